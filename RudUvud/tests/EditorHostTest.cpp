@@ -1,0 +1,133 @@
+// The in-place editor host: every way of starting an edit (a key, a mouse press, a selection
+// landing on a merged block) opens it through the host, which picks the editor by the cell's
+// editor type, shows the text editor or the kind's control over the cell, and writes the value
+// back when the edit ends.
+
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include "platform/win/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class EditorHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Form = gridtest::NewForm();
+        G = gridtest::NewShownGrid(Form, 5, 8);
+        for (Integer R = 1; R < 8; ++R)
+            for (Integer C = 1; C < 5; ++C)
+                G->SetCells(C, R, std::to_string(C) + ":" + std::to_string(R));
+        G->OnGetEditorType = [this](TObject*, Integer, Integer, TEditorType& E) { E = Type; };
+        G->SetFocus();
+        uitest::PumpUntilIdle();
+    }
+    void TearDown() override { Form->Free(); }
+
+    // The ways an edit starts; each leaves the edit on the cell it names.
+    struct Path {
+        const char* Name;
+        TEditOpenedBy By;
+        TGridCoord Cell;
+        std::function<void(EditorHostTest&)> Start;
+    };
+    static std::vector<Path> Paths()
+    {
+        return {
+            {"F2 with range select and edit",
+             TEditOpenedBy::Keyboard,
+             {2, 2},
+             [](EditorHostTest& T) {
+                 T.G->SetOptions(T.G->Options() - TGridOptions{goEditing});
+                 T.G->MouseActions()->RangeSelectAndEdit = true;
+                 T.G->GotoCell(2, 2);
+                 uitest::PressKey(VK_F2);
+             }},
+            {"a press with direct edit",
+             TEditOpenedBy::Mouse,
+             {3, 4},
+             [](EditorHostTest& T) {
+                 T.G->MouseActions()->DirectEdit = true;
+                 T.G->SetOptions(T.G->Options() + TGridOptions{goEditing});
+                 const TRect R = T.G->GetCellRect(3, 4);
+                 uitest::Click(T.G->Handle(), (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+             }},
+            {"a selection moved onto a merged block",
+             TEditOpenedBy::Selection,
+             {1, 5},
+             [](EditorHostTest& T) {
+                 T.G->MouseActions()->DirectEdit = true;
+                 T.G->SetOptions(T.G->Options() + TGridOptions{goEditing} - TGridOptions{goRangeSelect});
+                 T.G->MergeCells(1, 5, 2, 2);
+                 T.G->GotoCell(2, 6); // a covered cell: the focus goes to the block's base cell
+             }},
+        };
+    }
+
+    TForm* Form = nullptr;
+    TDidAririzEvar* G = nullptr;
+    TEditorType Type = edNormal;
+};
+
+TEST_F(EditorHostTest, EveryPathOpensTheCellsEditorThroughTheHost)
+{
+    struct Kind {
+        TEditorType Type;
+        const char* Name;
+        std::function<TWinControl*(const TGridEditorControls&)> Control; // null: none shown
+        bool TextEditor;
+        bool Open;
+    };
+    const Kind Kinds[] = {
+        {edNormal, "text", nullptr, true, true},
+        {edComboList, "combo", [](const TGridEditorControls& E) { return E.Combo; }, false, true},
+        {edFloatSpinEdit, "spin", [](const TGridEditorControls& E) { return E.Spin; }, false, true},
+        {edDateEdit, "date picker", [](const TGridEditorControls& E) { return E.DatePicker; }, false, true},
+        {edUniMemo, "wide memo", [](const TGridEditorControls& E) { return E.UniMemo; }, false, true},
+        {edDataCheckBox, "none", nullptr, false, true}, // open, nothing shown
+        {edNone, "none", nullptr, false, false},
+    };
+    for (const Path& P : Paths())
+        for (const Kind& K : Kinds) {
+            SCOPED_TRACE(std::string(P.Name) + " / " + K.Name);
+            TearDown();
+            SetUp();
+            Type = K.Type;
+            const Integer Before = G->Editing().Opened;
+            P.Start(*this);
+            uitest::PumpUntilIdle();
+            EXPECT_EQ(G->Editing().Opened, Before + 1) << "not opened through the host";
+            EXPECT_EQ(G->Editing().OpenedBy, P.By);
+            EXPECT_EQ(G->Col(), P.Cell.X);
+            EXPECT_EQ(G->Row(), P.Cell.Y);
+            EXPECT_EQ(G->Editing().Active, K.Open);
+            EXPECT_EQ(G->EditorMode() && G->InplaceEditor() && G->InplaceEditor()->Visible(), K.TextEditor);
+            if (!K.Open)
+                continue;
+            EXPECT_EQ(G->Editing().Type, K.Type);
+            EXPECT_STREQ(G->Editing().Kind->Name, K.Name);
+            TWinControl* C = K.Control ? K.Control(G->Editors()) : nullptr;
+            EXPECT_EQ(G->Editing().Shown, C);
+            if (C) {
+                // Over the cell (the whole block for a merged one), filled with its text.
+                const TRect R = G->CellRect(P.Cell.X, P.Cell.Y);
+                EXPECT_TRUE(C->Visible());
+                EXPECT_EQ(C->Left(), R.Left);
+                EXPECT_EQ(C->Top(), R.Top);
+                EXPECT_EQ(C->Text(), G->Cells(P.Cell.X, P.Cell.Y));
+                C->SetText("edited");
+            }
+            G->HideInplaceEdit();
+            EXPECT_FALSE(G->Editing().Active);
+            if (C) {
+                EXPECT_FALSE(C->Visible());
+                EXPECT_EQ(G->Cells(P.Cell.X, P.Cell.Y), "edited");
+            }
+        }
+}
+
+} // namespace
