@@ -126,7 +126,7 @@ TDidAririzEvar::TDidAririzEvar(TComponent* AOwner)
     // 7.
     FRowHeaders = std::make_unique<TStringList>();
     FRowHeaders->OnChange = [this](TObject* Sender) { RowHeaderChanged(Sender); };
-    FTyped.MergedColumns->OnChange = [this](TObject* Sender, Integer C, Integer R) {
+    FTyped.FMergedColumns->OnChange = [this](TObject* Sender, Integer C, Integer R) {
         MergedColumnsChanged(Sender, C, R);
     };
     FExtraList = std::make_unique<TStringList>();
