@@ -303,6 +303,11 @@ Integer NumHiddenColumns() const;
 Integer TotalColCount() const;
 bool GetVisibleCol(Integer ACol) const;
 void SetVisibleCol(Integer ACol, bool Value);
+// The raw entry of the column visibility table: no count, width or repaint follows a write.
+bool VisibleCol(Integer ACol) const
+{
+    return GetVisibleCol(ACol);
+}
 Integer RealRowIndex(Integer ARow) const;
 Integer DisplRowIndex(Integer ARow) const;
 Integer RealColIndex(Integer ACol);
@@ -519,7 +524,7 @@ std::unique_ptr<TStringList> FExtraList;
 std::unique_ptr<TStringList> FLookupItems;
 std::unique_ptr<TBitmap> FRowIndicator;
 std::unique_ptr<TBackGround> FBackGround;
-std::unique_ptr<TControlList> FControlList;
+std::unique_ptr<TControlList> FCellControlList;
 std::unique_ptr<TGridProgressAppearance> FProgressAppearance;
 std::unique_ptr<TFilter> FFilter;
 std::unique_ptr<TBalloonSettings> FBalloon;

@@ -136,7 +136,7 @@ TDidAririzEvar::TDidAririzEvar(TComponent* AOwner)
     FHintWindow = New<THTMLHintWindow>(this);
     // 8.
     TBaseGrid::SetScrollBars(ssBoth);
-    FControlList = std::make_unique<TControlList>();
+    FCellControlList = std::make_unique<TControlList>();
     FProgressAppearance = std::make_unique<TGridProgressAppearance>();
     FProgressAppearance->OnChange = [this](TObject*) { Invalidate(); };
     // 9. Dimensions through the grid's own setters.
@@ -177,7 +177,7 @@ TDidAririzEvar::TDidAririzEvar(TComponent* AOwner)
         CreateOwnedControls();
     FCore.RequestedFixedRows = TBaseGrid::FixedRows();
     FCore.RequestedFixedCols = TBaseGrid::FixedCols();
-    FCore.LastUpdateRow = Row();
+    FCore.FLastUpdateRow = Row();
 }
 
 void TDidAririzEvar::CreateOwnedControls()

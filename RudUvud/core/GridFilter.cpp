@@ -158,11 +158,11 @@ void TDidAririzEvar::SetFilterActive(bool Value)
                 throw;
             }
             EndUpdate();
-            FSel.SelectionHidden = false;
+            FSel.FSelectionHidden = false;
         } else {
             UnHideRowList();
             SetFixedRows(FFilt.FilterFixedRows);
-            if (FSel.SelectionHidden)
+            if (FSel.FSelectionHidden)
                 UnHideSelection();
         }
     }
@@ -175,7 +175,7 @@ bool TDidAririzEvar::RemoveLastFilter()
         return false;
     UnHideRowList();
     SetFixedRows(FFilt.FilterFixedRows);
-    if (FSel.SelectionHidden)
+    if (FSel.FSelectionHidden)
         UnHideSelection();
     CalcFooter(-1);
     --FCore.Rows.HideLevel();

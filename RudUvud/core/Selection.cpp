@@ -176,9 +176,9 @@ bool TDidAririzEvar::SelectCell(Integer ACol, Integer ARow)
         const TGridRect S = Selection();
         RepaintRect(TRect{S.Left, S.Top, S.Right, S.Bottom});
     }
-    if (!ComponentState().Contains(csLoading) && FCore.LastUpdateRow != ARow && OnRowUpdate) {
-        OnRowUpdate(this, FCore.LastUpdateRow, ARow);
-        FCore.LastUpdateRow = ARow;
+    if (!ComponentState().Contains(csLoading) && FCore.FLastUpdateRow != ARow && OnRowUpdate) {
+        OnRowUpdate(this, FCore.FLastUpdateRow, ARow);
+        FCore.FLastUpdateRow = ARow;
     }
     // 17.
     FEdit.Editing.Cache = CellText;
