@@ -534,7 +534,7 @@ std::unique_ptr<TStringList> FFilterList;
 // Child controls (components owned by the grid).
 TFooterPanel* FFooterPanel = nullptr;
 TSearchPanel* FSearchPanel = nullptr;
-THTMLHintWindow* FHintWindow = nullptr;
+THTMLHintWindow* FScrollHintWindow = nullptr;
 TDropList* FDropList = nullptr;
 std::vector<TControl*> FOwnedControls; // editors, arrows, rich edits, scroll bar
 TGridEditorControls FEditors;          // the editors among them, by type

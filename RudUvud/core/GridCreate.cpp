@@ -133,7 +133,7 @@ TDidAririzEvar::TDidAririzEvar(TComponent* AOwner)
     FLookupItems = std::make_unique<TStringList>();
     FRowIndicator = std::make_unique<TBitmap>();
     FBackGround = std::make_unique<TBackGround>(this);
-    FHintWindow = New<THTMLHintWindow>(this);
+    FScrollHintWindow = New<THTMLHintWindow>(this);
     // 8.
     TBaseGrid::SetScrollBars(ssBoth);
     FCellControlList = std::make_unique<TControlList>();
@@ -331,7 +331,7 @@ TDidAririzEvar::~TDidAririzEvar()
         FCellScrollBar = nullptr;
     }
     FDropList->Free();
-    FHintWindow->Free();
+    FScrollHintWindow->Free();
     FSearchPanel->Free();
     FFooterPanel->Free();
 }

@@ -91,8 +91,8 @@ void TDidAririzEvar::ColWidthsChanged()
     if (!FSizing.Stretching)
         StretchColumn(FColumnSize->StretchColumn);
     if (ComponentState().Contains(csDesigning)) {
-        FHintWindow->ReleaseHandle();
-        FScroll.ScrollHintShown = false;
+        FScrollHintWindow->ReleaseHandle();
+        FScroll.FScrollHintShown = false;
     }
     TBaseGrid::ColWidthsChanged();
     FSizing.ColWidthsChanged = true;
@@ -137,8 +137,8 @@ void TDidAririzEvar::ColWidthsChanged()
 void TDidAririzEvar::RowHeightsChanged()
 {
     if (ComponentState().Contains(csDesigning)) {
-        FHintWindow->ReleaseHandle();
-        FScroll.ScrollHintShown = false;
+        FScrollHintWindow->ReleaseHandle();
+        FScroll.FScrollHintShown = false;
     }
     TBaseGrid::RowHeightsChanged();
     const Integer SR = FSizing.SizingCell.Y;

@@ -171,13 +171,13 @@ void TDidAririzEvar::ShowSizingHint(Integer X, Integer Y)
     } else {
         return;
     }
-    if (!FHintWindow)
+    if (!FScrollHintWindow)
         return;
-    TRect HR = FHintWindow->CalcHintRect(200, Text, nullptr);
+    TRect HR = FScrollHintWindow->CalcHintRect(200, Text, nullptr);
     const TPoint P = ClientToScreen(TPoint{R.Left, R.Top});
     HR = TRect{HR.Left + P.X, HR.Top + P.Y, HR.Right + P.X, HR.Bottom + P.Y};
-    FHintWindow->SetColor(HintColor());
-    FHintWindow->ActivateHint(HR, Text);
+    FScrollHintWindow->SetColor(HintColor());
+    FScrollHintWindow->ActivateHint(HR, Text);
     M.SizingHintShown = true;
 }
 
@@ -212,7 +212,7 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
             if (SP.PageSize < SP.Range) {
                 const TRect R = CellRect(ACol, ARow);
                 const Integer GL = GridLineWidth();
-                FScroll.CellScrollBarCell = TGridCoord{ACol, ARow};
+                FScroll.FCellScrollBarCell = TGridCoord{ACol, ARow};
                 FCellScrollBar->SetPageSize(SP.PageSize);
                 FCellScrollBar->SetMin(0);
                 FCellScrollBar->SetMax(SP.Range);
