@@ -279,9 +279,9 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
     if (!Designing) {
         // 1. Sizing under way.
         if (GridState() == gsColSizing)
-            FSizing.ColSizing = true;
+            FSizing.FColSizing = true;
         if (GridState() == gsRowSizing)
-            FSizing.RowSizing = true;
+            FSizing.FRowSizing = true;
         // 2. A move under way may be refused on any step.
         if (GridState() == gsColMoving && OnColumnMove) {
             bool Allow = true;
