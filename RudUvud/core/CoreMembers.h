@@ -394,6 +394,14 @@ bool GetColSelect(Integer ACol);
 void SetColSelect(Integer ACol, bool Value);
 Integer GetRowSelectCount();
 Integer GetColSelectCount();
+Integer RowSelectCount()
+{
+    return GetRowSelectCount();
+}
+Integer ColSelectCount()
+{
+    return GetColSelectCount();
+}
 void ClearRowSelect();
 void ClearColSelect();
 void SelectToRowSelect(bool All);

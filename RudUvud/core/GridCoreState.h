@@ -42,7 +42,7 @@ struct TGridCoreState {
     std::vector<Integer> FIgnoredCols;
     bool FExportFixedCells = true; // published as IncludeFixedCells
     bool IncludeHiddenColumns = false;
-    bool SkipInvalidate = false;
+    bool FSkipInvalidate = false;
     // Look and colours the core keeps.
     bool ActiveCellShow = false;
     TColor ActiveCellColor = 0x808080;

@@ -399,8 +399,8 @@ void TDidAririzEvar::Loaded()
 
 void TDidAririzEvar::Invalidate()
 {
-    if (FCore.SkipInvalidate) {
-        FCore.SkipInvalidate = false;
+    if (FCore.FSkipInvalidate) {
+        FCore.FSkipInvalidate = false;
         return;
     }
     TBaseGrid::Invalidate();

@@ -100,7 +100,7 @@ bool TDidAririzEvar::SelectCell(Integer ACol, Integer ARow)
             FCore.EditingSuspended =
                 !CanEdit && (Options().Contains(goEditing) || FMouseActions->RangeSelectAndEdit);
         if (!Options().Contains(goEditing) && !Options().Contains(goRowSelect) && CanEdit) {
-            FCore.SkipInvalidate = true;
+            FCore.FSkipInvalidate = true;
             SetOptions(Options() + TGridOptions{goEditing});
         }
     } else {
@@ -117,7 +117,7 @@ bool TDidAririzEvar::SelectCell(Integer ACol, Integer ARow)
         if (CanEdit) {
             FCore.EditingSuspended = false;
             if (!Options().Contains(goEditing)) {
-                FCore.SkipInvalidate = true;
+                FCore.FSkipInvalidate = true;
                 if (!FEdit.Editing.Active)
                     InitValidate(ACol, ARow);
                 if (Options().Contains(goRowSelect) && FMouseActions->RangeSelectAndEdit)
@@ -135,7 +135,7 @@ bool TDidAririzEvar::SelectCell(Integer ACol, Integer ARow)
             }
             if (Options().Contains(goEditing)) {
                 FCore.EditingSuspended = true;
-                FCore.SkipInvalidate = true;
+                FCore.FSkipInvalidate = true;
                 SetOptions(Options() - TGridOptions{goEditing});
             }
         }
