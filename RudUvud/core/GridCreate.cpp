@@ -27,10 +27,6 @@ namespace {
 constexpr UINT_PTR GridTimerIdent = 111;
 constexpr UINT GridTimerInterval = 500;
 
-// This platform reports itself as a system of version 6.1 (the newest look every probe asks for).
-constexpr int SystemMajor = 6;
-constexpr int SystemMinor = 1;
-
 } // namespace
 
 // Every part's state block, allocated at once with the grid.
@@ -240,9 +236,12 @@ void TDidAririzEvar::CreateOwnedControls()
 
 void TDidAririzEvar::ProbePlatform()
 {
-    FCore.IsXP = SystemMajor > 5 || (SystemMajor == 5 && SystemMinor >= 1);
-    FCore.IsWin7 = SystemMajor > 6 || (SystemMajor == 6 && SystemMinor >= 1);
-    FCore.IsVista = SystemMajor >= 6;
+    OSVERSIONINFO Version;
+    ::GetVersionEx(&Version);
+    const DWORD Major = Version.dwMajorVersion, Minor = Version.dwMinorVersion;
+    FCore.IsXP = Major > 5 || (Major == 5 && Minor >= 1);
+    FCore.IsWin7 = Major > 6 || (Major == 6 && Minor >= 1);
+    FCore.IsVista = Major >= 6;
     FCore.IsComCtl6 = (GetDllFileVersion("COMCTL32.DLL") >> 16) > 5;
     UINT Lines = 3;
     if (::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &Lines, 0))
