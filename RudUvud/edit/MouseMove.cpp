@@ -456,14 +456,16 @@ void TDidAririzEvar::MouseDownBack(TMouseButton Button, TShiftState, Integer X, 
 
 void TDidAririzEvar::MouseUpFront(TMouseButton Button, TShiftState Shift, Integer X, Integer Y)
 {
+    Integer ACol = -1, ARow = -1;
+    MouseToCell(X, Y, ACol, ARow);
+    // 3. The filter glyph of a column header drops its value list down.
+    FilterGlyphRelease(ACol, ARow, X, Y);
     // 5. A sizing let go beyond the grid's right (bottom) edge changes nothing.
     if ((GridState() == gsColSizing && X > Width()) || (GridState() == gsRowSizing && Y > Height())) {
         FGridState = gsNormal;
         Invalidate();
     }
     // 6.
-    Integer ACol = -1, ARow = -1;
-    MouseToCell(X, Y, ACol, ARow);
     if (MouseActions()->DisjunctCellSelect() && Button == mbLeft && ACol >= 0 && ARow >= 0)
         DisjunctCellClick(ACol, ARow, Shift, true);
 }
