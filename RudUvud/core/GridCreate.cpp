@@ -143,6 +143,7 @@ TDidAririzEvar::TDidAririzEvar(TComponent* AOwner)
     FFilter = std::make_unique<TFilter>();
     // 12.
     FBalloon = std::make_unique<TBalloonSettings>();
+    FBalloon->OnEnableChange = [this](TObject* Sender) { BalloonChange(Sender); };
     FShowModified = std::make_unique<TShowModified>();
     FShowModified->OnChange = [this](TObject* Sender) { ModifiedChanged(Sender); };
     // 13.
@@ -288,8 +289,10 @@ void TDidAririzEvar::UnhookOwnerForm()
 TDidAririzEvar::~TDidAririzEvar()
 {
     const bool Designing = ComponentState().Contains(csDesigning);
-    if (!Designing)
+    if (!Designing) {
+        BalloonDone();
         UnhookOwnerForm();
+    }
     if (HandleAllocated() && FCore.GridTimer)
         ::KillTimer(Handle(), FCore.GridTimer);
     FreeDragTimer();
@@ -348,6 +351,8 @@ void TDidAririzEvar::CreateWnd()
         FCellScrollBar->SetVisible(false);
         FCellScrollBar->SetParent(this);
     }
+    if (!ComponentState().Contains(csDesigning) && FBalloon->Enable())
+        BalloonInit();
     FFooterPanel->SetParent(this);
     FFooterPanel->SetVisible(FFloatingFooter->Visible());
     FSearchPanel->SetParent(this);
@@ -394,6 +399,8 @@ void TDidAririzEvar::Loaded()
         ThemeAdapt();
     InitOrigColSizes();
     SetColumnOrder();
+    if (FBalloon->Enable())
+        BalloonInit();
 }
 
 void TDidAririzEvar::Invalidate()
@@ -466,6 +473,9 @@ void TDidAririzEvar::WndProc(TMessage& Message)
     case WM_NOTIFY:
         WMNotify(Message);
         return;
+    case CM_HINTSHOW:
+        CMHintShow(Message);
+        return;
     case WM_CHAR:
         WMChar(Message);
         return;
@@ -502,6 +512,7 @@ void TDidAririzEvar::Assign(TPersistent* Source)
     FCore.ActiveCellShow = S->FCore.ActiveCellShow;
     SetActiveRowShow(S->ActiveRowShow());
     SetAlign(S->Align());
+    SetAnchorHint(S->AnchorHint());
     FCore.AutoSize = S->FCore.AutoSize;
     FCore.AutoFilterUpdate = S->FCore.AutoFilterUpdate;
     FMouseActions->SetDisjunctRowSelect(S->FMouseActions->DisjunctRowSelect());

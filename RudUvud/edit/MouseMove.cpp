@@ -320,6 +320,9 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
     if (!Decided && Cursor() != M.NormalCursor)
         SetCursor(M.NormalCursor);
 
+    // 13. A hint or balloon of another cell goes.
+    MoveHints(ACol, ARow);
+
     // 14. The selection frame follows the mouse selection.
     if (GridState() == gsSelecting && SelectionRectangle() && !MoveSameRect(Selection(), M.OldSelection)) {
         InvalidateGridRect(Selection());

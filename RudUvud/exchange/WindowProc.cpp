@@ -639,7 +639,7 @@ void TDidAririzEvar::ComboNotification(TMessage& Message)
 
 bool TDidAririzEvar::BalloonNotify(TMessage& Message)
 {
-    if (!Balloon()->Enable || !Message.LParam)
+    if (!Balloon()->Enable() || !Message.LParam)
         return false;
     auto* Head = reinterpret_cast<NMHDR*>(Message.LParam);
     if (Head->code != TTN_NEEDTEXT)
@@ -653,8 +653,8 @@ bool TDidAririzEvar::BalloonNotify(TMessage& Message)
     AnsiString Title, Text;
     Integer Icon = 1;
     CellBalloonText(ACol, ARow, Title, Text, Icon);
-    // The text stays with the grid (FXchg.BalloonText) while the tool tip shows it.
-    Info->lpszText = FXchg.BalloonText.data();
+    // The text stays with the grid (FBalloonText) while the tool tip shows it.
+    Info->lpszText = FBalloonText.data();
     const HWND Tip = Head->hwndFrom;
     if (Tip) {
         if (Balloon()->TextColor != clNone)
