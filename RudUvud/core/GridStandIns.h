@@ -33,8 +33,6 @@ public:
     Byte Transparency = 0;
 };
 
-class TDragDropSettings : public TPersistent {};
-
 // ---- Child controls --------------------------------------------------------------------------------
 
 // The hint window of scroll hints and cell hints.
