@@ -33,13 +33,13 @@ TRowRecord::TRowRecord(Word aRow) : TBaseRowColRecord(0x0208, TRecordBody(16))
 
 Word TRowRecord::GetXF() const
 {
-    return IsFormatted() ? (GetWord(Data(), 14) & 0x0FFF) : 15;
+    return XFOf(GetOptions(), GetWord(Data(), XFAt));
 }
 
 void TRowRecord::SetXF(Word XF)
 {
-    SetOptions(GetOptions() | 0x80 | 0x100);
-    ::SetWord(Data(), 14, XF);
+    SetOptions(GetOptions() | FormattedBit | 0x100);
+    ::SetWord(Data(), XFAt, XF);
 }
 
 void TRowRecord::SaveRangeToStream(TOle2File& DataStream, Integer FirstCol, Integer LastCol)
