@@ -394,8 +394,12 @@ TRowRecord* TRowRecordList::GetItems(Integer aRow) const
 
 void TRowRecordList::AddRow(Word aRow)
 {
-    if (!HasRow(aRow))
-        AddRecord(std::make_unique<TRowRecord>(aRow));
+    // Kept packed like a loaded row until a caller takes its record.
+    if (!HasRow(aRow)) {
+        Byte data[16];
+        TRowRecord::DefaultData(aRow, data);
+        AddPacked(data);
+    }
 }
 
 Word TRowRecordList::RowHeight(Integer aRow) const

@@ -12,6 +12,8 @@ public:
     TRowRecord(Word aId, TRecordBody aData);
     // A new default row: columns 0 and 0, height 255, options 0x0100, XF word 15.
     explicit TRowRecord(Word aRow);
+    // The 16 data bytes of that default row into Out.
+    static void DefaultData(Word aRow, Byte* Out);
     XLS_RECORD_CREATE(TRowRecord)
 
     // Where the fields lie in the data.
