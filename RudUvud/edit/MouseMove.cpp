@@ -196,13 +196,13 @@ void TDidAririzEvar::ShowSizingHint(Integer X, Integer Y)
     } else {
         return;
     }
-    if (!FHintWindow)
+    if (!FScrollHintWindow)
         return;
-    TRect HR = FHintWindow->CalcHintRect(200, Text, nullptr);
+    TRect HR = FScrollHintWindow->CalcHintRect(200, Text, nullptr);
     const TPoint P = ClientToScreen(TPoint{R.Left, R.Top});
     HR = TRect{HR.Left + P.X, HR.Top + P.Y, HR.Right + P.X, HR.Bottom + P.Y};
-    FHintWindow->SetColor(HintColor());
-    FHintWindow->ActivateHint(HR, Text);
+    FScrollHintWindow->SetColor(HintColor());
+    FScrollHintWindow->ActivateHint(HR, Text);
     M.SizingHintShown = true;
 }
 
@@ -237,7 +237,7 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
             if (SP.PageSize < SP.Range) {
                 const TRect R = CellRect(ACol, ARow);
                 const Integer GL = GridLineWidth();
-                FScroll.CellScrollBarCell = TGridCoord{ACol, ARow};
+                FScroll.FCellScrollBarCell = TGridCoord{ACol, ARow};
                 FCellScrollBar->SetPageSize(SP.PageSize);
                 FCellScrollBar->SetMin(0);
                 FCellScrollBar->SetMax(SP.Range);
@@ -309,9 +309,9 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
     if (!Designing) {
         // 1. Sizing under way.
         if (GridState() == gsColSizing)
-            FSizing.ColSizing = true;
+            FSizing.FColSizing = true;
         if (GridState() == gsRowSizing)
-            FSizing.RowSizing = true;
+            FSizing.FRowSizing = true;
         // 2. A move under way may be refused on any step.
         if (GridState() == gsColMoving && OnColumnMove) {
             bool Allow = true;
@@ -349,6 +349,9 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
     MoveLinks(ACol, ARow, X, Y, Decided);
     if (!Decided && Cursor() != M.NormalCursor)
         SetCursor(M.NormalCursor);
+
+    // 13. A hint or balloon of another cell goes.
+    MoveHints(ACol, ARow);
 
     // 14. The selection frame follows the mouse selection.
     if (GridState() == gsSelecting && SelectionRectangle() && !MoveSameRect(Selection(), In.FOldSelection)) {

@@ -44,8 +44,8 @@ bool TDidAririzEvar::MouseExtrasWndProc(TMessage& Message)
         // The release ends a sizing and its hint.
         if (FEdit.Move.SizingHintShown) {
             FEdit.Move.SizingHintShown = false;
-            if (FHintWindow)
-                FHintWindow->ReleaseHandle();
+            if (FScrollHintWindow)
+                FScrollHintWindow->ReleaseHandle();
         }
         return false;
     case CM_MOUSELEAVE:
