@@ -42,8 +42,8 @@ struct TGridInputState {
     // Set by the column and row move handlers; the release reads it to tell a move from a click.
     bool Moved = false;
     bool WidthsChanged = false;
-    // Keys.
-    TGridRect OldSelection{0, 0, 0, 0};
+    // Keys. The selection recorded when a key arrives; mouse moves that select keep it too.
+    TGridRect FOldSelection{0, 0, 0, 0};
     TGridCoord TabStartCell{-1, -1};
     Integer TabDepth = 0;
     // A "." from the numeric keypad types the locale's decimal separator.

@@ -216,7 +216,7 @@ void TDidAririzEvar::KeyDown(Word& Key, TShiftState Shift)
     TNavigation& Nav = *Navigation();
 
     // 1. Record.
-    In.OldSelection = Selection();
+    In.FOldSelection = Selection();
     const Integer L0 = LeftCol();
     const bool WasDown = Key == VK_DOWN;
     const bool Ctrl = Shift.Contains(ssCtrl), ShiftKey = Shift.Contains(ssShift), Alt = Shift.Contains(ssAlt);
@@ -550,7 +550,7 @@ void TDidAririzEvar::KeyDown(Word& Key, TShiftState Shift)
 void TDidAririzEvar::ReportSelectionChange()
 {
     const TGridRect S = Selection();
-    const TGridRect& O = FEdit.Input.OldSelection;
+    const TGridRect& O = FEdit.Input.FOldSelection;
     if (!SameRect(S, O))
         SelectionChanged(S.Left, S.Top, S.Right, S.Bottom);
 }

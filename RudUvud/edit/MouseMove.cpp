@@ -30,6 +30,13 @@ bool MoveSameRect(const TGridRect& A, const TGridRect& B)
     return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
 }
 
+// A cell of the grid in its fixed rows or fixed columns.
+bool FixedAreaCell(TDidAririzEvar& G, const TGridCoord& C)
+{
+    return C.X >= 0 && C.Y >= 0 && C.X < G.ColCount() && C.Y < G.RowCount() &&
+           (C.X < G.FixedCols() || C.Y < G.FixedRows());
+}
+
 // A selection rectangle with its corners in ascending order.
 TGridRect Ordered(Integer C0, Integer R0, Integer C1, Integer R1)
 {
@@ -96,6 +103,18 @@ void TDidAririzEvar::CalcSizingState(Integer X, Integer Y, TGridState& State, In
     }
 }
 
+TGridCoord TDidAririzEvar::ListViewHotCell() const
+{
+    return FEdit.Move.HotCell;
+}
+
+void TDidAririzEvar::ListViewHotRepaint()
+{
+    const TGridCoord H = FEdit.Move.HotCell;
+    if (FCore.Look == glListView && FixedAreaCell(*this, H))
+        RepaintCell(H.X, H.Y);
+}
+
 // ---- Moves ---------------------------------------------------------------------------------------------
 
 void TDidAririzEvar::MoveLinks(Integer ACol, Integer ARow, Integer X, Integer Y, bool& Decided)
@@ -152,7 +171,13 @@ void TDidAririzEvar::ShowSizingHint(Integer X, Integer Y)
     const TGridInputState& In = FEdit.Input;
     AnsiString Text;
     TRect R{};
-    if (GridState() == gsColSizing) {
+    if (M.FixedColSizing) {
+        R = CellRect(0, 0);
+        Text = "cw=<b>" + IntToStr(M.FixedLineX) + "</b>";
+    } else if (M.FixedRowSizing) {
+        R = CellRect(0, 0);
+        Text = "rh=<b>" + IntToStr(M.FixedLineY) + "</b>";
+    } else if (GridState() == gsColSizing) {
         Integer C = FSizingIndex, Rw = 0;
         if (C < 0 || C >= ColCount()) {
             C = ColCount() - 1;
@@ -232,15 +257,17 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
         const TGridCoord Old = In.HoverCell;
         if (!(New == Old)) {
             In.HoverCell = New;
-            auto FixedCell = [this](const TGridCoord& C) {
-                return C.X >= 0 && C.Y >= 0 && C.X < ColCount() && C.Y < RowCount() &&
-                       (C.X < FixedCols() || C.Y < FixedRows());
-            };
-            if (FixedCell(Old))
+            if (FixedAreaCell(*this, Old))
                 RepaintCell(Old.X, Old.Y);
-            if (FixedCell(New))
+            if (FixedAreaCell(*this, New))
                 RepaintCell(New.X, New.Y);
         }
+    }
+    // 5. The hot header cell of the list-view look.
+    if (FCore.Look == glListView && !(TGridCoord{ACol, ARow} == M.HotCell)) {
+        ListViewHotRepaint();
+        M.HotCell = TGridCoord{ACol, ARow};
+        ListViewHotRepaint();
     }
 
     // 6. Row select drag from the row headers, scrolling at the edges.
@@ -273,6 +300,9 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
             M.LastMouseSelection = S;
         }
     }
+
+    // 8. The borders of fixed columns and rows (edit/FixedSizing.cpp).
+    FixedSizingMove(ACol, ARow, X, Y);
 
     bool Decided = false;
     // 11.
@@ -324,9 +354,9 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
     MoveHints(ACol, ARow);
 
     // 14. The selection frame follows the mouse selection.
-    if (GridState() == gsSelecting && SelectionRectangle() && !MoveSameRect(Selection(), M.OldSelection)) {
+    if (GridState() == gsSelecting && SelectionRectangle() && !MoveSameRect(Selection(), In.FOldSelection)) {
         InvalidateGridRect(Selection());
-        M.OldSelection = Selection();
+        In.FOldSelection = Selection();
     }
 
     // 15. The platform's selection, sizing and moving.
@@ -342,11 +372,16 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
     // 17. Sizing events: the size the border has reached.
     if (GridState() == gsColSizing && OnColumnSizing && FSizingIndex >= 0 && FSizingIndex < ColCount())
         OnColumnSizing(this, FSizingIndex, X - CellRect(FSizingIndex, 0).Left - In.GrabOffset.X);
+    if (M.FixedColSizing && OnColumnSizing)
+        OnColumnSizing(this, 0, M.FixedLineX);
     if (GridState() == gsRowSizing && OnRowSizing && FSizingIndex >= 0 && FSizingIndex < RowCount())
         OnRowSizing(this, FSizingIndex, Y - CellRect(0, FSizingIndex).Top - In.GrabOffset.Y);
+    if (M.FixedRowSizing && OnRowSizing)
+        OnRowSizing(this, 0, M.FixedLineY);
 
     // 18. The sizing hint.
-    if ((Designing || FHintShowSizing) && (GridState() == gsColSizing || GridState() == gsRowSizing))
+    if ((Designing || FHintShowSizing) &&
+        (GridState() == gsColSizing || GridState() == gsRowSizing || M.FixedColSizing || M.FixedRowSizing))
         ShowSizingHint(X, Y);
 
     // 19.
@@ -362,12 +397,16 @@ void TDidAririzEvar::CMMouseLeave(TMessage&)
     TGridInputState& In = FEdit.Input;
     if (!In.ButtonDown)
         In.SelectZone = 0;
+    FEdit.Move.FixedColCandidate = false;
+    FEdit.Move.FixedRowCandidate = false;
     if (!FEdit.Move.KeepHighlight && FCore.HoverFixedCells != hfNone && In.HoverCell.X >= 0) {
         const TGridCoord Old = In.HoverCell;
         In.HoverCell = TGridCoord{-1, -1};
         if (Old.X < ColCount() && Old.Y < RowCount())
             RepaintCell(Old.X, Old.Y);
     }
+    // The list-view hot cell stays recorded; its cell is drawn as the pointer left it.
+    ListViewHotRepaint();
     // An anchor under the pointer is left too.
     if (!FEdit.Move.LastAnchor.empty()) {
         FEdit.Move.LastAnchor.clear();

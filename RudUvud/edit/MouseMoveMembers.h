@@ -11,6 +11,13 @@ void SetHintShowSizing(bool Value);
 TPopupMenu* FixedDropDownMenu() const;
 void SetFixedDropDownMenu(TPopupMenu* Value);
 
+// The cell under the pointer while the look is glListView ((-1, -1) when none).
+TGridCoord ListViewHotCell() const;
+// A fixed column (row) is being sized by its border: the sizing starts at a press on the border
+// with MouseActions.SizeFixedCol (SizeFixedRow) and ends at the release.
+bool FixedColSizing() const;
+bool FixedRowSizing() const;
+
 TAnchorEvent OnAnchorEnter;
 TAnchorEvent OnAnchorExit;
 TColumnSizingEvent OnColumnSizing;
@@ -55,3 +62,12 @@ TPopupMenu* FFixedDropDownMenu = nullptr;
 bool FHintShowSizing = false;
 void MoveLinks(Integer ACol, Integer ARow, Integer X, Integer Y, bool& Decided);
 void ShowSizingHint(Integer X, Integer Y);
+// The fixed column and row sizing (edit/FixedSizing.cpp): the candidates and the XOR lines of a
+// move, the start at a press (true: the press is over), the new size at the release and the
+// split cursors.
+void FixedSizingMove(Integer ACol, Integer ARow, Integer X, Integer Y);
+bool FixedSizingPress(Integer X, Integer Y);
+void FixedSizingRelease(Integer X, Integer Y);
+bool FixedSizingCursor();
+// Repaints the list-view hot cell when the look is glListView and the cell is a fixed one.
+void ListViewHotRepaint();

@@ -91,6 +91,7 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
 
     // 7. Reset and record.
     SetHoverCell(-1, -1);
+    ListViewHotRepaint();
     In.PressLeftCol = LeftCol();
     In.PressTopRow = TopRow();
     In.MouseDownPoint = TPoint{X, Y};
@@ -123,6 +124,12 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     }
     const TRect R = CellRect(ACol, ARow);
     In.CaretClick = MA.CaretPositioning;
+
+    // 11. A press on a fixed column's or row's border starts its sizing (edit/FixedSizing.cpp).
+    if (FixedSizingPress(X, Y)) {
+        Back.Dismiss();
+        return;
+    }
 
     // 12. Fixed cells.
     const bool IsFixedCell = IsFixed(ACol, ARow);
@@ -348,6 +355,14 @@ void TDidAririzEvar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, 
     In.SelectAnchor = -1;
     In.UnmarkOnRelease = false;
     ReleaseControlButton();
+    if (FCore.Look == glListView) {
+        RepaintRow(0);
+        if (FixedCols() > 0)
+            RepaintCol(0);
+    }
+
+    // 2. and 3. The sizing of a fixed column or row ends (edit/FixedSizing.cpp).
+    FixedSizingRelease(X, Y);
 
     // 4. A fixed cell drawn sunken comes up again.
     if (In.FixedPressed) {
@@ -459,7 +474,10 @@ void TDidAririzEvar::WMSetCursor(TMessage& Message)
     if (Cur) {
         ::SetCursor(Cur);
         Message.Result = 1;
-        return;
+    } else {
+        TBaseGrid::WndProc(Message);
     }
-    TBaseGrid::WndProc(Message);
+    // The borders of fixed columns and rows size them (edit/FixedSizing.cpp).
+    if (FixedSizingCursor())
+        Message.Result = 1;
 }
