@@ -14,8 +14,6 @@ struct TGridMouseMoveState {
     bool NormalCursorKnown = false;
     // The selection last seen while the mouse selects (the frame of SelectionRectangle).
     TGridRect LastMouseSelection{-1, -1, -1, -1};
-    // The selection whose frame was last invalidated while the mouse selects.
-    TGridRect OldSelection{-1, -1, -1, -1};
     // The "cw=" / "rh=" hint shows while a column or row is sized.
     bool SizingHintShown = false;
     // The fixed cell stays highlighted while its drop-down menu is open.

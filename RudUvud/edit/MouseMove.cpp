@@ -320,10 +320,11 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
     if (!Decided && Cursor() != M.NormalCursor)
         SetCursor(M.NormalCursor);
 
-    // 14. The selection frame follows the mouse selection.
-    if (GridState() == gsSelecting && SelectionRectangle() && !MoveSameRect(Selection(), M.OldSelection)) {
+    // 14. The selection frame follows the mouse selection; keys and mouse share the record.
+    TGridRect& Old = FEdit.Input.FOldSelection;
+    if (GridState() == gsSelecting && SelectionRectangle() && !MoveSameRect(Selection(), Old)) {
         InvalidateGridRect(Selection());
-        M.OldSelection = Selection();
+        Old = Selection();
     }
 
     // 15. The platform's selection, sizing and moving.

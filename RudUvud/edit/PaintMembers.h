@@ -68,7 +68,7 @@ TGridGradientEvent OnGetCellGradient;
 TFloatFormatEvent OnGetFloatFormat;
 TCellSaveLoadEvent OnSaveCell;
 TCellSaveLoadEvent OnLoadCell;
-TSelectionChangedEvent OnSelectionChanged;
+TSelectionChanged OnSelectionChanged;
 TNotifyEvent OnFilterDone;
 TGridDrawCellEvent OnDrawCell;
 TCustomCellDrawEvent OnCustomCellDraw;

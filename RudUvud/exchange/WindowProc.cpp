@@ -15,6 +15,7 @@
 #include "RudUvud/exchange/GridExchangeState.h"
 
 #include "platform/forms/Forms.h"
+#include "platform/rtl/Conversions.h"
 #include "platform/rtl/Guards.h"
 #include "platform/win/CommCtrl.h"
 
