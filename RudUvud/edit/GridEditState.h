@@ -33,6 +33,8 @@ struct TGridInputState {
     // The fixed cell under the pointer (written by mouse moves, cleared by every press) and
     // whether the press hit a fixed cell's drop-down part.
     TGridCoord HoverCell{-1, -1};
+    // The cell under the pointer in the list-view look (written by mouse moves).
+    TGridCoord ListViewHot{-1, -1};
     bool FixedDropDownPressed = false;
     TRect FixedPressedRect{0, 0, 0, 0};
     TGridCoord FixedPressedCell{-1, -1};

@@ -243,6 +243,9 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
         }
     }
 
+    // 5. The list-view look's hot header cell.
+    TrackListViewHot(IsCell ? ACol : -1, IsCell ? ARow : -1);
+
     // 6. Row select drag from the row headers, scrolling at the edges.
     bool ScrolledUp = false;
     if (In.SelectAnchor != -1 && MA.RowSelect && In.SelectZone == 2) {
@@ -366,6 +369,8 @@ void TDidAririzEvar::CMMouseLeave(TMessage&)
         if (Old.X < ColCount() && Old.Y < RowCount())
             RepaintCell(Old.X, Old.Y);
     }
+    // The list-view hot cell goes with the pointer, so that no header stays lit.
+    TrackListViewHot(-1, -1);
     // An anchor under the pointer is left too.
     if (!FEdit.Move.LastAnchor.empty()) {
         FEdit.Move.LastAnchor.clear();
