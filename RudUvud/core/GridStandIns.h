@@ -15,9 +15,6 @@
 #include "platform/forms/ExtCtrlsPanels.h"
 #include "platform/forms/Forms.h"
 
-// ---- Settings objects ----------------------------------------------------------------------------
-
-
 // ---- Child controls --------------------------------------------------------------------------------
 
 // The hint window of scroll hints and cell hints is THTMLHintWindow (exchange/HintWindow.h).
