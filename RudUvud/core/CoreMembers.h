@@ -178,7 +178,7 @@ TGetEditorTypeEvent OnGetEditorType;
 TIsFixedCellEvent OnIsFixedCell;
 TCanEditCellEvent OnCanEditCell;
 TIsPasswordCellEvent OnIsPasswordCell;
-TGetWordWrapEvent OnGetWordWrap;
+TWordWrapEvent OnGetWordWrap;
 THasComboEvent OnHasComboBox;
 THasSpinEditEvent OnHasSpinEdit;
 TGetCheckEvent OnGetCheckTrue;

@@ -42,10 +42,12 @@ struct TGridInputState {
     // Set by the column and row move handlers; the release reads it to tell a move from a click.
     bool Moved = false;
     bool WidthsChanged = false;
-    // Keys. The selection recorded when a key arrives; mouse moves that select keep it too.
+    // Keys.
     TGridRect FOldSelection{0, 0, 0, 0};
-    TGridCoord TabStartCell{-1, -1};
-    Integer TabDepth = 0;
+    TGridCoord FTabStartCell{-1, -1};
+    // A drag of the selection resize grip runs; the selection it started from.
+    bool GripResizing = false;
+    TGridRect GripStart{0, 0, 0, 0};
     // A "." from the numeric keypad types the locale's decimal separator.
     bool ExcelStyleDecimalSeparator = false;
     // The first half of a character outside the basic plane typed for the row lookup.

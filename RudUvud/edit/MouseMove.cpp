@@ -353,10 +353,11 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
     // 13. A hint or balloon of another cell goes.
     MoveHints(ACol, ARow);
 
-    // 14. The selection frame follows the mouse selection.
-    if (GridState() == gsSelecting && SelectionRectangle() && !MoveSameRect(Selection(), In.FOldSelection)) {
+    // 14. The selection frame follows the mouse selection; keys and mouse share the record.
+    TGridRect& Old = FEdit.Input.FOldSelection;
+    if (GridState() == gsSelecting && SelectionRectangle() && !MoveSameRect(Selection(), Old)) {
         InvalidateGridRect(Selection());
-        In.FOldSelection = Selection();
+        Old = Selection();
     }
 
     // 15. The platform's selection, sizing and moving.
@@ -405,8 +406,9 @@ void TDidAririzEvar::CMMouseLeave(TMessage&)
         if (Old.X < ColCount() && Old.Y < RowCount())
             RepaintCell(Old.X, Old.Y);
     }
-    // The list-view hot cell stays recorded; its cell is drawn as the pointer left it.
+    // The list-view hot cell goes with the pointer, so that no header stays lit.
     ListViewHotRepaint();
+    FEdit.Move.HotCell = TGridCoord{-1, -1};
     // An anchor under the pointer is left too.
     if (!FEdit.Move.LastAnchor.empty()) {
         FEdit.Move.LastAnchor.clear();

@@ -75,6 +75,10 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     In.WidthsChanged = false;
     const TGridRect S0 = Selection();
 
+    // 2. The selection resize grip.
+    if (SelectionGripPress(Button, Shift, X, Y))
+        return;
+
     // 3. Range select and edit: a press outside the selection ends editing.
     if (Options().Contains(goEditing) && MA.RangeSelectAndEdit && ACol >= 0 && ARow >= 0 &&
         !(ACol >= std::min(S0.Left, S0.Right) && ACol <= std::max(S0.Left, S0.Right) &&
@@ -152,6 +156,13 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     // 14. Node glyphs and the node column.
     if (NodePress(ACol, ARow, X, Y, Shift, NodeRow))
         return;
+    // 14.4 Radio groups choose the item under the pointer.
+    if (!ComponentState().Contains(csDesigning) && IsRadio(RealColIndex(ACol), ARow) &&
+        (IsEditable(RealColIndex(ACol), ARow) || ControlLook()->RadioAlwaysActive)) {
+        HideInplaceEdit();
+        HandleRadioClick(RealColIndex(ACol), ARow, X - R.Left, Y - R.Top);
+        return;
+    }
 
     // 17. Beyond the columns or the rows.
     if (ACol >= ColCount() || ARow >= RowCount()) {
@@ -385,6 +396,8 @@ void TDidAririzEvar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, 
     // 16. The platform's release (selection end, sizing, moving).
     TBaseGrid::MouseUp(Button, Shift, X, Y);
     In.WidthsChanged = SizingEnd;
+    // 17. The selection resize grip.
+    SelectionGripRelease();
 
     // 12. Disjunct rows: the selection's rows are marked; a Ctrl press on a marked row unmarks it.
     if (MA.DisjunctRowSelect() && !(ACol == 0 && MA.HotmailRowSelect())) {
@@ -408,7 +421,9 @@ void TDidAririzEvar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, 
         Integer PC = -1, PR = -1;
         MouseToCell(In.MouseDownPoint.X, In.MouseDownPoint.Y, PC, PR);
         const TPoint At{X, Y};
-        if (PC == ACol && PR == ARow && ToggleCellByInput(ACol, ARow, &At))
+        const bool Toggled = PC == ACol && PR == ARow && ToggleCellByInput(ACol, ARow, &At);
+        ReportControlMouseUp(ACol, ARow);
+        if (Toggled)
             return;
     }
 

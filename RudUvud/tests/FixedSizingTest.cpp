@@ -167,7 +167,8 @@ TEST_F(FixedSizingTest, FixedRowBorderDragSizesTheRow)
     EXPECT_NE(After, Screen->Cursors(crHSplit));
 }
 
-// The list-view look follows the cell under the pointer; the pointer leaving keeps it recorded.
+// The list-view look follows the cell under the pointer; the pointer leaving clears it, so that
+// no header stays lit.
 // Other looks record none.
 TEST_F(FixedSizingTest, ListViewHotCellFollowsThePointer)
 {
@@ -183,7 +184,7 @@ TEST_F(FixedSizingTest, ListViewHotCellFollowsThePointer)
     MoveToCell(0, 4);
     EXPECT_EQ(G->ListViewHotCell(), (TGridCoord{0, 4}));
     G->Perform(CM_MOUSELEAVE, 0, 0);
-    EXPECT_EQ(G->ListViewHotCell(), (TGridCoord{0, 4}));
+    EXPECT_EQ(G->ListViewHotCell(), (TGridCoord{-1, -1}));
 }
 
 } // namespace
