@@ -42,6 +42,7 @@
 #include "RudUvud/edit/PaintTypes.h"
 #include "RudUvud/edit/SearchFooter.h"
 #include "RudUvud/exchange/ClipboardTypes.h"
+#include "RudUvud/exchange/DragDropSettings.h"
 #include "RudUvud/exchange/FloatingFooter.h"
 #include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/exchange/PrintTypes.h"
@@ -153,6 +154,9 @@ public:
 
     // Mouse moves, double click and right button.
 #include "RudUvud/edit/MouseMoveMembers.h"
+
+    // OLE drag and drop and the drag feedback.
+#include "RudUvud/exchange/DragDropMembers.h"
 
 protected:
     // The state blocks, one per part (see above).

@@ -15,6 +15,7 @@
 #include "RudUvud/exchange/GridExchangeState.h"
 
 #include "platform/forms/Forms.h"
+#include "platform/rtl/Conversions.h"
 #include "platform/rtl/Guards.h"
 #include "platform/win/CommCtrl.h"
 
@@ -165,7 +166,7 @@ TControl* TDidAririzEvar::GetCellControls(Integer ACol, Integer ARow)
 void TDidAririzEvar::SetCellControls(Integer ACol, Integer ARow, TControl* AControl)
 {
     TGridRuntimeState& S = FXchg.Runtime;
-    TControlList& L = *FControlList;
+    TControlList& L = *FCellControlList;
     const Integer RR = RealRowIndex(ARow);
     if (AControl) {
         const Integer I = L.ControlIndex(ACol, RR);
@@ -213,7 +214,7 @@ void TDidAririzEvar::CellControlsUpdate()
         return;
     // 2. Every control goes over its cell or out of sight. The list keeps real columns and real
     // rows; the cell on screen is found through the display indexes.
-    TControlList& L = *FControlList;
+    TControlList& L = *FCellControlList;
     auto Visible = [this](Integer DC, Integer DR) {
         return DC >= LeftCol() && DC <= LeftCol() + VisibleColCount() && DR >= TopRow() &&
                DR <= TopRow() + VisibleRowCount();

@@ -1,0 +1,88 @@
+#pragma once
+
+// OLE drag and drop settings of the string grid and the grid's overrides of the grid support
+// library's drop source and drop target (exchange/GridDragDrop.cpp).
+
+#include "RudUvud/core/GridTypes.h"
+#include "RudUvud/support/VadDD.h"
+
+#include "platform/rtl/Persistent.h"
+
+#include <functional>
+
+class TDidAririzEvar;
+
+// Asked before dropped data lands (ARow and ACol -1 for a whole file); Allow false refuses it.
+using TOleDropEvent =
+    std::function<void(TObject* Sender, Integer ARow, Integer ACol, const AnsiString& Data, bool& Allow)>;
+using TOleDropURLEvent =
+    std::function<void(TObject* Sender, Integer ARow, Integer ACol, const AnsiString& URL, bool& Allow)>;
+using TOleDropFileEvent =
+    std::function<void(TObject* Sender, Integer ARow, Integer ACol, const AnsiString& FileName, bool& Allow)>;
+using TOleDropColEvent = std::function<void(TObject* Sender, Integer ARow, Integer ACol, Integer DropCol)>;
+using TOleDroppedEvent = std::function<void(TObject* Sender, const TGridRect& ARect)>;
+using TOleDragOverEvent = std::function<void(TObject* Sender, Integer ARow, Integer ACol, bool& Allow)>;
+// Asked before cells leave the grid by drag; Allow false turns the press into a selection.
+using TOleDragEvent =
+    std::function<void(TObject* Sender, Integer ARow, Integer ACol, const AnsiString& Data, bool& Allow)>;
+using TOleDragStartEvent = std::function<void(TObject* Sender, Integer ARow, Integer ACol)>;
+using TOleDragStopEvent = std::function<void(TObject* Sender, Integer OLEEffect)>;
+
+class TDragDropSettings : public TPersistent {
+public:
+    explicit TDragDropSettings(TDidAririzEvar* AGrid = nullptr) : FGrid(AGrid) {}
+    // Copies the twelve switches from another TDragDropSettings without running a setter (the
+    // drop target registration and the RTF switch stay); other sources are ignored.
+    void Assign(TPersistent* Source) override;
+
+    // "Rich Text Format" offered and accepted; one switch for the whole program.
+    bool OleDropRTF() const { return FOleDropRTF; }
+    void SetOleDropRTF(bool Value);
+    bool OleAcceptText = true;
+    // In a row-select grid, dropped text lands in column 0 instead of the first non-fixed column.
+    bool OleEntireRows = false;
+    bool OleDropSource = false;
+    // After a move out of a row-select grid the dragged rows are removed.
+    bool OleRemoveRows = false;
+    bool OleAcceptFiles = true;
+    bool OleAcceptURLs = true;
+    // The grid registers itself as drop target.
+    bool OleDropTarget() const { return FOleDropTarget; }
+    void SetOleDropTarget(bool Value);
+    // Dropped text is inserted as new rows.
+    bool OleInsertRows = false;
+    // A move never clears the dragged cells.
+    bool OleCopyAlways = false;
+    // A header cell drag starts a column drag.
+    bool OleColumnDragDrop = false;
+    // A translucent picture of the dragged cells follows the mouse (else the floating move button).
+    bool ShowCells() const { return FShowCells; }
+    void SetShowCells(bool Value) { FShowCells = Value; }
+
+private:
+    [[maybe_unused]] TDidAririzEvar* FGrid;
+    bool FOleDropRTF = false;
+    bool FOleDropTarget = false;
+    bool FShowCells = true;
+};
+
+// The grid's drop source: moves the drag picture or the move button with the cursor.
+class TGridDropSource : public TDAEDropSource {
+public:
+    explicit TGridDropSource(TDidAririzEvar* AGrid) : FGrid(AGrid) {}
+    // The last copy or move effect the target answered.
+    Integer LastEffect() const { return FLastEffect; }
+
+protected:
+    TDidAririzEvar* FGrid;
+    Integer FLastEffect = 0;
+};
+
+// The grid's drop target: text, cells, columns, RTF, files and URLs dropped on the grid.
+class TGridDropTarget : public TDAEDropTarget {
+public:
+    explicit TGridDropTarget(TDidAririzEvar* AGrid) : FGrid(AGrid) {}
+
+protected:
+    TDidAririzEvar* FGrid;
+};
