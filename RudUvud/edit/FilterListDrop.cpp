@@ -14,7 +14,7 @@ void TDidAririzEvar::FilterGlyphRelease(Integer ACol, Integer ARow, Integer X, I
     TDropList* L = FDropList;
     // A click on the glyph of the column whose list is open closes it, also when the press has
     // already closed it by taking the focus.
-    const Integer Open = FFilt.FilterColumn >= 0 ? FFilt.FilterColumn : FEdit.Move.PressFilterColumn;
+    const Integer Open = FFilt.FFilterColumn >= 0 ? FFilt.FFilterColumn : FEdit.Move.PressFilterColumn;
     FEdit.Move.PressFilterColumn = -1;
     const Integer RC = ACol >= 0 ? RealColIndex(ACol) : -1;
     const TRect R = ACol >= 0 && ARow >= 0 ? CellRect(ACol, ARow) : TRect{};
@@ -22,11 +22,11 @@ void TDidAririzEvar::FilterGlyphRelease(Integer ACol, Integer ARow, Integer X, I
         Y >= R.Top + 19 || X >= R.Right - 3 || !GetFilter(RC)) {
         if (L->Visible())
             L->SetVisible(false);
-        FFilt.FilterColumn = -1;
+        FFilt.FFilterColumn = -1;
         return;
     }
     // 1.
-    FFilt.FilterColumn = RC;
+    FFilt.FFilterColumn = RC;
     TFilterDropDown* FD = FilterDropDown();
     L->SetColor(FD->Color);
     L->Font()->Assign(FD->Font());
