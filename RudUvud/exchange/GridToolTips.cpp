@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t LWA_ALPHA = 0x2;
-constexpr std::uint32_t ULW_ALPHA = 0x2;
 // The title buffer of TTM_SETTITLE: 255 characters and the terminating zero.
 constexpr std::size_t TitleCapacity = 256;
 
@@ -60,7 +58,7 @@ void TDidAririzEvar::BalloonInit()
                                             LWA_ALPHA);
         TPoint Origin{0, 0};
         TSize Size{100, 100};
-        std::uint32_t Blend = 0;
+        BLENDFUNCTION Blend{};
         DynaLink_UpdateLayeredWindow(FToolTip, nullptr, &Origin, &Size, nullptr, nullptr, 0, &Blend,
                                      ULW_ALPHA);
     }

@@ -319,8 +319,17 @@ TEST_F(CellHintsTest, BalloonWindowFollowsEnableAndItsSettings)
     B->SetEnable(false);
     EXPECT_FALSE(::IsWindow(First));
     EXPECT_EQ(G->ToolTipHandle(), nullptr);
+    // Made again with a transparency: a layered window with the alpha 255 - Transparency.
+    B->Transparency = 100;
     B->SetEnable(true);
-    EXPECT_TRUE(::IsWindow(G->ToolTipHandle()));
+    HWND Layered = G->ToolTipHandle();
+    ASSERT_TRUE(::IsWindow(Layered));
+    EXPECT_TRUE(::GetWindowLong(Layered, GWL_EXSTYLE) & WS_EX_LAYERED);
+    BYTE Alpha = 0;
+    DWORD Flags = 0;
+    ASSERT_TRUE(::GetLayeredWindowAttributes(Layered, nullptr, &Alpha, &Flags));
+    EXPECT_EQ(Alpha, 155);
+    EXPECT_EQ(Flags, DWORD(LWA_ALPHA));
     B->SetEnable(false);
 
     // Assign copies everything but the transparency, without firing OnEnableChange.

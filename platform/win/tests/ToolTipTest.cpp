@@ -222,6 +222,29 @@ TEST_F(ToolTipTest, PopLeavesAWaitingTipAndTheMousePassesThroughTheTip)
     DestroyWindow(tip);
 }
 
+// Layered windows keep their alpha; attributes and updates exclude each other, and a window that
+// is not layered refuses both.
+TEST_F(ToolTipTest, LayeredTipKeepsItsAlpha)
+{
+    HWND tip = MakeTip(TTS_NOPREFIX | TTS_BALLOON);
+    BLENDFUNCTION blend;
+    blend.SourceConstantAlpha = 80;
+    EXPECT_FALSE(SetLayeredWindowAttributes(tip, 0, 155, LWA_ALPHA));
+    EXPECT_FALSE(UpdateLayeredWindow(tip, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &blend, ULW_ALPHA));
+    SetWindowLong(tip, GWL_EXSTYLE, GetWindowLong(tip, GWL_EXSTYLE) | WS_EX_LAYERED);
+    ASSERT_TRUE(SetLayeredWindowAttributes(tip, RGB(1, 2, 3), 155, LWA_ALPHA));
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(tip, &key, &alpha, &flags));
+    EXPECT_EQ(key, RGB(1, 2, 3));
+    EXPECT_EQ(alpha, 155);
+    EXPECT_EQ(flags, DWORD(LWA_ALPHA));
+    EXPECT_FALSE(UpdateLayeredWindow(tip, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &blend, ULW_ALPHA));
+    DestroyWindow(tip);
+    EXPECT_FALSE(GetLayeredWindowAttributes(tip, &key, &alpha, &flags));
+}
+
 TEST_F(ToolTipTest, TrackingTipStaysWhereItIsPutWithItsColours)
 {
     HWND tip = MakeTip(TTS_NOPREFIX);
