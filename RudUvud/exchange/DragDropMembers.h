@@ -49,8 +49,12 @@ void ReleaseOleDropTarget();
 TForm* FDragImageForm = nullptr;
 TGridRect FDragSourceRect{-1, -1, -1, -1};
 // The area the last drop of a drag of this grid's own cells wrote into this grid (Top -1:
-// none); a move clears only the dragged cells outside it.
+// none); a move clears only the dragged cells outside it. The drag start sets FDragSourceRect
+// and puts both back to Top -1 when its drag has ended.
 TGridRect FDragDropArea{-1, -1, -1, -1};
+// After a move: empties the cells of FDragSourceRect, except those the drop of the same drag
+// wrote into this grid (FDragDropArea).
+void ClearDragSourceCells();
 // The drop target (one reference held by the grid) and whether the window is registered.
 TGridDropTarget* FOleDropTargetObject = nullptr;
 bool FOleDropTargetRegistered = false;

@@ -460,3 +460,29 @@ bool TGridDropTarget::DropFiles(TPoint Pt, TStrings* Files)
         return true;
     });
 }
+
+// ---- After a move ------------------------------------------------------------------------------------
+
+void TDidAririzEvar::ClearDragSourceCells()
+{
+    const TGridRect S = FDragSourceRect, D = FDragDropArea;
+    if (S.Top < 0)
+        return;
+    const bool Overlap =
+        D.Top >= 0 && D.Left <= S.Right && D.Right >= S.Left && D.Top <= S.Bottom && D.Bottom >= S.Top;
+    if (!Overlap) {
+        ClearRect(S.Left, S.Top, S.Right, S.Bottom);
+        return;
+    }
+    // The source without the dropped area: the bands above and below it, then left and right of
+    // it beside the rows they share.
+    const Integer Top = std::max(S.Top, D.Top), Bottom = std::min(S.Bottom, D.Bottom);
+    if (S.Top < Top)
+        ClearRect(S.Left, S.Top, S.Right, Top - 1);
+    if (Bottom < S.Bottom)
+        ClearRect(S.Left, Bottom + 1, S.Right, S.Bottom);
+    if (S.Left < D.Left)
+        ClearRect(S.Left, Top, D.Left - 1, Bottom);
+    if (D.Right < S.Right)
+        ClearRect(D.Right + 1, Top, S.Right, Bottom);
+}

@@ -22,6 +22,7 @@ using uitest::DragStep;
 // The grid with the drag state a drag start keeps.
 class TDropGrid : public TDidAririzEvar {
 public:
+    using TDidAririzEvar::ClearDragSourceCells;
     using TDidAririzEvar::FDragDropArea;
     using TDidAririzEvar::FDragImageForm;
     using TDidAririzEvar::FDragSourceRect;
@@ -533,6 +534,38 @@ TEST_F(OleDrop, DropSourceFollowsTheCursorAndDropsThePicture)
     Source.DragDropStop();
     EXPECT_EQ(A->FDragImageForm, nullptr);
     Source.Release();
+}
+
+TEST_F(OleDrop, MoveInsideOneGridKeepsWhatItsDropWrote)
+{
+    // Cells (1..3, 2..4) moved one row down and one column right by their own drag: the source
+    // is emptied only where the drop wrote nothing.
+    for (Integer R = 2; R <= 4; ++R)
+        for (Integer C = 1; C <= 3; ++C)
+            A->SetCells(C, R, std::to_string(C) + std::to_string(R));
+    A->FDragSourceRect = TGridRect{1, 2, 3, 4};
+    TGridDropSource Source(A);
+    Source.AddRef();
+    const TPoint P = CellPoint(A, 2, 3), O = A->ClientToScreen(TPoint{0, 0});
+    uitest::ScriptDrag(
+        {{A->Handle(), P.X - O.X, P.Y - O.Y}, {A->Handle(), P.X - O.X, P.Y - O.Y, 0, DragAction::Release}});
+    uitest::MouseDown(A->Handle(), 30, 30);
+    DWORD Effect = 0;
+    ASSERT_EQ(StartTextDoDragDrop(&Source, "12\t22\t32\r\n13\t23\t33\r\n14\t24\t34", "12", nullptr,
+                                  DROPEFFECT_COPY | DROPEFFECT_MOVE, Effect),
+              DRAGDROP_S_DROP);
+    Source.Release();
+    EXPECT_EQ(A->FDragDropArea, (TGridRect{2, 3, 4, 5}));
+    A->ClearDragSourceCells();
+    std::vector<std::string> Rows;
+    for (Integer R = 2; R <= 5; ++R) {
+        std::string Line;
+        for (Integer C = 1; C <= 4; ++C)
+            Line += (A->Cells(C, R).empty() ? std::string("..") : A->Cells(C, R)) + " ";
+        Rows.push_back(Line);
+    }
+    EXPECT_EQ(Rows,
+              (std::vector<std::string>{".. .. .. .. ", ".. 12 22 32 ", ".. 13 23 33 ", ".. 14 24 34 "}));
 }
 
 } // namespace oledroptest
