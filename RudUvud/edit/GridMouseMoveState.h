@@ -22,4 +22,7 @@ struct TGridMouseMoveState {
     bool KeepHighlight = false;
     // A double click sized a column: the next release does not sort.
     bool AutoSized = false;
+    // The real column whose filter list was open when the button went down (-1 when none): the
+    // focus moving to the grid at the press closes the list before the release sees it.
+    Integer PressFilterColumn = -1;
 };

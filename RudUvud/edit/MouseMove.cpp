@@ -171,13 +171,13 @@ void TDidAririzEvar::ShowSizingHint(Integer X, Integer Y)
     } else {
         return;
     }
-    if (!FHintWindow)
+    if (!FScrollHintWindow)
         return;
-    TRect HR = FHintWindow->CalcHintRect(200, Text, nullptr);
+    TRect HR = FScrollHintWindow->CalcHintRect(200, Text, nullptr);
     const TPoint P = ClientToScreen(TPoint{R.Left, R.Top});
     HR = TRect{HR.Left + P.X, HR.Top + P.Y, HR.Right + P.X, HR.Bottom + P.Y};
-    FHintWindow->SetColor(HintColor());
-    FHintWindow->ActivateHint(HR, Text);
+    FScrollHintWindow->SetColor(HintColor());
+    FScrollHintWindow->ActivateHint(HR, Text);
     M.SizingHintShown = true;
 }
 
@@ -212,7 +212,7 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
             if (SP.PageSize < SP.Range) {
                 const TRect R = CellRect(ACol, ARow);
                 const Integer GL = GridLineWidth();
-                FScroll.CellScrollBarCell = TGridCoord{ACol, ARow};
+                FScroll.FCellScrollBarCell = TGridCoord{ACol, ARow};
                 FCellScrollBar->SetPageSize(SP.PageSize);
                 FCellScrollBar->SetMin(0);
                 FCellScrollBar->SetMax(SP.Range);
@@ -279,9 +279,9 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
     if (!Designing) {
         // 1. Sizing under way.
         if (GridState() == gsColSizing)
-            FSizing.ColSizing = true;
+            FSizing.FColSizing = true;
         if (GridState() == gsRowSizing)
-            FSizing.RowSizing = true;
+            FSizing.FRowSizing = true;
         // 2. A move under way may be refused on any step.
         if (GridState() == gsColMoving && OnColumnMove) {
             bool Allow = true;
@@ -319,6 +319,9 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
     MoveLinks(ACol, ARow, X, Y, Decided);
     if (!Decided && Cursor() != M.NormalCursor)
         SetCursor(M.NormalCursor);
+
+    // 13. A hint or balloon of another cell goes.
+    MoveHints(ACol, ARow);
 
     // 14. The selection frame follows the mouse selection.
     if (GridState() == gsSelecting && SelectionRectangle() && !MoveSameRect(Selection(), M.OldSelection)) {
@@ -456,14 +459,16 @@ void TDidAririzEvar::MouseDownBack(TMouseButton Button, TShiftState, Integer X, 
 
 void TDidAririzEvar::MouseUpFront(TMouseButton Button, TShiftState Shift, Integer X, Integer Y)
 {
+    Integer ACol = -1, ARow = -1;
+    MouseToCell(X, Y, ACol, ARow);
+    // 3. The filter glyph of a column header drops its value list down.
+    FilterGlyphRelease(ACol, ARow, X, Y);
     // 5. A sizing let go beyond the grid's right (bottom) edge changes nothing.
     if ((GridState() == gsColSizing && X > Width()) || (GridState() == gsRowSizing && Y > Height())) {
         FGridState = gsNormal;
         Invalidate();
     }
     // 6.
-    Integer ACol = -1, ARow = -1;
-    MouseToCell(X, Y, ACol, ARow);
     if (MouseActions()->DisjunctCellSelect() && Button == mbLeft && ACol >= 0 && ARow >= 0)
         DisjunctCellClick(ACol, ARow, Shift, true);
 }

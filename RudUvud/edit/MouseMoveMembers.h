@@ -37,10 +37,13 @@ bool MouseExtrasWndProc(TMessage& Message);
 // The press steps before the grid's own press handling (true: the press is over) and after it.
 bool MouseDownFront(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
 void MouseDownBack(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
-// The release steps before the grid's own release handling: a sizing let go outside the grid
-// is cancelled, disjunct cells are selected.
+// The release steps before the grid's own release handling: the filter glyph's list opens or
+// closes, a sizing let go outside the grid is cancelled, disjunct cells are selected.
 void MouseUpFront(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
 void KeyUp(Word& Key, TShiftState Shift) override;
+// A release at (X, Y) on the cell (ACol, ARow): on a column's filter glyph in the filter row the
+// column's value list drops down below it; anywhere else an open list closes.
+void FilterGlyphRelease(Integer ACol, Integer ARow, Integer X, Integer Y);
 // The disjunct cell selection of a click (ByMouse) or of the Space key on (ACol, ARow).
 void DisjunctCellClick(Integer ACol, Integer ARow, TShiftState Shift, bool ByMouse);
 

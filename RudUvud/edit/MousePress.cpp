@@ -223,7 +223,7 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
             TGridRect All{FixedCols(), FixedRows(), LastCol, LastRow};
             UpdateSelectionRect(All);
             SetSelection(All);
-            FSel.SelectionHidden = false;
+            FSel.FSelectionHidden = false;
             return;
         }
         if (ACol < FixedCols() && ARow >= FixedRows() && MA.RowSelect && In.SelectZone == 2) {
@@ -232,7 +232,7 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
                                                      : TGridRect{FixedCols(), ARow, LastCol, ARow};
             UpdateSelectionRect(Rows);
             SetSelection(Rows);
-            FSel.SelectionHidden = false;
+            FSel.FSelectionHidden = false;
             In.SelectAnchor = ARow;
             return;
         }
@@ -246,7 +246,7 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
                                       : TGridRect{S0.Left, FixedRows(), ACol, LastRow};
             UpdateSelectionRect(Cols);
             SetSelection(Cols);
-            FSel.SelectionHidden = false;
+            FSel.FSelectionHidden = false;
             In.SelectAnchor = ACol;
             return;
         }
@@ -280,7 +280,7 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
         if (KeepHoriz)
             BeginUpdate();
         const Integer Top0 = TopRow();
-        if (!FSel.SelectionHidden) {
+        if (!FSel.FSelectionHidden) {
             const bool AlwaysEdit = Navigation()->AlwaysEdit;
             Navigation()->AlwaysEdit = false;
             TScopeExit Restore([this, AlwaysEdit] { Navigation()->AlwaysEdit = AlwaysEdit; });

@@ -6,6 +6,7 @@
 
 #include "platform/forms/ActnList.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/win/CommCtrl.h"
 
 #include <algorithm>
 
@@ -775,13 +776,19 @@ THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner)
     FBrush->SetColor(FColor);
     FVisible = false;
     FParentFont = false;
+    // The tool tips' font, so that a hint reads like a tip.
+    LOGFONTA Tip{};
+    GetObject(ToolTipFont(), sizeof Tip, &Tip);
+    Font()->SetName(Tip.lfFaceName);
+    Font()->SetHeight(Tip.lfHeight);
     Canvas()->Font()->Assign(Font());
 }
 
 void THintWindow::CreateParams(TCreateParams& Params)
 {
     TCustomControl::CreateParams(Params);
-    Params.Style = WS_POPUP | WS_BORDER;
+    // The frame is painted as a plain tool tip paints it.
+    Params.Style = WS_POPUP;
     Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
     Params.WndParent = nullptr;
 }
@@ -800,8 +807,8 @@ TRect THintWindow::CalcHintRect(Integer MaxWidth, const AnsiString& AHint, void*
         DrawText(DC, AHint.c_str(), static_cast<int>(AHint.size()), &R,
                  DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DrawTextBiDiModeFlags(0));
     }
-    R.Right += 6;
-    R.Bottom += 2;
+    R.Right += 2 * ToolTipMargin;
+    R.Bottom += 2 * ToolTipMargin;
     return R;
 }
 
@@ -824,8 +831,9 @@ void THintWindow::ActivateHint(TRect Rect, const AnsiString& AHint)
 void THintWindow::Paint()
 {
     TRect R = ClientRect();
-    R.Left += 2;
-    R.Top += 1;
+    Canvas()->RequiredState({csHandleValid});
+    DrawToolTipBox(Canvas()->Handle(), R, ColorToRGB(Color()));
+    InflateRect(&R, -ToolTipMargin, -ToolTipMargin);
     Canvas()->Font()->Assign(Font());
     Canvas()->Font()->SetColor(clInfoText);
     Canvas()->Brush()->SetStyle(bsClear);

@@ -1148,9 +1148,15 @@ bool EnumTree(Window* w, WNDENUMPROC proc, LPARAM param)
 
 HWND WindowFromPoint(POINT screen)
 {
+    return WindowFromPointBelow(screen, {});
+}
+
+HWND winlayer::WindowFromPointBelow(POINT screen, const std::vector<HWND>& passedTopLevel)
+{
     Window* at = nullptr;
     for (Window* t : Desktop()->Children)
-        if ((t->Style & WS_VISIBLE) && HitsWindow(t, screen)) {
+        if ((t->Style & WS_VISIBLE) && HitsWindow(t, screen) &&
+            std::find(passedTopLevel.begin(), passedTopLevel.end(), t->Handle) == passedTopLevel.end()) {
             at = t;
             break;
         }

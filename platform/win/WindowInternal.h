@@ -193,4 +193,8 @@ std::u16string ToUtf16(const std::string& s);
 std::string ToUtf8(const std::u16string& s);
 bool SameText(const std::string& a, const std::string& b);
 
+// WindowFromPoint among the top-level windows other than those passed (they answered
+// HTTRANSPARENT: the mouse goes to what lies beneath them, as it does for tips and hints).
+HWND WindowFromPointBelow(POINT screen, const std::vector<HWND>& passedTopLevel);
+
 } // namespace winlayer

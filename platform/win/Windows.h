@@ -312,6 +312,9 @@ HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
 BOOL SystemParametersInfo(UINT action, UINT param, void* value, UINT winIni);
+// The system version this platform stands for: 6.1, build 7601, of the NT family (the newest
+// look every version probe asks for). FALSE for a null record or one that states a smaller size.
+BOOL GetVersionEx(OSVERSIONINFO* info);
 
 // ---- Layer state -----------------------------------------------------------------------------
 
