@@ -296,6 +296,7 @@ TDidAririzEvar::~TDidAririzEvar()
     if (HandleAllocated() && FCore.GridTimer)
         ::KillTimer(Handle(), FCore.GridTimer);
     FreeDragTimer();
+    ReleaseOleDropTarget();
     // 2. The column widths go to their store; a store that cannot be written does not stop the
     // grid from going.
     if (FColumnSize->Save) {
@@ -361,6 +362,9 @@ void TDidAririzEvar::CreateWnd()
     if (FColumnSize->Save)
         LoadColSizes();
     FCore.GridTimer = ::SetTimer(Handle(), GridTimerIdent, GridTimerInterval, nullptr);
+    // A new window of the grid is a drop target again.
+    if (FDragDropSettings->OleDropTarget() && !ComponentState().Contains(csDesigning))
+        RegisterOleDropTarget();
     if (FScroll.ScrollType != ssNormal) {
         FlatInit();
         FlatUpdate();
@@ -401,6 +405,7 @@ void TDidAririzEvar::Loaded()
     SetColumnOrder();
     if (FBalloon->Enable())
         BalloonInit();
+    DragDropLoaded();
 }
 
 void TDidAririzEvar::Invalidate()
@@ -536,6 +541,8 @@ void TDidAririzEvar::Assign(TPersistent* Source)
     FPrintSettings->Assign(S->FPrintSettings.get());
     FHTMLSettings->Assign(S->FHTMLSettings.get());
     FCellNode->Assign(S->FCellNode.get());
+    FDragScrollOptions->Assign(S->FDragScrollOptions.get());
+    FDragDropSettings->Assign(S->FDragDropSettings.get());
     FColumnSize->Assign(S->FColumnSize.get());
     FCore.FixedRowAlways = S->FCore.FixedRowAlways;
     SetColCount(S->ColCount());

@@ -771,8 +771,8 @@ void TDragScrollMargins::Assign(TPersistent* Source)
 void TDragScrollOptions::Assign(TPersistent* Source)
 {
     if (auto* S = dynamic_cast<TDragScrollOptions*>(Source)) {
-        Active = S->Active;
-        Delays.Assign(&S->Delays);
         Margins.Assign(&S->Margins);
+        Delays.Assign(&S->Delays);
+        Active = S->Active;
     }
 }

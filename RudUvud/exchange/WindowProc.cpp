@@ -677,6 +677,7 @@ bool TDidAririzEvar::RuntimeWndProc(TMessage& Message)
     // 1. The window goes: its timers and capture go with it.
     if (Message.Msg == WM_DESTROY) {
         StopPanning();
+        RevokeOleDropTarget();
         if (HandleAllocated() && FCore.GridTimer)
             ::KillTimer(Handle(), FCore.GridTimer);
     }
