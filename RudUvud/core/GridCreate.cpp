@@ -21,6 +21,7 @@
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -57,14 +58,25 @@ void SetTransparentExStyle(HWND Handle)
     ::SetWindowLong(Handle, GWL_EXSTYLE, ::GetWindowLong(Handle, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
 }
 
-// The file version of a module as the platform's library table gives it (major << 16 | minor),
-// -1 for a module the table does not know.
+// The file version of a module from its version resource (major << 16 | minor), -1 for a module
+// without one.
 Integer GetDllFileVersion(const AnsiString& FileName)
 {
-    DWORD MS = 0, LS = 0;
-    if (!::GetLibraryFileVersion(FileName.c_str(), MS, LS))
+    DWORD Handle = 0;
+    const DWORD Size = ::GetFileVersionInfoSize(FileName.c_str(), &Handle);
+    if (Size == 0)
         return -1;
-    return static_cast<Integer>(MS);
+    std::vector<char> Block(Size);
+    if (!::GetFileVersionInfo(FileName.c_str(), Handle, Size, Block.data()))
+        return -1;
+    void* Info = nullptr;
+    UINT Len = 0;
+    if (!::VerQueryValue(Block.data(), "\\", &Info, &Len) || Len < sizeof(VS_FIXEDFILEINFO))
+        return -1;
+    const auto* Fixed = static_cast<const VS_FIXEDFILEINFO*>(Info);
+    if (Fixed->dwSignature != 0xFEEF04BD)
+        return -1;
+    return static_cast<Integer>(Fixed->dwFileVersionMS);
 }
 
 TDidAririzEvar::TDidAririzEvar(TComponent* AOwner)

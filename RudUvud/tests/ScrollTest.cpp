@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -484,6 +485,25 @@ TEST_F(ScrollTest, CommonControlsVersionIsThePlatformsOwn)
     EXPECT_EQ(GetDllFileVersion("comctl32.dll"), 6 << 16);
     SetBuiltInThemeActive(false);
     EXPECT_EQ(GetDllFileVersion("NOSUCH.DLL"), -1);
+
+    // The version resource behind it: only the root sub-block, only a whole block.
+    DWORD Handle = 7;
+    const DWORD Size = ::GetFileVersionInfoSize("COMCTL32.DLL", &Handle);
+    ASSERT_GT(Size, sizeof(VS_FIXEDFILEINFO));
+    EXPECT_EQ(Handle, 0u);
+    std::vector<char> Block(Size);
+    EXPECT_FALSE(::GetFileVersionInfo("COMCTL32.DLL", 0, Size - 1, Block.data()));
+    ASSERT_TRUE(::GetFileVersionInfo("COMCTL32.DLL", 0, Size, Block.data()));
+    void* Info = nullptr;
+    UINT Len = 0;
+    EXPECT_FALSE(::VerQueryValue(Block.data(), "\\StringFileInfo", &Info, &Len));
+    ASSERT_TRUE(::VerQueryValue(Block.data(), "\\", &Info, &Len));
+    ASSERT_EQ(Len, sizeof(VS_FIXEDFILEINFO));
+    EXPECT_EQ(static_cast<VS_FIXEDFILEINFO*>(Info)->dwSignature, 0xFEEF04BDu);
+    EXPECT_EQ(static_cast<VS_FIXEDFILEINFO*>(Info)->dwFileVersionMS, DWORD(5 << 16 | 82));
+    std::vector<char> NotABlock(Size, 0);
+    EXPECT_FALSE(::VerQueryValue(NotABlock.data(), "\\", &Info, &Len));
+    EXPECT_EQ(::GetFileVersionInfoSize("NOSUCH.DLL", &Handle), 0u);
 }
 
 // ---- Dialog code ------------------------------------------------------------------------------------------

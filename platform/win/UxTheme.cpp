@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -632,6 +633,52 @@ bool GetLibraryFileVersion(LPCSTR fileName, DWORD& versionMS, DWORD& versionLS)
         versionLS = 0;
     }
     return true;
+}
+
+namespace {
+// The version resource as this platform keeps it: a tag, then the fixed part.
+struct VersionBlock {
+    char Tag[16];
+    VS_FIXEDFILEINFO Fixed;
+};
+constexpr char VersionTag[16] = "VS_VERSION_INFO";
+} // namespace
+
+DWORD GetFileVersionInfoSize(LPCSTR fileName, DWORD* handle)
+{
+    if (handle)
+        *handle = 0;
+    DWORD MS = 0, LS = 0;
+    return GetLibraryFileVersion(fileName, MS, LS) ? sizeof(VersionBlock) : 0;
+}
+
+BOOL GetFileVersionInfo(LPCSTR fileName, DWORD, DWORD len, void* data)
+{
+    DWORD MS = 0, LS = 0;
+    if (!data || len < sizeof(VersionBlock) || !GetLibraryFileVersion(fileName, MS, LS))
+        return FALSE;
+    VersionBlock B{};
+    std::memcpy(B.Tag, VersionTag, sizeof B.Tag);
+    B.Fixed.dwSignature = 0xFEEF04BD;
+    B.Fixed.dwStrucVersion = 0x00010000;
+    B.Fixed.dwFileVersionMS = B.Fixed.dwProductVersionMS = MS;
+    B.Fixed.dwFileVersionLS = B.Fixed.dwProductVersionLS = LS;
+    B.Fixed.dwFileOS = 0x00040004; // NT, 32-bit
+    B.Fixed.dwFileType = 2;        // a library
+    std::memcpy(data, &B, sizeof B);
+    return TRUE;
+}
+
+BOOL VerQueryValue(const void* block, LPCSTR subBlock, void** buffer, UINT* len)
+{
+    if (!block || !subBlock || !buffer || std::strcmp(subBlock, "\\") != 0 ||
+        std::memcmp(block, VersionTag, sizeof VersionTag) != 0)
+        return FALSE;
+    auto* B = static_cast<VersionBlock*>(const_cast<void*>(block));
+    *buffer = &B->Fixed;
+    if (len)
+        *len = sizeof(VS_FIXEDFILEINFO);
+    return TRUE;
 }
 
 void SetLibraryPresent(const std::string& library, bool present)

@@ -61,6 +61,30 @@ BOOL FreeLibrary(HMODULE module);
 // controls ("COMCTL32.DLL") are version 5.82 without a theme and 6.0 while the built-in theme is on.
 bool GetLibraryFileVersion(LPCSTR fileName, DWORD& versionMS, DWORD& versionLS);
 
+// The fixed part of a version resource.
+struct VS_FIXEDFILEINFO {
+    DWORD dwSignature; // 0xFEEF04BD
+    DWORD dwStrucVersion;
+    DWORD dwFileVersionMS;
+    DWORD dwFileVersionLS;
+    DWORD dwProductVersionMS;
+    DWORD dwProductVersionLS;
+    DWORD dwFileFlagsMask;
+    DWORD dwFileFlags;
+    DWORD dwFileOS;
+    DWORD dwFileType;
+    DWORD dwFileSubtype;
+    DWORD dwFileDateMS;
+    DWORD dwFileDateLS;
+};
+
+// The version resource of a library of the table: its size (0 for a file the table does not
+// know), a copy of it into Data (false when Len is too small or the file unknown), and the
+// fixed part of a copy (sub-block "\\"; false for any other sub-block or a block not made here).
+DWORD GetFileVersionInfoSize(LPCSTR fileName, DWORD* handle);
+BOOL GetFileVersionInfo(LPCSTR fileName, DWORD handle, DWORD len, void* data);
+BOOL VerQueryValue(const void* block, LPCSTR subBlock, void** buffer, UINT* len);
+
 // Test hooks: take a library out of the table (or put it back), hide one exported name, and
 // undo all such changes.
 void SetLibraryPresent(const std::string& library, bool present);
