@@ -321,6 +321,29 @@ void TCustomForm::CreateParams(TCreateParams& Params)
 void TCustomForm::CreateWnd()
 {
     TScrollingWinControl::CreateWnd();
+    ApplyAlphaBlend();
+}
+
+void TCustomForm::SetAlphaBlend(bool Value)
+{
+    if (Value != FAlphaBlend) {
+        FAlphaBlend = Value;
+        ApplyAlphaBlend();
+    }
+}
+
+void TCustomForm::SetAlphaBlendValue(Byte Value)
+{
+    if (Value != FAlphaBlendValue) {
+        FAlphaBlendValue = Value;
+        ApplyAlphaBlend();
+    }
+}
+
+void TCustomForm::ApplyAlphaBlend()
+{
+    if (HandleAllocated())
+        SetLayeredWindowAttributes(FHandle, 0, FAlphaBlend ? FAlphaBlendValue : 255, LWA_ALPHA);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle Value)

@@ -1270,6 +1270,32 @@ BOOL SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw)
     return TRUE;
 }
 
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags)
+{
+    Window* w = W(hwnd);
+    if (!w)
+        return FALSE;
+    if (flags & LWA_ALPHA) {
+        w->Alpha = alpha;
+        Backend().WindowOpacity(hwnd, alpha);
+    }
+    return TRUE;
+}
+
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags)
+{
+    Window* w = W(hwnd);
+    if (!w)
+        return FALSE;
+    if (key)
+        *key = 0;
+    if (alpha)
+        *alpha = w->Alpha;
+    if (flags)
+        *flags = LWA_ALPHA;
+    return TRUE;
+}
+
 int GetWindowRgn(HWND hwnd, HRGN region)
 {
     Window* w = W(hwnd);

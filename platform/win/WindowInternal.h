@@ -76,6 +76,7 @@ struct Window {
     bool Redraw = true;                 // WM_SETREDRAW
     unsigned PaintServed = 0;           // counts BeginPaint and validations (see DispatchMessage)
     std::unique_ptr<gdi::Region> Shape; // SetWindowRgn, window coordinates
+    BYTE Alpha = 255;                   // SetLayeredWindowAttributes (LWA_ALPHA)
     ScrollBarState HScroll, VScroll;
     FlatScrollState Flat;
     bool Destroying = false;

@@ -97,6 +97,10 @@ HWND FindWindowEx(HWND parent, HWND childAfter, const char* className, const cha
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM param);
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param);
 BOOL SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw); // takes over the region
+// The opacity of a top-level window (LWA_ALPHA; 255 opaque); colour keys are not supported.
+enum : DWORD { LWA_COLORKEY = 1, LWA_ALPHA = 2 };
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags);
 int GetWindowRgn(HWND hwnd, HRGN region);
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
