@@ -51,7 +51,7 @@ private:
         h = reinterpret_cast<const dbHeader*>(data.data());
         if (h->initialized != 1)
             return error("the file is not initialised");
-        if (h->majorVersion != dbMajorVersion || h->minorVersion != dbMinorVersion)
+        if (!dbKnownFormatVersion(*h))
             return error("unknown format version " + num(h->majorVersion) + "." + num(h->minorVersion));
         if (h->curr != 0 && h->curr != 1)
             return error("invalid committed root " + num(std::uint32_t(h->curr)));
@@ -421,7 +421,7 @@ private:
                     const char* key;
                     std::size_t size;
                     if (liveRow(item->record) && rowKey(item->record, field, key, size) &&
-                        dbHashKey(key, size, field.type) != item->hash)
+                        dbHashKey(key, size, field.type, dbHashFunctionOf(*this->h)) != item->hash)
                         return error(what + " keeps row " + num(item->record) +
                                      " under a value the row no longer holds");
                     it = item->next;

@@ -542,7 +542,7 @@ bool dbDatabase::openFile(bool first)
         return false;
     }
     if (header->initialized == 1) {
-        if (header->majorVersion != dbMajorVersion || header->minorVersion != dbMinorVersion) {
+        if (!dbKnownFormatVersion(*header)) {
             reportError(DatabaseOpenError, "Database file was corrupted: unknown format version");
             return false;
         }
@@ -585,8 +585,7 @@ bool dbDatabase::openFile(bool first)
     // initialized word was damaged is refused, never wiped.
     const dbHeader zero = {};
     bool fresh = std::memcmp(header, &zero, sizeof zero) == 0;
-    bool interrupted = header->initialized == 0 && header->majorVersion == dbMajorVersion &&
-                       header->minorVersion == dbMinorVersion && header->curr == 0 &&
+    bool interrupted = header->initialized == 0 && dbKnownFormatVersion(*header) && header->curr == 0 &&
                        header->root[0].indexUsed <= dbFirstUserId &&
                        header->root[1].indexUsed <= dbFirstUserId;
     if (!fresh && !interrupted) {

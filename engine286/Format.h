@@ -33,7 +33,10 @@ enum {
     dbDefaultInitIndexSize = 64 * 1024,
     dbDefaultExtensionQuantum = 4 * 1024 * 1024,
     dbMajorVersion = 2,
-    dbMinorVersion = 86,
+    dbMinorVersion = 87, // new files
+    // Files of 2.86 hash their index keys with the polynomial hash (dbHashFunction in
+    // HashIndex.h); they keep it for good, new indices included, and open as before.
+    dbPolynomialHashMinorVersion = 86,
 };
 
 const offs_t dbFreeHandleMarker = 0x80000000u;
@@ -80,6 +83,12 @@ struct dbHeader {
 };
 static_assert(sizeof(dbRoot) == 24);
 static_assert(sizeof(dbHeader) == 72);
+
+inline bool dbKnownFormatVersion(const dbHeader& h)
+{
+    return h.majorVersion == dbMajorVersion &&
+           (h.minorVersion == dbMinorVersion || h.minorVersion == dbPolynomialHashMinorVersion);
+}
 
 // Commit records. A small commit is made durable by one flush: the header switch to the new root
 // is written together with everything the new root reaches that changed, and the header names

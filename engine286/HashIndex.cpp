@@ -20,6 +20,11 @@ dbHashTableHeader* header(dbDatabase& db, oid_t hashId)
     return h;
 }
 
+dbHashFunction hashFunction(dbDatabase& db)
+{
+    return dbHashFunctionOf(*db.getHeader());
+}
+
 oid_t pageOf(const dbHashTableHeader* h, std::uint32_t bucket)
 {
     return h->page + bucket / dbHandlesPerPage;
@@ -119,7 +124,7 @@ void grow(dbDatabase& db, oid_t hashId, std::uint32_t newSize)
 
 } // namespace
 
-std::uint32_t dbHashKey(const void* key, std::size_t size, int type)
+std::uint32_t dbHashKey(const void* key, std::size_t size, int type, dbHashFunction function)
 {
     const unsigned char* p = static_cast<const unsigned char*>(key);
     double d;
@@ -139,15 +144,26 @@ std::uint32_t dbHashKey(const void* key, std::size_t size, int type)
             f = std::numeric_limits<float>::quiet_NaN();
         p = reinterpret_cast<const unsigned char*>(&f);
     }
-    std::uint32_t h = 0;
+    if (function == dbPolynomialHash) {
+        std::uint32_t h = 0;
+        for (std::size_t i = 0; i < size; i++)
+            h = h * 31 + p[i];
+        return h;
+    }
+    std::uint32_t h = 2166136261u;
     for (std::size_t i = 0; i < size; i++)
-        h = h * 31 + p[i];
+        h = (h ^ p[i]) * 16777619u;
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    h ^= h >> 16;
     return h;
 }
 
 namespace {
 // The next bucket count after size: 2 × size + 1, once more when that is a multiple of 31 (every
-// fifth one is). The stored hash multiplies by 31 at each byte, so keys whose last hashed byte is
+// fifth one is). The polynomial hash multiplies by 31 at each byte, so keys whose last hashed byte is
 // 0 (little-endian integers below 2^24: consecutive ids) all hash to multiples of 31, and with 31
 // dividing the bucket count they would fill only every 31st bucket.
 std::uint32_t nextSize(std::uint32_t size)
@@ -190,7 +206,7 @@ void insertInHashTable(dbDatabase& db, oid_t hashId, oid_t rowId, int type, int 
     }
     std::uint32_t keySize;
     const char* key = dbFieldKey(db, rowId, type, sizeofType, offs, &keySize);
-    std::uint32_t hash = dbHashKey(key, type == tpString ? keySize - 1 : keySize, type);
+    std::uint32_t hash = dbHashKey(key, type == tpString ? keySize - 1 : keySize, type, hashFunction(db));
     const std::uint32_t bucket = hash % h->size;
     const oid_t page = pageOf(h, bucket);
     oid_t itemId = db.allocateInternalObject(dbHashTableItemMarker);
@@ -211,7 +227,7 @@ void removeFromHashTable(dbDatabase& db, oid_t hashId, oid_t rowId, int type, in
         throw dbException(corruptIndex);
     std::uint32_t keySize;
     const char* key = dbFieldKey(db, rowId, type, sizeofType, offs, &keySize);
-    std::uint32_t hash = dbHashKey(key, type == tpString ? keySize - 1 : keySize, type);
+    std::uint32_t hash = dbHashKey(key, type == tpString ? keySize - 1 : keySize, type, hashFunction(db));
     const std::uint32_t bucket = hash % h->size;
     const oid_t page = pageOf(h, bucket);
     oid_t prev = 0;
@@ -246,7 +262,7 @@ void findInHashTable(dbDatabase& db, oid_t hashId, dbSearchContext& sc)
         return;
     std::size_t keyLen =
         sc.type == tpString ? std::strlen(static_cast<const char*>(sc.firstKey)) : std::size_t(sc.sizeofType);
-    std::uint32_t hash = dbHashKey(sc.firstKey, keyLen, sc.type);
+    std::uint32_t hash = dbHashKey(sc.firstKey, keyLen, sc.type, hashFunction(db));
     const std::uint32_t bucket = hash % h->size;
     oid_t itemId = bucketPage(db, pageOf(h, bucket))[bucket % dbHandlesPerPage];
     ChainGuard guard(db);

@@ -22,10 +22,23 @@ static_assert(sizeof(dbHashTableHeader) == 12 && sizeof(dbHashTableItem) == 12);
 
 enum { dbHashTableInitSize = 16383 };
 
-// The hash code of a key: h = h * 31 + byte over the key's bytes (a string without its NUL).
-// Real keys are hashed in a canonical form (-0 as +0, one NaN), so that equal values always
-// meet in one bucket.
-std::uint32_t dbHashKey(const void* key, std::size_t size, int type);
+// The hash codes of keys, over the key's bytes (a string without its NUL). Real keys are hashed
+// in a canonical form (-0 as +0, one NaN), so that equal values always meet in one bucket. The
+// file's format version decides which function its indices use:
+// - dbPolynomialHash (files of 2.86): h = h * 31 + byte. Small integers differ in their low
+//   bytes only, which this sums with small weights: the ids 0 to 999,999 share about 250,000
+//   codes, so a chain holds about 8 items whatever the bucket count;
+// - dbMixedHash (new files): FNV-1a (h = (h ^ byte) * 16777619 from 2166136261), its bits then
+//   mixed by the 32-bit finaliser of MurmurHash3, so that every key bit reaches the low bits the
+//   bucket number is taken from.
+enum dbHashFunction { dbPolynomialHash, dbMixedHash };
+
+inline dbHashFunction dbHashFunctionOf(const dbHeader& header)
+{
+    return header.minorVersion == dbPolynomialHashMinorVersion ? dbPolynomialHash : dbMixedHash;
+}
+
+std::uint32_t dbHashKey(const void* key, std::size_t size, int type, dbHashFunction function);
 
 oid_t createHashTable(dbDatabase& db, std::uint32_t nRows);
 // nRows: the growth hint (the table's rows after the insert, twice them while an index is built,

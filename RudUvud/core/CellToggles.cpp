@@ -465,6 +465,9 @@ bool TDidAririzEvar::ToggleCellByInput(Integer ACol, Integer ARow, const TPoint*
         return true;
     }
     if (T == ctRadio) {
+        // A click chose its item as the button went down (HandleRadioClick).
+        if (At)
+            return true;
         ToggleRadio(RC, ARow, true);
         Integer Idx = -1;
         GetRadioIdx(RC, ARow, Idx);

@@ -178,7 +178,7 @@ TGetEditorTypeEvent OnGetEditorType;
 TIsFixedCellEvent OnIsFixedCell;
 TCanEditCellEvent OnCanEditCell;
 TIsPasswordCellEvent OnIsPasswordCell;
-TGetWordWrapEvent OnGetWordWrap;
+TWordWrapEvent OnGetWordWrap;
 THasComboEvent OnHasComboBox;
 THasSpinEditEvent OnHasSpinEdit;
 TGetCheckEvent OnGetCheckTrue;
@@ -303,6 +303,11 @@ Integer NumHiddenColumns() const;
 Integer TotalColCount() const;
 bool GetVisibleCol(Integer ACol) const;
 void SetVisibleCol(Integer ACol, bool Value);
+// The raw entry of the column visibility table: no count, width or repaint follows a write.
+bool VisibleCol(Integer ACol) const
+{
+    return GetVisibleCol(ACol);
+}
 Integer RealRowIndex(Integer ARow) const;
 Integer DisplRowIndex(Integer ARow) const;
 Integer RealColIndex(Integer ACol);
@@ -389,6 +394,14 @@ bool GetColSelect(Integer ACol);
 void SetColSelect(Integer ACol, bool Value);
 Integer GetRowSelectCount();
 Integer GetColSelectCount();
+Integer RowSelectCount()
+{
+    return GetRowSelectCount();
+}
+Integer ColSelectCount()
+{
+    return GetColSelectCount();
+}
 void ClearRowSelect();
 void ClearColSelect();
 void SelectToRowSelect(bool All);
@@ -519,7 +532,7 @@ std::unique_ptr<TStringList> FExtraList;
 std::unique_ptr<TStringList> FLookupItems;
 std::unique_ptr<TBitmap> FRowIndicator;
 std::unique_ptr<TBackGround> FBackGround;
-std::unique_ptr<TControlList> FControlList;
+std::unique_ptr<TControlList> FCellControlList;
 std::unique_ptr<TGridProgressAppearance> FProgressAppearance;
 std::unique_ptr<TFilter> FFilter;
 std::unique_ptr<TBalloonSettings> FBalloon;
@@ -529,7 +542,7 @@ std::unique_ptr<TStringList> FFilterList;
 // Child controls (components owned by the grid).
 TFooterPanel* FFooterPanel = nullptr;
 TSearchPanel* FSearchPanel = nullptr;
-THTMLHintWindow* FHintWindow = nullptr;
+THTMLHintWindow* FScrollHintWindow = nullptr;
 TDropList* FDropList = nullptr;
 std::vector<TControl*> FOwnedControls; // editors, arrows, rich edits, scroll bar
 TGridEditorControls FEditors;          // the editors among them, by type

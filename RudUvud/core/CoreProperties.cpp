@@ -79,12 +79,12 @@ const AnsiString& TDidAririzEvar::FloatFormat() const
 
 bool TDidAririzEvar::IncludeFixedCells() const
 {
-    return FCore.ExportFixedCells;
+    return FCore.FExportFixedCells;
 }
 
 void TDidAririzEvar::SetIncludeFixedCells(bool V)
 {
-    FCore.ExportFixedCells = V;
+    FCore.FExportFixedCells = V;
 }
 
 bool TDidAririzEvar::IncludeHiddenColumns() const
@@ -199,12 +199,12 @@ const THiddenRows& TDidAririzEvar::HiddenRowStore() const
 
 Integer TDidAririzEvar::NumHiddenColumns() const
 {
-    return FCore.HiddenColCount;
+    return FCore.FHiddenColCount;
 }
 
 Integer TDidAririzEvar::TotalColCount() const
 {
-    return ColCount() + FCore.HiddenColCount;
+    return ColCount() + FCore.FHiddenColCount;
 }
 
 std::vector<Integer> TDidAririzEvar::SelectedRowOrder() const

@@ -89,7 +89,7 @@ AnsiString TDidAririzEvar::ColumnStatesToString()
     std::vector<Integer> Widths;
     for (Integer I = 0; I < N; ++I)
         Widths.push_back(I < ColCount() ? ColWidths(I) : DefaultColWidth());
-    std::vector<Integer> Order = FCore.ColumnOrder;
+    std::vector<Integer> Order = FCore.FColumnOrder;
     if (Order.empty())
         for (Integer I = 0; I < N; ++I)
             Order.push_back(I);
@@ -131,13 +131,13 @@ void TDidAririzEvar::StringToColumnStates(const AnsiString& Value)
     if (Shown == 0)
         ListIndexError(0); // a grid keeps at least one column
 
-    FCore.ColumnOrder.clear();
+    FCore.FColumnOrder.clear();
     UnHideColumnsAll();
     SetColCount(Count);
     if (!Order.empty()) {
-        FCore.ColumnOrder = Inverse;
+        FCore.FColumnOrder = Inverse;
         ResetColumnOrder();
-        FCore.ColumnOrder = Order;
+        FCore.FColumnOrder = Order;
     }
     for (Integer I = std::min(Count, VisibilityColumns) - 1; I >= 0; --I)
         if (Visible[static_cast<size_t>(I)] == 0)
@@ -199,8 +199,8 @@ void TDidAririzEvar::SaveColPositions()
     if (!Store)
         return;
     const AnsiString& Section = ColumnSize()->Section;
-    for (size_t K = 0; K < FCore.ColumnOrder.size(); ++K)
-        Store->WriteInteger(Section, "Pos" + IntToStr(static_cast<Integer>(K)), FCore.ColumnOrder[K]);
+    for (size_t K = 0; K < FCore.FColumnOrder.size(); ++K)
+        Store->WriteInteger(Section, "Pos" + IntToStr(static_cast<Integer>(K)), FCore.FColumnOrder[K]);
     Store->UpdateFile();
 }
 
@@ -225,11 +225,11 @@ void TDidAririzEvar::LoadColPositions()
     for (Integer I = 0; I < std::min(N, VisibilityColumns); ++I)
         if (IsHiddenColumn(I))
             Hidden.push_back(I);
-    FCore.ColumnOrder = Inverse;
+    FCore.FColumnOrder = Inverse;
     UnHideColumnsAll();
     ResetColumnOrder();
     for (Integer I : Hidden)
         HideColumn(I);
-    FCore.ColumnOrder = Order;
+    FCore.FColumnOrder = Order;
     Store->UpdateFile();
 }

@@ -31,18 +31,18 @@ struct TGridCoreState {
     // Every per-row table (hidden rows, disjunct marks, modified flags, sort cross-reference).
     TGridRowTables Rows;
     // Hidden columns.
-    std::vector<std::uint8_t> VisibleCols = std::vector<std::uint8_t>(513, 1);
-    Integer HiddenColCount = 0;
-    std::vector<std::int16_t> HiddenColWidths = std::vector<std::int16_t>(513, 0);
+    std::vector<std::uint8_t> FVisibleCols = std::vector<std::uint8_t>(513, 1);
+    Integer FHiddenColCount = 0;
+    std::vector<std::int16_t> FHiddenColWidths = std::vector<std::int16_t>(513, 0);
     std::vector<Integer> DisplToRealCol; // cached column maps, rebuilt when stale
     std::vector<Integer> RealToDisplCol;
     bool ColMapsStale = true;
-    Integer LastUpdateRow = 0;
-    std::vector<Integer> ColumnOrder;
-    std::vector<Integer> IgnoredCols;
-    bool ExportFixedCells = true; // published as IncludeFixedCells
+    Integer FLastUpdateRow = 0;
+    std::vector<Integer> FColumnOrder;
+    std::vector<Integer> FIgnoredCols;
+    bool FExportFixedCells = true; // published as IncludeFixedCells
     bool IncludeHiddenColumns = false;
-    bool SkipInvalidate = false;
+    bool FSkipInvalidate = false;
     // Look and colours the core keeps.
     bool ActiveCellShow = false;
     TColor ActiveCellColor = 0x808080;

@@ -27,10 +27,6 @@ namespace {
 constexpr UINT_PTR GridTimerIdent = 111;
 constexpr UINT GridTimerInterval = 500;
 
-// This platform reports itself as a system of version 6.1 (the newest look every probe asks for).
-constexpr int SystemMajor = 6;
-constexpr int SystemMinor = 1;
-
 } // namespace
 
 // Every part's state block, allocated at once with the grid.
@@ -126,17 +122,17 @@ TDidAririzEvar::TDidAririzEvar(TComponent* AOwner)
     // 7.
     FRowHeaders = std::make_unique<TStringList>();
     FRowHeaders->OnChange = [this](TObject* Sender) { RowHeaderChanged(Sender); };
-    FTyped.MergedColumns->OnChange = [this](TObject* Sender, Integer C, Integer R) {
+    FTyped.FMergedColumns->OnChange = [this](TObject* Sender, Integer C, Integer R) {
         MergedColumnsChanged(Sender, C, R);
     };
     FExtraList = std::make_unique<TStringList>();
     FLookupItems = std::make_unique<TStringList>();
     FRowIndicator = std::make_unique<TBitmap>();
     FBackGround = std::make_unique<TBackGround>(this);
-    FHintWindow = New<THTMLHintWindow>(this);
+    FScrollHintWindow = New<THTMLHintWindow>(this);
     // 8.
     TBaseGrid::SetScrollBars(ssBoth);
-    FControlList = std::make_unique<TControlList>();
+    FCellControlList = std::make_unique<TControlList>();
     FProgressAppearance = std::make_unique<TGridProgressAppearance>();
     FProgressAppearance->OnChange = [this](TObject*) { Invalidate(); };
     // 9. Dimensions through the grid's own setters.
@@ -147,6 +143,7 @@ TDidAririzEvar::TDidAririzEvar(TComponent* AOwner)
     FFilter = std::make_unique<TFilter>();
     // 12.
     FBalloon = std::make_unique<TBalloonSettings>();
+    FBalloon->OnEnableChange = [this](TObject* Sender) { BalloonChange(Sender); };
     FShowModified = std::make_unique<TShowModified>();
     FShowModified->OnChange = [this](TObject* Sender) { ModifiedChanged(Sender); };
     // 13.
@@ -177,7 +174,7 @@ TDidAririzEvar::TDidAririzEvar(TComponent* AOwner)
         CreateOwnedControls();
     FCore.RequestedFixedRows = TBaseGrid::FixedRows();
     FCore.RequestedFixedCols = TBaseGrid::FixedCols();
-    FCore.LastUpdateRow = Row();
+    FCore.FLastUpdateRow = Row();
 }
 
 void TDidAririzEvar::CreateOwnedControls()
@@ -240,9 +237,12 @@ void TDidAririzEvar::CreateOwnedControls()
 
 void TDidAririzEvar::ProbePlatform()
 {
-    FCore.IsXP = SystemMajor > 5 || (SystemMajor == 5 && SystemMinor >= 1);
-    FCore.IsWin7 = SystemMajor > 6 || (SystemMajor == 6 && SystemMinor >= 1);
-    FCore.IsVista = SystemMajor >= 6;
+    OSVERSIONINFO Version;
+    ::GetVersionEx(&Version);
+    const DWORD Major = Version.dwMajorVersion, Minor = Version.dwMinorVersion;
+    FCore.IsXP = Major > 5 || (Major == 5 && Minor >= 1);
+    FCore.IsWin7 = Major > 6 || (Major == 6 && Minor >= 1);
+    FCore.IsVista = Major >= 6;
     FCore.IsComCtl6 = (GetDllFileVersion("COMCTL32.DLL") >> 16) > 5;
     UINT Lines = 3;
     if (::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &Lines, 0))
@@ -289,11 +289,14 @@ void TDidAririzEvar::UnhookOwnerForm()
 TDidAririzEvar::~TDidAririzEvar()
 {
     const bool Designing = ComponentState().Contains(csDesigning);
-    if (!Designing)
+    if (!Designing) {
+        BalloonDone();
         UnhookOwnerForm();
+    }
     if (HandleAllocated() && FCore.GridTimer)
         ::KillTimer(Handle(), FCore.GridTimer);
     FreeDragTimer();
+    ReleaseOleDropTarget();
     // 2. The column widths go to their store; a store that cannot be written does not stop the
     // grid from going.
     if (FColumnSize->Save) {
@@ -331,7 +334,7 @@ TDidAririzEvar::~TDidAririzEvar()
         FCellScrollBar = nullptr;
     }
     FDropList->Free();
-    FHintWindow->Free();
+    FScrollHintWindow->Free();
     FSearchPanel->Free();
     FFooterPanel->Free();
 }
@@ -349,6 +352,8 @@ void TDidAririzEvar::CreateWnd()
         FCellScrollBar->SetVisible(false);
         FCellScrollBar->SetParent(this);
     }
+    if (!ComponentState().Contains(csDesigning) && FBalloon->Enable())
+        BalloonInit();
     FFooterPanel->SetParent(this);
     FFooterPanel->SetVisible(FFloatingFooter->Visible());
     FSearchPanel->SetParent(this);
@@ -357,6 +362,9 @@ void TDidAririzEvar::CreateWnd()
     if (FColumnSize->Save)
         LoadColSizes();
     FCore.GridTimer = ::SetTimer(Handle(), GridTimerIdent, GridTimerInterval, nullptr);
+    // A new window of the grid is a drop target again.
+    if (FDragDropSettings->OleDropTarget() && !ComponentState().Contains(csDesigning))
+        RegisterOleDropTarget();
     if (FScroll.ScrollType != ssNormal) {
         FlatInit();
         FlatUpdate();
@@ -395,12 +403,15 @@ void TDidAririzEvar::Loaded()
         ThemeAdapt();
     InitOrigColSizes();
     SetColumnOrder();
+    if (FBalloon->Enable())
+        BalloonInit();
+    DragDropLoaded();
 }
 
 void TDidAririzEvar::Invalidate()
 {
-    if (FCore.SkipInvalidate) {
-        FCore.SkipInvalidate = false;
+    if (FCore.FSkipInvalidate) {
+        FCore.FSkipInvalidate = false;
         return;
     }
     TBaseGrid::Invalidate();
@@ -467,6 +478,9 @@ void TDidAririzEvar::WndProc(TMessage& Message)
     case WM_NOTIFY:
         WMNotify(Message);
         return;
+    case CM_HINTSHOW:
+        CMHintShow(Message);
+        return;
     case WM_CHAR:
         WMChar(Message);
         return;
@@ -503,6 +517,7 @@ void TDidAririzEvar::Assign(TPersistent* Source)
     FCore.ActiveCellShow = S->FCore.ActiveCellShow;
     SetActiveRowShow(S->ActiveRowShow());
     SetAlign(S->Align());
+    SetAnchorHint(S->AnchorHint());
     FCore.AutoSize = S->FCore.AutoSize;
     FCore.AutoFilterUpdate = S->FCore.AutoFilterUpdate;
     FMouseActions->SetDisjunctRowSelect(S->FMouseActions->DisjunctRowSelect());
@@ -526,6 +541,8 @@ void TDidAririzEvar::Assign(TPersistent* Source)
     FPrintSettings->Assign(S->FPrintSettings.get());
     FHTMLSettings->Assign(S->FHTMLSettings.get());
     FCellNode->Assign(S->FCellNode.get());
+    FDragScrollOptions->Assign(S->FDragScrollOptions.get());
+    FDragDropSettings->Assign(S->FDragDropSettings.get());
     FColumnSize->Assign(S->FColumnSize.get());
     FCore.FixedRowAlways = S->FCore.FixedRowAlways;
     SetColCount(S->ColCount());

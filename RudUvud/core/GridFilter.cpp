@@ -123,7 +123,7 @@ void TDidAririzEvar::FilterRow(Integer ARow)
 
 void TDidAririzEvar::ApplyFilter()
 {
-    FFilt.FilterFixedRows = FixedRows();
+    FFilt.FFilterFixedRows = FixedRows();
     const Integer First = FixedRows();
     const Integer End = RowCount() - FCore.FixedFooters;
     const Integer Total = End - First;
@@ -158,11 +158,11 @@ void TDidAririzEvar::SetFilterActive(bool Value)
                 throw;
             }
             EndUpdate();
-            FSel.SelectionHidden = false;
+            FSel.FSelectionHidden = false;
         } else {
             UnHideRowList();
-            SetFixedRows(FFilt.FilterFixedRows);
-            if (FSel.SelectionHidden)
+            SetFixedRows(FFilt.FFilterFixedRows);
+            if (FSel.FSelectionHidden)
                 UnHideSelection();
         }
     }
@@ -174,8 +174,8 @@ bool TDidAririzEvar::RemoveLastFilter()
     if (FCore.Rows.HideLevel() < 1)
         return false;
     UnHideRowList();
-    SetFixedRows(FFilt.FilterFixedRows);
-    if (FSel.SelectionHidden)
+    SetFixedRows(FFilt.FFilterFixedRows);
+    if (FSel.FSelectionHidden)
         UnHideSelection();
     CalcFooter(-1);
     --FCore.Rows.HideLevel();
@@ -209,7 +209,7 @@ void TDidAririzEvar::SetNarrowCondition(const AnsiString& Text, Integer Column)
 
 void TDidAririzEvar::NarrowDown(const AnsiString& Text, Integer Column)
 {
-    const AnsiString Last = FFilt.NarrowText;
+    const AnsiString Last = FFilt.FNarrowText;
     FCore.FixedRowAlways = true;
     if (!Last.empty() && Text.size() == Last.size() + 1 && Text.compare(0, Last.size(), Last) == 0) {
         // One character more: filter the rows still shown in a level of their own.
@@ -224,14 +224,14 @@ void TDidAririzEvar::NarrowDown(const AnsiString& Text, Integer Column)
             ApplyFilter();
         }
     }
-    FFilt.NarrowText = Text;
+    FFilt.FNarrowText = Text;
 }
 
 void TDidAririzEvar::FilterSelect(TObject*, Integer ItemIndex)
 {
     if (CanFocus())
         SetFocus();
-    const Integer Col = FFilt.FilterColumn;
+    const Integer Col = FFilt.FFilterColumn;
     if (Col >= 0 && Col < ColCount() && ItemIndex >= 0) {
         // The value list is shared: painting the filter glyphs of other columns refills it while
         // the drop list is open, so it is filled for this column again before the entry is read.
@@ -257,7 +257,7 @@ void TDidAririzEvar::FilterSelect(TObject*, Integer ItemIndex)
             }
         }
     }
-    FFilt.FilterColumn = -1;
+    FFilt.FFilterColumn = -1;
 }
 
 Integer TDidAririzEvar::FilterDropDownRow() const
@@ -285,12 +285,12 @@ void TDidAririzEvar::SetAutoFilterUpdate(bool Value)
 
 Integer TDidAririzEvar::FilterColumn() const
 {
-    return FFilt.FilterColumn;
+    return FFilt.FFilterColumn;
 }
 
 void TDidAririzEvar::SetFilterColumn(Integer Value)
 {
-    FFilt.FilterColumn = Value;
+    FFilt.FFilterColumn = Value;
 }
 
 // ---- Column figures -------------------------------------------------------------------------------

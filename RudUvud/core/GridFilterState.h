@@ -8,10 +8,10 @@
 
 struct TGridFilterState {
     // FixedRows when a filter was last applied.
-    Integer FilterFixedRows = 0;
+    Integer FFilterFixedRows = 0;
     // The text of the last NarrowDown call.
-    AnsiString NarrowText;
+    AnsiString FNarrowText;
     // The column whose filter drop list is open; -1 when none is.
-    Integer FilterColumn = -1;
+    Integer FFilterColumn = -1;
     bool FilterActive = false;
 };

@@ -146,17 +146,17 @@ void TDidAririzEvar::SetDragScrollOptions(TDragScrollOptions* Value)
 
 bool TDidAririzEvar::FlatSBInit() const
 {
-    return FScroll.FlatSBInit;
+    return FScroll.FFlatSBInit;
 }
 
 bool TDidAririzEvar::ScrollHintShown() const
 {
-    return FScroll.ScrollHintShown;
+    return FScroll.FScrollHintShown;
 }
 
 void TDidAririzEvar::SetZooming(bool Value)
 {
-    FScroll.Zooming = Value;
+    FScroll.FZooming = Value;
 }
 
 // ---- Flat scroll bars ------------------------------------------------------------------------------
@@ -168,14 +168,14 @@ void TDidAririzEvar::FlatInit()
     if (!::GetModuleHandle(CommonControlsModule))
         return;
     auto* Init = CommonControlsFunction<BOOL(HWND)>("InitializeFlatSB");
-    FScroll.FlatSBInit = Init != nullptr;
+    FScroll.FFlatSBInit = Init != nullptr;
     if (Init)
         Init(Handle());
 }
 
 void TDidAririzEvar::FlatDone()
 {
-    FScroll.FlatSBInit = false;
+    FScroll.FFlatSBInit = false;
     if (!HandleAllocated())
         return;
     if (auto* Done = CommonControlsFunction<HRESULT(HWND)>("UninitializeFlatSB"))
@@ -192,7 +192,7 @@ Integer TDidAririzEvar::FlatSetScrollInfo(int Bar, SCROLLINFO& ScrollInfo, bool 
 
 void TDidAririzEvar::FlatSetScrollProp(Integer Index, Integer NewValue, bool Redraw)
 {
-    if (!FScroll.FlatSBInit || !HandleAllocated())
+    if (!FScroll.FFlatSBInit || !HandleAllocated())
         return;
     if (auto* Set = CommonControlsFunction<BOOL(HWND, UINT, LONG_PTR, BOOL)>("FlatSB_SetScrollProp"))
         Set(Handle(), static_cast<UINT>(Index), static_cast<LONG_PTR>(NewValue), Redraw ? TRUE : FALSE);
@@ -200,7 +200,7 @@ void TDidAririzEvar::FlatSetScrollProp(Integer Index, Integer NewValue, bool Red
 
 void TDidAririzEvar::FlatShowScrollBar(int Bar, bool Show)
 {
-    if (!FScroll.FlatSBInit || !HandleAllocated())
+    if (!FScroll.FFlatSBInit || !HandleAllocated())
         return;
     if (Bar == SB_HORZ && !HasHorizontal(FScroll.ScrollBars))
         return;
@@ -254,7 +254,7 @@ void TDidAririzEvar::FlatUpdate()
 
 void TDidAririzEvar::UpdateVScrollBar()
 {
-    if (!HasVertical(FScroll.ScrollBars) || !FScroll.FlatSBInit || !HandleAllocated())
+    if (!HasVertical(FScroll.ScrollBars) || !FScroll.FFlatSBInit || !HandleAllocated())
         return;
     SCROLLINFO Si;
     Si.fMask = SIF_ALL;
@@ -264,7 +264,7 @@ void TDidAririzEvar::UpdateVScrollBar()
 
 void TDidAririzEvar::UpdateHScrollBar()
 {
-    if (!HasHorizontal(FScroll.ScrollBars) || !FScroll.FlatSBInit || !HandleAllocated())
+    if (!HasHorizontal(FScroll.ScrollBars) || !FScroll.FFlatSBInit || !HandleAllocated())
         return;
     SCROLLINFO Si;
     Si.fMask = SIF_ALL;
@@ -282,7 +282,7 @@ void TDidAririzEvar::UpdateHScrollBar()
 void TDidAririzEvar::UpdateVScroller()
 {
     if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning) ||
-        !FScroll.ScrollProportional || FScroll.Zooming || !HandleAllocated())
+        !FScroll.ScrollProportional || FScroll.FZooming || !HandleAllocated())
         return;
     SCROLLINFO Si{};
     Si.cbSize = sizeof(SCROLLINFO);
@@ -314,7 +314,7 @@ void TDidAririzEvar::UpdateVScroller()
 void TDidAririzEvar::UpdateHScroller()
 {
     if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning) ||
-        !FScroll.ScrollProportional || FScroll.Zooming || !HandleAllocated())
+        !FScroll.ScrollProportional || FScroll.FZooming || !HandleAllocated())
         return;
     SCROLLINFO Si{};
     Si.cbSize = sizeof(SCROLLINFO);
@@ -361,8 +361,8 @@ void TDidAririzEvar::ShowScrollHint(TMessage& Message, bool Horizontal)
 {
     const int Code = LOWORD(Message.WParam);
     if (Code == SB_ENDSCROLL) {
-        FHintWindow->ReleaseHandle();
-        FScroll.ScrollHintShown = false;
+        FScrollHintWindow->ReleaseHandle();
+        FScroll.FScrollHintShown = false;
     }
     if (Code != SB_THUMBTRACK)
         return;
@@ -370,17 +370,17 @@ void TDidAririzEvar::ShowScrollHint(TMessage& Message, bool Horizontal)
     AnsiString Text = AnsiString(Horizontal ? "Col : " : "Row : ") + IntToStr(N);
     if (OnScrollHint)
         OnScrollHint(this, N, Text);
-    TRect R = FHintWindow->CalcHintRect(100, Text, nullptr);
-    FHintWindow->SetCaption(Text);
-    FHintWindow->SetColor(FCore.HintColor);
+    TRect R = FScrollHintWindow->CalcHintRect(100, Text, nullptr);
+    FScrollHintWindow->SetCaption(Text);
+    FScrollHintWindow->SetColor(FCore.HintColor);
     POINT P{};
     ::GetCursorPos(&P);
     R.Left += P.X + 10;
     R.Right += P.X + 10;
     R.Top += P.Y;
     R.Bottom += P.Y;
-    FHintWindow->ActivateHint(R, Text);
-    FScroll.ScrollHintShown = true;
+    FScrollHintWindow->ActivateHint(R, Text);
+    FScroll.FScrollHintShown = true;
 }
 
 bool TDidAririzEvar::CurrentCellHasCheckBox()
@@ -402,7 +402,7 @@ void TDidAririzEvar::WMHScroll(TMessage& Message)
         ShowScrollHint(Message, true);
     const int Code = LOWORD(Message.WParam);
     Integer Pos = static_cast<SmallInt>(HIWORD(Message.WParam));
-    if (Code == SB_THUMBPOSITION && FScroll.FlatSBInit && ColCount() > 0) {
+    if (Code == SB_THUMBPOSITION && FScroll.FFlatSBInit && ColCount() > 0) {
         // The flat bar's thumb takes the share of the shown columns; its position is brought
         // back to the 0..127 scale. With every column shown there is no scale to bring it to.
         const Integer A = RoundEven(VisibleColCount() * 128.0 / ColCount());
@@ -457,7 +457,7 @@ void TDidAririzEvar::WMVScroll(TMessage& Message)
         default:
             break;
         }
-        const TGridCoord C = FScroll.CellScrollBarCell;
+        const TGridCoord C = FScroll.FCellScrollBarCell;
         Message.Result = 1;
         if (SB->Position() != Old && C.X >= 0 && C.Y >= 0)
             RepaintRect(TRect{C.X, C.Y, C.X, C.Y});
@@ -567,18 +567,18 @@ void TDidAririzEvar::ScrollToLastRow()
 
 TTimer* TDidAririzEvar::DragScrollTimer() const
 {
-    return FScroll.DragScrollTimer;
+    return FScroll.FDragScrollTimer;
 }
 
 TDragScrollDirection TDidAririzEvar::DragScrollDir() const
 {
-    return FScroll.DragScrollDir;
+    return FScroll.FDragScrollDir;
 }
 
 void TDidAririzEvar::FreeDragTimer()
 {
-    if (TTimer* T = FScroll.DragScrollTimer) {
-        FScroll.DragScrollTimer = nullptr;
+    if (TTimer* T = FScroll.FDragScrollTimer) {
+        FScroll.FDragScrollTimer = nullptr;
         T->SetEnabled(false);
         T->Free();
     }
@@ -592,12 +592,12 @@ void TDidAririzEvar::DragOver(TObject* Source, Integer X, Integer Y, TDragState 
         TBaseGrid::DragOver(Source, X, Y, State, Accept);
         return;
     }
-    const bool WasEmpty = FScroll.DragScrollDir.Empty();
-    FScroll.DragScrollDir = TDragScrollDirection{};
+    const bool WasEmpty = FScroll.FDragScrollDir.Empty();
+    FScroll.FDragScrollDir = TDragScrollDirection{};
     if (State == dsDragLeave) {
         FreeDragTimer();
     } else {
-        TDragScrollDirection& D = FScroll.DragScrollDir;
+        TDragScrollDirection& D = FScroll.FDragScrollDir;
         if (Y < O.Margins.TopMargin)
             D += dsdUp;
         else if (Y > Height() - O.Margins.BottomMargin)
@@ -608,15 +608,15 @@ void TDidAririzEvar::DragOver(TObject* Source, Integer X, Integer Y, TDragState 
             D += dsdRight;
         if (D.Empty()) {
             FreeDragTimer();
-        } else if (!FScroll.DragScrollTimer) {
+        } else if (!FScroll.FDragScrollTimer) {
             // The grid owns the timer, so it never outlives the grid.
             TTimer* T = New<TTimer>(this);
             T->SetInterval(static_cast<Cardinal>(O.Delays.InitialDelay));
             T->OnTimer = [this](TObject* Sender) { DragTimerProc(Sender); };
             T->SetEnabled(true);
-            FScroll.DragScrollTimer = T;
+            FScroll.FDragScrollTimer = T;
         } else if (!WasEmpty) {
-            FScroll.DragScrollTimer->SetInterval(static_cast<Cardinal>(O.Delays.InitialDelay));
+            FScroll.FDragScrollTimer->SetInterval(static_cast<Cardinal>(O.Delays.InitialDelay));
         }
     }
     TBaseGrid::DragOver(Source, X, Y, State, Accept);
@@ -624,19 +624,19 @@ void TDidAririzEvar::DragOver(TObject* Source, Integer X, Integer Y, TDragState 
 
 void TDidAririzEvar::DragTimerProc(TObject*)
 {
-    TTimer* T = FScroll.DragScrollTimer;
+    TTimer* T = FScroll.FDragScrollTimer;
     if (!FDragScrollOptions->Active) {
         // Called from the timer's own event: it is stopped now and freed with the grid or by
         // the next drag.
         if (T) {
             T->SetEnabled(false);
-            FScroll.DragScrollTimer = nullptr;
+            FScroll.FDragScrollTimer = nullptr;
         }
         return;
     }
     if (T)
         T->SetInterval(static_cast<Cardinal>(FDragScrollOptions->Delays.RepeatDelay));
-    TDragScrollDirection Dir = FScroll.DragScrollDir;
+    TDragScrollDirection Dir = FScroll.FDragScrollDir;
     if (OnDragScroll) {
         bool CanScroll = true;
         OnDragScroll(this, TopRow(), LeftCol(), Dir, CanScroll);
@@ -657,12 +657,12 @@ void TDidAririzEvar::DragTimerProc(TObject*)
 
 TGridCoord TDidAririzEvar::CellScrollBarCell() const
 {
-    return FScroll.CellScrollBarCell;
+    return FScroll.FCellScrollBarCell;
 }
 
 void TDidAririzEvar::SetCellScrollBarCell(Integer ACol, Integer ARow)
 {
-    FScroll.CellScrollBarCell = TGridCoord{ACol, ARow};
+    FScroll.FCellScrollBarCell = TGridCoord{ACol, ARow};
 }
 
 // ---- Look setters ------------------------------------------------------------------------------------
@@ -771,8 +771,8 @@ void TDragScrollMargins::Assign(TPersistent* Source)
 void TDragScrollOptions::Assign(TPersistent* Source)
 {
     if (auto* S = dynamic_cast<TDragScrollOptions*>(Source)) {
-        Active = S->Active;
-        Delays.Assign(&S->Delays);
         Margins.Assign(&S->Margins);
+        Delays.Assign(&S->Delays);
+        Active = S->Active;
     }
 }

@@ -24,15 +24,15 @@ struct TGridScrollState {
     bool ScrollSynch = false;
     TScrollHintType ScrollHints = shNone;
     // The flat bars are initialised for the window.
-    bool FlatSBInit = false;
+    bool FFlatSBInit = false;
     // A scroll hint shows from a thumb-track message until the end of the scroll.
-    bool ScrollHintShown = false;
+    bool FScrollHintShown = false;
     // Set while zooming resizes columns and rows: the proportional thumbs wait.
-    bool Zooming = false;
+    bool FZooming = false;
     // Drag scrolling: the timer (owned by the grid, alive only while a drag point lies in a
     // margin) and the directions of the last drag point.
-    TTimer* DragScrollTimer = nullptr;
-    TDragScrollDirection DragScrollDir;
+    TTimer* FDragScrollTimer = nullptr;
+    TDragScrollDirection FDragScrollDir;
     // The cell the cell scroll bar serves.
-    TGridCoord CellScrollBarCell{-1, -1};
+    TGridCoord FCellScrollBarCell{-1, -1};
 };

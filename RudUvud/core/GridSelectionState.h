@@ -40,8 +40,8 @@ struct TGridSelectionState {
     TSelectionList ColSelect;        // disjunct columns (disjunct rows are a per-row table)
     TSelectedCellList SelectedCells; // disjunct cells
     bool QuietSelect = false;        // FQuietSelect
-    TGridRect SavedSelection;
-    bool SelectionHidden = false;
+    TGridRect FSavedSelection;
+    bool FSelectionHidden = false;
     TColor SelectionColor = 0xEACAB6;
     TColor SelectionColorTo = clNone;
     TColor SelectionMirrorColor = clNone;

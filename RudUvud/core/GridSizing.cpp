@@ -38,13 +38,13 @@ void TDidAririzEvar::StretchColumn(Integer ACol)
         ACol = ColCount() - 1;
     if (ACol >= ColCount())
         throw Exception("Stretch column index out of range");
-    if (ColCount() == 0 || !FColumnSize->Stretch() || FSizing.Stretching)
+    if (ColCount() == 0 || !FColumnSize->Stretch() || FSizing.FStretching)
         return;
     struct Guard {
         bool& Flag;
         ~Guard() { Flag = false; }
-    } Running{FSizing.Stretching};
-    FSizing.Stretching = true;
+    } Running{FSizing.FStretching};
+    FSizing.FStretching = true;
     if (ColCount() == 1) {
         SetColWidths(0, ClientRect().Right);
     } else {
@@ -55,7 +55,7 @@ void TDidAririzEvar::StretchColumn(Integer ACol)
         else if (LeftCol() == FixedCols())
             SetColWidths(ACol, DefaultColWidth());
     }
-    FSizing.Stretching = false;
+    FSizing.FStretching = false;
     if (FFloatingFooter->Visible())
         FFooterPanel->SetAlign(alBottom);
 }
@@ -67,7 +67,7 @@ void TDidAririzEvar::StretchRightColumn()
 
 bool TDidAririzEvar::Stretching() const
 {
-    return FSizing.Stretching;
+    return FSizing.FStretching;
 }
 
 // ---- Size changes ----------------------------------------------------------------------------------
@@ -88,37 +88,37 @@ void TDidAririzEvar::SizeChanged(Integer OldColCount, Integer OldRowCount)
 
 void TDidAririzEvar::ColWidthsChanged()
 {
-    if (!FSizing.Stretching)
+    if (!FSizing.FStretching)
         StretchColumn(FColumnSize->StretchColumn);
     if (ComponentState().Contains(csDesigning)) {
-        FHintWindow->ReleaseHandle();
-        FScroll.ScrollHintShown = false;
+        FScrollHintWindow->ReleaseHandle();
+        FScroll.FScrollHintShown = false;
     }
     TBaseGrid::ColWidthsChanged();
-    FSizing.ColWidthsChanged = true;
-    const Integer SC = FSizing.SizingCell.X;
-    const bool Sizing = FSizing.ColSizing && SC >= 0 && SC < ColCount();
+    FSizing.FColWidthsChanged = true;
+    const Integer SC = FSizing.FSizingCell.X;
+    const bool Sizing = FSizing.FColSizing && SC >= 0 && SC < ColCount();
     // All columns follow the one the mouse sizes, in proportion.
-    if (Sizing && FMouseActions->AllColumnSize && FSizing.SizingStartSize.X > 0) {
-        FSizing.ColSizing = false;
-        const double Ratio = static_cast<double>(ColWidths(SC)) / FSizing.SizingStartSize.X;
+    if (Sizing && FMouseActions->AllColumnSize && FSizing.FSizingStartSize.X > 0) {
+        FSizing.FColSizing = false;
+        const double Ratio = static_cast<double>(ColWidths(SC)) / FSizing.FSizingStartSize.X;
         for (Integer K = FixedCols(); K < ColCount(); ++K)
             if (K != SC)
                 SetColWidths(K, RoundSizeEven(ColWidths(K) * Ratio));
-        FSizing.ColSizing = true;
+        FSizing.FColSizing = true;
     }
-    if (Sizing && FSizing.ColSizing && OnEndColumnSize)
+    if (Sizing && FSizing.FColSizing && OnEndColumnSize)
         OnEndColumnSize(this, SC);
-    if (Sizing && FSizing.ColSizing) {
+    if (Sizing && FSizing.FColSizing) {
         Integer W = ColWidths(SC);
         UpdateColSize(SC, W);
         if (W != ColWidths(SC)) {
-            FSizing.ColSizing = false;
+            FSizing.FColSizing = false;
             SetColWidths(SC, W);
         }
     }
-    if (FSizing.ColSizing)
-        FSizing.SizingCell = TGridCoord{-1, -1};
+    if (FSizing.FColSizing)
+        FSizing.FSizingCell = TGridCoord{-1, -1};
     if (TWinControl* E = FEdit.Editing.Shown) {
         const TRect R = CellRect(Col(), Row());
         E->SetLeft(R.Left);
@@ -126,7 +126,7 @@ void TDidAririzEvar::ColWidthsChanged()
         E->SetHeight(R.Bottom - R.Top);
         E->SetTop(R.Top);
     }
-    FSizing.ColSizing = false;
+    FSizing.FColSizing = false;
     if (CurrentCellHasCheckBox())
         HideEditor();
     CellControlsUpdate();
@@ -137,27 +137,27 @@ void TDidAririzEvar::ColWidthsChanged()
 void TDidAririzEvar::RowHeightsChanged()
 {
     if (ComponentState().Contains(csDesigning)) {
-        FHintWindow->ReleaseHandle();
-        FScroll.ScrollHintShown = false;
+        FScrollHintWindow->ReleaseHandle();
+        FScroll.FScrollHintShown = false;
     }
     TBaseGrid::RowHeightsChanged();
-    const Integer SR = FSizing.SizingCell.Y;
-    const bool Sizing = FSizing.RowSizing && SR >= 0 && SR < RowCount();
+    const Integer SR = FSizing.FSizingCell.Y;
+    const bool Sizing = FSizing.FRowSizing && SR >= 0 && SR < RowCount();
     // All rows follow the one the mouse sizes, in proportion (each row once: the rows one by one
     // is what the user asked for).
-    if (Sizing && FMouseActions->AllRowSize && FSizing.SizingStartSize.Y > 0) {
-        FSizing.RowSizing = false;
-        const double Ratio = static_cast<double>(RowHeights(SR)) / FSizing.SizingStartSize.Y;
+    if (Sizing && FMouseActions->AllRowSize && FSizing.FSizingStartSize.Y > 0) {
+        FSizing.FRowSizing = false;
+        const double Ratio = static_cast<double>(RowHeights(SR)) / FSizing.FSizingStartSize.Y;
         for (Integer K = FixedRows(); K < RowCount(); ++K)
             if (K != SR)
                 SetRowHeights(K, RoundSizeEven(RowHeights(K) * Ratio));
-        FSizing.RowSizing = true;
+        FSizing.FRowSizing = true;
     }
-    if (Sizing && FSizing.RowSizing && OnEndRowSize)
+    if (Sizing && FSizing.FRowSizing && OnEndRowSize)
         OnEndRowSize(this, SR);
-    if (FSizing.RowSizing)
-        FSizing.SizingCell = TGridCoord{-1, -1};
-    FSizing.RowSizing = false;
+    if (FSizing.FRowSizing)
+        FSizing.FSizingCell = TGridCoord{-1, -1};
+    FSizing.FRowSizing = false;
     if (CurrentCellHasCheckBox())
         HideEditor();
     CellControlsUpdate();
@@ -179,29 +179,29 @@ void TDidAririzEvar::UpdateAutoColSize(Integer ACol, Integer& AWidth)
 
 void TDidAririzEvar::RecordSizingStart(const TGridCoord& Cell, Integer Width, Integer Height)
 {
-    FSizing.SizingCell = Cell;
-    FSizing.SizingStartSize = TPoint{Width, Height};
-    FSizing.ColWidthsChanged = false;
+    FSizing.FSizingCell = Cell;
+    FSizing.FSizingStartSize = TPoint{Width, Height};
+    FSizing.FColWidthsChanged = false;
 }
 
 bool TDidAririzEvar::ColSizing() const
 {
-    return FSizing.ColSizing;
+    return FSizing.FColSizing;
 }
 
 bool TDidAririzEvar::RowSizing() const
 {
-    return FSizing.RowSizing;
+    return FSizing.FRowSizing;
 }
 
 TGridCoord TDidAririzEvar::SizingCell() const
 {
-    return FSizing.SizingCell;
+    return FSizing.FSizingCell;
 }
 
 bool TDidAririzEvar::ColWidthsChangedInPress() const
 {
-    return FSizing.ColWidthsChanged;
+    return FSizing.FColWidthsChanged;
 }
 
 void TDidAririzEvar::ScreenToCell(const TPoint& P, Integer& ACol, Integer& ARow)
@@ -278,13 +278,13 @@ bool TDidAririzEvar::SetComboSelectionString(const AnsiString& S)
     const Integer I = FSizing.ComboItems.IndexOf(S);
     if (I < 0)
         return false;
-    FSizing.ComboSelection = I;
+    FSizing.FComboSelection = I;
     return true;
 }
 
 void TDidAririzEvar::SetComboSelection(Integer Index)
 {
-    FSizing.ComboSelection = Index;
+    FSizing.FComboSelection = Index;
 }
 
 Integer TDidAririzEvar::GetComboCount()
@@ -294,7 +294,7 @@ Integer TDidAririzEvar::GetComboCount()
 
 Integer TDidAririzEvar::ComboSelection() const
 {
-    return FSizing.ComboSelection;
+    return FSizing.FComboSelection;
 }
 
 TStringList* TDidAririzEvar::ComboItems()

@@ -17,16 +17,16 @@ struct TGridSizingState {
     Integer BaseGridWidth = -1;
     bool SizeReentrance = false;
     // A stretch is running.
-    bool Stretching = false;
+    bool FStretching = false;
     // A mouse sizing drag of a column or a row is running; the cell under the press and the
     // width of its column and the height of its row then.
-    bool ColSizing = false;
-    bool RowSizing = false;
-    TGridCoord SizingCell{-1, -1};
-    TPoint SizingStartSize{0, 0};
+    bool FColSizing = false;
+    bool FRowSizing = false;
+    TGridCoord FSizingCell{-1, -1};
+    TPoint FSizingStartSize{0, 0};
     // A width changed during the current mouse press.
-    bool ColWidthsChanged = false;
+    bool FColWidthsChanged = false;
     // The combo editor's items, and the item it selects when the cell text matches none.
     TStringList ComboItems;
-    Integer ComboSelection = -1;
+    Integer FComboSelection = -1;
 };

@@ -7,36 +7,14 @@
 
 #include "RudUvud/core/GridTypes.h"
 
+#include "RudUvud/exchange/BalloonSettings.h"
+#include "RudUvud/exchange/HintWindow.h"
 #include "RudUvud/support/PictureContainer.h"
 #include "RudUvud/support/VadObj.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/ExtCtrlsPanels.h"
 #include "platform/forms/Forms.h"
 
-// ---- Settings objects ----------------------------------------------------------------------------
-
-class TBalloonSettings : public TPersistent {
-public:
-    void Assign(TPersistent* Source) override
-    {
-        if (auto* S = dynamic_cast<TBalloonSettings*>(Source)) {
-            Enable = S->Enable;
-            TextColor = S->TextColor;
-            BackgroundColor = S->BackgroundColor;
-        }
-    }
-    bool Enable = false;
-    TColor TextColor = clNone;
-    TColor BackgroundColor = clNone;
-    TNotifyEvent OnChange;
-    // 0 (opaque) .. 255.
-    Byte Transparency = 0;
-};
-
 // ---- Child controls --------------------------------------------------------------------------------
 
-// The hint window of scroll hints and cell hints.
-class THTMLHintWindow : public THintWindow {
-public:
-    explicit THTMLHintWindow(TComponent* AOwner) : THintWindow(AOwner) {}
-};
+// The hint window of scroll hints and cell hints is THTMLHintWindow (exchange/HintWindow.h).

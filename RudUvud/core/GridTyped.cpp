@@ -105,7 +105,7 @@ Double TDidAririzEvar::GetAllFloats(Integer ACol, Integer ARow)
 
 void TDidAririzEvar::SetDates(Integer ACol, Integer ARow, TDateTime Value)
 {
-    if (Value > 0 || FTyped.ShowZeroDates)
+    if (Value > 0 || FTyped.FShowZeroDates)
         SetCellEx(ACol, ARow, DateToStr(Value));
     else
         SetCellEx(ACol, ARow, "");
@@ -148,12 +148,12 @@ void TDidAririzEvar::SetFloatFormat(const AnsiString& Value)
 
 bool TDidAririzEvar::ShowZeroDates() const
 {
-    return FTyped.ShowZeroDates;
+    return FTyped.FShowZeroDates;
 }
 
 void TDidAririzEvar::SetShowZeroDates(bool Value)
 {
-    FTyped.ShowZeroDates = Value;
+    FTyped.FShowZeroDates = Value;
 }
 
 // ---- Version, print layout, look objects ---------------------------------------------------------------
@@ -221,7 +221,7 @@ void TDidAririzEvar::RichSelChange(TObject*)
 
 TIntList* TDidAririzEvar::MergedColumns() const
 {
-    return FTyped.MergedColumns.get();
+    return FTyped.FMergedColumns.get();
 }
 
 void TDidAririzEvar::UndoColumnMerge()
@@ -232,7 +232,7 @@ void TDidAririzEvar::UndoColumnMerge()
 
 void TDidAririzEvar::ApplyColumnMerge()
 {
-    const TIntList& L = *FTyped.MergedColumns;
+    const TIntList& L = *FTyped.FMergedColumns;
     for (Integer I = 0; I < L.Count(); ++I)
         MergeColumnCells(L.Items(I), I == 0);
 }

@@ -13,10 +13,10 @@
 
 struct TGridTypedState {
     // Dates writes zero and negative dates instead of clearing the cell.
-    bool ShowZeroDates = true;
+    bool FShowZeroDates = true;
     // Column widths and offsets of the last print layout (entries 0 to 512; 0 to 511 readable).
     std::array<Integer, 513> PrintColWidths{};
     std::array<Integer, 513> PrintColOffsets{};
     // Columns whose runs of equal cells are merged, in order.
-    std::unique_ptr<TIntList> MergedColumns = std::make_unique<TIntList>(-1, -1);
+    std::unique_ptr<TIntList> FMergedColumns = std::make_unique<TIntList>(-1, -1);
 };

@@ -377,7 +377,7 @@ void TDidAririzEvar::RebuildColMaps()
     Integer Hidden = 0;
     for (Integer I = 0; I < 512; ++I) {
         FCore.RealToDisplCol[I] = I - Hidden; // DisplColIndex: hidden columns before I
-        if (FCore.VisibleCols[I])
+        if (FCore.FVisibleCols[I])
             FCore.DisplToRealCol.push_back(I);
         else
             ++Hidden;
@@ -387,26 +387,26 @@ void TDidAririzEvar::RebuildColMaps()
 
 bool TDidAririzEvar::IsHiddenColumn(Integer ACol) const
 {
-    return ACol >= 0 && ACol < 512 && !FCore.VisibleCols[ACol];
+    return ACol >= 0 && ACol < 512 && !FCore.FVisibleCols[ACol];
 }
 
 bool TDidAririzEvar::GetVisibleCol(Integer ACol) const
 {
     // Outside the table every column counts as visible.
-    return ACol < 0 || ACol > 512 || FCore.VisibleCols[ACol];
+    return ACol < 0 || ACol > 512 || FCore.FVisibleCols[ACol];
 }
 
 void TDidAririzEvar::SetVisibleCol(Integer ACol, bool Value)
 {
     if (ACol < 0 || ACol > 512)
         return;
-    FCore.VisibleCols[ACol] = Value ? 1 : 0;
+    FCore.FVisibleCols[ACol] = Value ? 1 : 0;
     FCore.ColMapsStale = true;
 }
 
 Integer TDidAririzEvar::RealColIndex(Integer ACol)
 {
-    if (ACol >= 512 || FCore.HiddenColCount == 0)
+    if (ACol >= 512 || FCore.FHiddenColCount == 0)
         return ACol;
     if (FCore.ColMapsStale)
         RebuildColMaps();
@@ -417,7 +417,7 @@ Integer TDidAririzEvar::RealColIndex(Integer ACol)
 
 Integer TDidAririzEvar::DisplColIndex(Integer ACol)
 {
-    if (ACol >= 512 || FCore.HiddenColCount == 0 || ACol < 0)
+    if (ACol >= 512 || FCore.FHiddenColCount == 0 || ACol < 0)
         return ACol;
     if (FCore.ColMapsStale)
         RebuildColMaps();
@@ -433,14 +433,14 @@ void TDidAririzEvar::HideColumns(Integer FromCol, Integer ToCol)
 {
     HideInplaceEdit();
     for (Integer X = std::max<Integer>(FromCol, 0); X <= ToCol && X < 512; ++X) {
-        if (!FCore.VisibleCols[X] || X >= TotalColCount() || ColCount() < 2)
+        if (!FCore.FVisibleCols[X] || X >= TotalColCount() || ColCount() < 2)
             continue;
         const Integer D = DisplColIndex(X);
-        FCore.HiddenColWidths[X] = static_cast<std::int16_t>(ColWidths(D));
+        FCore.FHiddenColWidths[X] = static_cast<std::int16_t>(ColWidths(D));
         for (Integer I = D; I <= ColCount() - 2; ++I)
             SetColWidths(I, ColWidths(I + 1));
-        ++FCore.HiddenColCount;
-        FCore.VisibleCols[X] = 0;
+        ++FCore.FHiddenColCount;
+        FCore.FVisibleCols[X] = 0;
         FCore.ColMapsStale = true;
         SetColCount(ColCount() - 1);
     }
@@ -456,28 +456,28 @@ void TDidAririzEvar::UnHideColumns(Integer FromCol, Integer ToCol)
 {
     HideInplaceEdit();
     for (Integer X = std::max<Integer>(FromCol, 0); X <= ToCol && X < 512; ++X) {
-        if (FCore.VisibleCols[X])
+        if (FCore.FVisibleCols[X])
             continue;
-        --FCore.HiddenColCount;
-        FCore.VisibleCols[X] = 1;
+        --FCore.FHiddenColCount;
+        FCore.FVisibleCols[X] = 1;
         FCore.ColMapsStale = true;
         SetColCount(ColCount() + 1);
         const Integer Target = DisplColIndex(X);
         for (Integer I = ColCount() - 1; I > Target; --I)
             SetColWidths(I, ColWidths(I - 1));
-        SetColWidths(Target, FCore.HiddenColWidths[X]);
+        SetColWidths(Target, FCore.FHiddenColWidths[X]);
     }
     Invalidate();
 }
 
 void TDidAririzEvar::UnHideColumnsAll()
 {
-    UnHideColumns(0, ColCount() + FCore.HiddenColCount);
+    UnHideColumns(0, ColCount() + FCore.FHiddenColCount);
 }
 
 bool TDidAririzEvar::IsIgnoredColumn(Integer ACol) const
 {
-    return std::find(FCore.IgnoredCols.begin(), FCore.IgnoredCols.end(), ACol) != FCore.IgnoredCols.end();
+    return std::find(FCore.FIgnoredCols.begin(), FCore.FIgnoredCols.end(), ACol) != FCore.FIgnoredCols.end();
 }
 
 // ---- Focus, view and moves ---------------------------------------------------------------------------
@@ -485,9 +485,9 @@ bool TDidAririzEvar::IsIgnoredColumn(Integer ACol) const
 void TDidAririzEvar::SetRowEx(Integer Value)
 {
     SetRow(Value);
-    if (Row() != FCore.LastUpdateRow && OnRowUpdate) {
-        OnRowUpdate(this, FCore.LastUpdateRow, Row());
-        FCore.LastUpdateRow = Row();
+    if (Row() != FCore.FLastUpdateRow && OnRowUpdate) {
+        OnRowUpdate(this, FCore.FLastUpdateRow, Row());
+        FCore.FLastUpdateRow = Row();
     }
     if (FMouseActions->DisjunctRowSelect())
         SelectToRowSelect(false);
@@ -519,14 +519,14 @@ void TDidAririzEvar::ScrollInView(Integer ACol, Integer ARow)
 
 void TDidAririzEvar::SetColumnOrder()
 {
-    FCore.ColumnOrder.clear();
+    FCore.FColumnOrder.clear();
     for (Integer C = 0; C < ColCount(); ++C)
-        FCore.ColumnOrder.push_back(C);
+        FCore.FColumnOrder.push_back(C);
 }
 
 void TDidAririzEvar::MoveColumn(Integer FromIndex, Integer ToIndex)
 {
-    if (FCore.ColumnOrder.empty())
+    if (FCore.FColumnOrder.empty())
         SetColumnOrder();
     TBaseGrid::MoveColumn(FromIndex, ToIndex);
     CellControlsUpdate();
@@ -540,15 +540,15 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
 
 void TDidAririzEvar::HideSelection()
 {
-    FSel.SavedSelection = Selection();
+    FSel.FSavedSelection = Selection();
     SetSelection(TGridRect{ColCount(), RowCount(), ColCount(), RowCount()});
-    FSel.SelectionHidden = true;
+    FSel.FSelectionHidden = true;
 }
 
 void TDidAririzEvar::UnHideSelection()
 {
-    FSel.SelectionHidden = false;
-    const TGridRect& S = FSel.SavedSelection;
+    FSel.FSelectionHidden = false;
+    const TGridRect& S = FSel.FSavedSelection;
     if (S.Top < RowCount() && S.Left < ColCount()) {
         SetSelection(S);
         return;
@@ -581,31 +581,31 @@ TRect TDidAririzEvar::GetUsedCells()
 
 Integer TDidAririzEvar::GetSaveStartCol() const
 {
-    return FCore.ExportFixedCells ? 0 : FixedCols();
+    return FCore.FExportFixedCells ? 0 : FixedCols();
 }
 Integer TDidAririzEvar::GetSaveStartRow() const
 {
-    return FCore.ExportFixedCells ? 0 : FixedRows();
+    return FCore.FExportFixedCells ? 0 : FixedRows();
 }
 
 Integer TDidAririzEvar::GetSaveEndCol() const
 {
-    return FCore.ExportFixedCells ? ColCount() - 1 : ColCount() - FCore.FixedRightCols - 1;
+    return FCore.FExportFixedCells ? ColCount() - 1 : ColCount() - FCore.FixedRightCols - 1;
 }
 
 Integer TDidAririzEvar::GetSaveEndRow() const
 {
-    return FCore.ExportFixedCells ? RowCount() - 1 : RowCount() - FCore.FixedFooters - 1;
+    return FCore.FExportFixedCells ? RowCount() - 1 : RowCount() - FCore.FixedFooters - 1;
 }
 
 Integer TDidAririzEvar::GetSaveColCount() const
 {
-    return FCore.ExportFixedCells ? ColCount() : ColCount() - FixedCols() - FCore.FixedRightCols;
+    return FCore.FExportFixedCells ? ColCount() : ColCount() - FixedCols() - FCore.FixedRightCols;
 }
 
 Integer TDidAririzEvar::GetSaveRowCount() const
 {
-    return FCore.ExportFixedCells ? RowCount() : RowCount() - FixedRows() - FCore.FixedFooters;
+    return FCore.FExportFixedCells ? RowCount() : RowCount() - FixedRows() - FCore.FixedFooters;
 }
 
 // ---- Real-row text access ------------------------------------------------------------------------------

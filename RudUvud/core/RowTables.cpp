@@ -137,16 +137,16 @@ void SwapFlags(TSelectionList& L, Integer A, Integer B)
 
 Integer TGridRowTables::HiddenBelow(Integer RealRow) const
 {
-    return static_cast<Integer>(std::lower_bound(FHidden.begin(), FHidden.end(), RealRow,
+    return static_cast<Integer>(std::lower_bound(FHiddenRowStore.begin(), FHiddenRowStore.end(), RealRow,
                                                  [](const TGridItem& E, Integer R) { return E.Idx < R; }) -
-                                FHidden.begin());
+                                FHiddenRowStore.begin());
 }
 
 TGridItem* TGridRowTables::HiddenEntry(Integer RealRow)
 {
     const Integer K = HiddenBelow(RealRow);
-    return K < HiddenCount() && FHidden[static_cast<size_t>(K)].Idx == RealRow
-               ? &FHidden[static_cast<size_t>(K)]
+    return K < HiddenCount() && FHiddenRowStore[static_cast<size_t>(K)].Idx == RealRow
+               ? &FHiddenRowStore[static_cast<size_t>(K)]
                : nullptr;
 }
 
@@ -165,7 +165,7 @@ void TGridRowTables::InsertedAt(const std::vector<Integer>& Pos, const std::vect
 {
     if (Pos.empty())
         return;
-    for (TGridItem& E : FHidden)
+    for (TGridItem& E : FHiddenRowStore)
         E.Idx = OpenedIndex(E.Idx, RealPos);
     const std::vector<Integer>& MarkPos = MarksReal ? RealPos : Pos;
     FMarks.Remap([&](Integer I) { return OpenedIndex(I, MarkPos); });
@@ -201,7 +201,7 @@ void TGridRowTables::Removed(Integer D, Integer Count, const std::vector<Integer
 void TGridRowTables::RemovedAt(const std::vector<Integer>& Displ, const std::vector<Integer>& RealGone,
                                Integer OldTotal, bool MarksReal)
 {
-    for (TGridItem& E : FHidden)
+    for (TGridItem& E : FHiddenRowStore)
         E.Idx -= static_cast<Integer>(std::lower_bound(RealGone.begin(), RealGone.end(), E.Idx) -
                                       RealGone.begin());
     auto Gone = [&](Integer I) { return RemovedIndex(I, Displ); };
@@ -260,16 +260,16 @@ void TGridRowTables::Hid(const std::vector<Integer>& Displ, std::vector<TGridIte
     FModified.Remap([&](Integer I) { return RemovedIndex(I, Displ); });
     if (!MarksReal)
         FMarks.Remap([&](Integer I) { return RemovedIndex(I, Displ); });
-    if (Entries.size() == 1 || Entries.size() * 512 < FHidden.size()) {
+    if (Entries.size() == 1 || Entries.size() * 512 < FHiddenRowStore.size()) {
         // A few rows (a node's rows among many hidden ones): each straight into its place, at a
         // cost that does not grow with the rows hidden before.
         for (TGridItem& E : Entries)
-            FHidden.Insert(HiddenBelow(E.Idx), std::move(E));
+            FHiddenRowStore.Insert(HiddenBelow(E.Idx), std::move(E));
         return;
     }
     std::vector<TGridItem> All;
-    All.reserve(FHidden.size() + Entries.size());
-    for (TGridItem& E : FHidden)
+    All.reserve(FHiddenRowStore.size() + Entries.size());
+    for (TGridItem& E : FHiddenRowStore)
         All.push_back(std::move(E));
     const size_t Mid = All.size();
     for (TGridItem& E : Entries)
@@ -297,13 +297,13 @@ std::vector<TGridItem> TGridRowTables::TakeHidden(Integer From, Integer To)
 {
     const Integer First = HiddenBelow(From);
     Integer Last = First;
-    while (Last < HiddenCount() && FHidden[Last].Idx <= To)
+    while (Last < HiddenCount() && FHiddenRowStore[Last].Idx <= To)
         ++Last;
     std::vector<TGridItem> Out;
     for (Integer K = First; K < Last; ++K)
-        Out.push_back(std::move(FHidden[K]));
+        Out.push_back(std::move(FHiddenRowStore[K]));
     if (Last > First)
-        FHidden.EraseRange(First, Last);
+        FHiddenRowStore.EraseRange(First, Last);
     return Out;
 }
 
@@ -311,12 +311,12 @@ std::vector<TGridItem> TGridRowTables::TakeHiddenInLevel(Integer From, Integer T
 {
     const Integer First = HiddenBelow(From);
     Integer Last = First;
-    while (Last < HiddenCount() && FHidden[Last].Idx <= To)
+    while (Last < HiddenCount() && FHiddenRowStore[Last].Idx <= To)
         ++Last;
     std::vector<TGridItem> Out;
     for (Integer K = Last - 1; K >= First; --K)
-        if (FHidden[K].Level == Level)
-            Out.push_back(FHidden.Erase(K));
+        if (FHiddenRowStore[K].Level == Level)
+            Out.push_back(FHiddenRowStore.Erase(K));
     std::reverse(Out.begin(), Out.end());
     return Out;
 }
@@ -324,8 +324,8 @@ std::vector<TGridItem> TGridRowTables::TakeHiddenInLevel(Integer From, Integer T
 std::vector<TGridItem> TGridRowTables::TakeLevel(Integer Level)
 {
     std::vector<TGridItem> Out, Keep;
-    Keep.reserve(FHidden.size());
-    for (TGridItem& E : FHidden)
+    Keep.reserve(FHiddenRowStore.size());
+    for (TGridItem& E : FHiddenRowStore)
         (E.Level == Level ? Out : Keep).push_back(std::move(E));
     SetHidden(std::move(Keep));
     return Out;
@@ -333,7 +333,7 @@ std::vector<TGridItem> TGridRowTables::TakeLevel(Integer Level)
 
 void TGridRowTables::SetHidden(std::vector<TGridItem>&& Entries)
 {
-    FHidden.clear();
+    FHiddenRowStore.clear();
     for (TGridItem& E : Entries)
-        FHidden.push_back(std::move(E));
+        FHiddenRowStore.push_back(std::move(E));
 }

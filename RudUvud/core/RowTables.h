@@ -90,9 +90,9 @@ using THiddenRows = TTieredArray<TGridItem, 8>;
 
 class TGridRowTables {
 public:
-    THiddenRows& Hidden() { return FHidden; }
-    const THiddenRows& Hidden() const { return FHidden; }
-    Integer HiddenCount() const { return static_cast<Integer>(FHidden.size()); }
+    THiddenRows& Hidden() { return FHiddenRowStore; }
+    const THiddenRows& Hidden() const { return FHiddenRowStore; }
+    Integer HiddenCount() const { return static_cast<Integer>(FHiddenRowStore.size()); }
     Integer& HideLevel() { return FHideLevel; }
     Integer HideLevel() const { return FHideLevel; }
     TSelectionList& Marks() { return FMarks; }
@@ -141,7 +141,7 @@ public:
     void SetHidden(std::vector<TGridItem>&& Entries);
 
 private:
-    THiddenRows FHidden;
+    THiddenRows FHiddenRowStore;
     Integer FHideLevel = 0;
     TSelectionList FMarks;
     TSelectionList FModified;

@@ -113,6 +113,9 @@ public:
     // Exchange.
 #include "RudUvud/exchange/ExchangeMembers.h"
 
+    // Cell hints and balloon tool tips.
+#include "RudUvud/exchange/HintMembers.h"
+
     // Sorting.
 #include "RudUvud/exchange/SortMembers.h"
 

@@ -57,7 +57,7 @@ void ScrollToLastRow();
 Integer ScrollPosToCell(Integer Pos, bool Horizontal);
 THTMLHintWindow* ScrollHintWindow() const
 {
-    return FHintWindow;
+    return FScrollHintWindow;
 }
 bool ScrollHintShown() const;
 

@@ -100,7 +100,7 @@ bool TDidAririzEvar::SelectCell(Integer ACol, Integer ARow)
             FCore.EditingSuspended =
                 !CanEdit && (Options().Contains(goEditing) || FMouseActions->RangeSelectAndEdit);
         if (!Options().Contains(goEditing) && !Options().Contains(goRowSelect) && CanEdit) {
-            FCore.SkipInvalidate = true;
+            FCore.FSkipInvalidate = true;
             SetOptions(Options() + TGridOptions{goEditing});
         }
     } else {
@@ -117,7 +117,7 @@ bool TDidAririzEvar::SelectCell(Integer ACol, Integer ARow)
         if (CanEdit) {
             FCore.EditingSuspended = false;
             if (!Options().Contains(goEditing)) {
-                FCore.SkipInvalidate = true;
+                FCore.FSkipInvalidate = true;
                 if (!FEdit.Editing.Active)
                     InitValidate(ACol, ARow);
                 if (Options().Contains(goRowSelect) && FMouseActions->RangeSelectAndEdit)
@@ -135,7 +135,7 @@ bool TDidAririzEvar::SelectCell(Integer ACol, Integer ARow)
             }
             if (Options().Contains(goEditing)) {
                 FCore.EditingSuspended = true;
-                FCore.SkipInvalidate = true;
+                FCore.FSkipInvalidate = true;
                 SetOptions(Options() - TGridOptions{goEditing});
             }
         }
@@ -176,9 +176,9 @@ bool TDidAririzEvar::SelectCell(Integer ACol, Integer ARow)
         const TGridRect S = Selection();
         RepaintRect(TRect{S.Left, S.Top, S.Right, S.Bottom});
     }
-    if (!ComponentState().Contains(csLoading) && FCore.LastUpdateRow != ARow && OnRowUpdate) {
-        OnRowUpdate(this, FCore.LastUpdateRow, ARow);
-        FCore.LastUpdateRow = ARow;
+    if (!ComponentState().Contains(csLoading) && FCore.FLastUpdateRow != ARow && OnRowUpdate) {
+        OnRowUpdate(this, FCore.FLastUpdateRow, ARow);
+        FCore.FLastUpdateRow = ARow;
     }
     // 17.
     FEdit.Editing.Cache = CellText;

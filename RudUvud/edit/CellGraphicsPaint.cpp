@@ -16,6 +16,7 @@
 #include "RudUvud/support/VadXPVS.h"
 
 #include "platform/forms/ImgList.h"
+#include "platform/rtl/Guards.h"
 #include "platform/win/Colors.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Windows.h"
@@ -123,6 +124,11 @@ TPoint RotatedTextStart(const TRect& R, Integer Angle, Integer W, Integer H, TAl
 }
 
 } // namespace
+
+bool TDidAririzEvar::DrawThemedPart(TCanvas* C, const char16_t* Class, int Part, int State, const TRect& R)
+{
+    return DrawThemed(C, HandleAllocated() ? Handle() : nullptr, Class, Part, State, R);
+}
 
 // ---- Details and placement -------------------------------------------------------------------------
 
@@ -341,7 +347,11 @@ void TDidAririzEvar::PaintCellGraphic(TGridCellPaint& P)
     TCanvas* C = P.Canvas;
     const TControlLook& CL = *FControlLook;
     const Integer RC = P.RC, ARow = P.ARow;
-    const TRect Frame = P.Frame;
+    TRect Frame = P.Frame;
+    // The floating footer hands its cells over mirrored (right-to-left display): the graphic is
+    // placed in the cell put in order again, as the text is.
+    if (FFooterPainting && Frame.Left > Frame.Right)
+        Frame = TRect{Frame.Right - 2, Frame.Top, Frame.Left + 2, Frame.Bottom};
     TRect R = Frame;
     const TCellType Kind = G->CellType;
     if (Kind != ctNode && Kind != ctProgress && Kind != ctRangeIndicator && Kind != ctXPProgress) {
@@ -363,6 +373,23 @@ void TDidAririzEvar::PaintCellGraphic(TGridCellPaint& P)
     };
     const TColor SavedBrush = C->Brush()->Color();
     TCustomImageList* Images = FPaint.GridImages;
+    // On a canvas laid out right to left, boxes and pictures are drawn unmirrored at their
+    // mirrored place: the place mirrored against the client width, the canvas left to right
+    // while they draw.
+    const HDC DC = C->Handle();
+    const DWORD Layout = ::GetLayout(DC);
+    const bool Unmirror = UseRightToLeftAlignment() && Layout != DWORD(GDI_ERROR) && (Layout & LAYOUT_RTL) &&
+                          (IsCheckKind(Kind) || Kind == ctBitmap || Kind == ctIcon || Kind == ctPicture ||
+                           Kind == ctFilePicture);
+    if (Unmirror) {
+        const Integer W = ClientWidth();
+        Pl = TRect{W - Pl.Right, Pl.Top, W - Pl.Left, Pl.Bottom};
+        ::SetLayout(DC, Layout & ~DWORD(LAYOUT_RTL));
+    }
+    TScopeExit Oriented([&] {
+        if (Unmirror)
+            ::SetLayout(DC, Layout);
+    });
     switch (Kind) {
     case ctBitmap: {
         TBitmap* B = G->Bitmap();

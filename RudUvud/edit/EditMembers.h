@@ -204,10 +204,32 @@ TClickCellEvent OnClickCell;
 TCanSortEvent OnCanSort;
 TClickSortEvent OnClickSort;
 
+// ======== Radio groups, release reports, selection resize grip (edit/ControlClicks.cpp) ========
+// Chooses the item of the radio group at (X, Y), relative to the cell's top-left (real column).
+void HandleRadioClick(Integer ACol, Integer ARow, Integer X, Integer Y);
+// OnCheckBoxMouseUp / OnRadioMouseUp for a release on such a cell (display column).
+void ReportControlMouseUp(Integer ACol, Integer ARow);
+// The 6 x 6 grip at the selection's bottom corner (bottom left in right-to-left display).
+TRect SelectionGripRect();
+// A press on the grip starts the resize drag (the block is copied); true when it did.
+bool SelectionGripPress(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+// The release ends it: the copied block fills the resized selection between the two events.
+void SelectionGripRelease();
+TCheckBoxMouseUpEvent OnCheckBoxMouseUp;
+TRadioMouseUpEvent OnRadioMouseUp;
+TSelectionResizeEvent OnSelectionResize;
+TSelectionResizeEvent OnSelectionResized;
+
 // ======== Keyboard (edit/Keyboard.cpp) ========
 void KeyDown(Word& Key, TShiftState Shift) override;
 // Moves to the next (previous) cell that takes Tab, wrapping over rows.
 void TabEdit(bool Backward);
+// Whether Tab may stop on the cell (display column): an editable cell while editing, else a
+// cell that is not fixed; never a fixed column.
+bool CellAcceptsTab(Integer ACol, Integer ARow);
+// The first (last) display column of the row whose cell takes Tab; -1 when none does.
+Integer FirstTabColumn(Integer ARow);
+Integer LastTabColumn(Integer ARow);
 // SelectionChanged when the selection differs from the one recorded as the key arrived.
 void ReportSelectionChange();
 // Typed characters: cells with form controls take none; edit-on-double-click and range

@@ -382,7 +382,7 @@ void TDidAririzEvar::DrawCellContent(TCanvas* C, Integer ACol, Integer RC, Integ
         ::DrawText(DC, S.c_str(), static_cast<int>(S.size()), &M, Flags | DT_CALCRECT);
         Cell->TextWidth = M.Right - TR.Left + 2;
     }
-    ::DrawText(DC, S.c_str(), static_cast<int>(S.size()), &R, Flags);
+    ::DrawTextExA(DC, S.data(), static_cast<int>(S.size()), &R, Flags, nullptr);
     if (Indicator) {
         TRect IR = ARect;
         if (FilterCell)

@@ -45,9 +45,11 @@ struct TGridInputState {
     bool Moved = false;
     bool WidthsChanged = false;
     // Keys.
-    TGridRect OldSelection{0, 0, 0, 0};
-    TGridCoord TabStartCell{-1, -1};
-    Integer TabDepth = 0;
+    TGridRect FOldSelection{0, 0, 0, 0};
+    TGridCoord FTabStartCell{-1, -1};
+    // A drag of the selection resize grip runs; the selection it started from.
+    bool GripResizing = false;
+    TGridRect GripStart{0, 0, 0, 0};
     // A "." from the numeric keypad types the locale's decimal separator.
     bool ExcelStyleDecimalSeparator = false;
     // The first half of a character outside the basic plane typed for the row lookup.

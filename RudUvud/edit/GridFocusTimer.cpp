@@ -69,6 +69,9 @@ void TDidAririzEvar::SetLockFlag(bool Value)
 
 void TDidAririzEvar::ResetFixedCellHighlight()
 {
+    FEdit.Move.FixedColCandidate = false;
+    FEdit.Move.FixedRowCandidate = false;
+    FEdit.Move.KeepHighlight = false;
     if (FCore.HoverFixedCells != hfNone)
         SetHoverCell(-1, -1);
 }

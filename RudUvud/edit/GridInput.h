@@ -17,3 +17,9 @@ using TAutoAddRowEvent = std::function<void(TObject* Sender, Integer ARow)>;
 // A node glyph clicked: ARow is the node's display row, ARowReal its real row.
 using TNodeClickEvent = std::function<void(TObject* Sender, Integer ARow, Integer ARowReal)>;
 using TNodeAllowEvent = std::function<void(TObject* Sender, Integer ARow, Integer ARowReal, bool& Allow)>;
+// A release on a check box (its state) or a radio group (its item index).
+using TCheckBoxMouseUpEvent = std::function<void(TObject* Sender, Integer ACol, Integer ARow, bool State)>;
+using TRadioMouseUpEvent = std::function<void(TObject* Sender, Integer ACol, Integer ARow, Integer AIdx)>;
+// The selection resize grip let go: the selection the drag started from and the one it ends with.
+using TSelectionResizeEvent =
+    std::function<void(TObject* Sender, TGridRect OrigSelection, TGridRect NewSelection)>;

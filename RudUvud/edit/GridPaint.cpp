@@ -185,6 +185,7 @@ TGridPaintSteps& TDidAririzEvar::CellPaintSteps()
                            [](TDidAririzEvar& G, TGridCellPaint& P) {
                                G.PaintFixedLook(P);
                                G.PaintRowIndicator(P);
+                               G.PaintListViewHeader(P);
                            }},
             Step("modified marker", &TDidAririzEvar::PaintModifiedMarker),
             Step("background graphic", &TDidAririzEvar::PaintBackgroundGraphic),

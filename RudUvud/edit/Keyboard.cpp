@@ -97,6 +97,30 @@ void TDidAririzEvar::AppendLastRow()
 
 // ---- Tab --------------------------------------------------------------------------------------------
 
+bool TDidAririzEvar::CellAcceptsTab(Integer ACol, Integer ARow)
+{
+    // The fixed columns at either side never hold the current cell, whatever the hooks say.
+    if (ACol < FixedCols() || ACol >= ColCount() - FixedRightCols())
+        return false;
+    return Options().Contains(goEditing) ? IsEditable(RealColIndex(ACol), ARow) : !IsFixed(ACol, ARow);
+}
+
+Integer TDidAririzEvar::FirstTabColumn(Integer ARow)
+{
+    for (Integer C = 0; C < ColCount(); ++C)
+        if (CellAcceptsTab(C, ARow))
+            return C;
+    return -1;
+}
+
+Integer TDidAririzEvar::LastTabColumn(Integer ARow)
+{
+    for (Integer C = ColCount() - 1; C >= 0; --C)
+        if (CellAcceptsTab(C, ARow))
+            return C;
+    return -1;
+}
+
 void TDidAririzEvar::TabEdit(bool Backward)
 {
     TGridInputState& In = FEdit.Input;
@@ -106,16 +130,17 @@ void TDidAririzEvar::TabEdit(bool Backward)
         if (Key != VK_TAB)
             return;
     }
+    // A Tab walk reached again from inside itself (an event of the move, an editor closing)
+    // while the current cell is still the one it started from does nothing.
+    if (In.FTabStartCell.X == Col() && In.FTabStartCell.Y == Row())
+        return;
+    In.FTabStartCell = TGridCoord{Col(), Row()};
+    TScopeExit Done([&In] { In.FTabStartCell = TGridCoord{-1, -1}; });
     const Integer FirstCol = FixedCols(), EndCol = ColCount() - FixedRightCols(); // [FirstCol, EndCol)
     const Integer FirstRow = FixedRows(), EndRow = RowCount() - FixedFooters();
     if (EndCol <= FirstCol || EndRow <= FirstRow)
         return;
-    const bool Editing = Options().Contains(goEditing);
-    auto Accepts = [&](Integer C, Integer R) {
-        if (!IsBaseCell(C, R))
-            return false;
-        return Editing ? IsEditable(RealColIndex(C), R) : !IsFixed(C, R);
-    };
+    auto Accepts = [&](Integer C, Integer R) { return IsBaseCell(C, R) && CellAcceptsTab(C, R); };
     const bool ToParent = Navigation()->TabToNextAtEnd && Parent();
     auto PostTabToParent = [&] {
         if (ToParent && Parent()->HandleAllocated())
@@ -170,6 +195,7 @@ void TDidAririzEvar::TabEdit(bool Backward)
     const Int64 Limit = Int64(EndCol - FirstCol) * (EndRow - FirstRow) + 1;
     bool Wrapped = false;
     for (Int64 I = 0; I < Limit; ++I) {
+        const Integer FromRow = R;
         if (!Step(C, R)) {
             Wrapped = true;
             if (!Backward && !TopBottom && !Navigation()->TabToNextAtEnd && Navigation()->AdvanceInsert()) {
@@ -193,6 +219,15 @@ void TDidAririzEvar::TabEdit(bool Backward)
             if (ToParent)
                 break;
         }
+        if (!TopBottom && R != FromRow) {
+            // A new row: straight to its first (last) cell that takes Tab, or past it when none does.
+            const Integer X = Backward ? LastTabColumn(R) : FirstTabColumn(R);
+            if (X < 0) {
+                C = Backward ? FirstCol : EndCol - 1;
+                continue;
+            }
+            C = X;
+        }
         if (Accepts(C, R)) {
             GotoCell(C, R);
             break;
@@ -202,7 +237,8 @@ void TDidAririzEvar::TabEdit(bool Backward)
     if (Options().Contains(goEditing) && Navigation()->AdvanceAutoEdit &&
         IsEditable(RealColIndex(Col()), Row()))
         OpenEditor(TEditOpenedBy::Keyboard);
-    In.TabStartCell = TGridCoord{-1, -1};
+    Done.Dismiss();
+    In.FTabStartCell = TGridCoord{-1, -1};
     if (Navigation()->AlwaysEdit && CanFocus())
         SetFocus();
 }
@@ -216,7 +252,7 @@ void TDidAririzEvar::KeyDown(Word& Key, TShiftState Shift)
     TNavigation& Nav = *Navigation();
 
     // 1. Record.
-    In.OldSelection = Selection();
+    In.FOldSelection = Selection();
     const Integer L0 = LeftCol();
     const bool WasDown = Key == VK_DOWN;
     const bool Ctrl = Shift.Contains(ssCtrl), ShiftKey = Shift.Contains(ssShift), Alt = Shift.Contains(ssAlt);
@@ -550,7 +586,7 @@ void TDidAririzEvar::KeyDown(Word& Key, TShiftState Shift)
 void TDidAririzEvar::ReportSelectionChange()
 {
     const TGridRect S = Selection();
-    const TGridRect& O = FEdit.Input.OldSelection;
+    const TGridRect& O = FEdit.Input.FOldSelection;
     if (!SameRect(S, O))
         SelectionChanged(S.Left, S.Top, S.Right, S.Bottom);
 }

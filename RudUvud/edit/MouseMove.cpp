@@ -30,6 +30,13 @@ bool MoveSameRect(const TGridRect& A, const TGridRect& B)
     return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
 }
 
+// A cell of the grid in its fixed rows or fixed columns.
+bool FixedAreaCell(TDidAririzEvar& G, const TGridCoord& C)
+{
+    return C.X >= 0 && C.Y >= 0 && C.X < G.ColCount() && C.Y < G.RowCount() &&
+           (C.X < G.FixedCols() || C.Y < G.FixedRows());
+}
+
 // A selection rectangle with its corners in ascending order.
 TGridRect Ordered(Integer C0, Integer R0, Integer C1, Integer R1)
 {
@@ -96,6 +103,18 @@ void TDidAririzEvar::CalcSizingState(Integer X, Integer Y, TGridState& State, In
     }
 }
 
+TGridCoord TDidAririzEvar::ListViewHotCell() const
+{
+    return FEdit.Move.HotCell;
+}
+
+void TDidAririzEvar::ListViewHotRepaint()
+{
+    const TGridCoord H = FEdit.Move.HotCell;
+    if (FCore.Look == glListView && FixedAreaCell(*this, H))
+        RepaintCell(H.X, H.Y);
+}
+
 // ---- Moves ---------------------------------------------------------------------------------------------
 
 void TDidAririzEvar::MoveLinks(Integer ACol, Integer ARow, Integer X, Integer Y, bool& Decided)
@@ -152,7 +171,13 @@ void TDidAririzEvar::ShowSizingHint(Integer X, Integer Y)
     const TGridInputState& In = FEdit.Input;
     AnsiString Text;
     TRect R{};
-    if (GridState() == gsColSizing) {
+    if (M.FixedColSizing) {
+        R = CellRect(0, 0);
+        Text = "cw=<b>" + IntToStr(M.FixedLineX) + "</b>";
+    } else if (M.FixedRowSizing) {
+        R = CellRect(0, 0);
+        Text = "rh=<b>" + IntToStr(M.FixedLineY) + "</b>";
+    } else if (GridState() == gsColSizing) {
         Integer C = FSizingIndex, Rw = 0;
         if (C < 0 || C >= ColCount()) {
             C = ColCount() - 1;
@@ -171,13 +196,13 @@ void TDidAririzEvar::ShowSizingHint(Integer X, Integer Y)
     } else {
         return;
     }
-    if (!FHintWindow)
+    if (!FScrollHintWindow)
         return;
-    TRect HR = FHintWindow->CalcHintRect(200, Text, nullptr);
+    TRect HR = FScrollHintWindow->CalcHintRect(200, Text, nullptr);
     const TPoint P = ClientToScreen(TPoint{R.Left, R.Top});
     HR = TRect{HR.Left + P.X, HR.Top + P.Y, HR.Right + P.X, HR.Bottom + P.Y};
-    FHintWindow->SetColor(HintColor());
-    FHintWindow->ActivateHint(HR, Text);
+    FScrollHintWindow->SetColor(HintColor());
+    FScrollHintWindow->ActivateHint(HR, Text);
     M.SizingHintShown = true;
 }
 
@@ -212,7 +237,7 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
             if (SP.PageSize < SP.Range) {
                 const TRect R = CellRect(ACol, ARow);
                 const Integer GL = GridLineWidth();
-                FScroll.CellScrollBarCell = TGridCoord{ACol, ARow};
+                FScroll.FCellScrollBarCell = TGridCoord{ACol, ARow};
                 FCellScrollBar->SetPageSize(SP.PageSize);
                 FCellScrollBar->SetMin(0);
                 FCellScrollBar->SetMax(SP.Range);
@@ -232,15 +257,17 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
         const TGridCoord Old = In.HoverCell;
         if (!(New == Old)) {
             In.HoverCell = New;
-            auto FixedCell = [this](const TGridCoord& C) {
-                return C.X >= 0 && C.Y >= 0 && C.X < ColCount() && C.Y < RowCount() &&
-                       (C.X < FixedCols() || C.Y < FixedRows());
-            };
-            if (FixedCell(Old))
+            if (FixedAreaCell(*this, Old))
                 RepaintCell(Old.X, Old.Y);
-            if (FixedCell(New))
+            if (FixedAreaCell(*this, New))
                 RepaintCell(New.X, New.Y);
         }
+    }
+    // 5. The hot header cell of the list-view look.
+    if (FCore.Look == glListView && !(TGridCoord{ACol, ARow} == M.HotCell)) {
+        ListViewHotRepaint();
+        M.HotCell = TGridCoord{ACol, ARow};
+        ListViewHotRepaint();
     }
 
     // 6. Row select drag from the row headers, scrolling at the edges.
@@ -274,6 +301,9 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
         }
     }
 
+    // 8. The borders of fixed columns and rows (edit/FixedSizing.cpp).
+    FixedSizingMove(ACol, ARow, X, Y);
+
     // 10. A drag of the armed press starts once the mouse is more than 3 pixels away.
     if (In.DragArmed && IsCell && DragDropSettings()->OleDropSource && GridState() != gsColSizing &&
         (std::abs(X - In.MouseDownPoint.X) > 3 || std::abs(Y - In.MouseDownPoint.Y) > 3)) {
@@ -285,9 +315,9 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
     if (!Designing) {
         // 1. Sizing under way.
         if (GridState() == gsColSizing)
-            FSizing.ColSizing = true;
+            FSizing.FColSizing = true;
         if (GridState() == gsRowSizing)
-            FSizing.RowSizing = true;
+            FSizing.FRowSizing = true;
         // 2. A move under way may be refused on any step.
         if (GridState() == gsColMoving && OnColumnMove) {
             bool Allow = true;
@@ -330,10 +360,14 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
     if (!Decided && Cursor() != M.NormalCursor)
         SetCursor(M.NormalCursor);
 
-    // 14. The selection frame follows the mouse selection.
-    if (GridState() == gsSelecting && SelectionRectangle() && !MoveSameRect(Selection(), M.OldSelection)) {
+    // 13. A hint or balloon of another cell goes.
+    MoveHints(ACol, ARow);
+
+    // 14. The selection frame follows the mouse selection; keys and mouse share the record.
+    TGridRect& Old = FEdit.Input.FOldSelection;
+    if (GridState() == gsSelecting && SelectionRectangle() && !MoveSameRect(Selection(), Old)) {
         InvalidateGridRect(Selection());
-        M.OldSelection = Selection();
+        Old = Selection();
     }
 
     // 15. The platform's selection, sizing and moving.
@@ -349,11 +383,16 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
     // 17. Sizing events: the size the border has reached.
     if (GridState() == gsColSizing && OnColumnSizing && FSizingIndex >= 0 && FSizingIndex < ColCount())
         OnColumnSizing(this, FSizingIndex, X - CellRect(FSizingIndex, 0).Left - In.GrabOffset.X);
+    if (M.FixedColSizing && OnColumnSizing)
+        OnColumnSizing(this, 0, M.FixedLineX);
     if (GridState() == gsRowSizing && OnRowSizing && FSizingIndex >= 0 && FSizingIndex < RowCount())
         OnRowSizing(this, FSizingIndex, Y - CellRect(0, FSizingIndex).Top - In.GrabOffset.Y);
+    if (M.FixedRowSizing && OnRowSizing)
+        OnRowSizing(this, 0, M.FixedLineY);
 
     // 18. The sizing hint.
-    if ((Designing || FHintShowSizing) && (GridState() == gsColSizing || GridState() == gsRowSizing))
+    if ((Designing || FHintShowSizing) &&
+        (GridState() == gsColSizing || GridState() == gsRowSizing || M.FixedColSizing || M.FixedRowSizing))
         ShowSizingHint(X, Y);
 
     // 19.
@@ -369,12 +408,17 @@ void TDidAririzEvar::CMMouseLeave(TMessage&)
     TGridInputState& In = FEdit.Input;
     if (!In.ButtonDown)
         In.SelectZone = 0;
+    FEdit.Move.FixedColCandidate = false;
+    FEdit.Move.FixedRowCandidate = false;
     if (!FEdit.Move.KeepHighlight && FCore.HoverFixedCells != hfNone && In.HoverCell.X >= 0) {
         const TGridCoord Old = In.HoverCell;
         In.HoverCell = TGridCoord{-1, -1};
         if (Old.X < ColCount() && Old.Y < RowCount())
             RepaintCell(Old.X, Old.Y);
     }
+    // The list-view hot cell goes with the pointer, so that no header stays lit.
+    ListViewHotRepaint();
+    FEdit.Move.HotCell = TGridCoord{-1, -1};
     // An anchor under the pointer is left too.
     if (!FEdit.Move.LastAnchor.empty()) {
         FEdit.Move.LastAnchor.clear();
@@ -466,14 +510,16 @@ void TDidAririzEvar::MouseDownBack(TMouseButton Button, TShiftState, Integer X, 
 
 void TDidAririzEvar::MouseUpFront(TMouseButton Button, TShiftState Shift, Integer X, Integer Y)
 {
+    Integer ACol = -1, ARow = -1;
+    MouseToCell(X, Y, ACol, ARow);
+    // 3. The filter glyph of a column header drops its value list down.
+    FilterGlyphRelease(ACol, ARow, X, Y);
     // 5. A sizing let go beyond the grid's right (bottom) edge changes nothing.
     if ((GridState() == gsColSizing && X > Width()) || (GridState() == gsRowSizing && Y > Height())) {
         FGridState = gsNormal;
         Invalidate();
     }
     // 6.
-    Integer ACol = -1, ARow = -1;
-    MouseToCell(X, Y, ACol, ARow);
     if (MouseActions()->DisjunctCellSelect() && Button == mbLeft && ACol >= 0 && ARow >= 0)
         DisjunctCellClick(ACol, ARow, Shift, true);
 }

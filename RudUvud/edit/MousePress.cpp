@@ -75,6 +75,10 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     In.WidthsChanged = false;
     const TGridRect S0 = Selection();
 
+    // 2. The selection resize grip.
+    if (SelectionGripPress(Button, Shift, X, Y))
+        return;
+
     // 3. Range select and edit: a press outside the selection ends editing.
     if (Options().Contains(goEditing) && MA.RangeSelectAndEdit && ACol >= 0 && ARow >= 0 &&
         !(ACol >= std::min(S0.Left, S0.Right) && ACol <= std::max(S0.Left, S0.Right) &&
@@ -91,6 +95,7 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
 
     // 7. Reset and record.
     SetHoverCell(-1, -1);
+    ListViewHotRepaint();
     In.PressLeftCol = LeftCol();
     In.PressTopRow = TopRow();
     In.MouseDownPoint = TPoint{X, Y};
@@ -124,6 +129,12 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     const TRect R = CellRect(ACol, ARow);
     In.CaretClick = MA.CaretPositioning;
 
+    // 11. A press on a fixed column's or row's border starts its sizing (edit/FixedSizing.cpp).
+    if (FixedSizingPress(X, Y)) {
+        Back.Dismiss();
+        return;
+    }
+
     // 12. Fixed cells.
     const bool IsFixedCell = IsFixed(ACol, ARow);
     if (InFixed || IsFixedCell)
@@ -145,6 +156,13 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     // 14. Node glyphs and the node column.
     if (NodePress(ACol, ARow, X, Y, Shift, NodeRow))
         return;
+    // 14.4 Radio groups choose the item under the pointer.
+    if (!ComponentState().Contains(csDesigning) && IsRadio(RealColIndex(ACol), ARow) &&
+        (IsEditable(RealColIndex(ACol), ARow) || ControlLook()->RadioAlwaysActive)) {
+        HideInplaceEdit();
+        HandleRadioClick(RealColIndex(ACol), ARow, X - R.Left, Y - R.Top);
+        return;
+    }
     // A press on selected cells arms an OLE drag (exchange/DragStart.cpp).
     if (!ComponentState().Contains(csDesigning) && ArmOleDrag(ACol, ARow, X, Y, Button, Shift))
         return;
@@ -226,7 +244,7 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
             TGridRect All{FixedCols(), FixedRows(), LastCol, LastRow};
             UpdateSelectionRect(All);
             SetSelection(All);
-            FSel.SelectionHidden = false;
+            FSel.FSelectionHidden = false;
             return;
         }
         if (ACol < FixedCols() && ARow >= FixedRows() && MA.RowSelect && In.SelectZone == 2) {
@@ -235,7 +253,7 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
                                                      : TGridRect{FixedCols(), ARow, LastCol, ARow};
             UpdateSelectionRect(Rows);
             SetSelection(Rows);
-            FSel.SelectionHidden = false;
+            FSel.FSelectionHidden = false;
             In.SelectAnchor = ARow;
             return;
         }
@@ -249,7 +267,7 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
                                       : TGridRect{S0.Left, FixedRows(), ACol, LastRow};
             UpdateSelectionRect(Cols);
             SetSelection(Cols);
-            FSel.SelectionHidden = false;
+            FSel.FSelectionHidden = false;
             In.SelectAnchor = ACol;
             return;
         }
@@ -283,7 +301,7 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
         if (KeepHoriz)
             BeginUpdate();
         const Integer Top0 = TopRow();
-        if (!FSel.SelectionHidden) {
+        if (!FSel.FSelectionHidden) {
             const bool AlwaysEdit = Navigation()->AlwaysEdit;
             Navigation()->AlwaysEdit = false;
             TScopeExit Restore([this, AlwaysEdit] { Navigation()->AlwaysEdit = AlwaysEdit; });
@@ -352,6 +370,14 @@ void TDidAririzEvar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, 
     In.SelectAnchor = -1;
     In.UnmarkOnRelease = false;
     ReleaseControlButton();
+    if (FCore.Look == glListView) {
+        RepaintRow(0);
+        if (FixedCols() > 0)
+            RepaintCol(0);
+    }
+
+    // 2. and 3. The sizing of a fixed column or row ends (edit/FixedSizing.cpp).
+    FixedSizingRelease(X, Y);
 
     // 4. A fixed cell drawn sunken comes up again.
     if (In.FixedPressed) {
@@ -380,6 +406,8 @@ void TDidAririzEvar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, 
     // 16. The platform's release (selection end, sizing, moving).
     TBaseGrid::MouseUp(Button, Shift, X, Y);
     In.WidthsChanged = SizingEnd;
+    // 17. The selection resize grip.
+    SelectionGripRelease();
 
     // 12. Disjunct rows: the selection's rows are marked; a Ctrl press on a marked row unmarks it.
     if (MA.DisjunctRowSelect() && !(ACol == 0 && MA.HotmailRowSelect())) {
@@ -403,7 +431,9 @@ void TDidAririzEvar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, 
         Integer PC = -1, PR = -1;
         MouseToCell(In.MouseDownPoint.X, In.MouseDownPoint.Y, PC, PR);
         const TPoint At{X, Y};
-        if (PC == ACol && PR == ARow && ToggleCellByInput(ACol, ARow, &At))
+        const bool Toggled = PC == ACol && PR == ARow && ToggleCellByInput(ACol, ARow, &At);
+        ReportControlMouseUp(ACol, ARow);
+        if (Toggled)
             return;
     }
 
@@ -469,7 +499,10 @@ void TDidAririzEvar::WMSetCursor(TMessage& Message)
     if (Cur) {
         ::SetCursor(Cur);
         Message.Result = 1;
-        return;
+    } else {
+        TBaseGrid::WndProc(Message);
     }
-    TBaseGrid::WndProc(Message);
+    // The borders of fixed columns and rows size them (edit/FixedSizing.cpp).
+    if (FixedSizingCursor())
+        Message.Result = 1;
 }

@@ -76,8 +76,8 @@ void TDidAririzEvar::EnhancedMoving(Integer ACol, Integer ARow, Integer X, Integ
             const TPoint BR = ClientToScreen(TPoint{R.Right, R.Bottom});
             const Integer AX = T < M ? TL.X - 5 : TL.X + ColWidths(T) - 5;
             const bool Shown = T - LeftCol() < VisibleColCount();
-            PlaceArrow(MoveArrow(arrUp), AX, BR.Y, Shown);
-            PlaceArrow(MoveArrow(arrDown), AX, TL.Y - 8, Shown);
+            PlaceArrow(ArrowWindow(arrUp), AX, BR.Y, Shown);
+            PlaceArrow(ArrowWindow(arrDown), AX, TL.Y - 8, Shown);
         }
         FMoveTargetCol = ACol;
         FMoveTargetRow = 0;
@@ -94,8 +94,8 @@ void TDidAririzEvar::EnhancedMoving(Integer ACol, Integer ARow, Integer X, Integ
             const TPoint TL = ClientToScreen(TPoint{R.Left, R.Top});
             const TPoint BR = ClientToScreen(TPoint{R.Right, R.Bottom});
             const Integer AY = U < M ? TL.Y - 5 : TL.Y + RowHeights(U) - 5;
-            PlaceArrow(MoveArrow(arrLeft), TL.X - 10, AY, true);
-            PlaceArrow(MoveArrow(arrRight), BR.X, AY, true);
+            PlaceArrow(ArrowWindow(arrLeft), TL.X - 10, AY, true);
+            PlaceArrow(ArrowWindow(arrRight), BR.X, AY, true);
         }
         FMoveTargetCol = 0;
         FMoveTargetRow = ARow;
@@ -153,7 +153,7 @@ bool TDidAririzEvar::EnhancedMoveEnd(Integer ACol, Integer ARow)
 {
     if (!ComponentState().Contains(csDesigning))
         for (TArrowDirection D : {arrUp, arrDown, arrLeft, arrRight})
-            if (TArrowWindow* A = MoveArrow(D))
+            if (TArrowWindow* A = ArrowWindow(D))
                 A->SetVisible(false);
     const TCursor Cur = Screen->Cursor();
     const bool Moving = GridState() == gsColMoving || GridState() == gsRowMoving;

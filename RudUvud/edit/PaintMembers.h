@@ -68,7 +68,7 @@ TGridGradientEvent OnGetCellGradient;
 TFloatFormatEvent OnGetFloatFormat;
 TCellSaveLoadEvent OnSaveCell;
 TCellSaveLoadEvent OnLoadCell;
-TSelectionChangedEvent OnSelectionChanged;
+TSelectionChanged OnSelectionChanged;
 TNotifyEvent OnFilterDone;
 TGridDrawCellEvent OnDrawCell;
 TCustomCellDrawEvent OnCustomCellDraw;
@@ -129,6 +129,10 @@ void RunCellPaintSteps(TGridCellPaint& P);
 void PaintFixedLook(TGridCellPaint& P);
 void PaintRowIndicator(TGridCellPaint& P);
 void PaintRowIndicatorEnd(TGridCellPaint& P);
+// The list-view look's fixed cells as header items (edit/ListViewHeader.cpp).
+void PaintListViewHeader(TGridCellPaint& P);
+// A part of a theme class drawn in R; false when no theme is active to draw it.
+bool DrawThemedPart(TCanvas* C, const char16_t* Class, int Part, int State, const TRect& R);
 void PaintModifiedMarker(TGridCellPaint& P);
 void PaintContent(TGridCellPaint& P);
 void PaintBorders(TGridCellPaint& P);

@@ -30,7 +30,7 @@ using TFloatFormatEvent =
     std::function<void(TObject* Sender, Integer ACol, Integer ARow, bool& IsFloat, AnsiString& FloatFormat)>;
 using TCellSaveLoadEvent =
     std::function<void(TObject* Sender, Integer ACol, Integer ARow, AnsiString& Value)>;
-using TSelectionChangedEvent =
+using TSelectionChanged =
     std::function<void(TObject* Sender, Integer ALeft, Integer ATop, Integer ARight, Integer ABottom)>;
 using TGridDrawCellEvent =
     std::function<void(TObject* Sender, Integer ACol, Integer ARow, TRect Rect, TGridDrawState State)>;

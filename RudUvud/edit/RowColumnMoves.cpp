@@ -26,6 +26,10 @@ TPoint MessagePoint(const TMessage& Message)
 
 bool TDidAririzEvar::MouseExtrasWndProc(TMessage& Message)
 {
+    // The filter list open at a press, before the press's focus change closes it.
+    if (Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK || Message.Msg == WM_RBUTTONDOWN ||
+        Message.Msg == WM_MBUTTONDOWN)
+        FEdit.Move.PressFilterColumn = FDropList->Visible() ? FilterColumn() : -1;
     switch (Message.Msg) {
     case WM_LBUTTONDBLCLK:
         WMLButtonDblClk(Message);
@@ -40,8 +44,8 @@ bool TDidAririzEvar::MouseExtrasWndProc(TMessage& Message)
         // The release ends a sizing and its hint.
         if (FEdit.Move.SizingHintShown) {
             FEdit.Move.SizingHintShown = false;
-            if (FHintWindow)
-                FHintWindow->ReleaseHandle();
+            if (FScrollHintWindow)
+                FScrollHintWindow->ReleaseHandle();
         }
         return false;
     case CM_MOUSELEAVE:

@@ -197,7 +197,7 @@ Integer TDidAririzEvar::GetAllColWidths(Integer ACol)
     if (ACol < 0 || ACol >= TotalColCount())
         return 0;
     if (IsHiddenColumn(ACol))
-        return FCore.HiddenColWidths[ACol];
+        return FCore.FHiddenColWidths[ACol];
     return ColWidths(DisplColIndex(ACol));
 }
 
@@ -205,7 +205,7 @@ void TDidAririzEvar::SetAllColWidths(Integer ACol, Integer W)
 {
     if (ACol < 0 || ACol >= 512)
         return;
-    FCore.HiddenColWidths[ACol] = static_cast<std::int16_t>(std::clamp<Integer>(W, 0, 32767));
+    FCore.FHiddenColWidths[ACol] = static_cast<std::int16_t>(std::clamp<Integer>(W, 0, 32767));
     if (ACol < TotalColCount() && !IsHiddenColumn(ACol))
         SetColWidths(DisplColIndex(ACol), W);
 }
@@ -346,16 +346,16 @@ void TDidAririzEvar::SetRowFontColor(Integer ARow, TColor Value)
 
 void TDidAririzEvar::ResetColumnOrder()
 {
-    if (FCore.ColumnOrder.empty()) {
+    if (FCore.FColumnOrder.empty()) {
         SetColumnOrder();
         return;
     }
     bool Moved = true;
     while (Moved) {
         Moved = false;
-        const Integer N = std::min<Integer>(ColCount(), static_cast<Integer>(FCore.ColumnOrder.size()));
+        const Integer N = std::min<Integer>(ColCount(), static_cast<Integer>(FCore.FColumnOrder.size()));
         for (Integer I = 0; I < N; ++I) {
-            const Integer Initial = FCore.ColumnOrder[static_cast<size_t>(I)];
+            const Integer Initial = FCore.FColumnOrder[static_cast<size_t>(I)];
             if (Initial < I) {
                 MoveColumn(I, Initial);
                 Moved = true;
@@ -366,18 +366,18 @@ void TDidAririzEvar::ResetColumnOrder()
 
 Integer TDidAririzEvar::ColumnPosition(Integer ACol) const
 {
-    const Integer N =
-        std::min<Integer>(static_cast<Integer>(FCore.ColumnOrder.size()), ColCount() + FCore.HiddenColCount);
+    const Integer N = std::min<Integer>(static_cast<Integer>(FCore.FColumnOrder.size()),
+                                        ColCount() + FCore.FHiddenColCount);
     for (Integer I = 0; I < N; ++I)
-        if (FCore.ColumnOrder[static_cast<size_t>(I)] == ACol)
+        if (FCore.FColumnOrder[static_cast<size_t>(I)] == ACol)
             return I;
     return ACol;
 }
 
 Integer TDidAririzEvar::ColumnAtPosition(Integer APos) const
 {
-    if (APos >= 0 && APos < static_cast<Integer>(FCore.ColumnOrder.size()))
-        return FCore.ColumnOrder[static_cast<size_t>(APos)];
+    if (APos >= 0 && APos < static_cast<Integer>(FCore.FColumnOrder.size()))
+        return FCore.FColumnOrder[static_cast<size_t>(APos)];
     return APos;
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 // Clipboard data beyond these sizes is refused before anything is read into the grid: more
 // than any table a person copies, far less than what would exhaust memory.
-constexpr std::size_t MaxPasteTextBytes = std::size_t(32) << 20;
+constexpr std::size_t MaxPasteTextBytes = importlimits::MaxTextBytes;
 constexpr std::size_t MaxPasteCellBytes = std::size_t(64) << 20;
 constexpr std::size_t MaxPasteRtfBytes = std::size_t(16) << 20;
 

@@ -5,12 +5,14 @@
 
 #include "RudUvud/core/GridTypes.h"
 #include "RudUvud/support/VadDD.h"
+#include "RudUvud/support/VadObj.h"
 
 #include "platform/rtl/Persistent.h"
 
 #include <functional>
 
 class TDidAririzEvar;
+class TForm;
 
 // Asked before dropped data lands (ARow and ACol -1 for a whole file); Allow false refuses it.
 using TOleDropEvent =
@@ -60,7 +62,7 @@ public:
     void SetShowCells(bool Value) { FShowCells = Value; }
 
 private:
-    [[maybe_unused]] TDidAririzEvar* FGrid;
+    TDidAririzEvar* FGrid;
     bool FOleDropRTF = false;
     bool FOleDropTarget = false;
     bool FShowCells = true;
@@ -73,6 +75,13 @@ public:
     // The last copy or move effect the target answered.
     Integer LastEffect() const { return FLastEffect; }
 
+    // The drop: the drag picture goes (with ShowCells).
+    void DragDropStop() override;
+    // Keeps a copy or move effect as the last effect.
+    void CurrentEffect(DWORD Effect) override;
+    // The drag picture, or the move button without ShowCells, follows the cursor.
+    void QueryDrag() override;
+
 protected:
     TDidAririzEvar* FGrid;
     Integer FLastEffect = 0;
@@ -82,7 +91,35 @@ protected:
 class TGridDropTarget : public TDAEDropTarget {
 public:
     explicit TGridDropTarget(TDidAririzEvar* AGrid) : FGrid(AGrid) {}
+    // The grid goes: later calls take nothing.
+    void DetachGrid() { FGrid = nullptr; }
+
+    // A drag enters: the accept switches are taken from the grid's DragDropSettings first, so
+    // that a switch changed at run time counts.
+    HRESULT DragEnter(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) override;
+
+    // Tab- and line-separated text at the cell under Pt (inserted as rows with OleInsertRows);
+    // the pasted area becomes the selection.
+    bool DropText(TPoint Pt, const AnsiString& S) override;
+    // The grid's cell stream, cells with their properties, at the cell under Pt.
+    bool DropStream(TPoint Pt, TMemoryStream* MS) override;
+    // A column header dropped on a header: only OnOleDropCol; the grid moves nothing.
+    bool DropCol(TPoint Pt, Integer Col) override;
+    bool DropRTF(TPoint Pt, const AnsiString& S) override;
+    // One .csv or .xls file is loaded into the grid; a list of several files is ignored.
+    bool DropFiles(TPoint Pt, TStrings* Files) override;
+    bool DropURL(TPoint Pt, const AnsiString& S) override;
+    // Automatic scrolling at the edges, the area rules, OnOleDragOver and the arrow feedback.
+    void DragMouseMove(TPoint Pt, bool& Allow, TDropFormats DropFormats) override;
+    void DragMouseLeave() override;
 
 protected:
     TDidAririzEvar* FGrid;
+
+private:
+    // Whether data of the formats may land on the cell (ACol, ARow).
+    bool AreaAllows(Integer ACol, Integer ARow, bool Column) const;
+    // Text, RTF or a URL put in the cell under Pt as it stands, after Ask allows it.
+    template <class AskEvent> bool DropInCell(TPoint Pt, const AnsiString& S, const AskEvent& Ask);
+    void HideFeedback(bool WithMoveButton);
 };

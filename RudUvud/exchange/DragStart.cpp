@@ -17,22 +17,6 @@
 #include <algorithm>
 #include <memory>
 
-TPopupButton* TDidAririzEvar::MoveButton() const
-{
-    for (TControl* C : FOwnedControls)
-        if (auto* B = dynamic_cast<TPopupButton*>(C))
-            return B;
-    return nullptr;
-}
-
-TArrowWindow* TDidAririzEvar::MoveArrow(TArrowDirection Direction) const
-{
-    for (TControl* C : FOwnedControls)
-        if (auto* A = dynamic_cast<TArrowWindow*>(C); A && A->Direction() == Direction)
-            return A;
-    return nullptr;
-}
-
 void TDidAririzEvar::FreeDragImageForm()
 {
     TForm* F = FDragImageForm;
@@ -188,13 +172,18 @@ void TDidAririzEvar::OleDragStart(Integer ACol, Integer ARow, Integer X, Integer
         if (B)
             B->SetVisible(false);
         for (TArrowDirection D : {arrDown, arrUp})
-            if (TArrowWindow* A = MoveArrow(D))
+            if (TArrowWindow* A = ArrowWindow(D))
                 A->SetVisible(false);
         return;
     }
 
     // 5. Cells leave as text, RTF slot and (with formats on the clipboard) the cell stream.
     FDragSourceRect = Selection();
+    FDragDropArea = TGridRect{-1, -1, -1, -1};
+    TScopeExit Ended([this] {
+        FDragSourceRect = TGridRect{-1, -1, -1, -1};
+        FDragDropArea = TGridRect{-1, -1, -1, -1};
+    });
     std::unique_ptr<TMemoryStream> Cells;
     if (Navigation()->AllowFmtClipboard) {
         Cells = std::make_unique<TMemoryStream>();
@@ -217,7 +206,7 @@ void TDidAririzEvar::OleDragStart(Integer ACol, Integer ARow, Integer X, Integer
             if (MA.DisjunctRowSelect())
                 ClearSelection();
             else
-                ClearRect(S.Left, S.Top, S.Right, S.Bottom);
+                ClearDragSourceCells(); // not what a drop into this grid just wrote
         }
     }
     if (OnOleDragStop)

@@ -11,7 +11,7 @@ TForm* DragImageForm() const
 {
     return FDragImageForm;
 }
-// The selection when the last cell drag started.
+// The selection a cell drag of this grid started from (Top -1 while none runs).
 const TGridRect& DragSourceRect() const
 {
     return FDragSourceRect;
@@ -39,10 +39,5 @@ void EnhancedMoving(Integer ACol, Integer ARow, Integer X, Integer Y);
 // The release that ends an enhanced move; true when it moved or ended one.
 bool EnhancedMoveEnd(Integer ACol, Integer ARow);
 void FreeDragImageForm();
-TPopupButton* MoveButton() const;
-TArrowWindow* MoveArrow(TArrowDirection Direction) const;
-
-TForm* FDragImageForm = nullptr;
-TGridRect FDragSourceRect{0, 0, 0, 0};
 Integer FMoveTargetCol = -1;
 Integer FMoveTargetRow = -1;

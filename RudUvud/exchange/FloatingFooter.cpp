@@ -94,7 +94,7 @@ void TFloatingFooter::SetCustomTemplate(const AnsiString& Value)
 
 void TFloatingFooter::SetEnableCalculation(bool Value)
 {
-    FEnableCalculation = Value;
+    FCalculationEnabled = Value;
 }
 
 void TFloatingFooter::SetShowHint(bool Value)

@@ -50,7 +50,7 @@ public:
     const AnsiString& CustomTemplate() const { return FCustomTemplate; }
     void SetCustomTemplate(const AnsiString& Value);
     // Off: the footer's figures are not calculated (the last row keeps its texts).
-    bool EnableCalculation() const { return FEnableCalculation; }
+    bool EnableCalculation() const { return FCalculationEnabled; }
     void SetEnableCalculation(bool Value);
     bool ShowHint() const { return FShowHint; }
     void SetShowHint(bool Value);
@@ -80,7 +80,7 @@ private:
     TFooterStyle FFooterStyle = fsFixedLastRow;
     Integer FColumn = 0;
     AnsiString FCustomTemplate;
-    bool FEnableCalculation = true;
+    bool FCalculationEnabled = true;
     bool FShowHint = false;
     TColor FBorderColor = clNone;
 };

@@ -1,10 +1,184 @@
-// Balloon hints: the text and title a cell's balloon shows.
+// Cell hints: what the application's hint shows for the cell under the mouse, and the text and
+// title a cell's balloon shows.
 
 #include "RudUvud/core/RudUvud.h"
 
 #include "RudUvud/core/GridCoreState.h"
+#include "RudUvud/edit/GridPaintState.h"
+#include "RudUvud/edit/GridText.h"
 #include "RudUvud/exchange/GridExchangeState.h"
+#include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/DerOdoz.h"
+#include "platform/win/CommCtrl.h"
+
+// ---- Properties -----------------------------------------------------------------------------------
+
+bool TDidAririzEvar::HintShowCells() const
+{
+    return FHintShowCells;
+}
+
+void TDidAririzEvar::SetHintShowCells(bool Value)
+{
+    FHintShowCells = Value;
+}
+
+bool TDidAririzEvar::HintShowLargeText() const
+{
+    return FHintShowLargeText;
+}
+
+void TDidAririzEvar::SetHintShowLargeText(bool Value)
+{
+    FHintShowLargeText = Value;
+}
+
+bool TDidAririzEvar::HTMLHint() const
+{
+    return FHTMLHint;
+}
+
+void TDidAririzEvar::SetHTMLHint(bool Value)
+{
+    FHTMLHint = Value;
+}
+
+bool TDidAririzEvar::AnchorHint() const
+{
+    return FAnchorHint;
+}
+
+void TDidAririzEvar::SetAnchorHint(bool Value)
+{
+    FAnchorHint = Value;
+}
+
+bool TDidAririzEvar::UseInternalHintClass() const
+{
+    return FCore.UseInternalHintClass;
+}
+
+void TDidAririzEvar::SetUseInternalHintClass(bool Value)
+{
+    FCore.UseInternalHintClass = Value;
+}
+
+bool TDidAririzEvar::UseHTMLHints() const
+{
+    return FUseHTMLHints;
+}
+
+void TDidAririzEvar::SetUseHTMLHints(bool Value)
+{
+    FUseHTMLHints = Value;
+    HintWindowClass = Value ? HintWindowClassOf<THTMLHintWindow> : HintWindowClassOf<THintWindow>;
+}
+
+// ---- The application's hint ------------------------------------------------------------------------
+
+void TDidAririzEvar::CMHintShow(TMessage& Message)
+{
+    bool CanShow = true;
+    if (auto* Info = reinterpret_cast<THintInfo*>(Message.LParam))
+        ShowHintProc(Info->HintStr, CanShow, *Info);
+    Message.Result = CanShow ? 0 : 1;
+}
+
+void TDidAririzEvar::ShowHintProc(AnsiString& HintStr, bool& /*CanShow*/, THintInfo& HintInfo)
+{
+    Integer ACol = -1, ARow = -1;
+    MouseToCell(HintInfo.CursorPos.X, HintInfo.CursorPos.Y, ACol, ARow);
+    SetHintFontName(Font()->Name());
+    if (ACol >= 0 && ARow >= 0) {
+        // 1.
+        FHintCell = TGridCoord{ACol, ARow};
+        const TRect CR = CellRect(ACol, ARow);
+        const Integer W = CR.Width(), H = CR.Height();
+        const Integer RC = RemapCol(ACol);
+        const AnsiString Text = Cells(RC, ARow);
+        const TTextType Kind = TextType(Text, FCore.EnableHTML);
+        // 2. A comment shows at the cell's top right corner.
+        TPoint HintPos =
+            IsComment(RC, ARow, HintStr) ? TPoint{CR.Right, CR.Top} : TPoint{CR.Left, CR.Bottom + 6};
+        // 3. An anchor under the mouse gives its title, or its href. The text is hit-tested where
+        // painting puts it, as the link cursor is.
+        if (Kind == ttHTML && FAnchorHint) {
+            TRect R = CR;
+            const TPoint O = XYOffset();
+            R.Left += O.X + 1;
+            R.Top += O.Y + 1;
+            if (HasCheckBox(ACol, ARow))
+                R.Left += ControlLook()->CheckSize;
+            TCanvas* C = Canvas();
+            C->Font()->Assign(Font());
+            AnsiString Anchor, Strip, FocusAnchor, Title, CtrlID, CtrlVal, CtrlType;
+            Integer XSize = 0, YSize = 0, Links = 0, MouseLink = 0;
+            TRect MouseRect{}, CtrlRect{};
+            if (HTMLDrawEx(C, Text, R, FPaint.GridImages, HintInfo.CursorPos.X, HintInfo.CursorPos.Y, -1, -1,
+                           1, true, false, false, false, false, false, !FPaint.EnhTextSize, false, 1.0,
+                           FCore.URLColor, clNone, clNone, clGray, Anchor, Strip, FocusAnchor, Title, XSize,
+                           YSize, Links, MouseLink, MouseRect, CtrlRect, CtrlID, CtrlVal, CtrlType,
+                           FPictureCache.get(), nullptr, HandleAllocated() ? Handle() : nullptr) &&
+                !Anchor.empty()) {
+                AnsiString Hint = Title.empty() ? Anchor : Title;
+                if (OnAnchorHint)
+                    OnAnchorHint(this, ARow, RC, Hint);
+                HintStr = Hint;
+                HintPos = TPoint{HintInfo.CursorPos.X + 8, HintInfo.CursorPos.Y - 16};
+            }
+        }
+        // 4. The text of a normal cell.
+        const bool Normal = ACol >= FixedCols() && ACol < ColCount() - FixedRightCols() &&
+                            ARow >= FixedRows() && ARow < RowCount() - FixedFooters();
+        if (FHintShowCells && Normal) {
+            HintPos.Y = CR.Top;
+            if (Kind == ttUnicode)
+                HintStr = WideToAnsi(GetWideCells(RC, ARow));
+            else if (FHTMLHint)
+                HintStr = Text;
+            else
+                HintStr = GetStrippedCell(RC, ARow);
+        }
+        // 5. The whole text of a cell too small for it.
+        if (FHintShowLargeText) {
+            const TPoint Size = GetCellTextSize(RC, ARow, WordWrap(), false);
+            if (Size.X > W || Size.Y > H) {
+                HintPos.Y = CR.Top;
+                HintStr =
+                    (Kind == ttUnicode || FHTMLHint || Kind != ttHTML) ? Text : GetStrippedCell(RC, ARow);
+            }
+        }
+        // 6. The events have the last word, except on the floating footer's row.
+        if (!(FloatingFooter()->Visible() && ARow == RowCount() - 1)) {
+            WideString WideHint;
+            GetCellHint(ACol, ARow, HintStr, WideHint);
+        }
+        // 7.
+        const TTextType HintKind = TextType(HintStr, true);
+        if ((HintKind == ttHTML || HintKind == ttUnicode) && FCore.UseInternalHintClass)
+            HintInfo.HintWindowClass = HintWindowClassOf<THTMLHintWindow>;
+        // 8.
+        HintInfo.HintPos = ClientToScreen(HintPos);
+    }
+    HintInfo.HintColor = FCore.HintColor;
+}
+
+void TDidAririzEvar::MoveHints(Integer ACol, Integer ARow)
+{
+    const TGridCoord At{ACol, ARow};
+    if (FHintCell.X != -1 && !(At == FHintCell)) {
+        if (Application)
+            Application->CancelHint();
+        FHintCell = TGridCoord{-1, -1};
+    }
+    if (FBalloon->Enable() && ACol >= 0 && ARow >= 0 && !(At == FBalloonCell)) {
+        if (FToolTip)
+            ::SendMessage(FToolTip, TTM_POP, 0, 0);
+        FBalloonCell = TGridCoord{-1, -1};
+    }
+}
+
+// ---- Balloons -------------------------------------------------------------------------------------
 
 void TDidAririzEvar::CellBalloonText(Integer ACol, Integer ARow, AnsiString& Title, AnsiString& Text,
                                      Integer& Icon)
@@ -14,12 +188,18 @@ void TDidAririzEvar::CellBalloonText(Integer ACol, Integer ARow, AnsiString& Tit
     if (ACol != -1 && ARow != -1) {
         RealCol = RealColIndex(ACol);
         S = GetCellEx(RealCol, ARow);
-        if (TextType(S, FCore.EnableHTML) == ttUnicode) {
-            // Wide text is shown as its 8-bit form (UTF-8 here).
-            const WideString W = DecodeWideStr(S);
-            S.clear();
-            for (char16_t Ch : W)
-                S += Ch < 0x80 ? static_cast<char>(Ch) : '?';
+        switch (TextType(S, FCore.EnableHTML)) {
+        case ttHTML:
+            S = HTMLStrip(S);
+            break;
+        case ttRTF:
+            S = RTFPlainText(S);
+            break;
+        case ttUnicode:
+            S = WideToAnsi(DecodeWideStr(S));
+            break;
+        default:
+            break;
         }
     }
     for (size_t I = 0; I + 1 < S.size(); ++I)
@@ -32,13 +212,23 @@ void TDidAririzEvar::CellBalloonText(Integer ACol, Integer ARow, AnsiString& Tit
         Text = S.substr(First, 1021) + "...";
     else
         Text = S.substr(First);
-    Icon = 1;
+    Icon = biInfo;
     Title = " ";
+    if (ACol >= 0 && ARow >= 0) {
+        // The cell's own balloon.
+        AnsiString OwnTitle, OwnText;
+        TBalloonIcon OwnIcon = biNone;
+        if (IsBalloon(RealCol, ARow, OwnTitle, OwnText, OwnIcon)) {
+            Title = OwnTitle;
+            Text = OwnText;
+            Icon = OwnIcon;
+        }
+    }
     if (OnCellBalloon)
         OnCellBalloon(this, RealCol, ARow, Title, Text, Icon);
-    FXchg.BalloonCell = TGridCoord{ACol, ARow};
-    FXchg.BalloonText = Text.substr(0, 1024);
-    Text = FXchg.BalloonText;
+    FBalloonCell = TGridCoord{ACol, ARow};
+    FBalloonText = Text.substr(0, 1024);
+    Text = FBalloonText;
     if (Title.size() > 100)
         Title = Title.substr(0, 97) + "...";
 }

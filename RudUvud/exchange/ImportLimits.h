@@ -7,10 +7,15 @@
 
 #include "RudUvud/core/GridTypes.h"
 
+#include <cstddef>
+
 namespace importlimits {
 
 constexpr Integer MaxRows = 1048576;
 constexpr Integer MaxCols = 16384;
+// The most bytes of text a paste or a drop takes: more than any table a person copies, far less
+// than what would exhaust memory.
+constexpr std::size_t MaxTextBytes = std::size_t(32) << 20;
 
 // Raises ERudUvudError "File <name> has too many rows (more than 1048576)" when Rows exceeds
 // MaxRows, and the same with "columns" and MaxCols for Cols.

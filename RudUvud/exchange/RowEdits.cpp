@@ -53,12 +53,12 @@ void TDidAririzEvar::ColumnMoved(Integer FromIndex, Integer ToIndex)
             E.Items.resize(static_cast<size_t>(std::max(RF, RT)) + 1);
         MoveItem(E.Items, RF, RT);
     }
-    MoveItem(FCore.ColumnOrder, FromIndex, ToIndex);
+    MoveItem(FCore.FColumnOrder, FromIndex, ToIndex);
     if (FCore.EnhRowColMove) {
         ColAxis().Move(FromIndex, ToIndex);
         if (RF <= 512 && RT <= 512) {
-            MoveItem(FCore.VisibleCols, RF, RT);
-            MoveItem(FCore.HiddenColWidths, RF, RT);
+            MoveItem(FCore.FVisibleCols, RF, RT);
+            MoveItem(FCore.FHiddenColWidths, RF, RT);
             FCore.ColMapsStale = true;
         }
         ColWidthsChanged();

@@ -166,7 +166,7 @@ TControl* TDidAririzEvar::GetCellControls(Integer ACol, Integer ARow)
 void TDidAririzEvar::SetCellControls(Integer ACol, Integer ARow, TControl* AControl)
 {
     TGridRuntimeState& S = FXchg.Runtime;
-    TControlList& L = *FControlList;
+    TControlList& L = *FCellControlList;
     const Integer RR = RealRowIndex(ARow);
     if (AControl) {
         const Integer I = L.ControlIndex(ACol, RR);
@@ -214,7 +214,7 @@ void TDidAririzEvar::CellControlsUpdate()
         return;
     // 2. Every control goes over its cell or out of sight. The list keeps real columns and real
     // rows; the cell on screen is found through the display indexes.
-    TControlList& L = *FControlList;
+    TControlList& L = *FCellControlList;
     auto Visible = [this](Integer DC, Integer DR) {
         return DC >= LeftCol() && DC <= LeftCol() + VisibleColCount() && DR >= TopRow() &&
                DR <= TopRow() + VisibleRowCount();
@@ -639,7 +639,7 @@ void TDidAririzEvar::ComboNotification(TMessage& Message)
 
 bool TDidAririzEvar::BalloonNotify(TMessage& Message)
 {
-    if (!Balloon()->Enable || !Message.LParam)
+    if (!Balloon()->Enable() || !Message.LParam)
         return false;
     auto* Head = reinterpret_cast<NMHDR*>(Message.LParam);
     if (Head->code != TTN_NEEDTEXT)
@@ -653,8 +653,8 @@ bool TDidAririzEvar::BalloonNotify(TMessage& Message)
     AnsiString Title, Text;
     Integer Icon = 1;
     CellBalloonText(ACol, ARow, Title, Text, Icon);
-    // The text stays with the grid (FXchg.BalloonText) while the tool tip shows it.
-    Info->lpszText = FXchg.BalloonText.data();
+    // The text stays with the grid (FBalloonText) while the tool tip shows it.
+    Info->lpszText = FBalloonText.data();
     const HWND Tip = Head->hwndFrom;
     if (Tip) {
         if (Balloon()->TextColor != clNone)
@@ -677,6 +677,7 @@ bool TDidAririzEvar::RuntimeWndProc(TMessage& Message)
     // 1. The window goes: its timers and capture go with it.
     if (Message.Msg == WM_DESTROY) {
         StopPanning();
+        RevokeOleDropTarget();
         if (HandleAllocated() && FCore.GridTimer)
             ::KillTimer(Handle(), FCore.GridTimer);
     }

@@ -587,13 +587,15 @@ TColor DarkenColor(TColor Color)
     return TColor(((C >> 1) & 0x7F) | (((C >> 9) & 0x7F) << 8) | (((C >> 17) & 0x7F) << 16));
 }
 
-bool DynaLink_UpdateLayeredWindow(HWND__*, void*, TPoint*, TSize*, void*, TPoint*, std::uint32_t, void*,
-                                  std::uint32_t)
+bool DynaLink_UpdateLayeredWindow(HWND__* hwnd, void* hdcDst, TPoint* pptDst, TSize* psize, void* hdcSrc,
+                                  TPoint* pptSrc, std::uint32_t crKey, void* pblend, std::uint32_t dwFlags)
 {
-    return false;
+    return UpdateLayeredWindow(hwnd, static_cast<HDC>(hdcDst), pptDst, psize, static_cast<HDC>(hdcSrc),
+                               pptSrc, crKey, static_cast<const BLENDFUNCTION*>(pblend), dwFlags) != FALSE;
 }
 
-bool DynaLink_SetLayeredWindowAttributes(HWND__*, std::uint32_t, std::uint8_t, std::uint32_t)
+bool DynaLink_SetLayeredWindowAttributes(HWND__* hwnd, std::uint32_t crKey, std::uint8_t bAlpha,
+                                         std::uint32_t dwFlags)
 {
-    return false;
+    return SetLayeredWindowAttributes(hwnd, crKey, bAlpha, dwFlags) != FALSE;
 }

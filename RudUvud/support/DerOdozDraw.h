@@ -90,7 +90,7 @@ void DrawComboButton(TCanvas* Canvas, HWND__* Handle, const TRect& R, bool Theme
 void DrawSpinButtons(TCanvas* Canvas, HWND__* Handle, const TRect& R, bool Themed, bool Unused = false);
 void DrawTriangle(TCanvas* Canvas, Integer X, Integer Y, TColor Color);
 TColor DarkenColor(TColor Color);
-// Layered windows are not supported by the platform's windows: both answer false (failure).
+// The window layer's layered-window functions; false on failure.
 bool DynaLink_UpdateLayeredWindow(HWND__* hwnd, void* hdcDst, TPoint* pptDst, TSize* psize, void* hdcSrc,
                                   TPoint* pptSrc, std::uint32_t crKey, void* pblend, std::uint32_t dwFlags);
 bool DynaLink_SetLayeredWindowAttributes(HWND__* hwnd, std::uint32_t crKey, std::uint8_t bAlpha,

@@ -1,8 +1,8 @@
 #include "RudUvud/support/daecheck.h"
 
-#include "RudUvud/support/Daehtmle.h"
-
 #include "platform/rtl/Strings.h"
+
+#include <algorithm>
 
 AnsiString TDidAririzEvarCheck::MarkError(Integer, Integer, const AnsiString& S)
 {
@@ -49,33 +49,6 @@ bool IsBreakTag(const AnsiString& S, std::size_t At)
     return Tag == "<BR>" || Tag == "<HR>";
 }
 
-// Where visible character n (1-based) of S stands, a line break tag counting as two characters.
-std::size_t CheckHTMLPos(const AnsiString& S, std::size_t N)
-{
-    std::size_t Count = 0, TagsStart = AnsiString::npos;
-    for (std::size_t I = 0; I < S.size(); ++I) {
-        if (S[I] == '<') {
-            const std::size_t Close = S.find('>', I);
-            if (Close != AnsiString::npos) {
-                if (TagsStart == AnsiString::npos)
-                    TagsStart = I;
-                if (IsBreakTag(S, I)) {
-                    Count += 2;
-                    if (Count >= N)
-                        return TagsStart;
-                    TagsStart = AnsiString::npos;
-                }
-                I = Close;
-                continue;
-            }
-        }
-        if (++Count == N)
-            return TagsStart != AnsiString::npos ? TagsStart : I;
-        TagsStart = AnsiString::npos;
-    }
-    return S.size();
-}
-
 AnsiString AsciiUpper(AnsiString S)
 {
     for (char& C : S)
@@ -88,22 +61,89 @@ AnsiString AsciiUpper(AnsiString S)
 
 namespace daecheck {
 
+Integer CheckVarPos(const AnsiString& SubStr, const AnsiString& S, Integer& P)
+{
+    P = Pos(SubStr, S);
+    return P;
+}
+
+AnsiString CheckStripHTML(const AnsiString& S)
+{
+    AnsiString Rest = StringReplace(S, "<BR>", "\r\n", {rfReplaceAll, rfIgnoreCase});
+    Rest = StringReplace(Rest, "<HR>", "\r\n", {rfReplaceAll, rfIgnoreCase});
+    AnsiString Result;
+    Integer Open = 0;
+    while (CheckVarPos("<", Rest, Open) > 0) {
+        Result.append(Rest, 0, static_cast<std::size_t>(Open - 1));
+        // The tag ends at the first '>' after its '<': a '>' before it is text, already kept.
+        // A '<' that is never closed takes the rest with it, as CheckHTMLPos counts it.
+        const std::size_t Close = Rest.find('>', static_cast<std::size_t>(Open));
+        if (Close == AnsiString::npos)
+            return Result;
+        Rest.erase(0, Close + 1);
+    }
+    return Result + Rest;
+}
+
+Integer CheckPosFrom(const AnsiString& SubStr, const AnsiString& S, Integer Offset, Integer& P,
+                     bool CaseSensitive)
+{
+    const AnsiString Tail = Offset <= 0 ? S : Offset < Integer(S.size()) ? S.substr(std::size_t(Offset)) : "";
+    const Integer Found = CaseSensitive ? Pos(SubStr, Tail) : Pos(AsciiUpper(SubStr), AsciiUpper(Tail));
+    P = Found > 0 ? std::max(Offset, 0) + Found : 0;
+    return P;
+}
+
+Integer CheckHTMLPos(const AnsiString& S, Integer N)
+{
+    Integer Visible = 1;
+    bool InTag = false;
+    for (std::size_t I = 0; I < S.size(); ++I) {
+        // A line break outside a tag is the two characters CheckStripHTML puts in its place; inside
+        // a tag CheckStripHTML has turned it into text of that tag.
+        if (S[I] == '<' && IsBreakTag(S, I)) {
+            if (!InTag) {
+                if (N == Visible || N == Visible + 1)
+                    return Integer(I) + 1;
+                Visible += 2;
+            }
+            I += 3;
+            continue;
+        }
+        if (S[I] == '<')
+            InTag = true;
+        if (Visible == N)
+            return Integer(I) + 1;
+        if (!InTag)
+            ++Visible;
+        if (S[I] == '>')
+            InTag = false;
+    }
+    return Visible == N ? Integer(S.size()) + 1 : 0;
+}
+
 AnsiString HiLight(const AnsiString& S, const AnsiString& H, const AnsiString& Tag, bool DoCase)
 {
-    if (H.empty())
-        return S;
-    const AnsiString Visible = HTMLStrip(S);
-    const AnsiString Haystack = DoCase ? Visible : AsciiUpper(Visible);
-    const AnsiString Needle = DoCase ? H : AsciiUpper(H);
+    const AnsiString Visible = CheckStripHTML(S);
     const AnsiString Open = "<" + Tag + ">", Close = "</" + Tag + ">";
+    const Integer Length = Integer(H.size());
     AnsiString Result = S;
-    std::size_t Offset = 0;
-    for (std::size_t Found = Haystack.find(Needle, Offset); Found != AnsiString::npos;
-         Found = Haystack.find(Needle, Offset)) {
-        const std::size_t P = Found + 1;
-        Offset = P + Needle.size();
-        Result.insert(CheckHTMLPos(Result, P), Open);
-        Result.insert(CheckHTMLPos(Result, Offset), Close);
+    // Each search starts at the first character after the previous match, so that a match that
+    // follows it directly is found too.
+    Integer Last = 0, P = 0;
+    while (CheckPosFrom(H, Visible, Last, P, DoCase) > 0) {
+        Last = P + Length - 1;
+        Integer At = CheckHTMLPos(Result, P);
+        if (At == 0)
+            break;
+        // A match right after the previous one opens after that one's closing tag.
+        if (Result.compare(std::size_t(At - 1), Close.size(), Close) == 0)
+            At += Integer(Close.size());
+        Result.insert(std::size_t(At - 1), Open);
+        const Integer End = CheckHTMLPos(Result, P + Length);
+        if (End == 0)
+            break;
+        Result.insert(std::size_t(End - 1), Close);
     }
     return Result;
 }

@@ -43,8 +43,24 @@ public:
 AnsiString ReplaceOnce(const AnsiString& S, const AnsiString& OldPattern, const AnsiString& NewPattern);
 
 namespace daecheck {
-// Wraps each match of H in the visible text of S in "<Tag>" and "</Tag>". A line break tag
-// counts as the two characters it stands for in the visible text; without DoCase only a to z
-// are case-blind. An empty H leaves S alone.
+// The text routines checkers build on. Positions are 1-based; 0 means none.
+
+// The position of SubStr in S, also left in P.
+Integer CheckVarPos(const AnsiString& SubStr, const AnsiString& S, Integer& P);
+// The visible text of the HTML text S: "<BR>" and "<HR>" (any case) become CR LF, every other
+// tag goes, entities stay as they are. A '<' that is never closed drops the rest of the text.
+AnsiString CheckStripHTML(const AnsiString& S);
+// The position in S of SubStr, searched after the first Offset characters of S (without
+// CaseSensitive only a to z are case-blind), also left in P.
+Integer CheckPosFrom(const AnsiString& SubStr, const AnsiString& S, Integer Offset, Integer& P,
+                     bool CaseSensitive);
+// The position in the HTML text S of its N-th visible character as CheckStripHTML counts them;
+// a tag right before that character gives the position of its '<'. One past the end for the
+// character after the last, 0 beyond.
+Integer CheckHTMLPos(const AnsiString& S, Integer N);
+
+// Wraps each match of H in the visible text of S in "<Tag>" and "</Tag>", a match that follows
+// the previous one directly included. Without DoCase only a to z are case-blind. An empty H
+// leaves S alone.
 AnsiString HiLight(const AnsiString& S, const AnsiString& H, const AnsiString& Tag, bool DoCase);
 } // namespace daecheck

@@ -14,7 +14,7 @@ namespace {
 class TFindGrid : public TDidAririzEvar {
 public:
     using TDidAririzEvar::TDidAririzEvar;
-    void Ignore(Integer ACol) { FCore.IgnoredCols.push_back(ACol); }
+    void Ignore(Integer ACol) { FCore.FIgnoredCols.push_back(ACol); }
     std::vector<TGridExportState> Notes;
 
 protected:

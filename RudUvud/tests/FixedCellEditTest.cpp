@@ -1,7 +1,10 @@
 // Editing a header cell in place, and the filter list that drops down from a column's filter
-// glyph: choosing a value filters the grid, leaving the list elsewhere filters nothing.
+// glyph: a click on the glyph drops it down, choosing a value filters the grid, leaving the list
+// elsewhere filters nothing.
 
 #include "RudUvud/tests/GridTestSupport.h"
+
+#include "RudUvud/exchange/GridSettings.h"
 
 #include "platform/rtl/Strings.h"
 #include "platform/win/Windows.h"
@@ -150,6 +153,14 @@ protected:
         uitest::PumpUntilIdle();
         return L;
     }
+    // A click on the filter glyph at the right of column C's header; two clicks in a row hit
+    // points apart, so that they make no double click.
+    void ClickGlyph(Integer C)
+    {
+        const TRect R = G->CellRect(C, 0);
+        uitest::Click(G->Handle(), R.Right - (GlyphClicks++ % 2 == 0 ? 6 : 12), R.Top + 8);
+        uitest::PumpUntilIdle();
+    }
     Integer Index(TDropList* L, const char* S) { return L->Items()->IndexOf(S); }
     std::vector<std::string> Shown()
     {
@@ -160,6 +171,7 @@ protected:
     }
 
     TEdit* Other = nullptr;
+    int GlyphClicks = 0;
 };
 
 // Releasing the mouse on an item hides the list and filters the grid by that value; Enter does
@@ -201,6 +213,116 @@ TEST_F(FilterListTest, FocusLeavingWithTheMouseOutsideCancels)
     EXPECT_FALSE(L->Visible());
     EXPECT_EQ(G->FilterColumn(), -1);
     EXPECT_EQ(Shown().size(), 7u);
+}
+
+// A click on column 1's filter glyph drops its values down below the glyph, sized to them and
+// focused; an entry "name=condition" shows its name. A second click on the glyph closes it.
+TEST_F(FilterListTest, GlyphClickOpensAndClosesTheList)
+{
+    G->SetCells(1, 7, "big mug");
+    G->FilterDropDown()->AutoSize = true;
+    G->FilterDropDown()->Font()->SetSize(14);
+    TDropList* L = G->FilterDropList();
+    ClickGlyph(1);
+    ASSERT_TRUE(L->Visible());
+    EXPECT_TRUE(L->Focused());
+    EXPECT_EQ(G->FilterColumn(), 1);
+    EXPECT_EQ(L->Items()->Text(), "(All)\r\nbig mug\r\ncup\r\nmug\r\npen\r\n");
+    EXPECT_EQ(L->ItemIndex(), 0);
+    const TRect R = G->CellRect(1, 0);
+    EXPECT_EQ(L->Top(), R.Top + 16);
+    EXPECT_EQ(L->Left(), R.Right - 16);
+    EXPECT_EQ(L->Height(), 5 * L->ItemHeight() + 2 * GetSystemMetrics(SM_CYEDGE));
+    TControlCanvas C(L);
+    C.Font()->Assign(G->FilterDropDown()->Font());
+    EXPECT_EQ(L->Width(), C.TextWidth("big mug") + 8 + 2 * GetSystemMetrics(SM_CXEDGE));
+
+    ClickGlyph(1);
+    EXPECT_FALSE(L->Visible());
+    EXPECT_EQ(G->FilterColumn(), -1);
+    EXPECT_EQ(Shown().size(), 7u);
+    ClickGlyph(1);
+    EXPECT_TRUE(L->Visible());
+}
+
+// A release anywhere but on a glyph with values closes an open list and opens none.
+TEST_F(FilterListTest, ReleasesOffTheGlyphCloseTheList)
+{
+    TDropList* L = G->FilterDropList();
+    const TRect H = G->CellRect(1, 0);
+    ASSERT_GT(H.Bottom - H.Top, 20);
+    const TRect D = G->CellRect(1, 3);
+    const TRect F = G->CellRect(0, 0);
+    const struct {
+        const char* Where;
+        Integer X, Y;
+    } Cases[] = {
+        {"left of the glyph", H.Right - 17, H.Top + 8},      {"below the glyph", H.Right - 8, H.Top + 19},
+        {"right of the glyph", H.Right - 3, H.Top + 8},      {"a data row", D.Right - 8, D.Top + 8},
+        {"a column without values", F.Right - 8, F.Top + 8},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Where);
+        ClickGlyph(2);
+        ASSERT_TRUE(L->Visible());
+        uitest::Click(G->Handle(), Case.X, Case.Y);
+        uitest::PumpUntilIdle();
+        EXPECT_FALSE(L->Visible());
+        EXPECT_EQ(G->FilterColumn(), -1);
+        uitest::Click(G->Handle(), Case.X, Case.Y);
+        uitest::PumpUntilIdle();
+        EXPECT_FALSE(L->Visible());
+    }
+    EXPECT_EQ(Shown().size(), 7u);
+}
+
+// An item clicked in the dropped list filters the grid by it; so do the arrow keys and Enter.
+TEST_F(FilterListTest, ChoosingFromTheDroppedList)
+{
+    TDropList* L = G->FilterDropList();
+    ClickGlyph(1);
+    const TRect IR = L->ItemRect(Index(L, "pen"));
+    uitest::Click(L->Handle(), (IR.Left + IR.Right) / 2, (IR.Top + IR.Bottom) / 2);
+    EXPECT_FALSE(L->Visible());
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"pen", "pen"}));
+    EXPECT_EQ(G->FilterColumn(), -1);
+    EXPECT_TRUE(G->Focused());
+
+    G->RemoveAllFilters();
+    ClickGlyph(1);
+    ASSERT_EQ(L->Items()->Strings(1), "cup");
+    uitest::PressKey(VK_DOWN);
+    uitest::PressKey(VK_DOWN);
+    uitest::PressKey(VK_RETURN);
+    uitest::PumpUntilIdle();
+    EXPECT_FALSE(L->Visible());
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"mug", "mug"}));
+}
+
+// A list that would pass the grid's right edge ends at its cell's right edge instead, and at the
+// grid's left edge when it is wider than that; with ColumnWidth it is as wide as the column.
+TEST_F(FilterListTest, TheListStaysInsideTheGrid)
+{
+    TDropList* L = G->FilterDropList();
+    TFilterDropDown* FD = G->FilterDropDown();
+    G->SetColWidths(3, G->Width() - G->CellRect(3, 0).Left - 10);
+    const TRect R = G->CellRect(3, 0);
+    ClickGlyph(3);
+    EXPECT_EQ(L->Width(), 150);
+    EXPECT_EQ(L->Height(), 150);
+    EXPECT_EQ(L->Left(), R.Right - 150);
+    ClickGlyph(3);
+
+    FD->Width = R.Right + 40;
+    ClickGlyph(3);
+    EXPECT_EQ(L->Left(), 0);
+    ClickGlyph(3);
+
+    FD->ColumnWidth = true;
+    ClickGlyph(3);
+    EXPECT_EQ(L->Left(), R.Left);
+    EXPECT_EQ(L->Width(), R.Right - R.Left);
+    EXPECT_EQ(L->Top(), R.Top + 16);
 }
 
 // Closing the form with the header editor and the filter list open and focused.

@@ -130,6 +130,14 @@ TEST_F(HiddenTest, ColumnMapsWidthsAndLimits)
     G->UnHideColumnsAll();
     EXPECT_EQ(G->ColCount(), 5);
     EXPECT_EQ(G->NumHiddenColumns(), 0);
+    // The raw table entry: writing it neither counts nor hides the column.
+    G->SetVisibleCol(2, false);
+    EXPECT_FALSE(G->VisibleCol(2));
+    EXPECT_TRUE(G->VisibleCol(1));
+    EXPECT_TRUE(G->VisibleCol(9000));
+    EXPECT_EQ(G->NumHiddenColumns(), 0);
+    EXPECT_EQ(G->ColCount(), 5);
+    G->SetVisibleCol(2, true);
 }
 
 TEST_F(HiddenTest, HideLevelsKeepRealIndexes)

@@ -84,6 +84,61 @@ TEST_F(KeyboardTest, TabSkipsCellsThatTakeNoTabAndStopsWhenNoneDoes)
     EXPECT_EQ(At(), Cell(4, 1));
 }
 
+TEST_F(KeyboardTest, TabGoesToTheFirstAndLastTabColumnOfTheNextRow)
+{
+    G->SetOptions(G->Options() + TGridOptions{goTabs, goEditing});
+    G->Navigation()->AdvanceAutoEdit = false;
+    // Row 2 takes Tab nowhere, row 3 only in columns 2 and 3.
+    G->OnCanEditCell = [&](TObject*, Integer R, Integer C, bool& Can) {
+        Can = R != 2 && (R != 3 || C == 2 || C == 3);
+    };
+    struct Case {
+        Integer Row, First, Last;
+    };
+    for (const Case& K : {Case{1, 1, 4}, Case{2, -1, -1}, Case{3, 2, 3}}) {
+        EXPECT_EQ(G->FirstTabColumn(K.Row), K.First) << K.Row;
+        EXPECT_EQ(G->LastTabColumn(K.Row), K.Last) << K.Row;
+    }
+    EXPECT_FALSE(G->CellAcceptsTab(0, 1)) << "the fixed column never takes Tab";
+    G->GotoCell(4, 1);
+    Press(VK_TAB);
+    EXPECT_EQ(At(), Cell(2, 3)) << "past the row that takes no Tab";
+    Press(VK_TAB, TShiftState{ssShift});
+    EXPECT_EQ(At(), Cell(4, 1)) << "back to the previous row's last tab column";
+
+    // Cells the hooks call fixed take no Tab, with or without editing.
+    G->OnCanEditCell = nullptr;
+    G->OnIsFixedCell = [](TObject*, Integer R, Integer C, bool& Fixed) { Fixed = R == 2 && C == 1; };
+    G->SetOptions(G->Options() - TGridOptions{goEditing});
+    EXPECT_EQ(G->FirstTabColumn(2), 2);
+    EXPECT_EQ(G->LastTabColumn(2), 4);
+    G->SetOptions(G->Options() + TGridOptions{goEditing});
+    EXPECT_EQ(G->FirstTabColumn(2), 2);
+    G->GotoCell(4, 1);
+    Press(VK_TAB);
+    EXPECT_EQ(At(), Cell(2, 2));
+}
+
+TEST_F(KeyboardTest, TabReachedAgainFromItsOwnMoveDoesNothing)
+{
+    G->SetOptions(G->Options() + TGridOptions{goTabs});
+    Integer Changes = 0;
+    G->OnCellChanging = [&](TObject*, Integer, Integer, Integer, Integer, bool&) {
+        // The move's own event tabs again: the walk under way ignores it.
+        if (++Changes == 1)
+            G->TabEdit(false);
+    };
+    G->GotoCell(1, 1);
+    Changes = 0;
+    Press(VK_TAB);
+    EXPECT_EQ(At(), Cell(2, 1));
+    EXPECT_EQ(Changes, 1);
+    // Once the walk has ended the next Tab walks again.
+    Changes = 5;
+    Press(VK_TAB);
+    EXPECT_EQ(At(), Cell(3, 1));
+}
+
 TEST_F(KeyboardTest, TabAtTheEndAddsARowWhenAsked)
 {
     G->SetOptions(G->Options() + TGridOptions{goTabs});

@@ -140,6 +140,8 @@ TEST_F(SelectionTest, RowSelectRangeAndCounts)
         EXPECT_EQ(G->GetRowSelect(R), R >= 2 && R <= 5) << R;
     EXPECT_EQ(G->GetRowSelectCount(), 4);
     EXPECT_EQ(G->GetColSelectCount(), 3);
+    EXPECT_EQ(G->RowSelectCount(), 4);
+    EXPECT_EQ(G->ColSelectCount(), 3);
     // Row bounds count hidden rows.
     G->HideRows(3, 4);
     EXPECT_NO_THROW(G->GetRowSelect(11));

@@ -302,7 +302,7 @@ TEST_F(WheelPanTest, ComboCloseUpReportsTheCellAndBalloonsAnswerTheToolTip)
 
     // The balloon tool tip asks for the text of the cell under the mouse.
     G->SetCells(3, 4, "\r\n\tfirst\tprize");
-    G->Balloon()->Enable = true;
+    G->Balloon()->SetEnable(true);
     AnsiString Title;
     G->OnCellBalloon = [&](TObject*, Integer, Integer, AnsiString& T, AnsiString&, Integer&) { T = "Prize"; };
     const TRect Rc = G->CellRect(3, 4);
@@ -314,7 +314,7 @@ TEST_F(WheelPanTest, ComboCloseUpReportsTheCellAndBalloonsAnswerTheToolTip)
     ASSERT_NE(Info.lpszText, nullptr);
     EXPECT_STREQ(Info.lpszText, " first prize") << "tabs are blanks, then line breaks before the text go";
     // Off: the notification is not the grid's.
-    G->Balloon()->Enable = false;
+    G->Balloon()->SetEnable(false);
     NMTTDISPINFO Off{};
     Off.hdr.code = TTN_NEEDTEXT;
     ::SendMessage(G->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&Off));

@@ -1,6 +1,7 @@
 #include "RudUvud/xlsadapter/BaseRecordLists.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace zivXlsMessages;
 
@@ -285,6 +286,11 @@ Int64 TCellRecordList::TotalRangeSize(const TXlsCellRange& CellRange, bool Needs
 
 // ---- TRowRecordList -----------------------------------------------------------------------------
 
+namespace {
+constexpr Word RowRecordId = 0x0208;
+constexpr Int64 PackedRowSize = 4 + 16; // header and data
+} // namespace
+
 Integer TRowRecordList::AddRecord(std::unique_ptr<TRowRecord> aRecord)
 {
     Integer row = aRecord->GetRow();
@@ -300,6 +306,85 @@ Integer TRowRecordList::AddRecord(std::unique_ptr<TRowRecord> aRecord)
     return row;
 }
 
+Integer TRowRecordList::AddPacked(const Byte* Data)
+{
+    const Word row = GetWord(Data, 0);
+    if (HasRow(row))
+        XlsError(ErrDupRow);
+    const size_t at = row;
+    if (FBodies.size() <= at)
+        FBodies.resize(at + 1); // rows without bytes are not held
+    if (FList.size() <= at)
+        FList.resize(at + 1);
+    TRowBody& body = FBodies[at];
+    std::memcpy(body.Bytes, Data, sizeof body.Bytes);
+    body.Bytes[8] = 1;
+    body.Bytes[9] = 0;
+    FPacked = true;
+    AdaptSize(PackedRowSize);
+    return row;
+}
+
+TRowRecord* TRowRecordList::Materialize(Integer aRow)
+{
+    TRowBody& body = FBodies[static_cast<size_t>(aRow)];
+    auto rec =
+        std::make_unique<TRowRecord>(RowRecordId, TRecordBody(body.Bytes, body.Bytes + sizeof body.Bytes));
+    body.Bytes[8] = 0;
+    AdaptSize(-PackedRowSize);
+    TBaseRecordList::SetItems(aRow, std::move(rec));
+    return static_cast<TRowRecord*>(FList[static_cast<size_t>(aRow)].get());
+}
+
+void TRowRecordList::DoUnpack()
+{
+    for (size_t r = 0; r < FBodies.size(); ++r)
+        if (FBodies[r].Held())
+            Materialize(static_cast<Integer>(r));
+    FBodies = {};
+    FPacked = false;
+}
+
+Word TRowRecordList::Field(Integer aRow, Integer Offset) const
+{
+    if (IsPacked(aRow))
+        return GetWord(FBodies[static_cast<size_t>(aRow)].Bytes, Offset);
+    if (!HasRow(aRow))
+        return 0;
+    return GetWord(FList[static_cast<size_t>(aRow)]->Data(), Offset);
+}
+
+void TRowRecordList::SetCols(Integer aRow, Word MinCol, Word MaxCol)
+{
+    if (IsPacked(aRow)) {
+        Byte* bytes = FBodies[static_cast<size_t>(aRow)].Bytes;
+        SetWord(bytes, TRowRecord::MinColAt, MinCol);
+        SetWord(bytes, TRowRecord::MaxColAt, MaxCol);
+        return;
+    }
+    TRowRecord* rec = GetItems(aRow);
+    rec->SetMinCol(MinCol);
+    rec->SetMaxCol(MaxCol);
+}
+
+void TRowRecordList::SaveRowRange(TOle2File& DataStream, Integer aRow, Integer FirstCol, Integer LastCol)
+{
+    if (!IsPacked(aRow)) {
+        GetItems(aRow)->SaveRangeToStream(DataStream, FirstCol, LastCol);
+        return;
+    }
+    // As TRowRecord::SaveRangeToStream writes it: the columns clamped to the range.
+    Byte bytes[16];
+    std::memcpy(bytes, FBodies[static_cast<size_t>(aRow)].Bytes, sizeof bytes);
+    SetWord(bytes, 8, 0);
+    if (GetWord(bytes, TRowRecord::MinColAt) < FirstCol)
+        SetWord(bytes, TRowRecord::MinColAt, static_cast<Word>(FirstCol));
+    if (GetWord(bytes, TRowRecord::MaxColAt) > LastCol + 1)
+        SetWord(bytes, TRowRecord::MaxColAt, static_cast<Word>(LastCol + 1));
+    DataStream.WriteHeader(RowRecordId, sizeof bytes);
+    DataStream.WriteMem(bytes, sizeof bytes);
+}
+
 TRowRecord* TRowRecordList::GetItems(Integer aRow) const
 {
     if (!HasRow(aRow))
@@ -307,20 +392,19 @@ TRowRecord* TRowRecordList::GetItems(Integer aRow) const
     return Items(aRow);
 }
 
-bool TRowRecordList::HasRow(Integer aRow) const
-{
-    return aRow >= 0 && aRow < Count() && Items(aRow) != nullptr;
-}
-
 void TRowRecordList::AddRow(Word aRow)
 {
-    if (!HasRow(aRow))
-        AddRecord(std::make_unique<TRowRecord>(aRow));
+    // Kept packed like a loaded row until a caller takes its record.
+    if (!HasRow(aRow)) {
+        Byte data[16];
+        TRowRecord::DefaultData(aRow, data);
+        AddPacked(data);
+    }
 }
 
 Word TRowRecordList::RowHeight(Integer aRow) const
 {
-    return HasRow(aRow) ? Items(aRow)->GetHeight() : 0;
+    return Field(aRow, TRowRecord::HeightAt);
 }
 
 void TRowRecordList::SetRowHeight(Integer aRow, Word Height)
@@ -342,15 +426,15 @@ void TRowRecordList::AutoRowHeight(Integer aRow, bool Value)
 
 bool TRowRecordList::IsAutoRowHeight(Integer aRow) const
 {
-    return !HasRow(aRow) || Items(aRow)->IsAutoHeight();
+    return !(GetOptions(aRow) & TRowRecord::ManualHeightBit);
 }
 
 void TRowRecordList::CalcGuts(TGutsRecord* Guts) const
 {
     Integer level = 0;
     for (Integer i = 0; i < Count(); ++i)
-        if (Items(i))
-            level = std::max<Integer>(level, Items(i)->GetOptions() & 7);
+        if (HasRow(i))
+            level = std::max<Integer>(level, GetOptions(i) & 7);
     Guts->SetRowLevel(level);
 }
 
@@ -359,13 +443,16 @@ Int64 TRowRecordList::TotalRangeSize(const TXlsCellRange& CellRange, bool NeedsR
     Int64 size = 0;
     Integer last = std::min<Integer>(CellRange.LastRow, Count() - 1);
     for (Integer r = std::max<Integer>(CellRange.FirstRow, 0); r <= last; ++r)
-        if (Items(r))
-            size += Items(r)->FixTotalSize(NeedsRecalc);
+        if (IsPacked(r))
+            size += PackedRowSize;
+        else if (TBaseRowColRecord* rec = TBaseRowColRecordList::Items(r))
+            size += rec->FixTotalSize(NeedsRecalc);
     return size;
 }
 
 void TRowRecordList::DeleteRows(Word aRow, Word aCount, const TSheetInfo& SheetInfo)
 {
+    Unpack();
     Integer last = std::min<Integer>(aRow + aCount, Count()) - 1;
     for (Integer r = last; r >= aRow; --r)
         Delete(r);
@@ -379,6 +466,7 @@ void TRowRecordList::InsertAndCopyRows(Word FirstRow, Word LastRow, Word DestRow
 {
     if (LastRow < FirstRow)
         return;
+    Unpack();
     const Integer block = LastRow - FirstRow + 1;
     for (Integer r = DestRow; r < Count(); ++r)
         if (Items(r))
@@ -400,6 +488,95 @@ void TRowRecordList::InsertAndCopyRows(Word FirstRow, Word LastRow, Word DestRow
             ++inserted;
         }
     }
+}
+
+void TRowRecordList::Reserve(Integer aCount)
+{
+    TBaseRecordList::Reserve(aCount);
+    FBodies.reserve(static_cast<size_t>(std::max<Integer>(aCount, 0)));
+}
+
+void TRowRecordList::SetItems(Integer Index, std::unique_ptr<TBaseRecord> Rec)
+{
+    if (IsPacked(Index)) {
+        FBodies[static_cast<size_t>(Index)].Bytes[8] = 0;
+        AdaptSize(-PackedRowSize);
+    }
+    TBaseRecordList::SetItems(Index, std::move(Rec));
+}
+
+void TRowRecordList::Insert(Integer Index, std::unique_ptr<TBaseRecord> Rec)
+{
+    Unpack();
+    TBaseRowColRecordList::Insert(Index, std::move(Rec));
+}
+
+void TRowRecordList::Delete(Integer Index)
+{
+    std::unique_ptr<TBaseRecord> r = Extract(Index);
+}
+
+std::unique_ptr<TBaseRecord> TRowRecordList::Extract(Integer Index)
+{
+    if (IsPacked(Index))
+        Materialize(Index);
+    std::unique_ptr<TBaseRecord> r = TBaseRecordList::Extract(Index);
+    // The packed rows after it move up with the records.
+    if (static_cast<size_t>(Index) < FBodies.size())
+        FBodies.erase(FBodies.begin() + Index);
+    return r;
+}
+
+void TRowRecordList::Clear()
+{
+    TBaseRecordList::Clear();
+    FBodies = {};
+    FPacked = false;
+}
+
+void TRowRecordList::SaveToStream(TOle2File& DataStream)
+{
+    Unpack();
+    TBaseRowColRecordList::SaveToStream(DataStream);
+}
+
+void TRowRecordList::CopyFrom(const TRowRecordList* Source)
+{
+    if (!Source)
+        return;
+    // Copy first, then append: copying a list into itself takes only the original items.
+    const Integer count = Source->Count();
+    std::vector<std::unique_ptr<TBaseRecord>> copies(static_cast<size_t>(count));
+    std::vector<TRowBody> bodies(static_cast<size_t>(count), TRowBody{});
+    for (Integer r = 0; r < count; ++r)
+        if (Source->IsPacked(r))
+            bodies[static_cast<size_t>(r)] = Source->FBodies[static_cast<size_t>(r)];
+        else if (const TBaseRecord* rec = Source->TBaseRecordList::Items(r))
+            copies[static_cast<size_t>(r)] = rec->CopyTo();
+    const size_t base = FList.size();
+    for (Integer r = 0; r < count; ++r) {
+        const TRowBody& body = bodies[static_cast<size_t>(r)];
+        if (!body.Held()) {
+            TBaseRecordList::Add(std::move(copies[static_cast<size_t>(r)]));
+            continue;
+        }
+        const size_t at = base + static_cast<size_t>(r);
+        if (FBodies.size() <= at)
+            FBodies.resize(at + 1);
+        FList.push_back(nullptr);
+        FBodies[at] = body;
+        FPacked = true;
+        AdaptSize(PackedRowSize);
+    }
+}
+
+Int64 TRowRecordList::ComputedTotalSize() const
+{
+    Int64 size = TBaseRecordList::ComputedTotalSize();
+    for (const TRowBody& body : FBodies)
+        if (body.Held())
+            size += PackedRowSize;
+    return size;
 }
 
 // ---- TBoundSheetRecordList -------------------------------------------------------------------------

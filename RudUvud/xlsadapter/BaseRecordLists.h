@@ -262,15 +262,48 @@ private:
 };
 
 // The ROW records of a sheet, indexed by row number (item r is row r's record or null).
+//
+// A ROW record read from a file with nothing attached (16 bytes, no CONTINUE) is kept as its
+// bytes in one array beside the list, 16 bytes a row, rather than as a record object: a large
+// sheet has one per row. The row becomes a record the first time Items hands it out, or for good
+// when the list is changed other than by AddRecord and AddPacked (Unpack). Count, HasRow, the
+// field getters, the running total and the row writer see packed rows as they see records.
 class TRowRecordList : public TBaseRowColRecordList {
 public:
-    TRowRecord* Items(Integer Index) const { return static_cast<TRowRecord*>(TBaseRecordList::Items(Index)); }
+    // The record of the row, made from its packed bytes when it has only those; null for none.
+    TRowRecord* Items(Integer Index) const
+    {
+        if (Index >= 0 && static_cast<size_t>(Index) < FBodies.size() &&
+            FBodies[static_cast<size_t>(Index)].Held())
+            return const_cast<TRowRecordList*>(this)->Materialize(Index);
+        return static_cast<TRowRecord*>(TBaseRecordList::Items(Index));
+    }
     // Puts the record at its row's index, padding with nulls; a second record for a row raises
     // "Duplicated ROW record". Returns the row.
     Integer AddRecord(std::unique_ptr<TRowRecord> aRecord);
+    // The same for the 16 data bytes of a ROW record, kept packed.
+    Integer AddPacked(const Byte* Data);
     // Raises "Missing ROW Record for row %d" when the row has none.
     TRowRecord* GetItems(Integer aRow) const;
-    bool HasRow(Integer aRow) const;
+    bool HasRow(Integer aRow) const
+    {
+        return aRow >= 0 && aRow < Count() && (FList[static_cast<size_t>(aRow)] || IsPacked(aRow));
+    }
+    // Fields of a row's record, packed or not; 0 when the row has none.
+    Word GetMinCol(Integer aRow) const { return Field(aRow, TRowRecord::MinColAt); }
+    Word GetMaxCol(Integer aRow) const { return Field(aRow, TRowRecord::MaxColAt); }
+    Word GetOptions(Integer aRow) const { return Field(aRow, TRowRecord::OptionsAt); }
+    bool IsHidden(Integer aRow) const { return GetOptions(aRow) & TRowRecord::HiddenBit; }
+    bool IsFormatted(Integer aRow) const { return GetOptions(aRow) & TRowRecord::FormattedBit; }
+    // The row's XF index as TRowRecord::GetXF gives it (15 for a row without a record).
+    Word GetXF(Integer aRow) const
+    {
+        return TRowRecord::XFOf(GetOptions(aRow), Field(aRow, TRowRecord::XFAt));
+    }
+    // Sets a row's columns (the row must have a record or packed bytes).
+    void SetCols(Integer aRow, Word MinCol, Word MaxCol);
+    // Writes a row's record with its columns clamped to FirstCol..LastCol (see TRowRecord).
+    void SaveRowRange(TOle2File& DataStream, Integer aRow, Integer FirstCol, Integer LastCol);
     void AddRow(Word aRow);
     Word RowHeight(Integer aRow) const;
     void SetRowHeight(Integer aRow, Word Height);
@@ -281,6 +314,43 @@ public:
     void DeleteRows(Word aRow, Word aCount, const TSheetInfo& SheetInfo);
     void InsertAndCopyRows(Word FirstRow, Word LastRow, Word DestRow, Word aCount,
                            const TSheetInfo& SheetInfo);
+
+    // The list members that move or replace items see packed rows as records.
+    void Reserve(Integer aCount);
+    void SetItems(Integer Index, std::unique_ptr<TBaseRecord> Rec);
+    void Insert(Integer Index, std::unique_ptr<TBaseRecord> Rec) override;
+    void Delete(Integer Index);
+    std::unique_ptr<TBaseRecord> Extract(Integer Index);
+    void Clear();
+    void SaveToStream(TOle2File& DataStream) override;
+    // Appends copies of Source's rows, packed ones staying packed.
+    void CopyFrom(const TRowRecordList* Source);
+    Int64 ComputedTotalSize() const;
+
+protected:
+    void DoUnpack() override;
+    void ArrangePacked(Integer aRowPos, Integer aRowCount, Integer aColPos, Integer aColCount,
+                       const TSheetInfo& SheetInfo) override
+    {
+        DoUnpack();
+    }
+
+private:
+    // A packed row: the ROW record's data. The word at 8 is always cleared in a record (see
+    // TRowRecord), so here its first byte marks the rows that are held packed.
+    struct TRowBody {
+        Byte Bytes[16];
+        bool Held() const { return Bytes[8] != 0; }
+    };
+    static_assert(sizeof(TRowBody) == 16);
+    std::vector<TRowBody, TLargeAllocator<TRowBody>> FBodies;
+    bool IsPacked(Integer aRow) const
+    {
+        return static_cast<size_t>(aRow) < FBodies.size() && FBodies[static_cast<size_t>(aRow)].Held();
+    }
+    Word Field(Integer aRow, Integer Offset) const;
+    // Makes the record of a packed row; returns it.
+    TRowRecord* Materialize(Integer aRow);
 };
 
 // One BOUNDSHEET record per sheet, in sheet order.

@@ -25,21 +25,27 @@ TRowRecord::TRowRecord(Word aId, TRecordBody aData) : TBaseRowColRecord(aId, std
 
 TRowRecord::TRowRecord(Word aRow) : TBaseRowColRecord(0x0208, TRecordBody(16))
 {
-    SetRow(aRow);
-    SetHeight(255);
-    SetOptions(0x0100);
-    ::SetWord(Data(), 14, 15);
+    DefaultData(aRow, Data().get());
+}
+
+void TRowRecord::DefaultData(Word aRow, Byte* Out)
+{
+    std::fill(Out, Out + 16, Byte(0));
+    ::SetWord(Out, 0, aRow);
+    ::SetWord(Out, HeightAt, 255);
+    ::SetWord(Out, OptionsAt, 0x0100);
+    ::SetWord(Out, XFAt, 15);
 }
 
 Word TRowRecord::GetXF() const
 {
-    return IsFormatted() ? (GetWord(Data(), 14) & 0x0FFF) : 15;
+    return XFOf(GetOptions(), GetWord(Data(), XFAt));
 }
 
 void TRowRecord::SetXF(Word XF)
 {
-    SetOptions(GetOptions() | 0x80 | 0x100);
-    ::SetWord(Data(), 14, XF);
+    SetOptions(GetOptions() | FormattedBit | 0x100);
+    ::SetWord(Data(), XFAt, XF);
 }
 
 void TRowRecord::SaveRangeToStream(TOle2File& DataStream, Integer FirstCol, Integer LastCol)

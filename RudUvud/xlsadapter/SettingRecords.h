@@ -12,25 +12,33 @@ public:
     TRowRecord(Word aId, TRecordBody aData);
     // A new default row: columns 0 and 0, height 255, options 0x0100, XF word 15.
     explicit TRowRecord(Word aRow);
+    // The 16 data bytes of that default row into Out.
+    static void DefaultData(Word aRow, Byte* Out);
     XLS_RECORD_CREATE(TRowRecord)
 
-    Word GetMinCol() const { return GetWord(Data(), 2); }
-    void SetMinCol(Word V) { ::SetWord(Data(), 2, V); }
-    Word GetMaxCol() const { return GetWord(Data(), 4); }
-    void SetMaxCol(Word V) { ::SetWord(Data(), 4, V); }
-    Word GetHeight() const { return GetWord(Data(), 6); }
-    void SetHeight(Word V) { ::SetWord(Data(), 6, V); }
-    Word GetOptions() const { return GetWord(Data(), 12); }
-    void SetOptions(Word V) { ::SetWord(Data(), 12, V); }
+    // Where the fields lie in the data.
+    static constexpr Integer MinColAt = 2, MaxColAt = 4, HeightAt = 6, OptionsAt = 12, XFAt = 14;
+    static constexpr Word HiddenBit = 0x20, ManualHeightBit = 0x40, FormattedBit = 0x80;
+    // The XF index of a row with these options and XF word (see GetXF).
+    static Word XFOf(Word Options, Word XFWord) { return (Options & FormattedBit) ? (XFWord & 0x0FFF) : 15; }
+
+    Word GetMinCol() const { return GetWord(Data(), MinColAt); }
+    void SetMinCol(Word V) { ::SetWord(Data(), MinColAt, V); }
+    Word GetMaxCol() const { return GetWord(Data(), MaxColAt); }
+    void SetMaxCol(Word V) { ::SetWord(Data(), MaxColAt, V); }
+    Word GetHeight() const { return GetWord(Data(), HeightAt); }
+    void SetHeight(Word V) { ::SetWord(Data(), HeightAt, V); }
+    Word GetOptions() const { return GetWord(Data(), OptionsAt); }
+    void SetOptions(Word V) { ::SetWord(Data(), OptionsAt, V); }
     // The XF index when the row has a format (options bit 7), else 15.
     Word GetXF() const;
     void SetXF(Word XF);
-    void ManualHeight() { SetOptions(GetOptions() | 0x40); }
-    void AutoHeight() { SetOptions(GetOptions() & ~0x40); }
-    bool IsAutoHeight() const { return !(GetOptions() & 0x40); }
-    void Hide(bool Value) { SetOptions(Value ? (GetOptions() | 0x20) : (GetOptions() & ~0x20)); }
-    bool IsHidden() const { return GetOptions() & 0x20; }
-    bool IsFormatted() const { return GetOptions() & 0x80; }
+    void ManualHeight() { SetOptions(GetOptions() | ManualHeightBit); }
+    void AutoHeight() { SetOptions(GetOptions() & ~ManualHeightBit); }
+    bool IsAutoHeight() const { return !(GetOptions() & ManualHeightBit); }
+    void Hide(bool Value) { SetOptions(Value ? (GetOptions() | HiddenBit) : (GetOptions() & ~HiddenBit)); }
+    bool IsHidden() const { return GetOptions() & HiddenBit; }
+    bool IsFormatted() const { return GetOptions() & FormattedBit; }
     bool IsModified() const { return (GetOptions() & 0xFF) != 0 || (GetOptions() >> 8) != 1; }
     void SetRowOutlineLevel(Integer Level) { SetOptions((GetOptions() & ~7) | (Level & 7)); }
     // Writes the record with its columns clamped to FirstCol..LastCol, then restores them.

@@ -77,8 +77,8 @@ void TCellValues::CheckRowCol(Integer Row, Integer Col)
 Integer TCellValues::DefaultXF(Integer Row, Integer Col) const
 {
     const TRowRecordList& rows = FCells.RowList();
-    if (rows.HasRow(Row) && rows.Items(Row)->IsFormatted())
-        return rows.Items(Row)->GetXF();
+    if (rows.IsFormatted(Row))
+        return rows.GetXF(Row);
     Integer index;
     if (FColInfo && FColInfo->Find(Col, index))
         return FColInfo->Items(index).XF;
@@ -261,11 +261,12 @@ bool TCellValues::PackValue(Integer Row, Integer Col, Word XF, const TXlsVariant
             sst->DecRef(cell.Entry);
         return false;
     }
-    TRowRecord* rr = FCells.RowList().Items(Row);
-    if (rr->GetMaxCol() < Col + 1)
-        rr->SetMaxCol(static_cast<Word>(Col + 1));
-    if (rr->GetMinCol() > Col)
-        rr->SetMinCol(static_cast<Word>(Col));
+    // The row's record, kept packed when it is: the columns widened to take the cell.
+    TRowRecordList& rows = FCells.RowList();
+    const Word minCol = rows.GetMinCol(Row), maxCol = rows.GetMaxCol(Row);
+    if (maxCol < Col + 1 || minCol > Col)
+        rows.SetCols(Row, static_cast<Word>(std::min<Integer>(minCol, Col)),
+                     static_cast<Word>(std::max<Integer>(maxCol, Col + 1)));
     TrimTrailingRows(Row, true);
     return true;
 }

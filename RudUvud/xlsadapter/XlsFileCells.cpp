@@ -173,8 +173,7 @@ Integer TXLSFile::MaxCol()
     const TRowRecordList& Rows = WS->Cells().RowList();
     Integer Result = 0;
     for (Integer i = 0; i < Rows.Count(); ++i)
-        if (const TRowRecord* R = Rows.Items(i))
-            Result = std::max<Integer>(Result, R->GetMaxCol());
+        Result = std::max<Integer>(Result, Rows.GetMaxCol(i)); // 0 for a row without a record
     return Result;
 }
 

@@ -441,18 +441,14 @@ void TCells::ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCount, Intege
 void TCells::ArrangeCols()
 {
     for (Integer r = 0; r < FRowList.Count(); ++r) {
-        TRowRecord* row = FRowList.Items(r);
-        if (!row)
+        if (!FRowList.HasRow(r))
             continue;
         TCellRecordList* cells = FCellList.StoredCells(r);
         Integer first, last;
-        if (!cells || !cells->ColumnSpan(first, last)) {
-            row->SetMinCol(0);
-            row->SetMaxCol(0);
-        } else {
-            row->SetMinCol(static_cast<Word>(first));
-            row->SetMaxCol(static_cast<Word>(last + 1));
-        }
+        if (!cells || !cells->ColumnSpan(first, last))
+            FRowList.SetCols(r, 0, 0);
+        else
+            FRowList.SetCols(r, static_cast<Word>(first), static_cast<Word>(last + 1));
     }
 }
 
@@ -477,14 +473,13 @@ void TCells::CalcUsedRange(TXlsCellRange& Range) const
 {
     Integer first = FRowList.Count();
     for (Integer r = 0; r < FRowList.Count(); ++r)
-        if (FRowList.Items(r)) {
+        if (FRowList.HasRow(r)) {
             first = r;
             break;
         }
     Integer lastCol = 0;
     for (Integer r = first; r < FRowList.Count(); ++r)
-        if (FRowList.Items(r))
-            lastCol = std::max<Integer>(lastCol, FRowList.Items(r)->GetMaxCol());
+        lastCol = std::max<Integer>(lastCol, FRowList.GetMaxCol(r)); // 0 for a row without a record
     // A ROW record read from a file may claim columns past the last one; its writer clamps them.
     lastCol = std::min<Integer>(lastCol, 256);
     Range.FirstRow = first;
@@ -511,7 +506,7 @@ void TCells::SaveRows(TOle2File& DataStream, const TXlsCellRange& Dim, const TXl
         const Integer end = std::min(start + 31, last);
         for (Integer r = start; r <= end; ++r)
             if (FRowList.HasRow(r))
-                FRowList.Items(r)->SaveRangeToStream(DataStream, Rows.FirstCol, Rows.LastCol);
+                FRowList.SaveRowRange(DataStream, r, Rows.FirstCol, Rows.LastCol);
         for (Integer r = start; r <= end; ++r)
             if (TCellRecordList* cells = FCellList.StoredCells(r))
                 cells->SaveRangeToStream(DataStream, Rows);

@@ -174,6 +174,8 @@ public:
     void AddRun(Word aId, const Byte* Data, Word Size);
     // A second ROW record for one row raises "Duplicated ROW record".
     void AddRow(std::unique_ptr<TRowRecord> Rec);
+    // The same for the 16 data bytes of a ROW record with nothing attached (kept packed).
+    void AddPackedRow(const Byte* Data) { FRowList.AddPacked(Data); }
 
     void DeleteRows(Word aRow, Word aCount, const TSheetInfo& SheetInfo);
     void DeleteCols(Word aCol, Word aCount, const TSheetInfo& SheetInfo);

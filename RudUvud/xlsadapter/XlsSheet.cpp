@@ -363,7 +363,7 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
             ReadRecordHeader(DataStream, RecordHeader);
             if (!IsRecordTail(RecordHeader.Id)) {
                 if (row)
-                    FCells.AddRow(std::make_unique<TRowRecord>(id, TRecordBody(data, data + size)));
+                    FCells.AddPackedRow(data);
                 else if (run)
                     FCells.AddRun(id, data, size);
                 else

@@ -81,9 +81,9 @@ Integer TWorkSheet::GetRowHeight(Integer Row, bool HiddenIsZero) const
     const TRowRecordList& rows = FCells.RowList();
     if (!rows.HasRow(Row))
         return FDefRowHeight;
-    if (HiddenIsZero && rows.Items(Row)->IsHidden())
+    if (HiddenIsZero && rows.IsHidden(Row))
         return 0;
-    return rows.Items(Row)->GetHeight();
+    return rows.RowHeight(Row);
 }
 
 void TWorkSheet::SetRowHeight(Integer Row, Integer Height)
@@ -119,7 +119,7 @@ void TWorkSheet::SetColHidden(Integer Col, bool Hidden)
 bool TWorkSheet::GetRowHidden(Integer Row) const
 {
     const TRowRecordList& rows = FCells.RowList();
-    return rows.HasRow(Row) && rows.Items(Row)->IsHidden();
+    return rows.IsHidden(Row);
 }
 
 void TWorkSheet::SetRowHidden(Integer Row, bool Hidden)
@@ -147,9 +147,9 @@ void TWorkSheet::SetColFormat(Integer Col, Integer XF)
 Integer TWorkSheet::GetRowFormat(Integer Row) const
 {
     const TRowRecordList& rows = FCells.RowList();
-    if (!rows.HasRow(Row) || !rows.Items(Row)->IsFormatted())
+    if (!rows.IsFormatted(Row))
         return -1;
-    return rows.Items(Row)->GetXF();
+    return rows.GetXF(Row);
 }
 
 void TWorkSheet::SetRowFormat(Integer Row, Integer XF)
@@ -178,7 +178,7 @@ void TWorkSheet::SetColOulineLevel(Integer Col, Integer Level)
 Integer TWorkSheet::GetRowOutlineLevel(Integer Row) const
 {
     const TRowRecordList& rows = FCells.RowList();
-    return rows.HasRow(Row) ? (rows.Items(Row)->GetOptions() & 7) : 0;
+    return rows.GetOptions(Row) & 7;
 }
 
 void TWorkSheet::SetRowOulineLevel(Integer Row, Integer Level)

@@ -35,7 +35,7 @@ TEST_F(DatabaseTest, NewFileHasTheDocumentedLayout)
     EXPECT_EQ(65536u, h->root[0].indexSize);
     EXPECT_EQ(8194u, h->root[0].indexUsed);
     EXPECT_EQ(2, h->majorVersion);
-    EXPECT_EQ(86, h->minorVersion);
+    EXPECT_EQ(87, h->minorVersion);             // 2.86 files, with the polynomial hash, open too
     EXPECT_EQ(0x81001u, db.getObjectHandle(2)); // bitmap pages at 528,384 and 532,480
     EXPECT_EQ(0x82001u, db.getObjectHandle(3));
     EXPECT_EQ(dbFreeHandleMarker, db.getObjectHandle(4));

@@ -118,24 +118,25 @@ TEST_F(IndexTest, HashFindsEqualKeysAndTellsCollidingStringsApart)
 {
     oid_t h = createHashTable(db, 0);
     oid_t s = createHashTable(db, 0);
-    // "Aa" and "BB" have the same hash code, so they share a bucket.
-    ASSERT_EQ(dbHashKey("Aa", 2, tpString), dbHashKey("BB", 2, tpString));
-    oid_t a = row(5, "Aa"), b = row(5, "BB"), c = row(6, "abc"), d = row(7, "abcd");
+    // "costarring" and "liquid" have the same hash code (FNV-1a, so the mixed one too): one bucket.
+    ASSERT_EQ(dbHashKey("costarring", 10, tpString, dbMixedHash),
+              dbHashKey("liquid", 6, tpString, dbMixedHash));
+    oid_t a = row(5, "costarring"), b = row(5, "liquid"), c = row(6, "abc"), d = row(7, "abcd");
     for (oid_t r : {a, b, c, d}) {
         insertInHashTable(db, h, r, tpInt4, 4, keyOffs, 0);
         insertInHashTable(db, s, r, tpString, 8, stringOffs, 0);
     }
     std::vector<oid_t> fives = findInt(h, 5);
     EXPECT_EQ((std::multiset<oid_t>{a, b}), std::multiset<oid_t>(fives.begin(), fives.end()));
-    EXPECT_EQ(std::vector<oid_t>{a}, findString(s, "Aa"));
-    EXPECT_EQ(std::vector<oid_t>{b}, findString(s, "BB"));
+    EXPECT_EQ(std::vector<oid_t>{a}, findString(s, "costarring"));
+    EXPECT_EQ(std::vector<oid_t>{b}, findString(s, "liquid"));
     EXPECT_EQ(std::vector<oid_t>{c}, findString(s, "abc"));
     EXPECT_TRUE(findString(s, "ab").empty());
 
     // a was inserted first, so it is second in its bucket's chain: removing it keeps b as head.
     removeFromHashTable(db, s, a, tpString, 8, stringOffs);
-    EXPECT_TRUE(findString(s, "Aa").empty());
-    EXPECT_EQ(std::vector<oid_t>{b}, findString(s, "BB"));
+    EXPECT_TRUE(findString(s, "costarring").empty());
+    EXPECT_EQ(std::vector<oid_t>{b}, findString(s, "liquid"));
     removeFromHashTable(db, h, a, tpInt4, 4, keyOffs);
     EXPECT_EQ(std::vector<oid_t>{b}, findInt(h, 5));
     // A row that is not in the table is an error, not a crash.
@@ -386,7 +387,7 @@ TEST_F(IndexTest, CyclesInStoredIndicesAreErrorsNotHangs)
     // The bucket's second item points back to the first.
     auto* header = reinterpret_cast<dbHashTableHeader*>(db.getObject(h));
     std::int32_t one = 1;
-    std::uint32_t b1 = dbHashKey(&one, 4, tpInt4) % header->size;
+    std::uint32_t b1 = dbHashKey(&one, 4, tpInt4, dbHashFunctionOf(*db.getHeader())) % header->size;
     oid_t head = reinterpret_cast<oid_t*>(db.getObject(header->page + b1 / 1024))[b1 % 1024];
     oid_t second = reinterpret_cast<dbHashTableItem*>(db.getObject(head))->next;
     reinterpret_cast<dbHashTableItem*>(db.putObject(second))->next = head;

@@ -294,7 +294,7 @@ TEST_F(RecordTest, UpdateThatKeepsIndexedValuesLeavesTheIndexObjectsAlone)
     dbFieldDescriptor* name = field("name");
     dbFieldDescriptor* key = field("key");
     auto* h = reinterpret_cast<dbHashTableHeader*>(db.getObject(name->hashTable));
-    std::uint32_t bucket = dbHashKey("alpha", 5, tpString) % h->size;
+    std::uint32_t bucket = dbHashKey("alpha", 5, tpString, dbHashFunctionOf(*db.getHeader())) % h->size;
     oid_t page = h->page + bucket / 1024;
     oid_t root = reinterpret_cast<dbTtree*>(db.getObject(key->tTree))->root;
     offs_t pageBefore = db.getObjectHandle(page), rootBefore = db.getObjectHandle(root);

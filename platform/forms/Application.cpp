@@ -5,6 +5,7 @@
 #include "platform/forms/ActnList.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/win/Backend.h"
+#include "platform/win/CommCtrl.h"
 
 #include <algorithm>
 
@@ -42,6 +43,9 @@ bool IsLiveForm(TObject* Object)
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner)
 {
     FTitle = "Drawmere";
+    FHintPause = ToolTipDelay(TTDT_INITIAL);
+    FHintShortPause = ToolTipDelay(TTDT_RESHOW);
+    FHintHidePause = ToolTipDelay(TTDT_AUTOPOP);
 }
 
 TApplication::~TApplication() = default;
@@ -263,8 +267,8 @@ void TApplication::HintMouseMessage(TControl* Control, TMessage& Message)
         if (Control)
             Control->Perform(CM_MOUSEENTER, 0, 0);
     }
-    TControl* HintControl =
-        (Control && FShowHint && Control->ShowHint() && !Control->Hint().empty()) ? Control : nullptr;
+    // A control without a hint text of its own may still give one per place (CM_HINTSHOW).
+    TControl* HintControl = (Control && FShowHint && Control->ShowHint()) ? Control : nullptr;
     if (Control)
         SetHint(LongHint(Control->Hint()));
     if (HintControl == FHintControl) {
@@ -320,13 +324,22 @@ void TApplication::ActivateHint(TPoint CursorPos)
     Info.HintPos = Point(CursorPos.X, CursorPos.Y + 20);
     Info.HideTimeout = FHintHidePause;
     Info.HintStr = ShortHint(C->Hint());
+    Info.HintWindowClass = HintWindowClass;
     bool CanShow = C->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&Info)) == 0;
     if (CanShow && OnShowHint)
         OnShowHint(Info.HintStr, CanShow, Info);
     if (!CanShow || Info.HintStr.empty())
         return;
+    const THintWindowClass Class = Info.HintWindowClass ? Info.HintWindowClass : HintWindowClass;
+    if (FHintWindow && FHintWindowClass != Class) {
+        // Another class for this hint: the window of the last one goes.
+        THintWindow* Old = FHintWindow;
+        FHintWindow = nullptr;
+        Old->Free();
+    }
     if (!FHintWindow) {
-        FHintWindow = HintWindowClass(this);
+        FHintWindow = Class(this);
+        FHintWindowClass = Class;
     }
     FHintWindow->SetColor(Info.HintColor);
     TRect R = FHintWindow->CalcHintRect(Info.HintMaxWidth, Info.HintStr, nullptr);

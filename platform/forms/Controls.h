@@ -239,9 +239,15 @@ using TStartDragEvent = std::function<void(TObject* Sender, TObject*& DragObject
 using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, Integer X, Integer Y)>;
 using TWndMethod = std::function<void(TMessage& Message)>;
 
-// The hint being shown: text, where, for which control.
+class THintWindow;
+// Makes a hint window of one class, owned by AOwner (HintWindowClassOf<T> for class T).
+using THintWindowClass = THintWindow* (*)(TComponent* AOwner);
+
+// The hint being shown: text, where, for which control, and the window class that shows it (the
+// application's HintWindowClass unless the control's CM_HINTSHOW handler names another).
 struct THintInfo {
     TControl* HintControl = nullptr;
+    THintWindowClass HintWindowClass = nullptr;
     TPoint HintPos;
     Integer HintMaxWidth = 0;
     TColor HintColor = 0;

@@ -6,6 +6,7 @@
 
 #include "platform/forms/ActnList.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/win/CommCtrl.h"
 
 #include <algorithm>
 
@@ -315,6 +316,8 @@ void TCustomForm::CreateParams(TCreateParams& Params)
     }
     if (FFormStyle == fsStayOnTop)
         Params.ExStyle |= WS_EX_TOPMOST;
+    if (FAlphaBlend)
+        Params.ExStyle |= WS_EX_LAYERED;
     Params.WindowClass.hbrBackground = nullptr;
 }
 
@@ -342,8 +345,12 @@ void TCustomForm::SetAlphaBlendValue(Byte Value)
 
 void TCustomForm::ApplyAlphaBlend()
 {
-    if (HandleAllocated())
-        SetLayeredWindowAttributes(FHandle, 0, FAlphaBlend ? FAlphaBlendValue : 255, LWA_ALPHA);
+    if (!HandleAllocated())
+        return;
+    const LONG Ex = GetWindowLong(FHandle, GWL_EXSTYLE);
+    if (FAlphaBlend && !(Ex & WS_EX_LAYERED))
+        SetWindowLong(FHandle, GWL_EXSTYLE, Ex | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(FHandle, 0, FAlphaBlend ? FAlphaBlendValue : 255, LWA_ALPHA);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle Value)
@@ -798,13 +805,19 @@ THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner)
     FBrush->SetColor(FColor);
     FVisible = false;
     FParentFont = false;
+    // The tool tips' font, so that a hint reads like a tip.
+    LOGFONTA Tip{};
+    GetObject(ToolTipFont(), sizeof Tip, &Tip);
+    Font()->SetName(Tip.lfFaceName);
+    Font()->SetHeight(Tip.lfHeight);
     Canvas()->Font()->Assign(Font());
 }
 
 void THintWindow::CreateParams(TCreateParams& Params)
 {
     TCustomControl::CreateParams(Params);
-    Params.Style = WS_POPUP | WS_BORDER;
+    // The frame is painted as a plain tool tip paints it.
+    Params.Style = WS_POPUP;
     Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
     Params.WndParent = nullptr;
 }
@@ -823,8 +836,8 @@ TRect THintWindow::CalcHintRect(Integer MaxWidth, const AnsiString& AHint, void*
         DrawText(DC, AHint.c_str(), static_cast<int>(AHint.size()), &R,
                  DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DrawTextBiDiModeFlags(0));
     }
-    R.Right += 6;
-    R.Bottom += 2;
+    R.Right += 2 * ToolTipMargin;
+    R.Bottom += 2 * ToolTipMargin;
     return R;
 }
 
@@ -847,8 +860,9 @@ void THintWindow::ActivateHint(TRect Rect, const AnsiString& AHint)
 void THintWindow::Paint()
 {
     TRect R = ClientRect();
-    R.Left += 2;
-    R.Top += 1;
+    Canvas()->RequiredState({csHandleValid});
+    DrawToolTipBox(Canvas()->Handle(), R, ColorToRGB(Color()));
+    InflateRect(&R, -ToolTipMargin, -ToolTipMargin);
     Canvas()->Font()->Assign(Font());
     Canvas()->Font()->SetColor(clInfoText);
     Canvas()->Brush()->SetStyle(bsClear);

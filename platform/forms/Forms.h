@@ -238,8 +238,12 @@ protected:
     void WndProc(TMessage& Message) override;
 };
 
-using THintWindowClass = THintWindow* (*)(TComponent* AOwner);
-// The class the application makes its hint window of; replace before the first hint.
+template <class T> THintWindow* HintWindowClassOf(TComponent* AOwner)
+{
+    return New<T>(AOwner);
+}
+// The class the application makes its hint window of, unless a control's CM_HINTSHOW handler
+// asks for another (THintInfo::HintWindowClass).
 extern THintWindowClass HintWindowClass;
 
 // ---- Application --------------------------------------------------------------------------------------
@@ -334,13 +338,16 @@ private:
     bool FShowHint = true;
     AnsiString FHint;
     TColor FHintColor = 0x80000000 | 24; // clInfoBk
-    Integer FHintPause = 500;
-    Integer FHintShortPause = 50;
-    Integer FHintHidePause = 2500;
+    // The pauses are the tool tips' own delays (set by the constructor), so that the hints of
+    // controls and the tips of the window layer come and go alike.
+    Integer FHintPause = 0;
+    Integer FHintShortPause = 0;
+    Integer FHintHidePause = 0;
     bool FHintActive = false;
     TControl* FHintControl = nullptr;
     TControl* FMouseControl = nullptr;
     THintWindow* FHintWindow = nullptr;
+    THintWindowClass FHintWindowClass = nullptr; // what FHintWindow was made by
     TRect FHintCursorRect;
     bool FHintTimerRunning = false;
     bool FHintShown = false;

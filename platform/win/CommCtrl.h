@@ -30,6 +30,18 @@ LRESULT SendNotify(HWND from, UINT code, NMHDR* record);
 constexpr const char* TOOLTIPS_CLASS = "tooltips_class32";
 void RegisterToolTipClass();
 
+// What tips share with the application's hint window, so that both look and time alike.
+// The system's delay in ms for TTDT_INITIAL (the double-click time), TTDT_AUTOPOP (ten times that:
+// a shown tip goes by itself) and TTDT_RESHOW (a fifth of it: the next tip while one was shown);
+// what a tip's TTM_SETDELAYTIME of -1 goes back to.
+int ToolTipDelay(WPARAM which);
+// The font of tip text (the desktop's message font); owned by the window layer, never deleted.
+HFONT ToolTipFont();
+// The box of a plain (not balloon) tip: `box` filled with `back` and framed by one pixel of the
+// window-frame colour; the text lies ToolTipMargin pixels inside the box on every side.
+constexpr int ToolTipMargin = 3;
+void DrawToolTipBox(HDC dc, const RECT& box, COLORREF back);
+
 enum : DWORD {
     TTS_ALWAYSTIP = 0x1,
     TTS_NOPREFIX = 0x2,

@@ -393,6 +393,11 @@ int DrawTextEx(HDC dc, char* text, int length, RECT* rect, UINT format, DRAWTEXT
     return DrawTextUtf8(dc, std::string(text, n), rect, format & ~DT_MODIFYSTRING, params);
 }
 
+int DrawTextExA(HDC dc, char* text, int length, RECT* rect, UINT format, DRAWTEXTPARAMS* params)
+{
+    return DrawTextEx(dc, text, length, rect, format, params);
+}
+
 int DrawTextExW(HDC dc, char16_t* text, int length, RECT* rect, UINT format, DRAWTEXTPARAMS* params)
 {
     if (!text)

@@ -810,6 +810,8 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, const ch
 int DrawText(HDC hdc, const char* text, int length, RECT* rect, UINT format);
 int DrawTextW(HDC hdc, const char16_t* text, int length, RECT* rect, UINT format);
 int DrawTextEx(HDC hdc, char* text, int length, RECT* rect, UINT format, DRAWTEXTPARAMS* params);
+// The ANSI form by its explicit name (the same call as DrawTextEx).
+int DrawTextExA(HDC hdc, char* text, int length, RECT* rect, UINT format, DRAWTEXTPARAMS* params);
 int DrawTextExW(HDC hdc, char16_t* text, int length, RECT* rect, UINT format, DRAWTEXTPARAMS* params);
 BOOL GetTextExtentPoint32(HDC hdc, const char* text, int length, SIZE* size);
 BOOL GetTextExtentPoint32W(HDC hdc, const char16_t* text, int length, SIZE* size);

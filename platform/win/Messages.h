@@ -188,6 +188,16 @@ struct MONITORINFO {
 enum : DWORD { MONITOR_DEFAULTTONULL = 0, MONITOR_DEFAULTTOPRIMARY = 1, MONITOR_DEFAULTTONEAREST = 2 };
 constexpr DWORD MONITORINFOF_PRIMARY = 1;
 
+struct OSVERSIONINFO {
+    DWORD dwOSVersionInfoSize = sizeof(OSVERSIONINFO);
+    DWORD dwMajorVersion = 0;
+    DWORD dwMinorVersion = 0;
+    DWORD dwBuildNumber = 0;
+    DWORD dwPlatformId = 0;
+    char szCSDVersion[128] = {};
+};
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+
 struct MINMAXINFO {
     POINT ptReserved{};
     POINT ptMaxSize{};

@@ -151,3 +151,15 @@ BOOL SystemParametersInfo(UINT action, UINT, void* value, UINT)
         return FALSE;
     }
 }
+
+BOOL GetVersionEx(OSVERSIONINFO* info)
+{
+    if (!info || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFO))
+        return FALSE;
+    info->dwMajorVersion = 6;
+    info->dwMinorVersion = 1;
+    info->dwBuildNumber = 7601;
+    info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+    info->szCSDVersion[0] = '\0';
+    return TRUE;
+}

@@ -32,7 +32,8 @@ struct Tool {
 struct Tip {
     std::vector<Tool> Tools;
     bool Active = true;
-    int Initial = 500, AutoPop = 5000, Reshow = 100;
+    int Initial = ToolTipDelay(TTDT_INITIAL), AutoPop = ToolTipDelay(TTDT_AUTOPOP),
+        Reshow = ToolTipDelay(TTDT_RESHOW);
     COLORREF Back = CLR_INVALID, Fore = CLR_INVALID;
     int MaxWidth = -1;
     std::string Title;
@@ -174,16 +175,16 @@ std::string TextOf(HWND h, Tip& tip, int index)
 
 HFONT TipFont(bool bold)
 {
-    static HFONT normal = nullptr, heavy = nullptr;
-    HFONT& f = bold ? heavy : normal;
-    if (!f) {
+    if (!bold)
+        return ToolTipFont();
+    static HFONT heavy = nullptr;
+    if (!heavy) {
         LOGFONTA lf{};
-        GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-        if (bold)
-            lf.lfWeight = FW_BOLD;
-        f = CreateFontIndirect(&lf);
+        GetObject(ToolTipFont(), sizeof lf, &lf);
+        lf.lfWeight = FW_BOLD;
+        heavy = CreateFontIndirect(&lf);
     }
-    return f;
+    return heavy;
 }
 
 bool Balloon(HWND h)
@@ -226,7 +227,7 @@ Boxes Measure(HWND h, const Tip& tip, const std::string& text)
         }
     }
     bool balloon = Balloon(h);
-    int pad = balloon ? 8 : 3;
+    int pad = balloon ? 8 : ToolTipMargin;
     int top = pad + ((balloon && tip.StemUp) ? kStem : 0);
     int y = top;
     if (hasTitle) {
@@ -311,8 +312,7 @@ void Paint(HWND h, Tip& tip, HDC dc)
         MoveToEx(dc, sx + 1, jy, nullptr);
         LineTo(dc, sx + kStem - 1, jy);
     } else {
-        const TSelectObject sb(dc, br.get()), sp(dc, pen.get());
-        Rectangle(dc, 0, 0, c.Right, c.Bottom);
+        DrawToolTipBox(dc, c, back);
     }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, fore);
@@ -356,7 +356,8 @@ void Hide(HWND h, Tip& tip)
 void Show(HWND h, Tip& tip, int index, POINT at, bool tracking)
 {
     std::string text = TextOf(h, tip, index);
-    if (text.empty() && tip.Title.empty()) {
+    // A hover tip without text does not show, whatever its title.
+    if (text.empty() && (tip.Title.empty() || !tracking)) {
         Hide(h, tip);
         return;
     }
@@ -434,16 +435,16 @@ void SetDelays(Tip& tip, WPARAM which, int ms)
 {
     switch (which) {
     case TTDT_INITIAL:
-        tip.Initial = ms < 0 ? 500 : ms;
+        tip.Initial = ms < 0 ? ToolTipDelay(TTDT_INITIAL) : ms;
         break;
     case TTDT_AUTOPOP:
-        tip.AutoPop = ms < 0 ? 5000 : ms;
+        tip.AutoPop = ms < 0 ? ToolTipDelay(TTDT_AUTOPOP) : ms;
         break;
     case TTDT_RESHOW:
-        tip.Reshow = ms < 0 ? 100 : ms;
+        tip.Reshow = ms < 0 ? ToolTipDelay(TTDT_RESHOW) : ms;
         break;
     default:
-        tip.Initial = ms < 0 ? 500 : ms;
+        tip.Initial = ms < 0 ? ToolTipDelay(TTDT_INITIAL) : ms;
         tip.AutoPop = tip.Initial * 10;
         tip.Reshow = tip.Initial / 5;
         break;
@@ -668,8 +669,12 @@ LRESULT TipProc(HWND h, UINT msg, WPARAM w, LPARAM l)
         InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     case TTM_POP:
-        Hide(h, tip);
-        tip.Hot = -1;
+        // Only a tip on show goes; one still waiting for its delay keeps waiting, so that a tool
+        // window may pop its tip on every mouse move without keeping the next one from coming.
+        if (tip.Shown >= 0) {
+            Hide(h, tip);
+            tip.Hot = -1;
+        }
         return 0;
     case TTM_POPUP: {
         POINT p;
@@ -698,6 +703,38 @@ std::map<HWND, HWND>& EditBalloons()
 }
 
 } // namespace
+
+int ToolTipDelay(WPARAM which)
+{
+    const int initial = int(GetDoubleClickTime());
+    switch (which) {
+    case TTDT_AUTOPOP:
+        return initial * 10;
+    case TTDT_RESHOW:
+        return initial / 5;
+    default:
+        return initial;
+    }
+}
+
+HFONT ToolTipFont()
+{
+    static HFONT font = nullptr;
+    if (!font) {
+        LOGFONTA lf{};
+        GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+        font = CreateFontIndirect(&lf);
+    }
+    return font;
+}
+
+void DrawToolTipBox(HDC dc, const RECT& box, COLORREF back)
+{
+    const TOwnedBrush br(CreateSolidBrush(back));
+    const TOwnedPen pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWFRAME)));
+    const TSelectObject sb(dc, br.get()), sp(dc, pen.get());
+    Rectangle(dc, box.Left, box.Top, box.Right, box.Bottom);
+}
 
 void RegisterToolTipClass()
 {

@@ -1148,9 +1148,15 @@ bool EnumTree(Window* w, WNDENUMPROC proc, LPARAM param)
 
 HWND WindowFromPoint(POINT screen)
 {
+    return WindowFromPointBelow(screen, {});
+}
+
+HWND winlayer::WindowFromPointBelow(POINT screen, const std::vector<HWND>& passedTopLevel)
+{
     Window* at = nullptr;
     for (Window* t : Desktop()->Children)
-        if ((t->Style & WS_VISIBLE) && HitsWindow(t, screen)) {
+        if ((t->Style & WS_VISIBLE) && HitsWindow(t, screen) &&
+            std::find(passedTopLevel.begin(), passedTopLevel.end(), t->Handle) == passedTopLevel.end()) {
             at = t;
             break;
         }
@@ -1267,32 +1273,6 @@ BOOL SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw)
             InvalidateParentArea(w->Parent, before);
         InvalidateWhole(w, true);
     }
-    return TRUE;
-}
-
-BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags)
-{
-    Window* w = W(hwnd);
-    if (!w)
-        return FALSE;
-    if (flags & LWA_ALPHA) {
-        w->Alpha = alpha;
-        Backend().WindowOpacity(hwnd, alpha);
-    }
-    return TRUE;
-}
-
-BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags)
-{
-    Window* w = W(hwnd);
-    if (!w)
-        return FALSE;
-    if (key)
-        *key = 0;
-    if (alpha)
-        *alpha = w->Alpha;
-    if (flags)
-        *flags = LWA_ALPHA;
     return TRUE;
 }
 

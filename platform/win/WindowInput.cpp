@@ -285,12 +285,18 @@ void PostMouse(HWND target, LRESULT hit, UINT clientMsg, POINT screen)
 HWND HitTarget(POINT screen, LRESULT& hit)
 {
     HWND target = WindowFromPoint(screen);
+    std::vector<HWND> passed; // transparent top-level windows: the point lies on what is beneath
     while (target) {
         hit = SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM(screen.X, screen.Y));
         if (hit != HTTRANSPARENT)
             break;
         Window* w = W(target);
-        target = (w && !IsTopLevel(w)) ? w->Parent->Handle : nullptr;
+        if (w && !IsTopLevel(w)) {
+            target = w->Parent->Handle;
+        } else {
+            passed.push_back(target);
+            target = WindowFromPointBelow(screen, passed);
+        }
     }
     // Disabled child windows pass their input to the first enabled ancestor.
     Window* w = W(target);

@@ -76,7 +76,6 @@ struct Window {
     bool Redraw = true;                 // WM_SETREDRAW
     unsigned PaintServed = 0;           // counts BeginPaint and validations (see DispatchMessage)
     std::unique_ptr<gdi::Region> Shape; // SetWindowRgn, window coordinates
-    BYTE Alpha = 255;                   // SetLayeredWindowAttributes (LWA_ALPHA)
     ScrollBarState HScroll, VScroll;
     FlatScrollState Flat;
     bool Destroying = false;
@@ -193,5 +192,9 @@ void ResetNcTracking();
 std::u16string ToUtf16(const std::string& s);
 std::string ToUtf8(const std::u16string& s);
 bool SameText(const std::string& a, const std::string& b);
+
+// WindowFromPoint among the top-level windows other than those passed (they answered
+// HTTRANSPARENT: the mouse goes to what lies beneath them, as it does for tips and hints).
+HWND WindowFromPointBelow(POINT screen, const std::vector<HWND>& passedTopLevel);
 
 } // namespace winlayer

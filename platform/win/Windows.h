@@ -97,10 +97,6 @@ HWND FindWindowEx(HWND parent, HWND childAfter, const char* className, const cha
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM param);
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param);
 BOOL SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw); // takes over the region
-// The opacity of a top-level window (LWA_ALPHA; 255 opaque); colour keys are not supported.
-enum : DWORD { LWA_COLORKEY = 1, LWA_ALPHA = 2 };
-BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
-BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags);
 int GetWindowRgn(HWND hwnd, HRGN region);
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
@@ -311,11 +307,30 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
 
 int GetSystemMetrics(int index);
 // The screen is one monitor: the backend's screen and work area.
+// Layered windows (WS_EX_LAYERED): the window layer keeps a layered window's colour key and alpha
+// (the backends draw every window opaque). SetLayeredWindowAttributes and UpdateLayeredWindow
+// answer FALSE for a window without WS_EX_LAYERED; UpdateLayeredWindow also for one whose
+// attributes were set, as the two ways exclude each other.
+enum : DWORD { LWA_COLORKEY = 0x1, LWA_ALPHA = 0x2, ULW_COLORKEY = 0x1, ULW_ALPHA = 0x2, ULW_OPAQUE = 0x4 };
+struct BLENDFUNCTION {
+    BYTE BlendOp = 0;
+    BYTE BlendFlags = 0;
+    BYTE SourceConstantAlpha = 0;
+    BYTE AlphaFormat = 0;
+};
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags);
+BOOL UpdateLayeredWindow(HWND hwnd, HDC dst, POINT* dstPoint, SIZE* size, HDC src, POINT* srcPoint,
+                         COLORREF key, const BLENDFUNCTION* blend, DWORD flags);
+
 HMONITOR MonitorFromPoint(POINT pt, DWORD flags);
 HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
 BOOL SystemParametersInfo(UINT action, UINT param, void* value, UINT winIni);
+// The system version this platform stands for: 6.1, build 7601, of the NT family (the newest
+// look every version probe asks for). FALSE for a null record or one that states a smaller size.
+BOOL GetVersionEx(OSVERSIONINFO* info);
 
 // ---- Layer state -----------------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 #include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/daecheck.h"
 
+#include "platform/rtl/Strings.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -142,6 +144,90 @@ TEST(CellChecker, BaseAndCapitalCheck)
     EXPECT_EQ(ReplaceOnce("abc", "x", "+"), "abc");
     EXPECT_EQ(daecheck::HiLight("<B>word</B> word", "WORD", "e", false), "<e><B>word</e></B> <e>word</e>");
     EXPECT_EQ(daecheck::HiLight("abc", "", "e", false), "abc");
+}
+
+TEST(CellChecker, PositionRoutines)
+{
+    using namespace daecheck;
+    Integer P = -1;
+    EXPECT_EQ(CheckVarPos("bc", "abcbc", P), 2);
+    EXPECT_EQ(P, 2);
+    EXPECT_EQ(CheckVarPos("x", "abc", P), 0);
+    EXPECT_EQ(P, 0);
+
+    struct StripCase {
+        const char* S;
+        const char* Visible;
+    } Strips[] = {
+        {"<B>bold</B> word<br>next", "bold word\r\nnext"},
+        {"a<HR>b<Br>c", "a\r\nb\r\nc"},
+        {"&amp; <I>x</I>", "&amp; x"}, // entities are not decoded
+        {"1 > 0 <I>x</I>", "1 > 0 x"}, // a '>' outside a tag is text, kept once
+        {"a<b<c>d", "ad"},
+        {"text<b", "text"}, // an unclosed '<' drops the rest
+        {"", ""},
+    };
+    for (const StripCase& C : Strips)
+        EXPECT_EQ(CheckStripHTML(C.S), C.Visible) << C.S;
+
+    struct FromCase {
+        const char* SubStr;
+        const char* S;
+        Integer Offset;
+        bool CaseSensitive;
+        Integer Found;
+    } Froms[] = {
+        {"ab", "abab", 0, true, 1}, {"ab", "abab", 1, true, 3}, {"ab", "abab", 3, true, 0},
+        {"AB", "xab", 0, false, 2}, {"AB", "xab", 0, true, 0},  {"ab", "abab", 9, true, 0},
+        {"", "abc", 0, true, 0},
+    };
+    for (const FromCase& C : Froms) {
+        P = -1;
+        EXPECT_EQ(CheckPosFrom(C.SubStr, C.S, C.Offset, P, C.CaseSensitive), C.Found)
+            << C.SubStr << " in " << C.S << " after " << C.Offset;
+        EXPECT_EQ(P, C.Found);
+    }
+
+    // Every visible character of the stripped text maps back onto the HTML text: the visible
+    // text from there on is the same (a line break's two characters share its tag).
+    const char* Texts[] = {"<B>word</B> w", "a<BR>b<i>c</i>", "x > y<b>z", "a<p title=\"<BR>\">b", "ab<c"};
+    for (const char* S : Texts) {
+        const AnsiString Visible = CheckStripHTML(S), Html = S;
+        for (Integer N = 1; N <= Integer(Visible.size()); ++N) {
+            const Integer At = CheckHTMLPos(Html, N);
+            ASSERT_GT(At, 0) << S << " #" << N;
+            const Integer From = Visible[N - 1] == '\n' && N > 1 && Visible[N - 2] == '\r' ? N - 1 : N;
+            EXPECT_EQ(CheckStripHTML(Html.substr(At - 1)), Visible.substr(From - 1)) << S << " #" << N;
+        }
+        // One past the last visible character: only tags, or nothing, follow.
+        const Integer End = CheckHTMLPos(Html, Integer(Visible.size()) + 1);
+        ASSERT_GT(End, 0) << S;
+        EXPECT_EQ(CheckStripHTML(Html.substr(End - 1)), "") << S;
+        EXPECT_EQ(CheckHTMLPos(Html, Integer(Visible.size()) + 2), 0) << S;
+    }
+    EXPECT_EQ(CheckHTMLPos("ab<B>c", 3), 3); // a tag right before the character: its '<'
+    EXPECT_EQ(CheckHTMLPos("ab", 3), 3);
+}
+
+TEST(CellChecker, HiLightMarksEveryMatch)
+{
+    struct Case {
+        const char* S;
+        const char* H;
+        bool DoCase;
+        const char* Marked;
+    } Cases[] = {
+        {"<B>word</B> word", "WORD", false, "<e><B>word</e></B> <e>word</e>"},
+        {"<B>word</B> word", "WORD", true, "<B>word</B> word"},
+        {"aaaa", "aa", true, "<e>aa</e><e>aa</e>"},
+        {"abab", "ab", true, "<e>ab</e><e>ab</e>"},
+        {"one<BR>two one", "one", true, "<e>one</e><BR>two <e>one</e>"},
+        {"a<BR>b", "b", true, "a<BR><e>b</e>"},
+        {"1 &lt; 2", "lt", true, "1 &<e>lt</e>; 2"}, // entities are searched as they stand
+        {"abc", "", true, "abc"},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(daecheck::HiLight(C.S, C.H, "e", C.DoCase), C.Marked) << C.S << " / " << C.H;
 }
 
 } // namespace

@@ -111,6 +111,90 @@ TEST(RecordLists, DeletingAndCopyingRowsRenumbersThem)
     EXPECT_THROW(full.InsertAndCopyRows(0, 0, 1, 1, SameSheet()), EExcelException);
 }
 
+// Packed ROW records (their bytes, as a load keeps them) and ROW record objects side by side:
+// every member sees the same rows, fields, sizes and written bytes either way.
+TEST(RecordLists, PackedRowsActAsRecords)
+{
+    auto rowBytes = [](Word Row, Word Height, Word Options, Word XF) {
+        ByteArray b(16, 0);
+        SetWord(b.data(), 0, Row);
+        SetWord(b.data(), 2, 1);
+        SetWord(b.data(), 4, 9);
+        SetWord(b.data(), 6, Height);
+        SetWord(b.data(), 8, 0x1234); // cleared, as a record clears it
+        SetWord(b.data(), 12, Options);
+        SetWord(b.data(), 14, XF);
+        return b;
+    };
+    auto build = [&](TRowRecordList& L, bool Packed) {
+        for (Word r : {1, 2, 4, 7}) {
+            const ByteArray b = rowBytes(r, static_cast<Word>(200 + r), r == 4 ? 0x01A3 : 0x0100, 0x4021);
+            if (Packed)
+                L.AddPacked(b.data());
+            else
+                L.AddRecord(std::make_unique<TRowRecord>(0x0208, TRecordBody(b)));
+        }
+    };
+    auto written = [](TRowRecordList& L) {
+        return WriteWorkbook([&](TOle2File& f) {
+            for (Integer r = 0; r < L.Count(); ++r)
+                if (L.HasRow(r))
+                    L.SaveRowRange(f, r, 2, 5);
+        });
+    };
+    TRowRecordList packed, records;
+    build(packed, true);
+    build(records, false);
+    const std::vector<int> rows{-1, 1, 2, -1, 4, -1, -1, 7};
+    EXPECT_THROW(packed.AddPacked(rowBytes(2, 0, 0, 0).data()), EExcelException);
+    EXPECT_EQ(packed.GetTotalSize(), records.GetTotalSize());
+    EXPECT_EQ(packed.ComputedTotalSize(), packed.GetTotalSize());
+    for (Integer r = 0; r < 9; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(packed.HasRow(r), records.HasRow(r));
+        EXPECT_EQ(packed.RowHeight(r), records.RowHeight(r));
+        EXPECT_EQ(packed.IsHidden(r), records.IsHidden(r));
+        EXPECT_EQ(packed.IsAutoRowHeight(r), records.IsAutoRowHeight(r));
+        EXPECT_EQ(packed.GetXF(r), records.GetXF(r));
+        EXPECT_EQ(packed.GetMaxCol(r), records.GetMaxCol(r));
+    }
+    EXPECT_EQ(packed.GetXF(4), 0x21);
+    EXPECT_EQ(written(packed), written(records)); // columns clamped to 2..5, the word at 8 cleared
+    EXPECT_EQ(packed.TotalRangeSize({0, 2, 255, 6}, false), 2 * 20);
+
+    // A copy keeps the rows; handing out one row's record leaves the others packed.
+    TRowRecordList copy;
+    copy.CopyFrom(&packed);
+    EXPECT_EQ(RowsOf(copy), rows);
+    EXPECT_EQ(copy.GetTotalSize(), records.GetTotalSize());
+    packed.SetCols(2, 3, 4);
+    packed.GetItems(2)->SetHeight(500);
+    EXPECT_EQ(packed.GetMinCol(2), 3);
+    EXPECT_EQ(packed.RowHeight(2), 500);
+    EXPECT_EQ(packed.Items(2)->GetMaxCol(), 4);
+    // Deleting and replacing rows moves the packed ones with the records.
+    packed.Delete(1);
+    records.Delete(1);
+    packed.SetItems(3, nullptr);
+    records.SetItems(3, nullptr);
+    EXPECT_EQ(packed.RowHeight(6), records.RowHeight(6));
+    EXPECT_FALSE(packed.HasRow(3));
+    EXPECT_EQ(packed.GetTotalSize(), records.GetTotalSize());
+    EXPECT_EQ(packed.ComputedTotalSize(), packed.GetTotalSize());
+    // Row edits see the same rows as records would.
+    packed.DeleteRows(0, 1, SameSheet());
+    records.DeleteRows(0, 1, SameSheet());
+    EXPECT_EQ(RowsOf(packed), RowsOf(records));
+    copy.InsertAndCopyRows(7, 7, 2, 2, SameSheet());
+    EXPECT_EQ(RowsOf(copy), (std::vector<int>{-1, 1, 2, 3, 4, -1, 6, -1, -1, 9}));
+    EXPECT_EQ(copy.RowHeight(2), 207);
+    EXPECT_EQ(copy.ComputedTotalSize(), copy.GetTotalSize());
+    copy.Clear();
+    EXPECT_EQ(copy.Count(), 0);
+    EXPECT_FALSE(copy.HasRow(1));
+    EXPECT_EQ(copy.GetTotalSize(), 0);
+}
+
 TEST(RecordLists, CellRunsAreJoinedOnWriteAndSizedAlike)
 {
     TCellRecordList cells;

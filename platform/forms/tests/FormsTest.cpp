@@ -3,6 +3,7 @@
 #include "platform/forms/Clipbrd.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/win/CommCtrl.h"
 
 using uitest::AdvanceTime;
 using uitest::Click;
@@ -494,6 +495,86 @@ TEST_F(FormsTest, HintAppearsAfterThePauseOnTheVirtualClock)
     // A control without ShowHint shows none; CM_HINTSHOW can refuse.
     MoveMouse(Quiet->Handle(), 10, 10);
     AdvanceTime(1000);
+    EXPECT_FALSE(HintVisible());
+}
+
+namespace {
+
+// A box that gives its hint per request, in a hint window class of its own when asked to.
+class THintBox : public TTestBox {
+public:
+    using TTestBox::TTestBox;
+    AnsiString Answer;
+    bool OwnClass = false;
+    void WndProc(TMessage& Message) override
+    {
+        if (Message.Msg == CM_HINTSHOW) {
+            auto* Info = reinterpret_cast<THintInfo*>(Message.LParam);
+            Info->HintStr = Answer;
+            if (OwnClass)
+                Info->HintWindowClass = HintWindowClassOf<TOwnHintWindow>;
+            Message.Result = 0;
+            return;
+        }
+        TTestBox::WndProc(Message);
+    }
+    class TOwnHintWindow : public THintWindow {
+    public:
+        using THintWindow::THintWindow;
+    };
+};
+
+} // namespace
+
+// Hints of controls look and time like the tips of the window layer: the same pauses, font,
+// colours and frame. A control without hint text of its own may still give one per request,
+// and ask for another hint window class for it.
+TEST_F(FormsTest, HintsLookAndTimeLikeToolTipsAndTakeTheirWindowClassFromTheRequest)
+{
+    EXPECT_EQ(Application->HintPause(), ToolTipDelay(TTDT_INITIAL));
+    EXPECT_EQ(Application->HintShortPause(), ToolTipDelay(TTDT_RESHOW));
+    EXPECT_EQ(Application->HintHidePause(), ToolTipDelay(TTDT_AUTOPOP));
+
+    TForm* F = MakeForm("Hint classes");
+    auto* Box = Add<THintBox>(F, "Box", 20, 20, 120, 40);
+    Box->SetShowHint(true);
+    Box->Answer = "per request";
+    F->Show();
+    PumpUntilIdle();
+    auto HintVisible = [] {
+        THintWindow* H = Application->HintWindow();
+        return H && H->HandleAllocated() && IsWindowVisible(H->Handle());
+    };
+    MoveMouse(Box->Handle(), 10, 10);
+    MoveMouse(Box->Handle(), 12, 10);
+    AdvanceTime(Application->HintPause() + 50);
+    ASSERT_TRUE(HintVisible()) << "the control has no Hint, but answers the request";
+    THintWindow* W = Application->HintWindow();
+    EXPECT_EQ(W->Caption(), "per request");
+    LOGFONTA Tip{};
+    GetObject(ToolTipFont(), sizeof Tip, &Tip);
+    EXPECT_EQ(W->Font()->Name(), AnsiString(Tip.lfFaceName));
+    EXPECT_EQ(W->Font()->Height(), Tip.lfHeight);
+    UpdateWindow(W->Handle());
+    EXPECT_EQ(PixelAt(W->Handle(), 0, 0), GetSysColor(COLOR_WINDOWFRAME)) << "the tip's frame";
+    EXPECT_EQ(PixelAt(W->Handle(), 1, 1), ColorToRGB(Application->HintColor())) << "the tip's face";
+    EXPECT_EQ(W->Width(), W->CalcHintRect(1000, "per request", nullptr).Width());
+    EXPECT_EQ(dynamic_cast<THintBox::TOwnHintWindow*>(W), nullptr);
+
+    // The next hint asks for its own class: the window is made anew of that class.
+    Application->CancelHint();
+    Box->OwnClass = true;
+    MoveMouse(Box->Handle(), 30, 12);
+    MoveMouse(Box->Handle(), 31, 12);
+    AdvanceTime(Application->HintPause() + 50);
+    ASSERT_TRUE(HintVisible());
+    EXPECT_NE(dynamic_cast<THintBox::TOwnHintWindow*>(Application->HintWindow()), nullptr);
+    // An empty answer shows nothing.
+    Application->CancelHint();
+    Box->Answer = "";
+    MoveMouse(Box->Handle(), 40, 12);
+    MoveMouse(Box->Handle(), 41, 12);
+    AdvanceTime(Application->HintPause() + 50);
     EXPECT_FALSE(HintVisible());
 }
 

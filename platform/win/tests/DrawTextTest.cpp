@@ -53,6 +53,23 @@ TEST(DrawText, CalcRectMeasuresOneLineLikeTheExtent)
     EXPECT_EQ(DrawText(c.Dc, "a\rb", -1, &calc, DT_CALCRECT), 2 * c.Tm.tmHeight);
 }
 
+TEST(DrawText, ExplicitAnsiFormDrawsAndMeasuresAsDrawText)
+{
+    TextCanvas c(160, 40);
+    char text[] = "獎品 list\tend";
+    const UINT Flags = DT_RIGHT | DT_EXPANDTABS | DT_NOPREFIX | DT_SINGLELINE | DT_MODIFYSTRING;
+    const RECT Box{4, 4, 150, 30};
+    const RECT Plain = c.Drawn(text, Box, Flags & ~DT_MODIFYSTRING);
+    c.Fill(RGB(255, 255, 255));
+    RECT r = Box;
+    EXPECT_EQ(DrawTextExA(c.Dc, text, -1, &r, Flags, nullptr), c.Tm.tmHeight);
+    EXPECT_EQ(c.InkBox(), Plain);
+    EXPECT_STREQ(text, "獎品 list\tend") << "the text is never written to";
+    RECT calc{0, 0, 150, 0};
+    DrawTextExA(c.Dc, text, int(std::strlen(text)), &calc, Flags | DT_CALCRECT, nullptr);
+    EXPECT_EQ(calc, c.Calc(text, {0, 0, 150, 0}, Flags & ~DT_MODIFYSTRING));
+}
+
 TEST(DrawText, WordBreakWrapsAtSpacesAndKeepsTheWidth)
 {
     TextCanvas c(200, 100);

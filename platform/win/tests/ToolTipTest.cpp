@@ -166,6 +166,85 @@ TEST_F(ToolTipTest, TipThatWentByItselfComesAgainAfterTheMouseLeftTheTool)
     DestroyWindow(tip);
 }
 
+// A tool window may pop its tip on every mouse move (as the grid does when the pointer changes
+// cells): a tip still waiting for its delay keeps waiting. A tip without text never shows, and
+// the mouse over a shown tip reaches the window beneath it.
+TEST_F(ToolTipTest, PopLeavesAWaitingTipAndTheMousePassesThroughTheTip)
+{
+    HWND tool = Make("TestWindow", "", 0, 20, 20, 300, 200, 5);
+    HWND tip = MakeTip(TTS_ALWAYSTIP | TTS_NOPREFIX | TTS_BALLOON);
+    TOOLINFOA ti;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = tool;
+    ti.uId = reinterpret_cast<UINT_PTR>(tool);
+    ti.lpszText = LPSTR_TEXTCALLBACK;
+    ASSERT_TRUE(SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti)));
+    SendMessage(tip, TTM_SETTITLE, TTI_INFO, reinterpret_cast<LPARAM>(" "));
+    const int initial = int(SendMessage(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0));
+    EXPECT_EQ(initial, ToolTipDelay(TTDT_INITIAL));
+
+    MoveTo(tool, 50, 40);
+    SendMessage(tip, TTM_POP, 0, 0);
+    Advance(initial + 50);
+    Pump();
+    ASSERT_TRUE(IsWindowVisible(tip)) << "the pop came before the tip showed";
+
+    // Onto the tip itself: the tool window still sees the mouse, and the tip stays.
+    RECT wr;
+    GetWindowRect(tip, &wr);
+    POINT onTip{wr.Left + (wr.Right - wr.Left) / 2, wr.Top + (wr.Bottom - wr.Top) / 2};
+    POINT inTool = onTip;
+    ScreenToClient(tool, &inTool);
+    ASSERT_TRUE(inTool.Y >= 0 && inTool.Y < 200) << "the tip lies over the tool";
+    std::vector<POINT> moves;
+    const auto previous = CurrentHandler();
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM w, LPARAM l, LRESULT& r) {
+        if (h == tool && m == WM_MOUSEMOVE)
+            moves.push_back(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+        return previous(h, m, w, l, r);
+    };
+    MoveTo(tool, inTool.X, inTool.Y);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().X, inTool.X);
+    EXPECT_EQ(moves.back().Y, inTool.Y);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    CurrentHandler() = previous;
+
+    // An empty text: no tip, title or not.
+    SendMessage(tip, TTM_POP, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(tip));
+    NextText = "";
+    MoveTo(Form, 400, 400);
+    MoveTo(tool, 60, 50);
+    Advance(initial + 50);
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(tip));
+    DestroyWindow(tip);
+}
+
+// Layered windows keep their alpha; attributes and updates exclude each other, and a window that
+// is not layered refuses both.
+TEST_F(ToolTipTest, LayeredTipKeepsItsAlpha)
+{
+    HWND tip = MakeTip(TTS_NOPREFIX | TTS_BALLOON);
+    BLENDFUNCTION blend;
+    blend.SourceConstantAlpha = 80;
+    EXPECT_FALSE(SetLayeredWindowAttributes(tip, 0, 155, LWA_ALPHA));
+    EXPECT_FALSE(UpdateLayeredWindow(tip, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &blend, ULW_ALPHA));
+    SetWindowLong(tip, GWL_EXSTYLE, GetWindowLong(tip, GWL_EXSTYLE) | WS_EX_LAYERED);
+    ASSERT_TRUE(SetLayeredWindowAttributes(tip, RGB(1, 2, 3), 155, LWA_ALPHA));
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(tip, &key, &alpha, &flags));
+    EXPECT_EQ(key, RGB(1, 2, 3));
+    EXPECT_EQ(alpha, 155);
+    EXPECT_EQ(flags, DWORD(LWA_ALPHA));
+    EXPECT_FALSE(UpdateLayeredWindow(tip, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &blend, ULW_ALPHA));
+    DestroyWindow(tip);
+    EXPECT_FALSE(GetLayeredWindowAttributes(tip, &key, &alpha, &flags));
+}
+
 TEST_F(ToolTipTest, TrackingTipStaysWhereItIsPutWithItsColours)
 {
     HWND tip = MakeTip(TTS_NOPREFIX);

@@ -193,6 +193,21 @@ TEST_F(WindowLifecycleTest, TheScreenIsOneMonitorWithItsWorkArea)
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
 }
 
+TEST_F(WindowLifecycleTest, TheSystemVersionIsAnsweredIntoAWholeRecord)
+{
+    OSVERSIONINFO info;
+    ASSERT_TRUE(GetVersionEx(&info));
+    EXPECT_EQ(info.dwMajorVersion, 6u);
+    EXPECT_EQ(info.dwMinorVersion, 1u);
+    EXPECT_EQ(info.dwPlatformId, VER_PLATFORM_WIN32_NT);
+    // A record that states a smaller size is refused untouched.
+    OSVERSIONINFO shortInfo;
+    shortInfo.dwOSVersionInfoSize = sizeof(DWORD) * 5;
+    EXPECT_FALSE(GetVersionEx(&shortInfo));
+    EXPECT_EQ(shortInfo.dwMajorVersion, 0u);
+    EXPECT_FALSE(GetVersionEx(nullptr));
+}
+
 TEST_F(WindowLifecycleTest, FindAndEnumerateWindows)
 {
     HWND top = Top(0, 0, 100, 100);

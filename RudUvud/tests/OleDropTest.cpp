@@ -1,0 +1,571 @@
+// Cells, rows, columns, text and files dropped on the grid through the platform's OLE drag and
+// drop: the drop target's hooks, the arrow feedback, automatic scrolling and the drop source.
+
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include "RudUvud/exchange/ImportLimits.h"
+#include "platform/testing/DragScript.h"
+#include "platform/testing/TempFolder.h"
+#include "platform/win/Automation.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace oledroptest {
+
+using uitest::DragAction;
+using uitest::DragStep;
+
+// The grid with the drag state a drag start keeps.
+class TDropGrid : public TDidAririzEvar {
+public:
+    using TDidAririzEvar::ClearDragSourceCells;
+    using TDidAririzEvar::FDragDropArea;
+    using TDidAririzEvar::FDragImageForm;
+    using TDidAririzEvar::FDragSourceRect;
+    using TDidAririzEvar::TDidAririzEvar;
+};
+
+std::vector<std::uint8_t> Bytes(const std::string& S)
+{
+    std::vector<std::uint8_t> B(S.begin(), S.end());
+    B.push_back(0);
+    return B;
+}
+
+OlePtr<IDataObject> Object(const std::vector<std::pair<UINT, std::vector<std::uint8_t>>>& Blocks)
+{
+    OlePtr<IDataObject> D(CreateDataObject());
+    for (const auto& [Format, Data] : Blocks)
+        SetDataBytes(D.get(), Format, Data.data(), Data.size());
+    return D;
+}
+
+// A DROPFILES block of narrow names.
+std::vector<std::uint8_t> FileList(const std::vector<std::string>& Names)
+{
+    std::vector<std::uint8_t> B(20, 0);
+    B[0] = 20;
+    for (const std::string& N : Names) {
+        B.insert(B.end(), N.begin(), N.end());
+        B.push_back(0);
+    }
+    B.push_back(0);
+    return B;
+}
+
+OlePtr<IDataObject> TextObject(const std::string& S)
+{
+    return Object({{CF_TEXT, Bytes(S)}});
+}
+
+class OleDrop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Form = gridtest::NewForm();
+        OleInitialize(nullptr);
+        A = NewGrid(0);
+        B = NewGrid(400);
+        Application->OnException = [this](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
+    }
+    void TearDown() override
+    {
+        uitest::EndDragScript();
+        Application->OnException = nullptr;
+        Form->Free();
+        OleUninitialize();
+    }
+    TDropGrid* NewGrid(Integer Left)
+    {
+        auto* G = New<TDropGrid>(Form);
+        G->SetParent(Form);
+        G->SetBounds(Left, 0, 380, 300);
+        G->SetColCount(6);
+        G->SetRowCount(12);
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        G->DragDropSettings()->SetOleDropTarget(true);
+        uitest::PumpUntilIdle();
+        return G;
+    }
+    static TPoint CellPoint(TDidAririzEvar* G, Integer C, Integer R)
+    {
+        const TRect Rc = G->CellRect(C, R);
+        return G->ClientToScreen(TPoint{(Rc.Left + Rc.Right) / 2, (Rc.Top + Rc.Bottom) / 2});
+    }
+    static IDropTarget* TargetOf(TDidAririzEvar* G) { return FindDropTarget(G->Handle()); }
+    // Drag-over at the cell; the effect the target answers.
+    static DWORD Over(TDidAririzEvar* G, IDataObject* D, TPoint P, DWORD Keys = MK_LBUTTON)
+    {
+        IDropTarget* T = TargetOf(G);
+        DWORD E = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        T->DragEnter(D, Keys, POINTL{P.X, P.Y}, &E);
+        E = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        T->DragOver(Keys, POINTL{P.X, P.Y}, &E);
+        return E;
+    }
+    // Enter, move and drop at the point whatever the drag-over answered, as a drag of another
+    // program may; the drop's effect.
+    static DWORD DropAt(TDidAririzEvar* G, IDataObject* D, TPoint P, DWORD Keys = MK_LBUTTON)
+    {
+        Over(G, D, P, Keys);
+        DWORD E = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        TargetOf(G)->Drop(D, Keys, POINTL{P.X, P.Y}, &E);
+        return E;
+    }
+    static std::vector<std::string> Column(TDidAririzEvar* G, Integer C)
+    {
+        std::vector<std::string> V;
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            V.push_back(G->Cells(C, R));
+        return V;
+    }
+    static std::vector<std::vector<std::string>> AllCells(TDidAririzEvar* G)
+    {
+        std::vector<std::vector<std::string>> V;
+        for (Integer C = 0; C < G->ColCount(); ++C)
+            V.push_back(Column(G, C));
+        return V;
+    }
+    static void FillRows(TDidAririzEvar* G)
+    {
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            G->SetCells(1, R, "r" + std::to_string(R));
+    }
+
+    TForm* Form = nullptr;
+    TDropGrid* A = nullptr;
+    TDropGrid* B = nullptr;
+    std::vector<std::string> Errors;
+};
+
+TEST_F(OleDrop, RegistrationFollowsTheSwitchAndTheWindow)
+{
+    ASSERT_TRUE(A->OleDropTargetRegistered());
+    IDropTarget* T = TargetOf(A);
+    ASSERT_NE(T, nullptr);
+    A->DragDropSettings()->SetOleDropTarget(false);
+    EXPECT_FALSE(A->OleDropTargetRegistered());
+    EXPECT_EQ(TargetOf(A), nullptr);
+    // Switched on again: the same target, registered once.
+    A->DragDropSettings()->SetOleDropTarget(true);
+    A->DragDropSettings()->SetOleDropTarget(true);
+    EXPECT_EQ(TargetOf(A), T);
+    // A new window of the grid is registered again; the old one was revoked when it went.
+    const HWND Old = A->Handle();
+    A->RecreateWnd();
+    uitest::PumpUntilIdle();
+    EXPECT_NE(A->Handle(), Old);
+    EXPECT_EQ(FindDropTarget(Old), nullptr);
+    EXPECT_EQ(TargetOf(A), T);
+
+    // Assign copies the switches without registering anything.
+    auto* C = New<TDropGrid>(Form);
+    C->SetParent(Form);
+    uitest::PumpUntilIdle();
+    A->DragDropSettings()->OleInsertRows = true;
+    A->DragDropSettings()->SetShowCells(false);
+    A->DragScrollOptions()->Active = true;
+    A->DragScrollOptions()->Margins.LeftMargin = 7;
+    A->DragScrollOptions()->Delays.RepeatDelay = 99;
+    C->Assign(A);
+    EXPECT_TRUE(C->DragDropSettings()->OleDropTarget());
+    EXPECT_TRUE(C->DragDropSettings()->OleInsertRows);
+    EXPECT_FALSE(C->DragDropSettings()->ShowCells());
+    EXPECT_FALSE(C->OleDropTargetRegistered());
+    EXPECT_EQ(TargetOf(C), nullptr);
+    EXPECT_TRUE(C->DragScrollOptions()->Active);
+    EXPECT_EQ(C->DragScrollOptions()->Margins.LeftMargin, 7);
+    EXPECT_EQ(C->DragScrollOptions()->Delays.RepeatDelay, 99);
+}
+
+TEST_F(OleDrop, TextLandsAsABlockAndIsSelected)
+{
+    FillRows(B);
+    std::vector<TGridRect> Dropped;
+    B->OnOleDropped = [&](TObject*, const TGridRect& R) { Dropped.push_back(R); };
+    auto D = TextObject("a\tb\tc\r\nd\te\tf\r\n");
+    EXPECT_EQ(DropAt(B, D.get(), CellPoint(B, 2, 3)), DWORD(DROPEFFECT_MOVE));
+    EXPECT_EQ(B->Cells(2, 3), "a");
+    EXPECT_EQ(B->Cells(4, 3), "c");
+    EXPECT_EQ(B->Cells(2, 4), "d");
+    EXPECT_EQ(B->Cells(4, 4), "f");
+    EXPECT_EQ(B->Cells(1, 3), "r3"); // beside the block nothing changed
+    EXPECT_EQ(B->Cells(2, 5), "");
+    const TGridRect Block{2, 3, 4, 4};
+    EXPECT_EQ(B->Selection(), Block);
+    ASSERT_EQ(Dropped.size(), 1u);
+    EXPECT_EQ(Dropped[0], Block);
+    EXPECT_EQ(B->RowCount(), 12);
+
+    // With OleInsertRows two rows open at the drop row first.
+    B->DragDropSettings()->OleInsertRows = true;
+    EXPECT_EQ(DropAt(B, D.get(), CellPoint(B, 1, 2), MK_LBUTTON | MK_CONTROL), DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(B->RowCount(), 14);
+    EXPECT_EQ(Column(B, 1)[1], "r1");
+    EXPECT_EQ(Column(B, 1)[2], "a");
+    EXPECT_EQ(Column(B, 1)[3], "d");
+    EXPECT_EQ(Column(B, 1)[4], "r2");
+    EXPECT_EQ(B->Cells(3, 3), "f");
+    EXPECT_EQ(B->Selection(), (TGridRect{1, 2, 3, 3}));
+}
+
+TEST_F(OleDrop, RefusedTextChangesNothing)
+{
+    FillRows(B);
+    auto D = TextObject("x\ty\r\nz\tw");
+    bool DroppedFired = false;
+    B->OnOleDropped = [&](TObject*, const TGridRect&) { DroppedFired = true; };
+    B->DragDropSettings()->OleInsertRows = true;
+    const auto Before = AllCells(B);
+    struct Case {
+        const char* What;
+        std::function<void()> Set;
+        Integer Col, Row;
+    } Cases[] = {
+        {"over the header row", [] {}, 2, 0},
+        {"refused by OnOleDrop",
+         [&] {
+             B->OnOleDrop = [](TObject*, Integer, Integer, const AnsiString&, bool& Allow) { Allow = false; };
+         },
+         2, 3},
+        {"a grid that cannot be edited",
+         [&] {
+             B->OnOleDrop = nullptr;
+             B->SetOptions(B->Options() - TGridOptions{goEditing});
+         },
+         2, 3},
+    };
+    for (const Case& C : Cases) {
+        C.Set();
+        if (C.Row == 0)
+            EXPECT_EQ(Over(B, D.get(), CellPoint(B, C.Col, C.Row)), DWORD(DROPEFFECT_NONE)) << C.What;
+        EXPECT_EQ(DropAt(B, D.get(), CellPoint(B, C.Col, C.Row)), DWORD(DROPEFFECT_NONE)) << C.What;
+        EXPECT_EQ(AllCells(B), Before) << C.What;
+        EXPECT_FALSE(DroppedFired) << C.What;
+    }
+    // Text beyond the import limit is refused before a row opens.
+    B->SetOptions(B->Options() + TGridOptions{goEditing});
+    auto Huge = TextObject(std::string(importlimits::MaxTextBytes + 1, 'x'));
+    EXPECT_EQ(DropAt(B, Huge.get(), CellPoint(B, 2, 3)), DWORD(DROPEFFECT_NONE));
+    EXPECT_EQ(AllCells(B), Before);
+}
+
+TEST_F(OleDrop, FixedRowAlwaysGridOfOneRowTakesTextBelowItsHeader)
+{
+    B->SetFixedRows(0);
+    B->SetFixedRowAlways(true);
+    B->SetRowCount(1);
+    B->SetCells(1, 0, "Name");
+    auto D = TextObject("Ann\r\nBob");
+    // Without new rows there is no row 1 to land in.
+    EXPECT_EQ(DropAt(B, D.get(), CellPoint(B, 1, 0)), DWORD(DROPEFFECT_NONE));
+    EXPECT_EQ(B->RowCount(), 1);
+    B->DragDropSettings()->OleInsertRows = true;
+    EXPECT_NE(Over(B, D.get(), CellPoint(B, 1, 0)), DWORD(DROPEFFECT_NONE));
+    // The arrow marks row 1, under the header.
+    const TRect H = B->CellRect(1, 0);
+    EXPECT_EQ(B->ArrowWindow(arrLeft)->Top(), B->ClientToScreen(TPoint{0, H.Bottom}).Y);
+    EXPECT_EQ(DropAt(B, D.get(), CellPoint(B, 1, 0)), DWORD(DROPEFFECT_MOVE));
+    EXPECT_EQ(Column(B, 1), (std::vector<std::string>{"Name", "Ann", "Bob"}));
+}
+
+TEST_F(OleDrop, ArrowsMarkWhereTextAndColumnsLand)
+{
+    TArrowWindow* Left = B->ArrowWindow(arrLeft);
+    TArrowWindow* Down = B->ArrowWindow(arrDown);
+    TArrowWindow* Up = B->ArrowWindow(arrUp);
+    ASSERT_TRUE(Left && Down && Up);
+    auto Text = TextObject("t");
+    Over(B, Text.get(), CellPoint(B, 3, 4));
+    TRect R = B->CellRect(3, 4);
+    TPoint S = B->ClientToScreen(TPoint{R.Left, R.Top});
+    EXPECT_TRUE(Left->Visible());
+    EXPECT_EQ((TPoint{Left->Left(), Left->Top()}), (TPoint{S.X - 10, S.Y}));
+    EXPECT_FALSE(Down->Visible());
+
+    // A row-select grid with OleEntireRows marks the first non-fixed column.
+    B->SetOptions(B->Options() + TGridOptions{goRowSelect});
+    B->DragDropSettings()->OleEntireRows = true;
+    Over(B, Text.get(), CellPoint(B, 3, 4));
+    R = B->CellRect(B->FixedCols(), 4);
+    S = B->ClientToScreen(TPoint{R.Left, R.Top});
+    EXPECT_EQ((TPoint{Left->Left(), Left->Top()}), (TPoint{S.X - 10, S.Y}));
+    TargetOf(B)->DragLeave();
+    EXPECT_FALSE(Left->Visible());
+
+    // A column over the header of a column: above and below it.
+    auto Col = Object({{CF_TEXT, Bytes("")}, {CF_GridColumn(), {2, 0, 0, 0}}});
+    EXPECT_NE(Over(B, Col.get(), CellPoint(B, 3, 0)), DWORD(DROPEFFECT_NONE));
+    R = B->CellRect(3, 0);
+    S = B->ClientToScreen(TPoint{R.Left, R.Top});
+    EXPECT_TRUE(Down->Visible());
+    EXPECT_TRUE(Up->Visible());
+    EXPECT_FALSE(Left->Visible());
+    EXPECT_EQ((TPoint{Down->Left(), Down->Top()}), (TPoint{S.X, S.Y - 8}));
+    EXPECT_EQ((TPoint{Up->Left(), Up->Top()}), (TPoint{S.X, S.Y + R.Bottom - R.Top}));
+    // Over a data cell: refused and no arrows.
+    EXPECT_EQ(Over(B, Col.get(), CellPoint(B, 3, 4)), DWORD(DROPEFFECT_NONE));
+    EXPECT_FALSE(Down->Visible());
+    EXPECT_FALSE(Up->Visible());
+}
+
+TEST_F(OleDrop, DragOverScrollsRowsAndAtMostOneColumnPerTick)
+{
+    B->SetColCount(30);
+    B->SetRowCount(60);
+    auto Text = TextObject("t");
+    const Integer Top = B->TopRow();
+    // The row after the last visible one scrolls one row per move.
+    const Integer Below = Top + B->VisibleRowCount();
+    const TRect RB = B->CellRect(2, Below - 1);
+    const TPoint PB = B->ClientToScreen(TPoint{(RB.Left + RB.Right) / 2, RB.Bottom + 3});
+    Over(B, Text.get(), PB);
+    EXPECT_EQ(B->TopRow(), Top + 1);
+    // Columns: the first move of a tick scrolls, the next of the same tick does not.
+    const Integer Left = B->LeftCol();
+    const Integer Right = Left + B->VisibleColCount();
+    const TRect RC = B->CellRect(Right - 1, 3);
+    const TPoint PC = B->ClientToScreen(TPoint{RC.Right + 3, (RC.Top + RC.Bottom) / 2});
+    if (B->TimerTicks() % 2 != 0)
+        uitest::AdvanceTime(500);
+    Over(B, Text.get(), PC);
+    EXPECT_EQ(B->LeftCol(), Left + 1);
+    const Integer Now = B->LeftCol();
+    Over(B, Text.get(),
+         B->ClientToScreen(
+             TPoint{B->CellRect(Now + B->VisibleColCount() - 1, 3).Right + 3, (RC.Top + RC.Bottom) / 2}));
+    EXPECT_EQ(B->LeftCol(), Now);
+    uitest::AdvanceTime(500);
+    Over(B, Text.get(),
+         B->ClientToScreen(
+             TPoint{B->CellRect(Now + B->VisibleColCount() - 1, 3).Right + 3, (RC.Top + RC.Bottom) / 2}));
+    EXPECT_EQ(B->LeftCol(), Now + 1);
+}
+
+TEST_F(OleDrop, PlatformDragsScrollOnlyWhenDragScrollIsActive)
+{
+    B->SetRowCount(60);
+    const Integer Top = B->TopRow() + 5;
+    B->SetTopRow(Top);
+    bool Accept = false;
+    B->DragScrollOptions()->Active = false;
+    B->DragOver(nullptr, 100, 5, dsDragEnter, Accept);
+    uitest::AdvanceTime(3000);
+    EXPECT_EQ(B->TopRow(), Top);
+    B->DragOver(nullptr, 100, 5, dsDragLeave, Accept);
+    B->DragScrollOptions()->Active = true;
+    B->DragOver(nullptr, 100, 5, dsDragEnter, Accept);
+    uitest::AdvanceTime(1000);
+    EXPECT_EQ(B->TopRow(), Top - 1);
+    B->DragOver(nullptr, 100, 5, dsDragLeave, Accept);
+}
+
+TEST_F(OleDrop, FilesOneCsvOrXlsLoadsSeveralAreIgnored)
+{
+    static const uitest::TempFolder Folder("ole-drop");
+    const std::string Csv = Folder.File("prizes.csv"), Bak = Folder.File("prizes.csv.bak");
+    std::ofstream(Csv) << "Name,Prize\nAnn,Kettle\n";
+    std::ofstream(Bak) << "Not,This\n";
+    std::vector<std::string> Asked;
+    B->OnOleDropFile = [&](TObject*, Integer ARow, Integer ACol, const AnsiString& Name, bool&) {
+        Asked.push_back(std::to_string(ACol) + "," + std::to_string(ARow) + " " + Name);
+    };
+    B->SetCells(1, 1, "kept");
+    const auto Before = AllCells(B);
+    const TPoint P = CellPoint(B, 2, 3);
+
+    // Two files: ignored, nothing asked.
+    auto Two = Object({{CF_HDROP, FileList({Csv, Csv})}});
+    EXPECT_EQ(DropAt(B, Two.get(), P), DWORD(DROPEFFECT_NONE));
+    EXPECT_TRUE(Asked.empty());
+    // Only the extension counts.
+    auto NotCsv = Object({{CF_HDROP, FileList({Bak})}});
+    EXPECT_EQ(DropAt(B, NotCsv.get(), P), DWORD(DROPEFFECT_NONE));
+    EXPECT_EQ(AllCells(B), Before);
+    // Refused by OnOleDropFile, then by OnOleDrop.
+    auto One = Object({{CF_HDROP, FileList({Csv})}});
+    B->OnOleDropFile = [&](TObject*, Integer, Integer, const AnsiString&, bool& Allow) { Allow = false; };
+    EXPECT_EQ(DropAt(B, One.get(), P), DWORD(DROPEFFECT_NONE));
+    std::vector<std::string> DropAsked;
+    B->OnOleDropFile = nullptr;
+    B->OnOleDrop = [&](TObject*, Integer ARow, Integer ACol, const AnsiString& Name, bool& Allow) {
+        DropAsked.push_back(std::to_string(ACol) + "," + std::to_string(ARow) + " " + Name);
+        Allow = false;
+    };
+    EXPECT_EQ(DropAt(B, One.get(), P), DWORD(DROPEFFECT_NONE));
+    EXPECT_EQ(DropAsked, (std::vector<std::string>{"-1,-1 " + Csv}));
+    EXPECT_EQ(AllCells(B), Before);
+    // Loaded.
+    B->OnOleDrop = nullptr;
+    EXPECT_EQ(DropAt(B, One.get(), P), DWORD(DROPEFFECT_MOVE));
+    EXPECT_EQ(B->Cells(0, 0), "Name");
+    EXPECT_EQ(B->Cells(1, 1), "Kettle");
+    // An xls file that cannot be loaded (here: no spreadsheet server): the error is shown, the
+    // grid stays.
+    UnregisterOleServer("Excel.Application");
+    const std::string Bad = Folder.File("broken.xls");
+    std::ofstream(Bad) << "no workbook";
+    const auto Loaded = AllCells(B);
+    auto Xls = Object({{CF_HDROP, FileList({Bad})}});
+    EXPECT_EQ(DropAt(B, Xls.get(), P), DWORD(DROPEFFECT_NONE));
+    EXPECT_EQ(Errors, (std::vector<std::string>{"Excel OLE server not found"}));
+    EXPECT_EQ(AllCells(B), Loaded);
+}
+
+TEST_F(OleDrop, CellStreamTravelsBetweenGrids)
+{
+    A->SetCells(1, 1, "prize");
+    A->SetCells(2, 1, "\xe7\x8d\x8e");
+    A->SetCells(1, 2, "two");
+    A->SetColors(2, 1, clYellow);
+    TMemoryStream Cells;
+    A->SaveRectToBinStream(TRect{1, 1, 2, 2}, &Cells);
+    TGridDropSource Source(A);
+    Source.AddRef();
+    uitest::ScriptDrag({{A->Handle(), 60, 60},
+                        {B->Handle(), 80, 80},
+                        {B->Handle(), CellPoint(B, 3, 4).X - B->ClientToScreen(TPoint{0, 0}).X,
+                         CellPoint(B, 3, 4).Y - B->ClientToScreen(TPoint{0, 0}).Y, 0, DragAction::Release}});
+    uitest::MouseDown(A->Handle(), 60, 60);
+    DWORD Effect = 0;
+    const HRESULT R = StartTextDoDragDrop(&Source, "prize\t\xe7\x8d\x8e\r\ntwo\t", "prize", &Cells,
+                                          DROPEFFECT_COPY | DROPEFFECT_MOVE, Effect);
+    EXPECT_EQ(R, DRAGDROP_S_DROP);
+    EXPECT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
+    EXPECT_EQ(Source.LastEffect(), DROPEFFECT_MOVE);
+    EXPECT_EQ(B->Cells(3, 4), "prize");
+    EXPECT_EQ(B->Cells(4, 4), "\xe7\x8d\x8e");
+    EXPECT_EQ(B->Cells(3, 5), "two");
+    EXPECT_EQ(B->GetColors(4, 4), clYellow);
+    Source.Release();
+}
+
+TEST_F(OleDrop, ColumnHeaderOnAHeaderOnlyAsksTheHandler)
+{
+    B->DragDropSettings()->OleColumnDragDrop = true;
+    FillRows(B);
+    const auto Before = AllCells(B);
+    std::vector<std::vector<Integer>> Calls;
+    B->OnOleDropCol = [&](TObject*, Integer ARow, Integer ACol, Integer DropCol) {
+        Calls.push_back({ARow, ACol, DropCol});
+    };
+    auto DragColumnTo = [&](Integer C, Integer R) {
+        TGridDropSource Source(A);
+        Source.AddRef();
+        const TPoint P = CellPoint(B, C, R), O = B->ClientToScreen(TPoint{0, 0});
+        uitest::ScriptDrag({{B->Handle(), P.X - O.X, P.Y - O.Y},
+                            {B->Handle(), P.X - O.X, P.Y - O.Y, 0, DragAction::Release}});
+        uitest::MouseDown(A->Handle(), 60, 10);
+        DWORD Effect = 0;
+        const HRESULT H = StartColDoDragDrop(&Source, 4, DROPEFFECT_COPY | DROPEFFECT_MOVE, Effect);
+        Source.Release();
+        return H;
+    };
+    EXPECT_EQ(DragColumnTo(2, 0), DRAGDROP_S_DROP);
+    EXPECT_EQ(Calls, (std::vector<std::vector<Integer>>{{0, 2, 4}}));
+    // Over data cells and over the fixed column: refused.
+    EXPECT_EQ(DragColumnTo(2, 5), DRAGDROP_S_CANCEL);
+    EXPECT_EQ(DragColumnTo(0, 0), DRAGDROP_S_CANCEL);
+    // A target that accepts no text takes no column.
+    B->DragDropSettings()->OleAcceptText = false;
+    EXPECT_EQ(DragColumnTo(3, 0), DRAGDROP_S_CANCEL);
+    EXPECT_EQ(Calls.size(), 1u);
+    EXPECT_EQ(AllCells(B), Before);
+}
+
+TEST_F(OleDrop, RowsMovedUpInsideOneGridWithInsertAndRemove)
+{
+    A->SetOptions(A->Options() + TGridOptions{goRowSelect});
+    FillRows(A);
+    TDragDropSettings& DD = *A->DragDropSettings();
+    DD.OleInsertRows = true;
+    DD.OleRemoveRows = true;
+    A->SetSelection(TGridRect{1, 5, 5, 6});
+    // The source side as a drag start does it: rows 5 and 6 leave as text.
+    A->FDragSourceRect = A->Selection();
+    TGridDropSource Source(A);
+    Source.AddRef();
+    const TPoint P = CellPoint(A, 2, 2), O = A->ClientToScreen(TPoint{0, 0});
+    uitest::ScriptDrag(
+        {{A->Handle(), P.X - O.X, P.Y - O.Y}, {A->Handle(), P.X - O.X, P.Y - O.Y, 0, DragAction::Release}});
+    uitest::MouseDown(A->Handle(), 30, CellPoint(A, 2, 5).Y - O.Y);
+    DWORD Effect = 0;
+    const HRESULT R =
+        StartTextDoDragDrop(&Source, "r5\r\nr6", "r5", nullptr, DROPEFFECT_COPY | DROPEFFECT_MOVE, Effect);
+    Source.Release();
+    ASSERT_EQ(R, DRAGDROP_S_DROP);
+    ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
+    // Two rows opened at 2 and hold the text; the dragged rows moved down to 7 and 8.
+    EXPECT_EQ(A->FDragSourceRect, (TGridRect{1, 7, 5, 8}));
+    EXPECT_EQ(Column(A, 1)[7], "r5");
+    EXPECT_EQ(Column(A, 1)[8], "r6");
+    A->RemoveRowsInternal(A->FDragSourceRect.Top, A->FDragSourceRect.Bottom - A->FDragSourceRect.Top + 1);
+    EXPECT_EQ(Column(A, 1), (std::vector<std::string>{"r0", "r1", "r5", "r6", "r2", "r3", "r4", "r7", "r8",
+                                                      "r9", "r10", "r11"}));
+}
+
+TEST_F(OleDrop, DropSourceFollowsTheCursorAndDropsThePicture)
+{
+    TGridDropSource Source(A);
+    Source.AddRef();
+    Source.CurrentEffect(DROPEFFECT_MOVE);
+    Source.CurrentEffect(DROPEFFECT_NONE);
+    Source.CurrentEffect(DROPEFFECT_LINK);
+    EXPECT_EQ(Source.LastEffect(), DROPEFFECT_MOVE);
+
+    ::SetCursorPos(200, 150);
+    TPopupButton* Button = A->MoveButton();
+    ASSERT_NE(Button, nullptr);
+    Button->SetBounds(0, 0, 60, 20);
+    A->DragDropSettings()->SetShowCells(false);
+    Source.QueryDrag();
+    EXPECT_EQ((TPoint{Button->Left(), Button->Top()}), (TPoint{200, 130}));
+
+    A->DragDropSettings()->SetShowCells(true);
+    auto* Picture = New<TForm>(A);
+    Picture->SetBounds(0, 0, 40, 30);
+    A->FDragImageForm = Picture;
+    Source.QueryDrag();
+    EXPECT_EQ((TPoint{Picture->Left(), Picture->Top()}), (TPoint{204, 154}));
+    Source.DragDropStop();
+    EXPECT_EQ(A->FDragImageForm, nullptr);
+    Source.Release();
+}
+
+TEST_F(OleDrop, MoveInsideOneGridKeepsWhatItsDropWrote)
+{
+    // Cells (1..3, 2..4) moved one row down and one column right by their own drag: the source
+    // is emptied only where the drop wrote nothing.
+    for (Integer R = 2; R <= 4; ++R)
+        for (Integer C = 1; C <= 3; ++C)
+            A->SetCells(C, R, std::to_string(C) + std::to_string(R));
+    A->FDragSourceRect = TGridRect{1, 2, 3, 4};
+    TGridDropSource Source(A);
+    Source.AddRef();
+    const TPoint P = CellPoint(A, 2, 3), O = A->ClientToScreen(TPoint{0, 0});
+    uitest::ScriptDrag(
+        {{A->Handle(), P.X - O.X, P.Y - O.Y}, {A->Handle(), P.X - O.X, P.Y - O.Y, 0, DragAction::Release}});
+    uitest::MouseDown(A->Handle(), 30, 30);
+    DWORD Effect = 0;
+    ASSERT_EQ(StartTextDoDragDrop(&Source, "12\t22\t32\r\n13\t23\t33\r\n14\t24\t34", "12", nullptr,
+                                  DROPEFFECT_COPY | DROPEFFECT_MOVE, Effect),
+              DRAGDROP_S_DROP);
+    Source.Release();
+    EXPECT_EQ(A->FDragDropArea, (TGridRect{2, 3, 4, 5}));
+    A->ClearDragSourceCells();
+    std::vector<std::string> Rows;
+    for (Integer R = 2; R <= 5; ++R) {
+        std::string Line;
+        for (Integer C = 1; C <= 4; ++C)
+            Line += (A->Cells(C, R).empty() ? std::string("..") : A->Cells(C, R)) + " ";
+        Rows.push_back(Line);
+    }
+    EXPECT_EQ(Rows,
+              (std::vector<std::string>{".. .. .. .. ", ".. 12 22 32 ", ".. 13 23 33 ", ".. 14 24 34 "}));
+}
+
+} // namespace oledroptest
