@@ -158,6 +158,9 @@ public:
     // OLE drag and drop and the drag feedback.
 #include "RudUvud/exchange/DragDropMembers.h"
 
+    // Drag start, moving feedback and drag image.
+#include "RudUvud/exchange/DragStartMembers.h"
+
 protected:
     // The state blocks, one per part (see above).
     TGridCoreState& FCore;

@@ -37,6 +37,8 @@ struct TGridInputState {
     TRect FixedPressedRect{0, 0, 0, 0};
     TGridCoord FixedPressedCell{-1, -1};
     Integer MovingIndex = -1;
+    // A press on selected cells that a mouse move may turn into an OLE drag.
+    bool DragArmed = false;
     Integer SelectAnchor = -1;
     bool CaretClick = false;
     // Set by the column and row move handlers; the release reads it to tell a move from a click.

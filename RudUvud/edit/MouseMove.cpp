@@ -304,6 +304,12 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
     // 8. The borders of fixed columns and rows (edit/FixedSizing.cpp).
     FixedSizingMove(ACol, ARow, X, Y);
 
+    // 10. A drag of the armed press starts once the mouse is more than 3 pixels away.
+    if (In.DragArmed && IsCell && DragDropSettings()->OleDropSource && GridState() != gsColSizing &&
+        (std::abs(X - In.MouseDownPoint.X) > 3 || std::abs(Y - In.MouseDownPoint.Y) > 3)) {
+        OleDragStart(ACol, ARow, X, Y);
+    }
+
     bool Decided = false;
     // 11.
     if (!Designing) {
@@ -324,6 +330,10 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
             if (!Allow)
                 FGridState = gsNormal;
         }
+        // 3. Enhanced moving.
+        if ((GridState() == gsColMoving || GridState() == gsRowMoving) && FCore.EnhRowColMove &&
+            (X != In.MouseDownPoint.X || Y != In.MouseDownPoint.Y))
+            EnhancedMoving(ACol, ARow, X, Y);
         // 4. The zone a press here would start (the press and the cursor read it). While the
         // button is held the zone of the press stays.
         if (!In.ButtonDown) {

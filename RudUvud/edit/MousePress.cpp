@@ -163,6 +163,9 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
         HandleRadioClick(RealColIndex(ACol), ARow, X - R.Left, Y - R.Top);
         return;
     }
+    // A press on selected cells arms an OLE drag (exchange/DragStart.cpp).
+    if (!ComponentState().Contains(csDesigning) && ArmOleDrag(ACol, ARow, X, Y, Button, Shift))
+        return;
 
     // 17. Beyond the columns or the rows.
     if (ACol >= ColCount() || ARow >= RowCount()) {
@@ -361,6 +364,7 @@ void TDidAririzEvar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, 
     In.WidthsChanged = false;
     In.DisjunctClearing = false;
     In.ButtonHeld = false;
+    const bool Armed = In.DragArmed;
     In.ButtonDown = false;
     In.SelectZone = 0;
     In.SelectAnchor = -1;
@@ -392,6 +396,12 @@ void TDidAririzEvar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, 
     const bool SizingEnd = State0 == gsColSizing || State0 == gsRowSizing;
     if (OnClick && !SizingEnd && ACol >= 0 && ARow >= 0 && (ARow < FixedRows() || ACol < FixedCols()))
         OnClick(this);
+
+    // 11. An armed drag that stayed a click (exchange/DragStart.cpp).
+    if (Armed && ArmedDragClick(ACol, ARow, X, Y, Shift))
+        return;
+    // 15. An enhanced move ends (edit/MoveFeedback.cpp).
+    EnhancedMoveEnd(ACol, ARow);
 
     // 16. The platform's release (selection end, sizing, moving).
     TBaseGrid::MouseUp(Button, Shift, X, Y);

@@ -316,12 +316,41 @@ void TCustomForm::CreateParams(TCreateParams& Params)
     }
     if (FFormStyle == fsStayOnTop)
         Params.ExStyle |= WS_EX_TOPMOST;
+    if (FAlphaBlend)
+        Params.ExStyle |= WS_EX_LAYERED;
     Params.WindowClass.hbrBackground = nullptr;
 }
 
 void TCustomForm::CreateWnd()
 {
     TScrollingWinControl::CreateWnd();
+    ApplyAlphaBlend();
+}
+
+void TCustomForm::SetAlphaBlend(bool Value)
+{
+    if (Value != FAlphaBlend) {
+        FAlphaBlend = Value;
+        ApplyAlphaBlend();
+    }
+}
+
+void TCustomForm::SetAlphaBlendValue(Byte Value)
+{
+    if (Value != FAlphaBlendValue) {
+        FAlphaBlendValue = Value;
+        ApplyAlphaBlend();
+    }
+}
+
+void TCustomForm::ApplyAlphaBlend()
+{
+    if (!HandleAllocated())
+        return;
+    const LONG Ex = GetWindowLong(FHandle, GWL_EXSTYLE);
+    if (FAlphaBlend && !(Ex & WS_EX_LAYERED))
+        SetWindowLong(FHandle, GWL_EXSTYLE, Ex | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(FHandle, 0, FAlphaBlend ? FAlphaBlendValue : 255, LWA_ALPHA);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle Value)

@@ -130,6 +130,11 @@ public:
     TFormStyle FormStyle() const { return FFormStyle; }
     void SetFormStyle(TFormStyle Value);
     TFormState FormState() const { return FFormState; }
+    // The form drawn translucent with AlphaBlendValue (0 clear … 255 opaque) while AlphaBlend is on.
+    bool AlphaBlend() const { return FAlphaBlend; }
+    void SetAlphaBlend(bool Value);
+    Byte AlphaBlendValue() const { return FAlphaBlendValue; }
+    void SetAlphaBlendValue(Byte Value);
     bool KeyPreview() const { return FKeyPreview; }
     void SetKeyPreview(bool Value) { FKeyPreview = Value; }
     TModalResult ModalResult() const { return FModalResult; }
@@ -200,6 +205,9 @@ protected:
     TPosition FPosition = poDesigned;
     TWindowState FWindowState = wsNormal;
     TFormStyle FFormStyle = fsNormal;
+    bool FAlphaBlend = false;
+    Byte FAlphaBlendValue = 255;
+    void ApplyAlphaBlend();
     TFormState FFormState;
     bool FKeyPreview = false;
     TModalResult FModalResult = mrNone;

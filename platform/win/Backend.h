@@ -102,6 +102,8 @@ public:
     virtual void WindowRestacked() {}
     virtual void WindowPainted(HWND, const TRect& rect) {}
     virtual void WindowDestroyed(HWND) {}
+    // A top-level window's opacity (255 opaque).
+    virtual void WindowOpacity(HWND, BYTE alpha) {}
     // A top-level window was minimized (SIZE_MINIMIZED), maximized (SIZE_MAXIMIZED) or restored
     // (SIZE_RESTORED). The layer tells this before it moves the window: a maximized window then
     // takes the work area (WindowMoved follows), a minimized one is parked off the screen, and

@@ -1,7 +1,10 @@
 // Layered windows: the colour key and alpha a program gives a window with WS_EX_LAYERED. The
-// backends draw every window opaque; the values are kept so that they can be read back.
+// values are kept so that they can be read back; the alpha goes to the backend (the desktop one
+// shows it as window opacity where a compositor runs).
 
 #include "platform/win/Windows.h"
+
+#include "platform/win/Backend.h"
 
 #include <iterator>
 #include <map>
@@ -46,6 +49,8 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
     l.Alpha = alpha;
     l.Flags = flags;
     l.ByAttributes = true;
+    if (flags & LWA_ALPHA)
+        Backend().WindowOpacity(hwnd, alpha);
     return TRUE;
 }
 

@@ -130,4 +130,73 @@ TEST(GridClipboardDesktop, CellsCopyBetweenTheGridAndAnotherProgramsTextView)
     PumpUntil([] { return false; }, 100);
 }
 
+// Cells dragged out of the grid with the real pointer (xdotool) land in another program's text
+// view: the drag leaves through the desktop's drag-and-drop protocol.
+// Off for now: the drag starts, but the text does not reach the view yet.
+TEST(GridClipboardDesktop, DISABLED_CellsDragIntoAnotherProgramsTextView)
+{
+    if (!std::getenv("DISPLAY"))
+        return uitest::SkipMissing("no X display");
+    if (!uitest::HaveCommand("xdotool"))
+        return uitest::SkipMissing("xdotool not found");
+    ASSERT_EQ(StartPlatformBackend(), "gtk");
+    Application->Initialize();
+    const std::string out = std::string(GRID_DESKTOP_OUTPUT) + "/drag-peer-text";
+    std::remove(out.c_str());
+    const char* argv[] = {GRID_CLIPBOARD_PEER, "600", "100", "theirs", out.c_str(), nullptr};
+    GPid peer = 0;
+    ASSERT_TRUE(g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                              nullptr, &peer, nullptr));
+    struct Stop {
+        GPid Pid;
+        ~Stop()
+        {
+            kill(Pid, SIGTERM);
+            waitpid(Pid, nullptr, 0);
+            g_spawn_close_pid(Pid);
+        }
+    } stop{peer};
+
+    TForm* Form = New<TForm>(Application);
+    Form->SetBorderStyle(bsNone);
+    Form->SetBounds(0, 0, 500, 300);
+    auto* G = New<TDidAririzEvar>(Form);
+    G->SetParent(Form);
+    G->SetBounds(0, 0, 500, 300);
+    G->SetColCount(4);
+    G->SetRowCount(6);
+    G->SetOptions(G->Options() - TGridOptions{goEditing});
+    G->DragDropSettings()->OleDropSource = true;
+    G->SetCells(1, 1, "a");
+    G->SetCells(2, 1, "b");
+    G->SetSelection(TGridRect{1, 1, 2, 1});
+    Integer Stops = 0, Starts = 0;
+    G->OnOleDragStart = [&](TObject*, Integer, Integer) { ++Starts; };
+    G->OnOleDragStop = [&](TObject*, Integer) { ++Stops; };
+    Form->Show();
+    auto* Gtk = dynamic_cast<GtkBackend*>(&Backend());
+    ASSERT_NE(Gtk, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Gtk->NativeWindow(Form->Handle())); }));
+    ASSERT_TRUE(PumpUntil([&] { return ReadFile(out).has_value(); }, 60000))
+        << "the other program's window did not come up";
+    PumpUntil([] { return false; }, 300);
+
+    const TRect R = G->CellRect(1, 1);
+    const TPoint P = G->ClientToScreen(TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
+    const std::string X = std::to_string(P.X), Y = std::to_string(P.Y);
+    ASSERT_TRUE(
+        Shell("(xdotool mousemove --sync " + X + " " + Y + " mousedown 1; sleep 0.3; xdotool mousemove " +
+              std::to_string(P.X + 10) + " " + Y +
+              "; sleep 0.5; xdotool mousemove --sync 400 150; sleep 0.3; xdotool mousemove --sync 640 "
+              "140; sleep 0.3; xdotool mousemove --sync 650 150; sleep 0.5; xdotool mouseup 1) "
+              ">/dev/null 2>&1 &"));
+    EXPECT_TRUE(
+        PumpUntil([&] { return ReadFile(out).value_or("").find("a\tb") != std::string::npos; }, 30000))
+        << "the view holds: " << ReadFile(out).value_or("") << "; drag started " << Starts;
+    EXPECT_TRUE(PumpUntil([&] { return Stops == 1; }, 5000)) << "the drag did not end with a drop";
+
+    Form->Free();
+    PumpUntil([] { return false; }, 100);
+}
+
 } // namespace

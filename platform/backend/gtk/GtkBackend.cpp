@@ -549,6 +549,13 @@ void GtkBackend::StateFromWindowManager(Native& n, bool iconified, bool maximize
     });
 }
 
+// A compositing window manager shows the opacity; without one the window stays opaque.
+void GtkBackend::WindowOpacity(HWND hwnd, BYTE alpha)
+{
+    if (Native* n = Find(hwnd))
+        gtk_widget_set_opacity(n->Window, alpha / 255.0);
+}
+
 void GtkBackend::WindowShown(HWND hwnd, bool visible)
 {
     if (!visible) {
@@ -575,6 +582,9 @@ void GtkBackend::WindowShown(HWND hwnd, bool visible)
     ApplyGeometry(n, r);
     n.Visible = true;
     UpdateTitle(n);
+    BYTE alpha = 255;
+    GetLayeredWindowAttributes(hwnd, nullptr, &alpha, nullptr);
+    gtk_widget_set_opacity(n.Window, alpha / 255.0);
     DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
     if (!n.HiddenForMinimize)
         gtk_widget_show_all(n.Window);

@@ -40,6 +40,7 @@ public:
 
     void WindowShown(HWND, bool visible) override;
     void WindowMoved(HWND, const TRect& screenRect) override;
+    void WindowOpacity(HWND, BYTE alpha) override;
     void WindowRestacked() override;
     void WindowPainted(HWND, const TRect& rect) override;
     void WindowDestroyed(HWND) override;
