@@ -52,6 +52,31 @@ std::string WithoutCR(std::string s)
     return s;
 }
 
+// The other program, stopped and reaped when the test leaves.
+class Peer {
+public:
+    explicit Peer(const char* const* argv)
+    {
+        FStarted = g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
+                                 nullptr, nullptr, &FPid, nullptr);
+    }
+    ~Peer()
+    {
+        if (!FStarted)
+            return;
+        kill(FPid, SIGTERM);
+        waitpid(FPid, nullptr, 0);
+        g_spawn_close_pid(FPid);
+    }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    bool Started() const { return FStarted; }
+
+private:
+    GPid FPid = 0;
+    bool FStarted = false;
+};
+
 bool Shell(const std::string& cmd)
 {
     return std::system(cmd.c_str()) == 0;
@@ -71,18 +96,8 @@ TEST(GridClipboardDesktop, CellsCopyBetweenTheGridAndAnotherProgramsTextView)
     const std::string out = std::string(GRID_DESKTOP_OUTPUT) + "/clipboard-peer-text";
     std::remove(out.c_str());
     const char* argv[] = {GRID_CLIPBOARD_PEER, "600", "100", theirs.c_str(), out.c_str(), nullptr};
-    GPid peer = 0;
-    ASSERT_TRUE(g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                              nullptr, &peer, nullptr));
-    struct Stop {
-        GPid Pid;
-        ~Stop()
-        {
-            kill(Pid, SIGTERM);
-            waitpid(Pid, nullptr, 0);
-            g_spawn_close_pid(Pid);
-        }
-    } stop{peer};
+    const Peer peer(argv);
+    ASSERT_TRUE(peer.Started());
 
     TForm* Form = New<TForm>(Application);
     Form->SetCaption("Grid clipboard");
@@ -144,18 +159,8 @@ TEST(GridClipboardDesktop, DISABLED_CellsDragIntoAnotherProgramsTextView)
     const std::string out = std::string(GRID_DESKTOP_OUTPUT) + "/drag-peer-text";
     std::remove(out.c_str());
     const char* argv[] = {GRID_CLIPBOARD_PEER, "600", "100", "theirs", out.c_str(), nullptr};
-    GPid peer = 0;
-    ASSERT_TRUE(g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                              nullptr, &peer, nullptr));
-    struct Stop {
-        GPid Pid;
-        ~Stop()
-        {
-            kill(Pid, SIGTERM);
-            waitpid(Pid, nullptr, 0);
-            g_spawn_close_pid(Pid);
-        }
-    } stop{peer};
+    const Peer peer(argv);
+    ASSERT_TRUE(peer.Started());
 
     TForm* Form = New<TForm>(Application);
     Form->SetBorderStyle(bsNone);
