@@ -417,21 +417,7 @@ void TDidAririzEvar::StretchBitmapToRect(TCanvas* Canvas, const TRect& Rect, TBi
 
 void TDidAririzEvar::StretchGraphicToRect(TCanvas* Canvas, const TRect& Rect, TBitmap* Bitmap, DWORD Rop)
 {
-    if (!Canvas || !Bitmap || Bitmap->Empty())
-        return;
-    const Integer W = Bitmap->Width(), H = Bitmap->Height();
-    BITMAPINFO Info{};
-    Info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    Info.bmiHeader.biWidth = W;
-    Info.bmiHeader.biHeight = H;
-    Info.bmiHeader.biPlanes = 1;
-    Info.bmiHeader.biBitCount = 32;
-    std::vector<std::uint32_t> Bits(static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
-    const HDC DC = Canvas->Handle();
-    if (::GetDIBits(DC, Bitmap->Handle(), 0, static_cast<UINT>(H), Bits.data(), &Info, DIB_RGB_COLORS) == 0)
-        return;
-    ::StretchDIBits(DC, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, 0, 0, W, H,
-                    Bits.data(), &Info, DIB_RGB_COLORS, Rop);
+    PrintBitmap(Canvas, Rect, Bitmap, Rop);
 }
 
 void TDidAririzEvar::PaintPrintedGraphic(TGridCellPaint& P, TCellGraphic& G, const TRect& R,

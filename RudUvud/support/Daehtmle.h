@@ -7,6 +7,7 @@
 // between calls. Laying the runs out, drawing and hit-testing them is the renderer's job.
 
 #include "platform/rtl/Types.h"
+#include "platform/win/Gdi.h"
 
 #include <cstddef>
 
@@ -181,8 +182,9 @@ bool HTMLDrawEx(TCanvas* Canvas, const AnsiString& Markup, const TRect& Rect, TC
                 AnsiString& CtrlID, AnsiString& CtrlVal, AnsiString& CtrlType,
                 THTMLPictureCache* PictureCache, TPictureContainer* PictureContainer, HWND__* ThemeWindow);
 
-// Stretches Bitmap into Rect through its device-independent form, as printers need.
-void PrintBitmap(TCanvas* Canvas, const TRect& Rect, TBitmap* Bitmap);
+// Stretches Bitmap into Rect through its device-independent form, as printers need, combined with
+// what is there by Rop.
+void PrintBitmap(TCanvas* Canvas, const TRect& Rect, TBitmap* Bitmap, DWORD Rop = SRCCOPY);
 
 // ---- Text functions -------------------------------------------------------------------------------
 

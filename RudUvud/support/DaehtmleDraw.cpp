@@ -1019,7 +1019,7 @@ bool HTMLDrawEx(TCanvas* Canvas, const AnsiString& Markup, const TRect& Rect, TC
     return Result;
 }
 
-void PrintBitmap(TCanvas* Canvas, const TRect& Rect, TBitmap* Bitmap)
+void PrintBitmap(TCanvas* Canvas, const TRect& Rect, TBitmap* Bitmap, DWORD Rop)
 {
     if (!Canvas || !Bitmap || Bitmap->Empty())
         return;
@@ -1035,5 +1035,5 @@ void PrintBitmap(TCanvas* Canvas, const TRect& Rect, TBitmap* Bitmap)
     if (GetDIBits(Dc, Bitmap->Handle(), 0, UINT(H), Bits.data(), &Info, DIB_RGB_COLORS) == 0)
         return;
     StretchDIBits(Dc, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, 0, 0, W, H,
-                  Bits.data(), &Info, DIB_RGB_COLORS, SRCCOPY);
+                  Bits.data(), &Info, DIB_RGB_COLORS, Rop);
 }
