@@ -842,7 +842,6 @@ void dbDatabase::recovery()
     restoreTablesConsistency();
     std::memset(monitor->dirtyPagesMap, 0, sizeof monitor->dirtyPagesMap);
     monitor->refreshedCount = -1; // the working index was rewritten
-    monitor->refreshPending = 0;
     monitor->curr = c;
     monitor->uncommitted = 0;
     monitor->commitRunning = 0;
@@ -1035,23 +1034,14 @@ void dbDatabase::commitNow(dbDatabaseThreadContext* ctx)
     // The old committed root becomes the next working root. Readers let in during the commit
     // read the roots' counts when they set up their indices, under the critical section. Other
     // processes' readers may come in from here: what they read survives this process's death.
-    // A read-write commit leaves bringing that array up to date to the next writer
-    // (runPendingRefresh): the pages it copies then go into the file with that writer's own
-    // changes, in the same writes and the same flush, instead of being written here and again by
-    // the next commit.
-    const bool deferRefresh = !indexGrew && accessType == dbReadWrite;
     enterCs();
-    if (!deferRefresh) {
-        cr.indexUsed = workingIndexUsed;
-        cr.freeList = wr.freeList;
-    }
+    cr.indexUsed = workingIndexUsed;
+    cr.freeList = wr.freeList;
     s.writer = 3;
     monitor->unswitchedCommitSlot = 0;
     monitor->lockChanged.signalAll();
     leaveCs();
-    if (deferRefresh) {
-        dbCrashPoint("commit.refreshing"); // nothing to refresh now: see the end
-    } else if (!indexGrew) {
+    if (!indexGrew) {
         offs_t* next = reinterpret_cast<offs_t*>(baseAddr + cr.index);
         const std::uint32_t wPages = (workingIndexUsed + dbHandlesPerPage - 1) / dbHandlesPerPage;
         std::vector<offs_t> refreshed;
@@ -1099,13 +1089,7 @@ void dbDatabase::commitNow(dbDatabaseThreadContext* ctx)
         noteRefreshedPages(nullptr);
     }
     dbCrashPoint("commit.refreshed");
-    if (!deferRefresh) {
-        publishChanges(); // the refreshed working index, before the lock goes
-    } else if (copiedCount > dbPrivateCopiesLimit) {
-        // Nothing changed since the flush's publish; after a large transaction its copies go.
-        dbCriticalSection guard(copiedPagesMutex);
-        dropCopies();
-    }
+    publishChanges(); // the refreshed working index, before the lock goes
 
     enterCs();
     modified = false;
@@ -1115,8 +1099,6 @@ void dbDatabase::commitNow(dbDatabaseThreadContext* ctx)
     monitor->commitRunning = 0;
     monitor->snapshotUnsafe = 0;
     monitor->curr = w;
-    // From here readers take the committed array: the other one waits for the next writer.
-    monitor->refreshPending = deferRefresh ? 1 : 0;
     monitor->transactionCounter += 1;
     lastTransactionSeen = monitor->transactionCounter;
     s.writer = 0;
@@ -1191,55 +1173,6 @@ void dbDatabase::noteRefreshedPages(const std::vector<offs_t>* pages)
     }
     std::copy(pages->begin(), pages->end(), monitor->refreshedPages);
     monitor->refreshedCount = std::int32_t(pages->size());
-}
-
-// Under the critical section, by the next writer (or by the last user at close, before it marks
-// the file clean): the last commit left the working array (its old committed one) without the
-// entries it changed. They are copied from the committed array, page by page, through this
-// object's copies like any other change of the working index, and published with its changes.
-// A refreshed page keeps its dirty bit, so that the next commit's record covers it; a page found
-// equal loses it. Only a process holding the write lock (or the last one) gets here, so nobody
-// reads the working array meanwhile; a crash here is a dead writer's, which recovery repairs.
-void dbDatabase::runPendingRefresh()
-{
-    if (!monitor->refreshPending)
-        return;
-    const int c = monitor->curr, w = 1 - c;
-    dbRoot& cr = header->root[c];
-    dbRoot& wr = header->root[w];
-    const offs_t* from = reinterpret_cast<offs_t*>(baseAddr + cr.index);
-    offs_t* to = reinterpret_cast<offs_t*>(baseAddr + wr.index);
-    const std::uint32_t used = cr.indexUsed;
-    const std::uint32_t oldUsed = wr.indexUsed; // the array's entries beyond were never refreshed
-    const std::uint32_t pages = (used + dbHandlesPerPage - 1) / dbHandlesPerPage;
-    committedRoot = c; // copyIndexPages works within the working array of this root
-    bool first = true;
-    for (std::uint32_t p = 0; p < pages; p++) {
-        std::uint32_t& word = monitor->dirtyPagesMap[p >> 5];
-        const std::uint32_t bit = 1u << (p & 31);
-        if (!(word & bit) && (p + 1) * dbHandlesPerPage <= oldUsed)
-            continue;
-        const std::uint32_t firstEntry = p * dbHandlesPerPage;
-        const std::uint32_t n = std::min<std::uint32_t>(dbHandlesPerPage, used - firstEntry);
-        if (std::memcmp(to + firstEntry, from + firstEntry, std::size_t(n) * 4) == 0) {
-            word &= ~bit;
-            continue;
-        }
-        const std::uint64_t at = wr.index + std::uint64_t(firstEntry) * 4;
-        if (file.isPrivate() && !hasCopy(std::uint32_t(at / dbPageSize)))
-            copyIndexPages(at);
-        std::memcpy(to + firstEntry, from + firstEntry, std::size_t(n) * 4);
-        notePages(at, std::uint64_t(n) * 4);
-        word |= bit;
-        if (first)
-            dbCrashPoint("refresh.copying");
-        first = false;
-    }
-    wr.indexUsed = used;
-    wr.freeList = cr.freeList;
-    monitor->refreshPending = 0;
-    monitor->refreshedCount = 0; // the refreshed pages are marked in the dirty map
-    dbCrashPoint("refresh.done");
 }
 
 // Whether the committed root's commit record (if it has one) matches the file: false proves that
@@ -1331,10 +1264,6 @@ void dbDatabase::close()
     if (header->dirty && writable && !modified && monitor->nWriters == 0 && !monitor->uncommitted &&
         !monitor->recoveryNeeded && !monitor->commitRunning &&
         locks->tryLock(dbLockUsers, os::ByteRangeLock::Exclusive)) {
-        if (monitor->refreshPending) {
-            runPendingRefresh(); // a clean file's working root equals its committed root
-            setupIndexes();
-        }
         checkedFlush("Failed to flush database file", "close");
         header->dirty = 0;
         checkedFlush("Failed to flush database file", "close");

@@ -299,7 +299,6 @@ private:
     void notePages(std::uint64_t pos, std::uint64_t size);
     void copyIndexPages(std::uint64_t pos);
     void noteChangedObjects();
-    void runPendingRefresh();
     void publishChanges(bool withHeader = true);
     void publishHeader();
     bool hasCopy(std::uint32_t page) const;

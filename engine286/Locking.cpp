@@ -402,10 +402,8 @@ void dbDatabase::setupIndexes()
     index[1] = reinterpret_cast<offs_t*>(baseAddr + header->root[1].index);
     committedRoot = curr;
     committedIndexUsed = header->root[curr].indexUsed;
-    if (accessType == dbConcurrentRead || monitor->recoveryNeeded || monitor->refreshPending) {
+    if (accessType == dbConcurrentRead || monitor->recoveryNeeded) {
         // A read-only process cannot repair a dead writer's work: it reads the committed state.
-        // So does every reader while the working array waits for its refresh: its entries are
-        // to become the committed ones (runPendingRefresh).
         currIndex = index[curr];
         workingIndexUsed = committedIndexUsed;
     } else {
@@ -461,16 +459,14 @@ void dbDatabase::releaseWriteLock(dbDatabaseThreadContext* ctx)
     ctx->writeAccess = false;
 }
 
-// A mutator that finds a dead writer's work to discard, or the working array still to be
-// refreshed after a read-write commit: concurrent readers may be reading the array that recovery
-// or the refresh rewrites (a commit that died after moving curr), so they are kept out.
+// A mutator that finds a dead writer's work to discard: concurrent readers may be reading the
+// array that recovery rewrites (a commit that died after moving curr), so they are kept out.
 void dbDatabase::recoverUnderWriteLock(dbDatabaseThreadContext* ctx)
 {
     if (!lockExclusive(ctx))
         return;
     enterCs();
     runPendingRecovery();
-    runPendingRefresh();
     leaveCs();
     releaseWriteLock(ctx);
 }
@@ -530,18 +526,13 @@ bool dbDatabase::beginTransaction(int lockType)
         return true; // a mutator's transaction goes on in the working root it has
     enterCs();
     dropStaleCopies();
-    if (accessType == dbConcurrentUpdate && (monitor->recoveryNeeded || monitor->refreshPending)) {
+    if (accessType == dbConcurrentUpdate && monitor->recoveryNeeded) {
         leaveCs();
         recoverUnderWriteLock(ctx);
         enterCs();
     }
     runPendingRecovery();
     setupIndexes();
-    if (ctx->writeAccess && monitor->refreshPending) {
-        // The last commit left the working array to its next writer: this one.
-        runPendingRefresh();
-        setupIndexes();
-    }
     if ((ctx->writeAccess || ctx->holdsMutatorLock) && monitor->transactionCounter != lastTransactionSeen) {
         // Another database object committed since we last wrote: our allocation hints are stale.
         resetAllocationHints();

@@ -112,15 +112,10 @@ struct dbMonitor {
     // Moves each time a database object writes its changes into the file: an object that finds
     // it moved by another one drops its private copies of pages before it reads.
     std::int32_t publishSerial;
-    // 1 while the working index array still lacks the entries the last read-write commit changed
-    // (the pages marked in dirtyPagesMap): the next writer copies them from the committed array
-    // before it changes anything (runPendingRefresh), and readers meanwhile read the committed
-    // array, whose entries the working one is to get.
-    std::int32_t refreshPending;
 };
 
 static_assert(offsetof(dbMonitor, dirtyPagesMap) == 72);
 static_assert(offsetof(dbMonitor, magic) == 524360);
 
 const std::uint32_t dbMonitorMagic = 0x4d627264; // "drbM"
-const std::uint32_t dbMonitorLayoutVersion = 6;
+const std::uint32_t dbMonitorLayoutVersion = 5;

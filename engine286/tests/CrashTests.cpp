@@ -247,15 +247,12 @@ TEST_F(CrashTest, ConcurrentUpdateKilledAtEachStepOfCommitLeavesTheOldOrTheNewSt
 }
 
 // Small transactions commit with one flush: the record and the switch go out with the data.
-// A read-write commit leaves the working array to the next writer, which copies what the commit
-// changed from the committed array before its first change (refresh.*, in the next transaction).
 const CrashCase oneFlushCommitSteps[] = {
     {"commit.freed", 2, false},         {"commit.dataPublished", 1, false},
     {"commit.dataPublished", 3, false}, {"commit.recorded", 1, true},
     {"commit.recorded", 3, true},       {"commit.durable", 3, true},
     {"commit.refreshing", 2, true},     {"commit.end", 3, true},
-    {"allocateRow.linked", 5, false},   {"refresh.copying", 1, false},
-    {"refresh.done", 2, false},
+    {"allocateRow.linked", 5, false},
 };
 
 TEST_F(CrashTest, SmallTransactionsKilledAtEachStepOfTheirOneFlushCommitLeaveTheOldOrTheNewStateWhole)
