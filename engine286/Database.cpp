@@ -36,11 +36,6 @@
 //   Before either: the versions the committed root used and the working root replaced are freed
 //   [commit.freeing, commit.freed]; after it [commit.durable] the old root is refreshed as the
 //   next working root [commit.refreshing, commit.refreshed]; a crash there keeps the new state.
-//   A read-write commit leaves that refresh to the next writer, which copies the changed pages
-//   of the committed array into its working array before its first change [refresh.copying,
-//   refresh.done] and writes them with its own changes; readers read the committed array until
-//   then, and the last user makes the refresh before it marks the file clean. A writer that dies
-//   during it is a dead writer like any other: recovery rebuilds the working root.
 //
 // A flush that fails stops the program before the switch (or after it, without claiming
 // success): the next open recovers. The header's dirty flag is set and flushed before the first
