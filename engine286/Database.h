@@ -19,6 +19,7 @@
 class dbTableDescriptor;
 class dbAnyCursor;
 class dbDatabase;
+struct dbTtreeKeyCache;
 
 // The engine's recoverable errors, thrown out of the operation that met them:
 //   - an object id that names no live row: "Invalid object reference" (getRow and everything
@@ -237,6 +238,10 @@ public:
     // The table descriptors bound to this database, filled by the schema load (Schema.cpp) and
     // emptied by unbindTables; read by the record and query layers while the database is open.
     std::vector<dbTableDescriptor*> tables;
+    // The keys the T-trees (TTree.cpp) compared with or took in the running write transaction,
+    // kept by row so that a large transaction reads each row's key once; dropped when the write
+    // transaction ends (another writer may change the rows next).
+    std::shared_ptr<dbTtreeKeyCache> ttreeKeys;
 
 protected:
     // Fatal reports end here: the message is written and the program stops.

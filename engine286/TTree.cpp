@@ -1,8 +1,13 @@
 #include "engine286/TTree.h"
 
+#include "engine286/Descriptors.h"
 #include "engine286/Messages.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 using dbMessages::corruptIndex;
 
@@ -29,16 +34,165 @@ using dbMessages::corruptIndex;
 //   inserts that one again below, so nodes fill before the tree grows a level.
 // - The header's root is written only when the root node changed, so a search-only transaction
 //   and most inserts leave the header page untouched.
+// - A write transaction that inserts or removes many rows keeps the keys it compared with, by
+//   row, in memory of its own (dbTtreeKeyCache): rows lie scattered over a mapping of small pages,
+//   so each key read from a row costs two dependent cache and translation misses (its index
+//   entry, then the row), where a kept key costs one miss in a dense array. A key is kept when
+//   the row goes into the tree or is first compared with while in it; a row's indexed value
+//   only changes while the row is out of the tree, and it comes back through insertInTTree,
+//   which keeps the new key. The keys are dropped when the write transaction ends (endTransaction:
+//   commit, rollback), and with the tree (clearTTree, deleteTTree).
 
 namespace {
 
 // A balanced tree over at most 2^32 rows is far lower than this; a deeper walk means a cycle.
 const int maxDepth = 96;
 
+// Keys of the rows of one T-tree, by row oid, kept for the running write transaction (see the
+// notes above). Fixed-size keys are kept whole; texts by their first textBytes bytes, which
+// decide a comparison unless both texts go on past them.
+struct TreeKeys {
+    enum { textBytes = 16, minOperations = 64 };
+    oid_t tree;
+    int type, size, offs;
+    dbUDTComparator comparator;
+    unsigned operations = 0; // inserts and removals so far; keys are kept from minOperations on
+    std::uint32_t width = 0; // bytes a key
+    std::uint32_t capacity = 0;
+    char* keys = nullptr; // capacity * width bytes, valid where `known` has the row's bit
+    std::vector<std::uint64_t> known;
+
+    TreeKeys(oid_t tree, int type, int size, int offs, dbUDTComparator comparator)
+        : tree(tree), type(type), size(size), offs(offs), comparator(comparator)
+    {
+    }
+    ~TreeKeys() { std::free(keys); }
+    TreeKeys(const TreeKeys&) = delete;
+    TreeKeys& operator=(const TreeKeys&) = delete;
+
+    static bool keepable(int type, int size)
+    {
+        switch (type) {
+        case tpBool:
+        case tpInt1:
+        case tpInt2:
+        case tpInt4:
+        case tpInt8:
+        case tpReal4:
+        case tpReal8:
+        case tpReference:
+            return size > 0 && size <= 8;
+        case tpString:
+            return true;
+        default:
+            return false;
+        }
+    }
+    bool active() const { return width != 0; }
+    bool has(oid_t row) const { return row < capacity && (known[row >> 6] >> (row & 63) & 1) != 0; }
+    const char* at(oid_t row) const { return keys + std::size_t(row) * width; }
+
+    // Starts keeping keys, for rows below `rows` at first.
+    void activate(std::uint32_t rows)
+    {
+        width = type == tpString ? textBytes : 8;
+        grow(rows);
+    }
+    void grow(std::uint32_t rows)
+    {
+        std::uint32_t cap = capacity + capacity / 2;
+        if (cap < rows)
+            cap = rows;
+        if (cap < 1024)
+            cap = 1024;
+        void* p = std::realloc(keys, std::size_t(cap) * width);
+        if (!p)
+            throw std::bad_alloc();
+        keys = static_cast<char*>(p);
+        known.resize((std::size_t(cap) + 63) / 64, 0);
+        capacity = cap;
+    }
+    // Keeps the key k of a row (a text: its first textBytes bytes, or all of it with its nul).
+    void keep(oid_t row, const char* k)
+    {
+        if (row >= capacity)
+            grow(row + 1);
+        char* to = keys + std::size_t(row) * width;
+        if (type == tpString) {
+            std::size_t n = std::strlen(k) + 1;
+            std::memcpy(to, k, n < textBytes ? n : textBytes);
+        } else {
+            std::memcpy(to, k, std::size_t(size));
+        }
+        known[row >> 6] |= std::uint64_t(1) << (row & 63);
+    }
+    // Compares k with the kept key of a row; 2 when a text's kept bytes do not decide.
+    int compare(const void* k, oid_t row) const
+    {
+        const char* kept = at(row);
+        if (type != tpString)
+            return dbCompareKeys(k, kept, type, size, comparator);
+        const auto* a = static_cast<const unsigned char*>(k);
+        const auto* b = reinterpret_cast<const unsigned char*>(kept);
+        for (int i = 0; i < textBytes; i++) {
+            if (a[i] != b[i])
+                return a[i] < b[i] ? -1 : 1;
+            if (a[i] == 0)
+                return 0;
+        }
+        return 2;
+    }
+};
+
+} // namespace
+
+struct dbTtreeKeyCache {
+    std::vector<std::unique_ptr<TreeKeys>> trees;
+};
+
+namespace {
+
+// The kept keys of a tree for this write transaction, counting one more insert or removal;
+// null for keys that are not kept.
+TreeKeys* treeKeys(dbDatabase& db, oid_t tree, int type, int size, int offs, dbUDTComparator comparator)
+{
+    if (!TreeKeys::keepable(type, size))
+        return nullptr;
+    if (!db.ttreeKeys)
+        db.ttreeKeys = std::make_shared<dbTtreeKeyCache>();
+    TreeKeys* t = nullptr;
+    for (auto& each : db.ttreeKeys->trees) {
+        if (each->tree == tree && each->type == type && each->size == size && each->offs == offs &&
+            each->comparator == comparator) {
+            t = each.get();
+            break;
+        }
+    }
+    if (!t) {
+        db.ttreeKeys->trees.push_back(std::make_unique<TreeKeys>(tree, type, size, offs, comparator));
+        t = db.ttreeKeys->trees.back().get();
+    }
+    if (++t->operations == TreeKeys::minOperations)
+        t->activate(db.getWorkingIndexUsed());
+    return t->active() ? t : nullptr;
+}
+
+void forgetTreeKeys(dbDatabase& db, oid_t tree)
+{
+    if (!db.ttreeKeys)
+        return;
+    auto& trees = db.ttreeKeys->trees;
+    for (std::size_t i = trees.size(); i-- > 0;) {
+        if (trees[i]->tree == tree)
+            trees.erase(trees.begin() + std::ptrdiff_t(i));
+    }
+}
+
 class TreeOps {
 public:
-    TreeOps(dbDatabase& db, int type, int size, dbUDTComparator comparator, int offs)
-        : db(db), type(type), size(size), comparator(comparator), offs(offs)
+    TreeOps(dbDatabase& db, int type, int size, dbUDTComparator comparator, int offs,
+            TreeKeys* kept = nullptr)
+        : db(db), type(type), size(size), comparator(comparator), offs(offs), kept(kept)
     {
     }
 
@@ -49,6 +203,10 @@ public:
     // together overlap, and a walk down the tree waits for about half as many.
     void prefetchKey(oid_t row)
     {
+        if (kept && kept->has(row)) {
+            __builtin_prefetch(kept->at(row));
+            return;
+        }
         const offs_t h = db.getObjectHandle(row);
         if ((h & (dbFreeHandleMarker | dbFlagsMask)) == 0) {
             const char* p = db.getBase() + h;
@@ -78,7 +236,20 @@ public:
         prefetchNode(node->left);
         prefetchNode(node->right);
     }
-    int compare(const void* k, oid_t row) { return dbCompareKeys(k, key(row), type, size, comparator); }
+    int compare(const void* k, oid_t row)
+    {
+        if (!kept)
+            return dbCompareKeys(k, key(row), type, size, comparator);
+        if (kept->has(row)) {
+            int d = kept->compare(k, row);
+            if (d != 2)
+                return d;
+            return dbCompareKeys(k, key(row), type, size, comparator);
+        }
+        const char* rowKey = key(row);
+        kept->keep(row, rowKey);
+        return dbCompareKeys(k, rowKey, type, size, comparator);
+    }
 
     dbTtreeNode* get(oid_t id)
     {
@@ -559,6 +730,7 @@ public:
     int size;
     dbUDTComparator comparator;
     int offs;
+    TreeKeys* kept;
     int depth = 0;
 };
 
@@ -579,9 +751,12 @@ oid_t createTTree(dbDatabase& db)
 void insertInTTree(dbDatabase& db, oid_t treeId, oid_t rowId, int type, int sizeofType,
                    dbUDTComparator comparator, int offs)
 {
-    TreeOps ops(db, type, sizeofType, comparator, offs);
+    TreeOps ops(db, type, sizeofType, comparator, offs,
+                treeKeys(db, treeId, type, sizeofType, offs, comparator));
     oid_t root = treeHeader(db, treeId)->root;
     const char* k = ops.key(rowId);
+    if (ops.kept)
+        ops.kept->keep(rowId, k);
     if (root == 0) {
         root = ops.newNode(rowId);
     } else {
@@ -594,7 +769,8 @@ void insertInTTree(dbDatabase& db, oid_t treeId, oid_t rowId, int type, int size
 void removeFromTTree(dbDatabase& db, oid_t treeId, oid_t rowId, int type, int sizeofType,
                      dbUDTComparator comparator, int offs)
 {
-    TreeOps ops(db, type, sizeofType, comparator, offs);
+    TreeOps ops(db, type, sizeofType, comparator, offs,
+                treeKeys(db, treeId, type, sizeofType, offs, comparator));
     oid_t root = treeHeader(db, treeId)->root;
     const char* k = ops.key(rowId);
     int h = root == 0 ? -1 : ops.remove(root, rowId, k);
@@ -633,6 +809,7 @@ bool visitDescending(dbDatabase& db, oid_t treeId, dbSearchContext& sc)
 
 void clearTTree(dbDatabase& db, oid_t treeId)
 {
+    forgetTreeKeys(db, treeId);
     oid_t root = treeHeader(db, treeId)->root;
     if (root == 0)
         return;
