@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include <sys/mman.h>
+
 using dbMessages::corruptIndex;
 
 // Why the index is built this way:
@@ -59,14 +61,15 @@ struct TreeKeys {
     unsigned operations = 0; // inserts and removals so far; keys are kept from minOperations on
     std::uint32_t width = 0; // bytes a key
     std::uint32_t capacity = 0;
-    char* keys = nullptr; // capacity * width bytes, valid where `known` has the row's bit
+    char* keys = nullptr;     // capacity * width bytes, valid where `known` has the row's bit
+    std::size_t keyBytes = 0; // the size of the block at keys
     std::vector<std::uint64_t> known;
 
     TreeKeys(oid_t tree, int type, int size, int offs, dbUDTComparator comparator)
         : tree(tree), type(type), size(size), offs(offs), comparator(comparator)
     {
     }
-    ~TreeKeys() { std::free(keys); }
+    ~TreeKeys() { release(keys, keyBytes); }
     TreeKeys(const TreeKeys&) = delete;
     TreeKeys& operator=(const TreeKeys&) = delete;
 
@@ -105,12 +108,50 @@ struct TreeKeys {
             cap = rows;
         if (cap < 1024)
             cap = 1024;
-        void* p = std::realloc(keys, std::size_t(cap) * width);
-        if (!p)
-            throw std::bad_alloc();
-        keys = static_cast<char*>(p);
+        std::size_t bytes = std::size_t(cap) * width;
+        char* p = allocate(bytes);
+        if (keys)
+            std::memcpy(p, keys, std::size_t(capacity) * width);
+        release(keys, keyBytes);
+        keys = p;
+        keyBytes = bytes;
         known.resize((std::size_t(cap) + 63) / 64, 0);
         capacity = cap;
+    }
+    // Keys are read at random over the whole block: a block of several megabytes is made of
+    // huge pages where the system has them, which spares a fault for each small page touched
+    // first (some 10 microseconds each on this kind of machine) and most translation misses.
+    static constexpr std::size_t hugePage = std::size_t(2) << 20;
+    static char* allocate(std::size_t& bytes)
+    {
+        if (bytes < hugePage) {
+            void* p = std::malloc(bytes);
+            if (!p)
+                throw std::bad_alloc();
+            return static_cast<char*>(p);
+        }
+        bytes = (bytes + hugePage - 1) & ~(hugePage - 1);
+        void* p = mmap(nullptr, bytes + hugePage, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        char* base = static_cast<char*>(p);
+        char* aligned = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(base) + hugePage - 1) &
+                                                ~std::uintptr_t(hugePage - 1));
+        if (aligned != base)
+            munmap(base, std::size_t(aligned - base));
+        munmap(aligned + bytes, hugePage - std::size_t(aligned - base));
+        madvise(aligned, bytes, MADV_HUGEPAGE);
+        return aligned;
+    }
+    static void release(char* p, std::size_t bytes)
+    {
+        if (!p)
+            return;
+        if (bytes < hugePage)
+            std::free(p);
+        else
+            munmap(p, bytes);
     }
     // Keeps the key k of a row (a text: its first textBytes bytes, or all of it with its nul).
     void keep(oid_t row, const char* k)
