@@ -317,6 +317,7 @@ private:
     offs_t allocateSmall(std::uint32_t size, oid_t oid);
     offs_t grow(std::uint32_t size, oid_t oid, oid_t lastPage, std::uint32_t pendingBits, bool pageClass);
     void finishAllocation(offs_t pos, std::uint32_t size, oid_t oid);
+    void copyPagesAhead(offs_t pos, std::uint32_t size);
     void setBits(offs_t pos, std::uint32_t size, bool value);
     bool overlapsReserved(offs_t pos, std::uint32_t size) const;
     void resetAllocationHints();
@@ -380,6 +381,7 @@ private:
     std::atomic<std::int32_t> publishSeen{0};
 
     dbRovingPosition smallRoving, pageRoving;
+    offs_t lastSmallEnd = 0; // where the last allocation ended (copyPagesAhead)
     std::vector<int> pageFreeRunBound;
     dbReservedRegion* reservedChain = nullptr;
 
