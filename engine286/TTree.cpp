@@ -65,6 +65,119 @@ struct TreeKeys {
     std::size_t keyBytes = 0; // the size of the block at keys
     std::vector<std::uint64_t> known;
 
+    // What a walk down the tree reads of a node, by node oid: its children, item count and first
+    // and last rows with their keys. Nodes lie scattered over the file like rows, and a walk
+    // reads some fifteen of them; these fit in the processor's caches. A summary is made when a
+    // walk reads the node and dropped whenever the node is changed (`put`), made or freed.
+    struct Summary {
+        oid_t id; // 0: an empty slot
+        oid_t left, right, first, last;
+        std::uint16_t nItems;
+        bool valid;
+        std::uint8_t keys; // which of the keys below are copied: 1 the first, 2 the last
+        char firstKey[textBytes], lastKey[textBytes];
+    };
+    std::vector<Summary> summaries; // open addressing, a power of two slots
+    std::uint32_t summaryCount = 0;
+
+    static std::uint32_t slotOf(oid_t id, std::size_t slots)
+    {
+        return std::uint32_t((std::uint64_t(id) * 0x9E3779B97F4A7C15ull) >> 40) & std::uint32_t(slots - 1);
+    }
+    // The node's summary when one is valid, else null.
+    const Summary* summary(oid_t id) const
+    {
+        if (summaries.empty())
+            return nullptr;
+        for (std::uint32_t i = slotOf(id, summaries.size());;
+             i = (i + 1) & std::uint32_t(summaries.size() - 1)) {
+            const Summary& s = summaries[i];
+            if (s.id == id)
+                return s.valid ? &s : nullptr;
+            if (s.id == 0)
+                return nullptr;
+        }
+    }
+    void prefetchSummary(oid_t id) const
+    {
+        if (!summaries.empty())
+            __builtin_prefetch(&summaries[slotOf(id, summaries.size())]);
+    }
+    Summary& slot(oid_t id)
+    {
+        if ((summaryCount + 1) * 2 > summaries.size()) {
+            std::vector<Summary> old(std::max<std::size_t>(1024, summaries.size() * 2));
+            old.swap(summaries);
+            summaryCount = 0;
+            for (const Summary& s : old) {
+                if (s.id != 0 && s.valid)
+                    slot(s.id) = s;
+            }
+        }
+        for (std::uint32_t i = slotOf(id, summaries.size());;
+             i = (i + 1) & std::uint32_t(summaries.size() - 1)) {
+            Summary& s = summaries[i];
+            if (s.id == id)
+                return s;
+            if (s.id == 0) {
+                summaryCount += 1;
+                s.id = id;
+                s.valid = false;
+                return s;
+            }
+        }
+    }
+    void forget(oid_t id)
+    {
+        if (summaries.empty())
+            return;
+        for (std::uint32_t i = slotOf(id, summaries.size());;
+             i = (i + 1) & std::uint32_t(summaries.size() - 1)) {
+            Summary& s = summaries[i];
+            if (s.id == id) {
+                s.valid = false;
+                return;
+            }
+            if (s.id == 0)
+                return;
+        }
+    }
+    // Copies the kept key of the node's first or last row into its summary, when the summary
+    // still describes the node with that row there.
+    void copyKey(oid_t id, bool last, oid_t row)
+    {
+        if (summaries.empty() || !has(row))
+            return;
+        for (std::uint32_t i = slotOf(id, summaries.size());;
+             i = (i + 1) & std::uint32_t(summaries.size() - 1)) {
+            Summary& s = summaries[i];
+            if (s.id == id) {
+                if (s.valid && (last ? s.last : s.first) == row) {
+                    std::memcpy(last ? s.lastKey : s.firstKey, at(row), width);
+                    s.keys |= last ? 2 : 1;
+                }
+                return;
+            }
+            if (s.id == 0)
+                return;
+        }
+    }
+    // Compares k with a key copied by copyKey; 2 when a text's bytes do not decide.
+    int compareKept(const void* k, const char* kept) const
+    {
+        if (type != tpString)
+            return dbCompareKeys(k, kept, type, size, comparator);
+        const auto* a = static_cast<const unsigned char*>(k);
+        const auto* b = reinterpret_cast<const unsigned char*>(kept);
+        for (int i = 0; i < textBytes; i++) {
+            if (a[i] != b[i])
+                return a[i] < b[i] ? -1 : 1;
+            if (a[i] == 0)
+                return 0;
+        }
+        return 2;
+    }
+
     TreeKeys(oid_t tree, int type, int size, int offs, dbUDTComparator comparator)
         : tree(tree), type(type), size(size), offs(offs), comparator(comparator)
     {
@@ -168,21 +281,7 @@ struct TreeKeys {
         known[row >> 6] |= std::uint64_t(1) << (row & 63);
     }
     // Compares k with the kept key of a row; 2 when a text's kept bytes do not decide.
-    int compare(const void* k, oid_t row) const
-    {
-        const char* kept = at(row);
-        if (type != tpString)
-            return dbCompareKeys(k, kept, type, size, comparator);
-        const auto* a = static_cast<const unsigned char*>(k);
-        const auto* b = reinterpret_cast<const unsigned char*>(kept);
-        for (int i = 0; i < textBytes; i++) {
-            if (a[i] != b[i])
-                return a[i] < b[i] ? -1 : 1;
-            if (a[i] == 0)
-                return 0;
-        }
-        return 2;
-    }
+    int compare(const void* k, oid_t row) const { return compareKept(k, at(row)); }
 };
 
 } // namespace
@@ -277,6 +376,62 @@ public:
         prefetchNode(node->left);
         prefetchNode(node->right);
     }
+    using Summary = TreeKeys::Summary;
+    // What a walk needs of a node: from its summary where one is kept, else from the node (and
+    // kept from now on when the tree keeps keys).
+    Summary look(oid_t id)
+    {
+        if (kept) {
+            if (const Summary* s = kept->summary(id)) {
+                kept->prefetchSummary(s->left);
+                kept->prefetchSummary(s->right);
+                return *s;
+            }
+        }
+        const dbTtreeNode* node = get(id);
+        Summary s;
+        s.id = id;
+        s.left = node->left;
+        s.right = node->right;
+        s.nItems = node->nItems;
+        s.first = node->item[0];
+        s.last = node->item[node->nItems - 1];
+        s.valid = true;
+        s.keys = 0;
+        prefetchStep(node);
+        if (kept) {
+            kept->prefetchSummary(s.left);
+            kept->prefetchSummary(s.right);
+            kept->slot(id) = s;
+        }
+        return s;
+    }
+    // Compares k with the node's first or last key (kept in its summary from then on).
+    int compareEdge(const void* k, const Summary& s, bool last)
+    {
+        const oid_t row = last ? s.last : s.first;
+        if (!kept)
+            return dbCompareKeys(k, key(row), type, size, comparator);
+        if (s.keys & (last ? 2 : 1)) {
+            int d = kept->compareKept(k, last ? s.lastKey : s.firstKey);
+            if (d != 2)
+                return d;
+            return dbCompareKeys(k, key(row), type, size, comparator);
+        }
+        int d = compare(k, row);
+        kept->copyKey(s.id, last, row);
+        return d;
+    }
+    oid_t childOf(oid_t id, bool right)
+    {
+        if (kept) {
+            if (const Summary* s = kept->summary(id))
+                return right ? s->right : s->left;
+        }
+        const dbTtreeNode* node = get(id);
+        return right ? node->right : node->left;
+    }
+
     int compare(const void* k, oid_t row)
     {
         if (!kept)
@@ -302,11 +457,30 @@ public:
     dbTtreeNode* put(oid_t id)
     {
         get(id);
+        if (kept)
+            kept->forget(id);
         return reinterpret_cast<dbTtreeNode*>(db.putObject(id));
+    }
+    // The node's items change in place through the pointer put returned: the count a walk read
+    // from a summary must still be the node's.
+    dbTtreeNode* put(oid_t id, int nItems)
+    {
+        dbTtreeNode* node = put(id);
+        if (node->nItems != nItems)
+            throw dbException(corruptIndex);
+        return node;
+    }
+    void free(oid_t id)
+    {
+        if (kept)
+            kept->forget(id);
+        db.freeObject(id);
     }
     oid_t newNode(oid_t row)
     {
         oid_t id = db.allocateInternalObject(dbTtreeNodeMarker);
+        if (kept)
+            kept->forget(id);
         auto* n = reinterpret_cast<dbTtreeNode*>(db.getObject(id));
         std::memset(n, 0, sizeof *n);
         n->nItems = 1;
@@ -328,13 +502,15 @@ public:
     bool insert(oid_t& nodeId, oid_t x, const void* k)
     {
         Depth guard(depth);
-        dbTtreeNode* node = get(nodeId);
-        const int n = node->nItems;
-        prefetchStep(node);
-        const int d = compare(k, node->item[0]);
+        const Summary s = look(nodeId);
+        const int n = s.nItems;
+        const int d = compareEdge(k, s, false);
         if (d > 0) {
-            const int e = compare(k, node->item[n - 1]);
+            const int e = compareEdge(k, s, true);
             if (e < 0) {
+                dbTtreeNode* node = get(nodeId);
+                if (node->nItems != n)
+                    throw dbException(corruptIndex);
                 int l = 1, r = n - 1;
                 while (l < r) {
                     int m = (l + r) / 2;
@@ -348,7 +524,7 @@ public:
                         l = m + 1;
                     }
                 }
-                node = put(nodeId);
+                node = put(nodeId, n);
                 if (n == dbTtreeNode::pageSize) {
                     // The item pushed out is the last key of the left subtree or the first of
                     // the right one: it goes down the edge of that subtree, with no comparison.
@@ -368,15 +544,15 @@ public:
                 node->nItems += 1;
                 return false;
             }
-            if ((node->right != 0 && e != 0) || n == dbTtreeNode::pageSize)
+            if ((s.right != 0 && e != 0) || n == dbTtreeNode::pageSize)
                 return insertBelow(nodeId, true, x, k);
-            node = put(nodeId);
+            dbTtreeNode* node = put(nodeId, n);
             node->item[n] = x;
             node->nItems += 1;
             return false;
         }
-        if ((node->left == 0 || d == 0) && n < dbTtreeNode::pageSize) {
-            node = put(nodeId);
+        if ((s.left == 0 || d == 0) && n < dbTtreeNode::pageSize) {
+            dbTtreeNode* node = put(nodeId, n);
             std::memmove(&node->item[1], &node->item[0], n * sizeof(oid_t));
             node->item[0] = x;
             node->nItems += 1;
@@ -390,10 +566,10 @@ public:
     bool insertEdge(oid_t& nodeId, oid_t x, bool first)
     {
         Depth guard(depth);
-        dbTtreeNode* node = get(nodeId);
-        const int n = node->nItems;
-        if ((first ? node->left : node->right) == 0 && n < dbTtreeNode::pageSize) {
-            node = put(nodeId);
+        const Summary s = look(nodeId);
+        const int n = s.nItems;
+        if ((first ? s.left : s.right) == 0 && n < dbTtreeNode::pageSize) {
+            dbTtreeNode* node = put(nodeId, n);
             if (first) {
                 std::memmove(&node->item[1], &node->item[0], n * sizeof(oid_t));
                 node->item[0] = x;
@@ -411,8 +587,7 @@ public:
     // Returns whether the node's subtree grew by one level.
     bool insertBelow(oid_t& nodeId, bool right, oid_t x, const void* k, bool first = false)
     {
-        dbTtreeNode* node = get(nodeId);
-        oid_t child = right ? node->right : node->left;
+        oid_t child = childOf(nodeId, right);
         bool grew;
         if (child == 0) {
             child = newNode(x);
@@ -420,8 +595,8 @@ public:
         } else {
             grew = k ? insert(child, x, k) : insertEdge(child, x, first);
         }
-        node = get(nodeId);
-        if (child != (right ? node->right : node->left)) {
+        dbTtreeNode* node;
+        if (child != childOf(nodeId, right)) {
             node = put(nodeId);
             (right ? node->right : node->left) = child;
         }
@@ -556,17 +731,15 @@ public:
     int remove(oid_t& nodeId, oid_t x, const void* k)
     {
         Depth guard(depth);
-        dbTtreeNode* node = get(nodeId);
-        const int n = node->nItems;
-        prefetchStep(node);
-        const int d = compare(k, node->item[0]);
+        const Summary s = look(nodeId);
+        const int n = s.nItems;
+        const int d = compareEdge(k, s, false);
         if (d <= 0) {
-            if (node->left != 0) {
-                oid_t child = node->left;
+            if (s.left != 0) {
+                oid_t child = s.left;
                 int h = remove(child, x, k);
-                node = get(nodeId);
-                if (child != node->left)
-                    (node = put(nodeId))->left = child;
+                if (child != childOf(nodeId, false))
+                    put(nodeId)->left = child;
                 if (h > 0)
                     return balanceLeftBranch(nodeId);
                 if (h == 0)
@@ -575,19 +748,21 @@ public:
             if (d != 0)
                 return -1;
         }
-        if (compare(k, node->item[n - 1]) <= 0) {
+        if (compareEdge(k, s, true) <= 0) {
+            const dbTtreeNode* node = get(nodeId);
+            if (node->nItems != n)
+                throw dbException(corruptIndex);
             for (int i = 0; i < n; i++) {
                 if (node->item[i] == x)
                     return removeAt(nodeId, i);
             }
         }
-        if (node->right == 0)
+        if (s.right == 0)
             return -1;
-        oid_t child = node->right;
+        oid_t child = s.right;
         int h = remove(child, x, k);
-        node = get(nodeId);
-        if (child != node->right)
-            (node = put(nodeId))->right = child;
+        if (child != childOf(nodeId, true))
+            put(nodeId)->right = child;
         return h > 0 ? balanceRightBranch(nodeId) : h;
     }
 
@@ -621,13 +796,13 @@ public:
         if (n == 1) {
             if (node->right == 0) {
                 oid_t left = node->left;
-                db.freeObject(nodeId);
+                free(nodeId);
                 nodeId = left;
                 return 1;
             }
             if (node->left == 0) {
                 oid_t right = node->right;
-                db.freeObject(nodeId);
+                free(nodeId);
                 nodeId = right;
                 return 1;
             }
@@ -763,7 +938,7 @@ public:
             purge(left);
         if (right != 0)
             purge(right);
-        db.freeObject(nodeId);
+        free(nodeId);
     }
 
     dbDatabase& db;
