@@ -211,7 +211,7 @@ struct TreeKeys {
     // Starts keeping keys, for rows below `rows` at first.
     void activate(std::uint32_t rows)
     {
-        width = type == tpString ? textBytes : 8;
+        width = type == tpString ? textBytes : std::uint32_t(size);
         grow(rows);
     }
     void grow(std::uint32_t rows)

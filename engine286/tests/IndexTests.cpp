@@ -411,6 +411,48 @@ TEST_F(IndexTest, TTreeOrdersTextsThatShareLongStarts)
     EXPECT_TRUE(report.clean()) << report.text();
 }
 
+// Keys of every width a tree keeps in memory during a large transaction order as stored.
+TEST_F(IndexTest, TTreeOrdersKeysOfEveryWidth)
+{
+    struct Case {
+        int type, size;
+    } cases[] = {{tpInt1, 1}, {tpInt2, 2}, {tpInt8, 8}, {tpReal4, 4}, {tpReal8, 8}};
+    std::mt19937 rng(4817);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        db.beginTransaction(dbExclusiveLock);
+        oid_t t = createTTree(db);
+        std::vector<oid_t> rows;
+        for (int i = 0; i < 400; i++) {
+            oid_t r = row(0);
+            char* at = reinterpret_cast<char*>(db.getRow(r)) + keyOffs;
+            if (c.type == tpReal4) {
+                float f = float(std::int32_t(rng() % 2000) - 1000) / 8;
+                std::memcpy(at, &f, 4);
+            } else if (c.type == tpReal8) {
+                double d = double(std::int32_t(rng() % 2000) - 1000) / 8;
+                std::memcpy(at, &d, 8);
+            } else {
+                std::uint64_t bits = (std::uint64_t(rng()) << 32) | rng();
+                std::memcpy(at, &bits, std::size_t(c.size));
+            }
+            insertInTTree(db, t, r, c.type, c.size, nullptr, keyOffs);
+            rows.push_back(r);
+        }
+        for (int i = 0; i < 200; i++) {
+            removeFromTTree(db, t, rows.back(), c.type, c.size, nullptr, keyOffs);
+            rows.pop_back();
+        }
+        std::vector<oid_t> inOrder;
+        walkTree(rootOf(t), inOrder);
+        ASSERT_EQ(rows.size(), inOrder.size());
+        auto keyOf = [&](oid_t r) { return reinterpret_cast<const char*>(db.getRow(r)) + keyOffs; };
+        for (std::size_t i = 1; i < inOrder.size(); i++)
+            ASSERT_LE(dbCompareKeys(keyOf(inOrder[i - 1]), keyOf(inOrder[i]), c.type, c.size, nullptr), 0);
+        db.commit();
+    }
+}
+
 // A transaction that moves every row to a new key and is rolled back, or whose rows another
 // database object then changes, leaves nothing behind: the next transaction compares with the
 // rows' keys as they are.
