@@ -238,9 +238,9 @@ public:
     // The table descriptors bound to this database, filled by the schema load (Schema.cpp) and
     // emptied by unbindTables; read by the record and query layers while the database is open.
     std::vector<dbTableDescriptor*> tables;
-    // The keys the T-trees (TTree.cpp) compared with or took in the running write transaction,
-    // kept by row so that a large transaction reads each row's key once; dropped when the write
-    // transaction ends (another writer may change the rows next).
+    // The keys and node summaries the T-trees (TTree.cpp) keep for the running write transaction,
+    // so that a large transaction reads each row's key once; dropped when a write lock is taken
+    // (another writer may have changed the rows), at commit and when the transaction ends.
     std::shared_ptr<dbTtreeKeyCache> ttreeKeys;
 
 protected:

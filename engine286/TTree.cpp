@@ -42,8 +42,10 @@ using dbMessages::corruptIndex;
 //   entry, then the row), where a kept key costs one miss in a dense array. A key is kept when
 //   the row goes into the tree or is first compared with while in it; a row's indexed value
 //   only changes while the row is out of the tree, and it comes back through insertInTTree,
-//   which keeps the new key. The keys are dropped when the write transaction ends (endTransaction:
-//   commit, rollback), and with the tree (clearTTree, deleteTTree).
+//   which keeps the new key. Walks also keep a summary of each node they pass (TreeKeys::Summary),
+//   dropped whenever the node changes. All of it is dropped when a write lock is taken (another
+//   writer may have changed the rows since), at commit and when the transaction ends (rollback),
+//   and a tree's with the tree (clearTTree, deleteTTree).
 
 namespace {
 
