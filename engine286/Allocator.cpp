@@ -60,6 +60,8 @@ void dbDatabase::resetAllocationHints()
     pageFreeRunBound.assign(dbFirstUserId, INT_MAX);
     smallRoving = dbRovingPosition();
     pageRoving = dbRovingPosition();
+    indexAreaRoving = dbRovingPosition();
+    indexArea = dbIndexArea();
 }
 
 // The first bitmap oid that has no page yet.
@@ -80,14 +82,43 @@ bool dbDatabase::overlapsReserved(offs_t pos, std::uint32_t size) const
     return false;
 }
 
-offs_t dbDatabase::allocateSpace(std::uint32_t size, oid_t oid)
+offs_t dbDatabase::allocateSpace(std::uint32_t size, oid_t oid, bool indexObject)
 {
     size = (size + dbAllocationQuantum - 1) & ~std::uint32_t(dbAllocationQuantum - 1);
     if (size == 0)
         size = dbAllocationQuantum;
     markHeaderDirty();
+    if (indexObject && size < dbPageSize) {
+        offs_t pos = allocateInIndexArea(size);
+        if (pos != 0) {
+            finishAllocation(pos, size, oid, indexArea.lastEnd);
+            return pos;
+        }
+    }
     const bool pageClass = (size & (dbPageSize - 1)) == 0;
     dbRovingPosition& roving = pageClass ? pageRoving : smallRoving;
+    std::uint64_t tailPending = 0;
+    offs_t pos = findSpace(size, pageClass, roving, tailPending);
+    if (pos == 0 && indexArea.end != 0) {
+        // The index area is the only room left: it is given up rather than the file grown.
+        indexArea.pos = indexArea.end = 0;
+        indexArea.blocked = true;
+        pos = findSpace(size, pageClass, roving, tailPending);
+    }
+    if (pos != 0) {
+        finishAllocation(pos, size, oid, lastSmallEnd);
+        return pos;
+    }
+    indexArea.blocked = false;
+    return grow(size, oid, bitmapEnd(), std::uint32_t(tailPending), pageClass);
+}
+
+// The first free run of size bytes from the roving position on (then from the start), passing
+// over reserved regions and the index area; 0 when there is none. tailPending receives the free
+// bits that reach the end of the bitmap.
+offs_t dbDatabase::findSpace(std::uint32_t size, bool pageClass, dbRovingPosition& roving,
+                             std::uint64_t& tailPending)
+{
     const std::uint64_t objBits = size / dbAllocationQuantum;
     const oid_t end = bitmapEnd();
     oid_t firstPage = roving.page;
@@ -96,7 +127,7 @@ offs_t dbDatabase::allocateSpace(std::uint32_t size, oid_t oid)
         firstPage = dbBitmapId;
         firstOffset = 0;
     }
-    std::uint64_t tailPending = 0; // free bits reaching the end of the bitmap
+    tailPending = 0;
 
     for (int pass = 0; pass < 2; pass++) {
         oid_t from = pass == 0 ? firstPage : oid_t(dbBitmapId);
@@ -143,6 +174,22 @@ offs_t dbDatabase::allocateSpace(std::uint32_t size, oid_t oid)
                     startBit = absBit + 8 - pending;
                 }
                 std::uint64_t pos = startBit * dbAllocationQuantum;
+                if (indexArea.end != 0 && pos < indexArea.end && indexArea.pos < pos + size) {
+                    // Past the index area, whose end is page aligned (a whole bitmap byte).
+                    skippedReserved = true;
+                    pending = 0;
+                    std::uint64_t areaEnd = std::uint64_t(indexArea.end) / dbAllocationQuantum / 8;
+                    std::uint64_t pageStart = std::uint64_t(i - dbBitmapId) * dbPageSize;
+                    if (areaEnd <= pageStart + j)
+                        j++;
+                    else if (areaEnd >= pageStart + dbPageSize)
+                        j = dbPageSize;
+                    else
+                        j = std::uint32_t(areaEnd - pageStart);
+                    if (pageClass)
+                        j = (j + 31) & ~31u;
+                    continue;
+                }
                 if (pos + size > dbMaxFileSize - dbPageSize || overlapsReserved(offs_t(pos), size)) {
                     skippedReserved = true;
                     pending = 0;
@@ -154,7 +201,6 @@ offs_t dbDatabase::allocateSpace(std::uint32_t size, oid_t oid)
                 }
                 roving.page = i;
                 roving.offset = j;
-                finishAllocation(offs_t(pos), size, oid);
                 return offs_t(pos);
             }
             // Bounds are recorded for the small class only: a page-multiple scan that fails may
@@ -166,15 +212,88 @@ offs_t dbDatabase::allocateSpace(std::uint32_t size, oid_t oid)
         if (pass == 0)
             tailPending = pending;
     }
-    return grow(size, oid, end, tailPending, pageClass);
+    return 0;
 }
 
-void dbDatabase::finishAllocation(offs_t pos, std::uint32_t size, oid_t oid)
+// An index object goes into the index area (from where the last one ended, then from the area's
+// start); when it has no room, a new area is sought. 0: no area has room, the object is placed
+// like any other.
+offs_t dbDatabase::allocateInIndexArea(std::uint32_t size)
+{
+    const std::uint32_t areaSize = 64 * dbPageSize;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        if (indexArea.end != 0) {
+            offs_t pos = findInRange(indexArea.next, indexArea.end, size);
+            if (pos == 0 && indexArea.next != indexArea.pos)
+                pos = findInRange(indexArea.pos, indexArea.end, size);
+            if (pos != 0) {
+                indexArea.next = pos + size;
+                return pos;
+            }
+        }
+        if (indexArea.blocked)
+            return 0;
+        indexArea.pos = indexArea.end = 0;
+        std::uint64_t tailPending = 0;
+        offs_t area = findSpace(areaSize, true, indexAreaRoving, tailPending);
+        if (area == 0) {
+            indexArea.blocked = true;
+            return 0;
+        }
+        indexArea.pos = indexArea.next = area;
+        indexArea.end = area + areaSize;
+    }
+    return 0;
+}
+
+// The first free run of size bytes in [from, to) that no reserved region overlaps, or 0.
+offs_t dbDatabase::findInRange(offs_t from, offs_t to, std::uint32_t size)
+{
+    const std::uint64_t objBits = size / dbAllocationQuantum;
+    const std::uint64_t limit = std::uint64_t(bitmapEnd() - dbBitmapId) * dbPageBits;
+    const std::uint64_t qEnd = std::min<std::uint64_t>(to / dbAllocationQuantum, limit);
+    std::uint64_t q = from / dbAllocationQuantum;
+    std::uint64_t runStart = q, run = 0;
+    const unsigned char* bits = nullptr;
+    oid_t bitsPage = 0;
+    while (q < qEnd) {
+        oid_t page = oid_t(dbBitmapId + q / dbPageBits);
+        if (page != bitsPage) {
+            bits = reinterpret_cast<unsigned char*>(getObject(page));
+            bitsPage = page;
+        }
+        std::uint32_t b = std::uint32_t(q % dbPageBits);
+        unsigned byte = bits[b >> 3];
+        if ((b & 7) == 0 && byte == 0xFF) {
+            run = 0;
+            q += 8;
+            continue;
+        }
+        if (byte & (1u << (b & 7))) {
+            run = 0;
+            q++;
+            continue;
+        }
+        if (run == 0)
+            runStart = q;
+        run++;
+        q++;
+        if (run == objBits) {
+            offs_t pos = offs_t(runStart * dbAllocationQuantum);
+            if (!overlapsReserved(pos, size))
+                return pos;
+            run = 0;
+        }
+    }
+    return 0;
+}
+
+void dbDatabase::finishAllocation(offs_t pos, std::uint32_t size, oid_t oid, offs_t& lastEnd)
 {
     dbReservedRegion reserved{pos, size, reservedChain};
     reservedChain = &reserved;
     extendFile(pos + size);
-    copyPagesAhead(pos, size);
+    copyPagesAhead(pos, size, lastEnd);
     notePages(pos, size);
     if (oid != 0) {
         offs_t entry = currIndex[oid];
@@ -193,11 +312,11 @@ void dbDatabase::finishAllocation(offs_t pos, std::uint32_t size, oid_t oid)
 // pagesAhead - 1 pages after it are copied in one call instead (about half the time a page).
 // Like the index pages copyIndexPages copies, copies that are never stored into read the same as
 // the file and are dropped with the others.
-void dbDatabase::copyPagesAhead(offs_t pos, std::uint32_t size)
+void dbDatabase::copyPagesAhead(offs_t pos, std::uint32_t size, offs_t& lastEnd)
 {
     const std::uint32_t pagesAhead = 16;
-    const bool follows = pos == lastSmallEnd;
-    lastSmallEnd = pos + size;
+    const bool follows = pos == lastEnd;
+    lastEnd = pos + size;
     if (!follows || !file.isPrivate() || size >= dbPageSize)
         return;
     const std::uint32_t page = std::uint32_t((std::uint64_t(pos) + size - 1) / dbPageSize);

@@ -201,7 +201,8 @@ public:
     offs_t getObjectHandle(oid_t oid);
 
     // ---- Space -------------------------------------------------------------------------------
-    offs_t allocateSpace(std::uint32_t size, oid_t oid = 0);
+    // indexObject: a T-tree node, hash item or other index object, placed apart from rows.
+    offs_t allocateSpace(std::uint32_t size, oid_t oid = 0, bool indexObject = false);
     void freeSpace(offs_t pos, std::uint32_t size);
     void copyBitmapPages(offs_t pos, std::uint32_t size);
     oid_t allocateObjectId(int n = 1);
@@ -314,10 +315,13 @@ private:
     void setDirty(oid_t oid);
     bool isUnchanged(oid_t oid);
     std::uint32_t objectSize(offs_t entry);
-    offs_t allocateSmall(std::uint32_t size, oid_t oid);
+    offs_t findSpace(std::uint32_t size, bool pageClass, dbRovingPosition& roving,
+                     std::uint64_t& tailPending);
+    offs_t allocateInIndexArea(std::uint32_t size);
+    offs_t findInRange(offs_t from, offs_t to, std::uint32_t size);
     offs_t grow(std::uint32_t size, oid_t oid, oid_t lastPage, std::uint32_t pendingBits, bool pageClass);
-    void finishAllocation(offs_t pos, std::uint32_t size, oid_t oid);
-    void copyPagesAhead(offs_t pos, std::uint32_t size);
+    void finishAllocation(offs_t pos, std::uint32_t size, oid_t oid, offs_t& lastEnd);
+    void copyPagesAhead(offs_t pos, std::uint32_t size, offs_t& lastEnd);
     void setBits(offs_t pos, std::uint32_t size, bool value);
     bool overlapsReserved(offs_t pos, std::uint32_t size) const;
     void resetAllocationHints();
@@ -382,6 +386,18 @@ private:
 
     dbRovingPosition smallRoving, pageRoving;
     offs_t lastSmallEnd = 0; // where the last allocation ended (copyPagesAhead)
+    // Index objects smaller than a page are placed in a free area of their own, which other
+    // allocations pass over, so that rows and index objects each lie dense: a scan then reads
+    // pages of rows only, and index changes touch few pages. A placement hint only: the area is
+    // free space in the bitmap like any other, and each object in it is marked as it is placed.
+    struct dbIndexArea {
+        offs_t pos = 0, end = 0; // end == 0: none
+        offs_t next = 0;         // where the next search in it begins
+        offs_t lastEnd = 0;      // where the last index object ended (copyPagesAhead)
+        bool blocked = false;    // no free area found: none is sought until the file grows
+    };
+    dbIndexArea indexArea;
+    dbRovingPosition indexAreaRoving;
     std::vector<int> pageFreeRunBound;
     dbReservedRegion* reservedChain = nullptr;
 

@@ -61,7 +61,7 @@ char* dbDatabase::putObject(oid_t oid)
         // copied now so that the free at commit never has to allocate.
         std::uint32_t size = objectSize(entry);
         setDirty(oid);
-        allocateSpace(size, oid);
+        allocateSpace(size, oid, (entry & dbFlagsMask) != dbRowObject);
         copyBitmapPages(entry & ~dbFlagsMask, size);
     }
     return baseAddr + (currIndex[oid] & ~dbFlagsMask);
@@ -70,7 +70,7 @@ char* dbDatabase::putObject(oid_t oid)
 oid_t dbDatabase::allocateInternalObject(int kind)
 {
     oid_t oid = allocateObjectId(1);
-    offs_t pos = allocateSpace(dbInternalObjectSize(kind), 0);
+    offs_t pos = allocateSpace(dbInternalObjectSize(kind), 0, true);
     setIndexEntry(oid, pos | offs_t(kind));
     return oid;
 }
