@@ -9,6 +9,14 @@
 using dbMessages::invalidReference;
 
 namespace {
+
+// Index objects placed apart from rows (allocateSpace). A hash item stays beside the row it
+// was made for: a lookup reads the item and then the row.
+bool dbPlacedApart(unsigned kind)
+{
+    return kind != dbRowObject && kind != dbHashTableItemMarker;
+}
+
 } // namespace
 
 // Every change of an index entry goes through here, so that commit knows which index pages
@@ -61,7 +69,7 @@ char* dbDatabase::putObject(oid_t oid)
         // copied now so that the free at commit never has to allocate.
         std::uint32_t size = objectSize(entry);
         setDirty(oid);
-        allocateSpace(size, oid, (entry & dbFlagsMask) != dbRowObject);
+        allocateSpace(size, oid, dbPlacedApart(entry & dbFlagsMask));
         copyBitmapPages(entry & ~dbFlagsMask, size);
     }
     return baseAddr + (currIndex[oid] & ~dbFlagsMask);
@@ -70,7 +78,7 @@ char* dbDatabase::putObject(oid_t oid)
 oid_t dbDatabase::allocateInternalObject(int kind)
 {
     oid_t oid = allocateObjectId(1);
-    offs_t pos = allocateSpace(dbInternalObjectSize(kind), 0, true);
+    offs_t pos = allocateSpace(dbInternalObjectSize(kind), 0, dbPlacedApart(unsigned(kind)));
     setIndexEntry(oid, pos | offs_t(kind));
     return oid;
 }
