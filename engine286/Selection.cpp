@@ -365,8 +365,12 @@ void plainScan(SelectState& s, const dbExprNode* condition)
         // The chain is a dependent walk (row, its next link, the index, the next row), so each
         // row costs a memory round trip. Rows appended one after another take ids at a steady
         // stride, so the row a few steps ahead is guessed from the stride and fetched early; a
-        // wrong guess costs nothing but the prefetch.
-        if (next > oid) {
+        // wrong guess costs nothing but the prefetch. Where the next row follows this one in the
+        // file (the rows of a bulk insert, which lie apart from the index objects), the processor
+        // fetches ahead by itself and the guess would only cost its index read.
+        const offs_t nextEntry = s.db.getObjectHandle(next);
+        const bool adjacent = next != 0 && base + nextEntry >= ctx.row && base + nextEntry < ctx.row + 256;
+        if (next > oid && !adjacent) {
             const std::uint64_t ahead = std::uint64_t(next) + std::uint64_t(next - oid) * 16;
             if (ahead < s.db.getWorkingIndexUsed()) {
                 offs_t entry = s.db.getObjectHandle(oid_t(ahead));
