@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <sys/resource.h>
 
 namespace {
@@ -197,6 +199,53 @@ TEST_F(DatabaseTest, AllocationAlignmentRovingAndGrowth)
     db.commit();
     db.close();
     expectConsistent();
+}
+
+TEST_F(DatabaseTest, IndexObjectsLieOnPagesOfTheirOwnUntilRowsNeedTheRoom)
+{
+    {
+        // Rows and index objects allocated in turn share no page while there is room.
+        dbDatabase db;
+        ASSERT_TRUE(db.open(name().c_str(), path().c_str()));
+        db.beginTransaction(dbExclusiveLock);
+        const std::uint32_t room = 3 * 1024 * 1024;
+        db.freeSpace(db.allocateSpace(room), room);
+        std::set<std::uint32_t> rowPages, indexPages;
+        auto note = [](std::set<std::uint32_t>& pages, offs_t pos, std::uint32_t size) {
+            for (std::uint32_t p = pos / dbPageSize; p <= (pos + size - 1) / dbPageSize; p++)
+                pages.insert(p);
+        };
+        for (int i = 0; i < 3000; i++) {
+            note(rowPages, db.allocateSpace(64), 64);
+            note(indexPages, db.allocateSpace(16, 0, true), 16);
+            if (i % 40 == 0)
+                note(indexPages, db.allocateSpace(512, 0, true), 512);
+        }
+        for (std::uint32_t p : indexPages)
+            EXPECT_EQ(0u, rowPages.count(p)) << "page " << p;
+        db.commit();
+        db.close();
+        expectConsistent();
+    }
+    std::remove(path().c_str());
+    {
+        // A new file has about 500 KB free, and an index object claims a 256 KB area of it: rows
+        // take the area's room too before the file grows.
+        dbDatabase db;
+        ASSERT_TRUE(db.open(name().c_str(), path().c_str()));
+        db.beginTransaction(dbExclusiveLock);
+        db.allocateSpace(16, 0, true);
+        const std::uint32_t size = db.getHeader()->size;
+        std::uint64_t taken = 0;
+        while (db.getHeader()->size == size) {
+            db.allocateSpace(4000);
+            taken += 4000;
+        }
+        EXPECT_GT(taken, 400u * 1024);
+        db.commit();
+        db.close();
+        expectConsistent();
+    }
 }
 
 TEST_F(DatabaseTest, IndexGrowthKeepsEveryRowReachableAfterCommitAndReopen)
