@@ -201,7 +201,8 @@ public:
     offs_t getObjectHandle(oid_t oid);
 
     // ---- Space -------------------------------------------------------------------------------
-    // indexObject: a T-tree node, hash item or other index object, placed apart from rows.
+    // indexObject: an index object smaller than a page that goes apart from the rows (a T-tree
+    // node, a tree or hash table header).
     offs_t allocateSpace(std::uint32_t size, oid_t oid = 0, bool indexObject = false);
     void freeSpace(offs_t pos, std::uint32_t size);
     void copyBitmapPages(offs_t pos, std::uint32_t size);
@@ -315,6 +316,7 @@ private:
     void setDirty(oid_t oid);
     bool isUnchanged(oid_t oid);
     std::uint32_t objectSize(offs_t entry);
+    offs_t allocateSmall(std::uint32_t size, oid_t oid);
     offs_t findSpace(std::uint32_t size, bool pageClass, dbRovingPosition& roving,
                      std::uint64_t& tailPending);
     offs_t allocateInIndexArea(std::uint32_t size);
