@@ -3,8 +3,9 @@
 // rollback finds the committed bitmap untouched.
 //
 // Two roving positions (small objects, page-multiple objects) and a per-page bound on the largest
-// free run keep scans short. A stack of reserved regions keeps the nested allocations that
-// copying a bitmap page can cause off a region that has been chosen but not yet marked.
+// free run keep scans short. Index objects smaller than a page go to an area of their own (see
+// dbIndexArea), which the other allocations pass over. A stack of reserved regions keeps the nested
+// allocations that copying a bitmap page can cause off a region that has been chosen but not yet marked.
 #include "engine286/Database.h"
 
 #include <algorithm>
