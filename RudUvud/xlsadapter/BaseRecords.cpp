@@ -21,14 +21,16 @@ void TRecordBody::resize(size_t Size, Byte Fill)
 {
     if (Size > 0xFFFFFFFFu)
         XlsError(ErrInternal);
-    const size_t cap = FCapacity ? FCapacity : InlineSize;
-    if (Size > cap) {
+    if (Size > Room()) {
+        // (Only a borrowed body can be cut short here.)
+        const size_t keep = std::min<size_t>(FSize, Size);
         Byte* heap = static_cast<Byte*>(PoolAllocate(Size));
-        std::memcpy(heap, data(), FSize);
-        if (FCapacity)
+        std::memcpy(heap, data(), keep);
+        if (FCapacity && FCapacity != BorrowedBytes)
             PoolFree(FHeap, FCapacity);
         FHeap = heap;
         FCapacity = static_cast<std::uint32_t>(Size);
+        FSize = static_cast<std::uint32_t>(keep);
     }
     if (Size > FSize)
         std::memset(data() + FSize, Fill, Size - FSize);
@@ -39,7 +41,7 @@ void TRecordBody::assign(const Byte* First, const Byte* Last)
 {
     const size_t n = static_cast<size_t>(Last - First);
     // The source may lie in this body: copy it out before the storage changes.
-    if (n > (FCapacity ? FCapacity : InlineSize)) {
+    if (n > Room()) {
         TRecordBody fresh;
         fresh.resize(n);
         std::memcpy(fresh.data(), First, n);
@@ -49,6 +51,17 @@ void TRecordBody::assign(const Byte* First, const Byte* Last)
     if (n > 0)
         std::memmove(data(), First, n);
     FSize = static_cast<std::uint32_t>(n);
+}
+
+TRecordBody TRecordBody::Borrowed(const Byte* Data, size_t Size)
+{
+    if (Size > 0xFFFF)
+        XlsError(ErrInternal);
+    TRecordBody body;
+    body.FHeap = const_cast<Byte*>(Data);
+    body.FSize = static_cast<std::uint32_t>(Size);
+    body.FCapacity = BorrowedBytes;
+    return body;
 }
 
 void TRecordBody::Take(TRecordBody& Other) noexcept
@@ -120,8 +133,10 @@ TSpareSlabs& SpareSlabs()
     return *spare;
 }
 
-// A new chunk aligned to its size, so that the system can map it with huge pages.
-Byte* NewChunk()
+// A new chunk aligned to its size, so that the system can map it with huge pages. The first
+// chunk is left to small pages: most workbooks need few records (a large sheet's plain cells are
+// held packed, not as records), and a huge page would make them clear and fault in all 2 MB.
+Byte* NewChunk(bool First)
 {
     void* mem = ::mmap(nullptr, 2 * PoolChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mem == MAP_FAILED)
@@ -132,7 +147,8 @@ Byte* NewChunk()
         ::munmap(mem, aligned - start);
     if (const std::uintptr_t tail = start + 2 * PoolChunk - (aligned + PoolChunk); tail > 0)
         ::munmap(reinterpret_cast<void*>(aligned + PoolChunk), tail);
-    ::madvise(reinterpret_cast<void*>(aligned), PoolChunk, MADV_HUGEPAGE); // advice only
+    if (!First)
+        ::madvise(reinterpret_cast<void*>(aligned), PoolChunk, MADV_HUGEPAGE); // advice only
     return reinterpret_cast<Byte*>(aligned);
 }
 
@@ -149,7 +165,7 @@ TSlab* NewSlab()
                 --spare.Resident;
         } else {
             if (spare.ChunkNext == spare.ChunkEnd) {
-                spare.ChunkNext = NewChunk();
+                spare.ChunkNext = NewChunk(spare.ChunkEnd == nullptr);
                 spare.ChunkEnd = spare.ChunkNext + PoolChunk;
             }
             mem = spare.ChunkNext;

@@ -424,6 +424,23 @@ TEST(Records, RecordBodiesKeepTheirBytesAcrossStorageChanges)
     EXPECT_EQ(moved.ToBytes(), (ByteArray{1, 2, 3}));
     small = std::move(copy);
     EXPECT_EQ(small.ToBytes(), (ByteArray{1, 2}));
+    // A borrowed body reads its bytes where they lie and copies them before any change.
+    const Byte lent[40] = {7, 8, 9};
+    TRecordBody borrowed = TRecordBody::Borrowed(lent, sizeof lent);
+    EXPECT_EQ(borrowed.data(), lent);
+    TRecordBody copied = borrowed;
+    EXPECT_NE(copied.data(), lent);
+    EXPECT_EQ(copied.ToBytes(), ByteArray(lent, lent + sizeof lent));
+    borrowed.resize(41, 6);
+    EXPECT_NE(borrowed.data(), lent);
+    EXPECT_EQ(borrowed[2], 9);
+    EXPECT_EQ(borrowed[40], 6);
+    TRecordBody shrunk = TRecordBody::Borrowed(lent, sizeof lent);
+    shrunk.resize(2);
+    shrunk[0] = 1;
+    shrunk.assign(lent + 1, lent + 3);
+    EXPECT_EQ(shrunk.ToBytes(), (ByteArray{8, 9}));
+    EXPECT_EQ(lent[0], 7);
     // Assigning a part of itself.
     TRecordBody self(ByteArray{1, 2, 3, 4, 5});
     self.assign(self.begin() + 1, self.begin() + 4);
