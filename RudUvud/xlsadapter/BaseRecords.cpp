@@ -264,12 +264,46 @@ namespace {
 constexpr size_t HugePage = 2 * 1024 * 1024;
 constexpr size_t SmallPage = 4096;
 
-// A block's mapping ends at the page after its last byte, not at the next huge page: only the
-// whole huge pages inside it can be backed by huge pages, and the rest takes small pages, so a
-// block never holds (nor faults in) up to 2 MB it was not asked for.
+// On this kind of machine a fresh small page costs about as much as a few hundred KB of a huge
+// page, so large blocks are made of huge pages only. A block of more than half a huge page is
+// mapped on its own, to the end of its last huge page. Smaller blocks share huge pages: each is
+// cut, one size class (a power of two from LargeBlockMin to 1 MB) to a chunk, from a 2 MB chunk,
+// and goes back to its class's free blocks when freed, for the next block of its class (chunks
+// are never unmapped). A workbook's middle-sized arrays (row indexes, ROW bodies, the shared
+// strings' list) then take one or two huge pages between them rather than small pages each.
 size_t LargeMapping(size_t Size)
 {
-    return (Size + SmallPage - 1) & ~(SmallPage - 1);
+    return (Size + HugePage - 1) & ~(HugePage - 1);
+}
+
+constexpr size_t SharedClasses = 3; // 256 KB, 512 KB and 1 MB blocks
+static_assert(LargeBlockMin << (SharedClasses - 1) == HugePage / 2);
+
+// (Not under the sanitizers, which see a block used after it was freed only when it is unmapped.)
+bool Shared(size_t Size)
+{
+    return PoolRecords && Size <= HugePage / 2;
+}
+
+size_t SharedClass(size_t Size)
+{
+    size_t c = 0;
+    while ((LargeBlockMin << c) < Size)
+        ++c;
+    return c;
+}
+
+struct TSharedBlocks {
+    std::mutex Lock;
+    std::vector<void*> Free[SharedClasses];
+    size_t Cut[SharedClasses] = {}; // blocks cut so far: room for all of them is kept in Free
+};
+
+// Never destroyed: blocks may be freed by other objects' destructors at exit.
+TSharedBlocks& SharedBlocks()
+{
+    static TSharedBlocks* shared = new TSharedBlocks;
+    return *shared;
 }
 
 // Fresh address space of Bytes (a multiple of SmallPage) starting at a HugePage boundary.
@@ -294,22 +328,43 @@ void* LargeAllocate(size_t Size)
 {
     if (Size < LargeBlockMin)
         return ::operator new(Size);
-    return MapAligned(LargeMapping(Size));
+    if (!Shared(Size))
+        return MapAligned(LargeMapping(Size));
+    const size_t c = SharedClass(Size), block = LargeBlockMin << c;
+    TSharedBlocks& shared = SharedBlocks();
+    std::lock_guard<std::mutex> lock(shared.Lock);
+    std::vector<void*>& free = shared.Free[c];
+    if (free.empty()) {
+        // Room for every block of the class first, so that freeing one never needs memory.
+        free.reserve(shared.Cut[c] + HugePage / block);
+        Byte* chunk = MapAligned(HugePage);
+        for (size_t at = HugePage; at > 0; at -= block)
+            free.push_back(chunk + at - block); // the lowest block is handed out first
+        shared.Cut[c] += HugePage / block;
+    }
+    void* p = free.back();
+    free.pop_back();
+    return p;
 }
 
 void LargeFree(void* P, size_t Size) noexcept
 {
     if (!P)
         return;
-    if (Size < LargeBlockMin)
+    if (Size < LargeBlockMin) {
         ::operator delete(P);
-    else
+    } else if (!Shared(Size)) {
         ::munmap(P, LargeMapping(Size));
+    } else {
+        TSharedBlocks& shared = SharedBlocks();
+        std::lock_guard<std::mutex> lock(shared.Lock);
+        shared.Free[SharedClass(Size)].push_back(P); // within the room reserved when it was cut
+    }
 }
 
 void* LargeGrow(void* P, size_t Size, size_t NewSize, size_t Keep)
 {
-    if (!P || Size < LargeBlockMin || NewSize < LargeBlockMin) {
+    if (!P || Size < LargeBlockMin || NewSize < LargeBlockMin || Shared(Size) || Shared(NewSize)) {
         void* fresh = LargeAllocate(NewSize);
         if (P) {
             std::memcpy(fresh, P, std::min(Keep, NewSize));

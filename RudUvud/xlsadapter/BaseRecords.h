@@ -27,10 +27,10 @@ struct TRecordHeader {
 void* PoolAllocate(size_t Size);
 void PoolFree(void* P, size_t Size) noexcept;
 
-// Blocks for the few large arrays of a workbook (a sheet's rows, the shared strings): from
-// LargeBlockMin bytes on they are mapped on their own, aligned so that the system may back them
-// with huge pages (a fresh page costs far more than the bytes in it on some machines); smaller
-// ones come from the heap. A block is freed with the size it was asked for.
+// Blocks for the few large arrays of a workbook (a sheet's rows and cells, the shared strings):
+// from LargeBlockMin bytes on they are made of huge pages (a fresh page costs far more than the
+// bytes in it on some machines), mapped on their own from 2 MB on and cut from shared huge pages
+// below that; smaller ones come from the heap. A block is freed with the size it was asked for.
 inline constexpr size_t LargeBlockMin = 256 * 1024;
 void* LargeAllocate(size_t Size);
 void LargeFree(void* P, size_t Size) noexcept;
