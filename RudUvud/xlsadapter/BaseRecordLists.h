@@ -283,6 +283,13 @@ private:
             if (FValues->size() == FValues->capacity())
                 FValues->reserve(std::max<size_t>(4, 2 * FValues->size()));
         }
+        // Room for n more values.
+        void Reserve(size_t n)
+        {
+            if (!FValues)
+                FValues = std::make_unique<TValues>();
+            FValues->reserve(FValues->size() + n);
+        }
         void push_back(double V) noexcept { FValues->push_back(V); }
         void clear() noexcept { FValues.reset(); }
 

@@ -491,8 +491,8 @@ void TCellRecordList::AdoptPacked(Word aRow, const TPackedSpan& Span, bool Sorte
     size_t numbers = 0;
     for (size_t i = 0; i < Span.Count; ++i)
         numbers += Span.Cells[i].Kind == pkNumber;
-    for (size_t i = 0; i < numbers; ++i)
-        FNumbers.MakeRoom();
+    if (numbers > 0)
+        FNumbers.Reserve(numbers);
     if (!FSST && Link)
         FSST = Link;
     for (size_t i = 0; i < Span.Count; ++i) {

@@ -369,19 +369,24 @@ TEST(PackedCells, CellsWrittenInAnyOrderReadAndSaveAlike)
 
 TEST(PackedCells, ARowOfMoreCellsThanTheArrayHoldsForOneRowKeepsThemAll)
 {
-    // A damaged file may repeat columns: 70,000 cells in one row, more than a row holds in the
-    // sheet's array, go on in the row's own list.
+    // A damaged file may repeat columns: 70,000 cells in one row (half of them NUMBER cells,
+    // whose values the array keeps aside), more than a row holds in the sheet's array, go on in
+    // the row's own list.
     TSheetCells s;
     const Integer n = 70000;
-    for (Integer i = 0; i < n; ++i)
-        s.Plain(xlr_RK, RKBody(3, static_cast<Word>(i % 256), 15, i));
+    auto value = [](Integer i) { return i % 2 ? i : i + 0.1; };
+    for (Integer i = 0; i < n; ++i) {
+        const Word col = static_cast<Word>(i % 256);
+        s.Plain(i % 2 ? xlr_RK : xlr_NUMBER,
+                i % 2 ? RKBody(3, col, 15, value(i)) : NumberBody(3, col, 15, value(i)));
+    }
     s.Cells.AddRow(std::make_unique<TRowRecord>(3));
     s.Cells.FixRows();
     EXPECT_EQ(s.Cells.CellList().CellCount(3), n);
-    for (Integer col : {0, 5, 255}) { // of equal columns the first is read
+    for (Integer col : {0, 5, 254, 255}) { // of equal columns the first is read
         TXlsVariant v;
         s.V->GetVariant(3, col, v);
-        EXPECT_EQ(v, TXlsVariant::FromNumber(col));
+        EXPECT_EQ(v, TXlsVariant::FromNumber(value(col)));
     }
     EXPECT_EQ(static_cast<Int64>(s.Saved().size()), s.Cells.TotalSize());
 }
