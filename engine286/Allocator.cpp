@@ -174,6 +174,7 @@ void dbDatabase::finishAllocation(offs_t pos, std::uint32_t size, oid_t oid)
     dbReservedRegion reserved{pos, size, reservedChain};
     reservedChain = &reserved;
     extendFile(pos + size);
+    copyPagesAhead(pos, size);
     notePages(pos, size);
     if (oid != 0) {
         offs_t entry = currIndex[oid];
@@ -183,6 +184,38 @@ void dbDatabase::finishAllocation(offs_t pos, std::uint32_t size, oid_t oid)
     setBits(pos, size, true);
     reservedChain = reserved.next;
     transactionAllocated += size;
+}
+
+// Objects allocated one after another (a bulk insert: rows and their index items) run into
+// pages this object holds no copy of, and the first store into each such page of the private
+// mapping faults, at some 15 microseconds a page on this kind of machine. When an allocation
+// follows the previous small one and ends in a page without a copy, that page and up to
+// pagesAhead - 1 pages after it are copied in one call instead (about half the time a page).
+// Like the index pages copyIndexPages copies, copies that are never stored into read the same as
+// the file and are dropped with the others.
+void dbDatabase::copyPagesAhead(offs_t pos, std::uint32_t size)
+{
+    const std::uint32_t pagesAhead = 16;
+    const bool follows = pos == lastSmallEnd;
+    lastSmallEnd = pos + size;
+    if (!follows || !file.isPrivate() || size >= dbPageSize)
+        return;
+    const std::uint32_t page = std::uint32_t((std::uint64_t(pos) + size - 1) / dbPageSize);
+    const std::uint32_t end =
+        std::min<std::uint32_t>(page + pagesAhead, std::uint32_t(std::uint64_t(file.getSize()) / dbPageSize));
+    if (page >= end || hasCopy(page))
+        return;
+    if (end / 64 >= copiedPages.size()) {
+        dbCriticalSection guard(copiedPagesMutex);
+        copiedPages.resize(end / 64 + 1, 0);
+    }
+    std::uint32_t q = page;
+    while (q < end && !hasCopy(q)) {
+        copiedPages[q / 64] |= std::uint64_t(1) << (q % 64);
+        copiedCount++;
+        q++;
+    }
+    file.copy(page, q - page);
 }
 
 // No free run was found: new bitmap pages are added, placed inside the new address space right

@@ -893,6 +893,8 @@ void dbDatabase::commit()
         if (ctx->commitPending)
             return;
     }
+    if (ctx->writeAccess || ctx->holdsMutatorLock)
+        ttreeKeys.reset(); // kept for one write transaction
     if (ctx->writeAccess && monitor->owner != ctx->threadId)
         reportError(LockRevoked);
     enterCs();

@@ -19,6 +19,7 @@
 class dbTableDescriptor;
 class dbAnyCursor;
 class dbDatabase;
+struct dbTtreeKeyCache;
 
 // The engine's recoverable errors, thrown out of the operation that met them:
 //   - an object id that names no live row: "Invalid object reference" (getRow and everything
@@ -237,6 +238,10 @@ public:
     // The table descriptors bound to this database, filled by the schema load (Schema.cpp) and
     // emptied by unbindTables; read by the record and query layers while the database is open.
     std::vector<dbTableDescriptor*> tables;
+    // The keys and node summaries the T-trees (TTree.cpp) keep for the running write transaction,
+    // so that a large transaction reads each row's key once; dropped when a write lock is taken
+    // (another writer may have changed the rows), at commit and when the transaction ends.
+    std::shared_ptr<dbTtreeKeyCache> ttreeKeys;
 
 protected:
     // Fatal reports end here: the message is written and the program stops.
@@ -312,6 +317,7 @@ private:
     offs_t allocateSmall(std::uint32_t size, oid_t oid);
     offs_t grow(std::uint32_t size, oid_t oid, oid_t lastPage, std::uint32_t pendingBits, bool pageClass);
     void finishAllocation(offs_t pos, std::uint32_t size, oid_t oid);
+    void copyPagesAhead(offs_t pos, std::uint32_t size);
     void setBits(offs_t pos, std::uint32_t size, bool value);
     bool overlapsReserved(offs_t pos, std::uint32_t size) const;
     void resetAllocationHints();
@@ -375,6 +381,7 @@ private:
     std::atomic<std::int32_t> publishSeen{0};
 
     dbRovingPosition smallRoving, pageRoving;
+    offs_t lastSmallEnd = 0; // where the last allocation ended (copyPagesAhead)
     std::vector<int> pageFreeRunBound;
     dbReservedRegion* reservedChain = nullptr;
 

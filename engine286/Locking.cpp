@@ -524,6 +524,8 @@ bool dbDatabase::beginTransaction(int lockType)
     }
     if (accessType == dbConcurrentUpdate && lockType == dbCommitLock)
         return true; // a mutator's transaction goes on in the working root it has
+    if (ctx->writeAccess || ctx->holdsMutatorLock)
+        ttreeKeys.reset(); // rows may have changed since this object last held the write lock
     enterCs();
     dropStaleCopies();
     if (accessType == dbConcurrentUpdate && monitor->recoveryNeeded) {
@@ -547,8 +549,10 @@ void dbDatabase::endTransaction(dbDatabaseThreadContext* ctx)
     resetCursors(ctx);
     if (!ctx->readAccess && !ctx->writeAccess && !ctx->holdsMutatorLock)
         return;
-    if (ctx->writeAccess || ctx->holdsMutatorLock)
+    if (ctx->writeAccess || ctx->holdsMutatorLock) {
         publishChanges(); // the next holder reads the file, not this process's copies
+        ttreeKeys.reset();
+    }
     dbProcessSlot& s = monitor->slots[slot];
     enterCs();
     if (ctx->writeAccess) {

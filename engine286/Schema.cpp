@@ -600,6 +600,10 @@ void loadTable(dbDatabase& db, dbTableDescriptor* desc, bool alter, oid_t& searc
         fd->attr &= ~dbFieldDescriptor::Updated;
     }
     const std::uint32_t nTables = std::uint32_t(meta->nRows);
+    // More tables than object ids is a damaged count: with a list that loops back, the walk
+    // below would go on for as many steps.
+    if (nTables > db.getWorkingIndexUsed())
+        throw SchemaFailure{corruptDefinition};
     const oid_t firstTable = meta->firstRow;
     oid_t found = 0;
     oid_t pos = searchPos;

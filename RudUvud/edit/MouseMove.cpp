@@ -330,9 +330,9 @@ void TDidAririzEvar::MouseMove(TShiftState Shift, Integer X, Integer Y)
             if (!Allow)
                 FGridState = gsNormal;
         }
-        // 3. Enhanced moving.
+        // 3. Enhanced moving, unless a fixed column or row is being sized by its border.
         if ((GridState() == gsColMoving || GridState() == gsRowMoving) && FCore.EnhRowColMove &&
-            (X != In.MouseDownPoint.X || Y != In.MouseDownPoint.Y))
+            (X != In.MouseDownPoint.X || Y != In.MouseDownPoint.Y) && !FixedColSizing() && !FixedRowSizing())
             EnhancedMoving(ACol, ARow, X, Y);
         // 4. The zone a press here would start (the press and the cursor read it). While the
         // button is held the zone of the press stays.

@@ -17,6 +17,24 @@
 #include <algorithm>
 #include <memory>
 
+namespace {
+
+// The picture lets the mouse through: the window under the pointer, and a drop target of
+// another program beneath the picture, are found as if it were not there.
+class TDragPictureForm : public TForm {
+public:
+    using TForm::TForm;
+
+protected:
+    void CreateParams(TCreateParams& Params) override
+    {
+        TForm::CreateParams(Params);
+        Params.ExStyle |= WS_EX_TRANSPARENT;
+    }
+};
+
+} // namespace
+
 void TDidAririzEvar::FreeDragImageForm()
 {
     TForm* F = FDragImageForm;
@@ -246,7 +264,7 @@ TForm* TDidAririzEvar::SelectionToForm(const TGridRect& Area)
         C->LineTo(W, 0);
     }
     // 5. The form.
-    TForm* F = New<TForm>(this);
+    TForm* F = New<TDragPictureForm>(this);
     F->SetBorderStyle(bsNone);
     F->SetBounds(F->Left(), F->Top(), W, H);
     F->SetFormStyle(fsStayOnTop);

@@ -294,4 +294,39 @@ TEST_F(MoveFeedbackTest, ARefusedPlaceShowsNoDropAndTheMoveGoesOn)
     EXPECT_EQ(G->GridState(), gsNormal);
 }
 
+// A fixed column's sizing line, started while a column is moved, holds the move's feedback: the
+// places are not asked and the arrows stay until the line is let go.
+TEST_F(MoveFeedbackTest, AFixedSizingLineHoldsTheMoveFeedback)
+{
+    G->SetOptions(G->Options() + TGridOptions{goColMoving});
+    G->SetDefaultColWidth(40);
+    G->MouseActions()->SizeFixedCol = true;
+    std::vector<Integer> Asked;
+    G->OnColumnMoving = [&](TObject*, Integer ACol, bool&) { Asked.push_back(ACol); };
+    const TPoint From = Mid(G, 4, 0);
+    uitest::AdvanceTime(1000);
+    uitest::MouseDown(G->Handle(), From.X, From.Y);
+    ASSERT_EQ(G->GridState(), gsColMoving);
+    const TPoint Three = Mid(G, 3, 0);
+    uitest::MoveMouse(G->Handle(), Three.X, Three.Y);
+    ASSERT_FALSE(Asked.empty()) << "the move asks for its places";
+    // Over the fixed column's border the line may start: a press there starts it.
+    const Integer Border = G->ColWidths(0) + 1;
+    uitest::MoveMouse(G->Handle(), Border, From.Y);
+    uitest::MouseDown(G->Handle(), Border, From.Y);
+    ASSERT_TRUE(G->FixedColSizing());
+    ASSERT_EQ(G->GridState(), gsColMoving);
+    TArrowWindow* Up = Arrow(arrUp);
+    ASSERT_NE(Up, nullptr);
+    const TRect ArrowAt = Up->BoundsRect();
+    Asked.clear();
+    const TPoint Six = Mid(G, 6, 0);
+    uitest::MoveMouse(G->Handle(), Six.X, Six.Y);
+    uitest::MoveMouse(G->Handle(), Six.X + 1, Six.Y);
+    EXPECT_TRUE(Asked.empty()) << "no place is asked while the line is sized";
+    EXPECT_EQ(Up->BoundsRect(), ArrowAt) << "the arrows stay";
+    uitest::MouseUp(G->Handle(), Six.X + 1, Six.Y);
+    EXPECT_FALSE(G->FixedColSizing());
+}
+
 } // namespace

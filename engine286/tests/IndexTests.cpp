@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -362,6 +363,152 @@ TEST_F(IndexTest, TTreeStaysOrderedAndBalancedThroughRandomInsertsAndRemovals)
         removeFromTTree(db, t, model.begin()->first, tpInt4, 4, nullptr, keyOffs);
         model.erase(model.begin());
     }
+    EXPECT_EQ(0u, rootOf(t));
+    db.commit();
+}
+
+// A large transaction compares with keys kept in memory (texts by their first bytes): texts that
+// share long starts, end at or around the kept length, or hold bytes above 0x7f must still order
+// as strcmp orders them, through inserts and removals.
+TEST_F(IndexTest, TTreeOrdersTextsThatShareLongStarts)
+{
+    oid_t t = createTTree(db);
+    const std::string stem = "abcdefghijklmnopqrstuvwxyz";
+    std::mt19937 rng(4816);
+    std::map<oid_t, std::string> model;
+    auto insertText = [&](const std::string& text) {
+        oid_t r = row(0, text);
+        insertInTTree(db, t, r, tpString, 8, nullptr, stringOffs);
+        model[r] = text;
+    };
+    auto check = [&] {
+        std::vector<oid_t> inOrder;
+        walkTree(rootOf(t), inOrder);
+        ASSERT_EQ(model.size(), inOrder.size());
+        for (std::size_t i = 1; i < inOrder.size(); i++)
+            ASSERT_LE(std::strcmp(model[inOrder[i - 1]].c_str(), model[inOrder[i]].c_str()), 0)
+                << model[inOrder[i - 1]] << " before " << model[inOrder[i]];
+    };
+    for (int i = 0; i < 3000; i++) {
+        std::string text = stem.substr(0, rng() % 20); // 0 to 19 shared bytes
+        if (rng() % 4 != 0)
+            text += char('a' + rng() % 3);
+        if (rng() % 5 == 0)
+            text += char(0x80 + rng() % 3);
+        insertText(text);
+    }
+    ASSERT_NO_FATAL_FAILURE(check());
+    for (int i = 0; i < 1500; i++) {
+        auto it = model.begin();
+        std::advance(it, rng() % model.size());
+        removeFromTTree(db, t, it->first, tpString, 8, nullptr, stringOffs);
+        model.erase(it);
+    }
+    ASSERT_NO_FATAL_FAILURE(check());
+    db.commit();
+    db.close();
+    dbCheckReport report = dbCheckFile(dir.File("i.fdb"));
+    EXPECT_TRUE(report.clean()) << report.text();
+}
+
+// Keys of every width a tree keeps in memory during a large transaction order as stored.
+TEST_F(IndexTest, TTreeOrdersKeysOfEveryWidth)
+{
+    struct Case {
+        int type, size;
+    } cases[] = {{tpInt1, 1}, {tpInt2, 2}, {tpInt8, 8}, {tpReal4, 4}, {tpReal8, 8}};
+    std::mt19937 rng(4817);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        db.beginTransaction(dbExclusiveLock);
+        oid_t t = createTTree(db);
+        std::vector<oid_t> rows;
+        for (int i = 0; i < 400; i++) {
+            oid_t r = row(0);
+            char* at = reinterpret_cast<char*>(db.getRow(r)) + keyOffs;
+            if (c.type == tpReal4) {
+                float f = float(std::int32_t(rng() % 2000) - 1000) / 8;
+                std::memcpy(at, &f, 4);
+            } else if (c.type == tpReal8) {
+                double d = double(std::int32_t(rng() % 2000) - 1000) / 8;
+                std::memcpy(at, &d, 8);
+            } else {
+                std::uint64_t bits = (std::uint64_t(rng()) << 32) | rng();
+                std::memcpy(at, &bits, std::size_t(c.size));
+            }
+            insertInTTree(db, t, r, c.type, c.size, nullptr, keyOffs);
+            rows.push_back(r);
+        }
+        for (int i = 0; i < 200; i++) {
+            removeFromTTree(db, t, rows.back(), c.type, c.size, nullptr, keyOffs);
+            rows.pop_back();
+        }
+        std::vector<oid_t> inOrder;
+        walkTree(rootOf(t), inOrder);
+        ASSERT_EQ(rows.size(), inOrder.size());
+        auto keyOf = [&](oid_t r) { return reinterpret_cast<const char*>(db.getRow(r)) + keyOffs; };
+        for (std::size_t i = 1; i < inOrder.size(); i++)
+            ASSERT_LE(dbCompareKeys(keyOf(inOrder[i - 1]), keyOf(inOrder[i]), c.type, c.size, nullptr), 0);
+        db.commit();
+    }
+}
+
+// A transaction that moves every row to a new key and is rolled back, or whose rows another
+// database object then changes, leaves nothing behind: the next transaction compares with the
+// rows' keys as they are.
+TEST_F(IndexTest, TTreeKeysOfEndedTransactionsAreNotReused)
+{
+    oid_t t = createTTree(db);
+    std::vector<oid_t> rows;
+    for (int i = 0; i < 300; i++) {
+        rows.push_back(row(i));
+        insertInt(t, rows.back());
+    }
+    db.commit();
+    auto moveKeys = [&](dbDatabase& d, int sign) {
+        d.beginTransaction(dbExclusiveLock);
+        for (int i = 0; i < 300; i++) {
+            removeFromTTree(d, t, rows[i], tpInt4, 4, nullptr, keyOffs);
+            std::int32_t key = sign * (1000 + i) * (i % 2 ? 1 : -1);
+            std::memcpy(reinterpret_cast<char*>(d.getWritableRow(rows[i])) + keyOffs, &key, 4);
+            insertInTTree(d, t, rows[i], tpInt4, 4, nullptr, keyOffs);
+        }
+    };
+    auto keysInOrder = [&] {
+        db.beginTransaction(dbSharedLock);
+        std::vector<oid_t> inOrder;
+        walkTree(rootOf(t), inOrder);
+        std::vector<std::int32_t> keys;
+        for (oid_t r : inOrder) {
+            std::int32_t key;
+            std::memcpy(&key, reinterpret_cast<char*>(db.getRow(r)) + keyOffs, 4);
+            keys.push_back(key);
+        }
+        db.commit();
+        return keys;
+    };
+
+    moveKeys(db, 1);
+    db.rollback();
+    std::vector<std::int32_t> keys = keysInOrder();
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+
+    dbDatabase other;
+    ASSERT_TRUE(other.open(dir.File("i").c_str(), dir.File("i.fdb").c_str()));
+    moveKeys(db, -1);
+    db.commit();
+    moveKeys(other, 1);
+    other.commit();
+    other.close();
+    moveKeys(db, -1);
+    db.commit();
+    keys = keysInOrder();
+    EXPECT_EQ(300u, keys.size());
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+
+    db.beginTransaction(dbExclusiveLock);
+    for (oid_t r : rows)
+        removeFromTTree(db, t, r, tpInt4, 4, nullptr, keyOffs);
     EXPECT_EQ(0u, rootOf(t));
     db.commit();
 }

@@ -71,6 +71,13 @@ struct PrintDialogChoice {
     int Orientation = 0; // 0 keeps the printer's
 };
 
+// A top-level window with WS_EX_LAYERED and WS_EX_TRANSPARENT lets the mouse through: the pointer
+// and the searches for the window under it (a drag's drop target too) take what lies beneath.
+inline bool PassesMouseThrough(DWORD exStyle)
+{
+    return (exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT);
+}
+
 class PlatformBackend {
 public:
     PlatformBackend() = default;
@@ -104,6 +111,9 @@ public:
     virtual void WindowDestroyed(HWND) {}
     // A top-level window's opacity (255 opaque).
     virtual void WindowOpacity(HWND, BYTE alpha) {}
+    // A top-level window started or stopped letting the mouse through to what lies beneath it
+    // (see PassesMouseThrough): the window system's own pointer and drop-target searches skip it.
+    virtual void WindowClickThrough(HWND, bool passes) {}
     // A top-level window was minimized (SIZE_MINIMIZED), maximized (SIZE_MAXIMIZED) or restored
     // (SIZE_RESTORED). The layer tells this before it moves the window: a maximized window then
     // takes the work area (WindowMoved follows), a minimized one is parked off the screen, and
@@ -138,8 +148,16 @@ public:
 
     // Hands a drag of data over to the desktop, for other programs to take (the drag-and-drop
     // code calls it when a drag leaves the program's windows, a mouse button down): returns when
-    // the drag ends, with the DROPEFFECT the other program took (0: none, or cancelled).
-    virtual DWORD DragToDesktop(const ClipboardFormats& data, DWORD okEffects) { return 0; }
+    // the drag ends, with the DROPEFFECT the other program took (0: none, or cancelled). Follow,
+    // when given, hears meanwhile of every change of the pointer's screen position, of the MK_
+    // buttons and keys held and of the DROPEFFECT the window under the pointer would take; it
+    // answers false to cancel the drag.
+    using DesktopDragFollow = std::function<bool(POINT screen, DWORD keys, DWORD effect)>;
+    virtual DWORD DragToDesktop(const ClipboardFormats& data, DWORD okEffects,
+                                const DesktopDragFollow& follow = nullptr)
+    {
+        return 0;
+    }
 
     // The desktop's icon for files of the type fileName names (by its ending; the file is never
     // looked at), Size pixels square, as a 32-bit bitmap with alpha the caller owns; nullptr when

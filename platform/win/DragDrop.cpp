@@ -3,6 +3,7 @@
 #include "platform/rtl/Guards.h"
 #include "platform/win/Ole.h"
 
+#include "platform/win/WindowInternal.h"
 #include "platform/win/Windows.h"
 
 #include <cstring>
@@ -115,7 +116,8 @@ private:
             LeaveTarget();
             ReleaseCapture();
             ClipboardFormats formats = DataObjectFormats(Data);
-            DWORD took = Backend().DragToDesktop(formats, Ok) & Ok;
+            auto away = [this](POINT pt, DWORD keys, DWORD eff) { return Away(pt, keys, eff); };
+            DWORD took = Backend().DragToDesktop(formats, Ok, away) & Ok;
             *effect = took;
             hr = took ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;
             return false;
@@ -134,6 +136,22 @@ private:
         Effect = Target ? (eff & Ok) : DROPEFFECT_NONE;
         if (Source->GiveFeedback(Effect) == DRAGDROP_S_USEDEFAULTCURSORS)
             SetCursor(DragCursorFor(Effect));
+        return true;
+    }
+
+    // While the desktop runs the drag, the source hears of it as of any other: of the pointer and
+    // the keys, and of what the program under the pointer would take (its picture follows the
+    // pointer, and it learns whether the drop was taken). The desktop shows its own cursors.
+    bool Away(POINT pt, DWORD keys, DWORD eff)
+    {
+        winlayer::PointerAway(pt, keys);
+        Pt = pt;
+        Keys = keys;
+        // While a button is held: the release is the desktop's, which drops or cancels.
+        if ((Keys & (MK_LBUTTON | MK_RBUTTON)) && Source->QueryContinueDrag(FALSE, Keys) == DRAGDROP_S_CANCEL)
+            return false;
+        Effect = eff & Ok;
+        Source->GiveFeedback(Effect);
         return true;
     }
 

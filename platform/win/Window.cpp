@@ -989,7 +989,10 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value, bool unicodeProc)
             // Visibility changes only through ShowWindow and SetWindowPos.
             w->Style = (ss.styleNew & ~DWORD(WS_VISIBLE)) | (w->Style & WS_VISIBLE);
         } else {
+            const bool passed = PassesMouseThrough(w->ExStyle);
             w->ExStyle = ss.styleNew;
+            if (IsTopLevel(w) && passed != PassesMouseThrough(w->ExStyle))
+                Backend().WindowClickThrough(hwnd, !passed);
         }
         CallProc(w, WM_STYLECHANGED, WPARAM(index), reinterpret_cast<LPARAM>(&ss));
         break;
@@ -1155,7 +1158,7 @@ HWND winlayer::WindowFromPointBelow(POINT screen, const std::vector<HWND>& passe
 {
     Window* at = nullptr;
     for (Window* t : Desktop()->Children)
-        if ((t->Style & WS_VISIBLE) && HitsWindow(t, screen) &&
+        if ((t->Style & WS_VISIBLE) && !PassesMouseThrough(t->ExStyle) && HitsWindow(t, screen) &&
             std::find(passedTopLevel.begin(), passedTopLevel.end(), t->Handle) == passedTopLevel.end()) {
             at = t;
             break;

@@ -412,6 +412,14 @@ std::map<std::string, std::unique_ptr<CursorObject>>& Cursors()
 
 namespace winlayer {
 
+void PointerAway(POINT screen, DWORD mkKeys)
+{
+    CursorPos = screen;
+    SetKey(AsyncState, VK_LBUTTON, (mkKeys & MK_LBUTTON) != 0);
+    SetKey(AsyncState, VK_RBUTTON, (mkKeys & MK_RBUTTON) != 0);
+    SetKey(AsyncState, VK_MBUTTON, (mkKeys & MK_MBUTTON) != 0);
+}
+
 void UpdateKeyStateForMessage(const MSG& m)
 {
     switch (m.message) {

@@ -156,6 +156,9 @@ void ActivateOnShow(Window* w);
 void ActivateAfterHide(Window* w);
 void ResetInput();
 void UpdateKeyStateForMessage(const MSG& m);
+// The pointer moved, or its buttons changed, over another program (a drag away on the
+// desktop): GetCursorPos and GetAsyncKeyState follow, no window of ours hears of it.
+void PointerAway(POINT screen, DWORD mkKeys);
 LRESULT DefaultSetCursor(Window* w, WPARAM wParam, LPARAM lParam);
 void DefaultActivate(Window* w, WPARAM wParam); // WM_ACTIVATE: focus to the window
 void ResetCaret();

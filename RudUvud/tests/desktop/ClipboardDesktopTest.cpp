@@ -1,6 +1,7 @@
 // The grid's clipboard on a real X server (Xvfb) through the desktop backend: cells copied in
 // another program's text view (its own process, keys from outside through xdotool) paste into the
-// grid, and cells copied from the grid paste into that view.
+// grid, and cells copied from the grid paste into that view; cells dragged from the grid with the
+// pointer drop into it.
 
 #include "RudUvud/core/RudUvud.h"
 
@@ -15,11 +16,14 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -145,10 +149,52 @@ TEST(GridClipboardDesktop, CellsCopyBetweenTheGridAndAnotherProgramsTextView)
     PumpUntil([] { return false; }, 100);
 }
 
+// The pointer's steps for a drag, from another process as a person's hand: each is taken once
+// what it waits for is seen (no wait: at once), from a timer below the priority of window-system
+// events, so that no step depends on how fast the machine delivers events. The timer also runs
+// inside the drag loops. A step still waiting after 20 seconds is taken all the same and counted,
+// so that a drag that never gets what it waits for ends (and the test fails) instead of hanging.
+struct PointerStep {
+    std::function<bool()> Ready;
+    std::string Action; // an xdotool command line
+};
+std::vector<PointerStep> PointerSteps;
+std::int64_t StepWaitSince = 0;
+int StepsForced = 0;
+
+gboolean TakePointerStep(gpointer)
+{
+    if (PointerSteps.empty())
+        return G_SOURCE_REMOVE;
+    PointerStep& next = PointerSteps.front();
+    const std::int64_t now = g_get_monotonic_time();
+    if (StepWaitSince == 0)
+        StepWaitSince = now;
+    if (next.Ready && !next.Ready()) {
+        if (now - StepWaitSince < 20 * G_USEC_PER_SEC)
+            return G_SOURCE_CONTINUE;
+        ++StepsForced;
+    }
+    StepWaitSince = 0;
+    Shell(next.Action);
+    PointerSteps.erase(PointerSteps.begin());
+    return PointerSteps.empty() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+// The drag that left our windows for the desktop (one reference held).
+GdkDragContext* Leaving = nullptr;
+
+gboolean OnDragBegin(GSignalInvocationHint*, guint, const GValue* params, gpointer)
+{
+    g_set_object(&Leaving, GDK_DRAG_CONTEXT(g_value_get_object(&params[1])));
+    return TRUE;
+}
+
 // Cells dragged out of the grid with the real pointer (xdotool) land in another program's text
-// view: the drag leaves through the desktop's drag-and-drop protocol.
-// Off for now: the drag starts, but the text does not reach the view yet.
-TEST(GridClipboardDesktop, DISABLED_CellsDragIntoAnotherProgramsTextView)
+// view: the drag leaves through the desktop's drag-and-drop protocol. The button is let go right
+// where the pointer left our windows, with no move after it, once the view has said it takes
+// the text.
+TEST(GridClipboardDesktop, CellsDragIntoAnotherProgramsTextView)
 {
     if (!std::getenv("DISPLAY"))
         return uitest::SkipMissing("no X display");
@@ -156,9 +202,10 @@ TEST(GridClipboardDesktop, DISABLED_CellsDragIntoAnotherProgramsTextView)
         return uitest::SkipMissing("xdotool not found");
     ASSERT_EQ(StartPlatformBackend(), "gtk");
     Application->Initialize();
+    // The view is empty: a text view takes no drop on its own selected text.
     const std::string out = std::string(GRID_DESKTOP_OUTPUT) + "/drag-peer-text";
     std::remove(out.c_str());
-    const char* argv[] = {GRID_CLIPBOARD_PEER, "600", "100", "theirs", out.c_str(), nullptr};
+    const char* argv[] = {GRID_CLIPBOARD_PEER, "600", "100", "", out.c_str(), nullptr};
     const Peer peer(argv);
     ASSERT_TRUE(peer.Started());
 
@@ -175,9 +222,14 @@ TEST(GridClipboardDesktop, DISABLED_CellsDragIntoAnotherProgramsTextView)
     G->SetCells(1, 1, "a");
     G->SetCells(2, 1, "b");
     G->SetSelection(TGridRect{1, 1, 2, 1});
-    Integer Stops = 0, Starts = 0;
+    bool Pressed = false;
+    Integer Starts = 0, Stops = 0, StopEffect = -1;
+    G->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, Integer, Integer) { Pressed = true; };
     G->OnOleDragStart = [&](TObject*, Integer, Integer) { ++Starts; };
-    G->OnOleDragStop = [&](TObject*, Integer) { ++Stops; };
+    G->OnOleDragStop = [&](TObject*, Integer Effect) {
+        ++Stops;
+        StopEffect = Effect;
+    };
     Form->Show();
     auto* Gtk = dynamic_cast<GtkBackend*>(&Backend());
     ASSERT_NE(Gtk, nullptr);
@@ -186,19 +238,38 @@ TEST(GridClipboardDesktop, DISABLED_CellsDragIntoAnotherProgramsTextView)
         << "the other program's window did not come up";
     PumpUntil([] { return false; }, 300);
 
+    const guint hook = g_signal_add_emission_hook(g_signal_lookup("drag-begin", GTK_TYPE_WIDGET), 0,
+                                                  OnDragBegin, nullptr, nullptr);
     const TRect R = G->CellRect(1, 1);
     const TPoint P = G->ClientToScreen(TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
     const std::string X = std::to_string(P.X), Y = std::to_string(P.Y);
-    ASSERT_TRUE(
-        Shell("(xdotool mousemove --sync " + X + " " + Y + " mousedown 1; sleep 0.3; xdotool mousemove " +
-              std::to_string(P.X + 10) + " " + Y +
-              "; sleep 0.5; xdotool mousemove --sync 400 150; sleep 0.3; xdotool mousemove --sync 640 "
-              "140; sleep 0.3; xdotool mousemove --sync 650 150; sleep 0.5; xdotool mouseup 1) "
-              ">/dev/null 2>&1 &"));
-    EXPECT_TRUE(
-        PumpUntil([&] { return ReadFile(out).value_or("").find("a\tb") != std::string::npos; }, 30000))
-        << "the view holds: " << ReadFile(out).value_or("") << "; drag started " << Starts;
-    EXPECT_TRUE(PumpUntil([&] { return Stops == 1; }, 5000)) << "the drag did not end with a drop";
+    // Press on the selection; a move of 10 pixels starts the drag, which crosses our window and
+    // leaves it over the view; the button is let go there once the view takes the drag.
+    PointerSteps = {
+        {[&] { return Pressed; }, "xdotool mousemove " + std::to_string(P.X + 10) + " " + Y},
+        {[&] { return Starts == 1; }, "xdotool mousemove --sync 400 150"},
+        {nullptr, "xdotool mousemove --sync 650 150"},
+        {[] { return Leaving && gdk_drag_context_get_selected_action(Leaving) != 0; }, "xdotool mouseup 1"},
+    };
+    StepWaitSince = 0;
+    StepsForced = 0;
+    g_timeout_add_full(G_PRIORITY_LOW, 20, TakePointerStep, nullptr, nullptr);
+    ASSERT_TRUE(Shell("xdotool mousemove --sync " + X + " " + Y + " mousedown 1"));
+    // The drag loop runs inside this pump: once the last step is taken and the pump looks again,
+    // the drag is over.
+    EXPECT_TRUE(PumpUntil([&] { return Stops == 1 || PointerSteps.empty(); }, 60000));
+    EXPECT_EQ(Stops, 1) << "the drag did not end with a drop; drag started " << Starts;
+    EXPECT_TRUE(PointerSteps.empty()) << PointerSteps.size() << " step(s) of the drag were not taken";
+    EXPECT_EQ(StepsForced, 0) << "steps taken without what they waited for";
+    PointerSteps.clear();
+    g_signal_remove_emission_hook(g_signal_lookup("drag-begin", GTK_TYPE_WIDGET), hook);
+    g_clear_object(&Leaving);
+    EXPECT_EQ(StopEffect, Integer(DROPEFFECT_COPY)) << "the view copies";
+    EXPECT_TRUE(PumpUntil([&] { return WithoutCR(ReadFile(out).value_or("")) == "a\tb"; }))
+        << "the view holds: " << ReadFile(out).value_or("");
+    EXPECT_EQ(G->Cells(1, 1), "a") << "a copy leaves the cells";
+    EXPECT_EQ(G->Cells(2, 1), "b");
+    EXPECT_EQ(G->DragImageForm(), nullptr) << "the picture went with the drag";
 
     Form->Free();
     PumpUntil([] { return false; }, 100);

@@ -17,6 +17,19 @@
 
 namespace {
 
+// An empty input shape: the pointer's events, and the searches of other programs and of GTK's
+// own drags for the window under the pointer, go to what lies beneath.
+void SetClickThrough(GtkWidget* window, bool passes)
+{
+    if (!passes) {
+        gtk_widget_input_shape_combine_region(window, nullptr);
+        return;
+    }
+    cairo_region_t* none = cairo_region_create();
+    gtk_widget_input_shape_combine_region(window, none);
+    cairo_region_destroy(none);
+}
+
 constexpr int WheelDelta = 120;
 // How long a window's geometry must stay unchanged before the window system's idea of it is
 // taken over by the layer.
@@ -447,6 +460,8 @@ GtkBackend::Native& GtkBackend::Ensure(HWND hwnd)
         gtk_window_set_accept_focus(w, FALSE);
         gtk_window_set_focus_on_map(w, FALSE);
     }
+    if (PassesMouseThrough(ex))
+        SetClickThrough(n.Window, true);
 
     n.Area = gtk_drawing_area_new();
     gtk_widget_add_events(n.Area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
@@ -547,6 +562,12 @@ void GtkBackend::StateFromWindowManager(Native& n, bool iconified, bool maximize
         else if (!iconified && maximized != bool(IsZoomed(h)))
             ShowWindow(h, maximized ? SW_MAXIMIZE : SW_RESTORE);
     });
+}
+
+void GtkBackend::WindowClickThrough(HWND hwnd, bool passes)
+{
+    if (Native* n = Find(hwnd))
+        SetClickThrough(n->Window, passes);
 }
 
 // A compositing window manager shows the opacity; without one the window stays opaque.

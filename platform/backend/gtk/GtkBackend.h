@@ -41,6 +41,7 @@ public:
     void WindowShown(HWND, bool visible) override;
     void WindowMoved(HWND, const TRect& screenRect) override;
     void WindowOpacity(HWND, BYTE alpha) override;
+    void WindowClickThrough(HWND, bool passes) override;
     void WindowRestacked() override;
     void WindowPainted(HWND, const TRect& rect) override;
     void WindowDestroyed(HWND) override;
@@ -80,7 +81,8 @@ public:
     void DragMotion(Native& n, GdkDragContext* ctx, int x, int y, unsigned time, bool drop);
     void DragLeft(Native& n, GdkDragContext* ctx);
     void DragData(Native& n, GdkDragContext* ctx, GtkSelectionData* sd);
-    DWORD DragToDesktop(const ClipboardFormats& data, DWORD okEffects) override;
+    DWORD DragToDesktop(const ClipboardFormats& data, DWORD okEffects,
+                        const DesktopDragFollow& follow = nullptr) override;
     HBITMAP FileTypeIcon(const std::string& fileName, int size) override;
     void OwnClipboardLost();
     void ForeignClipboardChanged();

@@ -46,12 +46,26 @@ GdkDragAction OneAction(DWORD e)
     return GdkDragAction(0);
 }
 
-DWORD KeyStateNow()
+GdkDevice* Pointer()
 {
-    GdkDisplay* d = gdk_display_get_default();
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(d));
+    return gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+}
+
+// Where the pointer is on the screen, and the buttons and modifiers held.
+GdkModifierType PointerState(gint& x, gint& y)
+{
     GdkModifierType mask = GdkModifierType(0);
-    gdk_window_get_device_position(gdk_get_default_root_window(), pointer, nullptr, nullptr, &mask);
+    gdk_window_get_device_position(gdk_get_default_root_window(), Pointer(), &x, &y, &mask);
+    return mask;
+}
+
+// The MK_ buttons and keys held now, and where the pointer is on the screen.
+DWORD PointerNow(POINT* at = nullptr)
+{
+    gint x = 0, y = 0;
+    const GdkModifierType mask = PointerState(x, y);
+    if (at)
+        *at = POINT{x, y};
     DWORD k = 0;
     if (mask & GDK_BUTTON1_MASK)
         k |= MK_LBUTTON;
@@ -66,6 +80,25 @@ DWORD KeyStateNow()
     if (mask & GDK_MOD1_MASK)
         k |= MkAlt;
     return k;
+}
+
+// A pointer move to where the pointer is now, as if over window.
+GdkEvent* MotionHere(GdkWindow* window)
+{
+    gint x = 0, y = 0, ox = 0, oy = 0;
+    const GdkModifierType mask = PointerState(x, y);
+    gdk_window_get_origin(window, &ox, &oy);
+    GdkEvent* e = gdk_event_new(GDK_MOTION_NOTIFY);
+    e->motion.window = GDK_WINDOW(g_object_ref(window));
+    e->motion.send_event = TRUE;
+    e->motion.time = GDK_CURRENT_TIME;
+    e->motion.x = x - ox;
+    e->motion.y = y - oy;
+    e->motion.x_root = x;
+    e->motion.y_root = y;
+    e->motion.state = mask;
+    gdk_event_set_device(e, Pointer());
+    return e;
 }
 
 gboolean OnDragMotion(GtkWidget*, GdkDragContext* ctx, gint x, gint y, guint time, gpointer data)
@@ -217,7 +250,7 @@ void GtkBackend::AnswerDrag()
     d.Phase = drop ? DesktopDragPhase::Drop : DesktopDragPhase::Over;
     d.Window = Incoming.Over->Hwnd;
     d.Screen = Incoming.Pt;
-    d.KeyState = KeyStateNow();
+    d.KeyState = PointerNow();
     d.OkEffects = EffectsOf(gdk_drag_context_get_actions(ctx));
     d.Data = &Incoming.Data;
     // The other program is not left waiting for an answer that will never come.
@@ -239,13 +272,14 @@ void GtkBackend::AnswerDrag()
     }
 }
 
-DWORD GtkBackend::DragToDesktop(const ClipboardFormats& data, DWORD okEffects)
+DWORD GtkBackend::DragToDesktop(const ClipboardFormats& data, DWORD okEffects,
+                                const DesktopDragFollow& follow)
 {
     // From the window the pointer works in: the capture holder's, else the active one.
     HWND from = GetCapture() ? GetCapture() : GetActiveWindow();
     Native* n = from ? Find(GetAncestor(from, GA_ROOT)) : nullptr;
     // A drag needs the button still down: released already, there is nothing to drag.
-    if (!n || !n->Visible || data.empty() || !ActionsOf(okEffects) || !(KeyStateNow() & MK_LBUTTON))
+    if (!n || !n->Visible || data.empty() || !ActionsOf(okEffects) || !(PointerNow() & MK_LBUTTON))
         return 0;
     OutgoingState state;
     state.Data = &data;
@@ -261,13 +295,39 @@ DWORD GtkBackend::DragToDesktop(const ClipboardFormats& data, DWORD okEffects)
         g_signal_handler_disconnect(area.get(), failed);
         g_signal_handler_disconnect(area.get(), end);
     });
-    if (gtk_drag_begin_with_coordinates(area.get(), list.get(), ActionsOf(okEffects), 1, nullptr, -1, -1)) {
-        // A modal loop, as drags are: the program's own windows keep their input (a drop on one
-        // of them is answered here too).
-        while (!state.Done) {
-            g_main_context_iteration(nullptr, TRUE);
-            RunDeferred();
-        }
+    GdkDragContext* begun =
+        gtk_drag_begin_with_coordinates(area.get(), list.get(), ActionsOf(okEffects), 1, nullptr, -1, -1);
+    if (!begun)
+        return 0;
+    // GTK looks for the window under the pointer on pointer moves only, and none may come: the
+    // button let go right where the drag left our windows, or the move that left them read by
+    // the program's own drag loop. A move to where the pointer is is queued behind the begin:
+    // the drag takes it as its first move and finds the window there.
+    const THandleOwner<GdkEvent, gdk_event_free> moved(MotionHere(gtk_widget_get_window(area.get())));
+    gdk_display_put_event(gdk_display_get_default(), moved.get());
+    const TOwnedGObject<GdkDragContext> ctx(GDK_DRAG_CONTEXT(g_object_ref(begun)));
+    // The pointer, the keys and the other program's answer as last told to the follower.
+    POINT toldAt{-1, -1};
+    DWORD toldKeys = ~DWORD(0), toldEffect = ~DWORD(0);
+    auto tell = [&](DWORD effect) {
+        POINT at{};
+        const DWORD keys = PointerNow(&at);
+        // The source may give the drag up, as it may at any step of a drag.
+        if (follow && (at.X != toldAt.X || at.Y != toldAt.Y || keys != toldKeys || effect != toldEffect) &&
+            !follow(at, keys, effect) && !state.Done)
+            gtk_drag_cancel(ctx.get());
+        toldAt = at;
+        toldKeys = keys;
+        toldEffect = effect;
+    };
+    // A modal loop, as drags are: the program's own windows keep their input (a drop on one of
+    // them is answered here too).
+    while (!state.Done) {
+        tell(EffectsOf(gdk_drag_context_get_selected_action(ctx.get())) & okEffects);
+        g_main_context_iteration(nullptr, TRUE);
+        RunDeferred();
     }
-    return state.Failed ? 0 : state.Effect & okEffects;
+    const DWORD took = state.Failed ? 0 : state.Effect & okEffects;
+    tell(took);
+    return took;
 }

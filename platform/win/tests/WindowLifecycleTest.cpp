@@ -176,6 +176,15 @@ TEST_F(WindowLifecycleTest, ZOrderDecidesWhichWindowIsUnderAPoint)
     SetWindowPos(topmost, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetWindowPos(normal, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     EXPECT_EQ(WindowFromPoint(POINT{10, 10}), normal);
+
+    // A layered window with WS_EX_TRANSPARENT lets the mouse through to what lies beneath; either
+    // style alone does not.
+    HWND picture = Top(0, 0, 50, 50, WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST | WS_EX_LAYERED);
+    EXPECT_EQ(WindowFromPoint(POINT{10, 10}), picture);
+    SetWindowLong(picture, GWL_EXSTYLE, WS_EX_TOPMOST | WS_EX_LAYERED | WS_EX_TRANSPARENT);
+    EXPECT_EQ(WindowFromPoint(POINT{10, 10}), normal);
+    SetWindowLong(picture, GWL_EXSTYLE, WS_EX_TOPMOST | WS_EX_TRANSPARENT);
+    EXPECT_EQ(WindowFromPoint(POINT{10, 10}), picture);
 }
 
 TEST_F(WindowLifecycleTest, TheScreenIsOneMonitorWithItsWorkArea)

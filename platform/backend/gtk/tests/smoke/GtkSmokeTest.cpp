@@ -685,8 +685,12 @@ TEST_F(GtkSmoke, DragAndDropGoesThroughTheDesktop)
                                  nullptr, nullptr, nullptr);
     HWND target = CreateWindowEx(0, "SmokeDropTarget", "Target", WS_POPUP, 500, 450, 150, 100, nullptr,
                                  nullptr, nullptr, nullptr);
+    // A picture that lets the mouse through lies over the drop point: the drop goes beneath it.
+    HWND picture = CreateWindowEx(WS_EX_TOPMOST | WS_EX_LAYERED | WS_EX_TRANSPARENT, "SmokeDropTarget",
+                                  "Picture", WS_POPUP, 530, 480, 60, 40, nullptr, nullptr, nullptr, nullptr);
     ShowWindow(source, SW_SHOW);
     ShowWindow(target, SW_SHOWNA);
+    ShowWindow(picture, SW_SHOWNA);
     Drops = DropSeen{};
     SetDesktopDropHandler([](const DesktopDrag& d) -> DWORD {
         Drops.Phases.push_back(d.Phase);
@@ -699,7 +703,8 @@ TEST_F(GtkSmoke, DragAndDropGoesThroughTheDesktop)
     });
     ASSERT_TRUE(PumpUntil([&] {
         return gtk_widget_get_mapped(Gtk()->NativeWindow(source)) &&
-               gtk_widget_get_mapped(Gtk()->NativeWindow(target));
+               gtk_widget_get_mapped(Gtk()->NativeWindow(target)) &&
+               gtk_widget_get_mapped(Gtk()->NativeWindow(picture));
     }));
     PumpFor(200);
     // The moves and the release come from another process while the drag runs here, each once
@@ -725,6 +730,7 @@ TEST_F(GtkSmoke, DragAndDropGoesThroughTheDesktop)
     SetDesktopDropHandler(nullptr);
     DestroyWindow(source);
     DestroyWindow(target);
+    DestroyWindow(picture);
 }
 
 // The contents of a file, or nothing while it is not there.
