@@ -218,7 +218,7 @@ Int64 TCellRecordList::SaveAndCalcRange(TOle2File* DataStream, const TXlsCellRan
                                         bool NeedsRecalc)
 {
     if (FPacked)
-        return SavePacked(DataStream, CellRange);
+        return Span().Save(DataStream, CellRange);
     Int64 size = 0;
     if (Count() == 0 || !Items(0))
         return 0;

@@ -115,12 +115,55 @@ struct TPlainCell {
 
     // The data size of the records a plain cell stands for; 0 for any other id.
     static Word BodySize(Word aId);
+    // The cell of a record's data (the id's BodySize bytes); a LABELSST's entry is left at 0.
+    static TPlainCell FromBody(Word aId, const Byte* Data);
     // Fills Out (at least 14 bytes) with the record data of this cell in row aRow; returns its size.
     Word Body(Word aRow, const TSST* SST, Byte* Out) const;
     // The cell's value as its record reads it.
     TXlsVariant Value(const TSST* SST) const;
 };
 static_assert(sizeof(TPlainCell) == 16);
+
+// A packed cell: its column, its kind (pkBlank and so on), its XF and its value: the RK, the
+// shared string's entry reference, the BOOLERR bytes, or for a NUMBER the index of its value in
+// the numbers its keeper holds beside the cells.
+struct TPackedCell {
+    Byte Col;
+    Byte Kind;
+    Word XF;
+    LongWord Value;
+};
+static_assert(sizeof(TPackedCell) == 8);
+inline constexpr Byte pkBlank = 0, pkRK = 1, pkNumber = 2, pkLabel = 3, pkBoolErr = 4;
+
+// A row's packed cells where their keeper holds them (a row list of its own, or a sheet's
+// THeldCells), sorted by column, with what reading and writing them needs.
+struct TPackedSpan {
+    TPackedCell* Cells = nullptr;
+    size_t Count = 0;
+    const double* Numbers = nullptr; // the values NUMBER cells point into
+    const TSST* SST = nullptr;       // the table LABELSST cells point into (null when gone)
+    Word Row = 0;
+
+    // The index of the first cell of a column, -1 for none.
+    Integer Find(Integer aCol) const;
+    // The index of the first cell at or right of a column (Count when none).
+    Integer LowerBound(Integer aCol) const;
+    TPlainCell Expanded(const TPackedCell& Cell) const;
+    // The value of the cell of a column into Value (empty when there is none), as
+    // TPlainCell::Value gives it, reusing Value's text storage.
+    void Read(Integer aCol, TXlsVariant& Value) const;
+    // Writes (DataStream given) or sizes the cells in the range, RK and BLANK cells of adjacent
+    // columns joined into MULRK and MULBLANK as record rows join them.
+    Int64 Save(TOle2File* DataStream, const TXlsCellRange& CellRange) const;
+};
+// Packs a cell that TCellRecordList::Fits; a NUMBER gets NumberIndex as its value.
+TPackedCell PackedOf(const TPlainCell& Cell, LongWord NumberIndex);
+// Sorts packed cells by column, equal columns keeping their order; false when they already were.
+bool SortPackedCells(TPackedCell* Cells, size_t Count);
+// Packs the aCount items of a MULRK (aId xlr_RK: XF and RK) or MULBLANK run (XF) from column
+// aFirst on into Out.
+void PackRun(Word aId, Word aFirst, const Byte* Items, Integer aCount, TPackedCell* Out);
 
 // Storage from the record pools for the small arrays of rows: their slabs outlive a closed
 // workbook, so opening the next one does not fault fresh memory in again.
@@ -178,18 +221,31 @@ public:
     // LABELSST's entry already holds the reference the cell keeps (false: the caller keeps it).
     bool PackPlain(Word aRow, const TPlainCell& Cell, TSST* SST);
     void ReservePacked(Integer aCount) { FPlain.reserve(static_cast<size_t>(std::max<Integer>(aCount, 0))); }
+    // Takes in, as its packed cells, the cells of row aRow a sheet held outside it (the row must be
+    // empty): their string references, in the table Link leads to, pass to this row.
+    void AdoptPacked(Word aRow, const TPackedSpan& Span, bool Sorted, const TSST::TLink& Link);
+    // The plain cell a record stands for, with the table its label points into (null for other
+    // cells); false when the record has no packed form (other data, a CONTINUE, no table).
+    static bool PlainOf(TCellRecord& Rec, TPlainCell& Cell, TSST*& SST);
+    // True when Cell has a packed form (column and entry reference within its fields).
+    static bool Fits(const TPlainCell& Cell);
+    // The plain cell of a file's record data (see AddPlain): a label's entry is the one its
+    // index names in SST (no reference taken); an index beyond the table (or no table) raises
+    // "Error reading Excel records. File invalid".
+    static TPlainCell PlainFromFile(Word aId, const Byte* Data, TSST* SST);
 
     // Members that work whether the row is packed or not.
     Integer CellCount() const { return FPacked ? static_cast<Integer>(FPlain.size()) : Count(); }
-    // The packed cell of a column (the first of equal columns) into Cell; false when there is
-    // none. Sorts the row first.
-    bool FindPacked(Integer aCol, TPlainCell& Cell);
+    // True when a packed cell of the column is there. Sorts the row first.
     bool HasPacked(Integer aCol) { return FindPackedIndex(aCol) >= 0; }
-    // The value of the packed cell of a column into Value (empty when there is none), as
-    // TPlainCell::Value gives it, without the cell made whole first.
-    void ReadPacked(Integer aCol, TXlsVariant& Value);
     // The shared string table packed LABELSST cells point into (null when gone or none).
     TSST* SST() const { return FSST ? *FSST : nullptr; }
+    // The packed cells, sorted first (none when the row holds records).
+    TPackedSpan SortedSpan()
+    {
+        SortPacked();
+        return Span();
+    }
     // Column of the cell at Index (0-based) after sorting, -1 past the end.
     Integer ColumnAt(Integer Index);
     // Like Find: true with the index of a cell of that column, or false with the insertion index.
@@ -203,16 +259,6 @@ protected:
                        const TSheetInfo& SheetInfo) override;
 
 private:
-    // A packed cell: its column, its kind (an index of PackedIds), its XF and its value: the RK,
-    // the shared string's entry reference, the BOOLERR bytes, or for a NUMBER the index of its
-    // value in FNumbers.
-    struct TPackedCell {
-        Byte Col;
-        Byte Kind;
-        Word XF;
-        LongWord Value;
-    };
-    static_assert(sizeof(TPackedCell) == 8);
     // The values of a row's NUMBER cells. Few rows have any (RK holds most numbers), so the
     // array is made with the first one and an empty row list pays one pointer for it.
     class TNumbers {
@@ -227,6 +273,7 @@ private:
             return *this;
         }
         size_t size() const { return FValues ? FValues->size() : 0; }
+        const double* data() const { return FValues ? FValues->data() : nullptr; }
         double operator[](size_t I) const { return (*FValues)[I]; }
         // Room for one more value, so that push_back cannot fail.
         void MakeRoom()
@@ -235,6 +282,13 @@ private:
                 FValues = std::make_unique<TValues>();
             if (FValues->size() == FValues->capacity())
                 FValues->reserve(std::max<size_t>(4, 2 * FValues->size()));
+        }
+        // Room for n more values.
+        void Reserve(size_t n)
+        {
+            if (!FValues)
+                FValues = std::make_unique<TValues>();
+            FValues->reserve(FValues->size() + n);
         }
         void push_back(double V) noexcept { FValues->push_back(V); }
         void clear() noexcept { FValues.reset(); }
@@ -250,15 +304,16 @@ private:
     void SortPacked();
     // The index of the packed cell of a column (the first of equal ones), -1 for none.
     Integer FindPackedIndex(Integer aCol);
-    // True when Cell has a packed form (column and entry reference within its fields).
-    static bool Fits(const TPlainCell& Cell);
-    TPlainCell Expanded(const TPackedCell& Cell) const;
+    // The packed cells as they lie (sorted or not).
+    TPackedSpan Span() const
+    {
+        return {const_cast<TPackedCell*>(FPlain.data()), FPlain.size(), FNumbers.data(), SST(), FRow};
+    }
     // Appends Cell (it fits, and MakeRoom made room for it): cannot fail.
     void Append(const TPlainCell& Cell) noexcept;
     // Room for one more packed cell (and its number), so that adding it cannot fail.
     void MakeRoom(bool Number = true);
     void ReleaseEntries() noexcept;
-    Int64 SavePacked(TOle2File* DataStream, const TXlsCellRange& CellRange);
 };
 
 // The ROW records of a sheet, indexed by row number (item r is row r's record or null).

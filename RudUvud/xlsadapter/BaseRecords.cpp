@@ -21,14 +21,16 @@ void TRecordBody::resize(size_t Size, Byte Fill)
 {
     if (Size > 0xFFFFFFFFu)
         XlsError(ErrInternal);
-    const size_t cap = FCapacity ? FCapacity : InlineSize;
-    if (Size > cap) {
+    if (Size > Room()) {
+        // (Only a borrowed body can be cut short here.)
+        const size_t keep = std::min<size_t>(FSize, Size);
         Byte* heap = static_cast<Byte*>(PoolAllocate(Size));
-        std::memcpy(heap, data(), FSize);
-        if (FCapacity)
+        std::memcpy(heap, data(), keep);
+        if (FCapacity && FCapacity != BorrowedBytes)
             PoolFree(FHeap, FCapacity);
         FHeap = heap;
         FCapacity = static_cast<std::uint32_t>(Size);
+        FSize = static_cast<std::uint32_t>(keep);
     }
     if (Size > FSize)
         std::memset(data() + FSize, Fill, Size - FSize);
@@ -39,7 +41,7 @@ void TRecordBody::assign(const Byte* First, const Byte* Last)
 {
     const size_t n = static_cast<size_t>(Last - First);
     // The source may lie in this body: copy it out before the storage changes.
-    if (n > (FCapacity ? FCapacity : InlineSize)) {
+    if (n > Room()) {
         TRecordBody fresh;
         fresh.resize(n);
         std::memcpy(fresh.data(), First, n);
@@ -49,6 +51,17 @@ void TRecordBody::assign(const Byte* First, const Byte* Last)
     if (n > 0)
         std::memmove(data(), First, n);
     FSize = static_cast<std::uint32_t>(n);
+}
+
+TRecordBody TRecordBody::Borrowed(const Byte* Data, size_t Size)
+{
+    if (Size > 0xFFFF)
+        XlsError(ErrInternal);
+    TRecordBody body;
+    body.FHeap = const_cast<Byte*>(Data);
+    body.FSize = static_cast<std::uint32_t>(Size);
+    body.FCapacity = BorrowedBytes;
+    return body;
 }
 
 void TRecordBody::Take(TRecordBody& Other) noexcept
@@ -120,8 +133,10 @@ TSpareSlabs& SpareSlabs()
     return *spare;
 }
 
-// A new chunk aligned to its size, so that the system can map it with huge pages.
-Byte* NewChunk()
+// A new chunk aligned to its size, so that the system can map it with huge pages. The first
+// chunk is left to small pages: most workbooks need few records (a large sheet's plain cells are
+// held packed, not as records), and a huge page would make them clear and fault in all 2 MB.
+Byte* NewChunk(bool First)
 {
     void* mem = ::mmap(nullptr, 2 * PoolChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mem == MAP_FAILED)
@@ -132,7 +147,8 @@ Byte* NewChunk()
         ::munmap(mem, aligned - start);
     if (const std::uintptr_t tail = start + 2 * PoolChunk - (aligned + PoolChunk); tail > 0)
         ::munmap(reinterpret_cast<void*>(aligned + PoolChunk), tail);
-    ::madvise(reinterpret_cast<void*>(aligned), PoolChunk, MADV_HUGEPAGE); // advice only
+    if (!First)
+        ::madvise(reinterpret_cast<void*>(aligned), PoolChunk, MADV_HUGEPAGE); // advice only
     return reinterpret_cast<Byte*>(aligned);
 }
 
@@ -149,7 +165,7 @@ TSlab* NewSlab()
                 --spare.Resident;
         } else {
             if (spare.ChunkNext == spare.ChunkEnd) {
-                spare.ChunkNext = NewChunk();
+                spare.ChunkNext = NewChunk(spare.ChunkEnd == nullptr);
                 spare.ChunkEnd = spare.ChunkNext + PoolChunk;
             }
             mem = spare.ChunkNext;
@@ -248,12 +264,46 @@ namespace {
 constexpr size_t HugePage = 2 * 1024 * 1024;
 constexpr size_t SmallPage = 4096;
 
-// A block's mapping ends at the page after its last byte, not at the next huge page: only the
-// whole huge pages inside it can be backed by huge pages, and the rest takes small pages, so a
-// block never holds (nor faults in) up to 2 MB it was not asked for.
+// On this kind of machine a fresh small page costs about as much as a few hundred KB of a huge
+// page, so large blocks are made of huge pages only. A block of more than half a huge page is
+// mapped on its own, to the end of its last huge page. Smaller blocks share huge pages: each is
+// cut, one size class (a power of two from LargeBlockMin to 1 MB) to a chunk, from a 2 MB chunk,
+// and goes back to its class's free blocks when freed, for the next block of its class (chunks
+// are never unmapped). A workbook's middle-sized arrays (row indexes, ROW bodies, the shared
+// strings' list) then take one or two huge pages between them rather than small pages each.
 size_t LargeMapping(size_t Size)
 {
-    return (Size + SmallPage - 1) & ~(SmallPage - 1);
+    return (Size + HugePage - 1) & ~(HugePage - 1);
+}
+
+constexpr size_t SharedClasses = 3; // 256 KB, 512 KB and 1 MB blocks
+static_assert(LargeBlockMin << (SharedClasses - 1) == HugePage / 2);
+
+// (Not under the sanitizers, which see a block used after it was freed only when it is unmapped.)
+bool Shared(size_t Size)
+{
+    return PoolRecords && Size <= HugePage / 2;
+}
+
+size_t SharedClass(size_t Size)
+{
+    size_t c = 0;
+    while ((LargeBlockMin << c) < Size)
+        ++c;
+    return c;
+}
+
+struct TSharedBlocks {
+    std::mutex Lock;
+    std::vector<void*> Free[SharedClasses];
+    size_t Cut[SharedClasses] = {}; // blocks cut so far: room for all of them is kept in Free
+};
+
+// Never destroyed: blocks may be freed by other objects' destructors at exit.
+TSharedBlocks& SharedBlocks()
+{
+    static TSharedBlocks* shared = new TSharedBlocks;
+    return *shared;
 }
 
 // Fresh address space of Bytes (a multiple of SmallPage) starting at a HugePage boundary.
@@ -278,22 +328,43 @@ void* LargeAllocate(size_t Size)
 {
     if (Size < LargeBlockMin)
         return ::operator new(Size);
-    return MapAligned(LargeMapping(Size));
+    if (!Shared(Size))
+        return MapAligned(LargeMapping(Size));
+    const size_t c = SharedClass(Size), block = LargeBlockMin << c;
+    TSharedBlocks& shared = SharedBlocks();
+    std::lock_guard<std::mutex> lock(shared.Lock);
+    std::vector<void*>& free = shared.Free[c];
+    if (free.empty()) {
+        // Room for every block of the class first, so that freeing one never needs memory.
+        free.reserve(shared.Cut[c] + HugePage / block);
+        Byte* chunk = MapAligned(HugePage);
+        for (size_t at = HugePage; at > 0; at -= block)
+            free.push_back(chunk + at - block); // the lowest block is handed out first
+        shared.Cut[c] += HugePage / block;
+    }
+    void* p = free.back();
+    free.pop_back();
+    return p;
 }
 
 void LargeFree(void* P, size_t Size) noexcept
 {
     if (!P)
         return;
-    if (Size < LargeBlockMin)
+    if (Size < LargeBlockMin) {
         ::operator delete(P);
-    else
+    } else if (!Shared(Size)) {
         ::munmap(P, LargeMapping(Size));
+    } else {
+        TSharedBlocks& shared = SharedBlocks();
+        std::lock_guard<std::mutex> lock(shared.Lock);
+        shared.Free[SharedClass(Size)].push_back(P); // within the room reserved when it was cut
+    }
 }
 
 void* LargeGrow(void* P, size_t Size, size_t NewSize, size_t Keep)
 {
-    if (!P || Size < LargeBlockMin || NewSize < LargeBlockMin) {
+    if (!P || Size < LargeBlockMin || NewSize < LargeBlockMin || Shared(Size) || Shared(NewSize)) {
         void* fresh = LargeAllocate(NewSize);
         if (P) {
             std::memcpy(fresh, P, std::min(Keep, NewSize));

@@ -27,10 +27,10 @@ struct TRecordHeader {
 void* PoolAllocate(size_t Size);
 void PoolFree(void* P, size_t Size) noexcept;
 
-// Blocks for the few large arrays of a workbook (a sheet's rows, the shared strings): from
-// LargeBlockMin bytes on they are mapped on their own, aligned so that the system may back them
-// with huge pages (a fresh page costs far more than the bytes in it on some machines); smaller
-// ones come from the heap. A block is freed with the size it was asked for.
+// Blocks for the few large arrays of a workbook (a sheet's rows and cells, the shared strings):
+// from LargeBlockMin bytes on they are made of huge pages (a fresh page costs far more than the
+// bytes in it on some machines), mapped on their own from 2 MB on and cut from shared huge pages
+// below that; smaller ones come from the heap. A block is freed with the size it was asked for.
 inline constexpr size_t LargeBlockMin = 256 * 1024;
 void* LargeAllocate(size_t Size);
 void LargeFree(void* P, size_t Size) noexcept;
@@ -59,6 +59,10 @@ public:
     TRecordBody(const Byte* First, const Byte* Last) { assign(First, Last); }
     TRecordBody(const ByteArray& Bytes) { assign(Bytes.data(), Bytes.data() + Bytes.size()); }
     TRecordBody(const TRecordBody& Other) { assign(Other.begin(), Other.end()); }
+    // A body that reads Size bytes where they lie, without a copy: they must outlive it and are
+    // never written through it. Any change (resize, assign) first copies them into storage of
+    // its own. For records that are read once and dropped.
+    static TRecordBody Borrowed(const Byte* Data, size_t Size);
     TRecordBody(TRecordBody&& Other) noexcept { Take(Other); }
     TRecordBody& operator=(const TRecordBody& Other)
     {
@@ -97,10 +101,13 @@ private:
         Byte FInline[InlineSize];
     };
     std::uint32_t FSize = 0;
-    std::uint32_t FCapacity = 0; // 0: the bytes are inline
+    std::uint32_t FCapacity = 0; // 0: the bytes are inline; BorrowedBytes: borrowed
+    static constexpr std::uint32_t BorrowedBytes = 0xFFFFFFFFu;
+    // The bytes the storage holds without new storage.
+    size_t Room() const { return FCapacity == BorrowedBytes ? 0 : FCapacity ? FCapacity : InlineSize; }
     void Free()
     {
-        if (FCapacity)
+        if (FCapacity && FCapacity != BorrowedBytes)
             PoolFree(FHeap, FCapacity);
         FCapacity = 0;
         FSize = 0;
@@ -274,11 +281,15 @@ public:
 // are chained to the record; a TABLE, ARRAY or QUICKTIP record is attached to the record before it
 // when that record takes it. A QUICKTIP after an HLINK kept as a plain record is left to be read
 // as a plain record of its own.
-std::unique_ptr<TBaseRecord> LoadRecords(TOle2File& DataStream, TRecordHeader& RecHeader);
+// With Borrow the record and its CONTINUE records keep borrowed bodies (TRecordBody::Borrowed)
+// wherever the document holds their bytes in memory: only for a record the caller reads and
+// drops before the document goes.
+std::unique_ptr<TBaseRecord> LoadRecords(TOle2File& DataStream, TRecordHeader& RecHeader,
+                                         bool Borrow = false);
 // The second half of LoadRecords, for a record whose data the caller has read, followed by the
 // header now in RecHeader: takes in the CONTINUE, TABLE, ARRAY, QUICKTIP or STRING record that
 // follows, or raises for one the record does not take, as LoadRecords does.
-void LoadRecordTail(TOle2File& DataStream, TRecordHeader& RecHeader, TBaseRecord& Rec);
+void LoadRecordTail(TOle2File& DataStream, TRecordHeader& RecHeader, TBaseRecord& Rec, bool Borrow = false);
 // True for the ids LoadRecordTail looks at; after any other the record is complete.
 bool IsRecordTail(Word Id);
 

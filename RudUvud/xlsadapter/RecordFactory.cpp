@@ -193,18 +193,31 @@ std::unique_ptr<TBaseRecord> CreateRecordById(Word Id, TRecordBody Data)
     return CreatorFor(Id)(Id, std::move(Data));
 }
 
-std::unique_ptr<TBaseRecord> LoadRecords(TOle2File& DataStream, TRecordHeader& RecHeader)
+namespace {
+
+// The data of the record whose header is RecHeader.
+TRecordBody ReadBody(TOle2File& DataStream, const TRecordHeader& RecHeader, bool Borrow)
 {
+    if (Borrow)
+        if (const Byte* in = DataStream.ReadInPlace(RecHeader.Size))
+            return TRecordBody::Borrowed(in, RecHeader.Size);
     // The data is read before anything is allocated for it beyond its own 16-bit size, so a
     // header cannot make the reader allocate more than 64 KB or read past the stream's end.
     // The body is read straight into the storage the record keeps (inside the record object
     // for small bodies): no buffer in between.
     TRecordBody data(RecHeader.Size);
     DataStream.ReadMem(data.data(), RecHeader.Size);
-    std::unique_ptr<TBaseRecord> rec = CreateRecordById(RecHeader.Id, std::move(data));
+    return data;
+}
 
+} // namespace
+
+std::unique_ptr<TBaseRecord> LoadRecords(TOle2File& DataStream, TRecordHeader& RecHeader, bool Borrow)
+{
+    std::unique_ptr<TBaseRecord> rec =
+        CreateRecordById(RecHeader.Id, ReadBody(DataStream, RecHeader, Borrow));
     ReadRecordHeader(DataStream, RecHeader);
-    LoadRecordTail(DataStream, RecHeader, *rec);
+    LoadRecordTail(DataStream, RecHeader, *rec, Borrow);
     return rec;
 }
 
@@ -213,15 +226,14 @@ bool IsRecordTail(Word Id)
     return Id == xlr_CONTINUE || Id == 0x0236 || Id == 0x0221 || Id == 0x0800 || Id == 0x0207;
 }
 
-void LoadRecordTail(TOle2File& DataStream, TRecordHeader& RecHeader, TBaseRecord& Rec)
+void LoadRecordTail(TOle2File& DataStream, TRecordHeader& RecHeader, TBaseRecord& Rec, bool Borrow)
 {
     switch (RecHeader.Id) {
     case xlr_CONTINUE: {
         TBaseRecord* last = &Rec;
         while (RecHeader.Id == xlr_CONTINUE) {
-            TRecordBody cd(RecHeader.Size);
-            DataStream.ReadMem(cd.data(), RecHeader.Size);
-            auto cont = std::make_unique<TContinueRecord>(xlr_CONTINUE, std::move(cd));
+            auto cont =
+                std::make_unique<TContinueRecord>(xlr_CONTINUE, ReadBody(DataStream, RecHeader, Borrow));
             TContinueRecord* raw = cont.get();
             last->AddContinue(std::move(cont));
             last = raw;

@@ -90,19 +90,18 @@ void TCellValues::GetValueX2(Integer Row, Integer Col, TXlsCellValue& Value, TRT
     CheckRowCol(Row, Col);
     Runs.clear();
     Value = TXlsCellValue();
-    TCellRecordList* row = FCells.CellList().StoredCells(Row);
-    if (!row)
-        return;
     // A packed row is read as it is kept.
-    if (row->Packed()) {
-        TPlainCell cell;
-        if (!row->FindPacked(Col, cell))
+    bool packed;
+    const TPackedSpan span = FCells.CellList().PackedRow(Row, packed);
+    if (packed) {
+        const Integer at = span.Find(Col);
+        if (at < 0)
             return;
+        const TPlainCell cell = span.Expanded(span.Cells[at]);
         Value.XFIndex = cell.XF;
-        const TSST* sst = row->SST();
-        Value.CellValue = cell.Value(sst);
-        if (cell.Id == xlr_LABELSST && sst)
-            Runs = sst->EntryRuns(cell.Entry);
+        Value.CellValue = cell.Value(span.SST);
+        if (cell.Id == xlr_LABELSST && span.SST)
+            Runs = span.SST->EntryRuns(cell.Entry);
         return;
     }
     TCellRecord* rec = FCells.CellList().FindCell(Row, Col);
@@ -135,16 +134,16 @@ void TCellValues::GetValueX2(Integer Row, Integer Col, TXlsCellValue& Value, TRT
 void TCellValues::GetVariant(Integer Row, Integer Col, TXlsVariant& Value) const
 {
     CheckRowCol(Row, Col);
-    TCellRecordList* row = FCells.CellList().StoredCells(Row);
-    if (!row || !row->Packed()) {
-        TXlsCellValue v;
-        TRTFRunList runs;
-        if (row)
-            GetValueX2(Row, Col, v, runs);
-        Value = std::move(v.CellValue);
+    bool packed;
+    const TPackedSpan span = FCells.CellList().PackedRow(Row, packed);
+    if (packed) {
+        span.Read(Col, Value);
         return;
     }
-    row->ReadPacked(Col, Value);
+    TXlsCellValue v;
+    TRTFRunList runs;
+    GetValueX2(Row, Col, v, runs);
+    Value = std::move(v.CellValue);
 }
 
 TXlsCellValue TCellValues::GetValue(Integer Row, Integer Col) const
@@ -163,8 +162,7 @@ void TCellValues::SetValueX2(Integer Row, Integer Col, const TXlsCellValue& Valu
     const Integer def = DefaultXF(Row, Col);
     // A new cell of a row whose cells are packed (or that has none) is found without turning
     // the row's cells into records, and is packed in turn below.
-    TCellRecordList* stored = FCells.CellList().StoredCells(Row);
-    const bool packable = !stored || (stored->Packed() ? !stored->HasPacked(Col) : stored->Count() == 0);
+    const bool packable = FCells.CellList().CanPackAt(Row, Col);
     TCellRecord* old = packable ? nullptr : FCells.CellList().FindCell(Row, Col);
     Integer xf = def;
     if (old)
@@ -250,7 +248,7 @@ bool TCellValues::PackValue(Integer Row, Integer Col, Word XF, const TXlsVariant
     }
     bool taken = false;
     try {
-        taken = FCells.CellList().PackingRow(Row)->PackPlain(static_cast<Word>(Row), cell, sst);
+        taken = FCells.CellList().PackPlain(static_cast<Word>(Row), cell, sst);
     } catch (...) {
         if (sst)
             sst->DecRef(cell.Entry);

@@ -303,7 +303,10 @@ private:
         if (Offset < FLetGo + 2 * Keep)
             return;
         const size_t upTo = (Offset - Keep) & ~size_t(4095);
-        ::madvise(const_cast<Byte*>(FMap) + FLetGo, upTo - FLetGo, MADV_DONTNEED); // advice only
+        // From the start: pages let go before and read again since (a record read in place,
+        // such as the shared strings, is looked at after the reading has moved on) go too.
+        // Pages that were let go and not read again cost the system next to nothing.
+        ::madvise(const_cast<Byte*>(FMap), upTo, MADV_DONTNEED); // advice only
         FLetGo = upTo;
     }
 };

@@ -199,10 +199,10 @@ Integer TXLSFile::ColByIndex(Integer Row, Integer ColIndex)
     TWorkSheet* WS = WorkSheet();
     if (!WS || Row < 1)
         return 0;
-    TCellRecordList* L = WS->Cells().CellList().StoredCells(Row - 1);
-    if (!L || ColIndex < 1 || ColIndex > L->CellCount())
+    TCellList& L = WS->Cells().CellList();
+    if (ColIndex < 1 || ColIndex > L.CellCount(Row - 1))
         return 0;
-    return L->ColumnAt(ColIndex - 1) + 1;
+    return L.ColumnAt(Row - 1, ColIndex - 1) + 1;
 }
 
 Integer TXLSFile::ColIndex(Integer Row, Integer Col)
@@ -210,11 +210,11 @@ Integer TXLSFile::ColIndex(Integer Row, Integer Col)
     TWorkSheet* WS = WorkSheet();
     if (!WS || Row < 1)
         return 0;
-    TCellRecordList* L = WS->Cells().CellList().StoredCells(Row - 1);
-    if (!L || L->CellCount() == 0)
+    TCellList& L = WS->Cells().CellList();
+    if (L.CellCount(Row - 1) == 0)
         return 0;
     Integer Index = 0;
-    L->FindColumn(Col, Index);
+    L.FindColumn(Row - 1, Col, Index);
     return Index + 1;
 }
 

@@ -71,11 +71,7 @@ TXlsVariant TPlainCell::Value(const TSST* SST) const
     }
 }
 
-namespace {
-
-// A packed cell from its record data (the id's BodySize bytes); a LABELSST's entry is left to
-// the caller.
-TPlainCell Unpacked(Word aId, const Byte* Data)
+TPlainCell TPlainCell::FromBody(Word aId, const Byte* Data)
 {
     TPlainCell c;
     c.Id = aId;
@@ -98,15 +94,12 @@ TPlainCell Unpacked(Word aId, const Byte* Data)
     return c;
 }
 
-} // namespace
-
-// ---- TCellRecordList: the packed form --------------------------------------------------------------
+// ---- Packed cells ---------------------------------------------------------------------------------
 
 namespace {
 
 // The record ids of the packed kinds, by kind.
 constexpr Word PackedIds[] = {xlr_BLANK, xlr_RK, xlr_NUMBER, xlr_LABELSST, xlr_BOOLERR};
-constexpr Byte pkBlank = 0, pkRK = 1, pkNumber = 2, pkLabel = 3, pkBoolErr = 4;
 
 Byte PackedKind(Word aId)
 {
@@ -126,13 +119,40 @@ Byte PackedKind(Word aId)
 
 } // namespace
 
-bool TCellRecordList::Fits(const TPlainCell& Cell)
+// ---- TPackedSpan -------------------------------------------------------------------------------------
+
+TPackedCell PackedOf(const TPlainCell& Cell, LongWord NumberIndex)
 {
-    return Cell.Col <= XlsWholeSheet.LastCol && TPlainCell::BodySize(Cell.Id) != 0 &&
-           (Cell.Id != xlr_LABELSST || (Cell.Entry >= 0 && Cell.Entry <= Int64(0xFFFFFFFF)));
+    TPackedCell p{static_cast<Byte>(Cell.Col), PackedKind(Cell.Id), Cell.XF, 0};
+    switch (p.Kind) {
+    case pkRK:
+        p.Value = Cell.RK;
+        break;
+    case pkNumber:
+        p.Value = NumberIndex;
+        break;
+    case pkLabel:
+        p.Value = static_cast<LongWord>(Cell.Entry);
+        break;
+    case pkBoolErr:
+        p.Value = Cell.Flags[0] | (LongWord(Cell.Flags[1]) << 8);
+        break;
+    default:
+        break;
+    }
+    return p;
 }
 
-TPlainCell TCellRecordList::Expanded(const TPackedCell& Cell) const
+bool SortPackedCells(TPackedCell* Cells, size_t Count)
+{
+    const auto before = [](const TPackedCell& a, const TPackedCell& b) { return a.Col < b.Col; };
+    if (std::is_sorted(Cells, Cells + Count, before))
+        return false;
+    std::stable_sort(Cells, Cells + Count, before);
+    return true;
+}
+
+TPlainCell TPackedSpan::Expanded(const TPackedCell& Cell) const
 {
     TPlainCell c;
     c.Col = Cell.Col;
@@ -143,7 +163,7 @@ TPlainCell TCellRecordList::Expanded(const TPackedCell& Cell) const
         c.RK = Cell.Value;
         break;
     case pkNumber:
-        c.Number = FNumbers[Cell.Value];
+        c.Number = Numbers[Cell.Value];
         break;
     case pkLabel:
         c.Entry = Cell.Value;
@@ -158,27 +178,149 @@ TPlainCell TCellRecordList::Expanded(const TPackedCell& Cell) const
     return c;
 }
 
-void TCellRecordList::Append(const TPlainCell& Cell) noexcept
+Integer TPackedSpan::LowerBound(Integer aCol) const
 {
-    TPackedCell p{static_cast<Byte>(Cell.Col), PackedKind(Cell.Id), Cell.XF, 0};
-    switch (p.Kind) {
+    // A row filled from its first column on holds column c at index c: found with no search.
+    if (aCol >= 0 && static_cast<size_t>(aCol) < Count && Cells[aCol].Col == aCol &&
+        (aCol == 0 || Cells[aCol - 1].Col < aCol))
+        return aCol;
+    const TPackedCell* it = std::lower_bound(Cells, Cells + Count, aCol,
+                                             [](const TPackedCell& c, Integer col) { return c.Col < col; });
+    return static_cast<Integer>(it - Cells);
+}
+
+Integer TPackedSpan::Find(Integer aCol) const
+{
+    const Integer at = LowerBound(aCol);
+    return static_cast<size_t>(at) < Count && Cells[at].Col == aCol ? at : -1;
+}
+
+void TPackedSpan::Read(Integer aCol, TXlsVariant& Value) const
+{
+    const Integer at = Find(aCol);
+    Value.Number = 0;
+    Value.Boolean = false;
+    if (at < 0) {
+        Value.VarType = xvEmpty;
+        Value.Text.clear();
+        return;
+    }
+    const TPackedCell& c = Cells[at];
+    switch (c.Kind) {
     case pkRK:
-        p.Value = Cell.RK;
+        Value.VarType = xvNumber;
+        Value.Number = DecodeRK(c.Value);
         break;
     case pkNumber:
-        p.Value = static_cast<LongWord>(FNumbers.size());
-        FNumbers.push_back(Cell.Number);
+        Value.VarType = xvNumber;
+        Value.Number = Numbers[c.Value];
         break;
     case pkLabel:
-        p.Value = static_cast<LongWord>(Cell.Entry);
+        Value.VarType = xvString;
+        if (SST) {
+            SST->EntryTextTo(c.Value, Value.Text);
+            return;
+        }
         break;
     case pkBoolErr:
-        p.Value = Cell.Flags[0] | (LongWord(Cell.Flags[1]) << 8);
+        if (c.Value >> 8) {
+            Value.VarType = xvString;
+            Value.Text = TBoolErrRecord::ErrcodeToString(static_cast<Byte>(c.Value));
+            return;
+        }
+        Value.VarType = xvBoolean;
+        Value.Boolean = (c.Value & 0xFF) != 0;
         break;
     default:
+        Value.VarType = xvEmpty;
         break;
     }
-    FPlain.push_back(p);
+    Value.Text.clear();
+}
+
+Int64 TPackedSpan::Save(TOle2File* DataStream, const TXlsCellRange& CellRange) const
+{
+    if (Count == 0 || Row < CellRange.FirstRow || Row > CellRange.LastRow)
+        return 0;
+    const size_t n = Count;
+    auto usable = [&](size_t i) {
+        return Cells[i].Col >= CellRange.FirstCol && Cells[i].Col <= CellRange.LastCol;
+    };
+    // RK and BLANK cells join the next one when it is of their kind, in the next column and in
+    // the range: the runs a record row would write as MULRK and MULBLANK.
+    auto joins = [&](size_t i) {
+        const TPackedCell& c = Cells[i];
+        if (i + 1 >= n || (c.Kind != pkRK && c.Kind != pkBlank))
+            return false;
+        const TPackedCell& next = Cells[i + 1];
+        return next.Kind == c.Kind && next.Col == c.Col + 1 && next.Col <= CellRange.LastCol;
+    };
+    Int64 size = 0;
+    Byte body[4 + 16]; // header and data of a single cell
+    size_t i = 0;
+    while (i < n) {
+        if (!usable(i)) {
+            ++i;
+            continue;
+        }
+        const TPackedCell& cell = Cells[i];
+        if (!joins(i)) {
+            const TPlainCell c = Expanded(cell);
+            const Word bytes = c.Body(Row, SST, body + 4);
+            if (DataStream) {
+                SetWord(body, 0, c.Id);
+                SetWord(body, 2, bytes);
+                DataStream->WriteMem(body, 4 + bytes);
+            }
+            size += 4 + bytes;
+            ++i;
+            continue;
+        }
+        const bool rk = cell.Kind == pkRK;
+        const Int64 each = rk ? 6 : 2; // XF and RK, or XF
+        size_t last = i + 1;
+        while (joins(last))
+            ++last;
+        const Int64 runSize = 4 + 4 + each * static_cast<Int64>(last - i + 1) + 2;
+        if (DataStream) {
+            // The whole record goes out in one write.
+            Byte run[4 + 4 + 6 * 256 + 2];
+            SetWord(run, 0, rk ? xlr_MULRK : xlr_MULBLANK);
+            SetWord(run, 2, static_cast<Word>(runSize - 4));
+            SetWord(run, 4, Row);
+            SetWord(run, 6, cell.Col);
+            Byte* p = run + 8;
+            for (size_t k = i; k <= last; ++k) {
+                SetWord(p, 0, Cells[k].XF);
+                if (rk)
+                    SetLongWord(p, 2, Cells[k].Value);
+                p += each;
+            }
+            SetWord(p, 0, Cells[last].Col);
+            DataStream->WriteMem(run, static_cast<Integer>(runSize));
+        }
+        size += runSize;
+        i = last + 1;
+    }
+    return size;
+}
+
+// ---- TCellRecordList: the packed form --------------------------------------------------------------
+
+bool TCellRecordList::Fits(const TPlainCell& Cell)
+{
+    return Cell.Col <= XlsWholeSheet.LastCol && TPlainCell::BodySize(Cell.Id) != 0 &&
+           (Cell.Id != xlr_LABELSST || (Cell.Entry >= 0 && Cell.Entry <= Int64(0xFFFFFFFF)));
+}
+
+void TCellRecordList::Append(const TPlainCell& Cell) noexcept
+{
+    if (Cell.Id == xlr_NUMBER) {
+        FPlain.push_back(PackedOf(Cell, static_cast<LongWord>(FNumbers.size())));
+        FNumbers.push_back(Cell.Number);
+        return;
+    }
+    FPlain.push_back(PackedOf(Cell, 0));
 }
 
 TCellRecordList::~TCellRecordList()
@@ -208,21 +350,25 @@ void TCellRecordList::Insert(Integer Index, std::unique_ptr<TBaseRecord> Rec)
     TBaseRowColRecordList::Insert(Index, std::move(Rec));
 }
 
-void TCellRecordList::AddPlain(Word aId, const Byte* Data, TSST* SST)
+TPlainCell TCellRecordList::PlainFromFile(Word aId, const Byte* Data, TSST* SST)
 {
-    Int64 entry = -1;
+    TPlainCell c = TPlainCell::FromBody(aId, Data);
     if (aId == xlr_LABELSST) {
         const LongWord index = GetLongWord(Data, 6);
         if (!SST || index >= static_cast<LongWord>(SST->Count()))
             XlsError(ErrExcelInvalid);
-        entry = SST->GetItems(static_cast<Integer>(index));
+        c.Entry = SST->GetItems(static_cast<Integer>(index));
     }
+    return c;
+}
+
+void TCellRecordList::AddPlain(Word aId, const Byte* Data, TSST* SST)
+{
+    const TPlainCell c = PlainFromFile(aId, Data, SST);
+    const bool label = aId == xlr_LABELSST;
     const Word row = GetWord(Data, 0);
     const bool packable = FPacked ? row == FRow : Count() == 0;
-    TPlainCell c = Unpacked(aId, Data);
-    if (entry >= 0)
-        c.Entry = entry;
-    if (!packable || (entry >= 0 && FSST && *FSST != SST) || !Fits(c)) {
+    if (!packable || (label && FSST && *FSST != SST) || !Fits(c)) {
         Unpack();
         std::unique_ptr<TBaseRecord> rec =
             CreateRecordById(aId, TRecordBody(Data, Data + TPlainCell::BodySize(aId)));
@@ -232,11 +378,11 @@ void TCellRecordList::AddPlain(Word aId, const Byte* Data, TSST* SST)
         return;
     }
     const bool inOrder = FPlain.empty() || (FSorted && FPlain.back().Col < c.Col);
-    if (entry >= 0 && !FSST)
+    if (label && !FSST)
         FSST = SST->Link();
     MakeRoom(aId == xlr_NUMBER);
-    if (entry >= 0)
-        SST->IncRef(entry);
+    if (label)
+        SST->IncRef(c.Entry);
     Append(c); // cannot fail now: a reference is never left without its cell
     if (!FPacked) {
         FPacked = true;
@@ -249,21 +395,12 @@ bool TCellRecordList::AddPackedRun(Word aRow, Word aId, Word aFirst, const Byte*
 {
     if (aCount <= 0 || (FPacked ? aRow != FRow : Count() != 0) || aFirst + aCount - 1 > XlsWholeSheet.LastCol)
         return false;
-    const bool rk = aId == xlr_RK;
     const bool inOrder = FPlain.empty() || (FSorted && FPlain.back().Col < aFirst);
     const size_t have = FPlain.size(), want = have + static_cast<size_t>(aCount);
     if (want > FPlain.capacity())
         FPlain.reserve(std::max(want, 2 * have));
     FPlain.resize(want);
-    TPackedCell* out = FPlain.data() + have;
-    if (rk) {
-        for (Integer i = 0; i < aCount; ++i)
-            out[i] = TPackedCell{static_cast<Byte>(aFirst + i), pkRK, GetWord(Items, 6 * i),
-                                 GetLongWord(Items, 6 * i + 2)};
-    } else {
-        for (Integer i = 0; i < aCount; ++i)
-            out[i] = TPackedCell{static_cast<Byte>(aFirst + i), pkBlank, GetWord(Items, 2 * i), 0};
-    }
+    PackRun(aId, aFirst, Items, aCount, FPlain.data() + have);
     if (!FPacked) {
         FPacked = true;
         FRow = aRow;
@@ -272,29 +409,48 @@ bool TCellRecordList::AddPackedRun(Word aRow, Word aId, Word aFirst, const Byte*
     return true;
 }
 
-bool TCellRecordList::TryPack(TCellRecord& Rec)
+void PackRun(Word aId, Word aFirst, const Byte* Items, Integer aCount, TPackedCell* Out)
+{
+    if (aId == xlr_RK) {
+        for (Integer i = 0; i < aCount; ++i)
+            Out[i] = TPackedCell{static_cast<Byte>(aFirst + i), pkRK, GetWord(Items, 6 * i),
+                                 GetLongWord(Items, 6 * i + 2)};
+    } else {
+        for (Integer i = 0; i < aCount; ++i)
+            Out[i] = TPackedCell{static_cast<Byte>(aFirst + i), pkBlank, GetWord(Items, 2 * i), 0};
+    }
+}
+
+bool TCellRecordList::PlainOf(TCellRecord& Rec, TPlainCell& Cell, TSST*& SST)
 {
     const Word id = Rec.Id();
+    SST = nullptr;
     if (TPlainCell::BodySize(id) == 0 || Rec.DataSize() != TPlainCell::BodySize(id) || Rec.Continue())
         return false;
-    if (FPacked ? Rec.GetRow() != FRow : Count() != 0)
-        return false;
-    TPlainCell c = Unpacked(id, Rec.Data());
-    TSST* sst = nullptr;
+    Cell = TPlainCell::FromBody(id, Rec.Data());
     if (id == xlr_LABELSST) {
         auto& label = static_cast<TLabelSSTRecord&>(Rec);
-        sst = label.SST();
-        if (!sst || label.Pointer() < 0 || (FSST && *FSST != sst))
+        SST = label.SST();
+        if (!SST || label.Pointer() < 0)
             return false;
-        c.Entry = label.Pointer();
+        Cell.Entry = label.Pointer();
     }
-    if (!Fits(c))
+    return Fits(Cell);
+}
+
+bool TCellRecordList::TryPack(TCellRecord& Rec)
+{
+    if (FPacked ? Rec.GetRow() != FRow : Count() != 0)
+        return false;
+    TPlainCell c;
+    TSST* sst;
+    if (!PlainOf(Rec, c, sst) || (sst && FSST && *FSST != sst))
         return false;
     // Cells written left to right keep the row sorted.
     const bool inOrder = FPlain.empty() || (FSorted && FPlain.back().Col < c.Col);
     if (sst && !FSST)
         FSST = sst->Link();
-    MakeRoom(id == xlr_NUMBER);
+    MakeRoom(c.Id == xlr_NUMBER);
     if (sst)
         sst->IncRef(c.Entry);
     Append(c);
@@ -328,17 +484,42 @@ bool TCellRecordList::PackPlain(Word aRow, const TPlainCell& Cell, TSST* SST)
     return true;
 }
 
+void TCellRecordList::AdoptPacked(Word aRow, const TPackedSpan& Span, bool Sorted, const TSST::TLink& Link)
+{
+    // Everything that can fail comes first: should it, the cells stay where they were.
+    FPlain.reserve(Span.Count);
+    size_t numbers = 0;
+    for (size_t i = 0; i < Span.Count; ++i)
+        numbers += Span.Cells[i].Kind == pkNumber;
+    if (numbers > 0)
+        FNumbers.Reserve(numbers);
+    if (!FSST && Link)
+        FSST = Link;
+    for (size_t i = 0; i < Span.Count; ++i) {
+        TPackedCell c = Span.Cells[i];
+        if (c.Kind == pkNumber) {
+            const double v = Span.Numbers[c.Value];
+            c.Value = static_cast<LongWord>(FNumbers.size());
+            FNumbers.push_back(v);
+        }
+        FPlain.push_back(c);
+    }
+    FPacked = true;
+    FRow = aRow;
+    FSorted = Sorted;
+}
+
 void TCellRecordList::DoUnpack()
 {
     // The records are all made before the row changes: should making one fail, the row stays
     // packed as it was.
     std::vector<std::unique_ptr<TBaseRecord>> made;
     made.reserve(FPlain.size());
-    TSST* sst = SST();
+    const TPackedSpan span = Span();
     Byte body[16];
     for (const TPackedCell& p : FPlain) {
-        const TPlainCell c = Expanded(p);
-        const Word size = c.Body(FRow, sst, body);
+        const TPlainCell c = span.Expanded(p);
+        const Word size = c.Body(FRow, span.SST, body);
         std::unique_ptr<TBaseRecord> rec = CreateRecordById(c.Id, TRecordBody(body, body + size));
         if (c.Id == xlr_LABELSST)
             static_cast<TLabelSSTRecord&>(*rec).ShareEntry(FSST, c.Entry);
@@ -388,75 +569,14 @@ void TCellRecordList::SortPacked()
 {
     if (FSorted)
         return;
-    const auto before = [](const TPackedCell& a, const TPackedCell& b) { return a.Col < b.Col; };
-    if (!std::is_sorted(FPlain.begin(), FPlain.end(), before))
-        std::stable_sort(FPlain.begin(), FPlain.end(), before);
+    SortPackedCells(FPlain.data(), FPlain.size());
     FSorted = true;
 }
 
 Integer TCellRecordList::FindPackedIndex(Integer aCol)
 {
     SortPacked();
-    // A row filled from its first column on holds column c at index c: found with no search.
-    const size_t n = FPlain.size();
-    if (aCol >= 0 && static_cast<size_t>(aCol) < n && FPlain[static_cast<size_t>(aCol)].Col == aCol &&
-        (aCol == 0 || FPlain[static_cast<size_t>(aCol) - 1].Col < aCol))
-        return aCol;
-    const auto it = std::lower_bound(FPlain.begin(), FPlain.end(), aCol,
-                                     [](const TPackedCell& c, Integer col) { return c.Col < col; });
-    return it != FPlain.end() && it->Col == aCol ? static_cast<Integer>(it - FPlain.begin()) : -1;
-}
-
-bool TCellRecordList::FindPacked(Integer aCol, TPlainCell& Cell)
-{
-    const Integer at = FindPackedIndex(aCol);
-    if (at < 0)
-        return false;
-    Cell = Expanded(FPlain[static_cast<size_t>(at)]);
-    return true;
-}
-
-void TCellRecordList::ReadPacked(Integer aCol, TXlsVariant& Value)
-{
-    const Integer at = FindPackedIndex(aCol);
-    Value.Number = 0;
-    Value.Boolean = false;
-    if (at < 0) {
-        Value.VarType = xvEmpty;
-        Value.Text.clear();
-        return;
-    }
-    const TPackedCell& c = FPlain[static_cast<size_t>(at)];
-    switch (c.Kind) {
-    case pkRK:
-        Value.VarType = xvNumber;
-        Value.Number = DecodeRK(c.Value);
-        break;
-    case pkNumber:
-        Value.VarType = xvNumber;
-        Value.Number = FNumbers[c.Value];
-        break;
-    case pkLabel:
-        Value.VarType = xvString;
-        if (const TSST* sst = SST()) {
-            sst->EntryTextTo(c.Value, Value.Text);
-            return;
-        }
-        break;
-    case pkBoolErr:
-        if (c.Value >> 8) {
-            Value.VarType = xvString;
-            Value.Text = TBoolErrRecord::ErrcodeToString(static_cast<Byte>(c.Value));
-            return;
-        }
-        Value.VarType = xvBoolean;
-        Value.Boolean = (c.Value & 0xFF) != 0;
-        break;
-    default:
-        Value.VarType = xvEmpty;
-        break;
-    }
-    Value.Text.clear();
+    return Span().Find(aCol);
 }
 
 Integer TCellRecordList::ColumnAt(Integer Index)
@@ -477,10 +597,9 @@ bool TCellRecordList::FindColumn(Integer aCol, Integer& Index)
     if (!FPacked)
         return Find(aCol, Index);
     SortPacked();
-    const auto it = std::lower_bound(FPlain.begin(), FPlain.end(), aCol,
-                                     [](const TPackedCell& c, Integer col) { return c.Col < col; });
-    Index = static_cast<Integer>(it - FPlain.begin());
-    return it != FPlain.end() && it->Col == aCol;
+    const TPackedSpan span = Span();
+    Index = span.LowerBound(aCol);
+    return static_cast<size_t>(Index) < span.Count && span.Cells[Index].Col == aCol;
 }
 
 bool TCellRecordList::ColumnSpan(Integer& First, Integer& Last)
@@ -523,72 +642,4 @@ void TCellRecordList::ArrangePacked(Integer aRowPos, Integer aRowCount, Integer 
         IncWord(pos, 2, aColCount, 255);
         c.Col = static_cast<Byte>(GetWord(pos, 2));
     }
-}
-
-Int64 TCellRecordList::SavePacked(TOle2File* DataStream, const TXlsCellRange& CellRange)
-{
-    if (FPlain.empty() || FRow < CellRange.FirstRow || FRow > CellRange.LastRow)
-        return 0;
-    const TSST* sst = SST();
-    const size_t n = FPlain.size();
-    auto usable = [&](size_t i) {
-        return FPlain[i].Col >= CellRange.FirstCol && FPlain[i].Col <= CellRange.LastCol;
-    };
-    // RK and BLANK cells join the next one when it is of their kind, in the next column and in
-    // the range: the runs a record row would write as MULRK and MULBLANK.
-    auto joins = [&](size_t i) {
-        const TPackedCell& c = FPlain[i];
-        if (i + 1 >= n || (c.Kind != pkRK && c.Kind != pkBlank))
-            return false;
-        const TPackedCell& next = FPlain[i + 1];
-        return next.Kind == c.Kind && next.Col == c.Col + 1 && next.Col <= CellRange.LastCol;
-    };
-    Int64 size = 0;
-    Byte body[4 + 16]; // header and data of a single cell
-    size_t i = 0;
-    while (i < n) {
-        if (!usable(i)) {
-            ++i;
-            continue;
-        }
-        const TPackedCell& cell = FPlain[i];
-        if (!joins(i)) {
-            const TPlainCell c = Expanded(cell);
-            const Word bytes = c.Body(FRow, sst, body + 4);
-            if (DataStream) {
-                SetWord(body, 0, c.Id);
-                SetWord(body, 2, bytes);
-                DataStream->WriteMem(body, 4 + bytes);
-            }
-            size += 4 + bytes;
-            ++i;
-            continue;
-        }
-        const bool rk = cell.Kind == pkRK;
-        const Int64 each = rk ? 6 : 2; // XF and RK, or XF
-        size_t last = i + 1;
-        while (joins(last))
-            ++last;
-        const Int64 runSize = 4 + 4 + each * static_cast<Int64>(last - i + 1) + 2;
-        if (DataStream) {
-            // The whole record goes out in one write.
-            Byte run[4 + 4 + 6 * 256 + 2];
-            SetWord(run, 0, rk ? xlr_MULRK : xlr_MULBLANK);
-            SetWord(run, 2, static_cast<Word>(runSize - 4));
-            SetWord(run, 4, FRow);
-            SetWord(run, 6, cell.Col);
-            Byte* p = run + 8;
-            for (size_t k = i; k <= last; ++k) {
-                SetWord(p, 0, FPlain[k].XF);
-                if (rk)
-                    SetLongWord(p, 2, FPlain[k].Value);
-                p += each;
-            }
-            SetWord(p, 0, FPlain[last].Col);
-            DataStream->WriteMem(run, static_cast<Integer>(runSize));
-        }
-        size += runSize;
-        i = last + 1;
-    }
-    return size;
 }

@@ -30,7 +30,7 @@ TBaseRowColRecordList* TBaseRowColList::StoredRow(Integer aRow, bool Packed)
     if (aRow >= Count())
         FRows.resize(static_cast<size_t>(aRow) + 1);
     auto& slot = FRows[static_cast<size_t>(aRow)];
-    if (!slot) {
+    if (!slot && !LetOut(aRow)) {
         slot = FFactory();
         const TBaseRowColRecordList* above = aRow > 0 ? FRows[static_cast<size_t>(aRow) - 1].get() : nullptr;
         if (FColsHint > 0 || above)
@@ -57,6 +57,8 @@ void TBaseRowColList::SetItems(Integer aRow, std::unique_ptr<TBaseRowColRecordLi
 {
     if (aRow >= Count())
         FRows.resize(static_cast<size_t>(aRow) + 1);
+    else
+        LetOut(aRow); // and then dropped with the list it gets
     FRows[static_cast<size_t>(aRow)] = std::move(List);
 }
 
@@ -76,6 +78,7 @@ TBaseRowColRecord* TBaseRowColList::Find(Integer aRow, Integer aCol) const
 
 void TBaseRowColList::CopyFrom(const TBaseRowColList& Source)
 {
+    const_cast<TBaseRowColList&>(Source).LetAllOut();
     for (const auto& row : Source.FRows) {
         if (!row) {
             FRows.emplace_back();
@@ -102,6 +105,7 @@ void TBaseRowColList::ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCoun
 
 void TBaseRowColList::DeleteRows(Word aRow, Word aCount, const TSheetInfo& SheetInfo)
 {
+    LetAllOut();
     if (aRow < Count()) {
         const size_t first = aRow;
         const size_t last = std::min<size_t>(FRows.size(), first + aCount);
@@ -113,6 +117,7 @@ void TBaseRowColList::DeleteRows(Word aRow, Word aCount, const TSheetInfo& Sheet
 
 void TBaseRowColList::DeleteCols(Word aCol, Word aCount, const TSheetInfo& SheetInfo)
 {
+    LetAllOut();
     for (auto& row : FRows) {
         if (!row)
             continue;
@@ -130,6 +135,7 @@ void TBaseRowColList::InsertAndCopyRows(Word FirstRow, Word LastRow, Word DestRo
 {
     if (LastRow < FirstRow)
         return;
+    LetAllOut();
     const Integer block = LastRow - FirstRow + 1;
     ArrangeInsertRowsAndCols(DestRow, aCount * block, 0, 0, SheetInfo);
     Integer position = DestRow;
@@ -161,6 +167,7 @@ void TBaseRowColList::InsertAndCopyCols(Word FirstCol, Word LastCol, Word DestCo
 {
     if (LastCol < FirstCol)
         return;
+    LetAllOut();
     const Integer block = LastCol - FirstCol + 1;
     ArrangeInsertRowsAndCols(0, 0, DestCol, aCount * block, SheetInfo);
     const Integer sourceOffset = FirstCol < DestCol ? 0 : aCount * block;
@@ -187,25 +194,31 @@ void TBaseRowColList::InsertAndCopyCols(Word FirstCol, Word LastCol, Word DestCo
 
 void TBaseRowColList::SaveToStream(TOle2File& DataStream)
 {
-    for (auto& row : FRows)
-        if (row)
+    for (Integer r = 0; r < Count(); ++r)
+        if (TBaseRowColRecordList* row = FRows[static_cast<size_t>(r)].get())
             row->SaveToStream(DataStream);
+        else
+            SaveHeld(&DataStream, r, XlsWholeSheet);
 }
 
 void TBaseRowColList::SaveRangeToStream(TOle2File& DataStream, const TXlsCellRange& CellRange)
 {
     const Integer last = std::min(CellRange.LastRow, Count() - 1);
     for (Integer r = std::max(CellRange.FirstRow, 0); r <= last; ++r)
-        if (FRows[static_cast<size_t>(r)])
-            FRows[static_cast<size_t>(r)]->SaveRangeToStream(DataStream, CellRange);
+        if (TBaseRowColRecordList* row = FRows[static_cast<size_t>(r)].get())
+            row->SaveRangeToStream(DataStream, CellRange);
+        else
+            SaveHeld(&DataStream, r, CellRange);
 }
 
 Int64 TBaseRowColList::TotalSize() const
 {
     Int64 size = 0;
-    for (const auto& row : FRows)
-        if (row)
+    for (Integer r = 0; r < Count(); ++r)
+        if (const TBaseRowColRecordList* row = FRows[static_cast<size_t>(r)].get())
             size += row->GetTotalSize();
+        else
+            size += SaveHeld(nullptr, r, XlsWholeSheet);
     return size;
 }
 
@@ -214,8 +227,10 @@ Int64 TBaseRowColList::TotalRangeSize(const TXlsCellRange& CellRange, bool Needs
     Int64 size = 0;
     const Integer last = std::min(CellRange.LastRow, Count() - 1);
     for (Integer r = std::max(CellRange.FirstRow, 0); r <= last; ++r)
-        if (FRows[static_cast<size_t>(r)])
-            size += FRows[static_cast<size_t>(r)]->TotalRangeSize(CellRange, NeedsRecalc);
+        if (TBaseRowColRecordList* row = FRows[static_cast<size_t>(r)].get())
+            size += row->TotalRangeSize(CellRange, NeedsRecalc);
+        else
+            size += SaveHeld(nullptr, r, CellRange);
     return size;
 }
 
@@ -237,6 +252,138 @@ void TCellList::ReserveRow(TBaseRowColRecordList& Row, bool Packed, const TBaseR
         Row.Reserve(hint);
 }
 
+void TCellList::ReserveFor(const TDimensionsRec& Dim)
+{
+    TBaseRowColList::ReserveFor(Dim);
+    const LongWord rows = std::min<LongWord>(Dim.LastRow, 65536);
+    FHeld.Reserve(static_cast<Integer>(rows), Dim.LastCol > Dim.FirstCol ? Dim.LastCol - Dim.FirstCol : 0);
+}
+
+TBaseRowColRecordList* TCellList::LetOut(Integer aRow)
+{
+    if (!FHeld.Holds(aRow))
+        return nullptr;
+    auto list = std::make_unique<TCellRecordList>();
+    FHeld.MoveOut(aRow, *list);
+    auto& slot = FRows[static_cast<size_t>(aRow)];
+    slot = std::move(list);
+    return slot.get();
+}
+
+void TCellList::LetAllOut()
+{
+    for (Integer r = 0; r < Count() && !FHeld.Empty(); ++r)
+        LetOut(r);
+}
+
+Int64 TCellList::SaveHeld(TOle2File* DataStream, Integer aRow, const TXlsCellRange& CellRange) const
+{
+    return FHeld.Holds(aRow) ? FHeld.Span(aRow).Save(DataStream, CellRange) : 0;
+}
+
+TPackedSpan TCellList::ListedPackedRow(Integer aRow, bool& Found)
+{
+    TCellRecordList* row = ListOf(aRow);
+    Found = row && row->Packed();
+    return Found ? row->SortedSpan() : TPackedSpan{};
+}
+
+bool TCellList::CanPackAt(Integer aRow, Integer aCol)
+{
+    if (FHeld.Holds(aRow))
+        return FHeld.SortedSpan(aRow).Find(aCol) < 0;
+    TCellRecordList* row = ListOf(aRow);
+    return !row || (row->Packed() ? !row->HasPacked(aCol) : row->Count() == 0);
+}
+
+bool TCellList::PackPlain(Word aRow, const TPlainCell& Cell, TSST* SST)
+{
+    if (Holding(aRow)) {
+        Extend(aRow);
+        if (FHeld.Append(aRow, Cell, SST, false))
+            return true;
+    }
+    return PackingRow(aRow)->PackPlain(aRow, Cell, SST);
+}
+
+Integer TCellList::ColumnAt(Integer aRow, Integer Index)
+{
+    if (FHeld.Holds(aRow)) {
+        const TPackedSpan span = FHeld.SortedSpan(aRow);
+        return Index >= 0 && static_cast<size_t>(Index) < span.Count ? span.Cells[Index].Col : -1;
+    }
+    TCellRecordList* row = ListOf(aRow);
+    return row ? row->ColumnAt(Index) : -1;
+}
+
+bool TCellList::FindColumn(Integer aRow, Integer aCol, Integer& Index)
+{
+    if (FHeld.Holds(aRow)) {
+        const TPackedSpan span = FHeld.SortedSpan(aRow);
+        Index = span.LowerBound(aCol);
+        return static_cast<size_t>(Index) < span.Count && span.Cells[Index].Col == aCol;
+    }
+    TCellRecordList* row = ListOf(aRow);
+    Index = 0;
+    return row && row->FindColumn(aCol, Index);
+}
+
+bool TCellList::ColumnSpan(Integer aRow, Integer& First, Integer& Last)
+{
+    if (FHeld.Holds(aRow)) {
+        const TPackedSpan span = FHeld.SortedSpan(aRow);
+        First = span.Cells[0].Col;
+        Last = span.Cells[span.Count - 1].Col;
+        return true;
+    }
+    TCellRecordList* row = ListOf(aRow);
+    return row && row->ColumnSpan(First, Last);
+}
+
+void TCellList::SaveRow(TOle2File& DataStream, Integer aRow, const TXlsCellRange& CellRange)
+{
+    if (TCellRecordList* row = ListOf(aRow))
+        row->SaveRangeToStream(DataStream, CellRange);
+    else
+        SaveHeld(&DataStream, aRow, CellRange);
+}
+
+void TCellList::AddCell(std::unique_ptr<TCellRecord> Cell, Integer aRow)
+{
+    if (Holding(aRow) && Cell->GetRow() == aRow) {
+        TPlainCell plain;
+        TSST* sst;
+        if (TCellRecordList::PlainOf(*Cell, plain, sst)) {
+            Extend(aRow);
+            if (FHeld.Append(aRow, plain, sst, true))
+                return;
+        }
+    }
+    TCellRecordList* row = PackingRow(aRow);
+    if (!row->TryPack(*Cell))
+        row->Add(std::move(Cell));
+}
+
+void TCellList::AddPlain(Word aId, const Byte* Data, TSST* SST)
+{
+    const Word row = GetWord(Data, 0);
+    if (Holding(row)) {
+        const TPlainCell cell = TCellRecordList::PlainFromFile(aId, Data, SST);
+        Extend(row);
+        if (FHeld.Append(row, cell, SST, true))
+            return;
+    }
+    PackingRow(row)->AddPlain(aId, Data, SST);
+}
+
+bool TCellList::AddRun(Word aRow, Word aId, Word aFirst, const Byte* Items, Integer aCount)
+{
+    Extend(aRow); // the row is there even when the run adds nothing, as a list of its own would be
+    if (Holding(aRow) && FHeld.AppendRun(aRow, aId, aFirst, Items, aCount))
+        return true;
+    return PackingRow(aRow)->AddPackedRun(aRow, aId, aFirst, Items, aCount);
+}
+
 void TCellList::InsertAndCopyCols(Word FirstCol, Word LastCol, Word DestCol, Word aCount,
                                   const TSheetInfo& SheetInfo, bool OnlyFormulas)
 {
@@ -250,6 +397,10 @@ void TCellList::InsertAndCopyCols(Word FirstCol, Word LastCol, Word DestCol, Wor
 void TCellList::ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCount, Integer aColPos,
                                          Integer aColCount, const TSheetInfo& SheetInfo)
 {
+    // Held cells have no references to move: they move only with their own sheet's rows and
+    // columns, as their lists.
+    if (SheetInfo.InsSheet >= 0 && SheetInfo.InsSheet == SheetInfo.FormulaSheet)
+        LetAllOut();
     TBaseRowColList::ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount, SheetInfo);
     if (ColInfo && aColCount > 0)
         ColInfo->ArrangeInsertCols(aColPos, aColCount, SheetInfo);
@@ -347,16 +498,14 @@ void TCells::AddCell(std::unique_ptr<TCellRecord> Cell, Integer aRow)
 {
     if (Cell->GetColumn() > XlsWholeSheet.LastCol)
         return;
-    TCellRecordList* row = FCellList.PackingRow(aRow);
-    if (!row->TryPack(*Cell))
-        row->Add(std::move(Cell));
+    FCellList.AddCell(std::move(Cell), aRow);
 }
 
 void TCells::AddPlainCell(Word aId, const Byte* Data, TSST* SST)
 {
     if (GetWord(Data, 2) > XlsWholeSheet.LastCol)
         return; // before its shared string is looked at, let alone referenced
-    FCellList.PackingRow(GetWord(Data, 0))->AddPlain(aId, Data, SST);
+    FCellList.AddPlain(aId, Data, SST);
 }
 
 void TCells::AddMultipleCells(TMultipleValueRecord& Rec)
@@ -383,11 +532,10 @@ void TCells::AddRun(Word aId, const Byte* Data, Word Size)
     const Word row = GetWord(Data, 0), first = GetWord(Data, 2);
     if (first > XlsWholeSheet.LastCol)
         return; // not even an empty row list, which would be saved with a ROW record of its own
-    TCellRecordList* list = FCellList.PackingRow(row);
     const Integer each = rk ? 6 : 2;
     const Integer count =
         std::min<Integer>((Size - 4 - 1) / each, XlsWholeSheet.LastCol + 1 - static_cast<Integer>(first));
-    if (list->AddPackedRun(row, rk ? xlr_RK : xlr_BLANK, first, Data + 4, count))
+    if (FCellList.AddRun(row, rk ? xlr_RK : xlr_BLANK, first, Data + 4, count))
         return;
     Byte body[10];
     SetWord(body, 0, row);
@@ -396,7 +544,7 @@ void TCells::AddRun(Word aId, const Byte* Data, Word Size)
     for (Integer pos = 0; each * pos + 4 + each < Size && first + pos <= XlsWholeSheet.LastCol; ++pos) {
         SetWord(body, 2, static_cast<Word>(first + pos));
         std::memcpy(body + 4, Data + 4 + each * pos, static_cast<size_t>(each));
-        list->AddPlain(rk ? xlr_RK : xlr_BLANK, body, nullptr);
+        FCellList.AddPlain(rk ? xlr_RK : xlr_BLANK, body, nullptr);
     }
 }
 
@@ -443,9 +591,8 @@ void TCells::ArrangeCols()
     for (Integer r = 0; r < FRowList.Count(); ++r) {
         if (!FRowList.HasRow(r))
             continue;
-        TCellRecordList* cells = FCellList.StoredCells(r);
         Integer first, last;
-        if (!cells || !cells->ColumnSpan(first, last))
+        if (!FCellList.ColumnSpan(r, first, last))
             FRowList.SetCols(r, 0, 0);
         else
             FRowList.SetCols(r, static_cast<Word>(first), static_cast<Word>(last + 1));
@@ -458,9 +605,8 @@ void TCells::FixRows()
     // cells: a default record with columns 0 and 0 would hide the row's cells from the used range.
     bool added = false;
     for (Integer r = 0; r < FCellList.Count(); ++r) {
-        TCellRecordList* cells = FCellList.StoredCells(r);
         const bool lastRow = r == FCellList.Count() - 1;
-        if ((lastRow || (cells && cells->CellCount() > 0)) && !FRowList.HasRow(r)) {
+        if ((lastRow || FCellList.CellCount(r) > 0) && !FRowList.HasRow(r)) {
             FRowList.AddRow(static_cast<Word>(r));
             added = true;
         }
@@ -508,8 +654,7 @@ void TCells::SaveRows(TOle2File& DataStream, const TXlsCellRange& Dim, const TXl
             if (FRowList.HasRow(r))
                 FRowList.SaveRowRange(DataStream, r, Rows.FirstCol, Rows.LastCol);
         for (Integer r = start; r <= end; ++r)
-            if (TCellRecordList* cells = FCellList.StoredCells(r))
-                cells->SaveRangeToStream(DataStream, Rows);
+            FCellList.SaveRow(DataStream, r, Rows);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "RudUvud/xlsadapter/SettingRecords.h"
 #include "RudUvud/xlsadapter/XlsCellRecords.h"
 #include "RudUvud/xlsadapter/XlsColInfo.h"
+#include "RudUvud/xlsadapter/XlsHeldCells.h"
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,8 @@
 // brings stay packed in their row (8 bytes a cell) until a caller needs the row's
 // records: GetItems, RowList, Find and FindCell hand out unpacked rows; StoredItems and
 // StoredCells hand rows out as kept, for the members that read, size and write packed cells.
+// A cell list holds the packed cells of most rows outside any row list (THeldCells): such a row
+// has no item until something asks for its list, which then is made from its cells (packed).
 //
 // Editing. Rows and columns are inserted, deleted and copied as whole structures: every record
 // moves with ArrangeInsertRowsAndCols (formulas move their references too), copies are deep.
@@ -45,20 +48,30 @@ public:
     // The row list as it is kept, packed items and all: only for code that handles those.
     TBaseRowColRecordList* StoredItems(Integer aRow) const
     {
-        return aRow >= 0 && aRow < Count() ? FRows[static_cast<size_t>(aRow)].get() : nullptr;
+        if (aRow < 0 || aRow >= Count())
+            return nullptr;
+        if (TBaseRowColRecordList* row = FRows[static_cast<size_t>(aRow)].get())
+            return row;
+        return const_cast<TBaseRowColList*>(this)->LetOut(aRow);
     }
     void SetItems(Integer aRow, std::unique_ptr<TBaseRowColRecordList> List);
     // Sizes the table for the used range a file states, before its records are added: room for
     // its rows, and row lists made with room for its columns (at most 16, so that a wide but
     // sparse range cannot make every row large). Only capacity changes; a range that is wrong
     // costs nothing but spare room.
-    void ReserveFor(const TDimensionsRec& Dim);
-    void Clear() { FRows.clear(); }
+    virtual void ReserveFor(const TDimensionsRec& Dim);
+    void Clear()
+    {
+        DropHeldFrom(0);
+        FRows.clear();
+    }
     // Drops the row items from aCount on, with their records; nothing else moves.
     void TrimTo(Integer aCount)
     {
-        if (aCount >= 0 && aCount < Count())
+        if (aCount >= 0 && aCount < Count()) {
+            DropHeldFrom(aCount);
             FRows.resize(static_cast<size_t>(aCount));
+        }
     }
 
     // Appends Rec to its row's list (unsorted until the row is next searched).
@@ -96,6 +109,17 @@ protected:
     // Packed), or for as many as the row above holds.
     TBaseRowColRecordList* StoredRow(Integer aRow, bool Packed);
     virtual void ReserveRow(TBaseRowColRecordList& Row, bool Packed, const TBaseRowColRecordList* Above);
+    // For a list that holds rows' items outside their row lists (TCellList): the row's list made
+    // from what it holds for it (null when it holds nothing for the row; the row's item is null
+    // and within Count); every such row's list made; what it holds for rows aFirst on dropped;
+    // and the size of what it holds for a row in a range, written when DataStream is given.
+    virtual TBaseRowColRecordList* LetOut(Integer aRow) { return nullptr; }
+    virtual void LetAllOut() {}
+    virtual void DropHeldFrom(Integer aFirst) {}
+    virtual Int64 SaveHeld(TOle2File* DataStream, Integer aRow, const TXlsCellRange& CellRange) const
+    {
+        return 0;
+    }
 };
 
 // The cell lists of a sheet: each row a TCellRecordList.
@@ -109,9 +133,10 @@ public:
                            const TSheetInfo& SheetInfo, bool OnlyFormulas) override;
     void ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCount, Integer aColPos, Integer aColCount,
                                   const TSheetInfo& SheetInfo) override;
+    void ReserveFor(const TDimensionsRec& Dim) override;
     TCellRecordList* GetCells(Integer aRow) const { return static_cast<TCellRecordList*>(GetItems(aRow)); }
     // A row's cells as kept, packed or not (null when the row has no list): for the members of
-    // TCellRecordList that handle both.
+    // TCellRecordList that handle both. A held row gets its list.
     TCellRecordList* StoredCells(Integer aRow) const
     {
         return static_cast<TCellRecordList*>(StoredItems(aRow));
@@ -120,17 +145,47 @@ public:
     TCellRecordList* PackingRow(Integer aRow)
     {
         // Most cells of a file go to a row that is already there.
-        if (aRow >= 0 && aRow < Count())
-            if (TBaseRowColRecordList* row = FRows[static_cast<size_t>(aRow)].get())
-                return static_cast<TCellRecordList*>(row);
+        if (TCellRecordList* row = ListOf(aRow))
+            return row;
         return static_cast<TCellRecordList*>(StoredRow(aRow, true));
     }
+
+    // The members below work on held rows and rows with lists alike, and leave held rows held.
     // Cells of the row, packed or not.
     Integer CellCount(Integer aRow) const
     {
-        const TCellRecordList* row = StoredCells(aRow);
+        if (FHeld.Holds(aRow))
+            return FHeld.CellCount(aRow);
+        const TCellRecordList* row = ListOf(aRow);
         return row ? row->CellCount() : 0;
     }
+    // The row's packed cells, sorted by column; Found false (and no cells) for a row of records
+    // or none.
+    TPackedSpan PackedRow(Integer aRow, bool& Found)
+    {
+        // Returned, not copied out: the span goes straight to the caller's reads.
+        Found = true;
+        if (FHeld.Holds(aRow))
+            return FHeld.SortedSpan(aRow);
+        return ListedPackedRow(aRow, Found);
+    }
+    // True when a cell for the column would go in packed: the row is packed, or has no cells,
+    // and has no cell of that column.
+    bool CanPackAt(Integer aRow, Integer aCol);
+    // Adds a plain cell whose label (if it is one) holds the reference the cell keeps, packed
+    // (see TCellRecordList::PackPlain); false when the row cannot take it packed.
+    bool PackPlain(Word aRow, const TPlainCell& Cell, TSST* SST);
+    // As the members of TCellRecordList of these names, for row aRow.
+    Integer ColumnAt(Integer aRow, Integer Index);
+    bool FindColumn(Integer aRow, Integer aCol, Integer& Index);
+    bool ColumnSpan(Integer aRow, Integer& First, Integer& Last);
+    // Writes the row's cells in the range.
+    void SaveRow(TOle2File& DataStream, Integer aRow, const TXlsCellRange& CellRange);
+    // Cells read from a file (see TCells::AddCell, AddPlainCell and AddRun). AddRun adds the
+    // aCount items of a MULRK or MULBLANK run packed, or returns false with nothing added.
+    void AddCell(std::unique_ptr<TCellRecord> Cell, Integer aRow);
+    void AddPlain(Word aId, const Byte* Data, TSST* SST);
+    bool AddRun(Word aRow, Word aId, Word aFirst, const Byte* Items, Integer aCount);
     TCellRecord* FindCell(Integer aRow, Integer aCol) const
     {
         return static_cast<TCellRecord*>(Find(aRow, aCol));
@@ -146,6 +201,29 @@ public:
 
 protected:
     void ReserveRow(TBaseRowColRecordList& Row, bool Packed, const TBaseRowColRecordList* Above) override;
+    TBaseRowColRecordList* LetOut(Integer aRow) override;
+    void LetAllOut() override;
+    void DropHeldFrom(Integer aFirst) override { FHeld.DropFrom(aFirst); }
+    Int64 SaveHeld(TOle2File* DataStream, Integer aRow, const TXlsCellRange& CellRange) const override;
+
+private:
+    THeldCells FHeld;
+    TPackedSpan ListedPackedRow(Integer aRow, bool& Found);
+    // The row's list as kept, null for a held row or none.
+    TCellRecordList* ListOf(Integer aRow) const
+    {
+        return aRow >= 0 && aRow < Count()
+                   ? static_cast<TCellRecordList*>(FRows[static_cast<size_t>(aRow)].get())
+                   : nullptr;
+    }
+    // Makes the row's item (null) when it is past the last one.
+    void Extend(Integer aRow)
+    {
+        if (aRow >= Count())
+            FRows.resize(static_cast<size_t>(aRow) + 1);
+    }
+    // True when a cell for the row goes to the held cells: the row has no list and they take it.
+    bool Holding(Integer aRow) const { return !ListOf(aRow) && FHeld.Takes(aRow); }
 };
 
 // A sheet's cells and ROW records, owned together.

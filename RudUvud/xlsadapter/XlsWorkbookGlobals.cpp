@@ -110,7 +110,9 @@ void TWorkbookGlobals::LoadFromStream(TOle2File& DataStream, TRecordHeader& Reco
     Clear();
     for (;;) {
         const Word id = RecordHeader.Id;
-        std::unique_ptr<TBaseRecord> r = LoadRecords(DataStream, RecordHeader);
+        // The shared strings are read where the document holds them: their records go as soon
+        // as the table has taken the strings in.
+        std::unique_ptr<TBaseRecord> r = LoadRecords(DataStream, RecordHeader, id == xlr_SST);
         // The style lists are written where their first record was read.
         if (id == xlr_XF && FXFList.Count() == 0)
             FOtherRecords.Add(std::make_unique<TSubListRecord>(&FXFList));

@@ -352,6 +352,10 @@ void DrawLayout(DeviceContext& dc, const TextFont& font, PangoLayout* layout, do
 {
     if (!HasPixels(dc))
         return;
+    // No surface reaches this far: such text draws nothing, and its box would not fit an int.
+    constexpr double far = double(1 << 28);
+    if (!(std::fabs(x) < far && std::fabs(y) < far && std::fabs(width) < far))
+        return;
     std::lock_guard lock(TextLock());
     double angle = font.Log.lfEscapement / 10.0 * 3.14159265358979323846 / 180.0;
     if (dc.TrackBounds) {

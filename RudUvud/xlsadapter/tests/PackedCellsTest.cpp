@@ -44,47 +44,18 @@ ByteArray RKBody(Word Row, Word Col, Word XF, double V)
     return b;
 }
 
-// A sheet as loading leaves it, with its own shared strings ("alpha", "beta" with a run, "gamma").
-struct TLoaded {
+// A sheet's cells with their own shared strings, and what the tests compare of them.
+struct TSheetCells {
     TSST SST;
     TColInfoList ColInfo;
     TCells Cells{&ColInfo};
     std::unique_ptr<TCellValues> V;
 
-    TLoaded()
+    TSheetCells()
     {
-        SST.AddString(u"alpha");
-        SST.AddString(u"beta", {{1, 5}});
-        SST.AddString(u"gamma");
-        for (Integer i = 0; i < SST.Count(); ++i)
-            SST.DecRef(SST.GetItems(i)); // as a file's table loads: no references yet
         TCellGlobals g;
         g.SST = &SST;
         V = std::make_unique<TCellValues>(Cells, &ColInfo, g);
-        // Row 0: a run of four RK numbers, a gap, a NUMBER, a run of two blanks, a label.
-        Run(xlr_MULRK, 0, 0, {{15, 1}, {16, 2.5}, {17, 3}, {18, -4}});
-        Plain(xlr_NUMBER, NumberBody(0, 5, 15, 0.1));
-        Run(xlr_MULBLANK, 0, 6, {{20, 0}, {21, 0}});
-        Plain(xlr_LABELSST, Label(0, 8, 22, 1));
-        // Row 1: a boolean, an error, labels sharing one string, out of column order.
-        Plain(xlr_BOOLERR, Body(1, 3, 15, {1, 0}));
-        Plain(xlr_BOOLERR, Body(1, 1, 16, {7, 1}));
-        Plain(xlr_LABELSST, Label(1, 0, 15, 0));
-        Plain(xlr_LABELSST, Label(1, 2, 15, 0));
-        // Row 2: an inline LABEL, kept as a record, then plain cells after it.
-        auto label = std::make_unique<TLabelRecord>(0x0204, Body(2, 0, 15, {3, 0, 0, 'a', 'b', 'c'}));
-        Cells.AddCell(std::move(label), 2);
-        Plain(xlr_RK, RKBody(2, 1, 15, 7));
-        Plain(xlr_RK, RKBody(2, 2, 15, 8));
-        // Rows 4 and 5: single RK and BLANK cells that join into runs when written.
-        for (Word c = 0; c < 3; ++c) {
-            Plain(xlr_RK, RKBody(4, c, 15, c * 100));
-            Plain(xlr_BLANK, Body(5, static_cast<Word>(c + 2), 23, {}));
-        }
-        Plain(xlr_LABELSST, Label(5, 9, 15, 2));
-        for (Word r : {0, 1, 2, 4, 5})
-            Cells.AddRow(std::make_unique<TRowRecord>(r));
-        Cells.FixRows();
     }
     ByteArray Label(Word Row, Word Col, Word XF, LongWord Index)
     {
@@ -116,11 +87,15 @@ struct TLoaded {
         for (Integer r = 0; r < Cells.CellList().Count(); ++r)
             Cells.CellList().GetCells(r);
     }
-    bool AnyPacked() const
+    // Asked without making a row's list, so that rows the sheet holds stay held.
+    bool AnyPacked()
     {
-        for (Integer r = 0; r < Cells.CellList().Count(); ++r)
-            if (TCellRecordList* row = Cells.CellList().StoredCells(r); row && row->Packed())
+        for (Integer r = 0; r < Cells.CellList().Count(); ++r) {
+            bool packed = false;
+            Cells.CellList().PackedRow(r, packed);
+            if (packed)
                 return true;
+        }
         return false;
     }
     using TSeen = std::map<std::pair<int, int>, std::tuple<Integer, TXlsVariant, TRTFRunList>>;
@@ -156,6 +131,42 @@ struct TLoaded {
             else
                 Cells.SaveToStream(f);
         });
+    }
+};
+
+// A sheet as loading leaves it, with its own shared strings ("alpha", "beta" with a run, "gamma").
+struct TLoaded : TSheetCells {
+    TLoaded()
+    {
+        SST.AddString(u"alpha");
+        SST.AddString(u"beta", {{1, 5}});
+        SST.AddString(u"gamma");
+        for (Integer i = 0; i < SST.Count(); ++i)
+            SST.DecRef(SST.GetItems(i)); // as a file's table loads: no references yet
+        // Row 0: a run of four RK numbers, a gap, a NUMBER, a run of two blanks, a label.
+        Run(xlr_MULRK, 0, 0, {{15, 1}, {16, 2.5}, {17, 3}, {18, -4}});
+        Plain(xlr_NUMBER, NumberBody(0, 5, 15, 0.1));
+        Run(xlr_MULBLANK, 0, 6, {{20, 0}, {21, 0}});
+        Plain(xlr_LABELSST, Label(0, 8, 22, 1));
+        // Row 1: a boolean, an error, labels sharing one string, out of column order.
+        Plain(xlr_BOOLERR, Body(1, 3, 15, {1, 0}));
+        Plain(xlr_BOOLERR, Body(1, 1, 16, {7, 1}));
+        Plain(xlr_LABELSST, Label(1, 0, 15, 0));
+        Plain(xlr_LABELSST, Label(1, 2, 15, 0));
+        // Row 2: an inline LABEL, kept as a record, then plain cells after it.
+        auto label = std::make_unique<TLabelRecord>(0x0204, Body(2, 0, 15, {3, 0, 0, 'a', 'b', 'c'}));
+        Cells.AddCell(std::move(label), 2);
+        Plain(xlr_RK, RKBody(2, 1, 15, 7));
+        Plain(xlr_RK, RKBody(2, 2, 15, 8));
+        // Rows 4 and 5: single RK and BLANK cells that join into runs when written.
+        for (Word c = 0; c < 3; ++c) {
+            Plain(xlr_RK, RKBody(4, c, 15, c * 100));
+            Plain(xlr_BLANK, Body(5, static_cast<Word>(c + 2), 23, {}));
+        }
+        Plain(xlr_LABELSST, Label(5, 9, 15, 2));
+        for (Word r : {0, 1, 2, 4, 5})
+            Cells.AddRow(std::make_unique<TRowRecord>(r));
+        Cells.FixRows();
     }
 };
 
@@ -242,6 +253,23 @@ TEST(PackedCells, EditingOneCellKeepsEveryOtherValueAndFormat)
 TEST(PackedCells, TheFileInterfaceEnumeratesPackedRows)
 {
     TLoaded s;
+    // Row 1 is held in the sheet's array of cells: enumerated there, it stays there.
+    TCellList& list = s.Cells.CellList();
+    EXPECT_EQ(list.CellCount(1), 4);
+    std::vector<Integer> held;
+    for (Integer i = 0; i <= list.CellCount(1); ++i)
+        held.push_back(list.ColumnAt(1, i));
+    EXPECT_EQ(held, (std::vector<Integer>{0, 1, 2, 3, -1}));
+    Integer at = -1;
+    EXPECT_TRUE(list.FindColumn(1, 2, at));
+    EXPECT_EQ(at, 2);
+    EXPECT_FALSE(list.FindColumn(1, 7, at));
+    EXPECT_EQ(at, 4);
+    Integer first = -1, last = -1;
+    EXPECT_TRUE(list.ColumnSpan(1, first, last));
+    EXPECT_EQ(std::make_pair(first, last), std::make_pair(0, 3));
+    EXPECT_FALSE(list.ColumnSpan(3, first, last)); // a row with no cells
+    // As the row's own list, let out of the array, it enumerates the same.
     TCellRecordList* row = s.Cells.CellList().StoredCells(1);
     ASSERT_TRUE(row->Packed());
     EXPECT_EQ(row->CellCount(), 4);
@@ -275,6 +303,92 @@ TEST(PackedCells, ColumnsAreFoundInRowsWithGapsAndRepeats)
         s.V->GetVariant(9, col, v);
         EXPECT_EQ(v, value) << col;
     }
+}
+
+TEST(PackedCells, CellsWrittenInAnyOrderReadAndSaveAlike)
+{
+    // Written row by row, each row's cells are held in the sheet's one array of cells; column by
+    // column, every row is let out into a list of its own when its second cell comes; rows from
+    // the last to the first are held out of order. All three must read, count references, size
+    // and write the same, and so must they after an edit in the middle of each.
+    const Integer rows = 18, cols = 7;
+    auto value = [](Integer r, Integer c) {
+        switch ((r + c) % 5) {
+        case 0:
+            return TXlsVariant::FromNumber(r * 10 + c); // RK
+        case 1:
+            return TXlsVariant::FromNumber(r + c / 3.0 + 0.1); // NUMBER
+        case 2:
+            return TXlsVariant::FromString(c % 2 ? u"odd" : u"even");
+        case 3:
+            return TXlsVariant::FromBoolean(r % 2 == 0);
+        default:
+            return TXlsVariant(); // a blank, written with a format of its own
+        }
+    };
+    auto write = [&](TSheetCells& S, Integer r, Integer c) {
+        TXlsCellValue v;
+        v.CellValue = value(r, c);
+        if (v.CellValue.VarType == xvEmpty)
+            v.XFIndex = 20;
+        S.V->SetValueX2(r, c, v, {}, false);
+    };
+    TSheetCells byRows, byCols, backwards;
+    for (Integer r = 0; r < rows; ++r)
+        for (Integer c = 0; c < cols; ++c)
+            write(byRows, r, c);
+    for (Integer c = 0; c < cols; ++c)
+        for (Integer r = 0; r < rows; ++r)
+            write(byCols, r, c);
+    for (Integer r = rows - 1; r >= 0; --r)
+        for (Integer c = 0; c < cols; ++c)
+            write(backwards, r, c);
+    for (TSheetCells* s : {&byRows, &byCols, &backwards})
+        ASSERT_TRUE(s->AnyPacked());
+    for (int edited = 0; edited < 2; ++edited) {
+        SCOPED_TRACE(edited ? "after an edit" : "as written");
+        const TSheetCells::TSeen seen = byRows.Values();
+        ASSERT_EQ(seen.size(), static_cast<size_t>(rows * cols + edited));
+        EXPECT_EQ(std::get<1>(seen.at({4, 3})), value(4, 3));
+        const ByteArray out = byRows.Saved();
+        EXPECT_EQ(static_cast<Int64>(out.size()), byRows.Cells.TotalSize());
+        for (TSheetCells* s : {&byCols, &backwards}) {
+            EXPECT_EQ(s->Values(), seen);
+            EXPECT_EQ(s->Refs(), byRows.Refs());
+            EXPECT_EQ(s->Saved(), out);
+            EXPECT_EQ(s->Cells.TotalSize(), byRows.Cells.TotalSize());
+        }
+        for (TSheetCells* s : {&byRows, &byCols, &backwards}) {
+            TXlsCellValue v;
+            v.CellValue = TXlsVariant::FromString(u"middle");
+            s->V->SetValueX2(9, 3, v, {}, false);
+            s->V->SetValueX2(rows, 2, v, {}, false); // a new last row
+        }
+    }
+}
+
+TEST(PackedCells, ARowOfMoreCellsThanTheArrayHoldsForOneRowKeepsThemAll)
+{
+    // A damaged file may repeat columns: 70,000 cells in one row (half of them NUMBER cells,
+    // whose values the array keeps aside), more than a row holds in the sheet's array, go on in
+    // the row's own list.
+    TSheetCells s;
+    const Integer n = 70000;
+    auto value = [](Integer i) { return i % 2 ? i : i + 0.1; };
+    for (Integer i = 0; i < n; ++i) {
+        const Word col = static_cast<Word>(i % 256);
+        s.Plain(i % 2 ? xlr_RK : xlr_NUMBER,
+                i % 2 ? RKBody(3, col, 15, value(i)) : NumberBody(3, col, 15, value(i)));
+    }
+    s.Cells.AddRow(std::make_unique<TRowRecord>(3));
+    s.Cells.FixRows();
+    EXPECT_EQ(s.Cells.CellList().CellCount(3), n);
+    for (Integer col : {0, 5, 254, 255}) { // of equal columns the first is read
+        TXlsVariant v;
+        s.V->GetVariant(3, col, v);
+        EXPECT_EQ(v, TXlsVariant::FromNumber(value(col)));
+    }
+    EXPECT_EQ(static_cast<Int64>(s.Saved().size()), s.Cells.TotalSize());
 }
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -424,6 +426,23 @@ TEST(Records, RecordBodiesKeepTheirBytesAcrossStorageChanges)
     EXPECT_EQ(moved.ToBytes(), (ByteArray{1, 2, 3}));
     small = std::move(copy);
     EXPECT_EQ(small.ToBytes(), (ByteArray{1, 2}));
+    // A borrowed body reads its bytes where they lie and copies them before any change.
+    const Byte lent[40] = {7, 8, 9};
+    TRecordBody borrowed = TRecordBody::Borrowed(lent, sizeof lent);
+    EXPECT_EQ(borrowed.data(), lent);
+    TRecordBody copied = borrowed;
+    EXPECT_NE(copied.data(), lent);
+    EXPECT_EQ(copied.ToBytes(), ByteArray(lent, lent + sizeof lent));
+    borrowed.resize(41, 6);
+    EXPECT_NE(borrowed.data(), lent);
+    EXPECT_EQ(borrowed[2], 9);
+    EXPECT_EQ(borrowed[40], 6);
+    TRecordBody shrunk = TRecordBody::Borrowed(lent, sizeof lent);
+    shrunk.resize(2);
+    shrunk[0] = 1;
+    shrunk.assign(lent + 1, lent + 3);
+    EXPECT_EQ(shrunk.ToBytes(), (ByteArray{8, 9}));
+    EXPECT_EQ(lent[0], 7);
     // Assigning a part of itself.
     TRecordBody self(ByteArray{1, 2, 3, 4, 5});
     self.assign(self.begin() + 1, self.begin() + 4);
@@ -488,4 +507,48 @@ TEST(Records, RecordsOfMixedSizesLifetimesAndThreadsKeepTheirBytes)
         if (!recs[static_cast<size_t>(i)] || !check(*recs[static_cast<size_t>(i)], i))
             ++bad;
     EXPECT_EQ(bad, 0);
+}
+
+TEST(Records, LargeBlocksOfEverySizeKeepTheirBytesThroughFreeingAndGrowth)
+{
+    // Blocks below a huge page share huge pages by size class, larger ones are mapped on their
+    // own: blocks of every kind, freed, made again and grown across the kinds, never overlap.
+    struct TBlock {
+        Byte* P = nullptr;
+        size_t Size = 0;
+        Byte Fill = 0;
+    };
+    auto fill = [](TBlock& B) { std::memset(B.P, B.Fill, B.Size); };
+    auto intact = [](const TBlock& B) {
+        return B.P && std::all_of(B.P, B.P + B.Size, [&](Byte b) { return b == B.Fill; });
+    };
+    const size_t k = 1024;
+    const size_t sizes[] = {100 * k,  256 * k,  300 * k,  512 * k, 700 * k,
+                            1024 * k, 1536 * k, 2048 * k, 3000 * k};
+    std::vector<TBlock> blocks;
+    for (int round = 0; round < 3; ++round)
+        for (size_t size : sizes) {
+            TBlock b{static_cast<Byte*>(LargeAllocate(size)), size, static_cast<Byte>(blocks.size() + 1)};
+            fill(b);
+            blocks.push_back(b);
+        }
+    for (size_t i = 0; i < blocks.size(); i += 2) { // every other one freed and made again
+        LargeFree(blocks[i].P, blocks[i].Size);
+        blocks[i].P = static_cast<Byte*>(LargeAllocate(blocks[i].Size));
+        fill(blocks[i]);
+    }
+    for (size_t i = 1; i < blocks.size(); i += 3) { // grown: the bytes they held stay
+        const size_t grown = blocks[i].Size * 2 + 4096;
+        blocks[i].P = static_cast<Byte*>(LargeGrow(blocks[i].P, blocks[i].Size, grown, blocks[i].Size));
+        ASSERT_TRUE(std::all_of(blocks[i].P, blocks[i].P + blocks[i].Size,
+                                [&](Byte b) { return b == blocks[i].Fill; }));
+        blocks[i].Size = grown;
+        fill(blocks[i]);
+    }
+    size_t bad = 0;
+    for (const TBlock& b : blocks)
+        bad += !intact(b);
+    EXPECT_EQ(bad, 0u);
+    for (const TBlock& b : blocks)
+        LargeFree(b.P, b.Size);
 }
