@@ -152,3 +152,51 @@ TEST(FormulaEdits, ASaveKeepsTheResultsOfFormulasWhoseInputsDidNotChange)
                                                          "Three A1 1 ''\n"
                                                          "Three B1 2 6.0\n");
 }
+
+// Results reached through array formulas and defined names: an edit of a cell none of them
+// reads keeps every result; an edit of a cell an array reads clears that array's results (all
+// its cells), one of a named range's cells the result of the formula that uses the name, and
+// nothing else.
+TEST(FormulaEdits, ResultsThroughArraysAndNamesGoOnlyWhenWhatTheyReadChanged)
+{
+    TempDir Dir;
+    auto F = Open("lo-cached.xls");
+    F->SetCellValue(10, 8, TXlsVariant::FromString(u"note"));
+    F->Save(false, Dir.File("unrelated.xls"), nullptr);
+    EXPECT_EQ(Python(XlrdCells, Dir.File("unrelated.xls")), "Cached A1 2 1.0\n"
+                                                            "Cached B1 2 4.0\n"
+                                                            "Cached C1 2 32.0\n"
+                                                            "Cached D1 2 10.0\n"
+                                                            "Cached E1 2 820.0\n"
+                                                            "Cached F1 2 50.0\n"
+                                                            "Cached A2 2 2.0\n"
+                                                            "Cached B2 2 5.0\n"
+                                                            "Cached D2 2 20.0\n"
+                                                            "Cached E2 2 1640.0\n"
+                                                            "Cached F2 2 40.0\n"
+                                                            "Cached A3 2 3.0\n"
+                                                            "Cached B3 2 6.0\n"
+                                                            "Cached E3 2 137.5\n"
+                                                            "Cached F3 2 47.5\n"
+                                                            "Cached H10 1 'note'\n");
+
+    auto G = Open("lo-cached.xls");
+    G->SetCellValue(2, 1, TXlsVariant::FromNumber(7)); // A2: both arrays read it
+    G->SetCellValue(3, 6, TXlsVariant::FromNumber(0)); // F3: in Data
+    G->Save(false, Dir.File("inputs.xls"), nullptr);
+    EXPECT_EQ(Python(XlrdCells, Dir.File("inputs.xls")), "Cached A1 2 1.0\n"
+                                                         "Cached B1 2 4.0\n"
+                                                         "Cached C1 1 ''\n"
+                                                         "Cached D1 1 ''\n"
+                                                         "Cached E1 2 820.0\n"
+                                                         "Cached F1 2 50.0\n"
+                                                         "Cached A2 2 7.0\n"
+                                                         "Cached B2 2 5.0\n"
+                                                         "Cached D2 1 ''\n"
+                                                         "Cached E2 2 1640.0\n"
+                                                         "Cached F2 2 40.0\n"
+                                                         "Cached A3 2 3.0\n"
+                                                         "Cached B3 2 6.0\n"
+                                                         "Cached E3 1 ''\n"
+                                                         "Cached F3 2 0.0\n");
+}
