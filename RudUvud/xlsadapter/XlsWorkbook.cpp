@@ -527,6 +527,50 @@ void TWorkbook::CheckSheetNo(Integer SheetNo) const
         XlsError(ErrInvalidSheetNo, {Int64(SheetNo), Int64(0), Int64(SheetCount() - 1)});
 }
 
+namespace {
+
+// The span of rows (or columns) an array formula covers.
+struct TSpan {
+    Integer First, Last;
+};
+
+std::vector<TSpan> ArraySpans(TSheet& Sheet, bool Cols)
+{
+    std::vector<TSpan> spans;
+    if (auto* ws = dynamic_cast<TWorkSheet*>(&Sheet))
+        for (const TXlsCellRange& r : ws->Cells().CellList().ArrayRanges())
+            spans.push_back(Cols ? TSpan{r.FirstCol, r.LastCol} : TSpan{r.FirstRow, r.LastRow});
+    return spans;
+}
+
+// Refuses, before anything changes, rows (columns) First..Last copied Count times to be inserted
+// at Dest when that would insert inside an array formula or copy part of one.
+void CheckArraysCopiedWhole(TSheet& Sheet, bool Cols, Integer First, Integer Last, Integer Dest,
+                            Integer Count)
+{
+    if (Count <= 0)
+        return;
+    for (const TSpan& a : ArraySpans(Sheet, Cols))
+        if ((a.First < Dest && Dest <= a.Last) ||
+            (a.Last >= First && a.First <= Last && (a.First < First || a.Last > Last)))
+            XlsError(ErrArrayPart);
+}
+
+// Refuses, before anything changes, deleting rows (columns) From..From + Count - 1 when that would
+// take an array formula's first row (column), where the formula is kept, but not all of it. Rows
+// deleted after its first leave a smaller array.
+void CheckArraysDeletedWhole(TSheet& Sheet, bool Cols, Integer From, Integer Count)
+{
+    if (Count <= 0)
+        return;
+    const Integer last = From + Count - 1;
+    for (const TSpan& a : ArraySpans(Sheet, Cols))
+        if (From <= a.First && a.First <= last && last < a.Last)
+            XlsError(ErrArrayPart);
+}
+
+} // namespace
+
 void TWorkbook::InsertAndCopyRowsAndCols(Integer SheetNo, Integer FirstRow, Integer LastRow, Integer DestRow,
                                          Integer RowCount, Integer FirstCol, Integer LastCol, Integer DestCol,
                                          Integer ColCount, bool OnlyFormulas)
@@ -541,6 +585,9 @@ void TWorkbook::InsertAndCopyRowsAndCols(Integer SheetNo, Integer FirstRow, Inte
         DestCol + colsAdded >= 256 || DestCol < 0 || ColCount < 0)
         XlsError(ErrBadCopyRows);
     CheckSheetNo(SheetNo);
+    TSheet& sheet = *FSheets[static_cast<size_t>(SheetNo)];
+    CheckArraysCopiedWhole(sheet, false, FirstRow, LastRow, DestRow, RowCount);
+    CheckArraysCopiedWhole(sheet, true, FirstCol, LastCol, DestCol, ColCount);
     FSheets[static_cast<size_t>(SheetNo)]->MarkValuesChanged();
     TSheetInfo info = FGlobals.MakeSheetInfo(SheetNo, SheetNo);
     FSheets[static_cast<size_t>(SheetNo)]->InsertAndCopyRowsAndCols(
@@ -560,6 +607,8 @@ void TWorkbook::InsertAndCopyRowsAndCols(Integer SheetNo, Integer FirstRow, Inte
 void TWorkbook::DeleteRowsAndCols(Integer SheetNo, Word Row, Word RowCount, Word Col, Word ColCount)
 {
     CheckSheetNo(SheetNo);
+    CheckArraysDeletedWhole(*FSheets[static_cast<size_t>(SheetNo)], false, Row, RowCount);
+    CheckArraysDeletedWhole(*FSheets[static_cast<size_t>(SheetNo)], true, Col, ColCount);
     FSheets[static_cast<size_t>(SheetNo)]->MarkValuesChanged();
     TSheetInfo info = FGlobals.MakeSheetInfo(SheetNo, SheetNo);
     FSheets[static_cast<size_t>(SheetNo)]->DeleteRowsAndCols(Row, RowCount, Col, ColCount, info);
