@@ -97,30 +97,24 @@ AnsiString TrimText(const AnsiString& S)
     return S.substr(B, E - B);
 }
 
-// The names the original platform reserves for devices, in any case and with any extension.
-bool IsDeviceName(const AnsiString& Part)
+// A name stored by this system is an absolute name of it ("/home/..."); its only separator is
+// '/', and '\' is an ordinary character of a file name. Names stored on the original platform
+// ("C:\docs\a.txt", "\\server\share\x") separate folders with either.
+bool IsOwnName(const AnsiString& Name)
 {
-    AnsiString Base = Part.substr(0, Part.find('.'));
-    for (char& C : Base)
-        C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-    static const char* const Names[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$", "CONOUT$"};
-    for (const char* N : Names)
-        if (Base == N)
-            return true;
-    return Base.size() == 4 && (StartsWith(Base, "COM") || StartsWith(Base, "LPT")) && Base[3] >= '0' &&
-           Base[3] <= '9';
+    return !Name.empty() && Name[0] == '/';
 }
 
-// Splits a stored relative name at '/' and '\' into its parts; false when a part is ".", "..",
-// a device name or holds a character no file name may hold, or when there is no part at all.
-bool SafeParts(const AnsiString& Name, std::vector<AnsiString>& Parts)
+// Splits a stored relative name into its parts; false when a part is "." or "..", when the name
+// holds a NUL, or when there is no part at all. Every other name is a legal file name here.
+bool SafeParts(const AnsiString& Name, bool BackslashSeparates, std::vector<AnsiString>& Parts)
 {
     Parts.clear();
     AnsiString Part;
     auto Flush = [&]() -> bool {
         if (Part.empty())
             return true; // doubled separators collapse
-        if (Part == "." || Part == ".." || IsDeviceName(Part) || Part.find(':') != AnsiString::npos)
+        if (Part == "." || Part == "..")
             return false;
         Parts.push_back(Part);
         Part.clear();
@@ -129,7 +123,7 @@ bool SafeParts(const AnsiString& Name, std::vector<AnsiString>& Parts)
     for (char C : Name) {
         if (C == '\0')
             return false;
-        if (C == '/' || C == '\\') {
+        if (C == '/' || (C == '\\' && BackslashSeparates)) {
             if (!Flush())
                 return false;
         } else
@@ -153,13 +147,12 @@ bool IsLink(const AnsiString& Path)
     return lstat(Path.c_str(), &St) == 0 && S_ISLNK(St.st_mode);
 }
 
-// True when no existing part of Path below Root (Root itself included) is a symbolic link and
-// every existing part but the last is a folder: writing there cannot leave Root.
+// True when no existing part of Path below Root is a symbolic link and every existing part but
+// the last is a folder: writing there cannot leave Root. Root itself is the caller's choice and
+// may well be a link to the folder meant.
 bool StaysInside(const AnsiString& Root, const std::vector<AnsiString>& Parts)
 {
     AnsiString Path = ExcludeTrailingPathDelimiter(Root);
-    if (!Path.empty() && IsLink(Path))
-        return false;
     for (std::size_t I = 0; I < Parts.size(); ++I) {
         Path += "/" + Parts[I];
         struct stat St {};
@@ -171,6 +164,41 @@ bool StaysInside(const AnsiString& Root, const std::vector<AnsiString>& Parts)
             return false;
     }
     return true;
+}
+
+// The process's umask, read without changing it.
+mode_t CurrentUmask()
+{
+    std::FILE* F = std::fopen("/proc/self/status", "r");
+    if (F) {
+        char Line[256];
+        unsigned Mask = 0;
+        bool Found = false;
+        while (!Found && std::fgets(Line, sizeof Line, F))
+            Found = std::sscanf(Line, "Umask: %o", &Mask) == 1;
+        std::fclose(F);
+        if (Found)
+            return static_cast<mode_t>(Mask);
+    }
+    mode_t Mask = umask(022);
+    umask(Mask);
+    return Mask;
+}
+
+// The prefix of the temporary file beside Target: the hidden target name, shortened so that
+// prefix, six random characters and ".tmp" stay within the longest file name (at a character's
+// start, so the name stays readable).
+AnsiString TemporaryPrefix(const AnsiString& Target)
+{
+    constexpr std::size_t NameMax = 255, Room = NameMax - 1 - 1 - 10;
+    AnsiString Name = ExtractFileName(Target);
+    if (Name.size() > Room) {
+        std::size_t Cut = Room;
+        while (Cut > 0 && (static_cast<unsigned char>(Name[Cut]) & 0xC0) == 0x80)
+            --Cut;
+        Name.resize(Cut);
+    }
+    return "." + Name + ".";
 }
 
 } // namespace
@@ -194,6 +222,12 @@ struct TBackupFile::TPendingFile {
     bool Commit()
     {
         Stream.reset();
+        // The archive keeps no permissions: a file written over keeps its own, a new one gets
+        // those of any new file (0666 less the umask), not the temporary file's 0600.
+        struct stat St {};
+        mode_t Mode = stat(Target.c_str(), &St) == 0 && S_ISREG(St.st_mode) ? (St.st_mode & 07777)
+                                                                            : (0666 & ~CurrentUmask());
+        chmod(Temporary.c_str(), Mode);
         if (std::rename(Temporary.c_str(), Target.c_str()) != 0)
             return false;
         Temporary.clear();
@@ -520,8 +554,10 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             SetError(1);
             break;
         }
-        // The file may have changed since the sizing pass; it is stored as it is now.
-        Int64 Size = Source->Size();
+        // The header's total was summed in the sizing pass, and a restore holds the archive to
+        // it: a file that has grown since (a log being written) is stored with the size it had
+        // then, and one that has shrunk fails the backup (error 1).
+        Int64 Size = Entries[I].second;
         try {
             WriteName(Archive, IsList ? AnsiString(FileListName) : TrimText(Name));
             Archive->WriteInteger(FileGetDate(Source->Handle()));
@@ -654,6 +690,42 @@ void TBackupFile::ExpandSection(TStream* Archive, TStream* Output, Int64* Budget
     }
 }
 
+// What the rest of the archive in hand can expand to at most: a whole chunk for each block, up
+// to its end mark; -1 when it goes on in another volume. The archive's position is kept.
+Int64 TBackupFile::BlockCapacity(TStream* Archive)
+{
+    Int64 Start = Archive->Position();
+    Int64 Capacity = 0;
+    for (;;) {
+        Integer Length = Archive->ReadInteger();
+        if (Length == 0)
+            break;
+        AnsiString Name = ReadName(Archive, Length);
+        if (StartsWith(Name, NextDiskName)) {
+            Capacity = -1;
+            break;
+        }
+        Archive->ReadInteger(); // the date-time
+        char Mark[4];
+        if (Archive->Read(Mark, 4) != 4 || std::strncmp(Mark, SectionMark, 4) != 0)
+            RaiseArchive(5);
+        for (;;) {
+            Integer N = Archive->ReadInteger();
+            if (N == 0)
+                break;
+            if (N < -ChunkSize || N > static_cast<Integer>(compressBound(ChunkSize)))
+                RaiseArchive(5);
+            Integer Bytes = N < 0 ? -N : N;
+            if (Archive->Position() + Bytes > Archive->Size())
+                RaiseArchive(5);
+            Archive->Seek(Bytes, soCurrent);
+            Capacity += N < 0 ? Bytes : ChunkSize;
+        }
+    }
+    Archive->SetPosition(Start);
+    return Capacity;
+}
+
 void TBackupFile::DeCompress(TStream* Archive, TStream* Output, bool Write)
 {
     ExpandSection(Archive, Write ? Output : nullptr, nullptr);
@@ -664,10 +736,11 @@ void TBackupFile::DeCompress(TStream* Archive, TStream* Output, bool Write)
 AnsiString TBackupFile::TargetName(const AnsiString& Stored, const AnsiString& TargetDir) const
 {
     std::vector<AnsiString> Parts;
+    bool Own = IsOwnName(Stored);
     if (TargetDir.empty()) {
         // Back to where the file came from: only a plain absolute name of this system, and not
         // among the system's device and process folders.
-        if (Stored.empty() || Stored[0] != '/' || !SafeParts(Stored, Parts))
+        if (!Own || !SafeParts(Stored, false, Parts))
             return "";
         if (Parts[0] == "dev" || Parts[0] == "proc" || Parts[0] == "sys")
             return "";
@@ -677,11 +750,12 @@ AnsiString TBackupFile::TargetName(const AnsiString& Stored, const AnsiString& T
         return StaysInside("/", Parts) ? Name : AnsiString();
     }
     if (FRestoreFullPath) {
-        if (!SafeParts(WithoutRoot(Stored), Parts))
+        if (!SafeParts(Own ? Stored : WithoutRoot(Stored), !Own, Parts))
             return "";
     } else {
-        AnsiString File = ExtractFileName(NormalizePathDelimiters(Stored));
-        if (!SafeParts(File, Parts))
+        std::size_t Cut = Own ? Stored.rfind('/') : Stored.find_last_of("/\\");
+        AnsiString File = Cut == AnsiString::npos ? Stored : Stored.substr(Cut + 1);
+        if (!SafeParts(File, !Own, Parts))
             return "";
     }
     if (!StaysInside(TargetDir, Parts))
@@ -712,11 +786,17 @@ bool TBackupFile::WantRestore(const AnsiString& Target, Integer Stored) const
     return false;
 }
 
-bool TBackupFile::OpenNextVolume(TStream*& Archive, AnsiString& ArchiveName, const AnsiString& Digits)
+bool TBackupFile::OpenNextVolume(TStream*& Archive, AnsiString& ArchiveName, const AnsiString& Digits,
+                                 Word& Volume)
 {
     if (Digits.size() != 3 || !std::all_of(Digits.begin(), Digits.end(), ::isdigit))
         RaiseArchive(5);
     Word Disk = static_cast<Word>(std::stoi(Digits));
+    // Volumes follow each other upwards: a volume naming itself or an earlier one would make the
+    // restore go round for ever.
+    if (Disk <= Volume)
+        RaiseArchive(5);
+    Volume = Disk;
     delete Archive;
     Archive = nullptr;
     AnsiString Next = ChangeFileExt(ArchiveName, "." + Digits);
@@ -738,9 +818,21 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     FProcessed = 0;
     bool FromStream = ArchiveName == StreamName;
     AnsiString VolumeName = ArchiveName;
-    // The header's total bounds what the archive may produce (unless it says 2 GiB or more).
+    Word Volume = 1;
+    // The header's total bounds what the archive may produce. The largest total says "2 GiB or
+    // more": then an archive of one volume must really hold that much, and what it can produce at
+    // most (a whole chunk from each of its blocks) is the bound.
     Int64 Budget = FTotalSize;
-    Int64* Limit = FTotalSize < 0x7FFFFFFF ? &Budget : nullptr;
+    Int64* Limit = &Budget;
+    if (FTotalSize >= 0x7FFFFFFF) {
+        Int64 Capacity = BlockCapacity(Archive);
+        if (Capacity >= 0 && Capacity < FTotalSize)
+            RaiseArchive(5);
+        if (Capacity >= 0)
+            Budget = Capacity;
+        else
+            Limit = nullptr; // a volume set: each further volume is asked for in turn
+    }
     std::unique_ptr<TPendingFile> Pending;
     bool InFile = false;
     bool Refused = false; // a stored name that could reach outside the folder was skipped
@@ -775,7 +867,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         if (StartsWith(Name, NextDiskName)) {
             if (!InFile || FromStream)
                 RaiseArchive(5); // a volume change belongs in the middle of a file
-            if (!OpenNextVolume(Archive, VolumeName, Name.substr(std::strlen(NextDiskName))))
+            if (!OpenNextVolume(Archive, VolumeName, Name.substr(std::strlen(NextDiskName)), Volume))
                 break;
             ExpandInto();
             continue;
@@ -813,8 +905,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
                 Pending->Target = Target;
                 Pending->Age = Age;
                 try {
-                    Pending->Temporary =
-                        GetTempFileName(ExtractFilePath(Target), "." + ExtractFileName(Target) + ".");
+                    Pending->Temporary = GetTempFileName(ExtractFilePath(Target), TemporaryPrefix(Target));
                     Pending->Stream = std::make_unique<TFileStream>(Pending->Temporary, fmOpenReadWrite);
                 } catch (const Exception&) {
                     Pending.reset();
@@ -861,14 +952,20 @@ bool TBackupFile::Restore(const AnsiString& ArchiveName, const AnsiString& Targe
     try {
         Ok = RunRestore(Archive, ArchiveName, Dir);
     } catch (const EBackupError& E) {
-        FError = E.Message() == ErrorText(6) ? 6 : (E.Message() == ErrorText(3) ? 3 : 5);
-        Abandon();
-        throw;
+        if (E.Message() == ErrorText(3)) {
+            // No header: not an archive at all.
+            FError = 3;
+            Abandon();
+            throw;
+        }
+        // Damage past the header: the file in hand was discarded on the way out; the error is
+        // reported like any other.
+        FError = E.Message() == ErrorText(6) ? 6 : 5;
+        FContinue = false;
     } catch (const EStreamError&) {
         // A read past the end of a volume: the archive is truncated.
         FError = 5;
-        Abandon();
-        throw EBackupError(ErrorText(5));
+        FContinue = false;
     } catch (...) {
         // An event handler's exception: the file in hand was discarded on the way out.
         Abandon();
@@ -930,6 +1027,7 @@ AnsiString TBackupFile::GetArchiveTitle(const AnsiString& ArchiveName, TStrings*
                 Int64 Budget = std::min(FTotalSize, MaxListBytes);
                 ExpandSection(Archive, &Text, &Budget);
                 AnsiString VolumeName = ArchiveName;
+                Word Volume = 1;
                 // A long list may go on in the next volumes.
                 for (;;) {
                     Int64 Here = Archive->Position();
@@ -940,7 +1038,7 @@ AnsiString TBackupFile::GetArchiveTitle(const AnsiString& ArchiveName, TStrings*
                         Archive->SetPosition(Here);
                         break;
                     }
-                    if (!OpenNextVolume(Archive, VolumeName, Next.substr(std::strlen(NextDiskName))))
+                    if (!OpenNextVolume(Archive, VolumeName, Next.substr(std::strlen(NextDiskName)), Volume))
                         break;
                     ExpandSection(Archive, &Text, &Budget);
                 }
