@@ -201,6 +201,154 @@ AnsiString TemporaryPrefix(const AnsiString& Target)
     return "." + Name + ".";
 }
 
+// Another stream read or written through a buffer of its own, so that the archive's small
+// fields (lengths, names, dates) do not each cost a system call. Its position is the caller's:
+// what is buffered counts as read or written. Output is handed on by Flush (and, failures
+// ignored, by the destructor, on the way out of an exception); a stream read through it is left
+// at the position the reader reached.
+class TBufferedStream : public TStream {
+public:
+    TBufferedStream(TStream* Inner, bool OwnsInner)
+        : FInner(Inner), FOwns(OwnsInner), FBase(Inner->Position()), FBuf(BufferSize)
+    {
+    }
+    ~TBufferedStream() override
+    {
+        try {
+            Flush();
+            if (!FWriting && FLen > 0)
+                FInner->Seek(FBase + FPos, soBeginning);
+        } catch (const EStreamError&) {
+            // Leaving after a failure already reported, or through an exception.
+        }
+        if (FOwns)
+            delete FInner;
+    }
+    TBufferedStream(const TBufferedStream&) = delete;
+    TBufferedStream& operator=(const TBufferedStream&) = delete;
+
+    // Hands the buffered output to the stream below; raises EWriteError when it cannot take it.
+    void Flush()
+    {
+        if (!FWriting || FLen == 0)
+            return;
+        std::size_t Len = FLen;
+        FLen = 0;
+        FBase += static_cast<Int64>(Len);
+        FInner->WriteBuffer(FBuf.data(), static_cast<Integer>(Len));
+    }
+
+    Integer Read(void* Buffer, Integer Count) override
+    {
+        StartReading();
+        auto* Out = static_cast<Byte*>(Buffer);
+        Integer Done = 0;
+        while (Done < Count) {
+            if (FPos == FLen) {
+                FBase += static_cast<Int64>(FLen);
+                FPos = FLen = 0;
+                if (Count - Done >= static_cast<Integer>(BufferSize)) {
+                    Integer Got = FInner->Read(Out + Done, Count - Done);
+                    FBase += Got;
+                    return Done + Got;
+                }
+                Integer Got = FInner->Read(FBuf.data(), static_cast<Integer>(BufferSize));
+                if (Got <= 0)
+                    break;
+                FLen = static_cast<std::size_t>(Got);
+            }
+            std::size_t Take = std::min(FLen - FPos, static_cast<std::size_t>(Count - Done));
+            std::memcpy(Out + Done, FBuf.data() + FPos, Take);
+            FPos += Take;
+            Done += static_cast<Integer>(Take);
+        }
+        return Done;
+    }
+
+    Integer Write(const void* Buffer, Integer Count) override
+    {
+        StartWriting();
+        if (FLen + static_cast<std::size_t>(Count) > BufferSize) {
+            Flush();
+            if (static_cast<std::size_t>(Count) >= BufferSize) {
+                FInner->WriteBuffer(Buffer, Count);
+                FBase += Count;
+                return Count;
+            }
+        }
+        std::memcpy(FBuf.data() + FLen, Buffer, static_cast<std::size_t>(Count));
+        FLen += static_cast<std::size_t>(Count);
+        return Count;
+    }
+
+    Int64 Seek(Int64 Offset, TSeekOrigin Origin) override
+    {
+        const Int64 Here = FBase + static_cast<Int64>(FWriting ? FLen : FPos);
+        if (Origin == soCurrent && Offset == 0)
+            return Here;
+        Int64 Target = Origin == soBeginning ? Offset : Origin == soCurrent ? Here + Offset : Size() + Offset;
+        if (!FWriting && Target >= FBase && Target <= FBase + static_cast<Int64>(FLen)) {
+            FPos = static_cast<std::size_t>(Target - FBase);
+            return Target;
+        }
+        Flush();
+        FBase = FInner->Seek(Target, soBeginning);
+        FPos = FLen = 0;
+        return FBase;
+    }
+
+    Int64 Size() override
+    {
+        Flush();
+        return FInner->Size();
+    }
+
+private:
+    static constexpr std::size_t BufferSize = 256 * 1024;
+
+    void StartReading()
+    {
+        if (!FWriting)
+            return;
+        Flush();
+        FWriting = false;
+        FPos = FLen = 0;
+    }
+    void StartWriting()
+    {
+        if (FWriting)
+            return;
+        if (FLen > 0)
+            FBase = FInner->Seek(FBase + static_cast<Int64>(FPos), soBeginning);
+        FWriting = true;
+        FPos = FLen = 0;
+    }
+
+    TStream* FInner;
+    bool FOwns;
+    Int64 FBase; // the position of the buffer's first byte in the stream below
+    std::vector<Byte> FBuf;
+    std::size_t FPos = 0, FLen = 0; // reading: next byte, bytes held; writing: FLen bytes pending
+    bool FWriting = false;
+};
+
+// Flushes (when writing) and closes the buffered archive in hand; false when its output could
+// not be written.
+bool CloseArchive(TStream*& Archive)
+{
+    bool Ok = true;
+    if (auto* B = dynamic_cast<TBufferedStream*>(Archive)) {
+        try {
+            B->Flush();
+        } catch (const EStreamError&) {
+            Ok = false;
+        }
+    }
+    delete Archive;
+    Archive = nullptr;
+    return Ok;
+}
+
 } // namespace
 
 // The file being restored: written to a temporary file in its target's folder and renamed over
@@ -209,6 +357,7 @@ struct TBackupFile::TPendingFile {
     AnsiString Target;
     AnsiString Temporary;
     Integer Age = 0;
+    mode_t NewMode = 0644; // of a file that is not there yet
     std::unique_ptr<TFileStream> Stream;
 
     ~TPendingFile() { Discard(); }
@@ -225,8 +374,7 @@ struct TBackupFile::TPendingFile {
         // The archive keeps no permissions: a file written over keeps its own, a new one gets
         // those of any new file (0666 less the umask), not the temporary file's 0600.
         struct stat St {};
-        mode_t Mode = stat(Target.c_str(), &St) == 0 && S_ISREG(St.st_mode) ? (St.st_mode & 07777)
-                                                                            : (0666 & ~CurrentUmask());
+        mode_t Mode = stat(Target.c_str(), &St) == 0 && S_ISREG(St.st_mode) ? (St.st_mode & 07777) : NewMode;
         chmod(Temporary.c_str(), Mode);
         if (std::rename(Temporary.c_str(), Target.c_str()) != 0)
             return false;
@@ -236,7 +384,47 @@ struct TBackupFile::TPendingFile {
     }
 };
 
-TBackupFile::TBackupFile(TComponent* AOwner) : TComponent(AOwner) {}
+// The zlib states, made once and reset for every chunk: making one costs far more than a chunk.
+struct TBackupFile::TZip {
+    z_stream Deflate{};
+    bool DeflateReady = false;
+    z_stream Inflate{};
+    bool InflateReady = false;
+
+    ~TZip()
+    {
+        EndDeflate();
+        if (InflateReady)
+            inflateEnd(&Inflate);
+    }
+    void EndDeflate()
+    {
+        if (DeflateReady)
+            deflateEnd(&Deflate);
+        Deflate = z_stream{};
+        DeflateReady = false;
+    }
+    // Expands one zlib stream of Length bytes into at most ChunkSize bytes; false unless the
+    // stream is whole and fits.
+    bool Expand(const Byte* Packed, Integer Length, Byte* Out, uLongf& Produced)
+    {
+        if (!InflateReady) {
+            if (inflateInit(&Inflate) != Z_OK)
+                return false;
+            InflateReady = true;
+        } else if (inflateReset(&Inflate) != Z_OK)
+            return false;
+        Inflate.next_in = const_cast<Byte*>(Packed);
+        Inflate.avail_in = static_cast<uInt>(Length);
+        Inflate.next_out = Out;
+        Inflate.avail_out = ChunkSize;
+        int Rc = inflate(&Inflate, Z_FINISH);
+        Produced = ChunkSize - Inflate.avail_out;
+        return Rc == Z_STREAM_END;
+    }
+};
+
+TBackupFile::TBackupFile(TComponent* AOwner) : TComponent(AOwner), FZip(std::make_unique<TZip>()) {}
 
 TBackupFile::~TBackupFile() = default;
 
@@ -300,6 +488,7 @@ void TBackupFile::ExpandFileList(TStrings* FileList, const AnsiString& ArchiveNa
                                  std::vector<AnsiString>& Files)
 {
     AnsiString Archive = ArchiveName == StreamName ? AnsiString() : ExpandFileName(ArchiveName);
+    FListed.clear();
     for (Integer I = 0; I < FileList->Count(); ++I) {
         // "/s" after a blank ends a recursive entry; elsewhere '/' separates folders here.
         AnsiString Entry = TrimText(FileList->Strings(I));
@@ -333,10 +522,11 @@ void TBackupFile::ExpandPattern(const AnsiString& Pattern, bool Recursive, const
             if (F.Attr & faDirectory)
                 continue;
             AnsiString Name = Dir + F.Name;
-            if (Name == ArchiveName || std::find(Files.begin(), Files.end(), Name) != Files.end())
+            if (Name == ArchiveName || FListed.count(Name) != 0)
                 continue;
             if (FBackupMode == bmIncremental && !(F.Attr & faArchive))
                 continue;
+            FListed.insert(Name);
             Files.push_back(Name);
         } while (FindNext(F) == 0);
     }
@@ -347,8 +537,16 @@ void TBackupFile::ExpandPattern(const AnsiString& Pattern, bool Recursive, const
 
 bool TBackupFile::CompressChunk(const Byte* Chunk, Integer Length, TStream* Archive)
 {
-    z_stream Z{};
-    if (deflateInit(&Z, ZlibLevel(FCompressionLevel)) != Z_OK) {
+    // Every chunk is a zlib stream of its own; one deflate state serves them all, reset between
+    // chunks (its output is that of a fresh state: the stored bytes are the same).
+    z_stream& Z = FZip->Deflate;
+    if (!FZip->DeflateReady) {
+        if (deflateInit(&Z, ZlibLevel(FCompressionLevel)) != Z_OK) {
+            SetError(6);
+            return false;
+        }
+        FZip->DeflateReady = true;
+    } else if (deflateReset(&Z) != Z_OK) {
         SetError(6);
         return false;
     }
@@ -358,7 +556,6 @@ bool TBackupFile::CompressChunk(const Byte* Chunk, Integer Length, TStream* Arch
     Z.avail_out = ChunkSize;
     int Rc = deflate(&Z, Z_FINISH);
     Integer Packed = static_cast<Integer>(ChunkSize - Z.avail_out);
-    deflateEnd(&Z);
     if (Rc != Z_STREAM_END && Rc != Z_OK && Rc != Z_BUF_ERROR) {
         SetError(6);
         return false;
@@ -430,13 +627,16 @@ bool TBackupFile::WriteFileSections(TStream*& Archive, const AnsiString& Archive
             SetError(4);
             return false;
         }
-        delete Archive;
-        Archive = nullptr;
+        if (!CloseArchive(Archive)) {
+            SetError(4);
+            return false;
+        }
         AskForDisk(static_cast<Word>(Volume));
         if (!FContinue)
             return false;
         try {
-            Archive = new TFileStream(ChangeFileExt(ArchiveName, AnsiString(".") + Digits), fmCreate);
+            Archive = new TBufferedStream(
+                new TFileStream(ChangeFileExt(ArchiveName, AnsiString(".") + Digits), fmCreate), true);
         } catch (const EStreamError&) {
             SetError(4);
             return false;
@@ -467,6 +667,8 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     }
     std::vector<AnsiString> Files;
     ExpandFileList(FileList, ArchiveName, Files);
+    FListed = {};
+    FZip->EndDeflate(); // the level may have changed since the last backup
     FContinue = true;
     Progress("");
 
@@ -500,8 +702,7 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         AnsiString& IdFile;
         ~Cleanup()
         {
-            if (!ToStream)
-                delete Archive;
+            delete Archive; // the buffer, which owns the archive file (not a caller's stream)
             Archive = nullptr;
             if (!IdFile.empty())
                 DeleteFile(IdFile);
@@ -524,10 +725,11 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     FPacked.resize(ChunkSize);
     if (FError == 0) {
         try {
-            Archive = ToStream ? FBackupStream : new TFileStream(ArchiveName, fmCreate);
+            Archive = ToStream ? new TBufferedStream(FBackupStream, false)
+                               : new TBufferedStream(new TFileStream(ArchiveName, fmCreate), true);
             WriteName(Archive, FBackupTitle);
             // The header keeps 32 bits: a total of 2 GiB or more is written as the largest value,
-            // which Restore reads as "no limit".
+            // which Restore holds against what the archive can expand to.
             Archive->WriteInteger(static_cast<Integer>(std::min<Int64>(FTotalSize, 0x7FFFFFFF)));
             Archive->WriteInteger(FFileCount);
         } catch (const EStreamError&) {
@@ -582,14 +784,16 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     if (FContinue && FError == 0 && Archive) {
         try {
             Archive->WriteInteger(0);
+            static_cast<TBufferedStream*>(Archive)->Flush();
             Ok = true;
         } catch (const EStreamError&) {
             SetError(4);
         }
     }
-    if (!ToStream)
-        delete Archive;
-    Archive = nullptr;
+    if (Archive && !CloseArchive(Archive) && FError == 0) {
+        SetError(4);
+        Ok = false;
+    }
     if (!IdFile.empty())
         DeleteFile(IdFile);
     IdFile.clear();
@@ -666,9 +870,8 @@ void TBackupFile::ExpandSection(TStream* Archive, TStream* Output, Int64* Budget
         const Byte* Bytes = FPacked.data();
         if (N > 0) {
             uLongf Out = ChunkSize;
-            // uncompress fails with Z_BUF_ERROR when the stream expands past a chunk and with
-            // Z_DATA_ERROR when it is damaged or does not end: either way the chunk is not whole.
-            if (uncompress(FChunk.data(), &Out, FPacked.data(), static_cast<uLong>(Length)) != Z_OK)
+            // A stream that expands past a chunk, is damaged or does not end gives no whole chunk.
+            if (!FZip->Expand(FPacked.data(), Length, FChunk.data(), Out))
                 RaiseArchive(6);
             Produced = static_cast<Integer>(Out);
             Bytes = FChunk.data();
@@ -807,7 +1010,7 @@ bool TBackupFile::OpenNextVolume(TStream*& Archive, AnsiString& ArchiveName, con
     if (!FContinue)
         return false;
     ArchiveName = Next;
-    Archive = new TFileStream(Next, fmOpenRead | fmShareDenyNone);
+    Archive = new TBufferedStream(new TFileStream(Next, fmOpenRead | fmShareDenyNone), true);
     return true;
 }
 
@@ -834,6 +1037,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
             Limit = nullptr; // a volume set: each further volume is asked for in turn
     }
     std::unique_ptr<TPendingFile> Pending;
+    const mode_t NewMode = 0666 & ~CurrentUmask();
     bool InFile = false;
     bool Refused = false; // a stored name that could reach outside the folder was skipped
 
@@ -904,6 +1108,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
                 Pending = std::make_unique<TPendingFile>();
                 Pending->Target = Target;
                 Pending->Age = Age;
+                Pending->NewMode = NewMode;
                 try {
                     Pending->Temporary = GetTempFileName(ExtractFilePath(Target), TemporaryPrefix(Target));
                     Pending->Stream = std::make_unique<TFileStream>(Pending->Temporary, fmOpenReadWrite);
@@ -937,15 +1142,16 @@ bool TBackupFile::Restore(const AnsiString& ArchiveName, const AnsiString& Targe
     FContinue = true;
     TStream* Archive = nullptr;
     try {
-        Archive = FromStream ? FRestoreStream : new TFileStream(ArchiveName, fmOpenRead | fmShareDenyNone);
+        Archive = FromStream
+                      ? new TBufferedStream(FRestoreStream, false)
+                      : new TBufferedStream(new TFileStream(ArchiveName, fmOpenRead | fmShareDenyNone), true);
     } catch (const EStreamError&) {
         throw EBackupError(ErrorText(3));
     }
     FBusy = true;
     bool Ok = false;
     auto Abandon = [&]() {
-        if (!FromStream)
-            delete Archive;
+        delete Archive; // the buffer, which owns the archive file (not a caller's stream)
         FBusy = false;
         FCurrentFile.clear();
     };
@@ -971,8 +1177,7 @@ bool TBackupFile::Restore(const AnsiString& ArchiveName, const AnsiString& Targe
         Abandon();
         throw;
     }
-    if (!FromStream)
-        delete Archive;
+    delete Archive;
     bool Continued = FContinue;
     FContinue = true;
     Progress("");

@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 enum TBackupMode { bmAll, bmIncremental };
@@ -135,6 +136,7 @@ public:
 
 private:
     struct TPendingFile;
+    struct TZip;
 
     void ExpandFileList(TStrings* FileList, const AnsiString& ArchiveName, std::vector<AnsiString>& Files);
     void ExpandPattern(const AnsiString& Pattern, bool Recursive, const AnsiString& ArchiveName,
@@ -176,4 +178,6 @@ private:
     TStream* FRestoreStream = nullptr;
     std::vector<Byte> FChunk;
     std::vector<Byte> FPacked;
+    std::unique_ptr<TZip> FZip;
+    std::unordered_set<AnsiString> FListed; // the names listed so far while expanding
 };
