@@ -680,7 +680,10 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             continue;
         try {
             TFileStream S(Files[I], fmOpenRead | fmShareDenyNone);
-            Sizes[I] = S.Size();
+            struct stat St {};
+            if (fstat(S.Handle(), &St) != 0)
+                continue;
+            Sizes[I] = St.st_size; // one call, where the stream's Size() seeks three times
             FTotalSize += Sizes[I];
             if (FSaveFileID)
                 IdText +=
