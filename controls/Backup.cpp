@@ -3,6 +3,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <zlib.h>
@@ -1152,19 +1153,21 @@ bool TBackupFile::Restore(const AnsiString& ArchiveName, const AnsiString& Targe
         throw EBackupError(ErrorText(3));
     }
     FBusy = true;
-    bool Ok = false;
-    auto Abandon = [&]() {
+    // On every way out, an event handler's exception included (the file in hand was discarded
+    // on the way out of RunRestore), the restore is over and the archive file is closed. The
+    // archive is the volume in hand: RunRestore moves on from one volume file to the next.
+    const TScopeExit EndRestore([this, &Archive] {
         delete Archive; // the buffer, which owns the archive file (not a caller's stream)
+        Archive = nullptr;
         FBusy = false;
         FCurrentFile.clear();
-    };
+    });
+    bool Ok = false;
     try {
         Ok = RunRestore(Archive, ArchiveName, Dir);
     } catch (const EBackupError& E) {
         if (E.Message() == ErrorText(3)) {
-            // No header: not an archive at all.
-            FError = 3;
-            Abandon();
+            FError = 3; // no header: not an archive at all
             throw;
         }
         // Damage past the header: the file in hand was discarded on the way out; the error is
@@ -1175,12 +1178,9 @@ bool TBackupFile::Restore(const AnsiString& ArchiveName, const AnsiString& Targe
         // A read past the end of a volume: the archive is truncated.
         FError = 5;
         FContinue = false;
-    } catch (...) {
-        // An event handler's exception: the file in hand was discarded on the way out.
-        Abandon();
-        throw;
     }
     delete Archive;
+    Archive = nullptr;
     bool Continued = FContinue;
     FContinue = true;
     Progress("");
