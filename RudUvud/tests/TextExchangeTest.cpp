@@ -658,6 +658,27 @@ TEST_F(TextExchange, CorruptNativeFilesLeaveTheGridAsItWas)
     EXPECT_EQ(Cells(S), (Table{{"", ""}, {"", "in"}}));
 }
 
+// A native-text header asking for a grid beyond the import limits is refused before the grid
+// changes, from a file and from a stream (which is left where it was).
+TEST_F(TextExchange, NativeHeadersBeyondTheImportLimitsAreRefused)
+{
+    FillFixture();
+    const Table Before = Cells(G);
+    const Integer Cols = G->ColCount(), Rows = G->RowCount();
+    for (const char* Header : {"100000,10\r\n1,1,x\r\n", "10,10000000\r\n1,1,x\r\n"}) {
+        WriteWholeFile(Path, Header);
+        EXPECT_THROW(G->LoadFromFile(Path), ERudUvudError) << Header;
+        TMemoryStream MS;
+        MS.WriteString(Header);
+        MS.SetPosition(0);
+        EXPECT_THROW(G->LoadFromStream(&MS), ERudUvudError) << Header;
+        EXPECT_EQ(MS.Position(), 0);
+        EXPECT_EQ(G->ColCount(), Cols);
+        EXPECT_EQ(G->RowCount(), Rows);
+        EXPECT_EQ(Cells(G), Before);
+    }
+}
+
 TEST_F(TextExchange, TwoGridsInOneStream)
 {
     FillFixture();
