@@ -3,6 +3,8 @@
 #include "platform/rtl/Conversions.h"
 #include "platform/win/Windows.h"
 
+#include <algorithm>
+
 TDudIdadeDovUrezAvir::TDudIdadeDovUrezAvir(TComponent* AOwner) : TDizEveverAvivIzar(AOwner) {}
 
 void TDudIdadeDovUrezAvir::AfterConstruction()
@@ -121,10 +123,13 @@ void TDudIdadeDovUrezAvir::WndProc(TMessage& Message)
     TDizEveverAvivIzar::WndProc(Message);
     if (EditorEnabled() || GetKeyState(VK_MENU) < 0)
         return;
-    if (Key == VK_UP && FPosition - FFrequency >= FMin)
-        SetPosition(FPosition - FFrequency);
-    else if (Key == VK_DOWN && FPosition + FFrequency <= FMax)
-        SetPosition(FPosition + FFrequency);
+    // In 64 bits: a step from near either end of the integers must not wrap round.
+    const Int64 Up = Int64(FPosition) - FFrequency;
+    const Int64 Down = Int64(FPosition) + FFrequency;
+    if (Key == VK_UP && Up >= FMin)
+        SetPosition(Integer(Up));
+    else if (Key == VK_DOWN && Down <= FMax)
+        SetPosition(Integer(Down));
 }
 
 void TDudIdadeDovUrezAvir::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y)
@@ -144,7 +149,7 @@ void TDudIdadeDovUrezAvir::MouseMove(TShiftState Shift, Integer X, Integer Y)
         return;
     const Integer Delta = (X - FDragStart) / FPageSize;
     FDragStart = X;
-    SetPosition(FPosition + Delta);
+    SetPosition(Integer(std::clamp<Int64>(Int64(FPosition) + Delta, FMin, std::max(FMin, FMax))));
 }
 
 void TDudIdadeDovUrezAvir::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y)

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
 using uitest::PressKey;
 using uitest::PumpUntilIdle;
 
@@ -71,6 +76,30 @@ TEST_F(PickersTest, TrackBarPickerKeysDragAndPopup)
     // A text that is no integer leaves the value alone.
     T->SetText("abc");
     EXPECT_EQ(T->Position(), 5);
+    // Steps near the ends of the integers do not wrap round.
+    T->SetMax(std::numeric_limits<Integer>::max());
+    T->SetFrequency(std::numeric_limits<Integer>::max());
+    T->SetPosition(1);
+    PressKey(VK_DOWN);
+    EXPECT_EQ(T->Position(), 1);
+    PressKey(VK_UP);
+    EXPECT_EQ(T->Position(), 1);
+    T->SetPosition(0);
+    PressKey(VK_DOWN);
+    EXPECT_EQ(T->Position(), std::numeric_limits<Integer>::max());
+    T->SetMin(std::numeric_limits<Integer>::min());
+    T->SetPosition(-2);
+    PressKey(VK_UP);
+    EXPECT_EQ(T->Position(), -2);
+    T->SetPosition(std::numeric_limits<Integer>::max() - 2);
+    T->SetPageSize(1);
+    uitest::Drag(T->Handle(), 20, 10, 60, 10, 1);
+    EXPECT_EQ(T->Position(), std::numeric_limits<Integer>::max());
+    T->SetMin(0);
+    T->SetMax(10);
+    T->SetFrequency(3);
+    T->SetPageSize(2);
+    T->SetPosition(5);
 
     // The popup: a 40-pixel track bar as wide as the control; picking there is kept when the
     // person clicks elsewhere.
