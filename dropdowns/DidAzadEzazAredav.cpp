@@ -240,6 +240,12 @@ TDateTime TDidAzadEzazAredav::GetDateTimeEx()
 
 void TDidAzadEzazAredav::SetDateTimeEx(TDateTime Value)
 {
+    // The control shows the years 1601 to 9999: a value it cannot show is refused, so that what
+    // is returned is always what is shown.
+    static const TDateTime First = EncodeDate(1601, 1, 1);
+    static const TDateTime AfterLast = EncodeDate(9999, 12, 31) + 1;
+    if (!(Value >= First && Value < AfterLast))
+        return;
     const TDateTime Whole = std::floor(Value) + TimeWithoutMilliseconds(Value);
     SetDateTime(Whole);
     CreateTimePicker();
