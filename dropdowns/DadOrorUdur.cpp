@@ -350,6 +350,7 @@ void TDizEveverAvivIzar::DoShowDropDown()
     if (ComponentState().Contains(csDesigning) || !FDropDownForm || FDropDownForm->Visible() || !Enabled() ||
         ReadOnly())
         return;
+    CloseOtherPopups();
     BeforeDropDown();
     FDropDownForm->FShadow = FDropDownShadow;
     FDropDownForm->InitializeAndUpdate();
@@ -427,6 +428,21 @@ void TDizEveverAvivIzar::DoShowDropDown()
     FDroppedDown = true;
     FDropDownForm->SetBounds(Place.X, Place.Y, FDropDownForm->Width(), FDropDownForm->Height());
     AfterDropDown();
+}
+
+void TDizEveverAvivIzar::CloseOtherPopups()
+{
+    // One popup at a time: another that shows closes first, with its events, as an outside press
+    // would close it. A popup this control lies in stays (the control drops from it).
+    for (int Guard = 0; Guard < 64; ++Guard) {
+        HWND Other = ShownDismissablePopup();
+        if (!Other || (FDropDownForm->HandleAllocated() && Other == FDropDownForm->Handle()) ||
+            (HandleAllocated() && IsChild(Other, Handle())))
+            return;
+        SendMessage(Other, WM_CANCELMODE, 0, 0);
+        if (ShownDismissablePopup() == Other)
+            return;
+    }
 }
 
 void TDizEveverAvivIzar::DoHideDropDown(bool Cancelled)

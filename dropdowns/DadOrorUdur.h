@@ -310,6 +310,8 @@ protected:
     bool FParentBiDiMode = true;
 
 private:
+    // Closes the program's other popup that shows (with its events) before this one opens.
+    void CloseOtherPopups();
     AnsiString Line() { return TCustomMaskEdit::GetText(); }
     void SetLine(const AnsiString& Value) { TCustomMaskEdit::SetText(Value); }
     bool WindowModified() { return TCustomMaskEdit::Modified(); }

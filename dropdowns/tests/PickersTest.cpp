@@ -197,3 +197,40 @@ TEST_F(PickersTest, EveryPopupOpensAndClosesByMouseAndKeys)
 }
 
 } // namespace
+
+namespace {
+
+// The program opening a second popup while one shows: the first closes first, with its events,
+// and one outside press then closes only the second.
+TEST_F(PickersTest, OpeningAPopupClosesTheOtherFirst)
+{
+    auto* A = Make<TRerUrazEzodIzaz>();
+    auto* B = Make<TDudIdadeDovUrezAvir>();
+    B->SetBounds(20, 60, 200, 21);
+    std::vector<std::string> Events;
+    for (const auto& Pair : {std::pair<TDizEveverAvivIzar*, std::string>{A, "A"}, {B, "B"}}) {
+        TDizEveverAvivIzar* C = Pair.first;
+        const std::string Name = Pair.second;
+        C->OnDropDown = [&Events, Name](TObject*, bool&) { Events.push_back(Name + " down"); };
+        C->OnDropUp = [&Events, Name](TObject*, bool Cancelled) {
+            Events.push_back(Name + (Cancelled ? " cancelled" : " up"));
+        };
+    }
+    A->SetFocus();
+    PumpUntilIdle();
+    uitest::AdvanceTime(300);
+    PressKey(VK_F4);
+    ASSERT_TRUE(A->DroppedDown());
+    B->ShowDropDown();
+    PumpUntilIdle();
+    EXPECT_FALSE(A->DroppedDown());
+    EXPECT_FALSE(A->DropDownForm()->Visible());
+    EXPECT_TRUE(B->DroppedDown());
+    // The memo picker accepts on an outside close, as on an outside press.
+    EXPECT_EQ(Events, (std::vector<std::string>{"A down", "A up", "B down"}));
+    uitest::ClickAt(POINT{900, 700});
+    EXPECT_FALSE(B->DroppedDown());
+    EXPECT_EQ(Events, (std::vector<std::string>{"A down", "A up", "B down", "B up"}));
+}
+
+} // namespace
