@@ -86,6 +86,9 @@ void TDudIdadeDovUrezAvir::BeforeDropDown()
         DropDownForm()->FCancelOnDeactivate = false;
     if (!FTrackBar)
         return;
+    // The popup's centre control first: becoming it the first time fills the popup as it is
+    // then (the size of nothing), which must not become the track bar's size.
+    SetControl(FTrackBar);
     FTrackBar->SetMin(FMin);
     FTrackBar->SetMax(FMax);
     FTrackBar->SetPosition(FPosition);
@@ -93,7 +96,6 @@ void TDudIdadeDovUrezAvir::BeforeDropDown()
     FTrackBar->SetFrequency(FFrequency);
     FTrackBar->SetAlign(alNone);
     FTrackBar->SetBounds(0, 0, Width(), 40);
-    SetControl(FTrackBar);
 }
 
 void TDudIdadeDovUrezAvir::OnTrackBarChange(TObject*)

@@ -106,6 +106,7 @@ TEST_F(PickersTest, TrackBarPickerKeysDragAndPopup)
     uitest::AdvanceTime(300);
     PressKey(VK_F4);
     ASSERT_TRUE(T->DroppedDown());
+    EXPECT_EQ(T->DropDownForm()->Width(), T->Width());
     EXPECT_EQ(T->TrackBar()->Width(), T->DropDownForm()->ClientWidth() - 2);
     EXPECT_EQ(T->DropDownForm()->Height(), 50); // 42 asked, the popup's minimum height
     T->TrackBar()->SetPosition(8);
