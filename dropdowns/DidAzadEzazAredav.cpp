@@ -345,6 +345,11 @@ void TDidAzadEzazAredav::UpdateTimePicker()
         Gone->Free();
         return;
     }
+    // The part is as wide as the text it shows: its window is made now if it is not yet (the
+    // control's own window being made first), so that there is a text to measure; an empty
+    // one would leave the part room for a field and a half.
+    if (!FTimePicker->HandleAllocated() && HandleAllocated() && FTimePicker->Parent() == this)
+        FTimePicker->HandleNeeded();
     char Text[256] = {0};
     if (FTimePicker->HandleAllocated())
         GetWindowText(FTimePicker->Handle(), Text, sizeof(Text));

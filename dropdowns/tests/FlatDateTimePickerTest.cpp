@@ -123,6 +123,26 @@ TEST_F(FlatDateTimePickerTest, ValueWithoutMillisecondsInBothParts)
     EXPECT_EQ(Seen, VK_RIGHT);
 }
 
+// Placed on a form before the form shows (its window made with the form's), at 200 pixels: the
+// time part is as wide as its whole text, every field of it readable.
+TEST_F(FlatDateTimePickerTest, TimePartFitsItsTextWhenMadeWithTheForm)
+{
+    TForm* Later = New<TForm>(Application);
+    Later->SetBounds(100, 100, 400, 300);
+    auto* P = New<TDidAzadEzazAredav>(Later);
+    P->SetParent(Later);
+    P->SetBounds(20, 20, 200, 22);
+    Later->Show();
+    PumpUntilIdle();
+    TCustomDateTimePicker* T = P->TimePicker();
+    ASSERT_NE(T, nullptr);
+    char Text[256] = {0};
+    GetWindowText(T->Handle(), Text, sizeof(Text));
+    ASSERT_EQ(AnsiString(Text).size(), 8u);
+    EXPECT_EQ(T->Width(), MeasureText(P, Text, P->Font()).cx + 31);
+    EXPECT_GE(T->Left(), 0);
+}
+
 // What the control returns is what it shows: a value it cannot show (a year after 9999 or
 // before 1601, not a number) changes nothing.
 TEST_F(FlatDateTimePickerTest, ValueOutsideTheShownRangeIsRefused)
