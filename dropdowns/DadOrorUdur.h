@@ -198,6 +198,11 @@ public:
     virtual void SetCenterControl();
     virtual void UpdateDropDownSize();
     virtual void DoHideDropDown(bool Cancelled);
+    // The work area of the monitor the control is on, where its popup shows.
+    TRect PopupWorkArea();
+    // The most of the work area the popup's centre control may take (its borders, header and
+    // footer take the rest): a list larger than this scrolls.
+    TSize MaxPopupContentSize();
     virtual void OnHideDropDown();
     virtual void OnDestroyDropDownForm() {}
     virtual void OnDropDownFormMouseWheelDown(TShiftState Shift, TPoint MousePos, bool& Handled);
