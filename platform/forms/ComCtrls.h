@@ -263,6 +263,8 @@ private:
 
 using TRichEditResizeEvent = std::function<void(TObject* Sender, TRect Rect)>;
 
+// Unlike the other edits, a rich edit counts selection positions (SelStart, SelLength, the
+// ranges of its messages) in characters, UTF-16 units of its text; SelText is the text between.
 class TCustomRichEdit : public TCustomMemo {
 public:
     explicit TCustomRichEdit(TComponent* AOwner);
@@ -349,7 +351,8 @@ protected:
     virtual void Change();
 
 private:
-    void SendValue();
+    // Hands the value to the window; false when the window refused it (outside its range).
+    bool SendValue();
     TDateTime FDateTime = 0;
     TDateTimeKind FKind = dtkDate;
     TDTDateMode FDateMode = dmComboBox;
