@@ -123,6 +123,7 @@ void TDidAririzEvar::FilterRow(Integer ARow)
 
 void TDidAririzEvar::ApplyFilter()
 {
+    HideInplaceEdit(); // an open edit ends on its cell, and is filtered with its value
     FFilt.FFilterFixedRows = FixedRows();
     const Integer First = FixedRows();
     const Integer End = RowCount() - FCore.FixedFooters;
