@@ -130,10 +130,6 @@ void TDidAririzEvar::CellLook(Integer ACol)
     TVAlignment VA = vtaTop;
     bool WW = false;
     TCellGradientDirection GD = GradientVertical;
-    // From the grid's own font and colour: what the canvas last painted (a bold fixed cell, say)
-    // does not carry over into the editor.
-    Canvas()->Font()->Assign(Font());
-    Canvas()->Brush()->SetColor(Color());
     GetVisualProperties(ACol, Row(), State, false, false, true, Canvas()->Brush(), ColorTo, Mirror, MirrorTo,
                         Canvas()->Font(), HA, VA, WW, GD);
 }

@@ -173,8 +173,7 @@ void TRizAdiriruVava::UpdateContents()
     // The limit is the editor's own; the control takes any length so that a longer text
     // loaded from the cell can still be shortened.
     SetMaxLength(0);
-    // The cell's look, resolved from the grid's own font: what the canvas last painted (a bold
-    // fixed cell, say) does not carry over.
+    // The cell's colour and font, resolved as painting resolves them.
     G->CellLook(G->Col());
     SetColor(G->Canvas()->Brush()->Color());
     Font()->Assign(G->Canvas()->Font());
