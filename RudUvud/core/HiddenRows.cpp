@@ -261,6 +261,7 @@ void TDidAririzEvar::HideRows(Integer FromRow, Integer ToRow)
 {
     if (ToRow < FromRow)
         return;
+    HideInplaceEdit(); // an open edit ends on its cell before rows move
     std::vector<Integer> Real;
     for (Integer R = FromRow; R <= ToRow; ++R)
         if (!IsHiddenRow(R))
@@ -299,6 +300,7 @@ void TDidAririzEvar::HideRowList(const std::vector<Integer>& List)
 
 void TDidAririzEvar::HideRowsInLevel(const std::vector<Integer>& List, Integer Level)
 {
+    HideInplaceEdit(); // an open edit ends on its cell before rows move
     std::vector<Integer> Displ;
     std::vector<Integer> Real;
     Displ.reserve(List.size());
@@ -345,11 +347,13 @@ void TDidAririzEvar::UnHideRows(Integer FromRow, Integer ToRow)
 {
     if (!IsHiddenRow(FromRow))
         return;
+    HideInplaceEdit(); // an open edit ends on its cell before rows move
     RestoreEntries(FCore.Rows.TakeHidden(FromRow, ToRow));
 }
 
 void TDidAririzEvar::UnHideRowsAll()
 {
+    HideInplaceEdit(); // an open edit ends on its cell before rows move
     RestoreEntries(FCore.Rows.TakeHidden(0, std::numeric_limits<Integer>::max()));
 }
 
@@ -357,6 +361,7 @@ void TDidAririzEvar::UnHideRowList()
 {
     if (FCore.Rows.HideLevel() == 0)
         return;
+    HideInplaceEdit(); // an open edit ends on its cell before rows move
     RestoreEntries(FCore.Rows.TakeLevel(FCore.Rows.HideLevel() - 1));
 }
 
