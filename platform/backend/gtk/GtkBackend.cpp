@@ -607,8 +607,14 @@ void GtkBackend::WindowShown(HWND hwnd, bool visible)
     GetLayeredWindowAttributes(hwnd, nullptr, &alpha, nullptr);
     gtk_widget_set_opacity(n.Window, alpha / 255.0);
     DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
-    if (!n.HiddenForMinimize)
+    if (!n.HiddenForMinimize) {
         gtk_widget_show_all(n.Window);
+        // The window is on the screen, and takes input, once the call returns: the display
+        // server has handled the map before the program goes on. Without a round trip here the
+        // window could stay unmapped until some later request of the program happened to wait
+        // for an answer, and clicks and keys in the meantime went past it.
+        gdk_display_sync(gdk_display_get_default());
+    }
     ApplyState(n, (style & WS_MINIMIZE) != 0, (style & WS_MAXIMIZE) != 0);
 }
 
