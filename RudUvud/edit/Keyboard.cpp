@@ -296,6 +296,11 @@ void TDidAririzEvar::KeyDown(Word& Key, TShiftState Shift)
     }
 
     const bool EnterF2 = Key == VK_RETURN || Key == VK_F2;
+    // A merged block is edited on its base cell: from a covered cell (range selection leaves the
+    // cursor where the click was) the cursor goes to the base first, so that the editor opens
+    // there and the move to the base after the key does not end the edit it just opened.
+    if (EnterF2 && !EditorMode() && !FEdit.Editing.Active && IsMergedNonBaseCell(Col(), Row()))
+        SelectBaseCell();
     // 3. Editing on double click only: Enter and F2 still start an edit.
     if (MA.EditOnDblClickOnly() && EnterF2) {
         const bool Saved = MA.RangeSelectAndEdit;

@@ -273,4 +273,47 @@ TEST_F(EditCommitTest, ChangesOfTheRowsEndTheEditOnItsOwnCell)
             }
 }
 
+// A merged block is edited from any of its cells, with the default options (range selection on):
+// a click on its covered part and F2 or typing opens the editor of its base cell, and the value
+// lands there.
+TEST_F(EditCommitTest, AMergedBlockIsEditedFromEachOfItsCells)
+{
+    const TEditorType Kinds[] = {edNormal, edSpinEdit, edEditBtn, edComboEdit, edUniEdit};
+    const TGridCoord Cells[] = {{2, 3}, {3, 3}, {2, 4}, {3, 5}};
+    for (TEditorType K : Kinds)
+        for (const TGridCoord At : Cells)
+            for (const bool ByTyping : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "kind " << K << " / from " << At.X << "," << At.Y
+                                                  << (ByTyping ? " / typing" : " / F2"));
+                TearDown();
+                SetUp();
+                ASSERT_TRUE(G->Options().Contains(goRangeSelect));
+                Type = K;
+                G->MergeCells(2, 3, 2, 3);
+                ClickCell(At.X, At.Y);
+                uitest::PumpUntilIdle();
+                if (ByTyping) {
+                    uitest::TypeText("7");
+                } else {
+                    uitest::PressKey(VK_F2);
+                    ASSERT_TRUE(G->Editing().Active) << "F2 opened no editor";
+                    SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+                    uitest::TypeText("7");
+                }
+                ASSERT_TRUE(G->Editing().Active) << "no editor is open";
+                EXPECT_EQ(G->Editing().Cell, (TGridCoord{2, 3})) << "the base cell is edited";
+                EXPECT_EQ(EditorText(), "7");
+                uitest::PressKey(VK_RETURN);
+                uitest::PumpUntilIdle();
+                EXPECT_FALSE(G->Editing().Active);
+                EXPECT_EQ(Cell(2, 3), "7");
+                for (Integer R = 1; R < 10; ++R)
+                    for (Integer C = 1; C < 5; ++C)
+                        if (C < 2 || C > 3 || R < 3 || R > 5)
+                            EXPECT_EQ(Cell(C, R), "5") << C << "," << R;
+                        else if (C != 2 || R != 3)
+                            EXPECT_EQ(G->Cells(C, R), "5") << "covered cell " << C << "," << R;
+            }
+}
+
 } // namespace
