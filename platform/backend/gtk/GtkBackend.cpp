@@ -370,6 +370,11 @@ void GtkBackend::Flush()
     RunDeferred();
 }
 
+void GtkBackend::PollEvents()
+{
+    Flush();
+}
+
 void GtkBackend::WaitForEvents(int timeoutMs)
 {
     // The layer tells of no caption change or caret move: both are looked at whenever the
