@@ -7,13 +7,26 @@
 
 namespace {
 
+// What the database reported while it was being opened (its error hook takes no context).
+AnsiString OpenReport;
+
+void NoteOpenReport(int ErrorClass, const char* Message, int)
+{
+    if (ErrorClass == DatabaseOpenError && Message && *Message)
+        OpenReport = Message;
+}
+
 class TDatabaseDrawStore : public TDrawStore {
 public:
     TOpenResult Open() override
     {
         // Stored tables with fields the program no longer describes are converted on open.
         appDatabase.allowFieldRemoval(true);
-        if (!appDatabase.open(AppDatabaseName, nullptr, -1, 0))
+        OpenReport.clear();
+        appDatabase.setErrorHandler(NoteOpenReport);
+        const bool Opened = appDatabase.open(AppDatabaseName, nullptr, -1, 0);
+        appDatabase.setErrorHandler(nullptr);
+        if (!Opened)
             return orFailed;
         if (appDatabase.getAttachedProcessCount() > 1) {
             appDatabase.close();
@@ -22,6 +35,8 @@ public:
         appDatabase.commit();
         return orOpened;
     }
+
+    AnsiString OpenFailure() const override { return OpenReport; }
 
     bool IsOpen() const override { return appDatabase.isOpen(); }
 

@@ -44,6 +44,8 @@ public:
     // Opens the database in the current directory and commits; orInUse when another running
     // copy has it attached (the database is closed again then).
     virtual TOpenResult Open() = 0;
+    // After Open answered orFailed: why, as the database said it ("" when it gave no reason).
+    virtual AnsiString OpenFailure() const { return AnsiString(); }
     virtual bool IsOpen() const = 0;
     // Commits what is pending and closes the database.
     virtual void Close() = 0;

@@ -121,10 +121,15 @@ void TMainForm::FormShow(TObject*)
         return;
     }
     switch (DrawStore()->Open()) {
-    case TDrawStore::orFailed:
-        showInformation("Fail to open database.", this);
+    case TDrawStore::orFailed: {
+        // The reason, when the database gave one, stands under the message.
+        const AnsiString Reason = DrawStore()->OpenFailure();
+        showInformation(Reason.empty() ? AnsiString("Fail to open database.")
+                                       : "Fail to open database.\n" + Reason,
+                        this);
         Close();
         return;
+    }
     case TDrawStore::orInUse:
         showInformation("The database has been opened.", this);
         Close();

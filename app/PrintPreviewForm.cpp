@@ -9,6 +9,9 @@
 #include "platform/rtl/Strings.h"
 #include "platform/win/Backend.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -356,17 +359,54 @@ void TPrintPreviewForm::printButtonClick(TObject*)
 
 void TPrintPreviewForm::FillExchangeGrid()
 {
-    eGrid->SetColCount(sourceGrid->ColCount());
+    // Only the columns that are shown go out (the list's 1-pixel ID column does not), and the
+    // exchange grid has just as many: every format writes the same columns.
+    std::vector<Integer> Shown;
+    for (Integer Col = 0; Col < sourceGrid->ColCount(); ++Col)
+        if (sourceGrid->ColWidths(Col) > HiddenColumnWidth)
+            Shown.push_back(Col);
+    eGrid->SetColCount(std::max<Integer>(1, Integer(Shown.size())));
     eGrid->SetRowCount(sourceGrid->RowCount());
     for (Integer Row = 0; Row < sourceGrid->RowCount(); ++Row) {
-        Integer To = 0;
-        for (Integer Col = 0; Col < sourceGrid->ColCount(); ++Col)
-            if (sourceGrid->ColWidths(Col) > HiddenColumnWidth)
-                eGrid->SetCells(To++, Row, sourceGrid->Cells(Col, Row));
-        for (; To < eGrid->ColCount(); ++To)
-            eGrid->SetCells(To, Row, "");
+        for (size_t To = 0; To < Shown.size(); ++To)
+            eGrid->SetCells(Integer(To), Row, sourceGrid->Cells(Shown[To], Row));
+        if (Shown.empty())
+            eGrid->SetCells(0, Row, "");
     }
 }
+
+namespace {
+
+// Where an export to FileName really writes: the file a symbolic link points to, so that the
+// link stays a link.
+AnsiString ExportTarget(const AnsiString& FileName)
+{
+    std::error_code Error;
+    if (!std::filesystem::is_symlink(FileName.c_str(), Error))
+        return FileName;
+    const std::filesystem::path Target = std::filesystem::weakly_canonical(FileName.c_str(), Error);
+    return Error ? FileName : AnsiString(Target.string());
+}
+
+// Gives the finished file Temporary the permission bits the replaced file had (a new file: what
+// the umask leaves of rw-rw-rw-), then puts it in Target's place in one step. False when it
+// cannot; Target is then as it was.
+bool ReplaceWith(const AnsiString& Temporary, const AnsiString& Target)
+{
+    struct stat Old;
+    mode_t Mode;
+    if (::stat(Target.c_str(), &Old) == 0) {
+        Mode = Old.st_mode & 07777;
+    } else {
+        const mode_t Mask = ::umask(0);
+        ::umask(Mask);
+        Mode = 0666 & ~Mask;
+    }
+    ::chmod(Temporary.c_str(), Mode);
+    return std::rename(Temporary.c_str(), Target.c_str()) == 0;
+}
+
+} // namespace
 
 void TPrintPreviewForm::exportButtonClick(TObject*)
 {
@@ -382,53 +422,49 @@ void TPrintPreviewForm::exportButtonClick(TObject*)
                         this);
         return;
     }
-    // The file being replaced is moved aside rather than deleted, and comes back if the export
-    // fails: a failed export must not cost the person the file they had.
-    AnsiString Aside;
-    if (FileExists(FileName)) {
-        if (!askConfirmation("File exists, replace it?", this))
-            return;
-        for (int N = 0; Aside.empty() || FileExists(Aside); ++N)
-            Aside = FileName + ".replaced" + (N ? IntToStr(N) : AnsiString()) + "~";
-        std::error_code Error;
-        std::filesystem::rename(FileName, Aside, Error);
-        if (Error) {
-            showInformation(fitPathInMessage("Cannot replace ", FileName, "."), this);
-            return;
-        }
+    if (FileExists(FileName) && !askConfirmation("File exists, replace it?", this))
+        return;
+    // The export is written beside the file it replaces under a temporary name and renamed over
+    // it when complete: whatever happens meanwhile (a failure, the program killed), the person
+    // has either the old file or the whole new one.
+    const AnsiString Target = ExportTarget(FileName);
+    AnsiString Temporary;
+    try {
+        const AnsiString Folder = ExtractFilePath(Target);
+        Temporary =
+            GetTempFileName(Folder.empty() ? AnsiString("./") : Folder, "." + ExtractFileName(Target) + ".");
+    } catch (const Exception&) {
+        showInformation(fitPathInMessage("Cannot export to ", FileName, "."), this);
+        return;
     }
     AnsiString Failure;
     Screen->SetCursor(crHourGlass);
     try {
         FillExchangeGrid();
-        if (Ending == "xls")
-            xls->XLSExport(FileName, WideString(), -1, 1, InsertInSheet_Clear);
+        // The spreadsheet writer would add a sheet to a file that is there: it gets the name
+        // the temporary file reserved, but no file.
+        if (Ending == "xls" && DeleteFile(Temporary))
+            xls->XLSExport(Temporary, WideString(), -1, 1, InsertInSheet_Clear);
         else if (Ending == "csv")
-            eGrid->SaveToCSV(FileName);
+            eGrid->SaveToCSV(Temporary);
         else if (Ending == "htm")
-            eGrid->SaveToHTML(FileName, false);
+            eGrid->SaveToHTML(Temporary, false);
         else
-            eGrid->SaveToDOC(FileName, true);
+            eGrid->SaveToDOC(Temporary, true);
     } catch (const Exception& E) {
         Failure = E.Message();
     } catch (const std::exception& E) {
         Failure = E.what();
     }
     Screen->SetCursor(crDefault);
+    if (Failure.empty() && !ReplaceWith(Temporary, Target))
+        Failure = fitPathInMessage("Cannot replace ", FileName, ".");
     if (!Failure.empty()) {
-        // Whatever a failed writer left behind is incomplete: it goes, so that no file looks
-        // like an export that is not one.
-        if (FileExists(FileName))
-            DeleteFile(FileName);
-        if (!Aside.empty()) {
-            std::error_code Error;
-            std::filesystem::rename(Aside, FileName, Error);
-        }
+        // What a failed writer left is incomplete and goes; the person's file is untouched.
+        DeleteFile(Temporary);
         showInformation(Failure, this);
         return;
     }
-    if (!Aside.empty())
-        DeleteFile(Aside);
     if (askConfirmation(
             fitPathInMessage(IntToStr(sourceGrid->RowCount() - 1) + " records have been exported to ",
                              FileName, ", open it now?"),

@@ -76,10 +76,34 @@ TRewardForm::TRewardForm(TComponent* AOwner) : TForm(AOwner)
     Panel1->SetTabOrder(2);
 }
 
+AnsiString QuantityRefusal(const AnsiString& Text, Integer& Quantity)
+{
+    if (!TryStrToInt(Text, Quantity))
+        return "'" + Text + "' is not a valid integer value";
+    // The draw hands out units: a negative quantity would be taken as units to give.
+    if (Quantity < 0)
+        return "the quantity " + Text + " is negative";
+    return "";
+}
+
 void TRewardForm::saveActionExecute(TObject*)
 {
     if (Trim(name->Text()).empty()) {
         showInformation("Please enter prize.", this);
+        return;
+    }
+    // A quantity the store cannot take is refused here, with the editor still open: what was
+    // typed stays, and the keys go back to the quantity to mend it.
+    Integer Quantity = 0;
+    const AnsiString Refusal = QuantityRefusal(quantity->Text(), Quantity);
+    if (!Refusal.empty()) {
+        AnsiString Shown = Refusal;
+        if (Shown[0] >= 'a' && Shown[0] <= 'z')
+            Shown[0] = char(Shown[0] - 'a' + 'A');
+        showInformation(Shown, this);
+        if (quantity->CanFocus())
+            quantity->SetFocus();
+        quantity->SelectAll();
         return;
     }
     SetModalResult(1);
@@ -106,7 +130,10 @@ void TRewardForm::Fill(const TPrizeStock& Prize)
 
 void TRewardForm::Read(TPrizeStock& Prize) const
 {
-    const Integer Q = StrToInt(quantity->Text());
+    Integer Q = 0;
+    const AnsiString Refusal = QuantityRefusal(quantity->Text(), Q);
+    if (!Refusal.empty())
+        throw Exception(Refusal);
     Prize.Name = name->Text();
     Prize.Quantity = Q;
 }

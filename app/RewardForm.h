@@ -32,6 +32,11 @@ public:
     void idKeyPress(TObject* Sender, WideChar& Key);
 
     void Fill(const TPrizeStock& Prize);
-    // The entries as a prize (the id untouched). EConvertError when the quantity is no integer.
+    // The entries as a prize (the id untouched). Exception with the refusal's text when the
+    // quantity is not one the store takes (Save refuses such a quantity first).
     void Read(TPrizeStock& Prize) const;
 };
+
+// Why Text is not a quantity a prize can have ("" when it is one, Quantity then holding it): a
+// text that is no integer, or a negative number. The editor and the import share this rule.
+AnsiString QuantityRefusal(const AnsiString& Text, Integer& Quantity);

@@ -48,11 +48,9 @@ std::vector<TImportedPrize> ImportedRows(TStringGrid* Sheet)
         const AnsiString Text = Sheet->ColCount() > 1 ? Sheet->Cells(1, R) : AnsiString();
         const AnsiString Where = "row " + IntToStr(R + 1) + " (" + Name + "): ";
         Integer Quantity = 0;
-        if (!TryStrToInt(Text, Quantity))
-            throw Exception(Where + "'" + Text + "' is not a valid integer value");
-        // The draw hands out units: a negative quantity would be taken as units to give.
-        if (Quantity < 0)
-            throw Exception(Where + "the quantity " + Text + " is negative");
+        const AnsiString Refusal = QuantityRefusal(Text, Quantity);
+        if (!Refusal.empty())
+            throw Exception(Where + Refusal);
         Rows.push_back({Name, Quantity});
     }
     return Rows;
@@ -165,21 +163,29 @@ std::vector<Integer> TRewardListForm::ColumnWidths() const
     return Widths;
 }
 
-void TRewardListForm::refreshPrizeList()
+void TRewardListForm::refreshPrizeList(TPrizeId Keep)
 {
+    const Integer Before = grid->Row();
     grid->SetFixedRows(0);
     grid->ClearRowSelect();
     grid->SetRowCount(1);
     const std::vector<TPrizeStock> Prizes = DrawStore()->ListPrizes();
+    Integer KeepRow = 0;
+    grid->SetRowCount(Integer(Prizes.size()) + 1);
     for (const TPrizeStock& P : Prizes) {
-        const Integer R = grid->RowCount();
-        grid->SetRowCount(R + 1);
+        const Integer R = Integer(&P - Prizes.data()) + 1;
         grid->SetCells(0, R, IntToStr(static_cast<long long>(P.Id)));
         grid->SetCells(1, R, P.Name);
         grid->SetCells(2, R, IntToStr(P.Quantity));
+        if (Keep != 0 && P.Id == Keep)
+            KeepRow = R;
     }
-    if (!Prizes.empty())
+    if (!Prizes.empty()) {
         grid->SetFixedRows(1);
+        // The cursor stays with the row acted on; a row that is gone leaves it where it was.
+        const Integer Target = KeepRow > 0 ? KeepRow : std::clamp(Before, Integer(1), grid->RowCount() - 1);
+        grid->SetRow(Target);
+    }
     // The row the grid's cursor stands on is the one selected: what is shown highlighted is what
     // Edit and Delete act on.
     if (grid->Row() >= 1 && grid->Row() < grid->RowCount())
@@ -194,6 +200,12 @@ std::vector<Integer> TRewardListForm::SelectedRows() const
         if (grid->GetRowSelect(R))
             Rows.push_back(R);
     return Rows;
+}
+
+TPrizeId TRewardListForm::CursorPrize() const
+{
+    const Integer R = grid->Row();
+    return R >= 1 && R < grid->RowCount() ? IdOf(grid->Cells(0, R)) : 0;
 }
 
 bool TRewardListForm::ShownSelected(Integer ARow) const
@@ -211,18 +223,21 @@ bool TRewardListForm::ShownSelected(Integer ARow) const
 
 void TRewardListForm::insertActionExecute(TObject*)
 {
+    // The cursor's prize, unless the new one takes its place.
+    TPrizeId Keep = CursorPrize();
     TOwned<TRewardForm> Editor(New<TRewardForm>(this));
     if (Editor->ShowModal() == 1) {
         TPrizeStock P;
         try {
             Editor->Read(P);
-            DrawStore()->InsertPrize(P.Name, P.Quantity);
+            Keep = DrawStore()->InsertPrize(P.Name, P.Quantity);
         } catch (const Exception& E) {
-            // A quantity that is no integer: nothing is inserted, and the user learns why.
+            // The editor refuses what the store cannot take; should anything still fail,
+            // nothing is inserted and the user learns why.
             showInformation(E.Message(), this);
         }
     }
-    refreshPrizeList();
+    refreshPrizeList(Keep);
 }
 
 void TRewardListForm::updateActionExecute(TObject*)
@@ -267,6 +282,8 @@ void TRewardListForm::deleteActionExecute(TObject*)
         showInformation("No record selected.", this);
         return;
     }
+    // What is not removed keeps the cursor; a removed row's place goes to the row after it.
+    const TPrizeId Keep = CursorPrize();
     bool Gone = false;
     if (Rows.size() == 1) {
         const TPrizeId Id = IdOf(grid->Cells(0, Rows.front()));
@@ -280,7 +297,7 @@ void TRewardListForm::deleteActionExecute(TObject*)
             if (!DrawStore()->RemovePrize(IdOf(grid->Cells(0, R))))
                 Gone = true;
     }
-    refreshPrizeList();
+    refreshPrizeList(Keep);
     if (Gone)
         showInformation(PrizeGone, this);
 }
@@ -343,7 +360,7 @@ void TRewardListForm::importActionExecute(TObject*)
             Failure = fitPathInMessage("Nothing was imported from ", FileName, ": " + AnsiString(E.what()));
         }
     }
-    refreshPrizeList();
+    refreshPrizeList(CursorPrize());
     if (!Failure.empty())
         showInformation(Failure, this);
 }

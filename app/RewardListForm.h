@@ -33,7 +33,9 @@ public:
     TAction* printAction = nullptr;
     TAction* closeAction = nullptr;
 
-    void refreshPrizeList();
+    // Fills the grid from the store. The cursor then stands on the row of the prize Keep (the row
+    // acted on) when it is listed, else on the row of the same position, and that row is selected.
+    void refreshPrizeList(TPrizeId Keep = 0);
     void insertActionExecute(TObject* Sender);
     void updateActionExecute(TObject* Sender);
     void deleteActionExecute(TObject* Sender);
@@ -56,6 +58,8 @@ private:
     // mouse sweep is still passing over).
     std::vector<Integer> SelectedRows() const;
     bool ShownSelected(Integer ARow) const;
+    // The prize of the row the grid's cursor stands on; 0 for none.
+    TPrizeId CursorPrize() const;
     // The title of the main window the list belongs to (empty without one).
     AnsiString OrganisationName() const;
 };

@@ -3,6 +3,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <zlib.h>
@@ -851,31 +852,30 @@ bool TBackupFile::Restore(const AnsiString& ArchiveName, const AnsiString& Targe
         throw EBackupError(ErrorText(3));
     }
     FBusy = true;
-    bool Ok = false;
-    auto Abandon = [&]() {
+    // On every way out, an event handler's exception included (the file in hand was discarded
+    // on the way out of RunRestore), the restore is over and the archive file is closed. The
+    // archive is the volume in hand: RunRestore moves on from one volume file to the next.
+    const TScopeExit EndRestore([this, &Archive, FromStream] {
         if (!FromStream)
             delete Archive;
+        Archive = nullptr;
         FBusy = false;
         FCurrentFile.clear();
-    };
+    });
+    bool Ok = false;
     try {
         Ok = RunRestore(Archive, ArchiveName, Dir);
     } catch (const EBackupError& E) {
         FError = E.Message() == ErrorText(6) ? 6 : (E.Message() == ErrorText(3) ? 3 : 5);
-        Abandon();
         throw;
     } catch (const EStreamError&) {
         // A read past the end of a volume: the archive is truncated.
         FError = 5;
-        Abandon();
         throw EBackupError(ErrorText(5));
-    } catch (...) {
-        // An event handler's exception: the file in hand was discarded on the way out.
-        Abandon();
-        throw;
     }
     if (!FromStream)
         delete Archive;
+    Archive = nullptr;
     bool Continued = FContinue;
     FContinue = true;
     Progress("");

@@ -2,6 +2,7 @@
 
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Backend.h"
 #include "platform/win/Gdi.h"
@@ -344,19 +345,13 @@ void TMarqueeCollection::Reset()
 
 void TMarqueeCollection::LoadFromStrings(TStrings* Strings, TMarqueeStyle Style)
 {
-    BeginUpdate();
-    try {
-        Clear();
-        for (Integer I = 0; I < Strings->Count(); ++I) {
-            TMarqueeItem* Item = Add();
-            Item->SetText(UTF8Decode(Strings->Strings(I)));
-            Item->SetStyle(Style);
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    const TUpdateBracket Bracket(this);
+    Clear();
+    for (Integer I = 0; I < Strings->Count(); ++I) {
+        TMarqueeItem* Item = Add();
+        Item->SetText(UTF8Decode(Strings->Strings(I)));
+        Item->SetStyle(Style);
     }
-    EndUpdate();
 }
 
 void TMarqueeCollection::SaveToStrings(TStrings* Strings)

@@ -3,6 +3,7 @@
 #include "dropdowns/DropDownCompletion.h"
 
 #include "platform/rtl/Conversions.h"
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Colors.h"
 #include "platform/win/Windows.h"
@@ -176,13 +177,8 @@ Integer TDavEdevaRuvuviZaroDizu::LookupRow(const AnsiString& S)
 void TDavEdevaRuvuviZaroDizu::SetValueText(const AnsiString& S)
 {
     FCompleting = true;
-    try {
-        SetTextDirect(Prefix() + S + Suffix());
-    } catch (...) {
-        FCompleting = false;
-        throw;
-    }
-    FCompleting = false;
+    const TScopeExit EndCompleting([this] { FCompleting = false; });
+    SetTextDirect(Prefix() + S + Suffix());
 }
 
 // ---- Popup -------------------------------------------------------------------------------------------
@@ -455,14 +451,11 @@ void TDavEdevaRuvuviZaroDizu::WndProc(TMessage& Message)
     if (WasDropped && FGrid && Enabled() && !Alt &&
         (IsRowKey(Key) || Key == VK_HOME || Key == VK_END || Key == VK_RETURN)) {
         Word GridKey = Key;
-        FKeyToGrid = true;
-        try {
+        {
+            FKeyToGrid = true;
+            const TScopeExit EndKeyToGrid([this] { FKeyToGrid = false; });
             FGrid->KeyDown(GridKey, KeyDataToShiftState(Message.LParam));
-        } catch (...) {
-            FKeyToGrid = false;
-            throw;
         }
-        FKeyToGrid = false;
         if (IsRowKey(Key)) {
             Message.Result = 0;
             return;

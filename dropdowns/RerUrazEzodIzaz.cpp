@@ -1,4 +1,5 @@
 #include "dropdowns/RerUrazEzodIzaz.h"
+#include "platform/rtl/Guards.h"
 
 #include "platform/win/Windows.h"
 
@@ -72,14 +73,11 @@ void TRerUrazEzodIzaz::DoHideDropDown(bool Cancelled)
         FMemo->Lines()->Assign(FMemoText.get());
     // The base puts back the edit's accepted text, which the memo's first line never became:
     // that write must not replace the memo text, which stays as it was, and shows again.
-    FRestoring = true;
-    try {
+    {
+        FRestoring = true;
+        const TScopeExit EndRestoring([this] { FRestoring = false; });
         TDizEveverAvivIzar::DoHideDropDown(true);
-    } catch (...) {
-        FRestoring = false;
-        throw;
     }
-    FRestoring = false;
     OnMemoTextChanged(nullptr);
 }
 

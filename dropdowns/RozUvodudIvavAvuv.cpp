@@ -3,6 +3,7 @@
 #include "dropdowns/DropDownCompletion.h"
 
 #include "RudUvud/support/Daehtmle.h"
+#include "platform/rtl/Guards.h"
 #include "platform/win/Colors.h"
 #include "platform/win/Windows.h"
 
@@ -175,21 +176,15 @@ void TRozUvodudIvavAvuv::AssignedItemsToItemSelector()
         return;
     TSelectorItems* Target = FSelector->Items();
     // One layout at the end instead of one per item.
-    Target->BeginUpdate();
-    try {
-        Target->Clear();
-        for (Integer I = 0; I < FItems->Count(); ++I) {
-            TDetailItem* Item = FItems->Items(I);
-            TSelectorItem* S = Target->Add();
-            S->SetCaption(Item->Caption());
-            S->SetImage(Item->Image());
-            S->SetImageIndex(Item->ImageIndex());
-        }
-    } catch (...) {
-        Target->EndUpdate();
-        throw;
+    const TUpdateBracket Bracket(Target);
+    Target->Clear();
+    for (Integer I = 0; I < FItems->Count(); ++I) {
+        TDetailItem* Item = FItems->Items(I);
+        TSelectorItem* S = Target->Add();
+        S->SetCaption(Item->Caption());
+        S->SetImage(Item->Image());
+        S->SetImageIndex(Item->ImageIndex());
     }
-    Target->EndUpdate();
 }
 
 void TRozUvodudIvavAvuv::SetSelectorProperties()
@@ -391,13 +386,8 @@ void TRozUvodudIvavAvuv::OnKeyTimerTime(TObject*)
 void TRozUvodudIvavAvuv::SetValueText(const AnsiString& S)
 {
     FCompleting = true;
-    try {
-        SetTextDirect(Prefix() + S + Suffix());
-    } catch (...) {
-        FCompleting = false;
-        throw;
-    }
-    FCompleting = false;
+    const TScopeExit EndCompleting([this] { FCompleting = false; });
+    SetTextDirect(Prefix() + S + Suffix());
 }
 
 void TRozUvodudIvavAvuv::Change()
@@ -479,13 +469,8 @@ void TRozUvodudIvavAvuv::KeyboardSelect(Integer Target)
     if (!FSelector || Target < 0 || Target >= FSelector->Items()->Count())
         return;
     FKeyboardSelect = true;
-    try {
-        FSelector->SetItemIndex(Target);
-    } catch (...) {
-        FKeyboardSelect = false;
-        throw;
-    }
-    FKeyboardSelect = false;
+    const TScopeExit EndKeyboardSelect([this] { FKeyboardSelect = false; });
+    FSelector->SetItemIndex(Target);
 }
 
 bool TRozUvodudIvavAvuv::PopupKey(Word Key, bool Ctrl)

@@ -3,6 +3,7 @@
 #include "dropdowns/DadOrorUdur.h"
 
 #include "platform/forms/Forms.h"
+#include "platform/rtl/Guards.h"
 #include "platform/win/Windows.h"
 
 TVadButton::TVadButton(TComponent* AOwner) : TCustomControl(AOwner)
@@ -330,13 +331,8 @@ void TVadButton::WndProc(TMessage& Message)
                 Repaint();
             }
             FKeyClick = true;
-            try {
-                Click();
-            } catch (...) {
-                FKeyClick = false;
-                throw;
-            }
-            FKeyClick = false;
+            const TScopeExit EndKeyClick([this] { FKeyClick = false; });
+            Click();
         }
         break;
     case CM_DIALOGCHAR:

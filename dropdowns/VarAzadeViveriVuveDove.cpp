@@ -3,6 +3,7 @@
 #include "dropdowns/DropDownCompletion.h"
 
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Guards.h"
 #include "platform/win/Windows.h"
 
 #include <algorithm>
@@ -28,7 +29,9 @@ std::unique_ptr<TPicture> LoadFolderPicture(const AnsiString& Path, const TSearc
     try {
         Picture->LoadFromFile(Path);
     } catch (...) {
-        return nullptr; // unreadable, damaged, or of a kind no picture class reads
+        // Boundary: a file the picker cannot show is left out of the list, whatever the reason
+        // (unreadable, damaged, or of a kind no picture class reads).
+        return nullptr;
     }
     if (!HasPictureGraphic(Picture.get()))
         return nullptr;
@@ -211,27 +214,20 @@ void TVarAzadeViveriVuveDove::AddImagesFromFolder(const AnsiString& Mask, bool A
 {
     const AnsiString Folder = ExtractFilePath(Mask);
     TSearchRec Entry;
-    if (FindFirst(Mask, faAnyFile, Entry) != 0) {
-        FindClose(Entry);
+    const TScopeExit CloseSearch([&Entry] { FindClose(Entry); });
+    if (FindFirst(Mask, faAnyFile, Entry) != 0)
         return;
-    }
-    try {
-        do {
-            if (Entry.Name == "." || Entry.Name == ".." || (Entry.Attr & faDirectory))
-                continue;
-            std::unique_ptr<TPicture> Picture = LoadFolderPicture(Folder + Entry.Name, Entry);
-            if (!Picture)
-                continue;
-            TImageItem* Item = FItems->Add();
-            Item->SetImage(Picture.get());
-            if (AddCaption)
-                Item->FCaption = ExtractFileName(Entry.Name);
-        } while (FindNext(Entry) == 0);
-    } catch (...) {
-        FindClose(Entry);
-        throw;
-    }
-    FindClose(Entry);
+    do {
+        if (Entry.Name == "." || Entry.Name == ".." || (Entry.Attr & faDirectory))
+            continue;
+        std::unique_ptr<TPicture> Picture = LoadFolderPicture(Folder + Entry.Name, Entry);
+        if (!Picture)
+            continue;
+        TImageItem* Item = FItems->Add();
+        Item->SetImage(Picture.get());
+        if (AddCaption)
+            Item->FCaption = ExtractFileName(Entry.Name);
+    } while (FindNext(Entry) == 0);
 }
 
 // ---- Popup -------------------------------------------------------------------------------------------
@@ -258,22 +254,16 @@ void TVarAzadeViveriVuveDove::AssignedItemsToItemSelector()
         return;
     TSelectorItems* Target = FItemList->Items();
     // One layout at the end: each layout measures every caption.
-    Target->BeginUpdate();
-    try {
-        Target->Clear();
-        for (Integer I = 0; I < FItems->Count(); ++I) {
-            TImageItem* Item = FItems->Items(I);
-            TSelectorItem* S = Target->Add();
-            S->SetCaption(Item->Caption());
-            S->SetImage(Item->Image());
-            S->SetImageIndex(Item->ImageIndex());
-            S->SetHint(Item->Hint());
-        }
-    } catch (...) {
-        Target->EndUpdate();
-        throw;
+    const TUpdateBracket Bracket(Target);
+    Target->Clear();
+    for (Integer I = 0; I < FItems->Count(); ++I) {
+        TImageItem* Item = FItems->Items(I);
+        TSelectorItem* S = Target->Add();
+        S->SetCaption(Item->Caption());
+        S->SetImage(Item->Image());
+        S->SetImageIndex(Item->ImageIndex());
+        S->SetHint(Item->Hint());
     }
-    Target->EndUpdate();
 }
 
 void TVarAzadeViveriVuveDove::SetSelectorProperties()
@@ -362,13 +352,8 @@ void TVarAzadeViveriVuveDove::KeySelect(Integer Target)
     if (!FItemList || Target < 0 || Target >= FItemList->Items()->Count())
         return;
     FKeySelecting = true;
-    try {
-        FItemList->SetItemIndex(Target);
-    } catch (...) {
-        FKeySelecting = false;
-        throw;
-    }
-    FKeySelecting = false;
+    const TScopeExit EndKeySelecting([this] { FKeySelecting = false; });
+    FItemList->SetItemIndex(Target);
 }
 
 // ---- Wheel and keys ----------------------------------------------------------------------------------

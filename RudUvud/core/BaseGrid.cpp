@@ -2,6 +2,7 @@
 #include "RudUvud/core/UndoRedo.h"
 
 #include "RudUvud/support/DerOdoz.h"
+#include "platform/rtl/Guards.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Windows.h"
 
@@ -353,13 +354,11 @@ TCellProperties* TBaseGrid::GetCellProperties(Integer ACol, Integer ARow)
 {
     if (TCellProperties* CP = RecordAt(ACol, ARow))
         return CP;
-    auto* CP = new (FRecordStore.Allocate()) TCellProperties(this, ACol, ARow, TCellProperties::TInStore{});
-    try {
-        SetObjects(ACol, ARow, CP);
-    } catch (...) {
-        delete CP;
-        throw;
-    }
+    // Held until the cell owns it: a record the cell never took goes back to the store.
+    std::unique_ptr<TCellProperties> Held(new (FRecordStore.Allocate())
+                                              TCellProperties(this, ACol, ARow, TCellProperties::TInStore{}));
+    SetObjects(ACol, ARow, Held.get());
+    TCellProperties* CP = Held.release();
     FPropsCreated = true;
     auto F = std::make_unique<TFont>();
     auto B = std::make_unique<TBrush>();

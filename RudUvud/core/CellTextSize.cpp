@@ -10,6 +10,7 @@
 #include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/DerOdoz.h"
 
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/RichEdit.h"
@@ -152,12 +153,13 @@ TPoint TDidAririzEvar::GetCellTextSizeInt(Integer ACol, Integer DisplCol, Intege
         // The rich edit lays the text out at the cell's width and asks for the height it needs.
         TRect Requested{0, 0, 0, 0};
         bool Asked = false;
-        auto Saved = Rich->OnResizeRequest;
-        Rich->OnResizeRequest = [&](TObject*, TRect Rc) {
-            Requested = Rc;
-            Asked = true;
-        };
-        try {
+        {
+            auto Saved = Rich->OnResizeRequest;
+            Rich->OnResizeRequest = [&](TObject*, TRect Rc) {
+                Requested = Rc;
+                Asked = true;
+            };
+            const TScopeExit Restore([Rich, &Saved] { Rich->OnResizeRequest = Saved; });
             // A change of word wrap makes the rich edit lay its text out anew. The platform's
             // rich edit builds a new window for it, keeping the text but not its formats, so the
             // cell is loaded again at the final width and wrap.
@@ -167,11 +169,7 @@ TPoint TDidAririzEvar::GetCellTextSizeInt(Integer ACol, Integer DisplCol, Intege
             ::SetWindowLong(Rich->Handle(), GWL_EXSTYLE,
                             ::GetWindowLong(Rich->Handle(), GWL_EXSTYLE) | WS_EX_TRANSPARENT);
             Rich->Perform(EM_REQUESTRESIZE, 0, 0);
-        } catch (...) {
-            Rich->OnResizeRequest = Saved;
-            throw;
         }
-        Rich->OnResizeRequest = Saved;
         if (Asked)
             Size = TPoint{Requested.Width(), Requested.Height()};
     }

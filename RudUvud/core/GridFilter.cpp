@@ -9,6 +9,7 @@
 #include "RudUvud/edit/GridPaintState.h"
 #include "RudUvud/support/DerOdoz.h"
 
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
 
 #include <cmath>
@@ -150,14 +151,10 @@ void TDidAririzEvar::SetFilterActive(bool Value)
     if (Value != FFilt.FilterActive) {
         FFilt.FilterActive = Value;
         if (Value) {
-            BeginUpdate();
-            try {
+            {
+                const TUpdateBracket Bracket(this);
                 ApplyFilter();
-            } catch (...) {
-                EndUpdate();
-                throw;
             }
-            EndUpdate();
             FSel.FSelectionHidden = false;
         } else {
             UnHideRowList();

@@ -1,6 +1,7 @@
 #include "RudUvud/core/VorUvovIzerirez.h"
 
 #include "platform/rtl/Conversions.h"
+#include "platform/rtl/Guards.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Windows.h"
 
@@ -382,13 +383,8 @@ void TVorUvovIzerirez::TabChange(TObject*, Integer NewTab, bool& AllowChange)
     if (!AllowChange)
         return;
     FInTabChange = true;
-    try {
-        SetActiveSheet(NewTab);
-    } catch (...) {
-        FInTabChange = false;
-        throw;
-    }
-    FInTabChange = false;
+    const TScopeExit EndTabChange([this] { FInTabChange = false; });
+    SetActiveSheet(NewTab);
 }
 
 void TVorUvovIzerirez::TabLookChange(TObject*)

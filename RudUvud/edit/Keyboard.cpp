@@ -339,8 +339,9 @@ void TDidAririzEvar::KeyDown(Word& Key, TShiftState Shift)
         return;
     }
 
-    // 9. Home and End.
-    if (Key == VK_HOME || Key == VK_END) {
+    // 9. Home and End. Ctrl+Home and Ctrl+End are the platform's navigation (step 18): to the
+    // first and the last cell.
+    if ((Key == VK_HOME || Key == VK_END) && !Ctrl) {
         if (FCore.FixedRowAlways && RowCount() == 1) {
             TBaseGrid::KeyDown(Key, Shift);
             return;

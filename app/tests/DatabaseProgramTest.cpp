@@ -228,8 +228,8 @@ TEST_F(DatabaseProgramTest, PrizesEnteredInTheListAreDrawn)
             EXPECT_EQ(Answered([] { PressKey(VK_F3); }), "No record selected.");
             EXPECT_EQ(Answered([] { PressKey(VK_F4); }), "No record selected.");
 
-            // Refusals: an empty name keeps the editor open; a quantity that is no integer
-            // stores nothing.
+            // Refusals keep the editor open: an empty name, a quantity that is no integer.
+            // Cancelled then, nothing is stored.
             Inside([&] {
                 auto* E = Active<TRewardForm>();
                 ASSERT_NE(E, nullptr);
@@ -238,10 +238,14 @@ TEST_F(DatabaseProgramTest, PrizesEnteredInTheListAreDrawn)
                 E->name->SetText("   ");
                 EXPECT_EQ(Answered([] { PressKey(VK_F4); }), "Please enter prize.");
                 EXPECT_EQ(Active<TRewardForm>(), E) << "the editor stays open";
+                E->name->SetText("Lamp");
+                E->quantity->SetText("two");
+                EXPECT_EQ(Answered([] { PressKey(VK_F4); }), "'two' is not a valid integer value");
+                EXPECT_EQ(Active<TRewardForm>(), E) << "the editor stays open";
+                EXPECT_EQ(E->name->Text(), "Lamp");
                 PressKey(VK_ESCAPE);
             });
             PressKey(VK_F2);
-            EXPECT_EQ(Answered([&] { Enter("Lamp", "two", VK_F2); }), "'two' is not a valid integer value");
             EXPECT_EQ(L->grid->RowCount(), 1) << "nothing inserted";
 
             for (const AnsiString& Name : {AnsiString("Cup"), Chinese, Apostrophe, AnsiString("Pen")})
@@ -272,14 +276,15 @@ TEST_F(DatabaseProgramTest, PrizesEnteredInTheListAreDrawn)
             Enter(Apostrophe, "1", VK_RETURN);
             EXPECT_EQ(L->grid->Cells(2, RowOf(L->grid, Apostrophe)), "1");
 
-            // Deletes: one row, then, after the refill that selects the first row, a pair made
-            // with Ctrl: what shows highlighted is what goes.
+            // Deletes: one row (the last: the cursor goes to the row before it), then a pair
+            // made with Ctrl: what shows highlighted is what goes.
             Click(RowOf(L->grid, "Hat"), false);
             EXPECT_EQ(HighlightedRows(L->grid), std::vector<Integer>{RowOf(L->grid, "Hat")});
             EXPECT_EQ(Answered([] { PressKey(VK_F4); }), "Delete 'Hat' ?");
             EXPECT_EQ(RowOf(L->grid, "Hat"), -1);
+            EXPECT_EQ(HighlightedRows(L->grid), std::vector<Integer>{RowOf(L->grid, "Pen")});
             ASSERT_EQ(RowOf(L->grid, "Cup"), 1);
-            EXPECT_EQ(HighlightedRows(L->grid), std::vector<Integer>{1});
+            Click(1, false);
             Click(RowOf(L->grid, "Pen"), true);
             EXPECT_EQ(HighlightedRows(L->grid), (std::vector<Integer>{1, RowOf(L->grid, "Pen")}));
             EXPECT_EQ(Answered([] { PressKey(VK_F4); }), "Delete 2 records?");
@@ -641,13 +646,21 @@ TEST_F(DatabaseProgramTest, PrizeListIsExportedByFileEnding)
                 EXPECT_FALSE(fs::exists(F));
 
                 // The same over a file that was there: Yes to replacing it, the write fails, and
-                // the old file is back as it was, with nothing left beside it.
+                // the old file is as it was, with nothing left beside it. While the new file is
+                // being written the old one stays in place: a program killed then leaves it.
                 {
                     std::FILE* Old = std::fopen(F.c_str(), "w");
                     ASSERT_NE(Old, nullptr);
                     std::fputs("keep", Old);
                     std::fclose(Old);
                 }
+                std::vector<std::uintmax_t> SizesWhileWriting;
+                W->eGrid->OnFileProgress = [&](TObject*, Integer P) {
+                    std::error_code Error;
+                    SizesWhileWriting.push_back(fs::file_size(F, Error));
+                    if (P > 0)
+                        throw Exception("Disk full");
+                };
                 uitest::AnswerSaveDialog(F);
                 std::vector<AnsiString> Said;
                 Inside([&] {
@@ -666,8 +679,39 @@ TEST_F(DatabaseProgramTest, PrizeListIsExportedByFileEnding)
                 EXPECT_EQ(Said, (std::vector<AnsiString>{"File exists, replace it?", "Disk full"}));
                 ASSERT_TRUE(fs::exists(F));
                 EXPECT_EQ(fs::file_size(F), 4u);
+                ASSERT_FALSE(SizesWhileWriting.empty());
+                for (std::uintmax_t Size : SizesWhileWriting)
+                    EXPECT_EQ(Size, 4u) << "the old file is in place while the new one is written";
                 fs::remove(F);
                 W->eGrid->OnFileProgress = nullptr;
+
+                // Replacing through a symbolic link writes the file it points to, keeps the
+                // link, and the file keeps its permissions.
+                const fs::path Real = Out / "real.csv", Link = Out / "link.csv";
+                {
+                    std::ofstream(Real) << "old";
+                    fs::permissions(Real,
+                                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+                    fs::create_symlink(Real, Link);
+                }
+                uitest::AnswerSaveDialog(Link.string());
+                Inside([&] {
+                    Inside([] { PressKey(VK_ESCAPE); });
+                    PressKey(VK_F4);
+                });
+                W->exportButton->Click();
+                EXPECT_TRUE(fs::is_symlink(Link));
+                EXPECT_GT(fs::file_size(Real), 3u) << "the new list is in the file the link names";
+                EXPECT_EQ(fs::status(Real).permissions() & fs::perms::all,
+                          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+                fs::remove(Link);
+                fs::remove(Real);
+            }
+            // Nothing but the exports themselves lies in the folder: no temporary or set-aside
+            // file is left.
+            for (const auto& Entry : fs::directory_iterator(Out)) {
+                const std::string Name = Entry.path().filename().string();
+                EXPECT_TRUE(Name[0] != '.' && Name.find('~') == std::string::npos) << Name;
             }
             for (const auto& Entry : fs::directory_iterator(Out))
                 EXPECT_EQ(Entry.path().filename().string().find("half"), std::string::npos) << Entry.path();
@@ -737,9 +781,8 @@ TEST_F(DatabaseProgramTest, PrizeListIsExportedByFileEnding)
     });
     Application->Run();
 
-    // Rows as "cell|cell|" lines, in file order: the exchange grid keeps the list's column
-    // count, so the column the identifiers leave ends every row empty.
-    const std::string Rows = "Prize|Quantity|\n筆記本電腦|3|\nPen|7|\nMug, \"large\"|12|\n";
+    // Rows as "cell|cell" lines, in file order: every format writes the two shown columns.
+    const std::string Rows = "Prize|Quantity\n筆記本電腦|3\nPen|7\nMug, \"large\"|12\n";
     EXPECT_EQ(CommandOutput("/usr/bin/python3 -c 'import csv,sys\n"
                             "for r in csv.reader(open(sys.argv[1], encoding=\"utf-8\", newline=\"\")): "
                             "print(\"|\".join(r))' '" +
@@ -762,7 +805,7 @@ TEST_F(DatabaseProgramTest, PrizeListIsExportedByFileEnding)
             "P().feed(open(sys.argv[1], encoding=\"utf-8\").read())' '" +
             Htm + "'"),
         Rows);
-    // The xls file: quantities are numbers; the empty last column holds nothing.
+    // The xls file: quantities are numbers.
     EXPECT_EQ(CommandOutput("/usr/bin/python3 -c 'import sys, xlrd\n"
                             "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
                             "for r in range(s.nrows): print(\"|\".join(str(c.value) for c in s.row(r)))' '" +
@@ -865,4 +908,23 @@ TEST_F(DatabaseProgramTest, PrizesAreImportedFromSpreadsheetFiles)
     ASSERT_TRUE(appDatabase.open(AppDatabaseName));
     EXPECT_EQ(Stored(), AfterBoth);
     appDatabase.close();
+}
+
+// A damaged database file: the program says it cannot open the database and, under that, why,
+// in the same message; the file is left as it was.
+TEST_F(DatabaseProgramTest, DamagedDatabaseFileIsReportedWithItsReason)
+{
+    const std::string File = std::string(AppDatabaseName) + ".zrv";
+    const std::string Junk(100000, 'x');
+    std::ofstream(File, std::ios::binary) << Junk;
+    auto* Main = New<TMainForm>(Application);
+    const AnsiString Said = Answered([&] {
+        Main->Show();
+        uitest::PumpUntilIdle();
+    });
+    const AnsiString Lead = "Fail to open database.\n";
+    ASSERT_EQ(Said.substr(0, Lead.size()), Lead) << Said;
+    EXPECT_NE(Said.find("corrupted"), std::string::npos) << Said;
+    EXPECT_FALSE(Main->Visible());
+    EXPECT_EQ(std::filesystem::file_size(File), Junk.size());
 }

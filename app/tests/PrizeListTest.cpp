@@ -131,13 +131,12 @@ TEST_F(PrizeListTest, ListOpensInTheGridWithTheFirstPrizeSelected)
         EXPECT_EQ(Edited(VK_RETURN), "Cup");
         EXPECT_EQ(Edited(VK_F3), "Cup");
 
-        // "No" keeps every prize; the refilled list selects its first row, and that is what
-        // Delete asks about.
+        // "No" keeps every prize and the cursor on the row asked about.
         EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE), "Delete 'Cup' ?");
-        EXPECT_EQ(ShownSelected(), Rows{1});
-        EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE), "Delete 'Pen' ?");
+        EXPECT_EQ(ShownSelected(), Rows{3});
         // So after an insert cancelled (a refill too).
-        PressKey(VK_DOWN);
+        PressKey(VK_UP);
+        PressKey(VK_UP);
         EXPECT_EQ(Edited(VK_F2), "");
         EXPECT_EQ(ShownSelected(), Rows{1});
         EXPECT_EQ(Answered([] { PressKey(VK_F4); }), "Delete 'Pen' ?");
@@ -182,8 +181,99 @@ TEST_F(PrizeListTest, RowsShownSelectedAreTheRowsEditAndDeleteTake)
         EXPECT_EQ(Answered([] { PressKey(VK_F4); }), "Delete 2 records?");
         EXPECT_EQ(Prizes(Store->Committed.Prizes), "Mug=3 Hat=3 ");
         ASSERT_EQ(L->grid->RowCount(), 3);
+        // The cursor stood on Cup: its place goes to the row after it.
+        EXPECT_EQ(ShownSelected(), Rows{2});
+        EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE), "Delete 'Hat' ?");
+        PressKey(VK_ESCAPE);
+    });
+}
+
+// A quantity the store cannot take (no integer, out of range, negative) is refused with the
+// editor still open: the typed name survives, the keys are back in the quantity, and once mended
+// the prize is stored. The import refuses the same quantities.
+TEST_F(PrizeListTest, RefusedQuantityKeepsTheEditorOpenWithWhatWasTyped)
+{
+    OpenList([this] {
+        Inside([this] {
+            auto* E = Active<TRewardForm>();
+            ASSERT_NE(E, nullptr);
+            uitest::TypeText("Lamp 檯燈");
+            PressKey(VK_RETURN);
+            for (const auto& [Typed, Said] :
+                 {std::pair<AnsiString, AnsiString>{"abc", "'abc' is not a valid integer value"},
+                  {"99999999999", "'99999999999' is not a valid integer value"},
+                  {"-5", "The quantity -5 is negative"}}) {
+                ASSERT_EQ(E->ActiveControl(), E->quantity) << Typed;
+                E->quantity->SetText(Typed);
+                PressKey(VK_RETURN);
+                ASSERT_EQ(E->ActiveControl(), E->saveButton);
+                EXPECT_EQ(Answered([] { PressKey(VK_RETURN); }), Said);
+                EXPECT_EQ(Active<TRewardForm>(), E) << "the editor stays open after " << Typed;
+                EXPECT_EQ(E->name->Text(), "Lamp 檯燈");
+                EXPECT_EQ(E->quantity->Text(), Typed);
+                EXPECT_EQ(E->ModalResult(), 0);
+            }
+            ASSERT_EQ(E->ActiveControl(), E->quantity);
+            uitest::TypeText("0");
+            EXPECT_EQ(E->quantity->Text(), "0") << "the refused text was selected, so typing replaces it";
+            PressKey(VK_F4);
+            EXPECT_EQ(E->ModalResult(), 1);
+        });
+        PressKey(VK_F2);
+        EXPECT_EQ(Prizes(Store->Committed.Prizes), "Pen=3 Mug=3 Cup=3 Hat=3 Lamp 檯燈=0 ");
+
+        // An edit refused the same way changes nothing stored.
+        Inside([this] {
+            auto* E = Active<TRewardForm>();
+            ASSERT_NE(E, nullptr);
+            E->quantity->SetText("-1");
+            EXPECT_EQ(Answered([] { PressKey(VK_F4); }), "The quantity -1 is negative");
+            PressKey(VK_ESCAPE);
+        });
+        PressKey(VK_F3);
+        EXPECT_EQ(Prizes(Store->Committed.Prizes), "Pen=3 Mug=3 Cup=3 Hat=3 Lamp 檯燈=0 ");
+        PressKey(VK_ESCAPE);
+    });
+}
+
+// The cursor keys of a list: Ctrl+End reaches the last prize and Ctrl+Home the first, selecting
+// the row they land on; after a refill the cursor stays on the row acted on (the inserted prize,
+// the prize that was not deleted, the row after a deleted one).
+TEST_F(PrizeListTest, CursorStaysOnTheRowActedOn)
+{
+    for (int I = 0; I < 60; ++I)
+        Store->AddPrize("Extra " + IntToStr(I), 1);
+    OpenList([this] {
+        const Integer Last = L->grid->RowCount() - 1;
+        ASSERT_EQ(Last, 64);
+        PressKey(VK_END, uitest::ksCtrl);
+        EXPECT_EQ(L->grid->Row(), Last);
+        EXPECT_EQ(ShownSelected(), Rows{Last});
+        EXPECT_GE(L->grid->TopRow() + L->grid->VisibleRowCount(), Last + 1) << "the last row is shown";
+        PressKey(VK_HOME, uitest::ksCtrl);
+        EXPECT_EQ(L->grid->Row(), 1);
         EXPECT_EQ(ShownSelected(), Rows{1});
-        EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE), "Delete 'Mug' ?");
+
+        PressKey(VK_DOWN);
+        PressKey(VK_DOWN);
+        EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE), "Delete 'Cup' ?");
+        EXPECT_EQ(ShownSelected(), Rows{3}) << "No keeps the row";
+        EXPECT_EQ(Answered([] { PressKey(VK_F4); }), "Delete 'Cup' ?");
+        EXPECT_EQ(ShownSelected(), Rows{3});
+        EXPECT_EQ(L->grid->Cells(1, 3), "Hat") << "the row after the deleted one";
+
+        Inside([this] {
+            auto* E = Active<TRewardForm>();
+            ASSERT_NE(E, nullptr);
+            E->name->SetText("Lamp");
+            PressKey(VK_F4);
+        });
+        PressKey(VK_F2);
+        const Integer Inserted = L->grid->RowCount() - 1;
+        EXPECT_EQ(L->grid->Cells(1, Inserted), "Lamp");
+        EXPECT_EQ(L->grid->Row(), Inserted);
+        EXPECT_EQ(ShownSelected(), Rows{Inserted}) << "the inserted prize is selected";
+        EXPECT_EQ(Edited(VK_RETURN), "Lamp");
         PressKey(VK_ESCAPE);
     });
 }

@@ -349,7 +349,8 @@ protected:
     virtual void Change();
 
 private:
-    void SendValue();
+    // Hands the value to the window; false when the window refused it (outside its range).
+    bool SendValue();
     TDateTime FDateTime = 0;
     TDateTimeKind FKind = dtkDate;
     TDTDateMode FDateMode = dmComboBox;

@@ -62,22 +62,31 @@ void TDateTimePicker::CreateWnd()
     SendValue();
 }
 
-void TDateTimePicker::SendValue()
+bool TDateTimePicker::SendValue()
 {
     if (!HandleAllocated())
-        return;
+        return true;
     SYSTEMTIME St = ToSystemTime(FDateTime);
-    Perform(DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&St));
+    const bool Taken = Perform(DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&St)) != 0;
     if (FShowCheckbox && !FChecked)
         Perform(DTM_SETSYSTEMTIME, GDT_NONE, 0);
+    return Taken;
 }
 
 void TDateTimePicker::SetDateTime(TDateTime Value)
 {
     if (Value == FDateTime)
         return;
+    // Only the days the window can show (1601 to 9999), and within its range: a value it
+    // refuses leaves the picker as it was, so that what it answers is what it shows.
+    if (!(Value >= EncodeDate(1601, 1, 1) && Value < EncodeDate(9999, 12, 31) + 1))
+        return;
+    const TDateTime Before = FDateTime;
     FDateTime = Value;
-    SendValue();
+    if (!SendValue()) {
+        FDateTime = Before;
+        return;
+    }
     Change();
 }
 

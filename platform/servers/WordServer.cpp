@@ -197,6 +197,9 @@ bool ReadRtfDocument(const std::string& rtf, DocModel& d)
     std::vector<Para> row;
     std::u16string text; // of the paragraph or cell being read
     int pendingSkip = 0;
+    // A table inside a cell is kept as the cell's text: a tab between its cells (written when
+    // the next cell's text comes), a line break after each of its rows.
+    bool nestedCellEnded = false;
 
     auto flushText = [&] {
         cur.Text += UTF8Encode(text);
@@ -230,8 +233,12 @@ bool ReadRtfDocument(const std::string& rtf, DocModel& d)
             --pendingSkip;
             return;
         }
-        if (!stack.back().Skip)
+        if (!stack.back().Skip) {
+            if (nestedCellEnded)
+                text.push_back(u'\t');
+            nestedCellEnded = false;
             text.push_back(c);
+        }
     };
 
     std::size_t p = 1; // after the opening brace
@@ -350,15 +357,22 @@ bool ReadRtfDocument(const std::string& rtf, DocModel& d)
                         : word == "qj" ? AlignJustify
                                        : AlignLeft;
         } else if (word == "par") {
+            nestedCellEnded = false;
             if (inTable)
                 text += u'\n';
             else
                 endParagraph();
+        } else if (word == "nestcell") {
+            nestedCellEnded = true;
+        } else if (word == "nestrow") {
+            nestedCellEnded = false;
+            text += u'\n';
         } else if (word == "line") {
             text += u'\n';
         } else if (word == "tab") {
             text += u'\t';
         } else if (word == "cell") {
+            nestedCellEnded = false;
             flushText();
             row.push_back(cur);
             cur.Text.clear();

@@ -997,8 +997,15 @@ LRESULT PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l)
         }
         if (!l || !Valid(*reinterpret_cast<const SYSTEMTIME*>(l)))
             return FALSE;
-        p.Checked = true;
-        SetValue(h, p, *reinterpret_cast<const SYSTEMTIME*>(l), false);
+        {
+            // A time outside the range is refused: the control keeps what it had, and the
+            // caller learns that the value was not taken.
+            const SYSTEMTIME& st = *reinterpret_cast<const SYSTEMTIME*>(l);
+            if (TimeKey(Clamped(p.Range, st, true)) != TimeKey(st))
+                return FALSE;
+            p.Checked = true;
+            SetValue(h, p, st, false);
+        }
         return TRUE;
     case DTM_SETRANGE:
         if (!SetRange(p.Range, w, l))

@@ -1184,6 +1184,11 @@ LRESULT RichProc(HWND h, UINT msg, WPARAM w, LPARAM l)
         return 0;
     case EM_GETLINECOUNT:
         return LRESULT(Laid(h, r).LineCount());
+    case EM_GETFIRSTVISIBLELINE: {
+        // The line at the top of the view, partly scrolled off or not.
+        const Flow& fl = Laid(h, r);
+        return fl.LineCount() == 0 ? 0 : LRESULT(fl.LineAtY(r.ScrollY));
+    }
     case EM_EXLINEFROMCHAR:
     case EM_LINEFROMCHAR: {
         LONG i = msg == EM_EXLINEFROMCHAR ? LONG(l) : LONG(w);

@@ -717,8 +717,9 @@ private:
             Emit(u"\t");
             return;
         }
-        // Table cells: a tab between the cells of a row, each row a paragraph of its own.
-        if (w == "cell") {
+        // Table cells: a tab between the cells of a row, each row a paragraph of its own. A table
+        // inside a cell reads the same way, its rows paragraphs within the outer cell.
+        if (w == "cell" || w == "nestcell") {
             if (Cur.Destination == Dest::Text || Cur.Destination == Dest::FieldResult) {
                 FlushBytes();
                 if (CellEnded)
@@ -727,7 +728,7 @@ private:
             }
             return;
         }
-        if (w == "row") {
+        if (w == "row" || w == "nestrow") {
             Par();
             return;
         }

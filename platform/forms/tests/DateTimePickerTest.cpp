@@ -4,6 +4,7 @@
 
 #include "platform/forms/ComCtrls.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/win/CommCtrl.h"
 
 using uitest::PressKey;
 using uitest::PumpUntilIdle;
@@ -66,4 +67,32 @@ TEST_F(DateTimePickerTest, ValueFollowsTheKeyboardAndTheCalendarEventsFire)
     TypeText(u" ");
     PumpUntilIdle();
     EXPECT_FALSE(T->Checked());
+}
+
+// A value the window refuses (outside the range it was given, or outside the days it can show)
+// leaves the picker as it was: what DateTime answers is what the window shows, and no change is
+// reported.
+TEST_F(DateTimePickerTest, RefusedValueLeavesThePickerAsItWas)
+{
+    auto* P = Add<TDateTimePicker>(Form, "Drawn", 10, 10, 180, 22);
+    P->SetFormat("yyyy-MM-dd");
+    P->SetDateTime(EncodeDate(2024, 6, 1));
+    SYSTEMTIME Range[2] = {};
+    Range[0].wYear = 2024, Range[0].wMonth = 1, Range[0].wDay = 1;
+    Range[1].wYear = 2024, Range[1].wMonth = 12, Range[1].wDay = 31;
+    ASSERT_TRUE(P->Perform(DTM_SETRANGE, GDTR_MIN | GDTR_MAX, reinterpret_cast<LPARAM>(Range)));
+    int Changes = 0;
+    P->OnChange = [&](TObject*) { ++Changes; };
+    for (TDateTime Refused :
+         {EncodeDate(2030, 5, 5), EncodeDate(2023, 12, 31), TDateTime(1e7), TDateTime(-700000)}) {
+        P->SetDateTime(Refused);
+        EXPECT_EQ(P->DateTime(), EncodeDate(2024, 6, 1)) << Refused;
+        SYSTEMTIME Shown = {};
+        P->Perform(DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&Shown));
+        EXPECT_EQ(Shown.wYear * 10000 + Shown.wMonth * 100 + Shown.wDay, 20240601) << Refused;
+    }
+    EXPECT_EQ(Changes, 0);
+    P->SetDateTime(EncodeDate(2024, 12, 31));
+    EXPECT_EQ(P->DateTime(), EncodeDate(2024, 12, 31));
+    EXPECT_EQ(Changes, 1);
 }

@@ -323,6 +323,30 @@ TEST_F(Servers, TheWordProcessorOpensDocumentsAndAppends)
     std::remove(path.c_str());
 }
 
+// A document with a table inside a table's cell, written by the office suite: the inner
+// table's cells stay apart in the outer cell's text (a tab between them, a line per row), and
+// what is saved reads back to the same document.
+TEST_F(Servers, TheWordProcessorKeepsNestedTableCellsApart)
+{
+    std::string path = TempPath("nested.doc");
+    WriteWholeFile(
+        path, ReadWholeFile(std::string(DRAWMERE_SOURCE_DIR) + "/platform/win/tests/data/nested-table.rtf"));
+    Variant Word = CreateOleObject("word.application");
+    Variant Docs = OleGet(Word, "Documents");
+    Variant Doc = OleCall(Docs, "Open", {path});
+    OleCall(Doc, "SaveAs", {path});
+    const std::string rtf = ReadWholeFile(path);
+    EXPECT_NE(rtf.find("n1\\tab n2"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("n3\\tab n4"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("n1n2"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("o4\\cell"), std::string::npos) << rtf;
+    Variant Again = OleCall(Docs, "Open", {path});
+    OleCall(Again, "SaveAs", {path});
+    EXPECT_EQ(ReadWholeFile(path), rtf);
+    OleCall(Word, "Quit");
+    std::remove(path.c_str());
+}
+
 TEST_F(Servers, RecordSetsReadSqliteFilesReadOnly)
 {
     std::string path = TempPath("prizes.db");

@@ -188,8 +188,14 @@ TEST_F(PickerTest, RangesBoundTheValueAndTheCalendar)
     SetFocus(p);
     Press(VK_UP); // the year: 2025 is past the end
     EXPECT_EQ(Ymd(Value(p)).substr(0, 10), "2024-03-20");
-    SYSTEMTIME early = Date(2023, 5, 5);
-    SendMessage(p, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&early));
+    // A value outside the range is refused, on either side, and the control keeps its own.
+    for (const SYSTEMTIME& outside : {Date(2023, 5, 5), Date(2030, 5, 5), Date(2024, 3, 21)}) {
+        EXPECT_FALSE(SendMessage(p, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&outside)))
+            << Ymd(outside);
+        EXPECT_EQ(Ymd(Value(p)).substr(0, 10), "2024-03-20");
+    }
+    SYSTEMTIME first = Date(2024, 1, 10);
+    EXPECT_TRUE(SendMessage(p, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&first)));
     EXPECT_EQ(Ymd(Value(p)).substr(0, 10), "2024-01-10");
     SYSTEMTIME bad[2] = {Date(2024, 13, 1), Date(2024, 1, 1)};
     EXPECT_FALSE(SendMessage(p, DTM_SETRANGE, GDTR_MIN, reinterpret_cast<LPARAM>(bad)));

@@ -261,6 +261,34 @@ TEST(RichTextRtf, OfficeSuiteTableReadsAsTheOfficeSuiteReadsIt)
     EXPECT_EQ(ours, theirs);
 }
 
+// A table inside a table's cell, as the office suite writes it (\nestcell, \nestrow): its cells
+// stay apart like the outer table's, a tab between the cells of a row, and the text reads in the
+// order the office suite reads it.
+TEST(RichTextRtf, NestedTableCellsStayApart)
+{
+    ReadResult r = ReadRtf(uitest::ReadWholeFile(std::string(DRAWMERE_TEST_DATA) + "/nested-table.rtf"));
+    ASSERT_EQ(r.Status, ReadStatus::Ok);
+    std::string ours = WideToAnsi(r.Doc.Text().substr(0, r.Doc.Length()));
+    EXPECT_NE(ours.find("n1\tn2\r"), std::string::npos) << ours;
+    EXPECT_NE(ours.find("n3\tn4\r"), std::string::npos) << ours;
+    EXPECT_NE(ours.find("o4\to5\to6\r"), std::string::npos) << ours;
+    // Cell by cell, the non-empty texts as the office suite lists them.
+    auto cells = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\t', '\n');
+        std::replace(text.begin(), text.end(), '\r', '\n');
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty())
+                out.push_back(line);
+        return out;
+    };
+    std::string theirs = uitest::ReadWholeFile(std::string(DRAWMERE_TEST_DATA) + "/nested-table.txt");
+    if (theirs.rfind("\xEF\xBB\xBF", 0) == 0)
+        theirs.erase(0, 3);
+    EXPECT_EQ(cells(ours), cells(theirs));
+}
+
 // The independent reader sees the same text and styles in what the writer makes.
 TEST(RichTextRtf, IndependentReaderAgrees)
 {
@@ -472,9 +500,13 @@ TEST_F(RichEditTest, ScrollBarScrollsTheText)
     SendMessage(h, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&last), end - 1);
     EXPECT_GE(last.Y, 0);
     EXPECT_LT(last.Y, c.Bottom) << "the last line in view";
+    // The first visible line is the one the view shows at its top.
+    EXPECT_GT(topLine(), 180);
+    EXPECT_EQ(SendMessage(h, EM_GETFIRSTVISIBLELINE, 0, 0), topLine());
     SendMessage(h, WM_VSCROLL, SB_TOP, 0);
     EXPECT_EQ(topLine(), 0);
     EXPECT_EQ(pos(), 0);
+    EXPECT_EQ(SendMessage(h, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 
     // Scrolled to the hundredth paragraph, the view shows it: ink where its line is.
     SendMessage(h, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0); // no drag under way: nothing
@@ -482,6 +514,7 @@ TEST_F(RichEditTest, ScrollBarScrollsTheText)
     for (int i = 0; i < 100; ++i)
         SendMessage(h, WM_VSCROLL, SB_LINEDOWN, 0);
     EXPECT_EQ(topLine(), 100);
+    EXPECT_EQ(SendMessage(h, EM_GETFIRSTVISIBLELINE, 0, 0), 100);
     UpdateWindow(h);
     bool ink = false;
     for (int y = 0; y < 12 && !ink; ++y)
