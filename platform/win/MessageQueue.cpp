@@ -250,11 +250,10 @@ bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT remove)
     QueuedMessage got;
     bool found = TakePosted(got, hwnd, lo, hi, remove);
     if (!found) {
-        // Before a paint or a timer, the desktop's input that is ready now: as on the desktop's
-        // own loop, input comes first, and a timer slower than its period cannot hold it back.
-        bool paintOrTimer =
-            (lo == 0 && hi == 0) || (WM_PAINT >= lo && WM_PAINT <= hi) || (WM_TIMER >= lo && WM_TIMER <= hi);
-        if (paintOrTimer && (NextWindowToPaint() || DueTimer(hwnd, Backend().Now()))) {
+        // Before a timer, the desktop's input that is ready now: as on the desktop's own loop,
+        // input comes first, and a timer slower than its period cannot hold it back.
+        bool timers = (lo == 0 && hi == 0) || (WM_TIMER >= lo && WM_TIMER <= hi);
+        if (timers && DueTimer(hwnd, Backend().Now())) {
             Backend().PollEvents();
             found = TakePosted(got, hwnd, lo, hi, remove);
         }
