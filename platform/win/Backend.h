@@ -102,8 +102,8 @@ public:
     // Safe from any thread: ends a WaitForEvents.
     virtual void Wake();
     // Without blocking, runs the event sources that are ready now (a desktop's pending input),
-    // so that what they bring is queued before a paint or a timer is served: input is never
-    // starved by timers that are due all the time.
+    // so that what they bring is queued before a timer is served: input is never starved by
+    // timers that are due all the time.
     virtual void PollEvents() {}
 
     // Top-level windows (not child windows): shown or hidden, moved or resized, stacked,
