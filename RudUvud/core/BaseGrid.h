@@ -253,6 +253,18 @@ public:
                                      TAlignment& HAlign, TVAlignment& VAlign, bool& WordWrap,
                                      TCellGradientDirection& GradientDir);
     virtual Integer DisplColIndex(Integer ACol);
+    // Where undo finds a changed cell again: a key for display row ARow that still names the
+    // same row after rows were hidden, sorted, moved, inserted or removed; the real row of a key
+    // (-1 once the row is gone); the cell texts by real row; the display row of a real row (-1
+    // while it is hidden). Without hidden rows or keys, rows are their own keys.
+    virtual Integer UndoRowKey(Integer ARow) { return ARow; }
+    virtual Integer UndoKeyRow(Integer Key) { return Key; }
+    virtual AnsiString GetRealRowCell(Integer ACol, Integer ARealRow) { return GetCellEx(ACol, ARealRow); }
+    virtual void SetRealRowCell(Integer ACol, Integer ARealRow, const AnsiString& Value)
+    {
+        SetCellEx(ACol, ARealRow, Value);
+    }
+    virtual Integer ShownRowOf(Integer ARealRow) { return ARealRow; }
     virtual void MergeCells(Integer ACol, Integer ARow, Integer NCols, Integer NRows);
     virtual void SplitCells(Integer ACol, Integer ARow);
 

@@ -328,6 +328,7 @@ void TDidAririzEvar::SetRowCount(Integer Value)
     if (Old == FixedRows() && FCore.FixedRowAlways)
         UnHideSelection();
     TBaseGrid::SetRowCount(Value);
+    FCore.Rows.Resized(TotalRowCount());
     if (FCore.RequestedFixedRows < RowCount() && FCore.FixedRowAlways)
         SetFixedRows(FCore.RequestedFixedRows);
     RestoreRequestedFixed();
@@ -371,6 +372,11 @@ Integer TDidAririzEvar::FixedCols() const
 {
     const Integer F = TBaseGrid::FixedCols();
     return F == 0 && FCore.FixedColAlways ? 1 : F;
+}
+
+Integer TDidAririzEvar::HeaderRowCount() const
+{
+    return std::max(FixedRows(), std::min(FCore.RequestedFixedRows, RowCount()));
 }
 
 void TDidAririzEvar::SetFixedRows(Integer Value)

@@ -156,6 +156,11 @@ bool HasStaticEdit(Integer ACol, Integer ARow);
 bool GetReadOnly(Integer ACol, Integer ARow);
 // Real-row text access (hidden rows read inside their store entry).
 AnsiString GetCellsEx(Integer ACol, Integer ARow);
+Integer UndoRowKey(Integer ARow) override;
+Integer UndoKeyRow(Integer Key) override;
+AnsiString GetRealRowCell(Integer ACol, Integer ARealRow) override;
+void SetRealRowCell(Integer ACol, Integer ARealRow, const AnsiString& Value) override;
+Integer ShownRowOf(Integer ARealRow) override;
 void SetCellsEx(Integer ACol, Integer ARow, const AnsiString& Value);
 Integer GetAllRowCount()
 {
@@ -199,6 +204,9 @@ Integer ColCount() const
 void SetColCount(Integer Value);
 Integer FixedRows() const;
 void SetFixedRows(Integer Value);
+// The fixed rows the program asked for, also while every row below them is hidden (the platform
+// grid then lowers its own count): rows a filter or grouping never tests, hides or moves.
+Integer HeaderRowCount() const;
 Integer FixedCols() const;
 void SetFixedCols(Integer Value);
 Integer DefaultRowHeight() const

@@ -4,6 +4,8 @@
 
 public:
 // ======== Filtering and footer calculation (core/GridFilter.cpp) ========
+// The fixed rows a filter found, set again as a filter level goes.
+void RestoreFilterFixedRows();
 // Whether display row ARow passes every condition of Filter (and OnCustomFilter).
 virtual bool MatchFilter(Integer ARow);
 // Hides display row ARow when it fails MatchFilter.

@@ -187,6 +187,10 @@ TDidAririzEvar::TDidAririzEvar(TComponent* AOwner)
     FCore.RequestedFixedRows = TBaseGrid::FixedRows();
     FCore.RequestedFixedCols = TBaseGrid::FixedCols();
     FCore.FLastUpdateRow = Row();
+    // 22. The disjunct cells are kept by real row and follow every structural row edit.
+    FSel.SelectedCells.SetRowMap([this](Integer D) { return RealRowIndex(D); },
+                                 [this](Integer R) { return IsHiddenRow(R) ? -1 : DisplRowIndex(R); });
+    FCore.Rows.Register(&FSel.SelectedCells);
 }
 
 void TDidAririzEvar::CreateOwnedControls()

@@ -124,8 +124,10 @@ void TDidAririzEvar::FilterRow(Integer ARow)
 
 void TDidAririzEvar::ApplyFilter()
 {
-    FFilt.FFilterFixedRows = FixedRows();
-    const Integer First = FixedRows();
+    // The header rows are never tested or hidden, also while an earlier level hid every row
+    // below them; a grid with no rows below them gets an empty level.
+    const Integer First = HeaderRowCount();
+    FFilt.FFilterFixedRows = First;
     const Integer End = RowCount() - FCore.FixedFooters;
     const Integer Total = End - First;
     std::vector<Integer> Failing;
@@ -139,6 +141,16 @@ void TDidAririzEvar::ApplyFilter()
     HideRowList(Failing);
     if (OnFilterProgress && Total > 0)
         OnFilterProgress(this, 100);
+}
+
+void TDidAririzEvar::RestoreFilterFixedRows()
+{
+    // While no row below the header is shown the platform grid keeps fewer fixed rows; the count
+    // asked for comes back with the rows.
+    if (FFilt.FFilterFixedRows < RowCount())
+        SetFixedRows(FFilt.FFilterFixedRows);
+    else
+        FCore.RequestedFixedRows = FFilt.FFilterFixedRows;
 }
 
 bool TDidAririzEvar::FilterActive() const
@@ -158,7 +170,7 @@ void TDidAririzEvar::SetFilterActive(bool Value)
             FSel.FSelectionHidden = false;
         } else {
             UnHideRowList();
-            SetFixedRows(FFilt.FFilterFixedRows);
+            RestoreFilterFixedRows();
             if (FSel.FSelectionHidden)
                 UnHideSelection();
         }
@@ -171,7 +183,7 @@ bool TDidAririzEvar::RemoveLastFilter()
     if (FCore.Rows.HideLevel() < 1)
         return false;
     UnHideRowList();
-    SetFixedRows(FFilt.FFilterFixedRows);
+    RestoreFilterFixedRows();
     if (FSel.FSelectionHidden)
         UnHideSelection();
     CalcFooter(-1);

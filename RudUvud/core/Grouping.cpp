@@ -72,7 +72,7 @@ void TDidAririzEvar::Group(Integer ACol)
         return;
     if (FNodes.GroupColumn != -1)
         UnGroup();
-    const Integer First = FixedRows();
+    const Integer First = HeaderRowCount();
     if (RowCount() - FCore.FixedFooters <= First)
         return;
     BeginUpdate();

@@ -277,7 +277,7 @@ void TDidAririzEvar::HideRows(Integer FromRow, Integer ToRow)
     CompactRows(Displ, &Entries);
     for (size_t K = 0; K < Entries.size(); ++K) {
         Entries[K].Idx = Real[K];
-        Entries[K].Level = 0;
+        Entries[K].Level = HandHideLevel;
     }
     FCore.Rows.Hid(Displ, std::move(Entries), MouseActions()->RowSelectPersistent);
     CellControlsUpdate();
@@ -633,4 +633,31 @@ void TDidAririzEvar::SetCellsEx(Integer ACol, Integer ARow, const AnsiString& Va
         return;
     }
     SetCellEx(ACol, ARow - K, Value);
+}
+
+// ---- Undo keys -------------------------------------------------------------------------------------------
+
+Integer TDidAririzEvar::UndoRowKey(Integer ARow)
+{
+    return FCore.Rows.RowKey(RealRowIndex(ARow), TotalRowCount());
+}
+
+Integer TDidAririzEvar::UndoKeyRow(Integer Key)
+{
+    return FCore.Rows.RowOfKey(Key, TotalRowCount());
+}
+
+AnsiString TDidAririzEvar::GetRealRowCell(Integer ACol, Integer ARealRow)
+{
+    return GetCellsEx(ACol, ARealRow);
+}
+
+void TDidAririzEvar::SetRealRowCell(Integer ACol, Integer ARealRow, const AnsiString& Value)
+{
+    SetCellsEx(ACol, ARealRow, Value);
+}
+
+Integer TDidAririzEvar::ShownRowOf(Integer ARealRow)
+{
+    return IsHiddenRow(ARealRow) ? -1 : DisplRowIndex(ARealRow);
 }

@@ -4,48 +4,44 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 // ---- TSelectionList ---------------------------------------------------------------------------------
 
 void TSelectionList::Grow(Integer Count)
 {
-    if (Count > Size()) {
-        FFlags.resize(static_cast<size_t>(Count), 0);
-        FOrderPos.resize(static_cast<size_t>(Count), -1);
-    }
+    if (Count > Size())
+        FSeq.Resize(Count);
 }
 
 bool TSelectionList::Set(Integer Index, bool Value)
 {
+    if (Index < 0)
+        return false;
+    if (!Value && Index >= Size())
+        return false;
     Grow(Index + 1);
-    const bool Was = FFlags[Index] != 0;
+    const bool Was = FSeq[Index] != 0;
     if (Was == Value)
         return false;
-    FFlags[Index] = Value ? 1 : 0;
     if (Value) {
+        if (FNextSeq == std::numeric_limits<std::uint32_t>::max()) {
+            // Renumber the selection order from 1 before the numbers run out.
+            const std::vector<Integer> O = Order();
+            for (size_t K = 0; K < O.size(); ++K)
+                FSeq[O[K]] = static_cast<std::uint32_t>(K + 1);
+            FNextSeq = static_cast<std::uint32_t>(O.size());
+        }
+        FSeq[Index] = ++FNextSeq;
         ++FCount;
-        FOrderPos[Index] = static_cast<Integer>(FOrder.size());
-        FOrder.push_back(Index);
+        if (!FOrderStale)
+            FOrder.push_back(Index);
     } else {
+        FSeq[Index] = 0;
         --FCount;
-        FOrder[FOrderPos[Index]] = -1;
-        FOrderPos[Index] = -1;
-        if (++FDropped > 64 && FDropped > static_cast<Integer>(FOrder.size()) / 2)
-            Compact();
+        FOrderStale = true;
     }
     return true;
-}
-
-void TSelectionList::Compact()
-{
-    Integer W = 0;
-    for (Integer I : FOrder)
-        if (I >= 0) {
-            FOrderPos[I] = W;
-            FOrder[W++] = I;
-        }
-    FOrder.resize(static_cast<size_t>(W));
-    FDropped = 0;
 }
 
 Integer TSelectionList::CountBelow(Integer Limit) const
@@ -54,35 +50,210 @@ Integer TSelectionList::CountBelow(Integer Limit) const
         return FCount;
     Integer N = 0;
     for (Integer I = 0; I < Limit; ++I)
-        N += FFlags[I] != 0;
+        N += FSeq[I] != 0;
     return N;
 }
 
-std::vector<Integer> TSelectionList::Order() const
+const std::vector<Integer>& TSelectionList::Order() const
 {
-    std::vector<Integer> R;
-    R.reserve(static_cast<size_t>(FCount));
-    for (Integer I : FOrder)
-        if (I >= 0)
-            R.push_back(I);
-    return R;
+    if (FOrderStale) {
+        std::vector<std::pair<std::uint32_t, Integer>> S;
+        S.reserve(static_cast<size_t>(FCount));
+        for (Integer I = 0; I < Size(); ++I)
+            if (FSeq[I] != 0)
+                S.emplace_back(FSeq[I], I);
+        std::sort(S.begin(), S.end());
+        FOrder.clear();
+        FOrder.reserve(S.size());
+        for (const auto& P : S)
+            FOrder.push_back(P.second);
+        FOrderStale = false;
+    }
+    return FOrder;
+}
+
+Integer TSelectionList::At(Integer K) const
+{
+    const std::vector<Integer>& O = Order();
+    return K >= 0 && K < static_cast<Integer>(O.size()) ? O[static_cast<size_t>(K)] : -1;
 }
 
 std::vector<Integer> TSelectionList::Clear()
 {
     std::vector<Integer> Was;
     Was.reserve(static_cast<size_t>(FCount));
-    for (Integer I : FOrder)
-        if (I >= 0) {
-            Was.push_back(I);
-            FFlags[I] = 0;
-            FOrderPos[I] = -1;
-        }
-    std::sort(Was.begin(), Was.end());
-    FOrder.clear();
+    if (FCount > 0)
+        for (Integer I = 0; I < Size(); ++I)
+            if (FSeq[I] != 0) {
+                Was.push_back(I);
+                FSeq[I] = 0;
+            }
     FCount = 0;
-    FDropped = 0;
+    FOrder.clear();
+    FOrderStale = false;
     return Was;
+}
+
+namespace {
+
+// Few indexes shift one by one (each at a cost that does not grow with the flags set); many in
+// one pass.
+bool FewIndexes(size_t N, Integer Size)
+{
+    return N <= 64 || static_cast<Int64>(N) * 1024 < Size;
+}
+
+} // namespace
+
+void TSelectionList::Close(const std::vector<Integer>& Gone)
+{
+    if (Gone.empty() || Gone.front() >= Size())
+        return;
+    if (!FewIndexes(Gone.size(), Size())) {
+        Remap([&](Integer I) {
+            const auto It = std::lower_bound(Gone.begin(), Gone.end(), I);
+            return It != Gone.end() && *It == I ? -1 : I - static_cast<Integer>(It - Gone.begin());
+        });
+        return;
+    }
+    bool Changed = false;
+    for (auto It = Gone.rbegin(); It != Gone.rend(); ++It) {
+        if (*It < 0 || *It >= Size())
+            continue;
+        if (FSeq.Erase(*It) != 0)
+            --FCount;
+        Changed = true;
+    }
+    if (Changed && FCount > 0)
+        FOrderStale = true;
+}
+
+void TSelectionList::Open(const std::vector<Integer>& Pos)
+{
+    if (Pos.empty() || Pos.front() >= Size())
+        return;
+    if (!FewIndexes(Pos.size(), Size())) {
+        Remap([&](Integer I) {
+            Integer Lo = 0, Hi = static_cast<Integer>(Pos.size());
+            while (Lo < Hi) {
+                const Integer Mid = (Lo + Hi) / 2;
+                if (Pos[static_cast<size_t>(Mid)] - Mid <= I)
+                    Lo = Mid + 1;
+                else
+                    Hi = Mid;
+            }
+            return I + Lo;
+        });
+        return;
+    }
+    for (Integer P : Pos)
+        if (P >= 0 && P <= Size())
+            FSeq.Insert(P, 0);
+    if (FCount > 0)
+        FOrderStale = true;
+}
+
+void TSelectionList::Move(Integer From, Integer To)
+{
+    if (From == To || From < 0 || To < 0 || FCount == 0)
+        return;
+    Grow(std::max(From, To) + 1);
+    FSeq.Move(From, To);
+    FOrderStale = true;
+}
+
+// ---- TSelectedCellList ------------------------------------------------------------------------------
+
+bool TSelectedCellList::Contains(Integer ACol, Integer ARow) const
+{
+    return FPos.count(Key(ACol, Real(ARow))) != 0;
+}
+
+bool TSelectedCellList::Add(Integer ACol, Integer ARow)
+{
+    const Integer R = Real(ARow);
+    const std::uint64_t K = Key(ACol, R);
+    if (!FPos.emplace(K, FOrder.size()).second)
+        return false;
+    FOrder.push_back(K);
+    ++FRowCells[R];
+    return true;
+}
+
+void TSelectedCellList::Remove(Integer ACol, Integer ARow)
+{
+    const Integer R = Real(ARow);
+    const auto It = FPos.find(Key(ACol, R));
+    if (It == FPos.end())
+        return;
+    FOrder[It->second] = Dropped;
+    FPos.erase(It);
+    if (--FRowCells[R] == 0)
+        FRowCells.erase(R);
+    if (++FDropped > 64 && FDropped > FOrder.size() / 2)
+        Compact();
+}
+
+void TSelectedCellList::Clear()
+{
+    FOrder.clear();
+    FPos.clear();
+    FRowCells.clear();
+    FDropped = 0;
+}
+
+void TSelectedCellList::Compact() const
+{
+    size_t W = 0;
+    for (const std::uint64_t K : FOrder)
+        if (K != Dropped) {
+            FPos[K] = W;
+            FOrder[W++] = K;
+        }
+    FOrder.resize(W);
+    FDropped = 0;
+}
+
+TPoint TSelectedCellList::At(Integer AIndex) const
+{
+    if (FDropped > 0)
+        Compact();
+    const std::uint64_t K = FOrder.at(static_cast<std::size_t>(AIndex));
+    const Integer R = RowOf(K);
+    return TPoint{static_cast<Integer>(static_cast<std::uint32_t>(K)), FToShown ? FToShown(R) : R};
+}
+
+void TSelectedCellList::Rebuild(const std::vector<std::uint64_t>& Keys)
+{
+    Clear();
+    for (const std::uint64_t K : Keys)
+        if (FPos.emplace(K, FOrder.size()).second) {
+            FOrder.push_back(K);
+            ++FRowCells[RowOf(K)];
+        }
+}
+
+void TSelectedCellList::RealRowsMapped(const std::function<Integer(Integer)>& Map)
+{
+    if (FPos.empty())
+        return;
+    std::vector<std::uint64_t> Keys;
+    Keys.reserve(FPos.size());
+    for (const std::uint64_t K : FOrder) {
+        if (K == Dropped)
+            continue;
+        const Integer R = Map(RowOf(K));
+        if (R >= 0)
+            Keys.push_back(Key(static_cast<Integer>(static_cast<std::uint32_t>(K)), R));
+    }
+    Rebuild(Keys);
+}
+
+void TSelectedCellList::RealRowsExchanged(Integer A, Integer B)
+{
+    if (FRowCells.count(A) == 0 && FRowCells.count(B) == 0)
+        return;
+    RealRowsMapped([A, B](Integer I) { return I == A ? B : I == B ? A : I; });
 }
 
 // ---- The tables ------------------------------------------------------------------------------------
@@ -165,11 +336,33 @@ void TGridRowTables::InsertedAt(const std::vector<Integer>& Pos, const std::vect
 {
     if (Pos.empty())
         return;
-    for (TGridItem& E : FHiddenRowStore)
-        E.Idx = OpenedIndex(E.Idx, RealPos);
-    const std::vector<Integer>& MarkPos = MarksReal ? RealPos : Pos;
-    FMarks.Remap([&](Integer I) { return OpenedIndex(I, MarkPos); });
-    FModified.Remap([&](Integer I) { return OpenedIndex(I, Pos); });
+    // Hidden rows before the first new row keep their indexes.
+    for (Integer H = HiddenBelow(RealPos.front()); H < HiddenCount(); ++H)
+        FHiddenRowStore[H].Idx = OpenedIndex(FHiddenRowStore[H].Idx, RealPos);
+    if (!FKeys.empty() && RealPos.size() == 1) {
+        Resized(OldTotal);
+        FKeys.insert(FKeys.begin() + std::min<Integer>(RealPos[0], static_cast<Integer>(FKeys.size())),
+                     FNextKey++);
+        FKeyRowStale = true;
+    } else if (!FKeys.empty()) {
+        Resized(OldTotal);
+        std::vector<Integer> K;
+        K.reserve(FKeys.size() + RealPos.size());
+        size_t Old = 0, J = 0;
+        while (Old < FKeys.size() || J < RealPos.size()) {
+            if (J < RealPos.size() && RealPos[J] == static_cast<Integer>(K.size())) {
+                K.push_back(FNextKey++);
+                ++J;
+            } else {
+                K.push_back(FKeys[Old++]);
+            }
+        }
+        FKeys = std::move(K);
+        FKeyRowStale = true;
+    }
+    Follow([&](Integer I) { return OpenedIndex(I, RealPos); });
+    FMarks.Open(MarksReal ? RealPos : Pos);
+    FModified.Open(Pos);
     if (static_cast<Integer>(FXRef.size()) == OldTotal && RealPos.size() == 1) {
         FXRef.insert(FXRef.begin() + RealPos[0], OldTotal);
     } else if (static_cast<Integer>(FXRef.size()) == OldTotal) {
@@ -201,15 +394,29 @@ void TGridRowTables::Removed(Integer D, Integer Count, const std::vector<Integer
 void TGridRowTables::RemovedAt(const std::vector<Integer>& Displ, const std::vector<Integer>& RealGone,
                                Integer OldTotal, bool MarksReal)
 {
-    for (TGridItem& E : FHiddenRowStore)
+    if (RealGone.empty())
+        return;
+    for (Integer H = HiddenBelow(RealGone.front()); H < HiddenCount(); ++H) {
+        TGridItem& E = FHiddenRowStore[H];
         E.Idx -= static_cast<Integer>(std::lower_bound(RealGone.begin(), RealGone.end(), E.Idx) -
                                       RealGone.begin());
-    auto Gone = [&](Integer I) { return RemovedIndex(I, Displ); };
-    if (MarksReal)
-        FMarks.Remap([&](Integer I) { return RemovedIndex(I, RealGone); });
-    else
-        FMarks.Remap(Gone);
-    FModified.Remap(Gone);
+    }
+    if (!FKeys.empty()) {
+        Resized(OldTotal);
+        size_t W = 0;
+        for (size_t I = 0, G = 0; I < FKeys.size(); ++I) {
+            if (G < RealGone.size() && RealGone[G] == static_cast<Integer>(I)) {
+                ++G;
+                continue;
+            }
+            FKeys[W++] = FKeys[I];
+        }
+        FKeys.resize(W);
+        FKeyRowStale = true;
+    }
+    Follow([&](Integer I) { return RemovedIndex(I, RealGone); });
+    FMarks.Close(MarksReal ? RealGone : Displ);
+    FModified.Close(Displ);
     if (static_cast<Integer>(FXRef.size()) == OldTotal) {
         std::vector<Integer> Kept;
         Kept.reserve(FXRef.size());
@@ -235,10 +442,20 @@ void TGridRowTables::RemovedAt(const std::vector<Integer>& Displ, const std::vec
 
 void TGridRowTables::Moved(Integer From, Integer To, Integer RealFrom, Integer RealTo, bool MarksReal)
 {
+    // The hidden rows between the two places shift by one real index like the shown ones (the
+    // moved row is shown, so the store stays ordered).
+    const Integer Lo = std::min(RealFrom, RealTo), Hi = std::max(RealFrom, RealTo);
+    for (Integer K = HiddenBelow(Lo); K < HiddenCount() && FHiddenRowStore[K].Idx <= Hi; ++K)
+        FHiddenRowStore[K].Idx = MovedIndex(FHiddenRowStore[K].Idx, RealFrom, RealTo);
+    Follow([&](Integer I) { return MovedIndex(I, RealFrom, RealTo); });
     const Integer MF = MarksReal ? RealFrom : From, MT = MarksReal ? RealTo : To;
-    FMarks.Remap([&](Integer I) { return MovedIndex(I, MF, MT); });
-    FModified.Remap([&](Integer I) { return MovedIndex(I, From, To); });
+    FMarks.Move(MF, MT);
+    FModified.Move(From, To);
     MoveItem(FXRef, RealFrom, RealTo);
+    if (!FKeys.empty()) {
+        MoveItem(FKeys, RealFrom, RealTo);
+        FKeyRowStale = true;
+    }
 }
 
 void TGridRowTables::Exchanged(Integer A, Integer B, Integer RealA, Integer RealB, bool MarksReal,
@@ -249,6 +466,71 @@ void TGridRowTables::Exchanged(Integer A, Integer B, Integer RealA, Integer Real
     SwapFlags(FModified, A, B);
     if (RealA < static_cast<Integer>(FXRef.size()) && RealB < static_cast<Integer>(FXRef.size()))
         std::swap(FXRef[static_cast<size_t>(RealA)], FXRef[static_cast<size_t>(RealB)]);
+    for (TRealRowTable* T : FFollowers)
+        T->RealRowsExchanged(RealA, RealB);
+    if (RealA >= 0 && RealB >= 0 && RealA < static_cast<Integer>(FKeys.size()) &&
+        RealB < static_cast<Integer>(FKeys.size())) {
+        std::swap(FKeys[static_cast<size_t>(RealA)], FKeys[static_cast<size_t>(RealB)]);
+        if (!FKeyRowStale) {
+            FKeyRow[static_cast<size_t>(FKeys[static_cast<size_t>(RealA)])] = RealA;
+            FKeyRow[static_cast<size_t>(FKeys[static_cast<size_t>(RealB)])] = RealB;
+        }
+    }
+}
+
+void TGridRowTables::Resized(Integer Total)
+{
+    if (FKeys.empty() || static_cast<Integer>(FKeys.size()) == Total)
+        return;
+    if (static_cast<Integer>(FKeys.size()) > Total)
+        FKeys.resize(static_cast<size_t>(std::max<Integer>(Total, 0)));
+    while (static_cast<Integer>(FKeys.size()) < Total)
+        FKeys.push_back(FNextKey++);
+    FKeyRowStale = true;
+}
+
+Integer TGridRowTables::RowKey(Integer RealRow, Integer Total)
+{
+    if (FKeys.empty())
+        while (static_cast<Integer>(FKeys.size()) < Total)
+            FKeys.push_back(FNextKey++);
+    Resized(Total);
+    if (RealRow < 0 || RealRow >= static_cast<Integer>(FKeys.size()))
+        return -1;
+    return FKeys[static_cast<size_t>(RealRow)];
+}
+
+Integer TGridRowTables::RowOfKey(Integer Key, Integer Total)
+{
+    Resized(Total);
+    if (Key < 0 || Key >= FNextKey || FKeys.empty())
+        return -1;
+    if (FKeyRowStale) {
+        FKeyRow.assign(static_cast<size_t>(FNextKey), -1);
+        for (size_t R = 0; R < FKeys.size(); ++R)
+            FKeyRow[static_cast<size_t>(FKeys[R])] = static_cast<Integer>(R);
+        FKeyRowStale = false;
+    }
+    return FKeyRow[static_cast<size_t>(Key)];
+}
+
+void TGridRowTables::Renumbered(const std::vector<Integer>& NewIndex, bool MarksReal)
+{
+    auto Map = [&](Integer I) {
+        return I >= 0 && I < static_cast<Integer>(NewIndex.size()) && NewIndex[static_cast<size_t>(I)] >= 0
+                   ? NewIndex[static_cast<size_t>(I)]
+                   : I;
+    };
+    if (MarksReal)
+        FMarks.Remap(Map);
+    Follow(Map);
+    if (!FKeys.empty() && FKeys.size() == NewIndex.size()) {
+        std::vector<Integer> K(FKeys.size());
+        for (size_t I = 0; I < FKeys.size(); ++I)
+            K[static_cast<size_t>(Map(static_cast<Integer>(I)))] = FKeys[I];
+        FKeys = std::move(K);
+        FKeyRowStale = true;
+    }
 }
 
 void TGridRowTables::Hid(const std::vector<Integer>& Displ, std::vector<TGridItem>&& Entries, bool MarksReal)
@@ -257,9 +539,9 @@ void TGridRowTables::Hid(const std::vector<Integer>& Displ, std::vector<TGridIte
         Entries[K].Modified = FModified.Get(Displ[K]);
         Entries[K].Marked = !MarksReal && FMarks.Get(Displ[K]);
     }
-    FModified.Remap([&](Integer I) { return RemovedIndex(I, Displ); });
+    FModified.Close(Displ);
     if (!MarksReal)
-        FMarks.Remap([&](Integer I) { return RemovedIndex(I, Displ); });
+        FMarks.Close(Displ);
     if (Entries.size() == 1 || Entries.size() * 512 < FHiddenRowStore.size()) {
         // A few rows (a node's rows among many hidden ones): each straight into its place, at a
         // cost that does not grow with the rows hidden before.
@@ -282,15 +564,22 @@ void TGridRowTables::Hid(const std::vector<Integer>& Displ, std::vector<TGridIte
 void TGridRowTables::Showing(const std::vector<Integer>& Pos, const std::vector<TGridItem>& Entries,
                              bool MarksReal)
 {
-    FModified.Remap([&](Integer I) { return OpenedIndex(I, Pos); });
+    FModified.Open(Pos);
     if (!MarksReal)
-        FMarks.Remap([&](Integer I) { return OpenedIndex(I, Pos); });
+        FMarks.Open(Pos);
     for (size_t K = 0; K < Entries.size() && K < Pos.size(); ++K) {
         if (Entries[K].Modified)
             FModified.Set(Pos[K], true);
         if (!MarksReal && Entries[K].Marked)
             FMarks.Set(Pos[K], true);
     }
+}
+
+std::vector<Integer> TGridRowTables::ClearMarks()
+{
+    for (TGridItem& E : FHiddenRowStore)
+        E.Marked = false;
+    return FMarks.Clear();
 }
 
 std::vector<TGridItem> TGridRowTables::TakeHidden(Integer From, Integer To)

@@ -15,23 +15,29 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 // The flags of a disjunct selection by index with their count, and the order in which indexes
-// were selected. Membership, selecting and unselecting cost O(1) (the order list keeps a
-// position per index and drops unselected entries lazily).
+// were selected. Membership, selecting and unselecting cost O(1); opening or closing one index
+// (a row hidden, shown, inserted or removed) shifts the flags behind it at a cost that does not
+// grow with the number selected (each flag is the selection's sequence number, kept in a tiered
+// array). The selection order is worked out once after a change and then read in O(1).
 class TSelectionList {
 public:
-    bool Get(Integer Index) const { return Index >= 0 && Index < Size() && FFlags[Index] != 0; }
+    bool Get(Integer Index) const { return Index >= 0 && Index < Size() && FSeq[Index] != 0; }
     // Returns whether the flag changed.
     bool Set(Integer Index, bool Value);
     void Grow(Integer Count);
-    Integer Size() const { return static_cast<Integer>(FFlags.size()); }
+    Integer Size() const { return FSeq.Count(); }
     Integer Count() const { return FCount; }
     // Set flags among the first Limit indexes.
     Integer CountBelow(Integer Limit) const;
     // Selected indexes in the order they were selected.
-    std::vector<Integer> Order() const;
+    const std::vector<Integer>& Order() const;
+    // The K-th index selected, -1 beyond the count.
+    Integer At(Integer K) const;
     // The indexes whose flags are set (ascending), then all flags cleared.
     std::vector<Integer> Clear();
     // Moves every set flag to Map(index) (dropped when below 0), keeping the selection order.
@@ -39,23 +45,98 @@ public:
     {
         if (FCount == 0)
             return;
-        const std::vector<Integer> Was = Order();
-        Clear();
-        for (Integer I : Was) {
+        std::vector<std::pair<Integer, std::uint32_t>> Was;
+        Was.reserve(static_cast<size_t>(FCount));
+        for (Integer I = 0; I < Size(); ++I)
+            if (FSeq[I] != 0)
+                Was.emplace_back(I, FSeq[I]);
+        const Integer Old = Size();
+        FSeq = {};
+        FSeq.Resize(Old);
+        FCount = 0;
+        for (const auto& [I, Seq] : Was) {
             const Integer N = Map(I);
-            if (N >= 0)
-                Set(N, true);
+            if (N < 0)
+                continue;
+            Grow(N + 1);
+            if (FSeq[N] == 0)
+                ++FCount;
+            FSeq[N] = Seq;
         }
+        FOrderStale = true;
     }
+    // The indexes Gone (ascending, distinct) leave; those behind move up.
+    void Close(const std::vector<Integer>& Gone);
+    // Unset indexes open at the final places Pos (ascending); those behind move down.
+    void Open(const std::vector<Integer>& Pos);
+    // The flag at From moves to To, those between shifting.
+    void Move(Integer From, Integer To);
 
 private:
-    void Compact();
-    std::vector<std::uint8_t> FFlags;
+    TTieredArray<std::uint32_t> FSeq; // 0: not selected; else the selection's sequence number
     Integer FCount = 0;
-    std::vector<Integer> FOrder;    // selected indexes; -1 marks a dropped entry
-    std::vector<Integer> FOrderPos; // position in FOrder by index, -1 when not there
-    Integer FDropped = 0;
+    std::uint32_t FNextSeq = 0;
+    mutable std::vector<Integer> FOrder;
+    mutable bool FOrderStale = false;
 };
+
+// A table kept by real row outside TGridRowTables, registered there: told of every change of
+// the real rows' numbers, so that its entries stay with their rows.
+class TRealRowTable {
+public:
+    virtual ~TRealRowTable() = default;
+    // Every real row I is now row Map(I); Map gives -1 for a removed row. Rows opened have no
+    // entries yet.
+    virtual void RealRowsMapped(const std::function<Integer(Integer)>& Map) = 0;
+    // Two real rows exchanged places (one step of a sort): cheap when neither has entries.
+    virtual void RealRowsExchanged(Integer A, Integer B) = 0;
+};
+
+// The cells of a disjunct cell selection in the order they were added, each once, kept by real
+// row so that they stay on their rows through hiding, sorting, moving, inserting and removing.
+// The interface takes and gives display rows (ToReal, ToShown map them; a hidden cell's row is
+// given as -1). Membership, adding, removing and counting cost O(1) on average.
+class TSelectedCellList : public TRealRowTable {
+public:
+    bool Contains(Integer ACol, Integer ARow) const;
+    // Returns whether the cell was added (false: it was there already).
+    bool Add(Integer ACol, Integer ARow);
+    void Remove(Integer ACol, Integer ARow);
+    void Clear();
+    Integer Count() const { return static_cast<Integer>(FPos.size()); }
+    // The AIndex-th cell added; std::out_of_range beyond the count.
+    TPoint At(Integer AIndex) const;
+    void SetRowMap(std::function<Integer(Integer)> ToReal, std::function<Integer(Integer)> ToShown)
+    {
+        FToReal = std::move(ToReal);
+        FToShown = std::move(ToShown);
+    }
+
+    void RealRowsMapped(const std::function<Integer(Integer)>& Map) override;
+    void RealRowsExchanged(Integer A, Integer B) override;
+
+private:
+    static std::uint64_t Key(Integer ACol, Integer ARealRow)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(ARealRow)) << 32) |
+               static_cast<std::uint32_t>(ACol);
+    }
+    static Integer RowOf(std::uint64_t K) { return static_cast<Integer>(K >> 32); }
+    Integer Real(Integer ARow) const { return FToReal ? FToReal(ARow) : ARow; }
+    void Compact() const;
+    void Rebuild(const std::vector<std::uint64_t>& Keys);
+    static constexpr std::uint64_t Dropped = ~std::uint64_t{0};
+    mutable std::vector<std::uint64_t> FOrder; // keys in the order added; Dropped for a removed one
+    mutable std::unordered_map<std::uint64_t, size_t> FPos; // key -> place in FOrder
+    mutable size_t FDropped = 0;
+    std::unordered_map<Integer, Integer> FRowCells; // real row -> cells selected in it
+    std::function<Integer(Integer)> FToReal, FToShown;
+};
+
+// The hide level of rows hidden one by one or by range (HideRow, HideRows): apart from the
+// levels filters and row lists open (0 on) and from contracted nodes (-1), so that taking a
+// filter away never shows them.
+constexpr Integer HandHideLevel = -2;
 
 // One hidden row: its cells (texts and object slots of every real column, moved out of the
 // grid), its height, its real row index, the hide level it belongs to and the marks it carries
@@ -131,6 +212,26 @@ public:
     // Entries taken out of the store come back at the display rows Pos (ascending): the marks
     // they carried return there and the marks below move down.
     void Showing(const std::vector<Integer>& Pos, const std::vector<TGridItem>& Entries, bool MarksReal);
+    // A key that finds real row RealRow again after any structural edit (undo items keep it).
+    // Keys are handed out from the first request on; Total: the grid's real row count.
+    Integer RowKey(Integer RealRow, Integer Total);
+    // The real row of a key, -1 when that row was removed.
+    Integer RowOfKey(Integer Key, Integer Total);
+    // The grid's real row count changed at its end (rows appended or cut off there).
+    void Resized(Integer Total);
+    // Real rows renumbered at once: row I is now row NewIndex[I] (marks kept by real row, the
+    // keys; the caller places the hidden entries).
+    void Renumbered(const std::vector<Integer>& NewIndex, bool MarksReal);
+
+    // Tables kept by real row elsewhere: each follows every structural edit from then on.
+    void Register(TRealRowTable* T) { FFollowers.push_back(T); }
+    void Unregister(TRealRowTable* T)
+    {
+        FFollowers.erase(std::remove(FFollowers.begin(), FFollowers.end(), T), FFollowers.end());
+    }
+
+    // Clears every disjunct mark, those hidden rows carry too; returns the marked indexes.
+    std::vector<Integer> ClearMarks();
     // Takes the store's entries of real rows From .. To out, in order.
     std::vector<TGridItem> TakeHidden(Integer From, Integer To);
     // The same for the entries of one level only; the others stay.
@@ -146,4 +247,16 @@ private:
     TSelectionList FMarks;
     TSelectionList FModified;
     std::vector<Integer> FXRef;
+    // Key of each real row (empty until the first key is asked for), the next key to give, and
+    // the real row of each key (rebuilt on demand after a change; -1 for a removed row).
+    std::vector<Integer> FKeys;
+    Integer FNextKey = 0;
+    std::vector<Integer> FKeyRow;
+    bool FKeyRowStale = true;
+    std::vector<TRealRowTable*> FFollowers;
+    void Follow(const std::function<Integer(Integer)>& Map)
+    {
+        for (TRealRowTable* T : FFollowers)
+            T->RealRowsMapped(Map);
+    }
 };

@@ -326,7 +326,7 @@ Integer TDidAririzEvar::GetColSelectCount()
 
 void TDidAririzEvar::ClearRowSelect()
 {
-    for (Integer R : FCore.Rows.Marks().Clear())
+    for (Integer R : FCore.Rows.ClearMarks())
         RepaintRow(R);
 }
 

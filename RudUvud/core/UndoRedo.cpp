@@ -54,6 +54,7 @@ void TRudUvudUndoRedo::RegisterChange(Integer ACol, Integer ARow, const AnsiStri
     TUndoRedoItem* I = AddItem();
     I->SetCol(ACol);
     I->SetRow(ARow);
+    I->SetRowKey(FGrid ? FGrid->UndoRowKey(ARow) : -1);
     I->SetValue(NewValue);
     I->SetOrigValue(OrigValue);
     FLevel = FItems->Count();
@@ -96,24 +97,31 @@ void TRudUvudUndoRedo::FocusCell(Integer ACol, Integer ARow)
     FGrid->SetRow(ARow);
 }
 
-void TRudUvudUndoRedo::UndoItem(TUndoRedoItem* I)
+Integer TRudUvudUndoRedo::WriteItem(TUndoRedoItem* I, const AnsiString& Text,
+                                    const TRudUvudUndoRedoEvent& Event)
 {
     if (IsSequenceMarker(I))
-        return;
-    if (OnUndo)
-        OnUndo(this, FGrid, I->Col(), I->Row(), FGrid->GetCellEx(I->Col(), I->Row()), I->OrigValue());
-    FGrid->SetCellEx(I->Col(), I->Row(), I->OrigValue());
-    FocusCell(I->Col(), I->Row());
+        return -1;
+    const Integer Real = I->RowKey() >= 0 ? FGrid->UndoKeyRow(I->RowKey()) : I->Row();
+    if (Real < 0)
+        return -1; // the row was removed
+    const Integer Shown = FGrid->ShownRowOf(Real);
+    if (Event)
+        Event(this, FGrid, I->Col(), Shown >= 0 ? Shown : Real, FGrid->GetRealRowCell(I->Col(), Real), Text);
+    FGrid->SetRealRowCell(I->Col(), Real, Text);
+    if (Shown >= 0)
+        FocusCell(I->Col(), Shown);
+    return Shown;
 }
 
-void TRudUvudUndoRedo::RedoItem(TUndoRedoItem* I)
+Integer TRudUvudUndoRedo::UndoItem(TUndoRedoItem* I)
 {
-    if (IsSequenceMarker(I))
-        return;
-    if (OnRedo)
-        OnRedo(this, FGrid, I->Col(), I->Row(), FGrid->GetCellEx(I->Col(), I->Row()), I->Value());
-    FGrid->SetCellEx(I->Col(), I->Row(), I->Value());
-    FocusCell(I->Col(), I->Row());
+    return WriteItem(I, I->OrigValue(), OnUndo);
+}
+
+Integer TRudUvudUndoRedo::RedoItem(TUndoRedoItem* I)
+{
+    return WriteItem(I, I->Value(), OnRedo);
 }
 
 void TRudUvudUndoRedo::Undo()
@@ -133,9 +141,9 @@ void TRudUvudUndoRedo::Undo()
         FGrid->Invalidate();
         return;
     }
-    UndoItem(I);
-    if (!IsSequenceMarker(I))
-        FGrid->RepaintCell(FGrid->Col(), I->Row());
+    const Integer Shown = UndoItem(I);
+    if (Shown >= 0)
+        FGrid->RepaintCell(FGrid->Col(), Shown);
     --FLevel;
 }
 

@@ -9,8 +9,10 @@
 // The items are kept oldest first; items 0 .. level - 1 are done (can be undone), items
 // level .. count - 1 were undone (can be redone). Sequence markers count as items.
 //
-// Items record display rows and real columns: after sorting, hiding or inserting rows an undo
-// writes the cell that now has that position.
+// Items record the cell that changed: its real column and a key of its row that the grid keeps
+// with the row, so that an undo or redo writes that cell whatever was hidden, filtered, sorted,
+// moved, inserted or removed since (a hidden cell is written where it is kept; a removed row's
+// change is left out). Row() is the display row at the time of the change.
 
 #include "RudUvud/core/GridTypes.h"
 
@@ -21,8 +23,9 @@
 
 class TBaseGrid;
 
-// (Sender, Grid, Col, Row, OrigValue, NewValue): OrigValue is the text the cell shows now,
-// NewValue the text about to be written.
+// (Sender, Grid, Col, Row, OrigValue, NewValue): OrigValue is the text the cell holds now,
+// NewValue the text about to be written; Row is the cell's display row now (its real row while
+// it is hidden).
 using TRudUvudUndoRedoEvent = std::function<void(TObject* Sender, TBaseGrid* Grid, Integer Col, Integer Row,
                                                  const AnsiString& OrigValue, const AnsiString& NewValue)>;
 
@@ -33,6 +36,9 @@ public:
 
     Integer Row() const { return FRow; }
     void SetRow(Integer Value) { FRow = Value; }
+    // The grid's key of the changed row (see TBaseGrid::UndoRowKey); -1: Row() is used.
+    Integer RowKey() const { return FRowKey; }
+    void SetRowKey(Integer Value) { FRowKey = Value; }
     Integer Col() const { return FCol; }
     void SetCol(Integer Value) { FCol = Value; }
     // The text after the change.
@@ -48,6 +54,7 @@ public:
 
 private:
     Integer FRow = 0;
+    Integer FRowKey = -1;
     Integer FCol = 0;
     AnsiString FValue;
     AnsiString FOrigValue;
@@ -111,8 +118,10 @@ private:
     void AddMarker(bool Start);
     // Drops the oldest step (a change, or a whole sequence with its markers).
     void DropOldest();
-    void UndoItem(TUndoRedoItem* I);
-    void RedoItem(TUndoRedoItem* I);
+    // Write the item's old / new text; return the display row written, -1 when none is shown.
+    Integer UndoItem(TUndoRedoItem* I);
+    Integer RedoItem(TUndoRedoItem* I);
+    Integer WriteItem(TUndoRedoItem* I, const AnsiString& Text, const TRudUvudUndoRedoEvent& Event);
     void FocusCell(Integer ACol, Integer ARow);
 
     std::unique_ptr<TUndoRedoCollection> FItems;

@@ -16,36 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-
-// ---- The disjunct cell list -------------------------------------------------------------------------
-
-bool TSelectedCellList::Add(Integer ACol, Integer ARow)
-{
-    const std::uint64_t K = Key(ACol, ARow);
-    if (!FMembers.insert(K).second)
-        return false;
-    FOrder.push_back(K);
-    return true;
-}
-
-void TSelectedCellList::Remove(Integer ACol, Integer ARow)
-{
-    const std::uint64_t K = Key(ACol, ARow);
-    if (FMembers.erase(K))
-        FOrder.erase(std::find(FOrder.begin(), FOrder.end(), K));
-}
-
-void TSelectedCellList::Clear()
-{
-    FOrder.clear();
-    FMembers.clear();
-}
-
-TPoint TSelectedCellList::At(Integer AIndex) const
-{
-    const std::uint64_t K = FOrder.at(static_cast<std::size_t>(AIndex));
-    return TPoint{static_cast<Integer>(static_cast<std::uint32_t>(K)), static_cast<Integer>(K >> 32)};
-}
+#include <stdexcept>
 
 // ---- Current cell and text forms ----------------------------------------------------------------------
 
@@ -451,22 +422,36 @@ AnsiString TDidAririzEvar::SelectedText()
 
 TPoint TDidAririzEvar::GetSelectedCell(Integer AIndex) const
 {
-    return FSel.SelectedCells.At(AIndex);
+    if (FMouseActions->DisjunctCellSelect())
+        return FSel.SelectedCells.At(AIndex);
+    // The selected range, column by column.
+    const TGridRect S = Selection();
+    const Integer L = std::min(S.Left, S.Right), T = std::min(S.Top, S.Bottom);
+    const Int64 W = std::max(S.Left, S.Right) - L + 1, H = std::max(S.Top, S.Bottom) - T + 1;
+    if (AIndex < 0 || AIndex >= W * H)
+        throw std::out_of_range("selected cell index");
+    return TPoint{static_cast<Integer>(L + AIndex / H), static_cast<Integer>(T + AIndex % H)};
 }
 
 Integer TDidAririzEvar::GetSelectedCellsCount()
 {
-    TSelectedCellList& L = FSel.SelectedCells;
-    if (!FMouseActions->DisjunctCellSelect())
-        L.Clear();
     const TGridRect S = Selection();
-    if (S.Left == S.Right && S.Top == S.Bottom)
-        L.Add(Col(), Row());
+    const Integer L = std::min(S.Left, S.Right), Rt = std::max(S.Left, S.Right);
+    const Integer T = std::min(S.Top, S.Bottom), B = std::max(S.Top, S.Bottom);
+    if (!FMouseActions->DisjunctCellSelect()) {
+        // The range alone: its area, without visiting its cells.
+        FSel.SelectedCells.Clear();
+        return static_cast<Integer>(static_cast<Int64>(Rt - L + 1) * (B - T + 1));
+    }
+    // The listed cells and the selected range (the current cell) join the list.
+    TSelectedCellList& List = FSel.SelectedCells;
+    if (L == Rt && T == B)
+        List.Add(Col(), Row());
     else
-        for (Integer C = std::min(S.Left, S.Right); C <= std::max(S.Left, S.Right); ++C)
-            for (Integer R = std::min(S.Top, S.Bottom); R <= std::max(S.Top, S.Bottom); ++R)
-                L.Add(C, R);
-    return L.Count();
+        for (Integer C = L; C <= Rt; ++C)
+            for (Integer R = T; R <= B; ++R)
+                List.Add(C, R);
+    return List.Count();
 }
 
 bool TDidAririzEvar::GetSelectedCells(Integer ACol, Integer ARow) const
@@ -521,8 +506,7 @@ Integer TDidAririzEvar::GetSelectedColCount()
 Integer TDidAririzEvar::GetSelectedRow(Integer AIndex)
 {
     if (FMouseActions->DisjunctRowSelect()) {
-        const std::vector<Integer> O = RowTables().Marks().Order();
-        return AIndex >= 0 && AIndex < static_cast<Integer>(O.size()) ? O[static_cast<size_t>(AIndex)] : -1;
+        return RowTables().Marks().At(AIndex);
     }
     const TGridRect S = Selection();
     const Integer R = std::min(S.Top, S.Bottom) + AIndex;

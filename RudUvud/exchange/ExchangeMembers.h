@@ -225,6 +225,11 @@ void AddRow();
 virtual void RemoveCols(Integer ACol, Integer ACount);
 virtual void InsertCols(Integer ACol, Integer ACount);
 void AddColumn();
+// The real column RF moves to RT in the cell store, the hidden rows and the column tables (the
+// display columns stay where they are).
+void RealColumnMoved(Integer RF, Integer RT);
+// Empties real column RC in every row, shown or hidden: texts and cell properties.
+void ClearRealColumn(Integer RC);
 // Frees the cells' properties too, unless KeepPropsOnClear is set.
 virtual void ClearRect(Integer ACol1, Integer ARow1, Integer ACol2, Integer ARow2);
 bool KeepPropsOnClear() const;

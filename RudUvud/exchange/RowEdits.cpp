@@ -43,28 +43,22 @@ Integer Shifted(Integer I, Integer At, Integer Count)
 
 // ---- Moves ------------------------------------------------------------------------------------------
 
-void TDidAririzEvar::ColumnMoved(Integer FromIndex, Integer ToIndex)
+void TDidAririzEvar::RealColumnMoved(Integer RF, Integer RT)
 {
     // The cell store, hidden rows and the column tables are kept by real column.
-    const Integer RF = RealColIndex(FromIndex), RT = RealColIndex(ToIndex);
     TBaseGrid::ColumnMoved(RF, RT);
     for (TGridItem& E : RowTables().Hidden()) {
         if (static_cast<Integer>(E.Items.size()) <= std::max(RF, RT))
             E.Items.resize(static_cast<size_t>(std::max(RF, RT)) + 1);
         MoveItem(E.Items, RF, RT);
     }
-    MoveItem(FCore.FColumnOrder, FromIndex, ToIndex);
-    if (FCore.EnhRowColMove) {
-        ColAxis().Move(FromIndex, ToIndex);
-        if (RF <= 512 && RT <= 512) {
-            MoveItem(FCore.FVisibleCols, RF, RT);
-            MoveItem(FCore.FHiddenColWidths, RF, RT);
-            FCore.ColMapsStale = true;
-        }
-        ColWidthsChanged();
+    // Which real columns are hidden moves with their cells: a hidden column between the two
+    // places shifts by one real index like its texts.
+    if (RF <= 512 && RT <= 512) {
+        MoveItem(FCore.FVisibleCols, RF, RT);
+        MoveItem(FCore.FHiddenColWidths, RF, RT);
+        FCore.ColMapsStale = true;
     }
-    FCurrent.X = MovedIndex(FCurrent.X, FromIndex, ToIndex);
-    FAnchor.X = MovedIndex(FAnchor.X, FromIndex, ToIndex);
     // The sort column follows its cells, and so do the columns of a multi-column sort (the
     // direction kept in the high bits).
     if (FSortSettings->Column >= 0)
@@ -78,6 +72,18 @@ void TDidAririzEvar::ColumnMoved(Integer FromIndex, Integer ToIndex)
                                                  static_cast<std::uint32_t>(C & 0xFFFF)));
         }
     }
+}
+
+void TDidAririzEvar::ColumnMoved(Integer FromIndex, Integer ToIndex)
+{
+    RealColumnMoved(RealColIndex(FromIndex), RealColIndex(ToIndex));
+    MoveItem(FCore.FColumnOrder, FromIndex, ToIndex);
+    if (FCore.EnhRowColMove) {
+        ColAxis().Move(FromIndex, ToIndex);
+        ColWidthsChanged();
+    }
+    FCurrent.X = MovedIndex(FCurrent.X, FromIndex, ToIndex);
+    FAnchor.X = MovedIndex(FAnchor.X, FromIndex, ToIndex);
     RemapList(FSel.ColSelect, [&](Integer I) { return MovedIndex(I, FromIndex, ToIndex); });
     FEdit.Input.Moved = true;
     if (FloatingFooter()->Visible() && FFooterPanel)
@@ -184,16 +190,19 @@ void TDidAririzEvar::InsertCols(Integer ACol, Integer ACount)
     HideInplaceEdit();
     const Integer Old = ColCount();
     SetColCount(Old + ACount);
-    // Each new column starts at the end and moves into place, carrying nothing along.
+    // Each new column starts at the end and moves into place, carrying nothing along. The cells
+    // are kept by real column: the new display column's real column is the one cleared. Its real
+    // place follows the display column before it, ahead of hidden columns there, so that removing
+    // a column and inserting one at its place keeps every other column where it was.
     for (Integer I = 0; I < ACount; ++I) {
-        const Integer From = Old + I;
-        for (Integer R = 0; R < RowCount(); ++R) {
-            ClearPropCell(From, R);
-            SetCells(From, R, "");
-        }
-        if (From != ACol + I)
-            MoveColumn(From, ACol + I);
-        SetColWidths(ACol + I, DefaultColWidth());
+        const Integer From = Old + I, To = ACol + I;
+        ClearRealColumn(RealColIndex(From));
+        if (From != To)
+            MoveColumn(From, To);
+        const Integer Want = To == 0 ? 0 : RealColIndex(To - 1) + 1;
+        if (RealColIndex(To) != Want)
+            RealColumnMoved(RealColIndex(To), Want);
+        SetColWidths(To, DefaultColWidth());
     }
     FEdit.Input.Moved = false;
 }
@@ -208,15 +217,36 @@ void TDidAririzEvar::RemoveCols(Integer ACol, Integer ACount)
     HideInplaceEdit();
     for (Integer I = 0; I < ACount; ++I) {
         const Integer Last = ColCount() - 1;
-        ClearPropRect(RealColIndex(ACol), 0, RealColIndex(ACol), RowCount() - 1);
-        for (Integer R = 0; R < RowCount(); ++R)
-            SetCells(RealColIndex(ACol), R, "");
+        ClearRealColumn(RealColIndex(ACol));
         if (ACol != Last)
             MoveColumn(ACol, Last);
+        // The emptied column goes past every real column, hidden ones at the end too, before
+        // the count drops it.
+        const Integer End = TotalColCount() - 1;
+        if (RealColIndex(Last) != End)
+            RealColumnMoved(RealColIndex(Last), End);
         SetColCount(Last);
     }
     FEdit.Input.Moved = false;
     CellsChanged(TRect{ACol, 0, ACol + ACount, RowCount() - 1});
+}
+
+void TDidAririzEvar::ClearRealColumn(Integer RC)
+{
+    ClearPropRect(RC, 0, RC, RowCount() - 1);
+    for (Integer R = 0; R < RowCount(); ++R)
+        if (!Cells(RC, R).empty())
+            SetCells(RC, R, "");
+    // Hidden rows hold the column's texts and records too.
+    for (TGridItem& E : RowTables().Hidden()) {
+        if (RC >= static_cast<Integer>(E.Items.size()))
+            continue;
+        TGridCell& Cell = E.Items[static_cast<size_t>(RC)];
+        Cell.Text.clear();
+        if (TCellProperties* CP = AsRecord(Cell.Object))
+            FreeCellRecord(CP);
+        Cell.Object = nullptr;
+    }
 }
 
 void TDidAririzEvar::AddColumn()

@@ -1250,13 +1250,11 @@ void TDidAririzEvar::PlaceHiddenRowsUnsorted()
     // places, and the shown rows then fill the real rows between them, each at its place too.
     auto& X = RowTables().XRef();
     auto& H = RowTables().Hidden();
-    const bool Persistent = MouseActions()->DisjunctRowSelect() && MouseActions()->RowSelectPersistent;
+    const bool Persistent = MouseActions()->RowSelectPersistent;
     std::vector<Integer> OldShown; // real row of each display row before the hidden rows move
-    if (Persistent) {
-        OldShown.reserve(static_cast<size_t>(RowCount()));
-        for (Integer D = 0; D < RowCount(); ++D)
-            OldShown.push_back(RealRowIndex(D));
-    }
+    OldShown.reserve(static_cast<size_t>(RowCount()));
+    for (Integer D = 0; D < RowCount(); ++D)
+        OldShown.push_back(RealRowIndex(D));
     std::vector<Integer> OldHidden;
     for (TGridItem& E : H) {
         OldHidden.push_back(E.Idx);
@@ -1272,19 +1270,14 @@ void TDidAririzEvar::PlaceHiddenRowsUnsorted()
     for (size_t K : Order)
         Sorted.push_back(std::move(H[static_cast<Integer>(K)]));
     RowTables().SetHidden(std::move(Sorted));
-    if (Persistent) {
-        // Disjunct marks kept by real row follow their rows to the new real indexes.
-        std::vector<Integer> NewIndex(X.size(), -1);
-        for (Integer D = 0; D < RowCount(); ++D)
-            NewIndex[OldShown[D]] = RealRowIndex(D);
-        for (Integer Old : OldHidden)
-            NewIndex[Old] = X[Old];
-        const std::vector<Integer> Marks = RowTables().Marks().Order();
-        RowTables().Marks().Clear();
-        for (Integer I : Marks)
-            RowTables().Marks().Set(I >= 0 && I < static_cast<Integer>(NewIndex.size()) ? NewIndex[I] : I,
-                                    true);
-    }
+    // Everything kept by real row (marks that persist over hiding, undo keys) follows its row to
+    // the new real index.
+    std::vector<Integer> NewIndex(X.size(), -1);
+    for (Integer D = 0; D < RowCount(); ++D)
+        NewIndex[OldShown[D]] = RealRowIndex(D);
+    for (Integer Old : OldHidden)
+        NewIndex[Old] = X[Old];
+    RowTables().Renumbered(NewIndex, Persistent);
 }
 
 Integer TDidAririzEvar::SortedRowIndex(Integer ARow) const

@@ -815,10 +815,12 @@ TEST_F(DatabaseProgramTest, PrizeListIsExportedByFileEnding)
     std::string DocText;
     if (HaveCommand("soffice")) {
         const std::string Profile = (Out / "profile").string();
+        // No time limit of its own: on a loaded machine the office suite may need minutes to
+        // start, and CTest's time-out still ends a conversion that hangs.
         DocText =
-            CommandOutput("cd '" + Out.string() + "' && timeout 120 soffice -env:UserInstallation=file://" +
-                          Profile + " --headless --convert-to txt:Text --outdir '" + Out.string() +
-                          "/txt' '" + Doc + "' > /dev/null 2>&1; cat '" + Out.string() + "/txt/prizes.txt'");
+            CommandOutput("cd '" + Out.string() + "' && soffice -env:UserInstallation=file://" + Profile +
+                          " --headless --convert-to txt:Text --outdir '" + Out.string() + "/txt' '" + Doc +
+                          "' > /dev/null 2>&1; cat '" + Out.string() + "/txt/prizes.txt'");
     } else if (HaveCommand("unrtf")) {
         DocText = CommandOutput("unrtf --text '" + Doc + "' 2>/dev/null");
     } else {

@@ -1,7 +1,10 @@
 // Hiding and showing one row of the string grid at 10,000 and at 100,000 rows (the figures are
 // to be equal within noise: a single row's cost does not depend on the row count), 50,000
 // single hides in a grid of 100,000 rows (budget 1 s), and the bytes a cell with properties
-// costs (budget 100 bytes). Each case of the grid reports its budget as the counter budget_us or budget_ms.
+// costs (budget 100 bytes); one row hidden and shown among rows that all carry marks or
+// modified flags, walking every marked row, one row inserted and removed among many hidden ones,
+// the count of a large selected range and unselecting many disjunct cells. Each case of the grid
+// reports its budget as the counter budget_us or budget_ms.
 
 #include "RudUvud/core/RudUvud.h"
 #include "platform/forms/Forms.h"
@@ -12,6 +15,7 @@
 
 #include <cstdio>
 #include <malloc.h>
+#include <vector>
 
 namespace {
 
@@ -55,6 +59,112 @@ void BM_GridHideShowOneRow(benchmark::State& State)
     G->Free();
 }
 BENCHMARK(BM_GridHideShowOneRow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// One row hidden and shown again at 100,000 rows while every row carries a disjunct mark
+// (argument 1), a modified flag (2), or both (3): the other rows' flags do not add to the cost
+// (budget 50 us).
+void BM_GridHideShowOneRowAmongFlaggedRows(benchmark::State& State)
+{
+    constexpr Integer Rows = 100000;
+    auto* G = MakeGrid(Rows);
+    G->MouseActions()->SetDisjunctRowSelect(true);
+    const int64_t Kind = State.range(0);
+    for (Integer R = 0; R < Rows; ++R) {
+        if (Kind & 1)
+            G->SetRowSelect(R, true);
+        if (Kind & 2)
+            G->SetRowModified(R, true);
+    }
+    const Integer R = Rows / 3;
+    for (auto _ : State) {
+        G->HideRow(R);
+        G->UnHideRow(R);
+    }
+    if (G->RowCount() != Rows || ((Kind & 1) && !G->GetRowSelect(R)) || ((Kind & 2) && !G->GetRowModified(R)))
+        State.SkipWithError("flags lost");
+    State.counters["budget_us"] = 50;
+    G->Free();
+}
+BENCHMARK(BM_GridHideShowOneRowAmongFlaggedRows)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// Every one of 100,000 marked rows read through GetSelectedRow: linear in total (budget 50 ms).
+void BM_GridWalkMarkedRows(benchmark::State& State)
+{
+    constexpr Integer Rows = 100000;
+    auto* G = MakeGrid(Rows);
+    G->MouseActions()->SetDisjunctRowSelect(true);
+    for (Integer R = Rows - 1; R >= 0; --R)
+        G->SetRowSelect(R, true);
+    for (auto _ : State) {
+        Int64 Sum = 0;
+        const Integer N = G->GetSelectedRowCount();
+        for (Integer I = 0; I < N; ++I)
+            Sum += G->GetSelectedRow(I);
+        benchmark::DoNotOptimize(Sum);
+    }
+    State.counters["budget_ms"] = 50;
+    G->Free();
+}
+BENCHMARK(BM_GridWalkMarkedRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One row inserted and removed again in the middle of 100,000 rows with none (argument 0) or a
+// third of them hidden (1): the hidden rows are not to add to the cost.
+void BM_GridInsertRemoveRowWithHiddenRows(benchmark::State& State)
+{
+    constexpr Integer Rows = 100000;
+    auto* G = MakeGrid(Rows);
+    if (State.range(0)) {
+        std::vector<Integer> List;
+        for (Integer R = 1; R < Rows; R += 3)
+            List.push_back(R);
+        G->HideRowList(List);
+    }
+    const Integer At = G->RowCount() / 2;
+    for (auto _ : State) {
+        G->InsertRows(At, 1);
+        G->RemoveRows(At, 1);
+    }
+    State.counters["budget_us"] = 20;
+    G->Free();
+}
+BENCHMARK(BM_GridInsertRemoveRowWithHiddenRows)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The count of a selected range of 100,000 x 19 cells (budget 1 ms), and 10,000 and 40,000
+// disjunct cells unselected one by one (each repainted).
+void BM_GridSelectedCellsCountOfARange(benchmark::State& State)
+{
+    constexpr Integer Rows = 100000;
+    auto* G = MakeGrid(Rows);
+    G->SetColCount(20);
+    G->SelectCells(1, 1, 19, Rows - 1);
+    for (auto _ : State)
+        benchmark::DoNotOptimize(G->GetSelectedCellsCount());
+    if (G->GetSelectedCellsCount() != 19 * (Rows - 1))
+        State.SkipWithError("wrong count");
+    State.counters["budget_ms"] = 1;
+    G->Free();
+}
+BENCHMARK(BM_GridSelectedCellsCountOfARange)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GridUnselectDisjunctCells(benchmark::State& State)
+{
+    constexpr Integer Rows = 100000;
+    const Integer N = static_cast<Integer>(State.range(0));
+    auto* G = MakeGrid(Rows);
+    G->MouseActions()->SetDisjunctCellSelect(true);
+    for (auto _ : State) {
+        State.PauseTiming();
+        for (Integer I = 0; I < N; ++I)
+            G->SetSelectedCells(1 + I % 9, I, true);
+        State.ResumeTiming();
+        for (Integer I = 0; I < N; ++I)
+            G->SetSelectedCells(1 + I % 9, I, false);
+    }
+    // Linear: four times the cells in four times the time (budget 1 us a cell).
+    State.counters["budget_ms"] = N / 1000.0;
+    G->Free();
+}
+BENCHMARK(BM_GridUnselectDisjunctCells)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 50,000 rows of 100,000 hidden one call each, spread over the grid.
 void BM_GridFiftyThousandSingleHides(benchmark::State& State)

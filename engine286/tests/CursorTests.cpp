@@ -313,6 +313,8 @@ TEST_F(CursorTest, AddStopsAtTheLimitAndSkipsDuplicatesWhenAsked)
 
 TEST(CursorDeathTest, MisuseStopsTheProgramWithTheAssertion)
 {
+    // Each child is a fresh run of this program, not a fork of it with its threads lost.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     dbTableDescriptor unbound("NeverBound", reinterpret_cast<dbDatabase*>(std::uintptr_t(16)), sizeof(Item),
                               Item::dbDescriptor.describeComponentsFunc);
     EXPECT_DEATH(

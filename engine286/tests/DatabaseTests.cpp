@@ -297,16 +297,19 @@ TEST_F(DatabaseTest, CommitWithNothingChangedWritesNothingAndReleasesTheLock)
 
 TEST_F(DatabaseTest, ObjectsBeyondTheFormatsReachAreOutOfMemory)
 {
-    GTEST_FLAG_SET(death_test_style, "fast"); // the child shares this fixture and its directory
+    // The child shares this fixture and its directory, so it is forked ("fast"); it ends by abort,
+    // so no leak check runs in it, which in a child forked from a threaded process would take what
+    // the lost threads hold for leaks.
+    GTEST_FLAG_SET(death_test_style, "fast");
     // Offsets are index entries whose bit 31 means "free": nothing may lie at 2 GB or above.
-    EXPECT_DEATH(
+    EXPECT_EXIT(
         {
             dbDatabase db;
             db.open(name().c_str(), path().c_str());
             db.beginTransaction(dbExclusiveLock);
             db.allocateSpace(0x7ff00000);
         },
-        "Not enough memory: failed to allocate");
+        ::testing::KilledBySignal(SIGABRT), "Not enough memory: failed to allocate");
 }
 
 TEST_F(DatabaseTest, FullDiskStopsWithAFileErrorAndKeepsTheCommittedState)
@@ -318,7 +321,10 @@ TEST_F(DatabaseTest, FullDiskStopsWithAFileErrorAndKeepsTheCommittedState)
         db.commit();
         db.close();
     }
-    GTEST_FLAG_SET(death_test_style, "fast"); // the child shares this fixture and its directory
+    // The child shares this fixture and its directory, so it is forked ("fast"); it ends by abort,
+    // so no leak check runs in it, which in a child forked from a threaded process would take what
+    // the lost threads hold for leaks.
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
             dbDatabase db(dbReadWrite, 1048576, 4194304, 8194, 1);
@@ -361,7 +367,10 @@ TEST_F(DatabaseTest, AFailedFlushStopsWithAFileErrorAndLeavesOneCommittedState)
         {"commit.beforeSwitch", false},
         {"commit.afterSwitch", true},
     };
-    GTEST_FLAG_SET(death_test_style, "fast"); // the child shares this fixture and its directory
+    // The child shares this fixture and its directory, so it is forked ("fast"); it ends by abort,
+    // so no leak check runs in it, which in a child forked from a threaded process would take what
+    // the lost threads hold for leaks.
+    GTEST_FLAG_SET(death_test_style, "fast");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.point);
         std::filesystem::remove(path());

@@ -217,8 +217,11 @@ TEST_F(LockTest, AThreadKeepsWorkingAfterTheDatabaseIsClosedAndOpenedAgain)
 
 TEST_F(LockTest, SecondUpgraderIsADeadlock)
 {
-    GTEST_FLAG_SET(death_test_style, "fast"); // the child shares this fixture and its directory
-    EXPECT_DEATH(
+    // The child shares this fixture and its directory, so it is forked ("fast"); it ends by abort,
+    // so no leak check runs in it, which in a child forked from a threaded process would take what
+    // the lost threads hold for leaks.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
         {
             dbDatabase db;
             db.open(name.c_str(), path.c_str());
@@ -235,7 +238,7 @@ TEST_F(LockTest, SecondUpgraderIsADeadlock)
             db.beginTransaction(dbExclusiveLock);
             other.join();
         },
-        "Deadlock is caused by upgrading shared locks to exclusive");
+        ::testing::KilledBySignal(SIGABRT), "Deadlock is caused by upgrading shared locks to exclusive");
 }
 
 // Forks a child that opens the database, runs body, reports on the pipe and then waits to be

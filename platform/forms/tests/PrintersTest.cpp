@@ -9,7 +9,9 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/win/Metafile.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -198,16 +200,30 @@ TEST_F(PrintersTest, AFailedJobRaisesAndIsNotReportedPrinted)
 // A program that ends in the middle of a job leaves no half-written file behind.
 TEST_F(PrintersTest, AJobRunningAtExitIsDiscarded)
 {
-    GTEST_FLAG_SET(death_test_style, "fast"); // the child shares the test's folder
+    // The program that ends is a fresh run of this one: a child forked from this process would
+    // lose the other threads, and the leak checker run at its exit would take what they hold for
+    // leaks. The fresh run goes through this test from the start and, told by the environment,
+    // prints into this run's folder.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const SharedFolder = "DRAWMERE_TEST_UNFINISHED_JOB_FOLDER";
+    if (const char* Given = std::getenv(SharedFolder))
+        Folder = Given;
+    else
+        ::setenv(SharedFolder, Folder.c_str(), 1);
     TwoPrinters();
     EXPECT_EXIT(
         {
+            // The fresh run's own folder stays unused, and its remover does not run at exit.
+            std::error_code Ignored;
+            fs::remove(Dir.Path(), Ignored);
             Printer()->SetTitle("Unfinished");
             Printer()->BeginDoc();
             Printer()->Canvas()->TextOut(0, 0, "Unfinished");
-            std::exit(3);
+            // The job is under way: its file is in the folder, half-written.
+            std::exit(fs::is_empty(Folder) ? 4 : 3);
         },
         ::testing::ExitedWithCode(3), "");
+    ::unsetenv(SharedFolder);
     EXPECT_TRUE(fs::is_empty(Folder));
 }
 

@@ -12,13 +12,17 @@ namespace {
 
 std::atomic<int> Fired{0};
 std::atomic<bool> InCallback{false};
+std::atomic<bool> KillComing{false};
 
 void CountTick(UINT, UINT, DWORD_PTR User, DWORD_PTR, DWORD_PTR)
 {
     ++Fired;
     if (User) {
-        // A slow callback: the kill must wait for it.
+        // A slow callback: the kill must wait for it. It stays under way until the test has seen
+        // it and is about to kill the timer, however late the test's thread gets to run.
         InCallback = true;
+        while (!KillComing)
+            std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         InCallback = false;
     }
@@ -61,9 +65,11 @@ TEST_F(MMSystemTest, TimersFollowTheVirtualClock)
 TEST_F(MMSystemTest, KillWaitsForACallbackUnderWay)
 {
     SetMultimediaTimersRealTime(true);
+    KillComing = false;
     UINT Id = timeSetEvent(1, 1, CountTick, 1, TIME_ONESHOT);
     while (!InCallback)
         std::this_thread::yield();
+    KillComing = true;
     timeKillEvent(Id);
     EXPECT_FALSE(InCallback);
     EXPECT_EQ(1, Fired);

@@ -1,0 +1,282 @@
+// Rows, columns, marks, selected cells, filters and undo keep their data through hidden rows and
+// columns: each case is a sequence that once lost or moved a user's data.
+
+#include "RudUvud/core/UndoRedo.h"
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class RowStructureTest : public ::testing::Test {
+protected:
+    void SetUp() override { Form = gridtest::NewForm(); }
+    void TearDown() override { Form->Free(); }
+    // Cols x Rows; row 0 holds "h<col>", the others "r<row>c<col>" (column 0: "id<row>").
+    void MakeGrid(Integer Cols, Integer Rows)
+    {
+        G = gridtest::NewShownGrid(Form, Cols, Rows);
+        G->SetFixedRows(1);
+        for (Integer R = 0; R < Rows; ++R)
+            for (Integer C = 0; C < Cols; ++C)
+                G->SetCells(C, R,
+                            R == 0   ? "h" + std::to_string(C)
+                            : C == 0 ? "id" + std::to_string(R)
+                                     : "r" + std::to_string(R) + "c" + std::to_string(C));
+    }
+    // Every shown row's texts joined by "|".
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> V;
+        for (Integer R = 0; R < G->RowCount(); ++R) {
+            std::string Line;
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                Line += (C ? "|" : "") + G->Cells(C, R);
+            V.push_back(Line);
+        }
+        return V;
+    }
+    // Column 0 of the shown rows that Pick gives.
+    template <class F> std::vector<std::string> Ids(F Pick)
+    {
+        std::vector<std::string> V;
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            if (Pick(R))
+                V.push_back(G->Cells(0, R));
+        return V;
+    }
+    TForm* Form = nullptr;
+    TDidAririzEvar* G = nullptr;
+};
+
+// Inserting and removing columns while one is hidden, and grouping by a column while another
+// is hidden, give every column's texts back.
+TEST_F(RowStructureTest, ColumnTextsSurviveHiddenColumns)
+{
+    MakeGrid(6, 4);
+    G->HideColumn(4);
+    G->RemoveCols(2, 1);
+    G->InsertCols(2, 1);
+    G->UnHideColumn(4);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"h0|h1||h3|h4|h5", "id1|r1c1||r1c3|r1c4|r1c5",
+                                                "id2|r2c1||r2c3|r2c4|r2c5", "id3|r3c1||r3c3|r3c4|r3c5"}));
+
+    MakeGrid(6, 5);
+    G->SortSettings()->AutoSortForGrouping = false;
+    G->SetCells(2, 1, "a");
+    G->SetCells(2, 2, "a");
+    G->SetCells(2, 3, "b");
+    G->SetCells(2, 4, "b");
+    const std::vector<std::string> Before = Rows();
+    G->HideColumn(3);
+    G->Group(2);
+    G->UnGroup();
+    G->UnHideColumn(3);
+    EXPECT_EQ(Rows(), Before);
+}
+
+// A mark cleared while its row was hidden stays cleared: removing the marked rows keeps it.
+TEST_F(RowStructureTest, ClearedMarksOfHiddenRowsStayCleared)
+{
+    for (bool Persistent : {false, true}) {
+        MakeGrid(2, 8);
+        G->MouseActions()->SetDisjunctRowSelect(true);
+        G->MouseActions()->RowSelectPersistent = Persistent;
+        G->SetRowSelect(5, true);
+        G->HideRow(5);
+        G->ClearRowSelect();
+        G->SetRowSelect(2, true);
+        G->UnHideRowsAll();
+        EXPECT_EQ(G->GetRowSelectCount(), 1) << Persistent;
+        G->RemoveSelectedRows();
+        EXPECT_EQ(Ids([](Integer) { return true; }),
+                  (std::vector<std::string>{"h0", "id1", "id3", "id4", "id5", "id6", "id7"}))
+            << Persistent;
+    }
+}
+
+// A row moved across a hidden row: the hidden row keeps its place among its neighbours and its
+// mark, and no other row takes the mark.
+TEST_F(RowStructureTest, MovingARowAcrossAHiddenRowKeepsMarks)
+{
+    for (bool Persistent : {false, true}) {
+        MakeGrid(2, 8);
+        G->MouseActions()->SetDisjunctRowSelect(true);
+        G->MouseActions()->RowSelectPersistent = Persistent;
+        G->SetRowSelect(3, true);
+        G->SetRowSelect(6, true);
+        G->HideRow(3);
+        // Shown: h0 id1 id2 id4 id5 id6 id7; id2 goes after id5.
+        G->MoveRow(2, 4);
+        G->UnHideRowsAll();
+        EXPECT_EQ(Ids([](Integer) { return true; }),
+                  (std::vector<std::string>{"h0", "id1", "id3", "id4", "id5", "id2", "id6", "id7"}))
+            << Persistent;
+        EXPECT_EQ(Ids([&](Integer R) { return G->GetRowSelect(Persistent ? G->RealRowIndex(R) : R); }),
+                  (std::vector<std::string>{"id3", "id6"}))
+            << Persistent;
+    }
+}
+
+// Disjunct selected cells stay on their rows when rows are inserted, removed or hidden above them.
+TEST_F(RowStructureTest, SelectedCellsFollowTheirRows)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Edit;
+    } Cases[] = {
+        {"insert", [](TDidAririzEvar* X) { X->InsertRows(2, 1); }},
+        {"remove", [](TDidAririzEvar* X) { X->RemoveRows(2, 2); }},
+        {"hide", [](TDidAririzEvar* X) { X->HideRow(2); }},
+        {"hide and show",
+         [](TDidAririzEvar* X) {
+             X->HideRows(1, 3);
+             X->UnHideRowsAll();
+         }},
+        {"move", [](TDidAririzEvar* X) { X->MoveRow(7, 1); }},
+    };
+    for (const Case& K : Cases) {
+        MakeGrid(3, 9);
+        G->MouseActions()->SetDisjunctCellSelect(true);
+        G->SetSelectedCells(1, 5, true);
+        G->SetSelectedCells(2, 6, true);
+        K.Edit(G);
+        std::vector<std::string> Selected;
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (G->GetSelectedCells(C, R))
+                    Selected.push_back(G->Cells(C, R));
+        EXPECT_EQ(Selected, (std::vector<std::string>{"r5c1", "r6c2"})) << K.Name;
+    }
+}
+
+// Rows the program hid stay hidden when filters are applied and taken away again.
+TEST_F(RowStructureTest, RemovingAFilterKeepsRowsHiddenByHand)
+{
+    MakeGrid(2, 11);
+    G->HideRows(8, 9);
+    TFilterData* F = G->Filter()->Add();
+    F->Column = 1;
+    F->Condition = "!r3c1";
+    G->ApplyFilter();
+    EXPECT_EQ(G->RowCount(), 8);
+    EXPECT_FALSE(G->RemoveLastFilter());
+    EXPECT_EQ(Ids([](Integer) { return true; }),
+              (std::vector<std::string>{"h0", "id1", "id2", "id3", "id4", "id5", "id6", "id7", "id10"}));
+    G->SetFilterActive(true);
+    G->SetFilterActive(false);
+    EXPECT_EQ(G->RowCount(), 9);
+    G->UnHideRows(8, 9);
+    EXPECT_EQ(G->RowCount(), 11);
+}
+
+// A filter that matches no row keeps the header row fixed and untested; a second filter level,
+// grouping and taking the filters away give the grid back as it was.
+TEST_F(RowStructureTest, FilterMatchingNoRowKeepsTheHeader)
+{
+    MakeGrid(3, 6);
+    G->SortSettings()->AutoSortForGrouping = false;
+    const std::vector<std::string> Before = Rows();
+    TFilterData* F = G->Filter()->Add();
+    F->Column = 1;
+    F->Condition = "nothing";
+    G->ApplyFilter();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"h0|h1|h2"}));
+    EXPECT_EQ(G->HeaderRowCount(), 1);
+    G->ApplyFilter();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"h0|h1|h2"}));
+    G->Group(2);
+    G->UnGroup();
+    G->RemoveAllFilters();
+    EXPECT_EQ(Rows(), Before);
+    EXPECT_EQ(G->FixedRows(), 1);
+    // A grid without shown rows below the header is left alone.
+    MakeGrid(3, 2);
+    G->HideRow(1);
+    G->Filter()->Add()->Condition = "x";
+    G->ApplyFilter();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"h0|h1|h2"}));
+    G->RemoveLastFilter();
+    G->UnHideRow(1);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"h0|h1|h2", "id1|r1c1|r1c2"}));
+    EXPECT_EQ(G->FixedRows(), 1);
+}
+
+// Undo and redo write the cell where the change was made, whatever was hidden, sorted, inserted
+// or removed since.
+TEST_F(RowStructureTest, UndoLandsInTheChangedCell)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Before, After;
+    } Cases[] = {
+        {"filtered, then unfiltered",
+         [](TDidAririzEvar* X) {
+             TFilterData* F = X->Filter()->Add();
+             F->Column = 1;
+             F->Condition = "r4c1";
+             X->ApplyFilter();
+         },
+         [](TDidAririzEvar* X) { X->RemoveLastFilter(); }},
+        {"hidden since", [](TDidAririzEvar*) {}, [](TDidAririzEvar* X) { X->HideRows(1, 3); }},
+        {"sorted since", [](TDidAririzEvar*) {},
+         [](TDidAririzEvar* X) {
+             X->SortSettings()->Column = 1;
+             X->SortSettings()->Direction = sdDescending;
+             X->QSort();
+         }},
+        {"rows inserted and removed above", [](TDidAririzEvar*) {},
+         [](TDidAririzEvar* X) {
+             X->InsertRows(1, 3);
+             X->RemoveRows(5, 1);
+         }},
+        {"row moved", [](TDidAririzEvar*) {}, [](TDidAririzEvar* X) { X->MoveRow(4, 1); }},
+    };
+    for (const Case& K : Cases) {
+        MakeGrid(3, 7);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        K.Before(G);
+        // The cell of id4 in column 2, wherever it is shown now.
+        auto Cell = [&]() -> std::string {
+            for (Integer R = 0; R < G->TotalRowCount(); ++R)
+                if (G->GetCellsEx(0, R) == "id4")
+                    return G->GetCellsEx(2, R);
+            return "gone";
+        };
+        Integer D = 0;
+        while (G->Cells(0, D) != "id4")
+            ++D;
+        U->RegisterChange(2, D, G->Cells(2, D), "");
+        G->SetCells(2, D, "");
+        K.After(G);
+        U->Undo();
+        EXPECT_EQ(Cell(), "r4c2") << K.Name;
+        for (Integer R = 1; R < G->TotalRowCount(); ++R)
+            if (G->GetCellsEx(0, R) != "id4" && !G->GetCellsEx(0, R).empty())
+                EXPECT_EQ(G->GetCellsEx(2, R).substr(0, 1), "r") << K.Name << " real row " << R;
+        U->Redo();
+        EXPECT_EQ(Cell(), "") << K.Name;
+        U->Undo();
+        EXPECT_EQ(Cell(), "r4c2") << K.Name;
+    }
+}
+
+// The cell of a removed row is not written by an undo.
+TEST_F(RowStructureTest, UndoOfARemovedRowWritesNothing)
+{
+    MakeGrid(3, 5);
+    auto* U = New<TRudUvudUndoRedo>(Form);
+    G->SetUndoRedo(U);
+    U->RegisterChange(1, 2, G->Cells(1, 2), "x");
+    G->SetCells(1, 2, "x");
+    G->RemoveRows(2, 1);
+    const std::vector<std::string> Before = Rows();
+    U->Undo();
+    EXPECT_EQ(Rows(), Before);
+}
+
+} // namespace
