@@ -198,7 +198,7 @@ void TDidAririzEvar::RestoreEntries(std::vector<TGridItem>&& Entries)
     // Entries before the first restored row all lie before every restored row.
     size_t J = static_cast<size_t>(HiddenBelow(Entries.front().Idx));
     for (const TGridItem& E : Entries) {
-        while (J < H.size() && H[J].Idx < E.Idx)
+        while (J < H.size() && H.IdxAt(static_cast<Integer>(J)) < E.Idx)
             ++J;
         Pos.push_back(E.Idx - static_cast<Integer>(J));
     }
@@ -216,7 +216,7 @@ void TDidAririzEvar::RestoreEntries(std::vector<TGridItem>&& Entries)
 const TGridItem* TDidAririzEvar::HiddenRow(Integer AIdx) const
 {
     const Integer K = HiddenBelow(AIdx);
-    return K < NumHiddenRows() && FCore.Rows.Hidden()[K].Idx == AIdx ? &FCore.Rows.Hidden()[K] : nullptr;
+    return K < NumHiddenRows() && FCore.Rows.Hidden().IdxAt(K) == AIdx ? &FCore.Rows.Hidden()[K] : nullptr;
 }
 
 bool TDidAririzEvar::IsHiddenRow(Integer ARow) const
@@ -242,7 +242,7 @@ Integer TDidAririzEvar::RealRowIndex(Integer ARow) const
     Integer Lo = 0, Hi = static_cast<Integer>(H.size());
     while (Lo < Hi) {
         const Integer Mid = (Lo + Hi) / 2;
-        if (H[Mid].Idx - Mid > ARow)
+        if (H.IdxAt(Mid) - Mid > ARow)
             Hi = Mid;
         else
             Lo = Mid + 1;
@@ -318,7 +318,7 @@ void TDidAririzEvar::HideRowsInLevel(const std::vector<Integer>& List, Integer L
         size_t J = Displ.empty() ? 0 : static_cast<size_t>(RealRowIndex(Displ.front()) - Displ.front());
         for (Integer D : Displ) {
             Integer Realr = D + static_cast<Integer>(J);
-            while (J < H.size() && H[J].Idx <= Realr) {
+            while (J < H.size() && H.IdxAt(static_cast<Integer>(J)) <= Realr) {
                 ++J;
                 Realr = D + static_cast<Integer>(J);
             }
