@@ -20,23 +20,22 @@
 
 std::vector<TGridCell> TDidAririzEvar::TakeRowCells(Integer ARow)
 {
+    // The row's cells leave the store whole; cells past the real columns stay there.
     TGridCellStore& S = CellStore();
     const Integer W = TotalColCount();
-    std::vector<TGridCell> Out(static_cast<size_t>(W));
-    for (Integer C = 0; C < W; ++C)
-        if (S.Find(C, ARow)) {
-            TGridCell& X = S.Ensure(C, ARow);
-            Out[C].Text = std::move(X.Text);
-            X.Text.clear();
-            Out[C].Object = X.Object;
-            X.Object = nullptr;
-        }
+    std::vector<TGridCell> Out = S.TakeRow(ARow);
+    for (Integer C = W; C < static_cast<Integer>(Out.size()); ++C)
+        if (!Out[C].Text.empty() || Out[C].Object)
+            S.Ensure(C, ARow) = std::move(Out[C]);
+    Out.resize(static_cast<size_t>(W));
     return Out;
 }
 
 void TDidAririzEvar::PutRowCells(Integer ARow, std::vector<TGridCell>&& Cells)
 {
     TGridCellStore& S = CellStore();
+    if (S.PutRow(ARow, std::move(Cells)))
+        return;
     const Integer W = std::max<Integer>(TotalColCount(), static_cast<Integer>(Cells.size()));
     for (Integer C = 0; C < W; ++C) {
         const bool Have =

@@ -332,6 +332,20 @@ TGridItem THiddenRows::Erase(Integer I)
     return Out;
 }
 
+void THiddenRows::Assign(std::vector<TGridItem>&& Entries)
+{
+    clear();
+    for (size_t From = 0; From < Entries.size(); From += BlockSize) {
+        const size_t To = std::min(Entries.size(), From + BlockSize);
+        Block B;
+        B.Items.reserve(BlockSize + BlockSize / 2);
+        B.Items.assign(std::make_move_iterator(Entries.begin() + static_cast<std::ptrdiff_t>(From)),
+                       std::make_move_iterator(Entries.begin() + static_cast<std::ptrdiff_t>(To)));
+        FBlocks.push_back(std::move(B));
+    }
+    Restart(0);
+}
+
 void THiddenRows::EraseRange(Integer First, Integer Last)
 {
     First = std::max<Integer>(First, 0);
@@ -718,6 +732,7 @@ std::vector<TGridItem> TGridRowTables::TakeHiddenInLevel(Integer From, Integer T
 std::vector<TGridItem> TGridRowTables::TakeLevel(Integer Level)
 {
     std::vector<TGridItem> Out, Keep;
+    Out.reserve(FHiddenRowStore.size());
     Keep.reserve(FHiddenRowStore.size());
     for (TGridItem& E : FHiddenRowStore)
         (E.Level == Level ? Out : Keep).push_back(std::move(E));
@@ -727,7 +742,5 @@ std::vector<TGridItem> TGridRowTables::TakeLevel(Integer Level)
 
 void TGridRowTables::SetHidden(std::vector<TGridItem>&& Entries)
 {
-    FHiddenRowStore.clear();
-    for (TGridItem& E : Entries)
-        FHiddenRowStore.push_back(std::move(E));
+    FHiddenRowStore.Assign(std::move(Entries));
 }

@@ -198,6 +198,8 @@ public:
     // Entries First .. Last - 1 leave.
     void EraseRange(Integer First, Integer Last);
     void push_back(TGridItem Value) { Insert(FCount, std::move(Value)); }
+    // The store becomes Entries (ordered by real index), moved in block by block.
+    void Assign(std::vector<TGridItem>&& Entries);
     void clear()
     {
         FBlocks.clear();
