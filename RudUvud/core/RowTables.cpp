@@ -668,6 +668,10 @@ void TGridRowTables::Hid(const std::vector<Integer>& Displ, std::vector<TGridIte
             FHiddenRowStore.Insert(HiddenBelow(E.Idx), std::move(E));
         return;
     }
+    if (FHiddenRowStore.empty()) {
+        SetHidden(std::move(Entries));
+        return;
+    }
     std::vector<TGridItem> All;
     All.reserve(FHiddenRowStore.size() + Entries.size());
     for (TGridItem& E : FHiddenRowStore)
