@@ -98,30 +98,24 @@ AnsiString TrimText(const AnsiString& S)
     return S.substr(B, E - B);
 }
 
-// The names the original platform reserves for devices, in any case and with any extension.
-bool IsDeviceName(const AnsiString& Part)
+// A name stored by this system is an absolute name of it ("/home/..."); its only separator is
+// '/', and '\' is an ordinary character of a file name. Names stored on the original platform
+// ("C:\docs\a.txt", "\\server\share\x") separate folders with either.
+bool IsOwnName(const AnsiString& Name)
 {
-    AnsiString Base = Part.substr(0, Part.find('.'));
-    for (char& C : Base)
-        C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-    static const char* const Names[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$", "CONOUT$"};
-    for (const char* N : Names)
-        if (Base == N)
-            return true;
-    return Base.size() == 4 && (StartsWith(Base, "COM") || StartsWith(Base, "LPT")) && Base[3] >= '0' &&
-           Base[3] <= '9';
+    return !Name.empty() && Name[0] == '/';
 }
 
-// Splits a stored relative name at '/' and '\' into its parts; false when a part is ".", "..",
-// a device name or holds a character no file name may hold, or when there is no part at all.
-bool SafeParts(const AnsiString& Name, std::vector<AnsiString>& Parts)
+// Splits a stored relative name into its parts; false when a part is "." or "..", when the name
+// holds a NUL, or when there is no part at all. Every other name is a legal file name here.
+bool SafeParts(const AnsiString& Name, bool BackslashSeparates, std::vector<AnsiString>& Parts)
 {
     Parts.clear();
     AnsiString Part;
     auto Flush = [&]() -> bool {
         if (Part.empty())
             return true; // doubled separators collapse
-        if (Part == "." || Part == ".." || IsDeviceName(Part) || Part.find(':') != AnsiString::npos)
+        if (Part == "." || Part == "..")
             return false;
         Parts.push_back(Part);
         Part.clear();
@@ -130,7 +124,7 @@ bool SafeParts(const AnsiString& Name, std::vector<AnsiString>& Parts)
     for (char C : Name) {
         if (C == '\0')
             return false;
-        if (C == '/' || C == '\\') {
+        if (C == '/' || (C == '\\' && BackslashSeparates)) {
             if (!Flush())
                 return false;
         } else
@@ -154,13 +148,12 @@ bool IsLink(const AnsiString& Path)
     return lstat(Path.c_str(), &St) == 0 && S_ISLNK(St.st_mode);
 }
 
-// True when no existing part of Path below Root (Root itself included) is a symbolic link and
-// every existing part but the last is a folder: writing there cannot leave Root.
+// True when no existing part of Path below Root is a symbolic link and every existing part but
+// the last is a folder: writing there cannot leave Root. Root itself is the caller's choice and
+// may well be a link to the folder meant.
 bool StaysInside(const AnsiString& Root, const std::vector<AnsiString>& Parts)
 {
     AnsiString Path = ExcludeTrailingPathDelimiter(Root);
-    if (!Path.empty() && IsLink(Path))
-        return false;
     for (std::size_t I = 0; I < Parts.size(); ++I) {
         Path += "/" + Parts[I];
         struct stat St {};
@@ -174,6 +167,189 @@ bool StaysInside(const AnsiString& Root, const std::vector<AnsiString>& Parts)
     return true;
 }
 
+// The process's umask, read without changing it.
+mode_t CurrentUmask()
+{
+    std::FILE* F = std::fopen("/proc/self/status", "r");
+    if (F) {
+        char Line[256];
+        unsigned Mask = 0;
+        bool Found = false;
+        while (!Found && std::fgets(Line, sizeof Line, F))
+            Found = std::sscanf(Line, "Umask: %o", &Mask) == 1;
+        std::fclose(F);
+        if (Found)
+            return static_cast<mode_t>(Mask);
+    }
+    mode_t Mask = umask(022);
+    umask(Mask);
+    return Mask;
+}
+
+// The prefix of the temporary file beside Target: the hidden target name, shortened so that
+// prefix, six random characters and ".tmp" stay within the longest file name (at a character's
+// start, so the name stays readable).
+AnsiString TemporaryPrefix(const AnsiString& Target)
+{
+    constexpr std::size_t NameMax = 255, Room = NameMax - 1 - 1 - 10;
+    AnsiString Name = ExtractFileName(Target);
+    if (Name.size() > Room) {
+        std::size_t Cut = Room;
+        while (Cut > 0 && (static_cast<unsigned char>(Name[Cut]) & 0xC0) == 0x80)
+            --Cut;
+        Name.resize(Cut);
+    }
+    return "." + Name + ".";
+}
+
+// Another stream read or written through a buffer of its own, so that the archive's small
+// fields (lengths, names, dates) do not each cost a system call. Its position is the caller's:
+// what is buffered counts as read or written. Output is handed on by Flush (and, failures
+// ignored, by the destructor, on the way out of an exception); a stream read through it is left
+// at the position the reader reached.
+class TBufferedStream : public TStream {
+public:
+    TBufferedStream(TStream* Inner, bool OwnsInner)
+        : FInner(Inner), FOwns(OwnsInner), FBase(Inner->Position()), FBuf(BufferSize)
+    {
+    }
+    ~TBufferedStream() override
+    {
+        try {
+            Flush();
+            if (!FWriting && FLen > 0)
+                FInner->Seek(FBase + FPos, soBeginning);
+        } catch (const EStreamError&) {
+            // Leaving after a failure already reported, or through an exception.
+        }
+        if (FOwns)
+            delete FInner;
+    }
+    TBufferedStream(const TBufferedStream&) = delete;
+    TBufferedStream& operator=(const TBufferedStream&) = delete;
+
+    // Hands the buffered output to the stream below; raises EWriteError when it cannot take it.
+    void Flush()
+    {
+        if (!FWriting || FLen == 0)
+            return;
+        std::size_t Len = FLen;
+        FLen = 0;
+        FBase += static_cast<Int64>(Len);
+        FInner->WriteBuffer(FBuf.data(), static_cast<Integer>(Len));
+    }
+
+    Integer Read(void* Buffer, Integer Count) override
+    {
+        StartReading();
+        auto* Out = static_cast<Byte*>(Buffer);
+        Integer Done = 0;
+        while (Done < Count) {
+            if (FPos == FLen) {
+                FBase += static_cast<Int64>(FLen);
+                FPos = FLen = 0;
+                if (Count - Done >= static_cast<Integer>(BufferSize)) {
+                    Integer Got = FInner->Read(Out + Done, Count - Done);
+                    FBase += Got;
+                    return Done + Got;
+                }
+                Integer Got = FInner->Read(FBuf.data(), static_cast<Integer>(BufferSize));
+                if (Got <= 0)
+                    break;
+                FLen = static_cast<std::size_t>(Got);
+            }
+            std::size_t Take = std::min(FLen - FPos, static_cast<std::size_t>(Count - Done));
+            std::memcpy(Out + Done, FBuf.data() + FPos, Take);
+            FPos += Take;
+            Done += static_cast<Integer>(Take);
+        }
+        return Done;
+    }
+
+    Integer Write(const void* Buffer, Integer Count) override
+    {
+        StartWriting();
+        if (FLen + static_cast<std::size_t>(Count) > BufferSize) {
+            Flush();
+            if (static_cast<std::size_t>(Count) >= BufferSize) {
+                FInner->WriteBuffer(Buffer, Count);
+                FBase += Count;
+                return Count;
+            }
+        }
+        std::memcpy(FBuf.data() + FLen, Buffer, static_cast<std::size_t>(Count));
+        FLen += static_cast<std::size_t>(Count);
+        return Count;
+    }
+
+    Int64 Seek(Int64 Offset, TSeekOrigin Origin) override
+    {
+        const Int64 Here = FBase + static_cast<Int64>(FWriting ? FLen : FPos);
+        if (Origin == soCurrent && Offset == 0)
+            return Here;
+        Int64 Target = Origin == soBeginning ? Offset : Origin == soCurrent ? Here + Offset : Size() + Offset;
+        if (!FWriting && Target >= FBase && Target <= FBase + static_cast<Int64>(FLen)) {
+            FPos = static_cast<std::size_t>(Target - FBase);
+            return Target;
+        }
+        Flush();
+        FBase = FInner->Seek(Target, soBeginning);
+        FPos = FLen = 0;
+        return FBase;
+    }
+
+    Int64 Size() override
+    {
+        Flush();
+        return FInner->Size();
+    }
+
+private:
+    static constexpr std::size_t BufferSize = 256 * 1024;
+
+    void StartReading()
+    {
+        if (!FWriting)
+            return;
+        Flush();
+        FWriting = false;
+        FPos = FLen = 0;
+    }
+    void StartWriting()
+    {
+        if (FWriting)
+            return;
+        if (FLen > 0)
+            FBase = FInner->Seek(FBase + static_cast<Int64>(FPos), soBeginning);
+        FWriting = true;
+        FPos = FLen = 0;
+    }
+
+    TStream* FInner;
+    bool FOwns;
+    Int64 FBase; // the position of the buffer's first byte in the stream below
+    std::vector<Byte> FBuf;
+    std::size_t FPos = 0, FLen = 0; // reading: next byte, bytes held; writing: FLen bytes pending
+    bool FWriting = false;
+};
+
+// Flushes (when writing) and closes the buffered archive in hand; false when its output could
+// not be written.
+bool CloseArchive(TStream*& Archive)
+{
+    bool Ok = true;
+    if (auto* B = dynamic_cast<TBufferedStream*>(Archive)) {
+        try {
+            B->Flush();
+        } catch (const EStreamError&) {
+            Ok = false;
+        }
+    }
+    delete Archive;
+    Archive = nullptr;
+    return Ok;
+}
+
 } // namespace
 
 // The file being restored: written to a temporary file in its target's folder and renamed over
@@ -182,6 +358,7 @@ struct TBackupFile::TPendingFile {
     AnsiString Target;
     AnsiString Temporary;
     Integer Age = 0;
+    mode_t NewMode = 0644; // of a file that is not there yet
     std::unique_ptr<TFileStream> Stream;
 
     ~TPendingFile() { Discard(); }
@@ -195,6 +372,11 @@ struct TBackupFile::TPendingFile {
     bool Commit()
     {
         Stream.reset();
+        // The archive keeps no permissions: a file written over keeps its own, a new one gets
+        // those of any new file (0666 less the umask), not the temporary file's 0600.
+        struct stat St {};
+        mode_t Mode = stat(Target.c_str(), &St) == 0 && S_ISREG(St.st_mode) ? (St.st_mode & 07777) : NewMode;
+        chmod(Temporary.c_str(), Mode);
         if (std::rename(Temporary.c_str(), Target.c_str()) != 0)
             return false;
         Temporary.clear();
@@ -203,7 +385,47 @@ struct TBackupFile::TPendingFile {
     }
 };
 
-TBackupFile::TBackupFile(TComponent* AOwner) : TComponent(AOwner) {}
+// The zlib states, made once and reset for every chunk: making one costs far more than a chunk.
+struct TBackupFile::TZip {
+    z_stream Deflate{};
+    bool DeflateReady = false;
+    z_stream Inflate{};
+    bool InflateReady = false;
+
+    ~TZip()
+    {
+        EndDeflate();
+        if (InflateReady)
+            inflateEnd(&Inflate);
+    }
+    void EndDeflate()
+    {
+        if (DeflateReady)
+            deflateEnd(&Deflate);
+        Deflate = z_stream{};
+        DeflateReady = false;
+    }
+    // Expands one zlib stream of Length bytes into at most ChunkSize bytes; false unless the
+    // stream is whole and fits.
+    bool Expand(const Byte* Packed, Integer Length, Byte* Out, uLongf& Produced)
+    {
+        if (!InflateReady) {
+            if (inflateInit(&Inflate) != Z_OK)
+                return false;
+            InflateReady = true;
+        } else if (inflateReset(&Inflate) != Z_OK)
+            return false;
+        Inflate.next_in = const_cast<Byte*>(Packed);
+        Inflate.avail_in = static_cast<uInt>(Length);
+        Inflate.next_out = Out;
+        Inflate.avail_out = ChunkSize;
+        int Rc = inflate(&Inflate, Z_FINISH);
+        Produced = ChunkSize - Inflate.avail_out;
+        return Rc == Z_STREAM_END;
+    }
+};
+
+TBackupFile::TBackupFile(TComponent* AOwner) : TComponent(AOwner), FZip(std::make_unique<TZip>()) {}
 
 TBackupFile::~TBackupFile() = default;
 
@@ -267,6 +489,7 @@ void TBackupFile::ExpandFileList(TStrings* FileList, const AnsiString& ArchiveNa
                                  std::vector<AnsiString>& Files)
 {
     AnsiString Archive = ArchiveName == StreamName ? AnsiString() : ExpandFileName(ArchiveName);
+    FListed.clear();
     for (Integer I = 0; I < FileList->Count(); ++I) {
         // "/s" after a blank ends a recursive entry; elsewhere '/' separates folders here.
         AnsiString Entry = TrimText(FileList->Strings(I));
@@ -300,10 +523,11 @@ void TBackupFile::ExpandPattern(const AnsiString& Pattern, bool Recursive, const
             if (F.Attr & faDirectory)
                 continue;
             AnsiString Name = Dir + F.Name;
-            if (Name == ArchiveName || std::find(Files.begin(), Files.end(), Name) != Files.end())
+            if (Name == ArchiveName || FListed.count(Name) != 0)
                 continue;
             if (FBackupMode == bmIncremental && !(F.Attr & faArchive))
                 continue;
+            FListed.insert(Name);
             Files.push_back(Name);
         } while (FindNext(F) == 0);
     }
@@ -314,8 +538,16 @@ void TBackupFile::ExpandPattern(const AnsiString& Pattern, bool Recursive, const
 
 bool TBackupFile::CompressChunk(const Byte* Chunk, Integer Length, TStream* Archive)
 {
-    z_stream Z{};
-    if (deflateInit(&Z, ZlibLevel(FCompressionLevel)) != Z_OK) {
+    // Every chunk is a zlib stream of its own; one deflate state serves them all, reset between
+    // chunks (its output is that of a fresh state: the stored bytes are the same).
+    z_stream& Z = FZip->Deflate;
+    if (!FZip->DeflateReady) {
+        if (deflateInit(&Z, ZlibLevel(FCompressionLevel)) != Z_OK) {
+            SetError(6);
+            return false;
+        }
+        FZip->DeflateReady = true;
+    } else if (deflateReset(&Z) != Z_OK) {
         SetError(6);
         return false;
     }
@@ -325,7 +557,6 @@ bool TBackupFile::CompressChunk(const Byte* Chunk, Integer Length, TStream* Arch
     Z.avail_out = ChunkSize;
     int Rc = deflate(&Z, Z_FINISH);
     Integer Packed = static_cast<Integer>(ChunkSize - Z.avail_out);
-    deflateEnd(&Z);
     if (Rc != Z_STREAM_END && Rc != Z_OK && Rc != Z_BUF_ERROR) {
         SetError(6);
         return false;
@@ -397,13 +628,16 @@ bool TBackupFile::WriteFileSections(TStream*& Archive, const AnsiString& Archive
             SetError(4);
             return false;
         }
-        delete Archive;
-        Archive = nullptr;
+        if (!CloseArchive(Archive)) {
+            SetError(4);
+            return false;
+        }
         AskForDisk(static_cast<Word>(Volume));
         if (!FContinue)
             return false;
         try {
-            Archive = new TFileStream(ChangeFileExt(ArchiveName, AnsiString(".") + Digits), fmCreate);
+            Archive = new TBufferedStream(
+                new TFileStream(ChangeFileExt(ArchiveName, AnsiString(".") + Digits), fmCreate), true);
         } catch (const EStreamError&) {
             SetError(4);
             return false;
@@ -434,6 +668,8 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     }
     std::vector<AnsiString> Files;
     ExpandFileList(FileList, ArchiveName, Files);
+    FListed = {};
+    FZip->EndDeflate(); // the level may have changed since the last backup
     FContinue = true;
     Progress("");
 
@@ -445,7 +681,10 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             continue;
         try {
             TFileStream S(Files[I], fmOpenRead | fmShareDenyNone);
-            Sizes[I] = S.Size();
+            struct stat St {};
+            if (fstat(S.Handle(), &St) != 0)
+                continue;
+            Sizes[I] = St.st_size; // one call, where the stream's Size() seeks three times
             FTotalSize += Sizes[I];
             if (FSaveFileID)
                 IdText +=
@@ -467,8 +706,7 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         AnsiString& IdFile;
         ~Cleanup()
         {
-            if (!ToStream)
-                delete Archive;
+            delete Archive; // the buffer, which owns the archive file (not a caller's stream)
             Archive = nullptr;
             if (!IdFile.empty())
                 DeleteFile(IdFile);
@@ -491,10 +729,11 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     FPacked.resize(ChunkSize);
     if (FError == 0) {
         try {
-            Archive = ToStream ? FBackupStream : new TFileStream(ArchiveName, fmCreate);
+            Archive = ToStream ? new TBufferedStream(FBackupStream, false)
+                               : new TBufferedStream(new TFileStream(ArchiveName, fmCreate), true);
             WriteName(Archive, FBackupTitle);
             // The header keeps 32 bits: a total of 2 GiB or more is written as the largest value,
-            // which Restore reads as "no limit".
+            // which Restore holds against what the archive can expand to.
             Archive->WriteInteger(static_cast<Integer>(std::min<Int64>(FTotalSize, 0x7FFFFFFF)));
             Archive->WriteInteger(FFileCount);
         } catch (const EStreamError&) {
@@ -521,8 +760,10 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             SetError(1);
             break;
         }
-        // The file may have changed since the sizing pass; it is stored as it is now.
-        Int64 Size = Source->Size();
+        // The header's total was summed in the sizing pass, and a restore holds the archive to
+        // it: a file that has grown since (a log being written) is stored with the size it had
+        // then, and one that has shrunk fails the backup (error 1).
+        Int64 Size = Entries[I].second;
         try {
             WriteName(Archive, IsList ? AnsiString(FileListName) : TrimText(Name));
             Archive->WriteInteger(FileGetDate(Source->Handle()));
@@ -547,14 +788,16 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     if (FContinue && FError == 0 && Archive) {
         try {
             Archive->WriteInteger(0);
+            static_cast<TBufferedStream*>(Archive)->Flush();
             Ok = true;
         } catch (const EStreamError&) {
             SetError(4);
         }
     }
-    if (!ToStream)
-        delete Archive;
-    Archive = nullptr;
+    if (Archive && !CloseArchive(Archive) && FError == 0) {
+        SetError(4);
+        Ok = false;
+    }
     if (!IdFile.empty())
         DeleteFile(IdFile);
     IdFile.clear();
@@ -631,9 +874,8 @@ void TBackupFile::ExpandSection(TStream* Archive, TStream* Output, Int64* Budget
         const Byte* Bytes = FPacked.data();
         if (N > 0) {
             uLongf Out = ChunkSize;
-            // uncompress fails with Z_BUF_ERROR when the stream expands past a chunk and with
-            // Z_DATA_ERROR when it is damaged or does not end: either way the chunk is not whole.
-            if (uncompress(FChunk.data(), &Out, FPacked.data(), static_cast<uLong>(Length)) != Z_OK)
+            // A stream that expands past a chunk, is damaged or does not end gives no whole chunk.
+            if (!FZip->Expand(FPacked.data(), Length, FChunk.data(), Out))
                 RaiseArchive(6);
             Produced = static_cast<Integer>(Out);
             Bytes = FChunk.data();
@@ -655,6 +897,42 @@ void TBackupFile::ExpandSection(TStream* Archive, TStream* Output, Int64* Budget
     }
 }
 
+// What the rest of the archive in hand can expand to at most: a whole chunk for each block, up
+// to its end mark; -1 when it goes on in another volume. The archive's position is kept.
+Int64 TBackupFile::BlockCapacity(TStream* Archive)
+{
+    Int64 Start = Archive->Position();
+    Int64 Capacity = 0;
+    for (;;) {
+        Integer Length = Archive->ReadInteger();
+        if (Length == 0)
+            break;
+        AnsiString Name = ReadName(Archive, Length);
+        if (StartsWith(Name, NextDiskName)) {
+            Capacity = -1;
+            break;
+        }
+        Archive->ReadInteger(); // the date-time
+        char Mark[4];
+        if (Archive->Read(Mark, 4) != 4 || std::strncmp(Mark, SectionMark, 4) != 0)
+            RaiseArchive(5);
+        for (;;) {
+            Integer N = Archive->ReadInteger();
+            if (N == 0)
+                break;
+            if (N < -ChunkSize || N > static_cast<Integer>(compressBound(ChunkSize)))
+                RaiseArchive(5);
+            Integer Bytes = N < 0 ? -N : N;
+            if (Archive->Position() + Bytes > Archive->Size())
+                RaiseArchive(5);
+            Archive->Seek(Bytes, soCurrent);
+            Capacity += N < 0 ? Bytes : ChunkSize;
+        }
+    }
+    Archive->SetPosition(Start);
+    return Capacity;
+}
+
 void TBackupFile::DeCompress(TStream* Archive, TStream* Output, bool Write)
 {
     ExpandSection(Archive, Write ? Output : nullptr, nullptr);
@@ -665,10 +943,11 @@ void TBackupFile::DeCompress(TStream* Archive, TStream* Output, bool Write)
 AnsiString TBackupFile::TargetName(const AnsiString& Stored, const AnsiString& TargetDir) const
 {
     std::vector<AnsiString> Parts;
+    bool Own = IsOwnName(Stored);
     if (TargetDir.empty()) {
         // Back to where the file came from: only a plain absolute name of this system, and not
         // among the system's device and process folders.
-        if (Stored.empty() || Stored[0] != '/' || !SafeParts(Stored, Parts))
+        if (!Own || !SafeParts(Stored, false, Parts))
             return "";
         if (Parts[0] == "dev" || Parts[0] == "proc" || Parts[0] == "sys")
             return "";
@@ -678,11 +957,12 @@ AnsiString TBackupFile::TargetName(const AnsiString& Stored, const AnsiString& T
         return StaysInside("/", Parts) ? Name : AnsiString();
     }
     if (FRestoreFullPath) {
-        if (!SafeParts(WithoutRoot(Stored), Parts))
+        if (!SafeParts(Own ? Stored : WithoutRoot(Stored), !Own, Parts))
             return "";
     } else {
-        AnsiString File = ExtractFileName(NormalizePathDelimiters(Stored));
-        if (!SafeParts(File, Parts))
+        std::size_t Cut = Own ? Stored.rfind('/') : Stored.find_last_of("/\\");
+        AnsiString File = Cut == AnsiString::npos ? Stored : Stored.substr(Cut + 1);
+        if (!SafeParts(File, !Own, Parts))
             return "";
     }
     if (!StaysInside(TargetDir, Parts))
@@ -713,11 +993,17 @@ bool TBackupFile::WantRestore(const AnsiString& Target, Integer Stored) const
     return false;
 }
 
-bool TBackupFile::OpenNextVolume(TStream*& Archive, AnsiString& ArchiveName, const AnsiString& Digits)
+bool TBackupFile::OpenNextVolume(TStream*& Archive, AnsiString& ArchiveName, const AnsiString& Digits,
+                                 Word& Volume)
 {
     if (Digits.size() != 3 || !std::all_of(Digits.begin(), Digits.end(), ::isdigit))
         RaiseArchive(5);
     Word Disk = static_cast<Word>(std::stoi(Digits));
+    // Volumes follow each other upwards: a volume naming itself or an earlier one would make the
+    // restore go round for ever.
+    if (Disk <= Volume)
+        RaiseArchive(5);
+    Volume = Disk;
     delete Archive;
     Archive = nullptr;
     AnsiString Next = ChangeFileExt(ArchiveName, "." + Digits);
@@ -728,7 +1014,7 @@ bool TBackupFile::OpenNextVolume(TStream*& Archive, AnsiString& ArchiveName, con
     if (!FContinue)
         return false;
     ArchiveName = Next;
-    Archive = new TFileStream(Next, fmOpenRead | fmShareDenyNone);
+    Archive = new TBufferedStream(new TFileStream(Next, fmOpenRead | fmShareDenyNone), true);
     return true;
 }
 
@@ -739,10 +1025,23 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     FProcessed = 0;
     bool FromStream = ArchiveName == StreamName;
     AnsiString VolumeName = ArchiveName;
-    // The header's total bounds what the archive may produce (unless it says 2 GiB or more).
+    Word Volume = 1;
+    // The header's total bounds what the archive may produce. The largest total says "2 GiB or
+    // more": then an archive of one volume must really hold that much, and what it can produce at
+    // most (a whole chunk from each of its blocks) is the bound.
     Int64 Budget = FTotalSize;
-    Int64* Limit = FTotalSize < 0x7FFFFFFF ? &Budget : nullptr;
+    Int64* Limit = &Budget;
+    if (FTotalSize >= 0x7FFFFFFF) {
+        Int64 Capacity = BlockCapacity(Archive);
+        if (Capacity >= 0 && Capacity < FTotalSize)
+            RaiseArchive(5);
+        if (Capacity >= 0)
+            Budget = Capacity;
+        else
+            Limit = nullptr; // a volume set: each further volume is asked for in turn
+    }
     std::unique_ptr<TPendingFile> Pending;
+    const mode_t NewMode = 0666 & ~CurrentUmask();
     bool InFile = false;
     bool Refused = false; // a stored name that could reach outside the folder was skipped
 
@@ -776,7 +1075,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         if (StartsWith(Name, NextDiskName)) {
             if (!InFile || FromStream)
                 RaiseArchive(5); // a volume change belongs in the middle of a file
-            if (!OpenNextVolume(Archive, VolumeName, Name.substr(std::strlen(NextDiskName))))
+            if (!OpenNextVolume(Archive, VolumeName, Name.substr(std::strlen(NextDiskName)), Volume))
                 break;
             ExpandInto();
             continue;
@@ -813,9 +1112,9 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
                 Pending = std::make_unique<TPendingFile>();
                 Pending->Target = Target;
                 Pending->Age = Age;
+                Pending->NewMode = NewMode;
                 try {
-                    Pending->Temporary =
-                        GetTempFileName(ExtractFilePath(Target), "." + ExtractFileName(Target) + ".");
+                    Pending->Temporary = GetTempFileName(ExtractFilePath(Target), TemporaryPrefix(Target));
                     Pending->Stream = std::make_unique<TFileStream>(Pending->Temporary, fmOpenReadWrite);
                 } catch (const Exception&) {
                     Pending.reset();
@@ -847,7 +1146,9 @@ bool TBackupFile::Restore(const AnsiString& ArchiveName, const AnsiString& Targe
     FContinue = true;
     TStream* Archive = nullptr;
     try {
-        Archive = FromStream ? FRestoreStream : new TFileStream(ArchiveName, fmOpenRead | fmShareDenyNone);
+        Archive = FromStream
+                      ? new TBufferedStream(FRestoreStream, false)
+                      : new TBufferedStream(new TFileStream(ArchiveName, fmOpenRead | fmShareDenyNone), true);
     } catch (const EStreamError&) {
         throw EBackupError(ErrorText(3));
     }
@@ -855,9 +1156,8 @@ bool TBackupFile::Restore(const AnsiString& ArchiveName, const AnsiString& Targe
     // On every way out, an event handler's exception included (the file in hand was discarded
     // on the way out of RunRestore), the restore is over and the archive file is closed. The
     // archive is the volume in hand: RunRestore moves on from one volume file to the next.
-    const TScopeExit EndRestore([this, &Archive, FromStream] {
-        if (!FromStream)
-            delete Archive;
+    const TScopeExit EndRestore([this, &Archive] {
+        delete Archive; // the buffer, which owns the archive file (not a caller's stream)
         Archive = nullptr;
         FBusy = false;
         FCurrentFile.clear();
@@ -866,15 +1166,20 @@ bool TBackupFile::Restore(const AnsiString& ArchiveName, const AnsiString& Targe
     try {
         Ok = RunRestore(Archive, ArchiveName, Dir);
     } catch (const EBackupError& E) {
-        FError = E.Message() == ErrorText(6) ? 6 : (E.Message() == ErrorText(3) ? 3 : 5);
-        throw;
+        if (E.Message() == ErrorText(3)) {
+            FError = 3; // no header: not an archive at all
+            throw;
+        }
+        // Damage past the header: the file in hand was discarded on the way out; the error is
+        // reported like any other.
+        FError = E.Message() == ErrorText(6) ? 6 : 5;
+        FContinue = false;
     } catch (const EStreamError&) {
         // A read past the end of a volume: the archive is truncated.
         FError = 5;
-        throw EBackupError(ErrorText(5));
+        FContinue = false;
     }
-    if (!FromStream)
-        delete Archive;
+    delete Archive;
     Archive = nullptr;
     bool Continued = FContinue;
     FContinue = true;
@@ -930,6 +1235,7 @@ AnsiString TBackupFile::GetArchiveTitle(const AnsiString& ArchiveName, TStrings*
                 Int64 Budget = std::min(FTotalSize, MaxListBytes);
                 ExpandSection(Archive, &Text, &Budget);
                 AnsiString VolumeName = ArchiveName;
+                Word Volume = 1;
                 // A long list may go on in the next volumes.
                 for (;;) {
                     Int64 Here = Archive->Position();
@@ -940,7 +1246,7 @@ AnsiString TBackupFile::GetArchiveTitle(const AnsiString& ArchiveName, TStrings*
                         Archive->SetPosition(Here);
                         break;
                     }
-                    if (!OpenNextVolume(Archive, VolumeName, Next.substr(std::strlen(NextDiskName))))
+                    if (!OpenNextVolume(Archive, VolumeName, Next.substr(std::strlen(NextDiskName)), Volume))
                         break;
                     ExpandSection(Archive, &Text, &Budget);
                 }

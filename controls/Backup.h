@@ -11,12 +11,12 @@
 // with the extension "nnn") goes on with that file's next data section.
 //
 // Archives are untrusted input. Restore checks every stored name before it writes anything (no
-// "." or ".." parts, no device names, nothing through a symbolic link, nothing outside the target
-// folder), bounds every length by what the format allows and the restored bytes by the total the
-// header declares, and writes each file to a temporary file beside its target that is renamed
-// over the target only once the file is whole: a damaged or truncated archive raises
-// EBackupError ("Invalid archive type", "Compression error") and leaves no half-written file
-// under a user's file name.
+// "." or ".." parts, nothing through a symbolic link below the target folder, nothing outside
+// it; every other name legal here is restored as it is), bounds every length by what the format
+// allows and the restored bytes by the total the header declares, and writes each file to a
+// temporary file beside its target that is renamed over the target only once the file is whole.
+// A damaged or truncated archive is error 5 ("Invalid archive type") or 6 ("Compression error"),
+// reported through OnError; it leaves no half-written file under a user's file name.
 //
 // Everything runs on the caller's thread; pending window messages are processed after every
 // block. An operation started while another one runs (from an event handler) returns False.
@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 enum TBackupMode { bmAll, bmIncremental };
@@ -107,7 +108,8 @@ public:
     bool BackupToStream(TStrings* FileList, TStream* Stream);
     // Restores ArchiveName (":STREAM": the stream of RestoreFromStream) into TargetDir, or to the
     // stored names when TargetDir is empty. False at once for a missing archive; True when no
-    // error was recorded and nothing cancelled. Raises EBackupError for a damaged archive.
+    // error was recorded and nothing cancelled. Raises EBackupError "Cannot read archive" when
+    // the header cannot be read; later damage is reported through OnError and gives False.
     bool Restore(const AnsiString& ArchiveName, const AnsiString& TargetDir);
     bool RestoreFromStream(TStream* Stream, const AnsiString& TargetDir);
     // The archive's title; fills List (when given) with the stored identity list. Reports error
@@ -134,6 +136,7 @@ public:
 
 private:
     struct TPendingFile;
+    struct TZip;
 
     void ExpandFileList(TStrings* FileList, const AnsiString& ArchiveName, std::vector<AnsiString>& Files);
     void ExpandPattern(const AnsiString& Pattern, bool Recursive, const AnsiString& ArchiveName,
@@ -143,7 +146,8 @@ private:
     bool WriteDataSection(TStream* Archive, TStream* Source, Int64& Remaining, const AnsiString& DisplayName);
     bool CompressChunk(const Byte* Chunk, Integer Length, TStream* Archive);
     bool RunRestore(TStream*& Archive, const AnsiString& ArchiveName, const AnsiString& TargetDir);
-    bool OpenNextVolume(TStream*& Archive, AnsiString& ArchiveName, const AnsiString& Digits);
+    bool OpenNextVolume(TStream*& Archive, AnsiString& ArchiveName, const AnsiString& Digits, Word& Volume);
+    Int64 BlockCapacity(TStream* Archive);
     AnsiString TargetName(const AnsiString& Stored, const AnsiString& TargetDir) const;
     bool WantRestore(const AnsiString& Target, Integer Stored) const;
     void ExpandSection(TStream* Archive, TStream* Output, Int64* Budget);
@@ -174,4 +178,6 @@ private:
     TStream* FRestoreStream = nullptr;
     std::vector<Byte> FChunk;
     std::vector<Byte> FPacked;
+    std::unique_ptr<TZip> FZip;
+    std::unordered_set<AnsiString> FListed; // the names listed so far while expanding
 };

@@ -1,5 +1,7 @@
 #include "controls/SaneManager.h"
 
+#include "controls/SaneDialogs.h"
+
 #include "platform/rtl/Threads.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Gdi.h"
@@ -8,6 +10,7 @@
 #include <sane/sane.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,6 +32,7 @@ struct TSaneSession {
     TW_UINT16 Pending = 0;
     SANE_Parameters Last{};
     double Resolution = 0;
+    std::string DeviceName;
 };
 
 TSaneSession& Session()
@@ -67,9 +71,16 @@ TW_UINT16 ConditionOf(SANE_Status Status)
     }
 }
 
-TW_UINT16 Failure(TW_UINT16 Condition)
+std::string& LastError()
+{
+    static std::string Text;
+    return Text;
+}
+
+TW_UINT16 Failure(TW_UINT16 Condition, const std::string& Why = "")
 {
     Session().Condition = Condition;
+    LastError() = Why;
     return TWRC_FAILURE;
 }
 
@@ -112,7 +123,27 @@ TW_UINT16 Identity(TW_UINT16 Message, TW_IDENTITY* Id)
         }
         if (!S.Devices)
             return TWRC_ENDOFLIST;
-        if (Message == MSG_GETDEFAULT || Message == MSG_USERSELECT) {
+        if (Message == MSG_USERSELECT) {
+            // The person picks one of the devices; the default is marked at first.
+            std::vector<sane_ui::TDeviceEntry> Entries;
+            int Default = 0;
+            const char* Wanted = std::getenv("DRAWMERE_SANE_DEVICE");
+            for (int I = 0; S.Devices[I]; ++I) {
+                const SANE_Device* Dev = S.Devices[I];
+                if (Wanted && *Wanted && std::strcmp(Dev->name, Wanted) == 0)
+                    Default = I;
+                Entries.push_back({Dev->name ? Dev->name : "", Dev->vendor ? Dev->vendor : "",
+                                   Dev->model ? Dev->model : ""});
+            }
+            if (Entries.empty())
+                return Failure(TWCC_NODS, "no scanner or camera was found");
+            int Chosen = sane_ui::ChooseDevice(Entries, Default);
+            if (Chosen < 0)
+                return TWRC_CANCEL;
+            Describe(S.Devices[Chosen], *Id, static_cast<TW_UINT32>(Chosen + 1));
+            return TWRC_SUCCESS;
+        }
+        if (Message == MSG_GETDEFAULT) {
             const char* Wanted = std::getenv("DRAWMERE_SANE_DEVICE");
             for (int I = 0; S.Devices[I]; ++I)
                 if (!Wanted || !*Wanted || std::strcmp(S.Devices[I]->name, Wanted) == 0) {
@@ -137,6 +168,7 @@ TW_UINT16 Identity(TW_UINT16 Message, TW_IDENTITY* Id)
             S.Handle = nullptr;
             return Failure(St == SANE_STATUS_INVAL ? TWCC_NODS : ConditionOf(St));
         }
+        S.DeviceName = Name;
         return TWRC_SUCCESS;
     }
     case MSG_CLOSEDS:
@@ -150,44 +182,34 @@ TW_UINT16 Identity(TW_UINT16 Message, TW_IDENTITY* Id)
     }
 }
 
-// Applies "name=value;..." from the environment to the open device.
-void ApplyOptions(SANE_Handle H)
+// Applies "name=value;..." from the environment to the open device; false with the reason in
+// Error for an item that is not "name=value", a name the device has no option of, or a value the
+// option cannot take. Items are applied in order; an empty item is nothing.
+bool ApplyOptions(SANE_Handle H, std::string& Error)
 {
     const char* Spec = std::getenv("DRAWMERE_SANE_OPTIONS");
     if (!Spec)
-        return;
+        return true;
     std::string All = Spec;
     std::size_t Start = 0;
     while (Start <= All.size()) {
         std::size_t End = All.find(';', Start);
         std::string Item = All.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
         Start = End == std::string::npos ? All.size() + 1 : End + 1;
-        std::size_t Eq = Item.find('=');
-        if (Eq == std::string::npos)
+        if (Item.empty())
             continue;
-        std::string Name = Item.substr(0, Eq), Value = Item.substr(Eq + 1);
-        for (SANE_Int I = 1;; ++I) {
-            const SANE_Option_Descriptor* D = sane_get_option_descriptor(H, I);
-            if (!D)
-                break;
-            if (!D->name || Name != D->name)
-                continue;
-            SANE_Int Info = 0;
-            if (D->type == SANE_TYPE_STRING) {
-                std::vector<char> Buf(static_cast<std::size_t>(std::max<SANE_Int>(D->size, 1)) +
-                                      Value.size() + 1);
-                std::strcpy(Buf.data(), Value.c_str());
-                sane_control_option(H, I, SANE_ACTION_SET_VALUE, Buf.data(), &Info);
-            } else if (D->type == SANE_TYPE_FIXED) {
-                SANE_Word W = SANE_FIX(std::atof(Value.c_str()));
-                sane_control_option(H, I, SANE_ACTION_SET_VALUE, &W, &Info);
-            } else if (D->type == SANE_TYPE_INT || D->type == SANE_TYPE_BOOL) {
-                SANE_Word W = std::atoi(Value.c_str());
-                sane_control_option(H, I, SANE_ACTION_SET_VALUE, &W, &Info);
-            }
-            break;
+        std::size_t Eq = Item.find('=');
+        std::string Why;
+        if (Eq == std::string::npos || Eq == 0)
+            Why = "\"" + Item + "\" is not name=value";
+        else if (!sane_ui::SetOptionText(H, Item.substr(0, Eq), Item.substr(Eq + 1), Why))
+            Why = Item.substr(0, Eq) + "=" + Item.substr(Eq + 1) + ": " + Why;
+        if (!Why.empty()) {
+            Error = "DRAWMERE_SANE_OPTIONS: " + Why;
+            return false;
         }
     }
+    return true;
 }
 
 double ReadResolution(SANE_Handle H)
@@ -378,11 +400,21 @@ TW_UINT16 SaneDSMEntry(pTW_IDENTITY, pTW_IDENTITY, TW_UINT32 DG, TW_UINT16 DAT, 
     }
     if (DG == DG_CONTROL && DAT == DAT_USERINTERFACE) {
         if (Message == MSG_ENABLEDS) {
-            ApplyOptions(S.Handle);
-            S.Pending = 1;
-            HWND Target = static_cast<HWND>(static_cast<TW_USERINTERFACE*>(pData)->hParent);
-            bool Posted = Target ? PostMessage(Target, EventMessage(), MSG_XFERREADY, 0)
-                                 : PostThreadMessage(GetCurrentThreadId(), EventMessage(), MSG_XFERREADY, 0);
+            auto* UI = static_cast<TW_USERINTERFACE*>(pData);
+            std::string Error;
+            if (!ApplyOptions(S.Handle, Error)) {
+                std::fprintf(stderr, "%s\n", Error.c_str());
+                return Failure(TWCC_BADVALUE, Error);
+            }
+            // With its user interface the source asks first, modally: Scan goes on to the
+            // transfer, Cancel asks the application to close the source.
+            TW_UINT16 Event = MSG_XFERREADY;
+            if (UI->ShowUI && !sane_ui::RunSourceDialog(S.Handle, S.DeviceName))
+                Event = MSG_CLOSEDSREQ;
+            S.Pending = Event == MSG_XFERREADY ? 1 : 0;
+            HWND Target = static_cast<HWND>(UI->hParent);
+            bool Posted = Target ? PostMessage(Target, EventMessage(), Event, 0)
+                                 : PostThreadMessage(GetCurrentThreadId(), EventMessage(), Event, 0);
             return Posted ? TWRC_SUCCESS : Failure(TWCC_OPERATIONERROR);
         }
         if (Message == MSG_DISABLEDS)
@@ -421,4 +453,9 @@ TW_UINT16 SaneDSMEntry(pTW_IDENTITY, pTW_IDENTITY, TW_UINT32 DG, TW_UINT16 DAT, 
         return TWRC_SUCCESS;
     }
     return Failure(TWCC_BADVALUE);
+}
+
+const char* SaneManagerError()
+{
+    return LastError().c_str();
 }

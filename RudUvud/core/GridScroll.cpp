@@ -415,14 +415,14 @@ void TDidAririzEvar::WMHScroll(TMessage& Message)
     if (Code == SB_THUMBTRACK && FScroll.ScrollSynch)
         SetLeftCol(NewLeft);
     if (FixedCols() == 0 && Col() <= NewLeft)
-        HideInplaceEdit();
+        CommitEdit();
     TBaseGrid::WndProc(Message);
     if (BiDiMode() == bdRightToLeft && Code == SB_ENDSCROLL && MergeCount() > 0)
         Invalidate();
     UpdateHScrollBar();
     UpdateVScrollBar();
     if (CurrentCellHasCheckBox())
-        HideEditor();
+        CloseEditor();
 }
 
 void TDidAririzEvar::WMVScroll(TMessage& Message)
@@ -483,7 +483,7 @@ void TDidAririzEvar::WMVScroll(TMessage& Message)
     UpdateVScrollBar();
     UpdateHScrollBar();
     if (CurrentCellHasCheckBox())
-        HideEditor();
+        CloseEditor();
 }
 
 void TDidAririzEvar::WMGetDlgCode(TMessage& Message)

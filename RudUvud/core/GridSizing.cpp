@@ -128,7 +128,7 @@ void TDidAririzEvar::ColWidthsChanged()
     }
     FSizing.FColSizing = false;
     if (CurrentCellHasCheckBox())
-        HideEditor();
+        CloseEditor();
     CellControlsUpdate();
     if (FColumnSize->Stretch() && FScroll.ScrollProportional)
         UpdateVScroller();
@@ -159,7 +159,7 @@ void TDidAririzEvar::RowHeightsChanged()
         FSizing.FSizingCell = TGridCoord{-1, -1};
     FSizing.FRowSizing = false;
     if (CurrentCellHasCheckBox())
-        HideEditor();
+        CloseEditor();
     CellControlsUpdate();
 }
 

@@ -260,6 +260,7 @@ void TDidAririzEvar::HideRows(Integer FromRow, Integer ToRow)
 {
     if (ToRow < FromRow)
         return;
+    HideInplaceEdit(); // an open edit ends on its cell before rows move
     std::vector<Integer> Real;
     for (Integer R = FromRow; R <= ToRow; ++R)
         if (!IsHiddenRow(R))
@@ -298,6 +299,7 @@ void TDidAririzEvar::HideRowList(const std::vector<Integer>& List)
 
 void TDidAririzEvar::HideRowsInLevel(const std::vector<Integer>& List, Integer Level)
 {
+    HideInplaceEdit(); // an open edit ends on its cell before rows move
     std::vector<Integer> Displ;
     std::vector<Integer> Real;
     Displ.reserve(List.size());
@@ -344,11 +346,13 @@ void TDidAririzEvar::UnHideRows(Integer FromRow, Integer ToRow)
 {
     if (!IsHiddenRow(FromRow))
         return;
+    HideInplaceEdit(); // an open edit ends on its cell before rows move
     RestoreEntries(FCore.Rows.TakeHidden(FromRow, ToRow));
 }
 
 void TDidAririzEvar::UnHideRowsAll()
 {
+    HideInplaceEdit(); // an open edit ends on its cell before rows move
     RestoreEntries(FCore.Rows.TakeHidden(0, std::numeric_limits<Integer>::max()));
 }
 
@@ -356,6 +360,7 @@ void TDidAririzEvar::UnHideRowList()
 {
     if (FCore.Rows.HideLevel() == 0)
         return;
+    HideInplaceEdit(); // an open edit ends on its cell before rows move
     RestoreEntries(FCore.Rows.TakeLevel(FCore.Rows.HideLevel() - 1));
 }
 

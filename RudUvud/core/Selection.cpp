@@ -70,6 +70,11 @@ bool TDidAririzEvar::SelectCell(Integer ACol, Integer ARow)
     // 5.
     if (ACol < 0 || ARow < 0)
         return false;
+    // An edit ends before the cursor leaves its cell (whichever way: a click, a key, the wheel, a
+    // scroll, a call), its value validated; a refused value keeps the cursor and the edit where
+    // they are, and nothing is written.
+    if (!EditAllowsLeaving(ACol, ARow))
+        return false;
     // 6. A covered cell hands the focus to its block's base cell.
     if (IsMergedNonBaseCell(ACol, ARow) && !IsBaseCell(ACol, ARow) && !Options().Contains(goRangeSelect)) {
         const TPoint B = BaseCell(ACol, ARow);

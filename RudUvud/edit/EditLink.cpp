@@ -119,22 +119,17 @@ void TEditLink::EditKeyDown(TObject*, Word& Key, TShiftState Shift)
         return;
     }
     TDidAririzEvar* G = FGrid;
-    TGridEditingState& E = G->FEdit.Editing;
-    if (Key == VK_ESCAPE)
-        SetEditorValue(E.Cache);
-    ForcedFocusToGrid();
-    G->HideEditControl(G->Col(), G->Row());
-    E.Active = false;
-    G->SelectCell(G->Col(), G->Row());
-    if (Key == VK_RETURN && E.Accepted) {
-        G->AdvanceEdit(G->Col(), G->Row(), false, true, !Shift.Contains(ssShift), false, true);
+    if (Key == VK_ESCAPE) {
+        G->CancelEdit();
+    } else if (!G->CommitEdit()) {
+        // The value was refused: the editor stays open on the cell with it.
         Key = 0;
         return;
     }
-    if (!E.Accepted) {
-        // The value was refused: the editor opens again on the cell.
-        E.Accepted = true;
-        G->ShowEditControl(G->Col(), G->Row());
+    ForcedFocusToGrid();
+    if (Key == VK_RETURN) {
+        G->AdvanceEdit(G->Col(), G->Row(), false, true, !Shift.Contains(ssShift), false, true);
+        Key = 0;
         return;
     }
     if (Key == VK_ESCAPE) {
@@ -209,9 +204,9 @@ void TEditLink::RestoreWinProc()
 
 void TEditLink::HideEditor()
 {
-    SetCellValue(GetEditorValue());
-    if (FGrid)
-        FGrid->HideInplaceEdit();
+    // The value goes back through the grid, validated; a refused one keeps the editor open.
+    if (FGrid && FGrid->Editing().Active && !FGrid->CommitEdit())
+        return;
     RestoreWinProc();
 }
 
@@ -230,10 +225,9 @@ void TEditLink::FormExit(TObject* Sender)
         return;
     if (TInplaceEdit* T = FGrid->InplaceEditor())
         T->SetText(GetEditorValue());
-    if (FForcedExit) {
-        SetCellValue(GetEditorValue());
+    // The grid took the focus back itself: the edit has ended through the grid already.
+    if (FForcedExit)
         return;
-    }
     EditExit(Sender);
     FGrid->FEdit.Editing.PopupClosed = true;
 }

@@ -65,6 +65,7 @@ protected:
 
 private:
     friend class TDidAririzEvar;
+    friend struct TGridEditorKinds;
     // The grid's side of a show (kept here, with the link's state).
     void Show(TDidAririzEvar* G, const TRect& R, Integer RealCol, Integer ARow, TColor CellColor,
               TFont* CellFont);

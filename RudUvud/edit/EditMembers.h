@@ -33,16 +33,54 @@ TCellValidateWideEvent OnCellValidateWide;
 // editor or the kind's control is placed over the cell, filled and shown. Returns whether
 // an edit is open.
 bool OpenEditor(TEditOpenedBy By);
-// Ends the text editor's edit, its text going back through SetEditText.
+// Ends the text editor's edit as CommitEdit does.
 void CommitEditor();
-// Ends the edit: hides the editor, writes a control's value back into the edited cell.
+// Ends the edit the way the user does (Enter, a click on another cell, the wheel, the focus
+// leaving): the editor's value is validated and goes back into the cell the edit was opened on.
+// A refused value keeps the edit open with the refused text and commits nothing: false. With
+// HoldRefusal (the editor lost the focus; a press of the grid may follow) the focus stays where
+// it went, and the same value is not asked about again by the next end of that kind or the next
+// move of the cursor.
+bool CommitEdit(bool HoldRefusal = false);
+// Ends the edit with nothing written (Esc): every cell stays as it was before the edit began.
+void CancelEdit();
+// Marks the edit under way as cancelled: whatever ends it next writes nothing.
+void DiscardEdit();
+// Closes whatever editor is showing: the edit under way as CommitEdit ends it, else the platform
+// grid's editor.
+void CloseEditor();
+// Ends the edit before a change the program makes (rows or columns hidden, filtered, inserted,
+// removed or sorted, options changed): validated like CommitEdit, a refused value is dropped.
 void HideInplaceEdit();
+// After a refused value: the edit stays open on its cell and validation is armed again.
+void RefuseEdit();
+// Runs the pending validation of the edit under way with the editor's value; true when there was
+// nothing to validate or the value was accepted (a corrected value is then shown in the editor).
+bool ValidateEdit();
+// Whether the user changed the editor's value since the edit began.
+bool EditChanged();
+// After a refusal: the focus goes back to the editor when the grid has taken it.
+void FocusRefusedEditor();
+// The text the text editor holds while it edits the cell (real column ACol): S becomes it;
+// false (S unchanged) for any other cell.
+bool TypedText(Integer ACol, Integer ARow, AnsiString& S);
+// Whether the cursor may leave the edit's cell for (ACol, ARow): the edit's value is validated
+// first (a control's edit ends); false when it was refused.
+bool EditAllowsLeaving(Integer ACol, Integer ARow);
+// The platform grid's requests for the editor and its report of a hidden text editor.
+void EditorRequested(TEditorRequest How, WideChar Ch) override;
+void EditorEndRequested(bool Leaving) override;
+void EditorHidden(Integer ACol, Integer ARow) override;
+// The picker editors' values as they are validated, and a corrected value shown in one.
+AnsiString PickerValue(TWinControl* C);
+void LoadPickerValue(TWinControl* C, const AnsiString& Value);
 void ShowInplaceEdit();
 void ShowEditControl(Integer ACol, Integer ARow);
 void HideEditControl(Integer ACol, Integer ARow);
 // Stores a value an editor produced (ACol is a real column).
 virtual void UpdateEditingCell(Integer ACol, Integer ARow, const AnsiString& Value);
-// Puts the text the current cell had when its edit started back.
+// Puts the text the edited cell had when its edit started back, when something wrote it
+// meanwhile (a button's click).
 virtual void RestoreCache();
 virtual void DoGetEditorProp(Integer ACol, Integer ARow, TEditLink* AEditLink);
 // Starts editing the current cell as F2 does.
@@ -271,3 +309,4 @@ void CellLook(Integer ACol);
 void TypeAhead(WideChar Key);
 // The refusal balloon at the editor in use.
 void ShowRefusalBalloon();
+friend struct TGridEditorKinds;

@@ -1,6 +1,7 @@
-// The in-place editor host: the table of editor kinds, choosing the kind of the current cell
-// (CanEditShow), opening an edit from the keyboard, a mouse press or a selection, showing an
-// editor control over its cell, and writing back and hiding at the end of the edit.
+// The in-place editor host: choosing the kind of the current cell (CanEditShow), opening an edit
+// from the keyboard, a mouse press or a selection, letting the kind show its editor over the
+// cell, and ending the edit: validated and written back into the cell it was opened on, or
+// cancelled with nothing written.
 
 #include "RudUvud/core/RudUvud.h"
 
@@ -21,149 +22,6 @@
 
 #include <array>
 #include <cstdlib>
-
-namespace {
-
-template <auto Member> TWinControl* ControlOf(const TGridEditorControls& E)
-{
-    return E.*Member;
-}
-
-constexpr TGridEditorKind TextKind{"text", nullptr, true, TEditWriteBack::Text};
-constexpr TGridEditorKind NoEditor{"none", nullptr, false, TEditWriteBack::Nothing};
-
-constexpr TGridEditorKind SpinKind{"spin", ControlOf<&TGridEditorControls::Spin>, false,
-                                   TEditWriteBack::Text};
-constexpr TGridEditorKind ComboKind{"combo", ControlOf<&TGridEditorControls::Combo>, false,
-                                    TEditWriteBack::Text};
-constexpr TGridEditorKind EditBtnKind{"edit button", ControlOf<&TGridEditorControls::EditBtn>, false,
-                                      TEditWriteBack::Text};
-constexpr TGridEditorKind UnitEditBtnKind{"unit edit button", ControlOf<&TGridEditorControls::UnitEditBtn>,
-                                          false, TEditWriteBack::Text};
-constexpr TGridEditorKind CheckBoxKind{"check box", ControlOf<&TGridEditorControls::CheckBox>, false,
-                                       TEditWriteBack::Nothing};
-constexpr TGridEditorKind DateKind{"date picker", ControlOf<&TGridEditorControls::DatePicker>, false,
-                                   TEditWriteBack::Text};
-constexpr TGridEditorKind DateTimeKind{"date-time picker", ControlOf<&TGridEditorControls::DateTimePicker>,
-                                       false, TEditWriteBack::Text};
-constexpr TGridEditorKind ButtonKind{"button", ControlOf<&TGridEditorControls::Button>, false,
-                                     TEditWriteBack::Nothing};
-constexpr TGridEditorKind CustomKind{"custom", nullptr, false, TEditWriteBack::Text};
-constexpr TGridEditorKind RichKind{"rich edit", ControlOf<&TGridEditorControls::RichEdit>, false,
-                                   TEditWriteBack::Text};
-constexpr TGridEditorKind UniEditKind{"wide edit", ControlOf<&TGridEditorControls::UniEdit>, false,
-                                      TEditWriteBack::WideText};
-constexpr TGridEditorKind UniComboKind{"wide combo", ControlOf<&TGridEditorControls::UniCombo>, false,
-                                       TEditWriteBack::WideText};
-constexpr TGridEditorKind UniEditBtnKind{"wide edit button", ControlOf<&TGridEditorControls::UniEditBtn>,
-                                         false, TEditWriteBack::WideText};
-constexpr TGridEditorKind UniMemoKind{"wide memo", ControlOf<&TGridEditorControls::UniMemo>, false,
-                                      TEditWriteBack::WideText};
-constexpr TGridEditorKind TrackbarKind{
-    "trackbar drop-down", ControlOf<&TGridEditorControls::TrackbarDropDown>, false, TEditWriteBack::Text};
-constexpr TGridEditorKind MemoKind{"memo drop-down", ControlOf<&TGridEditorControls::MemoDropDown>, false,
-                                   TEditWriteBack::Text};
-constexpr TGridEditorKind CalculatorKind{
-    "calculator drop-down", ControlOf<&TGridEditorControls::CalculatorDropDown>, false, TEditWriteBack::Text};
-constexpr TGridEditorKind TimePickerKind{"time picker drop-down",
-                                         ControlOf<&TGridEditorControls::TimePickerDropDown>, false,
-                                         TEditWriteBack::Text};
-constexpr TGridEditorKind DetailKind{"detail picker drop-down",
-                                     ControlOf<&TGridEditorControls::DetailPickerDropDown>, false,
-                                     TEditWriteBack::Text};
-constexpr TGridEditorKind GridDropKind{"grid drop-down", ControlOf<&TGridEditorControls::GridDropDown>, false,
-                                       TEditWriteBack::Text};
-constexpr TGridEditorKind ColorKind{"colour picker drop-down", ControlOf<&TGridEditorControls::ColorDropDown>,
-                                    false, TEditWriteBack::Text};
-constexpr TGridEditorKind ImageKind{"image picker drop-down", ControlOf<&TGridEditorControls::ImageDropDown>,
-                                    false, TEditWriteBack::Text};
-
-// By editor type, in the order of TEditorType.
-constexpr std::array<const TGridEditorKind*, edImagePickerDropDown + 1> Kinds{
-    &TextKind,        // edNormal
-    &SpinKind,        // edSpinEdit
-    &ComboKind,       // edComboEdit
-    &ComboKind,       // edComboList
-    &EditBtnKind,     // edEditBtn
-    &CheckBoxKind,    // edCheckBox
-    &DateKind,        // edDateEdit
-    &DateKind,        // edDateEditUpDown
-    &DateKind,        // edTimeEdit
-    &ButtonKind,      // edButton
-    &NoEditor,        // edDataCheckBox
-    &TextKind,        // edNumeric
-    &TextKind,        // edPositiveNumeric
-    &TextKind,        // edFloat
-    &TextKind,        // edCapital
-    &TextKind,        // edMixedCase
-    &TextKind,        // edPassword
-    &UnitEditBtnKind, // edUnitEditBtn
-    &TextKind,        // edLowerCase
-    &TextKind,        // edUpperCase
-    &SpinKind,        // edFloatSpinEdit
-    &SpinKind,        // edTimeSpinEdit
-    &SpinKind,        // edDateSpinEdit
-    &EditBtnKind,     // edNumericEditBtn
-    &EditBtnKind,     // edFloatEditBtn
-    &CustomKind,      // edCustom
-    &RichKind,        // edRichEdit
-    &NoEditor,        // edNone
-    &UniEditKind,     // edUniEdit
-    &UniComboKind,    // edUniComboEdit
-    &UniComboKind,    // edUniComboList
-    &UniEditBtnKind,  // edUniEditBtn
-    &UniMemoKind,     // edUniMemo
-    &DateTimeKind,    // edDateTimeEdit
-    &TextKind,        // edValidChars
-    &TrackbarKind,    // edTrackbarDropDown
-    &MemoKind,        // edMemoDropDown
-    &CalculatorKind,  // edCalculatorDropDown
-    &TimePickerKind,  // edTimePickerDropDown
-    &DetailKind,      // edDetailDropDown
-    &GridDropKind,    // edGridDropDown
-    &ColorKind,       // edColorPickerDropDown
-    &ImageKind,       // edImagePickerDropDown
-};
-
-// The integer at the start of S (0 when there is none): what does not convert is ignored.
-Integer LeadingInteger(const AnsiString& S)
-{
-    return static_cast<Integer>(std::strtol(S.c_str(), nullptr, 10));
-}
-
-// The number at the start of S, thousand separators removed, the locale's decimal separator read.
-double LeadingFloat(const AnsiString& S)
-{
-    AnsiString T = RemoveSeps(S);
-    for (char& C : T)
-        if (C == DecimalSeparator)
-            C = '.';
-    return std::strtod(T.c_str(), nullptr);
-}
-
-TDateTime DateOrNow(const AnsiString& S, TDateTime (*Convert)(const AnsiString&))
-{
-    if (S.empty())
-        return Now();
-    try {
-        return Convert(S);
-    } catch (const Exception&) {
-        return Now();
-    }
-}
-
-} // namespace
-
-const TGridEditorKind& GridEditorKind(TEditorType Type)
-{
-    const auto I = static_cast<size_t>(Type);
-    return I < Kinds.size() ? *Kinds[I] : NoEditor;
-}
-
-bool GridTextEditorType(TEditorType Type)
-{
-    return GridEditorKind(Type).TextEditor;
-}
 
 // ---- Starting an edit -------------------------------------------------------------------------------
 
@@ -201,38 +59,57 @@ bool TDidAririzEvar::CanEditShow()
     bool Result = TBaseGrid::CanEditShow();
     if (ComponentState().Contains(csDesigning))
         return Result;
-    const TPoint B = BaseCell(RealColIndex(Col()), Row());
-    if (E.Active && !E.Shown && !EditorMode() && !(E.Cell == TGridCoord{Col(), Row()}))
+    // The editing of a merged block is the editing of its base cell, from whichever of its cells
+    // it starts (the text editor stands on the current cell and writes through to the base).
+    const TPoint D = BaseCell(Col(), Row());
+    if (E.Active && E.Kind && E.Kind->TextEditor() && EditorMode() && !(E.Cell == TGridCoord{Col(), Row()})) {
+        // The platform grid is moving its editor to the new current cell: the edit of the old
+        // one ends here, validated (a refused text is dropped); the platform writes the text back
+        // as it hides the editor there.
+        {
+            TGridValidationState& V = FEdit.Validation;
+            V.Quiet = true;
+            TScopeExit Loud([&V] { V.Quiet = false; });
+            if (!ValidateEdit())
+                DiscardEdit();
+        }
+        E.Active = false;
+        E.Cancelled = false;
+        DoneEditing(E.RealCol, E.Cell.Y);
+    }
+    if (E.Active && !E.Shown && !EditorMode() && !(E.Cell == TGridCoord{Col(), Row()}) &&
+        !(E.Cell == TGridCoord{D.X, D.Y}))
         E.Active = false; // the edit of another cell ended without the host
-    if (Result && !E.Active && HasStaticEdit(B.X, B.Y))
+    const Integer RC = RealColIndex(D.X);
+    if (Result && !E.Active && HasStaticEdit(RC, D.Y))
         return false;
     if (Result && !E.Active) {
         E.Cache = GetCurrentDisplCell();
         E.Type = FCore.DefaultEditor;
-        GetCellEditor(B.X, B.Y, E.Type);
+        GetCellEditor(RC, D.Y, E.Type);
         E.Kind = &GridEditorKind(E.Type);
-        if (E.Type == edNone)
+        if (!E.Kind->Opens())
             return false;
         E.Active = true;
-        E.Cell = TGridCoord{Col(), Row()};
-        E.RealCol = RealColIndex(Col());
+        E.Cancelled = false;
+        E.RefusedHeld = false;
+        E.Loaded.clear();
+        E.Cell = E.Kind->TextEditor() ? TGridCoord{Col(), Row()} : TGridCoord{D.X, D.Y};
+        E.RealCol = RealColIndex(E.Cell.X);
+        E.RawCache = GetGridCell(RC, D.Y);
         if (!(FEdit.Validation.Cell == E.Cell))
-            InitValidate(Col(), Row());
-        if (!E.Kind->TextEditor) {
-            const TPoint D = BaseCell(Col(), Row());
-            E.Cell = TGridCoord{D.X, D.Y};
-            E.RealCol = RealColIndex(D.X);
+            InitValidate(E.Cell.X, E.Cell.Y);
+        if (!E.Kind->TextEditor()) {
             ShowEditControl(D.X, D.Y);
             E.EditStarted = true;
             return false;
         }
-        E.LiveUpdate = true;
     }
     if (Result) {
         E.EditStarted = true;
         FEdit.Validation.Pending = true;
     }
-    return Result && (!E.Active || !E.Kind || E.Kind->TextEditor);
+    return Result && (!E.Active || !E.Kind || E.Kind->TextEditor());
 }
 
 void TDidAririzEvar::DoGetEditorProp(Integer ACol, Integer ARow, TEditLink* AEditLink)
@@ -260,314 +137,38 @@ void TDidAririzEvar::CellLook(Integer ACol)
 void TDidAririzEvar::ShowEditControl(Integer ACol, Integer ARow)
 {
     TGridEditingState& E = FEdit.Editing;
-    TWinControl* C = E.Kind && E.Kind->Control ? E.Kind->Control(FEditors) : nullptr;
-    if (E.Type == edCustom && E.EditLink) {
-        FEdit.Validation.Pending = true;
-        E.ControlShown = true;
-        TScopeExit Cleared([&E] { E.StartChar = 0; });
-        const TRect R = CellRect(ACol, ARow);
-        CellLook(ACol);
-        FGridState = gsNormal;
-        E.Shown = nullptr;
-        E.EditLink->Show(this, R, RealColIndex(ACol), ARow, Canvas()->Brush()->Color(), Canvas()->Font());
-        return;
-    }
-    // Kinds without a control (or whose control does not exist) leave the edit open with nothing
-    // shown until the next HideInplaceEdit; nothing is written back and no end is reported.
-    if (!C)
-        return;
     TGridValidationState& V = FEdit.Validation;
-    V.Pending = true;
-    E.ControlShown = true;
-    E.DonePending = true;
-    TRect R = CellRect(ACol, ARow);
+    const TGridEditorKind* Kind = E.Kind;
+    if (!Kind)
+        return;
+    TEditorPlace P;
+    P.Col = ACol;
+    P.Row = ARow;
+    P.RealCol = RealColIndex(ACol);
+    P.Rect = CellRect(ACol, ARow);
     if (UseRightToLeftAlignment())
-        ++R.Left;
-    const Integer W = R.Right - R.Left - 1, H = R.Bottom - R.Top - 1;
-    const Integer RC = RealColIndex(ACol);
+        ++P.Rect.Left;
+    P.Cell = TRect{P.Rect.Left, P.Rect.Top, P.Rect.Right - 1, P.Rect.Bottom - 1};
     CellLook(ACol);
-    const TColor CellColor = Canvas()->Brush()->Color();
+    P.Color = Canvas()->Brush()->Color();
+    P.Text = GetEditText(ACol, ARow);
+    P.Start = E.StartChar;
+    P.FlatLook = Look() == glSoft || (Look() >= glZIV && Look() <= glOffice2007);
+    TScopeExit Cleared([&E] { E.StartChar = 0; });
     FGridState = gsNormal;
     E.Shown = nullptr;
     E.Accepted = true;
-    const AnsiString Text = GetEditText(ACol, ARow);
-    const WideChar Start = E.StartChar;
-    TScopeExit Cleared([&E] { E.StartChar = 0; });
-
-    auto Place = [&](TWinControl* Ctl, TRect B) {
-        Ctl->SetBounds(B.Left, B.Top, B.Right - B.Left, B.Bottom - B.Top);
-        Ctl->SetEnabled(true);
-        Ctl->SetVisible(true);
-    };
-    auto Focus = [&](TWinControl* Ctl) {
-        if (Ctl->CanFocus())
-            Ctl->SetFocus();
-    };
-    // The character goes to the window that has the focus inside the control (a combo's edit).
-    auto SendStart = [&](TWinControl* Ctl) {
-        if (Start == 0 || !Ctl->HandleAllocated())
-            return;
-        const HWND F = GetFocus();
-        PostMessage(F && IsChild(Ctl->Handle(), F) ? F : Ctl->Handle(), WM_CHAR, Start, 0);
-    };
-    const TRect Cell{R.Left, R.Top, R.Left + W, R.Top + H};
-    const bool FlatLook = Look() == glSoft || (Look() >= glZIV && Look() <= glOffice2007);
-    auto WideOf = [&] {
-        WideString WS = GetWideCells(RC, ARow);
-        if (OnGetEditWideText)
-            OnGetEditWideText(this, RC, ARow, WS);
-        return WS;
-    };
-
-    switch (E.Type) {
-    case edSpinEdit:
-    case edFloatSpinEdit:
-    case edTimeSpinEdit:
-    case edDateSpinEdit: {
-        TGridSpin* S = FEditors.Spin;
-        S->ReCreate();
-        Place(S, Cell);
-        S->SetColor(CellColor);
-        S->SetExcelStyleDecimalSeparator(ExcelStyleDecimalSeparator());
-        DoGetEditorProp(RC, ARow, nullptr);
-        if (E.Type == edSpinEdit) {
-            S->SetSpinType(sptNormal);
-            S->SetValue(LeadingInteger(Text));
-        } else if (E.Type == edFloatSpinEdit) {
-            S->SetSpinType(sptFloat);
-            S->SetFloatValue(LeadingFloat(Text));
-        } else if (E.Type == edTimeSpinEdit) {
-            S->SetSpinType(sptTime);
-            S->SetText(Text);
-        } else {
-            S->SetSpinType(sptDate);
-            S->SetDateValue(DateOrNow(Text, StrToDate));
-        }
-        Focus(S);
-        SendStart(S);
-        E.Shown = S;
-        break;
-    }
-    case edComboEdit:
-    case edComboList: {
-        TGridCombo* Cb = FEditors.Combo;
-        Cb->Items()->Assign(ComboItems());
-        DoGetEditorProp(RC, ARow, nullptr);
-        Cb->SetBounds(R.Left, R.Top, 0, 0);
-        Cb->SetEnabled(true);
-        Cb->SetDroppedDown(false);
-        const bool List = E.Type == edComboList;
-        Cb->SetStyle(List ? csDropDownList : csDropDown);
-        bool FirstItem = false;
-        if (List) {
-            Cb->SetItemIndex(Cb->Items()->IndexOf(Cells(RC, ARow)));
-            if (Cb->ItemIndex() == -1) {
-                if (ComboSelection() == -1) {
-                    if (Cb->Items()->Count() > 0) {
-                        Cb->SetItemIndex(0);
-                        FirstItem = true;
-                    }
-                } else {
-                    Cb->SetItemIndex(ComboSelection());
-                }
-            }
-        }
-        Cb->SetBounds(R.Left, R.Top, W, H);
-        if (!List) {
-            Cb->SetText(Text);
-            if (ComboSelection() != -1 && Cb->ItemIndex() == -1)
-                Cb->SetItemIndex(ComboSelection());
-        }
-        Cb->SetColor(CellColor);
-        if (!List)
-            Cb->SetMaxLength(MaxComboLength());
-        Cb->SetVisible(true);
-        Cb->SetFlat(FlatLook);
-        Cb->SetEtched(FlatLook);
-        if (Cb->DropWidth() > 0 && Cb->HandleAllocated())
-            SendMessage(Cb->Handle(), CB_SETDROPPEDWIDTH, Cb->DropWidth(), 0);
-        if (FNavigation->AutoComboDropSize)
-            Cb->SizeDropDownWidth();
-        Focus(Cb);
-        Cb->SetDroppedDown(FMouseActions->DirectComboDrop || FControlLook->DropDownAlwaysVisible);
-        if (FirstItem) {
-            const AnsiString First = Cb->Items()->Strings(0);
-            if (OnComboChange)
-                OnComboChange(this, RC, ARow, 0, First);
-            if (OnComboObjectChange)
-                OnComboObjectChange(this, RC, ARow, 0, First, Cb->Items()->Objects(0));
-        }
-        SendStart(Cb);
-        E.Shown = Cb;
-        break;
-    }
-    case edEditBtn:
-    case edNumericEditBtn:
-    case edFloatEditBtn: {
-        TGridEditBtn* B = FEditors.EditBtn;
-        B->ReCreate();
-        Place(B, Cell);
-        B->SetColor(CellColor);
-        B->SetText(Text);
-        B->SetMaxLength(GetEditLimit());
-        Focus(B);
-        B->SetHeight(H);
-        SendStart(B);
-        E.Shown = B;
-        break;
-    }
-    case edUnitEditBtn: {
-        TGridUnitEditBtn* U = FEditors.UnitEditBtn;
-        U->ReCreate();
-        Place(U, Cell);
-        U->SetColor(CellColor);
-        U->SetMaxLength(GetEditLimit());
-        SplitUnit(Text, U);
-        Focus(U);
-        U->SetHeight(H);
-        SendStart(U);
-        E.Shown = U;
-        break;
-    }
-    case edCheckBox: {
-        TGridCheckBox* K = FEditors.CheckBox;
-        K->ReCreate();
-        Place(K, Cell);
-        K->SetCaption(Text);
-        K->Start(Text == GetCheckTrue(RC, ARow));
-        Focus(K);
-        E.Shown = K;
-        break;
-    }
-    case edButton: {
-        TGridButton* Bt = FEditors.Button;
-        Bt->ReCreate();
-        Place(Bt, TRect{R.Left - 1, R.Top - 1, R.Left + W + 1, R.Top + H + 1});
-        Bt->SetCaption(Text);
-        Focus(Bt);
-        E.Shown = Bt;
-        break;
-    }
-    case edDateEdit:
-    case edDateEditUpDown:
-    case edTimeEdit: {
-        TGridDatePicker* D = FEditors.DatePicker;
-        if (!D)
-            break;
-        if (!D->Parent())
-            D->SetParent(this);
-        D->ReCreate();
-        if (E.Type == edTimeEdit) {
-            D->SetTime(DateOrNow(Text, StrToTime));
-            D->SetKind(dtkTime);
-        } else {
-            TDateTime Date = Now();
-            if (!Text.empty()) {
-                if (OnCustomStrToDate) {
-                    try {
-                        OnCustomStrToDate(this, Text, Date);
-                    } catch (const Exception&) {
-                        Date = Now();
-                    }
-                } else {
-                    Date = DateOrNow(Text, StrToDate);
-                }
-            }
-            D->SetDate(Date);
-            D->SetKind(dtkDate);
-            D->SetDateMode(E.Type == edDateEditUpDown ? dmUpDown : dmComboBox);
-        }
-        DoGetEditorProp(RC, ARow, nullptr);
-        Place(D, Cell);
-        D->SetColor(CellColor);
-        Focus(D);
-        if (E.Type != edTimeEdit)
-            SendStart(D);
-        E.Shown = D;
-        break;
-    }
-    case edRichEdit: {
-        TZurIdodAdod* Rich = FEditors.RichEdit;
-        if (!Rich->Parent())
-            Rich->SetParent(this);
-        // Loading the cell is not typing: the row keeps its height.
-        Rich->Lock();
-        CellToRich(RC, ARow, Rich);
-        Rich->Unlock();
-        if (FNavigation->EditSelectAll)
-            Rich->SelectAll();
-        Place(Rich, Cell);
-        Rich->SetColor(CellColor);
-        Focus(Rich);
-        SendStart(Rich);
-        E.Shown = Rich;
-        break;
-    }
-    case edUniEdit:
-    case edUniMemo:
-    case edUniEditBtn: {
-        TWinControl* U = E.Type == edUniEdit   ? static_cast<TWinControl*>(FEditors.UniEdit)
-                         : E.Type == edUniMemo ? static_cast<TWinControl*>(FEditors.UniMemo)
-                                               : static_cast<TWinControl*>(FEditors.UniEditBtn);
-        if (E.Type == edUniEdit)
-            FEditors.UniEdit->ReCreate();
-        else if (E.Type == edUniMemo)
-            FEditors.UniMemo->ReCreate();
-        else
-            FEditors.UniEditBtn->ReCreate();
-        Place(U, E.Type == edUniEditBtn ? Cell : TRect{R.Left + 1, R.Top + 1, R.Left + W - 1, R.Top + H - 1});
-        U->SetColor(CellColor);
-        U->Font()->Assign(Canvas()->Font());
-        WriteWindowWideText(U, WideOf());
-        Focus(U);
-        if (E.Type == edUniMemo && GetWindowTextLength(U->Handle()) > 0)
-            SendMessage(U->Handle(), EM_SETSEL, 0, -1);
-        SendStart(U);
-        E.Shown = U;
-        break;
-    }
-    case edUniComboEdit:
-    case edUniComboList: {
-        TGridUniCombo* Cb = FEditors.UniCombo;
-        DoGetEditorProp(RC, ARow, nullptr);
-        Cb->SetBounds(R.Left, R.Top, 0, 0);
-        Cb->SetDroppedDown(false);
-        Cb->SetEnabled(true);
-        const bool List = E.Type == edUniComboList;
-        Cb->SetStyle(List ? csDropDownList : csDropDown);
-        const WideString WS = WideOf();
-        if (List) {
-            Integer Found = -1;
-            for (Integer I = 0; I < Cb->Items()->Count(); ++I)
-                if (Cb->Items()->Strings(I) == WS) {
-                    Found = I;
-                    break;
-                }
-            Cb->SetItemIndex(Found);
-        }
-        if (Cb->ItemIndex() == -1 && Cb->Items()->Count() > 0)
-            Cb->SetItemIndex(ComboSelection() == -1 ? 0 : ComboSelection());
-        Cb->SetBounds(R.Left, R.Top, W, H);
-        if (!List)
-            Cb->SetText(WS);
-        Cb->SetColor(CellColor);
-        Cb->SetVisible(true);
-        Cb->Font()->Assign(Canvas()->Font());
-        Cb->SetFlat(FlatLook);
-        Cb->SetEtched(FlatLook);
-        if (FNavigation->AutoComboDropSize)
-            Cb->SizeDropDownWidth();
-        Focus(Cb);
-        Cb->SetDroppedDown(FMouseActions->DirectComboDrop || FControlLook->DropDownAlwaysVisible);
-        SendStart(Cb);
-        E.Shown = Cb;
-        break;
-    }
-    default:
-        // The date-time editor and the drop-down pickers (edit/GridEditorsPicker.cpp).
-        E.Shown = ShowPickerEditor(ACol, ARow, Cell, CellColor, Start);
-        break;
-    }
+    // A custom editor without its link, or a kind whose control does not exist, leaves the edit
+    // open with nothing shown until the next HideInplaceEdit; nothing is written back and no end
+    // is reported.
+    if (!Kind->Ready(*this))
+        return;
+    V.Pending = true;
+    E.ControlShown = true;
+    E.DonePending = true;
+    E.Shown = Kind->Show(*this, P);
+    // The value the edit starts from: an edit that leaves it so writes nothing back.
+    E.Loaded = Kind->HasValue() ? Kind->Loaded(*this, E.Shown, P) : AnsiString();
 }
 
 // ---- Writing back ---------------------------------------------------------------------------------------
@@ -581,78 +182,25 @@ void TDidAririzEvar::HideEditControl(Integer /*ACol*/, Integer /*ARow*/)
     TScopeExit Done([&E] {
         E.Hiding = false;
         E.DonePending = false;
+        E.Cancelled = false;
     });
     TWinControl* C = E.Shown;
-    // The value goes back only while the edit is open, and only into the cell it was opened
-    // on: a control hidden again later, or after the cursor moved, writes nothing anywhere.
+    const TGridEditorKind* Kind = E.Kind;
+    // The value goes back only while the edit is open, only when the user changed it, and only
+    // into the cell it was opened on: a control hidden again later writes nothing anywhere.
     const Integer RC = E.RealCol, R = E.Cell.Y;
-    TEditLink* Link = E.Type == edCustom ? E.EditLink : nullptr;
-    const bool Write = E.Active && (C || Link) && RC >= 0 && RC < TotalColCount() && R >= 0 && R < RowCount();
+    const bool Ready = Kind && !Kind->TextEditor() && (C || Kind->Ready(*this));
+    const bool Write = E.Active && !E.Cancelled && Ready && Kind->HasValue() &&
+                       Kind->Read(*this, C) != E.Loaded && RC >= 0 && RC < TotalColCount() && R >= 0 &&
+                       R < RowCount();
+    const bool Report = Ready && E.DonePending && E.Active;
     E.Active = false;
     E.Shown = nullptr;
-    if (Write) {
-        auto Store = [&](const AnsiString& V) { UpdateEditingCell(RC, R, V); };
-        switch (E.Type) {
-        case edSpinEdit:
-            SetInts(RC, R, FEditors.Spin->Value());
-            break;
-        case edFloatSpinEdit:
-            SetFloats(RC, R, FEditors.Spin->FloatValue());
-            break;
-        case edTimeSpinEdit:
-            Store(FEditors.Spin->Text());
-            break;
-        case edDateSpinEdit:
-            SetDates(RC, R, FEditors.Spin->DateValue());
-            break;
-        case edCheckBox:
-            WriteCheckBoxValue(RC, R);
-            break;
-        case edButton:
-            break;
-        case edCustom:
-            if (Link)
-                Store(Link->GetEditorValue());
-            break;
-        case edDateEdit:
-        case edDateEditUpDown:
-            Store(FEditors.DatePicker->Checked() ? DateToStr(FEditors.DatePicker->Date()) : AnsiString());
-            break;
-        case edTimeEdit:
-            // In the locale's time format; the process-wide format is never swapped for it.
-            Store(TimeToStr(FEditors.DatePicker->Time()));
-            break;
-        case edUnitEditBtn:
-            Store(FEditors.UnitEditBtn->Text() + FEditors.UnitEditBtn->UnitID());
-            break;
-        case edRichEdit:
-            Store(RichToString(FEditors.RichEdit));
-            break;
-        case edUniEdit:
-        case edUniComboEdit:
-        case edUniComboList:
-        case edUniEditBtn:
-        case edUniMemo: {
-            WideString WS = ReadWindowWideText(C);
-            if (OnSetEditWideText)
-                OnSetEditWideText(this, RC, R, WS);
-            SetWideCells(RC, R, WS);
-            break;
-        }
-        default:
-            WritePickerValue(C, RC, R);
-            break;
-        }
-    }
-    if (Link) {
-        if (Link->EditStyle != esPopup)
-            Link->SetVisible(false);
-        Link->RestoreWinProc();
-    } else if (C) {
-        C->SetEnabled(false);
-        C->SetVisible(false);
-    }
-    if (E.Type != edNormal && E.DonePending)
+    if (Write)
+        Kind->WriteBack(*this, C, RC, R);
+    if (Ready)
+        Kind->Hide(*this, C);
+    if (Report)
         DoneEditing(RC, R);
 }
 
@@ -701,22 +249,144 @@ void TDidAririzEvar::UpdateEditingCell(Integer ACol, Integer ARow, const AnsiStr
 void TDidAririzEvar::CommitEditor()
 {
     TGridEditingState& E = FEdit.Editing;
-    if (E.Active && EditorMode() && E.Kind && E.Kind->TextEditor)
-        HideEditor(); // the platform grid writes a changed text back through SetEditText
+    if (E.Active && EditorMode() && E.Kind && E.Kind->TextEditor())
+        CommitEdit();
 }
 
 void TDidAririzEvar::RestoreCache()
 {
+    // Nothing an edit does reaches its cell before the edit ends; what did (a button's click)
+    // goes back to the text the cell had when the edit began.
     const TGridEditingState& E = FEdit.Editing;
-    SetCells(RealColIndex(Col()), Row(), E.Cache);
-    RepaintCell(Col(), Row());
+    const Integer RC = E.RealCol >= 0 ? E.RealCol : RealColIndex(Col());
+    const Integer R = E.Cell.Y >= 0 ? E.Cell.Y : Row();
+    if (R < 0 || R >= RowCount() || RC < 0 || RC >= TotalColCount())
+        return;
+    const TPoint B = BaseCell(RC, R);
+    if (GetGridCell(B.X, B.Y) != E.RawCache)
+        SetCells(B.X, B.Y, E.RawCache);
+    RepaintCell(DisplColIndex(RC), R);
 }
 
 // ---- Ending an edit -------------------------------------------------------------------------------------
 
+bool TDidAririzEvar::EditChanged()
+{
+    const TGridEditingState& E = FEdit.Editing;
+    if (!E.Active || !E.Kind || !E.Kind->HasValue())
+        return false;
+    if (E.Kind->TextEditor())
+        return EditorMode() && InplaceEditor() && InplaceEditor()->Modified();
+    if (!E.Kind->Ready(*this))
+        return false;
+    return E.Kind->Read(*this, E.Shown) != E.Loaded;
+}
+
+bool TDidAririzEvar::TypedText(Integer ACol, Integer ARow, AnsiString& S)
+{
+    const TGridEditingState& E = FEdit.Editing;
+    if (!E.Active || !E.Kind || !E.Kind->TextEditor() || !EditorMode() || !InplaceEditor() ||
+        !InplaceEditor()->Modified())
+        return false;
+    const TPoint B = BaseCell(E.RealCol, E.Cell.Y);
+    if (!(ACol == B.X && ARow == B.Y) && !(ACol == E.RealCol && ARow == E.Cell.Y))
+        return false;
+    S = InplaceEditor()->Text();
+    return true;
+}
+
+bool TDidAririzEvar::ValidateEdit()
+{
+    TGridEditingState& E = FEdit.Editing;
+    TGridValidationState& V = FEdit.Validation;
+    if (!E.Active || !E.Kind || !V.Pending || V.Running)
+        return true;
+    // Nothing reaches the cell during the edit, so the cell's text is the edit's old text.
+    if (!(V.Cell == E.Cell))
+        InitValidate(E.Cell.X, E.Cell.Y);
+    const TGridEditorKind& Kind = *E.Kind;
+    if (!EditChanged()) {
+        // An unchanged value is validated only when every end is to be (the cell's own text).
+        if (!V.AlwaysValidate || !Kind.HasValue()) {
+            V.Pending = false;
+            return true;
+        }
+        return Kind.Wide() ? ValidateCellWide(V.OldWideText) : ValidateCell(V.OldText);
+    }
+    const AnsiString Value = Kind.Read(*this, E.Shown);
+    if (Kind.Wide()) {
+        const WideString WS = UTF8Decode(Value);
+        return ValidateCellWide(WS);
+    }
+    if (!ValidateCell(Value))
+        return false;
+    // A value the validation changed is what the editor goes back with.
+    if (V.ValidatedText != Value)
+        Kind.Load(*this, E.Shown, V.ValidatedText);
+    return true;
+}
+
+bool TDidAririzEvar::CommitEdit(bool HoldRefusal)
+{
+    TGridEditingState& E = FEdit.Editing;
+    if (!E.Active)
+        return true;
+    if (FEdit.Validation.Running)
+        return false;
+    // A value refused a moment ago by the same way of ending (the loss of the focus, heard by
+    // the control and its edit part) is not asked about again while it stays the same.
+    if (E.RefusedHeld && E.Kind && E.Kind->Read(*this, E.Shown) == E.Refused)
+        return false;
+    if (!ValidateEdit()) {
+        E.Refused = E.Kind ? E.Kind->Read(*this, E.Shown) : AnsiString();
+        E.RefusedHeld = HoldRefusal;
+        if (!HoldRefusal)
+            FocusRefusedEditor();
+        return false;
+    }
+    HideInplaceEdit();
+    return true;
+}
+
+void TDidAririzEvar::FocusRefusedEditor()
+{
+    // The edit stays where it is; the focus, when the grid took it, goes back to the editor.
+    const TGridEditingState& E = FEdit.Editing;
+    TWinControl* Editor = E.Shown ? E.Shown : (EditorMode() ? InplaceEditor() : nullptr);
+    if (Editor && Editor->HandleAllocated() && HandleAllocated() && ::GetFocus() == Handle() &&
+        Editor->CanFocus())
+        Editor->SetFocus();
+}
+
+void TDidAririzEvar::DiscardEdit()
+{
+    TGridEditingState& E = FEdit.Editing;
+    if (!E.Active)
+        return;
+    E.Cancelled = true;
+    FEdit.Validation.Pending = false;
+    if (E.Kind && E.Kind->TextEditor() && InplaceEditor())
+        InplaceEditor()->SetModified(false);
+}
+
+void TDidAririzEvar::CloseEditor()
+{
+    if (FEdit.Editing.Active)
+        CommitEdit();
+    else if (EditorMode())
+        HideEditor();
+}
+
+void TDidAririzEvar::CancelEdit()
+{
+    DiscardEdit();
+    HideInplaceEdit();
+}
+
 void TDidAririzEvar::HideInplaceEdit()
 {
     TGridEditingState& E = FEdit.Editing;
+    TGridValidationState& V = FEdit.Validation;
     if (!E.Active) {
         // A control still showing after its edit ended (a kind whose control never took the
         // edit) goes without writing anything.
@@ -727,10 +397,87 @@ void TDidAririzEvar::HideInplaceEdit()
         }
         return;
     }
+    // An edit the program ends (a change of the rows, the columns or the options) goes through
+    // validation like one the user ends; a refused value cannot keep the edit open here and is
+    // dropped, the cell keeping what it had.
+    if (V.Pending && !V.Running && !E.Cancelled) {
+        V.Quiet = true;
+        TScopeExit Loud([&V] { V.Quiet = false; });
+        if (!ValidateEdit())
+            DiscardEdit();
+    }
     if (EditorMode())
         HideEditor();
     HideEditControl(Col(), Row());
     E.Active = false;
+    E.Cancelled = false;
+}
+
+bool TDidAririzEvar::EditAllowsLeaving(Integer ACol, Integer ARow)
+{
+    TGridEditingState& E = FEdit.Editing;
+    if (!E.Active || FEdit.Validation.Running || !E.Kind)
+        return true;
+    const TPoint To = BaseCell(ACol, ARow), From = BaseCell(E.Cell.X, E.Cell.Y);
+    if (To.X == From.X && To.Y == From.Y)
+        return true;
+    // A value refused a moment ago (a control's loss of the focus to the grid, which the press
+    // that moves here caused) and not changed since is not asked about again.
+    const bool Held = E.RefusedHeld;
+    E.RefusedHeld = false;
+    if (Held && E.Kind->Read(*this, E.Shown) == E.Refused) {
+        FocusRefusedEditor();
+        return false;
+    }
+    // The text editor moves with the cursor (the platform grid hides it at the old cell, which
+    // writes the validated text back, and shows it at the new one); a control's edit ends here.
+    if (E.Kind->TextEditor() && EditorMode()) {
+        if (ValidateEdit())
+            return true;
+        FocusRefusedEditor();
+        return false;
+    }
+    return CommitEdit();
+}
+
+void TDidAririzEvar::EditorRequested(TEditorRequest How, WideChar Ch)
+{
+    // The user's requests are the host's: a click on the current cell and a typed character
+    // count as openings of its own (F2 and Enter reach here after the grid's own key handling,
+    // which opens through OpenEditor where it opens at all). A request that finds the edit of the
+    // current cell open opens nothing more.
+    TGridEditingState& E = FEdit.Editing;
+    if (E.Active && !E.Shown && !EditorMode())
+        E.Active = false;
+    const TPoint D = BaseCell(Col(), Row());
+    const bool Open = E.Active && (E.Cell == TGridCoord{Col(), Row()} || E.Cell == TGridCoord{D.X, D.Y});
+    if (!Open && (How == TEditorRequest::Click || How == TEditorRequest::Char)) {
+        E.OpenedBy = How == TEditorRequest::Click ? TEditOpenedBy::Mouse : TEditOpenedBy::Keyboard;
+        ++E.Opened;
+    }
+    TBaseGrid::EditorRequested(How, Ch);
+}
+
+void TDidAririzEvar::EditorEndRequested(bool Leaving)
+{
+    // The editor hears of the focus leaving for another control itself and ends the edit there;
+    // while the focus is in another program the edit stays open.
+    if (!FEdit.Editing.Active)
+        TBaseGrid::EditorEndRequested(Leaving);
+    else if (!Leaving)
+        CommitEdit();
+}
+
+void TDidAririzEvar::EditorHidden(Integer ACol, Integer ARow)
+{
+    // The text editor's edit is over once the platform grid has hidden it, whichever way.
+    TGridEditingState& E = FEdit.Editing;
+    if (!E.Active || !E.Kind || !E.Kind->TextEditor() || !(E.Cell == TGridCoord{ACol, ARow}))
+        return;
+    E.Active = false;
+    FEdit.Validation.Pending = false;
+    E.Cancelled = false;
+    DoneEditing(E.RealCol, ARow);
 }
 
 void TDidAririzEvar::HideCellEdit()
@@ -758,7 +505,6 @@ void TDidAririzEvar::DoneInplaceEdit(Word Key, TShiftState Shift)
     TGridEditingState& E = FEdit.Editing;
     E.DoneInProgress = true;
     TScopeExit Over([&E] { E.DoneInProgress = false; });
-    FEdit.Validation.Pending = false;
     HideInplaceEdit();
     if (FNavigation->AppendOnArrowDown && Key == VK_DOWN && IsOnLastRow())
         AppendLastRow();
@@ -818,6 +564,26 @@ AnsiString TDidAririzEvar::GetEditText(Integer ACol, Integer ARow)
 
 void TDidAririzEvar::SetEditText(Integer ACol, Integer ARow, const AnsiString& Value)
 {
+    // The platform grid hands the text editor's text back when it hides the editor, also on its
+    // own (a change of the grid's size or options): a text not yet validated is validated first,
+    // and a refused one goes nowhere.
+    TGridEditingState& E = FEdit.Editing;
+    TGridValidationState& V = FEdit.Validation;
+    if (E.Active && E.Kind && E.Kind->TextEditor() && E.Cell == TGridCoord{ACol, ARow} && !E.Hiding) {
+        if (E.Cancelled)
+            return;
+        if (V.Pending && !V.Running) {
+            V.Quiet = true;
+            TScopeExit Loud([&V] { V.Quiet = false; });
+            if (!ValidateCell(Value))
+                return;
+            if (V.ValidatedText != Value) {
+                const TPoint B = BaseCell(RealColIndex(ACol), ARow);
+                TBaseGrid::SetEditText(B.X, B.Y, V.ValidatedText);
+                return;
+            }
+        }
+    }
     const TPoint B = BaseCell(RealColIndex(ACol), ARow);
     TBaseGrid::SetEditText(B.X, B.Y, Value);
 }

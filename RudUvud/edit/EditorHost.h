@@ -1,11 +1,14 @@
 #pragma once
 
 // The in-place editor host of the string grid: the editor controls the grid owns, each held by
-// its own type; the table of editor kinds (which control serves which editor type and whether
-// its value goes back as text). The state of the edit under way is in edit/GridEditState.h. Every start of an
-// edit (keyboard, mouse press, selection) goes through the host's OpenEditor, which chooses the kind by the
-// cell's editor type, places the editor over the cell, fills it, shows it and records the edit; CommitEditor
-// writes it back and CloseEditor (HideInplaceEdit) hides it.
+// its own type, and the editor kinds (one class each, edit/EditorKinds.cpp). The state of the edit
+// under way is in edit/GridEditState.h. Every start of an edit (keyboard, mouse press, selection)
+// goes through the host's OpenEditor, which chooses the kind by the cell's editor type and lets
+// the kind place, fill and show its editor. Every end goes through the host too: CommitEdit
+// validates the editor's value and writes it back into the cell the edit was opened on (a refused
+// value keeps the edit open), CancelEdit writes nothing, and HideInplaceEdit (a change the
+// program makes) validates and drops a refused value. No cell holds a value of an edit before
+// the edit ends.
 
 #include "RudUvud/core/GridStandIns.h"
 #include "RudUvud/edit/GridEditors.h"
@@ -78,20 +81,63 @@ struct TGridEditorControls {
 // What started an edit.
 enum class TEditOpenedBy { Keyboard, Mouse, Selection };
 
-// How an editor kind's value goes back into the cell.
-enum class TEditWriteBack { Nothing, Text, WideText };
+class TDidAririzEvar;
 
-// One editor kind: the editor types it serves share its control and its write-back.
-struct TGridEditorKind {
+// One editor kind: the editor types it serves share its control, how the control is filled from
+// the cell, how its value is read for validation and how it goes back into the cell. Each kind
+// is one class registered in the kind table (edit/EditorKinds.cpp); the host asks the kind and
+// never branches over kinds itself.
+class TGridEditorKind {
+public:
+    explicit TGridEditorKind(const char* AName) : Name(AName) {}
+    virtual ~TGridEditorKind() = default;
+    TGridEditorKind(const TGridEditorKind&) = delete;
+    TGridEditorKind& operator=(const TGridEditorKind&) = delete;
+
     const char* Name;
     // The kind's control among the grid's editor controls; null for the text editor (the
-    // platform grid's own in-place edit) and for the kinds without an editor.
-    TWinControl* (*Control)(const TGridEditorControls&);
-    bool TextEditor; // edited in the platform grid's own in-place edit
-    TEditWriteBack WriteBack;
+    // platform grid's own in-place edit) and for the kinds without one.
+    virtual TWinControl* Control(const TGridEditorControls&) const { return nullptr; }
+    // Edited in the platform grid's own in-place edit.
+    virtual bool TextEditor() const { return false; }
+    // Whether an edit of the kind opens at all (edNone and the data check box do not show).
+    virtual bool Opens() const { return true; }
+    // The value is wide text, validated by OnCellValidateWide.
+    virtual bool Wide() const { return false; }
+    // Whether the editor holds a value the user changes (a button does not).
+    virtual bool HasValue() const { return true; }
+    // Whether the kind's editor exists (a control, or the application's link).
+    virtual bool Ready(TDidAririzEvar& G) const;
+    // Places the kind's control over the cell, fills it and focuses it; returns the control
+    // shown (null when none is).
+    virtual TWinControl* Show(TDidAririzEvar& G, const struct TEditorPlace& P) const;
+    // The editor's value as it is validated (UTF-8 for the wide kinds).
+    virtual AnsiString Read(TDidAririzEvar& G, TWinControl* C) const;
+    // The value the edit starts from, read once the editor is shown: what it shows (a value it
+    // proposes in place of the cell's, as a combo list's preselected item, counts as a change).
+    virtual AnsiString Loaded(TDidAririzEvar& G, TWinControl* C, const TEditorPlace& P) const
+    {
+        return Read(G, C);
+    }
+    // Shows a value in the editor (a text the validation corrected).
+    virtual void Load(TDidAririzEvar& G, TWinControl* C, const AnsiString& Value) const;
+    // Writes the editor's value into the cell (real column RC, row R).
+    virtual void WriteBack(TDidAririzEvar& G, TWinControl* C, Integer RC, Integer R) const;
+    // Hides the editor at the end of the edit.
+    virtual void Hide(TDidAririzEvar& G, TWinControl* C) const;
+};
+
+// Where and with what a kind's control is shown.
+struct TEditorPlace {
+    Integer Col = 0, Row = 0; // display cell (the base cell of a merged block)
+    Integer RealCol = 0;
+    TRect Rect{0, 0, 0, 0}; // the cell's rectangle
+    TRect Cell{0, 0, 0, 0}; // the rectangle inside its grid lines
+    TColor Color = 0;       // the cell's colour
+    AnsiString Text;        // the text the editor starts from
+    WideChar Start = 0;     // the character that started the edit, if any
+    bool FlatLook = false;
 };
 
 // The kind serving an editor type.
 const TGridEditorKind& GridEditorKind(TEditorType Type);
-// Whether the grid's own text editor edits the type.
-bool GridTextEditorType(TEditorType Type);

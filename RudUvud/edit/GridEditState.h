@@ -62,7 +62,7 @@ struct TGridEditingState {
     TEditorType Type = edNormal; // FEditorType: the editor type chosen for the current cell
     const TGridEditorKind* Kind = nullptr;
     TWinControl* Shown = nullptr; // the control shown over the cell, if any
-    TGridCoord Cell{-1, -1};      // display cell being edited
+    TGridCoord Cell{-1, -1};      // display cell being edited (a control's: the base of its block)
     TEditOpenedBy OpenedBy = TEditOpenedBy::Keyboard;
     Integer Opened = 0;  // edits opened through the host, for the tests and hooks
     AnsiString Cache;    // FEditCache: the cell text when the edit started
@@ -76,7 +76,11 @@ struct TGridEditingState {
     bool EditStarted = false;    // an edit was started since the last click on the grid
     bool Hiding = false;         // HideEditControl is running
     bool Accepted = true;        // the last validation accepted its value
-    bool LiveUpdate = false;     // the text editor writes its text into the cell as it changes
+    bool Cancelled = false;      // the edit ends with nothing written (Esc)
+    AnsiString RawCache;         // the raw text of the edited cell when the edit began
+    AnsiString Loaded;           // the value the kind's control showed when it opened
+    AnsiString Refused;          // the value last refused, while RefusedHeld
+    bool RefusedHeld = false;    // a refusal the next move of the cursor is to keep to
     bool DoneInProgress = false; // DoneInplaceEdit is running
     bool CaretClick = false;     // a click opened the edit: the caret goes where it hit
     TDateTime DateTimeStart = 0;
@@ -95,6 +99,7 @@ struct TGridValidationState {
     AnsiString ValidatedText; // what the last validation decided on
     bool Pending = false;     // armed, not yet run
     bool Running = false;     // guards against re-entry
+    bool Quiet = false;       // a refusal shows no balloon and leaves the cursor (the edit is dropped)
     bool Modified = false;    // a validated edit changed a cell
     bool AlwaysValidate = false;
     bool NotedBoolean = false;  // the second public Boolean, noted when armed

@@ -123,9 +123,10 @@ TDateTime DateOr(const AnsiString& S, TDateTime (*Convert)(const AnsiString&))
     }
 }
 
-// Esc: the control gets its old value back, so that ending the edit stores it again.
+// Esc: the control gets its old value back, and the edit ends with nothing written.
 void Restore(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P)
 {
+    G->DiscardEdit();
     const TGridEditingState& E = G->Editing();
     switch (P) {
     case TEditorProtocol::Spin: {
@@ -192,11 +193,11 @@ void ShowInPicker(TDateTimePicker* D, const AnsiString& S)
 // row says and the edit stays open on the cell).
 bool Commit(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, Word& Key)
 {
-    const TGridEditingState& E = G->Editing();
+    // A value left as it was is not validated again (nor written back).
+    if (!G->EditChanged())
+        return G->ValidateEdit();
     if (Wide(P)) {
         const WideString WS = ReadWindowWideText(Control);
-        if (P != TEditorProtocol::UniEdit)
-            G->SetWideCells(E.RealCol, E.Cell.Y, WS);
         if (!G->ValidateCellWide(WS)) {
             // The refused text stays in view until it is changed.
             WriteWindowWideText(Control, WS);
@@ -204,6 +205,7 @@ bool Commit(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, Word& Ke
             Control->Invalidate();
             return false;
         }
+        const TGridEditingState& E = G->Editing();
         if (P != TEditorProtocol::UniEdit)
             WriteWindowWideText(Control, G->GetWideCells(E.RealCol, E.Cell.Y));
         return true;
@@ -216,7 +218,6 @@ bool Commit(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, Word& Ke
     // The value is validated with its unit, as it is stored.
     if (Unit)
         Text += Unit->UnitID();
-    G->SetCurrentCell(Text);
     const bool Valid = G->ValidateCell(Text);
     auto Show = [&](const AnsiString& S) {
         if (Unit)
@@ -229,8 +230,8 @@ bool Commit(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, Word& Ke
             Control->SetText(S);
     };
     if (!Valid) {
-        const bool ShowsCell = P == TEditorProtocol::Spin || Unit;
-        Show(ShowsCell ? G->GetCurrentCell() : G->ValidatedText());
+        // The refused value stays in view until it is changed; the cell keeps what it had.
+        Show(G->ValidatedText());
         const bool SelectsAll = P == TEditorProtocol::EditBtn || P == TEditorProtocol::Combo;
         if (SelectsAll && Key != VK_TAB && !ListState(Control) && Control->HandleAllocated())
             SendMessage(Control->Handle(), EM_SETSEL, 0, -1);
@@ -241,7 +242,7 @@ bool Commit(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, Word& Ke
             Key = 0;
         return false;
     }
-    Show(P == TEditorProtocol::EditBtn ? G->ValidatedText() : G->GetCurrentCell());
+    Show(G->ValidatedText());
     return true;
 }
 
@@ -353,10 +354,17 @@ bool EditorKeyDown(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, W
     return true;
 }
 
-void EditorExit(TDidAririzEvar* G, TWinControl*)
+void EditorExit(TDidAririzEvar* G, TWinControl* Control)
 {
-    if (G)
-        G->HideInplaceEdit();
+    // The focus going elsewhere ends the edit validated; a refused value keeps it open (and takes
+    // the focus back from the grid).
+    if (!G || !G->Editing().Active)
+        return;
+    const HWND To = GetFocus();
+    if (Control && Control->HandleAllocated() && To &&
+        (To == Control->Handle() || IsChild(Control->Handle(), To)))
+        return;
+    G->CommitEdit(true);
 }
 
 namespace {

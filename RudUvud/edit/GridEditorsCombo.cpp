@@ -139,7 +139,7 @@ void TGridCombo::EditExit()
     const AnsiString T = Text();
     if (FGrid->LookupHistory() && !T.empty() && Items()->IndexOf(T) < 0)
         Items()->Add(T);
-    FGrid->HideInplaceEdit();
+    grideditors::EditorExit(FGrid, this);
 }
 
 void TGridCombo::DoExit()
@@ -259,8 +259,8 @@ void TGridUniCombo::EditExit()
     if (FGrid->LookupHistory() && !T.empty() && Items()->IndexOf(T) < 0)
         Items()->Add(T);
     FGrid->SetEditWideText(T);
-    FGrid->HideInplaceEdit();
-    if (Style() == csDropDown)
+    grideditors::EditorExit(FGrid, this);
+    if (Style() == csDropDown && !FGrid->Editing().Active)
         SetText(u" ");
 }
 

@@ -36,8 +36,10 @@ AnsiString PickerText(TDizEveverAvivIzar* Picker, TPickerMember M)
 // Sets and validates the cell; false when validation refused (the refused text is then shown).
 bool CommitPicker(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, TPickerMember M, Word& Key)
 {
+    // A value left as it was is not validated again (nor written back).
+    if (!G->EditChanged())
+        return G->ValidateEdit();
     const AnsiString Text = PickerText(Picker, M);
-    G->SetCurrentCell(Text);
     if (!G->ValidateCell(Text)) {
         Picker->SetTextDirect(G->ValidatedText());
         if (Key == VK_TAB) {
@@ -52,7 +54,7 @@ bool CommitPicker(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, TPickerMember M
         return false;
     }
     if (M != TPickerMember::Color)
-        Picker->SetTextDirect(G->GetCurrentCell());
+        Picker->SetTextDirect(G->ValidatedText());
     return true;
 }
 
@@ -82,7 +84,7 @@ void PickerExit(TDidAririzEvar* G, TDizEveverAvivIzar* Picker)
     if (Picker->DroppedDown() && Popup && Popup->HandleAllocated() && F &&
         (F == Popup->Handle() || IsChild(Popup->Handle(), F)))
         return;
-    G->HideInplaceEdit();
+    EditorExit(G, Picker);
 }
 
 void EditorKeyPress(TDidAririzEvar* G, TObject* Sender, WideChar& Key)
@@ -119,7 +121,7 @@ bool PickerKeyDown(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, TPickerMember 
             Picker->SetTextDirect(G->GetCurrentCell());
         SetCancelled(Picker, true);
         Key = 0;
-        G->HideInplaceEdit();
+        G->CancelEdit();
         PickerFocusGrid(G);
         return true;
     }
@@ -228,19 +230,18 @@ void TGridDateTimePicker::KeyDown(Word& Key, TShiftState Shift)
     }
     const Word K = Key;
     Key = 0;
-    if (K == VK_ESCAPE)
+    if (K == VK_ESCAPE) {
         SetDateTimeEx(G->Editing().DateTimeStart);
-    const AnsiString Text =
-        Checked() ? FormatDateTime(ShortDateFormat + " " + ShortTimeFormat, GetDateTimeEx()) : AnsiString();
-    G->HideInplaceEdit();
+        G->CancelEdit();
+    } else if (!G->CommitEdit()) {
+        return; // refused: the edit stays open with the value
+    }
     if (G->CanFocus())
         G->SetFocus();
     if (K == VK_RETURN)
         G->AdvanceEdit(G->Col(), G->Row(), false, true, true, false, true);
-    else if (K == VK_TAB) {
-        G->SetCurrentCell(Text);
+    else if (K == VK_TAB)
         G->TabEdit(GetKeyState(VK_SHIFT) < 0);
-    }
 }
 
 // ---- The grid's side --------------------------------------------------------------------------------
@@ -328,7 +329,7 @@ TWinControl* TDidAririzEvar::ShowPickerEditor(Integer ACol, Integer ARow, const 
         return D;
     }
 
-    TWinControl* C = E.Kind && E.Kind->Control ? E.Kind->Control(FEditors) : nullptr;
+    TWinControl* C = E.Kind ? E.Kind->Control(FEditors) : nullptr;
     auto* P = dynamic_cast<TDizEveverAvivIzar*>(C);
     if (!P)
         return nullptr;
@@ -413,6 +414,34 @@ TWinControl* TDidAririzEvar::ShowPickerEditor(Integer ACol, Integer ARow, const 
     if (FMouseActions->DirectComboDrop)
         P->ShowDropDown();
     return P;
+}
+
+AnsiString TDidAririzEvar::PickerValue(TWinControl* C)
+{
+    if (!C)
+        return AnsiString();
+    if (FEdit.Editing.Type == edDateTimeEdit) {
+        TGridDateTimePicker* D = FEditors.DateTimePicker;
+        return D->Checked() ? FormatDateTime(ShortDateFormat + " " + ShortTimeFormat, D->GetDateTimeEx())
+                            : AnsiString();
+    }
+    if (auto* P = dynamic_cast<TDizEveverAvivIzar*>(C)) {
+        if (FEdit.Editing.Type == edColorPickerDropDown)
+            return FEditors.ColorDropDown->GetSelectedColorText();
+        // An image goes back as its index.
+        if (FEdit.Editing.Type == edImagePickerDropDown)
+            return IntToStr(FEditors.ImageDropDown->ImageIndex());
+        return P->Text();
+    }
+    return C->Text();
+}
+
+void TDidAririzEvar::LoadPickerValue(TWinControl* C, const AnsiString& Value)
+{
+    if (FEdit.Editing.Type == edDateTimeEdit || FEdit.Editing.Type == edColorPickerDropDown)
+        return;
+    if (auto* P = dynamic_cast<TDizEveverAvivIzar*>(C))
+        P->SetTextDirect(Value);
 }
 
 void TDidAririzEvar::WritePickerValue(TWinControl* C, Integer RC, Integer ARow)

@@ -216,7 +216,6 @@ void TGridEditBtn::Paste()
     const Integer End = SelStart + static_cast<Integer>(Value.size());
     SetText(Merged);
     SendMessage(Handle(), EM_SETSEL, SelEnd > SelStart ? SelStart : End, End);
-    G->SetEditCell(Merged);
 }
 
 void TGridEditBtn::DoChange()
@@ -283,8 +282,10 @@ void TGridEditBtn::WalkOut(bool Forward, Word& Key)
         }
         return;
     }
+    if (!G->CommitEdit())
+        return;
     if (G->CanFocus())
-        G->SetFocus(); // ends the edit through the loss of focus
+        G->SetFocus();
     const TAdvanceDirection Direction = Nav.AdvanceDirection();
     Nav.SetAdvanceDirection(adLeftRight);
     TScopeExit Back([&Nav, Direction] { Nav.SetAdvanceDirection(Direction); });
@@ -365,10 +366,10 @@ void TGridUnitEditBtn::WndProc(TMessage& Message)
 template <class Base, TEditorProtocol P> void TGridUniEditorControl<Base, P>::DoExit()
 {
     TDidAririzEvar* G = this->FGrid;
-    // The grid validates this text when the current cell changes.
     G->SetEditWideText(ReadWindowWideText(this));
-    G->HideInplaceEdit();
-    WriteWindowWideText(this, u" ");
+    grideditors::EditorExit(G, this);
+    if (!G->Editing().Active)
+        WriteWindowWideText(this, u" ");
     Base::DoExit();
 }
 

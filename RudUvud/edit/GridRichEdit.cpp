@@ -117,8 +117,11 @@ void TZurIdodAdod::WMKillFocus(TMessage& Message)
     // The focus coming back from a custom editor's popup is not the end of the edit.
     if (FGrid->PopupClosed())
         return;
-    if (FGrid->HandleAllocated() && reinterpret_cast<HWND>(Message.WParam) == FGrid->Handle())
-        FGrid->HideInplaceEdit();
+    // The focus going back to the grid ends the edit, validated (a refused value keeps it open);
+    // going to another control leaves it open.
+    if (FGrid->HandleAllocated() && reinterpret_cast<HWND>(Message.WParam) == FGrid->Handle() &&
+        FGrid->Editing().Active)
+        FGrid->CommitEdit(true);
     TCustomRichEdit::WndProc(Message);
 }
 
@@ -126,6 +129,8 @@ void TZurIdodAdod::KeyDown(Word& Key, TShiftState Shift)
 {
     TCustomRichEdit::KeyDown(Key, Shift);
     if ((Key == VK_UP || Key == VK_DOWN) && !FGrid->WordWrap() && !FGrid->Multilinecells()) {
+        if (!FGrid->CommitEdit())
+            return;
         FGrid->SetFocus();
         FGrid->KeyDown(Key, Shift);
     }

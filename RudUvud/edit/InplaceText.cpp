@@ -173,18 +173,10 @@ void TRizAdiriruVava::UpdateContents()
     // The limit is the editor's own; the control takes any length so that a longer text
     // loaded from the cell can still be shortened.
     SetMaxLength(0);
-    TGridDrawState State;
-    TColor ColorTo = clNone, Mirror = clNone, MirrorTo = clNone;
-    TAlignment HA = taLeftJustify;
-    TVAlignment VA = vtaTop;
-    bool WW = false;
-    TCellGradientDirection GD = GradientVertical;
-    G->GetVisualProperties(G->Col(), G->Row(), State, false, false, true, G->Canvas()->Brush(), ColorTo,
-                           Mirror, MirrorTo, G->Canvas()->Font(), HA, VA, WW, GD);
+    // The cell's colour and font, resolved as painting resolves them.
+    G->CellLook(G->Col());
     SetColor(G->Canvas()->Brush()->Color());
     Font()->Assign(G->Canvas()->Font());
-    FEditCol = G->Col();
-    FEditRow = G->Row();
     G->DoGetEditorProp(G->Col(), G->Row(), nullptr);
 }
 
@@ -358,8 +350,8 @@ void TRizAdiriruVava::Paste()
     if (!Accepted)
         return;
     SetText(Merged);
+    SetModified(true);
     SendMessage(Handle(), EM_SETSEL, SelFrom, SelTo);
-    G->SetEditCell(Merged);
     if (G->OnClipboardAfterPasteCell)
         G->OnClipboardAfterPasteCell(this, G->Col(), G->Row(), Merged);
 }
@@ -404,12 +396,18 @@ void TRizAdiriruVava::DoChange()
 
 void TRizAdiriruVava::ShowRefused()
 {
+    ShowValue(Owner()->ValidatedText());
+}
+
+void TRizAdiriruVava::ShowValue(const AnsiString& Value)
+{
     TDidAririzEvar* G = Owner();
     {
-        // The refused text is the editor's only: the cell keeps what validation left there.
+        // The text is the editor's only: the cell keeps what validation left there.
         FLoading = true;
         TScopeExit Loaded([this] { FLoading = false; });
-        SetText(G->ValidatedText());
+        SetText(Value);
+        SetModified(true);
     }
     if (G->Navigation()->EditSelectAll)
         SelectAll();
@@ -440,14 +438,6 @@ bool TRizAdiriruVava::LeaveByShiftArrow(Word Key)
     TDidAririzEvar* G = Owner();
     const AnsiString T = Text();
     const AnsiString O = G->FEdit.Validation.OldText;
-    {
-        // The text goes into the cell with the validating flag up, so that no edit starts there.
-        TGridValidationState& V = G->FEdit.Validation;
-        const bool Running = V.Running;
-        V.Running = true;
-        TScopeExit Back([&V, Running] { V.Running = Running; });
-        G->SetCurrentCell(T);
-    }
     if (!G->ValidateCell(T)) {
         KeepRefused(O);
         Repaint();
@@ -475,8 +465,7 @@ bool TRizAdiriruVava::KeyDownHandled(TMessage& Message)
     };
     switch (Key) {
     case VK_ESCAPE:
-        SetText(G->Editing().Cache);
-        G->HideInplaceEdit();
+        G->CancelEdit();
         return false;
     case VK_RETURN:
         if (Ctrl()) {
@@ -638,8 +627,7 @@ void TRizAdiriruVava::GrowForNewLine()
 
 void TRizAdiriruVava::FitWhileTyping()
 {
-    // The cell holds the edited text as it is typed (written on every change), so the sizing
-    // measures what the user sees.
+    // The sizing measures what the user sees: the editor's text in the edited cell.
     TDidAririzEvar* G = Owner();
     if (!Visible())
         return;
@@ -663,7 +651,7 @@ void TRizAdiriruVava::KeyPress(WideChar& Key)
     const TNavigation& Nav = *G->Navigation();
     if (Key == 13 && !Nav.LineFeedOnEnter) {
         if (!G->ValidateCell(Text())) {
-            SetText(G->GetCurrentCell());
+            ShowRefused();
             Key = 0;
             return;
         }
@@ -727,25 +715,14 @@ void TRizAdiriruVava::KillFocus(TMessage& Message)
         G->LookupItems()->Add(Text());
     if (FAltBack)
         return;
+    // The focus going to the grid leaves the edit to the grid (a click on another cell commits
+    // it there); going to another control of the program ends it as the user ends it, validated,
+    // a refused text keeping it open. While another program has the focus (no window of ours
+    // takes it) the edit stays open, and nothing of it reaches the cell.
     const HWND To = reinterpret_cast<HWND>(Message.WParam);
-    if (!G->HandleAllocated() || To != G->Handle()) {
-        G->ValidateCell(Text());
-        SetText(G->GetCurrentCell());
-        G->HideInplaceEdit();
-        G->FEdit.Validation.Pending = false;
-        G->FEdit.Editing.Active = false;
-    }
-    {
-        FLoading = true;
-        TScopeExit Loaded([this] { FLoading = false; });
-        if (G->Col() == FEditCol && G->Row() == FEditRow)
-            SetText(G->GetCurrentCell());
-    }
+    if (To && G->HandleAllocated() && To != G->Handle() && Visible())
+        G->CommitEdit();
     G->EditProgress(Text(), TPoint{-1, -1}, -1);
-    if (FFocused) {
-        FFocused = false;
-        G->DoneEditing(G->RealColIndex(FEditCol), FEditRow);
-    }
 }
 
 void TRizAdiriruVava::Change()
@@ -754,11 +731,8 @@ void TRizAdiriruVava::Change()
     TDidAririzEvar* G = Owner();
     if (!G || FLoading)
         return;
-    // While the edit is open its text is the cell's: written into the cell it was opened on,
-    // never into another one the cursor has reached meanwhile.
-    if (G->FEdit.Editing.LiveUpdate && G->Editing().Active && FFocused && FEditCol >= 0 &&
-        FEditCol < G->ColCount() && FEditRow >= 0 && FEditRow < G->RowCount())
-        G->SetEditText(FEditCol, FEditRow, Text());
+    // The text reaches the cell only when the edit ends, validated: a reader of the cell meanwhile
+    // sees what it held before.
     if (G->OnEditChange)
         G->OnEditChange(G, G->Col(), G->Row(), Text());
 }
@@ -848,7 +822,6 @@ void TRizAdiriruVava::WndProc(TMessage& Message)
         break;
     case WM_SETFOCUS: {
         TInplaceEdit::WndProc(Message);
-        FFocused = true;
         const bool Clicked = G->FEdit.Input.CaretClick && G->MouseActions()->CaretPositioning;
         if (!EditMask().empty() && !Clicked && G->Navigation()->ImproveMaskSel) {
             SendMessage(Handle(), EM_SETSEL, 0, 1);

@@ -2,8 +2,8 @@
 
 // The grid's text editor: the platform grid's in-place edit with the character rules of the
 // text editor kinds (numbers, floats, cases, valid characters, passwords), the same rules for
-// pasted text, a length limit, word wrap and right alignment, validation before the edited text
-// is kept, and the end of the edit reported once when it loses the focus.
+// pasted text, a length limit, word wrap and right alignment, and validation before the edited
+// text is kept. The text stays the editor's until the edit ends.
 
 #include "platform/forms/Grids.h"
 
@@ -23,6 +23,9 @@ public:
     void SetLengthLimit(Integer Value) { FLengthLimit = Value; }
 
     void UpdateContents() override;
+    // Shows Value as the edit's text (a refused or corrected one), selected or with the caret at
+    // its end; the cell is not touched.
+    void ShowValue(const AnsiString& Value);
     void WndProc(TMessage& Message) override;
 
 protected:
@@ -75,11 +78,9 @@ private:
     bool FVAlign = false;
     bool FWordWrap = false;
     Integer FLengthLimit = 0;
-    bool FFocused = false;
     bool FAltBack = false;
     bool FLoading = false;
     bool FLookupAllowed = true;
-    Integer FEditCol = -1, FEditRow = -1;
     // The caret when the last key went down: at the key-down event and at the key-down message.
     Integer FKeyDownSelStart = 0;
     Integer FMsgSelStart = 0;

@@ -82,8 +82,11 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     // 3. Range select and edit: a press outside the selection ends editing.
     if (Options().Contains(goEditing) && MA.RangeSelectAndEdit && ACol >= 0 && ARow >= 0 &&
         !(ACol >= std::min(S0.Left, S0.Right) && ACol <= std::max(S0.Left, S0.Right) &&
-          ARow >= std::min(S0.Top, S0.Bottom) && ARow <= std::max(S0.Top, S0.Bottom)))
+          ARow >= std::min(S0.Top, S0.Bottom) && ARow <= std::max(S0.Top, S0.Bottom))) {
+        if (!CommitEdit())
+            return;
         SetOptions(Options() - TGridOptions{goEditing});
+    }
 
     // 4. The click veto stops everything, the platform's selection too.
     if (OnCanClickCell) {
@@ -113,7 +116,9 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
 
     // 8. and 9. Outside the cells.
     if (ACol < 0 || ARow < 0) {
-        HideInplaceEdit();
+        // A refused value keeps its edit open: the press goes nowhere.
+        if (!CommitEdit())
+            return;
         if (!FCore.FixedRowAlways)
             TBaseGrid::MouseDown(Button, Shift, X, Y);
         return;
@@ -137,8 +142,8 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
 
     // 12. Fixed cells.
     const bool IsFixedCell = IsFixed(ACol, ARow);
-    if (InFixed || IsFixedCell)
-        HideInplaceEdit();
+    if ((InFixed || IsFixedCell) && !CommitEdit())
+        return;
     const bool FixedInside = IsFixedCell && !InFixed;
     bool NodeRow = IsNode(ARow);
 
@@ -159,7 +164,8 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     // 14.4 Radio groups choose the item under the pointer.
     if (!ComponentState().Contains(csDesigning) && IsRadio(RealColIndex(ACol), ARow) &&
         (IsEditable(RealColIndex(ACol), ARow) || ControlLook()->RadioAlwaysActive)) {
-        HideInplaceEdit();
+        if (!CommitEdit())
+            return;
         HandleRadioClick(RealColIndex(ACol), ARow, X - R.Left, Y - R.Top);
         return;
     }

@@ -1,6 +1,7 @@
 // Cell validation: once per edit, the edited value goes through the cell checker, OnCellValidate
 // (OnCellValidateWide for wide text), undo registration, the modified marks and the change
-// notifications; a refused value reopens the editor on the same cell with a balloon.
+// notifications; a refused value reaches no cell and the edit stays open on its cell with a
+// balloon.
 
 #include "RudUvud/core/RudUvud.h"
 
@@ -107,28 +108,26 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
     V.ValidatedText = Value;
     if (!Valid) {
         E.Accepted = false;
-        const bool Corrected = Value != NewValue;
-        if (Corrected) {
-            HideEditor();
-            SetCells(EC, ER, Value);
-        } else {
-            HideEditor();
-            SetCells(EC, ER, V.OldText);
-        }
-        // Back to the edited cell when a key moved the cursor away (an open control stays).
-        if (Col() != V.Cell.X || Row() != ER)
-            MoveColRow(V.Cell.X, ER, true, true);
-        V.Running = false;
-        V.Pending = true;
-        ShowInplaceEdit();
-        if (!Corrected && V.Cell.X != Col())
-            InvalidateEditor();
+        RefuseEdit();
         V.SecondBoolean = V.NotedBoolean;
-        if (!V.InvalidEntryText.empty() || !V.InvalidEntryTitle.empty())
+        if (!V.Quiet && (!V.InvalidEntryText.empty() || !V.InvalidEntryTitle.empty()))
             ShowRefusalBalloon();
     }
     V.OldText = GetGridCell(EC, ER);
     return Valid;
+}
+
+void TDidAririzEvar::RefuseEdit()
+{
+    // A refused value reaches no cell: the cell keeps what it had, the edit stays open on it with
+    // the refused text (the caller puts that text into the editor) and is validated again when
+    // it next ends. Only when the cursor has moved away meanwhile does it come back.
+    TGridValidationState& V = FEdit.Validation;
+    TGridEditingState& E = FEdit.Editing;
+    if (!V.Quiet && E.Active && (Col() != V.Cell.X || Row() != V.Cell.Y))
+        MoveColRow(V.Cell.X, V.Cell.Y, true, true);
+    V.Running = false;
+    V.Pending = true;
 }
 
 void TDidAririzEvar::ShowRefusalBalloon()
@@ -182,16 +181,7 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
     if (Valid) {
         SetWideCells(EC, ER, Value);
     } else {
-        HideEditor();
-        SetWideCells(EC, ER, Value != NewValue ? Value : V.OldWideText);
-        // Back to the edited cell when a key moved the cursor away (an open control stays).
-        if (Col() != V.Cell.X || Row() != ER)
-            MoveColRow(V.Cell.X, ER, true, true);
-        V.Running = false;
-        V.Pending = true;
-        ShowInplaceEdit();
-        if (Value == NewValue && V.Cell.X != Col())
-            InvalidateEditor();
+        RefuseEdit();
         V.SecondBoolean = V.NotedBoolean;
     }
     // Only an accepted change marks the grid and the row as modified.

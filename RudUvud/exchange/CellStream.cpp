@@ -6,6 +6,7 @@
 #include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/exchange/CsvCodec.h"
+#include "RudUvud/exchange/ImportLimits.h"
 
 #include "platform/forms/ComponentStream.h"
 #include "platform/forms/TypInfo.h"
@@ -725,6 +726,10 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
     // Everything is read and checked first: a stream that does not parse leaves the grid as it was.
     TParsedCellStream P = ParseCellStream(Stream);
     Integer X0 = Pt.X, Y0 = Pt.Y;
+    // A stream asks for no more than any import may make: a full grid is sized by it, and a
+    // block larger than any grid has no place to land whole.
+    importlimits::CheckSize("The cell stream", Int64(P.FullGrid ? P.OriginRow : Y0) + P.RowCount,
+                            Int64(P.FullGrid ? P.OriginCol : X0) + P.ColCount);
     if (P.FullGrid) {
         // A full grid comes back at its own first cell: (0, 0) when it was written with the
         // fixed cells, after them when it was written without.

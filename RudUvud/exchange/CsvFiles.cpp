@@ -82,10 +82,16 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
         OemToString(Text);
     size_t LineCount = 0;
     AnsiString L1, L2;
+    const size_t First = FXchg.Csv.ReadFirstLine ? 0 : 1;
     {
+        // Lines are counted only as far as they can be taken: a file of more lines than a grid
+        // has rows is refused without reading it to its end.
+        const size_t Enough =
+            First + (MaxRows > 0 ? std::min<size_t>(static_cast<size_t>(MaxRows), importlimits::MaxRows + 1)
+                                 : importlimits::MaxRows + 1);
         size_t Pos = 0;
         std::string_view L;
-        while (csvcodec::NextLine(Text, Pos, L)) {
+        while (LineCount < Enough && csvcodec::NextLine(Text, Pos, L)) {
             if (LineCount == 0)
                 L1 = AnsiString(L);
             else if (LineCount == 1)
@@ -103,7 +109,6 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     const bool Hidden = IncludeHiddenColumns();
     const Integer H = Hidden ? NumHiddenColumns() : 0;
     const Integer Row0 = Insert ? RowCount() : FR;
-    const size_t First = FXchg.Csv.ReadFirstLine ? 0 : 1;
     size_t Need = LineCount - std::min(First, LineCount);
     if (MaxRows > 0 && Need > static_cast<size_t>(MaxRows))
         Need = static_cast<size_t>(MaxRows);
@@ -170,11 +175,15 @@ namespace importlimits {
 
 void Check(const AnsiString& FileName, Integer Rows, Integer Cols)
 {
+    CheckSize("File " + FileName, Rows, Cols);
+}
+
+void CheckSize(const AnsiString& What, Int64 Rows, Int64 Cols)
+{
     if (Rows > MaxRows)
-        throw ERudUvudError("File " + FileName + " has too many rows (more than " + IntToStr(MaxRows) + ")");
+        throw ERudUvudError(What + " has too many rows (more than " + IntToStr(MaxRows) + ")");
     if (Cols > MaxCols)
-        throw ERudUvudError("File " + FileName + " has too many columns (more than " + IntToStr(MaxCols) +
-                            ")");
+        throw ERudUvudError(What + " has too many columns (more than " + IntToStr(MaxCols) + ")");
 }
 
 } // namespace importlimits

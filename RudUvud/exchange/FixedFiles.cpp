@@ -123,27 +123,35 @@ void TDidAririzEvar::LoadFromFixed(const AnsiString& FileName, std::vector<Integ
     } catch (const Exception&) {
         throw ERudUvudError("File " + FileName + " not found");
     }
-    // The caller's list comes back sorted, as the fields are cut in ascending order.
-    std::sort(Positions.begin(), Positions.end());
     if (Positions.size() < 2)
         throw ERudUvudError("A fixed-width file needs at least two field positions");
+    const Integer FC = GetSaveStartCol(), FR = GetSaveStartRow();
+    // Positions for more fields than a grid has columns are refused before anything is sorted
+    // or split.
+    const Integer Fields =
+        static_cast<Integer>(std::min<std::size_t>(Positions.size() - 1, importlimits::MaxCols + 1));
+    importlimits::Check(FileName, 0, std::max(FC + Fields, FixedCols() + Fields));
+    // The caller's list comes back sorted, as the fields are cut in ascending order.
+    std::sort(Positions.begin(), Positions.end());
     const std::vector<Integer>& Pos = Positions;
 
-    // A maximum of 1 or more reads that many lines, -1 reads all, anything else one line.
-    const std::vector<AnsiString> Lines = csvcodec::SplitFileLines(Text);
-    std::size_t Limit = Lines.size();
+    // A maximum of 1 or more reads that many lines, -1 reads all, anything else one line. Lines
+    // are counted only as far as the limit: a file of more is refused without being split.
+    std::size_t Limit = importlimits::MaxRows + 1;
     if (MaxRows != -1)
         Limit = std::min<std::size_t>(Limit, static_cast<std::size_t>(std::max<Integer>(MaxRows, 1)));
-    const Integer FC = GetSaveStartCol(), FR = GetSaveStartRow();
-    const Integer Fields =
-        static_cast<Integer>(std::min<std::size_t>(Pos.size() - 1, importlimits::MaxCols + 1));
-    importlimits::Check(FileName,
-                        FR + static_cast<Integer>(std::min<std::size_t>(Limit, importlimits::MaxRows + 1)),
-                        std::max(FC + Fields, FixedCols() + Fields));
+    std::vector<std::string_view> Lines;
+    {
+        std::size_t At = 0;
+        std::string_view Line;
+        while (Lines.size() < Limit && csvcodec::NextLine(Text, At, Line))
+            Lines.push_back(Line);
+    }
+    importlimits::Check(FileName, FR + static_cast<Integer>(Lines.size()), 0);
     std::vector<std::vector<AnsiString>> Rows;
-    Rows.reserve(Limit);
-    for (std::size_t I = 0; I < Limit; ++I)
-        Rows.push_back(textformats::SplitFixedLine(Lines[I], Pos, Trim));
+    Rows.reserve(Lines.size());
+    for (const std::string_view Line : Lines)
+        Rows.push_back(textformats::SplitFixedLine(AnsiString(Line), Pos, Trim));
 
     SetColCount(std::max<Integer>(1, FixedCols() + Fields));
     if (FC + Fields > ColCount())

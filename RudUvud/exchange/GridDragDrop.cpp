@@ -10,6 +10,7 @@
 
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/edit/GridPaintState.h"
+#include "RudUvud/exchange/CellStream.h"
 #include "RudUvud/exchange/ImportLimits.h"
 
 #include "platform/forms/Forms.h"
@@ -316,8 +317,16 @@ bool TGridDropTarget::DropText(TPoint Pt, const AnsiString& S)
         if (G->RowCount() + Inserted + (Grows ? Int64(Size.Y) + 1 : 0) > importlimits::MaxRows ||
             (Nav.AllowClipboardColGrow && ACol + Int64(Size.X) > importlimits::MaxCols))
             return false;
-        // Without new rows the text needs its first row in the grid.
-        if (!DD.OleInsertRows && DropRow >= G->RowCount())
+        // A drop lands whole or not at all: text that runs past the grid's last row or column
+        // is refused unless the grid may grow there (a moving source then keeps its cells).
+        if (!DD.OleInsertRows && Nav.ClipboardPasteAction != paInsert) {
+            const bool FooterRow =
+                G->FloatingFooter()->Visible() && G->FloatingFooter()->FooterStyle() == fsFixedLastRow;
+            const Integer End = FooterRow ? G->RowCount() - 1 : G->RowCount();
+            if (DropRow >= End || (DropRow + Int64(Size.Y) >= End && !Nav.AllowClipboardRowGrow))
+                return false;
+        }
+        if (ACol + Int64(Size.X) > G->ColCount() && !Nav.AllowClipboardColGrow)
             return false;
 
         bool Allow = true;
@@ -368,14 +377,45 @@ bool TGridDropTarget::DropStream(TPoint Pt, TMemoryStream* MS)
         G->ScreenToCell(Pt, ACol, ARow);
         if (ACol < 0 || ARow < 0)
             return false;
+        // The stream is parsed and checked whole before the grid changes, and lands whole or
+        // not at all: cells that would fall past the grid's last row or column make the grid
+        // grow where its options let it, or refuse the drop (a moving source keeps its cells).
         MS->SetPosition(0);
-        // The stream is parsed and checked whole before the grid changes.
+        const TParsedCellStream P = ParseCellStream(MS);
+        if (P.ColCount <= 0 || P.RowCount <= 0)
+            return false;
+        TGridRect Area;
+        if (P.FullGrid) {
+            Area = TGridRect{P.OriginCol, P.OriginRow, P.OriginCol + P.ColCount - 1,
+                             P.OriginRow + P.RowCount - 1};
+        } else {
+            const TNavigation& Nav = *G->Navigation();
+            const Int64 Right = Int64(ACol) + P.ColCount - 1, Bottom = Int64(ARow) + P.RowCount - 1;
+            if (Right >= importlimits::MaxCols || Bottom >= importlimits::MaxRows)
+                return false;
+            if ((Right >= G->ColCount() && !Nav.AllowClipboardColGrow) ||
+                (Bottom >= G->RowCount() && !Nav.AllowClipboardRowGrow))
+                return false;
+            if (Right >= G->ColCount())
+                G->SetColCount(static_cast<Integer>(Right) + 1);
+            if (Bottom >= G->RowCount())
+                G->SetRowCount(static_cast<Integer>(Bottom) + 1);
+            Area = TGridRect{ACol, ARow, static_cast<Integer>(Right), static_cast<Integer>(Bottom)};
+        }
+        MS->SetPosition(0);
         G->LoadAtPointFromBinStream(TPoint{ACol, ARow}, MS);
-        if (const TGridRect& R = G->FDragSourceRect; R.Top >= 0)
-            G->FDragDropArea = TGridRect{ACol, ARow, ACol + R.Right - R.Left, ARow + R.Bottom - R.Top};
+        if (G->FDragSourceRect.Top >= 0)
+            G->FDragDropArea = Area;
+        // The cells that landed become the selection (their normal part) and are what the
+        // handler hears of.
+        TGridRect Selected = Area;
+        Selected.Left = std::max(Selected.Left, G->FixedCols());
+        Selected.Top = std::max(Selected.Top, G->FixedRows());
+        if (Selected.Left <= Selected.Right && Selected.Top <= Selected.Bottom)
+            G->SetSelection(Selected);
         HideFeedback(true);
         if (G->OnOleDropped)
-            G->OnOleDropped(G, G->Selection());
+            G->OnOleDropped(G, Area);
         return true;
     });
 }

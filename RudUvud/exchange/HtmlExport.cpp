@@ -19,6 +19,7 @@
 #include "platform/win/Clipboard.h"
 #include "platform/win/Colors.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -140,101 +141,211 @@ bool SafeAddress(const AnsiString& Value)
     return false;
 }
 
-// Whether every attribute of a tag that holds an address holds a safe one (SafeAddress).
-bool SafeAddresses(const AnsiString& Tag)
+// An address as it goes into the page: written with every '&' escaped, so a browser reads
+// exactly this text; it must pass as written and with its character references decoded.
+bool AddressAllowed(const AnsiString& Value)
 {
-    static const char* const UrlAttributes[] = {"HREF", "SRC",    "BACKGROUND", "ACTION", "FORMACTION",
-                                                "DATA", "LOWSRC", "DYNSRC",     "POSTER", "XLINK:HREF"};
-    std::size_t I = 1;
-    const std::size_t N = Tag.size();
-    auto Blank = [&](std::size_t P) { return std::isspace(static_cast<unsigned char>(Tag[P])) != 0; };
-    while (I < N && !Blank(I) && Tag[I] != '>') // the tag's name
-        ++I;
-    while (I < N) {
-        while (I < N && (Blank(I) || Tag[I] == '/'))
-            ++I;
-        const std::size_t NameStart = I;
-        while (I < N && !Blank(I) && Tag[I] != '=' && Tag[I] != '>' && Tag[I] != '/')
-            ++I;
-        const AnsiString Name = UpperCase(Tag.substr(NameStart, I - NameStart));
-        if (Name.empty()) {
-            ++I; // '>' or a stray character
-            continue;
-        }
-        while (I < N && Blank(I))
-            ++I;
-        AnsiString Value;
-        if (I < N && Tag[I] == '=') {
-            ++I;
-            while (I < N && Blank(I))
-                ++I;
-            if (I < N && (Tag[I] == '"' || Tag[I] == '\'')) {
-                const char Q = Tag[I++];
-                const std::size_t E = Tag.find(Q, I);
-                const std::size_t End = E == AnsiString::npos ? N : E;
-                Value = Tag.substr(I, End - I);
-                I = End + 1;
-            } else {
-                const std::size_t S = I;
-                while (I < N && !Blank(I) && Tag[I] != '>')
-                    ++I;
-                Value = Tag.substr(S, I - S);
-            }
-        }
-        for (const char* U : UrlAttributes)
-            if (Name == U && !SafeAddress(Value))
-                return false;
-    }
-    return true;
+    return SafeAddress(Value) && SafeAddress(StringReplace(Value, "&", "&amp;", rfReplaceAll));
 }
 
-// Mini-HTML made safe to pass into a page: the tags of the grid's own mini-HTML language pass,
-// unless they carry an event handler or a script address; every other tag (a script, a style,
-// a frame) is escaped and shows as text.
-AnsiString SafeMiniHtml(const AnsiString& S)
+// The tags of the grid's mini-HTML language, by the name written after '<' or "</": the kind the
+// grid's reader gives an opening and a closing tag of that name, and the element that stands for
+// it in a page (none for the tags that only change how the grid draws: shadows, highlights,
+// error marks, indents, rotation, blinking, the cell's background and form controls).
+struct TMiniTag {
+    const char* Name;
+    THTMLTag Open;
+    THTMLTag Close;
+    const char* Element;
+    bool Void;
+};
+
+const TMiniTag MiniTags[] = {
+    {"A", htA, htEndA, "a", false},
+    {"B", htB, htEndB, "b", false},
+    {"I", htI, htEndI, "i", false},
+    {"U", htU, htEndU, "u", false},
+    {"S", htS, htEndS, "s", false},
+    {"SUB", htSUB, htEndSUBSUP, "sub", false},
+    {"SUP", htSUP, htEndSUBSUP, "sup", false},
+    {"FONT", htFONT, htEndFONT, "font", false},
+    {"P", htP, htEndP, "p", false},
+    {"UL", htUL, htEndUL, "ul", false},
+    {"LI", htLI, htEndLI, "li", false},
+    {"BR", htBR, htUnknown, "br", true},
+    {"HR", htHR, htUnknown, "hr", true},
+    {"IMG", htIMG, htUnknown, "img", true},
+    {"SHAD", htSHAD, htEndSHAD, nullptr, false},
+    {"Z", htZ, htEndZ, nullptr, false},
+    {"HI", htHI, htEndHI, nullptr, false},
+    {"E", htE, htEndE, nullptr, false},
+    {"IND", htIND, htUnknown, nullptr, true},
+    {"R", htR, htEndR, nullptr, false},
+    {"BL", htBL, htEndColor, nullptr, false},
+    {"BLINK", htBL, htEndColor, nullptr, false},
+    {"BODY", htBODY, htEndColor, nullptr, true},
+    {"CONTROL", htCONTROL, htUnknown, nullptr, true},
+};
+
+// The tag of the language that Tag (a whole tag from '<' through '>') is, and whether it closes;
+// nullptr for anything else: a name the language does not have, or one the grid's reader takes
+// for another tag.
+const TMiniTag* MiniTagOf(const AnsiString& Tag, bool& Closing)
 {
-    static const char* const Allowed[] = {"A",    "B",   "I",   "U",   "S",   "BR",   "P",
-                                          "FONT", "IMG", "SUB", "SUP", "HR",  "UL",   "LI",
-                                          "SHAD", "Z",   "HI",  "E",   "IND", "BLINK"};
+    if (Tag.size() < 3 || Tag.back() != '>')
+        return nullptr;
+    Closing = Tag[1] == '/';
+    std::size_t I = Closing ? 2 : 1;
+    const std::size_t Start = I;
+    while (I < Tag.size() && std::isalnum(static_cast<unsigned char>(Tag[I])))
+        ++I;
+    const AnsiString Name = UpperCase(Tag.substr(Start, I - Start));
+    // A closing tag carries nothing after its name.
+    if (Closing && Tag.find_first_not_of(" \t", I) != Tag.size() - 1)
+        return nullptr;
+    const THTMLTag Kind = HTMLTagKind(Tag);
+    for (const TMiniTag& T : MiniTags)
+        if (Name == T.Name && Kind == (Closing ? T.Close : T.Open) && Kind != htUnknown)
+            return &T;
+    return nullptr;
+}
+
+// A text run of the grid's markup as page text: the run's own entities ("&nbsp;", "&lt;",
+// "&gt;") as the grid shows them, everything else escaped.
+void WriteRun(AnsiString& Out, const AnsiString& Run, bool XHTML)
+{
+    for (std::size_t I = 0; I < Run.size();) {
+        if (Run.compare(I, 6, "&nbsp;") == 0) {
+            Out += XHTML ? "&#160;" : "&nbsp;";
+            I += 6;
+        } else if (Run.compare(I, 4, "&lt;") == 0 || Run.compare(I, 4, "&gt;") == 0) {
+            Out += Run.substr(I, 4);
+            I += 4;
+        } else {
+            const char C = Run[I++];
+            Out += C == '&'   ? AnsiString("&amp;")
+                   : C == '<' ? AnsiString("&lt;")
+                   : C == '>' ? AnsiString("&gt;")
+                   : C == '"' ? AnsiString("&quot;")
+                              : AnsiString(1, C);
+        }
+    }
+}
+
+void WriteAttribute(AnsiString& Out, const char* Name, const AnsiString& Value)
+{
+    Out += AnsiString(" ") + Name + "=\"" + Escape(Value) + "\"";
+}
+
+// The start tag that stands for an opening tag of the language: its element with those of the
+// tag's attributes (as the grid's reader reads them) that the element has in a page, each value
+// escaped and each address one of the allowed schemes. Empty when nothing stands for it (an
+// image without an allowed source, which is then written as text).
+AnsiString StartTag(const TMiniTag& T, const AnsiString& Tag, bool XHTML)
+{
+    AnsiString Out = AnsiString("<") + T.Element;
+    switch (T.Open) {
+    case htA: {
+        const AnsiString Href = HTMLAttribute(Tag, "HREF", true);
+        if (!Href.empty() && AddressAllowed(Href))
+            WriteAttribute(Out, "href", Href);
+        const AnsiString Title = HTMLAttribute(Tag, "TITLE", true);
+        if (!Title.empty())
+            WriteAttribute(Out, "title", Title);
+        break;
+    }
+    case htIMG: {
+        const AnsiString Src = HTMLAttribute(Tag, "SRC", true);
+        if (Src.empty() || !AddressAllowed(Src))
+            return AnsiString();
+        WriteAttribute(Out, "src", Src);
+        const AnsiString Alt = HTMLAttribute(Tag, "ALT", true);
+        if (!Alt.empty() || XHTML)
+            WriteAttribute(Out, "alt", Alt);
+        for (const char* Size : {"WIDTH", "HEIGHT"}) {
+            Integer N = 0;
+            if (HTMLReadNumber(HTMLAttribute(Tag, Size, false), N) && N > 0)
+                WriteAttribute(Out, Size[0] == 'W' ? "width" : "height", std::to_string(N));
+        }
+        break;
+    }
+    case htFONT: {
+        const AnsiString Face = HTMLAttribute(Tag, "FACE", true);
+        if (!Face.empty())
+            WriteAttribute(Out, "face", Face);
+        TColor Color = 0;
+        if (HTMLReadColor(HTMLAttribute(Tag, " COLOR", false), false, Color))
+            WriteAttribute(Out, "color", "#" + HTMLColor(static_cast<TColor>(ColorToRGB(Color))));
+        Integer Size = 0;
+        if (HTMLReadNumber(HTMLFontSizeValue(Tag), Size) && Size >= 1 && Size <= 7)
+            WriteAttribute(Out, "size", std::to_string(Size));
+        break;
+    }
+    case htP: {
+        const AnsiString Align = HTMLAttribute(Tag, "ALIGN", false);
+        if (Align == "LEFT" || Align == "RIGHT" || Align == "CENTER")
+            WriteAttribute(Out, "align", LowerCase(Align));
+        break;
+    }
+    default:
+        break;
+    }
+    Out += XHTML && T.Void ? " />" : ">";
+    return Out;
+}
+
+// A mini-HTML cell as page markup, built from what the grid's own reader makes of it: the text
+// prepared as the grid prepares it, cut into runs and tags; every tag of the language written
+// anew as the element that stands for it (see StartTag), elements closed in order and all of
+// them closed at the end of the cell; whatever the language does not have is written as text.
+// Nothing of the cell's markup reaches the page as written, so no handler, script or other
+// element can.
+AnsiString SafeMiniHtml(const AnsiString& S, bool XHTML)
+{
     AnsiString Out;
-    Out.reserve(S.size());
-    std::size_t I = 0;
-    while (I < S.size()) {
-        if (S[I] != '<') {
-            Out += S[I++];
+    Out.reserve(S.size() + 16);
+    std::vector<const TMiniTag*> Open;
+    THTMLReader Reader(HTMLPrepare(S));
+    for (THTMLToken Token = Reader.Next(false); Token.Kind != tkEnd; Token = Reader.Next(false)) {
+        if (Token.Kind == tkText) {
+            WriteRun(Out, Token.Text, XHTML);
             continue;
         }
-        const std::size_t End = S.find('>', I);
-        if (End == AnsiString::npos) {
-            Out += Escape(S.substr(I));
-            break;
+        bool Closing = false;
+        const TMiniTag* T = MiniTagOf(Token.Text, Closing);
+        if (!T) {
+            WriteRun(Out, Token.Text, XHTML);
+            continue;
         }
-        const AnsiString Tag = S.substr(I, End - I + 1);
-        const AnsiString Upper = UpperCase(Tag);
-        std::size_t K = Upper.size() > 1 && Upper[1] == '/' ? 2 : 1;
-        const std::size_t NameStart = K;
-        while (K < Upper.size() && std::isalnum(static_cast<unsigned char>(Upper[K])))
-            ++K;
-        const AnsiString Name = Upper.substr(NameStart, K - NameStart);
-        bool Ok = false;
-        for (const char* A : Allowed)
-            Ok = Ok || Name == A;
-        if (Ok && (Upper.find("JAVASCRIPT:") != AnsiString::npos || !SafeAddresses(Tag)))
-            Ok = false;
-        for (std::size_t P = Upper.find("ON"); Ok && P != AnsiString::npos; P = Upper.find("ON", P + 2)) {
-            // An attribute "on..." (an event handler): a blank before, a name and "=" after.
-            if (P == 0 || !std::isspace(static_cast<unsigned char>(Upper[P - 1])))
+        if (!T->Element)
+            continue; // only how the grid draws
+        if (!Closing) {
+            const AnsiString Start = StartTag(*T, Token.Text, XHTML);
+            if (Start.empty()) {
+                WriteRun(Out, Token.Text, XHTML);
                 continue;
-            std::size_t Q = P + 2;
-            while (Q < Upper.size() && std::isalpha(static_cast<unsigned char>(Upper[Q])))
-                ++Q;
-            while (Q < Upper.size() && std::isspace(static_cast<unsigned char>(Upper[Q])))
-                ++Q;
-            if (Q < Upper.size() && Upper[Q] == '=')
-                Ok = false;
+            }
+            Out += Start;
+            if (!T->Void)
+                Open.push_back(T);
+            continue;
         }
-        Out += Ok ? Tag : Escape(Tag);
-        I = End + 1;
+        // "</SUB>" and "</SUP>" are one closing tag to the grid: it closes whichever is open.
+        auto Match = [&](const TMiniTag* O) {
+            return O == T || (T->Close == htEndSUBSUP && O->Close == htEndSUBSUP);
+        };
+        const auto At = std::find_if(Open.rbegin(), Open.rend(), Match);
+        if (At == Open.rend())
+            continue; // a closing tag with nothing to close
+        const std::size_t Keep = static_cast<std::size_t>(Open.rend() - At) - 1;
+        while (Open.size() > Keep) {
+            Out += AnsiString("</") + Open.back()->Element + ">";
+            Open.pop_back();
+        }
+    }
+    while (!Open.empty()) {
+        Out += AnsiString("</") + Open.back()->Element + ">";
+        Open.pop_back();
     }
     return Out;
 }
@@ -429,7 +540,7 @@ void TDidAririzEvar::SaveToHTMLString(const AnsiString& Prefix, AnsiString& Resu
         const AnsiString Raw = SaveCell(RC, R);
         AnsiString Content;
         if (TextType(Raw, true) == ttHTML) {
-            Content = SafeMiniHtml(Raw); // the grid's own markup, meant to show as such
+            Content = SafeMiniHtml(Raw, X); // the grid's own markup, meant to show as such
         } else {
             // XML knows no named entities but its own five: XHTML gets the plain escapes (the
             // text is UTF-8 already) and numeric blanks.

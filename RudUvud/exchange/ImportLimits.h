@@ -21,4 +21,8 @@ constexpr std::size_t MaxTextBytes = std::size_t(32) << 20;
 // MaxRows, and the same with "columns" and MaxCols for Cols.
 void Check(const AnsiString& FileName, Integer Rows, Integer Cols);
 
+// The same for data that is not a named file: raises ERudUvudError "<What> has too many rows
+// (more than 1048576)" or "... columns (more than 16384)", What being for example "The stream".
+void CheckSize(const AnsiString& What, Int64 Rows, Int64 Cols);
+
 } // namespace importlimits

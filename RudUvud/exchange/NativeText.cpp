@@ -7,6 +7,7 @@
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/exchange/CsvCodec.h"
 #include "RudUvud/exchange/GridExchangeState.h"
+#include "RudUvud/exchange/ImportLimits.h"
 #include "RudUvud/exchange/TextFormats.h"
 #include "RudUvud/support/DerOdoz.h"
 
@@ -75,6 +76,7 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
     if (!textformats::ParseNativeFile(Text, D) || (D.HasHeader && (D.Cols + FC <= 0 || D.Rows + FR <= 0)))
         throw ERudUvudError("File contains no data or corrupt file " + FileName);
     if (D.HasHeader) {
+        importlimits::CheckSize("File " + FileName, Int64(D.Rows) + FR, Int64(D.Cols) + FC);
         SetColCount(D.Cols + FC);
         SetRowCount(D.Rows + FR);
     }
@@ -132,6 +134,8 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
     TScopeExit Rewind([Stream, Start] { Stream->SetPosition(Start); });
     textformats::ParseNativeStream(Data.data(), Data.size(), D);
     const Integer C0 = GetSaveStartCol(), R0 = GetSaveStartRow();
+    if (D.HasHeader)
+        importlimits::CheckSize("The stream", Int64(D.Rows) + R0, Int64(D.Cols) + C0);
     const Integer NewCols = D.HasHeader ? D.Cols + C0 : ColCount();
     for (const auto& [C, W] : D.Widths) {
         if (C < 0 || C >= NewCols)

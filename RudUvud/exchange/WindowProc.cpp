@@ -59,18 +59,6 @@ bool WheelSameRect(const TGridRect& A, const TGridRect& B)
     return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
 }
 
-// Editor kinds whose text the live update takes from the spin editor and the edit-with-button
-// editor (the text editor writes its own).
-bool TakesSpinEditor(TEditorType T)
-{
-    return T == edSpinEdit || T == edFloatSpinEdit || T == edTimeSpinEdit || T == edDateSpinEdit;
-}
-
-bool TakesEditBtn(TEditorType T)
-{
-    return T == edEditBtn || T == edNumericEditBtn || T == edFloatEditBtn;
-}
-
 } // namespace
 
 // ---- Properties and small services -----------------------------------------------------------------
@@ -287,8 +275,8 @@ void TDidAririzEvar::TopLeftChanged()
     if (BG && (BG->Display == bdGradientHorz || BG->Display == bdGradientVert) && BG->ColorTo != clNone)
         Invalidate();
     // 6. An editor control other than the text editor does not scroll with its cell.
-    if (FEdit.Editing.Active && FEdit.Editing.Type != edNormal)
-        HideInplaceEdit();
+    if (FEdit.Editing.Active && FEdit.Editing.Kind && !FEdit.Editing.Kind->TextEditor())
+        CommitEdit();
     // 7.
     UpdateVScrollBar();
     UpdateHScrollBar();
@@ -318,7 +306,8 @@ bool TDidAririzEvar::DoMouseWheelDown(TShiftState Shift, TPoint MousePos)
         return Result;
     }
     Result = TBaseGrid::DoMouseWheelDown(Shift, MousePos);
-    if (WasEditing && CanFocus())
+    // The grid takes the focus from an edit the wheel ended; a refused one keeps it.
+    if (WasEditing && !FEdit.Editing.Active && CanFocus())
         SetFocus();
     return Result;
 }
@@ -339,7 +328,7 @@ bool TDidAririzEvar::DoMouseWheelUp(TShiftState Shift, TPoint MousePos)
     }
     if (Row() < RowCount() && Col() < ColCount())
         Result = TBaseGrid::DoMouseWheelUp(Shift, MousePos);
-    if (WasEditing && CanFocus())
+    if (WasEditing && !FEdit.Editing.Active && CanFocus())
         SetFocus();
     return Result;
 }
@@ -556,31 +545,6 @@ void TDidAririzEvar::EraseIntelliFocusPoint()
 
 // ---- Editors' notifications ----------------------------------------------------------------------
 
-bool TDidAririzEvar::LiveCellUpdate(TMessage& Message)
-{
-    // The grid's text editor writes its own text while it changes (it knows the cell it was
-    // opened on); the spin and edit-with-button editors are written here, into the cell their
-    // edit was opened on.
-    TGridEditingState& E = FEdit.Editing;
-    if (!E.LiveUpdate)
-        return false;
-    const HWND From = reinterpret_cast<HWND>(Message.LParam);
-    TWinControl* Shown = E.Shown;
-    if (!E.Active || FXchg.Runtime.InMouseDown || !Shown || !Shown->HandleAllocated() ||
-        Shown->Handle() != From)
-        return false;
-    const TEditorType T = E.Type;
-    if (!TakesSpinEditor(T) && !TakesEditBtn(T))
-        return false;
-    // The control hears its own change once (the platform passes the notification back to it).
-    Message.Result = Shown->Perform(CN_COMMAND, Message.WParam, Message.LParam);
-    ::SendMessage(From, WM_SETREDRAW, 0, 0);
-    if (E.Cell.X >= 0 && E.Cell.X < ColCount() && E.Cell.Y >= 0 && E.Cell.Y < RowCount())
-        SetEditText(E.Cell.X, E.Cell.Y, Shown->Text());
-    ::SendMessage(From, WM_SETREDRAW, 1, 0);
-    return true;
-}
-
 void TDidAririzEvar::ComboNotification(TMessage& Message)
 {
     const Word Code = HIWORD(Message.WParam);
@@ -713,10 +677,7 @@ bool TDidAririzEvar::RuntimeWndProc(TMessage& Message)
             ThemeAdapt();
         return false;
     case WM_COMMAND:
-        // 8. and 9. The platform passes every notification back to the control that sent it,
-        // once; the live update writes the text of an editor control into its cell.
-        if (HIWORD(Message.WParam) == EN_CHANGE && LiveCellUpdate(Message))
-            return true;
+        // 8. and 9. An editor control's text reaches its cell only when its edit ends.
         ComboNotification(Message);
         return false;
     default:

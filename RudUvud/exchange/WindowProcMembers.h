@@ -55,5 +55,4 @@ void StopPanning();
 void PanStep();
 // The wheel notch; false when the platform's handling is to be skipped.
 bool WheelHandling(TMessage& Message);
-bool LiveCellUpdate(TMessage& Message);
 void ComboNotification(TMessage& Message);

@@ -1,6 +1,5 @@
 // XML documents: the save range as a list element of record elements (one per row) of field
-// elements (one per cell), and reading such documents back through the XML document server
-// ("Microsoft.XMLDOM", platform/servers).
+// elements (one per cell), and reading such documents back with libxml2's streaming reader.
 //
 // What the writer puts in a field is well-formed XML that any reader decodes to the cell's
 // text: the markup characters as the standard entities, CR as a character reference (so parsers
@@ -17,10 +16,15 @@
 
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
-#include "platform/win/Automation.h"
 
+#include <libxml/xmlreader.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -160,62 +164,332 @@ void TDidAririzEvar::SaveToXML(const AnsiString& FileName, const AnsiString& Lis
 
 namespace {
 
-// The walk over the document tree; Store gets every field with the column and row it goes to.
-struct TXmlWalk {
+// Entity references are kept as references and expanded when a field's text is taken. A small
+// file can hold a large entity used many times over (or entities made of other entities): a
+// document whose references would add more text than this is refused.
+constexpr std::size_t MaxEntityText = 10000000;
+
+// The reader's first error, the one to report (later ones follow from it).
+struct TFirstError {
+    bool Seen = false;
+    Integer Code = 0, Line = 0;
+};
+
+void KeepFirstError(void* Data, xmlErrorPtr E)
+{
+    auto* F = static_cast<TFirstError*>(Data);
+    if (F->Seen || !E || E->level < XML_ERR_ERROR)
+        return;
+    F->Seen = true;
+    F->Code = E->code;
+    F->Line = E->line;
+}
+
+AnsiString Utf8(const xmlChar* S)
+{
+    return S ? AnsiString(reinterpret_cast<const char*>(S)) : AnsiString();
+}
+
+// What a record does to the walk's place, kept aside while it is not yet known whether the
+// element around it is a list of fields or one field (see TXmlStream::Element).
+struct TWalkStep {
+    enum TKind { Put, NextRow, NextRowFromRestart, NextRestart } Kind;
+    AnsiString Name, Text;
+};
+using TSteps = std::vector<TWalkStep>;
+
+// The document read front to back with libxml2's streaming reader, so that only the element
+// being read is held and a document beyond the limits stops at the first field past them (Store
+// raises). The walk gives the fields the places a walk over the whole document tree gives them:
+// - the root's children are the records; each starts at column 0 and, unless rows come from
+//   attributes, takes a row of its own;
+// - an element's attributes are fields, in order; with rows from attributes an element that has
+//   any starts a row at the restart column;
+// - an element with more than one child (elements, text that is not blank, CDATA, comments,
+//   processing instructions) is a list: the row advances once with rows from attributes (unless
+//   its attributes did that), the restart column moves one to the right, and each child is walked;
+// - any other element with one child, or without children and attributes, is one field: its
+//   name and its text (all text inside it, references expanded).
+class TXmlStream {
+public:
+    TXmlStream(xmlTextReaderPtr Reader, bool RowsFromAttributes, Integer FC, Integer FR,
+               bool EmptyCellsAsQuotes, const xmlexchange::TStoreField& Store)
+        : R(Reader), RowsFromAttributes(RowsFromAttributes), FC(FC), FR(FR),
+          EmptyCellsAsQuotes(EmptyCellsAsQuotes), Store(Store)
+    {
+    }
+
+    void Document()
+    {
+        // The root element.
+        while (Read() && xmlTextReaderNodeType(R) != XML_READER_TYPE_ELEMENT) {
+        }
+        if (xmlTextReaderNodeType(R) != XML_READER_TYPE_ELEMENT)
+            return;
+        if (!xmlTextReaderIsEmptyElement(R)) {
+            const int Depth = xmlTextReaderDepth(R);
+            Integer Record = 0;
+            while (Read()) {
+                const int Type = xmlTextReaderNodeType(R);
+                if (Type == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(R) == Depth)
+                    break;
+                if (!Counts(Type)) {
+                    Child(nullptr, nullptr);
+                    continue;
+                }
+                CurCol = 0;
+                RestartCol = 1;
+                if (RowsFromAttributes && Record == 0 && !(Type == XML_READER_TYPE_ELEMENT && HasFields()))
+                    CurRow = -1;
+                Child(nullptr, nullptr);
+                if (!RowsFromAttributes)
+                    ++CurRow;
+                ++Record;
+            }
+        }
+        // The rest of the document is read too: a document that is not well-formed anywhere is
+        // refused whole.
+        while (Read()) {
+        }
+    }
+
+private:
+    bool Read()
+    {
+        const int Result = xmlTextReaderRead(R);
+        if (Result < 0)
+            Failed = true;
+        if (Failed)
+            throw xmlexchange::EXmlReadError();
+        return Result == 1;
+    }
+
+    // Whether a node of this kind is one of its parent's children (blank text is not).
+    bool Counts(int Type) const
+    {
+        switch (Type) {
+        case XML_READER_TYPE_ELEMENT:
+        case XML_READER_TYPE_CDATA:
+        case XML_READER_TYPE_COMMENT:
+        case XML_READER_TYPE_PROCESSING_INSTRUCTION:
+            return true;
+        case XML_READER_TYPE_TEXT: {
+            for (const xmlChar* P = xmlTextReaderConstValue(R); P && *P; ++P)
+                if (*P != ' ' && *P != '\t' && *P != '\r' && *P != '\n')
+                    return true;
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // Whether the element at the reader has attributes (namespace declarations are none).
+    bool HasFields()
+    {
+        bool Any = false;
+        if (xmlTextReaderHasAttributes(R) == 1) {
+            while (xmlTextReaderMoveToNextAttribute(R) == 1)
+                Any = Any || xmlTextReaderIsNamespaceDecl(R) != 1;
+            xmlTextReaderMoveToElement(R);
+        }
+        return Any;
+    }
+
+    void Step(TSteps* Out, TWalkStep::TKind Kind, AnsiString Name = AnsiString(),
+              AnsiString Text = AnsiString())
+    {
+        if (Out) {
+            Out->push_back(TWalkStep{Kind, std::move(Name), std::move(Text)});
+            return;
+        }
+        switch (Kind) {
+        case TWalkStep::Put:
+            // Rows before the first (a first record without attributes in attribute mode)
+            // have no place in the grid.
+            if (CurCol + FC >= 0 && CurRow + FR >= 0)
+                Store(CurCol + FC, CurRow + FR, Name, Text);
+            ++CurCol;
+            break;
+        case TWalkStep::NextRow:
+            ++CurRow;
+            break;
+        case TWalkStep::NextRowFromRestart:
+            ++CurRow;
+            CurCol = RestartCol;
+            break;
+        case TWalkStep::NextRestart:
+            ++RestartCol;
+            break;
+        }
+    }
+
+    void Replay(TSteps& Steps, TSteps* Out)
+    {
+        for (TWalkStep& S : Steps)
+            Step(Out, S.Kind, std::move(S.Name), std::move(S.Text));
+        Steps.clear();
+    }
+
+    // The text an entity reference stands for, counted against the document's allowance.
+    void Reference(xmlNodePtr Node, AnsiString* Text)
+    {
+        if (!Node)
+            return;
+        Added += Expansion(xmlGetDocEntity(Node->doc, Node->name));
+        if (Added > MaxEntityText) {
+            Error.Seen = true;
+            Error.Code = XML_ERR_ENTITY_LOOP;
+            Error.Line = xmlTextReaderGetParserLineNumber(R);
+            throw xmlexchange::EXmlReadError();
+        }
+        if (Text) {
+            xmlChar* C = xmlNodeGetContent(Node);
+            *Text += Utf8(C);
+            xmlFree(C);
+        }
+    }
+
+    // The node at the reader and everything inside it: its steps go to Out (or are taken when
+    // Out is null), its text is added to Text (when not null).
+    void Child(TSteps* Out, AnsiString* Text)
+    {
+        switch (xmlTextReaderNodeType(R)) {
+        case XML_READER_TYPE_ELEMENT:
+            Element(Out, Text);
+            break;
+        case XML_READER_TYPE_TEXT:
+        case XML_READER_TYPE_CDATA:
+        case XML_READER_TYPE_WHITESPACE:
+        case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
+            if (Text)
+                *Text += Utf8(xmlTextReaderConstValue(R));
+            break;
+        case XML_READER_TYPE_ENTITY_REFERENCE:
+            Reference(xmlTextReaderCurrentNode(R), Text);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void Element(TSteps* Out, AnsiString* Text)
+    {
+        const AnsiString Name = Utf8(xmlTextReaderConstName(R));
+        bool HasAttributes = false, Advanced = false;
+        if (xmlTextReaderHasAttributes(R) == 1) {
+            while (xmlTextReaderMoveToNextAttribute(R) == 1) {
+                if (xmlTextReaderIsNamespaceDecl(R) == 1)
+                    continue;
+                xmlNodePtr A = xmlTextReaderCurrentNode(R);
+                AnsiString Value;
+                for (xmlNodePtr C = A ? A->children : nullptr; C; C = C->next)
+                    if (C->type == XML_ENTITY_REF_NODE)
+                        Reference(C, nullptr);
+                if (A) {
+                    xmlChar* V = xmlNodeGetContent(A);
+                    Value = Utf8(V);
+                    xmlFree(V);
+                }
+                Step(Out, TWalkStep::Put, Utf8(xmlTextReaderConstName(R)), UnescapeXml(Value));
+                HasAttributes = true;
+            }
+            xmlTextReaderMoveToElement(R);
+        }
+        if (RowsFromAttributes && HasAttributes) {
+            Step(Out, TWalkStep::NextRowFromRestart);
+            Advanced = true;
+        }
+        // The element's own text while it may still be a field; with an outer field reading
+        // along, the outer text holds it.
+        AnsiString Own;
+        AnsiString* All = Text ? Text : &Own;
+        const std::size_t From = All->size();
+        Integer Count = 0;
+        TSteps First; // the first child's steps, until a second child shows this is a list
+        if (!xmlTextReaderIsEmptyElement(R)) {
+            const int Depth = xmlTextReaderDepth(R);
+            while (Read()) {
+                const int Type = xmlTextReaderNodeType(R);
+                if (Type == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(R) == Depth)
+                    break;
+                const bool List = Count > 1;
+                AnsiString* Along = List && !Text ? nullptr : All;
+                if (!Counts(Type)) {
+                    Child(nullptr, Along);
+                    continue;
+                }
+                ++Count;
+                if (Count == 1) {
+                    Child(&First, Along);
+                    continue;
+                }
+                if (Count == 2) {
+                    if (RowsFromAttributes && !Advanced)
+                        Step(Out, TWalkStep::NextRow);
+                    Step(Out, TWalkStep::NextRestart);
+                    Replay(First, Out);
+                    if (!Text)
+                        Own.clear();
+                    Along = Text;
+                }
+                Child(Out, Along);
+            }
+        }
+        if (Count > 1)
+            return;
+        if (Count == 1 || !HasAttributes) {
+            AnsiString Field = UnescapeXml(All->substr(From));
+            if (EmptyCellsAsQuotes && Field == "\"\"")
+                Field.clear();
+            Step(Out, TWalkStep::Put, Name, std::move(Field));
+        }
+    }
+
+    // The length of an entity's text with the references inside it expanded, capped just past
+    // the allowance; an entity that refers to itself counts as over it.
+    std::size_t Expansion(xmlEntityPtr E)
+    {
+        if (!E)
+            return 0;
+        auto [At, Fresh] = Sizes.try_emplace(E, MaxEntityText + 1);
+        if (!Fresh)
+            return At->second;
+        const std::size_t Size =
+            E->children ? Measure(E->children) : std::size_t(std::max(0, xmlStrlen(E->content)));
+        Sizes[E] = Size;
+        return Size;
+    }
+    std::size_t Measure(xmlNodePtr N)
+    {
+        std::size_t Size = 0;
+        for (; N && Size <= MaxEntityText; N = N->next) {
+            if (N->type == XML_ENTITY_REF_NODE) {
+                Size += Expansion(xmlGetDocEntity(N->doc, N->name));
+            } else if (N->type == XML_ELEMENT_NODE) {
+                for (xmlAttrPtr A = N->properties; A; A = A->next)
+                    Size += Measure(A->children);
+                Size += Measure(N->children);
+            } else if (N->content) {
+                Size += xmlStrlen(N->content);
+            }
+        }
+        return std::min(Size, MaxEntityText + 1);
+    }
+
+public:
+    TFirstError Error;
+    bool Failed = false;
+
+private:
+    xmlTextReaderPtr R;
     bool RowsFromAttributes;
     Integer FC, FR;
     bool EmptyCellsAsQuotes;
     const xmlexchange::TStoreField& Store;
     Integer CurCol = 0, CurRow = 0, RestartCol = 1;
-
-    void Put(const AnsiString& Name, const AnsiString& Text)
-    {
-        // Rows before the first (a first record without attributes in attribute mode) have no
-        // place in the grid.
-        if (CurCol + FC >= 0 && CurRow + FR >= 0)
-            Store(CurCol + FC, CurRow + FR, Name, Text);
-        ++CurCol;
-    }
-
-    void Process(const Variant& N)
-    {
-        bool Advanced = false, HasAttributes = false;
-        const Variant Attrs = OleGet(N, "attributes");
-        if ((Attrs.VType() & varTypeMask) == varDispatch) {
-            const Integer Count = OleGet(Attrs, "length").AsInteger();
-            for (Integer K = 0; K < Count; ++K) {
-                const Variant A = OleCall(Attrs, "item", {K});
-                Put(OleGet(A, "nodeName").AsString(), UnescapeXml(OleGet(A, "text").AsString()));
-            }
-            HasAttributes = Count > 0;
-            if (RowsFromAttributes && Count > 0) {
-                ++CurRow;
-                CurCol = RestartCol;
-                Advanced = true;
-            }
-        }
-        const Variant Children = OleGet(N, "childNodes");
-        const Integer Count = OleGet(Children, "length").AsInteger();
-        if (Count > 1) {
-            if (RowsFromAttributes && !Advanced)
-                ++CurRow;
-            ++RestartCol;
-            for (Integer I = 0; I < Count; ++I)
-                Process(OleCall(Children, "item", {I}));
-            return;
-        }
-        // A field: an element with one child (its text), or an element without any child or
-        // attribute (an empty or blank field, which keeps its place so that later fields stay
-        // in their columns).
-        const AnsiString Name = OleGet(N, "nodeName").AsString();
-        const bool Element = !Name.empty() && Name[0] != '#';
-        if (Count == 1 || (Element && !HasAttributes)) {
-            AnsiString Text = UnescapeXml(OleGet(N, "text").AsString());
-            if (EmptyCellsAsQuotes && Text == "\"\"")
-                Text.clear();
-            Put(Name, Text);
-        }
-    }
+    std::unordered_map<xmlEntityPtr, std::size_t> Sizes;
+    std::size_t Added = 0;
 };
 
 } // namespace
@@ -225,37 +499,24 @@ void xmlexchange::ReadDocument(const AnsiString& FileName, bool RowsFromAttribut
 {
     if (!FileExists(FileName))
         throw Exception("XML file not found");
-    Variant Doc;
+    // No network, no entity substitution (so no external or recursive expansion), and errors
+    // kept for the message instead of printed.
+    xmlTextReaderPtr Reader = xmlReaderForFile(FileName.c_str(), nullptr,
+                                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!Reader)
+        throw Exception("XMLDOM Parsing error " + IntToStr(XML_ERR_DOCUMENT_EMPTY) + " on line 0");
+    TScopeExit Free([Reader] { xmlFreeTextReader(Reader); });
+    TXmlStream Stream(Reader, RowsFromAttributes, FC, FR, EmptyCellsAsQuotes, Store);
+    xmlTextReaderSetStructuredErrorHandler(Reader, KeepFirstError, &Stream.Error);
     try {
-        Doc = CreateOleObject("Microsoft.XMLDOM");
-    } catch (const EOleError&) {
-        throw Exception("XMLDOM server component not found");
-    }
-    OleCall(Doc, "load", {FileName});
-    const Variant Err = OleGet(Doc, "parseError");
-    const Integer Code = OleGet(Err, "errorCode").AsInteger();
-    if (Code != 0)
-        throw Exception("XMLDOM Parsing error " + IntToStr(Code) + " on line " +
-                        IntToStr(OleGet(Err, "line").AsInteger()));
-
-    TXmlWalk L{RowsFromAttributes, FC, FR, EmptyCellsAsQuotes, Store};
-    const Variant Root = OleGet(Doc, "documentElement");
-    if ((Root.VType() & varTypeMask) != varDispatch)
-        return;
-    const Variant Records = OleGet(Root, "childNodes");
-    const Integer N = OleGet(Records, "length").AsInteger();
-    for (Integer I = 0; I < N; ++I) {
-        const Variant Rec = OleCall(Records, "item", {I});
-        L.CurCol = 0;
-        L.RestartCol = 1;
-        if (RowsFromAttributes && I == 0) {
-            const Variant A = OleGet(Rec, "attributes");
-            if ((A.VType() & varTypeMask) != varDispatch || OleGet(A, "length").AsInteger() == 0)
-                L.CurRow = -1;
+        Stream.Document();
+    } catch (const EXmlReadError&) {
+        Integer Code = Stream.Error.Code, Line = Stream.Error.Line;
+        if (!Stream.Error.Seen) {
+            Code = XML_ERR_DOCUMENT_EMPTY;
+            Line = 0;
         }
-        L.Process(Rec);
-        if (!RowsFromAttributes)
-            ++L.CurRow;
+        throw Exception("XMLDOM Parsing error " + IntToStr(Code) + " on line " + IntToStr(Line));
     }
 }
 

@@ -15,9 +15,13 @@ AnsiString EscapeText(const AnsiString& Cell, bool Utf8);
 using TStoreField =
     std::function<void(Integer Col, Integer Row, const AnsiString& Name, const AnsiString& Text)>;
 
-// Reads the document through the XML document server and hands every field to Store with the
-// column and row it belongs in (FC, FR: the first column and row). Raises Exception "XML file not
-// found", "XMLDOM server component not found" and "XMLDOM Parsing error <code> on line <line>".
+// Reads the document front to back and hands every field to Store with the column and row it
+// belongs in (FC, FR: the first column and row), as they come: an exception of Store ends the
+// reading there. Raises Exception "XML file not found" and "XMLDOM Parsing error <code> on line
+// <line>" (also for a document whose entity references expand to more than 10,000,000 bytes).
+// Raised inside the reader when libxml2 reports an error; ReadDocument turns it into its message.
+struct EXmlReadError {};
+
 void ReadDocument(const AnsiString& FileName, bool RowsFromAttributes, Integer FC, Integer FR,
                   bool EmptyCellsAsQuotes, const TStoreField& Store);
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -589,10 +590,19 @@ TDateTime TVadSpinEdit::CheckDateValue(TDateTime NewValue) const
     return NewValue;
 }
 
+// A whole number beyond the range of Integer reads as the nearest end of the range rather than
+// as no number at all.
 Integer TVadSpinEdit::Value()
 {
     Integer V = 0;
-    return TryStrToInt(Text(), V) ? V : FMinValue;
+    if (TryStrToInt(Text(), V))
+        return V;
+    const AnsiString S = Trim(Text());
+    std::size_t I = S.size() > 0 && (S[0] == '-' || S[0] == '+') ? 1 : 0;
+    if (I == S.size() ||
+        !std::all_of(S.begin() + std::ptrdiff_t(I), S.end(), [](char C) { return C >= '0' && C <= '9'; }))
+        return FMinValue;
+    return S[0] == '-' ? std::numeric_limits<Integer>::min() : std::numeric_limits<Integer>::max();
 }
 
 void TVadSpinEdit::SetValue(Integer NewValue)
@@ -684,7 +694,10 @@ void TVadSpinEdit::Step(int Sign, bool Page)
     }
     switch (FSpinType) {
     case sptNormal:
-        SetValue(Integer(Int64(Value()) + Int64(Sign) * FIncrement));
+        // At the ends of the range of Integer the value stays there instead of wrapping round.
+        SetValue(Integer(std::clamp<Int64>(Int64(Value()) + Int64(Sign) * FIncrement,
+                                           std::numeric_limits<Integer>::min(),
+                                           std::numeric_limits<Integer>::max())));
         break;
     case sptFloat:
         SetFloatValue(FloatValue() + Sign * (Page ? 1.0 : FIncrementFloat));
@@ -727,9 +740,18 @@ void TVadSpinEdit::StepDate(int Sign)
 
     const TDateTime D = DateValue();
     TDateTime New = D;
+    // Dates run from 1 January of year 1 to 31 December 9999: a step past either end does
+    // nothing.
+    const TDateTime First = EncodeDate(1, 1, 1), Last = EncodeDate(9999, 12, 31);
     if (Field == 'D') {
         New = D + Sign;
+        if (std::floor(New) < First || std::floor(New) > Last)
+            return;
     } else if (Field == 'M') {
+        Word Y = 0, M = 0, Day = 0;
+        DecodeDate(D, Y, M, Day);
+        if ((Sign > 0 && Y == 9999 && M == 12) || (Sign < 0 && Y == 1 && M == 1))
+            return;
         New = IncMonth(D, Sign);
     } else {
         Word Y = 0, M = 0, Day = 0;

@@ -2,7 +2,12 @@
 // properties and merged blocks, and streams that do not parse leaving the grid as it was.
 
 #include "RudUvud/exchange/CellStream.h"
+#include "RudUvud/exchange/ImportLimits.h"
 #include "RudUvud/tests/ExchangeTestGrid.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
 
 namespace {
 
@@ -234,6 +239,59 @@ TEST_F(CellStreamTest, CountsWithoutBytesBehindThemAreRefused)
         EXPECT_EQ(G->ColCount(), 2);
         EXPECT_EQ(G->ColWidths(0), 70);
     }
+}
+
+// Every reader of a stream holds it to the limits of an import before the grid changes: a full
+// grid of a million listed column widths, or a block that would reach past the largest grid,
+// is refused whole by the stream, file and point loaders alike.
+TEST_F(CellStreamTest, StreamsBeyondTheImportLimitsAreRefusedWhole)
+{
+    DeclareCellStreamClasses();
+    const Table Before = Texts(G);
+    auto Stream = [](Integer Cols, Integer Rows, bool Full) {
+        TGridPropIO P(nullptr);
+        P.ColCount = Cols;
+        P.RowCount = Rows;
+        P.FullGrid = Full;
+        AnsiString W;
+        W.reserve(std::size_t(Cols) * 3);
+        for (Integer I = 0; I < Cols && Rows == 0; ++I)
+            W += I ? ",64" : "64";
+        P.ColWidths = W;
+        auto S = std::make_unique<TStringStream>();
+        S->WriteComponent(&P);
+        for (Integer R = 0; R < Rows; ++R)
+            for (Integer C = 0; C < Cols; ++C) {
+                TGridCellIO Cell(nullptr);
+                Cell.Col = static_cast<Word>(C);
+                Cell.Row = static_cast<Word>(R);
+                Cell.Cell = "x";
+                S->WriteComponent(&Cell);
+            }
+        S->SetPosition(0);
+        return S;
+    };
+    const std::string File = testing::TempDir() + "/wide.bin";
+    {
+        auto Wide = Stream(1000000, 0, true);
+        EXPECT_THROW(G->LoadFromBinStream(Wide.get()), ERudUvudError);
+        std::ofstream(File, std::ios::binary) << Wide->DataString();
+    }
+    EXPECT_THROW(G->LoadFromBinFile(File), ERudUvudError);
+    std::remove(File.c_str());
+    auto Wide = Stream(1000000, 0, true);
+    EXPECT_THROW(G->LoadAtPointFromBinStream(TPoint{1, 1}, Wide.get()), ERudUvudError);
+    // A block of two rows placed at the last row a grid may have.
+    auto Block = Stream(2, 2, false);
+    EXPECT_THROW(G->LoadAtPointFromBinStream(TPoint{1, importlimits::MaxRows - 1}, Block.get()),
+                 ERudUvudError);
+    EXPECT_EQ(G->ColCount(), 5);
+    EXPECT_EQ(G->RowCount(), 5);
+    EXPECT_EQ(Texts(G), Before);
+    // Within the limits it loads.
+    Block->SetPosition(0);
+    G->LoadAtPointFromBinStream(TPoint{1, 1}, Block.get());
+    EXPECT_EQ(G->Cells(2, 2), "x");
 }
 
 TEST_F(CellStreamTest, SpansPointingOutsideTheRectangleAreUndone)

@@ -444,6 +444,84 @@ TEST_F(OleDrop, CellStreamTravelsBetweenGrids)
     Source.Release();
 }
 
+// A block of cells taller than what is left of the target below the drop row: the target grows
+// to take it whole and selects it, and the handler hears where it landed; a target that may not
+// grow refuses the drop whole, so a moving source keeps its cells.
+TEST_F(OleDrop, CellStreamLandsWholeOrNotAtAll)
+{
+    for (Integer R = 1; R <= 10; ++R) {
+        A->SetCells(1, R, "a" + std::to_string(R));
+        A->SetCells(2, R, "b" + std::to_string(R));
+    }
+    FillRows(B);
+    B->SetSelection(TGridRect{1, 1, 1, 1});
+    std::vector<TGridRect> Dropped;
+    B->OnOleDropped = [&](TObject*, const TGridRect& R) { Dropped.push_back(R); };
+    auto Drag = [&](TPoint At) {
+        TMemoryStream Cells;
+        A->SaveRectToBinStream(TRect{1, 1, 2, 10}, &Cells);
+        TGridDropSource Source(A);
+        Source.AddRef();
+        const TPoint O = B->ClientToScreen(TPoint{0, 0});
+        uitest::ScriptDrag({{A->Handle(), 60, 60},
+                            {B->Handle(), 80, 80},
+                            {B->Handle(), At.X - O.X, At.Y - O.Y, 0, DragAction::Release}});
+        uitest::MouseDown(A->Handle(), 60, 60);
+        DWORD Effect = 0;
+        EXPECT_EQ(StartTextDoDragDrop(&Source, "x", "x", &Cells, DROPEFFECT_COPY | DROPEFFECT_MOVE, Effect),
+                  DRAGDROP_S_DROP);
+        Source.Release();
+        return Effect;
+    };
+
+    // Not allowed to grow: nothing lands and the drag ends without an effect.
+    B->Navigation()->AllowClipboardRowGrow = false;
+    const auto Before = AllCells(B);
+    EXPECT_EQ(Drag(CellPoint(B, 3, 8)), DWORD(DROPEFFECT_NONE));
+    EXPECT_EQ(AllCells(B), Before);
+    EXPECT_EQ(B->RowCount(), 12);
+    EXPECT_TRUE(Dropped.empty());
+
+    // Allowed to grow (the default): rows 8 to 17 hold the block, all of it.
+    B->Navigation()->AllowClipboardRowGrow = true;
+    EXPECT_EQ(Drag(CellPoint(B, 3, 8)), DWORD(DROPEFFECT_MOVE));
+    EXPECT_EQ(B->RowCount(), 18);
+    for (Integer R = 1; R <= 10; ++R) {
+        EXPECT_EQ(B->Cells(3, 7 + R), "a" + std::to_string(R));
+        EXPECT_EQ(B->Cells(4, 7 + R), "b" + std::to_string(R));
+    }
+    const TGridRect Landed{3, 8, 4, 17};
+    ASSERT_EQ(Dropped.size(), 1u);
+    EXPECT_EQ(Dropped[0], Landed);
+    EXPECT_EQ(B->Selection(), Landed);
+    EXPECT_TRUE(Errors.empty());
+}
+
+// Text runs by the same rule: too many lines or fields for a grid that may not grow there is
+// refused whole.
+TEST_F(OleDrop, TextPastTheGridsEdgeLandsWholeOrNotAtAll)
+{
+    FillRows(B);
+    const auto Before = AllCells(B);
+    auto Tall = TextObject("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n");
+    auto Wide = TextObject("1\t2\t3\t4\r\n");
+    B->Navigation()->AllowClipboardRowGrow = false;
+    B->Navigation()->AllowClipboardColGrow = false;
+    EXPECT_EQ(DropAt(B, Tall.get(), CellPoint(B, 1, 8)), DWORD(DROPEFFECT_NONE));
+    EXPECT_EQ(DropAt(B, Wide.get(), CellPoint(B, 3, 2)), DWORD(DROPEFFECT_NONE));
+    EXPECT_EQ(AllCells(B), Before);
+    // Where it fits it lands.
+    EXPECT_EQ(DropAt(B, Tall.get(), CellPoint(B, 1, 6)), DWORD(DROPEFFECT_MOVE));
+    EXPECT_EQ(Column(B, 1)[11], "6");
+    EXPECT_EQ(DropAt(B, Wide.get(), CellPoint(B, 2, 2)), DWORD(DROPEFFECT_MOVE));
+    EXPECT_EQ(B->Cells(5, 2), "4");
+    // A grid that may grow takes it whole.
+    B->Navigation()->AllowClipboardRowGrow = true;
+    EXPECT_EQ(DropAt(B, Tall.get(), CellPoint(B, 2, 9)), DWORD(DROPEFFECT_MOVE));
+    EXPECT_EQ(B->RowCount(), 15);
+    EXPECT_EQ(B->Cells(2, 14), "6");
+}
+
 TEST_F(OleDrop, ColumnHeaderOnAHeaderOnlyAsksTheHandler)
 {
     B->DragDropSettings()->OleColumnDragDrop = true;

@@ -463,6 +463,91 @@ TEST_F(TextExchange, HtmlAddressesPassOnlyWithSafeSchemes)
     EXPECT_NE(Html.find("<a href=\"https://example.com/x\">"), std::string::npos) << Html;
 }
 
+// Cell texts written to get active content into an exported page: html5lib, reading the page as
+// a browser does, finds no handler, no script-bearing address and no active element in any cell,
+// in HTML and in XHTML.
+TEST_F(TextExchange, HtmlExportWritesNoActiveContentFromHostileCells)
+{
+    const char* const Hostile[] = {
+        // A tag name followed by '/' instead of a blank.
+        "<a/href=\"javascript:alert(1)\">x</a>",
+        "<img/src=x/onerror=alert(1)><b>x</b>",
+        "<b/onmouseover=alert(1)>x</b>",
+        "<a/onclick=alert(1)/href=\"http://example.com\">x</a>",
+        // A '>' inside a quoted attribute value.
+        "<a title=\"x>\" onclick=\"alert(1)\">x</a>",
+        "<img src=\"idx:1\" alt=\">\" onerror=\"alert(1)\"><b>x</b>",
+        "<font face=\"a>b\" onmouseover=alert(1)>x</font>",
+        // An event handler without a blank before it.
+        "<a href=\"http://example.com\"onclick=\"alert(1)\">x</a>",
+        "<font color=\"#FF0000\"onmouseover=\"alert(1)\">x</font>",
+        "<p align=\"left\"\tonclick=alert(1)>x</p>",
+        "<b\nonclick=alert(1)>x</b>",
+        // Schemes spelled with character references.
+        "<a href=\"&#106;avascript:alert(1)\">x</a>",
+        "<a href=\"java&#x73;cript:alert(1)\">x</a>",
+        "<a href=\"javascript&colon;alert(1)\">x</a>",
+        "<a href=\"java&NewLine;script:alert(1)\">x</a>",
+        "<a href=\"java&Tab;script:alert(1)\">x</a>",
+        "<a href=\"&#0000106&#0000097vascript:alert(1)\">x</a>",
+        "<a href=\"&amp;#106;avascript:alert(1)\">x</a>",
+        "<img src=\"jav&#x09;ascript:alert(1)\"><b>x</b>",
+        "<a href=\" JaVaScRiPt:alert(1)\">x</a>",
+        "<a href=\"vbscript:msgbox(1)\">x</a>",
+        "<a href=\"data:text/html,&lt;script&gt;alert(1)&lt;/script&gt;\">x</a>",
+        // Elements the language does not have, and markup around them.
+        "<script>alert(1)</script><b>x</b>",
+        "<<script>alert(1)//<</script><b>x</b>",
+        "<iframe src=javascript:alert(1)></iframe><b>x</b>",
+        "<svg onload=alert(1)><b>x</b>",
+        "<!--><img src=x onerror=alert(1)>--><b>x</b>",
+        "<a href=\"http://example.com\" <img src=x onerror=alert(1)>>x</a>",
+        "<b>x</b><a href=\"http://example.com\"",
+        "<a href=\"x\" title=\"&quot; onclick=&quot;alert(1)\">x</a>",
+        "<a title=\"&quot;&gt;&lt;img src=x onerror=alert(1)&gt;\">x</a>",
+        "<#x><a href=\"javascript:alert(1)\">x</a>",
+        "<i>x</i><style>*{}</style><form action=javascript:alert(1)><button>y</button></form>",
+        "<b>x</b></td><td onclick=alert(1)>y",
+        "<u>x</u></table><img src=x onerror=alert(1)>",
+        "<z>x</z><control type=\"edit\" id=\"e\" value=\"&quot;&gt;&lt;script&gt;\">",
+    };
+    const Integer N = static_cast<Integer>(std::size(Hostile));
+    G->SetColCount(2);
+    G->SetRowCount(N + 1);
+    for (Integer I = 0; I < N; ++I)
+        G->SetCells(1, I + 1, Hostile[I]);
+    for (const bool X : {false, true}) {
+        G->HTMLSettings()->XHTML = X;
+        const std::string File = Path + (X ? ".xhtml" : ".htm");
+        G->SaveToHTML(File);
+        const std::string Out = File + ".active.txt";
+        const std::string Cmd =
+            "/usr/bin/python3 " DRAWMERE_TEST_DATA "/readers/html5_active.py '" + File + "' '" + Out + "'";
+        ASSERT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
+        EXPECT_EQ(ReadWholeFile(Out), "") << ReadWholeFile(File);
+        std::remove(Out.c_str());
+        // Every hostile cell stays in its own cell: the table keeps its rows and columns.
+        const Table Got = RunReader("read_html5.py", File);
+        EXPECT_EQ(Got.size(), static_cast<std::size_t>(N + 1));
+        for (const auto& Row : Got)
+            EXPECT_EQ(Row.size(), 2u);
+        if (X)
+            EXPECT_EQ(std::system(("xmllint --noout '" + File + "'").c_str()), 0);
+    }
+    // The markup of the language still comes through, its addresses checked and escaped.
+    G->HTMLSettings()->XHTML = false;
+    G->SetRowCount(2);
+    G->SetCells(1, 1,
+                "<B>bold</B> <a href=\"http://example.com/?a=1&b=2\" title=\"t\">link</a> <font "
+                "color=\"clRed\" face=\"Arial\">red</font><br>x &amp; y &lt;z&gt;");
+    AnsiString Html;
+    G->SaveToHTMLString("", Html);
+    EXPECT_NE(Html.find("<b>bold</b> <a href=\"http://example.com/?a=1&amp;b=2\" title=\"t\">link</a> "
+                        "<font face=\"Arial\" color=\"#FF0000\">red</font><br>x &amp; y &lt;z&gt;</td>"),
+              std::string::npos)
+        << Html;
+}
+
 TEST_F(TextExchange, PicturesAreNumberedAcrossAppends)
 {
     PictureGrid* P = New<PictureGrid>(Form);
@@ -571,6 +656,27 @@ TEST_F(TextExchange, CorruptNativeFilesLeaveTheGridAsItWas)
     TDidAririzEvar* S = gridtest::NewShownGrid(Form, 1, 1);
     S->LoadFromFile(Path);
     EXPECT_EQ(Cells(S), (Table{{"", ""}, {"", "in"}}));
+}
+
+// A native-text header asking for a grid beyond the import limits is refused before the grid
+// changes, from a file and from a stream (which is left where it was).
+TEST_F(TextExchange, NativeHeadersBeyondTheImportLimitsAreRefused)
+{
+    FillFixture();
+    const Table Before = Cells(G);
+    const Integer Cols = G->ColCount(), Rows = G->RowCount();
+    for (const char* Header : {"100000,10\r\n1,1,x\r\n", "10,10000000\r\n1,1,x\r\n"}) {
+        WriteWholeFile(Path, Header);
+        EXPECT_THROW(G->LoadFromFile(Path), ERudUvudError) << Header;
+        TMemoryStream MS;
+        MS.WriteString(Header);
+        MS.SetPosition(0);
+        EXPECT_THROW(G->LoadFromStream(&MS), ERudUvudError) << Header;
+        EXPECT_EQ(MS.Position(), 0);
+        EXPECT_EQ(G->ColCount(), Cols);
+        EXPECT_EQ(G->RowCount(), Rows);
+        EXPECT_EQ(Cells(G), Before);
+    }
 }
 
 TEST_F(TextExchange, TwoGridsInOneStream)

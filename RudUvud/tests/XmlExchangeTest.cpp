@@ -1,6 +1,7 @@
 // XML documents: the written file checked by xmllint and read by Python's xml.etree, the round
 // trip through the grid's reader, the reader's placement rules and its errors.
 
+#include "RudUvud/exchange/XmlExchange.h"
 #include "RudUvud/tests/ExchangeTestGrid.h"
 
 #include "platform/rtl/StringLists.h"
@@ -285,6 +286,66 @@ TEST_F(XmlExchangeTest, DocumentsBeyondTheLimitsAreRefusedBeforeTheGridChanges)
     EXPECT_EQ(G->ColCount(), Cols);
     EXPECT_EQ(G->RowCount(), Rows);
     EXPECT_EQ(Normal(G), Before);
+}
+
+// The document is read front to back and the reading stops at the first field past the limits:
+// a document whose end is not even well-formed is refused for its size, and the fields before
+// the limit are all that was handed on.
+TEST_F(XmlExchangeTest, ReadingStopsAtTheLimit)
+{
+    std::string Doc = "<?xml version=\"1.0\"?>\n<LIST><REC>";
+    for (Integer I = 0; I < 20000; ++I)
+        Doc += "<F>x</F>";
+    Doc += "</REC><REC><broken></LIST>\n";
+    WriteFile(Doc);
+    const Table Before = Normal(G);
+    try {
+        G->LoadFromXML(Path);
+        FAIL() << "a document of 20,000 fields loaded";
+    } catch (const ERudUvudError& E) {
+        EXPECT_EQ(E.Message(), "File " + Path + " has too many columns (more than 16384)");
+    }
+    EXPECT_EQ(Normal(G), Before);
+    Integer Fields = 0;
+    EXPECT_THROW(xmlexchange::ReadDocument(Path, false, 0, 0, false,
+                                           [&](Integer Col, Integer, const AnsiString&, const AnsiString&) {
+                                               ++Fields;
+                                               if (Col >= 100)
+                                                   throw ERudUvudError("enough");
+                                           }),
+                 ERudUvudError);
+    EXPECT_EQ(Fields, 101);
+}
+
+// Entity references are expanded in field texts and attribute values; references that would
+// expand beyond what a document may hold make it a document that does not parse.
+TEST_F(XmlExchangeTest, EntityReferencesExpandWithinTheAllowance)
+{
+    WriteFile("<?xml version=\"1.0\"?>\n<!DOCTYPE L [<!ENTITY e \"ee\"><!ENTITY f \"&e;&e;\">]>\n"
+              "<L><R a=\"1&f;\"><A>&f;</A><B>&amp;&lt;</B><C><![CDATA[<c>]]></C></R></L>\n");
+    TDidAririzEvar* B = gridtest::NewShownGrid(Form, 1, 1);
+    B->SetFixedCols(0);
+    B->SetFixedRows(0);
+    B->SetIncludeFixedCells(false);
+    B->LoadFromXML(Path);
+    EXPECT_EQ(Normal(B), (Table{{"1eeee", "eeee", "&<", "<c>"}}));
+    std::string Laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE L [<!ENTITY a \"aaaaaaaaaa\">";
+    for (char C = 'b'; C <= 'j'; ++C) {
+        Laughs += std::string("<!ENTITY ") + C + " \"";
+        for (int I = 0; I < 10; ++I)
+            Laughs += std::string("&") + char(C - 1) + ";";
+        Laughs += "\">";
+    }
+    Laughs += "]>\n<L><R><A>&j;</A></R></L>\n";
+    WriteFile(Laughs);
+    const Table Before = Normal(B);
+    try {
+        B->LoadFromXML(Path);
+        FAIL() << "ten thousand million letters loaded";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message().rfind("XMLDOM Parsing error ", 0), 0u) << E.Message();
+    }
+    EXPECT_EQ(Normal(B), Before);
 }
 
 } // namespace

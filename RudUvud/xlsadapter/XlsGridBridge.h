@@ -138,6 +138,12 @@ public:
     void XLSImport(const AnsiString& FileName, const WideString& SheetName);
     void LoadSheetNames(const AnsiString& FileName);
     void ImportData(TExcelFile& File);
+    // The grid's nodes from the sheet's row outline, rows FirstRow..LastRow (sheet rows): every
+    // level from 1 to 7 in turn (ImportNodes). A run of rows at a level or deeper, starting at a
+    // row of that level, becomes a node at the grid row of the sheet row above the run, spanning
+    // that row and the run.
+    void ImportAllNodes(TExcelFile& File, Integer FirstRow, Integer LastRow);
+    void ImportNodes(TExcelFile& File, Integer Level, Integer FirstRow, Integer LastRow);
     WideString GetSheetNames(Integer Index) const { return FSheetNames.at(static_cast<size_t>(Index)); }
     Integer GetSheetNamesCount() const { return static_cast<Integer>(FSheetNames.size()); }
 

@@ -258,6 +258,14 @@ void TDozAzevIzaroIO::ExportData(TExcelFile& X)
                 OnProgress(this, FProgressSheet, FProgressTotal, q - FGridStartRow,
                            G->GetRowCountEx() - FGridStartRow - 1);
         }
+        // A node's rows below it are its outline group, at the node's level; nested nodes come
+        // later and set their own rows deeper.
+        if (O.ExportCellProperties) {
+            const Integer Level = G->GetNodeLevel(q);
+            const Integer Span = Level >= 0 ? G->GetNodeSpan(q) : 0;
+            if (Level >= 0 && Level <= 7 && Span > 1)
+                X.SetRowOutlineLevel(Y + 1, Y + Span - 1, Level);
+        }
     }
     G->ExportNotification(esExportDone, -1);
 }

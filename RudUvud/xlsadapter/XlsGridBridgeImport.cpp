@@ -383,4 +383,29 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
     for (const TCommentPlan& C : Comments)
         if (C.Col >= 0 && C.Row >= 0 && C.Col < G->GetColCountEx() && C.Row < G->GetRowCountEx())
             G->AddComment(C.Col, C.Row, C.Text);
+    if (O.ImportCellProperties)
+        ImportAllNodes(X, FXlsStartRow, L);
+}
+
+void TDozAzevIzaroIO::ImportAllNodes(TExcelFile& X, Integer FirstRow, Integer LastRow)
+{
+    for (Integer Level = 1; Level <= 7; ++Level)
+        ImportNodes(X, Level, FirstRow, LastRow);
+}
+
+void TDozAzevIzaroIO::ImportNodes(TExcelFile& X, Integer Level, Integer FirstRow, Integer LastRow)
+{
+    CheckGrid();
+    for (Integer a = FirstRow; a <= LastRow; ++a) {
+        if (X.GetRowOutlineLevel(a) != Level)
+            continue;
+        Integer b = a;
+        while (b < LastRow && X.GetRowOutlineLevel(b + 1) >= Level)
+            ++b;
+        // The node stands on the row above the run; a run that starts the imported rows has no
+        // row of the grid above it to carry the node.
+        if (a - 1 >= FXlsStartRow)
+            FGrid->AddNode(FGridStartRow + (a - 1) - FXlsStartRow, b - a + 2);
+        a = b;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "RudUvud/core/RudUvud.h"
 #include "platform/forms/Forms.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/testing/BenchStart.h"
 #include "platform/testing/Harness.h"
 
@@ -14,9 +15,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -80,8 +83,88 @@ void BM_GridCsvRead(benchmark::State& State)
         G->Free();
         State.ResumeTiming();
     }
+    State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) *
+                            static_cast<int64_t>(std::filesystem::file_size(FilePath(Cols))));
 }
 BENCHMARK(BM_GridCsvRead)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Files an import must refuse (or take) quickly, whatever they ask for. A refusal is compared
+// with its target of one second (the counter target_ms); the large field with the reading speed
+// of BM_GridCsvRead (bytes_per_second of both).
+std::string WriteHostile(const std::string& Name, const std::string& Text)
+{
+    const std::string Path = "/tmp/grid_csv_bench_" + std::to_string(::getpid()) + "_" + Name;
+    FILE* F = std::fopen(Path.c_str(), "wb");
+    if (F) {
+        std::fwrite(Text.data(), 1, Text.size(), F);
+        std::fclose(F);
+    }
+    return Path;
+}
+
+template <class Load> void TimeRefusal(benchmark::State& State, Load&& L)
+{
+    TDidAririzEvar* G = New<TDidAririzEvar>(BenchForm());
+    G->SetParent(BenchForm());
+    for (auto _ : State) {
+        bool Refused = false;
+        try {
+            L(G);
+        } catch (const Exception&) {
+            Refused = true;
+        }
+        if (!Refused)
+            State.SkipWithError("the file was not refused");
+    }
+    State.counters["target_ms"] = 1000;
+    G->Free();
+}
+
+void BM_CsvRefusesTenMillionEmptyLines(benchmark::State& State)
+{
+    std::string Text;
+    for (int I = 0; I < 10000000; ++I)
+        Text += "\r\n";
+    const std::string Path = WriteHostile("lines.csv", Text);
+    TimeRefusal(State, [&](TDidAririzEvar* G) { G->LoadFromCSV(Path); });
+    std::remove(Path.c_str());
+}
+BENCHMARK(BM_CsvRefusesTenMillionEmptyLines)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void BM_FixedRefusesTenMillionPositions(benchmark::State& State)
+{
+    const std::string Path = WriteHostile("small.txt", "abcdefghij\r\nklmnopqrst\r\n");
+    std::vector<Integer> Positions(10000000);
+    for (std::size_t I = 0; I < Positions.size(); ++I)
+        Positions[I] = static_cast<Integer>(Positions.size() - I);
+    TimeRefusal(State, [&](TDidAririzEvar* G) {
+        std::vector<Integer> P = Positions;
+        G->LoadFromFixed(Path, P, true, -1);
+    });
+    std::remove(Path.c_str());
+}
+BENCHMARK(BM_FixedRefusesTenMillionPositions)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void BM_CsvOneFieldOf32MB(benchmark::State& State)
+{
+    const std::string Text(std::size_t(32) << 20, 'x');
+    const std::string Path = WriteHostile("field.csv", Text + "\r\n");
+    for (auto _ : State) {
+        State.PauseTiming();
+        TDidAririzEvar* G = New<TDidAririzEvar>(BenchForm());
+        G->SetParent(BenchForm());
+        State.ResumeTiming();
+        G->LoadFromCSV(Path);
+        State.PauseTiming();
+        if (G->Cells(0, 0).size() != Text.size())
+            State.SkipWithError("the field did not load whole");
+        G->Free();
+        State.ResumeTiming();
+    }
+    State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Text.size() + 2));
+    std::remove(Path.c_str());
+}
+BENCHMARK(BM_CsvOneFieldOf32MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 // Runs a Python script that times its own work with perf_counter and prints the seconds, so
 // that the interpreter's start-up and the file it reads first are not counted.

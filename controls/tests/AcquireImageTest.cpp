@@ -1,10 +1,14 @@
 #include "controls/AcquireImage.h"
 
+#include "controls/SaneManager.h"
+
 #include "platform/forms/Clipbrd.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Threads.h"
 #include "platform/testing/Commands.h"
 #include "platform/testing/Harness.h"
+#include "platform/testing/IdleSteps.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/win/Clipboard.h"
 
@@ -322,7 +326,7 @@ TEST_F(AcquireImageTest, WithoutAManagerNothingRunsAndNothingIsReported)
 }
 
 // SANE's "test" device end to end through the stand-in manager.
-class SaneAcquireTest : public ::testing::Test {
+class SaneAcquireTest : public ::testing::Test, public uitest::IdleSteps {
 protected:
     void SetUp() override
     {
@@ -331,19 +335,60 @@ protected:
         static void* const TestBackend =
             dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
         (void)TestBackend;
-        std::ofstream(Config.File("dll.conf")) << "test\n";
-        setenv("SANE_CONFIG_DIR", Config.Path().c_str(), 1);
+        std::ofstream(Config().File("dll.conf"), std::ios::trunc) << "test\n";
+        setenv("SANE_CONFIG_DIR", Config().Path().c_str(), 1);
         Acquire = New<TAcquireImage>(nullptr);
         Acquire->SetSHOWhideUI(false);
+        Acquire->OnTwainError = [this](TObject*, Integer State, Integer Error) {
+            Events.push_back({State, Error});
+        };
+        Application->OnIdle = [this](TObject*, bool& Done) { RunNextStep(Done); };
     }
     void TearDown() override
     {
+        Application->OnIdle = nullptr;
+        Acquire->CloseTwainSession(); // after a failed test too: SANE is one session a process
         Acquire->Free();
         unsetenv("SANE_CONFIG_DIR");
         unsetenv("DRAWMERE_SANE_OPTIONS");
     }
-    uitest::TempFolder Config{"sane-config"};
+    // Opens the manager; false (the test skipped) when SANE's test device is not there.
+    bool OpenManager()
+    {
+        EXPECT_TRUE(Acquire->LoadTwainModule());
+        EXPECT_EQ(0, Acquire->OpenSourceManager());
+        TStringList* List = nullptr;
+        Acquire->GetSources(List);
+        std::unique_ptr<TStringList> Owned(List);
+        if (!List || List->IndexOf("test:0") < 0) {
+            Acquire->CloseTwainSession();
+            uitest::SkipMissing("SANE's test device cannot be opened (libsane1 with its test backend)");
+            return false;
+        }
+        return true;
+    }
+    // The control named Name on the modal form in front, which must be Form.
+    template <class T> static T* On(const char* Form, const char* Name)
+    {
+        TCustomForm* F = ::Screen->ActiveForm();
+        EXPECT_TRUE(F && F->Name() == Form) << "expected " << Form;
+        return F ? dynamic_cast<T*>(F->FindComponent(Name)) : nullptr;
+    }
+    static void Press(const char* Form, const char* Button)
+    {
+        if (auto* B = On<TButton>(Form, Button))
+            uitest::Click(B->Handle(), 5, 5);
+        else
+            ADD_FAILURE() << "no button " << Button;
+    }
+    // SANE takes its configuration folder once per process: one folder serves every test.
+    static uitest::TempFolder& Config()
+    {
+        static uitest::TempFolder Folder{"sane-config"};
+        return Folder;
+    }
     TAcquireImage* Acquire = nullptr;
+    std::vector<std::pair<Integer, Integer>> Events;
 };
 
 TEST_F(SaneAcquireTest, TheTestDeviceGivesAPicture)
@@ -385,6 +430,145 @@ TEST_F(SaneAcquireTest, TheTestDeviceGivesAPicture)
         EXPECT_EQ(Picture->Width(), InfoWidth);
         EXPECT_EQ(25, Info.XResolution.Whole);
     }
+    EXPECT_EQ(0, Acquire->CloseTwainSession());
+}
+
+// An empty name asks the person: the selection dialog lists SANE's devices, marks the default and
+// takes the one picked; Cancel is TWRC_CANCEL.
+TEST_F(SaneAcquireTest, TheSelectionDialogListsTheDevicesAndTakesThePick)
+{
+    if (!OpenManager())
+        return;
+    setenv("DRAWMERE_SANE_DEVICE", "test:1", 1);
+    std::vector<std::string> Listed;
+    Integer Marked = -1;
+    Steps.push_back([&] {
+        auto* List = On<TListBox>("SaneSelectDialog", "Sources");
+        ASSERT_NE(List, nullptr);
+        for (Integer I = 0; I < List->Items()->Count(); ++I)
+            Listed.push_back(List->Items()->Strings(I));
+        Marked = List->ItemIndex();
+        List->SetItemIndex(0);
+        Press("SaneSelectDialog", "Select");
+    });
+    EXPECT_EQ(0, Acquire->SelectSource(""));
+    unsetenv("DRAWMERE_SANE_DEVICE");
+    ASSERT_GE(Listed.size(), 2u);
+    EXPECT_EQ(0u, Listed[0].rfind("test:0", 0)) << Listed[0];
+    EXPECT_EQ(0u, Listed[1].rfind("test:1", 0)) << Listed[1];
+    EXPECT_EQ(1, Marked) << "the default device is marked";
+    EXPECT_EQ("test:0", Acquire->GetSourceInfo().ProductName);
+
+    // GetSource without the default flag asks too; Cancel gives no source.
+    Steps.push_back([&] { Press("SaneSelectDialog", "Cancel"); });
+    EXPECT_EQ("", Acquire->GetSource(false));
+    EXPECT_EQ((std::vector<std::pair<Integer, Integer>>{{3, 3}}), Events);
+    EXPECT_TRUE(Steps.empty());
+    EXPECT_EQ(0, Acquire->CloseTwainSession());
+
+    // No device at all: no dialog, the failure of an empty list.
+    std::ofstream(Config().File("dll.conf"), std::ios::trunc) << "\n";
+    Events.clear();
+    ASSERT_EQ(0, Acquire->OpenSourceManager());
+    EXPECT_EQ(32768 + TWCC_NODS, Acquire->SelectSource(""));
+    EXPECT_EQ((std::vector<std::pair<Integer, Integer>>{{3, 32768 + TWCC_NODS}}), Events);
+    EXPECT_STREQ("no scanner or camera was found", SaneManagerError());
+    Acquire->CloseTwainSession();
+}
+
+// With its user interface the source asks first: the dialog shows the device's options, Scan
+// scans with what it shows, Cancel ends the acquisition with 3, and a value the device cannot
+// take keeps the dialog open.
+TEST_F(SaneAcquireTest, TheSourceDialogSetsTheOptionsAndScansOrCancels)
+{
+    if (!OpenManager())
+        return;
+    ASSERT_EQ(0, Acquire->SelectSource("test:0"));
+    ASSERT_EQ(0, Acquire->OpenSource());
+    Acquire->SetSHOWhideUI(true);
+    setenv("DRAWMERE_SANE_OPTIONS", "test-picture=Solid black;resolution=50", 1);
+    std::string ShownResolution;
+    bool ErrorShown = false;
+    Steps.push_back([&] {
+        auto* Mode = On<TComboBox>("SaneSourceDialog", "mode");
+        auto* Resolution = On<TEdit>("SaneSourceDialog", "resolution");
+        ASSERT_NE(Mode, nullptr);
+        ASSERT_NE(Resolution, nullptr);
+        ShownResolution = Resolution->Text();
+        EXPECT_NE(nullptr, On<TEdit>("SaneSourceDialog", "tl_x"));
+        EXPECT_NE(nullptr, On<TEdit>("SaneSourceDialog", "br_y"));
+        Mode->SetItemIndex(Mode->Items()->IndexOf("Gray"));
+        Resolution->SetText("abc");
+        Press("SaneSourceDialog", "Scan");
+    });
+    Steps.push_back([&] {
+        // The error box is in front of the dialog.
+        TCustomForm* Box = ::Screen->ActiveForm();
+        ErrorShown = Box && Box->Name() != "SaneSourceDialog";
+        if (Box)
+            Box->SetModalResult(mrOk);
+    });
+    Steps.push_back([&] {
+        On<TEdit>("SaneSourceDialog", "resolution")->SetText("25");
+        On<TEdit>("SaneSourceDialog", "br_x")->SetText("40");
+        Press("SaneSourceDialog", "Scan");
+    });
+    TBitmap* Bitmap = nullptr;
+    ASSERT_EQ(0, Acquire->AcquireBmp(Bitmap));
+    std::unique_ptr<TBitmap> Picture(Bitmap);
+    EXPECT_EQ("50", ShownResolution) << "the dialog shows the values given beforehand";
+    EXPECT_TRUE(ErrorShown);
+    EXPECT_TRUE(Steps.empty());
+    EXPECT_NEAR(39, Picture->Width(), 2) << "40 mm at 25 dpi";
+    EXPECT_NEAR(98, Picture->Height(), 2);
+    EXPECT_EQ(TColor(0x000000), Picture->Canvas()->Pixels(Picture->Width() / 2, Picture->Height() / 2));
+
+    Steps.push_back([&] { Press("SaneSourceDialog", "Cancel"); });
+    HGLOBAL hDIB = nullptr;
+    Events.clear();
+    EXPECT_EQ(3, Acquire->AcquirehDIB(hDIB));
+    EXPECT_EQ(nullptr, hDIB);
+    EXPECT_EQ(1u, Events.size());
+    EXPECT_EQ(0, Acquire->CloseTwainSession());
+}
+
+// Options given beforehand that the device cannot take refuse the scan and say why.
+TEST_F(SaneAcquireTest, BadOptionValuesAreRefusedWithTheirReason)
+{
+    if (!OpenManager())
+        return;
+    ASSERT_EQ(0, Acquire->SelectSource("test:0"));
+    ASSERT_EQ(0, Acquire->OpenSource());
+    struct Case {
+        const char* Options;
+        const char* Reason;
+    } Cases[] = {
+        {"resolution=abc", "resolution=abc: \"abc\" is not a number for \"resolution\""},
+        {"resolution=25dpi", "not a number"},
+        {"resolution=", "not a number"},
+        {"resolution=99999", "outside the range of \"resolution\""},
+        {"mode=Sepia", "\"Sepia\" is not a value of \"mode\" (Gray, Color)"},
+        {"depth=7", "is not a value of \"depth\""},
+        {"no-such-option=1", "the device has no option \"no-such-option\""},
+        {"mode=Gray;resolution", "\"resolution\" is not name=value"},
+    };
+    for (const Case& C : Cases) {
+        setenv("DRAWMERE_SANE_OPTIONS", C.Options, 1);
+        HGLOBAL hDIB = nullptr;
+        Events.clear();
+        EXPECT_EQ(32768 + TWCC_BADVALUE, Acquire->AcquirehDIB(hDIB)) << C.Options;
+        EXPECT_EQ(nullptr, hDIB);
+        EXPECT_EQ(1u, Events.size());
+        EXPECT_NE(std::string::npos, std::string(SaneManagerError()).find(C.Reason))
+            << C.Options << ": " << SaneManagerError();
+        EXPECT_EQ(0u, std::string(SaneManagerError()).rfind("DRAWMERE_SANE_OPTIONS: ", 0));
+    }
+    // Good values still scan.
+    setenv("DRAWMERE_SANE_OPTIONS", "mode=Gray;;resolution=25.0;test-picture=Solid white", 1);
+    TBitmap* Bitmap = nullptr;
+    ASSERT_EQ(0, Acquire->AcquireBmp(Bitmap));
+    std::unique_ptr<TBitmap> Picture(Bitmap);
+    EXPECT_NEAR(79, Picture->Width(), 2);
     EXPECT_EQ(0, Acquire->CloseTwainSession());
 }
 

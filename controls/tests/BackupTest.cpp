@@ -7,6 +7,8 @@
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -419,11 +421,10 @@ TEST_F(BackupTest, NamesReachingOutsideTheFolderAreRefused)
         {"/a/../../evil.txt", true},
         {"C:\\docs\\..\\..\\evil", true},
         {"..", false},
-        {"C:\\x\\CON", true},
-        {"C:\\x\\nul.txt", false},
         {"C:\\link\\evil.txt", true},
         {"/link/evil.txt", true},
-        {"C:\\d\\a:b", true},
+        {"/a/..", false},
+        {std::string("/a/b\0c", 6), true},
     };
     for (const Case& C : Cases) {
         std::string Archive = Header() + Name(C.Stored) + I32(Date1990) + Body + Name("C:\\ok.txt") +
@@ -495,11 +496,21 @@ TEST_F(BackupTest, DamagedArchivesRaiseAndLeaveTargetsUntouched)
         std::string File = Dir.File("bad.bak");
         Put(File, C.Archive);
         Errors.clear();
-        try {
-            Backup->Restore(File, Out());
-            ADD_FAILURE() << C.What << ": no error raised";
-        } catch (const EBackupError& E) {
-            EXPECT_EQ(C.Message, E.Message()) << C.What;
+        ErrorTexts.clear();
+        if (std::string(C.Message) == "Cannot read archive") {
+            // No header: not an archive at all.
+            try {
+                Backup->Restore(File, Out());
+                ADD_FAILURE() << C.What << ": no error raised";
+            } catch (const EBackupError& E) {
+                EXPECT_EQ(C.Message, E.Message()) << C.What;
+            }
+        } else {
+            EXPECT_FALSE(Backup->Restore(File, Out())) << C.What;
+            ASSERT_EQ(1u, ErrorTexts.size()) << C.What;
+            EXPECT_EQ(C.Message, ErrorTexts[0]) << C.What;
+            EXPECT_EQ(ErrorTexts[0] == "Compression error" ? 6 : 5, Errors[0]) << C.What;
+            EXPECT_EQ(Errors[0], Backup->LastError());
         }
         EXPECT_FALSE(Backup->Busy());
         std::map<std::string, std::string> Mine{{"f.txt", "mine"}};
@@ -515,7 +526,14 @@ TEST_F(BackupTest, DamagedArchivesRaiseAndLeaveTargetsUntouched)
         fs::remove_all(Out());
         fs::create_directories(Out());
         Put(Dir.File("cut.bak"), Whole.substr(0, Cut));
-        EXPECT_THROW(Backup->Restore(Dir.File("cut.bak"), Out()), EBackupError) << Cut;
+        Errors.clear();
+        try {
+            EXPECT_FALSE(Backup->Restore(Dir.File("cut.bak"), Out())) << Cut;
+            EXPECT_EQ(std::vector<Integer>{5}, Errors) << Cut;
+        } catch (const EBackupError& E) {
+            EXPECT_EQ("Cannot read archive", E.Message()) << Cut; // only within the header
+            EXPECT_LT(Cut, 12u);
+        }
         EXPECT_TRUE(Tree(Out()).empty()) << Cut;
     }
     TMemoryStream S;
@@ -566,6 +584,217 @@ TEST_F(BackupTest, DeCompressChecksTheSectionMark)
     EXPECT_EQ("", Backup->GetArchiveTitle(Dir.File("missing.bak"), nullptr));
     EXPECT_FALSE(Backup->Restore(Dir.File("missing.bak"), Out()));
     EXPECT_TRUE(Errors.empty());
+}
+
+// A file that grows while the backup runs (a log being written) is stored with the size the
+// header counted, so the archive restores whole; one that shrinks fails the backup.
+TEST_F(BackupTest, AFileThatChangesDuringTheBackupNeverGivesAnArchiveThatCannotBeRestored)
+{
+    Put(Src() + "/a.txt", Words(40000));
+    Put(Src() + "/log.txt", Words(20000));
+    Put(Src() + "/z.txt", "after the log");
+    TStringList List;
+    List.Add(Src() + "/*.txt");
+    bool Grown = false;
+    Backup->OnProgress = [&](TObject*, const AnsiString& File, TPercentage, bool&) {
+        if (!Grown && File == Src() + "/a.txt") {
+            std::ofstream(Src() + "/log.txt", std::ios::binary | std::ios::app) << Words(50000);
+            Grown = true;
+        }
+    };
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("grown.bak")));
+    ASSERT_TRUE(Grown);
+    Backup->OnProgress = nullptr;
+    EXPECT_TRUE(RestoreFile(Dir.File("grown.bak"), Out()));
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(Words(20000), ReadAll(Out() + "/log.txt"));
+    EXPECT_EQ("after the log", ReadAll(Out() + "/z.txt"));
+    // The independent reader agrees: the header's total is the sum of what is stored.
+    std::string Json = uitest::CommandOutput(Python + " " + Script + " read " + Dir.File("grown.bak"));
+    EXPECT_NE(std::string::npos, Json.find("\"total\": " + std::to_string(40000 + 20000 + 13))) << Json;
+    EXPECT_NE(std::string::npos, Json.find("\"size\": 20000")) << Json;
+
+    // Shrunk after the sizing pass: the backup fails, it does not claim a good archive.
+    Put(Src() + "/log.txt", Words(20000));
+    Backup->OnProgress = [&](TObject*, const AnsiString& File, TPercentage, bool&) {
+        if (File == Src() + "/a.txt")
+            Put(Src() + "/log.txt", "cut");
+    };
+    EXPECT_FALSE(Backup->Backup(&List, Dir.File("shrunk.bak")));
+    EXPECT_EQ(std::vector<Integer>{1}, Errors);
+}
+
+// Names that are plain file names here come back, whatever they would mean elsewhere.
+TEST_F(BackupTest, EveryLegalNameIsRestored)
+{
+    const std::string Names[] = {"aux.c",
+                                 "con.h",
+                                 "nul.txt",
+                                 "com1.log",
+                                 "prn",
+                                 "log-12:30.txt",
+                                 "CON",
+                                 " lead",
+                                 "dots...",
+                                 "caf\xc3\xa9.txt",
+                                 std::string(255 - 4, 'n') + ".txt",
+                                 std::string(246, 'm'),
+                                 std::string(80, 'x') + std::string(58, '\xe2') /* not UTF-8 */};
+    for (const std::string& N : Names)
+        Put(Src() + "/" + N, "body of " + N);
+    TStringList List;
+    List.Add(Src() + "/*");
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("names.bak")));
+    EXPECT_EQ(static_cast<Integer>(std::size(Names)), Backup->FilesProcessed());
+    for (bool FullPath : {false, true}) {
+        fs::remove_all(Out());
+        Backup->SetRestoreFullPath(FullPath);
+        EXPECT_TRUE(RestoreFile(Dir.File("names.bak"), Out())) << FullPath;
+        EXPECT_TRUE(Errors.empty());
+        fs::path Base = FullPath ? fs::path(Out()) / Src().substr(1) : fs::path(Out());
+        for (const std::string& N : Names)
+            EXPECT_EQ("body of " + N, ReadAll((Base / N).string())) << N;
+        EXPECT_EQ(std::size(Names), Tree(Base).size()); // no temporary file left
+    }
+    // Names stored on the original platform: both separators, and ':' inside a name.
+    std::string Archive = Header() + Name("C:\\d\\a:b") + I32(Date1990) + Section(Stored("colon")) +
+                          Name("C:\\x\\nul.txt") + I32(Date1990) + Section(Stored("nul")) +
+                          Name("/home/x/back\\slash.txt") + I32(Date1990) + Section(Stored("own")) + I32(0);
+    TMemoryStream S;
+    S.WriteString(Archive);
+    S.SetPosition(0);
+    fs::remove_all(Out());
+    Backup->SetRestoreFullPath(true);
+    EXPECT_TRUE(Backup->RestoreFromStream(&S, Out()));
+    EXPECT_EQ("colon", ReadAll(Out() + "/d/a:b"));
+    EXPECT_EQ("nul", ReadAll(Out() + "/x/nul.txt"));
+    // In a name stored here '\' is a character of the name.
+    EXPECT_EQ("own", ReadAll(Out() + "/home/x/back\\slash.txt"));
+}
+
+// The target folder may be a link the user chose; restored files keep the permissions of the
+// file they replace and are created like any new file otherwise.
+TEST_F(BackupTest, ALinkedTargetFolderIsFollowedAndPermissionsAreThoseOfANewFile)
+{
+    Put(Src() + "/tool.sh", "#!/bin/sh\n");
+    Put(Src() + "/data.txt", "data");
+    TStringList List;
+    List.Add(Src() + "/*.*");
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("p.bak")));
+    fs::create_directories(Dir.File("real"));
+    fs::create_directory_symlink(Dir.File("real"), Dir.File("chosen"));
+    mode_t Old = umask(022);
+    bool Ok = RestoreFile(Dir.File("p.bak"), Dir.File("chosen"));
+    umask(Old);
+    EXPECT_TRUE(Ok);
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ("data", ReadAll(Dir.File("real/data.txt")));
+    EXPECT_EQ(fs::perms(0644), fs::status(Dir.File("real/data.txt")).permissions());
+
+    // Restoring over the source itself keeps its mode.
+    fs::permissions(Src() + "/tool.sh", fs::perms(0755));
+    Old = umask(077);
+    Ok = RestoreFile(Dir.File("p.bak"), "");
+    umask(Old);
+    EXPECT_TRUE(Ok);
+    EXPECT_EQ(fs::perms(0755), fs::status(Src() + "/tool.sh").permissions());
+    EXPECT_EQ("#!/bin/sh\n", ReadAll(Src() + "/tool.sh"));
+}
+
+// Volumes go upwards: one that names itself or an earlier one is refused, however willing the
+// disk handler.
+TEST_F(BackupTest, VolumesThatLeadBackAreRefused)
+{
+    const std::string Entry = Name("C:\\f.txt") + I32(Date1990);
+    const std::string Part = Section(Stored("part"));
+    struct Case {
+        const char* What;
+        std::string Second, Third;
+    } Cases[] = {
+        {"itself", Part + Name("NEXT:DISK002"), ""},
+        {"backwards", Part + Name("NEXT:DISK003"), Part + Name("NEXT:DISK002")},
+        {"the first", Part + Name("NEXT:DISK001"), ""},
+    };
+    int Asked = 0;
+    Backup->OnNeedDisk = [&](TObject*, Word, bool&) { ++Asked; }; // always goes on
+    for (const Case& C : Cases) {
+        fs::remove_all(Dir.File("loop"));
+        Put(Dir.File("loop/a.bak"), Header() + Entry + Part + Name("NEXT:DISK002"));
+        Put(Dir.File("loop/a.002"), C.Second);
+        if (!C.Third.empty())
+            Put(Dir.File("loop/a.003"), C.Third);
+        Errors.clear();
+        Asked = 0;
+        fs::remove_all(Out());
+        EXPECT_FALSE(RestoreFile(Dir.File("loop/a.bak"), Out())) << C.What;
+        EXPECT_EQ(std::vector<Integer>{5}, Errors) << C.What;
+        EXPECT_LE(Asked, 2) << C.What;
+        EXPECT_TRUE(!fs::exists(Out()) || Tree(Out()).empty()) << C.What;
+    }
+}
+
+// The largest total says "2 GiB or more"; an archive of one volume that cannot hold that much is
+// refused before anything is written.
+TEST_F(BackupTest, AHeaderTotalBeyondWhatTheArchiveHoldsIsRefused)
+{
+    std::string Zeros(16384, '\0');
+    uLongf Len = compressBound(16384);
+    std::string Packed(Len, '\0');
+    ASSERT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(Packed.data()), &Len,
+                              reinterpret_cast<const Bytef*>(Zeros.data()), 16384, 9));
+    Packed.resize(Len);
+    std::string Blocks;
+    for (int I = 0; I < 200; ++I)
+        Blocks += I32(static_cast<int32_t>(Len)) + Packed;
+    std::string Body = Name("C:\\bomb") + I32(Date1990) + Section(Blocks) + I32(0);
+    Put(Dir.File("bomb.bak"), Header(0x7FFFFFFF) + Body);
+    EXPECT_FALSE(RestoreFile(Dir.File("bomb.bak"), Out()));
+    EXPECT_EQ(std::vector<Integer>{5}, Errors);
+    EXPECT_TRUE(!fs::exists(Out()) || Tree(Out()).empty());
+    // The same blocks under their true total restore.
+    Errors.clear();
+    Put(Dir.File("true.bak"), Header(200 * 16384) + Body);
+    EXPECT_TRUE(RestoreFile(Dir.File("true.bak"), Out()));
+    EXPECT_EQ(200u * 16384u, fs::file_size(Out() + "/bomb"));
+}
+
+// Each chunk is a zlib stream of its own, as a fresh compressor makes it, at every level.
+TEST_F(BackupTest, EveryChunkIsStoredAsAFreshZlibStreamOfIt)
+{
+    std::string Data = Words(50000) + RandomBytes(20000, 9) + Words(30000);
+    Put(Src() + "/mixed.bin", Data);
+    TStringList List;
+    List.Add(Src() + "/mixed.bin");
+    const std::pair<TCompressionLevel, int> Levels[] = {{TBackupFile::clFastest, 1},
+                                                        {TBackupFile::clNone, 0},
+                                                        {TBackupFile::clDefault, -1},
+                                                        {TBackupFile::clMax, 9}};
+    for (auto [Level, Zlib] : Levels) {
+        std::string Expected =
+            Name(Src() + "/mixed.bin") + I32(FileAge(Src() + "/mixed.bin")) + "EC2" + std::string(1, '\0');
+        for (std::size_t At = 0; At < Data.size(); At += 16384) {
+            std::string Chunk = Data.substr(At, 16384);
+            std::string Out(16384, '\0');
+            z_stream Z{};
+            ASSERT_EQ(Z_OK, deflateInit(&Z, Zlib));
+            Z.next_in = reinterpret_cast<Bytef*>(Chunk.data());
+            Z.avail_in = static_cast<uInt>(Chunk.size());
+            Z.next_out = reinterpret_cast<Bytef*>(Out.data());
+            Z.avail_out = 16384;
+            int Rc = deflate(&Z, Z_FINISH);
+            std::size_t Packed = 16384 - Z.avail_out;
+            deflateEnd(&Z);
+            Expected += Rc == Z_STREAM_END ? I32(static_cast<int32_t>(Packed)) + Out.substr(0, Packed)
+                                           : Stored(Chunk);
+        }
+        Expected += I32(0) + I32(0);
+        Backup->SetCompressionLevel(Level);
+        Backup->SetBackupTitle("title");
+        TMemoryStream Stream;
+        ASSERT_TRUE(Backup->BackupToStream(&List, &Stream));
+        std::string All(static_cast<const char*>(Stream.Memory()), static_cast<std::size_t>(Stream.Size()));
+        EXPECT_EQ(Header(static_cast<int32_t>(Data.size()), 1) + Expected, All) << Zlib;
+    }
 }
 
 } // namespace

@@ -88,4 +88,37 @@ TEST_F(RichEditURLTest, WithoutAHandlerAClickOnlySelectsTheLink)
     EXPECT_EQ(Edit->SelText(), "www.example.org");
 }
 
+// Positions count characters everywhere in the rich edit: the link's range, the selection and
+// the selected text agree with text outside ASCII before, inside and after the link.
+TEST_F(RichEditURLTest, LinksInTextBeyondAsciiAreReportedWhole)
+{
+    struct Case {
+        const char* Text;
+        const char* Link;
+        Integer Inside; // a character index within the link
+    } Cases[] = {
+        {"\xE4\xB8\xAD\xE6\x96\x87 https://example.com/z end", "https://example.com/z", 6},
+        {"menu https://example.com/caf\xC3\xA9 ok", "https://example.com/caf\xC3\xA9", 8},
+        {"\xF0\x9F\x8E\x81 prize www.example.org/\xC3\xBC \xF0\x9F\x8E\x81", "www.example.org/\xC3\xBC", 12},
+    };
+    for (const Case& C : Cases) {
+        Clicked.clear();
+        Edit->SetText(C.Text);
+        const POINT P = CharAt(C.Inside);
+        uitest::AdvanceTime(1000);
+        uitest::Click(Edit->Handle(), P.X, P.Y);
+        ASSERT_EQ(Clicked.size(), 1u) << C.Text;
+        EXPECT_EQ(Clicked[0], C.Link);
+        EXPECT_EQ(Edit->SelText(), C.Link);
+        // SelStart and SelLength are in the same characters as the messages' ranges.
+        CHARRANGE Range{};
+        SendMessage(Edit->Handle(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&Range));
+        EXPECT_EQ(Edit->SelStart(), Range.cpMin) << C.Text;
+        EXPECT_EQ(Edit->SelLength(), Range.cpMax - Range.cpMin) << C.Text;
+        Edit->SetSelStart(Range.cpMin);
+        Edit->SetSelLength(Range.cpMax - Range.cpMin);
+        EXPECT_EQ(Edit->SelText(), C.Link) << C.Text;
+    }
+}
+
 } // namespace

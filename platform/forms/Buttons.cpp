@@ -20,9 +20,12 @@ void DrawButtonGlyphAndCaption(TCanvas* Canvas, const TRect& Client, TBitmap* Gl
         Integer Wanted = State == bsDisabled ? 1 : State == bsDown ? 2 : State == bsExclusive ? 3 : 0;
         Slice = Wanted < NumGlyphs ? Wanted : 0;
     }
-    RECT TextSize{0, 0, Client.Width(), 0};
-    if (!Caption.empty())
+    // No caption takes no room: the glyph alone is centred.
+    RECT TextSize{0, 0, 0, 0};
+    if (!Caption.empty()) {
+        TextSize.Right = Client.Width();
         DrawText(Dc, Caption.c_str(), int(Caption.size()), &TextSize, DT_CALCRECT | DT_SINGLELINE);
+    }
     Integer TW = TextSize.Right - TextSize.Left, TH = TextSize.Bottom - TextSize.Top;
     bool Horizontal = Layout == blGlyphLeft || Layout == blGlyphRight;
     Integer Gap = (GW > 0 && TW > 0) ? Spacing : 0;

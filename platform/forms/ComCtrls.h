@@ -263,6 +263,8 @@ private:
 
 using TRichEditResizeEvent = std::function<void(TObject* Sender, TRect Rect)>;
 
+// Unlike the other edits, a rich edit counts selection positions (SelStart, SelLength, the
+// ranges of its messages) in characters, UTF-16 units of its text; SelText is the text between.
 class TCustomRichEdit : public TCustomMemo {
 public:
     explicit TCustomRichEdit(TComponent* AOwner);

@@ -531,6 +531,15 @@ protected:
     virtual void CalcSizingState(Integer X, Integer Y, TGridState& State, Integer& Index, Integer& SizingPos,
                                  Integer& SizingOfs, TGridDrawInfo& FixedInfo);
     virtual bool CanEditShow();
+    // How the user asked for the editor.
+    enum class TEditorRequest { F2, Enter, Click, Char };
+    // The user asked for the editor (Ch: the typed character of a Char request) or for its end
+    // (Enter; Leaving: the focus left the grid). A descendant that runs its own edits decides
+    // here; the defaults show the editor (typing Ch into it) and hide it.
+    virtual void EditorRequested(TEditorRequest How, WideChar Ch);
+    virtual void EditorEndRequested(bool Leaving);
+    // Told once the editor was hidden after editing the cell (ACol, ARow).
+    virtual void EditorHidden(Integer ACol, Integer ARow) {}
     virtual bool CanEditModify();
     virtual bool CanEditAcceptKey(WideChar Key);
     virtual bool CanGridAcceptKey(Word Key, TShiftState Shift);

@@ -107,12 +107,38 @@ void TCustomGrid::HideEdit()
 {
     if (!FInplaceEdit)
         return;
-    TScopeExit Hidden([this] {
-        FInplaceCol = -1;
-        FInplaceRow = -1;
-        FInplaceEdit->Hide();
-    });
-    UpdateText();
+    const Integer C = FInplaceCol, R = FInplaceRow;
+    const bool Shown = C != -1 && R != -1 && FInplaceEdit->Visible();
+    {
+        TScopeExit Hidden([this] {
+            FInplaceCol = -1;
+            FInplaceRow = -1;
+            FInplaceEdit->Hide();
+        });
+        UpdateText();
+    }
+    if (Shown)
+        EditorHidden(C, R);
+}
+
+void TCustomGrid::EditorRequested(TEditorRequest How, WideChar Ch)
+{
+    switch (How) {
+    case TEditorRequest::F2:
+        SetEditorMode(true);
+        break;
+    case TEditorRequest::Char:
+        ShowEditorChar(Ch);
+        break;
+    default:
+        ShowEditor();
+        break;
+    }
+}
+
+void TCustomGrid::EditorEndRequested(bool)
+{
+    HideEditor();
 }
 
 void TCustomGrid::UpdateEdit()

@@ -244,7 +244,7 @@ void TCustomGrid::WMChar(TMessage& Message)
         return;
     const WideChar Left = static_cast<WideChar>(Message.WParam);
     if ((Left == 8 || Left >= 32) && Left != 127)
-        ShowEditorChar(Left);
+        EditorRequested(TEditorRequest::Char, Left);
 }
 
 // Special keys follow the dialog codes: Enter and Esc reach the grid only when the form does not
@@ -293,7 +293,7 @@ void TCustomGrid::DoExit()
 {
     TCustomControl::DoExit();
     if (!FOptions.Contains(goAlwaysShowEditor))
-        HideEditor();
+        EditorEndRequested(true);
 }
 
 bool TCustomGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos)
@@ -445,7 +445,7 @@ void TCustomGrid::KeyDown(Word& Key, TShiftState Shift)
             }
             break;
         case VK_F2:
-            SetEditorMode(true);
+            EditorRequested(TEditorRequest::F2, 0);
             break;
         default:
             break;
@@ -476,9 +476,9 @@ void TCustomGrid::KeyPress(WideChar& Key)
     // Enter opens the editor, or closes it and keeps what was typed.
     if (Key == u'\r' && !FOptions.Contains(goAlwaysShowEditor)) {
         if (FEditorMode)
-            HideEditor();
+            EditorEndRequested(false);
         else
-            ShowEditor();
+            EditorRequested(TEditorRequest::Enter, 0);
         Key = 0;
     }
 }
@@ -564,7 +564,7 @@ void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, I
         if (CellHit.X >= FFixedCols && CellHit.Y >= FFixedRows) {
             if (FOptions.Contains(goEditing)) {
                 if (CellHit == FCurrent)
-                    ShowEditor();
+                    EditorRequested(TEditorRequest::Click, 0);
                 else {
                     MoveCurrent(CellHit.X, CellHit.Y, true, true);
                     UpdateEdit();

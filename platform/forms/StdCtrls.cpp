@@ -2,12 +2,14 @@
 // boxes and scroll bars. The list controls are in StdCtrlsLists.cpp.
 
 #include "platform/forms/StdCtrls.h"
+#include "platform/forms/ComCtrls.h"
 #include "platform/forms/StdCtrlsInternal.h"
 #include "platform/rtl/Guards.h"
 
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Colors.h"
+#include "platform/win/RichEdit.h"
 
 #include <algorithm>
 
@@ -397,6 +399,16 @@ AnsiString TCustomEdit::SelText()
 {
     DWORD Start = 0, End = 0;
     SendMessage(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&Start), reinterpret_cast<LPARAM>(&End));
+    if (dynamic_cast<TCustomRichEdit*>(this)) {
+        // A rich edit counts its positions in characters (UTF-16 units), as its messages do, not
+        // in bytes of the text: it hands out the selected text itself.
+        if (End <= Start)
+            return "";
+        AnsiString Selected(std::size_t(End - Start) * 3 + 1, '\0');
+        LRESULT N = SendMessage(FHandle, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(Selected.data()));
+        Selected.resize(std::size_t(std::max<LRESULT>(N, 0)));
+        return Selected;
+    }
     AnsiString Text = GetText();
     Start = std::min<DWORD>(Start, DWORD(Text.size()));
     End = std::clamp<DWORD>(End, Start, DWORD(Text.size()));

@@ -163,6 +163,9 @@ public:
     // looked at), Size pixels square, as a 32-bit bitmap with alpha the caller owns; nullptr when
     // the desktop has none.
     virtual HBITMAP FileTypeIcon(const std::string& fileName, int size) { return nullptr; }
+    // The desktop's icon of that name in its icon theme ("computer", "folder-open"), as
+    // FileTypeIcon gives one; nullptr when the theme has none.
+    virtual HBITMAP ThemeIcon(const std::string& iconName, int size) { return nullptr; }
 
     // The clipboard store: WriteClipboard replaces the whole contents.
     virtual void WriteClipboard(const ClipboardFormats& formats);

@@ -72,14 +72,34 @@ HICON FileTypeIcon(const std::string& fileName, int size)
     return found->second.get();
 }
 
+namespace {
+
+// The theme's icon of that name, cached like the others; nullptr when the theme has none.
+HICON NamedIcon(const std::string& iconName, int size)
+{
+    const auto key = std::make_pair("icon:" + iconName, size);
+    auto& cache = Cache();
+    auto found = cache.find(key);
+    if (found == cache.end())
+        found = cache.emplace(key, OwnedIcon(IconOf(Backend().ThemeIcon(iconName, size), size))).first;
+    return found->second.get();
+}
+
+} // namespace
+
 HICON SystemListIcon(int index, int size)
 {
     switch (index) {
     case 3:
+        return FileTypeIcon("folder/", size);
     case 4:
+        if (HICON open = NamedIcon("folder-open", size))
+            return open;
         return FileTypeIcon("folder/", size);
     case 15:
-        return FileTypeIcon("computer.desktop", size);
+        if (HICON computer = NamedIcon("computer", size))
+            return computer;
+        return FileTypeIcon("document.txt", size);
     default:
         return FileTypeIcon("document.txt", size);
     }

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 class SpinEditTest : public ::testing::Test {
@@ -172,6 +175,64 @@ TEST_F(SpinEditTest, NumbersStepAndClamp)
     uitest::PressKey(VK_UP);
     EXPECT_EQ(Edit->Text(), "9.90");
     EXPECT_EQ(uitest::Beeps().size(), 1u);
+}
+
+// Without limits the value stops at the ends of the range of Integer; a number written beyond
+// them reads as the nearest end.
+TEST_F(SpinEditTest, UnlimitedIntegersStopAtTheEndsOfTheirRange)
+{
+    Edit->SetMinValue(0);
+    Edit->SetMaxValue(0);
+    struct Case {
+        const char* Text;
+        UINT Key;
+        const char* After;
+    } Cases[] = {
+        {"2147483647", VK_UP, "2147483647"},
+        {"2147483646", VK_UP, "2147483647"},
+        {"-2147483648", VK_DOWN, "-2147483648"},
+        {"99999999999999", VK_UP, "2147483647"},
+        {"-99999999999999", VK_DOWN, "-2147483648"},
+        {"99999999999999999999999", VK_DOWN, "2147483646"},
+        {"12", VK_UP, "13"},
+    };
+    for (const Case& C : Cases) {
+        Put(C.Text);
+        uitest::PressKey(C.Key);
+        EXPECT_EQ(Edit->Text(), C.After) << C.Text;
+    }
+    Edit->SetIncrement(1000);
+    Put("2147483000");
+    uitest::PressKey(VK_PRIOR);
+    EXPECT_EQ(Edit->Text(), "2147483647");
+    Edit->SetText("99999999999999");
+    EXPECT_EQ(Edit->Value(), 2147483647);
+    Edit->SetText("12abc");
+    EXPECT_EQ(Edit->Value(), 0) << "not a number at all: MinValue";
+}
+
+// Dates stop at 1 January of year 1 and 31 December 9999 in every field.
+TEST_F(SpinEditTest, DatesStopAtTheEndsOfTheCalendar)
+{
+    Edit->SetSpinType(sptDate);
+    struct Case {
+        const char* Text;
+        Integer Caret;
+        UINT Key;
+        Word Y, M, D; // the date after the step
+    } Cases[] = {
+        {"31/12/9999", 0, VK_UP, 9999, 12, 31}, {"31/12/9999", 4, VK_UP, 9999, 12, 31},
+        {"31/12/9999", 8, VK_UP, 9999, 12, 31}, {"01/01/0001", 0, VK_DOWN, 1, 1, 1},
+        {"01/01/0001", 4, VK_DOWN, 1, 1, 1},    {"01/01/0001", 8, VK_DOWN, 1, 1, 1},
+        {"30/12/9999", 0, VK_UP, 9999, 12, 31}, {"15/11/9999", 4, VK_UP, 9999, 12, 15},
+
+    };
+    for (const Case& C : Cases) {
+        Put(C.Text, C.Caret);
+        uitest::PressKey(C.Key);
+        EXPECT_EQ(Edit->DateValue(), EncodeDate(C.Y, C.M, C.D))
+            << C.Text << " caret " << C.Caret << ": " << Edit->Text();
+    }
 }
 
 TEST_F(SpinEditTest, DatesStepTheFieldUnderTheCaretInEveryFieldOrder)
@@ -338,6 +399,39 @@ TEST_F(SpinEditTest, ArrowLooksIdleHotPressed)
     const COLORREF ClassicPressed = uitest::PixelAt(Pair->Handle(), Up->Left() + 1, Up->Top() + 1);
     uitest::MouseUp(Pair->Handle(), X, Y);
     EXPECT_NE(ClassicIdle, ClassicPressed);
+}
+
+// The classic arrows sit in the middle of their buttons: the black triangle's box is centred in
+// each button, whole (seven pixels wide at its base, four rows high), in every size of the pair.
+TEST_F(SpinEditTest, ClassicArrowsAreCentredInTheirButtons)
+{
+    Edit->SetIsWinXP(false);
+    TVadSpinButton* Pair = Edit->Spinner();
+    for (Integer Height : {24, 40}) {
+        Edit->SetHeight(Height);
+        uitest::MoveMouse(Form->Handle(), 200, 100);
+        Pair->Invalidate();
+        uitest::PumpUntilIdle();
+        if (std::getenv("SPIN_PNG"))
+            uitest::SaveWindowPng(Pair->Handle(), std::getenv("SPIN_PNG") + std::to_string(Height) + ".png");
+        for (TVadTimerSpeedButton* Arrow : {Pair->UpArrow(), Pair->DownArrow()}) {
+            Integer Left = 1000, Right = -1, Top = 1000, Bottom = -1;
+            for (Integer Y = Arrow->Top(); Y < Arrow->Top() + Arrow->Height(); ++Y)
+                for (Integer X = Arrow->Left(); X < Arrow->Left() + Arrow->Width(); ++X)
+                    if (uitest::PixelAt(Pair->Handle(), X, Y) == RGB(0, 0, 0)) {
+                        Left = std::min(Left, X), Right = std::max(Right, X);
+                        Top = std::min(Top, Y), Bottom = std::max(Bottom, Y);
+                    }
+            const char* Which = Arrow == Pair->UpArrow() ? "up" : "down";
+            ASSERT_GE(Right, Left) << Which << " arrow not drawn";
+            EXPECT_EQ(7, Right - Left + 1) << Which;
+            EXPECT_EQ(4, Bottom - Top + 1) << Which;
+            const double Mid = Arrow->Left() + (Arrow->Width() - 1) / 2.0;
+            EXPECT_NEAR(Mid, (Left + Right) / 2.0, 1.0) << Which << " at height " << Height;
+            const double MidY = Arrow->Top() + (Arrow->Height() - 1) / 2.0;
+            EXPECT_NEAR(MidY, (Top + Bottom) / 2.0, 1.5) << Which << " at height " << Height;
+        }
+    }
 }
 
 } // namespace

@@ -126,3 +126,75 @@ TEST_F(XlsGridBridgeFile, AnExportReadsBackThroughTheImport)
     EXPECT_EQ(Grid->GetWideCells(1, 0), u"7");
     EXPECT_EQ(Grid->GetWideCells(1, 1), u"1.5");
 }
+
+// Nodes on grid rows 2-6, 3-4 and 8-10 leave as the sheet's row outline (the rows under each
+// node at its level) that xlrd and LibreOffice read, and come back as the same nodes.
+TEST_F(XlsGridBridgeFile, NodesTravelAsTheRowOutline)
+{
+    Grid->SetColCount(2);
+    Grid->SetRowCount(12);
+    for (Integer R = 0; R < 12; ++R)
+        Grid->SetCells(1, R, "r" + std::to_string(R));
+    Grid->AddNode(2, 5);
+    Grid->AddNode(8, 3);
+    Grid->AddNode(3, 2);
+    const std::string Path = Dir.File("nodes.xls");
+    IO->XLSExport(Path);
+
+    // xlrd: the outline level of every sheet row that has one ("row level"), rows from 0.
+    std::string Out;
+    ASSERT_EQ(RunPython("import sys, xlrd\n"
+                        "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+                        "for r in sorted(s.rowinfo_map):\n"
+                        "    if s.rowinfo_map[r].outline_level:\n"
+                        "        print(r, s.rowinfo_map[r].outline_level)\n",
+                        Path, Out),
+              0)
+        << Out;
+    const std::string Outline = "3 1\n4 2\n5 1\n6 1\n9 1\n10 1\n";
+    EXPECT_EQ(Out, Outline);
+
+    // LibreOffice: the same file as flat OpenDocument, its row groups nested as the nodes are.
+    const std::string Cmd = "cd " + Dir.Path().string() + " && soffice -env:UserInstallation=file://" +
+                            Dir.File("profile") + " --headless --norestore --convert-to fods --outdir " +
+                            Dir.Path().string() + " " + Path + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(Cmd.c_str()), 0);
+    Out.clear();
+    ASSERT_EQ(RunPython("import sys, xml.etree.ElementTree as ET\n"
+                        "T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'\n"
+                        "table = next(ET.parse(sys.argv[1]).getroot().iter(T + 'table'))\n"
+                        "row = 0\n"
+                        "def walk(e, depth):\n"
+                        "    global row\n"
+                        "    for c in e:\n"
+                        "        if c.tag == T + 'table-row-group':\n"
+                        "            walk(c, depth + 1)\n"
+                        "        elif c.tag in (T + 'table-rows', T + 'table-header-rows'):\n"
+                        "            walk(c, depth)\n"
+                        "        elif c.tag == T + 'table-row':\n"
+                        "            n = int(c.get(T + 'number-rows-repeated', '1'))\n"
+                        "            for i in range(min(n, 100)):\n"
+                        "                if depth:\n"
+                        "                    print(row + i, depth)\n"
+                        "            row += n\n"
+                        "walk(table, 0)\n",
+                        Dir.File("nodes.fods"), Out),
+              0)
+        << Out;
+    EXPECT_EQ(Out, Outline);
+
+    // Back through the import: the same three nodes.
+    TDidAririzEvar* Back = gridtest::NewShownGrid(Form, 2, 12);
+    Back->SetFixedRows(0);
+    Back->SetFixedCols(0);
+    IO->SetDidAririzEvar(Back);
+    IO->Options()->ImportCellProperties = true;
+    IO->XLSImport(Path);
+    std::vector<std::string> Nodes;
+    for (Integer R = 0; R < Back->RowCount(); ++R)
+        if (Back->IsNode(R))
+            Nodes.push_back(std::to_string(R) + " span " + std::to_string(Back->GetNodeSpan(R)) + " level " +
+                            std::to_string(Back->GetNodeLevel(R)));
+    EXPECT_EQ(Nodes, (std::vector<std::string>{"2 span 5 level 1", "3 span 2 level 2", "8 span 3 level 1"}));
+    EXPECT_EQ(Back->GetWideCells(1, 10), u"r10");
+}

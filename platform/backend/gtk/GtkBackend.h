@@ -84,6 +84,7 @@ public:
     DWORD DragToDesktop(const ClipboardFormats& data, DWORD okEffects,
                         const DesktopDragFollow& follow = nullptr) override;
     HBITMAP FileTypeIcon(const std::string& fileName, int size) override;
+    HBITMAP ThemeIcon(const std::string& iconName, int size) override;
     void OwnClipboardLost();
     void ForeignClipboardChanged();
     const ClipboardFormats& OfferedFormats() const;

@@ -7,19 +7,11 @@
 
 #include <gtk/gtk.h>
 
-HBITMAP GtkBackend::FileTypeIcon(const std::string& fileName, int size)
+namespace {
+
+// The icon theme's picture of icon at size pixels square; nullptr when the theme has none.
+HBITMAP IconBitmap(GIcon* icon, int size)
 {
-    if (size <= 0 || size > 256)
-        return nullptr;
-    gchar* type = nullptr;
-    if (!fileName.empty() && (fileName.back() == '/' || fileName.back() == '\\')) {
-        type = g_strdup("inode/directory");
-    } else {
-        gboolean uncertain = FALSE;
-        type = g_content_type_guess(fileName.c_str(), nullptr, 0, &uncertain); // by name only
-    }
-    GIcon* icon = g_content_type_get_icon(type);
-    g_free(type);
     HBITMAP result = nullptr;
     if (GtkIconTheme* theme = gtk_icon_theme_get_default()) {
         if (GtkIconInfo* info =
@@ -34,6 +26,36 @@ HBITMAP GtkBackend::FileTypeIcon(const std::string& fileName, int size)
             g_object_unref(info);
         }
     }
+    return result;
+}
+
+} // namespace
+
+HBITMAP GtkBackend::FileTypeIcon(const std::string& fileName, int size)
+{
+    if (size <= 0 || size > 256)
+        return nullptr;
+    gchar* type = nullptr;
+    if (!fileName.empty() && (fileName.back() == '/' || fileName.back() == '\\')) {
+        type = g_strdup("inode/directory");
+    } else {
+        gboolean uncertain = FALSE;
+        type = g_content_type_guess(fileName.c_str(), nullptr, 0, &uncertain); // by name only
+    }
+    GIcon* icon = g_content_type_get_icon(type);
+    g_free(type);
+    HBITMAP result = IconBitmap(icon, size);
+    g_object_unref(icon);
+    return result;
+}
+
+HBITMAP GtkBackend::ThemeIcon(const std::string& iconName, int size)
+{
+    if (size <= 0 || size > 256 || iconName.empty())
+        return nullptr;
+    // The name alone: no generic fallback, so a theme without the icon says so.
+    GIcon* icon = g_themed_icon_new(iconName.c_str());
+    HBITMAP result = IconBitmap(icon, size);
     g_object_unref(icon);
     return result;
 }

@@ -159,6 +159,52 @@ TEST_F(GtkSmoke, FileIconsComeFromTheIconTheme)
     EXPECT_EQ(FileTypeIcon("other.TXT", 16), Text) << "one icon per ending";
 }
 
+// The 32-bit pixels of an icon's colour bitmap.
+std::vector<std::uint32_t> IconPixels(HICON Icon, int Size)
+{
+    ICONINFO Info{};
+    if (!Icon || !GetIconInfo(Icon, &Info))
+        return {};
+    std::vector<std::uint32_t> Pixels(std::size_t(Size) * std::size_t(Size));
+    BITMAPINFO Bi{};
+    Bi.bmiHeader.biSize = sizeof Bi.bmiHeader;
+    Bi.bmiHeader.biWidth = Size;
+    Bi.bmiHeader.biHeight = -Size;
+    Bi.bmiHeader.biPlanes = 1;
+    Bi.bmiHeader.biBitCount = 32;
+    HDC Dc = GetDC(nullptr);
+    GetDIBits(Dc, Info.hbmColor, 0, UINT(Size), Pixels.data(), &Bi, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, Dc);
+    DeleteObject(Info.hbmColor);
+    DeleteObject(Info.hbmMask);
+    return Pixels;
+}
+
+TEST_F(GtkSmoke, SystemListIconsShowTheComputerAndTheOpenFolderOfTheTheme)
+{
+    for (int Size : {16, 32}) {
+        const auto Document = IconPixels(SystemListIcon(0, Size), Size);
+        const auto Folder = IconPixels(SystemListIcon(3, Size), Size);
+        const auto Open = IconPixels(SystemListIcon(4, Size), Size);
+        const auto Computer = IconPixels(SystemListIcon(15, Size), Size);
+        ASSERT_FALSE(Document.empty());
+        EXPECT_NE(Open, Folder) << Size;
+        EXPECT_NE(Computer, Document) << Size;
+        // They are the theme's own pictures of those names.
+        HBITMAP Theme = Backend().ThemeIcon("computer", Size);
+        ASSERT_NE(Theme, nullptr);
+        ICONINFO Info;
+        Info.hbmColor = Theme;
+        Info.hbmMask = CreateBitmap(Size, Size, 1, 1, nullptr);
+        HICON Expected = CreateIconIndirect(&Info);
+        EXPECT_EQ(IconPixels(Expected, Size), Computer) << Size;
+        DestroyIcon(Expected);
+        DeleteObject(Info.hbmMask);
+        DeleteObject(Theme);
+    }
+    EXPECT_EQ(Backend().ThemeIcon("no-such-icon-anywhere", 16), nullptr);
+}
+
 TEST_F(GtkSmoke, ClickAndTypeChineseOnARealDisplay)
 {
     if (!HaveCommand("xdotool"))

@@ -1,0 +1,276 @@
+// How an edit ends: every way the user ends one (Enter, Tab, an arrow, a click on another cell,
+// the wheel, the focus going to another control) validates the value first, with every editor
+// kind; a refused value keeps the edit open on its cell with the refused text and writes nothing,
+// an accepted one lands in the cell the edit was opened on and the end is reported once. No cell
+// holds an edit's value before the edit ends, and a change of the rows while an edit is open
+// (hiding, filtering, inserting, removing, sorting) never puts it into another row.
+
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include "platform/forms/StdCtrls.h"
+#include "platform/rtl/Conversions.h"
+#include "platform/win/StdControls.h"
+#include "platform/win/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class EditCommitTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        Asked.clear();
+        Done.clear();
+        Form = gridtest::NewForm();
+        G = gridtest::NewShownGrid(Form, 5, 10);
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        Other = New<TEdit>(Form);
+        Other->SetParent(Form);
+        Other->SetBounds(0, 450, 100, 24);
+        for (Integer R = 1; R < 10; ++R)
+            for (Integer C = 1; C < 5; ++C)
+                G->SetCells(C, R, "5");
+        G->OnGetEditorType = [this](TObject*, Integer, Integer, TEditorType& E) { E = Type; };
+        // "13" is refused wherever it is typed; everything else is taken.
+        G->OnCellValidate = [this](TObject*, Integer ACol, Integer ARow, AnsiString& Value, bool& Valid) {
+            Asked.push_back(TGridCoord{ACol, ARow});
+            Valid = Value != "13";
+        };
+        G->OnCellValidateWide = [this](TObject*, Integer ACol, Integer ARow, WideString& Value, bool& Valid) {
+            Asked.push_back(TGridCoord{ACol, ARow});
+            Valid = Value != u"13";
+        };
+        G->OnEditCellDone = [this](TObject*, Integer ACol, Integer ARow) {
+            Done.push_back(TGridCoord{ACol, ARow});
+        };
+        G->SetFocus();
+        uitest::PumpUntilIdle();
+    }
+    void TearDown() override { Form->Free(); }
+
+    void ClickCell(Integer ACol, Integer ARow)
+    {
+        const TRect R = G->CellRect(ACol, ARow);
+        uitest::Click(G->Handle(), (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+    }
+    // Opens the editor of the current cell with F2 and replaces its value by typing.
+    void TypeIntoEditor(const std::string& Value)
+    {
+        uitest::PressKey(VK_F2);
+        SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+        uitest::TypeText(Value);
+    }
+    AnsiString Cell(Integer ACol, Integer ARow) const
+    {
+        return G->IsWideCell(ACol, ARow) ? UTF8Encode(G->GetWideCells(ACol, ARow)) : G->Cells(ACol, ARow);
+    }
+    // The text the open editor shows.
+    AnsiString EditorText() const
+    {
+        const TGridEditingState& E = G->Editing();
+        if (E.Kind && E.Kind->TextEditor())
+            return G->InplaceEditor()->Text();
+        return E.Shown ? E.Kind->Read(*G, E.Shown) : AnsiString();
+    }
+
+    TForm* Form = nullptr;
+    TDidAririzEvar* G = nullptr;
+    TEdit* Other = nullptr;
+    TEditorType Type = edNormal;
+    std::vector<TGridCoord> Asked;
+    std::vector<TGridCoord> Done;
+};
+
+TEST_F(EditCommitTest, EveryWayOfEndingAnEditValidatesFirstWithEveryKind)
+{
+    struct Path {
+        const char* Name;
+        std::function<void(EditCommitTest&)> End;
+        TGridCoord Lands; // where the cursor ends up after an accepted value
+    };
+    const Path Paths[] = {
+        {"Enter", [](EditCommitTest&) { uitest::PressKey(VK_RETURN); }, {2, 3}},
+        {"Tab",
+         [](EditCommitTest& T) {
+             T.G->SetOptions(T.G->Options() + TGridOptions{goTabs});
+             uitest::PressKey(VK_TAB);
+         },
+         {3, 3}},
+        {"Down", [](EditCommitTest&) { uitest::PressKey(VK_DOWN); }, {2, 4}},
+        {"a click on another cell", [](EditCommitTest& T) { T.ClickCell(4, 6); }, {4, 6}},
+        {"the wheel",
+         [](EditCommitTest& T) {
+             const TRect R = T.G->CellRect(4, 6);
+             uitest::Wheel(T.G->Handle(), R.Left + 2, R.Top + 2, -120);
+         },
+         {-1, -1}},
+        {"the focus going to another control", [](EditCommitTest& T) { T.Other->SetFocus(); }, {2, 3}},
+    };
+    const TEditorType Kinds[] = {edNormal, edNumeric, edSpinEdit, edEditBtn, edComboEdit, edUniEdit};
+    for (const Path& P : Paths)
+        for (TEditorType K : Kinds)
+            for (const bool Refused : {true, false}) {
+                SCOPED_TRACE(::testing::Message()
+                             << P.Name << " / kind " << K << (Refused ? " / refused" : " / accepted"));
+                // The combo's wheel steps through its items.
+                if (K == edComboEdit && std::string(P.Name) == "the wheel")
+                    continue;
+                TearDown();
+                SetUp();
+                Type = K;
+                G->GotoCell(2, 3);
+                TypeIntoEditor(Refused ? "13" : "14");
+                ASSERT_TRUE(G->Editing().Active);
+                EXPECT_EQ(Cell(2, 3), "5") << "a value being typed is in no cell yet";
+                EXPECT_TRUE(Asked.empty());
+                P.End(*this);
+                uitest::PumpUntilIdle();
+                ASSERT_FALSE(Asked.empty()) << "not validated";
+                EXPECT_EQ(Asked.front(), (TGridCoord{2, 3}));
+                // No other cell took anything.
+                for (Integer R = 1; R < 10; ++R)
+                    for (Integer C = 1; C < 5; ++C)
+                        if (C != 2 || R != 3)
+                            EXPECT_EQ(Cell(C, R), "5") << C << "," << R;
+                if (Refused) {
+                    EXPECT_EQ(Asked.size(), 1u);
+                    EXPECT_EQ(Cell(2, 3), "5");
+                    EXPECT_TRUE(G->Editing().Active) << "the edit stays open";
+                    EXPECT_EQ(EditorText(), "13");
+                    EXPECT_EQ(G->Col(), 2);
+                    EXPECT_EQ(G->Row(), 3);
+                    EXPECT_TRUE(Done.empty()) << "no end is reported while the edit goes on";
+                    // It ends as soon as the value is taken.
+                    SendMessage(GetFocus() == Other->Handle() ? G->Editing().Shown
+                                                                    ? G->Editing().Shown->Handle()
+                                                                    : G->InplaceEditor()->Handle()
+                                                              : GetFocus(),
+                                EM_SETSEL, 0, -1);
+                    if (GetFocus() == Other->Handle())
+                        continue;
+                    uitest::TypeText("15");
+                    uitest::PressKey(VK_RETURN);
+                    EXPECT_EQ(Cell(2, 3), "15");
+                    EXPECT_FALSE(G->Editing().Active);
+                    EXPECT_EQ(Done.size(), 1u);
+                } else {
+                    EXPECT_EQ(Cell(2, 3), "14");
+                    // Over (Tab may open the next cell's editor).
+                    EXPECT_FALSE(G->Editing().Active && G->Editing().Cell == (TGridCoord{2, 3}));
+                    EXPECT_EQ(Done.size(), 1u) << "the end is reported once";
+                    if (!Done.empty())
+                        EXPECT_EQ(Done.front(), (TGridCoord{2, 3}));
+                    if (P.Lands.X >= 0) {
+                        EXPECT_EQ(G->Col(), P.Lands.X);
+                        EXPECT_EQ(G->Row(), P.Lands.Y);
+                    }
+                }
+            }
+}
+
+// A reader of the cell while the edit goes on sees what the cell held; Esc leaves every cell as
+// it was, and an unchanged edit writes nothing (a number cell keeps its own form).
+TEST_F(EditCommitTest, NothingReachesTheCellBeforeTheEditEndsAndEscChangesNothing)
+{
+    const TEditorType Kinds[] = {edNormal,    edSpinEdit, edFloatSpinEdit, edEditBtn,
+                                 edComboEdit, edUniEdit,  edUnitEditBtn};
+    for (TEditorType K : Kinds) {
+        SCOPED_TRACE(::testing::Message() << "kind " << K);
+        TearDown();
+        SetUp();
+        Type = K;
+        G->SetCells(2, 3, "5.000");
+        AnsiString Seen;
+        G->OnEditChange = [&](TObject*, Integer, Integer, const AnsiString&) { Seen = G->Cells(2, 3); };
+        G->GotoCell(2, 3);
+        TypeIntoEditor("7");
+        EXPECT_EQ(Cell(2, 3), "5.000");
+        if (!Seen.empty())
+            EXPECT_EQ(Seen, "5.000") << "a change event finds the cell as it was";
+        uitest::PressKey(VK_ESCAPE);
+        uitest::PumpUntilIdle();
+        EXPECT_FALSE(G->Editing().Active);
+        EXPECT_EQ(Cell(2, 3), "5.000");
+        EXPECT_TRUE(Asked.empty());
+
+        // Opened and left as it was: nothing written, nothing validated.
+        uitest::PressKey(VK_F2);
+        ASSERT_TRUE(G->Editing().Active);
+        uitest::PressKey(VK_RETURN);
+        uitest::PumpUntilIdle();
+        EXPECT_EQ(Cell(2, 3), "5.000");
+        EXPECT_TRUE(Asked.empty());
+    }
+}
+
+// The rows change while an edit is open (a timer or an event handler of the program): the edit
+// ends on its own cell first, validated, and its value is found in the row it was typed into;
+// a refused value goes nowhere. Esc afterwards changes nothing.
+TEST_F(EditCommitTest, ChangesOfTheRowsEndTheEditOnItsOwnCell)
+{
+    struct Change {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Apply;
+    };
+    const Change Changes[] = {
+        {"hide a row above", [](TDidAririzEvar* G) { G->HideRow(2); }},
+        {"hide rows in a list",
+         [](TDidAririzEvar* G) {
+             G->HideRowList({1, 2});
+         }},
+        {"filter",
+         [](TDidAririzEvar* G) {
+             TFilterData* F = G->Filter()->Add();
+             F->Column = 3;
+             F->Condition = "r*";
+             G->OnCustomFilter = [G](TObject*, Integer ARow, bool& Accept) {
+                 Accept = G->Cells(3, ARow) != "r2";
+             };
+             G->SetFilterActive(true);
+         }},
+        {"insert a row above", [](TDidAririzEvar* G) { G->InsertRows(1, 1); }},
+        {"remove a row above", [](TDidAririzEvar* G) { G->RemoveRows(2, 1); }},
+        {"sort", [](TDidAririzEvar* G) { G->Sort(4, sdDescending); }},
+        {"unhide a row above", [](TDidAririzEvar* G) { G->UnHideRow(1); }},
+    };
+    for (const Change& Ch : Changes)
+        for (const TEditorType K : {edNormal, edSpinEdit})
+            for (const bool Refused : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << Ch.Name << " / kind " << K << (Refused ? " / refused" : ""));
+                TearDown();
+                SetUp();
+                Type = K;
+                // Column 3 names each row; column 4 orders them for the sort.
+                for (Integer R = 1; R < 10; ++R) {
+                    G->SetCells(3, R, "r" + std::to_string(R));
+                    G->SetCells(4, R, std::to_string(100 + R));
+                }
+                if (std::string(Ch.Name) == "unhide a row above")
+                    G->HideRow(1);
+                const Integer Row = G->DisplRowIndex(5);
+                G->GotoCell(1, Row);
+                TypeIntoEditor(Refused ? "13" : "14");
+                ASSERT_TRUE(G->Editing().Active);
+                Ch.Apply(G);
+                uitest::PumpUntilIdle();
+                EXPECT_FALSE(G->Editing().Active) << "the edit ended before the rows moved";
+                uitest::PressKey(VK_ESCAPE);
+                uitest::PumpUntilIdle();
+                // Every row that is still shown holds its own value.
+                for (Integer R = 1; R < G->RowCount(); ++R) {
+                    const AnsiString Name = G->Cells(3, R);
+                    if (Name.empty())
+                        continue; // an inserted row
+                    const AnsiString Expected = Name == "r5" && !Refused ? "14" : "5";
+                    EXPECT_EQ(G->Cells(1, R), Expected) << "row " << Name;
+                }
+            }
+}
+
+} // namespace

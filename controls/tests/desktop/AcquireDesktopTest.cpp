@@ -1,0 +1,163 @@
+// The acquisition dialogs on the desktop backend, on a real X server (Xvfb), with SANE's test
+// backend: the selection dialog and the source dialog are real windows, and a person's clicks
+// (xdotool) on their buttons choose the device, scan and cancel.
+
+#include "controls/AcquireImage.h"
+
+#include "platform/backend/Start.h"
+#include "platform/backend/gtk/GtkBackend.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/testing/Commands.h"
+#include "platform/testing/TempFolder.h"
+#include "platform/win/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+// SANE's test device keeps a buffer per scan that it never frees.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libsane-test.so\n";
+}
+
+namespace {
+
+template <class Done> bool PumpUntil(Done done, int ms = 10000)
+{
+    const std::int64_t end = g_get_monotonic_time() + std::int64_t(ms) * 1000;
+    while (!done()) {
+        if (g_get_monotonic_time() > end)
+            return false;
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+        if (!done())
+            Backend().WaitForEvents(20);
+    }
+    return true;
+}
+
+bool Shell(const std::string& Command)
+{
+    return std::system(Command.c_str()) == 0;
+}
+
+// Clicks the middle of Control with the X pointer.
+bool ClickOn(TWinControl* Control)
+{
+    POINT P{Control->Width() / 2, Control->Height() / 2};
+    ClientToScreen(Control->Handle(), &P);
+    return Shell("xdotool mousemove --sync " + std::to_string(P.X) + " " + std::to_string(P.Y) + " click 1");
+}
+
+class AcquireOnTheDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            return uitest::SkipMissing("no X display");
+        if (!uitest::HaveCommand("xdotool"))
+            return uitest::SkipMissing("xdotool not found");
+        ASSERT_EQ(StartPlatformBackend(), "gtk");
+        Application->Initialize();
+        std::ofstream(Config.File("dll.conf")) << "test\n";
+        setenv("SANE_CONFIG_DIR", Config.Path().c_str(), 1);
+        Application->OnIdle = [this](TObject*, bool& Done) {
+            Done = false;
+            if (!Steps.empty()) {
+                auto Step = std::move(Steps.front());
+                Steps.pop_front();
+                Step();
+            }
+        };
+        Acquire = New<TAcquireImage>(nullptr);
+    }
+    void TearDown() override
+    {
+        if (!Acquire)
+            return;
+        Application->OnIdle = nullptr;
+        Acquire->Free();
+        unsetenv("SANE_CONFIG_DIR");
+        unsetenv("DRAWMERE_SANE_OPTIONS");
+        ResetWindowLayer();
+        InstallBackend(nullptr);
+    }
+
+    // Inside the modal dialog Form: waits for its window on the screen, then clicks Button there
+    // and waits for the dialog to take it.
+    void ClickWhenShown(const char* Form, const char* Button, std::function<void(TCustomForm*)> Before = {})
+    {
+        Steps.push_back([=] {
+            TCustomForm* F = Screen->ActiveForm();
+            ASSERT_TRUE(F && F->Name() == Form) << "expected " << Form;
+            GtkWidget* Native = Gtk()->NativeWindow(F->Handle());
+            ASSERT_NE(Native, nullptr);
+            ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Native); }));
+            PumpUntil([] { return false; }, 300); // placed on the X screen
+            if (Before)
+                Before(F);
+            auto* B = dynamic_cast<TButton*>(F->FindComponent(Button));
+            ASSERT_NE(B, nullptr);
+            ASSERT_TRUE(ClickOn(B));
+            EXPECT_TRUE(PumpUntil([&] { return F->ModalResult() != mrNone; })) << Button << " was not taken";
+            if (F->ModalResult() == mrNone)
+                F->SetModalResult(mrAbort);
+        });
+    }
+
+    uitest::TempFolder Config{"sane-config"};
+    TAcquireImage* Acquire = nullptr;
+    std::deque<std::function<void()>> Steps;
+};
+
+TEST_F(AcquireOnTheDesktop, ThePersonPicksTheDeviceAndScansThroughTheDialogs)
+{
+    if (!Acquire)
+        return;
+    ASSERT_TRUE(Acquire->LoadTwainModule());
+    ASSERT_EQ(0, Acquire->OpenSourceManager());
+    ClickWhenShown("SaneSelectDialog", "Select", [](TCustomForm* F) {
+        auto* List = dynamic_cast<TListBox*>(F->FindComponent("Sources"));
+        ASSERT_NE(List, nullptr);
+        ASSERT_GE(List->Items()->Count(), 2);
+        List->SetItemIndex(1);
+    });
+    ASSERT_EQ(0, Acquire->SelectSource(""));
+    EXPECT_EQ("test:1", Acquire->GetSourceInfo().ProductName);
+    ASSERT_EQ(0, Acquire->OpenSource());
+
+    setenv("DRAWMERE_SANE_OPTIONS", "test-picture=Solid black", 1);
+    ClickWhenShown("SaneSourceDialog", "Scan", [](TCustomForm* F) {
+        auto* Resolution = dynamic_cast<TEdit*>(F->FindComponent("resolution"));
+        ASSERT_NE(Resolution, nullptr);
+        Resolution->SetText("20");
+    });
+    HGLOBAL hDIB = nullptr;
+    ASSERT_EQ(0, Acquire->AcquirehDIB(hDIB));
+    ASSERT_NE(hDIB, nullptr);
+    auto* Info = static_cast<BITMAPINFOHEADER*>(GlobalLock(hDIB));
+    EXPECT_NEAR(63, Info->biWidth, 2) << "80 mm at 20 dpi";
+    GlobalUnlock(hDIB);
+    GlobalFree(hDIB);
+
+    ClickWhenShown("SaneSourceDialog", "Cancel");
+    hDIB = nullptr;
+    EXPECT_EQ(3, Acquire->AcquirehDIB(hDIB));
+    EXPECT_EQ(hDIB, nullptr);
+    EXPECT_TRUE(Steps.empty());
+    EXPECT_EQ(0, Acquire->CloseTwainSession());
+}
+
+} // namespace
