@@ -1,8 +1,11 @@
 #include "dropdowns/ColorPicker.h"
 
 #include "platform/rtl/Conversions.h"
+#include "platform/rtl/Guards.h"
 #include "platform/win/Colors.h"
 #include "platform/win/Windows.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -362,10 +365,14 @@ void TZerUdiraZiruziZidaZore::HideContentsBut(TWinControl* Keep)
 void TZerUdiraZiruziZidaZore::AssignedItemsToItemSelector()
 {
     TSelectorItems* Items = FItemList->Items();
-    Items->Clear();
+    // One layout at the end instead of one per item and setting; the items of the last opening
+    // are kept when there are as many (a caption that stays is not measured again).
+    TUpdateBracket Update(Items);
+    if (Items->Count() != FColors->Count())
+        Items->Clear();
     for (Integer I = 0; I < FColors->Count(); ++I) {
         const TColorItem* Source = FColors->Items(I);
-        TSelectorItem* Item = Items->Add();
+        TSelectorItem* Item = I < Items->Count() ? Items->Items(I) : Items->Add();
         Item->SetCaption(Source->Caption());
         Item->SetColor(Source->Color());
         Item->SetHint(Source->Hint());
@@ -466,17 +473,21 @@ void TZerUdiraZiruziZidaZore::SizeToList()
     FItemList->SetAlign(alNone);
     TSize Size{0, 0};
     FItemList->GetItemPanelSize(Size);
+    // No larger than the work area, with room for the scroll bar: a longer list scrolls.
+    const TSize Most = MaxPopupContentSize();
+    const Integer ScrollBar = GetSystemMetrics(SM_CXVSCROLL);
+    const bool Scrolls = DropDownHeight() < 1 && Size.cy > Most.cy;
     if (DropDownWidth() < 1)
-        FItemList->SetWidth(Size.cx);
+        FItemList->SetWidth(std::min(Size.cx, std::max<Integer>(Most.cx - ScrollBar, 1)));
     if (DropDownHeight() < 1)
-        FItemList->SetHeight(Size.cy);
+        FItemList->SetHeight(std::min(Size.cy, Most.cy));
     TDizEveverAvivIzar::UpdateDropDownSize();
     Integer W = DropDownForm()->Width();
     // The list's own width inside the frame, so that it needs no horizontal scroll bar.
     if (DropDownWidth() < 1)
         W += 2 * DropDownBorderWidth();
-    if (FItemList->VertScrollBar()->IsScrollBarVisible())
-        W += GetSystemMetrics(SM_CXVSCROLL);
+    if (Scrolls || FItemList->VertScrollBar()->IsScrollBarVisible())
+        W += ScrollBar;
     DropDownForm()->SetWidth(W);
 }
 

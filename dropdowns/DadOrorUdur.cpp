@@ -350,6 +350,7 @@ void TDizEveverAvivIzar::DoShowDropDown()
     if (ComponentState().Contains(csDesigning) || !FDropDownForm || FDropDownForm->Visible() || !Enabled() ||
         ReadOnly())
         return;
+    CloseOtherPopups();
     BeforeDropDown();
     FDropDownForm->FShadow = FDropDownShadow;
     FDropDownForm->InitializeAndUpdate();
@@ -368,14 +369,7 @@ void TDizEveverAvivIzar::DoShowDropDown()
 
     const TPoint P =
         Parent() ? Parent()->ClientToScreen(TPoint{Left(), Top()}) : ClientToScreen(TPoint{0, 0});
-    // The work area of the monitor the control is on (the desktop's without one).
-    RECT Work{-1, -1, -1, -1};
-    MONITORINFO Info{};
-    Info.cbSize = sizeof(Info);
-    if (HMONITOR M = MonitorFromPoint(P, MONITOR_DEFAULTTONEAREST); M && GetMonitorInfo(M, &Info))
-        Work = Info.rcWork;
-    else
-        SystemParametersInfo(SPI_GETWORKAREA, 0, &Work, 0);
+    const TRect Work = PopupWorkArea();
     const Integer PopupHeight = FDropDownForm->Height();
     const Integer Below = P.Y + Height() - 1, Above = P.Y - PopupHeight;
     Integer Top = Below;
@@ -411,6 +405,9 @@ void TDizEveverAvivIzar::DoShowDropDown()
     // top-left part.
     if (Work.Left >= 0) {
         TRect R = FDropDownForm->BoundsRect();
+        // Never larger than the work area: what does not fit scrolls (or is cut) inside it.
+        R.Right = R.Left + std::min(R.Width(), Work.Width());
+        R.Bottom = R.Top + std::min(R.Height(), Work.Height());
         if (R.Right > Work.Right)
             R = Shifted(R, Work.Right - R.Right, 0);
         if (R.Left < Work.Left)
@@ -427,6 +424,47 @@ void TDizEveverAvivIzar::DoShowDropDown()
     FDroppedDown = true;
     FDropDownForm->SetBounds(Place.X, Place.Y, FDropDownForm->Width(), FDropDownForm->Height());
     AfterDropDown();
+}
+
+TRect TDizEveverAvivIzar::PopupWorkArea()
+{
+    // The work area of the monitor the control is on (the desktop's without one).
+    const TPoint P =
+        Parent() ? Parent()->ClientToScreen(TPoint{Left(), Top()}) : ClientToScreen(TPoint{0, 0});
+    RECT Work{-1, -1, -1, -1};
+    MONITORINFO Info{};
+    Info.cbSize = sizeof(Info);
+    if (HMONITOR M = MonitorFromPoint(P, MONITOR_DEFAULTTONEAREST); M && GetMonitorInfo(M, &Info))
+        Work = Info.rcWork;
+    else
+        SystemParametersInfo(SPI_GETWORKAREA, 0, &Work, 0);
+    return TRect{Work.Left, Work.Top, Work.Right, Work.Bottom};
+}
+
+TSize TDizEveverAvivIzar::MaxPopupContentSize()
+{
+    const TRect Work = PopupWorkArea();
+    Integer H = Work.Height() - 2 * FDropDownBorderWidth;
+    if (FDropDownHeader->Visible())
+        H -= FDropDownHeader->Height();
+    if (FDropDownFooter->Visible())
+        H -= FDropDownFooter->Height();
+    return TSize{std::max<Integer>(Work.Width() - 2 * FDropDownBorderWidth, 1), std::max<Integer>(H, 1)};
+}
+
+void TDizEveverAvivIzar::CloseOtherPopups()
+{
+    // One popup at a time: another that shows closes first, with its events, as an outside press
+    // would close it. A popup this control lies in stays (the control drops from it).
+    for (int Guard = 0; Guard < 64; ++Guard) {
+        HWND Other = ShownDismissablePopup();
+        if (!Other || (FDropDownForm->HandleAllocated() && Other == FDropDownForm->Handle()) ||
+            (HandleAllocated() && IsChild(Other, Handle())))
+            return;
+        SendMessage(Other, WM_CANCELMODE, 0, 0);
+        if (ShownDismissablePopup() == Other)
+            return;
+    }
 }
 
 void TDizEveverAvivIzar::DoHideDropDown(bool Cancelled)

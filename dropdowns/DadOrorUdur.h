@@ -198,6 +198,11 @@ public:
     virtual void SetCenterControl();
     virtual void UpdateDropDownSize();
     virtual void DoHideDropDown(bool Cancelled);
+    // The work area of the monitor the control is on, where its popup shows.
+    TRect PopupWorkArea();
+    // The most of the work area the popup's centre control may take (its borders, header and
+    // footer take the rest): a list larger than this scrolls.
+    TSize MaxPopupContentSize();
     virtual void OnHideDropDown();
     virtual void OnDestroyDropDownForm() {}
     virtual void OnDropDownFormMouseWheelDown(TShiftState Shift, TPoint MousePos, bool& Handled);
@@ -310,6 +315,8 @@ protected:
     bool FParentBiDiMode = true;
 
 private:
+    // Closes the program's other popup that shows (with its events) before this one opens.
+    void CloseOtherPopups();
     AnsiString Line() { return TCustomMaskEdit::GetText(); }
     void SetLine(const AnsiString& Value) { TCustomMaskEdit::SetText(Value); }
     bool WindowModified() { return TCustomMaskEdit::Modified(); }

@@ -240,6 +240,12 @@ TDateTime TDidAzadEzazAredav::GetDateTimeEx()
 
 void TDidAzadEzazAredav::SetDateTimeEx(TDateTime Value)
 {
+    // The control shows the years 1601 to 9999: a value it cannot show is refused, so that what
+    // is returned is always what is shown.
+    static const TDateTime First = EncodeDate(1601, 1, 1);
+    static const TDateTime AfterLast = EncodeDate(9999, 12, 31) + 1;
+    if (!(Value >= First && Value < AfterLast))
+        return;
     const TDateTime Whole = std::floor(Value) + TimeWithoutMilliseconds(Value);
     SetDateTime(Whole);
     CreateTimePicker();
@@ -339,6 +345,11 @@ void TDidAzadEzazAredav::UpdateTimePicker()
         Gone->Free();
         return;
     }
+    // The part is as wide as the text it shows: its window is made now if it is not yet (the
+    // control's own window being made first), so that there is a text to measure; an empty
+    // one would leave the part room for a field and a half.
+    if (!FTimePicker->HandleAllocated() && HandleAllocated() && FTimePicker->Parent() == this)
+        FTimePicker->HandleNeeded();
     char Text[256] = {0};
     if (FTimePicker->HandleAllocated())
         GetWindowText(FTimePicker->Handle(), Text, sizeof(Text));

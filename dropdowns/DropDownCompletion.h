@@ -10,10 +10,13 @@
 
 namespace DadOrorUdur {
 
-// The index of the first of Count values (ValueAt(0) .. ValueAt(Count - 1)) whose upper-cased
-// form starts with the upper-cased part of Current before Caret (a byte offset, clamped to the
-// text), with Completed set to that typed part followed by the rest of the value (at most 255
-// bytes of it). -1, Completed untouched, when the typed part is empty or no value starts with it.
+// The index of the first of Count values (ValueAt(0) .. ValueAt(Count - 1)) that starts, letter
+// case aside, with the part of Current before Caret (a byte offset, clamped to the text and to a
+// character's start), with Completed set to that typed part followed by the rest of the value (at
+// most 255 bytes of it, whole characters). Texts compare by their upper-case forms character by
+// character, and a value matches only where one of its characters ends ("ss" matches "ßa" and
+// completes to "ssa"; "s" does not). -1, Completed untouched, when the typed part is empty or no
+// value starts with it.
 Integer CompleteFromList(const AnsiString& Current, std::size_t Caret, Integer Count,
                          const std::function<AnsiString(Integer)>& ValueAt, AnsiString& Completed);
 

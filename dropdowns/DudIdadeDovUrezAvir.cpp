@@ -3,6 +3,8 @@
 #include "platform/rtl/Conversions.h"
 #include "platform/win/Windows.h"
 
+#include <algorithm>
+
 TDudIdadeDovUrezAvir::TDudIdadeDovUrezAvir(TComponent* AOwner) : TDizEveverAvivIzar(AOwner) {}
 
 void TDudIdadeDovUrezAvir::AfterConstruction()
@@ -84,6 +86,9 @@ void TDudIdadeDovUrezAvir::BeforeDropDown()
         DropDownForm()->FCancelOnDeactivate = false;
     if (!FTrackBar)
         return;
+    // The popup's centre control first: becoming it the first time fills the popup as it is
+    // then (the size of nothing), which must not become the track bar's size.
+    SetControl(FTrackBar);
     FTrackBar->SetMin(FMin);
     FTrackBar->SetMax(FMax);
     FTrackBar->SetPosition(FPosition);
@@ -91,7 +96,6 @@ void TDudIdadeDovUrezAvir::BeforeDropDown()
     FTrackBar->SetFrequency(FFrequency);
     FTrackBar->SetAlign(alNone);
     FTrackBar->SetBounds(0, 0, Width(), 40);
-    SetControl(FTrackBar);
 }
 
 void TDudIdadeDovUrezAvir::OnTrackBarChange(TObject*)
@@ -121,10 +125,13 @@ void TDudIdadeDovUrezAvir::WndProc(TMessage& Message)
     TDizEveverAvivIzar::WndProc(Message);
     if (EditorEnabled() || GetKeyState(VK_MENU) < 0)
         return;
-    if (Key == VK_UP && FPosition - FFrequency >= FMin)
-        SetPosition(FPosition - FFrequency);
-    else if (Key == VK_DOWN && FPosition + FFrequency <= FMax)
-        SetPosition(FPosition + FFrequency);
+    // In 64 bits: a step from near either end of the integers must not wrap round.
+    const Int64 Up = Int64(FPosition) - FFrequency;
+    const Int64 Down = Int64(FPosition) + FFrequency;
+    if (Key == VK_UP && Up >= FMin)
+        SetPosition(Integer(Up));
+    else if (Key == VK_DOWN && Down <= FMax)
+        SetPosition(Integer(Down));
 }
 
 void TDudIdadeDovUrezAvir::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y)
@@ -144,7 +151,7 @@ void TDudIdadeDovUrezAvir::MouseMove(TShiftState Shift, Integer X, Integer Y)
         return;
     const Integer Delta = (X - FDragStart) / FPageSize;
     FDragStart = X;
-    SetPosition(FPosition + Delta);
+    SetPosition(Integer(std::clamp<Int64>(Int64(FPosition) + Delta, FMin, std::max(FMin, FMax))));
 }
 
 void TDudIdadeDovUrezAvir::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y)

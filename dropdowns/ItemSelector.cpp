@@ -1,6 +1,7 @@
 #include "dropdowns/ItemSelector.h"
 
 #include "RudUvud/support/Daehtmle.h"
+#include "platform/rtl/Conversions.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Windows.h"
 
@@ -26,7 +27,9 @@ TSelectorItem::~TSelectorItem() = default;
 
 void TSelectorItem::ItemChanged()
 {
-    if (auto* Items = dynamic_cast<TSelectorItems*>(Collection()))
+    // While the collection is being updated the change is told once, by its EndUpdate.
+    auto* Items = dynamic_cast<TSelectorItems*>(Collection());
+    if (Items && Items->UpdateCount() == 0)
         Items->Change();
 }
 
@@ -34,6 +37,7 @@ void TSelectorItem::SetCaption(const AnsiString& Value)
 {
     if (FCaption != Value) {
         FCaption = Value;
+        FCaptionMeasured = false;
         ItemChanged();
     }
 }
@@ -65,6 +69,7 @@ void TSelectorItem::Assign(TPersistent* Source)
     SetColor(S->Color());
     SetImageIndex(S->ImageIndex());
     FImage->Assign(S->Image());
+    FLazyImage = S->LazyImage();
     FEnabledItem = S->EnabledItem();
     FHint = S->Hint();
 }
@@ -261,7 +266,10 @@ TSize TCustomItemSelector::GetItemSize()
     } else {
         for (Integer I = 0; I < Items()->Count(); ++I) {
             TSelectorItem* Item = Items()->Items(I);
-            if (HasPicture(Item->Image())) {
+            if (const auto& Lazy = Item->LazyImage()) {
+                BW = std::max(BW, Lazy->Width());
+                BH = std::max(BH, Lazy->Height());
+            } else if (HasPicture(Item->Image())) {
                 BW = std::max(BW, Item->Image()->Width());
                 BH = std::max(BH, Item->Image()->Height());
             } else if (Images && Item->ImageIndex() >= 0) {
@@ -272,12 +280,27 @@ TSize TCustomItemSelector::GetItemSize()
     }
     Integer TW = 0, TH = 0;
     Canvas()->Font()->Assign(FOwnerSelector->ItemAppearance()->Font());
+    // Each caption is measured once: again only when its text, the font or the images change.
+    const AnsiString Key = MeasureKey();
+    if (Key != FMeasureKey) {
+        FMeasureKey = Key;
+        for (Integer I = 0; I < Items()->Count(); ++I)
+            Items()->Items(I)->FCaptionMeasured = false;
+    }
     for (Integer I = 0; I < Items()->Count(); ++I) {
-        TSize S;
-        DadOrorUdur::DrawHTMLEX(Canvas(), Items()->Items(I)->Caption(), TRect{0, 0, 1000, 500}, Images, false,
-                                nullptr, S);
-        TW = std::max(TW, S.cx);
-        TH = std::max(TH, S.cy);
+        TSelectorItem* Item = Items()->Items(I);
+        if (!Item->FCaptionMeasured) {
+            const AnsiString& Caption = Item->Caption();
+            TSize Plain{0, 0};
+            if (IsPlainCaption(Caption) && (Plain = Canvas()->TextExtent(Caption)).cx < 900)
+                Item->FCaptionSize = Plain;
+            else
+                DadOrorUdur::DrawHTMLEX(Canvas(), Caption, TRect{0, 0, 1000, 500}, Images, false, nullptr,
+                                        Item->FCaptionSize);
+            Item->FCaptionMeasured = true;
+        }
+        TW = std::max(TW, Item->FCaptionSize.cx);
+        TH = std::max(TH, Item->FCaptionSize.cy);
     }
     if (TW > 0)
         TW += 4;
@@ -292,11 +315,34 @@ TSize TCustomItemSelector::GetItemSize()
     return Size;
 }
 
+bool TCustomItemSelector::IsPlainCaption(const AnsiString& S)
+{
+    if (S.empty() || S.front() == ' ' || S.back() == ' ')
+        return false;
+    return S.find_first_of("<>&\t\r\n") == AnsiString::npos;
+}
+
+AnsiString TCustomItemSelector::MeasureKey()
+{
+    TFont* F = Canvas()->Font();
+    AnsiString Key = F->Name() + "/" + IntToStr(F->Height()) + "/";
+    for (TFontStyle Style : {fsBold, fsItalic, fsUnderline, fsStrikeOut})
+        Key += F->Style().Contains(Style) ? "1" : "0";
+    TCustomImageList* Images = FOwnerSelector->Images();
+    // The images' size, which mini-HTML pictures from the list take.
+    if (Images)
+        Key += "/" + IntToStr(Images->Width()) + "x" + IntToStr(Images->Height());
+    return Key;
+}
+
 void TCustomItemSelector::UpdateRectAndSize()
 {
     const Integer Count = Items()->Count();
+    FCell = TSize{0, 0};
     if (Count == 0) {
-        SetBounds(Left(), Top(), 100, 50);
+        FContent = TSize{100, 50};
+        FOwnerSelector->UpdateScrollRange();
+        Invalidate();
         return;
     }
     FItemHot = -1;
@@ -304,6 +350,9 @@ void TCustomItemSelector::UpdateRectAndSize()
     const TRect Inner = GetInnerRect();
     Integer X = Inner.Left, Y = Inner.Top, InRow = 0, MaxX = X;
     const Integer Columns = std::max(1, FOwnerSelector->Columns());
+    FCell = Cell;
+    FOrigin = TPoint{Inner.Left, Inner.Top};
+    FLaidColumns = Columns;
     for (Integer I = 0; I < Count; ++I) {
         Items()->Items(I)->FItemRect = TRect{X, Y, X + Cell.cx, Y + Cell.cy};
         MaxX = std::max(MaxX, X);
@@ -317,32 +366,62 @@ void TCustomItemSelector::UpdateRectAndSize()
             Y += Cell.cy;
         }
     }
-    SetBounds(Left(), Top(), MaxX + Cell.cx + Inner.Left, Y + Cell.cy + Inner.Top);
+    FContent = TSize{MaxX + Cell.cx + Inner.Left, Y + Cell.cy + Inner.Top};
+    FOwnerSelector->UpdateScrollRange();
     Invalidate();
+}
+
+TPoint TCustomItemSelector::ScrollOffset() const
+{
+    return TPoint{FOwnerSelector->HorzScrollBar()->ScrollPos(), FOwnerSelector->VertScrollBar()->ScrollPos()};
 }
 
 TRect TCustomItemSelector::GetItemRect(Integer Index)
 {
     if (Index < 0 || Index >= Items()->Count())
         return TRect{-1, -1, -1, -1};
-    return Items()->Items(Index)->FItemRect;
+    const TRect& R = Items()->Items(Index)->FItemRect;
+    const TPoint Off = ScrollOffset();
+    return TRect{R.Left - Off.X, R.Top - Off.Y, R.Right - Off.X, R.Bottom - Off.Y};
 }
 
 Integer TCustomItemSelector::ItemAtPos(Integer X, Integer Y)
 {
-    for (Integer I = 0; I < Items()->Count(); ++I) {
-        const TRect& R = Items()->Items(I)->FItemRect;
-        if (X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom)
-            return I;
-    }
-    return -1;
+    // The cells lie in rows of equal cells from the origin on: the cell under the point is
+    // found by its row and column.
+    const TPoint Off = ScrollOffset();
+    X += Off.X;
+    Y += Off.Y;
+    if (FCell.cx <= 0 || FCell.cy <= 0 || X < FOrigin.X || Y < FOrigin.Y)
+        return -1;
+    const Integer Column = (X - FOrigin.X) / FCell.cx;
+    if (Column >= FLaidColumns)
+        return -1;
+    const Int64 Index = Int64((Y - FOrigin.Y) / FCell.cy) * FLaidColumns + Column;
+    if (Index >= Items()->Count())
+        return -1;
+    const TRect& R = Items()->Items(Integer(Index))->FItemRect;
+    return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom ? Integer(Index) : -1;
+}
+
+void TCustomItemSelector::VisibleRange(const TRect& Area, Integer& First, Integer& Last)
+{
+    First = 0;
+    Last = -1;
+    const Integer Count = Items()->Count();
+    if (Count == 0 || FCell.cx <= 0 || FCell.cy <= 0 || Area.Bottom <= FOrigin.Y)
+        return;
+    const Integer TopRow = std::max(0, (Area.Top - FOrigin.Y) / FCell.cy);
+    const Integer BottomRow = (Area.Bottom - 1 - FOrigin.Y) / FCell.cy;
+    First = Integer(std::min<Int64>(Int64(TopRow) * FLaidColumns, Count));
+    Last = Integer(std::min<Int64>((Int64(BottomRow) + 1) * FLaidColumns, Count) - 1);
 }
 
 void TCustomItemSelector::InvalidateItem(Integer Index)
 {
     if (Index < 0 || Index >= Items()->Count() || !HandleAllocated())
         return;
-    RECT R = Items()->Items(Index)->FItemRect;
+    RECT R = GetItemRect(Index);
     InvalidateRect(Handle(), &R, TRUE);
 }
 
@@ -455,9 +534,9 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
     if (!ACanvas || Index < 0 || Index >= Items()->Count())
         return;
     TSelectorItem* Item = Items()->Items(Index);
-    const TRect R = Item->FItemRect;
-    if (R.Left < 0 && R.Right < 0)
+    if (Item->FItemRect.Left < 0 && Item->FItemRect.Right < 0)
         return;
+    const TRect R = GetItemRect(Index);
     TItemAppearance* A = FOwnerSelector->ItemAppearance();
     const bool Hot = Index == FItemHot, Selected = Index == FItemIndex;
     TColor C1 = 0, C2 = 0, M1 = 0, M2 = 0;
@@ -483,11 +562,14 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
     }
     TCustomImageList* Images = FOwnerSelector->Images();
     const bool Colour = FOwnerSelector->SelectorType() == stColor;
-    const bool Picture = !Colour && HasPicture(Item->Image());
+    TLazyPicture* Lazy = Colour ? nullptr : Item->LazyImage().get();
+    const bool Picture = !Colour && (Lazy || HasPicture(Item->Image()));
     const bool ListImage = !Colour && !Picture && Images && Item->ImageIndex() >= 0;
     Integer BW = 0, BH = 0;
     if (Colour)
         BW = FOwnerSelector->ColorBoxWidth(), BH = FOwnerSelector->ColorBoxHeight();
+    else if (Lazy)
+        BW = Lazy->Width(), BH = Lazy->Height();
     else if (Picture)
         BW = Item->Image()->Width(), BH = Item->Image()->Height();
     else if (ListImage)
@@ -501,7 +583,9 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
     if (Selected)
         ACanvas->Font()->SetColor(A->ColorSelectedText);
     auto Box = [&](Integer X, Integer Y) {
-        if (Picture) {
+        if (Lazy) {
+            Lazy->Draw(ACanvas, X, Y);
+        } else if (Picture) {
             ACanvas->Draw(X, Y, Item->Image()->Graphic());
         } else if (ListImage) {
             Images->Draw(ACanvas, X, Y, Item->ImageIndex(), Item->EnabledItem());
@@ -570,7 +654,17 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
 
 void TCustomItemSelector::DrawItems(TCanvas* ACanvas)
 {
-    for (Integer I = 0; I < Items()->Count(); ++I)
+    // Only the cells in the part being painted (the visible part of a long list).
+    RECT Clip{};
+    TRect Area = ClientRect();
+    if (ACanvas && ACanvas->HandleAllocated() && GetClipBox(ACanvas->Handle(), &Clip) != ERROR &&
+        Clip.Right > Clip.Left && Clip.Bottom > Clip.Top)
+        Area = TRect{Clip.Left, Clip.Top, Clip.Right, Clip.Bottom};
+    const TPoint Off = ScrollOffset();
+    Area = TRect{Area.Left + Off.X, Area.Top + Off.Y, Area.Right + Off.X, Area.Bottom + Off.Y};
+    Integer First = 0, Last = -1;
+    VisibleRange(Area, First, Last);
+    for (Integer I = First; I <= Last; ++I)
         DrawItem(I, ACanvas);
 }
 
@@ -620,7 +714,9 @@ TVadCustomItemSelector::TVadCustomItemSelector(TComponent* AOwner)
     : TScrollingWinControl(AOwner), FItems(std::make_unique<TSelectorItems>(this)),
       FItemAppearance(std::make_unique<TItemAppearance>(this))
 {
-    SetAutoScroll(true);
+    // The panel fills the client area and draws the part of the cells the scroll bars show: a
+    // panel as large as a long list would pass the largest window there is.
+    SetAutoScroll(false);
     SetColor(clWindow);
     FItems->OnChange = [this](TObject*) { UpdateSelectorPanel(); };
     FItemAppearance->OnChange = [](TObject*) {};
@@ -635,11 +731,22 @@ void TVadCustomItemSelector::CreateSelectorPanel()
         return;
     FPanel = New<TCustomItemSelector>(this);
     FPanel->SetParent(this);
+    FPanel->SetAlign(alClient);
     FPanel->FOnSelectCell = [this](TObject*) {
         if (OnItemSelect)
             OnItemSelect(this);
     };
     FPanel->UpdateRectAndSize();
+}
+
+void TVadCustomItemSelector::UpdateScrollRange()
+{
+    if (!FPanel)
+        return;
+    const TSize Content = FPanel->ContentSize();
+    HorzScrollBar()->SetRange(Content.cx);
+    VertScrollBar()->SetRange(Content.cy);
+    FPanel->Invalidate();
 }
 
 void TVadCustomItemSelector::UpdateSelectorPanel()
@@ -792,7 +899,7 @@ Integer TVadCustomItemSelector::GetVisibleItemCount()
 
 void TVadCustomItemSelector::GetItemPanelSize(TSize& Size)
 {
-    Size = FPanel ? TSize{FPanel->Width(), FPanel->Height()} : TSize{100, 50};
+    Size = FPanel ? FPanel->ContentSize() : TSize{100, 50};
 }
 
 void TVadCustomItemSelector::WndProc(TMessage& Message)
@@ -801,7 +908,21 @@ void TVadCustomItemSelector::WndProc(TMessage& Message)
         Message.Result = DLGC_WANTARROWS | DLGC_WANTALLKEYS;
         return;
     }
+    // Dragging the thumb: the position of the drag in full (the message's 16 bits do not hold
+    // the positions of a long list).
+    if ((Message.Msg == WM_VSCROLL || Message.Msg == WM_HSCROLL) && Message.LParam == 0 &&
+        (LOWORD(Message.WParam) == SB_THUMBTRACK || LOWORD(Message.WParam) == SB_THUMBPOSITION)) {
+        SCROLLINFO Info{};
+        Info.cbSize = sizeof(Info);
+        Info.fMask = SIF_TRACKPOS;
+        const bool Vertical = Message.Msg == WM_VSCROLL;
+        if (HandleAllocated() && GetScrollInfo(Handle(), Vertical ? SB_VERT : SB_HORZ, &Info)) {
+            (Vertical ? VertScrollBar() : HorzScrollBar())->SetPosition(Info.nTrackPos);
+            FPanel->Invalidate();
+            return;
+        }
+    }
     TScrollingWinControl::WndProc(Message);
-    if (Message.Msg == WM_VSCROLL && LOWORD(Message.WParam) == SB_THUMBTRACK)
-        VertScrollBar()->SetPosition(Integer(HIWORD(Message.WParam)));
+    if ((Message.Msg == WM_VSCROLL || Message.Msg == WM_HSCROLL) && FPanel)
+        FPanel->Invalidate();
 }

@@ -6,6 +6,7 @@
 // cells out, paints them and hit-tests the mouse.
 
 #include "dropdowns/DadOrorUdur.h"
+#include "dropdowns/LazyPicture.h"
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/Graphics.h"
@@ -30,9 +31,16 @@ public:
     void SetColor(TColor Value);
     TPicture* Image() const { return FImage.get(); }
     void SetImage(TPicture* Value) { FImage->Assign(Value); }
+    // A picture file shown in place of Image, decoded when its cell is drawn (shared, not
+    // copied, with the item it came from).
+    const std::shared_ptr<TLazyPicture>& LazyImage() const { return FLazyImage; }
+    void SetLazyImage(std::shared_ptr<TLazyPicture> Value) { FLazyImage = std::move(Value); }
     const AnsiString& Hint() const { return FHint; }
     void SetHint(const AnsiString& Value) { FHint = Value; }
     TRect FItemRect{0, 0, 0, 0};
+    // The caption's size as last measured, and whether that is still its size.
+    TSize FCaptionSize{0, 0};
+    bool FCaptionMeasured = false;
 
 protected:
     void ItemChanged();
@@ -43,6 +51,7 @@ private:
     bool FEnabledItem = true;
     TColor FColor = clNone;
     std::unique_ptr<TPicture> FImage;
+    std::shared_ptr<TLazyPicture> FLazyImage;
     AnsiString FHint;
 };
 
@@ -125,8 +134,15 @@ public:
     void HotNext();
     void HotPrevious();
     bool LookupItem(const AnsiString& S);
+    // Positions and rectangles in the panel's client area, which shows the cells from the
+    // owner's scroll positions on.
     Integer ItemAtPos(Integer X, Integer Y);
     TRect GetItemRect(Integer Index);
+    // Whether a caption is plain text (no markup, tab, line break or space at either end, not
+    // long enough to wrap): its size is then its text's extent, which is quicker to measure.
+    static bool IsPlainCaption(const AnsiString& S);
+    // The size of all cells with the margins (what the scroll bars scroll over).
+    TSize ContentSize() const { return FContent; }
     void DrawItems(TCanvas* ACanvas);
 
     virtual void DrawItem(Integer Index, TCanvas* ACanvas);
@@ -168,6 +184,12 @@ private:
     TSelectorItems* Items();
     bool Selectable(Integer Index);
     void PaintItemNow(Integer Index);
+    // The items whose cells meet Area (First > Last for none).
+    void VisibleRange(const TRect& Area, Integer& First, Integer& Last);
+    // What the captions' sizes depend on besides their text: the font and the images.
+    AnsiString MeasureKey();
+    // How far the owner's scroll bars have moved the cells.
+    TPoint ScrollOffset() const;
 
     Integer FItemIndex = -1;
     Integer FItemHot = -1;
@@ -175,6 +197,12 @@ private:
     Integer FItemOffSetX = 4, FItemOffSetY = 4;
     Integer FCaptionGap = 4;
     TVadCustomItemSelector* FOwnerSelector = nullptr;
+    // The layout: the cell size, the first cell's corner and the cells in a row.
+    TSize FCell{0, 0};
+    TPoint FOrigin{0, 0};
+    Integer FLaidColumns = 1;
+    AnsiString FMeasureKey;
+    TSize FContent{100, 50};
 };
 
 class TVadCustomItemSelector : public TScrollingWinControl {
@@ -216,6 +244,8 @@ public:
     void GetItemPanelSize(TSize& Size);
     void CreateSelectorPanel();
     void UpdateSelectorPanel();
+    // The scroll bars' ranges from the panel's cells.
+    void UpdateScrollRange();
     void WndProc(TMessage& Message) override;
 
     TNotifyEvent OnItemSelect;

@@ -4,7 +4,9 @@
 #include "platform/rtl/Format.h"
 #include "platform/win/Windows.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -92,10 +94,20 @@ void TRarEzaveraravOdororud::SetShowThousandSeparator(bool Value)
 
 Extended TRarEzaveraravOdororud::Displayed()
 {
+    const AnsiString S = DadOrorUdur::StripThousandSeparators(Text());
     Extended V = 0;
-    if (!TryStrToFloat(DadOrorUdur::StripThousandSeparators(Text()), V))
-        V = 0;
-    return V;
+    if (TryStrToFloat(S, V))
+        return V;
+    // A number too large for a double reads as infinite (and so shows "Error"), not as 0; any
+    // other text that is no number reads as 0.
+    AnsiString C = S;
+    std::replace(C.begin(), C.end(), DecimalSeparator, '.');
+    const char* Begin = C.c_str();
+    char* End = nullptr;
+    const double Big = std::strtod(Begin, &End);
+    if (!C.empty() && End == Begin + C.size() && std::isinf(Big))
+        return Big;
+    return 0;
 }
 
 Extended TRarEzaveraravOdororud::Value()
@@ -115,6 +127,12 @@ void TRarEzaveraravOdororud::DoCalc()
     if (Text().empty() || Text() == "Error")
         SetText("0");
     const Extended V = Displayed();
+    if (!std::isfinite(double(V))) {
+        FAccumulator = 0;
+        SetText("Error");
+        FNewEntry = true;
+        return;
+    }
     switch (FPendingOperator) {
     case OpAdd:
         FAccumulator += V;
@@ -186,7 +204,8 @@ void TRarEzaveraravOdororud::DoPerc()
 {
     if (Text().empty() || Text() == "Error")
         SetText("0");
-    SetText(::Format("%g", {FAccumulator * Displayed() / 100}));
+    const Extended Percent = FAccumulator * Displayed() / 100;
+    SetText(std::isfinite(double(Percent)) ? ::Format("%g", {Percent}) : AnsiString("Error"));
 }
 
 void TRarEzaveraravOdororud::ClearAll()
@@ -287,11 +306,14 @@ void TRarEzaveraravOdororud::OnVadButtonClick(TObject*, Integer Index)
             SetFloat(double(FMemory));
             break;
         case 35:
-            FMemory = Displayed();
+        case 36: {
+            const Extended V = (Tag == 36 ? FMemory : 0) + Displayed();
+            if (std::isfinite(double(V)))
+                FMemory = V;
+            else
+                SetText("Error");
             break;
-        case 36:
-            FMemory += Displayed();
-            break;
+        }
         case 37:
             if (GetFloat() < 0)
                 SetText("Error");

@@ -1,6 +1,7 @@
 #include "dropdowns/VarAzadeViveriVuveDove.h"
 
 #include "dropdowns/DropDownCompletion.h"
+#include "dropdowns/LazyPicture.h"
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Guards.h"
@@ -45,6 +46,31 @@ std::unique_ptr<TPicture> LoadFolderPicture(const AnsiString& Path, const TSearc
 TImageItem::TImageItem(TCollection* Collection)
     : TCollectionItem(Collection), FImage(std::make_unique<TPicture>())
 {
+    // A picture given to the item replaces the file it showed.
+    FImage->OnChange = [this](TObject*) {
+        if (!FMaterializing)
+            FLazyImage.reset();
+    };
+}
+
+TPicture* TImageItem::Image() const
+{
+    if (FLazyImage && !HasPictureGraphic(FImage.get())) {
+        auto* Self = const_cast<TImageItem*>(this);
+        Self->FMaterializing = true;
+        if (TBitmap* Pixels = FLazyImage->Bitmap())
+            FImage->Bitmap()->Assign(Pixels);
+        Self->FMaterializing = false;
+    }
+    return FImage.get();
+}
+
+void TImageItem::SetLazyImage(std::shared_ptr<TLazyPicture> Value)
+{
+    FMaterializing = true;
+    FImage->SetGraphic(nullptr);
+    FMaterializing = false;
+    FLazyImage = std::move(Value);
 }
 
 TImageItem::~TImageItem() = default;
@@ -74,7 +100,11 @@ void TImageItem::Assign(TPersistent* Source)
     }
     SetCaption(S->Caption());
     SetImageIndex(S->ImageIndex());
-    FImage->Assign(S->Image());
+    // A file not decoded yet is shared rather than decoded to be copied.
+    if (S->FLazyImage && !HasPictureGraphic(S->FImage.get()))
+        SetLazyImage(S->FLazyImage);
+    else
+        FImage->Assign(S->Image());
     FHint = S->Hint();
 }
 
@@ -220,11 +250,23 @@ void TVarAzadeViveriVuveDove::AddImagesFromFolder(const AnsiString& Mask, bool A
     do {
         if (Entry.Name == "." || Entry.Name == ".." || (Entry.Attr & faDirectory))
             continue;
-        std::unique_ptr<TPicture> Picture = LoadFolderPicture(Folder + Entry.Name, Entry);
-        if (!Picture)
-            continue;
-        TImageItem* Item = FItems->Add();
-        Item->SetImage(Picture.get());
+        TImageItem* Item = nullptr;
+        if (TLazyPicture::Reads(ExtractFileExt(Entry.Name))) {
+            // Read as far as its size now, decoded when the popup shows it.
+            std::shared_ptr<TLazyPicture> Lazy;
+            if (Entry.Size > 0 && Entry.Size <= MaxImageFileBytes)
+                Lazy = TLazyPicture::FromFile(Folder + Entry.Name);
+            if (!Lazy)
+                continue;
+            Item = FItems->Add();
+            Item->SetLazyImage(std::move(Lazy));
+        } else {
+            std::unique_ptr<TPicture> Picture = LoadFolderPicture(Folder + Entry.Name, Entry);
+            if (!Picture)
+                continue;
+            Item = FItems->Add();
+            Item->SetImage(Picture.get());
+        }
         if (AddCaption)
             Item->FCaption = ExtractFileName(Entry.Name);
     } while (FindNext(Entry) == 0);
@@ -260,7 +302,11 @@ void TVarAzadeViveriVuveDove::AssignedItemsToItemSelector()
         TImageItem* Item = FItems->Items(I);
         TSelectorItem* S = Target->Add();
         S->SetCaption(Item->Caption());
-        S->SetImage(Item->Image());
+        // A picture file not decoded yet is shared, not decoded to be copied.
+        if (Item->LazyImage() && !HasPictureGraphic(Item->FImage.get()))
+            S->SetLazyImage(Item->LazyImage());
+        else
+            S->SetImage(Item->Image());
         S->SetImageIndex(Item->ImageIndex());
         S->SetHint(Item->Hint());
     }
@@ -315,13 +361,17 @@ void TVarAzadeViveriVuveDove::UpdateDropDownSize()
     FItemList->SetAlign(alNone);
     TSize Size;
     FItemList->GetItemPanelSize(Size);
+    // No larger than the work area, with room for the scroll bar: a longer list scrolls.
+    const TSize Most = MaxPopupContentSize();
+    const Integer ScrollBar = GetSystemMetrics(SM_CXVSCROLL);
+    const bool Scrolls = DropDownHeight() <= 0 && Size.cy > Most.cy;
     if (DropDownWidth() <= 0)
-        FItemList->SetWidth(Size.cx);
+        FItemList->SetWidth(std::min(Size.cx, std::max<Integer>(Most.cx - ScrollBar, 1)));
     if (DropDownHeight() <= 0)
-        FItemList->SetHeight(Size.cy);
+        FItemList->SetHeight(std::min(Size.cy, Most.cy));
     TDizEveverAvivIzar::UpdateDropDownSize();
-    if (FItemList->VertScrollBar()->IsScrollBarVisible() && DropDownForm())
-        DropDownForm()->SetWidth(DropDownForm()->Width() + GetSystemMetrics(SM_CXVSCROLL));
+    if ((Scrolls || FItemList->VertScrollBar()->IsScrollBarVisible()) && DropDownForm())
+        DropDownForm()->SetWidth(DropDownForm()->Width() + ScrollBar);
 }
 
 void TVarAzadeViveriVuveDove::DoHideDropDown(bool Cancelled)

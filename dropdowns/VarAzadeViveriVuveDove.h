@@ -23,8 +23,14 @@ public:
     void SetCaption(const AnsiString& Value);
     Integer ImageIndex() const { return FImageIndex; }
     void SetImageIndex(Integer Value);
-    TPicture* Image() const { return FImage.get(); }
+    // The item's own picture. An item added from a picture file holds the file until the
+    // picture is asked for here: it is decoded then (scaled as the popup shows it).
+    TPicture* Image() const;
     void SetImage(TPicture* Value) { FImage->Assign(Value); }
+    // The picture file the item shows, not decoded yet; nullptr for an item with a picture of
+    // its own (or none).
+    const std::shared_ptr<TLazyPicture>& LazyImage() const { return FLazyImage; }
+    void SetLazyImage(std::shared_ptr<TLazyPicture> Value);
     const AnsiString& Hint() const { return FHint; }
     void SetHint(const AnsiString& Value) { FHint = Value; }
 
@@ -33,6 +39,9 @@ private:
     AnsiString FCaption;
     Integer FImageIndex = -1;
     std::unique_ptr<TPicture> FImage;
+    std::shared_ptr<TLazyPicture> FLazyImage;
+    // The picture is being filled from the file (a change that keeps the file).
+    bool FMaterializing = false;
     AnsiString FHint;
 };
 
@@ -87,7 +96,9 @@ public:
     // One item per picture file of the folder that Mask (a folder and a file pattern) matches,
     // captioned with the file name when AddCaption. Folders, and files that do not load as a
     // picture (unreadable, damaged, empty, not a regular file, or larger than the picture size
-    // limits), add nothing.
+    // limits), add nothing. BMP and JPEG files are read only as far as their size when added,
+    // and decoded when the popup shows them, scaled down to fit TLazyPicture::DefaultBound (a
+    // file damaged past its header shows an empty cell).
     void AddImagesFromFolder(const AnsiString& Mask, bool AddCaption);
     void SetSelectorProperties();
     void AssignedItemsToItemSelector();

@@ -322,6 +322,77 @@ Byte* MapAligned(size_t Bytes)
     return reinterpret_cast<Byte*>(aligned);
 }
 
+// Blocks mapped on their own are kept when freed, up to KeptMax bytes, and handed out again:
+// the next workbook a process opens then writes into pages that are already there instead of
+// faulting in fresh ones, which on this kind of machine costs far more than clearing them. A kept
+// block is cleared when it is handed out, as a fresh mapping would be. (Not under the sanitizers,
+// which see a block used after it was freed only when it is unmapped.)
+constexpr size_t KeptMax = 64 * 1024 * 1024;
+
+struct TKeptBlocks {
+    std::mutex Lock;
+    std::vector<std::pair<Byte*, size_t>> Blocks;
+    size_t Bytes = 0;
+};
+
+TKeptBlocks& KeptBlocks()
+{
+    static TKeptBlocks* kept = new TKeptBlocks;
+    return *kept;
+}
+
+// A kept block of Bytes (a multiple of HugePage), cut from a larger one when none is that size;
+// null when none is large enough.
+Byte* TakeKept(size_t Bytes)
+{
+    if (!PoolRecords)
+        return nullptr;
+    TKeptBlocks& kept = KeptBlocks();
+    Byte* p = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(kept.Lock);
+        auto best = kept.Blocks.end();
+        for (auto it = kept.Blocks.begin(); it != kept.Blocks.end(); ++it)
+            if (it->second >= Bytes && (best == kept.Blocks.end() || it->second < best->second))
+                best = it;
+        if (best == kept.Blocks.end())
+            return nullptr;
+        p = best->first;
+        if (best->second == Bytes)
+            kept.Blocks.erase(best);
+        else
+            *best = {p + Bytes, best->second - Bytes};
+        kept.Bytes -= Bytes;
+    }
+    std::memset(p, 0, Bytes);
+    return p;
+}
+
+// Keeps a freed block of Bytes for TakeKept; false when it is to be unmapped.
+bool KeepBlock(void* P, size_t Bytes)
+{
+    if (!PoolRecords)
+        return false;
+    TKeptBlocks& kept = KeptBlocks();
+    std::lock_guard<std::mutex> lock(kept.Lock);
+    if (kept.Bytes + Bytes > KeptMax)
+        return false;
+    try {
+        kept.Blocks.emplace_back(static_cast<Byte*>(P), Bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    kept.Bytes += Bytes;
+    return true;
+}
+
+Byte* MapBlock(size_t Bytes)
+{
+    if (Byte* p = TakeKept(Bytes))
+        return p;
+    return MapAligned(Bytes);
+}
+
 } // namespace
 
 void* LargeAllocate(size_t Size)
@@ -329,7 +400,7 @@ void* LargeAllocate(size_t Size)
     if (Size < LargeBlockMin)
         return ::operator new(Size);
     if (!Shared(Size))
-        return MapAligned(LargeMapping(Size));
+        return MapBlock(LargeMapping(Size));
     const size_t c = SharedClass(Size), block = LargeBlockMin << c;
     TSharedBlocks& shared = SharedBlocks();
     std::lock_guard<std::mutex> lock(shared.Lock);
@@ -354,7 +425,8 @@ void LargeFree(void* P, size_t Size) noexcept
     if (Size < LargeBlockMin) {
         ::operator delete(P);
     } else if (!Shared(Size)) {
-        ::munmap(P, LargeMapping(Size));
+        if (!KeepBlock(P, LargeMapping(Size)))
+            ::munmap(P, LargeMapping(Size));
     } else {
         TSharedBlocks& shared = SharedBlocks();
         std::lock_guard<std::mutex> lock(shared.Lock);
@@ -375,6 +447,13 @@ void* LargeGrow(void* P, size_t Size, size_t NewSize, size_t Keep)
     const size_t have = LargeMapping(Size), want = LargeMapping(NewSize);
     if (want <= have)
         return P;
+    // A kept block is already in memory: the bytes are copied into it and the old block is kept
+    // in turn.
+    if (Byte* kept = TakeKept(want)) {
+        std::memcpy(kept, P, std::min(Keep, NewSize));
+        LargeFree(P, Size);
+        return kept;
+    }
     Byte* fresh = MapAligned(want);
     // The pages move into the start of the new block: no byte is copied.
     if (::mremap(P, have, have, MREMAP_MAYMOVE | MREMAP_FIXED, fresh) == MAP_FAILED) {

@@ -97,11 +97,35 @@ private:
     bool FFailed = false;
 };
 
+// The file a name stands for once symbolic links are followed: a save through a link writes the
+// file it points at and keeps the link. A link that points nowhere names the file to create; a
+// loop of links is left to fail as the name itself.
+AnsiString FollowLinks(AnsiString Name)
+{
+    for (int Hop = 0; Hop < 40; ++Hop) {
+        struct stat Link {};
+        if (::lstat(Name.c_str(), &Link) != 0 || !S_ISLNK(Link.st_mode))
+            return Name;
+        std::string Target(static_cast<size_t>(Link.st_size > 0 ? Link.st_size : 255) + 1, '\0');
+        const ssize_t N = ::readlink(Name.c_str(), Target.data(), Target.size());
+        if (N <= 0 || static_cast<size_t>(N) >= Target.size())
+            return Name;
+        Target.resize(static_cast<size_t>(N));
+        if (Target[0] != '/') {
+            const size_t Slash = Name.rfind('/');
+            if (Slash != AnsiString::npos)
+                Target = Name.substr(0, Slash + 1) + Target;
+        }
+        Name = Target;
+    }
+    return Name;
+}
+
 } // namespace
 
 bool WriteFileReplacing(const AnsiString& Name, const std::function<bool(int Fd)>& Write)
 {
-    const AnsiString FileName = NormalizePathDelimiters(Name);
+    const AnsiString FileName = FollowLinks(NormalizePathDelimiters(Name));
     struct stat Old {};
     const bool Existed = ::stat(FileName.c_str(), &Old) == 0;
     // The new file takes the old one's place by a rename, which a read-only file does not stop:

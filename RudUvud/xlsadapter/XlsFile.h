@@ -15,7 +15,8 @@ class TOle2Stream;
 
 // Creates a new file in FileName's folder, lets Write fill it (through the descriptor it is
 // given; false or an exception when that failed), flushes it to the disk and renames it over
-// FileName; an existing file keeps its permissions. False, with any existing file as it was and
+// FileName; an existing file keeps its permissions. A FileName that is a symbolic link stands for
+// the file it points at: that file is replaced, the link stays. False, with any existing file as it was and
 // no new file left, when any step fails; Write's exception is passed on the same way.
 bool WriteFileReplacing(const AnsiString& FileName, const std::function<bool(int Fd)>& Write);
 

@@ -34,6 +34,7 @@ const char* const ErrDuplicatedSheetName = "Sheet name already exists: %s";
 const char* const ErrDupRow = "Duplicated ROW record";
 const char* const ErrRowMissing = "Missing ROW Record for row %d";
 const char* const ErrBadCopyRows = "Ivalid arguments to call InsertAndCopyRows";
+const char* const ErrArrayPart = "Cannot change part of an array";
 const char* const ErrInvalidSheetNo = "Sheet number \"%d\" invalid. Must be between %d and %d";
 const char* const ErrBadRowCount = "Number of ROW record is not the same that the cell count";
 const char* const ErrEscherNotLoaded = "Escher record is not fully loaded";

@@ -47,6 +47,8 @@ extern const char* const ErrDuplicatedSheetName;
 extern const char* const ErrDupRow;
 extern const char* const ErrRowMissing;
 extern const char* const ErrBadCopyRows;
+// A row or column edit that would cut an array formula apart.
+extern const char* const ErrArrayPart;
 extern const char* const ErrInvalidSheetNo;
 extern const char* const ErrBadRowCount;
 extern const char* const ErrEscherNotLoaded;

@@ -261,6 +261,7 @@ struct TSectionKind {
     bool Date = false;
     bool Elapsed = false;
     bool SecondFraction = false;
+    Integer FractionDigits = 0;
 };
 
 TSectionKind KindOf(const WideString& S)
@@ -295,8 +296,13 @@ TSectionKind KindOf(const WideString& S)
             k.Date = true;
         } else if (u == u'S') {
             k.Date = true;
-            if (i + 2 < S.size() && S[i + 1] == u'.' && S[i + 2] == u'0')
+            if (i + 2 < S.size() && S[i + 1] == u'.' && S[i + 2] == u'0') {
                 k.SecondFraction = true;
+                Integer n = 0;
+                for (size_t p = i + 2; p < S.size() && S[p] == u'0'; ++p)
+                    ++n;
+                k.FractionDigits = std::max(k.FractionDigits, std::min<Integer>(n, 3));
+            }
         }
     }
     return k;
@@ -363,6 +369,23 @@ public:
         // An elapsed time without a fraction of a second counts whole seconds, to the nearest.
         if (Kind.Elapsed && !Kind.SecondFraction)
             this->X = std::round(X * 86400) / 86400;
+        // A fraction of a second is rounded to its digits but never carries into the whole
+        // seconds, which count as they are (59.96 seconds show as 59.9 under ss.0).
+        if (Kind.SecondFraction && X >= 0) {
+            const double seconds = X * 86400;
+            const double whole = std::floor(seconds);
+            const double scale = std::pow(10.0, static_cast<double>(Kind.FractionDigits));
+            FSecondFraction =
+                std::min(std::llround((seconds - whole) * scale), static_cast<long long>(scale) - 1);
+            this->X = whole / 86400;
+        }
+        // A date before the base date counts back from it: -1.5 is noon two days before, as the
+        // calendar runs. The runtime's dates before the base keep the time apart from the day.
+        if (Kind.Date && !Kind.Elapsed && this->X < 0) {
+            const double day = std::floor(this->X);
+            const double time = this->X - day;
+            this->X = time == 0 ? day : day - time;
+        }
     }
 
     bool HasDate = false, HasTime = false;
@@ -383,9 +406,9 @@ public:
             const size_t start = pos;
             const bool minuteStart = afterElapsedHours;
             afterElapsedHours = false;
-            // A comma between date codes is text ("mmmm d, yyyy").
-            if (Kind.Date && S[pos] == u',') {
-                Out += u',';
+            // A comma, minus or plus between date codes is text ("mmmm d, yyyy", "yyyy-mm-dd").
+            if (Kind.Date && (S[pos] == u',' || S[pos] == u'-' || S[pos] == u'+')) {
+                Out += S[pos];
                 ++pos;
                 continue;
             }
@@ -406,6 +429,7 @@ private:
     bool Drop;
     bool Is1904;
     TSectionKind Kind;
+    long long FSecondFraction = 0;
 
     // A fraction section: [text] [whole-number placeholders, spaces] numerator placeholders "/"
     // denominator placeholders or digits [text]. False (Out unchanged) when the section is no
@@ -585,8 +609,11 @@ private:
                 n = std::min<size_t>(n, 3);
                 const double scale = std::pow(10.0, static_cast<double>(n));
                 const double seconds = std::fabs(X) * 86400;
-                // Truncated, as the whole seconds before it are.
-                const auto part = static_cast<long long>((seconds - std::floor(seconds)) * scale + 1e-6);
+                // Truncated, as the whole seconds before it are; a positive value's fraction
+                // was rounded to the section's digits.
+                auto part = static_cast<long long>((seconds - std::floor(seconds)) * scale + 1e-6);
+                if (X >= 0 && static_cast<Integer>(n) == Kind.FractionDigits)
+                    part = FSecondFraction;
                 AnsiString digits = std::to_string(part);
                 digits.insert(0, n - std::min(n, digits.size()), '0');
                 fmt += u"\".";
@@ -663,12 +690,18 @@ private:
         return true;
     }
 
+    // A run of number codes. Commas between digit placeholders group thousands; a comma after
+    // the last placeholder of the integer or the decimal part divides by a thousand. An exponent
+    // after more than one integer placeholder is a multiple of their count (##0.0E+0).
     bool NumberRun(size_t& Pos, WideString& Out)
     {
         if (!IsNumberCode(S[Pos]))
             return false;
-        double v = Drop ? std::fabs(X) : X;
-        AnsiString fmt;
+        struct TCode {
+            WideChar C;
+            bool Escaped;
+        };
+        std::vector<TCode> codes;
         size_t p = Pos;
         while (p < S.size() && IsNumberCode(S[p])) {
             WideChar c = S[p];
@@ -679,23 +712,96 @@ private:
                 c = S[p];
                 escaped = true;
             }
-            if (c == u'%') {
-                if (!escaped)
-                    v *= 100;
-                fmt += '%';
-            } else if (c == u'?')
-                fmt += '#';
-            else if (c == u'*') {
+            if (c == u'*' && !escaped) {
                 if (++p < S.size())
-                    fmt += QuotedForNumber(S[p]);
-            } else if (escaped && !IsNumberCode(c))
-                fmt += QuotedForNumber(c);
-            else
-                fmt += static_cast<char>(c);
+                    codes.push_back({S[p], true});
+            } else
+                codes.push_back({c, escaped});
             ++p;
         }
-        Out += W(FormatFloat(fmt, v));
         Pos = p;
+        const auto placeholder = [&](size_t i) { return !codes[i].Escaped && IsPlaceholder(codes[i].C); };
+        double v = Drop ? std::fabs(X) : X;
+        AnsiString fmt;
+        size_t exponent = codes.size();
+        for (size_t i = 0; i < codes.size(); ++i) {
+            const TCode& code = codes[i];
+            if (!code.Escaped && (code.C == u'E' || code.C == u'e') && i + 1 < codes.size() &&
+                (codes[i + 1].C == u'+' || codes[i + 1].C == u'-')) {
+                exponent = i;
+                break;
+            }
+            if (code.Escaped)
+                fmt += QuotedForNumber(code.C);
+            else if (code.C == u'%') {
+                v *= 100;
+                fmt += '%';
+            } else if (code.C == u',') {
+                size_t next = i + 1;
+                while (next < codes.size() && !codes[next].Escaped && codes[next].C == u',')
+                    ++next;
+                if (next < codes.size() && placeholder(next))
+                    fmt += ',';
+                else
+                    v /= 1000;
+            } else if (code.C == u'?')
+                fmt += '#';
+            else
+                fmt += static_cast<char>(code.C);
+        }
+        if (exponent < codes.size() && Engineering(codes, exponent, fmt, v, Out))
+            return true;
+        for (size_t i = exponent; i < codes.size(); ++i)
+            fmt +=
+                codes[i].Escaped ? QuotedForNumber(codes[i].C) : AnsiString(1, static_cast<char>(codes[i].C));
+        Out += W(FormatFloat(fmt, v));
+        return true;
+    }
+
+    // Scientific notation whose mantissa has more than one integer placeholder: the exponent is a
+    // multiple of their count and the mantissa keeps up to that many integer digits. Mantissa is
+    // the mantissa's format; false (nothing written) for any other exponent.
+    template <typename TCodes>
+    bool Engineering(const TCodes& Codes, size_t At, const AnsiString& Mantissa, double V, WideString& Out)
+    {
+        const size_t point = Mantissa.find('.');
+        const AnsiString whole = Mantissa.substr(0, point);
+        const Integer step = static_cast<Integer>(
+            std::count_if(whole.begin(), whole.end(), [](char c) { return c == '0' || c == '#'; }));
+        if (step < 2 || Mantissa.find_first_of("\"'%") != AnsiString::npos)
+            return false;
+        const AnsiString frac = point == AnsiString::npos ? AnsiString() : Mantissa.substr(point + 1);
+        const Integer decimals = static_cast<Integer>(
+            std::count_if(frac.begin(), frac.end(), [](char c) { return c == '0' || c == '#'; }));
+        Integer digits = 0;
+        for (size_t i = At + 2; i < Codes.size(); ++i) {
+            if (Codes[i].Escaped || !IsPlaceholder(Codes[i].C))
+                return false;
+            ++digits;
+        }
+        if (!std::isfinite(V))
+            return false;
+        const auto floorDiv = [](Integer A, Integer B) { return A >= 0 ? A / B : -((-A + B - 1) / B); };
+        Integer e = 0;
+        if (V != 0)
+            e = floorDiv(static_cast<Integer>(std::floor(std::log10(std::fabs(V)))), step) * step;
+        double m = V / std::pow(10.0, e);
+        const double scale = std::pow(10.0, decimals);
+        if (std::round(std::fabs(m) * scale) / scale >= std::pow(10.0, step)) {
+            e += step;
+            m = V / std::pow(10.0, e);
+        } else if (V != 0 && std::round(std::fabs(m) * scale) / scale < 1 && std::fabs(m) < 1) {
+            e -= step;
+            m = V / std::pow(10.0, e);
+        }
+        AnsiString exp = std::to_string(std::abs(e));
+        if (static_cast<Integer>(exp.size()) < digits)
+            exp.insert(0, static_cast<size_t>(digits) - exp.size(), '0');
+        const char sign = e < 0 ? '-' : Codes[At + 1].C == u'+' ? '+' : 0;
+        AnsiString text = FormatFloat(Mantissa, m) + static_cast<char>(Codes[At].C);
+        if (sign)
+            text += sign;
+        Out += W(text + exp);
         return true;
     }
 };

@@ -451,6 +451,25 @@ void TCellList::ArrangeInsertSheet(const TSheetInfo& SheetInfo)
     }
 }
 
+std::vector<TXlsCellRange> TCellList::ArrayRanges() const
+{
+    std::vector<TXlsCellRange> ranges;
+    for (const auto& row : FRows) {
+        if (!row)
+            continue;
+        for (Integer i = 0; i < row->Count(); ++i) {
+            TBaseRecord* rec = row->Items(i);
+            if (IsPlainValueCellId(rec->Id()))
+                continue;
+            const auto* f = dynamic_cast<TFormulaRecord*>(rec);
+            const TArrayRecord* a = f ? f->AttachedArray() : nullptr;
+            if (a && a->DataSize() >= 6)
+                ranges.push_back({a->Data()[4], GetWord(a->Data(), 0), a->Data()[5], GetWord(a->Data(), 2)});
+        }
+    }
+    return ranges;
+}
+
 bool TCellList::ClearStaleResults(const std::function<bool(const TFormulaRecord&)>& Stale)
 {
     bool any = false;

@@ -7,6 +7,7 @@
 #include "platform/rtl/Strings.h"
 
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 using namespace zivXlsMessages;
@@ -168,54 +169,121 @@ bool IsVolatileFunction(Word Id)
     }
 }
 
-// True when the formula's value may differ from its stored result: it refers to a changed cell
-// (plain references are to its own sheet), or to something whose value this walk cannot place (a
-// defined name, an array or table formula, a volatile function, a damaged token, a reference that was
-// deleted). References to other workbooks do not change with this workbook.
-bool IsStale(const TFormulaRecord& F, Integer OwnSheet, const std::vector<TChangedCells>& Changed,
-             const TReferences& Refs)
-{
-    const Byte* data = F.Data();
-    const Integer end = 22 + F.TokenSize();
-    auto changedOn = [&](Integer Sheet, const TXlsCellRange& R) {
-        return Sheet >= 0 && Sheet < static_cast<Integer>(Changed.size()) &&
-               Changed[static_cast<size_t>(Sheet)].Intersects(R);
-    };
-    auto changedIn = [&](Word Index, const TXlsCellRange& R) {
-        const TExternRefList& list = Refs.ExternRefs();
+// The anchors of the sheets' array formulas, by sheet and by key (row + 65536 * column).
+using TArrayAnchors = std::vector<std::unordered_map<LongWord, const TArrayRecord*>>;
+
+// Decides whether a formula's value may differ from its stored result: it refers to a changed cell
+// (plain references are to its own sheet), through an array formula's or a defined name's tokens
+// too, or to something whose value this walk cannot place (a table, a name of another kind, a
+// volatile function, a damaged token, a reference that was deleted). References to other
+// workbooks do not change with this workbook.
+class TStaleCheck {
+public:
+    TStaleCheck(const std::vector<TChangedCells>& Changed, const TReferences& Refs,
+                const TNameRecordList& Names, const TArrayAnchors& Arrays)
+        : FChanged(Changed), FRefs(Refs), FNames(Names), FArrays(Arrays)
+    {
+    }
+
+    bool IsStale(const TFormulaRecord& F, Integer OwnSheet)
+    {
+        FNamesSeen.clear();
+        try {
+            return TokensStale(F.Data(), 22, 22 + F.TokenSize(), OwnSheet, false);
+        } catch (const ETokenException&) {
+            return true;
+        }
+    }
+
+private:
+    const std::vector<TChangedCells>& FChanged;
+    const TReferences& FRefs;
+    const TNameRecordList& FNames;
+    const TArrayAnchors& FArrays;
+    std::unordered_set<Integer> FNamesSeen;
+
+    bool ChangedOn(Integer Sheet, const TXlsCellRange& R) const
+    {
+        return Sheet >= 0 && Sheet < static_cast<Integer>(FChanged.size()) &&
+               FChanged[static_cast<size_t>(Sheet)].Intersects(R);
+    }
+
+    bool ChangedIn(Word Index, const TXlsCellRange& R) const
+    {
+        const TExternRefList& list = FRefs.ExternRefs();
         if (Index >= list.Count())
             return true;
         const TExternRef& ref = list.Items(Index);
-        if (ref.SupBook != Refs.LocalSupBook())
+        if (ref.SupBook != FRefs.LocalSupBook())
             return false;
         // A deleted sheet turned the reference into an error.
         if (ref.FirstSheet == 0xFFFF || ref.FirstSheet == 0xFFFE)
             return true;
         for (Integer s = ref.FirstSheet; s <= ref.LastSheet; ++s)
-            if (changedOn(s, R))
+            if (ChangedOn(s, R))
                 return true;
         return false;
-    };
-    auto cell = [&](Integer At) {
-        const Integer row = GetWord(data, At), col = GetWord(data, At + 2) & 0xFF;
-        return TXlsCellRange{col, row, col, row};
-    };
-    auto area = [&](Integer At) {
-        return TXlsCellRange{GetWord(data, At + 4) & 0xFF, GetWord(data, At), GetWord(data, At + 6) & 0xFF,
-                             GetWord(data, At + 2)};
-    };
-    try {
-        for (Integer pos = 22; pos < end;) {
-            const Integer size = FmTokenSize(data, pos, end);
-            const Byte raw = data[pos];
+    }
+
+    // The tokens of an array formula whose anchor is at the key in the pointer at Pos.
+    bool ArrayStale(const Byte* Data, Integer Pos, Integer OwnSheet)
+    {
+        if (OwnSheet < 0 || OwnSheet >= static_cast<Integer>(FArrays.size()))
+            return true;
+        const auto& anchors = FArrays[static_cast<size_t>(OwnSheet)];
+        const auto it =
+            anchors.find(static_cast<LongWord>(GetWord(Data, Pos + 1)) + 65536u * GetWord(Data, Pos + 3));
+        if (it == anchors.end())
+            return true;
+        const TArrayRecord& a = *it->second;
+        if (a.DataSize() < 14 || 14 + GetWord(a.Data(), 12) > a.DataSize())
+            return true;
+        return TokensStale(a.Data(), 14, 14 + GetWord(a.Data(), 12), OwnSheet, false);
+    }
+
+    // The tokens of the defined name numbered Index (from 1). A name that refers to itself, or
+    // whose plain references would be placed by the cell that uses it, counts as stale.
+    bool NameStale(Integer Index, Integer OwnSheet)
+    {
+        if (Index < 1 || Index > FNames.Count() || !FNamesSeen.insert(Index).second)
+            return true;
+        const TNameRecord* n = FNames.Items(Index - 1);
+        if (!n)
+            return true;
+        const Integer start = n->TokenStart();
+        if (start + n->TokenSize() > n->DataSize())
+            return true;
+        const bool stale = TokensStale(n->Data(), start, start + n->TokenSize(), OwnSheet, true);
+        FNamesSeen.erase(Index);
+        return stale;
+    }
+
+    bool TokensStale(const Byte* Data, Integer Pos, Integer End, Integer OwnSheet, bool InName)
+    {
+        auto cell = [&](Integer At) {
+            const Integer row = GetWord(Data, At), col = GetWord(Data, At + 2) & 0xFF;
+            return TXlsCellRange{col, row, col, row};
+        };
+        auto area = [&](Integer At) {
+            return TXlsCellRange{GetWord(Data, At + 4) & 0xFF, GetWord(Data, At),
+                                 GetWord(Data, At + 6) & 0xFF, GetWord(Data, At + 2)};
+        };
+        while (Pos < End) {
+            const Integer size = FmTokenSize(Data, Pos, End);
+            const Byte raw = Data[Pos];
             if (raw < ptgFirstClassed) {
-                if (raw == ptgExp || raw == ptgTbl)
+                if (raw == ptgTbl)
                     return true;
-                if (raw == ptgAttr && (data[pos + 1] & attrVolatile))
+                if (raw == ptgExp && (InName || ArrayStale(Data, Pos, OwnSheet)))
+                    return true;
+                if (raw == ptgAttr && (Data[Pos + 1] & attrVolatile))
                     return true;
             } else {
                 switch (PtgBase(raw)) {
                 case ptgName:
+                    if (NameStale(GetWord(Data, Pos + 1), OwnSheet))
+                        return true;
+                    break;
                 case ptgNameX:
                 case ptgRefErr:
                 case ptgAreaErr:
@@ -223,45 +291,43 @@ bool IsStale(const TFormulaRecord& F, Integer OwnSheet, const std::vector<TChang
                 case ptgAreaErr3d:
                     return true;
                 case ptgFunc:
-                    if (IsVolatileFunction(GetWord(data, pos + 1)))
+                    if (IsVolatileFunction(GetWord(Data, Pos + 1)))
                         return true;
                     break;
                 case ptgFuncVar:
-                    if (IsVolatileFunction(GetWord(data, pos + 2) & 0x7FFF))
+                    if (IsVolatileFunction(GetWord(Data, Pos + 2) & 0x7FFF))
                         return true;
                     break;
                 case ptgRef:
-                    if (changedOn(OwnSheet, cell(pos + 1)))
+                    if (InName || ChangedOn(OwnSheet, cell(Pos + 1)))
                         return true;
                     break;
                 case ptgArea:
-                    if (changedOn(OwnSheet, area(pos + 1)))
+                    if (InName || ChangedOn(OwnSheet, area(Pos + 1)))
                         return true;
                     break;
                 case ptgRefN:
                 case ptgAreaN:
-                    if (changedOn(OwnSheet, XlsWholeSheet))
+                    if (InName || ChangedOn(OwnSheet, XlsWholeSheet))
                         return true;
                     break;
                 case ptgRef3d:
-                    if (changedIn(GetWord(data, pos + 1), cell(pos + 3)))
+                    if (ChangedIn(GetWord(Data, Pos + 1), cell(Pos + 3)))
                         return true;
                     break;
                 case ptgArea3d:
-                    if (changedIn(GetWord(data, pos + 1), area(pos + 3)))
+                    if (ChangedIn(GetWord(Data, Pos + 1), area(Pos + 3)))
                         return true;
                     break;
                 default:
                     break;
                 }
             }
-            pos += size;
+            Pos += size;
         }
-    } catch (const ETokenException&) {
-        return true;
+        return false;
     }
-    return false;
-}
+};
 
 } // namespace
 
@@ -283,7 +349,15 @@ void TWorkbook::ClearStaleResults()
     // A formula whose result goes is a changed cell in turn: repeat until no result goes. A long
     // chain of formulas that each refer to a later one would take a pass per formula; after a
     // few passes every sheet counts as changed.
-    const TReferences& refs = FGlobals.References();
+    TArrayAnchors arrays(n);
+    for (size_t i = 0; i < n; ++i)
+        if (auto* ws = dynamic_cast<TWorkSheet*>(FSheets[i].get()))
+            ws->Cells().CellList().ClearStaleResults([&](const TFormulaRecord& F) {
+                if (const TArrayRecord* a = F.AttachedArray())
+                    arrays[i][static_cast<LongWord>(F.GetRow()) + 65536u * F.GetColumn()] = a;
+                return false;
+            });
+    TStaleCheck check(changed, FGlobals.References(), FGlobals.Names(), arrays);
     std::unordered_set<const TFormulaRecord*> cleared;
     for (Integer pass = 0; pass < 100; ++pass) {
         if (pass == 8)
@@ -296,7 +370,7 @@ void TWorkbook::ClearStaleResults()
                 continue;
             const Integer own = static_cast<Integer>(i);
             ws->Cells().CellList().ClearStaleResults([&](const TFormulaRecord& F) {
-                if (cleared.count(&F) || !IsStale(F, own, changed, refs))
+                if (cleared.count(&F) || !check.IsStale(F, own))
                     return false;
                 cleared.insert(&F);
                 changed[i].Add({F.GetColumn(), F.GetRow(), F.GetColumn(), F.GetRow()});
@@ -453,6 +527,50 @@ void TWorkbook::CheckSheetNo(Integer SheetNo) const
         XlsError(ErrInvalidSheetNo, {Int64(SheetNo), Int64(0), Int64(SheetCount() - 1)});
 }
 
+namespace {
+
+// The span of rows (or columns) an array formula covers.
+struct TSpan {
+    Integer First, Last;
+};
+
+std::vector<TSpan> ArraySpans(TSheet& Sheet, bool Cols)
+{
+    std::vector<TSpan> spans;
+    if (auto* ws = dynamic_cast<TWorkSheet*>(&Sheet))
+        for (const TXlsCellRange& r : ws->Cells().CellList().ArrayRanges())
+            spans.push_back(Cols ? TSpan{r.FirstCol, r.LastCol} : TSpan{r.FirstRow, r.LastRow});
+    return spans;
+}
+
+// Refuses, before anything changes, rows (columns) First..Last copied Count times to be inserted
+// at Dest when that would insert inside an array formula or copy part of one.
+void CheckArraysCopiedWhole(TSheet& Sheet, bool Cols, Integer First, Integer Last, Integer Dest,
+                            Integer Count)
+{
+    if (Count <= 0)
+        return;
+    for (const TSpan& a : ArraySpans(Sheet, Cols))
+        if ((a.First < Dest && Dest <= a.Last) ||
+            (a.Last >= First && a.First <= Last && (a.First < First || a.Last > Last)))
+            XlsError(ErrArrayPart);
+}
+
+// Refuses, before anything changes, deleting rows (columns) From..From + Count - 1 when that would
+// take an array formula's first row (column), where the formula is kept, but not all of it. Rows
+// deleted after its first leave a smaller array.
+void CheckArraysDeletedWhole(TSheet& Sheet, bool Cols, Integer From, Integer Count)
+{
+    if (Count <= 0)
+        return;
+    const Integer last = From + Count - 1;
+    for (const TSpan& a : ArraySpans(Sheet, Cols))
+        if (From <= a.First && a.First <= last && last < a.Last)
+            XlsError(ErrArrayPart);
+}
+
+} // namespace
+
 void TWorkbook::InsertAndCopyRowsAndCols(Integer SheetNo, Integer FirstRow, Integer LastRow, Integer DestRow,
                                          Integer RowCount, Integer FirstCol, Integer LastCol, Integer DestCol,
                                          Integer ColCount, bool OnlyFormulas)
@@ -467,6 +585,9 @@ void TWorkbook::InsertAndCopyRowsAndCols(Integer SheetNo, Integer FirstRow, Inte
         DestCol + colsAdded >= 256 || DestCol < 0 || ColCount < 0)
         XlsError(ErrBadCopyRows);
     CheckSheetNo(SheetNo);
+    TSheet& sheet = *FSheets[static_cast<size_t>(SheetNo)];
+    CheckArraysCopiedWhole(sheet, false, FirstRow, LastRow, DestRow, RowCount);
+    CheckArraysCopiedWhole(sheet, true, FirstCol, LastCol, DestCol, ColCount);
     FSheets[static_cast<size_t>(SheetNo)]->MarkValuesChanged();
     TSheetInfo info = FGlobals.MakeSheetInfo(SheetNo, SheetNo);
     FSheets[static_cast<size_t>(SheetNo)]->InsertAndCopyRowsAndCols(
@@ -486,6 +607,8 @@ void TWorkbook::InsertAndCopyRowsAndCols(Integer SheetNo, Integer FirstRow, Inte
 void TWorkbook::DeleteRowsAndCols(Integer SheetNo, Word Row, Word RowCount, Word Col, Word ColCount)
 {
     CheckSheetNo(SheetNo);
+    CheckArraysDeletedWhole(*FSheets[static_cast<size_t>(SheetNo)], false, Row, RowCount);
+    CheckArraysDeletedWhole(*FSheets[static_cast<size_t>(SheetNo)], true, Col, ColCount);
     FSheets[static_cast<size_t>(SheetNo)]->MarkValuesChanged();
     TSheetInfo info = FGlobals.MakeSheetInfo(SheetNo, SheetNo);
     FSheets[static_cast<size_t>(SheetNo)]->DeleteRowsAndCols(Row, RowCount, Col, ColCount, info);

@@ -31,6 +31,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <time.h>
 #include <vector>
 
@@ -84,17 +85,49 @@ struct Workload {
     }
 };
 
+// What a phase cost this thread beside its elapsed time: processor time, page faults that found
+// the page in memory (minor) and that waited for the disk (major), and the times the thread was
+// made to give way to another (involuntary switches), the times it waited of its own accord (for
+// the disk, a lock: voluntary switches) and the 512-byte blocks it wrote. On a busy machine they
+// tell a phase that waited for a processor or the disk from one that did more work or met more
+// faults.
+struct Usage {
+    double cpu = 0;
+    long minor = 0, major = 0, switches = 0, waits = 0, written = 0;
+    static Usage now()
+    {
+        rusage r{};
+        getrusage(RUSAGE_THREAD, &r);
+        Usage u;
+        u.cpu = double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+                double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
+        u.minor = r.ru_minflt;
+        u.major = r.ru_majflt;
+        u.switches = r.ru_nivcsw;
+        u.waits = r.ru_nvcsw;
+        u.written = r.ru_oublock;
+        return u;
+    }
+    Usage operator-(const Usage& o) const
+    {
+        return Usage{cpu - o.cpu,           minor - o.minor, major - o.major,
+                     switches - o.switches, waits - o.waits, written - o.written};
+    }
+};
+
 struct Figures {
-    double bulkInsert = 0; // seconds for all rows, commit included
-    double commit = 0;     // seconds per single-row update + commit
-    double commitCpu = 0;  // processor seconds per single-row update + commit
-    double byOid = 0;      // seconds per lookup
-    double byKey = 0;      // seconds per lookup
-    double range = 0;      // seconds per range query
-    double byText = 0;     // seconds per lookup by the text key
-    double textRange = 0;  // seconds per range query over texts
-    double scan = 0;       // seconds per full scan
-    double removal = 0;    // seconds for removing 10 % of the rows by key, commit included
+    double bulkInsert = 0;     // seconds for all rows, commit included
+    double commit = 0;         // seconds per single-row update + commit
+    double commitCpu = 0;      // processor seconds per single-row update + commit
+    double byOid = 0;          // seconds per lookup
+    double byKey = 0;          // seconds per lookup
+    double range = 0;          // seconds per range query
+    double byText = 0;         // seconds per lookup by the text key
+    double textRange = 0;      // seconds per range query over texts
+    double scan = 0;           // seconds per full scan
+    double removal = 0;        // seconds for removing 10 % of the rows by key, commit included
+    Usage scanUse, removalUse; // over all full scans, over the removal
+    double removalCommit = 0;  // seconds of the removal's closing commit
     std::uint64_t sumOid = 0, sumKey = 0, sumRange = 0, sumScan = 0, sumText = 0, sumTextRange = 0,
                   removed = 0;
     bool ran = false;
@@ -264,10 +297,12 @@ Figures runEngine(const Workload& w, const std::string& dir)
     dbQuery scan;
     scan.add("v < ").bind(w.scanBound);
     const int scans = w.rows >= 1000000 ? 5 : 50;
+    const Usage u0 = Usage::now();
     t0 = Clock::now();
     for (int i = 0; i < scans; i++)
         f.sumScan = sumThroughCursor(cursor, rec, [&] { return cursor.select(scan, dbCursorViewOnly); });
     f.scan = secondsSince(t0) / scans;
+    f.scanUse = Usage::now() - u0;
     db.commit();
 
     // Hash chain length for consecutive integer keys (the stored hash decides it).
@@ -306,6 +341,7 @@ Figures runEngine(const Workload& w, const std::string& dir)
     f.commitCpu = times.cpuMedian();
 
     dbAnyCursor remover(table, dbCursorForUpdate, &rec);
+    const Usage removalStart = Usage::now();
     t0 = Clock::now();
     for (std::size_t n : w.removals) {
         key = w.ids[n];
@@ -314,8 +350,11 @@ Figures runEngine(const Workload& w, const std::string& dir)
             f.removed++;
         }
     }
+    const auto commitStart = Clock::now();
     db.commit();
+    f.removalCommit = secondsSince(commitStart);
     f.removal = secondsSince(t0);
+    f.removalUse = Usage::now() - removalStart;
     db.close();
     db.unbindTables();
     std::filesystem::remove(name + ".fdb");
@@ -435,6 +474,7 @@ Figures runSqlite(const Workload& w, const std::string& dir, bool wal)
 
     sqlite3_stmt* scan = prepare("SELECT v FROM t WHERE v < ?");
     const int scans = w.rows >= 1000000 ? 5 : 50;
+    const Usage u0 = Usage::now();
     t0 = Clock::now();
     for (int i = 0; i < scans; i++) {
         std::uint64_t sum = 0;
@@ -445,6 +485,7 @@ Figures runSqlite(const Workload& w, const std::string& dir, bool wal)
         f.sumScan = sum;
     }
     f.scan = secondsSince(t0) / scans;
+    f.scanUse = Usage::now() - u0;
     sqlite3_finalize(scan);
     exec("COMMIT");
 
@@ -466,6 +507,7 @@ Figures runSqlite(const Workload& w, const std::string& dir, bool wal)
     sqlite3_finalize(upd);
 
     sqlite3_stmt* del = prepare("DELETE FROM t WHERE id = ?");
+    const Usage removalStart = Usage::now();
     t0 = Clock::now();
     exec("BEGIN");
     for (std::size_t n : w.removals) {
@@ -474,8 +516,11 @@ Figures runSqlite(const Workload& w, const std::string& dir, bool wal)
         f.removed += std::uint64_t(sqlite3_changes(db));
         sqlite3_reset(del);
     }
+    const auto commitStart = Clock::now();
     exec("COMMIT");
+    f.removalCommit = secondsSince(commitStart);
     f.removal = secondsSince(t0);
+    f.removalUse = Usage::now() - removalStart;
     sqlite3_finalize(del);
     sqlite3_close(db);
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
@@ -629,6 +674,7 @@ Figures runLmdb(const Workload& w, const std::string& dir)
 
     lcheck(mdb_cursor_open(txn, rowsDbi, &cur), "cursor");
     const int scans = w.rows >= 1000000 ? 5 : 50;
+    const Usage u0 = Usage::now();
     t0 = Clock::now();
     for (int i = 0; i < scans; i++) {
         std::uint64_t sum = 0;
@@ -643,6 +689,7 @@ Figures runLmdb(const Workload& w, const std::string& dir)
         f.sumScan = sum;
     }
     f.scan = secondsSince(t0) / scans;
+    f.scanUse = Usage::now() - u0;
     mdb_cursor_close(cur);
     mdb_txn_abort(txn);
 
@@ -665,6 +712,7 @@ Figures runLmdb(const Workload& w, const std::string& dir)
     f.commitCpu = times.cpuMedian();
 
     // Removal by key: the id entry leads to the row, whose k and s entries go with it.
+    const Usage removalStart = Usage::now();
     t0 = Clock::now();
     lcheck(mdb_txn_begin(env, nullptr, 0, &txn), "begin");
     for (std::size_t n : w.removals) {
@@ -687,8 +735,11 @@ Figures runLmdb(const Workload& w, const std::string& dir)
         lcheck(mdb_del(txn, rowsDbi, &rowKey, nullptr), "del row");
         f.removed++;
     }
+    const auto commitStart = Clock::now();
     lcheck(mdb_txn_commit(txn), "commit");
+    f.removalCommit = secondsSince(commitStart);
     f.removal = secondsSince(t0);
+    f.removalUse = Usage::now() - removalStart;
     mdb_env_close(env);
     std::filesystem::remove_all(path);
     f.ran = true;
@@ -742,6 +793,23 @@ void report(std::size_t rows, const std::map<std::string, Figures>& all)
                 std::printf(" %13.2fx", it->second.*l.field / (e.*l.field));
         }
         std::printf("\n");
+    }
+    std::printf(
+        "  where the time went: elapsed and processor ms, minor and major faults, involuntary and\n"
+        "  voluntary switches; the removal's closing commit in ms and the blocks the removal wrote\n");
+    for (const char* name : engines) {
+        auto it = all.find(name);
+        if (it == all.end() || !it->second.ran)
+            continue;
+        const Figures& f = it->second;
+        const int scans = rows >= 1000000 ? 5 : 50;
+        std::printf(
+            "  %-14s full scan %7.2f %7.2f %6ld %5ld %5ld %5ld   removal %8.1f %8.1f %7ld %5ld %6ld %6ld"
+            " commit %7.1f %8ld\n",
+            name, f.scan * 1e3, f.scanUse.cpu * 1e3 / scans, f.scanUse.minor / scans, f.scanUse.major / scans,
+            f.scanUse.switches / scans, f.scanUse.waits / scans, f.removal * 1e3, f.removalUse.cpu * 1e3,
+            f.removalUse.minor, f.removalUse.major, f.removalUse.switches, f.removalUse.waits,
+            f.removalCommit * 1e3, f.removalUse.written);
     }
     bool same = true;
     for (const auto& [name, f] : all) {

@@ -2,6 +2,8 @@
 // × 100 columns (numbers, with every fifth column a text of its own):
 //   BM_FileOpenAndRead/N  OpenFile on the file on disk (written by python3-xlwt at start-up), then
 //                         every cell read with GetCellValue
+//   BM_FileReopenAndRead/N  the same as the second open of a process, after one open, read and
+//                         close of the same file
 //   BM_FileWrite/N        NewFile, every cell written with SetCellValue, Save to a file on disk
 // beside, in the same run, the same work by Python's reader and writer:
 //   BM_XlrdOpenAndRead/N  xlrd.open_workbook on the same file and every cell's value read
@@ -9,7 +11,9 @@
 // Each iteration runs in a process of its own, so that "peak_MB" is that work's peak resident
 // memory (for ours the child's maximum resident set, for Python's the script's own). Times are
 // taken inside the process (the interpreter's start-up is not counted against Python); "open_ms"
-// and "fill_ms" are the first parts of ours (OpenFile; the SetCellValue calls before Save). The
+// and "fill_ms" are the first parts of ours (OpenFile; the SetCellValue calls before Save), and
+// "faults" the page faults of the part timed that met memory not yet there (minor faults: on a
+// busy machine their count, unlike the time, does not move from run to run). The
 // goals: opening and reading at least 20 times xlrd's speed; writing at least 10 times xlwt's
 // speed in at most xlwt's memory.
 
@@ -88,10 +92,27 @@ struct TRun {
     double Seconds = -1;
     double FirstSeconds = 0; // the first part of the work (opening, filling), when it marks one
     double PeakMB = 0;
+    double Faults = 0; // page faults of the part timed that found no page there yet
 };
 
-// Set by the work in the child: the end of its first part.
-std::chrono::steady_clock::time_point FirstDone;
+// Set by the work in the child: the end of its first part, and the start of the part timed (the
+// start of the work unless the work moves it on).
+std::chrono::steady_clock::time_point FirstDone, TimedFrom;
+long FaultsFrom = 0;
+
+long MinorFaults()
+{
+    rusage r{};
+    ::getrusage(RUSAGE_SELF, &r);
+    return r.ru_minflt;
+}
+
+// Moves the start of the part timed to now.
+void TimeFromHere()
+{
+    FaultsFrom = MinorFaults();
+    TimedFrom = std::chrono::steady_clock::now();
+}
 
 // Runs Work in a child process: its own timing, and its peak resident memory from the kernel.
 template <class Fn> TRun InChild(Fn&& Work)
@@ -102,20 +123,22 @@ template <class Fn> TRun InChild(Fn&& Work)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        const auto start = std::chrono::steady_clock::now();
-        FirstDone = start;
+        TimeFromHere();
+        FirstDone = TimedFrom;
         const bool ok = Work();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double out[2] = {ok ? s : -1, std::chrono::duration<double>(FirstDone - start).count()};
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - TimedFrom).count();
+        const double out[3] = {ok ? s : -1, std::chrono::duration<double>(FirstDone - TimedFrom).count(),
+                               static_cast<double>(MinorFaults() - FaultsFrom)};
         [[maybe_unused]] const ssize_t n = ::write(fds[1], out, sizeof out);
         ::_exit(0);
     }
     ::close(fds[1]);
     TRun run;
-    double s[2] = {-1, 0};
+    double s[3] = {-1, 0, 0};
     if (::read(fds[0], s, sizeof s) == sizeof s) {
         run.Seconds = s[0];
         run.FirstSeconds = s[1];
+        run.Faults = s[2];
     }
     ::close(fds[0]);
     int status = 0;
@@ -126,7 +149,7 @@ template <class Fn> TRun InChild(Fn&& Work)
     return run;
 }
 
-void Report(benchmark::State& State, const TRun& Run, double& Peak, double& First)
+void Report(benchmark::State& State, const TRun& Run, double& Peak, double& First, double* Faults = nullptr)
 {
     if (Run.Seconds < 0) {
         State.SkipWithError("the work failed");
@@ -135,6 +158,24 @@ void Report(benchmark::State& State, const TRun& Run, double& Peak, double& Firs
     State.SetIterationTime(Run.Seconds);
     Peak = std::max(Peak, Run.PeakMB);
     First += Run.FirstSeconds * 1000 / static_cast<double>(State.max_iterations);
+    if (Faults)
+        *Faults += Run.Faults / static_cast<double>(State.max_iterations);
+}
+
+// Every cell of the open file read with GetCellValue; true when every cell held a value.
+bool ReadAll(TXLSFile& F, Integer Cols)
+{
+    Int64 cells = 0;
+    double sum = 0;
+    for (Integer r = 1; r <= Rows; ++r)
+        for (Integer c = 1; c <= Cols; ++c) {
+            const TXlsVariant v = F.GetCellValue(r, c);
+            if (v.VarType != xvEmpty)
+                ++cells;
+            sum += v.VarType == xvString ? static_cast<double>(v.Text.size()) : v.Number;
+        }
+    benchmark::DoNotOptimize(sum);
+    return cells == Int64{Rows} * Cols;
 }
 
 void BM_FileOpenAndRead(benchmark::State& State)
@@ -144,31 +185,61 @@ void BM_FileOpenAndRead(benchmark::State& State)
         State.SkipWithError("python3-xlwt could not write the workbook");
         return;
     }
-    double peak = 0, open = 0;
+    double peak = 0, open = 0, faults = 0;
     for (auto _ : State) {
         const TRun run = InChild([&] {
             TXLSFile F(nullptr);
             F.Connect();
             F.OpenFile(BookFile(Cols));
             FirstDone = std::chrono::steady_clock::now();
-            Int64 cells = 0;
-            double sum = 0;
-            for (Integer r = 1; r <= Rows; ++r)
-                for (Integer c = 1; c <= Cols; ++c) {
-                    const TXlsVariant v = F.GetCellValue(r, c);
-                    if (v.VarType != xvEmpty)
-                        ++cells;
-                    sum += v.VarType == xvString ? static_cast<double>(v.Text.size()) : v.Number;
-                }
-            benchmark::DoNotOptimize(sum);
-            return cells == Int64{Rows} * Cols;
+            return ReadAll(F, Cols);
         });
-        Report(State, run, peak, open);
+        Report(State, run, peak, open, &faults);
     }
     State.counters["peak_MB"] = peak;
     State.counters["open_ms"] = open;
+    State.counters["faults"] = faults;
 }
 BENCHMARK(BM_FileOpenAndRead)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+// The same open and read as the second one of a process: the workbook opened, read and closed
+// once before the part timed, as a program that opens one file after another does.
+void BM_FileReopenAndRead(benchmark::State& State)
+{
+    const Integer Cols = static_cast<Integer>(State.range(0));
+    if (!Book(Cols)) {
+        State.SkipWithError("python3-xlwt could not write the workbook");
+        return;
+    }
+    double peak = 0, open = 0, faults = 0;
+    for (auto _ : State) {
+        const TRun run = InChild([&] {
+            {
+                TXLSFile F(nullptr);
+                F.Connect();
+                F.OpenFile(BookFile(Cols));
+                if (!ReadAll(F, Cols))
+                    return false;
+            }
+            TimeFromHere();
+            TXLSFile F(nullptr);
+            F.Connect();
+            F.OpenFile(BookFile(Cols));
+            FirstDone = std::chrono::steady_clock::now();
+            return ReadAll(F, Cols);
+        });
+        Report(State, run, peak, open, &faults);
+    }
+    State.counters["peak_MB"] = peak;
+    State.counters["open_ms"] = open;
+    State.counters["faults"] = faults;
+}
+BENCHMARK(BM_FileReopenAndRead)
     ->Arg(10)
     ->Arg(100)
     ->Unit(benchmark::kMillisecond)

@@ -4,9 +4,12 @@
 #include "platform/forms/Forms.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/testing/Harness.h"
+#include "platform/win/CommCtrl.h"
 #include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using uitest::PressKey;
 using uitest::PumpUntilIdle;
@@ -118,6 +121,56 @@ TEST_F(FlatDateTimePickerTest, ValueWithoutMillisecondsInBothParts)
     Picker->OnKeyDown = [&](TObject*, Word& Key, TShiftState) { Seen = Key; };
     PressKey(VK_RIGHT);
     EXPECT_EQ(Seen, VK_RIGHT);
+}
+
+// Placed on a form before the form shows (its window made with the form's), at 200 pixels: the
+// time part is as wide as its whole text, every field of it readable.
+TEST_F(FlatDateTimePickerTest, TimePartFitsItsTextWhenMadeWithTheForm)
+{
+    TForm* Later = New<TForm>(Application);
+    Later->SetBounds(100, 100, 400, 300);
+    auto* P = New<TDidAzadEzazAredav>(Later);
+    P->SetParent(Later);
+    P->SetBounds(20, 20, 200, 22);
+    Later->Show();
+    PumpUntilIdle();
+    TCustomDateTimePicker* T = P->TimePicker();
+    ASSERT_NE(T, nullptr);
+    char Text[256] = {0};
+    GetWindowText(T->Handle(), Text, sizeof(Text));
+    ASSERT_EQ(AnsiString(Text).size(), 8u);
+    EXPECT_EQ(T->Width(), MeasureText(P, Text, P->Font()).cx + 31);
+    EXPECT_GE(T->Left(), 0);
+}
+
+// What the control returns is what it shows: a value it cannot show (a year after 9999 or
+// before 1601, not a number) changes nothing.
+TEST_F(FlatDateTimePickerTest, ValueOutsideTheShownRangeIsRefused)
+{
+    auto Shown = [](TWinControl* C) {
+        SYSTEMTIME St{};
+        SendMessage(C->Handle(), DTM_GETSYSTEMTIME, 0, LPARAM(&St));
+        return EncodeDate(St.wYear, St.wMonth, St.wDay) + EncodeTime(St.wHour, St.wMinute, St.wSecond, 0);
+    };
+    const TDateTime Known = DateTimeStamp(2026, 12, 11, 14, 30, 15);
+    Picker->SetDateTimeEx(Known);
+    ASSERT_EQ(Shown(Picker), Known);
+    for (const TDateTime Bad :
+         {1e7, -700000.0, EncodeDate(1600, 12, 31) + 0.5, EncodeDate(9999, 12, 31) + 1.0,
+          std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(Bad);
+        Picker->SetDateTimeEx(Bad);
+        EXPECT_EQ(Picker->GetDateTimeEx(), Known);
+        EXPECT_EQ(Shown(Picker), Known);
+        EXPECT_EQ(Picker->TimePicker()->DateTime(), Known);
+    }
+    // The ends of the range are taken.
+    for (const TDateTime Edge :
+         {DateTimeStamp(9999, 12, 31, 23, 59, 59), DateTimeStamp(1601, 1, 1, 0, 0, 0)}) {
+        Picker->SetDateTimeEx(Edge);
+        EXPECT_EQ(Picker->GetDateTimeEx(), Edge);
+        EXPECT_EQ(Shown(Picker), Edge);
+    }
 }
 
 TEST_F(FlatDateTimePickerTest, AutoTabWalksIntoTheTimePart)

@@ -124,6 +124,26 @@ TEST_F(CalculatorTest, OverflowShowsError)
     EXPECT_EQ(Calc->Text(), "4.00");
 }
 
+// A typed number beyond the range of a double is an error, never read as 0.
+TEST_F(CalculatorTest, TypedNumberTooLargeShowsError)
+{
+    const std::string Huge(400, '9');
+    uitest::TypeText(Huge.c_str());
+    PressKey(VK_RETURN);
+    PumpUntilIdle();
+    EXPECT_EQ(Calc->Text(), "Error");
+    // The same through an operator, the percent key and the memory, in the open popup.
+    Open();
+    for (const char* Operation : {"+", "%", "MS"}) {
+        SCOPED_TRACE(Operation);
+        Keys("C MC");
+        Calc->SetTextDirect(AnsiString("-") + Huge);
+        Keys(Operation);
+        EXPECT_EQ(Calc->Text(), "Error");
+        EXPECT_EQ(Calc->Memory(), 0);
+    }
+}
+
 TEST_F(CalculatorTest, MaxLengthBlocksEntryButNotOperators)
 {
     Open();

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
 using uitest::PressKey;
 using uitest::PumpUntilIdle;
 
@@ -71,12 +76,37 @@ TEST_F(PickersTest, TrackBarPickerKeysDragAndPopup)
     // A text that is no integer leaves the value alone.
     T->SetText("abc");
     EXPECT_EQ(T->Position(), 5);
+    // Steps near the ends of the integers do not wrap round.
+    T->SetMax(std::numeric_limits<Integer>::max());
+    T->SetFrequency(std::numeric_limits<Integer>::max());
+    T->SetPosition(1);
+    PressKey(VK_DOWN);
+    EXPECT_EQ(T->Position(), 1);
+    PressKey(VK_UP);
+    EXPECT_EQ(T->Position(), 1);
+    T->SetPosition(0);
+    PressKey(VK_DOWN);
+    EXPECT_EQ(T->Position(), std::numeric_limits<Integer>::max());
+    T->SetMin(std::numeric_limits<Integer>::min());
+    T->SetPosition(-2);
+    PressKey(VK_UP);
+    EXPECT_EQ(T->Position(), -2);
+    T->SetPosition(std::numeric_limits<Integer>::max() - 2);
+    T->SetPageSize(1);
+    uitest::Drag(T->Handle(), 20, 10, 60, 10, 1);
+    EXPECT_EQ(T->Position(), std::numeric_limits<Integer>::max());
+    T->SetMin(0);
+    T->SetMax(10);
+    T->SetFrequency(3);
+    T->SetPageSize(2);
+    T->SetPosition(5);
 
     // The popup: a 40-pixel track bar as wide as the control; picking there is kept when the
     // person clicks elsewhere.
     uitest::AdvanceTime(300);
     PressKey(VK_F4);
     ASSERT_TRUE(T->DroppedDown());
+    EXPECT_EQ(T->DropDownForm()->Width(), T->Width());
     EXPECT_EQ(T->TrackBar()->Width(), T->DropDownForm()->ClientWidth() - 2);
     EXPECT_EQ(T->DropDownForm()->Height(), 50); // 42 asked, the popup's minimum height
     T->TrackBar()->SetPosition(8);
@@ -165,6 +195,43 @@ TEST_F(PickersTest, EveryPopupOpensAndClosesByMouseAndKeys)
         Step([] { PressKey(VK_DOWN, uitest::ksAlt); }, [] { PressKey(VK_RETURN); });
         Step([] { PressKey(VK_F4); }, [] { uitest::ClickAt(POINT{900, 700}); });
     }
+}
+
+} // namespace
+
+namespace {
+
+// The program opening a second popup while one shows: the first closes first, with its events,
+// and one outside press then closes only the second.
+TEST_F(PickersTest, OpeningAPopupClosesTheOtherFirst)
+{
+    auto* A = Make<TRerUrazEzodIzaz>();
+    auto* B = Make<TDudIdadeDovUrezAvir>();
+    B->SetBounds(20, 60, 200, 21);
+    std::vector<std::string> Events;
+    for (const auto& Pair : {std::pair<TDizEveverAvivIzar*, std::string>{A, "A"}, {B, "B"}}) {
+        TDizEveverAvivIzar* C = Pair.first;
+        const std::string Name = Pair.second;
+        C->OnDropDown = [&Events, Name](TObject*, bool&) { Events.push_back(Name + " down"); };
+        C->OnDropUp = [&Events, Name](TObject*, bool Cancelled) {
+            Events.push_back(Name + (Cancelled ? " cancelled" : " up"));
+        };
+    }
+    A->SetFocus();
+    PumpUntilIdle();
+    uitest::AdvanceTime(300);
+    PressKey(VK_F4);
+    ASSERT_TRUE(A->DroppedDown());
+    B->ShowDropDown();
+    PumpUntilIdle();
+    EXPECT_FALSE(A->DroppedDown());
+    EXPECT_FALSE(A->DropDownForm()->Visible());
+    EXPECT_TRUE(B->DroppedDown());
+    // The memo picker accepts on an outside close, as on an outside press.
+    EXPECT_EQ(Events, (std::vector<std::string>{"A down", "A up", "B down"}));
+    uitest::ClickAt(POINT{900, 700});
+    EXPECT_FALSE(B->DroppedDown());
+    EXPECT_EQ(Events, (std::vector<std::string>{"A down", "A up", "B down", "B up"}));
 }
 
 } // namespace

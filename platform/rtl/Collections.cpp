@@ -4,6 +4,7 @@
 #include "platform/rtl/Lists.h"
 
 #include <algorithm>
+#include <iterator>
 
 // ---- TCollectionItem ----------------------------------------------------------------------------
 
@@ -218,9 +219,11 @@ void TCollection::InsertItem(TCollectionItem* Item)
 void TCollection::RemoveItem(TCollectionItem* Item)
 {
     Notify(Item, cnExtracting);
-    auto It = std::find(FItems.begin(), FItems.end(), Item);
-    if (It != FItems.end())
-        FItems.erase(It);
+    // Searched from the end: clearing and destroying free the items last first, each then found
+    // at once (a search from the front made emptying a long collection quadratic).
+    auto It = std::find(FItems.rbegin(), FItems.rend(), Item);
+    if (It != FItems.rend())
+        FItems.erase(std::next(It).base());
     Item->FCollection = nullptr;
     Changed();
 }

@@ -25,6 +25,9 @@ HBITMAP LoadBmp(const void* data, size_t size);
 Bytes SaveBmp(HBITMAP bitmap, int bitsPerPixel = 0);
 
 HBITMAP LoadJpeg(const void* data, size_t size);
+// The same, decoded at the smallest of a half, a quarter or an eighth of its size that is still
+// at least fitWidth x fitHeight (for a picture to be shown scaled down; 0 x 0: the whole size).
+HBITMAP LoadJpeg(const void* data, size_t size, int fitWidth, int fitHeight);
 Bytes SaveJpeg(HBITMAP bitmap, int quality = 90, bool grayscale = false);
 
 HBITMAP LoadPng(const void* data, size_t size);

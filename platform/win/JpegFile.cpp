@@ -59,7 +59,7 @@ struct Decoder {
 };
 
 // Decodes into d->Surface; false with d->Err.Message on failure.
-bool Decode(Decoder* d, const unsigned char* data, unsigned long size)
+bool Decode(Decoder* d, const unsigned char* data, unsigned long size, int fitWidth = 0, int fitHeight = 0)
 {
     j_decompress_ptr cinfo = &d->Info;
     if (setjmp(d->Err.Jump))
@@ -74,6 +74,18 @@ bool Decode(Decoder* d, const unsigned char* data, unsigned long size)
         std::int64_t(cinfo->image_width) * cinfo->image_height > gdi::MaxDibPixels) {
         std::snprintf(d->Err.Message, JMSG_LENGTH_MAX, "image too large");
         return false;
+    }
+    // Decoded at an eighth, a quarter or half of its size (the decoder's own scaling, far less
+    // work than the whole picture) when that still covers the size asked for.
+    if (fitWidth > 0 && fitHeight > 0) {
+        for (unsigned denom = 8; denom > 1; denom /= 2) {
+            if ((cinfo->image_width + denom - 1) / denom >= unsigned(fitWidth) &&
+                (cinfo->image_height + denom - 1) / denom >= unsigned(fitHeight)) {
+                cinfo->scale_num = 1;
+                cinfo->scale_denom = denom;
+                break;
+            }
+        }
     }
     bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
@@ -162,10 +174,16 @@ bool Encode(Encoder* e, cairo_surface_t* s, int quality, bool gray)
 
 HBITMAP LoadJpeg(const void* data, size_t size)
 {
+    return LoadJpeg(data, size, 0, 0);
+}
+
+HBITMAP LoadJpeg(const void* data, size_t size, int fitWidth, int fitHeight)
+{
     if (!data || size < 4 || size > (size_t(1) << 31))
         throw EInvalidGraphic("JPEG error: not a JPEG image");
     Decoder d;
-    if (!Decode(&d, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size)))
+    if (!Decode(&d, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size), fitWidth,
+                fitHeight))
         throw EInvalidGraphic(std::string("JPEG error: ") + d.Err.Message);
     HBITMAP bmp = CreateBitmapFromSurface(d.Surface.get());
     bmp->DeclaredBits = 24;

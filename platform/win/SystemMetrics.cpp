@@ -9,19 +9,19 @@ using namespace winlayer;
 
 int GetSystemMetrics(int index)
 {
-    TSize screen = Backend().ScreenSize();
-    TRect work = Backend().WorkArea();
+    // Only the screen's and the work area's sizes are asked of the backend (a desktop backend
+    // asks the display server for them); the sizes of window parts are fixed.
     switch (index) {
     case SM_CXSCREEN:
     case SM_CXVIRTUALSCREEN:
-        return screen.cx;
+        return Backend().ScreenSize().cx;
     case SM_CYSCREEN:
     case SM_CYVIRTUALSCREEN:
-        return screen.cy;
+        return Backend().ScreenSize().cy;
     case SM_CXFULLSCREEN:
-        return work.Width();
+        return Backend().WorkArea().Width();
     case SM_CYFULLSCREEN:
-        return work.Height() - 20;
+        return Backend().WorkArea().Height() - 20;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:

@@ -512,7 +512,8 @@ TEST(Records, RecordsOfMixedSizesLifetimesAndThreadsKeepTheirBytes)
 TEST(Records, LargeBlocksOfEverySizeKeepTheirBytesThroughFreeingAndGrowth)
 {
     // Blocks below a huge page share huge pages by size class, larger ones are mapped on their
-    // own: blocks of every kind, freed, made again and grown across the kinds, never overlap.
+    // own (and kept for reuse when freed): blocks of every kind, freed, made again and grown
+    // across the kinds, never overlap.
     struct TBlock {
         Byte* P = nullptr;
         size_t Size = 0;
@@ -535,6 +536,11 @@ TEST(Records, LargeBlocksOfEverySizeKeepTheirBytesThroughFreeingAndGrowth)
     for (size_t i = 0; i < blocks.size(); i += 2) { // every other one freed and made again
         LargeFree(blocks[i].P, blocks[i].Size);
         blocks[i].P = static_cast<Byte*>(LargeAllocate(blocks[i].Size));
+        // A block mapped on its own reads as zeros, as fresh memory does, even when it comes
+        // from pages a freed block left.
+        if (blocks[i].Size > 1024 * k)
+            EXPECT_TRUE(std::all_of(blocks[i].P, blocks[i].P + blocks[i].Size, [](Byte b) { return b == 0; }))
+                << blocks[i].Size;
         fill(blocks[i]);
     }
     for (size_t i = 1; i < blocks.size(); i += 3) { // grown: the bytes they held stay

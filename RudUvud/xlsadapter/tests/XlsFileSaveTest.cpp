@@ -124,6 +124,40 @@ TEST(XlsFileSave, AWriteErrorKeepsTheExistingFile)
     EXPECT_NE(MessageOf([&] { F->Save(false, Dir.File("none/x.xls"), nullptr); }), "(no error)");
 }
 
+// A save through symbolic links (one relative, one absolute to it, one pointing at a file not
+// there yet) writes the file at the end of the links, which stay links; the new file is made
+// beside that file, and nothing is left beside the links. xlrd reads the edit from the target.
+TEST(XlsFileSave, ASaveThroughALinkWritesTheFileItPointsAt)
+{
+    TXLSAdapter Adapter(nullptr);
+    auto F = OpenOverwriting(Adapter, "xlwt-small.xls");
+    TempDir Dir;
+    std::filesystem::create_directory(Dir.File("books"));
+    std::filesystem::create_directory(Dir.File("links"));
+    const std::string Target = Dir.File("books/prizes.xls");
+    SaveFile(Target, Bytes({1, 2, 3}));
+    std::filesystem::permissions(Target, std::filesystem::perms(0640));
+    std::filesystem::create_symlink("../books/prizes.xls", Dir.File("links/near.xls"));
+    std::filesystem::create_symlink(Dir.File("links/near.xls"), Dir.File("links/far.xls"));
+    std::filesystem::create_symlink("../books/new.xls", Dir.File("links/new.xls"));
+
+    F->SetCellValue(1, 1, TXlsVariant::FromString(u"through the link"));
+    F->Save(false, Dir.File("links/far.xls"), nullptr);
+    F->SetCellValue(1, 1, TXlsVariant::FromString(u"a new file"));
+    F->Save(false, Dir.File("links/new.xls"), nullptr);
+
+    for (const char* Link : {"links/near.xls", "links/far.xls", "links/new.xls"})
+        EXPECT_TRUE(std::filesystem::is_symlink(Dir.File(Link))) << Link;
+    EXPECT_EQ(FilesIn(Dir.File("links")), (std::vector<std::string>{"far.xls", "near.xls", "new.xls"}));
+    EXPECT_EQ(FilesIn(Dir.File("books")), (std::vector<std::string>{"new.xls", "prizes.xls"}));
+    EXPECT_EQ(std::filesystem::status(Target).permissions(), std::filesystem::perms(0640));
+    const char* const FirstCell =
+        "import sys, xlrd\n"
+        "print(xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).cell_value(0, 0))\n";
+    EXPECT_EQ(Python(FirstCell, Target), "through the link\n");
+    EXPECT_EQ(Python(FirstCell, Dir.File("links/new.xls")), "a new file\n");
+}
+
 // The second sheet's BOF says "workbook globals": refused as invalid, and the workbook's sheets
 // and strings are freed without reading freed memory.
 TEST(XlsFileOpen, ASecondGlobalsSectionIsRefused)

@@ -2,7 +2,15 @@
 // screen's right and bottom edges, stays wholly on the screen, leaves the keyboard focus in the
 // edit, and closes when the person clicks outside it (real X input through xdotool).
 
+#include "dropdowns/ColorPicker.h"
 #include "dropdowns/DadOrorUdur.h"
+#include "dropdowns/DavEdevaRuvuviZaroDizu.h"
+#include "dropdowns/DudIdadeDovUrezAvir.h"
+#include "dropdowns/RarEzaveraravOdororud.h"
+#include "dropdowns/RerUrazEzodIzaz.h"
+#include "dropdowns/RozUvodudIvavAvuv.h"
+#include "dropdowns/TimePicker.h"
+#include "dropdowns/VarAzadeViveriVuveDove.h"
 
 #include "platform/backend/Start.h"
 #include "platform/backend/gtk/GtkBackend.h"
@@ -16,6 +24,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -47,15 +57,26 @@ bool Shell(const std::string& cmd)
     return std::system(cmd.c_str()) == 0;
 }
 
+// The desktop backend, started once for the program's tests.
+std::string StartDesktop()
+{
+    static const std::string Name = [] {
+        const std::string Started = StartPlatformBackend();
+        if (Started == "gtk")
+            Application->Initialize();
+        return Started;
+    }();
+    return Name;
+}
+
 TEST(DropDownDesktop, PopupNearTheScreenCornerStaysVisibleAndClosesOnAClickOutside)
 {
     if (!std::getenv("DISPLAY"))
         return uitest::SkipMissing("no X display");
     if (!uitest::HaveCommand("xdotool"))
         return uitest::SkipMissing("xdotool not found");
-    ASSERT_EQ(StartPlatformBackend(), "gtk");
+    ASSERT_EQ(StartDesktop(), "gtk");
     ASSERT_NE(Gtk(), nullptr);
-    Application->Initialize();
 
     const TSize ScreenSize = Backend().ScreenSize();
     TForm* Form = New<TForm>(Application);
@@ -110,6 +131,90 @@ TEST(DropDownDesktop, PopupNearTheScreenCornerStaysVisibleAndClosesOnAClickOutsi
         << "the outside click did not close the popup";
     PumpFor(100);
     EXPECT_FALSE(gtk_widget_get_visible(Native));
+    Form->Free();
+    PumpFor(50);
+}
+
+// Real key presses (xdotool) on every picker: F4 opens and the popup stays open (it closes by F4
+// again, accepted), Alt+Down opens, Esc closes cancelled, Enter closes accepted.
+TEST(DropDownDesktop, EveryPickerOpensAndClosesByKeys)
+{
+    if (!std::getenv("DISPLAY"))
+        return uitest::SkipMissing("no X display");
+    if (!uitest::HaveCommand("xdotool"))
+        return uitest::SkipMissing("xdotool not found");
+    ASSERT_EQ(StartDesktop(), "gtk");
+
+    TForm* Form = New<TForm>(Application);
+    Form->SetCaption("Pickers");
+    Form->SetBorderStyle(bsNone);
+    Form->SetBounds(40, 40, 300, 340);
+    std::vector<std::pair<std::string, TDizEveverAvivIzar*>> Pickers;
+    auto Add = [&](const std::string& Name, TDizEveverAvivIzar* P) {
+        P->SetParent(Form);
+        P->SetBounds(20, 10 + 30 * Integer(Pickers.size()), 200, 22);
+        Pickers.emplace_back(Name, P);
+    };
+    Add("plain", New<TDadOrorUdur>(Form));
+    Add("track bar", New<TDudIdadeDovUrezAvir>(Form));
+    Add("memo", New<TRerUrazEzodIzaz>(Form));
+    auto* Detail = New<TRozUvodudIvavAvuv>(Form);
+    for (const char* C : {"Apple", "Banana"})
+        Detail->Items()->Add()->SetCaption(C);
+    Add("detail", Detail);
+    auto* Colour = New<TZerUdiraZiruziZidaZore>(Form);
+    Add("colour", Colour);
+    auto* Lookup = New<TDavEdevaRuvuviZaroDizu>(Form);
+    Lookup->Columns()->Add()->SetWidth(120);
+    Lookup->BeginUpdate();
+    for (const char* C : {"Apple", "Banana"})
+        Lookup->Items()->Add()->Text()->Add(C);
+    Lookup->EndUpdate();
+    Add("lookup", Lookup);
+    Add("image", New<TVarAzadeViveriVuveDove>(Form));
+    Add("time", New<TRurEradOvuvurOdivEdoz>(Form));
+    Add("calculator", New<TRarEzaveraravOdororud>(Form));
+    Form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(Form->Handle())); }));
+    // Keys go to the window under the pointer on a bare X server.
+    const TPoint Corner = Form->ClientToScreen(TPoint{280, 320});
+    ASSERT_TRUE(
+        Shell("xdotool mousemove --sync " + std::to_string(Corner.X) + " " + std::to_string(Corner.Y)));
+    PumpFor(200);
+
+    for (const auto& Pair : Pickers) {
+        const std::string& Name = Pair.first;
+        TDizEveverAvivIzar* P = Pair.second;
+        SCOPED_TRACE(Name);
+        std::vector<std::string> Events;
+        P->OnDropDown = [&Events](TObject*, bool&) { Events.push_back("down"); };
+        P->OnDropUp = [&Events](TObject*, bool Cancelled) {
+            Events.push_back(Cancelled ? "cancelled" : "up");
+        };
+        P->SetFocus();
+        PumpFor(100);
+        ASSERT_EQ(GetFocus(), P->Handle());
+        auto Key = [&](const char* K, bool Open) {
+            ASSERT_TRUE(Shell(std::string("xdotool key ") + K));
+            EXPECT_TRUE(PumpUntil([&] { return P->DroppedDown() == Open; })) << K;
+            // It stays as the key left it: no popup that flashes and closes.
+            PumpFor(300);
+            EXPECT_EQ(P->DroppedDown(), Open) << K;
+        };
+        Key("F4", true);
+        Key("F4", false);
+        Key("alt+Down", true);
+        Key("Escape", false);
+        std::vector<std::string> Expected{"down", "up", "down", "cancelled"};
+        if (Name != "memo") { // Enter is the memo's own (a new line)
+            Key("alt+Down", true);
+            Key("Return", false);
+            Expected.insert(Expected.end(), {"down", "up"});
+        }
+        EXPECT_EQ(Events, Expected);
+        P->OnDropDown = nullptr;
+        P->OnDropUp = nullptr;
+    }
     Form->Free();
     PumpFor(50);
 }

@@ -1,0 +1,342 @@
+// Opening the pickers' popups on the desktop backend (GTK on an X server; the program starts a
+// virtual one of its own through xvfb-run when no display is set): from the call that opens a
+// popup until it shows on the screen with every window of it painted.
+//
+// - BM_DetailPickerOpen/N, BM_ColourListOpen/N, BM_LookupOpen/N: lists of N items.
+// - BM_ImageFolderOpen: an image picker with the 10,000 pictures of a folder (32 x 32 BMP files);
+//   counters: the pictures decoded for the opening and the pixels the picture cache holds.
+// - BM_HugePictureOpen: one 8000 x 8000 JPEG (written by a child process); counter: the
+//   process's peak memory.
+// - The anchor, BM_GtkTreeViewOpen/N: a GtkTreeView of the same N items in a popup window of
+//   GTK itself, timed the same way (shown, then drawn), in the same run.
+
+#include "dropdowns/ColorPicker.h"
+#include "dropdowns/DavEdevaRuvuviZaroDizu.h"
+#include "dropdowns/RozUvodudIvavAvuv.h"
+#include "dropdowns/VarAzadeViveriVuveDove.h"
+
+#include "platform/backend/Start.h"
+#include "platform/backend/gtk/GtkBackend.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Jpeg.h"
+#include "platform/rtl/Conversions.h"
+#include "platform/win/Windows.h"
+
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef DRAWMERE_SOURCE_DIR
+#error "the benchmark needs DRAWMERE_SOURCE_DIR, the source tree that holds the font map"
+#endif
+
+namespace {
+
+TForm* BenchForm()
+{
+    static TForm* const Form = [] {
+        TForm* F = New<TForm>(Application);
+        F->SetBounds(0, 0, 400, 120);
+        F->Show();
+        return F;
+    }();
+    return Form;
+}
+
+template <class T> T* Make()
+{
+    auto* P = New<T>(BenchForm());
+    P->SetParent(BenchForm());
+    P->SetBounds(20, 20, 200, 24);
+    Application->ProcessMessages();
+    return P;
+}
+
+void Pump()
+{
+    for (int I = 0; I < 3; ++I) {
+        Application->ProcessMessages();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    }
+}
+
+// Opens the popup and waits until it is on the screen with its windows painted.
+void ShowAndPaint(TDizEveverAvivIzar* P)
+{
+    P->ShowDropDown();
+    HWND Popup = P->DropDownForm()->Handle();
+    RedrawWindow(Popup, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    GtkWidget* Native = Gtk()->NativeWindow(Popup);
+    while (Native && !gtk_widget_get_mapped(Native)) {
+        Application->ProcessMessages();
+        Backend().WaitForEvents(1);
+    }
+    Application->ProcessMessages();
+    gdk_display_sync(gdk_display_get_default());
+}
+
+void Close(TDizEveverAvivIzar* P)
+{
+    P->HideDropDown(false);
+    Pump();
+}
+
+void BM_DetailPickerOpen(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    auto* D = Make<TRozUvodudIvavAvuv>();
+    D->Items()->BeginUpdate();
+    for (Integer I = 0; I < Count; ++I) {
+        TDetailItem* Item = D->Items()->Add();
+        Item->SetCaption("Item " + IntToStr(I));
+        Item->SetNotes("<b>note</b> " + IntToStr(I));
+    }
+    D->Items()->EndUpdate();
+    for (auto _ : State) {
+        ShowAndPaint(D);
+        State.PauseTiming();
+        Close(D);
+        State.ResumeTiming();
+    }
+    D->Free();
+    Pump();
+}
+BENCHMARK(BM_DetailPickerOpen)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ColourListOpen(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    auto* C = Make<TZerUdiraZiruziZidaZore>();
+    C->SetColorSelectionStyle(csList);
+    C->Colors()->Clear();
+    C->Colors()->BeginUpdate();
+    for (Integer I = 0; I < Count; ++I) {
+        TColorItem* Item = C->Colors()->Add();
+        Item->SetColor(TColor(I * 37 % 0xFFFFFF));
+        Item->SetCaption("Colour " + IntToStr(I));
+    }
+    C->Colors()->EndUpdate();
+    for (auto _ : State) {
+        ShowAndPaint(C);
+        State.PauseTiming();
+        Close(C);
+        State.ResumeTiming();
+    }
+    C->Free();
+    Pump();
+}
+BENCHMARK(BM_ColourListOpen)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LookupOpen(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    auto* L = Make<TDavEdevaRuvuviZaroDizu>();
+    L->Columns()->Add()->SetWidth(150);
+    L->BeginUpdate();
+    for (Integer I = 0; I < Count; ++I)
+        L->Items()->Add()->Text()->Add("Item " + IntToStr(I));
+    L->EndUpdate();
+    for (auto _ : State) {
+        ShowAndPaint(L);
+        State.PauseTiming();
+        Close(L);
+        State.ResumeTiming();
+    }
+    L->Free();
+    Pump();
+}
+BENCHMARK(BM_LookupOpen)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A folder of the run's own, removed at the end.
+const std::string& BenchDir()
+{
+    static const std::string Dir = [] {
+        char Name[] = "/tmp/dropdownsbenchXXXXXX";
+        if (!mkdtemp(Name))
+            std::abort();
+        std::atexit([] { std::filesystem::remove_all(BenchDir()); });
+        return std::string(Name);
+    }();
+    return Dir;
+}
+
+std::unique_ptr<TBitmap> Solid(Integer W, Integer H, TColor Color)
+{
+    std::unique_ptr<TBitmap> B(New<TBitmap>());
+    B->SetSize(W, H);
+    B->Canvas()->Brush()->SetColor(Color);
+    B->Canvas()->FillRect(TRect{0, 0, W, H});
+    return B;
+}
+
+const std::string& PictureFolder()
+{
+    static const std::string Folder = [] {
+        const std::string F = BenchDir() + "/pictures";
+        std::filesystem::create_directory(F);
+        Solid(32, 32, 0x3080C0)->SaveToFile(F + "/one.bmp");
+        std::stringstream Bytes;
+        Bytes << std::ifstream(F + "/one.bmp", std::ios::binary).rdbuf();
+        std::filesystem::remove(F + "/one.bmp");
+        const std::string Picture = Bytes.str();
+        for (int I = 0; I < 10000; ++I) {
+            char Name[32];
+            std::snprintf(Name, sizeof Name, "/p%05d.bmp", I);
+            std::ofstream(F + Name, std::ios::binary) << Picture;
+        }
+        return F;
+    }();
+    return Folder;
+}
+
+void BM_ImageFolderOpen(benchmark::State& State)
+{
+    const std::string& Folder = PictureFolder();
+    Int64 Decoded = 0, Cached = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto* P = Make<TVarAzadeViveriVuveDove>();
+        P->SetColumns(4);
+        P->AddImagesFromFolder(Folder + "/*.bmp", true);
+        const Int64 Before = TLazyPicture::DecodeCount();
+        State.ResumeTiming();
+        ShowAndPaint(P);
+        State.PauseTiming();
+        Decoded = TLazyPicture::DecodeCount() - Before;
+        Cached = TLazyPicture::CachedPixels();
+        Close(P);
+        P->Free();
+        Pump();
+        State.ResumeTiming();
+    }
+    State.counters["decoded"] = double(Decoded);
+    State.counters["cache_px"] = double(Cached);
+}
+BENCHMARK(BM_ImageFolderOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double PeakMegabytes()
+{
+    rusage Usage{};
+    getrusage(RUSAGE_SELF, &Usage);
+    return double(Usage.ru_maxrss) / 1024.0;
+}
+
+void BM_HugePictureOpen(benchmark::State& State)
+{
+    static const std::string Folder = [] {
+        const std::string F = BenchDir() + "/huge";
+        std::filesystem::create_directory(F);
+        // Written by a child process, so that the peak memory counted is the opening's own.
+        const pid_t Child = fork();
+        if (Child == 0) {
+            auto B = Solid(8000, 8000, 0x20A040);
+            std::unique_ptr<TJPEGImage> Jpeg(New<TJPEGImage>());
+            Jpeg->Assign(B.get());
+            Jpeg->SaveToFile(F + "/huge.jpg");
+            _exit(0);
+        }
+        int Status = 0;
+        waitpid(Child, &Status, 0);
+        return F;
+    }();
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto* P = Make<TVarAzadeViveriVuveDove>();
+        P->AddImagesFromFolder(Folder + "/*.jpg", false);
+        State.ResumeTiming();
+        ShowAndPaint(P);
+        State.PauseTiming();
+        Close(P);
+        P->Free();
+        Pump();
+        State.ResumeTiming();
+    }
+    State.counters["peak_MB"] = PeakMegabytes();
+    State.counters["file_kB"] = double(std::filesystem::file_size(Folder + "/huge.jpg")) / 1024.0;
+}
+BENCHMARK(BM_HugePictureOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+gboolean NoteDrawn(GtkWidget*, cairo_t*, gpointer Drawn)
+{
+    *static_cast<bool*>(Drawn) = true;
+    return FALSE;
+}
+
+// The anchor: GTK's own list in a popup window of the same size, with the same rows.
+void BM_GtkTreeViewOpen(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    GtkListStore* Store = gtk_list_store_new(1, G_TYPE_STRING);
+    for (Integer I = 0; I < Count; ++I) {
+        GtkTreeIter It;
+        gtk_list_store_append(Store, &It);
+        gtk_list_store_set(Store, &It, 0, ("Item " + std::to_string(I)).c_str(), -1);
+    }
+    for (auto _ : State) {
+        GtkWidget* Window = gtk_window_new(GTK_WINDOW_POPUP);
+        gtk_window_move(GTK_WINDOW(Window), 20, 44);
+        gtk_window_set_default_size(GTK_WINDOW(Window), 200, 300);
+        GtkWidget* Scroll = gtk_scrolled_window_new(nullptr, nullptr);
+        GtkWidget* View = gtk_tree_view_new_with_model(GTK_TREE_MODEL(Store));
+        gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(View), -1, "Item",
+                                                    gtk_cell_renderer_text_new(), "text", 0, nullptr);
+        gtk_container_add(GTK_CONTAINER(Scroll), View);
+        gtk_container_add(GTK_CONTAINER(Window), Scroll);
+        bool Drawn = false;
+        g_signal_connect_after(View, "draw", G_CALLBACK(NoteDrawn), &Drawn);
+        gtk_widget_show_all(Window);
+        while (!Drawn)
+            g_main_context_iteration(nullptr, TRUE);
+        gdk_display_sync(gdk_display_get_default());
+        State.PauseTiming();
+        gtk_widget_destroy(Window);
+        Pump();
+        State.ResumeTiming();
+    }
+    g_object_unref(Store);
+}
+BENCHMARK(BM_GtkTreeViewOpen)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A display of its own when there is none.
+    if (!std::getenv("DISPLAY") && !std::getenv("DROPDOWNS_BENCH_UNDER_XVFB")) {
+        setenv("DROPDOWNS_BENCH_UNDER_XVFB", "1", 1);
+        const std::string Self = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::vector<const char*> Args{"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", Self.c_str()};
+        for (int I = 1; I < argc; ++I)
+            Args.push_back(argv[I]);
+        Args.push_back(nullptr);
+        execvp("xvfb-run", const_cast<char* const*>(Args.data()));
+        std::perror("xvfb-run");
+        return 1;
+    }
+    setenv("PLATFORM_BACKEND", "gtk", 0);
+    setenv("FONTCONFIG_FILE", DRAWMERE_SOURCE_DIR "/platform/fonts/fonts.conf", 0);
+    setenv("GSETTINGS_BACKEND", "memory", 0);
+    if (StartPlatformBackend() != "gtk" || !Gtk()) {
+        std::fprintf(stderr, "the benchmark needs the desktop backend on an X display\n");
+        return 1;
+    }
+    Application->Initialize();
+    BenchForm();
+    Pump();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// A picture file shown in a list of pictures, scaled down to fit a bound: its size is read from
+// the file's header when it is added, and its pixels are decoded when it is first drawn, once,
+// straight into the scaled size. The decoded pictures of the program share a cache of bounded
+// size: the ones drawn least recently give their pixels up first (and are decoded again should
+// they be drawn again), so a list of thousands of pictures holds the pixels of those on the
+// screen and a few more.
+
+#include "platform/forms/Graphics.h"
+#include "platform/rtl/Types.h"
+
+#include <list>
+#include <memory>
+
+class TLazyPicture {
+public:
+    // The side a picture is scaled down to fit (keeping its proportions); smaller ones keep
+    // their size.
+    static constexpr Integer DefaultBound = 128;
+
+    // The picture in the file at Path (a BMP or JPEG file whose header gives a size), or nullptr.
+    static std::shared_ptr<TLazyPicture> FromFile(const AnsiString& Path, Integer Bound = DefaultBound);
+    // Whether FromFile reads files of this extension (with or without its dot, any case).
+    static bool Reads(const AnsiString& Extension);
+
+    ~TLazyPicture();
+    TLazyPicture(const TLazyPicture&) = delete;
+    TLazyPicture& operator=(const TLazyPicture&) = delete;
+
+    // The size it is shown at.
+    Integer Width() const { return FWidth; }
+    Integer Height() const { return FHeight; }
+    // The size the file gives.
+    Integer FileWidth() const { return FFileWidth; }
+    Integer FileHeight() const { return FFileHeight; }
+    // Draws it with its top-left corner at X, Y; a file that does not decode draws nothing (and
+    // is not read again).
+    void Draw(TCanvas* Canvas, Integer X, Integer Y);
+    // The scaled pixels, decoded when needed; nullptr when the file does not decode. The bitmap
+    // stays the picture's until the cache takes it back: copy it to keep it.
+    TBitmap* Bitmap();
+    // Whether its pixels are held now.
+    bool Decoded() const { return FScaled != nullptr; }
+    bool Failed() const { return FFailed; }
+
+    // The cache: pixels held by all pictures, and the most it holds (beside the picture drawn
+    // last, which it always holds).
+    static Int64 CachedPixels();
+    static Int64 CacheLimit();
+    static void SetCacheLimit(Int64 Pixels);
+    // Pictures decoded since the program started (a picture given up and decoded again counts
+    // twice).
+    static Int64 DecodeCount();
+
+private:
+    TLazyPicture() = default;
+    void Decode();
+    void Release();
+
+    AnsiString FPath;
+    bool FJpeg = false;
+    Integer FFileWidth = 0, FFileHeight = 0;
+    Integer FWidth = 0, FHeight = 0;
+    std::unique_ptr<TBitmap> FScaled;
+    bool FFailed = false;
+    bool FInCache = false;
+    std::list<TLazyPicture*>::iterator FCacheEntry;
+};
