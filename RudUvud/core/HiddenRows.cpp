@@ -20,23 +20,22 @@
 
 std::vector<TGridCell> TDidAririzEvar::TakeRowCells(Integer ARow)
 {
+    // The row's cells leave the store whole; cells past the real columns stay there.
     TGridCellStore& S = CellStore();
     const Integer W = TotalColCount();
-    std::vector<TGridCell> Out(static_cast<size_t>(W));
-    for (Integer C = 0; C < W; ++C)
-        if (S.Find(C, ARow)) {
-            TGridCell& X = S.Ensure(C, ARow);
-            Out[C].Text = std::move(X.Text);
-            X.Text.clear();
-            Out[C].Object = X.Object;
-            X.Object = nullptr;
-        }
+    std::vector<TGridCell> Out = S.TakeRow(ARow);
+    for (Integer C = W; C < static_cast<Integer>(Out.size()); ++C)
+        if (!Out[C].Text.empty() || Out[C].Object)
+            S.Ensure(C, ARow) = std::move(Out[C]);
+    Out.resize(static_cast<size_t>(W));
     return Out;
 }
 
 void TDidAririzEvar::PutRowCells(Integer ARow, std::vector<TGridCell>&& Cells)
 {
     TGridCellStore& S = CellStore();
+    if (S.PutRow(ARow, std::move(Cells)))
+        return;
     const Integer W = std::max<Integer>(TotalColCount(), static_cast<Integer>(Cells.size()));
     for (Integer C = 0; C < W; ++C) {
         const bool Have =
@@ -198,7 +197,7 @@ void TDidAririzEvar::RestoreEntries(std::vector<TGridItem>&& Entries)
     // Entries before the first restored row all lie before every restored row.
     size_t J = static_cast<size_t>(HiddenBelow(Entries.front().Idx));
     for (const TGridItem& E : Entries) {
-        while (J < H.size() && H[J].Idx < E.Idx)
+        while (J < H.size() && H.IdxAt(static_cast<Integer>(J)) < E.Idx)
             ++J;
         Pos.push_back(E.Idx - static_cast<Integer>(J));
     }
@@ -216,7 +215,7 @@ void TDidAririzEvar::RestoreEntries(std::vector<TGridItem>&& Entries)
 const TGridItem* TDidAririzEvar::HiddenRow(Integer AIdx) const
 {
     const Integer K = HiddenBelow(AIdx);
-    return K < NumHiddenRows() && FCore.Rows.Hidden()[K].Idx == AIdx ? &FCore.Rows.Hidden()[K] : nullptr;
+    return K < NumHiddenRows() && FCore.Rows.Hidden().IdxAt(K) == AIdx ? &FCore.Rows.Hidden()[K] : nullptr;
 }
 
 bool TDidAririzEvar::IsHiddenRow(Integer ARow) const
@@ -242,7 +241,7 @@ Integer TDidAririzEvar::RealRowIndex(Integer ARow) const
     Integer Lo = 0, Hi = static_cast<Integer>(H.size());
     while (Lo < Hi) {
         const Integer Mid = (Lo + Hi) / 2;
-        if (H[Mid].Idx - Mid > ARow)
+        if (H.IdxAt(Mid) - Mid > ARow)
             Hi = Mid;
         else
             Lo = Mid + 1;
@@ -320,7 +319,7 @@ void TDidAririzEvar::HideRowsInLevel(const std::vector<Integer>& List, Integer L
         size_t J = Displ.empty() ? 0 : static_cast<size_t>(RealRowIndex(Displ.front()) - Displ.front());
         for (Integer D : Displ) {
             Integer Realr = D + static_cast<Integer>(J);
-            while (J < H.size() && H[J].Idx <= Realr) {
+            while (J < H.size() && H.IdxAt(static_cast<Integer>(J)) <= Realr) {
                 ++J;
                 Realr = D + static_cast<Integer>(J);
             }

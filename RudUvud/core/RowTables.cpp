@@ -256,6 +256,114 @@ void TSelectedCellList::RealRowsExchanged(Integer A, Integer B)
     RealRowsMapped([A, B](Integer I) { return I == A ? B : I == B ? A : I; });
 }
 
+// ---- THiddenRows ------------------------------------------------------------------------------------
+
+void THiddenRows::Restart(size_t From)
+{
+    FStart.resize(FBlocks.size());
+    for (size_t B = From; B < FBlocks.size(); ++B)
+        FStart[B] = B == 0 ? 0 : FStart[B - 1] + static_cast<Integer>(FBlocks[B - 1].Items.size());
+    FCount = FBlocks.empty() ? 0 : FStart.back() + static_cast<Integer>(FBlocks.back().Items.size());
+}
+
+Integer THiddenRows::LowerBound(Integer Row) const
+{
+    const auto B = std::partition_point(FBlocks.begin(), FBlocks.end(),
+                                        [Row](const Block& K) { return K.Items.back().Idx + K.Shift < Row; });
+    if (B == FBlocks.end())
+        return FCount;
+    const Integer Shift = B->Shift;
+    const auto It = std::partition_point(B->Items.begin(), B->Items.end(),
+                                         [Row, Shift](const TGridItem& E) { return E.Idx + Shift < Row; });
+    return FStart[static_cast<size_t>(B - FBlocks.begin())] + static_cast<Integer>(It - B->Items.begin());
+}
+
+void THiddenRows::ShiftFrom(Integer I, Integer Delta)
+{
+    if (I < 0 || I >= FCount || Delta == 0)
+        return;
+    const size_t B = BlockOf(I);
+    auto& Items = FBlocks[B].Items;
+    for (size_t K = static_cast<size_t>(I - FStart[B]); K < Items.size(); ++K)
+        Items[K].Idx += Delta;
+    for (size_t K = B + 1; K < FBlocks.size(); ++K)
+        FBlocks[K].Shift += Delta;
+}
+
+void THiddenRows::Insert(Integer I, TGridItem Value)
+{
+    I = std::clamp<Integer>(I, 0, FCount);
+    if (FBlocks.empty()) {
+        FBlocks.emplace_back();
+        FStart.push_back(0);
+    }
+    const size_t B = I == FCount ? FBlocks.size() - 1 : BlockOf(I);
+    Block& K = FBlocks[B];
+    Settle(K);
+    K.Items.insert(K.Items.begin() + (I - FStart[B]), std::move(Value));
+    if (K.Items.size() >= 2 * BlockSize) {
+        Block Tail;
+        Tail.Items.assign(std::make_move_iterator(K.Items.begin() + BlockSize),
+                          std::make_move_iterator(K.Items.end()));
+        K.Items.resize(BlockSize);
+        FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(B) + 1, std::move(Tail));
+    }
+    Restart(B);
+}
+
+TGridItem THiddenRows::Erase(Integer I)
+{
+    const size_t B = BlockOf(I);
+    Block& K = FBlocks[B];
+    Settle(K);
+    const auto At = K.Items.begin() + (I - FStart[B]);
+    TGridItem Out = std::move(*At);
+    K.Items.erase(At);
+    if (K.Items.empty()) {
+        FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(B));
+    } else if (B + 1 < FBlocks.size() && K.Items.size() + FBlocks[B + 1].Items.size() <= BlockSize) {
+        Block& N = FBlocks[B + 1];
+        Settle(N);
+        K.Items.insert(K.Items.end(), std::make_move_iterator(N.Items.begin()),
+                       std::make_move_iterator(N.Items.end()));
+        FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(B) + 1);
+    }
+    Restart(std::min(B, FBlocks.size()));
+    return Out;
+}
+
+void THiddenRows::Assign(std::vector<TGridItem>&& Entries)
+{
+    clear();
+    for (size_t From = 0; From < Entries.size(); From += BlockSize) {
+        const size_t To = std::min(Entries.size(), From + BlockSize);
+        Block B;
+        B.Items.reserve(BlockSize + BlockSize / 2);
+        B.Items.assign(std::make_move_iterator(Entries.begin() + static_cast<std::ptrdiff_t>(From)),
+                       std::make_move_iterator(Entries.begin() + static_cast<std::ptrdiff_t>(To)));
+        FBlocks.push_back(std::move(B));
+    }
+    Restart(0);
+}
+
+void THiddenRows::EraseRange(Integer First, Integer Last)
+{
+    First = std::max<Integer>(First, 0);
+    Last = std::min(Last, FCount);
+    if (First >= Last)
+        return;
+    for (size_t B = BlockOf(First); B < FBlocks.size() && FStart[B] < Last; ++B) {
+        auto& Items = FBlocks[B].Items;
+        const Integer From = std::max(First, FStart[B]) - FStart[B];
+        const Integer To = std::min(Last, FStart[B] + static_cast<Integer>(Items.size())) - FStart[B];
+        Items.erase(Items.begin() + From, Items.begin() + To);
+    }
+    FBlocks.erase(
+        std::remove_if(FBlocks.begin(), FBlocks.end(), [](const Block& K) { return K.Items.empty(); }),
+        FBlocks.end());
+    Restart(0);
+}
+
 // ---- The tables ------------------------------------------------------------------------------------
 
 Integer MovedIndex(Integer I, Integer From, Integer To)
@@ -308,9 +416,7 @@ void SwapFlags(TSelectionList& L, Integer A, Integer B)
 
 Integer TGridRowTables::HiddenBelow(Integer RealRow) const
 {
-    return static_cast<Integer>(std::lower_bound(FHiddenRowStore.begin(), FHiddenRowStore.end(), RealRow,
-                                                 [](const TGridItem& E, Integer R) { return E.Idx < R; }) -
-                                FHiddenRowStore.begin());
+    return FHiddenRowStore.LowerBound(RealRow);
 }
 
 TGridItem* TGridRowTables::HiddenEntry(Integer RealRow)
@@ -336,9 +442,16 @@ void TGridRowTables::InsertedAt(const std::vector<Integer>& Pos, const std::vect
 {
     if (Pos.empty())
         return;
-    // Hidden rows before the first new row keep their indexes.
-    for (Integer H = HiddenBelow(RealPos.front()); H < HiddenCount(); ++H)
-        FHiddenRowStore[H].Idx = OpenedIndex(FHiddenRowStore[H].Idx, RealPos);
+    // Hidden rows before the first new row keep their indexes; each new row moves the entries
+    // from its place on by one (the last first, so that each place is found among indexes not yet
+    // moved past it).
+    if (RealPos.size() <= 16) {
+        for (Integer J = static_cast<Integer>(RealPos.size()) - 1; J >= 0; --J)
+            FHiddenRowStore.ShiftFrom(HiddenBelow(RealPos[static_cast<size_t>(J)] - J), 1);
+    } else {
+        for (Integer H = HiddenBelow(RealPos.front()); H < HiddenCount(); ++H)
+            FHiddenRowStore[H].Idx = OpenedIndex(FHiddenRowStore[H].Idx, RealPos);
+    }
     if (!FKeys.empty() && RealPos.size() == 1) {
         Resized(OldTotal);
         FKeys.insert(FKeys.begin() + std::min<Integer>(RealPos[0], static_cast<Integer>(FKeys.size())),
@@ -396,10 +509,16 @@ void TGridRowTables::RemovedAt(const std::vector<Integer>& Displ, const std::vec
 {
     if (RealGone.empty())
         return;
-    for (Integer H = HiddenBelow(RealGone.front()); H < HiddenCount(); ++H) {
-        TGridItem& E = FHiddenRowStore[H];
-        E.Idx -= static_cast<Integer>(std::lower_bound(RealGone.begin(), RealGone.end(), E.Idx) -
-                                      RealGone.begin());
+    if (RealGone.size() <= 16) {
+        // The rows removed are shown ones: the entries behind each move up by one.
+        for (auto G = RealGone.rbegin(); G != RealGone.rend(); ++G)
+            FHiddenRowStore.ShiftFrom(HiddenBelow(*G), -1);
+    } else {
+        for (Integer H = HiddenBelow(RealGone.front()); H < HiddenCount(); ++H) {
+            TGridItem& E = FHiddenRowStore[H];
+            E.Idx -= static_cast<Integer>(std::lower_bound(RealGone.begin(), RealGone.end(), E.Idx) -
+                                          RealGone.begin());
+        }
     }
     if (!FKeys.empty()) {
         Resized(OldTotal);
@@ -549,6 +668,10 @@ void TGridRowTables::Hid(const std::vector<Integer>& Displ, std::vector<TGridIte
             FHiddenRowStore.Insert(HiddenBelow(E.Idx), std::move(E));
         return;
     }
+    if (FHiddenRowStore.empty()) {
+        SetHidden(std::move(Entries));
+        return;
+    }
     std::vector<TGridItem> All;
     All.reserve(FHiddenRowStore.size() + Entries.size());
     for (TGridItem& E : FHiddenRowStore)
@@ -613,6 +736,7 @@ std::vector<TGridItem> TGridRowTables::TakeHiddenInLevel(Integer From, Integer T
 std::vector<TGridItem> TGridRowTables::TakeLevel(Integer Level)
 {
     std::vector<TGridItem> Out, Keep;
+    Out.reserve(FHiddenRowStore.size());
     Keep.reserve(FHiddenRowStore.size());
     for (TGridItem& E : FHiddenRowStore)
         (E.Level == Level ? Out : Keep).push_back(std::move(E));
@@ -622,7 +746,5 @@ std::vector<TGridItem> TGridRowTables::TakeLevel(Integer Level)
 
 void TGridRowTables::SetHidden(std::vector<TGridItem>&& Entries)
 {
-    FHiddenRowStore.clear();
-    for (TGridItem& E : Entries)
-        FHiddenRowStore.push_back(std::move(E));
+    FHiddenRowStore.Assign(std::move(Entries));
 }

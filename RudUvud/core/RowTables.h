@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -165,9 +167,126 @@ template <class V> void MoveItem(V& Items, Integer From, Integer To)
         std::rotate(Items.begin() + To, Items.begin() + From, Items.begin() + From + 1);
 }
 
-// The hidden rows, ordered by real index; one row goes in or out at a cost that does not grow
-// with the number of rows hidden.
-using THiddenRows = TTieredArray<TGridItem, 8>;
+// The hidden rows, ordered by real index, in blocks of a few hundred. One row goes in or out at a
+// cost that does not grow with the number of rows hidden, and so does shifting the real indexes
+// of every entry from some place on (rows inserted or removed among shown ones): each block keeps
+// a shift still owed to its entries, paid when the block is next read through an item reference.
+// IdxAt and LowerBound read the indexes without paying it.
+class THiddenRows {
+public:
+    static constexpr size_t BlockSize = 256;
+
+    Integer Count() const { return FCount; }
+    size_t size() const { return static_cast<size_t>(FCount); }
+    bool empty() const { return FCount == 0; }
+    TGridItem& operator[](Integer I) { return Item(I); }
+    const TGridItem& operator[](Integer I) const { return Item(I); }
+    TGridItem& front() { return Item(0); }
+    const TGridItem& front() const { return Item(0); }
+    // The real index of entry I, shift included.
+    Integer IdxAt(Integer I) const
+    {
+        const size_t B = BlockOf(I);
+        return FBlocks[B].Items[static_cast<size_t>(I - FStart[B])].Idx + FBlocks[B].Shift;
+    }
+    // Entries whose real index is below Row.
+    Integer LowerBound(Integer Row) const;
+    // Every entry from place I on moves Delta real rows.
+    void ShiftFrom(Integer I, Integer Delta);
+    void Insert(Integer I, TGridItem Value);
+    TGridItem Erase(Integer I);
+    // Entries First .. Last - 1 leave.
+    void EraseRange(Integer First, Integer Last);
+    void push_back(TGridItem Value) { Insert(FCount, std::move(Value)); }
+    // The store becomes Entries (ordered by real index), moved in block by block.
+    void Assign(std::vector<TGridItem>&& Entries);
+    void clear()
+    {
+        FBlocks.clear();
+        FStart.clear();
+        FCount = 0;
+    }
+
+    template <bool Const> class Iter {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = TGridItem;
+        using difference_type = std::ptrdiff_t;
+        using Owner = std::conditional_t<Const, const THiddenRows, THiddenRows>;
+        using reference = std::conditional_t<Const, const TGridItem&, TGridItem&>;
+        using pointer = std::conditional_t<Const, const TGridItem*, TGridItem*>;
+        Iter() = default;
+        Iter(Owner* A, Integer I) : FA(A), FI(I) {}
+        operator Iter<true>() const { return Iter<true>(FA, FI); }
+        reference operator*() const { return (*FA)[FI]; }
+        pointer operator->() const { return &(*FA)[FI]; }
+        reference operator[](difference_type N) const { return (*FA)[FI + static_cast<Integer>(N)]; }
+        Iter& operator++() { return ++FI, *this; }
+        Iter operator++(int)
+        {
+            Iter R = *this;
+            ++FI;
+            return R;
+        }
+        Iter& operator--() { return --FI, *this; }
+        Iter operator--(int)
+        {
+            Iter R = *this;
+            --FI;
+            return R;
+        }
+        Iter& operator+=(difference_type N) { return FI += static_cast<Integer>(N), *this; }
+        Iter& operator-=(difference_type N) { return FI -= static_cast<Integer>(N), *this; }
+        Iter operator+(difference_type N) const { return Iter(FA, FI + static_cast<Integer>(N)); }
+        friend Iter operator+(difference_type N, const Iter& I) { return I + N; }
+        Iter operator-(difference_type N) const { return Iter(FA, FI - static_cast<Integer>(N)); }
+        difference_type operator-(const Iter& O) const { return FI - O.FI; }
+        bool operator==(const Iter& O) const { return FI == O.FI; }
+        bool operator!=(const Iter& O) const { return FI != O.FI; }
+        bool operator<(const Iter& O) const { return FI < O.FI; }
+        bool operator>(const Iter& O) const { return FI > O.FI; }
+        bool operator<=(const Iter& O) const { return FI <= O.FI; }
+        bool operator>=(const Iter& O) const { return FI >= O.FI; }
+
+    private:
+        Owner* FA = nullptr;
+        Integer FI = 0;
+    };
+    using iterator = Iter<false>;
+    using const_iterator = Iter<true>;
+    iterator begin() { return iterator(this, 0); }
+    iterator end() { return iterator(this, FCount); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, FCount); }
+
+private:
+    struct Block {
+        std::vector<TGridItem> Items;
+        Integer Shift = 0; // owed to every item's Idx
+    };
+    size_t BlockOf(Integer I) const
+    {
+        return static_cast<size_t>(std::upper_bound(FStart.begin(), FStart.end(), I) - FStart.begin()) - 1;
+    }
+    static void Settle(Block& B)
+    {
+        if (B.Shift == 0)
+            return;
+        for (TGridItem& E : B.Items)
+            E.Idx += B.Shift;
+        B.Shift = 0;
+    }
+    TGridItem& Item(Integer I) const
+    {
+        const size_t B = BlockOf(I);
+        Settle(FBlocks[B]);
+        return FBlocks[B].Items[static_cast<size_t>(I - FStart[B])];
+    }
+    void Restart(size_t From);
+    mutable std::vector<Block> FBlocks;
+    std::vector<Integer> FStart; // place of each block's first entry
+    Integer FCount = 0;
+};
 
 class TGridRowTables {
 public:

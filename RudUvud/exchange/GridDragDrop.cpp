@@ -11,6 +11,7 @@
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/edit/GridPaintState.h"
 #include "RudUvud/exchange/CellStream.h"
+#include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/exchange/ImportLimits.h"
 
 #include "platform/forms/Forms.h"
@@ -95,6 +96,7 @@ TPopupButton* TDidAririzEvar::MoveButton() const
 
 void TDidAririzEvar::RegisterOleDropTarget()
 {
+    GridUnitStartUp();
     if (!FOleDropTargetObject)
         FOleDropTargetObject = new TGridDropTarget(this);
     DragDropLoaded();

@@ -11,6 +11,35 @@
 #include "RudUvud/support/DerOdoz.h"
 #include "platform/win/CommCtrl.h"
 
+#include <algorithm>
+
+namespace {
+
+// A hint or balloon shows at most this many characters and lines, so that it fits on the screen.
+constexpr std::size_t MostHintChars = 1024;
+constexpr int MostHintLines = 20;
+
+// Text cut to the most characters and lines a hint shows, "..." marking the cut.
+AnsiString FittedHintText(const AnsiString& Text)
+{
+    std::size_t End = std::min(Text.size(), MostHintChars);
+    int Lines = 1;
+    for (std::size_t I = 0; I < End; ++I)
+        if (Text[I] == '\n' && ++Lines > MostHintLines) {
+            End = I;
+            break;
+        }
+    if (End == Text.size())
+        return Text;
+    End = std::min(End, MostHintChars - 3);
+    // Not inside a UTF-8 sequence.
+    while (End > 0 && (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80)
+        --End;
+    return Text.substr(0, End) + "...";
+}
+
+} // namespace
+
 // ---- Properties -----------------------------------------------------------------------------------
 
 bool TDidAririzEvar::HintShowCells() const
@@ -153,6 +182,14 @@ void TDidAririzEvar::ShowHintProc(AnsiString& HintStr, bool& /*CanShow*/, THintI
             WideString WideHint;
             GetCellHint(ACol, ARow, HintStr, WideHint);
         }
+        // A text too long for the screen is cut; cut mark-up would be read wrongly, so a long
+        // marked-up hint shows its text.
+        if (HintStr.size() > MostHintChars ||
+            std::count(HintStr.begin(), HintStr.end(), '\n') >= MostHintLines) {
+            if (TextType(HintStr, true) == ttHTML)
+                HintStr = HTMLStrip(HintStr);
+            HintStr = FittedHintText(HintStr);
+        }
         // 7.
         const TTextType HintKind = TextType(HintStr, true);
         if ((HintKind == ttHTML || HintKind == ttUnicode) && FCore.UseInternalHintClass)
@@ -208,10 +245,7 @@ void TDidAririzEvar::CellBalloonText(Integer ACol, Integer ARow, AnsiString& Tit
     size_t First = 0;
     while (First < S.size() && (S[First] == '\r' || S[First] == '\n' || S[First] == '\t'))
         ++First;
-    if (S.size() - First > 1024)
-        Text = S.substr(First, 1021) + "...";
-    else
-        Text = S.substr(First);
+    Text = FittedHintText(S.substr(First));
     Icon = biInfo;
     Title = " ";
     if (ACol >= 0 && ARow >= 0) {
@@ -227,7 +261,7 @@ void TDidAririzEvar::CellBalloonText(Integer ACol, Integer ARow, AnsiString& Tit
     if (OnCellBalloon)
         OnCellBalloon(this, RealCol, ARow, Title, Text, Icon);
     FBalloonCell = TGridCoord{ACol, ARow};
-    FBalloonText = Text.substr(0, 1024);
+    FBalloonText = FittedHintText(Text);
     Text = FBalloonText;
     if (Title.size() > 100)
         Title = Title.substr(0, 97) + "...";

@@ -12,6 +12,7 @@
 
 #include "platform/forms/ImgList.h"
 #include "platform/win/Clipboard.h"
+#include "platform/win/Ole.h"
 #include "platform/win/Windows.h"
 
 #include <algorithm>
@@ -97,8 +98,10 @@ void TFilterDropDown::SetGlyph(TBitmap* Value)
 
 namespace {
 
-// The unit's registrations, made on first use and kept for the program's life.
+// The unit's start-up, run on first use and kept for the program's life: without the OLE layer
+// no drag of another program reaches a grid.
 struct GridUnit {
+    bool Ole = SUCCEEDED(::OleInitialize(nullptr));
     Word CellsFormat = static_cast<Word>(::RegisterClipboardFormat("TDidAririzEvar Cells"));
     Word EditDone = static_cast<Word>(::RegisterWindowMessage("GridEditDone"));
 };
@@ -114,6 +117,11 @@ const GridUnit& Unit()
 bool DatePickersForVersion(Integer Version)
 {
     return Version >= 0x40046;
+}
+
+void GridUnitStartUp()
+{
+    Unit();
 }
 
 Word GridCellsClipboardFormat()

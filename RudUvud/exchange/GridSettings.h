@@ -108,6 +108,9 @@ private:
 // registration failed.
 Word GridCellsClipboardFormat();
 Word GridEditDoneMessage();
+// The unit's start-up, once per process (later calls do nothing): the OLE layer (drops of other
+// programs reach registered drop targets only after it), then the registrations above.
+void GridUnitStartUp();
 // True when the common controls are of version 4.70 or later (the date picker editors exist).
 bool GridDatePickersAvailable();
 // The answer for a version word (major in the high, minor in the low 16 bits; -1 without a

@@ -80,8 +80,11 @@ void TDidAririzEvar::CreateToolTip()
     FToolTip = ::CreateWindowEx(0, "Tooltips_Class32", nullptr, TTS_ALWAYSTIP | TTS_NOPREFIX | TTS_BALLOON,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
                                 nullptr, nullptr);
-    if (FToolTip)
-        ::SetWindowPos(FToolTip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!FToolTip)
+        return;
+    ::SetWindowPos(FToolTip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // A long text wraps at half the screen's width instead of running off the screen.
+    ::SendMessage(FToolTip, TTM_SETMAXTIPWIDTH, 0, std::max(200, ::GetSystemMetrics(SM_CXSCREEN) / 2));
 }
 
 void TDidAririzEvar::DestroyToolTip()

@@ -118,6 +118,13 @@ TPoint TDidAririzEvar::MeasurePrintCell(TPrintJob& J, Integer ACol, Integer ARow
                         VA, WordWrap, GD);
     C->Font()->Assign(&J.Font1);
     C->Font()->SetHeight(MapFontHeight(J.Font1.Size()));
+    const double Scale = FXchg.Print.FontScale;
+    if (Scale != 1.0) {
+        // Scaled, the cell paints its text in a font of whole screen pixels at the printed size
+        // (PaintPrintedCell): the text is measured in that font, so that it fits where it prints.
+        const double Px = std::max(1.0, std::round(std::round(J.Font1.Size() * J.ScreenDpi / 72.0) * Scale));
+        C->Font()->SetHeight(-static_cast<Integer>(std::ceil(Px * J.PixelFactor)));
+    }
     TPoint Size{0, 0};
     if (Kind == ttHTML) {
         // Measured as the paint steps draw it: in screen pixels at the printed size.

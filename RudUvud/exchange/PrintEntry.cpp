@@ -41,6 +41,13 @@ TGridRect WholeGrid(TDidAririzEvar* G)
 
 } // namespace
 
+TRect PrintableArea(HDC DC)
+{
+    return TRect{
+        0, 0, Integer(std::lround(254.0 / ::GetDeviceCaps(DC, LOGPIXELSX) * ::GetDeviceCaps(DC, HORZRES))),
+        Integer(std::lround(254.0 / ::GetDeviceCaps(DC, LOGPIXELSY) * ::GetDeviceCaps(DC, VERTRES)))};
+}
+
 void TDidAririzEvar::Print()
 {
     PrivatePrintRect(WholeGrid(this), false);
@@ -122,9 +129,7 @@ void TDidAririzEvar::PrivatePrintRect(const TGridRect& GridRect, bool SelectedOn
     if (!FPrintSettings->UseDefaultOrientation)
         P->SetOrientation(FPrintSettings->Orientation == RudUvudPrint::poLandscape ? poLandscape
                                                                                    : poPortrait);
-    const HDC IC = P->Handle();
-    St.PageRect = TRect{0, 0, Integer(std::lround(254.0 / ::GetDeviceCaps(IC, LOGPIXELSX) * P->PageWidth())),
-                        Integer(std::lround(254.0 / ::GetDeviceCaps(IC, LOGPIXELSY) * P->PageHeight()))};
+    St.PageRect = PrintableArea(P->Handle());
     P->SetTitle(FPrintSettings->JobName);
     P->BeginDoc();
     TCanvas* C = P->Canvas();

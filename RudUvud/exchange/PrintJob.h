@@ -72,6 +72,10 @@ struct TDidAririzEvar::TPrintJob {
     HDC DC() const { return Canvas->Handle(); }
 };
 
+// A printer's printable area (HORZRES x VERTRES) in 0.1 mm, y downward from its top left: the
+// page both passes of a printer job lay out.
+TRect PrintableArea(HDC DC);
+
 // Copies the canvas font into Save (and back) without converting its height between
 // resolutions: in MM_LOMETRIC the height is in 0.1 mm whatever the font's resolution says.
 inline void KeepFont(TFont& Save, TFont* Font)

@@ -324,7 +324,13 @@ Integer TDidAririzEvar::BuildPages(TCanvas* Canvas, TPrintMethod Method, Integer
     M->Font()->SetHeight(MapFontHeight(J.FontSize));
     J.S8 = static_cast<Integer>(static_cast<std::uint16_t>(M->TextHeight("gh")) >> 3);
     // 4. The page.
-    if (Method == prPrint) {
+    if (Method == prPrint && ::GetDeviceCaps(DC, TECHNOLOGY) == DT_RASPRINTER) {
+        // On a printer the page is its printable area, as in the counting pass: the sheet
+        // beyond it (the unprintable margins) holds nothing, and both passes break alike.
+        const TRect R = PrintableArea(DC);
+        J.PageWidth = R.Right - R.Left;
+        J.PageBottom = -R.Bottom - R.Top;
+    } else if (Method == prPrint) {
         const TRect R = Canvas->ClipRect();
         J.PageWidth = R.Right - R.Left;
         J.PageBottom = std::min(R.Bottom, R.Top);
@@ -371,9 +377,27 @@ Integer TDidAririzEvar::BuildPages(TCanvas* Canvas, TPrintMethod Method, Integer
                 Scale = 1.0;
         }
         J.FitScale = Scale;
-        if (Scale != 1.0)
+        if (Scale != 1.0 && !PS.NoAutoSize && !PS.UseFixedWidth) {
+            // The texts are measured again at the size they print at (fonts do not scale
+            // exactly); while they are wider than the page, the scale comes down to fit them.
+            const Integer Room = J.PageWidth - PS.RightSize - PS.LeftSize - SpacingTotal;
+            for (int Pass = 0; Pass < 8; ++Pass) {
+                St.FontScale = Scale;
+                CalcPrintColumnWidths(J);
+                St.FontScale = 1.0;
+                J.FitScale = Scale;
+                Integer Measured = 0;
+                for (Integer C = Range.Left; C <= Range.Right; ++C)
+                    if (PrintedCol(J, C))
+                        Measured += J.Widths[static_cast<std::size_t>(C)];
+                if (PS.FitToPage == fpCustom || Measured <= Room || Room <= 0 || Measured <= 0)
+                    break;
+                Scale *= std::min(0.99, double(Room) / Measured);
+            }
+        } else if (Scale != 1.0) {
             for (Integer& W : J.Widths)
                 W = static_cast<Integer>(std::trunc(W * Scale));
+        }
     }
     // 7.
     if (OnPrintSetColumnWidth)

@@ -577,6 +577,7 @@ struct TRowSorter {
     bool Copy = false;
     std::vector<std::unique_ptr<TSortColumnKeys>> Cols;
     std::vector<std::unique_ptr<TColumnFormat>> Formats;
+    std::vector<Integer> Probes; // pairs compared by their texts alone, by column
 
     TRowSorter(TDidAririzEvar* AGrid, TSortSettings* ASettings, Integer AFirst, Integer ALast)
         : G(AGrid), S(ASettings), First(AFirst), Last(ALast)
@@ -601,6 +602,14 @@ struct TRowSorter {
         }
     }
 
+    // Whether a pair of the column's texts may still be compared without its keys.
+    bool Probe(Integer ACol)
+    {
+        if (static_cast<Integer>(Probes.size()) <= ACol)
+            Probes.resize(static_cast<size_t>(ACol) + 1);
+        return Probes[static_cast<size_t>(ACol)]++ < std::max<Integer>(16, (Last - First + 1) / 4);
+    }
+
     TSortColumnKeys& Keys(Integer ACol)
     {
         if (static_cast<Integer>(Cols.size()) <= ACol)
@@ -616,6 +625,21 @@ struct TRowSorter {
     int Cmp(Integer ACol, Integer A, Integer B, TSortDirection Dir, TCustomCompareEvent& Custom,
             TRawCompareEvent& Raw)
     {
+        // Two equal texts order as equals in every style but the caller's own comparisons, so a
+        // column that only breaks ties is read whole (its keys built, its style detected) only
+        // once two of its texts differ, or once it has been asked about a quarter as many
+        // pairs as it has rows (a column of many ties is then cheaper with its keys).
+        if (!Copy && (static_cast<Integer>(Cols.size()) <= ACol || !Cols[ACol]) && Probe(ACol)) {
+            if (S->SortOnVirtualCells) {
+                if (G->GetCellEx(ACol, First + A) == G->GetCellEx(ACol, First + B))
+                    return 0;
+            } else {
+                const TGridCell* CA = G->CellStore().Find(ACol, First + A);
+                const TGridCell* CB = G->CellStore().Find(ACol, First + B);
+                if ((CA ? CA->Text : NoText) == (CB ? CB->Text : NoText))
+                    return 0;
+            }
+        }
         TSortColumnKeys& K = Keys(ACol);
         const TSortValue KA = K.At(A);
         const TSortValue KB = K.At(B);

@@ -437,6 +437,65 @@ TEST_F(CellHintsTest, BalloonShowsEachCellsTextTitleAndIconOnTheVirtualClock)
     EXPECT_EQ(G->ToolTipHandle(), nullptr);
 }
 
+// A cell holding a megabyte of text: its hint (plain, marked up, of many lines) and its balloon
+// show a cut text, wrapped, in a window that is not empty and lies wholly on the screen.
+TEST_F(CellHintsTest, HintsAndBalloonsOfHugeTextsFitOnTheScreen)
+{
+    std::string Words;
+    while (Words.size() < 1000000)
+        Words += "prize" + std::to_string(Words.size()) + " ";
+    std::string Lines;
+    while (Lines.size() < 1000000)
+        Lines += "line " + std::to_string(Lines.size()) + "\n";
+    const TRect Screen{0, 0, ::Screen->Width(), ::Screen->Height()};
+    auto OnScreen = [&](const TRect& R) {
+        return R.Left >= Screen.Left && R.Top >= Screen.Top && R.Right <= Screen.Right &&
+               R.Bottom <= Screen.Bottom;
+    };
+    G->SetShowHint(true);
+    G->SetHintShowCells(true);
+    struct Case {
+        std::string Text;
+        bool HTMLHint;
+    };
+    for (const Case& K : {Case{Words, false}, Case{Lines, false}, Case{"<B>" + Words + "</B>", true}}) {
+        SCOPED_TRACE(K.Text.substr(0, 12));
+        G->SetHTMLHint(K.HTMLHint);
+        G->SetCells(2, 3, K.Text);
+        Application->CancelHint();
+        RestOn(1, 1);
+        RestOn(2, 3);
+        uitest::AdvanceTime(Application->HintPause() + 50);
+        ASSERT_TRUE(HintShown());
+        const TRect R = Application->HintWindow()->BoundsRect();
+        EXPECT_TRUE(OnScreen(R)) << R.Left << "," << R.Top << " " << R.Right << "," << R.Bottom;
+        EXPECT_GT(R.Width(), 40);
+        EXPECT_GT(R.Height(), 30);
+        const AnsiString Shown = Application->HintWindow()->Caption();
+        EXPECT_LE(Shown.size(), 1024u);
+        EXPECT_EQ(Shown.substr(Shown.size() - 3), "...");
+        EXPECT_EQ(Shown.find('<'), std::string::npos) << "a cut mark-up shows its text";
+    }
+    Application->CancelHint();
+
+    TBalloonSettings* B = G->Balloon();
+    B->InitialDelay = 200;
+    B->SetEnable(true);
+    for (const std::string& Text : {Words, Lines}) {
+        G->SetCells(3, 4, Text);
+        RestOn(1, 1);
+        RestOn(3, 4);
+        uitest::AdvanceTime(250);
+        ASSERT_TRUE(BalloonShown());
+        RECT W{};
+        ::GetWindowRect(G->ToolTipHandle(), &W);
+        EXPECT_TRUE(OnScreen(TRect{W.Left, W.Top, W.Right, W.Bottom}))
+            << W.Left << "," << W.Top << " " << W.Right << "," << W.Bottom;
+        EXPECT_LE(W.Right - W.Left, Screen.Width() / 2 + 40) << "wrapped";
+        EXPECT_GT(W.Bottom - W.Top, 40);
+    }
+}
+
 TEST_F(CellHintsTest, BalloonTitleIsCutToItsBuffer)
 {
     // AddToolTip's title goes through a 256-byte buffer: 255 characters and the zero.

@@ -876,6 +876,39 @@ TEST_F(GridPaint, TreeLinesRunThroughTheRowsOfANode)
     EXPECT_FALSE(Across());
 }
 
+// The default node glyphs, open and contracted: a whole frame in the frame colour of their kind
+// (a 9 x 9 box for the XP look, an 11 x 11 box for the leaf) and none of the glyph's key colour.
+TEST_F(GridPaint, NodeGlyphsDrawTheirFrameAndNoKeyColour)
+{
+    G->AddNode(1, 4);
+    struct Kind {
+        TNodeType Type;
+        COLORREF Frame;
+        int Edge;
+    };
+    for (const Kind& K : {Kind{cnXP, RGB(120, 152, 181), 9}, Kind{cnLeaf, RGB(0, 110, 0), 11}}) {
+        G->CellNode()->SetNodeType(K.Type);
+        for (bool Contracted : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "type " << K.Type << (Contracted ? ", contracted" : ", open"));
+            if (Contracted)
+                G->ContractNode(1);
+            else
+                G->ExpandNode(1);
+            Repaint();
+            const TRect R = G->CellRect(0, 1);
+            int Frame = 0, Key = 0;
+            for (Integer Y = R.Top; Y < R.Bottom; ++Y)
+                for (Integer X = R.Left; X < R.Right; ++X) {
+                    const COLORREF V = Px(X, Y);
+                    Frame += V == K.Frame;
+                    Key += V == RGB(255, 0, 255);
+                }
+            EXPECT_EQ(Frame, 4 * (K.Edge - 1));
+            EXPECT_EQ(Key, 0);
+        }
+    }
+}
+
 TEST_F(GridPaint, RowIndicatorMarksTheCurrentRow)
 {
     TBitmap B;

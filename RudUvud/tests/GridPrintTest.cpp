@@ -206,6 +206,132 @@ TEST_F(GridPrint, ThousandRowsOnAFilePrinterRepeatHeaderTitleAndPageNumbers)
     }
 }
 
+// The words of a PDF as pdftotext places them, page by page, in points from the page's top left.
+struct PdfWord {
+    double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+    std::string Text;
+};
+struct PdfPage {
+    double Width = 0, Height = 0;
+    std::vector<PdfWord> Words;
+};
+
+std::vector<PdfPage> PdfWords(const std::string& File)
+{
+    const std::string Html = CommandOutput("pdftotext -bbox '" + File + "' -");
+    std::vector<PdfPage> Pages;
+    std::size_t At = 0;
+    while ((At = Html.find('<', At)) != std::string::npos) {
+        if (Html.compare(At, 6, "<page ") == 0) {
+            PdfPage P;
+            std::sscanf(Html.c_str() + At, "<page width=\"%lf\" height=\"%lf\"", &P.Width, &P.Height);
+            Pages.push_back(P);
+        } else if (Html.compare(At, 6, "<word ") == 0 && !Pages.empty()) {
+            PdfWord W;
+            std::sscanf(Html.c_str() + At, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
+                        &W.XMin, &W.YMin, &W.XMax, &W.YMax);
+            const std::size_t From = Html.find('>', At) + 1, To = Html.find("</word>", From);
+            W.Text = Html.substr(From, To - From);
+            Pages.back().Words.push_back(W);
+        }
+        ++At;
+    }
+    return Pages;
+}
+
+// A thousand rows of twelve columns shrunk to the page width, printed on an A4 printer without
+// unprintable margins and on one with 5 mm all round: every cell is printed once and wholly on
+// the paper, and every page's number shows the right total, the counted pages being the pages
+// printed.
+TEST_F(GridPrint, EveryCellOnThePaperWithAndWithoutPrinterMargins)
+{
+    if (!HavePoppler())
+        return uitest::SkipMissing("pdftotext (poppler-utils) is not installed");
+    for (const char* Margins : {"0,0,0,0", "5,5,5,5"}) {
+        SCOPED_TRACE(Margins);
+        delete SetPrinter(nullptr);
+        uitest::UsePrinters("[Grid PDF]\nFolder=" + Dir.Path().string() +
+                            "\nResolution=300\nPaper=A4\nMargins=" + Margins + "\n");
+        delete SetPrinter(new TPrinter);
+        ClearPrintJobLog();
+        const Integer Rows = 1000, Cols = 12;
+        Fill(Rows, Cols);
+        TPrintSettings* PS = G->PrintSettings();
+        PS->RepeatFixedRows = true;
+        PS->FitToPage = fpShrink;
+        PS->PageNr = ppBottomRight;
+        PS->PagePrefix = "Page";
+        PS->JobName = std::string("Margins ") + Margins;
+        G->Print();
+        ASSERT_EQ(PrintJobLog().size(), 1u);
+        const PrintJobRecord& Job = LastJob();
+        ASSERT_EQ(Job.State, PrintJobState::Printed) << Job.Error;
+        const int Pages = G->PrintPageCount();
+        EXPECT_GT(Pages, 10);
+        EXPECT_EQ(static_cast<int>(Job.Pages.size()), Pages);
+        const std::vector<PdfPage> Pdf = PdfWords(Job.File);
+        ASSERT_EQ(static_cast<int>(Pdf.size()), Pages);
+        std::vector<std::string> All;
+        for (int P = 0; P < Pages; ++P) {
+            const PdfPage& Page = Pdf[static_cast<std::size_t>(P)];
+            std::string Number;
+            for (std::size_t K = 0; K < Page.Words.size(); ++K) {
+                const PdfWord& W = Page.Words[K];
+                EXPECT_GE(W.XMin, 0.0) << W.Text << " on page " << P + 1;
+                EXPECT_LE(W.XMax, Page.Width) << W.Text << " on page " << P + 1;
+                EXPECT_GE(W.YMin, 0.0) << W.Text << " on page " << P + 1;
+                EXPECT_LE(W.YMax, Page.Height) << W.Text << " on page " << P + 1;
+                if (W.Text == "Page" && K + 1 < Page.Words.size())
+                    Number = Page.Words[K + 1].Text;
+                All.push_back(W.Text);
+            }
+            EXPECT_EQ(Number, std::to_string(P + 1) + "/" + std::to_string(Pages)) << "page " << P + 1;
+        }
+        std::sort(All.begin(), All.end());
+        for (Integer R = 1; R <= Rows; ++R)
+            for (Integer C = 0; C < Cols; ++C) {
+                const std::string Cell =
+                    C == 0 ? "Row" + std::to_string(R) : "c" + std::to_string(C) + "r" + std::to_string(R);
+                const auto Range = std::equal_range(All.begin(), All.end(), Cell);
+                ASSERT_EQ(Range.second - Range.first, 1) << Cell;
+            }
+    }
+}
+
+// Columns shrunk to the page print their texts whole: every header of twenty columns, and
+// every cell, is one word of the page as printed (a text wider than its column would wrap its
+// last letters out of the cell).
+TEST_F(GridPrint, ShrunkColumnsPrintTheirTextsWhole)
+{
+    if (!HavePoppler())
+        return uitest::SkipMissing("pdftotext (poppler-utils) is not installed");
+    const Integer Cols = 20;
+    Fill(30, Cols);
+    for (Integer C = 0; C < Cols; ++C)
+        G->SetCells(C, 0, "HEAD" + std::string(1, char('A' + C)) + "0");
+    for (double Custom : {0.0, 0.5, 0.577, 0.654, 0.37}) {
+        SCOPED_TRACE(Custom);
+        TPrintSettings* PS = G->PrintSettings();
+        PS->FitToPage = Custom > 0 ? fpCustom : fpShrink;
+        G->OnFitToPage = [&](TObject*, double& Scale, bool&) { Scale = Custom; };
+        ClearPrintJobLog();
+        G->Print();
+        ASSERT_EQ(LastJob().State, PrintJobState::Printed) << LastJob().Error;
+        EXPECT_EQ(G->PrintPageCount(), 1) << "twenty columns on one page";
+        const std::vector<PdfPage> Pdf = PdfWords(LastJob().File);
+        ASSERT_EQ(Pdf.size(), 1u);
+        std::vector<std::string> Words;
+        for (const PdfWord& W : Pdf[0].Words)
+            Words.push_back(W.Text);
+        std::sort(Words.begin(), Words.end());
+        for (Integer R = 0; R <= 30; ++R)
+            for (Integer C = 0; C < Cols; ++C) {
+                const std::string Cell = G->Cells(C, R);
+                EXPECT_TRUE(std::binary_search(Words.begin(), Words.end(), Cell)) << Cell;
+            }
+    }
+}
+
 // The same pages drawn in preview and printed look alike: pages 1 and 2 rendered by poppler at
 // 96 dpi and drawn by the preview on an A4 bitmap at 96 dpi differ in few 8 x 8 blocks.
 TEST_F(GridPrint, PreviewPagesEqualThePrintedPages)

@@ -280,3 +280,79 @@ TEST_F(RowStructureTest, UndoOfARemovedRowWritesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The hidden-row store against a plain list of indexes: entries go in and out across block
+// boundaries while the indexes from some place on shift, and every read (the index alone, the
+// entry, the search by real row) agrees with the list.
+TEST(HiddenRowStoreTest, ShiftsInsertsAndErasesMatchAPlainList)
+{
+    THiddenRows S;
+    std::vector<Integer> Model;
+    auto Check = [&](int Step) {
+        ASSERT_EQ(S.size(), Model.size()) << "step " << Step;
+        for (Integer K = 0; K < static_cast<Integer>(Model.size()); ++K) {
+            ASSERT_EQ(S.IdxAt(K), Model[static_cast<size_t>(K)]) << "step " << Step << " entry " << K;
+            ASSERT_EQ(S.LowerBound(Model[static_cast<size_t>(K)]), K) << "step " << Step;
+        }
+        Integer K = 0;
+        for (const TGridItem& E : S)
+            ASSERT_EQ(E.Idx, Model[static_cast<size_t>(K++)]) << "step " << Step;
+    };
+    for (Integer I = 0; I < 5000; ++I) {
+        TGridItem E;
+        E.Idx = 3 * I;
+        S.push_back(std::move(E));
+        Model.push_back(3 * I);
+    }
+    Check(0);
+    unsigned Seed = 7;
+    auto Next = [&](unsigned N) {
+        Seed = Seed * 1103515245u + 12345u;
+        return (Seed >> 8) % N;
+    };
+    for (int Step = 1; Step <= 300 && !Model.empty(); ++Step) {
+        const Integer At = static_cast<Integer>(Next(static_cast<unsigned>(Model.size())));
+        switch (Next(4)) {
+        case 0: { // a row inserted before entry At moves it and those behind down
+            S.ShiftFrom(At, 1);
+            for (size_t K = static_cast<size_t>(At); K < Model.size(); ++K)
+                ++Model[K];
+            break;
+        }
+        case 1: { // a shown row removed in front of entry At (there is a gap before it)
+            if (At > 0 && Model[static_cast<size_t>(At)] - Model[static_cast<size_t>(At) - 1] < 2)
+                break;
+            S.ShiftFrom(At, -1);
+            for (size_t K = static_cast<size_t>(At); K < Model.size(); ++K)
+                --Model[K];
+            break;
+        }
+        case 2: { // a row hidden in a gap
+            const Integer Lo = At > 0 ? Model[static_cast<size_t>(At) - 1] + 1 : 0;
+            if (Lo >= Model[static_cast<size_t>(At)])
+                break;
+            TGridItem E;
+            E.Idx = Lo;
+            S.Insert(S.LowerBound(Lo), std::move(E));
+            Model.insert(Model.begin() + At, Lo);
+            break;
+        }
+        default: // a run of rows shown again
+            if (Next(8) == 0) {
+                const Integer To = std::min<Integer>(At + 300, static_cast<Integer>(Model.size()));
+                S.EraseRange(At, To);
+                Model.erase(Model.begin() + At, Model.begin() + To);
+            } else {
+                EXPECT_EQ(S.Erase(At).Idx, Model[static_cast<size_t>(At)]);
+                Model.erase(Model.begin() + At);
+            }
+        }
+        if (Step % 25 == 0)
+            Check(Step);
+    }
+    Check(-1);
+}
+
+} // namespace

@@ -110,6 +110,21 @@ TEST_F(WheelPanTest, ScrollActionMovesTheViewOnly)
     EXPECT_EQ(G->Row(), 2);
 }
 
+// The horizontal wheel (a tilted wheel, buttons 6 and 7, a touchpad's sideways swipe) scrolls
+// the columns: a column a notch to the right, back to the left.
+TEST_F(WheelPanTest, HorizontalWheelScrollsTheColumns)
+{
+    ASSERT_EQ(G->LeftCol(), G->FixedCols());
+    const Integer Start = G->LeftCol();
+    const POINT P = uitest::ToScreen(G->Handle(), 100, 100);
+    ::InputMouseHWheel(P, 2 * WHEEL_DELTA);
+    uitest::PumpUntilIdle();
+    EXPECT_EQ(G->LeftCol(), Start + 2);
+    ::InputMouseHWheel(P, -WHEEL_DELTA);
+    uitest::PumpUntilIdle();
+    EXPECT_EQ(G->LeftCol(), Start + 1);
+}
+
 TEST_F(WheelPanTest, CtrlWheelZoomsAndOneRowAlwaysFixedDropsTheNotch)
 {
     G->SetCells(1, 1, "x");

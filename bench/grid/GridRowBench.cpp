@@ -1,7 +1,7 @@
 // Hiding and showing one row of the string grid at 10,000 and at 100,000 rows (the figures are
 // to be equal within noise: a single row's cost does not depend on the row count), 50,000
-// single hides in a grid of 100,000 rows (budget 1 s), and the bytes a cell with properties
-// costs (budget 100 bytes); one row hidden and shown among rows that all carry marks or
+// single hides in a grid of 100,000 rows (budget 1 s), and the resident bytes a cell with
+// properties costs (budget 100 bytes); one row hidden and shown among rows that all carry marks or
 // modified flags, walking every marked row, one row inserted and removed among many hidden ones,
 // the count of a large selected range and unselecting many disjunct cells. Each case of the grid
 // reports its budget as the counter budget_us or budget_ms.
@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <malloc.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -185,8 +186,20 @@ void BM_GridFiftyThousandSingleHides(benchmark::State& State)
 }
 BENCHMARK(BM_GridFiftyThousandSingleHides)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Heap bytes per cell of 100,000 x 20 cells with a text and a font colour (a property record
-// each), counted by the allocator; budget 100 bytes.
+// Bytes per cell of 100,000 x 20 cells with a text and a font colour (a property record each):
+// the growth of the process's resident size (resident_bytes_per_cell, budget 100 bytes), and
+// the allocator's bytes in use beside it (bytes_per_cell).
+size_t ResidentBytes()
+{
+    long Pages = 0, Resident = 0;
+    if (FILE* F = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(F, "%ld %ld", &Pages, &Resident) != 2)
+            Resident = 0;
+        std::fclose(F);
+    }
+    return static_cast<size_t>(Resident) * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
 void BM_GridBytesPerCellWithProperties(benchmark::State& State)
 {
     constexpr Integer N = 100000, C = 20;
@@ -194,14 +207,20 @@ void BM_GridBytesPerCellWithProperties(benchmark::State& State)
         auto* G = New<TDidAririzEvar>(BenchForm());
         G->SetColCount(C);
         G->SetRowCount(N);
+        // Memory earlier cases freed goes back first, so that the cells cannot reuse it.
+        malloc_trim(0);
         const size_t Before = mallinfo2().uordblks;
+        const size_t ResidentBefore = ResidentBytes();
         for (Integer R = 0; R < N; ++R)
             for (Integer K = 0; K < C; ++K) {
                 G->SetCells(K, R, "x");
                 G->GetCellProperties(K, R)->SetFontColor(0xFF);
             }
         const size_t After = mallinfo2().uordblks;
+        const size_t ResidentAfter = ResidentBytes();
         State.counters["bytes_per_cell"] = static_cast<double>(After - Before) / (double(N) * C);
+        State.counters["resident_bytes_per_cell"] =
+            static_cast<double>(ResidentAfter - ResidentBefore) / (double(N) * C);
         State.PauseTiming();
         G->Free();
         State.ResumeTiming();

@@ -2,7 +2,8 @@
 // the return to the first order), and inserting and removing 10,000 rows in the middle. Each case
 // reports its budget in milliseconds as the counter budget_ms. Beside them, Python's sorted() on
 // the same texts and numbers in the same run (BM_PythonSorted*, timed inside the interpreter):
-// the figures to compare the text and number sorts with.
+// the figures to compare the text and number sorts with. Then a number sort across 20 columns
+// whose columns to the right tie throughout.
 
 #include "RudUvud/core/RudUvud.h"
 #include "platform/forms/Forms.h"
@@ -174,6 +175,35 @@ void BM_GridInsertRemoveMiddle(benchmark::State& State)
     G->Free();
 }
 BENCHMARK(BM_GridInsertRemoveMiddle)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A number sort of 100,000 rows x 20 columns whose columns to the right of the amounts hold
+// equal texts (SortSettings.Full on: each of the about 500 ties among the amounts is compared
+// across all of them), from the first order (argument 0) and right after a text sort (1);
+// compare with BM_PythonSortedNumber.
+void BM_GridSortNumberWideTies(benchmark::State& State)
+{
+    auto* G = MakeFilledGrid();
+    G->SetColCount(20);
+    for (Integer R = 1; R <= Rows; ++R)
+        for (Integer C = 3; C < 20; ++C)
+            G->SetCells(C, R, "same");
+    const AnsiString First = G->Cells(2, 1), Last = G->Cells(2, Rows);
+    G->InitSortXRef();
+    for (auto _ : State) {
+        State.PauseTiming();
+        if (State.range(0))
+            G->Sort(1, sdAscending);
+        State.ResumeTiming();
+        G->Sort(2, sdAscending);
+        State.PauseTiming();
+        G->QUnSort();
+        State.ResumeTiming();
+    }
+    if (G->Cells(2, 1) != First || G->Cells(2, Rows) != Last)
+        State.SkipWithError("first order not restored");
+    G->Free();
+}
+BENCHMARK(BM_GridSortNumberWideTies)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 // ---- TGridAxis ------------------------------------------------------------------------------------
 //
@@ -287,6 +288,31 @@ const TGridCell* TGridCellStore::Find(Integer ACol, Integer ARow) const
     if (!R || ACol >= static_cast<Integer>(R->size()))
         return nullptr;
     return &(*R)[ACol];
+}
+
+std::vector<TGridCell> TGridCellStore::TakeRow(Integer ARow)
+{
+    if (ARow < 0 || ARow >= RowCapacity() || !FRows[ARow])
+        return {};
+    return std::exchange(*FRows[ARow], {});
+}
+
+bool TGridCellStore::PutRow(Integer ARow, std::vector<TGridCell>&& Cells)
+{
+    if (ARow < 0)
+        return false;
+    if (ARow >= RowCapacity())
+        FRows.Resize(ARow + 1);
+    auto& R = FRows[ARow];
+    if (!R) {
+        R = std::make_unique<TRowData>(std::move(Cells));
+        return true;
+    }
+    for (const TGridCell& C : *R)
+        if (!C.Text.empty() || C.Object)
+            return false;
+    *R = std::move(Cells);
+    return true;
 }
 
 TGridCell& TGridCellStore::Ensure(Integer ACol, Integer ARow, Integer Width)

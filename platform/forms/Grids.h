@@ -391,6 +391,11 @@ public:
     void MoveRowsToEnd(Integer Index, Integer Count, Integer End);
     // Rows that have storage (some may be empty).
     Integer RowCapacity() const { return FRows.Count(); }
+    // The cells of a row taken out whole, without copying (the row is left empty).
+    std::vector<TGridCell> TakeRow(Integer ARow);
+    // An empty row (no text, no object) takes Cells whole; false, with nothing done, when the
+    // row holds something.
+    bool PutRow(Integer ARow, std::vector<TGridCell>&& Cells);
 
 private:
     using TRowData = std::vector<TGridCell>;

@@ -101,6 +101,10 @@ public:
     virtual void WaitForEvents(int timeoutMs);
     // Safe from any thread: ends a WaitForEvents.
     virtual void Wake();
+    // Without blocking, runs the event sources that are ready now (a desktop's pending input),
+    // so that what they bring is queued before a timer is served: input is never starved by
+    // timers that are due all the time.
+    virtual void PollEvents() {}
 
     // Top-level windows (not child windows): shown or hidden, moved or resized, stacked,
     // repainted (rect in window coordinates), destroyed. The surface stays the layer's.

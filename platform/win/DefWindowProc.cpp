@@ -4,6 +4,7 @@
 #include "platform/win/WindowInternal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 using namespace winlayer;
@@ -183,6 +184,18 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (wParam == VK_APPS)
             SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(-1, -1));
         return 0;
+    case WM_MOUSEHWHEEL:
+        // A window with a horizontal scroll bar scrolls a line per whole notch; others pass it
+        // up like the wheel.
+        if (GetWindowLong(hwnd, GWL_STYLE) & WS_HSCROLL) {
+            const int notches = short(HIWORD(wParam)) / WHEEL_DELTA;
+            for (int i = 0; i < std::abs(notches) && IsWindow(hwnd); ++i)
+                SendMessage(hwnd, WM_HSCROLL, notches > 0 ? SB_LINERIGHT : SB_LINELEFT, 0);
+            if (notches != 0 && IsWindow(hwnd))
+                SendMessage(hwnd, WM_HSCROLL, SB_ENDSCROLL, 0);
+            return 0;
+        }
+        [[fallthrough]];
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
         // Passed up to the parent until someone takes it.

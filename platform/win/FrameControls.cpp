@@ -111,14 +111,22 @@ void Arrow(DeviceContext& dc, const RECT& r, int dir, COLORREF c)
 
 void CheckMark(DeviceContext& dc, const RECT& box, COLORREF c)
 {
-    // A 7 × 7 tick, three pixels thick, centred in the box.
+    // A tick seven ninths of the box wide (at least 7 pixels), its strokes three sevenths of that
+    // thick, centred in the box: a 9-pixel box gets the classic 7 x 7 tick, three pixels thick,
+    // and a printer's box of many device pixels a tick of the same proportions.
     int w = box.Right - box.Left, h = box.Bottom - box.Top;
-    int ox = box.Left + (w - 7) / 2, oy = box.Top + (h - 7) / 2;
+    int size = std::max(7, int(std::lround(std::min(w, h) * 7.0 / 9.0)));
+    int thick = std::max(3, int(std::lround(size * 3.0 / 7.0)));
+    int ox = box.Left + (w - size) / 2, oy = box.Top + (h - size) / 2;
     std::vector<std::pair<int, std::vector<std::pair<int, int>>>> rows;
-    const int tops[7] = {2, 3, 4, 3, 2, 1, 0}; // first row of each column
-    for (int x = 0; x < 7; ++x)
-        for (int k = 0; k < 3; ++k)
-            rows.push_back({oy + tops[x] + k, {{ox + x, ox + x + 1}}});
+    for (int x = 0; x < size; ++x) {
+        // The first row of each column on the classic tick, {2, 3, 4, 3, 2, 1, 0}, stretched.
+        double u = (x + 0.5) * 7.0 / size - 0.5;
+        double top = u <= 2 ? 2 + u : 4 - (u - 2);
+        int y0 = int(std::lround(std::clamp(top, 0.0, 4.0) * size / 7.0));
+        for (int k = 0; k < thick; ++k)
+            rows.push_back({oy + y0 + k, {{ox + x, ox + x + 1}}});
+    }
     FillDevice(dc, Region::FromRows(std::move(rows)), c);
 }
 

@@ -209,6 +209,35 @@ const Timer* DueTimer(HWND hwnd, std::uint64_t now)
     return best;
 }
 
+// The first posted message within the filter, taken off the queue when asked.
+bool TakePosted(QueuedMessage& got, HWND hwnd, UINT lo, UINT hi, UINT remove)
+{
+    std::lock_guard<std::mutex> lock(QueueMutex);
+    for (auto it = Posted.begin(); it != Posted.end();) {
+        // Messages of windows gone since they were posted are dropped here too.
+        if (it->Msg.hwnd && !Alive.count(reinterpret_cast<std::uintptr_t>(it->Msg.hwnd))) {
+            it = Posted.erase(it);
+            continue;
+        }
+        if (InFilter(it->Msg, hwnd, lo, hi)) {
+            got = *it;
+            if (remove & PM_REMOVE)
+                Posted.erase(it);
+            return true;
+        }
+        ++it;
+    }
+    if (QuitPosted && (lo == 0 && hi == 0 ? true : (WM_QUIT >= lo && WM_QUIT <= hi))) {
+        got.Msg = MSG{};
+        got.Msg.message = WM_QUIT;
+        got.Msg.wParam = WPARAM(QuitCode);
+        if (remove & PM_REMOVE)
+            QuitPosted = false;
+        return true;
+    }
+    return false;
+}
+
 bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT remove)
 {
     InstallDispatcher();
@@ -218,32 +247,15 @@ bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT remove)
     if (Backend().IsVirtualClock())
         RunDueMultimediaTimers(Backend().Now());
 
-    bool found = false;
     QueuedMessage got;
-    {
-        std::lock_guard<std::mutex> lock(QueueMutex);
-        for (auto it = Posted.begin(); it != Posted.end();) {
-            // Messages of windows gone since they were posted are dropped here too.
-            if (it->Msg.hwnd && !Alive.count(reinterpret_cast<std::uintptr_t>(it->Msg.hwnd))) {
-                it = Posted.erase(it);
-                continue;
-            }
-            if (InFilter(it->Msg, hwnd, lo, hi)) {
-                got = *it;
-                found = true;
-                if (remove & PM_REMOVE)
-                    Posted.erase(it);
-                break;
-            }
-            ++it;
-        }
-        if (!found && QuitPosted && (lo == 0 && hi == 0 ? true : (WM_QUIT >= lo && WM_QUIT <= hi))) {
-            got.Msg = MSG{};
-            got.Msg.message = WM_QUIT;
-            got.Msg.wParam = WPARAM(QuitCode);
-            found = true;
-            if (remove & PM_REMOVE)
-                QuitPosted = false;
+    bool found = TakePosted(got, hwnd, lo, hi, remove);
+    if (!found) {
+        // Before a timer, the desktop's input that is ready now: as on the desktop's own loop,
+        // input comes first, and a timer slower than its period cannot hold it back.
+        bool timers = (lo == 0 && hi == 0) || (WM_TIMER >= lo && WM_TIMER <= hi);
+        if (timers && DueTimer(hwnd, Backend().Now())) {
+            Backend().PollEvents();
+            found = TakePosted(got, hwnd, lo, hi, remove);
         }
     }
     if (found) {

@@ -287,6 +287,8 @@ enum : UINT {
     WM_MBUTTONDBLCLK = 0x0209,
     WM_MOUSEWHEEL = 0x020A,
     WM_MOUSELAST = 0x020A,
+    // Tilted wheel or sideways swipe: HIWORD(wParam) a signed delta, positive to the right.
+    WM_MOUSEHWHEEL = 0x020E,
     WM_PARENTNOTIFY = 0x0210,
     WM_SIZING = 0x0214,
     WM_CAPTURECHANGED = 0x0215,

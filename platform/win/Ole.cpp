@@ -309,8 +309,16 @@ DWORD OnDesktopDrop(const DesktopDrag& d)
         f.Window = window;
         f.Target = OlePtr<IDropTarget>::Share(target);
         f.Data = OlePtr<IDataObject>(ForeignDataObject(d.Data ? *d.Data : ClipboardFormats{}));
-        if (FAILED(f.Target->DragEnter(f.Data.get(), d.KeyState, d.Screen, &effect)))
+        if (FAILED(f.Target->DragEnter(f.Data.get(), d.KeyState, d.Screen, &effect))) {
             effect = DROPEFFECT_NONE;
+        } else {
+            // The system's drag loop goes on asking the target it entered, whether the pointer
+            // moves or not; another program's drag may report no further move (or drop at
+            // once), so the target is asked over the point it was entered at too.
+            effect = d.OkEffects;
+            if (FAILED(f.Target->DragOver(d.KeyState, d.Screen, &effect)))
+                effect = DROPEFFECT_NONE;
+        }
     } else if (d.Phase == DesktopDragPhase::Over) {
         if (FAILED(f.Target->DragOver(d.KeyState, d.Screen, &effect)))
             effect = DROPEFFECT_NONE;

@@ -915,7 +915,9 @@ void InputMouseButton(POINT screen, int button, bool down)
     PostMouse(target, hit, msg, screen);
 }
 
-void InputMouseWheel(POINT screen, int delta)
+namespace {
+
+void PostWheel(POINT screen, UINT msg, int delta)
 {
     CursorPos = screen;
     HWND target = GetFocus();
@@ -925,8 +927,20 @@ void InputMouseWheel(POINT screen, int delta)
     }
     if (!target)
         return;
-    PostInputMessage(target, WM_MOUSEWHEEL, MAKEWPARAM(int(MouseKeys(AsyncState)), delta),
+    PostInputMessage(target, msg, MAKEWPARAM(int(MouseKeys(AsyncState)), delta),
                      MAKELPARAM(screen.X, screen.Y));
+}
+
+} // namespace
+
+void InputMouseWheel(POINT screen, int delta)
+{
+    PostWheel(screen, WM_MOUSEWHEEL, delta);
+}
+
+void InputMouseHWheel(POINT screen, int delta)
+{
+    PostWheel(screen, WM_MOUSEHWHEEL, delta);
 }
 
 void InputKey(UINT vk, bool down, UINT scanCode, int extended)

@@ -230,6 +230,9 @@ UINT MapVirtualKey(UINT code, UINT mapType);
 void InputMouseMove(POINT screen);
 void InputMouseButton(POINT screen, int button, bool down);
 void InputMouseWheel(POINT screen, int delta);
+// Horizontal wheel (tilted wheel, buttons 6 and 7, a touchpad's sideways swipe): delta > 0 to
+// the right, WHEEL_DELTA a notch.
+void InputMouseHWheel(POINT screen, int delta);
 // A key press or release with its virtual key; scanCode 0 takes the key's usual scan code,
 // extended -1 the key's usual extended-key flag (arrows and the editing block have it).
 void InputKey(UINT vk, bool down, UINT scanCode = 0, int extended = -1);

@@ -6,8 +6,8 @@ disabled); DAECHK05..08 and DAERAD05..08: the rounded blue style in the same ord
 DAELEAFOPEN / DAELEAFCLOSE: a green leaf box (11 x 11) with a minus / plus sign, 12 rows high.
 XPNODEO / XPNODEC: a small framed box (9 x 9) with a minus / plus sign, 10 rows high.
 
-Every pixel the glyph leaves empty is magenta, the colour of the bottom-left pixel, which the
-grid draws transparent.
+Every pixel the glyph leaves empty is magenta. The grid draws the colour of a glyph's top-left
+pixel transparent, so that pixel is always left empty.
 """
 import os
 import struct
@@ -77,18 +77,18 @@ def radio(border, face_top, face_bottom, dot, checked):
 
 
 def sign_box(size, border, face, sign, plus):
-    # The box over every row but the last, which stays transparent.
+    # The box under a first row that stays transparent (its top-left pixel is the key colour).
     p = canvas(size, size + 1)
     for y in range(size):
         for x in range(size):
             edge = x in (0, size - 1) or y in (0, size - 1)
-            p[y][x] = border if edge else face
+            p[y + 1][x] = border if edge else face
     mid = size // 2
     for x in range(2, size - 2):
-        p[mid][x] = sign
+        p[mid + 1][x] = sign
     if plus:
         for y in range(2, size - 2):
-            p[y][mid] = sign
+            p[y + 1][mid] = sign
     return p
 
 

@@ -1,7 +1,7 @@
 // The grid's clipboard on a real X server (Xvfb) through the desktop backend: cells copied in
 // another program's text view (its own process, keys from outside through xdotool) paste into the
 // grid, and cells copied from the grid paste into that view; cells dragged from the grid with the
-// pointer drop into it.
+// pointer drop into it, and text dragged from it drops into a grid on a form.
 
 #include "RudUvud/core/RudUvud.h"
 
@@ -270,6 +270,85 @@ TEST(GridClipboardDesktop, CellsDragIntoAnotherProgramsTextView)
     EXPECT_EQ(G->Cells(1, 1), "a") << "a copy leaves the cells";
     EXPECT_EQ(G->Cells(2, 1), "b");
     EXPECT_EQ(G->DragImageForm(), nullptr) << "the picture went with the drag";
+
+    Form->Free();
+    PumpUntil([] { return false; }, 100);
+}
+
+// Text dragged with the real pointer from another program's text view drops into a grid on a
+// form (a child window, as grids are): the drag comes in through the desktop's drag-and-drop
+// protocol, the grid is asked while the pointer moves over it and takes the text at the cell
+// under the pointer.
+TEST(GridClipboardDesktop, TextFromAnotherProgramDropsIntoAGridOnAForm)
+{
+    if (!std::getenv("DISPLAY"))
+        return uitest::SkipMissing("no X display");
+    if (!uitest::HaveCommand("xdotool"))
+        return uitest::SkipMissing("xdotool not found");
+    ASSERT_EQ(StartPlatformBackend(), "gtk");
+    Application->Initialize();
+    const std::string theirs = "dropped\ttext";
+    const std::string out = std::string(GRID_DESKTOP_OUTPUT) + "/drop-peer-text";
+    std::remove(out.c_str());
+    const char* argv[] = {GRID_CLIPBOARD_PEER, "600", "100", theirs.c_str(), out.c_str(), nullptr};
+    const Peer peer(argv);
+    ASSERT_TRUE(peer.Started());
+
+    TForm* Form = New<TForm>(Application);
+    Form->SetBorderStyle(bsNone);
+    Form->SetBounds(0, 0, 500, 300);
+    auto* G = New<TDidAririzEvar>(Form);
+    G->SetParent(Form);
+    G->SetBounds(20, 20, 460, 260); // inside the form, not at its corner
+    G->SetColCount(8);
+    G->SetRowCount(12);
+    G->SetOptions(G->Options() + TGridOptions{goEditing});
+    G->DragDropSettings()->SetOleDropTarget(true);
+    Integer Overs = 0, Drops = 0;
+    AnsiString DroppedData;
+    G->OnOleDragOver = [&](TObject*, Integer, Integer, bool&) { ++Overs; };
+    G->OnOleDrop = [&](TObject*, Integer, Integer, const AnsiString& Data, bool&) {
+        ++Drops;
+        DroppedData = Data;
+    };
+    Form->Show();
+    auto* Gtk = dynamic_cast<GtkBackend*>(&Backend());
+    ASSERT_NE(Gtk, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Gtk->NativeWindow(Form->Handle())); }));
+    ASSERT_TRUE(PumpUntil([&] { return ReadFile(out).has_value(); }, 60000))
+        << "the other program's window did not come up";
+    PumpUntil([] { return false; }, 300);
+
+    Integer Col = -1, Row = -1;
+    G->MouseToCell(250, 130, Col, Row);
+    ASSERT_GE(Col, 1);
+    ASSERT_GE(Row, 1);
+    const TPoint P = G->ClientToScreen(TPoint{250, 130});
+    const std::string X = std::to_string(P.X), Y = std::to_string(P.Y);
+    // Press on the view's selected text, move past the drag threshold, cross to the grid and let
+    // go there once the grid has been asked about the drag.
+    PointerSteps = {
+        {nullptr, "xdotool mousemove --sync 640 120"},
+        {nullptr, "xdotool mousemove --sync " + std::to_string(P.X + 20) + " " + Y},
+        {nullptr, "xdotool mousemove --sync " + std::to_string(P.X + 10) + " " + Y},
+        {nullptr, "xdotool mousemove --sync " + std::to_string(P.X + 5) + " " + Y},
+        {nullptr, "xdotool mousemove --sync " + X + " " + Y},
+        {[&] { return Overs > 0; }, "xdotool mouseup 1"},
+    };
+    StepWaitSince = 0;
+    StepsForced = 0;
+    g_timeout_add_full(G_PRIORITY_LOW, 20, TakePointerStep, nullptr, nullptr);
+    ASSERT_TRUE(Shell("xdotool mousemove --sync 615 108 mousedown 1"));
+    EXPECT_TRUE(PumpUntil([&] { return Drops > 0 && G->Cells(Col, Row) == "dropped"; }, 60000))
+        << "drag-overs " << Overs << ", drops " << Drops;
+    EXPECT_TRUE(PointerSteps.empty()) << PointerSteps.size() << " step(s) of the drag were not taken";
+    EXPECT_EQ(StepsForced, 0) << "steps taken without what they waited for";
+    PointerSteps.clear();
+    EXPECT_GT(Overs, 0);
+    EXPECT_EQ(Drops, 1);
+    EXPECT_EQ(DroppedData, theirs);
+    EXPECT_EQ(G->Cells(Col, Row), "dropped");
+    EXPECT_EQ(G->Cells(Col + 1, Row), "text");
 
     Form->Free();
     PumpUntil([] { return false; }, 100);

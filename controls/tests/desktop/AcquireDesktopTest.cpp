@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
+#include <sane/sane.h>
+
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <deque>
@@ -30,6 +33,18 @@ extern "C" const char* __lsan_default_suppressions()
 }
 
 namespace {
+
+// The suppression names the test device's library, so the library must still be mapped when the
+// leak check runs at exit: SANE unloads its backends when it ends, which would leave the buffer
+// with no name. Loaded here once more, and never unloaded, from the folder SANE loads it from.
+const bool TestDeviceStaysLoaded = [] {
+    Dl_info Info{};
+    if (!dladdr(reinterpret_cast<void*>(&sane_init), &Info) || !Info.dli_fname)
+        return false;
+    std::string Folder = Info.dli_fname;
+    Folder.erase(Folder.rfind('/') + 1);
+    return dlopen((Folder + "sane/libsane-test.so.1").c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
+}();
 
 template <class Done> bool PumpUntil(Done done, int ms = 10000)
 {
@@ -126,6 +141,7 @@ TEST_F(AcquireOnTheDesktop, ThePersonPicksTheDeviceAndScansThroughTheDialogs)
 {
     if (!Acquire)
         return;
+    ASSERT_TRUE(TestDeviceStaysLoaded) << "SANE's test device is installed by scripts/install-deps";
     ASSERT_TRUE(Acquire->LoadTwainModule());
     ASSERT_EQ(0, Acquire->OpenSourceManager());
     ClickWhenShown("SaneSelectDialog", "Select", [](TCustomForm* F) {

@@ -104,21 +104,40 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data)
 gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data)
 {
     GtkBackend::Native* n = Of(data);
-    int delta = 0;
-    if (e->direction == GDK_SCROLL_UP)
+    int delta = 0, deltaX = 0;
+    // Whole notches of smooth scrolling (a touchpad's, or a wheel's through XInput 2); the rest
+    // waits for the next event.
+    auto notches = [](double& pending, double more) {
+        pending += more;
+        double whole = std::trunc(pending);
+        pending -= whole;
+        return int(whole);
+    };
+    switch (e->direction) {
+    case GDK_SCROLL_UP:
         delta = WheelDelta;
-    else if (e->direction == GDK_SCROLL_DOWN)
+        break;
+    case GDK_SCROLL_DOWN:
         delta = -WheelDelta;
-    else if (e->direction == GDK_SCROLL_SMOOTH) {
-        n->Scroll += e->delta_y;
-        double notches = std::trunc(n->Scroll);
-        n->Scroll -= notches;
-        delta = -int(notches) * WheelDelta;
+        break;
+    case GDK_SCROLL_LEFT: // a tilted wheel, buttons 6 and 7
+        deltaX = -WheelDelta;
+        break;
+    case GDK_SCROLL_RIGHT:
+        deltaX = WheelDelta;
+        break;
+    case GDK_SCROLL_SMOOTH:
+        delta = -notches(n->Scroll, e->delta_y) * WheelDelta;
+        deltaX = notches(n->ScrollX, e->delta_x) * WheelDelta;
+        break;
+    default:
+        break;
     }
-    if (!delta)
-        return TRUE;
     POINT pt = ScreenPoint(e->x_root, e->y_root);
-    n->Owner->Defer([pt, delta] { InputMouseWheel(pt, delta); });
+    if (delta)
+        n->Owner->Defer([pt, delta] { InputMouseWheel(pt, delta); });
+    if (deltaX)
+        n->Owner->Defer([pt, deltaX] { InputMouseHWheel(pt, deltaX); });
     return TRUE;
 }
 
@@ -368,6 +387,11 @@ void GtkBackend::Flush()
     for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i)
         g_main_context_iteration(nullptr, FALSE);
     RunDeferred();
+}
+
+void GtkBackend::PollEvents()
+{
+    Flush();
 }
 
 void GtkBackend::WaitForEvents(int timeoutMs)

@@ -37,6 +37,7 @@ public:
 
     void WaitForEvents(int timeoutMs) override;
     void Wake() override;
+    void PollEvents() override;
 
     void WindowShown(HWND, bool visible) override;
     void WindowMoved(HWND, const TRect& screenRect) override;

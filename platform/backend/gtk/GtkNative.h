@@ -22,6 +22,7 @@ struct GtkBackend::Native {
     TRect Requested{};              // the geometry last asked of the window system
     std::int64_t RequestedAt = 0;   // when (monotonic microseconds)
     double Scroll = 0;              // smooth scrolling not yet worth a wheel notch
+    double ScrollX = 0;             // the same sideways
     std::string Title;              // as last given to the window system
     guint Settle = 0;               // the timer that takes over the window system's geometry
 };

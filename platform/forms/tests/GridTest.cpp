@@ -615,3 +615,28 @@ TEST_F(GridModelTest, OptionsRepaintThroughTheVirtualInvalidate)
     EXPECT_GE(G->Count, 1);
     EXPECT_EQ(G->Selection(), (TGridRect{1, 1, 4, 1})) << "a row selection spans the scrollable columns";
 }
+
+// A row's cells leave the store whole and come back whole into an empty row; a row that holds
+// something refuses them and keeps its own.
+TEST(GridCellStoreTest, RowsTakenAndPutBackWhole)
+{
+    TGridCellStore S;
+    S.SetText(0, 3, "a");
+    S.SetText(2, 3, "c");
+    S.SetText(1, 4, "other");
+    std::vector<TGridCell> Row = S.TakeRow(3);
+    ASSERT_EQ(Row.size(), 3u);
+    EXPECT_EQ(Row[0].Text, "a");
+    EXPECT_EQ(Row[2].Text, "c");
+    EXPECT_EQ(S.Find(0, 3), nullptr) << "the row is left empty";
+    EXPECT_TRUE(S.TakeRow(9).empty()) << "a row without storage gives nothing";
+    EXPECT_FALSE(S.PutRow(4, std::move(Row))) << "a row with a text refuses";
+    EXPECT_EQ(Row.size(), 3u) << "and leaves the cells with the caller";
+    EXPECT_EQ(S.Find(1, 4)->Text, "other");
+    S.SetText(1, 5, "x");
+    S.SetText(1, 5, "");
+    EXPECT_TRUE(S.PutRow(5, std::move(Row))) << "a row of empty cells takes them";
+    EXPECT_EQ(S.Find(2, 5)->Text, "c");
+    EXPECT_TRUE(S.PutRow(20, {TGridCell{"far", nullptr}})) << "past the rows with storage";
+    EXPECT_EQ(S.Find(0, 20)->Text, "far");
+}

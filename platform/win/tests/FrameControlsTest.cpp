@@ -1,5 +1,6 @@
 #include "Canvas.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -35,6 +36,39 @@ TEST(FrameControls, EdgesUseTheThreeDimensionalColours)
     DrawEdge(c.Dc, &r, BDR_SUNKENOUTER, BF_TOP | BF_LEFT | BF_FLAT);
     EXPECT_EQ(c.At(3, 0), shadow);
     EXPECT_EQ(c.At(5, 3), RGB(1, 2, 3)); // no right side asked for
+}
+
+// A check box drawn where one unit is several device pixels (a printer page in screen pixels):
+// the tick keeps its proportions, seven ninths of the box inside the edges, not seven pixels.
+TEST(FrameControls, CheckMarksScaleWithTheBox)
+{
+    const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+    for (int dpi : {96, 300, 600}) {
+        SCOPED_TRACE(dpi);
+        const int side = 13 * dpi / 96 + 2;
+        Canvas c(side, side, RGB(1, 2, 3));
+        SetMapMode(c.Dc, MM_ANISOTROPIC);
+        SetWindowExtEx(c.Dc, 96, 96, nullptr);
+        SetViewportExtEx(c.Dc, dpi, dpi, nullptr);
+        RECT box{0, 0, 13, 13};
+        DrawFrameControl(c.Dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED);
+        int left = side, right = -1, top = side, bottom = -1, ink = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (c.At(x, y) == text) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    ++ink;
+                }
+        const double inner = (13.0 * dpi / 96) - 4; // less the two-pixel sunken edge
+        ASSERT_GE(right, left);
+        EXPECT_GE(right - left + 1, inner * 7 / 9 - 1);
+        EXPECT_GE(bottom - top + 1, inner * 7 / 9 - 1);
+        EXPECT_GE(ink, inner * inner / 5) << "a tick, not a speck";
+        EXPECT_LE(ink, inner * inner / 2);
+    }
 }
 
 TEST(FrameControls, FrameControlsDrawCheckBoxesRadiosAndArrows)

@@ -159,6 +159,40 @@ TEST_F(MessageQueueTest, TimersFireOnTheVirtualClockOnlyWhenNothingElseWaits)
     EXPECT_EQ(Pump(), 0);
 }
 
+// A timer whose every tick takes longer than its period is due again at once, for ever; the
+// desktop's input waiting meanwhile is still collected and handled before the next tick.
+TEST_F(MessageQueueTest, InputIsNeverStarvedByATimerSlowerThanItsPeriod)
+{
+    HWND h = Top(0, 0, 10, 10, WS_POPUP);
+    int ticks = 0;
+    CurrentHandler() = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m == WM_TIMER) {
+            ++ticks;
+            Advance(25); // a pan step slower than its 10 ms period
+        }
+        return false;
+    };
+    SetTimer(h, 1, 10, nullptr);
+    Advance(10);
+    Backend_->Ready.push_back([h] { PostMessage(h, WM_MBUTTONUP, 0, 0); });
+    bool released = false;
+    MSG m;
+    for (int i = 0; i < 20 && !released; ++i) {
+        ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+        released = m.message == WM_MBUTTONUP;
+        DispatchMessage(&m);
+    }
+    EXPECT_TRUE(released) << "the button release never came through the ticks";
+    EXPECT_EQ(ticks, 0) << "input ready before the first tick comes before it";
+    // With nothing waiting, the timer ticks as before.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+        DispatchMessage(&m);
+    }
+    EXPECT_EQ(ticks, 3);
+    CurrentHandler() = nullptr;
+}
+
 int CallbackCount = 0;
 void CountingTimer(HWND, UINT, UINT_PTR, DWORD)
 {

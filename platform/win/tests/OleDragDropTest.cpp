@@ -273,8 +273,15 @@ TEST_F(OleDragDrop, DragsOfOtherProgramsReachTheTargetWithCheckedData)
     CallDesktopDropHandler(d);
     d.Phase = DesktopDragPhase::Leave;
     CallDesktopDropHandler(d);
-    EXPECT_EQ(TargetA.Calls, "enter leave ");
-    EXPECT_EQ(TargetB.Calls, "enter leave ");
+    // Each target entered is asked over the point it was entered at, as the system's drag loop
+    // asks it on without a move.
+    EXPECT_EQ(TargetA.Calls, "enter over leave ");
+    EXPECT_EQ(TargetB.Calls, "enter over leave ");
+    // A drag that drops at once where it entered is asked over that point before the drop.
+    TargetB.Calls.clear();
+    d.Phase = DesktopDragPhase::Drop;
+    CallDesktopDropHandler(d);
+    EXPECT_EQ(TargetB.Calls, "enter over drop ");
 }
 
 TEST(ForeignData, BlocksAreCutAtTheirEndsAndMalformedFileListsDropped)

@@ -419,6 +419,32 @@ TEST_F(WindowInputTest, WheelGoesToTheFocusWindowAndUpToItsParents)
     }
 }
 
+// The horizontal wheel goes where the wheel goes; a window with a horizontal scroll bar scrolls a
+// line per notch (right for a positive delta), one without passes it up to its parent.
+TEST_F(WindowInputTest, HorizontalWheelScrollsAWindowWithAHorizontalScrollBar)
+{
+    HWND top = Top(0, 0, 200, 200, WS_POPUP | WS_VISIBLE | WS_HSCROLL);
+    HWND child = Child(top, 0, 0, 50, 50);
+    SetFocus(child);
+    Log().clear();
+    InputMouseHWheel(POINT{20, 20}, 2 * WHEEL_DELTA);
+    InputMouseHWheel(POINT{20, 20}, -WHEEL_DELTA);
+    Pump();
+    std::vector<std::string> Got;
+    for (const Entry& e : Log()) {
+        const char* Who = e.Hwnd == top ? "top" : e.Hwnd == child ? "child" : "other";
+        if (e.Msg == WM_MOUSEHWHEEL)
+            Got.push_back(std::string(Who) + ":wheel " + std::to_string(GET_WHEEL_DELTA_WPARAM(e.WParam)));
+        else if (e.Msg == WM_HSCROLL)
+            Got.push_back(std::string(Who) + ":scroll " + std::to_string(LOWORD(e.WParam)));
+    }
+    const std::string Right = std::to_string(SB_LINERIGHT), Left = std::to_string(SB_LINELEFT),
+                      End = std::to_string(SB_ENDSCROLL);
+    EXPECT_EQ(Got, (std::vector<std::string>{"child:wheel 240", "top:wheel 240", "top:scroll " + Right,
+                                             "top:scroll " + Right, "top:scroll " + End, "child:wheel -120",
+                                             "top:wheel -120", "top:scroll " + Left, "top:scroll " + End}));
+}
+
 TEST_F(WindowInputTest, ScrollBarArrowsPagesAndThumbSendScrollMessages)
 {
     HWND h = Top(0, 0, 117, 217, WS_POPUP | WS_VISIBLE | WS_VSCROLL);

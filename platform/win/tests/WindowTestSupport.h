@@ -25,6 +25,18 @@ public:
     std::uint64_t Now() const override { return Clock.load(); }
     bool IsVirtualClock() const override { return true; }
     void Beep(UINT type) override { Beeps.push_back(type); }
+    // Input of the desktop that is ready to be collected: handed over when the layer polls.
+    void PollEvents() override
+    {
+        ++Polls;
+        while (!Ready.empty()) {
+            auto next = std::move(Ready.front());
+            Ready.erase(Ready.begin());
+            next();
+        }
+    }
+    std::vector<std::function<void()>> Ready;
+    int Polls = 0;
     std::atomic<std::uint64_t> Clock{500000};
     std::vector<UINT> Beeps;
 };

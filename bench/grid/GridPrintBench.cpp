@@ -1,0 +1,168 @@
+// Printing 10,000 rows by 12 columns of the string grid to a PDF file printer (A4 at 300 dpi,
+// 5 mm unprintable margins) with merged cells, cell graphics (check boxes and progress bars),
+// two fixed rows, a fixed column, a header and a footer with page numbers, and the columns
+// fitted to the page: the path a program's Print takes, counting pass and drawing pass.
+// BM_LibreOfficeCsvToPdf is the figure to compare with, in the same run: LibreOffice headless
+// converting the same cells, written as CSV, to PDF (its start-up included, with a profile of its
+// own made before the timing). Both figures are CPU seconds (the grid's own process; LibreOffice's
+// child processes), so a busy machine does not change them much.
+
+#include "RudUvud/core/RudUvud.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Printers.h"
+#include "platform/testing/BenchStart.h"
+#include "platform/testing/Harness.h"
+#include "platform/win/Printing.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr Integer Rows = 10000, Cols = 12, FixedRows = 2;
+
+std::string Folder()
+{
+    static const std::string F = [] {
+        std::string P = "/tmp/grid_print_bench_" + std::to_string(::getpid());
+        std::filesystem::create_directories(P + "/pdf");
+        std::filesystem::create_directories(P + "/lo");
+        return P;
+    }();
+    return F;
+}
+
+std::string CellText(Integer C, Integer R)
+{
+    if (R < FixedRows)
+        return R == 0 ? "HEAD" + std::string(1, char('A' + C)) + "0" : "Sub " + std::to_string(C);
+    const Integer N = R - FixedRows + 1;
+    switch (C) {
+    case 0:
+        return "Row" + std::to_string(N);
+    case 1:
+        return "Prize number " + std::to_string(N);
+    case 2:
+        return "Winner " + std::to_string(N * 7 % 9973);
+    default:
+        return std::to_string(N * Cols + C);
+    }
+}
+
+// The grid, filled once, and the same cells as a CSV file for LibreOffice.
+TDidAririzEvar* PrintedGrid()
+{
+    static TDidAririzEvar* G = nullptr;
+    if (G)
+        return G;
+    TForm* F = uitest::BenchForm(1000, 700);
+    G = New<TDidAririzEvar>(F);
+    G->SetParent(F);
+    G->SetBounds(0, 0, 1000, 700);
+    G->SetColCount(Cols);
+    G->SetRowCount(Rows + FixedRows);
+    G->SetFixedRows(FixedRows);
+    G->SetFixedCols(1);
+    std::ofstream Csv(Folder() + "/cells.csv", std::ios::binary);
+    for (Integer R = 0; R < Rows + FixedRows; ++R) {
+        for (Integer C = 0; C < Cols; ++C) {
+            const std::string T = CellText(C, R);
+            G->SetCells(C, R, T);
+            Csv << (C ? "," : "") << T;
+        }
+        Csv << "\n";
+        if (R >= FixedRows) {
+            G->AddCheckBox(Cols - 2, R, R % 2 == 0, false);
+            G->AddProgress(Cols - 1, R, clBlue, clWhite);
+            G->SetCells(Cols - 1, R, std::to_string(R % 101));
+            if (R % 10 == 0)
+                G->MergeCells(3, R, 2, 1);
+        }
+    }
+    TPrintSettings* PS = G->PrintSettings();
+    PS->RepeatFixedRows = true;
+    PS->RepeatFixedCols = true;
+    PS->FitToPage = fpAlways;
+    PS->PrintGraphics = true;
+    PS->Title = ppTopCenter;
+    PS->TitleText = "Prize list";
+    PS->Date = ppTopLeft;
+    PS->PageNr = ppBottomRight;
+    PS->PagePrefix = "Page";
+    PS->Borders = pbSingle;
+    PS->JobName = "grid print bench";
+    uitest::UsePrinters("[Bench PDF]\nFolder=" + Folder() +
+                        "/pdf\nResolution=300\nPaper=A4\nMargins=5,5,5,5\n");
+    delete SetPrinter(new TPrinter);
+    return G;
+}
+
+double ProcessCpu()
+{
+    timespec T{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+    return T.tv_sec + T.tv_nsec / 1e9;
+}
+
+double ChildrenCpu()
+{
+    rusage U{};
+    ::getrusage(RUSAGE_CHILDREN, &U);
+    return U.ru_utime.tv_sec + U.ru_utime.tv_usec / 1e6 + U.ru_stime.tv_sec + U.ru_stime.tv_usec / 1e6;
+}
+
+void BM_GridPrintToPdf(benchmark::State& State)
+{
+    TDidAririzEvar* G = PrintedGrid();
+    for (auto _ : State) {
+        const double Start = ProcessCpu();
+        G->Print();
+        State.SetIterationTime(ProcessCpu() - Start);
+        State.PauseTiming();
+        const PrintJobRecord& Job = PrintJobLog().back();
+        if (Job.State != PrintJobState::Printed) {
+            State.SkipWithError(("the print failed: " + Job.Error).c_str());
+            break;
+        }
+        State.counters["pages"] = double(Job.Pages.size());
+        std::filesystem::remove(Job.File);
+        ClearPrintJobLog();
+        State.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GridPrintToPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_LibreOfficeCsvToPdf(benchmark::State& State)
+{
+    PrintedGrid();
+    const std::string Profile = "-env:UserInstallation=file://" + Folder() + "/lo-profile";
+    const std::string Cmd = "soffice " + Profile + " --headless --convert-to pdf --outdir '" + Folder() +
+                            "/lo' '" + Folder() + "/cells.csv' >/dev/null 2>&1";
+    // The profile is made once, outside the timing, as a user's is.
+    if (std::system(Cmd.c_str()) != 0) {
+        State.SkipWithError("soffice failed (LibreOffice is installed by scripts/install-deps)");
+        return;
+    }
+    for (auto _ : State) {
+        const double Start = ChildrenCpu();
+        const bool Ok = std::system(Cmd.c_str()) == 0;
+        State.SetIterationTime(ChildrenCpu() - Start);
+        if (!Ok || !std::filesystem::exists(Folder() + "/lo/cells.pdf")) {
+            State.SkipWithError("soffice failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_LibreOfficeCsvToPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
