@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <numeric>
 #include <random>
 #include <string>
@@ -66,6 +67,7 @@ TEST_F(SortingTest, EachStyleSortsBothWaysAndBack)
         {"US dates", ssShortDateUS, {"1/2/2024", "12/31/2023"}, {"12/31/2023", "1/2/2024"}},
         {"financial", ssFinancial, {"1,200.50", "999", "12,000"}, {"999", "1,200.50", "12,000"}},
         {"alphanumeric", ssAlphaNumeric, {"b", "10", "a"}, {"10", "a", "b"}},
+        {"numbers then a word", ssAutomatic, {"10", "9", "b", "100"}, {"10", "100", "9", "b"}},
     };
     for (const Case& K : Cases) {
         Fill(1, K.In);
@@ -278,6 +280,61 @@ TEST_F(SortingTest, TheFirstOrderComesBackAroundHiddenRows)
         EXPECT_EQ(Column(1), K.All) << K.Name;
         EXPECT_EQ(G->SortedRowIndex(2), 2) << K.Name;
     }
+}
+
+// A sort column where every row ties with many others: the number column that breaks the ties
+// (with blanks) and then the row's id order them, in both directions and with blanks either
+// end, also when the rows stand in another order first.
+TEST_F(SortingTest, ManyTiesAreBrokenByANumberColumnWithBlanks)
+{
+    constexpr int N = 300;
+    struct Row {
+        int Key;
+        bool Blank;
+        int Value;
+        std::string Id;
+    };
+    std::vector<Row> Rows;
+    G->SetColCount(4);
+    G->SetRowCount(N + 1);
+    for (int I = 0; I < N; ++I) {
+        char Id[8];
+        std::snprintf(Id, sizeof Id, "r%03d", I);
+        Row R{I % 3, I % 5 == 0, (I * 7) % 11 - 5, Id};
+        Rows.push_back(R);
+        G->SetCells(1, I + 1, std::to_string(R.Key));
+        G->SetCells(2, I + 1, R.Blank ? "" : std::to_string(R.Value));
+        G->SetCells(3, I + 1, R.Id);
+    }
+    G->InitSortXRef();
+    TSortSettings* S = G->SortSettings();
+    for (bool Ignore : {false, true})
+        for (TSortBlankPosition Pos : {blFirst, blLast})
+            for (TSortDirection Dir : {sdAscending, sdDescending})
+                for (bool Shuffled : {false, true}) {
+                    S->IgnoreBlanks = Ignore;
+                    S->BlankPos = Pos;
+                    G->QUnSort();
+                    if (Shuffled)
+                        G->Sort(3, sdDescending);
+                    G->Sort(1, Dir);
+                    const int Sign = Dir == sdAscending ? 1 : -1;
+                    std::vector<Row> Want = Rows;
+                    std::stable_sort(Want.begin(), Want.end(), [&](const Row& A, const Row& B) {
+                        if (A.Key != B.Key)
+                            return Sign * (A.Key - B.Key) < 0;
+                        if (Ignore && A.Blank != B.Blank)
+                            return A.Blank == (Pos == blFirst);
+                        const int VA = A.Blank ? 0 : A.Value, VB = B.Blank ? 0 : B.Value;
+                        if (VA != VB)
+                            return Sign * (VA - VB) < 0;
+                        return Sign * A.Id.compare(B.Id) < 0;
+                    });
+                    Texts Ids;
+                    for (const Row& R : Want)
+                        Ids.push_back(R.Id);
+                    EXPECT_EQ(Column(3), Ids) << Ignore << Pos << Dir << Shuffled;
+                }
 }
 
 TEST_F(SortingTest, SortLineExchangesTwoRowsOutOfOrder)
