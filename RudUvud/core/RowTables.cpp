@@ -249,6 +249,22 @@ void TSelectedCellList::RealRowsMapped(const std::function<Integer(Integer)>& Ma
     Rebuild(Keys);
 }
 
+void TSelectedCellList::ColumnsMapped(const std::function<Integer(Integer)>& Map)
+{
+    if (FPos.empty())
+        return;
+    std::vector<std::uint64_t> Keys;
+    Keys.reserve(FPos.size());
+    for (const std::uint64_t K : FOrder) {
+        if (K == Dropped)
+            continue;
+        const Integer C = Map(static_cast<Integer>(static_cast<std::uint32_t>(K)));
+        if (C >= 0)
+            Keys.push_back(Key(C, RowOf(K)));
+    }
+    Rebuild(Keys);
+}
+
 void TSelectedCellList::RealRowsExchanged(Integer A, Integer B)
 {
     if (FRowCells.count(A) == 0 && FRowCells.count(B) == 0)
@@ -631,6 +647,53 @@ Integer TGridRowTables::RowOfKey(Integer Key, Integer Total)
         FKeyRowStale = false;
     }
     return FKeyRow[static_cast<size_t>(Key)];
+}
+
+Integer TGridRowTables::ColKey(Integer RealCol)
+{
+    if (RealCol < 0)
+        return -1;
+    if (RealCol >= static_cast<Integer>(FColKeys.size()))
+        FColKeys.resize(static_cast<size_t>(RealCol) + 1, -1);
+    Integer& K = FColKeys[static_cast<size_t>(RealCol)];
+    if (K < 0) {
+        K = FNextColKey++;
+        FKeyColStale = true;
+    }
+    return K;
+}
+
+Integer TGridRowTables::ColOfKey(Integer Key)
+{
+    if (Key < 0 || Key >= FNextColKey)
+        return -1;
+    if (FKeyColStale) {
+        FKeyCol.assign(static_cast<size_t>(FNextColKey), -1);
+        for (size_t C = 0; C < FColKeys.size(); ++C)
+            if (FColKeys[C] >= 0)
+                FKeyCol[static_cast<size_t>(FColKeys[C])] = static_cast<Integer>(C);
+        FKeyColStale = false;
+    }
+    return FKeyCol[static_cast<size_t>(Key)];
+}
+
+void TGridRowTables::RealColumnMoved(Integer From, Integer To)
+{
+    if (From < 0 || To < 0 || From == To || FColKeys.empty())
+        return;
+    const size_t Need = static_cast<size_t>(std::max(From, To)) + 1;
+    if (FColKeys.size() < Need)
+        FColKeys.resize(Need, -1);
+    MoveItem(FColKeys, From, To);
+    FKeyColStale = true;
+}
+
+void TGridRowTables::RealColumnCleared(Integer Col)
+{
+    if (Col < 0 || Col >= static_cast<Integer>(FColKeys.size()) || FColKeys[static_cast<size_t>(Col)] < 0)
+        return;
+    FColKeys[static_cast<size_t>(Col)] = -1;
+    FKeyColStale = true;
 }
 
 void TGridRowTables::Renumbered(const std::vector<Integer>& NewIndex, bool MarksReal)
