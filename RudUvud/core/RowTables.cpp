@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <numeric>
 
 // ---- TSelectionList ---------------------------------------------------------------------------------
 
@@ -805,6 +806,56 @@ std::vector<TGridItem> TGridRowTables::TakeLevel(Integer Level)
         (E.Level == Level ? Out : Keep).push_back(std::move(E));
     SetHidden(std::move(Keep));
     return Out;
+}
+
+namespace {
+
+// The real rows not in the hidden store, ascending: the real row of each display row.
+std::vector<Integer> ShownRealRows(const THiddenRows& H, Integer Shown)
+{
+    std::vector<Integer> Out;
+    Out.reserve(static_cast<size_t>(std::max<Integer>(Shown, 0)));
+    Integer J = 0;
+    for (Integer R = 0; static_cast<Integer>(Out.size()) < Shown; ++R) {
+        if (J < H.Count() && H.IdxAt(J) == R) {
+            ++J;
+            continue;
+        }
+        Out.push_back(R);
+    }
+    return Out;
+}
+
+} // namespace
+
+void TGridRowTables::HiddenToFirstOrder(Integer Shown, bool MarksReal)
+{
+    auto& X = FXRef;
+    auto& H = FHiddenRowStore;
+    const std::vector<Integer> OldShown = ShownRealRows(H, Shown);
+    std::vector<Integer> OldHidden;
+    OldHidden.reserve(H.size());
+    for (TGridItem& E : H) {
+        OldHidden.push_back(E.Idx);
+        E.Idx = X[static_cast<size_t>(E.Idx)];
+    }
+    std::vector<size_t> Order(H.size());
+    std::iota(Order.begin(), Order.end(), size_t{0});
+    std::sort(Order.begin(), Order.end(), [&](size_t A, size_t B) {
+        return H[static_cast<Integer>(A)].Idx < H[static_cast<Integer>(B)].Idx;
+    });
+    std::vector<TGridItem> Sorted;
+    Sorted.reserve(H.size());
+    for (size_t K : Order)
+        Sorted.push_back(std::move(H[static_cast<Integer>(K)]));
+    SetHidden(std::move(Sorted));
+    const std::vector<Integer> NewShown = ShownRealRows(H, Shown);
+    std::vector<Integer> NewIndex(X.size(), -1);
+    for (size_t D = 0; D < OldShown.size(); ++D)
+        NewIndex[static_cast<size_t>(OldShown[D])] = NewShown[D];
+    for (Integer Old : OldHidden)
+        NewIndex[static_cast<size_t>(Old)] = X[static_cast<size_t>(Old)];
+    Renumbered(NewIndex, MarksReal);
 }
 
 void TGridRowTables::SetHidden(std::vector<TGridItem>&& Entries)

@@ -344,6 +344,10 @@ public:
     // Real rows renumbered at once: row I is now row NewIndex[I] (marks kept by real row, the
     // keys; the caller places the hidden entries).
     void Renumbered(const std::vector<Integer>& NewIndex, bool MarksReal);
+    // The first order comes back around hidden rows: the Shown shown rows already stand in the
+    // order of their places; each hidden row goes back to its own place (XRef) and the shown rows
+    // fill the real rows between them in order. Everything kept by real row follows its row.
+    void HiddenToFirstOrder(Integer Shown, bool MarksReal);
 
     // A key that finds real column RealCol again after columns are moved, inserted or removed
     // (undo items keep it); the column's key is handed out on the first request.

@@ -1393,45 +1393,9 @@ void TDidAririzEvar::QUnSort()
     if (FSort.Followed >= 0)
         Followed = FSort.Followed;
     if (!RowTables().Hidden().empty())
-        PlaceHiddenRowsUnsorted();
+        RowTables().HiddenToFirstOrder(RowCount(), MouseActions()->RowSelectPersistent);
     InitSortXRef();
     Frame.Finish(Followed);
-}
-
-void TDidAririzEvar::PlaceHiddenRowsUnsorted()
-{
-    // The shown rows now stand in the order of their places; the hidden rows go back to their own
-    // places, and the shown rows then fill the real rows between them, each at its place too.
-    auto& X = RowTables().XRef();
-    auto& H = RowTables().Hidden();
-    const bool Persistent = MouseActions()->RowSelectPersistent;
-    std::vector<Integer> OldShown; // real row of each display row before the hidden rows move
-    OldShown.reserve(static_cast<size_t>(RowCount()));
-    for (Integer D = 0; D < RowCount(); ++D)
-        OldShown.push_back(RealRowIndex(D));
-    std::vector<Integer> OldHidden;
-    for (TGridItem& E : H) {
-        OldHidden.push_back(E.Idx);
-        E.Idx = X[E.Idx];
-    }
-    std::vector<size_t> Order(H.size());
-    std::iota(Order.begin(), Order.end(), size_t{0});
-    std::sort(Order.begin(), Order.end(), [&](size_t A, size_t B) {
-        return H[static_cast<Integer>(A)].Idx < H[static_cast<Integer>(B)].Idx;
-    });
-    std::vector<TGridItem> Sorted;
-    Sorted.reserve(H.size());
-    for (size_t K : Order)
-        Sorted.push_back(std::move(H[static_cast<Integer>(K)]));
-    RowTables().SetHidden(std::move(Sorted));
-    // Everything kept by real row (marks that persist over hiding, undo keys) follows its row to
-    // the new real index.
-    std::vector<Integer> NewIndex(X.size(), -1);
-    for (Integer D = 0; D < RowCount(); ++D)
-        NewIndex[OldShown[D]] = RealRowIndex(D);
-    for (Integer Old : OldHidden)
-        NewIndex[Old] = X[Old];
-    RowTables().Renumbered(NewIndex, Persistent);
 }
 
 Integer TDidAririzEvar::SortedRowIndex(Integer ARow) const

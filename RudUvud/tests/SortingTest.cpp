@@ -337,6 +337,29 @@ TEST_F(SortingTest, ManyTiesAreBrokenByANumberColumnWithBlanks)
                 }
 }
 
+// Marks that persist over hiding stay on their rows, hidden or shown, when the first order comes
+// back around hidden rows.
+TEST_F(SortingTest, PersistentMarksStayOnTheirRowsWhenTheFirstOrderComesBack)
+{
+    Fill(1, {"c", "a", "d", "b"});
+    G->InitSortXRef();
+    G->MouseActions()->SetDisjunctRowSelect(true);
+    G->MouseActions()->RowSelectPersistent = true;
+    G->Sort(1, sdDescending); // d c b a
+    G->SetRowSelect(2, true); // c
+    G->SetRowSelect(4, true); // a
+    G->HideRow(2);
+    G->QUnSort();
+    EXPECT_EQ(Column(1), (Texts{"a", "d", "b"}));
+    G->UnHideRowsAll();
+    EXPECT_EQ(Column(1), (Texts{"c", "a", "d", "b"}));
+    Texts Marked;
+    for (Integer R = 1; R < G->RowCount(); ++R)
+        if (G->GetRowSelect(G->RealRowIndex(R)))
+            Marked.push_back(G->Cells(1, R));
+    EXPECT_EQ(Marked, (Texts{"c", "a"}));
+}
+
 TEST_F(SortingTest, SortLineExchangesTwoRowsOutOfOrder)
 {
     Fill(1, {"b", "a", "a", "a"});
