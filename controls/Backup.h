@@ -137,10 +137,17 @@ public:
 private:
     struct TPendingFile;
     struct TZip;
+    // A file of the expanded list, with its size and date when the list was made (Size -1: no
+    // regular file to read, such as a link leading nowhere).
+    struct TListedFile {
+        AnsiString Name;
+        Int64 Size = -1;
+        Integer Date = 0;
+    };
 
-    void ExpandFileList(TStrings* FileList, const AnsiString& ArchiveName, std::vector<AnsiString>& Files);
-    void ExpandPattern(const AnsiString& Pattern, bool Recursive, const AnsiString& ArchiveName,
-                       std::vector<AnsiString>& Files, int Depth);
+    void ExpandFileList(TStrings* FileList, const AnsiString& ArchiveName, std::vector<TListedFile>& Files);
+    void ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bool Recursive,
+                      const AnsiString& ArchiveName, std::vector<TListedFile>& Files, int Depth);
     bool WriteFileSections(TStream*& Archive, const AnsiString& ArchiveName, TStream* Source,
                            const AnsiString& DisplayName, Int64 FileSize, Integer& Volume);
     bool WriteDataSection(TStream* Archive, TStream* Source, Int64& Remaining, const AnsiString& DisplayName);

@@ -672,6 +672,83 @@ TEST_F(BackupTest, EveryLegalNameIsRestored)
     EXPECT_EQ("own", ReadAll(Out() + "/home/x/back\\slash.txt"));
 }
 
+// The modification time of a file by its own name ('\' included), through the file system.
+time_t ModifiedAt(const std::string& Name)
+{
+    struct stat St {};
+    return stat(Name.c_str(), &St) == 0 ? St.st_mtime : -1;
+}
+
+// '\' is a character of a file name here: files and folders that hold it are listed by a
+// recursive pattern, stored, restored under the same names with their dates, and their archive
+// flags are cleared like any other file's.
+TEST_F(BackupTest, NamesHoldingABackslashAreStoredAndRestored)
+{
+    const std::map<std::string, std::string> Files{
+        {"back\\slash.txt", "one"}, {"dir\\name/inner.txt", "two"}, {"dir\\name/deep\\er/x\\y", "three"}};
+    for (const auto& [Name, Body] : Files)
+        Put(Src() + "/" + Name, Body);
+    std::map<std::string, time_t> Dates;
+    for (const auto& [Name, Body] : Files)
+        Dates[Name] = ModifiedAt(Src() + "/" + Name) / 2 * 2; // the archive keeps two-second steps
+    TStringList List;
+    List.Add(Src() + "/* /s");
+    Backup->SetSaveFileID(true);
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("bs.bak")));
+    EXPECT_EQ(3, Backup->FilesProcessed());
+    TStringList Ids;
+    Backup->GetArchiveTitle(Dir.File("bs.bak"), &Ids);
+    ASSERT_EQ(3, Ids.Count());
+    const std::string Line = Ids.Strings(2); // folders first
+    EXPECT_EQ(Src() + "/back\\slash.txt\t", Line.substr(0, Src().size() + 16)) << Line;
+    EXPECT_EQ("=3", Line.substr(Line.size() - 2)) << Line;
+
+    Backup->SetRestoreFullPath(true);
+    EXPECT_TRUE(RestoreFile(Dir.File("bs.bak"), Out()));
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(Files, Tree(Out() + Src()));
+    // Back to the stored names, where the files came from.
+    fs::remove_all(Src());
+    EXPECT_TRUE(RestoreFile(Dir.File("bs.bak"), ""));
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(Files, Tree(Src()));
+    for (const auto& [Name, When] : Dates)
+        EXPECT_EQ(When, ModifiedAt(Src() + "/" + Name)) << Name;
+
+    Backup->SetSaveFileID(false);
+    Backup->SetBackupMode(bmIncremental);
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("1.bak")));
+    EXPECT_EQ(3, Backup->FilesProcessed());
+    if (FileGetAttr(Dir.File("1.bak")) & faArchive && FileSetAttr(Dir.File("1.bak"), 0) == 0 &&
+        !(FileGetAttr(Dir.File("1.bak")) & faArchive)) {
+        ASSERT_TRUE(Backup->Backup(&List, Dir.File("2.bak")));
+        EXPECT_EQ(0, Backup->FileCount()); // every flag was cleared
+    }
+}
+
+// A file that cannot be read fails the backup rather than being left out in silence; what is
+// no regular file (a pipe, a link that leads nowhere) is not stored and stops nothing.
+TEST_F(BackupTest, AFileThatCannotBeReadFailsTheBackupAndOtherKindsOfFileAreLeftOut)
+{
+    Put(Src() + "/a.txt", "a");
+    Put(Src() + "/held.txt", "held");
+    ASSERT_EQ(0, mkfifo((Src() + "/pipe.txt").c_str(), 0600));
+    fs::create_symlink(Src() + "/nowhere", Src() + "/dangling.txt");
+    TStringList List;
+    List.Add(Src() + "/*.txt");
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("1.bak"))); // nothing waits for the pipe's writer
+    EXPECT_EQ(2, Backup->FilesProcessed());
+    EXPECT_TRUE(RestoreFile(Dir.File("1.bak"), Out()));
+    const std::map<std::string, std::string> Stored{{"a.txt", "a"}, {"held.txt", "held"}};
+    EXPECT_EQ(Stored, Tree(Out()));
+    EXPECT_TRUE(Errors.empty());
+
+    // Held by another opener that denies reading.
+    TFileStream Holder(Src() + "/held.txt", fmOpenRead | fmShareExclusive);
+    EXPECT_FALSE(Backup->Backup(&List, Dir.File("2.bak")));
+    EXPECT_EQ(std::vector<Integer>{1}, Errors);
+}
+
 // The target folder may be a link the user chose; restored files keep the permissions of the
 // file they replace and are created like any new file otherwise.
 TEST_F(BackupTest, ALinkedTargetFolderIsFollowedAndPermissionsAreThoseOfANewFile)
