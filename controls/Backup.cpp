@@ -1045,22 +1045,16 @@ void TBackupFile::ExpandSection(TStream* Archive, TStream* Output, Int64* Budget
     }
 }
 
-// What the rest of the archive in hand can expand to at most: a whole chunk for each block, up
-// to its end mark; -1 when it goes on in another volume. The archive's position is kept.
-Int64 TBackupFile::BlockCapacity(TStream* Archive)
+// What the rest of the volume in hand can expand to at most: a whole chunk for each compressed
+// block, the bytes of each stored one, up to its end mark or its volume change. InSection: the
+// volume goes on with a data section of the file in hand (a further volume starts so). Continues
+// tells whether it ends in a volume change. The archive's position is kept.
+Int64 TBackupFile::VolumeCapacity(TStream* Archive, bool InSection, bool& Continues)
 {
     Int64 Start = Archive->Position();
     Int64 Capacity = 0;
-    for (;;) {
-        Integer Length = Archive->ReadInteger();
-        if (Length == 0)
-            break;
-        AnsiString Name = ReadName(Archive, Length);
-        if (StartsWith(Name, NextDiskName)) {
-            Capacity = -1;
-            break;
-        }
-        Archive->ReadInteger(); // the date-time
+    Continues = false;
+    auto Section = [&]() {
         char Mark[4];
         if (Archive->Read(Mark, 4) != 4 || std::strncmp(Mark, SectionMark, 4) != 0)
             RaiseArchive(5);
@@ -1076,6 +1070,20 @@ Int64 TBackupFile::BlockCapacity(TStream* Archive)
             Archive->Seek(Bytes, soCurrent);
             Capacity += N < 0 ? Bytes : ChunkSize;
         }
+    };
+    if (InSection)
+        Section();
+    for (;;) {
+        Integer Length = Archive->ReadInteger();
+        if (Length == 0)
+            break;
+        AnsiString Name = ReadName(Archive, Length);
+        if (StartsWith(Name, NextDiskName)) {
+            Continues = true;
+            break;
+        }
+        Archive->ReadInteger(); // the date-time
+        Section();
     }
     Archive->SetPosition(Start);
     return Capacity;
@@ -1176,19 +1184,22 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     AnsiString VolumeName = ArchiveName;
     Word Volume = 1;
     // The header's total bounds what the archive may produce. The largest total says "2 GiB or
-    // more": then an archive of one volume must really hold that much, and what it can produce at
-    // most (a whole chunk from each of its blocks) is the bound.
+    // more": then the bound is what the volumes really hold (a whole chunk from each of their
+    // blocks), counted volume by volume as each comes in, and the set must hold what it claims:
+    // that is known once its last volume is in, before that volume's bytes are written.
     Int64 Budget = FTotalSize;
-    Int64* Limit = &Budget;
-    if (FTotalSize >= 0x7FFFFFFF) {
-        Int64 Capacity = BlockCapacity(Archive);
-        if (Capacity >= 0 && Capacity < FTotalSize)
+    const bool ByCapacity = FTotalSize >= 0x7FFFFFFF;
+    Int64 Held = 0; // what the volumes seen so far hold
+    auto CountVolume = [&](bool InSection) {
+        bool Continues = false;
+        Int64 Capacity = VolumeCapacity(Archive, InSection, Continues);
+        Held += Capacity;
+        Budget = InSection ? Budget + Capacity : Capacity;
+        if (!Continues && Held < FTotalSize)
             RaiseArchive(5);
-        if (Capacity >= 0)
-            Budget = Capacity;
-        else
-            Limit = nullptr; // a volume set: each further volume is asked for in turn
-    }
+    };
+    if (ByCapacity)
+        CountVolume(false);
     std::unique_ptr<TPendingFile> Pending;
     const mode_t NewMode = 0666 & ~CurrentUmask();
     bool InFile = false;
@@ -1206,7 +1217,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         InFile = false;
     };
     auto ExpandInto = [&]() {
-        ExpandSection(Archive, Pending ? Pending->Stream.get() : nullptr, Limit);
+        ExpandSection(Archive, Pending ? Pending->Stream.get() : nullptr, &Budget);
         if (Pending && FContinue && OnFileRestored) {
             AnsiString Name = Pending->Target;
             TFileStream* Stream = Pending->Stream.get();
@@ -1226,6 +1237,8 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
                 RaiseArchive(5); // a volume change belongs in the middle of a file
             if (!OpenNextVolume(Archive, VolumeName, Name.substr(std::strlen(NextDiskName)), Volume))
                 break;
+            if (ByCapacity)
+                CountVolume(true);
             ExpandInto();
             continue;
         }

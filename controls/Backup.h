@@ -154,7 +154,7 @@ private:
     bool CompressChunk(const Byte* Chunk, Integer Length, TStream* Archive);
     bool RunRestore(TStream*& Archive, const AnsiString& ArchiveName, const AnsiString& TargetDir);
     bool OpenNextVolume(TStream*& Archive, AnsiString& ArchiveName, const AnsiString& Digits, Word& Volume);
-    Int64 BlockCapacity(TStream* Archive);
+    Int64 VolumeCapacity(TStream* Archive, bool InSection, bool& Continues);
     AnsiString TargetName(const AnsiString& Stored, const AnsiString& TargetDir) const;
     bool WantRestore(const AnsiString& Target, Integer Stored) const;
     void ExpandSection(TStream* Archive, TStream* Output, Int64* Budget);

@@ -835,6 +835,48 @@ TEST_F(BackupTest, AHeaderTotalBeyondWhatTheArchiveHoldsIsRefused)
     EXPECT_EQ(200u * 16384u, fs::file_size(Out() + "/bomb"));
 }
 
+// The same for a set of volumes: what they hold is the bound, and a set that holds less than it
+// claims is refused once its last volume is in, before that volume's bytes are written; the
+// same volumes under their true total restore.
+TEST_F(BackupTest, AVolumeSetHoldingLessThanItsTotalIsRefused)
+{
+    std::string Zeros(16384, '\0');
+    uLongf Len = compressBound(16384);
+    std::string Packed(Len, '\0');
+    ASSERT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(Packed.data()), &Len,
+                              reinterpret_cast<const Bytef*>(Zeros.data()), 16384, 9));
+    Packed.resize(Len);
+    std::string Blocks;
+    for (int I = 0; I < 20; ++I)
+        Blocks += I32(static_cast<int32_t>(Len)) + Packed;
+    const std::string First = Name("C:\\first") + I32(Date1990) + Section(Stored("whole"));
+    for (int Volumes : {2, 3}) {
+        const int32_t True = 5 + Volumes * 20 * 16384;
+        for (int32_t Total : {int32_t{0x7FFFFFFF}, True}) {
+            fs::remove_all(Dir.File("set"));
+            fs::remove_all(Out());
+            Put(Dir.File("set/a.bak"), Header(Total, 2) + First + Name("C:\\bomb") + I32(Date1990) +
+                                           Section(Blocks) + Name("NEXT:DISK002"));
+            for (int V = 2; V <= Volumes; ++V)
+                Put(Dir.File("set/a.00" + std::to_string(V)),
+                    Section(Blocks) + (V < Volumes ? Name("NEXT:DISK00" + std::to_string(V + 1)) : I32(0)));
+            Errors.clear();
+            Disks.clear();
+            bool Ok = RestoreFile(Dir.File("set/a.bak"), Out());
+            EXPECT_EQ("whole", ReadAll(Out() + "/first")) << Volumes << " " << Total;
+            if (Total == True) {
+                EXPECT_TRUE(Ok) << Volumes;
+                EXPECT_TRUE(Errors.empty()) << Volumes;
+                EXPECT_EQ(static_cast<std::uintmax_t>(Volumes) * 20 * 16384, fs::file_size(Out() + "/bomb"));
+            } else {
+                EXPECT_FALSE(Ok) << Volumes;
+                EXPECT_EQ(std::vector<Integer>{5}, Errors) << Volumes;
+                EXPECT_EQ(1u, Tree(Out()).size()) << Volumes; // no bomb, no temporary file
+            }
+        }
+    }
+}
+
 // Each chunk is a zlib stream of its own, as a fresh compressor makes it, at every level.
 TEST_F(BackupTest, EveryChunkIsStoredAsAFreshZlibStreamOfIt)
 {
