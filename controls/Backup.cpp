@@ -652,6 +652,11 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
             }
             Entry.Matches = !Entry.Folder && MatchesMask(Entry.Name, Mask);
             if (Entry.Matches) {
+                // A name an earlier pattern listed, or the archive itself, needs no status call.
+                AnsiString Name = Dir + Entry.Name;
+                Entry.Matches = Name != ArchiveName && FListed.count(Name) == 0;
+            }
+            if (Entry.Matches) {
                 // A link counts as what it leads to; one that leads nowhere is still a match.
                 Entry.Found = fstatat(Fd, E->d_name, &Entry.St, 0) == 0;
                 if (Entry.Found && S_ISDIR(Entry.St.st_mode))

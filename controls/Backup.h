@@ -13,7 +13,8 @@
 // Archives are untrusted input. Restore checks every stored name before it writes anything (no
 // "." or ".." parts, nothing through a symbolic link below the target folder, nothing outside
 // it; every other name legal here is restored as it is), bounds every length by what the format
-// allows and the restored bytes by the total the header declares, and writes each file to a
+// allows and the restored bytes by the total the header declares (a total of 2 GiB or more by
+// what the volumes hold, a whole chunk from each block), and writes each file to a
 // temporary file beside its target that is renamed over the target only once the file is whole.
 // A damaged or truncated archive is error 5 ("Invalid archive type") or 6 ("Compression error"),
 // reported through OnError; it leaves no half-written file under a user's file name.
