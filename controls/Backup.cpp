@@ -670,7 +670,7 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
     }
     std::sort(Entries.begin(), Entries.end(),
               [](const TEntry& A, const TEntry& B) { return A.Name < B.Name; });
-    // A linked folder is not entered (it is no folder to lstat): it may lead back up and never end.
+    // A link to a folder is listed as a link, not entered: it may lead back up and never end.
     if (Recursive && Depth < MaxFolderDepth)
         for (const TEntry& E : Entries)
             if (E.Folder)
