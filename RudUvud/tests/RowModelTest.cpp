@@ -294,6 +294,9 @@ public:
                            " '" + G->Cells(C, D) + "' != '" + M.Texts[C] + "'";
             if (D > 0 && G->GetRowSelect(FPersistent ? G->RealRowIndex(D) : D) != M.Marked)
                 return "mark of " + M.Texts[0];
+            // What painting reads.
+            if (D > 0 && G->RowMarkShown(D) != M.Marked)
+                return "shown mark of " + M.Texts[0];
             for (Integer C = 0; C < static_cast<Integer>(M.Texts.size()); ++C)
                 if (G->GetSelectedCells(C, D) != (M.Cells.count(C) != 0))
                     return "selected cell " + std::to_string(C) + " of " + M.Texts[0];
