@@ -268,6 +268,8 @@ void TSelectedCellList::ColumnsMapped(const std::function<Integer(Integer)>& Map
 
 void TSelectedCellList::RealRowsExchanged(Integer A, Integer B)
 {
+    if (FRowCells.empty())
+        return;
     if (FRowCells.count(A) == 0 && FRowCells.count(B) == 0)
         return;
     RealRowsMapped([A, B](Integer I) { return I == A ? B : I == B ? A : I; });
@@ -422,6 +424,8 @@ Integer OpenedIndex(Integer I, const std::vector<Integer>& Pos)
 
 void SwapFlags(TSelectionList& L, Integer A, Integer B)
 {
+    if (L.Count() == 0)
+        return; // nothing to read: a sort's many exchanges cost no lookups here
     const bool FA = L.Get(A), FB = L.Get(B);
     if (FA != FB) {
         L.Set(A, FB);

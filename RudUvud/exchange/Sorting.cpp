@@ -192,14 +192,30 @@ bool PlainNumber(const AnsiString& S, double& V)
     size_t I = 0;
     if (N > 0 && (S[0] == '+' || S[0] == '-'))
         ++I;
-    size_t Digits = 0;
-    for (; I < N && IsDigit(S[I]); ++I)
-        ++Digits;
+    size_t Digits = 0, Fraction = 0;
+    std::uint64_t Mantissa = 0;
+    for (; I < N && IsDigit(S[I]); ++I, ++Digits)
+        Mantissa = Mantissa * 10 + static_cast<std::uint64_t>(S[I] - '0');
     if (I < N && S[I] == '.')
-        for (++I; I < N && IsDigit(S[I]); ++I)
-            ++Digits;
+        for (++I; I < N && IsDigit(S[I]); ++I, ++Digits, ++Fraction)
+            Mantissa = Mantissa * 10 + static_cast<std::uint64_t>(S[I] - '0');
     if (Digits == 0)
         return false;
+    if (Digits <= 15 && (I == N || S[I] == ' ')) {
+        size_t J = I;
+        while (J < N && S[J] == ' ')
+            ++J;
+        if (J == N) {
+            // Up to 15 digits and no exponent: the digits and the power of ten are both exact
+            // doubles, so their quotient is the correctly rounded value, as from_chars gives it.
+            static constexpr double Pow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            V = static_cast<double>(Mantissa) / Pow10[Fraction];
+            if (S[0] == '-')
+                V = -V;
+            return true;
+        }
+    }
     if (I < N && (S[I] == 'e' || S[I] == 'E')) {
         size_t J = I + 1, Exp = 0;
         if (J < N && (S[J] == '+' || S[J] == '-'))

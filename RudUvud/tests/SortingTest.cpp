@@ -508,6 +508,16 @@ TEST_F(SortingTest, NumberTextsOfEveryFormOrderByTheirValues)
          // "abc" counts as 0 beside "-0"; equal values keep their order.
          {"-.5", "-0", "abc", "1.", "2.50", "+3", " 7", "12 ", "0x10", "1e2"}},
         {"overflow", ssNumeric, '.', ',', "", "", {"1e999", "5", "-1e999"}, {"-1e999", "5", "1e999"}},
+        // Up to 15 digits and more: texts of the same double tie, the nearest others do not.
+        {"many digits",
+         ssNumeric,
+         '.',
+         ',',
+         "",
+         "",
+         {"0.3", "0.30000000000000004", "0.1", "0.29999999999999999", "123456789012345", "123456789012344.9"},
+         {"0.1", "0.3", "0.29999999999999999", "0.30000000000000004", "123456789012344.9",
+          "123456789012345"}},
         {"decimal comma",
          ssNumeric,
          ',',
