@@ -613,13 +613,16 @@ void WarmCells(const TGridCellStore& Store, Integer ACol, Integer First, Integer
             __builtin_prefetch(C->Text.data());
 }
 
-// Reads the keys of a column over rows First..Last: the column's style is fixed once for the
-// whole sort (a mixed column would otherwise give an order that depends on which rows meet).
+// Reads the keys of a column over rows First..Last, or over the rows Only (offsets from First)
+// when given: the column's style is fixed once for the whole sort (a mixed column would otherwise
+// give an order that depends on which rows meet), from the texts of the rows DetectOver flags
+// when given (the rows the column is asked about), else of every row read.
 // A text read through the display hooks that equals the stored one is not copied; with Copy every
 // text is (comparison events get texts that stay whatever they do to the cells).
 std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, Integer ACol, Integer First,
                                            Integer Last, const TColumnFormat& Format, bool Copy, bool Eager,
-                                           TSortScratch* Pool)
+                                           TSortScratch* Pool, const std::vector<Integer>* Only = nullptr,
+                                           const std::vector<std::uint8_t>* DetectOver = nullptr)
 {
     auto K = std::make_unique<TSortColumnKeys>();
     K->Pool = Pool;
@@ -633,8 +636,9 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
     K->Count = N;
     const bool Detect = Style == ssAutomatic || Style == ssAlphaNumeric || Style == ssAlphaNumericNoCase;
     bool AllNum = true, AllDate = Style == ssAutomatic, Any = false;
+    Integer At = 0; // the row being read
     auto Look = [&](const AnsiString& T) {
-        if (T.empty() || (!AllNum && !AllDate))
+        if (T.empty() || (!AllNum && !AllDate) || (DetectOver && !(*DetectOver)[static_cast<size_t>(At)]))
             return;
         Any = true;
         AllNum = AllNum && IsNumberText(T);
@@ -667,9 +671,8 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
             K->AllocateValues();
         K->Remember(I, T.empty() ? TSortValue{0, true} : K->ParseAs(Now, T), T.empty());
     };
-    for (Integer I = 0; I < N; ++I) {
-        if (I % WarmRows == 0)
-            WarmCells(*K->Store, ACol, First + I, std::min(N - I, WarmRows));
+    auto Read = [&](Integer I) {
+        At = I;
         // The display hooks run first: they may change the store.
         AnsiString Shown;
         if (S->SortOnVirtualCells)
@@ -682,12 +685,21 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
                 Look(T);
             Value(I, T);
             K->Keep(I, std::move(T));
-            continue;
+            return;
         }
         if (Detect)
             Look(Stored);
         Value(I, Stored);
-    }
+    };
+    if (Only)
+        for (Integer I : *Only)
+            Read(I);
+    else
+        for (Integer I = 0; I < N; ++I) {
+            if (I % WarmRows == 0)
+                WarmCells(*K->Store, ACol, First + I, std::min(N - I, WarmRows));
+            Read(I);
+        }
     if (Detect) {
         const bool NoCase = S->IgnoreCase || Style == ssAlphaNumericNoCase;
         if (Any && AllNum)
@@ -754,16 +766,25 @@ struct TRowSorter {
     }
 
     // The keys of a column; with Eager, every value of a number or date column is read at once.
+    // Once TiedOnly is set, a column read from then on is read over the rows TiedRows only.
     TSortColumnKeys& Keys(Integer ACol, bool Eager = false)
     {
         if (static_cast<Integer>(Cols.size()) <= ACol)
             Cols.resize(static_cast<size_t>(ACol) + 1);
         if (!Cols[ACol]) {
             AskFormats({ACol});
-            Cols[ACol] = BuildKeys(G, S, ACol, First, Last, *Formats[ACol], Copy, Eager, Scratch.get());
+            Cols[ACol] = BuildKeys(G, S, ACol, First, Last, *Formats[ACol], Copy, Eager, Scratch.get(),
+                                   TiedOnly && !Eager ? &TiedRows : nullptr, Tied.empty() ? nullptr : &Tied);
         }
         return *Cols[ACol];
     }
+
+    // The rows (offsets) whose order the sort column leaves open: flagged by row, the only rows
+    // the following columns take their style from; and ascending, when few, the only rows they
+    // are read for (TiedOnly).
+    std::vector<std::uint8_t> Tied;
+    std::vector<Integer> TiedRows;
+    bool TiedOnly = false;
 
     // How row A (offset from First) orders against row B in the column, ascending.
     int Cmp(Integer ACol, Integer A, Integer B, TSortDirection Dir, TCustomCompareEvent& Custom,
@@ -1084,19 +1105,37 @@ template <class T, class Less> void StableSort(T* First, T* Last, Less L)
 
 // Sorts the folded keys, then each run of equal keys by Second (a further integer key of a row
 // that keeps the column's order, when HasSecond) and then by the rest of the comparison.
-// BeforeTies is told how many rows share their key with another first.
-template <bool HasSecond, class SecondKey, class TieLess, class TieCount = void (*)(size_t)>
+// BeforeTies is told first which rows share their key with another: flagged by row offset, and
+// when they are fewer than an eighth of the rows their offsets in ascending order (else null).
+template <bool HasSecond, class SecondKey, class TieLess,
+          class TieRows = void (*)(std::vector<std::uint8_t>&, std::vector<Integer>*)>
 void SortFolded(
     TSortScratch& W, std::vector<TFoldedKey>& A, SecondKey Second, TieLess Less,
-    TieCount BeforeTies = [](size_t) {})
+    TieRows BeforeTies = [](std::vector<std::uint8_t>&, std::vector<Integer>*) {})
 {
     RadixSort(A, W.Buffer);
     const size_t N = A.size();
+    auto SameKey = [&A](size_t I, size_t J) { return A[I].Key == A[J].Key && A[I].Rank() == A[J].Rank(); };
     size_t Tied = 0;
+    std::vector<std::uint8_t> Flags(N);
     for (size_t I = 1; I < N; ++I)
-        if (A[I].Key == A[I - 1].Key && A[I].Rank() == A[I - 1].Rank())
-            Tied += I == 1 || A[I - 1].Key != A[I - 2].Key || A[I - 1].Rank() != A[I - 2].Rank() ? 2 : 1;
-    BeforeTies(Tied);
+        if (SameKey(I, I - 1)) {
+            ++Tied;
+            Flags[static_cast<size_t>(A[I].Row())] = 1;
+            if (I == 1 || !SameKey(I - 1, I - 2)) {
+                ++Tied;
+                Flags[static_cast<size_t>(A[I - 1].Row())] = 1;
+            }
+        }
+    if (Tied * 8 < N) {
+        std::vector<Integer> Rows;
+        Rows.reserve(Tied);
+        for (size_t I = 0; I < N; ++I)
+            if (Flags[I])
+                Rows.push_back(static_cast<Integer>(I));
+        BeforeTies(Flags, &Rows);
+    } else
+        BeforeTies(Flags, nullptr);
     for (size_t I = 0; I < N;) {
         size_t J = I + 1;
         while (J < N && A[J].Key == A[I].Key && A[J].Rank() == A[I].Rank())
@@ -1177,9 +1216,15 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
         };
         // When many rows tie, the first column that breaks their ties is read whole, in the rows'
         // order, before the ties are broken in sorted order (a row at a time, a cache miss each).
-        auto BeforeTies = [&](size_t TiedRows) {
+        // When few do, the columns that break them are read for those rows only (their style
+        // detected from their texts).
+        auto BeforeTies = [&](std::vector<std::uint8_t>& Tied, std::vector<Integer>* Rows) {
             const size_t Next = Number ? 1 : 0;
-            if (Next < Order.size() && Order[Next] != ACol && TiedRows * 8 >= W.Folded.size())
+            Sorter.Tied = std::move(Tied);
+            if (Rows) {
+                Sorter.TiedRows = std::move(*Rows);
+                Sorter.TiedOnly = true;
+            } else if (Next < Order.size() && Order[Next] != ACol)
                 Sorter.Keys(Order[Next], true);
         };
         if (Number)

@@ -282,6 +282,28 @@ TEST_F(SortingTest, TheFirstOrderComesBackAroundHiddenRows)
     }
 }
 
+// The column that breaks ties takes its style from the texts of the tied rows: numbers there
+// order as numbers whatever the other rows of the column hold, whether few or many rows tie.
+TEST_F(SortingTest, TiedRowsCompareByTheirOwnTexts)
+{
+    for (int Others : {1, 40}) {
+        Texts Keys{"a", "a"}, Second{"10", "9"};
+        for (int I = 0; I < Others; ++I) {
+            Keys.push_back("b" + std::to_string(100 + I));
+            Second.push_back("x");
+        }
+        Fill(1, Keys);
+        Fill(2, Second);
+        G->Sort(1, sdAscending);
+        EXPECT_EQ(Column(2)[0], "9") << Others;
+        EXPECT_EQ(Column(2)[1], "10") << Others;
+        G->Sort(1, sdDescending);
+        const Texts Down = Column(2);
+        EXPECT_EQ(Down[Down.size() - 2], "10") << Others;
+        EXPECT_EQ(Down.back(), "9") << Others;
+    }
+}
+
 // A sort column where every row ties with many others: the number column that breaks the ties
 // (with blanks) and then the row's id order them, in both directions and with blanks either
 // end, also when the rows stand in another order first.
