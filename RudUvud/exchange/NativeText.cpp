@@ -17,12 +17,23 @@
 #include "platform/rtl/Streams.h"
 
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 namespace {
 
 AnsiString Line3(Integer A, Integer B, const AnsiString& Text)
 {
     return std::to_string(A) + "," + std::to_string(B) + "," + Text + "\r\n";
+}
+
+// A cell's text as the file holds it, decoded: copied out of the file's text once and decoded
+// in place.
+AnsiString Decoded(std::string_view Encoded, bool Multi)
+{
+    AnsiString Text;
+    csvcodec::AssignText(Text, Encoded);
+    return FileToLf(std::move(Text), Multi);
 }
 
 } // namespace
@@ -84,13 +95,14 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
         if (C >= 0 && C < ColCount())
             SetColWidths(C, W);
     // Messages are not pumped between lines: the user could close or change the grid under the
-    // load. The cells are stored from memory, which is quick even for large files.
+    // load. The cells are stored from memory, which is quick even for large files: each text is
+    // taken out of the file's text once, decoded in place and handed to its cell.
     Integer Last = -1;
     const bool Multi = FXchg.Csv.Multilinecells;
     for (const textformats::TNativeCell& Cell : D.Cells) {
         if (Cell.Col < 0 || Cell.Row < 0 || Cell.Col >= ColCount() || Cell.Row >= RowCount())
             continue;
-        LoadCell(Cell.Col, Cell.Row, FileToLf(Cell.Text, Multi));
+        LoadCell(Cell.Col, Cell.Row, Decoded(Cell.Text, Multi));
         if (OnFileProgress) {
             const Integer P = textformats::ProgressPercent(Cell.Row, RowCount() - 1);
             if (P != Last)
@@ -154,7 +166,7 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
         const Integer C = C0 + Cell.Col, R = R0 + Cell.Row;
         if (Cell.Col < 0 || Cell.Row < 0 || C >= ColCount() || R >= RowCount())
             continue;
-        LoadCell(C, R, FileToLf(Cell.Text, Multi));
+        LoadCell(C, R, Decoded(Cell.Text, Multi));
     }
     Stream->SetPosition(Start + static_cast<Int64>(D.Consumed));
     CellsChanged(TRect{0, 0, ColCount(), RowCount()});
