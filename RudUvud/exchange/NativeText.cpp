@@ -84,7 +84,10 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
     textformats::TNativeData D;
     const Integer FC = IncludeFixedCells() ? 0 : FixedCols();
     const Integer FR = IncludeFixedCells() ? 0 : FixedRows();
-    if (!textformats::ParseNativeFile(Text, D) || (D.HasHeader && (D.Cols + FC <= 0 || D.Rows + FR <= 0)))
+    // The whole file is checked before the grid changes; its cells are read in a second pass
+    // that stores them, so that they are never all held aside.
+    if (!textformats::ParseNativeFile(Text, D, nullptr) ||
+        (D.HasHeader && (D.Cols + FC <= 0 || D.Rows + FR <= 0)))
         throw ERudUvudError("File contains no data or corrupt file " + FileName);
     if (D.HasHeader) {
         importlimits::CheckSize("File " + FileName, Int64(D.Rows) + FR, Int64(D.Cols) + FC);
@@ -99,16 +102,17 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
     // taken out of the file's text once, decoded in place and handed to its cell.
     Integer Last = -1;
     const bool Multi = FXchg.Csv.Multilinecells;
-    for (const textformats::TNativeCell& Cell : D.Cells) {
+    textformats::TNativeData Again;
+    textformats::ParseNativeFile(Text, Again, [&](const textformats::TNativeCell& Cell) {
         if (Cell.Col < 0 || Cell.Row < 0 || Cell.Col >= ColCount() || Cell.Row >= RowCount())
-            continue;
+            return;
         LoadCell(Cell.Col, Cell.Row, Decoded(Cell.Text, Multi));
         if (OnFileProgress) {
             const Integer P = textformats::ProgressPercent(Cell.Row, RowCount() - 1);
             if (P != Last)
                 OnFileProgress(this, Last = P);
         }
-    }
+    });
     CellsChanged(TRect{0, 0, ColCount(), RowCount()});
     CellsLoaded();
 }

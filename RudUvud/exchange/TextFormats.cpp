@@ -44,6 +44,30 @@ bool LeadingNumber(std::string_view S, Integer Limit, Integer& Value)
     return true;
 }
 
+// TryStrToInt on a piece of a line. A number of plain decimal digits, what the files hold, is
+// read here without making a string of it; anything else goes by the runtime's rules.
+bool PieceToInt(std::string_view S, Integer& Value)
+{
+    if (!S.empty() && S.size() <= 9) {
+        Integer V = 0;
+        std::size_t I = 0;
+        for (; I < S.size() && S[I] >= '0' && S[I] <= '9'; ++I)
+            V = V * 10 + (S[I] - '0');
+        if (I == S.size()) {
+            Value = V;
+            return true;
+        }
+    }
+    return TryStrToInt(AnsiString(S), Value);
+}
+
+// StrToInt on a piece of a line, the same way.
+Integer PieceToIntOrRaise(std::string_view S)
+{
+    Integer V = 0;
+    return PieceToInt(S, V) ? V : StrToInt(AnsiString(S));
+}
+
 } // namespace
 
 Integer ProgressPercent(Integer Done, Integer Total)
@@ -157,10 +181,16 @@ AnsiString EncodeCellText(const AnsiString& S)
 
 bool ParseNativeFile(std::string_view Text, TNativeData& Out)
 {
+    return ParseNativeFile(Text, Out, [&Out](const TNativeCell& Cell) { Out.Cells.push_back(Cell); });
+}
+
+bool ParseNativeFile(std::string_view Text, TNativeData& Out,
+                     const std::function<void(const TNativeCell&)>& Each)
+{
     Out = TNativeData();
     if (Text.empty())
         return false;
-    auto Int = [](std::string_view S, Integer& V) { return TryStrToInt(AnsiString(S), V); };
+    auto Int = PieceToInt;
     bool First = true;
     std::size_t I = 0;
     std::string_view Line;
@@ -198,7 +228,8 @@ bool ParseNativeFile(std::string_view Text, TNativeData& Out)
         if (!Int(Line.substr(0, C1), Cell.Col) || !Int(Line.substr(C1 + 1, C2 - C1 - 1), Cell.Row))
             return false;
         Cell.Text = Line.substr(C2 + 1);
-        Out.Cells.push_back(Cell);
+        if (Each)
+            Each(Cell);
     }
     return true;
 }
@@ -251,8 +282,8 @@ void ParseNativeStream(const char* Data, std::size_t Size, TNativeData& Out)
             return;
         }
         TNativeCell Cell;
-        Cell.Col = StrToInt(AnsiString(Line.substr(0, C1)));
-        Cell.Row = StrToInt(AnsiString(Line.substr(C1 + 1, C2 - C1 - 1)));
+        Cell.Col = PieceToIntOrRaise(Line.substr(0, C1));
+        Cell.Row = PieceToIntOrRaise(Line.substr(C1 + 1, C2 - C1 - 1));
         Cell.Text = Line.substr(C2 + 1);
         Out.Cells.push_back(Cell);
         Out.Consumed = I;

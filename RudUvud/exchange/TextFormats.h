@@ -7,6 +7,8 @@
 #include "platform/rtl/Types.h"
 
 #include <cstddef>
+#include <deque>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -49,8 +51,8 @@ struct TNativeData {
     Integer Cols = 0;
     Integer Rows = 0;
     std::vector<std::pair<Integer, Integer>> Widths; // column, width
-    std::vector<TNativeCell> Cells;
-    std::size_t Consumed = 0; // stream variant: bytes that belong to the grid
+    std::deque<TNativeCell> Cells;                   // grows without moving what it holds
+    std::size_t Consumed = 0;                        // stream variant: bytes that belong to the grid
 };
 
 // The largest sizes a file may ask for; anything larger is taken as a corrupt file rather
@@ -61,6 +63,10 @@ constexpr Integer MaxFileRows = 10000000;
 // The file variant. False when the file has no lines or a line does not parse. The cells' texts
 // are views of Text, which must outlive Out's use.
 bool ParseNativeFile(std::string_view Text, TNativeData& Out);
+// The same handing each cell to Each in the file's order instead of keeping it in Out.Cells;
+// with Each empty the file is only checked.
+bool ParseNativeFile(std::string_view Text, TNativeData& Out,
+                     const std::function<void(const TNativeCell&)>& Each);
 // The stream variant over the bytes from the stream's position: reading stops in front of the
 // first line that is neither a width line nor holds two separators. Malformed numbers raise
 // EConvertError. The cells' texts are views of Data.

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -536,28 +537,32 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
     const Integer FC = IncludeFixedCells() ? 0 : FixedCols(), FR = FixedRows();
     // Every field is read before the grid changes: a document beyond the limits is refused as a
     // whole, and the grid is sized once.
-    // The texts are handed on from the reader to the cells without a copy; the names only
-    // matter for the header row.
+    // The texts are handed on from the reader to the cells without a copy, kept meanwhile in
+    // lists that grow without moving what they hold; the names only matter for the header row.
     struct TField {
         Integer Col, Row;
-        AnsiString Name, Text;
+        AnsiString Text;
     };
-    std::vector<TField> Fields;
+    std::deque<TField> Fields;
+    std::deque<AnsiString> FieldNames;
     const bool Names = IncludeFixedCells();
     Integer MaxCol = FC, MaxRow = FR;
     xmlexchange::ReadDocument(FileName, RowsFromAttributes, FC, FR, EmptyCellsAsQuotes(),
                               [&](Integer Col, Integer Row, const AnsiString& Name, AnsiString&& Text) {
                                   importlimits::Check(FileName, Row + 1, Col + 1);
-                                  Fields.push_back({Col, Row, Names ? Name : AnsiString(), std::move(Text)});
+                                  Fields.push_back({Col, Row, std::move(Text)});
+                                  if (Names)
+                                      FieldNames.push_back(Name);
                                   MaxCol = std::max(MaxCol, Col);
                                   MaxRow = std::max(MaxRow, Row);
                               });
     SetColCount(MaxCol + 1);
     SetRowCount(MaxRow + 1);
-    for (TField& F : Fields) {
+    for (std::size_t I = 0; I < Fields.size(); ++I) {
+        TField& F = Fields[I];
         // Names of the fields go to the header row where it is empty.
         if (Names && Cells(F.Col, 0).empty())
-            LoadCell(F.Col, 0, std::move(F.Name));
+            LoadCell(F.Col, 0, std::move(FieldNames[I]));
         LoadCell(F.Col, F.Row, std::move(F.Text));
     }
     CellsLoaded();

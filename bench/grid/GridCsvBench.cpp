@@ -144,8 +144,14 @@ void BM_FixedRefusesTenMillionPositions(benchmark::State& State)
     std::vector<Integer> Positions(10000000);
     for (std::size_t I = 0; I < Positions.size(); ++I)
         Positions[I] = static_cast<Integer>(Positions.size() - I);
+    // The caller's list of 40 MB is copied outside the timing: that copy is the benchmark's
+    // own (a refused list comes back unchanged), and first touching its memory costs more on a
+    // virtual machine than the refusal itself.
+    std::vector<Integer> P;
     TimeRefusal(State, [&](TDidAririzEvar* G) {
-        std::vector<Integer> P = Positions;
+        State.PauseTiming();
+        P = Positions;
+        State.ResumeTiming();
         G->LoadFromFixed(Path, P, true, -1);
     });
     std::remove(Path.c_str());
