@@ -701,6 +701,18 @@ void TGridRowTables::RealColumnCleared(Integer Col)
     FKeyColStale = true;
 }
 
+void TGridRowTables::RestoreColKey(Integer Col, Integer Key)
+{
+    if (Col < 0 || Key < 0 || Key >= FNextColKey)
+        return;
+    if (Col >= static_cast<Integer>(FColKeys.size()))
+        FColKeys.resize(static_cast<size_t>(Col) + 1, -1);
+    // No other column holds the key any more; drop it wherever it might still stand.
+    std::replace(FColKeys.begin(), FColKeys.end(), Key, -1);
+    FColKeys[static_cast<size_t>(Col)] = Key;
+    FKeyColStale = true;
+}
+
 void TGridRowTables::Renumbered(const std::vector<Integer>& NewIndex, bool MarksReal)
 {
     auto Map = [&](Integer I) {

@@ -358,6 +358,8 @@ public:
     void RealColumnMoved(Integer From, Integer To);
     // Real column Col was emptied, to be removed or to serve as a new column: its key is retired.
     void RealColumnCleared(Integer Col);
+    // Real column Col is again the column that had Key (taken out for a while and put back).
+    void RestoreColKey(Integer Col, Integer Key);
     // Display columns inserted, removed or moved: display column I is now Map(I) (-1: removed).
     // Every registered table is told.
     void ColumnsMapped(const std::function<Integer(Integer)>& Map)

@@ -310,6 +310,13 @@ TEST_F(RowStructureTest, UndoFollowsColumnEdits)
              X->UnHideColumn(2);
          },
          false},
+        {"grouped by its column and ungrouped",
+         [](TDidAririzEvar* X) {
+             X->SortSettings()->AutoSortForGrouping = false;
+             X->Group(2);
+             X->UnGroup();
+         },
+         false},
         {"its column removed", [](TDidAririzEvar* X) { X->RemoveCols(2, 1); }, true},
         {"its column removed, another inserted there",
          [](TDidAririzEvar* X) {
