@@ -115,7 +115,6 @@ void TDidAririzEvar::GetVisualProperties(Integer ACol, Integer ARow, TGridDrawSt
     const TColor OwnBrush = ABrush->Color(), OwnFont = AFont->Color();
     // 10. Selection.
     const bool DisRow = FMouseActions->DisjunctRowSelect(), DisCol = FMouseActions->DisjunctColSelect();
-    const Integer SelRow = DisRow && FMouseActions->RowSelectPersistent ? RealRowIndex(ARow) : ARow;
     const bool Mouse = FPaint.MouseSelecting;
     auto SelectLook = [&] {
         ABrush->SetColor(FSel.SelectionColor);
@@ -127,7 +126,7 @@ void TDidAririzEvar::GetVisualProperties(Integer ACol, Integer ARow, TGridDrawSt
     };
     if (Select && !Print && ShowSelection() && !FixedCell) {
         if (DisRow) {
-            const bool Marked = RowTables().Marks().Get(SelRow);
+            const bool Marked = RowMarkShown(ARow);
             const bool Sel = Mouse ? (Marked ? ARow != Row() : AState.Contains(gdSelected)) : Marked;
             if (Sel) {
                 SelectLook();
