@@ -108,6 +108,13 @@ struct Wrapper {
         }
         LayoutOptions o;
         o.TabWidth = TabWidth;
+        // Plain ASCII text that fits and ends in no blank is one line, found without the line
+        // break analysis: its characters stand left to right, so no shorter piece is wider.
+        if (std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < 0x7F; }) &&
+            text.back() != ' ' && Width(text) <= limit) {
+            lines.push_back({0, text.size()});
+            return lines;
+        }
         // Byte offset of each character boundary, its x position and whether a line may break there.
         std::vector<size_t> bytes;
         std::vector<double> xs;

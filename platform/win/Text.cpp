@@ -340,11 +340,63 @@ double LayoutWidth(const TextFont& font, PangoLayout* layout)
     return double(logical.width) / PANGO_SCALE;
 }
 
+namespace {
+
+// The width of printable ASCII text shaped as a layout shapes it, without making the layout:
+// one line of such text needs no line-break analysis and no layout object, which is most of
+// what measuring a short text costs. The same items, fonts and shaping flags, so the same width.
+double ShapedWidth(const TextFont& font, const std::string& text)
+{
+    std::lock_guard lock(TextLock());
+    PangoContext* ctx = ContextFor(font.Hinted);
+    TOwnedAttrList attrs(pango_attr_list_new());
+    pango_attr_list_insert(attrs.get(), pango_attr_font_desc_new(font.Desc.get()));
+    GList* items = pango_itemize(ctx, text.data(), 0, int(text.size()), attrs.get(), nullptr);
+    PangoGlyphString* glyphs = pango_glyph_string_new();
+    const PangoShapeFlags flags =
+        pango_context_get_round_glyph_positions(ctx) ? PANGO_SHAPE_ROUND_POSITIONS : PANGO_SHAPE_NONE;
+    long long width = 0;
+    for (GList* l = items; l; l = l->next) {
+        auto* item = static_cast<PangoItem*>(l->data);
+        pango_shape_item(item, text.data(), int(text.size()), nullptr, glyphs, flags);
+        width += pango_glyph_string_get_width(glyphs);
+        pango_item_free(item);
+    }
+    g_list_free(items);
+    pango_glyph_string_free(glyphs);
+    if (font.Hinted)
+        return PANGO_PIXELS(width);
+    return double(width) / PANGO_SCALE;
+}
+
+} // namespace
+
 double TextWidth(const TextFont& font, const std::string& text)
 {
     if (text.empty())
         return 0;
-    return LayoutWidth(font, NewLayout(font, text).get());
+    if (font.Log.lfUnderline || font.Log.lfStrikeOut ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < 0x7F; }))
+        return LayoutWidth(font, NewLayout(font, text).get());
+    // The widths measured last, one per slot of the text's hash: a text measured again and again
+    // (a line height taken from "gh", a caption) is shaped once.
+    struct Slot {
+        std::uint64_t Font = 0;
+        std::string Text;
+        double Width = 0;
+    };
+    constexpr std::size_t kSlots = 1024;
+    static auto* slots = new Slot[kSlots]; // never destroyed, like the layout cache
+    const std::size_t h = (std::hash<std::string>()(text) ^ font.Serial * 1099511628211ull) % kSlots;
+    {
+        std::lock_guard lock(TextLock());
+        if (slots[h].Font == font.Serial && slots[h].Text == text)
+            return slots[h].Width;
+    }
+    const double width = ShapedWidth(font, text);
+    std::lock_guard lock(TextLock());
+    slots[h] = Slot{font.Serial, text, width};
+    return width;
 }
 
 void DrawLayout(DeviceContext& dc, const TextFont& font, PangoLayout* layout, double x, double y,
@@ -398,7 +450,7 @@ void DrawLayout(DeviceContext& dc, const TextFont& font, PangoLayout* layout, do
     }
     // Upright text only needs the part of the clip its glyphs can reach: a window's update region
     // can hold hundreds of rectangles, and the cairo clip is built from what is left.
-    Region area;
+    Region area, inked;
     if (angle == 0) {
         PangoRectangle ink, logical;
         pango_layout_get_pixel_extents(layout, &ink, &logical);
@@ -408,6 +460,8 @@ void DrawLayout(DeviceContext& dc, const TextFont& font, PangoLayout* layout, do
         const int b = std::max(ink.y + ink.height, logical.y + logical.height);
         area = ClipShape(dc, Region(RECT{int(std::floor(x)) + l - 2, int(std::floor(top)) + t - 2,
                                          int(std::ceil(x)) + r + 2, int(std::ceil(top)) + b + 2}));
+        inked = Region(RECT{int(std::floor(x)) + ink.x, int(std::floor(top)) + ink.y,
+                            int(std::ceil(x)) + ink.x + ink.width, int(std::ceil(top)) + ink.y + ink.height});
     } else {
         area = EffectiveClip(dc);
     }
@@ -417,9 +471,13 @@ void DrawLayout(DeviceContext& dc, const TextFont& font, PangoLayout* layout, do
         return;
     TOwnedCairo cr(cairo_create(dc.Surface));
     cairo_translate(cr.get(), dc.Origin.X, dc.Origin.Y);
-    for (const TRect& t : area.Rects())
-        cairo_rectangle(cr.get(), t.Left, t.Top, t.Width(), t.Height());
-    cairo_clip(cr.get());
+    // A clip that leaves every glyph whole is left out: on a printer or in a metafile each clip
+    // is written out around its text.
+    if (!(angle == 0 && inked.Intersect(area) == inked)) {
+        for (const TRect& t : area.Rects())
+            cairo_rectangle(cr.get(), t.Left, t.Top, t.Width(), t.Height());
+        cairo_clip(cr.get());
+    }
     COLORREF c = dc.S.TextColor;
     cairo_set_source_rgb(cr.get(), GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
     cairo_translate(cr.get(), x, y);
