@@ -62,6 +62,8 @@ struct Wrapper {
     {
         if (s.empty())
             return 0;
+        if (s.find('\t') == std::string::npos)
+            return TextWidth(Font, s); // the same width, shaped without a layout where it can be
         LayoutOptions o;
         o.TabWidth = TabWidth;
         return LayoutWidth(Font, NewLayout(Font, s, o).get());
@@ -353,8 +355,9 @@ int DrawTextUtf8(HDC dc, const std::string& input, RECT* rect, UINT format, DRAW
             o.TabWidth = tabWidth;
             o.UnderlineIndex = l.Underline;
             o.UnderlineLength = l.UnderlineLength;
-            DrawLayout(*dc, *font, NewLayout(*font, l.Text, o).get(), x, y, l.Width, opaque,
-                       (format & DT_NOCLIP) ? nullptr : &clip);
+            const Region* lineClip = (format & DT_NOCLIP) ? nullptr : &clip;
+            if (l.Underline >= 0 || !DrawShapedText(*dc, *font, l.Text, x, y, l.Width, opaque, lineClip))
+                DrawLayout(*dc, *font, NewLayout(*font, l.Text, o).get(), x, y, l.Width, opaque, lineClip);
         }
         y += lineHeight;
     }

@@ -125,9 +125,20 @@ TEST(Text, UnhintedMetricsScaleWithTheResolution)
 // kerning and all, on hinted and unhinted fonts, upright, bold and italic.
 TEST(Text, ShapedWidthsEqualLaidOutWidths)
 {
-    const char* texts[] = {
-        "AVAVA To Wa Ty",   "  leading blanks", "Prize number 1234",  "46378",          "HEADA0", "x",
-        "fi fl ffi -- ...", "Page 7/193",       "(x) [y] {z} #$%&*+", "trailing blank "};
+    const char* texts[] = {"AVAVA To Wa Ty",
+                           "  leading blanks",
+                           "Prize number 1234",
+                           "46378",
+                           "HEADA0",
+                           "x",
+                           "fi fl ffi -- ...",
+                           "Page 7/193",
+                           "(x) [y] {z} #$%&*+",
+                           "trailing blank ",
+                           "-- ... !?",
+                           "1,234.50",
+                           "Winner 7102",
+                           "((a))"};
     struct Face {
         const char* face;
         int height, weight;
