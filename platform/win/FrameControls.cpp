@@ -118,15 +118,25 @@ void CheckMark(DeviceContext& dc, const RECT& box, COLORREF c)
     int size = std::max(7, int(std::lround(std::min(w, h) * 7.0 / 9.0)));
     int thick = std::max(3, int(std::lround(size * 3.0 / 7.0)));
     int ox = box.Left + (w - size) / 2, oy = box.Top + (h - size) / 2;
-    std::vector<std::pair<int, std::vector<std::pair<int, int>>>> rows;
+    // The pixels of each row of the tick, gathered row by row (a printer's tick has hundreds).
+    std::vector<std::vector<std::pair<int, int>>> spans(std::size_t(size + thick));
     for (int x = 0; x < size; ++x) {
         // The first row of each column on the classic tick, {2, 3, 4, 3, 2, 1, 0}, stretched.
         double u = (x + 0.5) * 7.0 / size - 0.5;
         double top = u <= 2 ? 2 + u : 4 - (u - 2);
         int y0 = int(std::lround(std::clamp(top, 0.0, 4.0) * size / 7.0));
-        for (int k = 0; k < thick; ++k)
-            rows.push_back({oy + y0 + k, {{ox + x, ox + x + 1}}});
+        for (int k = 0; k < thick; ++k) {
+            std::vector<std::pair<int, int>>& row = spans[std::size_t(y0 + k)];
+            if (!row.empty() && row.back().second == ox + x)
+                row.back().second = ox + x + 1;
+            else
+                row.push_back({ox + x, ox + x + 1});
+        }
     }
+    std::vector<std::pair<int, std::vector<std::pair<int, int>>>> rows;
+    for (std::size_t y = 0; y < spans.size(); ++y)
+        if (!spans[y].empty())
+            rows.push_back({oy + int(y), std::move(spans[y])});
     FillDevice(dc, Region::FromRows(std::move(rows)), c);
 }
 
