@@ -62,6 +62,8 @@ struct Wrapper {
     {
         if (s.empty())
             return 0;
+        if (s.find('\t') == std::string::npos)
+            return TextWidth(Font, s); // the same width, shaped without a layout where it can be
         LayoutOptions o;
         o.TabWidth = TabWidth;
         return LayoutWidth(Font, NewLayout(Font, s, o).get());
@@ -108,6 +110,13 @@ struct Wrapper {
         }
         LayoutOptions o;
         o.TabWidth = TabWidth;
+        // Plain ASCII text that fits and ends in no blank is one line, found without the line
+        // break analysis: its characters stand left to right, so no shorter piece is wider.
+        if (std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < 0x7F; }) &&
+            text.back() != ' ' && Width(text) <= limit) {
+            lines.push_back({0, text.size()});
+            return lines;
+        }
         // Byte offset of each character boundary, its x position and whether a line may break there.
         std::vector<size_t> bytes;
         std::vector<double> xs;
@@ -346,8 +355,9 @@ int DrawTextUtf8(HDC dc, const std::string& input, RECT* rect, UINT format, DRAW
             o.TabWidth = tabWidth;
             o.UnderlineIndex = l.Underline;
             o.UnderlineLength = l.UnderlineLength;
-            DrawLayout(*dc, *font, NewLayout(*font, l.Text, o).get(), x, y, l.Width, opaque,
-                       (format & DT_NOCLIP) ? nullptr : &clip);
+            const Region* lineClip = (format & DT_NOCLIP) ? nullptr : &clip;
+            if (l.Underline >= 0 || !DrawShapedText(*dc, *font, l.Text, x, y, l.Width, opaque, lineClip))
+                DrawLayout(*dc, *font, NewLayout(*font, l.Text, o).get(), x, y, l.Width, opaque, lineClip);
         }
         y += lineHeight;
     }
