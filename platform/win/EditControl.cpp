@@ -691,6 +691,22 @@ void Paint(HWND h, Edit& e, HDC dc)
             TextOutW(dc, x, y, e.Text.data() + from, int(to - from));
         }
     };
+    // A long run is drawn from the character at the left edge to the one past the right edge (its
+    // characters placed by their widths, as the caret is): what lies outside is clipped anyway,
+    // and laying it out would cost time in proportion to the whole line.
+    auto drawVisible = [&](int x, int y, std::size_t from, std::size_t to) {
+        if (to - from > Measure::kExactRun && !e.PasswordChar) {
+            for (int cw = 0; from < to && x + (cw = m.CharWidth(from)) < fmt.Left; ++from)
+                x += cw;
+            std::size_t end = from;
+            for (int xe = x; end < to && xe < fmt.Right; ++end)
+                xe += m.CharWidth(end);
+            if (end < to && IsLow(e.Text[end]))
+                ++end;
+            to = end;
+        }
+        draw(x, y, from, to);
+    };
     for (std::size_t li = e.TopLine; li < e.Lines.size(); ++li) {
         int y = int(fmt.Top) + int(li - e.TopLine) * lh;
         if (y >= fmt.Bottom)
@@ -698,7 +714,7 @@ void Paint(HWND h, Edit& e, HDC dc)
         const Line& ln = e.Lines[li];
         int x0 = LineOrigin(h, e, m, ln);
         SetTextColor(dc, text);
-        draw(x0, y, ln.Start, ln.End);
+        drawVisible(x0, y, ln.Start, ln.End);
         if (showSel && sa < ln.Next && sb > ln.Start) {
             std::size_t a = std::max(sa, ln.Start), b = std::min(sb, ln.End);
             int xa = x0 + m.Width(ln.Start, a);
@@ -709,7 +725,7 @@ void Paint(HWND h, Edit& e, HDC dc)
             HBRUSH hb = GetSysColorBrush(COLOR_HIGHLIGHT);
             FillRect(dc, &r, hb);
             SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-            draw(xa, y, a, b);
+            drawVisible(xa, y, a, b);
         }
     }
     SelectObject(dc, oldFont);

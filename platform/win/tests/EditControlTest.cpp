@@ -7,7 +7,9 @@
 #include "platform/win/Colors.h"
 #include "platform/win/RichEdit.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace wintest;
 
@@ -639,6 +641,72 @@ TEST_F(EditTest, VeryLongPastedTextWrapsAndHitTestsWithoutStalling)
     SendMessage(single, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
     EXPECT_GT(a, 0u);
     EXPECT_LT(a, 100u);
+}
+
+// A long line shows, wherever it is scrolled to, its characters where the caret positions put
+// them: the same repeated words look the same at two places of the line, and the caret's
+// character starts where its ink does.
+TEST_F(EditTest, LongLineDrawsTheCharactersWhereTheCaretPositionsAre)
+{
+    std::string line;
+    for (int i = 0; i < 3000; ++i)
+        line += "draw ";
+    HWND e = Edit("", ES_AUTOHSCROLL);
+    SetWindowText(e, line.c_str());
+    SendMessage(e, EM_SETSEL, 0, 0); // no selection: only the text is drawn
+    RECT client{};
+    GetClientRect(e, &client);
+    auto shown = [&](int at) {
+        SendMessage(e, EM_SETSEL, WPARAM(at), LPARAM(at));
+        InvalidateRect(e, nullptr, TRUE);
+        Paint();
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < client.Bottom; ++y)
+            for (int x = 0; x < client.Right; ++x)
+                pixels.push_back(Pixel(e, x, y));
+        return pixels;
+    };
+    const std::vector<COLORREF> early = shown(5 * 1000);
+    const COLORREF back = Pixel(e, 0, 0);
+    EXPECT_TRUE(std::any_of(early.begin(), early.end(), [&](COLORREF c) { return c != back; }))
+        << "nothing drawn";
+    EXPECT_TRUE(shown(5 * 2500) == early);
+    // The ink of the caret's "d" starts at its position.
+    const int x = GET_X_LPARAM(SendMessage(e, EM_POSFROMCHAR, WPARAM(5 * 2500), 0));
+    ASSERT_GT(x, 2);
+    ASSERT_LT(x, client.Right - 10);
+    auto inkIn = [&](int from, int to) {
+        for (int px = from; px < to; ++px)
+            for (int y = 0; y < client.Bottom; ++y)
+                if (Pixel(e, px, y) != back)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(inkIn(x - 2, x)) << "a space comes before the word";
+    EXPECT_TRUE(inkIn(x, x + 4));
+    DestroyWindow(e);
+}
+
+// A small buffer takes the whole characters that fit, a pair of surrogates as one, and never half
+// of one, however long the text behind them.
+TEST_F(EditTest, TextIntoASmallBufferStopsAtAWholeCharacter)
+{
+    std::string text = "獎😀ab";
+    text.append(100000, 'x');
+    HWND e = Edit();
+    SetWindowText(e, text.c_str());
+    const struct {
+        int Capacity;
+        const char* Got;
+    } Cases[] = {{1, ""}, {3, ""}, {4, "獎"}, {7, "獎"}, {8, "獎😀"}, {9, "獎😀a"}, {11, "獎😀abx"}};
+    for (const auto& c : Cases) {
+        char buf[16];
+        std::memset(buf, '#', sizeof buf);
+        const LRESULT n = SendMessage(e, WM_GETTEXT, WPARAM(c.Capacity), reinterpret_cast<LPARAM>(buf));
+        EXPECT_EQ(n, LRESULT(std::strlen(c.Got))) << c.Capacity;
+        EXPECT_STREQ(buf, c.Got) << c.Capacity;
+    }
+    DestroyWindow(e);
 }
 
 // The clipboard keys of the edit and the rich edit: one key map, the desktop's convention, the
