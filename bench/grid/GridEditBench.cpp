@@ -40,7 +40,7 @@ TForm* BenchForm()
     return uitest::BenchForm(900, 500);
 }
 
-TDidAririzEvar* EditGrid(TEditorType Type)
+TDidAririzEvar* EditGrid(TEditorType Type, bool WordWrap = true)
 {
     TDidAririzEvar* G = New<TDidAririzEvar>(BenchForm());
     G->SetParent(BenchForm());
@@ -48,6 +48,7 @@ TDidAririzEvar* EditGrid(TEditorType Type)
     G->SetColCount(6);
     G->SetRowCount(12);
     G->SetOptions(G->Options() + TGridOptions{goEditing});
+    G->SetWordWrap(WordWrap);
     G->OnGetEditorType = [Type](TObject*, Integer, Integer, TEditorType& E) { E = Type; };
     G->SetFocus();
     uitest::PumpUntilIdle();
@@ -55,9 +56,9 @@ TDidAririzEvar* EditGrid(TEditorType Type)
 }
 
 // F2, Ctrl+V, Enter and the repaint, into an empty cell each time.
-void PasteAndCommit(benchmark::State& State, TEditorType Type)
+void PasteAndCommit(benchmark::State& State, TEditorType Type, bool WordWrap = true)
 {
-    TDidAririzEvar* G = EditGrid(Type);
+    TDidAririzEvar* G = EditGrid(Type, WordWrap);
     Clipboard()->SetAsText(PastedText());
     for (auto _ : State) {
         State.PauseTiming();
@@ -81,6 +82,13 @@ void BM_TextEditorPasteMegabyteAndCommit(benchmark::State& State)
     PasteAndCommit(State, edNormal);
 }
 BENCHMARK(BM_TextEditorPasteMegabyteAndCommit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with word wrap off: the cell shows the text on one line.
+void BM_TextEditorPasteMegabyteAndCommitOneLine(benchmark::State& State)
+{
+    PasteAndCommit(State, edNormal, false);
+}
+BENCHMARK(BM_TextEditorPasteMegabyteAndCommitOneLine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EditButtonPasteMegabyteAndCommit(benchmark::State& State)
 {

@@ -257,6 +257,51 @@ std::string Ellipsise(const Wrapper& w, const std::string& text, double limit, b
     return dots;
 }
 
+// Whether text may hold characters written right to left (or marks that make text run so):
+// there the visual order of a line is not the order of its text. Conservative: a byte sequence
+// that may start such a character counts.
+bool MayRunRightToLeft(const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0xD6)
+            continue;
+        const auto b1 = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        const auto b2 = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+        if (b <= 0xDF) // U+0580..U+07FF: Hebrew, Arabic, Syriac, Thaana, N'Ko
+            return true;
+        if (b == 0xE0 && b1 >= 0xA0 && b1 <= 0xA3) // U+0800..U+08FF
+            return true;
+        if (b == 0xE2 &&
+            ((b1 == 0x80 && (b2 == 0x8F || b2 == 0xAB || b2 == 0xAE)) || (b1 == 0x81 && b2 == 0xA7)))
+            return true;                           // right-to-left mark, embedding, override and isolate
+        if (b == 0xEF && b1 >= 0xAC && b1 <= 0xBB) // U+FB00..U+FEFF: presentation forms
+            return true;
+        if (b == 0xF0 && (b1 == 0x90 || b1 == 0x9E)) // U+10000..U+10FFF, U+1E000..U+1EFFF
+            return true;
+    }
+    return false;
+}
+
+// The start of a long line that reaches past `limit` (by a margin for the shaping at the cut):
+// a line drawn from the left and clipped shows nothing of the rest. Measured in pieces that
+// double, so that the cost follows the part that is seen.
+std::string VisibleStart(const Wrapper& w, const std::string& text, double limit)
+{
+    size_t n = 1024;
+    while (n < text.size()) {
+        size_t cut = n;
+        while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            ++cut;
+        if (cut >= text.size())
+            break;
+        if (w.Width(text.substr(0, cut)) > limit + 64)
+            return text.substr(0, cut);
+        n *= 2;
+    }
+    return text;
+}
+
 int DrawTextUtf8(HDC dc, const std::string& input, RECT* rect, UINT format, DRAWTEXTPARAMS* params)
 {
     if (!IsLiveDC(dc) || !rect)
@@ -360,6 +405,15 @@ int DrawTextUtf8(HDC dc, const std::string& input, RECT* rect, UINT format, DRAW
         return para < paragraphs.size();
     };
     bool more = pull(wanted);
+    // A long line drawn from the left edge and clipped is laid out only as far as it can be seen.
+    const bool fromLeft = !(format & (DT_CENTER | DT_RIGHT | DT_RTLREADING | DT_PATH_ELLIPSIS));
+    if (fromLeft && !(format & (DT_CALCRECT | DT_NOCLIP)))
+        for (Line& l : lines)
+            if (l.Text.size() > 1024 && !MayRunRightToLeft(l.Text)) {
+                l.Text = VisibleStart(w, l.Text, limit);
+                if (l.Underline + l.UnderlineLength > int(l.Text.size()))
+                    l.Underline = -1;
+            }
 
     // Ellipses: every line that is too wide, or with word wrapping the last line that fits
     // when more text follows.

@@ -126,6 +126,33 @@ TEST(DrawText, LongWrappedTextWrapsWholeAndDrawsItsVisibleLines)
     }
 }
 
+// A long line drawn from the left shows what a short line with the same start shows, whether it
+// is cut with an ellipsis or clipped, one line or one unbreakable word of a wrapped text.
+TEST(DrawText, LongLineDrawsLikeItsVisibleStart)
+{
+    TextCanvas c(160, 3 * 13 + 10);
+    std::string spaced, word;
+    for (int i = 0; i < 20000; ++i) {
+        spaced += "draw\tprize ";
+        word += "drawprize";
+    }
+    const RECT box{2, 2, 150, 3 * c.Tm.tmHeight};
+    const struct {
+        const std::string& Text;
+        UINT Flags;
+    } Cases[] = {{spaced, DT_SINGLELINE | DT_EXPANDTABS},
+                 {spaced, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX},
+                 {word, DT_WORDBREAK},
+                 {word, DT_WORDBREAK | DT_END_ELLIPSIS}};
+    for (const auto& k : Cases) {
+        SCOPED_TRACE(k.Flags);
+        EXPECT_GT(c.Drawn(k.Text.substr(0, 1000).c_str(), box, k.Flags).Right, 100);
+        const auto Short = c.Snapshot();
+        c.Drawn(k.Text.c_str(), box, k.Flags);
+        EXPECT_TRUE(c.Snapshot() == Short);
+    }
+}
+
 TEST(DrawText, CalcRectTakesTheWidestLineLaidOut)
 {
     TextCanvas c(200, 100);
