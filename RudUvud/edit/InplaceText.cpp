@@ -556,7 +556,10 @@ void TRizAdiriruVava::KeyDown(Word& Key, TShiftState Shift)
     }
     FKeyDownSelStart = Caret();
     const TNavigation& Nav = *G->Navigation();
-    if (Key == VK_RETURN && !Nav.AllowCtrlEnter && (G->WordWrap() || G->Multilinecells()))
+    // An Enter validated on its way down (without line feeds on Enter) is not validated again
+    // by the commit it leads to; any other keeps the validation armed for the edit's end.
+    if (Key == VK_RETURN && !Nav.LineFeedOnEnter && !Nav.AllowCtrlEnter &&
+        (G->WordWrap() || G->Multilinecells()))
         G->FEdit.Validation.Pending = false;
     if (Key == VK_RETURN && (Shift.Contains(ssShift) || Shift.Contains(ssCtrl)))
         GrowForNewLine();
