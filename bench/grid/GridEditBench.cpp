@@ -96,6 +96,37 @@ void BM_EditButtonPasteMegabyteAndCommit(benchmark::State& State)
 }
 BENCHMARK(BM_EditButtonPasteMegabyteAndCommit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A key typed into the text editor while it holds the 1 MB text (the caret at its end), with the
+// repaints it causes.
+void TypeIntoMegabyte(benchmark::State& State, bool WordWrap)
+{
+    TDidAririzEvar* G = EditGrid(edNormal, WordWrap);
+    G->SetCells(1, 1, PastedText());
+    G->GotoCell(1, 1);
+    uitest::PressKey(VK_F2);
+    uitest::PressKey(VK_END, uitest::ksCtrl);
+    for (auto _ : State) {
+        uitest::PressKey('X');
+        uitest::PumpUntilIdle();
+    }
+    if (!G->EditorMode())
+        State.SkipWithError("the editor closed");
+    uitest::PressKey(VK_ESCAPE);
+    G->Free();
+}
+
+void BM_TextEditorKeyInMegabyte(benchmark::State& State)
+{
+    TypeIntoMegabyte(State, true);
+}
+BENCHMARK(BM_TextEditorKeyInMegabyte)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TextEditorKeyInMegabyteOneLine(benchmark::State& State)
+{
+    TypeIntoMegabyte(State, false);
+}
+BENCHMARK(BM_TextEditorKeyInMegabyteOneLine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The anchor: the same 1 MB copied to UTF-16 and measured once in the grid's font.
 void BM_AnchorMeasureMegabyteOnce(benchmark::State& State)
 {

@@ -67,6 +67,10 @@ struct Edit {
     // edits so that laying out a changed line measures only characters not seen before.
     mutable std::unordered_map<char32_t, int> Widths;
     mutable LOGFONTA WidthsOf{};
+    // Running sums of those advances from the start of the text (Advances[i]: units before i),
+    // made as far as a long run asked for and cut back where the text changes, so that measuring
+    // a long line again after a key costs the change, not the line.
+    mutable std::vector<int> Advances;
 };
 
 // A unit that starts a line break: a CR, or an LF not after a CR.
@@ -92,6 +96,8 @@ void ChangeText(Edit& e, std::size_t a, std::size_t b, const std::u16string& ins
     e.Text.replace(a, b - a, ins);
     e.Breaks += BreaksIn(e.Text, lo, a + ins.size() + 1);
     e.Bytes.Changed(a);
+    // A pair of surrogates completed or split at `a` changes the advance of the unit before it.
+    e.Advances.resize(std::min(e.Advances.size(), lo + 1));
 }
 
 // After the whole text was replaced.
@@ -99,6 +105,7 @@ void TextReplaced(Edit& e)
 {
     e.Breaks = BreaksIn(e.Text, 0, e.Text.size());
     e.Bytes.Changed(0);
+    e.Advances.clear();
 }
 
 StateTable<Edit>& Edits()
@@ -147,6 +154,7 @@ struct Measure {
         GetObject(FontOr(e.Font), sizeof lf, &lf);
         if (std::memcmp(&lf, &e.WidthsOf, sizeof lf) != 0) {
             e.Widths.clear();
+            e.Advances.clear();
             e.WidthsOf = lf;
         }
         if (e.PasswordChar) {
@@ -173,10 +181,20 @@ struct Measure {
         }
         if (to - from <= kExactRun)
             return TextWidth(Dc, Ed.Text, from, to);
-        int w = 0;
-        for (std::size_t i = from; i < to; ++i)
-            w += CharWidth(i);
-        return w;
+        return Advance(to) - Advance(from);
+    }
+
+    // The sum of the advances of units [0, i).
+    int Advance(std::size_t i) const
+    {
+        std::vector<int>& a = Ed.Advances;
+        if (a.empty())
+            a.push_back(0);
+        while (a.size() <= i) {
+            const std::size_t k = a.size() - 1;
+            a.push_back(a.back() + CharWidth(k));
+        }
+        return a[i];
     }
 
     // The advance of the character starting at unit i (0 for the second half of a pair).
@@ -696,11 +714,21 @@ void Paint(HWND h, Edit& e, HDC dc)
     // and laying it out would cost time in proportion to the whole line.
     auto drawVisible = [&](int x, int y, std::size_t from, std::size_t to) {
         if (to - from > Measure::kExactRun && !e.PasswordChar) {
-            for (int cw = 0; from < to && x + (cw = m.CharWidth(from)) < fmt.Left; ++from)
-                x += cw;
-            std::size_t end = from;
-            for (int xe = x; end < to && xe < fmt.Right; ++end)
-                xe += m.CharWidth(end);
+            m.Advance(to);
+            const std::vector<int>& a = e.Advances;
+            auto at = [&](std::size_t i) { return a.begin() + std::ptrdiff_t(i); };
+            // The first character whose right edge reaches the left edge, and the first one
+            // that starts at or past the right edge.
+            const int base = a[from];
+            const std::size_t first =
+                std::size_t(std::lower_bound(at(from + 1), at(to + 1), int(fmt.Left) - x + base) -
+                            a.begin()) -
+                1;
+            x += a[first] - base;
+            from = first;
+            std::size_t end =
+                std::size_t(std::lower_bound(at(from), at(to + 1), int(fmt.Right) - x + a[from]) - a.begin());
+            end = std::min(end, to);
             if (end < to && IsLow(e.Text[end]))
                 ++end;
             to = end;

@@ -198,6 +198,44 @@ TEST_F(EditTest, EditsLayOutTheirLinesAsAFreshLayoutWould)
     }
 }
 
+// A long line edited anywhere (a pair of surrogates split and joined again among the edits) puts
+// its characters where an edit given the whole line at once does.
+TEST_F(EditTest, EditsOfALongLinePlaceItsCharactersAsAFreshEditWould)
+{
+    std::string line;
+    for (int i = 0; i < 60; ++i)
+        line += "prize 獎品 😀 ";
+    HWND e = Edit("", ES_AUTOHSCROLL, 300);
+    SetWindowText(e, line.c_str());
+    struct Step {
+        int From, To; // selection replaced, in bytes (-1: the end)
+        const char* Text;
+    } steps[] = {
+        {-1, -1, "end"}, {0, 0, "start "},      {300, 310, "middle"},
+        {6, 40, ""},     {-1, -1, "😀 tail 獎"}, {20, 20, "w"},
+    };
+    for (const Step& st : steps) {
+        const int len = GetWindowTextLength(e);
+        SendMessage(e, EM_SETSEL, WPARAM(st.From < 0 ? len : st.From), LPARAM(st.To < 0 ? len : st.To));
+        SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(st.Text));
+        const std::string text = Text(e);
+        ASSERT_GT(text.size(), 600u);
+        HWND fresh = Make("EDIT", text.c_str(), ES_AUTOHSCROLL, 10, 60, 300, 22, 301);
+        // Positions from the line's start (the two may be scrolled differently).
+        auto x = [](HWND w, int at) {
+            return GET_X_LPARAM(SendMessage(w, EM_POSFROMCHAR, WPARAM(at), 0)) -
+                   GET_X_LPARAM(SendMessage(w, EM_POSFROMCHAR, 0, 0));
+        };
+        for (int at : {0, 100, 300, 500, int(text.size()) - 10, int(text.size()) - 1}) {
+            for (HWND w : {e, fresh})
+                SendMessage(w, EM_SETSEL, WPARAM(at), LPARAM(at));
+            EXPECT_EQ(x(e, at), x(fresh, at)) << st.Text << " / " << at;
+        }
+        DestroyWindow(fresh);
+        SetFocus(e);
+    }
+}
+
 // Byte positions and line counts of a long text of one-, two-, three- and four-byte characters
 // (four-byte ones across the points where positions are kept), before and after edits that
 // split and join line breaks.
