@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -230,12 +231,14 @@ bool WrapsLines(HWND h)
     return (s & ES_MULTILINE) && !(s & ES_AUTOHSCROLL) && !(s & WS_HSCROLL);
 }
 
-// Lays out the hard lines of a multi-line edit from `start` (the first unit of a hard line) into
-// `out`. With `stopPast` set it stops after the first hard line followed by another that starts
-// past `stopPast` and returns that next line's start; otherwise it lays to the end and returns
-// npos.
+// Lays out the hard lines of a multi-line edit from `start` (the first unit of a hard line, or of
+// a wrapped line within one: wrapping goes from each line's start alone) into `out`. With
+// `stopPast` set it stops after the first hard line followed by another that starts past
+// `stopPast`, or at the first wrapped line past `stopPast` that `synced` says is laid out already,
+// and returns that next line's start; otherwise it lays to the end and returns npos.
 std::size_t LayHardLines(HWND h, Edit& e, std::size_t start, std::vector<Line>& out,
-                         std::size_t stopPast = std::u16string::npos)
+                         std::size_t stopPast = std::u16string::npos,
+                         const std::function<bool(std::size_t)>& synced = nullptr)
 {
     const std::u16string& t = e.Text;
     bool wrap = WrapsLines(h);
@@ -282,6 +285,8 @@ std::size_t LayHardLines(HWND h, Edit& e, std::size_t start, std::vector<Line>& 
                 ++after;
             out.push_back(Line{s, brk, after});
             s = after;
+            if (stopPast != std::u16string::npos && s > stopPast && s < end && synced && synced(s))
+                return s;
         }
         out.push_back(Line{s, end, next});
         if (next >= t.size() && next == end)
@@ -327,17 +332,33 @@ void Relayout(HWND h, Edit& e, std::size_t a, std::size_t oldEnd, std::size_t in
     }
     const std::u16string& t = e.Text;
     std::vector<Line>& lines = e.Lines;
-    // The first line of the hard line holding `a` (nothing before `a` moved).
+    // The first line of the hard line holding `a` (nothing before `a` moved); when lines wrap,
+    // the wrapped line before the one holding `a` (which may now take a word of it) will do.
     std::size_t first = LineOf(e, a);
-    while (first > 0) {
+    const bool wrap = WrapsLines(h);
+    auto endsWithBreak = [&](const Line& l) {
+        return l.End < l.Next && (t[l.End] == u'\r' || t[l.End] == u'\n');
+    };
+    for (std::size_t stepped = 0; first > 0; ++stepped) {
         const Line& p = lines[first - 1];
         // (A break that ends right at `a` may join what comes there: a CR and an LF after it.)
-        if (p.End < p.Next && p.Next < a && (t[p.End] == u'\r' || t[p.End] == u'\n'))
+        if (endsWithBreak(p) && p.Next < a)
+            break;
+        if (wrap && stepped == 1 && !endsWithBreak(p))
             break;
         --first;
     }
+    // After the change, a wrapped line that starts where an old one (moved) started goes on as
+    // the old lines did.
+    auto synced = [&](std::size_t at) {
+        const std::size_t old = at - inserted + (oldEnd - a);
+        auto it = std::lower_bound(lines.begin() + std::ptrdiff_t(first), lines.end(), old,
+                                   [](const Line& l, std::size_t v) { return l.Start < v; });
+        return it != lines.end() && it->Start == old;
+    };
     std::vector<Line> fresh;
-    std::size_t resume = LayHardLines(h, e, lines[first].Start, fresh, a + inserted);
+    std::size_t resume = LayHardLines(h, e, lines[first].Start, fresh, a + inserted,
+                                      wrap ? std::function<bool(std::size_t)>(synced) : nullptr);
     // The lines laid out afresh take the place of the old ones they replace, in place, so that
     // adding at the end costs nothing for the lines before.
     std::size_t keep = lines.size();

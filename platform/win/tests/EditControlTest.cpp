@@ -198,6 +198,63 @@ TEST_F(EditTest, EditsLayOutTheirLinesAsAFreshLayoutWould)
     }
 }
 
+// A long wrapped paragraph edited in its middle (words added, removed, a word wider than the line,
+// spaces taken away, a line break, single characters) wraps where a memo given the whole text at
+// once does, also where the edit pulls a word back onto the line before.
+TEST_F(EditTest, EditsInsideALongWrappedParagraphWrapAsAFreshMemoWould)
+{
+    const DWORD style = DWORD(ES_MULTILINE) | WS_VSCROLL;
+    std::string text;
+    const char* words[] = {"a", "prize", "draw", "獎品", "winner", "of", "the", "evening", "bicycle", "x"};
+    for (int i = 0; i < 400; ++i)
+        text += std::string(words[(i * 7) % 10]) + " ";
+    HWND e = Make("EDIT", text.c_str(), style, 10, 10, 160, 200, 300);
+    struct Step {
+        int From, To; // bytes
+        const char* Text;
+    } steps[] = {
+        {400, 400, "inserted words here "},
+        {380, 395, ""},
+        {600, 600, "Supercalifragilisticexpialidocious"},
+        {700, 703, ""},
+        {800, 800, "\r\n"},
+        {900, 901, ""},
+        {1000, 1000, "y"},
+        {1001, 1001, "z"},
+        {1200, 1230, "w"},
+    };
+    auto lines = [](HWND w) {
+        std::vector<LRESULT> starts;
+        LRESULT n = SendMessage(w, EM_GETLINECOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i)
+            starts.push_back(SendMessage(w, EM_LINEINDEX, WPARAM(i), 0));
+        return starts;
+    };
+    auto same = [&](const std::string& what) {
+        const std::string now = Text(e);
+        HWND fresh = Make("EDIT", now.c_str(), style, 200, 10, 160, 200, 301);
+        EXPECT_EQ(lines(e), lines(fresh)) << what;
+        DestroyWindow(fresh);
+    };
+    for (const Step& st : steps) {
+        SendMessage(e, EM_SETSEL, WPARAM(st.From), LPARAM(st.To));
+        SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(st.Text));
+        same(std::to_string(st.From) + " " + st.Text);
+    }
+    // The first word of a line shortened to its last letter, which then fits on the line before.
+    for (int li = 10; li < 30; ++li) {
+        const auto at = SendMessage(e, EM_LINEINDEX, WPARAM(li), 0);
+        const std::string now = Text(e);
+        const auto space = now.find(' ', size_t(at));
+        if (space == std::string::npos || space < size_t(at) + 2)
+            continue;
+        SendMessage(e, EM_SETSEL, WPARAM(at), LPARAM(space - 1));
+        SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+        same("line " + std::to_string(li));
+    }
+    DestroyWindow(e);
+}
+
 // A long line edited anywhere (a pair of surrogates split and joined again among the edits) puts
 // its characters where an edit given the whole line at once does.
 TEST_F(EditTest, EditsOfALongLinePlaceItsCharactersAsAFreshEditWould)
