@@ -12,6 +12,7 @@
 #include "RudUvud/support/DerOdoz.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -225,12 +226,11 @@ AnsiString TDidAririzEvar::SaveCell(Integer ACol, Integer ARow)
     return S;
 }
 
-void TDidAririzEvar::LoadCell(Integer ACol, Integer ARow, const AnsiString& Value)
+void TDidAririzEvar::LoadCell(Integer ACol, Integer ARow, AnsiString Value)
 {
-    AnsiString V = Value;
     if (OnLoadCell)
-        OnLoadCell(this, ACol, ARow, V);
-    SetCells(ACol, ARow, V);
+        OnLoadCell(this, ACol, ARow, Value);
+    SetCells(ACol, ARow, std::move(Value));
 }
 
 void TDidAririzEvar::SelectionChanged(Integer ALeft, Integer ATop, Integer ARight, Integer ABottom)
