@@ -8,6 +8,7 @@
 #include "app/RewardForm.h"
 #include "app/RewardListForm.h"
 #include "app/SelectOptionForm.h"
+#include "app/YesNoForm.h"
 #include "platform/forms/Printers.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Guards.h"
@@ -559,7 +560,8 @@ TEST_F(DatabaseProgramTest, PrizeListIsExportedByFileEnding)
                       Txt = (Out / "prizes.txt").string(), Upper = (Out / "PRIZES.CSV").string();
     const AnsiString Chinese = "筆記本電腦";
     auto Question = [](const std::string& F) {
-        return "3 records have been exported to " + F + ", open it now?";
+        // The path as it fits the message window, which depends on the test folder's name.
+        return fitPathInMessage("3 records have been exported to ", F, ", open it now?");
     };
     const size_t OpensBefore = uitest::ShellOpens().size();
 
@@ -731,7 +733,8 @@ TEST_F(DatabaseProgramTest, PrizeListIsExportedByFileEnding)
                 }
                 uitest::AnswerSaveDialog(F);
                 EXPECT_EQ(Answered([] { PressKey(VK_F5); }),
-                          "Cannot export to " + F + ": the file name must end in xls, csv, htm or doc.");
+                          fitPathInMessage("Cannot export to ", F,
+                                           ": the file name must end in xls, csv, htm or doc."));
                 EXPECT_EQ(fs::file_size(F), 4u) << F;
             }
 
@@ -757,7 +760,7 @@ TEST_F(DatabaseProgramTest, PrizeListIsExportedByFileEnding)
                 ASSERT_NE(M, nullptr);
                 Asked = M->msg->Caption();
                 EXPECT_TRUE(ShowsWholeText(M)) << Asked;
-                M->msg->SetCaption(Question(Long));
+                M->msg->SetCaption("3 records have been exported to " + Long + ", open it now?");
                 EXPECT_FALSE(ShowsWholeText(M)) << "the whole path would not fit";
                 PressKey(VK_F4);
             });
@@ -888,12 +891,13 @@ TEST_F(DatabaseProgramTest, PrizesAreImportedFromSpreadsheetFiles)
 
             uitest::AnswerOpenDialog({Bad});
             EXPECT_EQ(Answered([] { PressKey(VK_F6); }),
-                      "Nothing was imported from " + Bad + ": row 3 (Cup): the quantity -1 is negative");
+                      fitPathInMessage("Nothing was imported from ", Bad,
+                                       ": row 3 (Cup): the quantity -1 is negative"));
             // Files that are no spreadsheet: a text file and random bytes, named in the message.
             for (const std::string& F : {Text, Noise}) {
                 uitest::AnswerOpenDialog({F});
                 EXPECT_EQ(Answered([] { PressKey(VK_F6); }),
-                          "The file \"" + F + "\" is invalid. Nothing was imported.");
+                          fitPathInMessage("The file \"", F, "\" is invalid. Nothing was imported."));
             }
             EXPECT_EQ(Stored(), AfterBoth);
             EXPECT_EQ(L->grid->RowCount(), 7);

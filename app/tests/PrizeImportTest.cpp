@@ -3,6 +3,7 @@
 #include "FakeSpreadsheet.h"
 
 #include "app/RewardListForm.h"
+#include "app/YesNoForm.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Guards.h"
 #include "platform/testing/DialogScript.h"
@@ -125,7 +126,7 @@ TEST_F(PrizeImportTest, FileThatCannotBeTakenWholeChangesNothing)
         std::string Whole = {}; // the whole message, when it names the file otherwise
     };
     const Case Cases[] = {
-        {NotXls, 0, "", "The file \"" + NotXls + "\" is invalid. Nothing was imported."},
+        {NotXls, 0, "", fitPathInMessage("The file \"", NotXls, "\" is invalid. Nothing was imported.")},
         {Csv, 0, ""},
         {Sheet("unreadable.xls", {{"Prize", "Quantity"}, {"Pen", "9"}, {"Cup", "4"}}), 3, ""},
         {Sheet("fraction.xls", {{"Prize", "Quantity"}, {"Pen", "9"}, {"Cup", "7.5"}}), 0,
@@ -144,14 +145,19 @@ TEST_F(PrizeImportTest, FileThatCannotBeTakenWholeChangesNothing)
         Files.FailReadAtRow = C.FailReadAtRow;
         TOwned<TRewardListForm> L(New<TRewardListForm>(Application));
         const AnsiString Said = Import(L.get(), C.File);
-        const AnsiString Lead = "Nothing was imported from " + C.File + ": ";
+        // The message names the file as it fits the message window: how much of the test
+        // folder's path that leaves depends on the folder's random name.
+        const AnsiString Before = "Nothing was imported from ";
         if (!C.Whole.empty()) {
             EXPECT_EQ(Said, C.Whole);
         } else if (C.Reason.empty()) {
-            EXPECT_EQ(Said.substr(0, Lead.size()), Lead) << Said;
-            EXPECT_GT(Said.size(), Lead.size() + 5) << Said;
+            const size_t ReasonAt = Said.find(": ", Before.size());
+            ASSERT_NE(ReasonAt, AnsiString::npos) << Said;
+            const AnsiString Reason = Said.substr(ReasonAt + 2);
+            EXPECT_EQ(Said, fitPathInMessage(Before, C.File, ": " + Reason));
+            EXPECT_GT(Reason.size(), 5u) << Said;
         } else {
-            EXPECT_EQ(Said, Lead + C.Reason);
+            EXPECT_EQ(Said, fitPathInMessage(Before, C.File, ": " + C.Reason));
         }
         EXPECT_EQ(Prizes(Store->Working.Prizes), "Pen=3 Mug=2 ") << C.File;
         EXPECT_EQ(Prizes(Store->Committed.Prizes), "Pen=3 Mug=2 ") << C.File;
