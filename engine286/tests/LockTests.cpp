@@ -17,22 +17,6 @@
 #include <thread>
 #include <unistd.h>
 
-// Reads the shared lock counts, so that a test can wait until a thread really waits.
-class dbDatabaseTestAccess {
-public:
-    // The waiting counts, read under the critical section as the lock code writes them.
-    struct Waiting {
-        std::int32_t readers, writers;
-    };
-    static Waiting waiting(dbDatabase& db)
-    {
-        db.enterCs();
-        Waiting w{db.monitor->waitingReaders, db.monitor->waitingWriters};
-        db.leaveCs();
-        return w;
-    }
-};
-
 namespace {
 
 // Waits for another thread's step with no deadline of its own: a step that never comes is a hang,
