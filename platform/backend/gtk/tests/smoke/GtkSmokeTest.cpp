@@ -687,14 +687,11 @@ struct DropSeen {
 };
 DropSeen Drops;
 DWORD DragResult = 0xFFFF;
-// The pointer moves that carry the drag come from another process. They are started only when the
-// press has reached the source window, right before the drag begins, so a busy machine that is
-// slow to deliver the press cannot make them arrive before the drag exists.
-std::string DragMoves;
 
-// Or, in place of DragMoves, steps taken one by one while the drag runs: each step's pointer
-// action is made once the drag shows what the step before it needs (an empty condition: at
-// once), so no step depends on how fast the machine delivers events.
+// The pointer moves that carry a drag come from another process, as steps taken one by one while
+// the drag runs: each step's pointer action is made once the drag shows what the step before it
+// needs (an empty condition: at once), so no step depends on how fast the machine delivers
+// events. A drag from our window starts them when the press has reached the source window.
 struct DragStep {
     std::function<bool()> Ready; // what must be seen before the action
     std::string Action;          // an xdotool command line
@@ -723,9 +720,6 @@ LRESULT DragSourceProc(HWND h, UINT m, WPARAM w, LPARAM l)
         std::string text = "drag 獎";
         data[CF_TEXT].assign(text.begin(), text.end());
         data[CF_TEXT].push_back(0);
-        if (!DragMoves.empty())
-            Shell("(" + DragMoves + ") >/dev/null 2>&1 &");
-        DragMoves.clear();
         // Below the priority of window-system events: those waiting are handled first.
         if (!DragSteps.empty())
             g_timeout_add_full(G_PRIORITY_LOW, 20, TakeDragStep, nullptr, nullptr);
@@ -801,6 +795,15 @@ TEST_F(GtkSmoke, DragAndDropGoesThroughTheDesktop)
     DestroyWindow(picture);
 }
 
+// The drag that left our windows for the desktop (one reference held).
+GdkDragContext* Leaving = nullptr;
+
+gboolean OnDragBegin(GSignalInvocationHint*, guint, const GValue* params, gpointer)
+{
+    g_set_object(&Leaving, GDK_DRAG_CONTEXT(g_value_get_object(&params[1])));
+    return TRUE;
+}
+
 // The contents of a file, or nothing while it is not there.
 std::optional<std::string> ReadFile(const std::string& path)
 {
@@ -864,11 +867,17 @@ TEST_F(GtkSmoke, TextDragsToAndFromAnotherProgramsTextView)
     PumpFor(300);
 
     // Theirs to ours: press on the selected first line, move past the drag threshold, over our
-    // window, and let go there. Our loop runs meanwhile: the drop is answered here.
-    ASSERT_TRUE(Shell("(xdotool mousemove --sync 115 108 mousedown 1; sleep 0.3; "
-                      "xdotool mousemove --sync 140 120; sleep 0.3; xdotool mousemove --sync 400 140; "
-                      "sleep 0.3; xdotool mousemove --sync 540 140; sleep 0.3; "
-                      "xdotool mousemove --sync 560 150; sleep 0.5; xdotool mouseup 1) >/dev/null 2>&1 &"));
+    // window, and let go there once our window has been asked about the drag. Our loop runs
+    // meanwhile: the steps are taken and the drop is answered here.
+    DragSteps = {
+        {nullptr, "xdotool mousemove --sync 140 120"},
+        {nullptr, "xdotool mousemove --sync 400 140"},
+        {nullptr, "xdotool mousemove --sync 540 140"},
+        {nullptr, "xdotool mousemove --sync 560 150"},
+        {[=] { return Drops.Window == target; }, "xdotool mouseup 1"},
+    };
+    g_timeout_add_full(G_PRIORITY_LOW, 20, TakeDragStep, nullptr, nullptr);
+    ASSERT_TRUE(Shell("xdotool mousemove --sync 115 108 mousedown 1"));
     PumpUntil(
         [] {
             return !Drops.Phases.empty() && Drops.Phases.back() == DesktopDragPhase::Drop &&
@@ -879,13 +888,25 @@ TEST_F(GtkSmoke, TextDragsToAndFromAnotherProgramsTextView)
     EXPECT_EQ(Drops.Text, "from peer");
     PumpFor(300);
 
-    // Ours to theirs: a drag from our window let go over the empty lines of the view.
+    EXPECT_TRUE(DragSteps.empty()) << DragSteps.size() << " step(s) of the drag were not taken";
+
+    // Ours to theirs: a drag from our window let go over the empty lines of the view, once the
+    // view has said it takes the text.
     DragResult = 0xFFFF;
-    DragMoves = "sleep 0.5; xdotool mousemove --sync 400 250; sleep 0.3; "
-                "xdotool mousemove --sync 200 200; sleep 0.3; xdotool mousemove --sync 150 190; "
-                "sleep 0.5; xdotool mouseup 1";
+    const guint hook = g_signal_add_emission_hook(g_signal_lookup("drag-begin", GTK_TYPE_WIDGET), 0,
+                                                  OnDragBegin, nullptr, nullptr);
+    DragSteps = {
+        {nullptr, "xdotool mousemove --sync 400 250"},
+        {nullptr, "xdotool mousemove --sync 200 200"},
+        {nullptr, "xdotool mousemove --sync 150 190"},
+        {[] { return Leaving && gdk_drag_context_get_selected_action(Leaving) != 0; }, "xdotool mouseup 1"},
+    };
     ASSERT_TRUE(Shell("xdotool mousemove --sync 550 350 mousedown 1"));
     PumpUntil([] { return DragResult != 0xFFFF; });
+    EXPECT_TRUE(DragSteps.empty()) << DragSteps.size() << " step(s) of the drag were not taken";
+    DragSteps.clear();
+    g_signal_remove_emission_hook(g_signal_lookup("drag-begin", GTK_TYPE_WIDGET), hook);
+    g_clear_object(&Leaving);
     EXPECT_NE(DragResult, 0u) << "the other program refused the drop";
     PumpUntil([&] { return ReadFile(out).value_or("").find("drag 獎") != std::string::npos; },
               "the text in the other program");
