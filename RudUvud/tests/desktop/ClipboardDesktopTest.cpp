@@ -310,8 +310,13 @@ TEST(GridClipboardDesktop, TextFromAnotherProgramDropsIntoAGridOnAForm)
     G->SetOptions(G->Options() + TGridOptions{goEditing});
     G->DragDropSettings()->SetOleDropTarget(true);
     Integer Overs = 0, Drops = 0;
+    Integer OverRow = -1, OverCol = -1; // the cell the grid was last asked about
     AnsiString DroppedData;
-    G->OnOleDragOver = [&](TObject*, Integer, Integer, bool&) { ++Overs; };
+    G->OnOleDragOver = [&](TObject*, Integer ARow, Integer ACol, bool&) {
+        ++Overs;
+        OverRow = ARow;
+        OverCol = ACol;
+    };
     G->OnOleDrop = [&](TObject*, Integer, Integer, const AnsiString& Data, bool&) {
         ++Drops;
         DroppedData = Data;
@@ -330,14 +335,16 @@ TEST(GridClipboardDesktop, TextFromAnotherProgramDropsIntoAGridOnAForm)
     const TPoint P = G->ClientToScreen(TPoint{250, 130});
     const std::string X = std::to_string(P.X), Y = std::to_string(P.Y);
     // Press on the view's selected text, move past the drag threshold, cross to the grid and let
-    // go there once the grid has been asked about the drag.
+    // go there once the grid has been asked about the drag at that cell: the moves before it
+    // cross a cell to its right, and on a busy machine the other program may still be telling the
+    // grid about those when the pointer is already there.
     PointerSteps = {
         {nullptr, "xdotool mousemove --sync 640 120"},
         {nullptr, "xdotool mousemove --sync " + std::to_string(P.X + 20) + " " + Y},
         {nullptr, "xdotool mousemove --sync " + std::to_string(P.X + 10) + " " + Y},
         {nullptr, "xdotool mousemove --sync " + std::to_string(P.X + 5) + " " + Y},
         {nullptr, "xdotool mousemove --sync " + X + " " + Y},
-        {[&] { return Overs > 0; }, "xdotool mouseup 1"},
+        {[&] { return OverRow == Row && OverCol == Col; }, "xdotool mouseup 1"},
     };
     g_timeout_add_full(G_PRIORITY_LOW, 20, TakePointerStep, nullptr, nullptr);
     ASSERT_TRUE(Shell("xdotool mousemove --sync 615 108 mousedown 1"));
