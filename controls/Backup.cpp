@@ -8,7 +8,11 @@
 
 #include <zlib.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -142,12 +146,6 @@ AnsiString WithoutRoot(const AnsiString& Name)
     return Name;
 }
 
-bool IsLink(const AnsiString& Path)
-{
-    struct stat St {};
-    return lstat(Path.c_str(), &St) == 0 && S_ISLNK(St.st_mode);
-}
-
 // True when no existing part of Path below Root is a symbolic link and every existing part but
 // the last is a folder: writing there cannot leave Root. Root itself is the caller's choice and
 // may well be a link to the folder meant.
@@ -165,6 +163,72 @@ bool StaysInside(const AnsiString& Root, const std::vector<AnsiString>& Parts)
             return false;
     }
     return true;
+}
+
+// The runtime's file functions read '\' as a folder separator, as names of the original platform
+// use it; here it is a character a file name may hold. Such a name reaches them as the
+// /proc/self/fd link of a descriptor opened here, which names the same file.
+class TRuntimeName {
+public:
+    explicit TRuntimeName(const AnsiString& Name) : FName(Name)
+    {
+        if (Name.find('\\') == AnsiString::npos)
+            return;
+        FFd = open(Name.c_str(), O_PATH | O_CLOEXEC);
+        if (FFd >= 0)
+            FName = "/proc/self/fd/" + IntToStr(FFd);
+    }
+    ~TRuntimeName()
+    {
+        if (FFd >= 0)
+            close(FFd);
+    }
+    TRuntimeName(const TRuntimeName&) = delete;
+    TRuntimeName& operator=(const TRuntimeName&) = delete;
+
+    const AnsiString& Name() const { return FName; }
+
+private:
+    AnsiString FName;
+    int FFd = -1;
+};
+
+Integer AttributesOf(const AnsiString& Name)
+{
+    const TRuntimeName Runtime(Name);
+    return FileGetAttr(Runtime.Name());
+}
+
+// A time as the runtime dates files: local time in the DOS packed form, held within 1980..2107.
+Integer DosDate(time_t Seconds)
+{
+    struct tm T {};
+    if (!localtime_r(&Seconds, &T) || T.tm_year + 1900 < 1980)
+        return static_cast<Integer>((1u << 21 | 1u << 16));
+    if (T.tm_year + 1900 > 2107)
+        return static_cast<Integer>(127u << 25 | 12u << 21 | 31u << 16 | 23u << 11 | 59u << 5 | 29u);
+    LongWord Date =
+        static_cast<LongWord>(((T.tm_year + 1900 - 1980) << 9) | ((T.tm_mon + 1) << 5) | T.tm_mday);
+    LongWord Time = static_cast<LongWord>((T.tm_hour << 11) | (T.tm_min << 5) | (std::min(T.tm_sec, 59) / 2));
+    return static_cast<Integer>(Date << 16 | Time);
+}
+
+// Opens a file to be stored, for reading, as the runtime opens one that denies others nothing:
+// refused only while another holder denies reading (an exclusive advisory lock). Never waits:
+// something that is no regular file by now fails its read instead. -1 with errno set on failure.
+int OpenSource(const AnsiString& Name)
+{
+    int Fd = open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (Fd < 0)
+        return -1;
+    if (flock(Fd, LOCK_SH | LOCK_NB) != 0) {
+        int Error = errno;
+        close(Fd);
+        errno = Error;
+        return -1;
+    }
+    flock(Fd, LOCK_UN);
+    return Fd;
 }
 
 // The process's umask, read without changing it.
@@ -192,7 +256,7 @@ mode_t CurrentUmask()
 AnsiString TemporaryPrefix(const AnsiString& Target)
 {
     constexpr std::size_t NameMax = 255, Room = NameMax - 1 - 1 - 10;
-    AnsiString Name = ExtractFileName(Target);
+    AnsiString Name = Target.substr(Target.rfind('/') + 1);
     if (Name.size() > Room) {
         std::size_t Cut = Room;
         while (Cut > 0 && (static_cast<unsigned char>(Name[Cut]) & 0xC0) == 0x80)
@@ -200,6 +264,32 @@ AnsiString TemporaryPrefix(const AnsiString& Target)
         Name.resize(Cut);
     }
     return "." + Name + ".";
+}
+
+// The folder part of a name as the file system reads it ("" for a bare name, "/" at the root).
+AnsiString FolderOf(const AnsiString& Name)
+{
+    std::size_t Slash = Name.rfind('/');
+    if (Slash == AnsiString::npos)
+        return "";
+    return Slash == 0 ? AnsiString("/") : Name.substr(0, Slash);
+}
+
+bool IsFolder(const AnsiString& Name)
+{
+    struct stat St {};
+    return stat(Name.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+}
+
+// Makes Folder and the folders above it that are missing; true when it exists afterwards.
+bool MakeFolders(const AnsiString& Folder)
+{
+    if (IsFolder(Folder))
+        return true;
+    for (std::size_t At = Folder.find('/', 1); At != AnsiString::npos; At = Folder.find('/', At + 1))
+        mkdir(Folder.substr(0, At).c_str(), 0777);
+    mkdir(Folder.c_str(), 0777);
+    return IsFolder(Folder);
 }
 
 // Another stream read or written through a buffer of its own, so that the archive's small
@@ -362,6 +452,27 @@ struct TBackupFile::TPendingFile {
     std::unique_ptr<TFileStream> Stream;
 
     ~TPendingFile() { Discard(); }
+    // Creates the temporary file; false when it cannot be made or opened.
+    bool Open()
+    {
+        std::size_t Slash = Target.rfind('/');
+        AnsiString Name = (Slash == AnsiString::npos ? AnsiString() : Target.substr(0, Slash + 1)) +
+                          TemporaryPrefix(Target) + "XXXXXX.tmp";
+        int Fd = mkstemps(Name.data(), 4);
+        if (Fd < 0)
+            return false;
+        Temporary = Name;
+        const TScopeExit CloseMade([Fd] { close(Fd); });
+        try {
+            // The stream opens the file by name, through the runtime.
+            Stream = std::make_unique<TFileStream>(
+                Name.find('\\') == AnsiString::npos ? Name : "/proc/self/fd/" + IntToStr(Fd),
+                fmOpenReadWrite);
+        } catch (const EStreamError&) {
+            return false;
+        }
+        return true;
+    }
     void Discard()
     {
         Stream.reset();
@@ -371,6 +482,7 @@ struct TBackupFile::TPendingFile {
     }
     bool Commit()
     {
+        FileSetDate(Stream->Handle(), Age); // kept by the rename
         Stream.reset();
         // The archive keeps no permissions: a file written over keeps its own, a new one gets
         // those of any new file (0666 less the umask), not the temporary file's 0600.
@@ -380,7 +492,6 @@ struct TBackupFile::TPendingFile {
         if (std::rename(Temporary.c_str(), Target.c_str()) != 0)
             return false;
         Temporary.clear();
-        FileSetDate(Target, Age);
         return true;
     }
 };
@@ -486,7 +597,7 @@ void TBackupFile::AskForDisk(Word Disk)
 // ---- Expanding the file list ------------------------------------------------------------------
 
 void TBackupFile::ExpandFileList(TStrings* FileList, const AnsiString& ArchiveName,
-                                 std::vector<AnsiString>& Files)
+                                 std::vector<TListedFile>& Files)
 {
     AnsiString Archive = ArchiveName == StreamName ? AnsiString() : ExpandFileName(ArchiveName);
     FListed.clear();
@@ -496,42 +607,91 @@ void TBackupFile::ExpandFileList(TStrings* FileList, const AnsiString& ArchiveNa
         std::size_t N = Entry.size();
         bool Recursive = N >= 3 && Entry[N - 2] == '/' && (Entry[N - 1] == 's' || Entry[N - 1] == 'S') &&
                          static_cast<unsigned char>(Entry[N - 3]) <= ' ';
-        ExpandPattern(Recursive ? TrimText(Entry.substr(0, N - 2)) : Entry, Recursive, Archive, Files, 0);
+        AnsiString Pattern = Recursive ? TrimText(Entry.substr(0, N - 2)) : Entry;
+        if (Pattern.empty())
+            continue;
+        // The pattern is the caller's text, read by the runtime's rules; below its folder every
+        // name is taken as the file system gives it ('\' is a character of a name here).
+        ExpandFolder(ExtractFilePath(ExpandFileName(Pattern)),
+                     ExtractFileName(NormalizePathDelimiters(Pattern)), Recursive, Archive, Files, 0);
     }
 }
 
-void TBackupFile::ExpandPattern(const AnsiString& Pattern, bool Recursive, const AnsiString& ArchiveName,
-                                std::vector<AnsiString>& Files, int Depth)
+// Lists Dir (a folder name ending in '/') with one pass over its entries and one status call
+// per matching name, relative to the open folder: with many small files, the listing is most
+// of a backup's time. Sub-folders come first (with Recursive), depth first, each in name
+// order, then the folder's own matches in name order.
+void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bool Recursive,
+                               const AnsiString& ArchiveName, std::vector<TListedFile>& Files, int Depth)
 {
-    if (Pattern.empty())
-        return;
-    AnsiString Dir = ExtractFilePath(ExpandFileName(Pattern));
-    AnsiString Mask = ExtractFileName(NormalizePathDelimiters(Pattern));
-    TSearchRec F;
-    if (Recursive && Depth < MaxFolderDepth) {
-        if (FindFirst(Dir + "*.*", faAnyFile, F) == 0) {
-            do {
-                // A linked folder is not entered: it may lead back up and never end.
-                if ((F.Attr & faDirectory) && F.Name != "." && F.Name != ".." && !IsLink(Dir + F.Name))
-                    ExpandPattern(Dir + F.Name + "/" + Mask, true, ArchiveName, Files, Depth + 1);
-            } while (FindNext(F) == 0);
+    struct TEntry {
+        AnsiString Name;
+        bool Folder;
+        bool Matches;
+        struct stat St;
+        bool Found;
+    };
+    std::vector<TEntry> Entries;
+    {
+        int Fd = open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (Fd < 0)
+            return;
+        DIR* D = fdopendir(Fd);
+        if (!D) {
+            close(Fd);
+            return;
         }
-        FindClose(F);
+        const TScopeExit CloseFolder([D] { closedir(D); });
+        while (dirent* E = readdir(D)) {
+            if (std::strcmp(E->d_name, ".") == 0 || std::strcmp(E->d_name, "..") == 0)
+                continue;
+            TEntry Entry{E->d_name, E->d_type == DT_DIR, false, {}, false};
+            if (E->d_type == DT_UNKNOWN) {
+                struct stat St {};
+                Entry.Folder = fstatat(Fd, E->d_name, &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(St.st_mode);
+            }
+            Entry.Matches = !Entry.Folder && MatchesMask(Entry.Name, Mask);
+            if (Entry.Matches) {
+                // A name an earlier pattern listed, or the archive itself, needs no status call.
+                AnsiString Name = Dir + Entry.Name;
+                Entry.Matches = Name != ArchiveName && FListed.count(Name) == 0;
+            }
+            if (Entry.Matches) {
+                // A link counts as what it leads to; one that leads nowhere is still a match.
+                Entry.Found = fstatat(Fd, E->d_name, &Entry.St, 0) == 0;
+                if (Entry.Found && S_ISDIR(Entry.St.st_mode))
+                    Entry.Matches = false;
+                else if (!Entry.Found && fstatat(Fd, E->d_name, &Entry.St, AT_SYMLINK_NOFOLLOW) != 0)
+                    Entry.Matches = false; // gone since it was listed
+            }
+            if (Entry.Matches || (Recursive && Entry.Folder))
+                Entries.push_back(std::move(Entry));
+        }
     }
-    if (FindFirst(Dir + Mask, faAnyFile, F) == 0) {
-        do {
-            if (F.Attr & faDirectory)
-                continue;
-            AnsiString Name = Dir + F.Name;
-            if (Name == ArchiveName || FListed.count(Name) != 0)
-                continue;
-            if (FBackupMode == bmIncremental && !(F.Attr & faArchive))
-                continue;
-            FListed.insert(Name);
-            Files.push_back(Name);
-        } while (FindNext(F) == 0);
+    std::sort(Entries.begin(), Entries.end(),
+              [](const TEntry& A, const TEntry& B) { return A.Name < B.Name; });
+    // A link to a folder is listed as a link, not entered: it may lead back up and never end.
+    if (Recursive && Depth < MaxFolderDepth)
+        for (const TEntry& E : Entries)
+            if (E.Folder)
+                ExpandFolder(Dir + E.Name + "/", Mask, true, ArchiveName, Files, Depth + 1);
+    for (const TEntry& E : Entries) {
+        if (!E.Matches)
+            continue;
+        AnsiString Name = Dir + E.Name;
+        if (Name == ArchiveName || FListed.count(Name) != 0)
+            continue;
+        if (FBackupMode == bmIncremental && E.Found && !(AttributesOf(Name) & faArchive))
+            continue;
+        FListed.insert(Name);
+        TListedFile File;
+        File.Name = Name;
+        if (E.Found && S_ISREG(E.St.st_mode)) {
+            File.Size = E.St.st_size;
+            File.Date = DosDate(E.St.st_mtim.tv_sec);
+        }
+        Files.push_back(std::move(File));
     }
-    FindClose(F);
 }
 
 // ---- Backup -----------------------------------------------------------------------------------
@@ -666,32 +826,22 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         MessageError(FError);
         return false;
     }
-    std::vector<AnsiString> Files;
+    std::vector<TListedFile> Files;
     ExpandFileList(FileList, ArchiveName, Files);
     FListed = {};
     FZip->EndDeflate(); // the level may have changed since the last backup
     FContinue = true;
     Progress("");
 
-    // Sizing pass and the identity list.
+    // Sizing pass and the identity list, from what the listing found: each file is opened once,
+    // when it is stored.
     AnsiString IdText;
-    std::vector<Int64> Sizes(Files.size(), -1);
-    for (std::size_t I = 0; I < Files.size(); ++I) {
-        if (!FileExists(Files[I]))
+    for (const TListedFile& File : Files) {
+        if (File.Size < 0)
             continue;
-        try {
-            TFileStream S(Files[I], fmOpenRead | fmShareDenyNone);
-            struct stat St {};
-            if (fstat(S.Handle(), &St) != 0)
-                continue;
-            Sizes[I] = St.st_size; // one call, where the stream's Size() seeks three times
-            FTotalSize += Sizes[I];
-            if (FSaveFileID)
-                IdText +=
-                    Files[I] + "\t" + IntToStr(FileGetDate(S.Handle())) + "=" + IntToStr(Sizes[I]) + "\r\n";
-        } catch (const EStreamError&) {
-            Sizes[I] = -1;
-        }
+        FTotalSize += File.Size;
+        if (FSaveFileID)
+            IdText += File.Name + "\t" + IntToStr(File.Date) + "=" + IntToStr(File.Size) + "\r\n";
     }
     AnsiString IdFile;
     bool Ok = false;
@@ -746,41 +896,44 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     std::vector<std::pair<AnsiString, Int64>> Entries;
     if (!IdFile.empty())
         Entries.emplace_back(IdFile, static_cast<Int64>(IdText.size()));
-    for (std::size_t I = 0; I < Files.size(); ++I)
-        if (Sizes[I] >= 0)
-            Entries.emplace_back(Files[I], Sizes[I]);
+    for (const TListedFile& File : Files)
+        if (File.Size >= 0)
+            Entries.emplace_back(File.Name, File.Size);
     for (std::size_t I = 0; I < Entries.size() && FContinue && FError == 0; ++I) {
         const AnsiString& Name = Entries[I].first;
         bool IsList = !IdFile.empty() && I == 0;
         FCurrentFile = Name;
-        std::unique_ptr<TFileStream> Source;
-        try {
-            Source = std::make_unique<TFileStream>(Name, fmOpenRead | fmShareDenyNone);
-        } catch (const EStreamError&) {
+        int Fd = OpenSource(Name);
+        if (Fd < 0 && errno == ENOENT && !IsList)
+            continue; // gone since it was listed: stored are the files that exist
+        if (Fd < 0) {
             SetError(1);
             break;
         }
+        const TScopeExit CloseSource([Fd] { close(Fd); });
+        THandleStream SourceStream(Fd);
+        THandleStream* Source = &SourceStream;
         // The header's total was summed in the sizing pass, and a restore holds the archive to
         // it: a file that has grown since (a log being written) is stored with the size it had
         // then, and one that has shrunk fails the backup (error 1).
         Int64 Size = Entries[I].second;
         try {
             WriteName(Archive, IsList ? AnsiString(FileListName) : TrimText(Name));
-            Archive->WriteInteger(FileGetDate(Source->Handle()));
+            Archive->WriteInteger(FileGetDate(Fd));
             FWritten += static_cast<Int64>(Name.size()) + 8;
         } catch (const EStreamError&) {
             SetError(4);
             break;
         }
-        bool Whole = WriteFileSections(Archive, ToStream ? AnsiString() : ArchiveName, Source.get(),
+        bool Whole = WriteFileSections(Archive, ToStream ? AnsiString() : ArchiveName, Source,
                                        IsList ? AnsiString(FileListName) : Name, Size, Volume);
-        Source.reset();
         if (Whole && !IsList)
             ++FFilesProcessed;
         if (FSetArchiveFlag && !IsList) {
-            Integer Attr = FileGetAttr(Name);
+            const TRuntimeName Runtime(Name);
+            Integer Attr = FileGetAttr(Runtime.Name());
             if (Attr >= 0)
-                FileSetAttr(Name, Attr & ~faArchive);
+                FileSetAttr(Runtime.Name(), Attr & ~faArchive);
         }
         if (!Archive)
             break;
@@ -897,22 +1050,16 @@ void TBackupFile::ExpandSection(TStream* Archive, TStream* Output, Int64* Budget
     }
 }
 
-// What the rest of the archive in hand can expand to at most: a whole chunk for each block, up
-// to its end mark; -1 when it goes on in another volume. The archive's position is kept.
-Int64 TBackupFile::BlockCapacity(TStream* Archive)
+// What the rest of the volume in hand can expand to at most: a whole chunk for each compressed
+// block, the bytes of each stored one, up to its end mark or its volume change. InSection: the
+// volume goes on with a data section of the file in hand (a further volume starts so). Continues
+// tells whether it ends in a volume change. The archive's position is kept.
+Int64 TBackupFile::VolumeCapacity(TStream* Archive, bool InSection, bool& Continues)
 {
     Int64 Start = Archive->Position();
     Int64 Capacity = 0;
-    for (;;) {
-        Integer Length = Archive->ReadInteger();
-        if (Length == 0)
-            break;
-        AnsiString Name = ReadName(Archive, Length);
-        if (StartsWith(Name, NextDiskName)) {
-            Capacity = -1;
-            break;
-        }
-        Archive->ReadInteger(); // the date-time
+    Continues = false;
+    auto Section = [&]() {
         char Mark[4];
         if (Archive->Read(Mark, 4) != 4 || std::strncmp(Mark, SectionMark, 4) != 0)
             RaiseArchive(5);
@@ -928,6 +1075,20 @@ Int64 TBackupFile::BlockCapacity(TStream* Archive)
             Archive->Seek(Bytes, soCurrent);
             Capacity += N < 0 ? Bytes : ChunkSize;
         }
+    };
+    if (InSection)
+        Section();
+    for (;;) {
+        Integer Length = Archive->ReadInteger();
+        if (Length == 0)
+            break;
+        AnsiString Name = ReadName(Archive, Length);
+        if (StartsWith(Name, NextDiskName)) {
+            Continues = true;
+            break;
+        }
+        Archive->ReadInteger(); // the date-time
+        Section();
     }
     Archive->SetPosition(Start);
     return Capacity;
@@ -975,9 +1136,10 @@ AnsiString TBackupFile::TargetName(const AnsiString& Stored, const AnsiString& T
 
 bool TBackupFile::WantRestore(const AnsiString& Target, Integer Stored) const
 {
-    bool Exists = FileExists(Target);
+    struct stat St {};
+    bool Exists = stat(Target.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
     // Dates compare as local times, which their packed form orders.
-    bool Older = Exists && static_cast<LongWord>(FileAge(Target)) < static_cast<LongWord>(Stored);
+    bool Older = Exists && static_cast<LongWord>(DosDate(St.st_mtim.tv_sec)) < static_cast<LongWord>(Stored);
     switch (FRestoreMode) {
     case rmAll:
         return true;
@@ -1027,19 +1189,22 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     AnsiString VolumeName = ArchiveName;
     Word Volume = 1;
     // The header's total bounds what the archive may produce. The largest total says "2 GiB or
-    // more": then an archive of one volume must really hold that much, and what it can produce at
-    // most (a whole chunk from each of its blocks) is the bound.
+    // more": then the bound is what the volumes really hold (a whole chunk from each of their
+    // blocks), counted volume by volume as each comes in, and the set must hold what it claims:
+    // that is known once its last volume is in, before that volume's bytes are written.
     Int64 Budget = FTotalSize;
-    Int64* Limit = &Budget;
-    if (FTotalSize >= 0x7FFFFFFF) {
-        Int64 Capacity = BlockCapacity(Archive);
-        if (Capacity >= 0 && Capacity < FTotalSize)
+    const bool ByCapacity = FTotalSize >= 0x7FFFFFFF;
+    Int64 Held = 0; // what the volumes seen so far hold
+    auto CountVolume = [&](bool InSection) {
+        bool Continues = false;
+        Int64 Capacity = VolumeCapacity(Archive, InSection, Continues);
+        Held += Capacity;
+        Budget = InSection ? Budget + Capacity : Capacity;
+        if (!Continues && Held < FTotalSize)
             RaiseArchive(5);
-        if (Capacity >= 0)
-            Budget = Capacity;
-        else
-            Limit = nullptr; // a volume set: each further volume is asked for in turn
-    }
+    };
+    if (ByCapacity)
+        CountVolume(false);
     std::unique_ptr<TPendingFile> Pending;
     const mode_t NewMode = 0666 & ~CurrentUmask();
     bool InFile = false;
@@ -1057,7 +1222,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         InFile = false;
     };
     auto ExpandInto = [&]() {
-        ExpandSection(Archive, Pending ? Pending->Stream.get() : nullptr, Limit);
+        ExpandSection(Archive, Pending ? Pending->Stream.get() : nullptr, &Budget);
         if (Pending && FContinue && OnFileRestored) {
             AnsiString Name = Pending->Target;
             TFileStream* Stream = Pending->Stream.get();
@@ -1077,6 +1242,8 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
                 RaiseArchive(5); // a volume change belongs in the middle of a file
             if (!OpenNextVolume(Archive, VolumeName, Name.substr(std::strlen(NextDiskName)), Volume))
                 break;
+            if (ByCapacity)
+                CountVolume(true);
             ExpandInto();
             continue;
         }
@@ -1101,22 +1268,14 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
             }
         }
         if (DoRestore && !Target.empty()) {
-            AnsiString Dir = ExtractFileDir(Target);
-            if (!Dir.empty() && !DirectoryExists(Dir)) {
-                try {
-                    ForceDirectories(Dir);
-                } catch (const Exception&) {
-                }
-            }
-            if (DirectoryExists(Dir) || Dir.empty()) {
+            // The name is the file system's own from here on: '\' is a character of it.
+            AnsiString Dir = FolderOf(Target);
+            if (Dir.empty() || MakeFolders(Dir)) {
                 Pending = std::make_unique<TPendingFile>();
                 Pending->Target = Target;
                 Pending->Age = Age;
                 Pending->NewMode = NewMode;
-                try {
-                    Pending->Temporary = GetTempFileName(ExtractFilePath(Target), TemporaryPrefix(Target));
-                    Pending->Stream = std::make_unique<TFileStream>(Pending->Temporary, fmOpenReadWrite);
-                } catch (const Exception&) {
+                if (!Pending->Open()) {
                     Pending.reset();
                     SetError(1);
                     break;

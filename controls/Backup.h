@@ -13,7 +13,8 @@
 // Archives are untrusted input. Restore checks every stored name before it writes anything (no
 // "." or ".." parts, nothing through a symbolic link below the target folder, nothing outside
 // it; every other name legal here is restored as it is), bounds every length by what the format
-// allows and the restored bytes by the total the header declares, and writes each file to a
+// allows and the restored bytes by the total the header declares (a total of 2 GiB or more by
+// what the volumes hold, a whole chunk from each block), and writes each file to a
 // temporary file beside its target that is renamed over the target only once the file is whole.
 // A damaged or truncated archive is error 5 ("Invalid archive type") or 6 ("Compression error"),
 // reported through OnError; it leaves no half-written file under a user's file name.
@@ -137,17 +138,24 @@ public:
 private:
     struct TPendingFile;
     struct TZip;
+    // A file of the expanded list, with its size and date when the list was made (Size -1: no
+    // regular file to read, such as a link leading nowhere).
+    struct TListedFile {
+        AnsiString Name;
+        Int64 Size = -1;
+        Integer Date = 0;
+    };
 
-    void ExpandFileList(TStrings* FileList, const AnsiString& ArchiveName, std::vector<AnsiString>& Files);
-    void ExpandPattern(const AnsiString& Pattern, bool Recursive, const AnsiString& ArchiveName,
-                       std::vector<AnsiString>& Files, int Depth);
+    void ExpandFileList(TStrings* FileList, const AnsiString& ArchiveName, std::vector<TListedFile>& Files);
+    void ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bool Recursive,
+                      const AnsiString& ArchiveName, std::vector<TListedFile>& Files, int Depth);
     bool WriteFileSections(TStream*& Archive, const AnsiString& ArchiveName, TStream* Source,
                            const AnsiString& DisplayName, Int64 FileSize, Integer& Volume);
     bool WriteDataSection(TStream* Archive, TStream* Source, Int64& Remaining, const AnsiString& DisplayName);
     bool CompressChunk(const Byte* Chunk, Integer Length, TStream* Archive);
     bool RunRestore(TStream*& Archive, const AnsiString& ArchiveName, const AnsiString& TargetDir);
     bool OpenNextVolume(TStream*& Archive, AnsiString& ArchiveName, const AnsiString& Digits, Word& Volume);
-    Int64 BlockCapacity(TStream* Archive);
+    Int64 VolumeCapacity(TStream* Archive, bool InSection, bool& Continues);
     AnsiString TargetName(const AnsiString& Stored, const AnsiString& TargetDir) const;
     bool WantRestore(const AnsiString& Target, Integer Stored) const;
     void ExpandSection(TStream* Archive, TStream* Output, Int64* Budget);

@@ -477,18 +477,17 @@ void TZerUdiraZiruziZidaZore::SizeToList()
     const TSize Most = MaxPopupContentSize();
     const Integer ScrollBar = GetSystemMetrics(SM_CXVSCROLL);
     const bool Scrolls = DropDownHeight() < 1 && Size.cy > Most.cy;
-    if (DropDownWidth() < 1)
-        FItemList->SetWidth(std::min(Size.cx, std::max<Integer>(Most.cx - ScrollBar, 1)));
     if (DropDownHeight() < 1)
         FItemList->SetHeight(std::min(Size.cy, Most.cy));
-    TDizEveverAvivIzar::UpdateDropDownSize();
-    Integer W = DropDownForm()->Width();
-    // The list's own width inside the frame, so that it needs no horizontal scroll bar.
+    const bool Bar = Scrolls || FItemList->VertScrollBar()->IsScrollBarVisible();
+    // The list is as wide as the popup will be (its own width inside the frame, so that it needs
+    // no horizontal scroll bar), so that the popup takes its size once.
     if (DropDownWidth() < 1)
-        W += 2 * DropDownBorderWidth();
-    if (Scrolls || FItemList->VertScrollBar()->IsScrollBarVisible())
-        W += ScrollBar;
-    DropDownForm()->SetWidth(W);
+        FItemList->SetWidth(std::min(Size.cx, std::max<Integer>(Most.cx - ScrollBar, 1)) +
+                            2 * DropDownBorderWidth() + (Bar ? ScrollBar : 0));
+    TDizEveverAvivIzar::UpdateDropDownSize();
+    if (Bar && DropDownWidth() >= 1)
+        DropDownForm()->SetWidth(DropDownForm()->Width() + ScrollBar);
 }
 
 void TZerUdiraZiruziZidaZore::SizeToPanel()

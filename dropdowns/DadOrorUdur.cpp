@@ -1,5 +1,6 @@
 #include "dropdowns/DadOrorUdur.h"
 
+#include "platform/rtl/Guards.h"
 #include "platform/win/Colors.h"
 #include "platform/win/PopupWindows.h"
 #include "platform/win/StdControls.h"
@@ -574,7 +575,7 @@ bool TDizEveverAvivIzar::DoMouseWheelUp(TShiftState Shift, TPoint MousePos)
 void TDizEveverAvivIzar::KeyDown(Word& Key, TShiftState Shift)
 {
     TCustomMaskEdit::KeyDown(Key, Shift);
-    if (Shift.Contains(ssAlt) && (Key == VK_UP || Key == VK_DOWN))
+    if (Shift.Contains(ssAlt) && (Key == VK_UP || Key == VK_DOWN) && !FToggleKeyRepeated)
         ToggleDropDown();
 }
 
@@ -667,10 +668,19 @@ void TDizEveverAvivIzar::WMKeyDown(TMessage& Message)
         Message.WParam = 0;
         Message.Result = 0;
     };
+    // A key held down repeats: the popup opens (or closes) at its first press only, rather than
+    // flashing open and shut while the key is held.
+    const bool Repeated = (Message.LParam & KF_REPEAT_BIT) != 0;
+    FToggleKeyRepeated = Repeated;
+    const TScopeExit EndRepeated([this] { FToggleKeyRepeated = false; });
+    auto Toggle = [&] {
+        if (!Repeated)
+            ToggleDropDown();
+    };
     // Keys sent on from the popup carry no Alt in their data, so KeyDown does not toggle them
     // a second time.
     if (GetKeyState(VK_MENU) < 0 && (Key == VK_UP || Key == VK_DOWN))
-        ToggleDropDown();
+        Toggle();
     if (!FEditorEnabled && Enabled()) {
         if (!ReadOnly()) {
             if (Key == VK_RETURN)
@@ -678,7 +688,7 @@ void TDizEveverAvivIzar::WMKeyDown(TMessage& Message)
             else if (Key == VK_ESCAPE)
                 DoHideDropDown(true);
             else if (Key == VK_F4)
-                ToggleDropDown();
+                Toggle();
         }
         if (Key == VK_RETURN || Key == VK_ESCAPE)
             TCustomMaskEdit::WndProc(Message);
@@ -743,7 +753,7 @@ void TDizEveverAvivIzar::WMKeyDown(TMessage& Message)
     else if (Key == VK_ESCAPE)
         DoHideDropDown(true);
     else if (Key == VK_F4)
-        ToggleDropDown();
+        Toggle();
 }
 
 void TDizEveverAvivIzar::CMWantSpecialKey(TMessage& Message)
@@ -837,6 +847,13 @@ void TDizEveverAvivIzar::WndProc(TMessage& Message)
     case WM_KEYDOWN:
         WMKeyDown(Message);
         return;
+    case WM_SYSKEYDOWN: {
+        // Alt+Down and Alt+Up come here: KeyDown toggles the popup at their first press only.
+        FToggleKeyRepeated = (Message.LParam & KF_REPEAT_BIT) != 0;
+        const TScopeExit EndRepeated([this] { FToggleKeyRepeated = false; });
+        TCustomMaskEdit::WndProc(Message);
+        return;
+    }
     case WM_GETDLGCODE:
         TCustomMaskEdit::WndProc(Message);
         Message.Result = DLGC_WANTARROWS;

@@ -294,6 +294,8 @@ protected:
     TRect FEditRect;
     bool FDropDownEnabled = false;
     bool FDroppedDown = false;
+    // The key being handled is a repeat of a key held down (it toggles no popup).
+    bool FToggleKeyRepeated = false;
     std::unique_ptr<TBitmap> FButtonGlyph;
     bool FFocusHighlight = true;
     ZEDAVozor FComponentStyle = tsOffice2003Blue;

@@ -242,11 +242,15 @@ void TDidAzadEzazAredav::SetDateTimeEx(TDateTime Value)
 {
     // The control shows the years 1601 to 9999: a value it cannot show is refused, so that what
     // is returned is always what is shown.
+    // A date-time is its whole days and, away from day 0, its time of day: before 1899-12-30
+    // (negative days) the time takes the value further below 0.
     static const TDateTime First = EncodeDate(1601, 1, 1);
     static const TDateTime AfterLast = EncodeDate(9999, 12, 31) + 1;
-    if (!(Value >= First && Value < AfterLast))
+    const TDateTime Day = std::trunc(Value);
+    if (!(Day >= First && Day < AfterLast))
         return;
-    const TDateTime Whole = std::floor(Value) + TimeWithoutMilliseconds(Value);
+    const TDateTime Time = TimeWithoutMilliseconds(Value);
+    const TDateTime Whole = Value < 0 ? Day - Time : Day + Time;
     SetDateTime(Whole);
     CreateTimePicker();
     if (FTimePicker)

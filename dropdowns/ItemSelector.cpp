@@ -5,7 +5,10 @@
 #include "platform/rtl/Strings.h"
 #include "platform/win/Windows.h"
 
+#include <algorithm>
+#include <cmath>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -18,9 +21,18 @@ bool HasPicture(TPicture* P)
 
 // ---- Items -----------------------------------------------------------------------------------------
 
-TSelectorItem::TSelectorItem(TCollection* Collection)
-    : TCollectionItem(Collection), FImage(std::make_unique<TPicture>())
+TSelectorItem::TSelectorItem(TCollection* Collection) : TCollectionItem(Collection) {}
+
+TPicture* TSelectorItem::Image() const
 {
+    if (!FImage)
+        FImage = std::make_unique<TPicture>();
+    return FImage.get();
+}
+
+bool TSelectorItem::HasImage() const
+{
+    return HasPicture(FImage.get());
 }
 
 TSelectorItem::~TSelectorItem() = default;
@@ -68,7 +80,8 @@ void TSelectorItem::Assign(TPersistent* Source)
     SetCaption(S->Caption());
     SetColor(S->Color());
     SetImageIndex(S->ImageIndex());
-    FImage->Assign(S->Image());
+    if (S->FImage || FImage)
+        Image()->Assign(S->Image());
     FLazyImage = S->LazyImage();
     FEnabledItem = S->EnabledItem();
     FHint = S->Hint();
@@ -269,7 +282,7 @@ TSize TCustomItemSelector::GetItemSize()
             if (const auto& Lazy = Item->LazyImage()) {
                 BW = std::max(BW, Lazy->Width());
                 BH = std::max(BH, Lazy->Height());
-            } else if (HasPicture(Item->Image())) {
+            } else if (Item->HasImage()) {
                 BW = std::max(BW, Item->Image()->Width());
                 BH = std::max(BH, Item->Image()->Height());
             } else if (Images && Item->ImageIndex() >= 0) {
@@ -286,21 +299,34 @@ TSize TCustomItemSelector::GetItemSize()
         FMeasureKey = Key;
         for (Integer I = 0; I < Items()->Count(); ++I)
             Items()->Items(I)->FCaptionMeasured = false;
+        FAdvances.fill(-1);
+        FPlainHeight = 0;
     }
-    for (Integer I = 0; I < Items()->Count(); ++I) {
+    // Many new captions: the plain ones are sized by the advances of their characters (each
+    // character of the font measured once), and only those that may be the widest are measured
+    // whole, so that filling a long list costs about as much as reading its captions.
+    Integer Unmeasured = 0;
+    for (Integer I = 0; I < Items()->Count(); ++I)
+        Unmeasured += Items()->Items(I)->FCaptionMeasured ? 0 : 1;
+    const bool Estimate = Unmeasured > WholeMeasureLimit;
+    Integer Estimated = 0;
+    for (Integer I = 0; I < Items()->Count() && Unmeasured > 0; ++I) {
         TSelectorItem* Item = Items()->Items(I);
-        if (!Item->FCaptionMeasured) {
-            const AnsiString& Caption = Item->Caption();
-            TSize Plain{0, 0};
-            if (IsPlainCaption(Caption) && (Plain = Canvas()->TextExtent(Caption)).cx < 900)
-                Item->FCaptionSize = Plain;
-            else
-                DadOrorUdur::DrawHTMLEX(Canvas(), Caption, TRect{0, 0, 1000, 500}, Images, false, nullptr,
-                                        Item->FCaptionSize);
-            Item->FCaptionMeasured = true;
-        }
-        TW = std::max(TW, Item->FCaptionSize.cx);
-        TH = std::max(TH, Item->FCaptionSize.cy);
+        if (Item->FCaptionMeasured)
+            continue;
+        Item->FCaptionEstimated = Estimate && EstimateCaption(Item->Caption(), Item->FCaptionSize);
+        if (Item->FCaptionEstimated)
+            ++Estimated;
+        else
+            MeasureCaption(Item->Caption(), Item->FCaptionSize);
+        Item->FCaptionMeasured = true;
+    }
+    if (Estimated > 0)
+        MeasureWidestEstimated();
+    for (Integer I = 0; I < Items()->Count(); ++I) {
+        const TSize& Caption = Items()->Items(I)->FCaptionSize;
+        TW = std::max(TW, Caption.cx);
+        TH = std::max(TH, Caption.cy);
     }
     if (TW > 0)
         TW += 4;
@@ -313,6 +339,78 @@ TSize TCustomItemSelector::GetItemSize()
         Size.cy = 2 * FItemOffSetY + BH + (BH > 0 && TH > 0 ? FCaptionGap : 0) + TH;
     }
     return Size;
+}
+
+void TCustomItemSelector::MeasureWidestEstimated()
+{
+    // Kerning makes a text a little narrower or wider than its characters' advances: the
+    // estimated captions that come near the widest estimate are measured whole, the widest
+    // first.
+    Integer Widest = 0;
+    for (Integer I = 0; I < Items()->Count(); ++I) {
+        const TSelectorItem* Item = Items()->Items(I);
+        if (Item->FCaptionEstimated)
+            Widest = std::max(Widest, Item->FCaptionSize.cx);
+    }
+    const auto Narrower = [](const TSelectorItem* A, const TSelectorItem* B) {
+        return A->FCaptionSize.cx > B->FCaptionSize.cx;
+    };
+    // The widest ones seen so far, as a heap whose front is the narrowest of them.
+    std::vector<TSelectorItem*> Widests;
+    Widests.reserve(WidestMeasured + 1);
+    for (Integer I = 0; I < Items()->Count(); ++I) {
+        TSelectorItem* Item = Items()->Items(I);
+        if (!Item->FCaptionEstimated || Item->FCaptionSize.cx < Widest - EstimateSlack)
+            continue;
+        if (Integer(Widests.size()) == WidestMeasured) {
+            if (!Narrower(Item, Widests.front()))
+                continue;
+            std::pop_heap(Widests.begin(), Widests.end(), Narrower);
+            Widests.pop_back();
+        }
+        Widests.push_back(Item);
+        std::push_heap(Widests.begin(), Widests.end(), Narrower);
+    }
+    for (TSelectorItem* Item : Widests) {
+        MeasureCaption(Item->Caption(), Item->FCaptionSize);
+        Item->FCaptionEstimated = false;
+    }
+}
+
+void TCustomItemSelector::MeasureCaption(const AnsiString& Caption, TSize& Size)
+{
+    TSize Plain{0, 0};
+    if (IsPlainCaption(Caption) && (Plain = Canvas()->TextExtent(Caption)).cx < 900)
+        Size = Plain;
+    else
+        DadOrorUdur::DrawHTMLEX(Canvas(), Caption, TRect{0, 0, 1000, 500}, FOwnerSelector->Images(), false,
+                                nullptr, Size);
+}
+
+bool TCustomItemSelector::EstimateCaption(const AnsiString& Caption, TSize& Size)
+{
+    if (!IsPlainCaption(Caption))
+        return false;
+    double Width = 0;
+    for (const char Ch : Caption) {
+        const auto Code = static_cast<unsigned char>(Ch);
+        // Printable ASCII only: other bytes are parts of characters the font may not have.
+        if (Code < 0x20 || Code >= 0x7F)
+            return false;
+        double& Advance = FAdvances[Code];
+        if (Advance < 0) {
+            // A run of the character, so that the advance is known to a fraction of a pixel.
+            const TSize Run = Canvas()->TextExtent(AnsiString(AdvanceRun, Ch));
+            Advance = double(Run.cx) / AdvanceRun;
+            FPlainHeight = std::max(FPlainHeight, Run.cy);
+        }
+        Width += Advance;
+    }
+    // The mini-HTML measuring wraps a caption this wide: it is measured whole.
+    if (Width >= 900)
+        return false;
+    Size = TSize{Integer(std::ceil(Width)), FPlainHeight};
+    return true;
 }
 
 bool TCustomItemSelector::IsPlainCaption(const AnsiString& S)
@@ -563,7 +661,7 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
     TCustomImageList* Images = FOwnerSelector->Images();
     const bool Colour = FOwnerSelector->SelectorType() == stColor;
     TLazyPicture* Lazy = Colour ? nullptr : Item->LazyImage().get();
-    const bool Picture = !Colour && (Lazy || HasPicture(Item->Image()));
+    const bool Picture = !Colour && (Lazy || Item->HasImage());
     const bool ListImage = !Colour && !Picture && Images && Item->ImageIndex() >= 0;
     Integer BW = 0, BH = 0;
     if (Colour)

@@ -12,6 +12,7 @@
 #include "platform/forms/Graphics.h"
 #include "platform/rtl/Collections.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -29,8 +30,12 @@ public:
     void SetEnabledItem(bool Value) { FEnabledItem = Value; }
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
-    TPicture* Image() const { return FImage.get(); }
-    void SetImage(TPicture* Value) { FImage->Assign(Value); }
+    // The item's own picture (made when first asked for: a colour list of thousands of items
+    // has none).
+    TPicture* Image() const;
+    void SetImage(TPicture* Value) { Image()->Assign(Value); }
+    // Whether the item has a picture with a graphic, without making one.
+    bool HasImage() const;
     // A picture file shown in place of Image, decoded when its cell is drawn (shared, not
     // copied, with the item it came from).
     const std::shared_ptr<TLazyPicture>& LazyImage() const { return FLazyImage; }
@@ -41,6 +46,8 @@ public:
     // The caption's size as last measured, and whether that is still its size.
     TSize FCaptionSize{0, 0};
     bool FCaptionMeasured = false;
+    // The size is an estimate from the caption's characters (see GetItemSize).
+    bool FCaptionEstimated = false;
 
 protected:
     void ItemChanged();
@@ -50,7 +57,7 @@ private:
     Integer FImageIndex = -1;
     bool FEnabledItem = true;
     TColor FColor = clNone;
-    std::unique_ptr<TPicture> FImage;
+    mutable std::unique_ptr<TPicture> FImage;
     std::shared_ptr<TLazyPicture> FLazyImage;
     AnsiString FHint;
 };
@@ -188,6 +195,13 @@ private:
     void VisibleRange(const TRect& Area, Integer& First, Integer& Last);
     // What the captions' sizes depend on besides their text: the font and the images.
     AnsiString MeasureKey();
+    // A caption's size as drawn.
+    void MeasureCaption(const AnsiString& Caption, TSize& Size);
+    // A plain caption of printable ASCII: its size from its characters' advances (false for
+    // any other).
+    bool EstimateCaption(const AnsiString& Caption, TSize& Size);
+    // Measures whole the estimated captions whose estimates come near the widest.
+    void MeasureWidestEstimated();
     // How far the owner's scroll bars have moved the cells.
     TPoint ScrollOffset() const;
 
@@ -203,6 +217,23 @@ private:
     Integer FLaidColumns = 1;
     AnsiString FMeasureKey;
     TSize FContent{100, 50};
+    // New captions up to this many are all measured whole; of more, the plain ones are
+    // estimated, and up to WidestMeasured of those whose estimate comes within EstimateSlack
+    // pixels of the widest are measured whole.
+    static constexpr Integer WholeMeasureLimit = 256;
+    static constexpr Integer WidestMeasured = 32;
+    static constexpr Integer EstimateSlack = 3;
+    static constexpr Integer AdvanceRun = 16;
+    // The advances of the printable ASCII characters in the measuring font (-1 not measured yet)
+    // and the height of a line of them.
+    std::array<double, 128> FAdvances = MakeUnmeasuredAdvances();
+    Integer FPlainHeight = 0;
+    static std::array<double, 128> MakeUnmeasuredAdvances()
+    {
+        std::array<double, 128> A{};
+        A.fill(-1);
+        return A;
+    }
 };
 
 class TVadCustomItemSelector : public TScrollingWinControl {

@@ -365,12 +365,16 @@ void TVarAzadeViveriVuveDove::UpdateDropDownSize()
     const TSize Most = MaxPopupContentSize();
     const Integer ScrollBar = GetSystemMetrics(SM_CXVSCROLL);
     const bool Scrolls = DropDownHeight() <= 0 && Size.cy > Most.cy;
-    if (DropDownWidth() <= 0)
-        FItemList->SetWidth(std::min(Size.cx, std::max<Integer>(Most.cx - ScrollBar, 1)));
     if (DropDownHeight() <= 0)
         FItemList->SetHeight(std::min(Size.cy, Most.cy));
+    const bool Bar = Scrolls || FItemList->VertScrollBar()->IsScrollBarVisible();
+    // The list is as wide as the popup will be, so that the popup takes its size once (each
+    // size of a window costs a surface of that size).
+    if (DropDownWidth() <= 0)
+        FItemList->SetWidth(std::min(Size.cx, std::max<Integer>(Most.cx - ScrollBar, 1)) +
+                            (Bar ? ScrollBar : 0));
     TDizEveverAvivIzar::UpdateDropDownSize();
-    if ((Scrolls || FItemList->VertScrollBar()->IsScrollBarVisible()) && DropDownForm())
+    if (Bar && DropDownWidth() > 0 && DropDownForm())
         DropDownForm()->SetWidth(DropDownForm()->Width() + ScrollBar);
 }
 

@@ -259,6 +259,10 @@ public:
     // while it is hidden). Without hidden rows or keys, rows are their own keys.
     virtual Integer UndoRowKey(Integer ARow) { return ARow; }
     virtual Integer UndoKeyRow(Integer Key) { return Key; }
+    // The same for a real column: a key that still names it after columns were moved, inserted
+    // or removed, and the real column of a key (-1 once the column is gone).
+    virtual Integer UndoColKey(Integer ARealCol) { return ARealCol; }
+    virtual Integer UndoKeyCol(Integer Key) { return Key; }
     virtual AnsiString GetRealRowCell(Integer ACol, Integer ARealRow) { return GetCellEx(ACol, ARealRow); }
     virtual void SetRealRowCell(Integer ACol, Integer ARealRow, const AnsiString& Value)
     {

@@ -158,6 +158,8 @@ bool GetReadOnly(Integer ACol, Integer ARow);
 AnsiString GetCellsEx(Integer ACol, Integer ARow);
 Integer UndoRowKey(Integer ARow) override;
 Integer UndoKeyRow(Integer Key) override;
+Integer UndoColKey(Integer ARealCol) override;
+Integer UndoKeyCol(Integer Key) override;
 AnsiString GetRealRowCell(Integer ACol, Integer ARealRow) override;
 void SetRealRowCell(Integer ACol, Integer ARealRow, const AnsiString& Value) override;
 Integer ShownRowOf(Integer ARealRow) override;
@@ -397,6 +399,9 @@ void UnSelectCols(Integer ColIndex, Integer CCount);
 // included): ERudUvudError "Invalid row accessed"; columns against ColCount: "Invalid column
 // accessed".
 bool GetRowSelect(Integer ARow);
+// Whether display row ADisplRow carries a disjunct mark, whichever index the marks are kept by
+// (real rows when they persist over hiding): what painting and editing read.
+bool RowMarkShown(Integer ADisplRow) const;
 void SetRowSelect(Integer ARow, bool Value);
 bool GetColSelect(Integer ACol);
 void SetColSelect(Integer ACol, bool Value);

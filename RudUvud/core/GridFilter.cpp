@@ -170,7 +170,9 @@ void TDidAririzEvar::SetFilterActive(bool Value)
             }
             FSel.FSelectionHidden = false;
         } else {
-            UnHideRowList();
+            // The level the filter opened is taken away with its rows: a filter applied before
+            // it is then the last one again.
+            RemoveLastHideLevel();
             RestoreFilterFixedRows();
             if (FSel.FSelectionHidden)
                 UnHideSelection();

@@ -11,6 +11,7 @@
 struct TGridNodeState {
     Integer GroupColumn = -1;  // FGroupColumn
     Integer GroupColWidth = 0; // FGroupColWidth
+    Integer GroupColKey = -1;  // the undo key of the grouped column, given back on UnGroup
     AnsiString GroupColHeader; // FGroupColHeader
     AnsiString GroupColFooter; // FGroupColFooter
     // The columns of the sub-groups in force, oldest first. Kept apart from the grouped column,

@@ -130,6 +130,8 @@ void TDidAririzEvar::Group(Integer ACol)
                 ApplyRowColors(S, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
         }
     }
+    // The column comes back on UnGroup as the same column: undo keeps finding its changes.
+    FNodes.GroupColKey = RowTables().ColKey(RealColIndex(ACol));
     RemoveCols(ACol, 1);
     if (Look->MergeHeader || (Look->MergeSummary && Summary)) {
         for (Integer J = First; J < RowCount(); ++J) {
@@ -169,6 +171,8 @@ void TDidAririzEvar::UnGroup()
     const Integer GC = FNodes.GroupColumn;
     const Integer H = GC == 1 ? 2 : 1;
     InsertCols(GC, 1);
+    RowTables().RestoreColKey(RealColIndex(GC), FNodes.GroupColKey);
+    FNodes.GroupColKey = -1;
     SetColWidths(GC, FNodes.GroupColWidth);
     const Integer RC = RealColIndex(GC), HC = RealColIndex(H);
     if (FixedRows() > 0)

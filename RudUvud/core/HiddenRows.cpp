@@ -651,6 +651,16 @@ Integer TDidAririzEvar::UndoKeyRow(Integer Key)
     return FCore.Rows.RowOfKey(Key, TotalRowCount());
 }
 
+Integer TDidAririzEvar::UndoColKey(Integer ARealCol)
+{
+    return FCore.Rows.ColKey(ARealCol);
+}
+
+Integer TDidAririzEvar::UndoKeyCol(Integer Key)
+{
+    return FCore.Rows.ColOfKey(Key);
+}
+
 AnsiString TDidAririzEvar::GetRealRowCell(Integer ACol, Integer ARealRow)
 {
     return GetCellsEx(ACol, ARealRow);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <numeric>
 
 // ---- TSelectionList ---------------------------------------------------------------------------------
 
@@ -249,8 +250,26 @@ void TSelectedCellList::RealRowsMapped(const std::function<Integer(Integer)>& Ma
     Rebuild(Keys);
 }
 
+void TSelectedCellList::ColumnsMapped(const std::function<Integer(Integer)>& Map)
+{
+    if (FPos.empty())
+        return;
+    std::vector<std::uint64_t> Keys;
+    Keys.reserve(FPos.size());
+    for (const std::uint64_t K : FOrder) {
+        if (K == Dropped)
+            continue;
+        const Integer C = Map(static_cast<Integer>(static_cast<std::uint32_t>(K)));
+        if (C >= 0)
+            Keys.push_back(Key(C, RowOf(K)));
+    }
+    Rebuild(Keys);
+}
+
 void TSelectedCellList::RealRowsExchanged(Integer A, Integer B)
 {
+    if (FRowCells.empty())
+        return;
     if (FRowCells.count(A) == 0 && FRowCells.count(B) == 0)
         return;
     RealRowsMapped([A, B](Integer I) { return I == A ? B : I == B ? A : I; });
@@ -405,6 +424,8 @@ Integer OpenedIndex(Integer I, const std::vector<Integer>& Pos)
 
 void SwapFlags(TSelectionList& L, Integer A, Integer B)
 {
+    if (L.Count() == 0)
+        return; // nothing to read: a sort's many exchanges cost no lookups here
     const bool FA = L.Get(A), FB = L.Get(B);
     if (FA != FB) {
         L.Set(A, FB);
@@ -633,6 +654,65 @@ Integer TGridRowTables::RowOfKey(Integer Key, Integer Total)
     return FKeyRow[static_cast<size_t>(Key)];
 }
 
+Integer TGridRowTables::ColKey(Integer RealCol)
+{
+    if (RealCol < 0)
+        return -1;
+    if (RealCol >= static_cast<Integer>(FColKeys.size()))
+        FColKeys.resize(static_cast<size_t>(RealCol) + 1, -1);
+    Integer& K = FColKeys[static_cast<size_t>(RealCol)];
+    if (K < 0) {
+        K = FNextColKey++;
+        FKeyColStale = true;
+    }
+    return K;
+}
+
+Integer TGridRowTables::ColOfKey(Integer Key)
+{
+    if (Key < 0 || Key >= FNextColKey)
+        return -1;
+    if (FKeyColStale) {
+        FKeyCol.assign(static_cast<size_t>(FNextColKey), -1);
+        for (size_t C = 0; C < FColKeys.size(); ++C)
+            if (FColKeys[C] >= 0)
+                FKeyCol[static_cast<size_t>(FColKeys[C])] = static_cast<Integer>(C);
+        FKeyColStale = false;
+    }
+    return FKeyCol[static_cast<size_t>(Key)];
+}
+
+void TGridRowTables::RealColumnMoved(Integer From, Integer To)
+{
+    if (From < 0 || To < 0 || From == To || FColKeys.empty())
+        return;
+    const size_t Need = static_cast<size_t>(std::max(From, To)) + 1;
+    if (FColKeys.size() < Need)
+        FColKeys.resize(Need, -1);
+    MoveItem(FColKeys, From, To);
+    FKeyColStale = true;
+}
+
+void TGridRowTables::RealColumnCleared(Integer Col)
+{
+    if (Col < 0 || Col >= static_cast<Integer>(FColKeys.size()) || FColKeys[static_cast<size_t>(Col)] < 0)
+        return;
+    FColKeys[static_cast<size_t>(Col)] = -1;
+    FKeyColStale = true;
+}
+
+void TGridRowTables::RestoreColKey(Integer Col, Integer Key)
+{
+    if (Col < 0 || Key < 0 || Key >= FNextColKey)
+        return;
+    if (Col >= static_cast<Integer>(FColKeys.size()))
+        FColKeys.resize(static_cast<size_t>(Col) + 1, -1);
+    // No other column holds the key any more; drop it wherever it might still stand.
+    std::replace(FColKeys.begin(), FColKeys.end(), Key, -1);
+    FColKeys[static_cast<size_t>(Col)] = Key;
+    FKeyColStale = true;
+}
+
 void TGridRowTables::Renumbered(const std::vector<Integer>& NewIndex, bool MarksReal)
 {
     auto Map = [&](Integer I) {
@@ -742,6 +822,56 @@ std::vector<TGridItem> TGridRowTables::TakeLevel(Integer Level)
         (E.Level == Level ? Out : Keep).push_back(std::move(E));
     SetHidden(std::move(Keep));
     return Out;
+}
+
+namespace {
+
+// The real rows not in the hidden store, ascending: the real row of each display row.
+std::vector<Integer> ShownRealRows(const THiddenRows& H, Integer Shown)
+{
+    std::vector<Integer> Out;
+    Out.reserve(static_cast<size_t>(std::max<Integer>(Shown, 0)));
+    Integer J = 0;
+    for (Integer R = 0; static_cast<Integer>(Out.size()) < Shown; ++R) {
+        if (J < H.Count() && H.IdxAt(J) == R) {
+            ++J;
+            continue;
+        }
+        Out.push_back(R);
+    }
+    return Out;
+}
+
+} // namespace
+
+void TGridRowTables::HiddenToFirstOrder(Integer Shown, bool MarksReal)
+{
+    auto& X = FXRef;
+    auto& H = FHiddenRowStore;
+    const std::vector<Integer> OldShown = ShownRealRows(H, Shown);
+    std::vector<Integer> OldHidden;
+    OldHidden.reserve(H.size());
+    for (TGridItem& E : H) {
+        OldHidden.push_back(E.Idx);
+        E.Idx = X[static_cast<size_t>(E.Idx)];
+    }
+    std::vector<size_t> Order(H.size());
+    std::iota(Order.begin(), Order.end(), size_t{0});
+    std::sort(Order.begin(), Order.end(), [&](size_t A, size_t B) {
+        return H[static_cast<Integer>(A)].Idx < H[static_cast<Integer>(B)].Idx;
+    });
+    std::vector<TGridItem> Sorted;
+    Sorted.reserve(H.size());
+    for (size_t K : Order)
+        Sorted.push_back(std::move(H[static_cast<Integer>(K)]));
+    SetHidden(std::move(Sorted));
+    const std::vector<Integer> NewShown = ShownRealRows(H, Shown);
+    std::vector<Integer> NewIndex(X.size(), -1);
+    for (size_t D = 0; D < OldShown.size(); ++D)
+        NewIndex[static_cast<size_t>(OldShown[D])] = NewShown[D];
+    for (Integer Old : OldHidden)
+        NewIndex[static_cast<size_t>(Old)] = X[static_cast<size_t>(Old)];
+    Renumbered(NewIndex, MarksReal);
 }
 
 void TGridRowTables::SetHidden(std::vector<TGridItem>&& Entries)

@@ -92,6 +92,8 @@ public:
     virtual void RealRowsMapped(const std::function<Integer(Integer)>& Map) = 0;
     // Two real rows exchanged places (one step of a sort): cheap when neither has entries.
     virtual void RealRowsExchanged(Integer A, Integer B) = 0;
+    // Every display column I is now column Map(I) (-1: removed); columns opened have no entries.
+    virtual void ColumnsMapped(const std::function<Integer(Integer)>& Map) { (void)Map; }
 };
 
 // The cells of a disjunct cell selection in the order they were added, each once, kept by real
@@ -116,6 +118,7 @@ public:
 
     void RealRowsMapped(const std::function<Integer(Integer)>& Map) override;
     void RealRowsExchanged(Integer A, Integer B) override;
+    void ColumnsMapped(const std::function<Integer(Integer)>& Map) override;
 
 private:
     static std::uint64_t Key(Integer ACol, Integer ARealRow)
@@ -341,6 +344,29 @@ public:
     // Real rows renumbered at once: row I is now row NewIndex[I] (marks kept by real row, the
     // keys; the caller places the hidden entries).
     void Renumbered(const std::vector<Integer>& NewIndex, bool MarksReal);
+    // The first order comes back around hidden rows: the Shown shown rows already stand in the
+    // order of their places; each hidden row goes back to its own place (XRef) and the shown rows
+    // fill the real rows between them in order. Everything kept by real row follows its row.
+    void HiddenToFirstOrder(Integer Shown, bool MarksReal);
+
+    // A key that finds real column RealCol again after columns are moved, inserted or removed
+    // (undo items keep it); the column's key is handed out on the first request.
+    Integer ColKey(Integer RealCol);
+    // The real column of a key, -1 when that column was removed.
+    Integer ColOfKey(Integer Key);
+    // The real column From moved to To, those between shifting.
+    void RealColumnMoved(Integer From, Integer To);
+    // Real column Col was emptied, to be removed or to serve as a new column: its key is retired.
+    void RealColumnCleared(Integer Col);
+    // Real column Col is again the column that had Key (taken out for a while and put back).
+    void RestoreColKey(Integer Col, Integer Key);
+    // Display columns inserted, removed or moved: display column I is now Map(I) (-1: removed).
+    // Every registered table is told.
+    void ColumnsMapped(const std::function<Integer(Integer)>& Map)
+    {
+        for (TRealRowTable* T : FFollowers)
+            T->ColumnsMapped(Map);
+    }
 
     // Tables kept by real row elsewhere: each follows every structural edit from then on.
     void Register(TRealRowTable* T) { FFollowers.push_back(T); }
@@ -372,6 +398,12 @@ private:
     Integer FNextKey = 0;
     std::vector<Integer> FKeyRow;
     bool FKeyRowStale = true;
+    // Key of each real column (-1: none yet), the next key to give, and the real column of each
+    // key (rebuilt on demand after a change).
+    std::vector<Integer> FColKeys;
+    Integer FNextColKey = 0;
+    std::vector<Integer> FKeyCol;
+    bool FKeyColStale = true;
     std::vector<TRealRowTable*> FFollowers;
     void Follow(const std::function<Integer(Integer)>& Map)
     {

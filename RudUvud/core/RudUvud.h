@@ -72,6 +72,7 @@ struct TGridExchangeState;
 struct TGridSortState;
 struct TGridGraphicState;
 struct TGridNodeState;
+struct TPrintMeasureCell;
 struct TGridStateBlocks;
 
 class TDidAririzEvar : public TBaseGrid {

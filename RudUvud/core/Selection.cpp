@@ -272,6 +272,11 @@ void TDidAririzEvar::UnSelectCols(Integer ColIndex, Integer CCount)
 
 // ---- Disjunct selections ------------------------------------------------------------------------------
 
+bool TDidAririzEvar::RowMarkShown(Integer ADisplRow) const
+{
+    return FCore.Rows.Marks().Get(FMouseActions->RowSelectPersistent ? RealRowIndex(ADisplRow) : ADisplRow);
+}
+
 bool TDidAririzEvar::GetRowSelect(Integer ARow)
 {
     if (ARow >= RowCount() + NumHiddenRows() || ARow < 0)

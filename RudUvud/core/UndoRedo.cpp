@@ -55,6 +55,7 @@ void TRudUvudUndoRedo::RegisterChange(Integer ACol, Integer ARow, const AnsiStri
     I->SetCol(ACol);
     I->SetRow(ARow);
     I->SetRowKey(FGrid ? FGrid->UndoRowKey(ARow) : -1);
+    I->SetColKey(FGrid ? FGrid->UndoColKey(ACol) : -1);
     I->SetValue(NewValue);
     I->SetOrigValue(OrigValue);
     FLevel = FItems->Count();
@@ -105,12 +106,15 @@ Integer TRudUvudUndoRedo::WriteItem(TUndoRedoItem* I, const AnsiString& Text,
     const Integer Real = I->RowKey() >= 0 ? FGrid->UndoKeyRow(I->RowKey()) : I->Row();
     if (Real < 0)
         return -1; // the row was removed
+    const Integer Col = I->ColKey() >= 0 ? FGrid->UndoKeyCol(I->ColKey()) : I->Col();
+    if (Col < 0)
+        return -1; // the column was removed
     const Integer Shown = FGrid->ShownRowOf(Real);
     if (Event)
-        Event(this, FGrid, I->Col(), Shown >= 0 ? Shown : Real, FGrid->GetRealRowCell(I->Col(), Real), Text);
-    FGrid->SetRealRowCell(I->Col(), Real, Text);
+        Event(this, FGrid, Col, Shown >= 0 ? Shown : Real, FGrid->GetRealRowCell(Col, Real), Text);
+    FGrid->SetRealRowCell(Col, Real, Text);
     if (Shown >= 0)
-        FocusCell(I->Col(), Shown);
+        FocusCell(Col, Shown);
     return Shown;
 }
 

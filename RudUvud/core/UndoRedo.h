@@ -9,10 +9,11 @@
 // The items are kept oldest first; items 0 .. level - 1 are done (can be undone), items
 // level .. count - 1 were undone (can be redone). Sequence markers count as items.
 //
-// Items record the cell that changed: its real column and a key of its row that the grid keeps
-// with the row, so that an undo or redo writes that cell whatever was hidden, filtered, sorted,
-// moved, inserted or removed since (a hidden cell is written where it is kept; a removed row's
-// change is left out). Row() is the display row at the time of the change.
+// Items record the cell that changed: keys of its real column and of its row that the grid keeps
+// with them, so that an undo or redo writes that cell whatever rows or columns were hidden,
+// filtered, sorted, moved, inserted or removed since (a hidden cell is written where it is kept;
+// the change of a removed row or column is left out). Row() and Col() are the display row and
+// the real column at the time of the change.
 
 #include "RudUvud/core/GridTypes.h"
 
@@ -41,6 +42,9 @@ public:
     void SetRowKey(Integer Value) { FRowKey = Value; }
     Integer Col() const { return FCol; }
     void SetCol(Integer Value) { FCol = Value; }
+    // The grid's key of the changed column (see TBaseGrid::UndoColKey); -1: Col() is used.
+    Integer ColKey() const { return FColKey; }
+    void SetColKey(Integer Value) { FColKey = Value; }
     // The text after the change.
     const AnsiString& Value() const { return FValue; }
     void SetValue(const AnsiString& Value) { FValue = Value; }
@@ -56,6 +60,7 @@ private:
     Integer FRow = 0;
     Integer FRowKey = -1;
     Integer FCol = 0;
+    Integer FColKey = -1;
     AnsiString FValue;
     AnsiString FOrigValue;
     bool FSequenceStart = false;

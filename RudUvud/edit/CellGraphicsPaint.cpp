@@ -313,7 +313,7 @@ bool TDidAririzEvar::CellShowsSelected(const TGridCellPaint& P)
 {
     if (P.State.Contains(gdSelected) && ShowSelection() && !FMouseActions->DisjunctRowSelect())
         return true;
-    return Options().Contains(goRowSelect) && P.ACol >= FixedCols() && RowTables().Marks().Get(P.ARow);
+    return Options().Contains(goRowSelect) && P.ACol >= FixedCols() && RowMarkShown(P.ARow);
 }
 
 Double TDidAririzEvar::PaintFloat(Integer ACol, Integer ARow)

@@ -71,9 +71,6 @@ bool EditAllowsLeaving(Integer ACol, Integer ARow);
 void EditorRequested(TEditorRequest How, WideChar Ch) override;
 void EditorEndRequested(bool Leaving) override;
 void EditorHidden(Integer ACol, Integer ARow) override;
-// The picker editors' values as they are validated, and a corrected value shown in one.
-AnsiString PickerValue(TWinControl* C);
-void LoadPickerValue(TWinControl* C, const AnsiString& Value);
 void ShowInplaceEdit();
 void ShowEditControl(Integer ACol, Integer ARow);
 void HideEditControl(Integer ACol, Integer ARow);
@@ -192,12 +189,6 @@ TDropDownButtonClickEvent OnDropDownHeaderButtonClick;
 TDropDownButtonClickEvent OnDropDownFooterButtonClick;
 
 protected:
-// Shows the date-time or a picker editor (the current kind) over Cell, filled from cell
-// (ACol, ARow); Start is the character that began the edit. Returns the control shown.
-TWinControl* ShowPickerEditor(Integer ACol, Integer ARow, const TRect& Cell, TColor CellColor,
-                              WideChar Start);
-// Writes the value of the current kind's control C back into cell (RC real column, ARow).
-void WritePickerValue(TWinControl* C, Integer RC, Integer ARow);
 // The check box editor's state goes back as the cell's check text when the user changed it.
 void WriteCheckBoxValue(Integer RC, Integer ARow);
 

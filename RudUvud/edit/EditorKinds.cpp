@@ -114,7 +114,6 @@ struct TGridEditorKinds {
     template <auto Member> static TWinControl* ControlOf(const TGridEditorControls& E) { return E.*Member; }
 
     static TGridEditingState& Editing(TDidAririzEvar& G) { return G.FEdit.Editing; }
-    static TEditorType Type(TDidAririzEvar& G) { return G.FEdit.Editing.Type; }
 
     // No editor shown: the data check box (toggled in the cell itself) opens an edit with nothing
     // to show or write back.
@@ -151,6 +150,7 @@ struct TGridEditorKinds {
         void WriteBack(TDidAririzEvar&, TWinControl*, Integer, Integer) const override {}
     };
 
+    // The spin editors: an integer, a float, a time and a date, each stored in its own form.
     class Spin : public TGridEditorKind {
     public:
         using TGridEditorKind::TGridEditorKind;
@@ -163,51 +163,84 @@ struct TGridEditorKinds {
             S->SetColor(P.Color);
             S->SetExcelStyleDecimalSeparator(G.ExcelStyleDecimalSeparator());
             G.DoGetEditorProp(P.RealCol, P.Row, nullptr);
-            switch (Type(G)) {
-            case edSpinEdit:
-                S->SetSpinType(sptNormal);
-                S->SetValue(LeadingInteger(P.Text));
-                break;
-            case edFloatSpinEdit:
-                S->SetSpinType(sptFloat);
-                S->SetFloatValue(LeadingFloat(P.Text));
-                break;
-            case edTimeSpinEdit:
-                S->SetSpinType(sptTime);
-                S->SetText(P.Text);
-                break;
-            default:
-                S->SetSpinType(sptDate);
-                S->SetDateValue(DateOrNow(P.Text, StrToDate));
-                break;
-            }
+            Fill(S, P.Text);
             Focus(S);
             SendStart(S, P.Start);
             return S;
         }
+
+    protected:
+        virtual void Fill(TGridSpin* S, const AnsiString& Text) const = 0;
+    };
+
+    class IntSpin : public Spin {
+    public:
+        using Spin::Spin;
         void WriteBack(TDidAririzEvar& G, TWinControl*, Integer RC, Integer R) const override
         {
-            TGridSpin* S = G.FEditors.Spin;
-            switch (Type(G)) {
-            case edSpinEdit:
-                G.SetInts(RC, R, S->Value());
-                break;
-            case edFloatSpinEdit:
-                G.SetFloats(RC, R, S->FloatValue());
-                break;
-            case edTimeSpinEdit:
-                G.UpdateEditingCell(RC, R, S->Text());
-                break;
-            default:
-                G.SetDates(RC, R, S->DateValue());
-                break;
-            }
+            G.SetInts(RC, R, G.FEditors.Spin->Value());
+        }
+
+    protected:
+        void Fill(TGridSpin* S, const AnsiString& Text) const override
+        {
+            S->SetSpinType(sptNormal);
+            S->SetValue(LeadingInteger(Text));
         }
     };
 
+    class FloatSpin : public Spin {
+    public:
+        using Spin::Spin;
+        void WriteBack(TDidAririzEvar& G, TWinControl*, Integer RC, Integer R) const override
+        {
+            G.SetFloats(RC, R, G.FEditors.Spin->FloatValue());
+        }
+
+    protected:
+        void Fill(TGridSpin* S, const AnsiString& Text) const override
+        {
+            S->SetSpinType(sptFloat);
+            S->SetFloatValue(LeadingFloat(Text));
+        }
+    };
+
+    class TimeSpin : public Spin {
+    public:
+        using Spin::Spin;
+        void WriteBack(TDidAririzEvar& G, TWinControl*, Integer RC, Integer R) const override
+        {
+            G.UpdateEditingCell(RC, R, G.FEditors.Spin->Text());
+        }
+
+    protected:
+        void Fill(TGridSpin* S, const AnsiString& Text) const override
+        {
+            S->SetSpinType(sptTime);
+            S->SetText(Text);
+        }
+    };
+
+    class DateSpin : public Spin {
+    public:
+        using Spin::Spin;
+        void WriteBack(TDidAririzEvar& G, TWinControl*, Integer RC, Integer R) const override
+        {
+            G.SetDates(RC, R, G.FEditors.Spin->DateValue());
+        }
+
+    protected:
+        void Fill(TGridSpin* S, const AnsiString& Text) const override
+        {
+            S->SetSpinType(sptDate);
+            S->SetDateValue(DateOrNow(Text, StrToDate));
+        }
+    };
+
+    // The combo box: an edit with a list, or a list only.
     class Combo : public TGridEditorKind {
     public:
-        using TGridEditorKind::TGridEditorKind;
+        Combo(const char* AName, bool List) : TGridEditorKind(AName), FList(List) {}
         TWinControl* Control(const TGridEditorControls& E) const override { return E.Combo; }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
@@ -219,7 +252,7 @@ struct TGridEditorKinds {
             Cb->SetBounds(R.Left, R.Top, 0, 0);
             Cb->SetEnabled(true);
             Cb->SetDroppedDown(false);
-            const bool List = Type(G) == edComboList;
+            const bool List = FList;
             Cb->SetStyle(List ? csDropDownList : csDropDown);
             bool FirstItem = false;
             if (List) {
@@ -275,6 +308,9 @@ struct TGridEditorKinds {
             else
                 Cb->SetText(Value);
         }
+
+    private:
+        bool FList;
     };
 
     class EditBtn : public TGridEditorKind {
@@ -375,9 +411,13 @@ struct TGridEditorKinds {
         void WriteBack(TDidAririzEvar&, TWinControl*, Integer, Integer) const override {}
     };
 
+    // The date picker (a drop-down calendar or up-down fields) and the time picker.
     class Date : public TGridEditorKind {
     public:
-        using TGridEditorKind::TGridEditorKind;
+        Date(const char* AName, bool Time, TDTDateMode Mode)
+            : TGridEditorKind(AName), FTime(Time), FMode(Mode)
+        {
+        }
         TWinControl* Control(const TGridEditorControls& E) const override { return E.DatePicker; }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
@@ -387,8 +427,7 @@ struct TGridEditorKinds {
             if (!D->Parent())
                 D->SetParent(&G);
             D->ReCreate();
-            const TEditorType T = Type(G);
-            if (T == edTimeEdit) {
+            if (FTime) {
                 D->SetTime(DateOrNow(P.Text, StrToTime));
                 D->SetKind(dtkTime);
             } else {
@@ -406,13 +445,13 @@ struct TGridEditorKinds {
                 }
                 D->SetDate(Date);
                 D->SetKind(dtkDate);
-                D->SetDateMode(T == edDateEditUpDown ? dmUpDown : dmComboBox);
+                D->SetDateMode(FMode);
             }
             G.DoGetEditorProp(P.RealCol, P.Row, nullptr);
             Place(D, P.Cell);
             D->SetColor(P.Color);
             Focus(D);
-            if (T != edTimeEdit)
+            if (!FTime)
                 SendStart(D, P.Start);
             return D;
         }
@@ -420,18 +459,22 @@ struct TGridEditorKinds {
         {
             TGridDatePicker* D = G.FEditors.DatePicker;
             // In the locale's time format; the process-wide format is never swapped for it.
-            if (Type(G) == edTimeEdit)
+            if (FTime)
                 return TimeToStr(D->Time());
             return D->Checked() ? DateToStr(D->Date()) : AnsiString();
         }
         void Load(TDidAririzEvar& G, TWinControl*, const AnsiString& Value) const override
         {
             TGridDatePicker* D = G.FEditors.DatePicker;
-            if (Type(G) == edTimeEdit)
+            if (FTime)
                 D->SetTime(DateOrNow(Value, StrToTime));
             else if (!Value.empty())
                 D->SetDate(DateOrNow(Value, StrToDate));
         }
+
+    private:
+        bool FTime;
+        TDTDateMode FMode;
     };
 
     // The application's own editor through the grid's edit link.
@@ -557,8 +600,8 @@ struct TGridEditorKinds {
 
     class WideCombo : public WideEdit {
     public:
-        explicit WideCombo(const char* AName)
-            : WideEdit(AName, ControlOf<&TGridEditorControls::UniCombo>, false)
+        WideCombo(const char* AName, bool List)
+            : WideEdit(AName, ControlOf<&TGridEditorControls::UniCombo>, false), FList(List)
         {
         }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
@@ -570,7 +613,7 @@ struct TGridEditorKinds {
             Cb->SetBounds(R.Left, R.Top, 0, 0);
             Cb->SetDroppedDown(false);
             Cb->SetEnabled(true);
-            const bool List = Type(G) == edUniComboList;
+            const bool List = FList;
             Cb->SetStyle(List ? csDropDownList : csDropDown);
             const WideString WS = WideOfCell(G, P);
             if (List) {
@@ -599,30 +642,321 @@ struct TGridEditorKinds {
             SendStart(Cb, P.Start);
             return Cb;
         }
+
+    private:
+        bool FList;
     };
 
-    // The date-time editor and the drop-down pickers (edit/GridEditorsPicker.cpp).
-    class Picker : public TGridEditorKind {
+    // The drop-down date-time editor: Esc puts back the value the edit began with.
+    class DateTimeDrop : public TGridEditorKind {
+    public:
+        using TGridEditorKind::TGridEditorKind;
+        TWinControl* Control(const TGridEditorControls& E) const override { return E.DateTimePicker; }
+        TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
+        {
+            TGridDateTimePicker* D = G.FEditors.DateTimePicker;
+            if (!D)
+                return nullptr;
+            if (!D->Parent())
+                D->SetParent(&G);
+            TDateTime Value = 0;
+            if (P.Text.empty() || !TryStrToDateTime(P.Text, Value))
+                Value = Now();
+            Editing(G).DateTimeStart = Value;
+            D->SetDateTimeEx(Value);
+            D->SetKind(dkDateTime);
+            D->SetBorderStyle(bsNone);
+            const Integer H = P.Cell.Bottom - P.Cell.Top;
+            D->SetBounds(P.Cell.Left, P.Cell.Top, P.Cell.Right - P.Cell.Left,
+                         D->Height() < H ? H : D->Height());
+            D->SetEnabled(true);
+            D->SetVisible(true);
+            D->SetColor(P.Color);
+            Focus(D);
+            return D;
+        }
+        AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
+        {
+            TGridDateTimePicker* D = G.FEditors.DateTimePicker;
+            return D->Checked() ? FormatDateTime(ShortDateFormat + " " + ShortTimeFormat, D->GetDateTimeEx())
+                                : AnsiString();
+        }
+        // A corrected value is not shown: the picker holds a date, not a text.
+        void Load(TDidAririzEvar&, TWinControl*, const AnsiString&) const override {}
+        void WriteBack(TDidAririzEvar& G, TWinControl*, Integer RC, Integer R) const override
+        {
+            G.UpdateEditingCell(RC, R, Read(G, nullptr));
+        }
+    };
+
+    // The drop-down pickers: what they share in showing, reading and writing back. Each picker
+    // fills itself from the cell and stores its value in the cell's form; Esc leaves the cell
+    // as it was.
+    class DropDown : public TGridEditorKind {
     public:
         using Member = TWinControl* (*)(const TGridEditorControls&);
-        Picker(const char* AName, Member M) : TGridEditorKind(AName), FMember(M) {}
+        DropDown(const char* AName, Member M) : TGridEditorKind(AName), FMember(M) {}
         TWinControl* Control(const TGridEditorControls& E) const override { return FMember(E); }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            return G.ShowPickerEditor(P.Col, P.Row, P.Cell, P.Color, P.Start);
+            TDizEveverAvivIzar* Pk = Picker(G);
+            if (!Pk)
+                return nullptr;
+            Pk->SetDropDownFooter(G.ControlLook()->DropDownFooter());
+            Pk->SetDropDownHeader(G.ControlLook()->DropDownHeader());
+            Pk->SetComponentStyle(G.ComponentStyle());
+            TDidAririzEvar* Grid = &G;
+            Pk->OnDropDownHeaderButtonClick = [Grid](TObject* S, Integer I) {
+                Grid->DoHeaderButtonClick(S, I);
+            };
+            Pk->OnDropDownFooterButtonClick = [Grid](TObject* S, Integer I) {
+                Grid->DoFooterButtonClick(S, I);
+            };
+            G.DoGetEditorProp(P.RealCol, P.Row, Editing(G).EditLink);
+            Prepared(G);
+            const TRect& Cell = P.Cell;
+            Pk->SetBounds(Cell.Left, Cell.Top, 0, 0);
+            Pk->SetEnabled(true);
+            Pk->SetBorderStyle(bsNone);
+            Pk->SetBounds(Cell.Left, Cell.Top, Cell.Right - Cell.Left, Cell.Bottom - Cell.Top);
+            if (auto* Cancel = dynamic_cast<TGridPickerCancel*>(Pk))
+                Cancel->SetCancelled(false);
+            Fill(G, Pk, P);
+            Pk->SetVisible(true);
+            Focus(Pk);
+            Focused(G, P);
+            if (P.Start != 0 && Pk->HandleAllocated())
+                PostMessage(Pk->Handle(), WM_CHAR, P.Start, 0);
+            if (G.FMouseActions->DirectComboDrop)
+                Pk->ShowDropDown();
+            return Pk;
         }
-        AnsiString Read(TDidAririzEvar& G, TWinControl* C) const override { return G.PickerValue(C); }
-        void Load(TDidAririzEvar& G, TWinControl* C, const AnsiString& Value) const override
+        AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
         {
-            G.LoadPickerValue(C, Value);
+            TDizEveverAvivIzar* Pk = Picker(G);
+            return Pk ? Pk->Text() : AnsiString();
         }
-        void WriteBack(TDidAririzEvar& G, TWinControl* C, Integer RC, Integer R) const override
+        void Load(TDidAririzEvar& G, TWinControl*, const AnsiString& Value) const override
         {
-            G.WritePickerValue(C, RC, R);
+            if (TDizEveverAvivIzar* Pk = Picker(G))
+                Pk->SetTextDirect(Value);
+        }
+        void WriteBack(TDidAririzEvar& G, TWinControl*, Integer RC, Integer R) const override
+        {
+            TDizEveverAvivIzar* Pk = Picker(G);
+            if (!Pk)
+                return;
+            if (auto* Cancel = dynamic_cast<TGridPickerCancel*>(Pk); Cancel && Cancel->Cancelled())
+                return;
+            Store(G, Pk, RC, R);
+        }
+
+    protected:
+        TDizEveverAvivIzar* Picker(TDidAririzEvar& G) const
+        {
+            return dynamic_cast<TDizEveverAvivIzar*>(FMember(G.FEditors));
+        }
+        // Before the picker is placed (its own properties set).
+        virtual void Prepared(TDidAririzEvar&) const {}
+        // Fills the placed picker from the cell.
+        virtual void Fill(TDidAririzEvar& G, TDizEveverAvivIzar* Pk, const TEditorPlace& P) const = 0;
+        // After the picker took the focus.
+        virtual void Focused(TDidAririzEvar&, const TEditorPlace&) const {}
+        // Stores the picker's value in cell (real column RC, row R).
+        virtual void Store(TDidAririzEvar& G, TDizEveverAvivIzar* Pk, Integer RC, Integer R) const
+        {
+            G.UpdateEditingCell(RC, R, Pk->Text());
         }
 
     private:
         Member FMember;
+    };
+
+    // A picker filled with the cell's text (memo, calculator, time, detail list); the time and
+    // detail pickers' edit parts take typing.
+    class TextDrop : public DropDown {
+    public:
+        TextDrop(const char* AName, Member M, bool Typed) : DropDown(AName, M), FTyped(Typed) {}
+
+    protected:
+        void Fill(TDidAririzEvar&, TDizEveverAvivIzar* Pk, const TEditorPlace& P) const override
+        {
+            Pk->SetText(P.Text);
+            Pk->SetColor(P.Color);
+            if (FTyped)
+                Pk->SetEditorEnabled(true);
+        }
+
+    private:
+        bool FTyped;
+    };
+
+    class TrackbarDrop : public DropDown {
+    public:
+        explicit TrackbarDrop(const char* AName)
+            : DropDown(AName, ControlOf<&TGridEditorControls::TrackbarDropDown>)
+        {
+        }
+
+    protected:
+        void Fill(TDidAririzEvar& G, TDizEveverAvivIzar* Pk, const TEditorPlace& P) const override
+        {
+            G.FEditors.TrackbarDropDown->SetPosition(LeadingInteger(P.Text));
+            Pk->SetColor(P.Color);
+        }
+    };
+
+    // The memo's lines go back as one text, joined by CR LF.
+    class MemoDrop : public TextDrop {
+    public:
+        explicit MemoDrop(const char* AName)
+            : TextDrop(AName, ControlOf<&TGridEditorControls::MemoDropDown>, false)
+        {
+        }
+
+    protected:
+        void Store(TDidAririzEvar& G, TDizEveverAvivIzar*, Integer RC, Integer R) const override
+        {
+            TStringList* L = G.FEditors.MemoDropDown->MemoText();
+            AnsiString S;
+            for (Integer I = 0; I < L->Count(); ++I)
+                S += (I ? "\r\n" : "") + L->Strings(I);
+            G.UpdateEditingCell(RC, R, S);
+        }
+    };
+
+    // The detail list selects the item whose caption is the cell's text.
+    class DetailDrop : public TextDrop {
+    public:
+        explicit DetailDrop(const char* AName)
+            : TextDrop(AName, ControlOf<&TGridEditorControls::DetailPickerDropDown>, true)
+        {
+        }
+
+    protected:
+        void Focused(TDidAririzEvar& G, const TEditorPlace& P) const override
+        {
+            TGridDetailPickerDropDown* D = G.FEditors.DetailPickerDropDown;
+            for (Integer I = 0; I < D->Items()->Count(); ++I)
+                if (D->Items()->Items(I)->Caption() == P.Text) {
+                    D->SetItemIndex(I);
+                    break;
+                }
+        }
+    };
+
+    // The multi-column lookup: an empty cell starts on the first row; the value goes back as
+    // the lookup's text.
+    class GridDrop : public DropDown {
+    public:
+        explicit GridDrop(const char* AName) : DropDown(AName, ControlOf<&TGridEditorControls::GridDropDown>)
+        {
+        }
+
+    protected:
+        void Prepared(TDidAririzEvar& G) const override
+        {
+            G.FEditors.GridDropDown->BeginUpdate();
+            G.FEditors.GridDropDown->EndUpdate();
+        }
+        void Fill(TDidAririzEvar& G, TDizEveverAvivIzar* Pk, const TEditorPlace& P) const override
+        {
+            if (P.Text.empty())
+                G.FEditors.GridDropDown->SetItemIndex(0);
+            Pk->SetText(P.Text);
+            Pk->SetColor(P.Color);
+            Pk->SetEditorEnabled(true);
+        }
+        void Store(TDidAririzEvar& G, TDizEveverAvivIzar*, Integer RC, Integer R) const override
+        {
+            G.UpdateEditingCell(RC, R, G.FEditors.GridDropDown->GetTextEx());
+        }
+    };
+
+    // The colour picker edits the cell's colour (a shape cell's shape colour); its edit shows a
+    // colour box, so the value validated is the colour's text.
+    class ColorDrop : public DropDown {
+    public:
+        explicit ColorDrop(const char* AName)
+            : DropDown(AName, ControlOf<&TGridEditorControls::ColorDropDown>)
+        {
+        }
+        AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
+        {
+            return G.FEditors.ColorDropDown->GetSelectedColorText();
+        }
+        void Load(TDidAririzEvar&, TWinControl*, const AnsiString&) const override {}
+
+    protected:
+        void Fill(TDidAririzEvar& G, TDizEveverAvivIzar*, const TEditorPlace& P) const override
+        {
+            TGridColorDropDown* Cp = G.FEditors.ColorDropDown;
+            Cp->SetCancelled(true); // the fill is no choice of the user's
+            Cp->SetSelectedColor(G.GetCellType(P.RealCol, P.Row) == ctShape
+                                     ? G.GetShapeColor(P.RealCol, P.Row)
+                                     : G.GetColors(P.RealCol, P.Row));
+            Cp->SetCancelled(false);
+        }
+        void Store(TDidAririzEvar& G, TDizEveverAvivIzar*, Integer RC, Integer R) const override
+        {
+            TGridColorDropDown* Cp = G.FEditors.ColorDropDown;
+            TColor Color = Cp->SelectedColor();
+            AnsiString Value = Cp->GetSelectedColorText();
+            if (G.OnColorSelected)
+                G.OnColorSelected(&G, RC, R, Color, Value);
+            G.UpdateEditingCell(RC, R, Value);
+            if (G.GetCellType(RC, R) == ctShape)
+                G.SetShapeColor(RC, R, Color);
+            else
+                G.SetColors(RC, R, Color);
+        }
+    };
+
+    // The image picker edits an image-list cell's image or a data-image cell's index; the value
+    // validated is the index.
+    class ImageDrop : public DropDown {
+    public:
+        explicit ImageDrop(const char* AName)
+            : DropDown(AName, ControlOf<&TGridEditorControls::ImageDropDown>)
+        {
+        }
+        AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
+        {
+            return IntToStr(G.FEditors.ImageDropDown->ImageIndex());
+        }
+
+    protected:
+        void Fill(TDidAririzEvar& G, TDizEveverAvivIzar* Pk, const TEditorPlace& P) const override
+        {
+            TGridImageDropDown* Ip = G.FEditors.ImageDropDown;
+            const TCellType T = G.GetCellType(P.RealCol, P.Row);
+            if (T == ctImageList || T == ctDataImage) {
+                Ip->SetImages(G.GridImages());
+                if (Ip->Items()->Count() == 0)
+                    Ip->AddImagesFromImageList();
+                Integer Index = -1;
+                if (T == ctImageList)
+                    G.GetImageIdx(P.RealCol, P.Row, Index);
+                else
+                    Index = G.GetInts(P.RealCol, P.Row);
+                Ip->SetCancelled(true);
+                Ip->SetImageIndex(Index);
+                Ip->SetCancelled(false);
+            }
+            const Integer I = Ip->ItemIndex();
+            Pk->SetText(I >= 0 && I < Ip->Items()->Count() ? Ip->Items()->Items(I)->Caption() : AnsiString());
+        }
+        void Store(TDidAririzEvar& G, TDizEveverAvivIzar*, Integer RC, Integer R) const override
+        {
+            Integer Index = G.FEditors.ImageDropDown->ImageIndex();
+            if (G.OnImageSelected)
+                G.OnImageSelected(&G, RC, R, Index);
+            const TCellType T = G.GetCellType(RC, R);
+            if (T == ctImageList)
+                G.SetImageIdx(RC, R, Index);
+            else if (T == ctDataImage)
+                G.UpdateEditingCell(RC, R, IntToStr(Index));
+        }
     };
 };
 
@@ -634,74 +968,81 @@ template <auto Member> constexpr auto Of = &K::ControlOf<Member>;
 const K::Text TextKind{"text"};
 const K::None NoEditor{"none"};
 const K::Closed ClosedKind{"none"};
-const K::Spin SpinKind{"spin"};
-const K::Combo ComboKind{"combo"};
+const K::IntSpin SpinKind{"spin"};
+const K::FloatSpin FloatSpinKind{"float spin"};
+const K::TimeSpin TimeSpinKind{"time spin"};
+const K::DateSpin DateSpinKind{"date spin"};
+const K::Combo ComboKind{"combo", false};
+const K::Combo ComboListKind{"combo list", true};
 const K::EditBtn EditBtnKind{"edit button"};
 const K::UnitEditBtn UnitEditBtnKind{"unit edit button"};
 const K::CheckBox CheckBoxKind{"check box"};
-const K::Date DateKind{"date picker"};
-const K::Picker DateTimeKind{"date-time picker", Of<&TGridEditorControls::DateTimePicker>};
+const K::Date DateKind{"date picker", false, dmComboBox};
+const K::Date DateUpDownKind{"date up-down", false, dmUpDown};
+const K::Date TimeKind{"time picker", true, dmComboBox};
+const K::DateTimeDrop DateTimeKind{"date-time picker"};
 const K::Button ButtonKind{"button"};
 const K::Custom CustomKind{"custom"};
 const K::Rich RichKind{"rich edit"};
 const K::WideEdit UniEditKind{"wide edit", Of<&TGridEditorControls::UniEdit>, true};
-const K::WideCombo UniComboKind{"wide combo"};
+const K::WideCombo UniComboKind{"wide combo", false};
+const K::WideCombo UniComboListKind{"wide combo list", true};
 const K::WideEdit UniEditBtnKind{"wide edit button", Of<&TGridEditorControls::UniEditBtn>, false};
 const K::WideEdit UniMemoKind{"wide memo", Of<&TGridEditorControls::UniMemo>, true};
-const K::Picker TrackbarKind{"trackbar drop-down", Of<&TGridEditorControls::TrackbarDropDown>};
-const K::Picker MemoKind{"memo drop-down", Of<&TGridEditorControls::MemoDropDown>};
-const K::Picker CalculatorKind{"calculator drop-down", Of<&TGridEditorControls::CalculatorDropDown>};
-const K::Picker TimePickerKind{"time picker drop-down", Of<&TGridEditorControls::TimePickerDropDown>};
-const K::Picker DetailKind{"detail picker drop-down", Of<&TGridEditorControls::DetailPickerDropDown>};
-const K::Picker GridDropKind{"grid drop-down", Of<&TGridEditorControls::GridDropDown>};
-const K::Picker ColorKind{"colour picker drop-down", Of<&TGridEditorControls::ColorDropDown>};
-const K::Picker ImageKind{"image picker drop-down", Of<&TGridEditorControls::ImageDropDown>};
+const K::TrackbarDrop TrackbarKind{"trackbar drop-down"};
+const K::MemoDrop MemoKind{"memo drop-down"};
+const K::TextDrop CalculatorKind{"calculator drop-down", Of<&TGridEditorControls::CalculatorDropDown>, false};
+const K::TextDrop TimePickerKind{"time picker drop-down", Of<&TGridEditorControls::TimePickerDropDown>, true};
+const K::DetailDrop DetailKind{"detail picker drop-down"};
+const K::GridDrop GridDropKind{"grid drop-down"};
+const K::ColorDrop ColorKind{"colour picker drop-down"};
+const K::ImageDrop ImageKind{"image picker drop-down"};
 
 // By editor type, in the order of TEditorType.
 const std::array<const TGridEditorKind*, edImagePickerDropDown + 1> Kinds{
-    &TextKind,        // edNormal
-    &SpinKind,        // edSpinEdit
-    &ComboKind,       // edComboEdit
-    &ComboKind,       // edComboList
-    &EditBtnKind,     // edEditBtn
-    &CheckBoxKind,    // edCheckBox
-    &DateKind,        // edDateEdit
-    &DateKind,        // edDateEditUpDown
-    &DateKind,        // edTimeEdit
-    &ButtonKind,      // edButton
-    &NoEditor,        // edDataCheckBox
-    &TextKind,        // edNumeric
-    &TextKind,        // edPositiveNumeric
-    &TextKind,        // edFloat
-    &TextKind,        // edCapital
-    &TextKind,        // edMixedCase
-    &TextKind,        // edPassword
-    &UnitEditBtnKind, // edUnitEditBtn
-    &TextKind,        // edLowerCase
-    &TextKind,        // edUpperCase
-    &SpinKind,        // edFloatSpinEdit
-    &SpinKind,        // edTimeSpinEdit
-    &SpinKind,        // edDateSpinEdit
-    &EditBtnKind,     // edNumericEditBtn
-    &EditBtnKind,     // edFloatEditBtn
-    &CustomKind,      // edCustom
-    &RichKind,        // edRichEdit
-    &ClosedKind,      // edNone
-    &UniEditKind,     // edUniEdit
-    &UniComboKind,    // edUniComboEdit
-    &UniComboKind,    // edUniComboList
-    &UniEditBtnKind,  // edUniEditBtn
-    &UniMemoKind,     // edUniMemo
-    &DateTimeKind,    // edDateTimeEdit
-    &TextKind,        // edValidChars
-    &TrackbarKind,    // edTrackbarDropDown
-    &MemoKind,        // edMemoDropDown
-    &CalculatorKind,  // edCalculatorDropDown
-    &TimePickerKind,  // edTimePickerDropDown
-    &DetailKind,      // edDetailDropDown
-    &GridDropKind,    // edGridDropDown
-    &ColorKind,       // edColorPickerDropDown
-    &ImageKind,       // edImagePickerDropDown
+    &TextKind,         // edNormal
+    &SpinKind,         // edSpinEdit
+    &ComboKind,        // edComboEdit
+    &ComboListKind,    // edComboList
+    &EditBtnKind,      // edEditBtn
+    &CheckBoxKind,     // edCheckBox
+    &DateKind,         // edDateEdit
+    &DateUpDownKind,   // edDateEditUpDown
+    &TimeKind,         // edTimeEdit
+    &ButtonKind,       // edButton
+    &NoEditor,         // edDataCheckBox
+    &TextKind,         // edNumeric
+    &TextKind,         // edPositiveNumeric
+    &TextKind,         // edFloat
+    &TextKind,         // edCapital
+    &TextKind,         // edMixedCase
+    &TextKind,         // edPassword
+    &UnitEditBtnKind,  // edUnitEditBtn
+    &TextKind,         // edLowerCase
+    &TextKind,         // edUpperCase
+    &FloatSpinKind,    // edFloatSpinEdit
+    &TimeSpinKind,     // edTimeSpinEdit
+    &DateSpinKind,     // edDateSpinEdit
+    &EditBtnKind,      // edNumericEditBtn
+    &EditBtnKind,      // edFloatEditBtn
+    &CustomKind,       // edCustom
+    &RichKind,         // edRichEdit
+    &ClosedKind,       // edNone
+    &UniEditKind,      // edUniEdit
+    &UniComboKind,     // edUniComboEdit
+    &UniComboListKind, // edUniComboList
+    &UniEditBtnKind,   // edUniEditBtn
+    &UniMemoKind,      // edUniMemo
+    &DateTimeKind,     // edDateTimeEdit
+    &TextKind,         // edValidChars
+    &TrackbarKind,     // edTrackbarDropDown
+    &MemoKind,         // edMemoDropDown
+    &CalculatorKind,   // edCalculatorDropDown
+    &TimePickerKind,   // edTimePickerDropDown
+    &DetailKind,       // edDetailDropDown
+    &GridDropKind,     // edGridDropDown
+    &ColorKind,        // edColorPickerDropDown
+    &ImageKind,        // edImagePickerDropDown
 };
 
 } // namespace editorkinds

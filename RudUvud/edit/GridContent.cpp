@@ -159,13 +159,12 @@ void TDidAririzEvar::DrawCellContent(TCanvas* C, Integer ACol, Integer RC, Integ
     const bool Fixed = AState.Contains(gdFixed) || ACol < FixedCols() || ARow < FixedRows();
     const Integer GW = GridLineWidth();
     const bool DisRow = FMouseActions->DisjunctRowSelect();
-    const Integer SelRow = DisRow && FMouseActions->RowSelectPersistent ? RealRowIndex(ARow) : ARow;
     TColor LinkColor = FCore.URLColor;
     // A page shows the cells, not the state of the grid on the screen.
     const bool Printing = P.Cell && P.Cell->Printing;
     // 1. Selection colours.
-    const bool RowMarked = RowTables().Marks().Get(SelRow) && Options().Contains(goRowSelect) &&
-                           RC >= FixedCols() && RC < ColCount() - FCore.FixedRightCols;
+    const bool RowMarked = RowMarkShown(ARow) && Options().Contains(goRowSelect) && RC >= FixedCols() &&
+                           RC < ColCount() - FCore.FixedRightCols;
     if ((AState.Contains(gdSelected) || RowMarked) && !Fixed) {
         if (ShowSelection()) {
             if (FSel.SelectionColor != clNone)
@@ -203,7 +202,7 @@ void TDidAririzEvar::DrawCellContent(TCanvas* C, Integer ACol, Integer RC, Integ
         DrawFilterGlyph(C, ARect.Right - FilterGlyphWidth, ARect.Top);
     // 6. Rows or columns left out of a disjunct selection show their own colours.
     if (!Fixed && !P.MouseSelecting &&
-        ((DisRow && !RowTables().Marks().Get(SelRow)) ||
+        ((DisRow && !RowMarkShown(ARow)) ||
          (FMouseActions->DisjunctColSelect() && !FSel.ColSelect.Get(ACol)))) {
         LinkColor = FCore.URLColor;
         C->Brush()->SetColor(Color());

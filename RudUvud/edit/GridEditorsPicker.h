@@ -2,8 +2,8 @@
 
 // The grid's drop-down picker editors (track bar, memo, calculator, time, detail list,
 // multi-column lookup, colour and image) and its drop-down date-time editor: thin subclasses of
-// the dropdown family's pickers that know their grid and keep the editors' key protocol. The grid
-// fills them from the cell and reads them back (edit/EditorHost.cpp, edit/GridEditorsPicker.cpp).
+// the dropdown family's pickers that know their grid and keep the editors' key protocol. Their
+// editor kinds fill them from the cell and read them back (edit/EditorKinds.cpp).
 
 #include "RudUvud/edit/GridEditors.h"
 

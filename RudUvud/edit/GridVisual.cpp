@@ -12,6 +12,7 @@
 #include "RudUvud/support/DerOdoz.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -114,7 +115,6 @@ void TDidAririzEvar::GetVisualProperties(Integer ACol, Integer ARow, TGridDrawSt
     const TColor OwnBrush = ABrush->Color(), OwnFont = AFont->Color();
     // 10. Selection.
     const bool DisRow = FMouseActions->DisjunctRowSelect(), DisCol = FMouseActions->DisjunctColSelect();
-    const Integer SelRow = DisRow && FMouseActions->RowSelectPersistent ? RealRowIndex(ARow) : ARow;
     const bool Mouse = FPaint.MouseSelecting;
     auto SelectLook = [&] {
         ABrush->SetColor(FSel.SelectionColor);
@@ -126,7 +126,7 @@ void TDidAririzEvar::GetVisualProperties(Integer ACol, Integer ARow, TGridDrawSt
     };
     if (Select && !Print && ShowSelection() && !FixedCell) {
         if (DisRow) {
-            const bool Marked = RowTables().Marks().Get(SelRow);
+            const bool Marked = RowMarkShown(ARow);
             const bool Sel = Mouse ? (Marked ? ARow != Row() : AState.Contains(gdSelected)) : Marked;
             if (Sel) {
                 SelectLook();
@@ -225,12 +225,11 @@ AnsiString TDidAririzEvar::SaveCell(Integer ACol, Integer ARow)
     return S;
 }
 
-void TDidAririzEvar::LoadCell(Integer ACol, Integer ARow, const AnsiString& Value)
+void TDidAririzEvar::LoadCell(Integer ACol, Integer ARow, AnsiString Value)
 {
-    AnsiString V = Value;
     if (OnLoadCell)
-        OnLoadCell(this, ACol, ARow, V);
-    SetCells(ACol, ARow, V);
+        OnLoadCell(this, ACol, ARow, Value);
+    SetCells(ACol, ARow, std::move(Value));
 }
 
 void TDidAririzEvar::SelectionChanged(Integer ALeft, Integer ATop, Integer ARight, Integer ABottom)

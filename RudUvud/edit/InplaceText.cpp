@@ -216,7 +216,11 @@ bool TRizAdiriruVava::CharAccepted(TMessage& Message)
         Message.Result = 1;
         return false;
     }
-    const AnsiString Text = this->Text();
+    const TEditorType Kind = G->Editing().Type;
+    // The text is read only by the limit and the number kinds: typing into a long text of
+    // another kind costs no copy of it.
+    const bool NeedsText = FLengthLimit > 0 || Kind == edNumeric || Kind == edFloat;
+    const AnsiString Text = NeedsText ? this->Text() : AnsiString();
     Integer SelStart = 0, SelEnd = 0;
     Selection(SelStart, SelEnd);
     const bool Selected = SelEnd > SelStart;
@@ -224,7 +228,6 @@ bool TRizAdiriruVava::CharAccepted(TMessage& Message)
     if (FLengthLimit > 0 && CharCount(Text) >= FLengthLimit && !Selected && Ch != 8 && Ch != 27 && Ch != 13 &&
         !LowSurrogate(Ch))
         return false;
-    const TEditorType Kind = G->Editing().Type;
     const bool Cased = Kind == edNormal || Kind == edCapital || Kind == edMixedCase || Kind == edLowerCase ||
                        Kind == edUpperCase || Kind == edValidChars;
     if (Ch == 13 && Nav.LineFeedOnEnter && Cased) {
@@ -426,6 +429,14 @@ void TRizAdiriruVava::KeepRefused(const AnsiString& OldText)
         ;
 }
 
+void TRizAdiriruVava::TakeValidated(const AnsiString& Typed)
+{
+    // The validation may have corrected the text; an unchanged one is not loaded again.
+    const AnsiString& V = Owner()->ValidatedText();
+    if (V != Typed)
+        SetText(V);
+}
+
 Integer TRizAdiriruVava::Caret()
 {
     Integer S = 0, E = 0;
@@ -456,7 +467,16 @@ bool TRizAdiriruVava::KeyDownHandled(TMessage& Message)
     TDidAririzEvar* G = Owner();
     const Word Key = static_cast<Word>(Message.WParam);
     const TNavigation& Nav = *G->Navigation();
-    const AnsiString T = Text();
+    // The text is read only for the keys that need it: a key costs no copy of a long text.
+    AnsiString Held;
+    bool Read = false;
+    auto T = [&]() -> const AnsiString& {
+        if (!Read) {
+            Held = Text();
+            Read = true;
+        }
+        return Held;
+    };
     const AnsiString O = G->FEdit.Validation.OldText;
     FMsgSelStart = Caret();
     auto Refused = [&] {
@@ -477,16 +497,16 @@ bool TRizAdiriruVava::KeyDownHandled(TMessage& Message)
         }
         if (Nav.LineFeedOnEnter)
             return false;
-        if (!G->ValidateCell(T))
+        if (!G->ValidateCell(T()))
             return Refused();
-        SetText(G->ValidatedText());
+        TakeValidated(T());
         return false;
     case VK_TAB: {
         if (!G->ShouldHandleTab())
             return false;
-        if (!G->ValidateCell(T))
+        if (!G->ValidateCell(T()))
             return Refused();
-        SetText(G->ValidatedText());
+        TakeValidated(T());
         G->HideInplaceEdit();
         if (G->Options().Contains(goTabs))
             G->TabEdit(ShiftHeld());
@@ -498,21 +518,21 @@ bool TRizAdiriruVava::KeyDownHandled(TMessage& Message)
     case VK_RIGHT:
         if (ShiftHeld() && Nav.CursorWalkEditor && !Ctrl() &&
             ((Key == VK_LEFT && FMsgSelStart == 0) ||
-             (Key == VK_RIGHT && FMsgSelStart == static_cast<Integer>(T.size()))))
+             (Key == VK_RIGHT && FMsgSelStart == static_cast<Integer>(T().size()))))
             return LeaveByShiftArrow(Key);
         return false;
     case VK_UP:
     case VK_DOWN: {
         const LRESULT Line = SendMessage(Handle(), EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0);
-        const LRESULT Last = SendMessage(Handle(), EM_LINEFROMCHAR, T.size(), 0);
+        const LRESULT Last = SendMessage(Handle(), EM_LINEFROMCHAR, T().size(), 0);
         if ((Key == VK_UP && Line != 0) || (Key == VK_DOWN && Line != Last))
             return false;
-        if (!G->ValidateCell(T)) {
+        if (!G->ValidateCell(T())) {
             Refused();
             Repaint();
             return true;
         }
-        SetText(G->ValidatedText());
+        TakeValidated(T());
         FVerticalMove = true;
         return false;
     }
@@ -520,7 +540,7 @@ bool TRizAdiriruVava::KeyDownHandled(TMessage& Message)
     case VK_END:
         if (Ctrl() || ShiftHeld())
             return false;
-        SendMessage(Handle(), EM_SETSEL, Key == VK_HOME ? 0 : T.size(), Key == VK_HOME ? 0 : T.size());
+        SendMessage(Handle(), EM_SETSEL, Key == VK_HOME ? 0 : T().size(), Key == VK_HOME ? 0 : T().size());
         return false;
     default:
         return false;
@@ -536,7 +556,10 @@ void TRizAdiriruVava::KeyDown(Word& Key, TShiftState Shift)
     }
     FKeyDownSelStart = Caret();
     const TNavigation& Nav = *G->Navigation();
-    if (Key == VK_RETURN && !Nav.AllowCtrlEnter && (G->WordWrap() || G->Multilinecells()))
+    // An Enter validated on its way down (without line feeds on Enter) is not validated again
+    // by the commit it leads to; any other keeps the validation armed for the edit's end.
+    if (Key == VK_RETURN && !Nav.LineFeedOnEnter && !Nav.AllowCtrlEnter &&
+        (G->WordWrap() || G->Multilinecells()))
         G->FEdit.Validation.Pending = false;
     if (Key == VK_RETURN && (Shift.Contains(ssShift) || Shift.Contains(ssCtrl)))
         GrowForNewLine();

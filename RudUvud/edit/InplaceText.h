@@ -49,6 +49,8 @@ private:
     void DoChange();
     // True when the key was handled here and goes no further.
     bool KeyDownHandled(TMessage& Message);
+    // Shows the text the validation of Typed decided on, when it differs.
+    void TakeValidated(const AnsiString& Typed);
     void KillFocus(TMessage& Message);
     // After a refused validation: the refused text stays, selected or with the caret at its end.
     void ShowRefused();

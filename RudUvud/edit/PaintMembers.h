@@ -17,7 +17,9 @@ virtual void EditProgress(const AnsiString& Value, TPoint Pt, Integer SelStart) 
 virtual void DoFilterDone();
 virtual AnsiString CalcCell(Integer ACol, Integer ARow);
 virtual AnsiString SaveCell(Integer ACol, Integer ARow);
-virtual void LoadCell(Integer ACol, Integer ARow, const AnsiString& Value);
+// Value is taken by value: a reader hands its text over with std::move and it is stored without
+// a copy.
+virtual void LoadCell(Integer ACol, Integer ARow, AnsiString Value);
 virtual void ExportNotification(TGridExportState, Integer) {}
 virtual void ImportNotification(TGridImportState, Integer) {}
 void DrawGridCell(TCanvas* Canvas, Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState) override;

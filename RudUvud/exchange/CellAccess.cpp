@@ -382,7 +382,7 @@ bool TDidAririzEvar::IsCellSelected(Integer ACol, Integer ARow)
     if (ARow < FixedRows() || ACol < FixedCols())
         return false;
     if (FMouseActions->DisjunctRowSelect())
-        return RowTables().Marks().Get(FMouseActions->RowSelectPersistent ? RealRowIndex(ARow) : ARow);
+        return RowMarkShown(ARow);
     if (FMouseActions->DisjunctColSelect())
         return FSel.ColSelect.Get(ACol);
     const TGridRect S = Selection();
@@ -398,7 +398,7 @@ AnsiString TDidAririzEvar::SelectedText()
     std::vector<Integer> Rows;
     if (FMouseActions->DisjunctRowSelect()) {
         for (Integer R = FixedRows(); R < RowCount(); ++R)
-            if (RowTables().Marks().Get(FMouseActions->RowSelectPersistent ? RealRowIndex(R) : R))
+            if (RowMarkShown(R))
                 Rows.push_back(R);
     } else {
         for (Integer R = T; R <= B; ++R)

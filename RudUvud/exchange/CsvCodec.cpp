@@ -4,8 +4,12 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace csvcodec {
@@ -34,43 +38,71 @@ void ReplaceAll(AnsiString& S, const AnsiString& From, const AnsiString& To)
     S.swap(Out);
 }
 
-// Runs of the character: odd runs count once, even runs nothing, a run ending the line once.
-int NumSingleChar(char C, const AnsiString& S)
+// The counts the separator detection compares, for every candidate at once in one pass over a
+// line: Single counts runs of the character (odd runs once, even runs not, a run ending the line
+// once), Plain every occurrence.
+struct TCandidateCounts {
+    int Single[sizeof Candidates] = {};
+    int Plain[sizeof Candidates] = {};
+};
+
+TCandidateCounts CountCandidates(std::string_view S)
 {
-    int N = 0;
-    size_t I = 0;
-    while (I < S.size()) {
-        if (S[I] != C) {
+    // Byte value to 1 + its index among the candidates, 0 for any other byte.
+    static const auto Index = [] {
+        std::array<unsigned char, 256> T{};
+        for (std::size_t K = 0; K < sizeof Candidates; ++K)
+            T[static_cast<unsigned char>(Candidates[K])] = static_cast<unsigned char>(K + 1);
+        return T;
+    }();
+    TCandidateCounts Out;
+    const std::size_t N = S.size();
+    std::size_t I = 0;
+    while (I < N) {
+        const unsigned K = Index[static_cast<unsigned char>(S[I])];
+        if (!K) {
             ++I;
             continue;
         }
-        size_t J = I;
-        while (J < S.size() && S[J] == C)
+        std::size_t J = I + 1;
+        while (J < N && S[J] == S[I])
             ++J;
-        if (J == S.size() || (J - I) % 2 == 1)
-            ++N;
+        Out.Plain[K - 1] += static_cast<int>(J - I);
+        if (J == N || (J - I) % 2 == 1)
+            ++Out.Single[K - 1];
         I = J;
     }
-    return N;
+    return Out;
 }
 
-int NumChar(char C, const AnsiString& S)
+constexpr std::size_t LargeText = std::size_t(4) << 20;
+
+// Room for Size bytes in Out (emptied), in huge pages when it is large.
+void ReserveText(AnsiString& Out, std::size_t Size)
 {
-    int N = 0;
-    for (char X : S)
-        N += X == C;
-    return N;
+    if (Size < LargeText) {
+        Out.clear();
+        Out.reserve(Size);
+        return;
+    }
+    // Fresh, untouched memory of its own, advised before anything is written to it.
+    AnsiString().swap(Out);
+    Out.reserve(Size);
+    const auto Page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto At = reinterpret_cast<std::uintptr_t>(Out.data());
+    const std::uintptr_t A = (At + Page - 1) & ~(Page - 1), B = (At + Out.capacity()) & ~(Page - 1);
+    if (B > A)
+        ::madvise(reinterpret_cast<void*>(A), B - A, MADV_HUGEPAGE); // advice only
 }
 
 // Collapses doubled quotes and drops lone ones, into Out (replacing what it held).
 void DoubleToSingle(std::string_view S, AnsiString& Out)
 {
     if (S.find('"') == std::string_view::npos) {
-        Out.assign(S.data(), S.size());
+        AssignText(Out, S);
         return;
     }
-    Out.clear();
-    Out.reserve(S.size());
+    ReserveText(Out, S.size());
     for (size_t I = 0; I < S.size(); ++I) {
         if (S[I] == '"') {
             if (I + 1 < S.size() && S[I + 1] == '"') {
@@ -170,32 +202,33 @@ void AppendField(AnsiString& Out, const AnsiString& Text, const TCsvWriteOptions
         Out += EncodeField(Text, Opt);
 }
 
-char DetectSeparator(const AnsiString& L1, const AnsiString& L2)
+char DetectSeparator(std::string_view L1, std::string_view L2)
 {
+    const TCandidateCounts C1 = CountCandidates(L1), C2 = CountCandidates(L2);
     char Sep = '\0';
     int Best = 0;
-    for (char C : Candidates) {
-        const int A = NumSingleChar(C, L1), B = NumSingleChar(C, L2);
+    for (std::size_t K = 0; K < sizeof Candidates; ++K) {
+        const int A = C1.Single[K], B = C2.Single[K];
         if (A == B && A > Best) {
-            Sep = C;
+            Sep = Candidates[K];
             Best = A;
         }
     }
     if (Sep)
         return Sep;
-    for (char C : Candidates) {
-        const int A = NumChar(C, L1), B = NumChar(C, L2);
+    for (std::size_t K = 0; K < sizeof Candidates; ++K) {
+        const int A = C1.Plain[K], B = C2.Plain[K];
         if (A == B && A > Best) {
-            Sep = C;
+            Sep = Candidates[K];
             Best = A;
         }
     }
     if (Sep)
         return Sep;
-    for (char C : Candidates) {
-        const int A = NumChar(C, L1), B = NumChar(C, L2);
+    for (std::size_t K = 0; K < sizeof Candidates; ++K) {
+        const int A = C1.Plain[K], B = C2.Plain[K];
         if (A > Best || B > Best) {
-            Sep = C;
+            Sep = Candidates[K];
             Best = A > B ? A : B;
         }
     }
@@ -209,15 +242,17 @@ std::vector<AnsiString> SplitLine(const AnsiString& Line, char Sep, bool Tilde)
     return Fields;
 }
 
-size_t SplitLineInto(std::string_view Line, char Sep, bool Tilde, std::vector<AnsiString>& Fields,
-                     std::size_t MaxFields)
+namespace {
+
+// Walks the fields of one line, handing each to Field as the text between its quotes (quotes
+// inside still doubled, line breaks still encoded); answers their number. Stops after
+// MaxFields + 1 fields.
+template <class TField> size_t WalkFields(std::string_view Line, char Sep, size_t MaxFields, TField&& Field)
 {
-    // The vector's strings are reused from line to line, so that their storage is too.
     size_t Count = 0;
-    auto Next = [&]() -> AnsiString& {
-        if (Count == Fields.size())
-            Fields.emplace_back();
-        return Fields[Count++];
+    auto Take = [&](std::string_view F) {
+        ++Count;
+        Field(F);
     };
     // The last field (or the only one): one leading and one trailing quote dropped.
     auto Tail = [&](std::string_view F) {
@@ -225,13 +260,10 @@ size_t SplitLineInto(std::string_view Line, char Sep, bool Tilde, std::vector<An
             F.remove_prefix(1);
         if (!F.empty() && F.back() == '"')
             F.remove_suffix(1);
-        AnsiString& Out = Next();
-        DoubleToSingle(F, Out);
-        DecodeBreaks(Out, Tilde);
+        Take(F);
     };
     if (!Sep) {
         Tail(Line);
-        Fields.resize(Count);
         return Count;
     }
     size_t I = 0; // start of the rest of the line
@@ -241,32 +273,23 @@ size_t SplitLineInto(std::string_view Line, char Sep, bool Tilde, std::vector<An
         const size_t P = Line.find(Sep, I);
         if (P == std::string_view::npos)
             break;
-        size_t NextStart;
         if (Line[I] == '"') {
             const size_t Close = ClosingQuote(Line, I + 1);
             if (Close == AnsiString::npos) {
                 // No closing quote: the field runs to the end of the line, as other readers
                 // take it, so that nothing typed after the stray quote is lost.
-                AnsiString& F = Next();
-                DoubleToSingle(Line.substr(I + 1), F);
-                DecodeBreaks(F, Tilde);
-                Fields.resize(Count);
+                Take(Line.substr(I + 1));
                 return Count;
             }
-            AnsiString& F = Next();
-            DoubleToSingle(Line.substr(I + 1, Close - I - 1), F);
-            DecodeBreaks(F, Tilde);
+            Take(Line.substr(I + 1, Close - I - 1));
             const size_t S2 = Line.find(Sep, Close + 1);
-            NextStart = S2 == std::string_view::npos ? N : S2 + 1;
+            I = S2 == std::string_view::npos ? N : S2 + 1;
             AfterSep = S2 != std::string_view::npos;
         } else {
-            AnsiString& F = Next();
-            DoubleToSingle(Line.substr(I, P - I), F);
-            DecodeBreaks(F, Tilde);
-            NextStart = P + 1;
+            Take(Line.substr(I, P - I));
+            I = P + 1;
             AfterSep = true;
         }
-        I = NextStart;
     }
     if (Count > MaxFields) {
         // Stopped early: the caller refuses the line, so the rest is not split.
@@ -275,21 +298,62 @@ size_t SplitLineInto(std::string_view Line, char Sep, bool Tilde, std::vector<An
     } else if (AfterSep) {
         // A line ending in a separator has an empty last field; it is stored like any other,
         // so that loading over a filled grid empties that cell too.
-        Next().clear();
+        Take(std::string_view());
     }
+    return Count;
+}
+
+// The first CR or LF at or after From, or N: eight bytes at a time, so that a long line costs
+// little more than reading it.
+size_t LineEnd(const char* P, size_t From, size_t N)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL, Highs = 0x8080808080808080ULL;
+    constexpr std::uint64_t CRs = Ones * '\r', LFs = Ones * '\n';
+    size_t J = From;
+    for (; J + 8 <= N; J += 8) {
+        std::uint64_t W;
+        std::memcpy(&W, P + J, 8);
+        const std::uint64_t A = W ^ CRs, B = W ^ LFs;
+        // A byte of A or B is zero exactly where W holds CR or LF; the test is exact for
+        // whether any is.
+        if (((A - Ones) & ~A & Highs) | ((B - Ones) & ~B & Highs))
+            break;
+    }
+    while (J < N && P[J] != '\r' && P[J] != '\n')
+        ++J;
+    return J;
+}
+
+} // namespace
+
+size_t SplitLineInto(std::string_view Line, char Sep, bool Tilde, std::vector<AnsiString>& Fields,
+                     std::size_t MaxFields)
+{
+    // The vector's strings are reused from line to line, so that their storage is too.
+    size_t Count = 0;
+    WalkFields(Line, Sep, MaxFields, [&](std::string_view F) {
+        if (Count == Fields.size())
+            Fields.emplace_back();
+        AnsiString& Out = Fields[Count++];
+        DoubleToSingle(F, Out);
+        DecodeBreaks(Out, Tilde);
+    });
     Fields.resize(Count);
     return Count;
 }
 
-bool NextLine(const AnsiString& Text, size_t& Pos, std::string_view& Line)
+size_t CountFields(std::string_view Line, char Sep, std::size_t MaxFields)
+{
+    return WalkFields(Line, Sep, MaxFields, [](std::string_view) {});
+}
+
+bool NextLine(std::string_view Text, size_t& Pos, std::string_view& Line)
 {
     const size_t N = Text.size();
     if (Pos >= N)
         return false;
-    size_t J = Pos;
-    while (J < N && Text[J] != '\r' && Text[J] != '\n')
-        ++J;
-    Line = std::string_view(Text).substr(Pos, J - Pos);
+    size_t J = LineEnd(Text.data(), Pos, N);
+    Line = Text.substr(Pos, J - Pos);
     if (J < N && Text[J] == '\r' && J + 1 < N && Text[J + 1] == '\n')
         J += 2;
     else if (J < N)
@@ -304,9 +368,7 @@ std::vector<AnsiString> SplitFileLines(const AnsiString& Text)
     size_t I = 0;
     const size_t N = Text.size();
     while (I < N) {
-        size_t J = I;
-        while (J < N && Text[J] != '\r' && Text[J] != '\n')
-            ++J;
+        size_t J = LineEnd(Text.data(), I, N);
         Lines.emplace_back(Text, I, J - I);
         if (J < N && Text[J] == '\r' && J + 1 < N && Text[J + 1] == '\n')
             J += 2;
@@ -371,6 +433,7 @@ AnsiString ReadFile(const AnsiString& Name)
     const std::streamoff Size = F.tellg();
     AnsiString Text;
     if (Size > 0) {
+        ReserveText(Text, static_cast<std::size_t>(Size));
         Text.resize(static_cast<std::size_t>(Size));
         F.seekg(0);
         F.read(Text.data(), Size);
@@ -379,6 +442,13 @@ AnsiString ReadFile(const AnsiString& Name)
     if (F.bad())
         throw Exception("Cannot open file " + Name);
     return Text;
+}
+
+void AssignText(AnsiString& Out, std::string_view Text)
+{
+    if (Text.size() >= LargeText && Out.capacity() < Text.size())
+        ReserveText(Out, Text.size());
+    Out.assign(Text.data(), Text.size());
 }
 
 } // namespace csvcodec

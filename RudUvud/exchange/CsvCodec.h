@@ -27,7 +27,7 @@ AnsiString EncodeField(const AnsiString& Text, const TCsvWriteOptions& Opt);
 void AppendField(AnsiString& Out, const AnsiString& Text, const TCsvWriteOptions& Opt);
 
 // The separator the first two lines of a file agree on, or '\0' when no candidate occurs.
-char DetectSeparator(const AnsiString& L1, const AnsiString& L2);
+char DetectSeparator(std::string_view L1, std::string_view L2);
 
 // The fields of one line. With Sep '\0' the whole line is one field.
 std::vector<AnsiString> SplitLine(const AnsiString& Line, char Sep, bool TildeLineBreaks);
@@ -37,13 +37,16 @@ std::vector<AnsiString> SplitLine(const AnsiString& Line, char Sep, bool TildeLi
 // runs to the end of the line.
 std::size_t SplitLineInto(std::string_view Line, char Sep, bool TildeLineBreaks,
                           std::vector<AnsiString>& Fields, std::size_t MaxFields = SIZE_MAX);
+// The number of fields SplitLineInto finds in the line (the same MaxFields + 1 cap), without
+// taking them out.
+std::size_t CountFields(std::string_view Line, char Sep, std::size_t MaxFields = SIZE_MAX);
 
 // The lines of a file's text: CR LF, LF and a lone CR all end a line; a final line end adds no
 // empty line.
 std::vector<AnsiString> SplitFileLines(const AnsiString& Text);
 // The line at Pos, the same way, without copying it; Pos moves past its line end. False at the
 // end of the text.
-bool NextLine(const AnsiString& Text, std::size_t& Pos, std::string_view& Line);
+bool NextLine(std::string_view Text, std::size_t& Pos, std::string_view& Line);
 
 // Replaces the file under Name with Text: written to a temporary file beside it and renamed, so
 // that a failure never leaves half a file under the user's name. Raises Exception on failure.
@@ -70,5 +73,10 @@ private:
 };
 // The whole file; raises Exception "Cannot open file <name>" when it cannot be read.
 AnsiString ReadFile(const AnsiString& Name);
+
+// Out = Text. A text of megabytes is given memory in huge pages where the system allows it:
+// first touching 32 MB in pages of 4 KiB takes 8,192 page faults, which cost more than copying
+// the bytes.
+void AssignText(AnsiString& Out, std::string_view Text);
 
 } // namespace csvcodec

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 void TDidAririzEvar::OutputToCSV(const AnsiString& FileName, bool Append)
 {
@@ -81,7 +83,7 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     if (FXchg.Csv.OemConvert)
         OemToString(Text);
     size_t LineCount = 0;
-    AnsiString L1, L2;
+    std::string_view L1, L2; // within Text
     const size_t First = FXchg.Csv.ReadFirstLine ? 0 : 1;
     {
         // Lines are counted only as far as they can be taken: a file of more lines than a grid
@@ -93,9 +95,9 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
         std::string_view L;
         while (LineCount < Enough && csvcodec::NextLine(Text, Pos, L)) {
             if (LineCount == 0)
-                L1 = AnsiString(L);
+                L1 = L;
             else if (LineCount == 1)
-                L2 = AnsiString(L);
+                L2 = L;
             ++LineCount;
         }
     }
@@ -115,23 +117,24 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     const Integer NeedRows = static_cast<Integer>(std::min<size_t>(Need, importlimits::MaxRows + 1));
     importlimits::Check(FileName, Row0 + NeedRows + FixedFooters(), 0);
 
-    // Every line is split before the grid changes: the widest line decides the columns, a file
-    // beyond the limits is refused as a whole, and the grid is sized once. The lines are split
-    // again to store them: splitting costs less than keeping a million fields aside.
+    // Every line's fields are counted before the grid changes: the widest line decides the
+    // columns, a file beyond the limits is refused as a whole, and the grid is sized once. The
+    // lines are split only to store them, each field taken out of the file's text once and
+    // handed to its cell without another copy.
     const size_t MaxFields = static_cast<size_t>(importlimits::MaxCols - FC);
-    std::vector<AnsiString> Fields;
     auto EachLine = [&](auto&& Take) {
         size_t Pos = 0, Done = 0;
         std::string_view Line;
         for (size_t I = 0; Done < Need && csvcodec::NextLine(Text, Pos, Line); ++I) {
             if (I < First)
                 continue;
-            Take(static_cast<Integer>(Done++), csvcodec::SplitLineInto(Line, Sep, Tilde, Fields, MaxFields));
+            Take(static_cast<Integer>(Done++), Line);
         }
     };
     size_t Widest = 0;
     Integer Lines = 0;
-    EachLine([&](Integer, size_t N) {
+    EachLine([&](Integer, std::string_view Line) {
+        const size_t N = csvcodec::CountFields(Line, Sep, MaxFields);
         if (N > MaxFields)
             importlimits::Check(FileName, 0, FC + static_cast<Integer>(N));
         Widest = std::max(Widest, N);
@@ -150,16 +153,18 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
         Target[K] = Hidden ? FC + static_cast<Integer>(K) : RemapCol(FC + static_cast<Integer>(K));
 
     Integer Last = -1;
-    EachLine([&](Integer L, size_t N) {
+    std::vector<AnsiString> Fields;
+    EachLine([&](Integer L, std::string_view Line) {
+        const size_t N = csvcodec::SplitLineInto(Line, Sep, Tilde, Fields, MaxFields);
         const Integer Row = Row0 + L;
         // Without a handler watching the order, a line is stored from its last field, so that
         // the row's storage is sized once instead of growing field by field.
         if (OnLoadCell)
             for (size_t K = 0; K < N; ++K)
-                LoadCell(Target[K], Row, Fields[K]);
+                LoadCell(Target[K], Row, std::move(Fields[K]));
         else
             for (size_t K = N; K-- > 0;)
-                LoadCell(Target[K], Row, Fields[K]);
+                LoadCell(Target[K], Row, std::move(Fields[K]));
         if (OnFileProgress && Lines >= 1) {
             const Integer P = textformats::ProgressPercent(L + 1, Lines);
             if (P != Last)

@@ -1,6 +1,6 @@
 // Fixed-width files in both directions and the padded text table for reading by people. Files
-// are built in memory and written through a temporary file (CsvCodec's helper), and readers read
-// and split the whole file before the grid changes.
+// are built in memory and written through a temporary file (CsvCodec's helper), and the reader
+// reads the whole file and checks it against the limits before the grid changes.
 
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/exchange/CsvCodec.h"
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -148,20 +149,21 @@ void TDidAririzEvar::LoadFromFixed(const AnsiString& FileName, std::vector<Integ
             Lines.push_back(Line);
     }
     importlimits::Check(FileName, FR + static_cast<Integer>(Lines.size()), 0);
-    std::vector<std::vector<AnsiString>> Rows;
-    Rows.reserve(Lines.size());
-    for (const std::string_view Line : Lines)
-        Rows.push_back(textformats::SplitFixedLine(AnsiString(Line), Pos, Trim));
 
     SetColCount(std::max<Integer>(1, FixedCols() + Fields));
     if (FC + Fields > ColCount())
         SetColCount(FC + Fields);
-    const Integer Need = FR + static_cast<Integer>(Rows.size());
+    const Integer Need = FR + static_cast<Integer>(Lines.size());
     if (Need > RowCount())
         SetRowCount(Need);
-    for (std::size_t I = 0; I < Rows.size(); ++I)
-        for (std::size_t K = 0; K < Rows[I].size(); ++K)
-            LoadCell(FC + static_cast<Integer>(K), FR + static_cast<Integer>(I), Rows[I][K]);
+    // Splitting a line cannot fail, so each is split only when it is stored, and its fields are
+    // handed to their cells without another copy.
+    std::vector<AnsiString> Row;
+    for (std::size_t I = 0; I < Lines.size(); ++I) {
+        textformats::SplitFixedLineInto(Lines[I], Pos, Trim, Row);
+        for (std::size_t K = 0; K < Row.size(); ++K)
+            LoadCell(FC + static_cast<Integer>(K), FR + static_cast<Integer>(I), std::move(Row[K]));
+    }
     CellsChanged(TRect{0, 0, ColCount(), RowCount()});
     CellsLoaded();
 }

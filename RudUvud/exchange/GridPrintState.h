@@ -6,7 +6,30 @@
 
 #include "platform/forms/Grids.h"
 
+#include <array>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
+
+// The extents of printed cells measured during one print or preview call, by real column and
+// row, each at the font height it was measured at: the counting pass, the drawing pass and every
+// fitting step then measure a cell's text once per font height. Kept only for that one call, so
+// a cell changed between two calls is measured again.
+struct TPrintMeasureCell {
+    bool Known = false;   // FontSize and Html are set
+    bool Html = false;    // mini-HTML text, measured at a point size
+    Integer FontSize = 0; // the cell's print font size in points
+    Integer Count = 0;
+    std::array<Integer, 4> Keys{}; // the font height (points for mini-HTML) of each extent
+    std::array<TPoint, 4> Sizes{};
+};
+struct TPrintMeasures {
+    std::unordered_map<std::uint64_t, TPrintMeasureCell> Cells;
+    TPrintMeasureCell& At(Integer RealCol, Integer Row)
+    {
+        return Cells[(std::uint64_t(std::uint32_t(RealCol)) << 32) | std::uint32_t(Row)];
+    }
+};
 
 struct TGridPrintState {
     TGridRect PrintRange{0, 0, -1, -1}; // FPrintRange: display columns and rows
@@ -21,4 +44,6 @@ struct TGridPrintState {
     Integer PageCount = 0;  // PrintPageCount
     bool SkipPageCount = false;
     bool RotateByOrientation = false; // PrintRotateByOrientation
+    // The measurements of the print or preview call under way (none between calls).
+    TPrintMeasures* Measures = nullptr;
 };

@@ -17,12 +17,23 @@
 #include "platform/rtl/Streams.h"
 
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 namespace {
 
 AnsiString Line3(Integer A, Integer B, const AnsiString& Text)
 {
     return std::to_string(A) + "," + std::to_string(B) + "," + Text + "\r\n";
+}
+
+// A cell's text as the file holds it, decoded: copied out of the file's text once and decoded
+// in place.
+AnsiString Decoded(std::string_view Encoded, bool Multi)
+{
+    AnsiString Text;
+    csvcodec::AssignText(Text, Encoded);
+    return FileToLf(std::move(Text), Multi);
 }
 
 } // namespace
@@ -73,7 +84,10 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
     textformats::TNativeData D;
     const Integer FC = IncludeFixedCells() ? 0 : FixedCols();
     const Integer FR = IncludeFixedCells() ? 0 : FixedRows();
-    if (!textformats::ParseNativeFile(Text, D) || (D.HasHeader && (D.Cols + FC <= 0 || D.Rows + FR <= 0)))
+    // The whole file is checked before the grid changes; its cells are read in a second pass
+    // that stores them, so that they are never all held aside.
+    if (!textformats::ParseNativeFile(Text, D, nullptr) ||
+        (D.HasHeader && (D.Cols + FC <= 0 || D.Rows + FR <= 0)))
         throw ERudUvudError("File contains no data or corrupt file " + FileName);
     if (D.HasHeader) {
         importlimits::CheckSize("File " + FileName, Int64(D.Rows) + FR, Int64(D.Cols) + FC);
@@ -84,19 +98,21 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
         if (C >= 0 && C < ColCount())
             SetColWidths(C, W);
     // Messages are not pumped between lines: the user could close or change the grid under the
-    // load. The cells are stored from memory, which is quick even for large files.
+    // load. The cells are stored from memory, which is quick even for large files: each text is
+    // taken out of the file's text once, decoded in place and handed to its cell.
     Integer Last = -1;
     const bool Multi = FXchg.Csv.Multilinecells;
-    for (const textformats::TNativeCell& Cell : D.Cells) {
+    textformats::TNativeData Again;
+    textformats::ParseNativeFile(Text, Again, [&](const textformats::TNativeCell& Cell) {
         if (Cell.Col < 0 || Cell.Row < 0 || Cell.Col >= ColCount() || Cell.Row >= RowCount())
-            continue;
-        LoadCell(Cell.Col, Cell.Row, FileToLf(Cell.Text, Multi));
+            return;
+        LoadCell(Cell.Col, Cell.Row, Decoded(Cell.Text, Multi));
         if (OnFileProgress) {
             const Integer P = textformats::ProgressPercent(Cell.Row, RowCount() - 1);
             if (P != Last)
                 OnFileProgress(this, Last = P);
         }
-    }
+    });
     CellsChanged(TRect{0, 0, ColCount(), RowCount()});
     CellsLoaded();
 }
@@ -154,7 +170,7 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
         const Integer C = C0 + Cell.Col, R = R0 + Cell.Row;
         if (Cell.Col < 0 || Cell.Row < 0 || C >= ColCount() || R >= RowCount())
             continue;
-        LoadCell(C, R, FileToLf(Cell.Text, Multi));
+        LoadCell(C, R, Decoded(Cell.Text, Multi));
     }
     Stream->SetPosition(Start + static_cast<Int64>(D.Consumed));
     CellsChanged(TRect{0, 0, ColCount(), RowCount()});

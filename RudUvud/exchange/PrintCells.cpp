@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -97,7 +98,41 @@ void TDidAririzEvar::CalcPrintColumnWidths(TPrintJob& J)
     }
 }
 
+// The font height a cell of point size Size is measured at: the print font mapped with the
+// fit-to-page scale or, scaled, in whole screen pixels at the printed size (PaintPrintedCell
+// paints its text in that font, so that it fits where it prints).
+Integer TDidAririzEvar::PrintMeasureHeight(TPrintJob& J, Integer Size)
+{
+    const double Scale = FXchg.Print.FontScale;
+    if (Scale == 1.0)
+        return MapFontHeight(Size);
+    const double Px = std::max(1.0, std::round(std::round(Size * J.ScreenDpi / 72.0) * Scale));
+    return -static_cast<Integer>(std::ceil(Px * J.PixelFactor));
+}
+
 TPoint TDidAririzEvar::MeasurePrintCell(TPrintJob& J, Integer ACol, Integer ARow)
+{
+    // A cell is measured once per font height in a print: its text, kind and font stay as they
+    // are for the whole call.
+    TPrintMeasureCell& Kept = J.Measures.At(ACol, ARow);
+    if (Kept.Known) {
+        const Integer Key = Kept.Html ? std::max(1, PrintTrunc(Kept.FontSize * J.FitScale))
+                                      : PrintMeasureHeight(J, Kept.FontSize);
+        for (Integer K = 0; K < Kept.Count; ++K)
+            if (Kept.Keys[static_cast<std::size_t>(K)] == Key) {
+                TPoint Size = Kept.Sizes[static_cast<std::size_t>(K)];
+                if (OnCustomCellSize)
+                    OnCustomCellSize(this, J.Canvas, ACol, ARow, Size, true);
+                return Size;
+            }
+    }
+    TPoint Size = MeasurePrintCellText(J, ACol, ARow, Kept);
+    if (OnCustomCellSize)
+        OnCustomCellSize(this, J.Canvas, ACol, ARow, Size, true);
+    return Size;
+}
+
+TPoint TDidAririzEvar::MeasurePrintCellText(TPrintJob& J, Integer ACol, Integer ARow, TPrintMeasureCell& Kept)
 {
     const TPrintSettings& PS = *FPrintSettings;
     TCanvas* C = &J.Measure;
@@ -105,6 +140,18 @@ TPoint TDidAririzEvar::MeasurePrintCell(TPrintJob& J, Integer ACol, Integer ARow
     const Integer DCol = DisplColIndex(ACol);
     AnsiString S = HasDataCell(ACol, ARow) ? AnsiString() : GetFormattedCell(ACol, ARow);
     TTextType Kind = TextType(S, FCore.EnableHTML);
+    // Keeps the extent measured at font height (or mini-HTML point size) Key, unless it depends
+    // on the column's printed width.
+    auto Keep = [&](Integer Key, TPoint Size) {
+        Kept.Known = true;
+        Kept.Html = Kind == ttHTML;
+        Kept.FontSize = J.Font1.Size();
+        const std::size_t At = static_cast<std::size_t>(std::min<Integer>(Kept.Count, 3));
+        Kept.Keys[At] = Key;
+        Kept.Sizes[At] = Size;
+        Kept.Count = std::max<Integer>(Kept.Count, static_cast<Integer>(At) + 1);
+        return Size;
+    };
     // The cell's font.
     KeepFont(J.Font2, C->Font());
     TGridDrawState State;
@@ -117,14 +164,8 @@ TPoint TDidAririzEvar::MeasurePrintCell(TPrintJob& J, Integer ACol, Integer ARow
     GetVisualProperties(ACol, ARow, State, true, false, false, &J.Brush1, To, Mirror, MirrorTo, &J.Font1, HA,
                         VA, WordWrap, GD);
     C->Font()->Assign(&J.Font1);
-    C->Font()->SetHeight(MapFontHeight(J.Font1.Size()));
-    const double Scale = FXchg.Print.FontScale;
-    if (Scale != 1.0) {
-        // Scaled, the cell paints its text in a font of whole screen pixels at the printed size
-        // (PaintPrintedCell): the text is measured in that font, so that it fits where it prints.
-        const double Px = std::max(1.0, std::round(std::round(J.Font1.Size() * J.ScreenDpi / 72.0) * Scale));
-        C->Font()->SetHeight(-static_cast<Integer>(std::ceil(Px * J.PixelFactor)));
-    }
+    const Integer FontHeight = PrintMeasureHeight(J, J.Font1.Size());
+    C->Font()->SetHeight(FontHeight);
     TPoint Size{0, 0};
     if (Kind == ttHTML) {
         // Measured as the paint steps draw it: in screen pixels at the printed size.
@@ -142,7 +183,8 @@ TPoint TDidAririzEvar::MeasurePrintCell(TPrintJob& J, Integer ACol, Integer ARow
                    A, St, FA, H, XS, YS, HL, ML, MR, CR, CI, CV, CT, FPictureCache.get(), nullptr, nullptr);
         C->Font()->SetPixelsPerInch(PPI);
         RestoreFont(C->Font(), J.Font2);
-        return TPoint{PrintRound(XS * J.PixelFactor), PrintRound(YS * J.PixelFactor)};
+        return Keep(std::max(1, PrintTrunc(J.Font1.Size() * J.FitScale)),
+                    TPoint{PrintRound(XS * J.PixelFactor), PrintRound(YS * J.PixelFactor)});
     }
     if (Kind == ttUnicode) {
         const Integer Limit = PS.NoAutoSize ? PrintRound((ColWidths(DCol) + 12) * J.PixelFactor) : 0xFFFF;
@@ -158,7 +200,7 @@ TPoint TDidAririzEvar::MeasurePrintCell(TPrintJob& J, Integer ACol, Integer ARow
             Size = TPoint{E.cx, E.cy};
         }
         RestoreFont(C->Font(), J.Font2);
-        return Size;
+        return Keep(FontHeight, Size);
     }
     if (Kind == ttRTF)
         S = RTFPlainText(S);
@@ -174,7 +216,8 @@ TPoint TDidAririzEvar::MeasurePrintCell(TPrintJob& J, Integer ACol, Integer ARow
     if (S.empty())
         S = "gh";
     Integer Largest = 0;
-    if (WordWrap && PS.NoAutoSize && !Rotated) {
+    const bool Wrapped = WordWrap && PS.NoAutoSize && !Rotated;
+    if (Wrapped) {
         const Integer Limit = IsXMergedCell(ACol, ARow) ? 0xFFFF : J.Widths[static_cast<std::size_t>(DCol)];
         RECT R{0, 0, Limit, 50};
         UINT Flags = DT_NOPREFIX | DT_CALCRECT | DT_WORDBREAK;
@@ -206,9 +249,7 @@ TPoint TDidAririzEvar::MeasurePrintCell(TPrintJob& J, Integer ACol, Integer ARow
     Size.Y = std::max(Size.Y, Graphic.Y);
     Size.X = std::max(Size.X, Graphic.X);
     RestoreFont(C->Font(), J.Font2);
-    if (OnCustomCellSize)
-        OnCustomCellSize(this, J.Canvas, ACol, ARow, Size, true);
-    return Size;
+    return Wrapped ? Size : Keep(FontHeight, Size);
 }
 
 Integer TDidAririzEvar::CalcPrintRowHeight(TPrintJob& J, Integer ARow)
@@ -356,7 +397,17 @@ void TDidAririzEvar::PrintCellBorders(TPrintJob& J, Integer Y, Integer DisplCol,
     }
     if (Right > J.PageWidth)
         Right = J.Pos[static_cast<std::size_t>(J.LastCol + 1)];
+    // Solid lines wait for the page's end, where touching and repeated ones (the right line
+    // of a cell is the left line of the next, its bottom line the top of the row below) are
+    // drawn as one: the same ink in a fraction of the page's drawing operations.
+    const bool Later = C->Pen()->Style() == psSolid && C->Pen()->Mode() == pmCopy;
+    if (!Later)
+        FlushPrintLines(J);
     auto Line = [&](Integer X1, Integer Y1, Integer X2, Integer Y2) {
+        if (Later) {
+            J.Lines.push_back(TPrintJob::TLine{C->Pen()->Color(), PW, X1, Y1, X2, Y2});
+            return;
+        }
         C->MoveTo(X1, Y1);
         C->LineTo(X2, Y2);
     };
@@ -373,6 +424,62 @@ void TDidAririzEvar::PrintCellBorders(TPrintJob& J, Integer Y, Integer DisplCol,
     if (Sides.Contains(cbBottom))
         Line(Left, Bottom, Right, Bottom);
     C->Pen()->Assign(&J.Pen);
+}
+
+void TDidAririzEvar::FlushPrintLines(TPrintJob& J)
+{
+    if (J.Lines.empty())
+        return;
+    std::vector<TPrintJob::TLine> Lines;
+    Lines.swap(J.Lines);
+    // Horizontal lines by pen and y, vertical ones by pen and x, others last; along each line by
+    // their start, so that overlapping and touching pieces join.
+    for (TPrintJob::TLine& L : Lines) {
+        if (L.Y1 == L.Y2 && L.X1 > L.X2)
+            std::swap(L.X1, L.X2);
+        if (L.X1 == L.X2 && L.Y1 > L.Y2)
+            std::swap(L.Y1, L.Y2);
+    }
+    auto Kind = [](const TPrintJob::TLine& L) { return L.Y1 == L.Y2 ? 0 : L.X1 == L.X2 ? 1 : 2; };
+    auto Order = [&](const TPrintJob::TLine& L) {
+        const Integer K = Kind(L);
+        return std::make_tuple(L.Color, L.Width, K, K == 0 ? L.Y1 : L.X1, K == 0 ? L.X1 : L.Y1);
+    };
+    std::stable_sort(Lines.begin(), Lines.end(), [&](const TPrintJob::TLine& A, const TPrintJob::TLine& B) {
+        return Order(A) < Order(B);
+    });
+    TCanvas* C = J.Canvas;
+    TPen Was;
+    Was.Assign(C->Pen());
+    C->Pen()->SetStyle(psSolid);
+    C->Pen()->SetMode(pmCopy);
+    auto Draw = [&](const TPrintJob::TLine& L) {
+        C->Pen()->SetColor(L.Color);
+        C->Pen()->SetWidth(L.Width);
+        C->MoveTo(L.X1, L.Y1);
+        C->LineTo(L.X2, L.Y2);
+    };
+    std::size_t I = 0;
+    while (I < Lines.size()) {
+        TPrintJob::TLine Run = Lines[I++];
+        const Integer K = Kind(Run);
+        while (K < 2 && I < Lines.size()) {
+            const TPrintJob::TLine& N = Lines[I];
+            if (N.Color != Run.Color || N.Width != Run.Width || Kind(N) != K)
+                break;
+            if (K == 0 && (N.Y1 != Run.Y1 || N.X1 > Run.X2))
+                break;
+            if (K == 1 && (N.X1 != Run.X1 || N.Y1 > Run.Y2))
+                break;
+            if (K == 0)
+                Run.X2 = std::max(Run.X2, N.X2);
+            else
+                Run.Y2 = std::max(Run.Y2, N.Y2);
+            ++I;
+        }
+        Draw(Run);
+    }
+    C->Pen()->Assign(&Was);
 }
 
 void TDidAririzEvar::RotatedTextOrigin(TRect& Rect, TAlignment HAlign, TVAlignment VAlign, Integer Angle,

@@ -34,6 +34,24 @@ private:
     int FMode;
 };
 
+// The cell extents of one print or preview call, measured once and shared by its counting and
+// drawing passes; dropped when the call ends, so the next call measures the cells as they are
+// then.
+class TCallMeasures {
+public:
+    explicit TCallMeasures(TGridPrintState& St) : FSt(St), FWas(St.Measures) { St.Measures = &FOwn; }
+    ~TCallMeasures() { FSt.Measures = FWas; }
+    TCallMeasures(const TCallMeasures&) = delete;
+    TCallMeasures& operator=(const TCallMeasures&) = delete;
+    // The owner may change cells when it chooses the pages: they are measured again.
+    void Forget() { FOwn.Cells.clear(); }
+
+private:
+    TGridPrintState& FSt;
+    TPrintMeasures* FWas;
+    TPrintMeasures FOwn;
+};
+
 TGridRect WholeGrid(TDidAririzEvar* G)
 {
     return TGridRect{0, 0, G->GetColCountEx() - 1, G->GetRowCountEx() - 1};
@@ -125,6 +143,7 @@ void TDidAririzEvar::PrivatePrintRect(const TGridRect& GridRect, bool SelectedOn
     TGridPrintState& St = FXchg.Print;
     ExportNotification(esExportStart, -1);
     St.PrintRange = GridRect;
+    TCallMeasures Measures(St);
     TPrinter* P = Printer();
     if (!FPrintSettings->UseDefaultOrientation)
         P->SetOrientation(FPrintSettings->Orientation == RudUvudPrint::poLandscape ? poLandscape
@@ -151,6 +170,7 @@ void TDidAririzEvar::PrivatePrintRect(const TGridRect& GridRect, bool SelectedOn
     if (OnPrintStart) {
         P->Abort();
         OnPrintStart(this, Pages, St.PageFrom, St.PageTo);
+        Measures.Forget();
         if (St.PageFrom == 0 || St.PageTo == 0 || St.PageTo < St.PageFrom) {
             // Nothing chosen: nothing printed, and the start is still answered by a done.
             ExportNotification(esExportDone, -1);
@@ -178,6 +198,7 @@ void TDidAririzEvar::PrivatePrintPreviewRect(TCanvas* Canvas, const TRect& Rect,
     TGridPrintState& St = FXchg.Print;
     ExportNotification(esExportStart, -1);
     St.PrintRange = GridRect;
+    TCallMeasures Measures(St);
     struct TDone {
         TDidAririzEvar* G;
         ~TDone() { G->ExportNotification(esExportDone, -1); }
@@ -192,8 +213,10 @@ void TDidAririzEvar::PrivatePrintPreviewRect(TCanvas* Canvas, const TRect& Rect,
         St.PageCount = Pages;
     }
     Integer From = 1, To = Pages;
-    if (OnPrintStart)
+    if (OnPrintStart) {
         OnPrintStart(this, Pages, From, To);
+        Measures.Forget();
+    }
     if (From > 0 && To > 0 && To >= From) {
         St.PageRect = Rect;
         BuildPages(Canvas, prPreview, Pages, SelectedOnly);

@@ -60,8 +60,21 @@ struct TDidAririzEvar::TPrintJob {
     std::vector<Integer>& Widths;
     std::vector<Integer>& Pos;
     TGridRect Range;
+    // Border lines of solid pens not drawn yet: a page's lines go out together, each line of
+    // the page once (FlushPrintLines).
+    struct TLine {
+        TColor Color;
+        Integer Width, X1, Y1, X2, Y2;
+    };
+    std::vector<TLine> Lines;
+    // The cell extents measured so far: the entry point's for both passes of its call, else this
+    // run's own.
+    TPrintMeasures OwnMeasures;
+    TPrintMeasures& Measures;
 
-    explicit TPrintJob(TGridPrintState& S) : Widths(S.ColWidths), Pos(S.ColPos), Range(S.PrintRange)
+    explicit TPrintJob(TGridPrintState& S)
+        : Widths(S.ColWidths), Pos(S.ColPos), Range(S.PrintRange),
+          Measures(S.Measures ? *S.Measures : OwnMeasures)
     {
         Measure.SetHandle(MeasuringDC.DC);
     }

@@ -83,11 +83,15 @@ void CalcPrintColumnWidths(TPrintJob& J);
 // R is the cell's graphic area, Place the graphic's own rectangle.
 void PaintPrintedGraphic(TGridCellPaint& P, TCellGraphic& G, const TRect& R, const TRect& Place);
 TPoint MeasurePrintCell(TPrintJob& J, Integer ACol, Integer ARow);
+TPoint MeasurePrintCellText(TPrintJob& J, Integer ACol, Integer ARow, TPrintMeasureCell& Kept);
+Integer PrintMeasureHeight(TPrintJob& J, Integer Size);
 Integer CalcPrintRowHeight(TPrintJob& J, Integer ARow);
 Integer PrintCellRow(TPrintJob& J, Integer Y, Integer FirstCol, Integer LastCol, Integer ARow);
 void PrintCellBorders(TPrintJob& J, Integer Y, Integer DisplCol, Integer FirstCol, Integer ARow,
                       Integer CellHeight, Integer RowBlock, TPoint Ext);
 void PrintHeaderFooter(TPrintJob& J);
+// Draws the border lines the cells of the page left (see TPrintJob::Lines).
+void FlushPrintLines(TPrintJob& J);
 void PrintNewPage(TPrintJob& J);
 void PrintPageBorders(TPrintJob& J);
 void PrintHeaderFooterHeights(TPrintJob& J);

@@ -168,7 +168,8 @@ void TDidAririzEvar::PrintHeaderFooter(TPrintJob& J)
             return PS.LeftSize;
         if (P == ppTopRight || P == ppBottomRight)
             return J.PageWidth - W - 20 - PS.RightSize;
-        return static_cast<Integer>(static_cast<std::uint32_t>(J.PageWidth - W) >> 1);
+        // Centred on the page; a text wider than the page starts at its left edge.
+        return std::max<Integer>(0, (J.PageWidth - W) / 2);
     };
     auto HTMLBlock = [&](TRect R, TFont* F, bool Measure) {
         AnsiString A, S, FA, H, CI, CV, CT;
@@ -235,6 +236,7 @@ void TDidAririzEvar::PrintHeaderFooter(TPrintJob& J)
 
 void TDidAririzEvar::PrintNewPage(TPrintJob& J)
 {
+    FlushPrintLines(J);
     TGridPrintState& St = FXchg.Print;
     const Integer Next = J.PageCounter + 2;
     if (Next < St.PageFrom || Next > St.PageTo)
@@ -249,6 +251,7 @@ void TDidAririzEvar::PrintNewPage(TPrintJob& J)
 
 void TDidAririzEvar::PrintPageBorders(TPrintJob& J)
 {
+    FlushPrintLines(J);
     TGridPrintState& St = FXchg.Print;
     const Integer Page = J.PageCounter + 1;
     if (!J.Drawing() || Page < St.PageFrom || Page > St.PageTo)
@@ -399,6 +402,21 @@ Integer TDidAririzEvar::BuildPages(TCanvas* Canvas, TPrintMethod Method, Integer
                 W = static_cast<Integer>(std::trunc(W * Scale));
         }
     }
+    // Grown by the fit, the header and footer texts print taller than at their own size (they
+    // take the fit scale): their zones are as tall as the texts print, so that the title stays
+    // above the cells and the page number below them and on the paper.
+    if (J.FitScale > 1.0) {
+        St.FontScale = J.FitScale;
+        M->Font()->Assign(PS.HeaderFont());
+        M->Font()->SetHeight(MapFontHeight(PS.HeaderFont()->Size()));
+        J.HeaderTextHeight = std::max(J.HeaderTextHeight, M->TextHeight("gh"));
+        M->Font()->Assign(PS.FooterFont());
+        M->Font()->SetHeight(MapFontHeight(PS.FooterFont()->Size()));
+        J.FooterTextHeight = std::max(J.FooterTextHeight, M->TextHeight("gh"));
+        St.FontScale = 1.0;
+        M->Font()->Assign(PS.Font());
+        M->Font()->SetHeight(MapFontHeight(J.FontSize));
+    }
     // 7.
     if (OnPrintSetColumnWidth)
         for (Integer C = Range.Left; C <= Range.Right; ++C)
@@ -491,6 +509,7 @@ Integer TDidAririzEvar::BuildPages(TCanvas* Canvas, TPrintMethod Method, Integer
             const Integer Next = J.Row <= Range.Bottom ? CalcPrintRowHeight(J, J.Row) : 0;
             const bool Full = J.Y - Next < J.PageBottom + J.FooterHeight;
             if (J.Drawing() && (Full || J.Row > Range.Bottom || NewPage)) {
+                FlushPrintLines(J);
                 if (OnPrintPageDone)
                     OnPrintPageDone(this, Canvas, J.Row, J.Y, J.PageCounter + 1, J.PageWidth, J.PageBottom);
                 if (OnPrintCancel)
@@ -519,6 +538,7 @@ Integer TDidAririzEvar::BuildPages(TCanvas* Canvas, TPrintMethod Method, Integer
         ++J.PageCounter;
     }
     // 11.
+    FlushPrintLines(J);
     St.FontScale = 1.0;
     // Readers of the printed column widths and offsets see the first 512 columns of the layout.
     std::array<Integer, 513>& TW = PrintColWidths();

@@ -47,6 +47,7 @@ void TDidAririzEvar::RealColumnMoved(Integer RF, Integer RT)
 {
     // The cell store, hidden rows and the column tables are kept by real column.
     TBaseGrid::ColumnMoved(RF, RT);
+    RowTables().RealColumnMoved(RF, RT);
     for (TGridItem& E : RowTables().Hidden()) {
         if (static_cast<Integer>(E.Items.size()) <= std::max(RF, RT))
             E.Items.resize(static_cast<size_t>(std::max(RF, RT)) + 1);
@@ -85,6 +86,7 @@ void TDidAririzEvar::ColumnMoved(Integer FromIndex, Integer ToIndex)
     FCurrent.X = MovedIndex(FCurrent.X, FromIndex, ToIndex);
     FAnchor.X = MovedIndex(FAnchor.X, FromIndex, ToIndex);
     RemapList(FSel.ColSelect, [&](Integer I) { return MovedIndex(I, FromIndex, ToIndex); });
+    RowTables().ColumnsMapped([&](Integer I) { return MovedIndex(I, FromIndex, ToIndex); });
     FEdit.Input.Moved = true;
     if (FloatingFooter()->Visible() && FFooterPanel)
         FFooterPanel->Invalidate();
@@ -220,6 +222,9 @@ void TDidAririzEvar::RemoveCols(Integer ACol, Integer ACount)
         ClearRealColumn(RealColIndex(ACol));
         if (ACol != Last)
             MoveColumn(ACol, Last);
+        // What was kept by display column for the removed one goes with it.
+        RowTables().ColumnsMapped([Last](Integer I) { return I == Last ? -1 : I; });
+        FSel.ColSelect.Set(Last, false);
         // The emptied column goes past every real column, hidden ones at the end too, before
         // the count drops it.
         const Integer End = TotalColCount() - 1;
@@ -233,6 +238,8 @@ void TDidAririzEvar::RemoveCols(Integer ACol, Integer ACount)
 
 void TDidAririzEvar::ClearRealColumn(Integer RC)
 {
+    // Undo no longer finds the column's changes: it is removed or becomes a new column.
+    RowTables().RealColumnCleared(RC);
     ClearPropRect(RC, 0, RC, RowCount() - 1);
     for (Integer R = 0; R < RowCount(); ++R)
         if (!Cells(RC, R).empty())

@@ -16,8 +16,6 @@ virtual void QSortGroup();
 virtual void QSortGroupIndexed();
 virtual void QUnSort();
 void InitSortXRef();
-// After QUnSort put the shown rows in their first order: hidden rows go to their places.
-void PlaceHiddenRowsUnsorted();
 // Sorts rows ALeft..ARight by the column (real index) in the current direction.
 void QuickSort(Integer ACol, Integer ALeft, Integer ARight);
 void QuickSortIndexed(Integer ALeft, Integer ARight);

@@ -192,14 +192,30 @@ bool PlainNumber(const AnsiString& S, double& V)
     size_t I = 0;
     if (N > 0 && (S[0] == '+' || S[0] == '-'))
         ++I;
-    size_t Digits = 0;
-    for (; I < N && IsDigit(S[I]); ++I)
-        ++Digits;
+    size_t Digits = 0, Fraction = 0;
+    std::uint64_t Mantissa = 0;
+    for (; I < N && IsDigit(S[I]); ++I, ++Digits)
+        Mantissa = Mantissa * 10 + static_cast<std::uint64_t>(S[I] - '0');
     if (I < N && S[I] == '.')
-        for (++I; I < N && IsDigit(S[I]); ++I)
-            ++Digits;
+        for (++I; I < N && IsDigit(S[I]); ++I, ++Digits, ++Fraction)
+            Mantissa = Mantissa * 10 + static_cast<std::uint64_t>(S[I] - '0');
     if (Digits == 0)
         return false;
+    if (Digits <= 15 && (I == N || S[I] == ' ')) {
+        size_t J = I;
+        while (J < N && S[J] == ' ')
+            ++J;
+        if (J == N) {
+            // Up to 15 digits and no exponent: the digits and the power of ten are both exact
+            // doubles, so their quotient is the correctly rounded value, as from_chars gives it.
+            static constexpr double Pow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            V = static_cast<double>(Mantissa) / Pow10[Fraction];
+            if (S[0] == '-')
+                V = -V;
+            return true;
+        }
+    }
     if (I < N && (S[I] == 'e' || S[I] == 'E')) {
         size_t J = I + 1, Exp = 0;
         if (J < N && (S[J] == '+' || S[J] == '-'))
@@ -305,6 +321,34 @@ bool IsDateStyle(TSortStyle S)
 
 } // namespace
 
+// Twelve bytes: the rank in the top two bits of Tag, the row's offset from First below them.
+struct __attribute__((packed, aligned(4))) TFoldedKey {
+    static constexpr std::uint32_t RowMask = (1u << 30) - 1;
+    std::uint64_t Key;
+    std::uint32_t Tag;
+
+    TFoldedKey() = default;
+    TFoldedKey(std::uint64_t AKey, std::uint32_t ARank, std::uint32_t ARow)
+        : Key(AKey), Tag(ARank << 30 | ARow)
+    {
+    }
+    std::uint32_t Rank() const { return Tag >> 30; }
+    Integer Row() const { return static_cast<Integer>(Tag & RowMask); }
+};
+static_assert(sizeof(TFoldedKey) == 12);
+
+// The work arrays of a sort, kept by the grid for the next one (FSort.Scratch): a sort of many rows
+// then writes into memory it already has instead of faulting in fresh pages each time (about 32
+// bytes a row, as long as the grid lives).
+struct TSortScratch {
+    std::vector<TFoldedKey> Folded, Buffer;
+    // Value and state arrays of number and date columns, lent to one sort's keys at a time.
+    std::vector<std::vector<double>> Values;
+    std::vector<std::vector<std::uint8_t>> States;
+    std::vector<std::uint64_t> Key2;                       // a text's second eight bytes, by row
+    std::vector<std::pair<std::uint64_t, TFoldedKey>> Run; // one run of equal keys
+};
+
 // The keys of one column over the sorted rows, read once per sort, with the column's style. A key's
 // text is the stored one, looked up again on each use (nothing here points into the store while
 // the sort runs), or a copy when the text read differs; number and date values are parsed on
@@ -317,8 +361,41 @@ struct TSortColumnKeys {
     std::vector<std::int32_t> OwnIndex; // by display row - First; empty while no text is a copy
     std::deque<AnsiString> Own;
     std::vector<double> Values;      // number and date styles
-    std::vector<std::uint8_t> State; // 1: parsed, 2: valid
+    std::vector<std::uint8_t> State; // by row: Parsed, Valid, Blank
     Integer Asked = 0;
+    TSortScratch* Pool = nullptr; // lends and takes back the arrays, when set
+
+    TSortColumnKeys() = default;
+    TSortColumnKeys(const TSortColumnKeys&) = delete;
+    TSortColumnKeys& operator=(const TSortColumnKeys&) = delete;
+    ~TSortColumnKeys()
+    {
+        if (!Pool)
+            return;
+        if (Values.capacity())
+            Pool->Values.push_back(std::move(Values));
+        if (State.capacity())
+            Pool->States.push_back(std::move(State));
+    }
+
+    // Values and states for every row, none parsed.
+    void AllocateValues()
+    {
+        if (Pool && !Values.capacity() && !Pool->Values.empty()) {
+            Values = std::move(Pool->Values.back());
+            Pool->Values.pop_back();
+        }
+        if (Pool && !State.capacity() && !Pool->States.empty()) {
+            State = std::move(Pool->States.back());
+            Pool->States.pop_back();
+        }
+        Values.clear();
+        Values.resize(static_cast<size_t>(Count));
+        State.clear();
+        State.resize(static_cast<size_t>(Count));
+    }
+
+    static constexpr std::uint8_t Parsed = 1, Valid = 2, Blank = 4;
 
     const AnsiString& Text(Integer I) const
     {
@@ -337,16 +414,18 @@ struct TSortColumnKeys {
     }
 
     // The value of key I of a number or date column, whose text is T.
-    TSortValue Parse(const AnsiString& T) const
+    TSortValue Parse(const AnsiString& T) const { return ParseAs(Style, T); }
+
+    TSortValue ParseAs(TSortStyle AStyle, const AnsiString& T) const
     {
         TSortValue V;
-        if (IsNumericStyle(Style)) {
-            V.Valid = ReadNumber(T, Prefix, Suffix, Style == ssFinancial, V.Value);
+        if (IsNumericStyle(AStyle)) {
+            V.Valid = ReadNumber(T, Prefix, Suffix, AStyle == ssFinancial, V.Value);
             // An empty cell counts as 0.
             if (!V.Valid && T.empty())
                 V.Valid = true, V.Value = 0;
-        } else if (IsDateStyle(Style)) {
-            V.Valid = ParseDate(Style, T, V.Value);
+        } else if (IsDateStyle(AStyle)) {
+            V.Valid = ParseDate(AStyle, T, V.Value);
             if (!V.Valid)
                 V.Value = 0, V.Valid = true;
         }
@@ -361,17 +440,30 @@ struct TSortColumnKeys {
             return {};
         if (Values.empty() && ++Asked < Count / 8 + 16)
             return Parse(Text(I));
-        if (Values.empty()) {
-            Values.resize(static_cast<size_t>(Count));
-            State.resize(static_cast<size_t>(Count));
-        }
+        if (Values.empty())
+            AllocateValues();
         const size_t J = static_cast<size_t>(I);
-        if (!State[J]) {
-            const TSortValue V = Parse(Text(I));
-            Values[J] = V.Value;
-            State[J] = V.Valid ? 3 : 1;
+        if (!(State[J] & Parsed)) {
+            const AnsiString& T = Text(I);
+            Remember(I, Parse(T), T.empty());
         }
-        return TSortValue{Values[J], State[J] == 3};
+        return TSortValue{Values[J], (State[J] & Valid) != 0};
+    }
+
+    void Remember(Integer I, TSortValue V, bool IsBlank)
+    {
+        const size_t J = static_cast<size_t>(I);
+        Values[J] = V.Value;
+        State[J] = static_cast<std::uint8_t>(Parsed | (V.Valid ? Valid : 0) | (IsBlank ? Blank : 0));
+    }
+
+    // Whether key I is an empty text, without reading the store again once its value is known.
+    bool IsBlank(Integer I) const
+    {
+        const size_t J = static_cast<size_t>(I);
+        if (!State.empty() && (State[J] & Parsed))
+            return (State[J] & Blank) != 0;
+        return Text(I).empty();
     }
 };
 
@@ -509,14 +601,31 @@ struct TColumnFormat {
     AnsiString Prefix, Suffix;
 };
 
-// Reads the keys of a column over rows First..Last: the column's style is fixed once for the
-// whole sort (a mixed column would otherwise give an order that depends on which rows meet).
+// Brings the cells of a column over rows First..First + Count - 1 into the cache in a tight loop,
+// whose lookups the processor overlaps: after a sort the rows lie anywhere in memory, and read
+// one by one between the work on each they cost a full memory round trip each.
+constexpr Integer WarmRows = 64;
+
+void WarmCells(const TGridCellStore& Store, Integer ACol, Integer First, Integer Count)
+{
+    for (Integer R = First; R < First + Count; ++R)
+        if (const TGridCell* C = Store.Find(ACol, R))
+            __builtin_prefetch(C->Text.data());
+}
+
+// Reads the keys of a column over rows First..Last, or over the rows Only (offsets from First)
+// when given: the column's style is fixed once for the whole sort (a mixed column would otherwise
+// give an order that depends on which rows meet), from the texts of the rows DetectOver flags
+// when given (the rows the column is asked about), else of every row read.
 // A text read through the display hooks that equals the stored one is not copied; with Copy every
 // text is (comparison events get texts that stay whatever they do to the cells).
 std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, Integer ACol, Integer First,
-                                           Integer Last, const TColumnFormat& Format, bool Copy)
+                                           Integer Last, const TColumnFormat& Format, bool Copy, bool Eager,
+                                           TSortScratch* Pool, const std::vector<Integer>* Only = nullptr,
+                                           const std::vector<std::uint8_t>* DetectOver = nullptr)
 {
     auto K = std::make_unique<TSortColumnKeys>();
+    K->Pool = Pool;
     TSortStyle Style = Format.Style;
     K->Prefix = Format.Prefix;
     K->Suffix = Format.Suffix;
@@ -527,14 +636,43 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
     K->Count = N;
     const bool Detect = Style == ssAutomatic || Style == ssAlphaNumeric || Style == ssAlphaNumericNoCase;
     bool AllNum = true, AllDate = Style == ssAutomatic, Any = false;
+    Integer At = 0; // the row being read
     auto Look = [&](const AnsiString& T) {
-        if (T.empty() || (!AllNum && !AllDate))
+        if (T.empty() || (!AllNum && !AllDate) || (DetectOver && !(*DetectOver)[static_cast<size_t>(At)]))
             return;
         Any = true;
         AllNum = AllNum && IsNumberText(T);
         AllDate = AllDate && LooksLikeDate(T);
     };
-    for (Integer I = 0; I < N; ++I) {
+    // With Eager (the column every row is ordered by), the values of a number or date column are
+    // read in the same pass as the texts: the rows stand anywhere in memory after an earlier
+    // sort, and each pass over them costs a cache miss a row. A column whose style is still being
+    // detected is read as the style its texts so far give; values of a style it then does not
+    // take are dropped and read again where asked. A column that only breaks ties reads the
+    // values of the rows it is asked about.
+    const bool Valued = Eager && (IsNumericStyle(Style) || IsDateStyle(Style) || AllNum || AllDate);
+    TSortStyle ValueStyle = Detect ? ssAlphabetic : Style; // the style of the values read so far
+    bool Mixed = false;
+    auto Value = [&](Integer I, const AnsiString& T) {
+        if (!Valued || Mixed)
+            return;
+        TSortStyle Now = Style;
+        if (Detect) {
+            Now = AllNum ? ssNumeric : (AllDate ? ssDate : ssAlphabetic);
+            if (T.empty())
+                Now = ValueStyle; // an empty text is 0 in either style
+            else if (ValueStyle != ssAlphabetic && Now != ValueStyle)
+                Mixed = true;
+            if (Mixed || Now == ssAlphabetic)
+                return;
+            ValueStyle = Now;
+        }
+        if (K->Values.empty())
+            K->AllocateValues();
+        K->Remember(I, T.empty() ? TSortValue{0, true} : K->ParseAs(Now, T), T.empty());
+    };
+    auto Read = [&](Integer I) {
+        At = I;
         // The display hooks run first: they may change the store.
         AnsiString Shown;
         if (S->SortOnVirtualCells)
@@ -545,12 +683,23 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
             AnsiString T = S->SortOnVirtualCells ? std::move(Shown) : Stored;
             if (Detect)
                 Look(T);
+            Value(I, T);
             K->Keep(I, std::move(T));
-            continue;
+            return;
         }
         if (Detect)
             Look(Stored);
-    }
+        Value(I, Stored);
+    };
+    if (Only)
+        for (Integer I : *Only)
+            Read(I);
+    else
+        for (Integer I = 0; I < N; ++I) {
+            if (I % WarmRows == 0)
+                WarmCells(*K->Store, ACol, First + I, std::min(N - I, WarmRows));
+            Read(I);
+        }
     if (Detect) {
         const bool NoCase = S->IgnoreCase || Style == ssAlphaNumericNoCase;
         if (Any && AllNum)
@@ -561,6 +710,10 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
             Style = ssAlphabetic;
         else
             Style = NoCase ? ssAlphaNoCase : ssAlphabetic;
+    }
+    if (Mixed || (Detect && Style != ValueStyle)) {
+        K->Values.clear();
+        K->State.clear();
     }
     K->Style = Style;
     return K;
@@ -575,12 +728,14 @@ struct TRowSorter {
     TSortSettings* S;
     Integer First, Last;
     bool Copy = false;
+    std::shared_ptr<TSortScratch> Scratch; // lends the keys their arrays (outlives them), when set
     std::vector<std::unique_ptr<TSortColumnKeys>> Cols;
     std::vector<std::unique_ptr<TColumnFormat>> Formats;
     std::vector<Integer> Probes; // pairs compared by their texts alone, by column
 
-    TRowSorter(TDidAririzEvar* AGrid, TSortSettings* ASettings, Integer AFirst, Integer ALast)
-        : G(AGrid), S(ASettings), First(AFirst), Last(ALast)
+    TRowSorter(TDidAririzEvar* AGrid, TSortSettings* ASettings, Integer AFirst, Integer ALast,
+               std::shared_ptr<TSortScratch> AScratch = nullptr)
+        : G(AGrid), S(ASettings), First(AFirst), Last(ALast), Scratch(std::move(AScratch))
     {
         Copy = G->OnCustomCompare || G->OnRawCompare;
     }
@@ -610,16 +765,26 @@ struct TRowSorter {
         return Probes[static_cast<size_t>(ACol)]++ < std::max<Integer>(16, (Last - First + 1) / 4);
     }
 
-    TSortColumnKeys& Keys(Integer ACol)
+    // The keys of a column; with Eager, every value of a number or date column is read at once.
+    // Once TiedOnly is set, a column read from then on is read over the rows TiedRows only.
+    TSortColumnKeys& Keys(Integer ACol, bool Eager = false)
     {
         if (static_cast<Integer>(Cols.size()) <= ACol)
             Cols.resize(static_cast<size_t>(ACol) + 1);
         if (!Cols[ACol]) {
             AskFormats({ACol});
-            Cols[ACol] = BuildKeys(G, S, ACol, First, Last, *Formats[ACol], Copy);
+            Cols[ACol] = BuildKeys(G, S, ACol, First, Last, *Formats[ACol], Copy, Eager, Scratch.get(),
+                                   TiedOnly && !Eager ? &TiedRows : nullptr, Tied.empty() ? nullptr : &Tied);
         }
         return *Cols[ACol];
     }
+
+    // The rows (offsets) whose order the sort column leaves open: flagged by row, the only rows
+    // the following columns take their style from; and ascending, when few, the only rows they
+    // are read for (TiedOnly).
+    std::vector<std::uint8_t> Tied;
+    std::vector<Integer> TiedRows;
+    bool TiedOnly = false;
 
     // How row A (offset from First) orders against row B in the column, ascending.
     int Cmp(Integer ACol, Integer A, Integer B, TSortDirection Dir, TCustomCompareEvent& Custom,
@@ -641,24 +806,28 @@ struct TRowSorter {
             }
         }
         TSortColumnKeys& K = Keys(ACol);
-        const TSortValue KA = K.At(A);
-        const TSortValue KB = K.At(B);
+        if (IsNumericStyle(K.Style) || IsDateStyle(K.Style)) {
+            // Values read with the keys need no text.
+            const TSortValue KA = K.At(A);
+            const TSortValue KB = K.At(B);
+            int R = 0;
+            if (IsDateStyle(K.Style) || KA.Valid || KB.Valid) {
+                const double VA = KA.Valid ? KA.Value : 0, VB = KB.Valid ? KB.Value : 0;
+                R = VA < VB ? -1 : (VA > VB ? 1 : 0);
+            }
+            if (Dir == sdDescending)
+                R = -R;
+            if (S->IgnoreBlanks) {
+                const bool BA = K.IsBlank(A), BB = K.IsBlank(B);
+                if (BA != BB)
+                    R = BA ? (S->BlankPos == blFirst ? -1 : 1) : (S->BlankPos == blFirst ? 1 : -1);
+            }
+            return R;
+        }
         const AnsiString& TA = K.Text(A);
         const AnsiString& TB = K.Text(B);
         int R = 0;
         switch (K.Style) {
-        case ssNumeric:
-        case ssFinancial:
-            if (KA.Valid || KB.Valid) {
-                const double VA = KA.Valid ? KA.Value : 0, VB = KB.Valid ? KB.Value : 0;
-                R = VA < VB ? -1 : (VA > VB ? 1 : 0);
-            }
-            break;
-        case ssDate:
-        case ssShortDateEU:
-        case ssShortDateUS:
-            R = KA.Value < KB.Value ? -1 : (KA.Value > KB.Value ? 1 : 0);
-            break;
         case ssAlphaNoCase: {
             const size_t N = std::min(TA.size(), TB.size());
             for (size_t I = 0; I < N && R == 0; ++I) {
@@ -802,31 +971,6 @@ void RunSort(TDidAririzEvar* G, Integer First, Integer Last, Less L,
 // ordered by the full comparison, which gives the same order as comparing throughout.
 } // namespace
 
-// Twelve bytes: the rank in the top two bits of Tag, the row's offset from First below them.
-struct __attribute__((packed, aligned(4))) TFoldedKey {
-    static constexpr std::uint32_t RowMask = (1u << 30) - 1;
-    std::uint64_t Key;
-    std::uint32_t Tag;
-
-    TFoldedKey() = default;
-    TFoldedKey(std::uint64_t AKey, std::uint32_t ARank, std::uint32_t ARow)
-        : Key(AKey), Tag(ARank << 30 | ARow)
-    {
-    }
-    std::uint32_t Rank() const { return Tag >> 30; }
-    Integer Row() const { return static_cast<Integer>(Tag & RowMask); }
-};
-static_assert(sizeof(TFoldedKey) == 12);
-
-// The work arrays of a sort, kept by the grid for the next one (FSort.Scratch): a sort of many rows
-// then writes into memory it already has instead of faulting in fresh pages each time (about 32
-// bytes a row, as long as the grid lives).
-struct TSortScratch {
-    std::vector<TFoldedKey> Folded, Buffer;
-    std::vector<std::uint64_t> Key2;                       // a text's second eight bytes, by row
-    std::vector<std::pair<std::uint64_t, TFoldedKey>> Run; // one run of equal keys
-};
-
 namespace {
 
 // Eight bytes of S from From (upper-cased for a case-blind column) as a big-endian integer, padded
@@ -878,23 +1022,31 @@ bool FoldKeys(TSortColumnKeys& K, TSortDirection Dir, const TSortSettings& S, st
     const std::uint32_t BlankRank = S.BlankPos == blFirst ? 0 : 2;
     const bool Upper = K.Style == ssAlphaNoCase;
     for (Integer I = 0; I < N; ++I) {
-        const AnsiString& T = K.Text(I);
-        const TSortValue Key = Number ? K.Parse(T) : TSortValue{};
-        std::uint64_t V = 0;
         if (Number) {
+            // The values were mostly read with the texts; the store is read again only for
+            // the rest.
+            const TSortValue Key = K.At(I);
+            std::uint64_t V = 0;
             // An invalid number compares as 0 (see the comparison).
             if (!NumberKey(Key.Valid ? Key.Value : 0, V))
                 return false;
-        } else {
-            V = TextPrefix(T, 0, Upper);
-            // Read here, in the rows' order: looked up later in sorted order they would cost a
-            // cache miss each.
-            Key2[I] = TextPrefix(T, 8, Upper);
             if (Dir == sdDescending)
-                Key2[I] = ~Key2[I];
+                V = ~V;
+            Out[I] =
+                TFoldedKey(V, S.IgnoreBlanks && K.IsBlank(I) ? BlankRank : 1u, static_cast<std::uint32_t>(I));
+            continue;
         }
-        if (Dir == sdDescending)
+        if (I % WarmRows == 0 && K.OwnIndex.empty())
+            WarmCells(*K.Store, K.Col, K.First + I, std::min(N - I, WarmRows));
+        const AnsiString& T = K.Text(I);
+        std::uint64_t V = TextPrefix(T, 0, Upper);
+        // Read here, in the rows' order: looked up later in sorted order they would cost a
+        // cache miss each.
+        Key2[I] = TextPrefix(T, 8, Upper);
+        if (Dir == sdDescending) {
             V = ~V;
+            Key2[I] = ~Key2[I];
+        }
         Out[I] = TFoldedKey(V, S.IgnoreBlanks && T.empty() ? BlankRank : 1u, static_cast<std::uint32_t>(I));
     }
     return true;
@@ -953,11 +1105,37 @@ template <class T, class Less> void StableSort(T* First, T* Last, Less L)
 
 // Sorts the folded keys, then each run of equal keys by Second (a further integer key of a row
 // that keeps the column's order, when HasSecond) and then by the rest of the comparison.
-template <bool HasSecond, class SecondKey, class TieLess>
-void SortFolded(TSortScratch& W, std::vector<TFoldedKey>& A, SecondKey Second, TieLess Less)
+// BeforeTies is told first which rows share their key with another: flagged by row offset, and
+// when they are fewer than an eighth of the rows their offsets in ascending order (else null).
+template <bool HasSecond, class SecondKey, class TieLess,
+          class TieRows = void (*)(std::vector<std::uint8_t>&, std::vector<Integer>*)>
+void SortFolded(
+    TSortScratch& W, std::vector<TFoldedKey>& A, SecondKey Second, TieLess Less,
+    TieRows BeforeTies = [](std::vector<std::uint8_t>&, std::vector<Integer>*) {})
 {
     RadixSort(A, W.Buffer);
     const size_t N = A.size();
+    auto SameKey = [&A](size_t I, size_t J) { return A[I].Key == A[J].Key && A[I].Rank() == A[J].Rank(); };
+    size_t Tied = 0;
+    std::vector<std::uint8_t> Flags(N);
+    for (size_t I = 1; I < N; ++I)
+        if (SameKey(I, I - 1)) {
+            ++Tied;
+            Flags[static_cast<size_t>(A[I].Row())] = 1;
+            if (I == 1 || !SameKey(I - 1, I - 2)) {
+                ++Tied;
+                Flags[static_cast<size_t>(A[I - 1].Row())] = 1;
+            }
+        }
+    if (Tied * 8 < N) {
+        std::vector<Integer> Rows;
+        Rows.reserve(Tied);
+        for (size_t I = 0; I < N; ++I)
+            if (Flags[I])
+                Rows.push_back(static_cast<Integer>(I));
+        BeforeTies(Flags, &Rows);
+    } else
+        BeforeTies(Flags, nullptr);
     for (size_t I = 0; I < N;) {
         size_t J = I + 1;
         while (J < N && A[J].Key == A[I].Key && A[J].Rank() == A[I].Rank())
@@ -1001,7 +1179,9 @@ void TDidAririzEvar::QuickSort(Integer ACol, Integer ALeft, Integer ARight)
 
 void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
 {
-    TRowSorter Sorter(this, FSortSettings.get(), ALeft, ARight);
+    std::shared_ptr<TSortScratch> Work = TakeScratch(FSort);
+    TSortScratch& W = *Work;
+    TRowSorter Sorter(this, FSortSettings.get(), ALeft, ARight, Work);
     const Integer LastCol = ColCount() + NumHiddenColumns() - 1;
     const TSortDirection Dir = FSortSettings->Direction;
     const bool Full = FSortSettings->Full && !FSortSettings->SingleColumn;
@@ -1020,10 +1200,8 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
         }
         return false;
     };
-    std::shared_ptr<TSortScratch> Work = TakeScratch(FSort);
-    TSortScratch& W = *Work;
     if (ARight > ALeft && !Order.empty() && Order.front() == ACol &&
-        FoldKeys(Sorter.Keys(ACol), Dir, *FSortSettings, W.Folded, W.Key2)) {
+        FoldKeys(Sorter.Keys(ACol, true), Dir, *FSortSettings, W.Folded, W.Key2)) {
         TSortColumnKeys& K = Sorter.Keys(ACol);
         const bool Number = IsNumericStyle(K.Style) || IsDateStyle(K.Style);
         // Equal number keys are equal values: the sort column decides nothing more. Equal text keys
@@ -1036,12 +1214,25 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
             }
             return false;
         };
+        // When many rows tie, the first column that breaks their ties is read whole, in the rows'
+        // order, before the ties are broken in sorted order (a row at a time, a cache miss each).
+        // When few do, the columns that break them are read for those rows only (their style
+        // detected from their texts).
+        auto BeforeTies = [&](std::vector<std::uint8_t>& Tied, std::vector<Integer>* Rows) {
+            const size_t Next = Number ? 1 : 0;
+            Sorter.Tied = std::move(Tied);
+            if (Rows) {
+                Sorter.TiedRows = std::move(*Rows);
+                Sorter.TiedOnly = true;
+            } else if (Next < Order.size() && Order[Next] != ACol)
+                Sorter.Keys(Order[Next], true);
+        };
         if (Number)
             SortFolded<false>(
-                W, W.Folded, [](Integer) { return std::uint64_t{0}; }, Rest);
+                W, W.Folded, [](Integer) { return std::uint64_t{0}; }, Rest, BeforeTies);
         else
             SortFolded<true>(
-                W, W.Folded, [&](Integer Row) { return W.Key2[static_cast<size_t>(Row)]; }, Rest);
+                W, W.Folded, [&](Integer Row) { return W.Key2[static_cast<size_t>(Row)]; }, Rest, BeforeTies);
         ApplyOrder(W.Folded.size(), FoldedOrder(W.Folded), ALeft, Followed,
                    [this](Integer A, Integer B) { SortSwapRows(A, B); });
     } else
@@ -1263,45 +1454,9 @@ void TDidAririzEvar::QUnSort()
     if (FSort.Followed >= 0)
         Followed = FSort.Followed;
     if (!RowTables().Hidden().empty())
-        PlaceHiddenRowsUnsorted();
+        RowTables().HiddenToFirstOrder(RowCount(), MouseActions()->RowSelectPersistent);
     InitSortXRef();
     Frame.Finish(Followed);
-}
-
-void TDidAririzEvar::PlaceHiddenRowsUnsorted()
-{
-    // The shown rows now stand in the order of their places; the hidden rows go back to their own
-    // places, and the shown rows then fill the real rows between them, each at its place too.
-    auto& X = RowTables().XRef();
-    auto& H = RowTables().Hidden();
-    const bool Persistent = MouseActions()->RowSelectPersistent;
-    std::vector<Integer> OldShown; // real row of each display row before the hidden rows move
-    OldShown.reserve(static_cast<size_t>(RowCount()));
-    for (Integer D = 0; D < RowCount(); ++D)
-        OldShown.push_back(RealRowIndex(D));
-    std::vector<Integer> OldHidden;
-    for (TGridItem& E : H) {
-        OldHidden.push_back(E.Idx);
-        E.Idx = X[E.Idx];
-    }
-    std::vector<size_t> Order(H.size());
-    std::iota(Order.begin(), Order.end(), size_t{0});
-    std::sort(Order.begin(), Order.end(), [&](size_t A, size_t B) {
-        return H[static_cast<Integer>(A)].Idx < H[static_cast<Integer>(B)].Idx;
-    });
-    std::vector<TGridItem> Sorted;
-    Sorted.reserve(H.size());
-    for (size_t K : Order)
-        Sorted.push_back(std::move(H[static_cast<Integer>(K)]));
-    RowTables().SetHidden(std::move(Sorted));
-    // Everything kept by real row (marks that persist over hiding, undo keys) follows its row to
-    // the new real index.
-    std::vector<Integer> NewIndex(X.size(), -1);
-    for (Integer D = 0; D < RowCount(); ++D)
-        NewIndex[OldShown[D]] = RealRowIndex(D);
-    for (Integer Old : OldHidden)
-        NewIndex[Old] = X[Old];
-    RowTables().Renumbered(NewIndex, Persistent);
 }
 
 Integer TDidAririzEvar::SortedRowIndex(Integer ARow) const

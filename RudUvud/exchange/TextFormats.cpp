@@ -2,10 +2,13 @@
 
 #include "RudUvud/exchange/TextFormats.h"
 
+#include "RudUvud/exchange/CsvCodec.h"
+
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace textformats {
 
@@ -16,19 +19,7 @@ bool IsContinuation(char C)
     return (static_cast<unsigned char>(C) & 0xC0) == 0x80;
 }
 
-// Byte offsets of every character start of S, and S.size() at the end.
-std::vector<std::size_t> CharStarts(const AnsiString& S)
-{
-    std::vector<std::size_t> Starts;
-    Starts.reserve(S.size() + 1);
-    for (std::size_t I = 0; I < S.size(); ++I)
-        if (!IsContinuation(S[I]) || I == 0)
-            Starts.push_back(I);
-    Starts.push_back(S.size());
-    return Starts;
-}
-
-AnsiString TrimBlanks(const AnsiString& S)
+std::string_view TrimBlanks(std::string_view S)
 {
     std::size_t A = 0, B = S.size();
     while (A < B && static_cast<unsigned char>(S[A]) <= ' ')
@@ -39,7 +30,7 @@ AnsiString TrimBlanks(const AnsiString& S)
 }
 
 // The value of the leading digits, 0 when there are none; false past Limit.
-bool LeadingNumber(const AnsiString& S, Integer Limit, Integer& Value)
+bool LeadingNumber(std::string_view S, Integer Limit, Integer& Value)
 {
     Int64 V = 0;
     for (char C : S) {
@@ -51,6 +42,30 @@ bool LeadingNumber(const AnsiString& S, Integer Limit, Integer& Value)
     }
     Value = static_cast<Integer>(V);
     return true;
+}
+
+// TryStrToInt on a piece of a line. A number of plain decimal digits, what the files hold, is
+// read here without making a string of it; anything else goes by the runtime's rules.
+bool PieceToInt(std::string_view S, Integer& Value)
+{
+    if (!S.empty() && S.size() <= 9) {
+        Integer V = 0;
+        std::size_t I = 0;
+        for (; I < S.size() && S[I] >= '0' && S[I] <= '9'; ++I)
+            V = V * 10 + (S[I] - '0');
+        if (I == S.size()) {
+            Value = V;
+            return true;
+        }
+    }
+    return TryStrToInt(AnsiString(S), Value);
+}
+
+// StrToInt on a piece of a line, the same way.
+Integer PieceToIntOrRaise(std::string_view S)
+{
+    Integer V = 0;
+    return PieceToInt(S, V) ? V : StrToInt(AnsiString(S));
 }
 
 } // namespace
@@ -83,26 +98,50 @@ AnsiString FitToWidth(const AnsiString& S, std::size_t W)
     return Out;
 }
 
-std::vector<AnsiString> SplitFixedLine(const AnsiString& Line, const std::vector<Integer>& Positions,
+std::vector<AnsiString> SplitFixedLine(std::string_view Line, const std::vector<Integer>& Positions,
                                        bool Trim)
 {
     std::vector<AnsiString> Fields;
-    if (Positions.size() < 2)
-        return Fields;
-    const std::vector<std::size_t> Starts = CharStarts(Line);
-    const std::size_t Chars = Starts.size() - 1;
-    auto Offset = [&](Integer Pos) {
-        // A 1-based character position to a byte offset, clamped to the line.
-        const std::size_t K = Pos <= 1 ? 0 : static_cast<std::size_t>(Pos - 1);
-        return Starts[K < Chars ? K : Chars];
-    };
-    Fields.reserve(Positions.size() - 1);
-    for (std::size_t K = 0; K + 1 < Positions.size(); ++K) {
-        const std::size_t A = Offset(Positions[K]), B = Offset(Positions[K + 1]);
-        AnsiString F = B > A ? Line.substr(A, B - A) : AnsiString();
-        Fields.push_back(Trim ? TrimBlanks(F) : F);
-    }
+    SplitFixedLineInto(Line, Positions, Trim, Fields);
     return Fields;
+}
+
+void SplitFixedLineInto(std::string_view Line, const std::vector<Integer>& Positions, bool Trim,
+                        std::vector<AnsiString>& Fields)
+{
+    if (Positions.size() < 2) {
+        Fields.clear();
+        return;
+    }
+    Fields.resize(Positions.size() - 1);
+    // A 1-based character position to a byte offset, clamped to the line: the line is walked
+    // once from character to character as the positions rise (from its start again should one
+    // fall), so a long line costs one pass whatever the number of positions.
+    const std::size_t N = Line.size();
+    std::size_t Byte = 0, Char = 0; // Byte is where character Char starts (or N)
+    auto Offset = [&](Integer Pos) {
+        const std::size_t Target = Pos <= 1 ? 0 : static_cast<std::size_t>(Pos - 1);
+        if (Target < Char) {
+            Byte = 0;
+            Char = 0;
+        }
+        while (Char < Target && Byte < N) {
+            ++Byte;
+            while (Byte < N && IsContinuation(Line[Byte]))
+                ++Byte;
+            ++Char;
+        }
+        return Byte;
+    };
+    std::size_t A = Offset(Positions[0]);
+    for (std::size_t K = 0; K + 1 < Positions.size(); ++K) {
+        const std::size_t B = Offset(Positions[K + 1]);
+        std::string_view F = B > A ? Line.substr(A, B - A) : std::string_view();
+        if (Trim)
+            F = TrimBlanks(F);
+        csvcodec::AssignText(Fields[K], F);
+        A = B;
+    }
 }
 
 AnsiString AlignPiece(const AnsiString& S, std::size_t W, TPieceAlign A)
@@ -140,27 +179,30 @@ AnsiString EncodeCellText(const AnsiString& S)
     return Out;
 }
 
-bool ParseNativeFile(const AnsiString& Text, TNativeData& Out)
+bool ParseNativeFile(std::string_view Text, TNativeData& Out)
+{
+    return ParseNativeFile(Text, Out, [&Out](const TNativeCell& Cell) { Out.Cells.push_back(Cell); });
+}
+
+bool ParseNativeFile(std::string_view Text, TNativeData& Out,
+                     const std::function<void(const TNativeCell&)>& Each)
 {
     Out = TNativeData();
-    std::size_t I = 0;
-    const std::size_t N = Text.size();
-    if (N == 0)
+    if (Text.empty())
         return false;
+    auto Int = PieceToInt;
     bool First = true;
-    while (I < N) {
-        std::size_t J = I;
-        while (J < N && Text[J] != '\r' && Text[J] != '\n')
-            ++J;
-        const AnsiString Line = Text.substr(I, J - I);
-        I = J < N && Text[J] == '\r' && J + 1 < N && Text[J + 1] == '\n' ? J + 2 : J + 1;
+    std::size_t I = 0;
+    std::string_view Line;
+    while (csvcodec::NextLine(Text, I, Line)) {
         if (First) {
             First = false;
             if (Line.empty())
                 continue;
             const std::size_t Comma = Line.find(',');
-            const AnsiString A = Line.substr(0, Comma);
-            const AnsiString B = Comma == AnsiString::npos ? AnsiString() : Line.substr(Comma + 1);
+            const std::string_view A = Line.substr(0, Comma);
+            const std::string_view B =
+                Comma == std::string_view::npos ? std::string_view() : Line.substr(Comma + 1);
             if (!LeadingNumber(A, MaxFileCols, Out.Cols) || !LeadingNumber(B, MaxFileRows, Out.Rows))
                 return false;
             Out.HasHeader = true;
@@ -168,27 +210,26 @@ bool ParseNativeFile(const AnsiString& Text, TNativeData& Out)
         }
         if (Line.empty())
             continue;
-        if (Line.compare(0, 2, "cw") == 0) {
+        if (Line.substr(0, 2) == "cw") {
             const std::size_t Comma = Line.find(',');
-            if (Comma == AnsiString::npos || Comma < 3)
+            if (Comma == std::string_view::npos || Comma < 3)
                 return false;
             Integer C = 0, W = 0;
-            if (!TryStrToInt(Line.substr(3, Comma - 3), C) || !TryStrToInt(Line.substr(Comma + 1, 255), W) ||
-                W < 0)
+            if (!Int(Line.substr(3, Comma - 3), C) || !Int(Line.substr(Comma + 1, 255), W) || W < 0)
                 return false;
             Out.Widths.emplace_back(C, W);
             continue;
         }
         const std::size_t C1 = Line.find(',');
-        const std::size_t C2 = C1 == AnsiString::npos ? C1 : Line.find(',', C1 + 1);
-        if (C2 == AnsiString::npos)
+        const std::size_t C2 = C1 == std::string_view::npos ? C1 : Line.find(',', C1 + 1);
+        if (C2 == std::string_view::npos)
             return false;
         TNativeCell Cell;
-        if (!TryStrToInt(Line.substr(0, C1), Cell.Col) ||
-            !TryStrToInt(Line.substr(C1 + 1, C2 - C1 - 1), Cell.Row))
+        if (!Int(Line.substr(0, C1), Cell.Col) || !Int(Line.substr(C1 + 1, C2 - C1 - 1), Cell.Row))
             return false;
         Cell.Text = Line.substr(C2 + 1);
-        Out.Cells.push_back(std::move(Cell));
+        if (Each)
+            Each(Cell);
     }
     return true;
 }
@@ -199,10 +240,9 @@ void ParseNativeStream(const char* Data, std::size_t Size, TNativeData& Out)
     std::size_t I = 0;
     // A line runs to a CR (excluded) or the end; the byte after the CR is skipped.
     auto ReadLine = [&]() {
-        std::size_t J = I;
-        while (J < Size && Data[J] != '\r')
-            ++J;
-        AnsiString Line(Data + I, J - I);
+        const void* CR = std::memchr(Data + I, '\r', Size - I);
+        const std::size_t J = CR ? static_cast<std::size_t>(static_cast<const char*>(CR) - Data) : Size;
+        const std::string_view Line(Data + I, J - I);
         I = J < Size ? J + 2 : J;
         if (I > Size)
             I = Size;
@@ -210,40 +250,42 @@ void ParseNativeStream(const char* Data, std::size_t Size, TNativeData& Out)
     };
     if (Size == 0)
         return;
-    const AnsiString Header = ReadLine();
+    const std::string_view Header = ReadLine();
     Out.Consumed = I;
     if (!Header.empty()) {
         const std::size_t Comma = Header.find(',');
-        Out.Cols = StrToInt(Header.substr(0, Comma));
-        Out.Rows = StrToInt(Comma == AnsiString::npos ? AnsiString() : Header.substr(Comma + 1));
+        Out.Cols = StrToInt(AnsiString(Header.substr(0, Comma)));
+        Out.Rows =
+            StrToInt(Comma == std::string_view::npos ? AnsiString() : AnsiString(Header.substr(Comma + 1)));
         if (Out.Cols < 0 || Out.Rows < 0 || Out.Cols > MaxFileCols || Out.Rows > MaxFileRows)
-            throw EConvertError("'" + Header + "' is not a valid grid size");
+            throw EConvertError("'" + AnsiString(Header) + "' is not a valid grid size");
         Out.HasHeader = true;
     }
     while (I < Size) {
         const std::size_t Mark = I;
-        const AnsiString Line = ReadLine();
-        if (Line.compare(0, 2, "cw") == 0) {
-            const AnsiString Rest = Line.substr(Line.size() < 3 ? Line.size() : 3);
+        const std::string_view Line = ReadLine();
+        if (Line.substr(0, 2) == "cw") {
+            const std::string_view Rest = Line.substr(Line.size() < 3 ? Line.size() : 3);
             const std::size_t Comma = Rest.find(',');
-            const Integer C = StrToInt(Rest.substr(0, Comma));
-            const Integer W = StrToInt(Comma == AnsiString::npos ? AnsiString() : Rest.substr(Comma + 1));
+            const Integer C = StrToInt(AnsiString(Rest.substr(0, Comma)));
+            const Integer W =
+                StrToInt(Comma == std::string_view::npos ? AnsiString() : AnsiString(Rest.substr(Comma + 1)));
             Out.Widths.emplace_back(C, W);
             Out.Consumed = I;
             continue;
         }
         const std::size_t C1 = Line.find(',');
-        const std::size_t C2 = C1 == AnsiString::npos ? C1 : Line.find(',', C1 + 1);
-        if (C2 == AnsiString::npos) {
+        const std::size_t C2 = C1 == std::string_view::npos ? C1 : Line.find(',', C1 + 1);
+        if (C2 == std::string_view::npos) {
             // A line of whatever follows the grid: the next reader starts there.
             Out.Consumed = Mark;
             return;
         }
         TNativeCell Cell;
-        Cell.Col = StrToInt(Line.substr(0, C1));
-        Cell.Row = StrToInt(Line.substr(C1 + 1, C2 - C1 - 1));
+        Cell.Col = PieceToIntOrRaise(Line.substr(0, C1));
+        Cell.Row = PieceToIntOrRaise(Line.substr(C1 + 1, C2 - C1 - 1));
         Cell.Text = Line.substr(C2 + 1);
-        Out.Cells.push_back(std::move(Cell));
+        Out.Cells.push_back(Cell);
         Out.Consumed = I;
     }
 }

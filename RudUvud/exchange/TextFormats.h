@@ -7,6 +7,9 @@
 #include "platform/rtl/Types.h"
 
 #include <cstddef>
+#include <deque>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 namespace textformats {
@@ -21,8 +24,11 @@ AnsiString FitToWidth(const AnsiString& S, std::size_t W);
 
 // The fields of one fixed-width line: field K runs from Positions[K] to Positions[K + 1] (1-based
 // character positions, sorted ascending); a position beyond the line gives an empty field.
-std::vector<AnsiString> SplitFixedLine(const AnsiString& Line, const std::vector<Integer>& Positions,
+std::vector<AnsiString> SplitFixedLine(std::string_view Line, const std::vector<Integer>& Positions,
                                        bool Trim);
+// The same into Fields (resized to the fields; texts moved out of it before are made anew).
+void SplitFixedLineInto(std::string_view Line, const std::vector<Integer>& Positions, bool Trim,
+                        std::vector<AnsiString>& Fields);
 
 enum TPieceAlign { paLeft, paRight, paCenter };
 // A piece of the text table aligned in a column W characters wide, then padded so the column
@@ -37,7 +43,7 @@ AnsiString EncodeCellText(const AnsiString& S);
 struct TNativeCell {
     Integer Col = 0;
     Integer Row = 0;
-    AnsiString Text; // still encoded
+    std::string_view Text; // still encoded; within the parsed text
 };
 
 struct TNativeData {
@@ -45,8 +51,8 @@ struct TNativeData {
     Integer Cols = 0;
     Integer Rows = 0;
     std::vector<std::pair<Integer, Integer>> Widths; // column, width
-    std::vector<TNativeCell> Cells;
-    std::size_t Consumed = 0; // stream variant: bytes that belong to the grid
+    std::deque<TNativeCell> Cells;                   // grows without moving what it holds
+    std::size_t Consumed = 0;                        // stream variant: bytes that belong to the grid
 };
 
 // The largest sizes a file may ask for; anything larger is taken as a corrupt file rather
@@ -54,11 +60,16 @@ struct TNativeData {
 constexpr Integer MaxFileCols = 100000;
 constexpr Integer MaxFileRows = 10000000;
 
-// The file variant. False when the file has no lines or a line does not parse.
-bool ParseNativeFile(const AnsiString& Text, TNativeData& Out);
+// The file variant. False when the file has no lines or a line does not parse. The cells' texts
+// are views of Text, which must outlive Out's use.
+bool ParseNativeFile(std::string_view Text, TNativeData& Out);
+// The same handing each cell to Each in the file's order instead of keeping it in Out.Cells;
+// with Each empty the file is only checked.
+bool ParseNativeFile(std::string_view Text, TNativeData& Out,
+                     const std::function<void(const TNativeCell&)>& Each);
 // The stream variant over the bytes from the stream's position: reading stops in front of the
 // first line that is neither a width line nor holds two separators. Malformed numbers raise
-// EConvertError.
+// EConvertError. The cells' texts are views of Data.
 void ParseNativeStream(const char* Data, std::size_t Size, TNativeData& Out);
 
 } // namespace textformats

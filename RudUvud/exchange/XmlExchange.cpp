@@ -23,7 +23,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,8 +97,10 @@ void CheckElementName(const AnsiString& Name)
 
 // The text of a field as the document server gives it. Files of earlier writers carry the
 // ampersand as "$amp;".
-AnsiString UnescapeXml(const AnsiString& S)
+AnsiString UnescapeXml(AnsiString S)
 {
+    if (S.find("$amp;") == AnsiString::npos)
+        return S; // the common case, without a copy
     return StringReplace(S, "$amp;", "&", rfReplaceAll);
 }
 
@@ -188,6 +192,12 @@ void KeepFirstError(void* Data, xmlErrorPtr E)
 AnsiString Utf8(const xmlChar* S)
 {
     return S ? AnsiString(reinterpret_cast<const char*>(S)) : AnsiString();
+}
+
+void AppendUtf8(AnsiString& Out, const xmlChar* S)
+{
+    if (S)
+        Out += reinterpret_cast<const char*>(S);
 }
 
 // What a record does to the walk's place, kept aside while it is not yet known whether the
@@ -308,7 +318,7 @@ private:
             // Rows before the first (a first record without attributes in attribute mode)
             // have no place in the grid.
             if (CurCol + FC >= 0 && CurRow + FR >= 0)
-                Store(CurCol + FC, CurRow + FR, Name, Text);
+                Store(CurCol + FC, CurRow + FR, Name, std::move(Text));
             ++CurCol;
             break;
         case TWalkStep::NextRow:
@@ -345,7 +355,7 @@ private:
         }
         if (Text) {
             xmlChar* C = xmlNodeGetContent(Node);
-            *Text += Utf8(C);
+            AppendUtf8(*Text, C);
             xmlFree(C);
         }
     }
@@ -363,7 +373,7 @@ private:
         case XML_READER_TYPE_WHITESPACE:
         case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
             if (Text)
-                *Text += Utf8(xmlTextReaderConstValue(R));
+                AppendUtf8(*Text, xmlTextReaderConstValue(R));
             break;
         case XML_READER_TYPE_ENTITY_REFERENCE:
             Reference(xmlTextReaderCurrentNode(R), Text);
@@ -391,7 +401,7 @@ private:
                     Value = Utf8(V);
                     xmlFree(V);
                 }
-                Step(Out, TWalkStep::Put, Utf8(xmlTextReaderConstName(R)), UnescapeXml(Value));
+                Step(Out, TWalkStep::Put, Utf8(xmlTextReaderConstName(R)), UnescapeXml(std::move(Value)));
                 HasAttributes = true;
             }
             xmlTextReaderMoveToElement(R);
@@ -439,7 +449,9 @@ private:
         if (Count > 1)
             return;
         if (Count == 1 || !HasAttributes) {
-            AnsiString Field = UnescapeXml(All->substr(From));
+            // The element's own text is taken whole, without a copy; inside an outer field the
+            // outer text keeps it too.
+            AnsiString Field = UnescapeXml(All == &Own ? std::move(Own) : All->substr(From));
             if (EmptyCellsAsQuotes && Field == "\"\"")
                 Field.clear();
             Step(Out, TWalkStep::Put, Name, std::move(Field));
@@ -525,26 +537,33 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
     const Integer FC = IncludeFixedCells() ? 0 : FixedCols(), FR = FixedRows();
     // Every field is read before the grid changes: a document beyond the limits is refused as a
     // whole, and the grid is sized once.
+    // The texts are handed on from the reader to the cells without a copy, kept meanwhile in
+    // lists that grow without moving what they hold; the names only matter for the header row.
     struct TField {
         Integer Col, Row;
-        AnsiString Name, Text;
+        AnsiString Text;
     };
-    std::vector<TField> Fields;
+    std::deque<TField> Fields;
+    std::deque<AnsiString> FieldNames;
+    const bool Names = IncludeFixedCells();
     Integer MaxCol = FC, MaxRow = FR;
     xmlexchange::ReadDocument(FileName, RowsFromAttributes, FC, FR, EmptyCellsAsQuotes(),
-                              [&](Integer Col, Integer Row, const AnsiString& Name, const AnsiString& Text) {
+                              [&](Integer Col, Integer Row, const AnsiString& Name, AnsiString&& Text) {
                                   importlimits::Check(FileName, Row + 1, Col + 1);
-                                  Fields.push_back({Col, Row, Name, Text});
+                                  Fields.push_back({Col, Row, std::move(Text)});
+                                  if (Names)
+                                      FieldNames.push_back(Name);
                                   MaxCol = std::max(MaxCol, Col);
                                   MaxRow = std::max(MaxRow, Row);
                               });
     SetColCount(MaxCol + 1);
     SetRowCount(MaxRow + 1);
-    for (const TField& F : Fields) {
+    for (std::size_t I = 0; I < Fields.size(); ++I) {
+        TField& F = Fields[I];
         // Names of the fields go to the header row where it is empty.
-        if (IncludeFixedCells() && Cells(F.Col, 0).empty())
-            LoadCell(F.Col, 0, F.Name);
-        LoadCell(F.Col, F.Row, F.Text);
+        if (Names && Cells(F.Col, 0).empty())
+            LoadCell(F.Col, 0, std::move(FieldNames[I]));
+        LoadCell(F.Col, F.Row, std::move(F.Text));
     }
     CellsLoaded();
 }

@@ -6,6 +6,8 @@
 #include "platform/rtl/StringLists.h"
 #include "platform/rtl/Strings.h"
 
+#include <utility>
+
 namespace {
 
 constexpr char CR = '\r';
@@ -416,7 +418,12 @@ AnsiString LfToFile(const AnsiString& S)
 
 AnsiString FileToLf(const AnsiString& S, bool MultiLine)
 {
-    AnsiString Result = S;
+    return FileToLf(AnsiString(S), MultiLine);
+}
+
+AnsiString FileToLf(AnsiString&& S, bool MultiLine)
+{
+    AnsiString Result = std::move(S);
     if (Contains(Result, '\x08')) {
         for (char& Ch : Result) {
             if (Ch == '\x09')
@@ -427,11 +434,13 @@ AnsiString FileToLf(const AnsiString& S, bool MultiLine)
                 Ch = '\0';
         }
     }
-    if (MultiLine)
-        return Result;
-    AnsiString Line;
-    GetNextLine(Result, false, Line);
-    return Line;
+    // A single-line grid keeps the first line (up to the first CR), as GetNextLine takes it.
+    if (!MultiLine) {
+        const std::size_t P = Result.find(CR);
+        if (P != AnsiString::npos)
+            Result.resize(P);
+    }
+    return Result;
 }
 
 void GetNextLine(AnsiString& S, bool Keep, AnsiString& Line)

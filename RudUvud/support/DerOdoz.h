@@ -94,6 +94,8 @@ AnsiString LfToFile(const AnsiString& S);
 // When the text holds character 8: 9 -> CR, 8 -> LF, 1 -> NUL. Without MultiLine only the first
 // line is kept.
 AnsiString FileToLf(const AnsiString& S, bool MultiLine);
+// The same decoding S in its own storage, for a text that is not needed afterwards.
+AnsiString FileToLf(AnsiString&& S, bool MultiLine);
 // Line receives the text before the first CR; S loses it, the CR and a LF right after. Without
 // Keep, or when S has no CR, S is emptied.
 void GetNextLine(AnsiString& S, bool Keep, AnsiString& Line);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -89,6 +90,62 @@ TEST(CsvCodec, MalformedLinesDoNotCrash)
     EXPECT_EQ(csvcodec::SplitLine("\"q\",", ',', false), (std::vector<std::string>{"q", ""}));
     EXPECT_EQ(csvcodec::SplitLine(",", ',', false), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(csvcodec::SplitFileLines("a\r\nb\nc\rd\r\n"), (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+// The fields are counted (to size the grid) by a walk that takes nothing out of the line; it finds
+// as many as the split that stores them, also for malformed lines and past the cap.
+TEST(CsvCodec, CountingAgreesWithSplitting)
+{
+    const char* Lines[] = {"",
+                           "a",
+                           ",",
+                           "a,b,c",
+                           "a,",
+                           "\"q\",",
+                           "\"open,b",
+                           "\"q\"tail,b",
+                           "\"a,\"\"b\",c",
+                           "\"\"",
+                           "\"x\"\"",
+                           ",,,,",
+                           "a,\"b,c",
+                           "\"",
+                           "\"a\",\"b\"",
+                           "x;y,z",
+                           "\"a\"\"\",b,",
+                           "a,b,c,d,e"};
+    std::vector<AnsiString> Fields;
+    for (const char* L : Lines)
+        for (char Sep : {',', ';', '\0'})
+            for (std::size_t Max : {std::size_t(1), std::size_t(2), SIZE_MAX}) {
+                const std::size_t N = csvcodec::SplitLineInto(L, Sep, false, Fields, Max);
+                EXPECT_EQ(csvcodec::CountFields(L, Sep, Max), N)
+                    << L << " sep " << int(Sep) << " max " << Max;
+                EXPECT_EQ(Fields.size(), N);
+            }
+}
+
+// Lines end at CR LF, LF or a lone CR wherever they fall, also in long lines read eight bytes at
+// a time, and bytes near CR and LF in value (high bit set, neighbours) are text.
+TEST(CsvCodec, LinesEndWhereverTheirEndFalls)
+{
+    const std::string Ends[] = {"\r\n", "\n", "\r"};
+    const std::string Fill = "a\x8d\x8a\x0c\x0e\x0b\xff";
+    for (std::size_t Len = 0; Len <= 40; ++Len)
+        for (const std::string& End : Ends) {
+            std::string First;
+            for (std::size_t I = 0; I < Len; ++I)
+                First += Fill[I % Fill.size()];
+            const std::string Text = First + End + "second";
+            std::size_t Pos = 0;
+            std::string_view Line;
+            ASSERT_TRUE(csvcodec::NextLine(Text, Pos, Line));
+            EXPECT_EQ(Line, First) << Len;
+            ASSERT_TRUE(csvcodec::NextLine(Text, Pos, Line));
+            EXPECT_EQ(Line, "second") << Len;
+            EXPECT_FALSE(csvcodec::NextLine(Text, Pos, Line));
+            EXPECT_EQ(csvcodec::SplitFileLines(Text), (std::vector<std::string>{First, "second"}));
+        }
 }
 
 class CsvFilesTest : public ::testing::Test {

@@ -173,6 +173,46 @@ TEST_F(EditCommitTest, EveryWayOfEndingAnEditValidatesFirstWithEveryKind)
             }
 }
 
+// With word wrap and without Ctrl+Enter, Enter, also with line feeds on Enter, ends the edit only
+// through its validation (once): a refused value stays in the open editor and reaches no cell.
+// Should the edit go on (a line break), it is still validated when it ends.
+TEST_F(EditCommitTest, EnterInAWrappedCellEndsTheEditOnlyThroughValidation)
+{
+    for (const bool LineFeed : {false, true})
+        for (const bool Refused : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << (LineFeed ? "line feed on Enter" : "Enter")
+                                              << (Refused ? " / refused" : " / accepted"));
+            TearDown();
+            SetUp();
+            G->SetWordWrap(true);
+            G->Navigation()->AllowCtrlEnter = false;
+            G->Navigation()->LineFeedOnEnter = LineFeed;
+            G->OnCellValidate = [this](TObject*, Integer ACol, Integer ARow, AnsiString& Value, bool& Valid) {
+                Asked.push_back(TGridCoord{ACol, ARow});
+                Valid = Value.find("13") == AnsiString::npos;
+            };
+            G->GotoCell(2, 3);
+            TypeIntoEditor(Refused ? "13" : "14");
+            uitest::PressKey(VK_RETURN);
+            uitest::PumpUntilIdle();
+            if (G->Editing().Active && Asked.empty())
+                ClickCell(4, 6); // the edit went on: it ends here
+            uitest::PumpUntilIdle();
+            EXPECT_EQ(Asked.size(), 1u) << "validated once";
+            for (Integer R = 1; R < 10; ++R)
+                for (Integer C = 1; C < 5; ++C)
+                    if (C != 2 || R != 3)
+                        EXPECT_EQ(Cell(C, R), "5") << C << "," << R;
+            if (Refused) {
+                EXPECT_EQ(Cell(2, 3), "5");
+                EXPECT_TRUE(G->Editing().Active);
+            } else {
+                EXPECT_EQ(Cell(2, 3).substr(0, 2), "14");
+                EXPECT_FALSE(G->Editing().Active);
+            }
+        }
+}
+
 // A reader of the cell while the edit goes on sees what the cell held; Esc leaves every cell as
 // it was, and an unchanged edit writes nothing (a number cell keeps its own form).
 TEST_F(EditCommitTest, NothingReachesTheCellBeforeTheEditEndsAndEscChangesNothing)

@@ -164,6 +164,10 @@ TEST_F(EditorControlsTest, EachKindChangesByKeyboardAndMouseCommitsAndRestores)
     const Case Cases[] = {
         {"spin", edSpinEdit, "5", Key(VK_PRIOR), SpinUp, Cell("7")},
         {"float spin", edFloatSpinEdit, "1.50", Key(VK_PRIOR), SpinUp, Cell("1.70")},
+        // The time and date spins step the field the caret is in (the first), by the button.
+        {"time spin", edTimeSpinEdit, TimeToStr(EncodeTime(10, 30, 0, 0)), Nothing, SpinUp,
+         Cell(TimeToStr(EncodeTime(11, 30, 0, 0)))},
+        {"date spin", edDateSpinEdit, Date(2024, 5, 6), Nothing, SpinUp, Cell(Date(2024, 6, 6))},
         {"edit button", edEditBtn, "", Type(u"ab獎"), Button, Cell("ab獎!")},
         {"numeric edit button", edNumericEditBtn, "", Type(u"1a2"), Button, Cell("12!")},
         {"unit edit button", edUnitEditBtn, "12 kg", Type(u"3"), Nothing, Cell("3 kg")},

@@ -91,14 +91,14 @@ TEST_F(EditorHostTest, EveryPathOpensTheCellsEditorThroughTheHost)
     auto Combo = [](const TGridEditorControls& E) { return E.Combo; };
     const Kind Kinds[] = {
         {edNormal, "text", nullptr, true, true, false, nullptr, nullptr, nullptr},
-        {edComboList, "combo", Combo, false, true, false, [](const AnsiString& S) { return S; },
+        {edComboList, "combo list", Combo, false, true, false, [](const AnsiString& S) { return S; },
          [](TWinControl* C) {
              auto* Cb = static_cast<TGridCombo*>(C);
              Cb->SetItemIndex(Cb->Items()->IndexOf("edited"));
          },
          [](TDidAririzEvar* G, TGridCoord P) { return G->Cells(P.X, P.Y) == "edited"; }},
-        {edFloatSpinEdit, "spin", [](const TGridEditorControls& E) { return E.Spin; }, false, true, false,
-         [](const AnsiString& S) { return S.substr(0, 1); }, [](TWinControl* C) { C->SetText("7"); },
+        {edFloatSpinEdit, "float spin", [](const TGridEditorControls& E) { return E.Spin; }, false, true,
+         false, [](const AnsiString& S) { return S.substr(0, 1); }, [](TWinControl* C) { C->SetText("7"); },
          [](TDidAririzEvar* G, TGridCoord P) { return G->Cells(P.X, P.Y) == "7.00"; }},
         {edDateEdit, "date picker", [](const TGridEditorControls& E) { return E.DatePicker; }, false, true,
          false, nullptr,

@@ -9,6 +9,8 @@
 #include "platform/win/Clipboard.h"
 #include "platform/win/Windows.h"
 
+#include <utility>
+
 namespace {
 
 class GridAccess : public ::testing::Test {
@@ -75,6 +77,12 @@ TEST_F(GridAccess, FormattedAndSavedText)
     Format = "%.2f";
     EXPECT_EQ(G->SaveCell(1, 1), "3.14159!");
 
+    // A text handed to LoadCell is stored in its own storage, without a copy, when no handler
+    // changes it.
+    AnsiString Big(1 << 20, 'b');
+    const char* Data = Big.data();
+    G->LoadCell(3, 3, std::move(Big));
+    EXPECT_EQ(G->CellStore().Find(3, 3)->Text.data(), Data);
     G->OnLoadCell = [](TObject*, Integer, Integer, AnsiString& V) { V = "[" + V + "]"; };
     G->LoadCell(2, 2, "in");
     EXPECT_EQ(G->Cells(2, 2), "[in]");

@@ -286,6 +286,14 @@ TEST_F(GridPrint, EveryCellOnThePaperWithAndWithoutPrinterMargins)
                 All.push_back(W.Text);
             }
             EXPECT_EQ(Number, std::to_string(P + 1) + "/" + std::to_string(Pages)) << "page " << P + 1;
+            // No cell runs into the footer line.
+            double FooterTop = Page.Height;
+            for (const PdfWord& W : Page.Words)
+                if (W.Text == "Page")
+                    FooterTop = W.YMin;
+            for (const PdfWord& W : Page.Words)
+                if (W.Text != "Page" && W.Text != Number)
+                    EXPECT_LE(W.YMax, FooterTop) << W.Text << " on page " << P + 1;
         }
         std::sort(All.begin(), All.end());
         for (Integer R = 1; R <= Rows; ++R)
@@ -329,6 +337,52 @@ TEST_F(GridPrint, ShrunkColumnsPrintTheirTextsWhole)
                 const std::string Cell = G->Cells(C, R);
                 EXPECT_TRUE(std::binary_search(Words.begin(), Words.end(), Cell)) << Cell;
             }
+    }
+}
+
+// Header and footer print at the fit-to-page scale, in zones as tall as their texts then are:
+// two narrow columns grown to the page width (fonts several times larger) keep the title above
+// every cell, the page number below every cell and both on the paper (the title, wider than
+// the page then, from its left edge); shrunk, the same holds.
+TEST_F(GridPrint, GrownHeaderAndFooterKeepClearOfTheCells)
+{
+    if (!HavePoppler())
+        return uitest::SkipMissing("pdftotext (poppler-utils) is not installed");
+    for (TFitToPage Fit : {fpAlways, fpShrink}) {
+        SCOPED_TRACE(int(Fit));
+        Fill(60, Fit == fpAlways ? 2 : 4);
+        TPrintSettings* PS = G->PrintSettings();
+        PS->FitToPage = Fit;
+        PS->Title = ppTopCenter;
+        PS->TitleText = "Lottery winners";
+        PS->PageNr = ppBottomRight;
+        PS->PagePrefix = "Page";
+        ClearPrintJobLog();
+        G->Print();
+        ASSERT_EQ(LastJob().State, PrintJobState::Printed) << LastJob().Error;
+        const std::vector<PdfPage> Pdf = PdfWords(LastJob().File);
+        ASSERT_EQ(static_cast<int>(Pdf.size()), G->PrintPageCount());
+        for (std::size_t P = 0; P < Pdf.size(); ++P) {
+            const PdfPage& Page = Pdf[P];
+            double TitleBottom = 0, FooterTop = Page.Height, CellsTop = Page.Height, CellsBottom = 0;
+            for (std::size_t K = 0; K < Page.Words.size(); ++K) {
+                const PdfWord& W = Page.Words[K];
+                // (within a point: poppler's boxes take the font's own ascent)
+                EXPECT_LE(W.YMax, Page.Height + 1) << W.Text << " on page " << P + 1;
+                EXPECT_GE(W.YMin, -1.0) << W.Text << " on page " << P + 1;
+                if (std::string("Lottery winners").find(W.Text) != std::string::npos) {
+                    TitleBottom = std::max(TitleBottom, W.YMax);
+                    EXPECT_GE(W.XMin, -1.0) << "a title wider than the page starts on it";
+                } else if (W.Text == "Page") {
+                    FooterTop = W.YMin;
+                } else if (K == 0 || Page.Words[K - 1].Text != "Page") {
+                    CellsTop = std::min(CellsTop, W.YMin);
+                    CellsBottom = std::max(CellsBottom, W.YMax);
+                }
+            }
+            EXPECT_LE(TitleBottom, CellsTop) << "page " << P + 1;
+            EXPECT_LE(CellsBottom, FooterTop) << "page " << P + 1;
+        }
     }
 }
 
@@ -449,6 +503,35 @@ TEST_F(GridPrintLayout, FixedWidthsAndPositions)
         EXPECT_EQ(P[std::size_t(C)], 50 + 300 * C) << C;
     }
     EXPECT_EQ(G->GetPrintColWidth(2), 300);
+}
+
+// Each print measures the cells as they are then: a text made longer after a print, and one
+// the owner makes longer when it chooses the pages (between the counting and the drawing pass),
+// widen their column in the layout drawn, at every fit setting.
+TEST_F(GridPrintLayout, ChangedCellsAreMeasuredAgain)
+{
+    for (TFitToPage Fit : {fpNever, fpShrink, fpAlways}) {
+        SCOPED_TRACE(int(Fit));
+        Fill(40);
+        G->OnPrintStart = nullptr;
+        G->PrintSettings()->FitToPage = Fit;
+        Preview();
+        const Integer Before = G->PrintLayoutWidths()[2];
+        G->SetCells(2, 7, "A much longer name of the winner of this draw");
+        Preview();
+        const Integer Longer = G->PrintLayoutWidths()[2];
+        if (Fit == fpAlways) // the page width is shared out again: the other columns narrow
+            EXPECT_LT(G->PrintLayoutWidths()[1], Longer) << "before " << Before;
+        else
+            EXPECT_GT(Longer, Before);
+        G->OnPrintStart = [&](TObject*, Integer, Integer&, Integer&) {
+            G->SetCells(3, 30, "An even longer note written while the pages are chosen");
+        };
+        const Integer NoteBefore = G->PrintLayoutWidths()[3];
+        Preview();
+        EXPECT_GT(G->PrintLayoutWidths()[3], NoteBefore);
+        EXPECT_GT(G->PrintLayoutWidths()[3], G->PrintLayoutWidths()[1]);
+    }
 }
 
 // Fitting: shrinking leaves a narrow grid alone, a vetoed custom scale keeps the widths, an

@@ -139,6 +139,49 @@ TEST_F(InplaceEditingTest, TextEditorStylesFollowTheKindAndTheGrid)
     EXPECT_EQ(Editor()->Height(), R.Bottom - R.Top - 1);
 }
 
+// The text editor draws in the font of the cell it edits: neither the bold fixed cells painted
+// just before nor a bold cell edited before carries over, and a cell made bold by the program
+// edits in bold.
+TEST_F(InplaceEditingTest, TextEditorTakesTheCellsOwnFont)
+{
+    G->FixedFont()->SetStyle(TFontStyles{fsBold});
+    G->FixedFont()->SetSize(G->Font()->Size() + 4);
+    G->OnGetCellColor = [](TObject*, Integer ARow, Integer ACol, TGridDrawState, TBrush*, TFont* AFont) {
+        if (ACol == 3 && ARow == 2)
+            AFont->SetStyle(TFontStyles{fsBold, fsItalic});
+    };
+    struct Case {
+        Integer Col, Row;
+        TFontStyles Style;
+    };
+    const Case Cases[] = {{1, 1, TFontStyles{}},
+                          {3, 2, TFontStyles{fsBold, fsItalic}},
+                          {2, 2, TFontStyles{}},
+                          {3, 1, TFontStyles{}}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Col) + ":" + std::to_string(C.Row));
+        G->GotoCell(C.Col, C.Row);
+        // The fixed row and column are painted right before the edit opens.
+        G->Invalidate();
+        UpdateWindow(G->Handle());
+        uitest::PressKey(VK_F2);
+        ASSERT_NE(Editor(), nullptr);
+        EXPECT_EQ(Editor()->Font()->Style(), C.Style);
+        EXPECT_EQ(Editor()->Font()->Size(), G->Font()->Size());
+        EXPECT_EQ(Editor()->Font()->Name(), G->Font()->Name());
+        // The window draws with that font.
+        LOGFONTA Lf{};
+        const auto F = reinterpret_cast<HFONT>(SendMessage(Editor()->Handle(), WM_GETFONT, 0, 0));
+        ASSERT_NE(F, nullptr);
+        ASSERT_NE(GetObject(F, sizeof Lf, &Lf), 0);
+        EXPECT_EQ(Lf.lfWeight >= FW_BOLD, C.Style.Contains(fsBold));
+        EXPECT_EQ(Lf.lfItalic != 0, C.Style.Contains(fsItalic));
+        EXPECT_EQ(Lf.lfHeight, G->Font()->Height());
+        uitest::PressKey(VK_ESCAPE);
+        ASSERT_EQ(Editor(), nullptr);
+    }
+}
+
 TEST_F(InplaceEditingTest, EscRestoresTabCommitsAndMoves)
 {
     G->SetCells(1, 1, "old");

@@ -247,11 +247,11 @@ public:
             const Integer C = 1 + Pick(G->ColCount());
             // A new column follows the display column before it, ahead of hidden ones there.
             const Integer Real = G->RealColIndex(C - 1) + 1;
+            ColumnsEdited(Real, [Real](Integer I) { return I >= Real ? I + 1 : I; });
             G->InsertCols(C, 1);
             FColHidden.insert(FColHidden.begin() + Real, false);
             for (TModelRow& M : Rows)
                 M.Texts.insert(M.Texts.begin() + Real, "");
-            ForgetColumns();
             return "insert column " + std::to_string(C);
         }
         case 16: { // remove a column
@@ -259,11 +259,11 @@ public:
                 return "none";
             const Integer C = 1 + Pick(G->ColCount() - 1);
             const Integer Real = G->RealColIndex(C);
+            ColumnsEdited(Real, [Real](Integer I) { return I == Real ? -1 : I > Real ? I - 1 : I; });
             G->RemoveCols(C, 1);
             FColHidden.erase(FColHidden.begin() + Real);
             for (TModelRow& M : Rows)
                 M.Texts.erase(M.Texts.begin() + Real);
-            ForgetColumns();
             return "remove column " + std::to_string(C);
         }
         }
@@ -294,6 +294,9 @@ public:
                            " '" + G->Cells(C, D) + "' != '" + M.Texts[C] + "'";
             if (D > 0 && G->GetRowSelect(FPersistent ? G->RealRowIndex(D) : D) != M.Marked)
                 return "mark of " + M.Texts[0];
+            // What painting reads.
+            if (D > 0 && G->RowMarkShown(D) != M.Marked)
+                return "shown mark of " + M.Texts[0];
             for (Integer C = 0; C < static_cast<Integer>(M.Texts.size()); ++C)
                 if (G->GetSelectedCells(C, D) != (M.Cells.count(C) != 0))
                     return "selected cell " + std::to_string(C) + " of " + M.Texts[0];
@@ -352,19 +355,33 @@ private:
                 return R;
         return -1;
     }
-    // Selected cells and undo steps are kept by column number, which this model leaves to the
-    // column tests: both start over when columns are inserted or removed.
-    void ForgetColumns()
+    // Real columns about to be inserted or removed: Map gives each real column's new number (-1:
+    // removed). Undo steps follow their columns (a removed column's step writes nothing). Selected
+    // cells are kept by display column: they follow when no column is hidden (display and real
+    // columns then agree), else they start over.
+    template <class F> void ColumnsEdited(Integer, F Map)
     {
+        for (TUndoStep& S : Steps)
+            if (S.Col >= 0)
+                S.Col = Map(S.Col);
+        if (std::find(FColHidden.begin(), FColHidden.end(), true) == FColHidden.end()) {
+            for (TModelRow& M : Rows) {
+                std::set<Integer> Now;
+                for (Integer C : M.Cells)
+                    if (Map(C) >= 0)
+                        Now.insert(Map(C));
+                M.Cells = Now;
+            }
+            return;
+        }
         G->ClearSelectedCells();
         for (TModelRow& M : Rows)
             M.Cells.clear();
-        Steps.clear();
-        Level = 0;
-        U->Reset();
     }
     void Apply(const TUndoStep& S, bool Undo)
     {
+        if (S.Col < 0)
+            return;
         for (TModelRow& M : Rows)
             if (M.Id == S.Id)
                 M.Texts[S.Col] = Undo ? S.Orig : S.Value;

@@ -2,6 +2,7 @@
 // columns: each case is a sequence that once lost or moved a user's data.
 
 #include "RudUvud/core/UndoRedo.h"
+#include "RudUvud/edit/PaintSteps.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -121,22 +122,77 @@ TEST_F(RowStructureTest, MovingARowAcrossAHiddenRowKeepsMarks)
     }
 }
 
-// Disjunct selected cells stay on their rows when rows are inserted, removed or hidden above them.
+// A grid whose paint step tells whether a cell shows as selected.
+class TMarkPaintGrid : public TDidAririzEvar {
+public:
+    using TDidAririzEvar::TDidAririzEvar;
+    bool ShowsSelected(Integer ACol, Integer ARow)
+    {
+        TGridCellPaint P;
+        P.ACol = ACol;
+        P.RC = ACol;
+        P.ARow = ARow;
+        return CellShowsSelected(P);
+    }
+};
+
+// Painting shows a row's mark on the row that carries it, below hidden rows too, whether marks
+// are kept by display row or persist over hiding.
+TEST_F(RowStructureTest, MarkedRowsPaintWhereTheyAreShown)
+{
+    for (bool Persistent : {false, true}) {
+        auto* P = New<TMarkPaintGrid>(Form);
+        P->SetParent(Form);
+        P->SetBounds(0, 0, 600, 400);
+        P->SetColCount(3);
+        P->SetRowCount(8);
+        P->SetFixedRows(1);
+        for (Integer R = 1; R < 8; ++R)
+            P->SetCells(0, R, "id" + std::to_string(R));
+        P->SetOptions(P->Options() + goRowSelect);
+        P->MouseActions()->SetDisjunctRowSelect(true);
+        P->MouseActions()->RowSelectPersistent = Persistent;
+        P->HideRows(1, 2);
+        // id5 is display row 3.
+        P->SetRowSelect(Persistent ? P->RealRowIndex(3) : 3, true);
+        std::vector<std::string> Painted;
+        for (Integer R = 1; R < P->RowCount(); ++R)
+            if (P->ShowsSelected(1, R))
+                Painted.push_back(P->Cells(0, R));
+        EXPECT_EQ(Painted, (std::vector<std::string>{"id5"})) << Persistent;
+    }
+}
+
+// Disjunct selected cells stay on their cells when rows are inserted, removed or hidden above
+// them and when columns are inserted, removed or moved; a removed cell leaves the selection.
 TEST_F(RowStructureTest, SelectedCellsFollowTheirRows)
 {
+    const std::vector<std::string> Both{"r5c1", "r6c2"};
     struct Case {
         const char* Name;
         std::function<void(TDidAririzEvar*)> Edit;
+        std::vector<std::string> Want;
     } Cases[] = {
-        {"insert", [](TDidAririzEvar* X) { X->InsertRows(2, 1); }},
-        {"remove", [](TDidAririzEvar* X) { X->RemoveRows(2, 2); }},
-        {"hide", [](TDidAririzEvar* X) { X->HideRow(2); }},
+        {"insert", [](TDidAririzEvar* X) { X->InsertRows(2, 1); }, Both},
+        {"remove", [](TDidAririzEvar* X) { X->RemoveRows(2, 2); }, Both},
+        {"hide", [](TDidAririzEvar* X) { X->HideRow(2); }, Both},
         {"hide and show",
          [](TDidAririzEvar* X) {
              X->HideRows(1, 3);
              X->UnHideRowsAll();
-         }},
-        {"move", [](TDidAririzEvar* X) { X->MoveRow(7, 1); }},
+         },
+         Both},
+        {"move", [](TDidAririzEvar* X) { X->MoveRow(7, 1); }, Both},
+        {"column inserted before", [](TDidAririzEvar* X) { X->InsertCols(1, 1); }, Both},
+        {"column removed before", [](TDidAririzEvar* X) { X->RemoveCols(0, 1); }, Both},
+        {"selected column removed", [](TDidAririzEvar* X) { X->RemoveCols(1, 1); }, {"r6c2"}},
+        {"selected column removed, another inserted there",
+         [](TDidAririzEvar* X) {
+             X->RemoveCols(2, 1);
+             X->InsertCols(2, 1);
+         },
+         {"r5c1"}},
+        {"column moved", [](TDidAririzEvar* X) { X->MoveColumn(2, 0); }, Both},
     };
     for (const Case& K : Cases) {
         MakeGrid(3, 9);
@@ -149,7 +205,7 @@ TEST_F(RowStructureTest, SelectedCellsFollowTheirRows)
             for (Integer C = 0; C < G->ColCount(); ++C)
                 if (G->GetSelectedCells(C, R))
                     Selected.push_back(G->Cells(C, R));
-        EXPECT_EQ(Selected, (std::vector<std::string>{"r5c1", "r6c2"})) << K.Name;
+        EXPECT_EQ(Selected, K.Want) << K.Name;
     }
 }
 
@@ -171,6 +227,33 @@ TEST_F(RowStructureTest, RemovingAFilterKeepsRowsHiddenByHand)
     EXPECT_EQ(G->RowCount(), 9);
     G->UnHideRows(8, 9);
     EXPECT_EQ(G->RowCount(), 11);
+}
+
+// Turning the filter off takes its level away: the filter applied before it is the last one
+// again, and removing it shows every row.
+TEST_F(RowStructureTest, FilterTurnedOffLeavesTheEarlierFilterLast)
+{
+    MakeGrid(2, 7);
+    TFilterData* F = G->Filter()->Add();
+    F->Column = 1;
+    F->Condition = "!r3c1";
+    G->ApplyFilter();
+    F->Condition = "!r4c1";
+    G->SetFilterActive(true);
+    EXPECT_EQ(G->RowCount(), 5);
+    G->SetFilterActive(false);
+    EXPECT_EQ(G->RowCount(), 6);
+    EXPECT_EQ(G->HideLevel(), 1);
+    G->RemoveLastFilter();
+    EXPECT_EQ(G->RowCount(), 7);
+    EXPECT_EQ(G->HideLevel(), 0);
+    // On and off again and again opens no levels.
+    for (int I = 0; I < 3; ++I) {
+        G->SetFilterActive(true);
+        G->SetFilterActive(false);
+    }
+    EXPECT_EQ(G->HideLevel(), 0);
+    EXPECT_EQ(G->RowCount(), 7);
 }
 
 // A filter that matches no row keeps the header row fixed and untested; a second filter level,
@@ -203,6 +286,63 @@ TEST_F(RowStructureTest, FilterMatchingNoRowKeepsTheHeader)
     G->UnHideRow(1);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"h0|h1|h2", "id1|r1c1|r1c2"}));
     EXPECT_EQ(G->FixedRows(), 1);
+}
+
+// Undo and redo write the cell where the change was made when columns were inserted, removed or
+// moved since, and nothing once its column is removed (not into a column inserted in its place):
+// the grid after undo is the grid that had only the column edit, and after redo the changed
+// cell is empty again.
+TEST_F(RowStructureTest, UndoFollowsColumnEdits)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Edit;
+        bool Gone; // the changed cell no longer exists
+    } Cases[] = {
+        {"inserted before", [](TDidAririzEvar* X) { X->InsertCols(1, 2); }, false},
+        {"inserted after", [](TDidAririzEvar* X) { X->InsertCols(3, 1); }, false},
+        {"removed before", [](TDidAririzEvar* X) { X->RemoveCols(1, 1); }, false},
+        {"moved", [](TDidAririzEvar* X) { X->MoveColumn(2, 0); }, false},
+        {"hidden column, one inserted before",
+         [](TDidAririzEvar* X) {
+             X->HideColumn(1);
+             X->InsertCols(1, 1);
+             X->UnHideColumn(2);
+         },
+         false},
+        {"grouped by its column and ungrouped",
+         [](TDidAririzEvar* X) {
+             X->SortSettings()->AutoSortForGrouping = false;
+             X->Group(2);
+             X->UnGroup();
+         },
+         false},
+        {"its column removed", [](TDidAririzEvar* X) { X->RemoveCols(2, 1); }, true},
+        {"its column removed, another inserted there",
+         [](TDidAririzEvar* X) {
+             X->RemoveCols(2, 1);
+             X->InsertCols(2, 1);
+         },
+         true},
+    };
+    for (const Case& K : Cases) {
+        MakeGrid(4, 3);
+        K.Edit(G);
+        const std::vector<std::string> Want = Rows();
+        MakeGrid(4, 3);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        U->RegisterChange(2, 1, G->Cells(2, 1), "");
+        G->SetCells(2, 1, "");
+        K.Edit(G);
+        U->Undo();
+        EXPECT_EQ(Rows(), Want) << K.Name;
+        U->Redo();
+        const std::vector<std::string> Now = Rows();
+        EXPECT_EQ(Now[1].find("r1c2"), std::string::npos) << K.Name;
+        EXPECT_EQ(Now[1].size(), Want[1].size() - (K.Gone ? 0 : 4)) << K.Name;
+        EXPECT_EQ(Now[2], Want[2]) << K.Name;
+    }
 }
 
 // Undo and redo write the cell where the change was made, whatever was hidden, sorted, inserted

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <numeric>
 #include <random>
 #include <string>
@@ -66,6 +67,7 @@ TEST_F(SortingTest, EachStyleSortsBothWaysAndBack)
         {"US dates", ssShortDateUS, {"1/2/2024", "12/31/2023"}, {"12/31/2023", "1/2/2024"}},
         {"financial", ssFinancial, {"1,200.50", "999", "12,000"}, {"999", "1,200.50", "12,000"}},
         {"alphanumeric", ssAlphaNumeric, {"b", "10", "a"}, {"10", "a", "b"}},
+        {"numbers then a word", ssAutomatic, {"10", "9", "b", "100"}, {"10", "100", "9", "b"}},
     };
     for (const Case& K : Cases) {
         Fill(1, K.In);
@@ -280,6 +282,106 @@ TEST_F(SortingTest, TheFirstOrderComesBackAroundHiddenRows)
     }
 }
 
+// The column that breaks ties takes its style from the texts of the tied rows: numbers there
+// order as numbers whatever the other rows of the column hold, whether few or many rows tie.
+TEST_F(SortingTest, TiedRowsCompareByTheirOwnTexts)
+{
+    for (int Others : {1, 40}) {
+        Texts Keys{"a", "a"}, Second{"10", "9"};
+        for (int I = 0; I < Others; ++I) {
+            Keys.push_back("b" + std::to_string(100 + I));
+            Second.push_back("x");
+        }
+        Fill(1, Keys);
+        Fill(2, Second);
+        G->Sort(1, sdAscending);
+        EXPECT_EQ(Column(2)[0], "9") << Others;
+        EXPECT_EQ(Column(2)[1], "10") << Others;
+        G->Sort(1, sdDescending);
+        const Texts Down = Column(2);
+        EXPECT_EQ(Down[Down.size() - 2], "10") << Others;
+        EXPECT_EQ(Down.back(), "9") << Others;
+    }
+}
+
+// A sort column where every row ties with many others: the number column that breaks the ties
+// (with blanks) and then the row's id order them, in both directions and with blanks either
+// end, also when the rows stand in another order first.
+TEST_F(SortingTest, ManyTiesAreBrokenByANumberColumnWithBlanks)
+{
+    constexpr int N = 300;
+    struct Row {
+        int Key;
+        bool Blank;
+        int Value;
+        std::string Id;
+    };
+    std::vector<Row> Rows;
+    G->SetColCount(4);
+    G->SetRowCount(N + 1);
+    for (int I = 0; I < N; ++I) {
+        char Id[8];
+        std::snprintf(Id, sizeof Id, "r%03d", I);
+        Row R{I % 3, I % 5 == 0, (I * 7) % 11 - 5, Id};
+        Rows.push_back(R);
+        G->SetCells(1, I + 1, std::to_string(R.Key));
+        G->SetCells(2, I + 1, R.Blank ? "" : std::to_string(R.Value));
+        G->SetCells(3, I + 1, R.Id);
+    }
+    G->InitSortXRef();
+    TSortSettings* S = G->SortSettings();
+    for (bool Ignore : {false, true})
+        for (TSortBlankPosition Pos : {blFirst, blLast})
+            for (TSortDirection Dir : {sdAscending, sdDescending})
+                for (bool Shuffled : {false, true}) {
+                    S->IgnoreBlanks = Ignore;
+                    S->BlankPos = Pos;
+                    G->QUnSort();
+                    if (Shuffled)
+                        G->Sort(3, sdDescending);
+                    G->Sort(1, Dir);
+                    const int Sign = Dir == sdAscending ? 1 : -1;
+                    std::vector<Row> Want = Rows;
+                    std::stable_sort(Want.begin(), Want.end(), [&](const Row& A, const Row& B) {
+                        if (A.Key != B.Key)
+                            return Sign * (A.Key - B.Key) < 0;
+                        if (Ignore && A.Blank != B.Blank)
+                            return A.Blank == (Pos == blFirst);
+                        const int VA = A.Blank ? 0 : A.Value, VB = B.Blank ? 0 : B.Value;
+                        if (VA != VB)
+                            return Sign * (VA - VB) < 0;
+                        return Sign * A.Id.compare(B.Id) < 0;
+                    });
+                    Texts Ids;
+                    for (const Row& R : Want)
+                        Ids.push_back(R.Id);
+                    EXPECT_EQ(Column(3), Ids) << Ignore << Pos << Dir << Shuffled;
+                }
+}
+
+// Marks that persist over hiding stay on their rows, hidden or shown, when the first order comes
+// back around hidden rows.
+TEST_F(SortingTest, PersistentMarksStayOnTheirRowsWhenTheFirstOrderComesBack)
+{
+    Fill(1, {"c", "a", "d", "b"});
+    G->InitSortXRef();
+    G->MouseActions()->SetDisjunctRowSelect(true);
+    G->MouseActions()->RowSelectPersistent = true;
+    G->Sort(1, sdDescending); // d c b a
+    G->SetRowSelect(2, true); // c
+    G->SetRowSelect(4, true); // a
+    G->HideRow(2);
+    G->QUnSort();
+    EXPECT_EQ(Column(1), (Texts{"a", "d", "b"}));
+    G->UnHideRowsAll();
+    EXPECT_EQ(Column(1), (Texts{"c", "a", "d", "b"}));
+    Texts Marked;
+    for (Integer R = 1; R < G->RowCount(); ++R)
+        if (G->GetRowSelect(G->RealRowIndex(R)))
+            Marked.push_back(G->Cells(1, R));
+    EXPECT_EQ(Marked, (Texts{"c", "a"}));
+}
+
 TEST_F(SortingTest, SortLineExchangesTwoRowsOutOfOrder)
 {
     Fill(1, {"b", "a", "a", "a"});
@@ -428,6 +530,16 @@ TEST_F(SortingTest, NumberTextsOfEveryFormOrderByTheirValues)
          // "abc" counts as 0 beside "-0"; equal values keep their order.
          {"-.5", "-0", "abc", "1.", "2.50", "+3", " 7", "12 ", "0x10", "1e2"}},
         {"overflow", ssNumeric, '.', ',', "", "", {"1e999", "5", "-1e999"}, {"-1e999", "5", "1e999"}},
+        // Up to 15 digits and more: texts of the same double tie, the nearest others do not.
+        {"many digits",
+         ssNumeric,
+         '.',
+         ',',
+         "",
+         "",
+         {"0.3", "0.30000000000000004", "0.1", "0.29999999999999999", "123456789012345", "123456789012344.9"},
+         {"0.1", "0.3", "0.29999999999999999", "0.30000000000000004", "123456789012344.9",
+          "123456789012345"}},
         {"decimal comma",
          ssNumeric,
          ',',

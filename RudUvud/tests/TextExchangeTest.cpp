@@ -137,6 +137,12 @@ TEST(TextFormats, CharactersAreNeverCut)
     EXPECT_EQ(textformats::SplitFixedLine(" abc defgh", {1, 5, 9}, true),
               (std::vector<std::string>{"abc", "def"}));
     EXPECT_EQ(textformats::SplitFixedLine("ab", {3, 6, 9}, true), (std::vector<std::string>{"", ""}));
+    // Positions out of order give an empty field where they fall, and the next ones are found
+    // again from the line's start.
+    EXPECT_EQ(textformats::SplitFixedLine(Chinese + "abcdef", {5, 2, 3, 7}, false),
+              (std::vector<std::string>{"", "\xe6\x96\x87",
+                                        "\xe7\x8d\x8e\xe5\x93\x81"
+                                        "ab"}));
 }
 
 TEST(TextFormats, TextTablePieces)

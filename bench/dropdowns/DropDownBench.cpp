@@ -2,7 +2,8 @@
 // virtual one of its own through xvfb-run when no display is set): from the call that opens a
 // popup until it shows on the screen with every window of it painted.
 //
-// - BM_DetailPickerOpen/N, BM_ColourListOpen/N, BM_LookupOpen/N: lists of N items.
+// - BM_DetailPickerOpen/N, BM_ColourListOpen/N, BM_LookupOpen/N: lists of N items, opened again
+//   and again; BM_ColourListFirstOpen/N: the first opening of a colour list just filled.
 // - BM_ImageFolderOpen: an image picker with the 10,000 pictures of a folder (32 x 32 BMP files);
 //   counters: the pictures decoded for the opening and the pixels the picture cache holds.
 // - BM_HugePictureOpen: one 8000 x 8000 JPEG (written by a child process); counter: the
@@ -138,6 +139,33 @@ void BM_ColourListOpen(benchmark::State& State)
     Pump();
 }
 BENCHMARK(BM_ColourListOpen)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first opening of a colour list just filled: a new picker every time.
+void BM_ColourListFirstOpen(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto* C = Make<TZerUdiraZiruziZidaZore>();
+        C->SetColorSelectionStyle(csList);
+        C->Colors()->Clear();
+        C->Colors()->BeginUpdate();
+        for (Integer I = 0; I < Count; ++I) {
+            TColorItem* Item = C->Colors()->Add();
+            Item->SetColor(TColor(I * 37 % 0xFFFFFF));
+            Item->SetCaption("Colour " + IntToStr(I));
+        }
+        C->Colors()->EndUpdate();
+        State.ResumeTiming();
+        ShowAndPaint(C);
+        State.PauseTiming();
+        Close(C);
+        C->Free();
+        Pump();
+        State.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ColourListFirstOpen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LookupOpen(benchmark::State& State)
 {

@@ -4,6 +4,12 @@
 // the figures to compare with: the time of Python's own reading or writing, measured inside the
 // interpreter, so neither its start-up nor the reading before a write is counted). Figures are
 // wall-clock times.
+//
+// The grid's reading of ordinary CSV (BM_GridCsvRead: bytes_per_second, and items_per_second in
+// cells) is in turn the anchor for files of other shapes and formats, read in the same run: one
+// field of 32 MB and 2,000,000 fields of one character each, as CSV, as the grid's own text
+// format, as fixed-width text and as XML. A file with one large field is compared by bytes per
+// second, one of many tiny fields by cells per second.
 
 #include "RudUvud/core/RudUvud.h"
 #include "platform/forms/Forms.h"
@@ -85,6 +91,7 @@ void BM_GridCsvRead(benchmark::State& State)
     }
     State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) *
                             static_cast<int64_t>(std::filesystem::file_size(FilePath(Cols))));
+    State.SetItemsProcessed(static_cast<int64_t>(State.iterations()) * Rows * Cols);
 }
 BENCHMARK(BM_GridCsvRead)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -137,34 +144,189 @@ void BM_FixedRefusesTenMillionPositions(benchmark::State& State)
     std::vector<Integer> Positions(10000000);
     for (std::size_t I = 0; I < Positions.size(); ++I)
         Positions[I] = static_cast<Integer>(Positions.size() - I);
+    // The caller's list of 40 MB is copied outside the timing: that copy is the benchmark's
+    // own (a refused list comes back unchanged), and first touching its memory costs more on a
+    // virtual machine than the refusal itself.
+    std::vector<Integer> P;
     TimeRefusal(State, [&](TDidAririzEvar* G) {
-        std::vector<Integer> P = Positions;
+        State.PauseTiming();
+        P = Positions;
+        State.ResumeTiming();
         G->LoadFromFixed(Path, P, true, -1);
     });
     std::remove(Path.c_str());
 }
 BENCHMARK(BM_FixedRefusesTenMillionPositions)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-void BM_CsvOneFieldOf32MB(benchmark::State& State)
+// Reads the file at Path into a new grid each iteration, as a program opening a file does, and
+// counts the figure only when Arrived finds the file loaded whole. Cells: the fields the file
+// holds.
+template <class Load, class Arrived>
+void TimeLoad(benchmark::State& State, const std::string& Path, int64_t Cells, Load&& L, Arrived&& A)
 {
-    const std::string Text(std::size_t(32) << 20, 'x');
-    const std::string Path = WriteHostile("field.csv", Text + "\r\n");
     for (auto _ : State) {
         State.PauseTiming();
         TDidAririzEvar* G = New<TDidAririzEvar>(BenchForm());
         G->SetParent(BenchForm());
         State.ResumeTiming();
-        G->LoadFromCSV(Path);
+        L(G);
         State.PauseTiming();
-        if (G->Cells(0, 0).size() != Text.size())
-            State.SkipWithError("the field did not load whole");
+        if (!A(G))
+            State.SkipWithError("the file did not load whole");
         G->Free();
         State.ResumeTiming();
     }
-    State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Text.size() + 2));
+    State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) *
+                            static_cast<int64_t>(std::filesystem::file_size(Path)));
+    State.SetItemsProcessed(static_cast<int64_t>(State.iterations()) * Cells);
     std::remove(Path.c_str());
 }
+
+constexpr std::size_t BigField = std::size_t(32) << 20;
+constexpr Integer TinyRows = 100000, TinyCols = 20;
+
+// The one large field's text and whether a grid's cell holds it.
+const std::string& BigText()
+{
+    static const std::string Text(BigField, 'x');
+    return Text;
+}
+
+bool HoldsBig(TDidAririzEvar* G, Integer Col, Integer Row)
+{
+    const TGridCell* C = G->CellStore().Find(Col, Row);
+    return C && C->Text.size() == BigField && C->Text.front() == 'x' && C->Text.back() == 'x';
+}
+
+// Whether the grid holds the TinyRows x TinyCols fields "a" from (Col, Row) on (corners checked).
+bool HoldsTiny(TDidAririzEvar* G, Integer Col, Integer Row)
+{
+    return G->Cells(Col, Row) == "a" && G->Cells(Col + TinyCols - 1, Row) == "a" &&
+           G->Cells(Col, Row + TinyRows - 1) == "a" &&
+           G->Cells(Col + TinyCols - 1, Row + TinyRows - 1) == "a" &&
+           G->Cells(Col + TinyCols, Row + TinyRows - 1).empty();
+}
+
+// The TinyRows x TinyCols fields "a" in lines of Line(row) each.
+template <class TLine> std::string TinyText(std::string Head, TLine&& Line, std::string Tail = std::string())
+{
+    std::string Text = std::move(Head);
+    for (Integer R = 0; R < TinyRows; ++R)
+        Text += Line(R);
+    return Text + Tail;
+}
+
+void BM_CsvOneFieldOf32MB(benchmark::State& State)
+{
+    const std::string Path = WriteHostile("field.csv", BigText() + "\r\n");
+    TimeLoad(
+        State, Path, 1, [&](TDidAririzEvar* G) { G->LoadFromCSV(Path); },
+        [](TDidAririzEvar* G) { return HoldsBig(G, 0, 0); });
+}
 BENCHMARK(BM_CsvOneFieldOf32MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void BM_CsvManyTinyFields(benchmark::State& State)
+{
+    std::string Line(TinyCols * 2 - 1, ',');
+    for (Integer C = 0; C < TinyCols; ++C)
+        Line[static_cast<std::size_t>(C) * 2] = 'a';
+    const std::string Path = WriteHostile("tiny.csv", TinyText("", [&](Integer) { return Line + "\r\n"; }));
+    TimeLoad(
+        State, Path, TinyRows * TinyCols, [&](TDidAririzEvar* G) { G->LoadFromCSV(Path); },
+        [](TDidAririzEvar* G) { return HoldsTiny(G, 0, 0); });
+}
+BENCHMARK(BM_CsvManyTinyFields)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// The grid's own text format: the size line, then a line "column,row,text" per cell.
+void BM_NativeOneFieldOf32MB(benchmark::State& State)
+{
+    const std::string Path = WriteHostile("field.txt", "1,1\r\n0,0," + BigText() + "\r\n");
+    TimeLoad(
+        State, Path, 1, [&](TDidAririzEvar* G) { G->LoadFromFile(Path); },
+        [](TDidAririzEvar* G) { return HoldsBig(G, 0, 0); });
+}
+BENCHMARK(BM_NativeOneFieldOf32MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void BM_NativeManyTinyFields(benchmark::State& State)
+{
+    const std::string Path =
+        WriteHostile("tiny.txt", TinyText(std::to_string(TinyCols) + "," + std::to_string(TinyRows) + "\r\n",
+                                          [](Integer R) {
+                                              std::string L;
+                                              for (Integer C = 0; C < TinyCols; ++C)
+                                                  L += std::to_string(C) + "," + std::to_string(R) + ",a\r\n";
+                                              return L;
+                                          }));
+    TimeLoad(
+        State, Path, TinyRows * TinyCols, [&](TDidAririzEvar* G) { G->LoadFromFile(Path); },
+        [](TDidAririzEvar* G) { return HoldsTiny(G, 0, 0); });
+}
+BENCHMARK(BM_NativeManyTinyFields)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// Fixed-width text cut at caller-given positions (trimmed), stored from the save start on.
+void BM_FixedOneFieldOf32MB(benchmark::State& State)
+{
+    const std::string Path = WriteHostile("field.fixed", BigText() + "\r\n");
+    const std::vector<Integer> Positions{1, static_cast<Integer>(BigField) + 1};
+    TimeLoad(
+        State, Path, 1,
+        [&](TDidAririzEvar* G) {
+            std::vector<Integer> P = Positions;
+            G->LoadFromFixed(Path, P, true, -1);
+        },
+        [](TDidAririzEvar* G) { return HoldsBig(G, G->GetSaveStartCol(), G->GetSaveStartRow()); });
+}
+BENCHMARK(BM_FixedOneFieldOf32MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void BM_FixedManyTinyFields(benchmark::State& State)
+{
+    const std::string Path =
+        WriteHostile("tiny.fixed", TinyText("", [](Integer) { return std::string(TinyCols, 'a') + "\r\n"; }));
+    std::vector<Integer> Positions;
+    for (Integer K = 1; K <= TinyCols + 1; ++K)
+        Positions.push_back(K);
+    TimeLoad(
+        State, Path, TinyRows * TinyCols,
+        [&](TDidAririzEvar* G) {
+            std::vector<Integer> P = Positions;
+            G->LoadFromFixed(Path, P, true, -1);
+        },
+        [](TDidAririzEvar* G) { return HoldsTiny(G, G->GetSaveStartCol(), G->GetSaveStartRow()); });
+}
+BENCHMARK(BM_FixedManyTinyFields)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// XML: a list element of record elements of field elements. The streaming reader takes text
+// nodes of up to 10,000,000 bytes, so the large field is split into four elements of 8 MB.
+void BM_XmlFourFieldsOf8MB(benchmark::State& State)
+{
+    const std::string Part(BigField / 4, 'x');
+    const std::string Path = WriteHostile("field.xml", "<list><r><f>" + Part + "</f><f>" + Part + "</f><f>" +
+                                                           Part + "</f><f>" + Part + "</f></r></list>");
+    TimeLoad(
+        State, Path, 4, [&](TDidAririzEvar* G) { G->LoadFromXML(Path); },
+        [](TDidAririzEvar* G) {
+            const Integer C = G->IncludeFixedCells() ? 0 : G->FixedCols(), R = G->FixedRows();
+            return G->Cells(C, R).size() == BigField / 4 && G->Cells(C + 3, R).size() == BigField / 4;
+        });
+}
+BENCHMARK(BM_XmlFourFieldsOf8MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void BM_XmlManyTinyFields(benchmark::State& State)
+{
+    std::string Record = "<r>";
+    for (Integer C = 0; C < TinyCols; ++C)
+        Record += "<f>a</f>";
+    Record += "</r>\n";
+    const std::string Path =
+        WriteHostile("tiny.xml", TinyText(
+                                     "<list>\n", [&](Integer) { return Record; }, "</list>\n"));
+    TimeLoad(
+        State, Path, TinyRows * TinyCols, [&](TDidAririzEvar* G) { G->LoadFromXML(Path); },
+        [](TDidAririzEvar* G) {
+            return HoldsTiny(G, G->IncludeFixedCells() ? 0 : G->FixedCols(), G->FixedRows());
+        });
+}
+BENCHMARK(BM_XmlManyTinyFields)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 // Runs a Python script that times its own work with perf_counter and prints the seconds, so
 // that the interpreter's start-up and the file it reads first are not counted.

@@ -672,6 +672,83 @@ TEST_F(BackupTest, EveryLegalNameIsRestored)
     EXPECT_EQ("own", ReadAll(Out() + "/home/x/back\\slash.txt"));
 }
 
+// The modification time of a file by its own name ('\' included), through the file system.
+time_t ModifiedAt(const std::string& Name)
+{
+    struct stat St {};
+    return stat(Name.c_str(), &St) == 0 ? St.st_mtime : -1;
+}
+
+// '\' is a character of a file name here: files and folders that hold it are listed by a
+// recursive pattern, stored, restored under the same names with their dates, and their archive
+// flags are cleared like any other file's.
+TEST_F(BackupTest, NamesHoldingABackslashAreStoredAndRestored)
+{
+    const std::map<std::string, std::string> Files{
+        {"back\\slash.txt", "one"}, {"dir\\name/inner.txt", "two"}, {"dir\\name/deep\\er/x\\y", "three"}};
+    for (const auto& [Name, Body] : Files)
+        Put(Src() + "/" + Name, Body);
+    std::map<std::string, time_t> Dates;
+    for (const auto& [Name, Body] : Files)
+        Dates[Name] = ModifiedAt(Src() + "/" + Name) / 2 * 2; // the archive keeps two-second steps
+    TStringList List;
+    List.Add(Src() + "/* /s");
+    Backup->SetSaveFileID(true);
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("bs.bak")));
+    EXPECT_EQ(3, Backup->FilesProcessed());
+    TStringList Ids;
+    Backup->GetArchiveTitle(Dir.File("bs.bak"), &Ids);
+    ASSERT_EQ(3, Ids.Count());
+    const std::string Line = Ids.Strings(2); // folders first
+    EXPECT_EQ(Src() + "/back\\slash.txt\t", Line.substr(0, Src().size() + 16)) << Line;
+    EXPECT_EQ("=3", Line.substr(Line.size() - 2)) << Line;
+
+    Backup->SetRestoreFullPath(true);
+    EXPECT_TRUE(RestoreFile(Dir.File("bs.bak"), Out()));
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(Files, Tree(Out() + Src()));
+    // Back to the stored names, where the files came from.
+    fs::remove_all(Src());
+    EXPECT_TRUE(RestoreFile(Dir.File("bs.bak"), ""));
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(Files, Tree(Src()));
+    for (const auto& [Name, When] : Dates)
+        EXPECT_EQ(When, ModifiedAt(Src() + "/" + Name)) << Name;
+
+    Backup->SetSaveFileID(false);
+    Backup->SetBackupMode(bmIncremental);
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("1.bak")));
+    EXPECT_EQ(3, Backup->FilesProcessed());
+    if (FileGetAttr(Dir.File("1.bak")) & faArchive && FileSetAttr(Dir.File("1.bak"), 0) == 0 &&
+        !(FileGetAttr(Dir.File("1.bak")) & faArchive)) {
+        ASSERT_TRUE(Backup->Backup(&List, Dir.File("2.bak")));
+        EXPECT_EQ(0, Backup->FileCount()); // every flag was cleared
+    }
+}
+
+// A file that cannot be read fails the backup rather than being left out in silence; what is
+// no regular file (a pipe, a link that leads nowhere) is not stored and stops nothing.
+TEST_F(BackupTest, AFileThatCannotBeReadFailsTheBackupAndOtherKindsOfFileAreLeftOut)
+{
+    Put(Src() + "/a.txt", "a");
+    Put(Src() + "/held.txt", "held");
+    ASSERT_EQ(0, mkfifo((Src() + "/pipe.txt").c_str(), 0600));
+    fs::create_symlink(Src() + "/nowhere", Src() + "/dangling.txt");
+    TStringList List;
+    List.Add(Src() + "/*.txt");
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("1.bak"))); // nothing waits for the pipe's writer
+    EXPECT_EQ(2, Backup->FilesProcessed());
+    EXPECT_TRUE(RestoreFile(Dir.File("1.bak"), Out()));
+    const std::map<std::string, std::string> Stored{{"a.txt", "a"}, {"held.txt", "held"}};
+    EXPECT_EQ(Stored, Tree(Out()));
+    EXPECT_TRUE(Errors.empty());
+
+    // Held by another opener that denies reading.
+    TFileStream Holder(Src() + "/held.txt", fmOpenRead | fmShareExclusive);
+    EXPECT_FALSE(Backup->Backup(&List, Dir.File("2.bak")));
+    EXPECT_EQ(std::vector<Integer>{1}, Errors);
+}
+
 // The target folder may be a link the user chose; restored files keep the permissions of the
 // file they replace and are created like any new file otherwise.
 TEST_F(BackupTest, ALinkedTargetFolderIsFollowedAndPermissionsAreThoseOfANewFile)
@@ -756,6 +833,48 @@ TEST_F(BackupTest, AHeaderTotalBeyondWhatTheArchiveHoldsIsRefused)
     Put(Dir.File("true.bak"), Header(200 * 16384) + Body);
     EXPECT_TRUE(RestoreFile(Dir.File("true.bak"), Out()));
     EXPECT_EQ(200u * 16384u, fs::file_size(Out() + "/bomb"));
+}
+
+// The same for a set of volumes: what they hold is the bound, and a set that holds less than it
+// claims is refused once its last volume is in, before that volume's bytes are written; the
+// same volumes under their true total restore.
+TEST_F(BackupTest, AVolumeSetHoldingLessThanItsTotalIsRefused)
+{
+    std::string Zeros(16384, '\0');
+    uLongf Len = compressBound(16384);
+    std::string Packed(Len, '\0');
+    ASSERT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(Packed.data()), &Len,
+                              reinterpret_cast<const Bytef*>(Zeros.data()), 16384, 9));
+    Packed.resize(Len);
+    std::string Blocks;
+    for (int I = 0; I < 20; ++I)
+        Blocks += I32(static_cast<int32_t>(Len)) + Packed;
+    const std::string First = Name("C:\\first") + I32(Date1990) + Section(Stored("whole"));
+    for (int Volumes : {2, 3}) {
+        const int32_t True = 5 + Volumes * 20 * 16384;
+        for (int32_t Total : {int32_t{0x7FFFFFFF}, True}) {
+            fs::remove_all(Dir.File("set"));
+            fs::remove_all(Out());
+            Put(Dir.File("set/a.bak"), Header(Total, 2) + First + Name("C:\\bomb") + I32(Date1990) +
+                                           Section(Blocks) + Name("NEXT:DISK002"));
+            for (int V = 2; V <= Volumes; ++V)
+                Put(Dir.File("set/a.00" + std::to_string(V)),
+                    Section(Blocks) + (V < Volumes ? Name("NEXT:DISK00" + std::to_string(V + 1)) : I32(0)));
+            Errors.clear();
+            Disks.clear();
+            bool Ok = RestoreFile(Dir.File("set/a.bak"), Out());
+            EXPECT_EQ("whole", ReadAll(Out() + "/first")) << Volumes << " " << Total;
+            if (Total == True) {
+                EXPECT_TRUE(Ok) << Volumes;
+                EXPECT_TRUE(Errors.empty()) << Volumes;
+                EXPECT_EQ(static_cast<std::uintmax_t>(Volumes) * 20 * 16384, fs::file_size(Out() + "/bomb"));
+            } else {
+                EXPECT_FALSE(Ok) << Volumes;
+                EXPECT_EQ(std::vector<Integer>{5}, Errors) << Volumes;
+                EXPECT_EQ(1u, Tree(Out()).size()) << Volumes; // no bomb, no temporary file
+            }
+        }
+    }
 }
 
 // Each chunk is a zlib stream of its own, as a fresh compressor makes it, at every level.

@@ -16,9 +16,11 @@ using uitest::PumpUntilIdle;
 
 namespace {
 
+// Before 1899-12-30 the days are negative and the time of day takes the value further below 0.
 TDateTime DateTimeStamp(Word Y, Word Mo, Word D, Word H, Word Mi, Word S, Word MS = 0)
 {
-    return EncodeDate(Y, Mo, D) + EncodeTime(H, Mi, S, MS);
+    const TDateTime Day = EncodeDate(Y, Mo, D), Time = EncodeTime(H, Mi, S, MS);
+    return Day < 0 ? Day - Time : Day + Time;
 }
 
 class FlatDateTimePickerTest : public ::testing::Test {
@@ -150,13 +152,13 @@ TEST_F(FlatDateTimePickerTest, ValueOutsideTheShownRangeIsRefused)
     auto Shown = [](TWinControl* C) {
         SYSTEMTIME St{};
         SendMessage(C->Handle(), DTM_GETSYSTEMTIME, 0, LPARAM(&St));
-        return EncodeDate(St.wYear, St.wMonth, St.wDay) + EncodeTime(St.wHour, St.wMinute, St.wSecond, 0);
+        return DateTimeStamp(St.wYear, St.wMonth, St.wDay, St.wHour, St.wMinute, St.wSecond);
     };
     const TDateTime Known = DateTimeStamp(2026, 12, 11, 14, 30, 15);
     Picker->SetDateTimeEx(Known);
     ASSERT_EQ(Shown(Picker), Known);
     for (const TDateTime Bad :
-         {1e7, -700000.0, EncodeDate(1600, 12, 31) + 0.5, EncodeDate(9999, 12, 31) + 1.0,
+         {1e7, -700000.0, DateTimeStamp(1600, 12, 31, 12, 0, 0), EncodeDate(9999, 12, 31) + 1.0,
           std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(Bad);
         Picker->SetDateTimeEx(Bad);
@@ -164,13 +166,20 @@ TEST_F(FlatDateTimePickerTest, ValueOutsideTheShownRangeIsRefused)
         EXPECT_EQ(Shown(Picker), Known);
         EXPECT_EQ(Picker->TimePicker()->DateTime(), Known);
     }
-    // The ends of the range are taken.
+    // The ends of the range are taken, and dates before 1899-12-30 keep their time of day.
     for (const TDateTime Edge :
-         {DateTimeStamp(9999, 12, 31, 23, 59, 59), DateTimeStamp(1601, 1, 1, 0, 0, 0)}) {
+         {DateTimeStamp(9999, 12, 31, 23, 59, 59), DateTimeStamp(1601, 1, 1, 0, 0, 0),
+          DateTimeStamp(1601, 1, 1, 12, 0, 0), DateTimeStamp(1850, 3, 4, 6, 30, 0),
+          DateTimeStamp(1899, 12, 29, 6, 0, 0), DateTimeStamp(1899, 12, 30, 18, 15, 0)}) {
+        SCOPED_TRACE(Edge);
         Picker->SetDateTimeEx(Edge);
         EXPECT_EQ(Picker->GetDateTimeEx(), Edge);
         EXPECT_EQ(Shown(Picker), Edge);
+        EXPECT_EQ(Picker->TimePicker()->DateTime(), Edge);
     }
+    // The milliseconds go, the time of day stays, before 1899-12-30 as after.
+    Picker->SetDateTimeEx(DateTimeStamp(1899, 12, 29, 6, 0, 0, 600));
+    EXPECT_EQ(Picker->GetDateTimeEx(), DateTimeStamp(1899, 12, 29, 6, 0, 0));
 }
 
 TEST_F(FlatDateTimePickerTest, AutoTabWalksIntoTheTimePart)

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using uitest::PumpUntilIdle;
 
 namespace {
@@ -88,6 +91,40 @@ TEST_F(ItemSelectorTest, CellsAreSizedByTheWidestCaptionAndLargestBox)
     EXPECT_EQ(Sel->Panel()->GetItemRect(9).Top, 2 + 2 * 22); // three rows, the last with two
     EXPECT_EQ(Sel->Panel()->GetItemRect(9).Left, 2 + 22);
     EXPECT_EQ(Sel->Panel()->GetItemRect(10).Left, -1);
+}
+
+// A long list sizes its cells from estimates of most captions: the cells come out as wide and as
+// high as the widest and highest caption measured whole, whatever letters it is made of.
+TEST_F(ItemSelectorTest, ALongListIsSizedByItsWidestCaptionAsAShortOneIs)
+{
+    const char* Widest[] = {"AVAVAVAVAVAVAVAVAVAVAVAVAV", "WWWWWWWWWWWWWWWWWW", "Tyrannosaurus office fjord",
+                            "\xC3\x9C"
+                            "n\xC3\xAF"
+                            "c\xC3\xB6"
+                            "d\xC3\xA9 caption of some length",
+                            "<b>Bold</b> caption, wide"};
+    for (const Integer FontSize : {8, 13})
+        for (const char* W : Widest) {
+            SCOPED_TRACE(std::string(W) + " at " + std::to_string(FontSize));
+            Sel->Items()->Clear();
+            Sel->ItemAppearance()->Font()->SetSize(FontSize);
+            std::vector<AnsiString> Captions;
+            for (Integer I = 0; I < 600; ++I)
+                Captions.push_back(I % 7 == 0 ? "Av " + IntToStr(I * 37) : "Item " + IntToStr(I));
+            Captions.insert(Captions.begin() + 311, W);
+            Integer TextWidth = 0, TextHeight = 0;
+            for (const AnsiString& C : Captions) {
+                TextWidth = std::max(TextWidth, CaptionSize(C).cx);
+                TextHeight = std::max(TextHeight, CaptionSize(C).cy);
+            }
+            Sel->Items()->BeginUpdate();
+            for (const AnsiString& C : Captions)
+                Sel->Items()->Add()->SetCaption(C);
+            Sel->Items()->EndUpdate();
+            const TRect R = Sel->Panel()->GetItemRect(0);
+            EXPECT_EQ(R.Width(), 4 + TextWidth + 4 + 4);
+            EXPECT_EQ(R.Height(), TextHeight + 8);
+        }
 }
 
 TEST_F(ItemSelectorTest, PanelSizeFromTheCells)

@@ -1,6 +1,9 @@
+#include "dropdowns/ColorPicker.h"
 #include "dropdowns/DadOrorUdur.h"
+#include "dropdowns/DavEdevaRuvuviZaroDizu.h"
 #include "dropdowns/DudIdadeDovUrezAvir.h"
 #include "dropdowns/RerUrazEzodIzaz.h"
+#include "dropdowns/TimePicker.h"
 
 #include "platform/forms/Forms.h"
 #include "platform/testing/Harness.h"
@@ -194,6 +197,55 @@ TEST_F(PickersTest, EveryPopupOpensAndClosesByMouseAndKeys)
         Step([] { PressKey(VK_DOWN, uitest::ksAlt); }, [] { PressKey(VK_UP, uitest::ksAlt); });
         Step([] { PressKey(VK_DOWN, uitest::ksAlt); }, [] { PressKey(VK_RETURN); });
         Step([] { PressKey(VK_F4); }, [] { uitest::ClickAt(POINT{900, 700}); });
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A key held down repeats: F4 or Alt+Down held opens the popup once and leaves it open (the
+// repeats do not close it and open it again), and held again closes it once; on pickers typed
+// into and on those that are not.
+TEST_F(PickersTest, AHeldKeyOpensOrClosesThePopupOnce)
+{
+    std::vector<std::pair<const char*, TDizEveverAvivIzar*>> Pickers{
+        {"plain", Make<TDadOrorUdur>()},
+        {"time", Make<TRurEradOvuvurOdivEdoz>()},
+        {"colour", Make<TZerUdiraZiruziZidaZore>()},
+        {"lookup", Make<TDavEdevaRuvuviZaroDizu>()},
+    };
+    for (auto& [Name, P] : Pickers) {
+        SCOPED_TRACE(Name);
+        P->SetFocus();
+        PumpUntilIdle();
+        std::vector<std::string> Events;
+        P->OnDropDown = [&Events](TObject*, bool&) { Events.push_back("down"); };
+        P->OnDropUp = [&Events](TObject*, bool Cancelled) {
+            Events.push_back(Cancelled ? "cancelled" : "up");
+        };
+        auto Hold = [](UINT Key, bool Alt) {
+            if (Alt)
+                uitest::KeyDown(VK_MENU);
+            for (int Repeat = 0; Repeat < 4; ++Repeat)
+                uitest::KeyDown(Key);
+            uitest::KeyUp(Key);
+            if (Alt)
+                uitest::KeyUp(VK_MENU);
+        };
+        for (const bool Alt : {false, true}) {
+            const UINT Key = Alt ? VK_DOWN : VK_F4;
+            Events.clear();
+            uitest::AdvanceTime(300);
+            Hold(Key, Alt);
+            EXPECT_TRUE(P->DroppedDown());
+            EXPECT_EQ(Events, std::vector<std::string>{"down"});
+            Hold(Alt ? VK_UP : VK_F4, Alt);
+            EXPECT_FALSE(P->DroppedDown());
+            EXPECT_EQ(Events, (std::vector<std::string>{"down", "up"}));
+        }
+        P->OnDropDown = nullptr;
+        P->OnDropUp = nullptr;
     }
 }
 

@@ -24,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Opt.TildeLineBreaks = Tilde;
     Opt.QuoteAll = Data[0] & 2;
     for (const AnsiString& L : Lines) {
+        // The walk that counts fields finds as many as the split.
+        if (csvcodec::CountFields(L, Sep) != csvcodec::SplitLine(L, Sep, Tilde).size())
+            std::abort();
         for (const AnsiString& F : csvcodec::SplitLine(L, Sep, Tilde)) {
             // Line breaks come back as CR LF and, with tildes, "~" and "^" have meanings of
             // their own; every other text must come back as it was.

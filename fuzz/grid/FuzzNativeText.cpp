@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         return 0;
     const char* P = reinterpret_cast<const char*>(Data);
     textformats::TNativeData D;
-    if (textformats::ParseNativeFile(AnsiString(P, Size), D)) {
+    const AnsiString Text(P, Size); // the cells' texts are views of it
+    if (textformats::ParseNativeFile(Text, D)) {
         if (D.HasHeader && (D.Cols < 0 || D.Rows < 0 || D.Cols > textformats::MaxFileCols ||
                             D.Rows > textformats::MaxFileRows))
             std::abort();

@@ -26,7 +26,10 @@ SYSTEMTIME ToSystemTime(TDateTime Value)
 
 TDateTime FromSystemTime(const SYSTEMTIME& St)
 {
-    return EncodeDate(St.wYear, St.wMonth, St.wDay) + EncodeTime(St.wHour, St.wMinute, St.wSecond, 0);
+    // Before 1899-12-30 (negative days) the time of day takes the value further below 0.
+    const TDateTime Day = EncodeDate(St.wYear, St.wMonth, St.wDay);
+    const TDateTime Time = EncodeTime(St.wHour, St.wMinute, St.wSecond, 0);
+    return Day < 0 ? Day - Time : Day + Time;
 }
 
 } // namespace
@@ -79,7 +82,8 @@ void TDateTimePicker::SetDateTime(TDateTime Value)
         return;
     // Only the days the window can show (1601 to 9999), and within its range: a value it
     // refuses leaves the picker as it was, so that what it answers is what it shows.
-    if (!(Value >= EncodeDate(1601, 1, 1) && Value < EncodeDate(9999, 12, 31) + 1))
+    const TDateTime Day = std::trunc(Value);
+    if (!(Day >= EncodeDate(1601, 1, 1) && Day < EncodeDate(9999, 12, 31) + 1))
         return;
     const TDateTime Before = FDateTime;
     FDateTime = Value;
@@ -90,24 +94,40 @@ void TDateTimePicker::SetDateTime(TDateTime Value)
     Change();
 }
 
+namespace {
+
+// A date-time is its whole days and, away from day 0, its time of day: before 1899-12-30
+// (negative days) the time takes the value further below 0.
+TDateTime TimeOfDay(TDateTime Value)
+{
+    return std::fabs(Value - std::trunc(Value));
+}
+
+TDateTime DayAndTime(TDateTime Day, TDateTime Time)
+{
+    return Day < 0 ? Day - Time : Day + Time;
+}
+
+} // namespace
+
 TDateTime TDateTimePicker::Date() const
 {
-    return std::floor(FDateTime);
+    return std::trunc(FDateTime);
 }
 
 void TDateTimePicker::SetDate(TDateTime Value)
 {
-    SetDateTime(std::floor(Value) + (FDateTime - std::floor(FDateTime)));
+    SetDateTime(DayAndTime(std::trunc(Value), TimeOfDay(FDateTime)));
 }
 
 TDateTime TDateTimePicker::Time() const
 {
-    return FDateTime - std::floor(FDateTime);
+    return TimeOfDay(FDateTime);
 }
 
 void TDateTimePicker::SetTime(TDateTime Value)
 {
-    SetDateTime(std::floor(FDateTime) + (Value - std::floor(Value)));
+    SetDateTime(DayAndTime(std::trunc(FDateTime), TimeOfDay(Value)));
 }
 
 void TDateTimePicker::SetKind(TDateTimeKind Value)

@@ -91,9 +91,21 @@ void TControlScrollBar::ScrollMessage(TMessage& Message)
         SetPosition(FPosition + Page);
         break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-        SetPosition(static_cast<SHORT>(HIWORD(Message.WParam)));
+    case SB_THUMBTRACK: {
+        // The message holds the low 16 bits of the position: a range past 65,535 takes the
+        // whole position from the bar's tracking (whose low bits agree), positions being never
+        // negative.
+        Integer Pos = HIWORD(Message.WParam);
+        SCROLLINFO Info{};
+        Info.cbSize = sizeof(Info);
+        Info.fMask = SIF_TRACKPOS;
+        if (FControl->HandleAllocated() &&
+            GetScrollInfo(FControl->Handle(), FKind == sbHorizontal ? SB_HORZ : SB_VERT, &Info) &&
+            (Info.nTrackPos & 0xFFFF) == Pos)
+            Pos = Info.nTrackPos;
+        SetPosition(Pos);
         break;
+    }
     case SB_TOP:
         SetPosition(0);
         break;

@@ -79,10 +79,11 @@ TGraphicsObject::~TGraphicsObject()
 
 void TGraphicsObject::Changed()
 {
-    // Listeners deselect the object before its handle goes.
+    // The old handle lives until the listeners have deselected it; a listener that asks for the
+    // handle (a window taking its new font) gets one made from the new description.
+    TOwnedGdiObject Old = std::move(FHandle);
     if (OnChange)
         OnChange(this);
-    FreeHandle();
 }
 
 void TGraphicsObject::FreeHandle()

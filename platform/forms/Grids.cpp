@@ -337,6 +337,13 @@ void TGridCellStore::SetText(Integer ACol, Integer ARow, const AnsiString& Value
     Ensure(ACol, ARow, Width).Text = Value;
 }
 
+void TGridCellStore::SetText(Integer ACol, Integer ARow, AnsiString&& Value, Integer Width)
+{
+    if (Value.empty() && !Find(ACol, ARow))
+        return;
+    Ensure(ACol, ARow, Width).Text = std::move(Value);
+}
+
 void TGridCellStore::SetObject(Integer ACol, Integer ARow, TObject* Value, Integer Width)
 {
     if (!Value && !Find(ACol, ARow))

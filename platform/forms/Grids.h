@@ -381,6 +381,8 @@ public:
     // within it takes that room at once instead of doubling.
     TGridCell& Ensure(Integer ACol, Integer ARow, Integer Width = 0);
     void SetText(Integer ACol, Integer ARow, const AnsiString& Value, Integer Width = 0);
+    // The same taking Value's storage, without a copy of the text.
+    void SetText(Integer ACol, Integer ARow, AnsiString&& Value, Integer Width = 0);
     void SetObject(Integer ACol, Integer ARow, TObject* Value, Integer Width = 0);
     void MoveRow(Integer From, Integer To);
     void MoveColumn(Integer From, Integer To);
@@ -795,6 +797,8 @@ public:
     // A negative index raises EInvalidGridOperation.
     AnsiString Cells(Integer ACol, Integer ARow) const;
     void SetCells(Integer ACol, Integer ARow, const AnsiString& Value);
+    // The same taking Value's storage: a large text is stored without a copy.
+    void SetCells(Integer ACol, Integer ARow, AnsiString&& Value);
     TObject* Objects(Integer ACol, Integer ARow) const;
     void SetObjects(Integer ACol, Integer ARow, TObject* Value);
     // Views of one column or row; they live as long as the grid.
@@ -818,6 +822,8 @@ private:
     friend class TStringGridStrings;
     TStringGridStrings* View(std::vector<std::unique_ptr<TStringGridStrings>>& Views, Integer Index,
                              bool IsColumn);
+    // Repaints a cell whose text was set and brings an untouched editor on it up to date.
+    void CellTextSet(Integer ACol, Integer ARow);
     TGridCellStore FStore;
     std::vector<std::unique_ptr<TStringGridStrings>> FColViews;
     std::vector<std::unique_ptr<TStringGridStrings>> FRowViews;

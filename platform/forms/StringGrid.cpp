@@ -4,6 +4,7 @@
 #include "platform/forms/Grids.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -92,12 +93,28 @@ void TStringGrid::SetCells(Integer ACol, Integer ARow, const AnsiString& Value)
 {
     CheckCellIndex(ACol, ARow);
     FStore.SetText(ACol, ARow, Value, ColCount());
+    CellTextSet(ACol, ARow);
+}
+
+void TStringGrid::SetCells(Integer ACol, Integer ARow, AnsiString&& Value)
+{
+    CheckCellIndex(ACol, ARow);
+    FStore.SetText(ACol, ARow, std::move(Value), ColCount());
+    CellTextSet(ACol, ARow);
+}
+
+void TStringGrid::CellTextSet(Integer ACol, Integer ARow)
+{
     InvalidateCell(ACol, ARow);
     // A shown editor on this cell that the user has not touched follows the new text.
     if (FInplaceEdit && FEditorMode && FInplaceCol == ACol && FInplaceRow == ARow &&
-        FInplaceEdit->Visible() && !FInplaceEdit->Modified() && FInplaceEdit->Text() != Value) {
-        FInplaceEdit->SetText(Value);
-        FInplaceEdit->SetModified(false);
+        FInplaceEdit->Visible() && !FInplaceEdit->Modified()) {
+        const TGridCell* C = FStore.Find(ACol, ARow);
+        const AnsiString Value = C ? C->Text : AnsiString();
+        if (FInplaceEdit->Text() != Value) {
+            FInplaceEdit->SetText(Value);
+            FInplaceEdit->SetModified(false);
+        }
     }
 }
 

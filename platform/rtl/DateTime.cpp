@@ -85,6 +85,14 @@ AnsiString Pad2(Integer V)
     return (V < 10 ? "0" : "") + std::to_string(V);
 }
 
+// The four-digit year: years before 1000 keep their leading zeros, so that the text reads back as
+// the same year and not as one of a two-digit window.
+AnsiString Pad4(Integer V)
+{
+    AnsiString Digits = std::to_string(V);
+    return Digits.size() < 4 ? AnsiString(4 - Digits.size(), '0') + Digits : Digits;
+}
+
 class TDateFormatter {
 public:
     TDateFormatter(TDateTime Value, const TFormatSettings& Settings) : FSettings(Settings)
@@ -127,7 +135,7 @@ public:
             std::size_t Count = Run;
             switch (Token) {
             case 'Y':
-                FOut += Count <= 2 ? Pad2(FYear % 100) : std::to_string(FYear);
+                FOut += Count <= 2 ? Pad2(FYear % 100) : Pad4(FYear);
                 break;
             case 'M':
                 if (Count <= 2 && LastToken == 'H') {

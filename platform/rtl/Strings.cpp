@@ -577,8 +577,21 @@ WideString AnsiToWide(const AnsiString& S)
     WideString Result;
     Result.reserve(S.size());
     std::size_t I = 0;
-    while (I < S.size())
+    while (I < S.size()) {
+        // A run of ASCII goes across unit by unit: long texts are mostly that.
+        std::size_t J = I;
+        while (J < S.size() && static_cast<unsigned char>(S[J]) < 0x80)
+            ++J;
+        if (J > I) {
+            const std::size_t At = Result.size();
+            Result.resize(At + (J - I));
+            std::copy(S.begin() + std::ptrdiff_t(I), S.begin() + std::ptrdiff_t(J),
+                      Result.begin() + std::ptrdiff_t(At));
+            I = J;
+            continue;
+        }
         AppendWide(Result, NextUtf8Char(S, I));
+    }
     return Result;
 }
 
@@ -592,8 +605,21 @@ AnsiString WideToAnsi(const WideString& S)
     AnsiString Result;
     Result.reserve(S.size() * 3 / 2);
     std::size_t I = 0;
-    while (I < S.size())
+    while (I < S.size()) {
+        // A run of ASCII goes across unit by unit: long texts are mostly that.
+        std::size_t J = I;
+        while (J < S.size() && S[J] < 0x80)
+            ++J;
+        if (J > I) {
+            const std::size_t At = Result.size();
+            Result.resize(At + (J - I));
+            for (std::size_t K = I; K < J; ++K)
+                Result[At + (K - I)] = static_cast<char>(S[K]);
+            I = J;
+            continue;
+        }
         AppendUtf8(Result, NextWideChar(S, I));
+    }
     return Result;
 }
 

@@ -62,6 +62,8 @@ struct Wrapper {
     {
         if (s.empty())
             return 0;
+        if (s.find('\t') == std::string::npos)
+            return TextWidth(Font, s); // the same width, shaped without a layout where it can be
         LayoutOptions o;
         o.TabWidth = TabWidth;
         return LayoutWidth(Font, NewLayout(Font, s, o).get());
@@ -97,17 +99,30 @@ struct Wrapper {
         }
     }
 
+    // A line of a wrapped paragraph: bytes [Start, End) shown (spaces at the break dropped),
+    // the next line starting at Next.
+    struct Wrapped {
+        size_t Start, End, Next;
+    };
+
     // Breaks one paragraph into lines no wider than `limit` (a word wider than the line stays
     // whole unless `breakWords`). Spaces at a break are dropped.
-    std::vector<std::pair<size_t, size_t>> Wrap(const std::string& text, double limit, bool breakWords) const
+    std::vector<Wrapped> WrapWhole(const std::string& text, double limit, bool breakWords) const
     {
-        std::vector<std::pair<size_t, size_t>> lines;
+        std::vector<Wrapped> lines;
         if (text.empty()) {
-            lines.push_back({0, 0});
+            lines.push_back({0, 0, 0});
             return lines;
         }
         LayoutOptions o;
         o.TabWidth = TabWidth;
+        // Plain ASCII text that fits and ends in no blank is one line, found without the line
+        // break analysis: its characters stand left to right, so no shorter piece is wider.
+        if (std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < 0x7F; }) &&
+            text.back() != ' ' && Width(text) <= limit) {
+            lines.push_back({0, text.size(), text.size()});
+            return lines;
+        }
         // Byte offset of each character boundary, its x position and whether a line may break there.
         std::vector<size_t> bytes;
         std::vector<double> xs;
@@ -157,11 +172,58 @@ struct Wrapper {
             size_t e = end;
             while (e > start && isSpace(e - 1))
                 --e;
-            lines.push_back({bytes[start], bytes[e]});
+            const size_t first = start;
             start = end;
             while (start < n && isSpace(start))
                 ++start;
+            lines.push_back({bytes[first], bytes[e], bytes[start]});
         }
+        return lines;
+    }
+
+    // The lines of a paragraph from byte `from` (a line start) on, at most `maxLines` of them;
+    // `resume` becomes the start of the line after the last one given, or npos at the end of the
+    // paragraph. The paragraph is laid out piece by piece, so that a long one costs time in
+    // proportion to the lines asked for; a line is taken from a piece only when it ends well
+    // before the piece does, where the rest of the text cannot change its break.
+    std::vector<Wrapped> Wrap(const std::string& text, double limit, bool breakWords, size_t from,
+                              size_t maxLines, size_t& resume) const
+    {
+        constexpr size_t kMargin = 64;
+        std::vector<Wrapped> lines;
+        resume = std::string::npos;
+        if (text.empty()) {
+            lines.push_back({0, 0, 0});
+            return lines;
+        }
+        size_t piece = 4096;
+        while (from < text.size() && lines.size() < maxLines) {
+            size_t to = text.size();
+            if (to - from > piece + kMargin) {
+                to = from + piece;
+                while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80)
+                    ++to;
+            }
+            const bool whole = to == text.size();
+            std::vector<Wrapped> got = WrapWhole(text.substr(from, to - from), limit, breakWords);
+            size_t keep = got.size();
+            if (!whole) {
+                while (keep > 0 && got[keep - 1].Next + kMargin > to - from)
+                    --keep;
+                if (keep == 0) {
+                    piece *= 2; // one line longer than the piece: a longer piece
+                    continue;
+                }
+            }
+            keep = std::min(keep, maxLines - lines.size());
+            for (size_t i = 0; i < keep; ++i)
+                lines.push_back({got[i].Start + from, got[i].End + from, got[i].Next + from});
+            if (whole && keep == got.size())
+                return lines;
+            from = lines.back().Next;
+        }
+        if (from < text.size())
+            resume = from;
         return lines;
     }
 };
@@ -204,6 +266,51 @@ std::string Ellipsise(const Wrapper& w, const std::string& text, double limit, b
     return dots;
 }
 
+// Whether text may hold characters written right to left (or marks that make text run so):
+// there the visual order of a line is not the order of its text. Conservative: a byte sequence
+// that may start such a character counts.
+bool MayRunRightToLeft(const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0xD6)
+            continue;
+        const auto b1 = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        const auto b2 = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+        if (b <= 0xDF) // U+0580..U+07FF: Hebrew, Arabic, Syriac, Thaana, N'Ko
+            return true;
+        if (b == 0xE0 && b1 >= 0xA0 && b1 <= 0xA3) // U+0800..U+08FF
+            return true;
+        if (b == 0xE2 &&
+            ((b1 == 0x80 && (b2 == 0x8F || b2 == 0xAB || b2 == 0xAE)) || (b1 == 0x81 && b2 == 0xA7)))
+            return true;                           // right-to-left mark, embedding, override and isolate
+        if (b == 0xEF && b1 >= 0xAC && b1 <= 0xBB) // U+FB00..U+FEFF: presentation forms
+            return true;
+        if (b == 0xF0 && (b1 == 0x90 || b1 == 0x9E)) // U+10000..U+10FFF, U+1E000..U+1EFFF
+            return true;
+    }
+    return false;
+}
+
+// The start of a long line that reaches past `limit` (by a margin for the shaping at the cut):
+// a line drawn from the left and clipped shows nothing of the rest. Measured in pieces that
+// double, so that the cost follows the part that is seen.
+std::string VisibleStart(const Wrapper& w, const std::string& text, double limit)
+{
+    size_t n = 1024;
+    while (n < text.size()) {
+        size_t cut = n;
+        while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            ++cut;
+        if (cut >= text.size())
+            break;
+        if (w.Width(text.substr(0, cut)) > limit + 64)
+            return text.substr(0, cut);
+        n *= 2;
+    }
+    return text;
+}
+
 int DrawTextUtf8(HDC dc, const std::string& input, RECT* rect, UINT format, DRAWTEXTPARAMS* params)
 {
     if (!IsLiveDC(dc) || !rect)
@@ -239,7 +346,6 @@ int DrawTextUtf8(HDC dc, const std::string& input, RECT* rect, UINT format, DRAW
     if (format & DT_SINGLELINE)
         text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
                    text.end());
-    std::vector<Line> lines;
     std::vector<std::string> paragraphs;
     {
         std::string cur;
@@ -255,42 +361,86 @@ int DrawTextUtf8(HDC dc, const std::string& input, RECT* rect, UINT format, DRAW
         }
         paragraphs.push_back(cur);
     }
+    const bool wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
+    // Wrapped text that is drawn clipped shows no line below the rectangle: the lines are made
+    // on demand, up to one past the last one visible (so it is known that more text follows),
+    // and a long text costs time in proportion to what is seen.
+    size_t wanted = std::string::npos;
+    if (wrap && !(format & (DT_CALCRECT | DT_NOCLIP)))
+        wanted = size_t(std::max(0.0, std::ceil((d.Bottom - d.Top) / lineHeight))) + 1;
+    std::vector<Line> lines;
+    size_t para = 0, paraFrom = 0;
     bool underlineUsed = false;
-    for (const std::string& para : paragraphs) {
-        int ul = -1, ulLen = 0;
-        std::string plain = para;
-        if (prefixes) {
-            plain = StripPrefixes(para, ul, ulLen);
-            if (underlineUsed || (format & DT_HIDEPREFIX))
+    std::string plain;
+    int ul = -1, ulLen = 0;
+    // Makes lines until there are `upTo`; false when the text has no more.
+    auto pull = [&](size_t upTo) {
+        while (lines.size() < upTo && para < paragraphs.size()) {
+            if (paraFrom == 0) {
                 ul = -1;
-            if (ul >= 0)
-                underlineUsed = true;
-        }
-        if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) {
-            for (auto [a, b] : w.Wrap(plain, limit, format & DT_EDITCONTROL)) {
-                Line l;
-                l.Text = plain.substr(a, b - a);
-                if (ul >= int(a) && ul < int(b)) {
-                    l.Underline = ul - int(a);
-                    l.UnderlineLength = ulLen;
+                ulLen = 0;
+                plain = paragraphs[para];
+                if (prefixes) {
+                    plain = StripPrefixes(paragraphs[para], ul, ulLen);
+                    if (underlineUsed || (format & DT_HIDEPREFIX))
+                        ul = -1;
+                    if (ul >= 0)
+                        underlineUsed = true;
                 }
-                lines.push_back(std::move(l));
             }
-        } else {
-            lines.push_back({plain, ul, ulLen, 0});
+            size_t resume = std::string::npos;
+            if (wrap) {
+                const size_t room = upTo == std::string::npos ? upTo : upTo - lines.size();
+                for (const Wrapper::Wrapped& r :
+                     w.Wrap(plain, limit, format & DT_EDITCONTROL, paraFrom, room, resume)) {
+                    Line l;
+                    l.Text = plain.substr(r.Start, r.End - r.Start);
+                    if (ul >= int(r.Start) && ul < int(r.End)) {
+                        l.Underline = ul - int(r.Start);
+                        l.UnderlineLength = ulLen;
+                    }
+                    lines.push_back(std::move(l));
+                }
+            } else {
+                lines.push_back({plain, ul, ulLen, 0});
+            }
+            if (resume == std::string::npos) {
+                ++para;
+                paraFrom = 0;
+            } else {
+                paraFrom = resume;
+            }
         }
-    }
+        return para < paragraphs.size();
+    };
+    bool more = pull(wanted);
+    // A long line drawn from the left edge and clipped is laid out only as far as it can be seen.
+    const bool fromLeft = !(format & (DT_CENTER | DT_RIGHT | DT_RTLREADING | DT_PATH_ELLIPSIS));
+    if (fromLeft && !(format & (DT_CALCRECT | DT_NOCLIP)))
+        for (Line& l : lines)
+            if (l.Text.size() > 1024 && !MayRunRightToLeft(l.Text)) {
+                l.Text = VisibleStart(w, l.Text, limit);
+                if (l.Underline + l.UnderlineLength > int(l.Text.size()))
+                    l.Underline = -1;
+            }
 
     // Ellipses: every line that is too wide, or with word wrapping the last line that fits
     // when more text follows.
     if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
         bool path = format & DT_PATH_ELLIPSIS;
-        if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE) && !(format & DT_CALCRECT)) {
+        if (wrap && !(format & DT_CALCRECT)) {
             size_t visible = size_t(std::max(1.0, std::floor((d.Bottom - d.Top) / lineHeight)));
             if (lines.size() > visible) {
                 std::string rest;
                 for (size_t i = visible - 1; i < lines.size(); ++i)
                     rest += (i > visible - 1 ? " " : "") + lines[i].Text;
+                // The lines not made yet matter only while what is gathered still fits.
+                while (more && w.Width(rest) <= limit) {
+                    const size_t had = lines.size();
+                    more = pull(had + 1);
+                    if (lines.size() > had)
+                        rest += " " + lines.back().Text;
+                }
                 lines.resize(visible);
                 lines.back().Text = Ellipsise(w, rest, limit, false);
                 lines.back().Underline = -1;
@@ -346,8 +496,9 @@ int DrawTextUtf8(HDC dc, const std::string& input, RECT* rect, UINT format, DRAW
             o.TabWidth = tabWidth;
             o.UnderlineIndex = l.Underline;
             o.UnderlineLength = l.UnderlineLength;
-            DrawLayout(*dc, *font, NewLayout(*font, l.Text, o).get(), x, y, l.Width, opaque,
-                       (format & DT_NOCLIP) ? nullptr : &clip);
+            const Region* lineClip = (format & DT_NOCLIP) ? nullptr : &clip;
+            if (l.Underline >= 0 || !DrawShapedText(*dc, *font, l.Text, x, y, l.Width, opaque, lineClip))
+                DrawLayout(*dc, *font, NewLayout(*font, l.Text, o).get(), x, y, l.Width, opaque, lineClip);
         }
         y += lineHeight;
     }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -67,6 +68,10 @@ struct Edit {
     // edits so that laying out a changed line measures only characters not seen before.
     mutable std::unordered_map<char32_t, int> Widths;
     mutable LOGFONTA WidthsOf{};
+    // Running sums of those advances from the start of the text (Advances[i]: units before i),
+    // made as far as a long run asked for and cut back where the text changes, so that measuring
+    // a long line again after a key costs the change, not the line.
+    mutable std::vector<int> Advances;
 };
 
 // A unit that starts a line break: a CR, or an LF not after a CR.
@@ -92,6 +97,8 @@ void ChangeText(Edit& e, std::size_t a, std::size_t b, const std::u16string& ins
     e.Text.replace(a, b - a, ins);
     e.Breaks += BreaksIn(e.Text, lo, a + ins.size() + 1);
     e.Bytes.Changed(a);
+    // A pair of surrogates completed or split at `a` changes the advance of the unit before it.
+    e.Advances.resize(std::min(e.Advances.size(), lo + 1));
 }
 
 // After the whole text was replaced.
@@ -99,6 +106,7 @@ void TextReplaced(Edit& e)
 {
     e.Breaks = BreaksIn(e.Text, 0, e.Text.size());
     e.Bytes.Changed(0);
+    e.Advances.clear();
 }
 
 StateTable<Edit>& Edits()
@@ -147,6 +155,7 @@ struct Measure {
         GetObject(FontOr(e.Font), sizeof lf, &lf);
         if (std::memcmp(&lf, &e.WidthsOf, sizeof lf) != 0) {
             e.Widths.clear();
+            e.Advances.clear();
             e.WidthsOf = lf;
         }
         if (e.PasswordChar) {
@@ -173,10 +182,20 @@ struct Measure {
         }
         if (to - from <= kExactRun)
             return TextWidth(Dc, Ed.Text, from, to);
-        int w = 0;
-        for (std::size_t i = from; i < to; ++i)
-            w += CharWidth(i);
-        return w;
+        return Advance(to) - Advance(from);
+    }
+
+    // The sum of the advances of units [0, i).
+    int Advance(std::size_t i) const
+    {
+        std::vector<int>& a = Ed.Advances;
+        if (a.empty())
+            a.push_back(0);
+        while (a.size() <= i) {
+            const std::size_t k = a.size() - 1;
+            a.push_back(a.back() + CharWidth(k));
+        }
+        return a[i];
     }
 
     // The advance of the character starting at unit i (0 for the second half of a pair).
@@ -212,12 +231,14 @@ bool WrapsLines(HWND h)
     return (s & ES_MULTILINE) && !(s & ES_AUTOHSCROLL) && !(s & WS_HSCROLL);
 }
 
-// Lays out the hard lines of a multi-line edit from `start` (the first unit of a hard line) into
-// `out`. With `stopPast` set it stops after the first hard line followed by another that starts
-// past `stopPast` and returns that next line's start; otherwise it lays to the end and returns
-// npos.
+// Lays out the hard lines of a multi-line edit from `start` (the first unit of a hard line, or of
+// a wrapped line within one: wrapping goes from each line's start alone) into `out`. With
+// `stopPast` set it stops after the first hard line followed by another that starts past
+// `stopPast`, or at the first wrapped line past `stopPast` that `synced` says is laid out already,
+// and returns that next line's start; otherwise it lays to the end and returns npos.
 std::size_t LayHardLines(HWND h, Edit& e, std::size_t start, std::vector<Line>& out,
-                         std::size_t stopPast = std::u16string::npos)
+                         std::size_t stopPast = std::u16string::npos,
+                         const std::function<bool(std::size_t)>& synced = nullptr)
 {
     const std::u16string& t = e.Text;
     bool wrap = WrapsLines(h);
@@ -264,6 +285,8 @@ std::size_t LayHardLines(HWND h, Edit& e, std::size_t start, std::vector<Line>& 
                 ++after;
             out.push_back(Line{s, brk, after});
             s = after;
+            if (stopPast != std::u16string::npos && s > stopPast && s < end && synced && synced(s))
+                return s;
         }
         out.push_back(Line{s, end, next});
         if (next >= t.size() && next == end)
@@ -309,17 +332,33 @@ void Relayout(HWND h, Edit& e, std::size_t a, std::size_t oldEnd, std::size_t in
     }
     const std::u16string& t = e.Text;
     std::vector<Line>& lines = e.Lines;
-    // The first line of the hard line holding `a` (nothing before `a` moved).
+    // The first line of the hard line holding `a` (nothing before `a` moved); when lines wrap,
+    // the wrapped line before the one holding `a` (which may now take a word of it) will do.
     std::size_t first = LineOf(e, a);
-    while (first > 0) {
+    const bool wrap = WrapsLines(h);
+    auto endsWithBreak = [&](const Line& l) {
+        return l.End < l.Next && (t[l.End] == u'\r' || t[l.End] == u'\n');
+    };
+    for (std::size_t stepped = 0; first > 0; ++stepped) {
         const Line& p = lines[first - 1];
         // (A break that ends right at `a` may join what comes there: a CR and an LF after it.)
-        if (p.End < p.Next && p.Next < a && (t[p.End] == u'\r' || t[p.End] == u'\n'))
+        if (endsWithBreak(p) && p.Next < a)
+            break;
+        if (wrap && stepped == 1 && !endsWithBreak(p))
             break;
         --first;
     }
+    // After the change, a wrapped line that starts where an old one (moved) started goes on as
+    // the old lines did.
+    auto synced = [&](std::size_t at) {
+        const std::size_t old = at - inserted + (oldEnd - a);
+        auto it = std::lower_bound(lines.begin() + std::ptrdiff_t(first), lines.end(), old,
+                                   [](const Line& l, std::size_t v) { return l.Start < v; });
+        return it != lines.end() && it->Start == old;
+    };
     std::vector<Line> fresh;
-    std::size_t resume = LayHardLines(h, e, lines[first].Start, fresh, a + inserted);
+    std::size_t resume = LayHardLines(h, e, lines[first].Start, fresh, a + inserted,
+                                      wrap ? std::function<bool(std::size_t)>(synced) : nullptr);
     // The lines laid out afresh take the place of the old ones they replace, in place, so that
     // adding at the end costs nothing for the lines before.
     std::size_t keep = lines.size();
@@ -691,6 +730,32 @@ void Paint(HWND h, Edit& e, HDC dc)
             TextOutW(dc, x, y, e.Text.data() + from, int(to - from));
         }
     };
+    // A long run is drawn from the character at the left edge to the one past the right edge (its
+    // characters placed by their widths, as the caret is): what lies outside is clipped anyway,
+    // and laying it out would cost time in proportion to the whole line.
+    auto drawVisible = [&](int x, int y, std::size_t from, std::size_t to) {
+        if (to - from > Measure::kExactRun && !e.PasswordChar) {
+            m.Advance(to);
+            const std::vector<int>& a = e.Advances;
+            auto at = [&](std::size_t i) { return a.begin() + std::ptrdiff_t(i); };
+            // The first character whose right edge reaches the left edge, and the first one
+            // that starts at or past the right edge.
+            const int base = a[from];
+            const std::size_t first =
+                std::size_t(std::lower_bound(at(from + 1), at(to + 1), int(fmt.Left) - x + base) -
+                            a.begin()) -
+                1;
+            x += a[first] - base;
+            from = first;
+            std::size_t end =
+                std::size_t(std::lower_bound(at(from), at(to + 1), int(fmt.Right) - x + a[from]) - a.begin());
+            end = std::min(end, to);
+            if (end < to && IsLow(e.Text[end]))
+                ++end;
+            to = end;
+        }
+        draw(x, y, from, to);
+    };
     for (std::size_t li = e.TopLine; li < e.Lines.size(); ++li) {
         int y = int(fmt.Top) + int(li - e.TopLine) * lh;
         if (y >= fmt.Bottom)
@@ -698,7 +763,7 @@ void Paint(HWND h, Edit& e, HDC dc)
         const Line& ln = e.Lines[li];
         int x0 = LineOrigin(h, e, m, ln);
         SetTextColor(dc, text);
-        draw(x0, y, ln.Start, ln.End);
+        drawVisible(x0, y, ln.Start, ln.End);
         if (showSel && sa < ln.Next && sb > ln.Start) {
             std::size_t a = std::max(sa, ln.Start), b = std::min(sb, ln.End);
             int xa = x0 + m.Width(ln.Start, a);
@@ -709,7 +774,7 @@ void Paint(HWND h, Edit& e, HDC dc)
             HBRUSH hb = GetSysColorBrush(COLOR_HIGHLIGHT);
             FillRect(dc, &r, hb);
             SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-            draw(xa, y, a, b);
+            drawVisible(xa, y, a, b);
         }
     }
     SelectObject(dc, oldFont);

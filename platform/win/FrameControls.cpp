@@ -3,6 +3,7 @@
 
 #include "platform/win/GdiInternal.h"
 #include "platform/win/MetafileRecording.h"
+#include "platform/win/VectorShapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,16 +119,62 @@ void CheckMark(DeviceContext& dc, const RECT& box, COLORREF c)
     int size = std::max(7, int(std::lround(std::min(w, h) * 7.0 / 9.0)));
     int thick = std::max(3, int(std::lround(size * 3.0 / 7.0)));
     int ox = box.Left + (w - size) / 2, oy = box.Top + (h - size) / 2;
-    std::vector<std::pair<int, std::vector<std::pair<int, int>>>> rows;
+    // The pixels of each row of the tick, gathered row by row (a printer's tick has hundreds).
+    std::vector<std::vector<std::pair<int, int>>> spans(std::size_t(size + thick));
+    std::vector<int> tops(static_cast<std::size_t>(size));
     for (int x = 0; x < size; ++x) {
         // The first row of each column on the classic tick, {2, 3, 4, 3, 2, 1, 0}, stretched.
         double u = (x + 0.5) * 7.0 / size - 0.5;
         double top = u <= 2 ? 2 + u : 4 - (u - 2);
         int y0 = int(std::lround(std::clamp(top, 0.0, 4.0) * size / 7.0));
-        for (int k = 0; k < thick; ++k)
-            rows.push_back({oy + y0 + k, {{ox + x, ox + x + 1}}});
+        tops[std::size_t(x)] = y0;
+        for (int k = 0; k < thick; ++k) {
+            std::vector<std::pair<int, int>>& row = spans[std::size_t(y0 + k)];
+            if (!row.empty() && row.back().second == ox + x)
+                row.back().second = ox + x + 1;
+            else
+                row.push_back({ox + x, ox + x + 1});
+        }
     }
-    FillDevice(dc, Region::FromRows(std::move(rows)), c);
+    std::vector<std::pair<int, std::vector<std::pair<int, int>>>> rows;
+    for (std::size_t y = 0; y < spans.size(); ++y)
+        if (!spans[y].empty())
+            rows.push_back({oy + int(y), std::move(spans[y])});
+    const Region tick = Region::FromRows(std::move(rows));
+    if (DrawsVectors(dc) && ClipShape(dc, tick) == tick) {
+        // On a page the tick goes out as its outline, the same shape as its rows of pixels: the
+        // columns' tops left to right, then their bottoms back.
+        TOwnedCairo context(cairo_create(dc.Surface));
+        cairo_t* cr = context.get();
+        cairo_translate(cr, dc.Origin.X, dc.Origin.Y);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        std::vector<POINT> outline;
+        auto add = [&](int x, int y) {
+            // A corner only where the outline turns.
+            const std::size_t n = outline.size();
+            if (n >= 2 && (outline[n - 2].Y == outline[n - 1].Y) == (outline[n - 1].Y == y) &&
+                (outline[n - 2].X == outline[n - 1].X) == (outline[n - 1].X == x))
+                outline.back() = POINT{x, y};
+            else if (n == 0 || outline[n - 1].X != x || outline[n - 1].Y != y)
+                outline.push_back(POINT{x, y});
+        };
+        for (int x = 0; x < size; ++x) {
+            add(ox + x, oy + tops[std::size_t(x)]);
+            add(ox + x + 1, oy + tops[std::size_t(x)]);
+        }
+        for (int x = size - 1; x >= 0; --x) {
+            add(ox + x + 1, oy + tops[std::size_t(x)] + thick);
+            add(ox + x, oy + tops[std::size_t(x)] + thick);
+        }
+        for (const POINT& q : outline)
+            cairo_line_to(cr, q.X, q.Y);
+        cairo_close_path(cr);
+        const std::uint32_t p = ToPixel(c);
+        cairo_set_source_rgb(cr, ((p >> 16) & 0xFF) / 255.0, ((p >> 8) & 0xFF) / 255.0, (p & 0xFF) / 255.0);
+        cairo_fill(cr);
+        return;
+    }
+    FillDevice(dc, tick, c);
 }
 
 RECT Square(const RECT& r)

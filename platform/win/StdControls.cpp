@@ -189,7 +189,14 @@ LRESULT CopyTextOut(HWND hwnd, const std::u16string& s, LPARAM buffer, long long
             reinterpret_cast<char16_t*>(buffer)[n] = 0;
         return LRESULT(n);
     }
-    std::string a = winlayer::ToUtf8(s);
+    // A buffer of `capacity` bytes takes at most as many units: only those are converted.
+    std::size_t units = s.size();
+    if (capacity >= 0 && std::size_t(capacity) < units) {
+        units = std::size_t(capacity) + 1;
+        if (IsHigh(s[units - 1]) && units < s.size())
+            ++units;
+    }
+    std::string a = winlayer::ToUtf8(units < s.size() ? s.substr(0, units) : s);
     std::size_t n = a.size();
     if (capacity >= 0)
         n = std::min<std::size_t>(n, std::size_t(std::max<long long>(0, capacity - (terminate ? 1 : 0))));

@@ -16,9 +16,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 #ifndef DRAWMERE_FONT_MAP
@@ -42,10 +44,12 @@ TOwnedGObject<PangoFontMap> TheFontMap;
 // Releases pango's and fontconfig's caches when the program ends, so that leak checkers see
 // only real leaks.
 void DropLayoutCache();
+void DropAsciiItems();
 
 void ReleaseFonts()
 {
     DropLayoutCache();
+    DropAsciiItems();
     for (TOwnedGObject<PangoContext>& ctx : Contexts)
         ctx.reset();
     TheFontMap.reset();
@@ -192,7 +196,7 @@ std::shared_ptr<const TextFont> Realise(const LOGFONTA& lf, double deviceHeight,
 std::shared_ptr<const TextFont> FontFor(const DeviceContext& dc)
 {
     std::lock_guard lock(TextLock());
-    static std::map<std::string, std::shared_ptr<const TextFont>> cache;
+    static std::map<std::string, std::shared_ptr<const TextFont>, std::less<>> cache;
     LOGFONTA lf = dc.S.Font ? dc.S.Font->Log : LOGFONTA{};
     bool hinted = IsHinted(dc);
     double scale = std::abs(ScaleY(dc));
@@ -205,15 +209,21 @@ std::shared_ptr<const TextFont> FontFor(const DeviceContext& dc)
         height = std::abs(double(lf.lfHeight)) * scale;
         cell = lf.lfHeight > 0;
     }
-    std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
-    key += std::to_string(height) + (cell ? "c" : "e") + (hinted ? "h" : "u");
-    auto it = cache.find(key);
+    // The font, the height's bits and the two switches: a key made without formatting numbers,
+    // since every text drawn or measured asks for it.
+    char key[sizeof lf + sizeof height + 2];
+    std::memcpy(key, &lf, sizeof lf);
+    std::memcpy(key + sizeof lf, &height, sizeof height);
+    key[sizeof lf + sizeof height] = cell ? 'c' : 'e';
+    key[sizeof lf + sizeof height + 1] = hinted ? 'h' : 'u';
+    const std::string_view k(key, sizeof key);
+    auto it = cache.find(k);
     if (it != cache.end())
         return it->second;
     if (cache.size() > 512)
         cache.clear();
     auto tf = Realise(lf, height, cell, hinted);
-    cache[key] = tf;
+    cache.emplace(std::string(k), tf);
     return tf;
 }
 
@@ -340,15 +350,141 @@ double LayoutWidth(const TextFont& font, PangoLayout* layout)
     return double(logical.width) / PANGO_SCALE;
 }
 
+namespace {
+
+// The width of printable ASCII text shaped as a layout shapes it, without making the layout:
+// one line of such text needs no line-break analysis and no layout object, which is most of
+// what measuring a short text costs. The same items, fonts and shaping flags, so the same width.
+// The one item printable ASCII text of a font is cut into, by whether the text holds a letter
+// (a Latin run) or not (digits, blanks and signs: a common run): the same font, script and
+// language for every such text. Kept only when the font has every printable ASCII character.
+struct AsciiItem {
+    std::uint64_t Font = 0;
+    bool Letters = false;
+    PangoItem* Item = nullptr;
+};
+
+constexpr std::size_t kAsciiItems = 64;
+
+AsciiItem* AsciiItems()
+{
+    // Never destroyed, like the layout cache: ReleaseFonts empties it at exit.
+    static auto* known = new AsciiItem[kAsciiItems];
+    return known;
+}
+
+AsciiItem& AsciiItemSlot(const TextFont& font, bool letters)
+{
+    return AsciiItems()[(font.Serial * 2 + (letters ? 1 : 0)) % kAsciiItems];
+}
+
+void DropAsciiItems()
+{
+    for (std::size_t i = 0; i < kAsciiItems; ++i) {
+        AsciiItem& k = AsciiItems()[i];
+        if (k.Item)
+            pango_item_free(k.Item);
+        k = AsciiItem{};
+    }
+}
+
+PangoItem* KnownAsciiItem(const TextFont& font, bool letters)
+{
+    const AsciiItem& k = AsciiItemSlot(font, letters);
+    return k.Font == font.Serial && k.Letters == letters ? k.Item : nullptr;
+}
+
+void KeepAsciiItem(const TextFont& font, bool letters, const PangoItem* item)
+{
+    for (gunichar c = ' '; c < 0x7F; ++c)
+        if (!pango_font_has_char(item->analysis.font, c))
+            return;
+    AsciiItem& k = AsciiItemSlot(font, letters);
+    if (k.Item)
+        pango_item_free(k.Item);
+    k = AsciiItem{font.Serial, letters, pango_item_copy(const_cast<PangoItem*>(item))};
+}
+
+double ShapedWidth(const TextFont& font, const std::string& text)
+{
+    std::lock_guard lock(TextLock());
+    PangoContext* ctx = ContextFor(font.Hinted);
+    const bool letters =
+        std::any_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
+    GList* items = nullptr;
+    if (PangoItem* known = KnownAsciiItem(font, letters)) {
+        PangoItem* item = pango_item_copy(known);
+        item->offset = 0;
+        item->length = int(text.size());
+        item->num_chars = int(text.size());
+        items = g_list_prepend(nullptr, item);
+    } else {
+        TOwnedAttrList attrs(pango_attr_list_new());
+        pango_attr_list_insert(attrs.get(), pango_attr_font_desc_new(font.Desc.get()));
+        items = pango_itemize(ctx, text.data(), 0, int(text.size()), attrs.get(), nullptr);
+        if (items && !items->next)
+            KeepAsciiItem(font, letters, static_cast<PangoItem*>(items->data));
+    }
+    PangoGlyphString* glyphs = pango_glyph_string_new();
+    const PangoShapeFlags flags =
+        pango_context_get_round_glyph_positions(ctx) ? PANGO_SHAPE_ROUND_POSITIONS : PANGO_SHAPE_NONE;
+    long long width = 0;
+    for (GList* l = items; l; l = l->next) {
+        auto* item = static_cast<PangoItem*>(l->data);
+        pango_shape_item(item, text.data(), int(text.size()), nullptr, glyphs, flags);
+        width += pango_glyph_string_get_width(glyphs);
+        pango_item_free(item);
+    }
+    g_list_free(items);
+    pango_glyph_string_free(glyphs);
+    if (font.Hinted)
+        return PANGO_PIXELS(width);
+    return double(width) / PANGO_SCALE;
+}
+
+} // namespace
+
 double TextWidth(const TextFont& font, const std::string& text)
 {
     if (text.empty())
         return 0;
-    return LayoutWidth(font, NewLayout(font, text).get());
+    if (font.Log.lfUnderline || font.Log.lfStrikeOut ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < 0x7F; }))
+        return LayoutWidth(font, NewLayout(font, text).get());
+    // The widths measured last, one per slot of the text's hash: a text measured again and again
+    // (a line height taken from "gh", a caption) is shaped once.
+    struct Slot {
+        std::uint64_t Font = 0;
+        std::string Text;
+        double Width = 0;
+    };
+    constexpr std::size_t kSlots = 1024;
+    static auto* slots = new Slot[kSlots]; // never destroyed, like the layout cache
+    const std::size_t h = (std::hash<std::string>()(text) ^ font.Serial * 1099511628211ull) % kSlots;
+    {
+        std::lock_guard lock(TextLock());
+        if (slots[h].Font == font.Serial && slots[h].Text == text)
+            return slots[h].Width;
+    }
+    const double width = ShapedWidth(font, text);
+    std::lock_guard lock(TextLock());
+    slots[h] = Slot{font.Serial, text, width};
+    return width;
 }
 
-void DrawLayout(DeviceContext& dc, const TextFont& font, PangoLayout* layout, double x, double y,
-                double width, bool opaque, const Region* clip)
+namespace {
+
+// What drawing a line of text needs of its shaped form: the baseline below the line's top and
+// the ink and logical boxes in whole pixels from that top (as a layout gives them), and what
+// draws the line with its top-left at the cairo context's current point.
+struct TextRun {
+    double Baseline = 0;
+    PangoRectangle Ink{}, Logical{};
+    std::function<void(cairo_t*)> Show;
+};
+
+void DrawRun(DeviceContext& dc, const TextFont& font, const TextRun& run, double x, double y, double width,
+             bool opaque, const Region* clip)
 {
     if (!HasPixels(dc))
         return;
@@ -374,7 +510,7 @@ void DrawLayout(DeviceContext& dc, const TextFont& font, PangoLayout* layout, do
         TrackBox(dc, r.Box());
         return;
     }
-    double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    double baseline = run.Baseline;
     if (font.Hinted && angle == 0) {
         x = std::round(x);
         y = std::round(y);
@@ -398,16 +534,17 @@ void DrawLayout(DeviceContext& dc, const TextFont& font, PangoLayout* layout, do
     }
     // Upright text only needs the part of the clip its glyphs can reach: a window's update region
     // can hold hundreds of rectangles, and the cairo clip is built from what is left.
-    Region area;
+    Region area, inked;
     if (angle == 0) {
-        PangoRectangle ink, logical;
-        pango_layout_get_pixel_extents(layout, &ink, &logical);
+        const PangoRectangle &ink = run.Ink, &logical = run.Logical;
         const double top = y + font.Ascent - baseline;
         const int l = std::min(ink.x, logical.x), t = std::min(ink.y, logical.y);
         const int r = std::max(ink.x + ink.width, logical.x + logical.width);
         const int b = std::max(ink.y + ink.height, logical.y + logical.height);
         area = ClipShape(dc, Region(RECT{int(std::floor(x)) + l - 2, int(std::floor(top)) + t - 2,
                                          int(std::ceil(x)) + r + 2, int(std::ceil(top)) + b + 2}));
+        inked = Region(RECT{int(std::floor(x)) + ink.x, int(std::floor(top)) + ink.y,
+                            int(std::ceil(x)) + ink.x + ink.width, int(std::ceil(top)) + ink.y + ink.height});
     } else {
         area = EffectiveClip(dc);
     }
@@ -417,9 +554,13 @@ void DrawLayout(DeviceContext& dc, const TextFont& font, PangoLayout* layout, do
         return;
     TOwnedCairo cr(cairo_create(dc.Surface));
     cairo_translate(cr.get(), dc.Origin.X, dc.Origin.Y);
-    for (const TRect& t : area.Rects())
-        cairo_rectangle(cr.get(), t.Left, t.Top, t.Width(), t.Height());
-    cairo_clip(cr.get());
+    // A clip that leaves every glyph whole is left out: on a printer or in a metafile each clip
+    // is written out around its text.
+    if (!(angle == 0 && inked.Intersect(area) == inked)) {
+        for (const TRect& t : area.Rects())
+            cairo_rectangle(cr.get(), t.Left, t.Top, t.Width(), t.Height());
+        cairo_clip(cr.get());
+    }
     COLORREF c = dc.S.TextColor;
     cairo_set_source_rgb(cr.get(), GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
     cairo_translate(cr.get(), x, y);
@@ -427,7 +568,63 @@ void DrawLayout(DeviceContext& dc, const TextFont& font, PangoLayout* layout, do
     // The baseline sits at the font's ascent below the top of the cell, whichever fallback
     // fonts the line needed.
     cairo_move_to(cr.get(), 0, font.Ascent - baseline);
-    pango_cairo_show_layout(cr.get(), layout);
+    run.Show(cr.get());
+}
+
+} // namespace
+
+void DrawLayout(DeviceContext& dc, const TextFont& font, PangoLayout* layout, double x, double y,
+                double width, bool opaque, const Region* clip)
+{
+    TextRun run;
+    {
+        std::lock_guard lock(TextLock());
+        run.Baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+        pango_layout_get_pixel_extents(layout, &run.Ink, &run.Logical);
+    }
+    run.Show = [layout](cairo_t* cr) { pango_cairo_show_layout(cr, layout); };
+    DrawRun(dc, font, run, x, y, width, opaque, clip);
+}
+
+bool DrawShapedText(DeviceContext& dc, const TextFont& font, const std::string& text, double x, double y,
+                    double width, bool opaque, const Region* clip)
+{
+    // Unhinted fonts only (printers and metafiles), plain printable ASCII without lines drawn
+    // through or under it: the one item such a text is, shaped, is the layout's only run.
+    if (font.Hinted || font.Log.lfUnderline || font.Log.lfStrikeOut || text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < 0x7F; }))
+        return false;
+    std::lock_guard lock(TextLock());
+    const bool letters =
+        std::any_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
+    PangoItem* known = KnownAsciiItem(font, letters);
+    if (!known)
+        return false;
+    PangoItem* item = pango_item_copy(known);
+    item->offset = 0;
+    item->length = int(text.size());
+    item->num_chars = int(text.size());
+    PangoGlyphItem glyphs{};
+    glyphs.item = item;
+    glyphs.glyphs = pango_glyph_string_new();
+    pango_shape_item(item, text.data(), int(text.size()), nullptr, glyphs.glyphs, PANGO_SHAPE_NONE);
+    TextRun run;
+    pango_glyph_string_extents(glyphs.glyphs, item->analysis.font, &run.Ink, &run.Logical);
+    // From the baseline to the line's top, as in a layout of the one run.
+    const int ascent = -run.Logical.y;
+    run.Ink.y += ascent;
+    run.Logical.y += ascent;
+    run.Baseline = double(ascent) / PANGO_SCALE;
+    pango_extents_to_pixels(&run.Ink, nullptr);
+    pango_extents_to_pixels(&run.Logical, nullptr);
+    run.Show = [&](cairo_t* cr) {
+        cairo_rel_move_to(cr, 0, run.Baseline);
+        pango_cairo_show_glyph_item(cr, text.c_str(), &glyphs);
+    };
+    DrawRun(dc, font, run, x, y, width, opaque, clip);
+    pango_glyph_string_free(glyphs.glyphs);
+    pango_item_free(item);
+    return true;
 }
 
 int ToLogicalWidth(const DeviceContext& dc, double w)

@@ -56,6 +56,11 @@ double TextWidth(const TextFont& font, const std::string& text);
 void DrawLayout(DeviceContext& dc, const TextFont& font, PangoLayout* layout, double x, double y,
                 double width, bool opaque, const Region* clip);
 
+// Draws plain text as DrawLayout draws its layout, shaped without making one; false (nothing
+// drawn) for text it does not take, which then goes through a layout.
+bool DrawShapedText(DeviceContext& dc, const TextFont& font, const std::string& text, double x, double y,
+                    double width, bool opaque, const Region* clip);
+
 // Converts device units to logical ones along each axis.
 int ToLogicalWidth(const DeviceContext& dc, double deviceWidth);
 int ToLogicalHeight(const DeviceContext& dc, double deviceHeight);

@@ -12,6 +12,9 @@
 #include "dropdowns/TimePicker.h"
 #include "dropdowns/VarAzadeViveriVuveDove.h"
 
+#include "RudUvud/core/RudUvud.h"
+#include "RudUvud/edit/GridEditState.h"
+
 #include "platform/backend/Start.h"
 #include "platform/backend/gtk/GtkBackend.h"
 #include "platform/forms/Forms.h"
@@ -230,6 +233,174 @@ TEST(DropDownDesktop, EveryPickerOpensAndClosesByKeys)
         P->OnDropDown = nullptr;
         P->OnDropUp = nullptr;
     }
+    Form->Free();
+    PumpFor(50);
+}
+
+// Waits until the program has handled the keys sent before, with what they set off: a Shift
+// pressed and released after them reaches the program after them.
+void Barrier()
+{
+    bool Seen = false;
+    const TMessageEvent Before = Application->OnMessage;
+    Application->OnMessage = [&Seen](MSG& Msg, bool&) {
+        if (Msg.message == WM_KEYUP && Msg.wParam == VK_SHIFT)
+            Seen = true;
+    };
+    ASSERT_TRUE(Shell("xdotool key shift"));
+    EXPECT_TRUE(PumpUntil([&] { return Seen; }));
+    Application->ProcessMessages();
+    Application->OnMessage = Before;
+}
+
+void MoveTo(const TPoint& P)
+{
+    ASSERT_TRUE(Shell("xdotool mousemove --sync " + std::to_string(P.X) + " " + std::to_string(P.Y)));
+    PumpFor(100);
+}
+
+// Shows the form with the pointer in it: keys go to the window under the pointer on a bare X
+// server.
+void ShowUnderThePointer(TForm* Form)
+{
+    Form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(Form->Handle())); }));
+    MoveTo(Form->ClientToScreen(TPoint{Form->ClientWidth() - 10, Form->ClientHeight() - 10}));
+    PumpFor(100);
+}
+
+// Presses F4 on the focused picker, as one key or as a press and, once the popup shows, a
+// release; then waits until the program has handled the keys.
+void PressF4(TDizEveverAvivIzar* P, bool Separate)
+{
+    if (!Separate) {
+        ASSERT_TRUE(Shell("xdotool key F4"));
+    } else {
+        ASSERT_TRUE(Shell("xdotool keydown F4"));
+        ASSERT_TRUE(PumpUntil([&] { return P->DroppedDown(); }));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(P->DropDownForm()->Handle())); }));
+        ASSERT_TRUE(Shell("xdotool keyup F4"));
+    }
+    Barrier();
+}
+
+// The time picker opened by F4 the ways a person does it on a desktop: in a window of the
+// program, the key pressed and released as separate events (the release after the popup
+// shows), the text selected, the pointer where the popup comes (the key release then reaches
+// the popup's window), and as the grid's cell editor. The popup opens and stays open: one
+// OnDropDown, no OnDropUp.
+TEST(DropDownDesktop, TimePickerOpenedByF4StaysOpen)
+{
+    if (!std::getenv("DISPLAY"))
+        return uitest::SkipMissing("no X display");
+    if (!uitest::HaveCommand("xdotool"))
+        return uitest::SkipMissing("xdotool not found");
+    ASSERT_EQ(StartDesktop(), "gtk");
+
+    struct Way {
+        const char* Name;
+        bool Grid;         // the grid's cell editor, opened by F2
+        bool SelectAll;    // the whole text selected before the key
+        bool PointerBelow; // the pointer where the popup comes
+        bool Separate;     // key down, then key up once the popup shows
+    };
+    const Way Ways[] = {
+        {"key", false, false, false, false},
+        {"down then up", false, false, false, true},
+        {"selected, down then up", false, true, false, true},
+        {"pointer on the popup, key", false, false, true, false},
+        {"pointer on the popup, selected, down then up", false, true, true, true},
+        {"grid editor, key", true, false, false, false},
+        {"grid editor, pointer on the popup, down then up", true, false, true, true},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        TForm* Form = New<TForm>(Application);
+        Form->SetCaption("Time");
+        Form->SetBounds(60, 60, 420, 320);
+        TDizEveverAvivIzar* P = nullptr;
+        TDidAririzEvar* Grid = nullptr;
+        if (W.Grid) {
+            Grid = New<TDidAririzEvar>(Form);
+            Grid->SetParent(Form);
+            Grid->SetBounds(10, 10, 380, 280);
+            Grid->SetColCount(3);
+            Grid->SetRowCount(6);
+            Grid->SetColWidths(1, 200);
+            Grid->SetOptions(Grid->Options() + TGridOptions{goEditing});
+            Grid->OnGetEditorType = [](TObject*, Integer, Integer, TEditorType& E) {
+                E = edTimePickerDropDown;
+            };
+        } else {
+            P = New<TRurEradOvuvurOdivEdoz>(Form);
+            P->SetParent(Form);
+            P->SetBounds(20, 20, 200, 22);
+        }
+        ShowUnderThePointer(Form);
+        if (Grid) {
+            Grid->SetFocus();
+            Grid->GotoCell(1, 1);
+            ASSERT_TRUE(Shell("xdotool key F2"));
+            ASSERT_TRUE(PumpUntil([&] { return Grid->Editing().Shown != nullptr; }));
+            P = dynamic_cast<TDizEveverAvivIzar*>(Grid->Editing().Shown);
+            ASSERT_NE(P, nullptr);
+        } else {
+            P->SetFocus();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == P->Handle(); }));
+        if (W.PointerBelow)
+            MoveTo(P->ClientToScreen(TPoint{60, P->Height() + 60}));
+        if (W.SelectAll)
+            P->SelectAll();
+        std::vector<std::string> Events;
+        P->OnDropDown = [&Events](TObject*, bool&) { Events.push_back("down"); };
+        P->OnDropUp = [&Events](TObject*, bool Cancelled) {
+            Events.push_back(Cancelled ? "cancelled" : "up");
+        };
+        PressF4(P, W.Separate);
+        EXPECT_TRUE(P->DroppedDown());
+        EXPECT_EQ(Events, std::vector<std::string>{"down"});
+        P->OnDropDown = nullptr;
+        P->OnDropUp = nullptr;
+        Form->Free();
+        PumpFor(50);
+    }
+}
+
+// A click on a picker whose text is not typed into (the time picker, like the colour, image
+// and track bar pickers) opens its popup, as a click on a drop-down list does; F4 then closes it,
+// accepted. (Focusing the time picker by a click and pressing F4 thus shows the popup that the
+// click opened closing.)
+TEST(DropDownDesktop, AClickOpensATimePickerAndF4ThenClosesIt)
+{
+    if (!std::getenv("DISPLAY"))
+        return uitest::SkipMissing("no X display");
+    if (!uitest::HaveCommand("xdotool"))
+        return uitest::SkipMissing("xdotool not found");
+    ASSERT_EQ(StartDesktop(), "gtk");
+
+    TForm* Form = New<TForm>(Application);
+    Form->SetCaption("Time");
+    Form->SetBounds(60, 60, 320, 300);
+    auto* P = New<TRurEradOvuvurOdivEdoz>(Form);
+    P->SetParent(Form);
+    P->SetBounds(20, 20, 200, 22);
+    std::vector<std::string> Events;
+    P->OnDropDown = [&Events](TObject*, bool&) { Events.push_back("down"); };
+    P->OnDropUp = [&Events](TObject*, bool Cancelled) { Events.push_back(Cancelled ? "cancelled" : "up"); };
+    ShowUnderThePointer(Form);
+    const TPoint Edit = P->ClientToScreen(TPoint{40, P->Height() / 2});
+    ASSERT_TRUE(Shell("xdotool mousemove --sync " + std::to_string(Edit.X) + " " + std::to_string(Edit.Y) +
+                      " click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return P->DroppedDown(); }));
+    EXPECT_EQ(GetFocus(), P->Handle());
+    EXPECT_EQ(Events, std::vector<std::string>{"down"});
+    PressF4(P, false);
+    EXPECT_FALSE(P->DroppedDown());
+    EXPECT_EQ(Events, (std::vector<std::string>{"down", "up"}));
+    P->OnDropDown = nullptr;
+    P->OnDropUp = nullptr;
     Form->Free();
     PumpFor(50);
 }

@@ -934,7 +934,11 @@ void GtkBackend::FocusOut(Native& n)
         return;
     if (ImWindow == &n)
         gtk_im_context_focus_out(Im.get());
-    ReleaseKeys();
+    // Our own popup's grab moves the focus while the keys go on to the program: a key still
+    // held (the F4 that opened the popup) stays down, so that its repeats are repeats rather
+    // than new presses.
+    if (!Grabbed)
+        ReleaseKeys();
     // Another program took the focus (not one of our windows, and not our own popup's grab,
     // which moves the focus while it lasts): open drop-downs close.
     Defer([this] {

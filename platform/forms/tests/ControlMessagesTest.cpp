@@ -164,6 +164,16 @@ TEST_F(ControlMessagesTest, StandardControlsDrawInTheFontOfTheirControl)
     PumpUntilIdle();
     Check("after the font changed");
     EXPECT_GE(FontLineHeight(M->Font()->Handle()), 36);
+    // A change of a control's own font reaches its window as a live font of the new description.
+    for (TWinControl* Control : std::initializer_list<TWinControl*>{E, M, L, C, B}) {
+        SCOPED_TRACE(Control->Name());
+        Control->Font()->SetStyle(TFontStyles{fsBold});
+        const auto F = reinterpret_cast<HFONT>(SendMessage(Control->Handle(), WM_GETFONT, 0, 0));
+        EXPECT_EQ(F, Control->Font()->Handle());
+        LOGFONTA Lf{};
+        ASSERT_NE(GetObject(F, sizeof Lf, &Lf), 0) << "the window keeps a deleted font";
+        EXPECT_GE(Lf.lfWeight, FW_BOLD);
+    }
     // A window made again gets the font again.
     E->RecreateWnd();
     EXPECT_EQ(SendMessage(E->Handle(), WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(E->Font()->Handle()));

@@ -876,6 +876,24 @@ TEST_F(FormsTest, ClipboardCarriesTextAndPictures)
     EXPECT_THROW(P.Assign(Clipboard()), EInvalidGraphic);
 }
 
+// A range past what a SHORT holds: a thumb position in the scroll message from 32,768 to 65,535
+// is taken as it is (the message's 16 bits are never a negative position).
+TEST_F(FormsTest, ThumbPositionsPast32767AreTakenAsTheyAre)
+{
+    TForm* F = MakeForm("Long", 200, 150);
+    F->SetBorderStyle(bsNone);
+    F->SetAutoScroll(false);
+    F->VertScrollBar()->SetRange(200000);
+    uitest::PumpUntilIdle();
+    ASSERT_TRUE(F->VertScrollBar()->IsScrollBarVisible());
+    for (const int Pos : {40000, 65535, 32768, 100}) {
+        for (const int Code : {SB_THUMBTRACK, SB_THUMBPOSITION}) {
+            SendMessage(F->Handle(), WM_VSCROLL, MAKEWPARAM(Code, Pos), 0);
+            EXPECT_EQ(F->VertScrollBar()->Position(), Pos) << Code;
+        }
+    }
+}
+
 TEST_F(FormsTest, ScrollingFormFollowsItsContents)
 {
     TForm* F = MakeForm("Scroll", 200, 150);

@@ -5,6 +5,8 @@
 
 #include "platform/forms/Grids.h"
 
+#include <utility>
+
 using uitest::AdvanceTime;
 using uitest::Click;
 using uitest::Drag;
@@ -343,6 +345,31 @@ TEST_F(GridInputTest, EditingCommitsWithEnterAndEscapeRestores)
     EXPECT_EQ(Current(), (TGridCoord{3, 3}));
     EXPECT_EQ(Grid->Cells(2, 2), "q");
     EXPECT_TRUE(Grid->Focused());
+}
+
+// A text set on the cell of a shown editor the user has not touched shows in the editor, whether
+// it is copied in or handed over; once the user types, the editor keeps what was typed.
+TEST_F(GridInputTest, AnUntouchedEditorFollowsTheCellsText)
+{
+    Grid->SetCells(1, 1, "old");
+    Grid->SetOptions(Grid->Options() + TGridOptions{goEditing});
+    PressKey(VK_F2);
+    ASSERT_TRUE(Grid->EditorMode());
+    TInplaceEdit* E = Grid->InplaceEditor();
+    const AnsiString Copied = "copied";
+    Grid->SetCells(1, 1, Copied);
+    EXPECT_EQ(E->Text(), "copied");
+    AnsiString Moved(100, 'm');
+    Grid->SetCells(1, 1, std::move(Moved));
+    EXPECT_EQ(E->Text(), AnsiString(100, 'm'));
+    EXPECT_FALSE(E->Modified());
+    Grid->SetCells(2, 1, "elsewhere");
+    EXPECT_EQ(E->Text(), AnsiString(100, 'm')) << "another cell's text does not reach the editor";
+    TypeText("t");
+    const AnsiString Typed = E->Text();
+    EXPECT_NE(Typed.find('t'), AnsiString::npos);
+    Grid->SetCells(1, 1, AnsiString("late"));
+    EXPECT_EQ(E->Text(), Typed) << "what the user typed stays";
 }
 
 TEST_F(GridInputTest, TheCellsEditMaskHoldsWhatIsTyped)

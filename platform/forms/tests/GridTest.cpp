@@ -7,6 +7,7 @@
 #include "platform/rtl/Random.h"
 
 #include <random>
+#include <utility>
 
 using uitest::PixelAt;
 using uitest::PumpUntilIdle;
@@ -639,4 +640,27 @@ TEST(GridCellStoreTest, RowsTakenAndPutBackWhole)
     EXPECT_EQ(S.Find(2, 5)->Text, "c");
     EXPECT_TRUE(S.PutRow(20, {TGridCell{"far", nullptr}})) << "past the rows with storage";
     EXPECT_EQ(S.Find(0, 20)->Text, "far");
+}
+
+// A text handed over to a cell keeps its storage: a large text is stored without a copy, through
+// the store and through the grid.
+TEST_F(GridModelTest, TextsHandedOverAreStoredWithoutACopy)
+{
+    TGridCellStore S;
+    AnsiString Big(1 << 20, 'b');
+    const char* Data = Big.data();
+    S.SetText(2, 3, std::move(Big));
+    ASSERT_NE(S.Find(2, 3), nullptr);
+    EXPECT_EQ(S.Find(2, 3)->Text.data(), Data);
+    AnsiString Empty;
+    S.SetText(5, 9, std::move(Empty));
+    EXPECT_EQ(S.Find(5, 9), nullptr) << "an empty text makes no cell";
+
+    TForm* F = MakeForm("Handed");
+    auto* G = Add<TStringGrid>(F, "G", 0, 0, 200, 100);
+    AnsiString Text(1 << 20, 't');
+    Data = Text.data();
+    G->SetCells(1, 1, std::move(Text));
+    EXPECT_EQ(G->CellStore().Find(1, 1)->Text.data(), Data);
+    EXPECT_EQ(G->Cells(1, 1), AnsiString(1 << 20, 't'));
 }

@@ -180,6 +180,13 @@ TEST_F(DateTimeTest, FormatDateTimeCodes)
     EXPECT_EQ(FormatDateTime("tt", 0), "12:00:00 AM");
     EXPECT_EQ(FormatDateTime("tt", 0.5), "12:00:00 PM");
     EXPECT_EQ(FormatDateTime("yy", EncodeDate(2005, 1, 1)), "05");
+    // A four-digit year keeps its zeros, and the text reads back as the same date.
+    for (Word Year : {1, 99, 999}) {
+        const TDateTime Early = EncodeDate(Year, 1, 2);
+        EXPECT_EQ(FormatDateTime("yyyy", Early),
+                  AnsiString(4 - std::to_string(Year).size(), '0') + std::to_string(Year));
+        EXPECT_EQ(StrToDate(DateToStr(Early)), Early) << DateToStr(Early);
+    }
     EXPECT_EQ(DateToStr(Sample), "12/10/2026");
     EXPECT_EQ(TimeToStr(Sample), "1:05:09 PM");
     EXPECT_EQ(DateTimeToStr(Sample), "12/10/2026 1:05:09 PM");

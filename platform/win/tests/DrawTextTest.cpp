@@ -1,6 +1,7 @@
 #include "Canvas.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -93,6 +94,63 @@ TEST(DrawText, WordBreakWrapsAtSpacesAndKeepsTheWidth)
     EXPECT_GE(broken.Bottom, 4 * c.Tm.tmHeight);
     EXPECT_LE(broken.Right, narrow);
     EXPECT_GT(broken.Right, 0);
+}
+
+// A long paragraph wraps the same however it is cut up on the way: every line is counted when
+// measuring, and drawing into a small rectangle shows what a short text with the same start
+// shows (with the ellipsis where more text follows).
+TEST(DrawText, LongWrappedTextWrapsWholeAndDrawsItsVisibleLines)
+{
+    TextCanvas c(120, 3 * 13 + 40);
+    std::string text;
+    const int Words = 3000; // far longer than any piece laid out at once
+    for (int i = 0; i < Words; ++i)
+        text += i ? " draw" : "draw";
+    const int three = c.Width("draw draw draw");
+    ASSERT_GT(c.Width("draw draw draw draw"), three + 1);
+    for (UINT extra : {0u, UINT(DT_EDITCONTROL)}) {
+        SCOPED_TRACE(extra);
+        RECT r = c.Calc(text.c_str(), {0, 0, three + 1, 0}, DT_WORDBREAK | extra);
+        EXPECT_EQ(r.Bottom, (Words / 3) * c.Tm.tmHeight);
+        EXPECT_EQ(r.Right, three);
+    }
+    const std::string start = text.substr(0, 300);
+    const RECT box{0, 0, three + 1, 3 * c.Tm.tmHeight + c.Tm.tmHeight / 2};
+    for (UINT flags :
+         {UINT(DT_WORDBREAK), UINT(DT_WORDBREAK | DT_END_ELLIPSIS), UINT(DT_WORDBREAK | DT_EDITCONTROL)}) {
+        SCOPED_TRACE(flags);
+        EXPECT_GT(c.Drawn(start.c_str(), box, flags).Bottom, 2 * c.Tm.tmHeight);
+        const auto Short = c.Snapshot();
+        c.Drawn(text.c_str(), box, flags);
+        EXPECT_TRUE(c.Snapshot() == Short);
+    }
+}
+
+// A long line drawn from the left shows what a short line with the same start shows, whether it
+// is cut with an ellipsis or clipped, one line or one unbreakable word of a wrapped text.
+TEST(DrawText, LongLineDrawsLikeItsVisibleStart)
+{
+    TextCanvas c(160, 3 * 13 + 10);
+    std::string spaced, word;
+    for (int i = 0; i < 20000; ++i) {
+        spaced += "draw\tprize ";
+        word += "drawprize";
+    }
+    const RECT box{2, 2, 150, 3 * c.Tm.tmHeight};
+    const struct {
+        const std::string& Text;
+        UINT Flags;
+    } Cases[] = {{spaced, DT_SINGLELINE | DT_EXPANDTABS},
+                 {spaced, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX},
+                 {word, DT_WORDBREAK},
+                 {word, DT_WORDBREAK | DT_END_ELLIPSIS}};
+    for (const auto& k : Cases) {
+        SCOPED_TRACE(k.Flags);
+        EXPECT_GT(c.Drawn(k.Text.substr(0, 1000).c_str(), box, k.Flags).Right, 100);
+        const auto Short = c.Snapshot();
+        c.Drawn(k.Text.c_str(), box, k.Flags);
+        EXPECT_TRUE(c.Snapshot() == Short);
+    }
 }
 
 TEST(DrawText, CalcRectTakesTheWidestLineLaidOut)

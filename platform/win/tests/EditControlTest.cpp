@@ -7,7 +7,9 @@
 #include "platform/win/Colors.h"
 #include "platform/win/RichEdit.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace wintest;
 
@@ -193,6 +195,101 @@ TEST_F(EditTest, EditsLayOutTheirLinesAsAFreshLayoutWould)
         HWND fresh = Make("EDIT", text.c_str(), style, 200, 10, 160, 200, 301);
         EXPECT_EQ(lines(e), lines(fresh)) << st.Text;
         DestroyWindow(fresh);
+    }
+}
+
+// A long wrapped paragraph edited in its middle (words added, removed, a word wider than the line,
+// spaces taken away, a line break, single characters) wraps where a memo given the whole text at
+// once does, also where the edit pulls a word back onto the line before.
+TEST_F(EditTest, EditsInsideALongWrappedParagraphWrapAsAFreshMemoWould)
+{
+    const DWORD style = DWORD(ES_MULTILINE) | WS_VSCROLL;
+    std::string text;
+    const char* words[] = {"a", "prize", "draw", "獎品", "winner", "of", "the", "evening", "bicycle", "x"};
+    for (int i = 0; i < 400; ++i)
+        text += std::string(words[(i * 7) % 10]) + " ";
+    HWND e = Make("EDIT", text.c_str(), style, 10, 10, 160, 200, 300);
+    struct Step {
+        int From, To; // bytes
+        const char* Text;
+    } steps[] = {
+        {400, 400, "inserted words here "},
+        {380, 395, ""},
+        {600, 600, "Supercalifragilisticexpialidocious"},
+        {700, 703, ""},
+        {800, 800, "\r\n"},
+        {900, 901, ""},
+        {1000, 1000, "y"},
+        {1001, 1001, "z"},
+        {1200, 1230, "w"},
+    };
+    auto lines = [](HWND w) {
+        std::vector<LRESULT> starts;
+        LRESULT n = SendMessage(w, EM_GETLINECOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i)
+            starts.push_back(SendMessage(w, EM_LINEINDEX, WPARAM(i), 0));
+        return starts;
+    };
+    auto same = [&](const std::string& what) {
+        const std::string now = Text(e);
+        HWND fresh = Make("EDIT", now.c_str(), style, 200, 10, 160, 200, 301);
+        EXPECT_EQ(lines(e), lines(fresh)) << what;
+        DestroyWindow(fresh);
+    };
+    for (const Step& st : steps) {
+        SendMessage(e, EM_SETSEL, WPARAM(st.From), LPARAM(st.To));
+        SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(st.Text));
+        same(std::to_string(st.From) + " " + st.Text);
+    }
+    // The first word of a line shortened to its last letter, which then fits on the line before.
+    for (int li = 10; li < 30; ++li) {
+        const auto at = SendMessage(e, EM_LINEINDEX, WPARAM(li), 0);
+        const std::string now = Text(e);
+        const auto space = now.find(' ', size_t(at));
+        if (space == std::string::npos || space < size_t(at) + 2)
+            continue;
+        SendMessage(e, EM_SETSEL, WPARAM(at), LPARAM(space - 1));
+        SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+        same("line " + std::to_string(li));
+    }
+    DestroyWindow(e);
+}
+
+// A long line edited anywhere (a pair of surrogates split and joined again among the edits) puts
+// its characters where an edit given the whole line at once does.
+TEST_F(EditTest, EditsOfALongLinePlaceItsCharactersAsAFreshEditWould)
+{
+    std::string line;
+    for (int i = 0; i < 60; ++i)
+        line += "prize 獎品 😀 ";
+    HWND e = Edit("", ES_AUTOHSCROLL, 300);
+    SetWindowText(e, line.c_str());
+    struct Step {
+        int From, To; // selection replaced, in bytes (-1: the end)
+        const char* Text;
+    } steps[] = {
+        {-1, -1, "end"}, {0, 0, "start "},      {300, 310, "middle"},
+        {6, 40, ""},     {-1, -1, "😀 tail 獎"}, {20, 20, "w"},
+    };
+    for (const Step& st : steps) {
+        const int len = GetWindowTextLength(e);
+        SendMessage(e, EM_SETSEL, WPARAM(st.From < 0 ? len : st.From), LPARAM(st.To < 0 ? len : st.To));
+        SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(st.Text));
+        const std::string text = Text(e);
+        ASSERT_GT(text.size(), 600u);
+        HWND fresh = Make("EDIT", text.c_str(), ES_AUTOHSCROLL, 10, 60, 300, 22, 301);
+        // Positions from the line's start (the two may be scrolled differently).
+        auto x = [](HWND w, int at) {
+            return GET_X_LPARAM(SendMessage(w, EM_POSFROMCHAR, WPARAM(at), 0)) -
+                   GET_X_LPARAM(SendMessage(w, EM_POSFROMCHAR, 0, 0));
+        };
+        for (int at : {0, 100, 300, 500, int(text.size()) - 10, int(text.size()) - 1}) {
+            for (HWND w : {e, fresh})
+                SendMessage(w, EM_SETSEL, WPARAM(at), LPARAM(at));
+            EXPECT_EQ(x(e, at), x(fresh, at)) << st.Text << " / " << at;
+        }
+        DestroyWindow(fresh);
+        SetFocus(e);
     }
 }
 
@@ -639,6 +736,72 @@ TEST_F(EditTest, VeryLongPastedTextWrapsAndHitTestsWithoutStalling)
     SendMessage(single, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
     EXPECT_GT(a, 0u);
     EXPECT_LT(a, 100u);
+}
+
+// A long line shows, wherever it is scrolled to, its characters where the caret positions put
+// them: the same repeated words look the same at two places of the line, and the caret's
+// character starts where its ink does.
+TEST_F(EditTest, LongLineDrawsTheCharactersWhereTheCaretPositionsAre)
+{
+    std::string line;
+    for (int i = 0; i < 3000; ++i)
+        line += "draw ";
+    HWND e = Edit("", ES_AUTOHSCROLL);
+    SetWindowText(e, line.c_str());
+    SendMessage(e, EM_SETSEL, 0, 0); // no selection: only the text is drawn
+    RECT client{};
+    GetClientRect(e, &client);
+    auto shown = [&](int at) {
+        SendMessage(e, EM_SETSEL, WPARAM(at), LPARAM(at));
+        InvalidateRect(e, nullptr, TRUE);
+        Paint();
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < client.Bottom; ++y)
+            for (int x = 0; x < client.Right; ++x)
+                pixels.push_back(Pixel(e, x, y));
+        return pixels;
+    };
+    const std::vector<COLORREF> early = shown(5 * 1000);
+    const COLORREF back = Pixel(e, 0, 0);
+    EXPECT_TRUE(std::any_of(early.begin(), early.end(), [&](COLORREF c) { return c != back; }))
+        << "nothing drawn";
+    EXPECT_TRUE(shown(5 * 2500) == early);
+    // The ink of the caret's "d" starts at its position.
+    const int x = GET_X_LPARAM(SendMessage(e, EM_POSFROMCHAR, WPARAM(5 * 2500), 0));
+    ASSERT_GT(x, 2);
+    ASSERT_LT(x, client.Right - 10);
+    auto inkIn = [&](int from, int to) {
+        for (int px = from; px < to; ++px)
+            for (int y = 0; y < client.Bottom; ++y)
+                if (Pixel(e, px, y) != back)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(inkIn(x - 2, x)) << "a space comes before the word";
+    EXPECT_TRUE(inkIn(x, x + 4));
+    DestroyWindow(e);
+}
+
+// A small buffer takes the whole characters that fit, a pair of surrogates as one, and never half
+// of one, however long the text behind them.
+TEST_F(EditTest, TextIntoASmallBufferStopsAtAWholeCharacter)
+{
+    std::string text = "獎😀ab";
+    text.append(100000, 'x');
+    HWND e = Edit();
+    SetWindowText(e, text.c_str());
+    const struct {
+        int Capacity;
+        const char* Got;
+    } Cases[] = {{1, ""}, {3, ""}, {4, "獎"}, {7, "獎"}, {8, "獎😀"}, {9, "獎😀a"}, {11, "獎😀abx"}};
+    for (const auto& c : Cases) {
+        char buf[16];
+        std::memset(buf, '#', sizeof buf);
+        const LRESULT n = SendMessage(e, WM_GETTEXT, WPARAM(c.Capacity), reinterpret_cast<LPARAM>(buf));
+        EXPECT_EQ(n, LRESULT(std::strlen(c.Got))) << c.Capacity;
+        EXPECT_STREQ(buf, c.Got) << c.Capacity;
+    }
+    DestroyWindow(e);
 }
 
 // The clipboard keys of the edit and the rich edit: one key map, the desktop's convention, the

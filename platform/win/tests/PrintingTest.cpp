@@ -137,6 +137,66 @@ TEST_F(Printing, ThreePageJobTurnsOnePageToLandscape)
     EXPECT_EQ(PrintJobLog().back().File, (Folder / "Prize list (2).pdf").string());
 }
 
+// A printed check mark goes out as one outline: the page, rendered at the printer's resolution,
+// shows the tick drawn on a bitmap, for boxes of several sizes.
+TEST_F(Printing, PrintedCheckMarksHaveTheBitmapsPixels)
+{
+    if (!HavePoppler())
+        return uitest::SkipMissing("pdftoppm (poppler-utils) is not installed");
+    const RECT boxes[] = {{10, 10, 23, 23}, {40, 12, 81, 53}, {100, 7, 230, 137}, {250, 20, 290, 59}};
+    Configure(300, "Margins=0,0,0,0\n");
+    HDC dc = CreateDCA(nullptr, "Test PDF", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = "Ticks";
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    StartPage(dc);
+    Canvas bitmap(300, 150, RGB(255, 255, 255));
+    for (RECT box : boxes) {
+        DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_FLAT);
+        DrawFrameControl(bitmap.Dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_FLAT);
+    }
+    EndPage(dc);
+    ASSERT_GT(EndDoc(dc), 0) << GetPrintError(dc);
+    DeleteDC(dc);
+    const std::string ppm = CommandOutput("pdftoppm -r 300 -aa no -aaVector no -x 0 -y 0 -W 300 -H 150 '" +
+                                          PrintJobLog().back().File + "'");
+    int w = 0, h = 0, max = 0, used = 0;
+    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used), 3);
+    ASSERT_EQ(w, 300);
+    ASSERT_EQ(h, 150);
+    const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+    auto onPage = [&](int x, int y) {
+        const auto* px = reinterpret_cast<const unsigned char*>(ppm.data() + used + 1 + (y * w + x) * 3);
+        return RGB(px[0], px[1], px[2]) == text;
+    };
+    auto onBitmap = [&](int x, int y) { return bitmap.At(x, y) == text; };
+    // The renderers fill edge pixels by rules of their own: each inked pixel has one of the other
+    // image within a pixel, and the two inks are about as large.
+    auto near = [&](const std::function<bool(int, int)>& inked, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h && inked(x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    int page = 0, drawn = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (onPage(x, y)) {
+                ++page;
+                ASSERT_TRUE(near(onBitmap, x, y)) << "ink on the page at " << x << ", " << y;
+            }
+            if (onBitmap(x, y)) {
+                ++drawn;
+                ASSERT_TRUE(near(onPage, x, y)) << "no ink on the page at " << x << ", " << y;
+            }
+        }
+    EXPECT_GT(drawn, 1000);
+    EXPECT_NEAR(page, drawn, drawn / 5);
+}
+
 TEST_F(Printing, PostScriptQueuesGetPostScript)
 {
     Configure(300, "Format=PostScript\n");

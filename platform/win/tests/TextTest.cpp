@@ -121,6 +121,51 @@ TEST(Text, UnhintedMetricsScaleWithTheResolution)
     DeleteDC(printer);
 }
 
+// Short ASCII texts are measured by shaping alone: the widths are those of the laid-out text,
+// kerning and all, on hinted and unhinted fonts, upright, bold and italic.
+TEST(Text, ShapedWidthsEqualLaidOutWidths)
+{
+    const char* texts[] = {"AVAVA To Wa Ty",
+                           "  leading blanks",
+                           "Prize number 1234",
+                           "46378",
+                           "HEADA0",
+                           "x",
+                           "fi fl ffi -- ...",
+                           "Page 7/193",
+                           "(x) [y] {z} #$%&*+",
+                           "trailing blank ",
+                           "-- ... !?",
+                           "1,234.50",
+                           "Winner 7102",
+                           "((a))"};
+    struct Face {
+        const char* face;
+        int height, weight;
+        BYTE italic;
+    };
+    const Face faces[] = {{"Arial", -12, FW_NORMAL, 0},
+                          {"Arial", -95, FW_BOLD, 0},
+                          {"Times New Roman", -37, FW_NORMAL, 1},
+                          {"Courier New", -50, FW_NORMAL, 0},
+                          {"細明體", -16, FW_NORMAL, 0}};
+    Canvas screen(4, 4);
+    HDC printer = CreateMeasuringDC(600, 600);
+    for (HDC dc : {screen.Dc, printer})
+        for (const Face& f : faces) {
+            HFONT font =
+                CreateFont(f.height, 0, 0, 0, f.weight, f.italic, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, f.face);
+            HGDIOBJ was = SelectObject(dc, font);
+            auto tf = gdi::FontFor(*dc);
+            for (const char* t : texts)
+                EXPECT_EQ(gdi::TextWidth(*tf, t), gdi::LayoutWidth(*tf, gdi::NewLayout(*tf, t).get()))
+                    << f.face << " " << f.height << (tf->Hinted ? " hinted: " : " unhinted: ") << t;
+            SelectObject(dc, was);
+            DeleteObject(font);
+        }
+    DeleteDC(printer);
+}
+
 TEST(Text, AlignmentPutsTheReferencePointOnTheRightCorner)
 {
     Canvas c(200, 60);
