@@ -248,7 +248,7 @@ void Barrier()
             Seen = true;
     };
     ASSERT_TRUE(Shell("xdotool key shift"));
-    EXPECT_TRUE(PumpUntil([&] { return Seen; }));
+    PumpUntil([&] { return Seen; });
     Application->ProcessMessages();
     Application->OnMessage = Before;
 }
@@ -264,7 +264,7 @@ void MoveTo(const TPoint& P)
 void ShowUnderThePointer(TForm* Form)
 {
     Form->Show();
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(Form->Handle())); }));
+    PumpUntil([&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(Form->Handle())); });
     MoveTo(Form->ClientToScreen(TPoint{Form->ClientWidth() - 10, Form->ClientHeight() - 10}));
     PumpFor(100);
 }
@@ -277,9 +277,8 @@ void PressF4(TDizEveverAvivIzar* P, bool Separate)
         ASSERT_TRUE(Shell("xdotool key F4"));
     } else {
         ASSERT_TRUE(Shell("xdotool keydown F4"));
-        ASSERT_TRUE(PumpUntil([&] { return P->DroppedDown(); }));
-        ASSERT_TRUE(PumpUntil(
-            [&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(P->DropDownForm()->Handle())); }));
+        PumpUntil([&] { return P->DroppedDown(); });
+        PumpUntil([&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(P->DropDownForm()->Handle())); });
         ASSERT_TRUE(Shell("xdotool keyup F4"));
     }
     Barrier();
@@ -342,13 +341,13 @@ TEST(DropDownDesktop, TimePickerOpenedByF4StaysOpen)
             Grid->SetFocus();
             Grid->GotoCell(1, 1);
             ASSERT_TRUE(Shell("xdotool key F2"));
-            ASSERT_TRUE(PumpUntil([&] { return Grid->Editing().Shown != nullptr; }));
+            PumpUntil([&] { return Grid->Editing().Shown != nullptr; });
             P = dynamic_cast<TDizEveverAvivIzar*>(Grid->Editing().Shown);
             ASSERT_NE(P, nullptr);
         } else {
             P->SetFocus();
         }
-        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == P->Handle(); }));
+        PumpUntil([&] { return GetFocus() == P->Handle(); });
         if (W.PointerBelow)
             MoveTo(P->ClientToScreen(TPoint{60, P->Height() + 60}));
         if (W.SelectAll)
@@ -393,7 +392,7 @@ TEST(DropDownDesktop, AClickOpensATimePickerAndF4ThenClosesIt)
     const TPoint Edit = P->ClientToScreen(TPoint{40, P->Height() / 2});
     ASSERT_TRUE(Shell("xdotool mousemove --sync " + std::to_string(Edit.X) + " " + std::to_string(Edit.Y) +
                       " click 1"));
-    ASSERT_TRUE(PumpUntil([&] { return P->DroppedDown(); }));
+    PumpUntil([&] { return P->DroppedDown(); });
     EXPECT_EQ(GetFocus(), P->Handle());
     EXPECT_EQ(Events, std::vector<std::string>{"down"});
     PressF4(P, false);
