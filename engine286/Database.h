@@ -250,7 +250,7 @@ protected:
     [[noreturn]] void fatalError(const char* text);
 
 private:
-    friend class dbDatabaseTestAccess; // tests read the lock counts
+    friend class dbDatabaseTestAccess; // tests read the lock counts and the commit deadline
 
     struct dbRovingPosition {
         oid_t page = dbBitmapId;

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "engine286/Checker.h"
+#include "platform/os/Sync.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Polls until condition holds or limitMs pass; returns whether it holds.
-bool waitFor(const std::function<bool()>& condition, int limitMs)
+// Polls until condition holds, with no deadline of its own: the timer thread commits when the
+// machine gets to it, and a commit that never comes is a hang, which CTest's time limit ends.
+void waitFor(const std::function<bool()>& condition)
 {
-    auto end = Clock::now() + std::chrono::milliseconds(limitMs);
-    while (!condition()) {
-        if (Clock::now() > end)
-            return false;
+    while (!condition())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
+
+// A commit delay that no test waits out: a commit made while the test runs was made by close,
+// a lock waiter or a take-back, never by the timer. A program that waited for the timer instead
+// would hang the test (ended by CTest's time limit) rather than pass it slowly.
+constexpr unsigned DelayNoTestWaitsOut = 24 * 60 * 60;
 
 double secondsSince(Clock::time_point start)
 {
@@ -73,7 +75,7 @@ TEST_F(DelayedCommitTest, CommitReturnsAtOnceAndTheWorkIsCommittedByTheEndOfTheD
     db.commit();
     EXPECT_TRUE(db.getThreadContext()->commitPending);
     EXPECT_EQ(counter, db.getTransactionCounter()); // handed over, not made yet
-    ASSERT_TRUE(waitFor([&] { return db.getTransactionCounter() != counter; }, 10000));
+    waitFor([&] { return db.getTransactionCounter() != counter; });
     EXPECT_GE(secondsSince(start), 0.5);
     EXPECT_FALSE(db.getThreadContext()->commitPending);
     // Committed, and the lock is free again: another object reads it without waiting for a close.
@@ -86,13 +88,11 @@ TEST_F(DelayedCommitTest, CommitReturnsAtOnceAndTheWorkIsCommittedByTheEndOfTheD
 TEST_F(DelayedCommitTest, CloseMakesADelayedCommitAtOnce)
 {
     dbDatabase db;
-    ASSERT_TRUE(db.open(name.c_str(), path.c_str(), INT_MAX, 60));
+    ASSERT_TRUE(db.open(name.c_str(), path.c_str(), INT_MAX, DelayNoTestWaitsOut));
     insertText(db, findTable(db, "T"), "a");
-    Clock::time_point start = Clock::now();
     db.commit();
     insertText(db, findTable(db, "T"), "b");
     db.close(); // commits "b" itself: the delayed commit of both rows is made here
-    EXPECT_LT(secondsSince(start), 30.0);
     EXPECT_FALSE(db.isOpen());
     EXPECT_EQ((std::vector<std::string>{"a", "b"}), rowsSeenByAnother());
     dbCheckReport report = dbCheckFile(path);
@@ -102,25 +102,30 @@ TEST_F(DelayedCommitTest, CloseMakesADelayedCommitAtOnce)
 TEST_F(DelayedCommitTest, AThreadThatGoesOnTakesItsCommitBackAndKeepsTheFirstDeadline)
 {
     dbDatabase db;
-    ASSERT_TRUE(db.open(name.c_str(), path.c_str(), INT_MAX, 2));
+    ASSERT_TRUE(db.open(name.c_str(), path.c_str(), INT_MAX, DelayNoTestWaitsOut));
     oid_t t = findTable(db, "T");
     db.commit();
     std::uint32_t counter = db.getTransactionCounter();
     insertText(db, t, "a");
-    Clock::time_point start = Clock::now();
     db.commit();
     ASSERT_TRUE(db.getThreadContext()->commitPending);
+    const std::uint32_t due = dbDatabaseTestAccess::commitDeadline(db);
+    EXPECT_NE(0u, due);
     insertText(db, t, "b"); // a new transaction of the same thread: the commit comes back
     EXPECT_FALSE(db.getThreadContext()->commitPending);
     EXPECT_TRUE(db.getThreadContext()->writeAccess); // still the locks of the first transaction
     EXPECT_EQ((std::vector<std::string>{"a", "b"}), tableTexts(db, t));
+    // The clock moves on, so that a deadline counted from the second commit would differ.
+    while (os::tickCount() + DelayNoTestWaitsOut * 1000u == due)
+        std::this_thread::yield();
     db.commit();
-    ASSERT_TRUE(waitFor([&] { return db.getTransactionCounter() != counter; }, 10000));
-    // One commit made both transactions durable, and it came when the first one was due, not a
-    // whole delay after the second.
-    EXPECT_EQ(counter + 1, db.getTransactionCounter());
-    EXPECT_LT(secondsSince(start), 3.5);
+    ASSERT_TRUE(db.getThreadContext()->commitPending);
+    // Due when the first one was, not a whole delay after the second.
+    EXPECT_EQ(due, dbDatabaseTestAccess::commitDeadline(db));
+    EXPECT_EQ(counter, db.getTransactionCounter());
+    // Another object's reader has it made at once: one commit made both transactions durable.
     EXPECT_EQ((std::vector<std::string>{"a", "b"}), rowsSeenByAnother());
+    EXPECT_EQ(counter + 1, db.getTransactionCounter());
     db.close();
 }
 
@@ -142,11 +147,10 @@ TEST_F(DelayedCommitTest, ALockWaiterHasTheDelayedCommitMadeAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dbDatabase db(c.accessType);
-        ASSERT_TRUE(db.open(name.c_str(), path.c_str(), INT_MAX, 60));
+        ASSERT_TRUE(db.open(name.c_str(), path.c_str(), INT_MAX, DelayNoTestWaitsOut));
         oid_t t = findTable(db, "T");
         insertText(db, t, c.what);
         db.commit(); // holds the write lock until the commit is made
-        Clock::time_point start = Clock::now();
         std::size_t seen = 0;
         std::thread waiter([&] {
             dbDatabase other(c.otherAccessType);
@@ -163,7 +167,6 @@ TEST_F(DelayedCommitTest, ALockWaiterHasTheDelayedCommitMadeAtOnce)
                 other.close();
         });
         waiter.join();
-        EXPECT_LT(secondsSince(start), 30.0);
         EXPECT_GE(seen, 1u);
         EXPECT_FALSE(db.getThreadContext()->commitPending);
         db.close();
@@ -182,7 +185,7 @@ TEST_F(DelayedCommitTest, AThreadThatDetachesLeavesItsCommitToTheTimerThread)
         db.detachThread(); // commits (delayed) and destroys the context once that commit is made
     });
     worker.join();
-    ASSERT_TRUE(waitFor([&] { return db.getTransactionCounter() != counter; }, 10000));
+    waitFor([&] { return db.getTransactionCounter() != counter; });
     EXPECT_EQ((std::vector<std::string>{"from a thread"}), tableTexts(db, t));
     db.close();
 }
@@ -193,12 +196,10 @@ TEST_F(DelayedCommitTest, AnObjectDestroyedWithoutCloseDropsItsDelayedCommitLike
     ASSERT_TRUE(keeper.open(name.c_str(), path.c_str()));
     keeper.commit();
     auto* db = new dbDatabase();
-    ASSERT_TRUE(db->open(name.c_str(), path.c_str(), INT_MAX, 60));
+    ASSERT_TRUE(db->open(name.c_str(), path.c_str(), INT_MAX, DelayNoTestWaitsOut));
     insertText(*db, findTable(*db, "T"), "dropped");
     db->commit();
-    Clock::time_point start = Clock::now();
     delete db; // the timer thread ends without committing; the locks go with the object
-    EXPECT_LT(secondsSince(start), 30.0);
     EXPECT_TRUE(tableTexts(keeper, findTable(keeper, "T")).empty());
     keeper.close();
     dbCheckReport report = dbCheckFile(path);
@@ -259,9 +260,7 @@ TEST_F(DelayedCommitTest, KilledDuringADelayedCommitLeavesEitherStateWhole)
             if (write(fds[1], &ok, 1) != 1)
                 _exit(4);
             if (c.afterCommit) {
-                // The bound only keeps a broken timer thread from hanging the test.
-                if (!waitFor([&] { return db->getTransactionCounter() != counter; }, 60000))
-                    _exit(5);
+                waitFor([&] { return db->getTransactionCounter() != counter; });
                 if (write(fds[1], &ok, 1) != 1)
                     _exit(4);
             }

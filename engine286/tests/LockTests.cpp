@@ -17,27 +17,13 @@
 #include <thread>
 #include <unistd.h>
 
-// Reads the shared lock counts, so that a test can wait until a thread really waits.
-class dbDatabaseTestAccess {
-public:
-    // The waiting counts, read under the critical section as the lock code writes them.
-    struct Waiting {
-        std::int32_t readers, writers;
-    };
-    static Waiting waiting(dbDatabase& db)
-    {
-        db.enterCs();
-        Waiting w{db.monitor->waitingReaders, db.monitor->waitingWriters};
-        db.leaveCs();
-        return w;
-    }
-};
-
 namespace {
 
+// Waits for another thread's step with no deadline of its own: a step that never comes is a hang,
+// which CTest's time limit ends. A deadline here would let a loaded machine go on before the step.
 void waitUntil(const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 10000 && !condition(); i++)
+    while (!condition())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -322,9 +308,9 @@ TEST_F(LockTest, AFiniteLockTimeOutGivesUpOnALiveHolderAndLeavesItsWorkAlone)
         db.setErrorHandler([](int cls, const char* msg, int) { sink->push_back(std::to_string(cls) + msg); });
         EXPECT_FALSE(db.open(name.c_str(), path.c_str(), 300));
     }
-    auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(waited, std::chrono::milliseconds(300));
-    EXPECT_LT(waited, std::chrono::seconds(5));
+    // It waited its time and then gave up with the time-out error while the holder still lives
+    // (how much longer than its time it took is up to the machine's load).
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
     EXPECT_EQ(std::vector<std::string>{"4Failed to lock database: Lock wait timed out"}, messages);
 
     kill(writer, SIGKILL);
@@ -450,28 +436,27 @@ namespace {
 
 struct PoolJob {
     std::atomic<int>* inside;
-    std::atomic<int>* maxInside;
+    int together; // the job leaves once this many jobs are inside at the same time
     int result = 0;
 };
 
+// Stays until `together` jobs have come in: with workers that ran one at a time the first job
+// would never leave, and the test would hang until CTest's time limit.
 void poolJob(void* arg)
 {
     auto* job = static_cast<PoolJob*>(arg);
-    int now = ++*job->inside;
-    int seen = job->maxInside->load();
-    while (now > seen && !job->maxInside->compare_exchange_weak(seen, now))
-        ;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    --*job->inside;
+    ++*job->inside;
+    while (job->inside->load() < job->together)
+        std::this_thread::yield();
     job->result = 42;
 }
 
 TEST(ThreadPoolTest, WorkersRunAtTheSameTimeAndAreReused)
 {
     dbThreadPool pool;
-    std::atomic<int> inside{0}, maxInside{0};
-    PoolJob jobs[4] = {
-        {&inside, &maxInside}, {&inside, &maxInside}, {&inside, &maxInside}, {&inside, &maxInside}};
+    // All four jobs are inside at once before any of them ends: not one at a time.
+    std::atomic<int> inside{0};
+    PoolJob jobs[4] = {{&inside, 4}, {&inside, 4}, {&inside, 4}, {&inside, 4}};
     dbPooledThread* threads[4];
     for (int i = 0; i < 4; i++)
         threads[i] = pool.create(poolJob, &jobs[i]);
@@ -479,10 +464,11 @@ TEST(ThreadPoolTest, WorkersRunAtTheSameTimeAndAreReused)
         pool.join(t);
     for (const PoolJob& j : jobs)
         EXPECT_EQ(42, j.result);
-    EXPECT_GT(maxInside.load(), 1); // not one at a time
     // Idle threads are handed out again.
-    dbPooledThread* again = pool.create(poolJob, &jobs[0]);
+    PoolJob alone{&inside, 0};
+    dbPooledThread* again = pool.create(poolJob, &alone);
     pool.join(again);
+    EXPECT_EQ(42, alone.result);
     EXPECT_TRUE(again == threads[0] || again == threads[1] || again == threads[2] || again == threads[3]);
 }
 

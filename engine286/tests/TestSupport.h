@@ -69,3 +69,27 @@ inline std::vector<std::string> tableTexts(dbDatabase& db, oid_t table)
         texts.push_back("<broken last row>");
     return texts;
 }
+
+// What tests read of a database object's inner state: the shared lock counts, so that a test can
+// wait until a thread really waits, and the delayed commit's deadline.
+class dbDatabaseTestAccess {
+public:
+    // The waiting counts, read under the critical section as the lock code writes them.
+    struct Waiting {
+        std::int32_t readers, writers;
+    };
+    static Waiting waiting(dbDatabase& db)
+    {
+        db.enterCs();
+        Waiting w{db.monitor->waitingReaders, db.monitor->waitingWriters};
+        db.leaveCs();
+        return w;
+    }
+
+    // The tick count by which the delayed commit is due; 0 when no commit waits for the timer.
+    static std::uint32_t commitDeadline(dbDatabase& db)
+    {
+        dbCriticalSection guard(db.delayedCommitMutex);
+        return db.commitDeadlineSet ? db.commitDeadline : 0;
+    }
+};

@@ -91,15 +91,17 @@ char* joined(Arg& a, Arg& b, Arg& c)
     return heapString(describeArg(a) + "," + describeArg(b) + "," + describeArg(c));
 }
 
-// The first caller waits (for at most a few seconds) until a second caller has come in.
+// The first caller waits until a second caller has come in, with no deadline of its own: the
+// other thread comes when the machine runs it, and selects that ran one at a time would hang
+// the test (ended by CTest's time limit).
 std::atomic<int> callers{0};
 std::atomic<bool> met{false};
 bool meetOther(std::int64_t)
 {
     if (callers.fetch_add(1) == 0) {
-        for (int i = 0; i < 5000 && callers.load() < 2; i++)
+        while (callers.load() < 2)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        met = callers.load() >= 2;
+        met = true;
     }
     return true;
 }

@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -29,17 +30,36 @@
 
 namespace {
 
-template <class Done> bool PumpUntil(Done done, int ms = 20000)
+// Pumps the desktop's events until done() holds. There is no deadline here: how soon the X
+// server, xdotool and other programs deliver depends on the machine's load, so a limit would fail
+// a correct program on a busy machine. A wait that never ends is a hang, which CTest's time limit
+// ends; every 30 seconds the wait says where it is and, when given, what it waits for.
+template <class Done>
+void PumpUntil(Done done, const std::string& what = {}, const char* file = __builtin_FILE(),
+               int line = __builtin_LINE())
+{
+    std::int64_t note = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+    while (!done()) {
+        Application->ProcessMessages();
+        if (done())
+            break;
+        Backend().WaitForEvents(20);
+        if (g_get_monotonic_time() > note) {
+            std::fprintf(stderr, "%s:%d: still waiting%s%s\n", file, line, what.empty() ? "" : " for ",
+                         what.c_str());
+            note += 30 * G_USEC_PER_SEC;
+        }
+    }
+}
+
+// Pumps the desktop's events for ms milliseconds.
+void PumpFor(int ms)
 {
     const std::int64_t end = g_get_monotonic_time() + std::int64_t(ms) * 1000;
-    while (!done()) {
-        if (g_get_monotonic_time() > end)
-            return false;
+    while (g_get_monotonic_time() < end) {
         Application->ProcessMessages();
-        if (!done())
-            Backend().WaitForEvents(20);
+        Backend().WaitForEvents(20);
     }
-    return true;
 }
 
 std::optional<std::string> ReadFile(const std::string& path)
@@ -120,15 +140,13 @@ TEST(GridClipboardDesktop, CellsCopyBetweenTheGridAndAnotherProgramsTextView)
     Form->Show();
     auto* Gtk = dynamic_cast<GtkBackend*>(&Backend());
     ASSERT_NE(Gtk, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Gtk->NativeWindow(Form->Handle())); }));
-    ASSERT_TRUE(PumpUntil([&] { return ReadFile(out).has_value(); }, 60000))
-        << "the other program's window did not come up"; // a loaded machine starts it slowly
+    PumpUntil([&] { return gtk_widget_get_mapped(Gtk->NativeWindow(Form->Handle())); });
+    PumpUntil([&] { return ReadFile(out).has_value(); }, "the other program's window");
 
     // Theirs to ours: Ctrl+C in the view (the keyboard follows the pointer without a window
     // manager), then the grid pastes at its selection.
     ASSERT_TRUE(Shell("xdotool mousemove --sync 650 150 key ctrl+c"));
-    ASSERT_TRUE(PumpUntil([&] { return Clipboard()->AsText() == theirs; }))
-        << "the other program's copy did not reach the clipboard: " << Clipboard()->AsText();
+    PumpUntil([&] { return Clipboard()->AsText() == theirs; }, "the other program's copy on the clipboard");
     G->SetSelection(TGridRect{1, 3, 1, 3});
     G->PasteSelectionFromClipboard();
     EXPECT_EQ(G->Cells(1, 3), "x");
@@ -140,42 +158,33 @@ TEST(GridClipboardDesktop, CellsCopyBetweenTheGridAndAnotherProgramsTextView)
     // answers the other program's request meanwhile.
     G->SetSelection(TGridRect{1, 1, 2, 2});
     G->CopySelectionToClipboard();
-    ASSERT_TRUE(Shell("(sleep 0.3; xdotool key ctrl+v) >/dev/null 2>&1 &"));
+    ASSERT_TRUE(Shell("xdotool key ctrl+v"));
     const std::string ours = "a\tb\nc\t\xe7\x8d\x8e\xe5\x93\x81\n";
-    EXPECT_TRUE(PumpUntil([&] { return WithoutCR(ReadFile(out).value_or("")) == ours; }))
-        << "the view holds: " << ReadFile(out).value_or("");
+    PumpUntil([&] { return WithoutCR(ReadFile(out).value_or("")) == ours; },
+              "the text in the other program's view");
 
     Form->Free();
-    PumpUntil([] { return false; }, 100);
+    PumpFor(100);
 }
 
 // The pointer's steps for a drag, from another process as a person's hand: each is taken once
 // what it waits for is seen (no wait: at once), from a timer below the priority of window-system
 // events, so that no step depends on how fast the machine delivers events. The timer also runs
-// inside the drag loops. A step still waiting after 20 seconds is taken all the same and counted,
-// so that a drag that never gets what it waits for ends (and the test fails) instead of hanging.
+// inside the drag loops. A step waits as long as it takes on a loaded machine: a drag that never
+// gets what it waits for hangs, which CTest's time limit ends.
 struct PointerStep {
     std::function<bool()> Ready;
     std::string Action; // an xdotool command line
 };
 std::vector<PointerStep> PointerSteps;
-std::int64_t StepWaitSince = 0;
-int StepsForced = 0;
 
 gboolean TakePointerStep(gpointer)
 {
     if (PointerSteps.empty())
         return G_SOURCE_REMOVE;
     PointerStep& next = PointerSteps.front();
-    const std::int64_t now = g_get_monotonic_time();
-    if (StepWaitSince == 0)
-        StepWaitSince = now;
-    if (next.Ready && !next.Ready()) {
-        if (now - StepWaitSince < 20 * G_USEC_PER_SEC)
-            return G_SOURCE_CONTINUE;
-        ++StepsForced;
-    }
-    StepWaitSince = 0;
+    if (next.Ready && !next.Ready())
+        return G_SOURCE_CONTINUE;
     Shell(next.Action);
     PointerSteps.erase(PointerSteps.begin());
     return PointerSteps.empty() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
@@ -233,10 +242,9 @@ TEST(GridClipboardDesktop, CellsDragIntoAnotherProgramsTextView)
     Form->Show();
     auto* Gtk = dynamic_cast<GtkBackend*>(&Backend());
     ASSERT_NE(Gtk, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Gtk->NativeWindow(Form->Handle())); }));
-    ASSERT_TRUE(PumpUntil([&] { return ReadFile(out).has_value(); }, 60000))
-        << "the other program's window did not come up";
-    PumpUntil([] { return false; }, 300);
+    PumpUntil([&] { return gtk_widget_get_mapped(Gtk->NativeWindow(Form->Handle())); });
+    PumpUntil([&] { return ReadFile(out).has_value(); }, "the other program's window");
+    PumpFor(300);
 
     const guint hook = g_signal_add_emission_hook(g_signal_lookup("drag-begin", GTK_TYPE_WIDGET), 0,
                                                   OnDragBegin, nullptr, nullptr);
@@ -251,28 +259,25 @@ TEST(GridClipboardDesktop, CellsDragIntoAnotherProgramsTextView)
         {nullptr, "xdotool mousemove --sync 650 150"},
         {[] { return Leaving && gdk_drag_context_get_selected_action(Leaving) != 0; }, "xdotool mouseup 1"},
     };
-    StepWaitSince = 0;
-    StepsForced = 0;
     g_timeout_add_full(G_PRIORITY_LOW, 20, TakePointerStep, nullptr, nullptr);
     ASSERT_TRUE(Shell("xdotool mousemove --sync " + X + " " + Y + " mousedown 1"));
     // The drag loop runs inside this pump: once the last step is taken and the pump looks again,
     // the drag is over.
-    EXPECT_TRUE(PumpUntil([&] { return Stops == 1 || PointerSteps.empty(); }, 60000));
+    PumpUntil([&] { return Stops == 1 || PointerSteps.empty(); });
     EXPECT_EQ(Stops, 1) << "the drag did not end with a drop; drag started " << Starts;
     EXPECT_TRUE(PointerSteps.empty()) << PointerSteps.size() << " step(s) of the drag were not taken";
-    EXPECT_EQ(StepsForced, 0) << "steps taken without what they waited for";
     PointerSteps.clear();
     g_signal_remove_emission_hook(g_signal_lookup("drag-begin", GTK_TYPE_WIDGET), hook);
     g_clear_object(&Leaving);
     EXPECT_EQ(StopEffect, Integer(DROPEFFECT_COPY)) << "the view copies";
-    EXPECT_TRUE(PumpUntil([&] { return WithoutCR(ReadFile(out).value_or("")) == "a\tb"; }))
-        << "the view holds: " << ReadFile(out).value_or("");
+    PumpUntil([&] { return WithoutCR(ReadFile(out).value_or("")) == "a\tb"; },
+              "the text in the other program's view");
     EXPECT_EQ(G->Cells(1, 1), "a") << "a copy leaves the cells";
     EXPECT_EQ(G->Cells(2, 1), "b");
     EXPECT_EQ(G->DragImageForm(), nullptr) << "the picture went with the drag";
 
     Form->Free();
-    PumpUntil([] { return false; }, 100);
+    PumpFor(100);
 }
 
 // Text dragged with the real pointer from another program's text view drops into a grid on a
@@ -305,8 +310,13 @@ TEST(GridClipboardDesktop, TextFromAnotherProgramDropsIntoAGridOnAForm)
     G->SetOptions(G->Options() + TGridOptions{goEditing});
     G->DragDropSettings()->SetOleDropTarget(true);
     Integer Overs = 0, Drops = 0;
+    Integer OverRow = -1, OverCol = -1; // the cell the grid was last asked about
     AnsiString DroppedData;
-    G->OnOleDragOver = [&](TObject*, Integer, Integer, bool&) { ++Overs; };
+    G->OnOleDragOver = [&](TObject*, Integer ARow, Integer ACol, bool&) {
+        ++Overs;
+        OverRow = ARow;
+        OverCol = ACol;
+    };
     G->OnOleDrop = [&](TObject*, Integer, Integer, const AnsiString& Data, bool&) {
         ++Drops;
         DroppedData = Data;
@@ -314,10 +324,9 @@ TEST(GridClipboardDesktop, TextFromAnotherProgramDropsIntoAGridOnAForm)
     Form->Show();
     auto* Gtk = dynamic_cast<GtkBackend*>(&Backend());
     ASSERT_NE(Gtk, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Gtk->NativeWindow(Form->Handle())); }));
-    ASSERT_TRUE(PumpUntil([&] { return ReadFile(out).has_value(); }, 60000))
-        << "the other program's window did not come up";
-    PumpUntil([] { return false; }, 300);
+    PumpUntil([&] { return gtk_widget_get_mapped(Gtk->NativeWindow(Form->Handle())); });
+    PumpUntil([&] { return ReadFile(out).has_value(); }, "the other program's window");
+    PumpFor(300);
 
     Integer Col = -1, Row = -1;
     G->MouseToCell(250, 130, Col, Row);
@@ -326,23 +335,21 @@ TEST(GridClipboardDesktop, TextFromAnotherProgramDropsIntoAGridOnAForm)
     const TPoint P = G->ClientToScreen(TPoint{250, 130});
     const std::string X = std::to_string(P.X), Y = std::to_string(P.Y);
     // Press on the view's selected text, move past the drag threshold, cross to the grid and let
-    // go there once the grid has been asked about the drag.
+    // go there once the grid has been asked about the drag at that cell: the moves before it
+    // cross a cell to its right, and on a busy machine the other program may still be telling the
+    // grid about those when the pointer is already there.
     PointerSteps = {
         {nullptr, "xdotool mousemove --sync 640 120"},
         {nullptr, "xdotool mousemove --sync " + std::to_string(P.X + 20) + " " + Y},
         {nullptr, "xdotool mousemove --sync " + std::to_string(P.X + 10) + " " + Y},
         {nullptr, "xdotool mousemove --sync " + std::to_string(P.X + 5) + " " + Y},
         {nullptr, "xdotool mousemove --sync " + X + " " + Y},
-        {[&] { return Overs > 0; }, "xdotool mouseup 1"},
+        {[&] { return OverRow == Row && OverCol == Col; }, "xdotool mouseup 1"},
     };
-    StepWaitSince = 0;
-    StepsForced = 0;
     g_timeout_add_full(G_PRIORITY_LOW, 20, TakePointerStep, nullptr, nullptr);
     ASSERT_TRUE(Shell("xdotool mousemove --sync 615 108 mousedown 1"));
-    EXPECT_TRUE(PumpUntil([&] { return Drops > 0 && G->Cells(Col, Row) == "dropped"; }, 60000))
-        << "drag-overs " << Overs << ", drops " << Drops;
+    PumpUntil([&] { return Drops > 0 && G->Cells(Col, Row) == "dropped"; }, "the drop in the grid");
     EXPECT_TRUE(PointerSteps.empty()) << PointerSteps.size() << " step(s) of the drag were not taken";
-    EXPECT_EQ(StepsForced, 0) << "steps taken without what they waited for";
     PointerSteps.clear();
     EXPECT_GT(Overs, 0);
     EXPECT_EQ(Drops, 1);
@@ -351,7 +358,7 @@ TEST(GridClipboardDesktop, TextFromAnotherProgramDropsIntoAGridOnAForm)
     EXPECT_EQ(G->Cells(Col + 1, Row), "text");
 
     Form->Free();
-    PumpUntil([] { return false; }, 100);
+    PumpFor(100);
 }
 
 } // namespace

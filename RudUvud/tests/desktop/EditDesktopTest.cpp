@@ -15,22 +15,42 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-template <class Done> bool PumpUntil(Done done, int ms = 20000)
+// Pumps the desktop's events until done() holds. There is no deadline here: how soon the X
+// server, xdotool and other programs deliver depends on the machine's load, so a limit would fail
+// a correct program on a busy machine. A wait that never ends is a hang, which CTest's time limit
+// ends; every 30 seconds the wait says where it is and, when given, what it waits for.
+template <class Done>
+void PumpUntil(Done done, const std::string& what = {}, const char* file = __builtin_FILE(),
+               int line = __builtin_LINE())
+{
+    std::int64_t note = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+    while (!done()) {
+        Application->ProcessMessages();
+        if (done())
+            break;
+        Backend().WaitForEvents(20);
+        if (g_get_monotonic_time() > note) {
+            std::fprintf(stderr, "%s:%d: still waiting%s%s\n", file, line, what.empty() ? "" : " for ",
+                         what.c_str());
+            note += 30 * G_USEC_PER_SEC;
+        }
+    }
+}
+
+// Pumps the desktop's events for ms milliseconds.
+void PumpFor(int ms)
 {
     const std::int64_t end = g_get_monotonic_time() + std::int64_t(ms) * 1000;
-    while (!done()) {
-        if (g_get_monotonic_time() > end)
-            return false;
+    while (g_get_monotonic_time() < end) {
         Application->ProcessMessages();
-        if (!done())
-            Backend().WaitForEvents(20);
+        Backend().WaitForEvents(20);
     }
-    return true;
 }
 
 bool Xdotool(const std::string& args)
@@ -67,7 +87,7 @@ TEST(GridEditDesktop, RefusedValueStaysInTheEditorWhenAnotherCellIsClicked)
     Form->Show();
     auto* Gtk = dynamic_cast<GtkBackend*>(&Backend());
     ASSERT_NE(Gtk, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Gtk->NativeWindow(Form->Handle())); }));
+    PumpUntil([&] { return gtk_widget_get_mapped(Gtk->NativeWindow(Form->Handle())); });
 
     // Into cell (1, 1) with the pointer (the keyboard follows it without a window manager), F2,
     // the old text taken away, "bad" typed.
@@ -76,20 +96,20 @@ TEST(GridEditDesktop, RefusedValueStaysInTheEditorWhenAnotherCellIsClicked)
         return std::to_string((R.Left + R.Right) / 2) + " " + std::to_string((R.Top + R.Bottom) / 2);
     };
     ASSERT_TRUE(Xdotool("mousemove --sync " + Centre(1, 1) + " click 1"));
-    ASSERT_TRUE(PumpUntil([&] { return G->Col() == 1 && G->Row() == 1; }));
+    PumpUntil([&] { return G->Col() == 1 && G->Row() == 1; });
     ASSERT_TRUE(Xdotool("key F2"));
-    ASSERT_TRUE(PumpUntil([&] {
-        return G->InplaceEditor() && G->InplaceEditor()->Visible() && G->InplaceEditor()->Focused();
-    })) << "F2 opened no editor";
+    PumpUntil(
+        [&] { return G->InplaceEditor() && G->InplaceEditor()->Visible() && G->InplaceEditor()->Focused(); },
+        "F2 to open the editor");
     ASSERT_TRUE(Xdotool("key End BackSpace BackSpace BackSpace type bad"));
-    ASSERT_TRUE(PumpUntil([&] { return G->InplaceEditor() && G->InplaceEditor()->Text() == "bad"; }))
-        << "typed text did not reach the editor";
+    PumpUntil([&] { return G->InplaceEditor() && G->InplaceEditor()->Text() == "bad"; },
+              "the typed text in the editor");
     EXPECT_EQ(G->Cells(1, 1), "old") << "typed text is in no cell before the edit ends";
 
     // A click on another cell: validation refuses, the edit stays on its cell with "bad".
     ASSERT_TRUE(Xdotool("mousemove --sync " + Centre(2, 3) + " click 1"));
-    ASSERT_TRUE(PumpUntil([&] { return Asked > 0; })) << "the click ended the edit without validation";
-    PumpUntil([] { return false; }, 300);
+    PumpUntil([&] { return Asked > 0; }, "the click to ask the validation");
+    PumpFor(300);
     EXPECT_EQ(Asked, 1);
     EXPECT_EQ(G->Cells(1, 1), "old");
     EXPECT_EQ(G->Cells(2, 3), "other");
@@ -100,14 +120,14 @@ TEST(GridEditDesktop, RefusedValueStaysInTheEditorWhenAnotherCellIsClicked)
 
     // Corrected and taken: it lands in the cell the edit was opened on.
     ASSERT_TRUE(Xdotool("key End BackSpace BackSpace BackSpace type good"));
-    ASSERT_TRUE(PumpUntil([&] { return G->InplaceEditor()->Text() == "good"; }));
+    PumpUntil([&] { return G->InplaceEditor()->Text() == "good"; });
     ASSERT_TRUE(Xdotool("mousemove --sync " + Centre(2, 3) + " click 1"));
-    ASSERT_TRUE(PumpUntil([&] { return G->Col() == 2 && G->Row() == 3; }));
+    PumpUntil([&] { return G->Col() == 2 && G->Row() == 3; });
     EXPECT_EQ(G->Cells(1, 1), "good");
     EXPECT_EQ(G->Cells(2, 3), "other");
 
     Form->Free();
-    PumpUntil([] { return false; }, 100);
+    PumpFor(100);
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -46,21 +48,44 @@ const bool TestDeviceStaysLoaded = [] {
     return dlopen((Folder + "sane/libsane-test.so.1").c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
 }();
 
-template <class Done> bool PumpUntil(Done done, int ms = 10000)
+// Pumps the desktop's events until done() holds. There is no deadline here: how soon the X
+// server, xdotool and other programs deliver depends on the machine's load, so a limit would fail
+// a correct program on a busy machine. A wait that never ends is a hang, which CTest's time limit
+// ends; every 30 seconds the wait says where it is and, when given, what it waits for.
+template <class Done>
+void PumpUntil(Done done, const std::string& what = {}, const char* file = __builtin_FILE(),
+               int line = __builtin_LINE())
 {
-    const std::int64_t end = g_get_monotonic_time() + std::int64_t(ms) * 1000;
+    std::int64_t note = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
     while (!done()) {
-        if (g_get_monotonic_time() > end)
-            return false;
         MSG m;
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&m);
             DispatchMessage(&m);
         }
-        if (!done())
-            Backend().WaitForEvents(20);
+        if (done())
+            break;
+        Backend().WaitForEvents(20);
+        if (g_get_monotonic_time() > note) {
+            std::fprintf(stderr, "%s:%d: still waiting%s%s\n", file, line, what.empty() ? "" : " for ",
+                         what.c_str());
+            note += 30 * G_USEC_PER_SEC;
+        }
     }
-    return true;
+}
+
+// Pumps the desktop's events for ms milliseconds.
+void PumpFor(int ms)
+{
+    const std::int64_t end = g_get_monotonic_time() + std::int64_t(ms) * 1000;
+    while (g_get_monotonic_time() < end) {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+        Backend().WaitForEvents(20);
+    }
 }
 
 bool Shell(const std::string& Command)
@@ -119,14 +144,15 @@ protected:
             ASSERT_TRUE(F && F->Name() == Form) << "expected " << Form;
             GtkWidget* Native = Gtk()->NativeWindow(F->Handle());
             ASSERT_NE(Native, nullptr);
-            ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Native); }));
-            PumpUntil([] { return false; }, 300); // placed on the X screen
+            PumpUntil([&] { return gtk_widget_get_mapped(Native); });
+            PumpFor(300); // placed on the X screen
             if (Before)
                 Before(F);
             auto* B = dynamic_cast<TButton*>(F->FindComponent(Button));
             ASSERT_NE(B, nullptr);
             ASSERT_TRUE(ClickOn(B));
-            EXPECT_TRUE(PumpUntil([&] { return F->ModalResult() != mrNone; })) << Button << " was not taken";
+            PumpUntil([&] { return F->ModalResult() != mrNone; },
+                      std::string("the dialog to take ") + Button);
             if (F->ModalResult() == mrNone)
                 F->SetModalResult(mrAbort);
         });

@@ -25,6 +25,8 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -37,22 +39,36 @@ GtkBackend* Gtk()
     return dynamic_cast<GtkBackend*>(&Backend());
 }
 
-template <class Done> bool PumpUntil(Done done, int ms = 10000)
+// Pumps the desktop's events until done() holds. There is no deadline here: how soon the X
+// server, xdotool and other programs deliver depends on the machine's load, so a limit would fail
+// a correct program on a busy machine. A wait that never ends is a hang, which CTest's time limit
+// ends; every 30 seconds the wait says where it is and, when given, what it waits for.
+template <class Done>
+void PumpUntil(Done done, const std::string& what = {}, const char* file = __builtin_FILE(),
+               int line = __builtin_LINE())
 {
-    const std::int64_t end = g_get_monotonic_time() + std::int64_t(ms) * 1000;
+    std::int64_t note = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
     while (!done()) {
-        if (g_get_monotonic_time() > end)
-            return false;
         Application->ProcessMessages();
-        if (!done())
-            Backend().WaitForEvents(20);
+        if (done())
+            break;
+        Backend().WaitForEvents(20);
+        if (g_get_monotonic_time() > note) {
+            std::fprintf(stderr, "%s:%d: still waiting%s%s\n", file, line, what.empty() ? "" : " for ",
+                         what.c_str());
+            note += 30 * G_USEC_PER_SEC;
+        }
     }
-    return true;
 }
 
+// Pumps the desktop's events for ms milliseconds.
 void PumpFor(int ms)
 {
-    PumpUntil([] { return false; }, ms);
+    const std::int64_t end = g_get_monotonic_time() + std::int64_t(ms) * 1000;
+    while (g_get_monotonic_time() < end) {
+        Application->ProcessMessages();
+        Backend().WaitForEvents(20);
+    }
 }
 
 bool Shell(const std::string& cmd)
@@ -93,7 +109,7 @@ TEST(DropDownDesktop, PopupNearTheScreenCornerStaysVisibleAndClosesOnAClickOutsi
     Edit->SetDropDownWidth(240);
     Edit->SetDropDownHeight(160);
     Form->Show();
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(Form->Handle())); }));
+    PumpUntil([&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(Form->Handle())); });
     Edit->SetFocus();
     PumpFor(200);
 
@@ -102,11 +118,11 @@ TEST(DropDownDesktop, PopupNearTheScreenCornerStaysVisibleAndClosesOnAClickOutsi
     const TPoint Centre = Button->ClientToScreen(TPoint{Button->Width() / 2, Button->Height() / 2});
     ASSERT_TRUE(Shell("xdotool mousemove --sync " + std::to_string(Centre.X) + " " +
                       std::to_string(Centre.Y) + " click 1"));
-    ASSERT_TRUE(PumpUntil([&] { return Edit->DroppedDown(); })) << "the click did not open the popup";
+    PumpUntil([&] { return Edit->DroppedDown(); }, "the click to open the popup");
     HWND Popup = Edit->DropDownForm()->Handle();
     GtkWidget* Native = Gtk()->NativeWindow(Popup);
     ASSERT_NE(Native, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Native); }));
+    PumpUntil([&] { return gtk_widget_get_mapped(Native); });
     PumpFor(200);
 
     // Wholly on the screen, as the X server has it, above the edit (no room below).
@@ -126,12 +142,11 @@ TEST(DropDownDesktop, PopupNearTheScreenCornerStaysVisibleAndClosesOnAClickOutsi
     // The edit keeps the keyboard: typing goes on into it.
     EXPECT_EQ(GetFocus(), Edit->Handle());
     ASSERT_TRUE(Shell("xdotool type --delay 30 ab"));
-    EXPECT_TRUE(PumpUntil([&] { return Edit->Text() == "ab"; })) << Edit->Text();
+    PumpUntil([&] { return Edit->Text() == "ab"; }, "the typed keys in the edit");
 
     // A click on the bare desktop, away from every window of ours, closes it.
     ASSERT_TRUE(Shell("xdotool mousemove --sync 20 20 click 1"));
-    EXPECT_TRUE(PumpUntil([&] { return !Edit->DroppedDown(); }))
-        << "the outside click did not close the popup";
+    PumpUntil([&] { return !Edit->DroppedDown(); }, "the outside click to close the popup");
     PumpFor(100);
     EXPECT_FALSE(gtk_widget_get_visible(Native));
     Form->Free();
@@ -178,7 +193,7 @@ TEST(DropDownDesktop, EveryPickerOpensAndClosesByKeys)
     Add("time", New<TRurEradOvuvurOdivEdoz>(Form));
     Add("calculator", New<TRarEzaveraravOdororud>(Form));
     Form->Show();
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(Form->Handle())); }));
+    PumpUntil([&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(Form->Handle())); });
     // Keys go to the window under the pointer on a bare X server.
     const TPoint Corner = Form->ClientToScreen(TPoint{280, 320});
     ASSERT_TRUE(
@@ -199,7 +214,7 @@ TEST(DropDownDesktop, EveryPickerOpensAndClosesByKeys)
         ASSERT_EQ(GetFocus(), P->Handle());
         auto Key = [&](const char* K, bool Open) {
             ASSERT_TRUE(Shell(std::string("xdotool key ") + K));
-            EXPECT_TRUE(PumpUntil([&] { return P->DroppedDown() == Open; })) << K;
+            PumpUntil([&] { return P->DroppedDown() == Open; }, K);
             // It stays as the key left it: no popup that flashes and closes.
             PumpFor(300);
             EXPECT_EQ(P->DroppedDown(), Open) << K;
@@ -233,7 +248,7 @@ void Barrier()
             Seen = true;
     };
     ASSERT_TRUE(Shell("xdotool key shift"));
-    EXPECT_TRUE(PumpUntil([&] { return Seen; }));
+    PumpUntil([&] { return Seen; });
     Application->ProcessMessages();
     Application->OnMessage = Before;
 }
@@ -249,7 +264,7 @@ void MoveTo(const TPoint& P)
 void ShowUnderThePointer(TForm* Form)
 {
     Form->Show();
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(Form->Handle())); }));
+    PumpUntil([&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(Form->Handle())); });
     MoveTo(Form->ClientToScreen(TPoint{Form->ClientWidth() - 10, Form->ClientHeight() - 10}));
     PumpFor(100);
 }
@@ -262,9 +277,8 @@ void PressF4(TDizEveverAvivIzar* P, bool Separate)
         ASSERT_TRUE(Shell("xdotool key F4"));
     } else {
         ASSERT_TRUE(Shell("xdotool keydown F4"));
-        ASSERT_TRUE(PumpUntil([&] { return P->DroppedDown(); }));
-        ASSERT_TRUE(PumpUntil(
-            [&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(P->DropDownForm()->Handle())); }));
+        PumpUntil([&] { return P->DroppedDown(); });
+        PumpUntil([&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(P->DropDownForm()->Handle())); });
         ASSERT_TRUE(Shell("xdotool keyup F4"));
     }
     Barrier();
@@ -327,13 +341,13 @@ TEST(DropDownDesktop, TimePickerOpenedByF4StaysOpen)
             Grid->SetFocus();
             Grid->GotoCell(1, 1);
             ASSERT_TRUE(Shell("xdotool key F2"));
-            ASSERT_TRUE(PumpUntil([&] { return Grid->Editing().Shown != nullptr; }));
+            PumpUntil([&] { return Grid->Editing().Shown != nullptr; });
             P = dynamic_cast<TDizEveverAvivIzar*>(Grid->Editing().Shown);
             ASSERT_NE(P, nullptr);
         } else {
             P->SetFocus();
         }
-        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == P->Handle(); }));
+        PumpUntil([&] { return GetFocus() == P->Handle(); });
         if (W.PointerBelow)
             MoveTo(P->ClientToScreen(TPoint{60, P->Height() + 60}));
         if (W.SelectAll)
@@ -378,7 +392,7 @@ TEST(DropDownDesktop, AClickOpensATimePickerAndF4ThenClosesIt)
     const TPoint Edit = P->ClientToScreen(TPoint{40, P->Height() / 2});
     ASSERT_TRUE(Shell("xdotool mousemove --sync " + std::to_string(Edit.X) + " " + std::to_string(Edit.Y) +
                       " click 1"));
-    ASSERT_TRUE(PumpUntil([&] { return P->DroppedDown(); }));
+    PumpUntil([&] { return P->DroppedDown(); });
     EXPECT_EQ(GetFocus(), P->Handle());
     EXPECT_EQ(Events, std::vector<std::string>{"down"});
     PressF4(P, false);

@@ -101,9 +101,10 @@ TEST(Thread, FreeOnTerminateDeletesItself)
     thread->Start();
     EXPECT_THROW(thread->WaitFor(), EThread);
     go.SetEvent();
-    for (int i = 0; i < 2000 && !destroyed; ++i)
+    // The thread frees itself after it ends, whenever the machine gets to it: no deadline here
+    // but CTest's own (a thread that never frees itself hangs the test).
+    while (!destroyed)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(destroyed.load());
 }
 
 TEST(Thread, AnExceptionEscapingExecuteIsKept)

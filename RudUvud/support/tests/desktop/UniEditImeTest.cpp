@@ -15,26 +15,51 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-template <class Done> bool PumpUntil(Done done, int ms = 10000)
+// Pumps the desktop's events until done() holds. There is no deadline here: how soon the X
+// server, xdotool and other programs deliver depends on the machine's load, so a limit would fail
+// a correct program on a busy machine. A wait that never ends is a hang, which CTest's time limit
+// ends; every 30 seconds the wait says where it is and, when given, what it waits for.
+template <class Done>
+void PumpUntil(Done done, const std::string& what = {}, const char* file = __builtin_FILE(),
+               int line = __builtin_LINE())
 {
-    const std::int64_t end = g_get_monotonic_time() + std::int64_t(ms) * 1000;
+    std::int64_t note = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
     while (!done()) {
-        if (g_get_monotonic_time() > end)
-            return false;
         MSG m;
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&m);
             DispatchMessage(&m);
         }
-        if (!done())
-            Backend().WaitForEvents(20);
+        if (done())
+            break;
+        Backend().WaitForEvents(20);
+        if (g_get_monotonic_time() > note) {
+            std::fprintf(stderr, "%s:%d: still waiting%s%s\n", file, line, what.empty() ? "" : " for ",
+                         what.c_str());
+            note += 30 * G_USEC_PER_SEC;
+        }
     }
-    return true;
+}
+
+// Pumps the desktop's events for ms milliseconds.
+void PumpFor(int ms)
+{
+    const std::int64_t end = g_get_monotonic_time() + std::int64_t(ms) * 1000;
+    while (g_get_monotonic_time() < end) {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+        Backend().WaitForEvents(20);
+    }
 }
 
 bool Shell(const std::string& Command)
@@ -79,24 +104,24 @@ TEST(UniEditOnTheDesktop, ChineseThroughTheInputMethodReachesTheUnicodeEdit)
     Form->Show();
     GtkWidget* Native = Gtk()->NativeWindow(Form->Handle());
     ASSERT_NE(Native, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Native); }));
+    PumpUntil([&] { return gtk_widget_get_mapped(Native); });
     ASSERT_TRUE(IsWindowUnicode(Edit->Handle()));
-    PumpUntil([] { return false; }, 300); // placed on the X screen
+    PumpFor(300); // placed on the X screen
 
     // With no window manager the keyboard follows the pointer: click into the edit.
     POINT In{20, 12};
     ClientToScreen(Edit->Handle(), &In);
     ASSERT_TRUE(
         Shell("xdotool mousemove --sync " + std::to_string(In.X) + " " + std::to_string(In.Y) + " click 1"));
-    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == Edit->Handle(); }));
-    PumpUntil([] { return false; }, 300);
+    PumpUntil([&] { return GetFocus() == Edit->Handle(); });
+    PumpFor(300);
 
     ASSERT_TRUE(Shell("xdotool type --delay 30 'A1'"));
-    EXPECT_TRUE(PumpUntil([&] { return Edit->Text() == u"A1"; })) << "typed keys did not arrive";
+    PumpUntil([&] { return Edit->Text() == u"A1"; }, "the typed keys in the edit");
     for (char32_t C : {U'獎', U'品', U'\U00020BB7'})
         SynthesiseKey(Native, C);
     const WideString Want = u"A1獎品\U00020BB7";
-    EXPECT_TRUE(PumpUntil([&] { return Edit->Text() == Want; }));
+    PumpUntil([&] { return Edit->Text() == Want; });
     EXPECT_EQ(Edit->Text(), Want);
     EXPECT_EQ(Pressed, (std::vector<WideChar>{u'A', u'1', 255, 255, 255, 255}));
 

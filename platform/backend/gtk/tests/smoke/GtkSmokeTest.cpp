@@ -25,6 +25,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,26 +56,44 @@ LRESULT PopupProc(HWND h, UINT m, WPARAM w, LPARAM l)
 }
 
 // Runs the message loop until done() or the time is up.
-template <class Done> bool PumpUntil(Done done, int ms = 10000)
+// Pumps the desktop's events until done() holds. There is no deadline here: how soon the X
+// server, xdotool and other programs deliver depends on the machine's load, so a limit would fail
+// a correct program on a busy machine. A wait that never ends is a hang, which CTest's time limit
+// ends; every 30 seconds the wait says where it is and, when given, what it waits for.
+template <class Done>
+void PumpUntil(Done done, const std::string& what = {}, const char* file = __builtin_FILE(),
+               int line = __builtin_LINE())
 {
-    std::int64_t end = g_get_monotonic_time() + std::int64_t(ms) * 1000;
+    std::int64_t note = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
     while (!done()) {
-        if (g_get_monotonic_time() > end)
-            return false;
         MSG m;
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&m);
             DispatchMessage(&m);
         }
-        if (!done())
-            Backend().WaitForEvents(20);
+        if (done())
+            break;
+        Backend().WaitForEvents(20);
+        if (g_get_monotonic_time() > note) {
+            std::fprintf(stderr, "%s:%d: still waiting%s%s\n", file, line, what.empty() ? "" : " for ",
+                         what.c_str());
+            note += 30 * G_USEC_PER_SEC;
+        }
     }
-    return true;
 }
 
+// Pumps the desktop's events for ms milliseconds.
 void PumpFor(int ms)
 {
-    PumpUntil([] { return false; }, ms);
+    const std::int64_t end = g_get_monotonic_time() + std::int64_t(ms) * 1000;
+    while (g_get_monotonic_time() < end) {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+        Backend().WaitForEvents(20);
+    }
 }
 
 using uitest::HaveCommand;
@@ -218,41 +237,40 @@ TEST_F(GtkSmoke, ClickAndTypeChineseOnARealDisplay)
     SetFocus(text);
     GtkWidget* native = Gtk()->NativeWindow(form);
     ASSERT_NE(native, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(native); }));
+    PumpUntil([&] { return gtk_widget_get_mapped(native); });
     SetWindowText(form, "Smoke 獎");
-    EXPECT_TRUE(
-        PumpUntil([&] { return std::string(gtk_window_get_title(GTK_WINDOW(native))) == "Smoke 獎"; }));
+    PumpUntil([&] { return std::string(gtk_window_get_title(GTK_WINDOW(native))) == "Smoke 獎"; });
     PumpFor(300);
 
     POINT centre{60, 20};
     ClientToScreen(button, &centre);
     ASSERT_TRUE(Shell("xdotool mousemove --sync " + std::to_string(centre.X) + " " +
                       std::to_string(centre.Y) + " click 1"));
-    EXPECT_TRUE(PumpUntil([] { return smoke::Seen().Clicks == 1; })) << "the click did not reach the button";
+    PumpUntil([] { return smoke::Seen().Clicks == 1; }, "the click on the button");
 
     // The pointer rests over our window: with no window manager the keyboard follows it.
     POINT inText{30, 30};
     ClientToScreen(text, &inText);
     ASSERT_TRUE(Shell("xdotool mousemove --sync " + std::to_string(inText.X) + " " +
                       std::to_string(inText.Y) + " click 1"));
-    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == text; }));
+    PumpUntil([&] { return GetFocus() == text; });
     ASSERT_TRUE(Shell("xdotool type --delay 30 'Hi 5'"));
-    EXPECT_TRUE(PumpUntil([&] { return typed == u"Hi 5"; })) << "typed keys did not arrive";
+    PumpUntil([&] { return typed == u"Hi 5"; }, "the typed keys");
     // The layer believes Caps Lock is on, the keyboard says it is off: the keyboard wins.
     BYTE keys[256];
     GetKeyboardState(keys);
     keys[VK_CAPITAL] |= 1;
     SetKeyboardState(keys);
     ASSERT_TRUE(Shell("xdotool type x"));
-    EXPECT_TRUE(PumpUntil([&] { return typed == u"Hi 5x"; }));
+    PumpUntil([&] { return typed == u"Hi 5x"; });
     typed = u"Hi 5";
 
     ASSERT_TRUE(Shell("xdotool click 5 click 5 click 4"));
-    EXPECT_TRUE(PumpUntil([] { return smoke::Seen().Wheel == -120; })) << smoke::Seen().Wheel;
+    PumpUntil([] { return smoke::Seen().Wheel == -120; }, "the wheel turn");
 
     for (char32_t c : {U'獎', U'品'})
         SynthesiseKey(native, c);
-    EXPECT_TRUE(PumpUntil([&] { return typed == u"Hi 5獎品"; }));
+    PumpUntil([&] { return typed == u"Hi 5獎品"; });
     EXPECT_EQ(typed, u"Hi 5獎品");
     PumpFor(300);
 
@@ -296,11 +314,11 @@ TEST_F(GtkSmoke, ClickAndTypeChineseOnARealDisplay)
     unsigned long xid = gdk_x11_window_get_xid(gtk_widget_get_window(native));
     ASSERT_TRUE(Shell("xdotool windowmove " + std::to_string(xid) + " 150 120 windowsize " +
                       std::to_string(xid) + " 420 300"));
-    EXPECT_TRUE(PumpUntil([&] {
+    PumpUntil([&] {
         RECT r;
         GetWindowRect(form, &r);
         return r == TRect{150, 120, 570, 420};
-    }));
+    });
     DestroyWindow(form);
     PumpFor(50);
     EXPECT_EQ(Gtk()->NativeWindow(form), nullptr);
@@ -317,7 +335,7 @@ TEST_F(GtkSmoke, QuickCaptionDragsEndWithTheButton)
     UpdateWindow(f.Window);
     GtkWidget* native = Gtk()->NativeWindow(f.Window);
     ASSERT_NE(native, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(native); }));
+    PumpUntil([&] { return gtk_widget_get_mapped(native); });
     PumpFor(200);
     int clicks = smoke::Seen().Clicks;
     RECT start;
@@ -330,11 +348,13 @@ TEST_F(GtkSmoke, QuickCaptionDragsEndWithTheButton)
         ASSERT_TRUE(Shell("xdotool mousedown 1 mousemove_relative 10 8 mouseup 1"));
         PumpFor(100);
     }
-    EXPECT_TRUE(PumpUntil([&] {
-        RECT r;
-        GetWindowRect(f.Window, &r);
-        return r.Left == start.Left + 50 && r.Top == start.Top + 40;
-    })) << "the window did not follow the drags";
+    PumpUntil(
+        [&] {
+            RECT r;
+            GetWindowRect(f.Window, &r);
+            return r.Left == start.Left + 50 && r.Top == start.Top + 40;
+        },
+        "the window to follow the drags");
     RECT moved;
     GetWindowRect(f.Window, &moved);
     // A click on the button: the window stays where it is and the button hears it.
@@ -343,7 +363,7 @@ TEST_F(GtkSmoke, QuickCaptionDragsEndWithTheButton)
     ASSERT_TRUE(Shell("xdotool mousemove --sync " + std::to_string(centre.X) + " " +
                       std::to_string(centre.Y) + " click 1 mousemove --sync " +
                       std::to_string(centre.X + 40) + " " + std::to_string(centre.Y + 30)));
-    EXPECT_TRUE(PumpUntil([&] { return smoke::Seen().Clicks == clicks + 1; }));
+    PumpUntil([&] { return smoke::Seen().Clicks == clicks + 1; });
     PumpFor(200);
     RECT after;
     GetWindowRect(f.Window, &after);
@@ -363,7 +383,7 @@ TEST_F(GtkSmoke, AltSpaceOpensTheWindowMenuAndItsMoveFollowsTheArrows)
     UpdateWindow(f.Window);
     GtkWidget* native = Gtk()->NativeWindow(f.Window);
     ASSERT_NE(native, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(native); }));
+    PumpUntil([&] { return gtk_widget_get_mapped(native); });
     PumpFor(200);
     // The pointer rests over our window, away from where the menu shows: with no window manager
     // the keyboard follows it.
@@ -371,7 +391,7 @@ TEST_F(GtkSmoke, AltSpaceOpensTheWindowMenuAndItsMoveFollowsTheArrows)
     ClientToScreen(f.Text, &inText);
     ASSERT_TRUE(Shell("xdotool mousemove --sync " + std::to_string(inText.X) + " " +
                       std::to_string(inText.Y) + " click 1"));
-    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == f.Text; }));
+    PumpUntil([&] { return GetFocus() == f.Text; });
     RECT start;
     GetWindowRect(f.Window, &start);
 
@@ -381,12 +401,12 @@ TEST_F(GtkSmoke, AltSpaceOpensTheWindowMenuAndItsMoveFollowsTheArrows)
         return w && gtk_widget_get_mapped(w);
     };
     ASSERT_TRUE(Shell("xdotool key alt+space"));
-    ASSERT_TRUE(PumpUntil(menuShown)) << "the window menu did not show";
+    PumpUntil(menuShown, "the window menu");
     ASSERT_TRUE(Shell("xdotool key Escape"));
-    EXPECT_TRUE(PumpUntil([] { return FindWindow("#32768", nullptr) == nullptr; }));
+    PumpUntil([] { return FindWindow("#32768", nullptr) == nullptr; });
 
     ASSERT_TRUE(Shell("xdotool key alt+space"));
-    ASSERT_TRUE(PumpUntil(menuShown));
+    PumpUntil(menuShown);
     ASSERT_TRUE(Shell("xdotool key --delay 50 Return Right Right Return"));
     auto geometry = [&] {
         GdkWindow* g = gtk_widget_get_window(native);
@@ -394,9 +414,11 @@ TEST_F(GtkSmoke, AltSpaceOpensTheWindowMenuAndItsMoveFollowsTheArrows)
         gdk_window_get_origin(g, &x, &y);
         return TPoint{x, y};
     };
-    EXPECT_TRUE(PumpUntil([&] {
-        return geometry() == TPoint{start.Left + 16, start.Top};
-    })) << "the window did not follow the arrows";
+    PumpUntil(
+        [&] {
+            return geometry() == TPoint{start.Left + 16, start.Top};
+        },
+        "the window to follow the arrows");
     RECT moved;
     GetWindowRect(f.Window, &moved);
     EXPECT_EQ(moved, (RECT{start.Left + 16, start.Top, start.Right + 16, start.Bottom}));
@@ -404,7 +426,7 @@ TEST_F(GtkSmoke, AltSpaceOpensTheWindowMenuAndItsMoveFollowsTheArrows)
     // The keys reach the window again.
     const std::u16string typed = smoke::Seen().Typed;
     ASSERT_TRUE(Shell("xdotool type z"));
-    EXPECT_TRUE(PumpUntil([&] { return smoke::Seen().Typed == typed + u"z"; }));
+    PumpUntil([&] { return smoke::Seen().Typed == typed + u"z"; });
     DestroyWindow(f.Window);
     PumpFor(50);
 }
@@ -417,20 +439,20 @@ TEST_F(GtkSmoke, MinimizedAndMaximizedWindowsOnABareXServer)
     ShowWindow(f.Window, SW_SHOW);
     GtkWidget* native = Gtk()->NativeWindow(f.Window);
     ASSERT_NE(native, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(native); }));
+    PumpUntil([&] { return gtk_widget_get_mapped(native); });
     ShowWindow(f.Window, SW_MINIMIZE);
     if (!IsIconic(f.Window))
         GTEST_SKIP() << "the window layer has no minimized state";
-    EXPECT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(native); }));
+    PumpUntil([&] { return !gtk_widget_get_mapped(native); });
     ShowWindow(f.Window, SW_RESTORE);
-    EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(native); }));
+    PumpUntil([&] { return gtk_widget_get_mapped(native); });
     auto geometry = [&] {
         GdkWindow* g = gtk_widget_get_window(native);
         int x = 0, y = 0;
         gdk_window_get_origin(g, &x, &y);
         return TRect{x, y, x + gdk_window_get_width(g), y + gdk_window_get_height(g)};
     };
-    EXPECT_TRUE(PumpUntil([&] { return geometry() == TRect{120, 90, 520, 350}; }));
+    PumpUntil([&] { return geometry() == TRect{120, 90, 520, 350}; });
     PumpFor(300); // nothing moves it back
     EXPECT_EQ(geometry(), (TRect{120, 90, 520, 350}));
     RECT r;
@@ -439,7 +461,7 @@ TEST_F(GtkSmoke, MinimizedAndMaximizedWindowsOnABareXServer)
 
     ShowWindow(f.Window, SW_MAXIMIZE);
     TRect work = Backend().WorkArea();
-    EXPECT_TRUE(PumpUntil([&] { return geometry() == work; }));
+    PumpUntil([&] { return geometry() == work; });
     DestroyWindow(f.Window);
 }
 
@@ -460,11 +482,11 @@ TEST_F(GtkSmoke, APopupHoldingTheCaptureGrabsThePointer)
     GtkWidget* native = Gtk()->NativeWindow(popup);
     ASSERT_NE(native, nullptr);
     EXPECT_EQ(gtk_window_get_window_type(GTK_WINDOW(native)), GTK_WINDOW_POPUP);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(native); }));
+    PumpUntil([&] { return gtk_widget_get_mapped(native); });
     PumpFor(100);
     // On the bare desktop, where no window of ours is: the popup still hears of it.
     ASSERT_TRUE(Shell("xdotool mousemove --sync 900 700 click 1"));
-    EXPECT_TRUE(PumpUntil([] { return !PopupClicks.empty(); }));
+    PumpUntil([] { return !PopupClicks.empty(); });
     ASSERT_EQ(PopupClicks.size(), 1u);
     EXPECT_EQ(PopupClicks[0], (POINT{900, 700}));
     EXPECT_FALSE(IsWindowVisible(popup));
@@ -635,7 +657,7 @@ TEST_F(GtkSmoke, AModalWindowShownFromAKeyHandlerShowsItsPaint)
     UpdateWindow(owner);
     GtkWidget* native = Gtk()->NativeWindow(owner);
     ASSERT_NE(native, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(native); }));
+    PumpUntil([&] { return gtk_widget_get_mapped(native); });
     PumpFor(200);
     // Every window of ours is on the root window's visual and colormap: a program reading the
     // screen one visual at a time would otherwise find our windows black.
@@ -644,7 +666,7 @@ TEST_F(GtkSmoke, AModalWindowShownFromAKeyHandlerShowsItsPaint)
 
     // With no window manager the keyboard follows the pointer: it rests over the owner.
     ASSERT_TRUE(Shell("xdotool mousemove --sync 450 450 key F3"));
-    EXPECT_TRUE(PumpUntil([] { return Modal.Ran && !Modal.Dialog; }));
+    PumpUntil([] { return Modal.Ran && !Modal.Dialog; });
     ASSERT_TRUE(Modal.Ran) << "the key did not reach the owner";
     EXPECT_GE(Modal.OnServer, Modal.Area * 9 / 10)
         << "the dialog's paint never reached the screen (" << Modal.Looks << " looks)";
@@ -665,14 +687,11 @@ struct DropSeen {
 };
 DropSeen Drops;
 DWORD DragResult = 0xFFFF;
-// The pointer moves that carry the drag come from another process. They are started only when the
-// press has reached the source window, right before the drag begins, so a busy machine that is
-// slow to deliver the press cannot make them arrive before the drag exists.
-std::string DragMoves;
 
-// Or, in place of DragMoves, steps taken one by one while the drag runs: each step's pointer
-// action is made once the drag shows what the step before it needs (an empty condition: at
-// once), so no step depends on how fast the machine delivers events.
+// The pointer moves that carry a drag come from another process, as steps taken one by one while
+// the drag runs: each step's pointer action is made once the drag shows what the step before it
+// needs (an empty condition: at once), so no step depends on how fast the machine delivers
+// events. A drag from our window starts them when the press has reached the source window.
 struct DragStep {
     std::function<bool()> Ready; // what must be seen before the action
     std::string Action;          // an xdotool command line
@@ -701,9 +720,6 @@ LRESULT DragSourceProc(HWND h, UINT m, WPARAM w, LPARAM l)
         std::string text = "drag 獎";
         data[CF_TEXT].assign(text.begin(), text.end());
         data[CF_TEXT].push_back(0);
-        if (!DragMoves.empty())
-            Shell("(" + DragMoves + ") >/dev/null 2>&1 &");
-        DragMoves.clear();
         // Below the priority of window-system events: those waiting are handled first.
         if (!DragSteps.empty())
             g_timeout_add_full(G_PRIORITY_LOW, 20, TakeDragStep, nullptr, nullptr);
@@ -747,11 +763,11 @@ TEST_F(GtkSmoke, DragAndDropGoesThroughTheDesktop)
             Drops.Text = reinterpret_cast<const char*>(it->second.data());
         return 1; // copy
     });
-    ASSERT_TRUE(PumpUntil([&] {
+    PumpUntil([&] {
         return gtk_widget_get_mapped(Gtk()->NativeWindow(source)) &&
                gtk_widget_get_mapped(Gtk()->NativeWindow(target)) &&
                gtk_widget_get_mapped(Gtk()->NativeWindow(picture));
-    }));
+    });
     PumpFor(200);
     // The moves and the release come from another process while the drag runs here, each once
     // the drag has answered the move before it: over the target, then at the drop point.
@@ -763,7 +779,7 @@ TEST_F(GtkSmoke, DragAndDropGoesThroughTheDesktop)
         {[=] { return Drops.At == dropAt; }, "xdotool mouseup 1"},
     };
     ASSERT_TRUE(Shell("xdotool mousemove --sync 150 500 mousedown 1"));
-    EXPECT_TRUE(PumpUntil([] { return DragResult != 0xFFFF; }));
+    PumpUntil([] { return DragResult != 0xFFFF; });
     EXPECT_TRUE(DragSteps.empty()) << DragSteps.size() << " step(s) of the drag were not taken";
     DragSteps.clear();
     EXPECT_EQ(DragResult, 1u);
@@ -777,6 +793,15 @@ TEST_F(GtkSmoke, DragAndDropGoesThroughTheDesktop)
     DestroyWindow(source);
     DestroyWindow(target);
     DestroyWindow(picture);
+}
+
+// The drag that left our windows for the desktop (one reference held).
+GdkDragContext* Leaving = nullptr;
+
+gboolean OnDragBegin(GSignalInvocationHint*, guint, const GValue* params, gpointer)
+{
+    g_set_object(&Leaving, GDK_DRAG_CONTEXT(g_value_get_object(&params[1])));
+    return TRUE;
 }
 
 // The contents of a file, or nothing while it is not there.
@@ -833,38 +858,58 @@ TEST_F(GtkSmoke, TextDragsToAndFromAnotherProgramsTextView)
             Drops.Text = reinterpret_cast<const char*>(it->second.data());
         return 1; // copy
     });
-    ASSERT_TRUE(PumpUntil(
+    PumpUntil(
         [&] {
             return gtk_widget_get_mapped(Gtk()->NativeWindow(source)) &&
                    gtk_widget_get_mapped(Gtk()->NativeWindow(target)) && ReadFile(out).has_value();
         },
-        60000))
-        << "the other program's window did not come up"; // a loaded machine starts it slowly
+        "the other program's window");
     PumpFor(300);
 
     // Theirs to ours: press on the selected first line, move past the drag threshold, over our
-    // window, and let go there. Our loop runs meanwhile: the drop is answered here.
-    ASSERT_TRUE(Shell("(xdotool mousemove --sync 115 108 mousedown 1; sleep 0.3; "
-                      "xdotool mousemove --sync 140 120; sleep 0.3; xdotool mousemove --sync 400 140; "
-                      "sleep 0.3; xdotool mousemove --sync 540 140; sleep 0.3; "
-                      "xdotool mousemove --sync 560 150; sleep 0.5; xdotool mouseup 1) >/dev/null 2>&1 &"));
-    EXPECT_TRUE(PumpUntil([] {
-        return !Drops.Phases.empty() && Drops.Phases.back() == DesktopDragPhase::Drop && !Drops.Text.empty();
-    })) << "nothing dropped on our window";
+    // window, and let go there once our window has been asked about the drag. Our loop runs
+    // meanwhile: the steps are taken and the drop is answered here.
+    DragSteps = {
+        {nullptr, "xdotool mousemove --sync 140 120"},
+        {nullptr, "xdotool mousemove --sync 400 140"},
+        {nullptr, "xdotool mousemove --sync 540 140"},
+        {nullptr, "xdotool mousemove --sync 560 150"},
+        {[=] { return Drops.Window == target; }, "xdotool mouseup 1"},
+    };
+    g_timeout_add_full(G_PRIORITY_LOW, 20, TakeDragStep, nullptr, nullptr);
+    ASSERT_TRUE(Shell("xdotool mousemove --sync 115 108 mousedown 1"));
+    PumpUntil(
+        [] {
+            return !Drops.Phases.empty() && Drops.Phases.back() == DesktopDragPhase::Drop &&
+                   !Drops.Text.empty();
+        },
+        "the drop on our window");
     EXPECT_EQ(Drops.Window, target);
     EXPECT_EQ(Drops.Text, "from peer");
     PumpFor(300);
 
-    // Ours to theirs: a drag from our window let go over the empty lines of the view.
+    EXPECT_TRUE(DragSteps.empty()) << DragSteps.size() << " step(s) of the drag were not taken";
+
+    // Ours to theirs: a drag from our window let go over the empty lines of the view, once the
+    // view has said it takes the text.
     DragResult = 0xFFFF;
-    DragMoves = "sleep 0.5; xdotool mousemove --sync 400 250; sleep 0.3; "
-                "xdotool mousemove --sync 200 200; sleep 0.3; xdotool mousemove --sync 150 190; "
-                "sleep 0.5; xdotool mouseup 1";
+    const guint hook = g_signal_add_emission_hook(g_signal_lookup("drag-begin", GTK_TYPE_WIDGET), 0,
+                                                  OnDragBegin, nullptr, nullptr);
+    DragSteps = {
+        {nullptr, "xdotool mousemove --sync 400 250"},
+        {nullptr, "xdotool mousemove --sync 200 200"},
+        {nullptr, "xdotool mousemove --sync 150 190"},
+        {[] { return Leaving && gdk_drag_context_get_selected_action(Leaving) != 0; }, "xdotool mouseup 1"},
+    };
     ASSERT_TRUE(Shell("xdotool mousemove --sync 550 350 mousedown 1"));
-    EXPECT_TRUE(PumpUntil([] { return DragResult != 0xFFFF; }));
+    PumpUntil([] { return DragResult != 0xFFFF; });
+    EXPECT_TRUE(DragSteps.empty()) << DragSteps.size() << " step(s) of the drag were not taken";
+    DragSteps.clear();
+    g_signal_remove_emission_hook(g_signal_lookup("drag-begin", GTK_TYPE_WIDGET), hook);
+    g_clear_object(&Leaving);
     EXPECT_NE(DragResult, 0u) << "the other program refused the drop";
-    EXPECT_TRUE(PumpUntil([&] { return ReadFile(out).value_or("").find("drag 獎") != std::string::npos; }))
-        << "the text did not arrive in the other program: " << ReadFile(out).value_or("");
+    PumpUntil([&] { return ReadFile(out).value_or("").find("drag 獎") != std::string::npos; },
+              "the text in the other program");
     EXPECT_NE(ReadFile(out).value_or("").find("from peer"), std::string::npos);
 
     SetDesktopDropHandler(nullptr);
@@ -1017,7 +1062,7 @@ TEST_F(GtkSmoke, TimersRunOnTheRealClock)
     Timers = 0;
     UINT_PTR id = SetTimer(nullptr, 0, 40, [](HWND, UINT, UINT_PTR, DWORD) { ++Timers; });
     DWORD start = GetTickCount();
-    EXPECT_TRUE(PumpUntil([] { return Timers >= 3; }, 5000));
+    PumpUntil([] { return Timers >= 3; });
     EXPECT_GE(GetTickCount() - start, 100u); // three periods of 40 ms took real time
     KillTimer(nullptr, id);
 }
