@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace gdi;
 
@@ -55,35 +57,43 @@ void Shrink(RECT& r, UINT flags)
         --r.Bottom;
 }
 
-// Draws an edge on a device rectangle and returns the rectangle inside it.
-RECT Edge(DeviceContext& dc, RECT r, UINT edge, UINT flags)
+// Draws an edge on a device rectangle and returns the rectangle inside it. With FilledNext (the
+// caller fills that inside right after) an edge all round goes out as nested rectangles, each
+// ring's bottom-right colour over all of it and its top-left colour over all but its bottom row
+// and right column: the same pixels in half the fills, which on a page are operations of their own.
+RECT Edge(DeviceContext& dc, RECT r, UINT edge, UINT flags, bool filledNext = false)
 {
     COLORREF light = GetSysColor(COLOR_3DLIGHT), dark = GetSysColor(COLOR_3DDKSHADOW);
     COLORREF hi = GetSysColor(COLOR_BTNHIGHLIGHT), shadow = GetSysColor(COLOR_BTNSHADOW);
     bool outer = edge & BDR_OUTER, inner = edge & BDR_INNER;
+    // The rings from the outside in: their top-left and bottom-right colours.
+    std::pair<COLORREF, COLORREF> rings[2];
+    int count = 0;
     if (flags & (BF_FLAT | BF_MONO)) {
         COLORREF o = (flags & BF_MONO) ? GetSysColor(COLOR_WINDOWFRAME) : shadow;
         COLORREF i = (flags & BF_MONO) ? GetSysColor(COLOR_WINDOW) : GetSysColor(COLOR_BTNFACE);
-        if (outer) {
-            Ring(dc, r, flags, o, o);
-            Shrink(r, flags);
-        }
-        if (inner) {
-            Ring(dc, r, flags, i, i);
-            Shrink(r, flags);
-        }
-        return r;
+        if (outer)
+            rings[count++] = {o, o};
+        if (inner)
+            rings[count++] = {i, i};
+    } else {
+        if (outer)
+            rings[count++] = {(edge & BDR_RAISEDOUTER) ? ((flags & BF_SOFT) ? hi : light) : shadow,
+                              (edge & BDR_RAISEDOUTER) ? dark : hi};
+        if (inner)
+            rings[count++] = {(edge & BDR_RAISEDINNER) ? ((flags & BF_SOFT) ? light : hi) : dark,
+                              (edge & BDR_RAISEDINNER) ? shadow : light};
     }
-    if (outer) {
-        COLORREF tl = (edge & BDR_RAISEDOUTER) ? ((flags & BF_SOFT) ? hi : light) : shadow;
-        COLORREF br = (edge & BDR_RAISEDOUTER) ? dark : hi;
-        Ring(dc, r, flags, tl, br);
-        Shrink(r, flags);
-    }
-    if (inner) {
-        COLORREF tl = (edge & BDR_RAISEDINNER) ? ((flags & BF_SOFT) ? light : hi) : dark;
-        COLORREF br = (edge & BDR_RAISEDINNER) ? shadow : light;
-        Ring(dc, r, flags, tl, br);
+    const bool nested = filledNext && (flags & BF_RECT) == BF_RECT;
+    for (int k = 0; k < count; ++k) {
+        const auto [topLeft, bottomRight] = rings[k];
+        if (nested && r.Right > r.Left && r.Bottom > r.Top) {
+            FillDevice(dc, Region(r), bottomRight);
+            if (topLeft != bottomRight)
+                FillDevice(dc, Region(RECT{r.Left, r.Top, r.Right - 1, r.Bottom - 1}), topLeft);
+        } else {
+            Ring(dc, r, flags, topLeft, bottomRight);
+        }
         Shrink(r, flags);
     }
     return r;
@@ -108,6 +118,54 @@ void Arrow(DeviceContext& dc, const RECT& r, int dir, COLORREF c)
         }
     }
     FillDevice(dc, Region::FromRows(std::move(rows)), c);
+}
+
+// A closed outline with the corners left out that lie within Tolerance of the line between
+// the corners kept on either side (Douglas-Peucker): a staircase of pixels becomes its slope.
+std::vector<POINT> Simplified(const std::vector<POINT>& outline, double tolerance)
+{
+    const std::size_t n = outline.size();
+    if (n < 4)
+        return outline;
+    std::vector<bool> keep(n, false);
+    // Split at the corner farthest from the first, so that each half is an open chain.
+    std::size_t far = 0;
+    long long best = -1;
+    for (std::size_t i = 1; i < n; ++i) {
+        const long long dx = outline[i].X - outline[0].X, dy = outline[i].Y - outline[0].Y;
+        if (dx * dx + dy * dy > best) {
+            best = dx * dx + dy * dy;
+            far = i;
+        }
+    }
+    keep[0] = keep[far] = true;
+    std::vector<std::pair<std::size_t, std::size_t>> chains{{0, far}, {far, n}};
+    while (!chains.empty()) {
+        const auto [from, to] = chains.back();
+        chains.pop_back();
+        const POINT a = outline[from], b = outline[to % n];
+        const double lx = b.X - a.X, ly = b.Y - a.Y, len = std::hypot(lx, ly);
+        double worst = 0;
+        std::size_t at = from;
+        for (std::size_t i = from + 1; i < to; ++i) {
+            const double px = outline[i].X - a.X, py = outline[i].Y - a.Y;
+            const double d = len > 0 ? std::abs(px * ly - py * lx) / len : std::hypot(px, py);
+            if (d > worst) {
+                worst = d;
+                at = i;
+            }
+        }
+        if (worst > tolerance) {
+            keep[at] = true;
+            chains.push_back({from, at});
+            chains.push_back({at, to});
+        }
+    }
+    std::vector<POINT> out;
+    for (std::size_t i = 0; i < n; ++i)
+        if (keep[i])
+            out.push_back(outline[i]);
+    return out;
 }
 
 void CheckMark(DeviceContext& dc, const RECT& box, COLORREF c)
@@ -142,8 +200,9 @@ void CheckMark(DeviceContext& dc, const RECT& box, COLORREF c)
             rows.push_back({oy + int(y), std::move(spans[y])});
     const Region tick = Region::FromRows(std::move(rows));
     if (DrawsVectors(dc) && ClipShape(dc, tick) == tick) {
-        // On a page the tick goes out as its outline, the same shape as its rows of pixels: the
-        // columns' tops left to right, then their bottoms back.
+        // On a page the tick goes out as its outline, the shape of its rows of pixels: the
+        // columns' tops left to right, then their bottoms back, each stair of one device pixel
+        // smoothed into the slope it steps along (a printer's tick has hundreds of them).
         TOwnedCairo context(cairo_create(dc.Surface));
         cairo_t* cr = context.get();
         cairo_translate(cr, dc.Origin.X, dc.Origin.Y);
@@ -166,7 +225,7 @@ void CheckMark(DeviceContext& dc, const RECT& box, COLORREF c)
             add(ox + x + 1, oy + tops[std::size_t(x)] + thick);
             add(ox + x, oy + tops[std::size_t(x)] + thick);
         }
-        for (const POINT& q : outline)
+        for (const POINT& q : Simplified(outline, 0.75))
             cairo_line_to(cr, q.X, q.Y);
         cairo_close_path(cr);
         const std::uint32_t p = ToPixel(c);
@@ -281,9 +340,9 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state)
         // Check box: a sunken (or flat) square, white inside, with a tick when checked.
         RECT in;
         if (flat || mono)
-            in = Edge(d, box, BDR_OUTER, BF_RECT | BF_MONO);
+            in = Edge(d, box, BDR_OUTER, BF_RECT | BF_MONO, true);
         else
-            in = Edge(d, box, EDGE_SUNKEN, BF_RECT);
+            in = Edge(d, box, EDGE_SUNKEN, BF_RECT, true);
         bool grayed = (kind & DFCS_BUTTON3STATE) && checked;
         FillDevice(d, Region(in), GetSysColor((pushed || inactive || grayed) ? COLOR_BTNFACE : COLOR_WINDOW));
         if (checked)

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -195,6 +196,97 @@ TEST_F(Printing, PrintedCheckMarksHaveTheBitmapsPixels)
         }
     EXPECT_GT(drawn, 1000);
     EXPECT_NEAR(page, drawn, drawn / 5);
+}
+
+// A printed check box has the bitmap's pixels: its sunken or flat frame, each ring's colours in
+// their corners, and the inside, checked or not, in boxes from screen size to a printer's size.
+// Only beside the tick may the two differ (the renderers' own rules for its slopes), and the tick
+// goes out as a handful of corners, not as its stairs of device pixels.
+TEST_F(Printing, PrintedCheckBoxesHaveTheBitmapsPixels)
+{
+    if (!HavePoppler())
+        return uitest::SkipMissing("pdftoppm (poppler-utils) is not installed");
+    const UINT states[] = {DFCS_BUTTONCHECK, DFCS_BUTTONCHECK | DFCS_CHECKED, DFCS_BUTTONCHECK | DFCS_FLAT,
+                           DFCS_BUTTONCHECK | DFCS_FLAT | DFCS_CHECKED, DFCS_BUTTONCHECK | DFCS_INACTIVE};
+    const int sizes[] = {13, 41, 130};
+    const int w = 600, h = 5 * 140;
+    Configure(300, "Margins=0,0,0,0\n");
+    HDC dc = CreateDCA(nullptr, "Test PDF", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = "Boxes";
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    StartPage(dc);
+    Canvas bitmap(w, h, RGB(255, 255, 255));
+    for (int row = 0; row < 5; ++row) {
+        int x = 5;
+        for (int size : sizes) {
+            RECT box{x, row * 140 + 3, x + size, row * 140 + 3 + size};
+            DrawFrameControl(dc, &box, DFC_BUTTON, states[row]);
+            DrawFrameControl(bitmap.Dc, &box, DFC_BUTTON, states[row]);
+            x += size + 20;
+        }
+    }
+    EndPage(dc);
+    ASSERT_GT(EndDoc(dc), 0) << GetPrintError(dc);
+    DeleteDC(dc);
+    const std::string ppm =
+        CommandOutput("pdftoppm -r 300 -aa no -aaVector no -x 0 -y 0 -W " + std::to_string(w) + " -H " +
+                      std::to_string(h) + " '" + PrintJobLog().back().File + "'");
+    int pw = 0, ph = 0, max = 0, used = 0;
+    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &pw, &ph, &max, &used), 3);
+    ASSERT_EQ(pw, w);
+    ASSERT_EQ(ph, h);
+    auto onPage = [&](int x, int y) {
+        const auto* px = reinterpret_cast<const unsigned char*>(ppm.data() + used + 1 + (y * w + x) * 3);
+        return RGB(px[0], px[1], px[2]);
+    };
+    const COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+    auto nearTick = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h &&
+                    (bitmap.At(x + dx, y + dy) == ink || onPage(x + dx, y + dy) == ink))
+                    return true;
+        return false;
+    };
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (onPage(x, y) != bitmap.At(x, y) && !nearTick(x, y) && ++differing <= 5)
+                ADD_FAILURE() << "at " << x << ", " << y << ": page " << std::hex << onPage(x, y)
+                              << ", bitmap " << bitmap.At(x, y);
+    EXPECT_EQ(differing, 0);
+
+    // The same page as PostScript: each of the four ticks is a path of a few corners.
+    Configure(300, "Margins=0,0,0,0\nFormat=PostScript\n");
+    dc = CreateDCA(nullptr, "Test PDF", nullptr, nullptr);
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    StartPage(dc);
+    RECT big{5, 3, 135, 133};
+    DrawFrameControl(dc, &big, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED);
+    EndPage(dc);
+    ASSERT_GT(EndDoc(dc), 0) << GetPrintError(dc);
+    DeleteDC(dc);
+    const std::string ps = CommandOutput("cat '" + PrintJobLog().back().File + "'");
+    const std::size_t page = ps.find("%%Page:");
+    ASSERT_NE(page, std::string::npos);
+    std::istringstream in(ps.substr(page));
+    std::string token;
+    int corners = 0, ticks = 0;
+    while (in >> token) {
+        if (token == "m")
+            corners = 1;
+        else if (token == "l")
+            ++corners;
+        else if (token == "f" && corners > 0) {
+            ++ticks;
+            EXPECT_LE(corners, 12);
+            corners = 0;
+        }
+    }
+    EXPECT_EQ(ticks, 1);
 }
 
 TEST_F(Printing, PostScriptQueuesGetPostScript)
