@@ -378,6 +378,21 @@ AsciiItem& AsciiItemSlot(const TextFont& font, bool letters)
     return AsciiItems()[(font.Serial * 2 + (letters ? 1 : 0)) % kAsciiItems];
 }
 
+// The glyphs of the text an unhinted font measured last: drawing a line measures it first (to
+// place it), and then draws these glyphs without shaping the text again.
+struct LastShapedText {
+    std::uint64_t Font = 0;
+    std::string Text;
+    PangoGlyphString* Glyphs = nullptr;
+};
+
+LastShapedText& LastShaped()
+{
+    // Never destroyed, like the layout cache: ReleaseFonts releases its glyphs at exit.
+    static auto* last = new LastShapedText;
+    return *last;
+}
+
 void DropAsciiItems()
 {
     for (std::size_t i = 0; i < kAsciiItems; ++i) {
@@ -386,6 +401,10 @@ void DropAsciiItems()
             pango_item_free(k.Item);
         k = AsciiItem{};
     }
+    LastShapedText& last = LastShaped();
+    if (last.Glyphs)
+        pango_glyph_string_free(last.Glyphs);
+    last = LastShapedText{};
 }
 
 PangoItem* KnownAsciiItem(const TextFont& font, bool letters)
@@ -435,8 +454,19 @@ double ShapedWidth(const TextFont& font, const std::string& text)
         width += pango_glyph_string_get_width(glyphs);
         pango_item_free(item);
     }
+    // One item shaped as DrawShapedText shapes it: kept for drawing it.
+    const bool one = items && !items->next;
     g_list_free(items);
-    pango_glyph_string_free(glyphs);
+    if (one && !font.Hinted && flags == PANGO_SHAPE_NONE && KnownAsciiItem(font, letters)) {
+        LastShapedText& last = LastShaped();
+        if (last.Glyphs)
+            pango_glyph_string_free(last.Glyphs);
+        last.Font = font.Serial;
+        last.Text = text;
+        last.Glyphs = glyphs;
+    } else {
+        pango_glyph_string_free(glyphs);
+    }
     if (font.Hinted)
         return PANGO_PIXELS(width);
     return double(width) / PANGO_SCALE;
@@ -606,8 +636,14 @@ bool DrawShapedText(DeviceContext& dc, const TextFont& font, const std::string& 
     item->num_chars = int(text.size());
     PangoGlyphItem glyphs{};
     glyphs.item = item;
-    glyphs.glyphs = pango_glyph_string_new();
-    pango_shape_item(item, text.data(), int(text.size()), nullptr, glyphs.glyphs, PANGO_SHAPE_NONE);
+    // Measured just before (DrawText places each line by its width), it is not shaped again.
+    const LastShapedText& last = LastShaped();
+    if (last.Glyphs && last.Font == font.Serial && last.Text == text) {
+        glyphs.glyphs = pango_glyph_string_copy(last.Glyphs);
+    } else {
+        glyphs.glyphs = pango_glyph_string_new();
+        pango_shape_item(item, text.data(), int(text.size()), nullptr, glyphs.glyphs, PANGO_SHAPE_NONE);
+    }
     TextRun run;
     pango_glyph_string_extents(glyphs.glyphs, item->analysis.font, &run.Ink, &run.Logical);
     // From the baseline to the line's top, as in a layout of the one run.

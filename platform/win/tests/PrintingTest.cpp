@@ -289,6 +289,47 @@ TEST_F(Printing, PrintedCheckBoxesHaveTheBitmapsPixels)
     EXPECT_EQ(ticks, 1);
 }
 
+// Printed text is drawn from the glyphs its measuring shaped only when they are the glyphs of
+// its own font: a word measured in a small font and then drawn in a large one (whose width was
+// known before) prints at the large font's width.
+TEST_F(Printing, TextDrawnInTheGlyphsOfItsOwnFont)
+{
+    if (!HavePoppler())
+        return uitest::SkipMissing("pdftotext (poppler-utils) is not installed");
+    HDC dc = CreateDCA(nullptr, "Test PDF", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = "Words";
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    StartPage(dc);
+    HFONT large = CreateFont(-200, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HFONT small = CreateFont(-50, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = SelectObject(dc, large);
+    SIZE wide{};
+    GetTextExtentPoint32(dc, "Waves", 5, &wide);
+    SelectObject(dc, small);
+    SIZE narrow{};
+    GetTextExtentPoint32(dc, "Waves", 5, &narrow);
+    SelectObject(dc, large);
+    RECT r{100, 100, 2000, 400};
+    DrawText(dc, "Waves", -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteObject(large);
+    DeleteObject(small);
+    EndPage(dc);
+    ASSERT_GT(EndDoc(dc), 0) << GetPrintError(dc);
+    DeleteDC(dc);
+    ASSERT_GT(wide.cx, 3 * narrow.cx);
+    const std::string html = CommandOutput("pdftotext -bbox '" + PrintJobLog().back().File + "' -");
+    double x0 = 0, x1 = 0;
+    const std::size_t at = html.find("<word xMin=");
+    ASSERT_NE(at, std::string::npos) << html;
+    ASSERT_EQ(std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%*f\" xMax=\"%lf\"", &x0, &x1), 2);
+    // pdftotext gives points; the extent is in the printer's 300 dpi pixels.
+    EXPECT_NEAR((x1 - x0) * 300 / 72, wide.cx, wide.cx * 0.03);
+}
+
 TEST_F(Printing, PostScriptQueuesGetPostScript)
 {
     Configure(300, "Format=PostScript\n");
