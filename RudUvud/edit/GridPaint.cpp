@@ -114,7 +114,7 @@ void TDidAririzEvar::DrawGridCell(TCanvas* Canvas, Integer ACol, Integer ARow, T
 }
 
 void TDidAririzEvar::PaintPrintedCell(TCanvas* Target, Integer ACol, Integer ARow, const TRect& ARect,
-                                      double FontScale)
+                                      double FontScale, bool FillBackground)
 {
     TGridDrawState State;
     if (IsFixed(ACol, ARow) || ACol < FixedCols() || ARow < FixedRows())
@@ -126,8 +126,53 @@ void TDidAririzEvar::PaintPrintedCell(TCanvas* Target, Integer ACol, Integer ARo
         Target->Font()->SetHeight(H < 0 ? -Scaled : Scaled);
     }
     Target->Brush()->SetStyle(bsSolid);
-    Target->FillRect(ARect);
+    // A cell its fixed look paints all over is not filled first: on a page both fills would go
+    // out.
+    if (FillBackground && !FixedLookFills(ACol, ARow, P.RC))
+        Target->FillRect(ARect);
     RunCellPaintSteps(P);
+}
+
+TColor TDidAririzEvar::PrintedCellBackground(Integer ACol, Integer ARow, TBrush* Brush, TFont* Font)
+{
+    if (FixedLookFills(ACol, ARow, RealColIndex(ACol)))
+        return clNone;
+    // The colour CellPaintSetUp gives the brush of a printed cell.
+    TGridDrawState State;
+    if (IsFixed(ACol, ARow) || ACol < FixedCols() || ARow < FixedRows())
+        State += gdFixed;
+    TColor To = clNone, Mirror = clNone, MirrorTo = clNone;
+    TAlignment HA = taLeftJustify;
+    TVAlignment VA = FCore.VAlignment;
+    bool WordWrap = FCore.WordWrap;
+    TCellGradientDirection GD = GradientVertical;
+    GetVisualProperties(ACol, ARow, State, true, false, true, Brush, To, Mirror, MirrorTo, Font, HA, VA,
+                        WordWrap, GD);
+    return Brush->Color();
+}
+
+bool TDidAririzEvar::FixedLookFills(Integer ACol, Integer ARow, Integer RC)
+{
+    const TGridLook Lk = FCore.Look;
+    if (FCore.Flat || !(Lk == glZIV || Lk == glXP || Lk == glVista || Lk == glWin7 || Lk == glOffice2007))
+        return false;
+    if (!(IsFixed(ACol, ARow) || ACol < FixedCols() || ARow < FixedRows()))
+        return false;
+    return ActiveHeaderCell(ACol, ARow) || SortHeaderCell(ACol, ARow, RC) || RecordAt(RC, ARow) == nullptr ||
+           RecordAt(RC, ARow)->BrushColor() == clNone;
+}
+
+bool TDidAririzEvar::ActiveHeaderCell(Integer ACol, Integer ARow)
+{
+    return FCore.ActiveCellShow &&
+           ((ARow == Row() && ACol == FixedCols() - 1) || (ACol == Col() && ARow == FixedRows() - 1));
+}
+
+bool TDidAririzEvar::SortHeaderCell(Integer ACol, Integer ARow, Integer RC)
+{
+    return FSortSettings->Column != -1 && FSortSettings->HeaderColor != clNone &&
+           RC == FSortSettings->Column && ARow == FixedRows() - 1 &&
+           (ACol >= FixedCols() || FSortSettings->FixedCols);
 }
 
 TGridCellPaint TDidAririzEvar::CellPaintSetUp(TCanvas* Canvas, Integer ACol, Integer ARow, const TRect& ARect,
@@ -272,12 +317,10 @@ void TDidAririzEvar::PaintFixedLook(TGridCellPaint& P)
         Canvas->Brush()->SetColor(OwnBrush);
     } else if (LookCell && !FCore.Flat) {
         const TRect G = ARect;
-        if (FCore.ActiveCellShow &&
-            ((ARow == Row() && ACol == FixedCols() - 1) || (ACol == Col() && ARow == FixedRows() - 1))) {
+        // FixedLookFills tells whether one of these paints the cell.
+        if (ActiveHeaderCell(ACol, ARow)) {
             VerticalGradient(Canvas, FCore.ActiveCellColor, FCore.ActiveCellColorTo, G);
-        } else if (FSortSettings->Column != -1 && FSortSettings->HeaderColor != clNone &&
-                   RC == FSortSettings->Column && ARow == FixedRows() - 1 &&
-                   (ACol >= FixedCols() || FSortSettings->FixedCols)) {
+        } else if (SortHeaderCell(ACol, ARow, RC)) {
             LookGradient(Canvas, FSortSettings->HeaderColor, FSortSettings->HeaderColorTo,
                          FSortSettings->HeaderMirrorColor, FSortSettings->HeaderMirrorColorTo, G);
         } else if (RecordAt(RC, ARow) == nullptr || RecordAt(RC, ARow)->BrushColor() == clNone) {

@@ -29,9 +29,17 @@ TGridPaintSteps& CellPaintSteps();
 void InsertCellPaintStep(const AnsiString& Before, TGridPaintStep Step);
 // Paints one cell onto a printer's (or any) canvas in ARect through the same steps as the
 // screen, with Printing set: no hover look, no focus rectangle, no OnDrawCell. FontScale scales the
-// cell's font (fitting to the page).
-void PaintPrintedCell(TCanvas* Target, Integer ACol, Integer ARow, const TRect& ARect,
-                      double FontScale = 1.0);
+// cell's font (fitting to the page). Without FillBackground the cell's colour is taken to be on
+// the canvas already (the printer fills a row's backgrounds together, PrintedCellBackground).
+void PaintPrintedCell(TCanvas* Target, Integer ACol, Integer ARow, const TRect& ARect, double FontScale = 1.0,
+                      bool FillBackground = true);
+// The colour PaintPrintedCell fills the cell with before its paint steps, or clNone where the
+// steps paint all of it themselves (the fixed look of a gradient look's fixed cell). Brush and
+// Font are scratch objects.
+TColor PrintedCellBackground(Integer ACol, Integer ARow, TBrush* Brush, TFont* Font);
+// Whether the fixed look paints a fixed cell all over when it is not hovered: a gradient look's
+// fixed cell without a colour of its own (PaintFixedLook).
+bool FixedLookFills(Integer ACol, Integer ARow, Integer RC);
 bool HasCustomCellBorder() override
 {
     return static_cast<bool>(OnGetCellBorder);
@@ -129,6 +137,9 @@ TGridCellPaint CellPaintSetUp(TCanvas* Canvas, Integer ACol, Integer ARow, const
                               TGridDrawState AState, bool Printing);
 void RunCellPaintSteps(TGridCellPaint& P);
 void PaintFixedLook(TGridCellPaint& P);
+// The fixed cells the look paints in the active-cell colours and in the sort header colours.
+bool ActiveHeaderCell(Integer ACol, Integer ARow);
+bool SortHeaderCell(Integer ACol, Integer ARow, Integer RC);
 void PaintRowIndicator(TGridCellPaint& P);
 void PaintRowIndicatorEnd(TGridCellPaint& P);
 // The list-view look's fixed cells as header items (edit/ListViewHeader.cpp).

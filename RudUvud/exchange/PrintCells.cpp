@@ -298,41 +298,86 @@ Integer TDidAririzEvar::PrintCellRow(TPrintJob& J, Integer Y, Integer FirstCol, 
     }
     TCanvas* C = J.Canvas;
     const Integer Cols = static_cast<Integer>(J.Widths.size());
+    // The extent of a printed cell, in 0.1 mm: its left edge, width and height.
+    struct TPlace {
+        TPoint Ext;
+        Integer Left, Width, Height;
+    };
+    auto Place = [&](Integer Col, Integer RC) {
+        TPlace P{CellExt(RC, ARow), J.Pos[static_cast<std::size_t>(Col)], 0, 0};
+        for (Integer K = Col; K <= Col + P.Ext.X && K < Cols; ++K)
+            P.Width += J.Widths[static_cast<std::size_t>(K)] + J.Spacing;
+        P.Height = (P.Ext.Y + 1) * Block;
+        if (PS.NoAutoSizeRow && P.Ext.Y > 0) {
+            P.Height = 0;
+            for (Integer R = ARow; R <= ARow + P.Ext.Y && R < RowCount(); ++R) {
+                const Integer H = PrintTrunc((RowHeights(R) - 4) * J.PixelFactor);
+                P.Height +=
+                    H + static_cast<Integer>(static_cast<std::uint32_t>(H) >> 3) + 2 * J.S8 + PS.RowSpacing;
+            }
+        }
+        return P;
+    };
+    // A cell is painted through the screen's paint steps, one screen pixel at its printed size.
+    auto Px = [&](Integer V) { return PrintRound(V / J.PixelFactor); };
+    auto CellRect = [&](const TPlace& P) {
+        return TRect{Px(P.Left), Px(-Y), Px(P.Left + P.Width), Px(P.Height - Y)};
+    };
+    // The backgrounds of the row's cells first, cells of one colour side by side in one fill: on
+    // a page every fill is an operation of its own, and the texts that follow go out together.
+    // A cell's paint steps stay within the cell, so none of them is painted over.
+    J.Brush2.Assign(C->Brush());
+    {
+        TScreenPixelMapping Pixels(J.DC(), J.ScreenDpi);
+        C->Brush()->SetStyle(bsSolid);
+        TColor RunColor = clNone;
+        TRect Run{};
+        auto FillRun = [&] {
+            if (RunColor == clNone)
+                return;
+            C->Brush()->SetColor(RunColor);
+            C->FillRect(Run);
+            RunColor = clNone;
+        };
+        for (Integer Col = FirstCol; Col <= LastCol; ++Col) {
+            if (!PrintedCol(J, Col))
+                continue;
+            const Integer RC = RemapCol(Col);
+            if (!IsBaseCell(RC, ARow))
+                continue;
+            const TRect Cell = CellRect(Place(Col, RC));
+            const TColor Color = PrintedCellBackground(Col, ARow, &J.Brush1, &J.Font1);
+            if (Color != RunColor || Cell.Top != Run.Top || Cell.Bottom != Run.Bottom ||
+                Cell.Left != Run.Right) {
+                FillRun();
+                RunColor = Color;
+                Run = Cell;
+            } else {
+                Run.Right = Cell.Right;
+            }
+        }
+        FillRun();
+    }
+    C->Brush()->Assign(&J.Brush2);
     for (Integer Col = FirstCol; Col <= LastCol; ++Col) {
         if (!PrintedCol(J, Col))
             continue;
         const Integer RC = RemapCol(Col);
-        const TPoint Ext = CellExt(RC, ARow);
-        Integer Width = 0;
-        for (Integer K = Col; K <= Col + Ext.X && K < Cols; ++K)
-            Width += J.Widths[static_cast<std::size_t>(K)] + J.Spacing;
-        Integer Height = (Ext.Y + 1) * Block;
-        if (PS.NoAutoSizeRow && Ext.Y > 0) {
-            Height = 0;
-            for (Integer R = ARow; R <= ARow + Ext.Y && R < RowCount(); ++R) {
-                const Integer H = PrintTrunc((RowHeights(R) - 4) * J.PixelFactor);
-                Height +=
-                    H + static_cast<Integer>(static_cast<std::uint32_t>(H) >> 3) + 2 * J.S8 + PS.RowSpacing;
-            }
-        }
-        const Integer Left = J.Pos[static_cast<std::size_t>(Col)];
+        const TPlace P = Place(Col, RC);
         if (IsBaseCell(RC, ARow)) {
-            // The cell through the screen's paint steps, one screen pixel at its printed size.
-            auto Px = [&](Integer V) { return PrintRound(V / J.PixelFactor); };
-            const TRect Cell{Px(Left), Px(-Y), Px(Left + Width), Px(Height - Y)};
             KeepFont(J.Font2, C->Font());
             J.Pen.Assign(C->Pen());
             J.Brush2.Assign(C->Brush());
             {
                 TScreenPixelMapping Pixels(J.DC(), J.ScreenDpi);
                 C->Font()->SetPixelsPerInch(J.ScreenDpi);
-                PaintPrintedCell(C, Col, ARow, Cell, J.FitScale);
+                PaintPrintedCell(C, Col, ARow, CellRect(P), J.FitScale, false);
             }
             RestoreFont(C->Font(), J.Font2);
             C->Pen()->Assign(&J.Pen);
             C->Brush()->Assign(&J.Brush2);
         }
-        PrintCellBorders(J, Y, Col, FirstCol, ARow, Height, Block, Ext);
+        PrintCellBorders(J, Y, Col, FirstCol, ARow, P.Height, Block, P.Ext);
     }
     St.FontScale = 1.0;
     return Block;

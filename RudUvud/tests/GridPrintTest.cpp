@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -775,6 +778,96 @@ TEST_F(GridPrint, StripNumbersCancelAndUncountedTotals)
     for (int P = 1; P <= 4; ++P)
         EXPECT_NE(PageText(File, P).find(Numbers[P - 1]), std::string::npos) << P;
     EXPECT_NE(PageText(LastJob().File, 1).find("1/2147483657"), std::string::npos);
+}
+
+// The fills of a PostScript page in their order: the colour ("r g b") and the rectangles of
+// each (other paths count as no rectangle). Strokes and clips end a path without a fill.
+struct PsFill {
+    std::string Color;
+    std::vector<std::vector<double>> Rects;
+};
+
+std::vector<PsFill> PsFills(const std::string& Ps)
+{
+    std::vector<PsFill> Fills;
+    std::vector<std::string> Colors{"0 0 0"};
+    std::vector<double> Numbers;
+    std::vector<std::vector<double>> Path;
+    std::istringstream In(Ps);
+    std::string T;
+    auto Last = [&](std::size_t N) {
+        return Numbers.size() < N
+                   ? std::vector<double>(N, 0.0)
+                   : std::vector<double>(Numbers.end() - static_cast<std::ptrdiff_t>(N), Numbers.end());
+    };
+    while (In >> T) {
+        char* End = nullptr;
+        const double V = std::strtod(T.c_str(), &End);
+        if (End && *End == '\0' && End != T.c_str()) {
+            Numbers.push_back(V);
+            continue;
+        }
+        if (T == "rg" || T == "g") {
+            // Greys go out as one level.
+            std::vector<double> C = Last(T == "g" ? 1 : 3);
+            C.resize(3, C[0]);
+            char Text[64];
+            std::snprintf(Text, sizeof Text, "%g %g %g", C[0], C[1], C[2]);
+            Colors.back() = Text;
+        } else if (T == "q") {
+            Colors.push_back(Colors.back());
+        } else if (T == "Q" && Colors.size() > 1) {
+            Colors.pop_back();
+        } else if (T == "re") {
+            Path.push_back(Last(4));
+        } else if (T == "f" || T == "f*") {
+            Fills.push_back(PsFill{Colors.back(), Path});
+            Path.clear();
+        } else if (T == "n" || T == "S") {
+            Path.clear();
+        }
+        Numbers.clear();
+    }
+    return Fills;
+}
+
+// A cell's background goes on the page once: a fixed cell is painted by its fixed look alone,
+// and the cells of a row that share a colour and touch are filled together.
+TEST_F(GridPrint, EachBackgroundIsFilledOnceAndTouchingCellsTogether)
+{
+    uitest::UsePrinters("[Grid PS]\nFolder=" + Dir.Path().string() +
+                        "\nFormat=PostScript\nResolution=300\nPaper=A4\nMargins=0,0,0,0\n");
+    delete SetPrinter(new TPrinter);
+    Fill(3);
+    G->SetFixedCols(1);
+    G->SetColors(2, 2, clYellow);
+    G->PrintSettings()->Borders = pbNoborder;
+    G->Print();
+    ASSERT_EQ(LastJob().State, PrintJobState::Printed) << LastJob().Error;
+    std::ifstream In(LastJob().File, std::ios::binary);
+    const std::string Ps((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(Ps.substr(0, 4), "%!PS");
+    const std::vector<PsFill> Fills = PsFills(Ps.substr(Ps.find("%%Page:")));
+    int White = 0, Yellow = 0, Other = 0;
+    std::vector<std::vector<double>> Filled;
+    for (const PsFill& F : Fills) {
+        ASSERT_EQ(F.Rects.size(), 1u) << "each background is one rectangle";
+        Filled.push_back(F.Rects[0]);
+        if (F.Color == "1 1 1")
+            ++White;
+        else if (F.Color == "1 1 0")
+            ++Yellow;
+        else
+            ++Other;
+    }
+    // Rows 1 and 3: columns 1 to 3 in one fill; row 2: column 1, the yellow cell, column 3.
+    EXPECT_EQ(White, 4);
+    EXPECT_EQ(Yellow, 1);
+    // The four cells of the fixed row and the fixed cells of the three rows below it.
+    EXPECT_EQ(Other, 7);
+    std::sort(Filled.begin(), Filled.end());
+    EXPECT_TRUE(std::adjacent_find(Filled.begin(), Filled.end()) == Filled.end())
+        << "a rectangle filled twice";
 }
 
 // ---- Text measuring -------------------------------------------------------------------------
