@@ -455,13 +455,14 @@ void TDidAririzEvar::PaintFixedEdges(TGridCellPaint& P)
     const TRect R = P.Frame;
     if (AState.Contains(gdFixed) && !FCore.Flat) {
         TRect E = R;
+        // The lines of one colour that meet are one polyline (on a page one stroke, not two).
         if (FCore.Look == glClassic) {
             Canvas->Pen()->SetColor(clWhite);
-            Line(Canvas, E.Left, E.Bottom - 1, E.Left, E.Top);
-            Line(Canvas, E.Left, E.Top, E.Right - 1, E.Top);
+            Canvas->Polyline(
+                {TPoint{E.Left, E.Bottom - 1}, TPoint{E.Left, E.Top}, TPoint{E.Right - 1, E.Top}});
             Canvas->Pen()->SetColor(clBlack);
-            Line(Canvas, E.Right - 1, E.Top, E.Right - 1, E.Bottom - 1);
-            Line(Canvas, E.Right - 1, E.Bottom - 1, E.Left - 1, E.Bottom - 1);
+            Canvas->Polyline({TPoint{E.Right - 1, E.Top}, TPoint{E.Right - 1, E.Bottom - 1},
+                              TPoint{E.Left - 1, E.Bottom - 1}});
         } else if (FCore.Look == glXP || FCore.Look == glZIV || FCore.Look == glSoft) {
             ++E.Bottom;
             if (FCore.Look == glSoft)
@@ -470,8 +471,8 @@ void TDidAririzEvar::PaintFixedEdges(TGridCellPaint& P)
                 Canvas->Pen()->SetColor(Darken(FixedColor()));
                 Line(Canvas, E.Left, E.Bottom - 1, E.Right - 1, E.Bottom - 1);
                 Canvas->Pen()->SetColor(clWhite);
-                Line(Canvas, E.Right - 1, E.Top + 1, E.Left + 1, E.Top + 1);
-                Line(Canvas, E.Left + 1, E.Top + 1, E.Left + 1, E.Bottom - 1);
+                Canvas->Polyline({TPoint{E.Right - 1, E.Top + 1}, TPoint{E.Left + 1, E.Top + 1},
+                                  TPoint{E.Left + 1, E.Bottom - 1}});
             }
             if (FCore.Look == glSoft && Options().Contains(goFixedVertLine)) {
                 Canvas->Pen()->SetColor(Darken(FixedColor()));

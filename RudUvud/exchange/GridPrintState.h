@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -23,11 +24,26 @@ struct TPrintMeasureCell {
     std::array<Integer, 4> Keys{}; // the font height (points for mini-HTML) of each extent
     std::array<TPoint, 4> Sizes{};
 };
+// By column, then by pages of rows made as they are first used: every cell of a print is looked
+// up several times a pass, and a range at the end of a long grid takes only its own pages.
 struct TPrintMeasures {
-    std::unordered_map<std::uint64_t, TPrintMeasureCell> Cells;
+    static constexpr std::size_t PageRows = 1024;
+    using TPage = std::array<TPrintMeasureCell, PageRows>;
+    std::vector<std::vector<std::unique_ptr<TPage>>> Cells;
+    std::unordered_map<std::uint64_t, TPrintMeasureCell> Outside; // negative indexes
     TPrintMeasureCell& At(Integer RealCol, Integer Row)
     {
-        return Cells[(std::uint64_t(std::uint32_t(RealCol)) << 32) | std::uint32_t(Row)];
+        if (RealCol < 0 || Row < 0)
+            return Outside[(std::uint64_t(std::uint32_t(RealCol)) << 32) | std::uint32_t(Row)];
+        const std::size_t C = std::uint32_t(RealCol), R = std::uint32_t(Row), P = R / PageRows;
+        if (C >= Cells.size())
+            Cells.resize(C + 1);
+        std::vector<std::unique_ptr<TPage>>& Pages = Cells[C];
+        if (P >= Pages.size())
+            Pages.resize(P + 1);
+        if (!Pages[P])
+            Pages[P] = std::make_unique<TPage>();
+        return (*Pages[P])[R % PageRows];
     }
 };
 

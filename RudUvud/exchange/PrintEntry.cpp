@@ -44,7 +44,7 @@ public:
     TCallMeasures(const TCallMeasures&) = delete;
     TCallMeasures& operator=(const TCallMeasures&) = delete;
     // The owner may change cells when it chooses the pages: they are measured again.
-    void Forget() { FOwn.Cells.clear(); }
+    void Forget() { FOwn = TPrintMeasures{}; }
 
 private:
     TGridPrintState& FSt;

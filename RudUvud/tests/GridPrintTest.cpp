@@ -832,7 +832,8 @@ std::vector<PsFill> PsFills(const std::string& Ps)
 }
 
 // A cell's background goes on the page once: a fixed cell is painted by its fixed look alone,
-// and the cells of a row that share a colour and touch are filled together.
+// and the cells of a row that share a colour and touch are filled together. Each fill and stroke
+// is an operation of the page.
 TEST_F(GridPrint, EachBackgroundIsFilledOnceAndTouchingCellsTogether)
 {
     uitest::UsePrinters("[Grid PS]\nFolder=" + Dir.Path().string() +
@@ -847,7 +848,8 @@ TEST_F(GridPrint, EachBackgroundIsFilledOnceAndTouchingCellsTogether)
     std::ifstream In(LastJob().File, std::ios::binary);
     const std::string Ps((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     ASSERT_EQ(Ps.substr(0, 4), "%!PS");
-    const std::vector<PsFill> Fills = PsFills(Ps.substr(Ps.find("%%Page:")));
+    const std::string Page = Ps.substr(Ps.find("%%Page:"));
+    const std::vector<PsFill> Fills = PsFills(Page);
     int White = 0, Yellow = 0, Other = 0;
     std::vector<std::vector<double>> Filled;
     for (const PsFill& F : Fills) {
@@ -868,6 +870,14 @@ TEST_F(GridPrint, EachBackgroundIsFilledOnceAndTouchingCellsTogether)
     std::sort(Filled.begin(), Filled.end());
     EXPECT_TRUE(std::adjacent_find(Filled.begin(), Filled.end()) == Filled.end())
         << "a rectangle filled twice";
+    // The edges of the seven fixed cells: a dark line under each and a light corner, its two
+    // lines one stroke.
+    std::istringstream Tokens(Page);
+    std::string T;
+    int Strokes = 0;
+    while (Tokens >> T)
+        Strokes += T == "S";
+    EXPECT_EQ(Strokes, 2 * 7);
 }
 
 // ---- Text measuring -------------------------------------------------------------------------
