@@ -222,6 +222,7 @@ void RetargetSurfaceDC(HDC dc, cairo_surface_t* surface, POINT origin, const REC
 {
     if (!IsLiveDC(dc))
         return;
+    FlushText(*dc);
     dc->Surface = surface;
     dc->Origin = origin;
     dc->Bounds = bounds;
@@ -250,13 +251,17 @@ DCKind GetDCKind(HDC dc)
 }
 cairo_surface_t* GetDCSurface(HDC dc)
 {
-    return IsLiveDC(dc) ? dc->Surface : nullptr;
+    if (!IsLiveDC(dc))
+        return nullptr;
+    FlushText(*dc); // what the DC drew is on the surface its caller gets
+    return dc->Surface;
 }
 
 BOOL DeleteDC(HDC dc)
 {
     if (!IsLiveDC(dc))
         return FALSE;
+    FlushText(*dc);
     if (dc->Kind == DCKind::Printer || dc->Kind == DCKind::Information)
         ReleasePrinterDC(dc);
     {

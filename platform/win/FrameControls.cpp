@@ -203,6 +203,7 @@ void CheckMark(DeviceContext& dc, const RECT& box, COLORREF c)
         // On a page the tick goes out as its outline, the shape of its rows of pixels: the
         // columns' tops left to right, then their bottoms back, each stair of one device pixel
         // smoothed into the slope it steps along (a printer's tick has hundreds of them).
+        FlushText(dc);
         TOwnedCairo context(cairo_create(dc.Surface));
         cairo_t* cr = context.get();
         cairo_translate(cr, dc.Origin.X, dc.Origin.Y);

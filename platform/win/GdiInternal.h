@@ -108,6 +108,25 @@ struct DCState {
     std::optional<gdi::Region> Clip; // the application's clip, device coordinates
 };
 
+// Upright text on a page that needs no clip, waiting to be drawn: the texts of one font and
+// colour that follow each other go out in one show (gdi::FlushText), where each show would be an
+// operation of the page of its own.
+struct PendingText {
+    cairo_scaled_font_t* Font = nullptr; // referenced
+    COLORREF Color = 0;
+    std::string Utf8;
+    std::vector<cairo_glyph_t> Glyphs;
+    std::vector<cairo_text_cluster_t> Clusters;
+    PendingText() = default;
+    PendingText(const PendingText&) = delete;
+    PendingText& operator=(const PendingText&) = delete;
+    ~PendingText()
+    {
+        if (Font)
+            cairo_scaled_font_destroy(Font);
+    }
+};
+
 struct DeviceContext {
     DCKind Kind = DCKind::Memory;
     cairo_surface_t* Surface = nullptr; // the target; not owned
@@ -133,6 +152,8 @@ struct DeviceContext {
     bool Playing = false;
     // An information DC that measures for the screen (text metrics as on screen DCs).
     bool ScreenMeasuring = false;
+    // Text not drawn yet on a page: everything that draws on the surface draws it first.
+    std::unique_ptr<PendingText> Pending;
 };
 
 namespace gdi {
@@ -146,6 +167,9 @@ template <class T> T* As(HGDIOBJ h, int type)
     return (o && o->Type == type) ? static_cast<T*>(o) : nullptr;
 }
 bool IsLiveDC(HDC dc);
+// Draws the DC's pending text (DeviceContext::Pending): called before anything else draws on the
+// DC's surface, and before the surface ends a page or goes.
+void FlushText(DeviceContext& dc);
 void Retain(GdiObject* obj);
 void Release(GdiObject* obj);
 GdiBitmap* DefaultBitmap();

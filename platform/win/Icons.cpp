@@ -278,6 +278,7 @@ void CompositeImage(DeviceContext& dc, cairo_surface_t* img, const RECT& dest)
     PixelAccess px(dc);
     if (!px.Valid()) {
         // Printer pages: cairo composites the image itself.
+        FlushText(dc);
         TOwnedCairo context(cairo_create(dc.Surface));
         cairo_t* cr = context.get();
         cairo_translate(cr, dc.Origin.X, dc.Origin.Y);

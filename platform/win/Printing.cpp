@@ -1080,6 +1080,7 @@ int EndPage(HDC hdc)
     PrinterDC* pdc = PrinterOf(hdc);
     if (!pdc || !pdc->InPage)
         return SP_ERROR;
+    gdi::FlushText(*hdc);
     cairo_surface_show_page(pdc->Surface.get());
     RetargetSurfaceDC(hdc, nullptr, POINT{0, 0}, RECT{0, 0, 0, 0});
     pdc->InPage = false;
@@ -1144,6 +1145,7 @@ int AbortDoc(HDC hdc)
     PrinterDC* pdc = PrinterOf(hdc);
     if (!pdc || !pdc->InDoc)
         return SP_ERROR;
+    hdc->Pending.reset(); // text of the abandoned page
     std::string ignored;
     CloseDocument(*pdc, ignored);
     if (pdc->SendToCups)

@@ -136,6 +136,7 @@ std::uint32_t ToMono(std::uint32_t c)
 
 void FillVector(DeviceContext& dc, const Region& r, std::uint32_t color)
 {
+    FlushText(dc);
     TOwnedCairo context(cairo_create(dc.Surface));
     cairo_t* cr = context.get();
     cairo_translate(cr, dc.Origin.X, dc.Origin.Y);
@@ -380,6 +381,7 @@ void RunBlit(const BlitJob& job)
         for (int y = 0; y < job.Src->H; ++y)
             std::memcpy(data + y * stride, &job.Src->Pixels[size_t(y) * job.Src->W], size_t(job.Src->W) * 4);
         cairo_surface_mark_dirty(img);
+        FlushText(dc);
         TOwnedCairo context(cairo_create(dc.Surface));
         cairo_t* cr = context.get();
         cairo_translate(cr, dc.Origin.X, dc.Origin.Y);

@@ -8,6 +8,7 @@
 
 #include "platform/win/MetafileRecording.h"
 #include "platform/win/TextInternal.h"
+#include "platform/win/VectorShapes.h"
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangofc-fontmap.h>
@@ -511,7 +512,55 @@ struct TextRun {
     double Baseline = 0;
     PangoRectangle Ink{}, Logical{};
     std::function<void(cairo_t*)> Show;
+    // The run as one shaped item, where it is that (it may then wait to be drawn on a page).
+    const PangoGlyphItem* Glyphs = nullptr;
+    const std::string* Text = nullptr;
 };
+
+// Adds upright shaped text at (x, y) (its line's top left, in the DC's surface coordinates less
+// its origin) to the DC's pending text, as pango_cairo_show_glyph_item would show it: the same
+// glyphs at the same places, the same clusters of text. False where it cannot wait (glyphs
+// without a font, missing glyphs).
+bool QueueText(DeviceContext& dc, const TextFont& font, const TextRun& run, double x, double y)
+{
+    const PangoGlyphItem& item = *run.Glyphs;
+    const PangoGlyphString& glyphs = *item.glyphs;
+    auto* pf = PANGO_CAIRO_FONT(item.item->analysis.font);
+    cairo_scaled_font_t* sf = pf ? pango_cairo_font_get_scaled_font(pf) : nullptr;
+    if (!sf || cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS || item.item->analysis.level % 2)
+        return false;
+    for (int i = 0; i < glyphs.num_glyphs; ++i)
+        if (glyphs.glyphs[i].glyph == PANGO_GLYPH_EMPTY ||
+            (glyphs.glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG))
+            return false;
+    if (dc.Pending && (dc.Pending->Font != sf || dc.Pending->Color != dc.S.TextColor))
+        FlushText(dc);
+    if (!dc.Pending) {
+        dc.Pending = std::make_unique<PendingText>();
+        dc.Pending->Font = cairo_scaled_font_reference(sf);
+        dc.Pending->Color = dc.S.TextColor;
+    }
+    PendingText& p = *dc.Pending;
+    const double baseX = x, baseY = y + font.Ascent;
+    int position = 0;
+    for (int i = 0; i < glyphs.num_glyphs; ++i) {
+        const PangoGlyphInfo& gi = glyphs.glyphs[i];
+        const double gx = baseX + double(position + gi.geometry.x_offset) / PANGO_SCALE;
+        const double gy =
+            gi.geometry.y_offset == 0 ? baseY : baseY + double(gi.geometry.y_offset) / PANGO_SCALE;
+        p.Glyphs.push_back(cairo_glyph_t{gi.glyph, gx, gy});
+        position += gi.geometry.width;
+    }
+    PangoGlyphItemIter iter;
+    const std::string& text = *run.Text;
+    if (pango_glyph_item_iter_init_start(&iter, const_cast<PangoGlyphItem*>(&item), text.c_str()))
+        do
+            p.Clusters.push_back(
+                cairo_text_cluster_t{iter.end_index - iter.start_index, iter.end_glyph - iter.start_glyph});
+        while (pango_glyph_item_iter_next_cluster(&iter));
+    p.Utf8.append(text, std::size_t(item.item->offset), std::size_t(item.item->length));
+    return true;
+}
 
 void DrawRun(DeviceContext& dc, const TextFont& font, const TextRun& run, double x, double y, double width,
              bool opaque, const Region* clip)
@@ -582,11 +631,15 @@ void DrawRun(DeviceContext& dc, const TextFont& font, const TextRun& run, double
         area = area.Intersect(*clip);
     if (area.Empty())
         return;
-    TOwnedCairo cr(cairo_create(dc.Surface));
-    cairo_translate(cr.get(), dc.Origin.X, dc.Origin.Y);
     // A clip that leaves every glyph whole is left out: on a printer or in a metafile each clip
     // is written out around its text.
-    if (!(angle == 0 && inked.Intersect(area) == inked)) {
+    const bool whole = angle == 0 && inked.Intersect(area) == inked;
+    if (whole && run.Glyphs && DrawsVectors(dc) && QueueText(dc, font, run, x, y))
+        return;
+    FlushText(dc);
+    TOwnedCairo cr(cairo_create(dc.Surface));
+    cairo_translate(cr.get(), dc.Origin.X, dc.Origin.Y);
+    if (!whole) {
         for (const TRect& t : area.Rects())
             cairo_rectangle(cr.get(), t.Left, t.Top, t.Width(), t.Height());
         cairo_clip(cr.get());
@@ -602,6 +655,24 @@ void DrawRun(DeviceContext& dc, const TextFont& font, const TextRun& run, double
 }
 
 } // namespace
+
+void FlushText(DeviceContext& dc)
+{
+    if (!dc.Pending)
+        return;
+    const std::unique_ptr<PendingText> p = std::move(dc.Pending);
+    if (!dc.Surface || p->Glyphs.empty())
+        return;
+    std::lock_guard lock(TextLock());
+    TOwnedCairo cr(cairo_create(dc.Surface));
+    cairo_translate(cr.get(), dc.Origin.X, dc.Origin.Y);
+    const COLORREF c = p->Color;
+    cairo_set_source_rgb(cr.get(), GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+    cairo_set_scaled_font(cr.get(), p->Font);
+    cairo_show_text_glyphs(cr.get(), p->Utf8.data(), int(p->Utf8.size()), p->Glyphs.data(),
+                           int(p->Glyphs.size()), p->Clusters.data(), int(p->Clusters.size()),
+                           cairo_text_cluster_flags_t(0));
+}
 
 void DrawLayout(DeviceContext& dc, const TextFont& font, PangoLayout* layout, double x, double y,
                 double width, bool opaque, const Region* clip)
@@ -657,6 +728,8 @@ bool DrawShapedText(DeviceContext& dc, const TextFont& font, const std::string& 
         cairo_rel_move_to(cr, 0, run.Baseline);
         pango_cairo_show_glyph_item(cr, text.c_str(), &glyphs);
     };
+    run.Glyphs = &glyphs;
+    run.Text = &text;
     DrawRun(dc, font, run, x, y, width, opaque, clip);
     pango_glyph_string_free(glyphs.glyphs);
     pango_item_free(item);

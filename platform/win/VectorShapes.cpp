@@ -42,6 +42,7 @@ bool RopColor(int rop2, std::uint32_t color, std::uint32_t& out)
 // A cairo context on the page with the DC's origin and clip.
 TOwnedCairo PageContext(DeviceContext& dc)
 {
+    FlushText(dc);
     TOwnedCairo cr(cairo_create(dc.Surface));
     cairo_translate(cr.get(), dc.Origin.X, dc.Origin.Y);
     Region clip = EffectiveClip(dc);

@@ -5,6 +5,7 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/win/Metafile.h"
 
+#include <cairo-script.h>
 #include <cairo-svg.h>
 #include <gtest/gtest.h>
 
@@ -328,6 +329,117 @@ TEST_F(Printing, TextDrawnInTheGlyphsOfItsOwnFont)
     ASSERT_EQ(std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%*f\" xMax=\"%lf\"", &x0, &x1), 2);
     // pdftotext gives points; the extent is in the printer's 300 dpi pixels.
     EXPECT_NEAR((x1 - x0) * 300 / 72, wide.cx, wide.cx * 0.03);
+}
+
+// Printed text waits to go out with the text after it, but never past a drawing made over it: a
+// fill, a line, a check box and a copied bitmap drawn over the left half of a word hide that
+// half on the page, and the right half shows.
+TEST_F(Printing, TextStaysUnderWhatIsDrawnOverIt)
+{
+    if (!HavePoppler())
+        return uitest::SkipMissing("pdftoppm (poppler-utils) is not installed");
+    Configure(300, "Margins=0,0,0,0\n");
+    HDC dc = CreateDCA(nullptr, "Test PDF", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = "Covered";
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    StartPage(dc);
+    HFONT font = CreateFont(-60, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    Canvas white(200, 80, RGB(255, 255, 255));
+    const int rows = 4;
+    for (int row = 0; row < rows; ++row) {
+        const int top = 20 + row * 100;
+        RECT text{20, top, 600, top + 80};
+        DrawText(dc, "MMMMMMMMMM", -1, &text, DT_SINGLELINE | DT_NOPREFIX);
+        RECT cover{10, top, 210, top + 80};
+        switch (row) {
+        case 0:
+            FillRect(dc, &cover, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            break;
+        case 1: {
+            HPEN pen = CreatePen(PS_SOLID, 80, RGB(255, 255, 255));
+            HGDIOBJ oldPen = SelectObject(dc, pen);
+            MoveToEx(dc, 50, top + 40, nullptr);
+            LineTo(dc, 170, top + 40);
+            SelectObject(dc, oldPen);
+            DeleteObject(pen);
+            break;
+        }
+        case 2: // a check box (a square) whose white inside covers the word's start
+            cover = RECT{10, top - 5, 100, top + 85};
+            DrawFrameControl(dc, &cover, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT);
+            break;
+        default:
+            BitBlt(dc, 10, top, 200, 80, white.Dc, 0, 0, SRCCOPY);
+            break;
+        }
+    }
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    EndPage(dc);
+    ASSERT_GT(EndDoc(dc), 0) << GetPrintError(dc);
+    DeleteDC(dc);
+    const int w = 620, h = rows * 100 + 20;
+    const std::string ppm = CommandOutput("pdftoppm -r 300 -gray -x 0 -y 0 -W " + std::to_string(w) + " -H " +
+                                          std::to_string(h) + " '" + PrintJobLog().back().File + "'");
+    int pw = 0, ph = 0, max = 0, used = 0;
+    ASSERT_EQ(std::sscanf(ppm.c_str(), "P5 %d %d %d%n", &pw, &ph, &max, &used), 3);
+    ASSERT_EQ(pw, w);
+    auto dark = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += static_cast<unsigned char>(ppm[std::size_t(used + 1 + y * w + x)]) < 128;
+        return n;
+    };
+    for (int row = 0; row < rows; ++row) {
+        const int top = 20 + row * 100;
+        EXPECT_EQ(dark(30, row == 2 ? 90 : 190, top + 10, top + 70), 0)
+            << "row " << row << ": text over what covers it";
+        EXPECT_GT(dark(260, 560, top, top + 80), 1000) << "row " << row << ": the uncovered text";
+    }
+}
+
+cairo_status_t AppendScript(void* closure, const unsigned char* data, unsigned int length)
+{
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The texts of a page that follow each other in one font and colour are shown together, each
+// show being an operation of the page of its own: twelve black words, a red one and a black one
+// are three shows, and the words are all there.
+TEST_F(Printing, TextsOfOneFontAndColourAreShownTogether)
+{
+    std::string script;
+    cairo_device_t* device = cairo_script_create_for_stream(AppendScript, &script);
+    cairo_surface_t* page = cairo_script_surface_create(device, CAIRO_CONTENT_COLOR_ALPHA, 1300, 300);
+    HDC dc = CreateSurfaceDC(page, DCKind::Printer, POINT{0, 0}, RECT{0, 0, 1300, 300});
+    HFONT font = CreateFont(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT); // an opaque background is a fill before each word
+    for (int i = 0; i < 14; ++i) {
+        SetTextColor(dc, i == 12 ? RGB(255, 0, 0) : RGB(0, 0, 0));
+        RECT r{20 + (i % 4) * 300, 20 + (i / 4) * 60, 320 + (i % 4) * 300, 80 + (i / 4) * 60};
+        const std::string word = "Word" + std::to_string(i);
+        DrawText(dc, word.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+    cairo_surface_destroy(page);
+    cairo_device_finish(device);
+    cairo_device_destroy(device);
+    std::size_t shows = 0;
+    for (std::size_t at = script.find("show-text-glyphs"); at != std::string::npos;
+         at = script.find("show-text-glyphs", at + 1))
+        ++shows;
+    EXPECT_EQ(shows, 3u);
+    for (int i = 0; i < 14; ++i)
+        EXPECT_NE(script.find("Word" + std::to_string(i)), std::string::npos) << i;
 }
 
 TEST_F(Printing, PostScriptQueuesGetPostScript)
