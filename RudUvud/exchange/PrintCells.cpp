@@ -163,9 +163,15 @@ TPoint TDidAririzEvar::MeasurePrintCellText(TPrintJob& J, Integer ACol, Integer 
     J.Font1.Assign(PS.Font());
     GetVisualProperties(ACol, ARow, State, true, false, false, &J.Brush1, To, Mirror, MirrorTo, &J.Font1, HA,
                         VA, WordWrap, GD);
-    C->Font()->Assign(&J.Font1);
+    // The measuring canvas keeps its font from one cell to the next where it is the same: each
+    // change has it select a new font object. (It is the job's own; nothing else reads its font.)
     const Integer FontHeight = PrintMeasureHeight(J, J.Font1.Size());
-    C->Font()->SetHeight(FontHeight);
+    TFont* F = C->Font();
+    if (!(F->Name() == J.Font1.Name() && F->Color() == J.Font1.Color() && F->Style() == J.Font1.Style() &&
+          F->Charset() == J.Font1.Charset() && F->Pitch() == J.Font1.Pitch() && F->Height() == FontHeight)) {
+        F->Assign(&J.Font1);
+        F->SetHeight(FontHeight);
+    }
     TPoint Size{0, 0};
     if (Kind == ttHTML) {
         // Measured as the paint steps draw it: in screen pixels at the printed size.
@@ -199,7 +205,6 @@ TPoint TDidAririzEvar::MeasurePrintCellText(TPrintJob& J, Integer ACol, Integer 
             ::GetTextExtentPoint32W(DC, W.c_str(), static_cast<int>(W.size()), &E);
             Size = TPoint{E.cx, E.cy};
         }
-        RestoreFont(C->Font(), J.Font2);
         return Keep(FontHeight, Size);
     }
     if (Kind == ttRTF)
@@ -248,7 +253,6 @@ TPoint TDidAririzEvar::MeasurePrintCellText(TPrintJob& J, Integer ACol, Integer 
     }
     Size.Y = std::max(Size.Y, Graphic.Y);
     Size.X = std::max(Size.X, Graphic.X);
-    RestoreFont(C->Font(), J.Font2);
     return Wrapped ? Size : Keep(FontHeight, Size);
 }
 
