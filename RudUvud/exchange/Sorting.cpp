@@ -299,8 +299,9 @@ bool ParseDate(TSortStyle Style, const AnsiString& S, double& V)
             V = StrToShortdateUS(S);
             return V != 0;
         }
+        // The plain form is read without the general scanner, to the same value.
         TDateTime D = 0;
-        if (!TryStrToDateTime(S, D))
+        if (!TryStrToPlainDateTime(S, D, FormatSettings) && !TryStrToDateTime(S, D))
             return false;
         V = D;
         return true;
