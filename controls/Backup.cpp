@@ -946,17 +946,19 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         // it: a file that has grown since (a log being written) is stored with the size it had
         // then, and one that has shrunk fails the backup (error 1).
         Int64 Size = Entries[I].second;
+        // Date and permissions of the file as it is read, from one status call.
+        struct stat St {};
+        const bool Known = fstat(Fd, &St) == 0;
         try {
             WriteName(Archive, IsList ? AnsiString(FileListName) : TrimText(Name));
-            Archive->WriteInteger(FileGetDate(Fd));
+            Archive->WriteInteger(Known ? DosDate(St.st_mtim.tv_sec) : -1);
             FWritten += static_cast<Int64>(Name.size()) + 8;
         } catch (const EStreamError&) {
             SetError(4);
             break;
         }
         if (!IsList) {
-            struct stat St {};
-            const unsigned Mode = fstat(Fd, &St) == 0 ? St.st_mode & 07777 : 0644;
+            const unsigned Mode = Known ? St.st_mode & 07777 : 0644;
             Permissions += static_cast<char>(Mode & 0xFF);
             Permissions += static_cast<char>(Mode >> 8);
         }
