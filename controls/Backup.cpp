@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -25,6 +26,9 @@ const char* const StreamName = ":STREAM";
 const char* const FileListName = "FILE:LIST";
 const char* const NextDiskName = "NEXT:DISK";
 const char SectionMark[4] = {'E', 'C', '2', '\0'};
+// The content of the permissions record: this mark, then two bytes (little-endian) per stored
+// file, in the order of their records.
+const char PermissionsMark[4] = {'M', 'O', 'D', 'E'};
 // The identity list is read into memory; no list of a real backup comes near this.
 constexpr Int64 MaxListBytes = 64 * 1024 * 1024;
 // Folders below a "/s" pattern deeper than this are not expanded.
@@ -250,6 +254,19 @@ mode_t CurrentUmask()
     return Mask;
 }
 
+// Gives the restored file Name the permission bits Mode, unless Name is no longer the file
+// restored (Device, Inode): a link or another file put there since is left alone.
+void SetRestoredMode(const AnsiString& Name, dev_t Device, ino_t Inode, mode_t Mode)
+{
+    int Fd = open(Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (Fd < 0)
+        return;
+    struct stat St {};
+    if (fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && St.st_dev == Device && St.st_ino == Inode)
+        fchmod(Fd, Mode);
+    close(Fd);
+}
+
 // The prefix of the temporary file beside Target: the hidden target name, shortened so that
 // prefix, six random characters and ".tmp" stay within the longest file name (at a character's
 // start, so the name stays readable).
@@ -450,6 +467,11 @@ struct TBackupFile::TPendingFile {
     Integer Age = 0;
     mode_t NewMode = 0644; // of a file that is not there yet
     std::unique_ptr<TFileStream> Stream;
+    // Set by Commit: the mode the file got and its identity, for the permissions record that
+    // follows the archive's last file.
+    mode_t Mode = 0;
+    dev_t Device = 0;
+    ino_t Inode = 0;
 
     ~TPendingFile() { Discard(); }
     // Creates the temporary file; false when it cannot be made or opened.
@@ -483,11 +505,17 @@ struct TBackupFile::TPendingFile {
     bool Commit()
     {
         FileSetDate(Stream->Handle(), Age); // kept by the rename
+        struct stat Made {};
+        if (fstat(Stream->Handle(), &Made) == 0) {
+            Device = Made.st_dev;
+            Inode = Made.st_ino;
+        }
         Stream.reset();
-        // The archive keeps no permissions: a file written over keeps its own, a new one gets
-        // those of any new file (0666 less the umask), not the temporary file's 0600.
+        // Until the permissions record is read (an archive may have none): a file written over
+        // keeps its own permissions, a new one gets those of any new file (0666 less the umask),
+        // not the temporary file's 0600.
         struct stat St {};
-        mode_t Mode = stat(Target.c_str(), &St) == 0 && S_ISREG(St.st_mode) ? (St.st_mode & 07777) : NewMode;
+        Mode = stat(Target.c_str(), &St) == 0 && S_ISREG(St.st_mode) ? (St.st_mode & 07777) : NewMode;
         chmod(Temporary.c_str(), Mode);
         if (std::rename(Temporary.c_str(), Target.c_str()) != 0)
             return false;
@@ -894,6 +922,7 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     FWritten = 0;
     // The identity list goes first, under its own name.
     std::vector<std::pair<AnsiString, Int64>> Entries;
+    AnsiString Permissions(PermissionsMark, sizeof PermissionsMark); // of the files stored
     if (!IdFile.empty())
         Entries.emplace_back(IdFile, static_cast<Int64>(IdText.size()));
     for (const TListedFile& File : Files)
@@ -917,13 +946,21 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         // it: a file that has grown since (a log being written) is stored with the size it had
         // then, and one that has shrunk fails the backup (error 1).
         Int64 Size = Entries[I].second;
+        // Date and permissions of the file as it is read, from one status call.
+        struct stat St {};
+        const bool Known = fstat(Fd, &St) == 0;
         try {
             WriteName(Archive, IsList ? AnsiString(FileListName) : TrimText(Name));
-            Archive->WriteInteger(FileGetDate(Fd));
+            Archive->WriteInteger(Known ? DosDate(St.st_mtim.tv_sec) : -1);
             FWritten += static_cast<Int64>(Name.size()) + 8;
         } catch (const EStreamError&) {
             SetError(4);
             break;
+        }
+        if (!IsList) {
+            const unsigned Mode = Known ? St.st_mode & 07777 : 0644;
+            Permissions += static_cast<char>(Mode & 0xFF);
+            Permissions += static_cast<char>(Mode >> 8);
         }
         bool Whole = WriteFileSections(Archive, ToStream ? AnsiString() : ArchiveName, Source,
                                        IsList ? AnsiString(FileListName) : Name, Size, Volume);
@@ -937,6 +974,23 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         }
         if (!Archive)
             break;
+    }
+    // The files' permissions follow the last file, in a record under the identity list's name:
+    // every reader of the format skips such a record, and only the first record can be the
+    // identity list.
+    if (FContinue && FError == 0 && Archive && Permissions.size() > sizeof PermissionsMark) {
+        try {
+            WriteName(Archive, FileListName);
+            Archive->WriteInteger(DosDate(std::time(nullptr)));
+            FWritten += static_cast<Int64>(std::strlen(FileListName)) + 8;
+            TMemoryStream Source;
+            Source.WriteBuffer(Permissions.data(), static_cast<Integer>(Permissions.size()));
+            Source.SetPosition(0);
+            WriteFileSections(Archive, ToStream ? AnsiString() : ArchiveName, &Source, FileListName,
+                              static_cast<Int64>(Permissions.size()), Volume);
+        } catch (const EStreamError&) {
+            SetError(4);
+        }
     }
     if (FContinue && FError == 0 && Archive) {
         try {
@@ -1206,23 +1260,62 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     if (ByCapacity)
         CountVolume(false);
     std::unique_ptr<TPendingFile> Pending;
-    const mode_t NewMode = 0666 & ~CurrentUmask();
+    const mode_t Umask = CurrentUmask();
+    const mode_t NewMode = 0666 & ~Umask;
     bool InFile = false;
     bool Refused = false; // a stored name that could reach outside the folder was skipped
+    // The files restored so far, by their place among the archive's files, for the permissions
+    // record after the last of them; and that record while it is read.
+    struct TRestored {
+        Integer Index;
+        AnsiString Target;
+        mode_t Mode;
+        dev_t Device;
+        ino_t Inode;
+    };
+    std::vector<TRestored> Restored;
+    Integer Files = 0; // file records read, the identity list and permissions not counted
+    Integer PendingIndex = 0;
+    std::unique_ptr<TMemoryStream> Permissions;
+    Int64 PermissionsBudget = 0;
 
+    // The stored permission bits (masked by the umask; no set-id or sticky bit) replace those
+    // the restored files were given.
+    auto ApplyPermissions = [&]() {
+        const Int64 Expected = static_cast<Int64>(sizeof PermissionsMark) + 2 * static_cast<Int64>(Files);
+        const char* Bytes = static_cast<const char*>(Permissions->Memory());
+        if (Permissions->Size() == Expected &&
+            std::memcmp(Bytes, PermissionsMark, sizeof PermissionsMark) == 0) {
+            const auto* Bits = reinterpret_cast<const unsigned char*>(Bytes + sizeof PermissionsMark);
+            for (const TRestored& R : Restored) {
+                const mode_t Stored = static_cast<mode_t>(Bits[2 * R.Index] | Bits[2 * R.Index + 1] << 8);
+                const mode_t Mode = Stored & 0777 & ~Umask;
+                if (Mode != R.Mode)
+                    SetRestoredMode(R.Target, R.Device, R.Inode, Mode);
+            }
+        }
+        Permissions.reset();
+    };
     auto Finish = [&]() {
         if (Pending) {
             TPendingFile* P = Pending.get();
             if (!P->Commit()) {
                 SetError(1);
-            } else
+            } else {
                 ++FFilesProcessed;
+                Restored.push_back({PendingIndex, P->Target, P->Mode, P->Device, P->Inode});
+            }
             Pending.reset();
         }
+        if (Permissions)
+            ApplyPermissions();
         InFile = false;
     };
     auto ExpandInto = [&]() {
-        ExpandSection(Archive, Pending ? Pending->Stream.get() : nullptr, &Budget);
+        if (Permissions)
+            ExpandSection(Archive, Permissions.get(), &PermissionsBudget);
+        else
+            ExpandSection(Archive, Pending ? Pending->Stream.get() : nullptr, &Budget);
         if (Pending && FContinue && OnFileRestored) {
             AnsiString Name = Pending->Target;
             TFileStream* Stream = Pending->Stream.get();
@@ -1255,7 +1348,13 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         FCurrentFile = Name;
         bool DoRestore = false;
         AnsiString Target;
-        if (Name != FileListName) {
+        if (Name == FileListName && Files > 0) {
+            // Not the identity list, which only comes first: the files' permissions.
+            // A record of any other length is left unused.
+            Permissions = std::make_unique<TMemoryStream>();
+            PermissionsBudget = MaxListBytes;
+        } else if (Name != FileListName) {
+            PendingIndex = Files++;
             Target = TargetName(Name, TargetDir);
             Refused = Refused || Target.empty();
             // A name that could reach outside the folder is never written.

@@ -10,6 +10,13 @@
 // of a volume is followed there by the name "NEXT:DISKnnn"; the next volume (the archive name
 // with the extension "nnn") goes on with that file's next data section.
 //
+// After the last file comes a record under the identity list's name "FILE:LIST" that holds the
+// files' permissions: "MODE", then two bytes (little-endian) per file record in their order.
+// Readers of the format skip every "FILE:LIST" record when restoring and read only the first one
+// as the identity list, so archives with it are read as before. Restore gives the files it wrote
+// their stored permission bits, less the umask (never a set-id or sticky bit); from an archive
+// without the record, a file written over keeps its own and a new one gets 0666 less the umask.
+//
 // Archives are untrusted input. Restore checks every stored name before it writes anything (no
 // "." or ".." parts, nothing through a symbolic link below the target folder, nothing outside
 // it; every other name legal here is restored as it is), bounds every length by what the format

@@ -780,9 +780,17 @@ Integer TBaseGrid::FixedRowsHeight() const
 AnsiString TBaseGrid::GetCellEx(Integer ACol, Integer ARow)
 {
     TPoint B{ACol, ARow};
-    if (RecordAt(ACol, ARow))
-        B = BaseCell(ACol, ARow);
-    AnsiString Result = Cells(B.X, B.Y);
+    AnsiString Result;
+    // A cell without an object has no record: one lookup gives its text. The others may be part
+    // of a merged cell, whose base cell holds the text.
+    const TGridCell* C = ACol >= 0 && ARow >= 0 ? CellStore().Find(ACol, ARow) : nullptr;
+    if (C && !C->Object) {
+        Result = C->Text;
+    } else {
+        if (RecordAt(ACol, ARow))
+            B = BaseCell(ACol, ARow);
+        Result = Cells(B.X, B.Y);
+    }
     if (B.Y < FDisplayLimit) {
         GetDisplText(B.X, B.Y, Result);
         if (OnGetDisplWideText) {

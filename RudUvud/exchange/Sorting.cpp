@@ -28,6 +28,7 @@
 #include <cstring>
 #include <deque>
 #include <numeric>
+#include <utility>
 
 #include <charconv>
 #include <clocale>
@@ -299,8 +300,9 @@ bool ParseDate(TSortStyle Style, const AnsiString& S, double& V)
             V = StrToShortdateUS(S);
             return V != 0;
         }
+        // The plain form is read without the general scanner, to the same value.
         TDateTime D = 0;
-        if (!TryStrToDateTime(S, D))
+        if (!TryStrToPlainDateTime(S, D, FormatSettings) && !TryStrToDateTime(S, D))
             return false;
         V = D;
         return true;
@@ -376,6 +378,16 @@ struct TSortColumnKeys {
             Pool->Values.push_back(std::move(Values));
         if (State.capacity())
             Pool->States.push_back(std::move(State));
+    }
+
+    // Gives the value arrays back to the pool, for the next column this sort reads; values asked
+    // afterwards are parsed again.
+    void ReleaseValues()
+    {
+        if (Pool && Values.capacity())
+            Pool->Values.push_back(std::exchange(Values, {}));
+        if (Pool && State.capacity())
+            Pool->States.push_back(std::exchange(State, {}));
     }
 
     // Values and states for every row, none parsed.
@@ -603,11 +615,39 @@ struct TColumnFormat {
 
 // Brings the cells of a column over rows First..First + Count - 1 into the cache in a tight loop,
 // whose lookups the processor overlaps: after a sort the rows lie anywhere in memory, and read
-// one by one between the work on each they cost a full memory round trip each.
+// one by one between the work on each they cost a full memory round trip each. Rows whose cells
+// still follow each other in memory (as the rows were filled, or once the first order is back)
+// the processor fetches ahead by itself, and they are left alone: a few of the rows just read
+// (already in the cache) and the next one tell, as do a few of the first rows before any is read.
 constexpr Integer WarmRows = 64;
 
-void WarmCells(const TGridCellStore& Store, Integer ACol, Integer First, Integer Count)
+bool CellsInMemoryOrder(const TGridCellStore& Store, Integer ACol, Integer First, Integer Count)
 {
+    // Cell tables further apart than this a row are taken for scattered ones.
+    constexpr std::uintptr_t MaxStride = 4096;
+    constexpr Integer Samples = 4;
+    std::uintptr_t Previous = 0;
+    Integer PreviousRow = 0;
+    for (Integer K = 0; K < Samples; ++K) {
+        const Integer R = First + (Count - 1) * K / (Samples - 1);
+        const TGridCell* C = Store.Find(ACol, R);
+        if (!C)
+            return false;
+        const auto At = reinterpret_cast<std::uintptr_t>(C);
+        if (K > 0 && R > PreviousRow &&
+            (At <= Previous || At - Previous > MaxStride * static_cast<std::uintptr_t>(R - PreviousRow)))
+            return false;
+        Previous = At;
+        PreviousRow = R;
+    }
+    return true;
+}
+
+void WarmCells(const TGridCellStore& Store, Integer ACol, Integer First, Integer Count, Integer Start)
+{
+    if (First - WarmRows >= Start ? CellsInMemoryOrder(Store, ACol, First - WarmRows, WarmRows + 1)
+                                  : CellsInMemoryOrder(Store, ACol, First, Count))
+        return;
     for (Integer R = First; R < First + Count; ++R)
         if (const TGridCell* C = Store.Find(ACol, R))
             __builtin_prefetch(C->Text.data());
@@ -697,7 +737,7 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
     else
         for (Integer I = 0; I < N; ++I) {
             if (I % WarmRows == 0)
-                WarmCells(*K->Store, ACol, First + I, std::min(N - I, WarmRows));
+                WarmCells(*K->Store, ACol, First + I, std::min(N - I, WarmRows), First);
             Read(I);
         }
     if (Detect) {
@@ -1037,7 +1077,7 @@ bool FoldKeys(TSortColumnKeys& K, TSortDirection Dir, const TSortSettings& S, st
             continue;
         }
         if (I % WarmRows == 0 && K.OwnIndex.empty())
-            WarmCells(*K.Store, K.Col, K.First + I, std::min(N - I, WarmRows));
+            WarmCells(*K.Store, K.Col, K.First + I, std::min(N - I, WarmRows), K.First);
         const AnsiString& T = K.Text(I);
         std::uint64_t V = TextPrefix(T, 0, Upper);
         // Read here, in the rows' order: looked up later in sorted order they would cost a
@@ -1049,6 +1089,20 @@ bool FoldKeys(TSortColumnKeys& K, TSortDirection Dir, const TSortSettings& S, st
         }
         Out[I] = TFoldedKey(V, S.IgnoreBlanks && T.empty() ? BlankRank : 1u, static_cast<std::uint32_t>(I));
     }
+    return true;
+}
+
+// Whether the ties of the sort column can be ordered by the folded values of K, the column that
+// breaks them, as its comparison orders them: a number or date column with every tied row's value
+// read, none of them NaN (which orders against nothing), its blanks not placed apart.
+bool FoldsTies(const TSortColumnKeys& K, const std::vector<std::uint8_t>& Tied, const TSortSettings& S)
+{
+    if ((!IsNumericStyle(K.Style) && !IsDateStyle(K.Style)) || S.IgnoreBlanks ||
+        K.Values.size() != Tied.size() || K.State.size() != Tied.size())
+        return false;
+    for (size_t I = 0; I < Tied.size(); ++I)
+        if (Tied[I] && (!(K.State[I] & TSortColumnKeys::Parsed) || std::isnan(K.Values[I])))
+            return false;
     return true;
 }
 
@@ -1214,22 +1268,40 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
             }
             return false;
         };
+        // The values of a number or date column are folded now: its arrays serve the column that
+        // breaks its ties.
+        if (Number)
+            K.ReleaseValues();
         // When many rows tie, the first column that breaks their ties is read whole, in the rows'
         // order, before the ties are broken in sorted order (a row at a time, a cache miss each).
         // When few do, the columns that break them are read for those rows only (their style
-        // detected from their texts).
+        // detected from their texts). A number or date column read whole orders the ties by its
+        // folded values, its comparison asked only where they are equal.
+        TSortColumnKeys* NextNumbers = nullptr;
         auto BeforeTies = [&](std::vector<std::uint8_t>& Tied, std::vector<Integer>* Rows) {
             const size_t Next = Number ? 1 : 0;
             Sorter.Tied = std::move(Tied);
             if (Rows) {
                 Sorter.TiedRows = std::move(*Rows);
                 Sorter.TiedOnly = true;
-            } else if (Next < Order.size() && Order[Next] != ACol)
-                Sorter.Keys(Order[Next], true);
+            } else if (Next < Order.size() && Order[Next] != ACol) {
+                TSortColumnKeys& K2 = Sorter.Keys(Order[Next], true);
+                if (Number && FoldsTies(K2, Sorter.Tied, *FSortSettings))
+                    NextNumbers = &K2;
+            }
         };
         if (Number)
-            SortFolded<false>(
-                W, W.Folded, [](Integer) { return std::uint64_t{0}; }, Rest, BeforeTies);
+            SortFolded<true>(
+                W, W.Folded,
+                [&](Integer Row) {
+                    if (!NextNumbers)
+                        return std::uint64_t{0};
+                    const TSortValue V = NextNumbers->At(Row);
+                    std::uint64_t Key = 0;
+                    NumberKey(V.Valid ? V.Value : 0, Key);
+                    return Dir == sdDescending ? ~Key : Key;
+                },
+                Rest, BeforeTies);
         else
             SortFolded<true>(
                 W, W.Folded, [&](Integer Row) { return W.Key2[static_cast<size_t>(Row)]; }, Rest, BeforeTies);

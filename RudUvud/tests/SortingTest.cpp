@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 #include <random>
 #include <string>
@@ -357,6 +358,74 @@ TEST_F(SortingTest, ManyTiesAreBrokenByANumberColumnWithBlanks)
                         Ids.push_back(R.Id);
                     EXPECT_EQ(Column(3), Ids) << Ignore << Pos << Dir << Shuffled;
                 }
+}
+
+// A date column whose every row ties with others, broken by a number column read as numbers
+// whatever its texts say ("abc" counts as 0, -0 equals 0, NaN equals everything), then by the
+// row's id: in each direction, the ties ordered as the comparison orders them in turn.
+TEST_F(SortingTest, DateTiesAreBrokenByTheNextColumnsNumbersAsTheirComparisonOrdersThem)
+{
+    const Texts Dates{"01/02/2020", "15/01/2020", "01/02/2019", "31/12/2019"};
+    const Texts Plain{"-0", "0", "abc", "1e3", "-5", "2.50", "12 ", "+3", "", "-5", "abc"};
+    for (bool WithNaN : {false, true}) {
+        Texts Numbers = Plain;
+        if (WithNaN)
+            Numbers.push_back("-nan");
+        struct Row {
+            int Date;
+            double Value;
+            bool Valid;
+            std::string Id;
+        };
+        std::vector<Row> Rows;
+        const int N = 64; // sixteen rows a date: their runs are sorted by insertion
+        G->SetRowCount(N + 1);
+        for (int I = 0; I < N; ++I) {
+            char Id[8];
+            std::snprintf(Id, sizeof Id, "r%02d", I);
+            const std::string& Number = Numbers[static_cast<size_t>(I * 5) % Numbers.size()];
+            G->SetCells(1, I + 1, Dates[static_cast<size_t>(I) % Dates.size()]);
+            G->SetCells(2, I + 1, Number);
+            G->SetCells(3, I + 1, Id);
+            double V = 0;
+            const bool Valid = Number != "abc";
+            if (Valid && !Number.empty())
+                V = std::strtod(Number.c_str(), nullptr);
+            Rows.push_back({static_cast<int>(I % Dates.size()), V, Valid, Id});
+        }
+        const int DateRank[] = {3, 2, 0, 1}; // the dates' places in time
+        G->OnGetFormat = [](TObject*, Integer ACol, TSortStyle& S, AnsiString&, AnsiString&) {
+            if (ACol == 2)
+                S = ssNumeric;
+        };
+        G->InitSortXRef();
+        for (TSortDirection Dir : {sdAscending, sdDescending}) {
+            SCOPED_TRACE(testing::Message() << "NaN " << WithNaN << " direction " << Dir);
+            G->QUnSort();
+            G->Sort(1, Dir);
+            const int Sign = Dir == sdAscending ? 1 : -1;
+            auto Compare = [&](const Row& A, const Row& B) {
+                const double VA = A.Valid ? A.Value : 0, VB = B.Valid ? B.Value : 0;
+                if ((A.Valid || B.Valid) && (VA < VB || VA > VB))
+                    return Sign * (VA < VB ? -1 : 1);
+                return Sign * A.Id.compare(B.Id);
+            };
+            // The rows of each date in their first order, then each run by insertion.
+            std::vector<Row> Want = Rows;
+            std::stable_sort(Want.begin(), Want.end(), [&](const Row& A, const Row& B) {
+                return Sign * (DateRank[A.Date] - DateRank[B.Date]) < 0;
+            });
+            for (size_t From = 0; From < Want.size(); From += N / Dates.size())
+                for (size_t K = From + 1; K < From + N / Dates.size(); ++K)
+                    for (size_t P = K; P > From && Compare(Want[P], Want[P - 1]) < 0; --P)
+                        std::swap(Want[P], Want[P - 1]);
+            Texts Ids;
+            for (const Row& R : Want)
+                Ids.push_back(R.Id);
+            EXPECT_EQ(Column(3), Ids);
+        }
+        G->OnGetFormat = nullptr;
+    }
 }
 
 // Marks that persist over hiding stay on their rows, hidden or shown, when the first order comes

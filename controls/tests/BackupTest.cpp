@@ -263,6 +263,7 @@ TEST_F(BackupTest, PythonReaderReadsOurVolumesAndWeRestoreItsArchive)
     Put(Src() + "/big.bin", RandomBytes(120000, 5));
     Put(Src() + "/empty.txt", "");
     Put(Src() + "/text.txt", Words(30000));
+    fs::permissions(Src() + "/empty.txt", fs::perms(0751));
     TStringList List;
     List.Add(Src() + "/*.*");
     Backup->SetMaxSize(60000);
@@ -283,6 +284,7 @@ TEST_F(BackupTest, PythonReaderReadsOurVolumesAndWeRestoreItsArchive)
     }
     EXPECT_NE(std::string::npos, Json.find("\"date\": " + std::to_string(FileAge(Src() + "/text.txt"))))
         << Json;
+    EXPECT_NE(std::string::npos, Json.find("\"mode\": \"0751\"")) << Json;
 
     // The other way: the hand-made archive (a stored block, an empty section, a file split
     // across volumes, a file whose first section is empty, the identity list).
@@ -749,33 +751,113 @@ TEST_F(BackupTest, AFileThatCannotBeReadFailsTheBackupAndOtherKindsOfFileAreLeft
     EXPECT_EQ(std::vector<Integer>{1}, Errors);
 }
 
-// The target folder may be a link the user chose; restored files keep the permissions of the
-// file they replace and are created like any new file otherwise.
-TEST_F(BackupTest, ALinkedTargetFolderIsFollowedAndPermissionsAreThoseOfANewFile)
+// The target folder may be a link the user chose. Restored files get the permissions they were
+// stored with, less the umask and without set-id bits, whether they are new or replace a file.
+TEST_F(BackupTest, ALinkedTargetFolderIsFollowedAndFilesKeepTheirStoredPermissions)
 {
     Put(Src() + "/tool.sh", "#!/bin/sh\n");
     Put(Src() + "/data.txt", "data");
+    Put(Src() + "/secret.txt", "secret");
+    fs::permissions(Src() + "/tool.sh", fs::perms(04755));
+    fs::permissions(Src() + "/secret.txt", fs::perms(0600));
     TStringList List;
     List.Add(Src() + "/*.*");
+    Backup->SetMaxSize(TBackupFile::VolumeReserve + 60); // the record goes on in a volume of its own
     ASSERT_TRUE(Backup->Backup(&List, Dir.File("p.bak")));
+    EXPECT_FALSE(Disks.empty());
     fs::create_directories(Dir.File("real"));
     fs::create_directory_symlink(Dir.File("real"), Dir.File("chosen"));
+    Put(Dir.File("real/data.txt"), "old");
+    fs::permissions(Dir.File("real/data.txt"), fs::perms(0600));
     mode_t Old = umask(022);
     bool Ok = RestoreFile(Dir.File("p.bak"), Dir.File("chosen"));
     umask(Old);
     EXPECT_TRUE(Ok);
     EXPECT_TRUE(Errors.empty());
     EXPECT_EQ("data", ReadAll(Dir.File("real/data.txt")));
+    EXPECT_EQ(fs::perms(0755), fs::status(Dir.File("real/tool.sh")).permissions());
     EXPECT_EQ(fs::perms(0644), fs::status(Dir.File("real/data.txt")).permissions());
+    EXPECT_EQ(fs::perms(0600), fs::status(Dir.File("real/secret.txt")).permissions());
 
-    // Restoring over the source itself keeps its mode.
-    fs::permissions(Src() + "/tool.sh", fs::perms(0755));
+    // A stricter umask takes its bits away.
     Old = umask(077);
-    Ok = RestoreFile(Dir.File("p.bak"), "");
+    Ok = RestoreFile(Dir.File("p.bak"), Dir.File("strict"));
     umask(Old);
     EXPECT_TRUE(Ok);
-    EXPECT_EQ(fs::perms(0755), fs::status(Src() + "/tool.sh").permissions());
-    EXPECT_EQ("#!/bin/sh\n", ReadAll(Src() + "/tool.sh"));
+    EXPECT_EQ(fs::perms(0700), fs::status(Dir.File("strict/tool.sh")).permissions());
+    EXPECT_EQ(fs::perms(0600), fs::status(Dir.File("strict/data.txt")).permissions());
+}
+
+// Archives without the permissions record (as every other writer makes them) restore as before:
+// a file written over keeps its permissions, a new one is made like any new file; a record that
+// does not fit the archive's files is left unused.
+TEST_F(BackupTest, ArchivesWithoutUsablePermissionsGiveNewFilesTheUsualOnes)
+{
+    const std::string Files = Name("C:\\a.txt") + I32(Date1990) + Section(Stored("aaa")) + Name("C:\\b.txt") +
+                              I32(Date1990) + Section(Stored("bbb"));
+    auto Bits = [](int Mode) {
+        return std::string{static_cast<char>(Mode & 0xFF), static_cast<char>(Mode >> 8)};
+    };
+    struct Case {
+        const char* What;
+        std::string Record;
+    } Cases[] = {
+        {"none", ""},
+        {"one file short", Name("FILE:LIST") + I32(Date1990) + Section(Stored("MODE" + Bits(0777)))},
+        {"no mark", Name("FILE:LIST") + I32(Date1990) + Section(Stored("EDOM" + Bits(0777) + Bits(0777)))},
+    };
+    for (const Case& C : Cases) {
+        fs::remove_all(Out());
+        Put(Out() + "/b.txt", "old");
+        fs::permissions(Out() + "/b.txt", fs::perms(0640));
+        Put(Dir.File("n.bak"), Header(6, 2) + Files + C.Record + I32(0));
+        mode_t Old = umask(022);
+        bool Ok = RestoreFile(Dir.File("n.bak"), Out());
+        umask(Old);
+        EXPECT_TRUE(Ok) << C.What;
+        EXPECT_TRUE(Errors.empty()) << C.What;
+        EXPECT_EQ("aaa", ReadAll(Out() + "/a.txt")) << C.What;
+        EXPECT_EQ(fs::perms(0644), fs::status(Out() + "/a.txt").permissions()) << C.What;
+        EXPECT_EQ(fs::perms(0640), fs::status(Out() + "/b.txt").permissions()) << C.What;
+    }
+
+    // A fitting record written by hand: its bits, less the umask.
+    fs::remove_all(Out());
+    Put(Dir.File("m.bak"), Header(6, 2) + Files + Name("FILE:LIST") + I32(Date1990) +
+                               Section(Stored("MODE" + Bits(0750) + Bits(06777))) + I32(0));
+    mode_t Old = umask(002);
+    EXPECT_TRUE(RestoreFile(Dir.File("m.bak"), Out()));
+    umask(Old);
+    EXPECT_EQ(fs::perms(0750), fs::status(Out() + "/a.txt").permissions());
+    EXPECT_EQ(fs::perms(0775), fs::status(Out() + "/b.txt").permissions());
+}
+
+// The permissions are set once the last file is in: a restored file replaced by a link since
+// then is left alone, and so is what the link leads to.
+TEST_F(BackupTest, PermissionsGoOnlyToTheFilesTheRestoreWrote)
+{
+    Put(Src() + "/a.sh", "a");
+    Put(Src() + "/b.txt", Words(60000));
+    fs::permissions(Src() + "/a.sh", fs::perms(0777));
+    TStringList List;
+    List.Add(Src() + "/*.*");
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("l.bak")));
+    Put(Dir.File("outside"), "mine");
+    fs::permissions(Dir.File("outside"), fs::perms(0600));
+    bool Swapped = false;
+    Backup->OnProgress = [&](TObject*, const AnsiString& File, TPercentage, bool&) {
+        if (!Swapped && File == Src() + "/b.txt" && fs::exists(Out() + "/a.sh")) {
+            fs::remove(Out() + "/a.sh");
+            fs::create_symlink(Dir.File("outside"), Out() + "/a.sh");
+            Swapped = true;
+        }
+    };
+    mode_t Old = umask(0);
+    EXPECT_TRUE(RestoreFile(Dir.File("l.bak"), Out()));
+    umask(Old);
+    ASSERT_TRUE(Swapped);
+    EXPECT_EQ(fs::perms(0600), fs::status(Dir.File("outside")).permissions());
+    EXPECT_EQ(Words(60000), ReadAll(Out() + "/b.txt"));
 }
 
 // Volumes go upwards: one that names itself or an earlier one is refused, however willing the
@@ -906,13 +988,16 @@ TEST_F(BackupTest, EveryChunkIsStoredAsAFreshZlibStreamOfIt)
             Expected += Rc == Z_STREAM_END ? I32(static_cast<int32_t>(Packed)) + Out.substr(0, Packed)
                                            : Stored(Chunk);
         }
-        Expected += I32(0) + I32(0);
+        Expected = Header(static_cast<int32_t>(Data.size()), 1) + Expected + I32(0);
         Backup->SetCompressionLevel(Level);
         Backup->SetBackupTitle("title");
         TMemoryStream Stream;
         ASSERT_TRUE(Backup->BackupToStream(&List, &Stream));
         std::string All(static_cast<const char*>(Stream.Memory()), static_cast<std::size_t>(Stream.Size()));
-        EXPECT_EQ(Header(static_cast<int32_t>(Data.size()), 1) + Expected, All) << Zlib;
+        EXPECT_EQ(Expected, All.substr(0, Expected.size())) << Zlib;
+        // Then the permissions record and the end mark.
+        EXPECT_EQ(Name("FILE:LIST"), All.substr(Expected.size(), 13)) << Zlib;
+        EXPECT_EQ(I32(0) + I32(0), All.substr(All.size() - 8)) << Zlib;
     }
 }
 

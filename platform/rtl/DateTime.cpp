@@ -447,6 +447,27 @@ bool AtEnd(const AnsiString& S, std::size_t I)
     return I == S.size();
 }
 
+// A run of 1..MaxDigits digits at S[I] (no blanks before it); Digits receives how many.
+bool PlainDigits(const AnsiString& S, std::size_t& I, Integer MaxDigits, Word& Value, Integer& Digits)
+{
+    Integer V = 0;
+    Digits = 0;
+    while (I < S.size() && S[I] >= '0' && S[I] <= '9') {
+        if (Digits == MaxDigits)
+            return false;
+        V = V * 10 + (S[I] - '0');
+        ++Digits;
+        ++I;
+    }
+    Value = static_cast<Word>(V);
+    return Digits > 0;
+}
+
+bool IsPlainSeparator(char C)
+{
+    return C != ' ' && !(C >= '0' && C <= '9');
+}
+
 } // namespace
 
 bool IsLeapYear(Word Year)
@@ -465,9 +486,10 @@ bool TryEncodeDate(Word Year, Word Month, Word Day, TDateTime& Date)
 {
     if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInAMonth(Year, Month))
         return false;
-    Integer DayOfYear = Day;
-    for (Word M = 1; M < Month; ++M)
-        DayOfYear += DaysInAMonth(Year, M);
+    // Days before each month.
+    static constexpr Word Before[2][12] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+                                           {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
+    const Integer DayOfYear = Before[IsLeapYear(Year) ? 1 : 0][Month - 1] + Day;
     const Integer I = Year - 1;
     Date = static_cast<TDateTime>(I * 365 + I / 4 - I / 100 + I / 400 + DayOfYear - DateDelta);
     return true;
@@ -637,6 +659,59 @@ bool TryStrToDateTime(const AnsiString& S, TDateTime& Value, const TFormatSettin
         return false;
     }
     return TryStrToTime(S, Value, Settings);
+}
+
+bool TryStrToPlainDateTime(const AnsiString& S, TDateTime& Value, const TFormatSettings& Settings)
+{
+    // The texts ScanDate and ScanTime read with no blank to skip, no year to complete and no AM/PM
+    // to look for. Separators that are blanks or digits would make those scanners read a text
+    // differently, and so would AM/PM strings that start with a digit.
+    const char Sep = Settings.DateSeparator;
+    if (!IsPlainSeparator(Sep))
+        return false;
+    std::size_t I = 0;
+    Word N1, N2, N3;
+    Integer L1, L2, L3;
+    if (!PlainDigits(S, I, 4, N1, L1) || I == S.size() || S[I++] != Sep || !PlainDigits(S, I, 4, N2, L2) ||
+        I == S.size() || S[I++] != Sep || !PlainDigits(S, I, 4, N3, L3))
+        return false;
+    Word Y, M, D;
+    switch (DateOrder(Settings.ShortDateFormat)) {
+    case doMDY:
+        Y = N3, M = N1, D = N2;
+        break;
+    case doDMY:
+        Y = N3, M = N2, D = N1;
+        break;
+    default:
+        Y = N1, M = N2, D = N3;
+        L3 = L1;
+        break;
+    }
+    TDateTime Date = 0;
+    if (L3 < 3 || !TryEncodeDate(Y, M, D, Date))
+        return false;
+    SkipBlanks(S, I);
+    if (I == S.size()) {
+        Value = Date;
+        return true;
+    }
+    // Then a time "h:mm" or "h:mm:ss" after the blanks, and blanks at most.
+    const char TimeSep = Settings.TimeSeparator;
+    auto DigitFirst = [](const AnsiString& W) { return !W.empty() && W[0] >= '0' && W[0] <= '9'; };
+    if (!IsPlainSeparator(TimeSep) || DigitFirst(Settings.TimeAMString) || DigitFirst(Settings.TimePMString))
+        return false;
+    Word Hour, Min, Sec = 0;
+    Integer L;
+    if (!PlainDigits(S, I, 2, Hour, L) || I == S.size() || S[I++] != TimeSep || !PlainDigits(S, I, 2, Min, L))
+        return false;
+    if (I < S.size() && S[I] == TimeSep && !PlainDigits(S, ++I, 2, Sec, L))
+        return false;
+    TDateTime Time = 0;
+    if (!AtEnd(S, I) || !TryEncodeTime(Hour, Min, Sec, 0, Time))
+        return false;
+    Value = Date >= 0 ? Date + Time : Date - Time;
+    return true;
 }
 
 bool TryStrToDate(const AnsiString& S, TDateTime& Value)

@@ -69,6 +69,13 @@ bool TryStrToDateTime(const AnsiString& S, TDateTime& Value);
 bool TryStrToDate(const AnsiString& S, TDateTime& Value, const TFormatSettings& Settings);
 bool TryStrToTime(const AnsiString& S, TDateTime& Value, const TFormatSettings& Settings);
 bool TryStrToDateTime(const AnsiString& S, TDateTime& Value, const TFormatSettings& Settings);
+// The quick reading of the plain form of a date: three numbers of up to four digits in the order of
+// ShortDateFormat joined by DateSeparator with no blanks, the year written with three or four
+// digits, nothing before it, then blanks, or a blank or more and "h:mm" or "h:mm:ss" with
+// TimeSeparator, and blanks. True, with the value TryStrToDateTime gives, for such a text naming a
+// valid date and time; false, Value left alone, for any other text (which TryStrToDateTime then
+// decides, whatever it is).
+bool TryStrToPlainDateTime(const AnsiString& S, TDateTime& Value, const TFormatSettings& Settings);
 
 // DOS date and time packed in 32 bits (high word: (year - 1980) << 9 | month << 5 | day; low word:
 // hour << 11 | minute << 5 | seconds / 2), as file systems and archives store them.

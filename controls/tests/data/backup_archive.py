@@ -3,9 +3,11 @@
 
     backup_archive.py read ARCHIVE [FOLDER]
                                      prints the archive as JSON: title, total, count and the
-                                     entries (name, date, sha1 and size of the expanded bytes),
-                                     following NEXT:DISK records into the next volumes; with
-                                     FOLDER also writes entry i's bytes to FOLDER/i
+                                     entries (name, date, sha1 and size of the expanded bytes,
+                                     and the permission bits in octal when the archive has a
+                                     permissions record), following NEXT:DISK records into the
+                                     next volumes; with FOLDER also writes entry i's bytes to
+                                     FOLDER/i
     backup_archive.py write FOLDER   writes the hand-made archive handmade.bak (with its second
                                      volume handmade.002) into FOLDER
 
@@ -68,6 +70,14 @@ def read(path, folder=None):
             continue
         date = i32(f) & 0xFFFFFFFF
         entries.append({"name": name, "date": date, "data": section(f)})
+    # A FILE:LIST record after the files holds their permissions: "MODE", then two bytes
+    # (little-endian) per file record, in their order.
+    files = [e for e in entries if e["name"] != "FILE:LIST"]
+    for e in entries[1:]:
+        d = e["data"]
+        if e["name"] == "FILE:LIST" and d[:4] == b"MODE" and len(d) == 4 + 2 * len(files):
+            for k, f in enumerate(files):
+                f["mode"] = "%04o" % struct.unpack_from("<H", d, 4 + 2 * k)[0]
     for i, e in enumerate(entries):
         data = e.pop("data")
         if folder:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -298,6 +299,139 @@ TEST_F(DateTimeTest, ReadingTimesAndDateTimes)
     // The round trip through the default texts.
     EXPECT_EQ(StrToDateTime(DateTimeToStr(EncodeDate(2026, 12, 10) + EncodeTime(13, 5, 9, 0))),
               EncodeDate(2026, 12, 10) + EncodeTime(13, 5, 9, 0));
+}
+
+// The quick reading of plain dates answers only where the general one gives the same value, and
+// declines (leaving the value alone) wherever the general one reads a text its own way or not at all.
+TEST_F(DateTimeTest, PlainDatesReadQuicklyAsTheGeneralReadingReadsThem)
+{
+    struct Case {
+        const char* ShortFormat;
+        char DateSep, TimeSep;
+        const char* Text;
+        bool Quick; // read by TryStrToPlainDateTime
+    };
+    const Case Cases[] = {
+        {"dd/mm/yyyy", '/', ':', "10/12/2026", true},
+        {"dd/mm/yyyy", '/', ':', "1/2/2026", true},
+        {"dd/mm/yyyy", '/', ':', "01/02/0999", true},     // three digits or four are taken as written
+        {"dd/mm/yyyy", '/', ':', "0010/0012/2026", true}, // leading zeros, up to four digits
+        {"dd/mm/yyyy", '/', ':', "29/02/2024", true},
+        {"dd/mm/yyyy", '/', ':', "29/02/2000", true},
+        {"dd/mm/yyyy", '/', ':', "31/12/9999", true},
+        {"dd/mm/yyyy", '/', ':', "1/1/0001", true},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026   ", true},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026 13:05", true},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026  3:05:09  ", true},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026 23:59:59", true},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026 0:0", true},
+        {"dd/mm/yyyy", '/', ':', "29/12/1899 06:00", true}, // before the epoch: the time counts forward
+        {"dd/mm/yyyy", '/', ':', "15/03/1600 18:30", true},
+        {"M/d/yyyy", '/', ':', "12/10/2026", true},
+        {"yyyy/M/d", '/', ':', "2026/12/10", true},
+        {"yyyy-mm-dd", '-', ':', "2026-12-10 13:05", true},
+        {"dd.mm.yyyy", '.', '.', "10.12.2026 13.05.09", true},
+        {"dd/mm/yyyy", '/', '/', "10/12/2026 13/05", true},
+        // Left to the general reading: two-digit years and dates of two numbers (today's year),
+        // blanks before a number or a separator, AM/PM, milliseconds, long numbers.
+        {"dd/mm/yyyy", '/', ':', "10/12/26", false},
+        {"yyyy/M/d", '/', ':', "26/12/10", false},
+        {"dd/mm/yyyy", '/', ':', "10/12", false},
+        {"dd/mm/yyyy", '/', ':', " 10/12/2026", false},
+        {"dd/mm/yyyy", '/', ':', "10 /12/2026", false},
+        {"dd/mm/yyyy", '/', ':', "10/ 12/2026", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/ 2026", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026 1:05 PM", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026 PM 1:05", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026 13:05:09.500", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026 13", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026 13 :05", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026 013:05", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026 13:005", false},
+        {"dd/mm/yyyy", '/', ':', "00010/12/2026", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/20266", false},
+        // Not dates at all, or not valid ones: the general reading refuses them.
+        {"dd/mm/yyyy", '/', ':', "31/02/2026", false},
+        {"dd/mm/yyyy", '/', ':', "29/02/2023", false},
+        {"dd/mm/yyyy", '/', ':', "29/02/1900", false},
+        {"dd/mm/yyyy", '/', ':', "31/04/2026", false},
+        {"dd/mm/yyyy", '/', ':', "0/12/2026", false},
+        {"dd/mm/yyyy", '/', ':', "10/13/2026", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/0000", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026 24:00", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026 13:60", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026 13:05:60", false},
+        {"dd/mm/yyyy", '/', ':', "10-12-2026", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026x", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026T13:05", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026 x", false},
+        {"dd/mm/yyyy", '/', ':', "10/12/2026 13:", false},
+        {"dd/mm/yyyy", '/', ':', "10//2026", false},
+        {"dd/mm/yyyy", '/', ':', "/12/2026", false},
+        {"dd/mm/yyyy", '/', ':', "", false},
+        {"dd/mm/yyyy", '/', ':', "   ", false},
+        {"dd/mm/yyyy", '/', ':', "abc", false},
+        {"dd/mm/yyyy", '/', ':', "13:05", false},
+        // Separators the general reading treats otherwise: a blank (skipped before it is looked
+        // for) and a digit.
+        {"dd mm yyyy", ' ', ':', "10 12 2026", false},
+        {"dd0mm0yyyy", '0', ':', "1001202026", false},
+        {"dd/mm/yyyy", '/', ' ', "10/12/2026 13 05", false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.ShortFormat << " '" << C.Text << "'");
+        SetDefaultFormatSettings();
+        TFormatSettings& F = FormatSettings;
+        F.ShortDateFormat = C.ShortFormat;
+        F.DateSeparator = C.DateSep;
+        F.TimeSeparator = C.TimeSep;
+        TDateTime Quick = -5, General = -7;
+        const bool GeneralRead = TryStrToDateTime(C.Text, General, F);
+        EXPECT_EQ(TryStrToPlainDateTime(C.Text, Quick, F), C.Quick);
+        if (C.Quick) {
+            EXPECT_TRUE(GeneralRead);
+            EXPECT_EQ(Quick, General);
+        } else {
+            EXPECT_EQ(Quick, -5);
+        }
+    }
+
+    // AM/PM strings that start with a digit could be read before an hour: times are declined.
+    SetDefaultFormatSettings();
+    FormatSettings.ShortDateFormat = "dd/mm/yyyy";
+    FormatSettings.TimeAMString = "1AM";
+    TDateTime V = -5;
+    EXPECT_FALSE(TryStrToPlainDateTime("10/12/2026 1AM 1:05", V, FormatSettings));
+    EXPECT_FALSE(TryStrToPlainDateTime("10/12/2026 1:05", V, FormatSettings));
+    EXPECT_TRUE(TryStrToPlainDateTime("10/12/2026", V, FormatSettings));
+
+    // Every day of leap and common years, the impossible days after them, with a time and
+    // without, in each order of the fields.
+    SetDefaultFormatSettings();
+    for (const char* Format : {"d/m/yyyy", "m/d/yyyy", "yyyy/m/d"}) {
+        FormatSettings.ShortDateFormat = Format;
+        for (Word Y : {1, 1899, 1900, 2000, 2023, 2024, 9999})
+            for (Word M = 1; M <= 12; ++M)
+                for (Word D = 1; D <= 31; ++D) {
+                    const Word A = Format[0] == 'd' ? D : (Format[0] == 'm' ? M : Y);
+                    const Word B = Format[0] == 'd' ? M : (Format[0] == 'm' ? D : M);
+                    const Word C = Format[0] == 'y' ? D : Y;
+                    char Date[32], Time[48];
+                    std::snprintf(Date, sizeof Date, Format[0] == 'y' ? "%04u/%u/%02u" : "%u/%02u/%04u", A, B,
+                                  C);
+                    std::snprintf(Time, sizeof Time, "%s %u:%02u:%u", Date, (D * 7u) % 24, (M * 13u + D) % 60,
+                                  D % 60);
+                    for (const char* Text :
+                         {static_cast<const char*>(Date), static_cast<const char*>(Time)}) {
+                        TDateTime Quick = -5, General = -7;
+                        const bool Read = TryStrToPlainDateTime(Text, Quick, FormatSettings);
+                        ASSERT_EQ(Read, D <= DaysInAMonth(Y, M)) << Format << " " << Text;
+                        ASSERT_EQ(TryStrToDateTime(Text, General), Read) << Format << " " << Text;
+                        if (Read)
+                            ASSERT_EQ(Quick, General) << Format << " " << Text;
+                    }
+                }
+    }
 }
 
 TEST_F(DateTimeTest, DosDateTimePacking)
