@@ -156,6 +156,10 @@ bool TDidAririzEvar::FixedLookFills(Integer ACol, Integer ARow, Integer RC)
     const TGridLook Lk = FCore.Look;
     if (FCore.Flat || !(Lk == glZIV || Lk == glXP || Lk == glVista || Lk == glWin7 || Lk == glOffice2007))
         return false;
+    // Only as the first step: a step before it could move the cell's rectangle.
+    const TGridPaintSteps& Steps = CellPaintSteps();
+    if (Steps.empty() || Steps.front().Name != "fixed look")
+        return false;
     if (!(IsFixed(ACol, ARow) || ACol < FixedCols() || ARow < FixedRows()))
         return false;
     return ActiveHeaderCell(ACol, ARow) || SortHeaderCell(ACol, ARow, RC) || RecordAt(RC, ARow) == nullptr ||

@@ -38,7 +38,7 @@ void PaintPrintedCell(TCanvas* Target, Integer ACol, Integer ARow, const TRect& 
 // Font are scratch objects.
 TColor PrintedCellBackground(Integer ACol, Integer ARow, TBrush* Brush, TFont* Font);
 // Whether the fixed look paints a fixed cell all over when it is not hovered: a gradient look's
-// fixed cell without a colour of its own (PaintFixedLook).
+// fixed cell without a colour of its own (PaintFixedLook), the look being the first paint step.
 bool FixedLookFills(Integer ACol, Integer ARow, Integer RC);
 bool HasCustomCellBorder() override
 {

@@ -843,25 +843,35 @@ TEST_F(GridPrint, EachBackgroundIsFilledOnceAndTouchingCellsTogether)
     G->SetFixedCols(1);
     G->SetColors(2, 2, clYellow);
     G->PrintSettings()->Borders = pbNoborder;
-    G->Print();
-    ASSERT_EQ(LastJob().State, PrintJobState::Printed) << LastJob().Error;
-    std::ifstream In(LastJob().File, std::ios::binary);
-    const std::string Ps((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(Ps.substr(0, 4), "%!PS");
-    const std::string Page = Ps.substr(Ps.find("%%Page:"));
-    const std::vector<PsFill> Fills = PsFills(Page);
+    auto PrintedPage = [&] {
+        G->Print();
+        EXPECT_EQ(LastJob().State, PrintJobState::Printed) << LastJob().Error;
+        std::ifstream In(LastJob().File, std::ios::binary);
+        const std::string Ps((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+        const std::size_t At = Ps.find("%%Page:");
+        return At == std::string::npos ? std::string() : Ps.substr(At);
+    };
     int White = 0, Yellow = 0, Other = 0;
     std::vector<std::vector<double>> Filled;
-    for (const PsFill& F : Fills) {
-        ASSERT_EQ(F.Rects.size(), 1u) << "each background is one rectangle";
-        Filled.push_back(F.Rects[0]);
-        if (F.Color == "1 1 1")
-            ++White;
-        else if (F.Color == "1 1 0")
-            ++Yellow;
-        else
-            ++Other;
-    }
+    auto CountFills = [&](const std::string& Page) {
+        White = Yellow = Other = 0;
+        Filled.clear();
+        for (const PsFill& F : PsFills(Page)) {
+            EXPECT_EQ(F.Rects.size(), 1u) << "each background is one rectangle";
+            if (F.Rects.size() != 1)
+                continue;
+            Filled.push_back(F.Rects[0]);
+            if (F.Color == "1 1 1")
+                ++White;
+            else if (F.Color == "1 1 0")
+                ++Yellow;
+            else
+                ++Other;
+        }
+    };
+    const std::string Page = PrintedPage();
+    ASSERT_FALSE(Page.empty());
+    CountFills(Page);
     // Rows 1 and 3: columns 1 to 3 in one fill; row 2: column 1, the yellow cell, column 3.
     EXPECT_EQ(White, 4);
     EXPECT_EQ(Yellow, 1);
@@ -878,6 +888,17 @@ TEST_F(GridPrint, EachBackgroundIsFilledOnceAndTouchingCellsTogether)
     while (Tokens >> T)
         Strokes += T == "S";
     EXPECT_EQ(Strokes, 2 * 7);
+
+    // A step before the fixed look may move the cell's rectangle: the fixed cells are then filled
+    // with the rows' backgrounds too (the fixed row in one fill, the fixed column's cells in one
+    // each) before their looks.
+    G->InsertCellPaintStep("fixed look", TGridPaintStep{"inset", [](TDidAririzEvar&, TGridCellPaint& P) {
+                                                            if (P.State.Contains(gdFixed))
+                                                                P.Rect.Left += 3;
+                                                        }});
+    CountFills(PrintedPage());
+    EXPECT_EQ(White, 4);
+    EXPECT_EQ(Other, 4 + 7);
 }
 
 // ---- Text measuring -------------------------------------------------------------------------
