@@ -629,6 +629,8 @@ void TBackupFile::ExpandFileList(TStrings* FileList, const AnsiString& ArchiveNa
 {
     AnsiString Archive = ArchiveName == StreamName ? AnsiString() : ExpandFileName(ArchiveName);
     FListed.clear();
+    FFolderNames.clear();
+    const TScopeExit Forget([this] { FFolderNames = {}; });
     for (Integer I = 0; I < FileList->Count(); ++I) {
         // "/s" after a blank ends a recursive entry; elsewhere '/' separates folders here.
         AnsiString Entry = TrimText(FileList->Strings(I));
@@ -652,6 +654,10 @@ void TBackupFile::ExpandFileList(TStrings* FileList, const AnsiString& ArchiveNa
 void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bool Recursive,
                                const AnsiString& ArchiveName, std::vector<TListedFile>& Files, int Depth)
 {
+    if (!Recursive && Mask.find_first_of("*?") == AnsiString::npos) {
+        ExpandName(Dir, Mask, ArchiveName, Files);
+        return;
+    }
     struct TEntry {
         AnsiString Name;
         bool Folder;
@@ -709,17 +715,59 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
         AnsiString Name = Dir + E.Name;
         if (Name == ArchiveName || FListed.count(Name) != 0)
             continue;
-        if (FBackupMode == bmIncremental && E.Found && !(AttributesOf(Name) & faArchive))
-            continue;
-        FListed.insert(Name);
-        TListedFile File;
-        File.Name = Name;
-        if (E.Found && S_ISREG(E.St.st_mode)) {
-            File.Size = E.St.st_size;
-            File.Date = DosDate(E.St.st_mtim.tv_sec);
-        }
-        Files.push_back(std::move(File));
+        AddListed(Name, E.Found, E.St, Files);
     }
+}
+
+// A pattern without wildcards in Dir: the names the wildcard rules match it with (letters in any
+// case) come from the folder's names, read once for every such pattern of the backup.
+void TBackupFile::ExpandName(const AnsiString& Dir, const AnsiString& Mask, const AnsiString& ArchiveName,
+                             std::vector<TListedFile>& Files)
+{
+    auto Known = FFolderNames.find(Dir);
+    if (Known == FFolderNames.end()) {
+        Known =
+            FFolderNames.emplace(Dir, std::unordered_map<std::u32string, std::vector<AnsiString>>{}).first;
+        if (DIR* D = opendir(Dir.c_str())) {
+            const TScopeExit CloseFolder([D] { closedir(D); });
+            while (dirent* E = readdir(D))
+                if (std::strcmp(E->d_name, ".") != 0 && std::strcmp(E->d_name, "..") != 0 &&
+                    E->d_type != DT_DIR)
+                    Known->second[MatchKey(E->d_name)].push_back(E->d_name);
+        }
+    }
+    auto Names = Known->second.find(MatchKey(Mask));
+    if (Names == Known->second.end())
+        return;
+    std::vector<AnsiString> Matches = Names->second;
+    std::sort(Matches.begin(), Matches.end());
+    for (const AnsiString& Match : Matches) {
+        AnsiString Name = Dir + Match;
+        if (Name == ArchiveName || FListed.count(Name) != 0)
+            continue;
+        // As in a folder's listing: a link counts as what it leads to, one that leads nowhere is
+        // still a match, a folder is none.
+        struct stat St {};
+        bool Found = stat(Name.c_str(), &St) == 0;
+        if (Found ? S_ISDIR(St.st_mode) : lstat(Name.c_str(), &St) != 0)
+            continue;
+        AddListed(Name, Found, St, Files);
+    }
+}
+
+void TBackupFile::AddListed(const AnsiString& Name, bool Found, const struct stat& St,
+                            std::vector<TListedFile>& Files)
+{
+    if (FBackupMode == bmIncremental && Found && !(AttributesOf(Name) & faArchive))
+        return;
+    FListed.insert(Name);
+    TListedFile File;
+    File.Name = Name;
+    if (Found && S_ISREG(St.st_mode)) {
+        File.Size = St.st_size;
+        File.Date = DosDate(St.st_mtim.tv_sec);
+    }
+    Files.push_back(std::move(File));
 }
 
 // ---- Backup -----------------------------------------------------------------------------------

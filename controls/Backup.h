@@ -36,6 +36,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -156,6 +157,10 @@ private:
     void ExpandFileList(TStrings* FileList, const AnsiString& ArchiveName, std::vector<TListedFile>& Files);
     void ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bool Recursive,
                       const AnsiString& ArchiveName, std::vector<TListedFile>& Files, int Depth);
+    void ExpandName(const AnsiString& Dir, const AnsiString& Mask, const AnsiString& ArchiveName,
+                    std::vector<TListedFile>& Files);
+    void AddListed(const AnsiString& Name, bool Found, const struct stat& St,
+                   std::vector<TListedFile>& Files);
     bool WriteFileSections(TStream*& Archive, const AnsiString& ArchiveName, TStream* Source,
                            const AnsiString& DisplayName, Int64 FileSize, Integer& Volume);
     bool WriteDataSection(TStream* Archive, TStream* Source, Int64& Remaining, const AnsiString& DisplayName);
@@ -195,4 +200,7 @@ private:
     std::vector<Byte> FPacked;
     std::unique_ptr<TZip> FZip;
     std::unordered_set<AnsiString> FListed; // the names listed so far while expanding
+    // While expanding: the names of each folder a pattern without wildcards named, by their key
+    // under the wildcard rules (so that a list of many single names reads each folder once).
+    std::unordered_map<AnsiString, std::unordered_map<std::u32string, std::vector<AnsiString>>> FFolderNames;
 };

@@ -1,7 +1,8 @@
 // The backup archive against tar on the same trees, in the same run: backing up and restoring a
 // tree of 96 MB (files from 1 KB to 16 MB, two thirds text-like, one third incompressible) with
 // TBackupFile::Backup and Restore beside `tar czf` and `tar xzf` of the same tree; and a tree of
-// 40,000 small files, where building the file list (patterns, duplicates) is what counts.
+// 40,000 small files, where building the file list (patterns, duplicates) is what counts, given
+// as patterns and as 40,000 single names (beside `tar czf -T` of the same names).
 // The trees are made once, in a temporary folder, at the first benchmark that needs them.
 
 #include "controls/Backup.h"
@@ -11,11 +12,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -183,12 +186,54 @@ void BM_TarCzfManyFiles(benchmark::State& State)
         Shell(State, Cmd);
 }
 
+// The many small files named one by one, as a program that picks its files passes them.
+const fs::path& NamedList()
+{
+    static const fs::path* const L = [] {
+        std::vector<std::string> Names;
+        for (const auto& E : fs::recursive_directory_iterator(ManyTree()))
+            if (E.is_regular_file())
+                Names.push_back(E.path().string());
+        std::sort(Names.begin(), Names.end());
+        auto* P = new fs::path(Root() / "names.txt");
+        std::ofstream Out(*P);
+        for (const std::string& N : Names)
+            Out << N << "\n";
+        return P;
+    }();
+    return *L;
+}
+
+void BM_BackupManyNamedFiles(benchmark::State& State)
+{
+    uitest::StartBenchmark();
+    TBackupFile Backup(nullptr);
+    Backup.OnError = [&](TObject*, Integer, const AnsiString& Text) { State.SkipWithError(Text.c_str()); };
+    TStringList List;
+    List.LoadFromFile(NamedList().string());
+    const std::string Name = (Root() / "named.bak").string();
+    for (auto _ : State)
+        if (!Backup.Backup(&List, Name))
+            State.SkipWithError("backup failed");
+    State.counters["files"] = static_cast<double>(Backup.FilesProcessed());
+}
+
+void BM_TarCzfManyNamedFiles(benchmark::State& State)
+{
+    const std::string Cmd =
+        "tar czf '" + (Root() / "named.tgz").string() + "' -T '" + NamedList().string() + "'";
+    for (auto _ : State)
+        Shell(State, Cmd + " 2>/dev/null");
+}
+
 BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TarCzf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TarXzf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BackupManyFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TarCzfManyFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BackupManyNamedFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TarCzfManyNamedFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The trees go with the run.
 struct TCleanUp {

@@ -626,6 +626,27 @@ TEST_F(BackupTest, AFileThatChangesDuringTheBackupNeverGivesAnArchiveThatCannotB
     EXPECT_EQ(std::vector<Integer>{1}, Errors);
 }
 
+// Names without wildcards are found as the wildcard rules find them (letters in any case; a
+// folder is no match), each stored once, in the list's order.
+TEST_F(BackupTest, NamedFilesAreFoundAsTheWildcardRulesFindThem)
+{
+    Put(Src() + "/a.txt", "a");
+    Put(Src() + "/B.txt", "b");
+    Put(Src() + "/sub/c.txt", "c");
+    TStringList List;
+    for (const char* Name : {"/B.TXT", "/a.txt", "/sub", "/missing.txt", "/A.TXT", "/sub/C.txt", "/a.txt"})
+        List.Add(Src() + Name);
+    Backup->SetSaveFileID(true);
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("n.bak")));
+    EXPECT_EQ(3, Backup->FilesProcessed());
+    TStringList Ids;
+    Backup->GetArchiveTitle(Dir.File("n.bak"), &Ids);
+    std::vector<std::string> Names;
+    for (Integer I = 0; I < Ids.Count(); ++I)
+        Names.push_back(Ids.Strings(I).substr(0, Ids.Strings(I).find('\t')));
+    EXPECT_EQ((std::vector<std::string>{Src() + "/B.txt", Src() + "/a.txt", Src() + "/sub/c.txt"}), Names);
+}
+
 // Names that are plain file names here come back, whatever they would mean elsewhere.
 TEST_F(BackupTest, EveryLegalNameIsRestored)
 {

@@ -462,6 +462,11 @@ struct TSearchRecData {
     std::size_t Next = 0;
 };
 
+std::u32string MatchKey(const AnsiString& Name)
+{
+    return DecodeForMatch(Name);
+}
+
 bool MatchesMask(const AnsiString& Name, const AnsiString& Mask)
 {
     std::u32string name = DecodeForMatch(Name);

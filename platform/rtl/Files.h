@@ -4,6 +4,7 @@
 #include "platform/rtl/Types.h"
 
 #include <memory>
+#include <string>
 
 // Files, directories and path names.
 //
@@ -113,6 +114,9 @@ void FindClose(TSearchRec& F);
 
 // True when Name matches Mask under the wildcard rules of FindFirst.
 bool MatchesMask(const AnsiString& Name, const AnsiString& Mask);
+// The form those rules compare a name in: a mask without '*' and '?' matches exactly the names
+// whose key equals its own.
+std::u32string MatchKey(const AnsiString& Name);
 
 // ---- Low-level file handles -------------------------------------------------------------------
 
