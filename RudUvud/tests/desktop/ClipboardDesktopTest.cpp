@@ -178,6 +178,24 @@ struct PointerStep {
 };
 std::vector<PointerStep> PointerSteps;
 
+// The readiness of a drag's last step, taken once Done holds. A drag source tells one position
+// at a time and waits for the answer; a move made while it waits may never be told at all, so
+// until Done holds the pointer is nudged two pixels left of (X, Y) and back (each nudge a new
+// move to tell). Nudges counts the nudges.
+std::function<bool()> NudgedUntil(std::function<bool()> Done, int X, int Y, int& Nudges)
+{
+    return [Done = std::move(Done), X, Y, &Nudges, Waited = 0]() mutable {
+        if (Done())
+            return true;
+        if (++Waited % 10 == 0) {
+            ++Nudges;
+            Shell("xdotool mousemove --sync " + std::to_string(X - (Nudges % 2 ? 2 : 0)) + " " +
+                  std::to_string(Y));
+        }
+        return false;
+    };
+}
+
 gboolean TakePointerStep(gpointer)
 {
     if (PointerSteps.empty())
@@ -253,11 +271,14 @@ TEST(GridClipboardDesktop, CellsDragIntoAnotherProgramsTextView)
     const std::string X = std::to_string(P.X), Y = std::to_string(P.Y);
     // Press on the selection; a move of 10 pixels starts the drag, which crosses our window and
     // leaves it over the view; the button is let go there once the view takes the drag.
+    int Nudges = 0;
     PointerSteps = {
         {[&] { return Pressed; }, "xdotool mousemove " + std::to_string(P.X + 10) + " " + Y},
         {[&] { return Starts == 1; }, "xdotool mousemove --sync 400 150"},
         {nullptr, "xdotool mousemove --sync 650 150"},
-        {[] { return Leaving && gdk_drag_context_get_selected_action(Leaving) != 0; }, "xdotool mouseup 1"},
+        {NudgedUntil([] { return Leaving && gdk_drag_context_get_selected_action(Leaving) != 0; }, 650, 150,
+                     Nudges),
+         "xdotool mouseup 1"},
     };
     g_timeout_add_full(G_PRIORITY_LOW, 20, TakePointerStep, nullptr, nullptr);
     ASSERT_TRUE(Shell("xdotool mousemove --sync " + X + " " + Y + " mousedown 1"));
@@ -332,25 +353,36 @@ TEST(GridClipboardDesktop, TextFromAnotherProgramDropsIntoAGridOnAForm)
     G->MouseToCell(250, 130, Col, Row);
     ASSERT_GE(Col, 1);
     ASSERT_GE(Row, 1);
+    Integer NudgedCol = -1, NudgedRow = -1;
+    G->MouseToCell(248, 130, NudgedCol, NudgedRow);
+    ASSERT_EQ(Col, NudgedCol) << "a nudge stays in the cell";
+    ASSERT_EQ(Row, NudgedRow) << "a nudge stays in the cell";
     const TPoint P = G->ClientToScreen(TPoint{250, 130});
     const std::string X = std::to_string(P.X), Y = std::to_string(P.Y);
     // Press on the view's selected text, move past the drag threshold, cross to the grid and let
     // go there once the grid has been asked about the drag at that cell: the moves before it
     // cross a cell to its right, and on a busy machine the other program may still be telling the
-    // grid about those when the pointer is already there.
+    // grid about those when the pointer is already there. A drag source tells one position at a
+    // time and waits for the answer; a move made while it waits may never be told at all, so
+    // until the grid is asked about the cell the pointer is nudged within it, each nudge a new
+    // move to tell.
+    int Nudges = 0;
     PointerSteps = {
         {nullptr, "xdotool mousemove --sync 640 120"},
         {nullptr, "xdotool mousemove --sync " + std::to_string(P.X + 20) + " " + Y},
         {nullptr, "xdotool mousemove --sync " + std::to_string(P.X + 10) + " " + Y},
         {nullptr, "xdotool mousemove --sync " + std::to_string(P.X + 5) + " " + Y},
         {nullptr, "xdotool mousemove --sync " + X + " " + Y},
-        {[&] { return OverRow == Row && OverCol == Col; }, "xdotool mouseup 1"},
+        {NudgedUntil([&] { return OverRow == Row && OverCol == Col; }, P.X, P.Y, Nudges),
+         "xdotool mouseup 1"},
     };
     g_timeout_add_full(G_PRIORITY_LOW, 20, TakePointerStep, nullptr, nullptr);
     ASSERT_TRUE(Shell("xdotool mousemove --sync 615 108 mousedown 1"));
     PumpUntil([&] { return Drops > 0 && G->Cells(Col, Row) == "dropped"; }, "the drop in the grid");
     EXPECT_TRUE(PointerSteps.empty()) << PointerSteps.size() << " step(s) of the drag were not taken";
     PointerSteps.clear();
+    if (Nudges > 0)
+        std::fprintf(stderr, "the grid was asked about the cell after %d nudge(s)\n", Nudges);
     EXPECT_GT(Overs, 0);
     EXPECT_EQ(Drops, 1);
     EXPECT_EQ(DroppedData, theirs);
