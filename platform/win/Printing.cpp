@@ -8,6 +8,7 @@
 #include <cairo-ps.h>
 #include <cups/cups.h>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -634,6 +635,22 @@ cairo_status_t WriteOut(void* closure, const unsigned char* data, unsigned int l
     return CAIRO_STATUS_SUCCESS;
 }
 
+// The document writer compresses each page with a compressor of its own, about a quarter of a
+// megabyte, freed when the page is written. Freed at the top of the heap, that memory went back to
+// the system and was taken again for the next page, each time costing a flush of the page tables
+// on every processor the program's threads run on (a tenth of a long print's time). From the first
+// document on, blocks up to a megabyte come from the heap and up to 8 MB of free heap stays with
+// the program.
+void KeepHeapForPages()
+{
+    static const bool Kept = [] {
+        ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        ::mallopt(M_TRIM_THRESHOLD, 8 << 20);
+        return true;
+    }();
+    (void)Kept;
+}
+
 std::string SafeFileName(const std::string& title)
 {
     std::string s;
@@ -1026,6 +1043,7 @@ int StartDocA(HDC hdc, const DOCINFOA* doc)
             std::remove(pdc->TempFile.c_str());
         return SP_ERROR;
     }
+    KeepHeapForPages();
     const PageGeometry& g = pdc->Geometry;
     double w = g.PhysW * 72.0 / g.DpiX, h = g.PhysH * 72.0 / g.DpiY;
     pdc->Surface.reset(pdc->Printer.PostScriptOnly
