@@ -85,6 +85,19 @@ std::string Header(int32_t Total = 100, int32_t Count = 1)
 {
     return Name("title") + I32(Total) + I32(Count);
 }
+// A compressed block of one chunk of zeros: a few dozen bytes that expand to 16384 (empty if
+// zlib fails).
+std::string ZeroChunkBlock()
+{
+    const std::string Zeros(16384, '\0');
+    uLongf Len = compressBound(16384);
+    std::string Packed(Len, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(Packed.data()), &Len, reinterpret_cast<const Bytef*>(Zeros.data()),
+                  16384, 9) != Z_OK)
+        return {};
+    Packed.resize(Len);
+    return I32(static_cast<int32_t>(Len)) + Packed;
+}
 constexpr int32_t Date1990 = ((1990 - 1980) << 25) | (6 << 21) | (15 << 16) | (12 << 11) | (30 << 5) | 5;
 
 class BackupTest : public ::testing::Test {
@@ -917,15 +930,11 @@ TEST_F(BackupTest, VolumesThatLeadBackAreRefused)
 // refused before anything is written.
 TEST_F(BackupTest, AHeaderTotalBeyondWhatTheArchiveHoldsIsRefused)
 {
-    std::string Zeros(16384, '\0');
-    uLongf Len = compressBound(16384);
-    std::string Packed(Len, '\0');
-    ASSERT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(Packed.data()), &Len,
-                              reinterpret_cast<const Bytef*>(Zeros.data()), 16384, 9));
-    Packed.resize(Len);
+    const std::string Block = ZeroChunkBlock();
+    ASSERT_FALSE(Block.empty());
     std::string Blocks;
     for (int I = 0; I < 200; ++I)
-        Blocks += I32(static_cast<int32_t>(Len)) + Packed;
+        Blocks += Block;
     std::string Body = Name("C:\\bomb") + I32(Date1990) + Section(Blocks) + I32(0);
     Put(Dir.File("bomb.bak"), Header(0x7FFFFFFF) + Body);
     EXPECT_FALSE(RestoreFile(Dir.File("bomb.bak"), Out()));
@@ -943,15 +952,11 @@ TEST_F(BackupTest, AHeaderTotalBeyondWhatTheArchiveHoldsIsRefused)
 // same volumes under their true total restore.
 TEST_F(BackupTest, AVolumeSetHoldingLessThanItsTotalIsRefused)
 {
-    std::string Zeros(16384, '\0');
-    uLongf Len = compressBound(16384);
-    std::string Packed(Len, '\0');
-    ASSERT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(Packed.data()), &Len,
-                              reinterpret_cast<const Bytef*>(Zeros.data()), 16384, 9));
-    Packed.resize(Len);
+    const std::string Block = ZeroChunkBlock();
+    ASSERT_FALSE(Block.empty());
     std::string Blocks;
     for (int I = 0; I < 20; ++I)
-        Blocks += I32(static_cast<int32_t>(Len)) + Packed;
+        Blocks += Block;
     const std::string First = Name("C:\\first") + I32(Date1990) + Section(Stored("whole"));
     for (int Volumes : {2, 3}) {
         const int32_t True = 5 + Volumes * 20 * 16384;
