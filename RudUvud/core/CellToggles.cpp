@@ -5,6 +5,8 @@
 
 #include "RudUvud/core/GridCoreState.h"
 
+#include "platform/rtl/Guards.h"
+
 namespace {
 
 bool IsCheckKind(TCellType T)

@@ -363,6 +363,12 @@ bool IsIgnoredColumn(Integer ACol) const;
 void ScrollInView(Integer ACol, Integer ARow);
 void MoveColumn(Integer FromIndex, Integer ToIndex);
 void MoveRow(Integer FromIndex, Integer ToIndex);
+// Rows or columns are about to change place, come or go, or cells to be merged: an open edit
+// ends on its own cell first (its value validated and written there, a refused one dropped).
+// Every structural operation calls it before it changes anything.
+void StructureChanging();
+void MergeCells(Integer ACol, Integer ARow, Integer NCols, Integer NRows) override;
+void SplitCells(Integer ACol, Integer ARow) override;
 void HideSelection();
 void UnHideSelection();
 void UpdateEditMode();

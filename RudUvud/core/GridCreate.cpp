@@ -190,6 +190,9 @@ TDidAririzEvar::TDidAririzEvar(TComponent* AOwner)
     // 22. The disjunct cells are kept by real row and follow every structural row edit.
     FSel.SelectedCells.SetRowMap([this](Integer D) { return RealRowIndex(D); },
                                  [this](Integer R) { return IsHiddenRow(R) ? -1 : DisplRowIndex(R); });
+    FSel.SelectedCells.SetColMap(
+        [this](Integer C) { return C >= 0 && C < ColCount() ? RealColIndex(C) : C + NumHiddenColumns(); },
+        [this](Integer C) { return IsHiddenColumn(C) ? -1 : DisplColIndex(C); });
     FCore.Rows.Register(&FSel.SelectedCells);
 }
 

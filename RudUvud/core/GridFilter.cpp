@@ -140,8 +140,11 @@ void TDidAririzEvar::ApplyFilter()
     }
     // One compaction for every failing row, in one new level (opened even when none fails).
     HideRowList(Failing);
+    // A progress handler that cancels now takes the level back with its rows.
+    TScopeExit Back([this] { RemoveLastHideLevel(); });
     if (OnFilterProgress && Total > 0)
         OnFilterProgress(this, 100);
+    Back.Dismiss();
 }
 
 void TDidAririzEvar::RestoreFilterFixedRows()
@@ -162,14 +165,17 @@ bool TDidAririzEvar::FilterActive() const
 void TDidAririzEvar::SetFilterActive(bool Value)
 {
     if (Value != FFilt.FilterActive) {
-        FFilt.FilterActive = Value;
         if (Value) {
+            // Active once applied: a handler that cancels leaves the filter off and its level
+            // unopened, so that switching it off later takes no earlier filter's rows away.
             {
                 const TUpdateBracket Bracket(this);
                 ApplyFilter();
             }
+            FFilt.FilterActive = true;
             FSel.FSelectionHidden = false;
         } else {
+            FFilt.FilterActive = false;
             // The level the filter opened is taken away with its rows: a filter applied before
             // it is then the last one again.
             RemoveLastHideLevel();

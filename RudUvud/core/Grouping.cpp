@@ -11,6 +11,9 @@
 
 #include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/core/GridNodeState.h"
+#include "RudUvud/core/GridSelectionState.h"
+
+#include "platform/rtl/Guards.h"
 
 #include <algorithm>
 
@@ -75,23 +78,25 @@ void TDidAririzEvar::Group(Integer ACol)
     const Integer First = HeaderRowCount();
     if (RowCount() - FCore.FixedFooters <= First)
         return;
-    BeginUpdate();
+    // An open edit ends on its own cell first (its validation is the program's say too).
+    HideInplaceEdit();
+    const TUpdateBracket Update(this);
     ++FNodes.Bulk;
+    TScopeExit Unbulk([this] { --FNodes.Bulk; });
     TGrouping* Look = FGrouping.get();
     const bool Summary = Look->Summary;
     const Integer RC = RealColIndex(ACol);
-    FNodes.GroupColumn = ACol;
-    FNodes.GroupColWidth = ColWidths(ACol);
-    if (FixedRows() > 0)
-        FNodes.GroupColHeader = GetGridCell(RC, 0);
-    if (FCore.FixedFooters > 0)
-        FNodes.GroupColFooter = GetGridCell(RC, RowCount() - 1);
-    // The column that receives the header texts once the grouped column is gone.
-    const Integer H = ACol == 1 ? 2 : 1;
+    // The program's handlers (formats and comparisons of the sort) have their say before the
+    // grid changes: one that cancels leaves the grid as it was, its sort column too.
     if (FSortSettings->AutoSortForGrouping) {
+        const Integer WasColumn = FSortSettings->Column;
+        TScopeExit Back([this, WasColumn] { FSortSettings->Column = WasColumn; });
         FSortSettings->Column = RC;
         QSort();
+        Back.Dismiss();
     }
+    // The column that receives the header texts once the grouped column is gone.
+    const Integer H = ACol == 1 ? 2 : 1;
     // One walk: a group starts at the first data row and wherever the value changes.
     const Integer End = RowCount() - FCore.FixedFooters;
     std::vector<Integer> Starts;
@@ -114,6 +119,19 @@ void TDidAririzEvar::Group(Integer ACol)
         if (Summary)
             Pos.push_back(GroupEnd(K) + K * Added + 1);
     }
+    // A listener that cancels while the rows and the column change takes the grouping back:
+    // UnGroup once the grouping is recorded, else the rows opened for it go again.
+    TScopeExit Rollback([this, &Pos] {
+        if (FNodes.GroupColumn != -1) {
+            UnGroup();
+            return;
+        }
+        for (Integer P : Pos) {
+            DropNode(P);
+            ClearRect(0, P, ColCount() - 1, P);
+        }
+        RemoveRowsAt(Pos);
+    });
     InsertRowsAt(Pos);
     const Integer HC = RealColIndex(H);
     for (Integer K = 0; K < N; ++K) {
@@ -130,8 +148,23 @@ void TDidAririzEvar::Group(Integer ACol)
                 ApplyRowColors(S, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
         }
     }
-    // The column comes back on UnGroup as the same column: undo keeps finding its changes.
-    FNodes.GroupColKey = RowTables().ColKey(RealColIndex(ACol));
+    // What UnGroup needs to put the column back as it was: its place among the real columns, its
+    // key (undo keeps finding its changes), the texts of the rows the walk did not see (hidden
+    // ones) and its selected cells, by row key.
+    const Integer Total = TotalRowCount();
+    FNodes.GroupColWidth = ColWidths(ACol);
+    FNodes.GroupColHeader = FixedRows() > 0 ? GetGridCell(RC, 0) : AnsiString();
+    FNodes.GroupColFooter = FCore.FixedFooters > 0 ? GetGridCell(RC, RowCount() - 1) : AnsiString();
+    FNodes.GroupColKey = RowTables().ColKey(RC);
+    FNodes.GroupColPrevKey = RowTables().ColKey(RC - 1);
+    FNodes.GroupColHidden.clear();
+    for (const TGridItem& E : RowTables().Hidden())
+        if (RC < static_cast<Integer>(E.Items.size()) && !E.Items[static_cast<size_t>(RC)].Text.empty())
+            FNodes.GroupColHidden[RowTables().RowKey(E.Idx, Total)] = E.Items[static_cast<size_t>(RC)].Text;
+    FNodes.GroupColSelected.clear();
+    for (Integer R : FSel.SelectedCells.RealRowsIn(RC))
+        FNodes.GroupColSelected.push_back(RowTables().RowKey(R, Total));
+    FNodes.GroupColumn = ACol;
     RemoveCols(ACol, 1);
     if (Look->MergeHeader || (Look->MergeSummary && Summary)) {
         for (Integer J = First; J < RowCount(); ++J) {
@@ -146,14 +179,15 @@ void TDidAririzEvar::Group(Integer ACol)
     }
     if (RowCount() > First)
         SetRow(First);
-    --FNodes.Bulk;
-    EndUpdate();
+    Rollback.Dismiss();
     if (FSearchFooter->Visible() && FSearchPanel) {
         // Widened and narrowed again, the panel lays itself out anew.
         const Integer W = FSearchPanel->Width();
         FSearchPanel->SetWidth(W + 1);
         FSearchPanel->SetWidth(W);
     }
+    --FNodes.Bulk;
+    Unbulk.Dismiss();
     NodeFooter();
 }
 
@@ -161,53 +195,85 @@ void TDidAririzEvar::UnGroup()
 {
     if (FNodes.GroupColumn <= 0)
         return;
-    BeginUpdate();
-    ++FNodes.Bulk;
-    ExpandAll();
-    // The sub-groups go first, newest first, so that every column is back where Group found it.
-    while (!FNodes.SubGroups.empty())
-        SubUnGroup(FNodes.SubGroups.back());
-    TGrouping* Look = FGrouping.get();
-    const Integer GC = FNodes.GroupColumn;
-    const Integer H = GC == 1 ? 2 : 1;
-    InsertCols(GC, 1);
-    RowTables().RestoreColKey(RealColIndex(GC), FNodes.GroupColKey);
-    FNodes.GroupColKey = -1;
-    SetColWidths(GC, FNodes.GroupColWidth);
-    const Integer RC = RealColIndex(GC), HC = RealColIndex(H);
-    if (FixedRows() > 0)
-        SetCellEx(RC, 0, FNodes.GroupColHeader);
-    if (FCore.FixedFooters > 0)
-        SetCellEx(RC, RowCount() - 1, FNodes.GroupColFooter);
-    // Each data row gets its group's value back; header and summary rows are emptied here and
-    // removed together in one pass.
-    AnsiString Value;
-    std::vector<Integer> Gone;
-    for (Integer I = FixedRows(); I <= RowCount() - FCore.FixedFooters - 1; ++I) {
-        if (NodeGraphic(I)) {
-            Value = GetGridCell(HC, I);
-            DropNode(I);
-            ClearPropCell(0, I);
-            if (Look->MergeHeader)
-                SplitCells(1, I);
-            else
-                ResetRowColors(I, Look->HeaderColor, Look->HeaderColorTo);
-        } else if (IsSummary(I)) {
-            if (Look->MergeSummary)
-                SplitCells(1, I);
-            else
-                ResetRowColors(I, Look->SummaryColor, Look->SummaryColorTo);
-        } else {
-            SetCellEx(RC, I, Value);
-            continue;
+    {
+        const TUpdateBracket Update(this);
+        ++FNodes.Bulk;
+        TScopeExit Unbulk([this] { --FNodes.Bulk; });
+        ExpandAll();
+        // The sub-groups go first, newest first, so that every column is back where Group found it.
+        while (!FNodes.SubGroups.empty())
+            SubUnGroup(FNodes.SubGroups.back());
+        TGrouping* Look = FGrouping.get();
+        Integer GC = FNodes.GroupColumn;
+        InsertCols(GC, 1);
+        // Back in its own real place: right after the real column that stood before it, hidden
+        // or not (the new column first follows the shown column before it).
+        Integer RC = RealColIndex(GC);
+        if (const Integer Prev = RowTables().ColOfKey(FNodes.GroupColPrevKey); Prev >= 0) {
+            const Integer Want = Prev < RC ? Prev + 1 : Prev;
+            if (Want != RC) {
+                RealColumnMoved(RC, Want);
+                RC = Want;
+                GC = DisplColIndex(RC);
+            }
         }
-        ClearRect(0, I, ColCount() - 1, I);
-        Gone.push_back(I);
+        RowTables().RestoreColKey(RC, FNodes.GroupColKey);
+        FNodes.GroupColKey = FNodes.GroupColPrevKey = -1;
+        SetColWidths(GC, FNodes.GroupColWidth);
+        const Integer H = GC == 1 ? 2 : 1;
+        const Integer HC = RealColIndex(H);
+        if (FixedRows() > 0)
+            SetCellEx(RC, 0, FNodes.GroupColHeader);
+        if (FCore.FixedFooters > 0)
+            SetCellEx(RC, RowCount() - 1, FNodes.GroupColFooter);
+        // The rows Group did not see (hidden then) get their own texts back, shown or hidden now.
+        const Integer Total = TotalRowCount();
+        auto Saved = [&](Integer Real) -> const AnsiString* {
+            if (FNodes.GroupColHidden.empty())
+                return nullptr;
+            const auto It = FNodes.GroupColHidden.find(RowTables().RowKey(Real, Total));
+            return It == FNodes.GroupColHidden.end() ? nullptr : &It->second;
+        };
+        for (TGridItem& E : RowTables().Hidden())
+            if (const AnsiString* T = Saved(E.Idx)) {
+                if (static_cast<Integer>(E.Items.size()) <= RC)
+                    E.Items.resize(static_cast<size_t>(RC) + 1);
+                E.Items[static_cast<size_t>(RC)].Text = *T;
+            }
+        // Each data row gets its group's value back; header and summary rows are emptied here and
+        // removed together in one pass.
+        AnsiString Value;
+        std::vector<Integer> Gone;
+        for (Integer I = FixedRows(); I <= RowCount() - FCore.FixedFooters - 1; ++I) {
+            if (NodeGraphic(I)) {
+                Value = GetGridCell(HC, I);
+                DropNode(I);
+                ClearPropCell(0, I);
+                if (Look->MergeHeader)
+                    SplitCells(1, I);
+                else
+                    ResetRowColors(I, Look->HeaderColor, Look->HeaderColorTo);
+            } else if (IsSummary(I)) {
+                if (Look->MergeSummary)
+                    SplitCells(1, I);
+                else
+                    ResetRowColors(I, Look->SummaryColor, Look->SummaryColorTo);
+            } else {
+                const AnsiString* T = Saved(RealRowIndex(I));
+                SetCellEx(RC, I, T ? *T : Value);
+                continue;
+            }
+            ClearRect(0, I, ColCount() - 1, I);
+            Gone.push_back(I);
+        }
+        RemoveRowsAt(Gone);
+        for (Integer Key : FNodes.GroupColSelected)
+            if (const Integer R = RowTables().RowOfKey(Key, TotalRowCount()); R >= 0)
+                FSel.SelectedCells.AddReal(RC, R);
+        FNodes.GroupColHidden.clear();
+        FNodes.GroupColSelected.clear();
+        FNodes.GroupColumn = -1;
     }
-    RemoveRowsAt(Gone);
-    FNodes.GroupColumn = -1;
-    --FNodes.Bulk;
-    EndUpdate();
     Invalidate();
     NodeFooter();
 }
@@ -219,8 +285,10 @@ void TDidAririzEvar::SubGroup(Integer ACol)
     // Sub-groups are made inside groups: a grid that is not grouped has none to make them in.
     if (ACol < FixedCols() || ACol < 0 || ACol >= ColCount() || FNodes.GroupColumn == -1)
         return;
-    BeginUpdate();
+    StructureChanging();
+    const TUpdateBracket Update(this);
     ++FNodes.Bulk;
+    TScopeExit Unbulk([this] { --FNodes.Bulk; });
     // Contracted groups would hide the rows the walk has to see.
     ExpandAll();
     FNodes.SubGroups.push_back(ACol);
@@ -284,13 +352,15 @@ void TDidAririzEvar::SubGroup(Integer ACol)
     if (RowCount() > FixedRows())
         SetRow(FixedRows());
     --FNodes.Bulk;
-    EndUpdate();
+    Unbulk.Dismiss();
     NodeFooter();
 }
 
 void TDidAririzEvar::SubUnGroup(Integer ACol)
 {
+    StructureChanging();
     ++FNodes.Bulk;
+    TScopeExit Unbulk([this] { --FNodes.Bulk; });
     ExpandAll();
     TGrouping* Look = FGrouping.get();
     const Integer RC = RealColIndex(ACol);
@@ -317,6 +387,7 @@ void TDidAririzEvar::SubUnGroup(Integer ACol)
     if (It != FNodes.SubGroups.rend())
         FNodes.SubGroups.erase(std::next(It).base());
     --FNodes.Bulk;
+    Unbulk.Dismiss();
     NodeFooter();
 }
 

@@ -528,8 +528,14 @@ void TDidAririzEvar::SetColumnOrder()
         FCore.FColumnOrder.push_back(C);
 }
 
+void TDidAririzEvar::StructureChanging()
+{
+    HideInplaceEdit();
+}
+
 void TDidAririzEvar::MoveColumn(Integer FromIndex, Integer ToIndex)
 {
+    StructureChanging();
     if (FCore.FColumnOrder.empty())
         SetColumnOrder();
     TBaseGrid::MoveColumn(FromIndex, ToIndex);
@@ -538,8 +544,21 @@ void TDidAririzEvar::MoveColumn(Integer FromIndex, Integer ToIndex)
 
 void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
 {
+    StructureChanging();
     TBaseGrid::MoveRow(FromIndex, ToIndex);
     CellControlsUpdate();
+}
+
+void TDidAririzEvar::MergeCells(Integer ACol, Integer ARow, Integer NCols, Integer NRows)
+{
+    StructureChanging();
+    TBaseGrid::MergeCells(ACol, ARow, NCols, NRows);
+}
+
+void TDidAririzEvar::SplitCells(Integer ACol, Integer ARow)
+{
+    StructureChanging();
+    TBaseGrid::SplitCells(ACol, ARow);
 }
 
 void TDidAririzEvar::HideSelection()

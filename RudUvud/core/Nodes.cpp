@@ -14,6 +14,7 @@
 #include "RudUvud/core/GridNodeState.h"
 #include "RudUvud/core/GridSelectionState.h"
 
+#include "platform/rtl/Guards.h"
 #include "platform/win/Windows.h"
 
 #include <algorithm>
@@ -276,6 +277,7 @@ void TDidAririzEvar::ExpandNodeInt(Integer ARow)
 {
     if (IsHiddenRow(ARow))
         return;
+    StructureChanging();
     const Integer R = DisplRowIndex(ARow);
     TCellGraphic* G = NodeGraphic(R);
     if (!G || !G->CellBoolean)
@@ -296,21 +298,28 @@ void TDidAririzEvar::ExpandNodeInt(Integer ARow)
     const bool RowSelect = Options().Contains(goRowSelect);
     if (RowSelect)
         SetOptions(Options() - TGridOptions{goRowSelect});
-    BeginUpdate();
-    RestoreEntries(FCore.Rows.TakeHiddenInLevel(First, Last, NodeHideLevel));
-    if (RowSelect) {
-        SetOptions(Options() + TGridOptions{goRowSelect});
-        const Integer Lowest = std::min(FixedRows(), RowCount() - 1);
-        SetRow(std::clamp(SavedRow, Lowest, RowCount() - 1));
-        SetTopRow(std::clamp(SavedTop, Lowest, RowCount() - 1));
+    {
+        const TUpdateBracket Update(this);
+        // The switches come back however the rows do.
+        TScopeExit Switches([&] {
+            FMouseActions->SetDisjunctRowSelect(Disjunct);
+            if (RowSelect && !Options().Contains(goRowSelect))
+                SetOptions(Options() + TGridOptions{goRowSelect});
+        });
+        RestoreEntries(FCore.Rows.TakeHiddenInLevel(First, Last, NodeHideLevel));
+        if (RowSelect) {
+            SetOptions(Options() + TGridOptions{goRowSelect});
+            const Integer Lowest = std::min(FixedRows(), RowCount() - 1);
+            SetRow(std::clamp(SavedRow, Lowest, RowCount() - 1));
+            SetTopRow(std::clamp(SavedTop, Lowest, RowCount() - 1));
+        }
     }
-    FMouseActions->SetDisjunctRowSelect(Disjunct);
-    EndUpdate();
     NodeFooter();
 }
 
 void TDidAririzEvar::ExpandNode(Integer ARow)
 {
+    StructureChanging();
     if (FCellNode->ExpandOne()) {
         const Integer Count = RowCount();
         // Contracting a node moves the rows below it up: the bound is re-read so that the walk
@@ -326,7 +335,7 @@ void TDidAririzEvar::ExpandNode(Integer ARow)
 
 void TDidAririzEvar::ContractNode(Integer ARow)
 {
-    HideInplaceEdit();
+    StructureChanging();
     const bool WasQuiet = FSel.QuietSelect;
     FSel.QuietSelect = true;
     const Integer R = DisplRowIndex(ARow);
@@ -353,8 +362,10 @@ void TDidAririzEvar::ContractNode(Integer ARow)
 
 void TDidAririzEvar::ExpandAll()
 {
-    BeginUpdate();
+    StructureChanging();
+    const TUpdateBracket Update(this);
     ++FNodes.Bulk;
+    TScopeExit Unbulk([this] { --FNodes.Bulk; });
     // Every contracted node's rows come back in one pass.
     bool Any = false;
     for (const TGridItem& E : FCore.Rows.Hidden())
@@ -374,14 +385,16 @@ void TDidAririzEvar::ExpandAll()
                 if (auto* G = dynamic_cast<TCellGraphic*>(CP->GraphicObject()); G && G->CellType == ctNode)
                     G->CellBoolean = false;
     --FNodes.Bulk;
-    EndUpdate();
+    Unbulk.Dismiss();
     NodeFooter();
 }
 
 void TDidAririzEvar::ContractAll()
 {
-    BeginUpdate();
+    StructureChanging();
+    const TUpdateBracket Update(this);
     ++FNodes.Bulk;
+    TScopeExit Unbulk([this] { --FNodes.Bulk; });
     ExpandAll();
     // Top-level nodes only: nested nodes inside a span are neither visited nor marked.
     std::vector<Integer> Rows;
@@ -401,7 +414,7 @@ void TDidAririzEvar::ContractAll()
     HideNodeRows(Rows);
     CellControlsUpdate();
     --FNodes.Bulk;
-    EndUpdate();
+    Unbulk.Dismiss();
     NodeFooter();
 }
 

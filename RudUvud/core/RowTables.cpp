@@ -167,13 +167,13 @@ void TSelectionList::Move(Integer From, Integer To)
 
 bool TSelectedCellList::Contains(Integer ACol, Integer ARow) const
 {
-    return FPos.count(Key(ACol, Real(ARow))) != 0;
+    return FPos.count(Key(RealCol(ACol), Real(ARow))) != 0;
 }
 
 bool TSelectedCellList::Add(Integer ACol, Integer ARow)
 {
     const Integer R = Real(ARow);
-    const std::uint64_t K = Key(ACol, R);
+    const std::uint64_t K = Key(RealCol(ACol), R);
     if (!FPos.emplace(K, FOrder.size()).second)
         return false;
     FOrder.push_back(K);
@@ -181,10 +181,28 @@ bool TSelectedCellList::Add(Integer ACol, Integer ARow)
     return true;
 }
 
+void TSelectedCellList::AddReal(Integer ARealCol, Integer ARealRow)
+{
+    const std::uint64_t K = Key(ARealCol, ARealRow);
+    if (!FPos.emplace(K, FOrder.size()).second)
+        return;
+    FOrder.push_back(K);
+    ++FRowCells[ARealRow];
+}
+
+std::vector<Integer> TSelectedCellList::RealRowsIn(Integer ARealCol) const
+{
+    std::vector<Integer> Rows;
+    for (const std::uint64_t K : FOrder)
+        if (K != Dropped && static_cast<Integer>(static_cast<std::uint32_t>(K)) == ARealCol)
+            Rows.push_back(RowOf(K));
+    return Rows;
+}
+
 void TSelectedCellList::Remove(Integer ACol, Integer ARow)
 {
     const Integer R = Real(ARow);
-    const auto It = FPos.find(Key(ACol, R));
+    const auto It = FPos.find(Key(RealCol(ACol), R));
     if (It == FPos.end())
         return;
     FOrder[It->second] = Dropped;
@@ -220,8 +238,8 @@ TPoint TSelectedCellList::At(Integer AIndex) const
     if (FDropped > 0)
         Compact();
     const std::uint64_t K = FOrder.at(static_cast<std::size_t>(AIndex));
-    const Integer R = RowOf(K);
-    return TPoint{static_cast<Integer>(static_cast<std::uint32_t>(K)), FToShown ? FToShown(R) : R};
+    const Integer R = RowOf(K), C = static_cast<Integer>(static_cast<std::uint32_t>(K));
+    return TPoint{FColToShown ? FColToShown(C) : C, FToShown ? FToShown(R) : R};
 }
 
 void TSelectedCellList::Rebuild(const std::vector<std::uint64_t>& Keys)
@@ -684,7 +702,11 @@ Integer TGridRowTables::ColOfKey(Integer Key)
 
 void TGridRowTables::RealColumnMoved(Integer From, Integer To)
 {
-    if (From < 0 || To < 0 || From == To || FColKeys.empty())
+    if (From < 0 || To < 0 || From == To)
+        return;
+    for (TRealRowTable* T : FFollowers)
+        T->ColumnsMapped([From, To](Integer I) { return MovedIndex(I, From, To); });
+    if (FColKeys.empty())
         return;
     const size_t Need = static_cast<size_t>(std::max(From, To)) + 1;
     if (FColKeys.size() < Need)
@@ -693,9 +715,29 @@ void TGridRowTables::RealColumnMoved(Integer From, Integer To)
     FKeyColStale = true;
 }
 
+void TGridRowTables::RealColumnsExchanged(Integer A, Integer B)
+{
+    if (A < 0 || B < 0 || A == B)
+        return;
+    for (TRealRowTable* T : FFollowers)
+        T->ColumnsMapped([A, B](Integer I) { return I == A ? B : I == B ? A : I; });
+    if (FColKeys.empty())
+        return;
+    const size_t Need = static_cast<size_t>(std::max(A, B)) + 1;
+    if (FColKeys.size() < Need)
+        FColKeys.resize(Need, -1);
+    std::swap(FColKeys[static_cast<size_t>(A)], FColKeys[static_cast<size_t>(B)]);
+    FKeyColStale = true;
+}
+
 void TGridRowTables::RealColumnCleared(Integer Col)
 {
-    if (Col < 0 || Col >= static_cast<Integer>(FColKeys.size()) || FColKeys[static_cast<size_t>(Col)] < 0)
+    if (Col < 0)
+        return;
+    // What other tables keep of the column goes with its cells.
+    for (TRealRowTable* T : FFollowers)
+        T->ColumnsMapped([Col](Integer I) { return I == Col ? -1 : I; });
+    if (Col >= static_cast<Integer>(FColKeys.size()) || FColKeys[static_cast<size_t>(Col)] < 0)
         return;
     FColKeys[static_cast<size_t>(Col)] = -1;
     FKeyColStale = true;

@@ -92,14 +92,15 @@ public:
     virtual void RealRowsMapped(const std::function<Integer(Integer)>& Map) = 0;
     // Two real rows exchanged places (one step of a sort): cheap when neither has entries.
     virtual void RealRowsExchanged(Integer A, Integer B) = 0;
-    // Every display column I is now column Map(I) (-1: removed); columns opened have no entries.
+    // Every real column I is now real column Map(I) (-1: removed); columns opened have no entries.
     virtual void ColumnsMapped(const std::function<Integer(Integer)>& Map) { (void)Map; }
 };
 
 // The cells of a disjunct cell selection in the order they were added, each once, kept by real
-// row so that they stay on their rows through hiding, sorting, moving, inserting and removing.
-// The interface takes and gives display rows (ToReal, ToShown map them; a hidden cell's row is
-// given as -1). Membership, adding, removing and counting cost O(1) on average.
+// row and real column so that they stay on their cells through hiding, sorting, moving,
+// inserting and removing rows and columns. The interface takes and gives display rows and
+// columns (the maps set convert them; a hidden cell's row or column is given as -1). Membership,
+// adding, removing and counting cost O(1) on average.
 class TSelectedCellList : public TRealRowTable {
 public:
     bool Contains(Integer ACol, Integer ARow) const;
@@ -115,6 +116,15 @@ public:
         FToReal = std::move(ToReal);
         FToShown = std::move(ToShown);
     }
+    void SetColMap(std::function<Integer(Integer)> ToReal, std::function<Integer(Integer)> ToShown)
+    {
+        FColToReal = std::move(ToReal);
+        FColToShown = std::move(ToShown);
+    }
+    // The real rows of the cells selected in real column RealCol, in the order added.
+    std::vector<Integer> RealRowsIn(Integer RealCol) const;
+    // Adds the cell of a real column and a real row.
+    void AddReal(Integer RealCol, Integer RealRow);
 
     void RealRowsMapped(const std::function<Integer(Integer)>& Map) override;
     void RealRowsExchanged(Integer A, Integer B) override;
@@ -128,6 +138,7 @@ private:
     }
     static Integer RowOf(std::uint64_t K) { return static_cast<Integer>(K >> 32); }
     Integer Real(Integer ARow) const { return FToReal ? FToReal(ARow) : ARow; }
+    Integer RealCol(Integer ACol) const { return FColToReal ? FColToReal(ACol) : ACol; }
     void Compact() const;
     void Rebuild(const std::vector<std::uint64_t>& Keys);
     static constexpr std::uint64_t Dropped = ~std::uint64_t{0};
@@ -135,7 +146,7 @@ private:
     mutable std::unordered_map<std::uint64_t, size_t> FPos; // key -> place in FOrder
     mutable size_t FDropped = 0;
     std::unordered_map<Integer, Integer> FRowCells; // real row -> cells selected in it
-    std::function<Integer(Integer)> FToReal, FToShown;
+    std::function<Integer(Integer)> FToReal, FToShown, FColToReal, FColToShown;
 };
 
 // The hide level of rows hidden one by one or by range (HideRow, HideRows): apart from the
@@ -360,13 +371,9 @@ public:
     void RealColumnCleared(Integer Col);
     // Real column Col is again the column that had Key (taken out for a while and put back).
     void RestoreColKey(Integer Col, Integer Key);
-    // Display columns inserted, removed or moved: display column I is now Map(I) (-1: removed).
-    // Every registered table is told.
-    void ColumnsMapped(const std::function<Integer(Integer)>& Map)
-    {
-        for (TRealRowTable* T : FFollowers)
-            T->ColumnsMapped(Map);
-    }
+    // Real columns A and B exchanged their cells: their keys follow, and so does every
+    // registered table.
+    void RealColumnsExchanged(Integer A, Integer B);
 
     // Tables kept by real row elsewhere: each follows every structural edit from then on.
     void Register(TRealRowTable* T) { FFollowers.push_back(T); }

@@ -13,6 +13,7 @@
 
 #include "RudUvud/support/DerOdoz.h"
 #include "platform/rtl/Conversions.h"
+#include "platform/rtl/Guards.h"
 #include "platform/win/Windows.h"
 
 #include <algorithm>
@@ -119,8 +120,8 @@ Integer YMargins(TDidAririzEvar* G)
 
 void TDidAririzEvar::AutoSizeCells(bool DoFixed, Integer ExtraX, Integer ExtraY)
 {
-    BeginUpdate();
-    try {
+    const TUpdateBracket Update(this);
+    {
         const Integer FirstCol = DoFixed ? 0 : FixedCols();
         const Integer FirstRow = DoFixed ? 0 : FixedRows();
         for (Integer I = FirstCol; I < ColCount(); ++I) {
@@ -146,11 +147,7 @@ void TDidAririzEvar::AutoSizeCells(bool DoFixed, Integer ExtraX, Integer ExtraY)
                 }
             }
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
 }
 
 void TDidAririzEvar::AutoSizeColumns(bool DoFixed, Integer Extra)
@@ -391,11 +388,16 @@ void TDidAririzEvar::SwapColumns(Integer ACol1, Integer ACol2)
         throw ERudUvudError("Invalid column accessed");
     if (ACol1 == ACol2)
         return;
+    HideInplaceEdit(); // an open edit ends on its own cell before the cells move
     TGridCellStore& S = CellStore();
     for (Integer R = 0; R < RowCount(); ++R) {
         if (!S.Find(ACol1, R) && !S.Find(ACol2, R))
             continue;
-        std::swap(S.Ensure(ACol1, R, Total), S.Ensure(ACol2, R, Total));
+        // Both cells exist before either is taken: making one may move the row's other cells.
+        S.Ensure(ACol1, R, Total);
+        S.Ensure(ACol2, R, Total);
+        TGridCell& A = S.Ensure(ACol1, R, Total);
+        std::swap(A, S.Ensure(ACol2, R, Total));
     }
     // Hidden rows keep their cells by real column too: they travel with the shown ones, or they
     // would come back under the other column.
@@ -416,6 +418,8 @@ void TDidAririzEvar::SwapColumns(Integer ACol1, Integer ACol2)
         SortSettings()->Column = ACol2;
     else if (SortSettings()->Column == ACol2)
         SortSettings()->Column = ACol1;
+    // Undo and the selected cells find each column's cells where they went.
+    RowTables().RealColumnsExchanged(ACol1, ACol2);
     Invalidate();
 }
 
@@ -425,7 +429,11 @@ void TDidAririzEvar::SwapRows(Integer ARow1, Integer ARow2)
         throw ERudUvudError("Invalid row accessed");
     if (ARow1 == ARow2)
         return;
-    // Whole rows (hidden columns included) and their heights; per-row lists stay where they are.
+    HideInplaceEdit(); // an open edit ends on its own cell before the rows move
+    // Whole rows (hidden columns included) and their heights, and everything kept of them: undo
+    // keys, marks, modified flags and selected cells go with their rows.
     ExchangeRowData(ARow1, ARow2);
+    RowTables().Exchanged(ARow1, ARow2, RealRowIndex(ARow1), RealRowIndex(ARow2),
+                          MouseActions()->RowSelectPersistent);
     RowHeightsChanged();
 }

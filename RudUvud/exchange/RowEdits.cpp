@@ -86,7 +86,6 @@ void TDidAririzEvar::ColumnMoved(Integer FromIndex, Integer ToIndex)
     FCurrent.X = MovedIndex(FCurrent.X, FromIndex, ToIndex);
     FAnchor.X = MovedIndex(FAnchor.X, FromIndex, ToIndex);
     RemapList(FSel.ColSelect, [&](Integer I) { return MovedIndex(I, FromIndex, ToIndex); });
-    RowTables().ColumnsMapped([&](Integer I) { return MovedIndex(I, FromIndex, ToIndex); });
     FEdit.Input.Moved = true;
     if (FloatingFooter()->Visible() && FFooterPanel)
         FFooterPanel->Invalidate();
@@ -222,8 +221,6 @@ void TDidAririzEvar::RemoveCols(Integer ACol, Integer ACount)
         ClearRealColumn(RealColIndex(ACol));
         if (ACol != Last)
             MoveColumn(ACol, Last);
-        // What was kept by display column for the removed one goes with it.
-        RowTables().ColumnsMapped([Last](Integer I) { return I == Last ? -1 : I; });
         FSel.ColSelect.Set(Last, false);
         // The emptied column goes past every real column, hidden ones at the end too, before
         // the count drops it.

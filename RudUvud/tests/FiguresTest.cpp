@@ -418,7 +418,9 @@ TEST_F(FiguresTest, SwappedRowsCarryHiddenCellsAndHeights)
         EXPECT_EQ(G->Cells(C, 2), "b" + std::to_string(C)) << C;
         EXPECT_EQ(G->Cells(C, 5), "a" + std::to_string(C)) << C;
     }
-    EXPECT_TRUE(G->GetRowModified(2)) << "per-row lists stay";
+    // What is kept of a row goes with it: its modified flag, its undo key.
+    EXPECT_TRUE(G->GetRowModified(5));
+    EXPECT_FALSE(G->GetRowModified(2));
     EXPECT_THROW(G->SwapRows(2, 10), ERudUvudError);
 }
 

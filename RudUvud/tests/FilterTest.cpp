@@ -183,6 +183,34 @@ TEST_F(FilterTest, LevelsStackAndComeOff)
 
 // Typed text is looked for as it is, however it was typed: blanks and operator characters do not
 // change the condition's meaning.
+// A filter whose handler cancels (Abort) is not active and hides nothing: taking "the" filter
+// away afterwards leaves the filter applied before it in place, and redrawing is on again.
+TEST_F(FilterTest, ACancelledFilterIsNotActive)
+{
+    AddCondition(0, "a*");
+    G->ApplyFilter(); // an earlier level: apple, abacus, abc, abcd, a b, a&b, abcx
+    const std::vector<std::string> Earlier = Shown();
+    G->Filter()->Clear();
+    AddCondition(0, "ab*");
+    Integer Seen = 0;
+    G->OnCustomFilter = [&Seen](TObject*, Integer, bool&) {
+        if (++Seen == 3)
+            Abort();
+    };
+    EXPECT_THROW(G->SetFilterActive(true), EAbort);
+    EXPECT_FALSE(G->FilterActive());
+    EXPECT_EQ(Shown(), Earlier);
+    EXPECT_EQ(G->UpdateLockCount(), 0);
+    G->OnCustomFilter = nullptr;
+    G->SetFilterActive(false);
+    EXPECT_EQ(Shown(), Earlier) << "the earlier filter's level stays";
+    G->SetFilterActive(true);
+    EXPECT_TRUE(G->FilterActive());
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"abacus", "abc", "abcd", "abcx"}));
+    G->SetFilterActive(false);
+    EXPECT_EQ(Shown(), Earlier);
+}
+
 TEST_F(FilterTest, NarrowDownTakesTypedTextLiterally)
 {
     for (const char* Text : {"a b", "a&b"}) {

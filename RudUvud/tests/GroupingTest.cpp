@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -284,3 +285,125 @@ TEST_F(GroupingTest, SubGroupsWithSummaryRows)
 }
 
 } // namespace
+
+namespace {
+
+// A grid of 5 columns and 10 rows (one fixed) whose cell (C, R) holds C * 100 + R.
+TDidAririzEvar* NumberedGrid(TForm* Form)
+{
+    TDidAririzEvar* G = gridtest::NewShownGrid(Form, 5, 10);
+    G->SetFixedRows(1);
+    G->SortSettings()->AutoSortForGrouping = false;
+    for (Integer R = 0; R < 10; ++R)
+        for (Integer C = 0; C < 5; ++C)
+            G->SetCells(C, R, std::to_string(C * 100 + R));
+    return G;
+}
+
+// Every real cell of every real row, hidden ones included, as "text" in real order.
+std::vector<std::string> AllCells(TDidAririzEvar* G)
+{
+    std::vector<std::string> V;
+    for (Integer R = 0; R < G->TotalRowCount(); ++R)
+        for (Integer C = 0; C < G->TotalColCount(); ++C)
+            V.push_back(G->GetCellsEx(C, R));
+    return V;
+}
+
+} // namespace
+
+// Group then UnGroup gives back every cell of the grouped column, also of the rows hidden by hand
+// or by a filter (which Group never sees), and of a grouped column after a hidden one, in its own
+// real place with its hidden neighbour still hidden; the disjunct cells selected in it stay.
+TEST_F(GroupingTest, UnGroupGivesBackHiddenRowsAndColumnsWhole)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Hide, Show;
+    };
+    const Case Cases[] = {
+        {"row hidden by hand", [](TDidAririzEvar* G) { G->HideRow(3); },
+         [](TDidAririzEvar* G) { G->UnHideRowsAll(); }},
+        {"rows hidden by a filter",
+         [](TDidAririzEvar* G) {
+             G->OnCustomFilter = [](TObject*, Integer ARow, bool& Accept) { Accept = ARow % 3 != 0; };
+             G->Filter()->Add()->Column = 1;
+             G->SetFilterActive(true);
+         },
+         [](TDidAririzEvar* G) { G->SetFilterActive(false); }},
+        {"column before the grouped one hidden", [](TDidAririzEvar* G) { G->HideColumn(2); },
+         [](TDidAririzEvar* G) { G->UnHideColumn(2); }},
+        {"both", [](TDidAririzEvar* G) { G->HideColumn(2), G->HideRows(4, 5); },
+         [](TDidAririzEvar* G) { G->UnHideColumn(2), G->UnHideRowsAll(); }},
+    };
+    for (const Case& C : Cases)
+        for (const bool Summary : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << C.Name << (Summary ? " / summary" : ""));
+            G = NumberedGrid(Form);
+            G->Grouping()->Summary = Summary;
+            G->MouseActions()->SetDisjunctCellSelect(true);
+            const std::vector<std::string> Before = AllCells(G);
+            C.Hide(G);
+            const bool ColumnHidden = G->IsHiddenColumn(2);
+            const Integer Cols = G->ColCount(), Rows = G->RowCount();
+            G->SetSelectedCells(2, 1, true);
+            G->SetSelectedCells(2, 2, true);
+            G->Group(2);
+            EXPECT_EQ(G->GroupColumn(), 2);
+            EXPECT_EQ(G->ColCount(), Cols - 1);
+            G->UnGroup();
+            EXPECT_EQ(G->GroupColumn(), -1);
+            EXPECT_EQ(G->ColCount(), Cols);
+            EXPECT_EQ(G->RowCount(), Rows);
+            EXPECT_EQ(G->IsHiddenColumn(2), ColumnHidden) << "the hidden column stays hidden";
+            EXPECT_TRUE(G->GetSelectedCells(2, 1));
+            EXPECT_TRUE(G->GetSelectedCells(2, 2));
+            C.Show(G);
+            EXPECT_EQ(AllCells(G), Before);
+            EXPECT_EQ(G->UpdateLockCount(), 0);
+            G->Free();
+        }
+}
+
+// A handler that cancels (Abort) while Group sorts leaves the grid as it was: not grouped, every
+// column in place, redrawing on; the next Group and UnGroup work as on a fresh grid.
+TEST_F(GroupingTest, GroupCancelledByAHandlerChangesNothing)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Arm;
+    };
+    const Case Cases[] = {
+        {"compare",
+         [](TDidAririzEvar* G) {
+             G->OnCustomCompare = [](TObject*, const AnsiString&, const AnsiString&, Integer&) { Abort(); };
+             G->OnGetFormat = [](TObject*, Integer, TSortStyle& S, AnsiString&, AnsiString&) {
+                 S = ssCustom;
+             };
+         }},
+        {"format",
+         [](TDidAririzEvar* G) {
+             G->OnGetFormat = [](TObject*, Integer, TSortStyle&, AnsiString&, AnsiString&) { Abort(); };
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        G = NumberedGrid(Form);
+        G->SortSettings()->AutoSortForGrouping = true;
+        const std::vector<std::string> Before = AllCells(G);
+        C.Arm(G);
+        EXPECT_THROW(G->Group(2), EAbort);
+        EXPECT_EQ(G->GroupColumn(), -1);
+        EXPECT_EQ(G->ColCount(), 5);
+        EXPECT_EQ(G->UpdateLockCount(), 0);
+        EXPECT_EQ(AllCells(G), Before);
+        G->OnCustomCompare = nullptr;
+        G->OnGetFormat = nullptr;
+        G->Group(2);
+        EXPECT_EQ(G->ColCount(), 4);
+        G->UnGroup();
+        EXPECT_EQ(G->ColCount(), 5);
+        EXPECT_EQ(AllCells(G), Before);
+        G->Free();
+    }
+}

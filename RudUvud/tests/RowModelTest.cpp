@@ -1,18 +1,28 @@
 // Random sequences of row and column operations against a plain model of the grid: inserting,
-// removing, hiding, showing and moving rows, filters in levels, sorting, hiding, inserting and
-// removing columns, disjunct row marks and cells, and undo and redo of cell changes. After each
-// step every shown row's texts, its mark, its selected cells and the row count are the model's.
+// removing, hiding, showing, moving and swapping rows, filters in levels, sorting, hiding,
+// inserting, removing, moving and swapping columns, grouping and ungrouping with nodes contracted
+// and expanded in between, merged blocks, disjunct row marks and cells, undo and redo of cell
+// changes, edits opened, typed, committed, refused and cancelled with a change of the rows or
+// columns in between, and handlers that cancel (Abort) a filter, a sort or a grouping. After each
+// step every row's texts (hidden ones too), its mark, its selected cells and the row count are
+// the model's, and redrawing is on.
 //
-// A bounded number of steps runs by default; GRID_MODEL_SEEDS=<n> runs n seeds (for a long run
-// under the sanitizers).
+// A bounded number of seeds and steps runs by default; GRID_MODEL_SEEDS=<n>,
+// GRID_MODEL_STEPS=<n> and GRID_MODEL_ROWS=<n> run more (for a long run under the sanitizers or
+// at scale in an optimised build).
 
 #include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/tests/GridTestSupport.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/win/StdControls.h"
+#include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -38,11 +48,11 @@ struct TUndoStep {
 
 class RowModel {
 public:
-    RowModel(TDidAririzEvar* AG, TRudUvudUndoRedo* AU, unsigned Seed, bool Persistent)
+    RowModel(TDidAririzEvar* AG, TRudUvudUndoRedo* AU, unsigned Seed, bool Persistent, Integer RowCount = 31)
         : G(AG), U(AU), Rng(Seed), FPersistent(Persistent)
     {
         G->SetColCount(5);
-        G->SetRowCount(31);
+        G->SetRowCount(RowCount);
         G->SetFixedRows(1);
         G->SetFixedCols(1);
         G->MouseActions()->SetDisjunctRowSelect(true);
@@ -51,7 +61,13 @@ public:
         G->SortSettings()->Column = 1;
         for (Integer C = 0; C < 5; ++C)
             FColHidden.push_back(false);
-        for (Integer R = 0; R < 31; ++R) {
+        G->SortSettings()->AutoSortForGrouping = false;
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        // "13" is refused wherever it is typed.
+        G->OnCellValidate = [](TObject*, Integer, Integer, AnsiString& Value, bool& Valid) {
+            Valid = Value != "13";
+        };
+        for (Integer R = 0; R < RowCount; ++R) {
             TModelRow M;
             M.Id = NextId++;
             for (Integer C = 0; C < 5; ++C) {
@@ -65,9 +81,16 @@ public:
     // One random step; returns its name.
     std::string Step()
     {
+        const Integer K = Pick(25);
+        return K == 24 ? Edit() : Do(K);
+    }
+
+    // The step of kind Kind.
+    std::string Do(Integer Kind)
+    {
         const Integer Shown = ShownCount();
         const Integer Data = Shown - 1;
-        switch (Pick(17)) {
+        switch (Kind) {
         case 0: { // insert rows
             const Integer D = 1 + Pick(Data + 1), N = 1 + Pick(3);
             const Integer At = D < Shown ? RealOf(D) : static_cast<Integer>(Rows.size());
@@ -153,23 +176,27 @@ public:
                 return "none";
             G->SortSettings()->Column = 1 + Pick(static_cast<Integer>(Rows[0].Texts.size()) - 1);
             G->SortSettings()->Direction = Pick(2) ? sdAscending : sdDescending;
-            G->QSort();
-            // The shown rows take the places of the shown rows in the order the grid gives.
-            std::map<std::string, TModelRow> ById;
-            std::vector<Integer> Slots;
-            for (size_t R = 1; R < Rows.size(); ++R)
-                if (!Rows[R].Hidden) {
-                    ById[Rows[R].Texts[0]] = Rows[R];
-                    Slots.push_back(static_cast<Integer>(R));
+            // Now and then a comparison handler cancels the sort part way: the rows stand in
+            // some order of theirs then, each whole.
+            std::string Name = "sort";
+            if (Pick(4) == 0) {
+                Integer Left = 1 + Pick(Data * 4);
+                G->OnRawCompare = [&Left](TObject*, Integer, Integer, Integer, Integer& Res) {
+                    if (--Left == 0)
+                        Abort();
+                    Res = 0;
+                };
+                try {
+                    G->QSort();
+                } catch (const EAbort&) {
+                    Name = "sort cancelled";
                 }
-            for (Integer D = 1; D < G->RowCount() && D - 1 < static_cast<Integer>(Slots.size()); ++D) {
-                const auto It = ById.find(G->Cells(0, D));
-                if (It == ById.end())
-                    return "sort: unknown row " + G->Cells(0, D);
-                Rows[Slots[D - 1]] = It->second;
-                ById.erase(It);
+                G->OnRawCompare = nullptr;
+            } else {
+                G->QSort();
             }
-            return "sort";
+            const std::string Fault = FollowShownOrder();
+            return Fault.empty() ? Name : Name + ": " + Fault;
         }
         case 9: { // mark or unmark a shown row
             if (Data < 1)
@@ -194,7 +221,7 @@ public:
             const Integer D = 1 + Pick(Data), C = Pick(G->ColCount());
             const Integer RC = G->RealColIndex(C);
             const bool V = Pick(3) != 0;
-            G->SetSelectedCells(RC, D, V);
+            G->SetSelectedCells(C, D, V);
             if (V)
                 Rows[RealOf(D)].Cells.insert(RC);
             else
@@ -238,6 +265,8 @@ public:
             } else if (G->ColCount() > 2) {
                 G->HideColumn(Real);
                 FColHidden[Real] = true;
+            } else {
+                return "none";
             }
             return "column hide/show " + std::to_string(Real);
         }
@@ -247,7 +276,7 @@ public:
             const Integer C = 1 + Pick(G->ColCount());
             // A new column follows the display column before it, ahead of hidden ones there.
             const Integer Real = G->RealColIndex(C - 1) + 1;
-            ColumnsEdited(Real, [Real](Integer I) { return I >= Real ? I + 1 : I; });
+            ColumnsEdited([Real](Integer I) { return I >= Real ? I + 1 : I; });
             G->InsertCols(C, 1);
             FColHidden.insert(FColHidden.begin() + Real, false);
             for (TModelRow& M : Rows)
@@ -259,15 +288,159 @@ public:
                 return "none";
             const Integer C = 1 + Pick(G->ColCount() - 1);
             const Integer Real = G->RealColIndex(C);
-            ColumnsEdited(Real, [Real](Integer I) { return I == Real ? -1 : I > Real ? I - 1 : I; });
+            ColumnsEdited([Real](Integer I) { return I == Real ? -1 : I > Real ? I - 1 : I; });
             G->RemoveCols(C, 1);
             FColHidden.erase(FColHidden.begin() + Real);
             for (TModelRow& M : Rows)
                 M.Texts.erase(M.Texts.begin() + Real);
             return "remove column " + std::to_string(C);
         }
+        case 17: { // swap two shown rows: everything of theirs goes along
+            if (Data < 2)
+                return "none";
+            const Integer A = 1 + Pick(Data), B = 1 + Pick(Data);
+            if (A == B)
+                return "none";
+            G->SwapRows(A, B);
+            std::swap(Rows[RealOf(A)], Rows[RealOf(B)]);
+            return "swap rows " + std::to_string(A) + "," + std::to_string(B);
+        }
+        case 18: { // swap two real columns: their texts, undo steps and selected cells
+            const Integer Total = static_cast<Integer>(FColHidden.size());
+            const Integer A = 1 + Pick(Total - 1), B = 1 + Pick(Total - 1);
+            if (A == B)
+                return "none";
+            G->SwapColumns(A, B);
+            ColumnsEdited([A, B](Integer I) { return I == A ? B : I == B ? A : I; });
+            for (TModelRow& M : Rows)
+                std::swap(M.Texts[A], M.Texts[B]);
+            return "swap columns " + std::to_string(A) + "," + std::to_string(B);
+        }
+        case 19: { // move a shown column
+            if (G->ColCount() < 3)
+                return "none";
+            const Integer F = 1 + Pick(G->ColCount() - 1), T = 1 + Pick(G->ColCount() - 1);
+            const Integer RF = G->RealColIndex(F), RT = G->RealColIndex(T);
+            G->MoveColumn(F, T);
+            ColumnsEdited([RF, RT](Integer I) { return MovedIndex(I, RF, RT); });
+            MoveItem(FColHidden, RF, RT);
+            for (TModelRow& M : Rows)
+                MoveItem(M.Texts, RF, RT);
+            return "move column " + std::to_string(F) + ">" + std::to_string(T);
+        }
+        case 20:
+        case 21: // group by a shown column, nodes contracted and expanded, ungroup: the inverse
+            return GroupAndBack();
+        case 22: { // a filter whose handler cancels: nothing changes, the filter is not active
+            if (Data < 1 || G->FilterActive())
+                return "none";
+            if (G->Filter()->Count() == 0) {
+                TFilterData* F = G->Filter()->Add();
+                F->Column = 0;
+                F->Condition = "*1*";
+            }
+            Integer Left = 1 + Pick(Data);
+            G->OnCustomFilter = [&Left](TObject*, Integer, bool&) {
+                if (--Left == 0)
+                    Abort();
+            };
+            bool Cancelled = false;
+            try {
+                G->SetFilterActive(true);
+            } catch (const EAbort&) {
+                Cancelled = true;
+            }
+            G->OnCustomFilter = nullptr;
+            if (!Cancelled)
+                return "filter not cancelled";
+            if (G->FilterActive())
+                return "a cancelled filter is active";
+            G->SetFilterActive(false); // nothing to take away
+            return "filter cancelled";
+        }
+        case 23: { // merge a block and split it again
+            if (Data < 2 || G->ColCount() < 3)
+                return "none";
+            const Integer C = 1 + Pick(G->ColCount() - 2), D = 1 + Pick(Data - 1);
+            G->MergeCells(C, D, 2, 2);
+            G->SplitCells(C, D);
+            return "merge and split " + std::to_string(C) + "," + std::to_string(D);
+        }
         }
         return "none";
+    }
+
+    // An edit opened on a shown cell, a value typed (now and then one the validator refuses),
+    // then ended: Enter, Esc, or a change of the rows or columns made by the program (which ends
+    // the edit on its own cell, an accepted value written there, a refused one dropped).
+    std::string Edit()
+    {
+        const Integer Data = ShownCount() - 1;
+        if (Data < 1 || G->ColCount() < 2)
+            return "none";
+        const Integer D = 1 + Pick(Data), C = 1 + Pick(G->ColCount() - 1);
+        const Integer RC = G->RealColIndex(C);
+        const bool Refused = Pick(4) == 0;
+        const std::string V = Refused ? "13" : "t" + std::to_string(NextEdit++);
+        G->SetFocus();
+        G->GotoCell(C, D);
+        if (G->Col() != C || G->Row() != D)
+            return "edit: could not go to " + std::to_string(C) + "," + std::to_string(D);
+        uitest::PressKey(VK_F2);
+        if (!G->Editing().Active)
+            return "edit: F2 opened no editor";
+        SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+        uitest::TypeText(V);
+        TModelRow& M = Rows[RealOf(D)];
+        const Integer Id = M.Id;
+        auto Accept = [&] {
+            if (Refused || M.Texts[RC] == V)
+                return;
+            Steps.push_back({Id, RC, M.Texts[RC], V});
+            Level = static_cast<Integer>(Steps.size());
+            M.Texts[RC] = V;
+        };
+        const std::string What = "edit " + std::to_string(RC) + "," + std::to_string(D) + "=" + V;
+        switch (Pick(3)) {
+        case 0:
+            uitest::PressKey(VK_RETURN);
+            uitest::PumpUntilIdle();
+            if (G->Editing().Active != Refused)
+                return What + ": Enter " + (Refused ? "ended a refused edit" : "left the edit open");
+            uitest::PressKey(VK_ESCAPE);
+            uitest::PumpUntilIdle();
+            Accept();
+            return What + " entered";
+        case 1:
+            uitest::PressKey(VK_ESCAPE);
+            uitest::PumpUntilIdle();
+            return What + " cancelled";
+        default: {
+            // The value lands before the change: the model takes it first (and gives it back
+            // when no change came, the edit then cancelled).
+            const std::string Was = M.Texts[RC];
+            const size_t WasSteps = Steps.size();
+            const Integer WasLevel = Level;
+            Accept();
+            const Integer Kinds[] = {0, 1, 2, 5, 6, 8, 14, 15, 16, 17, 18, 19, 20, 23};
+            const std::string Change = Do(Kinds[Pick(static_cast<Integer>(std::size(Kinds)))]);
+            if (Change == "none") {
+                uitest::PressKey(VK_ESCAPE);
+                uitest::PumpUntilIdle();
+                for (TModelRow& R : Rows)
+                    if (R.Id == Id)
+                        R.Texts[RC] = Was;
+                Steps.resize(WasSteps);
+                Level = WasLevel;
+                return What + " cancelled";
+            }
+            if (G->Editing().Active)
+                return What + " then " + Change + ": the edit stays open";
+            uitest::PressKey(VK_ESCAPE);
+            uitest::PumpUntilIdle();
+            return What + " then " + Change;
+        }
+        }
     }
 
     // The grid against the model; an empty text when they agree.
@@ -298,9 +471,13 @@ public:
             if (D > 0 && G->RowMarkShown(D) != M.Marked)
                 return "shown mark of " + M.Texts[0];
             for (Integer C = 0; C < static_cast<Integer>(M.Texts.size()); ++C)
-                if (G->GetSelectedCells(C, D) != (M.Cells.count(C) != 0))
+                if (!FColHidden[C] && G->GetSelectedCells(G->DisplColIndex(C), D) != (M.Cells.count(C) != 0))
                     return "selected cell " + std::to_string(C) + " of " + M.Texts[0];
         }
+        if (G->UpdateLockCount() != 0)
+            return "redrawing left off";
+        if (G->GroupColumn() != -1)
+            return "still grouped";
         for (Integer R = 0; R < static_cast<Integer>(Rows.size()); ++R) {
             if (G->IsHiddenRow(R) != Rows[R].Hidden)
                 return "hidden state of real row " + std::to_string(R);
@@ -355,28 +532,105 @@ private:
                 return R;
         return -1;
     }
-    // Real columns about to be inserted or removed: Map gives each real column's new number (-1:
-    // removed). Undo steps follow their columns (a removed column's step writes nothing). Selected
-    // cells are kept by display column: they follow when no column is hidden (display and real
-    // columns then agree), else they start over.
-    template <class F> void ColumnsEdited(Integer, F Map)
+    // Real columns about to be inserted, removed, moved or exchanged: Map gives each real
+    // column's new number (-1: removed). Undo steps and selected cells follow their columns (a
+    // removed column's step writes nothing, its selected cells go).
+    template <class F> void ColumnsEdited(F Map)
     {
         for (TUndoStep& S : Steps)
             if (S.Col >= 0)
                 S.Col = Map(S.Col);
-        if (std::find(FColHidden.begin(), FColHidden.end(), true) == FColHidden.end()) {
-            for (TModelRow& M : Rows) {
-                std::set<Integer> Now;
-                for (Integer C : M.Cells)
-                    if (Map(C) >= 0)
-                        Now.insert(Map(C));
-                M.Cells = Now;
-            }
-            return;
+        for (TModelRow& M : Rows) {
+            std::set<Integer> Now;
+            for (Integer C : M.Cells)
+                if (Map(C) >= 0)
+                    Now.insert(Map(C));
+            M.Cells = Now;
         }
-        G->ClearSelectedCells();
-        for (TModelRow& M : Rows)
-            M.Cells.clear();
+    }
+    // The shown rows take the places of the shown rows in the order the grid gives (a sort).
+    std::string FollowShownOrder()
+    {
+        std::map<std::string, TModelRow> ById;
+        std::vector<Integer> Slots;
+        for (size_t R = 1; R < Rows.size(); ++R)
+            if (!Rows[R].Hidden) {
+                ById[Rows[R].Texts[0]] = Rows[R];
+                Slots.push_back(static_cast<Integer>(R));
+            }
+        for (Integer D = 1; D < G->RowCount() && D - 1 < static_cast<Integer>(Slots.size()); ++D) {
+            const auto It = ById.find(G->Cells(0, D));
+            if (It == ById.end())
+                return "unknown row " + G->Cells(0, D);
+            Rows[Slots[D - 1]] = It->second;
+            ById.erase(It);
+        }
+        return "";
+    }
+    // Group by a shown column (now and then cancelled by a format handler while it sorts), nodes
+    // contracted and expanded, then UnGroup: every row, hidden or shown, comes back as it was.
+    std::string GroupAndBack()
+    {
+        if (G->ColCount() < 3 || ShownCount() < 2)
+            return "none";
+        const Integer C = 1 + Pick(G->ColCount() - 1);
+        TGrouping* Look = G->Grouping();
+        Look->Summary = Pick(2);
+        Look->MergeHeader = Pick(2);
+        Look->MergeSummary = Look->Summary && Pick(2);
+        const Integer Cols = G->ColCount(), Count = G->RowCount();
+        if (Pick(4) == 0) {
+            G->SortSettings()->AutoSortForGrouping = true;
+            G->OnGetFormat = [](TObject*, Integer, TSortStyle&, AnsiString&, AnsiString&) { Abort(); };
+            bool Cancelled = false;
+            try {
+                G->Group(C);
+            } catch (const EAbort&) {
+                Cancelled = true;
+            }
+            G->OnGetFormat = nullptr;
+            G->SortSettings()->AutoSortForGrouping = false;
+            if (!Cancelled)
+                return "group not cancelled";
+            if (G->GroupColumn() != -1 || G->ColCount() != Cols || G->RowCount() != Count)
+                return "a cancelled group changed the grid";
+            return "group " + std::to_string(C) + " cancelled";
+        }
+        G->Group(C);
+        if (G->GroupColumn() != C || G->ColCount() != Cols - 1)
+            return "group " + std::to_string(C) + " did not group";
+        std::string Name = "group " + std::to_string(C);
+        for (Integer K = Pick(4); K > 0; --K) {
+            // A node row picked among the shown rows.
+            std::vector<Integer> Nodes;
+            for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+                if (G->IsNode(R))
+                    Nodes.push_back(R);
+            const Integer N =
+                Nodes.empty() ? -1 : G->RealRowIndex(Nodes[Pick(static_cast<Integer>(Nodes.size()))]);
+            switch (Pick(4)) {
+            case 0:
+                G->ContractAll();
+                Name += ", contract all";
+                break;
+            case 1:
+                G->ExpandAll();
+                Name += ", expand all";
+                break;
+            case 2:
+                if (N >= 0)
+                    G->ContractNode(N);
+                Name += ", contract " + std::to_string(N);
+                break;
+            default:
+                if (N >= 0)
+                    G->ExpandNode(N);
+                Name += ", expand " + std::to_string(N);
+                break;
+            }
+        }
+        G->UnGroup();
+        return Name + ", ungroup";
     }
     void Apply(const TUndoStep& S, bool Undo)
     {
@@ -398,23 +652,31 @@ private:
     Integer Level = 0;
 };
 
+int FromEnv(const char* Name, int Default)
+{
+    const char* Env = std::getenv(Name);
+    return Env ? std::max(1, std::atoi(Env)) : Default;
+}
+
 TEST(RowModel, RandomOperationsMatchTheModel)
 {
-    const char* Env = std::getenv("GRID_MODEL_SEEDS");
-    const int Seeds = Env ? std::max(1, std::atoi(Env)) : 6;
-    for (int Seed = 0; Seed < Seeds; ++Seed) {
+    const int Seeds = FromEnv("GRID_MODEL_SEEDS", 6);
+    const int Steps = FromEnv("GRID_MODEL_STEPS", 300);
+    const Integer RowCount = FromEnv("GRID_MODEL_ROWS", 31);
+    const int First = FromEnv("GRID_MODEL_FIRST_SEED", 1) - 1;
+    for (int Seed = First; Seed < First + Seeds; ++Seed) {
         TForm* Form = gridtest::NewForm();
-        TDidAririzEvar* G = gridtest::NewShownGrid(Form, 5, 31);
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, 5, RowCount);
         auto* U = New<TRudUvudUndoRedo>(Form);
         G->SetUndoRedo(U);
-        RowModel M(G, U, static_cast<unsigned>(Seed), Seed % 2 == 1);
+        RowModel M(G, U, static_cast<unsigned>(Seed), Seed % 2 == 1, RowCount);
         std::vector<std::string> Done;
-        for (int Step = 0; Step < 300; ++Step) {
+        for (int Step = 0; Step < Steps; ++Step) {
             Done.push_back(M.Step());
             const std::string Fault = M.Check();
             if (!Fault.empty()) {
                 std::string Trail;
-                for (size_t K = Done.size() > 400 ? Done.size() - 400 : 0; K < Done.size(); ++K)
+                for (size_t K = Done.size() > 60 ? Done.size() - 60 : 0; K < Done.size(); ++K)
                     Trail += Done[K] + "; ";
                 FAIL() << "seed " << Seed << " step " << Step << ": " << Fault << " after " << Trail;
             }

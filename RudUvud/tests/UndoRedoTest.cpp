@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -178,6 +179,47 @@ TEST_F(UndoRedoTest, UndoAndRedoFocusTheChangedCellAlsoBehindAHiddenColumn)
     U->Undo();
     EXPECT_EQ(G->GetCellEx(1, 40), "old");
     EXPECT_EQ(G->Row(), 3);
+}
+
+// Undo and redo follow the edited cell when the program exchanges rows or columns after the
+// change: the cell that moved gets its old text back, the one that took its place keeps its own.
+TEST_F(UndoRedoTest, UndoFollowsSwappedRowsAndColumns)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Swap;
+        Integer Col, Row; // where the edited cell went
+    };
+    const Case Cases[] = {
+        {"rows", [](TDidAririzEvar* G) { G->SwapRows(3, 5); }, 2, 5},
+        {"columns", [](TDidAririzEvar* G) { G->SwapColumns(2, 4); }, 4, 3},
+        {"columns behind a hidden one",
+         [](TDidAririzEvar* G) {
+             G->HideColumn(1);
+             G->SwapColumns(2, 4);
+             G->UnHideColumn(1);
+         },
+         4, 3},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        for (Integer R = 0; R < 6; ++R)
+            for (Integer Col = 0; Col < 5; ++Col)
+                G->SetCells(Col, R, std::to_string(Col * 100 + R));
+        U->RegisterChange(2, 3, "203", "999");
+        G->SetCells(2, 3, "999");
+        C.Swap(G);
+        ASSERT_EQ(G->Cells(C.Col, C.Row), "999");
+        const AnsiString Other = G->Cells(2, 3);
+        U->Undo();
+        EXPECT_EQ(G->Cells(C.Col, C.Row), "203");
+        EXPECT_EQ(G->Cells(2, 3), Other) << "the cell that took its place";
+        U->Redo();
+        EXPECT_EQ(G->Cells(C.Col, C.Row), "999");
+        EXPECT_EQ(G->Cells(2, 3), Other);
+    }
 }
 
 TEST_F(UndoRedoTest, GridAndComponentForgetEachOther)
