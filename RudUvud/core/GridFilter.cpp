@@ -191,12 +191,13 @@ bool TDidAririzEvar::RemoveLastFilter()
 {
     if (FCore.Rows.HideLevel() < 1)
         return false;
+    // The level closes with its rows before anyone is told (the footer's handlers).
     UnHideRowList();
+    FCore.Rows.LevelClosed();
     RestoreFilterFixedRows();
     if (FSel.FSelectionHidden)
         UnHideSelection();
     CalcFooter(-1);
-    --FCore.Rows.HideLevel();
     return FCore.Rows.HideLevel() > 1;
 }
 

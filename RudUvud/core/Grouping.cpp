@@ -234,12 +234,9 @@ void TDidAririzEvar::UnGroup()
             const auto It = FNodes.GroupColHidden.find(RowTables().RowKey(Real, Total));
             return It == FNodes.GroupColHidden.end() ? nullptr : &It->second;
         };
-        for (TGridItem& E : RowTables().Hidden())
-            if (const AnsiString* T = Saved(E.Idx)) {
-                if (static_cast<Integer>(E.Items.size()) <= RC)
-                    E.Items.resize(static_cast<size_t>(RC) + 1);
-                E.Items[static_cast<size_t>(RC)].Text = *T;
-            }
+        for (const auto& [Key, Text] : FNodes.GroupColHidden)
+            if (const Integer R = RowTables().RowOfKey(Key, Total); R >= 0 && IsHiddenRow(R))
+                SetCellsEx(RC, R, Text);
         // Each data row gets its group's value back; header and summary rows are emptied here and
         // removed together in one pass.
         AnsiString Value;

@@ -294,7 +294,7 @@ void TDidAririzEvar::HideRowsEx(Integer FromRow, Integer ToRow)
 void TDidAririzEvar::HideRowList(const std::vector<Integer>& List)
 {
     HideRowsInLevel(List, FCore.Rows.HideLevel());
-    ++FCore.Rows.HideLevel();
+    FCore.Rows.LevelOpened();
 }
 
 void TDidAririzEvar::HideRowsInLevel(const std::vector<Integer>& List, Integer Level)
@@ -369,7 +369,7 @@ void TDidAririzEvar::RemoveLastHideLevel()
     if (FCore.Rows.HideLevel() == 0)
         return;
     UnHideRowList();
-    --FCore.Rows.HideLevel();
+    FCore.Rows.LevelClosed();
 }
 
 // ---- Columns ------------------------------------------------------------------------------------

@@ -277,11 +277,11 @@ void TDidAririzEvar::ExpandNodeInt(Integer ARow)
 {
     if (IsHiddenRow(ARow))
         return;
-    StructureChanging();
     const Integer R = DisplRowIndex(ARow);
     TCellGraphic* G = NodeGraphic(R);
     if (!G || !G->CellBoolean)
         return;
+    StructureChanging();
     G->CellBoolean = false;
     // The rows of the span (real rows), or with span 0 the rows up to the next node row.
     const Integer First = ARow + 1;
@@ -319,7 +319,6 @@ void TDidAririzEvar::ExpandNodeInt(Integer ARow)
 
 void TDidAririzEvar::ExpandNode(Integer ARow)
 {
-    StructureChanging();
     if (FCellNode->ExpandOne()) {
         const Integer Count = RowCount();
         // Contracting a node moves the rows below it up: the bound is re-read so that the walk
@@ -362,7 +361,6 @@ void TDidAririzEvar::ContractNode(Integer ARow)
 
 void TDidAririzEvar::ExpandAll()
 {
-    StructureChanging();
     const TUpdateBracket Update(this);
     ++FNodes.Bulk;
     TScopeExit Unbulk([this] { --FNodes.Bulk; });
@@ -373,8 +371,10 @@ void TDidAririzEvar::ExpandAll()
             Any = true;
             break;
         }
-    if (Any)
+    if (Any) {
+        StructureChanging();
         RestoreEntries(FCore.Rows.TakeLevel(NodeHideLevel));
+    }
     for (Integer I = 0; I < RowCount(); ++I)
         if (TCellGraphic* G = NodeGraphic(I))
             G->CellBoolean = false;

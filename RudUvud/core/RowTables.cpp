@@ -636,6 +636,29 @@ void TGridRowTables::Exchanged(Integer A, Integer B, Integer RealA, Integer Real
     }
 }
 
+Integer TGridRowTables::RealOfUnsorted(Integer AIndex) const
+{
+    const Integer N = static_cast<Integer>(FXRef.size());
+    if (AIndex < 0 || AIndex >= N)
+        return -1;
+    auto Found = [&] {
+        if (static_cast<Integer>(FXRefInverse.size()) != N)
+            return false;
+        const Integer R = FXRefInverse[static_cast<size_t>(AIndex)];
+        return R >= 0 && R < N && FXRef[static_cast<size_t>(R)] == AIndex;
+    };
+    if (Found())
+        return FXRefInverse[static_cast<size_t>(AIndex)];
+    // The first real row holding each index, as a search from the start would find it.
+    FXRefInverse.assign(static_cast<size_t>(N), -1);
+    for (Integer I = N - 1; I >= 0; --I) {
+        const Integer V = FXRef[static_cast<size_t>(I)];
+        if (V >= 0 && V < N)
+            FXRefInverse[static_cast<size_t>(V)] = I;
+    }
+    return FXRefInverse[static_cast<size_t>(AIndex)];
+}
+
 void TGridRowTables::Resized(Integer Total)
 {
     if (FKeys.empty() || static_cast<Integer>(FKeys.size()) == Total)
@@ -704,11 +727,16 @@ void TGridRowTables::RealColumnMoved(Integer From, Integer To)
 {
     if (From < 0 || To < 0 || From == To)
         return;
+    const auto Need = static_cast<size_t>(std::max(From, To)) + 1;
+    for (TGridItem& E : FHiddenRowStore) {
+        if (E.Items.size() < Need)
+            E.Items.resize(Need);
+        MoveItem(E.Items, From, To);
+    }
     for (TRealRowTable* T : FFollowers)
         T->ColumnsMapped([From, To](Integer I) { return MovedIndex(I, From, To); });
     if (FColKeys.empty())
         return;
-    const size_t Need = static_cast<size_t>(std::max(From, To)) + 1;
     if (FColKeys.size() < Need)
         FColKeys.resize(Need, -1);
     MoveItem(FColKeys, From, To);
@@ -719,21 +747,35 @@ void TGridRowTables::RealColumnsExchanged(Integer A, Integer B)
 {
     if (A < 0 || B < 0 || A == B)
         return;
+    const auto Need = static_cast<size_t>(std::max(A, B)) + 1;
+    for (TGridItem& E : FHiddenRowStore) {
+        if (E.Items.size() < Need)
+            E.Items.resize(Need);
+        std::swap(E.Items[static_cast<size_t>(A)], E.Items[static_cast<size_t>(B)]);
+    }
     for (TRealRowTable* T : FFollowers)
         T->ColumnsMapped([A, B](Integer I) { return I == A ? B : I == B ? A : I; });
     if (FColKeys.empty())
         return;
-    const size_t Need = static_cast<size_t>(std::max(A, B)) + 1;
     if (FColKeys.size() < Need)
         FColKeys.resize(Need, -1);
     std::swap(FColKeys[static_cast<size_t>(A)], FColKeys[static_cast<size_t>(B)]);
     FKeyColStale = true;
 }
 
-void TGridRowTables::RealColumnCleared(Integer Col)
+void TGridRowTables::RealColumnCleared(Integer Col, const std::function<void(TGridCell&)>& FreeCell)
 {
     if (Col < 0)
         return;
+    for (TGridItem& E : FHiddenRowStore) {
+        if (Col >= static_cast<Integer>(E.Items.size()))
+            continue;
+        TGridCell& Cell = E.Items[static_cast<size_t>(Col)];
+        Cell.Text.clear();
+        if (FreeCell && Cell.Object)
+            FreeCell(Cell);
+        Cell.Object = nullptr;
+    }
     // What other tables keep of the column goes with its cells.
     for (TRealRowTable* T : FFollowers)
         T->ColumnsMapped([Col](Integer I) { return I == Col ? -1 : I; });

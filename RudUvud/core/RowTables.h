@@ -4,7 +4,9 @@
 // row marks, the modified flags and the sort's cross-reference. Every structural row edit (insert,
 // remove, move, exchange, hide, unhide) reaches all of them through one call here, ranges in one
 // pass, so that no caller keeps them in step by hand. A table added later (node levels, check
-// states) is added here and to each of these calls.
+// states) is added here and to each of these calls. The column side goes through here too: a real
+// column moved, exchanged or emptied takes the hidden rows' cells, the undo keys and every
+// registered table (the selected cells) along in one call.
 //
 // Index spaces: the modified flags are kept by display row; the disjunct marks by real row when
 // they persist over hiding (MarksReal), else by display row; the cross-reference and the hidden
@@ -307,8 +309,14 @@ public:
     THiddenRows& Hidden() { return FHiddenRowStore; }
     const THiddenRows& Hidden() const { return FHiddenRowStore; }
     Integer HiddenCount() const { return static_cast<Integer>(FHiddenRowStore.size()); }
-    Integer& HideLevel() { return FHideLevel; }
+    // The hide levels opened by filters and row lists (0 on): the next one to open.
     Integer HideLevel() const { return FHideLevel; }
+    void LevelOpened() { ++FHideLevel; }
+    void LevelClosed()
+    {
+        if (FHideLevel > 0)
+            --FHideLevel;
+    }
     TSelectionList& Marks() { return FMarks; }
     const TSelectionList& Marks() const { return FMarks; }
     TSelectionList& Modified() { return FModified; }
@@ -316,6 +324,10 @@ public:
     // Entry i: the unsorted index of the row now at real row i; empty when there is no order.
     std::vector<Integer>& XRef() { return FXRef; }
     const std::vector<Integer>& XRef() const { return FXRef; }
+    // The real row of the row whose unsorted index is AIndex, -1 when there is none. O(1): the
+    // inverse of the cross-reference is made again once after the list changed, found out by
+    // the entry it points at no longer pointing back.
+    Integer RealOfUnsorted(Integer AIndex) const;
 
     // Hidden rows before a real row (the position of its entry in the store).
     Integer HiddenBelow(Integer RealRow) const;
@@ -365,14 +377,17 @@ public:
     Integer ColKey(Integer RealCol);
     // The real column of a key, -1 when that column was removed.
     Integer ColOfKey(Integer Key);
-    // The real column From moved to To, those between shifting.
+    // The real column From moved to To, those between shifting: the hidden rows' cells, the
+    // keys and every registered table follow.
     void RealColumnMoved(Integer From, Integer To);
-    // Real column Col was emptied, to be removed or to serve as a new column: its key is retired.
-    void RealColumnCleared(Integer Col);
+    // Real column Col was emptied, to be removed or to serve as a new column: its key is retired,
+    // what other tables keep of it goes, and the hidden rows' cells of it are emptied (FreeCell
+    // frees what a cell holds besides its text).
+    void RealColumnCleared(Integer Col, const std::function<void(TGridCell&)>& FreeCell = nullptr);
     // Real column Col is again the column that had Key (taken out for a while and put back).
     void RestoreColKey(Integer Col, Integer Key);
-    // Real columns A and B exchanged their cells: their keys follow, and so does every
-    // registered table.
+    // Real columns A and B exchanged their cells: the hidden rows' cells, the keys and every
+    // registered table follow.
     void RealColumnsExchanged(Integer A, Integer B);
 
     // Tables kept by real row elsewhere: each follows every structural edit from then on.
@@ -399,6 +414,7 @@ private:
     TSelectionList FMarks;
     TSelectionList FModified;
     std::vector<Integer> FXRef;
+    mutable std::vector<Integer> FXRefInverse;
     // Key of each real row (empty until the first key is asked for), the next key to give, and
     // the real row of each key (rebuilt on demand after a change; -1 for a removed row).
     std::vector<Integer> FKeys;

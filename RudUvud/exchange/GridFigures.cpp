@@ -399,16 +399,6 @@ void TDidAririzEvar::SwapColumns(Integer ACol1, Integer ACol2)
         TGridCell& A = S.Ensure(ACol1, R, Total);
         std::swap(A, S.Ensure(ACol2, R, Total));
     }
-    // Hidden rows keep their cells by real column too: they travel with the shown ones, or they
-    // would come back under the other column.
-    THiddenRows& Hidden = RowTables().Hidden();
-    const auto Need = static_cast<size_t>(std::max(ACol1, ACol2) + 1);
-    for (Integer I = 0; I < Hidden.Count(); ++I) {
-        std::vector<TGridCell>& Items = Hidden[I].Items;
-        if (Items.size() < Need)
-            Items.resize(Need);
-        std::swap(Items[ACol1], Items[ACol2]);
-    }
     if (ACol1 < ColCount() && ACol2 < ColCount()) {
         const Integer W1 = ColWidths(ACol1);
         SetColWidths(ACol1, ColWidths(ACol2));
@@ -418,7 +408,8 @@ void TDidAririzEvar::SwapColumns(Integer ACol1, Integer ACol2)
         SortSettings()->Column = ACol2;
     else if (SortSettings()->Column == ACol2)
         SortSettings()->Column = ACol1;
-    // Undo and the selected cells find each column's cells where they went.
+    // The hidden rows' cells go along (they would come back under the other column), and undo
+    // and the selected cells find each column's cells where they went.
     RowTables().RealColumnsExchanged(ACol1, ACol2);
     Invalidate();
 }

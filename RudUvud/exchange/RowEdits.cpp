@@ -48,11 +48,6 @@ void TDidAririzEvar::RealColumnMoved(Integer RF, Integer RT)
     // The cell store, hidden rows and the column tables are kept by real column.
     TBaseGrid::ColumnMoved(RF, RT);
     RowTables().RealColumnMoved(RF, RT);
-    for (TGridItem& E : RowTables().Hidden()) {
-        if (static_cast<Integer>(E.Items.size()) <= std::max(RF, RT))
-            E.Items.resize(static_cast<size_t>(std::max(RF, RT)) + 1);
-        MoveItem(E.Items, RF, RT);
-    }
     // Which real columns are hidden moves with their cells: a hidden column between the two
     // places shifts by one real index like its texts.
     if (RF <= 512 && RT <= 512) {
@@ -235,22 +230,16 @@ void TDidAririzEvar::RemoveCols(Integer ACol, Integer ACount)
 
 void TDidAririzEvar::ClearRealColumn(Integer RC)
 {
-    // Undo no longer finds the column's changes: it is removed or becomes a new column.
-    RowTables().RealColumnCleared(RC);
     ClearPropRect(RC, 0, RC, RowCount() - 1);
     for (Integer R = 0; R < RowCount(); ++R)
         if (!Cells(RC, R).empty())
             SetCells(RC, R, "");
-    // Hidden rows hold the column's texts and records too.
-    for (TGridItem& E : RowTables().Hidden()) {
-        if (RC >= static_cast<Integer>(E.Items.size()))
-            continue;
-        TGridCell& Cell = E.Items[static_cast<size_t>(RC)];
-        Cell.Text.clear();
+    // Undo no longer finds the column's changes (it is removed or becomes a new column), and the
+    // hidden rows' texts and records of it go too.
+    RowTables().RealColumnCleared(RC, [this](TGridCell& Cell) {
         if (TCellProperties* CP = AsRecord(Cell.Object))
             FreeCellRecord(CP);
-        Cell.Object = nullptr;
-    }
+    });
 }
 
 void TDidAririzEvar::AddColumn()

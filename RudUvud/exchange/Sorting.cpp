@@ -1278,6 +1278,10 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
         // detected from their texts). A number or date column read whole orders the ties by its
         // folded values, its comparison asked only where they are equal.
         TSortColumnKeys* NextNumbers = nullptr;
+        // A text column that breaks the ties of a number or date column: the first eight bytes
+        // of each tied row's text, read in the rows' order, order the ties before the full
+        // comparison (which is left to the texts that share them).
+        bool NextTexts = false;
         auto BeforeTies = [&](std::vector<std::uint8_t>& Tied, std::vector<Integer>* Rows) {
             const size_t Next = Number ? 1 : 0;
             Sorter.Tied = std::move(Tied);
@@ -1286,14 +1290,27 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
                 Sorter.TiedOnly = true;
             } else if (Next < Order.size() && Order[Next] != ACol) {
                 TSortColumnKeys& K2 = Sorter.Keys(Order[Next], true);
-                if (Number && FoldsTies(K2, Sorter.Tied, *FSortSettings))
+                if (Number && FoldsTies(K2, Sorter.Tied, *FSortSettings)) {
                     NextNumbers = &K2;
+                } else if (Number && !FSortSettings->IgnoreBlanks &&
+                           (K2.Style == ssAlphabetic || K2.Style == ssAlphaNoCase)) {
+                    const bool Upper = K2.Style == ssAlphaNoCase;
+                    W.Key2.assign(Sorter.Tied.size(), 0);
+                    for (size_t I = 0; I < Sorter.Tied.size(); ++I)
+                        if (Sorter.Tied[I]) {
+                            const std::uint64_t P = TextPrefix(K2.Text(static_cast<Integer>(I)), 0, Upper);
+                            W.Key2[I] = Dir == sdDescending ? ~P : P;
+                        }
+                    NextTexts = true;
+                }
             }
         };
         if (Number)
             SortFolded<true>(
                 W, W.Folded,
                 [&](Integer Row) {
+                    if (NextTexts)
+                        return W.Key2[static_cast<size_t>(Row)];
                     if (!NextNumbers)
                         return std::uint64_t{0};
                     const TSortValue V = NextNumbers->At(Row);
@@ -1543,10 +1560,10 @@ Integer TDidAririzEvar::UnSortedRowIndex(Integer AIndex) const
     const auto& X = RowTables().XRef();
     if (X.empty())
         return AIndex;
-    const auto It = std::find(X.begin(), X.end(), AIndex);
-    if (It == X.end())
+    const Integer R = RowTables().RealOfUnsorted(AIndex);
+    if (R < 0)
         return static_cast<Integer>(X.size());
-    return DisplRowIndex(static_cast<Integer>(It - X.begin()));
+    return DisplRowIndex(R);
 }
 
 AnsiString TDidAririzEvar::GetUnSortedCell(Integer ACol, Integer ARow)

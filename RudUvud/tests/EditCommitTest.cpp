@@ -3,7 +3,8 @@
 // kind; a refused value keeps the edit open on its cell with the refused text and writes nothing,
 // an accepted one lands in the cell the edit was opened on and the end is reported once. No cell
 // holds an edit's value before the edit ends, and a change of the rows while an edit is open
-// (hiding, filtering, inserting, removing, sorting) never puts it into another row.
+// (hiding, filtering, inserting, removing, sorting, moving, swapping, merging, node changes)
+// never puts it into another row.
 
 #include "RudUvud/tests/GridTestSupport.h"
 
@@ -256,6 +257,7 @@ TEST_F(EditCommitTest, ChangesOfTheRowsEndTheEditOnItsOwnCell)
     struct Change {
         const char* Name;
         std::function<void(TDidAririzEvar*)> Apply;
+        std::function<void(TDidAririzEvar*)> Prepare = nullptr; // before the edit opens
     };
     const Change Changes[] = {
         {"hide a row above", [](TDidAririzEvar* G) { G->HideRow(2); }},
@@ -276,7 +278,25 @@ TEST_F(EditCommitTest, ChangesOfTheRowsEndTheEditOnItsOwnCell)
         {"insert a row above", [](TDidAririzEvar* G) { G->InsertRows(1, 1); }},
         {"remove a row above", [](TDidAririzEvar* G) { G->RemoveRows(2, 1); }},
         {"sort", [](TDidAririzEvar* G) { G->Sort(4, sdDescending); }},
-        {"unhide a row above", [](TDidAririzEvar* G) { G->UnHideRow(1); }},
+        {"unhide a row above", [](TDidAririzEvar* G) { G->UnHideRow(1); },
+         [](TDidAririzEvar* G) { G->HideRow(1); }},
+        {"move a row from above to below", [](TDidAririzEvar* G) { G->MoveRow(2, 9); }},
+        {"swap the row with another", [](TDidAririzEvar* G) { G->SwapRows(5, 7); }},
+        {"merge over the cell", [](TDidAririzEvar* G) { G->MergeCells(1, 4, 2, 2); }},
+        {"contract a node above", [](TDidAririzEvar* G) { G->ContractNode(2); },
+         [](TDidAririzEvar* G) { G->AddNode(2, 3); }},
+        {"expand a node above", [](TDidAririzEvar* G) { G->ExpandNode(1); },
+         [](TDidAririzEvar* G) {
+             G->AddNode(1, 3);
+             G->ContractNode(1);
+         }},
+        {"contract all", [](TDidAririzEvar* G) { G->ContractAll(); },
+         [](TDidAririzEvar* G) { G->AddNode(2, 3); }},
+        {"expand all", [](TDidAririzEvar* G) { G->ExpandAll(); },
+         [](TDidAririzEvar* G) {
+             G->AddNode(1, 3);
+             G->ContractNode(1);
+         }},
     };
     for (const Change& Ch : Changes)
         for (const TEditorType K : {edNormal, edSpinEdit})
@@ -291,8 +311,8 @@ TEST_F(EditCommitTest, ChangesOfTheRowsEndTheEditOnItsOwnCell)
                     G->SetCells(3, R, "r" + std::to_string(R));
                     G->SetCells(4, R, std::to_string(100 + R));
                 }
-                if (std::string(Ch.Name) == "unhide a row above")
-                    G->HideRow(1);
+                if (Ch.Prepare)
+                    Ch.Prepare(G);
                 const Integer Row = G->DisplRowIndex(5);
                 G->GotoCell(1, Row);
                 TypeIntoEditor(Refused ? "13" : "14");

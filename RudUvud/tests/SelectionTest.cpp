@@ -201,6 +201,38 @@ TEST_F(SelectionTest, DisjunctRowsKeepTheirOrder)
     EXPECT_FALSE(G->GetRowSelect(1));
 }
 
+// Disjunct selected cells stay on their cells when columns are hidden, shown, moved or exchanged:
+// a cell of a hidden column is no longer selected on screen and comes back with its column, and no
+// cell moves onto another column's cells.
+TEST_F(SelectionTest, DisjunctCellsStayOnTheirColumns)
+{
+    G->MouseActions()->SetDisjunctCellSelect(true);
+    for (Integer C = 0; C < 6; ++C)
+        G->SetCells(C, 2, "c" + std::to_string(C));
+    G->SetSelectedCells(2, 2, true);
+    G->SetSelectedCells(4, 2, true);
+    // The texts of the selected cells of row 2, in display order.
+    auto Selected = [this] {
+        std::string S;
+        for (Integer C = 0; C < G->ColCount(); ++C)
+            if (G->GetSelectedCells(C, 2))
+                S += G->Cells(G->RealColIndex(C), 2) + " ";
+        return S;
+    };
+    ASSERT_EQ(Selected(), "c2 c4 ");
+    G->HideColumn(1);
+    EXPECT_EQ(Selected(), "c2 c4 ");
+    G->HideColumn(2);
+    EXPECT_EQ(Selected(), "c4 ");
+    G->UnHideColumn(2);
+    EXPECT_EQ(Selected(), "c2 c4 ");
+    G->MoveColumn(1, 4); // display 1 (c2) to the end of the shown ones
+    EXPECT_EQ(Selected(), "c4 c2 ");
+    G->UnHideColumn(1);
+    G->SwapColumns(4, 5);
+    EXPECT_EQ(Selected(), "c4 c2 ");
+}
+
 // Every row and column fits: the repaint of a mark still covers its whole row or column.
 TEST_F(SelectionTest, MarkChangesRepaintWhenEverythingFits)
 {

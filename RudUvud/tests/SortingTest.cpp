@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
@@ -223,6 +224,17 @@ TEST_F(SortingTest, LargeRandomSortIsOrderedAndUndone)
     for (const std::string& S : Column(1))
         V.push_back(std::stoi(S));
     EXPECT_TRUE(std::is_sorted(V.begin(), V.end()));
+    // Every row is found in the first order, also after one more sort and rows exchanged.
+    for (const bool Again : {false, true}) {
+        if (Again) {
+            G->Sort(2, sdDescending);
+            G->SortLine(1, 10, 20);
+        }
+        Texts First;
+        for (Integer R = 1; R <= 5000; ++R)
+            First.push_back(G->GetUnSortedCell(1, R));
+        EXPECT_EQ(First, In);
+    }
     G->QUnSort();
     EXPECT_EQ(Column(1), In);
     EXPECT_EQ(Column(2)[4999], "5000");
@@ -426,6 +438,73 @@ TEST_F(SortingTest, DateTiesAreBrokenByTheNextColumnsNumbersAsTheirComparisonOrd
         }
         G->OnGetFormat = nullptr;
     }
+}
+
+// Dates tied many times over are ordered by the texts of the next column as its comparison orders
+// them, in both styles that fold texts: texts sharing their first eight bytes, differing in case
+// only, or one the start of another.
+TEST_F(SortingTest, DateTiesAreBrokenByTheNextColumnsTextsAsTheirComparisonOrdersThem)
+{
+    const Texts Dates{"01/02/2020", "15/01/2020", "01/02/2019"};
+    const int DateRank[] = {2, 1, 0};
+    const Texts Words{"Apple pie", "apple pie", "Apple pit", "Apple", "Apple pie a",
+                      "banana",    "B",         "",          "apple"};
+    const int N = 60;
+    G->SetRowCount(N + 1);
+    struct Row {
+        int Date;
+        std::string Text, Id;
+    };
+    std::vector<Row> Rows;
+    for (int I = 0; I < N; ++I) {
+        char Id[8];
+        std::snprintf(Id, sizeof Id, "r%02d", I);
+        const std::string& W = Words[static_cast<size_t>(I * 7 + I / 9) % Words.size()];
+        G->SetCells(1, I + 1, Dates[static_cast<size_t>(I) % Dates.size()]);
+        G->SetCells(2, I + 1, W);
+        G->SetCells(3, I + 1, Id);
+        Rows.push_back({I % 3, W, Id});
+    }
+    auto NoCase = [](const std::string& A, const std::string& B) {
+        for (size_t I = 0; I < std::min(A.size(), B.size()); ++I) {
+            const int X = std::toupper(static_cast<unsigned char>(A[I])),
+                      Y = std::toupper(static_cast<unsigned char>(B[I]));
+            if (X != Y)
+                return X < Y ? -1 : 1;
+        }
+        if (A.size() != B.size())
+            return A.size() < B.size() ? -1 : 1;
+        return A.compare(B) < 0 ? -1 : A.compare(B) > 0 ? 1 : 0;
+    };
+    G->InitSortXRef();
+    for (const TSortStyle Style : {ssAlphabetic, ssAlphaNoCase})
+        for (const TSortDirection Dir : {sdAscending, sdDescending}) {
+            SCOPED_TRACE(testing::Message() << "style " << Style << " direction " << Dir);
+            G->OnGetFormat = [Style](TObject*, Integer ACol, TSortStyle& S, AnsiString&, AnsiString&) {
+                if (ACol == 2)
+                    S = Style;
+            };
+            G->QUnSort();
+            G->Sort(1, Dir);
+            const int Sign = Dir == sdAscending ? 1 : -1;
+            std::vector<Row> Want = Rows;
+            std::stable_sort(Want.begin(), Want.end(), [&](const Row& A, const Row& B) {
+                if (A.Date != B.Date)
+                    return Sign * (DateRank[A.Date] - DateRank[B.Date]) < 0;
+                const int T = Style == ssAlphaNoCase ? NoCase(A.Text, B.Text)
+                                                     : (A.Text < B.Text   ? -1
+                                                        : A.Text > B.Text ? 1
+                                                                          : 0);
+                if (T != 0)
+                    return Sign * T < 0;
+                return Sign * A.Id.compare(B.Id) < 0;
+            });
+            Texts Ids;
+            for (const Row& R : Want)
+                Ids.push_back(R.Id);
+            EXPECT_EQ(Column(3), Ids);
+        }
+    G->OnGetFormat = nullptr;
 }
 
 // Marks that persist over hiding stay on their rows, hidden or shown, when the first order comes

@@ -1,9 +1,12 @@
 // Sorting 100,000 rows of the string grid by a text, a number and a date column (each sort and
 // the return to the first order), and inserting and removing 10,000 rows in the middle. Each case
 // reports its budget in milliseconds as the counter budget_ms. Beside them, Python's sorted() on
-// the same texts and numbers in the same run (BM_PythonSorted*, timed inside the interpreter):
-// the figures to compare the text and number sorts with. Then a number sort across 20 columns
-// whose columns to the right tie throughout.
+// the same texts, numbers and (parsed before the timing) dates in the same run
+// (BM_PythonSorted*, timed inside the interpreter): the figures to compare the sorts with. Then a
+// number sort across 20 columns whose columns to the right tie throughout, the date sort with a
+// text column to its right (BM_GridSortDateTextRight, against BM_PythonSortedDate), and every row
+// read in the first order after a sort through GetUnSortedCell (BM_GridUnSortedCellEveryRow,
+// against BM_PythonReadFirstOrder: the same reads through an inverse permutation in Python).
 
 #include "RudUvud/core/RudUvud.h"
 #include "platform/forms/Forms.h"
@@ -35,8 +38,9 @@ TForm* BenchForm()
     return Form;
 }
 
-// Column 1 names, 2 amounts, 3 dates, 4 a row number; random but the same every run.
-TDidAririzEvar* MakeFilledGrid()
+// Column 1 names, 2 amounts, 3 dates, 4 a row number (with TextRight a text instead); random but
+// the same every run.
+TDidAririzEvar* MakeFilledGrid(bool TextRight = false)
 {
     auto* G = New<TDidAririzEvar>(BenchForm());
     G->SetBounds(0, 0, 960, 640);
@@ -55,14 +59,18 @@ TDidAririzEvar* MakeFilledGrid()
         std::snprintf(Text, sizeof Text, "%02u/%02u/%04u", static_cast<unsigned>(1 + Rng() % 28),
                       static_cast<unsigned>(1 + Rng() % 12), static_cast<unsigned>(1990 + Rng() % 40));
         G->SetCells(3, R, Text);
-        std::snprintf(Text, sizeof Text, "%d", static_cast<int>(R));
+        if (TextRight)
+            std::snprintf(Text, sizeof Text, "Row %c%c %d", int('A' + Rng() % 26), int('a' + Rng() % 26),
+                          static_cast<int>(R));
+        else
+            std::snprintf(Text, sizeof Text, "%d", static_cast<int>(R));
         G->SetCells(4, R, Text);
     }
     uitest::PumpUntilIdle();
     return G;
 }
 
-// The texts and amounts of the grid's columns 1 and 2, one row a line, tab-separated.
+// The texts, amounts and dates of the grid's columns 1 to 3, one row a line, tab-separated.
 std::string DataFile()
 {
     static const std::string Path = [] {
@@ -70,7 +78,8 @@ std::string DataFile()
         auto* G = MakeFilledGrid();
         if (FILE* F = std::fopen(P.c_str(), "w")) {
             for (Integer R = 1; R <= Rows; ++R)
-                std::fprintf(F, "%s\t%s\n", G->Cells(1, R).c_str(), G->Cells(2, R).c_str());
+                std::fprintf(F, "%s\t%s\t%s\n", G->Cells(1, R).c_str(), G->Cells(2, R).c_str(),
+                             G->Cells(3, R).c_str());
             std::fclose(F);
         }
         G->Free();
@@ -109,6 +118,27 @@ void BM_PythonSortedNumber(benchmark::State& State)
         "v=[float(r[1]) for r in rows]\nt=time.perf_counter()\nsorted(v)\nprint(time.perf_counter()-t)");
 }
 BENCHMARK(BM_PythonSortedNumber)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_PythonSortedDate(benchmark::State& State)
+{
+    RunPython(State,
+              "import sys,time,datetime\nrows=[l.rstrip('\\n').split('\\t') for l in open(sys.argv[1])]\n"
+              "v=[datetime.date(int(r[2][6:]),int(r[2][3:5]),int(r[2][:2])) for r in rows]\n"
+              "t=time.perf_counter()\nsorted(v)\nprint(time.perf_counter()-t)");
+}
+BENCHMARK(BM_PythonSortedDate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Every text read in the first order after a sort by the amounts: the sorted texts and the
+// order made before the timing, the inverse permutation and the reads timed.
+void BM_PythonReadFirstOrder(benchmark::State& State)
+{
+    RunPython(State, "import sys,time\nrows=[l.rstrip('\\n').split('\\t') for l in open(sys.argv[1])]\n"
+                     "n=len(rows)\norder=sorted(range(n),key=lambda i:float(rows[i][1]))\n"
+                     "s=[rows[i][0] for i in order]\nt=time.perf_counter()\ninv=[0]*n\n"
+                     "for p,i in enumerate(order): inv[i]=p\n"
+                     "out=[s[inv[i]] for i in range(n)]\nprint(time.perf_counter()-t)");
+}
+BENCHMARK(BM_PythonReadFirstOrder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void SortBy(benchmark::State& State, Integer ACol, Integer BudgetMs)
 {
@@ -204,6 +234,42 @@ void BM_GridSortNumberWideTies(benchmark::State& State)
     G->Free();
 }
 BENCHMARK(BM_GridSortNumberWideTies)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The date sort with a text column to the right of the dates (SortSettings.Full on: the texts
+// break the ties among the dates, about seven rows a date); compare with BM_PythonSortedDate and
+// BM_GridSortDate (a number column there).
+void BM_GridSortDateTextRight(benchmark::State& State)
+{
+    auto* G = MakeFilledGrid(true);
+    G->InitSortXRef();
+    for (auto _ : State) {
+        G->Sort(3, sdAscending);
+        State.PauseTiming();
+        G->QUnSort();
+        State.ResumeTiming();
+    }
+    G->Free();
+}
+BENCHMARK(BM_GridSortDateTextRight)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every row's text read in the first order through GetUnSortedCell after a sort by the amounts;
+// compare with BM_PythonReadFirstOrder.
+void BM_GridUnSortedCellEveryRow(benchmark::State& State)
+{
+    auto* G = MakeFilledGrid();
+    G->InitSortXRef();
+    const AnsiString First = G->Cells(1, 1);
+    G->Sort(2, sdAscending);
+    size_t Bytes = 0;
+    for (auto _ : State)
+        for (Integer R = 1; R <= Rows; ++R)
+            Bytes += G->GetUnSortedCell(1, R).size();
+    benchmark::DoNotOptimize(Bytes);
+    if (G->GetUnSortedCell(1, 1) != First)
+        State.SkipWithError("not the first order");
+    G->Free();
+}
+BENCHMARK(BM_GridUnSortedCellEveryRow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
