@@ -143,7 +143,9 @@ void TGridEditBtn::ExtClick(TObject*)
         SendMessage(Handle(), EM_SETSEL, 0, Text().size());
     Invalidate();
     if (FStopEditAfterClick) {
-        FGrid->HideInplaceEdit();
+        // The text the button gave is validated like a typed one: a refusal keeps the edit open.
+        if (!FGrid->CommitEdit())
+            return;
         if (FGrid->CanFocus())
             FGrid->SetFocus();
     }
