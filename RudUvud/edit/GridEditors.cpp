@@ -375,14 +375,7 @@ void EditorExit(TDidAririzEvar* G, TWinControl* Control)
 
 namespace {
 
-struct ComboEditHook {
-    TDidAririzEvar* Grid;
-    TWinControl* Combo;
-    TEditorProtocol Protocol;
-    TComboEditKeys* Keys;
-    WNDPROC Old;
-    bool Unicode;
-};
+using ComboEditHook = TComboEditHook;
 
 TShiftState KeyShift()
 {
@@ -413,7 +406,7 @@ LRESULT ComboEditProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
     case WM_NCDESTROY: {
         RemoveProp(Wnd, HookProperty);
         const ComboEditHook Kept = *H;
-        delete H;
+        H->Old = nullptr;
         return Call(&Kept, Wnd, Msg, WParam, LParam);
     }
     case WM_KEYDOWN: {
@@ -460,14 +453,15 @@ LRESULT ComboEditProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
 
 } // namespace
 
-void HookComboEdit(TDidAririzEvar* G, TWinControl* Combo, HWND Edit, TEditorProtocol P, TComboEditKeys* Keys)
+void HookComboEdit(TComboEditHook& Hook, TDidAririzEvar* G, TWinControl* Combo, HWND Edit, TEditorProtocol P,
+                   TComboEditKeys* Keys)
 {
     if (!Edit || GetProp(Edit, HookProperty))
         return;
     const bool Unicode = IsWindowUnicode(Edit);
-    auto* H = new ComboEditHook{
+    Hook = TComboEditHook{
         G, Combo, P, Keys, reinterpret_cast<WNDPROC>(GetWindowLongPtr(Edit, GWLP_WNDPROC)), Unicode};
-    SetProp(Edit, HookProperty, H);
+    SetProp(Edit, HookProperty, &Hook);
     if (Unicode)
         SetWindowLongPtrW(Edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEditProc));
     else
