@@ -85,8 +85,9 @@ void ShowCellEdit();
 void HideCellEdit();
 // Reports the end of an edit: OnEditingDone now, OnEditCellDone once the current message is over.
 void DoneEditing(Integer ACol, Integer ARow);
-// Ends an edit by a key: Tab and the arrows then move the current cell.
-void DoneInplaceEdit(Word Key, TShiftState Shift);
+// Ends an edit by a user's key: the value is validated first, and a refusal keeps the edit open
+// (false, nothing moves); otherwise Tab and the arrows then move the current cell.
+bool DoneInplaceEdit(Word Key, TShiftState Shift);
 TInplaceEdit* GetInplaceEditor() const;
 bool ShouldHandleTab();
 const TGridEditingState& Editing() const;

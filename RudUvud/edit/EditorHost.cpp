@@ -335,8 +335,12 @@ bool TDidAririzEvar::CommitEdit(bool HoldRefusal)
         return false;
     // A value refused a moment ago by the same way of ending (the loss of the focus, heard by
     // the control and its edit part) is not asked about again while it stays the same.
-    if (E.RefusedHeld && E.Kind && E.Kind->Read(*this, E.Shown) == E.Refused)
+    if (E.RefusedHeld && E.Kind && E.Kind->Read(*this, E.Shown) == E.Refused) {
+        // Still refused: a user's way of ending it takes the focus back to the editor.
+        if (!HoldRefusal)
+            FocusRefusedEditor();
         return false;
+    }
     if (!ValidateEdit()) {
         E.Refused = E.Kind ? E.Kind->Read(*this, E.Shown) : AnsiString();
         E.RefusedHeld = HoldRefusal;
@@ -500,11 +504,15 @@ void TDidAririzEvar::DoneEditing(Integer ACol, Integer ARow)
         PostMessage(Handle(), GridEditDoneMessage(), static_cast<WPARAM>(ACol), static_cast<LPARAM>(ARow));
 }
 
-void TDidAririzEvar::DoneInplaceEdit(Word Key, TShiftState Shift)
+bool TDidAririzEvar::DoneInplaceEdit(Word Key, TShiftState Shift)
 {
     TGridEditingState& E = FEdit.Editing;
     E.DoneInProgress = true;
     TScopeExit Over([&E] { E.DoneInProgress = false; });
+    // A key is the user's: what was typed is validated, never dropped (HideInplaceEdit is the
+    // program's way, which cannot keep a refused value open).
+    if (E.Active && !CommitEdit())
+        return false;
     HideInplaceEdit();
     if (FNavigation->AppendOnArrowDown && Key == VK_DOWN && IsOnLastRow())
         AppendLastRow();
@@ -517,6 +525,7 @@ void TDidAririzEvar::DoneInplaceEdit(Word Key, TShiftState Shift)
         SetFocus();
     if (Key == VK_RETURN)
         AdvanceEdit(Col(), Row(), false, true, true, false, false);
+    return true;
 }
 
 bool TDidAririzEvar::EditWndProc(TMessage& Message)

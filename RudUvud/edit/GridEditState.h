@@ -44,6 +44,8 @@ struct TGridInputState {
     // Set by the column and row move handlers; the release reads it to tell a move from a click.
     bool Moved = false;
     bool WidthsChanged = false;
+    // The press found the edit's value refused: the release does no click action (sorting).
+    bool PressRefused = false;
     // Keys.
     TGridRect FOldSelection{0, 0, 0, 0};
     TGridCoord FTabStartCell{-1, -1};

@@ -279,7 +279,9 @@ bool EditorKeyDown(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, W
             Restore(G, Control, P);
         Key = 0;
         if (P == TEditorProtocol::CheckBox) {
-            G->HideInplaceEdit();
+            // The key ends the edit through validation: a refused state keeps it open.
+            if (!G->CommitEdit())
+                return true;
             FocusGrid(G);
             Word Move = K;
             if (K == VK_UP || K == VK_DOWN)
@@ -312,7 +314,8 @@ bool EditorKeyDown(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, W
                           P == TEditorProtocol::UnitEditBtn || P == TEditorProtocol::DatePicker;
     if (K == VK_RETURN && Advances && Nav.AdvanceOnEnter) {
         Key = 0;
-        G->HideInplaceEdit();
+        if (!G->CommitEdit())
+            return true;
         FocusGrid(G);
         G->AdvanceEdit(G->Col(), G->Row(), false, true, true, false, true);
         return true;
@@ -322,7 +325,8 @@ bool EditorKeyDown(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, W
     if (K == VK_TAB && P != TEditorProtocol::UniCombo) {
         if (G->Options().Contains(goTabs)) {
             Key = 0;
-            G->HideInplaceEdit();
+            if (!G->CommitEdit())
+                return true;
             FocusGrid(G);
             G->TabEdit(GetKeyState(VK_SHIFT) < 0);
             return true;
@@ -335,7 +339,8 @@ bool EditorKeyDown(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, W
     // 5. End.
     if (IsCombo(P) && ListState(Control) && (K == VK_LEFT || K == VK_RIGHT)) {
         Key = 0;
-        G->HideInplaceEdit();
+        if (!G->CommitEdit())
+            return true;
         FocusGrid(G);
         Word Move = K;
         G->KeyDown(Move, Shift);
@@ -346,7 +351,8 @@ bool EditorKeyDown(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, W
         return true;
     } else {
         Key = 0;
-        G->DoneInplaceEdit(TabPosted ? Word(0) : K, Shift);
+        if (!G->DoneInplaceEdit(TabPosted ? Word(0) : K, Shift))
+            return true; // refused: the edit stays open with what was typed
     }
     // 6. Reopen.
     if (IsCombo(P) && Nav.AdvanceOnEnter && Nav.AdvanceAutoEdit)
@@ -369,14 +375,7 @@ void EditorExit(TDidAririzEvar* G, TWinControl* Control)
 
 namespace {
 
-struct ComboEditHook {
-    TDidAririzEvar* Grid;
-    TWinControl* Combo;
-    TEditorProtocol Protocol;
-    TComboEditKeys* Keys;
-    WNDPROC Old;
-    bool Unicode;
-};
+using ComboEditHook = TComboEditHook;
 
 TShiftState KeyShift()
 {
@@ -407,7 +406,7 @@ LRESULT ComboEditProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
     case WM_NCDESTROY: {
         RemoveProp(Wnd, HookProperty);
         const ComboEditHook Kept = *H;
-        delete H;
+        H->Old = nullptr;
         return Call(&Kept, Wnd, Msg, WParam, LParam);
     }
     case WM_KEYDOWN: {
@@ -454,14 +453,15 @@ LRESULT ComboEditProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
 
 } // namespace
 
-void HookComboEdit(TDidAririzEvar* G, TWinControl* Combo, HWND Edit, TEditorProtocol P, TComboEditKeys* Keys)
+void HookComboEdit(TComboEditHook& Hook, TDidAririzEvar* G, TWinControl* Combo, HWND Edit, TEditorProtocol P,
+                   TComboEditKeys* Keys)
 {
     if (!Edit || GetProp(Edit, HookProperty))
         return;
     const bool Unicode = IsWindowUnicode(Edit);
-    auto* H = new ComboEditHook{
+    Hook = TComboEditHook{
         G, Combo, P, Keys, reinterpret_cast<WNDPROC>(GetWindowLongPtr(Edit, GWLP_WNDPROC)), Unicode};
-    SetProp(Edit, HookProperty, H);
+    SetProp(Edit, HookProperty, &Hook);
     if (Unicode)
         SetWindowLongPtrW(Edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEditProc));
     else

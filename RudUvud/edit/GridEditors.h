@@ -54,9 +54,21 @@ public:
     // The combo (its edit part) lost the focus to a window outside it: the edit ends.
     virtual void EditExit() = 0;
 };
+// The hook on a combo's edit part, held by the combo editor itself (nothing is allocated per
+// window, so nothing outlives the windows).
+struct TComboEditHook {
+    TDidAririzEvar* Grid = nullptr;
+    TWinControl* Combo = nullptr;
+    TEditorProtocol Protocol = TEditorProtocol::Combo;
+    TComboEditKeys* Keys = nullptr;
+    WNDPROC Old = nullptr;
+    bool Unicode = false;
+};
 // A combo's edit part is a window of its own: its keys and its loss of focus go through the
-// protocol of the combo (and its typed characters and key releases to Keys when given).
-void HookComboEdit(TDidAririzEvar* G, TWinControl* Combo, HWND Edit, TEditorProtocol P, TComboEditKeys* Keys);
+// protocol of the combo (and its typed characters and key releases to Keys when given). Hook
+// lives in the combo; the edit window lets go of it when it is destroyed.
+void HookComboEdit(TComboEditHook& Hook, TDidAririzEvar* G, TWinControl* Combo, HWND Edit, TEditorProtocol P,
+                   TComboEditKeys* Keys);
 // The control's text changed: the grid's OnEditChange.
 void EditorChange(TDidAririzEvar* G, const AnsiString& Text);
 // The caret after the last character, unless the grid selects the whole text of an editor.
@@ -245,6 +257,7 @@ protected:
 
 private:
     bool FLookupArmed = true;
+    grideditors::TComboEditHook FEditHook;
 };
 
 class TGridUniCombo : public TGridEditorControl<TDAEUniComboBox, TEditorProtocol::UniCombo>,
@@ -269,6 +282,7 @@ protected:
 
 private:
     bool FLookupArmed = true;
+    grideditors::TComboEditHook FEditHook;
 };
 
 // A press or Space toggles it once; the edit writes the cell's check text back when the state

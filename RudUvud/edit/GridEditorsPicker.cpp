@@ -142,7 +142,8 @@ bool PickerKeyDown(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, TPickerMember 
             return true;
         if (G->Options().Contains(goTabs)) {
             Key = 0;
-            G->HideInplaceEdit();
+            if (!G->CommitEdit())
+                return true;
             PickerFocusGrid(G);
             G->TabEdit(GetKeyState(VK_SHIFT) < 0);
             return true;
@@ -156,7 +157,10 @@ bool PickerKeyDown(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, TPickerMember 
     // move the caret.
     Word Ending = TabPosted ? Word(0) : Key;
     if (Picker->DroppedDown()) {
-        G->HideInplaceEdit();
+        if (!G->CommitEdit()) {
+            Key = 0;
+            return true;
+        }
         Picker->HideDropDown(true);
         if (Ending == VK_PRIOR || Ending == VK_NEXT || Ending == VK_UP || Ending == VK_DOWN)
             Ending = 0;
@@ -165,7 +169,8 @@ bool PickerKeyDown(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, TPickerMember 
     }
     // 6. The end, and with automatic advance the next cell's editor.
     Key = 0;
-    G->DoneInplaceEdit(Ending, Shift);
+    if (!G->DoneInplaceEdit(Ending, Shift))
+        return true; // refused: the edit stays open with the value
     if (Nav.AdvanceOnEnter && Nav.AdvanceAutoEdit)
         G->ShowInplaceEdit();
     return true;

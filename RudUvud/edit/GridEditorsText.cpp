@@ -70,7 +70,9 @@ void TGridSpin::DoClick(bool Up)
 
 void TGridSpin::KeyDown(Word& Key, TShiftState Shift)
 {
-    if (Key == VK_PRIOR || Key == VK_NEXT || Key == VK_HOME || Key == VK_END) {
+    // The pages step the value; Home and End are the text's (the caret goes to its start or end,
+    // so that a digit typed after End is added to the value, not typed over a limit).
+    if (Key == VK_PRIOR || Key == VK_NEXT) {
         // A step that would leave the limits is not made; the comparisons cannot overflow.
         if (SpinType() == sptNormal) {
             const Integer V = Value();
@@ -78,23 +80,15 @@ void TGridSpin::KeyDown(Word& Key, TShiftState Shift)
                 SetValue(V + Increment());
             else if (Key == VK_NEXT && V >= MinValue() + Increment())
                 SetValue(V - Increment());
-            else if (Key == VK_END)
-                SetValue(MinValue());
-            else if (Key == VK_HOME)
-                SetValue(MaxValue());
         } else if (SpinType() == sptFloat) {
             const double V = FloatValue();
             if (Key == VK_PRIOR && V + IncrementFloat() <= MaxFloatValue())
                 SetFloatValue(V + IncrementFloat());
             else if (Key == VK_NEXT && V - IncrementFloat() >= MinFloatValue())
                 SetFloatValue(V - IncrementFloat());
-            else if (Key == VK_END)
-                SetFloatValue(MinFloatValue());
-            else if (Key == VK_HOME)
-                SetFloatValue(MaxFloatValue());
         }
         if (FGrid->OnSpinClick)
-            FGrid->OnSpinClick(FGrid, FGrid->Col(), FGrid->Row(), Value(), Key == VK_PRIOR || Key == VK_HOME);
+            FGrid->OnSpinClick(FGrid, FGrid->Col(), FGrid->Row(), Value(), Key == VK_PRIOR);
         TVadSpinEdit::KeyDown(Key, Shift);
         return;
     }
@@ -143,7 +137,9 @@ void TGridEditBtn::ExtClick(TObject*)
         SendMessage(Handle(), EM_SETSEL, 0, Text().size());
     Invalidate();
     if (FStopEditAfterClick) {
-        FGrid->HideInplaceEdit();
+        // The text the button gave is validated like a typed one: a refusal keeps the edit open.
+        if (!FGrid->CommitEdit())
+            return;
         if (FGrid->CanFocus())
             FGrid->SetFocus();
     }

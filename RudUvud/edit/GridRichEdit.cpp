@@ -78,6 +78,21 @@ void TZurIdodAdod::WndProc(TMessage& Message)
     case WM_KILLFOCUS:
         WMKillFocus(Message);
         return;
+    case CM_WANTSPECIALKEY:
+        // Tab ends the edit as in the other editors (never typed into the text).
+        if (Message.WParam == VK_TAB && TabEnds()) {
+            Message.Result = 1;
+            return;
+        }
+        TCustomRichEdit::WndProc(Message);
+        return;
+    case WM_CHAR:
+        if (Message.WParam == 9 && TabEnds()) {
+            Message.Result = 0;
+            return;
+        }
+        TCustomRichEdit::WndProc(Message);
+        return;
     case CN_NOTIFY:
         CNNotify(Message);
         return;
@@ -117,16 +132,37 @@ void TZurIdodAdod::WMKillFocus(TMessage& Message)
     // The focus coming back from a custom editor's popup is not the end of the edit.
     if (FGrid->PopupClosed())
         return;
-    // The focus going back to the grid ends the edit, validated (a refused value keeps it open);
-    // going to another control leaves it open.
-    if (FGrid->HandleAllocated() && reinterpret_cast<HWND>(Message.WParam) == FGrid->Handle() &&
-        FGrid->Editing().Active)
+    // The focus going to the grid or to another control of the program ends the edit, validated
+    // (a refused value keeps it open); while the focus is in another program it stays open.
+    const HWND To = reinterpret_cast<HWND>(Message.WParam);
+    if (FGrid->RichEditor() == this && FGrid->Editing().Active && FGrid->Editing().Shown == this && To &&
+        HandleAllocated() && To != Handle() && !IsChild(Handle(), To))
         FGrid->CommitEdit(true);
     TCustomRichEdit::WndProc(Message);
 }
 
+bool TZurIdodAdod::TabEnds()
+{
+    return FGrid->RichEditor() == this && FGrid->Editing().Active && FGrid->Editing().Shown == this &&
+           FGrid->ShouldHandleTab();
+}
+
 void TZurIdodAdod::KeyDown(Word& Key, TShiftState Shift)
 {
+    // Tab validates the text and stores it, then walks to the next cell (or, without goTabs, the
+    // grid takes the Tab); a refused text keeps the edit open.
+    if (Key == VK_TAB && TabEnds() && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
+        Key = 0;
+        if (!FGrid->CommitEdit())
+            return;
+        if (FGrid->CanFocus())
+            FGrid->SetFocus();
+        if (FGrid->Options().Contains(goTabs))
+            FGrid->TabEdit(Shift.Contains(ssShift));
+        else if (FGrid->HandleAllocated())
+            PostMessage(FGrid->Handle(), WM_KEYDOWN, VK_TAB, 0);
+        return;
+    }
     TCustomRichEdit::KeyDown(Key, Shift);
     if ((Key == VK_UP || Key == VK_DOWN) && !FGrid->WordWrap() && !FGrid->Multilinecells()) {
         if (!FGrid->CommitEdit())

@@ -44,6 +44,8 @@ protected:
 
 private:
     Integer SelOffset();
+    // Tab is the grid's: this is the editor of an open edit and the grid handles Tab.
+    bool TabEnds();
     TDidAririzEvar* FGrid;
     Integer FReqHeight = 0;
     Integer FReqWidth = 0;

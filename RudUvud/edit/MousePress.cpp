@@ -73,6 +73,7 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     In.ButtonHeld = true;
     In.Moved = false;
     In.WidthsChanged = false;
+    In.PressRefused = false;
     const TGridRect S0 = Selection();
 
     // 2. The selection resize grip.
@@ -83,8 +84,10 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     if (Options().Contains(goEditing) && MA.RangeSelectAndEdit && ACol >= 0 && ARow >= 0 &&
         !(ACol >= std::min(S0.Left, S0.Right) && ACol <= std::max(S0.Left, S0.Right) &&
           ARow >= std::min(S0.Top, S0.Bottom) && ARow <= std::max(S0.Top, S0.Bottom))) {
-        if (!CommitEdit())
+        if (!CommitEdit()) {
+            In.PressRefused = true;
             return;
+        }
         SetOptions(Options() - TGridOptions{goEditing});
     }
 
@@ -117,8 +120,10 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     // 8. and 9. Outside the cells.
     if (ACol < 0 || ARow < 0) {
         // A refused value keeps its edit open: the press goes nowhere.
-        if (!CommitEdit())
+        if (!CommitEdit()) {
+            In.PressRefused = true;
             return;
+        }
         if (!FCore.FixedRowAlways)
             TBaseGrid::MouseDown(Button, Shift, X, Y);
         return;
@@ -142,8 +147,10 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
 
     // 12. Fixed cells.
     const bool IsFixedCell = IsFixed(ACol, ARow);
-    if ((InFixed || IsFixedCell) && !CommitEdit())
+    if ((InFixed || IsFixedCell) && !CommitEdit()) {
+        In.PressRefused = true;
         return;
+    }
     const bool FixedInside = IsFixedCell && !InFixed;
     bool NodeRow = IsNode(ARow);
 
@@ -164,8 +171,10 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     // 14.4 Radio groups choose the item under the pointer.
     if (!ComponentState().Contains(csDesigning) && IsRadio(RealColIndex(ACol), ARow) &&
         (IsEditable(RealColIndex(ACol), ARow) || ControlLook()->RadioAlwaysActive)) {
-        if (!CommitEdit())
+        if (!CommitEdit()) {
+            In.PressRefused = true;
             return;
+        }
         HandleRadioClick(RealColIndex(ACol), ARow, X - R.Left, Y - R.Top);
         return;
     }
@@ -443,7 +452,10 @@ void TDidAririzEvar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, 
             return;
     }
 
-    // 19. Header-click sorting.
+    // 19. Header-click sorting; not after a press that found a refused value (its edit stays
+    // open on its cell, and the rows stay where they are).
+    if (In.PressRefused)
+        return;
     TSortSettings* S = SortSettings();
     if (ACol >= FixedCols() || S->FixedCols) {
         const Integer RC = RealColIndex(ACol);

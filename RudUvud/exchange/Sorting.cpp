@@ -1586,7 +1586,10 @@ void TDidAririzEvar::SetUnSortedCell(Integer ACol, Integer ARow, const AnsiStrin
 void TDidAririzEvar::HeaderClickSort(Integer RC, TShiftState Shift)
 {
     TSortSettings* S = FSortSettings.get();
-    HideInplaceEdit();
+    // The click is the user's: an open edit ends validated, and a refused value keeps it open on
+    // its cell with what was typed; the rows are not sorted then.
+    if (!CommitEdit())
+        return;
     if (static_cast<Integer>(RowTables().XRef().size()) != TotalRowCount())
         InitSortXRef();
     bool Undo = false;

@@ -589,7 +589,8 @@ void TDidAririzEvar::ComboNotification(TMessage& Message)
             const Integer I = Cb->ItemIndex();
             if (I >= 0 && I < Cb->Items()->Count())
                 Cb->SetText(Cb->Items()->Strings(I));
-            HideInplaceEdit();
+            // The user chose: the item is validated, and a refused one stays in the open editor.
+            CommitEdit();
         }
         if (OnComboCloseUp)
             OnComboCloseUp(this, Row(), RealColIndex(Col()));

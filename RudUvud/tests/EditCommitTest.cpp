@@ -10,13 +10,16 @@
 
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Conversions.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/win/StdControls.h"
 #include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,6 +73,20 @@ public:
     {
         return G->IsWideCell(ACol, ARow) ? UTF8Encode(G->GetWideCells(ACol, ARow)) : G->Cells(ACol, ARow);
     }
+    // A key with modifiers, each released once the key is handled (to the window that has the
+    // focus then: the key may have closed the window it went to).
+    static void PressWith(UINT Vk, unsigned Shift)
+    {
+        const std::pair<unsigned, UINT> Mods[] = {
+            {uitest::ksShift, VK_SHIFT}, {uitest::ksCtrl, VK_CONTROL}, {uitest::ksAlt, VK_MENU}};
+        for (const auto& [Bit, Mod] : Mods)
+            if (Shift & Bit)
+                uitest::KeyDown(Mod);
+        uitest::PressKey(Vk);
+        for (const auto& [Bit, Mod] : Mods)
+            if (Shift & Bit)
+                uitest::KeyUp(Mod);
+    }
     // The text the open editor shows.
     AnsiString EditorText() const
     {
@@ -93,6 +110,8 @@ TEST_F(EditCommitTest, EveryWayOfEndingAnEditValidatesFirstWithEveryKind)
         const char* Name;
         std::function<void(EditCommitTest&)> End;
         TGridCoord Lands; // where the cursor ends up after an accepted value
+        // The program ends the edit (a refused value cannot stay open then: it goes nowhere).
+        bool Program = false;
     };
     const Path Paths[] = {
         {"Enter", [](EditCommitTest&) { uitest::PressKey(VK_RETURN); }, {2, 3}},
@@ -111,15 +130,38 @@ TEST_F(EditCommitTest, EveryWayOfEndingAnEditValidatesFirstWithEveryKind)
          },
          {-1, -1}},
         {"the focus going to another control", [](EditCommitTest& T) { T.Other->SetFocus(); }, {2, 3}},
+        // A header that sorts: the rows are sorted only once the edit has ended.
+        {"a click on a sortable header",
+         [](EditCommitTest& T) {
+             T.G->SortSettings()->Show = true;
+             const TRect R = T.G->CellRect(4, 0);
+             uitest::Click(T.G->Handle(), (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+         },
+         {-1, -1}},
+        {"PageDown", [](EditCommitTest&) { uitest::PressKey(VK_NEXT); }, {-1, -1}},
+        {"PageUp", [](EditCommitTest&) { uitest::PressKey(VK_PRIOR); }, {-1, -1}},
+        {"Shift+Tab",
+         [](EditCommitTest& T) {
+             T.G->SetOptions(T.G->Options() + TGridOptions{goTabs});
+             PressWith(VK_TAB, uitest::ksShift);
+         },
+         {1, 3}},
+        {"Up", [](EditCommitTest&) { uitest::PressKey(VK_UP); }, {2, 2}},
+        {"the program closing the editor", [](EditCommitTest& T) { T.G->HideInplaceEdit(); }, {2, 3}, true},
     };
-    const TEditorType Kinds[] = {edNormal, edNumeric, edSpinEdit, edEditBtn, edComboEdit, edUniEdit};
+    // The kinds that take "13" as typed (a float spin or the calculator would make it "13.00").
+    const TEditorType Kinds[] = {edNormal,         edNumeric,      edSpinEdit,     edEditBtn,
+                                 edNumericEditBtn, edFloatEditBtn, edComboEdit,    edUniEdit,
+                                 edUniEditBtn,     edUniComboEdit, edMemoDropDown, edGridDropDown,
+                                 edDetailDropDown};
     for (const Path& P : Paths)
         for (TEditorType K : Kinds)
             for (const bool Refused : {true, false}) {
                 SCOPED_TRACE(::testing::Message()
                              << P.Name << " / kind " << K << (Refused ? " / refused" : " / accepted"));
-                // The combo's wheel steps through its items.
-                if (K == edComboEdit && std::string(P.Name) == "the wheel")
+                const std::string Name = P.Name;
+                // The combos' wheel steps through their items.
+                if ((K == edComboEdit || K == edUniComboEdit) && Name == "the wheel")
                     continue;
                 TearDown();
                 SetUp();
@@ -127,18 +169,35 @@ TEST_F(EditCommitTest, EveryWayOfEndingAnEditValidatesFirstWithEveryKind)
                 G->GotoCell(2, 3);
                 TypeIntoEditor(Refused ? "13" : "14");
                 ASSERT_TRUE(G->Editing().Active);
+                ASSERT_EQ(EditorText(), Refused ? "13" : "14");
                 EXPECT_EQ(Cell(2, 3), "5") << "a value being typed is in no cell yet";
                 EXPECT_TRUE(Asked.empty());
                 P.End(*this);
                 uitest::PumpUntilIdle();
+                if (Asked.empty() && G->Editing().Active && G->Editing().Cell == (TGridCoord{2, 3})) {
+                    // The key is the editor's own (a spin steps by a page, a wide memo or the
+                    // text editor's arrows move in the text): nothing ended, nothing was lost.
+                    EXPECT_TRUE(Name == "PageUp" || Name == "PageDown" || Name == "Up") << "ended nothing";
+                    EXPECT_EQ(Cell(2, 3), "5");
+                    continue;
+                }
                 ASSERT_FALSE(Asked.empty()) << "not validated";
                 EXPECT_EQ(Asked.front(), (TGridCoord{2, 3}));
-                // No other cell took anything.
+                const bool Sorted = Name == "a click on a sortable header" && !Refused;
+                // No other cell took anything (a sort moves the rows as they are).
+                Integer Fourteens = 0;
                 for (Integer R = 1; R < 10; ++R)
                     for (Integer C = 1; C < 5; ++C)
-                        if (C != 2 || R != 3)
+                        if (Sorted && C == 2 && Cell(C, R) == "14")
+                            ++Fourteens;
+                        else if (C != 2 || R != 3 || Sorted)
                             EXPECT_EQ(Cell(C, R), "5") << C << "," << R;
-                if (Refused) {
+                if (Sorted)
+                    EXPECT_EQ(Fourteens, 1);
+                if (Refused && P.Program) {
+                    EXPECT_FALSE(G->Editing().Active);
+                    EXPECT_EQ(Cell(2, 3), "5");
+                } else if (Refused) {
                     EXPECT_EQ(Asked.size(), 1u);
                     EXPECT_EQ(Cell(2, 3), "5");
                     EXPECT_TRUE(G->Editing().Active) << "the edit stays open";
@@ -160,7 +219,8 @@ TEST_F(EditCommitTest, EveryWayOfEndingAnEditValidatesFirstWithEveryKind)
                     EXPECT_FALSE(G->Editing().Active);
                     EXPECT_EQ(Done.size(), 1u);
                 } else {
-                    EXPECT_EQ(Cell(2, 3), "14");
+                    if (!Sorted)
+                        EXPECT_EQ(Cell(2, 3), "14");
                     // Over (Tab may open the next cell's editor).
                     EXPECT_FALSE(G->Editing().Active && G->Editing().Cell == (TGridCoord{2, 3}));
                     EXPECT_EQ(Done.size(), 1u) << "the end is reported once";
@@ -172,6 +232,161 @@ TEST_F(EditCommitTest, EveryWayOfEndingAnEditValidatesFirstWithEveryKind)
                     }
                 }
             }
+}
+
+// A value the validation refuses is never thrown away by a key: every key of every editor kind
+// either ends the edit through validation (the refusal keeps the editor open with the value) or
+// is the editor's own (it moves the caret, steps the value or opens the list); the edit never
+// closes with the value lost, and no cell changes.
+TEST_F(EditCommitTest, ARefusedValueIsNeverLostByAnyKey)
+{
+    using Change = std::function<void(EditCommitTest&)>;
+    const Change Typed = [](EditCommitTest&) {
+        SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+        uitest::TypeText("13");
+    };
+    // The kinds whose value is not typed get one through the kind, as a choice in their
+    // control would leave it.
+    const Change Loaded = [](EditCommitTest& T) {
+        const TGridEditingState& E = T.G->Editing();
+        E.Kind->Load(*T.G, E.Shown, "13");
+    };
+    const Change Space = [](EditCommitTest&) { uitest::PressKey(VK_SPACE); };
+    const Change Down = [](EditCommitTest&) { uitest::PressKey(VK_DOWN); };
+    const Change Day = [](EditCommitTest& T) {
+        static_cast<TDateTimePicker*>(T.G->Editing().Shown)->SetDate(EncodeDate(2024, 6, 20));
+    };
+    const Change Colour = [](EditCommitTest& T) {
+        TGridColorDropDown* Cp = T.G->Editors().ColorDropDown;
+        const Integer Next = (std::max<Integer>(Cp->ItemIndex(), 0) + 2) % Cp->Colors()->Count();
+        Cp->SetSelectedColor(Cp->Colors()->Items(Next)->Color());
+    };
+    struct Kind {
+        TEditorType Type;
+        Change Make;
+        // The keys choose among the control's values (a list, a check box): one may choose the
+        // value the edit began with again.
+        bool Chooses = false;
+    };
+    const Kind Kinds[] = {
+        {edNormal, Typed},
+        {edNumeric, Typed},
+        {edSpinEdit, Typed},
+        {edFloatSpinEdit, Typed},
+        {edEditBtn, Typed},
+        {edNumericEditBtn, Typed},
+        {edFloatEditBtn, Typed},
+        {edUnitEditBtn, Typed},
+        {edComboEdit, Typed},
+        {edComboList, Down, true},
+        {edUniEdit, Typed},
+        {edUniEditBtn, Typed},
+        {edUniMemo, Typed},
+        {edUniComboEdit, Typed},
+        {edUniComboList, Down, true},
+        {edCheckBox, Space, true},
+        {edDateEdit, Day},
+        {edDateEditUpDown, Day},
+        {edTimeEdit, Loaded},
+        {edRichEdit, Typed},
+        {edTrackbarDropDown, Loaded},
+        {edMemoDropDown, Loaded},
+        {edCalculatorDropDown, Loaded},
+        {edTimePickerDropDown, Loaded},
+        {edDetailDropDown, Loaded},
+        {edGridDropDown, Loaded},
+        {edColorPickerDropDown, Colour},
+    };
+    struct Key {
+        UINT Vk;
+        unsigned Shift;
+    };
+    const Key Keys[] = {{VK_TAB, 0},    {VK_TAB, uitest::ksShift},
+                        {VK_RETURN, 0}, {VK_UP, 0},
+                        {VK_DOWN, 0},   {VK_LEFT, 0},
+                        {VK_RIGHT, 0},  {VK_PRIOR, 0},
+                        {VK_NEXT, 0},   {VK_HOME, 0},
+                        {VK_END, 0},    {VK_TAB, uitest::ksCtrl},
+                        {VK_F2, 0},     {VK_DOWN, uitest::ksAlt},
+                        {VK_SPACE, 0},  {VK_DELETE, 0}};
+    for (const Kind& K : Kinds) {
+        SCOPED_TRACE(::testing::Message() << "kind " << K.Type);
+        TearDown();
+        SetUp();
+        Type = K.Type;
+        G->SetOptions(G->Options() + TGridOptions{goTabs});
+        G->OnCellValidate = [this](TObject*, Integer ACol, Integer ARow, AnsiString&, bool& Valid) {
+            Asked.push_back(TGridCoord{ACol, ARow});
+            Valid = false;
+        };
+        G->OnCellValidateWide = [this](TObject*, Integer ACol, Integer ARow, WideString&, bool& Valid) {
+            Asked.push_back(TGridCoord{ACol, ARow});
+            Valid = false;
+        };
+        G->AddComboString("5");
+        G->AddComboString("13");
+        G->OnGetEditorProp = [this](TObject*, Integer, Integer, TEditLink*) {
+            TWideStrings* Items = G->Editors().UniCombo->Items();
+            Items->Clear();
+            Items->Add(u"5");
+            Items->Add(u"13");
+        };
+        for (const Key& Pressed : Keys) {
+            SCOPED_TRACE(::testing::Message() << "key " << Pressed.Vk << " shift " << Pressed.Shift);
+            G->CancelEdit();
+            uitest::PumpUntilIdle();
+            G->SetFocus();
+            G->GotoCell(2, 3);
+            uitest::PressKey(VK_F2);
+            ASSERT_TRUE(G->Editing().Active);
+            K.Make(*this);
+            uitest::PumpUntilIdle();
+            ASSERT_TRUE(G->EditChanged()) << "the change made nothing to refuse";
+            Done.clear();
+            PressWith(Pressed.Vk, Pressed.Shift);
+            EXPECT_TRUE(G->Editing().Active) << "the editor closed with the refused value";
+            if (!K.Chooses)
+                EXPECT_TRUE(G->Editing().Active && G->EditChanged()) << "what was typed is gone";
+            EXPECT_EQ(G->Editing().Cell, (TGridCoord{2, 3}));
+            EXPECT_TRUE(Done.empty());
+            for (Integer R = 1; R < 10; ++R)
+                for (Integer C = 1; C < 5; ++C)
+                    EXPECT_EQ(Cell(C, R), "5") << C << "," << R;
+        }
+    }
+}
+
+// A combo that closes its list on a choice (DirectComboClose) ends the edit with the chosen item
+// through validation: a refused item stays in the open editor, an accepted one is stored.
+TEST_F(EditCommitTest, AComboClosingOnAChoiceValidatesTheItem)
+{
+    for (const TEditorType K : {edComboEdit, edComboList})
+        for (const bool Refused : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "kind " << K << (Refused ? " / refused" : " / accepted"));
+            TearDown();
+            SetUp();
+            Type = K;
+            G->MouseActions()->DirectComboClose = true;
+            G->AddComboString(Refused ? "13" : "14");
+            G->GotoCell(2, 3);
+            uitest::PressKey(VK_F2);
+            ASSERT_TRUE(G->Editing().Active);
+            auto* Cb = static_cast<TCustomComboBox*>(G->Editing().Shown);
+            uitest::PressKey(VK_F4);
+            ASSERT_TRUE(Cb->DroppedDown());
+            uitest::PressKey(VK_DOWN);
+            uitest::PressKey(VK_F4);
+            uitest::PumpUntilIdle();
+            EXPECT_FALSE(Asked.empty()) << "not validated";
+            if (Refused) {
+                EXPECT_TRUE(G->Editing().Active) << "the refused item was thrown away";
+                EXPECT_EQ(EditorText(), "13");
+                EXPECT_EQ(Cell(2, 3), "5");
+            } else {
+                EXPECT_FALSE(G->Editing().Active);
+                EXPECT_EQ(Cell(2, 3), "14");
+            }
+        }
 }
 
 // With word wrap and without Ctrl+Enter, Enter, also with line feeds on Enter, ends the edit only

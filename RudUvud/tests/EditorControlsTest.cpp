@@ -286,6 +286,35 @@ TEST_F(EditorControlsTest, EachKindChangesByKeyboardAndMouseCommitsAndRestores)
     }
 }
 
+// The combo editors' edit parts carry a hook of the grid's: nothing of it outlives the windows,
+// whether the grid goes with the combo's window or the window is built anew for the next edit
+// (the leak checker of the sanitized build reports anything left when the test program ends).
+TEST_F(EditorControlsTest, ComboEditorsLeaveNothingBehind)
+{
+    for (const TEditorType K : {edComboEdit, edComboList, edUniComboEdit, edUniComboList}) {
+        SCOPED_TRACE(::testing::Message() << "kind " << K);
+        Type = K;
+        for (int I = 0; I < 3; ++I) {
+            TWinControl* C = Open();
+            ASSERT_NE(C, nullptr);
+            uitest::PressKey(VK_ESCAPE);
+            // A new window for the combo (a change of its style does so): the old edit part goes.
+            static_cast<TWinControl*>(C)->RecreateWnd();
+            uitest::PumpUntilIdle();
+        }
+    }
+    // The hooks went with their windows: a key into a combo editor of a new grid is its own.
+    TearDown();
+    uitest::PumpUntilIdle();
+    SetUp();
+    Type = edComboEdit;
+    G->SetCells(2, 2, "a");
+    ASSERT_NE(Open(), nullptr);
+    uitest::TypeText("b");
+    uitest::PressKey(VK_RETURN);
+    EXPECT_EQ(G->Cells(2, 2), "b");
+}
+
 // Spin keys stay within the limits and report the step; a refused value keeps the spin open.
 TEST_F(EditorControlsTest, SpinKeysStepWithinTheLimitsAndReportTheStep)
 {
@@ -307,7 +336,6 @@ TEST_F(EditorControlsTest, SpinKeysStepWithinTheLimitsAndReportTheStep)
         {"95", VK_PRIOR, 95, true},  // 95 + 7 would pass 100
         {"93", VK_PRIOR, 100, true}, // lands on the limit
         {"3", VK_NEXT, 3, false},    // 3 - 7 would pass 0
-        {"50", VK_HOME, 100, true},  {"50", VK_END, 0, false},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Cell);
@@ -322,6 +350,21 @@ TEST_F(EditorControlsTest, SpinKeysStepWithinTheLimitsAndReportTheStep)
         EXPECT_EQ(Steps[0], std::make_pair(C.Value, C.Up));
         uitest::PressKey(VK_ESCAPE);
         EXPECT_EQ(G->Cells(2, 2), C.Cell);
+    }
+    // Home and End move the caret in the text and leave the value: "4", End, "2" is 42.
+    for (const UINT Key : {VK_END, VK_HOME}) {
+        SCOPED_TRACE(::testing::Message() << "key " << Key);
+        Type = edSpinEdit;
+        G->SetCells(2, 2, "4");
+        auto* S = static_cast<TGridSpin*>(Open());
+        ASSERT_NE(S, nullptr);
+        Steps.clear();
+        uitest::PressKey(Key);
+        EXPECT_TRUE(Steps.empty());
+        uitest::TypeText("2");
+        uitest::PressKey(VK_RETURN);
+        EXPECT_FALSE(G->Editing().Active);
+        EXPECT_EQ(G->Cells(2, 2), Key == VK_END ? "42" : "24");
     }
     // The spin buttons fire the event of the spin type.
     double Float = 0;

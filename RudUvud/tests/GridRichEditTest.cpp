@@ -121,34 +121,88 @@ TEST_F(GridRichEditTest, MeasuringReadsTheSizeTheTextAskedFor)
     EXPECT_EQ(G->RichEditor()->ReqHeight(), 0);
 }
 
-TEST_F(GridRichEditTest, EditedStylesAreWrittenBackWhenTheGridTakesTheFocus)
+// The focus going to the grid, or to another control of the form, ends the edit validated: the
+// styled text is the cell's; a refused text keeps the edit open and the cell as it was.
+TEST_F(GridRichEditTest, EditedStylesAreWrittenBackWhenTheFocusLeaves)
 {
-    G->SetCells(1, 2, Plain);
-    TZurIdodAdod* E = Edit(1, 2);
-    EXPECT_EQ(E->Lines()->Text().substr(0, 4), "WWWW");
-    E->SetSelStart(4);
-    E->SetSelLength(0);
-    uitest::TypeText("xy");
-    E->SetSelStart(4);
-    E->SetSelLength(2);
-    E->SelSuperscript();
-    // The focus going to another control leaves the edit open.
     auto* Other = New<TEdit>(Form);
     Other->SetParent(Form);
     Other->SetBounds(650, 10, 100, 24);
-    Other->SetFocus();
-    uitest::PumpUntilIdle();
-    EXPECT_TRUE(E->Visible());
-    EXPECT_EQ(G->Cells(1, 2), Plain);
-    // Back to the editor, then to the grid: the edit ends and the styled text is the cell's.
-    E->SetFocus();
-    G->SetFocus();
-    uitest::PumpUntilIdle();
-    EXPECT_FALSE(E->Visible());
-    const AnsiString Cell = G->Cells(1, 2);
-    EXPECT_NE(Cell.find("\\up4"), std::string::npos) << Cell;
-    EXPECT_NE(Cell.find("xy"), std::string::npos) << Cell;
-    EXPECT_EQ(RTFPlainText(Cell).substr(0, 6), "WWWWxy");
+    std::vector<AnsiString> Asked;
+    bool Refuse = false;
+    G->OnCellValidate = [&](TObject*, Integer, Integer, AnsiString& Value, bool& Valid) {
+        Asked.push_back(Value);
+        Valid = !Refuse;
+    };
+    for (const bool ToGrid : {true, false})
+        for (const bool Refused : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (ToGrid ? "to the grid" : "to another control") << (Refused ? " / refused" : ""));
+            Refuse = Refused;
+            Asked.clear();
+            G->SetCells(1, 2, Plain);
+            TZurIdodAdod* E = Edit(1, 2);
+            EXPECT_EQ(E->Lines()->Text().substr(0, 4), "WWWW");
+            E->SetSelStart(4);
+            E->SetSelLength(0);
+            uitest::TypeText("xy");
+            E->SetSelStart(4);
+            E->SetSelLength(2);
+            E->SelSuperscript();
+            EXPECT_EQ(G->Cells(1, 2), Plain);
+            if (ToGrid)
+                G->SetFocus();
+            else
+                Other->SetFocus();
+            uitest::PumpUntilIdle();
+            EXPECT_EQ(Asked.size(), 1u) << "validated once";
+            const AnsiString Cell = G->Cells(1, 2);
+            if (Refused) {
+                EXPECT_TRUE(G->Editing().Active);
+                EXPECT_TRUE(E->Visible());
+                EXPECT_EQ(Cell, Plain);
+                G->CancelEdit();
+                continue;
+            }
+            EXPECT_FALSE(G->Editing().Active);
+            EXPECT_FALSE(E->Visible());
+            EXPECT_NE(Cell.find("\\up4"), std::string::npos) << Cell;
+            EXPECT_NE(Cell.find("xy"), std::string::npos) << Cell;
+            EXPECT_EQ(RTFPlainText(Cell).substr(0, 6), "WWWWxy");
+        }
+}
+
+// Tab validates and stores the text, then walks on (goTabs) or is the grid's; a refused text
+// keeps the edit open and no tab is typed into the text.
+TEST_F(GridRichEditTest, TabValidatesStoresAndWalksOn)
+{
+    bool Refuse = true;
+    G->OnCellValidate = [&](TObject*, Integer, Integer, AnsiString&, bool& Valid) { Valid = !Refuse; };
+    for (const bool Tabs : {true, false}) {
+        SCOPED_TRACE(Tabs ? "goTabs" : "validation only");
+        if (Tabs)
+            G->SetOptions(G->Options() + TGridOptions{goTabs});
+        else
+            G->SetOptions(G->Options() - TGridOptions{goTabs});
+        Refuse = true;
+        G->SetCells(1, 2, Plain);
+        TZurIdodAdod* E = Edit(1, 2);
+        E->SetSelStart(4);
+        E->SetSelLength(0);
+        uitest::TypeText("xy");
+        uitest::PressKey(VK_TAB);
+        EXPECT_TRUE(G->Editing().Active) << "refused";
+        EXPECT_EQ(G->Cells(1, 2), Plain);
+        EXPECT_EQ(RTFPlainText(G->RichToString(E)).find('\t'), std::string::npos) << "no tab typed";
+        Refuse = false;
+        uitest::PressKey(VK_TAB);
+        uitest::PumpUntilIdle();
+        EXPECT_FALSE(G->Editing().Active && G->Editing().Cell == (TGridCoord{1, 2}));
+        EXPECT_EQ(RTFPlainText(G->Cells(1, 2)).substr(0, 6), "WWWWxy");
+        if (Tabs)
+            EXPECT_EQ(G->Col(), 2) << "the Tab walked on";
+        G->CancelEdit();
+    }
 }
 
 TEST_F(GridRichEditTest, UpAndDownLeaveTheEditWithoutWordWrap)
