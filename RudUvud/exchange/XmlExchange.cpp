@@ -547,9 +547,16 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
     std::deque<AnsiString> FieldNames;
     const bool Names = IncludeFixedCells();
     Integer MaxCol = FC, MaxRow = FR;
+    std::size_t Bytes = 0;
     xmlexchange::ReadDocument(FileName, RowsFromAttributes, FC, FR, EmptyCellsAsQuotes(),
                               [&](Integer Col, Integer Row, const AnsiString& Name, AnsiString&& Text) {
-                                  importlimits::Check(FileName, Row + 1, Col + 1);
+                                  // Checked as the fields stream in: the grid they make, how many
+                                  // there are (fields may repeat a cell) and the text they hold.
+                                  importlimits::Check(FileName, std::max(MaxRow, Row) + 1,
+                                                      std::max(MaxCol, Col) + 1);
+                                  importlimits::CheckCells("File " + FileName, Int64(Fields.size()) + 1);
+                                  Bytes += Text.size() + (Names ? Name.size() : 0);
+                                  importlimits::CheckBytes("File " + FileName, Int64(Bytes));
                                   Fields.push_back({Col, Row, std::move(Text)});
                                   if (Names)
                                       FieldNames.push_back(Name);

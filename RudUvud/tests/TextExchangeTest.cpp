@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -716,6 +717,49 @@ TEST_F(TextExchange, ClipboardHoldsTheFragmentAndPlainText)
     const std::string Text = Clipboard()->AsText();
     EXPECT_EQ(Text.rfind("No\tName\tPrize\tNote\tCode\r\n1\tSmith, J.", 0), 0u) << Text;
     ResetClipboardState();
+}
+
+// Files of a few bytes that ask for more cells than any grid may take from one import (every
+// row by every column, or wide lines over many rows) are refused with a clear error before the
+// grid changes.
+TEST_F(TextExchange, ImportsRefuseGridsPastTheCellLimit)
+{
+    FillFixture();
+    std::string Wide = std::string(16000, ',') + "\r\n";
+    std::string ManyRows;
+    for (int I = 0; I < 1100; ++I)
+        ManyRows += "x\r\n";
+    std::string Xml = "<?xml version=\"1.0\"?>\n<LIST><REC>";
+    for (int I = 0; I < 16000; ++I)
+        Xml += "<F/>";
+    Xml += "</REC>";
+    for (int I = 0; I < 1100; ++I)
+        Xml += "<REC><F/></REC>";
+    Xml += "</LIST>\n";
+    struct Case {
+        const char* What;
+        std::string Content;
+        std::function<void(const std::string&)> Load;
+    } Cases[] = {
+        {"native", "16000,1048000\r\n", [&](const std::string& F) { G->LoadFromFile(F); }},
+        {"csv", Wide + ManyRows, [&](const std::string& F) { G->LoadFromCSV(F); }},
+        {"xml", Xml, [&](const std::string& F) { G->LoadFromXML(F); }},
+    };
+    for (const Case& C : Cases) {
+        const std::string File = Dir + "cells." + C.What;
+        WriteWholeFile(File, C.Content);
+        const Integer Cols = G->ColCount(), Rows = G->RowCount();
+        const std::string Before = G->Cells(1, 1);
+        try {
+            C.Load(File);
+            ADD_FAILURE() << C.What << " loaded a grid of " << G->ColCount() << " by " << G->RowCount();
+        } catch (const ERudUvudError& E) {
+            EXPECT_EQ(E.Message(), "File " + File + " has too many cells (more than 16777216)") << C.What;
+        }
+        EXPECT_EQ(G->ColCount(), Cols) << C.What;
+        EXPECT_EQ(G->RowCount(), Rows) << C.What;
+        EXPECT_EQ(G->Cells(1, 1), Before) << C.What;
+    }
 }
 
 TEST_F(TextExchange, NativeFileReadsBackInPythonAndInTheGrid)
