@@ -74,6 +74,7 @@ struct TGridGraphicState;
 struct TGridNodeState;
 struct TPrintMeasureCell;
 struct TGridStateBlocks;
+struct TParsedCellStream;
 
 class TDidAririzEvar : public TBaseGrid {
     // Every state block, allocated by the constructor before any member is initialised and freed

@@ -766,6 +766,73 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
     }
 }
 
+bool TDidAririzEvar::TakesArrivingCell(Integer ACol, Integer ARow, bool EntireRows, bool NoMerged)
+{
+    if (ACol < 0 || ARow < FixedRows() || ACol >= ColCount() || ARow >= RowCount())
+        return false;
+    if (ACol < FixedCols() && !EntireRows)
+        return false;
+    if (FloatingFooter()->Visible() && FloatingFooter()->FooterStyle() == fsFixedLastRow &&
+        ARow == RowCount() - 1)
+        return false;
+    const Integer C = RemapCol(ACol);
+    if (IsMergedNonBaseCell(C, ARow) || (NoMerged && IsMergedCell(C, ARow)))
+        return false;
+    return Navigation()->AllowClipboardAlways || IsEditable(ACol, ARow);
+}
+
+bool TDidAririzEvar::TakesArrivingBlock(Integer ACol, Integer ARow, Integer Cols, Integer Rows,
+                                        bool EntireRows, bool NoMerged)
+{
+    const Integer Right = static_cast<Integer>(std::min<Int64>(Int64(ACol) + Cols, ColCount()));
+    const Integer Bottom = static_cast<Integer>(std::min<Int64>(Int64(ARow) + Rows, RowCount()));
+    for (Integer R = ARow; R < Bottom; ++R)
+        for (Integer C = ACol; C < Right; ++C)
+            if (!TakesArrivingCell(C, R, EntireRows, NoMerged))
+                return false;
+    return true;
+}
+
+bool TDidAririzEvar::GrowsPastCellLimit(Int64 Cols, Int64 Rows) const
+{
+    return Cols * Rows > importlimits::MaxCells && Cols * Rows > Int64(ColCount()) * RowCount();
+}
+
+Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, Integer X0, Integer Y0)
+{
+    // The places are decided before anything is written (a carried merged block lands only where
+    // the target has none of its own, and must not take its own covered cells for the target's).
+    auto Place = [&](std::size_t I) {
+        return TPoint{X0 + static_cast<Integer>(I % static_cast<std::size_t>(P.ColCount)),
+                      Y0 + static_cast<Integer>(I / static_cast<std::size_t>(P.ColCount))};
+    };
+    std::vector<bool> Takes(P.Cells.size());
+    for (std::size_t I = 0; I < P.Cells.size(); ++I) {
+        const TPoint At = Place(I);
+        Takes[I] = TakesArrivingCell(At.X, At.Y, false, true);
+    }
+    Integer Placed = 0;
+    for (std::size_t I = 0; I < P.Cells.size(); ++I) {
+        if (!Takes[I])
+            continue;
+        const TPoint At = Place(I);
+        const Integer C = RemapCol(At.X);
+        TStreamCell& Cell = P.Cells[I];
+        if (!Cell.Props || Cell.Props->IsBaseCell())
+            SetCellEx(C, At.Y, Cell.Text);
+        if (Cell.Props) {
+            TCellProperties* CP = GetCellProperties(C, At.Y);
+            CopyCarried(*Cell.Props, *CP);
+            CP->SetOwnerCol(C);
+            CP->SetOwnerRow(At.Y);
+            if (Cell.Graphic)
+                PlaceGraphic(this, C, At.Y, *Cell.Graphic);
+        }
+        ++Placed;
+    }
+    return Placed;
+}
+
 void TDidAririzEvar::SaveToBinStream(TStream* Stream)
 {
     if (IncludeFixedCells())

@@ -350,6 +350,11 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
         if ((Nav.AllowClipboardColGrow && ACol + Width > importlimits::MaxCols) ||
             ((Nav.AllowClipboardRowGrow || Insert) && RowCount() + Height > importlimits::MaxRows))
             TooLargeToPaste();
+        const Int64 NewCols =
+            Nav.AllowClipboardColGrow ? std::max<Int64>(ColCount(), ACol + Width) : ColCount();
+        const Int64 NewRows = Nav.AllowClipboardRowGrow || Insert ? RowCount() + Height : RowCount();
+        if (GrowsPastCellLimit(NewCols, NewRows))
+            TooLargeToPaste();
     }
 
     TRudUvudUndoRedo* U = UndoRedo();
@@ -429,12 +434,21 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
             PasteStart();
             // The whole stream is read and checked before the grid changes.
             TStringStream Stream(Data);
-            const TParsedCellStream P = ParseCellStream(&Stream);
+            TParsedCellStream P = ParseCellStream(&Stream);
             const bool Insert = Nav.ClipboardPasteAction == paInsert;
             if (ACol + Int64(P.ColCount) > importlimits::MaxCols ||
                 ARow + Int64(P.RowCount) > importlimits::MaxRows ||
                 (Insert && RowCount() + Int64(P.RowCount) > importlimits::MaxRows))
                 TooLargeToPaste();
+            {
+                const Int64 NewCols =
+                    Nav.AllowClipboardColGrow ? std::max<Int64>(ColCount(), ACol + P.ColCount) : ColCount();
+                const Int64 NewRows =
+                    (Insert ? RowCount() : 0) +
+                    (Nav.AllowClipboardRowGrow ? std::max<Int64>(RowCount(), ARow + P.RowCount) : RowCount());
+                if (GrowsPastCellLimit(NewCols, NewRows))
+                    TooLargeToPaste();
+            }
             if (Nav.AllowClipboardRowGrow || Nav.AllowClipboardColGrow || Insert) {
                 if (Nav.AllowClipboardColGrow && ACol + P.ColCount >= ColCount())
                     SetColCount(ACol + P.ColCount);
@@ -445,8 +459,9 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
                 if (Insert)
                     InsertRows(ARow, P.RowCount);
             }
-            Stream.SetPosition(0);
-            LoadAtPointFromBinStream(TPoint{ACol, ARow}, &Stream);
+            // The cells land at the paste point, whatever grid the stream says it came from;
+            // cells that may not take what arrives keep what they hold (see TakesArrivingCell).
+            PlaceCellStream(P, ACol, ARow);
             const Integer Own =
                 HandleAllocated() ? static_cast<Integer>(reinterpret_cast<std::intptr_t>(Handle())) : 0;
             const TPoint Origin = Own != 0 && P.ID == Own ? FCopyOrigin : TPoint{-1, -1};

@@ -141,6 +141,10 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
         ++Lines;
     });
 
+    // The grid the file makes, and the text it brings.
+    importlimits::CheckBytes("File " + FileName, Int64(Text.size()));
+    importlimits::Check(FileName, std::max(RowCount(), Row0 + Lines + FixedFooters()),
+                        std::max(ColCount(), FC + static_cast<Integer>(Widest) - H));
     if (Row0 + Lines > RowCount() - FixedFooters())
         SetRowCount(Row0 + Lines + FixedFooters());
     // Field K of a line goes where the writer took it from: the K-th real column when hidden
@@ -189,6 +193,19 @@ void CheckSize(const AnsiString& What, Int64 Rows, Int64 Cols)
         throw ERudUvudError(What + " has too many rows (more than " + IntToStr(MaxRows) + ")");
     if (Cols > MaxCols)
         throw ERudUvudError(What + " has too many columns (more than " + IntToStr(MaxCols) + ")");
+    CheckCells(What, Rows * Cols);
+}
+
+void CheckCells(const AnsiString& What, Int64 Cells)
+{
+    if (Cells > MaxCells)
+        throw ERudUvudError(What + " has too many cells (more than " + IntToStr(MaxCells) + ")");
+}
+
+void CheckBytes(const AnsiString& What, Int64 Bytes)
+{
+    if (Bytes > Int64(MaxImportBytes))
+        throw ERudUvudError(What + " is too large (more than " + IntToStr(Int64(MaxImportBytes)) + " bytes)");
 }
 
 } // namespace importlimits

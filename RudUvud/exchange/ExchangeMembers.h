@@ -203,6 +203,22 @@ void ChangeScale(Integer M, Integer D) override;
 // Binary cell stream: a rectangle of cells (inclusive) with their properties, widths and heights.
 void SaveRectToBinStream(const TRect& R, TStream* Stream);
 void LoadAtPointFromBinStream(const TPoint& P, TStream* Stream);
+// Cells arriving from outside the grid (drops and pastes) are data for the cells they land on,
+// never a command to resize or clear the grid. TakesArrivingCell: whether the cell at display
+// column ACol, row ARow may take one: a normal cell (no fixed row, no fixed column unless
+// EntireRows, not the fixed footer row) that can be edited (or AllowClipboardAlways), and neither
+// covered by a merged block nor, with NoMerged, part of one.
+bool TakesArrivingCell(Integer ACol, Integer ARow, bool EntireRows, bool NoMerged);
+// Whether every cell of the block of Cols by Rows with its top left at (ACol, ARow) that lies
+// inside the grid takes an arriving cell.
+bool TakesArrivingBlock(Integer ACol, Integer ARow, Integer Cols, Integer Rows, bool EntireRows,
+                        bool NoMerged);
+// Writes the cells of a parsed stream with their top left at (X0, Y0), whatever place the stream
+// says it was written from; only cells that TakesArrivingCell allows change. Answers how many did.
+Integer PlaceCellStream(TParsedCellStream& P, Integer X0, Integer Y0);
+// Whether growing the grid to Cols by Rows would take it past the cells an import may make
+// (a grid made larger than that by its program may keep its size).
+bool GrowsPastCellLimit(Int64 Cols, Int64 Rows) const;
 void SaveToBinStream(TStream* Stream);
 void LoadFromBinStream(TStream* Stream);
 void SaveToBinFile(const AnsiString& FileName);

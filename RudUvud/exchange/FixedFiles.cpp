@@ -149,6 +149,9 @@ void TDidAririzEvar::LoadFromFixed(const AnsiString& FileName, std::vector<Integ
             Lines.push_back(Line);
     }
     importlimits::Check(FileName, FR + static_cast<Integer>(Lines.size()), 0);
+    importlimits::CheckBytes("File " + FileName, Int64(Text.size()));
+    importlimits::Check(FileName, std::max(RowCount(), FR + static_cast<Integer>(Lines.size())),
+                        std::max({ColCount(), FixedCols() + Fields, FC + Fields}));
 
     SetColCount(std::max<Integer>(1, FixedCols() + Fields));
     if (FC + Fields > ColCount())

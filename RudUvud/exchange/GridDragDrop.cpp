@@ -319,6 +319,11 @@ bool TGridDropTarget::DropText(TPoint Pt, const AnsiString& S)
         if (G->RowCount() + Inserted + (Grows ? Int64(Size.Y) + 1 : 0) > importlimits::MaxRows ||
             (Nav.AllowClipboardColGrow && ACol + Int64(Size.X) > importlimits::MaxCols))
             return false;
+        if (G->GrowsPastCellLimit(Nav.AllowClipboardColGrow
+                                      ? std::max<Int64>(G->ColCount(), ACol + Int64(Size.X))
+                                      : G->ColCount(),
+                                  G->RowCount() + Inserted + (Grows ? Int64(Size.Y) + 1 : 0)))
+            return false;
         // A drop lands whole or not at all: text that runs past the grid's last row or column
         // is refused unless the grid may grow there (a moving source then keeps its cells).
         if (!DD.OleInsertRows && Nav.ClipboardPasteAction != paInsert) {
@@ -329,6 +334,13 @@ bool TGridDropTarget::DropText(TPoint Pt, const AnsiString& S)
                 return false;
         }
         if (ACol + Int64(Size.X) > G->ColCount() && !Nav.AllowClipboardColGrow)
+            return false;
+        // Every cell the text lands on takes it, or the drop is refused: a fixed, read-only or
+        // merged-over cell would drop its field, and a moving source would lose it. Rows opened
+        // for the text are fresh; only their fixed column counts.
+        const bool EntireRows = RowSelect && DD.OleEntireRows;
+        if (DD.OleInsertRows ? (ACol < G->FixedCols() && !EntireRows)
+                             : !G->TakesArrivingBlock(ACol, DropRow, Size.X, Size.Y + 1, EntireRows, false))
             return false;
 
         bool Allow = true;
@@ -379,33 +391,38 @@ bool TGridDropTarget::DropStream(TPoint Pt, TMemoryStream* MS)
         G->ScreenToCell(Pt, ACol, ARow);
         if (ACol < 0 || ARow < 0)
             return false;
-        // The stream is parsed and checked whole before the grid changes, and lands whole or
-        // not at all: cells that would fall past the grid's last row or column make the grid
-        // grow where its options let it, or refuse the drop (a moving source keeps its cells).
+        // The stream is parsed and checked whole before the grid changes, and lands whole at the
+        // drop point or not at all: it is data for the cells it lands on, whatever it says of
+        // the grid it came from (a stream marked as a whole grid neither clears nor resizes
+        // this one). Cells that would fall past the grid's last row or column make the grid grow
+        // where its options let it; a cell that may not take what arrives (a fixed or read-only
+        // cell, a merged block, the header row) refuses the drop, so a moving source keeps its
+        // cells.
         MS->SetPosition(0);
-        const TParsedCellStream P = ParseCellStream(MS);
-        if (P.ColCount <= 0 || P.RowCount <= 0)
+        TParsedCellStream P = ParseCellStream(MS);
+        if (P.ColCount <= 0 || P.RowCount <= 0 || !AreaAllows(ACol, ARow, false))
             return false;
-        TGridRect Area;
-        if (P.FullGrid) {
-            Area = TGridRect{P.OriginCol, P.OriginRow, P.OriginCol + P.ColCount - 1,
-                             P.OriginRow + P.RowCount - 1};
-        } else {
-            const TNavigation& Nav = *G->Navigation();
-            const Int64 Right = Int64(ACol) + P.ColCount - 1, Bottom = Int64(ARow) + P.RowCount - 1;
-            if (Right >= importlimits::MaxCols || Bottom >= importlimits::MaxRows)
-                return false;
-            if ((Right >= G->ColCount() && !Nav.AllowClipboardColGrow) ||
-                (Bottom >= G->RowCount() && !Nav.AllowClipboardRowGrow))
-                return false;
-            if (Right >= G->ColCount())
-                G->SetColCount(static_cast<Integer>(Right) + 1);
-            if (Bottom >= G->RowCount())
-                G->SetRowCount(static_cast<Integer>(Bottom) + 1);
-            Area = TGridRect{ACol, ARow, static_cast<Integer>(Right), static_cast<Integer>(Bottom)};
-        }
-        MS->SetPosition(0);
-        G->LoadAtPointFromBinStream(TPoint{ACol, ARow}, MS);
+        const TNavigation& Nav = *G->Navigation();
+        const Int64 Right = Int64(ACol) + P.ColCount - 1, Bottom = Int64(ARow) + P.RowCount - 1;
+        if (Right >= importlimits::MaxCols || Bottom >= importlimits::MaxRows ||
+            G->GrowsPastCellLimit(std::max<Int64>(G->ColCount(), Right + 1),
+                                  std::max<Int64>(G->RowCount(), Bottom + 1)))
+            return false;
+        if ((Right >= G->ColCount() && !Nav.AllowClipboardColGrow) ||
+            (Bottom >= G->RowCount() && !Nav.AllowClipboardRowGrow))
+            return false;
+        if (!G->TakesArrivingBlock(ACol, ARow, P.ColCount, P.RowCount, false, true))
+            return false;
+        const bool FooterRow =
+            G->FloatingFooter()->Visible() && G->FloatingFooter()->FooterStyle() == fsFixedLastRow;
+        if (FooterRow && Bottom >= G->RowCount() - 1)
+            return false;
+        if (Right >= G->ColCount())
+            G->SetColCount(static_cast<Integer>(Right) + 1);
+        if (Bottom >= G->RowCount())
+            G->SetRowCount(static_cast<Integer>(Bottom) + 1);
+        const TGridRect Area{ACol, ARow, static_cast<Integer>(Right), static_cast<Integer>(Bottom)};
+        G->PlaceCellStream(P, ACol, ARow);
         if (G->FDragSourceRect.Top >= 0)
             G->FDragDropArea = Area;
         // The cells that landed become the selection (their normal part) and are what the

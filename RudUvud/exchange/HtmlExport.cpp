@@ -29,11 +29,70 @@ namespace {
 
 constexpr TColor NotSet = static_cast<TColor>(0x7FFFFFFF);
 
-AnsiString Escape(const AnsiString& S)
+// Text as it may go into a page: valid UTF-8 of characters a document may hold. A byte that
+// starts no valid sequence (a cut, overlong or surrogate sequence, a code point past U+10FFFF),
+// a control character other than tab, line feed and carriage return (NUL among them, which ends
+// the clipboard's HTML block for its readers) and the non-characters U+FFFE and U+FFFF become
+// U+FFFD, so an XHTML page stays well-formed whatever a cell holds.
+AnsiString PageText(const AnsiString& S)
 {
+    static const char Replacement[] = "\xEF\xBF\xBD";
     AnsiString Out;
     Out.reserve(S.size());
-    for (char C : S) {
+    const std::size_t N = S.size();
+    for (std::size_t I = 0; I < N;) {
+        const unsigned char C = static_cast<unsigned char>(S[I]);
+        if (C < 0x80) {
+            if (C < 0x20 && C != '\t' && C != '\n' && C != '\r')
+                Out += Replacement;
+            else
+                Out += static_cast<char>(C);
+            ++I;
+            continue;
+        }
+        std::size_t Len = 0;
+        unsigned long Code = 0, Min = 0;
+        if (C >= 0xC2 && C <= 0xDF) {
+            Len = 2;
+            Code = C & 0x1F;
+            Min = 0x80;
+        } else if (C >= 0xE0 && C <= 0xEF) {
+            Len = 3;
+            Code = C & 0x0F;
+            Min = 0x800;
+        } else if (C >= 0xF0 && C <= 0xF4) {
+            Len = 4;
+            Code = C & 0x07;
+            Min = 0x10000;
+        }
+        bool Valid = Len > 0 && I + Len <= N;
+        for (std::size_t K = 1; Valid && K < Len; ++K) {
+            const unsigned char T = static_cast<unsigned char>(S[I + K]);
+            Valid = (T & 0xC0) == 0x80;
+            Code = (Code << 6) | (T & 0x3F);
+        }
+        Valid = Valid && Code >= Min && Code <= 0x10FFFF && !(Code >= 0xD800 && Code <= 0xDFFF) &&
+                Code != 0xFFFE && Code != 0xFFFF;
+        if (!Valid) {
+            Out += Replacement;
+            ++I;
+            continue;
+        }
+        Out.append(S, I, Len);
+        I += Len;
+    }
+    return Out;
+}
+
+// The escaper of an attribute value (and of element text where no more is asked): page text with
+// '&', '<', '>', '"' and '\'' as references, tabs and line breaks as numeric references so a
+// value keeps them as written.
+AnsiString Escape(const AnsiString& S)
+{
+    const AnsiString T = PageText(S);
+    AnsiString Out;
+    Out.reserve(T.size());
+    for (char C : T) {
         switch (C) {
         case '&':
             Out += "&amp;";
@@ -47,11 +106,76 @@ AnsiString Escape(const AnsiString& S)
         case '"':
             Out += "&quot;";
             break;
+        case '\'':
+            Out += "&#39;";
+            break;
+        case '\t':
+            Out += "&#9;";
+            break;
+        case '\n':
+            Out += "&#10;";
+            break;
+        case '\r':
+            Out += "&#13;";
+            break;
         default:
             Out += C;
         }
     }
     return Out;
+}
+
+// The escaper of a value in the style sheet: a font family name of letters, digits, blanks, '-'
+// and '_' as it is (as styles have always been written), any other name a quoted string whose
+// quote, backslash, markup characters and controls are hexadecimal escapes, so that no name ends
+// its declaration, its rule or the style element, in HTML or in XHTML.
+AnsiString CssValue(const AnsiString& S)
+{
+    const AnsiString T = PageText(S);
+    const bool Plain = std::all_of(T.begin(), T.end(), [](char C) {
+        return std::isalnum(static_cast<unsigned char>(C)) || C == ' ' || C == '-' || C == '_';
+    });
+    if (Plain)
+        return T;
+    AnsiString Out = "\"";
+    for (char C : T) {
+        const unsigned char U = static_cast<unsigned char>(C);
+        if (U < 0x20 || U == 0x7F || C == '"' || C == '\\' || C == '<' || C == '>' || C == '&' || C == '\'') {
+            static const char Hex[] = "0123456789ABCDEF";
+            Out += '\\';
+            if (U >= 0x10)
+                Out += Hex[U >> 4];
+            Out += Hex[U & 0xF];
+            Out += ' ';
+        } else {
+            Out += C;
+        }
+    }
+    Out += '"';
+    return Out;
+}
+
+// The escaper of element text: page text with '&', '<', '>' and '"' as references (and, with
+// Named, the accented letters and signs as named entities), blanks non-breaking with NonBreaking,
+// and every carriage return a line break.
+AnsiString ElementText(const AnsiString& S, bool Named, bool NonBreaking, bool XHTML)
+{
+    const AnsiString T = PageText(S);
+    AnsiString Out;
+    if (Named) {
+        Out = FixMarkup(T);
+    } else {
+        Out.reserve(T.size());
+        for (char C : T)
+            Out += C == '&'   ? AnsiString("&amp;")
+                   : C == '<' ? AnsiString("&lt;")
+                   : C == '>' ? AnsiString("&gt;")
+                   : C == '"' ? AnsiString("&quot;")
+                              : AnsiString(1, C);
+    }
+    if (NonBreaking)
+        Out = XHTML ? StringReplace(Out, " ", "&#160;", rfReplaceAll) : FixNonBreaking(Out);
+    return StringReplace(Out, "\r", XHTML ? "<br />" : "<br>", rfReplaceAll);
 }
 
 // Entity references of an attribute value replaced by their characters, as a browser reads the
@@ -210,6 +334,43 @@ const TMiniTag* MiniTagOf(const AnsiString& Tag, bool& Closing)
     return nullptr;
 }
 
+bool IsURLChar(char C)
+{
+    return static_cast<unsigned char>(C) > ' ' && C != '<' && C != '>' && C != '"' && C != '\'';
+}
+
+// The first address in T (a cell's text, or a text run of its markup) to show as a link: the
+// part [A, B) of T, its label starting at Label (A for the whole address, else after its marker).
+// A link is made of text, never of markup already written: an address is found in what the cell
+// shows, and written by the page's escapers. Only addresses whose scheme names a place count
+// ("javascript://" followed by an encoded line break runs as a script).
+bool FindLink(const AnsiString& T, bool Full, std::size_t& A, std::size_t& B, std::size_t& Label)
+{
+    std::size_t Marker = T.find("://"), MarkerLen = 3;
+    const bool Scheme = Marker != AnsiString::npos;
+    if (!Scheme) {
+        Marker = T.find("mailto:");
+        MarkerLen = 7;
+        if (Marker == AnsiString::npos)
+            return false;
+    }
+    A = Marker;
+    if (Scheme) {
+        while (A > 0 && (std::isalnum(static_cast<unsigned char>(T[A - 1])) || T[A - 1] == '+' ||
+                         T[A - 1] == '-' || T[A - 1] == '.'))
+            --A;
+        if (!SafeAddress(T.substr(A, Marker - A + 1)))
+            return false;
+    }
+    B = Marker + MarkerLen;
+    // A run's own entities end an address as the blank or bracket they stand for does.
+    while (B < T.size() && IsURLChar(T[B]) && T.compare(B, 6, "&nbsp;") != 0 &&
+           T.compare(B, 4, "&lt;") != 0 && T.compare(B, 4, "&gt;") != 0)
+        ++B;
+    Label = Full ? A : Marker + MarkerLen;
+    return AddressAllowed(T.substr(A, B - A));
+}
+
 // A text run of the grid's markup as page text: the run's own entities ("&nbsp;", "&lt;",
 // "&gt;") as the grid shows them, everything else escaped.
 void WriteRun(AnsiString& Out, const AnsiString& Run, bool XHTML)
@@ -300,15 +461,28 @@ AnsiString StartTag(const TMiniTag& T, const AnsiString& Tag, bool XHTML)
 // them closed at the end of the cell; whatever the language does not have is written as text.
 // Nothing of the cell's markup reaches the page as written, so no handler, script or other
 // element can.
-AnsiString SafeMiniHtml(const AnsiString& S, bool XHTML)
+// With Links the first address in the cell's text outside its own links becomes a link.
+AnsiString SafeMiniHtml(const AnsiString& S, bool XHTML, bool Links, bool Full)
 {
     AnsiString Out;
     Out.reserve(S.size() + 16);
     std::vector<const TMiniTag*> Open;
-    THTMLReader Reader(HTMLPrepare(S));
+    THTMLReader Reader(HTMLPrepare(PageText(S)));
     for (THTMLToken Token = Reader.Next(false); Token.Kind != tkEnd; Token = Reader.Next(false)) {
         if (Token.Kind == tkText) {
-            WriteRun(Out, Token.Text, XHTML);
+            std::size_t A = 0, B = 0, Label = 0;
+            const bool InLink =
+                std::any_of(Open.begin(), Open.end(), [](const TMiniTag* O) { return O->Open == htA; });
+            if (Links && !InLink && FindLink(Token.Text, Full, A, B, Label)) {
+                Links = false;
+                WriteRun(Out, Token.Text.substr(0, A), XHTML);
+                Out += "<a href=\"" + Escape(Token.Text.substr(A, B - A)) + "\">";
+                WriteRun(Out, Token.Text.substr(Label, B - Label), XHTML);
+                Out += "</a>";
+                WriteRun(Out, Token.Text.substr(B), XHTML);
+            } else {
+                WriteRun(Out, Token.Text, XHTML);
+            }
             continue;
         }
         bool Closing = false;
@@ -348,33 +522,6 @@ AnsiString SafeMiniHtml(const AnsiString& S, bool XHTML)
         Open.pop_back();
     }
     return Out;
-}
-
-bool IsURLChar(char C)
-{
-    return static_cast<unsigned char>(C) > ' ' && C != '<' && C != '>' && C != '"' && C != '\'';
-}
-
-// The URL starting with Marker inside T (escaped text) made a link: the href quoted, the label
-// the whole URL or only what follows the marker; the text around it stays as it is.
-AnsiString LinkURL(const AnsiString& T, std::size_t MarkerPos, std::size_t MarkerLen, bool Scheme, bool Full)
-{
-    std::size_t A = MarkerPos;
-    if (Scheme) {
-        while (A > 0 && (std::isalnum(static_cast<unsigned char>(T[A - 1])) || T[A - 1] == '+' ||
-                         T[A - 1] == '-' || T[A - 1] == '.'))
-            --A;
-        // "javascript://" followed by an encoded line break runs as a script: only schemes that
-        // name a place become links.
-        if (!SafeAddress(T.substr(A, MarkerPos - A + 1)))
-            return T;
-    }
-    std::size_t B = MarkerPos + MarkerLen;
-    while (B < T.size() && IsURLChar(T[B]) && T.compare(B, 6, "&nbsp;") != 0)
-        ++B;
-    const AnsiString URL = T.substr(A, B - A);
-    const AnsiString Label = Full ? URL : T.substr(MarkerPos + MarkerLen, B - MarkerPos - MarkerLen);
-    return T.substr(0, A) + "<a href=\"" + URL + "\">" + Label + "</a>" + T.substr(B);
 }
 
 // The picture number to continue from: one past the highest images/imgN.jpg already in Dir, so
@@ -472,7 +619,7 @@ AnsiString StyleString(TColor Background, TFont* Font, TAlignment HA, TVAlignmen
         Parts.push_back("font-style: italic");
     if (Font->Style().Contains(fsBold))
         Parts.push_back("font-weight: bold");
-    Parts.push_back("font-family: " + Font->Name());
+    Parts.push_back("font-family: " + CssValue(Font->Name()));
     if (HA == taRightJustify)
         Parts.push_back("text-align: right");
     else if (HA == taCenter)
@@ -502,7 +649,6 @@ void TDidAririzEvar::SaveToHTMLString(const AnsiString& Prefix, AnsiString& Resu
     // XHTML is lower case with every attribute quoted and empty elements closed; plain HTML keeps
     // the upper-case table tags.
     const AnsiString TR = X ? "<tr>" : "<TR>", ETR = X ? "</tr>" : "</TR>";
-    const AnsiString BR = X ? "<br />" : "<br>";
     const Integer FC = IncludeFixedCells() ? 0 : FixedCols();
     const Integer FR = IncludeFixedCells() ? 0 : FixedRows();
 
@@ -538,25 +684,25 @@ void TDidAririzEvar::SaveToHTMLString(const AnsiString& Prefix, AnsiString& Resu
             Attr += AnsiString(X ? " rowspan" : " ROWSPAN") + "=\"" + std::to_string(Span.Y + 1) + "\"";
 
         const AnsiString Raw = SaveCell(RC, R);
+        // Links: the first address in what the cell shows, unless the cell closes markup of its
+        // own (it has its links already).
+        const bool Links = URLShow() && Raw.find("</") == AnsiString::npos;
         AnsiString Content;
         if (TextType(Raw, true) == ttHTML) {
-            Content = SafeMiniHtml(Raw, X); // the grid's own markup, meant to show as such
+            Content = SafeMiniHtml(Raw, X, Links, URLFull()); // the grid's own markup, meant to show as such
         } else {
             // XML knows no named entities but its own five: XHTML gets the plain escapes (the
             // text is UTF-8 already) and numeric blanks.
-            Content = HS->ConvertSpecialChars && !Header && !X ? FixMarkup(Raw) : Escape(Raw);
-            if (HS->NonBreakingText && !Header)
-                Content = X ? StringReplace(Content, " ", "&#160;", rfReplaceAll) : FixNonBreaking(Content);
-        }
-        Content = StringReplace(HTMLLineBreaks(Content), "<br>", BR, rfReplaceAll);
-        // Links: only the URL part, its address quoted.
-        if (URLShow() && Raw.find("</") == AnsiString::npos) {
-            const std::size_t P = Content.find("://");
-            const std::size_t M = Content.find("mailto:");
-            if (P != AnsiString::npos)
-                Content = LinkURL(Content, P, 3, true, URLFull());
-            else if (M != AnsiString::npos)
-                Content = LinkURL(Content, M, 7, false, URLFull());
+            const bool Named = HS->ConvertSpecialChars && !Header && !X;
+            const bool NonBreaking = HS->NonBreakingText && !Header;
+            const AnsiString Text = PageText(Raw);
+            auto Esc = [&](const AnsiString& T) { return ElementText(T, Named, NonBreaking, X); };
+            std::size_t A = 0, B = 0, Label = 0;
+            if (Links && FindLink(Text, URLFull(), A, B, Label))
+                Content = Esc(Text.substr(0, A)) + "<a href=\"" + Escape(Text.substr(A, B - A)) + "\">" +
+                          Esc(Text.substr(Label, B - Label)) + "</a>" + Esc(Text.substr(B));
+            else
+                Content = Esc(Text);
         }
         if (Trim(Content).empty())
             Content = X ? "&#160;" : "&nbsp;";

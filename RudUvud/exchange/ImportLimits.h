@@ -13,16 +13,28 @@ namespace importlimits {
 
 constexpr Integer MaxRows = 1048576;
 constexpr Integer MaxCols = 16384;
+// The most cells (rows times columns) and the most bytes of cell text one import may give a
+// grid: a file of a few bytes can ask for every row and every column at once, a grid that no
+// export could write.
+constexpr Int64 MaxCells = Int64(1) << 24;
+constexpr std::size_t MaxImportBytes = std::size_t(256) << 20;
 // The most bytes of text a paste or a drop takes: more than any table a person copies, far less
 // than what would exhaust memory.
 constexpr std::size_t MaxTextBytes = std::size_t(32) << 20;
 
 // Raises ERudUvudError "File <name> has too many rows (more than 1048576)" when Rows exceeds
-// MaxRows, and the same with "columns" and MaxCols for Cols.
+// MaxRows, the same with "columns" and MaxCols for Cols, and "... too many cells (more than
+// 16777216)" when Rows times Cols exceeds MaxCells.
 void Check(const AnsiString& FileName, Integer Rows, Integer Cols);
 
 // The same for data that is not a named file: raises ERudUvudError "<What> has too many rows
-// (more than 1048576)" or "... columns (more than 16384)", What being for example "The stream".
+// (more than 1048576)", "... columns (more than 16384)" or "... cells (more than 16777216)", What
+// being for example "The stream".
 void CheckSize(const AnsiString& What, Int64 Rows, Int64 Cols);
+// Raises ERudUvudError "<What> has too many cells (more than 16777216)" when Cells exceeds MaxCells.
+void CheckCells(const AnsiString& What, Int64 Cells);
+// Raises ERudUvudError "<What> is too large (more than 268435456 bytes)" when Bytes exceeds
+// MaxImportBytes.
+void CheckBytes(const AnsiString& What, Int64 Bytes);
 
 } // namespace importlimits

@@ -89,6 +89,7 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
     if (!textformats::ParseNativeFile(Text, D, nullptr) ||
         (D.HasHeader && (D.Cols + FC <= 0 || D.Rows + FR <= 0)))
         throw ERudUvudError("File contains no data or corrupt file " + FileName);
+    importlimits::CheckBytes("File " + FileName, Int64(Text.size()));
     if (D.HasHeader) {
         importlimits::CheckSize("File " + FileName, Int64(D.Rows) + FR, Int64(D.Cols) + FC);
         SetColCount(D.Cols + FC);

@@ -383,6 +383,26 @@ Integer TDidAririzEvar::PrintCellRow(TPrintJob& J, Integer Y, Integer FirstCol, 
         }
         PrintCellBorders(J, Y, Col, FirstCol, ARow, P.Height, Block, P.Ext);
     }
+    // A row taller than a whole page is cut at the page's foot: a cell whose text runs past it
+    // ends in a mark at its bottom right, so that the cut shows.
+    const Integer Floor = J.PageBottom + J.FooterHeight;
+    if (Y - Block < Floor) {
+        static const char Mark[] = "\xE2\x80\xA6";
+        const Integer MarkWidth = C->TextWidth(Mark), MarkHeight = C->TextHeight(Mark);
+        for (Integer Col = FirstCol; Col <= LastCol; ++Col) {
+            if (!PrintedCol(J, Col))
+                continue;
+            const Integer RC = RemapCol(Col);
+            if (!IsBaseCell(RC, ARow))
+                continue;
+            const TPlace P = Place(Col, RC);
+            if (P.Ext.Y > 0 || MeasurePrintCell(J, RC, ARow).Y <= Y - Floor - J.S8)
+                continue;
+            C->Brush()->SetStyle(bsClear);
+            C->TextOut(P.Left + P.Width - MarkWidth - J.S8, Floor + MarkHeight, Mark);
+            C->Brush()->Assign(&J.Brush2);
+        }
+    }
     St.FontScale = 1.0;
     return Block;
 }

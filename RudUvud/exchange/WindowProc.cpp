@@ -710,6 +710,35 @@ bool TDidAririzEvar::RuntimeWndProc(TMessage& Message)
             StopPanning();
         }
     }
+    // The wheel and the tilt scroll what is under the pointer: a notch that reaches this grid
+    // (the focused window) while the pointer is over another window of the program goes to that
+    // window.
+    if ((Message.Msg == WM_MOUSEWHEEL || Message.Msg == WM_MOUSEHWHEEL) && !S.Panning && HandleAllocated()) {
+        const POINT At{static_cast<SmallInt>(LOWORD(Message.LParam)),
+                       static_cast<SmallInt>(HIWORD(Message.LParam))};
+        RECT Mine{};
+        ::GetWindowRect(Handle(), &Mine);
+        const bool Inside = At.X >= Mine.Left && At.X < Mine.Right && At.Y >= Mine.Top && At.Y < Mine.Bottom;
+        const HWND Under = Inside ? nullptr : ::WindowFromPoint(At);
+        if (Under && Under != Handle() && !::IsChild(Handle(), Under)) {
+            Message.Result = ::SendMessage(Under, Message.Msg, Message.WParam, Message.LParam);
+            return true;
+        }
+    }
+    // Shift with the wheel and the tilt scroll sideways: a column a notch.
+    const bool Sideways = Message.Msg == WM_MOUSEWHEEL &&
+                          ((LOWORD(Message.WParam) & MK_SHIFT) != 0 || ::GetKeyState(VK_SHIFT) < 0) &&
+                          (LOWORD(Message.WParam) & MK_CONTROL) == 0 && ::GetKeyState(VK_CONTROL) >= 0;
+    if (WheelOn && !S.Panning && (Sideways || Message.Msg == WM_MOUSEHWHEEL)) {
+        Integer Notches = static_cast<SmallInt>(HIWORD(Message.WParam)) / WHEEL_DELTA;
+        // The wheel turned towards the user goes right, as the tilt to the right does.
+        if (Sideways)
+            Notches = -Notches;
+        const Integer Last = std::max(FixedCols(), ColCount() - VisibleColCount());
+        SetLeftCol(std::max(FixedCols(), std::min(Last, LeftCol() + Notches)));
+        Message.Result = 0;
+        return true;
+    }
     // 14. The wheel.
     if (WheelOn && static_cast<Integer>(Message.Msg) == FScroll.WheelMsg && !S.Panning) {
         const bool Inherited = WheelHandling(Message);

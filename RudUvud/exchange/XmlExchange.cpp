@@ -22,6 +22,7 @@
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <unordered_map>
@@ -547,9 +548,40 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
     std::deque<AnsiString> FieldNames;
     const bool Names = IncludeFixedCells();
     Integer MaxCol = FC, MaxRow = FR;
+    std::size_t Bytes = 0;
+    // Fields come in row by row, left to right; one that does not (records that take no row of
+    // their own put their fields in the same cells again) may repeat a cell, and then replaces
+    // the text it had where it is kept, so that the fields held never outnumber the grid's
+    // cells. Their places are looked up only from the first such field on.
+    std::unordered_map<Int64, std::size_t> Places;
+    auto Key = [](Integer Col, Integer Row) { return (Int64(Row) << 32) | std::uint32_t(Col); };
+    Int64 Last = -1;
     xmlexchange::ReadDocument(FileName, RowsFromAttributes, FC, FR, EmptyCellsAsQuotes(),
                               [&](Integer Col, Integer Row, const AnsiString& Name, AnsiString&& Text) {
-                                  importlimits::Check(FileName, Row + 1, Col + 1);
+                                  // Checked as the fields stream in: the grid they make, how many there are
+                                  // and the text they hold.
+                                  importlimits::Check(FileName, std::max(MaxRow, Row) + 1,
+                                                      std::max(MaxCol, Col) + 1);
+                                  const Int64 K = Key(Col, Row);
+                                  if (K <= Last && Places.empty())
+                                      for (std::size_t I = 0; I < Fields.size(); ++I)
+                                          Places.emplace(Key(Fields[I].Col, Fields[I].Row), I);
+                                  Last = std::max(Last, K);
+                                  if (!Places.empty()) {
+                                      const auto [At, Fresh] = Places.emplace(K, Fields.size());
+                                      if (!Fresh) {
+                                          TField& F = Fields[At->second];
+                                          Bytes = Bytes - F.Text.size() + Text.size();
+                                          importlimits::CheckBytes("File " + FileName, Int64(Bytes));
+                                          F.Text = std::move(Text);
+                                          if (Names && FieldNames[At->second].empty())
+                                              FieldNames[At->second] = Name;
+                                          return;
+                                      }
+                                  }
+                                  importlimits::CheckCells("File " + FileName, Int64(Fields.size()) + 1);
+                                  Bytes += Text.size() + (Names ? Name.size() : 0);
+                                  importlimits::CheckBytes("File " + FileName, Int64(Bytes));
                                   Fields.push_back({Col, Row, std::move(Text)});
                                   if (Names)
                                       FieldNames.push_back(Name);

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Strings.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -223,9 +224,10 @@ HRESULT TDAEDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD
             if (std::unique_ptr<TMemoryStream> S = Reader->Stream())
                 Taken = DropStream(P, S.get());
         } else if (GRTFAware && Reader->HasRTF()) {
-            Taken = DropRTF(P, Reader->RTF());
+            // Text that holds a NUL is not taken cut at it (a moving source would lose the rest).
+            Taken = !Reader->SomeTextCut(CF_RTFFormat()) && DropRTF(P, Reader->RTF());
         } else if (Reader->HasText()) {
-            Taken = DropText(P, Reader->Text());
+            Taken = !Reader->SomeTextCut(CF_TEXT) && DropText(P, Reader->Text());
         }
         if (Reader->HasFile()) {
             TStringList Files;
@@ -595,6 +597,17 @@ AnsiString TEnumFormats::SomeText(UINT Format)
     const void* Nul = std::memchr(P, 0, B->size());
     const std::size_t Len = Nul ? std::size_t(static_cast<const char*>(Nul) - P) : B->size();
     return AnsiString(P, Len);
+}
+
+bool TEnumFormats::SomeTextCut(UINT Format)
+{
+    if (!HasFormat(Format))
+        return false;
+    const auto B = Block();
+    if (!B)
+        return false;
+    const auto Nul = std::find(B->begin(), B->end(), std::uint8_t(0));
+    return std::any_of(Nul, B->end(), [](std::uint8_t C) { return C != 0; });
 }
 
 bool TEnumFormats::SomeFiles(TStrings* List)

@@ -164,6 +164,8 @@ public:
     std::unique_ptr<TMemoryStream> SomeStream(UINT Format);
     // The block up to its NUL (or its end); empty when absent.
     AnsiString SomeText(UINT Format);
+    // Whether the block holds more than SomeText gives: bytes other than NUL after its first NUL.
+    bool SomeTextCut(UINT Format);
     // The names of the current format's DROPFILES block into List; whether there are any.
     bool SomeFiles(TStrings* List);
 

@@ -373,6 +373,27 @@ TEST_F(CellHintsTest, BalloonEnabledWhileLoadingWaitsForTheGridsStartUp)
     EXPECT_FALSE(::IsWindow(Tip)) << "the grid takes its tool tip along";
 }
 
+// A balloon whose text is one long word breaks it inside: the balloon stays as wide as its
+// width limit, half the screen, instead of running off the screen.
+TEST_F(CellHintsTest, BalloonBreaksAWordLongerThanItsWidth)
+{
+    TBalloonSettings* B = G->Balloon();
+    B->InitialDelay = 200;
+    B->SetEnable(true);
+    const Integer Screen = ::GetSystemMetrics(SM_CXSCREEN);
+    for (const std::size_t Length : {std::size_t(300), std::size_t(5000)}) {
+        G->AddBalloon(2, 3, "Word", std::string(Length, 'W'), biInfo);
+        RestOn(1, 1);
+        RestOn(2, 3);
+        uitest::AdvanceTime(250);
+        ASSERT_TRUE(BalloonShown()) << Length;
+        RECT R{};
+        ::GetWindowRect(G->ToolTipHandle(), &R);
+        EXPECT_LE(R.Right - R.Left, std::max(200, Screen / 2) + 40) << Length;
+        EXPECT_GT(R.Bottom - R.Top, 40) << Length << ": the word takes several lines";
+    }
+}
+
 TEST_F(CellHintsTest, BalloonShowsEachCellsTextTitleAndIconOnTheVirtualClock)
 {
     TBalloonSettings* B = G->Balloon();

@@ -309,6 +309,45 @@ TEST_F(GridPrint, EveryCellOnThePaperWithAndWithoutPrinterMargins)
     }
 }
 
+// A cell of 400 lines, taller than a page, prints the lines the page holds and a mark at the
+// page's foot that shows the rest is cut; the rows after it print on the next page.
+TEST_F(GridPrint, CellTallerThanThePageShowsWhereItIsCut)
+{
+    if (!HavePoppler())
+        return uitest::SkipMissing("pdftotext (poppler-utils) is not installed");
+    Fill(3);
+    std::string Text;
+    for (int I = 1; I <= 400; ++I)
+        Text += (I > 1 ? "\r\n" : "") + ("line" + std::to_string(I));
+    G->SetCells(1, 2, Text);
+    G->SetMultilinecells(true);
+    G->Print();
+    ASSERT_EQ(LastJob().State, PrintJobState::Printed) << LastJob().Error;
+    const std::vector<PdfPage> Pdf = PdfWords(LastJob().File);
+    ASSERT_GE(Pdf.size(), 2u) << PageText(LastJob().File, 1);
+    int Lines = 0, Marks = 0, MarkPage = -1;
+    double MarkTop = 0, LastLine = 0;
+    for (std::size_t P = 0; P < Pdf.size(); ++P)
+        for (const PdfWord& W : Pdf[P].Words) {
+            if (W.Text.rfind("line", 0) == 0) {
+                ++Lines;
+                LastLine = std::max(LastLine, W.YMax);
+            }
+            if (W.Text.find("\xE2\x80\xA6") != std::string::npos) {
+                ++Marks;
+                MarkPage = static_cast<int>(P);
+                MarkTop = W.YMin;
+            }
+        }
+    EXPECT_GT(Lines, 20);
+    EXPECT_LT(Lines, 400) << "a page holds fewer lines";
+    EXPECT_EQ(Marks, 1);
+    EXPECT_EQ(MarkPage, 1) << "the cell's page, after the page of its first row";
+    EXPECT_GT(MarkTop, LastLine - 20) << "the mark at the foot of the printed lines";
+    const std::string All = PageText(LastJob().File, static_cast<int>(Pdf.size()));
+    EXPECT_NE(All.find("Row3"), std::string::npos) << "the row after it";
+}
+
 // Columns shrunk to the page print their texts whole: every header of twenty columns, and
 // every cell, is one word of the page as printed (a text wider than its column would wrap its
 // last letters out of the cell).

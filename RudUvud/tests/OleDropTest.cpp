@@ -3,14 +3,20 @@
 
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/exchange/ImportLimits.h"
+#include "platform/forms/Clipbrd.h"
+#include "platform/rtl/Guards.h"
 #include "platform/testing/DragScript.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/win/Automation.h"
+#include "platform/win/Clipboard.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +32,7 @@ public:
     using TDidAririzEvar::FDragDropArea;
     using TDidAririzEvar::FDragImageForm;
     using TDidAririzEvar::FDragSourceRect;
+    using TDidAririzEvar::OleDragStart;
     using TDidAririzEvar::TDidAririzEvar;
 };
 
@@ -252,6 +259,14 @@ TEST_F(OleDrop, RefusedTextChangesNothing)
     auto Huge = TextObject(std::string(importlimits::MaxTextBytes + 1, 'x'));
     EXPECT_EQ(DropAt(B, Huge.get(), CellPoint(B, 2, 3)), DWORD(DROPEFFECT_NONE));
     EXPECT_EQ(AllCells(B), Before);
+    // Text with a NUL inside is not taken cut at it: a moving source would lose what follows.
+    auto Nul = TextObject(std::string("a\tb\0c\td", 7));
+    EXPECT_EQ(DropAt(B, Nul.get(), CellPoint(B, 2, 3)), DWORD(DROPEFFECT_NONE));
+    EXPECT_EQ(AllCells(B), Before);
+    // NULs after the text only fill the block: the text lands.
+    auto Padded = TextObject(std::string("a\tb\0\0\0", 6));
+    EXPECT_EQ(DropAt(B, Padded.get(), CellPoint(B, 2, 3)), DWORD(DROPEFFECT_MOVE));
+    EXPECT_EQ(B->Cells(3, 3), "b");
 }
 
 TEST_F(OleDrop, FixedRowAlwaysGridOfOneRowTakesTextBelowItsHeader)
@@ -644,6 +659,188 @@ TEST_F(OleDrop, MoveInsideOneGridKeepsWhatItsDropWrote)
     }
     EXPECT_EQ(Rows,
               (std::vector<std::string>{".. .. .. .. ", ".. 12 22 32 ", ".. 13 23 33 ", ".. 14 24 34 "}));
+}
+
+// A cell stream marked as a whole grid, as another program or a grid without fixed cells writes
+// it: dropped on a cell, it lands there as a block; the target is neither cleared nor resized
+// past the block, and keeps every text beside it.
+TEST_F(OleDrop, WholeGridStreamLandsAsABlockAtTheDropPoint)
+{
+    auto* Small = New<TDropGrid>(Form);
+    Small->SetFixedRows(0);
+    Small->SetFixedCols(0);
+    Small->SetColCount(3);
+    Small->SetRowCount(3);
+    for (Integer R = 0; R < 3; ++R)
+        for (Integer C = 0; C < 3; ++C)
+            Small->SetCells(C, R, "s" + std::to_string(C) + std::to_string(R));
+    TMemoryStream Cells;
+    Small->SaveToBinStream(&Cells);
+    std::vector<std::uint8_t> Block(4 + static_cast<std::size_t>(Cells.Size()));
+    const std::uint32_t N = static_cast<std::uint32_t>(Cells.Size());
+    std::memcpy(Block.data(), &N, 4);
+    std::memcpy(Block.data() + 4, Cells.Memory(), N);
+    B->SetRowCount(400);
+    FillRows(B);
+    for (Integer R = 1; R < 400; ++R)
+        B->SetCells(4, R, "q" + std::to_string(R));
+    auto D = Object({{CF_TEXT, Bytes("x")}, {CF_GridCells(), Block}});
+    auto Expected = AllCells(B);
+    for (Integer R = 0; R < 3; ++R)
+        for (Integer C = 0; C < 3; ++C)
+            Expected[static_cast<std::size_t>(3 + C)][static_cast<std::size_t>(3 + R)] =
+                "s" + std::to_string(C) + std::to_string(R);
+    EXPECT_EQ(DropAt(B, D.get(), CellPoint(B, 3, 3)), DWORD(DROPEFFECT_MOVE));
+    EXPECT_EQ(B->RowCount(), 400);
+    EXPECT_EQ(B->ColCount(), 6);
+    EXPECT_EQ(AllCells(B), Expected);
+    EXPECT_TRUE(Errors.empty());
+
+    // The same stream pasted: at the paste point, over what the cells allow.
+    B->Navigation()->AllowFmtClipboard = true;
+    B->SetReadOnly(2, 11, true);
+    B->SetCells(2, 11, "locked");
+    B->Navigation()->AllowClipboardAlways = false;
+    Clipboard()->Open();
+    Clipboard()->Clear();
+    {
+        THandleOwner<GlobalBlock, GlobalFree> H(GlobalAlloc(GMEM_MOVEABLE, N));
+        std::memcpy(GlobalLock(H.get()), Cells.Memory(), N);
+        GlobalUnlock(H.get());
+        Clipboard()->SetAsHandle(GridCellsClipboardFormat(), H.get());
+        H.release();
+    }
+    Clipboard()->Close();
+    Expected = AllCells(B);
+    for (Integer R = 0; R < 3; ++R)
+        for (Integer C = 0; C < 3; ++C)
+            if (!(C == 1 && R == 1))
+                Expected[static_cast<std::size_t>(1 + C)][static_cast<std::size_t>(10 + R)] =
+                    "s" + std::to_string(C) + std::to_string(R);
+    B->SetSelection(TGridRect{1, 10, 1, 10});
+    B->PasteSelectionFromClipboard();
+    EXPECT_EQ(B->RowCount(), 400);
+    EXPECT_EQ(B->ColCount(), 6);
+    EXPECT_EQ(AllCells(B), Expected);
+    ResetClipboardState();
+}
+
+// Cells dragged from one grid to another by the grid's own drag, for every source shape, target
+// shape, move and copy, and text alone or text with the cell stream: either nothing changes, or
+// the whole block lands at the drop point and a move empties exactly its source. No text is ever
+// lost.
+TEST_F(OleDrop, DropsConserveEveryText)
+{
+    struct Source {
+        const char* What;
+        TGridRect Rect;
+    } Sources[] = {
+        {"a 2x2 block", {2, 2, 3, 3}},
+        {"a column of three", {4, 5, 4, 7}},
+        {"a row of three", {1, 9, 3, 9}},
+        {"every normal cell", {1, 1, 5, 11}},
+    };
+    struct Target {
+        const char* What;
+        Integer Col, Row;
+        std::function<void(TDropGrid*)> Set;
+        bool MustLand; // for a source that fits
+    } Targets[] = {
+        {"plain cells", 2, 4, [](TDropGrid*) {}, true},
+        {"short, may not grow", 2, 10,
+         [](TDropGrid* G) {
+             G->Navigation()->AllowClipboardRowGrow = false;
+             G->Navigation()->AllowClipboardColGrow = false;
+         },
+         false},
+        {"a merged block", 3, 5, [](TDropGrid* G) { G->MergeCells(3, 5, 2, 2); }, false},
+        {"a read-only cell", 3, 5, [](TDropGrid* G) { G->SetReadOnly(3, 5, true); }, false},
+        {"a cell OnCanEditCell refuses", 3, 5,
+         [](TDropGrid* G) {
+             G->OnCanEditCell = [](TObject*, Integer ARow, Integer ACol, bool& Can) {
+                 if (ACol == 3 && ARow == 5)
+                     Can = false;
+             };
+         },
+         false},
+        {"the fixed column", 0, 5, [](TDropGrid*) {}, false},
+        {"the header row", 3, 0, [](TDropGrid*) {}, false},
+    };
+    auto Fill = [](TDropGrid* G, const char* P) {
+        G->SetColCount(6);
+        G->SetRowCount(12);
+        for (Integer R = 0; R < 12; ++R)
+            for (Integer C = 0; C < 6; ++C)
+                G->SetCells(C, R, P + std::to_string(C) + "." + std::to_string(R));
+    };
+    int Landed = 0, Refused = 0;
+    for (const Target& T : Targets) {
+        // Fresh grids for every target, their texts filled again for every drag.
+        A->Free();
+        B->Free();
+        A = NewGrid(0);
+        B = NewGrid(400);
+        A->SetOptions(A->Options() - TGridOptions{goEditing});
+        A->DragDropSettings()->OleDropSource = true;
+        A->DragDropSettings()->SetShowCells(false); // no picture of the cells to paint
+        Fill(B, "b");
+        T.Set(B);
+        for (const Source& S : Sources)
+            for (const bool Move : {true, false})
+                for (const bool Stream : {false, true}) {
+                    const std::string Case = std::string(S.What) + " onto " + T.What +
+                                             (Move ? ", move" : ", copy") +
+                                             (Stream ? ", with the cell stream" : ", text");
+                    A->Navigation()->AllowFmtClipboard = Stream;
+                    Fill(A, "a");
+                    Fill(B, "b");
+                    const auto BeforeA = AllCells(A), BeforeB = AllCells(B);
+                    A->SetSelection(S.Rect);
+                    const TPoint At = CellPoint(B, T.Col, T.Row), O = B->ClientToScreen(TPoint{0, 0});
+                    const TPoint From = CellPoint(A, S.Rect.Left, S.Rect.Top),
+                                 AO = A->ClientToScreen(TPoint{0, 0});
+                    const unsigned Keys = Move ? 0u : unsigned(uitest::ksCtrl);
+                    uitest::ScriptDrag({{A->Handle(), From.X - AO.X + 5, From.Y - AO.Y, Keys},
+                                        {B->Handle(), At.X - O.X, At.Y - O.Y, Keys},
+                                        {B->Handle(), At.X - O.X, At.Y - O.Y, Keys, DragAction::Release}});
+                    uitest::MouseDown(A->Handle(), From.X - AO.X, From.Y - AO.Y);
+                    A->OleDragStart(S.Rect.Left, S.Rect.Top, From.X - AO.X, From.Y - AO.Y);
+                    uitest::EndDragScript();
+                    uitest::PumpUntilIdle();
+                    const auto AfterA = AllCells(A), AfterB = AllCells(B);
+                    if (AfterB == BeforeB && static_cast<Integer>(AfterB.size()) == 6) {
+                        // Refused: the source keeps everything.
+                        EXPECT_EQ(AfterA, BeforeA) << Case;
+                        EXPECT_FALSE(T.MustLand && S.Rect.Bottom - S.Rect.Top < 6) << Case;
+                        ++Refused;
+                        continue;
+                    }
+                    ++Landed;
+                    // Landed: the whole block at the drop point, the rest of the target as it was.
+                    const Integer W = S.Rect.Right - S.Rect.Left + 1, H = S.Rect.Bottom - S.Rect.Top + 1;
+                    auto Expected = BeforeB;
+                    Expected.resize(AfterB.size());
+                    for (auto& Col : Expected)
+                        Col.resize(AfterB[0].size());
+                    for (Integer R = 0; R < H; ++R)
+                        for (Integer C = 0; C < W; ++C)
+                            Expected[static_cast<std::size_t>(T.Col + C)]
+                                    [static_cast<std::size_t>(T.Row + R)] =
+                                        BeforeA[static_cast<std::size_t>(S.Rect.Left + C)]
+                                               [static_cast<std::size_t>(S.Rect.Top + R)];
+                    EXPECT_EQ(AfterB, Expected) << Case;
+                    // The source: emptied exactly where it was dragged from on a move, untouched on a copy.
+                    auto ExpectedA = BeforeA;
+                    if (Move)
+                        for (Integer R = S.Rect.Top; R <= S.Rect.Bottom; ++R)
+                            for (Integer C = S.Rect.Left; C <= S.Rect.Right; ++C)
+                                ExpectedA[static_cast<std::size_t>(C)][static_cast<std::size_t>(R)] = "";
+                    EXPECT_EQ(AfterA, ExpectedA) << Case;
+                }
+    }
+    EXPECT_GT(Landed, 0);
+    EXPECT_GT(Refused, 0);
+    EXPECT_TRUE(Errors.empty());
 }
 
 } // namespace oledroptest

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -554,6 +555,116 @@ TEST_F(TextExchange, HtmlExportWritesNoActiveContentFromHostileCells)
         << Html;
 }
 
+// Every export of hostile cell texts and font names, under every setting that changes the
+// markup (XHTML, URLShow, URLFull, named entities, non-breaking blanks, pictures), as a file and
+// as the clipboard's fragment: html5lib finds no active content anywhere in any page, every cell
+// stays in its own cell, and xmllint finds every XHTML page well-formed.
+TEST_F(TextExchange, EveryExportOfHostileTextIsInertAndWellFormed)
+{
+    const std::string Hostile[] = {
+        // Addresses around markup the exporter writes.
+        "<IMG SRC=\"http://x/onerror=alert(1)//\">",
+        "<img src=\"http://example.com/a.png\" alt=\"a picture\">",
+        "<b>see http://x/<img src=x onerror=alert(1)></b>",
+        "<b>http://x/\" onmouseover=\"alert(1)</b>",
+        "<a href=\"http://x/\">http://y/\" onclick=\"alert(1)</a>",
+        "http://x/\" onmouseover=\"alert(1)",
+        "see http://x/'onfocus='alert(1)' autofocus='",
+        "mailto:a@b.c\"onclick=\"alert(1)",
+        "http://x/&lt;script&gt;alert(1)&lt;/script&gt;",
+        "http://x/<script>alert(1)</script>",
+        "javascript://%0aalert(1)",
+        "<b>javascript://%0aalert(1)</b>",
+        "<i>x</i> JaVaScRiPt://%0Aalert(1)",
+        "data://text/html,<script>alert(1)</script>",
+        "\"><script>alert(1)</script>",
+        "</td></tr></table><script>alert(1)</script>",
+        "<font face=\"x}</style><script>alert(1)</script>\">y</font>",
+        "<p align=\"left\" title=\"a\r\nb\">two\r\nlines</p>",
+        "<a title=\"a\rb\" href=\"http://x\">t</a> http://y/",
+        // Bytes no page may hold as they are.
+        std::string("nul\0<script>alert(1)</script>", 30),
+        std::string("<b>nul\0</b>", 11),
+        "ctl \x01\x02\x07\x08\x0b\x0c\x0e\x1b\x1f\x7f end",
+        "bad \xff\xfe \xc0\xbc \xed\xa0\x80 \xe4\xb8 \xf4\x90\x80\x80 \xef\xbf\xbe end",
+        "<b>\xc0\xbcscript\xc0\xbe \x01</b>",
+        "]]> <![CDATA[ <?xml version=\"1.0\"?> &#0; &#xD800; &#1114112;",
+        "<b>&#0; &#xD800; &#1114112; &#x1; &bogus;</b>",
+        "caf\xc3\xa9 & \"quoted\" 'single' <angle> \t tab",
+        "http://example.com/?a=1&b=2 and more",
+    };
+    const std::string Fonts[] = {
+        "x}</style><script>alert(1)</script><style>",
+        "a\";background:url(javascript:alert(1));\"",
+        "a\nb\\",
+        std::string("nul\0</style>", 12),
+        "font\xff",
+        "Arial",
+    };
+    const Integer N = static_cast<Integer>(std::size(Hostile));
+    PictureGrid* P = New<PictureGrid>(Form);
+    P->SetParent(Form);
+    P->SetColCount(4);
+    P->SetRowCount(N + 1);
+    for (Integer I = 0; I < N; ++I) {
+        P->SetCells(1, I + 1, Hostile[I]);
+        P->SetCells(3, I + 1, Hostile[(I + 1) % N]);
+        P->SetFontNames(1, I + 1, Fonts[static_cast<std::size_t>(I) % std::size(Fonts)]);
+    }
+    TBitmap Pic;
+    Pic.SetSize(8, 6);
+    P->SetGraphicObjectEx(2, 1, &Pic);
+    P->SetCells(2, 1, "http://x/\"onerror=\"alert(1)");
+    THTMLSettings* HS = P->HTMLSettings();
+    std::vector<std::string> Pages, XPages;
+    for (int Mask = 0; Mask < 32; ++Mask) {
+        HS->XHTML = Mask & 1;
+        P->SetURLShow(Mask & 2);
+        P->SetURLFull(Mask & 4);
+        HS->ConvertSpecialChars = Mask & 8;
+        HS->NonBreakingText = Mask & 16;
+        HS->ExportImages = true;
+        const std::string File = Dir + "hostile" + std::to_string(Mask) + (HS->XHTML ? ".xhtml" : ".htm");
+        P->SaveToHTML(File);
+        Pages.push_back(File);
+        if (HS->XHTML)
+            XPages.push_back(File);
+        P->CopyToClipBoardAsHTML();
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        HANDLE H = GetClipboardData(RegisterClipboardFormat("HTML Format"));
+        ASSERT_NE(H, nullptr);
+        const char* Block = static_cast<const char*>(GlobalLock(static_cast<HGLOBAL>(H)));
+        const std::size_t Size = GlobalSize(static_cast<HGLOBAL>(H));
+        const std::string Env(Block, Size);
+        GlobalUnlock(static_cast<HGLOBAL>(H));
+        CloseClipboard();
+        // One NUL: the block's end.
+        EXPECT_EQ(Env.find('\0'), Env.size() - 1) << Mask;
+        const std::string Frag = Dir + "hostile" + std::to_string(Mask) + ".fragment.htm";
+        WriteWholeFile(Frag, Env.substr(0, Env.find('\0')));
+        Pages.push_back(Frag);
+    }
+    ResetClipboardState();
+    P->SetGraphicObjectEx(2, 1, nullptr);
+    std::string Cmd = "/usr/bin/python3 " DRAWMERE_TEST_DATA "/readers/html5_active.py '" + Pages[0] + "' '" +
+                      Path + ".active.txt'";
+    for (std::size_t I = 1; I < Pages.size(); ++I)
+        Cmd += " '" + Pages[I] + "'";
+    ASSERT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
+    EXPECT_EQ(ReadWholeFile(Path + ".active.txt"), "");
+    std::string Lint = "xmllint --noout";
+    for (const std::string& X : XPages)
+        Lint += " '" + X + "'";
+    EXPECT_EQ(std::system(Lint.c_str()), 0);
+    // Every hostile cell stays in its own cell, with every option on.
+    for (const std::string& File : {Pages[Pages.size() - 2], Pages[Pages.size() - 4]}) {
+        const Table Got = RunReader("read_html5.py", File);
+        EXPECT_EQ(Got.size(), static_cast<std::size_t>(N + 1)) << File;
+        for (const auto& Row : Got)
+            EXPECT_EQ(Row.size(), 4u) << File;
+    }
+}
+
 TEST_F(TextExchange, PicturesAreNumberedAcrossAppends)
 {
     PictureGrid* P = New<PictureGrid>(Form);
@@ -606,6 +717,49 @@ TEST_F(TextExchange, ClipboardHoldsTheFragmentAndPlainText)
     const std::string Text = Clipboard()->AsText();
     EXPECT_EQ(Text.rfind("No\tName\tPrize\tNote\tCode\r\n1\tSmith, J.", 0), 0u) << Text;
     ResetClipboardState();
+}
+
+// Files of a few bytes that ask for more cells than any grid may take from one import (every
+// row by every column, or wide lines over many rows) are refused with a clear error before the
+// grid changes.
+TEST_F(TextExchange, ImportsRefuseGridsPastTheCellLimit)
+{
+    FillFixture();
+    std::string Wide = std::string(16000, ',') + "\r\n";
+    std::string ManyRows;
+    for (int I = 0; I < 1100; ++I)
+        ManyRows += "x\r\n";
+    std::string Xml = "<?xml version=\"1.0\"?>\n<LIST><REC>";
+    for (int I = 0; I < 16000; ++I)
+        Xml += "<F/>";
+    Xml += "</REC>";
+    for (int I = 0; I < 1100; ++I)
+        Xml += "<REC><F/></REC>";
+    Xml += "</LIST>\n";
+    struct Case {
+        const char* What;
+        std::string Content;
+        std::function<void(const std::string&)> Load;
+    } Cases[] = {
+        {"native", "16000,1048000\r\n", [&](const std::string& F) { G->LoadFromFile(F); }},
+        {"csv", Wide + ManyRows, [&](const std::string& F) { G->LoadFromCSV(F); }},
+        {"xml", Xml, [&](const std::string& F) { G->LoadFromXML(F); }},
+    };
+    for (const Case& C : Cases) {
+        const std::string File = Dir + "cells." + C.What;
+        WriteWholeFile(File, C.Content);
+        const Integer Cols = G->ColCount(), Rows = G->RowCount();
+        const std::string Before = G->Cells(1, 1);
+        try {
+            C.Load(File);
+            ADD_FAILURE() << C.What << " loaded a grid of " << G->ColCount() << " by " << G->RowCount();
+        } catch (const ERudUvudError& E) {
+            EXPECT_EQ(E.Message(), "File " + File + " has too many cells (more than 16777216)") << C.What;
+        }
+        EXPECT_EQ(G->ColCount(), Cols) << C.What;
+        EXPECT_EQ(G->RowCount(), Rows) << C.What;
+        EXPECT_EQ(G->Cells(1, 1), Before) << C.What;
+    }
 }
 
 TEST_F(TextExchange, NativeFileReadsBackInPythonAndInTheGrid)

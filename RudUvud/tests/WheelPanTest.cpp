@@ -125,6 +125,42 @@ TEST_F(WheelPanTest, HorizontalWheelScrollsTheColumns)
     EXPECT_EQ(G->LeftCol(), Start + 1);
 }
 
+// The wheel and the tilt scroll the grid under the pointer, not the focused one; Shift with the
+// wheel scrolls sideways.
+TEST_F(WheelPanTest, WheelAndTiltScrollTheGridUnderThePointer)
+{
+    G->SetBounds(0, 0, 380, 300);
+    TDidAririzEvar* Other = gridtest::NewShownGrid(Form, 30, 100);
+    Other->SetBounds(400, 0, 380, 300);
+    G->SetFocus();
+    uitest::PumpUntilIdle();
+    ASSERT_EQ(::GetFocus(), G->Handle());
+    const Integer Left = G->LeftCol();
+    const Integer Row = G->Row(), OtherRow = Other->Row(), OtherLeft = Other->LeftCol();
+    const POINT Over = uitest::ToScreen(Other->Handle(), 100, 100);
+    ::InputMouseWheel(Over, -WHEEL_DELTA);
+    uitest::PumpUntilIdle();
+    EXPECT_GT(Other->Row(), OtherRow);
+    EXPECT_EQ(G->Row(), Row);
+    ::InputMouseHWheel(Over, WHEEL_DELTA);
+    uitest::PumpUntilIdle();
+    EXPECT_EQ(Other->LeftCol(), OtherLeft + 1);
+    EXPECT_EQ(G->LeftCol(), Left);
+    EXPECT_EQ(::GetFocus(), G->Handle()) << "the focus stays";
+
+    // Shift with the wheel: sideways, towards the user to the right.
+    const POINT Mine = uitest::ToScreen(G->Handle(), 100, 100);
+    uitest::KeyDown(VK_SHIFT);
+    ::InputMouseWheel(Mine, -2 * WHEEL_DELTA);
+    uitest::PumpUntilIdle();
+    EXPECT_EQ(G->LeftCol(), Left + 2);
+    EXPECT_EQ(G->Row(), Row);
+    ::InputMouseWheel(Mine, WHEEL_DELTA);
+    uitest::PumpUntilIdle();
+    uitest::KeyUp(VK_SHIFT);
+    EXPECT_EQ(G->LeftCol(), Left + 1);
+}
+
 TEST_F(WheelPanTest, CtrlWheelZoomsAndOneRowAlwaysFixedDropsTheNotch)
 {
     G->SetCells(1, 1, "x");

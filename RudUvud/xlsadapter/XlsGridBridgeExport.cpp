@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 // The export half of the grid bridge: the current grid into one sheet of a spreadsheet file.
 
@@ -212,6 +213,20 @@ void TDozAzevIzaroIO::ExportData(TExcelFile& X)
     if (!O.UseExcelStandardColorPalette)
         GetUsedPaletteColors(X, Used);
 
+    // Rows under contracted nodes are exported too: the nodes are opened for the walk over the
+    // rows and contracted again after it (inner ones first), and the rows they hid are hidden in
+    // the sheet, under their outline levels.
+    std::vector<Integer> Contracted; // real rows
+    for (Integer q = 0; q < G->GetRowCountEx(); ++q)
+        if (G->IsNode(q) && G->GetNodeState(q))
+            Contracted.push_back(G->RealRowIndex(q));
+    if (!Contracted.empty())
+        G->ExpandAll();
+    TScopeExit Recontract([G, &Contracted] {
+        for (auto It = Contracted.rbegin(); It != Contracted.rend(); ++It)
+            G->ContractNode(*It);
+    });
+
     G->ExportNotification(esExportStart, -1);
     const Integer ColCount = G->GetColCountEx();
     const Integer Hidden = G->NumHiddenColumns();
@@ -266,6 +281,12 @@ void TDozAzevIzaroIO::ExportData(TExcelFile& X)
             if (Level >= 0 && Level <= 7 && Span > 1)
                 X.SetRowOutlineLevel(Y + 1, Y + Span - 1, Level);
         }
+    }
+    for (Integer Real : Contracted) {
+        const Integer q = G->DisplRowIndex(Real);
+        const Integer Y = q + FXlsStartRow - FGridStartRow;
+        for (Integer R = 1; R < G->GetNodeSpan(q); ++R)
+            X.SetRowHidden(Y + R, true);
     }
     G->ExportNotification(esExportDone, -1);
 }

@@ -4,9 +4,12 @@
 // fitted to the page: the path a program's Print takes, counting pass and drawing pass.
 // BM_LibreOfficeCsvToPdf is the figure to compare with, in the same run: LibreOffice headless
 // converting the same cells, written as CSV, to PDF (its start-up included, with a profile of its
-// own made before the timing). Both figures are CPU seconds (the grid's own process; LibreOffice's
-// child processes), so a busy machine does not change them much.
-
+// own made before the timing). BM_LibreOfficeStartUp is LibreOffice converting a CSV file of one
+// row the same way: its start-up and shut-down, which the whole conversion pays once whatever
+// the data. All figures are CPU seconds (the grid's own process; LibreOffice's child processes),
+// so a busy machine does not change them much. At the end the run prints both ratios: the grid
+// against LibreOffice's whole conversion, and the grid against LibreOffice's work on the data
+// alone (the whole conversion less the start-up), with the pages each printed.
 #include "RudUvud/core/RudUvud.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Printers.h"
@@ -16,18 +19,45 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr Integer Rows = 10000, Cols = 12, FixedRows = 2;
+
+// Each benchmark's CPU seconds per iteration and pages, for the ratios printed at the end.
+struct TFigures {
+    std::vector<double> Seconds;
+    double Pages = 0;
+    double Median() const
+    {
+        if (Seconds.empty())
+            return 0;
+        std::vector<double> S = Seconds;
+        std::sort(S.begin(), S.end());
+        return S[S.size() / 2];
+    }
+};
+TFigures GridFigures, LibreFigures, StartUpFigures;
+
+// The pages of a PDF file: its page objects, counted as "/Type /Page" not followed by 's'.
+double PdfPages(const std::string& File)
+{
+    std::ifstream In(File, std::ios::binary);
+    const std::string All((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    static const std::regex Page("/Type\\s*/Page(?![s])");
+    return double(std::distance(std::sregex_iterator(All.begin(), All.end(), Page), std::sregex_iterator()));
+}
 
 std::string Folder()
 {
@@ -125,14 +155,16 @@ void BM_GridPrintToPdf(benchmark::State& State)
     for (auto _ : State) {
         const double Start = ProcessCpu();
         G->Print();
-        State.SetIterationTime(ProcessCpu() - Start);
+        const double Used = ProcessCpu() - Start;
+        State.SetIterationTime(Used);
+        GridFigures.Seconds.push_back(Used);
         State.PauseTiming();
         const PrintJobRecord& Job = PrintJobLog().back();
         if (Job.State != PrintJobState::Printed) {
             State.SkipWithError(("the print failed: " + Job.Error).c_str());
             break;
         }
-        State.counters["pages"] = double(Job.Pages.size());
+        State.counters["pages"] = GridFigures.Pages = double(Job.Pages.size());
         std::filesystem::remove(Job.File);
         ClearPrintJobLog();
         State.ResumeTiming();
@@ -140,12 +172,13 @@ void BM_GridPrintToPdf(benchmark::State& State)
 }
 BENCHMARK(BM_GridPrintToPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-void BM_LibreOfficeCsvToPdf(benchmark::State& State)
+// LibreOffice converting a CSV file to PDF, in CPU seconds of its processes.
+void LibreOfficeToPdf(benchmark::State& State, const std::string& Csv, TFigures& Figures)
 {
-    PrintedGrid();
     const std::string Profile = "-env:UserInstallation=file://" + Folder() + "/lo-profile";
     const std::string Cmd = "soffice " + Profile + " --headless --convert-to pdf --outdir '" + Folder() +
-                            "/lo' '" + Folder() + "/cells.csv' >/dev/null 2>&1";
+                            "/lo' '" + Folder() + "/" + Csv + ".csv' >/dev/null 2>&1";
+    const std::string Pdf = Folder() + "/lo/" + Csv + ".pdf";
     // The profile is made once, outside the timing, as a user's is.
     if (std::system(Cmd.c_str()) != 0) {
         State.SkipWithError("soffice failed (LibreOffice is installed by scripts/install-deps)");
@@ -154,15 +187,66 @@ void BM_LibreOfficeCsvToPdf(benchmark::State& State)
     for (auto _ : State) {
         const double Start = ChildrenCpu();
         const bool Ok = std::system(Cmd.c_str()) == 0;
-        State.SetIterationTime(ChildrenCpu() - Start);
-        if (!Ok || !std::filesystem::exists(Folder() + "/lo/cells.pdf")) {
+        const double Used = ChildrenCpu() - Start;
+        State.SetIterationTime(Used);
+        Figures.Seconds.push_back(Used);
+        if (!Ok || !std::filesystem::exists(Pdf)) {
             State.SkipWithError("soffice failed");
             break;
         }
     }
+    State.counters["pages"] = Figures.Pages = PdfPages(Pdf);
+}
+
+void BM_LibreOfficeCsvToPdf(benchmark::State& State)
+{
+    PrintedGrid();
+    LibreOfficeToPdf(State, "cells", LibreFigures);
 }
 BENCHMARK(BM_LibreOfficeCsvToPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// The same conversion of the first data row alone (under the same header): what LibreOffice
+// spends whatever the data.
+void BM_LibreOfficeStartUp(benchmark::State& State)
+{
+    PrintedGrid();
+    {
+        std::ofstream Csv(Folder() + "/one.csv", std::ios::binary);
+        for (Integer R = 0; R <= FixedRows; ++R) {
+            for (Integer C = 0; C < Cols; ++C)
+                Csv << (C ? "," : "") << CellText(C, R);
+            Csv << "\n";
+        }
+    }
+    LibreOfficeToPdf(State, "one", StartUpFigures);
+}
+BENCHMARK(BM_LibreOfficeStartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The ratios of the medians of this run.
+void PrintRatios()
+{
+    const double Grid = GridFigures.Median(), Libre = LibreFigures.Median(),
+                 StartUp = StartUpFigures.Median();
+    if (Grid <= 0 || Libre <= 0 || StartUp <= 0)
+        return;
+    std::printf("\nMedians: the grid %.2f s (%.0f pages); LibreOffice %.2f s (%.0f pages), of which "
+                "%.2f s start-up (a one-row file), %.2f s the data's own work.\n",
+                Grid, GridFigures.Pages, Libre, LibreFigures.Pages, StartUp, Libre - StartUp);
+    std::printf("The grid against LibreOffice's whole conversion: %.2f of its time.\n", Grid / Libre);
+    if (Libre > StartUp)
+        std::printf("The grid against LibreOffice's work on the data alone: %.2f times its time.\n",
+                    Grid / (Libre - StartUp));
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintRatios();
+    return 0;
+}

@@ -207,8 +207,9 @@ Boxes Measure(HWND h, const Tip& tip, const std::string& text)
     HDC dc = measuring.get();
     UINT flags = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS;
     int maxw = tip.MaxWidth > 0 ? tip.MaxWidth : 100000;
+    // With a width to keep to, a word longer than a line is broken inside it.
     if (tip.MaxWidth > 0)
-        flags |= DT_WORDBREAK;
+        flags |= DT_WORDBREAK | DT_EDITCONTROL;
     else
         flags |= DT_SINGLELINE;
     const TSelectObject font(dc, TipFont(false));
@@ -327,7 +328,8 @@ void Paint(HWND h, Tip& tip, HDC dc)
     }
     const TSelectObject font(dc, TipFont(false));
     RECT r = b.Text;
-    UINT flags = DT_NOPREFIX | DT_EXPANDTABS | (tip.MaxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
+    UINT flags =
+        DT_NOPREFIX | DT_EXPANDTABS | (tip.MaxWidth > 0 ? DT_WORDBREAK | DT_EDITCONTROL : DT_SINGLELINE);
     DrawText(dc, tip.ShownText.c_str(), int(tip.ShownText.size()), &r, flags);
 }
 

@@ -296,7 +296,8 @@ struct TFakeSheet {
     WideString Name;
     std::map<std::pair<Integer, Integer>, TFakeCell> Cells; // (row, column) from 1
     std::map<Integer, Integer> RowHeights, ColWidths, RowFormats, ColFormats;
-    std::set<Integer> HiddenCols;
+    std::set<Integer> HiddenCols, HiddenRows;
+    std::map<Integer, Integer> RowLevels; // outline levels by row
     std::vector<TXlsCellRange> Merges;
     std::map<std::pair<Integer, Integer>, WideString> Comments;
     std::vector<TFakePicture> Pictures;
@@ -533,6 +534,24 @@ public:
             S().HiddenCols.erase(Col);
     }
     bool GetColumnHidden(Integer Col) override { return S().HiddenCols.count(Col) > 0; }
+    void SetRowHidden(Integer Row, bool Value) override
+    {
+        if (Value)
+            S().HiddenRows.insert(Row);
+        else
+            S().HiddenRows.erase(Row);
+    }
+    bool GetRowHidden(Integer Row) override { return S().HiddenRows.count(Row) > 0; }
+    void SetRowOutlineLevel(Integer FirstRow, Integer LastRow, Integer Level) override
+    {
+        for (Integer R = FirstRow; R <= LastRow; ++R)
+            S().RowLevels[R] = Level;
+    }
+    Integer GetRowOutlineLevel(Integer Row) override
+    {
+        auto It = S().RowLevels.find(Row);
+        return It == S().RowLevels.end() ? 0 : It->second;
+    }
     Integer GetDefaultColWidth() override { return 2340; }
     Integer GetDefaultRowHeight() override { return 255; }
     bool IsEmptyRow(Integer Row) override { return false; }

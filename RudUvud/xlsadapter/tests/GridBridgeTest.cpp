@@ -266,6 +266,36 @@ TEST_F(GridBridge, HiddenColumnIsLeftOutOrExportedHidden)
     EXPECT_EQ(Grid->ColCount(), 2);
 }
 
+// A contracted node's rows are exported too, hidden in the sheet under their outline level, and
+// every row keeps its own level; the grid's nodes are as contracted as before.
+TEST_F(GridBridge, ContractedNodesExportEveryRowWithItsLevel)
+{
+    Grid->SetColCount(2);
+    Grid->SetRowCount(7);
+    for (Integer R = 0; R < 7; ++R)
+        Grid->SetCells(1, R, "r" + std::to_string(R));
+    IO->Options()->ExportCellProperties = true;
+    // Rows 1 to 4 under the node at 1, rows 2 and 3 under a node inside it at 2; then 5 and 6
+    // under the node at 5.
+    Grid->AddNode(1, 4);
+    Grid->AddNode(2, 2);
+    Grid->AddNode(5, 2);
+    Grid->ContractNode(2);
+    Grid->ContractNode(5);
+    ASSERT_EQ(Grid->RowCount(), 5);
+    IO->XLSExport(Path);
+    TFakeSheet S = Sheet();
+    for (Integer R = 0; R < 7; ++R)
+        EXPECT_EQ(Cell(S, R + 1, 2).Value, TXlsVariant::FromString(AnsiToWide("r" + std::to_string(R)))) << R;
+    EXPECT_EQ(S.RowLevels, (std::map<Integer, Integer>{{3, 1}, {4, 2}, {5, 1}, {7, 1}}));
+    EXPECT_EQ(S.HiddenRows, (std::set<Integer>{4, 7}));
+    // The grid shows what it showed.
+    EXPECT_EQ(Grid->RowCount(), 5);
+    EXPECT_TRUE(Grid->GetNodeState(2));
+    EXPECT_TRUE(Grid->GetNodeState(4));
+    EXPECT_FALSE(Grid->GetNodeState(1));
+}
+
 TEST_F(GridBridge, SizesPrintSettingsAndTheOpenRequest)
 {
     Fill({{u"a", u"b"}, {u"c", u"d"}});

@@ -1,7 +1,12 @@
 #!/usr/bin/python3
-"""Reads an HTML file as a browser does with html5lib and prints, one per line, every piece of
-active content inside its table cells: an element that runs or embeds something, an event handler
-attribute, or an address whose scheme can run a script. Prints nothing for a page without any."""
+"""Reads HTML files as a browser does with html5lib and prints, one per line, every piece of
+active content anywhere in the page: an element that runs or embeds something, an event handler
+attribute, an address whose scheme can run a script, a second style sheet, or a style sheet that
+loads or runs something. Prints nothing for pages without any.
+
+    html5_active.py FILE OUT [FILE...]
+
+A page of the clipboard's HTML Format is read from its "<" on, as its readers do."""
 import re
 import sys
 
@@ -13,6 +18,9 @@ ACTIVE_ELEMENTS = {'script', 'iframe', 'frame', 'frameset', 'object', 'embed', '
 ADDRESS_ATTRIBUTES = {'href', 'src', 'action', 'formaction', 'data', 'background', 'lowsrc',
                       'dynsrc', 'poster', 'xlink:href', 'srcset', 'codebase', 'cite', 'longdesc'}
 SAFE_SCHEMES = {'http', 'https', 'ftp', 'mailto', 'file', 'idx', 'ssys', 'lsys'}
+CSS_STRING = re.compile(r'"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|\\.)*\'', re.DOTALL)
+ACTIVE_CSS = re.compile(r'url\s*\(|expression\s*\(|@import|behavior\s*:|-moz-binding|javascript:',
+                        re.IGNORECASE)
 
 
 def scheme(address):
@@ -25,14 +33,40 @@ def scheme(address):
     return m.group(1).lower() if m else None
 
 
-with open(sys.argv[1], 'rb') as f:
-    doc = html5lib.parse(f, namespaceHTMLElements=False)
-found = []
-for td in doc.iter('td'):
-    for e in td.iter():
-        if e is td or not isinstance(e.tag, str):
+def in_cell(e, parents):
+    while e is not None:
+        if isinstance(e.tag, str) and e.tag.lower() == 'td':
+            return True
+        e = parents.get(e)
+    return False
+
+
+def active(path):
+    with open(path, 'rb') as f:
+        data = f.read()
+    if data.startswith(b'Version:'):
+        data = data[data.index(b'<'):]
+    doc = html5lib.parse(data, namespaceHTMLElements=False)
+    parents = {c: p for p in doc.iter() for c in p}
+    found = []
+    styles = 0
+    for e in doc.iter():
+        if not isinstance(e.tag, str):
             continue
-        if e.tag.lower() in ACTIVE_ELEMENTS:
+        tag = e.tag.lower()
+        cell = in_cell(e, parents)
+        if tag == 'style' and not cell:
+            # The page's own style sheet: one, of the cells' classes only.
+            styles += 1
+            if styles > 1:
+                found.append('a second style element')
+            # Outside its quoted strings (a font's name is one).
+            if ACTIVE_CSS.search(CSS_STRING.sub('""', e.text or '')):
+                found.append('style sheet %r' % (e.text,))
+        elif tag == 'meta' and not cell:
+            if (e.attrib.get('http-equiv') or '').lower() not in ('', 'content-type'):
+                found.append('meta %r' % (e.attrib,))
+        elif tag in ACTIVE_ELEMENTS:
             found.append('element ' + e.tag)
         for name, value in e.attrib.items():
             n = name.lower() if isinstance(name, str) else str(name)
@@ -42,5 +76,13 @@ for td in doc.iter('td'):
                 s = scheme(value)
                 if s is not None and s not in SAFE_SCHEMES:
                     found.append('address %s=%r on %s' % (n, value, e.tag))
+    return found
+
+
+files = [sys.argv[1]] + sys.argv[3:]
+lines = []
+for path in files:
+    for f in active(path):
+        lines.append(f if len(files) == 1 else path + ': ' + f)
 with open(sys.argv[2], 'w', encoding='utf-8', newline='') as out:
-    out.write('\n'.join(found))
+    out.write('\n'.join(lines))
