@@ -189,6 +189,21 @@ void TExternRefList::InsertSheets(Integer BeforeSheet, Integer SheetCount, Integ
     for (TExternRef& e : FItems) {
         if (e.SupBook != LocalSupBook)
             continue;
+        if (SheetCount < 0 && e.FirstSheet < 0xFFFE && e.LastSheet < 0xFFFE) {
+            // Deleted sheets at an end of a 3-D range take that end in to the nearest sheet that
+            // stays; only a range wholly deleted becomes an error.
+            const Integer gone = BeforeSheet - SheetCount; // the first sheet after the deleted ones
+            const bool firstGone = e.FirstSheet >= BeforeSheet && e.FirstSheet < gone;
+            const bool lastGone = e.LastSheet >= BeforeSheet && e.LastSheet < gone;
+            if (firstGone && lastGone) {
+                e.FirstSheet = e.LastSheet = 0xFFFF;
+                continue;
+            }
+            if (firstGone)
+                e.FirstSheet = static_cast<Word>(gone);
+            if (lastGone && BeforeSheet > 0)
+                e.LastSheet = static_cast<Word>(BeforeSheet - 1);
+        }
         for (Word* v : {&e.FirstSheet, &e.LastSheet}) {
             if (*v >= BeforeSheet && *v < BeforeSheet - SheetCount)
                 *v = 0xFFFF;

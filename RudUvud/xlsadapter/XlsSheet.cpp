@@ -282,6 +282,47 @@ void TWorkSheet::DeleteRowsAndCols(Word Row, Word RowCount, Word Col, Word ColCo
     }
 }
 
+void TWorkSheet::CheckInsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow, Integer DestRow,
+                                               Integer RowCount, Integer FirstCol, Integer LastCol,
+                                               Integer DestCol, Integer ColCount, const TSheetInfo& SheetInfo)
+{
+    THPageBreakList hBreaks;
+    TVPageBreakList vBreaks;
+    TRangeList ranges;
+    THLinkList links;
+    hBreaks.CopyFrom(FHPageBreaks);
+    vBreaks.CopyFrom(FVPageBreaks);
+    ranges.CopyFrom(FRangeList);
+    links.CopyFrom(FHLinks);
+    if (RowCount > 0) {
+        ranges.InsertAndCopyRowsOrCols(FirstRow, LastRow, DestRow, RowCount, SheetInfo, false);
+        hBreaks.InsertRows(DestRow, RowCount * (LastRow - FirstRow + 1));
+        links.InsertAndCopyRange({0, FirstRow, 255, LastRow}, DestRow, 0, RowCount, 0, SheetInfo);
+    }
+    if (ColCount > 0) {
+        ranges.InsertAndCopyRowsOrCols(FirstCol, LastCol, DestCol, ColCount, SheetInfo, true);
+        vBreaks.InsertCols(DestCol, ColCount * (LastCol - FirstCol + 1));
+        links.InsertAndCopyRange({FirstCol, 0, LastCol, 65535}, 0, DestCol, 0, ColCount, SheetInfo);
+    }
+}
+
+void TWorkSheet::CheckDeleteRowsAndCols(Word Row, Word RowCount, Word Col, Word ColCount,
+                                        const TSheetInfo& SheetInfo)
+{
+    TRangeList ranges;
+    THLinkList links;
+    ranges.CopyFrom(FRangeList);
+    links.CopyFrom(FHLinks);
+    if (RowCount != 0) {
+        ranges.DeleteRowsOrCols(Row, RowCount, SheetInfo, false);
+        links.DeleteRange({0, Row, 255, Row + RowCount - 1}, 1, 0, SheetInfo);
+    }
+    if (ColCount != 0) {
+        ranges.DeleteRowsOrCols(Col, ColCount, SheetInfo, true);
+        links.DeleteRange({Col, 0, Col + ColCount - 1, 65535}, 0, 1, SheetInfo);
+    }
+}
+
 void TWorkSheet::ArrangeInsertRowsAndCols(Integer RowPos, Integer RowCount, Integer ColPos, Integer ColCount,
                                           const TSheetInfo& SheetInfo)
 {
