@@ -186,7 +186,9 @@ void TExternRefList::Load(const TBaseRecord& Rec)
 
 void TExternRefList::InsertSheets(Integer BeforeSheet, Integer SheetCount, Integer LocalSupBook)
 {
-    for (TExternRef& e : FItems) {
+    // Worked out on a copy: a sheet number out of range changes nothing.
+    std::vector<TExternRef> items = FItems;
+    for (TExternRef& e : items) {
         if (e.SupBook != LocalSupBook)
             continue;
         if (SheetCount < 0 && e.FirstSheet < 0xFFFE && e.LastSheet < 0xFFFE) {
@@ -211,6 +213,7 @@ void TExternRefList::InsertSheets(Integer BeforeSheet, Integer SheetCount, Integ
                 IncMax(*v, SheetCount, 65000);
         }
     }
+    FItems = std::move(items);
 }
 
 void TExternRefList::SaveToStream(TOle2File& Workbook) const
@@ -366,9 +369,19 @@ WideString TReferences::GetName(Integer SheetRef, Integer NameIndex, const TRefe
 
 void TReferences::InsertSheets(Integer BeforeSheet, Integer SheetCount)
 {
+    // The local SUPBOOK's sheet count is checked first and the references change nothing when
+    // they refuse: a count out of range changes nothing.
+    TSupBookRecord* local = FLocalSupBook >= 0 ? SupBook(FLocalSupBook) : nullptr;
+    if (local) {
+        if (!local->IsLocal())
+            XlsError(ErrExcelInvalid);
+        const Int64 count = Int64(GetWord(local->Data(), 0)) + SheetCount;
+        if (count < 0 || count > 65000)
+            XlsError(ErrTooManyEntries, {count, Int64(65000)});
+    }
     FExternRefs.InsertSheets(BeforeSheet, SheetCount, FLocalSupBook);
-    if (FLocalSupBook >= 0)
-        SupBook(FLocalSupBook)->InsertSheets(SheetCount);
+    if (local)
+        local->InsertSheets(SheetCount);
 }
 
 Int64 TReferences::TotalSize() const

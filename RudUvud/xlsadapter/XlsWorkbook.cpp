@@ -573,22 +573,19 @@ void TWorkbook::InsertSheets(Integer CopyFrom, Integer InsertBefore, Integer She
         XlsError(ErrInvalidSheetNo, {Int64(InsertBefore), Int64(0), Int64(count)});
     if (SheetCount <= 0)
         return;
-    FSheetsChanged = true;
     TSheet* source = CopyFrom >= 0 ? FSheets[static_cast<size_t>(CopyFrom)].get() : nullptr;
     const Word options = source ? FGlobals.GetSheetOptionFlags(CopyFrom) : Word(0);
     // The directory first, so that the sheet list never holds a sheet without its entry.
     FGlobals.InsertSheets(CopyFrom, InsertBefore, options, UTF8Decode(BaseSheetName), SheetCount);
+    FSheetsChanged = true;
     // The source moves right when the copies go before it.
     const Integer fixed = source && CopyFrom >= InsertBefore ? CopyFrom + SheetCount : CopyFrom;
     for (Integer i = 0; i < SheetCount; ++i) {
         TSheetInfo info = FGlobals.MakeSheetInfo(InsertBefore + SheetCount - 1 - i, fixed);
         info.Names = &FGlobals.Names();
-        std::unique_ptr<TSheet> sheet;
-        if (source) {
-            sheet = source->CopyTo();
-        } else {
-            sheet = std::make_unique<TWorkSheet>(&FGlobals, &FGlobals.SST());
-        }
+        // A copy's drawing takes its place in the workbook's drawing group.
+        std::unique_ptr<TSheet> sheet =
+            source ? source->CopyTo() : std::make_unique<TWorkSheet>(&FGlobals, &FGlobals.SST());
         TSheet* s = sheet.get();
         FSheets.insert(FSheets.begin() + InsertBefore, std::move(sheet));
         if (source)
@@ -607,8 +604,8 @@ void TWorkbook::DeleteSheets(Integer Sheet, Integer SheetCount)
     const Integer n = std::min(SheetCount, count - Sheet);
     if (n <= 0)
         return;
-    FSheetsChanged = true;
     FGlobals.DeleteSheets(Sheet, n);
+    FSheetsChanged = true;
     for (Integer i = 0; i < n; ++i) {
         auto it = FSheets.begin() + Sheet;
         // A worksheet is emptied first: its comments give their boxes back to its drawing.

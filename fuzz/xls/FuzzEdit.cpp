@@ -4,13 +4,16 @@
 // deleted, another active sheet). Beyond "no crash, no hang", after each edit: an edit that is
 // refused leaves the workbook as it was (it saves to the same bytes as before the edit), and one
 // that is done leaves a workbook whose save opens again and reads back the same cells; the last
-// save saves again.
+// save saves again. With FUZZ_XLS_EDIT_TRACE set in the environment, each edit is printed with
+// whether it was done or the reason it was refused.
 
 #include "RudUvud/xlsadapter/XlsFile.h"
 
 #include "FuzzDocument.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace xlsfuzz;
@@ -132,9 +135,13 @@ bool Edit(TXLSFile& F, uint8_t Op)
             F.SetInvalidateFormulas(true);
             break;
         }
-    } catch (const Exception&) {
+    } catch (const Exception& E) {
+        if (std::getenv("FUZZ_XLS_EDIT_TRACE"))
+            std::fprintf(stderr, "edit %02x refused: %s\n", Op, E.what());
         return false;
     }
+    if (std::getenv("FUZZ_XLS_EDIT_TRACE"))
+        std::fprintf(stderr, "edit %02x done\n", Op);
     return true;
 }
 
@@ -154,6 +161,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         ByteArray After = Save(F);
         if (!Done) {
             // Refused: nothing changed.
+            if (After != Before && std::getenv("FUZZ_XLS_EDIT_TRACE")) {
+                size_t At = 0;
+                while (At < After.size() && At < Before.size() && After[At] == Before[At])
+                    ++At;
+                std::fprintf(stderr, "saves differ from byte %zu (%zu and %zu bytes)\n", At, Before.size(),
+                             After.size());
+            }
             Check(After == Before);
         } else if (!After.empty()) {
             // Done: the engine reads what it wrote.
