@@ -286,6 +286,40 @@ void TWorkSheet::CheckInsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow
                                                Integer RowCount, Integer FirstCol, Integer LastCol,
                                                Integer DestCol, Integer ColCount, const TSheetInfo& SheetInfo)
 {
+    // Cells, ROW records and notes pushed off the sheet's end: refused, as a spreadsheet refuses
+    // to push cells off the sheet.
+    TCellList& cells = FCells.CellList();
+    const TRowRecordList& rowRecords = FCells.RowList();
+    auto noteRow = [&](Integer Row) {
+        const TNoteRecordList* notes = Row < FNotes.Count() ? FNotes.GetNotes(Row) : nullptr;
+        return notes && notes->Count() > 0;
+    };
+    if (RowCount > 0) {
+        const Int64 added = Int64(RowCount) * (LastRow - FirstRow + 1);
+        Integer last = -1;
+        for (Integer r = std::max({cells.Count(), rowRecords.Count(), FNotes.Count()}) - 1;
+             r >= 0 && last < 0; --r)
+            if ((r < cells.Count() && cells.CellCount(r) > 0) || rowRecords.HasRow(r) || noteRow(r))
+                last = r;
+        if (last >= DestRow && last + added > 65535)
+            XlsError(ErrTooManyEntries, {last + added, Int64(65535)});
+    }
+    if (ColCount > 0) {
+        const Int64 added = Int64(ColCount) * (LastCol - FirstCol + 1);
+        Integer last = -1;
+        for (Integer r = 0; r < cells.Count(); ++r) {
+            Integer first, lastHere;
+            if (cells.CellCount(r) > 0 && cells.ColumnSpan(r, first, lastHere))
+                last = std::max(last, lastHere);
+        }
+        for (Integer r = 0; r < FNotes.Count(); ++r)
+            if (const TNoteRecordList* notes = FNotes.GetNotes(r))
+                for (Integer i = 0; i < notes->Count(); ++i)
+                    if (notes->Items(i))
+                        last = std::max<Integer>(last, notes->Items(i)->GetColumn());
+        if (last >= DestCol && last + added > 255)
+            XlsError(ErrTooManyEntries, {last + added, Int64(255)});
+    }
     THPageBreakList hBreaks;
     TVPageBreakList vBreaks;
     TRangeList ranges;

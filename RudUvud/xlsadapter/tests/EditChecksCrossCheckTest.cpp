@@ -254,6 +254,26 @@ TEST(EditChecks, InsertsPastTheSheetsEndChangeNothing)
                   "Too many entries for this kind of record (260 out of a maximum of 255)");
 }
 
+// The same for a cell near the sheet's end: rows or columns inserted that would push it off the
+// sheet are refused before anything moves, as spreadsheets refuse them.
+TEST(EditChecks, InsertsThatWouldPushCellsOffTheSheetChangeNothing)
+{
+    TempDir Dir;
+    auto F = Open("lo-blocks.xls");
+    F->SetCellValue(65530, 1, TXlsVariant::FromNumber(5));
+    F->SetActiveSheet(2);
+    F->SetCellValue(1, 250, TXlsVariant::FromNumber(6));
+    F->Save(false, Dir.File("before.xls"), nullptr);
+    F->SetActiveSheet(1);
+    EXPECT_EQ(MessageOf([&] { F->InsertAndCopyRows(60000, 60000, 3, 10, false); }),
+              "Too many entries for this kind of record (65539 out of a maximum of 65535)");
+    F->SetActiveSheet(2);
+    EXPECT_EQ(MessageOf([&] { F->InsertAndCopyCols(200, 200, 5, 10, false); }),
+              "Too many entries for this kind of record (259 out of a maximum of 255)");
+    F->Save(false, Dir.File("after.xls"), nullptr);
+    EXPECT_EQ(Python(XlrdCells, Dir.File("after.xls")), Python(XlrdCells, Dir.File("before.xls")));
+}
+
 // The hyperlink of A1 damaged (its last column 300): row and column edits go on, the link as it
 // was read; the save reopens (no duplicated ROW record) and xlrd reads the moved cells.
 TEST(EditChecks, ADamagedHyperlinkDoesNotStopRowAndColumnEdits)
