@@ -187,6 +187,12 @@ void TExternRefList::Load(const TBaseRecord& Rec)
 void TExternRefList::InsertSheets(Integer BeforeSheet, Integer SheetCount, Integer LocalSupBook)
 {
     // Worked out on a copy: a sheet number out of range changes nothing.
+    FItems = Moved(BeforeSheet, SheetCount, LocalSupBook);
+}
+
+std::vector<TExternRef> TExternRefList::Moved(Integer BeforeSheet, Integer SheetCount,
+                                              Integer LocalSupBook) const
+{
     std::vector<TExternRef> items = FItems;
     for (TExternRef& e : items) {
         if (e.SupBook != LocalSupBook)
@@ -213,7 +219,7 @@ void TExternRefList::InsertSheets(Integer BeforeSheet, Integer SheetCount, Integ
                 IncMax(*v, SheetCount, 65000);
         }
     }
-    FItems = std::move(items);
+    return items;
 }
 
 void TExternRefList::SaveToStream(TOle2File& Workbook) const
@@ -367,21 +373,25 @@ WideString TReferences::GetName(Integer SheetRef, Integer NameIndex, const TRefe
     return names.Items(NameIndex)->Name();
 }
 
-void TReferences::InsertSheets(Integer BeforeSheet, Integer SheetCount)
+void TReferences::CheckInsertSheets(Integer BeforeSheet, Integer SheetCount) const
 {
-    // The local SUPBOOK's sheet count is checked first and the references change nothing when
-    // they refuse: a count out of range changes nothing.
-    TSupBookRecord* local = FLocalSupBook >= 0 ? SupBook(FLocalSupBook) : nullptr;
-    if (local) {
+    if (const TSupBookRecord* local = FLocalSupBook >= 0 ? SupBook(FLocalSupBook) : nullptr) {
         if (!local->IsLocal())
             XlsError(ErrExcelInvalid);
         const Int64 count = Int64(GetWord(local->Data(), 0)) + SheetCount;
         if (count < 0 || count > 65000)
             XlsError(ErrTooManyEntries, {count, Int64(65000)});
     }
+    (void)FExternRefs.Moved(BeforeSheet, SheetCount, FLocalSupBook);
+}
+
+void TReferences::InsertSheets(Integer BeforeSheet, Integer SheetCount)
+{
+    // Checked first: a count out of range changes nothing.
+    CheckInsertSheets(BeforeSheet, SheetCount);
     FExternRefs.InsertSheets(BeforeSheet, SheetCount, FLocalSupBook);
-    if (local)
-        local->InsertSheets(SheetCount);
+    if (FLocalSupBook >= 0)
+        SupBook(FLocalSupBook)->InsertSheets(SheetCount);
 }
 
 Int64 TReferences::TotalSize() const

@@ -575,7 +575,14 @@ void TWorkbook::InsertSheets(Integer CopyFrom, Integer InsertBefore, Integer She
         return;
     TSheet* source = CopyFrom >= 0 ? FSheets[static_cast<size_t>(CopyFrom)].get() : nullptr;
     const Word options = source ? FGlobals.GetSheetOptionFlags(CopyFrom) : Word(0);
-    // The directory first, so that the sheet list never holds a sheet without its entry.
+    // The sheets are made first: a copy that fails (a damaged drawing) changes nothing, and the
+    // directory's checks have refused whatever it refuses before a copy's drawing joins the
+    // workbook's drawing group.
+    FGlobals.CheckInsertSheets(InsertBefore, SheetCount);
+    std::vector<std::unique_ptr<TSheet>> made;
+    for (Integer i = 0; i < SheetCount; ++i)
+        made.push_back(source ? source->CopyTo() : std::make_unique<TWorkSheet>(&FGlobals, &FGlobals.SST()));
+    // The directory next, so that the sheet list never holds a sheet without its entry.
     FGlobals.InsertSheets(CopyFrom, InsertBefore, options, UTF8Decode(BaseSheetName), SheetCount);
     FSheetsChanged = true;
     // The source moves right when the copies go before it.
@@ -583,9 +590,7 @@ void TWorkbook::InsertSheets(Integer CopyFrom, Integer InsertBefore, Integer She
     for (Integer i = 0; i < SheetCount; ++i) {
         TSheetInfo info = FGlobals.MakeSheetInfo(InsertBefore + SheetCount - 1 - i, fixed);
         info.Names = &FGlobals.Names();
-        // A copy's drawing takes its place in the workbook's drawing group.
-        std::unique_ptr<TSheet> sheet =
-            source ? source->CopyTo() : std::make_unique<TWorkSheet>(&FGlobals, &FGlobals.SST());
+        std::unique_ptr<TSheet> sheet = std::move(made[static_cast<size_t>(i)]);
         TSheet* s = sheet.get();
         FSheets.insert(FSheets.begin() + InsertBefore, std::move(sheet));
         if (source)

@@ -260,19 +260,23 @@ TSheetInfo TWorkbookGlobals::MakeSheetInfo(Integer InsSheet, Integer FormulaShee
 void TWorkbookGlobals::InsertSheets(Integer CopyFrom, Integer BeforeSheet, Word OptionFlags,
                                     const WideString& Name, Integer SheetCount)
 {
-    // What can be refused goes first: the names' sheet numbers, then the references (which
-    // change nothing when they refuse).
+    CheckInsertSheets(BeforeSheet, SheetCount);
+    FReferences.InsertSheets(BeforeSheet, SheetCount);
+    for (Integer i = 0; i < SheetCount; ++i)
+        FBoundSheets.InsertSheet(BeforeSheet, OptionFlags, Name);
+    const Integer source = CopyFrom < BeforeSheet ? CopyFrom : CopyFrom + SheetCount;
+    FNames.InsertSheets(CopyFrom, BeforeSheet, SheetCount, MakeSheetInfo(-1, source));
+}
+
+void TWorkbookGlobals::CheckInsertSheets(Integer BeforeSheet, Integer SheetCount) const
+{
     for (Integer i = 0; i < FNames.Count(); ++i)
         if (const TNameRecord* n = FNames.Items(i); n && n->RangeSheet() >= BeforeSheet) {
             const Int64 moved = Int64(GetWord(n->Data(), 8)) + SheetCount;
             if (moved > 65001)
                 XlsError(ErrTooManyEntries, {moved, Int64(65001)});
         }
-    FReferences.InsertSheets(BeforeSheet, SheetCount);
-    for (Integer i = 0; i < SheetCount; ++i)
-        FBoundSheets.InsertSheet(BeforeSheet, OptionFlags, Name);
-    const Integer source = CopyFrom < BeforeSheet ? CopyFrom : CopyFrom + SheetCount;
-    FNames.InsertSheets(CopyFrom, BeforeSheet, SheetCount, MakeSheetInfo(-1, source));
+    FReferences.CheckInsertSheets(BeforeSheet, SheetCount);
 }
 
 void TWorkbookGlobals::DeleteSheets(Integer Sheet, Integer SheetCount)
