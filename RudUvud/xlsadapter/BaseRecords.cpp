@@ -603,9 +603,11 @@ void TBaseRowColRecord::ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCo
         XlsError(ErrWrongExcelRecord, {static_cast<Int64>(FId)});
     if (SheetInfo.InsSheet < 0 || SheetInfo.InsSheet != SheetInfo.FormulaSheet)
         return;
-    if (GetRow() >= aRowPos)
+    // Only what moves is checked: a ROW record of a damaged file keeps a first column past the
+    // last one through a row edit.
+    if (aRowCount != 0 && GetRow() >= aRowPos)
         IncWord(Data(), 0, aRowCount, 65535);
-    if (GetColumn() >= aColPos)
+    if (aColCount != 0 && GetColumn() >= aColPos)
         IncWord(Data(), 2, aColCount, 255);
 }
 

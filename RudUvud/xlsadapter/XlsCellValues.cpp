@@ -74,6 +74,52 @@ void TCellValues::CheckRowCol(Integer Row, Integer Col)
         XlsError(ErrInvalidCol, {Int64(Col)});
 }
 
+void TCellValues::CheckNotPartOfBlock(Integer Row, Integer Col) const
+{
+    TXlsCellRange r;
+    if (FCells.CellList().BlockAt(Row, Col, r) && !(r == TXlsCellRange{Col, Row, Col, Row}))
+        XlsError(ErrArrayPart);
+}
+
+void TCellValues::ClearWholeBlocks(const TXlsCellRange& Area)
+{
+    TCellList& cells = FCells.CellList();
+    auto inside = [&](const TXlsCellRange& r) {
+        return r.FirstRow >= Area.FirstRow && r.LastRow <= Area.LastRow && r.FirstCol >= Area.FirstCol &&
+               r.LastCol <= Area.LastCol;
+    };
+    auto meets = [&](const TXlsCellRange& r) {
+        return r.FirstRow <= Area.LastRow && r.LastRow >= Area.FirstRow && r.FirstCol <= Area.LastCol &&
+               r.LastCol >= Area.FirstCol;
+    };
+    // Every formula cell of a block, whatever range its anchor claims.
+    std::vector<std::pair<Integer, Integer>> doomed;
+    const Integer lastRow = std::min(Area.LastRow, cells.Count() - 1);
+    for (const TXlsCellRange& r : cells.AnchoredRanges(true, true))
+        if (meets(r) && !inside(r))
+            XlsError(ErrArrayPart);
+    for (Integer row = std::max(Area.FirstRow, 0); row <= lastRow; ++row) {
+        if (cells.CellCount(row) == 0)
+            continue;
+        bool packed;
+        cells.PackedRow(row, packed);
+        if (packed)
+            continue;
+        const TCellRecordList* list = cells.GetCells(row);
+        for (Integer i = 0; list && i < list->Count(); ++i) {
+            const Integer col = list->Items(i)->GetColumn();
+            TXlsCellRange r;
+            if (col < Area.FirstCol || col > Area.LastCol || !cells.BlockAt(row, col, r))
+                continue;
+            if (!inside(r))
+                XlsError(ErrArrayPart);
+            doomed.emplace_back(row, col);
+        }
+    }
+    for (auto [row, col] : doomed)
+        PlaceRecord(row, col, true, nullptr);
+}
+
 Integer TCellValues::DefaultXF(Integer Row, Integer Col) const
 {
     const TRowRecordList& rows = FCells.RowList();
@@ -158,11 +204,13 @@ void TCellValues::SetValueX2(Integer Row, Integer Col, const TXlsCellValue& Valu
                              bool Is1904)
 {
     CheckRowCol(Row, Col);
-    FCells.RowList().AddRow(static_cast<Word>(Row));
-    const Integer def = DefaultXF(Row, Col);
     // A new cell of a row whose cells are packed (or that has none) is found without turning
     // the row's cells into records, and is packed in turn below.
     const bool packable = FCells.CellList().CanPackAt(Row, Col);
+    if (!packable)
+        CheckNotPartOfBlock(Row, Col);
+    FCells.RowList().AddRow(static_cast<Word>(Row));
+    const Integer def = DefaultXF(Row, Col);
     TCellRecord* old = packable ? nullptr : FCells.CellList().FindCell(Row, Col);
     Integer xf = def;
     if (old)
@@ -360,7 +408,8 @@ void TCellValues::AssignFormulaX(Integer Row, Integer Col, const WideString& For
                                  const TXlsVariant& Value, bool Is1904)
 {
     CheckRowCol(Row, Col);
-    FCells.RowList().AddRow(static_cast<Word>(Row));
+    CheckNotPartOfBlock(Row, Col);
+    // Nothing changes before the formula is encoded: placing the cell makes its row.
     TCellRecord* old = FCells.CellList().FindCell(Row, Col);
     const Integer xf = old ? old->GetXF() : DefaultXF(Row, Col);
     std::unique_ptr<TCellRecord> rec;

@@ -58,8 +58,13 @@ public:
     // Writes a cell: empty values and empty texts leave a BLANK only where the format differs
     // from the position's default; numbers become RK or NUMBER, texts shared strings, booleans
     // BOOLERR. A date written with Is1904 is stored as a day of the 1904 system.
+    // A cell of an array formula or data table larger than the cell is refused with "Cannot change
+    // part of an array" before anything changes (so is a formula written there).
     void SetValueX2(Integer Row, Integer Col, const TXlsCellValue& Value, const TRTFRunList& Runs,
                     bool Is1904);
+    // Before a block of cells is written whole: refuses when an array formula or data table lies
+    // partly inside Area, else removes every one that lies wholly inside (the block replaces it).
+    void ClearWholeBlocks(const TXlsCellRange& Area);
     void SetFormat(Integer Row, Integer Col, Integer XF);
     // The formula as text ("=A1+1"), empty for any other cell.
     WideString GetFormula(Integer Row, Integer Col);
@@ -103,6 +108,8 @@ private:
     std::vector<std::optional<TVovFormat>> FFormatCache;
 
     static void CheckRowCol(Integer Row, Integer Col);
+    // Refuses a write to the cell when it belongs to an array formula or data table of more cells.
+    void CheckNotPartOfBlock(Integer Row, Integer Col) const;
     void PlaceRecord(Integer Row, Integer Col, bool Existed, std::unique_ptr<TCellRecord> NewRec);
     void TrimTrailingRows(Integer Row, bool Made);
     ByteArray AttachedFormula(Integer Row, Integer Col, bool Table);

@@ -100,16 +100,18 @@ private:
 // The file a name stands for once symbolic links are followed: a save through a link writes the
 // file it points at and keeps the link. A link that points nowhere names the file to create; a
 // loop of links is left to fail as the name itself.
-AnsiString FollowLinks(AnsiString Name)
+// The file a name stands for through any symbolic links; false when the links go round in a
+// loop, run too deep or cannot be read: a rename would then replace a link with a file.
+bool FollowLinks(AnsiString& Name)
 {
     for (int Hop = 0; Hop < 40; ++Hop) {
         struct stat Link {};
         if (::lstat(Name.c_str(), &Link) != 0 || !S_ISLNK(Link.st_mode))
-            return Name;
+            return true;
         std::string Target(static_cast<size_t>(Link.st_size > 0 ? Link.st_size : 255) + 1, '\0');
         const ssize_t N = ::readlink(Name.c_str(), Target.data(), Target.size());
         if (N <= 0 || static_cast<size_t>(N) >= Target.size())
-            return Name;
+            return false;
         Target.resize(static_cast<size_t>(N));
         if (Target[0] != '/') {
             const size_t Slash = Name.rfind('/');
@@ -118,16 +120,47 @@ AnsiString FollowLinks(AnsiString Name)
         }
         Name = Target;
     }
-    return Name;
+    return false;
+}
+
+// Copies the whole of file From over the contents of the file open as To.
+bool CopyInto(int From, int To)
+{
+    if (::lseek(From, 0, SEEK_SET) != 0 || ::ftruncate(To, 0) != 0)
+        return false;
+    char Buffer[65536];
+    for (;;) {
+        const ssize_t N = ::read(From, Buffer, sizeof Buffer);
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N < 0)
+            return false;
+        if (N == 0)
+            return true;
+        for (ssize_t Done = 0; Done < N;) {
+            const ssize_t W = ::write(To, Buffer + Done, static_cast<size_t>(N - Done));
+            if (W < 0 && errno == EINTR)
+                continue;
+            if (W <= 0)
+                return false;
+            Done += W;
+        }
+    }
 }
 
 } // namespace
 
 bool WriteFileReplacing(const AnsiString& Name, const std::function<bool(int Fd)>& Write)
 {
-    const AnsiString FileName = FollowLinks(NormalizePathDelimiters(Name));
+    AnsiString FileName = NormalizePathDelimiters(Name);
+    if (!FollowLinks(FileName))
+        return false;
     struct stat Old {};
     const bool Existed = ::stat(FileName.c_str(), &Old) == 0;
+    // A file with other names (hard links) is written in place, once the whole new content is on
+    // the disk beside it: a rename would give this name a new file and leave the others with the
+    // old content.
+    const bool Shared = Existed && S_ISREG(Old.st_mode) && Old.st_nlink > 1;
     // The new file takes the old one's place by a rename, which a read-only file does not stop:
     // a file that cannot be opened for writing is refused, as writing it in place would be.
     if (Existed) {
@@ -158,6 +191,17 @@ bool WriteFileReplacing(const AnsiString& Name, const std::function<bool(int Fd)
     if (Ok && Existed)
         Ok = ::fchmod(Fd, Old.st_mode & 07777) == 0;
     Ok = Ok && ::fsync(Fd) == 0;
+    if (Shared) {
+        if (Ok) {
+            const int Target = ::open(FileName.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            Ok = Target >= 0 && CopyInto(Fd, Target) && ::fsync(Target) == 0;
+            if (Target >= 0)
+                Ok = ::close(Target) == 0 && Ok;
+        }
+        ::close(Fd);
+        ::unlink(Temp.c_str());
+        return Ok;
+    }
     Ok = ::close(Fd) == 0 && Ok;
     Ok = Ok && ::rename(Temp.c_str(), FileName.c_str()) == 0;
     if (!Ok)
@@ -510,7 +554,6 @@ void TXLSFile::PasteFromBiff8(TStream* Stream, Integer Row, Integer Col)
     if (SB.SheetCount() < 1 || !SB.IsWorksheet(0))
         return;
     const TDimensionsRec& D = SB.Sheets(0).FileDimensions();
-    CellsChanged();
     Source.SetActiveSheet(1);
     auto SourceCells = Source.Cells();
     auto Here = Cells();
@@ -522,6 +565,18 @@ void TXLSFile::PasteFromBiff8(TStream* Stream, Integer Row, Integer Col)
     const Integer FirstRow = static_cast<Integer>(std::min<LongWord>(D.FirstRow, 65536));
     const Integer LastRow = static_cast<Integer>(std::min<LongWord>(D.LastRow, 65536));
     const Integer FirstCol = std::min<Integer>(D.FirstCol, 256), LastCol = std::min<Integer>(D.LastCol, 256);
+    if (FirstRow >= LastRow || FirstCol >= LastCol)
+        return;
+    // Checked before any cell changes: the block lies on the sheet, and every array formula or
+    // data table it meets lies wholly under it (and goes with the cells it replaces).
+    const TXlsCellRange Area{Col - 1, Row - 1, Col - 1 + LastCol - FirstCol - 1,
+                             Row - 1 + LastRow - FirstRow - 1};
+    if (Area.FirstRow < 0 || Area.LastRow > 65535)
+        XlsError(ErrInvalidRow, {Int64(Area.FirstRow < 0 ? Area.FirstRow : Area.LastRow)});
+    if (Area.FirstCol < 0 || Area.LastCol > 255)
+        XlsError(ErrInvalidCol, {Int64(Area.FirstCol < 0 ? Area.FirstCol : Area.LastCol)});
+    Here->ClearWholeBlocks(Area);
+    CellsChanged();
     for (Integer R = FirstRow; R < LastRow; ++R)
         for (Integer C = FirstCol; C < LastCol; ++C) {
             TXlsCellValue V;

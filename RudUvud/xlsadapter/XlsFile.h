@@ -16,8 +16,11 @@ class TOle2Stream;
 // Creates a new file in FileName's folder, lets Write fill it (through the descriptor it is
 // given; false or an exception when that failed), flushes it to the disk and renames it over
 // FileName; an existing file keeps its permissions. A FileName that is a symbolic link stands for
-// the file it points at: that file is replaced, the link stays. False, with any existing file as it was and
-// no new file left, when any step fails; Write's exception is passed on the same way.
+// the file it points at: that file is replaced, the link stays; links that go round in a loop are
+// refused. A file with other hard links is written in place once the new content is complete
+// beside it, so that every name reads the new content. False, with any existing file as it was
+// and no new file left, when any step fails (writing in place can fail halfway on a full disk);
+// Write's exception is passed on the same way.
 bool WriteFileReplacing(const AnsiString& FileName, const std::function<bool(int Fd)>& Write);
 
 // The xls file: TExcelFile over a whole workbook (TWorkbook). Every operation converts the
@@ -304,6 +307,8 @@ private:
     // After an edit of the active sheet's cell (Row, Col), from 0, or of all its cells (Row -1):
     // the results of the formulas that refer to them may be stale.
     void CellsChanged(Integer Row = -1, Integer Col = -1);
+    // After the range of the defined name at Index (from 1) changed.
+    void NameChanged(Integer Index);
     // Opens the document in Stream from its position to its end, or in Bytes.
     void OpenStream(TStream* Stream);
     void OpenDocument(ByteArray Bytes);

@@ -304,6 +304,12 @@ TNameRecord& NameAt(TWorkbook& B, Integer Index)
 }
 } // namespace
 
+void TXLSFile::NameChanged(Integer Index)
+{
+    Book().MarkNameChanged(Index - 1);
+    FInvalidateFormulas = true;
+}
+
 Integer TXLSFile::GetExcelNameCount()
 {
     return Book().Globals().Names().Count();
@@ -337,21 +343,25 @@ Integer TXLSFile::GetRangeC2(Integer Index)
 void TXLSFile::SetRangeR1(Integer Index, Integer Value)
 {
     NameAt(Book(), Index).SetR1(Value - 1);
+    NameChanged(Index);
 }
 
 void TXLSFile::SetRangeR2(Integer Index, Integer Value)
 {
     NameAt(Book(), Index).SetR2(Value - 1);
+    NameChanged(Index);
 }
 
 void TXLSFile::SetRangeC1(Integer Index, Integer Value)
 {
     NameAt(Book(), Index).SetC1(Value - 1);
+    NameChanged(Index);
 }
 
 void TXLSFile::SetRangeC2(Integer Index, Integer Value)
 {
     NameAt(Book(), Index).SetC2(Value - 1);
+    NameChanged(Index);
 }
 
 Integer TXLSFile::GetRangeSheet(Integer Index)

@@ -70,7 +70,13 @@ bool TXLSFile::GetColumnHidden(Integer Col)
 void TXLSFile::SetRowHidden(Integer Row, bool Value)
 {
     if (TWorkSheet* WS = WorkSheet()) {
+        const bool Was = GetRowHidden(Row);
         WS->SetRowHidden(Row - 1, Value);
+        // A subtotal that skips hidden rows reads the row now.
+        if (Was != GetRowHidden(Row)) {
+            WS->MarkRowHiddenChanged(Row - 1);
+            FInvalidateFormulas = true;
+        }
         RestoreObjectSizes();
     }
 }

@@ -304,6 +304,24 @@ bool TFormulaRecord::IsExp(LongWord& Key) const
     return true;
 }
 
+bool TFormulaRecord::PointsAtAnchor(LongWord& Key) const
+{
+    if (DataSize() != 27 || GetWord(Data(), 20) != 5 || (Data()[22] != ptgExp && Data()[22] != ptgTbl))
+        return false;
+    Key = static_cast<LongWord>(GetWord(Data(), 23)) + 65536u * GetWord(Data(), 25);
+    return true;
+}
+
+bool TFormulaRecord::AnchoredRange(TXlsCellRange& Range) const
+{
+    const TBaseRecord* r = FAttachedArray ? static_cast<const TBaseRecord*>(FAttachedArray.get())
+                                          : static_cast<const TBaseRecord*>(FAttachedTable.get());
+    if (!r || r->DataSize() < 6)
+        return false;
+    Range = {r->Data()[4], GetWord(r->Data(), 0), r->Data()[5], GetWord(r->Data(), 2)};
+    return true;
+}
+
 void TFormulaRecord::MixShared(const Byte* SharedData, Integer SharedDataSize)
 {
     if (SharedDataSize < 10 || 10 + GetWord(SharedData, 8) > SharedDataSize || SharedDataSize + 12 > 0xFFFF)

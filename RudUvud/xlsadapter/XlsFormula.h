@@ -94,6 +94,11 @@ public:
     // True when the formula only points at a shared or array formula; Key = row + 65536 * column
     // of the anchor.
     bool IsExp(LongWord& Key) const;
+    // True when the formula only points at the anchor of an array formula or a data table (a
+    // shared formula's pointer is gone once the sheet is read); Key as IsExp's.
+    bool PointsAtAnchor(LongWord& Key) const;
+    // The cells of the array formula or data table this formula anchors; false for none.
+    bool AnchoredRange(TXlsCellRange& Range) const;
     // Replaces the pointer by the shared formula's tokens (SHRFMLA data) made absolute for this
     // cell. Shared data whose token array does not fit raises "Record with ID 0x%x is invalid".
     void MixShared(const Byte* SharedData, Integer SharedDataSize);

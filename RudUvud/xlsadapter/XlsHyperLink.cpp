@@ -279,13 +279,15 @@ void THLinkRecord::SetCellRange(const TXlsCellRange& Range)
 
 void THLinkRecord::Offset(Integer DeltaRow, Integer DeltaCol)
 {
-    // All four checked before any is written, so a failed move leaves the link whole.
+    // All four checked before any is written, so a failed move leaves the link whole. A
+    // coordinate of a damaged link already past the last column stays as it was read.
     const Integer fr = GetFirstRow() + DeltaRow, lr = GetLastRow() + DeltaRow;
-    const Integer fc = GetFirstCol() + DeltaCol, lc = GetLastCol() + DeltaCol;
+    const Integer fc = GetFirstCol() > 255 ? GetFirstCol() : GetFirstCol() + DeltaCol;
+    const Integer lc = GetLastCol() > 255 ? GetLastCol() : GetLastCol() + DeltaCol;
     for (Integer r : {fr, lr})
         if (r < 0 || r > 65535)
             XlsError(ErrTooManyEntries, {static_cast<Int64>(r), Int64(65535)});
-    for (Integer c : {fc, lc})
+    for (Integer c : {GetFirstCol() > 255 ? 0 : fc, GetLastCol() > 255 ? 0 : lc})
         if (c < 0 || c > 255)
             XlsError(ErrTooManyEntries, {static_cast<Int64>(c), Int64(255)});
     SetCellRange({fc, fr, lc, lr});
@@ -422,10 +424,18 @@ void THLinkRecord::ArrangeInsertRange(const TXlsCellRange& Range, Integer RowCou
         fc = MovedCoord(fc, Range.FirstCol, ColCount, w, true);
         lc = MovedCoord(lc, Range.FirstCol, ColCount, w, false);
     }
-    CheckCoord(fr, 65535);
-    CheckCoord(lr, 65535);
-    CheckCoord(fc, 255);
-    CheckCoord(lc, 255);
+    // A coordinate of a damaged link already past the last row (column) stays as it was read;
+    // only one the edit would push off the sheet fails.
+    const auto keep = [](Integer& V, Integer Old, Integer Max) {
+        if (Old > Max)
+            V = Old;
+        else
+            CheckCoord(V, Max);
+    };
+    keep(fr, GetFirstRow(), 65535);
+    keep(lr, GetLastRow(), 65535);
+    keep(fc, GetFirstCol(), 255);
+    keep(lc, GetLastCol(), 255);
     // A link wholly inside deleted rows ends with its last row before its first; the list
     // removes it. Stored coordinates never go below 0.
     SetCellRange({std::max(fc, 0), std::max(fr, 0), std::max(lc, 0), std::max(lr, 0)});

@@ -186,9 +186,32 @@ void TExternRefList::Load(const TBaseRecord& Rec)
 
 void TExternRefList::InsertSheets(Integer BeforeSheet, Integer SheetCount, Integer LocalSupBook)
 {
-    for (TExternRef& e : FItems) {
+    // Worked out on a copy: a sheet number out of range changes nothing.
+    FItems = Moved(BeforeSheet, SheetCount, LocalSupBook);
+}
+
+std::vector<TExternRef> TExternRefList::Moved(Integer BeforeSheet, Integer SheetCount,
+                                              Integer LocalSupBook) const
+{
+    std::vector<TExternRef> items = FItems;
+    for (TExternRef& e : items) {
         if (e.SupBook != LocalSupBook)
             continue;
+        if (SheetCount < 0 && e.FirstSheet < 0xFFFE && e.LastSheet < 0xFFFE) {
+            // Deleted sheets at an end of a 3-D range take that end in to the nearest sheet that
+            // stays; only a range wholly deleted becomes an error.
+            const Integer gone = BeforeSheet - SheetCount; // the first sheet after the deleted ones
+            const bool firstGone = e.FirstSheet >= BeforeSheet && e.FirstSheet < gone;
+            const bool lastGone = e.LastSheet >= BeforeSheet && e.LastSheet < gone;
+            if (firstGone && lastGone) {
+                e.FirstSheet = e.LastSheet = 0xFFFF;
+                continue;
+            }
+            if (firstGone)
+                e.FirstSheet = static_cast<Word>(gone);
+            if (lastGone && BeforeSheet > 0)
+                e.LastSheet = static_cast<Word>(BeforeSheet - 1);
+        }
         for (Word* v : {&e.FirstSheet, &e.LastSheet}) {
             if (*v >= BeforeSheet && *v < BeforeSheet - SheetCount)
                 *v = 0xFFFF;
@@ -196,6 +219,7 @@ void TExternRefList::InsertSheets(Integer BeforeSheet, Integer SheetCount, Integ
                 IncMax(*v, SheetCount, 65000);
         }
     }
+    return items;
 }
 
 void TExternRefList::SaveToStream(TOle2File& Workbook) const
@@ -349,8 +373,22 @@ WideString TReferences::GetName(Integer SheetRef, Integer NameIndex, const TRefe
     return names.Items(NameIndex)->Name();
 }
 
+void TReferences::CheckInsertSheets(Integer BeforeSheet, Integer SheetCount) const
+{
+    if (const TSupBookRecord* local = FLocalSupBook >= 0 ? SupBook(FLocalSupBook) : nullptr) {
+        if (!local->IsLocal())
+            XlsError(ErrExcelInvalid);
+        const Int64 count = Int64(GetWord(local->Data(), 0)) + SheetCount;
+        if (count < 0 || count > 65000)
+            XlsError(ErrTooManyEntries, {count, Int64(65000)});
+    }
+    (void)FExternRefs.Moved(BeforeSheet, SheetCount, FLocalSupBook);
+}
+
 void TReferences::InsertSheets(Integer BeforeSheet, Integer SheetCount)
 {
+    // Checked first: a count out of range changes nothing.
+    CheckInsertSheets(BeforeSheet, SheetCount);
     FExternRefs.InsertSheets(BeforeSheet, SheetCount, FLocalSupBook);
     if (FLocalSupBook >= 0)
         SupBook(FLocalSupBook)->InsertSheets(SheetCount);

@@ -94,6 +94,8 @@ public:
     // Appends the entries of an EXTERNSHEET record and its CONTINUE records.
     void Load(const TBaseRecord& Rec);
     void InsertSheets(Integer BeforeSheet, Integer SheetCount, Integer LocalSupBook);
+    // The entries InsertSheets would leave; raises what it raises, with nothing changed.
+    std::vector<TExternRef> Moved(Integer BeforeSheet, Integer SheetCount, Integer LocalSupBook) const;
     void SaveToStream(TOle2File& Workbook) const;
     Int64 TotalSize() const;
 
@@ -114,6 +116,8 @@ public:
     WideString GetSheetName(Integer SheetRef, const TReferenceGlobals& Globals) const;
     WideString GetName(Integer SheetRef, Integer NameIndex, const TReferenceGlobals& Globals) const;
     void InsertSheets(Integer BeforeSheet, Integer SheetCount);
+    // Raises what InsertSheets would raise, with nothing changed.
+    void CheckInsertSheets(Integer BeforeSheet, Integer SheetCount) const;
 
     Int64 TotalSize() const;
     void SaveToStream(TOle2File& Workbook);

@@ -451,7 +451,7 @@ void TCellList::ArrangeInsertSheet(const TSheetInfo& SheetInfo)
     }
 }
 
-std::vector<TXlsCellRange> TCellList::ArrayRanges() const
+std::vector<TXlsCellRange> TCellList::AnchoredRanges(bool Arrays, bool Tables) const
 {
     std::vector<TXlsCellRange> ranges;
     for (const auto& row : FRows) {
@@ -462,12 +462,75 @@ std::vector<TXlsCellRange> TCellList::ArrayRanges() const
             if (IsPlainValueCellId(rec->Id()))
                 continue;
             const auto* f = dynamic_cast<TFormulaRecord*>(rec);
-            const TArrayRecord* a = f ? f->AttachedArray() : nullptr;
-            if (a && a->DataSize() >= 6)
-                ranges.push_back({a->Data()[4], GetWord(a->Data(), 0), a->Data()[5], GetWord(a->Data(), 2)});
+            TXlsCellRange r;
+            if (f && ((Arrays && f->AttachedArray()) || (Tables && f->AttachedTable())) &&
+                f->AnchoredRange(r))
+                ranges.push_back(r);
         }
     }
     return ranges;
+}
+
+std::vector<TCellList::TTableExtent> TCellList::Tables() const
+{
+    std::vector<TTableExtent> tables;
+    for (const auto& row : FRows) {
+        if (!row)
+            continue;
+        for (Integer i = 0; i < row->Count(); ++i) {
+            TBaseRecord* rec = row->Items(i);
+            if (IsPlainValueCellId(rec->Id()))
+                continue;
+            const auto* f = dynamic_cast<TFormulaRecord*>(rec);
+            const TTableRecord* t = f ? f->AttachedTable() : nullptr;
+            TTableExtent e;
+            if (!t || !f->AnchoredRange(e.Range))
+                continue;
+            for (Integer p : {8, 12}) {
+                const Integer r = GetWord(t->Data(), p), c = t->Data()[p + 2];
+                if (r != 0xFFFF && c != 255)
+                    e.Inputs.push_back({c, r, c, r});
+            }
+            tables.push_back(std::move(e));
+        }
+    }
+    return tables;
+}
+
+bool TCellList::BlockAt(Integer aRow, Integer aCol, TXlsCellRange& Range) const
+{
+    const auto* f = dynamic_cast<const TFormulaRecord*>(FindCell(aRow, aCol));
+    if (!f)
+        return false;
+    if (f->AnchoredRange(Range))
+        return true;
+    LongWord key;
+    if (!f->PointsAtAnchor(key))
+        return false;
+    const auto* anchor = dynamic_cast<const TFormulaRecord*>(FindCell(key & 0xFFFF, key >> 16));
+    if (!anchor || anchor == f || !anchor->AnchoredRange(Range))
+        return false;
+    // A damaged range that leaves out a cell pointing into it still holds that cell.
+    Range.FirstRow = std::min(Range.FirstRow, aRow);
+    Range.LastRow = std::max(Range.LastRow, aRow);
+    Range.FirstCol = std::min(Range.FirstCol, aCol);
+    Range.LastCol = std::max(Range.LastCol, aCol);
+    return true;
+}
+
+void TCellList::ForEachFormula(const std::function<void(const TFormulaRecord&)>& Fn) const
+{
+    for (const auto& row : FRows) {
+        if (!row)
+            continue;
+        for (Integer i = 0; i < row->Count(); ++i) {
+            TBaseRecord* rec = row->Items(i);
+            if (IsPlainValueCellId(rec->Id()))
+                continue;
+            if (const auto* f = dynamic_cast<const TFormulaRecord*>(rec))
+                Fn(*f);
+        }
+    }
 }
 
 bool TCellList::ClearStaleResults(const std::function<bool(const TFormulaRecord&)>& Stale)

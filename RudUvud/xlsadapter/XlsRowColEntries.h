@@ -195,8 +195,21 @@ public:
     void FixFormulaTokens(TFormulaRecord* Formula, TShrFmlaRecordList* ShrFmlas);
     // After a sheet copy: references to the source sheet point at the copy.
     void ArrangeInsertSheet(const TSheetInfo& SheetInfo);
-    // The ranges of the sheet's array formulas.
-    std::vector<TXlsCellRange> ArrayRanges() const;
+    // The ranges of the sheet's array formulas (Arrays) and data tables (Tables).
+    std::vector<TXlsCellRange> AnchoredRanges(bool Arrays, bool Tables) const;
+    std::vector<TXlsCellRange> ArrayRanges() const { return AnchoredRanges(true, false); }
+    // The sheet's data tables: the range of their results and their input cells (an absent one
+    // is left out).
+    struct TTableExtent {
+        TXlsCellRange Range;
+        std::vector<TXlsCellRange> Inputs;
+    };
+    std::vector<TTableExtent> Tables() const;
+    // The range of the array formula or data table the formula cell at the position belongs to:
+    // the one it anchors or the one whose anchor it points at. False for any other cell.
+    bool BlockAt(Integer aRow, Integer aCol, TXlsCellRange& Range) const;
+    // Calls Fn with every formula cell.
+    void ForEachFormula(const std::function<void(const TFormulaRecord&)>& Fn) const;
     // Clears the stored result of every formula for which Stale is true; true when there was one.
     bool ClearStaleResults(const std::function<bool(const TFormulaRecord&)>& Stale);
     Int64 FixTotalSize(bool NeedsRecalc);

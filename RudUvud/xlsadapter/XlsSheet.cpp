@@ -282,6 +282,81 @@ void TWorkSheet::DeleteRowsAndCols(Word Row, Word RowCount, Word Col, Word ColCo
     }
 }
 
+void TWorkSheet::CheckInsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow, Integer DestRow,
+                                               Integer RowCount, Integer FirstCol, Integer LastCol,
+                                               Integer DestCol, Integer ColCount, const TSheetInfo& SheetInfo)
+{
+    // Cells, ROW records and notes pushed off the sheet's end: refused, as a spreadsheet refuses
+    // to push cells off the sheet.
+    TCellList& cells = FCells.CellList();
+    const TRowRecordList& rowRecords = FCells.RowList();
+    auto noteRow = [&](Integer Row) {
+        const TNoteRecordList* notes = Row < FNotes.Count() ? FNotes.GetNotes(Row) : nullptr;
+        return notes && notes->Count() > 0;
+    };
+    if (RowCount > 0) {
+        const Int64 added = Int64(RowCount) * (LastRow - FirstRow + 1);
+        Integer last = -1;
+        for (Integer r = std::max({cells.Count(), rowRecords.Count(), FNotes.Count()}) - 1;
+             r >= 0 && last < 0; --r)
+            if ((r < cells.Count() && cells.CellCount(r) > 0) || rowRecords.HasRow(r) || noteRow(r))
+                last = r;
+        if (last >= DestRow && last + added > 65535)
+            XlsError(ErrTooManyEntries, {last + added, Int64(65535)});
+    }
+    if (ColCount > 0) {
+        const Int64 added = Int64(ColCount) * (LastCol - FirstCol + 1);
+        Integer last = -1;
+        for (Integer r = 0; r < cells.Count(); ++r) {
+            Integer first, lastHere;
+            if (cells.CellCount(r) > 0 && cells.ColumnSpan(r, first, lastHere))
+                last = std::max(last, lastHere);
+        }
+        for (Integer r = 0; r < FNotes.Count(); ++r)
+            if (const TNoteRecordList* notes = FNotes.GetNotes(r))
+                for (Integer i = 0; i < notes->Count(); ++i)
+                    if (notes->Items(i))
+                        last = std::max<Integer>(last, notes->Items(i)->GetColumn());
+        if (last >= DestCol && last + added > 255)
+            XlsError(ErrTooManyEntries, {last + added, Int64(255)});
+    }
+    THPageBreakList hBreaks;
+    TVPageBreakList vBreaks;
+    TRangeList ranges;
+    THLinkList links;
+    hBreaks.CopyFrom(FHPageBreaks);
+    vBreaks.CopyFrom(FVPageBreaks);
+    ranges.CopyFrom(FRangeList);
+    links.CopyFrom(FHLinks);
+    if (RowCount > 0) {
+        ranges.InsertAndCopyRowsOrCols(FirstRow, LastRow, DestRow, RowCount, SheetInfo, false);
+        hBreaks.InsertRows(DestRow, RowCount * (LastRow - FirstRow + 1));
+        links.InsertAndCopyRange({0, FirstRow, 255, LastRow}, DestRow, 0, RowCount, 0, SheetInfo);
+    }
+    if (ColCount > 0) {
+        ranges.InsertAndCopyRowsOrCols(FirstCol, LastCol, DestCol, ColCount, SheetInfo, true);
+        vBreaks.InsertCols(DestCol, ColCount * (LastCol - FirstCol + 1));
+        links.InsertAndCopyRange({FirstCol, 0, LastCol, 65535}, 0, DestCol, 0, ColCount, SheetInfo);
+    }
+}
+
+void TWorkSheet::CheckDeleteRowsAndCols(Word Row, Word RowCount, Word Col, Word ColCount,
+                                        const TSheetInfo& SheetInfo)
+{
+    TRangeList ranges;
+    THLinkList links;
+    ranges.CopyFrom(FRangeList);
+    links.CopyFrom(FHLinks);
+    if (RowCount != 0) {
+        ranges.DeleteRowsOrCols(Row, RowCount, SheetInfo, false);
+        links.DeleteRange({0, Row, 255, Row + RowCount - 1}, 1, 0, SheetInfo);
+    }
+    if (ColCount != 0) {
+        ranges.DeleteRowsOrCols(Col, ColCount, SheetInfo, true);
+        links.DeleteRange({Col, 0, Col + ColCount - 1, 65535}, 0, 1, SheetInfo);
+    }
+}
+
 void TWorkSheet::ArrangeInsertRowsAndCols(Integer RowPos, Integer RowCount, Integer ColPos, Integer ColCount,
                                           const TSheetInfo& SheetInfo)
 {

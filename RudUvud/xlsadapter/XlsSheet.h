@@ -129,6 +129,13 @@ public:
     // RowCount rows deleted at Row, then ColCount columns at Col.
     virtual void DeleteRowsAndCols(Word Row, Word RowCount, Word Col, Word ColCount,
                                    const TSheetInfo& SheetInfo) = 0;
+    // Raise what the two above would raise for the sheet's page breaks, merged cells and other
+    // ranges, and hyperlinks, with nothing changed: the workbook asks before it changes anything.
+    virtual void CheckInsertAndCopyRowsAndCols(Integer, Integer, Integer, Integer, Integer, Integer, Integer,
+                                               Integer, const TSheetInfo&)
+    {
+    }
+    virtual void CheckDeleteRowsAndCols(Word, Word, Word, Word, const TSheetInfo&) {}
     // Another sheet of the workbook changed (negative counts for deletions): what refers to it
     // here follows.
     virtual void ArrangeInsertRowsAndCols(Integer RowPos, Integer RowCount, Integer ColPos, Integer ColCount,
@@ -176,6 +183,9 @@ public:
     const TChangedCells& ChangedCells() const { return FChangedCells; }
     void MarkValuesChanged() { FChangedCells.MarkWhole(); }
     void MarkCellChanged(Integer Row, Integer Col) { FChangedCells.Add({Col, Row, Col, Row}); }
+    // Rows hidden or shown since the load: what functions that skip hidden rows read.
+    const TChangedCells& HiddenChanged() const { return FHiddenChanged; }
+    void MarkRowHiddenChanged(Integer Row) { FHiddenChanged.Add({0, Row, 255, Row}); }
 
     // Frozen panes: the rows above Row and the columns left of Col stay in view.
     void GetFrozenPanes(Integer& Row, Integer& Col) const;
@@ -196,6 +206,7 @@ protected:
     std::unique_ptr<TCodeNameRecord> FCodeName;
     TDimensionsRec FFileDimensions{};
     TChangedCells FChangedCells;
+    TChangedCells FHiddenChanged;
 
     // A new sheet of the same kind with copies of BOF and EOF.
     virtual std::unique_ptr<TSheet> DoCopyTo() const;
@@ -258,6 +269,12 @@ public:
     // inside them); what lies after moves back.
     void DeleteRowsAndCols(Word Row, Word RowCount, Word Col, Word ColCount,
                            const TSheetInfo& SheetInfo) override;
+    // The two above tried on copies of the page breaks, ranges and hyperlinks.
+    void CheckInsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow, Integer DestRow, Integer RowCount,
+                                       Integer FirstCol, Integer LastCol, Integer DestCol, Integer ColCount,
+                                       const TSheetInfo& SheetInfo) override;
+    void CheckDeleteRowsAndCols(Word Row, Word RowCount, Word Col, Word ColCount,
+                                const TSheetInfo& SheetInfo) override;
     // Only formulas and drawing objects refer to other sheets.
     void ArrangeInsertRowsAndCols(Integer RowPos, Integer RowCount, Integer ColPos, Integer ColCount,
                                   const TSheetInfo& SheetInfo) override;

@@ -36,6 +36,7 @@ void TWorkbook::LoadFromStream(TOle2File& DataStream)
     FSheets.clear();
     FGlobals.Clear();
     FSheetsChanged = false;
+    FChangedNames.clear();
     TRecordHeader header;
     ReadRecordHeader(DataStream, header);
     bool globalsRead = false;
@@ -179,17 +180,22 @@ using TArrayAnchors = std::vector<std::unordered_map<LongWord, const TArrayRecor
 // workbooks do not change with this workbook.
 class TStaleCheck {
 public:
-    TStaleCheck(const std::vector<TChangedCells>& Changed, const TReferences& Refs,
-                const TNameRecordList& Names, const TArrayAnchors& Arrays)
-        : FChanged(Changed), FRefs(Refs), FNames(Names), FArrays(Arrays)
+    TStaleCheck(const std::vector<TChangedCells>& Changed, const std::vector<TChangedCells>& Hidden,
+                const TReferences& Refs, const TNameRecordList& Names, const std::set<Integer>& ChangedNames,
+                const TArrayAnchors& Arrays)
+        : FChanged(Changed), FHidden(Hidden), FRefs(Refs), FNames(Names), FChangedNames(ChangedNames),
+          FArrays(Arrays)
     {
     }
 
     bool IsStale(const TFormulaRecord& F, Integer OwnSheet)
     {
         FNamesSeen.clear();
+        FSubtotal = FReadsHidden = FFutureFunction = false;
         try {
-            return TokensStale(F.Data(), 22, 22 + F.TokenSize(), OwnSheet, false);
+            // A subtotal reads whether the rows it sums are hidden.
+            return TokensStale(F.Data(), 22, 22 + F.TokenSize(), OwnSheet, false) ||
+                   (FSubtotal && FReadsHidden);
         } catch (const ETokenException&) {
             return true;
         }
@@ -197,18 +203,55 @@ public:
 
 private:
     const std::vector<TChangedCells>& FChanged;
+    const std::vector<TChangedCells>& FHidden;
     const TReferences& FRefs;
     const TNameRecordList& FNames;
+    const std::set<Integer>& FChangedNames;
     const TArrayAnchors& FArrays;
     std::unordered_set<Integer> FNamesSeen;
+    bool FSubtotal = false, FReadsHidden = false;
+    // The formula calls a function newer than the file format, stored as a call of function 255
+    // with the function's name ("_xlfn." and its name) as a defined or external name: such a
+    // call is not volatile because of its number.
+    bool FFutureFunction = false;
 
-    bool ChangedOn(Integer Sheet, const TXlsCellRange& R) const
+    static bool IsFutureFunctionName(const WideString& Name)
     {
-        return Sheet >= 0 && Sheet < static_cast<Integer>(FChanged.size()) &&
-               FChanged[static_cast<size_t>(Sheet)].Intersects(R);
+        return Name.size() > 6 && UpperCase(Name.substr(0, 6)) == u"_XLFN.";
     }
 
-    bool ChangedIn(Word Index, const TXlsCellRange& R) const
+    bool NameIsFutureFunction(Integer Index) const
+    {
+        const TNameRecord* n = Index >= 1 && Index <= FNames.Count() ? FNames.Items(Index - 1) : nullptr;
+        return n && IsFutureFunctionName(n->Name());
+    }
+
+    bool ExternNameIsFutureFunction(Word Sheet, Integer Index) const
+    {
+        const TExternRefList& list = FRefs.ExternRefs();
+        if (Sheet >= list.Count())
+            return false;
+        const Integer supBook = list.Items(Sheet).SupBook;
+        if (supBook == FRefs.LocalSupBook())
+            return NameIsFutureFunction(Index);
+        const TSupBookRecord* book =
+            supBook >= 0 && supBook < FRefs.SupBookCount() ? FRefs.SupBook(supBook) : nullptr;
+        if (!book || Index < 1 || Index > book->ExternNames().Count() ||
+            !book->ExternNames().Items(Index - 1))
+            return false;
+        return IsFutureFunctionName(book->ExternNames().Items(Index - 1)->Name());
+    }
+
+    bool ChangedOn(Integer Sheet, const TXlsCellRange& R)
+    {
+        if (Sheet < 0 || Sheet >= static_cast<Integer>(FChanged.size()))
+            return false;
+        if (FHidden[static_cast<size_t>(Sheet)].Intersects(R))
+            FReadsHidden = true;
+        return FChanged[static_cast<size_t>(Sheet)].Intersects(R);
+    }
+
+    bool ChangedIn(Word Index, const TXlsCellRange& R)
     {
         const TExternRefList& list = FRefs.ExternRefs();
         if (Index >= list.Count())
@@ -245,7 +288,8 @@ private:
     // whose plain references would be placed by the cell that uses it, counts as stale.
     bool NameStale(Integer Index, Integer OwnSheet)
     {
-        if (Index < 1 || Index > FNames.Count() || !FNamesSeen.insert(Index).second)
+        if (Index < 1 || Index > FNames.Count() || FChangedNames.count(Index - 1) ||
+            !FNamesSeen.insert(Index).second)
             return true;
         const TNameRecord* n = FNames.Items(Index - 1);
         if (!n)
@@ -281,10 +325,17 @@ private:
             } else {
                 switch (PtgBase(raw)) {
                 case ptgName:
-                    if (NameStale(GetWord(Data, Pos + 1), OwnSheet))
+                    if (NameIsFutureFunction(GetWord(Data, Pos + 1)))
+                        FFutureFunction = true;
+                    else if (NameStale(GetWord(Data, Pos + 1), OwnSheet))
                         return true;
                     break;
                 case ptgNameX:
+                    if (ExternNameIsFutureFunction(GetWord(Data, Pos + 1), GetWord(Data, Pos + 3))) {
+                        FFutureFunction = true;
+                        break;
+                    }
+                    return true;
                 case ptgRefErr:
                 case ptgAreaErr:
                 case ptgRefErr3d:
@@ -295,8 +346,11 @@ private:
                         return true;
                     break;
                 case ptgFuncVar:
-                    if (IsVolatileFunction(GetWord(Data, Pos + 2) & 0x7FFF))
+                    if (IsVolatileFunction(GetWord(Data, Pos + 2) & 0x7FFF) &&
+                        !((GetWord(Data, Pos + 2) & 0x7FFF) == 255 && FFutureFunction))
                         return true;
+                    if ((GetWord(Data, Pos + 2) & 0x7FFF) == 344) // SUBTOTAL
+                        FSubtotal = true;
                     break;
                 case ptgRef:
                     if (InName || ChangedOn(OwnSheet, cell(Pos + 1)))
@@ -334,10 +388,12 @@ private:
 void TWorkbook::ClearStaleResults()
 {
     const size_t n = FSheets.size();
-    std::vector<TChangedCells> changed(n);
-    bool any = false;
+    std::vector<TChangedCells> changed(n), hidden(n);
+    bool any = !FChangedNames.empty();
     for (size_t i = 0; i < n; ++i) {
         changed[i] = FSheets[i]->ChangedCells();
+        hidden[i] = FSheets[i]->HiddenChanged();
+        any = any || !hidden[i].Empty();
         if (FSheetsChanged)
             changed[i].MarkWhole();
         any = any || !changed[i].Empty();
@@ -357,7 +413,7 @@ void TWorkbook::ClearStaleResults()
                     arrays[i][static_cast<LongWord>(F.GetRow()) + 65536u * F.GetColumn()] = a;
                 return false;
             });
-    TStaleCheck check(changed, FGlobals.References(), FGlobals.Names(), arrays);
+    TStaleCheck check(changed, hidden, FGlobals.References(), FGlobals.Names(), FChangedNames, arrays);
     std::unordered_set<const TFormulaRecord*> cleared;
     for (Integer pass = 0; pass < 100; ++pass) {
         if (pass == 8)
@@ -466,9 +522,50 @@ void TWorkbook::CheckSheetDirectory() const
         XlsError(ErrExcelInvalid);
 }
 
+namespace {
+
+// Raises "Formula at Row %d, column %d is not supported. Token Id: 0x%2x" (row and column 0 for a
+// defined name's) when a token of Data..End cannot be stepped over.
+void CheckTokenWalk(const Byte* Data, Integer Pos, Integer End, Integer Row, Integer Col)
+{
+    try {
+        while (Pos < End) {
+            const Integer size = FmTokenSize(Data, Pos, End);
+            if (size <= 0 || size > End - Pos)
+                throw ETokenException(Data[Pos]);
+            Pos += size;
+        }
+    } catch (const ETokenException& e) {
+        XlsError(ErrBadFormula, {Int64(Row + 1), Int64(Col + 1), Int64(e.TokenId)});
+    }
+}
+
+} // namespace
+
+void TWorkbook::CheckFormulaTokens() const
+{
+    // The walks that move references on an edit meet every formula, array formula and name: a
+    // damaged one refuses the edit before anything changes instead of stopping it halfway.
+    for (const auto& s : FSheets) {
+        const auto* ws = dynamic_cast<const TWorkSheet*>(s.get());
+        if (!ws)
+            continue;
+        const_cast<TWorkSheet*>(ws)->Cells().CellList().ForEachFormula([](const TFormulaRecord& F) {
+            CheckTokenWalk(F.Data(), 22, 22 + F.TokenSize(), F.GetRow(), F.GetColumn());
+            if (const TArrayRecord* a = F.AttachedArray())
+                CheckTokenWalk(a->Data(), 14, 14 + GetWord(a->Data(), 12), F.GetRow(), F.GetColumn());
+        });
+    }
+    const TNameRecordList& names = const_cast<TWorkbookGlobals&>(FGlobals).Names();
+    for (Integer i = 0; i < names.Count(); ++i)
+        if (const TNameRecord* n = names.Items(i))
+            CheckTokenWalk(n->Data(), n->TokenStart(), n->TokenStart() + n->TokenSize(), -1, -1);
+}
+
 void TWorkbook::InsertSheets(Integer CopyFrom, Integer InsertBefore, Integer SheetCount)
 {
     CheckSheetDirectory();
+    CheckFormulaTokens();
     const Integer count = this->SheetCount();
     if (CopyFrom >= count)
         XlsError(ErrInvalidSheetNo, {Int64(CopyFrom), Int64(-1), Int64(count - 1)});
@@ -476,22 +573,24 @@ void TWorkbook::InsertSheets(Integer CopyFrom, Integer InsertBefore, Integer She
         XlsError(ErrInvalidSheetNo, {Int64(InsertBefore), Int64(0), Int64(count)});
     if (SheetCount <= 0)
         return;
-    FSheetsChanged = true;
     TSheet* source = CopyFrom >= 0 ? FSheets[static_cast<size_t>(CopyFrom)].get() : nullptr;
     const Word options = source ? FGlobals.GetSheetOptionFlags(CopyFrom) : Word(0);
-    // The directory first, so that the sheet list never holds a sheet without its entry.
+    // The sheets are made first: a copy that fails (a damaged drawing) changes nothing, and the
+    // directory's checks have refused whatever it refuses before a copy's drawing joins the
+    // workbook's drawing group.
+    FGlobals.CheckInsertSheets(InsertBefore, SheetCount);
+    std::vector<std::unique_ptr<TSheet>> made;
+    for (Integer i = 0; i < SheetCount; ++i)
+        made.push_back(source ? source->CopyTo() : std::make_unique<TWorkSheet>(&FGlobals, &FGlobals.SST()));
+    // The directory next, so that the sheet list never holds a sheet without its entry.
     FGlobals.InsertSheets(CopyFrom, InsertBefore, options, UTF8Decode(BaseSheetName), SheetCount);
+    FSheetsChanged = true;
     // The source moves right when the copies go before it.
     const Integer fixed = source && CopyFrom >= InsertBefore ? CopyFrom + SheetCount : CopyFrom;
     for (Integer i = 0; i < SheetCount; ++i) {
         TSheetInfo info = FGlobals.MakeSheetInfo(InsertBefore + SheetCount - 1 - i, fixed);
         info.Names = &FGlobals.Names();
-        std::unique_ptr<TSheet> sheet;
-        if (source) {
-            sheet = source->CopyTo();
-        } else {
-            sheet = std::make_unique<TWorkSheet>(&FGlobals, &FGlobals.SST());
-        }
+        std::unique_ptr<TSheet> sheet = std::move(made[static_cast<size_t>(i)]);
         TSheet* s = sheet.get();
         FSheets.insert(FSheets.begin() + InsertBefore, std::move(sheet));
         if (source)
@@ -502,6 +601,7 @@ void TWorkbook::InsertSheets(Integer CopyFrom, Integer InsertBefore, Integer She
 void TWorkbook::DeleteSheets(Integer Sheet, Integer SheetCount)
 {
     CheckSheetDirectory();
+    CheckFormulaTokens();
     const Integer count = this->SheetCount();
     if (Sheet > count || Sheet < 0)
         XlsError(ErrInvalidSheetNo, {Int64(Sheet), Int64(0), Int64(count)});
@@ -509,8 +609,8 @@ void TWorkbook::DeleteSheets(Integer Sheet, Integer SheetCount)
     const Integer n = std::min(SheetCount, count - Sheet);
     if (n <= 0)
         return;
-    FSheetsChanged = true;
     FGlobals.DeleteSheets(Sheet, n);
+    FSheetsChanged = true;
     for (Integer i = 0; i < n; ++i) {
         auto it = FSheets.begin() + Sheet;
         // A worksheet is emptied first: its comments give their boxes back to its drawing.
@@ -569,6 +669,75 @@ void CheckArraysDeletedWhole(TSheet& Sheet, bool Cols, Integer From, Integer Cou
             XlsError(ErrArrayPart);
 }
 
+std::vector<TCellList::TTableExtent> TablesOf(TSheet& Sheet)
+{
+    if (auto* ws = dynamic_cast<TWorkSheet*>(&Sheet))
+        return ws->Cells().CellList().Tables();
+    return {};
+}
+
+TSpan SpanOf(const TXlsCellRange& R, bool Cols)
+{
+    return Cols ? TSpan{R.FirstCol, R.LastCol} : TSpan{R.FirstRow, R.LastRow};
+}
+
+// Refuses, before anything changes, rows (columns) First..Last copied Count times to be inserted
+// at Dest when that would insert inside a data table, copy part of one, or move a table or an input
+// cell (of a table or of a copy) off the sheet. A data table moves and is copied only whole.
+void CheckTablesCopiedWhole(TSheet& Sheet, bool Cols, Integer First, Integer Last, Integer Dest,
+                            Integer Count)
+{
+    if (Count <= 0)
+        return;
+    const Integer max = Cols ? 255 : 65535;
+    const Integer height = Last - First + 1, added = Count * height;
+    // Where the source block is once the room for the copies is made.
+    const Integer moved = First >= Dest ? First + added : First;
+    for (const auto& t : TablesOf(Sheet)) {
+        const TSpan a = SpanOf(t.Range, Cols);
+        if ((a.First < Dest && Dest <= a.Last) ||
+            (a.Last >= First && a.First <= Last && (a.First < First || a.Last > Last)))
+            XlsError(ErrArrayPart);
+        if (a.Last >= Dest && a.Last + added > max)
+            XlsError(ErrTooManyEntries, {Int64(a.Last + added), Int64(max)});
+        const bool copied = a.First >= First && a.Last <= Last;
+        for (const TXlsCellRange& in : t.Inputs) {
+            const Integer at = SpanOf(in, Cols).First;
+            const Integer now = at >= Dest ? at + added : at;
+            if (now > max)
+                XlsError(ErrTooManyEntries, {Int64(now), Int64(max)});
+            // A copy's input cells move by the copy's offset.
+            for (Integer k : {0, Count - 1}) {
+                const Integer c = now + Dest + k * height - moved;
+                if (copied && (c < 0 || c > max))
+                    XlsError(ErrTooManyEntries, {Int64(c), Int64(max)});
+            }
+        }
+    }
+}
+
+// Refuses, before anything changes, deleting rows (columns) From..From + Count - 1 when that would
+// take part of a data table, or an input cell of a table that stays.
+void CheckTablesDeletedWhole(TSheet& Sheet, bool Cols, Integer From, Integer Count)
+{
+    if (Count <= 0)
+        return;
+    const Integer last = From + Count - 1;
+    for (const auto& t : TablesOf(Sheet)) {
+        const TSpan a = SpanOf(t.Range, Cols);
+        const bool gone = From <= a.First && a.Last <= last;
+        if (gone)
+            continue;
+        if (a.First <= last && a.Last >= From)
+            XlsError(ErrArrayPart);
+        for (const TXlsCellRange& in : t.Inputs) {
+            const Integer at = SpanOf(in, Cols).First;
+            if (From <= at && at <= last)
+                XlsError(ErrArrayPart);
+        }
+    }
+}
+
 } // namespace
 
 void TWorkbook::InsertAndCopyRowsAndCols(Integer SheetNo, Integer FirstRow, Integer LastRow, Integer DestRow,
@@ -585,9 +754,14 @@ void TWorkbook::InsertAndCopyRowsAndCols(Integer SheetNo, Integer FirstRow, Inte
         DestCol + colsAdded >= 256 || DestCol < 0 || ColCount < 0)
         XlsError(ErrBadCopyRows);
     CheckSheetNo(SheetNo);
+    CheckFormulaTokens();
     TSheet& sheet = *FSheets[static_cast<size_t>(SheetNo)];
     CheckArraysCopiedWhole(sheet, false, FirstRow, LastRow, DestRow, RowCount);
     CheckArraysCopiedWhole(sheet, true, FirstCol, LastCol, DestCol, ColCount);
+    CheckTablesCopiedWhole(sheet, false, FirstRow, LastRow, DestRow, RowCount);
+    CheckTablesCopiedWhole(sheet, true, FirstCol, LastCol, DestCol, ColCount);
+    sheet.CheckInsertAndCopyRowsAndCols(FirstRow, LastRow, DestRow, RowCount, FirstCol, LastCol, DestCol,
+                                        ColCount, FGlobals.MakeSheetInfo(SheetNo, SheetNo));
     FSheets[static_cast<size_t>(SheetNo)]->MarkValuesChanged();
     TSheetInfo info = FGlobals.MakeSheetInfo(SheetNo, SheetNo);
     FSheets[static_cast<size_t>(SheetNo)]->InsertAndCopyRowsAndCols(
@@ -607,8 +781,13 @@ void TWorkbook::InsertAndCopyRowsAndCols(Integer SheetNo, Integer FirstRow, Inte
 void TWorkbook::DeleteRowsAndCols(Integer SheetNo, Word Row, Word RowCount, Word Col, Word ColCount)
 {
     CheckSheetNo(SheetNo);
+    CheckFormulaTokens();
     CheckArraysDeletedWhole(*FSheets[static_cast<size_t>(SheetNo)], false, Row, RowCount);
     CheckArraysDeletedWhole(*FSheets[static_cast<size_t>(SheetNo)], true, Col, ColCount);
+    CheckTablesDeletedWhole(*FSheets[static_cast<size_t>(SheetNo)], false, Row, RowCount);
+    CheckTablesDeletedWhole(*FSheets[static_cast<size_t>(SheetNo)], true, Col, ColCount);
+    FSheets[static_cast<size_t>(SheetNo)]->CheckDeleteRowsAndCols(Row, RowCount, Col, ColCount,
+                                                                  FGlobals.MakeSheetInfo(SheetNo, SheetNo));
     FSheets[static_cast<size_t>(SheetNo)]->MarkValuesChanged();
     TSheetInfo info = FGlobals.MakeSheetInfo(SheetNo, SheetNo);
     FSheets[static_cast<size_t>(SheetNo)]->DeleteRowsAndCols(Row, RowCount, Col, ColCount, info);

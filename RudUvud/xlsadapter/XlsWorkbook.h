@@ -4,6 +4,7 @@
 #include "RudUvud/xlsadapter/XlsWorkbookGlobals.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 // A whole "Workbook" stream: the globals section followed by one section per sheet, sheet N
@@ -41,6 +42,8 @@ public:
     // formulas, or whose references cannot be followed, loses its stored result; the others keep
     // the value they were last computed with.
     void ClearStaleResults();
+    // The range of the defined name at Index (from 0) changed: what reads it is stale.
+    void MarkNameChanged(Integer Index) { FChangedNames.insert(Index); }
     // With a VBA project, every sheet without a code name gets one made from its sheet name.
     void FixCodeNames();
     void FixRows();
@@ -83,6 +86,8 @@ private:
     std::vector<std::unique_ptr<TSheet>> FSheets;
     // Sheets were inserted or deleted since the load: 3-D references may span other sheets now.
     bool FSheetsChanged = false;
+    // Defined names (by index from 0) whose range changed since the load.
+    std::set<Integer> FChangedNames;
     // Where each sheet's BOF must land, from the last offset fix.
     std::vector<Int64> FOffsets;
 
@@ -92,4 +97,7 @@ private:
     // are out of step.
     void CheckSheetDirectory() const;
     void CheckOffset(TOle2File& DataStream, Int64 Start, size_t Sheet) const;
+    // Raises, with nothing changed, when a formula's, array formula's or name's tokens cannot be
+    // walked (a damaged file): every sheet and row edit walks them.
+    void CheckFormulaTokens() const;
 };

@@ -260,20 +260,32 @@ TSheetInfo TWorkbookGlobals::MakeSheetInfo(Integer InsSheet, Integer FormulaShee
 void TWorkbookGlobals::InsertSheets(Integer CopyFrom, Integer BeforeSheet, Word OptionFlags,
                                     const WideString& Name, Integer SheetCount)
 {
+    CheckInsertSheets(BeforeSheet, SheetCount);
+    FReferences.InsertSheets(BeforeSheet, SheetCount);
     for (Integer i = 0; i < SheetCount; ++i)
         FBoundSheets.InsertSheet(BeforeSheet, OptionFlags, Name);
-    FReferences.InsertSheets(BeforeSheet, SheetCount);
     const Integer source = CopyFrom < BeforeSheet ? CopyFrom : CopyFrom + SheetCount;
     FNames.InsertSheets(CopyFrom, BeforeSheet, SheetCount, MakeSheetInfo(-1, source));
+}
+
+void TWorkbookGlobals::CheckInsertSheets(Integer BeforeSheet, Integer SheetCount) const
+{
+    for (Integer i = 0; i < FNames.Count(); ++i)
+        if (const TNameRecord* n = FNames.Items(i); n && n->RangeSheet() >= BeforeSheet) {
+            const Int64 moved = Int64(GetWord(n->Data(), 8)) + SheetCount;
+            if (moved > 65001)
+                XlsError(ErrTooManyEntries, {moved, Int64(65001)});
+        }
+    FReferences.CheckInsertSheets(BeforeSheet, SheetCount);
 }
 
 void TWorkbookGlobals::DeleteSheets(Integer Sheet, Integer SheetCount)
 {
     if (FHasMacro)
         XlsError(ErrCantDeleteSheetWithMacros);
+    FReferences.InsertSheets(Sheet, -SheetCount);
     for (Integer i = 0; i < SheetCount; ++i)
         FBoundSheets.DeleteSheet(Sheet);
-    FReferences.InsertSheets(Sheet, -SheetCount);
     FNames.DeleteSheets(Sheet, SheetCount);
 }
 

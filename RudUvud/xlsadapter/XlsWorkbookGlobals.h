@@ -107,6 +107,9 @@ public:
     // follow. CopyFrom is the sheet being copied, -1 for new empty sheets.
     void InsertSheets(Integer CopyFrom, Integer BeforeSheet, Word OptionFlags, const WideString& Name,
                       Integer SheetCount);
+    // Raises what InsertSheets would raise for the names' and references' sheet numbers, with
+    // nothing changed.
+    void CheckInsertSheets(Integer BeforeSheet, Integer SheetCount) const;
     // Refused for a workbook with macros: "Can't delete a sheet on a file containing macros".
     void DeleteSheets(Integer Sheet, Integer SheetCount);
 

@@ -1,14 +1,20 @@
 // A "Workbook" stream opened through the file interface (TXLSFile), edited and saved, the way the
 // program and the grid bridge use it. The last eight bytes of the input choose the edits (cell
 // values, texts and formulas, rows and columns inserted, copied and deleted, sheets copied and
-// deleted, another active sheet). Beyond "no crash, no hang": a workbook that was saved opens
-// again, and saves again.
+// deleted, another active sheet). Beyond "no crash, no hang", after each edit: an edit that is
+// refused leaves the workbook as it was (it saves to the same bytes as before the edit), and one
+// that is done leaves a workbook whose save opens again and reads back the same cells; the last
+// save saves again. With FUZZ_XLS_EDIT_TRACE set in the environment, each edit is printed with
+// whether it was done or the reason it was refused.
 
 #include "RudUvud/xlsadapter/XlsFile.h"
 
 #include "FuzzDocument.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 using namespace xlsfuzz;
 
@@ -55,7 +61,27 @@ ByteArray Save(TXLSFile& F)
     return ByteArray(P, P + M.Size());
 }
 
-void Edit(TXLSFile& F, uint8_t Op)
+// Cell values alike, a NaN stored as a number alike to itself.
+bool Same(const TXlsVariant& A, const TXlsVariant& B)
+{
+    return A.VarType == B.VarType && std::memcmp(&A.Number, &B.Number, sizeof A.Number) == 0 &&
+           A.Boolean == B.Boolean && A.Text == B.Text;
+}
+
+// The cells the edits reach on the active sheet read the same from F and from G.
+void CheckSameCells(TXLSFile& F, TXLSFile& G)
+{
+    const Integer Sheet = F.GetActiveSheet();
+    if (Sheet < 1 || Sheet > G.SheetCount())
+        return;
+    G.SetActiveSheet(Sheet);
+    for (Integer r = 1; r <= 20; ++r)
+        for (Integer c = 1; c <= 10; ++c)
+            Check(Same(F.GetCellValue(r, c), G.GetCellValue(r, c)));
+}
+
+// True when the edit was done, false when it was refused.
+bool Edit(TXLSFile& F, uint8_t Op)
 {
     const Integer A = Op >> 4; // 0..15
     try {
@@ -109,9 +135,14 @@ void Edit(TXLSFile& F, uint8_t Op)
             F.SetInvalidateFormulas(true);
             break;
         }
-    } catch (const Exception&) {
-        // A refused edit leaves the workbook to be saved as it is.
+    } catch (const Exception& E) {
+        if (std::getenv("FUZZ_XLS_EDIT_TRACE"))
+            std::fprintf(stderr, "edit %02x refused: %s\n", Op, E.what());
+        return false;
     }
+    if (std::getenv("FUZZ_XLS_EDIT_TRACE"))
+        std::fprintf(stderr, "edit %02x done\n", Op);
+    return true;
 }
 
 } // namespace
@@ -124,14 +155,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     F.Connect();
     if (!Open(F, Document(Data, Size - 8)))
         return 0;
-    for (size_t i = Size - 8; i < Size; ++i)
-        Edit(F, Data[i]);
-    const ByteArray Saved = Save(F);
-    if (Saved.empty())
+    ByteArray Before = Save(F);
+    for (size_t i = Size - 8; i < Size; ++i) {
+        const bool Done = Edit(F, Data[i]);
+        ByteArray After = Save(F);
+        if (!Done) {
+            // Refused: nothing changed.
+            if (After != Before && std::getenv("FUZZ_XLS_EDIT_TRACE")) {
+                size_t At = 0;
+                while (At < After.size() && At < Before.size() && After[At] == Before[At])
+                    ++At;
+                std::fprintf(stderr, "saves differ from byte %zu (%zu and %zu bytes)\n", At, Before.size(),
+                             After.size());
+            }
+            Check(After == Before);
+        } else if (!After.empty()) {
+            // Done: the engine reads what it wrote.
+            TXLSFile G(nullptr);
+            G.Connect();
+            Check(Open(G, After));
+            CheckSameCells(F, G);
+        }
+        Before = std::move(After);
+    }
+    if (Before.empty())
         return 0;
     TXLSFile G(nullptr);
     G.Connect();
-    Check(Open(G, Saved));
+    Check(Open(G, Before));
     for (Integer s = 1; s <= G.SheetCount(); ++s) {
         G.SetActiveSheet(s);
         for (Integer r = 1; r <= 4; ++r)

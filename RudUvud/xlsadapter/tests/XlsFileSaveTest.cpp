@@ -158,6 +158,40 @@ TEST(XlsFileSave, ASaveThroughALinkWritesTheFileItPointsAt)
     EXPECT_EQ(Python(FirstCell, Dir.File("links/new.xls")), "a new file\n");
 }
 
+// Links that go round in a loop (a link to itself, two links to each other) are refused with
+// the write error, and stay links; a file with a second name (a hard link) is written in place,
+// so both names read the new workbook, and nothing is left beside it.
+TEST(XlsFileSave, ASaveThroughALinkLoopFailsAndOneThroughAHardLinkWritesInPlace)
+{
+    TXLSAdapter Adapter(nullptr);
+    auto F = OpenOverwriting(Adapter, "xlwt-small.xls");
+    TempDir Dir;
+    std::filesystem::create_symlink("self.xls", Dir.File("self.xls"));
+    std::filesystem::create_symlink("pong.xls", Dir.File("ping.xls"));
+    std::filesystem::create_symlink("ping.xls", Dir.File("pong.xls"));
+    for (const char* Name : {"self.xls", "ping.xls"}) {
+        EXPECT_EQ(MessageOf([&] { F->Save(false, Dir.File(Name), nullptr); }),
+                  "Can't write to file \"" + Dir.File(Name) + "\". Check it is not in use by another user")
+            << Name;
+        EXPECT_TRUE(std::filesystem::is_symlink(Dir.File(Name))) << Name;
+    }
+    EXPECT_EQ(FilesIn(Dir.Path().string()), (std::vector<std::string>{"ping.xls", "pong.xls", "self.xls"}));
+
+    const std::string First = Dir.File("first.xls"), Second = Dir.File("second.xls");
+    SaveFile(First, Bytes({1, 2, 3}));
+    std::filesystem::create_hard_link(First, Second);
+    F->SetCellValue(1, 1, TXlsVariant::FromString(u"both names"));
+    F->Save(false, Second, nullptr);
+    EXPECT_TRUE(std::filesystem::equivalent(First, Second));
+    EXPECT_EQ(std::filesystem::hard_link_count(First), 2u);
+    const char* const FirstCell =
+        "import sys, xlrd\n"
+        "print(xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).cell_value(0, 0))\n";
+    EXPECT_EQ(Python(FirstCell, First), "both names\n");
+    EXPECT_EQ(FilesIn(Dir.Path().string()),
+              (std::vector<std::string>{"first.xls", "ping.xls", "pong.xls", "second.xls", "self.xls"}));
+}
+
 // The second sheet's BOF says "workbook globals": refused as invalid, and the workbook's sheets
 // and strings are freed without reading freed memory.
 TEST(XlsFileOpen, ASecondGlobalsSectionIsRefused)
