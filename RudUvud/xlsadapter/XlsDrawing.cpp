@@ -47,16 +47,59 @@ TClientAnchor AnchorOf(const TImageProperties& P, Word Kind)
     return a;
 }
 
-// True for a record of a comment box: its shape's client data is a comment OBJ.
-bool IsCommentShape(const TEscherRecord* Rec)
+// Calls Visit for Rec and every record below it, depth first.
+template <class TVisit> void ForEachRecord(const TEscherRecord* Rec, const TVisit& Visit)
 {
-    const TEscherContainerRecord* shape = Rec->ParentContainer();
-    const TEscherClientDataRecord* cd = shape ? shape->FindRec<TEscherClientDataRecord>() : nullptr;
+    Visit(Rec);
+    if (auto* c = dynamic_cast<const TEscherContainerRecord*>(Rec))
+        for (Integer i = 0; i < c->Children().Count(); ++i)
+            if (const TEscherRecord* child = c->Children().Items(i))
+                ForEachRecord(child, Visit);
+}
+
+const ZIvObj* CommentObject(const TEscherRecord* Rec)
+{
+    auto* cd = dynamic_cast<const TEscherClientDataRecord*>(Rec);
     auto* obj = cd ? dynamic_cast<const ZIvObj*>(cd->ClientData()) : nullptr;
-    return obj && obj->ObjType() == ObjTypeComment;
+    return obj && obj->ObjType() == ObjTypeComment ? obj : nullptr;
+}
+
+// The shape holding Rec left to its comment.
+bool InCommentShape(TEscherRecord* Rec)
+{
+    return HoldsCommentObject(Rec->FindRoot());
 }
 
 } // namespace
+
+bool HoldsCommentObject(const TEscherRecord* Shape)
+{
+    bool found = false;
+    if (Shape)
+        ForEachRecord(Shape, [&](const TEscherRecord* R) { found = found || CommentObject(R); });
+    return found;
+}
+
+bool IsCommentBox(const TEscherRecord* Shape)
+{
+    auto* shape = dynamic_cast<const TEscherContainerRecord*>(Shape);
+    if (!shape)
+        return false;
+    Integer clientData = 0;
+    bool comment = false, other = false;
+    ForEachRecord(shape, [&](const TEscherRecord* R) {
+        if (dynamic_cast<const TEscherClientTextBoxRecord*>(R))
+            return; // the comment's text
+        if (auto* cd = dynamic_cast<const TEscherClientDataRecord*>(R)) {
+            ++clientData;
+            const ZIvObj* obj = CommentObject(cd);
+            comment = obj && cd->ParentContainer() == shape;
+            other = other || (obj && obj->Get_IsAutoFilter());
+        } else if (auto* opt = dynamic_cast<const TEscherOPTRecord*>(R))
+            other = other || !opt->BlipRefs.empty();
+    });
+    return clientData == 1 && comment && !other;
+}
 
 const ByteArray& BlankPicture()
 {
@@ -530,7 +573,7 @@ void TDrawing::ArrangeInsertRowsAndCols(Integer RowPos, Integer RowCount, Intege
     if (SheetInfo.InsSheet >= 0 && SheetInfo.InsSheet == SheetInfo.FormulaSheet)
         for (Integer i = 0; i < FCaches.AnchorList->Count(); ++i) {
             TEscherClientAnchorRecord* a = FCaches.AnchorList->Anchor(i);
-            if (!IsCommentShape(a))
+            if (!InCommentShape(a))
                 a->ArrangeInsertRowsAndCols(RowPos, RowCount, ColPos, ColCount, SheetInfo, false, Sheet);
         }
     for (Integer i = 0; i < FCaches.ObjList->Count(); ++i)
@@ -547,7 +590,7 @@ void TDrawing::DeleteRows(Integer Row, Integer Count, const TSheetInfo& SheetInf
     for (Integer i = FCaches.AnchorList->Count() - 1; i >= 0; --i) {
         TEscherClientAnchorRecord* a = FCaches.AnchorList->Anchor(i);
         // A comment's box belongs to its NOTE, which frees it when the NOTE goes.
-        if (!IsCommentShape(a) && a->AllowDelete(Row, Row + Count - 1, 0, 256))
+        if (!InCommentShape(a) && a->AllowDelete(Row, Row + Count - 1, 0, 256))
             gone.push_back(a->FindRoot());
     }
     if (!gone.empty()) {
@@ -566,7 +609,7 @@ void TDrawing::DeleteCols(Integer Col, Integer Count, const TSheetInfo& SheetInf
     std::vector<TEscherRecord*> gone;
     for (Integer i = FCaches.AnchorList->Count() - 1; i >= 0; --i) {
         TEscherClientAnchorRecord* a = FCaches.AnchorList->Anchor(i);
-        if (!IsCommentShape(a) && a->AllowDelete(0, 65536, Col, Col + Count - 1))
+        if (!InCommentShape(a) && a->AllowDelete(0, 65536, Col, Col + Count - 1))
             gone.push_back(a->FindRoot());
     }
     if (!gone.empty()) {
@@ -603,7 +646,7 @@ void TDrawing::InsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow, Integ
             anchors.push_back(FCaches.AnchorList->Anchor(i));
         for (TEscherClientAnchorRecord* a : anchors) {
             // Comment boxes are copied by the comments copied with their cells.
-            if (IsCommentShape(a))
+            if (InCommentShape(a))
                 continue;
             if (Rows && a->AllowCopy(srcFirstRow, srcLastRow, 0, 256))
                 a->CopyDwg(DestRow + K * h - srcFirstRow, 0, Sheet);

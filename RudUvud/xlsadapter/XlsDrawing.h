@@ -48,6 +48,16 @@ public:
 // The picture used where one is missing: a 1 x 1 black-and-white DIB of 54 bytes.
 const ByteArray& BlankPicture();
 
+// A comment's box is freed by its NOTE only, so the two sides agree on what a box is. A shape
+// (a child of the patriarch) holding a comment's OBJ anywhere in it is left to its comment by
+// the drawing's own row and column edits: they neither delete, move nor copy it.
+bool HoldsCommentObject(const TEscherRecord* Shape);
+// The shapes a NOTE may own: the shape's one client data (besides its text) is a comment's OBJ
+// standing directly in it, and the shape is neither a picture nor an autofilter arrow, which the
+// drawing deletes by itself. A damaged file's shape that is both a comment and something else is
+// no box.
+bool IsCommentBox(const TEscherRecord* Shape);
+
 // The workbook's drawing group. It must outlive the sheet drawings: a sheet drawing that goes
 // gives its shape-id clusters back to the group.
 class TDrawingGroup : public TObject {

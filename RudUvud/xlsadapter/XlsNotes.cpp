@@ -10,12 +10,11 @@ using namespace zivXlsMessages;
 
 namespace {
 
-// A comment box the NOTE may own: a comment OBJ whose shape stands directly in the drawing's
-// top group, so that taking the shape away takes nothing else with it.
+// A comment box the NOTE may own (see IsCommentBox): Dwg is the one client data of a shape that
+// is a comment and nothing else, so that no other edit of the drawing takes the box away.
 bool IsCommentObject(TEscherClientDataRecord* R)
 {
-    auto* obj = dynamic_cast<const ZIvObj*>(R->ClientData());
-    return obj && obj->ObjType() == ObjTypeComment && R->FindRoot() == R->ParentContainer();
+    return IsCommentBox(R->FindRoot());
 }
 
 TEscherClientTextBoxRecord* TextBoxOf(TEscherClientDataRecord* Dwg)

@@ -262,6 +262,9 @@ struct TSectionKind {
     bool Elapsed = false;
     bool SecondFraction = false;
     Integer FractionDigits = 0;
+    // A fraction straight after elapsed seconds ([ss].00): other spreadsheet programs refuse
+    // such a format and show the value as it is, and so does this renderer.
+    bool ElapsedSecondsFraction = false;
 };
 
 TSectionKind KindOf(const WideString& S)
@@ -286,8 +289,11 @@ TSectionKind KindOf(const WideString& S)
             const WideChar letter = p < S.size() ? Up(S[p]) : 0;
             while (p < S.size() && Up(S[p]) == letter)
                 ++p;
-            if ((letter == u'H' || letter == u'M' || letter == u'S') && p < S.size() && S[p] == u']')
+            if ((letter == u'H' || letter == u'M' || letter == u'S') && p < S.size() && S[p] == u']') {
                 k.Date = k.Elapsed = true;
+                if (letter == u'S' && p + 2 < S.size() && S[p + 1] == u'.' && S[p + 2] == u'0')
+                    k.ElapsedSecondsFraction = true;
+            }
             const size_t close = S.find(u']', i);
             if (close == WideString::npos)
                 break;
@@ -361,31 +367,49 @@ bool IsAMPMAt(const WideString& S, size_t P)
     return P + 2 < S.size() && S[P] == u'/' && Up(S[P + 1]) == u'P' && Up(S[P + 2]) == u'M';
 }
 
+// A serial date (days since the base date, which is 1 January 1904 in a workbook whose dates count
+// from 1904) as the runtime's date formatter takes it. A date before the base counts back from it:
+// -1.5 is noon two days before, as the calendar runs; the runtime's dates before its base keep the
+// time apart from the day.
+double RuntimeDate(double X, bool Is1904)
+{
+    if (Is1904)
+        X += 1462;
+    if (X >= 0)
+        return X;
+    const double day = std::floor(X);
+    const double time = X - day;
+    return time == 0 ? day : day - time;
+}
+
 class TSectionRenderer {
 public:
     TSectionRenderer(const WideString& S, double X, bool DropSign, bool Is1904)
-        : S(S), X(X), Drop(DropSign && X < 0), Is1904(Is1904), Kind(KindOf(S))
+        : S(S), X(X), Drop(DropSign && X < 0), Kind(KindOf(S))
     {
-        // An elapsed time without a fraction of a second counts whole seconds, to the nearest.
-        if (Kind.Elapsed && !Kind.SecondFraction)
-            this->X = std::round(X * 86400) / 86400;
-        // A fraction of a second is rounded to its digits but never carries into the whole
-        // seconds, which count as they are (59.96 seconds show as 59.9 under ss.0).
-        if (Kind.SecondFraction && X >= 0) {
+        const double scale = std::pow(10.0, static_cast<double>(Kind.FractionDigits));
+        if (Kind.Elapsed) {
+            // An elapsed time keeps its sign in front and counts its absolute value (-0.0049
+            // days under [h]:mm are -0:07), rounded to the nearest second or to the section's
+            // digits of a second, carrying into the whole seconds (3599.99 seconds are 1:00:00.0
+            // under [h]:mm:ss.0).
+            FElapsedMinus = this->X < 0 && !Drop;
+            const double units = std::round(std::fabs(this->X) * 86400 * scale);
+            const double whole = std::floor(units / scale);
+            const double fraction = units - whole * scale; // beyond 2^53 units it is noise
+            if (Kind.SecondFraction && fraction >= 0 && fraction < scale)
+                FSecondFraction = static_cast<long long>(fraction);
+            this->X = whole / 86400;
+        } else if (Kind.SecondFraction && X >= 0) {
+            // On a clock a fraction of a second is rounded to its digits but never carries into
+            // the whole seconds, which count as they are (59.96 seconds show as 59.9 under ss.0).
             const double seconds = X * 86400;
             const double whole = std::floor(seconds);
-            const double scale = std::pow(10.0, static_cast<double>(Kind.FractionDigits));
             FSecondFraction =
                 std::min(std::llround((seconds - whole) * scale), static_cast<long long>(scale) - 1);
             this->X = whole / 86400;
         }
-        // A date before the base date counts back from it: -1.5 is noon two days before, as the
-        // calendar runs. The runtime's dates before the base keep the time apart from the day.
-        if (Kind.Date && !Kind.Elapsed && this->X < 0) {
-            const double day = std::floor(this->X);
-            const double time = this->X - day;
-            this->X = time == 0 ? day : day - time;
-        }
+        FDate = RuntimeDate(this->X, Is1904);
     }
 
     bool HasDate = false, HasTime = false;
@@ -394,10 +418,15 @@ public:
     bool Render(Integer& Color, WideString& Out)
     {
         size_t pos = LeadingColor(S, Color);
-        // The sign of a number a section shows with its own sign leads the whole text ("-\u00A33.00").
-        if (!Kind.Date && !Drop && X < 0) {
+        if (Kind.ElapsedSecondsFraction)
+            return false;
+        // The sign of a number a section shows with its own sign leads the whole text ("-\u00A33.00"),
+        // and so does an elapsed time's.
+        const size_t signAt = Out.size();
+        bool sign = false;
+        if ((!Kind.Date && !Drop && X < 0) || FElapsedMinus) {
             Out += u'-';
-            Drop = true;
+            Drop = sign = true;
         }
         if (Fraction(pos, Out))
             return true;
@@ -420,6 +449,9 @@ public:
             }
             return false;
         }
+        // A number that shows as nothing but zeros has no sign ("0.00" for -1 under 0.00,).
+        if (sign && !Kind.Date && FNumberRuns > 0 && !FNonZeroShown)
+            Out.erase(signAt, 1);
         return true;
     }
 
@@ -427,9 +459,21 @@ private:
     const WideString& S;
     double X;
     bool Drop;
-    bool Is1904;
     TSectionKind Kind;
     long long FSecondFraction = 0;
+    bool FElapsedMinus = false;
+    // The value as the runtime's date formatter takes it (see RuntimeDate).
+    double FDate = 0;
+    // Number runs written, and whether any showed a digit other than 0.
+    Integer FNumberRuns = 0;
+    bool FNonZeroShown = false;
+
+    void NumberShown(const AnsiString& Text)
+    {
+        ++FNumberRuns;
+        if (Text.find_first_of("123456789") != AnsiString::npos)
+            FNonZeroShown = true;
+    }
 
     // A fraction section: [text] [whole-number placeholders, spaces] numerator placeholders "/"
     // denominator placeholders or digits [text]. False (Out unchanged) when the section is no
@@ -545,13 +589,12 @@ private:
             ++p;
         if (p >= S.size() || S[p] != u']')
             return false;
-        const double factor = letter == u'H' ? 24 : letter == u'M' ? 1440 : 86400;
-        const double v = std::trunc(X * factor);
+        // X holds whole seconds (the sign is written apart): hours and minutes are whole parts
+        // of them.
+        const double unit = letter == u'H' ? 3600 : letter == u'M' ? 60 : 1;
+        const double v = std::floor(std::round(X * 86400) / unit);
         const Integer digits = static_cast<Integer>(p - Pos - 1);
-        AnsiString text = FormatFloat(AnsiString(static_cast<size_t>(digits), '0'), std::fabs(v));
-        if (v < 0)
-            text = "-" + text;
-        Out += W(text);
+        Out += W(FormatFloat(AnsiString(static_cast<size_t>(digits), '0'), v));
         HasTime = true;
         Hours = letter == u'H';
         Pos = p + 1;
@@ -608,7 +651,7 @@ private:
                     ++n;
                 n = std::min<size_t>(n, 3);
                 const double scale = std::pow(10.0, static_cast<double>(n));
-                const double seconds = std::fabs(X) * 86400;
+                const double seconds = std::fabs(FDate) * 86400;
                 // Truncated, as the whole seconds before it are; a positive value's fraction
                 // was rounded to the section's digits.
                 auto part = static_cast<long long>((seconds - std::floor(seconds)) * scale + 1e-6);
@@ -646,7 +689,7 @@ private:
                     ++n;
                     ++p;
                 }
-                const Integer h24 = std::atoi(TryFormatDateTime1904("h", X, Is1904).c_str());
+                const Integer h24 = std::atoi(TryFormatDateTime1904("h", FDate, false).c_str());
                 const Integer h12 = h24 % 12 == 0 ? 12 : h24 % 12;
                 AnsiString digits = std::to_string(h12);
                 if (n >= 2 && digits.size() < 2)
@@ -675,6 +718,18 @@ private:
                 const bool marker = !fmt.empty() && Up(fmt.back()) == u'A' && IsAMPMAt(S, p + 1);
                 if (!marker)
                     HasDate = true;
+                size_t run = 0;
+                while (!marker && p + run < S.size() && Up(S[p + run]) == u'M')
+                    ++run;
+                if (run == 5) {
+                    // mmmmm: the first letter of the month's name.
+                    const WideString name = W(TryFormatDateTime1904("mmmm", FDate, false));
+                    fmt += u'"';
+                    fmt += name.substr(0, 1);
+                    fmt += u'"';
+                    p += run;
+                    continue;
+                }
                 fmt += c;
             } else {
                 if (u == u'C' || u == u'D' || u == u'Y')
@@ -685,7 +740,7 @@ private:
             }
             ++p;
         }
-        Out += W(TryFormatDateTime1904(A(fmt), X, Is1904));
+        Out += W(TryFormatDateTime1904(A(fmt), FDate, false));
         Pos = p;
         return true;
     }
@@ -751,11 +806,39 @@ private:
         }
         if (exponent < codes.size() && Engineering(codes, exponent, fmt, v, Out))
             return true;
+        if (exponent < codes.size() && v == 0)
+            ZeroMantissa(fmt);
         for (size_t i = exponent; i < codes.size(); ++i)
             fmt +=
                 codes[i].Escaped ? QuotedForNumber(codes[i].C) : AnsiString(1, static_cast<char>(codes[i].C));
-        Out += W(FormatFloat(fmt, v));
+        const AnsiString text = FormatFloat(fmt, v);
+        NumberShown(text);
+        Out += W(text);
         return true;
+    }
+
+    // Zero in scientific notation shows one integer digit even where the mantissa only has #
+    // placeholders (0E00 under #.##E-00): the last # before the point becomes a 0.
+    static void ZeroMantissa(AnsiString& Mantissa)
+    {
+        size_t last = AnsiString::npos;
+        char quote = 0;
+        for (size_t i = 0; i < Mantissa.size(); ++i) {
+            const char c = Mantissa[i];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '.')
+                break;
+            else if (c == '0')
+                return;
+            else if (c == '#')
+                last = i;
+        }
+        if (last != AnsiString::npos)
+            Mantissa[last] = '0';
     }
 
     // Scientific notation whose mantissa has more than one integer placeholder: the exponent is a
@@ -798,7 +881,9 @@ private:
         if (static_cast<Integer>(exp.size()) < digits)
             exp.insert(0, static_cast<size_t>(digits) - exp.size(), '0');
         const char sign = e < 0 ? '-' : Codes[At + 1].C == u'+' ? '+' : 0;
-        AnsiString text = FormatFloat(Mantissa, m) + static_cast<char>(Codes[At].C);
+        AnsiString text = FormatFloat(Mantissa, m);
+        NumberShown(text);
+        text += static_cast<char>(Codes[At].C);
         if (sign)
             text += sign;
         Out += W(text + exp);
@@ -827,11 +912,11 @@ WideString RenderNumber(const TXlsVariant& Value, const WideString& Format, bool
     const WideString upper = WideUpperCase98(s);
     if (upper.find(u"[$-F800]") != WideString::npos) {
         HasDate = true;
-        return W(TryFormatDateTime1904(LongDateFormat, x, Is1904));
+        return W(TryFormatDateTime1904(LongDateFormat, RuntimeDate(x, Is1904), false));
     }
     if (upper.find(u"[$-F400]") != WideString::npos) {
         HasTime = true;
-        return W(TryFormatDateTime1904(LongTimeFormat, x, Is1904));
+        return W(TryFormatDateTime1904(LongTimeFormat, RuntimeDate(x, Is1904), false));
     }
     if (Value.VarType == xvDate && x < 0)
         return Overflow;

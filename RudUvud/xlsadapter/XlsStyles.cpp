@@ -32,8 +32,8 @@ const char* const BuiltInTexts[50] = {
     "MMM-YY",                        // 17
     "h:mm AM/PM",                    // 18
     "h:mm:ss AM/PM",                 // 19
-    "hh:mm",                         // 20
-    "hh:mm:ss",                      // 21
+    "h:mm",                          // 20
+    "h:mm:ss",                       // 21
     "",                              // 22: from the locale
     "",                              // 23
     "",                              // 24
@@ -538,8 +538,11 @@ Integer TFormatRecordList::AddFormat(const WideString& Text)
             // A damaged format text matches nothing.
         }
     }
+    // A built-in id only where the file does not give it a text of its own (a file may give the
+    // currency formats its locale's symbol, a damaged one any id any text), and never one of the
+    // ids whose text is left to the reader's locale for General.
     for (Integer id = 0; id <= 49; ++id)
-        if (XlsBuiltInFormats(id) == Text)
+        if (XlsBuiltInFormats(id) == Text && (id == 0 || !Text.empty()) && GetFormat(id) == Text)
             return id;
     if (!FSorted)
         SortList();

@@ -35,6 +35,19 @@ void Check(bool Ok)
         __builtin_trap();
 }
 
+// Whether the record header in hand was read from the stream of Size bytes. Past the stream's
+// end the reader hands out an EOF header without moving on, over and over: a loop that only
+// watched the position against the size would never end on a stream that ends cleanly. Last
+// keeps the position of the header before.
+bool InStream(TOle2File& F, Int64 Size, Int64& Last)
+{
+    const Int64 at = F.Get_Position();
+    if (at - 4 >= Size || at == Last)
+        return false;
+    Last = at;
+    return true;
+}
+
 void Exercise(TBaseRecord& R, TSST& Sst)
 {
     try {
@@ -149,7 +162,8 @@ void ExerciseCondFormats(const ByteArray& Document, Int64 Size)
         F.SelectStream(u"Workbook");
         TRecordHeader h;
         ReadRecordHeader(F, h);
-        while (F.Get_Position() - 4 < Size && list.Count() < 1000) {
+        Int64 last = -1;
+        while (InStream(F, Size, last) && list.Count() < 1000) {
             auto r = LoadRecords(F, h);
             if (!dynamic_cast<TCondFmtRecord*>(r.get()))
                 continue;
@@ -279,7 +293,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     try {
         TRecordHeader h;
         ReadRecordHeader(f, h);
-        while (f.Get_Position() - 4 < static_cast<Int64>(Size) && records.Count() < 100000) {
+        Int64 last = -1;
+        while (InStream(f, static_cast<Int64>(Size), last) && records.Count() < 100000) {
             auto r = LoadRecords(f, h);
             if (auto* s = dynamic_cast<TSSTRecord*>(r.get()))
                 sst.Load(*s);
@@ -288,10 +303,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     } catch (const EExcelException&) {
     }
     sst.Sort();
+    // A copy writes what its size says, and but for a formula's (which leaves its cached
+    // result behind, stale wherever the copy goes) that is the size of the record copied.
+    TBaseRecordList copies;
     for (Integer i = 0; i < records.Count(); ++i) {
         Exercise(*records.Items(i), sst);
         auto copy = records.Items(i)->CopyTo();
-        Check(copy->TotalSize() == records.Items(i)->TotalSize());
+        Check(copy->TotalSize() == records.Items(i)->TotalSize() ||
+              dynamic_cast<TFormulaRecord*>(copy.get()));
+        copies.Add(std::move(copy));
+    }
+    {
+        Doc out;
+        const Int64 expected = copies.ComputedTotalSize();
+        copies.SaveToStream(*out.File);
+        Check(out.File->Get_Position() == expected);
     }
 
     ExerciseStore(records);

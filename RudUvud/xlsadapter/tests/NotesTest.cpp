@@ -41,6 +41,17 @@ TNoteRecord* NoteAt(const TNoteList& L, Integer Row, Integer Col)
     return static_cast<TNoteRecord*>(L.Find(Row, Col));
 }
 
+// Makes the OBJ of the shape's client data Cd say "comment", as a damaged file's may.
+void CallItAComment(TEscherClientDataRecord* Cd)
+{
+    auto* obj = dynamic_cast<ZIvObj*>(Cd->ClientData());
+    ASSERT_TRUE(obj && obj->ObjRec);
+    const TConstRecordBytes d = obj->ObjRec->Data();
+    ByteArray b(d.get(), d.get() + d.size());
+    SetWord(b.data(), 4, ObjTypeComment);
+    obj->ObjRec = std::make_unique<TObjRecord>(xlr_OBJ, b);
+}
+
 // A NOTE record read from a file: row, column, options, object id and an author.
 std::unique_ptr<TNoteRecord> LoadedNote(Word Row, Word Col, Word ObjId)
 {
@@ -204,6 +215,61 @@ TEST(Notes, NotesTieOnlyToTheirOwnCommentBoxes)
     late.Clear();
     d2->Caches().Destroying = false;
     EXPECT_EQ(d2->Caches().ObjList->Count(), 2);
+}
+
+// A damaged file's shape that is a comment and also a picture, an autofilter arrow or a shape
+// with more client data is no comment box: the drawing may delete it by itself (a picture
+// deleted, the autofilter taken away), so no NOTE takes it and frees it again later. Rows
+// deleted leave every shape holding a comment to its comment.
+TEST(Notes, ShapesThatAreAlsoSomethingElseAreNoCommentBoxes)
+{
+    TPlainSheet sheet;
+    TDrawingGroup group;
+    group.EnsureDwgGroup();
+    TDrawing drawing(&group);
+    drawing.AddImage(Fixture("drawings/red.png"), xli_Png, Box(0, 0), at_MoveAndResize, &sheet);
+    drawing.AddAutoFilter(2, 0, &sheet);
+    TEscherClientDataRecord* box = drawing.AddNewComment(Box(4, 4), &sheet);
+    TEscherClientDataRecord* picture = drawing.Caches().ObjList->Obj(0);
+    TEscherClientDataRecord* arrow = drawing.Caches().ObjList->Obj(1);
+    CallItAComment(picture);
+    CallItAComment(arrow);
+    // A second client data in the comment's own shape.
+    TEscherClientDataRecord* extra = nullptr;
+    {
+        auto* shape = dynamic_cast<TEscherContainerRecord*>(box->FindRoot());
+        ASSERT_NE(shape, nullptr);
+        auto cd = std::make_unique<TEscherClientDataRecord>(group.GetRecordCache(), &drawing.Caches(), shape);
+        Word lastId = drawing.Caches().LastObjId;
+        cd->AssignClientData(ZIvObj::CreateEmptyImg(lastId));
+        extra = cd.get();
+        shape->Children().Add(std::move(cd));
+    }
+    const Integer objects = drawing.Caches().ObjList->Count();
+    EXPECT_TRUE(HoldsCommentObject(picture->FindRoot()));
+    EXPECT_FALSE(IsCommentBox(picture->FindRoot()));
+    EXPECT_FALSE(IsCommentBox(arrow->FindRoot()));
+    EXPECT_FALSE(IsCommentBox(box->FindRoot()));
+    {
+        TNoteList notes;
+        notes.AddRecord(LoadedNote(0, 0, picture->ObjId()), 0);
+        notes.AddRecord(LoadedNote(2, 0, arrow->ObjId()), 2);
+        notes.AddRecord(LoadedNote(4, 4, box->ObjId()), 4);
+        notes.FixDwgIds(drawing);
+        EXPECT_EQ(NoteAt(notes, 0, 0)->Dwg(), nullptr);
+        EXPECT_EQ(NoteAt(notes, 2, 0)->Dwg(), nullptr);
+        EXPECT_EQ(NoteAt(notes, 4, 4)->Dwg(), nullptr);
+        drawing.DeleteImage(0);
+        drawing.RemoveAutoFilter();
+        drawing.DeleteRows(0, 10, ThisSheet(), &sheet);
+        EXPECT_EQ(drawing.DrawingCount(), 0);
+        // The picture and the arrow went; the comment's shape stays whole.
+        EXPECT_EQ(drawing.Caches().ObjList->Count(), objects - 2);
+        EXPECT_EQ(extra->FindRoot(), box->FindRoot());
+    } // the notes go and free nothing
+    EXPECT_EQ(drawing.Caches().ObjList->Count(), objects - 2);
+    ByteArray out = WriteWorkbook([&](TOle2File& f) { drawing.SaveToStream(f); });
+    EXPECT_EQ(static_cast<Int64>(out.size()), drawing.TotalSize());
 }
 
 TEST(Notes, RowIndex)

@@ -1,4 +1,5 @@
 #include "RudUvud/xlsadapter/XlsNumberFormat.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Strings.h"
 
 #include <gtest/gtest.h>
@@ -116,9 +117,16 @@ TEST(NumberFormat, DateDetectionAnd1904)
 }
 
 // Every row of tests/data/numfmt/numfmt.tsv (made by make-numfmt.sh: a spreadsheet program's own
-// rendering of formats and values) renders the same here, but for the rows listed below.
+// rendering of formats and values) renders the same here, but for the rows listed below. The
+// runtime's settings are those of that program's en-US locale, whose long time shows two-digit
+// hours ([$-F400]).
 TEST(NumberFormat, MatchesAnotherSpreadsheetProgram)
 {
+    struct TRestore {
+        AnsiString Saved;
+        ~TRestore() { LongTimeFormat = Saved; }
+    } restore{LongTimeFormat};
+    LongTimeFormat = "hh:mm:ss AMPM";
     // "format|value" rows where that program's text is not what ours should be.
     const std::set<std::string> excluded = {
         // The file stores these as the built-in currency formats, which that program replaces
@@ -148,8 +156,10 @@ TEST(NumberFormat, MatchesAnotherSpreadsheetProgram)
             continue;
         const TXlsVariant value = f[1] == "s" ? TXlsVariant::FromString(UTF8Decode(f[2]))
                                               : TXlsVariant::FromNumber(std::strtod(f[2].c_str(), nullptr));
+        const bool in1904 = f[1] == "n1904"; // a workbook whose dates count from 1904
         Integer color = -1;
-        EXPECT_EQ(U8(XlsFormatValue(value, UTF8Decode(f[0]), color)), f[3]) << f[0] << " with " << f[2];
+        EXPECT_EQ(U8(XlsFormatValue1904(value, UTF8Decode(f[0]), in1904, color)), f[3])
+            << f[0] << " with " << f[2] << (in1904 ? " (1904)" : "");
     }
     EXPECT_GT(rows, 0);
 }

@@ -137,6 +137,8 @@ TEST(Styles, FormatIdsComeFromTheFileTheBuiltInsOrAreNew)
     // Texts are compared with case; a wide text is stored 16-bit.
     EXPECT_EQ(formats.AddFormat(u"0.0000 \u20ac"), 172);
     EXPECT_EQ(formats.GetFormat(172), u"0.0000 \u20ac");
+    // A built-in id the file gives another text is not taken for the built-in text.
+    EXPECT_EQ(formats.GetFormat(formats.AddFormat(XlsBuiltInFormats(7))), XlsBuiltInFormats(7));
 
     // Past the last id the first free id from 164 on is taken, not an id that wraps to General.
     TFormatRecordList full;
@@ -144,6 +146,12 @@ TEST(Styles, FormatIdsComeFromTheFileTheBuiltInsOrAreNew)
     full.Add(std::make_unique<TFormatRecord>(u"b", 0xFFFF));
     EXPECT_EQ(full.AddFormat(u"c"), 165);
     EXPECT_EQ(full.GetFormat(165), u"c");
+
+    // A damaged file that names General's id 0: General still reads back as General.
+    TFormatRecordList named;
+    named.Add(std::make_unique<TFormatRecord>(u"0.0", 0));
+    EXPECT_EQ(named.GetFormat(named.AddFormat(u"")), u"");
+    EXPECT_EQ(named.GetFormat(named.AddFormat(u"0.00")), u"0.00");
 }
 
 TEST(Styles, BuiltInDateFormatsFollowTheLocale)
