@@ -31,8 +31,6 @@ const char SectionMark[4] = {'E', 'C', '2', '\0'};
 const char PermissionsMark[4] = {'M', 'O', 'D', 'E'};
 // The identity list is read into memory; no list of a real backup comes near this.
 constexpr Int64 MaxListBytes = 64 * 1024 * 1024;
-// Folders below a "/s" pattern deeper than this are not expanded.
-constexpr int MaxFolderDepth = 256;
 
 const char* ErrorText(Integer Code)
 {
@@ -588,6 +586,11 @@ void TBackupFile::SetError(Integer Code)
     FContinue = false;
 }
 
+void TBackupFile::Report(const AnsiString& Name, TFileProblem Problem)
+{
+    FProblems.push_back({Name, Problem});
+}
+
 void TBackupFile::MessageError(Integer Code)
 {
     AnsiString Text = ErrorText(Code);
@@ -667,16 +670,29 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
     };
     std::vector<TEntry> Entries;
     {
+        // A folder that is not there matches nothing; one that cannot be read (no permission, a
+        // name too long for the system) fails the backup, as a file would.
         int Fd = open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (Fd < 0)
+        if (Fd < 0) {
+            if (errno != ENOENT && errno != ENOTDIR)
+                Report(ExcludeTrailingPathDelimiter(Dir), fpUnreadable);
             return;
+        }
         DIR* D = fdopendir(Fd);
         if (!D) {
             close(Fd);
+            Report(ExcludeTrailingPathDelimiter(Dir), fpUnreadable);
             return;
         }
         const TScopeExit CloseFolder([D] { closedir(D); });
-        while (dirent* E = readdir(D)) {
+        for (;;) {
+            errno = 0;
+            dirent* E = readdir(D);
+            if (!E) {
+                if (errno != 0)
+                    Report(ExcludeTrailingPathDelimiter(Dir), fpUnreadable);
+                break;
+            }
             if (std::strcmp(E->d_name, ".") == 0 || std::strcmp(E->d_name, "..") == 0)
                 continue;
             TEntry Entry{E->d_name, E->d_type == DT_DIR, false, {}, false};
@@ -705,7 +721,9 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
     std::sort(Entries.begin(), Entries.end(),
               [](const TEntry& A, const TEntry& B) { return A.Name < B.Name; });
     // A link to a folder is listed as a link, not entered: it may lead back up and never end.
-    if (Recursive && Depth < MaxFolderDepth)
+    // Every folder is entered, as deep as names reach (the longest name of a folder bounds the
+    // depth; one too long to open is reported).
+    if (Recursive)
         for (const TEntry& E : Entries)
             if (E.Folder)
                 ExpandFolder(Dir + E.Name + "/", Mask, true, ArchiveName, Files, Depth + 1);
@@ -730,11 +748,20 @@ void TBackupFile::ExpandName(const AnsiString& Dir, const AnsiString& Mask, cons
             FFolderNames.emplace(Dir, std::unordered_map<std::u32string, std::vector<AnsiString>>{}).first;
         if (DIR* D = opendir(Dir.c_str())) {
             const TScopeExit CloseFolder([D] { closedir(D); });
-            while (dirent* E = readdir(D))
+            for (;;) {
+                errno = 0;
+                dirent* E = readdir(D);
+                if (!E) {
+                    if (errno != 0)
+                        Report(ExcludeTrailingPathDelimiter(Dir), fpUnreadable);
+                    break;
+                }
                 if (std::strcmp(E->d_name, ".") != 0 && std::strcmp(E->d_name, "..") != 0 &&
                     E->d_type != DT_DIR)
                     Known->second[MatchKey(E->d_name)].push_back(E->d_name);
-        }
+            }
+        } else if (errno != ENOENT && errno != ENOTDIR)
+            Report(ExcludeTrailingPathDelimiter(Dir), fpUnreadable);
     }
     auto Names = Known->second.find(MatchKey(Mask));
     if (Names == Known->second.end())
@@ -820,11 +847,16 @@ bool TBackupFile::WriteDataSection(TStream* Archive, TStream* Source, Int64& Rem
             break;
         Integer Length = static_cast<Integer>(std::min<Int64>(Remaining, ChunkSize));
         Integer Got = Source->Read(FChunk.data(), Length);
-        if (Got != Length) {
-            SetError(1);
-            break;
-        }
-        Remaining -= Length;
+        if (Got < Length) {
+            // Shrunk since it was opened, or a read failed: the bytes read go in, the rest of
+            // the file does not, and the caller reports the file.
+            FShortRead = true;
+            Remaining = 0;
+            if (Got <= 0)
+                break;
+            Length = Got;
+        } else
+            Remaining -= Length;
         FProcessed += Length;
         if (!CompressChunk(FChunk.data(), Length, Archive))
             break;
@@ -886,6 +918,7 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     if (FBusy || !FileList)
         return false;
     FError = 0;
+    FProblems.clear();
     FBusy = true;
     FFilesProcessed = 0;
     FTotalSize = 0;
@@ -910,7 +943,8 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     Progress("");
 
     // Sizing pass and the identity list, from what the listing found: each file is opened once,
-    // when it is stored.
+    // when it is stored. The header's total and count are made right at the end when what was
+    // stored differs (files change between the listing and their reading).
     AnsiString IdText;
     for (const TListedFile& File : Files) {
         if (File.Size < 0)
@@ -953,14 +987,21 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     FFileCount = static_cast<Integer>(Files.size());
     FChunk.resize(ChunkSize);
     FPacked.resize(ChunkSize);
+    // Where the header's total and count are, to put them right at the end.
+    Int64 HeaderAt = 0;
+    Integer HeaderTotal = 0;
     if (FError == 0) {
         try {
+            if (ToStream)
+                HeaderAt = FBackupStream->Position();
             Archive = ToStream ? new TBufferedStream(FBackupStream, false)
                                : new TBufferedStream(new TFileStream(ArchiveName, fmCreate), true);
             WriteName(Archive, FBackupTitle);
+            HeaderAt += 4 + static_cast<Int64>(FBackupTitle.size());
             // The header keeps 32 bits: a total of 2 GiB or more is written as the largest value,
             // which Restore holds against what the archive can expand to.
-            Archive->WriteInteger(static_cast<Integer>(std::min<Int64>(FTotalSize, 0x7FFFFFFF)));
+            HeaderTotal = static_cast<Integer>(std::min<Int64>(FTotalSize, 0x7FFFFFFF));
+            Archive->WriteInteger(HeaderTotal);
             Archive->WriteInteger(FFileCount);
         } catch (const EStreamError&) {
             SetError(4);
@@ -968,52 +1009,80 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     }
     FProcessed = 0;
     FWritten = 0;
+    // The files left out when they were listed (a pipe, a link leading nowhere).
+    for (const TListedFile& File : Files)
+        if (File.Size < 0)
+            Report(File.Name, fpNotAFile);
     // The identity list goes first, under its own name.
-    std::vector<std::pair<AnsiString, Int64>> Entries;
+    std::vector<AnsiString> Entries;
     AnsiString Permissions(PermissionsMark, sizeof PermissionsMark); // of the files stored
     if (!IdFile.empty())
-        Entries.emplace_back(IdFile, static_cast<Int64>(IdText.size()));
+        Entries.push_back(IdFile);
     for (const TListedFile& File : Files)
         if (File.Size >= 0)
-            Entries.emplace_back(File.Name, File.Size);
+            Entries.push_back(File.Name);
+    Integer Records = 0; // file records written, the identity list not counted
     for (std::size_t I = 0; I < Entries.size() && FContinue && FError == 0; ++I) {
-        const AnsiString& Name = Entries[I].first;
+        const AnsiString& Name = Entries[I];
         bool IsList = !IdFile.empty() && I == 0;
         FCurrentFile = Name;
         int Fd = OpenSource(Name);
-        if (Fd < 0 && errno == ENOENT && !IsList)
-            continue; // gone since it was listed: stored are the files that exist
-        if (Fd < 0) {
+        if (Fd < 0 && IsList) {
             SetError(1);
             break;
+        }
+        if (Fd < 0) {
+            // Gone since it was listed: left out, as it no longer exists. Any other failure
+            // fails the backup, which goes on with the other files.
+            Report(Name, errno == ENOENT ? fpGone : fpUnreadable);
+            continue;
         }
         const TScopeExit CloseSource([Fd] { close(Fd); });
         THandleStream SourceStream(Fd);
         THandleStream* Source = &SourceStream;
-        // The header's total was summed in the sizing pass, and a restore holds the archive to
-        // it: a file that has grown since (a log being written) is stored with the size it had
-        // then, and one that has shrunk fails the backup (error 1).
-        Int64 Size = Entries[I].second;
-        // Date and permissions of the file as it is read, from one status call.
+        // What is stored is the file opened: its kind, size, date and permissions come from it,
+        // not from the listing (the name may have been given to another file since).
         struct stat St {};
-        const bool Known = fstat(Fd, &St) == 0;
+        if (fstat(Fd, &St) != 0) {
+            Report(Name, fpUnreadable);
+            continue;
+        }
+        if (!S_ISREG(St.st_mode)) {
+            Report(Name, fpNotAFile);
+            continue;
+        }
         try {
-            WriteName(Archive, IsList ? AnsiString(FileListName) : TrimText(Name));
-            Archive->WriteInteger(Known ? DosDate(St.st_mtim.tv_sec) : -1);
+            WriteName(Archive, IsList ? AnsiString(FileListName) : Name);
+            Archive->WriteInteger(DosDate(St.st_mtim.tv_sec));
             FWritten += static_cast<Int64>(Name.size()) + 8;
         } catch (const EStreamError&) {
             SetError(4);
             break;
         }
         if (!IsList) {
-            const unsigned Mode = Known ? St.st_mode & 07777 : 0644;
+            ++Records;
+            const unsigned Mode = St.st_mode & 07777;
             Permissions += static_cast<char>(Mode & 0xFF);
             Permissions += static_cast<char>(Mode >> 8);
         }
+        FShortRead = false;
         bool Whole = WriteFileSections(Archive, ToStream ? AnsiString() : ArchiveName, Source,
-                                       IsList ? AnsiString(FileListName) : Name, Size, Volume);
-        if (Whole && !IsList)
-            ++FFilesProcessed;
+                                       IsList ? AnsiString(FileListName) : Name, St.st_size, Volume);
+        if (Whole && !IsList) {
+            // Read as it was opened, or changed while it was read (a log rotated, a file written
+            // over): then what the archive holds of it is no state the file had.
+            struct stat After {};
+            const bool Same =
+                fstat(Fd, &After) == 0 && After.st_size == St.st_size &&
+                After.st_mtim.tv_sec == St.st_mtim.tv_sec && After.st_mtim.tv_nsec == St.st_mtim.tv_nsec &&
+                After.st_ctim.tv_sec == St.st_ctim.tv_sec && After.st_ctim.tv_nsec == St.st_ctim.tv_nsec;
+            if (!Same)
+                Report(Name, fpChanged);
+            else if (FShortRead)
+                Report(Name, fpUnreadable);
+            else
+                ++FFilesProcessed;
+        }
         if (FSetArchiveFlag && !IsList) {
             const TRuntimeName Runtime(Name);
             Integer Attr = FileGetAttr(Runtime.Name());
@@ -1023,6 +1092,7 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         if (!Archive)
             break;
     }
+    const Int64 Stored = FProcessed; // the bytes of the files and the identity list
     // The files' permissions follow the last file, in a record under the identity list's name:
     // every reader of the format skips such a record, and only the first record can be the
     // identity list.
@@ -1053,6 +1123,29 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         SetError(4);
         Ok = false;
     }
+    // The header tells what the archive holds: the total bounds what a restore writes.
+    const Integer TrueTotal = static_cast<Integer>(std::min<Int64>(Stored, 0x7FFFFFFF));
+    if (Ok && (TrueTotal != HeaderTotal || Records != FFileCount)) {
+        try {
+            std::unique_ptr<TFileStream> First;
+            TStream* Head = FBackupStream;
+            if (!ToStream) {
+                First = std::make_unique<TFileStream>(ArchiveName, fmOpenReadWrite);
+                Head = First.get();
+            }
+            const Int64 End = Head->Position();
+            Head->Seek(HeaderAt, soBeginning);
+            Head->WriteInteger(TrueTotal);
+            Head->WriteInteger(Records);
+            if (ToStream)
+                Head->Seek(End, soBeginning);
+            FTotalSize = Stored;
+            FFileCount = Records;
+        } catch (const EStreamError&) {
+            SetError(4);
+            Ok = false;
+        }
+    }
     if (!IdFile.empty())
         DeleteFile(IdFile);
     IdFile.clear();
@@ -1060,6 +1153,9 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     Progress("");
     FBusy = false;
     FCurrentFile.clear();
+    if (FError == 0 && std::any_of(FProblems.begin(), FProblems.end(),
+                                   [](const TFileReport& R) { return R.Problem >= fpUnreadable; }))
+        FError = 1; // the archive is whole, without the files named
     if (FError != 0) {
         MessageError(FError);
         Ok = false;

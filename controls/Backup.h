@@ -47,6 +47,20 @@ enum TCompressionLevel { clFastest, clNone, clDefault, clMax };
 }
 using Backup::TCompressionLevel;
 enum TRestoreMode { rmAll, rmNoOverwrite, rmNewer, rmExisting, rmExistingNewer };
+// Why a file is named in TBackupFile::Problems(). The first two leave a file out of a backup
+// without failing it; every other one fails the operation.
+enum TFileProblem {
+    fpGone,       // listed, but gone before it was read
+    fpNotAFile,   // no regular file (a pipe, a device, a link that leads nowhere)
+    fpUnreadable, // a file or folder that could not be read (folders: nothing below it is listed)
+    fpChanged,    // changed while it was read: what the archive holds of it is no state it had
+    fpBadName,    // a stored name that cannot be restored as it is here
+    fpCannotWrite // a restored file that could not be created, written or put in place
+};
+struct TFileReport {
+    AnsiString Name; // the file's name as listed (backup) or as stored (restore)
+    TFileProblem Problem;
+};
 using TPercentage = Byte; // 0..100
 
 using TProgressEvent =
@@ -139,6 +153,9 @@ public:
     Integer LastError() const { return FError; }
     // Reports Code through OnError or, without it, an error message box.
     void MessageError(Integer Code);
+    // The files the last backup left out or could not store whole, or that the last restore
+    // could not write, in the order met.
+    const std::vector<TFileReport>& Problems() const { return FProblems; }
     // Number of files stored or restored by the last operation, and the archive's file count.
     Integer FilesProcessed() const { return FFilesProcessed; }
     Integer FileCount() const { return FFileCount; }
@@ -175,6 +192,7 @@ private:
     void Progress(const AnsiString& Name);
     void AskForDisk(Word Disk);
     void SetError(Integer Code);
+    void Report(const AnsiString& Name, TFileProblem Problem);
 
     AnsiString FBackupTitle;
     TBackupMode FBackupMode = bmAll;
@@ -194,6 +212,8 @@ private:
     bool FBusy = false;
     bool FContinue = false;
     Integer FError = 0;
+    std::vector<TFileReport> FProblems;
+    bool FShortRead = false; // the file in hand gave fewer bytes than it had when it was opened
     TStream* FBackupStream = nullptr;
     TStream* FRestoreStream = nullptr;
     std::vector<Byte> FChunk;

@@ -7,7 +7,9 @@
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -601,42 +603,173 @@ TEST_F(BackupTest, DeCompressChecksTheSectionMark)
     EXPECT_TRUE(Errors.empty());
 }
 
-// A file that grows while the backup runs (a log being written) is stored with the size the
-// header counted, so the archive restores whole; one that shrinks fails the backup.
-TEST_F(BackupTest, AFileThatChangesDuringTheBackupNeverGivesAnArchiveThatCannotBeRestored)
+// The names a backup reported, each with its problem.
+std::vector<std::pair<std::string, TFileProblem>> Reported(const TBackupFile& B)
+{
+    std::vector<std::pair<std::string, TFileProblem>> R;
+    for (const TFileReport& P : B.Problems())
+        R.emplace_back(P.Name, P.Problem);
+    return R;
+}
+
+// What is stored is the file as it is when it is opened: one that grew, was replaced by another
+// file or by a link since it was listed is stored whole as it is then, and the header's total
+// says what the archive holds. One that changes while it is read is named, the files after it
+// are stored, and the backup fails.
+TEST_F(BackupTest, AFileChangedDuringTheBackupIsStoredAsItWasOpenedOrReported)
 {
     Put(Src() + "/a.txt", Words(40000));
+    Put(Src() + "/b.dat", Words(20000));
     Put(Src() + "/log.txt", Words(20000));
+    Put(Src() + "/t.txt", "short");
     Put(Src() + "/z.txt", "after the log");
+    Put(Dir.File("new.dat"), RandomBytes(60017, 5));
+    Put(Dir.File("target.txt"), Words(30000));
     TStringList List;
-    List.Add(Src() + "/*.txt");
-    bool Grown = false;
+    List.Add(Src() + "/*.*");
+    bool Changed = false;
     Backup->OnProgress = [&](TObject*, const AnsiString& File, TPercentage, bool&) {
-        if (!Grown && File == Src() + "/a.txt") {
+        if (!Changed && File == Src() + "/a.txt") {
             std::ofstream(Src() + "/log.txt", std::ios::binary | std::ios::app) << Words(50000);
-            Grown = true;
+            fs::rename(Dir.File("new.dat"), Src() + "/b.dat");
+            fs::remove(Src() + "/t.txt");
+            fs::create_symlink(Dir.File("target.txt"), Src() + "/t.txt");
+            Changed = true;
         }
     };
-    ASSERT_TRUE(Backup->Backup(&List, Dir.File("grown.bak")));
-    ASSERT_TRUE(Grown);
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("changed.bak")));
+    ASSERT_TRUE(Changed);
+    EXPECT_TRUE(Backup->Problems().empty());
+    EXPECT_EQ(5, Backup->FilesProcessed());
     Backup->OnProgress = nullptr;
-    EXPECT_TRUE(RestoreFile(Dir.File("grown.bak"), Out()));
+    EXPECT_TRUE(RestoreFile(Dir.File("changed.bak"), Out()));
     EXPECT_TRUE(Errors.empty());
-    EXPECT_EQ(Words(20000), ReadAll(Out() + "/log.txt"));
-    EXPECT_EQ("after the log", ReadAll(Out() + "/z.txt"));
+    const std::map<std::string, std::string> Expected{{"a.txt", Words(40000)},
+                                                      {"b.dat", RandomBytes(60017, 5)},
+                                                      {"log.txt", Words(20000) + Words(50000)},
+                                                      {"t.txt", Words(30000)},
+                                                      {"z.txt", "after the log"}};
+    EXPECT_TRUE(Expected == Tree(Out()));
     // The independent reader agrees: the header's total is the sum of what is stored.
-    std::string Json = uitest::CommandOutput(Python + " " + Script + " read " + Dir.File("grown.bak"));
-    EXPECT_NE(std::string::npos, Json.find("\"total\": " + std::to_string(40000 + 20000 + 13))) << Json;
-    EXPECT_NE(std::string::npos, Json.find("\"size\": 20000")) << Json;
+    std::string Json = uitest::CommandOutput(Python + " " + Script + " read " + Dir.File("changed.bak"));
+    EXPECT_NE(std::string::npos,
+              Json.find("\"total\": " + std::to_string(40000 + 60017 + 70000 + 30000 + 13)))
+        << Json.substr(0, 200);
+    EXPECT_NE(std::string::npos, Json.find("\"count\": 5")) << Json.substr(0, 200);
 
-    // Shrunk after the sizing pass: the backup fails, it does not claim a good archive.
-    Put(Src() + "/log.txt", Words(20000));
+    // Cut while it is read (a log rotated): named, and the files after it are stored.
+    Put(Src() + "/log.txt", Words(40000));
     Backup->OnProgress = [&](TObject*, const AnsiString& File, TPercentage, bool&) {
-        if (File == Src() + "/a.txt")
-            Put(Src() + "/log.txt", "cut");
+        if (File == Src() + "/log.txt")
+            fs::resize_file(Src() + "/log.txt", 3);
     };
+    fs::remove_all(Out());
     EXPECT_FALSE(Backup->Backup(&List, Dir.File("shrunk.bak")));
     EXPECT_EQ(std::vector<Integer>{1}, Errors);
+    using R = std::vector<std::pair<std::string, TFileProblem>>;
+    EXPECT_EQ((R{{Src() + "/log.txt", fpChanged}}), Reported(*Backup));
+    EXPECT_EQ(4, Backup->FilesProcessed());
+    Backup->OnProgress = nullptr;
+    Errors.clear();
+    EXPECT_TRUE(RestoreFile(Dir.File("shrunk.bak"), Out()));
+    EXPECT_EQ("after the log", ReadAll(Out() + "/z.txt"));
+    EXPECT_EQ(RandomBytes(60017, 5), ReadAll(Out() + "/b.dat"));
+
+    // Gone before it was read: left out and named, which fails nothing.
+    Backup->OnProgress = [&](TObject*, const AnsiString& File, TPercentage, bool&) {
+        if (File == Src() + "/a.txt")
+            fs::remove(Src() + "/log.txt");
+    };
+    Errors.clear();
+    EXPECT_TRUE(Backup->Backup(&List, Dir.File("gone.bak")));
+    EXPECT_EQ((R{{Src() + "/log.txt", fpGone}}), Reported(*Backup));
+    EXPECT_TRUE(Errors.empty());
+}
+
+// Names are stored as they are: a blank or a control character at the end is part of the name,
+// and "same" beside "same " are two files.
+TEST_F(BackupTest, NamesEndingInBlanksOrControlCharactersAreKept)
+{
+    const std::string Names[] = {"same", "same ",    "same  ", "tab\t", "cr\r",
+                                 "nl\n", "bell\x07", " lead ", "\x01"};
+    for (const std::string& N : Names)
+        Put(Src() + "/" + N, "body of [" + N + "]");
+    TStringList List;
+    List.Add(Src() + "/*");
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("names.bak")));
+    EXPECT_EQ(static_cast<Integer>(std::size(Names)), Backup->FilesProcessed());
+    for (bool FullPath : {false, true}) {
+        fs::remove_all(Out());
+        Backup->SetRestoreFullPath(FullPath);
+        EXPECT_TRUE(RestoreFile(Dir.File("names.bak"), Out())) << FullPath;
+        fs::path Base = FullPath ? fs::path(Out()) / Src().substr(1) : fs::path(Out());
+        std::map<std::string, std::string> Expected;
+        for (const std::string& N : Names)
+            Expected[N] = "body of [" + N + "]";
+        EXPECT_TRUE(Expected == Tree(Base)) << FullPath;
+    }
+    EXPECT_TRUE(Errors.empty());
+}
+
+// While it lives, permission checks bind this thread even for the superuser: its file-system
+// user becomes the one the tree is given to (without root, permissions bind anyway).
+class TAsOwner {
+public:
+    explicit TAsOwner(const std::string& Root)
+    {
+        if (geteuid() != 0)
+            return;
+        for (auto& E : fs::recursive_directory_iterator(Root))
+            lchown(E.path().c_str(), Nobody, Nobody);
+        lchown(Root.c_str(), Nobody, Nobody);
+        setfsgid(Nobody);
+        setfsuid(Nobody);
+    }
+    ~TAsOwner()
+    {
+        if (geteuid() == 0) {
+            setfsuid(0);
+            setfsgid(0);
+        }
+    }
+    TAsOwner(const TAsOwner&) = delete;
+    TAsOwner& operator=(const TAsOwner&) = delete;
+
+    static constexpr uid_t Nobody = 65534;
+};
+
+// A folder that cannot be read fails the backup like a file that cannot be read, named; the
+// other files are stored. Folders are entered as deep as they go.
+TEST_F(BackupTest, UnreadableFoldersAreNamedAndDeepFoldersAreStored)
+{
+    Put(Src() + "/a.txt", "a");
+    Put(Src() + "/locked/b.txt", "b");
+    Put(Src() + "/locked/c.txt", "c");
+    Put(Src() + "/open/d.txt", "d");
+    std::string Deep = "deep";
+    for (int I = 0; I < 300; ++I)
+        Deep += "/d";
+    Put(Src() + "/" + Deep + "/e.txt", "e");
+    fs::permissions(Src() + "/locked", fs::perms::none);
+    TStringList List;
+    List.Add(Src() + "/*.txt /s");
+    bool Ok = false;
+    {
+        const TAsOwner Owner(Dir.Path().string());
+        Ok = Backup->Backup(&List, Dir.File("f.bak"));
+    }
+    fs::permissions(Src() + "/locked", fs::perms::owner_all);
+    EXPECT_FALSE(Ok);
+    EXPECT_EQ(std::vector<Integer>{1}, Errors);
+    using R = std::vector<std::pair<std::string, TFileProblem>>;
+    EXPECT_EQ((R{{Src() + "/locked", fpUnreadable}}), Reported(*Backup));
+    EXPECT_EQ(3, Backup->FilesProcessed());
+    Errors.clear();
+    Backup->SetRestoreFullPath(true);
+    EXPECT_TRUE(RestoreFile(Dir.File("f.bak"), Out()));
+    const std::map<std::string, std::string> Expected{
+        {"a.txt", "a"}, {"open/d.txt", "d"}, {Deep + "/e.txt", "e"}};
+    EXPECT_TRUE(Expected == Tree(Out() + Src()));
 }
 
 // Names without wildcards are found as the wildcard rules find them (letters in any case; a
