@@ -281,6 +281,12 @@ AnsiString TemporaryPrefix(const AnsiString& Target)
     return "." + Name + ".";
 }
 
+// A folder's name without the '/' that ends it (the runtime's helpers read '\' as a separator).
+AnsiString FolderName(const AnsiString& Dir)
+{
+    return Dir.size() > 1 && Dir.back() == '/' ? Dir.substr(0, Dir.size() - 1) : Dir;
+}
+
 // The folder part of a name as the file system reads it ("" for a bare name, "/" at the root).
 AnsiString FolderOf(const AnsiString& Name)
 {
@@ -675,13 +681,13 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
         int Fd = open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (Fd < 0) {
             if (errno != ENOENT && errno != ENOTDIR)
-                Report(ExcludeTrailingPathDelimiter(Dir), fpUnreadable);
+                Report(FolderName(Dir), fpUnreadable);
             return;
         }
         DIR* D = fdopendir(Fd);
         if (!D) {
             close(Fd);
-            Report(ExcludeTrailingPathDelimiter(Dir), fpUnreadable);
+            Report(FolderName(Dir), fpUnreadable);
             return;
         }
         const TScopeExit CloseFolder([D] { closedir(D); });
@@ -690,7 +696,7 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
             dirent* E = readdir(D);
             if (!E) {
                 if (errno != 0)
-                    Report(ExcludeTrailingPathDelimiter(Dir), fpUnreadable);
+                    Report(FolderName(Dir), fpUnreadable);
                 break;
             }
             if (std::strcmp(E->d_name, ".") == 0 || std::strcmp(E->d_name, "..") == 0)
@@ -753,7 +759,7 @@ void TBackupFile::ExpandName(const AnsiString& Dir, const AnsiString& Mask, cons
                 dirent* E = readdir(D);
                 if (!E) {
                     if (errno != 0)
-                        Report(ExcludeTrailingPathDelimiter(Dir), fpUnreadable);
+                        Report(FolderName(Dir), fpUnreadable);
                     break;
                 }
                 if (std::strcmp(E->d_name, ".") != 0 && std::strcmp(E->d_name, "..") != 0 &&
@@ -761,7 +767,7 @@ void TBackupFile::ExpandName(const AnsiString& Dir, const AnsiString& Mask, cons
                     Known->second[MatchKey(E->d_name)].push_back(E->d_name);
             }
         } else if (errno != ENOENT && errno != ENOTDIR)
-            Report(ExcludeTrailingPathDelimiter(Dir), fpUnreadable);
+            Report(FolderName(Dir), fpUnreadable);
     }
     auto Names = Known->second.find(MatchKey(Mask));
     if (Names == Known->second.end())
