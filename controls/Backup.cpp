@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <random>
 
 namespace {
 
@@ -29,6 +30,11 @@ const char SectionMark[4] = {'E', 'C', '2', '\0'};
 // The content of the permissions record: this mark, then two bytes (little-endian) per stored
 // file, in the order of their records.
 const char PermissionsMark[4] = {'M', 'O', 'D', 'E'};
+// A volume mark, the content of a record under the same name: this tag, the number of the volume
+// the record begins in, and the CRC-32 and count (low 32 bits) of every archive byte after the
+// header up to the record. One follows the first file that ends in each volume of a set, so a
+// volume of another place or another set is found before any file that touches it goes in.
+const char VolumeMarkTag[4] = {'V', 'O', 'L', 'M'};
 // The identity list is read into memory; no list of a real backup comes near this.
 constexpr Int64 MaxListBytes = 64 * 1024 * 1024;
 
@@ -148,23 +154,13 @@ AnsiString WithoutRoot(const AnsiString& Name)
     return Name;
 }
 
-// True when no existing part of Path below Root is a symbolic link and every existing part but
-// the last is a folder: writing there cannot leave Root. Root itself is the caller's choice and
-// may well be a link to the folder meant.
-bool StaysInside(const AnsiString& Root, const std::vector<AnsiString>& Parts)
+// True when the name fits the system: no part longer than a file name may be, the whole shorter
+// than the longest path. Checked before any other work on a name.
+bool Fits(const AnsiString& Name, const std::vector<AnsiString>& Parts)
 {
-    AnsiString Path = ExcludeTrailingPathDelimiter(Root);
-    for (std::size_t I = 0; I < Parts.size(); ++I) {
-        Path += "/" + Parts[I];
-        struct stat St {};
-        if (lstat(Path.c_str(), &St) != 0)
-            return true; // nothing there yet: the rest is created by us
-        if (S_ISLNK(St.st_mode))
-            return false;
-        if (I + 1 < Parts.size() && !S_ISDIR(St.st_mode))
-            return false;
-    }
-    return true;
+    if (Name.size() >= PATH_MAX)
+        return false;
+    return std::all_of(Parts.begin(), Parts.end(), [](const AnsiString& P) { return P.size() <= NAME_MAX; });
 }
 
 // The runtime's file functions read '\' as a folder separator, as names of the original platform
@@ -339,6 +335,16 @@ public:
     TBufferedStream(const TBufferedStream&) = delete;
     TBufferedStream& operator=(const TBufferedStream&) = delete;
 
+    // Sums every byte read or written from now on (CRC-32 and count) into Sum and Count; none
+    // when they are null.
+    void Track(uLong* Sum, Int64* Count)
+    {
+        FSum = Sum;
+        FCount = Count;
+    }
+    uLong* Sum() const { return FSum; }
+    Int64* Count() const { return FCount; }
+
     // Hands the buffered output to the stream below; raises EWriteError when it cannot take it.
     void Flush()
     {
@@ -362,6 +368,7 @@ public:
                 if (Count - Done >= static_cast<Integer>(BufferSize)) {
                     Integer Got = FInner->Read(Out + Done, Count - Done);
                     FBase += Got;
+                    Summed(Out + Done, Got);
                     return Done + Got;
                 }
                 Integer Got = FInner->Read(FBuf.data(), static_cast<Integer>(BufferSize));
@@ -371,6 +378,7 @@ public:
             }
             std::size_t Take = std::min(FLen - FPos, static_cast<std::size_t>(Count - Done));
             std::memcpy(Out + Done, FBuf.data() + FPos, Take);
+            Summed(FBuf.data() + FPos, static_cast<Integer>(Take));
             FPos += Take;
             Done += static_cast<Integer>(Take);
         }
@@ -380,6 +388,7 @@ public:
     Integer Write(const void* Buffer, Integer Count) override
     {
         StartWriting();
+        Summed(Buffer, Count);
         if (FLen + static_cast<std::size_t>(Count) > BufferSize) {
             Flush();
             if (static_cast<std::size_t>(Count) >= BufferSize) {
@@ -418,6 +427,14 @@ public:
 private:
     static constexpr std::size_t BufferSize = 256 * 1024;
 
+    void Summed(const void* Bytes, Integer Count)
+    {
+        if (!FSum || Count <= 0)
+            return;
+        *FSum = crc32(*FSum, static_cast<const Bytef*>(Bytes), static_cast<uInt>(Count));
+        *FCount += Count;
+    }
+
     void StartReading()
     {
         if (!FWriting)
@@ -442,6 +459,8 @@ private:
     std::vector<Byte> FBuf;
     std::size_t FPos = 0, FLen = 0; // reading: next byte, bytes held; writing: FLen bytes pending
     bool FWriting = false;
+    uLong* FSum = nullptr;
+    Int64* FCount = nullptr;
 };
 
 // Flushes (when writing) and closes the buffered archive in hand; false when its output could
@@ -466,8 +485,11 @@ bool CloseArchive(TStream*& Archive)
 // The file being restored: written to a temporary file in its target's folder and renamed over
 // the target once its last data section is in.
 struct TBackupFile::TPendingFile {
+    AnsiString Stored; // the name in the archive, for a report
     AnsiString Target;
-    AnsiString Temporary;
+    AnsiString Temporary; // in the target's folder
+    AnsiString File;      // the target's name in its folder
+    int Folder = -1;      // the target's folder, open
     Integer Age = 0;
     mode_t NewMode = 0644; // of a file that is not there yet
     std::unique_ptr<TFileStream> Stream;
@@ -477,23 +499,44 @@ struct TBackupFile::TPendingFile {
     dev_t Device = 0;
     ino_t Inode = 0;
 
-    ~TPendingFile() { Discard(); }
-    // Creates the temporary file; false when it cannot be made or opened.
+    ~TPendingFile()
+    {
+        Discard();
+        if (Folder >= 0)
+            close(Folder);
+    }
+    // Creates the temporary file; false when it cannot be made or opened. It is made and put in
+    // place relative to the open folder, so that its longer name never makes a path too long.
     bool Open()
     {
         std::size_t Slash = Target.rfind('/');
-        AnsiString Name = (Slash == AnsiString::npos ? AnsiString() : Target.substr(0, Slash + 1)) +
-                          TemporaryPrefix(Target) + "XXXXXX.tmp";
-        int Fd = mkstemps(Name.data(), 4);
+        AnsiString Dir = Slash == AnsiString::npos ? AnsiString(".")
+                         : Slash == 0              ? AnsiString("/")
+                                                   : Target.substr(0, Slash);
+        File = Slash == AnsiString::npos ? Target : Target.substr(Slash + 1);
+        Folder = open(Dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (Folder < 0)
+            return false;
+        static std::mt19937_64 Gen(std::random_device{}());
+        static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        int Fd = -1;
+        for (int Try = 0; Try < 100 && Fd < 0; ++Try) {
+            AnsiString Name = TemporaryPrefix(File);
+            for (int I = 0; I < 6; ++I)
+                Name += Letters[Gen() % (sizeof Letters - 1)];
+            Name += ".tmp";
+            Fd = openat(Folder, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (Fd >= 0)
+                Temporary = Name;
+            else if (errno != EEXIST)
+                return false;
+        }
         if (Fd < 0)
             return false;
-        Temporary = Name;
         const TScopeExit CloseMade([Fd] { close(Fd); });
         try {
             // The stream opens the file by name, through the runtime.
-            Stream = std::make_unique<TFileStream>(
-                Name.find('\\') == AnsiString::npos ? Name : "/proc/self/fd/" + IntToStr(Fd),
-                fmOpenReadWrite);
+            Stream = std::make_unique<TFileStream>("/proc/self/fd/" + IntToStr(Fd), fmOpenReadWrite);
         } catch (const EStreamError&) {
             return false;
         }
@@ -503,7 +546,7 @@ struct TBackupFile::TPendingFile {
     {
         Stream.reset();
         if (!Temporary.empty())
-            std::remove(Temporary.c_str());
+            unlinkat(Folder, Temporary.c_str(), 0);
         Temporary.clear();
     }
     bool Commit()
@@ -514,14 +557,15 @@ struct TBackupFile::TPendingFile {
             Device = Made.st_dev;
             Inode = Made.st_ino;
         }
-        Stream.reset();
         // Until the permissions record is read (an archive may have none): a file written over
         // keeps its own permissions, a new one gets those of any new file (0666 less the umask),
         // not the temporary file's 0600.
         struct stat St {};
-        Mode = stat(Target.c_str(), &St) == 0 && S_ISREG(St.st_mode) ? (St.st_mode & 07777) : NewMode;
-        chmod(Temporary.c_str(), Mode);
-        if (std::rename(Temporary.c_str(), Target.c_str()) != 0)
+        Mode = fstatat(Folder, File.c_str(), &St, 0) == 0 && S_ISREG(St.st_mode) ? (St.st_mode & 07777)
+                                                                                 : NewMode;
+        const bool Ok = fchmod(Stream->Handle(), Mode) == 0;
+        Stream.reset();
+        if (!Ok || renameat(Folder, Temporary.c_str(), Folder, File.c_str()) != 0)
             return false;
         Temporary.clear();
         return true;
@@ -910,8 +954,11 @@ bool TBackupFile::WriteFileSections(TStream*& Archive, const AnsiString& Archive
         if (!FContinue)
             return false;
         try {
-            Archive = new TBufferedStream(
+            auto* Next = new TBufferedStream(
                 new TFileStream(ChangeFileExt(ArchiveName, AnsiString(".") + Digits), fmCreate), true);
+            Next->Track(&FSum, &FSummed);
+            Archive = Next;
+            FMarkDue = true;
         } catch (const EStreamError&) {
             SetError(4);
             return false;
@@ -1009,6 +1056,9 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             HeaderTotal = static_cast<Integer>(std::min<Int64>(FTotalSize, 0x7FFFFFFF));
             Archive->WriteInteger(HeaderTotal);
             Archive->WriteInteger(FFileCount);
+            FSum = crc32(0, nullptr, 0);
+            FSummed = 0;
+            static_cast<TBufferedStream*>(Archive)->Track(&FSum, &FSummed);
         } catch (const EStreamError&) {
             SetError(4);
         }
@@ -1028,8 +1078,39 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         if (File.Size >= 0)
             Entries.push_back(File.Name);
     Integer Records = 0; // file records written, the identity list not counted
+    // A set of volumes gets a volume mark after its first record and after the first file that
+    // ends in each further volume.
+    FMarkDue = false;
+    const bool Marks = !ToStream && FMaxSize != 0;
+    auto Mark = [&]() {
+        if (!FMarkDue || !Archive || !FContinue || FError != 0)
+            return;
+        FMarkDue = false;
+        char Content[sizeof VolumeMarkTag + 12];
+        const Integer At = Volume;
+        const LongWord Sum = static_cast<LongWord>(FSum), Count = static_cast<LongWord>(FSummed);
+        std::memcpy(Content, VolumeMarkTag, 4);
+        std::memcpy(Content + 4, &At, 4);
+        std::memcpy(Content + 8, &Sum, 4);
+        std::memcpy(Content + 12, &Count, 4);
+        try {
+            WriteName(Archive, FileListName);
+            Archive->WriteInteger(DosDate(std::time(nullptr)));
+            FWritten += static_cast<Int64>(std::strlen(FileListName)) + 8;
+            // In one section, never cut by a volume change: the room a volume keeps for a
+            // chunk holds it, and so the mark stands in the volume it names.
+            Archive->WriteBuffer(SectionMark, 4);
+            if (CompressChunk(reinterpret_cast<const Byte*>(Content), sizeof Content, Archive))
+                Archive->WriteInteger(0);
+            FWritten += 8;
+        } catch (const EStreamError&) {
+            SetError(4);
+        }
+    };
     for (std::size_t I = 0; I < Entries.size() && FContinue && FError == 0; ++I) {
         const AnsiString& Name = Entries[I];
+        if (I > 0)
+            Mark();
         bool IsList = !IdFile.empty() && I == 0;
         FCurrentFile = Name;
         int Fd = OpenSource(Name);
@@ -1065,6 +1146,8 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             SetError(4);
             break;
         }
+        if (I == 0)
+            FMarkDue = Marks; // the first mark follows the first record
         if (!IsList) {
             ++Records;
             const unsigned Mode = St.st_mode & 07777;
@@ -1098,6 +1181,7 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         if (!Archive)
             break;
     }
+    Mark();
     const Int64 Stored = FProcessed; // the bytes of the files and the identity list
     // The files' permissions follow the last file, in a record under the identity list's name:
     // every reader of the format skips such a record, and only the first record can be the
@@ -1116,6 +1200,7 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             SetError(4);
         }
     }
+    Mark();
     if (FContinue && FError == 0 && Archive) {
         try {
             Archive->WriteInteger(0);
@@ -1219,14 +1304,11 @@ void TBackupFile::ExpandSection(TStream* Archive, TStream* Output, Int64* Budget
         if (N < -ChunkSize || N > static_cast<Integer>(compressBound(ChunkSize)))
             RaiseArchive(5);
         Integer Length = N < 0 ? -N : N;
-        if (!Output) {
-            if (Archive->Position() + Length > Archive->Size())
-                RaiseArchive(5);
-            Archive->Seek(Length, soCurrent);
-            continue;
-        }
+        // Read even when skipped: every byte counts for the volume marks.
         if (Archive->Read(FPacked.data(), Length) != Length)
             RaiseArchive(5);
+        if (!Output)
+            continue;
         Integer Produced = Length;
         const Byte* Bytes = FPacked.data();
         if (N > 0) {
@@ -1242,7 +1324,15 @@ void TBackupFile::ExpandSection(TStream* Archive, TStream* Output, Int64* Budget
                 RaiseArchive(5);
             *Budget -= Produced;
         }
-        Output->WriteBuffer(Bytes, Produced);
+        try {
+            Output->WriteBuffer(Bytes, Produced);
+        } catch (const EStreamError&) {
+            // The output cannot take it (a full disk): the rest of the section is read past,
+            // and the caller reports the file, not the archive.
+            FOutputFailed = true;
+            Output = nullptr;
+            continue;
+        }
         if (dynamic_cast<TFileStream*>(Output)) {
             FProcessed += Produced;
             if (Application)
@@ -1263,6 +1353,12 @@ Int64 TBackupFile::VolumeCapacity(TStream* Archive, bool InSection, bool& Contin
     Int64 Start = Archive->Position();
     Int64 Capacity = 0;
     Continues = false;
+    // Looking ahead is no reading: the bytes are summed when they are read.
+    auto* Buffered = dynamic_cast<TBufferedStream*>(Archive);
+    uLong* Sum = Buffered ? Buffered->Sum() : nullptr;
+    Int64* Count = Buffered ? Buffered->Count() : nullptr;
+    if (Buffered)
+        Buffered->Track(nullptr, nullptr);
     auto Section = [&]() {
         char Mark[4];
         if (Archive->Read(Mark, 4) != 4 || std::strncmp(Mark, SectionMark, 4) != 0)
@@ -1295,6 +1391,8 @@ Int64 TBackupFile::VolumeCapacity(TStream* Archive, bool InSection, bool& Contin
         Section();
     }
     Archive->SetPosition(Start);
+    if (Buffered)
+        Buffered->Track(Sum, Count);
     return Capacity;
 }
 
@@ -1305,13 +1403,43 @@ void TBackupFile::DeCompress(TStream* Archive, TStream* Output, bool Write)
 
 // ---- Restore ----------------------------------------------------------------------------------
 
-AnsiString TBackupFile::TargetName(const AnsiString& Stored, const AnsiString& TargetDir) const
+// True when no existing part of the name below Root is a symbolic link: writing there cannot
+// leave Root. Root itself is the caller's choice
+// and may well be a link to the folder meant. Folders found real are remembered for the rest of
+// the restore, so that a file costs one look at its own name.
+bool TBackupFile::StaysInside(const AnsiString& Root, const std::vector<AnsiString>& Parts)
+{
+    AnsiString Path = ExcludeTrailingPathDelimiter(Root);
+    for (std::size_t I = 0; I < Parts.size(); ++I) {
+        Path += "/" + Parts[I];
+        const bool Last = I + 1 == Parts.size();
+        if (!Last && FSafeFolders.count(Path))
+            continue;
+        struct stat St {};
+        if (lstat(Path.c_str(), &St) != 0)
+            return true; // nothing there yet: the rest is created by us
+        if (S_ISLNK(St.st_mode))
+            return false;
+        if (!Last) {
+            if (!S_ISDIR(St.st_mode))
+                return true; // no way through: making the folder fails, and the file is named
+            FSafeFolders.insert(Path);
+        }
+    }
+    return true;
+}
+
+// The one place that decides where a stored name is restored, and whether it can be: "" for a
+// name that is not restored as it is (a "." or ".." part, a NUL, a part or a whole too long for
+// the system, a way out of the target folder).
+AnsiString TBackupFile::TargetName(const AnsiString& Stored, const AnsiString& TargetDir)
 {
     std::vector<AnsiString> Parts;
     bool Own = IsOwnName(Stored);
     if (TargetDir.empty()) {
         // Back to where the file came from: only a plain absolute name of this system, and not
-        // among the system's device and process folders.
+        // among the system's device and process folders. The folders on the way are the
+        // system's own (links among them were there when the files were stored).
         if (!Own || !SafeParts(Stored, false, Parts))
             return "";
         if (Parts[0] == "dev" || Parts[0] == "proc" || Parts[0] == "sys")
@@ -1319,7 +1447,7 @@ AnsiString TBackupFile::TargetName(const AnsiString& Stored, const AnsiString& T
         AnsiString Name;
         for (const AnsiString& P : Parts)
             Name += "/" + P;
-        return StaysInside("/", Parts) ? Name : AnsiString();
+        return Fits(Name, Parts) ? Name : AnsiString();
     }
     if (FRestoreFullPath) {
         if (!SafeParts(Own ? Stored : WithoutRoot(Stored), !Own, Parts))
@@ -1330,16 +1458,18 @@ AnsiString TBackupFile::TargetName(const AnsiString& Stored, const AnsiString& T
         if (!SafeParts(File, !Own, Parts))
             return "";
     }
-    if (!StaysInside(TargetDir, Parts))
-        return "";
     AnsiString Name = ExcludeTrailingPathDelimiter(TargetDir);
     for (const AnsiString& P : Parts)
         Name += "/" + P;
+    if (!Fits(Name, Parts) || !StaysInside(TargetDir, Parts))
+        return "";
     return Name;
 }
 
 bool TBackupFile::WantRestore(const AnsiString& Target, Integer Stored) const
 {
+    if (FRestoreMode == rmAll)
+        return true;
     struct stat St {};
     bool Exists = stat(Target.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
     // Dates compare as local times, which their packed form orders.
@@ -1365,9 +1495,9 @@ bool TBackupFile::OpenNextVolume(TStream*& Archive, AnsiString& ArchiveName, con
     if (Digits.size() != 3 || !std::all_of(Digits.begin(), Digits.end(), ::isdigit))
         RaiseArchive(5);
     Word Disk = static_cast<Word>(std::stoi(Digits));
-    // Volumes follow each other upwards: a volume naming itself or an earlier one would make the
-    // restore go round for ever.
-    if (Disk <= Volume)
+    // Each volume names the next one: a volume naming any other belongs elsewhere in the set
+    // (swapped, copied) or to another set.
+    if (Disk != Volume + 1)
         RaiseArchive(5);
     Volume = Disk;
     delete Archive;
@@ -1392,6 +1522,10 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     bool FromStream = ArchiveName == StreamName;
     AnsiString VolumeName = ArchiveName;
     Word Volume = 1;
+    // Every byte after the header is summed as it is read, for the volume marks.
+    uLong Sum = crc32(0, nullptr, 0);
+    Int64 Summed = 0;
+    static_cast<TBufferedStream*>(Archive)->Track(&Sum, &Summed);
     // The header's total bounds what the archive may produce. The largest total says "2 GiB or
     // more": then the bound is what the volumes really hold (a whole chunk from each of their
     // blocks), counted volume by volume as each comes in, and the set must hold what it claims:
@@ -1413,9 +1547,11 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     const mode_t Umask = CurrentUmask();
     const mode_t NewMode = 0666 & ~Umask;
     bool InFile = false;
-    bool Refused = false; // a stored name that could reach outside the folder was skipped
+    bool First = true;      // no record read yet: a "FILE:LIST" record is the identity list
+    bool Refused = false;   // a stored name that cannot be restored here was skipped
+    bool Unwritten = false; // a file could not be written
     // The files restored so far, by their place among the archive's files, for the permissions
-    // record after the last of them; and that record while it is read.
+    // record after the last of them.
     struct TRestored {
         Integer Index;
         AnsiString Target;
@@ -1424,48 +1560,83 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         ino_t Inode;
     };
     std::vector<TRestored> Restored;
-    Integer Files = 0; // file records read, the identity list and permissions not counted
+    Integer Files = 0; // file records read, the identity list and other records not counted
     Integer PendingIndex = 0;
-    std::unique_ptr<TMemoryStream> Permissions;
-    Int64 PermissionsBudget = 0;
+    // A record under the identity list's name after the first one (the permissions, a volume
+    // mark), while it is read; where it began, for a volume mark.
+    std::unique_ptr<TMemoryStream> Record;
+    Int64 RecordBudget = 0;
+    uLong RecordSum = 0;
+    Int64 RecordAt = 0;
+    Word RecordVolume = 0;
+    // Once the archive has shown a volume mark, every further volume shows one where its first
+    // file ends; the file in hand goes in only then.
+    bool Marked = false, MarkDue = false;
 
     // The stored permission bits (masked by the umask; no set-id or sticky bit) replace those
-    // the restored files were given.
-    auto ApplyPermissions = [&]() {
+    // the restored files were given. A record of any other length is left unused.
+    auto ApplyPermissions = [&](const char* Bytes, Int64 Size) {
         const Int64 Expected = static_cast<Int64>(sizeof PermissionsMark) + 2 * static_cast<Int64>(Files);
-        const char* Bytes = static_cast<const char*>(Permissions->Memory());
-        if (Permissions->Size() == Expected &&
-            std::memcmp(Bytes, PermissionsMark, sizeof PermissionsMark) == 0) {
-            const auto* Bits = reinterpret_cast<const unsigned char*>(Bytes + sizeof PermissionsMark);
-            for (const TRestored& R : Restored) {
-                const mode_t Stored = static_cast<mode_t>(Bits[2 * R.Index] | Bits[2 * R.Index + 1] << 8);
-                const mode_t Mode = Stored & 0777 & ~Umask;
-                if (Mode != R.Mode)
-                    SetRestoredMode(R.Target, R.Device, R.Inode, Mode);
-            }
+        if (Size != Expected || std::memcmp(Bytes, PermissionsMark, sizeof PermissionsMark) != 0)
+            return;
+        const auto* Bits = reinterpret_cast<const unsigned char*>(Bytes + sizeof PermissionsMark);
+        for (const TRestored& R : Restored) {
+            const mode_t Stored = static_cast<mode_t>(Bits[2 * R.Index] | Bits[2 * R.Index + 1] << 8);
+            const mode_t Mode = Stored & 0777 & ~Umask;
+            if (Mode != R.Mode)
+                SetRestoredMode(R.Target, R.Device, R.Inode, Mode);
         }
-        Permissions.reset();
     };
-    auto Finish = [&]() {
+    auto CannotWrite = [&](const AnsiString& Stored) {
+        Report(Stored, fpCannotWrite);
+        Unwritten = true;
+    };
+    // Ends the file in hand and the record after it: a volume mark must fit where it stands
+    // before the file goes in.
+    auto Finish = [&](bool AtEnd) {
+        const char* Bytes = Record ? static_cast<const char*>(Record->Memory()) : nullptr;
+        const Int64 Size = Record ? Record->Size() : 0;
+        if (Record && Size == sizeof VolumeMarkTag + 12 && std::memcmp(Bytes, VolumeMarkTag, 4) == 0) {
+            Integer MarkVolume = 0;
+            LongWord MarkSum = 0, MarkAt = 0;
+            std::memcpy(&MarkVolume, Bytes + 4, 4);
+            std::memcpy(&MarkSum, Bytes + 8, 4);
+            std::memcpy(&MarkAt, Bytes + 12, 4);
+            if (MarkVolume != RecordVolume || MarkSum != static_cast<LongWord>(RecordSum) ||
+                MarkAt != static_cast<LongWord>(RecordAt))
+                RaiseArchive(5); // a volume of another place or another set
+            Marked = true;
+            MarkDue = false;
+        }
+        if (MarkDue && (Pending || AtEnd))
+            RaiseArchive(5); // no file touching a volume without its mark goes in
         if (Pending) {
             TPendingFile* P = Pending.get();
             if (!P->Commit()) {
-                SetError(1);
+                CannotWrite(P->Stored);
             } else {
                 ++FFilesProcessed;
                 Restored.push_back({PendingIndex, P->Target, P->Mode, P->Device, P->Inode});
             }
             Pending.reset();
         }
-        if (Permissions)
-            ApplyPermissions();
+        if (Record)
+            ApplyPermissions(Bytes, Size);
+        Record.reset();
         InFile = false;
     };
     auto ExpandInto = [&]() {
-        if (Permissions)
-            ExpandSection(Archive, Permissions.get(), &PermissionsBudget);
-        else
-            ExpandSection(Archive, Pending ? Pending->Stream.get() : nullptr, &Budget);
+        if (Record) {
+            ExpandSection(Archive, Record.get(), &RecordBudget);
+            return;
+        }
+        FOutputFailed = false;
+        ExpandSection(Archive, Pending ? Pending->Stream.get() : nullptr, &Budget);
+        if (Pending && FOutputFailed) {
+            // The disk is full, or the file cannot be written: it stays as it was.
+            CannotWrite(Pending->Stored);
+            Pending.reset();
+        }
         if (Pending && FContinue && OnFileRestored) {
             AnsiString Name = Pending->Target;
             TFileStream* Stream = Pending->Stream.get();
@@ -1474,9 +1645,11 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     };
 
     while (FContinue) {
+        const uLong SumBefore = Sum;
+        const Int64 SummedBefore = Summed;
         Integer Length = Archive->ReadInteger();
         if (Length == 0) {
-            Finish();
+            Finish(true);
             break;
         }
         AnsiString Name = ReadName(Archive, Length);
@@ -1485,29 +1658,46 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
                 RaiseArchive(5); // a volume change belongs in the middle of a file
             if (!OpenNextVolume(Archive, VolumeName, Name.substr(std::strlen(NextDiskName)), Volume))
                 break;
+            static_cast<TBufferedStream*>(Archive)->Track(&Sum, &Summed);
+            MarkDue = Marked;
             if (ByCapacity)
                 CountVolume(true);
             ExpandInto();
             continue;
         }
-        Finish();
+        if (Name == FileListName && !First) {
+            // Not the identity list, which only comes first: the files' permissions or a volume
+            // mark. The file in hand goes in once the record is read.
+            if (Record)
+                Finish(false);
+            Archive->ReadInteger(); // the date-time
+            Record = std::make_unique<TMemoryStream>();
+            RecordBudget = static_cast<Int64>(sizeof PermissionsMark) + 2 * static_cast<Int64>(Files) + 16;
+            RecordSum = SumBefore;
+            RecordAt = SummedBefore;
+            RecordVolume = Volume;
+            InFile = true;
+            ExpandInto();
+            continue;
+        }
+        Finish(false);
         if (FError != 0)
             break;
+        First = false;
         Integer Age = Archive->ReadInteger();
         InFile = true;
         FCurrentFile = Name;
         bool DoRestore = false;
         AnsiString Target;
-        if (Name == FileListName && Files > 0) {
-            // Not the identity list, which only comes first: the files' permissions.
-            // A record of any other length is left unused.
-            Permissions = std::make_unique<TMemoryStream>();
-            PermissionsBudget = MaxListBytes;
-        } else if (Name != FileListName) {
+        if (Name != FileListName) {
             PendingIndex = Files++;
             Target = TargetName(Name, TargetDir);
-            Refused = Refused || Target.empty();
-            // A name that could reach outside the folder is never written.
+            if (Target.empty()) {
+                // A name that could reach outside the folder, or that no file here can have,
+                // is never written.
+                Report(Name, fpBadName);
+                Refused = true;
+            }
             DoRestore = !Target.empty() && WantRestore(Target, Age);
             if (OnRestoreFile && !Target.empty()) {
                 AnsiString Asked = Target;
@@ -1519,22 +1709,23 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         if (DoRestore && !Target.empty()) {
             // The name is the file system's own from here on: '\' is a character of it.
             AnsiString Dir = FolderOf(Target);
-            if (Dir.empty() || MakeFolders(Dir)) {
-                Pending = std::make_unique<TPendingFile>();
-                Pending->Target = Target;
-                Pending->Age = Age;
-                Pending->NewMode = NewMode;
-                if (!Pending->Open()) {
-                    Pending.reset();
-                    SetError(1);
-                    break;
-                }
+            Pending = std::make_unique<TPendingFile>();
+            Pending->Stored = Name;
+            Pending->Target = Target;
+            Pending->Age = Age;
+            Pending->NewMode = NewMode;
+            bool Made = Dir.empty() || FSafeFolders.count(Dir) || MakeFolders(Dir);
+            if (!Made || !Pending->Open()) {
+                Pending.reset();
+                CannotWrite(Name);
             }
         }
         ExpandInto();
     }
     if (Pending && !FContinue)
         Pending.reset(); // cancelled or failed in the middle: the target stays as it was
+    if (Unwritten && FError == 0)
+        FError = 1; // the other files are restored; those named are not
     if (Refused && FError == 0)
         FError = 5; // the other files are restored, but the archive is not what it should be
     return FError == 0 && FContinue;
@@ -1550,6 +1741,8 @@ bool TBackupFile::Restore(const AnsiString& ArchiveName, const AnsiString& Targe
     if (FromStream ? !FRestoreStream : !FileExists(ArchiveName))
         return false;
     FError = 0;
+    FProblems.clear();
+    FSafeFolders.clear();
     FFilesProcessed = 0;
     FContinue = true;
     TStream* Archive = nullptr;

@@ -377,4 +377,104 @@ TEST(BackupProperty, ABackupReportedGoodRestoresEveryFileItStoredAndNamesTheRest
     }
 }
 
+// Volume sets damaged at random (two volumes swapped, one a copy of another, one missing, one
+// cut short): a restore that returns True gives the tree back exactly, and whatever the result,
+// every file it leaves is the file stored.
+TEST(BackupProperty, DamagedVolumeSetsNeverRestoreACorruptFile)
+{
+    uitest::Start();
+    const int N = Seeds(12);
+    for (int Seed = 0; Seed < N; ++Seed) {
+        SCOPED_TRACE("seed " + std::to_string(Seed));
+        uitest::TempFolder Dir("backup-volumes");
+        const fs::path Src = Dir.Path() / "src";
+        fs::create_directories(Src);
+        std::mt19937 Gen(static_cast<unsigned>(Seed) + 1000);
+        TTree Tree(Src, static_cast<unsigned>(Seed) + 1000);
+        const int Count = 1 + static_cast<int>(Gen() % 6);
+        for (int I = 0; I < Count; ++I)
+            Spill(Src / ("f" + std::to_string(I)), Tree.Bytes(Gen() % 3 ? Gen() % 120000 : Gen() % 300));
+        const auto Original = Files(Src);
+
+        TBackupFile Backup(nullptr);
+        std::vector<Integer> Errors;
+        Backup.OnError = [&](TObject*, Integer Code, const AnsiString&) { Errors.push_back(Code); };
+        std::vector<Word> Disks;
+        Backup.OnNeedDisk = [&](TObject*, Word Disk, bool& Continue) {
+            Disks.push_back(Disk);
+            std::size_t K = Disks.size();
+            if (K >= 3 && Disks[K - 2] == Disk && Disks[K - 3] == Disk)
+                Continue = false;
+        };
+        Backup.SetCompressionLevel(Gen() % 2 ? TBackupFile::clNone : TBackupFile::clFastest);
+        Backup.SetMaxSize(TBackupFile::VolumeReserve + 200 + static_cast<Integer>(Gen() % 40000));
+        TStringList List;
+        List.Add((Src / "*").string());
+        const fs::path Archive = Dir.Path() / "set.bak";
+        ASSERT_TRUE(Backup.Backup(&List, Archive.string()));
+        std::vector<fs::path> Volumes{Archive};
+        for (int V = 2; fs::exists(
+                 Dir.Path() / ("set." + std::string(3 - std::to_string(V).size(), '0') + std::to_string(V)));
+             ++V)
+            Volumes.push_back(Dir.Path() /
+                              ("set." + std::string(3 - std::to_string(V).size(), '0') + std::to_string(V)));
+        if (Volumes.size() < 2)
+            continue;
+        if (std::getenv("BACKUP_PROPERTY_KEEP"))
+            for (const fs::path& V : Volumes)
+                fs::copy_file(V,
+                              fs::path(std::getenv("BACKUP_PROPERTY_KEEP")) /
+                                  (std::to_string(Seed) + V.extension().string()),
+                              fs::copy_options::overwrite_existing);
+        // The damage.
+        std::string Damage;
+        const std::size_t A = 1 + Gen() % (Volumes.size() - 1), B = Gen() % Volumes.size();
+        switch (Gen() % 4) {
+        case 0:
+            Damage = "swap " + std::to_string(A + 1) + " " + std::to_string(B + 1);
+            if (A != B) {
+                fs::rename(Volumes[A], Dir.Path() / "swap");
+                fs::rename(Volumes[B], Volumes[A]);
+                fs::rename(Dir.Path() / "swap", Volumes[B]);
+            }
+            break;
+        case 1:
+            Damage = "copy " + std::to_string(B + 1) + " over " + std::to_string(A + 1);
+            if (A != B)
+                fs::copy_file(Volumes[B], Volumes[A], fs::copy_options::overwrite_existing);
+            break;
+        case 2:
+            Damage = "drop " + std::to_string(A + 1);
+            fs::remove(Volumes[A]);
+            break;
+        default: {
+            const auto Size = fs::file_size(Volumes[A]);
+            const auto Cut = Size ? Gen() % Size : 0;
+            Damage = "cut " + std::to_string(A + 1) + " to " + std::to_string(Cut);
+            fs::resize_file(Volumes[A], Cut);
+            break;
+        }
+        }
+        SCOPED_TRACE(Damage + " of " + std::to_string(Volumes.size()));
+        const fs::path Out = Dir.Path() / "out";
+        bool Ok = false;
+        try {
+            Ok = Backup.Restore(Archive.string(), Out.string());
+        } catch (const EBackupError&) {
+            Ok = false;
+        }
+        const auto Restored = Files(Out);
+        for (const auto& [F, Bytes] : Restored) {
+            auto It = Original.find(F);
+            ASSERT_TRUE(It != Original.end()) << F;
+            EXPECT_TRUE(It->second == Bytes)
+                << "corrupt: " << F << " " << Bytes.size() << " of " << It->second.size();
+        }
+        if (Ok)
+            EXPECT_TRUE(Original == Restored);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
 } // namespace backupproperty

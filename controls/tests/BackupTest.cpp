@@ -8,13 +8,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -292,10 +295,13 @@ TEST_F(BackupTest, PythonReaderReadsOurVolumesAndWeRestoreItsArchive)
     EXPECT_NE(std::string::npos, Json.find("\"title\": \"Cross\"")) << Json;
     EXPECT_NE(std::string::npos, Json.find("\"count\": 3")) << Json;
     EXPECT_NE(std::string::npos, Json.find("\"name\": \"FILE:LIST\"")) << Json;
-    const char* Names[] = {"big.bin", "empty.txt", "text.txt"};
-    for (int I = 0; I < 3; ++I) {
-        EXPECT_NE(std::string::npos, Json.find("\"name\": \"" + Src() + "/" + Names[I] + "\"")) << Json;
-        EXPECT_EQ(ReadAll(Src() + "/" + Names[I]), ReadAll(Dir.File("py/" + std::to_string(I + 1))));
+    // Every entry's bytes, the volume marks' among them.
+    std::set<std::string> Expanded;
+    for (const auto& [Entry, Bytes] : Tree(Dir.File("py")))
+        Expanded.insert(Bytes);
+    for (const char* Name : {"big.bin", "empty.txt", "text.txt"}) {
+        EXPECT_NE(std::string::npos, Json.find("\"name\": \"" + Src() + "/" + Name + "\"")) << Json;
+        EXPECT_TRUE(Expanded.count(ReadAll(Src() + "/" + Name))) << Name;
     }
     EXPECT_NE(std::string::npos, Json.find("\"date\": " + std::to_string(FileAge(Src() + "/text.txt"))))
         << Json;
@@ -1158,6 +1164,116 @@ TEST_F(BackupTest, EveryChunkIsStoredAsAFreshZlibStreamOfIt)
         EXPECT_EQ(Name("FILE:LIST"), All.substr(Expected.size(), 13)) << Zlib;
         EXPECT_EQ(I32(0) + I32(0), All.substr(All.size() - 8)) << Zlib;
     }
+}
+
+} // namespace
+
+namespace {
+
+// While it lives, files of this process cannot grow beyond Bytes (as on a full disk, a write
+// beyond fails).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t Bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit Limit{Bytes, FOld.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &Limit);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        signal(SIGXFSZ, FOldHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit FOld{};
+    sighandler_t FOldHandler;
+};
+
+TEST_F(BackupTest, AFileThatCannotBeWrittenIsNamedAndTheArchiveIsNotBlamed)
+{
+    Put(Src() + "/a.txt", "first");
+    Put(Src() + "/big.bin", RandomBytes(100000, 9));
+    Put(Src() + "/z.txt", "last");
+    TStringList List;
+    List.Add(Src() + "/*.*");
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("w.bak")));
+    using R = std::vector<std::pair<std::string, TFileProblem>>;
+    // The disk fills up on the big file: error 1, the file named, the others restored.
+    Put(Out() + "/big.bin", "kept");
+    bool Ok = true;
+    {
+        const TFileSizeLimit Full(50000);
+        Ok = RestoreFile(Dir.File("w.bak"), Out());
+    }
+    EXPECT_FALSE(Ok);
+    EXPECT_EQ(std::vector<Integer>{1}, Errors);
+    EXPECT_EQ((R{{Src() + "/big.bin", fpCannotWrite}}), Reported(*Backup));
+    const std::map<std::string, std::string> Expected{
+        {"a.txt", "first"}, {"big.bin", "kept"}, {"z.txt", "last"}};
+    EXPECT_TRUE(Expected == Tree(Out()));
+
+    // A folder that cannot be made (a file holds its name): the file is named, the rest restored.
+    Errors.clear();
+    fs::remove_all(Out());
+    Put(Out() + Src(), "a file where a folder goes");
+    Backup->SetRestoreFullPath(true);
+    EXPECT_FALSE(RestoreFile(Dir.File("w.bak"), Out()));
+    EXPECT_EQ(std::vector<Integer>{1}, Errors);
+    EXPECT_EQ(3u, Backup->Problems().size());
+    for (const TFileReport& P : Backup->Problems())
+        EXPECT_EQ(fpCannotWrite, P.Problem) << P.Name;
+}
+
+// Back to the stored names: the folders on the way may be links, as they were when the files
+// were stored.
+TEST_F(BackupTest, AnInPlaceRestoreGoesThroughLinkedFolders)
+{
+    Put(Src() + "/real/a.txt", "through the link");
+    fs::create_directory_symlink(Src() + "/real", Src() + "/link");
+    TStringList List;
+    List.Add(Src() + "/link/*.txt");
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("l.bak")));
+    fs::remove(Src() + "/real/a.txt");
+    EXPECT_TRUE(RestoreFile(Dir.File("l.bak"), ""));
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ("through the link", ReadAll(Src() + "/real/a.txt"));
+    EXPECT_TRUE(fs::is_symlink(Src() + "/link"));
+}
+
+// A restored name of any legal length is written (its temporary file takes no room of the
+// path); a name too long for the system is named, and the files after it are restored.
+TEST_F(BackupTest, NamesUpToTheLongestPathAreRestoredAndLongerOnesNamed)
+{
+    fs::create_directories(Out());
+    const std::string Base = Out();
+    // Parts of 200 bytes, then a last part that brings the whole to Length bytes.
+    auto StoredFor = [&](std::size_t Length) {
+        std::string Name;
+        while (Base.size() + Name.size() + 201 + 100 < Length)
+            Name += "/" + std::string(200, 'p');
+        Name += "/" + std::string(Length - Base.size() - Name.size() - 1, 'q');
+        return Name;
+    };
+    const std::string Longest = StoredFor(4095), TooLong = StoredFor(4096);
+    std::string Archive = Header(20, 3) + Name(Longest) + I32(Date1990) + Section(Stored("longest")) +
+                          Name(TooLong) + I32(Date1990) + Section(Stored("too long")) + Name("/x/after.txt") +
+                          I32(Date1990) + Section(Stored("after")) + I32(0);
+    TMemoryStream S;
+    S.WriteString(Archive);
+    S.SetPosition(0);
+    Backup->SetRestoreFullPath(true);
+    EXPECT_FALSE(Backup->RestoreFromStream(&S, Out()));
+    EXPECT_EQ(std::vector<Integer>{5}, Errors);
+    using R = std::vector<std::pair<std::string, TFileProblem>>;
+    EXPECT_EQ((R{{TooLong, fpBadName}}), Reported(*Backup));
+    ASSERT_EQ(4095u, (Base + Longest).size());
+    EXPECT_EQ("longest", ReadAll(Base + Longest));
+    EXPECT_EQ("after", ReadAll(Out() + "/x/after.txt"));
 }
 
 } // namespace
