@@ -119,15 +119,21 @@ bool IsOwnName(const AnsiString& Name)
 }
 
 // Splits a stored relative name into its parts; false when a part is "." or "..", when the name
-// holds a NUL, or when there is no part at all. Every other name is a legal file name here.
+// holds a NUL, when a part or the whole is longer than the system takes, or when there is no
+// part at all. Every other name is a legal file name here. A name too long is refused as soon as
+// that is known: a name of thousands of parts costs no more than its bytes.
 bool SafeParts(const AnsiString& Name, bool BackslashSeparates, std::vector<AnsiString>& Parts)
 {
     Parts.clear();
     AnsiString Part;
+    std::size_t Joined = 0;
     auto Flush = [&]() -> bool {
         if (Part.empty())
             return true; // doubled separators collapse
-        if (Part == "." || Part == "..")
+        if (Part == "." || Part == ".." || Part.size() > NAME_MAX)
+            return false;
+        Joined += Part.size() + 1;
+        if (Joined >= PATH_MAX)
             return false;
         Parts.push_back(Part);
         Part.clear();
@@ -298,15 +304,33 @@ bool IsFolder(const AnsiString& Name)
     return stat(Name.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
 }
 
-// Makes Folder and the folders above it that are missing; true when it exists afterwards.
+// Makes Folder and the folders above it that are missing; true when it exists afterwards. Each
+// part is made and entered relative to the folder above it, so that a deep name costs a few
+// calls a part, not a walk from the root for each.
 bool MakeFolders(const AnsiString& Folder)
 {
     if (IsFolder(Folder))
         return true;
-    for (std::size_t At = Folder.find('/', 1); At != AnsiString::npos; At = Folder.find('/', At + 1))
-        mkdir(Folder.substr(0, At).c_str(), 0777);
-    mkdir(Folder.c_str(), 0777);
-    return IsFolder(Folder);
+    int Fd = open(Folder[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::size_t At = 0;
+    while (Fd >= 0 && At < Folder.size()) {
+        std::size_t End = Folder.find('/', At);
+        if (End == AnsiString::npos)
+            End = Folder.size();
+        const AnsiString Part = Folder.substr(At, End - At);
+        At = End + 1;
+        if (Part.empty())
+            continue;
+        int Next = openat(Fd, Part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (Next < 0 && errno == ENOENT && mkdirat(Fd, Part.c_str(), 0777) == 0)
+            Next = openat(Fd, Part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        close(Fd);
+        Fd = Next;
+    }
+    if (Fd < 0)
+        return false;
+    close(Fd);
+    return true;
 }
 
 // Another stream read or written through a buffer of its own, so that the archive's small
@@ -1409,24 +1433,41 @@ void TBackupFile::DeCompress(TStream* Archive, TStream* Output, bool Write)
 // the restore, so that a file costs one look at its own name.
 bool TBackupFile::StaysInside(const AnsiString& Root, const std::vector<AnsiString>& Parts)
 {
-    AnsiString Path = ExcludeTrailingPathDelimiter(Root);
+    AnsiString Folder = ExcludeTrailingPathDelimiter(Root);
+    for (std::size_t I = 0; I + 1 < Parts.size(); ++I)
+        Folder += "/" + Parts[I];
+    struct stat St {};
+    if (FSafeFolders.count(Folder)) // only the name itself to look at
+        return fstatat(AT_FDCWD, (Folder + "/" + Parts.back()).c_str(), &St, AT_SYMLINK_NOFOLLOW) != 0 ||
+               !S_ISLNK(St.st_mode);
+    // Part by part from the root, each relative to the folder before it.
+    int Fd = open(Root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (Fd < 0)
+        return true;                  // no target folder yet: everything below is made by us
+    bool Inside = true, Real = false; // Real: every folder on the way is one
     for (std::size_t I = 0; I < Parts.size(); ++I) {
-        Path += "/" + Parts[I];
-        const bool Last = I + 1 == Parts.size();
-        if (!Last && FSafeFolders.count(Path))
-            continue;
-        struct stat St {};
-        if (lstat(Path.c_str(), &St) != 0)
-            return true; // nothing there yet: the rest is created by us
-        if (S_ISLNK(St.st_mode))
-            return false;
-        if (!Last) {
-            if (!S_ISDIR(St.st_mode))
-                return true; // no way through: making the folder fails, and the file is named
-            FSafeFolders.insert(Path);
+        Real = I + 1 == Parts.size();
+        if (fstatat(Fd, Parts[I].c_str(), &St, AT_SYMLINK_NOFOLLOW) != 0)
+            break; // nothing there yet: the rest is made by us
+        if (S_ISLNK(St.st_mode)) {
+            Inside = false;
+            break;
         }
+        if (I + 1 == Parts.size())
+            break;
+        int Next = S_ISDIR(St.st_mode)
+                       ? openat(Fd, Parts[I].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                       : -1;
+        close(Fd);
+        Fd = Next;
+        if (Fd < 0)
+            break; // no way through: making the folder fails, and the file is named
     }
-    return true;
+    if (Fd >= 0)
+        close(Fd);
+    if (Inside && Real)
+        FSafeFolders.insert(Folder);
+    return Inside;
 }
 
 // The one place that decides where a stored name is restored, and whether it can be: "" for a

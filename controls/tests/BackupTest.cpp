@@ -6,6 +6,8 @@
 #include "platform/testing/Harness.h"
 #include "platform/testing/TempFolder.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
@@ -1274,6 +1276,75 @@ TEST_F(BackupTest, NamesUpToTheLongestPathAreRestoredAndLongerOnesNamed)
     ASSERT_EQ(4095u, (Base + Longest).size());
     EXPECT_EQ("longest", ReadAll(Base + Longest));
     EXPECT_EQ("after", ReadAll(Out() + "/x/after.txt"));
+}
+
+} // namespace
+
+namespace {
+
+// Removes what the folder Fd holds, each entry relative to its folder (a deep tree by name costs
+// a walk from the root for each entry).
+void EmptyFolder(int Fd)
+{
+    DIR* D = fdopendir(dup(Fd));
+    if (!D)
+        return;
+    std::vector<std::string> Names;
+    while (dirent* E = readdir(D))
+        if (std::strcmp(E->d_name, ".") != 0 && std::strcmp(E->d_name, "..") != 0)
+            Names.push_back(E->d_name);
+    closedir(D);
+    for (const std::string& N : Names) {
+        int Sub = openat(Fd, N.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (Sub >= 0) {
+            EmptyFolder(Sub);
+            close(Sub);
+            unlinkat(Fd, N.c_str(), AT_REMOVEDIR);
+        } else
+            unlinkat(Fd, N.c_str(), 0);
+    }
+}
+
+// Hostile archives cost work in proportion to their bytes: names of thousands of parts are
+// refused by their length before any look at the disk, names deep below folders the archive made
+// itself cost one look each, and a record after the files expands to no more than the files'
+// permissions.
+TEST_F(BackupTest, HostileNamesAndRecordsAreRefusedByTheirSize)
+{
+    std::string Parts;
+    for (int I = 0; I < 16000; ++I)
+        Parts += "/a";
+    std::string Deep;
+    while (Out().size() + Deep.size() + 2 + 10 < 4090)
+        Deep += "/d";
+    std::string Archive = Header(1000, 40);
+    for (int I = 0; I < 20; ++I)
+        Archive += Name(Parts + std::to_string(I)) + I32(Date1990) + Section(Stored("x"));
+    for (int I = 0; I < 20; ++I)
+        Archive += Name(Deep + "/" + std::to_string(I)) + I32(Date1990) + Section(Stored("y"));
+    const std::string Bomb = ZeroChunkBlock();
+    ASSERT_FALSE(Bomb.empty());
+    std::string Blocks;
+    for (int I = 0; I < 4096; ++I) // 64 MB of zeros
+        Blocks += Bomb;
+    Archive += Name("FILE:LIST") + I32(Date1990) + Section(Blocks) + I32(0);
+    TMemoryStream S;
+    S.WriteString(Archive);
+    S.SetPosition(0);
+    Backup->SetRestoreFullPath(true);
+    EXPECT_FALSE(Backup->RestoreFromStream(&S, Out()));
+    EXPECT_EQ(std::vector<Integer>{5}, Errors);
+    ASSERT_EQ(20u, Backup->Problems().size());
+    for (const TFileReport& P : Backup->Problems())
+        EXPECT_EQ(fpBadName, P.Problem);
+    // The last file was in hand when the damage came: it is not put in place.
+    EXPECT_EQ(19, Backup->FilesProcessed());
+    EXPECT_EQ("y", ReadAll(Out() + Deep + "/18"));
+    EXPECT_FALSE(fs::exists(Out() + Deep + "/19"));
+    int Fd = open(Out().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(Fd, 0);
+    EmptyFolder(Fd);
+    close(Fd);
 }
 
 } // namespace
