@@ -92,7 +92,10 @@ AnsiString ReadName(TStream* S, Integer Length)
 {
     if (Length < 0 || Length > TBackupFile::MaxNameLength)
         RaiseArchive(5);
-    return S->ReadString(Length);
+    AnsiString Name(static_cast<std::size_t>(Length), '\0');
+    if (S->Read(Name.data(), Length) != Length)
+        RaiseArchive(5);
+    return Name;
 }
 
 bool StartsWith(const AnsiString& S, const char* Prefix)
@@ -287,6 +290,35 @@ AnsiString TemporaryPrefix(const AnsiString& Target)
 AnsiString FolderName(const AnsiString& Dir)
 {
     return Dir.size() > 1 && Dir.back() == '/' ? Dir.substr(0, Dir.size() - 1) : Dir;
+}
+
+// Dates a file with a DOS date-time, as the runtime's FileSetDate does; the conversion (which
+// reads the time zone each time) is kept for the next file of the same date.
+void SetModified(int Fd, Integer Age)
+{
+    static Integer LastAge = 0;
+    static time_t LastTime = -1;
+    if (LastTime == -1 || Age != LastAge) {
+        const auto Packed = static_cast<LongWord>(Age);
+        struct tm Local {};
+        Local.tm_year = static_cast<int>((Packed >> 25) & 0x7F) + 80;
+        Local.tm_mon = static_cast<int>((Packed >> 21) & 0x0F) - 1;
+        Local.tm_mday = static_cast<int>((Packed >> 16) & 0x1F);
+        Local.tm_hour = static_cast<int>((Packed >> 11) & 0x1F);
+        Local.tm_min = static_cast<int>((Packed >> 5) & 0x3F);
+        Local.tm_sec = static_cast<int>(Packed & 0x1F) * 2;
+        Local.tm_isdst = -1;
+        if (Local.tm_mon < 0 || Local.tm_mon > 11 || Local.tm_mday < 1 || Local.tm_hour > 23 ||
+            Local.tm_min > 59 || Local.tm_sec > 59)
+            return;
+        const time_t When = mktime(&Local);
+        if (When == static_cast<time_t>(-1))
+            return;
+        LastAge = Age;
+        LastTime = When;
+    }
+    const struct timespec Times[2] = {{0, UTIME_OMIT}, {LastTime, 0}};
+    futimens(Fd, Times);
 }
 
 // The folder part of a name as the file system reads it ("" for a bare name, "/" at the root).
@@ -508,56 +540,72 @@ bool CloseArchive(TStream*& Archive)
 
 // The file being restored: written to a temporary file in its target's folder and renamed over
 // the target once its last data section is in.
+// The folder the files being restored go into, kept open while file after file goes there.
+struct TBackupFile::TOpenFolder {
+    AnsiString Name;
+    int Fd = -1;
+
+    ~TOpenFolder() { Close(); }
+    void Close()
+    {
+        if (Fd >= 0)
+            close(Fd);
+        Fd = -1;
+        Name.clear();
+    }
+    // The folder Dir, open; -1 when it cannot be opened.
+    int Open(const AnsiString& Dir)
+    {
+        if (Fd >= 0 && Name == Dir)
+            return Fd;
+        Close();
+        Fd = open(Dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (Fd >= 0)
+            Name = Dir;
+        return Fd;
+    }
+};
+
 struct TBackupFile::TPendingFile {
     AnsiString Stored; // the name in the archive, for a report
     AnsiString Target;
     AnsiString Temporary; // in the target's folder
     AnsiString File;      // the target's name in its folder
-    int Folder = -1;      // the target's folder, open
+    int Folder = -1;      // the target's folder (the restore's open folder, not closed here)
+    int Fd = -1;          // the temporary file
     Integer Age = 0;
     mode_t NewMode = 0644; // of a file that is not there yet
-    std::unique_ptr<TFileStream> Stream;
+    // The stream the bytes go to: a file stream by name when a handler is to see it, else one on
+    // the temporary file's handle.
+    std::unique_ptr<THandleStream> Stream;
     // Set by Commit: the mode the file got and its identity, for the permissions record that
     // follows the archive's last file.
     mode_t Mode = 0;
     dev_t Device = 0;
     ino_t Inode = 0;
 
-    ~TPendingFile()
-    {
-        Discard();
-        if (Folder >= 0)
-            close(Folder);
-    }
-    // Creates the temporary file; false when it cannot be made or opened. It is made and put in
-    // place relative to the open folder, so that its longer name never makes a path too long.
-    bool Open()
+    ~TPendingFile() { Discard(); }
+    // Creates the temporary file in Dir (the open folder); false when it cannot be made or
+    // opened. It is made and put in place relative to the open folder, so that its longer name
+    // never makes a path too long, and with the mode of any new file.
+    bool Open(TOpenFolder& Dir, bool ByName)
     {
         std::size_t Slash = Target.rfind('/');
-        AnsiString Dir = Slash == AnsiString::npos ? AnsiString(".")
-                         : Slash == 0              ? AnsiString("/")
-                                                   : Target.substr(0, Slash);
         File = Slash == AnsiString::npos ? Target : Target.substr(Slash + 1);
-        Folder = open(Dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        Folder = Dir.Open(Slash == AnsiString::npos ? AnsiString(".")
+                          : Slash == 0              ? AnsiString("/")
+                                                    : Target.substr(0, Slash));
         if (Folder < 0)
             return false;
-        static std::mt19937_64 Gen(std::random_device{}());
-        static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        int Fd = -1;
-        for (int Try = 0; Try < 100 && Fd < 0; ++Try) {
-            AnsiString Name = TemporaryPrefix(File);
-            for (int I = 0; I < 6; ++I)
-                Name += Letters[Gen() % (sizeof Letters - 1)];
-            Name += ".tmp";
-            Fd = openat(Folder, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (Fd >= 0)
-                Temporary = Name;
-            else if (errno != EEXIST)
-                return false;
-        }
-        if (Fd < 0)
+        // A file without a name where the file system makes one (nothing is left of it should
+        // the restore end on the way), else one under a hidden name.
+        Fd = openat(Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (Fd < 0 && !MakeTemporary())
             return false;
-        const TScopeExit CloseMade([Fd] { close(Fd); });
+        if (!ByName) {
+            Stream = std::make_unique<THandleStream>(Fd);
+            return true;
+        }
         try {
             // The stream opens the file by name, through the runtime.
             Stream = std::make_unique<TFileStream>("/proc/self/fd/" + IntToStr(Fd), fmOpenReadWrite);
@@ -566,30 +614,104 @@ struct TBackupFile::TPendingFile {
         }
         return true;
     }
+    // Makes the temporary file under a hidden name beside the target; false when it cannot.
+    bool MakeTemporary()
+    {
+        static std::mt19937_64 Gen(std::random_device{}());
+        static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (int Try = 0; Try < 100; ++Try) {
+            AnsiString Name = TemporaryPrefix(File);
+            for (int I = 0; I < 6; ++I)
+                Name += Letters[Gen() % (sizeof Letters - 1)];
+            Name += ".tmp";
+            Fd = openat(Folder, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (Fd >= 0) {
+                Temporary = Name;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+    // Gives the nameless file the name Name in its folder (by its handle where the process may,
+    // else through its /proc/self/fd link); false with errno set when it cannot.
+    bool LinkTo(const AnsiString& Name)
+    {
+        static bool ByHandle = true;
+        if (ByHandle) {
+            if (linkat(Fd, "", Folder, Name.c_str(), AT_EMPTY_PATH) == 0)
+                return true;
+            if (errno != EPERM && errno != ENOENT && errno != EINVAL)
+                return false;
+            ByHandle = false;
+        }
+        const AnsiString Self = "/proc/self/fd/" + IntToStr(Fd);
+        return linkat(AT_FDCWD, Self.c_str(), Folder, Name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    // Gives the nameless file the hidden name Temporary; false when it cannot.
+    bool NameTemporary()
+    {
+        static std::mt19937_64 Gen(std::random_device{}());
+        static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (int Try = 0; Try < 100; ++Try) {
+            AnsiString Name = TemporaryPrefix(File);
+            for (int I = 0; I < 6; ++I)
+                Name += Letters[Gen() % (sizeof Letters - 1)];
+            Name += ".tmp";
+            if (LinkTo(Name)) {
+                Temporary = Name;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
     void Discard()
     {
         Stream.reset();
+        if (Fd >= 0)
+            close(Fd);
+        Fd = -1;
         if (!Temporary.empty())
             unlinkat(Folder, Temporary.c_str(), 0);
         Temporary.clear();
     }
     bool Commit()
     {
-        FileSetDate(Stream->Handle(), Age); // kept by the rename
+        Stream.reset();       // every byte is written through to the file
+        SetModified(Fd, Age); // kept by the link or the rename
         struct stat Made {};
-        if (fstat(Stream->Handle(), &Made) == 0) {
+        if (fstat(Fd, &Made) == 0) {
             Device = Made.st_dev;
             Inode = Made.st_ino;
         }
-        // Until the permissions record is read (an archive may have none): a file written over
-        // keeps its own permissions, a new one gets those of any new file (0666 less the umask),
-        // not the temporary file's 0600.
+        // Until the permissions record is read (an archive may have none): a new file has those
+        // of any new file (0666 less the umask), which the temporary file was made with; a file
+        // written over keeps its own.
+        Mode = NewMode;
+        if (Temporary.empty()) {
+            // Without a name: it takes the target's name when there is none yet.
+            if ((Made.st_mode & 07777) == Mode && LinkTo(File)) {
+                close(Fd);
+                Fd = -1;
+                return true;
+            }
+            if (errno != EEXIST && (Made.st_mode & 07777) == Mode)
+                return false;
+        }
         struct stat St {};
-        Mode = fstatat(Folder, File.c_str(), &St, 0) == 0 && S_ISREG(St.st_mode) ? (St.st_mode & 07777)
-                                                                                 : NewMode;
-        const bool Ok = fchmod(Stream->Handle(), Mode) == 0;
-        Stream.reset();
-        if (!Ok || renameat(Folder, Temporary.c_str(), Folder, File.c_str()) != 0)
+        if (fstatat(Folder, File.c_str(), &St, 0) == 0 && S_ISREG(St.st_mode))
+            Mode = St.st_mode & 07777;
+        if ((Made.st_mode & 07777) != Mode && fchmod(Fd, Mode) != 0)
+            return false;
+        // Over a file that is there, by a hidden name and a rename, which replaces it at once.
+        if (Temporary.empty() && !NameTemporary())
+            return false;
+        close(Fd);
+        Fd = -1;
+        if (renameat(Folder, Temporary.c_str(), Folder, File.c_str()) != 0)
             return false;
         Temporary.clear();
         return true;
@@ -1357,7 +1479,7 @@ void TBackupFile::ExpandSection(TStream* Archive, TStream* Output, Int64* Budget
             Output = nullptr;
             continue;
         }
-        if (dynamic_cast<TFileStream*>(Output)) {
+        if (dynamic_cast<THandleStream*>(Output)) {
             FProcessed += Produced;
             if (Application)
                 Application->ProcessMessages();
@@ -1436,10 +1558,10 @@ bool TBackupFile::StaysInside(const AnsiString& Root, const std::vector<AnsiStri
     AnsiString Folder = ExcludeTrailingPathDelimiter(Root);
     for (std::size_t I = 0; I + 1 < Parts.size(); ++I)
         Folder += "/" + Parts[I];
+    // The name itself may be anything: the file is renamed over it, never written through it.
+    if (FSafeFolders.count(Folder))
+        return true;
     struct stat St {};
-    if (FSafeFolders.count(Folder)) // only the name itself to look at
-        return fstatat(AT_FDCWD, (Folder + "/" + Parts.back()).c_str(), &St, AT_SYMLINK_NOFOLLOW) != 0 ||
-               !S_ISLNK(St.st_mode);
     // Part by part from the root, each relative to the folder before it.
     int Fd = open(Root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (Fd < 0)
@@ -1449,12 +1571,12 @@ bool TBackupFile::StaysInside(const AnsiString& Root, const std::vector<AnsiStri
         Real = I + 1 == Parts.size();
         if (fstatat(Fd, Parts[I].c_str(), &St, AT_SYMLINK_NOFOLLOW) != 0)
             break; // nothing there yet: the rest is made by us
+        if (I + 1 == Parts.size())
+            break;
         if (S_ISLNK(St.st_mode)) {
             Inside = false;
             break;
         }
-        if (I + 1 == Parts.size())
-            break;
         int Next = S_ISDIR(St.st_mode)
                        ? openat(Fd, Parts[I].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                        : -1;
@@ -1584,6 +1706,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     };
     if (ByCapacity)
         CountVolume(false);
+    TOpenFolder Folder; // declared before the file in hand, which uses it until its end
     std::unique_ptr<TPendingFile> Pending;
     const mode_t Umask = CurrentUmask();
     const mode_t NewMode = 0666 & ~Umask;
@@ -1680,7 +1803,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         }
         if (Pending && FContinue && OnFileRestored) {
             AnsiString Name = Pending->Target;
-            TFileStream* Stream = Pending->Stream.get();
+            TFileStream* Stream = static_cast<TFileStream*>(Pending->Stream.get());
             OnFileRestored(this, Name, Stream);
         }
     };
@@ -1756,7 +1879,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
             Pending->Age = Age;
             Pending->NewMode = NewMode;
             bool Made = Dir.empty() || FSafeFolders.count(Dir) || MakeFolders(Dir);
-            if (!Made || !Pending->Open()) {
+            if (!Made || !Pending->Open(Folder, static_cast<bool>(OnFileRestored))) {
                 Pending.reset();
                 CannotWrite(Name);
             }

@@ -174,6 +174,7 @@ public:
 
 private:
     struct TPendingFile;
+    struct TOpenFolder;
     struct TZip;
     // A file of the expanded list, with its size and date when the list was made (Size -1: no
     // regular file to read, such as a link leading nowhere).
