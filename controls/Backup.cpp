@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <random>
 
 namespace {
 
@@ -29,10 +30,13 @@ const char SectionMark[4] = {'E', 'C', '2', '\0'};
 // The content of the permissions record: this mark, then two bytes (little-endian) per stored
 // file, in the order of their records.
 const char PermissionsMark[4] = {'M', 'O', 'D', 'E'};
+// A volume mark, the content of a record under the same name: this tag, the number of the volume
+// the record begins in, and the CRC-32 and count (low 32 bits) of every archive byte after the
+// header up to the record. One follows the first file that ends in each volume of a set, so a
+// volume of another place or another set is found before any file that touches it goes in.
+const char VolumeMarkTag[4] = {'V', 'O', 'L', 'M'};
 // The identity list is read into memory; no list of a real backup comes near this.
 constexpr Int64 MaxListBytes = 64 * 1024 * 1024;
-// Folders below a "/s" pattern deeper than this are not expanded.
-constexpr int MaxFolderDepth = 256;
 
 const char* ErrorText(Integer Code)
 {
@@ -88,7 +92,10 @@ AnsiString ReadName(TStream* S, Integer Length)
 {
     if (Length < 0 || Length > TBackupFile::MaxNameLength)
         RaiseArchive(5);
-    return S->ReadString(Length);
+    AnsiString Name(static_cast<std::size_t>(Length), '\0');
+    if (S->Read(Name.data(), Length) != Length)
+        RaiseArchive(5);
+    return Name;
 }
 
 bool StartsWith(const AnsiString& S, const char* Prefix)
@@ -115,15 +122,21 @@ bool IsOwnName(const AnsiString& Name)
 }
 
 // Splits a stored relative name into its parts; false when a part is "." or "..", when the name
-// holds a NUL, or when there is no part at all. Every other name is a legal file name here.
+// holds a NUL, when a part or the whole is longer than the system takes, or when there is no
+// part at all. Every other name is a legal file name here. A name too long is refused as soon as
+// that is known: a name of thousands of parts costs no more than its bytes.
 bool SafeParts(const AnsiString& Name, bool BackslashSeparates, std::vector<AnsiString>& Parts)
 {
     Parts.clear();
     AnsiString Part;
+    std::size_t Joined = 0;
     auto Flush = [&]() -> bool {
         if (Part.empty())
             return true; // doubled separators collapse
-        if (Part == "." || Part == "..")
+        if (Part == "." || Part == ".." || Part.size() > NAME_MAX)
+            return false;
+        Joined += Part.size() + 1;
+        if (Joined >= PATH_MAX)
             return false;
         Parts.push_back(Part);
         Part.clear();
@@ -150,23 +163,13 @@ AnsiString WithoutRoot(const AnsiString& Name)
     return Name;
 }
 
-// True when no existing part of Path below Root is a symbolic link and every existing part but
-// the last is a folder: writing there cannot leave Root. Root itself is the caller's choice and
-// may well be a link to the folder meant.
-bool StaysInside(const AnsiString& Root, const std::vector<AnsiString>& Parts)
+// True when the name fits the system: no part longer than a file name may be, the whole shorter
+// than the longest path. Checked before any other work on a name.
+bool Fits(const AnsiString& Name, const std::vector<AnsiString>& Parts)
 {
-    AnsiString Path = ExcludeTrailingPathDelimiter(Root);
-    for (std::size_t I = 0; I < Parts.size(); ++I) {
-        Path += "/" + Parts[I];
-        struct stat St {};
-        if (lstat(Path.c_str(), &St) != 0)
-            return true; // nothing there yet: the rest is created by us
-        if (S_ISLNK(St.st_mode))
-            return false;
-        if (I + 1 < Parts.size() && !S_ISDIR(St.st_mode))
-            return false;
-    }
-    return true;
+    if (Name.size() >= PATH_MAX)
+        return false;
+    return std::all_of(Parts.begin(), Parts.end(), [](const AnsiString& P) { return P.size() <= NAME_MAX; });
 }
 
 // The runtime's file functions read '\' as a folder separator, as names of the original platform
@@ -283,6 +286,41 @@ AnsiString TemporaryPrefix(const AnsiString& Target)
     return "." + Name + ".";
 }
 
+// A folder's name without the '/' that ends it (the runtime's helpers read '\' as a separator).
+AnsiString FolderName(const AnsiString& Dir)
+{
+    return Dir.size() > 1 && Dir.back() == '/' ? Dir.substr(0, Dir.size() - 1) : Dir;
+}
+
+// Dates a file with a DOS date-time, as the runtime's FileSetDate does; the conversion (which
+// reads the time zone each time) is kept for the next file of the same date.
+void SetModified(int Fd, Integer Age)
+{
+    static Integer LastAge = 0;
+    static time_t LastTime = -1;
+    if (LastTime == -1 || Age != LastAge) {
+        const auto Packed = static_cast<LongWord>(Age);
+        struct tm Local {};
+        Local.tm_year = static_cast<int>((Packed >> 25) & 0x7F) + 80;
+        Local.tm_mon = static_cast<int>((Packed >> 21) & 0x0F) - 1;
+        Local.tm_mday = static_cast<int>((Packed >> 16) & 0x1F);
+        Local.tm_hour = static_cast<int>((Packed >> 11) & 0x1F);
+        Local.tm_min = static_cast<int>((Packed >> 5) & 0x3F);
+        Local.tm_sec = static_cast<int>(Packed & 0x1F) * 2;
+        Local.tm_isdst = -1;
+        if (Local.tm_mon < 0 || Local.tm_mon > 11 || Local.tm_mday < 1 || Local.tm_hour > 23 ||
+            Local.tm_min > 59 || Local.tm_sec > 59)
+            return;
+        const time_t When = mktime(&Local);
+        if (When == static_cast<time_t>(-1))
+            return;
+        LastAge = Age;
+        LastTime = When;
+    }
+    const struct timespec Times[2] = {{0, UTIME_OMIT}, {LastTime, 0}};
+    futimens(Fd, Times);
+}
+
 // The folder part of a name as the file system reads it ("" for a bare name, "/" at the root).
 AnsiString FolderOf(const AnsiString& Name)
 {
@@ -298,15 +336,33 @@ bool IsFolder(const AnsiString& Name)
     return stat(Name.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
 }
 
-// Makes Folder and the folders above it that are missing; true when it exists afterwards.
+// Makes Folder and the folders above it that are missing; true when it exists afterwards. Each
+// part is made and entered relative to the folder above it, so that a deep name costs a few
+// calls a part, not a walk from the root for each.
 bool MakeFolders(const AnsiString& Folder)
 {
     if (IsFolder(Folder))
         return true;
-    for (std::size_t At = Folder.find('/', 1); At != AnsiString::npos; At = Folder.find('/', At + 1))
-        mkdir(Folder.substr(0, At).c_str(), 0777);
-    mkdir(Folder.c_str(), 0777);
-    return IsFolder(Folder);
+    int Fd = open(Folder[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::size_t At = 0;
+    while (Fd >= 0 && At < Folder.size()) {
+        std::size_t End = Folder.find('/', At);
+        if (End == AnsiString::npos)
+            End = Folder.size();
+        const AnsiString Part = Folder.substr(At, End - At);
+        At = End + 1;
+        if (Part.empty())
+            continue;
+        int Next = openat(Fd, Part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (Next < 0 && errno == ENOENT && mkdirat(Fd, Part.c_str(), 0777) == 0)
+            Next = openat(Fd, Part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        close(Fd);
+        Fd = Next;
+    }
+    if (Fd < 0)
+        return false;
+    close(Fd);
+    return true;
 }
 
 // Another stream read or written through a buffer of its own, so that the archive's small
@@ -335,6 +391,16 @@ public:
     TBufferedStream(const TBufferedStream&) = delete;
     TBufferedStream& operator=(const TBufferedStream&) = delete;
 
+    // Sums every byte read or written from now on (CRC-32 and count) into Sum and Count; none
+    // when they are null.
+    void Track(uLong* Sum, Int64* Count)
+    {
+        FSum = Sum;
+        FCount = Count;
+    }
+    uLong* Sum() const { return FSum; }
+    Int64* Count() const { return FCount; }
+
     // Hands the buffered output to the stream below; raises EWriteError when it cannot take it.
     void Flush()
     {
@@ -358,6 +424,7 @@ public:
                 if (Count - Done >= static_cast<Integer>(BufferSize)) {
                     Integer Got = FInner->Read(Out + Done, Count - Done);
                     FBase += Got;
+                    Summed(Out + Done, Got);
                     return Done + Got;
                 }
                 Integer Got = FInner->Read(FBuf.data(), static_cast<Integer>(BufferSize));
@@ -367,6 +434,7 @@ public:
             }
             std::size_t Take = std::min(FLen - FPos, static_cast<std::size_t>(Count - Done));
             std::memcpy(Out + Done, FBuf.data() + FPos, Take);
+            Summed(FBuf.data() + FPos, static_cast<Integer>(Take));
             FPos += Take;
             Done += static_cast<Integer>(Take);
         }
@@ -376,6 +444,7 @@ public:
     Integer Write(const void* Buffer, Integer Count) override
     {
         StartWriting();
+        Summed(Buffer, Count);
         if (FLen + static_cast<std::size_t>(Count) > BufferSize) {
             Flush();
             if (static_cast<std::size_t>(Count) >= BufferSize) {
@@ -414,6 +483,14 @@ public:
 private:
     static constexpr std::size_t BufferSize = 256 * 1024;
 
+    void Summed(const void* Bytes, Integer Count)
+    {
+        if (!FSum || Count <= 0)
+            return;
+        *FSum = crc32(*FSum, static_cast<const Bytef*>(Bytes), static_cast<uInt>(Count));
+        *FCount += Count;
+    }
+
     void StartReading()
     {
         if (!FWriting)
@@ -438,6 +515,8 @@ private:
     std::vector<Byte> FBuf;
     std::size_t FPos = 0, FLen = 0; // reading: next byte, bytes held; writing: FLen bytes pending
     bool FWriting = false;
+    uLong* FSum = nullptr;
+    Int64* FCount = nullptr;
 };
 
 // Flushes (when writing) and closes the buffered archive in hand; false when its output could
@@ -461,12 +540,44 @@ bool CloseArchive(TStream*& Archive)
 
 // The file being restored: written to a temporary file in its target's folder and renamed over
 // the target once its last data section is in.
+// The folder the files being restored go into, kept open while file after file goes there.
+struct TBackupFile::TOpenFolder {
+    AnsiString Name;
+    int Fd = -1;
+
+    ~TOpenFolder() { Close(); }
+    void Close()
+    {
+        if (Fd >= 0)
+            close(Fd);
+        Fd = -1;
+        Name.clear();
+    }
+    // The folder Dir, open; -1 when it cannot be opened.
+    int Open(const AnsiString& Dir)
+    {
+        if (Fd >= 0 && Name == Dir)
+            return Fd;
+        Close();
+        Fd = open(Dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (Fd >= 0)
+            Name = Dir;
+        return Fd;
+    }
+};
+
 struct TBackupFile::TPendingFile {
+    AnsiString Stored; // the name in the archive, for a report
     AnsiString Target;
-    AnsiString Temporary;
+    AnsiString Temporary; // in the target's folder
+    AnsiString File;      // the target's name in its folder
+    int Folder = -1;      // the target's folder (the restore's open folder, not closed here)
+    int Fd = -1;          // the temporary file
     Integer Age = 0;
     mode_t NewMode = 0644; // of a file that is not there yet
-    std::unique_ptr<TFileStream> Stream;
+    // The stream the bytes go to: a file stream by name when a handler is to see it, else one on
+    // the temporary file's handle.
+    std::unique_ptr<THandleStream> Stream;
     // Set by Commit: the mode the file got and its identity, for the permissions record that
     // follows the archive's last file.
     mode_t Mode = 0;
@@ -474,50 +585,133 @@ struct TBackupFile::TPendingFile {
     ino_t Inode = 0;
 
     ~TPendingFile() { Discard(); }
-    // Creates the temporary file; false when it cannot be made or opened.
-    bool Open()
+    // Creates the temporary file in Dir (the open folder); false when it cannot be made or
+    // opened. It is made and put in place relative to the open folder, so that its longer name
+    // never makes a path too long, and with the mode of any new file.
+    bool Open(TOpenFolder& Dir, bool ByName)
     {
         std::size_t Slash = Target.rfind('/');
-        AnsiString Name = (Slash == AnsiString::npos ? AnsiString() : Target.substr(0, Slash + 1)) +
-                          TemporaryPrefix(Target) + "XXXXXX.tmp";
-        int Fd = mkstemps(Name.data(), 4);
-        if (Fd < 0)
+        File = Slash == AnsiString::npos ? Target : Target.substr(Slash + 1);
+        Folder = Dir.Open(Slash == AnsiString::npos ? AnsiString(".")
+                          : Slash == 0              ? AnsiString("/")
+                                                    : Target.substr(0, Slash));
+        if (Folder < 0)
             return false;
-        Temporary = Name;
-        const TScopeExit CloseMade([Fd] { close(Fd); });
+        // A file without a name where the file system makes one (nothing is left of it should
+        // the restore end on the way), else one under a hidden name.
+        Fd = openat(Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (Fd < 0 && !MakeTemporary())
+            return false;
+        if (!ByName) {
+            Stream = std::make_unique<THandleStream>(Fd);
+            return true;
+        }
         try {
             // The stream opens the file by name, through the runtime.
-            Stream = std::make_unique<TFileStream>(
-                Name.find('\\') == AnsiString::npos ? Name : "/proc/self/fd/" + IntToStr(Fd),
-                fmOpenReadWrite);
+            Stream = std::make_unique<TFileStream>("/proc/self/fd/" + IntToStr(Fd), fmOpenReadWrite);
         } catch (const EStreamError&) {
             return false;
         }
         return true;
     }
+    // Makes the temporary file under a hidden name beside the target; false when it cannot.
+    bool MakeTemporary()
+    {
+        static std::mt19937_64 Gen(std::random_device{}());
+        static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (int Try = 0; Try < 100; ++Try) {
+            AnsiString Name = TemporaryPrefix(File);
+            for (int I = 0; I < 6; ++I)
+                Name += Letters[Gen() % (sizeof Letters - 1)];
+            Name += ".tmp";
+            Fd = openat(Folder, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (Fd >= 0) {
+                Temporary = Name;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+    // Gives the nameless file the name Name in its folder (by its handle where the process may,
+    // else through its /proc/self/fd link); false with errno set when it cannot.
+    bool LinkTo(const AnsiString& Name)
+    {
+        static bool ByHandle = true;
+        if (ByHandle) {
+            if (linkat(Fd, "", Folder, Name.c_str(), AT_EMPTY_PATH) == 0)
+                return true;
+            if (errno != EPERM && errno != ENOENT && errno != EINVAL)
+                return false;
+            ByHandle = false;
+        }
+        const AnsiString Self = "/proc/self/fd/" + IntToStr(Fd);
+        return linkat(AT_FDCWD, Self.c_str(), Folder, Name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    // Gives the nameless file the hidden name Temporary; false when it cannot.
+    bool NameTemporary()
+    {
+        static std::mt19937_64 Gen(std::random_device{}());
+        static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (int Try = 0; Try < 100; ++Try) {
+            AnsiString Name = TemporaryPrefix(File);
+            for (int I = 0; I < 6; ++I)
+                Name += Letters[Gen() % (sizeof Letters - 1)];
+            Name += ".tmp";
+            if (LinkTo(Name)) {
+                Temporary = Name;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
     void Discard()
     {
         Stream.reset();
+        if (Fd >= 0)
+            close(Fd);
+        Fd = -1;
         if (!Temporary.empty())
-            std::remove(Temporary.c_str());
+            unlinkat(Folder, Temporary.c_str(), 0);
         Temporary.clear();
     }
     bool Commit()
     {
-        FileSetDate(Stream->Handle(), Age); // kept by the rename
+        Stream.reset();       // every byte is written through to the file
+        SetModified(Fd, Age); // kept by the link or the rename
         struct stat Made {};
-        if (fstat(Stream->Handle(), &Made) == 0) {
+        if (fstat(Fd, &Made) == 0) {
             Device = Made.st_dev;
             Inode = Made.st_ino;
         }
-        Stream.reset();
-        // Until the permissions record is read (an archive may have none): a file written over
-        // keeps its own permissions, a new one gets those of any new file (0666 less the umask),
-        // not the temporary file's 0600.
+        // Until the permissions record is read (an archive may have none): a new file has those
+        // of any new file (0666 less the umask), which the temporary file was made with; a file
+        // written over keeps its own.
+        Mode = NewMode;
+        if (Temporary.empty()) {
+            // Without a name: it takes the target's name when there is none yet.
+            if ((Made.st_mode & 07777) == Mode && LinkTo(File)) {
+                close(Fd);
+                Fd = -1;
+                return true;
+            }
+            if (errno != EEXIST && (Made.st_mode & 07777) == Mode)
+                return false;
+        }
         struct stat St {};
-        Mode = stat(Target.c_str(), &St) == 0 && S_ISREG(St.st_mode) ? (St.st_mode & 07777) : NewMode;
-        chmod(Temporary.c_str(), Mode);
-        if (std::rename(Temporary.c_str(), Target.c_str()) != 0)
+        if (fstatat(Folder, File.c_str(), &St, 0) == 0 && S_ISREG(St.st_mode))
+            Mode = St.st_mode & 07777;
+        if ((Made.st_mode & 07777) != Mode && fchmod(Fd, Mode) != 0)
+            return false;
+        // Over a file that is there, by a hidden name and a rename, which replaces it at once.
+        if (Temporary.empty() && !NameTemporary())
+            return false;
+        close(Fd);
+        Fd = -1;
+        if (renameat(Folder, Temporary.c_str(), Folder, File.c_str()) != 0)
             return false;
         Temporary.clear();
         return true;
@@ -586,6 +780,11 @@ void TBackupFile::SetError(Integer Code)
 {
     FError = Code;
     FContinue = false;
+}
+
+void TBackupFile::Report(const AnsiString& Name, TFileProblem Problem)
+{
+    FProblems.push_back({Name, Problem});
 }
 
 void TBackupFile::MessageError(Integer Code)
@@ -667,16 +866,29 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
     };
     std::vector<TEntry> Entries;
     {
+        // A folder that is not there matches nothing; one that cannot be read (no permission, a
+        // name too long for the system) fails the backup, as a file would.
         int Fd = open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (Fd < 0)
+        if (Fd < 0) {
+            if (errno != ENOENT && errno != ENOTDIR)
+                Report(FolderName(Dir), fpUnreadable);
             return;
+        }
         DIR* D = fdopendir(Fd);
         if (!D) {
             close(Fd);
+            Report(FolderName(Dir), fpUnreadable);
             return;
         }
         const TScopeExit CloseFolder([D] { closedir(D); });
-        while (dirent* E = readdir(D)) {
+        for (;;) {
+            errno = 0;
+            dirent* E = readdir(D);
+            if (!E) {
+                if (errno != 0)
+                    Report(FolderName(Dir), fpUnreadable);
+                break;
+            }
             if (std::strcmp(E->d_name, ".") == 0 || std::strcmp(E->d_name, "..") == 0)
                 continue;
             TEntry Entry{E->d_name, E->d_type == DT_DIR, false, {}, false};
@@ -705,7 +917,9 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
     std::sort(Entries.begin(), Entries.end(),
               [](const TEntry& A, const TEntry& B) { return A.Name < B.Name; });
     // A link to a folder is listed as a link, not entered: it may lead back up and never end.
-    if (Recursive && Depth < MaxFolderDepth)
+    // Every folder is entered, as deep as names reach (the longest name of a folder bounds the
+    // depth; one too long to open is reported).
+    if (Recursive)
         for (const TEntry& E : Entries)
             if (E.Folder)
                 ExpandFolder(Dir + E.Name + "/", Mask, true, ArchiveName, Files, Depth + 1);
@@ -730,11 +944,20 @@ void TBackupFile::ExpandName(const AnsiString& Dir, const AnsiString& Mask, cons
             FFolderNames.emplace(Dir, std::unordered_map<std::u32string, std::vector<AnsiString>>{}).first;
         if (DIR* D = opendir(Dir.c_str())) {
             const TScopeExit CloseFolder([D] { closedir(D); });
-            while (dirent* E = readdir(D))
+            for (;;) {
+                errno = 0;
+                dirent* E = readdir(D);
+                if (!E) {
+                    if (errno != 0)
+                        Report(FolderName(Dir), fpUnreadable);
+                    break;
+                }
                 if (std::strcmp(E->d_name, ".") != 0 && std::strcmp(E->d_name, "..") != 0 &&
                     E->d_type != DT_DIR)
                     Known->second[MatchKey(E->d_name)].push_back(E->d_name);
-        }
+            }
+        } else if (errno != ENOENT && errno != ENOTDIR)
+            Report(FolderName(Dir), fpUnreadable);
     }
     auto Names = Known->second.find(MatchKey(Mask));
     if (Names == Known->second.end())
@@ -820,11 +1043,16 @@ bool TBackupFile::WriteDataSection(TStream* Archive, TStream* Source, Int64& Rem
             break;
         Integer Length = static_cast<Integer>(std::min<Int64>(Remaining, ChunkSize));
         Integer Got = Source->Read(FChunk.data(), Length);
-        if (Got != Length) {
-            SetError(1);
-            break;
-        }
-        Remaining -= Length;
+        if (Got < Length) {
+            // Shrunk since it was opened, or a read failed: the bytes read go in, the rest of
+            // the file does not, and the caller reports the file.
+            FShortRead = true;
+            Remaining = 0;
+            if (Got <= 0)
+                break;
+            Length = Got;
+        } else
+            Remaining -= Length;
         FProcessed += Length;
         if (!CompressChunk(FChunk.data(), Length, Archive))
             break;
@@ -872,8 +1100,11 @@ bool TBackupFile::WriteFileSections(TStream*& Archive, const AnsiString& Archive
         if (!FContinue)
             return false;
         try {
-            Archive = new TBufferedStream(
+            auto* Next = new TBufferedStream(
                 new TFileStream(ChangeFileExt(ArchiveName, AnsiString(".") + Digits), fmCreate), true);
+            Next->Track(&FSum, &FSummed);
+            Archive = Next;
+            FMarkDue = true;
         } catch (const EStreamError&) {
             SetError(4);
             return false;
@@ -886,6 +1117,7 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     if (FBusy || !FileList)
         return false;
     FError = 0;
+    FProblems.clear();
     FBusy = true;
     FFilesProcessed = 0;
     FTotalSize = 0;
@@ -910,7 +1142,8 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     Progress("");
 
     // Sizing pass and the identity list, from what the listing found: each file is opened once,
-    // when it is stored.
+    // when it is stored. The header's total and count are made right at the end when what was
+    // stored differs (files change between the listing and their reading).
     AnsiString IdText;
     for (const TListedFile& File : Files) {
         if (File.Size < 0)
@@ -953,67 +1186,138 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     FFileCount = static_cast<Integer>(Files.size());
     FChunk.resize(ChunkSize);
     FPacked.resize(ChunkSize);
+    // Where the header's total and count are, to put them right at the end.
+    Int64 HeaderAt = 0;
+    Integer HeaderTotal = 0;
     if (FError == 0) {
         try {
+            if (ToStream)
+                HeaderAt = FBackupStream->Position();
             Archive = ToStream ? new TBufferedStream(FBackupStream, false)
                                : new TBufferedStream(new TFileStream(ArchiveName, fmCreate), true);
             WriteName(Archive, FBackupTitle);
+            HeaderAt += 4 + static_cast<Int64>(FBackupTitle.size());
             // The header keeps 32 bits: a total of 2 GiB or more is written as the largest value,
             // which Restore holds against what the archive can expand to.
-            Archive->WriteInteger(static_cast<Integer>(std::min<Int64>(FTotalSize, 0x7FFFFFFF)));
+            HeaderTotal = static_cast<Integer>(std::min<Int64>(FTotalSize, 0x7FFFFFFF));
+            Archive->WriteInteger(HeaderTotal);
             Archive->WriteInteger(FFileCount);
+            FSum = crc32(0, nullptr, 0);
+            FSummed = 0;
+            static_cast<TBufferedStream*>(Archive)->Track(&FSum, &FSummed);
         } catch (const EStreamError&) {
             SetError(4);
         }
     }
     FProcessed = 0;
     FWritten = 0;
+    // The files left out when they were listed (a pipe, a link leading nowhere).
+    for (const TListedFile& File : Files)
+        if (File.Size < 0)
+            Report(File.Name, fpNotAFile);
     // The identity list goes first, under its own name.
-    std::vector<std::pair<AnsiString, Int64>> Entries;
+    std::vector<AnsiString> Entries;
     AnsiString Permissions(PermissionsMark, sizeof PermissionsMark); // of the files stored
     if (!IdFile.empty())
-        Entries.emplace_back(IdFile, static_cast<Int64>(IdText.size()));
+        Entries.push_back(IdFile);
     for (const TListedFile& File : Files)
         if (File.Size >= 0)
-            Entries.emplace_back(File.Name, File.Size);
+            Entries.push_back(File.Name);
+    Integer Records = 0; // file records written, the identity list not counted
+    // A set of volumes gets a volume mark after its first record and after the first file that
+    // ends in each further volume.
+    FMarkDue = false;
+    const bool Marks = !ToStream && FMaxSize != 0;
+    auto Mark = [&]() {
+        if (!FMarkDue || !Archive || !FContinue || FError != 0)
+            return;
+        FMarkDue = false;
+        char Content[sizeof VolumeMarkTag + 12];
+        const Integer At = Volume;
+        const LongWord Sum = static_cast<LongWord>(FSum), Count = static_cast<LongWord>(FSummed);
+        std::memcpy(Content, VolumeMarkTag, 4);
+        std::memcpy(Content + 4, &At, 4);
+        std::memcpy(Content + 8, &Sum, 4);
+        std::memcpy(Content + 12, &Count, 4);
+        try {
+            WriteName(Archive, FileListName);
+            Archive->WriteInteger(DosDate(std::time(nullptr)));
+            FWritten += static_cast<Int64>(std::strlen(FileListName)) + 8;
+            // In one section, never cut by a volume change: the room a volume keeps for a
+            // chunk holds it, and so the mark stands in the volume it names.
+            Archive->WriteBuffer(SectionMark, 4);
+            if (CompressChunk(reinterpret_cast<const Byte*>(Content), sizeof Content, Archive))
+                Archive->WriteInteger(0);
+            FWritten += 8;
+        } catch (const EStreamError&) {
+            SetError(4);
+        }
+    };
     for (std::size_t I = 0; I < Entries.size() && FContinue && FError == 0; ++I) {
-        const AnsiString& Name = Entries[I].first;
+        const AnsiString& Name = Entries[I];
+        if (I > 0)
+            Mark();
         bool IsList = !IdFile.empty() && I == 0;
         FCurrentFile = Name;
         int Fd = OpenSource(Name);
-        if (Fd < 0 && errno == ENOENT && !IsList)
-            continue; // gone since it was listed: stored are the files that exist
-        if (Fd < 0) {
+        if (Fd < 0 && IsList) {
             SetError(1);
             break;
+        }
+        if (Fd < 0) {
+            // Gone since it was listed: left out, as it no longer exists. Any other failure
+            // fails the backup, which goes on with the other files.
+            Report(Name, errno == ENOENT ? fpGone : fpUnreadable);
+            continue;
         }
         const TScopeExit CloseSource([Fd] { close(Fd); });
         THandleStream SourceStream(Fd);
         THandleStream* Source = &SourceStream;
-        // The header's total was summed in the sizing pass, and a restore holds the archive to
-        // it: a file that has grown since (a log being written) is stored with the size it had
-        // then, and one that has shrunk fails the backup (error 1).
-        Int64 Size = Entries[I].second;
-        // Date and permissions of the file as it is read, from one status call.
+        // What is stored is the file opened: its kind, size, date and permissions come from it,
+        // not from the listing (the name may have been given to another file since).
         struct stat St {};
-        const bool Known = fstat(Fd, &St) == 0;
+        if (fstat(Fd, &St) != 0) {
+            Report(Name, fpUnreadable);
+            continue;
+        }
+        if (!S_ISREG(St.st_mode)) {
+            Report(Name, fpNotAFile);
+            continue;
+        }
         try {
-            WriteName(Archive, IsList ? AnsiString(FileListName) : TrimText(Name));
-            Archive->WriteInteger(Known ? DosDate(St.st_mtim.tv_sec) : -1);
+            WriteName(Archive, IsList ? AnsiString(FileListName) : Name);
+            Archive->WriteInteger(DosDate(St.st_mtim.tv_sec));
             FWritten += static_cast<Int64>(Name.size()) + 8;
         } catch (const EStreamError&) {
             SetError(4);
             break;
         }
+        if (I == 0)
+            FMarkDue = Marks; // the first mark follows the first record
         if (!IsList) {
-            const unsigned Mode = Known ? St.st_mode & 07777 : 0644;
+            ++Records;
+            const unsigned Mode = St.st_mode & 07777;
             Permissions += static_cast<char>(Mode & 0xFF);
             Permissions += static_cast<char>(Mode >> 8);
         }
+        FShortRead = false;
         bool Whole = WriteFileSections(Archive, ToStream ? AnsiString() : ArchiveName, Source,
-                                       IsList ? AnsiString(FileListName) : Name, Size, Volume);
-        if (Whole && !IsList)
-            ++FFilesProcessed;
+                                       IsList ? AnsiString(FileListName) : Name, St.st_size, Volume);
+        if (Whole && !IsList) {
+            // Read as it was opened, or changed while it was read (a log rotated, a file written
+            // over): then what the archive holds of it is no state the file had.
+            struct stat After {};
+            const bool Same =
+                fstat(Fd, &After) == 0 && After.st_size == St.st_size &&
+                After.st_mtim.tv_sec == St.st_mtim.tv_sec && After.st_mtim.tv_nsec == St.st_mtim.tv_nsec &&
+                After.st_ctim.tv_sec == St.st_ctim.tv_sec && After.st_ctim.tv_nsec == St.st_ctim.tv_nsec;
+            if (!Same)
+                Report(Name, fpChanged);
+            else if (FShortRead)
+                Report(Name, fpUnreadable);
+            else
+                ++FFilesProcessed;
+        }
         if (FSetArchiveFlag && !IsList) {
             const TRuntimeName Runtime(Name);
             Integer Attr = FileGetAttr(Runtime.Name());
@@ -1023,6 +1327,8 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         if (!Archive)
             break;
     }
+    Mark();
+    const Int64 Stored = FProcessed; // the bytes of the files and the identity list
     // The files' permissions follow the last file, in a record under the identity list's name:
     // every reader of the format skips such a record, and only the first record can be the
     // identity list.
@@ -1040,6 +1346,7 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             SetError(4);
         }
     }
+    Mark();
     if (FContinue && FError == 0 && Archive) {
         try {
             Archive->WriteInteger(0);
@@ -1053,6 +1360,29 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         SetError(4);
         Ok = false;
     }
+    // The header tells what the archive holds: the total bounds what a restore writes.
+    const Integer TrueTotal = static_cast<Integer>(std::min<Int64>(Stored, 0x7FFFFFFF));
+    if (Ok && (TrueTotal != HeaderTotal || Records != FFileCount)) {
+        try {
+            std::unique_ptr<TFileStream> First;
+            TStream* Head = FBackupStream;
+            if (!ToStream) {
+                First = std::make_unique<TFileStream>(ArchiveName, fmOpenReadWrite);
+                Head = First.get();
+            }
+            const Int64 End = Head->Position();
+            Head->Seek(HeaderAt, soBeginning);
+            Head->WriteInteger(TrueTotal);
+            Head->WriteInteger(Records);
+            if (ToStream)
+                Head->Seek(End, soBeginning);
+            FTotalSize = Stored;
+            FFileCount = Records;
+        } catch (const EStreamError&) {
+            SetError(4);
+            Ok = false;
+        }
+    }
     if (!IdFile.empty())
         DeleteFile(IdFile);
     IdFile.clear();
@@ -1060,6 +1390,9 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     Progress("");
     FBusy = false;
     FCurrentFile.clear();
+    if (FError == 0 && std::any_of(FProblems.begin(), FProblems.end(),
+                                   [](const TFileReport& R) { return R.Problem >= fpUnreadable; }))
+        FError = 1; // the archive is whole, without the files named
     if (FError != 0) {
         MessageError(FError);
         Ok = false;
@@ -1117,14 +1450,11 @@ void TBackupFile::ExpandSection(TStream* Archive, TStream* Output, Int64* Budget
         if (N < -ChunkSize || N > static_cast<Integer>(compressBound(ChunkSize)))
             RaiseArchive(5);
         Integer Length = N < 0 ? -N : N;
-        if (!Output) {
-            if (Archive->Position() + Length > Archive->Size())
-                RaiseArchive(5);
-            Archive->Seek(Length, soCurrent);
-            continue;
-        }
+        // Read even when skipped: every byte counts for the volume marks.
         if (Archive->Read(FPacked.data(), Length) != Length)
             RaiseArchive(5);
+        if (!Output)
+            continue;
         Integer Produced = Length;
         const Byte* Bytes = FPacked.data();
         if (N > 0) {
@@ -1140,8 +1470,16 @@ void TBackupFile::ExpandSection(TStream* Archive, TStream* Output, Int64* Budget
                 RaiseArchive(5);
             *Budget -= Produced;
         }
-        Output->WriteBuffer(Bytes, Produced);
-        if (dynamic_cast<TFileStream*>(Output)) {
+        try {
+            Output->WriteBuffer(Bytes, Produced);
+        } catch (const EStreamError&) {
+            // The output cannot take it (a full disk): the rest of the section is read past,
+            // and the caller reports the file, not the archive.
+            FOutputFailed = true;
+            Output = nullptr;
+            continue;
+        }
+        if (dynamic_cast<THandleStream*>(Output)) {
             FProcessed += Produced;
             if (Application)
                 Application->ProcessMessages();
@@ -1161,6 +1499,12 @@ Int64 TBackupFile::VolumeCapacity(TStream* Archive, bool InSection, bool& Contin
     Int64 Start = Archive->Position();
     Int64 Capacity = 0;
     Continues = false;
+    // Looking ahead is no reading: the bytes are summed when they are read.
+    auto* Buffered = dynamic_cast<TBufferedStream*>(Archive);
+    uLong* Sum = Buffered ? Buffered->Sum() : nullptr;
+    Int64* Count = Buffered ? Buffered->Count() : nullptr;
+    if (Buffered)
+        Buffered->Track(nullptr, nullptr);
     auto Section = [&]() {
         char Mark[4];
         if (Archive->Read(Mark, 4) != 4 || std::strncmp(Mark, SectionMark, 4) != 0)
@@ -1193,6 +1537,8 @@ Int64 TBackupFile::VolumeCapacity(TStream* Archive, bool InSection, bool& Contin
         Section();
     }
     Archive->SetPosition(Start);
+    if (Buffered)
+        Buffered->Track(Sum, Count);
     return Capacity;
 }
 
@@ -1203,13 +1549,60 @@ void TBackupFile::DeCompress(TStream* Archive, TStream* Output, bool Write)
 
 // ---- Restore ----------------------------------------------------------------------------------
 
-AnsiString TBackupFile::TargetName(const AnsiString& Stored, const AnsiString& TargetDir) const
+// True when no existing part of the name below Root is a symbolic link: writing there cannot
+// leave Root. Root itself is the caller's choice
+// and may well be a link to the folder meant. Folders found real are remembered for the rest of
+// the restore, so that a file costs one look at its own name.
+bool TBackupFile::StaysInside(const AnsiString& Root, const std::vector<AnsiString>& Parts)
+{
+    AnsiString Folder = ExcludeTrailingPathDelimiter(Root);
+    for (std::size_t I = 0; I + 1 < Parts.size(); ++I)
+        Folder += "/" + Parts[I];
+    // The name itself may be anything: the file is renamed over it, never written through it.
+    if (FSafeFolders.count(Folder))
+        return true;
+    struct stat St {};
+    // Part by part from the root, each relative to the folder before it.
+    int Fd = open(Root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (Fd < 0)
+        return true;                  // no target folder yet: everything below is made by us
+    bool Inside = true, Real = false; // Real: every folder on the way is one
+    for (std::size_t I = 0; I < Parts.size(); ++I) {
+        Real = I + 1 == Parts.size();
+        if (fstatat(Fd, Parts[I].c_str(), &St, AT_SYMLINK_NOFOLLOW) != 0)
+            break; // nothing there yet: the rest is made by us
+        if (I + 1 == Parts.size())
+            break;
+        if (S_ISLNK(St.st_mode)) {
+            Inside = false;
+            break;
+        }
+        int Next = S_ISDIR(St.st_mode)
+                       ? openat(Fd, Parts[I].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                       : -1;
+        close(Fd);
+        Fd = Next;
+        if (Fd < 0)
+            break; // no way through: making the folder fails, and the file is named
+    }
+    if (Fd >= 0)
+        close(Fd);
+    if (Inside && Real)
+        FSafeFolders.insert(Folder);
+    return Inside;
+}
+
+// The one place that decides where a stored name is restored, and whether it can be: "" for a
+// name that is not restored as it is (a "." or ".." part, a NUL, a part or a whole too long for
+// the system, a way out of the target folder).
+AnsiString TBackupFile::TargetName(const AnsiString& Stored, const AnsiString& TargetDir)
 {
     std::vector<AnsiString> Parts;
     bool Own = IsOwnName(Stored);
     if (TargetDir.empty()) {
         // Back to where the file came from: only a plain absolute name of this system, and not
-        // among the system's device and process folders.
+        // among the system's device and process folders. The folders on the way are the
+        // system's own (links among them were there when the files were stored).
         if (!Own || !SafeParts(Stored, false, Parts))
             return "";
         if (Parts[0] == "dev" || Parts[0] == "proc" || Parts[0] == "sys")
@@ -1217,7 +1610,7 @@ AnsiString TBackupFile::TargetName(const AnsiString& Stored, const AnsiString& T
         AnsiString Name;
         for (const AnsiString& P : Parts)
             Name += "/" + P;
-        return StaysInside("/", Parts) ? Name : AnsiString();
+        return Fits(Name, Parts) ? Name : AnsiString();
     }
     if (FRestoreFullPath) {
         if (!SafeParts(Own ? Stored : WithoutRoot(Stored), !Own, Parts))
@@ -1228,16 +1621,18 @@ AnsiString TBackupFile::TargetName(const AnsiString& Stored, const AnsiString& T
         if (!SafeParts(File, !Own, Parts))
             return "";
     }
-    if (!StaysInside(TargetDir, Parts))
-        return "";
     AnsiString Name = ExcludeTrailingPathDelimiter(TargetDir);
     for (const AnsiString& P : Parts)
         Name += "/" + P;
+    if (!Fits(Name, Parts) || !StaysInside(TargetDir, Parts))
+        return "";
     return Name;
 }
 
 bool TBackupFile::WantRestore(const AnsiString& Target, Integer Stored) const
 {
+    if (FRestoreMode == rmAll)
+        return true;
     struct stat St {};
     bool Exists = stat(Target.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
     // Dates compare as local times, which their packed form orders.
@@ -1263,9 +1658,9 @@ bool TBackupFile::OpenNextVolume(TStream*& Archive, AnsiString& ArchiveName, con
     if (Digits.size() != 3 || !std::all_of(Digits.begin(), Digits.end(), ::isdigit))
         RaiseArchive(5);
     Word Disk = static_cast<Word>(std::stoi(Digits));
-    // Volumes follow each other upwards: a volume naming itself or an earlier one would make the
-    // restore go round for ever.
-    if (Disk <= Volume)
+    // Each volume names the next one: a volume naming any other belongs elsewhere in the set
+    // (swapped, copied) or to another set.
+    if (Disk != Volume + 1)
         RaiseArchive(5);
     Volume = Disk;
     delete Archive;
@@ -1290,6 +1685,10 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     bool FromStream = ArchiveName == StreamName;
     AnsiString VolumeName = ArchiveName;
     Word Volume = 1;
+    // Every byte after the header is summed as it is read, for the volume marks.
+    uLong Sum = crc32(0, nullptr, 0);
+    Int64 Summed = 0;
+    static_cast<TBufferedStream*>(Archive)->Track(&Sum, &Summed);
     // The header's total bounds what the archive may produce. The largest total says "2 GiB or
     // more": then the bound is what the volumes really hold (a whole chunk from each of their
     // blocks), counted volume by volume as each comes in, and the set must hold what it claims:
@@ -1307,13 +1706,16 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     };
     if (ByCapacity)
         CountVolume(false);
+    TOpenFolder Folder; // declared before the file in hand, which uses it until its end
     std::unique_ptr<TPendingFile> Pending;
     const mode_t Umask = CurrentUmask();
     const mode_t NewMode = 0666 & ~Umask;
     bool InFile = false;
-    bool Refused = false; // a stored name that could reach outside the folder was skipped
+    bool First = true;      // no record read yet: a "FILE:LIST" record is the identity list
+    bool Refused = false;   // a stored name that cannot be restored here was skipped
+    bool Unwritten = false; // a file could not be written
     // The files restored so far, by their place among the archive's files, for the permissions
-    // record after the last of them; and that record while it is read.
+    // record after the last of them.
     struct TRestored {
         Integer Index;
         AnsiString Target;
@@ -1322,59 +1724,96 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         ino_t Inode;
     };
     std::vector<TRestored> Restored;
-    Integer Files = 0; // file records read, the identity list and permissions not counted
+    Integer Files = 0; // file records read, the identity list and other records not counted
     Integer PendingIndex = 0;
-    std::unique_ptr<TMemoryStream> Permissions;
-    Int64 PermissionsBudget = 0;
+    // A record under the identity list's name after the first one (the permissions, a volume
+    // mark), while it is read; where it began, for a volume mark.
+    std::unique_ptr<TMemoryStream> Record;
+    Int64 RecordBudget = 0;
+    uLong RecordSum = 0;
+    Int64 RecordAt = 0;
+    Word RecordVolume = 0;
+    // Once the archive has shown a volume mark, every further volume shows one where its first
+    // file ends; the file in hand goes in only then.
+    bool Marked = false, MarkDue = false;
 
     // The stored permission bits (masked by the umask; no set-id or sticky bit) replace those
-    // the restored files were given.
-    auto ApplyPermissions = [&]() {
+    // the restored files were given. A record of any other length is left unused.
+    auto ApplyPermissions = [&](const char* Bytes, Int64 Size) {
         const Int64 Expected = static_cast<Int64>(sizeof PermissionsMark) + 2 * static_cast<Int64>(Files);
-        const char* Bytes = static_cast<const char*>(Permissions->Memory());
-        if (Permissions->Size() == Expected &&
-            std::memcmp(Bytes, PermissionsMark, sizeof PermissionsMark) == 0) {
-            const auto* Bits = reinterpret_cast<const unsigned char*>(Bytes + sizeof PermissionsMark);
-            for (const TRestored& R : Restored) {
-                const mode_t Stored = static_cast<mode_t>(Bits[2 * R.Index] | Bits[2 * R.Index + 1] << 8);
-                const mode_t Mode = Stored & 0777 & ~Umask;
-                if (Mode != R.Mode)
-                    SetRestoredMode(R.Target, R.Device, R.Inode, Mode);
-            }
+        if (Size != Expected || std::memcmp(Bytes, PermissionsMark, sizeof PermissionsMark) != 0)
+            return;
+        const auto* Bits = reinterpret_cast<const unsigned char*>(Bytes + sizeof PermissionsMark);
+        for (const TRestored& R : Restored) {
+            const mode_t Stored = static_cast<mode_t>(Bits[2 * R.Index] | Bits[2 * R.Index + 1] << 8);
+            const mode_t Mode = Stored & 0777 & ~Umask;
+            if (Mode != R.Mode)
+                SetRestoredMode(R.Target, R.Device, R.Inode, Mode);
         }
-        Permissions.reset();
     };
-    auto Finish = [&]() {
+    auto CannotWrite = [&](const AnsiString& Stored) {
+        Report(Stored, fpCannotWrite);
+        Unwritten = true;
+    };
+    // Ends the file in hand and the record after it: a volume mark must fit where it stands
+    // before the file goes in.
+    auto Finish = [&](bool AtEnd) {
+        const char* Bytes = Record ? static_cast<const char*>(Record->Memory()) : nullptr;
+        const Int64 Size = Record ? Record->Size() : 0;
+        if (Record && Size == sizeof VolumeMarkTag + 12 && std::memcmp(Bytes, VolumeMarkTag, 4) == 0) {
+            Integer MarkVolume = 0;
+            LongWord MarkSum = 0, MarkAt = 0;
+            std::memcpy(&MarkVolume, Bytes + 4, 4);
+            std::memcpy(&MarkSum, Bytes + 8, 4);
+            std::memcpy(&MarkAt, Bytes + 12, 4);
+            if (MarkVolume != RecordVolume || MarkSum != static_cast<LongWord>(RecordSum) ||
+                MarkAt != static_cast<LongWord>(RecordAt))
+                RaiseArchive(5); // a volume of another place or another set
+            Marked = true;
+            MarkDue = false;
+        }
+        if (MarkDue && (Pending || AtEnd))
+            RaiseArchive(5); // no file touching a volume without its mark goes in
         if (Pending) {
             TPendingFile* P = Pending.get();
             if (!P->Commit()) {
-                SetError(1);
+                CannotWrite(P->Stored);
             } else {
                 ++FFilesProcessed;
                 Restored.push_back({PendingIndex, P->Target, P->Mode, P->Device, P->Inode});
             }
             Pending.reset();
         }
-        if (Permissions)
-            ApplyPermissions();
+        if (Record)
+            ApplyPermissions(Bytes, Size);
+        Record.reset();
         InFile = false;
     };
     auto ExpandInto = [&]() {
-        if (Permissions)
-            ExpandSection(Archive, Permissions.get(), &PermissionsBudget);
-        else
-            ExpandSection(Archive, Pending ? Pending->Stream.get() : nullptr, &Budget);
+        if (Record) {
+            ExpandSection(Archive, Record.get(), &RecordBudget);
+            return;
+        }
+        FOutputFailed = false;
+        ExpandSection(Archive, Pending ? Pending->Stream.get() : nullptr, &Budget);
+        if (Pending && FOutputFailed) {
+            // The disk is full, or the file cannot be written: it stays as it was.
+            CannotWrite(Pending->Stored);
+            Pending.reset();
+        }
         if (Pending && FContinue && OnFileRestored) {
             AnsiString Name = Pending->Target;
-            TFileStream* Stream = Pending->Stream.get();
+            TFileStream* Stream = static_cast<TFileStream*>(Pending->Stream.get());
             OnFileRestored(this, Name, Stream);
         }
     };
 
     while (FContinue) {
+        const uLong SumBefore = Sum;
+        const Int64 SummedBefore = Summed;
         Integer Length = Archive->ReadInteger();
         if (Length == 0) {
-            Finish();
+            Finish(true);
             break;
         }
         AnsiString Name = ReadName(Archive, Length);
@@ -1383,29 +1822,46 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
                 RaiseArchive(5); // a volume change belongs in the middle of a file
             if (!OpenNextVolume(Archive, VolumeName, Name.substr(std::strlen(NextDiskName)), Volume))
                 break;
+            static_cast<TBufferedStream*>(Archive)->Track(&Sum, &Summed);
+            MarkDue = Marked;
             if (ByCapacity)
                 CountVolume(true);
             ExpandInto();
             continue;
         }
-        Finish();
+        if (Name == FileListName && !First) {
+            // Not the identity list, which only comes first: the files' permissions or a volume
+            // mark. The file in hand goes in once the record is read.
+            if (Record)
+                Finish(false);
+            Archive->ReadInteger(); // the date-time
+            Record = std::make_unique<TMemoryStream>();
+            RecordBudget = static_cast<Int64>(sizeof PermissionsMark) + 2 * static_cast<Int64>(Files) + 16;
+            RecordSum = SumBefore;
+            RecordAt = SummedBefore;
+            RecordVolume = Volume;
+            InFile = true;
+            ExpandInto();
+            continue;
+        }
+        Finish(false);
         if (FError != 0)
             break;
+        First = false;
         Integer Age = Archive->ReadInteger();
         InFile = true;
         FCurrentFile = Name;
         bool DoRestore = false;
         AnsiString Target;
-        if (Name == FileListName && Files > 0) {
-            // Not the identity list, which only comes first: the files' permissions.
-            // A record of any other length is left unused.
-            Permissions = std::make_unique<TMemoryStream>();
-            PermissionsBudget = MaxListBytes;
-        } else if (Name != FileListName) {
+        if (Name != FileListName) {
             PendingIndex = Files++;
             Target = TargetName(Name, TargetDir);
-            Refused = Refused || Target.empty();
-            // A name that could reach outside the folder is never written.
+            if (Target.empty()) {
+                // A name that could reach outside the folder, or that no file here can have,
+                // is never written.
+                Report(Name, fpBadName);
+                Refused = true;
+            }
             DoRestore = !Target.empty() && WantRestore(Target, Age);
             if (OnRestoreFile && !Target.empty()) {
                 AnsiString Asked = Target;
@@ -1417,22 +1873,23 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         if (DoRestore && !Target.empty()) {
             // The name is the file system's own from here on: '\' is a character of it.
             AnsiString Dir = FolderOf(Target);
-            if (Dir.empty() || MakeFolders(Dir)) {
-                Pending = std::make_unique<TPendingFile>();
-                Pending->Target = Target;
-                Pending->Age = Age;
-                Pending->NewMode = NewMode;
-                if (!Pending->Open()) {
-                    Pending.reset();
-                    SetError(1);
-                    break;
-                }
+            Pending = std::make_unique<TPendingFile>();
+            Pending->Stored = Name;
+            Pending->Target = Target;
+            Pending->Age = Age;
+            Pending->NewMode = NewMode;
+            bool Made = Dir.empty() || FSafeFolders.count(Dir) || MakeFolders(Dir);
+            if (!Made || !Pending->Open(Folder, static_cast<bool>(OnFileRestored))) {
+                Pending.reset();
+                CannotWrite(Name);
             }
         }
         ExpandInto();
     }
     if (Pending && !FContinue)
         Pending.reset(); // cancelled or failed in the middle: the target stays as it was
+    if (Unwritten && FError == 0)
+        FError = 1; // the other files are restored; those named are not
     if (Refused && FError == 0)
         FError = 5; // the other files are restored, but the archive is not what it should be
     return FError == 0 && FContinue;
@@ -1448,6 +1905,8 @@ bool TBackupFile::Restore(const AnsiString& ArchiveName, const AnsiString& Targe
     if (FromStream ? !FRestoreStream : !FileExists(ArchiveName))
         return false;
     FError = 0;
+    FProblems.clear();
+    FSafeFolders.clear();
     FFilesProcessed = 0;
     FContinue = true;
     TStream* Archive = nullptr;

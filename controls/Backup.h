@@ -16,15 +16,25 @@
 // as the identity list, so archives with it are read as before. Restore gives the files it wrote
 // their stored permission bits, less the umask (never a set-id or sticky bit); from an archive
 // without the record, a file written over keeps its own and a new one gets 0666 less the umask.
+// A set of volumes also holds volume marks, records under the same name: "VOLM", the number of
+// the volume the mark stands in, and the CRC-32 and byte count of the archive after the header up
+// to the mark; one follows the first record, and one the first file that ends in each further
+// volume. Each volume must name exactly the next one, and a mark that does not fit where it
+// stands (a volume swapped, copied or of another set) fails the restore before any file that
+// touches that volume is put in place.
 //
-// Archives are untrusted input. Restore checks every stored name before it writes anything (no
-// "." or ".." parts, nothing through a symbolic link below the target folder, nothing outside
-// it; every other name legal here is restored as it is), bounds every length by what the format
+// Archives are untrusted input. Restore checks every stored name before it writes anything, in
+// one place (TargetName: no "." or ".." parts, no part longer than a file name or whole longer
+// than a path may be, nothing through a symbolic link below the target folder, nothing outside
+// it; every other name legal here is restored as it is, and a name that is not is named in
+// Problems() and makes error 5), bounds every length by what the format
 // allows and the restored bytes by the total the header declares (a total of 2 GiB or more by
 // what the volumes hold, a whole chunk from each block), and writes each file to a
 // temporary file beside its target that is renamed over the target only once the file is whole.
 // A damaged or truncated archive is error 5 ("Invalid archive type") or 6 ("Compression error"),
-// reported through OnError; it leaves no half-written file under a user's file name.
+// reported through OnError; it leaves no half-written file under a user's file name. A file that
+// cannot be written (its folder cannot be made, the disk is full) is named in Problems(), the
+// others are restored, and the restore fails with error 1.
 //
 // Everything runs on the caller's thread; pending window messages are processed after every
 // block. An operation started while another one runs (from an event handler) returns False.
@@ -33,6 +43,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringLists.h"
+
+#include <zlib.h>
 
 #include <functional>
 #include <memory>
@@ -47,6 +59,20 @@ enum TCompressionLevel { clFastest, clNone, clDefault, clMax };
 }
 using Backup::TCompressionLevel;
 enum TRestoreMode { rmAll, rmNoOverwrite, rmNewer, rmExisting, rmExistingNewer };
+// Why a file is named in TBackupFile::Problems(). The first two leave a file out of a backup
+// without failing it; every other one fails the operation.
+enum TFileProblem {
+    fpGone,       // listed, but gone before it was read
+    fpNotAFile,   // no regular file (a pipe, a device, a link that leads nowhere)
+    fpUnreadable, // a file or folder that could not be read (folders: nothing below it is listed)
+    fpChanged,    // changed while it was read: what the archive holds of it is no state it had
+    fpBadName,    // a stored name that cannot be restored as it is here
+    fpCannotWrite // a restored file that could not be created, written or put in place
+};
+struct TFileReport {
+    AnsiString Name; // the file's name as listed (backup) or as stored (restore)
+    TFileProblem Problem;
+};
 using TPercentage = Byte; // 0..100
 
 using TProgressEvent =
@@ -139,12 +165,16 @@ public:
     Integer LastError() const { return FError; }
     // Reports Code through OnError or, without it, an error message box.
     void MessageError(Integer Code);
+    // The files the last backup left out or could not store whole, or that the last restore
+    // could not write, in the order met.
+    const std::vector<TFileReport>& Problems() const { return FProblems; }
     // Number of files stored or restored by the last operation, and the archive's file count.
     Integer FilesProcessed() const { return FFilesProcessed; }
     Integer FileCount() const { return FFileCount; }
 
 private:
     struct TPendingFile;
+    struct TOpenFolder;
     struct TZip;
     // A file of the expanded list, with its size and date when the list was made (Size -1: no
     // regular file to read, such as a link leading nowhere).
@@ -168,13 +198,15 @@ private:
     bool RunRestore(TStream*& Archive, const AnsiString& ArchiveName, const AnsiString& TargetDir);
     bool OpenNextVolume(TStream*& Archive, AnsiString& ArchiveName, const AnsiString& Digits, Word& Volume);
     Int64 VolumeCapacity(TStream* Archive, bool InSection, bool& Continues);
-    AnsiString TargetName(const AnsiString& Stored, const AnsiString& TargetDir) const;
+    AnsiString TargetName(const AnsiString& Stored, const AnsiString& TargetDir);
+    bool StaysInside(const AnsiString& Root, const std::vector<AnsiString>& Parts);
     bool WantRestore(const AnsiString& Target, Integer Stored) const;
     void ExpandSection(TStream* Archive, TStream* Output, Int64* Budget);
     void ReadHeader(TStream* Archive, AnsiString& Title);
     void Progress(const AnsiString& Name);
     void AskForDisk(Word Disk);
     void SetError(Integer Code);
+    void Report(const AnsiString& Name, TFileProblem Problem);
 
     AnsiString FBackupTitle;
     TBackupMode FBackupMode = bmAll;
@@ -194,12 +226,21 @@ private:
     bool FBusy = false;
     bool FContinue = false;
     Integer FError = 0;
+    std::vector<TFileReport> FProblems;
+    bool FOutputFailed = false; // ExpandSection's output could not take the bytes
+    bool FShortRead = false;
+    // While writing: the CRC-32 and count of the archive's bytes after the header, and whether a
+    // volume mark is due before the next record.
+    uLong FSum = 0;
+    Int64 FSummed = 0;
+    bool FMarkDue = false; // the file in hand gave fewer bytes than it had when it was opened
     TStream* FBackupStream = nullptr;
     TStream* FRestoreStream = nullptr;
     std::vector<Byte> FChunk;
     std::vector<Byte> FPacked;
     std::unique_ptr<TZip> FZip;
-    std::unordered_set<AnsiString> FListed; // the names listed so far while expanding
+    std::unordered_set<AnsiString> FListed;      // the names listed so far while expanding
+    std::unordered_set<AnsiString> FSafeFolders; // while restoring: folders found real below the target
     // While expanding: the names of each folder a pattern without wildcards named, by their key
     // under the wildcard rules (so that a list of many single names reads each folder once).
     std::unordered_map<AnsiString, std::unordered_map<std::u32string, std::vector<AnsiString>>> FFolderNames;

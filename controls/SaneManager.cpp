@@ -227,19 +227,70 @@ double ReadResolution(SANE_Handle H)
     }
 }
 
-// The scanned page as a packed DIB: header, colour table, bottom-up rows padded to 4 bytes.
-HGLOBAL MakeDib(const SANE_Parameters& P, const std::vector<Byte>& Data, double Dpi)
+// The bytes a line of Frame needs at least: its samples at its depth.
+uint64_t LineBytes(const SANE_Parameters& P)
 {
-    const int W = P.pixels_per_line;
-    const int BytesPerLine = P.bytes_per_line;
-    const int H =
-        BytesPerLine > 0 ? static_cast<int>(Data.size() / static_cast<std::size_t>(BytesPerLine)) : 0;
-    const bool Rgb = P.format == SANE_FRAME_RGB;
-    const int Bits = Rgb ? 24 : (P.depth == 1 ? 1 : 8);
-    const int Colours = Rgb ? 0 : (Bits == 1 ? 2 : 256);
-    const int Stride = ((W * Bits + 31) / 32) * 4;
-    const std::size_t Size =
-        sizeof(BITMAPINFOHEADER) + Colours * sizeof(RGBQUAD) + static_cast<std::size_t>(Stride) * H;
+    const uint64_t Samples = static_cast<uint64_t>(P.pixels_per_line) * (P.format == SANE_FRAME_RGB ? 3 : 1);
+    return (Samples * static_cast<uint64_t>(P.depth) + 7) / 8;
+}
+
+// Sample Index of a line at Depth, as 8 bits: 16-bit samples (host order) keep their high byte,
+// a 1-bit sample is full or nothing.
+Byte SampleOf(const Byte* Line, uint64_t Index, int Depth)
+{
+    if (Depth == 8)
+        return Line[Index];
+    if (Depth == 16) {
+        uint16_t V;
+        std::memcpy(&V, Line + 2 * Index, 2);
+        return static_cast<Byte>(V >> 8);
+    }
+    return (Line[Index / 8] >> (7 - Index % 8)) & 1 ? 255 : 0;
+}
+
+} // namespace
+
+HGLOBAL SaneFramesToDib(const std::vector<TSaneFrame>& Frames, double Dpi)
+{
+    if (Frames.empty() || Frames.size() == 2 || Frames.size() > 3)
+        return nullptr;
+    const SANE_Parameters& First = Frames[0].Parameters;
+    // One frame of grey or colour, or the three colour frames of a three-pass scan, each once.
+    const TSaneFrame* Planes[3] = {};
+    for (const TSaneFrame& F : Frames) {
+        const SANE_Parameters& P = F.Parameters;
+        if (P.pixels_per_line <= 0 || P.bytes_per_line <= 0 ||
+            (P.depth != 1 && P.depth != 8 && P.depth != 16) || P.pixels_per_line != First.pixels_per_line ||
+            P.depth != First.depth || static_cast<uint64_t>(P.bytes_per_line) < LineBytes(P))
+            return nullptr;
+        if (Frames.size() == 1 && P.format != SANE_FRAME_GRAY && P.format != SANE_FRAME_RGB)
+            return nullptr;
+        if (Frames.size() == 3) {
+            const int Plane = P.format == SANE_FRAME_RED     ? 0
+                              : P.format == SANE_FRAME_GREEN ? 1
+                              : P.format == SANE_FRAME_BLUE  ? 2
+                                                             : -1;
+            if (Plane < 0 || Planes[Plane])
+                return nullptr;
+            Planes[Plane] = &F;
+        }
+    }
+    const int W = First.pixels_per_line;
+    // Whole lines only, as many as every frame has.
+    uint64_t H = UINT64_MAX;
+    for (const TSaneFrame& F : Frames) {
+        uint64_t Lines = F.Data.size() / static_cast<uint64_t>(F.Parameters.bytes_per_line);
+        if (F.Parameters.lines >= 0)
+            Lines = std::min<uint64_t>(Lines, static_cast<uint64_t>(F.Parameters.lines));
+        H = std::min(H, Lines);
+    }
+    const bool Grey = Frames.size() == 1 && First.format == SANE_FRAME_GRAY;
+    const int Bits = Grey ? (First.depth == 1 ? 1 : 8) : 24;
+    const int Colours = Bits == 24 ? 0 : (Bits == 1 ? 2 : 256);
+    const uint64_t Stride = (static_cast<uint64_t>(W) * Bits + 31) / 32 * 4;
+    if (H > static_cast<uint64_t>(INT32_MAX) || Stride * H > MaxImageBytes * 4)
+        return nullptr;
+    const std::size_t Size = sizeof(BITMAPINFOHEADER) + Colours * sizeof(RGBQUAD) + Stride * H;
     HGLOBAL Block = GlobalAlloc(GHND, Size);
     if (!Block)
         return nullptr;
@@ -247,10 +298,10 @@ HGLOBAL MakeDib(const SANE_Parameters& P, const std::vector<Byte>& Data, double 
     BITMAPINFOHEADER Hdr{};
     Hdr.biSize = sizeof Hdr;
     Hdr.biWidth = W;
-    Hdr.biHeight = H;
+    Hdr.biHeight = static_cast<LONG>(H);
     Hdr.biPlanes = 1;
     Hdr.biBitCount = static_cast<WORD>(Bits);
-    Hdr.biSizeImage = static_cast<DWORD>(Stride) * H;
+    Hdr.biSizeImage = static_cast<DWORD>(Stride * H);
     Hdr.biXPelsPerMeter = Hdr.biYPelsPerMeter = static_cast<LONG>(Dpi / 0.0254 + 0.5);
     Hdr.biClrUsed = static_cast<DWORD>(Colours);
     std::memcpy(Bytes, &Hdr, sizeof Hdr);
@@ -261,75 +312,92 @@ HGLOBAL MakeDib(const SANE_Parameters& P, const std::vector<Byte>& Data, double 
         Table[I] = RGBQUAD{V, V, V, 0};
     }
     Byte* Pixels = Bytes + sizeof Hdr + Colours * sizeof(RGBQUAD);
-    const int Wide = P.depth == 16 ? 2 : 1; // 16-bit samples keep their high byte
-    for (int Y = 0; Y < H; ++Y) {
-        const Byte* Src = Data.data() + static_cast<std::size_t>(Y) * BytesPerLine;
-        Byte* Dst = Pixels + static_cast<std::size_t>(H - 1 - Y) * Stride;
+    const int Depth = First.depth;
+    for (uint64_t Y = 0; Y < H; ++Y) {
+        Byte* Dst = Pixels + (H - 1 - Y) * Stride;
+        auto Line = [&](const TSaneFrame& F) { return F.Data.data() + Y * F.Parameters.bytes_per_line; };
         if (Bits == 1) {
-            std::memcpy(Dst, Src, std::min(Stride, BytesPerLine));
+            const uint64_t N = (static_cast<uint64_t>(W) + 7) / 8;
+            std::memcpy(Dst, Line(Frames[0]), N);
+            if (W % 8) // the bits past the last pixel are the padding's: none
+                Dst[N - 1] &= static_cast<Byte>(0xFF << (8 - W % 8));
+            continue;
+        }
+        if (Bits == 8) {
+            const Byte* Src = Line(Frames[0]);
+            for (int X = 0; X < W; ++X)
+                Dst[X] = SampleOf(Src, static_cast<uint64_t>(X), Depth);
             continue;
         }
         for (int X = 0; X < W; ++X) {
-            auto Sample = [&](int Index) {
-                const Byte* S = Src + static_cast<std::size_t>(Index) * Wide;
-                if (Wide == 1)
-                    return S[0];
-                uint16_t V;
-                std::memcpy(&V, S, 2);
-                return static_cast<Byte>(V >> 8);
-            };
-            if (Rgb) {
-                Dst[X * 3 + 0] = Sample(X * 3 + 2);
-                Dst[X * 3 + 1] = Sample(X * 3 + 1);
-                Dst[X * 3 + 2] = Sample(X * 3 + 0);
-            } else
-                Dst[X] = Sample(X);
+            Byte Rgb[3];
+            for (int C = 0; C < 3; ++C)
+                Rgb[C] = Planes[C] ? SampleOf(Line(*Planes[C]), static_cast<uint64_t>(X), Depth)
+                                   : SampleOf(Line(Frames[0]), static_cast<uint64_t>(X) * 3 + C, Depth);
+            Dst[X * 3 + 0] = Rgb[2];
+            Dst[X * 3 + 1] = Rgb[1];
+            Dst[X * 3 + 2] = Rgb[0];
         }
     }
     GlobalUnlock(Block);
     return Block;
 }
 
+namespace {
+
+// Scans one page: one frame, or the three frames of a three-pass scan (each started after the
+// last one ended), then converts it.
 TW_UINT16 Transfer(HGLOBAL* Out)
 {
     TSaneSession& S = Session();
     *Out = nullptr;
     if (!S.Handle)
         return Failure(TWCC_SEQERROR);
-    SANE_Status St = sane_start(S.Handle);
-    if (St == SANE_STATUS_CANCELLED)
-        return TWRC_CANCEL;
-    if (St != SANE_STATUS_GOOD)
-        return Failure(ConditionOf(St));
-    SANE_Parameters P{};
-    St = sane_get_parameters(S.Handle, &P);
-    if (St != SANE_STATUS_GOOD || !P.last_frame ||
-        (P.format != SANE_FRAME_GRAY && P.format != SANE_FRAME_RGB) || P.pixels_per_line <= 0 ||
-        P.bytes_per_line <= 0 || (P.depth != 1 && P.depth != 8 && P.depth != 16)) {
-        sane_cancel(S.Handle);
-        return Failure(St != SANE_STATUS_GOOD ? ConditionOf(St) : TWCC_BADVALUE);
-    }
-    std::vector<Byte> Data;
-    Byte Buf[32768];
+    std::vector<TSaneFrame> Frames;
+    std::size_t Total = 0;
     for (;;) {
-        SANE_Int Got = 0;
-        St = sane_read(S.Handle, Buf, sizeof Buf, &Got);
-        if (St == SANE_STATUS_EOF)
-            break;
-        if (St != SANE_STATUS_GOOD || Data.size() + static_cast<std::size_t>(Got) > MaxImageBytes) {
-            sane_cancel(S.Handle);
-            return St == SANE_STATUS_CANCELLED
-                       ? TWRC_CANCEL
-                       : Failure(St == SANE_STATUS_GOOD ? TWCC_LOWMEMORY : ConditionOf(St));
+        SANE_Status St = sane_start(S.Handle);
+        if (St == SANE_STATUS_CANCELLED)
+            return TWRC_CANCEL;
+        if (St != SANE_STATUS_GOOD) {
+            if (!Frames.empty())
+                sane_cancel(S.Handle);
+            return Failure(ConditionOf(St));
         }
-        Data.insert(Data.end(), Buf, Buf + Got);
+        TSaneFrame Frame;
+        St = sane_get_parameters(S.Handle, &Frame.Parameters);
+        if (St != SANE_STATUS_GOOD || Frames.size() >= 3) {
+            sane_cancel(S.Handle);
+            return Failure(St != SANE_STATUS_GOOD ? ConditionOf(St) : TWCC_BADVALUE);
+        }
+        Byte Buf[32768];
+        for (;;) {
+            SANE_Int Got = 0;
+            St = sane_read(S.Handle, Buf, sizeof Buf, &Got);
+            if (St == SANE_STATUS_EOF)
+                break;
+            if (St != SANE_STATUS_GOOD || Got < 0 || Total + static_cast<std::size_t>(Got) > MaxImageBytes) {
+                sane_cancel(S.Handle);
+                return St == SANE_STATUS_CANCELLED
+                           ? TWRC_CANCEL
+                           : Failure(St == SANE_STATUS_GOOD ? TWCC_LOWMEMORY : ConditionOf(St));
+            }
+            Frame.Data.insert(Frame.Data.end(), Buf, Buf + Got);
+            Total += static_cast<std::size_t>(Got);
+        }
+        const bool Last = Frame.Parameters.last_frame;
+        Frames.push_back(std::move(Frame));
+        if (Last)
+            break;
     }
     sane_cancel(S.Handle);
-    S.Last = P;
+    S.Last = Frames[0].Parameters;
+    if (Frames.size() == 3)
+        S.Last.format = SANE_FRAME_RGB;
     S.Resolution = ReadResolution(S.Handle);
-    *Out = MakeDib(P, Data, S.Resolution);
-    if (!*Out)
-        return Failure(TWCC_LOWMEMORY);
+    *Out = SaneFramesToDib(Frames, S.Resolution);
+    if (!*Out) // frames this cannot convert (or no memory for them)
+        return Failure(TWCC_BADVALUE);
     return TWRC_XFERDONE;
 }
 

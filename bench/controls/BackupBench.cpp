@@ -1,8 +1,9 @@
 // The backup archive against tar on the same trees, in the same run: backing up and restoring a
 // tree of 96 MB (files from 1 KB to 16 MB, two thirds text-like, one third incompressible) with
 // TBackupFile::Backup and Restore beside `tar czf` and `tar xzf` of the same tree; and a tree of
-// 40,000 small files, where building the file list (patterns, duplicates) is what counts, given
-// as patterns and as 40,000 single names (beside `tar czf -T` of the same names).
+// 40,000 small files, where building the file list (patterns, duplicates) and the work per file
+// are what counts, backed up as patterns and as 40,000 single names (beside `tar czf -T` of the
+// same names) and restored (beside `tar xzf`).
 // The trees are made once, in a temporary folder, at the first benchmark that needs them.
 
 #include "controls/Backup.h"
@@ -186,6 +187,29 @@ void BM_TarCzfManyFiles(benchmark::State& State)
         Shell(State, Cmd);
 }
 
+// Restoring the 40,000 small files (from the archive BM_BackupManyFiles made) beside `tar xzf` of
+// the same tree, each into an empty folder.
+void BM_RestoreManyFiles(benchmark::State& State)
+{
+    if (!fs::exists(Root() / "many.bak"))
+        return State.SkipWithError("run BM_BackupManyFiles first");
+    RunRestore(State, "many.bak", "many-out");
+}
+
+void BM_TarXzfManyFiles(benchmark::State& State)
+{
+    if (!fs::exists(Root() / "many.tgz"))
+        return State.SkipWithError("run BM_TarCzfManyFiles first");
+    const fs::path Target = Root() / "many-tar";
+    for (auto _ : State) {
+        State.PauseTiming();
+        fs::remove_all(Target);
+        fs::create_directories(Target);
+        State.ResumeTiming();
+        Shell(State, "tar xzf '" + (Root() / "many.tgz").string() + "' -C '" + Target.string() + "'");
+    }
+}
+
 // The many small files named one by one, as a program that picks its files passes them.
 const fs::path& NamedList()
 {
@@ -232,6 +256,8 @@ BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TarXzf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BackupManyFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TarCzfManyFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RestoreManyFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TarXzfManyFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BackupManyNamedFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TarCzfManyNamedFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -413,6 +413,11 @@ TEST_F(SaneAcquireTest, TheTestDeviceGivesAPicture)
         {"mode=Color;depth=8;resolution=25;test-picture=Solid white", 0xFFFFFF},
         {"mode=Gray;depth=1;resolution=25;test-picture=Solid black", 0x000000},
         {"mode=Gray;depth=16;resolution=25;test-picture=Solid white", 0xFFFFFF},
+        {"mode=Color;depth=1;resolution=25;test-picture=Solid white", 0xFFFFFF},
+        {"mode=Color;depth=1;resolution=25;test-picture=Solid black", 0x000000},
+        {"mode=Color;depth=16;resolution=25;test-picture=Solid white", 0xFFFFFF},
+        {"mode=Color;three-pass=yes;depth=8;resolution=25;test-picture=Solid white", 0xFFFFFF},
+        {"mode=Color;three-pass=yes;depth=1;resolution=25;test-picture=Solid black", 0x000000},
     };
     for (const Case& C : Cases) {
         setenv("DRAWMERE_SANE_OPTIONS", C.Options, 1);
@@ -430,6 +435,40 @@ TEST_F(SaneAcquireTest, TheTestDeviceGivesAPicture)
         EXPECT_EQ(Picture->Width(), InfoWidth);
         EXPECT_EQ(25, Info.XResolution.Whole);
     }
+    EXPECT_EQ(0, Acquire->CloseTwainSession());
+}
+
+// The same page in every frame format the device gives is the same picture: in three passes as
+// in one at each depth, and a black and white page in line art, grey and colour.
+TEST_F(SaneAcquireTest, EveryFrameFormatGivesTheSamePicture)
+{
+    if (!OpenManager())
+        return;
+    ASSERT_EQ(0, Acquire->SelectSource("test:0"));
+    ASSERT_EQ(0, Acquire->OpenSource());
+    auto Scan = [&](const std::string& Options) {
+        setenv("DRAWMERE_SANE_OPTIONS", (Options + ";resolution=25").c_str(), 1);
+        TBitmap* Bitmap = nullptr;
+        EXPECT_EQ(0, Acquire->AcquireBmp(Bitmap)) << Options;
+        std::unique_ptr<TBitmap> Picture(Bitmap);
+        std::vector<TColor> Pixels;
+        if (Picture)
+            for (Integer Y = 0; Y < Picture->Height(); ++Y)
+                for (Integer X = 0; X < Picture->Width(); ++X)
+                    Pixels.push_back(Picture->Canvas()->Pixels(X, Y));
+        return Pixels;
+    };
+    // The device draws its pattern anew for each depth: each depth is compared with itself.
+    for (const char* Depth : {"depth=8", "depth=16", "depth=1"}) {
+        const std::string Page = std::string(Depth) + ";test-picture=Color pattern";
+        const auto Colour = Scan("mode=Color;" + Page);
+        ASSERT_FALSE(Colour.empty());
+        EXPECT_TRUE(Colour == Scan("mode=Color;three-pass=yes;" + Page)) << Depth;
+    }
+    const auto Grid = Scan("mode=Gray;depth=8;test-picture=Grid");
+    ASSERT_FALSE(Grid.empty());
+    EXPECT_TRUE(Grid == Scan("mode=Gray;depth=1;test-picture=Grid"));
+    EXPECT_TRUE(Grid == Scan("mode=Color;depth=8;test-picture=Grid"));
     EXPECT_EQ(0, Acquire->CloseTwainSession());
 }
 

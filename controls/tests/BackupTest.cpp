@@ -6,13 +6,20 @@
 #include "platform/testing/Harness.h"
 #include "platform/testing/TempFolder.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -290,10 +297,13 @@ TEST_F(BackupTest, PythonReaderReadsOurVolumesAndWeRestoreItsArchive)
     EXPECT_NE(std::string::npos, Json.find("\"title\": \"Cross\"")) << Json;
     EXPECT_NE(std::string::npos, Json.find("\"count\": 3")) << Json;
     EXPECT_NE(std::string::npos, Json.find("\"name\": \"FILE:LIST\"")) << Json;
-    const char* Names[] = {"big.bin", "empty.txt", "text.txt"};
-    for (int I = 0; I < 3; ++I) {
-        EXPECT_NE(std::string::npos, Json.find("\"name\": \"" + Src() + "/" + Names[I] + "\"")) << Json;
-        EXPECT_EQ(ReadAll(Src() + "/" + Names[I]), ReadAll(Dir.File("py/" + std::to_string(I + 1))));
+    // Every entry's bytes, the volume marks' among them.
+    std::set<std::string> Expanded;
+    for (const auto& [Entry, Bytes] : Tree(Dir.File("py")))
+        Expanded.insert(Bytes);
+    for (const char* Name : {"big.bin", "empty.txt", "text.txt"}) {
+        EXPECT_NE(std::string::npos, Json.find("\"name\": \"" + Src() + "/" + Name + "\"")) << Json;
+        EXPECT_TRUE(Expanded.count(ReadAll(Src() + "/" + Name))) << Name;
     }
     EXPECT_NE(std::string::npos, Json.find("\"date\": " + std::to_string(FileAge(Src() + "/text.txt"))))
         << Json;
@@ -601,42 +611,173 @@ TEST_F(BackupTest, DeCompressChecksTheSectionMark)
     EXPECT_TRUE(Errors.empty());
 }
 
-// A file that grows while the backup runs (a log being written) is stored with the size the
-// header counted, so the archive restores whole; one that shrinks fails the backup.
-TEST_F(BackupTest, AFileThatChangesDuringTheBackupNeverGivesAnArchiveThatCannotBeRestored)
+// The names a backup reported, each with its problem.
+std::vector<std::pair<std::string, TFileProblem>> Reported(const TBackupFile& B)
+{
+    std::vector<std::pair<std::string, TFileProblem>> R;
+    for (const TFileReport& P : B.Problems())
+        R.emplace_back(P.Name, P.Problem);
+    return R;
+}
+
+// What is stored is the file as it is when it is opened: one that grew, was replaced by another
+// file or by a link since it was listed is stored whole as it is then, and the header's total
+// says what the archive holds. One that changes while it is read is named, the files after it
+// are stored, and the backup fails.
+TEST_F(BackupTest, AFileChangedDuringTheBackupIsStoredAsItWasOpenedOrReported)
 {
     Put(Src() + "/a.txt", Words(40000));
+    Put(Src() + "/b.dat", Words(20000));
     Put(Src() + "/log.txt", Words(20000));
+    Put(Src() + "/t.txt", "short");
     Put(Src() + "/z.txt", "after the log");
+    Put(Dir.File("new.dat"), RandomBytes(60017, 5));
+    Put(Dir.File("target.txt"), Words(30000));
     TStringList List;
-    List.Add(Src() + "/*.txt");
-    bool Grown = false;
+    List.Add(Src() + "/*.*");
+    bool Changed = false;
     Backup->OnProgress = [&](TObject*, const AnsiString& File, TPercentage, bool&) {
-        if (!Grown && File == Src() + "/a.txt") {
+        if (!Changed && File == Src() + "/a.txt") {
             std::ofstream(Src() + "/log.txt", std::ios::binary | std::ios::app) << Words(50000);
-            Grown = true;
+            fs::rename(Dir.File("new.dat"), Src() + "/b.dat");
+            fs::remove(Src() + "/t.txt");
+            fs::create_symlink(Dir.File("target.txt"), Src() + "/t.txt");
+            Changed = true;
         }
     };
-    ASSERT_TRUE(Backup->Backup(&List, Dir.File("grown.bak")));
-    ASSERT_TRUE(Grown);
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("changed.bak")));
+    ASSERT_TRUE(Changed);
+    EXPECT_TRUE(Backup->Problems().empty());
+    EXPECT_EQ(5, Backup->FilesProcessed());
     Backup->OnProgress = nullptr;
-    EXPECT_TRUE(RestoreFile(Dir.File("grown.bak"), Out()));
+    EXPECT_TRUE(RestoreFile(Dir.File("changed.bak"), Out()));
     EXPECT_TRUE(Errors.empty());
-    EXPECT_EQ(Words(20000), ReadAll(Out() + "/log.txt"));
-    EXPECT_EQ("after the log", ReadAll(Out() + "/z.txt"));
+    const std::map<std::string, std::string> Expected{{"a.txt", Words(40000)},
+                                                      {"b.dat", RandomBytes(60017, 5)},
+                                                      {"log.txt", Words(20000) + Words(50000)},
+                                                      {"t.txt", Words(30000)},
+                                                      {"z.txt", "after the log"}};
+    EXPECT_TRUE(Expected == Tree(Out()));
     // The independent reader agrees: the header's total is the sum of what is stored.
-    std::string Json = uitest::CommandOutput(Python + " " + Script + " read " + Dir.File("grown.bak"));
-    EXPECT_NE(std::string::npos, Json.find("\"total\": " + std::to_string(40000 + 20000 + 13))) << Json;
-    EXPECT_NE(std::string::npos, Json.find("\"size\": 20000")) << Json;
+    std::string Json = uitest::CommandOutput(Python + " " + Script + " read " + Dir.File("changed.bak"));
+    EXPECT_NE(std::string::npos,
+              Json.find("\"total\": " + std::to_string(40000 + 60017 + 70000 + 30000 + 13)))
+        << Json.substr(0, 200);
+    EXPECT_NE(std::string::npos, Json.find("\"count\": 5")) << Json.substr(0, 200);
 
-    // Shrunk after the sizing pass: the backup fails, it does not claim a good archive.
-    Put(Src() + "/log.txt", Words(20000));
+    // Cut while it is read (a log rotated): named, and the files after it are stored.
+    Put(Src() + "/log.txt", Words(40000));
     Backup->OnProgress = [&](TObject*, const AnsiString& File, TPercentage, bool&) {
-        if (File == Src() + "/a.txt")
-            Put(Src() + "/log.txt", "cut");
+        if (File == Src() + "/log.txt")
+            fs::resize_file(Src() + "/log.txt", 3);
     };
+    fs::remove_all(Out());
     EXPECT_FALSE(Backup->Backup(&List, Dir.File("shrunk.bak")));
     EXPECT_EQ(std::vector<Integer>{1}, Errors);
+    using R = std::vector<std::pair<std::string, TFileProblem>>;
+    EXPECT_EQ((R{{Src() + "/log.txt", fpChanged}}), Reported(*Backup));
+    EXPECT_EQ(4, Backup->FilesProcessed());
+    Backup->OnProgress = nullptr;
+    Errors.clear();
+    EXPECT_TRUE(RestoreFile(Dir.File("shrunk.bak"), Out()));
+    EXPECT_EQ("after the log", ReadAll(Out() + "/z.txt"));
+    EXPECT_EQ(RandomBytes(60017, 5), ReadAll(Out() + "/b.dat"));
+
+    // Gone before it was read: left out and named, which fails nothing.
+    Backup->OnProgress = [&](TObject*, const AnsiString& File, TPercentage, bool&) {
+        if (File == Src() + "/a.txt")
+            fs::remove(Src() + "/log.txt");
+    };
+    Errors.clear();
+    EXPECT_TRUE(Backup->Backup(&List, Dir.File("gone.bak")));
+    EXPECT_EQ((R{{Src() + "/log.txt", fpGone}}), Reported(*Backup));
+    EXPECT_TRUE(Errors.empty());
+}
+
+// Names are stored as they are: a blank or a control character at the end is part of the name,
+// and "same" beside "same " are two files.
+TEST_F(BackupTest, NamesEndingInBlanksOrControlCharactersAreKept)
+{
+    const std::string Names[] = {"same", "same ",    "same  ", "tab\t", "cr\r",
+                                 "nl\n", "bell\x07", " lead ", "\x01"};
+    for (const std::string& N : Names)
+        Put(Src() + "/" + N, "body of [" + N + "]");
+    TStringList List;
+    List.Add(Src() + "/*");
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("names.bak")));
+    EXPECT_EQ(static_cast<Integer>(std::size(Names)), Backup->FilesProcessed());
+    for (bool FullPath : {false, true}) {
+        fs::remove_all(Out());
+        Backup->SetRestoreFullPath(FullPath);
+        EXPECT_TRUE(RestoreFile(Dir.File("names.bak"), Out())) << FullPath;
+        fs::path Base = FullPath ? fs::path(Out()) / Src().substr(1) : fs::path(Out());
+        std::map<std::string, std::string> Expected;
+        for (const std::string& N : Names)
+            Expected[N] = "body of [" + N + "]";
+        EXPECT_TRUE(Expected == Tree(Base)) << FullPath;
+    }
+    EXPECT_TRUE(Errors.empty());
+}
+
+// While it lives, permission checks bind this thread even for the superuser: its file-system
+// user becomes the one the tree is given to (without root, permissions bind anyway).
+class TAsOwner {
+public:
+    explicit TAsOwner(const std::string& Root)
+    {
+        if (geteuid() != 0)
+            return;
+        for (auto& E : fs::recursive_directory_iterator(Root))
+            lchown(E.path().c_str(), Nobody, Nobody);
+        lchown(Root.c_str(), Nobody, Nobody);
+        setfsgid(Nobody);
+        setfsuid(Nobody);
+    }
+    ~TAsOwner()
+    {
+        if (geteuid() == 0) {
+            setfsuid(0);
+            setfsgid(0);
+        }
+    }
+    TAsOwner(const TAsOwner&) = delete;
+    TAsOwner& operator=(const TAsOwner&) = delete;
+
+    static constexpr uid_t Nobody = 65534;
+};
+
+// A folder that cannot be read fails the backup like a file that cannot be read, named; the
+// other files are stored. Folders are entered as deep as they go.
+TEST_F(BackupTest, UnreadableFoldersAreNamedAndDeepFoldersAreStored)
+{
+    Put(Src() + "/a.txt", "a");
+    Put(Src() + "/locked/b.txt", "b");
+    Put(Src() + "/locked/c.txt", "c");
+    Put(Src() + "/open/d.txt", "d");
+    std::string Deep = "deep";
+    for (int I = 0; I < 300; ++I)
+        Deep += "/d";
+    Put(Src() + "/" + Deep + "/e.txt", "e");
+    fs::permissions(Src() + "/locked", fs::perms::none);
+    TStringList List;
+    List.Add(Src() + "/*.txt /s");
+    bool Ok = false;
+    {
+        const TAsOwner Owner(Dir.Path().string());
+        Ok = Backup->Backup(&List, Dir.File("f.bak"));
+    }
+    fs::permissions(Src() + "/locked", fs::perms::owner_all);
+    EXPECT_FALSE(Ok);
+    EXPECT_EQ(std::vector<Integer>{1}, Errors);
+    using R = std::vector<std::pair<std::string, TFileProblem>>;
+    EXPECT_EQ((R{{Src() + "/locked", fpUnreadable}}), Reported(*Backup));
+    EXPECT_EQ(3, Backup->FilesProcessed());
+    Errors.clear();
+    Backup->SetRestoreFullPath(true);
+    EXPECT_TRUE(RestoreFile(Dir.File("f.bak"), Out()));
+    const std::map<std::string, std::string> Expected{
+        {"a.txt", "a"}, {"open/d.txt", "d"}, {Deep + "/e.txt", "e"}};
+    EXPECT_TRUE(Expected == Tree(Out() + Src()));
 }
 
 // Names without wildcards are found as the wildcard rules find them (letters in any case; a
@@ -1025,6 +1166,185 @@ TEST_F(BackupTest, EveryChunkIsStoredAsAFreshZlibStreamOfIt)
         EXPECT_EQ(Name("FILE:LIST"), All.substr(Expected.size(), 13)) << Zlib;
         EXPECT_EQ(I32(0) + I32(0), All.substr(All.size() - 8)) << Zlib;
     }
+}
+
+} // namespace
+
+namespace {
+
+// While it lives, files of this process cannot grow beyond Bytes (as on a full disk, a write
+// beyond fails).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t Bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit Limit{Bytes, FOld.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &Limit);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        signal(SIGXFSZ, FOldHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit FOld{};
+    sighandler_t FOldHandler;
+};
+
+TEST_F(BackupTest, AFileThatCannotBeWrittenIsNamedAndTheArchiveIsNotBlamed)
+{
+    Put(Src() + "/a.txt", "first");
+    Put(Src() + "/big.bin", RandomBytes(100000, 9));
+    Put(Src() + "/z.txt", "last");
+    TStringList List;
+    List.Add(Src() + "/*.*");
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("w.bak")));
+    using R = std::vector<std::pair<std::string, TFileProblem>>;
+    // The disk fills up on the big file: error 1, the file named, the others restored.
+    Put(Out() + "/big.bin", "kept");
+    bool Ok = true;
+    {
+        const TFileSizeLimit Full(50000);
+        Ok = RestoreFile(Dir.File("w.bak"), Out());
+    }
+    EXPECT_FALSE(Ok);
+    EXPECT_EQ(std::vector<Integer>{1}, Errors);
+    EXPECT_EQ((R{{Src() + "/big.bin", fpCannotWrite}}), Reported(*Backup));
+    const std::map<std::string, std::string> Expected{
+        {"a.txt", "first"}, {"big.bin", "kept"}, {"z.txt", "last"}};
+    EXPECT_TRUE(Expected == Tree(Out()));
+
+    // A folder that cannot be made (a file holds its name): the file is named, the rest restored.
+    Errors.clear();
+    fs::remove_all(Out());
+    Put(Out() + Src(), "a file where a folder goes");
+    Backup->SetRestoreFullPath(true);
+    EXPECT_FALSE(RestoreFile(Dir.File("w.bak"), Out()));
+    EXPECT_EQ(std::vector<Integer>{1}, Errors);
+    EXPECT_EQ(3u, Backup->Problems().size());
+    for (const TFileReport& P : Backup->Problems())
+        EXPECT_EQ(fpCannotWrite, P.Problem) << P.Name;
+}
+
+// Back to the stored names: the folders on the way may be links, as they were when the files
+// were stored.
+TEST_F(BackupTest, AnInPlaceRestoreGoesThroughLinkedFolders)
+{
+    Put(Src() + "/real/a.txt", "through the link");
+    fs::create_directory_symlink(Src() + "/real", Src() + "/link");
+    TStringList List;
+    List.Add(Src() + "/link/*.txt");
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("l.bak")));
+    fs::remove(Src() + "/real/a.txt");
+    EXPECT_TRUE(RestoreFile(Dir.File("l.bak"), ""));
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ("through the link", ReadAll(Src() + "/real/a.txt"));
+    EXPECT_TRUE(fs::is_symlink(Src() + "/link"));
+}
+
+// A restored name of any legal length is written (its temporary file takes no room of the
+// path); a name too long for the system is named, and the files after it are restored.
+TEST_F(BackupTest, NamesUpToTheLongestPathAreRestoredAndLongerOnesNamed)
+{
+    fs::create_directories(Out());
+    const std::string Base = Out();
+    // Parts of 200 bytes, then a last part that brings the whole to Length bytes.
+    auto StoredFor = [&](std::size_t Length) {
+        std::string Name;
+        while (Base.size() + Name.size() + 201 + 100 < Length)
+            Name += "/" + std::string(200, 'p');
+        Name += "/" + std::string(Length - Base.size() - Name.size() - 1, 'q');
+        return Name;
+    };
+    const std::string Longest = StoredFor(4095), TooLong = StoredFor(4096);
+    std::string Archive = Header(20, 3) + Name(Longest) + I32(Date1990) + Section(Stored("longest")) +
+                          Name(TooLong) + I32(Date1990) + Section(Stored("too long")) + Name("/x/after.txt") +
+                          I32(Date1990) + Section(Stored("after")) + I32(0);
+    TMemoryStream S;
+    S.WriteString(Archive);
+    S.SetPosition(0);
+    Backup->SetRestoreFullPath(true);
+    EXPECT_FALSE(Backup->RestoreFromStream(&S, Out()));
+    EXPECT_EQ(std::vector<Integer>{5}, Errors);
+    using R = std::vector<std::pair<std::string, TFileProblem>>;
+    EXPECT_EQ((R{{TooLong, fpBadName}}), Reported(*Backup));
+    ASSERT_EQ(4095u, (Base + Longest).size());
+    EXPECT_EQ("longest", ReadAll(Base + Longest));
+    EXPECT_EQ("after", ReadAll(Out() + "/x/after.txt"));
+}
+
+} // namespace
+
+namespace {
+
+// Removes what the folder Fd holds, each entry relative to its folder (a deep tree by name costs
+// a walk from the root for each entry).
+void EmptyFolder(int Fd)
+{
+    DIR* D = fdopendir(dup(Fd));
+    if (!D)
+        return;
+    std::vector<std::string> Names;
+    while (dirent* E = readdir(D))
+        if (std::strcmp(E->d_name, ".") != 0 && std::strcmp(E->d_name, "..") != 0)
+            Names.push_back(E->d_name);
+    closedir(D);
+    for (const std::string& N : Names) {
+        int Sub = openat(Fd, N.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (Sub >= 0) {
+            EmptyFolder(Sub);
+            close(Sub);
+            unlinkat(Fd, N.c_str(), AT_REMOVEDIR);
+        } else
+            unlinkat(Fd, N.c_str(), 0);
+    }
+}
+
+// Hostile archives cost work in proportion to their bytes: names of thousands of parts are
+// refused by their length before any look at the disk, names deep below folders the archive made
+// itself cost one look each, and a record after the files expands to no more than the files'
+// permissions.
+TEST_F(BackupTest, HostileNamesAndRecordsAreRefusedByTheirSize)
+{
+    std::string Parts;
+    for (int I = 0; I < 16000; ++I)
+        Parts += "/a";
+    std::string Deep;
+    while (Out().size() + Deep.size() + 2 + 10 < 4090)
+        Deep += "/d";
+    std::string Archive = Header(1000, 40);
+    for (int I = 0; I < 20; ++I)
+        Archive += Name(Parts + std::to_string(I)) + I32(Date1990) + Section(Stored("x"));
+    for (int I = 0; I < 20; ++I)
+        Archive += Name(Deep + "/" + std::to_string(I)) + I32(Date1990) + Section(Stored("y"));
+    const std::string Bomb = ZeroChunkBlock();
+    ASSERT_FALSE(Bomb.empty());
+    std::string Blocks;
+    for (int I = 0; I < 4096; ++I) // 64 MB of zeros
+        Blocks += Bomb;
+    Archive += Name("FILE:LIST") + I32(Date1990) + Section(Blocks) + I32(0);
+    TMemoryStream S;
+    S.WriteString(Archive);
+    S.SetPosition(0);
+    Backup->SetRestoreFullPath(true);
+    EXPECT_FALSE(Backup->RestoreFromStream(&S, Out()));
+    EXPECT_EQ(std::vector<Integer>{5}, Errors);
+    ASSERT_EQ(20u, Backup->Problems().size());
+    for (const TFileReport& P : Backup->Problems())
+        EXPECT_EQ(fpBadName, P.Problem);
+    // The last file was in hand when the damage came: it is not put in place.
+    EXPECT_EQ(19, Backup->FilesProcessed());
+    EXPECT_EQ("y", ReadAll(Out() + Deep + "/18"));
+    EXPECT_FALSE(fs::exists(Out() + Deep + "/19"));
+    int Fd = open(Out().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(Fd, 0);
+    EmptyFolder(Fd);
+    close(Fd);
 }
 
 } // namespace

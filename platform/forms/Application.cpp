@@ -161,8 +161,12 @@ void TApplication::Idle()
                 if (auto* L = dynamic_cast<TCustomActionList*>(F->Components(J)))
                     L->UpdateActions();
         }
-    // A virtual clock never moves while we wait: the tests driving it run in OnIdle.
-    if (Done && !Backend().IsVirtualClock())
+    // A virtual clock never moves while we wait: the tests driving it run in OnIdle. A handler
+    // that asks to run again (Done false) gets no sleep, but the desktop's input that is ready
+    // is still taken in, or it would wait for as long as the handler keeps asking.
+    if (!Done)
+        Backend().PollEvents();
+    else if (!Backend().IsVirtualClock())
         WaitMessage();
 }
 

@@ -30,8 +30,19 @@ public:
             Next();
         }
     }
+    // Input that is ready now arrives when the program looks for it without waiting.
+    void PollEvents() override
+    {
+        Log.push_back('P');
+        if (!Ready.empty()) {
+            auto Next = std::move(Ready.front());
+            Ready.pop_front();
+            Next();
+        }
+    }
     bool Real;
     int Waits = 0;
+    std::deque<std::function<void()>> Ready;
     std::string Log;
     std::deque<std::function<void()>> Arrivals;
 };
@@ -77,6 +88,39 @@ TEST_F(MessageLoopTest, AnEmptyQueueRunsIdleThenWaitsOnlyOnARealClock)
         Backend->Log.clear();
         Application->HandleMessage();
         EXPECT_EQ(Backend->Log, "");
+    }
+}
+
+// An idle handler that never says it is done (it has work after work) gets no sleep, but the
+// desktop's input still comes in between its calls, in a modal loop as in the main one.
+TEST_F(MessageLoopTest, AnIdleHandlerThatIsNeverDoneLetsInputIn)
+{
+    TForm* Main = MakeForm("Main");
+    Main->Show();
+    for (bool RealClock : {true, false}) {
+        SCOPED_TRACE(RealClock ? "real clock" : "virtual clock");
+        Install(RealClock);
+        int Busy = 0;
+        TForm* Dialog = nullptr;
+        Application->OnIdle = [&](TObject*, bool& Done) {
+            Done = false;
+            if (++Busy == 500) { // the input never came: end the loop so that the test reports
+                ADD_FAILURE() << "input starved by an idle handler that is never done";
+                Dialog->SetModalResult(mrCancel);
+            }
+        };
+        Backend->Ready.push_back([] {}); // nothing yet
+        Backend->Ready.push_back([] { PressKey(VK_ESCAPE); });
+        Dialog = MakeForm("Dialog");
+        auto* Cancel = New<TButton>(Dialog);
+        Cancel->SetParent(Dialog);
+        Cancel->SetCancel(true);
+        Cancel->SetModalResult(mrCancel);
+        EXPECT_EQ(Dialog->ShowModal(), mrCancel);
+        Dialog->Free();
+        EXPECT_LT(Busy, 10);
+        EXPECT_EQ(Backend->Waits, 0);
+        Application->OnIdle = nullptr;
     }
 }
 
