@@ -708,7 +708,7 @@ void TZerUdiraZiruziZidaZore::WMKeyDown(TMessage& Message)
     }
     TDizEveverAvivIzar::WndProc(Message);
     const bool Alt = GetKeyState(VK_MENU) < 0, Ctrl = GetKeyState(VK_CONTROL) < 0;
-    if (!Enabled() || Alt)
+    if (!Enabled() || Alt || FKeyTakenByForm)
         return;
     if (FColorSelectionStyle == csList && FItemList) {
         ListKey(Key, Handled, Ctrl);

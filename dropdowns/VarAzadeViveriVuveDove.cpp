@@ -511,7 +511,7 @@ void TVarAzadeViveriVuveDove::WndProc(TMessage& Message)
         EnterHandled = true;
     }
     TDizEveverAvivIzar::WndProc(Message);
-    if (Enabled() && GetKeyState(VK_MENU) >= 0)
+    if (Enabled() && GetKeyState(VK_MENU) >= 0 && !FKeyTakenByForm)
         KeyDownAfterBase(Key, EnterHandled);
 }
 
