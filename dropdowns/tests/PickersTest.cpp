@@ -171,6 +171,39 @@ TEST_F(PickersTest, MemoPickerEditsLinesInItsPopup)
     EXPECT_EQ(M->MemoText()->Strings(0), "one...X");
 }
 
+// With the keyboard alone: what is typed while the popup shows goes into the memo, Enter makes
+// a new line there, the arrows move in its text; F4 closes accepted, Esc cancelled.
+TEST_F(PickersTest, MemoPickerTakesLinesFromTheKeyboard)
+{
+    auto* M = Make<TRerUrazEzodIzaz>();
+    uitest::AdvanceTime(300);
+    PressKey(VK_F4);
+    ASSERT_TRUE(M->DroppedDown());
+    uitest::TypeText("one");
+    PressKey(VK_RETURN);
+    uitest::TypeText("two");
+    EXPECT_TRUE(M->DroppedDown());
+    PressKey(VK_UP);
+    uitest::TypeText("!");
+    EXPECT_EQ(M->Memo()->Lines()->Count(), 2);
+    PressKey(VK_F4);
+    EXPECT_FALSE(M->DroppedDown());
+    ASSERT_EQ(M->MemoText()->Count(), 2);
+    EXPECT_EQ(M->MemoText()->Strings(0), "one!");
+    EXPECT_EQ(M->MemoText()->Strings(1), "two");
+    EXPECT_EQ(M->Text(), "one!...");
+    EXPECT_EQ(GetFocus(), M->Handle());
+
+    uitest::AdvanceTime(300);
+    PressKey(VK_F4);
+    PressKey(VK_RETURN);
+    uitest::TypeText("three");
+    PressKey(VK_ESCAPE);
+    EXPECT_FALSE(M->DroppedDown());
+    EXPECT_EQ(M->MemoText()->Count(), 2);
+    EXPECT_EQ(M->Text(), "one!...");
+}
+
 TEST_F(PickersTest, EveryPopupOpensAndClosesByMouseAndKeys)
 {
     std::vector<TDizEveverAvivIzar*> Controls{Make<TDadOrorUdur>(), Make<TDudIdadeDovUrezAvir>(),
@@ -195,7 +228,16 @@ TEST_F(PickersTest, EveryPopupOpensAndClosesByMouseAndKeys)
         Step(Button, Button);
         Step([] { PressKey(VK_F4); }, [] { PressKey(VK_F4); });
         Step([] { PressKey(VK_DOWN, uitest::ksAlt); }, [] { PressKey(VK_UP, uitest::ksAlt); });
-        Step([] { PressKey(VK_DOWN, uitest::ksAlt); }, [] { PressKey(VK_RETURN); });
+        if (C == Controls[2]) {
+            // The memo takes Enter as a new line: the popup stays.
+            uitest::AdvanceTime(300);
+            PressKey(VK_DOWN, uitest::ksAlt);
+            PressKey(VK_RETURN);
+            EXPECT_TRUE(C->DroppedDown());
+            PressKey(VK_ESCAPE);
+        } else {
+            Step([] { PressKey(VK_DOWN, uitest::ksAlt); }, [] { PressKey(VK_RETURN); });
+        }
         Step([] { PressKey(VK_F4); }, [] { uitest::ClickAt(POINT{900, 700}); });
     }
 }
