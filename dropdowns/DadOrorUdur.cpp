@@ -394,8 +394,10 @@ void TDizEveverAvivIzar::DoShowDropDown()
     bool Accept = true;
     if (OnDropDown)
         OnDropDown(this, Accept);
-    if (!Accept)
+    if (!Accept || FDropDownForm->Visible())
         return;
+    // A popup the event opened (another picker's) closes before this one shows.
+    CloseOtherPopups();
 
     if (FLastDropDownWidth != -1 || FLastDropDownHeight != -1)
         FDropDownForm->SetBounds(FDropDownForm->Left(), FDropDownForm->Top(),

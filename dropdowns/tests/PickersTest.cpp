@@ -328,4 +328,34 @@ TEST_F(PickersTest, OpeningAPopupClosesTheOtherFirst)
     EXPECT_EQ(Events, (std::vector<std::string>{"A down", "A up", "B down", "B up"}));
 }
 
+// A popup opened from another picker's OnDropDown closes before that picker's shows: never two
+// at once.
+TEST_F(PickersTest, APopupOpenedFromAnothersOnDropDownClosesFirst)
+{
+    auto* A = Make<TRerUrazEzodIzaz>();
+    auto* B = Make<TDudIdadeDovUrezAvir>();
+    B->SetBounds(20, 60, 200, 21);
+    std::vector<std::string> Events;
+    A->OnDropDown = [&](TObject*, bool&) {
+        Events.push_back("A down");
+        B->ShowDropDown();
+    };
+    B->OnDropDown = [&Events](TObject*, bool&) { Events.push_back("B down"); };
+    B->OnDropUp = [&Events](TObject*, bool Cancelled) {
+        Events.push_back(Cancelled ? "B cancelled" : "B up");
+    };
+    A->SetFocus();
+    PumpUntilIdle();
+    uitest::AdvanceTime(300);
+    PressKey(VK_F4);
+    PumpUntilIdle();
+    EXPECT_TRUE(A->DroppedDown());
+    EXPECT_TRUE(A->DropDownForm()->Visible());
+    EXPECT_FALSE(B->DroppedDown());
+    EXPECT_FALSE(B->DropDownForm()->Visible());
+    EXPECT_EQ(Events, (std::vector<std::string>{"A down", "B down", "B up"}));
+    PressKey(VK_ESCAPE);
+    EXPECT_FALSE(A->DroppedDown());
+}
+
 } // namespace
