@@ -217,8 +217,10 @@ void TZerUdiraZiruziZidaZore::DrawSelectedItem()
         if (OnDrawSelectedColor) {
             OnDrawSelectedColor(this, &Canvas, R);
         } else if (FSelectedColor != clNone) {
-            const Integer BoxLeft = R.Left + 4, BoxTop = R.Top + (Height() - FColorBoxHeight) / 2;
-            const TRect Box{BoxLeft, BoxTop, BoxLeft + FColorBoxWidth, BoxTop + FColorBoxHeight};
+            const Integer BoxW = DadOrorUdur::DrawnExtent(FColorBoxWidth);
+            const Integer BoxH = DadOrorUdur::DrawnExtent(FColorBoxHeight);
+            const Integer BoxLeft = R.Left + 4, BoxTop = R.Top + (Height() - BoxH) / 2;
+            const TRect Box{BoxLeft, BoxTop, BoxLeft + BoxW, BoxTop + BoxH};
             Canvas.Pen()->SetColor(0x000000);
             Canvas.Brush()->SetStyle(bsSolid);
             Canvas.Brush()->SetColor(FSelectedColor);
@@ -620,11 +622,11 @@ void TZerUdiraZiruziZidaZore::OnKeyTimerTime(TObject*)
     FTypeAhead.clear();
 }
 
-void TZerUdiraZiruziZidaZore::ApplyListTarget(Integer Target)
+void TZerUdiraZiruziZidaZore::ApplyListTarget(Int64 Target)
 {
     if (Target < 0 || Target >= FItemList->Items()->Count())
         return;
-    FItemList->SetItemIndex(Target);
+    FItemList->SetItemIndex(Integer(Target));
 }
 
 void TZerUdiraZiruziZidaZore::ListKey(Word Key, bool Handled, bool Ctrl)
@@ -643,8 +645,8 @@ void TZerUdiraZiruziZidaZore::ListKey(Word Key, bool Handled, bool Ctrl)
         const Integer N = FItemList->GetVisibleItemCount();
         if (N > 0) {
             const Integer Index = FItemList->ItemIndex();
-            ApplyListTarget(Key == VK_PRIOR ? std::max(Index - N, 0)
-                                            : std::min(Index + N, FColors->Count() - 1));
+            ApplyListTarget(Key == VK_PRIOR ? std::max<Int64>(Int64(Index) - N, 0)
+                                            : std::min<Int64>(Int64(Index) + N, FColors->Count() - 1));
         }
         break;
     }
@@ -673,7 +675,7 @@ void TZerUdiraZiruziZidaZore::ListKey(Word Key, bool Handled, bool Ctrl)
     case VK_DOWN:
         if (Open) {
             const Integer Index = FItemList->ItemIndex();
-            ApplyListTarget(Index < 0 ? 0 : Index + (Key == VK_UP ? -FColumns : FColumns));
+            ApplyListTarget(Index < 0 ? 0 : Int64(Index) + (Key == VK_UP ? -Int64(FColumns) : FColumns));
         } else if (Key == VK_UP) {
             SelectPrevious();
         } else {
@@ -706,7 +708,7 @@ void TZerUdiraZiruziZidaZore::WMKeyDown(TMessage& Message)
     }
     TDizEveverAvivIzar::WndProc(Message);
     const bool Alt = GetKeyState(VK_MENU) < 0, Ctrl = GetKeyState(VK_CONTROL) < 0;
-    if (!Enabled() || Alt)
+    if (!Enabled() || Alt || FKeyTakenByForm)
         return;
     if (FColorSelectionStyle == csList && FItemList) {
         ListKey(Key, Handled, Ctrl);

@@ -114,7 +114,7 @@ private:
     void OnKeyTimerTime(TObject* Sender);
     void WMKeyDown(TMessage& Message);
     void ListKey(Word Key, bool Handled, bool Ctrl);
-    void ApplyListTarget(Integer Target);
+    void ApplyListTarget(Int64 Target);
     void DoSelect();
 
     TVadCustomItemSelector* FItemList = nullptr;

@@ -394,8 +394,10 @@ void TDizEveverAvivIzar::DoShowDropDown()
     bool Accept = true;
     if (OnDropDown)
         OnDropDown(this, Accept);
-    if (!Accept)
+    if (!Accept || FDropDownForm->Visible())
         return;
+    // A popup the event opened (another picker's) closes before this one shows.
+    CloseOtherPopups();
 
     if (FLastDropDownWidth != -1 || FLastDropDownHeight != -1)
         FDropDownForm->SetBounds(FDropDownForm->Left(), FDropDownForm->Top(),
@@ -681,6 +683,7 @@ void TDizEveverAvivIzar::WMKeyDown(TMessage& Message)
     // a second time.
     if (GetKeyState(VK_MENU) < 0 && (Key == VK_UP || Key == VK_DOWN))
         Toggle();
+    FKeyTakenByForm = false;
     if (!FEditorEnabled && Enabled()) {
         if (!ReadOnly()) {
             if (Key == VK_RETURN)
@@ -690,10 +693,19 @@ void TDizEveverAvivIzar::WMKeyDown(TMessage& Message)
             else if (Key == VK_F4)
                 Toggle();
         }
-        if (Key == VK_RETURN || Key == VK_ESCAPE)
+        if (Key == VK_RETURN || Key == VK_ESCAPE) {
             TCustomMaskEdit::WndProc(Message);
-        else
-            Drop();
+            return;
+        }
+        // The form's keys first, as for any control: its shortcuts, and its dialog keys for the
+        // keys the picker does not want (Tab and Shift+Tab move the focus on, which closes the
+        // popup). The picker's own keys stop here, before the edit would move a caret it has not.
+        if (Key != VK_F4 && Perform(CN_KEYDOWN, Message.WParam, Message.LParam) != 0) {
+            FKeyTakenByForm = true;
+            MSG Char;
+            PeekMessage(&Char, Handle(), WM_CHAR, WM_CHAR, PM_REMOVE);
+        }
+        Drop();
         return;
     }
     const bool Ctrl = GetKeyState(VK_CONTROL) < 0;

@@ -296,6 +296,9 @@ protected:
     bool FDroppedDown = false;
     // The key being handled is a repeat of a key held down (it toggles no popup).
     bool FToggleKeyRepeated = false;
+    // The key being handled went to the form (Tab to the next control, a shortcut): it is no
+    // key for the picker's own handling after the base's.
+    bool FKeyTakenByForm = false;
     std::unique_ptr<TBitmap> FButtonGlyph;
     bool FFocusHighlight = true;
     ZEDAVozor FComponentStyle = tsOffice2003Blue;

@@ -28,6 +28,14 @@ public:
 // the same signature with other band arithmetic.
 namespace DadOrorUdur {
 
+// A size the family lays out or draws by (a box, a row, a cell) as used: within 0..0x7FFF. A
+// larger one shows nothing more, and sums of such sizes with positions stay within the integers.
+constexpr Integer kMaxDrawnExtent = 0x7FFF;
+inline Integer DrawnExtent(Integer Value)
+{
+    return Value < 0 ? 0 : (Value > kMaxDrawnExtent ? kMaxDrawnExtent : Value);
+}
+
 // Steps bands (0 taken as 1) from FromColor to ToColor over R; Direction true gives vertical
 // bands changing from left to right, false horizontal ones changing from top to bottom.
 // Neighbouring bands overlap by their outline. A ToColor of clNone fills R with FromColor.

@@ -2,6 +2,11 @@
 
 #include "platform/rtl/Strings.h"
 
+#include <unicode/ubrk.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utext.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -9,63 +14,175 @@ namespace DadOrorUdur {
 
 namespace {
 
-// A byte that starts no well-formed character stands for itself, apart from every code point.
-constexpr char32_t InvalidByteBase = 0x110000;
-
-// Appends the upper-case form of the character of S at Index (one or more code points: "ß" gives
-// "SS") and moves Index past it.
-void AppendUpperChar(const AnsiString& S, std::size_t& Index, std::vector<char32_t>& Out)
+// The text as an edit shows it: every byte that starts no well-formed character becomes U+FFFD.
+AnsiString AsShown(const AnsiString& S)
 {
-    const unsigned char First = static_cast<unsigned char>(S[Index]);
-    if (First < 0x80) {
-        ++Index;
-        Out.push_back(First >= 'a' && First <= 'z' ? char32_t(First - 'a' + 'A') : char32_t(First));
-        return;
-    }
-    const std::size_t Start = Index;
-    char32_t C = 0;
-    if (!ReadUtf8Char(S, Index, C)) {
-        Out.push_back(InvalidByteBase + static_cast<unsigned char>(S[Start]));
-        return;
-    }
-    const AnsiString Upper = AnsiUpperCase(S.substr(Start, Index - Start));
-    for (std::size_t I = 0; I < Upper.size();)
-        Out.push_back(NextUtf8Char(Upper, I));
+    if (std::all_of(S.begin(), S.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; }) ||
+        IsValidUtf8(S))
+        return S;
+    AnsiString Out;
+    Out.reserve(S.size() + 8);
+    for (std::size_t I = 0; I < S.size();)
+        AppendUtf8(Out, NextUtf8Char(S, I));
+    return Out;
 }
+
+// The user-perceived characters (grapheme clusters) of valid UTF-8 texts, each compared in its
+// composed normal form, upper-cased.
+class TCharacters {
+public:
+    TCharacters()
+    {
+        UErrorCode Error = U_ZERO_ERROR;
+        FBreaks = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &Error);
+        if (U_FAILURE(Error))
+            FBreaks = nullptr;
+        Error = U_ZERO_ERROR;
+        FNfc = unorm2_getNFCInstance(&Error);
+        if (U_FAILURE(Error))
+            FNfc = nullptr;
+    }
+    ~TCharacters()
+    {
+        if (FBreaks)
+            ubrk_close(FBreaks);
+        utext_close(&FText);
+    }
+    TCharacters(const TCharacters&) = delete;
+    TCharacters& operator=(const TCharacters&) = delete;
+
+    // Starts on S (which must outlive the use).
+    void SetText(const AnsiString& S)
+    {
+        FS = &S;
+        FBreaksSet = false;
+    }
+    // The end of the character of the text starting at From (the text's end past it).
+    std::size_t Next(std::size_t From)
+    {
+        const AnsiString& S = *FS;
+        if (From >= S.size())
+            return S.size();
+        // Plain ASCII needs no tables: a character ends with its byte unless a mark or a joiner
+        // follows (a byte of 0x80 or more), or it is the CR of CR LF.
+        const unsigned char B = static_cast<unsigned char>(S[From]);
+        if (B < 0x80 && (From + 1 == S.size() || (static_cast<unsigned char>(S[From + 1]) < 0x80 &&
+                                                  !(B == '\r' && S[From + 1] == '\n'))))
+            return From + 1;
+        if (!FBreaks)
+            return NextCodePoint(S, From);
+        if (!FBreaksSet) {
+            UErrorCode Error = U_ZERO_ERROR;
+            utext_openUTF8(&FText, S.data(), int64_t(S.size()), &Error);
+            if (U_SUCCESS(Error))
+                ubrk_setUText(FBreaks, &FText, &Error);
+            if (U_FAILURE(Error))
+                return NextCodePoint(S, From);
+            FBreaksSet = true;
+        }
+        const int32_t End = ubrk_following(FBreaks, int32_t(From));
+        return End == UBRK_DONE || std::size_t(End) <= From ? NextCodePoint(S, From) : std::size_t(End);
+    }
+    // Appends the compared form of the character S[From, To): composed, upper-cased, as code
+    // points.
+    void AppendCompared(const AnsiString& S, std::size_t From, std::size_t To, std::vector<char32_t>& Out)
+    {
+        if (To == From + 1 && static_cast<unsigned char>(S[From]) < 0x80) {
+            const char C = S[From];
+            Out.push_back(C >= 'a' && C <= 'z' ? char32_t(C - 'a' + 'A') : char32_t(C));
+            return;
+        }
+        const AnsiString Upper = AnsiUpperCase(Composed(S.substr(From, To - From)));
+        for (std::size_t I = 0; I < Upper.size();)
+            Out.push_back(NextUtf8Char(Upper, I));
+    }
+
+private:
+    static std::size_t NextCodePoint(const AnsiString& S, std::size_t From)
+    {
+        NextUtf8Char(S, From);
+        return From;
+    }
+    AnsiString Composed(const AnsiString& S)
+    {
+        if (!FNfc)
+            return S;
+        UErrorCode Error = U_ZERO_ERROR;
+        FWide.resize(S.size() + 1);
+        int32_t Length = 0;
+        u_strFromUTF8(FWide.data(), int32_t(FWide.size()), &Length, S.data(), int32_t(S.size()), &Error);
+        if (U_FAILURE(Error))
+            return S;
+        if (unorm2_isNormalized(FNfc, FWide.data(), Length, &Error) && U_SUCCESS(Error))
+            return S;
+        Error = U_ZERO_ERROR;
+        FComposed.resize(std::size_t(Length) * 3 + 8);
+        const int32_t ComposedLength =
+            unorm2_normalize(FNfc, FWide.data(), Length, FComposed.data(), int32_t(FComposed.size()), &Error);
+        if (U_FAILURE(Error))
+            return S;
+        AnsiString Out(std::size_t(ComposedLength) * 3 + 1, '\0');
+        int32_t OutLength = 0;
+        Error = U_ZERO_ERROR;
+        u_strToUTF8(Out.data(), int32_t(Out.size()), &OutLength, FComposed.data(), ComposedLength, &Error);
+        if (U_FAILURE(Error))
+            return S;
+        Out.resize(std::size_t(OutLength));
+        return Out;
+    }
+
+    UBreakIterator* FBreaks = nullptr;
+    const UNormalizer2* FNfc = nullptr;
+    UText FText = UTEXT_INITIALIZER;
+    const AnsiString* FS = nullptr;
+    bool FBreaksSet = false;
+    std::vector<UChar> FWide, FComposed;
+};
 
 // The start of the character that holds byte Index of S (Index itself when it starts one; the
 // text's end for an Index past it).
-std::size_t CharStart(const AnsiString& S, std::size_t Index)
+std::size_t CharacterStart(TCharacters& Characters, const AnsiString& S, std::size_t Index)
 {
     if (Index >= S.size())
         return S.size();
-    std::size_t Boundary = 0;
-    for (std::size_t I = 0; I <= Index && I < S.size();) {
-        Boundary = I;
-        char32_t C = 0;
-        ReadUtf8Char(S, I, C);
-    }
-    return Boundary;
+    Characters.SetText(S);
+    std::size_t Start = 0;
+    for (std::size_t End; (End = Characters.Next(Start)) <= Index && End < S.size();)
+        Start = End;
+    return Start;
 }
 
-// The number of bytes of the value the typed text (upper-cased, Key) stands for: the value's
-// upper-cased characters must give Key exactly, ending at one of the value's characters'
-// boundaries. npos when the value does not start so.
-std::size_t MatchedLength(const std::vector<char32_t>& Key, const AnsiString& Value,
+// Whether Value surely does not start with the typed text (compared, Key): most values differ
+// from it at their first byte, an ASCII one, and need no closer look.
+bool FirstByteDiffers(const std::vector<char32_t>& Key, const AnsiString& Value)
+{
+    if (Value.empty())
+        return true;
+    const unsigned char First = static_cast<unsigned char>(Value[0]);
+    return First < 0x80 && Key[0] < 0x80 &&
+           char32_t(First >= 'a' && First <= 'z' ? First - 'a' + 'A' : First) != Key[0];
+}
+
+// The number of bytes of the value the typed text (compared, Key) stands for: the value's
+// compared characters must give Key exactly, ending where one of the value's characters ends.
+// npos when the value does not start so.
+std::size_t MatchedLength(TCharacters& Characters, const std::vector<char32_t>& Key, const AnsiString& Value,
                           std::vector<char32_t>& Buffer)
 {
+    Characters.SetText(Value);
     Buffer.clear();
     std::size_t Index = 0;
     while (Buffer.size() < Key.size()) {
         if (Index >= Value.size())
             return AnsiString::npos;
-        const std::size_t From = Buffer.size();
-        AppendUpperChar(Value, Index, Buffer);
+        const std::size_t From = Buffer.size(), End = Characters.Next(Index);
+        Characters.AppendCompared(Value, Index, End, Buffer);
+        Index = End;
         const std::size_t To = std::min(Buffer.size(), Key.size());
         if (!std::equal(Buffer.begin() + From, Buffer.begin() + To, Key.begin() + From))
             return AnsiString::npos;
     }
-    // Part of a character's upper case left over: the typed text ends inside that character.
+    // Part of a character left over: the typed text ends inside that character.
     return Buffer.size() == Key.size() ? Index : AnsiString::npos;
 }
 
@@ -74,21 +191,36 @@ std::size_t MatchedLength(const std::vector<char32_t>& Key, const AnsiString& Va
 Integer CompleteFromList(const AnsiString& Current, std::size_t Caret, Integer Count,
                          const std::function<AnsiString(Integer)>& ValueAt, AnsiString& Completed)
 {
-    const AnsiString Typed = Current.substr(0, CharStart(Current, std::min(Caret, Current.size())));
+    TCharacters Characters;
+    const AnsiString Shown = AsShown(Current);
+    // A caret in a text with bytes that were no characters counts in the text as shown.
+    const std::size_t ShownCaret =
+        Shown.size() == Current.size() ? Caret : AsShown(Current.substr(0, Caret)).size();
+    const AnsiString Typed =
+        Shown.substr(0, CharacterStart(Characters, Shown, std::min(ShownCaret, Shown.size())));
     if (Typed.empty())
         return -1;
     std::vector<char32_t> Key;
-    for (std::size_t I = 0; I < Typed.size();)
-        AppendUpperChar(Typed, I, Key);
+    Characters.SetText(Typed);
+    for (std::size_t I = 0; I < Typed.size();) {
+        const std::size_t End = Characters.Next(I);
+        Characters.AppendCompared(Typed, I, End, Key);
+        I = End;
+    }
+    if (Key.empty())
+        return -1;
     std::vector<char32_t> Buffer;
     for (Integer I = 0; I < Count; ++I) {
-        const AnsiString Value = ValueAt(I);
-        const std::size_t Length = MatchedLength(Key, Value, Buffer);
+        const AnsiString Raw = ValueAt(I);
+        if (FirstByteDiffers(Key, Raw))
+            continue;
+        const AnsiString Value = AsShown(Raw);
+        const std::size_t Length = MatchedLength(Characters, Key, Value, Buffer);
         if (Length == AnsiString::npos)
             continue;
-        // The typed text as typed, then the rest of the value, cut at a character's start.
+        // The typed text as typed, then the rest of the value, cut between its characters.
         const AnsiString Rest = Value.substr(Length);
-        Completed = Typed + Rest.substr(0, CharStart(Rest, 255));
+        Completed = Typed + Rest.substr(0, CharacterStart(Characters, Rest, 255));
         return I;
     }
     return -1;

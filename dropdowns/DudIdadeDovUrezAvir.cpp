@@ -123,7 +123,7 @@ void TDudIdadeDovUrezAvir::WndProc(TMessage& Message)
     }
     const Word Key = Word(Message.WParam);
     TDizEveverAvivIzar::WndProc(Message);
-    if (EditorEnabled() || GetKeyState(VK_MENU) < 0)
+    if (EditorEnabled() || GetKeyState(VK_MENU) < 0 || FKeyTakenByForm)
         return;
     // In 64 bits: a step from near either end of the integers must not wrap round.
     const Int64 Up = Int64(FPosition) - FFrequency;

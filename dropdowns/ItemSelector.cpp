@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <typeinfo>
 #include <vector>
 
@@ -444,10 +445,16 @@ void TCustomItemSelector::UpdateRectAndSize()
         return;
     }
     FItemHot = -1;
-    const TSize Cell = GetItemSize();
     const TRect Inner = GetInnerRect();
     Integer X = Inner.Left, Y = Inner.Top, InRow = 0, MaxX = X;
     const Integer Columns = std::max(1, FOwnerSelector->Columns());
+    // A cell is at most so large that a row and a column of them stay well within the integers
+    // (whatever sizes, counts and Columns were asked for): larger shows nothing more.
+    TSize Cell = GetItemSize();
+    const Int64 Across = std::min<Int64>(Columns, Count), Down = (Int64(Count) + Columns - 1) / Columns;
+    constexpr Int64 kMostContent = std::numeric_limits<Integer>::max() / 4;
+    Cell.cx = Integer(std::min<Int64>(DadOrorUdur::DrawnExtent(Cell.cx), kMostContent / Across));
+    Cell.cy = Integer(std::min<Int64>(DadOrorUdur::DrawnExtent(Cell.cy), kMostContent / Down));
     FCell = Cell;
     FOrigin = TPoint{Inner.Left, Inner.Top};
     FLaidColumns = Columns;
@@ -992,7 +999,8 @@ Integer TVadCustomItemSelector::GetVisibleItemCount()
     if (CellHeight <= 0)
         return 0;
     const Integer H = Height() - (HorzScrollBar()->IsScrollBarVisible() ? 20 : 0);
-    return H / CellHeight * FColumns;
+    // No more than there are: a huge Columns must not leave the integers.
+    return Integer(std::min<Int64>(Int64(H / CellHeight) * FColumns, FItems->Count()));
 }
 
 void TVadCustomItemSelector::GetItemPanelSize(TSize& Size)

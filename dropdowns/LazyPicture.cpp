@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -14,14 +15,22 @@ namespace {
 
 // The largest picture file read; a bigger one is no picture for a list.
 constexpr std::int64_t LazyPictureMaxFileBytes = std::int64_t(32) << 20;
-// How much of a file its header may take (a JPEG's size follows its metadata).
+// How much of a file its header may take (a JPEG's size follows its metadata, an icon's
+// directory is at most 16 bytes an image).
 constexpr std::size_t LazyPictureHeaderBytes = 256 * 1024;
+// The most pixels an RLE-compressed BMP may claim per byte of its pixel data: runs of 255 pixels
+// in two bytes and whole-line skips give real pictures up to about a hundred; more is a bomb.
+constexpr std::int64_t LazyPictureRlePixelsPerByte = 256;
+// The most pixels a picture other than a JPEG (which is decoded at a reduced size) may have to
+// be decoded at its full size before it is scaled down: 64 MB of pixels at a time at most.
+constexpr std::int64_t LazyPictureMostDecodedPixels = std::int64_t(4096) * 4096;
 
 struct LazyPictureCacheState {
     std::list<TLazyPicture*> Order; // most recently drawn first
     Int64 Pixels = 0;
     Int64 Limit = Int64(4) << 20; // 16 MB of pixels: 256 pictures of 128 x 128
     Int64 Decodes = 0;
+    Int64 DecodedPixels = 0;
 };
 
 LazyPictureCacheState& LazyPictureCache()
@@ -30,9 +39,10 @@ LazyPictureCacheState& LazyPictureCache()
     return State;
 }
 
-// Up to Limit bytes of the file from its start; empty when it cannot be read or is no regular
-// file of a size a picture may have.
-std::vector<std::uint8_t> ReadStart(const AnsiString& Path, std::size_t Limit)
+// Up to Limit bytes of the file from its start (FileSize gets the file's size); empty when it
+// cannot be read or is no regular file of a size a picture may have.
+std::vector<std::uint8_t> ReadStart(const AnsiString& Path, std::size_t Limit,
+                                    std::int64_t* FileSize = nullptr)
 {
     // Only a regular file: opening a pipe would wait for a writer.
     std::error_code Error;
@@ -50,6 +60,24 @@ std::vector<std::uint8_t> ReadStart(const AnsiString& Path, std::size_t Limit)
     In.read(reinterpret_cast<char*>(Bytes.data()), std::streamsize(Bytes.size()));
     if (In.gcount() != std::streamsize(Bytes.size()))
         return {};
+    if (FileSize)
+        *FileSize = Size;
+    return Bytes;
+}
+
+// Length bytes of the file from Offset on; empty when the file does not hold them all.
+std::vector<std::uint8_t> ReadAt(const AnsiString& Path, std::int64_t Offset, std::size_t Length)
+{
+    std::error_code Error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(Path), Error))
+        return {};
+    std::ifstream In(Path, std::ios::binary);
+    if (!In || !In.seekg(Offset))
+        return {};
+    std::vector<std::uint8_t> Bytes(Length);
+    In.read(reinterpret_cast<char*>(Bytes.data()), std::streamsize(Length));
+    if (In.gcount() != std::streamsize(Length))
+        return {};
     return Bytes;
 }
 
@@ -59,25 +87,63 @@ std::uint32_t Little32(const std::uint8_t* P)
            std::uint32_t(P[3]) << 24;
 }
 
-// The size a BMP header gives; false for anything that is not one.
-bool BmpSize(const std::vector<std::uint8_t>& B, Integer& W, Integer& H)
+std::uint16_t Little16(const std::uint8_t* P)
+{
+    return std::uint16_t(P[0] | P[1] << 8);
+}
+
+std::uint32_t Big32(const std::uint8_t* P)
+{
+    return std::uint32_t(P[0]) << 24 | std::uint32_t(P[1]) << 16 | std::uint32_t(P[2]) << 8 |
+           std::uint32_t(P[3]);
+}
+
+// The size a BMP header gives; false for anything that is not one, and for one whose pixels
+// could not be in a file of FileSize bytes: rows past the file's end, or runs of an RLE picture
+// claiming far more pixels than any such file encodes.
+bool BmpSize(const std::vector<std::uint8_t>& B, std::int64_t FileSize, Integer& W, Integer& H)
 {
     if (B.size() < 26 || B[0] != 'B' || B[1] != 'M')
         return false;
     const std::uint32_t Info = Little32(&B[14]);
+    std::uint32_t Bits = 0, Compression = 0;
     if (Info == 12) {
         W = Integer(B[18] | B[19] << 8);
         H = Integer(B[20] | B[21] << 8);
+        Bits = Little16(&B[24]);
     } else if (Info == 40 || Info == 52 || Info == 56 || Info == 64 || Info == 108 || Info == 124) {
+        if (B.size() < 14 + 20)
+            return false;
         W = Integer(std::int32_t(Little32(&B[18])));
         const std::int32_t Rows = std::int32_t(Little32(&B[22]));
         if (Rows == INT32_MIN)
             return false;
         H = Integer(Rows < 0 ? -Rows : Rows); // negative: rows top-down
+        Bits = Little16(&B[28]);
+        Compression = Little32(&B[30]);
     } else {
         return false;
     }
-    return true;
+    if (W <= 0 || H <= 0)
+        return false;
+    const std::int64_t PixelsAt = Little32(&B[10]);
+    const std::int64_t Data = FileSize - std::max<std::int64_t>(PixelsAt, 14 + Info);
+    if (Data <= 0)
+        return false;
+    const std::int64_t Pixels = std::int64_t(W) * H;
+    switch (Compression) {
+    case 0: // BI_RGB
+    case 3: // BI_BITFIELDS
+    case 6: // BI_ALPHABITFIELDS
+        if (Bits == 0 || Bits > 32)
+            return false;
+        return (std::int64_t(W) * Bits + 31) / 32 * 4 * H <= Data;
+    case 1: // BI_RLE8
+    case 2: // BI_RLE4
+        return Pixels <= LazyPictureRlePixelsPerByte * Data;
+    default: // pictures of other kinds inside a BMP file
+        return false;
+    }
 }
 
 // The size a JPEG's frame header gives; false for anything that is not one.
@@ -117,6 +183,85 @@ bool JpegSize(const std::vector<std::uint8_t>& B, Integer& W, Integer& H)
     return false;
 }
 
+// One image of an icon file: where its data lies and the size it has.
+struct IconEntry {
+    std::int64_t Offset = 0, Bytes = 0;
+    Integer Width = 0, Height = 0, BitCount = 0;
+};
+
+// The image of the icon file (whose first bytes are B) that is shown at Bound: of the images that
+// may be decoded, the smallest that reaches Bound, else the largest; more colours break ties.
+// False for anything that is no icon or has no such image. Only the images' own headers are
+// read (the sizes in the directory are a byte each and say 0 for 256 or more).
+bool ChooseIconEntry(const AnsiString& Path, const std::vector<std::uint8_t>& B, std::int64_t FileSize,
+                     Integer Bound, IconEntry& Chosen)
+{
+    if (B.size() < 6 || Little16(&B[0]) != 0 || (Little16(&B[2]) != 1 && Little16(&B[2]) != 2))
+        return false;
+    const std::size_t Count = Little16(&B[4]);
+    if (Count == 0 || 6 + Count * 16 > B.size())
+        return false;
+    bool Found = false;
+    for (std::size_t I = 0; I < Count; ++I) {
+        const std::uint8_t* E = &B[6 + I * 16];
+        IconEntry Entry;
+        Entry.Bytes = Little32(E + 8);
+        Entry.Offset = Little32(E + 12);
+        if (Entry.Bytes < 40 || Entry.Offset < std::int64_t(6 + Count * 16) ||
+            Entry.Offset + Entry.Bytes > FileSize)
+            continue;
+        const std::vector<std::uint8_t> Head = ReadAt(Path, Entry.Offset, 40);
+        if (Head.size() != 40)
+            continue;
+        if (std::memcmp(Head.data(), "\x89PNG\r\n\x1A\n", 8) == 0) {
+            if (std::memcmp(&Head[12], "IHDR", 4) != 0)
+                continue;
+            const std::uint32_t PW = Big32(&Head[16]), PH = Big32(&Head[20]);
+            if (PW == 0 || PH == 0 || PW > std::uint32_t(gdi::MaxDibSide) ||
+                PH > std::uint32_t(gdi::MaxDibSide))
+                continue;
+            Entry.Width = Integer(PW);
+            Entry.Height = Integer(PH);
+            Entry.BitCount = 32;
+        } else {
+            // A DIB: colour rows, then the mask's rows (the height counts both); the rows must be
+            // in the image's bytes.
+            const std::int32_t DW = std::int32_t(Little32(&Head[4])),
+                               DH = std::int32_t(Little32(&Head[8])) / 2;
+            const std::uint32_t Bits = Little16(&Head[14]);
+            if (Little32(&Head[0]) < 40 || DW <= 0 || DH <= 0 || DW > 1024 || DH > 1024 || Bits == 0 ||
+                Bits > 32 || Little32(&Head[16]) != 0)
+                continue;
+            const std::int64_t Rows =
+                (std::int64_t(DW) * Bits + 31) / 32 * 4 * DH + (std::int64_t(DW) + 31) / 32 * 4 * DH;
+            if (40 + Rows > Entry.Bytes)
+                continue;
+            Entry.Width = DW;
+            Entry.Height = DH;
+            Entry.BitCount = Integer(Bits);
+        }
+        if (std::int64_t(Entry.Width) * Entry.Height > LazyPictureMostDecodedPixels)
+            continue;
+        const Integer Side = std::max(Entry.Width, Entry.Height),
+                      ChosenSide = std::max(Chosen.Width, Chosen.Height);
+        bool Better = !Found;
+        if (Found) {
+            const bool Reaches = Side >= Bound, ChosenReaches = ChosenSide >= Bound;
+            if (Reaches != ChosenReaches)
+                Better = Reaches;
+            else if (Side != ChosenSide)
+                Better = Reaches ? Side < ChosenSide : Side > ChosenSide;
+            else
+                Better = Entry.BitCount > Chosen.BitCount;
+        }
+        if (Better) {
+            Chosen = Entry;
+            Found = true;
+        }
+    }
+    return Found;
+}
+
 AnsiString LazyPictureExtension(const AnsiString& Name)
 {
     AnsiString Ext = Name;
@@ -130,7 +275,7 @@ AnsiString LazyPictureExtension(const AnsiString& Name)
 bool TLazyPicture::Reads(const AnsiString& Extension)
 {
     const AnsiString Ext = LazyPictureExtension("." + Extension);
-    return Ext == "bmp" || Ext == "jpg" || Ext == "jpeg" || Ext == "jpe";
+    return Ext == "bmp" || Ext == "jpg" || Ext == "jpeg" || Ext == "jpe" || Ext == "ico";
 }
 
 std::shared_ptr<TLazyPicture> TLazyPicture::FromFile(const AnsiString& Path, Integer Bound)
@@ -138,20 +283,41 @@ std::shared_ptr<TLazyPicture> TLazyPicture::FromFile(const AnsiString& Path, Int
     const AnsiString Ext = LazyPictureExtension(Path);
     if (!Reads(Ext))
         return nullptr;
-    const std::vector<std::uint8_t> Start = ReadStart(Path, LazyPictureHeaderBytes);
-    Integer W = 0, H = 0;
-    const bool Jpeg = Ext != "bmp";
-    if (Start.empty() || !(Jpeg ? JpegSize(Start, W, H) : BmpSize(Start, W, H)))
+    Bound = std::max<Integer>(Bound, 1);
+    std::int64_t FileSize = 0;
+    const std::vector<std::uint8_t> Start = ReadStart(Path, LazyPictureHeaderBytes, &FileSize);
+    if (Start.empty())
         return nullptr;
+    Integer W = 0, H = 0;
+    const TKind Kind = Ext == "bmp" ? kBmp : Ext == "ico" ? kIcon : kJpeg;
+    IconEntry Entry;
+    switch (Kind) {
+    case kBmp:
+        if (!BmpSize(Start, FileSize, W, H))
+            return nullptr;
+        break;
+    case kJpeg:
+        if (!JpegSize(Start, W, H))
+            return nullptr;
+        break;
+    case kIcon:
+        if (!ChooseIconEntry(Path, Start, FileSize, Bound, Entry))
+            return nullptr;
+        W = Entry.Width;
+        H = Entry.Height;
+        break;
+    }
     if (W <= 0 || H <= 0 || W > gdi::MaxDibSide || H > gdi::MaxDibSide ||
-        std::int64_t(W) * H > gdi::MaxDibPixels)
+        std::int64_t(W) * H > (Kind == kJpeg ? gdi::MaxDibPixels : LazyPictureMostDecodedPixels))
         return nullptr;
     std::shared_ptr<TLazyPicture> P(new TLazyPicture());
     P->FPath = Path;
-    P->FJpeg = Jpeg;
+    P->FKind = Kind;
+    P->FEntryOffset = Entry.Offset;
+    P->FEntryBytes = Entry.Bytes;
+    P->FEntryBits = Entry.BitCount;
     P->FFileWidth = W;
     P->FFileHeight = H;
-    Bound = std::max<Integer>(Bound, 1);
     if (W <= Bound && H <= Bound) {
         P->FWidth = W;
         P->FHeight = H;
@@ -192,17 +358,49 @@ void TLazyPicture::Decode()
     if (FFailed)
         return;
     FFailed = true;
-    const std::vector<std::uint8_t> Bytes = ReadStart(FPath, std::size_t(LazyPictureMaxFileBytes));
-    if (Bytes.empty())
-        return;
     std::unique_ptr<TBitmap> Full(New<TBitmap>());
     try {
-        // A JPEG is decoded straight at a fraction of its size when that covers the size shown.
-        Full->SetHandle(FJpeg ? LoadJpeg(Bytes.data(), Bytes.size(), FWidth, FHeight)
-                              : LoadBmp(Bytes.data(), Bytes.size()));
+        if (FKind == kIcon) {
+            // The chosen image alone, as an icon file of one image.
+            const std::vector<std::uint8_t> Image = ReadAt(FPath, FEntryOffset, std::size_t(FEntryBytes));
+            if (Image.empty())
+                return;
+            std::vector<std::uint8_t> One(22);
+            One[2] = 1;
+            One[4] = 1;
+            One[6] = std::uint8_t(FFileWidth < 256 ? FFileWidth : 0);
+            One[7] = std::uint8_t(FFileHeight < 256 ? FFileHeight : 0);
+            One[10] = 1;
+            One[12] = std::uint8_t(FEntryBits);
+            for (int I = 0; I < 4; ++I) {
+                One[14 + I] = std::uint8_t(std::uint64_t(FEntryBytes) >> (8 * I));
+                One[18 + I] = std::uint8_t(22u >> (8 * I));
+            }
+            One.insert(One.end(), Image.begin(), Image.end());
+            std::vector<IconImage> Images = LoadIco(One.data(), One.size());
+            if (Images.size() != 1) {
+                for (IconImage& Each : Images)
+                    DeleteObject(Each.Image);
+                return;
+            }
+            Full->SetHandle(Images[0].Image);
+        } else {
+            // The file again as it is now: it must still hold what its header claims.
+            std::int64_t FileSize = 0;
+            const std::vector<std::uint8_t> Bytes =
+                ReadStart(FPath, std::size_t(LazyPictureMaxFileBytes), &FileSize);
+            Integer W = 0, H = 0;
+            if (Bytes.empty() ||
+                (FKind == kBmp && (!BmpSize(Bytes, FileSize, W, H) || W != FFileWidth || H != FFileHeight)))
+                return;
+            // A JPEG is decoded straight at a fraction of its size when that covers the size shown.
+            Full->SetHandle(FKind == kJpeg ? LoadJpeg(Bytes.data(), Bytes.size(), FWidth, FHeight)
+                                           : LoadBmp(Bytes.data(), Bytes.size()));
+        }
     } catch (const Exception&) {
         return; // damaged past its header: an empty cell
     }
+    Cache.DecodedPixels += Int64(Full->Width()) * Full->Height();
     ++Cache.Decodes;
     if (Full->Empty() || Full->Width() < FWidth || Full->Height() < FHeight || Full->Width() > FFileWidth ||
         Full->Height() > FFileHeight)
@@ -257,4 +455,9 @@ void TLazyPicture::SetCacheLimit(Int64 Pixels)
 Int64 TLazyPicture::DecodeCount()
 {
     return LazyPictureCache().Decodes;
+}
+
+Int64 TLazyPicture::DecodedPixels()
+{
+    return LazyPictureCache().DecodedPixels;
 }

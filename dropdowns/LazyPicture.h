@@ -1,7 +1,7 @@
 #pragma once
 
-// A picture file shown in a list of pictures, scaled down to fit a bound: its size is read from
-// the file's header when it is added, and its pixels are decoded when it is first drawn, once,
+// A picture file (BMP, JPEG or icon) shown in a list of pictures, scaled down to fit a bound: its size is
+// read from the file's header when it is added, and its pixels are decoded when it is first drawn, once,
 // straight into the scaled size. The decoded pictures of the program share a cache of bounded
 // size: the ones drawn least recently give their pixels up first (and are decoded again should
 // they be drawn again), so a list of thousands of pictures holds the pixels of those on the
@@ -19,7 +19,10 @@ public:
     // their size.
     static constexpr Integer DefaultBound = 128;
 
-    // The picture in the file at Path (a BMP or JPEG file whose header gives a size), or nullptr.
+    // The picture in the file at Path, or nullptr: a BMP or JPEG file whose header gives a size
+    // (a BMP whose file could hold the pixels it claims), or an icon file, of whose images the
+    // one that best fits Bound is shown. Pictures other than JPEGs (decoded at a reduced size)
+    // are refused beyond 4096 x 4096 pixels.
     static std::shared_ptr<TLazyPicture> FromFile(const AnsiString& Path, Integer Bound = DefaultBound);
     // Whether FromFile reads files of this extension (with or without its dot, any case).
     static bool Reads(const AnsiString& Extension);
@@ -52,14 +55,20 @@ public:
     // Pictures decoded since the program started (a picture given up and decoded again counts
     // twice).
     static Int64 DecodeCount();
+    // Pixels decoded since the program started, at the size decoded (before scaling down).
+    static Int64 DecodedPixels();
 
 private:
     TLazyPicture() = default;
     void Decode();
     void Release();
 
+    enum TKind { kBmp, kJpeg, kIcon };
     AnsiString FPath;
-    bool FJpeg = false;
+    TKind FKind = kBmp;
+    // Of an icon: the image shown.
+    Int64 FEntryOffset = 0, FEntryBytes = 0;
+    Integer FEntryBits = 0;
     Integer FFileWidth = 0, FFileHeight = 0;
     Integer FWidth = 0, FHeight = 0;
     std::unique_ptr<TBitmap> FScaled;

@@ -5,10 +5,24 @@
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
+
+// The shortest decimal form of V that reads back as V, without an exponent (1e20 as
+// "100000000000000000000", so that dropping its last character drops a digit), in the locale's
+// decimal separator.
+AnsiString ShortestDecimal(Extended V)
+{
+    char Buffer[400];
+    const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, double(V), std::chars_format::fixed);
+    AnsiString S = Result.ec == std::errc() ? AnsiString(Buffer, Result.ptr) : FloatToStr(V);
+    if (const std::size_t Dot = S.find('.'); Dot != AnsiString::npos)
+        S.replace(Dot, 1, 1, DecimalSeparator);
+    return S;
+}
 
 constexpr Integer OpNone = -1, OpAdd = 0, OpMultiply = 1, OpSubtract = 2, OpDivide = 3;
 
@@ -294,7 +308,7 @@ void TRarEzaveraravOdororud::OnVadButtonClick(TObject*, Integer Index)
             break;
         case 31:
             if (FPendingOperator == OpNone) {
-                AnsiString S = FloatToStr(GetFloat());
+                AnsiString S = ShortestDecimal(GetFloat());
                 S.pop_back();
                 SetText(S.empty() || S == "-" ? AnsiString("0") : S);
             }
@@ -320,12 +334,15 @@ void TRarEzaveraravOdororud::OnVadButtonClick(TObject*, Integer Index)
             else
                 SetFloat(std::sqrt(GetFloat()));
             break;
-        case 38:
-            if (GetFloat() != 0)
-                SetFloat(1 / GetFloat());
+        case 38: {
+            // The reciprocal of a number too small (1e-320, say) is too large for any number.
+            const Extended V = GetFloat() != 0 ? 1 / GetFloat() : Extended(0);
+            if (GetFloat() != 0 && std::isfinite(V))
+                SetFloat(V);
             else
                 SetText("Error");
             break;
+        }
         default:
             return;
         }

@@ -1,6 +1,7 @@
 #include "dropdowns/RerUrazEzodIzaz.h"
 #include "platform/rtl/Guards.h"
 
+#include "platform/forms/Forms.h"
 #include "platform/win/Windows.h"
 
 TRerUrazEzodIzaz::TRerUrazEzodIzaz(TComponent* AOwner)
@@ -142,4 +143,35 @@ void TRerUrazEzodIzaz::OnDropDownControlKeyPress(WideChar& Key)
 {
     if (Key == 27 || GetKeyState(VK_MENU) < 0)
         TDizEveverAvivIzar::OnDropDownControlKeyPress(Key);
+}
+
+void TRerUrazEzodIzaz::WndProc(TMessage& Message)
+{
+    // The popup never takes the keyboard: while it shows, what is typed at the edit goes to the
+    // memo, as it would with the memo focused (Enter a new line, the arrows in the memo's
+    // text), except what the memo sends on: Esc and F4, keys with Alt, and Tab, which leaves.
+    const bool KeyMessage = Message.Msg == WM_KEYDOWN || Message.Msg == WM_KEYUP || Message.Msg == WM_CHAR;
+    if (KeyMessage && DroppedDown() && FMemo && FMemo->HandleAllocated() && GetKeyState(VK_MENU) >= 0) {
+        const WPARAM Key = Message.WParam;
+        const bool Char = Message.Msg == WM_CHAR;
+        const bool Forwarded =
+            Char ? Key == 27 || Key == '\t' : Key == VK_ESCAPE || Key == VK_F4 || Key == VK_TAB;
+        if (!Forwarded) {
+            // The form's shortcuts first, as for the edit itself.
+            TWMKey ShortCut = TWMKey::From(Message);
+            TCustomForm* Form = GetParentForm(this);
+            if (Message.Msg == WM_KEYDOWN && Form && Form->IsShortCut(ShortCut)) {
+                MSG Typed;
+                PeekMessage(&Typed, Handle(), WM_CHAR, WM_CHAR, PM_REMOVE);
+                return;
+            }
+            if (!Char && Message.Msg == WM_KEYDOWN && (Key == 'A' || Key == 'a') &&
+                GetKeyState(VK_CONTROL) < 0)
+                FMemo->SelectAll();
+            else
+                Message.Result = SendMessage(FMemo->Handle(), Message.Msg, Key, Message.LParam);
+            return;
+        }
+    }
+    TDizEveverAvivIzar::WndProc(Message);
 }

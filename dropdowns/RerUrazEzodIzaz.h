@@ -34,6 +34,7 @@ public:
     void OnDropDownControlKeyDown(Word& Key, TShiftState Shift) override;
     void OnDropDownControlKeyUp(Word& Key, TShiftState Shift) override;
     void OnDropDownControlKeyPress(WideChar& Key) override;
+    void WndProc(TMessage& Message) override;
 
     TNotifyEvent OnMemoChange;
 

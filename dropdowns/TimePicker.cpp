@@ -292,7 +292,7 @@ void TRurEradOvuvurOdivEdoz::WndProc(TMessage& Message)
         const Word Key = Word(Message.WParam);
         if (!IsWatchStepKey(Key) || TimePickerAltDown())
             TDizEveverAvivIzar::WndProc(Message);
-        if (DropDownForm() && DropDownForm()->Visible() && FWatch)
+        if (DropDownForm() && DropDownForm()->Visible() && FWatch && !FKeyTakenByForm)
             FWatch->HandleKey(Byte(Key & 0xFF));
         return;
     }

@@ -401,13 +401,13 @@ void TVarAzadeViveriVuveDove::OnKeyTimerTime(TObject*)
     FTypeAhead.clear();
 }
 
-void TVarAzadeViveriVuveDove::KeySelect(Integer Target)
+void TVarAzadeViveriVuveDove::KeySelect(Int64 Target)
 {
     if (!FItemList || Target < 0 || Target >= FItemList->Items()->Count())
         return;
     FKeySelecting = true;
     const TScopeExit EndKeySelecting([this] { FKeySelecting = false; });
-    FItemList->SetItemIndex(Target);
+    FItemList->SetItemIndex(Integer(Target));
 }
 
 // ---- Wheel and keys ----------------------------------------------------------------------------------
@@ -458,8 +458,8 @@ void TVarAzadeViveriVuveDove::KeyDownAfterBase(Word Key, bool EnterHandled)
             if (Count != FItems->Count())
                 SetSelectorProperties();
             if (const Integer N = FItemList->GetVisibleItemCount(); N > 0)
-                KeySelect(Key == VK_PRIOR ? std::max(Current - N, 0)
-                                          : std::min(Current + N, FItems->Count() - 1));
+                KeySelect(Key == VK_PRIOR ? std::max<Int64>(Int64(Current) - N, 0)
+                                          : std::min<Int64>(Int64(Current) + N, FItems->Count() - 1));
         }
         break;
     case VK_END:
@@ -478,7 +478,7 @@ void TVarAzadeViveriVuveDove::KeyDownAfterBase(Word Key, bool EnterHandled)
     case VK_UP:
     case VK_DOWN:
         if (Open)
-            KeySelect(Current < 0 ? 0 : Key == VK_UP ? Current - FColumns : Current + FColumns);
+            KeySelect(Current < 0 ? 0 : Key == VK_UP ? Int64(Current) - FColumns : Int64(Current) + FColumns);
         else
             Key == VK_UP ? SelectPrevious() : SelectNext();
         break;
@@ -511,7 +511,7 @@ void TVarAzadeViveriVuveDove::WndProc(TMessage& Message)
         EnterHandled = true;
     }
     TDizEveverAvivIzar::WndProc(Message);
-    if (Enabled() && GetKeyState(VK_MENU) >= 0)
+    if (Enabled() && GetKeyState(VK_MENU) >= 0 && !FKeyTakenByForm)
         KeyDownAfterBase(Key, EnterHandled);
 }
 

@@ -131,7 +131,7 @@ private:
     // picker may not have been dropped since they changed.
     void SyncClosedSelector();
     // A selector movement by key or wheel: the popup stays open.
-    void KeySelect(Integer Target);
+    void KeySelect(Int64 Target);
     void KeyDownAfterBase(Word Key, bool EnterHandled);
 
     TVadCustomItemSelector* FItemList = nullptr;

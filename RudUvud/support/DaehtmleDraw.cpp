@@ -31,6 +31,17 @@ constexpr TColor clHighlightTextColor = TColor(0x8000000E);
 
 enum TPass { psMeasure, psDraw, psHitTest };
 
+// Sizes and places read from markup are kept within what a screen or a page can show, so that no
+// sum of them with a position or another size leaves the integers.
+constexpr Integer kMarkupExtent = 0x7FFF;
+
+bool ReadExtent(const AnsiString& Value, Integer& Number)
+{
+    const bool Read = HTMLReadNumber(Value, Number);
+    Number = std::clamp(Number, -kMarkupExtent, kMarkupExtent);
+    return Read;
+}
+
 // Characters of a UTF-8 text (continuation bytes do not count).
 std::size_t CharacterCount(const AnsiString& S)
 {
@@ -370,8 +381,8 @@ void THTMLRenderer::Image(TPass Pass, const AnsiString& Tag, const TRect& R, TRe
             Name = Alt;
     }
     Integer W = 0, H = 0;
-    HTMLReadNumber(HTMLAttribute(Tag, "WIDTH", false), W);
-    HTMLReadNumber(HTMLAttribute(Tag, "HEIGHT", false), H);
+    ReadExtent(HTMLAttribute(Tag, "WIDTH", false), W);
+    ReadExtent(HTMLAttribute(Tag, "HEIGHT", false), H);
     const bool Sized = W >= 1 && H >= 1;
     const Integer PpiX = GetDeviceCaps(Dc(), LOGPIXELSX), PpiY = GetDeviceCaps(Dc(), LOGPIXELSY);
     Integer BoxW = 0, BoxH = 0;
@@ -482,7 +493,7 @@ void THTMLRenderer::Control(TPass Pass, const AnsiString& Tag, const TRect& R, T
     if (WidthText.empty())
         return;
     Integer W = 0;
-    if (!HTMLReadNumber(WidthText, W))
+    if (!ReadExtent(WidthText, W))
         return;
     const AnsiString Type = UpperCase(HTMLAttribute(Tag, "TYPE", true));
     const AnsiString ID = HTMLAttribute(Tag, "ID", true);
@@ -743,7 +754,7 @@ void THTMLRenderer::Tag(TPass Pass, const AnsiString& Tag, const TRect& R, TRend
         break;
     case htIND: {
         Integer Value = 0;
-        if (HTMLReadNumber(HTMLAttribute(Tag, "X", false), Value) && Q.X < Value) {
+        if (ReadExtent(HTMLAttribute(Tag, "X", false), Value) && Q.X < Value) {
             Q.X = Value;
             Q.DrawX = R.Left + Value;
         }
@@ -781,7 +792,7 @@ void THTMLRenderer::Tag(TPass Pass, const AnsiString& Tag, const TRect& R, TRend
         if (Value.find("CENTER") != AnsiString::npos)
             Align = 2;
         Integer Number = 0;
-        if (HTMLReadNumber(HTMLAttribute(Tag, "INDENT", false), Number))
+        if (ReadExtent(HTMLAttribute(Tag, "INDENT", false), Number))
             Indent = Number;
         const AnsiString BgColor = HTMLAttribute(Tag, "BGCOLOR", false);
         if (Drawing && UpperCase(Tag).find("BGCOLOR") != AnsiString::npos) {

@@ -65,16 +65,31 @@ TEST(CompletionTest, ComparesAndCutsByCharacters)
          "clair"},
         // A caret inside a character counts from that character's start.
         {"a\xC3\xA9", 2, {"ab"}, 0, "ab"},
-        // Bytes that start no character match only themselves.
+        // Bytes that start no character read as U+FFFD, as an edit shows them: the completed text
+        // is what the edit shows, and its length the length there.
         {"\xFF",
          1,
          {"\xFE"
           "a",
           "\xFF"
           "abc"},
-         1,
-         "\xFF"
+         0,
+         "\xEF\xBF\xBD"
+         "a"},
+        {"\xEF\xBF\xBD",
+         3,
+         {"\xFF"
+          "abc"},
+         0,
+         "\xEF\xBF\xBD"
          "abc"},
+        {"a",
+         1,
+         {"ab\xFF"
+          "c"},
+         0,
+         "ab\xEF\xBF\xBD"
+         "c"},
         {"x", 0, {"x"}, -1, ""},
         {"abc", 3, {"ab"}, -1, ""},
     };
@@ -86,6 +101,46 @@ TEST(CompletionTest, ComparesAndCutsByCharacters)
             Completed);
         EXPECT_EQ(Index, C.Expected);
         EXPECT_EQ(Completed, C.Expected >= 0 ? AnsiString(C.Completed) : AnsiString("untouched"));
+    }
+}
+
+// Whole user-perceived characters, compared in their composed forms: a letter never matches the
+// start of a letter with marks, an emoji never the start of one with a skin tone or of a joined
+// sequence, a composed letter matches its decomposed spelling and the other way round.
+TEST(CompletionTest, WholeCharactersInTheirComposedForms)
+{
+    const std::string E = "e\xCC\x81";        // e and a combining acute accent
+    const std::string EComposed = "\xC3\xA9"; // é
+    const std::string Thumb = "\xF0\x9F\x91\x8D", Tone = "\xF0\x9F\x8F\xBD";
+    const std::string Man = "\xF0\x9F\x91\xA8", Joiner = "\xE2\x80\x8D", Woman = "\xF0\x9F\x91\xA9";
+    const std::string Ka = "\xE3\x81\x8B", Voiced = "\xE3\x82\x99", Ga = "\xE3\x81\x8C";
+    struct Case {
+        std::string Typed;
+        std::size_t Caret;
+        std::vector<std::string> Values;
+        Integer Expected;
+        std::string Completed;
+    };
+    const std::vector<Case> Cases = {
+        {"e", 1, {E + "cole", "eagle"}, 1, "eagle"},
+        {"E", 1, {E + "cole"}, -1, ""},
+        {EComposed, 2, {E + "cole"}, 0, (EComposed + "cole")},
+        {E, 3, {EComposed + "cole"}, 0, (E + "cole")},
+        {E, 1, {"e"}, -1, ""}, // the caret inside the accented e: nothing typed before it
+        {Thumb, 4, {Thumb + Tone + " yes", Thumb + " no"}, 1, (Thumb + " no")},
+        {(Thumb + Tone), 8, {Thumb + " no", Thumb + Tone + " yes"}, 1, (Thumb + Tone + " yes")},
+        {Man, 4, {Man + Joiner + Woman + " family", Man + " man"}, 1, (Man + " man")},
+        {Ka, 3, {Ka + Voiced + "n", Ka + "i"}, 1, (Ka + "i")},
+        {Ga, 3, {Ka + Voiced + "n"}, 0, (Ga + "n")},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Typed);
+        AnsiString Completed = "untouched";
+        const Integer Index = DadOrorUdur::CompleteFromList(
+            C.Typed, C.Caret, Integer(C.Values.size()), [&](Integer I) { return C.Values[size_t(I)]; },
+            Completed);
+        EXPECT_EQ(Index, C.Expected);
+        EXPECT_EQ(Completed, C.Expected >= 0 ? C.Completed : AnsiString("untouched"));
     }
 }
 

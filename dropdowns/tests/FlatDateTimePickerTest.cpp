@@ -1,7 +1,9 @@
 #include "dropdowns/DidAzadEzazAredav.h"
+#include "dropdowns/RerUrazEzodIzaz.h"
 
 #include "platform/forms/ExtCtrlsPanels.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/testing/Harness.h"
 #include "platform/win/CommCtrl.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 using uitest::PressKey;
@@ -51,6 +54,61 @@ protected:
     TForm* Form = nullptr;
     TDidAzadEzazAredav* Picker = nullptr;
 };
+
+// The calendar closes by F4, Alt+Up, Esc, a press outside, and by Tab and Shift+Tab, which go on
+// to the next and the previous control; a dropdown's popup opening closes it.
+TEST_F(FlatDateTimePickerTest, CalendarClosesEveryWayAndTabMovesOn)
+{
+    Picker->SetKind(dkDate);
+    auto* Before = New<TEdit>(Form);
+    Before->SetParent(Form);
+    Before->SetBounds(250, 20, 100, 21);
+    Before->SetTabOrder(0);
+    Picker->SetTabOrder(1);
+    auto* After = New<TEdit>(Form);
+    After->SetParent(Form);
+    After->SetBounds(250, 60, 100, 21);
+    auto* Memo = New<TRerUrazEzodIzaz>(Form);
+    Memo->SetParent(Form);
+    Memo->SetBounds(250, 100, 100, 21);
+    PumpUntilIdle();
+    auto Calendar = [this] {
+        return reinterpret_cast<HWND>(SendMessage(Picker->Handle(), DTM_GETMONTHCAL, 0, 0));
+    };
+    struct Way {
+        const char* Name;
+        std::function<void()> Close;
+        TWinControl* FocusAfter;
+    } const Ways[] = {
+        {"Tab", [] { PressKey(VK_TAB); }, After},
+        {"Shift+Tab", [] { PressKey(VK_TAB, uitest::ksShift); }, Before},
+        {"Esc", [] { PressKey(VK_ESCAPE); }, Picker},
+        {"F4", [] { PressKey(VK_F4); }, Picker},
+        {"press outside",
+         [] {
+             uitest::ClickAt(POINT{900, 700});
+         },
+         Picker},
+        {"a dropdown opens", [Memo] { Memo->ShowDropDown(); }, Picker},
+        // Last: the release of Alt goes to the calendar it closed, and the key state keeps Alt
+        // held for the window layer until another Alt is released.
+        {"Alt+Up", [] { PressKey(VK_UP, uitest::ksAlt); }, Picker},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Picker->SetFocus();
+        PumpUntilIdle();
+        uitest::AdvanceTime(1000);
+        PressKey(VK_F4);
+        ASSERT_NE(Calendar(), nullptr);
+        W.Close();
+        PumpUntilIdle();
+        EXPECT_EQ(Calendar(), nullptr);
+        EXPECT_EQ(GetFocus(), W.FocusAfter->Handle());
+        if (Memo->DroppedDown())
+            Memo->HideDropDown(true);
+    }
+}
 
 TEST_F(FlatDateTimePickerTest, TimePartAtTheRightEndFollowsTheKind)
 {

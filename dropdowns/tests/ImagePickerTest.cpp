@@ -1,3 +1,4 @@
+#include "dropdowns/LazyPicture.h"
 #include "dropdowns/VarAzadeViveriVuveDove.h"
 
 #include "platform/forms/Forms.h"
@@ -8,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -238,6 +242,193 @@ TEST_F(ImageFolderTest, OnlyPicturesAreAdded)
     const TRect R = P->ItemList()->Panel()->GetItemRect(0);
     uitest::Click(P->ItemList()->Panel()->Handle(), (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
     EXPECT_EQ(P->ItemIndex(), 0);
+    EXPECT_EQ(EditCentre(), 0x0000FFu);
+}
+
+// Bytes of hand-made picture files.
+using TBytes = std::vector<std::uint8_t>;
+
+void Put16(TBytes& B, unsigned V)
+{
+    B.push_back(std::uint8_t(V));
+    B.push_back(std::uint8_t(V >> 8));
+}
+void Put32(TBytes& B, std::uint32_t V)
+{
+    Put16(B, V & 0xFFFF);
+    Put16(B, V >> 16);
+}
+void PutBig32(TBytes& B, std::uint32_t V)
+{
+    for (int Shift = 24; Shift >= 0; Shift -= 8)
+        B.push_back(std::uint8_t(V >> Shift));
+}
+void WriteFile(const std::string& Name, const TBytes& B)
+{
+    std::ofstream(Name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(B.data()), std::streamsize(B.size()));
+}
+
+// A BMP's headers: Width x Height at Bits with Compression, PaletteSize colours, the pixels
+// right after the palette.
+TBytes BmpHeader(std::int32_t Width, std::int32_t Height, unsigned Bits, std::uint32_t Compression,
+                 unsigned PaletteSize)
+{
+    TBytes B{'B', 'M'};
+    Put32(B, 0); // the file's size: not read
+    Put32(B, 0);
+    Put32(B, 14 + 40 + 4 * PaletteSize);
+    Put32(B, 40);
+    Put32(B, std::uint32_t(Width));
+    Put32(B, std::uint32_t(Height));
+    Put16(B, 1);
+    Put16(B, Bits);
+    Put32(B, Compression);
+    for (int I = 0; I < 3; ++I)
+        Put32(B, 0);
+    Put32(B, PaletteSize);
+    Put32(B, 0);
+    for (unsigned I = 0; I < PaletteSize; ++I)
+        Put32(B, I ? 0xFFFFFF : 0);
+    return B;
+}
+
+// An icon file of the given images (each an image's bytes: a DIB or a PNG).
+TBytes IconFile(const std::vector<TBytes>& Images)
+{
+    TBytes B;
+    Put16(B, 0);
+    Put16(B, 1);
+    Put16(B, unsigned(Images.size()));
+    std::uint32_t Offset = 6 + 16 * std::uint32_t(Images.size());
+    for (const TBytes& Image : Images) {
+        B.insert(B.end(), {0, 0, 0, 0});
+        Put16(B, 1);
+        Put16(B, 32);
+        Put32(B, std::uint32_t(Image.size()));
+        Put32(B, Offset);
+        Offset += std::uint32_t(Image.size());
+    }
+    for (const TBytes& Image : Images)
+        B.insert(B.end(), Image.begin(), Image.end());
+    return B;
+}
+
+// An icon's 32-bit DIB image of Side x Side in one opaque colour (0xRRGGBB).
+TBytes IconDib(int Side, std::uint32_t Rgb)
+{
+    TBytes B;
+    Put32(B, 40);
+    Put32(B, std::uint32_t(Side));
+    Put32(B, std::uint32_t(2 * Side));
+    Put16(B, 1);
+    Put16(B, 32);
+    for (int I = 0; I < 6; ++I)
+        Put32(B, 0);
+    for (int I = 0; I < Side * Side; ++I)
+        Put32(B, 0xFF000000u | Rgb);
+    B.resize(B.size() + std::size_t((Side + 31) / 32 * 4 * Side), 0);
+    return B;
+}
+
+// A PNG that claims Width x Height and holds a few bytes of nothing after its header.
+TBytes ClaimingPng(std::uint32_t Width, std::uint32_t Height)
+{
+    TBytes B{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    PutBig32(B, 13);
+    B.insert(B.end(), {'I', 'H', 'D', 'R'});
+    PutBig32(B, Width);
+    PutBig32(B, Height);
+    B.insert(B.end(), {8, 6, 0, 0, 0});
+    PutBig32(B, 0); // the checksum: never checked this far
+    B.resize(B.size() + 64, 0);
+    return B;
+}
+
+// A folder of pictures that lie about their size or would take the machine to decode, beside a
+// few true ones: the lies are refused when the folder is added, and showing the rest decodes
+// no more pixels than they have, whatever the lies claimed.
+class HostileFolderTest : public ImageFolderTest {};
+
+TEST_F(HostileFolderTest, BombsAreRefusedAndShowingDecodesOnlyTheCells)
+{
+    std::filesystem::remove(Dir + "/huge.bmp");
+    for (const char* Left : {"notes.txt", "broken.bmp", "empty.bmp", "pipe.bmp", "zero.bmp"})
+        std::filesystem::remove(Dir + "/" + Left);
+    std::filesystem::remove(Dir + "/folder.bmp");
+    std::filesystem::remove(Dir + "/green.jpg");
+    // 40 RLE pictures of 1 KB claiming 8192 x 8192; 40 headers claiming it without pixels.
+    for (int I = 0; I < 40; ++I) {
+        TBytes Rle = BmpHeader(8192, 8192, 8, 1, 2);
+        while (Rle.size() < 1022)
+            Rle.insert(Rle.end(), {0xFF, 0x01});
+        Rle.insert(Rle.end(), {0x00, 0x01});
+        WriteFile(Dir + "/rle" + std::to_string(I) + ".bmp", Rle);
+        WriteFile(Dir + "/bare" + std::to_string(I) + ".bmp", BmpHeader(8192, -8192, 24, 0, 0));
+    }
+    // Cut short: half the rows of a 100 x 100 picture; 1 KB of RLE claiming 2048 x 2048.
+    TBytes Cut = BmpHeader(100, 100, 24, 0, 0);
+    Cut.resize(Cut.size() + 300 * 50, 0x80);
+    WriteFile(Dir + "/cut.bmp", Cut);
+    TBytes Thin = BmpHeader(2048, 2048, 4, 2, 2);
+    Thin.resize(1024, 0);
+    WriteFile(Dir + "/thin.bmp", Thin);
+    // Ten icons holding only a PNG of 8192 x 8192; an icon holding one of 40000 x 40000 beside
+    // a true 32 x 32 image; icons with damaged directories.
+    for (int I = 0; I < 10; ++I)
+        WriteFile(Dir + "/huge" + std::to_string(I) + ".ico", IconFile({ClaimingPng(8192, 8192)}));
+    WriteFile(Dir + "/mixed.ico", IconFile({ClaimingPng(40000, 40000), IconDib(32, 0xFF0000)}));
+    TBytes Past = IconFile({IconDib(16, 0x00FF00)});
+    Past.resize(Past.size() - 100);
+    WriteFile(Dir + "/past.ico", Past);
+    WriteFile(Dir + "/nothing.ico", TBytes{0, 0, 1, 0, 0, 0});
+    // The true ones: 30 small icons of two sizes each, and the red 12 x 12 bitmap.
+    for (int I = 0; I < 30; ++I)
+        WriteFile(Dir + "/small" + std::to_string(I) + ".ico",
+                  IconFile({IconDib(16, 0x00FF00), IconDib(48, 0xFF0000)}));
+
+    const Int64 DecodesBefore = TLazyPicture::DecodeCount(), PixelsBefore = TLazyPicture::DecodedPixels();
+    P->AddImagesFromFolder(Dir + "/*.*", true);
+    EXPECT_EQ(TLazyPicture::DecodeCount(), DecodesBefore); // adding decodes nothing
+    std::set<std::string> Shown;
+    for (Integer I = 0; I < P->Items()->Count(); ++I) {
+        Shown.insert(P->Items()->Items(I)->Caption());
+        ASSERT_TRUE(P->Items()->Items(I)->LazyImage());
+    }
+    EXPECT_EQ(Shown.size(), 32u);
+    EXPECT_TRUE(Shown.count("mixed.ico"));
+    EXPECT_TRUE(Shown.count("red.bmp"));
+    EXPECT_TRUE(Shown.count("small7.ico"));
+    for (const std::string& Name : Shown)
+        EXPECT_TRUE(Name == "mixed.ico" || Name == "red.bmp" || Name.rfind("small", 0) == 0) << Name;
+
+    // Each icon shows its image nearest the cell: the 32 x 32 one, the 48 x 48 one.
+    for (Integer I = 0; I < P->Items()->Count(); ++I) {
+        const TImageItem* Item = P->Items()->Items(I);
+        if (Item->Caption() == "mixed.ico")
+            EXPECT_EQ(Item->LazyImage()->FileWidth(), 32);
+        else if (Item->Caption() != "red.bmp")
+            EXPECT_EQ(Item->LazyImage()->FileWidth(), 48);
+    }
+
+    // Opening three times decodes no picture beyond its true size, each at most once while the
+    // cache holds them.
+    for (int Round = 0; Round < 3; ++Round) {
+        Open();
+        PumpUntilIdle();
+        PressKey(VK_END);
+        PumpUntilIdle();
+        PressKey(VK_ESCAPE);
+    }
+    const Int64 Decoded = TLazyPicture::DecodeCount() - DecodesBefore;
+    EXPECT_GT(Decoded, 0);
+    EXPECT_LE(Decoded, 32);
+    EXPECT_LE(TLazyPicture::DecodedPixels() - PixelsBefore, 32 * 48 * 48);
+
+    // The mixed icon's own image shows in the edit part.
+    for (Integer I = 0; I < P->Items()->Count(); ++I)
+        if (P->Items()->Items(I)->Caption() == "mixed.ico")
+            P->SetItemIndex(I);
     EXPECT_EQ(EditCentre(), 0x0000FFu);
 }
 

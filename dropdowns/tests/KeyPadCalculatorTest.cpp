@@ -124,6 +124,39 @@ TEST_F(CalculatorTest, OverflowShowsError)
     EXPECT_EQ(Calc->Text(), "4.00");
 }
 
+// Back on numbers whose shortest form has an exponent drops their last digit too; the
+// reciprocal of a number too small for its result to be a number shows "Error".
+TEST_F(CalculatorTest, BackOnLargeNumbersAndReciprocalsOfTinyOnes)
+{
+    Open();
+    struct Case {
+        const char* Keys;
+        Integer Precision;
+        double Set, Result; // Result 0: "Error"
+    } const Cases[] = {
+        {"Back", 2, 1e15, 1e14},      {"Back", 2, 1e20, 1e19},
+        {"Back", 2, -1e20, -1e19},    {"Back", 2, 123456789012345678.0, 12345678901234568.0},
+        {"Back", -1, 1e22, 1e21},     {"Back", -1, 1.5e300, 1.5e299},
+        {"1/x", -1, 1e-320, 0},       {"1/x", -1, -1e-320, 0},
+        {"1/x", 2, 1e-300, 0}, // 1e300 with two decimals is more than a display shows
+        {"1/x", -1, 4e-300, 2.5e299},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::string(C.Keys) + " on " + std::to_string(C.Set));
+        Keys("C");
+        Calc->SetPrecision(C.Precision);
+        Calc->SetFloat(C.Set);
+        Keys(C.Keys);
+        if (C.Result == 0) {
+            EXPECT_EQ(Calc->Text(), "Error");
+        } else {
+            EXPECT_EQ(Calc->Text().find_first_of("inINF"), AnsiString::npos) << Calc->Text();
+            EXPECT_DOUBLE_EQ(Calc->GetFloat(), C.Result) << Calc->Text();
+        }
+    }
+    Calc->SetPrecision(2);
+}
+
 // A typed number beyond the range of a double is an error, never read as 0.
 TEST_F(CalculatorTest, TypedNumberTooLargeShowsError)
 {

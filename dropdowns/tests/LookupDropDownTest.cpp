@@ -114,6 +114,22 @@ TEST_F(LookupDropDownTest, TypingCompletesFromTheLookupColumn)
     EXPECT_EQ(L->Text(), "");
 }
 
+// A value with bytes that are no characters shows them as U+FFFD: the completion is that text,
+// and its completed tail is selected to its end.
+TEST_F(LookupDropDownTest, ValuesThatAreNoValidTextCompleteAsShown)
+{
+    Fill({80}, {"ab\xFF"
+                "cd",
+                "zz"});
+    L->SetFocus();
+    uitest::TypeText("a");
+    EXPECT_EQ(L->Text(), "ab\xEF\xBF\xBD"
+                         "cd");
+    EXPECT_EQ(L->SelStart(), 1);
+    EXPECT_EQ(Selected(), "b\xEF\xBF\xBD"
+                          "cd");
+}
+
 TEST_F(LookupDropDownTest, LookupFollowsTheRowsWithoutEndUpdate)
 {
     Fill({80}, {"Apple", "Apricot", "Banana"});

@@ -171,6 +171,39 @@ TEST_F(PickersTest, MemoPickerEditsLinesInItsPopup)
     EXPECT_EQ(M->MemoText()->Strings(0), "one...X");
 }
 
+// With the keyboard alone: what is typed while the popup shows goes into the memo, Enter makes
+// a new line there, the arrows move in its text; F4 closes accepted, Esc cancelled.
+TEST_F(PickersTest, MemoPickerTakesLinesFromTheKeyboard)
+{
+    auto* M = Make<TRerUrazEzodIzaz>();
+    uitest::AdvanceTime(300);
+    PressKey(VK_F4);
+    ASSERT_TRUE(M->DroppedDown());
+    uitest::TypeText("one");
+    PressKey(VK_RETURN);
+    uitest::TypeText("two");
+    EXPECT_TRUE(M->DroppedDown());
+    PressKey(VK_UP);
+    uitest::TypeText("!");
+    EXPECT_EQ(M->Memo()->Lines()->Count(), 2);
+    PressKey(VK_F4);
+    EXPECT_FALSE(M->DroppedDown());
+    ASSERT_EQ(M->MemoText()->Count(), 2);
+    EXPECT_EQ(M->MemoText()->Strings(0), "one!");
+    EXPECT_EQ(M->MemoText()->Strings(1), "two");
+    EXPECT_EQ(M->Text(), "one!...");
+    EXPECT_EQ(GetFocus(), M->Handle());
+
+    uitest::AdvanceTime(300);
+    PressKey(VK_F4);
+    PressKey(VK_RETURN);
+    uitest::TypeText("three");
+    PressKey(VK_ESCAPE);
+    EXPECT_FALSE(M->DroppedDown());
+    EXPECT_EQ(M->MemoText()->Count(), 2);
+    EXPECT_EQ(M->Text(), "one!...");
+}
+
 TEST_F(PickersTest, EveryPopupOpensAndClosesByMouseAndKeys)
 {
     std::vector<TDizEveverAvivIzar*> Controls{Make<TDadOrorUdur>(), Make<TDudIdadeDovUrezAvir>(),
@@ -195,7 +228,16 @@ TEST_F(PickersTest, EveryPopupOpensAndClosesByMouseAndKeys)
         Step(Button, Button);
         Step([] { PressKey(VK_F4); }, [] { PressKey(VK_F4); });
         Step([] { PressKey(VK_DOWN, uitest::ksAlt); }, [] { PressKey(VK_UP, uitest::ksAlt); });
-        Step([] { PressKey(VK_DOWN, uitest::ksAlt); }, [] { PressKey(VK_RETURN); });
+        if (C == Controls[2]) {
+            // The memo takes Enter as a new line: the popup stays.
+            uitest::AdvanceTime(300);
+            PressKey(VK_DOWN, uitest::ksAlt);
+            PressKey(VK_RETURN);
+            EXPECT_TRUE(C->DroppedDown());
+            PressKey(VK_ESCAPE);
+        } else {
+            Step([] { PressKey(VK_DOWN, uitest::ksAlt); }, [] { PressKey(VK_RETURN); });
+        }
         Step([] { PressKey(VK_F4); }, [] { uitest::ClickAt(POINT{900, 700}); });
     }
 }
@@ -284,6 +326,36 @@ TEST_F(PickersTest, OpeningAPopupClosesTheOtherFirst)
     uitest::ClickAt(POINT{900, 700});
     EXPECT_FALSE(B->DroppedDown());
     EXPECT_EQ(Events, (std::vector<std::string>{"A down", "A up", "B down", "B up"}));
+}
+
+// A popup opened from another picker's OnDropDown closes before that picker's shows: never two
+// at once.
+TEST_F(PickersTest, APopupOpenedFromAnothersOnDropDownClosesFirst)
+{
+    auto* A = Make<TRerUrazEzodIzaz>();
+    auto* B = Make<TDudIdadeDovUrezAvir>();
+    B->SetBounds(20, 60, 200, 21);
+    std::vector<std::string> Events;
+    A->OnDropDown = [&](TObject*, bool&) {
+        Events.push_back("A down");
+        B->ShowDropDown();
+    };
+    B->OnDropDown = [&Events](TObject*, bool&) { Events.push_back("B down"); };
+    B->OnDropUp = [&Events](TObject*, bool Cancelled) {
+        Events.push_back(Cancelled ? "B cancelled" : "B up");
+    };
+    A->SetFocus();
+    PumpUntilIdle();
+    uitest::AdvanceTime(300);
+    PressKey(VK_F4);
+    PumpUntilIdle();
+    EXPECT_TRUE(A->DroppedDown());
+    EXPECT_TRUE(A->DropDownForm()->Visible());
+    EXPECT_FALSE(B->DroppedDown());
+    EXPECT_FALSE(B->DropDownForm()->Visible());
+    EXPECT_EQ(Events, (std::vector<std::string>{"A down", "B down", "B up"}));
+    PressKey(VK_ESCAPE);
+    EXPECT_FALSE(A->DroppedDown());
 }
 
 } // namespace

@@ -186,6 +186,7 @@ namespace {
 constexpr Integer kThumbLength = 11; // along the channel
 constexpr Integer kThumbBreadth = 20;
 constexpr Integer kMargin = 8;
+constexpr Integer kTickGap = 3; // the least distance of two ticks, in pixels
 
 } // namespace
 
@@ -281,15 +282,21 @@ TRect TTrackBar::Channel()
 TRect TTrackBar::ThumbRect()
 {
     TRect Ch = Channel();
-    Integer Span = std::max(1, FMax - FMin);
-    if (FOrientation == trHorizontal) {
-        Integer Travel = Ch.Width() - kThumbLength;
-        Integer X = Ch.Left + Integer(static_cast<long long>(Travel) * (FPosition - FMin) / Span);
-        return TRect{X, kMargin - 4, X + kThumbLength, kMargin - 4 + kThumbBreadth};
-    }
-    Integer Travel = Ch.Height() - kThumbLength;
-    Integer Y = Ch.Top + Integer(static_cast<long long>(Travel) * (FPosition - FMin) / Span);
-    return TRect{kMargin - 4, Y, kMargin - 4 + kThumbBreadth, Y + kThumbLength};
+    bool H = FOrientation == trHorizontal;
+    Integer Travel = std::max(0, (H ? Ch.Width() : Ch.Height()) - kThumbLength);
+    Integer At = (H ? Ch.Left : Ch.Top) + OffsetOf(FPosition, Travel);
+    if (H)
+        return TRect{At, kMargin - 4, At + kThumbLength, kMargin - 4 + kThumbBreadth};
+    return TRect{kMargin - 4, At, kMargin - 4 + kThumbBreadth, At + kThumbLength};
+}
+
+// Positions and their distances in 64 bits: Max - Min of two integers needs 33 bits, and the
+// product with a travel in pixels needs up to 64 (hence the 128-bit intermediate).
+Integer TTrackBar::OffsetOf(Int64 Value, Integer Travel) const
+{
+    const Int64 Span = std::max<Int64>(1, Int64(FMax) - FMin);
+    const Int64 From = std::clamp<Int64>(Value - FMin, 0, Span);
+    return Integer(static_cast<__int128>(Travel) * From / Span);
 }
 
 Integer TTrackBar::PositionAt(Integer X, Integer Y)
@@ -299,9 +306,10 @@ Integer TTrackBar::PositionAt(Integer X, Integer Y)
     Integer Travel = (H ? Ch.Width() : Ch.Height()) - kThumbLength;
     if (Travel <= 0)
         return FMin;
-    Integer At = (H ? X - Ch.Left : Y - Ch.Top) - FGrab;
-    long long Span = FMax - FMin;
-    return FMin + Integer((std::clamp(At, 0, Travel) * Span + Travel / 2) / Travel);
+    Int64 At = Int64(H ? X - Ch.Left : Y - Ch.Top) - FGrab;
+    const __int128 Span = Int64(FMax) - FMin;
+    const __int128 Moved = (std::clamp<Int64>(At, 0, Travel) * Span + Travel / 2) / Travel;
+    return Integer(FMin + static_cast<Int64>(Moved));
 }
 
 void TTrackBar::Paint()
@@ -312,27 +320,34 @@ void TTrackBar::Paint()
     C->FillRect(ClientRect());
     RECT Ch = Channel();
     DrawEdge(C->Handle(), &Ch, EDGE_SUNKEN, BF_RECT);
-    // Ticks every Frequency positions, and at both ends.
+    // Ticks every Frequency positions, and at both ends; where Frequency positions lie closer
+    // than kTickGap pixels, every so many Frequency steps instead, so that a wide range draws
+    // at most one tick per few pixels.
     if (FTickStyle == tsAuto) {
         C->Pen()->SetColor(clBlack);
-        TRect T = ThumbRect();
-        for (Integer P = FMin; P <= FMax; P += FFrequency) {
-            Integer Saved = FPosition;
-            FPosition = P;
-            TRect At = ThumbRect();
-            FPosition = Saved;
-            if (FOrientation == trHorizontal) {
-                Integer X = At.Left + kThumbLength / 2;
-                C->MoveTo(X, T.Bottom + 2);
-                C->LineTo(X, T.Bottom + 5);
+        const TRect T = ThumbRect();
+        const bool H = FOrientation == trHorizontal;
+        const TRect Channel = this->Channel();
+        const Integer Travel = std::max(0, (H ? Channel.Width() : Channel.Height()) - kThumbLength);
+        const Integer Start = (H ? Channel.Left : Channel.Top) + kThumbLength / 2;
+        const Int64 Span = Int64(FMax) - FMin;
+        const Int64 Steps = Span / FFrequency; // whole Frequency steps within the range
+        const Int64 MostTicks = std::max<Int64>(1, Travel / kTickGap);
+        const Int64 Every = std::max<Int64>(1, (Steps + MostTicks - 1) / MostTicks);
+        const Int64 Stride = Int64(FFrequency) * Every;
+        auto Tick = [&](Int64 Value) {
+            const Integer At = Start + OffsetOf(Value, Travel);
+            if (H) {
+                C->MoveTo(At, T.Bottom + 2);
+                C->LineTo(At, T.Bottom + 5);
             } else {
-                Integer Y = At.Top + kThumbLength / 2;
-                C->MoveTo(T.Right + 2, Y);
-                C->LineTo(T.Right + 5, Y);
+                C->MoveTo(T.Right + 2, At);
+                C->LineTo(T.Right + 5, At);
             }
-            if (P > FMax - FFrequency && P != FMax)
-                P = FMax - FFrequency;
-        }
+        };
+        for (Int64 P = FMin; P < FMax; P += Stride)
+            Tick(P);
+        Tick(FMax);
     }
     RECT Th = ThumbRect();
     C->Brush()->SetColor(clBtnFace);
@@ -359,7 +374,12 @@ void TTrackBar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Int
     }
     // A press beside the thumb moves it a page towards the press.
     bool Before = FOrientation == trHorizontal ? X < T.Left : Y < T.Top;
-    SetPosition(FPosition + (Before ? -FPageSize : FPageSize));
+    StepBy(Before ? -Int64(FPageSize) : Int64(FPageSize));
+}
+
+void TTrackBar::StepBy(Int64 Delta)
+{
+    SetPosition(Integer(std::clamp<Int64>(Int64(FPosition) + Delta, FMin, FMax)));
 }
 
 void TTrackBar::MouseMove(TShiftState Shift, Integer X, Integer Y)
@@ -384,17 +404,17 @@ void TTrackBar::KeyDown(Word& Key, TShiftState Shift)
     switch (Key) {
     case VK_LEFT:
     case VK_UP:
-        SetPosition(FPosition - FLineSize);
+        StepBy(-Int64(FLineSize));
         break;
     case VK_RIGHT:
     case VK_DOWN:
-        SetPosition(FPosition + FLineSize);
+        StepBy(FLineSize);
         break;
     case VK_PRIOR:
-        SetPosition(FPosition - FPageSize);
+        StepBy(-Int64(FPageSize));
         break;
     case VK_NEXT:
-        SetPosition(FPosition + FPageSize);
+        StepBy(FPageSize);
         break;
     case VK_HOME:
         SetPosition(FMin);

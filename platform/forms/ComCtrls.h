@@ -139,6 +139,10 @@ protected:
 private:
     TRect Channel();
     Integer PositionAt(Integer X, Integer Y);
+    // Pixels from the channel's start to Value over a travel of Travel pixels.
+    Integer OffsetOf(Int64 Value, Integer Travel) const;
+    // Moves the position by Delta, stopping at Min and Max.
+    void StepBy(Int64 Delta);
     Integer FMin = 0, FMax = 10, FPosition = 0, FFrequency = 1, FLineSize = 1, FPageSize = 2;
     TTrackBarOrientation FOrientation = trHorizontal;
     TTickMark FTickMarks = tmBottomRight;

@@ -5,6 +5,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/win/Colors.h"
+#include "platform/win/PopupWindows.h"
 #include "platform/win/StdControlsInternal.h"
 #include "platform/win/WindowInternal.h"
 
@@ -364,6 +365,9 @@ void ShiftMonth(Calendar& c, int by)
     c.ShowMonth = m % 12 + 1;
 }
 
+// DTM_CLOSEMONTHCAL's wParam from the calendar when it closes for a press outside it.
+constexpr WPARAM kClosedForPress = 0x7F1;
+
 LRESULT CalProc(HWND h, UINT msg, WPARAM w, LPARAM l)
 {
     if (msg == WM_NCCREATE) {
@@ -438,6 +442,25 @@ LRESULT CalProc(HWND h, UINT msg, WPARAM w, LPARAM l)
     case WM_USER + 0x7F0: // the picker that dropped this calendar down
         c.NotifyTo = reinterpret_cast<HWND>(l);
         return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+Up and Alt+Down close it, as they open it.
+        if ((w == VK_UP || w == VK_DOWN) && c.NotifyTo) {
+            SendMessage(c.NotifyTo, DTM_CLOSEMONTHCAL, 0, 0);
+            return 0;
+        }
+        return DefWindowProc(h, msg, w, l);
+    case WM_CANCELMODE: // a press outside, or the program lost the focus
+        if (c.NotifyTo)
+            SendMessage(c.NotifyTo, DTM_CLOSEMONTHCAL, kClosedForPress, 0);
+        return 0;
+    case WM_KILLFOCUS:
+        // The focus moved elsewhere: closed once that move is over (not from inside it).
+        PostMessage(h, WM_USER + 0x7F1, 0, 0);
+        return 0;
+    case WM_USER + 0x7F1:
+        if (GetFocus() != h && c.NotifyTo)
+            SendMessage(c.NotifyTo, DTM_CLOSEMONTHCAL, 0, 0);
+        return 0;
     case WM_LBUTTONDOWN: {
         int x = GET_X_LPARAM(l), y = GET_Y_LPARAM(l);
         int gl = GridLeft(h);
@@ -496,8 +519,16 @@ LRESULT CalProc(HWND h, UINT msg, WPARAM w, LPARAM l)
             CalNotify(h, c, MCN_SELECT);
             return 0;
         case VK_ESCAPE:
+        case VK_F4:
             if (c.NotifyTo)
                 SendMessage(c.NotifyTo, DTM_CLOSEMONTHCAL, 0, 0);
+            return 0;
+        case VK_TAB:
+            // Closes, and the picker takes the key on as its own: the focus moves on.
+            if (HWND Picker = c.NotifyTo) {
+                SendMessage(Picker, DTM_CLOSEMONTHCAL, 0, 0);
+                SendMessage(Picker, WM_KEYDOWN, w, l);
+            }
             return 0;
         default:
             return 0;
@@ -632,6 +663,10 @@ struct Picker {
     int TypedValue = 0;
     HWND Calendar = nullptr;
     bool Focused = false;
+    // The calendar closed for a press outside it, then: the press, when it is on the button,
+    // does not open it again.
+    bool PressClosed = false;
+    DWORD PressClosedTick = 0;
 };
 
 std::map<HWND, Picker>& Pickers()
@@ -860,8 +895,11 @@ void CloseUp(HWND h, Picker& p)
         return;
     HWND cal = p.Calendar;
     p.Calendar = nullptr;
+    // The focus comes back from the calendar; focus moved elsewhere stays where it went.
+    const HWND Focus = GetFocus();
+    const bool Refocus = !Focus || Focus == cal;
     DestroyWindow(cal);
-    if (IsWindow(h) && GetFocus() != h)
+    if (IsWindow(h) && Refocus && GetFocus() != h)
         SetFocus(h);
     NMHDR n;
     SendNotify(h, DTN_CLOSEUP, &n);
@@ -871,6 +909,15 @@ void DropDown(HWND h, Picker& p)
 {
     if (p.Calendar || HasUpDown(h))
         return;
+    // One popup at a time: a drop-down's popup that shows closes first.
+    for (int Guard = 0; Guard < 64; ++Guard) {
+        const HWND Other = ShownDismissablePopup();
+        if (!Other)
+            break;
+        SendMessage(Other, WM_CANCELMODE, 0, 0);
+        if (ShownDismissablePopup() == Other)
+            break;
+    }
     NMHDR n;
     RECT wr;
     GetWindowRect(h, &wr);
@@ -893,7 +940,23 @@ void DropDown(HWND h, Picker& p)
     GetWindowRect(p.Calendar, &cur);
     int w = std::max<int>(cur.Right - cur.Left, need.Right + 2),
         hh = std::max<int>(cur.Bottom - cur.Top, need.Bottom + 2);
-    SetWindowPos(p.Calendar, HWND_TOPMOST, wr.Left, wr.Bottom, w, hh, SWP_SHOWWINDOW);
+    // Below the picker when it fits in the work area of the picker's monitor, else above when
+    // that fits, else as low as the area lets it; never across the area's sides.
+    RECT work{};
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (HMONITOR m = MonitorFromRect(&wr, MONITOR_DEFAULTTONEAREST); m && GetMonitorInfo(m, &info))
+        work = info.rcWork;
+    else
+        SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    int x = wr.Left, y = wr.Bottom;
+    if (work.Right > work.Left && work.Bottom > work.Top) {
+        if (y + hh > work.Bottom)
+            y = wr.Top - hh >= work.Top ? wr.Top - hh : std::max<int>(work.Top, work.Bottom - hh);
+        x = std::max<int>(work.Left, std::min<int>(x, work.Right - w));
+    }
+    AddDismissablePopup(p.Calendar);
+    SetWindowPos(p.Calendar, HWND_TOPMOST, x, y, w, hh, SWP_SHOWWINDOW);
     SetFocus(p.Calendar);
 }
 
@@ -1039,6 +1102,10 @@ LRESULT PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l)
     case DTM_GETMONTHCAL:
         return reinterpret_cast<LRESULT>(p.Calendar);
     case DTM_CLOSEMONTHCAL:
+        if (w == kClosedForPress && p.Calendar) {
+            p.PressClosed = true;
+            p.PressClosedTick = GetTickCount();
+        }
         CloseUp(h, p);
         return 0;
     case WM_NOTIFY: {
@@ -1067,9 +1134,10 @@ LRESULT PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l)
                     Step(h, p, fields[std::size_t(p.Active)], y < (b.Top + b.Bottom) / 2 ? 1 : -1);
             } else if (p.Calendar) {
                 CloseUp(h, p);
-            } else {
+            } else if (!p.PressClosed || GetTickCount() - p.PressClosedTick > 250) {
                 DropDown(h, p);
             }
+            p.PressClosed = false;
             return 0;
         }
         if ((PStyle(h) & DTS_SHOWNONE) && x < TextLeft(h)) {

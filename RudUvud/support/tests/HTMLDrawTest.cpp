@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -540,6 +541,55 @@ TEST(HTMLDrawEx, SystemFileIcons)
     NotPrefix.Measure("<IMG SRC=\"xSSYS:report.xls\">");
     EXPECT_EQ(NotPrefix.XSize, 0) << "only a name that starts with the prefix is an icon";
     EXPECT_EQ(FileTypeIcon("a.xls", 16), FileTypeIcon("b.xls", 16)) << "cached per ending";
+}
+
+} // namespace
+
+namespace {
+
+// Numbers at and past the ends of the integers in every attribute a caption may size or place
+// something by: measured, drawn and hit-tested without overflow (the sanitizers stop at any),
+// and the text after them is still laid out.
+TEST(HTMLDrawEx, NumbersAtTheIntegersLimitsInAttributes)
+{
+    TImageList List(nullptr);
+    TBitmap Red;
+    Red.SetSize(16, 16);
+    List.Add(&Red, nullptr);
+    const char* const Templates[] = {
+        "a<IND x=\"#\">b",
+        "<P indent=\"#\">a</P>b",
+        "<IMG SRC=\"IDX:#\">b",
+        "<IMG SRC=\"IDX:0\" WIDTH=\"#\" HEIGHT=\"#\">b",
+        "<IMG SRC=\"SSYS:1\" WIDTH=\"#\" HEIGHT=\"#\">b",
+        "<IMG SRC=\"LSYS:txt\" WIDTH=\"#\" HEIGHT=\"20\">b",
+        "<CONTROL TYPE=\"EDIT\" WIDTH=\"#\">b",
+        "<CONTROL TYPE=\"COMBO\" WIDTH=\"#\" VALUE=\"x\">b",
+        "<FONT size=\"#\">a</FONT>b",
+        "<R a=\"#\">a</R>b",
+        "<UL><LI>a<IND x=\"#\"><IND x=\"#\">b</UL>",
+    };
+    const char* const Numbers[] = {"2147483647", "-2147483648", "$FFFFFFFF",  "0x80000000",
+                                   "2147483646", "1073741824",  "99999999999"};
+    for (const char* Template : Templates)
+        for (const char* Number : Numbers) {
+            AnsiString Markup = Template;
+            for (std::size_t At; (At = Markup.find('#')) != AnsiString::npos;)
+                Markup.replace(At, 1, Number);
+            SCOPED_TRACE(Markup);
+            for (const bool Wrap : {true, false}) {
+                THtml H;
+                H.Images = &List;
+                H.WordWrap = Wrap;
+                H.Rect = TRect{10, 10, 290, 190};
+                H.Measure(Markup);
+                EXPECT_GE(H.XSize, 0);
+                EXPECT_GE(H.YSize, 0);
+                H.Draw(Markup);
+                H.Hit(Markup, 100, 20);
+                H.Hit(Markup, std::numeric_limits<Integer>::max(), std::numeric_limits<Integer>::max());
+            }
+        }
 }
 
 } // namespace

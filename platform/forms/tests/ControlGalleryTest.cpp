@@ -3,6 +3,8 @@
 
 #include "FormsTestSupport.h"
 
+#include <limits>
+
 #include "platform/forms/Buttons.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/ExtCtrlsPanels.h"
@@ -79,6 +81,73 @@ TEST_F(GalleryTest, TrackBarMovesWithKeysClicksAndDrags)
     EXPECT_EQ(T->Position(), 0);
     T->SetPosition(99);
     EXPECT_EQ(T->Position(), 20);
+}
+
+// The ticks a track bar shows in its tick row (the black runs of that pixel row) and whether
+// both ends carry one.
+struct TickRow {
+    int Runs = 0;
+    bool First = false, Last = false;
+};
+
+TickRow TicksOf(TForm* Form, TTrackBar* T)
+{
+    // The channel spans 8 pixels in from either side; the thumb is 11 long and 20 deep from 4.
+    const int Y = T->Top() + 4 + 20 + 3, From = T->Left() + 8 + 5;
+    const int To = T->Left() + T->Width() - 8 - 11 + 5;
+    TickRow Row;
+    bool InRun = false;
+    for (int X = From; X <= To; ++X) {
+        const bool Black = PixelAt(Form->Handle(), X, Y) == RGB(0, 0, 0);
+        Row.Runs += Black && !InRun;
+        InRun = Black;
+    }
+    Row.First = PixelAt(Form->Handle(), From, Y) == RGB(0, 0, 0);
+    Row.Last = PixelAt(Form->Handle(), To, Y) == RGB(0, 0, 0);
+    return Row;
+}
+
+TEST_F(GalleryTest, TrackBarDrawsAtMostATickEveryFewPixelsAtAnyRange)
+{
+    auto* T = Add<TTrackBar>(Form, "Track", 10, 10, 200, 45);
+    constexpr int kTravel = 200 - 16 - 11;
+    const int Lo = std::numeric_limits<int>::min(), Hi = std::numeric_limits<int>::max();
+    struct Case {
+        int Min, Max, Frequency, Ticks; // Ticks 0: one every 3 pixels or more
+    } const Cases[] = {
+        {0, 20, 1, 21}, {0, 20, 3, 8},  {5, 5, 1, 1},   {0, 1000000, 1, 0}, {0, 10000000, 7, 0},
+        {0, Hi, 1, 0},  {Lo, Hi, 1, 0}, {Lo, 0, Hi, 2}, {Lo, Hi, Hi, 3},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(::testing::Message() << C.Min << ".." << C.Max << " every " << C.Frequency);
+        T->SetMin(Lo);
+        T->SetMax(C.Max);
+        T->SetMin(C.Min);
+        T->SetFrequency(C.Frequency);
+        T->SetPosition(C.Max);
+        PumpUntilIdle();
+        const TickRow Row = TicksOf(Form, T);
+        EXPECT_TRUE(Row.First);
+        EXPECT_EQ(Row.Last, C.Min != C.Max);
+        if (C.Ticks)
+            EXPECT_EQ(Row.Runs, C.Ticks);
+        else {
+            EXPECT_GE(Row.Runs, kTravel / 3 / 2);
+            EXPECT_LE(Row.Runs, kTravel / 3 + 2);
+        }
+        // The thumb stays on the channel at both ends, and the keys stop at them.
+        EXPECT_LE(T->ThumbRect().Right, 200 - 8);
+        T->SetFocus();
+        PressKey(VK_NEXT);
+        PressKey(VK_RIGHT);
+        EXPECT_EQ(T->Position(), C.Max);
+        PressKey(VK_HOME);
+        PressKey(VK_PRIOR);
+        PressKey(VK_LEFT);
+        EXPECT_EQ(T->Position(), C.Min);
+        EXPECT_EQ(T->ThumbRect().Left, 8);
+        Form->SetFocus();
+    }
 }
 
 TEST_F(GalleryTest, UpDownStepsItsAssociateAndRepeatsWhileHeld)

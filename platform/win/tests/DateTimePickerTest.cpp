@@ -5,8 +5,11 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/win/CommCtrl.h"
+#include "platform/win/PopupWindows.h"
 
 #include <cstdio>
+#include <functional>
+#include <string>
 
 using namespace wintest;
 
@@ -89,6 +92,152 @@ protected:
     std::vector<std::string> Events;
     RECT MinReq{};
 };
+
+} // namespace
+
+namespace {
+
+// The calendar at the screen's edges, and every way it closes.
+class CalendarTest : public ControlTest {
+protected:
+    HWND MakePicker(int x = 20, int y = 20)
+    {
+        HWND p = Make(DATETIMEPICK_CLASS, "", 0, x, y, 180, 22, 9);
+        SYSTEMTIME st{};
+        st.wYear = 2024;
+        st.wMonth = 2;
+        st.wDay = 10;
+        SendMessage(p, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st));
+        return p;
+    }
+    HWND CalendarOf(HWND p) { return reinterpret_cast<HWND>(SendMessage(p, DTM_GETMONTHCAL, 0, 0)); }
+    void PressButton(HWND p)
+    {
+        RECT cr;
+        GetClientRect(p, &cr);
+        Click(p, cr.Right - 5, 10);
+    }
+};
+
+// Below the picker where it fits, else above; always inside the work area.
+TEST_F(CalendarTest, StaysInsideTheWorkAreaAtEveryPlace)
+{
+    RECT work{};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    ASSERT_GT(work.Right - work.Left, 300);
+    struct Place {
+        const char* Name;
+        int X, Y; // of the form's top-left corner
+        bool Above;
+    } const Places[] = {
+        {"top left", work.Left, work.Top, false},
+        {"top right", work.Right - 200, work.Top, false},
+        {"middle", (work.Left + work.Right) / 2 - 100, (work.Top + work.Bottom) / 2 - 100, false},
+        {"bottom left", work.Left, work.Bottom - 60, true},
+        {"bottom right", work.Right - 200, work.Bottom - 60, true},
+        {"past the right", work.Right - 60, work.Top + 100, false},
+    };
+    HWND p = MakePicker(0, 0);
+    for (const Place& At : Places) {
+        SCOPED_TRACE(At.Name);
+        SetWindowPos(Form, nullptr, At.X, At.Y, 480, 360, SWP_NOZORDER | SWP_NOACTIVATE);
+        Pump();
+        SetFocus(p);
+        Press(VK_F4);
+        HWND cal = CalendarOf(p);
+        ASSERT_NE(cal, nullptr);
+        RECT c, pr;
+        GetWindowRect(cal, &c);
+        GetWindowRect(p, &pr);
+        EXPECT_GE(c.Left, work.Left);
+        EXPECT_GE(c.Top, work.Top);
+        EXPECT_LE(c.Right, work.Right);
+        EXPECT_LE(c.Bottom, work.Bottom);
+        if (At.Above)
+            EXPECT_EQ(c.Bottom, pr.Top);
+        else
+            EXPECT_EQ(c.Top, pr.Bottom);
+        Press(VK_ESCAPE);
+        EXPECT_EQ(CalendarOf(p), nullptr);
+    }
+}
+
+TEST_F(CalendarTest, EveryWayClosesIt)
+{
+    HWND p = MakePicker();
+    HWND other = Make("EDIT", "", 0, 340, 200, 100, 22, 10); // beside the calendar
+    struct Way {
+        const char* Name;
+        std::function<void()> Close;
+        HWND FocusAfter;
+    } const Ways[] = {
+        {"Esc", [&] { Press(VK_ESCAPE); }, p},
+        {"F4", [&] { Press(VK_F4); }, p},
+        {"Alt+Up", [&] { Press(VK_UP, false, false, true); }, p},
+        {"Alt+Down", [&] { Press(VK_DOWN, false, false, true); }, p},
+        {"press on the form", [&] { Click(Form, 400, 300); }, p},
+        {"press on its button", [&] { PressButton(p); }, p},
+        {"press in another control", [&] { Click(other, 5, 5); }, other},
+        {"focus moved",
+         [&] {
+             SetFocus(other);
+             Pump();
+         },
+         other},
+        {"the program lost the focus",
+         [&] {
+             InputFocusLeftProgram();
+             Pump();
+         },
+         p},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        SetFocus(p);
+        Pump();
+        Advance(1000);
+        Press(VK_F4);
+        HWND cal = CalendarOf(p);
+        ASSERT_NE(cal, nullptr);
+        W.Close();
+        EXPECT_EQ(CalendarOf(p), nullptr);
+        EXPECT_FALSE(IsWindow(cal));
+        EXPECT_EQ(GetFocus(), W.FocusAfter);
+    }
+    // The button opens it again after a while.
+    SetFocus(p);
+    Advance(1000);
+    PressButton(p);
+    EXPECT_NE(CalendarOf(p), nullptr);
+}
+
+// The calendar and a drop-down's popup never show together: the one opened last stays.
+TEST_F(CalendarTest, OnePopupAtATime)
+{
+    HWND p = MakePicker();
+    HWND popup = Top(600, 100, 100, 100, WS_POPUP, WS_EX_NOACTIVATE);
+    int Cancels = 0;
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (h == popup && m == WM_CANCELMODE) {
+            ++Cancels;
+            ShowWindow(popup, SW_HIDE);
+            return true;
+        }
+        return false;
+    };
+    AddDismissablePopup(popup);
+    ShowWindow(popup, SW_SHOWNOACTIVATE);
+    Pump();
+    SetFocus(p);
+    Press(VK_F4);
+    EXPECT_NE(CalendarOf(p), nullptr);
+    EXPECT_FALSE(IsWindowVisible(popup));
+    EXPECT_EQ(Cancels, 1);
+    // The calendar is one of the popups a newer one closes.
+    EXPECT_EQ(ShownDismissablePopup(), CalendarOf(p));
+    SendMessage(ShownDismissablePopup(), WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(CalendarOf(p), nullptr);
+}
 
 } // namespace
 
