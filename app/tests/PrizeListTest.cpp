@@ -277,3 +277,60 @@ TEST_F(PrizeListTest, CursorStaysOnTheRowActedOn)
         PressKey(VK_ESCAPE);
     });
 }
+
+// A navigation key held with Ctrl moves the selection like the key alone: it never adds the row
+// it lands on to the rows selected before (with 60 prizes the first row is off screen after
+// Ctrl+End, so the question Delete asks is what tells). Shift still extends, Ctrl+click still adds.
+TEST_F(PrizeListTest, CtrlWithANavigationKeyMovesTheSelection)
+{
+    for (int I = 0; I < 60; ++I)
+        Store->AddPrize("Extra " + IntToStr(I), 1);
+    OpenList([this] {
+        const struct {
+            UINT Key;
+            const char* Asked;
+        } Cases[] = {
+            {VK_END, "Delete 'Extra 59' ?"},
+            {VK_HOME, "Delete 'Pen' ?"},
+            {VK_NEXT, ""},
+            {VK_DOWN, ""},
+            {VK_UP, ""},
+            {VK_PRIOR, ""},
+        };
+        for (const auto& C : Cases) {
+            const Integer Before = L->grid->Row();
+            PressKey(C.Key, uitest::ksCtrl);
+            const AnsiString Name = L->grid->Cells(1, L->grid->Row());
+            const AnsiString Expected = *C.Asked ? AnsiString(C.Asked) : "Delete '" + Name + "' ?";
+            EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE), Expected)
+                << "Ctrl+key " << C.Key << " from row " << Before;
+        }
+        PressKey(VK_HOME, uitest::ksCtrl);
+        PressKey(VK_DOWN, uitest::ksShift);
+        EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE), "Delete 2 records?") << "Shift extends";
+        PressKey(VK_UP);
+        Click(3, true);
+        EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE), "Delete 2 records?") << "Ctrl+click adds";
+        PressKey(VK_ESCAPE);
+    });
+}
+
+// A click on a header sorts the list; the keyboard cursor goes with the prize it stood on, as the
+// highlight does, so that the keys act on the rows the person sees.
+TEST_F(PrizeListTest, CursorFollowsItsPrizeWhenTheListIsSorted)
+{
+    OpenList([this] {
+        PressKey(VK_DOWN); // Mug, the second row
+        uitest::AdvanceTime(1000);
+        const TRect Header = L->grid->CellRect(1, 0);
+        uitest::Click(L->grid->Handle(), (Header.Left + Header.Right) / 2, (Header.Top + Header.Bottom) / 2);
+        ASSERT_EQ(L->grid->Cells(1, 1), "Cup") << "sorted by name: Cup Hat Mug Pen";
+        EXPECT_EQ(L->grid->Cells(1, L->grid->Row()), "Mug");
+        EXPECT_EQ(ShownSelected(), Rows{3});
+        EXPECT_EQ(Edited(VK_F3), "Mug");
+        PressKey(VK_DOWN);
+        EXPECT_EQ(ShownSelected(), Rows{4});
+        EXPECT_EQ(Edited(VK_F3), "Pen") << "the prize below the highlight";
+        PressKey(VK_ESCAPE);
+    });
+}
