@@ -315,6 +315,49 @@ TEST_F(PrizeListTest, CtrlWithANavigationKeyMovesTheSelection)
     });
 }
 
+// One rule for a typed quantity, in the editor and in an imported sheet alike: optional blanks
+// around decimal digits with an optional sign; nothing read as hexadecimal.
+TEST(QuantityRule, BlanksAroundDecimalDigits)
+{
+    const struct {
+        const char* Text;
+        Integer Quantity; // -1: refused as no integer
+    } Cases[] = {
+        {"5", 5},
+        {" 5", 5},
+        {"5 ", 5},
+        {" \t7 ", 7},
+        {"07", 7},
+        {"+3", 3},
+        {"0", 0},
+        {"x10", -1},
+        {"$10", -1},
+        {"0x10", -1},
+        {"1 0", -1},
+        {"", -1},
+        {"  ", -1},
+        {"-", -1},
+        {"5.0", -1},
+        {"1e3", -1},
+        {"2147483647", 2147483647},
+        {"2147483648", -1},
+        {"99999999999999999999", -1},
+        {"５", -1},
+    };
+    for (const auto& C : Cases) {
+        Integer Q = -7;
+        const AnsiString Refusal = QuantityRefusal(C.Text, Q);
+        if (C.Quantity < 0) {
+            EXPECT_EQ(Refusal, "'" + AnsiString(C.Text) + "' is not a valid integer value") << C.Text;
+        } else {
+            EXPECT_EQ(Refusal, "") << C.Text;
+            EXPECT_EQ(Q, C.Quantity) << C.Text;
+        }
+    }
+    Integer Q = 0;
+    EXPECT_EQ(QuantityRefusal(" -2 ", Q), "the quantity -2 is negative");
+}
+
 // A click on a header sorts the list; the keyboard cursor goes with the prize it stood on, as the
 // highlight does, so that the keys act on the rows the person sees.
 TEST_F(PrizeListTest, CursorFollowsItsPrizeWhenTheListIsSorted)
