@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "KeyScript.h"
 
 #include "app/RewardForm.h"
 #include "app/RewardListForm.h"
@@ -376,4 +377,32 @@ TEST_F(PrizeListTest, CursorFollowsItsPrizeWhenTheListIsSorted)
         EXPECT_EQ(Edited(VK_F3), "Pen") << "the prize below the highlight";
         PressKey(VK_ESCAPE);
     });
+}
+
+// Keys typed at full speed, every one queued before the program handles the first, as a fast
+// typist or a key-sending program delivers them: each reaches the window that has the focus when
+// the program comes to it, through the editor opening, a refused quantity's message, the
+// message closing and a delete's question, and every prize is stored as typed.
+TEST_F(PrizeListTest, KeysTypedAheadReachTheWindowsTheyOpen)
+{
+    using namespace keyscript;
+    const Script Keys = Script{"F2"} + Text("Lamp") + Script{"Return"} + Text("42") +
+                        Script{"Return", "Return"} + Script{"F2"} + Text("MsgA") + Script{"Return"} +
+                        Text("abc") + Script{"Return", "Return"} + Script{"F4"} + Text("3") +
+                        Script{"F4"} + // the message closed, the quantity mended
+                        Script{"F2"} + Text("Hat Box") + Script{"Return"} + Text(" 7 ") + Script{"F4"} +
+                        Script{"ctrl+End", "F4", "Escape"} + // the question about Hat Box, answered No
+                        Script{"ctrl+Home", "F4", "F4"} +    // Pen deleted
+                        Script{"Escape"};
+    L = New<TRewardListForm>(Application);
+    keyscript::Post(Keys);
+    L->ShowModal();
+    EXPECT_EQ(Prizes(Store->Committed.Prizes), "Mug=3 Cup=3 Hat=3 Lamp=42 MsgA=3 Hat Box=7 ");
+    Integer Shown = 0;
+    for (Integer I = 0; I < Screen->FormCount(); ++I)
+        Shown += Screen->Forms(I)->Visible();
+    EXPECT_EQ(Shown, 0) << "no window left open";
+    EXPECT_TRUE(Steps.empty());
+    L->Free();
+    L = nullptr;
 }
