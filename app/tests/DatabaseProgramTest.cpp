@@ -708,6 +708,34 @@ TEST_F(DatabaseProgramTest, PrizeListIsExportedByFileEnding)
                           fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
                 fs::remove(Link);
                 fs::remove(Real);
+
+                // Through a link whose file is not there yet (relative, by way of a second
+                // link): the file is made where the links point, and they stay links.
+                const fs::path Later = Out / "later.csv", Hop = Out / "hop.csv";
+                fs::create_symlink("later.csv", Hop);
+                fs::create_symlink("hop.csv", Link);
+                uitest::AnswerSaveDialog(Link.string());
+                EXPECT_EQ(Answered([&] { W->exportButton->Click(); }, VK_ESCAPE), Question(Link.string()));
+                EXPECT_TRUE(fs::is_symlink(Link));
+                EXPECT_TRUE(fs::is_symlink(Hop));
+                ASSERT_TRUE(fs::exists(Later));
+                EXPECT_GT(fs::file_size(Later), 3u);
+                fs::remove(Link);
+                fs::remove(Hop);
+                fs::remove(Later);
+
+                // A program killed while exporting leaves its temporary file beside the target:
+                // the next export to that file takes it away, and nothing else.
+                const fs::path Left = Out / ".left.csv.a1B2c3.tmp", Other = Out / ".left.csv.notes";
+                std::ofstream(Left) << "half";
+                std::ofstream(Other) << "mine";
+                uitest::AnswerSaveDialog((Out / "left.csv").string());
+                EXPECT_EQ(Answered([&] { W->exportButton->Click(); }, VK_ESCAPE),
+                          Question((Out / "left.csv").string()));
+                EXPECT_FALSE(fs::exists(Left));
+                EXPECT_TRUE(fs::exists(Other));
+                fs::remove(Other);
+                fs::remove(Out / "left.csv");
             }
             // Nothing but the exports themselves lies in the folder: no temporary or set-aside
             // file is left.
