@@ -12,8 +12,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -377,15 +379,47 @@ void TPrintPreviewForm::FillExchangeGrid()
 
 namespace {
 
-// Where an export to FileName really writes: the file a symbolic link points to, so that the
-// link stays a link.
+// Where an export to FileName really writes: the file a symbolic link points to (through a
+// chain of links, also when that file is not there yet), so that the link stays a link.
 AnsiString ExportTarget(const AnsiString& FileName)
 {
     std::error_code Error;
-    if (!std::filesystem::is_symlink(FileName.c_str(), Error))
-        return FileName;
-    const std::filesystem::path Target = std::filesystem::weakly_canonical(FileName.c_str(), Error);
-    return Error ? FileName : AnsiString(Target.string());
+    std::filesystem::path Path = FileName.c_str();
+    // As many links as the system itself follows before it gives up on a loop.
+    for (int Hops = 0; Hops < 40 && std::filesystem::is_symlink(Path, Error); ++Hops) {
+        const std::filesystem::path To = std::filesystem::read_symlink(Path, Error);
+        if (Error)
+            return FileName;
+        Path = To.is_absolute() ? To : Path.parent_path() / To;
+    }
+    return AnsiString(Path.string());
+}
+
+// The temporary files earlier exports to Target were written in (".name.XXXXXX.tmp" beside it,
+// see exportButtonClick): one the program was killed while writing stays behind, and goes when
+// the next export to the same file starts. Only names of exactly that form are taken.
+void RemoveLeftTemporaries(const AnsiString& Target)
+{
+    const std::filesystem::path T = Target.c_str();
+    const std::filesystem::path Folder =
+        T.parent_path().empty() ? std::filesystem::path(".") : T.parent_path();
+    const std::string Prefix = "." + T.filename().string() + ".";
+    std::error_code Error;
+    std::vector<std::filesystem::path> Left;
+    for (std::filesystem::directory_iterator It(Folder, Error), End; !Error && It != End;
+         It.increment(Error)) {
+        const std::string Name = It->path().filename().string();
+        if (Name.size() != Prefix.size() + 10 || Name.compare(0, Prefix.size(), Prefix) != 0 ||
+            Name.compare(Name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string Random = Name.substr(Prefix.size(), 6);
+        if (std::all_of(Random.begin(), Random.end(),
+                        [](char C) { return std::isalnum(static_cast<unsigned char>(C)); }) &&
+            It->is_regular_file(Error))
+            Left.push_back(It->path());
+    }
+    for (const std::filesystem::path& P : Left)
+        std::filesystem::remove(P, Error);
 }
 
 // Gives the finished file Temporary the permission bits the replaced file had (a new file: what
@@ -428,6 +462,7 @@ void TPrintPreviewForm::exportButtonClick(TObject*)
     // it when complete: whatever happens meanwhile (a failure, the program killed), the person
     // has either the old file or the whole new one.
     const AnsiString Target = ExportTarget(FileName);
+    RemoveLeftTemporaries(Target);
     AnsiString Temporary;
     try {
         const AnsiString Folder = ExtractFilePath(Target);

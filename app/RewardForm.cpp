@@ -78,11 +78,11 @@ TRewardForm::TRewardForm(TComponent* AOwner) : TForm(AOwner)
 
 AnsiString QuantityRefusal(const AnsiString& Text, Integer& Quantity)
 {
-    if (!TryStrToInt(Text, Quantity))
+    if (!TryEntryNumber(Text, Quantity))
         return "'" + Text + "' is not a valid integer value";
     // The draw hands out units: a negative quantity would be taken as units to give.
     if (Quantity < 0)
-        return "the quantity " + Text + " is negative";
+        return "the quantity " + Trim(Text) + " is negative";
     return "";
 }
 

@@ -132,6 +132,8 @@ TRewardListForm::TRewardListForm(TComponent* AOwner) : TForm(AOwner)
     grid->SetShowSelection(false);
     grid->SortSettings()->Show = true;
     grid->SortSettings()->Column = 0;
+    // A header click sorts; the keyboard cursor goes with its prize, as the highlight does.
+    grid->Navigation()->MoveRowOnSort = true;
     grid->SetWordWrap(false);
     // The list opens with the keys in the grid: the arrows move, Enter edits.
     grid->SetTabOrder(0);
@@ -140,6 +142,7 @@ TRewardListForm::TRewardListForm(TComponent* AOwner) : TForm(AOwner)
         gridDrawCell(S, C, R, Rect, St);
     };
     OnKeyPress = [this](TObject* S, WideChar& K) { gridKeyPress(S, K); };
+    OnKeyDown = [this](TObject* S, Word& K, TShiftState Sh) { FormKeyDown(S, K, Sh); };
 
     grid->SetColCount(ColumnCount);
     for (Integer C = 0; C < ColumnCount; ++C) {
@@ -373,6 +376,17 @@ void TRewardListForm::closeActionExecute(TObject*)
 void TRewardListForm::gridDblClick(TObject* Sender)
 {
     updateActionExecute(Sender);
+}
+
+void TRewardListForm::FormKeyDown(TObject*, Word& Key, TShiftState Shift)
+{
+    // The grid keeps the rows marked before a navigation key held with Ctrl and marks the row it
+    // lands on as well; in the list such a key moves the selection as the key alone does, so
+    // that Delete never takes a row the person has moved away from (it may be off screen).
+    // Shift still extends the selection; Ctrl+click still adds a row.
+    const bool Navigation = Key >= VK_PRIOR && Key <= VK_DOWN;
+    if (Navigation && Shift.Contains(ssCtrl) && !Shift.Contains(ssShift) && ActiveControl() == grid)
+        grid->ClearRowSelect();
 }
 
 void TRewardListForm::gridKeyPress(TObject* Sender, WideChar& Key)

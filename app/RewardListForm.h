@@ -49,6 +49,7 @@ public:
     void closeActionExecute(TObject* Sender);
     void gridDblClick(TObject* Sender);
     void gridKeyPress(TObject* Sender, WideChar& Key);
+    void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
     void gridDrawCell(TObject* Sender, Integer ACol, Integer ARow, TRect Rect, TGridDrawState State);
     void FormClose(TObject* Sender, TCloseAction& Action);
 

@@ -115,12 +115,13 @@ void TSelectOptionForm::saveActionExecute(TObject*)
 {
     Integer Persons = 0, Rows = 0, Cols = 0;
     Int64 Quantity = 0; // a total beyond 32 bits is still a total: no board is that large
-    if (!TryStrToInt(person->Text(), Persons) || Persons <= 0 || Persons > TDrawBoard::MaxPersons) {
+    if (!TryEntryNumber(person->Text(), Persons) || Persons <= 0 || Persons > TDrawBoard::MaxPersons) {
         Refuse("Please enter person.", person);
         return;
     }
-    if (!TryStrToInt(row->Text(), Rows) || !TryStrToInt(col->Text(), Cols) ||
-        !TryStrToInt64(quantity->Text(), Quantity)) {
+    if (!TryEntryNumber(row->Text(), Rows) || !TryEntryNumber(col->Text(), Cols) ||
+        !TryEntryNumber(quantity->Text(), Quantity, std::numeric_limits<std::int64_t>::min(),
+                        std::numeric_limits<std::int64_t>::max())) {
         Refuse("Please enter person.", person);
         return;
     }
@@ -151,8 +152,8 @@ void TSelectOptionForm::exitActionExecute(TObject*)
 
 bool TSelectOptionForm::ReadEntries(TDrawOptions& Options)
 {
-    if (!TryStrToInt(person->Text(), Options.Person) || !TryStrToInt(row->Text(), Options.Row) ||
-        !TryStrToInt(col->Text(), Options.Col))
+    if (!TryEntryNumber(person->Text(), Options.Person) || !TryEntryNumber(row->Text(), Options.Row) ||
+        !TryEntryNumber(col->Text(), Options.Col))
         return false;
     Options.ShowGift = showGift->Checked();
     Options.NoReward = noReward->Text();

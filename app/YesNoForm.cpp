@@ -80,6 +80,26 @@ size_t CharacterCount(const AnsiString& Text)
     return Count;
 }
 
+// A message longer than the text area's two lines makes the window taller, the buttons going
+// down with it: the whole text shows (a reason under a failure can take a third line).
+void FitWindowToMessage(TYesNoForm* Form)
+{
+    const TOwnedDC Dc(CreateMeasuringDC());
+    TFont Font;
+    Font.Assign(Form->msg->Font());
+    const TSelectObject Selected(Dc.get(), Font.Handle());
+    const AnsiString Text = Form->msg->Caption();
+    RECT R{0, 0, Form->msg->Width(), Form->msg->Height()};
+    DrawText(Dc.get(), Text.c_str(), int(Text.size()), &R, MessageFormat | DT_CALCRECT);
+    const Integer Grow = R.Height() - Form->msg->Height();
+    if (Grow <= 0)
+        return;
+    Form->msg->SetHeight(Form->msg->Height() + Grow);
+    for (TControl* B : {static_cast<TControl*>(Form->YesButton), static_cast<TControl*>(Form->NoButton)})
+        B->SetTop(B->Top() + Grow);
+    Form->SetHeight(Form->Height() + Grow);
+}
+
 } // namespace
 
 TYesNoForm::TYesNoForm(TComponent* AOwner) : TForm(AOwner)
@@ -145,6 +165,7 @@ void showInformation(const AnsiString& Text, TComponent* Owner)
     Form->NoButton->SetVisible(false);
     Form->YesButton->SetCaption("Okay");
     Form->YesButton->SetLeft(200);
+    FitWindowToMessage(Form.get());
     Form->ShowModal();
 }
 
@@ -155,6 +176,7 @@ bool askConfirmation(const AnsiString& Text, TComponent* Owner, bool YesFirst)
     // A one-line question sits lower in the window.
     if (CharacterCount(Text) < 50)
         Form->msg->SetTop(40);
+    FitWindowToMessage(Form.get());
     if (YesFirst)
         Form->YesButton->SetTabOrder(0);
     return Form->ShowModal() == 1;

@@ -105,12 +105,15 @@ void TZelCustomEdit::KeyPress(WideChar& Key)
 {
     if (OnKeyPress) {
         OnKeyPress(this, Key);
-        // The box is one line to its user: an Enter the handler leaves must not become a line
-        // break in the multi-line window underneath.
-        if (Key == 13)
+        // The box is one line to its user: an Enter the handler leaves, or a line feed (Ctrl+Enter,
+        // Ctrl+J, an input method's), must not become a line break in the multi-line window
+        // underneath.
+        if (Key == 13 || Key == 10)
             Key = 0;
         return;
     }
+    if (Key == 10)
+        Key = 0;
     if (Key == 13) {
         Key = 0;
         if (!OnKeyDown && HandleAllocated())

@@ -708,6 +708,34 @@ TEST_F(DatabaseProgramTest, PrizeListIsExportedByFileEnding)
                           fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
                 fs::remove(Link);
                 fs::remove(Real);
+
+                // Through a link whose file is not there yet (relative, by way of a second
+                // link): the file is made where the links point, and they stay links.
+                const fs::path Later = Out / "later.csv", Hop = Out / "hop.csv";
+                fs::create_symlink("later.csv", Hop);
+                fs::create_symlink("hop.csv", Link);
+                uitest::AnswerSaveDialog(Link.string());
+                EXPECT_EQ(Answered([&] { W->exportButton->Click(); }, VK_ESCAPE), Question(Link.string()));
+                EXPECT_TRUE(fs::is_symlink(Link));
+                EXPECT_TRUE(fs::is_symlink(Hop));
+                ASSERT_TRUE(fs::exists(Later));
+                EXPECT_GT(fs::file_size(Later), 3u);
+                fs::remove(Link);
+                fs::remove(Hop);
+                fs::remove(Later);
+
+                // A program killed while exporting leaves its temporary file beside the target:
+                // the next export to that file takes it away, and nothing else.
+                const fs::path Left = Out / ".left.csv.a1B2c3.tmp", Other = Out / ".left.csv.notes";
+                std::ofstream(Left) << "half";
+                std::ofstream(Other) << "mine";
+                uitest::AnswerSaveDialog((Out / "left.csv").string());
+                EXPECT_EQ(Answered([&] { W->exportButton->Click(); }, VK_ESCAPE),
+                          Question((Out / "left.csv").string()));
+                EXPECT_FALSE(fs::exists(Left));
+                EXPECT_TRUE(fs::exists(Other));
+                fs::remove(Other);
+                fs::remove(Out / "left.csv");
             }
             // Nothing but the exports themselves lies in the folder: no temporary or set-aside
             // file is left.
@@ -921,16 +949,38 @@ TEST_F(DatabaseProgramTest, PrizesAreImportedFromSpreadsheetFiles)
 TEST_F(DatabaseProgramTest, DamagedDatabaseFileIsReportedWithItsReason)
 {
     const std::string File = std::string(AppDatabaseName) + ".zrv";
+    // Junk, and a good database that grew behind its header's back (the longest reason there
+    // is: it takes a third line, and its last word must show too).
     const std::string Junk(100000, 'x');
-    std::ofstream(File, std::ios::binary) << Junk;
-    auto* Main = New<TMainForm>(Application);
-    const AnsiString Said = Answered([&] {
+    ASSERT_TRUE(appDatabase.open(AppDatabaseName));
+    InsertReward("Pen", 2);
+    appDatabase.commit();
+    appDatabase.close();
+    std::ofstream(File, std::ios::binary | std::ios::app) << Junk;
+    for (const std::string Reason : {"file size in header differs from actual file size", ""}) {
+        if (Reason.empty())
+            std::ofstream(File, std::ios::binary | std::ios::trunc) << Junk;
+        const std::uintmax_t Size = std::filesystem::file_size(File);
+        auto* Main = New<TMainForm>(Application);
+        AnsiString Said = "(no message)";
+        Inside([&] {
+            auto* M = Active<TYesNoForm>();
+            ASSERT_NE(M, nullptr);
+            Said = M->msg->Caption();
+            EXPECT_TRUE(ShowsWholeText(M)) << "the reason to its last word: " << Said;
+            const TRect Box = M->msg->BoundsRect(), Button = M->YesButton->BoundsRect();
+            EXPECT_LE(Box.Bottom, Button.Top) << "the buttons stay below the text";
+            EXPECT_LE(Button.Bottom, M->ClientHeight());
+            PressKey(VK_F4);
+        });
         Main->Show();
         uitest::PumpUntilIdle();
-    });
-    const AnsiString Lead = "Fail to open database.\n";
-    ASSERT_EQ(Said.substr(0, Lead.size()), Lead) << Said;
-    EXPECT_NE(Said.find("corrupted"), std::string::npos) << Said;
-    EXPECT_FALSE(Main->Visible());
-    EXPECT_EQ(std::filesystem::file_size(File), Junk.size());
+        const AnsiString Lead = "Fail to open database.\n";
+        ASSERT_EQ(Said.substr(0, Lead.size()), Lead) << Said;
+        EXPECT_NE(Said.find("corrupted"), std::string::npos) << Said;
+        EXPECT_NE(Said.find(Reason), std::string::npos) << Said;
+        EXPECT_FALSE(Main->Visible());
+        EXPECT_EQ(std::filesystem::file_size(File), Size) << "the file is left as it was";
+        Main->Free();
+    }
 }

@@ -88,12 +88,16 @@ TEST_F(AppTest, WholeDrawRunsFromTheKeyboard)
             {"abc", "2", "3", "Please enter person.", O->person},
             {"2000000000", "2", "3", "Please enter person.", O->person},
             {"3", "x", "3", "Please enter person.", O->person},
+            {"x3", "2", "3", "Please enter person.", O->person}, // no hexadecimal
+            {"$3", "2", "3", "Please enter person.", O->person},
+            {"3", "0x2", "3", "Please enter person.", O->person},
             {"3", "0", "3", "Please enter row.", O->row},
             {"3", "-5", "-5", "Please enter row.", O->row},
             {"3", "2", "0", "Please enter column.", O->col},
             {"3", "70000", "70000", "Please enter row.", O->row},
             {"3", "1", "3", "RowXColumn=3 must be greater than prize quantity.", O->row},
             {"3", "1", "2", "RowXColumn=2 must be greater than prize quantity.", O->row},
+            {" 3 ", "1 ", " 2", "RowXColumn=2 must be greater than prize quantity.", O->row}, // blanks around
         };
         for (const Case& C : Cases) {
             O->person->SetText(C.Person);

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "KeyScript.h"
 
 #include "app/RewardForm.h"
 #include "app/RewardListForm.h"
@@ -276,4 +277,132 @@ TEST_F(PrizeListTest, CursorStaysOnTheRowActedOn)
         EXPECT_EQ(Edited(VK_RETURN), "Lamp");
         PressKey(VK_ESCAPE);
     });
+}
+
+// A navigation key held with Ctrl moves the selection like the key alone: it never adds the row
+// it lands on to the rows selected before (with 60 prizes the first row is off screen after
+// Ctrl+End, so the question Delete asks is what tells). Shift still extends, Ctrl+click still adds.
+TEST_F(PrizeListTest, CtrlWithANavigationKeyMovesTheSelection)
+{
+    for (int I = 0; I < 60; ++I)
+        Store->AddPrize("Extra " + IntToStr(I), 1);
+    OpenList([this] {
+        const struct {
+            UINT Key;
+            const char* Asked;
+        } Cases[] = {
+            {VK_END, "Delete 'Extra 59' ?"},
+            {VK_HOME, "Delete 'Pen' ?"},
+            {VK_NEXT, ""},
+            {VK_DOWN, ""},
+            {VK_UP, ""},
+            {VK_PRIOR, ""},
+        };
+        for (const auto& C : Cases) {
+            const Integer Before = L->grid->Row();
+            PressKey(C.Key, uitest::ksCtrl);
+            const AnsiString Name = L->grid->Cells(1, L->grid->Row());
+            const AnsiString Expected = *C.Asked ? AnsiString(C.Asked) : "Delete '" + Name + "' ?";
+            EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE), Expected)
+                << "Ctrl+key " << C.Key << " from row " << Before;
+        }
+        PressKey(VK_HOME, uitest::ksCtrl);
+        PressKey(VK_DOWN, uitest::ksShift);
+        EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE), "Delete 2 records?") << "Shift extends";
+        PressKey(VK_UP);
+        Click(3, true);
+        EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE), "Delete 2 records?") << "Ctrl+click adds";
+        PressKey(VK_ESCAPE);
+    });
+}
+
+// One rule for a typed quantity, in the editor and in an imported sheet alike: optional blanks
+// around decimal digits with an optional sign; nothing read as hexadecimal.
+TEST(QuantityRule, BlanksAroundDecimalDigits)
+{
+    const struct {
+        const char* Text;
+        Integer Quantity; // -1: refused as no integer
+    } Cases[] = {
+        {"5", 5},
+        {" 5", 5},
+        {"5 ", 5},
+        {" \t7 ", 7},
+        {"07", 7},
+        {"+3", 3},
+        {"0", 0},
+        {"x10", -1},
+        {"$10", -1},
+        {"0x10", -1},
+        {"1 0", -1},
+        {"", -1},
+        {"  ", -1},
+        {"-", -1},
+        {"5.0", -1},
+        {"1e3", -1},
+        {"2147483647", 2147483647},
+        {"2147483648", -1},
+        {"99999999999999999999", -1},
+        {"５", -1},
+    };
+    for (const auto& C : Cases) {
+        Integer Q = -7;
+        const AnsiString Refusal = QuantityRefusal(C.Text, Q);
+        if (C.Quantity < 0) {
+            EXPECT_EQ(Refusal, "'" + AnsiString(C.Text) + "' is not a valid integer value") << C.Text;
+        } else {
+            EXPECT_EQ(Refusal, "") << C.Text;
+            EXPECT_EQ(Q, C.Quantity) << C.Text;
+        }
+    }
+    Integer Q = 0;
+    EXPECT_EQ(QuantityRefusal(" -2 ", Q), "the quantity -2 is negative");
+}
+
+// A click on a header sorts the list; the keyboard cursor goes with the prize it stood on, as the
+// highlight does, so that the keys act on the rows the person sees.
+TEST_F(PrizeListTest, CursorFollowsItsPrizeWhenTheListIsSorted)
+{
+    OpenList([this] {
+        PressKey(VK_DOWN); // Mug, the second row
+        uitest::AdvanceTime(1000);
+        const TRect Header = L->grid->CellRect(1, 0);
+        uitest::Click(L->grid->Handle(), (Header.Left + Header.Right) / 2, (Header.Top + Header.Bottom) / 2);
+        ASSERT_EQ(L->grid->Cells(1, 1), "Cup") << "sorted by name: Cup Hat Mug Pen";
+        EXPECT_EQ(L->grid->Cells(1, L->grid->Row()), "Mug");
+        EXPECT_EQ(ShownSelected(), Rows{3});
+        EXPECT_EQ(Edited(VK_F3), "Mug");
+        PressKey(VK_DOWN);
+        EXPECT_EQ(ShownSelected(), Rows{4});
+        EXPECT_EQ(Edited(VK_F3), "Pen") << "the prize below the highlight";
+        PressKey(VK_ESCAPE);
+    });
+}
+
+// Keys typed at full speed, every one queued before the program handles the first, as a fast
+// typist or a key-sending program delivers them: each reaches the window that has the focus when
+// the program comes to it, through the editor opening, a refused quantity's message, the
+// message closing and a delete's question, and every prize is stored as typed.
+TEST_F(PrizeListTest, KeysTypedAheadReachTheWindowsTheyOpen)
+{
+    using namespace keyscript;
+    const Script Keys = Script{"F2"} + Text("Lamp") + Script{"Return"} + Text("42") +
+                        Script{"Return", "Return"} + Script{"F2"} + Text("MsgA") + Script{"Return"} +
+                        Text("abc") + Script{"Return", "Return"} + Script{"F4"} + Text("3") +
+                        Script{"F4"} + // the message closed, the quantity mended
+                        Script{"F2"} + Text("Hat Box") + Script{"Return"} + Text(" 7 ") + Script{"F4"} +
+                        Script{"ctrl+End", "F4", "Escape"} + // the question about Hat Box, answered No
+                        Script{"ctrl+Home", "F4", "F4"} +    // Pen deleted
+                        Script{"Escape"};
+    L = New<TRewardListForm>(Application);
+    keyscript::Post(Keys);
+    L->ShowModal();
+    EXPECT_EQ(Prizes(Store->Committed.Prizes), "Mug=3 Cup=3 Hat=3 Lamp=42 MsgA=3 Hat Box=7 ");
+    Integer Shown = 0;
+    for (Integer I = 0; I < Screen->FormCount(); ++I)
+        Shown += Screen->Forms(I)->Visible();
+    EXPECT_EQ(Shown, 0) << "no window left open";
+    EXPECT_TRUE(Steps.empty());
+    L->Free();
+    L = nullptr;
 }

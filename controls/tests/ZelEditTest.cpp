@@ -115,6 +115,29 @@ TEST_F(ZelEditTest, EnterMovesToTheNextControlUnlessAHandlerTakesIt)
     EXPECT_EQ(Third->Text(), "");
 }
 
+// The box is one line to its user: Ctrl+Enter, Ctrl+J and a line feed from the keyboard or an
+// input method enter no line break, whether or not a key-press handler is set; nor does Ctrl+V.
+TEST_F(ZelEditTest, NoKeyTypesALineBreak)
+{
+    int Seen = 0;
+    Third->OnKeyPress = [&](TObject*, WideChar&) { ++Seen; };
+    for (TZelEdit* E : {First, Third}) {
+        ShowAndFocus(E);
+        TypeText("Lamp");
+        PressKey(VK_RETURN, uitest::ksCtrl);
+        PressKey('J', uitest::ksCtrl);
+        InputChar(u'\n'); // an input method's line feed: a character alone
+        TypeText("X");
+        EXPECT_EQ(E->Text(), "LampX");
+        EXPECT_EQ(SendMessage(E->Handle(), EM_GETLINECOUNT, 0, 0), 1);
+    }
+    EXPECT_GT(Seen, 0);
+    Clipboard()->SetAsText("1\r\n2");
+    ShowAndFocus(Second);
+    PressKey('V', uitest::ksCtrl);
+    EXPECT_EQ(Second->Text(), "12");
+}
+
 TEST_F(ZelEditTest, PasteDropsLineBreaksAndLeavesTheClipboardAlone)
 {
     Clipboard()->SetAsText("a\r\nb\nc");

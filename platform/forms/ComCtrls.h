@@ -364,4 +364,8 @@ private:
     AnsiString FFormat;
     bool FShowCheckbox = false;
     bool FChecked = true;
+    // The range last given to the window (DTM_SETRANGE: which ends, and the ends), given again to
+    // a window made anew.
+    WPARAM FRangeFlags = 0;
+    TDateTime FRangeMin = 0, FRangeMax = 0;
 };

@@ -62,6 +62,11 @@ void TDateTimePicker::CreateWnd()
     TWinControl::CreateWnd();
     if (!FFormat.empty())
         Perform(DTM_SETFORMATA, 0, reinterpret_cast<LPARAM>(FFormat.c_str()));
+    // A window made anew (a new kind, format or check box) keeps the range the old one had.
+    if (FRangeFlags) {
+        SYSTEMTIME Range[2] = {ToSystemTime(FRangeMin), ToSystemTime(FRangeMax)};
+        Perform(DTM_SETRANGE, FRangeFlags, reinterpret_cast<LPARAM>(Range));
+    }
     SendValue();
 }
 
@@ -206,4 +211,13 @@ void TDateTimePicker::WndProc(TMessage& Message)
         return;
     }
     TWinControl::WndProc(Message);
+    if (Message.Msg == DTM_SETRANGE && Message.Result) {
+        FRangeFlags = Message.WParam & (GDTR_MIN | GDTR_MAX);
+        if (const auto* Times = reinterpret_cast<const SYSTEMTIME*>(Message.LParam)) {
+            if (FRangeFlags & GDTR_MIN)
+                FRangeMin = FromSystemTime(Times[0]);
+            if (FRangeFlags & GDTR_MAX)
+                FRangeMax = FromSystemTime(Times[1]);
+        }
+    }
 }

@@ -412,7 +412,10 @@ LRESULT CalProc(HWND h, UINT msg, WPARAM w, LPARAM l)
         auto* st = reinterpret_cast<const SYSTEMTIME*>(l);
         if (!st || !Valid(*st))
             return FALSE;
-        c.Sel = Clamped(c.Range, *st, false);
+        // A day outside the range is refused, and the selection stays.
+        if (DateKey(Clamped(c.Range, *st, false)) != DateKey(*st))
+            return FALSE;
+        c.Sel = *st;
         Normalise(c.Sel);
         c.ShowYear = c.Sel.wYear;
         c.ShowMonth = c.Sel.wMonth;
@@ -751,7 +754,7 @@ void SendChange(HWND h, Picker& p)
 void SetValue(HWND h, Picker& p, SYSTEMTIME st, bool notify)
 {
     Normalise(st);
-    st = Clamped(p.Range, st, true);
+    st = Clamped(p.Range, st, IsTime(h));
     Normalise(st);
     p.Value = st;
     InvalidateRect(h, nullptr, TRUE);
@@ -1062,9 +1065,10 @@ LRESULT PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l)
             return FALSE;
         {
             // A time outside the range is refused: the control keeps what it had, and the
-            // caller learns that the value was not taken.
+            // caller learns that the value was not taken. A picker of dates holds its range
+            // by whole days: any time of the range's last day is inside it.
             const SYSTEMTIME& st = *reinterpret_cast<const SYSTEMTIME*>(l);
-            if (TimeKey(Clamped(p.Range, st, true)) != TimeKey(st))
+            if (TimeKey(Clamped(p.Range, st, IsTime(h))) != TimeKey(st))
                 return FALSE;
             p.Checked = true;
             SetValue(h, p, st, false);

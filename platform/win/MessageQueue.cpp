@@ -21,6 +21,7 @@ namespace {
 struct QueuedMessage {
     MSG Msg;
     bool Input = false;
+    bool Key = false; // keyboard input: Msg.hwnd is chosen when the message is read
 };
 
 // A SendMessage from another thread, waiting for the user-interface thread.
@@ -213,7 +214,34 @@ const Timer* DueTimer(HWND hwnd, std::uint64_t now)
 bool TakePosted(QueuedMessage& got, HWND hwnd, UINT lo, UINT hi, UINT remove)
 {
     std::lock_guard<std::mutex> lock(QueueMutex);
+    const bool anyMessage = lo == 0 && hi == 0;
     for (auto it = Posted.begin(); it != Posted.end();) {
+        if (it->Key) {
+            // Keyboard input goes to the window that has the focus now (only this thread reads
+            // the focus, and KeyInputTarget takes no lock).
+            MSG m = it->Msg;
+            m.hwnd = KeyInputTarget(m.message);
+            if (!m.hwnd) {
+                // No window takes it: taken off when read all the same, so that the keyboard
+                // state still follows the key.
+                if ((remove & PM_REMOVE) && !hwnd && (anyMessage || (m.message >= lo && m.message <= hi))) {
+                    UpdateKeyStateForMessage(m);
+                    it = Posted.erase(it);
+                } else {
+                    ++it;
+                }
+                continue;
+            }
+            if (InFilter(m, hwnd, lo, hi)) {
+                got = *it;
+                got.Msg = m;
+                if (remove & PM_REMOVE)
+                    Posted.erase(it);
+                return true;
+            }
+            ++it;
+            continue;
+        }
         // Messages of windows gone since they were posted are dropped here too.
         if (it->Msg.hwnd && !Alive.count(reinterpret_cast<std::uintptr_t>(it->Msg.hwnd))) {
             it = Posted.erase(it);
@@ -367,6 +395,19 @@ DWORD MessageTime()
 bool PostInputMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     return PostInternal(hwnd, msg, wParam, lParam, true, false);
+}
+
+bool PostKeyInput(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    MSG m{nullptr, msg, wParam, lParam, GetTickCount(), {}};
+    if (OnUiThread())
+        GetCursorPos(&m.pt);
+    {
+        std::lock_guard<std::mutex> lock(QueueMutex);
+        Posted.push_back(QueuedMessage{m, true, true});
+    }
+    Backend().Wake();
+    return true;
 }
 
 UINT RegisterAtom(const std::string& name)

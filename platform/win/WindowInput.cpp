@@ -249,21 +249,6 @@ WPARAM MouseKeys(const BYTE* table)
     return k;
 }
 
-// Key input goes to a focus window that can take it; a hidden or disabled focus window loses
-// it (the focus is not moved for it).
-HWND KeyTarget(bool& sys)
-{
-    HWND target = Focus;
-    if (!target || !IsWindow(target)) {
-        target = Active;
-        sys = true; // with no focus, keys come to the active window as system keys
-    }
-    Window* w = W(target);
-    if (!w || !Visible(w) || !Enabled(w))
-        return nullptr;
-    return target;
-}
-
 // ---- Mouse -------------------------------------------------------------------------------------
 
 const UINT ButtonDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
@@ -464,6 +449,29 @@ void UpdateKeyStateForMessage(const MSG& m)
     default:
         break;
     }
+}
+
+// Key input goes to a focus window that can take it; a hidden or disabled focus window loses
+// it (the focus is not moved for it). Asked when the key is read, not when it was pressed: keys
+// typed ahead of a window that opens, or of a focus that moves, reach the window that has the
+// focus by the time the program comes to them, as on the desktop.
+HWND KeyInputTarget(UINT& msg)
+{
+    HWND target = Focus;
+    if (!target || !IsWindow(target)) {
+        // With no focus, keys come to the active window as system keys; characters do not.
+        target = Active;
+        if (msg == WM_KEYDOWN)
+            msg = WM_SYSKEYDOWN;
+        else if (msg == WM_KEYUP)
+            msg = WM_SYSKEYUP;
+        else if (msg == WM_CHAR)
+            return nullptr;
+    }
+    Window* w = W(target);
+    if (!w || !Visible(w) || !Enabled(w))
+        return nullptr;
+    return target;
 }
 
 void WindowGoingAway(Window* w)
@@ -961,9 +969,6 @@ void InputKey(UINT vk, bool down, UINT scanCode, int extended)
     bool ctrl = (AsyncState[VK_CONTROL] & 0x80) != 0;
     bool sys =
         (alt && !ctrl) || vk == VK_F10 || ((vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU) && !ctrl);
-    HWND target = KeyTarget(sys);
-    if (!target)
-        return;
     LPARAM data = 1 | LPARAM(scanCode & 0xFF) << 16;
     if (ext)
         data |= KF_EXTENDED_BIT;
@@ -974,16 +979,14 @@ void InputKey(UINT vk, bool down, UINT scanCode, int extended)
     if (!down)
         data |= KF_UP_BIT;
     UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-    PostInputMessage(target, msg, vk, data);
+    // Queued even when no window could take it now: the keyboard state follows every key in
+    // the order pressed, and the window it goes to is chosen when it is read.
+    PostKeyInput(msg, vk, data);
 }
 
 void InputChar(char16_t unit)
 {
-    bool sys = false;
-    HWND target = KeyTarget(sys);
-    if (!target || sys)
-        return;
-    PostInputMessage(target, WM_CHAR, unit, 1);
+    PostKeyInput(WM_CHAR, unit, 1);
 }
 
 // ---- Cursor ------------------------------------------------------------------------------------------

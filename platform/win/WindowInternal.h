@@ -146,6 +146,9 @@ HWND AllocateHandle();
 void MarkAlive(HWND h, bool alive);
 DWORD MessageTime();
 bool PostInputMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Keyboard input (WM_KEYDOWN, WM_KEYUP, WM_SYSKEY..., WM_CHAR): queued in order with the other
+// input and addressed only when the program reads it (KeyInputTarget).
+bool PostKeyInput(UINT msg, WPARAM wParam, LPARAM lParam);
 // Names shared by registered messages and clipboard formats (0xC000 upwards).
 UINT RegisterAtom(const std::string& name);
 std::string AtomName(UINT atom);
@@ -156,6 +159,10 @@ void ActivateOnShow(Window* w);
 void ActivateAfterHide(Window* w);
 void ResetInput();
 void UpdateKeyStateForMessage(const MSG& m);
+// The window a key read from the queue now goes to: the focus window, or with no focus the
+// active window, which gets it as a system key (msg is changed to match); nullptr when no window
+// can take it (a hidden or disabled focus window, or neither focus nor an active window).
+HWND KeyInputTarget(UINT& msg);
 // The pointer moved, or its buttons changed, over another program (a drag away on the
 // desktop): GetCursorPos and GetAsyncKeyState follow, no window of ours hears of it.
 void PointerAway(POINT screen, DWORD mkKeys);

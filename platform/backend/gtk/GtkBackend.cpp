@@ -827,6 +827,8 @@ void GtkBackend::KeyEvent(Native& n, GdkEventKey* e)
             Defer([] { InputKey(VK_PROCESSKEY, false); });
         return;
     }
+    if (key.Vk != VK_SHIFT && key.Vk != VK_CONTROL && key.Vk != VK_MENU)
+        SyncModifiers(e->state);
     bool shift = e->state & GDK_SHIFT_MASK;
     bool caps = e->state & GDK_LOCK_MASK;
     bool num = e->state & GDK_MOD2_MASK;
@@ -962,6 +964,21 @@ void GtkBackend::ReleaseKeys()
         for (UINT vk : down)
             InputKey(vk, false);
     });
+}
+
+void GtkBackend::SyncModifiers(guint state)
+{
+    // A key comes with the modifiers the desktop saw held when it was pressed. One the layer
+    // was not told of (released for it when the focus moved from one of our windows to
+    // another while it was held, or pressed before the program had the focus) is pressed for it
+    // first, so that the key reaches the program with its Shift, Ctrl or Alt.
+    const std::pair<UINT, guint> modifiers[] = {
+        {VK_SHIFT, GDK_SHIFT_MASK}, {VK_CONTROL, GDK_CONTROL_MASK}, {VK_MENU, GDK_MOD1_MASK}};
+    for (const auto& [modifier, mask] : modifiers)
+        if ((state & mask) && KeysDown.insert(modifier).second) {
+            const UINT vk = modifier;
+            Defer([vk] { InputKey(vk, true); });
+        }
 }
 
 void GtkBackend::UpdateImCursor()

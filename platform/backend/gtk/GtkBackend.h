@@ -114,6 +114,7 @@ private:
     void RunDeferred();
     void UpdateImCursor();
     void ReleaseKeys();
+    void SyncModifiers(guint state);
 
     std::map<HWND, std::unique_ptr<Native>> Natives;
     std::deque<std::function<void()>> Deferred;

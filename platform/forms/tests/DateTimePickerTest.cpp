@@ -96,3 +96,29 @@ TEST_F(DateTimePickerTest, RefusedValueLeavesThePickerAsItWas)
     EXPECT_EQ(P->DateTime(), EncodeDate(2024, 12, 31));
     EXPECT_EQ(Changes, 1);
 }
+
+// The range given to the window stays when the window is made anew (a new kind of date, a check
+// box); a date with a time of day is taken on the range's last day.
+TEST_F(DateTimePickerTest, RangeOutlivesTheWindowAndHoldsWholeDays)
+{
+    auto* P = Add<TDateTimePicker>(Form, "Ranged", 10, 10, 180, 22);
+    P->SetFormat("yyyy-MM-dd");
+    P->SetDateTime(EncodeDate(2024, 6, 1) + EncodeTime(14, 30, 0, 0));
+    SYSTEMTIME Range[2] = {};
+    Range[0].wYear = 2024, Range[0].wMonth = 1, Range[0].wDay = 1;
+    Range[1].wYear = 2024, Range[1].wMonth = 12, Range[1].wDay = 31;
+    ASSERT_TRUE(P->Perform(DTM_SETRANGE, GDTR_MIN | GDTR_MAX, reinterpret_cast<LPARAM>(Range)));
+    P->SetDate(EncodeDate(2024, 12, 31));
+    EXPECT_EQ(P->DateTime(), EncodeDate(2024, 12, 31) + EncodeTime(14, 30, 0, 0));
+    for (int Step = 0; Step < 2; ++Step) {
+        if (Step == 0)
+            P->SetDateMode(dmUpDown);
+        else
+            P->SetShowCheckbox(true);
+        SYSTEMTIME Got[2] = {};
+        EXPECT_EQ(P->Perform(DTM_GETRANGE, 0, reinterpret_cast<LPARAM>(Got)), LRESULT(GDTR_MIN | GDTR_MAX));
+        EXPECT_EQ(Got[1].wYear * 10000 + Got[1].wMonth * 100 + Got[1].wDay, 20241231);
+        P->SetDate(EncodeDate(2025, 1, 1));
+        EXPECT_EQ(P->Date(), EncodeDate(2024, 12, 31)) << "refused: past the range";
+    }
+}

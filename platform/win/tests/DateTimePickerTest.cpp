@@ -387,6 +387,23 @@ TEST_F(PickerTest, RangesBoundTheValueAndTheCalendar)
     EXPECT_TRUE(SendMessage(own, MCM_SETRANGE, GDTR_MIN | GDTR_MAX, reinterpret_cast<LPARAM>(later)));
     SendMessage(own, MCM_GETCURSEL, 0, reinterpret_cast<LPARAM>(&s));
     EXPECT_EQ(Ymd(s).substr(0, 10), "2024-06-01");
+    // MCM_SETCURSEL refuses a day outside the range, and the selection stays.
+    for (const SYSTEMTIME& outside : {Date(2024, 5, 31), Date(2024, 7, 1)}) {
+        EXPECT_FALSE(SendMessage(own, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&outside))) << Ymd(outside);
+        SendMessage(own, MCM_GETCURSEL, 0, reinterpret_cast<LPARAM>(&s));
+        EXPECT_EQ(Ymd(s).substr(0, 10), "2024-06-01");
+    }
+    SYSTEMTIME last = Date(2024, 6, 30);
+    EXPECT_TRUE(SendMessage(own, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&last)));
+
+    // A picker of dates holds its range by whole days: the last day with a time of day is in it;
+    // a picker of times holds it to the second.
+    SYSTEMTIME evening = Date(2024, 3, 20, 18, 30);
+    EXPECT_TRUE(SendMessage(p, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&evening)));
+    EXPECT_EQ(Ymd(Value(p)), Ymd(evening));
+    HWND t = MakePicker(DTS_TIMEFORMAT, "HH:mm", Date(2024, 3, 20, 8));
+    EXPECT_TRUE(SendMessage(t, DTM_SETRANGE, GDTR_MIN | GDTR_MAX, reinterpret_cast<LPARAM>(range)));
+    EXPECT_FALSE(SendMessage(t, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&evening)));
 }
 
 TEST_F(PickerTest, CalendarDropsDownPicksADayByMouseAndClosesWithEscape)

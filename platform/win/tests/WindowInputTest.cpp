@@ -317,6 +317,60 @@ TEST_F(WindowInputTest, KeysForAHiddenOrDisabledFocusWindowAreDroppedAndTheFocus
     Key('A', false);
 }
 
+// Keys typed ahead go to the window that has the focus when each is read, with the modifiers
+// as they were when it was pressed: Enter in the first box moves the focus (as a dialog does),
+// the keys after it, queued before it was handled, reach the second box; a window that opens
+// and takes the focus gets the keys queued behind the key that opened it, and closing it hands
+// the rest back. No key goes to a closed window or is lost.
+TEST_F(WindowInputTest, KeysTypedAheadGoToTheFocusOfTheMomentTheyAreRead)
+{
+    HWND top = Top(0, 0, 300, 200);
+    HWND first = Child(top, 0, 0, 50, 50);
+    HWND second = Child(top, 60, 0, 50, 50);
+    HWND dialog = nullptr;
+    SetFocus(first);
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM w, LPARAM, LRESULT&) {
+        if (m != WM_KEYDOWN)
+            return false;
+        if (h == first && w == VK_RETURN)
+            SetFocus(second);
+        else if (h == second && w == VK_F4 && !dialog) {
+            dialog = Top(50, 50, 100, 100);
+            SetFocus(dialog);
+        } else if (h == dialog && w == VK_ESCAPE) {
+            dialog = nullptr;
+            DestroyWindow(h);
+            SetFocus(second);
+        }
+        return false;
+    };
+    // Everything queued before anything is handled, as a fast typist or a program sending keys
+    // does.
+    for (UINT vk : {UINT('A'), UINT(VK_RETURN), UINT(VK_SHIFT), UINT('B'), UINT(VK_SHIFT), UINT('C'),
+                    UINT(VK_F4), UINT('D'), UINT(VK_ESCAPE), UINT('E')}) {
+        const bool modifier = vk == VK_SHIFT;
+        const bool down = !modifier || !(GetAsyncKeyState(VK_SHIFT) & 0x8000);
+        Key(vk, down);
+        if (!modifier)
+            Key(vk, false);
+    }
+    Pump();
+    std::map<HWND, std::u16string> typed;
+    HWND seenDialog = nullptr;
+    for (const Entry& e : Log())
+        if (e.Msg == WM_CHAR) {
+            if (e.Hwnd != first && e.Hwnd != second && e.Hwnd != top)
+                seenDialog = e.Hwnd;
+            typed[e.Hwnd].push_back(char16_t(e.WParam));
+        }
+    EXPECT_EQ(typed[first], u"a\r");
+    EXPECT_EQ(typed[second], u"Bce") << "Shift held for B alone";
+    ASSERT_NE(seenDialog, nullptr) << "the window opened by F4 got the key behind it";
+    EXPECT_EQ(typed[seenDialog], u"d") << "the character of the Esc that closed it is dropped with it";
+    EXPECT_FALSE(IsWindow(seenDialog));
+    EXPECT_EQ(GetFocus(), second);
+}
+
 TEST_F(WindowInputTest, DisabledChildPassesClicksToItsParentAndDisabledTopLevelBeeps)
 {
     HWND top = Top(0, 0, 200, 200);

@@ -1,0 +1,283 @@
+// The program as a newcomer meets it on a real X server (Xvfb) through the desktop backend, keys
+// from outside through xdotool (the X server's own test input), sent with no delay between them:
+// every key must reach the window that has the focus when the program comes to it, through
+// windows that open and close under the keys, and what was typed must be stored as typed. The
+// navigation keys of the prize list are sent to the program on the desktop and, the same keys,
+// to its windows headless: both must leave the same prizes.
+
+#include "../KeyScript.h"
+#include "../MemoryDrawStore.h"
+
+#include "app/DatabaseDrawStore.h"
+#include "app/DrawStore.h"
+#include "app/RewardListForm.h"
+#include "platform/forms/Forms.h"
+#include "platform/testing/Commands.h"
+#include "platform/testing/Harness.h"
+#include "platform/testing/IdleSteps.h"
+#include "platform/testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace keyscript;
+
+namespace {
+
+bool Shell(const std::string& Command)
+{
+    return std::system(Command.c_str()) == 0;
+}
+
+// The visible window with this title, waited for (xdotool polls the server itself).
+bool WindowShows(const std::string& Title)
+{
+    return Shell("timeout 300 xdotool search --sync --onlyvisible --name '^" + Title + "$' >/dev/null 2>&1");
+}
+
+// Waits until no visible window has this title; false when one still has after five minutes.
+bool WindowGone(const std::string& Title)
+{
+    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (Shell("xdotool search --onlyvisible --name '^" + Title + "$' >/dev/null 2>&1")) {
+        if (std::chrono::steady_clock::now() > End)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The titles of the visible windows of the X server, for a failure's message.
+std::string VisibleWindows()
+{
+    return uitest::CommandOutput("for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do "
+                                 "xdotool getwindowname $w; done");
+}
+
+// The program in a folder of its own, ended and reaped when the test leaves.
+class Program {
+public:
+    explicit Program(const std::filesystem::path& Folder)
+    {
+        std::vector<std::string> Env;
+        for (char** E = environ; *E; ++E)
+            Env.emplace_back(*E);
+        Env.emplace_back("PLATFORM_BACKEND=gtk");
+        // GTK's own allocations that live to the exit are no concern of this test.
+        Env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+        std::vector<char*> EnvP;
+        for (std::string& S : Env)
+            EnvP.push_back(S.data());
+        EnvP.push_back(nullptr);
+        std::string Path = DRAWMERE_PROGRAM;
+        char* Argv[] = {Path.data(), nullptr};
+        posix_spawn_file_actions_t Actions;
+        posix_spawn_file_actions_init(&Actions);
+        posix_spawn_file_actions_addchdir_np(&Actions, Folder.c_str());
+        FStarted = posix_spawn(&FPid, Path.c_str(), &Actions, nullptr, Argv, EnvP.data()) == 0;
+        posix_spawn_file_actions_destroy(&Actions);
+    }
+    ~Program() { Kill(); }
+    bool Started() const { return FStarted; }
+    // Ends the program at once (SIGKILL) and reaps it.
+    void Kill()
+    {
+        if (FStarted && !FEnded) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+            FEnded = true;
+        }
+    }
+    // Waits for the program to end by itself; false when it is still running after Limit (a
+    // window waiting for keys that went elsewhere).
+    bool Ended(std::chrono::seconds Limit, int& Status)
+    {
+        const auto End = std::chrono::steady_clock::now() + Limit;
+        while (waitpid(FPid, &Status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > End)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        FEnded = true;
+        return true;
+    }
+
+private:
+    pid_t FPid = 0;
+    bool FStarted = false;
+    bool FEnded = false;
+};
+
+// The prizes a database folder holds, "name=quantity " each, in the order stored.
+std::string StoredPrizes(const std::filesystem::path& Folder)
+{
+    const std::filesystem::path Old = std::filesystem::current_path();
+    std::filesystem::current_path(Folder);
+    std::string S;
+    std::unique_ptr<TDrawStore> Store = CreateDatabaseDrawStore();
+    if (Store->Open() != TDrawStore::orOpened) {
+        S = "(not opened: " + Store->OpenFailure() + ")";
+    } else {
+        for (const TPrizeStock& P : Store->ListPrizes())
+            S += P.Name + "=" + std::to_string(P.Quantity) + " ";
+        Store->Close();
+    }
+    std::filesystem::current_path(Old);
+    return S;
+}
+
+// Runs the program in Folder and sends Keys at full speed once its main window shows; the keys
+// must end it. Returns false (with the reason recorded) when it did not end by itself.
+bool RunWithKeys(const std::filesystem::path& Folder, const Script& Keys)
+{
+    Program P(Folder);
+    EXPECT_TRUE(P.Started());
+    if (!P.Started())
+        return false;
+    EXPECT_TRUE(WindowShows("Prize Draw Software"));
+    // Without a window manager the keys go to the window under the pointer: every window of the
+    // program is centred or maximized, so the pointer stays in the middle of the screen.
+    EXPECT_TRUE(Shell("xdotool mousemove --sync 512 384"));
+    EXPECT_TRUE(Shell(Xdotool(Keys)));
+    int Status = 0;
+    // Generous: a sanitized GTK program on a loaded machine; the keys are all sent by now.
+    if (!P.Ended(std::chrono::seconds(300), Status)) {
+        ADD_FAILURE() << "the program is still running; windows shown:\n" << VisibleWindows();
+        return false;
+    }
+    EXPECT_TRUE(WIFEXITED(Status)) << Status;
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
+    EXPECT_EQ(VisibleWindows(), "") << "no window is left open";
+    return true;
+}
+
+// Exits from the main window: F12, then Yes (F4) to "Exit program?".
+const Script Exit = {"F12", "F4"};
+
+class NewcomerDesktop : public ::testing::Test, protected uitest::IdleSteps {
+protected:
+    // One folder for the program's database in every test: this process reads the database
+    // too, and its database engine keeps the folder of the first database it opened.
+    static void SetUpTestSuite() { TheFolder = std::make_unique<uitest::TempFolder>("drawmere-desktop"); }
+    static void TearDownTestSuite() { TheFolder.reset(); }
+    void SetUp() override
+    {
+        if (!uitest::HaveCommand("xdotool"))
+            GTEST_FAIL() << "scripts/install-deps installs xdotool";
+        // Each test starts with no database.
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove_all(Entry.path());
+    }
+    static const std::filesystem::path& Folder() { return TheFolder->Path(); }
+
+private:
+    static inline std::unique_ptr<uitest::TempFolder> TheFolder;
+};
+
+} // namespace
+
+// Prizes typed through the editor, a refused quantity's message and the list opening and
+// closing, every key sent with no delay, the first ones before the windows they are meant for
+// have opened.
+TEST_F(NewcomerDesktop, KeysTypedAtFullSpeedStoreEveryPrize)
+{
+    const Script Keys =
+        Script{"F2", "F2"} + Text("LampK") + Script{"Return"} + Text("42") + Script{"Return", "Return"} +
+        Script{"F2"} + Text("MsgA") + Script{"Return"} + Text("abc") + Script{"Return", "Return"} +
+        Script{"F4"} + Text("3") + Script{"F4"} + // the message closed, mended
+        Script{"F2"} + Text("Hat Box") + Script{"Return"} + Text(" 7 ") + Script{"F4"} + // blanks around
+        Script{"F2", "ctrl+Return", "ctrl+j"} + Text("Cup") + Script{"Tab"} + Text("5") + Script{"F4"} +
+        Script{"ctrl+End", "F4", "Escape"} + // asked about Cup, answered No
+        Script{"Escape"} + Exit;
+    ASSERT_TRUE(RunWithKeys(Folder(), Keys));
+    EXPECT_EQ(StoredPrizes(Folder()), "LampK=42 MsgA=3 Hat Box=7 Cup=5 ");
+}
+
+// A Shift held while a window of the program opens and takes the focus from another is still
+// held for the key pressed in the new window: the capital is typed.
+TEST_F(NewcomerDesktop, ShiftHeldWhileAWindowOpensStaysHeld)
+{
+    Program P(Folder());
+    ASSERT_TRUE(P.Started());
+    ASSERT_TRUE(WindowShows("Prize Draw Software"));
+    ASSERT_TRUE(Shell("xdotool mousemove --sync 512 384"));
+    ASSERT_TRUE(Shell("xdotool key F2"));
+    ASSERT_TRUE(WindowShows("Prize Listing"));
+    ASSERT_TRUE(Shell("xdotool key F2 keydown shift"));
+    ASSERT_TRUE(WindowShows("Prize Record"));
+    // The desktop's focus moves as a window manager moves it: to the list, and back to the
+    // editor (the program keeps the editor active, as it is modal).
+    ASSERT_TRUE(Shell("xdotool search --onlyvisible --name '^Prize Listing$' windowfocus --sync"));
+    ASSERT_TRUE(Shell("xdotool search --onlyvisible --name '^Prize Record$' windowfocus --sync"));
+    ASSERT_TRUE(Shell("xdotool key l keyup shift && " + Xdotool(Text("amp") + Script{"F4"})));
+    // The list stores and commits the prize when the editor closes; the program is ended then
+    // (the desktop's focus went with the editor's window, so further keys would go nowhere).
+    ASSERT_TRUE(WindowGone("Prize Record")) << VisibleWindows();
+    P.Kill();
+    EXPECT_EQ(StoredPrizes(Folder()), "Lamp=1 ");
+}
+
+// The navigation keys of the prize list with and without Ctrl and Shift, each followed by
+// Delete answered Yes: on the desktop the same prizes go as headless, where the list's own tests
+// say which (with Ctrl none but the one the cursor lands on).
+TEST_F(NewcomerDesktop, NavigationKeysDeleteWhatTheyDoHeadless)
+{
+    const Script Delete = {"F4", "F4"};
+    const Script Navigation = Script{"ctrl+End"} + Delete + Script{"ctrl+Home"} + Delete +
+                              Script{"Down", "ctrl+Down"} + Delete + Script{"ctrl+Page_Down"} + Delete +
+                              Script{"ctrl+Page_Up", "Page_Down", "ctrl+Up"} + Delete +
+                              Script{"ctrl+Home", "shift+Down"} + Delete + Script{"ctrl+End", "Up"} + Delete;
+    std::vector<std::pair<std::string, Integer>> Seed;
+    for (int I = 1; I <= 60; ++I)
+        Seed.emplace_back("Seed prize " + std::to_string(I), I);
+
+    // The desktop: the program over its database, seeded first.
+    {
+        const std::filesystem::path Old = std::filesystem::current_path();
+        std::filesystem::current_path(Folder());
+        std::unique_ptr<TDrawStore> Store = CreateDatabaseDrawStore();
+        ASSERT_EQ(Store->Open(), TDrawStore::orOpened) << Store->OpenFailure();
+        for (const auto& [Name, Quantity] : Seed)
+            Store->InsertPrize(Name, Quantity);
+        Store->Commit();
+        Store->Close();
+        std::filesystem::current_path(Old);
+    }
+    ASSERT_TRUE(RunWithKeys(Folder(), Script{"F2"} + Navigation + Script{"Escape"} + Exit));
+    const std::string Desktop = StoredPrizes(Folder());
+    // Headless (after the desktop, whose database this process reads first): the list's window
+    // over a store in memory, the same keys queued at once.
+    std::string Headless;
+    {
+        uitest::Start();
+        auto Memory = std::make_unique<TMemoryDrawStore>();
+        for (const auto& [Name, Quantity] : Seed)
+            Memory->AddPrize(Name, Quantity);
+        TMemoryDrawStore* Store = Memory.get();
+        SetDrawStore(std::move(Memory));
+        // Keys that went astray would leave a window waiting: it is closed, and the test fails.
+        Application->OnIdle = [this](TObject*, bool& Done) { RunNextStep(Done); };
+        auto* L = New<TRewardListForm>(Application);
+        Post(Navigation + Script{"Escape"});
+        L->ShowModal();
+        L->Free();
+        Application->OnIdle = nullptr;
+        for (const TPrizeStock& P : Store->Committed.Prizes)
+            Headless += P.Name + "=" + std::to_string(P.Quantity) + " ";
+        SetDrawStore(nullptr);
+    }
+
+    EXPECT_EQ(Desktop, Headless);
+}
