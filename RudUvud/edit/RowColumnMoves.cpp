@@ -177,12 +177,15 @@ void TDidAririzEvar::WMRButtonDown(TMessage& Message)
             const Integer L = LeftCol();
             if (Keep)
                 BeginUpdate();
+            // The scroll position and redrawing come back also when a handler cancels the move.
+            TScopeExit Unlock([this, Keep, L] {
+                if (Keep) {
+                    SetLeftCol(L);
+                    EndUpdate();
+                }
+            });
             const TPoint B = BaseCell(ACol, ARow);
             MoveColRow(B.X, B.Y, true, true);
-            if (Keep) {
-                SetLeftCol(L);
-                EndUpdate();
-            }
         }
         // 3. The disjunct row marks a context menu applies to.
         if (MA.DisjunctRowSelect() && ARow >= FixedRows()) {
