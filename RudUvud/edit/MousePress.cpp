@@ -127,7 +127,7 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
 
     // 10. The base cell of a merged block stands for the block.
     {
-        const TPoint B = BaseCell(ACol, ARow);
+        const TPoint B = ShownBaseCell(ACol, ARow);
         ACol = B.X;
         ARow = B.Y;
     }

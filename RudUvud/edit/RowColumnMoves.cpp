@@ -138,7 +138,7 @@ void TDidAririzEvar::WMLButtonDblClk(TMessage& Message)
     // 8. Range select and edit: a press on the cell opens its editor.
     else if (MA.RangeSelectAndEdit && IsEditable(RealColIndex(HitCol), HitRow)) {
         SetOptions(Options() + TGridOptions{goEditing});
-        const TPoint B = BaseCell(HitCol, HitRow);
+        const TPoint B = ShownBaseCell(HitCol, HitRow);
         const TRect R = CellRect(B.X, B.Y);
         MouseDown(mbLeft, TShiftState{}, R.Left + 4, R.Top + 4);
     }
@@ -184,7 +184,7 @@ void TDidAririzEvar::WMRButtonDown(TMessage& Message)
                     EndUpdate();
                 }
             });
-            const TPoint B = BaseCell(ACol, ARow);
+            const TPoint B = ShownBaseCell(ACol, ARow);
             MoveColRow(B.X, B.Y, true, true);
         }
         // 3. The disjunct row marks a context menu applies to.
