@@ -686,11 +686,25 @@ bool TBaseGrid::ColSpanIdentical(Integer ACol1, Integer ACol2) const
     return Result && Merged;
 }
 
+TGridRect TBaseGrid::ShownBlock(Integer ACol, Integer ARow)
+{
+    const Integer RC = RealColIndex(ACol);
+    TPoint B{RC, ARow};
+    TCellProperties* BP = RecordAt(RC, ARow) ? BaseRecordOf(RC, ARow, &B) : nullptr;
+    if (!BP || (B.X == RC && B.Y == ARow && BP->CellSpanX() <= 0 && BP->CellSpanY() <= 0))
+        return TGridRect{ACol, ARow, ACol, ARow};
+    const Integer SX = std::max<Integer>(BP->CellSpanX(), 0), SY = std::max<Integer>(BP->CellSpanY(), 0);
+    const Integer Left = B.X == RC ? ACol : DisplColIndex(B.X);
+    // The last shown column of the block: the one before the first shown column after it.
+    const Integer Right = std::max(Left, DisplColIndex(B.X + SX + 1) - 1);
+    return TGridRect{Left, B.Y, Right, B.Y + SY};
+}
+
 void TBaseGrid::SelectBaseCell()
 {
-    if (!RecordAt(Col(), Row()))
+    if (!RecordAt(RealColIndex(Col()), Row()))
         return;
-    const TPoint B = BaseCell(Col(), Row());
+    const TPoint B = ShownBaseCell(Col(), Row());
     if (B.X != Col() && B.X >= 0 && B.X < ColCount())
         SetCol(B.X);
     if (B.Y != Row() && B.Y >= 0 && B.Y < RowCount())
@@ -900,12 +914,11 @@ void TBaseGrid::StartKeyMoveAt(Integer ACol, Integer ARow)
 
 void TBaseGrid::KeyDown(Word& Key, TShiftState Shift)
 {
-    TCellProperties* BP = nullptr;
-    TPoint B{Col(), Row()};
-    if (RecordAt(Col(), Row()))
-        BP = BaseRecordOf(Col(), Row(), &B);
-    const Integer SX = BP ? std::max<Integer>(BP->CellSpanX(), 0) : 0;
-    const Integer SY = BP ? std::max<Integer>(BP->CellSpanY(), 0) : 0;
+    // The current cell's block in shown columns (a cell in no block is its own).
+    const TGridRect K = ShownBlock(Col(), Row());
+    const bool BP = RecordAt(RealColIndex(Col()), Row()) != nullptr;
+    const TPoint B{K.Left, K.Top};
+    const Integer SX = K.Right - K.Left, SY = K.Bottom - K.Top;
     switch (Key) {
     case VK_NEXT:
         if (FFooterRow && RowCount() > 1 && VisibleRowCount() + TopRow() - FixedRows() == RowCount() - 1)

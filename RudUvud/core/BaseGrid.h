@@ -253,6 +253,8 @@ public:
                                      TAlignment& HAlign, TVAlignment& VAlign, bool& WordWrap,
                                      TCellGradientDirection& GradientDir);
     virtual Integer DisplColIndex(Integer ACol);
+    // The real column of shown column ACol (the same without hidden columns).
+    virtual Integer RealColIndex(Integer ACol) { return ACol; }
     // Where undo finds a changed cell again: a key for display row ARow that still names the
     // same row after rows were hidden, sorted, moved, inserted or removed; the real row of a key
     // (-1 once the row is gone); the cell texts by real row; the display row of a real row (-1
@@ -329,6 +331,16 @@ public:
     bool RowSpanIdentical(Integer ARow1, Integer ARow2) const;
     bool ColSpanIdentical(Integer ACol1, Integer ACol2) const;
     void SelectBaseCell();
+    // The merged block of shown cell (ACol, ARow) in shown columns (display rows): blocks are
+    // kept by real column while the cursor, the editor and the keyboard go by shown column, so
+    // every one of them finds a block's base and edges here. A cell in no block is its own block;
+    // a hidden column of the block counts as the shown column after it.
+    TGridRect ShownBlock(Integer ACol, Integer ARow);
+    TPoint ShownBaseCell(Integer ACol, Integer ARow)
+    {
+        const TGridRect B = ShownBlock(ACol, ARow);
+        return TPoint{B.Left, B.Top};
+    }
 
     // ---- Text, painting and focus ----
     AnsiString GetCellEx(Integer ACol, Integer ARow);

@@ -320,7 +320,7 @@ bool VisibleCol(Integer ACol) const
 }
 Integer RealRowIndex(Integer ARow) const;
 Integer DisplRowIndex(Integer ARow) const;
-Integer RealColIndex(Integer ACol);
+Integer RealColIndex(Integer ACol) override;
 Integer DisplColIndex(Integer ACol) override;
 Integer RemapRow(Integer ARow) const
 {

@@ -120,16 +120,18 @@ void TDidAririzEvar::Group(Integer ACol)
             Pos.push_back(GroupEnd(K) + K * Added + 1);
     }
     // A listener that cancels while the rows and the column change takes the grouping back:
-    // UnGroup once the grouping is recorded, else the rows opened for it go again.
+    // UnGroup once the grouping is recorded, else the rows opened for it go again (with their
+    // records). The program's listener is not told of the way back, so that it cannot stop it.
     TScopeExit Rollback([this, &Pos] {
+        TCellsChangedEvent Listener = std::move(OnCellsChanged);
+        OnCellsChanged = nullptr;
+        TScopeExit Back([this, &Listener] { OnCellsChanged = std::move(Listener); });
         if (FNodes.GroupColumn != -1) {
             UnGroup();
             return;
         }
-        for (Integer P : Pos) {
+        for (Integer P : Pos)
             DropNode(P);
-            ClearRect(0, P, ColCount() - 1, P);
-        }
         RemoveRowsAt(Pos);
     });
     InsertRowsAt(Pos);

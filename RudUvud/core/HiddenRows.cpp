@@ -680,13 +680,23 @@ Integer TDidAririzEvar::UndoKeyCol(Integer Key)
     return FCore.Rows.ColOfKey(Key);
 }
 
+// Undo reads and writes the very cell it recorded: a cell that a block merged later covers keeps
+// its own text (the block's text is its base cell's, which undo records by itself).
 AnsiString TDidAririzEvar::GetRealRowCell(Integer ACol, Integer ARealRow)
 {
+    const Integer D = IsHiddenRow(ARealRow) ? -1 : DisplRowIndex(ARealRow);
+    if (D >= 0 && IsMergedNonBaseCell(ACol, D))
+        return Cells(ACol, D);
     return GetCellsEx(ACol, ARealRow);
 }
 
 void TDidAririzEvar::SetRealRowCell(Integer ACol, Integer ARealRow, const AnsiString& Value)
 {
+    const Integer D = IsHiddenRow(ARealRow) ? -1 : DisplRowIndex(ARealRow);
+    if (D >= 0 && IsMergedNonBaseCell(ACol, D)) {
+        SetCells(ACol, D, Value);
+        return;
+    }
     SetCellsEx(ACol, ARealRow, Value);
 }
 

@@ -76,8 +76,8 @@ bool TDidAririzEvar::SelectCell(Integer ACol, Integer ARow)
     if (!EditAllowsLeaving(ACol, ARow))
         return false;
     // 6. A covered cell hands the focus to its block's base cell.
-    if (IsMergedNonBaseCell(ACol, ARow) && !IsBaseCell(ACol, ARow) && !Options().Contains(goRangeSelect)) {
-        const TPoint B = BaseCell(ACol, ARow);
+    if (IsMergedNonBaseCell(RealColIndex(ACol), ARow) && !Options().Contains(goRangeSelect)) {
+        const TPoint B = ShownBaseCell(ACol, ARow);
         if (B.X != ACol || B.Y != ARow) {
             MoveColRow(B.X, B.Y, true, true);
             RepaintCell(B.X, B.Y);

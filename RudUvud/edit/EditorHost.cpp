@@ -61,7 +61,7 @@ bool TDidAririzEvar::CanEditShow()
         return Result;
     // The editing of a merged block is the editing of its base cell, from whichever of its cells
     // it starts (the text editor stands on the current cell and writes through to the base).
-    const TPoint D = BaseCell(Col(), Row());
+    const TPoint D = ShownBaseCell(Col(), Row());
     if (E.Active && E.Kind && E.Kind->TextEditor() && EditorMode() && !(E.Cell == TGridCoord{Col(), Row()})) {
         // The platform grid is moving its editor to the new current cell: the edit of the old
         // one ends here, validated (a refused text is dropped); the platform writes the text back
@@ -422,7 +422,7 @@ bool TDidAririzEvar::EditAllowsLeaving(Integer ACol, Integer ARow)
     TGridEditingState& E = FEdit.Editing;
     if (!E.Active || FEdit.Validation.Running || !E.Kind)
         return true;
-    const TPoint To = BaseCell(ACol, ARow), From = BaseCell(E.Cell.X, E.Cell.Y);
+    const TPoint To = ShownBaseCell(ACol, ARow), From = ShownBaseCell(E.Cell.X, E.Cell.Y);
     if (To.X == From.X && To.Y == From.Y)
         return true;
     // A value refused a moment ago (a control's loss of the focus to the grid, which the press
@@ -453,7 +453,7 @@ void TDidAririzEvar::EditorRequested(TEditorRequest How, WideChar Ch)
     TGridEditingState& E = FEdit.Editing;
     if (E.Active && !E.Shown && !EditorMode())
         E.Active = false;
-    const TPoint D = BaseCell(Col(), Row());
+    const TPoint D = ShownBaseCell(Col(), Row());
     const bool Open = E.Active && (E.Cell == TGridCoord{Col(), Row()} || E.Cell == TGridCoord{D.X, D.Y});
     if (!Open && (How == TEditorRequest::Click || How == TEditorRequest::Char)) {
         E.OpenedBy = How == TEditorRequest::Click ? TEditOpenedBy::Mouse : TEditOpenedBy::Keyboard;

@@ -140,14 +140,18 @@ void TDidAririzEvar::TabEdit(bool Backward)
     const Integer FirstRow = FixedRows(), EndRow = RowCount() - FixedFooters();
     if (EndCol <= FirstCol || EndRow <= FirstRow)
         return;
-    auto Accepts = [&](Integer C, Integer R) { return IsBaseCell(C, R) && CellAcceptsTab(C, R); };
+    auto Accepts = [&](Integer C, Integer R) {
+        const TPoint B = ShownBaseCell(C, R);
+        return B.X == C && B.Y == R && CellAcceptsTab(C, R);
+    };
     const bool ToParent = Navigation()->TabToNextAtEnd && Parent();
     auto PostTabToParent = [&] {
         if (ToParent && Parent()->HandleAllocated())
             PostMessage(Parent()->Handle(), WM_KEYDOWN, VK_TAB, 0);
     };
     Integer C = Col(), R = Row();
-    const TPoint Span = CellSpan(C, R);
+    const TGridRect Block = ShownBlock(C, R);
+    const TPoint Span{Block.Right - C, Block.Bottom - R};
     // One step in the walking order; answers false when the walk wrapped past the grid's end.
     const bool TopBottom = Navigation()->TabAdvanceDirection == adTopBottom;
     auto Step = [&](Integer& SC, Integer& SR) {
@@ -299,7 +303,7 @@ void TDidAririzEvar::KeyDown(Word& Key, TShiftState Shift)
     // A merged block is edited on its base cell: from a covered cell (range selection leaves the
     // cursor where the click was) the cursor goes to the base first, so that the editor opens
     // there and the move to the base after the key does not end the edit it just opened.
-    if (EnterF2 && !EditorMode() && !FEdit.Editing.Active && IsMergedNonBaseCell(Col(), Row()))
+    if (EnterF2 && !EditorMode() && !FEdit.Editing.Active && IsMergedNonBaseCell(RealColIndex(Col()), Row()))
         SelectBaseCell();
     // 3. Editing on double click only: Enter and F2 still start an edit.
     if (MA.EditOnDblClickOnly() && EnterF2) {

@@ -528,7 +528,7 @@ void TDidAririzEvar::DisjunctCellClick(Integer ACol, Integer ARow, TShiftState S
 {
     TSelectedCellList& L = FSel.SelectedCells;
     const bool Ctrl = Shift.Contains(ssCtrl);
-    const TPoint B = BaseCell(ACol, ARow);
+    const TPoint B = ShownBaseCell(ACol, ARow);
     auto RepaintListed = [this, &L] {
         for (Integer I = 0; I < L.Count(); ++I) {
             const TPoint P = L.At(I);

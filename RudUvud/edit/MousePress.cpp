@@ -132,7 +132,7 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
 
     // 10. The base cell of a merged block stands for the block.
     {
-        const TPoint B = BaseCell(ACol, ARow);
+        const TPoint B = ShownBaseCell(ACol, ARow);
         ACol = B.X;
         ARow = B.Y;
     }
@@ -315,6 +315,13 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
         const bool KeepHoriz = Options().Contains(goRowSelect) && Navigation()->KeepHorizScroll;
         if (KeepHoriz)
             BeginUpdate();
+        // The scroll position and redrawing come back also when a handler cancels the press.
+        TScopeExit Unlock([this, KeepHoriz, &In] {
+            if (KeepHoriz) {
+                SetLeftCol(In.PressLeftCol);
+                EndUpdate();
+            }
+        });
         const Integer Top0 = TopRow();
         if (!FSel.FSelectionHidden) {
             const bool AlwaysEdit = Navigation()->AlwaysEdit;
@@ -326,10 +333,6 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
             FGridState = gsNormal;
         if (TopRow() != Top0 && MA.NoScrollOnPartialRow)
             SetTopRow(Top0);
-        if (KeepHoriz) {
-            SetLeftCol(In.PressLeftCol);
-            EndUpdate();
-        }
     }
     // A press on a column border in the header starts sizing, not a click.
     const bool SizingPress =

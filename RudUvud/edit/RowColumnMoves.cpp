@@ -138,7 +138,7 @@ void TDidAririzEvar::WMLButtonDblClk(TMessage& Message)
     // 8. Range select and edit: a press on the cell opens its editor.
     else if (MA.RangeSelectAndEdit && IsEditable(RealColIndex(HitCol), HitRow)) {
         SetOptions(Options() + TGridOptions{goEditing});
-        const TPoint B = BaseCell(HitCol, HitRow);
+        const TPoint B = ShownBaseCell(HitCol, HitRow);
         const TRect R = CellRect(B.X, B.Y);
         MouseDown(mbLeft, TShiftState{}, R.Left + 4, R.Top + 4);
     }
@@ -177,12 +177,15 @@ void TDidAririzEvar::WMRButtonDown(TMessage& Message)
             const Integer L = LeftCol();
             if (Keep)
                 BeginUpdate();
-            const TPoint B = BaseCell(ACol, ARow);
+            // The scroll position and redrawing come back also when a handler cancels the move.
+            TScopeExit Unlock([this, Keep, L] {
+                if (Keep) {
+                    SetLeftCol(L);
+                    EndUpdate();
+                }
+            });
+            const TPoint B = ShownBaseCell(ACol, ARow);
             MoveColRow(B.X, B.Y, true, true);
-            if (Keep) {
-                SetLeftCol(L);
-                EndUpdate();
-            }
         }
         // 3. The disjunct row marks a context menu applies to.
         if (MA.DisjunctRowSelect() && ARow >= FixedRows()) {

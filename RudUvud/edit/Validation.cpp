@@ -32,9 +32,10 @@ void TDidAririzEvar::InitValidate(Integer ACol, Integer ARow)
         V.OldText.clear();
         V.OldWideText.clear();
     } else {
-        const Integer RC = RealColIndex(ACol);
-        V.OldText = GetGridCell(RC, ARow);
-        V.OldWideText = GetWideCells(RC, ARow);
+        // A merged block's text is its base cell's, whichever of its cells the edit is on.
+        const TPoint B = BaseCell(RealColIndex(ACol), ARow);
+        V.OldText = GetGridCell(B.X, B.Y);
+        V.OldWideText = GetWideCells(B.X, B.Y);
     }
     V.NotedBoolean = V.SecondBoolean;
 }
@@ -68,6 +69,9 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
     const Integer EC = RealColIndex(V.Cell.X), ER = V.Cell.Y;
     if (EC < 0 || ER < 0 || ER >= RowCount())
         return true;
+    // The value of a merged block goes into its base cell alone (the covered cells keep their
+    // texts, unread), and undo records that cell.
+    const TPoint B = BaseCell(EC, ER);
     V.ValidatedText = NewValue;
     if (V.OldText == NewValue && !V.AlwaysValidate)
         return true;
@@ -94,14 +98,10 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
     if (Checker && Checker->AutoMarkError())
         Value = Checker->MarkError(EC, ER, Value);
     if (Valid && UndoRedo())
-        UndoRedo()->RegisterChange(EC, ER, V.OldText, Value);
+        UndoRedo()->RegisterChange(B.X, B.Y, V.OldText, Value);
     // The value is in the cell before anyone is told it changed.
-    if (Valid) {
-        SetCells(EC, ER, Value);
-        const TPoint B = BaseCell(EC, ER);
-        if (B.X != EC || B.Y != ER)
-            SetCells(B.X, B.Y, Value);
-    }
+    if (Valid)
+        SetCells(B.X, B.Y, Value);
     if (Valid && Changed)
         CellsChanged(TRect{EC, ER, EC, ER});
     FNavigation->AdvanceOnEnter = AdvanceOnEnter;
@@ -113,7 +113,7 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
         if (!V.Quiet && (!V.InvalidEntryText.empty() || !V.InvalidEntryTitle.empty()))
             ShowRefusalBalloon();
     }
-    V.OldText = GetGridCell(EC, ER);
+    V.OldText = GetGridCell(B.X, B.Y);
     return Valid;
 }
 
@@ -171,6 +171,9 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
     const Integer EC = RealColIndex(V.Cell.X), ER = V.Cell.Y;
     if (EC < 0 || ER < 0 || ER >= RowCount())
         return true;
+    // The value of a merged block goes into its base cell alone (the covered cells keep their
+    // texts, unread), and undo records that cell.
+    const TPoint B = BaseCell(EC, ER);
     if (V.OldWideText == NewValue && !V.AlwaysValidate)
         return true;
     const bool Changed = V.OldWideText != NewValue;
@@ -179,7 +182,7 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
     if (OnCellValidateWide)
         OnCellValidateWide(this, EC, ER, Value, Valid);
     if (Valid) {
-        SetWideCells(EC, ER, Value);
+        SetWideCells(B.X, B.Y, Value);
     } else {
         RefuseEdit();
         V.SecondBoolean = V.NotedBoolean;
@@ -193,6 +196,6 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
         }
         CellsChanged(TRect{EC, ER, EC, ER});
     }
-    V.OldWideText = GetWideCells(EC, ER);
+    V.OldWideText = GetWideCells(B.X, B.Y);
     return Valid;
 }

@@ -6,6 +6,7 @@
 // (hiding, filtering, inserting, removing, sorting, moving, swapping, merging, node changes)
 // never puts it into another row.
 
+#include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include "platform/forms/StdCtrls.h"
@@ -589,6 +590,60 @@ TEST_F(EditCommitTest, AMergedBlockIsEditedFromEachOfItsCells)
                         else if (C != 2 || R != 3)
                             EXPECT_EQ(G->Cells(C, R), "5") << "covered cell " << C << "," << R;
             }
+}
+
+// A merged block right of a hidden column is one cell for the keyboard, for its edit and for
+// undo: the block is kept by real column while the cursor moves by shown column.
+TEST_F(EditCommitTest, AMergedBlockRightOfAHiddenColumnIsOneCell)
+{
+    auto* U = New<TRudUvudUndoRedo>(Form);
+    G->SetUndoRedo(U);
+    G->SetOptions(G->Options() + TGridOptions{goTabs});
+    auto Text = [](Integer C, Integer R) { return AnsiString(std::to_string(C * 100 + R)); };
+    for (Integer R = 1; R < 10; ++R)
+        for (Integer C = 1; C < 5; ++C)
+            G->SetCells(C, R, Text(C, R));
+    G->MergeCells(2, 3, 2, 2); // real columns 2..3, rows 3..4
+    G->HideColumn(1);          // the block shows in columns 1..2
+    Type = edNormal;
+    auto Untouched = [&](const char* When) {
+        for (Integer R = 1; R < 10; ++R)
+            for (Integer C = 1; C < 5; ++C)
+                if (C != 2 || R != 3)
+                    EXPECT_EQ(G->Cells(C, R), Text(C, R)) << When << ": cell " << C << "," << R;
+    };
+    // The keyboard never stops on the block's covered part.
+    G->GotoCell(1, 3);
+    uitest::PressKey(VK_RIGHT);
+    EXPECT_EQ(G->Col(), 3) << "Right from the base leaves the block";
+    uitest::PressKey(VK_LEFT);
+    EXPECT_EQ((TGridCoord{G->Col(), G->Row()}), (TGridCoord{1, 3})) << "Left comes back to the base";
+    G->GotoCell(2, 2);
+    uitest::PressKey(VK_DOWN);
+    EXPECT_EQ((TGridCoord{G->Col(), G->Row()}), (TGridCoord{1, 3}))
+        << "Down into the block lands on the base";
+    G->GotoCell(3, 3);
+    uitest::PressKey(VK_TAB, uitest::ksShift);
+    EXPECT_EQ((TGridCoord{G->Col(), G->Row()}), (TGridCoord{1, 3})) << "Shift+Tab stops on the base only";
+    // An edit started on the covered part writes the base cell alone; undo and redo write it back.
+    for (const TGridCoord From : {TGridCoord{1, 3}, TGridCoord{2, 3}, TGridCoord{2, 4}}) {
+        SCOPED_TRACE(::testing::Message() << "from " << From.X << "," << From.Y);
+        G->GotoCell(From.X, From.Y);
+        uitest::PumpUntilIdle();
+        TypeIntoEditor("7");
+        uitest::PressKey(VK_RETURN);
+        uitest::PumpUntilIdle();
+        EXPECT_FALSE(G->Editing().Active);
+        EXPECT_EQ(G->Cells(2, 3), "7");
+        Untouched("edited");
+        U->Undo();
+        EXPECT_EQ(G->Cells(2, 3), Text(2, 3));
+        Untouched("undone");
+        U->Redo();
+        EXPECT_EQ(G->Cells(2, 3), "7");
+        Untouched("redone");
+        U->Undo();
+    }
 }
 
 } // namespace

@@ -407,3 +407,40 @@ TEST_F(GroupingTest, GroupCancelledByAHandlerChangesNothing)
         G->Free();
     }
 }
+
+// A listener of the changed cells that cancels at any point of Group takes the grouping back
+// whole: the rows opened for it go, the column comes back, redrawing is on.
+TEST_F(GroupingTest, GroupCancelledByAChangeListenerIsTakenBack)
+{
+    for (const bool Summary : {false, true})
+        for (Integer At = 1; At <= 6; ++At) {
+            SCOPED_TRACE(::testing::Message()
+                         << "cancelled at change " << At << (Summary ? " / summary" : ""));
+            G = NumberedGrid(Form);
+            G->Grouping()->Summary = Summary;
+            G->Grouping()->MergeHeader = true;
+            G->HideRow(4);
+            const std::vector<std::string> Before = AllCells(G);
+            Integer Seen = 0;
+            G->OnCellsChanged = [&Seen, At](TObject*, const TRect&) {
+                if (++Seen == At)
+                    Abort();
+            };
+            bool Cancelled = false;
+            try {
+                G->Group(2);
+            } catch (const EAbort&) {
+                Cancelled = true;
+            }
+            G->OnCellsChanged = nullptr;
+            if (!Cancelled)
+                G->UnGroup();
+            EXPECT_EQ(G->GroupColumn(), -1);
+            EXPECT_EQ(G->ColCount(), 5);
+            EXPECT_EQ(G->RowCount(), 9);
+            EXPECT_EQ(G->UpdateLockCount(), 0);
+            EXPECT_FALSE(G->HasNodes());
+            EXPECT_EQ(AllCells(G), Before);
+            G->Free();
+        }
+}

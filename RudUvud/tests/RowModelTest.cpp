@@ -1,7 +1,8 @@
 // Random sequences of row and column operations against a plain model of the grid: inserting,
 // removing, hiding, showing, moving and swapping rows, filters in levels, sorting, hiding,
 // inserting, removing, moving and swapping columns, grouping and ungrouping with nodes contracted
-// and expanded in between, merged blocks, disjunct row marks and cells, undo and redo of cell
+// and expanded in between, merged blocks (edited from any of their shown cells, beside hidden
+// columns), disjunct row marks and cells, undo and redo of cell
 // changes, edits opened, typed, committed, refused and cancelled with a change of the rows or
 // columns in between, and handlers that cancel (Abort) a filter, a sort or a grouping. After each
 // step every row's texts (hidden ones too), its mark, its selected cells and the row count are
@@ -81,8 +82,8 @@ public:
     // One random step; returns its name.
     std::string Step()
     {
-        const Integer K = Pick(25);
-        return K == 24 ? Edit() : Do(K);
+        const Integer K = Pick(26);
+        return K == 24 ? Edit() : K == 25 ? MergedEdit() : Do(K);
     }
 
     // The step of kind Kind.
@@ -441,6 +442,62 @@ public:
             return What + " then " + Change;
         }
         }
+    }
+
+    // A block merged over two real columns (the second may be hidden, hidden columns may stand
+    // before it), edited from one of its shown cells, now and then undone, then split: the value
+    // goes into the base cell alone, and undo writes that cell back.
+    std::string MergedEdit()
+    {
+        const Integer Data = ShownCount() - 1;
+        if (Data < 2 || G->ColCount() < 3)
+            return "none";
+        const Integer C = 1 + Pick(G->ColCount() - 2), D = 1 + Pick(Data - 1);
+        const Integer RC = G->RealColIndex(C);
+        if (RC + 1 >= static_cast<Integer>(FColHidden.size()))
+            return "none";
+        // Two rows only where the two shown rows are neighbours among the real ones.
+        const Integer NRows = RealOf(D + 1) == RealOf(D) + 1 ? 2 : 1;
+        G->MergeCells(RC, D, 2, NRows);
+        const Integer LastCol = G->DisplColIndex(RC + 2) - 1;
+        const Integer AtC = C + Pick(LastCol - C + 1), AtR = D + Pick(NRows);
+        const bool Refused = Pick(4) == 0;
+        const std::string V = Refused ? "13" : "m" + std::to_string(NextEdit++);
+        const std::string What = "merged edit " + std::to_string(RC) + "," + std::to_string(D) + " from " +
+                                 std::to_string(AtC) + "," + std::to_string(AtR) + "=" + V;
+        G->SetFocus();
+        G->GotoCell(AtC, AtR);
+        uitest::PressKey(VK_F2);
+        if (!G->Editing().Active) {
+            G->SplitCells(RC, D);
+            return What + ": F2 opened no editor";
+        }
+        SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+        uitest::TypeText(V);
+        uitest::PressKey(VK_RETURN);
+        uitest::PumpUntilIdle();
+        const bool Open = G->Editing().Active;
+        uitest::PressKey(VK_ESCAPE);
+        uitest::PumpUntilIdle();
+        TModelRow& M = Rows[RealOf(D)];
+        if (Open != Refused) {
+            G->SplitCells(RC, D);
+            return What + (Refused ? ": a refused value ended the edit" : ": Enter left the edit open");
+        }
+        if (!Refused && M.Texts[RC] != V) {
+            Steps.push_back({M.Id, RC, M.Texts[RC], V});
+            Level = static_cast<Integer>(Steps.size());
+            M.Texts[RC] = V;
+        }
+        std::string Name = What;
+        if (Pick(2) && Level > 0) {
+            U->Undo();
+            --Level;
+            Apply(Steps[Level], true);
+            Name += ", undone";
+        }
+        G->SplitCells(RC, D);
+        return Name;
     }
 
     // The grid against the model; an empty text when they agree.

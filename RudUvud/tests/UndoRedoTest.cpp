@@ -181,6 +181,22 @@ TEST_F(UndoRedoTest, UndoAndRedoFocusTheChangedCellAlsoBehindAHiddenColumn)
     EXPECT_EQ(G->Row(), 3);
 }
 
+// Undo writes the cell it recorded also when a block merged since covers it: the covered cell
+// gets its text back and the block's base cell keeps its own.
+TEST_F(UndoRedoTest, UndoWritesACellThatABlockCoversSince)
+{
+    G->SetCellEx(1, 2, "base");
+    G->SetCellEx(2, 3, "new");
+    U->RegisterChange(2, 3, "old", "new");
+    G->MergeCells(1, 2, 2, 2);
+    U->Undo();
+    EXPECT_EQ(G->Cells(2, 3), "old");
+    EXPECT_EQ(G->Cells(1, 2), "base");
+    U->Redo();
+    EXPECT_EQ(G->Cells(2, 3), "new");
+    EXPECT_EQ(G->Cells(1, 2), "base");
+}
+
 // Undo and redo follow the edited cell when the program exchanges rows or columns after the
 // change: the cell that moved gets its old text back, the one that took its place keeps its own.
 TEST_F(UndoRedoTest, UndoFollowsSwappedRowsAndColumns)
