@@ -198,8 +198,15 @@ void TDidAririzEvar::HideEditControl(Integer /*ACol*/, Integer /*ARow*/)
     E.Shown = nullptr;
     if (Write)
         Kind->WriteBack(*this, C, RC, R);
+    // The focus never stays in a hidden editor of the grid's (keys would go nowhere): it comes
+    // to the grid. (A custom editor's popup form hands the focus on itself.)
+    const HWND Focus = ::GetFocus();
+    const bool HadFocus = C && C->Parent() == this && C->HandleAllocated() && Focus &&
+                          (Focus == C->Handle() || IsChild(C->Handle(), Focus));
     if (Ready)
         Kind->Hide(*this, C);
+    if (HadFocus && CanFocus())
+        SetFocus();
     if (Report)
         DoneEditing(RC, R);
 }
