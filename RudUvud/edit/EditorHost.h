@@ -125,6 +125,14 @@ public:
     virtual void WriteBack(TDidAririzEvar& G, TWinControl* C, Integer RC, Integer R) const;
     // Hides the editor at the end of the edit.
     virtual void Hide(TDidAririzEvar& G, TWinControl* C) const;
+
+    // The key protocol of the kind's control (its shared steps are in edit/GridEditors.cpp):
+    // the keys the protocol takes from the control C (the others are the control's own), ...
+    virtual bool KeepsKey(TWinControl* C, Word Key, TShiftState Shift) const;
+    // ... the keys that commit and validate the value before the edit ends, ...
+    virtual bool CommitsOn(Word Key) const;
+    // ... and what Esc puts back into the control, so that nothing changed goes back.
+    virtual void Restore(TDidAririzEvar& G, TWinControl* C) const;
 };
 
 // Where and with what a kind's control is shown.
