@@ -604,6 +604,12 @@ void TDidAririzEvar::SetEditText(Integer ACol, Integer ARow, const AnsiString& V
     TBaseGrid::SetEditText(B.X, B.Y, Value);
 }
 
+void TDidAririzEvar::EditProgress(const AnsiString&, TPoint, Integer)
+{
+    // Nothing here listens; a grid of a derived class may.
+    FEdit.Text.ProgressUnheard = true;
+}
+
 Integer TDidAririzEvar::GetEditLimit()
 {
     return MaxEditLength();
