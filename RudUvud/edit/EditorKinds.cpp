@@ -898,6 +898,22 @@ struct TGridEditorKinds {
                 return;
             Store(G, Pk, RC, R);
         }
+        // The pages, End and the vertical arrows leave the cell too; Alt+Down opens the popup.
+        bool KeepsKey(TWinControl*, Word Key, TShiftState Shift) const override
+        {
+            if (Key == VK_DOWN && Shift.Contains(ssAlt))
+                return false;
+            return Key == VK_TAB || Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_PRIOR ||
+                   Key == VK_NEXT || Key == VK_END || Key == VK_UP || Key == VK_DOWN;
+        }
+        // Tab commits on its own step.
+        bool CommitsOn(Word Key) const override { return Key == VK_RETURN || Key == VK_UP || Key == VK_DOWN; }
+        // The cell's text.
+        void Restore(TDidAririzEvar& G, TWinControl*) const override
+        {
+            if (TDizEveverAvivIzar* Pk = Picker(G))
+                Pk->SetTextDirect(G.GetCurrentCell());
+        }
 
     protected:
         TDizEveverAvivIzar* Picker(TDidAririzEvar& G) const
@@ -946,12 +962,35 @@ struct TGridEditorKinds {
         {
         }
 
+        // The cell's text, which the track bar follows.
+        void Restore(TDidAririzEvar& G, TWinControl*) const override
+        {
+            G.FEditors.TrackbarDropDown->SetText(G.GetCurrentCell());
+        }
+        bool ClaimsEnterAndEsc() const override { return true; }
+        bool CaretAtClick() const override { return true; }
+
     protected:
         void Fill(TDidAririzEvar& G, TDizEveverAvivIzar* Pk, const TEditorPlace& P) const override
         {
             G.FEditors.TrackbarDropDown->SetPosition(LeadingInteger(P.Text));
             Pk->SetColor(P.Color);
         }
+    };
+
+    // The calculator evaluates its pending operation before Enter commits.
+    class CalculatorDrop : public TextDrop {
+    public:
+        explicit CalculatorDrop(const char* AName)
+            : TextDrop(AName, ControlOf<&TGridEditorControls::CalculatorDropDown>, false)
+        {
+        }
+        void Committing(TDidAririzEvar& G, TWinControl*, Word Key) const override
+        {
+            if (Key == VK_RETURN)
+                G.FEditors.CalculatorDropDown->CalcResult();
+        }
+        bool CaretAtClick() const override { return true; }
     };
 
     // The memo's lines go back as one text, joined by CR LF.
@@ -961,6 +1000,8 @@ struct TGridEditorKinds {
             : TextDrop(AName, ControlOf<&TGridEditorControls::MemoDropDown>, false)
         {
         }
+
+        bool CaretAtClick() const override { return true; }
 
     protected:
         void Store(TDidAririzEvar& G, TDizEveverAvivIzar*, Integer RC, Integer R) const override
@@ -1034,6 +1075,15 @@ struct TGridEditorKinds {
             return G.FEditors.ColorDropDown->GetSelectedColorText();
         }
         void Load(TDidAririzEvar&, TWinControl*, const AnsiString&) const override {}
+        // With its popup open the arrows and pages are the popup's; only Enter commits.
+        bool KeepsKey(TWinControl* C, Word Key, TShiftState Shift) const override
+        {
+            if (static_cast<TDizEveverAvivIzar*>(C)->DroppedDown())
+                return Key == VK_TAB || Key == VK_RETURN || Key == VK_ESCAPE;
+            return DropDown::KeepsKey(C, Key, Shift);
+        }
+        bool CommitsOn(Word Key) const override { return Key == VK_RETURN; }
+        bool ClaimsEnterAndEsc() const override { return true; }
 
     protected:
         void Fill(TDidAririzEvar& G, TDizEveverAvivIzar*, const TEditorPlace& P) const override
@@ -1072,6 +1122,8 @@ struct TGridEditorKinds {
         {
             return IntToStr(G.FEditors.ImageDropDown->ImageIndex());
         }
+        // Its text is the image's caption, not the index validated.
+        void Load(TDidAririzEvar&, TWinControl*, const AnsiString&) const override {}
 
     protected:
         void Fill(TDidAririzEvar& G, TDizEveverAvivIzar* Pk, const TEditorPlace& P) const override
@@ -1139,7 +1191,7 @@ const K::WideEdit UniEditBtnKind{"wide edit button", Of<&TGridEditorControls::Un
 const K::WideMemo UniMemoKind{"wide memo", Of<&TGridEditorControls::UniMemo>, true};
 const K::TrackbarDrop TrackbarKind{"trackbar drop-down"};
 const K::MemoDrop MemoKind{"memo drop-down"};
-const K::TextDrop CalculatorKind{"calculator drop-down", Of<&TGridEditorControls::CalculatorDropDown>, false};
+const K::CalculatorDrop CalculatorKind{"calculator drop-down"};
 const K::TextDrop TimePickerKind{"time picker drop-down", Of<&TGridEditorControls::TimePickerDropDown>, true};
 const K::DetailDrop DetailKind{"detail picker drop-down"};
 const K::GridDrop GridDropKind{"grid drop-down"};
