@@ -513,6 +513,9 @@ void CompactRows(const std::vector<Integer>& Rows, std::vector<TGridItem>* Out);
 // Hides the listed display rows (ascending; others skipped) in one compaction pass, their store
 // entries carrying Level; the hide level counter is left alone.
 void HideRowsInLevel(const std::vector<Integer>& List, Integer Level);
+// Fewer rows: the top row comes back to the last one that still fills the grid (no empty band
+// below the last row, and no scroll back later, when an editor opens).
+void KeepTopRowInRange();
 // Opens rows at the given final display positions (ascending) in one pass from the end,
 // filled from Fill (same order) or empty with the default height.
 void ExpandRows(const std::vector<Integer>& Positions, std::vector<TGridItem>* Fill);

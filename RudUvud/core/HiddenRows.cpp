@@ -280,6 +280,7 @@ void TDidAririzEvar::HideRows(Integer FromRow, Integer ToRow)
         Entries[K].Level = HandHideLevel;
     }
     FCore.Rows.Hid(Displ, std::move(Entries), MouseActions()->RowSelectPersistent);
+    KeepTopRowInRange();
     CellControlsUpdate();
 }
 
@@ -334,7 +335,19 @@ void TDidAririzEvar::HideRowsInLevel(const std::vector<Integer>& List, Integer L
         Entries[K].Level = Level;
     }
     FCore.Rows.Hid(Displ, std::move(Entries), MouseActions()->RowSelectPersistent);
+    KeepTopRowInRange();
     CellControlsUpdate();
+}
+
+void TDidAririzEvar::KeepTopRowInRange()
+{
+    if (!HandleAllocated())
+        return;
+    TGridDrawInfo Info;
+    CalcDrawInfo(Info);
+    const Integer Max = CalcMaxTopLeft(TGridCoord{ColCount() - 1, RowCount() - 1}, Info).Y;
+    if (TopRow() > Max && Max >= FixedRows())
+        SetTopRow(Max);
 }
 
 void TDidAririzEvar::UnHideRow(Integer ARow)

@@ -198,8 +198,15 @@ void TDidAririzEvar::HideEditControl(Integer /*ACol*/, Integer /*ARow*/)
     E.Shown = nullptr;
     if (Write)
         Kind->WriteBack(*this, C, RC, R);
+    // The focus never stays in a hidden editor of the grid's (keys would go nowhere): it comes
+    // to the grid. (A custom editor's popup form hands the focus on itself.)
+    const HWND Focus = ::GetFocus();
+    const bool HadFocus = C && C->Parent() == this && C->HandleAllocated() && Focus &&
+                          (Focus == C->Handle() || IsChild(C->Handle(), Focus));
     if (Ready)
         Kind->Hide(*this, C);
+    if (HadFocus && CanFocus())
+        SetFocus();
     if (Report)
         DoneEditing(RC, R);
 }
@@ -595,6 +602,12 @@ void TDidAririzEvar::SetEditText(Integer ACol, Integer ARow, const AnsiString& V
     }
     const TPoint B = BaseCell(RealColIndex(ACol), ARow);
     TBaseGrid::SetEditText(B.X, B.Y, Value);
+}
+
+void TDidAririzEvar::EditProgress(const AnsiString&, TPoint, Integer)
+{
+    // Nothing here listens; a grid of a derived class may.
+    FEdit.Text.ProgressUnheard = true;
 }
 
 Integer TDidAririzEvar::GetEditLimit()

@@ -125,6 +125,21 @@ public:
     virtual void WriteBack(TDidAririzEvar& G, TWinControl* C, Integer RC, Integer R) const;
     // Hides the editor at the end of the edit.
     virtual void Hide(TDidAririzEvar& G, TWinControl* C) const;
+
+    // The key protocol of the kind's control (its shared steps are in edit/GridEditors.cpp):
+    // the keys the protocol takes from the control C (the others are the control's own), ...
+    virtual bool KeepsKey(TWinControl* C, Word Key, TShiftState Shift) const;
+    // ... the keys that commit and validate the value before the edit ends, ...
+    virtual bool CommitsOn(Word Key) const;
+    // ... and what Esc puts back into the control, so that nothing changed goes back.
+    virtual void Restore(TDidAririzEvar& G, TWinControl* C) const;
+    // A commit key is about to commit the control's value (a calculator evaluates first).
+    virtual void Committing(TDidAririzEvar&, TWinControl*, Word) const {}
+    // Whether the control claims Enter and Esc from the dialog manager (beyond its own answer).
+    virtual bool ClaimsEnterAndEsc() const { return false; }
+    // Whether a click that opened the edit puts the caret where it hit, when the control takes
+    // the focus.
+    virtual bool CaretAtClick() const { return false; }
 };
 
 // Where and with what a kind's control is shown.

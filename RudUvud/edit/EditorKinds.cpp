@@ -59,6 +59,63 @@ void TGridEditorKind::WriteBack(TDidAririzEvar& G, TWinControl* C, Integer RC, I
         G.UpdateEditingCell(RC, R, Read(G, C));
 }
 
+// The keys most kinds' controls leave to the protocol: Tab, Enter, Esc and the vertical arrows,
+// which all but Esc commit.
+bool TGridEditorKind::KeepsKey(TWinControl*, Word Key, TShiftState) const
+{
+    return Key == VK_TAB || Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_UP || Key == VK_DOWN;
+}
+
+bool TGridEditorKind::CommitsOn(Word Key) const
+{
+    return Key == VK_TAB || Key == VK_RETURN || Key == VK_UP || Key == VK_DOWN;
+}
+
+void TGridEditorKind::Restore(TDidAririzEvar& G, TWinControl* C) const
+{
+    if (!C)
+        return;
+    const TGridEditingState& E = G.Editing();
+    if (Wide())
+        WriteWindowWideText(C, G.GetWideCells(E.RealCol, E.Cell.Y));
+    else
+        C->SetText(E.Cache);
+}
+
+namespace {
+
+// The keys of a combo: in its list (a list style, or the list dropped down) the arrows across
+// end the edit and the others move in the list; in its edit the pages, End and the arrows.
+bool ComboKeepsKey(TWinControl* C, Word Key, TShiftState Shift)
+{
+    if (Shift.Contains(ssAlt) && Key == VK_DOWN)
+        return false; // opens the list
+    auto* Cb = dynamic_cast<TCustomComboBox*>(C);
+    if (Cb && (Cb->Style() == csDropDownList || Cb->DroppedDown()))
+        return Key == VK_TAB || Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_LEFT || Key == VK_RIGHT;
+    return Key == VK_TAB || Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_PRIOR || Key == VK_NEXT ||
+           Key == VK_END || Key == VK_UP || Key == VK_DOWN;
+}
+
+// The pages leave the cell too.
+bool PagesKeepKey(Word Key)
+{
+    return Key == VK_TAB || Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_PRIOR || Key == VK_NEXT ||
+           Key == VK_UP || Key == VK_DOWN;
+}
+
+// A cell text as a date (or time): the current date when it does not convert.
+TDateTime DateOrToday(const AnsiString& S, TDateTime (*Convert)(const AnsiString&))
+{
+    try {
+        return S.empty() ? Date() : Convert(S);
+    } catch (const Exception&) {
+        return Date();
+    }
+}
+
+} // namespace
+
 // The kinds reach into the grid's editing state; the grid names this holder its friend.
 struct TGridEditorKinds {
     // The integer at the start of S (0 when there is none): what does not convert is ignored.
@@ -167,6 +224,18 @@ struct TGridEditorKinds {
             Focus(S);
             SendStart(S, P.Start);
             return S;
+        }
+
+        // The cached text, read again as the value for the integer and float spins.
+        void Restore(TDidAririzEvar& G, TWinControl*) const override
+        {
+            TGridSpin* S = G.FEditors.Spin;
+            const AnsiString& Cache = Editing(G).Cache;
+            S->SetText(Cache);
+            if (S->SpinType() == sptNormal)
+                S->SetValue(LeadingInteger(Cache));
+            else if (S->SpinType() == sptFloat)
+                S->SetFloatValue(std::strtod(Cache.c_str(), nullptr));
         }
 
     protected:
@@ -308,6 +377,21 @@ struct TGridEditorKinds {
             else
                 Cb->SetText(Value);
         }
+        bool KeepsKey(TWinControl* C, Word Key, TShiftState Shift) const override
+        {
+            return ComboKeepsKey(C, Key, Shift);
+        }
+        // The cell's text: its item when the list has it.
+        void Restore(TDidAririzEvar& G, TWinControl*) const override
+        {
+            TGridCombo* Cb = G.FEditors.Combo;
+            const AnsiString T = G.GetCurrentCell();
+            const Integer I = Cb->Items()->IndexOf(T);
+            if (I >= 0)
+                Cb->SetItemIndex(I);
+            else if (Cb->Style() != csDropDownList)
+                Cb->SetText(T);
+        }
 
     private:
         bool FList;
@@ -330,6 +414,7 @@ struct TGridEditorKinds {
             SendStart(B, P.Start);
             return B;
         }
+        bool KeepsKey(TWinControl*, Word Key, TShiftState) const override { return PagesKeepKey(Key); }
     };
 
     class UnitEditBtn : public TGridEditorKind {
@@ -358,6 +443,14 @@ struct TGridEditorKinds {
         void Load(TDidAririzEvar& G, TWinControl*, const AnsiString& Value) const override
         {
             G.SplitUnit(Value, G.FEditors.UnitEditBtn);
+        }
+        bool KeepsKey(TWinControl*, Word Key, TShiftState) const override { return PagesKeepKey(Key); }
+        // The cell's text, the unit cleared first.
+        void Restore(TDidAririzEvar& G, TWinControl*) const override
+        {
+            TGridUnitEditBtn* U = G.FEditors.UnitEditBtn;
+            U->SetUnitID("");
+            U->SetText(G.GetCurrentCell());
         }
     };
 
@@ -390,6 +483,14 @@ struct TGridEditorKinds {
         {
             G.WriteCheckBoxValue(RC, R);
         }
+        // Every key leaving the cell; nothing is put back (Esc is the box's own).
+        bool KeepsKey(TWinControl*, Word Key, TShiftState) const override
+        {
+            return Key == VK_RETURN || Key == VK_PRIOR || Key == VK_NEXT || Key == VK_END ||
+                   (Key >= VK_LEFT && Key <= VK_DOWN);
+        }
+        bool CommitsOn(Word) const override { return false; }
+        void Restore(TDidAririzEvar&, TWinControl*) const override {}
     };
 
     class Button : public TGridEditorKind {
@@ -409,6 +510,13 @@ struct TGridEditorKinds {
         }
         // The button's click writes the cell itself.
         void WriteBack(TDidAririzEvar&, TWinControl*, Integer, Integer) const override {}
+        bool KeepsKey(TWinControl*, Word Key, TShiftState) const override
+        {
+            return Key == VK_ESCAPE || (Key >= VK_LEFT && Key <= VK_DOWN);
+        }
+        bool CommitsOn(Word) const override { return false; }
+        // What a click wrote goes back.
+        void Restore(TDidAririzEvar& G, TWinControl*) const override { G.RestoreCache(); }
     };
 
     // The date picker (a drop-down calendar or up-down fields) and the time picker.
@@ -470,6 +578,21 @@ struct TGridEditorKinds {
                 D->SetTime(DateOrNow(Value, StrToTime));
             else if (!Value.empty())
                 D->SetDate(DateOrNow(Value, StrToDate));
+        }
+        bool KeepsKey(TWinControl*, Word Key, TShiftState) const override
+        {
+            return Key == VK_TAB || Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_PRIOR ||
+                   Key == VK_NEXT || Key == VK_END;
+        }
+        bool CommitsOn(Word Key) const override { return Key == VK_TAB || Key == VK_RETURN; }
+        // The cell's date (or time); the current date when it does not convert.
+        void Restore(TDidAririzEvar& G, TWinControl*) const override
+        {
+            TGridDatePicker* D = G.FEditors.DatePicker;
+            if (D->Kind() == dtkTime)
+                D->SetTime(DateOrToday(G.GetCurrentCell(), StrToTime));
+            else
+                D->SetDate(DateOrToday(G.GetCurrentCell(), StrToDate));
         }
 
     private:
@@ -642,9 +765,34 @@ struct TGridEditorKinds {
             SendStart(Cb, P.Start);
             return Cb;
         }
+        bool KeepsKey(TWinControl* C, Word Key, TShiftState Shift) const override
+        {
+            return ComboKeepsKey(C, Key, Shift);
+        }
+        // Its keys end the edit through the host, which validates.
+        bool CommitsOn(Word) const override { return false; }
+        // The wide cell's text, no item chosen.
+        void Restore(TDidAririzEvar& G, TWinControl*) const override
+        {
+            TGridUniCombo* Cb = G.FEditors.UniCombo;
+            const TGridEditingState& E = Editing(G);
+            Cb->SetItemIndex(-1);
+            Cb->SetText(G.GetWideCells(E.RealCol, E.Cell.Y));
+        }
 
     private:
         bool FList;
+    };
+
+    // The wide memo keeps Enter and the arrows for its lines: Tab and Esc end its edit.
+    class WideMemo : public WideEdit {
+    public:
+        using WideEdit::WideEdit;
+        bool KeepsKey(TWinControl*, Word Key, TShiftState) const override
+        {
+            return Key == VK_TAB || Key == VK_ESCAPE;
+        }
+        bool CommitsOn(Word Key) const override { return Key == VK_TAB; }
     };
 
     // The drop-down date-time editor: Esc puts back the value the edit began with.
@@ -750,6 +898,22 @@ struct TGridEditorKinds {
                 return;
             Store(G, Pk, RC, R);
         }
+        // The pages, End and the vertical arrows leave the cell too; Alt+Down opens the popup.
+        bool KeepsKey(TWinControl*, Word Key, TShiftState Shift) const override
+        {
+            if (Key == VK_DOWN && Shift.Contains(ssAlt))
+                return false;
+            return Key == VK_TAB || Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_PRIOR ||
+                   Key == VK_NEXT || Key == VK_END || Key == VK_UP || Key == VK_DOWN;
+        }
+        // Tab commits on its own step.
+        bool CommitsOn(Word Key) const override { return Key == VK_RETURN || Key == VK_UP || Key == VK_DOWN; }
+        // The cell's text.
+        void Restore(TDidAririzEvar& G, TWinControl*) const override
+        {
+            if (TDizEveverAvivIzar* Pk = Picker(G))
+                Pk->SetTextDirect(G.GetCurrentCell());
+        }
 
     protected:
         TDizEveverAvivIzar* Picker(TDidAririzEvar& G) const
@@ -798,12 +962,35 @@ struct TGridEditorKinds {
         {
         }
 
+        // The cell's text, which the track bar follows.
+        void Restore(TDidAririzEvar& G, TWinControl*) const override
+        {
+            G.FEditors.TrackbarDropDown->SetText(G.GetCurrentCell());
+        }
+        bool ClaimsEnterAndEsc() const override { return true; }
+        bool CaretAtClick() const override { return true; }
+
     protected:
         void Fill(TDidAririzEvar& G, TDizEveverAvivIzar* Pk, const TEditorPlace& P) const override
         {
             G.FEditors.TrackbarDropDown->SetPosition(LeadingInteger(P.Text));
             Pk->SetColor(P.Color);
         }
+    };
+
+    // The calculator evaluates its pending operation before Enter commits.
+    class CalculatorDrop : public TextDrop {
+    public:
+        explicit CalculatorDrop(const char* AName)
+            : TextDrop(AName, ControlOf<&TGridEditorControls::CalculatorDropDown>, false)
+        {
+        }
+        void Committing(TDidAririzEvar& G, TWinControl*, Word Key) const override
+        {
+            if (Key == VK_RETURN)
+                G.FEditors.CalculatorDropDown->CalcResult();
+        }
+        bool CaretAtClick() const override { return true; }
     };
 
     // The memo's lines go back as one text, joined by CR LF.
@@ -813,6 +1000,8 @@ struct TGridEditorKinds {
             : TextDrop(AName, ControlOf<&TGridEditorControls::MemoDropDown>, false)
         {
         }
+
+        bool CaretAtClick() const override { return true; }
 
     protected:
         void Store(TDidAririzEvar& G, TDizEveverAvivIzar*, Integer RC, Integer R) const override
@@ -886,6 +1075,15 @@ struct TGridEditorKinds {
             return G.FEditors.ColorDropDown->GetSelectedColorText();
         }
         void Load(TDidAririzEvar&, TWinControl*, const AnsiString&) const override {}
+        // With its popup open the arrows and pages are the popup's; only Enter commits.
+        bool KeepsKey(TWinControl* C, Word Key, TShiftState Shift) const override
+        {
+            if (static_cast<TDizEveverAvivIzar*>(C)->DroppedDown())
+                return Key == VK_TAB || Key == VK_RETURN || Key == VK_ESCAPE;
+            return DropDown::KeepsKey(C, Key, Shift);
+        }
+        bool CommitsOn(Word Key) const override { return Key == VK_RETURN; }
+        bool ClaimsEnterAndEsc() const override { return true; }
 
     protected:
         void Fill(TDidAririzEvar& G, TDizEveverAvivIzar*, const TEditorPlace& P) const override
@@ -924,6 +1122,8 @@ struct TGridEditorKinds {
         {
             return IntToStr(G.FEditors.ImageDropDown->ImageIndex());
         }
+        // Its text is the image's caption, not the index validated.
+        void Load(TDidAririzEvar&, TWinControl*, const AnsiString&) const override {}
 
     protected:
         void Fill(TDidAririzEvar& G, TDizEveverAvivIzar* Pk, const TEditorPlace& P) const override
@@ -988,10 +1188,10 @@ const K::WideEdit UniEditKind{"wide edit", Of<&TGridEditorControls::UniEdit>, tr
 const K::WideCombo UniComboKind{"wide combo", false};
 const K::WideCombo UniComboListKind{"wide combo list", true};
 const K::WideEdit UniEditBtnKind{"wide edit button", Of<&TGridEditorControls::UniEditBtn>, false};
-const K::WideEdit UniMemoKind{"wide memo", Of<&TGridEditorControls::UniMemo>, true};
+const K::WideMemo UniMemoKind{"wide memo", Of<&TGridEditorControls::UniMemo>, true};
 const K::TrackbarDrop TrackbarKind{"trackbar drop-down"};
 const K::MemoDrop MemoKind{"memo drop-down"};
-const K::TextDrop CalculatorKind{"calculator drop-down", Of<&TGridEditorControls::CalculatorDropDown>, false};
+const K::CalculatorDrop CalculatorKind{"calculator drop-down"};
 const K::TextDrop TimePickerKind{"time picker drop-down", Of<&TGridEditorControls::TimePickerDropDown>, true};
 const K::DetailDrop DetailKind{"detail picker drop-down"};
 const K::GridDrop GridDropKind{"grid drop-down"};

@@ -119,6 +119,9 @@ struct TGridTextEditState {
     bool LookupHistory = false;
     Integer MaxComboLength = 0;
     bool EditWithTags = false; // mini-HTML cells are edited with their tags
+    // The grid's own EditProgress ran (no subclass hears the progress): a key then reads no
+    // more of the editor's text than it needs.
+    bool ProgressUnheard = false;
 };
 
 struct TGridEditState {

@@ -64,56 +64,6 @@ bool TabsByShouldHandle(TEditorProtocol P)
     return P == TEditorProtocol::EditBtn || P == TEditorProtocol::Combo || P == TEditorProtocol::DatePicker;
 }
 
-// The keys each member handles (the others go to its base unchanged).
-bool Handled(TEditorProtocol P, TWinControl* Control, Word Key, TShiftState Shift)
-{
-    switch (P) {
-    case TEditorProtocol::Spin:
-    case TEditorProtocol::UniEdit:
-    case TEditorProtocol::UniEditBtn:
-        return Key == VK_TAB || Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_UP || Key == VK_DOWN;
-    case TEditorProtocol::EditBtn:
-    case TEditorProtocol::UnitEditBtn:
-        return Key == VK_TAB || Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_PRIOR || Key == VK_NEXT ||
-               Key == VK_UP || Key == VK_DOWN;
-    case TEditorProtocol::UniMemo:
-        return Key == VK_TAB || Key == VK_ESCAPE;
-    case TEditorProtocol::Combo:
-    case TEditorProtocol::UniCombo:
-        if (Shift.Contains(ssAlt) && Key == VK_DOWN)
-            return false; // opens the list
-        if (ListState(Control))
-            return Key == VK_TAB || Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_LEFT || Key == VK_RIGHT;
-        return Key == VK_TAB || Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_PRIOR || Key == VK_NEXT ||
-               Key == VK_END || Key == VK_UP || Key == VK_DOWN;
-    case TEditorProtocol::DatePicker:
-        return Key == VK_TAB || Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_PRIOR || Key == VK_NEXT ||
-               Key == VK_END;
-    case TEditorProtocol::CheckBox:
-        return Key == VK_RETURN || Key == VK_PRIOR || Key == VK_NEXT || Key == VK_END ||
-               (Key >= VK_LEFT && Key <= VK_DOWN);
-    case TEditorProtocol::Button:
-        return Key == VK_ESCAPE || (Key >= VK_LEFT && Key <= VK_DOWN);
-    }
-    return false;
-}
-
-bool Commits(TEditorProtocol P, Word Key)
-{
-    switch (P) {
-    case TEditorProtocol::UniMemo:
-        return Key == VK_TAB;
-    case TEditorProtocol::DatePicker:
-        return Key == VK_TAB || Key == VK_RETURN;
-    case TEditorProtocol::UniCombo:
-    case TEditorProtocol::CheckBox:
-    case TEditorProtocol::Button:
-        return false;
-    default:
-        return Key == VK_TAB || Key == VK_RETURN || Key == VK_UP || Key == VK_DOWN;
-    }
-}
-
 TDateTime DateOr(const AnsiString& S, TDateTime (*Convert)(const AnsiString&))
 {
     try {
@@ -123,61 +73,13 @@ TDateTime DateOr(const AnsiString& S, TDateTime (*Convert)(const AnsiString&))
     }
 }
 
-// Esc: the control gets its old value back, and the edit ends with nothing written.
-void Restore(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P)
+// Esc: the control gets its old value back (what, the kind says), and the edit ends with
+// nothing written.
+void Restore(TDidAririzEvar* G, TWinControl* Control)
 {
     G->DiscardEdit();
-    const TGridEditingState& E = G->Editing();
-    switch (P) {
-    case TEditorProtocol::Spin: {
-        auto* S = static_cast<TVadSpinEdit*>(Control);
-        S->SetText(E.Cache);
-        if (S->SpinType() == sptNormal)
-            S->SetValue(static_cast<Integer>(std::strtol(E.Cache.c_str(), nullptr, 10)));
-        else if (S->SpinType() == sptFloat)
-            S->SetFloatValue(std::strtod(E.Cache.c_str(), nullptr));
-        break;
-    }
-    case TEditorProtocol::UnitEditBtn:
-        static_cast<TVadUnitEditBtn*>(Control)->SetUnitID("");
-        Control->SetText(G->GetCurrentCell());
-        break;
-    case TEditorProtocol::Combo: {
-        auto* Cb = static_cast<TCustomComboBox*>(Control);
-        const AnsiString T = G->GetCurrentCell();
-        const Integer I = Cb->Items()->IndexOf(T);
-        if (I >= 0)
-            Cb->SetItemIndex(I);
-        else if (Cb->Style() != csDropDownList)
-            Cb->SetText(T);
-        break;
-    }
-    case TEditorProtocol::UniCombo: {
-        auto* Cb = static_cast<TCustomUNIComboBox*>(Control);
-        Cb->SetItemIndex(-1);
-        Cb->SetText(G->GetWideCells(E.RealCol, E.Cell.Y));
-        break;
-    }
-    case TEditorProtocol::DatePicker: {
-        auto* D = static_cast<TDateTimePicker*>(Control);
-        if (D->Kind() == dtkTime)
-            D->SetTime(DateOr(G->GetCurrentCell(), StrToTime));
-        else
-            D->SetDate(DateOr(G->GetCurrentCell(), StrToDate));
-        break;
-    }
-    case TEditorProtocol::Button:
-        G->RestoreCache();
-        break;
-    case TEditorProtocol::CheckBox:
-        break;
-    default:
-        if (Wide(P))
-            WriteWindowWideText(Control, G->GetWideCells(E.RealCol, E.Cell.Y));
-        else
-            Control->SetText(E.Cache);
-        break;
-    }
+    if (const TGridEditorKind* Kind = G->Editing().Kind)
+        Kind->Restore(*G, Control);
 }
 
 // The value a date picker shows for a cell text.
@@ -263,7 +165,11 @@ bool EditorWantsKey(TDidAririzEvar* G, TEditorProtocol P, WPARAM Key)
 
 bool EditorKeyDown(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, Word& Key, TShiftState Shift)
 {
-    if (!G || !G->Editing().Active || !Handled(P, Control, Key, Shift))
+    if (!G || !G->Editing().Active)
+        return false;
+    // The keys the protocol takes are the kind's to say (the others are the control's own).
+    const TGridEditorKind* Kind = G->Editing().Kind;
+    if (!Kind || G->Editing().Shown != Control || !Kind->KeepsKey(Control, Key, Shift))
         return false;
     if (Key == VK_TAB && !(TabsByShouldHandle(P) ? G->ShouldHandleTab() : G->Options().Contains(goTabs)))
         return false;
@@ -276,7 +182,7 @@ bool EditorKeyDown(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, W
         // Nothing to commit: the keys leave the cell. The check box hands only Up and Down on
         // to the grid; Enter advances afterwards.
         if (K == VK_ESCAPE)
-            Restore(G, Control, P);
+            Restore(G, Control);
         Key = 0;
         if (P == TEditorProtocol::CheckBox) {
             // The key ends the edit through validation: a refused state keeps it open.
@@ -296,7 +202,7 @@ bool EditorKeyDown(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, W
 
     // 1. Restore.
     if (K == VK_ESCAPE) {
-        Restore(G, Control, P);
+        Restore(G, Control);
         Key = 0;
         if (P == TEditorProtocol::Combo) {
             G->HideInplaceEdit();
@@ -307,7 +213,7 @@ bool EditorKeyDown(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, W
         return true;
     }
     // 2. Commit and validate.
-    if (Commits(P, K) && !Commit(G, Control, P, Key))
+    if (Kind->CommitsOn(K) && !Commit(G, Control, P, Key))
         return true;
     // 3. Advance.
     const bool Advances = P == TEditorProtocol::Spin || P == TEditorProtocol::EditBtn ||

@@ -22,24 +22,15 @@ void PickerFocusGrid(TDidAririzEvar* G)
         G->SetFocus();
 }
 
-// The value a picker's commit keys validate: the edit text, or for the colour picker (whose edit
-// shows a colour box, not its text) the text the colour goes back as.
-AnsiString PickerText(TDizEveverAvivIzar* Picker, TPickerMember M)
-{
-    if (M == TPickerMember::Color)
-        return static_cast<TZerUdiraZiruziZidaZore*>(Picker)->GetSelectedColorText();
-    return Picker->Text();
-}
-
-// Sets and validates the cell; false when validation refused (the refused text is then shown).
-bool CommitPicker(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, TPickerMember M, Word& Key)
+// Sets and validates the cell; false when validation refused (the refused value is then shown).
+bool CommitPicker(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, const TGridEditorKind& Kind, Word& Key)
 {
     // A value left as it was is not validated again (nor written back).
     if (!G->EditChanged())
         return G->ValidateEdit();
-    const AnsiString Text = PickerText(Picker, M);
-    if (!G->ValidateCell(Text)) {
-        Picker->SetTextDirect(G->ValidatedText());
+    // The value as the kind validates it (a colour's text, an image's index).
+    if (!G->ValidateCell(Kind.Read(*G, Picker))) {
+        Kind.Load(*G, Picker, G->ValidatedText());
         if (Key == VK_TAB) {
             const Integer L = static_cast<Integer>(Picker->Text().size());
             Picker->SetSelStart(L);
@@ -51,8 +42,7 @@ bool CommitPicker(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, TPickerMember M
         Key = 0;
         return false;
     }
-    if (M != TPickerMember::Color)
-        Picker->SetTextDirect(G->ValidatedText());
+    Kind.Load(*G, Picker, G->ValidatedText());
     return true;
 }
 
@@ -64,13 +54,32 @@ void SetCancelled(TDizEveverAvivIzar* Picker, bool Value)
 
 } // namespace
 
-bool PickerWantsKey(TDidAririzEvar* G, TPickerMember M, WPARAM Key)
+namespace {
+
+// The kind of the edit the picker shows, if it does.
+const TGridEditorKind* KindOf(TDidAririzEvar* G, TWinControl* Picker)
+{
+    const TGridEditingState& E = G->Editing();
+    return E.Active && E.Kind && E.Kind->Control(G->Editors()) == Picker ? E.Kind : nullptr;
+}
+
+} // namespace
+
+bool PickerWantsKey(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, WPARAM Key)
 {
     if (!G)
         return false;
-    if ((M == TPickerMember::Trackbar || M == TPickerMember::Color) && (Key == VK_RETURN || Key == VK_ESCAPE))
+    const TGridEditorKind* Kind = KindOf(G, Picker);
+    if (Kind && Kind->ClaimsEnterAndEsc() && (Key == VK_RETURN || Key == VK_ESCAPE))
         return true;
     return Key == VK_TAB && G->ShouldHandleTab();
+}
+
+void PickerFocused(TDidAririzEvar* G, TDizEveverAvivIzar* Picker)
+{
+    const TGridEditorKind* Kind = G ? KindOf(G, Picker) : nullptr;
+    if (Kind && Kind->CaretAtClick() && Picker->HandleAllocated())
+        CaretAtClick(G, Picker, Picker->Handle());
 }
 
 void PickerExit(TDidAririzEvar* G, TDizEveverAvivIzar* Picker)
@@ -91,18 +100,14 @@ void EditorKeyPress(TDidAririzEvar* G, TObject* Sender, WideChar& Key)
         G->OnKeyPress(Sender, Key);
 }
 
-bool PickerKeyDown(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, TPickerMember M, Word& Key,
-                   TShiftState Shift)
+bool PickerKeyDown(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, Word& Key, TShiftState Shift)
 {
     if (!G || !G->Editing().Active)
         return false;
-    // 1. The keys the protocol handles; the colour picker leaves the arrows and pages to its
-    // open popup. Alt+Down opens the popup in the picker.
-    const bool ColorOpen = M == TPickerMember::Color && Picker->DroppedDown();
-    const bool Handled = Key == VK_TAB || Key == VK_RETURN || Key == VK_ESCAPE ||
-                         (!ColorOpen && (Key == VK_PRIOR || Key == VK_NEXT || Key == VK_END || Key == VK_UP ||
-                                         Key == VK_DOWN));
-    if (!Handled || (Key == VK_DOWN && Shift.Contains(ssAlt)))
+    // 1. The keys the protocol handles, as the picker's kind says (the colour picker leaves the
+    // arrows and pages to its open popup; Alt+Down opens the popup).
+    const TGridEditorKind* Kind = KindOf(G, Picker);
+    if (!Kind || !Kind->KeepsKey(Picker, Key, Shift))
         return false;
     if (Key == VK_TAB && !G->ShouldHandleTab())
         return false;
@@ -113,10 +118,7 @@ bool PickerKeyDown(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, TPickerMember 
     if (Key == VK_ESCAPE) {
         if (Picker->DroppedDown())
             Picker->HideDropDown(true);
-        if (M == TPickerMember::Trackbar)
-            Picker->SetText(G->GetCurrentCell());
-        else
-            Picker->SetTextDirect(G->GetCurrentCell());
+        Kind->Restore(*G, Picker);
         SetCancelled(Picker, true);
         Key = 0;
         G->CancelEdit();
@@ -128,17 +130,15 @@ bool PickerKeyDown(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, TPickerMember 
         Picker->HideDropDown(false);
 
     // 3. Commit keys.
-    const bool Commits = Key == VK_RETURN || (M != TPickerMember::Color && (Key == VK_UP || Key == VK_DOWN));
-    if (Commits) {
-        if (M == TPickerMember::Calculator && Key == VK_RETURN)
-            static_cast<TRarEzaveraravOdororud*>(Picker)->CalcResult();
-        if (!CommitPicker(G, Picker, M, Key))
+    if (Kind->CommitsOn(Key)) {
+        Kind->Committing(*G, Picker, Key);
+        if (!CommitPicker(G, Picker, *Kind, Key))
             return true;
     }
     // 4. Tab.
     bool TabPosted = false;
     if (Key == VK_TAB) {
-        if (!CommitPicker(G, Picker, M, Key))
+        if (!CommitPicker(G, Picker, *Kind, Key))
             return true;
         if (G->Options().Contains(goTabs)) {
             Key = 0;

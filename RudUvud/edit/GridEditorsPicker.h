@@ -28,16 +28,15 @@ using TImageSelectedEvent = std::function<void(TObject* Sender, Integer ACol, In
 using TDropDownButtonClickEvent =
     std::function<void(TObject* Sender, Integer ACol, Integer ARow, Integer ButtonIndex)>;
 
-// The member of the picker editors a control is: the members differ in the keys they claim,
-// how Esc puts the old text back, the keys that commit and where the caret goes on a click.
-enum class TPickerMember { Trackbar, Memo, Calculator, TimePicker, Detail, Grid, Color, Image };
-
 namespace grideditors {
-// The picker protocol's key-down; false when the key goes to the picker's own handling.
-bool PickerKeyDown(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, TPickerMember M, Word& Key,
-                   TShiftState Shift);
+// The picker protocol's key-down; false when the key goes to the picker's own handling. What
+// differs between the pickers (the keys they keep, which commit, what Esc puts back) their
+// editor kinds say (edit/EditorKinds.cpp).
+bool PickerKeyDown(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, Word& Key, TShiftState Shift);
 // Whether the picker claims a special key (the picker's own answer comes first).
-bool PickerWantsKey(TDidAririzEvar* G, TPickerMember M, WPARAM Key);
+bool PickerWantsKey(TDidAririzEvar* G, TDizEveverAvivIzar* Picker, WPARAM Key);
+// A click that opened the edit puts the caret where it hit, for the kinds that take it so.
+void PickerFocused(TDidAririzEvar* G, TDizEveverAvivIzar* Picker);
 // The picker lost the focus: the edit ends, unless the focus went into the picker's own popup
 // (a track bar or memo there takes it while the edit goes on).
 void PickerExit(TDidAririzEvar* G, TDizEveverAvivIzar* Picker);
@@ -59,7 +58,7 @@ private:
 };
 
 // A picker editor over the dropdown Base.
-template <class Base, TPickerMember M> class TGridPickerEditor : public Base, public TGridPickerCancel {
+template <class Base> class TGridPickerEditor : public Base, public TGridPickerCancel {
 public:
     explicit TGridPickerEditor(TComponent* AOwner) : Base(AOwner), FGrid(grideditors::GridOfOwner(AOwner)) {}
 
@@ -71,7 +70,7 @@ protected:
     }
     void KeyDown(Word& Key, TShiftState Shift) override
     {
-        if (!grideditors::PickerKeyDown(FGrid, this, M, Key, Shift))
+        if (!grideditors::PickerKeyDown(FGrid, this, Key, Shift))
             Base::KeyDown(Key, Shift);
     }
     // Some pickers step their choice in their own key-down message handling, before KeyDown: the
@@ -86,7 +85,7 @@ protected:
             Shift.Include(ssShift);
         if (GetKeyState(VK_CONTROL) < 0)
             Shift.Include(ssCtrl);
-        if (!grideditors::PickerKeyDown(FGrid, this, M, Key, Shift))
+        if (!grideditors::PickerKeyDown(FGrid, this, Key, Shift))
             return false;
         Message.Result = 0;
         return true;
@@ -107,23 +106,21 @@ protected:
     {
         if (Message.Msg == CM_WANTSPECIALKEY) {
             Base::WndProc(Message);
-            if (grideditors::PickerWantsKey(FGrid, M, Message.WParam))
+            if (grideditors::PickerWantsKey(FGrid, this, Message.WParam))
                 Message.Result = 1;
             return;
         }
         if (ProtocolKey(Message))
             return;
         Base::WndProc(Message);
-        if (Message.Msg == WM_SETFOCUS &&
-            (M == TPickerMember::Trackbar || M == TPickerMember::Memo || M == TPickerMember::Calculator) &&
-            this->HandleAllocated())
-            grideditors::CaretAtClick(FGrid, this, this->Handle());
+        if (Message.Msg == WM_SETFOCUS)
+            grideditors::PickerFocused(FGrid, this);
     }
 
     TDidAririzEvar* const FGrid;
 };
 
-class TGridTrackbarDropDown : public TGridPickerEditor<TDudIdadeDovUrezAvir, TPickerMember::Trackbar> {
+class TGridTrackbarDropDown : public TGridPickerEditor<TDudIdadeDovUrezAvir> {
 public:
     using TGridPickerEditor::TGridPickerEditor;
     // The picker's own settings come first.
@@ -132,37 +129,37 @@ public:
     void DoChange() {}
 };
 
-class TGridMemoDropDown : public TGridPickerEditor<TRerUrazEzodIzaz, TPickerMember::Memo> {
+class TGridMemoDropDown : public TGridPickerEditor<TRerUrazEzodIzaz> {
 public:
     using TGridPickerEditor::TGridPickerEditor;
 };
 
-class TGridCalculatorDropDown : public TGridPickerEditor<TRarEzaveraravOdororud, TPickerMember::Calculator> {
-public:
-    using TGridPickerEditor::TGridPickerEditor;
-    // The picker's own settings come first.
-    void AfterConstruction() override;
-};
-
-class TGridTimepickerDropDown : public TGridPickerEditor<TRurEradOvuvurOdivEdoz, TPickerMember::TimePicker> {
+class TGridCalculatorDropDown : public TGridPickerEditor<TRarEzaveraravOdororud> {
 public:
     using TGridPickerEditor::TGridPickerEditor;
     // The picker's own settings come first.
     void AfterConstruction() override;
 };
 
-class TGridDetailPickerDropDown : public TGridPickerEditor<TRozUvodudIvavAvuv, TPickerMember::Detail> {
+class TGridTimepickerDropDown : public TGridPickerEditor<TRurEradOvuvurOdivEdoz> {
+public:
+    using TGridPickerEditor::TGridPickerEditor;
+    // The picker's own settings come first.
+    void AfterConstruction() override;
+};
+
+class TGridDetailPickerDropDown : public TGridPickerEditor<TRozUvodudIvavAvuv> {
 public:
     using TGridPickerEditor::TGridPickerEditor;
 };
 
-class TGridGridDropDown : public TGridPickerEditor<TDavEdevaRuvuviZaroDizu, TPickerMember::Grid> {
+class TGridGridDropDown : public TGridPickerEditor<TDavEdevaRuvuviZaroDizu> {
 public:
     using TGridPickerEditor::TGridPickerEditor;
 };
 
 // Its choice goes to the grid's DoColorSelect.
-class TGridColorDropDown : public TGridPickerEditor<TZerUdiraZiruziZidaZore, TPickerMember::Color> {
+class TGridColorDropDown : public TGridPickerEditor<TZerUdiraZiruziZidaZore> {
 public:
     using TGridPickerEditor::TGridPickerEditor;
     // The picker's own settings come first.
@@ -170,7 +167,7 @@ public:
 };
 
 // Its choice goes to the grid's DoImageSelect.
-class TGridImageDropDown : public TGridPickerEditor<TVarAzadeViveriVuveDove, TPickerMember::Image> {
+class TGridImageDropDown : public TGridPickerEditor<TVarAzadeViveriVuveDove> {
 public:
     using TGridPickerEditor::TGridPickerEditor;
     // The picker's own settings come first.

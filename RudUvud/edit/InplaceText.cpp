@@ -820,13 +820,16 @@ void TRizAdiriruVava::WndProc(TMessage& Message)
         if (!Visible())
             return;
         const Integer At = Caret();
-        const AnsiString T = Text();
-        if (At > 0) {
+        // The whole text is read only for a grid that hears the progress: a key in a long text
+        // costs no copy of it.
+        if (At > 0 && !G->FEdit.Text.ProgressUnheard) {
             const LRESULT P = SendMessage(Handle(), EM_POSFROMCHAR, At - 1, 0);
-            G->EditProgress(T, TPoint{static_cast<short>(LOWORD(P)), static_cast<short>(HIWORD(P))}, At);
+            G->EditProgress(Text(), TPoint{static_cast<short>(LOWORD(P)), static_cast<short>(HIWORD(P))}, At);
         }
         // A text starting with "=" is a formula being entered: clicks then pick cells.
-        G->SetCellSelectMode(!T.empty() && T[0] == '=');
+        char First[4] = {};
+        GetWindowText(Handle(), First, sizeof First);
+        G->SetCellSelectMode(First[0] == '=');
         return;
     }
     case WM_LBUTTONDBLCLK:

@@ -13,7 +13,7 @@ void GetFontProperties(Integer ACol, Integer ARealCol, Integer ARow, TGridDrawSt
                        TBrush* ABrush, bool Flag);
 virtual AnsiString GetFormattedCell(Integer ACol, Integer ARow);
 virtual void SelectionChanged(Integer ALeft, Integer ATop, Integer ARight, Integer ABottom);
-virtual void EditProgress(const AnsiString& Value, TPoint Pt, Integer SelStart) {}
+virtual void EditProgress(const AnsiString& Value, TPoint Pt, Integer SelStart);
 virtual void DoFilterDone();
 virtual AnsiString CalcCell(Integer ACol, Integer ARow);
 virtual AnsiString SaveCell(Integer ACol, Integer ARow);

@@ -390,6 +390,45 @@ TEST_F(EditCommitTest, AComboClosingOnAChoiceValidatesTheItem)
         }
 }
 
+// Rows hidden while the grid is scrolled to its end leave no empty band below the last row, and
+// an editor opened there stays open with the keyboard; an editor the program closes hands the
+// keyboard back to the grid (never left in a hidden control).
+TEST_F(EditCommitTest, AnEditorAfterHiddenRowsKeepsTheKeyboard)
+{
+    const TEditorType Kinds[] = {edSpinEdit, edComboEdit, edEditBtn, edDateEdit, edCalculatorDropDown};
+    for (const TEditorType K : Kinds) {
+        SCOPED_TRACE(::testing::Message() << "kind " << K);
+        TearDown();
+        SetUp();
+        Type = K;
+        G->SetRowCount(40);
+        G->GotoCell(2, 39);
+        uitest::PumpUntilIdle();
+        ASSERT_GT(G->TopRow(), 8);
+        G->HideRowList({1, 2, 3, 4, 5, 6, 7, 8});
+        uitest::PumpUntilIdle();
+        EXPECT_LE(G->TopRow(), G->RowCount() - G->VisibleRowCount()) << "the top row is past the end";
+        G->GotoCell(2, G->RowCount() - 1);
+        const Integer Top = G->TopRow();
+        uitest::PressKey(VK_F2);
+        uitest::PumpUntilIdle();
+        EXPECT_EQ(G->TopRow(), Top);
+        ASSERT_TRUE(G->Editing().Active) << "the editor closed at once";
+        TWinControl* E = G->Editing().Shown;
+        ASSERT_NE(E, nullptr);
+        const HWND F = GetFocus();
+        EXPECT_TRUE(F == E->Handle() || IsChild(E->Handle(), F)) << "the editor has not the keyboard";
+        // The program closes it: the keyboard is the grid's, and a key moves the cursor.
+        G->HideInplaceEdit();
+        uitest::PumpUntilIdle();
+        EXPECT_FALSE(E->Visible());
+        EXPECT_EQ(GetFocus(), G->Handle());
+        const Integer Row = G->Row();
+        uitest::PressKey(VK_UP);
+        EXPECT_EQ(G->Row(), Row - 1);
+    }
+}
+
 // With word wrap and without Ctrl+Enter, Enter, also with line feeds on Enter, ends the edit only
 // through its validation (once): a refused value stays in the open editor and reaches no cell.
 // Should the edit go on (a line break), it is still validated when it ends.

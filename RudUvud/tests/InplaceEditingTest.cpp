@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -715,6 +716,50 @@ TEST_F(InplaceEditingTest, ClickPlacesTheCaretAndDoubleClickIsReported)
     };
     uitest::DoubleClick(Editor()->Handle(), 5, 5);
     EXPECT_EQ(Doubles, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A grid of a derived class that hears the text editor's progress and the formula mode.
+class TProgressGrid : public TDidAririzEvar {
+public:
+    using TDidAririzEvar::TDidAririzEvar;
+    void EditProgress(const AnsiString& Value, TPoint, Integer SelStart) override
+    {
+        Heard.emplace_back(Value, SelStart);
+    }
+    void SetCellSelectMode(bool Value) override { SelectMode = Value; }
+    std::vector<std::pair<AnsiString, Integer>> Heard;
+    bool SelectMode = false;
+};
+
+// Each key-up reports the text and the caret to a grid that hears the progress (the grid's own,
+// which does not, reads no more of the text than its first character), and a text starting with
+// "=" switches the formula mode on.
+TEST(InplaceEditingProgress, KeysReportTheTextToAGridThatHearsIt)
+{
+    TForm* Form = gridtest::NewForm();
+    auto* G = New<TProgressGrid>(Form);
+    G->SetParent(Form);
+    G->SetBounds(0, 0, 600, 400);
+    G->SetOptions(G->Options() + TGridOptions{goEditing});
+    G->SetFocus();
+    uitest::PumpUntilIdle();
+    G->GotoCell(1, 1);
+    uitest::PressKey(VK_F2);
+    uitest::TypeText("=ab");
+    ASSERT_FALSE(G->Heard.empty());
+    EXPECT_EQ(G->Heard.back(), std::make_pair(AnsiString("=ab"), Integer(3)));
+    EXPECT_TRUE(G->SelectMode);
+    uitest::PressKey(VK_HOME);
+    uitest::PressKey(VK_DELETE);
+    EXPECT_FALSE(G->SelectMode) << "no longer a formula";
+    uitest::PressKey(VK_END);
+    EXPECT_EQ(G->Heard.back(), std::make_pair(AnsiString("ab"), Integer(2)));
+    uitest::PressKey(VK_ESCAPE);
+    Form->Free();
 }
 
 } // namespace

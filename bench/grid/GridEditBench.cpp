@@ -5,6 +5,7 @@
 // more than a few of those, and far less once only the visible part is laid out.
 
 #include "RudUvud/core/RudUvud.h"
+#include "RudUvud/edit/GridEditState.h"
 #include "RudUvud/edit/GridEditors.h"
 #include "platform/forms/Clipbrd.h"
 #include "platform/forms/Forms.h"
@@ -95,6 +96,42 @@ void BM_EditButtonPasteMegabyteAndCommit(benchmark::State& State)
     PasteAndCommit(State, edEditBtn);
 }
 BENCHMARK(BM_EditButtonPasteMegabyteAndCommit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening the editor (F2) on a cell holding the 1 MB text, with the repaint, and closing it
+// again with Esc (untimed).
+void OpenMegabyte(benchmark::State& State, TEditorType Type, bool WordWrap = true)
+{
+    TDidAririzEvar* G = EditGrid(Type, WordWrap);
+    G->SetCells(1, 1, PastedText());
+    G->GotoCell(1, 1);
+    uitest::PumpUntilIdle();
+    bool Opened = true;
+    for (auto _ : State) {
+        uitest::PressKey(VK_F2);
+        UpdateWindow(G->Handle());
+        uitest::PumpUntilIdle();
+        State.PauseTiming();
+        Opened = Opened && G->Editing().Active;
+        uitest::PressKey(VK_ESCAPE);
+        uitest::PumpUntilIdle();
+        State.ResumeTiming();
+    }
+    if (!Opened)
+        State.SkipWithError("the editor did not open");
+    G->Free();
+}
+
+void BM_TextEditorOpenMegabyte(benchmark::State& State)
+{
+    OpenMegabyte(State, edNormal);
+}
+BENCHMARK(BM_TextEditorOpenMegabyte)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EditButtonOpenMegabyte(benchmark::State& State)
+{
+    OpenMegabyte(State, edEditBtn);
+}
+BENCHMARK(BM_EditButtonOpenMegabyte)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A key typed into the text editor while it holds the 1 MB text (the caret at its end), with the
 // repaints it causes.
