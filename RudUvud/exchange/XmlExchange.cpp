@@ -556,38 +556,44 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
     std::unordered_map<Int64, std::size_t> Places;
     auto Key = [](Integer Col, Integer Row) { return (Int64(Row) << 32) | std::uint32_t(Col); };
     Int64 Last = -1;
-    xmlexchange::ReadDocument(FileName, RowsFromAttributes, FC, FR, EmptyCellsAsQuotes(),
-                              [&](Integer Col, Integer Row, const AnsiString& Name, AnsiString&& Text) {
-                                  // Checked as the fields stream in: the grid they make, how many there are
-                                  // and the text they hold.
-                                  importlimits::Check(FileName, std::max(MaxRow, Row) + 1,
-                                                      std::max(MaxCol, Col) + 1);
-                                  const Int64 K = Key(Col, Row);
-                                  if (K <= Last && Places.empty())
-                                      for (std::size_t I = 0; I < Fields.size(); ++I)
-                                          Places.emplace(Key(Fields[I].Col, Fields[I].Row), I);
-                                  Last = std::max(Last, K);
-                                  if (!Places.empty()) {
-                                      const auto [At, Fresh] = Places.emplace(K, Fields.size());
-                                      if (!Fresh) {
-                                          TField& F = Fields[At->second];
-                                          Bytes = Bytes - F.Text.size() + Text.size();
-                                          importlimits::CheckBytes("File " + FileName, Int64(Bytes));
-                                          F.Text = std::move(Text);
-                                          if (Names && FieldNames[At->second].empty())
-                                              FieldNames[At->second] = Name;
-                                          return;
-                                      }
-                                  }
-                                  importlimits::CheckCells("File " + FileName, Int64(Fields.size()) + 1);
-                                  Bytes += Text.size() + (Names ? Name.size() : 0);
-                                  importlimits::CheckBytes("File " + FileName, Int64(Bytes));
-                                  Fields.push_back({Col, Row, std::move(Text)});
-                                  if (Names)
-                                      FieldNames.push_back(Name);
-                                  MaxCol = std::max(MaxCol, Col);
-                                  MaxRow = std::max(MaxRow, Row);
-                              });
+    Integer Repeats = 0;
+    xmlexchange::ReadDocument(
+        FileName, RowsFromAttributes, FC, FR, EmptyCellsAsQuotes(),
+        [&](Integer Col, Integer Row, const AnsiString& Name, AnsiString&& Text) {
+            // Checked as the fields stream in: the grid they make, how many there are
+            // and the text they hold.
+            importlimits::Check(FileName, std::max(MaxRow, Row) + 1, std::max(MaxCol, Col) + 1);
+            const Int64 K = Key(Col, Row);
+            if (K <= Last && Places.empty())
+                for (std::size_t I = 0; I < Fields.size(); ++I)
+                    Places.emplace(Key(Fields[I].Col, Fields[I].Row), I);
+            Last = std::max(Last, K);
+            if (!Places.empty()) {
+                const auto [At, Fresh] = Places.emplace(K, Fields.size());
+                if (!Fresh) {
+                    // A document that writes over its cells again and again is no table.
+                    if (++Repeats > importlimits::MaxRows)
+                        throw ERudUvudError("File " + FileName +
+                                            " has too many fields that repeat a cell (more than " +
+                                            IntToStr(importlimits::MaxRows) + ")");
+                    TField& F = Fields[At->second];
+                    Bytes = Bytes - F.Text.size() + Text.size();
+                    importlimits::CheckBytes("File " + FileName, Int64(Bytes));
+                    F.Text = std::move(Text);
+                    if (Names && FieldNames[At->second].empty())
+                        FieldNames[At->second] = Name;
+                    return;
+                }
+            }
+            importlimits::CheckCells("File " + FileName, Int64(Fields.size()) + 1);
+            Bytes += Text.size() + (Names ? Name.size() : 0);
+            importlimits::CheckBytes("File " + FileName, Int64(Bytes));
+            Fields.push_back({Col, Row, std::move(Text)});
+            if (Names)
+                FieldNames.push_back(Name);
+            MaxCol = std::max(MaxCol, Col);
+            MaxRow = std::max(MaxRow, Row);
+        });
     SetColCount(MaxCol + 1);
     SetRowCount(MaxRow + 1);
     for (std::size_t I = 0; I < Fields.size(); ++I) {

@@ -2,6 +2,7 @@
 // trip through the grid's reader, the reader's placement rules and its errors.
 
 #include "RudUvud/exchange/XmlExchange.h"
+#include "RudUvud/exchange/ImportLimits.h"
 #include "RudUvud/tests/ExchangeTestGrid.h"
 
 #include "platform/rtl/StringLists.h"
@@ -315,6 +316,38 @@ TEST_F(XmlExchangeTest, ReadingStopsAtTheLimit)
                                            }),
                  ERudUvudError);
     EXPECT_EQ(Fields, 101);
+}
+
+// Records that take no row of their own (rows from attributes, records without attributes) put
+// their fields in the same cell again: the last text wins, and a document that does so more
+// than a million times is refused before the grid changes, without holding every field.
+TEST_F(XmlExchangeTest, FieldsThatRepeatACellReplaceItsTextAndAreBounded)
+{
+    WriteFile("<?xml version=\"1.0\"?>\n<LIST><REC a=\"1\" b=\"2\"/><c>x</c><c>y</c><REC a=\"3\"/></LIST>\n");
+    G->LoadFromXML(Path, true);
+    // The first record's attributes in the first data row; the row then advances, and the
+    // fields of the records without attributes and the attributes of the last record all land
+    // in the first cell of the next row, the last text winning.
+    EXPECT_EQ(G->Cells(0, 1), "1");
+    EXPECT_EQ(G->Cells(1, 1), "2");
+    EXPECT_EQ(G->Cells(0, 2), "3");
+    EXPECT_EQ(G->RowCount(), 3);
+
+    std::string Doc = "<?xml version=\"1.0\"?>\n<LIST><REC a=\"1\"/>";
+    Doc.reserve(5000000);
+    for (Integer I = 0; I <= importlimits::MaxRows + 1; ++I)
+        Doc += "<c/>";
+    Doc += "</LIST>\n";
+    WriteFile(Doc);
+    const Table Before = Normal(G);
+    try {
+        G->LoadFromXML(Path, true);
+        FAIL() << "a document repeating one cell a million times loaded";
+    } catch (const ERudUvudError& E) {
+        EXPECT_EQ(E.Message(),
+                  "File " + Path + " has too many fields that repeat a cell (more than 1048576)");
+    }
+    EXPECT_EQ(Normal(G), Before);
 }
 
 // Entity references are expanded in field texts and attribute values; references that would
