@@ -381,4 +381,77 @@ TEST_F(XmlExchangeTest, EntityReferencesExpandWithinTheAllowance)
     EXPECT_EQ(Normal(B), Before);
 }
 
+// Past a limit the reading stops at the first element or attribute beyond it, whatever follows:
+// a start tag of more attributes than a row has columns (before the parser takes the tag, in
+// UTF-8 and UTF-16), fields held aside inside an element that turns out to be one field, and
+// fields that have no place in the grid. Each document is several times what the limit allows;
+// the reader must have read little more than the limit's worth of it.
+TEST_F(XmlExchangeTest, RefusalsStopTheReadingAtTheLimit)
+{
+    auto Many = [](const std::string& Head, const std::string& Item, Integer N, const std::string& Tail) {
+        std::string D = "<?xml version=\"1.0\"?>\n" + Head;
+        for (Integer I = 0; I < N; ++I)
+            D += Item;
+        return D + Tail + "\n";
+    };
+    std::string Attributes = "<?xml version=\"1.0\"?>\n<L><R";
+    for (Integer I = 0; I < 100000; ++I)
+        Attributes += " a" + std::to_string(I) + "=\"\"";
+    Attributes += "/></L>\n";
+    // The same in UTF-16 (little-endian, with a byte order mark).
+    std::string Declared = Attributes;
+    Declared.replace(19, 0, " encoding=\"UTF-16\"");
+    std::string Wide = "\xff\xfe";
+    for (char C : Declared) {
+        Wide += C;
+        Wide += '\0';
+    }
+    const std::string Columns = " has too many columns (more than 16384)";
+    const std::string Repeats = " has too many fields that repeat a cell (more than 1048576)";
+    struct TCase {
+        const char* Name;
+        std::string Doc;
+        bool RowsFromAttributes;
+        Integer FR;
+        std::string Message;
+        std::size_t MostBytes; // the limit's worth of the document, with room for a read ahead
+    };
+    const std::vector<TCase> Cases = {
+        {"attributes", Attributes, false, 1, Columns, 16385 * 12 + 65536},
+        {"attributes, rows from attributes", Attributes, true, 1, Columns, 16385 * 12 + 65536},
+        {"attributes in UTF-16", Wide, false, 1, Columns, 2 * 16385 * 12 + 65536},
+        {"fields inside one field", Many("<L><R><F>", "<c/>", 100000, "</F></R></L>"), false, 1, Columns,
+         16385 * 4 + 65536},
+        {"fields before the first row", Many("<L>", "<c/>", 3 * importlimits::MaxRows, "</L>"), true, 0,
+         Repeats, (importlimits::MaxRows + 1) * 4 + 65536},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        WriteFile(C.Doc);
+        std::size_t Read = 0;
+        try {
+            xmlexchange::ReadDocument(
+                Path, C.RowsFromAttributes, 0, C.FR, false,
+                [](Integer, Integer, const AnsiString&, const AnsiString&) {}, &Read);
+            ADD_FAILURE() << "the document was read";
+        } catch (const ERudUvudError& E) {
+            EXPECT_EQ(E.Message(), "File " + Path + C.Message);
+        }
+        EXPECT_LE(Read, C.MostBytes) << "of " << C.Doc.size();
+        EXPECT_LT(Read, C.Doc.size() / 2);
+    }
+    // Through the grid: the same message, the grid unchanged.
+    const Table Before = Normal(G);
+    for (const bool RowsFromAttributes : {false, true}) {
+        WriteFile(Attributes);
+        try {
+            G->LoadFromXML(Path, RowsFromAttributes);
+            FAIL() << "a record of 100,000 attributes loaded";
+        } catch (const ERudUvudError& E) {
+            EXPECT_EQ(E.Message(), "File " + Path + Columns);
+        }
+        EXPECT_EQ(Normal(G), Before);
+    }
+}
+
 } // namespace
