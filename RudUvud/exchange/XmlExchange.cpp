@@ -675,11 +675,13 @@ void xmlexchange::ReadDocument(const AnsiString& FileName, bool RowsFromAttribut
 {
     if (!FileExists(FileName))
         throw Exception("XML file not found");
-    // No network, no entity substitution (so no external or recursive expansion), and errors
-    // kept for the message instead of printed.
+    // The file's bytes as they are (a compressed file is not unpacked: it could hide any size),
+    // through the source that watches them.
     TFileSource Source(FileName);
     if (!Source.Opened())
-        throw Exception("XML file not found");
+        throw Exception("XMLDOM Parsing error " + IntToStr(XML_ERR_DOCUMENT_EMPTY) + " on line 0");
+    // No network, no entity substitution (so no external or recursive expansion), and errors
+    // kept for the message instead of printed.
     xmlTextReaderPtr Reader =
         xmlReaderForIO(TFileSource::Read, TFileSource::Close, &Source, FileName.c_str(), nullptr,
                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
