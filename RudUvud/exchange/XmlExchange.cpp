@@ -597,11 +597,11 @@ private:
                     Detect();
             }
             if (Width == 1) {
-                Unit(P[I]);
+                Character(P[I]);
             } else if (Half < 0) {
                 Half = P[I];
             } else {
-                Unit(BigEndian ? (unsigned(Half) << 8) | P[I] : (unsigned(P[I]) << 8) | unsigned(Half));
+                Character(BigEndian ? (unsigned(Half) << 8) | P[I] : (unsigned(P[I]) << 8) | unsigned(Half));
                 Half = -1;
             }
         }
@@ -622,8 +622,58 @@ private:
         BigEndian = Be;
         Half = -1;
         State = TState::Text;
-        Unit(BigEndian ? (unsigned(Start[0]) << 8) | Start[1] : (unsigned(Start[1]) << 8) | Start[0]);
+        Character(BigEndian ? (unsigned(Start[0]) << 8) | Start[1] : (unsigned(Start[1]) << 8) | Start[0]);
         Half = Start[2];
+    }
+    // Character references are taken as the characters they stand for: in an entity's value
+    // they are replaced when it is declared, and the markup they spell is parsed where the
+    // entity is used.
+    void Character(unsigned C)
+    {
+        switch (Ref) {
+        case TRef::None:
+            if (C == '&') {
+                Ref = TRef::Amp;
+                return;
+            }
+            break;
+        case TRef::Amp:
+            Ref = C == '#' ? TRef::Hash : TRef::None;
+            if (Ref == TRef::Hash) {
+                Value = 0;
+                return;
+            }
+            break;
+        case TRef::Hash:
+            if (C == 'x') {
+                Ref = TRef::Hex;
+                return;
+            }
+            Ref = TRef::Dec;
+            [[fallthrough]];
+        case TRef::Dec:
+        case TRef::Hex: {
+            const bool Hex = Ref == TRef::Hex;
+            int Digit = -1;
+            if (C >= '0' && C <= '9')
+                Digit = int(C - '0');
+            else if (Hex && C >= 'a' && C <= 'f')
+                Digit = int(C - 'a' + 10);
+            else if (Hex && C >= 'A' && C <= 'F')
+                Digit = int(C - 'A' + 10);
+            if (Digit >= 0) {
+                Value = std::min<unsigned>(Value * (Hex ? 16 : 10) + unsigned(Digit), 0x110000);
+                return;
+            }
+            Ref = TRef::None;
+            if (C == ';') {
+                Unit(Value);
+                return;
+            }
+            break;
+        }
+        }
+        Unit(C);
     }
     void Unit(unsigned C)
     {
@@ -666,6 +716,8 @@ private:
     enum class TState { Text, Open, Tag } State = TState::Text;
     unsigned Quote = 0;
     Integer Equals = 0;
+    enum class TRef { None, Amp, Hash, Dec, Hex } Ref = TRef::None;
+    unsigned Value = 0;
 };
 
 } // namespace

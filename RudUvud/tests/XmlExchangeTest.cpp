@@ -406,6 +406,11 @@ TEST_F(XmlExchangeTest, RefusalsStopTheReadingAtTheLimit)
         Wide += C;
         Wide += '\0';
     }
+    // A tag spelled with character references in an entity's value, parsed where it is used.
+    std::string Spelled = "<?xml version=\"1.0\"?>\n<!DOCTYPE L [<!ENTITY e \"&#60;&#x78;";
+    for (Integer I = 0; I < 100000; ++I)
+        Spelled += " a" + std::to_string(I) + "=''";
+    Spelled += "/>\">]>\n<L><R>&e;</R></L>\n";
     const std::string Columns = " has too many columns (more than 16384)";
     const std::string Repeats = " has too many fields that repeat a cell (more than 1048576)";
     struct TCase {
@@ -420,6 +425,7 @@ TEST_F(XmlExchangeTest, RefusalsStopTheReadingAtTheLimit)
         {"attributes", Attributes, false, 1, Columns, 16385 * 12 + 65536},
         {"attributes, rows from attributes", Attributes, true, 1, Columns, 16385 * 12 + 65536},
         {"attributes in UTF-16", Wide, false, 1, Columns, 2 * 16385 * 12 + 65536},
+        {"attributes in an entity", Spelled, false, 1, Columns, 16385 * 12 + 65536},
         {"fields inside one field", Many("<L><R><F>", "<c/>", 100000, "</F></R></L>"), false, 1, Columns,
          16385 * 4 + 65536},
         {"fields before the first row", Many("<L>", "<c/>", 3 * importlimits::MaxRows, "</L>"), true, 0,
