@@ -156,10 +156,12 @@ void TDidAririzEvar::ShowHintProc(AnsiString& HintStr, bool& /*CanShow*/, THintI
                 HintPos = TPoint{HintInfo.CursorPos.X + 8, HintInfo.CursorPos.Y - 16};
             }
         }
-        // 4. The text of a normal cell.
+        // 4. The text of a normal cell. While balloons are on, the balloon shows the cell's text:
+        // the hint does not show it a second time, in a second window.
         const bool Normal = ACol >= FixedCols() && ACol < ColCount() - FixedRightCols() &&
                             ARow >= FixedRows() && ARow < RowCount() - FixedFooters();
-        if (FHintShowCells && Normal) {
+        const bool Balloons = FBalloon->Enable();
+        if (FHintShowCells && Normal && !Balloons) {
             HintPos.Y = CR.Top;
             if (Kind == ttUnicode)
                 HintStr = WideToAnsi(GetWideCells(RC, ARow));
@@ -169,7 +171,7 @@ void TDidAririzEvar::ShowHintProc(AnsiString& HintStr, bool& /*CanShow*/, THintI
                 HintStr = GetStrippedCell(RC, ARow);
         }
         // 5. The whole text of a cell too small for it.
-        if (FHintShowLargeText) {
+        if (FHintShowLargeText && !Balloons) {
             const TPoint Size = GetCellTextSize(RC, ARow, WordWrap(), false);
             if (Size.X > W || Size.Y > H) {
                 HintPos.Y = CR.Top;

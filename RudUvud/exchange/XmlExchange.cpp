@@ -223,9 +223,9 @@ using TSteps = std::vector<TWalkStep>;
 //   name and its text (all text inside it, references expanded).
 class TXmlStream {
 public:
-    TXmlStream(xmlTextReaderPtr Reader, bool RowsFromAttributes, Integer FC, Integer FR,
-               bool EmptyCellsAsQuotes, const xmlexchange::TStoreField& Store)
-        : R(Reader), RowsFromAttributes(RowsFromAttributes), FC(FC), FR(FR),
+    TXmlStream(xmlTextReaderPtr Reader, const AnsiString& FileName, bool RowsFromAttributes, Integer FC,
+               Integer FR, bool EmptyCellsAsQuotes, const xmlexchange::TStoreField& Store)
+        : R(Reader), FileName(FileName), RowsFromAttributes(RowsFromAttributes), FC(FC), FR(FR),
           EmptyCellsAsQuotes(EmptyCellsAsQuotes), Store(Store)
     {
     }
@@ -311,15 +311,21 @@ private:
               AnsiString Text = AnsiString())
     {
         if (Out) {
+            Hold(Kind);
             Out->push_back(TWalkStep{Kind, std::move(Name), std::move(Text)});
             return;
         }
         switch (Kind) {
         case TWalkStep::Put:
             // Rows before the first (a first record without attributes in attribute mode)
-            // have no place in the grid.
+            // have no place in the grid; they write over the same places again and are bounded
+            // as fields that repeat a cell are.
             if (CurCol + FC >= 0 && CurRow + FR >= 0)
                 Store(CurCol + FC, CurRow + FR, Name, std::move(Text));
+            else if (++Placeless > importlimits::MaxRows)
+                throw ERudUvudError("File " + FileName +
+                                    " has too many fields that repeat a cell (more than " +
+                                    IntToStr(importlimits::MaxRows) + ")");
             ++CurCol;
             break;
         case TWalkStep::NextRow:
@@ -335,10 +341,40 @@ private:
         }
     }
 
+    // Steps held aside until it is known whether they count: they would land after the fields
+    // already placed, each row of them in one row of the grid, so held steps beyond the limits
+    // refuse the document at once, as they would when handed on (and a document whose fields
+    // are then taken as one element's text is no table either).
+    void Hold(TWalkStep::TKind Kind)
+    {
+        switch (Kind) {
+        case TWalkStep::Put:
+            if (++Held.Cols > importlimits::MaxCols)
+                importlimits::CheckSize("File " + FileName, 1, Int64(Held.Cols));
+            if (++Held.Fields > importlimits::MaxCells)
+                importlimits::CheckCells("File " + FileName, Held.Fields);
+            break;
+        case TWalkStep::NextRow:
+        case TWalkStep::NextRowFromRestart:
+            Held.Cols = 0;
+            if (++Held.Rows > importlimits::MaxRows)
+                importlimits::CheckSize("File " + FileName, Held.Rows, 1);
+            break;
+        case TWalkStep::NextRestart:
+            break;
+        }
+    }
+
     void Replay(TSteps& Steps, TSteps* Out)
     {
-        for (TWalkStep& S : Steps)
-            Step(Out, S.Kind, std::move(S.Name), std::move(S.Text));
+        if (Out) {
+            // Still held: counted already.
+            for (TWalkStep& S : Steps)
+                Out->push_back(std::move(S));
+        } else {
+            for (TWalkStep& S : Steps)
+                Step(Out, S.Kind, std::move(S.Name), std::move(S.Text));
+        }
         Steps.clear();
     }
 
@@ -440,6 +476,8 @@ private:
                         Step(Out, TWalkStep::NextRow);
                     Step(Out, TWalkStep::NextRestart);
                     Replay(First, Out);
+                    if (!Out)
+                        Held = THeld();
                     if (!Text)
                         Own.clear();
                     Along = Text;
@@ -447,6 +485,8 @@ private:
                 Child(Out, Along);
             }
         }
+        if (!Out)
+            Held = THeld();
         if (Count > 1)
             return;
         if (Count == 1 || !HasAttributes) {
@@ -496,6 +536,7 @@ public:
 
 private:
     xmlTextReaderPtr R;
+    const AnsiString& FileName;
     bool RowsFromAttributes;
     Integer FC, FR;
     bool EmptyCellsAsQuotes;
@@ -503,27 +544,213 @@ private:
     Integer CurCol = 0, CurRow = 0, RestartCol = 1;
     std::unordered_map<xmlEntityPtr, std::size_t> Sizes;
     std::size_t Added = 0;
+    // Fields that have no place in the grid.
+    Integer Placeless = 0;
+    // The steps held aside (see Hold): fields in their last row, rows, fields.
+    struct THeld {
+        Integer Cols = 0, Rows = 0;
+        Int64 Fields = 0;
+    } Held;
+};
+
+// The file as libxml2 takes it, a piece at a time. libxml2 reads a start tag whole before it
+// hands on the element, and its work grows with the square of the number of attributes the tag
+// has; every attribute is a field of one row. So the bytes are looked at before libxml2 has them:
+// a start tag of more attributes than a row has columns ends the reading there.
+class TFileSource {
+public:
+    explicit TFileSource(const AnsiString& FileName) : F(std::fopen(FileName.c_str(), "rb")) {}
+    ~TFileSource()
+    {
+        if (F)
+            std::fclose(F);
+    }
+    TFileSource(const TFileSource&) = delete;
+    TFileSource& operator=(const TFileSource&) = delete;
+
+    bool Opened() const { return F != nullptr; }
+
+    static int Read(void* Context, char* Buffer, int Len)
+    {
+        auto* S = static_cast<TFileSource*>(Context);
+        if (S->Refused || !S->F || Len <= 0)
+            return -1;
+        const std::size_t N = std::fread(Buffer, 1, static_cast<std::size_t>(Len), S->F);
+        if (N == 0 && std::ferror(S->F))
+            return -1;
+        S->Fed += N;
+        S->Scan(reinterpret_cast<const unsigned char*>(Buffer), N);
+        return S->Refused ? -1 : static_cast<int>(N);
+    }
+    static int Close(void*) { return 0; }
+
+    bool Refused = false;
+    std::size_t Fed = 0;
+
+private:
+    void Scan(const unsigned char* P, std::size_t N)
+    {
+        for (std::size_t I = 0; I < N && !Refused; ++I) {
+            if (Start.size() < 4) {
+                Start.push_back(P[I]);
+                if (Start.size() == 4)
+                    Detect();
+            }
+            if (Width == 1) {
+                Character(P[I]);
+            } else if (Half < 0) {
+                Half = P[I];
+            } else {
+                Character(BigEndian ? (unsigned(Half) << 8) | P[I] : (unsigned(P[I]) << 8) | unsigned(Half));
+                Half = -1;
+            }
+        }
+    }
+    // Documents in UTF-16 (with a byte order mark or starting "<?") are read by code units; in
+    // any other encoding the characters of markup are single bytes.
+    void Detect()
+    {
+        const auto Is = [this](unsigned A, unsigned B, unsigned C, unsigned D) {
+            return Start[0] == A && Start[1] == B && Start[2] == C && Start[3] == D;
+        };
+        const bool Be = (Start[0] == 0xFE && Start[1] == 0xFF) || Is(0, '<', 0, '?');
+        const bool Le = (Start[0] == 0xFF && Start[1] == 0xFE) || Is('<', 0, '?', 0);
+        if (!Be && !Le)
+            return;
+        // Only the first unit has been looked at (as a byte): start again by units.
+        Width = 2;
+        BigEndian = Be;
+        Half = -1;
+        State = TState::Text;
+        Character(BigEndian ? (unsigned(Start[0]) << 8) | Start[1] : (unsigned(Start[1]) << 8) | Start[0]);
+        Half = Start[2];
+    }
+    // Character references are taken as the characters they stand for: in an entity's value
+    // they are replaced when it is declared, and the markup they spell is parsed where the
+    // entity is used.
+    void Character(unsigned C)
+    {
+        switch (Ref) {
+        case TRef::None:
+            if (C == '&') {
+                Ref = TRef::Amp;
+                return;
+            }
+            break;
+        case TRef::Amp:
+            Ref = C == '#' ? TRef::Hash : TRef::None;
+            if (Ref == TRef::Hash) {
+                Value = 0;
+                return;
+            }
+            break;
+        case TRef::Hash:
+            if (C == 'x') {
+                Ref = TRef::Hex;
+                return;
+            }
+            Ref = TRef::Dec;
+            [[fallthrough]];
+        case TRef::Dec:
+        case TRef::Hex: {
+            const bool Hex = Ref == TRef::Hex;
+            int Digit = -1;
+            if (C >= '0' && C <= '9')
+                Digit = int(C - '0');
+            else if (Hex && C >= 'a' && C <= 'f')
+                Digit = int(C - 'a' + 10);
+            else if (Hex && C >= 'A' && C <= 'F')
+                Digit = int(C - 'A' + 10);
+            if (Digit >= 0) {
+                Value = std::min<unsigned>(Value * (Hex ? 16 : 10) + unsigned(Digit), 0x110000);
+                return;
+            }
+            Ref = TRef::None;
+            if (C == ';') {
+                Unit(Value);
+                return;
+            }
+            break;
+        }
+        }
+        Unit(C);
+    }
+    void Unit(unsigned C)
+    {
+        switch (State) {
+        case TState::Text:
+            if (C == '<')
+                State = TState::Open;
+            break;
+        case TState::Open:
+            if ((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_' || C == ':' || C >= 0x80) {
+                State = TState::Tag;
+                Quote = 0;
+                Equals = 0;
+            } else if (C != '<') {
+                State = TState::Text;
+            }
+            break;
+        case TState::Tag:
+            if (C == '<') {
+                // Not allowed in a tag or an attribute value: the parser stops there.
+                State = TState::Open;
+            } else if (Quote) {
+                if (C == Quote)
+                    Quote = 0;
+            } else if (C == '"' || C == '\'') {
+                Quote = C;
+            } else if (C == '>') {
+                State = TState::Text;
+            } else if (C == '=' && ++Equals > importlimits::MaxCols) {
+                Refused = true;
+            }
+            break;
+        }
+    }
+
+    std::FILE* F;
+    std::vector<unsigned char> Start;
+    int Width = 1, Half = -1;
+    bool BigEndian = false;
+    enum class TState { Text, Open, Tag } State = TState::Text;
+    unsigned Quote = 0;
+    Integer Equals = 0;
+    enum class TRef { None, Amp, Hash, Dec, Hex } Ref = TRef::None;
+    unsigned Value = 0;
 };
 
 } // namespace
 
 void xmlexchange::ReadDocument(const AnsiString& FileName, bool RowsFromAttributes, Integer FC, Integer FR,
-                               bool EmptyCellsAsQuotes, const TStoreField& Store)
+                               bool EmptyCellsAsQuotes, const TStoreField& Store, std::size_t* BytesRead)
 {
     if (!FileExists(FileName))
         throw Exception("XML file not found");
+    // The file's bytes as they are (a compressed file is not unpacked: it could hide any size),
+    // through the source that watches them.
+    TFileSource Source(FileName);
+    if (!Source.Opened())
+        throw Exception("XMLDOM Parsing error " + IntToStr(XML_ERR_DOCUMENT_EMPTY) + " on line 0");
     // No network, no entity substitution (so no external or recursive expansion), and errors
     // kept for the message instead of printed.
-    xmlTextReaderPtr Reader = xmlReaderForFile(FileName.c_str(), nullptr,
-                                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlTextReaderPtr Reader =
+        xmlReaderForIO(TFileSource::Read, TFileSource::Close, &Source, FileName.c_str(), nullptr,
+                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    TScopeExit Count([&] {
+        if (BytesRead)
+            *BytesRead = Source.Fed;
+    });
     if (!Reader)
         throw Exception("XMLDOM Parsing error " + IntToStr(XML_ERR_DOCUMENT_EMPTY) + " on line 0");
     TScopeExit Free([Reader] { xmlFreeTextReader(Reader); });
-    TXmlStream Stream(Reader, RowsFromAttributes, FC, FR, EmptyCellsAsQuotes, Store);
+    TXmlStream Stream(Reader, FileName, RowsFromAttributes, FC, FR, EmptyCellsAsQuotes, Store);
     xmlTextReaderSetStructuredErrorHandler(Reader, KeepFirstError, &Stream.Error);
     try {
         Stream.Document();
     } catch (const EXmlReadError&) {
+        if (Source.Refused)
+            importlimits::CheckSize("File " + FileName, 1, Int64(importlimits::MaxCols) + 1);
         Integer Code = Stream.Error.Code, Line = Stream.Error.Line;
         if (!Stream.Error.Seen) {
             Code = XML_ERR_DOCUMENT_EMPTY;
@@ -556,38 +783,44 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
     std::unordered_map<Int64, std::size_t> Places;
     auto Key = [](Integer Col, Integer Row) { return (Int64(Row) << 32) | std::uint32_t(Col); };
     Int64 Last = -1;
-    xmlexchange::ReadDocument(FileName, RowsFromAttributes, FC, FR, EmptyCellsAsQuotes(),
-                              [&](Integer Col, Integer Row, const AnsiString& Name, AnsiString&& Text) {
-                                  // Checked as the fields stream in: the grid they make, how many there are
-                                  // and the text they hold.
-                                  importlimits::Check(FileName, std::max(MaxRow, Row) + 1,
-                                                      std::max(MaxCol, Col) + 1);
-                                  const Int64 K = Key(Col, Row);
-                                  if (K <= Last && Places.empty())
-                                      for (std::size_t I = 0; I < Fields.size(); ++I)
-                                          Places.emplace(Key(Fields[I].Col, Fields[I].Row), I);
-                                  Last = std::max(Last, K);
-                                  if (!Places.empty()) {
-                                      const auto [At, Fresh] = Places.emplace(K, Fields.size());
-                                      if (!Fresh) {
-                                          TField& F = Fields[At->second];
-                                          Bytes = Bytes - F.Text.size() + Text.size();
-                                          importlimits::CheckBytes("File " + FileName, Int64(Bytes));
-                                          F.Text = std::move(Text);
-                                          if (Names && FieldNames[At->second].empty())
-                                              FieldNames[At->second] = Name;
-                                          return;
-                                      }
-                                  }
-                                  importlimits::CheckCells("File " + FileName, Int64(Fields.size()) + 1);
-                                  Bytes += Text.size() + (Names ? Name.size() : 0);
-                                  importlimits::CheckBytes("File " + FileName, Int64(Bytes));
-                                  Fields.push_back({Col, Row, std::move(Text)});
-                                  if (Names)
-                                      FieldNames.push_back(Name);
-                                  MaxCol = std::max(MaxCol, Col);
-                                  MaxRow = std::max(MaxRow, Row);
-                              });
+    Integer Repeats = 0;
+    xmlexchange::ReadDocument(
+        FileName, RowsFromAttributes, FC, FR, EmptyCellsAsQuotes(),
+        [&](Integer Col, Integer Row, const AnsiString& Name, AnsiString&& Text) {
+            // Checked as the fields stream in: the grid they make, how many there are
+            // and the text they hold.
+            importlimits::Check(FileName, std::max(MaxRow, Row) + 1, std::max(MaxCol, Col) + 1);
+            const Int64 K = Key(Col, Row);
+            if (K <= Last && Places.empty())
+                for (std::size_t I = 0; I < Fields.size(); ++I)
+                    Places.emplace(Key(Fields[I].Col, Fields[I].Row), I);
+            Last = std::max(Last, K);
+            if (!Places.empty()) {
+                const auto [At, Fresh] = Places.emplace(K, Fields.size());
+                if (!Fresh) {
+                    // A document that writes over its cells again and again is no table.
+                    if (++Repeats > importlimits::MaxRows)
+                        throw ERudUvudError("File " + FileName +
+                                            " has too many fields that repeat a cell (more than " +
+                                            IntToStr(importlimits::MaxRows) + ")");
+                    TField& F = Fields[At->second];
+                    Bytes = Bytes - F.Text.size() + Text.size();
+                    importlimits::CheckBytes("File " + FileName, Int64(Bytes));
+                    F.Text = std::move(Text);
+                    if (Names && FieldNames[At->second].empty())
+                        FieldNames[At->second] = Name;
+                    return;
+                }
+            }
+            importlimits::CheckCells("File " + FileName, Int64(Fields.size()) + 1);
+            Bytes += Text.size() + (Names ? Name.size() : 0);
+            importlimits::CheckBytes("File " + FileName, Int64(Bytes));
+            Fields.push_back({Col, Row, std::move(Text)});
+            if (Names)
+                FieldNames.push_back(Name);
+            MaxCol = std::max(MaxCol, Col);
+            MaxRow = std::max(MaxRow, Row);
+        });
     SetColCount(MaxCol + 1);
     SetRowCount(MaxRow + 1);
     for (std::size_t I = 0; I < Fields.size(); ++I) {

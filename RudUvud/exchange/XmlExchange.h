@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Types.h"
 
+#include <cstddef>
 #include <functional>
 
 namespace xmlexchange {
@@ -19,10 +20,15 @@ using TStoreField = std::function<void(Integer Col, Integer Row, const AnsiStrin
 // belongs in (FC, FR: the first column and row), as they come: an exception of Store ends the
 // reading there. Raises Exception "XML file not found" and "XMLDOM Parsing error <code> on line
 // <line>" (also for a document whose entity references expand to more than 10,000,000 bytes).
+// The reading also stops, raising ERudUvudError as the import limits word it, at the first start
+// tag of more attributes than a row has columns, at fields held aside past the limits (an
+// element's first child is held until a second one shows the element is a list) and at more
+// than 1,048,576 fields without a place in the grid. BytesRead, when given, is set to how much
+// of the file was read.
 // Raised inside the reader when libxml2 reports an error; ReadDocument turns it into its message.
 struct EXmlReadError {};
 
 void ReadDocument(const AnsiString& FileName, bool RowsFromAttributes, Integer FC, Integer FR,
-                  bool EmptyCellsAsQuotes, const TStoreField& Store);
+                  bool EmptyCellsAsQuotes, const TStoreField& Store, std::size_t* BytesRead = nullptr);
 
 } // namespace xmlexchange

@@ -394,6 +394,36 @@ TEST_F(CellHintsTest, BalloonBreaksAWordLongerThanItsWidth)
     }
 }
 
+// While balloons are on, a cell's text shows in the balloon only: the hint that shows a cell's
+// text (all cells, or those too small for it) does not open a second window beside it.
+TEST_F(CellHintsTest, BalloonAloneShowsTheCellsText)
+{
+    std::string Big;
+    while (Big.size() < 1000000)
+        Big += "prize" + std::to_string(Big.size()) + " ";
+    G->SetShowHint(true);
+    G->SetHintShowCells(true);
+    G->SetHintShowLargeText(true);
+    G->SetCells(2, 3, Big);
+    TBalloonSettings* B = G->Balloon();
+    B->InitialDelay = 200;
+    B->SetEnable(true);
+    Application->CancelHint();
+    RestOn(1, 1);
+    RestOn(2, 3);
+    uitest::AdvanceTime(std::max<Integer>(Application->HintPause(), 200) + 100);
+    EXPECT_TRUE(BalloonShown());
+    EXPECT_FALSE(HintShown());
+    // Without balloons the hint shows it.
+    B->SetEnable(false);
+    Application->CancelHint();
+    RestOn(1, 1);
+    RestOn(2, 3);
+    uitest::AdvanceTime(Application->HintPause() + 50);
+    EXPECT_TRUE(HintShown());
+    Application->CancelHint();
+}
+
 TEST_F(CellHintsTest, BalloonShowsEachCellsTextTitleAndIconOnTheVirtualClock)
 {
     TBalloonSettings* B = G->Balloon();

@@ -646,6 +646,10 @@ TEST_F(TextExchange, EveryExportOfHostileTextIsInertAndWellFormed)
     }
     ResetClipboardState();
     P->SetGraphicObjectEx(2, 1, nullptr);
+    // A picture of the grid's markup comes out whole with links on (mask 2: URLShow, HTML): its
+    // address is no link and opens no attribute of its own.
+    EXPECT_NE(ReadWholeFile(Pages[2 * 2]).find("<img src=\"http://x/onerror=alert(1)//\">"),
+              std::string::npos);
     std::string Cmd = "/usr/bin/python3 " DRAWMERE_TEST_DATA "/readers/html5_active.py '" + Pages[0] + "' '" +
                       Path + ".active.txt'";
     for (std::size_t I = 1; I < Pages.size(); ++I)

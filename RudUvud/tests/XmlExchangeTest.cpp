@@ -2,6 +2,7 @@
 // trip through the grid's reader, the reader's placement rules and its errors.
 
 #include "RudUvud/exchange/XmlExchange.h"
+#include "RudUvud/exchange/ImportLimits.h"
 #include "RudUvud/tests/ExchangeTestGrid.h"
 
 #include "platform/rtl/StringLists.h"
@@ -317,6 +318,38 @@ TEST_F(XmlExchangeTest, ReadingStopsAtTheLimit)
     EXPECT_EQ(Fields, 101);
 }
 
+// Records that take no row of their own (rows from attributes, records without attributes) put
+// their fields in the same cell again: the last text wins, and a document that does so more
+// than a million times is refused before the grid changes, without holding every field.
+TEST_F(XmlExchangeTest, FieldsThatRepeatACellReplaceItsTextAndAreBounded)
+{
+    WriteFile("<?xml version=\"1.0\"?>\n<LIST><REC a=\"1\" b=\"2\"/><c>x</c><c>y</c><REC a=\"3\"/></LIST>\n");
+    G->LoadFromXML(Path, true);
+    // The first record's attributes in the first data row; the row then advances, and the
+    // fields of the records without attributes and the attributes of the last record all land
+    // in the first cell of the next row, the last text winning.
+    EXPECT_EQ(G->Cells(0, 1), "1");
+    EXPECT_EQ(G->Cells(1, 1), "2");
+    EXPECT_EQ(G->Cells(0, 2), "3");
+    EXPECT_EQ(G->RowCount(), 3);
+
+    std::string Doc = "<?xml version=\"1.0\"?>\n<LIST><REC a=\"1\"/>";
+    Doc.reserve(5000000);
+    for (Integer I = 0; I <= importlimits::MaxRows + 1; ++I)
+        Doc += "<c/>";
+    Doc += "</LIST>\n";
+    WriteFile(Doc);
+    const Table Before = Normal(G);
+    try {
+        G->LoadFromXML(Path, true);
+        FAIL() << "a document repeating one cell a million times loaded";
+    } catch (const ERudUvudError& E) {
+        EXPECT_EQ(E.Message(),
+                  "File " + Path + " has too many fields that repeat a cell (more than 1048576)");
+    }
+    EXPECT_EQ(Normal(G), Before);
+}
+
 // Entity references are expanded in field texts and attribute values; references that would
 // expand beyond what a document may hold make it a document that does not parse.
 TEST_F(XmlExchangeTest, EntityReferencesExpandWithinTheAllowance)
@@ -346,6 +379,85 @@ TEST_F(XmlExchangeTest, EntityReferencesExpandWithinTheAllowance)
         EXPECT_EQ(E.Message().rfind("XMLDOM Parsing error ", 0), 0u) << E.Message();
     }
     EXPECT_EQ(Normal(B), Before);
+}
+
+// Past a limit the reading stops at the first element or attribute beyond it, whatever follows:
+// a start tag of more attributes than a row has columns (before the parser takes the tag, in
+// UTF-8 and UTF-16), fields held aside inside an element that turns out to be one field, and
+// fields that have no place in the grid. Each document is several times what the limit allows;
+// the reader must have read little more than the limit's worth of it.
+TEST_F(XmlExchangeTest, RefusalsStopTheReadingAtTheLimit)
+{
+    auto Many = [](const std::string& Head, const std::string& Item, Integer N, const std::string& Tail) {
+        std::string D = "<?xml version=\"1.0\"?>\n" + Head;
+        for (Integer I = 0; I < N; ++I)
+            D += Item;
+        return D + Tail + "\n";
+    };
+    std::string Attributes = "<?xml version=\"1.0\"?>\n<L><R";
+    for (Integer I = 0; I < 100000; ++I)
+        Attributes += " a" + std::to_string(I) + "=\"\"";
+    Attributes += "/></L>\n";
+    // The same in UTF-16 (little-endian, with a byte order mark).
+    std::string Declared = Attributes;
+    Declared.replace(19, 0, " encoding=\"UTF-16\"");
+    std::string Wide = "\xff\xfe";
+    for (char C : Declared) {
+        Wide += C;
+        Wide += '\0';
+    }
+    // A tag spelled with character references in an entity's value, parsed where it is used.
+    std::string Spelled = "<?xml version=\"1.0\"?>\n<!DOCTYPE L [<!ENTITY e \"&#60;&#x78;";
+    for (Integer I = 0; I < 100000; ++I)
+        Spelled += " a" + std::to_string(I) + "=''";
+    Spelled += "/>\">]>\n<L><R>&e;</R></L>\n";
+    const std::string Columns = " has too many columns (more than 16384)";
+    const std::string Repeats = " has too many fields that repeat a cell (more than 1048576)";
+    struct TCase {
+        const char* Name;
+        std::string Doc;
+        bool RowsFromAttributes;
+        Integer FR;
+        std::string Message;
+        std::size_t MostBytes; // the limit's worth of the document, with room for a read ahead
+    };
+    const std::vector<TCase> Cases = {
+        {"attributes", Attributes, false, 1, Columns, 16385 * 12 + 65536},
+        {"attributes, rows from attributes", Attributes, true, 1, Columns, 16385 * 12 + 65536},
+        {"attributes in UTF-16", Wide, false, 1, Columns, 2 * 16385 * 12 + 65536},
+        {"attributes in an entity", Spelled, false, 1, Columns, 16385 * 12 + 65536},
+        {"fields inside one field", Many("<L><R><F>", "<c/>", 100000, "</F></R></L>"), false, 1, Columns,
+         16385 * 4 + 65536},
+        {"fields before the first row", Many("<L>", "<c/>", 3 * importlimits::MaxRows, "</L>"), true, 0,
+         Repeats, (importlimits::MaxRows + 1) * 4 + 65536},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        WriteFile(C.Doc);
+        std::size_t Read = 0;
+        try {
+            xmlexchange::ReadDocument(
+                Path, C.RowsFromAttributes, 0, C.FR, false,
+                [](Integer, Integer, const AnsiString&, const AnsiString&) {}, &Read);
+            ADD_FAILURE() << "the document was read";
+        } catch (const ERudUvudError& E) {
+            EXPECT_EQ(E.Message(), "File " + Path + C.Message);
+        }
+        EXPECT_LE(Read, C.MostBytes) << "of " << C.Doc.size();
+        EXPECT_LT(Read, C.Doc.size() / 2);
+    }
+    // Through the grid: the same message, the grid unchanged.
+    const Table Before = Normal(G);
+    for (const bool RowsFromAttributes : {false, true}) {
+        WriteFile(Attributes);
+        try {
+            G->LoadFromXML(Path, RowsFromAttributes);
+            FAIL() << "a record of 100,000 attributes loaded";
+        } catch (const ERudUvudError& E) {
+            EXPECT_EQ(E.Message(), "File " + Path + Columns);
+        }
+        EXPECT_EQ(Normal(G), Before);
+    }
 }
 
 } // namespace
