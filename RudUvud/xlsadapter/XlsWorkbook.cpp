@@ -525,14 +525,29 @@ void TWorkbook::CheckSheetDirectory() const
 namespace {
 
 // Raises "Formula at Row %d, column %d is not supported. Token Id: 0x%2x" (row and column 0 for a
-// defined name's) when a token of Data..End cannot be stepped over.
-void CheckTokenWalk(const Byte* Data, Integer Pos, Integer End, Integer Row, Integer Col)
+// defined name's) when a token of Data..End cannot be stepped over, and the references' own error
+// for a 3-D reference to an entry the EXTERNSHEET list does not have.
+void CheckTokenWalk(const TReferences& Refs, const Byte* Data, Integer Pos, Integer End, Integer Row,
+                    Integer Col)
 {
     try {
         while (Pos < End) {
             const Integer size = FmTokenSize(Data, Pos, End);
             if (size <= 0 || size > End - Pos)
                 throw ETokenException(Data[Pos]);
+            if (Data[Pos] >= ptgFirstClassed && size >= 3) {
+                switch (PtgBase(Data[Pos])) {
+                case ptgRef3d:
+                case ptgArea3d:
+                case ptgRefErr3d:
+                case ptgAreaErr3d:
+                case ptgNameX:
+                    (void)Refs.GetSheet(GetWord(Data, Pos + 1));
+                    break;
+                default:
+                    break;
+                }
+            }
             Pos += size;
         }
     } catch (const ETokenException& e) {
@@ -546,20 +561,21 @@ void TWorkbook::CheckFormulaTokens() const
 {
     // The walks that move references on an edit meet every formula, array formula and name: a
     // damaged one refuses the edit before anything changes instead of stopping it halfway.
+    const TReferences& refs = const_cast<TWorkbookGlobals&>(FGlobals).References();
     for (const auto& s : FSheets) {
         const auto* ws = dynamic_cast<const TWorkSheet*>(s.get());
         if (!ws)
             continue;
-        const_cast<TWorkSheet*>(ws)->Cells().CellList().ForEachFormula([](const TFormulaRecord& F) {
-            CheckTokenWalk(F.Data(), 22, 22 + F.TokenSize(), F.GetRow(), F.GetColumn());
+        const_cast<TWorkSheet*>(ws)->Cells().CellList().ForEachFormula([&](const TFormulaRecord& F) {
+            CheckTokenWalk(refs, F.Data(), 22, 22 + F.TokenSize(), F.GetRow(), F.GetColumn());
             if (const TArrayRecord* a = F.AttachedArray())
-                CheckTokenWalk(a->Data(), 14, 14 + GetWord(a->Data(), 12), F.GetRow(), F.GetColumn());
+                CheckTokenWalk(refs, a->Data(), 14, 14 + GetWord(a->Data(), 12), F.GetRow(), F.GetColumn());
         });
     }
     const TNameRecordList& names = const_cast<TWorkbookGlobals&>(FGlobals).Names();
     for (Integer i = 0; i < names.Count(); ++i)
         if (const TNameRecord* n = names.Items(i))
-            CheckTokenWalk(n->Data(), n->TokenStart(), n->TokenStart() + n->TokenSize(), -1, -1);
+            CheckTokenWalk(refs, n->Data(), n->TokenStart(), n->TokenStart() + n->TokenSize(), -1, -1);
 }
 
 void TWorkbook::InsertSheets(Integer CopyFrom, Integer InsertBefore, Integer SheetCount)

@@ -175,6 +175,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             G.Connect();
             Check(Open(G, After));
             CheckSameCells(F, G);
+            // Reading sorts a row read from a file whose cells were out of order: the next save
+            // may write them in order, which is not a change.
+            After = Save(F);
         }
         Before = std::move(After);
     }
