@@ -806,8 +806,6 @@ private:
         }
         if (exponent < codes.size() && Engineering(codes, exponent, fmt, v, Out))
             return true;
-        if (exponent < codes.size() && v == 0)
-            ZeroMantissa(fmt);
         for (size_t i = exponent; i < codes.size(); ++i)
             fmt +=
                 codes[i].Escaped ? QuotedForNumber(codes[i].C) : AnsiString(1, static_cast<char>(codes[i].C));
@@ -815,30 +813,6 @@ private:
         NumberShown(text);
         Out += W(text);
         return true;
-    }
-
-    // Zero in scientific notation shows one integer digit even where the mantissa only has #
-    // placeholders (0E00 under #.##E-00): the last # before the point becomes a 0.
-    static void ZeroMantissa(AnsiString& Mantissa)
-    {
-        size_t last = AnsiString::npos;
-        char quote = 0;
-        for (size_t i = 0; i < Mantissa.size(); ++i) {
-            const char c = Mantissa[i];
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '.')
-                break;
-            else if (c == '0')
-                return;
-            else if (c == '#')
-                last = i;
-        }
-        if (last != AnsiString::npos)
-            Mantissa[last] = '0';
     }
 
     // Scientific notation whose mantissa has more than one integer placeholder: the exponent is a
