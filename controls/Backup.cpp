@@ -1228,6 +1228,7 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     // ends in each further volume.
     FMarkDue = false;
     const bool Marks = !ToStream && FMaxSize != 0;
+    bool AnyRecord = false;
     auto Mark = [&]() {
         if (!FMarkDue || !Archive || !FContinue || FError != 0)
             return;
@@ -1292,8 +1293,9 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             SetError(4);
             break;
         }
-        if (I == 0)
+        if (!AnyRecord)
             FMarkDue = Marks; // the first mark follows the first record
+        AnyRecord = true;
         if (!IsList) {
             ++Records;
             const unsigned Mode = St.st_mode & 07777;

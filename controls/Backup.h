@@ -136,15 +136,20 @@ public:
 
     // Writes the files of FileList (names, wildcard patterns, "pattern /s" for every folder
     // below) to ArchiveName, or to the stream of BackupToStream when ArchiveName is ":STREAM".
-    // True only when everything, end mark included, was written.
+    // Each file is stored as it is when it is opened. True only when everything, end mark
+    // included, was written and Problems() names no file that failed; a file or folder that
+    // cannot be read, or a file that changes while it is read, fails the backup (error 1) once
+    // every other file is stored.
     bool Backup(TStrings* FileList, const AnsiString& ArchiveName);
     // Backup into Stream (not owned, left open); MaxSize becomes 0. False for no stream or an
     // exception.
     bool BackupToStream(TStrings* FileList, TStream* Stream);
     // Restores ArchiveName (":STREAM": the stream of RestoreFromStream) into TargetDir, or to the
     // stored names when TargetDir is empty. False at once for a missing archive; True when no
-    // error was recorded and nothing cancelled. Raises EBackupError "Cannot read archive" when
-    // the header cannot be read; later damage is reported through OnError and gives False.
+    // error was recorded and nothing cancelled. A file that cannot be written or whose stored
+    // name cannot be restored here is named in Problems() (errors 1 and 5), and the other files
+    // are restored. Raises EBackupError "Cannot read archive" when the header cannot be read;
+    // later damage is reported through OnError and gives False.
     bool Restore(const AnsiString& ArchiveName, const AnsiString& TargetDir);
     bool RestoreFromStream(TStream* Stream, const AnsiString& TargetDir);
     // The archive's title; fills List (when given) with the stored identity list. Reports error
