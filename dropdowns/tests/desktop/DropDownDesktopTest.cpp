@@ -21,6 +21,8 @@
 #include "platform/testing/Commands.h"
 #include "platform/win/Windows.h"
 
+#include "OtherProgram.h"
+
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
@@ -408,9 +410,11 @@ TEST(DropDownDesktop, AClickOpensATimePickerAndF4ThenClosesIt)
 
 namespace {
 
+// Another program taking the keyboard focus while a popup shows and grabs (a connection of its
+// own to the X server that gives the focus to its window): the popup closes, on every picker.
 // Tab, pressed for real, leaves every picker with an open popup (typed into or not), closing the
 // popup, and the focus goes on to the next picker.
-TEST(DropDownDesktop, TabLeavesEveryPickerAndClosesItsPopup)
+TEST(DropDownDesktop, AnotherProgramTakingTheFocusOrTabClosesThePopup)
 {
     if (!std::getenv("DISPLAY"))
         return uitest::SkipMissing("no X display");
@@ -447,7 +451,26 @@ TEST(DropDownDesktop, TabLeavesEveryPickerAndClosesItsPopup)
     Add("calculator", New<TRarEzaveraravOdororud>(Form));
     ShowUnderThePointer(Form);
 
-    // On the last one the focus goes round to the first.
+    {
+        TOtherProgram Other;
+        ASSERT_TRUE(Other.Connected());
+        for (const auto& Pair : Pickers) {
+            TDizEveverAvivIzar* P = Pair.second;
+            SCOPED_TRACE(Pair.first + ", another program");
+            P->SetFocus();
+            PumpFor(100);
+            ASSERT_TRUE(Shell("xdotool key F4"));
+            PumpUntil([&] { return P->DroppedDown(); }, "the popup");
+            PumpUntil(
+                [&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(P->DropDownForm()->Handle())); });
+            Other.TakeFocus();
+            PumpUntil([&] { return !P->DroppedDown(); }, "the popup to close");
+            // The focus back to the window under the pointer, as it was.
+            Other.GiveFocusBack();
+            PumpFor(200);
+        }
+    }
+    // Tab: on the last picker the focus goes round to the first.
     for (std::size_t I = 0; I < Pickers.size(); ++I) {
         TDizEveverAvivIzar* P = Pickers[I].second;
         SCOPED_TRACE(Pickers[I].first);
