@@ -8,7 +8,8 @@
 //   opening of the list just filled, and grow_kB, the resident memory the openings added, per
 //   opening. BM_ColourListFirstOpen/N: the first opening of a colour list just filled, alone.
 // - BM_ColourListKey/N, BM_ImageListKey/N, BM_DetailListKey/N: one type-ahead key in an open
-//   popup of N items, alternating between a caption near the end and one near the start.
+//   popup of N items, alternating between a caption near the end and one near the start;
+//   counter first_key_ms: the first key after the list was filled.
 // - BM_ImageFolderOpen: an image picker with the 10,000 pictures of a folder (32 x 32 BMP files);
 //   counters: the pictures decoded for the opening and the pixels the picture cache holds.
 // - BM_HugePictureOpen: one 8000 x 8000 JPEG (written by a child process); counter: the
@@ -231,6 +232,12 @@ BENCHMARK(BM_ImageListOpen)
 void TypeAheadKeys(benchmark::State& State, TDizEveverAvivIzar* P, const char* Last, const char* First)
 {
     ShowAndPaint(P);
+    // The first key after the list was filled, alone (it may prepare what the next ones use).
+    const auto Start = std::chrono::steady_clock::now();
+    for (const char* C = Last; *C; ++C)
+        SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word(*C)), 0);
+    State.counters["first_key_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
     bool Far = true;
     for (auto _ : State) {
         State.PauseTiming();
