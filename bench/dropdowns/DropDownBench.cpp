@@ -531,6 +531,8 @@ int main(int argc, char** argv)
         std::perror("xvfb-run");
         return 1;
     }
+    // Each result as soon as it is known, also into a file: a run that ends early keeps them.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     setenv("PLATFORM_BACKEND", "gtk", 0);
     setenv("FONTCONFIG_FILE", DRAWMERE_SOURCE_DIR "/platform/fonts/fonts.conf", 0);
     setenv("GSETTINGS_BACKEND", "memory", 0);
