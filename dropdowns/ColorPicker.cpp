@@ -39,7 +39,7 @@ TZerUdiraZiruziZidaZore::TZerUdiraZiruziZidaZore(TComponent* AOwner)
     : TDizEveverAvivIzar(AOwner), FColors(std::make_unique<TColorItems>(this)),
       FItemAppearance(std::make_unique<TItemAppearance>(this))
 {
-    FColors->OnChange = [](TObject*) {};
+    FColors->OnChange = [this](TObject*) { FSelectorStale = true; };
 }
 
 TZerUdiraZiruziZidaZore::~TZerUdiraZiruziZidaZore()
@@ -367,6 +367,10 @@ void TZerUdiraZiruziZidaZore::HideContentsBut(TWinControl* Keep)
 void TZerUdiraZiruziZidaZore::AssignedItemsToItemSelector()
 {
     TSelectorItems* Items = FItemList->Items();
+    // The rows are made again only when the colours changed since: an opening copies nothing.
+    if (!FSelectorStale && Items->Count() == FColors->Count())
+        return;
+    FSelectorStale = false;
     // One layout at the end instead of one per item and setting; the items of the last opening
     // are kept when there are as many (a caption that stays is not measured again).
     TUpdateBracket Update(Items);

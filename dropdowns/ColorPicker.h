@@ -124,6 +124,8 @@ private:
     Integer FColumns = 1;
     TItemLayout FLayout = ilCaptionRight;
     std::unique_ptr<TColorItems> FColors;
+    // The colours changed since the list's rows were made from them.
+    bool FSelectorStale = true;
     Integer FItemIndex = -1;
     Integer FColorBoxWidth = 14;
     Integer FColorBoxHeight = 14;

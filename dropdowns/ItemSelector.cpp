@@ -51,8 +51,18 @@ void TSelectorItem::SetCaption(const AnsiString& Value)
     if (FCaption != Value) {
         FCaption = Value;
         FCaptionMeasured = false;
+        FFoldedMade = false;
         ItemChanged();
     }
+}
+
+const AnsiString& TSelectorItem::FoldedCaption() const
+{
+    if (!FFoldedMade) {
+        FFolded = AnsiUpperCase(Trim(HTMLStrip(FCaption)));
+        FFoldedMade = true;
+    }
+    return FFolded;
 }
 
 void TSelectorItem::SetImageIndex(Integer Value)
@@ -446,7 +456,6 @@ void TCustomItemSelector::UpdateRectAndSize()
     }
     FItemHot = -1;
     const TRect Inner = GetInnerRect();
-    Integer X = Inner.Left, Y = Inner.Top, InRow = 0, MaxX = X;
     const Integer Columns = std::max(1, FOwnerSelector->Columns());
     // A cell is at most so large that a row and a column of them stay well within the integers
     // (whatever sizes, counts and Columns were asked for): larger shows nothing more.
@@ -458,20 +467,12 @@ void TCustomItemSelector::UpdateRectAndSize()
     FCell = Cell;
     FOrigin = TPoint{Inner.Left, Inner.Top};
     FLaidColumns = Columns;
-    for (Integer I = 0; I < Count; ++I) {
-        Items()->Items(I)->FItemRect = TRect{X, Y, X + Cell.cx, Y + Cell.cy};
-        MaxX = std::max(MaxX, X);
-        if (I == Count - 1)
-            break;
-        if (++InRow < Columns) {
-            X += Cell.cx;
-        } else {
-            InRow = 0;
-            X = Inner.Left;
-            Y += Cell.cy;
-        }
-    }
-    FContent = TSize{MaxX + Cell.cx + Inner.Left, Y + Cell.cy + Inner.Top};
+    // The cells lie in rows from the origin on (see CellRect): the content ends at the last row
+    // and at the widest row's last cell, found without visiting the cells.
+    const Integer LastRow = Integer((Int64(Count) - 1) / Columns);
+    const Integer WidestColumn = Integer(std::min<Int64>(Columns, Count) - 1);
+    FContent = TSize{Inner.Left + WidestColumn * Cell.cx + Cell.cx + Inner.Left,
+                     Inner.Top + LastRow * Cell.cy + Cell.cy + Inner.Top};
     FOwnerSelector->UpdateScrollRange();
     Invalidate();
 }
@@ -481,11 +482,19 @@ TPoint TCustomItemSelector::ScrollOffset() const
     return TPoint{FOwnerSelector->HorzScrollBar()->ScrollPos(), FOwnerSelector->VertScrollBar()->ScrollPos()};
 }
 
+TRect TCustomItemSelector::CellRect(Integer Index) const
+{
+    // Within the integers: the layout keeps a row and a column of cells well inside them.
+    const Integer Column = Index % FLaidColumns, Row = Index / FLaidColumns;
+    const Integer X = FOrigin.X + Column * FCell.cx, Y = FOrigin.Y + Row * FCell.cy;
+    return TRect{X, Y, X + FCell.cx, Y + FCell.cy};
+}
+
 TRect TCustomItemSelector::GetItemRect(Integer Index)
 {
     if (Index < 0 || Index >= Items()->Count())
         return TRect{-1, -1, -1, -1};
-    const TRect& R = Items()->Items(Index)->FItemRect;
+    const TRect R = CellRect(Index);
     const TPoint Off = ScrollOffset();
     return TRect{R.Left - Off.X, R.Top - Off.Y, R.Right - Off.X, R.Bottom - Off.Y};
 }
@@ -505,7 +514,7 @@ Integer TCustomItemSelector::ItemAtPos(Integer X, Integer Y)
     const Int64 Index = Int64((Y - FOrigin.Y) / FCell.cy) * FLaidColumns + Column;
     if (Index >= Items()->Count())
         return -1;
-    const TRect& R = Items()->Items(Integer(Index))->FItemRect;
+    const TRect R = CellRect(Integer(Index));
     return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom ? Integer(Index) : -1;
 }
 
@@ -622,8 +631,10 @@ bool TCustomItemSelector::LookupItem(const AnsiString& S)
 {
     if (S.empty())
         return false;
+    // Each caption is folded once (again only when it changes): a key then costs a comparison
+    // of the typed text per item up to the first match.
     for (Integer I = 0; I < Items()->Count(); ++I) {
-        const AnsiString U = AnsiUpperCase(Trim(HTMLStrip(Items()->Items(I)->Caption())));
+        const AnsiString& U = Items()->Items(I)->FoldedCaption();
         if (U.compare(0, S.size(), S) == 0) {
             SetItemIndex(I);
             return true;
@@ -639,8 +650,6 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
     if (!ACanvas || Index < 0 || Index >= Items()->Count())
         return;
     TSelectorItem* Item = Items()->Items(Index);
-    if (Item->FItemRect.Left < 0 && Item->FItemRect.Right < 0)
-        return;
     const TRect R = GetItemRect(Index);
     TItemAppearance* A = FOwnerSelector->ItemAppearance();
     const bool Hot = Index == FItemHot, Selected = Index == FItemIndex;
@@ -994,7 +1003,7 @@ Integer TVadCustomItemSelector::GetVisibleItemCount()
 {
     if (!FPanel || FItems->Count() == 0)
         return 0;
-    const Integer CellHeight = FItems->Items(0)->FItemRect.Height();
+    const Integer CellHeight = FPanel->CellSize().cy;
     // A cell size of nothing (an OnItemSize handler's) shows nothing rather than dividing by zero.
     if (CellHeight <= 0)
         return 0;

@@ -24,6 +24,9 @@ public:
 
     const AnsiString& Caption() const { return FCaption; }
     void SetCaption(const AnsiString& Value);
+    // The caption as the type-ahead compares it: without markup and spaces at either end, in
+    // capitals (made when first asked for after a change of the caption).
+    const AnsiString& FoldedCaption() const;
     Integer ImageIndex() const { return FImageIndex; }
     void SetImageIndex(Integer Value);
     bool EnabledItem() const { return FEnabledItem; }
@@ -42,7 +45,6 @@ public:
     void SetLazyImage(std::shared_ptr<TLazyPicture> Value) { FLazyImage = std::move(Value); }
     const AnsiString& Hint() const { return FHint; }
     void SetHint(const AnsiString& Value) { FHint = Value; }
-    TRect FItemRect{0, 0, 0, 0};
     // The caption's size as last measured, and whether that is still its size.
     TSize FCaptionSize{0, 0};
     bool FCaptionMeasured = false;
@@ -54,6 +56,8 @@ protected:
 
 private:
     AnsiString FCaption;
+    mutable AnsiString FFolded;
+    mutable bool FFoldedMade = false;
     Integer FImageIndex = -1;
     bool FEnabledItem = true;
     TColor FColor = clNone;
@@ -150,6 +154,8 @@ public:
     static bool IsPlainCaption(const AnsiString& S);
     // The size of all cells with the margins (what the scroll bars scroll over).
     TSize ContentSize() const { return FContent; }
+    // The size of a cell as last laid out.
+    TSize CellSize() const { return FCell; }
     void DrawItems(TCanvas* ACanvas);
 
     virtual void DrawItem(Integer Index, TCanvas* ACanvas);
@@ -204,6 +210,8 @@ private:
     void MeasureWidestEstimated();
     // How far the owner's scroll bars have moved the cells.
     TPoint ScrollOffset() const;
+    // A cell's place in the content as last laid out (before scrolling).
+    TRect CellRect(Integer Index) const;
 
     Integer FItemIndex = -1;
     Integer FItemHot = -1;

@@ -175,16 +175,24 @@ void TRozUvodudIvavAvuv::AssignedItemsToItemSelector()
     if (!FSelector)
         return;
     TSelectorItems* Target = FSelector->Items();
+    // The rows are painted from the picker's own items (DrawItem) and sized by ItemSize: the
+    // selector holds one row per item with its caption (for the type-ahead) and no picture, made
+    // again only when the items changed since, so that an opening copies nothing.
+    if (!FSelectorStale && Target->Count() == FItems->Count())
+        return;
     // One layout at the end instead of one per item.
     const TUpdateBracket Bracket(Target);
-    Target->Clear();
+    while (Target->Count() > FItems->Count())
+        Target->Delete(Target->Count() - 1);
+    while (Target->Count() < FItems->Count())
+        Target->Add();
     for (Integer I = 0; I < FItems->Count(); ++I) {
         TDetailItem* Item = FItems->Items(I);
-        TSelectorItem* S = Target->Add();
+        TSelectorItem* S = Target->Items(I);
         S->SetCaption(Item->Caption());
-        S->SetImage(Item->Image());
         S->SetImageIndex(Item->ImageIndex());
     }
+    FSelectorStale = false;
 }
 
 void TRozUvodudIvavAvuv::SetSelectorProperties()

@@ -96,7 +96,7 @@ public:
     void DropDownResize(TObject* Sender);
     void OnSelectorItemSelect(TObject* Sender);
     void OnKeyTimerTime(TObject* Sender);
-    void OnItemsChanged(TObject*) {}
+    void OnItemsChanged(TObject*) { FSelectorStale = true; }
 
     void CreateDropDownForm() override;
     void BeforeDropDown() override;
@@ -127,6 +127,8 @@ private:
 
     TVadCustomItemSelector* FSelector = nullptr;
     std::unique_ptr<TDetailItems> FItems;
+    // The items changed since the selector's rows were made from them.
+    bool FSelectorStale = true;
     std::unique_ptr<TItemAppearance> FItemAppearance;
     Integer FItemIndex = -1;
     Integer FItemHeight = 22;

@@ -46,10 +46,12 @@ std::unique_ptr<TPicture> LoadFolderPicture(const AnsiString& Path, const TSearc
 TImageItem::TImageItem(TCollection* Collection)
     : TCollectionItem(Collection), FImage(std::make_unique<TPicture>())
 {
-    // A picture given to the item replaces the file it showed.
+    // A picture given to the item replaces the file it showed; the picker's popup shows it.
     FImage->OnChange = [this](TObject*) {
-        if (!FMaterializing)
+        if (!FMaterializing) {
             FLazyImage.reset();
+            Changed(false);
+        }
     };
 }
 
@@ -71,6 +73,7 @@ void TImageItem::SetLazyImage(std::shared_ptr<TLazyPicture> Value)
     FImage->SetGraphic(nullptr);
     FMaterializing = false;
     FLazyImage = std::move(Value);
+    Changed(false);
 }
 
 TImageItem::~TImageItem() = default;
@@ -145,7 +148,7 @@ TVarAzadeViveriVuveDove::~TVarAzadeViveriVuveDove()
 void TVarAzadeViveriVuveDove::AfterConstruction()
 {
     TDizEveverAvivIzar::AfterConstruction();
-    FItems->OnChange = [](TObject*) {};
+    FItems->OnChange = [this](TObject*) { FSelectorStale = true; };
     FColumns = 1;
     FItemIndex = -1;
     FSavedItemIndex = -1;
@@ -295,6 +298,9 @@ void TVarAzadeViveriVuveDove::AssignedItemsToItemSelector()
     if (!FItemList)
         return;
     TSelectorItems* Target = FItemList->Items();
+    // The rows are made again only when the items changed since: an opening copies nothing.
+    if (!FSelectorStale && Target->Count() == FItems->Count())
+        return;
     // One layout at the end: each layout measures every caption.
     const TUpdateBracket Bracket(Target);
     Target->Clear();
@@ -310,6 +316,8 @@ void TVarAzadeViveriVuveDove::AssignedItemsToItemSelector()
         S->SetImageIndex(Item->ImageIndex());
         S->SetHint(Item->Hint());
     }
+    // Reading a picture to copy it is no change of the items.
+    FSelectorStale = false;
 }
 
 void TVarAzadeViveriVuveDove::SetSelectorProperties()

@@ -32,7 +32,13 @@ public:
     const std::shared_ptr<TLazyPicture>& LazyImage() const { return FLazyImage; }
     void SetLazyImage(std::shared_ptr<TLazyPicture> Value);
     const AnsiString& Hint() const { return FHint; }
-    void SetHint(const AnsiString& Value) { FHint = Value; }
+    void SetHint(const AnsiString& Value)
+    {
+        if (FHint != Value) {
+            FHint = Value;
+            Changed(false);
+        }
+    }
 
 private:
     friend class TVarAzadeViveriVuveDove;
@@ -138,6 +144,8 @@ private:
     Integer FColumns = 1;
     TItemLayout FLayout = ilCaptionRight;
     std::unique_ptr<TImageItems> FItems;
+    // The items changed since the selector's rows were made from them.
+    bool FSelectorStale = true;
     Integer FItemIndex = -1;
     std::unique_ptr<TItemAppearance> FItemAppearance;
     bool FKeySelecting = false;

@@ -22,7 +22,13 @@ public:
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
     const AnsiString& Hint() const { return FHint; }
-    void SetHint(const AnsiString& Value) { FHint = Value; }
+    void SetHint(const AnsiString& Value)
+    {
+        if (FHint != Value) {
+            FHint = Value;
+            ItemChanged();
+        }
+    }
 
 private:
     void ItemChanged();
@@ -41,6 +47,10 @@ public:
     void Change();
     TPersistent* GetOwner() override { return FOwner; }
     TNotifyEvent OnChange;
+
+protected:
+    // Items added or removed are a change too.
+    void Update(TCollectionItem*) override { Change(); }
 
 private:
     TPersistent* FOwner;
@@ -79,6 +89,10 @@ public:
     void Change();
     TPersistent* GetOwner() override { return FOwner; }
     TNotifyEvent OnChange;
+
+protected:
+    // Items added or removed are a change too.
+    void Update(TCollectionItem*) override { Change(); }
 
 private:
     TPersistent* FOwner;

@@ -2,8 +2,14 @@
 // virtual one of its own through xvfb-run when no display is set): from the call that opens a
 // popup until it shows on the screen with every window of it painted.
 //
-// - BM_DetailPickerOpen/N, BM_ColourListOpen/N, BM_LookupOpen/N: lists of N items, opened again
-//   and again; BM_ColourListFirstOpen/N: the first opening of a colour list just filled.
+// - BM_DetailPickerOpen/N, BM_DetailPicturesOpen/N, BM_ColourListOpen/N, BM_ImageListOpen/N,
+//   BM_LookupOpen/N: lists of N items (the detail items of BM_DetailPicturesOpen each with a
+//   picture of its own), opened again and again (the re-opening); counters: first_ms, the first
+//   opening of the list just filled, and grow_kB, the resident memory the openings added, per
+//   opening. BM_ColourListFirstOpen/N: the first opening of a colour list just filled, alone.
+// - BM_ColourListKey/N, BM_ImageListKey/N, BM_DetailListKey/N: one type-ahead key in an open
+//   popup of N items, alternating between a caption near the end and one near the start;
+//   counter first_key_ms: the first key after the list was filled.
 // - BM_ImageFolderOpen: an image picker with the 10,000 pictures of a folder (32 x 32 BMP files);
 //   counters: the pictures decoded for the opening and the pixels the picture cache holds.
 // - BM_HugePictureOpen: one 8000 x 8000 JPEG (written by a child process); counter: the
@@ -26,6 +32,7 @@
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +101,41 @@ void Close(TDizEveverAvivIzar* P)
     Pump();
 }
 
+double ResidentKilobytes()
+{
+    long Pages = 0, Resident = 0;
+    if (std::FILE* F = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(F, "%ld %ld", &Pages, &Resident) != 2)
+            Resident = 0;
+        std::fclose(F);
+    }
+    return double(Resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+// Opens the picker again and again; the first opening (of the list just filled) and the memory
+// the openings added go into counters.
+void OpenAgainAndAgain(benchmark::State& State, TDizEveverAvivIzar* P)
+{
+    const auto Start = std::chrono::steady_clock::now();
+    ShowAndPaint(P);
+    State.counters["first_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+    Close(P);
+    // One more opening, so that what the first left for the next ones is not counted as growth.
+    ShowAndPaint(P);
+    Close(P);
+    const double Before = ResidentKilobytes();
+    Int64 Openings = 0;
+    for (auto _ : State) {
+        ShowAndPaint(P);
+        State.PauseTiming();
+        Close(P);
+        ++Openings;
+        State.ResumeTiming();
+    }
+    State.counters["grow_kB"] = Openings ? (ResidentKilobytes() - Before) / double(Openings) : 0.0;
+}
+
 void BM_DetailPickerOpen(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
@@ -105,16 +147,42 @@ void BM_DetailPickerOpen(benchmark::State& State)
         Item->SetNotes("<b>note</b> " + IntToStr(I));
     }
     D->Items()->EndUpdate();
-    for (auto _ : State) {
-        ShowAndPaint(D);
-        State.PauseTiming();
-        Close(D);
-        State.ResumeTiming();
-    }
+    OpenAgainAndAgain(State, D);
     D->Free();
     Pump();
 }
-BENCHMARK(BM_DetailPickerOpen)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetailPickerOpen)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_DetailPicturesOpen(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    auto* D = Make<TRozUvodudIvavAvuv>();
+    std::unique_ptr<TBitmap> Picture(New<TBitmap>());
+    Picture->SetSize(16, 16);
+    Picture->Canvas()->Brush()->SetColor(0x3080C0);
+    Picture->Canvas()->FillRect(TRect{0, 0, 16, 16});
+    D->Items()->BeginUpdate();
+    for (Integer I = 0; I < Count; ++I) {
+        TDetailItem* Item = D->Items()->Add();
+        Item->SetCaption("Item " + IntToStr(I));
+        Item->Image()->Assign(Picture.get());
+    }
+    D->Items()->EndUpdate();
+    OpenAgainAndAgain(State, D);
+    D->Free();
+    Pump();
+}
+BENCHMARK(BM_DetailPicturesOpen)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ColourListOpen(benchmark::State& State)
 {
@@ -129,16 +197,126 @@ void BM_ColourListOpen(benchmark::State& State)
         Item->SetCaption("Colour " + IntToStr(I));
     }
     C->Colors()->EndUpdate();
-    for (auto _ : State) {
-        ShowAndPaint(C);
-        State.PauseTiming();
-        Close(C);
-        State.ResumeTiming();
-    }
+    OpenAgainAndAgain(State, C);
     C->Free();
     Pump();
 }
-BENCHMARK(BM_ColourListOpen)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColourListOpen)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_ImageListOpen(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    auto* P = Make<TVarAzadeViveriVuveDove>();
+    P->Items()->BeginUpdate();
+    for (Integer I = 0; I < Count; ++I)
+        P->Items()->Add()->SetCaption("Image " + IntToStr(I));
+    P->Items()->EndUpdate();
+    OpenAgainAndAgain(State, P);
+    P->Free();
+    Pump();
+}
+BENCHMARK(BM_ImageListOpen)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One type-ahead key in the open popup: the time to the selection moved (the keys alternate
+// between a caption near the end and one near the start, each starting a new search).
+void TypeAheadKeys(benchmark::State& State, TDizEveverAvivIzar* P, const char* Last, const char* First)
+{
+    ShowAndPaint(P);
+    // The first key after the list was filled, alone (it may prepare what the next ones use).
+    const auto Start = std::chrono::steady_clock::now();
+    for (const char* C = Last; *C; ++C)
+        SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word(*C)), 0);
+    State.counters["first_key_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+    bool Far = true;
+    for (auto _ : State) {
+        State.PauseTiming();
+        // The type-ahead's pause: the next key starts a new search.
+        Application->ProcessMessages();
+        P->HideDropDown(false);
+        Pump();
+        ShowAndPaint(P);
+        const char* Text = Far ? Last : First;
+        Far = !Far;
+        State.ResumeTiming();
+        for (const char* C = Text; *C; ++C)
+            SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word(*C)), 0);
+    }
+    Close(P);
+}
+
+void BM_ColourListKey(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    auto* C = Make<TZerUdiraZiruziZidaZore>();
+    C->SetColorSelectionStyle(csList);
+    C->Colors()->Clear();
+    C->Colors()->BeginUpdate();
+    for (Integer I = 0; I < Count; ++I) {
+        TColorItem* Item = C->Colors()->Add();
+        Item->SetColor(TColor(I * 37 % 0xFFFFFF));
+        Item->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Colour " + IntToStr(I));
+    }
+    C->Colors()->EndUpdate();
+    TypeAheadKeys(State, C, "Z", "C");
+    C->Free();
+    Pump();
+}
+BENCHMARK(BM_ColourListKey)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_ImageListKey(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    auto* P = Make<TVarAzadeViveriVuveDove>();
+    P->Items()->BeginUpdate();
+    for (Integer I = 0; I < Count; ++I)
+        P->Items()->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Image " + IntToStr(I));
+    P->Items()->EndUpdate();
+    TypeAheadKeys(State, P, "Z", "I");
+    P->Free();
+    Pump();
+}
+BENCHMARK(BM_ImageListKey)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_DetailListKey(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    auto* D = Make<TRozUvodudIvavAvuv>();
+    D->SetEditorEnabled(false);
+    D->Items()->BeginUpdate();
+    for (Integer I = 0; I < Count; ++I)
+        D->Items()->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Item " + IntToStr(I));
+    D->Items()->EndUpdate();
+    TypeAheadKeys(State, D, "Z", "I");
+    D->Free();
+    Pump();
+}
+BENCHMARK(BM_DetailListKey)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The first opening of a colour list just filled: a new picker every time.
 void BM_ColourListFirstOpen(benchmark::State& State)
@@ -176,16 +354,11 @@ void BM_LookupOpen(benchmark::State& State)
     for (Integer I = 0; I < Count; ++I)
         L->Items()->Add()->Text()->Add("Item " + IntToStr(I));
     L->EndUpdate();
-    for (auto _ : State) {
-        ShowAndPaint(L);
-        State.PauseTiming();
-        Close(L);
-        State.ResumeTiming();
-    }
+    OpenAgainAndAgain(State, L);
     L->Free();
     Pump();
 }
-BENCHMARK(BM_LookupOpen)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LookupOpen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A folder of the run's own, removed at the end.
 const std::string& BenchDir()
@@ -335,7 +508,12 @@ void BM_GtkTreeViewOpen(benchmark::State& State)
     }
     g_object_unref(Store);
 }
-BENCHMARK(BM_GtkTreeViewOpen)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GtkTreeViewOpen)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
@@ -353,6 +531,8 @@ int main(int argc, char** argv)
         std::perror("xvfb-run");
         return 1;
     }
+    // Each result as soon as it is known, also into a file: a run that ends early keeps them.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     setenv("PLATFORM_BACKEND", "gtk", 0);
     setenv("FONTCONFIG_FILE", DRAWMERE_SOURCE_DIR "/platform/fonts/fonts.conf", 0);
     setenv("GSETTINGS_BACKEND", "memory", 0);

@@ -178,6 +178,31 @@ TEST_F(ColorPickerTest, ListStyleInThePopup)
     EXPECT_EQ(Selects, 1);
 }
 
+// The list's rows are kept from one opening to the next while the colours stay as they are, and
+// follow every change of them: a hint, or a colour removed and another added (as many as before).
+TEST_F(ColorPickerTest, ListRowsFollowTheColoursBetweenOpenings)
+{
+    Open();
+    TVadCustomItemSelector* List = Picker->ItemList();
+    ASSERT_NE(List, nullptr);
+    TSelectorItem* const First = List->Items()->Items(0);
+    const AnsiString Second = Picker->Colors()->Items(1)->Caption();
+    PressKey(VK_ESCAPE);
+    Open();
+    EXPECT_EQ(List->Items()->Items(0), First);
+    PressKey(VK_ESCAPE);
+
+    Picker->Colors()->Items(2)->SetHint("a hint");
+    Picker->Colors()->Delete(0);
+    Picker->Colors()->Add();
+    Open();
+    ASSERT_EQ(List->Items()->Count(), 16);
+    EXPECT_EQ(List->Items()->Items(0)->Caption(), Second);
+    EXPECT_EQ(List->Items()->Items(1)->Hint(), "a hint");
+    EXPECT_EQ(List->Items()->Items(15)->Caption(), "");
+    PressKey(VK_ESCAPE);
+}
+
 TEST_F(ColorPickerTest, TypeAheadFindsNamesUntilTheTimerClearsIt)
 {
     Open();

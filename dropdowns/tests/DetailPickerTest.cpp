@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using uitest::PressKey;
 using uitest::PumpUntilIdle;
 
@@ -173,6 +176,44 @@ TEST_F(DetailPickerTest, ClearingTheChoiceAndCopyingItems)
     EXPECT_EQ(Other->Items()->Items(0)->ImageIndex(), 4);
     EXPECT_EQ(Other->Items()->IndexOf("Banana"), 2);
     EXPECT_EQ(Other->Items()->IndexOf("banana"), -1);
+}
+
+// The popup's rows stand for the picker's own items: an opening copies no item and no picture,
+// and the rows follow every change of the items between openings.
+TEST_F(DetailPickerTest, OpeningCopiesNoItemAndFollowsChanges)
+{
+    std::unique_ptr<TBitmap> Picture(New<TBitmap>());
+    Picture->SetSize(16, 16);
+    D->Items()->Items(0)->Image()->Assign(Picture.get());
+    auto Rows = [this] {
+        std::vector<TSelectorItem*> R;
+        for (Integer I = 0; I < D->Selector()->Items()->Count(); ++I)
+            R.push_back(D->Selector()->Items()->Items(I));
+        return R;
+    };
+    Open();
+    const std::vector<TSelectorItem*> First = Rows();
+    ASSERT_EQ(First.size(), 3u);
+    EXPECT_FALSE(First[0]->HasImage());
+    PressKey(VK_ESCAPE);
+    ASSERT_FALSE(D->DroppedDown());
+    Open();
+    EXPECT_EQ(Rows(), First);
+    PressKey(VK_ESCAPE);
+
+    D->Items()->Items(2)->SetCaption("Cherry");
+    D->Items()->Add()->SetCaption("Date");
+    Open();
+    ASSERT_EQ(D->Selector()->Items()->Count(), 4);
+    EXPECT_EQ(D->Selector()->Items()->Items(2)->Caption(), "Cherry");
+    EXPECT_EQ(D->Selector()->Items()->Items(3)->Caption(), "Date");
+    PressKey(VK_ESCAPE);
+    D->Items()->Delete(0);
+    D->Items()->Delete(0);
+    Open();
+    ASSERT_EQ(D->Selector()->Items()->Count(), 2);
+    EXPECT_EQ(D->Selector()->Items()->Items(0)->Caption(), "Cherry");
+    PressKey(VK_ESCAPE);
 }
 
 TEST_F(DetailPickerTest, RowsDrawCaptionAndNotesInsideTheRow)

@@ -185,6 +185,37 @@ TEST_F(ImagePickerTest, TypeAheadByCaption)
     EXPECT_EQ(P->ItemIndex(), 1);
 }
 
+// The popup's rows are made from the items once and kept while the items stay as they are; any
+// change of an item (caption, picture, hint, the items themselves) reaches them at the next
+// opening.
+TEST_F(ImagePickerTest, OpeningsKeepTheRowsUntilTheItemsChange)
+{
+    for (const char* C : {"Cherry", "Banana"})
+        P->Items()->Add()->SetCaption(C);
+    auto Row = [this](Integer I) { return P->ItemList()->Items()->Items(I); };
+    Open();
+    TSelectorItem* const First = Row(0);
+    PressKey(VK_ESCAPE);
+    Open();
+    EXPECT_EQ(Row(0), First);
+    PressKey(VK_ESCAPE);
+
+    P->Items()->Items(0)->Image()->Assign(SolidBitmap(8, 8, 0x0000FF).get());
+    Open();
+    ASSERT_TRUE(Row(0)->HasImage());
+    EXPECT_EQ(Row(0)->Image()->Width(), 8);
+    PressKey(VK_ESCAPE);
+    P->Items()->Items(1)->SetHint("yellow");
+    P->Items()->Items(1)->SetCaption("Lemon");
+    P->Items()->Add()->SetCaption("Plum");
+    Open();
+    ASSERT_EQ(P->ItemList()->Items()->Count(), 3);
+    EXPECT_EQ(Row(1)->Hint(), "yellow");
+    EXPECT_EQ(Row(1)->Caption(), "Lemon");
+    EXPECT_EQ(Row(2)->Caption(), "Plum");
+    PressKey(VK_ESCAPE);
+}
+
 // A folder of files a picker may meet: pictures, and files that are none or must not be read.
 class ImageFolderTest : public ImagePickerTest {
 protected:

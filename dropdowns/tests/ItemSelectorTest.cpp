@@ -173,6 +173,10 @@ TEST_F(ItemSelectorTest, KeysOfThePickerAndTypeAhead)
     EXPECT_FALSE(Sel->LookupItem("X"));
     EXPECT_FALSE(Sel->LookupItem(""));
     EXPECT_EQ(Sel->ItemIndex(), 1);
+    // A caption changed after a search is searched as it is now.
+    Sel->Items()->Items(3)->SetCaption(" <i>xenon</i>");
+    EXPECT_TRUE(Sel->LookupItem("XE"));
+    EXPECT_EQ(Sel->ItemIndex(), 3);
     Sel->HotNext();
     Sel->HotNext();
     EXPECT_EQ(Sel->GetItemHot(), 1);

@@ -21,6 +21,8 @@
 #include "platform/testing/Commands.h"
 #include "platform/win/Windows.h"
 
+#include "OtherProgram.h"
+
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
@@ -400,6 +402,86 @@ TEST(DropDownDesktop, AClickOpensATimePickerAndF4ThenClosesIt)
     EXPECT_EQ(Events, (std::vector<std::string>{"down", "up"}));
     P->OnDropDown = nullptr;
     P->OnDropUp = nullptr;
+    Form->Free();
+    PumpFor(50);
+}
+
+} // namespace
+
+namespace {
+
+// Another program taking the keyboard focus while a popup shows and grabs (a connection of its
+// own to the X server that gives the focus to its window): the popup closes, on every picker.
+// Tab, pressed for real, leaves every picker with an open popup (typed into or not), closing the
+// popup, and the focus goes on to the next picker.
+TEST(DropDownDesktop, AnotherProgramTakingTheFocusOrTabClosesThePopup)
+{
+    if (!std::getenv("DISPLAY"))
+        return uitest::SkipMissing("no X display");
+    if (!uitest::HaveCommand("xdotool"))
+        return uitest::SkipMissing("xdotool not found");
+    ASSERT_EQ(StartDesktop(), "gtk");
+
+    TForm* Form = New<TForm>(Application);
+    Form->SetBorderStyle(bsNone);
+    Form->SetBounds(40, 40, 300, 400);
+    std::vector<std::pair<std::string, TDizEveverAvivIzar*>> Pickers;
+    auto Add = [&](const std::string& Name, TDizEveverAvivIzar* P) {
+        P->SetParent(Form);
+        P->SetBounds(20, 10 + 30 * Integer(Pickers.size()), 200, 22);
+        Pickers.emplace_back(Name, P);
+    };
+    Add("plain", New<TDadOrorUdur>(Form));
+    Add("track bar", New<TDudIdadeDovUrezAvir>(Form));
+    Add("memo", New<TRerUrazEzodIzaz>(Form));
+    auto* Detail = New<TRozUvodudIvavAvuv>(Form);
+    Detail->Items()->Add()->SetCaption("Apple");
+    Add("detail", Detail);
+    for (TColorSelectionStyle Style : {csList, csDiscrete, csColorCube, csSpectrum}) {
+        auto* Colour = New<TZerUdiraZiruziZidaZore>(Form);
+        Colour->SetColorSelectionStyle(Style);
+        Add("colour " + std::to_string(int(Style)), Colour);
+    }
+    auto* Lookup = New<TDavEdevaRuvuviZaroDizu>(Form);
+    Lookup->Columns()->Add()->SetWidth(120);
+    Lookup->Items()->Add()->Text()->Add("Apple");
+    Add("lookup", Lookup);
+    Add("image", New<TVarAzadeViveriVuveDove>(Form));
+    Add("time", New<TRurEradOvuvurOdivEdoz>(Form));
+    Add("calculator", New<TRarEzaveraravOdororud>(Form));
+    ShowUnderThePointer(Form);
+
+    {
+        TOtherProgram Other;
+        ASSERT_TRUE(Other.Connected());
+        for (const auto& Pair : Pickers) {
+            TDizEveverAvivIzar* P = Pair.second;
+            SCOPED_TRACE(Pair.first + ", another program");
+            P->SetFocus();
+            PumpFor(100);
+            ASSERT_TRUE(Shell("xdotool key F4"));
+            PumpUntil([&] { return P->DroppedDown(); }, "the popup");
+            PumpUntil(
+                [&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(P->DropDownForm()->Handle())); });
+            Other.TakeFocus();
+            PumpUntil([&] { return !P->DroppedDown(); }, "the popup to close");
+            // The focus back to the window under the pointer, as it was.
+            Other.GiveFocusBack();
+            PumpFor(200);
+        }
+    }
+    // Tab: on the last picker the focus goes round to the first.
+    for (std::size_t I = 0; I < Pickers.size(); ++I) {
+        TDizEveverAvivIzar* P = Pickers[I].second;
+        SCOPED_TRACE(Pickers[I].first);
+        P->SetFocus();
+        PumpFor(100);
+        ASSERT_TRUE(Shell("xdotool key F4"));
+        PumpUntil([&] { return P->DroppedDown(); }, "the popup");
+        ASSERT_TRUE(Shell("xdotool key Tab"));
+        PumpUntil([&] { return !P->DroppedDown() && GetFocus() != P->Handle(); }, "Tab");
+        EXPECT_EQ(GetFocus(), Pickers[(I + 1) % Pickers.size()].second->Handle());
+    }
     Form->Free();
     PumpFor(50);
 }

@@ -290,6 +290,8 @@ GtkBackend::GtkBackend()
 
 GtkBackend::~GtkBackend()
 {
+    if (FocusPoll)
+        g_source_remove(FocusPoll);
     if (Grabbed)
         gdk_seat_ungrab(gdk_display_get_default_seat(gdk_display_get_default()));
     if (OwnsClipboard) {
@@ -793,6 +795,10 @@ void GtkBackend::ApplyGrab()
     if (gdk_seat_grab(seat, g, GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr, nullptr, nullptr, nullptr) ==
         GDK_GRAB_SUCCESS)
         Grabbed = root;
+    // While the grab lasts GTK tells nothing of another program taking the focus (the grab
+    // window stays its focus): the server is asked a few times a second.
+    if (Grabbed && !FocusPoll)
+        FocusPoll = g_timeout_add(250, OnFocusPoll, this);
 }
 
 // ---- Keyboard and input method ---------------------------------------------------------------------------
@@ -951,6 +957,20 @@ void GtkBackend::FocusOut(Native& n)
                 return;
         InputFocusLeftProgram();
     });
+}
+
+int GtkBackend::OnFocusPoll(void* Self)
+{
+    auto* B = static_cast<GtkBackend*>(Self);
+    if (!B->Grabbed) {
+        B->FocusPoll = 0;
+        return G_SOURCE_REMOVE;
+    }
+    if (InputFocusOutsideProgram()) {
+        B->ReleaseKeys();
+        B->Defer([] { InputFocusLeftProgram(); });
+    }
+    return G_SOURCE_CONTINUE;
 }
 
 void GtkBackend::ReleaseKeys()

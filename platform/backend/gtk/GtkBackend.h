@@ -129,6 +129,8 @@ private:
     TRect LastImCursor{-1, -1, -1, -1};
     HWND Captured = nullptr;
     HWND Grabbed = nullptr;
+    unsigned FocusPoll = 0; // the timer that asks where the focus is while Grabbed
+    static int OnFocusPoll(void* Self);
     HCURSOR Cursor = nullptr;
     bool OwnsClipboard = false;
     ClipboardFormats Offered;
