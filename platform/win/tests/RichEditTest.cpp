@@ -521,6 +521,49 @@ TEST_F(RichEditTest, ScrollBarScrollsTheText)
         for (int x = 2; x < 80 && !ink; ++x)
             ink = Pixel(h, x, y) != GetSysColor(COLOR_WINDOW);
     EXPECT_TRUE(ink) << "the hundredth paragraph is drawn at the top";
+
+    // Paging lands on whole lines: the first visible line is the one drawn at the top, down and
+    // back up again.
+    SendMessage(h, WM_VSCROLL, SB_TOP, 0);
+    std::vector<LRESULT> tops;
+    for (int i = 0; i < 8; ++i) {
+        SendMessage(h, WM_VSCROLL, SB_PAGEDOWN, 0);
+        tops.push_back(topLine());
+        EXPECT_EQ(SendMessage(h, EM_GETFIRSTVISIBLELINE, 0, 0), topLine()) << "page " << i;
+    }
+    EXPECT_GT(tops[1], tops[0]);
+    for (int i = 7; i > 0; --i) {
+        SendMessage(h, WM_VSCROLL, SB_PAGEUP, 0);
+        EXPECT_EQ(SendMessage(h, EM_GETFIRSTVISIBLELINE, 0, 0), topLine()) << "page " << i;
+        EXPECT_LE(topLine(), tops[size_t(i - 1)]);
+        EXPECT_GE(topLine(), tops[size_t(i - 1)] - 1) << "a page up undoes a page down";
+    }
+
+    // EM_LINESCROLL by lines, both ways, stopping at the ends.
+    SendMessage(h, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_TRUE(SendMessage(h, EM_LINESCROLL, 0, 30));
+    EXPECT_EQ(topLine(), 30);
+    EXPECT_EQ(SendMessage(h, EM_GETFIRSTVISIBLELINE, 0, 0), 30);
+    SendMessage(h, EM_LINESCROLL, 0, -12);
+    EXPECT_EQ(topLine(), 18);
+    SendMessage(h, EM_LINESCROLL, 0, -100);
+    EXPECT_EQ(topLine(), 0);
+
+    // Page Down and Page Up move the caret a view's worth of lines, and the view with it.
+    SendMessage(h, EM_SETSEL, 0, 0);
+    SetFocus(h);
+    auto caretLine = [&] { return SendMessage(h, EM_EXLINEFROMCHAR, 0, -1); };
+    SendMessage(h, WM_KEYDOWN, VK_NEXT, 0);
+    const LRESULT paged = caretLine();
+    EXPECT_GT(paged, 8);
+    EXPECT_EQ(topLine(), paged) << "the caret keeps its place in the view";
+    SendMessage(h, WM_KEYDOWN, VK_NEXT, 0);
+    EXPECT_GT(caretLine(), paged);
+    SendMessage(h, WM_KEYDOWN, VK_PRIOR, 0);
+    SendMessage(h, WM_KEYDOWN, VK_PRIOR, 0);
+    EXPECT_EQ(caretLine(), 0);
+    SendMessage(h, WM_KEYDOWN, VK_PRIOR, 0);
+    EXPECT_EQ(caretLine(), 0);
 }
 
 // Edits of every kind in a long text (typing, Enter and Backspace across a paragraph mark,
