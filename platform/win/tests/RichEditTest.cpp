@@ -71,6 +71,19 @@ Document Sample()
     return d;
 }
 
+// An outer table of two cells whose second holds a table of two rows of three cells, the middle
+// cell of the first row empty, written as word processors write it but without the
+// {\nonesttables} text; a {\nonesttables} group of its own after the table holds text only
+// readers that know nothing of nested tables show.
+std::string NestedTableWithoutFallback()
+{
+    const std::string props = "{\\*\\nesttableprops\\trowd\\cellx500\\cellx1000\\cellx1500\\nestrow}";
+    return "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\intbl o1\\cell\\pard\\intbl\\itap2 a\\nestcell "
+           "\\nestcell c\\nestcell " +
+           props + "d\\nestcell e\\nestcell f\\nestcell " + props +
+           "\\pard\\intbl\\cell\\row\\pard{\\nonesttables hidden\\par}after\\par}";
+}
+
 } // namespace
 
 TEST(RichTextRtf, WrittenDocumentReadsBackIdentically)
@@ -287,6 +300,19 @@ TEST(RichTextRtf, NestedTableCellsStayApart)
     if (theirs.rfind("\xEF\xBB\xBF", 0) == 0)
         theirs.erase(0, 3);
     EXPECT_EQ(cells(ours), cells(theirs));
+}
+
+// The same without the {\nonesttables} text a writer may leave out, and with an empty cell in
+// the inner table: each inner row ends its line, and the empty cell keeps its tab.
+TEST(RichTextRtf, NestedRowsEndWithoutTheFallbackText)
+{
+    const std::string rtf = NestedTableWithoutFallback();
+    ReadResult r = ReadRtf(rtf);
+    ASSERT_EQ(r.Status, ReadStatus::Ok);
+    const std::string ours = WideToAnsi(r.Doc.Text().substr(0, r.Doc.Length()));
+    EXPECT_NE(ours.find("a\t\tc\r"), std::string::npos) << ours;
+    EXPECT_NE(ours.find("d\te\tf\r"), std::string::npos) << ours;
+    EXPECT_EQ(ours.find("hidden"), std::string::npos) << "the fallback text is for other readers";
 }
 
 // The independent reader sees the same text and styles in what the writer makes.
