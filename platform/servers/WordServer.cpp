@@ -198,7 +198,7 @@ bool ReadRtfDocument(const std::string& rtf, DocModel& d)
     std::u16string text; // of the paragraph or cell being read
     int pendingSkip = 0;
     // A table inside a cell is kept as the cell's text: a tab between its cells (written when
-    // the next cell's text comes), a line break after each of its rows.
+    // the next cell's text or end comes), a line break after each of its rows.
     bool nestedCellEnded = false;
 
     auto flushText = [&] {
@@ -329,6 +329,14 @@ bool ReadRtfDocument(const std::string& rtf, DocModel& d)
         p = q;
 
         State& st = stack.back();
+        // A nested table's row ends inside the group of the row's properties, a destination
+        // marked to be skipped by readers that know nothing of nested tables (they read the
+        // row breaks of {\nonesttables} instead, which this reader skips).
+        if (word == "nestrow" && stack.size() >= 2 && !stack[stack.size() - 2].Skip) {
+            nestedCellEnded = false;
+            text += u'\n';
+            continue;
+        }
         if (word == "u" && has) {
             pendingSkip = 0;
             emit(char16_t(param < 0 ? param + 65536 : param));
@@ -343,7 +351,7 @@ bool ReadRtfDocument(const std::string& rtf, DocModel& d)
         } else if (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "info" ||
                    word == "pict" || word == "header" || word == "footer" || word == "footnote" ||
                    word == "fldinst" || word == "object" || word == "listtable" ||
-                   word == "listoverridetable") {
+                   word == "listoverridetable" || word == "nonesttables") {
             st.Skip = true;
         } else if (word == "pard") {
             flushText();
@@ -363,10 +371,10 @@ bool ReadRtfDocument(const std::string& rtf, DocModel& d)
             else
                 endParagraph();
         } else if (word == "nestcell") {
+            // An empty cell is a tab of its own: the tab of a cell ended before goes in now.
+            if (nestedCellEnded)
+                text += u'\t';
             nestedCellEnded = true;
-        } else if (word == "nestrow") {
-            nestedCellEnded = false;
-            text += u'\n';
         } else if (word == "line") {
             text += u'\n';
         } else if (word == "tab") {

@@ -222,9 +222,10 @@ bool TakePosted(QueuedMessage& got, HWND hwnd, UINT lo, UINT hi, UINT remove)
             MSG m = it->Msg;
             m.hwnd = KeyInputTarget(m.message);
             if (!m.hwnd) {
-                // No window takes it: taken off when read all the same, so that the keyboard
-                // state still follows the key.
-                if ((remove & PM_REMOVE) && !hwnd && (anyMessage || (m.message >= lo && m.message <= hi))) {
+                // No window takes it: taken off when read all the same (also by a reader that
+                // asks for one window's messages, which it can never be), so that the keyboard
+                // state still follows the key and the queue does not keep it.
+                if ((remove & PM_REMOVE) && (anyMessage || (m.message >= lo && m.message <= hi))) {
                     UpdateKeyStateForMessage(m);
                     it = Posted.erase(it);
                 } else {

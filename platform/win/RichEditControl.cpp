@@ -232,11 +232,23 @@ void OnVScroll(HWND h, Rich& r, int code)
         y = top + 1 < fl.LineCount() ? fl.LineAt(top + 1).Top : fl.Height();
         break;
     case SB_PAGEUP:
-        y -= ViewHeight(h, r);
+    case SB_PAGEDOWN: {
+        // By a view, to the top of a line: the line that was cut at the bottom comes to the top
+        // (paging down), the old top line goes to the bottom (paging up); a view that shows no
+        // whole line goes by the view itself.
+        const int view = ViewHeight(h, r);
+        if (code == SB_PAGEDOWN) {
+            const Line below = fl.LineAt(fl.LineAtY(r.ScrollY + view));
+            y = below.Top > r.ScrollY ? below.Top : r.ScrollY + view;
+        } else {
+            const std::size_t li = fl.LineAtY(std::max(0, r.ScrollY - view));
+            const Line above = fl.LineAt(li);
+            y = above.Top >= r.ScrollY - view || li + 1 >= fl.LineCount() ? above.Top : fl.LineAt(li + 1).Top;
+            if (y >= r.ScrollY)
+                y = r.ScrollY - view;
+        }
         break;
-    case SB_PAGEDOWN:
-        y += ViewHeight(h, r);
-        break;
+    }
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
         SCROLLINFO si;
@@ -919,6 +931,19 @@ LRESULT OnKeyDown(HWND h, Rich& r, WPARAM vk)
         Move(h, r, IndexAt(h, r, p.X, y), shift);
         return 0;
     }
+    case VK_PRIOR:
+    case VK_NEXT: {
+        // The view goes by a page and the caret with it, to the same place in the view; at the
+        // text's end (or start) the caret goes there.
+        const POINT p = PosOf(h, r, r.Caret);
+        const int before = r.ScrollY;
+        OnVScroll(h, r, vk == VK_NEXT ? SB_PAGEDOWN : SB_PAGEUP);
+        if (r.ScrollY == before)
+            Move(h, r, vk == VK_NEXT ? r.Doc.Length() : 0, shift);
+        else
+            Move(h, r, IndexAt(h, r, p.X, p.Y + 1), shift);
+        return 0;
+    }
     case VK_DELETE:
         if (r.ReadOnly)
             return 0;
@@ -1185,9 +1210,29 @@ LRESULT RichProc(HWND h, UINT msg, WPARAM w, LPARAM l)
     case EM_GETLINECOUNT:
         return LRESULT(Laid(h, r).LineCount());
     case EM_GETFIRSTVISIBLELINE: {
-        // The line at the top of the view, partly scrolled off or not.
+        // The line at the top of the view, partly scrolled off or not, as the view paints it: a
+        // line of which less than a pixel is left is off.
         const Flow& fl = Laid(h, r);
-        return fl.LineCount() == 0 ? 0 : LRESULT(fl.LineAtY(r.ScrollY));
+        if (fl.LineCount() == 0)
+            return 0;
+        std::size_t li = fl.LineAtY(r.ScrollY);
+        const Line top = fl.LineAt(li);
+        if (li + 1 < fl.LineCount() && ToPx(top.Top + top.Height) - ToPx(r.ScrollY) <= 0)
+            ++li;
+        return LRESULT(li);
+    }
+    case EM_LINESCROLL: {
+        // By lines (lParam) from the line at the top; a single-line control does not scroll.
+        if (!(StyleOf(h) & ES_MULTILINE))
+            return FALSE;
+        const Flow& fl = Laid(h, r);
+        if (fl.LineCount() == 0)
+            return TRUE;
+        const long long first = static_cast<long long>(fl.LineAtY(r.ScrollY)) + static_cast<LONG>(l);
+        const std::size_t li =
+            std::size_t(std::clamp<long long>(first, 0, static_cast<long long>(fl.LineCount()) - 1));
+        ScrollTo(h, r, fl.LineAt(li).Top);
+        return TRUE;
     }
     case EM_EXLINEFROMCHAR:
     case EM_LINEFROMCHAR: {

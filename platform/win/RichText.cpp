@@ -286,6 +286,9 @@ struct State {
     Dest Destination = Dest::Text;
     int UnicodeSkip = 1;
     bool InShape = false;
+    // Inside a nested table row's properties ({\*\nesttableprops}): the destination whose text
+    // the row's end (\nestrow) belongs to; Skip elsewhere.
+    Dest NestRowIn = Dest::Skip;
 };
 
 // Characters an East Asian font shows: CJK scripts, symbols and punctuation, Hangul, full-width
@@ -728,8 +731,26 @@ private:
             }
             return;
         }
-        if (w == "row" || w == "nestrow") {
+        if (w == "row") {
             Par();
+            return;
+        }
+        // A nested table's row ends inside the group of the row's properties, a destination
+        // marked to be skipped by readers that know nothing of nested tables: the row ends in
+        // the text that group stands in (those readers take {\nonesttables} instead, skipped here).
+        if (w == "nesttableprops" && Cur.Destination == Dest::Skip && SkipStar &&
+            (StarredIn == Dest::Text || StarredIn == Dest::FieldResult)) {
+            Cur.NestRowIn = StarredIn;
+            return;
+        }
+        if (w == "nestrow") {
+            if (Cur.Destination == Dest::Skip && Cur.NestRowIn != Dest::Skip) {
+                Cur.Destination = Cur.NestRowIn;
+                Par();
+                Cur.Destination = Dest::Skip;
+            } else {
+                Par();
+            }
             return;
         }
         static const std::map<std::string, char16_t> symbols = {
@@ -775,7 +796,7 @@ private:
             w == "headerr" || w == "footerl" || w == "footerr" || w == "footnote" || w == "fldinst" ||
             w == "object" || w == "xe" || w == "tc" || w == "listtable" || w == "listoverridetable" ||
             w == "themedata" || w == "colorschememapping" || w == "latentstyles" || w == "datastore" ||
-            w == "generator" || w == "filetbl" || w == "revtbl" || w == "rsidtbl") {
+            w == "generator" || w == "filetbl" || w == "revtbl" || w == "rsidtbl" || w == "nonesttables") {
             Cur.Destination = Dest::Skip;
             return;
         }

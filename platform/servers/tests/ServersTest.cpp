@@ -347,6 +347,29 @@ TEST_F(Servers, TheWordProcessorKeepsNestedTableCellsApart)
     std::remove(path.c_str());
 }
 
+// The same for a file without the {\nonesttables} text a writer may leave out, and with an
+// empty cell in the inner table: each inner row ends its line, the empty cell keeps its tab, and
+// text meant for readers that know nothing of nested tables is not read.
+TEST_F(Servers, TheWordProcessorEndsNestedRowsAndKeepsEmptyCells)
+{
+    std::string path = TempPath("nested-bare.doc");
+    const std::string props = "{\\*\\nesttableprops\\trowd\\cellx500\\cellx1000\\cellx1500\\nestrow}";
+    WriteWholeFile(path,
+                   "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\intbl o1\\cell\\pard\\intbl\\itap2 "
+                   "a\\nestcell \\nestcell c\\nestcell " +
+                       props + "d\\nestcell e\\nestcell f\\nestcell " + props +
+                       "\\pard\\intbl\\cell\\row\\pard{\\nonesttables hidden\\par}after\\par}");
+    Variant Word = CreateOleObject("word.application");
+    Variant Doc = OleCall(OleGet(Word, "Documents"), "Open", {path});
+    OleCall(Doc, "SaveAs", {path});
+    const std::string rtf = ReadWholeFile(path);
+    EXPECT_NE(rtf.find("a\\tab \\tab c\\line d\\tab e\\tab f\\line \\cell"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("hidden"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("after"), std::string::npos) << rtf;
+    OleCall(Word, "Quit");
+    std::remove(path.c_str());
+}
+
 TEST_F(Servers, RecordSetsReadSqliteFilesReadOnly)
 {
     std::string path = TempPath("prizes.db");

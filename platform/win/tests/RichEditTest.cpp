@@ -71,6 +71,19 @@ Document Sample()
     return d;
 }
 
+// An outer table of two cells whose second holds a table of two rows of three cells, the middle
+// cell of the first row empty, written as word processors write it but without the
+// {\nonesttables} text; a {\nonesttables} group of its own after the table holds text only
+// readers that know nothing of nested tables show.
+std::string NestedTableWithoutFallback()
+{
+    const std::string props = "{\\*\\nesttableprops\\trowd\\cellx500\\cellx1000\\cellx1500\\nestrow}";
+    return "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\intbl o1\\cell\\pard\\intbl\\itap2 a\\nestcell "
+           "\\nestcell c\\nestcell " +
+           props + "d\\nestcell e\\nestcell f\\nestcell " + props +
+           "\\pard\\intbl\\cell\\row\\pard{\\nonesttables hidden\\par}after\\par}";
+}
+
 } // namespace
 
 TEST(RichTextRtf, WrittenDocumentReadsBackIdentically)
@@ -287,6 +300,19 @@ TEST(RichTextRtf, NestedTableCellsStayApart)
     if (theirs.rfind("\xEF\xBB\xBF", 0) == 0)
         theirs.erase(0, 3);
     EXPECT_EQ(cells(ours), cells(theirs));
+}
+
+// The same without the {\nonesttables} text a writer may leave out, and with an empty cell in
+// the inner table: each inner row ends its line, and the empty cell keeps its tab.
+TEST(RichTextRtf, NestedRowsEndWithoutTheFallbackText)
+{
+    const std::string rtf = NestedTableWithoutFallback();
+    ReadResult r = ReadRtf(rtf);
+    ASSERT_EQ(r.Status, ReadStatus::Ok);
+    const std::string ours = WideToAnsi(r.Doc.Text().substr(0, r.Doc.Length()));
+    EXPECT_NE(ours.find("a\t\tc\r"), std::string::npos) << ours;
+    EXPECT_NE(ours.find("d\te\tf\r"), std::string::npos) << ours;
+    EXPECT_EQ(ours.find("hidden"), std::string::npos) << "the fallback text is for other readers";
 }
 
 // The independent reader sees the same text and styles in what the writer makes.
@@ -521,6 +547,49 @@ TEST_F(RichEditTest, ScrollBarScrollsTheText)
         for (int x = 2; x < 80 && !ink; ++x)
             ink = Pixel(h, x, y) != GetSysColor(COLOR_WINDOW);
     EXPECT_TRUE(ink) << "the hundredth paragraph is drawn at the top";
+
+    // Paging lands on whole lines: the first visible line is the one drawn at the top, down and
+    // back up again.
+    SendMessage(h, WM_VSCROLL, SB_TOP, 0);
+    std::vector<LRESULT> tops;
+    for (int i = 0; i < 8; ++i) {
+        SendMessage(h, WM_VSCROLL, SB_PAGEDOWN, 0);
+        tops.push_back(topLine());
+        EXPECT_EQ(SendMessage(h, EM_GETFIRSTVISIBLELINE, 0, 0), topLine()) << "page " << i;
+    }
+    EXPECT_GT(tops[1], tops[0]);
+    for (int i = 7; i > 0; --i) {
+        SendMessage(h, WM_VSCROLL, SB_PAGEUP, 0);
+        EXPECT_EQ(SendMessage(h, EM_GETFIRSTVISIBLELINE, 0, 0), topLine()) << "page " << i;
+        EXPECT_LE(topLine(), tops[size_t(i - 1)]);
+        EXPECT_GE(topLine(), tops[size_t(i - 1)] - 1) << "a page up undoes a page down";
+    }
+
+    // EM_LINESCROLL by lines, both ways, stopping at the ends.
+    SendMessage(h, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_TRUE(SendMessage(h, EM_LINESCROLL, 0, 30));
+    EXPECT_EQ(topLine(), 30);
+    EXPECT_EQ(SendMessage(h, EM_GETFIRSTVISIBLELINE, 0, 0), 30);
+    SendMessage(h, EM_LINESCROLL, 0, -12);
+    EXPECT_EQ(topLine(), 18);
+    SendMessage(h, EM_LINESCROLL, 0, -100);
+    EXPECT_EQ(topLine(), 0);
+
+    // Page Down and Page Up move the caret a view's worth of lines, and the view with it.
+    SendMessage(h, EM_SETSEL, 0, 0);
+    SetFocus(h);
+    auto caretLine = [&] { return SendMessage(h, EM_EXLINEFROMCHAR, 0, -1); };
+    SendMessage(h, WM_KEYDOWN, VK_NEXT, 0);
+    const LRESULT paged = caretLine();
+    EXPECT_GT(paged, 8);
+    EXPECT_EQ(topLine(), paged) << "the caret keeps its place in the view";
+    SendMessage(h, WM_KEYDOWN, VK_NEXT, 0);
+    EXPECT_GT(caretLine(), paged);
+    SendMessage(h, WM_KEYDOWN, VK_PRIOR, 0);
+    SendMessage(h, WM_KEYDOWN, VK_PRIOR, 0);
+    EXPECT_EQ(caretLine(), 0);
+    SendMessage(h, WM_KEYDOWN, VK_PRIOR, 0);
+    EXPECT_EQ(caretLine(), 0);
 }
 
 // Edits of every kind in a long text (typing, Enter and Backspace across a paragraph mark,

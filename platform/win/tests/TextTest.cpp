@@ -102,6 +102,32 @@ TEST(Text, TraditionalChineseRendersWithRealGlyphs)
             EXPECT_FALSE(shots[i] == shots[j]) << chars[i] << " " << chars[j];
 }
 
+// Emoji come from the pinned faces, in Latin and Chinese families alike (a printer's page takes
+// its faces from the same map): a pictograph no text face has (🎁, 🚀) and a smiley (😀) each lay out with no
+// unknown glyph and draw a real glyph of the text's size.
+TEST(Text, EmojiRenderWithRealGlyphs)
+{
+    for (const char* family : {"Arial", "細明體"}) {
+        Canvas c(120, 40);
+        Selected font(c.Dc, MakeFont(-24, family));
+        auto tf = gdi::FontFor(*c.Dc);
+        std::vector<std::vector<COLORREF>> shots;
+        for (const char* text : {"🎁", "🚀", "😀"}) {
+            EXPECT_EQ(pango_layout_get_unknown_glyphs_count(gdi::NewLayout(*tf, text).get()), 0)
+                << family << " " << text;
+            c.Fill(RGB(255, 255, 255));
+            TextOut(c.Dc, 5, 5, text, int(std::strlen(text)));
+            EXPECT_GT(c.Ink(), 40) << family << " " << text;
+            const RECT box = c.InkBox();
+            EXPECT_GE(box.Left, 5) << family << " " << text;
+            EXPECT_LE(box.Right, 5 + 36) << family << " " << text;
+            EXPECT_LE(box.Bottom, 5 + 32) << family << " " << text;
+            shots.push_back(c.Snapshot());
+        }
+        EXPECT_FALSE(shots[0] == shots[1]) << family;
+    }
+}
+
 TEST(Text, UnhintedMetricsScaleWithTheResolution)
 {
     HDC screenLike = CreateMeasuringDC(96, 96), printer = CreateMeasuringDC(600, 600);
