@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -210,6 +211,15 @@ TEST_F(PrintersTest, AJobRunningAtExitIsDiscarded)
         Folder = Given;
     else
         ::setenv(SharedFolder, Folder.c_str(), 1);
+    // The fresh run makes no leak check either: it ends by exit while its job, and the font
+    // library's set-up thread the job may have started, are still at work, and what their
+    // stacks hold at that moment is taken for leaks on a busy machine. The options are read
+    // when a run starts, so this run's own check is unchanged.
+    const char* const LeakOptions = "LSAN_OPTIONS";
+    const char* const Before = std::getenv(LeakOptions);
+    const std::string Kept = Before ? Before : "";
+    const std::string Off = (Kept.empty() ? std::string() : Kept + ":") + "detect_leaks=0";
+    ::setenv(LeakOptions, Off.c_str(), 1);
     TwoPrinters();
     EXPECT_EXIT(
         {
@@ -224,6 +234,10 @@ TEST_F(PrintersTest, AJobRunningAtExitIsDiscarded)
         },
         ::testing::ExitedWithCode(3), "");
     ::unsetenv(SharedFolder);
+    if (Before)
+        ::setenv(LeakOptions, Kept.c_str(), 1);
+    else
+        ::unsetenv(LeakOptions);
     EXPECT_TRUE(fs::is_empty(Folder));
 }
 
