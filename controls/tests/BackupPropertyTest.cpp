@@ -6,6 +6,7 @@
 // BACKUP_PROPERTY_SEEDS sets the number of seeds of each test (a few in CI; run many by hand).
 
 #include "controls/Backup.h"
+#include "controls/tests/AsOwner.h"
 
 #include "platform/testing/Harness.h"
 #include "platform/testing/TempFolder.h"
@@ -60,32 +61,7 @@ std::map<std::string, std::string> Files(const fs::path& Folder)
     return R;
 }
 
-// While it lives, permission checks bind this thread even for the superuser: its file-system
-// user becomes the one the tree is given to (without root, permissions bind anyway).
-class TAsOwner {
-public:
-    explicit TAsOwner(const fs::path& Root)
-    {
-        if (geteuid() != 0)
-            return;
-        for (auto& E : fs::recursive_directory_iterator(Root))
-            lchown(E.path().c_str(), Nobody, Nobody);
-        lchown(Root.c_str(), Nobody, Nobody);
-        setfsgid(Nobody);
-        setfsuid(Nobody);
-    }
-    ~TAsOwner()
-    {
-        if (geteuid() == 0) {
-            setfsuid(0);
-            setfsgid(0);
-        }
-    }
-    TAsOwner(const TAsOwner&) = delete;
-    TAsOwner& operator=(const TAsOwner&) = delete;
-
-    static constexpr uid_t Nobody = 65534;
-};
+using controlstests::TAsOwner;
 
 class TTree {
 public:

@@ -1,4 +1,5 @@
 #include "controls/Backup.h"
+#include "controls/tests/AsOwner.h"
 
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Files.h"
@@ -719,32 +720,7 @@ TEST_F(BackupTest, NamesEndingInBlanksOrControlCharactersAreKept)
     EXPECT_TRUE(Errors.empty());
 }
 
-// While it lives, permission checks bind this thread even for the superuser: its file-system
-// user becomes the one the tree is given to (without root, permissions bind anyway).
-class TAsOwner {
-public:
-    explicit TAsOwner(const std::string& Root)
-    {
-        if (geteuid() != 0)
-            return;
-        for (auto& E : fs::recursive_directory_iterator(Root))
-            lchown(E.path().c_str(), Nobody, Nobody);
-        lchown(Root.c_str(), Nobody, Nobody);
-        setfsgid(Nobody);
-        setfsuid(Nobody);
-    }
-    ~TAsOwner()
-    {
-        if (geteuid() == 0) {
-            setfsuid(0);
-            setfsgid(0);
-        }
-    }
-    TAsOwner(const TAsOwner&) = delete;
-    TAsOwner& operator=(const TAsOwner&) = delete;
-
-    static constexpr uid_t Nobody = 65534;
-};
+using controlstests::TAsOwner;
 
 // A folder that cannot be read fails the backup like a file that cannot be read, named; the
 // other files are stored. Folders are entered as deep as they go.
@@ -763,7 +739,7 @@ TEST_F(BackupTest, UnreadableFoldersAreNamedAndDeepFoldersAreStored)
     List.Add(Src() + "/*.txt /s");
     bool Ok = false;
     {
-        const TAsOwner Owner(Dir.Path().string());
+        const TAsOwner Owner(Dir.Path());
         Ok = Backup->Backup(&List, Dir.File("f.bak"));
     }
     fs::permissions(Src() + "/locked", fs::perms::owner_all);
