@@ -1,4 +1,5 @@
 #include "Canvas.h"
+#include "LittleEndian.h"
 
 #include "platform/rtl/Resources.h"
 #include "platform/win/Metafile.h"
@@ -207,17 +208,6 @@ TEST(Icons, StandardIconsAreSharedAndDrawnAtAnySize)
     EXPECT_EQ(bm.bmHeight, 32);
     DeleteObject(info.hbmMask);
     DeleteObject(info.hbmColor);
-}
-
-void Put16(std::vector<unsigned char>& b, unsigned v)
-{
-    b.push_back(v & 0xFF);
-    b.push_back((v >> 8) & 0xFF);
-}
-void Put32(std::vector<unsigned char>& b, unsigned v)
-{
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
 }
 
 // An icon file with square 32-bit images of the given sizes and colours (0x00RRGGBB), each

@@ -1,21 +1,11 @@
 #include "platform/win/ImageFiles.h"
 #include "Canvas.h"
+#include "LittleEndian.h"
 #include "platform/testing/TempFolder.h"
 
 #include <cstdlib>
 
 namespace {
-
-void Put16(Bytes& b, unsigned v)
-{
-    b.push_back(BYTE(v));
-    b.push_back(BYTE(v >> 8));
-}
-void Put32(Bytes& b, unsigned v)
-{
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
 
 // A BMP file: file header, 40-byte info header, palette (or masks), then pixel bytes.
 Bytes MakeBmp(int w, int h, int bpp, unsigned compression, const std::vector<unsigned>& table,
