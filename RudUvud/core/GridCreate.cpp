@@ -334,13 +334,12 @@ TDidAririzEvar::~TDidAririzEvar()
     Cols = std::max(Cols, TotalColCount());
     if (Rows > 0 && Cols > 0 && PropertiesCreated())
         ClearPropRect(0, 0, Cols - 1, Rows - 1);
-    for (TGridItem& E : FCore.Rows.Hidden())
+    for (TGridItem& E : FCore.Rows.TakeAllHidden())
         for (TGridCell& C : E.Items)
             if (TCellProperties* CP = AsRecord(C.Object)) {
                 C.Object = nullptr;
                 FreeCellRecord(CP);
             }
-    FCore.Rows.Hidden().clear();
     // 5. Owned objects; the child controls before the base grid goes.
     if (!Designing) {
         FEdit.Editing.Shown = nullptr;

@@ -659,13 +659,9 @@ AnsiString TDidAririzEvar::GetCellsEx(Integer ACol, Integer ARow)
 void TDidAririzEvar::SetCellsEx(Integer ACol, Integer ARow, const AnsiString& Value)
 {
     const Integer K = HiddenBelow(ARow);
-    if (K < NumHiddenRows() && FCore.Rows.Hidden()[K].Idx == ARow) {
-        auto& Items = FCore.Rows.Hidden()[K].Items;
-        if (ACol >= 0) {
-            if (ACol >= static_cast<Integer>(Items.size()))
-                Items.resize(static_cast<size_t>(ACol) + 1);
-            Items[ACol].Text = Value;
-        }
+    if (IsHiddenRow(ARow)) {
+        if (TGridCell* C = FCore.Rows.HiddenCell(ARow, ACol, true))
+            C->Text = Value;
         return;
     }
     SetCellEx(ACol, ARow - K, Value);

@@ -63,7 +63,7 @@ void TDidAririzEvar::AddNodeLevels(Integer R, Integer Span, Integer Delta)
         else if (TCellProperties* CP = RecordAt(0, D))
             Add(CP);
     }
-    auto& Hidden = FCore.Rows.Hidden();
+    const auto& Hidden = FCore.Rows.Hidden();
     for (Integer K = HiddenBelow(RealR); K < NumHiddenRows() && Hidden[K].Idx < RealR + Span; ++K)
         if (!Hidden[K].Items.empty())
             if (TCellProperties* CP = AsRecord(Hidden[K].Items[0].Object))
@@ -379,7 +379,7 @@ void TDidAririzEvar::ExpandAll()
         if (TCellGraphic* G = NodeGraphic(I))
             G->CellBoolean = false;
     // Node rows a filter hid are expanded as well.
-    for (TGridItem& E : FCore.Rows.Hidden())
+    for (const TGridItem& E : FCore.Rows.Hidden())
         if (!E.Items.empty())
             if (TCellProperties* CP = AsRecord(E.Items[0].Object))
                 if (auto* G = dynamic_cast<TCellGraphic*>(CP->GraphicObject()); G && G->CellType == ctNode)

@@ -458,12 +458,47 @@ Integer TGridRowTables::HiddenBelow(Integer RealRow) const
     return FHiddenRowStore.LowerBound(RealRow);
 }
 
-TGridItem* TGridRowTables::HiddenEntry(Integer RealRow)
+const TGridItem* TGridRowTables::HiddenEntry(Integer RealRow) const
 {
     const Integer K = HiddenBelow(RealRow);
-    return K < HiddenCount() && FHiddenRowStore[static_cast<size_t>(K)].Idx == RealRow
-               ? &FHiddenRowStore[static_cast<size_t>(K)]
-               : nullptr;
+    return K < HiddenCount() && FHiddenRowStore.IdxAt(K) == RealRow ? &FHiddenRowStore[K] : nullptr;
+}
+
+TGridCell* TGridRowTables::HiddenCell(Integer RealRow, Integer Col, bool Grow)
+{
+    const Integer K = HiddenBelow(RealRow);
+    if (Col < 0 || K >= HiddenCount() || FHiddenRowStore.IdxAt(K) != RealRow)
+        return nullptr;
+    auto& Items = FHiddenRowStore[K].Items;
+    if (Col >= static_cast<Integer>(Items.size())) {
+        if (!Grow)
+            return nullptr;
+        Items.resize(static_cast<size_t>(Col) + 1);
+    }
+    return &Items[static_cast<size_t>(Col)];
+}
+
+void TGridRowTables::ClearHiddenTexts()
+{
+    for (TGridItem& E : FHiddenRowStore)
+        for (TGridCell& C : E.Items)
+            C.Text.clear();
+}
+
+std::vector<TGridItem> TGridRowTables::TakeAllHidden()
+{
+    std::vector<TGridItem> Out;
+    Out.reserve(FHiddenRowStore.size());
+    for (TGridItem& E : FHiddenRowStore)
+        Out.push_back(std::move(E));
+    FHiddenRowStore.clear();
+    return Out;
+}
+
+void TGridRowTables::ResetOrder(Integer Total)
+{
+    FXRef.resize(static_cast<size_t>(std::max<Integer>(Total, 0)));
+    std::iota(FXRef.begin(), FXRef.end(), 0);
 }
 
 void TGridRowTables::Inserted(Integer D, Integer RealAt, Integer Count, Integer OldTotal, bool MarksReal)

@@ -306,7 +306,7 @@ private:
 
 class TGridRowTables {
 public:
-    THiddenRows& Hidden() { return FHiddenRowStore; }
+    // Read-only views: every change goes through the named operations below.
     const THiddenRows& Hidden() const { return FHiddenRowStore; }
     Integer HiddenCount() const { return static_cast<Integer>(FHiddenRowStore.size()); }
     // The hide levels opened by filters and row lists (0 on): the next one to open.
@@ -317,13 +317,19 @@ public:
         if (FHideLevel > 0)
             --FHideLevel;
     }
-    TSelectionList& Marks() { return FMarks; }
     const TSelectionList& Marks() const { return FMarks; }
-    TSelectionList& Modified() { return FModified; }
+    // Sets or clears the disjunct mark at I (a real or a display row, as the marks are kept);
+    // returns whether it changed.
+    bool SetMark(Integer I, bool Value) { return FMarks.Set(I, Value); }
     const TSelectionList& Modified() const { return FModified; }
+    // Sets or clears the modified flag of display row I.
+    void SetModified(Integer I, bool Value) { FModified.Set(I, Value); }
+    // Clears every modified flag.
+    void ClearModified() { FModified.Clear(); }
     // Entry i: the unsorted index of the row now at real row i; empty when there is no order.
-    std::vector<Integer>& XRef() { return FXRef; }
     const std::vector<Integer>& XRef() const { return FXRef; }
+    // The present order of the Total real rows becomes the first order.
+    void ResetOrder(Integer Total);
     // The real row of the row whose unsorted index is AIndex, -1 when there is none. O(1): the
     // inverse of the cross-reference is made again once after the list changed, found out by
     // the entry it points at no longer pointing back.
@@ -332,7 +338,13 @@ public:
     // Hidden rows before a real row (the position of its entry in the store).
     Integer HiddenBelow(Integer RealRow) const;
     // The hidden entry of a real row, or null.
-    TGridItem* HiddenEntry(Integer RealRow);
+    const TGridItem* HiddenEntry(Integer RealRow) const;
+    // The cell of real column Col of the hidden real row RealRow, for its contents to be read or
+    // written; null when the row is shown or the entry holds no such column (Grow: the entry is
+    // widened to hold it, for a column never stored).
+    TGridCell* HiddenCell(Integer RealRow, Integer Col, bool Grow = false);
+    // Empties the texts of every hidden row's cells.
+    void ClearHiddenTexts();
 
     // Count rows inserted at display row D (real row RealAt) into a grid of OldTotal rows.
     void Inserted(Integer D, Integer RealAt, Integer Count, Integer OldTotal, bool MarksReal);
@@ -405,10 +417,12 @@ public:
     std::vector<TGridItem> TakeHiddenInLevel(Integer From, Integer To, Integer Level);
     // Takes the entries of one hide level out, in order.
     std::vector<TGridItem> TakeLevel(Integer Level);
-    // The store becomes Entries (ascending real index).
-    void SetHidden(std::vector<TGridItem>&& Entries);
+    // Takes every entry out of the store, in order (the grid going away frees their records).
+    std::vector<TGridItem> TakeAllHidden();
 
 private:
+    // The store becomes Entries (ascending real index).
+    void SetHidden(std::vector<TGridItem>&& Entries);
     THiddenRows FHiddenRowStore;
     Integer FHideLevel = 0;
     TSelectionList FMarks;

@@ -297,7 +297,7 @@ void TDidAririzEvar::SetRowSelect(Integer ARow, bool Value)
         OnRowDisjunctSelect(this, ARow, Value, Allow);
     if (!Allow)
         return;
-    if (FCore.Rows.Marks().Set(ARow, Value))
+    if (FCore.Rows.SetMark(ARow, Value))
         RepaintRow(ARow);
     if (OnRowDisjunctSelected)
         OnRowDisjunctSelected(this, ARow);
@@ -380,7 +380,7 @@ void TDidAririzEvar::SetRowModified(Integer ARow, bool Value)
 {
     if (ARow < 0)
         return;
-    FCore.Rows.Modified().Set(ARow, Value);
+    FCore.Rows.SetModified(ARow, Value);
     RepaintCell(0, ARow);
 }
 

@@ -35,11 +35,11 @@ AnsiString TDidAririzEvar::GetGridCellsEx(Integer ACol, Integer ARow)
 void TDidAririzEvar::SetGridCellsEx(Integer ACol, Integer ARow, const AnsiString& Value)
 {
     const Integer K = HiddenBelow(ARow);
-    if (TGridItem* Hidden = RowTables().HiddenEntry(ARow)) {
-        auto& Items = Hidden->Items;
-        if (ACol < 0 || ACol >= static_cast<Integer>(Items.size()))
+    if (IsHiddenRow(ARow)) {
+        TGridCell* C = RowTables().HiddenCell(ARow, ACol);
+        if (!C)
             throw EListError("List index out of bounds (" + IntToStr(ACol) + ")");
-        Items[ACol].Text = Value;
+        C->Text = Value;
         return;
     }
     SetGridCell(ACol, ARow - K, Value);
@@ -114,17 +114,14 @@ void TDidAririzEvar::SetWideCellsEx(Integer ACol, Integer ARow, const WideString
 
 // The stored cell of column ACol of the hidden row at real index ARow, or nullptr when the
 // row is shown (Displ then holds its display row) or the column was never stored.
-static TGridCell* HiddenCell(TDidAririzEvar* G, THiddenRows& Hidden, Integer ACol, Integer ARow,
-                             Integer& Displ)
+static TGridCell* HiddenCell(TDidAririzEvar* G, Integer ACol, Integer ARow, Integer& Displ)
 {
-    const auto It = std::lower_bound(Hidden.begin(), Hidden.end(), ARow,
-                                     [](const TGridItem& E, Integer R) { return E.Idx < R; });
     Displ = -1;
-    if (It == Hidden.end() || It->Idx != ARow) {
+    if (!G->IsHiddenRow(ARow)) {
         Displ = G->DisplRowIndex(ARow);
         return nullptr;
     }
-    return ACol >= 0 && ACol < static_cast<Integer>(It->Items.size()) ? &It->Items[ACol] : nullptr;
+    return G->RowTables().HiddenCell(ARow, ACol);
 }
 
 TObject* TDidAririzEvar::GetObjectsEx(Integer ACol, Integer ARow)
@@ -132,7 +129,7 @@ TObject* TDidAririzEvar::GetObjectsEx(Integer ACol, Integer ARow)
     if (ACol < 0 || ARow < 0)
         return nullptr;
     Integer D = -1;
-    if (TGridCell* C = HiddenCell(this, RowTables().Hidden(), ACol, ARow, D)) {
+    if (TGridCell* C = HiddenCell(this, ACol, ARow, D)) {
         TCellProperties* CP = AsRecord(C->Object);
         return CP ? CP->CellObject() : C->Object;
     }
@@ -144,7 +141,7 @@ void TDidAririzEvar::SetObjectsEx(Integer ACol, Integer ARow, TObject* AObject)
     if (ACol < 0 || ARow < 0)
         return;
     Integer D = -1;
-    if (TGridCell* C = HiddenCell(this, RowTables().Hidden(), ACol, ARow, D)) {
+    if (TGridCell* C = HiddenCell(this, ACol, ARow, D)) {
         if (TCellProperties* CP = AsRecord(C->Object))
             CP->SetCellObject(AObject);
         return;
@@ -158,7 +155,7 @@ TObject* TDidAririzEvar::GetAllGraphicsObject(Integer ACol, Integer ARow)
     if (ACol < 0 || ARow < 0)
         return nullptr;
     Integer D = -1;
-    if (TGridCell* C = HiddenCell(this, RowTables().Hidden(), ACol, ARow, D))
+    if (TGridCell* C = HiddenCell(this, ACol, ARow, D))
         return C->Object;
     return D >= 0 && D < RowCount() && ACol < TotalColCount() ? GetGridObject(ACol, D) : nullptr;
 }
@@ -522,7 +519,7 @@ void TDidAririzEvar::ClearSelectedCells()
 
 void TDidAririzEvar::ClearModifiedRows()
 {
-    RowTables().Modified().Clear();
+    RowTables().ClearModified();
     Invalidate();
 }
 

@@ -302,10 +302,7 @@ void TDidAririzEvar::Clear()
 void TDidAririzEvar::ClearAll()
 {
     Clear();
-    THiddenRows& Hidden = RowTables().Hidden();
-    for (Integer I = 0; I < RowTables().HiddenCount(); ++I)
-        for (TGridCell& C : Hidden[I].Items)
-            C.Text.clear();
+    RowTables().ClearHiddenTexts();
 }
 
 // ---- Removing by selection --------------------------------------------------------------------------

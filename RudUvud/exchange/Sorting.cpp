@@ -925,9 +925,7 @@ struct TRowSorter {
 void TDidAririzEvar::InitSortXRef()
 {
     // Kept by real row, hidden rows included, so that hiding or showing rows never shifts it.
-    auto& X = RowTables().XRef();
-    X.resize(static_cast<size_t>(TotalRowCount()));
-    std::iota(X.begin(), X.end(), 0);
+    RowTables().ResetOrder(TotalRowCount());
 }
 
 void TDidAririzEvar::SortSwapRows(Integer ARow1, Integer ARow2)
@@ -1532,7 +1530,7 @@ void TDidAririzEvar::QuickSortRowsRef(Integer, Integer ALeft, Integer ARight)
 
 void TDidAririzEvar::QUnSort()
 {
-    auto& X = RowTables().XRef();
+    const auto& X = RowTables().XRef();
     if (static_cast<Integer>(X.size()) != TotalRowCount())
         return; // no order to go back to
     Integer First, Last;
