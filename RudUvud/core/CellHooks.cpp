@@ -355,7 +355,6 @@ void TDidAririzEvar::SetColCount(Integer Value)
         SetFixedCols(FCore.RequestedFixedCols);
     RestoreRequestedFixed();
     FCore.LargestColCount = std::max(FCore.LargestColCount, Value);
-    FCore.ColMapsStale = true;
     SetBounds(Left(), Top(), Width(), Height());
     UpdateScrollBars(false);
     UpdateVScroller();

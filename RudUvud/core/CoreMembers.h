@@ -502,7 +502,6 @@ void ExchangeRowData(Integer A, Integer B);
 // Fixed rows and columns the counts had lowered come back when the counts allow.
 void RestoreRequestedFixed();
 void SetRowCountRaw(Integer Value);
-void RebuildColMaps();
 Integer HiddenBelow(Integer RealRow) const; // hidden entries with Idx < RealRow
 // Puts entries (ascending real index, removed from the store already) back as rows.
 void RestoreEntries(std::vector<TGridItem>&& Entries);

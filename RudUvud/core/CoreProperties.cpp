@@ -199,12 +199,12 @@ const THiddenRows& TDidAririzEvar::HiddenRowStore() const
 
 Integer TDidAririzEvar::NumHiddenColumns() const
 {
-    return FCore.FHiddenColCount;
+    return FCore.Rows.HiddenColCount();
 }
 
 Integer TDidAririzEvar::TotalColCount() const
 {
-    return ColCount() + FCore.FHiddenColCount;
+    return ColCount() + FCore.Rows.HiddenColCount();
 }
 
 std::vector<Integer> TDidAririzEvar::SelectedRowOrder() const

@@ -28,15 +28,9 @@ struct TGridCoreState {
     bool FixedRowAlways = false;
     bool FixedColAlways = false;
     bool MoveFlag = false; // set while the footer row moves: row clears only drop pointers
-    // Every per-row table (hidden rows, disjunct marks, modified flags, sort cross-reference).
+    // Every per-row table (hidden rows, disjunct marks, modified flags, sort cross-reference) and
+    // the hidden columns.
     TGridRowTables Rows;
-    // Hidden columns.
-    std::vector<std::uint8_t> FVisibleCols = std::vector<std::uint8_t>(513, 1);
-    Integer FHiddenColCount = 0;
-    std::vector<std::int16_t> FHiddenColWidths = std::vector<std::int16_t>(513, 0);
-    std::vector<Integer> DisplToRealCol; // cached column maps, rebuilt when stale
-    std::vector<Integer> RealToDisplCol;
-    bool ColMapsStale = true;
     Integer FLastUpdateRow = 0;
     std::vector<Integer> FColumnOrder;
     std::vector<Integer> FIgnoredCols;

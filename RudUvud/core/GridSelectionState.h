@@ -13,8 +13,8 @@
 #include <vector>
 
 struct TGridSelectionState {
-    TSelectionList ColSelect;        // disjunct columns (disjunct rows are a per-row table)
-    TSelectedCellList SelectedCells; // disjunct cells (registered with the row tables)
+    TSelectedCellList SelectedCells; // disjunct cells (registered with the row tables; the
+                                     // disjunct rows and columns are kept there)
     bool QuietSelect = false;        // FQuietSelect
     TGridRect FSavedSelection;
     bool FSelectionHidden = false;

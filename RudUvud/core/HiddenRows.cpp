@@ -387,58 +387,34 @@ void TDidAririzEvar::RemoveLastHideLevel()
 
 // ---- Columns ------------------------------------------------------------------------------------
 
-void TDidAririzEvar::RebuildColMaps()
-{
-    FCore.DisplToRealCol.clear();
-    FCore.RealToDisplCol.assign(513, 0);
-    Integer Hidden = 0;
-    for (Integer I = 0; I < 512; ++I) {
-        FCore.RealToDisplCol[I] = I - Hidden; // DisplColIndex: hidden columns before I
-        if (FCore.FVisibleCols[I])
-            FCore.DisplToRealCol.push_back(I);
-        else
-            ++Hidden;
-    }
-    FCore.ColMapsStale = false;
-}
-
 bool TDidAririzEvar::IsHiddenColumn(Integer ACol) const
 {
-    return ACol >= 0 && ACol < 512 && !FCore.FVisibleCols[ACol];
+    return FCore.Rows.ColHidden(ACol);
 }
 
 bool TDidAririzEvar::GetVisibleCol(Integer ACol) const
 {
     // Outside the table every column counts as visible.
-    return ACol < 0 || ACol > 512 || FCore.FVisibleCols[ACol];
+    return FCore.Rows.ColShown(ACol);
 }
 
 void TDidAririzEvar::SetVisibleCol(Integer ACol, bool Value)
 {
-    if (ACol < 0 || ACol > 512)
-        return;
-    FCore.FVisibleCols[ACol] = Value ? 1 : 0;
-    FCore.ColMapsStale = true;
+    FCore.Rows.SetColShownFlag(ACol, Value);
 }
 
 Integer TDidAririzEvar::RealColIndex(Integer ACol)
 {
-    if (ACol >= 512 || FCore.FHiddenColCount == 0)
+    if (ACol >= TGridRowTables::MaxHideCol || FCore.Rows.HiddenColCount() == 0)
         return ACol;
-    if (FCore.ColMapsStale)
-        RebuildColMaps();
-    if (ACol < 0 || ACol >= static_cast<Integer>(FCore.DisplToRealCol.size()))
-        return 0;
-    return FCore.DisplToRealCol[ACol];
+    return FCore.Rows.RealColOf(ACol);
 }
 
 Integer TDidAririzEvar::DisplColIndex(Integer ACol)
 {
-    if (ACol >= 512 || FCore.FHiddenColCount == 0 || ACol < 0)
+    if (ACol >= TGridRowTables::MaxHideCol || FCore.Rows.HiddenColCount() == 0 || ACol < 0)
         return ACol;
-    if (FCore.ColMapsStale)
-        RebuildColMaps();
-    return FCore.RealToDisplCol[ACol];
+    return FCore.Rows.DisplColOf(ACol);
 }
 
 void TDidAririzEvar::HideColumn(Integer ACol)
@@ -449,16 +425,14 @@ void TDidAririzEvar::HideColumn(Integer ACol)
 void TDidAririzEvar::HideColumns(Integer FromCol, Integer ToCol)
 {
     HideInplaceEdit();
-    for (Integer X = std::max<Integer>(FromCol, 0); X <= ToCol && X < 512; ++X) {
-        if (!FCore.FVisibleCols[X] || X >= TotalColCount() || ColCount() < 2)
+    for (Integer X = std::max<Integer>(FromCol, 0); X <= ToCol && X < TGridRowTables::MaxHideCol; ++X) {
+        if (FCore.Rows.ColHidden(X) || X >= TotalColCount() || ColCount() < 2)
             continue;
         const Integer D = DisplColIndex(X);
-        FCore.FHiddenColWidths[X] = static_cast<std::int16_t>(ColWidths(D));
+        const Integer Width = ColWidths(D);
         for (Integer I = D; I <= ColCount() - 2; ++I)
             SetColWidths(I, ColWidths(I + 1));
-        ++FCore.FHiddenColCount;
-        FCore.FVisibleCols[X] = 0;
-        FCore.ColMapsStale = true;
+        FCore.Rows.ColumnHidden(X, Width);
         SetColCount(ColCount() - 1);
     }
     Invalidate();
@@ -472,24 +446,22 @@ void TDidAririzEvar::UnHideColumn(Integer ACol)
 void TDidAririzEvar::UnHideColumns(Integer FromCol, Integer ToCol)
 {
     HideInplaceEdit();
-    for (Integer X = std::max<Integer>(FromCol, 0); X <= ToCol && X < 512; ++X) {
-        if (FCore.FVisibleCols[X])
+    for (Integer X = std::max<Integer>(FromCol, 0); X <= ToCol && X < TGridRowTables::MaxHideCol; ++X) {
+        if (!FCore.Rows.ColHidden(X))
             continue;
-        --FCore.FHiddenColCount;
-        FCore.FVisibleCols[X] = 1;
-        FCore.ColMapsStale = true;
+        const Integer Width = FCore.Rows.ColumnShown(X);
         SetColCount(ColCount() + 1);
         const Integer Target = DisplColIndex(X);
         for (Integer I = ColCount() - 1; I > Target; --I)
             SetColWidths(I, ColWidths(I - 1));
-        SetColWidths(Target, FCore.FHiddenColWidths[X]);
+        SetColWidths(Target, Width);
     }
     Invalidate();
 }
 
 void TDidAririzEvar::UnHideColumnsAll()
 {
-    UnHideColumns(0, ColCount() + FCore.FHiddenColCount);
+    UnHideColumns(0, TotalColCount());
 }
 
 bool TDidAririzEvar::IsIgnoredColumn(Integer ACol) const

@@ -770,12 +770,85 @@ void TGridRowTables::RealColumnMoved(Integer From, Integer To)
     }
     for (TRealRowTable* T : FFollowers)
         T->ColumnsMapped([From, To](Integer I) { return MovedIndex(I, From, To); });
+    // Which real columns are hidden moves with their cells: a hidden column between the two
+    // places shifts by one real index like its texts.
+    if (From <= MaxHideCol && To <= MaxHideCol) {
+        MoveItem(FVisibleCols, From, To);
+        MoveItem(FHiddenColWidths, From, To);
+        FColMapsStale = true;
+    }
     if (FColKeys.empty())
         return;
     if (FColKeys.size() < Need)
         FColKeys.resize(Need, -1);
     MoveItem(FColKeys, From, To);
     FKeyColStale = true;
+}
+
+void TGridRowTables::SetHiddenColWidth(Integer RealCol, Integer Width)
+{
+    if (RealCol >= 0 && RealCol <= MaxHideCol)
+        FHiddenColWidths[static_cast<size_t>(RealCol)] =
+            static_cast<std::int16_t>(std::clamp<Integer>(Width, 0, 32767));
+}
+
+void TGridRowTables::ColumnHidden(Integer RealCol, Integer Width)
+{
+    if (RealCol < 0 || RealCol >= MaxHideCol || !FVisibleCols[static_cast<size_t>(RealCol)])
+        return;
+    FHiddenColWidths[static_cast<size_t>(RealCol)] = static_cast<std::int16_t>(Width);
+    FVisibleCols[static_cast<size_t>(RealCol)] = 0;
+    ++FHiddenColCount;
+    FColMapsStale = true;
+}
+
+Integer TGridRowTables::ColumnShown(Integer RealCol)
+{
+    if (RealCol < 0 || RealCol >= MaxHideCol || FVisibleCols[static_cast<size_t>(RealCol)])
+        return 0;
+    FVisibleCols[static_cast<size_t>(RealCol)] = 1;
+    --FHiddenColCount;
+    FColMapsStale = true;
+    return FHiddenColWidths[static_cast<size_t>(RealCol)];
+}
+
+void TGridRowTables::SetColShownFlag(Integer RealCol, bool Shown)
+{
+    if (RealCol < 0 || RealCol > MaxHideCol)
+        return;
+    FVisibleCols[static_cast<size_t>(RealCol)] = Shown ? 1 : 0;
+    FColMapsStale = true;
+}
+
+void TGridRowTables::RebuildColMaps() const
+{
+    FDisplToRealCol.clear();
+    FRealToDisplCol.assign(static_cast<size_t>(MaxHideCol) + 1, 0);
+    Integer Hidden = 0;
+    for (Integer I = 0; I < MaxHideCol; ++I) {
+        FRealToDisplCol[static_cast<size_t>(I)] = I - Hidden; // hidden columns before I
+        if (FVisibleCols[static_cast<size_t>(I)])
+            FDisplToRealCol.push_back(I);
+        else
+            ++Hidden;
+    }
+    FColMapsStale = false;
+}
+
+Integer TGridRowTables::RealColOf(Integer D) const
+{
+    if (FColMapsStale)
+        RebuildColMaps();
+    return D >= 0 && D < static_cast<Integer>(FDisplToRealCol.size())
+               ? FDisplToRealCol[static_cast<size_t>(D)]
+               : 0;
+}
+
+Integer TGridRowTables::DisplColOf(Integer R) const
+{
+    if (FColMapsStale)
+        RebuildColMaps();
+    return R >= 0 && R <= MaxHideCol ? FRealToDisplCol[static_cast<size_t>(R)] : R;
 }
 
 void TGridRowTables::RealColumnsExchanged(Integer A, Integer B)

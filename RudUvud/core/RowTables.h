@@ -390,7 +390,7 @@ public:
     // The real column of a key, -1 when that column was removed.
     Integer ColOfKey(Integer Key);
     // The real column From moved to To, those between shifting: the hidden rows' cells, the
-    // keys and every registered table follow.
+    // keys, which columns are hidden and every registered table follow.
     void RealColumnMoved(Integer From, Integer To);
     // Real column Col was emptied, to be removed or to serve as a new column: its key is retired,
     // what other tables keep of it goes, and the hidden rows' cells of it are emptied (FreeCell
@@ -401,6 +401,51 @@ public:
     // Real columns A and B exchanged their cells: the hidden rows' cells, the keys and every
     // registered table follow.
     void RealColumnsExchanged(Integer A, Integer B);
+
+    // The disjunct column marks, by display column.
+    const TSelectionList& ColMarks() const { return FColMarks; }
+    // Sets or clears the mark of display column C; returns whether it changed.
+    bool SetColMark(Integer C, bool Value) { return FColMarks.Set(C, Value); }
+    // Clears every column mark; returns the columns that were marked.
+    std::vector<Integer> ClearColMarks() { return FColMarks.Clear(); }
+    // The display column From moved to To, those between shifting: the column marks follow.
+    void DisplayColumnMoved(Integer From, Integer To)
+    {
+        FColMarks.Remap([From, To](Integer I) { return MovedIndex(I, From, To); });
+    }
+
+    // ---- Hidden columns: which real columns are hidden (real columns 0 .. MaxHideCol - 1) and
+    // the width each had when it was shown.
+    static constexpr Integer MaxHideCol = 512;
+    // Whether real column RealCol is hidden (false outside the table).
+    bool ColHidden(Integer RealCol) const
+    {
+        return RealCol >= 0 && RealCol < MaxHideCol && !FVisibleCols[static_cast<size_t>(RealCol)];
+    }
+    // The shown flag of real column RealCol; every column outside the table counts as shown.
+    bool ColShown(Integer RealCol) const
+    {
+        return RealCol < 0 || RealCol > MaxHideCol || FVisibleCols[static_cast<size_t>(RealCol)];
+    }
+    Integer HiddenColCount() const { return FHiddenColCount; }
+    // The width real column RealCol had when it was last shown (or was given while hidden); 0
+    // outside the table.
+    Integer HiddenColWidth(Integer RealCol) const
+    {
+        return RealCol >= 0 && RealCol <= MaxHideCol ? FHiddenColWidths[static_cast<size_t>(RealCol)] : 0;
+    }
+    // Keeps Width (clamped to 0 .. 32767) as the width of real column RealCol for when it is shown.
+    void SetHiddenColWidth(Integer RealCol, Integer Width);
+    // Real column RealCol, Width wide, is hidden (it must be shown).
+    void ColumnHidden(Integer RealCol, Integer Width);
+    // Real column RealCol, hidden, is shown again; returns the width it had.
+    Integer ColumnShown(Integer RealCol);
+    // Sets the shown flag of one real column alone (the hidden count does not follow).
+    void SetColShownFlag(Integer RealCol, bool Shown);
+    // The real column of display column D, and the display column of real column R (hidden
+    // columns before it left out), for columns inside the table.
+    Integer RealColOf(Integer D) const;
+    Integer DisplColOf(Integer R) const;
 
     // Tables kept by real row elsewhere: each follows every structural edit from then on.
     void Register(TRealRowTable* T) { FFollowers.push_back(T); }
@@ -442,6 +487,16 @@ private:
     std::vector<Integer> FKeyCol;
     bool FKeyColStale = true;
     std::vector<TRealRowTable*> FFollowers;
+    TSelectionList FColMarks;
+    // The hidden columns: shown flags and kept widths by real column, the number hidden, and the
+    // column maps made from the flags (rebuilt on demand after a change).
+    std::vector<std::uint8_t> FVisibleCols = std::vector<std::uint8_t>(MaxHideCol + 1, 1);
+    std::vector<std::int16_t> FHiddenColWidths = std::vector<std::int16_t>(MaxHideCol + 1, 0);
+    Integer FHiddenColCount = 0;
+    mutable std::vector<Integer> FDisplToRealCol;
+    mutable std::vector<Integer> FRealToDisplCol;
+    mutable bool FColMapsStale = true;
+    void RebuildColMaps() const;
     void Follow(const std::function<Integer(Integer)>& Map)
     {
         for (TRealRowTable* T : FFollowers)

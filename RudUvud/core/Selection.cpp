@@ -307,14 +307,14 @@ bool TDidAririzEvar::GetColSelect(Integer ACol)
 {
     if (ACol >= ColCount() || ACol < 0)
         throw ERudUvudError("Invalid column accessed");
-    return FSel.ColSelect.Get(ACol);
+    return FCore.Rows.ColMarks().Get(ACol);
 }
 
 void TDidAririzEvar::SetColSelect(Integer ACol, bool Value)
 {
     if (ACol >= ColCount() || ACol < 0)
         throw ERudUvudError("Invalid column accessed");
-    if (FSel.ColSelect.Set(ACol, Value))
+    if (FCore.Rows.SetColMark(ACol, Value))
         RepaintCol(ACol);
 }
 
@@ -329,7 +329,7 @@ Integer TDidAririzEvar::GetRowSelectCount()
 Integer TDidAririzEvar::GetColSelectCount()
 {
     if (FMouseActions->DisjunctColSelect())
-        return FSel.ColSelect.Count();
+        return FCore.Rows.ColMarks().Count();
     const TGridRect S = Selection();
     return S.Right - S.Left + 1;
 }
@@ -342,7 +342,7 @@ void TDidAririzEvar::ClearRowSelect()
 
 void TDidAririzEvar::ClearColSelect()
 {
-    for (Integer C : FSel.ColSelect.Clear())
+    for (Integer C : FCore.Rows.ClearColMarks())
         RepaintCol(C);
 }
 

@@ -203,7 +203,7 @@ void TDidAririzEvar::DrawCellContent(TCanvas* C, Integer ACol, Integer RC, Integ
     // 6. Rows or columns left out of a disjunct selection show their own colours.
     if (!Fixed && !P.MouseSelecting &&
         ((DisRow && !RowMarkShown(ARow)) ||
-         (FMouseActions->DisjunctColSelect() && !FSel.ColSelect.Get(ACol)))) {
+         (FMouseActions->DisjunctColSelect() && !RowTables().ColMarks().Get(ACol)))) {
         LinkColor = FCore.URLColor;
         C->Brush()->SetColor(Color());
         C->Font()->SetColor(Font()->Color());

@@ -135,7 +135,7 @@ void TDidAririzEvar::GetVisualProperties(Integer ACol, Integer ARow, TGridDrawSt
                 AState.Exclude(gdSelected);
             }
         } else if (DisCol) {
-            const bool Marked = FSel.ColSelect.Get(DC);
+            const bool Marked = RowTables().ColMarks().Get(DC);
             const bool Sel = Mouse ? (Marked ? DC != Col() : AState.Contains(gdSelected)) : Marked;
             if (Sel) {
                 SelectLook();

@@ -165,7 +165,7 @@ Integer TDidAririzEvar::GetAllColWidths(Integer ACol)
     if (ACol < 0 || ACol >= TotalColCount())
         return 0;
     if (IsHiddenColumn(ACol))
-        return FCore.FHiddenColWidths[ACol];
+        return FCore.Rows.HiddenColWidth(ACol);
     return ColWidths(DisplColIndex(ACol));
 }
 
@@ -173,7 +173,7 @@ void TDidAririzEvar::SetAllColWidths(Integer ACol, Integer W)
 {
     if (ACol < 0 || ACol >= 512)
         return;
-    FCore.FHiddenColWidths[ACol] = static_cast<std::int16_t>(std::clamp<Integer>(W, 0, 32767));
+    FCore.Rows.SetHiddenColWidth(ACol, W);
     if (ACol < TotalColCount() && !IsHiddenColumn(ACol))
         SetColWidths(DisplColIndex(ACol), W);
 }
@@ -334,8 +334,7 @@ void TDidAririzEvar::ResetColumnOrder()
 
 Integer TDidAririzEvar::ColumnPosition(Integer ACol) const
 {
-    const Integer N = std::min<Integer>(static_cast<Integer>(FCore.FColumnOrder.size()),
-                                        ColCount() + FCore.FHiddenColCount);
+    const Integer N = std::min<Integer>(static_cast<Integer>(FCore.FColumnOrder.size()), TotalColCount());
     for (Integer I = 0; I < N; ++I)
         if (FCore.FColumnOrder[static_cast<size_t>(I)] == ACol)
             return I;
@@ -381,7 +380,7 @@ bool TDidAririzEvar::IsCellSelected(Integer ACol, Integer ARow)
     if (FMouseActions->DisjunctRowSelect())
         return RowMarkShown(ARow);
     if (FMouseActions->DisjunctColSelect())
-        return FSel.ColSelect.Get(ACol);
+        return RowTables().ColMarks().Get(ACol);
     const TGridRect S = Selection();
     return ACol >= std::min(S.Left, S.Right) && ACol <= std::max(S.Left, S.Right) &&
            ARow >= std::min(S.Top, S.Bottom) && ARow <= std::max(S.Top, S.Bottom);
@@ -488,7 +487,7 @@ Integer TDidAririzEvar::GetSelectedRowCount()
 Integer TDidAririzEvar::GetSelectedColCount()
 {
     if (FMouseActions->DisjunctColSelect())
-        return FSel.ColSelect.Count();
+        return RowTables().ColMarks().Count();
     const TGridRect S = Selection();
     const Integer L = S.Left, T = S.Top, R = S.Right;
     if (IsMergedCell(L, T)) {

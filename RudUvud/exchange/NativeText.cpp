@@ -51,8 +51,7 @@ void TDidAririzEvar::SaveToFile(const AnsiString& FileName)
         if (!Hidden)
             W = ColWidths(K);
         else if (IsHiddenColumn(K))
-            W = K < static_cast<Integer>(FCore.FHiddenColWidths.size()) ? FCore.FHiddenColWidths[K]
-                                                                        : DefaultColWidth();
+            W = K <= TGridRowTables::MaxHideCol ? FCore.Rows.HiddenColWidth(K) : DefaultColWidth();
         else
             W = ColWidths(DisplColIndex(K));
         Out += "cw " + std::to_string(K) + "," + std::to_string(W) + "\r\n";

@@ -18,21 +18,6 @@
 
 namespace {
 
-// Remaps the set indexes of a selection list through F (an index mapped below 0 is dropped),
-// keeping their selection order.
-template <class F> void RemapList(TSelectionList& L, F Map)
-{
-    if (L.Count() == 0)
-        return;
-    const std::vector<Integer> Order = L.Order();
-    L.Clear();
-    for (Integer I : Order) {
-        const Integer N = Map(I);
-        if (N >= 0)
-            L.Set(N, true);
-    }
-}
-
 // Index after inserting Count items at At.
 Integer Shifted(Integer I, Integer At, Integer Count)
 {
@@ -48,13 +33,6 @@ void TDidAririzEvar::RealColumnMoved(Integer RF, Integer RT)
     // The cell store, hidden rows and the column tables are kept by real column.
     TBaseGrid::ColumnMoved(RF, RT);
     RowTables().RealColumnMoved(RF, RT);
-    // Which real columns are hidden moves with their cells: a hidden column between the two
-    // places shifts by one real index like its texts.
-    if (RF <= 512 && RT <= 512) {
-        MoveItem(FCore.FVisibleCols, RF, RT);
-        MoveItem(FCore.FHiddenColWidths, RF, RT);
-        FCore.ColMapsStale = true;
-    }
     // The sort column follows its cells, and so do the columns of a multi-column sort (the
     // direction kept in the high bits).
     if (FSortSettings->Column >= 0)
@@ -80,7 +58,7 @@ void TDidAririzEvar::ColumnMoved(Integer FromIndex, Integer ToIndex)
     }
     FCurrent.X = MovedIndex(FCurrent.X, FromIndex, ToIndex);
     FAnchor.X = MovedIndex(FAnchor.X, FromIndex, ToIndex);
-    RemapList(FSel.ColSelect, [&](Integer I) { return MovedIndex(I, FromIndex, ToIndex); });
+    RowTables().DisplayColumnMoved(FromIndex, ToIndex);
     FEdit.Input.Moved = true;
     if (FloatingFooter()->Visible() && FFooterPanel)
         FFooterPanel->Invalidate();
@@ -216,7 +194,7 @@ void TDidAririzEvar::RemoveCols(Integer ACol, Integer ACount)
         ClearRealColumn(RealColIndex(ACol));
         if (ACol != Last)
             MoveColumn(ACol, Last);
-        FSel.ColSelect.Set(Last, false);
+        RowTables().SetColMark(Last, false);
         // The emptied column goes past every real column, hidden ones at the end too, before
         // the count drops it.
         const Integer End = TotalColCount() - 1;
