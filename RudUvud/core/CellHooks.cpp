@@ -6,6 +6,7 @@
 #include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/edit/GridPaintState.h"
 #include "RudUvud/support/DerOdoz.h"
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -214,15 +215,16 @@ bool TDidAririzEvar::GetFilter(Integer ACol)
         // Distinct values are collected in one pass and handed to the list once, already sorted
         // with the list's own comparison.
         L->SetSorted(true);
-        L->BeginUpdate();
-        const Integer Last = GetAllRowCount() - 1 - FCore.FixedFooters;
-        for (Integer R = FixedRows(); R <= Last; ++R) {
-            AnsiString S = Trim(GetCellsEx(ACol, R));
-            if (S.find(' ') != AnsiString::npos)
-                S = S + "=\"" + S + "\"";
-            L->Add(S);
+        {
+            const TUpdateBracket Update(L);
+            const Integer Last = GetAllRowCount() - 1 - FCore.FixedFooters;
+            for (Integer R = FixedRows(); R <= Last; ++R) {
+                AnsiString S = Trim(GetCellsEx(ACol, R));
+                if (S.find(' ') != AnsiString::npos)
+                    S = S + "=\"" + S + "\"";
+                L->Add(S);
+            }
         }
-        L->EndUpdate();
         L->SetSorted(false);
         if (!FCore.FilterDropDownClear.empty())
             L->Insert(0, FCore.FilterDropDownClear);

@@ -309,11 +309,10 @@ void TDidAririzEvar::DoCheckBoxChange(Integer ACol, Integer ARow, bool State)
 
 void TDidAririzEvar::RemoveCheckedRows(Integer ACol, bool State)
 {
-    BeginUpdate();
+    const TUpdateBracket Update(this);
     for (Integer R = RowCount() - 1; R >= FixedRows(); --R)
         if (IsChecked(ACol, R) == State)
             RemoveRows(R, 1);
-    EndUpdate();
 }
 
 // ---- Radio buttons --------------------------------------------------------------------------------

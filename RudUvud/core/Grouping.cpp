@@ -8,6 +8,7 @@
 // UnGroup brings back.
 
 #include "RudUvud/core/RudUvud.h"
+#include "RudUvud/core/UpdateGuards.h"
 
 #include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/core/GridNodeState.h"
@@ -81,8 +82,7 @@ void TDidAririzEvar::Group(Integer ACol)
     // An open edit ends on its own cell first (its validation is the program's say too).
     HideInplaceEdit();
     const TUpdateBracket Update(this);
-    ++FNodes.Bulk;
-    TScopeExit Unbulk([this] { --FNodes.Bulk; });
+    TCounterHold Bulk(FNodes.Bulk);
     TGrouping* Look = FGrouping.get();
     const bool Summary = Look->Summary;
     const Integer RC = RealColIndex(ACol);
@@ -188,8 +188,7 @@ void TDidAririzEvar::Group(Integer ACol)
         FSearchPanel->SetWidth(W + 1);
         FSearchPanel->SetWidth(W);
     }
-    --FNodes.Bulk;
-    Unbulk.Dismiss();
+    Bulk.End();
     NodeFooter();
 }
 
@@ -199,8 +198,7 @@ void TDidAririzEvar::UnGroup()
         return;
     {
         const TUpdateBracket Update(this);
-        ++FNodes.Bulk;
-        TScopeExit Unbulk([this] { --FNodes.Bulk; });
+        TCounterHold Bulk(FNodes.Bulk);
         ExpandAll();
         // The sub-groups go first, newest first, so that every column is back where Group found it.
         while (!FNodes.SubGroups.empty())
@@ -286,8 +284,7 @@ void TDidAririzEvar::SubGroup(Integer ACol)
         return;
     StructureChanging();
     const TUpdateBracket Update(this);
-    ++FNodes.Bulk;
-    TScopeExit Unbulk([this] { --FNodes.Bulk; });
+    TCounterHold Bulk(FNodes.Bulk);
     // Contracted groups would hide the rows the walk has to see.
     ExpandAll();
     FNodes.SubGroups.push_back(ACol);
@@ -350,16 +347,14 @@ void TDidAririzEvar::SubGroup(Integer ACol)
     }
     if (RowCount() > FixedRows())
         SetRow(FixedRows());
-    --FNodes.Bulk;
-    Unbulk.Dismiss();
+    Bulk.End();
     NodeFooter();
 }
 
 void TDidAririzEvar::SubUnGroup(Integer ACol)
 {
     StructureChanging();
-    ++FNodes.Bulk;
-    TScopeExit Unbulk([this] { --FNodes.Bulk; });
+    TCounterHold Bulk(FNodes.Bulk);
     ExpandAll();
     TGrouping* Look = FGrouping.get();
     const Integer RC = RealColIndex(ACol);
@@ -385,8 +380,7 @@ void TDidAririzEvar::SubUnGroup(Integer ACol)
     auto It = std::find(FNodes.SubGroups.rbegin(), FNodes.SubGroups.rend(), ACol);
     if (It != FNodes.SubGroups.rend())
         FNodes.SubGroups.erase(std::next(It).base());
-    --FNodes.Bulk;
-    Unbulk.Dismiss();
+    Bulk.End();
     NodeFooter();
 }
 

@@ -9,6 +9,7 @@
 // rows once in one pass and recalculate the footer once at their end.
 
 #include "RudUvud/core/RudUvud.h"
+#include "RudUvud/core/UpdateGuards.h"
 
 #include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/core/GridNodeState.h"
@@ -132,14 +133,14 @@ void TDidAririzEvar::RemoveNode(Integer ARow)
 
 void TDidAririzEvar::RemoveAllNodes()
 {
-    ++FNodes.Bulk;
+    TCounterHold Bulk(FNodes.Bulk);
     // Outer nodes go first; the nested ones they showed are met further down the walk.
     for (Integer I = 0; I < RowCount(); ++I)
         if (NodeGraphic(I)) {
             ExpandNodeInt(RealRowIndex(I));
             DropNode(I);
         }
-    --FNodes.Bulk;
+    Bulk.End();
     NodeFooter();
     Invalidate();
 }
@@ -362,8 +363,7 @@ void TDidAririzEvar::ContractNode(Integer ARow)
 void TDidAririzEvar::ExpandAll()
 {
     const TUpdateBracket Update(this);
-    ++FNodes.Bulk;
-    TScopeExit Unbulk([this] { --FNodes.Bulk; });
+    TCounterHold Bulk(FNodes.Bulk);
     // Every contracted node's rows come back in one pass.
     bool Any = false;
     for (const TGridItem& E : FCore.Rows.Hidden())
@@ -384,8 +384,7 @@ void TDidAririzEvar::ExpandAll()
             if (TCellProperties* CP = AsRecord(E.Items[0].Object))
                 if (auto* G = dynamic_cast<TCellGraphic*>(CP->GraphicObject()); G && G->CellType == ctNode)
                     G->CellBoolean = false;
-    --FNodes.Bulk;
-    Unbulk.Dismiss();
+    Bulk.End();
     NodeFooter();
 }
 
@@ -393,8 +392,7 @@ void TDidAririzEvar::ContractAll()
 {
     StructureChanging();
     const TUpdateBracket Update(this);
-    ++FNodes.Bulk;
-    TScopeExit Unbulk([this] { --FNodes.Bulk; });
+    TCounterHold Bulk(FNodes.Bulk);
     ExpandAll();
     // Top-level nodes only: nested nodes inside a span are neither visited nor marked.
     std::vector<Integer> Rows;
@@ -413,8 +411,7 @@ void TDidAririzEvar::ContractAll()
     }
     HideNodeRows(Rows);
     CellControlsUpdate();
-    --FNodes.Bulk;
-    Unbulk.Dismiss();
+    Bulk.End();
     NodeFooter();
 }
 

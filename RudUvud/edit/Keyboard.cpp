@@ -3,6 +3,7 @@
 // the cells, appending, inserting and deleting rows, select all, disjunct selection keys).
 
 #include "RudUvud/core/RudUvud.h"
+#include "RudUvud/core/UpdateGuards.h"
 
 #include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/edit/GridEditState.h"
@@ -470,22 +471,18 @@ void TDidAririzEvar::KeyDown(Word& Key, TShiftState Shift)
     if (WasDown && Key == VK_DOWN && IsOnLastRow() && Nav.AppendOnArrowDown)
         AppendLastRow();
 
-    // 17. and 18. The platform's navigation.
-    if (KeepHoriz)
-        BeginUpdate();
+    // 17. and 18. The platform's navigation (the left column comes back also when a handler
+    // cancels the move).
     const Word Pressed = Key;
-    if (Key != 0) {
+    {
+        const TKeepLeftColumn Keep(this, KeepHoriz, L0);
         // Insert, Delete and Ctrl+A are the grid's: the platform sees the rest.
         const bool Own = (Pressed == VK_INSERT && Nav.AllowInsertRow && !Ctrl && !ShiftKey && !Alt) ||
                          (Pressed == 'A' && Ctrl) || (Pressed == VK_DELETE && Nav.AllowDeleteRow && !Alt);
-        if (Own)
+        if (Key != 0 && Own)
             FireKeyDown();
-        else
+        else if (Key != 0)
             TBaseGrid::KeyDown(Key, Shift);
-    }
-    if (KeepHoriz) {
-        SetLeftCol(L0);
-        EndUpdate();
     }
 
     // 20. The row index of disjunct marks.

@@ -4,6 +4,7 @@
 // a sizing hint.
 
 #include "RudUvud/core/RudUvud.h"
+#include "RudUvud/core/UpdateGuards.h"
 
 #include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/edit/GridEditState.h"
@@ -175,15 +176,8 @@ void TDidAririzEvar::WMRButtonDown(TMessage& Message)
         } else {
             const bool Keep = Navigation()->KeepHorizScroll;
             const Integer L = LeftCol();
-            if (Keep)
-                BeginUpdate();
             // The scroll position and redrawing come back also when a handler cancels the move.
-            TScopeExit Unlock([this, Keep, L] {
-                if (Keep) {
-                    SetLeftCol(L);
-                    EndUpdate();
-                }
-            });
+            const TKeepLeftColumn KeepLeft(this, Keep, L);
             const TPoint B = ShownBaseCell(ACol, ARow);
             MoveColRow(B.X, B.Y, true, true);
         }

@@ -10,6 +10,7 @@
 // cross-reference entry along.
 
 #include "RudUvud/core/RudUvud.h"
+#include "RudUvud/core/UpdateGuards.h"
 
 #include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/exchange/GridSortState.h"
@@ -1595,20 +1596,7 @@ void TDidAririzEvar::HeaderClickSort(Integer RC, TShiftState Shift)
         SplitColumnCells(RC);
     const bool Keep = Options().Contains(goRowSelect) && Navigation()->KeepHorizScroll;
     const Integer L0 = LeftCol();
-    if (Keep)
-        BeginUpdate();
-    struct Restore {
-        TDidAririzEvar* G;
-        bool Keep;
-        Integer L0;
-        ~Restore()
-        {
-            if (Keep) {
-                G->SetLeftCol(L0);
-                G->EndUpdate();
-            }
-        }
-    } R{this, Keep, L0};
+    const TKeepLeftColumn KeepLeft(this, Keep, L0);
     const bool Ascending = S->InitSortDirection == sdAscending;
     if (S->IndexShow) {
         const bool KeyHeld = S->IndexSortKey == ikCtrl ? Shift.Contains(ssCtrl) : Shift.Contains(ssShift);

@@ -234,6 +234,24 @@ TEST_F(CellTogglesTest, RemoveCheckedRowsRemovesExactlyTheRowsInState)
     EXPECT_EQ(G->RowCount(), 1) << "the fixed row has no box and is never removed";
 }
 
+// A listener of the changed cells that cancels the removal leaves the rows removed so far gone and
+// the redraw on.
+TEST_F(CellTogglesTest, RemoveCheckedRowsCancelledByAHandlerLeavesRedrawOn)
+{
+    G->AddCheckBoxColumn(2, false, false);
+    for (Integer R : {2, 3, 7, 9})
+        G->SetCheckBoxState(2, R, true);
+    Integer Seen = 0;
+    G->OnCellsChanged = [&Seen](TObject*, const TRect&) {
+        if (++Seen == 2)
+            Abort();
+    };
+    EXPECT_THROW(G->RemoveCheckedRows(2, true), EAbort);
+    G->OnCellsChanged = nullptr;
+    EXPECT_EQ(G->RowCount(), 8);
+    EXPECT_EQ(G->UpdateLockCount(), 0);
+}
+
 TEST_F(CellTogglesTest, RadioButtonsFormOneGroupPerColumn)
 {
     G->AddRadioButtonColumn(2);

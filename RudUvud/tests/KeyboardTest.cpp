@@ -364,3 +364,20 @@ TEST_F(KeyboardTest, KeypadPointTypesTheLocaleSeparator)
 }
 
 } // namespace
+
+// A handler that cancels the move of an arrow key with the rows selected whole leaves the
+// redraw on and the left column where it was.
+TEST_F(KeyboardTest, CancelledRowMoveKeepsRedrawAndTheLeftColumn)
+{
+    G->SetOptions(G->Options() + TGridOptions{goRowSelect});
+    G->Navigation()->KeepHorizScroll = true;
+    for (Integer C = 0; C < G->ColCount(); ++C)
+        G->SetColWidths(C, 250);
+    G->SetLeftCol(3);
+    ASSERT_EQ(G->LeftCol(), 3);
+    G->OnSelectCell = [](TObject*, Integer, Integer, bool&) { Abort(); };
+    EXPECT_THROW(Press(VK_DOWN), EAbort);
+    G->OnSelectCell = nullptr;
+    EXPECT_EQ(G->UpdateLockCount(), 0);
+    EXPECT_EQ(G->LeftCol(), 3);
+}
