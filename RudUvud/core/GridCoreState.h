@@ -31,6 +31,8 @@ struct TGridCoreState {
     // Every per-row table (hidden rows, disjunct marks, modified flags, sort cross-reference) and
     // the hidden columns.
     TGridRowTables Rows;
+    // The editor host's listener of the structural changes: ends an open edit before any.
+    TStructureHook EditorHostHook;
     Integer FLastUpdateRow = 0;
     std::vector<Integer> FColumnOrder;
     std::vector<Integer> FIgnoredCols;

@@ -193,6 +193,10 @@ TDidAririzEvar::TDidAririzEvar(TComponent* AOwner)
     FSel.SelectedCells.SetColMap(
         [this](Integer C) { return C >= 0 && C < ColCount() ? RealColIndex(C) : C + NumHiddenColumns(); },
         [this](Integer C) { return IsHiddenColumn(C) ? -1 : DisplColIndex(C); });
+    // The editor host hears of every structural change first: an open edit ends before anything
+    // moves.
+    FCore.EditorHostHook.SetAction([this] { HideInplaceEdit(); });
+    FCore.Rows.Register(&FCore.EditorHostHook);
     FCore.Rows.Register(&FSel.SelectedCells);
 }
 

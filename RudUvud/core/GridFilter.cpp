@@ -124,7 +124,7 @@ void TDidAririzEvar::FilterRow(Integer ARow)
 
 void TDidAririzEvar::ApplyFilter()
 {
-    HideInplaceEdit(); // an open edit ends on its cell, and is filtered with its value
+    StructureChanging(); // an open edit ends on its cell, and is filtered with its value
     // The header rows are never tested or hidden, also while an earlier level hid every row
     // below them; a grid with no rows below them gets an empty level.
     const Integer First = HeaderRowCount();

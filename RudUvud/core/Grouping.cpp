@@ -80,7 +80,7 @@ void TDidAririzEvar::Group(Integer ACol)
     if (RowCount() - FCore.FixedFooters <= First)
         return;
     // An open edit ends on its own cell first (its validation is the program's say too).
-    HideInplaceEdit();
+    StructureChanging();
     const TUpdateBracket Update(this);
     TCounterHold Bulk(FNodes.Bulk);
     TGrouping* Look = FGrouping.get();

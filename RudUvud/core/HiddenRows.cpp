@@ -260,7 +260,7 @@ void TDidAririzEvar::HideRows(Integer FromRow, Integer ToRow)
 {
     if (ToRow < FromRow)
         return;
-    HideInplaceEdit(); // an open edit ends on its cell before rows move
+    StructureChanging(); // an open edit ends on its cell before rows move
     std::vector<Integer> Real;
     for (Integer R = FromRow; R <= ToRow; ++R)
         if (!IsHiddenRow(R))
@@ -300,7 +300,7 @@ void TDidAririzEvar::HideRowList(const std::vector<Integer>& List)
 
 void TDidAririzEvar::HideRowsInLevel(const std::vector<Integer>& List, Integer Level)
 {
-    HideInplaceEdit(); // an open edit ends on its cell before rows move
+    StructureChanging(); // an open edit ends on its cell before rows move
     std::vector<Integer> Displ;
     std::vector<Integer> Real;
     Displ.reserve(List.size());
@@ -359,13 +359,13 @@ void TDidAririzEvar::UnHideRows(Integer FromRow, Integer ToRow)
 {
     if (!IsHiddenRow(FromRow))
         return;
-    HideInplaceEdit(); // an open edit ends on its cell before rows move
+    StructureChanging(); // an open edit ends on its cell before rows move
     RestoreEntries(FCore.Rows.TakeHidden(FromRow, ToRow));
 }
 
 void TDidAririzEvar::UnHideRowsAll()
 {
-    HideInplaceEdit(); // an open edit ends on its cell before rows move
+    StructureChanging(); // an open edit ends on its cell before rows move
     RestoreEntries(FCore.Rows.TakeHidden(0, std::numeric_limits<Integer>::max()));
 }
 
@@ -373,7 +373,7 @@ void TDidAririzEvar::UnHideRowList()
 {
     if (FCore.Rows.HideLevel() == 0)
         return;
-    HideInplaceEdit(); // an open edit ends on its cell before rows move
+    StructureChanging(); // an open edit ends on its cell before rows move
     RestoreEntries(FCore.Rows.TakeLevel(FCore.Rows.HideLevel() - 1));
 }
 
@@ -424,7 +424,7 @@ void TDidAririzEvar::HideColumn(Integer ACol)
 
 void TDidAririzEvar::HideColumns(Integer FromCol, Integer ToCol)
 {
-    HideInplaceEdit();
+    StructureChanging();
     for (Integer X = std::max<Integer>(FromCol, 0); X <= ToCol && X < TGridRowTables::MaxHideCol; ++X) {
         if (FCore.Rows.ColHidden(X) || X >= TotalColCount() || ColCount() < 2)
             continue;
@@ -445,7 +445,7 @@ void TDidAririzEvar::UnHideColumn(Integer ACol)
 
 void TDidAririzEvar::UnHideColumns(Integer FromCol, Integer ToCol)
 {
-    HideInplaceEdit();
+    StructureChanging();
     for (Integer X = std::max<Integer>(FromCol, 0); X <= ToCol && X < TGridRowTables::MaxHideCol; ++X) {
         if (!FCore.Rows.ColHidden(X))
             continue;
@@ -515,7 +515,7 @@ void TDidAririzEvar::SetColumnOrder()
 
 void TDidAririzEvar::StructureChanging()
 {
-    HideInplaceEdit();
+    FCore.Rows.Changing();
 }
 
 void TDidAririzEvar::MoveColumn(Integer FromIndex, Integer ToIndex)

@@ -520,7 +520,7 @@ void TDidAririzEvar::InsertRowsAt(const std::vector<Integer>& Pos)
 {
     if (Pos.empty())
         return;
-    HideInplaceEdit();
+    StructureChanging();
     const Integer OldTotal = TotalRowCount(), OldCount = RowCount();
     std::vector<Integer> RealPos;
     RealPos.reserve(Pos.size());
@@ -550,7 +550,7 @@ void TDidAririzEvar::RemoveRowsAt(const std::vector<Integer>& Displ)
 {
     if (Displ.empty())
         return;
-    HideInplaceEdit();
+    StructureChanging();
     std::vector<Integer> RealGone;
     RealGone.reserve(Displ.size());
     for (Integer D : Displ)

@@ -84,11 +84,16 @@ private:
     mutable bool FOrderStale = false;
 };
 
-// A table kept by real row outside TGridRowTables, registered there: told of every change of
-// the real rows' numbers, so that its entries stay with their rows.
+// A listener of the row-structure service, registered with TGridRowTables: told once before
+// every structural change of rows or columns begins (the editor host ends an open edit there),
+// and, when it keeps entries by real row or real column (the disjunct cells), of every change of
+// their numbers, so that its entries stay with their rows and columns. Undo needs no telling: it
+// keeps row and column keys, which the service resolves.
 class TRealRowTable {
 public:
     virtual ~TRealRowTable() = default;
+    // A structural change of rows or columns is about to begin; nothing has moved yet.
+    virtual void StructureChanging() {}
     // Every real row I is now row Map(I); Map gives -1 for a removed row. Rows opened have no
     // entries yet.
     virtual void RealRowsMapped(const std::function<Integer(Integer)>& Map) = 0;
@@ -149,6 +154,22 @@ private:
     mutable size_t FDropped = 0;
     std::unordered_map<Integer, Integer> FRowCells; // real row -> cells selected in it
     std::function<Integer(Integer)> FToReal, FToShown, FColToReal, FColToShown;
+};
+
+// A listener that runs one call before every structural change (the grid's editor host).
+class TStructureHook : public TRealRowTable {
+public:
+    void SetAction(std::function<void()> OnChanging) { FOnChanging = std::move(OnChanging); }
+    void StructureChanging() override
+    {
+        if (FOnChanging)
+            FOnChanging();
+    }
+    void RealRowsMapped(const std::function<Integer(Integer)>&) override {}
+    void RealRowsExchanged(Integer, Integer) override {}
+
+private:
+    std::function<void()> FOnChanging;
 };
 
 // The hide level of rows hidden one by one or by range (HideRow, HideRows): apart from the
@@ -447,7 +468,16 @@ public:
     Integer RealColOf(Integer D) const;
     Integer DisplColOf(Integer R) const;
 
-    // Tables kept by real row elsewhere: each follows every structural edit from then on.
+    // Tells every listener that a structural change of rows or columns begins. Every structural
+    // operation of the grid calls it first, before anything moves.
+    void Changing()
+    {
+        for (TRealRowTable* T : std::vector<TRealRowTable*>(FFollowers))
+            T->StructureChanging();
+    }
+
+    // Listeners and tables kept by real row elsewhere: each follows every structural edit from
+    // then on.
     void Register(TRealRowTable* T) { FFollowers.push_back(T); }
     void Unregister(TRealRowTable* T)
     {

@@ -388,7 +388,7 @@ void TDidAririzEvar::SwapColumns(Integer ACol1, Integer ACol2)
         throw ERudUvudError("Invalid column accessed");
     if (ACol1 == ACol2)
         return;
-    HideInplaceEdit(); // an open edit ends on its own cell before the cells move
+    StructureChanging(); // an open edit ends on its own cell before the cells move
     TGridCellStore& S = CellStore();
     for (Integer R = 0; R < RowCount(); ++R) {
         if (!S.Find(ACol1, R) && !S.Find(ACol2, R))
@@ -420,7 +420,7 @@ void TDidAririzEvar::SwapRows(Integer ARow1, Integer ARow2)
         throw ERudUvudError("Invalid row accessed");
     if (ARow1 == ARow2)
         return;
-    HideInplaceEdit(); // an open edit ends on its own cell before the rows move
+    StructureChanging(); // an open edit ends on its own cell before the rows move
     // Whole rows (hidden columns included) and their heights, and everything kept of them: undo
     // keys, marks, modified flags and selected cells go with their rows.
     ExchangeRowData(ARow1, ARow2);

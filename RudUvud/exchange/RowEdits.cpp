@@ -90,7 +90,7 @@ void TDidAririzEvar::InsertRows(Integer ARow, Integer ACount, bool)
 {
     if (ACount <= 0 || ARow < 0 || ARow > RowCount())
         return;
-    HideInplaceEdit();
+    StructureChanging();
     const Integer RealAt = ARow < RowCount() ? RealRowIndex(ARow) : TotalRowCount();
     const Integer OldCount = TotalRowCount();
     const TGridCoord Cur = FCurrent, Anc = FAnchor;
@@ -109,7 +109,7 @@ void TDidAririzEvar::RemoveRows(Integer ARow, Integer ACount)
     if (ACount <= 0 || ARow < 0 || ARow >= RowCount())
         return;
     ACount = std::min(ACount, RowCount() - ARow);
-    HideInplaceEdit();
+    StructureChanging();
     const TGridCoord Cur = FCurrent, Anc = FAnchor;
     RemoveRowsEx(ARow, ACount);
     // The current cell stays with its row; one inside the run goes to the row taking its place.
@@ -161,7 +161,7 @@ void TDidAririzEvar::InsertCols(Integer ACol, Integer ACount)
 {
     if (ACount <= 0 || ACol < 0 || ACol > ColCount())
         return;
-    HideInplaceEdit();
+    StructureChanging();
     const Integer Old = ColCount();
     SetColCount(Old + ACount);
     // Each new column starts at the end and moves into place, carrying nothing along. The cells
@@ -188,7 +188,7 @@ void TDidAririzEvar::RemoveCols(Integer ACol, Integer ACount)
     ACount = std::min(ACount, ColCount() - ACol);
     if (ColCount() - ACount < 1)
         return;
-    HideInplaceEdit();
+    StructureChanging();
     for (Integer I = 0; I < ACount; ++I) {
         const Integer Last = ColCount() - 1;
         ClearRealColumn(RealColIndex(ACol));

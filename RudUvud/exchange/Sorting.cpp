@@ -1380,7 +1380,7 @@ public:
     TSortFrame(TDidAririzEvar* G, TSortSettings* S, Integer FirstRow, Integer LastRow)
         : FG(G), FS(S), FFirst(FirstRow), FLast(LastRow)
     {
-        FG->HideInplaceEdit();
+        FG->StructureChanging();
         if (static_cast<Integer>(FG->SortXRef().size()) != FG->TotalRowCount())
             FG->InitSortXRef();
         FG->BeginUpdate();
