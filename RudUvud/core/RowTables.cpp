@@ -775,6 +775,7 @@ void TGridRowTables::RealColumnMoved(Integer From, Integer To)
     if (From <= MaxHideCol && To <= MaxHideCol) {
         MoveItem(FVisibleCols, From, To);
         MoveItem(FHiddenColWidths, From, To);
+        MoveItem(FHiddenColMarked, From, To);
         FColMapsStale = true;
     }
     if (FColKeys.empty())
@@ -797,6 +798,9 @@ void TGridRowTables::ColumnHidden(Integer RealCol, Integer Width)
     if (RealCol < 0 || RealCol >= MaxHideCol || !FVisibleCols[static_cast<size_t>(RealCol)])
         return;
     FHiddenColWidths[static_cast<size_t>(RealCol)] = static_cast<std::int16_t>(Width);
+    const Integer D = DisplColOf(RealCol);
+    FHiddenColMarked[static_cast<size_t>(RealCol)] = FColMarks.Get(D) ? 1 : 0;
+    FColMarks.Close({D});
     FVisibleCols[static_cast<size_t>(RealCol)] = 0;
     ++FHiddenColCount;
     FColMapsStale = true;
@@ -809,6 +813,11 @@ Integer TGridRowTables::ColumnShown(Integer RealCol)
     FVisibleCols[static_cast<size_t>(RealCol)] = 1;
     --FHiddenColCount;
     FColMapsStale = true;
+    const Integer D = DisplColOf(RealCol);
+    FColMarks.Open({D});
+    if (FHiddenColMarked[static_cast<size_t>(RealCol)])
+        FColMarks.Set(D, true);
+    FHiddenColMarked[static_cast<size_t>(RealCol)] = 0;
     return FHiddenColWidths[static_cast<size_t>(RealCol)];
 }
 

@@ -423,12 +423,18 @@ public:
     // registered table follow.
     void RealColumnsExchanged(Integer A, Integer B);
 
-    // The disjunct column marks, by display column.
+    // The disjunct column marks, by display column. A hidden column takes its mark along and
+    // brings it back when it is shown again.
     const TSelectionList& ColMarks() const { return FColMarks; }
     // Sets or clears the mark of display column C; returns whether it changed.
     bool SetColMark(Integer C, bool Value) { return FColMarks.Set(C, Value); }
-    // Clears every column mark; returns the columns that were marked.
-    std::vector<Integer> ClearColMarks() { return FColMarks.Clear(); }
+    // Clears every column mark, those hidden columns carry too; returns the columns that were
+    // marked.
+    std::vector<Integer> ClearColMarks()
+    {
+        std::fill(FHiddenColMarked.begin(), FHiddenColMarked.end(), std::uint8_t{0});
+        return FColMarks.Clear();
+    }
     // The display column From moved to To, those between shifting: the column marks follow.
     void DisplayColumnMoved(Integer From, Integer To)
     {
@@ -457,9 +463,9 @@ public:
     }
     // Keeps Width (clamped to 0 .. 32767) as the width of real column RealCol for when it is shown.
     void SetHiddenColWidth(Integer RealCol, Integer Width);
-    // Real column RealCol, Width wide, is hidden (it must be shown).
+    // Real column RealCol, Width wide, is hidden (it must be shown); its column mark goes along.
     void ColumnHidden(Integer RealCol, Integer Width);
-    // Real column RealCol, hidden, is shown again; returns the width it had.
+    // Real column RealCol, hidden, is shown again with its column mark; returns the width it had.
     Integer ColumnShown(Integer RealCol);
     // Sets the shown flag of one real column alone (the hidden count does not follow).
     void SetColShownFlag(Integer RealCol, bool Shown);
@@ -522,6 +528,8 @@ private:
     // column maps made from the flags (rebuilt on demand after a change).
     std::vector<std::uint8_t> FVisibleCols = std::vector<std::uint8_t>(MaxHideCol + 1, 1);
     std::vector<std::int16_t> FHiddenColWidths = std::vector<std::int16_t>(MaxHideCol + 1, 0);
+    std::vector<std::uint8_t> FHiddenColMarked =
+        std::vector<std::uint8_t>(MaxHideCol + 1, 0); // carried marks
     Integer FHiddenColCount = 0;
     mutable std::vector<Integer> FDisplToRealCol;
     mutable std::vector<Integer> FRealToDisplCol;

@@ -233,6 +233,37 @@ TEST_F(SelectionTest, DisjunctCellsStayOnTheirColumns)
     EXPECT_EQ(Selected(), "c4 c2 ");
 }
 
+// A column mark stays on its column when columns before it are hidden or shown; a hidden column
+// takes its mark along and brings it back.
+TEST_F(SelectionTest, ColumnMarksStayOnTheirColumns)
+{
+    G->MouseActions()->SetDisjunctColSelect(true);
+    G->SetColSelect(2, true);
+    G->SetColSelect(4, true);
+    // The real columns of the marked display columns.
+    auto Marked = [this] {
+        std::string S;
+        for (Integer C = 0; C < G->ColCount(); ++C)
+            if (G->GetColSelect(C))
+                S += std::to_string(G->RealColIndex(C)) + " ";
+        return S;
+    };
+    ASSERT_EQ(Marked(), "2 4 ");
+    G->HideColumn(1);
+    EXPECT_EQ(Marked(), "2 4 ");
+    G->HideColumn(2);
+    EXPECT_EQ(Marked(), "4 ");
+    EXPECT_EQ(G->GetColSelectCount(), 1);
+    G->UnHideColumn(2);
+    EXPECT_EQ(Marked(), "2 4 ");
+    G->UnHideColumn(1);
+    EXPECT_EQ(Marked(), "2 4 ");
+    G->HideColumn(2);
+    G->ClearColSelect();
+    G->UnHideColumn(2);
+    EXPECT_EQ(Marked(), "");
+}
+
 // Every row and column fits: the repaint of a mark still covers its whole row or column.
 TEST_F(SelectionTest, MarkChangesRepaintWhenEverythingFits)
 {
