@@ -2,7 +2,8 @@
 // removing, hiding, showing, moving and swapping rows, filters in levels, sorting, hiding,
 // inserting, removing, moving and swapping columns, grouping and ungrouping with nodes contracted
 // and expanded in between, merged blocks (edited from any of their shown cells, beside hidden
-// columns, with rows of theirs hidden by hand or by a filter, their first row too), disjunct row marks and
+// columns, with rows of theirs hidden by hand, by a filter or by a contracted node, their first
+// row too), disjunct row marks and
 // cells, undo and redo of cell changes, edits opened, typed, committed, refused and cancelled with a change
 // of the rows or columns in between, and handlers that cancel (Abort) a filter, a sort or a grouping. After
 // each step every row's texts (hidden ones too), its mark, its selected cells and the row count are the
@@ -501,7 +502,8 @@ public:
     }
 
     // A block merged over two real columns and a few shown rows (rows hidden between them are in
-    // it too), then rows of it hidden by hand or by a filter, its first row now and then among
+    // it too), then rows of it hidden by hand, by a filter or by a contracted node on the row
+    // above, its first row now and then among
     // them: the keyboard stops only at its first shown row and leaves it at its far side, every
     // shown cell of it reads the base cell's text, an edit from any of them (committed or refused)
     // goes into the base cell alone, hidden or not, and undo and redo find that cell before and
@@ -521,11 +523,25 @@ public:
         std::string What =
             "merge " + std::to_string(RC) + ",real " + std::to_string(Base) + ".." + std::to_string(Last);
         // Rows of the block hidden: by hand (the first one every other time) or by a filter.
-        std::vector<Integer> ByHand;
-        bool Filtered = false;
-        if (Pick(4) == 0) {
+        std::vector<Integer> ByHand, ByNode;
+        bool Filtered = false, Noded = false;
+        const Integer How = Pick(4);
+        if (How == 0) {
             What += ", " + Do(6);
             Filtered = Levels > 0;
+        } else if (How == 1 && Base > 1 && !Rows[Base - 1].Hidden) {
+            // A node on the row above, contracted: the rows it covers go (read back from the grid).
+            const Integer Span = 2 + Pick(Last - Base + 1);
+            G->AddNode(Base - 1, Span);
+            G->ContractNode(Base - 1);
+            Noded = true;
+            for (Integer R = 0; R < static_cast<Integer>(Rows.size()); ++R)
+                if (!Rows[R].Hidden && G->IsHiddenRow(R)) {
+                    Rows[R].Hidden = true;
+                    Rows[R].Level = -1;
+                    ByNode.push_back(R);
+                }
+            What += ", node " + std::to_string(Base - 1) + "+" + std::to_string(Span) + " contracted";
         } else {
             for (Integer R = Base; R <= Last; ++R)
                 if (!Rows[R].Hidden && ((R == Base && Pick(2)) || (R != Base && Pick(3) == 0)))
@@ -540,6 +556,14 @@ public:
         const auto Restore = [&] {
             if (Filtered)
                 Do(7);
+            if (Noded) {
+                Noded = false;
+                G->ExpandNode(Base - 1);
+                G->RemoveNode(Base - 1);
+                for (Integer R : ByNode)
+                    Rows[R].Hidden = false;
+                ByNode.clear();
+            }
             for (Integer R : ByHand) {
                 G->UnHideRow(R);
                 Rows[R].Hidden = false;
