@@ -560,6 +560,15 @@ TCellProperties* TBaseGrid::BaseRecordOf(Integer ACol, Integer ARow, TPoint* Bas
     return B.Record;
 }
 
+TCellProperties* TBaseGrid::LookRecordAt(Integer ACol, Integer ARow) const
+{
+    TCellProperties* CP = RecordAt(ACol, ARow);
+    if (!CP || CP->IsBaseCell())
+        return CP;
+    const TBlockBase B = BlockBase(ACol, ARow);
+    return B.Hidden && B.Col == ACol && B.Top == ARow ? B.Record : CP;
+}
+
 TPoint TBaseGrid::BaseCell(Integer ACol, Integer ARow) const
 {
     const TBlockBase B = BlockBase(ACol, ARow);

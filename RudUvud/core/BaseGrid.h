@@ -400,6 +400,9 @@ public:
 protected:
     // The record in a slot, or nullptr for an empty slot or a foreign object.
     TCellProperties* RecordAt(Integer ACol, Integer ARow) const;
+    // The record a cell paints its look with: the base cell's for the first shown cell of a block
+    // whose base row is hidden (that cell paints the block), else its own.
+    TCellProperties* LookRecordAt(Integer ACol, Integer ARow) const;
     // The base cell's record of the block holding (ACol, ARow): nullptr when the cell has no
     // record or its base cell lost its record (the cell then acts as unmerged).
     TCellProperties* BaseRecordOf(Integer ACol, Integer ARow, TPoint* Base = nullptr) const;

@@ -23,7 +23,7 @@ void TDidAririzEvar::GetCellColor(Integer ACol, Integer ARow, TGridDrawState ASt
             ABrush->SetColor(FCore.ActiveCellColor);
         }
     }
-    if (TCellProperties* CP = RecordAt(ACol, ARow)) {
+    if (TCellProperties* CP = LookRecordAt(ACol, ARow)) {
         const TCellType T = GetCellType(ACol, ARow);
         const bool PlainKind =
             T == ctIcon || T == ctNone || T == ctImageList || T == ctEmpty || T == ctImages || T == ctComment;

@@ -46,8 +46,8 @@ void TDidAririzEvar::GetVisualProperties(Integer ACol, Integer ARow, TGridDrawSt
     MirrorColorTo = clNone;
     bool OwnColor = false, ColoredControl = false;
     const TCellType Type = GetCellType(RC, ARow);
-    // 4. The cell's record.
-    if (TCellProperties* CP = RecordAt(RC, ARow); CP && !PrintFonts) {
+    // 4. The cell's record (a block's base cell's where the cell paints the block for a hidden one).
+    if (TCellProperties* CP = LookRecordAt(RC, ARow); CP && !PrintFonts) {
         if (Type == ctNone || Type == ctRotated || Type == ctEmpty) {
             if (CP->BrushColor() != clNone) {
                 Brush = CP->BrushColor();

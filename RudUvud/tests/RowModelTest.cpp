@@ -607,6 +607,18 @@ public:
                 if (G->Row() != After)
                     return "Down out of the block (shown rows " + std::to_string(Top) + ".." +
                            std::to_string(Bottom) + ") went to row " + std::to_string(G->Row());
+                if (After != Top) {
+                    uitest::PressKey(VK_UP);
+                    if (G->Col() != C || G->Row() != Top)
+                        return "Up into the block went to " + std::to_string(G->Col()) + "," +
+                               std::to_string(G->Row());
+                }
+                // From the block's first shown cell, Right leaves it at its far side.
+                uitest::PressKey(VK_RIGHT);
+                const Integer Beside = LastCol + 1 < G->ColCount() ? LastCol + 1 : C;
+                if (G->Col() != Beside || G->Row() != Top)
+                    return "Right out of the block went to " + std::to_string(G->Col()) + "," +
+                           std::to_string(G->Row());
                 // A move key leaves the current row alone marked.
                 for (TModelRow& M : Rows)
                     M.Marked = false;
