@@ -409,3 +409,16 @@ TEST_F(HiddenTest, AMergedBlockKeepsItsBaseWhateverHidesItsRows)
         EXPECT_EQ(G->GetCellEx(3, 4), "r4c3");
     }
 }
+
+// Column figures count a merged block once, by display row or by real row, when its base row is
+// hidden: the block's first shown cell stands for it in view, its base cell among the real rows.
+TEST_F(HiddenTest, FiguresCountABlockWithAHiddenBaseRowOnce)
+{
+    for (Integer R = 1; R < 10; ++R)
+        G->SetCells(2, R, std::to_string(R));
+    G->MergeCells(2, 3, 1, 3); // rows 3..5 hold 3
+    EXPECT_EQ(G->ColumnSum(2, 1, 9), 36);
+    G->HideRow(3);
+    EXPECT_EQ(G->ColumnSum(2, 1, 8), 36) << "by display row";
+    EXPECT_EQ(G->ColumnSum(2, 1, 9), 36) << "by real row";
+}
