@@ -411,9 +411,10 @@ void TBaseGrid::SetObjectEx(Integer ACol, Integer ARow, TObject* Obj)
         SetCellEx(ACol, ARow, "");
 }
 
+// The first shown cell of a block whose base row is hidden holds the base cell's graphic.
 TObject* TBaseGrid::GetGraphicObjectEx(Integer ACol, Integer ARow) const
 {
-    TCellProperties* CP = RecordAt(ACol, ARow);
+    TCellProperties* CP = LookRecordAt(ACol, ARow);
     return CP ? CP->GraphicObject() : nullptr;
 }
 
@@ -424,7 +425,8 @@ void TBaseGrid::SetGraphicObjectEx(Integer ACol, Integer ARow, TObject* Obj)
     const bool Empty = GetCellEx(ACol, ARow).empty();
     if (Empty)
         SetCellEx(ACol, ARow, " ");
-    GetCellProperties(ACol, ARow)->SetGraphicObject(Obj);
+    TCellProperties* CP = LookRecordAt(ACol, ARow);
+    (CP ? CP : GetCellProperties(ACol, ARow))->SetGraphicObject(Obj);
     if (Empty)
         SetCellEx(ACol, ARow, "");
 }

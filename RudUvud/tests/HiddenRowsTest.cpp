@@ -422,3 +422,21 @@ TEST_F(HiddenTest, FiguresCountABlockWithAHiddenBaseRowOnce)
     EXPECT_EQ(G->ColumnSum(2, 1, 8), 36) << "by display row";
     EXPECT_EQ(G->ColumnSum(2, 1, 9), 36) << "by real row";
 }
+
+// The check box of a merged block's base cell shows on the block's first shown cell while the
+// base row is hidden, and toggling it there toggles the base cell's.
+TEST_F(HiddenTest, ABlockWithAHiddenBaseRowShowsAndTogglesItsCheckBox)
+{
+    G->AddCheckBox(2, 3, false, false);
+    G->MergeCells(2, 3, 2, 3);
+    G->HideRow(3);
+    EXPECT_TRUE(G->HasCheckBox(2, 3));
+    EXPECT_TRUE(G->ToggleCheckBox(2, 3));
+    bool State = false;
+    EXPECT_TRUE(G->GetCheckBoxState(2, 3, State));
+    EXPECT_TRUE(State);
+    G->UnHideRow(3);
+    State = false;
+    EXPECT_TRUE(G->GetCheckBoxState(2, 3, State));
+    EXPECT_TRUE(State) << "the base cell's check box was toggled";
+}
