@@ -250,7 +250,8 @@ void TDidAririzEvar::ClearCaretClick()
 void TDidAririzEvar::UpdateEditingCell(Integer ACol, Integer ARow, const AnsiString& Value)
 {
     SetEditText(DisplColIndex(ACol), ARow, Value);
-    SetCells(ACol, ARow, Value);
+    // The base grid's setter: a merged block's value goes into its base cell, also in a hidden row.
+    SetCellEx(ACol, ARow, Value);
 }
 
 void TDidAririzEvar::CommitEditor()
