@@ -210,7 +210,10 @@ AnsiString TDidAririzEvar::CalcCell(Integer ACol, Integer ARow)
 
 AnsiString TDidAririzEvar::SaveCell(Integer ACol, Integer ARow)
 {
-    AnsiString S = FPaint.SaveDisplayText ? GetFormattedCell(ACol, ARow) : Cells(ACol, ARow);
+    // The first shown cell of a merged block whose base row is hidden saves the block's text.
+    AnsiString S = FPaint.SaveDisplayText   ? GetFormattedCell(ACol, ARow)
+                   : IsBaseCell(ACol, ARow) ? BaseText(ACol, ARow)
+                                            : Cells(ACol, ARow);
     if (S.empty() && GetCellType(ACol, ARow) == ctCheckBox) {
         // The check state comes with cell graphics; until then a check box reads as unchecked.
         S = GetCheckFalse(ACol, ARow);
