@@ -411,9 +411,10 @@ void TBaseGrid::SetObjectEx(Integer ACol, Integer ARow, TObject* Obj)
         SetCellEx(ACol, ARow, "");
 }
 
+// The first shown cell of a block whose base row is hidden holds the base cell's graphic.
 TObject* TBaseGrid::GetGraphicObjectEx(Integer ACol, Integer ARow) const
 {
-    TCellProperties* CP = RecordAt(ACol, ARow);
+    TCellProperties* CP = LookRecordAt(ACol, ARow);
     return CP ? CP->GraphicObject() : nullptr;
 }
 
@@ -424,7 +425,8 @@ void TBaseGrid::SetGraphicObjectEx(Integer ACol, Integer ARow, TObject* Obj)
     const bool Empty = GetCellEx(ACol, ARow).empty();
     if (Empty)
         SetCellEx(ACol, ARow, " ");
-    GetCellProperties(ACol, ARow)->SetGraphicObject(Obj);
+    TCellProperties* CP = LookRecordAt(ACol, ARow);
+    (CP ? CP : GetCellProperties(ACol, ARow))->SetGraphicObject(Obj);
     if (Empty)
         SetCellEx(ACol, ARow, "");
 }
@@ -504,32 +506,108 @@ void TBaseGrid::NilCell(Integer ACol, Integer ARow)
 
 // ---- Merged cells ------------------------------------------------------------------------------
 
-TCellProperties* TBaseGrid::BaseRecordOf(Integer ACol, Integer ARow, TPoint* Base) const
+TBaseGrid::TBlockBase TBaseGrid::BlockBase(Integer ACol, Integer ARow) const
 {
+    TBlockBase B;
+    B.Col = ACol;
+    B.RealRow = BlockRealRow(ARow);
+    B.Top = B.Bottom = ARow;
     TCellProperties* CP = RecordAt(ACol, ARow);
     if (!CP)
-        return nullptr;
-    const TPoint B = CP->GetBaseCell(ACol, ARow);
+        return B;
+    const bool Covered = !CP->IsBaseCell() && CP->CellSpanX() != -1 && CP->CellSpanY() != -1;
+    if (!Covered) {
+        B.Record = CP;
+    } else {
+        const Integer DX = CP->CellSpanX(), DY = CP->CellSpanY();
+        B.Col = ACol - DX;
+        if (DY == 0) {
+            B.Record = RecordAt(B.Col, ARow);
+        } else {
+            // The offset is a distance in real rows: rows hidden inside the block since it was
+            // merged do not move its base.
+            B.RealRow -= DY;
+            if (B.RealRow >= 0 && BlockRowHidden(B.RealRow)) {
+                const TGridCell* H = BlockHiddenCell(B.Col, B.RealRow);
+                B.Record = H ? AsRecord(H->Object) : nullptr;
+                B.Hidden = true;
+            } else if (B.RealRow >= 0) {
+                B.Record = RecordAt(B.Col, BlockShownRow(B.RealRow));
+            }
+        }
+        // A covered cell whose base lost its record acts as an unmerged cell.
+        if (!B.Record) {
+            B = TBlockBase{};
+            B.Col = ACol;
+            B.RealRow = BlockRealRow(ARow);
+            B.Top = B.Bottom = ARow;
+            return B;
+        }
+    }
+    B.SpanX = std::max<Integer>(B.Record->CellSpanX(), 0);
+    B.SpanY = std::max<Integer>(B.Record->CellSpanY(), 0);
+    if (B.SpanY > 0) {
+        B.Top = std::min(ARow, BlockShownRow(B.RealRow));
+        // The last shown row of the block: the one before the first shown row after it.
+        B.Bottom = std::max(ARow, BlockShownRow(B.RealRow + B.SpanY + 1) - 1);
+    }
+    return B;
+}
+
+TCellProperties* TBaseGrid::BaseRecordOf(Integer ACol, Integer ARow, TPoint* Base) const
+{
+    const TBlockBase B = BlockBase(ACol, ARow);
     if (Base)
-        *Base = B;
-    if (B.X == ACol && B.Y == ARow)
+        *Base = TPoint{B.Col, B.Top};
+    return B.Record;
+}
+
+TCellProperties* TBaseGrid::LookRecordAt(Integer ACol, Integer ARow) const
+{
+    TCellProperties* CP = RecordAt(ACol, ARow);
+    if (!CP || CP->IsBaseCell())
         return CP;
-    return RecordAt(B.X, B.Y);
+    const TBlockBase B = BlockBase(ACol, ARow);
+    return B.Hidden && B.Col == ACol && B.Top == ARow ? B.Record : CP;
 }
 
 TPoint TBaseGrid::BaseCell(Integer ACol, Integer ARow) const
 {
-    TPoint B{ACol, ARow};
-    // A covered cell whose base lost its record acts as an unmerged cell.
-    if (!BaseRecordOf(ACol, ARow, &B))
-        return TPoint{ACol, ARow};
-    return B;
+    const TBlockBase B = BlockBase(ACol, ARow);
+    return TPoint{B.Col, B.Top};
+}
+
+AnsiString TBaseGrid::BaseText(Integer ACol, Integer ARow) const
+{
+    const TBlockBase B = BlockBase(ACol, ARow);
+    if (B.Hidden) {
+        const TGridCell* H = BlockHiddenCell(B.Col, B.RealRow);
+        return H ? H->Text : AnsiString();
+    }
+    return Cells(B.Col, B.Top);
+}
+
+void TBaseGrid::SetBaseText(Integer ACol, Integer ARow, const AnsiString& Value)
+{
+    const TBlockBase B = BlockBase(ACol, ARow);
+    if (B.Hidden) {
+        if (TGridCell* H = BlockHiddenCell(B.Col, B.RealRow))
+            H->Text = Value;
+        RepaintCell(ACol, ARow);
+        return;
+    }
+    SetCells(B.Col, B.Top, Value);
 }
 
 bool TBaseGrid::IsBaseCell(Integer ACol, Integer ARow) const
 {
     TCellProperties* CP = RecordAt(ACol, ARow);
-    return !CP || CP->IsBaseCell();
+    if (!CP || CP->IsBaseCell())
+        return true;
+    // The first shown cell of a block whose base row is hidden stands for the base in view (it is
+    // painted, printed and exported as the block; its own record still marks it covered).
+    const TBlockBase B = BlockBase(ACol, ARow);
+    return B.Hidden && B.Col == ACol && B.Top == ARow;
 }
 
 bool TBaseGrid::IsBaseCellEx(Integer ACol, Integer ARow, Integer& BaseCol, Integer& BaseRow) const
@@ -569,10 +647,11 @@ TPoint TBaseGrid::CellSpan(Integer ACol, Integer ARow) const
     TCellProperties* CP = RecordAt(ACol, ARow);
     if (!CP || CP->CellSpanX() == -1 || CP->CellSpanY() == -1)
         return TPoint{0, 0};
-    TCellProperties* B = BaseRecordOf(ACol, ARow);
-    if (!B || B->CellSpanX() < 0 || B->CellSpanY() < 0)
+    const TBlockBase B = BlockBase(ACol, ARow);
+    if (!B.Record || B.Record->CellSpanX() < 0 || B.Record->CellSpanY() < 0)
         return TPoint{0, 0};
-    return TPoint{B->CellSpanX(), B->CellSpanY()};
+    // In display rows: the block's shown part.
+    return TPoint{B.SpanX, B.Bottom - B.Top};
 }
 
 TPoint TBaseGrid::CellExt(Integer ACol, Integer ARow) const
@@ -597,13 +676,32 @@ void TBaseGrid::MergeCells(Integer ACol, Integer ARow, Integer NCols, Integer NR
     // Blocks reaching before the first cell have no place in the store.
     if (ACol < 0 || ARow < 0 || NCols < 1 || NRows < 1)
         return;
+    // The block takes the real rows from the first display row's to the last one's: rows hidden
+    // between them are in it too, their cells covered in their store entries.
+    const Integer Top = BlockRealRow(ARow), Last = BlockRealRow(ARow + NRows - 1);
     for (Integer I = ACol; I < ACol + NCols; ++I)
-        for (Integer J = ARow; J < ARow + NRows; ++J) {
-            TCellProperties* CP = GetCellProperties(I, J);
-            const bool Base = I == ACol && J == ARow;
+        for (Integer J = Top; J <= Last; ++J) {
+            TCellProperties* CP = nullptr;
+            if (BlockRowHidden(J)) {
+                TGridCell* H = BlockHiddenCell(I, J, true);
+                if (!H)
+                    continue;
+                CP = AsRecord(H->Object);
+                if (!CP) {
+                    if (H->Object)
+                        continue; // a foreign object keeps its slot; the cell stays plain
+                    CP = new (FRecordStore.Allocate())
+                        TCellProperties(this, I, J, TCellProperties::TInStore{});
+                    H->Object = CP;
+                    FPropsCreated = true;
+                }
+            } else {
+                CP = GetCellProperties(I, BlockShownRow(J));
+            }
+            const bool Base = I == ACol && J == Top;
             CP->SetIsBaseCell(Base);
             CP->SetCellSpanX(Base ? NCols - 1 : I - ACol);
-            CP->SetCellSpanY(Base ? NRows - 1 : J - ARow);
+            CP->SetCellSpanY(Base ? Last - Top : J - Top);
         }
     for (Integer I = ACol; I < ACol + NCols; ++I)
         for (Integer J = ARow; J < ARow + NRows; ++J)
@@ -613,22 +711,31 @@ void TBaseGrid::MergeCells(Integer ACol, Integer ARow, Integer NCols, Integer NR
 void TBaseGrid::SplitCells(Integer ACol, Integer ARow)
 {
     TCellProperties* CP = GetCellProperties(ACol, ARow);
-    const TPoint B = CP->GetBaseCell(ACol, ARow);
-    TCellProperties* BP = RecordAt(B.X, B.Y);
+    const TBlockBase B = BlockBase(ACol, ARow);
+    TCellProperties* BP = B.Record;
     const Integer SX = BP ? std::max<Integer>(BP->CellSpanX(), 0) : 0;
     const Integer SY = BP ? std::max<Integer>(BP->CellSpanY(), 0) : 0;
-    for (Integer I = B.X; I <= B.X + SX; ++I)
-        for (Integer J = B.Y; J <= B.Y + SY; ++J)
-            if (TCellProperties* P = RecordAt(I, J)) {
+    // Every cell of the block, in shown and hidden rows.
+    for (Integer I = B.Col; I <= B.Col + SX; ++I)
+        for (Integer J = B.RealRow; J <= B.RealRow + SY; ++J) {
+            TCellProperties* P = nullptr;
+            if (BlockRowHidden(J)) {
+                const TGridCell* H = BlockHiddenCell(I, J);
+                P = H ? AsRecord(H->Object) : nullptr;
+            } else {
+                P = RecordAt(I, BlockShownRow(J));
+            }
+            if (P) {
                 P->SetIsBaseCell(true);
                 P->SetCellSpanX(-1);
                 P->SetCellSpanY(-1);
             }
+        }
     CP->SetIsBaseCell(true);
     CP->SetCellSpanX(-1);
     CP->SetCellSpanY(-1);
-    for (Integer I = B.X; I <= B.X + SX; ++I)
-        for (Integer J = B.Y; J <= B.Y + SY; ++J)
+    for (Integer I = B.Col; I <= B.Col + SX; ++I)
+        for (Integer J = B.Top; J <= B.Bottom; ++J)
             RepaintCell(I, J);
     --FMergeCount;
 }
@@ -689,15 +796,13 @@ bool TBaseGrid::ColSpanIdentical(Integer ACol1, Integer ACol2) const
 TGridRect TBaseGrid::ShownBlock(Integer ACol, Integer ARow)
 {
     const Integer RC = RealColIndex(ACol);
-    TPoint B{RC, ARow};
-    TCellProperties* BP = RecordAt(RC, ARow) ? BaseRecordOf(RC, ARow, &B) : nullptr;
-    if (!BP || (B.X == RC && B.Y == ARow && BP->CellSpanX() <= 0 && BP->CellSpanY() <= 0))
+    const TBlockBase B = BlockBase(RC, ARow);
+    if (!B.Record || (B.Col == RC && B.Top == ARow && B.SpanX == 0 && B.Bottom == ARow))
         return TGridRect{ACol, ARow, ACol, ARow};
-    const Integer SX = std::max<Integer>(BP->CellSpanX(), 0), SY = std::max<Integer>(BP->CellSpanY(), 0);
-    const Integer Left = B.X == RC ? ACol : DisplColIndex(B.X);
+    const Integer Left = B.Col == RC ? ACol : DisplColIndex(B.Col);
     // The last shown column of the block: the one before the first shown column after it.
-    const Integer Right = std::max(Left, DisplColIndex(B.X + SX + 1) - 1);
-    return TGridRect{Left, B.Y, Right, B.Y + SY};
+    const Integer Right = std::max(Left, DisplColIndex(B.Col + B.SpanX + 1) - 1);
+    return TGridRect{Left, B.Top, Right, B.Bottom};
 }
 
 void TBaseGrid::SelectBaseCell()
@@ -801,9 +906,11 @@ AnsiString TBaseGrid::GetCellEx(Integer ACol, Integer ARow)
     if (C && !C->Object) {
         Result = C->Text;
     } else {
-        if (RecordAt(ACol, ARow))
+        if (RecordAt(ACol, ARow)) {
             B = BaseCell(ACol, ARow);
-        Result = Cells(B.X, B.Y);
+            Result = BaseText(ACol, ARow);
+        } else
+            Result = Cells(B.X, B.Y);
     }
     if (B.Y < FDisplayLimit) {
         GetDisplText(B.X, B.Y, Result);
@@ -819,8 +926,7 @@ AnsiString TBaseGrid::GetCellEx(Integer ACol, Integer ARow)
 void TBaseGrid::SetCellEx(Integer ACol, Integer ARow, const AnsiString& Value)
 {
     if (RecordAt(ACol, ARow)) {
-        const TPoint B = BaseCell(ACol, ARow);
-        SetCells(B.X, B.Y, Value);
+        SetBaseText(ACol, ARow, Value);
         if (Parent())
             RepaintCell(ACol, ARow);
     } else
@@ -989,4 +1095,27 @@ AnsiString TBaseGrid::GetEditText(Integer ACol, Integer ARow)
 void TBaseGrid::SetEditText(Integer ACol, Integer ARow, const AnsiString& Value)
 {
     TStringGrid::SetEditText(ACol, ARow, Value);
+}
+
+AnsiString TBaseGrid::BaseEditText(Integer ACol, Integer ARow)
+{
+    const TBlockBase B = BlockBase(ACol, ARow);
+    if (!B.Hidden)
+        return TBaseGrid::GetEditText(B.Col, B.Top);
+    AnsiString Result = BaseText(ACol, ARow);
+    if (OnGetEditText)
+        OnGetEditText(this, B.Col, B.Top, Result);
+    return Result;
+}
+
+void TBaseGrid::SetBaseEditText(Integer ACol, Integer ARow, const AnsiString& Value)
+{
+    const TBlockBase B = BlockBase(ACol, ARow);
+    if (!B.Hidden) {
+        TBaseGrid::SetEditText(B.Col, B.Top, Value);
+        return;
+    }
+    if (Value != BaseText(ACol, ARow))
+        SetBaseText(ACol, ARow, Value);
+    TDrawGrid::SetEditText(B.Col, B.Top, Value);
 }

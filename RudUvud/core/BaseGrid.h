@@ -271,6 +271,29 @@ public:
         SetCellEx(ACol, ARealRow, Value);
     }
     virtual Integer ShownRowOf(Integer ARealRow) { return ARealRow; }
+    // The key of real row ARealRow (see UndoRowKey), for a change of a cell out of view.
+    virtual Integer UndoRealRowKey(Integer ARealRow) { return ARealRow; }
+    // The rows a merged block reaches: blocks are kept by real row (a covered cell's offset is
+    // its distance from the base in real rows), the cells of shown rows by display row and those
+    // of hidden rows in their row's store entry. The real row of display row ARow; the display
+    // row of real row ARealRow, or of the first shown row after it when it is hidden; whether
+    // real row ARealRow is hidden; the stored cell of a hidden row (nullptr when the row is
+    // shown or the column was never stored). Without hidden rows, rows are their own.
+    virtual Integer BlockRealRow(Integer ARow) const { return ARow; }
+    virtual Integer BlockShownRow(Integer ARealRow) const { return ARealRow; }
+    virtual bool BlockRowHidden(Integer ARealRow) const
+    {
+        (void)ARealRow;
+        return false;
+    }
+    // Make: the column's cell is stored when the row had none there yet.
+    virtual TGridCell* BlockHiddenCell(Integer ACol, Integer ARealRow, bool Make = false) const
+    {
+        (void)ACol;
+        (void)ARealRow;
+        (void)Make;
+        return nullptr;
+    }
     virtual void MergeCells(Integer ACol, Integer ARow, Integer NCols, Integer NRows);
     virtual void SplitCells(Integer ACol, Integer ARow);
 
@@ -311,8 +334,27 @@ public:
     std::size_t LiveRecordCount() const { return FRecordStore.LiveCount(); }
 
     // ---- Merged cells ----
+    // The block of cell (ACol, ARow) (real column, display row): its base cell by real column
+    // and real row, whether the base row is hidden, and the first and last display rows of its
+    // shown part. A hidden base row leaves the block's first shown row to stand for it in view
+    // (BaseCell gives that row) while its text and record stay in the hidden row.
+    struct TBlockBase {
+        TCellProperties* Record = nullptr; // the base cell's record; nullptr: the cell is plain
+        Integer Col = 0, RealRow = 0;      // the base cell
+        bool Hidden = false;               // the base row is hidden
+        Integer Top = 0, Bottom = 0;       // display rows of the block's shown part
+        Integer SpanX = 0, SpanY = 0;      // extra columns and real rows of the block
+    };
+    TBlockBase BlockBase(Integer ACol, Integer ARow) const;
+    // The raw text of the base cell of (ACol, ARow)'s block (the cell itself outside a block),
+    // read and written where it is, in a shown or a hidden row.
+    AnsiString BaseText(Integer ACol, Integer ARow) const;
+    void SetBaseText(Integer ACol, Integer ARow, const AnsiString& Value);
     TPoint BaseCell(Integer ACol, Integer ARow) const;
+    // Not covered by a block, or the first shown cell of a block whose base row is hidden.
     bool IsBaseCell(Integer ACol, Integer ARow) const;
+    // The cell's record marks it covered by a block (the first shown cell of a block whose base
+    // row is hidden too).
     bool IsBaseCellEx(Integer ACol, Integer ARow, Integer& BaseCol, Integer& BaseRow) const;
     bool IsMergedCell(Integer ACol, Integer ARow) const;
     bool IsMergedNonBaseCell(Integer ACol, Integer ARow) const;
@@ -358,6 +400,9 @@ public:
 protected:
     // The record in a slot, or nullptr for an empty slot or a foreign object.
     TCellProperties* RecordAt(Integer ACol, Integer ARow) const;
+    // The record a cell paints its look with: the base cell's for the first shown cell of a block
+    // whose base row is hidden (that cell paints the block), else its own.
+    TCellProperties* LookRecordAt(Integer ACol, Integer ARow) const;
     // The base cell's record of the block holding (ACol, ARow): nullptr when the cell has no
     // record or its base cell lost its record (the cell then acts as unmerged).
     TCellProperties* BaseRecordOf(Integer ACol, Integer ARow, TPoint* Base = nullptr) const;
@@ -372,6 +417,10 @@ protected:
     bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
     AnsiString GetEditText(Integer ACol, Integer ARow) override;
     void SetEditText(Integer ACol, Integer ARow, const AnsiString& Value) override;
+    // The edit text of the base cell of (ACol, ARow)'s block (real column), read and written
+    // where that cell is, the edit text events told of the block's first shown cell.
+    AnsiString BaseEditText(Integer ACol, Integer ARow);
+    void SetBaseEditText(Integer ACol, Integer ARow, const AnsiString& Value);
 
     // Sum of the sizes of columns/rows 0 .. Index - 1 (the default size beyond the count).
     Int64 ColOffset(Integer Index);

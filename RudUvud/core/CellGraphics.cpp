@@ -74,7 +74,7 @@ TCellGraphic* TDidAririzEvar::CreateCellGraphic(Integer ACol, Integer ARow)
     // the shared graphic answers for the cell, and it is never freed).
     if (auto* Old = dynamic_cast<TCellGraphic*>(GetGraphicObjectEx(ACol, ARow)))
         if (Old != FGraph.RowCheckGraphic.get() && !SharedGraphicKind(Old)) {
-            GetCellProperties(ACol, ARow)->SetGraphicObject(nullptr);
+            LookRecordAt(ACol, ARow)->SetGraphicObject(nullptr);
             Old->Free();
         }
     TCellGraphic* Graphic = New<TCellGraphic>();
@@ -93,8 +93,9 @@ bool TDidAririzEvar::FreeCellGraphic(Integer ACol, Integer ARow)
     if (!GetCellGraphic(ACol, ARow))
         return false;
     // The cell's own graphic goes, whatever answers for the cell (see CreateCellGraphic): a
-    // graphic dropped from its slot without being freed would be lost.
-    TCellProperties* CP = RecordAt(ACol, ARow);
+    // graphic dropped from its slot without being freed would be lost. (The first shown cell of a
+    // block whose base row is hidden holds the base cell's.)
+    TCellProperties* CP = LookRecordAt(ACol, ARow);
     if (!CP)
         return true;
     auto* Own = dynamic_cast<TCellGraphic*>(CP->GraphicObject());

@@ -24,7 +24,7 @@ void TDidAririzEvar::GetCellColor(Integer ACol, Integer ARow, TGridDrawState ASt
             ABrush->SetColor(FCore.ActiveCellColor);
         }
     }
-    if (TCellProperties* CP = RecordAt(ACol, ARow)) {
+    if (TCellProperties* CP = LookRecordAt(ACol, ARow)) {
         const TCellType T = GetCellType(ACol, ARow);
         const bool PlainKind =
             T == ctIcon || T == ctNone || T == ctImageList || T == ctEmpty || T == ctImages || T == ctComment;
@@ -131,7 +131,7 @@ void TDidAririzEvar::GetCellReadOnly(Integer ACol, Integer ARow, bool& CanEdit)
     TPoint B{ACol, ARow};
     TCellProperties* BP = BaseRecordOf(ACol, ARow, &B);
     if (BP && CanEdit) {
-        CanEdit = !GetReadOnly(B.X, B.Y);
+        CanEdit = !BP->ReadOnly(); // the base cell's record, also in a hidden row
         if (!Options().Contains(goEditing) && !FCore.EditingSuspended && !FMouseActions->RangeSelectAndEdit)
             CanEdit = false;
     }
@@ -450,4 +450,44 @@ void TDidAririzEvar::SetWordWrap(bool Value)
     FCore.WordWrap = Value;
     if (FPaint.UpdateCount == 0)
         Invalidate();
+}
+
+// ---- Rows of merged blocks -------------------------------------------------------------------------
+
+// The rows of merged blocks beside hidden rows. A block is kept by real row: a covered cell's
+// offset from its base is a distance in real rows, so hiding rows inside or at the top of a block
+// never moves its base. The base of a block whose first row is hidden stays in that row's store
+// entry with its text and record; the block's first shown row stands for it in view.
+
+Integer TDidAririzEvar::BlockRealRow(Integer ARow) const
+{
+    return RealRowIndex(ARow);
+}
+
+Integer TDidAririzEvar::BlockShownRow(Integer ARealRow) const
+{
+    // A hidden row's display index is that of the first shown row after it.
+    return DisplRowIndex(ARealRow);
+}
+
+bool TDidAririzEvar::BlockRowHidden(Integer ARealRow) const
+{
+    return IsHiddenRow(ARealRow);
+}
+
+TGridCell* TDidAririzEvar::BlockHiddenCell(Integer ACol, Integer ARealRow, bool Make) const
+{
+    // The store entry is the grid's own: a block's base text and the records of a block merged
+    // over the row are written there while it is hidden.
+    auto* H = const_cast<TGridItem*>(HiddenRow(ARealRow));
+    if (!H || ACol < 0 || (ACol >= static_cast<Integer>(H->Items.size()) && !Make))
+        return nullptr;
+    if (ACol >= static_cast<Integer>(H->Items.size()))
+        H->Items.resize(static_cast<size_t>(ACol) + 1);
+    return &H->Items[static_cast<size_t>(ACol)];
+}
+
+Integer TDidAririzEvar::UndoRealRowKey(Integer ARealRow)
+{
+    return FCore.Rows.RowKey(ARealRow, TotalRowCount());
 }

@@ -163,6 +163,12 @@ Integer UndoKeyCol(Integer Key) override;
 AnsiString GetRealRowCell(Integer ACol, Integer ARealRow) override;
 void SetRealRowCell(Integer ACol, Integer ARealRow, const AnsiString& Value) override;
 Integer ShownRowOf(Integer ARealRow) override;
+Integer UndoRealRowKey(Integer ARealRow) override;
+// The rows of merged blocks (core/CellHooks.cpp).
+Integer BlockRealRow(Integer ARow) const override;
+Integer BlockShownRow(Integer ARealRow) const override;
+bool BlockRowHidden(Integer ARealRow) const override;
+TGridCell* BlockHiddenCell(Integer ACol, Integer ARealRow, bool Make = false) const override;
 void SetCellsEx(Integer ACol, Integer ARow, const AnsiString& Value);
 Integer GetAllRowCount()
 {

@@ -329,7 +329,9 @@ template <class F> void TDidAririzEvar::WalkColumn(Integer ACol, Integer FromRow
                     continue;
             }
             if (RealRows) {
-                if (!IsHiddenRow(R) && !IsBaseCell(ACol, DisplRowIndex(R)))
+                // By real row every row of a block is walked, its base cell's in a hidden row too:
+                // only the base cell counts (not the shown cell standing for a hidden one).
+                if (!IsHiddenRow(R) && IsMergedNonBaseCell(ACol, DisplRowIndex(R)))
                     continue;
                 ExportNotification(esExportNextRow, R);
                 Add(GetAllFloats(ACol, R));

@@ -59,6 +59,17 @@ void TRudUvudUndoRedo::RegisterChange(Integer ACol, Integer ARow, const AnsiStri
     I->SetValue(NewValue);
     I->SetOrigValue(OrigValue);
     FLevel = FItems->Count();
+    ++FRegistered;
+}
+
+void TRudUvudUndoRedo::RegisterRealChange(Integer ACol, Integer ARow, Integer ARealRow,
+                                          const AnsiString& OrigValue, const AnsiString& NewValue)
+{
+    const std::uint64_t Was = FRegistered;
+    RegisterChange(ACol, ARow, OrigValue, NewValue);
+    // Only an item this call added (an override may have kept it out) takes the real row's key.
+    if (FGrid && FRegistered != Was && FItems->Count() > 0)
+        FItems->Items(FItems->Count() - 1)->SetRowKey(FGrid->UndoRealRowKey(ARealRow));
 }
 
 void TRudUvudUndoRedo::AddMarker(bool Start)

@@ -20,6 +20,7 @@
 #include "platform/rtl/Collections.h"
 #include "platform/rtl/Components.h"
 
+#include <cstdint>
 #include <functional>
 
 class TBaseGrid;
@@ -87,6 +88,11 @@ public:
     // reaches them restores their old texts again.
     virtual void RegisterChange(Integer ACol, Integer ARow, const AnsiString& OrigValue,
                                 const AnsiString& NewValue);
+    // The same for a cell named by its real row, which may be hidden (a merged block's base in a
+    // hidden row): registered through RegisterChange at display row ARow, where the change shows,
+    // and found again by its real row.
+    void RegisterRealChange(Integer ACol, Integer ARow, Integer ARealRow, const AnsiString& OrigValue,
+                            const AnsiString& NewValue);
     // Open and close a sequence: the changes between them are undone and redone as one step.
     virtual void StartSequence();
     virtual void StopSequence();
@@ -130,6 +136,7 @@ private:
     void FocusCell(Integer ACol, Integer ARow);
 
     std::unique_ptr<TUndoRedoCollection> FItems;
+    std::uint64_t FRegistered = 0; // changes RegisterChange has added
     TBaseGrid* FGrid = nullptr;
     Integer FLevel = 0;
     Integer FMaxLevel = 0;

@@ -234,7 +234,8 @@ void TEditLink::FormExit(TObject* Sender)
 
 AnsiString TEditLink::GetCellValue()
 {
-    return FGrid ? FGrid->Cells(FGrid->RealColIndex(FGrid->Col()), FGrid->Row()) : AnsiString();
+    // A merged block's value is its base cell's, also in a hidden row.
+    return FGrid ? FGrid->GetCellEx(FGrid->RealColIndex(FGrid->Col()), FGrid->Row()) : AnsiString();
 }
 
 // The value goes to the cell the edit was opened on.

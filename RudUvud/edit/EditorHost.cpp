@@ -96,7 +96,7 @@ bool TDidAririzEvar::CanEditShow()
         E.Loaded.clear();
         E.Cell = E.Kind->TextEditor() ? TGridCoord{Col(), Row()} : TGridCoord{D.X, D.Y};
         E.RealCol = RealColIndex(E.Cell.X);
-        E.RawCache = GetGridCell(RC, D.Y);
+        E.RawCache = BaseText(RC, D.Y);
         if (!(FEdit.Validation.Cell == E.Cell))
             InitValidate(E.Cell.X, E.Cell.Y);
         if (!E.Kind->TextEditor()) {
@@ -250,7 +250,8 @@ void TDidAririzEvar::ClearCaretClick()
 void TDidAririzEvar::UpdateEditingCell(Integer ACol, Integer ARow, const AnsiString& Value)
 {
     SetEditText(DisplColIndex(ACol), ARow, Value);
-    SetCells(ACol, ARow, Value);
+    // The base grid's setter: a merged block's value goes into its base cell, also in a hidden row.
+    SetCellEx(ACol, ARow, Value);
 }
 
 void TDidAririzEvar::CommitEditor()
@@ -269,9 +270,8 @@ void TDidAririzEvar::RestoreCache()
     const Integer R = E.Cell.Y >= 0 ? E.Cell.Y : Row();
     if (R < 0 || R >= RowCount() || RC < 0 || RC >= TotalColCount())
         return;
-    const TPoint B = BaseCell(RC, R);
-    if (GetGridCell(B.X, B.Y) != E.RawCache)
-        SetCells(B.X, B.Y, E.RawCache);
+    if (BaseText(RC, R) != E.RawCache)
+        SetBaseText(RC, R, E.RawCache);
     RepaintCell(DisplColIndex(RC), R);
 }
 
@@ -569,8 +569,8 @@ AnsiString TDidAririzEvar::GetEditMask(Integer ACol, Integer ARow)
 
 AnsiString TDidAririzEvar::GetEditText(Integer ACol, Integer ARow)
 {
-    const TPoint B = BaseCell(RealColIndex(ACol), ARow);
-    const AnsiString Text = TBaseGrid::GetEditText(B.X, B.Y);
+    // The base cell's text, also when its row is hidden.
+    const AnsiString Text = BaseEditText(RealColIndex(ACol), ARow);
     // Only a text the grid shows as mini-HTML loses its tags: in a plain text "<" and ">" are
     // the user's characters, which an edit must give back unchanged.
     if (FEdit.Text.EditWithTags || TextType(Text, FCore.EnableHTML) != ttHTML)
@@ -594,14 +594,12 @@ void TDidAririzEvar::SetEditText(Integer ACol, Integer ARow, const AnsiString& V
             if (!ValidateCell(Value))
                 return;
             if (V.ValidatedText != Value) {
-                const TPoint B = BaseCell(RealColIndex(ACol), ARow);
-                TBaseGrid::SetEditText(B.X, B.Y, V.ValidatedText);
+                SetBaseEditText(RealColIndex(ACol), ARow, V.ValidatedText);
                 return;
             }
         }
     }
-    const TPoint B = BaseCell(RealColIndex(ACol), ARow);
-    TBaseGrid::SetEditText(B.X, B.Y, Value);
+    SetBaseEditText(RealColIndex(ACol), ARow, Value);
 }
 
 void TDidAririzEvar::EditProgress(const AnsiString&, TPoint, Integer)

@@ -325,7 +325,7 @@ struct TGridEditorKinds {
             Cb->SetStyle(List ? csDropDownList : csDropDown);
             bool FirstItem = false;
             if (List) {
-                Cb->SetItemIndex(Cb->Items()->IndexOf(G.Cells(P.RealCol, P.Row)));
+                Cb->SetItemIndex(Cb->Items()->IndexOf(G.BaseText(P.RealCol, P.Row)));
                 if (Cb->ItemIndex() == -1) {
                     if (G.ComboSelection() == -1) {
                         if (Cb->Items()->Count() > 0) {
@@ -704,7 +704,8 @@ struct TGridEditorKinds {
             WideString WS = ReadWindowWideText(C);
             if (G.OnSetEditWideText)
                 G.OnSetEditWideText(&G, RC, R, WS);
-            G.SetWideCells(RC, R, WS);
+            // Into the base cell of a merged block, also in a hidden row.
+            G.SetBaseText(RC, R, EncodeWideStr(WS));
         }
 
     protected:

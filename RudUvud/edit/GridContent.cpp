@@ -216,14 +216,17 @@ void TDidAririzEvar::DrawCellContent(TCanvas* C, Integer ACol, Integer RC, Integ
         TGridRect Sel = Selection();
         Integer L = std::min(Sel.Left, Sel.Right), T = std::min(Sel.Top, Sel.Bottom);
         Integer Rt = std::max(Sel.Left, Sel.Right), B = std::max(Sel.Top, Sel.Bottom);
-        if (IsMergedCell(ACol, ARow)) {
-            const TPoint BC = BaseCell(L, T);
+        // Blocks in shown columns and rows (their bases may lie in hidden ones).
+        if (IsMergedCell(RC, ARow)) {
+            const TPoint BC = ShownBaseCell(L, T);
             L = Rt = BC.X;
             T = B = BC.Y;
         }
-        const TPoint Base = BaseCell(ACol, ARow);
+        const TGridRect K = ShownBlock(ACol, ARow);
+        const TPoint Base{K.Left, K.Top};
         if (Base.X >= L && Base.X <= Rt && Base.Y >= T && Base.Y <= B) {
-            const TPoint Ext = CellExt(ACol, ARow);
+            const bool Merged = K.Right > K.Left || K.Bottom > K.Top;
+            const TPoint Ext = Merged ? TPoint{K.Right - ACol, K.Bottom - ARow} : TPoint{0, 0};
             const bool LeftEdge = Base.X == L, TopEdge = Base.Y == T;
             const bool RightEdge = Base.X + Ext.X - 1 >= Rt, BottomEdge = Base.Y + Ext.Y - 1 >= B;
             TPen* Pen = C->Pen();

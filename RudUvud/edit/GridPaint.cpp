@@ -514,7 +514,8 @@ void TDidAririzEvar::PaintFocus(TGridCellPaint& P)
     TCanvas* Canvas = P.Canvas;
     const Integer ACol = P.ACol, ARow = P.ARow;
     const TRect R = P.Frame;
-    const TPoint Base = BaseCell(ACol, ARow);
+    // The block's first shown cell, in shown columns (its base may lie in a hidden column or row).
+    const TPoint Base = ShownBaseCell(ACol, ARow);
     if (!P.Printing && !FCore.HideFocusRect && Base.X == Col() && Base.Y == Row() && Focused() &&
         !Options().Contains(goRowSelect) && Col() >= FixedCols() && Row() >= FixedRows()) {
         const Integer In = GridLineWidth() - 1;

@@ -46,8 +46,8 @@ void TDidAririzEvar::GetVisualProperties(Integer ACol, Integer ARow, TGridDrawSt
     MirrorColorTo = clNone;
     bool OwnColor = false, ColoredControl = false;
     const TCellType Type = GetCellType(RC, ARow);
-    // 4. The cell's record.
-    if (TCellProperties* CP = RecordAt(RC, ARow); CP && !PrintFonts) {
+    // 4. The cell's record (a block's base cell's where the cell paints the block for a hidden one).
+    if (TCellProperties* CP = LookRecordAt(RC, ARow); CP && !PrintFonts) {
         if (Type == ctNone || Type == ctRotated || Type == ctEmpty) {
             if (CP->BrushColor() != clNone) {
                 Brush = CP->BrushColor();
@@ -210,7 +210,10 @@ AnsiString TDidAririzEvar::CalcCell(Integer ACol, Integer ARow)
 
 AnsiString TDidAririzEvar::SaveCell(Integer ACol, Integer ARow)
 {
-    AnsiString S = FPaint.SaveDisplayText ? GetFormattedCell(ACol, ARow) : Cells(ACol, ARow);
+    // The first shown cell of a merged block whose base row is hidden saves the block's text.
+    AnsiString S = FPaint.SaveDisplayText   ? GetFormattedCell(ACol, ARow)
+                   : IsBaseCell(ACol, ARow) ? BaseText(ACol, ARow)
+                                            : Cells(ACol, ARow);
     if (S.empty() && GetCellType(ACol, ARow) == ctCheckBox) {
         // The check state comes with cell graphics; until then a check box reads as unchecked.
         S = GetCheckFalse(ACol, ARow);

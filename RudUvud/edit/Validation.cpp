@@ -7,6 +7,7 @@
 
 #include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/edit/GridEditState.h"
+#include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/support/daecheck.h"
 
 #include "platform/rtl/Conversions.h"
@@ -33,9 +34,9 @@ void TDidAririzEvar::InitValidate(Integer ACol, Integer ARow)
         V.OldWideText.clear();
     } else {
         // A merged block's text is its base cell's, whichever of its cells the edit is on.
-        const TPoint B = BaseCell(RealColIndex(ACol), ARow);
-        V.OldText = GetGridCell(B.X, B.Y);
-        V.OldWideText = GetWideCells(B.X, B.Y);
+        const Integer RC = RealColIndex(ACol);
+        V.OldText = BaseText(RC, ARow);
+        V.OldWideText = GetWideCells(RC, ARow);
     }
     V.NotedBoolean = V.SecondBoolean;
 }
@@ -70,8 +71,8 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
     if (EC < 0 || ER < 0 || ER >= RowCount())
         return true;
     // The value of a merged block goes into its base cell alone (the covered cells keep their
-    // texts, unread), and undo records that cell.
-    const TPoint B = BaseCell(EC, ER);
+    // texts, unread), also when its row is hidden, and undo records that cell by its real row.
+    const TBlockBase B = BlockBase(EC, ER);
     V.ValidatedText = NewValue;
     if (V.OldText == NewValue && !V.AlwaysValidate)
         return true;
@@ -98,10 +99,10 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
     if (Checker && Checker->AutoMarkError())
         Value = Checker->MarkError(EC, ER, Value);
     if (Valid && UndoRedo())
-        UndoRedo()->RegisterChange(B.X, B.Y, V.OldText, Value);
+        UndoRedo()->RegisterRealChange(B.Col, B.Top, B.RealRow, V.OldText, Value);
     // The value is in the cell before anyone is told it changed.
     if (Valid)
-        SetCells(B.X, B.Y, Value);
+        SetBaseText(EC, ER, Value);
     if (Valid && Changed)
         CellsChanged(TRect{EC, ER, EC, ER});
     FNavigation->AdvanceOnEnter = AdvanceOnEnter;
@@ -113,7 +114,7 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
         if (!V.Quiet && (!V.InvalidEntryText.empty() || !V.InvalidEntryTitle.empty()))
             ShowRefusalBalloon();
     }
-    V.OldText = GetGridCell(B.X, B.Y);
+    V.OldText = BaseText(EC, ER);
     return Valid;
 }
 
@@ -172,8 +173,7 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
     if (EC < 0 || ER < 0 || ER >= RowCount())
         return true;
     // The value of a merged block goes into its base cell alone (the covered cells keep their
-    // texts, unread), and undo records that cell.
-    const TPoint B = BaseCell(EC, ER);
+    // texts, unread), also when its row is hidden.
     if (V.OldWideText == NewValue && !V.AlwaysValidate)
         return true;
     const bool Changed = V.OldWideText != NewValue;
@@ -182,7 +182,7 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
     if (OnCellValidateWide)
         OnCellValidateWide(this, EC, ER, Value, Valid);
     if (Valid) {
-        SetWideCells(B.X, B.Y, Value);
+        SetBaseText(EC, ER, EncodeWideStr(Value));
     } else {
         RefuseEdit();
         V.SecondBoolean = V.NotedBoolean;
@@ -196,6 +196,6 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
         }
         CellsChanged(TRect{EC, ER, EC, ER});
     }
-    V.OldWideText = GetWideCells(B.X, B.Y);
+    V.OldWideText = GetWideCells(EC, ER);
     return Valid;
 }

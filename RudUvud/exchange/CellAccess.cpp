@@ -68,22 +68,20 @@ void TDidAririzEvar::SetGridImages(TCustomImageList* Value)
     Invalidate();
 }
 
+// The current cell's block is found by its real column; its base cell may lie in a hidden row.
 AnsiString TDidAririzEvar::GetCurrentCell()
 {
-    const TPoint B = BaseCell(Col(), Row());
-    return GetGridCell(RealColIndex(B.X), B.Y);
+    return BaseText(RealColIndex(Col()), Row());
 }
 
 AnsiString TDidAririzEvar::GetCurrentDisplCell()
 {
-    const TPoint B = BaseCell(Col(), Row());
-    return GetCellEx(RealColIndex(B.X), B.Y);
+    return GetCellEx(RealColIndex(Col()), Row());
 }
 
 void TDidAririzEvar::SetCurrentCell(const AnsiString& Value)
 {
-    const TPoint B = BaseCell(Col(), Row());
-    SetCellEx(RealColIndex(B.X), B.Y, Value);
+    SetCellEx(RealColIndex(Col()), Row(), Value);
 }
 
 bool TDidAririzEvar::IsWideCell(Integer ACol, Integer ARow)

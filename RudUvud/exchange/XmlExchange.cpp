@@ -140,8 +140,9 @@ void TDidAririzEvar::SaveToXML(const AnsiString& FileName, const AnsiString& Lis
             const Integer C = IncludeHiddenColumns() ? K : RemapCol(K);
             const AnsiString& Tag = Tags[static_cast<std::size_t>(K - C0)];
             // A cell covered by a merged block has a place of its own, so the fields after it
-            // stay in their columns when read back.
-            if (IsMergedNonBaseCell(C, R)) {
+            // stay in their columns when read back (the block's first shown cell holds its text
+            // when its base row is hidden).
+            if (!IsBaseCell(C, R)) {
                 if (WriteEmptyCells)
                     Out += "<" + Tag + "></" + Tag + ">\r\n";
                 continue;

@@ -685,4 +685,76 @@ TEST_F(EditCommitTest, AMergedBlockRightOfAHiddenColumnIsOneCell)
     }
 }
 
+// A merged block whose first row is hidden is one cell too: its shown part starts at the first
+// shown row, the keyboard stops only there, an edit from any shown cell of it reads and writes the
+// hidden base cell alone, and undo and redo find that cell before and after it is shown again.
+TEST_F(EditCommitTest, AMergedBlockWhoseBaseRowIsHiddenIsOneCell)
+{
+    auto* U = New<TRudUvudUndoRedo>(Form);
+    G->SetUndoRedo(U);
+    auto Text = [](Integer C, Integer R) { return AnsiString(std::to_string(C * 10 + R)); };
+    for (Integer R = 1; R < 10; ++R)
+        for (Integer C = 1; C < 5; ++C)
+            G->SetCells(C, R, Text(C, R));
+    // Every raw text but the base cell's is its own (all rows shown).
+    auto Untouched = [&](const char* When) {
+        for (Integer R = 1; R < 10; ++R)
+            for (Integer C = 1; C < 5; ++C)
+                if (C != 2 || R != 3)
+                    EXPECT_EQ(G->Cells(C, R), Text(C, R)) << When << ": cell " << C << "," << R;
+    };
+    const TEditorType Kinds[] = {edNormal, edSpinEdit, edEditBtn, edComboEdit, edUniEdit};
+    const TGridCoord Froms[] = {{2, 3}, {3, 3}, {2, 4}, {3, 4}};
+    for (const TEditorType K : Kinds)
+        for (const TGridCoord From : Froms) {
+            SCOPED_TRACE(::testing::Message() << "kind " << K << " / from " << From.X << "," << From.Y);
+            Type = K;
+            G->MergeCells(2, 3, 2, 3); // columns 2..3, real rows 3..5
+            G->HideRow(3);             // the block shows in rows 3..4 (real rows 4..5)
+            EXPECT_EQ(G->GetCellEx(3, 4), Text(2, 3)) << "a covered cell shows the hidden base's text";
+            EXPECT_EQ(G->BaseCell(3, 4).X, 2);
+            EXPECT_EQ(G->BaseCell(3, 4).Y, 3) << "the shown part's first cell stands for the base";
+            // The keyboard never stops on the block's covered part.
+            G->GotoCell(2, 2);
+            uitest::PressKey(VK_DOWN);
+            EXPECT_EQ((TGridCoord{G->Col(), G->Row()}), (TGridCoord{2, 3})) << "Down into the block";
+            uitest::PressKey(VK_DOWN);
+            EXPECT_EQ((TGridCoord{G->Col(), G->Row()}), (TGridCoord{2, 5})) << "Down leaves the block";
+            uitest::PressKey(VK_UP);
+            EXPECT_EQ((TGridCoord{G->Col(), G->Row()}), (TGridCoord{2, 3})) << "Up comes back to its top";
+            G->GotoCell(From.X, From.Y);
+            uitest::PumpUntilIdle();
+            uitest::PressKey(VK_F2);
+            ASSERT_TRUE(G->Editing().Active);
+            EXPECT_EQ(EditorText(), Text(2, 3)) << "the editor opens with the base cell's text";
+            SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+            uitest::TypeText("7");
+            uitest::PressKey(VK_RETURN);
+            uitest::PumpUntilIdle();
+            EXPECT_FALSE(G->Editing().Active);
+            // (The wide text editor stores its value encoded and records no undo step.)
+            const bool Wide = K == edUniEdit;
+            EXPECT_EQ(UTF8Encode(G->GetWideCellsEx(2, 3)), "7") << "the hidden base cell holds the value";
+            EXPECT_EQ(UTF8Encode(G->GetWideCells(2, 3)), "7");
+            EXPECT_EQ(G->Cells(2, 3), Text(2, 4)) << "the covered cell keeps its own text";
+            if (!Wide) {
+                U->Undo();
+                EXPECT_EQ(G->GetCellsEx(2, 3), Text(2, 3)) << "undone while hidden";
+                U->Redo();
+                EXPECT_EQ(G->GetCellsEx(2, 3), "7") << "redone while hidden";
+            }
+            G->UnHideRow(3);
+            EXPECT_EQ(Cell(2, 3), "7");
+            Untouched("shown again");
+            if (Wide) {
+                G->SetCells(2, 3, Text(2, 3));
+            } else {
+                U->Undo();
+                EXPECT_EQ(G->Cells(2, 3), Text(2, 3)) << "undone after showing";
+            }
+            Untouched("undone");
+            G->SplitCells(2, 3);
+        }
+}
+
 } // namespace

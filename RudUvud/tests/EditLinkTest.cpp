@@ -98,6 +98,25 @@ TEST_F(EditLinkTest, InPlaceEditorTakesTheCellAndGivesItsValueBack)
     EXPECT_TRUE(Link->Edit->Visible());
 }
 
+// On a merged block whose first row is hidden, the link is given the base cell's value and its
+// value goes back there.
+TEST_F(EditLinkTest, AMergedBlockWithItsBaseRowHiddenIsEditedInItsBaseCell)
+{
+    G->SetCells(2, 3, "base");
+    G->SetCells(2, 4, "own");
+    G->MergeCells(2, 3, 2, 3);
+    G->HideRow(3); // the block shows in rows 3..4
+    G->GotoCell(2, 3);
+    uitest::PressKey(VK_F2);
+    ASSERT_NE(Link->Edit, nullptr);
+    EXPECT_EQ(Link->Edit->Text(), "base");
+    EXPECT_EQ(Link->GetCellValue(), "base");
+    Link->Edit->SetText("new");
+    uitest::PressKey(VK_RETURN);
+    EXPECT_EQ(G->GetCellsEx(2, 3), "new");
+    EXPECT_EQ(G->Cells(2, 3), "own") << "the covered cell keeps its text";
+}
+
 TEST_F(EditLinkTest, FocusMovingToAnotherCellStoresIntoTheEditedCellOnly)
 {
     G->SetCells(1, 1, "one");

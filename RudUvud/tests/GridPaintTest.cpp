@@ -327,6 +327,24 @@ TEST_F(GridPaint, MergedBlockIsOneCellWithOneText)
     EXPECT_EQ(Px(First.Right - 1, R.Bottom - 6), ColorToRGB(Yellow));
 }
 
+// With its first row hidden, a block paints its shown part as one cell in the base cell's colour.
+TEST_F(GridPaint, MergedBlockWithItsBaseRowHiddenPaintsAsTheBlock)
+{
+    G->SetColor(clWhite);
+    G->SetCells(1, 2, "Merged");
+    G->SetCells(1, 3, "Own");
+    G->MergeCells(1, 2, 2, 3);
+    G->SetColors(1, 2, Yellow);
+    G->HideRow(2); // the block shows in rows 2..3
+    Repaint();
+    const TRect R = G->CellRect(2, 3);
+    EXPECT_EQ(R.Top, G->GetCellRect(1, 2).Top);
+    EXPECT_EQ(R.Bottom, G->GetCellRect(1, 3).Bottom);
+    EXPECT_EQ(Px(R.Right - 4, R.Bottom - 4), ColorToRGB(Yellow));
+    EXPECT_EQ(Px(R.Left + 4, R.Top + 4), ColorToRGB(Yellow));
+    EXPECT_EQ(Resolve(G, 1, 2, false).Brush, Yellow);
+}
+
 TEST_F(GridPaint, SortIndicatorAndFilterGlyphInTheHeader)
 {
     G->SetColor(clWhite);

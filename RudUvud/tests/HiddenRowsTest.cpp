@@ -330,3 +330,113 @@ TEST_F(HiddenTest, HiddenRowAndAllColumns)
 }
 
 } // namespace
+
+// A merged block keeps its base cell whatever hides rows of it (by hand, a filter, a contracted
+// node): the first shown cell stands for the block, every shown cell reads the base cell's text,
+// a write from any of them goes into the base cell (in its hidden row) and nowhere else, and the
+// block is whole again when the rows come back. A block merged over a hidden row takes that row
+// in too.
+TEST_F(HiddenTest, AMergedBlockKeepsItsBaseWhateverHidesItsRows)
+{
+    enum TBy { ByHand, ByFilter, ByNode, MiddleByHand, MergedOverHidden };
+    for (const TBy By : {ByHand, ByFilter, ByNode, MiddleByHand, MergedOverHidden}) {
+        SCOPED_TRACE(::testing::Message() << "case " << By);
+        TearDown();
+        SetUp();
+        // Columns 2..3, real rows 3..5 (r4 hidden when merged in the last case).
+        if (By == MergedOverHidden) {
+            G->HideRow(4);
+            G->MergeCells(2, 3, 2, 2);
+        } else {
+            G->MergeCells(2, 3, 2, 3);
+        }
+        // Shown: the display rows of real rows 4 and 5, or 3 and 5.
+        Integer Top = 3, Bottom = 4;
+        switch (By) {
+        case ByHand:
+            G->HideRow(3);
+            break;
+        case ByFilter:
+            G->OnCustomFilter = [](TObject*, Integer ARow, bool& Accept) { Accept = ARow != 3; };
+            G->Filter()->Add()->Column = 0;
+            G->Filter()->Items(0)->Condition = "*";
+            G->ApplyFilter();
+            break;
+        case ByNode: // the node's rows are 2..4: contracted, real row 5 alone is shown
+            G->AddNode(2, 3);
+            G->ContractNode(2);
+            Top = Bottom = 3;
+            break;
+        case MiddleByHand:
+        case MergedOverHidden:
+            if (By == MiddleByHand)
+                G->HideRow(4);
+            break;
+        }
+        const bool BaseHidden = By == ByHand || By == ByFilter || By == ByNode;
+        ASSERT_EQ(G->IsHiddenRow(3), BaseHidden);
+        ASSERT_EQ(G->RealRowIndex(Bottom), 5);
+        for (Integer R = Top; R <= Bottom; ++R)
+            for (Integer C = 2; C <= 3; ++C) {
+                EXPECT_EQ(G->GetCellEx(C, R), "r3c2") << C << "," << R;
+                EXPECT_EQ(G->BaseCell(C, R).X, 2);
+                EXPECT_EQ(G->BaseCell(C, R).Y, Top);
+                EXPECT_EQ(G->IsBaseCell(C, R), C == 2 && R == Top) << C << "," << R;
+                const TGridRect B = G->ShownBlock(C, R);
+                EXPECT_EQ((TGridRect{B.Left, B.Top, B.Right, B.Bottom}), (TGridRect{2, Top, 3, Bottom}));
+                EXPECT_EQ(G->FullCell(C, R).Bottom, Bottom);
+            }
+        G->SetCellEx(3, Bottom, "x");
+        EXPECT_EQ(G->GetCellsEx(2, 3), "x") << "the base cell took the value";
+        EXPECT_EQ(G->GetCellEx(2, Top), "x");
+        G->OnCustomFilter = nullptr;
+        G->UnHideRowsAll();
+        G->ExpandAll();
+        ASSERT_EQ(G->RowCount(), 10);
+        EXPECT_EQ(G->Cells(2, 3), "x");
+        for (Integer R = 3; R <= 5; ++R)
+            for (Integer C = 2; C <= 3; ++C) {
+                if (C != 2 || R != 3)
+                    EXPECT_EQ(G->Cells(C, R), "r" + std::to_string(R) + "c" + std::to_string(C))
+                        << "covered cell " << C << "," << R << " keeps its text";
+                EXPECT_EQ(G->GetCellEx(C, R), "x") << C << "," << R;
+                EXPECT_EQ(G->BaseCell(C, R).Y, 3);
+                EXPECT_EQ(G->FullCell(C, R).Bottom, 5);
+            }
+        G->SplitCells(3, 4);
+        for (Integer R = 3; R <= 5; ++R)
+            EXPECT_FALSE(G->IsMergedCell(3, R)) << R;
+        EXPECT_EQ(G->GetCellEx(3, 4), "r4c3");
+    }
+}
+
+// Column figures count a merged block once, by display row or by real row, when its base row is
+// hidden: the block's first shown cell stands for it in view, its base cell among the real rows.
+TEST_F(HiddenTest, FiguresCountABlockWithAHiddenBaseRowOnce)
+{
+    for (Integer R = 1; R < 10; ++R)
+        G->SetCells(2, R, std::to_string(R));
+    G->MergeCells(2, 3, 1, 3); // rows 3..5 hold 3
+    EXPECT_EQ(G->ColumnSum(2, 1, 9), 36);
+    G->HideRow(3);
+    EXPECT_EQ(G->ColumnSum(2, 1, 8), 36) << "by display row";
+    EXPECT_EQ(G->ColumnSum(2, 1, 9), 36) << "by real row";
+}
+
+// The check box of a merged block's base cell shows on the block's first shown cell while the
+// base row is hidden, and toggling it there toggles the base cell's.
+TEST_F(HiddenTest, ABlockWithAHiddenBaseRowShowsAndTogglesItsCheckBox)
+{
+    G->AddCheckBox(2, 3, false, false);
+    G->MergeCells(2, 3, 2, 3);
+    G->HideRow(3);
+    EXPECT_TRUE(G->HasCheckBox(2, 3));
+    EXPECT_TRUE(G->ToggleCheckBox(2, 3));
+    bool State = false;
+    EXPECT_TRUE(G->GetCheckBoxState(2, 3, State));
+    EXPECT_TRUE(State);
+    G->UnHideRow(3);
+    State = false;
+    EXPECT_TRUE(G->GetCheckBoxState(2, 3, State));
+    EXPECT_TRUE(State) << "the base cell's check box was toggled";
+}

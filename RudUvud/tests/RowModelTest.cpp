@@ -2,11 +2,12 @@
 // removing, hiding, showing, moving and swapping rows, filters in levels, sorting, hiding,
 // inserting, removing, moving and swapping columns, grouping and ungrouping with nodes contracted
 // and expanded in between, merged blocks (edited from any of their shown cells, beside hidden
-// columns), disjunct row marks and cells, undo and redo of cell
-// changes, edits opened, typed, committed, refused and cancelled with a change of the rows or
-// columns in between, and handlers that cancel (Abort) a filter, a sort or a grouping. After each
-// step every row's texts (hidden ones too), its mark, its selected cells and the row count are
-// the model's, and redrawing is on.
+// columns, with rows of theirs hidden by hand, by a filter or by a contracted node, their first
+// row too), disjunct row marks and
+// cells, undo and redo of cell changes, edits opened, typed, committed, refused and cancelled with a change
+// of the rows or columns in between, and handlers that cancel (Abort) a filter, a sort or a grouping. After
+// each step every row's texts (hidden ones too), its mark, its selected cells and the row count are the
+// model's, and redrawing is on.
 //
 // A bounded number of seeds and steps runs by default; GRID_MODEL_SEEDS=<n>,
 // GRID_MODEL_STEPS=<n> and GRID_MODEL_ROWS=<n> run more (for a long run under the sanitizers or
@@ -82,8 +83,8 @@ public:
     // One random step; returns its name.
     std::string Step()
     {
-        const Integer K = Pick(26);
-        return K == 24 ? Edit() : K == 25 ? MergedEdit() : Do(K);
+        const Integer K = Pick(28);
+        return K == 24 ? Edit() : K == 25 ? MergedEdit() : K >= 26 ? MergedOverHiddenRows() : Do(K);
     }
 
     // The step of kind Kind.
@@ -500,9 +501,200 @@ public:
         return Name;
     }
 
+    // A block merged over two real columns and a few shown rows (rows hidden between them are in
+    // it too), then rows of it hidden by hand, by a filter or by a contracted node on the row
+    // above, its first row now and then among
+    // them: the keyboard stops only at its first shown row and leaves it at its far side, every
+    // shown cell of it reads the base cell's text, an edit from any of them (committed or refused)
+    // goes into the base cell alone, hidden or not, and undo and redo find that cell before and
+    // after its row is shown again. Split again while rows are hidden or after.
+    std::string MergedOverHiddenRows()
+    {
+        const Integer Data = ShownCount() - 1;
+        if (Data < 4 || G->ColCount() < 3 || Levels >= 3)
+            return "none";
+        const Integer C = 1 + Pick(G->ColCount() - 2), D = 1 + Pick(Data - 1);
+        const Integer RC = G->RealColIndex(C);
+        if (RC + 1 >= static_cast<Integer>(FColHidden.size()))
+            return "none";
+        const Integer NRows = std::min<Integer>(2 + Pick(3), Data + 1 - D);
+        const Integer Base = RealOf(D), Last = RealOf(D + NRows - 1);
+        G->MergeCells(RC, D, 2, NRows);
+        std::string What =
+            "merge " + std::to_string(RC) + ",real " + std::to_string(Base) + ".." + std::to_string(Last);
+        // Rows of the block hidden: by hand (the first one every other time) or by a filter.
+        std::vector<Integer> ByHand, ByNode;
+        bool Filtered = false, Noded = false;
+        const Integer How = Pick(4);
+        if (How == 0) {
+            What += ", " + Do(6);
+            Filtered = Levels > 0;
+        } else if (How == 1 && Base > 1 && !Rows[Base - 1].Hidden) {
+            // A node on the row above, contracted: the rows it covers go (read back from the grid).
+            const Integer Span = 2 + Pick(Last - Base + 1);
+            G->AddNode(Base - 1, Span);
+            G->ContractNode(Base - 1);
+            Noded = true;
+            for (Integer R = 0; R < static_cast<Integer>(Rows.size()); ++R)
+                if (!Rows[R].Hidden && G->IsHiddenRow(R)) {
+                    Rows[R].Hidden = true;
+                    Rows[R].Level = -1;
+                    ByNode.push_back(R);
+                }
+            What += ", node " + std::to_string(Base - 1) + "+" + std::to_string(Span) + " contracted";
+        } else {
+            for (Integer R = Base; R <= Last; ++R)
+                if (!Rows[R].Hidden && ((R == Base && Pick(2)) || (R != Base && Pick(3) == 0)))
+                    ByHand.push_back(R);
+            for (Integer R : ByHand) {
+                G->HideRow(R);
+                Rows[R].Hidden = true;
+                Rows[R].Level = -2;
+                What += ", hide " + std::to_string(R);
+            }
+        }
+        const auto Restore = [&] {
+            if (Filtered)
+                Do(7);
+            if (Noded) {
+                Noded = false;
+                G->ExpandNode(Base - 1);
+                G->RemoveNode(Base - 1);
+                for (Integer R : ByNode)
+                    Rows[R].Hidden = false;
+                ByNode.clear();
+            }
+            for (Integer R : ByHand) {
+                G->UnHideRow(R);
+                Rows[R].Hidden = false;
+            }
+            ByHand.clear();
+            Filtered = false;
+        };
+        // The shown part of the block: its display rows.
+        std::vector<Integer> Shown;
+        for (Integer R = Base; R <= Last; ++R)
+            if (!Rows[R].Hidden)
+                Shown.push_back(DisplOf(R));
+        const Integer LastCol = G->DisplColIndex(RC + 2) - 1;
+        const std::string Fault = [&]() -> std::string {
+            if (Shown.empty())
+                return ""; // wholly hidden: nothing to reach
+            const Integer Top = Shown.front(), Bottom = Shown.back();
+            // Every shown cell of the block reads the base cell's text and names the same block.
+            for (Integer R : Shown)
+                for (Integer K = C; K <= LastCol; ++K) {
+                    if (G->GetCellEx(G->RealColIndex(K), R) != Rows[Base].Texts[RC])
+                        return "shown cell " + std::to_string(K) + "," + std::to_string(R) + " reads '" +
+                               G->GetCellEx(G->RealColIndex(K), R) + "'";
+                    const TGridRect B = G->ShownBlock(K, R);
+                    if (B.Left != C || B.Top != Top || B.Right != LastCol || B.Bottom != Bottom)
+                        return "shown block of " + std::to_string(K) + "," + std::to_string(R) + " is " +
+                               std::to_string(B.Left) + "," + std::to_string(B.Top) + ".." +
+                               std::to_string(B.Right) + "," + std::to_string(B.Bottom);
+                }
+            G->SetFocus();
+            // The keyboard stops at the block's first shown cell only.
+            if (Top > 1) {
+                G->GotoCell(C, Top - 1);
+                uitest::PressKey(VK_DOWN);
+                if (G->Col() != C || G->Row() != Top)
+                    return "Down into the block went to " + std::to_string(G->Col()) + "," +
+                           std::to_string(G->Row());
+                uitest::PressKey(VK_DOWN);
+                // A block at the grid's end keeps the cursor on its first shown cell.
+                const Integer After = Bottom + 1 < G->RowCount() ? Bottom + 1 : Top;
+                if (G->Row() != After)
+                    return "Down out of the block (shown rows " + std::to_string(Top) + ".." +
+                           std::to_string(Bottom) + ") went to row " + std::to_string(G->Row());
+                if (After != Top) {
+                    uitest::PressKey(VK_UP);
+                    if (G->Col() != C || G->Row() != Top)
+                        return "Up into the block went to " + std::to_string(G->Col()) + "," +
+                               std::to_string(G->Row());
+                }
+                // From the block's first shown cell, Right leaves it at its far side.
+                uitest::PressKey(VK_RIGHT);
+                const Integer Beside = LastCol + 1 < G->ColCount() ? LastCol + 1 : C;
+                if (G->Col() != Beside || G->Row() != Top)
+                    return "Right out of the block went to " + std::to_string(G->Col()) + "," +
+                           std::to_string(G->Row());
+                // A move key leaves the current row alone marked.
+                for (TModelRow& M : Rows)
+                    M.Marked = false;
+                Rows[RealOf(G->Row())].Marked = true;
+            }
+            const Integer AtC = C + Pick(LastCol - C + 1),
+                          AtR = Shown[static_cast<size_t>(Pick(static_cast<Integer>(Shown.size())))];
+            const bool Refused = Pick(4) == 0;
+            const std::string V = Refused ? "13" : "h" + std::to_string(NextEdit++);
+            What += ", edit from " + std::to_string(AtC) + "," + std::to_string(AtR) + "=" + V;
+            G->GotoCell(AtC, AtR);
+            uitest::PressKey(VK_F2);
+            if (!G->Editing().Active)
+                return "F2 opened no editor";
+            if (G->InplaceEditor() && G->InplaceEditor()->Text() != Rows[Base].Texts[RC])
+                return "the editor opened with '" + G->InplaceEditor()->Text() + "'";
+            SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+            uitest::TypeText(V);
+            uitest::PressKey(VK_RETURN);
+            uitest::PumpUntilIdle();
+            const bool Open = G->Editing().Active;
+            uitest::PressKey(VK_ESCAPE);
+            uitest::PumpUntilIdle();
+            if (Open != Refused)
+                return Refused ? "a refused value ended the edit" : "Enter left the edit open";
+            TModelRow& M = Rows[Base];
+            if (!Refused && M.Texts[RC] != V) {
+                Steps.push_back({M.Id, RC, M.Texts[RC], V});
+                Level = static_cast<Integer>(Steps.size());
+                M.Texts[RC] = V;
+            }
+            return "";
+        }();
+        if (!Fault.empty()) {
+            Restore();
+            G->SplitCells(RC, DisplOf(Base));
+            FFault = What + ": " + Fault;
+            return FFault;
+        }
+        // Undo or redo while the rows are hidden, after they are shown again, or both.
+        const auto UndoOrRedo = [&](const char* When) {
+            if (Pick(2) && Level > 0) {
+                U->Undo();
+                --Level;
+                Apply(Steps[Level], true);
+                What += std::string(", undone ") + When;
+            } else if (Pick(2) && Level < static_cast<Integer>(Steps.size())) {
+                U->Redo();
+                Apply(Steps[Level], false);
+                ++Level;
+                What += std::string(", redone ") + When;
+            }
+        };
+        UndoOrRedo("hidden");
+        if (Pick(3) == 0) {
+            // Split while rows of the block are hidden.
+            const Integer At =
+                Shown.empty() ? -1 : Shown[static_cast<size_t>(Pick(static_cast<Integer>(Shown.size())))];
+            if (At >= 0) {
+                G->SplitCells(G->RealColIndex(C), At);
+                Restore();
+                UndoOrRedo("shown");
+                return What + ", split hidden";
+            }
+        }
+        Restore();
+        UndoOrRedo("shown");
+        G->SplitCells(RC, DisplOf(Base));
+        return What;
+    }
+
     // The grid against the model; an empty text when they agree.
     std::string Check()
     {
+        if (!FFault.empty())
+            return FFault;
         std::vector<const TModelRow*> Shown;
         for (const TModelRow& M : Rows)
             if (!M.Hidden)
@@ -588,6 +780,14 @@ private:
             if (!Rows[R].Hidden && D-- == 0)
                 return R;
         return -1;
+    }
+    // The display row of real row R (shown).
+    Integer DisplOf(Integer R) const
+    {
+        Integer D = 0;
+        for (Integer K = 0; K < R; ++K)
+            D += !Rows[K].Hidden;
+        return D;
     }
     // Real columns about to be inserted, removed, moved or exchanged: Map gives each real
     // column's new number (-1: removed). Undo steps and selected cells follow their columns (a
@@ -707,6 +907,7 @@ private:
     Integer NextId = 0, NextEdit = 0, Levels = 0;
     std::vector<TUndoStep> Steps;
     Integer Level = 0;
+    std::string FFault; // what a step itself found wrong
 };
 
 int FromEnv(const char* Name, int Default)

@@ -38,7 +38,7 @@ protected:
             T.emplace_back();
             for (Integer K = X->GetSaveStartCol(); K <= X->GetSaveEndCol() + H; ++K) {
                 const Integer C = X->IncludeHiddenColumns() ? K : X->RemapCol(K);
-                T.back().push_back(X->IsMergedNonBaseCell(C, R) ? "" : X->SaveCell(C, R));
+                T.back().push_back(!X->IsBaseCell(C, R) ? "" : X->SaveCell(C, R));
             }
         }
         return T;
@@ -103,6 +103,20 @@ TEST_F(XmlExchangeTest, WrittenDocumentIsWellFormedAndReadsBackInPython)
     const std::string Text = uitest::ReadWholeFile(Path);
     EXPECT_NE(Text.find("<FIELD1>a &amp; b &lt;c&gt;</FIELD1>"), std::string::npos);
     EXPECT_NE(Text.find("<FIELD0>one&#13;\ntwo</FIELD0>"), std::string::npos);
+}
+
+// A merged block whose first row is hidden is written with its text at its first shown cell.
+TEST_F(XmlExchangeTest, ABlockWithItsBaseRowHiddenIsWrittenWithItsText)
+{
+    G->SetCells(2, 1, "blocktext");
+    G->SetCells(2, 2, "coveredown");
+    G->MergeCells(2, 1, 2, 3);
+    G->HideRow(1);
+    G->SetIncludeFixedCells(false);
+    G->SaveToXML(Path, "LIST", "REC", nullptr, true);
+    const std::string Text = uitest::ReadWholeFile(Path);
+    EXPECT_NE(Text.find("<FIELD1>blocktext</FIELD1>"), std::string::npos) << Text;
+    EXPECT_EQ(Text.find("coveredown"), std::string::npos) << Text;
 }
 
 TEST_F(XmlExchangeTest, RoundTripGivesTheSameGrid)
