@@ -163,6 +163,9 @@ void TDidAririzEvar::ShowEditControl(Integer ACol, Integer ARow)
     // is reported.
     if (!Kind->Ready(*this))
         return;
+    // The control's own key handling asks the kind that shows it.
+    if (auto* Of = dynamic_cast<TGridEditorOf*>(Kind->Control(FEditors)))
+        Of->SetShownKind(Kind);
     V.Pending = true;
     E.ControlShown = true;
     E.DonePending = true;

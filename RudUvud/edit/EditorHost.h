@@ -140,6 +140,41 @@ public:
     // Whether a click that opened the edit puts the caret where it hit, when the control takes
     // the focus.
     virtual bool CaretAtClick() const { return false; }
+
+    // What a key the kind keeps does (its Tab rule and the modifiers already passed): by default
+    // Esc restores and ends, the commit keys validate (a refusal keeps the edit open), Enter
+    // advances and Tab walks where the kind says so, and the edit ends; false hands the key
+    // back to the control.
+    virtual bool KeyDown(TDidAririzEvar& G, TWinControl* C, Word& Key, TShiftState Shift) const;
+    // Whether Tab is the protocol's: goTabs by default, some kinds ask ShouldHandleTab.
+    virtual bool TakesTab(TDidAririzEvar& G) const;
+    // Whether the control claims a special key (Enter, Esc, Tab) from the dialog manager.
+    virtual bool WantsKey(TDidAririzEvar& G, WPARAM Key) const;
+    // Whether a typed character is the protocol's, never typed into the control (a claimed
+    // Enter, Tab or Esc: no beep, no new line).
+    virtual bool ClaimsChar(WPARAM Ch) const;
+
+protected:
+    // The steps of the default KeyDown. Esc has restored: how the edit ends.
+    virtual void EndOnEsc(TDidAririzEvar& G, TShiftState Shift) const;
+    // A commit key validates the value; false when validation refused.
+    virtual bool CommitKey(TDidAririzEvar& G, TWinControl* C, Word& Key) const;
+    // The value a commit key validates, and how the validated (or refused) value is shown.
+    virtual AnsiString Committed(TDidAririzEvar& G, TWinControl* C) const { return Read(G, C); }
+    virtual void ShowCommitted(TDidAririzEvar& G, TWinControl* C, const AnsiString& Value) const
+    {
+        Load(G, C, Value);
+    }
+    // A refused value is shown: where the caret goes, and whether the key is used up.
+    virtual void ShowRefused(TWinControl* C, Word& Key) const;
+    // Whether Enter commits and advances to the next cell (with AdvanceOnEnter).
+    virtual bool AdvancesOnEnter() const { return false; }
+    // Whether Tab walks to the next cell in the protocol (otherwise it just ends the edit).
+    virtual bool TabWalks() const { return true; }
+    // The last step: the key (K; Key as the control will see it) ends the edit; false hands it
+    // back to the control.
+    virtual bool EndOnKey(TDidAririzEvar& G, TWinControl* C, Word K, Word& Key, TShiftState Shift,
+                          bool TabPosted) const;
 };
 
 // Where and with what a kind's control is shown.

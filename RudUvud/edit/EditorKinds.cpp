@@ -172,6 +172,42 @@ struct TGridEditorKinds {
 
     static TGridEditingState& Editing(TDidAririzEvar& G) { return G.FEdit.Editing; }
 
+    // A refused text is selected whole for typing over, unless Tab refused it or a list is in
+    // use, when the caret goes to its end.
+    static void SelectRefused(TWinControl* C, Word& Key)
+    {
+        if (Key != VK_TAB && !grideditors::ListState(C) && C->HandleAllocated())
+            SendMessage(C->Handle(), EM_SETSEL, 0, -1);
+        else
+            grideditors::SelectEnd(C);
+        Key = 0;
+    }
+
+    // A combo's end of the edit: in its list the arrows across end it and move on, End is the
+    // edit part's; after the end, automatic advance opens the next cell's editor.
+    static bool ComboEndOnKey(TDidAririzEvar& G, TWinControl* C, Word K, Word& Key, TShiftState Shift,
+                              bool TabPosted)
+    {
+        if (grideditors::ListState(C) && (K == VK_LEFT || K == VK_RIGHT)) {
+            Key = 0;
+            if (!G.CommitEdit())
+                return true;
+            grideditors::FocusGrid(&G);
+            Word Move = K;
+            G.KeyDown(Move, Shift);
+        } else if (K == VK_END) {
+            return false; // the caret goes to the end of the text
+        } else {
+            Key = 0;
+            if (!G.DoneInplaceEdit(TabPosted ? Word(0) : K, Shift))
+                return true; // refused: the edit stays open with what was typed
+        }
+        const TNavigation& Nav = *G.FNavigation;
+        if (Nav.AdvanceOnEnter && Nav.AdvanceAutoEdit)
+            G.ShowInplaceEdit();
+        return true;
+    }
+
     // No editor shown: the data check box (toggled in the cell itself) opens an edit with nothing
     // to show or write back.
     class None : public TGridEditorKind {
@@ -239,6 +275,12 @@ struct TGridEditorKinds {
         }
 
     protected:
+        bool AdvancesOnEnter() const override { return true; }
+        void ShowRefused(TWinControl* C, Word& Key) const override
+        {
+            grideditors::SelectEnd(C);
+            Key = 0;
+        }
         virtual void Fill(TGridSpin* S, const AnsiString& Text) const = 0;
     };
 
@@ -392,6 +434,21 @@ struct TGridEditorKinds {
             else if (Cb->Style() != csDropDownList)
                 Cb->SetText(T);
         }
+        bool TakesTab(TDidAririzEvar& G) const override { return G.ShouldHandleTab(); }
+
+    protected:
+        // Esc closes the edit as the program does (nothing is left to validate).
+        void EndOnEsc(TDidAririzEvar& G, TShiftState) const override
+        {
+            G.HideInplaceEdit();
+            grideditors::FocusGrid(&G);
+        }
+        void ShowRefused(TWinControl* C, Word& Key) const override { SelectRefused(C, Key); }
+        bool EndOnKey(TDidAririzEvar& G, TWinControl* C, Word K, Word& Key, TShiftState Shift,
+                      bool TabPosted) const override
+        {
+            return ComboEndOnKey(G, C, K, Key, Shift, TabPosted);
+        }
 
     private:
         bool FList;
@@ -415,6 +472,11 @@ struct TGridEditorKinds {
             return B;
         }
         bool KeepsKey(TWinControl*, Word Key, TShiftState) const override { return PagesKeepKey(Key); }
+        bool TakesTab(TDidAririzEvar& G) const override { return G.ShouldHandleTab(); }
+
+    protected:
+        bool AdvancesOnEnter() const override { return true; }
+        void ShowRefused(TWinControl* C, Word& Key) const override { SelectRefused(C, Key); }
     };
 
     class UnitEditBtn : public TGridEditorKind {
@@ -452,6 +514,11 @@ struct TGridEditorKinds {
             U->SetUnitID("");
             U->SetText(G.GetCurrentCell());
         }
+
+    protected:
+        bool AdvancesOnEnter() const override { return true; }
+        // The refused value shows with its unit; the key goes on to the control.
+        void ShowRefused(TWinControl*, Word&) const override {}
     };
 
     class CheckBox : public TGridEditorKind {
@@ -491,6 +558,25 @@ struct TGridEditorKinds {
         }
         bool CommitsOn(Word) const override { return false; }
         void Restore(TDidAririzEvar&, TWinControl*) const override {}
+        // Nothing to commit: the key ends the edit through validation (a refused state keeps it
+        // open) and leaves the cell; only Up and Down go on to the grid, Enter advances.
+        bool KeyDown(TDidAririzEvar& G, TWinControl*, Word& Key, TShiftState Shift) const override
+        {
+            const Word K = Key;
+            Key = 0;
+            if (!G.CommitEdit())
+                return true;
+            grideditors::FocusGrid(&G);
+            Word Move = K;
+            if (K == VK_UP || K == VK_DOWN)
+                G.KeyDown(Move, Shift);
+            else if (K == VK_RETURN)
+                G.AdvanceEdit(G.Col(), G.Row(), false, true, true, false, true);
+            return true;
+        }
+        // Enter, Esc and Tab are the box's and the dialog's.
+        bool WantsKey(TDidAririzEvar&, WPARAM) const override { return false; }
+        bool ClaimsChar(WPARAM) const override { return false; }
     };
 
     class Button : public TGridEditorKind {
@@ -517,6 +603,22 @@ struct TGridEditorKinds {
         bool CommitsOn(Word) const override { return false; }
         // What a click wrote goes back.
         void Restore(TDidAririzEvar& G, TWinControl*) const override { G.RestoreCache(); }
+        // Nothing to commit (the click wrote the cell): the keys leave the cell, Esc putting back
+        // what the click wrote.
+        bool KeyDown(TDidAririzEvar& G, TWinControl* C, Word& Key, TShiftState Shift) const override
+        {
+            const Word K = Key;
+            if (K == VK_ESCAPE)
+                grideditors::RestoreEdit(&G, C);
+            Key = 0;
+            G.DoneInplaceEdit(K == VK_ESCAPE ? Word(0) : K, Shift);
+            return true;
+        }
+        bool WantsKey(TDidAririzEvar&, WPARAM Key) const override
+        {
+            return Key == VK_ESCAPE || (Key >= VK_LEFT && Key <= VK_DOWN);
+        }
+        bool ClaimsChar(WPARAM) const override { return false; }
     };
 
     // The date picker (a drop-down calendar or up-down fields) and the time picker.
@@ -588,14 +690,43 @@ struct TGridEditorKinds {
         // The cell's date (or time); the current date when it does not convert.
         void Restore(TDidAririzEvar& G, TWinControl*) const override
         {
+            ShowInPicker(G.FEditors.DatePicker, G.GetCurrentCell());
+        }
+        bool TakesTab(TDidAririzEvar& G) const override { return G.ShouldHandleTab(); }
+
+    protected:
+        bool AdvancesOnEnter() const override { return true; }
+        // A key commits the picker's date (or time) as its text, whether it is checked or not.
+        AnsiString Committed(TDidAririzEvar& G, TWinControl*) const override
+        {
             TGridDatePicker* D = G.FEditors.DatePicker;
-            if (D->Kind() == dtkTime)
-                D->SetTime(DateOrToday(G.GetCurrentCell(), StrToTime));
-            else
-                D->SetDate(DateOrToday(G.GetCurrentCell(), StrToDate));
+            return D->Kind() == dtkTime ? TimeToStr(D->Time()) : DateToStr(D->Date());
+        }
+        void ShowCommitted(TDidAririzEvar& G, TWinControl*, const AnsiString& Value) const override
+        {
+            ShowInPicker(G.FEditors.DatePicker, Value);
+        }
+        // With its calendar open the keys are the calendar's.
+        bool EndOnKey(TDidAririzEvar& G, TWinControl* C, Word K, Word& Key, TShiftState Shift,
+                      bool TabPosted) const override
+        {
+            if (static_cast<TDateTimePicker*>(C)->DroppedDown()) {
+                Key = 0;
+                return true;
+            }
+            return TGridEditorKind::EndOnKey(G, C, K, Key, Shift, TabPosted);
         }
 
     private:
+        // The cell text's date (or time); the current date when it does not convert.
+        static void ShowInPicker(TDateTimePicker* D, const AnsiString& S)
+        {
+            if (D->Kind() == dtkTime)
+                D->SetTime(DateOrToday(S, StrToTime));
+            else
+                D->SetDate(DateOrToday(S, StrToDate));
+        }
+
         bool FTime;
         TDTDateMode FMode;
     };
@@ -666,7 +797,8 @@ struct TGridEditorKinds {
     class WideEdit : public TGridEditorKind {
     public:
         using Member = TWinControl* (*)(const TGridEditorControls&);
-        WideEdit(const char* AName, Member M, bool Inset) : TGridEditorKind(AName), FMember(M), FInset(Inset)
+        WideEdit(const char* AName, Member M, bool Inset, bool Reloads)
+            : TGridEditorKind(AName), FMember(M), FInset(Inset), FReloads(Reloads)
         {
         }
         TWinControl* Control(const TGridEditorControls& E) const override { return FMember(E); }
@@ -708,6 +840,24 @@ struct TGridEditorKinds {
         }
 
     protected:
+        // A commit key validates the wide text; the refused text stays in view until it is
+        // changed, an accepted one shows as the cell took it (the plain edit keeps its own).
+        bool CommitKey(TDidAririzEvar& G, TWinControl* C, Word&) const override
+        {
+            if (!G.EditChanged())
+                return G.ValidateEdit();
+            const WideString WS = ReadWindowWideText(C);
+            if (!G.ValidateCellWide(WS)) {
+                WriteWindowWideText(C, WS);
+                grideditors::SelectEnd(C);
+                C->Invalidate();
+                return false;
+            }
+            const TGridEditingState& E = Editing(G);
+            if (FReloads)
+                WriteWindowWideText(C, G.GetWideCells(E.RealCol, E.Cell.Y));
+            return true;
+        }
         static WideString WideOfCell(TDidAririzEvar& G, const TEditorPlace& P)
         {
             WideString WS = G.GetWideCells(P.RealCol, P.Row);
@@ -719,12 +869,13 @@ struct TGridEditorKinds {
     private:
         Member FMember;
         bool FInset;
+        bool FReloads;
     };
 
     class WideCombo : public WideEdit {
     public:
         WideCombo(const char* AName, bool List)
-            : WideEdit(AName, ControlOf<&TGridEditorControls::UniCombo>, false), FList(List)
+            : WideEdit(AName, ControlOf<&TGridEditorControls::UniCombo>, false, true), FList(List)
         {
         }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
@@ -780,6 +931,14 @@ struct TGridEditorKinds {
             Cb->SetText(G.GetWideCells(E.RealCol, E.Cell.Y));
         }
 
+    protected:
+        bool TabWalks() const override { return false; }
+        bool EndOnKey(TDidAririzEvar& G, TWinControl* C, Word K, Word& Key, TShiftState Shift,
+                      bool TabPosted) const override
+        {
+            return ComboEndOnKey(G, C, K, Key, Shift, TabPosted);
+        }
+
     private:
         bool FList;
     };
@@ -793,6 +952,8 @@ struct TGridEditorKinds {
             return Key == VK_TAB || Key == VK_ESCAPE;
         }
         bool CommitsOn(Word Key) const override { return Key == VK_TAB; }
+        // Enter types a new line.
+        bool ClaimsChar(WPARAM Ch) const override { return Ch == 9 || Ch == 27; }
     };
 
     // The drop-down date-time editor: Esc puts back the value the edit began with.
@@ -1184,11 +1345,11 @@ const K::DateTimeDrop DateTimeKind{"date-time picker"};
 const K::Button ButtonKind{"button"};
 const K::Custom CustomKind{"custom"};
 const K::Rich RichKind{"rich edit"};
-const K::WideEdit UniEditKind{"wide edit", Of<&TGridEditorControls::UniEdit>, true};
+const K::WideEdit UniEditKind{"wide edit", Of<&TGridEditorControls::UniEdit>, true, false};
 const K::WideCombo UniComboKind{"wide combo", false};
 const K::WideCombo UniComboListKind{"wide combo list", true};
-const K::WideEdit UniEditBtnKind{"wide edit button", Of<&TGridEditorControls::UniEditBtn>, false};
-const K::WideMemo UniMemoKind{"wide memo", Of<&TGridEditorControls::UniMemo>, true};
+const K::WideEdit UniEditBtnKind{"wide edit button", Of<&TGridEditorControls::UniEditBtn>, false, true};
+const K::WideMemo UniMemoKind{"wide memo", Of<&TGridEditorControls::UniMemo>, true, true};
 const K::TrackbarDrop TrackbarKind{"trackbar drop-down"};
 const K::MemoDrop MemoKind{"memo drop-down"};
 const K::CalculatorDrop CalculatorKind{"calculator drop-down"};

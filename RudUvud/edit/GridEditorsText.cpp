@@ -248,7 +248,7 @@ void TGridEditBtn::KeyDown(Word& Key, TShiftState Shift)
     }
     if (OnKeyDown)
         OnKeyDown(this, Key, Shift);
-    if (!grideditors::EditorKeyDown(FGrid, this, TEditorProtocol::EditBtn, Key, Shift))
+    if (!grideditors::EditorKeyDown(FGrid, this, Key, Shift))
         TVadEditBtn::KeyDown(Key, Shift);
 }
 
@@ -359,7 +359,7 @@ void TGridUnitEditBtn::WndProc(TMessage& Message)
 
 // ---- Wide-text editors ------------------------------------------------------------------------------
 
-template <class Base, TEditorProtocol P> void TGridUniEditorControl<Base, P>::DoExit()
+template <class Base> void TGridUniEditorControl<Base>::DoExit()
 {
     TDidAririzEvar* G = this->FGrid;
     G->SetEditWideText(ReadWindowWideText(this));
@@ -369,18 +369,18 @@ template <class Base, TEditorProtocol P> void TGridUniEditorControl<Base, P>::Do
     Base::DoExit();
 }
 
-template <class Base, TEditorProtocol P> void TGridUniEditorControl<Base, P>::WndProc(TMessage& Message)
+template <class Base> void TGridUniEditorControl<Base>::WndProc(TMessage& Message)
 {
-    if (Message.Msg == WM_CHAR &&
-        (Message.WParam == 9 || (Message.WParam == 13 && P != TEditorProtocol::UniMemo))) {
+    if (Message.Msg == WM_CHAR && (Message.WParam == 9 || Message.WParam == 13) &&
+        grideditors::ClaimsChar(*this, Message.WParam)) {
         Message.Result = 0;
         return;
     }
-    TGridEditorControl<Base, P>::WndProc(Message);
+    TGridEditorControl<Base>::WndProc(Message);
     if (Message.Msg == WM_SETFOCUS && this->HandleAllocated())
         grideditors::CaretAtEnd(this->FGrid, this->Handle());
 }
 
-template class TGridUniEditorControl<TVadUniEdit, TEditorProtocol::UniEdit>;
-template class TGridUniEditorControl<TVadUniEditBtn, TEditorProtocol::UniEditBtn>;
-template class TGridUniEditorControl<TVadUniMemo, TEditorProtocol::UniMemo>;
+template class TGridUniEditorControl<TVadUniEdit>;
+template class TGridUniEditorControl<TVadUniEditBtn>;
+template class TGridUniEditorControl<TVadUniMemo>;
