@@ -17,6 +17,7 @@
 #include "RudUvud/core/GridTypes.h"
 #include <functional>
 #include <set>
+#include <vector>
 
 class TZurIdodAdod;
 class TEditLink;
@@ -104,6 +105,10 @@ public:
     virtual bool Opens() const { return true; }
     // The value is wide text, validated by OnCellValidateWide.
     virtual bool Wide() const { return false; }
+    // Whether a cell of the kind shows its drop-down button even when no edit is open (with the
+    // look's DropDownAlwaysVisible), and its spin buttons (with SpinButtonsAlwaysVisible).
+    virtual bool DropButton() const { return false; }
+    virtual bool SpinButtons() const { return false; }
     // Whether the editor holds a value the user changes (a button does not).
     virtual bool HasValue() const { return true; }
     // Whether the kind's editor exists (a control, or the application's link).
@@ -191,3 +196,5 @@ struct TEditorPlace {
 
 // The kind serving an editor type.
 const TGridEditorKind& GridEditorKind(TEditorType Type);
+// The names of the editor types, in their order, as cell streams store them.
+std::vector<AnsiString> EditorTypeNames();

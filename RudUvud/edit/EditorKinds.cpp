@@ -247,6 +247,7 @@ struct TGridEditorKinds {
     class Spin : public TGridEditorKind {
     public:
         using TGridEditorKind::TGridEditorKind;
+        bool SpinButtons() const override { return true; }
         TWinControl* Control(const TGridEditorControls& E) const override { return E.Spin; }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
@@ -352,6 +353,7 @@ struct TGridEditorKinds {
     class Combo : public TGridEditorKind {
     public:
         Combo(const char* AName, bool List) : TGridEditorKind(AName), FList(List) {}
+        bool DropButton() const override { return true; }
         TWinControl* Control(const TGridEditorControls& E) const override { return E.Combo; }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
@@ -878,6 +880,7 @@ struct TGridEditorKinds {
             : WideEdit(AName, ControlOf<&TGridEditorControls::UniCombo>, false, true), FList(List)
         {
         }
+        bool DropButton() const override { return true; }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
             TGridUniCombo* Cb = G.FEditors.UniCombo;
@@ -1359,52 +1362,56 @@ const K::GridDrop GridDropKind{"grid drop-down"};
 const K::ColorDrop ColorKind{"colour picker drop-down"};
 const K::ImageDrop ImageKind{"image picker drop-down"};
 
-// By editor type, in the order of TEditorType.
-const std::array<const TGridEditorKind*, edImagePickerDropDown + 1> Kinds{
-    &TextKind,         // edNormal
-    &SpinKind,         // edSpinEdit
-    &ComboKind,        // edComboEdit
-    &ComboListKind,    // edComboList
-    &EditBtnKind,      // edEditBtn
-    &CheckBoxKind,     // edCheckBox
-    &DateKind,         // edDateEdit
-    &DateUpDownKind,   // edDateEditUpDown
-    &TimeKind,         // edTimeEdit
-    &ButtonKind,       // edButton
-    &NoEditor,         // edDataCheckBox
-    &TextKind,         // edNumeric
-    &TextKind,         // edPositiveNumeric
-    &TextKind,         // edFloat
-    &TextKind,         // edCapital
-    &TextKind,         // edMixedCase
-    &TextKind,         // edPassword
-    &UnitEditBtnKind,  // edUnitEditBtn
-    &TextKind,         // edLowerCase
-    &TextKind,         // edUpperCase
-    &FloatSpinKind,    // edFloatSpinEdit
-    &TimeSpinKind,     // edTimeSpinEdit
-    &DateSpinKind,     // edDateSpinEdit
-    &EditBtnKind,      // edNumericEditBtn
-    &EditBtnKind,      // edFloatEditBtn
-    &CustomKind,       // edCustom
-    &RichKind,         // edRichEdit
-    &ClosedKind,       // edNone
-    &UniEditKind,      // edUniEdit
-    &UniComboKind,     // edUniComboEdit
-    &UniComboListKind, // edUniComboList
-    &UniEditBtnKind,   // edUniEditBtn
-    &UniMemoKind,      // edUniMemo
-    &DateTimeKind,     // edDateTimeEdit
-    &TextKind,         // edValidChars
-    &TrackbarKind,     // edTrackbarDropDown
-    &MemoKind,         // edMemoDropDown
-    &CalculatorKind,   // edCalculatorDropDown
-    &TimePickerKind,   // edTimePickerDropDown
-    &DetailKind,       // edDetailDropDown
-    &GridDropKind,     // edGridDropDown
-    &ColorKind,        // edColorPickerDropDown
-    &ImageKind,        // edImagePickerDropDown
+// By editor type, in the order of TEditorType: the name cell streams store, and the kind.
+struct TKindRow {
+    const char* Name;
+    const TGridEditorKind* Kind;
 };
+const std::array<TKindRow, edImagePickerDropDown + 1> Kinds{{
+    {"edNormal", &TextKind},
+    {"edSpinEdit", &SpinKind},
+    {"edComboEdit", &ComboKind},
+    {"edComboList", &ComboListKind},
+    {"edEditBtn", &EditBtnKind},
+    {"edCheckBox", &CheckBoxKind},
+    {"edDateEdit", &DateKind},
+    {"edDateEditUpDown", &DateUpDownKind},
+    {"edTimeEdit", &TimeKind},
+    {"edButton", &ButtonKind},
+    {"edDataCheckBox", &NoEditor},
+    {"edNumeric", &TextKind},
+    {"edPositiveNumeric", &TextKind},
+    {"edFloat", &TextKind},
+    {"edCapital", &TextKind},
+    {"edMixedCase", &TextKind},
+    {"edPassword", &TextKind},
+    {"edUnitEditBtn", &UnitEditBtnKind},
+    {"edLowerCase", &TextKind},
+    {"edUpperCase", &TextKind},
+    {"edFloatSpinEdit", &FloatSpinKind},
+    {"edTimeSpinEdit", &TimeSpinKind},
+    {"edDateSpinEdit", &DateSpinKind},
+    {"edNumericEditBtn", &EditBtnKind},
+    {"edFloatEditBtn", &EditBtnKind},
+    {"edCustom", &CustomKind},
+    {"edRichEdit", &RichKind},
+    {"edNone", &ClosedKind},
+    {"edUniEdit", &UniEditKind},
+    {"edUniComboEdit", &UniComboKind},
+    {"edUniComboList", &UniComboListKind},
+    {"edUniEditBtn", &UniEditBtnKind},
+    {"edUniMemo", &UniMemoKind},
+    {"edDateTimeEdit", &DateTimeKind},
+    {"edValidChars", &TextKind},
+    {"edTrackbarDropDown", &TrackbarKind},
+    {"edMemoDropDown", &MemoKind},
+    {"edCalculatorDropDown", &CalculatorKind},
+    {"edTimePickerDropDown", &TimePickerKind},
+    {"edDetailDropDown", &DetailKind},
+    {"edGridDropDown", &GridDropKind},
+    {"edColorPickerDropDown", &ColorKind},
+    {"edImagePickerDropDown", &ImageKind},
+}};
 
 } // namespace editorkinds
 
@@ -1412,5 +1419,13 @@ const TGridEditorKind& GridEditorKind(TEditorType Type)
 {
     using namespace editorkinds;
     const auto I = static_cast<size_t>(Type);
-    return I < Kinds.size() ? *Kinds[I] : static_cast<const TGridEditorKind&>(ClosedKind);
+    return I < Kinds.size() ? *Kinds[I].Kind : static_cast<const TGridEditorKind&>(ClosedKind);
+}
+
+std::vector<AnsiString> EditorTypeNames()
+{
+    std::vector<AnsiString> Names;
+    for (const editorkinds::TKindRow& Row : editorkinds::Kinds)
+        Names.push_back(Row.Name);
+    return Names;
 }
