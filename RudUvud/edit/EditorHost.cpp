@@ -164,7 +164,7 @@ void TDidAririzEvar::ShowEditControl(Integer ACol, Integer ARow)
     if (!Kind->Ready(*this))
         return;
     // The control's own key handling asks the kind that shows it.
-    if (auto* Of = dynamic_cast<TGridEditorOf*>(Kind->Control(FEditors)))
+    if (auto* Of = dynamic_cast<TGridEditorOf*>(Kind->Control(*this)))
         Of->SetShownKind(Kind);
     V.Pending = true;
     E.ControlShown = true;
@@ -627,7 +627,7 @@ bool TDidAririzEvar::ShouldHandleTab()
 
 void TDidAririzEvar::DatePickerChange(TObject*)
 {
-    TGridDatePicker* D = FEditors.DatePicker;
+    TGridDatePicker* D = EditorControl<TGridDatePicker>(false);
     if (OnEditChange && D)
         OnEditChange(this, Col(), Row(), D->Kind() == dtkTime ? TimeToStr(D->Time()) : DateToStr(D->Date()));
 }
@@ -642,7 +642,7 @@ void TDidAririzEvar::DatePickerCloseUp(TObject*)
 
 void TDidAririzEvar::DatePickerDropDown(TObject*)
 {
-    TGridDatePicker* D = FEditors.DatePicker;
+    TGridDatePicker* D = EditorControl<TGridDatePicker>(false);
     if (D && D->HandleAllocated()) {
         if (HWND Cal = reinterpret_cast<HWND>(SendMessage(D->Handle(), DTM_GETMONTHCAL, 0, 0))) {
             LONG Style = GetWindowLong(Cal, GWL_STYLE);

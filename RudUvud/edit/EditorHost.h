@@ -1,7 +1,7 @@
 #pragma once
 
-// The in-place editor host of the string grid: the editor controls the grid owns, each held by
-// its own type, and the editor kinds (one class each, edit/EditorKinds.cpp). The state of the edit
+// The in-place editor host of the string grid and the editor kinds (one class each,
+// edit/EditorKinds.cpp), each making its editor control on first use. The state of the edit
 // under way is in edit/GridEditState.h. Every start of an edit (keyboard, mouse press, selection)
 // goes through the host's OpenEditor, which chooses the kind by the cell's editor type and lets
 // the kind place, fill and show its editor. Every end goes through the host too: CommitEdit
@@ -54,31 +54,6 @@ using TEllipsClickEvent = std::function<void(TObject* Sender, Integer ACol, Inte
 using TDatePickerEvent = std::function<void(TObject* Sender, Integer ARow, Integer ACol)>;
 using TCustomStrToDateEvent = std::function<void(TObject* Sender, const AnsiString& Value, TDateTime& ADate)>;
 
-// The editor controls, created once with the grid (null at design time).
-struct TGridEditorControls {
-    TGridSpin* Spin = nullptr;
-    TGridCombo* Combo = nullptr;
-    TGridEditBtn* EditBtn = nullptr;
-    TGridUnitEditBtn* UnitEditBtn = nullptr;
-    TGridCheckBox* CheckBox = nullptr;
-    TGridDatePicker* DatePicker = nullptr;
-    TGridDateTimePicker* DateTimePicker = nullptr;
-    TGridButton* Button = nullptr;
-    TZurIdodAdod* RichEdit = nullptr;
-    TGridUniEdit* UniEdit = nullptr;
-    TGridUniCombo* UniCombo = nullptr;
-    TGridUniEditBtn* UniEditBtn = nullptr;
-    TGridUniMemo* UniMemo = nullptr;
-    TGridTrackbarDropDown* TrackbarDropDown = nullptr;
-    TGridMemoDropDown* MemoDropDown = nullptr;
-    TGridCalculatorDropDown* CalculatorDropDown = nullptr;
-    TGridTimepickerDropDown* TimePickerDropDown = nullptr;
-    TGridDetailPickerDropDown* DetailPickerDropDown = nullptr;
-    TGridGridDropDown* GridDropDown = nullptr;
-    TGridColorDropDown* ColorDropDown = nullptr;
-    TGridImageDropDown* ImageDropDown = nullptr;
-};
-
 // What started an edit.
 enum class TEditOpenedBy { Keyboard, Mouse, Selection };
 
@@ -96,9 +71,10 @@ public:
     TGridEditorKind& operator=(const TGridEditorKind&) = delete;
 
     const char* Name;
-    // The kind's control among the grid's editor controls; null for the text editor (the
-    // platform grid's own in-place edit) and for the kinds without one.
-    virtual TWinControl* Control(const TGridEditorControls&) const { return nullptr; }
+    // The kind's control, made by the grid the first time it is asked for (null at design time);
+    // null for the text editor (the platform grid's own in-place edit) and for the kinds without
+    // one.
+    virtual TWinControl* Control(TDidAririzEvar&) const { return nullptr; }
     // Edited in the platform grid's own in-place edit.
     virtual bool TextEditor() const { return false; }
     // Whether an edit of the kind opens at all (edNone and the data check box do not show).

@@ -26,7 +26,7 @@
 
 bool TGridEditorKind::Ready(TDidAririzEvar& G) const
 {
-    return Control(G.Editors()) != nullptr;
+    return Control(G) != nullptr;
 }
 
 TWinControl* TGridEditorKind::Show(TDidAririzEvar&, const TEditorPlace&) const
@@ -168,7 +168,8 @@ struct TGridEditorKinds {
         PostMessage(F && IsChild(Ctl->Handle(), F) ? F : Ctl->Handle(), WM_CHAR, Start, 0);
     }
 
-    template <auto Member> static TWinControl* ControlOf(const TGridEditorControls& E) { return E.*Member; }
+    // A kind's control, made on first use.
+    template <class T> static TWinControl* ControlOf(TDidAririzEvar& G) { return G.EditorControl<T>(); }
 
     static TGridEditingState& Editing(TDidAririzEvar& G) { return G.FEdit.Editing; }
 
@@ -248,10 +249,10 @@ struct TGridEditorKinds {
     public:
         using TGridEditorKind::TGridEditorKind;
         bool SpinButtons() const override { return true; }
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.Spin; }
+        TWinControl* Control(TDidAririzEvar& G) const override { return G.EditorControl<TGridSpin>(); }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridSpin* S = G.FEditors.Spin;
+            TGridSpin* S = G.EditorControl<TGridSpin>();
             S->ReCreate();
             Place(S, P.Cell);
             S->SetColor(P.Color);
@@ -266,7 +267,7 @@ struct TGridEditorKinds {
         // The cached text, read again as the value for the integer and float spins.
         void Restore(TDidAririzEvar& G, TWinControl*) const override
         {
-            TGridSpin* S = G.FEditors.Spin;
+            TGridSpin* S = G.EditorControl<TGridSpin>();
             const AnsiString& Cache = Editing(G).Cache;
             S->SetText(Cache);
             if (S->SpinType() == sptNormal)
@@ -290,7 +291,7 @@ struct TGridEditorKinds {
         using Spin::Spin;
         void WriteBack(TDidAririzEvar& G, TWinControl*, Integer RC, Integer R) const override
         {
-            G.SetInts(RC, R, G.FEditors.Spin->Value());
+            G.SetInts(RC, R, G.EditorControl<TGridSpin>()->Value());
         }
 
     protected:
@@ -306,7 +307,7 @@ struct TGridEditorKinds {
         using Spin::Spin;
         void WriteBack(TDidAririzEvar& G, TWinControl*, Integer RC, Integer R) const override
         {
-            G.SetFloats(RC, R, G.FEditors.Spin->FloatValue());
+            G.SetFloats(RC, R, G.EditorControl<TGridSpin>()->FloatValue());
         }
 
     protected:
@@ -322,7 +323,7 @@ struct TGridEditorKinds {
         using Spin::Spin;
         void WriteBack(TDidAririzEvar& G, TWinControl*, Integer RC, Integer R) const override
         {
-            G.UpdateEditingCell(RC, R, G.FEditors.Spin->Text());
+            G.UpdateEditingCell(RC, R, G.EditorControl<TGridSpin>()->Text());
         }
 
     protected:
@@ -338,7 +339,7 @@ struct TGridEditorKinds {
         using Spin::Spin;
         void WriteBack(TDidAririzEvar& G, TWinControl*, Integer RC, Integer R) const override
         {
-            G.SetDates(RC, R, G.FEditors.Spin->DateValue());
+            G.SetDates(RC, R, G.EditorControl<TGridSpin>()->DateValue());
         }
 
     protected:
@@ -354,10 +355,10 @@ struct TGridEditorKinds {
     public:
         Combo(const char* AName, bool List) : TGridEditorKind(AName), FList(List) {}
         bool DropButton() const override { return true; }
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.Combo; }
+        TWinControl* Control(TDidAririzEvar& G) const override { return G.EditorControl<TGridCombo>(); }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridCombo* Cb = G.FEditors.Combo;
+            TGridCombo* Cb = G.EditorControl<TGridCombo>();
             const TRect& R = P.Rect;
             const Integer W = P.Cell.Right - P.Cell.Left, H = P.Cell.Bottom - P.Cell.Top;
             Cb->Items()->Assign(G.ComboItems());
@@ -428,7 +429,7 @@ struct TGridEditorKinds {
         // The cell's text: its item when the list has it.
         void Restore(TDidAririzEvar& G, TWinControl*) const override
         {
-            TGridCombo* Cb = G.FEditors.Combo;
+            TGridCombo* Cb = G.EditorControl<TGridCombo>();
             const AnsiString T = G.GetCurrentCell();
             const Integer I = Cb->Items()->IndexOf(T);
             if (I >= 0)
@@ -459,10 +460,10 @@ struct TGridEditorKinds {
     class EditBtn : public TGridEditorKind {
     public:
         using TGridEditorKind::TGridEditorKind;
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.EditBtn; }
+        TWinControl* Control(TDidAririzEvar& G) const override { return G.EditorControl<TGridEditBtn>(); }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridEditBtn* B = G.FEditors.EditBtn;
+            TGridEditBtn* B = G.EditorControl<TGridEditBtn>();
             B->ReCreate();
             Place(B, P.Cell);
             B->SetColor(P.Color);
@@ -484,10 +485,10 @@ struct TGridEditorKinds {
     class UnitEditBtn : public TGridEditorKind {
     public:
         using TGridEditorKind::TGridEditorKind;
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.UnitEditBtn; }
+        TWinControl* Control(TDidAririzEvar& G) const override { return G.EditorControl<TGridUnitEditBtn>(); }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridUnitEditBtn* U = G.FEditors.UnitEditBtn;
+            TGridUnitEditBtn* U = G.EditorControl<TGridUnitEditBtn>();
             U->ReCreate();
             Place(U, P.Cell);
             U->SetColor(P.Color);
@@ -501,18 +502,18 @@ struct TGridEditorKinds {
         // The value goes with its unit, as it is stored.
         AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
         {
-            TGridUnitEditBtn* U = G.FEditors.UnitEditBtn;
+            TGridUnitEditBtn* U = G.EditorControl<TGridUnitEditBtn>();
             return U->Text() + U->UnitID();
         }
         void Load(TDidAririzEvar& G, TWinControl*, const AnsiString& Value) const override
         {
-            G.SplitUnit(Value, G.FEditors.UnitEditBtn);
+            G.SplitUnit(Value, G.EditorControl<TGridUnitEditBtn>());
         }
         bool KeepsKey(TWinControl*, Word Key, TShiftState) const override { return PagesKeepKey(Key); }
         // The cell's text, the unit cleared first.
         void Restore(TDidAririzEvar& G, TWinControl*) const override
         {
-            TGridUnitEditBtn* U = G.FEditors.UnitEditBtn;
+            TGridUnitEditBtn* U = G.EditorControl<TGridUnitEditBtn>();
             U->SetUnitID("");
             U->SetText(G.GetCurrentCell());
         }
@@ -526,10 +527,10 @@ struct TGridEditorKinds {
     class CheckBox : public TGridEditorKind {
     public:
         using TGridEditorKind::TGridEditorKind;
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.CheckBox; }
+        TWinControl* Control(TDidAririzEvar& G) const override { return G.EditorControl<TGridCheckBox>(); }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridCheckBox* K = G.FEditors.CheckBox;
+            TGridCheckBox* K = G.EditorControl<TGridCheckBox>();
             K->ReCreate();
             Place(K, P.Cell);
             K->SetCaption(P.Text);
@@ -540,13 +541,13 @@ struct TGridEditorKinds {
         AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
         {
             const TGridEditingState& E = Editing(G);
-            TGridCheckBox* K = G.FEditors.CheckBox;
+            TGridCheckBox* K = G.EditorControl<TGridCheckBox>();
             return K->Checked() ? G.GetCheckTrue(E.RealCol, E.Cell.Y) : G.GetCheckFalse(E.RealCol, E.Cell.Y);
         }
         void Load(TDidAririzEvar& G, TWinControl*, const AnsiString& Value) const override
         {
             const TGridEditingState& E = Editing(G);
-            G.FEditors.CheckBox->SetChecked(Value == G.GetCheckTrue(E.RealCol, E.Cell.Y));
+            G.EditorControl<TGridCheckBox>()->SetChecked(Value == G.GetCheckTrue(E.RealCol, E.Cell.Y));
         }
         void WriteBack(TDidAririzEvar& G, TWinControl*, Integer RC, Integer R) const override
         {
@@ -584,11 +585,11 @@ struct TGridEditorKinds {
     class Button : public TGridEditorKind {
     public:
         using TGridEditorKind::TGridEditorKind;
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.Button; }
+        TWinControl* Control(TDidAririzEvar& G) const override { return G.EditorControl<TGridButton>(); }
         bool HasValue() const override { return false; }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridButton* Bt = G.FEditors.Button;
+            TGridButton* Bt = G.EditorControl<TGridButton>();
             const TRect& R = P.Rect;
             Bt->ReCreate();
             Place(Bt, TRect{R.Left - 1, R.Top - 1, P.Cell.Right + 1, P.Cell.Bottom + 1});
@@ -630,10 +631,10 @@ struct TGridEditorKinds {
             : TGridEditorKind(AName), FTime(Time), FMode(Mode)
         {
         }
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.DatePicker; }
+        TWinControl* Control(TDidAririzEvar& G) const override { return G.EditorControl<TGridDatePicker>(); }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridDatePicker* D = G.FEditors.DatePicker;
+            TGridDatePicker* D = G.EditorControl<TGridDatePicker>();
             if (!D)
                 return nullptr;
             if (!D->Parent())
@@ -669,7 +670,7 @@ struct TGridEditorKinds {
         }
         AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
         {
-            TGridDatePicker* D = G.FEditors.DatePicker;
+            TGridDatePicker* D = G.EditorControl<TGridDatePicker>();
             // In the locale's time format; the process-wide format is never swapped for it.
             if (FTime)
                 return TimeToStr(D->Time());
@@ -677,7 +678,7 @@ struct TGridEditorKinds {
         }
         void Load(TDidAririzEvar& G, TWinControl*, const AnsiString& Value) const override
         {
-            TGridDatePicker* D = G.FEditors.DatePicker;
+            TGridDatePicker* D = G.EditorControl<TGridDatePicker>();
             if (FTime)
                 D->SetTime(DateOrNow(Value, StrToTime));
             else if (!Value.empty())
@@ -692,7 +693,7 @@ struct TGridEditorKinds {
         // The cell's date (or time); the current date when it does not convert.
         void Restore(TDidAririzEvar& G, TWinControl*) const override
         {
-            ShowInPicker(G.FEditors.DatePicker, G.GetCurrentCell());
+            ShowInPicker(G.EditorControl<TGridDatePicker>(), G.GetCurrentCell());
         }
         bool TakesTab(TDidAririzEvar& G) const override { return G.ShouldHandleTab(); }
 
@@ -701,12 +702,12 @@ struct TGridEditorKinds {
         // A key commits the picker's date (or time) as its text, whether it is checked or not.
         AnsiString Committed(TDidAririzEvar& G, TWinControl*) const override
         {
-            TGridDatePicker* D = G.FEditors.DatePicker;
+            TGridDatePicker* D = G.EditorControl<TGridDatePicker>();
             return D->Kind() == dtkTime ? TimeToStr(D->Time()) : DateToStr(D->Date());
         }
         void ShowCommitted(TDidAririzEvar& G, TWinControl*, const AnsiString& Value) const override
         {
-            ShowInPicker(G.FEditors.DatePicker, Value);
+            ShowInPicker(G.EditorControl<TGridDatePicker>(), Value);
         }
         // With its calendar open the keys are the calendar's.
         bool EndOnKey(TDidAririzEvar& G, TWinControl* C, Word K, Word& Key, TShiftState Shift,
@@ -770,10 +771,10 @@ struct TGridEditorKinds {
     class Rich : public TGridEditorKind {
     public:
         using TGridEditorKind::TGridEditorKind;
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.RichEdit; }
+        TWinControl* Control(TDidAririzEvar& G) const override { return G.FRichEditor; }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TZurIdodAdod* Rich = G.FEditors.RichEdit;
+            TZurIdodAdod* Rich = G.FRichEditor;
             if (!Rich->Parent())
                 Rich->SetParent(&G);
             // Loading the cell is not typing: the row keeps its height.
@@ -790,7 +791,7 @@ struct TGridEditorKinds {
         }
         AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
         {
-            return G.RichToString(G.FEditors.RichEdit);
+            return G.RichToString(G.FRichEditor);
         }
         void Load(TDidAririzEvar&, TWinControl*, const AnsiString&) const override {}
     };
@@ -798,29 +799,25 @@ struct TGridEditorKinds {
     // The wide text editors: an edit, a memo and an edit with a button.
     class WideEdit : public TGridEditorKind {
     public:
-        using Member = TWinControl* (*)(const TGridEditorControls&);
+        using Member = TWinControl* (*)(TDidAririzEvar&);
         WideEdit(const char* AName, Member M, bool Inset, bool Reloads)
             : TGridEditorKind(AName), FMember(M), FInset(Inset), FReloads(Reloads)
         {
         }
-        TWinControl* Control(const TGridEditorControls& E) const override { return FMember(E); }
+        TWinControl* Control(TDidAririzEvar& G) const override { return FMember(G); }
         bool Wide() const override { return true; }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TWinControl* U = FMember(G.FEditors);
-            if (U == G.FEditors.UniEdit)
-                G.FEditors.UniEdit->ReCreate();
-            else if (U == G.FEditors.UniMemo)
-                G.FEditors.UniMemo->ReCreate();
-            else
-                G.FEditors.UniEditBtn->ReCreate();
+            TWinControl* U = FMember(G);
+            if (auto* Of = dynamic_cast<TGridEditorOf*>(U))
+                Of->ReCreate();
             const TRect& R = P.Rect;
             Place(U, FInset ? TRect{R.Left + 1, R.Top + 1, P.Cell.Right - 1, P.Cell.Bottom - 1} : P.Cell);
             U->SetColor(P.Color);
             U->Font()->Assign(G.Canvas()->Font());
             WriteWindowWideText(U, WideOfCell(G, P));
             Focus(U);
-            if (U == G.FEditors.UniMemo && GetWindowTextLength(U->Handle()) > 0)
+            if (dynamic_cast<TGridUniMemo*>(U) && GetWindowTextLength(U->Handle()) > 0)
                 SendMessage(U->Handle(), EM_SETSEL, 0, -1);
             SendStart(U, P.Start);
             return U;
@@ -877,13 +874,13 @@ struct TGridEditorKinds {
     class WideCombo : public WideEdit {
     public:
         WideCombo(const char* AName, bool List)
-            : WideEdit(AName, ControlOf<&TGridEditorControls::UniCombo>, false, true), FList(List)
+            : WideEdit(AName, ControlOf<TGridUniCombo>, false, true), FList(List)
         {
         }
         bool DropButton() const override { return true; }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridUniCombo* Cb = G.FEditors.UniCombo;
+            TGridUniCombo* Cb = G.EditorControl<TGridUniCombo>();
             const TRect& R = P.Rect;
             const Integer W = P.Cell.Right - P.Cell.Left, H = P.Cell.Bottom - P.Cell.Top;
             G.DoGetEditorProp(P.RealCol, P.Row, nullptr);
@@ -928,7 +925,7 @@ struct TGridEditorKinds {
         // The wide cell's text, no item chosen.
         void Restore(TDidAririzEvar& G, TWinControl*) const override
         {
-            TGridUniCombo* Cb = G.FEditors.UniCombo;
+            TGridUniCombo* Cb = G.EditorControl<TGridUniCombo>();
             const TGridEditingState& E = Editing(G);
             Cb->SetItemIndex(-1);
             Cb->SetText(G.GetWideCells(E.RealCol, E.Cell.Y));
@@ -963,10 +960,13 @@ struct TGridEditorKinds {
     class DateTimeDrop : public TGridEditorKind {
     public:
         using TGridEditorKind::TGridEditorKind;
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.DateTimePicker; }
+        TWinControl* Control(TDidAririzEvar& G) const override
+        {
+            return G.EditorControl<TGridDateTimePicker>();
+        }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridDateTimePicker* D = G.FEditors.DateTimePicker;
+            TGridDateTimePicker* D = G.EditorControl<TGridDateTimePicker>();
             if (!D)
                 return nullptr;
             if (!D->Parent())
@@ -989,7 +989,7 @@ struct TGridEditorKinds {
         }
         AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
         {
-            TGridDateTimePicker* D = G.FEditors.DateTimePicker;
+            TGridDateTimePicker* D = G.EditorControl<TGridDateTimePicker>();
             return D->Checked() ? FormatDateTime(ShortDateFormat + " " + ShortTimeFormat, D->GetDateTimeEx())
                                 : AnsiString();
         }
@@ -1006,9 +1006,9 @@ struct TGridEditorKinds {
     // as it was.
     class DropDown : public TGridEditorKind {
     public:
-        using Member = TWinControl* (*)(const TGridEditorControls&);
+        using Member = TWinControl* (*)(TDidAririzEvar&);
         DropDown(const char* AName, Member M) : TGridEditorKind(AName), FMember(M) {}
-        TWinControl* Control(const TGridEditorControls& E) const override { return FMember(E); }
+        TWinControl* Control(TDidAririzEvar& G) const override { return FMember(G); }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
             TDizEveverAvivIzar* Pk = Picker(G);
@@ -1082,7 +1082,7 @@ struct TGridEditorKinds {
     protected:
         TDizEveverAvivIzar* Picker(TDidAririzEvar& G) const
         {
-            return dynamic_cast<TDizEveverAvivIzar*>(FMember(G.FEditors));
+            return dynamic_cast<TDizEveverAvivIzar*>(FMember(G));
         }
         // Before the picker is placed (its own properties set).
         virtual void Prepared(TDidAririzEvar&) const {}
@@ -1121,15 +1121,12 @@ struct TGridEditorKinds {
 
     class TrackbarDrop : public DropDown {
     public:
-        explicit TrackbarDrop(const char* AName)
-            : DropDown(AName, ControlOf<&TGridEditorControls::TrackbarDropDown>)
-        {
-        }
+        explicit TrackbarDrop(const char* AName) : DropDown(AName, ControlOf<TGridTrackbarDropDown>) {}
 
         // The cell's text, which the track bar follows.
         void Restore(TDidAririzEvar& G, TWinControl*) const override
         {
-            G.FEditors.TrackbarDropDown->SetText(G.GetCurrentCell());
+            G.EditorControl<TGridTrackbarDropDown>()->SetText(G.GetCurrentCell());
         }
         bool ClaimsEnterAndEsc() const override { return true; }
         bool CaretAtClick() const override { return true; }
@@ -1137,7 +1134,7 @@ struct TGridEditorKinds {
     protected:
         void Fill(TDidAririzEvar& G, TDizEveverAvivIzar* Pk, const TEditorPlace& P) const override
         {
-            G.FEditors.TrackbarDropDown->SetPosition(LeadingInteger(P.Text));
+            G.EditorControl<TGridTrackbarDropDown>()->SetPosition(LeadingInteger(P.Text));
             Pk->SetColor(P.Color);
         }
     };
@@ -1146,13 +1143,13 @@ struct TGridEditorKinds {
     class CalculatorDrop : public TextDrop {
     public:
         explicit CalculatorDrop(const char* AName)
-            : TextDrop(AName, ControlOf<&TGridEditorControls::CalculatorDropDown>, false)
+            : TextDrop(AName, ControlOf<TGridCalculatorDropDown>, false)
         {
         }
         void Committing(TDidAririzEvar& G, TWinControl*, Word Key) const override
         {
             if (Key == VK_RETURN)
-                G.FEditors.CalculatorDropDown->CalcResult();
+                G.EditorControl<TGridCalculatorDropDown>()->CalcResult();
         }
         bool CaretAtClick() const override { return true; }
     };
@@ -1160,17 +1157,14 @@ struct TGridEditorKinds {
     // The memo's lines go back as one text, joined by CR LF.
     class MemoDrop : public TextDrop {
     public:
-        explicit MemoDrop(const char* AName)
-            : TextDrop(AName, ControlOf<&TGridEditorControls::MemoDropDown>, false)
-        {
-        }
+        explicit MemoDrop(const char* AName) : TextDrop(AName, ControlOf<TGridMemoDropDown>, false) {}
 
         bool CaretAtClick() const override { return true; }
 
     protected:
         void Store(TDidAririzEvar& G, TDizEveverAvivIzar*, Integer RC, Integer R) const override
         {
-            TStringList* L = G.FEditors.MemoDropDown->MemoText();
+            TStringList* L = G.EditorControl<TGridMemoDropDown>()->MemoText();
             AnsiString S;
             for (Integer I = 0; I < L->Count(); ++I)
                 S += (I ? "\r\n" : "") + L->Strings(I);
@@ -1181,15 +1175,14 @@ struct TGridEditorKinds {
     // The detail list selects the item whose caption is the cell's text.
     class DetailDrop : public TextDrop {
     public:
-        explicit DetailDrop(const char* AName)
-            : TextDrop(AName, ControlOf<&TGridEditorControls::DetailPickerDropDown>, true)
+        explicit DetailDrop(const char* AName) : TextDrop(AName, ControlOf<TGridDetailPickerDropDown>, true)
         {
         }
 
     protected:
         void Focused(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridDetailPickerDropDown* D = G.FEditors.DetailPickerDropDown;
+            TGridDetailPickerDropDown* D = G.EditorControl<TGridDetailPickerDropDown>();
             for (Integer I = 0; I < D->Items()->Count(); ++I)
                 if (D->Items()->Items(I)->Caption() == P.Text) {
                     D->SetItemIndex(I);
@@ -1202,27 +1195,25 @@ struct TGridEditorKinds {
     // the lookup's text.
     class GridDrop : public DropDown {
     public:
-        explicit GridDrop(const char* AName) : DropDown(AName, ControlOf<&TGridEditorControls::GridDropDown>)
-        {
-        }
+        explicit GridDrop(const char* AName) : DropDown(AName, ControlOf<TGridGridDropDown>) {}
 
     protected:
         void Prepared(TDidAririzEvar& G) const override
         {
-            G.FEditors.GridDropDown->BeginUpdate();
-            G.FEditors.GridDropDown->EndUpdate();
+            G.EditorControl<TGridGridDropDown>()->BeginUpdate();
+            G.EditorControl<TGridGridDropDown>()->EndUpdate();
         }
         void Fill(TDidAririzEvar& G, TDizEveverAvivIzar* Pk, const TEditorPlace& P) const override
         {
             if (P.Text.empty())
-                G.FEditors.GridDropDown->SetItemIndex(0);
+                G.EditorControl<TGridGridDropDown>()->SetItemIndex(0);
             Pk->SetText(P.Text);
             Pk->SetColor(P.Color);
             Pk->SetEditorEnabled(true);
         }
         void Store(TDidAririzEvar& G, TDizEveverAvivIzar*, Integer RC, Integer R) const override
         {
-            G.UpdateEditingCell(RC, R, G.FEditors.GridDropDown->GetTextEx());
+            G.UpdateEditingCell(RC, R, G.EditorControl<TGridGridDropDown>()->GetTextEx());
         }
     };
 
@@ -1230,13 +1221,10 @@ struct TGridEditorKinds {
     // colour box, so the value validated is the colour's text.
     class ColorDrop : public DropDown {
     public:
-        explicit ColorDrop(const char* AName)
-            : DropDown(AName, ControlOf<&TGridEditorControls::ColorDropDown>)
-        {
-        }
+        explicit ColorDrop(const char* AName) : DropDown(AName, ControlOf<TGridColorDropDown>) {}
         AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
         {
-            return G.FEditors.ColorDropDown->GetSelectedColorText();
+            return G.EditorControl<TGridColorDropDown>()->GetSelectedColorText();
         }
         void Load(TDidAririzEvar&, TWinControl*, const AnsiString&) const override {}
         // With its popup open the arrows and pages are the popup's; only Enter commits.
@@ -1252,7 +1240,7 @@ struct TGridEditorKinds {
     protected:
         void Fill(TDidAririzEvar& G, TDizEveverAvivIzar*, const TEditorPlace& P) const override
         {
-            TGridColorDropDown* Cp = G.FEditors.ColorDropDown;
+            TGridColorDropDown* Cp = G.EditorControl<TGridColorDropDown>();
             Cp->SetCancelled(true); // the fill is no choice of the user's
             Cp->SetSelectedColor(G.GetCellType(P.RealCol, P.Row) == ctShape
                                      ? G.GetShapeColor(P.RealCol, P.Row)
@@ -1261,7 +1249,7 @@ struct TGridEditorKinds {
         }
         void Store(TDidAririzEvar& G, TDizEveverAvivIzar*, Integer RC, Integer R) const override
         {
-            TGridColorDropDown* Cp = G.FEditors.ColorDropDown;
+            TGridColorDropDown* Cp = G.EditorControl<TGridColorDropDown>();
             TColor Color = Cp->SelectedColor();
             AnsiString Value = Cp->GetSelectedColorText();
             if (G.OnColorSelected)
@@ -1278,13 +1266,10 @@ struct TGridEditorKinds {
     // validated is the index.
     class ImageDrop : public DropDown {
     public:
-        explicit ImageDrop(const char* AName)
-            : DropDown(AName, ControlOf<&TGridEditorControls::ImageDropDown>)
-        {
-        }
+        explicit ImageDrop(const char* AName) : DropDown(AName, ControlOf<TGridImageDropDown>) {}
         AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
         {
-            return IntToStr(G.FEditors.ImageDropDown->ImageIndex());
+            return IntToStr(G.EditorControl<TGridImageDropDown>()->ImageIndex());
         }
         // Its text is the image's caption, not the index validated.
         void Load(TDidAririzEvar&, TWinControl*, const AnsiString&) const override {}
@@ -1292,7 +1277,7 @@ struct TGridEditorKinds {
     protected:
         void Fill(TDidAririzEvar& G, TDizEveverAvivIzar* Pk, const TEditorPlace& P) const override
         {
-            TGridImageDropDown* Ip = G.FEditors.ImageDropDown;
+            TGridImageDropDown* Ip = G.EditorControl<TGridImageDropDown>();
             const TCellType T = G.GetCellType(P.RealCol, P.Row);
             if (T == ctImageList || T == ctDataImage) {
                 Ip->SetImages(G.GridImages());
@@ -1312,7 +1297,7 @@ struct TGridEditorKinds {
         }
         void Store(TDidAririzEvar& G, TDizEveverAvivIzar*, Integer RC, Integer R) const override
         {
-            Integer Index = G.FEditors.ImageDropDown->ImageIndex();
+            Integer Index = G.EditorControl<TGridImageDropDown>()->ImageIndex();
             if (G.OnImageSelected)
                 G.OnImageSelected(&G, RC, R, Index);
             const TCellType T = G.GetCellType(RC, R);
@@ -1327,7 +1312,7 @@ struct TGridEditorKinds {
 namespace editorkinds {
 
 using K = TGridEditorKinds;
-template <auto Member> constexpr auto Of = &K::ControlOf<Member>;
+template <class T> constexpr auto Of = &K::ControlOf<T>;
 
 const K::Text TextKind{"text"};
 const K::None NoEditor{"none"};
@@ -1348,15 +1333,15 @@ const K::DateTimeDrop DateTimeKind{"date-time picker"};
 const K::Button ButtonKind{"button"};
 const K::Custom CustomKind{"custom"};
 const K::Rich RichKind{"rich edit"};
-const K::WideEdit UniEditKind{"wide edit", Of<&TGridEditorControls::UniEdit>, true, false};
+const K::WideEdit UniEditKind{"wide edit", Of<TGridUniEdit>, true, false};
 const K::WideCombo UniComboKind{"wide combo", false};
 const K::WideCombo UniComboListKind{"wide combo list", true};
-const K::WideEdit UniEditBtnKind{"wide edit button", Of<&TGridEditorControls::UniEditBtn>, false, true};
-const K::WideMemo UniMemoKind{"wide memo", Of<&TGridEditorControls::UniMemo>, true, true};
+const K::WideEdit UniEditBtnKind{"wide edit button", Of<TGridUniEditBtn>, false, true};
+const K::WideMemo UniMemoKind{"wide memo", Of<TGridUniMemo>, true, true};
 const K::TrackbarDrop TrackbarKind{"trackbar drop-down"};
 const K::MemoDrop MemoKind{"memo drop-down"};
 const K::CalculatorDrop CalculatorKind{"calculator drop-down"};
-const K::TextDrop TimePickerKind{"time picker drop-down", Of<&TGridEditorControls::TimePickerDropDown>, true};
+const K::TextDrop TimePickerKind{"time picker drop-down", Of<TGridTimepickerDropDown>, true};
 const K::DetailDrop DetailKind{"detail picker drop-down"};
 const K::GridDrop GridDropKind{"grid drop-down"};
 const K::ColorDrop ColorKind{"colour picker drop-down"};

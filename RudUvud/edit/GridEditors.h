@@ -3,8 +3,8 @@
 // The grid's editor controls: small subclasses of the support library's and the platform's edit,
 // combo, spin, check box, button and date controls that know their grid. Each shares one key
 // protocol (commit and validate, restore, Tab, leaving the cell) and ends its edit when it loses
-// the focus. The grid creates one hidden, disabled instance of each and shows the one an edit
-// needs over the cell (edit/EditorHost.cpp).
+// the focus. The kinds that use a control have the grid make one hidden, disabled instance of it the
+// first time they need it, and show it over the cell (edit/EditorHost.cpp).
 
 #include "RudUvud/support/VADEdit.h"
 #include "RudUvud/support/VadUni.h"
@@ -27,6 +27,8 @@ public:
     virtual ~TGridEditorOf() = default;
     const TGridEditorKind* ShownKind() const { return FShownKind; }
     void SetShownKind(const TGridEditorKind* Kind) { FShownKind = Kind; }
+    // Recreates the control's window before a show (the controls that need it).
+    virtual void ReCreate() {}
 
 private:
     const TGridEditorKind* FShownKind = nullptr;
@@ -96,7 +98,7 @@ public:
 
     TDidAririzEvar* Grid() const { return FGrid; }
     // Recreates the control's window; called before every show.
-    void ReCreate()
+    void ReCreate() override
     {
         if (this->HandleAllocated())
             this->RecreateWnd();

@@ -201,7 +201,7 @@ TEST_F(EditorControlsTest, EachKindChangesByKeyboardAndMouseCommitsAndRestores)
         {"grid drop-down", edGridDropDown, "", Type(u"b"), ClickGridRow2, Cell("Cherry")},
         {"colour drop-down", edColorPickerDropDown, "", Keys({VK_F4, VK_DOWN}), ClickItem(3),
          [](TDidAririzEvar* G) {
-             TGridColorDropDown* Cp = G->Editors().ColorDropDown;
+             TGridColorDropDown* Cp = G->EditorControl<TGridColorDropDown>();
              return Cp->ItemIndex() == 3 && G->Cells(2, 2) == Cp->Colors()->Items(3)->Caption() &&
                     G->GetColors(2, 2) == Cp->Colors()->Items(3)->Color();
          }},
@@ -223,13 +223,13 @@ TEST_F(EditorControlsTest, EachKindChangesByKeyboardAndMouseCommitsAndRestores)
             G->AddComboString("Green");
             G->AddComboString("Blue");
             G->OnGetEditorProp = [this](TObject*, Integer, Integer, TEditLink*) {
-                TWideStrings* Items = G->Editors().UniCombo->Items();
+                TWideStrings* Items = G->EditorControl<TGridUniCombo>()->Items();
                 Items->Clear();
                 for (const char16_t* S : {u"紅", u"獎", u"綠", u"藍"})
                     Items->Add(S);
             };
-            TGridDetailPickerDropDown* Detail = G->Editors().DetailPickerDropDown;
-            TGridGridDropDown* Lookup = G->Editors().GridDropDown;
+            TGridDetailPickerDropDown* Detail = G->EditorControl<TGridDetailPickerDropDown>();
+            TGridGridDropDown* Lookup = G->EditorControl<TGridGridDropDown>();
             Detail->Items()->Clear();
             Lookup->Items()->Clear();
             Lookup->Columns()->Clear();
@@ -484,7 +484,7 @@ TEST_F(EditorControlsTest, ComboFitsItsDropWidthStepsByWheelAndReportsEnter)
     for (Integer I = 0; I < 10; ++I)
         G->AddComboString("Item " + IntToStr(I));
     G->AddComboString("A much longer item than the others");
-    TGridCombo* Cb = G->Editors().Combo;
+    TGridCombo* Cb = G->EditorControl<TGridCombo>();
     G->SetColWidths(2, 60);
     G->SetCells(2, 2, "Item 2");
     Open();
@@ -536,7 +536,7 @@ TEST_F(EditorControlsTest, ComboHistoryKeepsTypedValues)
     Type = edComboEdit;
     G->SetLookupHistory(true);
     G->AddComboString("Red");
-    TGridCombo* Cb = G->Editors().Combo;
+    TGridCombo* Cb = G->EditorControl<TGridCombo>();
     Integer Done = 0;
     G->OnEditingDone = [&](TObject*) { ++Done; };
     G->SetCells(2, 2, "");
@@ -604,7 +604,7 @@ TEST_F(EditorControlsTest, ColorAndImageChoicesAreReportedAndHaveTheLastWord)
     Type = edColorPickerDropDown;
     G->SetColors(2, 2, clNone);
     auto* Cp = static_cast<TGridColorDropDown*>(Open());
-    ASSERT_EQ(Cp, G->Editors().ColorDropDown);
+    ASSERT_EQ(Cp, G->EditorControl<TGridColorDropDown>());
     EXPECT_TRUE(Colors.empty()) << "the fill is no choice";
     ClickItem(Cp, ColorList, 2);
     const TColorItem* Item = Cp->Colors()->Items(2);
@@ -648,7 +648,7 @@ TEST_F(EditorControlsTest, ColorAndImageChoicesAreReportedAndHaveTheLastWord)
     auto ImageList = [](TDizEveverAvivIzar* P) { return static_cast<TGridImageDropDown*>(P)->ItemList(); };
     Type = edImagePickerDropDown;
     auto* Ip = static_cast<TGridImageDropDown*>(Open());
-    ASSERT_EQ(Ip, G->Editors().ImageDropDown);
+    ASSERT_EQ(Ip, G->EditorControl<TGridImageDropDown>());
     EXPECT_EQ(Ip->ImageIndex(), 0);
     ClickItem(Ip, ImageList, 2);
     uitest::PressKey(VK_RETURN);
@@ -684,7 +684,7 @@ TEST_F(EditorControlsTest, DateTimeEditorReportsChangesAndRestores)
     const AnsiString Text = FormatDateTime(ShortDateFormat + " " + ShortTimeFormat, Start);
     G->SetCells(2, 2, Text);
     auto* D = static_cast<TGridDateTimePicker*>(Open());
-    ASSERT_EQ(D, G->Editors().DateTimePicker);
+    ASSERT_EQ(D, G->EditorControl<TGridDateTimePicker>());
     EXPECT_EQ(D->GetDateTimeEx(), Start);
     uitest::PressKey(VK_UP);
     ASSERT_FALSE(Changes.empty());
@@ -743,7 +743,7 @@ TEST_F(EditorControlsTest, PickerKeysValidateEndAndAdvance)
     G->SetCells(2, 3, "");
     G->GotoCell(2, 3);
     uitest::PressKey(VK_F2);
-    auto* Calc = G->Editors().CalculatorDropDown;
+    auto* Calc = G->EditorControl<TGridCalculatorDropDown>();
     ASSERT_TRUE(Calc->Visible());
     SendMessage(Calc->Handle(), EM_SETSEL, 0, -1);
     uitest::TypeText("2+3");

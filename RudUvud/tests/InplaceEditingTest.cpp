@@ -486,7 +486,7 @@ TEST_F(InplaceEditingTest, EditorControlsTakeTheStartCharacterAndWriteBackTheirF
         EXPECT_TRUE(GetFocus() == Shown || IsChild(Shown, GetFocus()));
         uitest::PressKey(VK_RETURN);
         EXPECT_FALSE(G->Editing().Active);
-        EXPECT_FALSE(G->Editors().Spin->Visible());
+        EXPECT_FALSE(G->EditorControl<TGridSpin>()->Visible());
         EXPECT_TRUE(C.Stored(G)) << G->Cells(1, 1);
         EXPECT_EQ(Done, 1);
         EXPECT_EQ(CellDone, 1) << "reported after the key";
@@ -504,7 +504,7 @@ TEST_F(InplaceEditingTest, EscInAControlPutsTheOldValueBack)
     G->SetCells(3, 2, "kept");
     G->GotoCell(3, 2);
     uitest::TypeText("x");
-    ASSERT_EQ(G->Editing().Shown, G->Editors().EditBtn);
+    ASSERT_EQ(G->Editing().Shown, G->EditorControl<TGridEditBtn>());
     uitest::PressKey(VK_ESCAPE);
     EXPECT_FALSE(G->Editing().Active);
     EXPECT_EQ(G->Cells(3, 2), "kept");
@@ -519,12 +519,12 @@ TEST_F(InplaceEditingTest, RefusedControlValueKeepsTheControlOpen)
     G->SetCells(1, 3, "5");
     G->GotoCell(1, 3);
     uitest::PressKey(VK_F2);
-    G->Editors().Spin->SetText("13");
+    G->EditorControl<TGridSpin>()->SetText("13");
     uitest::PressKey(VK_RETURN);
     EXPECT_TRUE(G->Editing().Active);
-    EXPECT_TRUE(G->Editors().Spin->Visible());
+    EXPECT_TRUE(G->EditorControl<TGridSpin>()->Visible());
     EXPECT_EQ(G->Cells(1, 3), "5");
-    G->Editors().Spin->SetText("14");
+    G->EditorControl<TGridSpin>()->SetText("14");
     uitest::PressKey(VK_RETURN);
     EXPECT_FALSE(G->Editing().Active);
     EXPECT_EQ(G->Cells(1, 3), "14");
@@ -556,8 +556,8 @@ TEST_F(InplaceEditingTest, NoWriteIntoAnotherCellAfterTheFocusMoved)
         EXPECT_EQ(G->Cells(3, 5), "other");
         EXPECT_EQ(G->Cells(1, 1), First);
         // The control's loss of focus did not leave a stray value behind either.
-        for (TWinControl* C :
-             {static_cast<TWinControl*>(G->Editors().Spin), static_cast<TWinControl*>(G->Editors().UniEdit)})
+        for (TWinControl* C : {static_cast<TWinControl*>(G->EditorControl<TGridSpin>()),
+                               static_cast<TWinControl*>(G->EditorControl<TGridUniEdit>())})
             EXPECT_FALSE(C->Visible());
     }
 }
@@ -576,7 +576,7 @@ TEST_F(InplaceEditingTest, ComboListWithoutMatchingItemSelectsTheFirstAndReports
     G->SetCells(2, 2, "none of them");
     G->GotoCell(2, 2);
     uitest::PressKey(VK_F2);
-    EXPECT_EQ(G->Editors().Combo->ItemIndex(), 0);
+    EXPECT_EQ(G->EditorControl<TGridCombo>()->ItemIndex(), 0);
     EXPECT_EQ(Changes, 1);
     uitest::PressKey(VK_ESCAPE);
 
@@ -584,7 +584,7 @@ TEST_F(InplaceEditingTest, ComboListWithoutMatchingItemSelectsTheFirstAndReports
     G->SetCells(2, 3, "none of them");
     G->GotoCell(2, 3);
     uitest::PressKey(VK_F2);
-    EXPECT_EQ(G->Editors().Combo->ItemIndex(), 1);
+    EXPECT_EQ(G->EditorControl<TGridCombo>()->ItemIndex(), 1);
     EXPECT_EQ(Changes, 1);
     uitest::PressKey(VK_RETURN);
     EXPECT_EQ(G->Cells(2, 3), "Pear");
@@ -596,8 +596,8 @@ TEST_F(InplaceEditingTest, UnitTextSplitsIntoValueAndUnit)
     G->SetCells(1, 1, "12.5 kg");
     G->GotoCell(1, 1);
     uitest::PressKey(VK_F2);
-    EXPECT_EQ(G->Editors().UnitEditBtn->Text(), "12.5");
-    EXPECT_EQ(G->Editors().UnitEditBtn->UnitID(), " kg");
+    EXPECT_EQ(G->EditorControl<TGridUnitEditBtn>()->Text(), "12.5");
+    EXPECT_EQ(G->EditorControl<TGridUnitEditBtn>()->UnitID(), " kg");
     uitest::PressKey(VK_RETURN);
     EXPECT_EQ(G->Cells(1, 1), "12.5 kg");
 }
