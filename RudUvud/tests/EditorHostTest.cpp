@@ -157,3 +157,39 @@ TEST_F(EditorHostTest, EveryPathOpensTheCellsEditorThroughTheHost)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorHostTest, AnEditorControlIsMadeTheFirstTimeItsKindShowsAndThenKept)
+{
+    // A grid that never edited holds none of the editor controls; an edit makes only its own,
+    // and the next edit of a kind sharing it shows the same one.
+    EXPECT_EQ(G->EditorControl<TGridSpin>(false), nullptr);
+    EXPECT_EQ(G->EditorControl<TGridCombo>(false), nullptr);
+    EXPECT_EQ(G->EditorControl<TGridColorDropDown>(false), nullptr);
+    G->SetOptions(G->Options() + TGridOptions{goEditing});
+    Type = edSpinEdit;
+    G->GotoCell(2, 2);
+    uitest::PressKey(VK_F2);
+    uitest::PumpUntilIdle();
+    TGridSpin* Spin = G->EditorControl<TGridSpin>(false);
+    ASSERT_NE(Spin, nullptr);
+    EXPECT_EQ(G->Editing().Shown, Spin);
+    EXPECT_EQ(Spin->Parent(), G);
+    EXPECT_EQ(G->EditorControl<TGridCombo>(false), nullptr);
+    EXPECT_EQ(G->EditorControl<TGridColorDropDown>(false), nullptr);
+    uitest::PressKey(VK_ESCAPE);
+    uitest::PumpUntilIdle();
+    EXPECT_FALSE(G->Editing().Active);
+    EXPECT_FALSE(Spin->Visible());
+
+    Type = edFloatSpinEdit;
+    G->GotoCell(3, 3);
+    uitest::PressKey(VK_F2);
+    uitest::PumpUntilIdle();
+    EXPECT_EQ(G->Editing().Shown, Spin);
+    EXPECT_EQ(G->EditorControl<TGridSpin>(), Spin);
+    // The grid frees what it made when it goes (the sanitizer's leak check sees to the rest).
+}
+
+} // namespace
