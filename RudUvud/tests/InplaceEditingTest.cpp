@@ -333,12 +333,21 @@ TEST_F(InplaceEditingTest, PasteFollowsTheKindsRules)
         {edNumeric, "-3", "-3", true},
         {edFloat, "2.5", "2.5", true},
         {edUpperCase, "abc", "ABC", true},
+        {edPositiveNumeric, "-4", "", false},
+        {edFloat, "2.5x", "", false},
+        {edCapital, "abc", "abc", true}, // typed characters alone go to upper case
+        {edLowerCase, "AbC", "abc", true},
+        {edMixedCase, "hello world", ShiftCase("hello world"), true},
+        {edValidChars, "cab", "cab", true},
+        {edValidChars, "cat", "", false},
+        {edNormal, "Any Text", "Any Text", true},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Clip);
         TearDown();
         SetUp();
         Type = C.Kind;
+        G->SetValidChars("abc");
         Integer AfterPaste = 0;
         G->OnClipboardAfterPasteCell = [&](TObject*, Integer, Integer, const AnsiString&) { ++AfterPaste; };
         Clipboard()->SetAsText(C.Clip);
