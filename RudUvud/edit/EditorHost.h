@@ -54,6 +54,14 @@ using TEllipsClickEvent = std::function<void(TObject* Sender, Integer ACol, Inte
 using TDatePickerEvent = std::function<void(TObject* Sender, Integer ARow, Integer ACol)>;
 using TCustomStrToDateEvent = std::function<void(TObject* Sender, const AnsiString& Value, TDateTime& ADate)>;
 
+// A character typed into the text editor, with what its kind's check reads.
+struct TTypedChar {
+    WideChar Ch;              // the character; a kind may change its case
+    const AnsiString& Text;   // the editor's text (read for the kinds that ask for it)
+    Integer SelStart, SelEnd; // the selection
+    bool Ctrl;                // Ctrl is held
+};
+
 // What started an edit.
 enum class TEditOpenedBy { Keyboard, Mouse, Selection };
 
@@ -85,6 +93,19 @@ public:
     // look's DropDownAlwaysVisible), and its spin buttons (with SpinButtonsAlwaysVisible).
     virtual bool DropButton() const { return false; }
     virtual bool SpinButtons() const { return false; }
+    // The text editor's character rules (the platform grid's own in-place edit, for the text
+    // kinds): whether it edits with the password style, ...
+    virtual bool Password() const { return false; }
+    // ... whether Enter types a new line there (with LineFeedOnEnter), ...
+    virtual bool EnterTypesLine() const { return false; }
+    // ... whether checking a typed character reads the editor's text, ...
+    virtual bool ReadsTextToType() const { return false; }
+    // ... whether a typed character is let in (its case may change), ...
+    virtual bool Typed(TDidAririzEvar&, TTypedChar&) const { return true; }
+    // ... whether a paste, making the editor's text Text, is let in (its case may change), ...
+    virtual bool Pasted(TDidAririzEvar&, AnsiString&) const { return true; }
+    // ... and whether the whole text goes to mixed case after each typed character.
+    virtual bool MixesCase() const { return false; }
     // Whether the editor holds a value the user changes (a button does not).
     virtual bool HasValue() const { return true; }
     // Whether the kind's editor exists (a control, or the application's link).

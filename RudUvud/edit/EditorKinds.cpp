@@ -242,6 +242,135 @@ struct TGridEditorKinds {
         }
         // The platform grid writes the text editor's text back when it hides it.
         void WriteBack(TDidAririzEvar&, TWinControl*, Integer, Integer) const override {}
+        bool EnterTypesLine() const override { return true; }
+
+    protected:
+        static bool ControlChar(WideChar Ch) { return Ch == 8 || Ch == 9 || Ch == 13 || Ch == 27; }
+        static bool Refused()
+        {
+            MessageBeep(0);
+            return false;
+        }
+    };
+
+    // Digits, and a minus sign at the start (Signed) or none.
+    class NumberText : public Text {
+    public:
+        NumberText(const char* AName, bool Signed) : Text(AName), FSigned(Signed) {}
+        bool EnterTypesLine() const override { return false; }
+        bool ReadsTextToType() const override { return FSigned; }
+        bool Typed(TDidAririzEvar&, TTypedChar& T) const override
+        {
+            if (ControlChar(T.Ch) || IsAsciiDigit(T.Ch))
+                return true;
+            if (FSigned && T.Ch == '-' && T.Text.find('-') == AnsiString::npos && T.SelStart == 0)
+                return true;
+            return Refused();
+        }
+        bool Pasted(TDidAririzEvar&, AnsiString& S) const override
+        {
+            return IsType(S) == atNumeric && (FSigned || S.find('-') == AnsiString::npos);
+        }
+
+    private:
+        bool FSigned;
+    };
+
+    // A number with the locale's decimal separator, no thousand separators typed.
+    class FloatText : public Text {
+    public:
+        using Text::Text;
+        bool EnterTypesLine() const override { return false; }
+        bool ReadsTextToType() const override { return true; }
+        bool Typed(TDidAririzEvar&, TTypedChar& T) const override
+        {
+            const WideChar Ch = T.Ch;
+            const AnsiString& S = T.Text;
+            const bool Candidate = ControlChar(Ch) || IsAsciiDigit(Ch) || Ch == ',' || Ch == '-' || Ch == '.';
+            if (!Candidate)
+                return T.Ctrl;
+            const AnsiString Selection = S.substr(T.SelStart, T.SelEnd - T.SelStart);
+            const AnsiString Outside = S.substr(0, T.SelStart) + S.substr(T.SelEnd);
+            if (Ch == static_cast<unsigned char>(DecimalSeparator))
+                return Outside.find(DecimalSeparator) == AnsiString::npos;
+            if (Ch == static_cast<unsigned char>(ThousandSeparator))
+                return false;
+            if (Ch == '-' && (T.SelStart != 0 || S.find('-') != AnsiString::npos) &&
+                Selection.find('-') == AnsiString::npos)
+                return Refused();
+            return true;
+        }
+        bool Pasted(TDidAririzEvar&, AnsiString& S) const override
+        {
+            const TAutoType T = IsType(S);
+            return T == atNumeric || T == atFloat;
+        }
+    };
+
+    // Typed in upper case (Capital: pasted text as it is) or in lower case.
+    class CasedText : public Text {
+    public:
+        enum TCase { Capital, UpperCase, LowerCase };
+        CasedText(const char* AName, TCase Case) : Text(AName), FCase(Case) {}
+        bool Typed(TDidAririzEvar&, TTypedChar& T) const override
+        {
+            T.Ch = FCase == LowerCase ? inplacetext::Lower(T.Ch) : inplacetext::Upper(T.Ch);
+            return true;
+        }
+        bool Pasted(TDidAririzEvar&, AnsiString& S) const override
+        {
+            if (FCase == UpperCase)
+                S = inplacetext::UpperText(S);
+            else if (FCase == LowerCase)
+                S = inplacetext::LowerText(S);
+            return true;
+        }
+
+    private:
+        TCase FCase;
+    };
+
+    // Each word starts in upper case, typed or pasted.
+    class MixedCaseText : public Text {
+    public:
+        using Text::Text;
+        bool MixesCase() const override { return true; }
+        bool Pasted(TDidAririzEvar&, AnsiString& S) const override
+        {
+            S = ShiftCase(S);
+            return true;
+        }
+    };
+
+    class PasswordText : public Text {
+    public:
+        using Text::Text;
+        bool Password() const override { return true; }
+        bool EnterTypesLine() const override { return false; }
+    };
+
+    // Only the grid's valid characters.
+    class ValidCharsText : public Text {
+    public:
+        using Text::Text;
+        bool Typed(TDidAririzEvar& G, TTypedChar& T) const override
+        {
+            const WideChar Ch = T.Ch;
+            if (Ch == 8 || Ch == 13)
+                return true;
+            const AnsiString& Valid = G.ValidChars();
+            const bool In =
+                Ch < 0x80 && (Valid.empty() ? G.ValidCharSet().count(static_cast<char>(Ch)) > 0
+                                            : Valid.find(static_cast<char>(Ch)) != AnsiString::npos);
+            return In || Refused();
+        }
+        bool Pasted(TDidAririzEvar& G, AnsiString& S) const override
+        {
+            for (char C : S)
+                if (G.ValidChars().find(C) == AnsiString::npos)
+                    return false;
+            return true;
+        }
     };
 
     // The spin editors: an integer, a float, a time and a date, each stored in its own form.
@@ -1315,6 +1444,15 @@ using K = TGridEditorKinds;
 template <class T> constexpr auto Of = &K::ControlOf<T>;
 
 const K::Text TextKind{"text"};
+const K::NumberText NumericKind{"numeric text", true};
+const K::NumberText PositiveNumericKind{"positive numeric text", false};
+const K::FloatText FloatKind{"float text"};
+const K::CasedText CapitalKind{"capital text", K::CasedText::Capital};
+const K::MixedCaseText MixedCaseKind{"mixed case text"};
+const K::PasswordText PasswordKind{"password"};
+const K::CasedText LowerCaseKind{"lower case text", K::CasedText::LowerCase};
+const K::CasedText UpperCaseKind{"upper case text", K::CasedText::UpperCase};
+const K::ValidCharsText ValidCharsKind{"valid characters text"};
 const K::None NoEditor{"none"};
 const K::Closed ClosedKind{"none"};
 const K::IntSpin SpinKind{"spin"};
@@ -1364,15 +1502,15 @@ const std::array<TKindRow, edImagePickerDropDown + 1> Kinds{{
     {"edTimeEdit", &TimeKind},
     {"edButton", &ButtonKind},
     {"edDataCheckBox", &NoEditor},
-    {"edNumeric", &TextKind},
-    {"edPositiveNumeric", &TextKind},
-    {"edFloat", &TextKind},
-    {"edCapital", &TextKind},
-    {"edMixedCase", &TextKind},
-    {"edPassword", &TextKind},
+    {"edNumeric", &NumericKind},
+    {"edPositiveNumeric", &PositiveNumericKind},
+    {"edFloat", &FloatKind},
+    {"edCapital", &CapitalKind},
+    {"edMixedCase", &MixedCaseKind},
+    {"edPassword", &PasswordKind},
     {"edUnitEditBtn", &UnitEditBtnKind},
-    {"edLowerCase", &TextKind},
-    {"edUpperCase", &TextKind},
+    {"edLowerCase", &LowerCaseKind},
+    {"edUpperCase", &UpperCaseKind},
     {"edFloatSpinEdit", &FloatSpinKind},
     {"edTimeSpinEdit", &TimeSpinKind},
     {"edDateSpinEdit", &DateSpinKind},
@@ -1387,7 +1525,7 @@ const std::array<TKindRow, edImagePickerDropDown + 1> Kinds{{
     {"edUniEditBtn", &UniEditBtnKind},
     {"edUniMemo", &UniMemoKind},
     {"edDateTimeEdit", &DateTimeKind},
-    {"edValidChars", &TextKind},
+    {"edValidChars", &ValidCharsKind},
     {"edTrackbarDropDown", &TrackbarKind},
     {"edMemoDropDown", &MemoKind},
     {"edCalculatorDropDown", &CalculatorKind},
