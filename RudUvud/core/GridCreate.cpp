@@ -211,8 +211,8 @@ void TDidAririzEvar::CreateOwnedControls()
     for (TArrowDirection D : {arrUp, arrDown, arrLeft, arrRight})
         Hidden(New<TArrowWindow>(this, D), false);
     FTransEdit = Hidden(New<TGridTransEdit>(this), false);
-    // The date pickers exist because this platform's common controls have them (each editor
-    // control is made by its kind on first use, AdoptEditorControl).
+    // The editor controls are made by their kinds on first use (AdoptEditorControl); the date
+    // pickers among them can be made because this platform's common controls have them.
     FCore.DatePickersCreated = true;
     Hidden(New<TPopupButton>(this), true);
     for (TControl* C : FOwnedControls)

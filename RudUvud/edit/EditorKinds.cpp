@@ -611,6 +611,56 @@ struct TGridEditorKinds {
         void ShowRefused(TWinControl* C, Word& Key) const override { SelectRefused(C, Key); }
     };
 
+    // The edit with a button for integers (a minus sign at the start) or floats: typed characters
+    // and pastes only by the number's rules.
+    class NumberEditBtn : public EditBtn {
+    public:
+        NumberEditBtn(const char* AName, bool Float) : EditBtn(AName), FFloat(Float) {}
+        bool ReadsTextToType() const override { return true; }
+        bool Typed(TDidAririzEvar&, TTypedChar& X) const override
+        {
+            const WideChar Ch = X.Ch;
+            const AnsiString& T = X.Text;
+            const AnsiString Selected = T.substr(X.SelStart, X.SelEnd - X.SelStart);
+            const bool Control = Ch == 8 || Ch == 9 || Ch == 13 || Ch == 27;
+            if (!FFloat) {
+                if (Control || IsAsciiDigit(Ch))
+                    return true;
+                if (Ch == '-' && T.find('-') == AnsiString::npos && X.SelStart == 0)
+                    return true;
+                MessageBeep(0);
+                return false;
+            }
+            const bool Candidate = Control || IsAsciiDigit(Ch) || Ch == ',' || Ch == '-' || Ch == '.';
+            if (!Candidate)
+                return X.Ctrl; // the clipboard shortcuts
+            if (Ch == static_cast<unsigned char>(DecimalSeparator))
+                return T.find(DecimalSeparator) == AnsiString::npos ||
+                       Selected.find(DecimalSeparator) != AnsiString::npos;
+            if (Ch == static_cast<unsigned char>(ThousandSeparator))
+                return false;
+            if (Ch == '-' && (X.SelStart != 0 || T.find('-') != AnsiString::npos) &&
+                Selected.find('-') == AnsiString::npos) {
+                MessageBeep(0);
+                return false;
+            }
+            return true;
+        }
+        // A paste that leaves something other than a number of the kind beeps and changes nothing.
+        bool Pasted(TDidAririzEvar&, AnsiString& Merged) const override
+        {
+            const TAutoType Type = IsType(Merged);
+            if (!(Type == atNumeric || (FFloat && Type == atFloat)) && !Merged.empty()) {
+                MessageBeep(0);
+                return false;
+            }
+            return true;
+        }
+
+    private:
+        bool FFloat;
+    };
+
     class UnitEditBtn : public TGridEditorKind {
     public:
         using TGridEditorKind::TGridEditorKind;
@@ -1462,6 +1512,8 @@ const K::DateSpin DateSpinKind{"date spin"};
 const K::Combo ComboKind{"combo", false};
 const K::Combo ComboListKind{"combo list", true};
 const K::EditBtn EditBtnKind{"edit button"};
+const K::NumberEditBtn NumericEditBtnKind{"numeric edit button", false};
+const K::NumberEditBtn FloatEditBtnKind{"float edit button", true};
 const K::UnitEditBtn UnitEditBtnKind{"unit edit button"};
 const K::CheckBox CheckBoxKind{"check box"};
 const K::Date DateKind{"date picker", false, dmComboBox};
@@ -1514,8 +1566,8 @@ const std::array<TKindRow, edImagePickerDropDown + 1> Kinds{{
     {"edFloatSpinEdit", &FloatSpinKind},
     {"edTimeSpinEdit", &TimeSpinKind},
     {"edDateSpinEdit", &DateSpinKind},
-    {"edNumericEditBtn", &EditBtnKind},
-    {"edFloatEditBtn", &EditBtnKind},
+    {"edNumericEditBtn", &NumericEditBtnKind},
+    {"edFloatEditBtn", &FloatEditBtnKind},
     {"edCustom", &CustomKind},
     {"edRichEdit", &RichKind},
     {"edNone", &ClosedKind},

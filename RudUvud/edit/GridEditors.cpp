@@ -1,6 +1,8 @@
 // The key protocol and focus handling the grid's editor controls share: Esc restores the text
 // the cell had, Enter, Tab and the vertical arrows commit and validate (a refusal keeps the
-// editor open on the cell), Tab walks on, and losing the focus ends the edit.
+// editor open on the cell), Tab walks on, and losing the focus ends the edit. The protocol's
+// steps are the editor kind's (TGridEditorKind::KeyDown and the answers it asks); a kind changes
+// the steps it differs in.
 
 #include "RudUvud/edit/GridEditors.h"
 

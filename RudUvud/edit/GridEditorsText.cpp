@@ -147,36 +147,14 @@ void TGridEditBtn::ExtClick(TObject*)
 
 bool TGridEditBtn::CharAccepted(WideChar Ch)
 {
-    const TEditorType Kind = FGrid->Editing().Type;
-    if (Kind != edNumericEditBtn && Kind != edFloatEditBtn)
-        return true;
-    const AnsiString T = Text();
+    // The kind of the cell's editor type says which characters it takes.
+    const TGridEditorKind& Kind = GridEditorKind(FGrid->Editing().Type);
     Integer SelStart = 0, SelEnd = 0;
-    Selection(Handle(), SelStart, SelEnd);
-    const AnsiString Selected = T.substr(SelStart, SelEnd - SelStart);
-    const bool Control = Ch == 8 || Ch == 9 || Ch == 13 || Ch == 27;
-    if (Kind == edNumericEditBtn) {
-        if (Control || IsAsciiDigit(Ch))
-            return true;
-        if (Ch == '-' && T.find('-') == AnsiString::npos && SelStart == 0)
-            return true;
-        MessageBeep(0);
-        return false;
-    }
-    const bool Candidate = Control || IsAsciiDigit(Ch) || Ch == ',' || Ch == '-' || Ch == '.';
-    if (!Candidate)
-        return GetKeyState(VK_CONTROL) < 0; // the clipboard shortcuts
-    if (Ch == static_cast<unsigned char>(DecimalSeparator))
-        return T.find(DecimalSeparator) == AnsiString::npos ||
-               Selected.find(DecimalSeparator) != AnsiString::npos;
-    if (Ch == static_cast<unsigned char>(ThousandSeparator))
-        return false;
-    if (Ch == '-' && (SelStart != 0 || T.find('-') != AnsiString::npos) &&
-        Selected.find('-') == AnsiString::npos) {
-        MessageBeep(0);
-        return false;
-    }
-    return true;
+    const AnsiString T = Kind.ReadsTextToType() ? Text() : AnsiString();
+    if (Kind.ReadsTextToType())
+        Selection(Handle(), SelStart, SelEnd);
+    TTypedChar Typed{Ch, T, SelStart, SelEnd, GetKeyState(VK_CONTROL) < 0};
+    return Kind.Typed(*FGrid, Typed);
 }
 
 void TGridEditBtn::Paste()
@@ -198,17 +176,10 @@ void TGridEditBtn::Paste()
     const AnsiString T = Text();
     Integer SelStart = 0, SelEnd = 0;
     Selection(Handle(), SelStart, SelEnd);
-    const AnsiString Merged = T.substr(0, SelStart) + Value + T.substr(SelEnd);
-    // The numeric kinds take a pasted text only when the result is a number of their kind, as
-    // they take typed characters only by their rules.
-    const TEditorType Kind = G->Editing().Type;
-    if (Kind == edNumericEditBtn || Kind == edFloatEditBtn) {
-        const TAutoType Type = IsType(Merged);
-        if (!(Type == atNumeric || (Kind == edFloatEditBtn && Type == atFloat)) && !Merged.empty()) {
-            MessageBeep(0);
-            return;
-        }
-    }
+    AnsiString Merged = T.substr(0, SelStart) + Value + T.substr(SelEnd);
+    // The kind takes a pasted text by the rules it takes typed characters by.
+    if (!GridEditorKind(G->Editing().Type).Pasted(*G, Merged))
+        return;
     const Integer End = SelStart + static_cast<Integer>(Value.size());
     SetText(Merged);
     SendMessage(Handle(), EM_SETSEL, SelEnd > SelStart ? SelStart : End, End);
