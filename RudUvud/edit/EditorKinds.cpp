@@ -878,12 +878,6 @@ struct TGridEditorKinds {
 
     protected:
         bool AdvancesOnEnter() const override { return true; }
-        // A key commits the picker's date (or time) as its text, whether it is checked or not.
-        AnsiString Committed(TDidAririzEvar& G, TWinControl*) const override
-        {
-            TGridDatePicker* D = G.EditorControl<TGridDatePicker>();
-            return D->Kind() == dtkTime ? TimeToStr(D->Time()) : DateToStr(D->Date());
-        }
         void ShowCommitted(TDidAririzEvar& G, TWinControl*, const AnsiString& Value) const override
         {
             ShowInPicker(G.EditorControl<TGridDatePicker>(), Value);

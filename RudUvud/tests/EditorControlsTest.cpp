@@ -761,3 +761,38 @@ TEST_F(EditorControlsTest, PickerKeysValidateEndAndAdvance)
     EXPECT_EQ(G->Editing().Shown, Calc);
     uitest::PressKey(VK_ESCAPE);
 }
+
+namespace {
+
+// A date picker with its check box cleared holds no date: Enter and Tab validate the empty value
+// it goes back with, never the date it still shows (which, unchanged, would let the empty value
+// into the cell unvalidated).
+TEST_F(EditorControlsTest, AnUncheckedDatePickerValidatesTheEmptyValueItStores)
+{
+    for (Word Key : {Word(VK_RETURN), Word(VK_TAB)}) {
+        SCOPED_TRACE(Key);
+        TearDown();
+        SetUp();
+        Type = edDateEdit;
+        G->SetOptions(G->Options() + TGridOptions{goTabs});
+        const AnsiString Old = DateToStr(EncodeDate(2024, 5, 6));
+        G->SetCells(2, 2, Old);
+        std::vector<AnsiString> Validated;
+        G->OnCellValidate = [&](TObject*, Integer, Integer, AnsiString& Value, bool&) {
+            Validated.push_back(Value);
+        };
+        G->GetDateTimePicker()->SetShowCheckbox(true);
+        G->GetDateTimePicker()->SetChecked(true);
+        auto* D = static_cast<TGridDatePicker*>(Open());
+        ASSERT_EQ(D, G->GetDateTimePicker());
+        EXPECT_EQ(G->Editing().Loaded, Old);
+        D->SetChecked(false);
+        uitest::PressKey(Key);
+        uitest::PumpUntilIdle();
+        EXPECT_FALSE(G->Editing().Active && G->Editing().Cell == (TGridCoord{2, 2})); // Tab opens the next
+        EXPECT_EQ(Validated, std::vector<AnsiString>{""});
+        EXPECT_EQ(G->Cells(2, 2), "");
+    }
+}
+
+} // namespace
