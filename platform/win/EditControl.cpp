@@ -19,7 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -59,7 +60,9 @@ struct Edit {
     std::size_t UndoAnchor = 0, UndoCaret = 0;
     bool Typing = false; // the last change was typing that later typing joins
     std::size_t TypingEnd = 0;
-    std::vector<Line> Lines;
+    // The lines laid out so far, from the first; all of them once LaidAll.
+    mutable std::vector<Line> Lines;
+    mutable bool LaidAll = false;
     // Byte offsets of the UTF-8 form, for the positions of an ANSI window, and the number of line
     // breaks (CR LF, or a lone CR or LF): both kept up to date through Changed.
     mutable ByteMarks Bytes;
@@ -67,6 +70,9 @@ struct Edit {
     // Advances of the characters measured so far in the font described by WidthsOf, kept across
     // edits so that laying out a changed line measures only characters not seen before.
     mutable std::unordered_map<char32_t, int> Widths;
+    // The same for the characters of the basic plane, in pages of 256 (-1: not measured yet),
+    // as laying out a long text looks up every character's advance.
+    mutable std::vector<std::unique_ptr<int[]>> WidthPages;
     mutable LOGFONTA WidthsOf{};
     // Running sums of those advances from the start of the text (Advances[i]: units before i),
     // made as far as a long run asked for and cut back where the text changes, so that measuring
@@ -155,6 +161,7 @@ struct Measure {
         GetObject(FontOr(e.Font), sizeof lf, &lf);
         if (std::memcmp(&lf, &e.WidthsOf, sizeof lf) != 0) {
             e.Widths.clear();
+            e.WidthPages.clear();
             e.Advances.clear();
             e.WidthsOf = lf;
         }
@@ -204,6 +211,21 @@ struct Measure {
         const std::u16string& t = Ed.Text;
         if (Ed.PasswordChar)
             return IsLow(t[i]) ? 0 : PasswordWidth;
+        const char16_t c = t[i];
+        if (c < 0xD800 || c > 0xDFFF) {
+            std::vector<std::unique_ptr<int[]>>& pages = Ed.WidthPages;
+            if (pages.empty())
+                pages.resize(256);
+            std::unique_ptr<int[]>& page = pages[c >> 8];
+            if (!page) {
+                page = std::make_unique<int[]>(256);
+                std::fill(page.get(), page.get() + 256, -1);
+            }
+            int& w = page[c & 0xFF];
+            if (w < 0)
+                w = TextWidth(Dc, t, i, i + 1);
+            return w;
+        }
         if (IsLow(t[i]) && i > 0 && IsHigh(t[i - 1]))
             return 0;
         bool pair = IsHigh(t[i]) && i + 1 < t.size() && IsLow(t[i + 1]);
@@ -231,114 +253,179 @@ bool WrapsLines(HWND h)
     return (s & ES_MULTILINE) && !(s & ES_AUTOHSCROLL) && !(s & WS_HSCROLL);
 }
 
-// Lays out the hard lines of a multi-line edit from `start` (the first unit of a hard line, or of
-// a wrapped line within one: wrapping goes from each line's start alone) into `out`. With
-// `stopPast` set it stops after the first hard line followed by another that starts past
-// `stopPast`, or at the first wrapped line past `stopPast` that `synced` says is laid out already,
-// and returns that next line's start; otherwise it lays to the end and returns npos.
-std::size_t LayHardLines(HWND h, Edit& e, std::size_t start, std::vector<Line>& out,
-                         std::size_t stopPast = std::u16string::npos,
-                         const std::function<bool(std::size_t)>& synced = nullptr)
+bool BreakUnit(char16_t c)
 {
-    const std::u16string& t = e.Text;
-    bool wrap = WrapsLines(h);
-    RECT fmt = FormatRect(h, e);
-    int width = std::max(1, int(fmt.Right - fmt.Left));
-    std::unique_ptr<Measure> m;
-    if (wrap)
-        m = std::make_unique<Measure>(e);
-    for (;;) {
-        std::size_t end = start;
-        while (end < t.size() && t[end] != u'\r' && t[end] != u'\n')
-            ++end;
-        std::size_t next = end;
-        if (next < t.size()) {
-            if (t[next] == u'\r' && next + 1 < t.size() && t[next + 1] == u'\n')
-                next += 2;
-            else
-                ++next;
+    return c == u'\r' || c == u'\n';
+}
+
+// Lays out one line at a time from a line's start. A line of a multi-line edit runs to its
+// hard line's break or, when lines wrap, to the last space that lets it fit (or anywhere, for a
+// word wider than the line); what it is depends on the text from its start on alone, so lines
+// can be laid out from any line's start without the lines before it.
+class LineStepper {
+public:
+    LineStepper(HWND h, const Edit& e) : T(e.Text), Wrap(WrapsLines(h))
+    {
+        if (Wrap) {
+            M.emplace(e);
+            RECT fmt = FormatRect(h, e);
+            Width = std::max(1, int(fmt.Right - fmt.Left));
         }
-        // Wrap the hard line at spaces (or anywhere, for a word wider than the line). Widths add
-        // up character by character, so a long line costs time in proportion to its length.
-        std::size_t s = start;
-        while (wrap && s < end) {
-            std::size_t fit = s;
+    }
+
+    Line From(std::size_t s) const
+    {
+        const std::size_t size = T.size();
+        std::size_t end = s;
+        if (Wrap) {
+            // Widths add up character by character, so a line costs time in proportion to its
+            // length, however long its hard line.
             int used = 0;
-            while (fit < end) {
-                int w = m->CharWidth(fit);
-                if (used + w > width && fit > s)
+            while (end < size && !BreakUnit(T[end])) {
+                int w = M->CharWidth(end);
+                if (used + w > Width && end > s)
                     break;
                 used += w;
-                ++fit;
+                ++end;
             }
-            if (fit >= end)
-                break;
-            if (IsLow(t[fit]) && fit > s + 1)
-                --fit;
-            std::size_t brk = fit;
-            while (brk > s && !IsSpaceUnit(t[brk - 1]) && !IsSpaceUnit(t[brk]))
-                --brk;
-            if (brk == s)
-                brk = std::max(fit, s + 1);
-            std::size_t after = brk;
-            while (after < end && t[after] == u' ')
-                ++after;
-            out.push_back(Line{s, brk, after});
-            s = after;
-            if (stopPast != std::u16string::npos && s > stopPast && s < end && synced && synced(s))
-                return s;
+            if (end < size && !BreakUnit(T[end])) {
+                std::size_t fit = end;
+                if (IsLow(T[fit]) && fit > s + 1)
+                    --fit;
+                std::size_t brk = fit;
+                while (brk > s && !IsSpaceUnit(T[brk - 1]) && !IsSpaceUnit(T[brk]))
+                    --brk;
+                if (brk == s)
+                    brk = std::max(fit, s + 1);
+                std::size_t after = brk;
+                while (after < size && T[after] == u' ')
+                    ++after;
+                return Line{s, brk, after};
+            }
+        } else {
+            while (end < size && !BreakUnit(T[end]))
+                ++end;
         }
-        out.push_back(Line{s, end, next});
-        if (next >= t.size() && next == end)
-            break;
-        if (next == t.size()) {
-            out.push_back(Line{next, next, next});
-            break;
-        }
-        if (stopPast != std::u16string::npos && next > stopPast)
-            return next;
-        start = next;
+        std::size_t next = end;
+        if (next < size)
+            next += (T[next] == u'\r' && next + 1 < size && T[next + 1] == u'\n') ? 2 : 1;
+        return Line{s, end, next};
     }
-    return std::u16string::npos;
-}
 
-void Layout(HWND h, Edit& e)
+    // Whether a line is the text's last.
+    bool Last(const Line& ln) const { return ln.End == ln.Next && ln.Next == T.size(); }
+
+private:
+    const std::u16string& T;
+    bool Wrap;
+    int Width = 1;
+    std::optional<Measure> M;
+};
+
+// The lines are laid out from the start of the text as far as something asks for: showing the
+// lines in view, placing the caret, answering for a line or a position. A text is opened at
+// the cost of what is shown, and the rest is laid out only when a question needs it (the number
+// of lines, a position far down).
+void Layout(HWND, const Edit& e)
 {
     e.Lines.clear();
-    const std::u16string& t = e.Text;
-    if (!Multi(h)) {
-        e.Lines.push_back(Line{0, t.size(), t.size()});
-        return;
-    }
-    LayHardLines(h, e, 0, e.Lines);
+    e.LaidAll = false;
 }
 
-std::size_t LineOf(const Edit& e, std::size_t index)
+// Lays out more lines while `more` holds.
+template <class F> void LayWhile(HWND h, const Edit& e, F more)
 {
-    // The last line starting at or before the index (line starts only grow).
+    if (e.LaidAll || !more())
+        return;
+    const std::u16string& t = e.Text;
+    if (!Multi(h)) {
+        e.Lines.assign(1, Line{0, t.size(), t.size()});
+        e.LaidAll = true;
+        return;
+    }
+    LineStepper step(h, e);
+    do {
+        Line ln = step.From(e.Lines.empty() ? 0 : e.Lines.back().Next);
+        e.Lines.push_back(ln);
+        e.LaidAll = step.Last(ln);
+    } while (!e.LaidAll && more());
+}
+
+// At least `n` lines laid out, or all there are.
+void LayLines(HWND h, const Edit& e, std::size_t n)
+{
+    LayWhile(h, e, [&] { return e.Lines.size() < n; });
+}
+
+// The lines laid out as far as the line holding unit `at`.
+void LayPast(HWND h, const Edit& e, std::size_t at)
+{
+    LayWhile(h, e, [&] { return e.Lines.empty() || e.Lines.back().Next <= at; });
+}
+
+std::size_t LineCount(HWND h, const Edit& e)
+{
+    LayWhile(h, e, [] { return true; });
+    return e.Lines.size();
+}
+
+// The last laid out line starting at or before the index (line starts only grow).
+std::size_t LaidLineOf(const Edit& e, std::size_t index)
+{
     auto after = std::upper_bound(e.Lines.begin(), e.Lines.end(), index,
                                   [](std::size_t v, const Line& l) { return v < l.Start; });
     return after == e.Lines.begin() ? 0 : std::size_t(after - e.Lines.begin()) - 1;
 }
 
-// After units [a, oldEnd) of the text became `inserted` units: lays out again only the hard
-// lines the change touched and moves the lines after them, so that an edit costs time in
+std::size_t LineOf(HWND h, const Edit& e, std::size_t index)
+{
+    LayPast(h, e, index);
+    return LaidLineOf(e, index);
+}
+
+// Line `li`, or the last line when there are fewer.
+Line LineAt(HWND h, const Edit& e, std::size_t li)
+{
+    LayLines(h, e, li + 1);
+    return e.Lines[std::min(li, e.Lines.size() - 1)];
+}
+
+// The number of lines as the scroll bar shows it: exact when the rest of the text is short,
+// else what the lines laid out so far make likely, until they are all laid out.
+std::size_t ScrollLineCount(HWND h, const Edit& e, std::size_t atLeast)
+{
+    constexpr std::size_t kExactRest = 16384;
+    LayLines(h, e, atLeast);
+    const std::size_t size = e.Text.size();
+    LayWhile(h, e, [&] { return size - e.Lines.back().Next <= kExactRest; });
+    if (e.LaidAll)
+        return e.Lines.size();
+    const std::size_t laid = e.Lines.back().Next;
+    const std::size_t perLine = std::max<std::size_t>(1, laid / e.Lines.size());
+    return e.Lines.size() + (size - laid + perLine - 1) / perLine;
+}
+
+// After units [a, oldEnd) of the text became `inserted` units: lays out again only the lines
+// the change touched and moves the laid out lines after them, so that an edit costs time in
 // proportion to its lines rather than to the whole text.
 void Relayout(HWND h, Edit& e, std::size_t a, std::size_t oldEnd, std::size_t inserted)
 {
-    if (!Multi(h) || e.Lines.empty()) {
+    if (!Multi(h)) {
         Layout(h, e);
         return;
     }
     const std::u16string& t = e.Text;
     std::vector<Line>& lines = e.Lines;
-    // The first line of the hard line holding `a` (nothing before `a` moved); when lines wrap,
-    // the wrapped line before the one holding `a` (which may now take a word of it) will do.
-    std::size_t first = LineOf(e, a);
+    if (lines.empty())
+        return;
+    // The line holding `a` (lines.size() when that is not laid out yet); nothing before `a`
+    // moved. When lines wrap, the wrapped line before it (which may now take a word of it) will
+    // do.
+    std::size_t first = LaidLineOf(e, a);
+    if (!e.LaidAll && a >= lines.back().Next)
+        first = lines.size();
     const bool wrap = WrapsLines(h);
-    auto endsWithBreak = [&](const Line& l) {
-        return l.End < l.Next && (t[l.End] == u'\r' || t[l.End] == u'\n');
-    };
+    auto endsWithBreak = [&](const Line& l) { return l.End < l.Next && BreakUnit(t[l.End]); };
     for (std::size_t stepped = 0; first > 0; ++stepped) {
         const Line& p = lines[first - 1];
         // (A break that ends right at `a` may join what comes there: a CR and an LF after it.)
@@ -348,34 +435,43 @@ void Relayout(HWND h, Edit& e, std::size_t a, std::size_t oldEnd, std::size_t in
             break;
         --first;
     }
-    // After the change, a wrapped line that starts where an old one (moved) started goes on as
-    // the old lines did.
-    auto synced = [&](std::size_t at) {
-        const std::size_t old = at - inserted + (oldEnd - a);
-        auto it = std::lower_bound(lines.begin() + std::ptrdiff_t(first), lines.end(), old,
-                                   [](const Line& l, std::size_t v) { return l.Start < v; });
-        return it != lines.end() && it->Start == old;
-    };
+    if (first == lines.size())
+        return;
+    // Lay out afresh until a line starts where an old one (moved) started: from there the old
+    // lines go on as they were. A change that moves every line after it gives up after a few
+    // lines and leaves the rest to be laid out when asked for.
+    constexpr std::size_t kMaxAfter = 64;
+    LineStepper step(h, e);
     std::vector<Line> fresh;
-    std::size_t resume = LayHardLines(h, e, lines[first].Start, fresh, a + inserted,
-                                      wrap ? std::function<bool(std::size_t)>(synced) : nullptr);
+    std::size_t keep = lines.size(), after = 0;
+    bool last = false;
+    for (std::size_t s = lines[first].Start;;) {
+        if (s > a + inserted) {
+            const std::size_t old = s - inserted + (oldEnd - a);
+            auto it = std::lower_bound(lines.begin() + std::ptrdiff_t(first), lines.end(), old,
+                                       [](const Line& l, std::size_t v) { return l.Start < v; });
+            if (old > oldEnd && it != lines.end() && it->Start == old) {
+                keep = std::size_t(it - lines.begin());
+                break;
+            }
+            if ((it == lines.end() && !e.LaidAll) || ++after > kMaxAfter)
+                break;
+        }
+        Line ln = step.From(s);
+        fresh.push_back(ln);
+        if ((last = step.Last(ln)))
+            break;
+        s = ln.Next;
+    }
+    if (keep < lines.size()) {
+        const std::size_t from = lines[keep].Start, to = from - (oldEnd - a) + inserted;
+        for (auto it = lines.begin() + std::ptrdiff_t(keep); it != lines.end(); ++it)
+            *it = Line{it->Start - from + to, it->End - from + to, it->Next - from + to};
+    } else {
+        e.LaidAll = last;
+    }
     // The lines laid out afresh take the place of the old ones they replace, in place, so that
     // adding at the end costs nothing for the lines before.
-    std::size_t keep = lines.size();
-    if (resume != std::u16string::npos) {
-        // The old lines from the one that now starts at `resume` on keep their layout, moved.
-        std::size_t oldStart = resume - inserted + (oldEnd - a);
-        auto it = std::lower_bound(lines.begin() + std::ptrdiff_t(first), lines.end(), oldStart,
-                                   [](const Line& l, std::size_t v) { return l.Start < v; });
-        if (it == lines.end() || it->Start != oldStart || oldStart <= oldEnd) {
-            Layout(h, e);
-            return;
-        }
-        keep = std::size_t(it - lines.begin());
-        for (; it != lines.end(); ++it)
-            *it = Line{it->Start - oldStart + resume, it->End - oldStart + resume,
-                       it->Next - oldStart + resume};
-    }
     lines.erase(lines.begin() + std::ptrdiff_t(first), lines.begin() + std::ptrdiff_t(keep));
     lines.insert(lines.begin() + std::ptrdiff_t(first), fresh.begin(), fresh.end());
 }
@@ -405,8 +501,8 @@ int LineOrigin(HWND h, const Edit& e, const Measure& m, const Line& ln)
 
 POINT PosOfIndex(HWND h, const Edit& e, const Measure& m, std::size_t index)
 {
-    std::size_t li = LineOf(e, index);
-    const Line& ln = e.Lines[li];
+    std::size_t li = LineOf(h, e, index);
+    const Line ln = e.Lines[li];
     RECT fmt = FormatRect(h, e);
     int lh = LineHeight(e.Font);
     int x = LineOrigin(h, e, m, ln) + m.Width(ln.Start, std::min(index, ln.End));
@@ -417,7 +513,7 @@ POINT PosOfIndex(HWND h, const Edit& e, const Measure& m, std::size_t index)
 // The character boundary nearest to x on a line.
 std::size_t IndexOnLine(HWND h, const Edit& e, const Measure& m, std::size_t li, int x)
 {
-    const Line& ln = e.Lines[li];
+    const Line ln = LineAt(h, e, li);
     int origin = LineOrigin(h, e, m, ln);
     // The first boundary at or right of x (widths grow along the line), then the nearer of it
     // and the boundary before it.
@@ -446,6 +542,8 @@ std::size_t IndexAtPoint(HWND h, const Edit& e, int x, int y)
     RECT fmt = FormatRect(h, e);
     int lh = LineHeight(e.Font);
     long long li = (long long)e.TopLine + (y < fmt.Top ? -1 - (fmt.Top - y - 1) / lh : (y - fmt.Top) / lh);
+    if (li > 0)
+        LayLines(h, e, std::size_t(li) + 1);
     li = std::clamp<long long>(li, 0, (long long)e.Lines.size() - 1);
     return IndexOnLine(h, e, m, std::size_t(li), x);
 }
@@ -458,8 +556,9 @@ void UpdateScrollBars(HWND h, Edit& e)
     SCROLLINFO si;
     si.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
     si.nMin = 0;
-    si.nMax = int(e.Lines.size()) - 1;
-    si.nPage = UINT(VisibleLines(h, e));
+    const int vis = VisibleLines(h, e);
+    si.nMax = int(ScrollLineCount(h, e, e.TopLine + std::size_t(vis))) - 1;
+    si.nPage = UINT(vis);
     si.nPos = int(e.TopLine);
     SetScrollInfo(h, SB_VERT, &si, TRUE);
 }
@@ -479,7 +578,7 @@ void ScrollToCaret(HWND h, Edit& e)
     Measure m(e);
     RECT fmt = FormatRect(h, e);
     int avail = std::max(1, int(fmt.Right - fmt.Left));
-    std::size_t li = LineOf(e, e.Caret);
+    std::size_t li = LineOf(h, e, e.Caret);
     if (Multi(h)) {
         int vis = VisibleLines(h, e);
         if (li < e.TopLine)
@@ -487,13 +586,16 @@ void ScrollToCaret(HWND h, Edit& e)
         else if (int(li - e.TopLine) >= vis)
             e.TopLine = li - std::size_t(vis) + 1;
         // A shrunk text leaves no empty page below its last line.
-        std::size_t maxTop = e.Lines.size() > std::size_t(vis) ? e.Lines.size() - std::size_t(vis) : 0;
-        e.TopLine = std::min(e.TopLine, maxTop);
+        LayLines(h, e, e.TopLine + std::size_t(vis));
+        if (e.LaidAll) {
+            std::size_t maxTop = e.Lines.size() > std::size_t(vis) ? e.Lines.size() - std::size_t(vis) : 0;
+            e.TopLine = std::min(e.TopLine, maxTop);
+        }
     }
     if (WrapsLines(h)) {
         e.ScrollX = 0;
     } else {
-        const Line& ln = e.Lines[li];
+        const Line ln = e.Lines[li];
         int x = m.Width(ln.Start, std::min(e.Caret, ln.End));
         int lineWidth = m.Width(ln.Start, ln.End);
         if (!Multi(h) && lineWidth < avail)
@@ -756,11 +858,14 @@ void Paint(HWND h, Edit& e, HDC dc)
         }
         draw(x, y, from, to);
     };
-    for (std::size_t li = e.TopLine; li < e.Lines.size(); ++li) {
+    for (std::size_t li = e.TopLine;; ++li) {
         int y = int(fmt.Top) + int(li - e.TopLine) * lh;
         if (y >= fmt.Bottom)
             break;
-        const Line& ln = e.Lines[li];
+        LayLines(h, e, li + 1);
+        if (li >= e.Lines.size())
+            break;
+        const Line ln = e.Lines[li];
         int x0 = LineOrigin(h, e, m, ln);
         SetTextColor(dc, text);
         drawVisible(x0, y, ln.Start, ln.End);
@@ -796,7 +901,7 @@ LRESULT OnKeyDown(HWND h, Edit& e, WPARAM vk)
     case VK_UP:
         if (vk == VK_UP && multi) {
             Measure m(e);
-            std::size_t li = LineOf(e, e.Caret);
+            std::size_t li = LineOf(h, e, e.Caret);
             if (li > 0)
                 MoveCaret(h, e, IndexOnLine(h, e, m, li - 1, PosOfIndex(h, e, m, e.Caret).X), shift);
             else if (!shift)
@@ -813,7 +918,8 @@ LRESULT OnKeyDown(HWND h, Edit& e, WPARAM vk)
     case VK_DOWN:
         if (vk == VK_DOWN && multi) {
             Measure m(e);
-            std::size_t li = LineOf(e, e.Caret);
+            std::size_t li = LineOf(h, e, e.Caret);
+            LayLines(h, e, li + 2);
             if (li + 1 < e.Lines.size())
                 MoveCaret(h, e, IndexOnLine(h, e, m, li + 1, PosOfIndex(h, e, m, e.Caret).X), shift);
             else if (!shift)
@@ -827,17 +933,19 @@ LRESULT OnKeyDown(HWND h, Edit& e, WPARAM vk)
         }
         return 0;
     case VK_HOME:
-        MoveCaret(h, e, (ctrl || !multi) ? 0 : e.Lines[LineOf(e, e.Caret)].Start, shift);
+        MoveCaret(h, e, (ctrl || !multi) ? 0 : e.Lines[LineOf(h, e, e.Caret)].Start, shift);
         return 0;
     case VK_END:
-        MoveCaret(h, e, (ctrl || !multi) ? e.Text.size() : e.Lines[LineOf(e, e.Caret)].End, shift);
+        MoveCaret(h, e, (ctrl || !multi) ? e.Text.size() : e.Lines[LineOf(h, e, e.Caret)].End, shift);
         return 0;
     case VK_PRIOR:
     case VK_NEXT:
         if (multi) {
             Measure m(e);
             int x = PosOfIndex(h, e, m, e.Caret).X;
-            long long li = (long long)LineOf(e, e.Caret) + (vk == VK_NEXT ? 1 : -1) * VisibleLines(h, e);
+            long long li = (long long)LineOf(h, e, e.Caret) + (vk == VK_NEXT ? 1 : -1) * VisibleLines(h, e);
+            if (li > 0)
+                LayLines(h, e, std::size_t(li) + 1);
             li = std::clamp<long long>(li, 0, (long long)e.Lines.size() - 1);
             MoveCaret(h, e, IndexOnLine(h, e, m, std::size_t(li), x), shift);
         }
@@ -936,12 +1044,15 @@ void SetFullText(HWND h, Edit& e, std::u16string s)
 
 LRESULT OnGetLine(HWND h, Edit& e, WPARAM line, LPARAM buffer)
 {
-    if (!buffer || line >= e.Lines.size())
+    if (!buffer)
+        return 0;
+    LayLines(h, e, std::size_t(std::min<WPARAM>(line, e.Text.size() + 1)) + 1);
+    if (line >= e.Lines.size())
         return 0;
     // The buffer's first word holds its capacity in the window's units.
     WORD capacity;
     std::memcpy(&capacity, reinterpret_cast<void*>(buffer), sizeof capacity);
-    const Line& ln = e.Lines[line];
+    const Line ln = e.Lines[line];
     return CopyTextOut(h, e.Text.substr(ln.Start, ln.End - ln.Start), buffer, capacity, false);
 }
 
@@ -969,31 +1080,24 @@ LRESULT HardLine(HWND h, const Edit& e, WPARAM which, LPARAM text)
         const bool open = !t.empty() && (t.back() == u'\r' || t.back() == u'\n');
         return t.empty() ? 0 : LRESULT(e.Breaks + 1 - (open ? 1 : 0));
     }
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < e.Lines.size(); ++i) {
-        if (i > 0) {
-            const Line& p = e.Lines[i - 1];
-            if (!(p.End < p.Next && (t[p.End] == u'\r' || t[p.End] == u'\n')))
-                continue; // a wrapped line goes on
-        }
-        const Line& ln = e.Lines[i];
-        if (i > 0 && ln.Start >= t.size())
-            break; // the empty line after a break at the end
-        if (n == which) {
-            if (text) {
-                // The hard line runs on through the lines it wraps into, up to its break.
-                std::size_t j = i;
-                while (j + 1 < e.Lines.size() &&
-                       !(e.Lines[j].End < e.Lines[j].Next &&
-                         (t[e.Lines[j].End] == u'\r' || t[e.Lines[j].End] == u'\n')))
-                    ++j;
-                *reinterpret_cast<std::u16string*>(text) = t.substr(ln.Start, e.Lines[j].End - ln.Start);
-            }
-            return PosOut(h, e, ln.Start);
-        }
-        ++n;
+    // Hard lines are found from the breaks in the text; they need no layout.
+    std::size_t start = 0;
+    for (std::size_t n = 0; n < which; ++n) {
+        while (start < t.size() && !BreakUnit(t[start]))
+            ++start;
+        if (start >= t.size())
+            return -1;
+        start += (t[start] == u'\r' && start + 1 < t.size() && t[start + 1] == u'\n') ? 2 : 1;
+        if (start >= t.size())
+            return -1; // the empty line after a break at the end
     }
-    return -1;
+    if (text) {
+        std::size_t end = start;
+        while (end < t.size() && !BreakUnit(t[end]))
+            ++end;
+        *reinterpret_cast<std::u16string*>(text) = t.substr(start, end - start);
+    }
+    return PosOut(h, e, start);
 }
 
 } // namespace
@@ -1181,7 +1285,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
             top = 0;
             break;
         case SB_BOTTOM:
-            top = (long long)e.Lines.size();
+            top = (long long)LineCount(h, e);
             break;
         default:
             return 0;
@@ -1316,7 +1420,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         if (!PtInRect(&client, POINT{x, y}))
             return -1;
         std::size_t at = IndexAtPoint(h, e, x, y);
-        return MAKELRESULT(int(PosOut(h, e, at)), int(LineOf(e, at)));
+        return MAKELRESULT(int(PosOut(h, e, at)), int(LineOf(h, e, at)));
     }
     case EM_POSFROMCHAR: {
         std::size_t len = e.Text.size();
@@ -1328,23 +1432,24 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         return MAKELRESULT(p.X, p.Y);
     }
     case EM_GETLINECOUNT:
-        return LRESULT(e.Lines.size());
+        return LRESULT(LineCount(h, e));
     case EM_LINEINDEX: {
         long long line = (long long)(LONG)wParam;
-        std::size_t li = line < 0 ? LineOf(e, e.Caret) : std::size_t(line);
+        std::size_t li = line < 0 ? LineOf(h, e, e.Caret) : std::size_t(line);
+        LayLines(h, e, std::min(li, e.Text.size() + 1) + 1);
         if (li >= e.Lines.size())
             return -1;
         return PosOut(h, e, e.Lines[li].Start);
     }
     case EM_LINELENGTH: {
         long long at = (long long)(LONG)wParam;
-        std::size_t li = at < 0 ? LineOf(e, e.Caret) : LineOf(e, PosIn(h, e, at));
-        const Line& ln = e.Lines[li];
+        std::size_t li = at < 0 ? LineOf(h, e, e.Caret) : LineOf(h, e, PosIn(h, e, at));
+        const Line ln = e.Lines[li];
         return PosOut(h, e, ln.End) - PosOut(h, e, ln.Start);
     }
     case EM_LINEFROMCHAR: {
         long long at = (long long)(LONG)wParam;
-        return LRESULT(LineOf(e, at < 0 ? e.Caret : PosIn(h, e, at)));
+        return LRESULT(LineOf(h, e, at < 0 ? e.Caret : PosIn(h, e, at)));
     }
     case EM_GETLINE:
         return OnGetLine(h, e, wParam, lParam);
@@ -1353,8 +1458,11 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
     case EM_LINESCROLL: {
         if (!Multi(h))
             return FALSE;
-        long long top = (long long)e.TopLine + (LONG)lParam;
-        long long maxTop = std::max<long long>(0, (long long)e.Lines.size() - VisibleLines(h, e));
+        long long top = std::max<long long>(0, (long long)e.TopLine + (LONG)lParam);
+        const int vis = VisibleLines(h, e);
+        LayLines(h, e,
+                 std::size_t(std::min<long long>(top, (long long)e.Text.size() + 1)) + std::size_t(vis));
+        long long maxTop = e.LaidAll ? std::max<long long>(0, (long long)e.Lines.size() - vis) : top;
         e.TopLine = std::size_t(std::clamp<long long>(top, 0, maxTop));
         if (!WrapsLines(h))
             e.ScrollX = std::max(0, e.ScrollX + int((LONG)wParam) * 8);
