@@ -49,7 +49,7 @@ struct Edit {
     bool RectSet = false;
     RECT Fmt{};
     int ScrollX = 0;
-    std::size_t TopLine = 0;
+    std::size_t Top = 0; // the first unit of the first line in view
     bool Focused = false;
     bool Tracking = false;
     bool InCombo = false;
@@ -63,6 +63,11 @@ struct Edit {
     // The lines laid out so far, from the first; all of them once LaidAll.
     mutable std::vector<Line> Lines;
     mutable bool LaidAll = false;
+    // Lines laid out from a line start found far past the head's end (see Around), up to the end
+    // of the text once IsleAll, and the first unit their first line depends on.
+    mutable std::vector<Line> Isle;
+    mutable bool IsleAll = false;
+    mutable std::size_t IsleFrom = 0;
     // Byte offsets of the UTF-8 form, for the positions of an ANSI window, and the number of line
     // breaks (CR LF, or a lone CR or LF): both kept up to date through Changed.
     mutable ByteMarks Bytes;
@@ -322,17 +327,41 @@ private:
     std::optional<Measure> M;
 };
 
-// The lines are laid out from the start of the text as far as something asks for: showing the
-// lines in view, placing the caret, answering for a line or a position. A text is opened at
-// the cost of what is shown, and the rest is laid out only when a question needs it (the number
-// of lines, a position far down).
+// The lines are laid out as far as something asks for: showing the lines in view, placing the
+// caret, answering for a line or a position. The head is laid out from the start of the text and
+// numbers its lines; far from its end (a caret at the end of a long text), an isle of lines is
+// laid out from a line start found near the place asked for, without the lines before it, so that
+// a text is opened at the cost of what is shown. The isle joins the head when the head reaches it.
+// Only a question that needs the number of a line far down lays out the head that far.
+constexpr std::size_t kNear = 4096; // units past the head's end that the head is laid out over
+
 void Layout(HWND, const Edit& e)
 {
     e.Lines.clear();
     e.LaidAll = false;
+    e.Isle.clear();
+    e.IsleAll = false;
 }
 
-// Lays out more lines while `more` holds.
+std::size_t HeadEnd(const Edit& e)
+{
+    return e.Lines.empty() ? 0 : e.Lines.back().Next;
+}
+
+// The head reaching the isle takes its lines.
+void JoinIsle(const Edit& e)
+{
+    if (e.Isle.empty() || (HeadEnd(e) < e.Isle[0].Start && !e.LaidAll))
+        return;
+    if (!e.LaidAll && HeadEnd(e) == e.Isle[0].Start && !e.Lines.empty()) {
+        e.Lines.insert(e.Lines.end(), e.Isle.begin(), e.Isle.end());
+        e.LaidAll = e.IsleAll;
+    }
+    e.Isle.clear();
+    e.IsleAll = false;
+}
+
+// Lays out more lines of the head while `more` holds.
 template <class F> void LayWhile(HWND h, const Edit& e, F more)
 {
     if (e.LaidAll || !more())
@@ -345,9 +374,10 @@ template <class F> void LayWhile(HWND h, const Edit& e, F more)
     }
     LineStepper step(h, e);
     do {
-        Line ln = step.From(e.Lines.empty() ? 0 : e.Lines.back().Next);
+        Line ln = step.From(HeadEnd(e));
         e.Lines.push_back(ln);
         e.LaidAll = step.Last(ln);
+        JoinIsle(e);
     } while (!e.LaidAll && more());
 }
 
@@ -369,60 +399,217 @@ std::size_t LineCount(HWND h, const Edit& e)
     return e.Lines.size();
 }
 
-// The last laid out line starting at or before the index (line starts only grow).
-std::size_t LaidLineOf(const Edit& e, std::size_t index)
+// The last line of a run starting at or before the index (line starts only grow).
+std::size_t LaidLineOf(const std::vector<Line>& lines, std::size_t index)
 {
-    auto after = std::upper_bound(e.Lines.begin(), e.Lines.end(), index,
+    auto after = std::upper_bound(lines.begin(), lines.end(), index,
                                   [](std::size_t v, const Line& l) { return v < l.Start; });
-    return after == e.Lines.begin() ? 0 : std::size_t(after - e.Lines.begin()) - 1;
+    return after == lines.begin() ? 0 : std::size_t(after - lines.begin()) - 1;
 }
 
+// The number of the line holding the index, counted from the first.
 std::size_t LineOf(HWND h, const Edit& e, std::size_t index)
 {
     LayPast(h, e, index);
-    return LaidLineOf(e, index);
+    return LaidLineOf(e.Lines, index);
 }
 
-// Line `li`, or the last line when there are fewer.
-Line LineAt(HWND h, const Edit& e, std::size_t li)
+// A line start that the lines laid out from the text's start are sure to reach, at or before
+// `q` and after `floor` (a line start itself), or npos when none is found nearby. The line
+// holding `q` starts somewhere from the least start whose line runs past `q` to `q` itself (how
+// far a line runs only grows with where it starts); the lines laid out from each of those starts
+// soon meet, and where they all meet, the true lines pass.
+// `from` is set to the first unit the answer depends on.
+std::size_t LineStartBefore(const std::u16string& t, const LineStepper& step, bool wrap, std::size_t floor,
+                            std::size_t q, std::size_t& from)
 {
-    LayLines(h, e, li + 1);
-    return e.Lines[std::min(li, e.Lines.size() - 1)];
+    constexpr std::size_t npos = std::u16string::npos;
+    if (!wrap) {
+        while (q > floor && !BreakUnit(t[q - 1]))
+            --q;
+        from = q - 1;
+        return q > floor ? q : npos;
+    }
+    auto next = [&](std::size_t s) {
+        const Line ln = step.From(s);
+        return step.Last(ln) ? npos : ln.Next;
+    };
+    auto runsPast = [&](std::size_t s) {
+        const std::size_t n = next(s);
+        return n == npos || n > q;
+    };
+    // The least start whose line runs past q, between lo (whose line does not) and hi.
+    constexpr std::size_t kMaxSpan = 8192;
+    std::size_t hi = q, lo = q;
+    for (std::size_t span = 16;; span *= 2) {
+        if (span > kMaxSpan || q - floor <= span)
+            return npos; // the head is as near
+        lo = q - span;
+        if (!runsPast(lo))
+            break;
+        hi = lo;
+    }
+    while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        (runsPast(mid) ? hi : lo) = mid;
+    }
+    from = hi - 1;
+    std::vector<std::size_t> at;
+    for (std::size_t s = hi; s <= q; ++s) {
+        const std::size_t n = next(s);
+        if (n == npos)
+            return npos;
+        if (at.empty() || at.back() != n)
+            at.push_back(n);
+    }
+    // Step the line furthest behind until all meet.
+    constexpr int kMaxSteps = 4096;
+    for (int steps = 0; at.front() != at.back(); ++steps) {
+        const std::size_t n = next(at.front());
+        if (n == npos || steps > kMaxSteps)
+            return npos;
+        at.erase(at.begin());
+        at.insert(std::lower_bound(at.begin(), at.end(), n), n);
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+    }
+    return at.front();
 }
 
-// The number of lines as the scroll bar shows it: exact when the rest of the text is short,
-// else what the lines laid out so far make likely, until they are all laid out.
-std::size_t ScrollLineCount(HWND h, const Edit& e, std::size_t atLeast)
+// Lines laid out around a place: the run (the head or the isle) holding the line of unit `at`,
+// with `before` lines before it unless the run starts the text, and `after` lines after it
+// unless the run ends it.
+struct Run {
+    const std::vector<Line>& Lines;
+    std::size_t At; // the line holding the unit
+    bool FromStart; // the run starts the text
+    bool ToEnd;     // the run ends the text
+};
+
+Run Around(HWND h, const Edit& e, std::size_t at, std::size_t before, std::size_t after)
+{
+    const std::u16string& t = e.Text;
+    at = std::min(at, t.size());
+    auto head = [&]() -> Run {
+        LayPast(h, e, at);
+        const std::size_t k = LaidLineOf(e.Lines, at);
+        LayLines(h, e, k + after + 1);
+        return Run{e.Lines, k, true, e.LaidAll};
+    };
+    if (!Multi(h) || e.LaidAll || at < HeadEnd(e) || at - HeadEnd(e) <= kNear)
+        return head();
+    std::size_t margin = 2048;
+    if (!e.Isle.empty() && at >= e.Isle[0].Start && (e.IsleAll || at - e.Isle.back().Next <= kNear)) {
+        const std::size_t k = LaidLineOf(e.Isle, at);
+        if (k >= before) {
+            LineStepper step(h, e);
+            while (!e.IsleAll &&
+                   (e.Isle.back().Next <= at || e.Isle.size() <= LaidLineOf(e.Isle, at) + after)) {
+                e.Isle.push_back(step.From(e.Isle.back().Next));
+                e.IsleAll = step.Last(e.Isle.back());
+            }
+            return Run{e.Isle, LaidLineOf(e.Isle, at), false, e.IsleAll};
+        }
+        margin = 4 * (at - e.Isle[0].Start + 1);
+    }
+    // A new isle, from a line start found before the place, far enough back for `before` lines.
+    LineStepper step(h, e);
+    const bool wrap = WrapsLines(h);
+    for (;; margin *= 4) {
+        const std::size_t end = HeadEnd(e);
+        if (at < margin || at - margin <= end + kNear)
+            break;
+        std::size_t dependsFrom = 0;
+        const std::size_t from = LineStartBefore(t, step, wrap, end, at - margin, dependsFrom);
+        if (from == std::u16string::npos)
+            break;
+        e.Isle.clear();
+        e.IsleAll = false;
+        std::size_t s = from;
+        do {
+            e.Isle.push_back(step.From(s));
+            e.IsleAll = step.Last(e.Isle.back());
+            s = e.Isle.back().Next;
+        } while (!e.IsleAll && (s <= at || e.Isle.size() <= LaidLineOf(e.Isle, at) + after));
+        e.IsleFrom = dependsFrom;
+        const std::size_t k = LaidLineOf(e.Isle, at);
+        if (k >= before)
+            return Run{e.Isle, k, false, e.IsleAll};
+    }
+    e.Isle.clear();
+    e.IsleAll = false;
+    return head();
+}
+
+// The line `n` lines after (before, when negative) the one holding unit `at`, or the first or
+// last line where there are fewer.
+Line Offset(HWND h, const Edit& e, std::size_t at, long long n)
+{
+    const Run r = Around(h, e, at, n < 0 ? std::size_t(-n) : 0, n > 0 ? std::size_t(n) : 0);
+    const long long k = std::clamp<long long>((long long)r.At + n, 0, (long long)r.Lines.size() - 1);
+    return r.Lines[std::size_t(k)];
+}
+
+// How many lines the line holding `to` is below the one holding `from` (negative: above), when
+// both are within a few hundred lines of each other; else nothing.
+std::optional<long long> RowsNear(HWND h, const Edit& e, std::size_t from, std::size_t to)
+{
+    constexpr std::size_t kNearRows = 256;
+    const bool down = to >= from;
+    const std::size_t lower = down ? to : from, upper = down ? from : to;
+    for (std::size_t before : {std::size_t(0), kNearRows}) {
+        const Run r = Around(h, e, lower, before, 0);
+        if (r.FromStart || r.Lines[0].Start <= upper) {
+            const long long n = (long long)r.At - (long long)LaidLineOf(r.Lines, upper);
+            return down ? n : -n;
+        }
+    }
+    return std::nullopt;
+}
+
+// The same for any two places: far apart, counted in the whole layout.
+long long Rows(HWND h, const Edit& e, std::size_t from, std::size_t to)
+{
+    if (std::optional<long long> n = RowsNear(h, e, from, to))
+        return *n;
+    LineCount(h, e);
+    return (long long)LaidLineOf(e.Lines, to) - (long long)LaidLineOf(e.Lines, from);
+}
+
+// The number of the first line in view and the number of lines, as the scroll bar shows them:
+// exact where the lines are laid out from the start (the rest of the text is laid out when it is
+// short), else what the lines laid out so far make likely.
+std::pair<std::size_t, std::size_t> ScrollLines(HWND h, const Edit& e)
 {
     constexpr std::size_t kExactRest = 16384;
-    LayLines(h, e, atLeast);
     const std::size_t size = e.Text.size();
-    LayWhile(h, e, [&] { return size - e.Lines.back().Next <= kExactRest; });
+    LayLines(h, e, 1);
+    LayWhile(h, e, [&] { return size - HeadEnd(e) <= kExactRest; });
     if (e.LaidAll)
-        return e.Lines.size();
-    const std::size_t laid = e.Lines.back().Next;
-    const std::size_t perLine = std::max<std::size_t>(1, laid / e.Lines.size());
-    return e.Lines.size() + (size - laid + perLine - 1) / perLine;
+        return {LaidLineOf(e.Lines, e.Top), e.Lines.size()};
+    const std::vector<Line>& sample = e.Isle.size() > e.Lines.size() ? e.Isle : e.Lines;
+    const std::size_t perLine =
+        std::max<std::size_t>(1, (sample.back().Next - sample[0].Start) / sample.size());
+    const std::size_t laid = HeadEnd(e);
+    const std::size_t top =
+        e.Top < laid ? LaidLineOf(e.Lines, e.Top) : e.Lines.size() + (e.Top - laid) / perLine;
+    return {top, std::max(top + 1, e.Lines.size() + (size - laid + perLine - 1) / perLine)};
 }
 
-// After units [a, oldEnd) of the text became `inserted` units: lays out again only the lines
-// the change touched and moves the laid out lines after them, so that an edit costs time in
-// proportion to its lines rather than to the whole text.
-void Relayout(HWND h, Edit& e, std::size_t a, std::size_t oldEnd, std::size_t inserted)
+// After units [a, oldEnd) of the text became `inserted` units: lays out again only the lines of a
+// run the change touched and moves the laid out lines after them, so that an edit costs time in
+// proportion to its lines rather than to the whole text. Lines before `minFirst` must stay; false
+// when they do not.
+bool RelayRun(HWND h, const Edit& e, std::vector<Line>& lines, bool& all, std::size_t minFirst, std::size_t a,
+              std::size_t oldEnd, std::size_t inserted)
 {
-    if (!Multi(h)) {
-        Layout(h, e);
-        return;
-    }
     const std::u16string& t = e.Text;
-    std::vector<Line>& lines = e.Lines;
     if (lines.empty())
-        return;
+        return true;
     // The line holding `a` (lines.size() when that is not laid out yet); nothing before `a`
     // moved. When lines wrap, the wrapped line before it (which may now take a word of it) will
     // do.
-    std::size_t first = LaidLineOf(e, a);
-    if (!e.LaidAll && a >= lines.back().Next)
+    std::size_t first = LaidLineOf(lines, a);
+    if (!all && a >= lines.back().Next)
         first = lines.size();
     const bool wrap = WrapsLines(h);
     auto endsWithBreak = [&](const Line& l) { return l.End < l.Next && BreakUnit(t[l.End]); };
@@ -435,8 +622,10 @@ void Relayout(HWND h, Edit& e, std::size_t a, std::size_t oldEnd, std::size_t in
             break;
         --first;
     }
+    if (first < minFirst)
+        return false;
     if (first == lines.size())
-        return;
+        return true;
     // Lay out afresh until a line starts where an old one (moved) started: from there the old
     // lines go on as they were. A change that moves every line after it gives up after a few
     // lines and leaves the rest to be laid out when asked for.
@@ -454,7 +643,7 @@ void Relayout(HWND h, Edit& e, std::size_t a, std::size_t oldEnd, std::size_t in
                 keep = std::size_t(it - lines.begin());
                 break;
             }
-            if ((it == lines.end() && !e.LaidAll) || ++after > kMaxAfter)
+            if ((it == lines.end() && !all) || ++after > kMaxAfter)
                 break;
         }
         Line ln = step.From(s);
@@ -468,12 +657,40 @@ void Relayout(HWND h, Edit& e, std::size_t a, std::size_t oldEnd, std::size_t in
         for (auto it = lines.begin() + std::ptrdiff_t(keep); it != lines.end(); ++it)
             *it = Line{it->Start - from + to, it->End - from + to, it->Next - from + to};
     } else {
-        e.LaidAll = last;
+        all = last;
     }
     // The lines laid out afresh take the place of the old ones they replace, in place, so that
     // adding at the end costs nothing for the lines before.
     lines.erase(lines.begin() + std::ptrdiff_t(first), lines.begin() + std::ptrdiff_t(keep));
     lines.insert(lines.begin() + std::ptrdiff_t(first), fresh.begin(), fresh.end());
+    return true;
+}
+
+void Relayout(HWND h, Edit& e, std::size_t a, std::size_t oldEnd, std::size_t inserted)
+{
+    // The first line in view stays where its text went.
+    if (e.Top > a)
+        e.Top = e.Top >= oldEnd ? e.Top - (oldEnd - a) + inserted : a;
+    if (!Multi(h)) {
+        Layout(h, e);
+        return;
+    }
+    // The isle stays as long as what its first line depends on stays: moved by a change before
+    // that, laid out again in place for a change past its first lines.
+    if (!e.Isle.empty()) {
+        if (oldEnd < e.IsleFrom) {
+            for (Line& l : e.Isle)
+                l = Line{l.Start - (oldEnd - a) + inserted, l.End - (oldEnd - a) + inserted,
+                         l.Next - (oldEnd - a) + inserted};
+            e.IsleFrom = e.IsleFrom - (oldEnd - a) + inserted;
+        } else if (e.Isle.size() < 3 || a < e.Isle[2].Start ||
+                   !RelayRun(h, e, e.Isle, e.IsleAll, 2, a, oldEnd, inserted)) {
+            e.Isle.clear();
+            e.IsleAll = false;
+        }
+    }
+    RelayRun(h, e, e.Lines, e.LaidAll, 0, a, oldEnd, inserted);
+    JoinIsle(e);
 }
 
 int VisibleLines(HWND h, const Edit& e)
@@ -499,21 +716,24 @@ int LineOrigin(HWND h, const Edit& e, const Measure& m, const Line& ln)
     return int(fmt.Left) + offset - e.ScrollX;
 }
 
+int XOfIndex(HWND h, const Edit& e, const Measure& m, std::size_t index)
+{
+    const Line ln = Offset(h, e, index, 0);
+    return LineOrigin(h, e, m, ln) + m.Width(ln.Start, std::min(index, ln.End));
+}
+
 POINT PosOfIndex(HWND h, const Edit& e, const Measure& m, std::size_t index)
 {
-    std::size_t li = LineOf(h, e, index);
-    const Line ln = e.Lines[li];
     RECT fmt = FormatRect(h, e);
     int lh = LineHeight(e.Font);
-    int x = LineOrigin(h, e, m, ln) + m.Width(ln.Start, std::min(index, ln.End));
-    int y = int(fmt.Top) + (int(li) - int(e.TopLine)) * lh;
+    int x = XOfIndex(h, e, m, index);
+    int y = int(fmt.Top) + int(Rows(h, e, e.Top, index)) * lh;
     return POINT{x, y};
 }
 
 // The character boundary nearest to x on a line.
-std::size_t IndexOnLine(HWND h, const Edit& e, const Measure& m, std::size_t li, int x)
+std::size_t IndexOnLine(HWND h, const Edit& e, const Measure& m, const Line& ln, int x)
 {
-    const Line ln = LineAt(h, e, li);
     int origin = LineOrigin(h, e, m, ln);
     // The first boundary at or right of x (widths grow along the line), then the nearer of it
     // and the boundary before it.
@@ -541,11 +761,8 @@ std::size_t IndexAtPoint(HWND h, const Edit& e, int x, int y)
     Measure m(e);
     RECT fmt = FormatRect(h, e);
     int lh = LineHeight(e.Font);
-    long long li = (long long)e.TopLine + (y < fmt.Top ? -1 - (fmt.Top - y - 1) / lh : (y - fmt.Top) / lh);
-    if (li > 0)
-        LayLines(h, e, std::size_t(li) + 1);
-    li = std::clamp<long long>(li, 0, (long long)e.Lines.size() - 1);
-    return IndexOnLine(h, e, m, std::size_t(li), x);
+    long long row = y < fmt.Top ? -1 - (fmt.Top - y - 1) / lh : (y - fmt.Top) / lh;
+    return IndexOnLine(h, e, m, Offset(h, e, e.Top, row), x);
 }
 
 void UpdateScrollBars(HWND h, Edit& e)
@@ -556,10 +773,10 @@ void UpdateScrollBars(HWND h, Edit& e)
     SCROLLINFO si;
     si.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
     si.nMin = 0;
-    const int vis = VisibleLines(h, e);
-    si.nMax = int(ScrollLineCount(h, e, e.TopLine + std::size_t(vis))) - 1;
-    si.nPage = UINT(vis);
-    si.nPos = int(e.TopLine);
+    const auto [top, count] = ScrollLines(h, e);
+    si.nMax = int(count) - 1;
+    si.nPage = UINT(VisibleLines(h, e));
+    si.nPos = int(top);
     SetScrollInfo(h, SB_VERT, &si, TRUE);
 }
 
@@ -572,30 +789,37 @@ void PlaceCaret(HWND h, Edit& e)
     SetCaretPos(p.X, p.Y);
 }
 
+// Moves the first line in view by `n` lines, keeping the last page full.
+void ScrollBy(HWND h, Edit& e, long long n)
+{
+    const int vis = VisibleLines(h, e);
+    e.Top = Offset(h, e, e.Top, n).Start;
+    const Run r = Around(h, e, e.Top, 0, std::size_t(vis));
+    if (r.ToEnd && r.Lines.size() - r.At < std::size_t(vis))
+        e.Top = Offset(h, e, e.Text.size(), 1 - vis).Start;
+}
+
 // Scrolls so that the caret is in view.
 void ScrollToCaret(HWND h, Edit& e)
 {
     Measure m(e);
     RECT fmt = FormatRect(h, e);
     int avail = std::max(1, int(fmt.Right - fmt.Left));
-    std::size_t li = LineOf(h, e, e.Caret);
     if (Multi(h)) {
-        int vis = VisibleLines(h, e);
-        if (li < e.TopLine)
-            e.TopLine = li;
-        else if (int(li - e.TopLine) >= vis)
-            e.TopLine = li - std::size_t(vis) + 1;
+        const int vis = VisibleLines(h, e);
+        e.Top = Offset(h, e, e.Top, 0).Start;
+        const std::optional<long long> rows = RowsNear(h, e, e.Top, e.Caret);
+        if (rows ? *rows < 0 : e.Caret < e.Top)
+            e.Top = Offset(h, e, e.Caret, 0).Start;
+        else if (!rows || *rows >= vis)
+            e.Top = Offset(h, e, e.Caret, 1 - vis).Start;
         // A shrunk text leaves no empty page below its last line.
-        LayLines(h, e, e.TopLine + std::size_t(vis));
-        if (e.LaidAll) {
-            std::size_t maxTop = e.Lines.size() > std::size_t(vis) ? e.Lines.size() - std::size_t(vis) : 0;
-            e.TopLine = std::min(e.TopLine, maxTop);
-        }
+        ScrollBy(h, e, 0);
     }
     if (WrapsLines(h)) {
         e.ScrollX = 0;
     } else {
-        const Line ln = e.Lines[li];
+        const Line ln = Offset(h, e, e.Caret, 0);
         int x = m.Width(ln.Start, std::min(e.Caret, ln.End));
         int lineWidth = m.Width(ln.Start, ln.End);
         if (!Multi(h) && lineWidth < avail)
@@ -858,14 +1082,16 @@ void Paint(HWND h, Edit& e, HDC dc)
         }
         draw(x, y, from, to);
     };
-    for (std::size_t li = e.TopLine;; ++li) {
-        int y = int(fmt.Top) + int(li - e.TopLine) * lh;
+    const std::size_t rows = std::size_t(std::max(0, int(fmt.Bottom - fmt.Top)) / lh + 1);
+    const Run run = Around(h, e, e.Top, 0, rows);
+    const std::vector<Line> shown(run.Lines.begin() + std::ptrdiff_t(run.At),
+                                  run.Lines.begin() +
+                                      std::ptrdiff_t(std::min(run.Lines.size(), run.At + rows)));
+    for (std::size_t li = 0; li < shown.size(); ++li) {
+        int y = int(fmt.Top) + int(li) * lh;
         if (y >= fmt.Bottom)
             break;
-        LayLines(h, e, li + 1);
-        if (li >= e.Lines.size())
-            break;
-        const Line ln = e.Lines[li];
+        const Line ln = shown[li];
         int x0 = LineOrigin(h, e, m, ln);
         SetTextColor(dc, text);
         drawVisible(x0, y, ln.Start, ln.End);
@@ -901,9 +1127,9 @@ LRESULT OnKeyDown(HWND h, Edit& e, WPARAM vk)
     case VK_UP:
         if (vk == VK_UP && multi) {
             Measure m(e);
-            std::size_t li = LineOf(h, e, e.Caret);
-            if (li > 0)
-                MoveCaret(h, e, IndexOnLine(h, e, m, li - 1, PosOfIndex(h, e, m, e.Caret).X), shift);
+            const Line up = Offset(h, e, e.Caret, -1);
+            if (up.Start != Offset(h, e, e.Caret, 0).Start)
+                MoveCaret(h, e, IndexOnLine(h, e, m, up, XOfIndex(h, e, m, e.Caret)), shift);
             else if (!shift)
                 MoveCaret(h, e, e.Caret, false);
         } else if (ctrl) {
@@ -918,10 +1144,9 @@ LRESULT OnKeyDown(HWND h, Edit& e, WPARAM vk)
     case VK_DOWN:
         if (vk == VK_DOWN && multi) {
             Measure m(e);
-            std::size_t li = LineOf(h, e, e.Caret);
-            LayLines(h, e, li + 2);
-            if (li + 1 < e.Lines.size())
-                MoveCaret(h, e, IndexOnLine(h, e, m, li + 1, PosOfIndex(h, e, m, e.Caret).X), shift);
+            const Line down = Offset(h, e, e.Caret, 1);
+            if (down.Start != Offset(h, e, e.Caret, 0).Start)
+                MoveCaret(h, e, IndexOnLine(h, e, m, down, XOfIndex(h, e, m, e.Caret)), shift);
             else if (!shift)
                 MoveCaret(h, e, e.Caret, false);
         } else if (ctrl) {
@@ -933,21 +1158,18 @@ LRESULT OnKeyDown(HWND h, Edit& e, WPARAM vk)
         }
         return 0;
     case VK_HOME:
-        MoveCaret(h, e, (ctrl || !multi) ? 0 : e.Lines[LineOf(h, e, e.Caret)].Start, shift);
+        MoveCaret(h, e, (ctrl || !multi) ? 0 : Offset(h, e, e.Caret, 0).Start, shift);
         return 0;
     case VK_END:
-        MoveCaret(h, e, (ctrl || !multi) ? e.Text.size() : e.Lines[LineOf(h, e, e.Caret)].End, shift);
+        MoveCaret(h, e, (ctrl || !multi) ? e.Text.size() : Offset(h, e, e.Caret, 0).End, shift);
         return 0;
     case VK_PRIOR:
     case VK_NEXT:
         if (multi) {
             Measure m(e);
-            int x = PosOfIndex(h, e, m, e.Caret).X;
-            long long li = (long long)LineOf(h, e, e.Caret) + (vk == VK_NEXT ? 1 : -1) * VisibleLines(h, e);
-            if (li > 0)
-                LayLines(h, e, std::size_t(li) + 1);
-            li = std::clamp<long long>(li, 0, (long long)e.Lines.size() - 1);
-            MoveCaret(h, e, IndexOnLine(h, e, m, std::size_t(li), x), shift);
+            int x = XOfIndex(h, e, m, e.Caret);
+            const Line to = Offset(h, e, e.Caret, (vk == VK_NEXT ? 1 : -1) * VisibleLines(h, e));
+            MoveCaret(h, e, IndexOnLine(h, e, m, to, x), shift);
         }
         return 0;
     case VK_DELETE:
@@ -1035,7 +1257,7 @@ void SetFullText(HWND h, Edit& e, std::u16string s)
     TextReplaced(e);
     e.Anchor = e.Caret = 0;
     e.ScrollX = 0;
-    e.TopLine = 0;
+    e.Top = 0;
     e.Modified = false;
     e.CanUndo = false;
     e.Typing = false;
@@ -1263,34 +1485,35 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProc(h, msg, wParam, lParam);
     case WM_VSCROLL: {
         int vis = VisibleLines(h, e);
-        long long top = (long long)e.TopLine;
+        // Lines to scroll by; the thumb and the ends go to a line's number.
+        long long by = 0;
         switch (LOWORD(wParam)) {
         case SB_LINEUP:
-            --top;
+            by = -1;
             break;
         case SB_LINEDOWN:
-            ++top;
+            by = 1;
             break;
         case SB_PAGEUP:
-            top -= vis;
+            by = -vis;
             break;
         case SB_PAGEDOWN:
-            top += vis;
+            by = vis;
             break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION:
-            top = HIWORD(wParam);
+            by = (long long)HIWORD(wParam) - (long long)LineOf(h, e, e.Top);
             break;
         case SB_TOP:
-            top = 0;
+            by = -(long long)LineOf(h, e, e.Top);
             break;
         case SB_BOTTOM:
-            top = (long long)LineCount(h, e);
+            by = (long long)LineCount(h, e) - (long long)LineOf(h, e, e.Top);
             break;
         default:
             return 0;
         }
-        SendMessage(h, EM_LINESCROLL, 0, LPARAM(top - (long long)e.TopLine));
+        SendMessage(h, EM_LINESCROLL, 0, LPARAM(by));
         return 0;
     }
     case WM_CUT:
@@ -1443,8 +1666,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case EM_LINELENGTH: {
         long long at = (long long)(LONG)wParam;
-        std::size_t li = at < 0 ? LineOf(h, e, e.Caret) : LineOf(h, e, PosIn(h, e, at));
-        const Line ln = e.Lines[li];
+        const Line ln = Offset(h, e, at < 0 ? e.Caret : PosIn(h, e, at), 0);
         return PosOut(h, e, ln.End) - PosOut(h, e, ln.Start);
     }
     case EM_LINEFROMCHAR: {
@@ -1454,16 +1676,11 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
     case EM_GETLINE:
         return OnGetLine(h, e, wParam, lParam);
     case EM_GETFIRSTVISIBLELINE:
-        return Multi(h) ? LRESULT(e.TopLine) : 0;
+        return Multi(h) ? LRESULT(LineOf(h, e, e.Top)) : 0;
     case EM_LINESCROLL: {
         if (!Multi(h))
             return FALSE;
-        long long top = std::max<long long>(0, (long long)e.TopLine + (LONG)lParam);
-        const int vis = VisibleLines(h, e);
-        LayLines(h, e,
-                 std::size_t(std::min<long long>(top, (long long)e.Text.size() + 1)) + std::size_t(vis));
-        long long maxTop = e.LaidAll ? std::max<long long>(0, (long long)e.Lines.size() - vis) : top;
-        e.TopLine = std::size_t(std::clamp<long long>(top, 0, maxTop));
+        ScrollBy(h, e, (LONG)lParam);
         if (!WrapsLines(h))
             e.ScrollX = std::max(0, e.ScrollX + int((LONG)wParam) * 8);
         UpdateScrollBars(h, e);
@@ -1474,7 +1691,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
     case EM_SCROLL: {
         if (!Multi(h))
             return FALSE;
-        std::size_t before = e.TopLine;
+        const std::size_t before = e.Top;
         int vis = VisibleLines(h, e);
         int d = wParam == SB_LINEUP     ? -1
                 : wParam == SB_LINEDOWN ? 1
@@ -1482,7 +1699,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
                 : wParam == SB_PAGEDOWN ? vis
                                         : 0;
         SendMessage(h, EM_LINESCROLL, 0, d);
-        return MAKELRESULT(int(e.TopLine) - int(before), TRUE);
+        return MAKELRESULT(int(Rows(h, e, before, e.Top)), TRUE);
     }
     case EM_SCROLLCARET:
         ScrollToCaret(h, e);

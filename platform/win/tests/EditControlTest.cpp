@@ -306,16 +306,46 @@ TEST_F(EditTest, LinesLaidOutOnDemandAnswerAsAWholeLayoutDoes)
         }
         DestroyWindow(e);
     }
+    // A long text with the caret at its end shows its last lines without the lines before them;
+    // scrolled back line by line, each line in view is the one the whole layout has there.
+    {
+        const std::string text = randomText(5000);
+        HWND whole = Make("EDIT", text.c_str(), DWORD(ES_MULTILINE), 300, 10, 150, 120, 301);
+        const LRESULT count = SendMessage(whole, EM_GETLINECOUNT, 0, 0);
+        const LRESULT vis = 120 / HIWORD(SendMessage(whole, EM_POSFROMCHAR,
+                                                     WPARAM(SendMessage(whole, EM_LINEINDEX, 1, 0)), 0));
+        for (int back = 0; back < 160; back += 1 + pick(3)) {
+            HWND e = Make("EDIT", text.c_str(), DWORD(ES_MULTILINE), 10, 10, 150, 120, 300);
+            SendMessage(e, EM_SETSEL, WPARAM(text.size()), LPARAM(text.size()));
+            SendMessage(e, EM_LINESCROLL, 0, -back);
+            const LRESULT top = std::max<LRESULT>(0, count - vis - back);
+            SendMessage(whole, EM_LINESCROLL, 0,
+                        LPARAM(top - SendMessage(whole, EM_GETFIRSTVISIBLELINE, 0, 0)));
+            for (const LPARAM point : {MAKELPARAM(1, 1), MAKELPARAM(140, 1), MAKELPARAM(70, 50)})
+                EXPECT_EQ(LOWORD(SendMessage(e, EM_CHARFROMPOS, 0, point)),
+                          LOWORD(SendMessage(whole, EM_CHARFROMPOS, 0, point)))
+                    << back;
+            EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), top) << back;
+            DestroyWindow(e);
+        }
+        DestroyWindow(whole);
+    }
     for (int round = 0; round < 6; ++round) {
         // (A scroll bar lays out all of a text not much longer than a page or two.)
         const DWORD style = DWORD(ES_MULTILINE) | (round % 3 == 2 ? WS_VSCROLL : 0);
-        const int width = 60 + pick(200);
+        int width = 60 + pick(200);
         const std::string start = randomText(round % 3 == 2 ? 12000 : round % 2 ? 3000 : 600);
         HWND e = Make("EDIT", start.c_str(), style, 10, 10, width, 120, 300);
         for (int step = 0; step < 60; ++step) {
             const int len = GetWindowTextLength(e);
             // An edit somewhere, now and then; positions fall inside characters too (the edit
             // moves them to a whole character).
+            if (pick(4) == 0) {
+                // A new width: the lines are laid out afresh, as they are asked for.
+                width = 60 + pick(200);
+                SetWindowPos(e, nullptr, 0, 0, width, 120, SWP_NOMOVE | SWP_NOZORDER);
+                continue;
+            }
             if (pick(5) == 0) {
                 // The first word of a line cut to its last letter, just after the lines laid out
                 // so far: it may now fit on the line before, which is laid out already.
@@ -346,7 +376,7 @@ TEST_F(EditTest, LinesLaidOutOnDemandAnswerAsAWholeLayoutDoes)
             const std::string what = "round " + std::to_string(round) + " step " + std::to_string(step);
             const int at = pick(int(text.size()) + 1);
             const int line = pick(int(count) + 2);
-            switch (pick(6)) {
+            switch (pick(8)) {
             case 0:
                 EXPECT_EQ(SendMessage(e, EM_LINEFROMCHAR, WPARAM(at), 0),
                           SendMessage(whole, EM_LINEFROMCHAR, WPARAM(at), 0))
@@ -371,15 +401,37 @@ TEST_F(EditTest, LinesLaidOutOnDemandAnswerAsAWholeLayoutDoes)
                 EXPECT_STREQ(a, b) << what;
                 break;
             }
-            case 4: {
-                // Keys that move by lines, from the same place in both.
-                const WPARAM key =
-                    std::array<WPARAM, 4>{VK_DOWN, VK_UP, VK_NEXT, VK_END}[std::size_t(pick(4))];
+            case 4:
+            case 5:
+            case 6: {
+                // The caret put somewhere from the top (both then show the same lines), a key
+                // that moves by lines or a click, then where things are on the screen; the
+                // number of the first line in view last, as it needs the lines before.
+                const WPARAM key = std::array<WPARAM, 6>{
+                    VK_DOWN, VK_UP, VK_NEXT, VK_PRIOR, VK_END, VK_HOME}[std::size_t(pick(6))];
+                const bool click = pick(4) == 0;
+                const LPARAM point = MAKELPARAM(pick(width), pick(130));
                 for (HWND w : {e, whole}) {
+                    SendMessage(w, EM_SETSEL, 0, 0);
                     SendMessage(w, EM_SETSEL, WPARAM(at), LPARAM(at));
-                    SendMessage(w, WM_KEYDOWN, key, 0);
+                    if (click) {
+                        SendMessage(w, WM_LBUTTONDOWN, MK_LBUTTON, point);
+                        SendMessage(w, WM_LBUTTONUP, 0, point);
+                    } else {
+                        SendMessage(w, WM_KEYDOWN, key, 0);
+                    }
                 }
-                EXPECT_EQ(Sel(e), Sel(whole)) << what << " key " << key;
+                EXPECT_EQ(Sel(e), Sel(whole)) << what << " key " << key << " click " << click;
+                const WPARAM near = WPARAM(std::max(0, Sel(e).second - pick(40)));
+                EXPECT_EQ(SendMessage(e, EM_POSFROMCHAR, near, 0),
+                          SendMessage(whole, EM_POSFROMCHAR, near, 0))
+                    << what;
+                EXPECT_EQ(SendMessage(e, EM_CHARFROMPOS, 0, point),
+                          SendMessage(whole, EM_CHARFROMPOS, 0, point))
+                    << what;
+                EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0),
+                          SendMessage(whole, EM_GETFIRSTVISIBLELINE, 0, 0))
+                    << what;
                 break;
             }
             default:
