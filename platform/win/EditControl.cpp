@@ -93,9 +93,11 @@ bool StartsBreak(const std::u16string& t, std::size_t k)
 
 std::size_t BreaksIn(const std::u16string& t, std::size_t from, std::size_t to)
 {
+    to = std::min(to, t.size());
     std::size_t n = 0;
-    for (std::size_t k = from; k < std::min(to, t.size()); ++k)
-        n += StartsBreak(t, k) ? 1 : 0;
+    for (std::size_t k = from; k < to; ++k)
+        if (t[k] <= u'\r') // (a long text is counted at a glance)
+            n += StartsBreak(t, k) ? 1 : 0;
     return n;
 }
 
