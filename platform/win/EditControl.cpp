@@ -205,9 +205,11 @@ struct Measure {
         std::vector<int>& a = Ed.Advances;
         if (a.empty())
             a.push_back(0);
-        while (a.size() <= i) {
-            const std::size_t k = a.size() - 1;
-            a.push_back(a.back() + CharWidth(k));
+        if (a.size() <= i) {
+            std::size_t k = a.size() - 1;
+            a.resize(i + 1);
+            for (int sum = a[k]; k < i; ++k)
+                a[k + 1] = sum += CharWidth(k);
         }
         return a[i];
     }
@@ -837,9 +839,12 @@ void ScrollToCaret(HWND h, Edit& e)
     PlaceCaret(h, e);
 }
 
-void Refresh(HWND h, Edit& e)
+// After the text or the styles changed (`geometry` false), or only the font or the room the
+// lines have: lines that do not wrap stay as they are.
+void Refresh(HWND h, Edit& e, bool geometry = false)
 {
-    Layout(h, e);
+    if (!geometry || WrapsLines(h))
+        Layout(h, e);
     ScrollToCaret(h, e);
     InvalidateRect(h, nullptr, FALSE);
 }
@@ -1362,6 +1367,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         Refresh(h, e);
         return 0;
     case WM_SIZE:
+        Refresh(h, e, true);
+        return 0;
     case WM_STYLECHANGED:
         Refresh(h, e);
         return 0;
@@ -1370,7 +1377,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SETFONT:
         e.Font = reinterpret_cast<HFONT>(wParam);
-        Layout(h, e);
+        if (WrapsLines(h))
+            Layout(h, e);
         if (e.Focused) {
             CreateCaret(h, nullptr, 1, LineHeight(e.Font));
             ShowCaret(h);
@@ -1622,7 +1630,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         } else {
             e.RectSet = false;
         }
-        Layout(h, e);
+        if (WrapsLines(h))
+            Layout(h, e);
         ScrollToCaret(h, e);
         if (msg == EM_SETRECT)
             InvalidateRect(h, nullptr, FALSE);
@@ -1633,7 +1642,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
             e.LeftMargin = LOWORD(lParam) == EC_USEFONTINFO ? 2 : std::max(0, left);
         if (wParam & EC_RIGHTMARGIN)
             e.RightMargin = HIWORD(lParam) == EC_USEFONTINFO ? 2 : std::max(0, right);
-        Refresh(h, e);
+        Refresh(h, e, true);
         return 0;
     }
     case EM_GETMARGINS:
