@@ -502,7 +502,7 @@ Run Around(HWND h, const Edit& e, std::size_t at, std::size_t before, std::size_
     if (!Multi(h) || e.LaidAll || at < HeadEnd(e) || at - HeadEnd(e) <= kNear)
         return head();
     std::size_t margin = 2048;
-    if (!e.Isle.empty() && at >= e.Isle[0].Start && (e.IsleAll || at - e.Isle.back().Next <= kNear)) {
+    if (!e.Isle.empty() && at >= e.Isle[0].Start && (e.IsleAll || at <= e.Isle.back().Next + kNear)) {
         const std::size_t k = LaidLineOf(e.Isle, at);
         if (k >= before) {
             LineStepper step(h, e);
@@ -554,13 +554,13 @@ Line Offset(HWND h, const Edit& e, std::size_t at, long long n)
 }
 
 // How many lines the line holding `to` is below the one holding `from` (negative: above), when
-// both are within a few hundred lines of each other; else nothing.
-std::optional<long long> RowsNear(HWND h, const Edit& e, std::size_t from, std::size_t to)
+// both are within `near` lines of each other (or laid out together already); else nothing.
+std::optional<long long> RowsNear(HWND h, const Edit& e, std::size_t from, std::size_t to,
+                                  std::size_t near = 256)
 {
-    constexpr std::size_t kNearRows = 256;
     const bool down = to >= from;
     const std::size_t lower = down ? to : from, upper = down ? from : to;
-    for (std::size_t before : {std::size_t(0), kNearRows}) {
+    for (std::size_t before : {std::size_t(0), near}) {
         const Run r = Around(h, e, lower, before, 0);
         if (r.FromStart || r.Lines[0].Start <= upper) {
             const long long n = (long long)r.At - (long long)LaidLineOf(r.Lines, upper);
@@ -628,8 +628,11 @@ bool RelayRun(HWND h, const Edit& e, std::vector<Line>& lines, bool& all, std::s
     }
     if (first < minFirst)
         return false;
-    if (first == lines.size())
+    if (!all && a >= lines.back().Next) {
+        // A change past the lines laid out: those it may touch go, to be laid out when asked for.
+        lines.resize(first);
         return true;
+    }
     // Lay out afresh until a line starts where an old one (moved) started: from there the old
     // lines go on as they were. A change that moves every line after it gives up after a few
     // lines and leaves the rest to be laid out when asked for.
@@ -812,7 +815,7 @@ void ScrollToCaret(HWND h, Edit& e)
     if (Multi(h)) {
         const int vis = VisibleLines(h, e);
         e.Top = Offset(h, e, e.Top, 0).Start;
-        const std::optional<long long> rows = RowsNear(h, e, e.Top, e.Caret);
+        const std::optional<long long> rows = RowsNear(h, e, e.Top, e.Caret, std::size_t(vis));
         if (rows ? *rows < 0 : e.Caret < e.Top)
             e.Top = Offset(h, e, e.Caret, 0).Start;
         else if (!rows || *rows >= vis)

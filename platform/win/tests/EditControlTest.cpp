@@ -330,6 +330,48 @@ TEST_F(EditTest, LinesLaidOutOnDemandAnswerAsAWholeLayoutDoes)
         }
         DestroyWindow(whole);
     }
+    // With the caret at the end, every character from there back places as in the whole layout,
+    // those of the first lines laid out near the end among them.
+    {
+        const std::string text = randomText(12000);
+        HWND whole = Make("EDIT", text.c_str(), DWORD(ES_MULTILINE), 300, 10, 150, 120, 301);
+        HWND e = Make("EDIT", text.c_str(), DWORD(ES_MULTILINE), 10, 10, 150, 120, 300);
+        SendMessage(whole, EM_GETLINECOUNT, 0, 0);
+        for (HWND w : {e, whole})
+            SendMessage(w, EM_SETSEL, WPARAM(text.size()), LPARAM(text.size()));
+        int differ = 0;
+        for (int at = int(text.size()) - 1; at >= 0 && differ < 5; at -= 1 + pick(4))
+            if (SendMessage(e, EM_POSFROMCHAR, WPARAM(at), 0) !=
+                SendMessage(whole, EM_POSFROMCHAR, WPARAM(at), 0)) {
+                ADD_FAILURE() << "at " << at;
+                ++differ;
+            }
+        DestroyWindow(e);
+        DestroyWindow(whole);
+    }
+    // Typing at the end of a long text (letters, spaces, Backspace, Enter, a pasted word) keeps its
+    // last lines where the whole layout has them.
+    {
+        HWND e = Make("EDIT", randomText(8000).c_str(), DWORD(ES_MULTILINE), 10, 10, 150, 120, 300);
+        SendMessage(e, EM_SETSEL, WPARAM(GetWindowTextLength(e)), LPARAM(GetWindowTextLength(e)));
+        for (int key = 0; key < 40; ++key) {
+            const int k = pick(6);
+            if (k == 5)
+                SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("draw "));
+            else
+                SendMessage(e, WM_CHAR, WPARAM(std::array<char, 5>{'w', ' ', 8, 13, 'x'}[std::size_t(k)]), 0);
+            const std::string text = Text(e);
+            const int caret = Sel(e).second;
+            HWND whole = Make("EDIT", text.c_str(), DWORD(ES_MULTILINE), 300, 10, 150, 120, 301);
+            SendMessage(whole, EM_SETSEL, WPARAM(caret), LPARAM(caret));
+            for (int at = caret; at >= 0 && at > caret - 300; at -= 1 + pick(20))
+                EXPECT_EQ(SendMessage(e, EM_POSFROMCHAR, WPARAM(at), 0),
+                          SendMessage(whole, EM_POSFROMCHAR, WPARAM(at), 0))
+                    << key << " at " << at;
+            DestroyWindow(whole);
+        }
+        DestroyWindow(e);
+    }
     for (int round = 0; round < 6; ++round) {
         // (A scroll bar lays out all of a text not much longer than a page or two.)
         const DWORD style = DWORD(ES_MULTILINE) | (round % 3 == 2 ? WS_VSCROLL : 0);
