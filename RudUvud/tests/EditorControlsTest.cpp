@@ -287,10 +287,33 @@ TEST_F(EditorControlsTest, EachKindChangesByKeyboardAndMouseCommitsAndRestores)
 }
 
 // The combo editors' edit parts carry a hook of the grid's: nothing of it outlives the windows,
-// whether the grid goes with the combo's window or the window is built anew for the next edit
-// (the leak checker of the sanitized build reports anything left when the test program ends).
+// whether the grid goes with the combo's window or the window is built anew for the next edit.
+// A program may also end with a grid and its combo editors still on screen: windows still there
+// then go without WM_NCDESTROY, so a hook that lived apart from its editor, freed only when its
+// window heard that message, would be lost. A grid is left so until this test program ends, for
+// the leak checker of the sanitized build, which looks when the program ends, to see anything
+// of the kind.
 TEST_F(EditorControlsTest, ComboEditorsLeaveNothingBehind)
 {
+    {
+        TForm* Kept = gridtest::NewForm();
+        TDidAririzEvar* KeptGrid = gridtest::NewShownGrid(Kept, 5, 8);
+        KeptGrid->SetOptions(KeptGrid->Options() + TGridOptions{goEditing});
+        TEditorType KeptType = edNormal;
+        KeptGrid->OnGetEditorType = [&KeptType](TObject*, Integer, Integer, TEditorType& E) { E = KeptType; };
+        KeptGrid->SetFocus();
+        for (const TEditorType K : {edComboEdit, edUniComboEdit}) {
+            KeptType = K;
+            KeptGrid->GotoCell(2, 2);
+            uitest::PressKey(VK_F2);
+            ASSERT_NE(KeptGrid->Editing().Shown, nullptr);
+            uitest::PressKey(VK_ESCAPE);
+        }
+        KeptGrid->OnGetEditorType = nullptr;
+        Kept->Hide();
+        uitest::PumpUntilIdle();
+        G->SetFocus();
+    }
     for (const TEditorType K : {edComboEdit, edComboList, edUniComboEdit, edUniComboList}) {
         SCOPED_TRACE(::testing::Message() << "kind " << K);
         Type = K;
