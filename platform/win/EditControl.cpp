@@ -206,10 +206,29 @@ struct Measure {
         if (a.empty())
             a.push_back(0);
         if (a.size() <= i) {
+            const std::u16string& t = Ed.Text;
             std::size_t k = a.size() - 1;
-            a.resize(i + 1);
-            for (int sum = a[k]; k < i; ++k)
-                a[k + 1] = sum += CharWidth(k);
+            a.reserve(i + 1);
+            // The advances of a page of the basic plane are looked up without asking CharWidth
+            // again while the characters stay on it (most of a long text does).
+            const int* page = nullptr;
+            unsigned pageOf = ~0u;
+            for (int sum = a[k]; k < i; ++k) {
+                const char16_t c = t[k];
+                int w = -1;
+                if (!Ed.PasswordChar && (c < 0xD800 || c > 0xDFFF)) {
+                    if (unsigned(c >> 8) == pageOf)
+                        w = page[c & 0xFF];
+                    if (w < 0) {
+                        w = CharWidth(k);
+                        page = Ed.WidthPages[c >> 8].get();
+                        pageOf = c >> 8;
+                    }
+                } else {
+                    w = CharWidth(k);
+                }
+                a.push_back(sum += w);
+            }
         }
         return a[i];
     }
@@ -711,14 +730,13 @@ int LineOrigin(HWND h, const Edit& e, const Measure& m, const Line& ln)
 {
     RECT fmt = FormatRect(h, e);
     int avail = int(fmt.Right - fmt.Left);
-    int w = m.Width(ln.Start, ln.End);
     DWORD s = StyleOf(h);
     int offset = 0;
-    if (w < avail) {
-        if (s & ES_CENTER)
-            offset = (avail - w) / 2;
-        else if (s & ES_RIGHT)
-            offset = avail - w;
+    // Only a centred or right-aligned line needs its width (a long one costs its length).
+    if (s & (ES_CENTER | ES_RIGHT)) {
+        const int w = m.Width(ln.Start, ln.End);
+        if (w < avail)
+            offset = s & ES_CENTER ? (avail - w) / 2 : avail - w;
     }
     return int(fmt.Left) + offset - e.ScrollX;
 }
@@ -828,15 +846,14 @@ void ScrollToCaret(HWND h, Edit& e)
     } else {
         const Line ln = Offset(h, e, e.Caret, 0);
         int x = m.Width(ln.Start, std::min(e.Caret, ln.End));
-        int lineWidth = m.Width(ln.Start, ln.End);
-        if (!Multi(h) && lineWidth < avail)
-            e.ScrollX = 0;
-        else if (x - e.ScrollX >= avail)
+        if (x - e.ScrollX >= avail)
             e.ScrollX = x - avail + std::max(1, avail / 4);
         else if (x < e.ScrollX)
             e.ScrollX = std::max(0, x - avail / 4);
-        if (!Multi(h))
-            e.ScrollX = std::clamp(e.ScrollX, 0, std::max(0, lineWidth - avail + 1));
+        // A single line scrolled leaves no room empty past its end (and shows whole from its start
+        // once it fits). Unscrolled, its width is not needed: the caret is in view.
+        if (!Multi(h) && e.ScrollX > 0)
+            e.ScrollX = std::clamp(e.ScrollX, 0, std::max(0, m.Width(ln.Start, ln.End) - avail + 1));
     }
     UpdateScrollBars(h, e);
     PlaceCaret(h, e);
