@@ -208,7 +208,8 @@ struct Measure {
         if (a.size() <= i) {
             const std::u16string& t = Ed.Text;
             std::size_t k = a.size() - 1;
-            a.reserve(i + 1);
+            if (a.capacity() < i + 1)
+                a.reserve(std::max(i + 1, 2 * a.capacity()));
             // The advances of a page of the basic plane are looked up without asking CharWidth
             // again while the characters stay on it (most of a long text does).
             const int* page = nullptr;
@@ -635,6 +636,21 @@ bool RelayRun(HWND h, const Edit& e, std::vector<Line>& lines, bool& all, std::s
     if (!all && a >= lines.back().Next)
         first = lines.size();
     const bool wrap = WrapsLines(h);
+    // A change inside a line that does not wrap, bringing no line break and taking none away,
+    // leaves it the same line, longer or shorter: it is not searched again for its end.
+    if (!wrap && first < lines.size() && first >= minFirst) {
+        Line& l = lines[first];
+        if (l.Start < a && oldEnd <= l.End &&
+            std::none_of(t.begin() + std::ptrdiff_t(a), t.begin() + std::ptrdiff_t(a + inserted), BreakUnit)) {
+            for (auto it = lines.begin() + std::ptrdiff_t(first); it != lines.end(); ++it) {
+                if (it != lines.begin() + std::ptrdiff_t(first))
+                    it->Start = it->Start - (oldEnd - a) + inserted;
+                it->End = it->End - (oldEnd - a) + inserted;
+                it->Next = it->Next - (oldEnd - a) + inserted;
+            }
+            return true;
+        }
+    }
     auto endsWithBreak = [&](const Line& l) { return l.End < l.Next && BreakUnit(t[l.End]); };
     for (std::size_t stepped = 0; first > 0; ++stepped) {
         const Line& p = lines[first - 1];

@@ -485,6 +485,36 @@ TEST_F(EditTest, LinesLaidOutOnDemandAnswerAsAWholeLayoutDoes)
         }
         DestroyWindow(e);
     }
+    // Lines that do not wrap, edited inside, at their ends and across their breaks (typing, a
+    // pasted word or line break, a deleted stretch): every line starts and ends where the whole
+    // layout of the text has it, and the caret stays in view.
+    {
+        const DWORD style = DWORD(ES_MULTILINE | ES_AUTOHSCROLL);
+        HWND e = Make("EDIT", randomText(3000).c_str(), style, 10, 10, 150, 120, 300);
+        RECT client{};
+        GetClientRect(e, &client);
+        const char* inserts[] = {"w", " ", "draw ", "\r\n", "a\r\nb", "\r", "\n", ""};
+        for (int edit = 0; edit < 120; ++edit) {
+            const int len = GetWindowTextLength(e);
+            const int from = pick(len + 1);
+            const int to = pick(4) == 0 ? std::min(len, from + pick(30)) : from;
+            SendMessage(e, EM_SETSEL, WPARAM(from), LPARAM(to));
+            SendMessage(e, EM_REPLACESEL, FALSE,
+                        reinterpret_cast<LPARAM>(inserts[pick(int(std::size(inserts)))]));
+            const std::string text = Text(e);
+            HWND whole = Make("EDIT", text.c_str(), style, 300, 10, 150, 120, 301);
+            ASSERT_EQ(starts(e), starts(whole)) << edit;
+            for (const LRESULT at : starts(whole))
+                ASSERT_EQ(SendMessage(e, EM_LINELENGTH, WPARAM(at), 0),
+                          SendMessage(whole, EM_LINELENGTH, WPARAM(at), 0))
+                    << edit << " at " << at;
+            const LRESULT caret = SendMessage(e, EM_POSFROMCHAR, WPARAM(Sel(e).second), 0);
+            EXPECT_GE(GET_X_LPARAM(caret), 0) << edit;
+            EXPECT_LE(GET_X_LPARAM(caret), client.Right) << edit;
+            DestroyWindow(whole);
+        }
+        DestroyWindow(e);
+    }
 }
 
 // A long line edited anywhere (a pair of surrogates split and joined again among the edits) puts
@@ -522,6 +552,50 @@ TEST_F(EditTest, EditsOfALongLinePlaceItsCharactersAsAFreshEditWould)
         }
         DestroyWindow(fresh);
         SetFocus(e);
+    }
+}
+
+// A long single line shows its end at the right edge with the caret there, and its start at the
+// left with the caret at the start; a line that fits sits where its alignment puts it.
+TEST_F(EditTest, ALongLineScrollsToShowItsEndsAndAShortOneSitsByItsAlignment)
+{
+    std::string line;
+    for (int i = 0; i < 300; ++i)
+        line += "prize draw ";
+    HWND e = Make("EDIT", line.c_str(), ES_AUTOHSCROLL, 10, 10, 300, 22, 300);
+    RECT client{};
+    GetClientRect(e, &client);
+    auto x = [](HWND w, int at) { return int(GET_X_LPARAM(SendMessage(w, EM_POSFROMCHAR, WPARAM(at), 0))); };
+    const int len = int(line.size());
+    for (int round = 0; round < 2; ++round) {
+        SendMessage(e, EM_SETSEL, WPARAM(len), LPARAM(len));
+        EXPECT_LE(x(e, len - 1), client.Right) << round;
+        EXPECT_GT(x(e, len - 1), client.Right - 20) << round;
+        SendMessage(e, EM_SETSEL, WPARAM(len / 2), LPARAM(len / 2));
+        EXPECT_GE(x(e, len / 2), 0) << round;
+        EXPECT_LE(x(e, len / 2), client.Right) << round;
+        SendMessage(e, EM_SETSEL, 0, 0);
+        EXPECT_LE(x(e, 0), 2) << round;
+    }
+    // Cut down to a word with the caret at its end: shown whole from the start.
+    SendMessage(e, EM_SETSEL, WPARAM(len), LPARAM(len));
+    SendMessage(e, EM_SETSEL, 0, WPARAM(len - 5));
+    SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+    EXPECT_LE(x(e, 0), 2);
+    DestroyWindow(e);
+    for (const DWORD align : {DWORD(ES_RIGHT), DWORD(ES_CENTER)}) {
+        HWND a = Make("EDIT", "prize draw", ES_AUTOHSCROLL | align, 10, 10, 300, 22, 301);
+        GetClientRect(a, &client);
+        // (The last character's right edge: the next one's left edge in a longer line.)
+        const int left = x(a, 0) - client.Left;
+        const int right = client.Right - x(a, 9) - (x(a, 9) - x(a, 8));
+        if (align == ES_RIGHT) {
+            EXPECT_GT(left, 150);
+            EXPECT_LE(std::abs(right), 8);
+        } else {
+            EXPECT_NEAR(left, right, 8);
+        }
+        DestroyWindow(a);
     }
 }
 
