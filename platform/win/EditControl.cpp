@@ -641,7 +641,8 @@ bool RelayRun(HWND h, const Edit& e, std::vector<Line>& lines, bool& all, std::s
     if (!wrap && first < lines.size() && first >= minFirst) {
         Line& l = lines[first];
         if (l.Start < a && oldEnd <= l.End &&
-            std::none_of(t.begin() + std::ptrdiff_t(a), t.begin() + std::ptrdiff_t(a + inserted), BreakUnit)) {
+            std::none_of(t.begin() + std::ptrdiff_t(a), t.begin() + std::ptrdiff_t(a + inserted),
+                         BreakUnit)) {
             for (auto it = lines.begin() + std::ptrdiff_t(first); it != lines.end(); ++it) {
                 if (it != lines.begin() + std::ptrdiff_t(first))
                     it->Start = it->Start - (oldEnd - a) + inserted;
