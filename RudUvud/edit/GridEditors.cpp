@@ -237,10 +237,10 @@ Integer LookupComplete(TDidAririzEvar* G, TStrings* Items, AnsiString& Text, Int
     return -1;
 }
 
-void EditorChange(TDidAririzEvar* G, const AnsiString& Text)
+void EditorChange(TDidAririzEvar* G, TControl* Control)
 {
     if (G && G->OnEditChange && G->Editing().Active)
-        G->OnEditChange(G, G->Col(), G->Row(), Text);
+        G->OnEditChange(G, G->Col(), G->Row(), Control->Text());
 }
 
 } // namespace grideditors

@@ -78,8 +78,9 @@ struct TComboEditHook {
 // lives in the combo; the edit window lets go of it when it is destroyed.
 void HookComboEdit(TComboEditHook& Hook, TDidAririzEvar* G, TWinControl* Combo, HWND Edit,
                    TComboEditKeys* Keys);
-// The control's text changed: the grid's OnEditChange.
-void EditorChange(TDidAririzEvar* G, const AnsiString& Text);
+// The text of Control changed: the grid's OnEditChange with it (read only when the event is
+// assigned and an edit is on, as a long text costs its length to read).
+void EditorChange(TDidAririzEvar* G, TControl* Control);
 // The caret after the last character, unless the grid selects the whole text of an editor.
 void CaretAtEnd(TDidAririzEvar* G, HWND Edit);
 // A click with caret positioning opened the edit: the caret goes to the clicked character of the
@@ -141,12 +142,33 @@ template <class Base> class TGridTextEditorControl : public TGridEditorControl<B
 public:
     using TGridEditorControl<Base>::TGridEditorControl;
 
+    // The show that follows sets the text, so the old one is dropped (unreported) before the
+    // window goes rather than copied out of it and into the new one: a long text would cost the
+    // show its length twice.
+    void ReCreate() override
+    {
+        if (this->HandleAllocated() && GetWindowTextLength(this->Handle()) > 0) {
+            struct Quiet {
+                bool& Flag;
+                explicit Quiet(bool& F) : Flag(F) { Flag = true; }
+                ~Quiet() { Flag = false; }
+            } Q(FDropping);
+            SetWindowText(this->Handle(), "");
+        }
+        TGridEditorControl<Base>::ReCreate();
+    }
+
 protected:
     void Change() override
     {
+        if (FDropping)
+            return;
         Base::Change();
-        grideditors::EditorChange(this->FGrid, this->Text());
+        grideditors::EditorChange(this->FGrid, this);
     }
+
+private:
+    bool FDropping = false;
 };
 
 using TSpinClickEvent =

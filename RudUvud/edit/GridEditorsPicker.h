@@ -100,7 +100,7 @@ protected:
     void Change() override
     {
         Base::Change();
-        grideditors::EditorChange(FGrid, this->Text());
+        grideditors::EditorChange(FGrid, this);
     }
     void WndProc(TMessage& Message) override
     {

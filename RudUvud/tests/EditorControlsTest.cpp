@@ -478,6 +478,41 @@ TEST_F(EditorControlsTest, EditWithButtonFiltersPastesCompletesAndForwardsKeys)
     uitest::PressKey(VK_ESCAPE);
 }
 
+// The text members, opened one cell after another (a long text, then a short one, then none):
+// each shows its own cell's text, Esc leaves the cells as they were, and the only changes the
+// grid hears of are the texts shown and typed, never an emptied control between two edits.
+TEST_F(EditorControlsTest, TextMembersOpenedCellAfterCellShowTheirOwnTextAndReportOnlyIt)
+{
+    AnsiString Long;
+    while (Long.size() < 20000)
+        Long += "prize draw winner ";
+    std::vector<AnsiString> Changes;
+    G->OnEditChange = [&](TObject*, Integer, Integer, const AnsiString& Text) { Changes.push_back(Text); };
+    for (const TEditorType Kind : {edEditBtn, edNumericEditBtn}) {
+        SCOPED_TRACE(static_cast<int>(Kind));
+        Type = Kind;
+        const AnsiString Texts[] = {Kind == edEditBtn ? Long : AnsiString("123456789012"), "42", ""};
+        for (Integer Row = 2; Row <= 4; ++Row)
+            G->SetCells(2, Row, Texts[Row - 2]);
+        for (Integer Row = 2; Row <= 4; ++Row) {
+            Changes.clear();
+            G->GotoCell(2, Row);
+            uitest::PressKey(VK_F2);
+            TWinControl* E = G->Editing().Shown;
+            ASSERT_NE(E, nullptr);
+            EXPECT_EQ(E->Text(), Texts[Row - 2]);
+            for (const AnsiString& C : Changes)
+                EXPECT_EQ(C, Texts[Row - 2]);
+            uitest::PressKey(VK_END);
+            uitest::TypeText("7");
+            ASSERT_FALSE(Changes.empty());
+            EXPECT_EQ(Changes.back(), Texts[Row - 2] + "7");
+            uitest::PressKey(VK_ESCAPE);
+            EXPECT_EQ(G->Cells(2, Row), Texts[Row - 2]);
+        }
+    }
+}
+
 // Right at the end of the text walks to the next cell and edits it; a selection keeps the edit.
 TEST_F(EditorControlsTest, EditWithButtonWalksOutAtTheTextsEdges)
 {
