@@ -438,14 +438,15 @@ std::size_t LineOf(HWND h, const Edit& e, std::size_t index)
     return LaidLineOf(e.Lines, index);
 }
 
-// A line start that the lines laid out from the text's start are sure to reach, at or before
-// `q` and after `floor` (a line start itself), or npos when none is found nearby. The line
-// holding `q` starts somewhere from the least start whose line runs past `q` to `q` itself (how
-// far a line runs only grows with where it starts); the lines laid out from each of those starts
-// soon meet, and where they all meet, the true lines pass.
+// A line start that the lines laid out from the text's start are sure to reach, after `floor`
+// (a line start itself), or npos when none is found nearby. The line holding `q` starts somewhere
+// from the least start whose line runs past `q` to `q` itself (how far a line runs only grows
+// with where it starts); the lines laid out from each of those starts soon meet, and where they
+// all meet, the true lines pass. That is past `q`, a line or many lines on (as far as the text
+// takes them to meet).
 // `from` is set to the first unit the answer depends on.
-std::size_t LineStartBefore(const std::u16string& t, const LineStepper& step, bool wrap, std::size_t floor,
-                            std::size_t q, std::size_t& from)
+std::size_t SureLineStart(const std::u16string& t, const LineStepper& step, bool wrap, std::size_t floor,
+                          std::size_t q, std::size_t& from)
 {
     constexpr std::size_t npos = std::u16string::npos;
     if (!wrap) {
@@ -543,9 +544,13 @@ Run Around(HWND h, const Edit& e, std::size_t at, std::size_t before, std::size_
         if (at < margin || at - margin <= end + kNear)
             break;
         std::size_t dependsFrom = 0;
-        const std::size_t from = LineStartBefore(t, step, wrap, end, at - margin, dependsFrom);
+        const std::size_t from = SureLineStart(t, step, wrap, end, at - margin, dependsFrom);
         if (from == std::u16string::npos)
             break;
+        // The lines from the starts near the place may meet only past the place itself: an isle
+        // from there would not hold it. Look further back.
+        if (from > at)
+            continue;
         e.Isle.clear();
         e.IsleAll = false;
         std::size_t s = from;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -257,29 +258,47 @@ TEST_F(EditTest, EditsInsideALongWrappedParagraphWrapAsAFreshMemoWould)
     DestroyWindow(e);
 }
 
+namespace {
+
+// Random words for the memo's texts: mostly short ones, now and then a word wider than a line, a
+// run of spaces, a line break (CR LF or a lone LF), Chinese or a surrogate pair.
+struct RandomWords {
+    std::mt19937 Random;
+
+    explicit RandomWords(unsigned seed) : Random(seed) {}
+
+    int Pick(int n) { return int(Random() % unsigned(n)); }
+
+    std::string Text(int n)
+    {
+        static const char* const pieces[] = {
+            "a ",       "prize ",   "draw ",  "獎品 ",
+            "winner ",  "of ",      "the ",   "😀 ",
+            "evening ", "x",        "  ",     "\r\n",
+            "\n",       "bicycle ", "一等獎", "Supercalifragilisticexpialidocious",
+            "     ",    "lamp "};
+        std::string t;
+        for (int i = 0; i < n; ++i) {
+            const int k = Pick(100) < 97 ? Pick(11) : Pick(int(std::size(pieces)));
+            t += pieces[k == 11 || k == 12 ? 0 : k];
+            if (Pick(400) == 0)
+                t += pieces[11 + Pick(2)];
+        }
+        return t;
+    }
+};
+
+} // namespace
+
 // A memo lays out only the lines something asks for, and keeps what it laid out through edits.
 // Random texts (long paragraphs, words wider than the line, runs of spaces, CR LF and lone LF
 // breaks, Chinese, surrogate pairs), widths, edits anywhere and questions in a random order must
 // answer as a memo given the whole text at once and laid out whole before any question.
 TEST_F(EditTest, LinesLaidOutOnDemandAnswerAsAWholeLayoutDoes)
 {
-    std::mt19937 random(87);
-    auto pick = [&](int n) { return int(random() % unsigned(n)); };
-    const char* pieces[] = {"a ",       "prize ",   "draw ",  "獎品 ",
-                            "winner ",  "of ",      "the ",   "😀 ",
-                            "evening ", "x",        "  ",     "\r\n",
-                            "\n",       "bicycle ", "一等獎", "Supercalifragilisticexpialidocious",
-                            "     ",    "lamp "};
-    auto randomText = [&](int n) {
-        std::string t;
-        for (int i = 0; i < n; ++i) {
-            const int k = pick(100) < 97 ? pick(11) : pick(int(std::size(pieces)));
-            t += pieces[k == 11 || k == 12 ? 0 : k];
-            if (pick(400) == 0)
-                t += pieces[11 + pick(2)];
-        }
-        return t;
-    };
+    RandomWords words(87);
+    auto pick = [&](int n) { return words.Pick(n); };
+    auto randomText = [&](int n) { return words.Text(n); };
     auto starts = [](HWND w) {
         std::vector<LRESULT> v;
         for (LRESULT i = 0, n = SendMessage(w, EM_GETLINECOUNT, 0, 0); i < n; ++i)
@@ -372,119 +391,6 @@ TEST_F(EditTest, LinesLaidOutOnDemandAnswerAsAWholeLayoutDoes)
         }
         DestroyWindow(e);
     }
-    for (int round = 0; round < 6; ++round) {
-        // (A scroll bar lays out all of a text not much longer than a page or two.)
-        const DWORD style = DWORD(ES_MULTILINE) | (round % 3 == 2 ? WS_VSCROLL : 0);
-        int width = 60 + pick(200);
-        const std::string start = randomText(round % 3 == 2 ? 12000 : round % 2 ? 3000 : 600);
-        HWND e = Make("EDIT", start.c_str(), style, 10, 10, width, 120, 300);
-        for (int step = 0; step < 60; ++step) {
-            const int len = GetWindowTextLength(e);
-            // An edit somewhere, now and then; positions fall inside characters too (the edit
-            // moves them to a whole character).
-            if (pick(4) == 0) {
-                // A new width: the lines are laid out afresh, as they are asked for.
-                width = 60 + pick(200);
-                SetWindowPos(e, nullptr, 0, 0, width, 120, SWP_NOMOVE | SWP_NOZORDER);
-                continue;
-            }
-            if (pick(5) == 0) {
-                // The first word of a line cut to its last letter, just after the lines laid out
-                // so far: it may now fit on the line before, which is laid out already.
-                const std::string text = Text(e);
-                HWND whole = Make("EDIT", text.c_str(), style, 300, 10, width, 120, 301);
-                const LRESULT count = SendMessage(whole, EM_GETLINECOUNT, 0, 0);
-                const int line = 1 + pick(int(std::max<LRESULT>(1, count - 1)));
-                const auto a = std::size_t(SendMessage(whole, EM_LINEINDEX, WPARAM(line), 0));
-                DestroyWindow(whole);
-                const auto space = text.find(' ', a);
-                if (a >= text.size() || space == std::string::npos || space < a + 2)
-                    continue;
-                SendMessage(e, EM_LINEINDEX, WPARAM(line - 1), 0);
-                SendMessage(e, EM_SETSEL, WPARAM(a), LPARAM(space - 1));
-                SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
-                continue;
-            }
-            if (pick(3) == 0) {
-                const int a = pick(len + 1), b = std::min(len, a + (pick(4) == 0 ? pick(400) : pick(3)));
-                const std::string ins = pick(3) == 0 ? "" : randomText(1 + pick(pick(5) == 0 ? 60 : 3));
-                SendMessage(e, EM_SETSEL, WPARAM(a), LPARAM(b));
-                SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(ins.c_str()));
-                continue;
-            }
-            const std::string text = Text(e);
-            HWND whole = Make("EDIT", text.c_str(), style, 300, 10, width, 120, 301);
-            const LRESULT count = SendMessage(whole, EM_GETLINECOUNT, 0, 0);
-            const std::string what = "round " + std::to_string(round) + " step " + std::to_string(step);
-            const int at = pick(int(text.size()) + 1);
-            const int line = pick(int(count) + 2);
-            switch (pick(8)) {
-            case 0:
-                EXPECT_EQ(SendMessage(e, EM_LINEFROMCHAR, WPARAM(at), 0),
-                          SendMessage(whole, EM_LINEFROMCHAR, WPARAM(at), 0))
-                    << what;
-                break;
-            case 1:
-                EXPECT_EQ(SendMessage(e, EM_LINEINDEX, WPARAM(line), 0),
-                          SendMessage(whole, EM_LINEINDEX, WPARAM(line), 0))
-                    << what;
-                break;
-            case 2:
-                EXPECT_EQ(SendMessage(e, EM_LINELENGTH, WPARAM(at), 0),
-                          SendMessage(whole, EM_LINELENGTH, WPARAM(at), 0))
-                    << what;
-                break;
-            case 3: {
-                char a[300] = {}, b[300] = {};
-                *reinterpret_cast<WORD*>(a) = *reinterpret_cast<WORD*>(b) = WORD(sizeof a - 1);
-                EXPECT_EQ(SendMessage(e, EM_GETLINE, WPARAM(line), reinterpret_cast<LPARAM>(a)),
-                          SendMessage(whole, EM_GETLINE, WPARAM(line), reinterpret_cast<LPARAM>(b)))
-                    << what;
-                EXPECT_STREQ(a, b) << what;
-                break;
-            }
-            case 4:
-            case 5:
-            case 6: {
-                // The caret put somewhere from the top (both then show the same lines), a key
-                // that moves by lines or a click, then where things are on the screen; the
-                // number of the first line in view last, as it needs the lines before.
-                const WPARAM key = std::array<WPARAM, 6>{
-                    VK_DOWN, VK_UP, VK_NEXT, VK_PRIOR, VK_END, VK_HOME}[std::size_t(pick(6))];
-                const bool click = pick(4) == 0;
-                const LPARAM point = MAKELPARAM(pick(width), pick(130));
-                for (HWND w : {e, whole}) {
-                    SendMessage(w, EM_SETSEL, 0, 0);
-                    SendMessage(w, EM_SETSEL, WPARAM(at), LPARAM(at));
-                    if (click) {
-                        SendMessage(w, WM_LBUTTONDOWN, MK_LBUTTON, point);
-                        SendMessage(w, WM_LBUTTONUP, 0, point);
-                    } else {
-                        SendMessage(w, WM_KEYDOWN, key, 0);
-                    }
-                }
-                EXPECT_EQ(Sel(e), Sel(whole)) << what << " key " << key << " click " << click;
-                const WPARAM near = WPARAM(std::max(0, Sel(e).second - pick(40)));
-                EXPECT_EQ(SendMessage(e, EM_POSFROMCHAR, near, 0),
-                          SendMessage(whole, EM_POSFROMCHAR, near, 0))
-                    << what;
-                EXPECT_EQ(SendMessage(e, EM_CHARFROMPOS, 0, point),
-                          SendMessage(whole, EM_CHARFROMPOS, 0, point))
-                    << what;
-                EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0),
-                          SendMessage(whole, EM_GETFIRSTVISIBLELINE, 0, 0))
-                    << what;
-                break;
-            }
-            default:
-                if (pick(4) == 0)
-                    EXPECT_EQ(SendMessage(e, EM_GETLINECOUNT, 0, 0), count) << what;
-                break;
-            }
-            DestroyWindow(whole);
-        }
-        DestroyWindow(e);
-    }
     // Lines that do not wrap, edited inside, at their ends and across their breaks (typing, a
     // pasted word or line break, a deleted stretch): every line starts and ends where the whole
     // layout of the text has it, and the caret stays in view.
@@ -514,6 +420,142 @@ TEST_F(EditTest, LinesLaidOutOnDemandAnswerAsAWholeLayoutDoes)
             DestroyWindow(whole);
         }
         DestroyWindow(e);
+    }
+}
+
+// Random edits of wrapped lines (cuts, pastes, new widths) and questions in a random order, from
+// many seeds so that no one order of the cases above decides what is met: every answer is the one
+// a memo given the whole text at once gives. DRAWMERE_EDIT_SEEDS=n runs n seeds in place of the
+// few every run takes; DRAWMERE_EDIT_SEEDS=n,first runs n from the seed first on.
+TEST_F(EditTest, RandomEditsOfWrappedLinesAnswerAsAWholeLayoutDoes)
+{
+    // (Seed 37 asks for a line whose isle of lines, laid out from a line start found before it,
+    // began past it.)
+    unsigned first = 36, seeds = 3;
+    if (const char* more = std::getenv("DRAWMERE_EDIT_SEEDS")) {
+        char* rest = nullptr;
+        seeds = unsigned(std::strtoul(more, &rest, 10));
+        if (*rest == ',')
+            first = unsigned(std::strtoul(rest + 1, nullptr, 10));
+    }
+    for (unsigned seed = first; seed < first + seeds; ++seed) {
+        RandomWords words(seed);
+        auto pick = [&](int n) { return words.Pick(n); };
+        auto randomText = [&](int n) { return words.Text(n); };
+        for (int round = 0; round < 6; ++round) {
+            // (A scroll bar lays out all of a text not much longer than a page or two.)
+            const DWORD style = DWORD(ES_MULTILINE) | (round % 3 == 2 ? WS_VSCROLL : 0);
+            int width = 60 + pick(200);
+            const std::string start = randomText(round % 3 == 2 ? 12000 : round % 2 ? 3000 : 600);
+            HWND e = Make("EDIT", start.c_str(), style, 10, 10, width, 120, 300);
+            for (int step = 0; step < 60; ++step) {
+                const int len = GetWindowTextLength(e);
+                // An edit somewhere, now and then; positions fall inside characters too (the edit
+                // moves them to a whole character).
+                if (pick(4) == 0) {
+                    // A new width: the lines are laid out afresh, as they are asked for.
+                    width = 60 + pick(200);
+                    SetWindowPos(e, nullptr, 0, 0, width, 120, SWP_NOMOVE | SWP_NOZORDER);
+                    continue;
+                }
+                if (pick(5) == 0) {
+                    // The first word of a line cut to its last letter, just after the lines laid out
+                    // so far: it may now fit on the line before, which is laid out already.
+                    const std::string text = Text(e);
+                    HWND whole = Make("EDIT", text.c_str(), style, 300, 10, width, 120, 301);
+                    const LRESULT count = SendMessage(whole, EM_GETLINECOUNT, 0, 0);
+                    const int line = 1 + pick(int(std::max<LRESULT>(1, count - 1)));
+                    const auto a = std::size_t(SendMessage(whole, EM_LINEINDEX, WPARAM(line), 0));
+                    DestroyWindow(whole);
+                    const auto space = text.find(' ', a);
+                    if (a >= text.size() || space == std::string::npos || space < a + 2)
+                        continue;
+                    SendMessage(e, EM_LINEINDEX, WPARAM(line - 1), 0);
+                    SendMessage(e, EM_SETSEL, WPARAM(a), LPARAM(space - 1));
+                    SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+                    continue;
+                }
+                if (pick(3) == 0) {
+                    const int a = pick(len + 1), b = std::min(len, a + (pick(4) == 0 ? pick(400) : pick(3)));
+                    const std::string ins = pick(3) == 0 ? "" : randomText(1 + pick(pick(5) == 0 ? 60 : 3));
+                    SendMessage(e, EM_SETSEL, WPARAM(a), LPARAM(b));
+                    SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(ins.c_str()));
+                    continue;
+                }
+                const std::string text = Text(e);
+                HWND whole = Make("EDIT", text.c_str(), style, 300, 10, width, 120, 301);
+                const LRESULT count = SendMessage(whole, EM_GETLINECOUNT, 0, 0);
+                const std::string what = "seed " + std::to_string(seed) + " round " + std::to_string(round) +
+                                         " step " + std::to_string(step);
+                const int at = pick(int(text.size()) + 1);
+                const int line = pick(int(count) + 2);
+                switch (pick(8)) {
+                case 0:
+                    EXPECT_EQ(SendMessage(e, EM_LINEFROMCHAR, WPARAM(at), 0),
+                              SendMessage(whole, EM_LINEFROMCHAR, WPARAM(at), 0))
+                        << what;
+                    break;
+                case 1:
+                    EXPECT_EQ(SendMessage(e, EM_LINEINDEX, WPARAM(line), 0),
+                              SendMessage(whole, EM_LINEINDEX, WPARAM(line), 0))
+                        << what;
+                    break;
+                case 2:
+                    EXPECT_EQ(SendMessage(e, EM_LINELENGTH, WPARAM(at), 0),
+                              SendMessage(whole, EM_LINELENGTH, WPARAM(at), 0))
+                        << what;
+                    break;
+                case 3: {
+                    char a[300] = {}, b[300] = {};
+                    *reinterpret_cast<WORD*>(a) = *reinterpret_cast<WORD*>(b) = WORD(sizeof a - 1);
+                    EXPECT_EQ(SendMessage(e, EM_GETLINE, WPARAM(line), reinterpret_cast<LPARAM>(a)),
+                              SendMessage(whole, EM_GETLINE, WPARAM(line), reinterpret_cast<LPARAM>(b)))
+                        << what;
+                    EXPECT_STREQ(a, b) << what;
+                    break;
+                }
+                case 4:
+                case 5:
+                case 6: {
+                    // The caret put somewhere from the top (both then show the same lines), a key
+                    // that moves by lines or a click, then where things are on the screen; the
+                    // number of the first line in view last, as it needs the lines before.
+                    const WPARAM key = std::array<WPARAM, 6>{VK_DOWN,  VK_UP,  VK_NEXT,
+                                                             VK_PRIOR, VK_END, VK_HOME}[std::size_t(pick(6))];
+                    const bool click = pick(4) == 0;
+                    const LPARAM point = MAKELPARAM(pick(width), pick(130));
+                    for (HWND w : {e, whole}) {
+                        SendMessage(w, EM_SETSEL, 0, 0);
+                        SendMessage(w, EM_SETSEL, WPARAM(at), LPARAM(at));
+                        if (click) {
+                            SendMessage(w, WM_LBUTTONDOWN, MK_LBUTTON, point);
+                            SendMessage(w, WM_LBUTTONUP, 0, point);
+                        } else {
+                            SendMessage(w, WM_KEYDOWN, key, 0);
+                        }
+                    }
+                    EXPECT_EQ(Sel(e), Sel(whole)) << what << " key " << key << " click " << click;
+                    const WPARAM near = WPARAM(std::max(0, Sel(e).second - pick(40)));
+                    EXPECT_EQ(SendMessage(e, EM_POSFROMCHAR, near, 0),
+                              SendMessage(whole, EM_POSFROMCHAR, near, 0))
+                        << what;
+                    EXPECT_EQ(SendMessage(e, EM_CHARFROMPOS, 0, point),
+                              SendMessage(whole, EM_CHARFROMPOS, 0, point))
+                        << what;
+                    EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0),
+                              SendMessage(whole, EM_GETFIRSTVISIBLELINE, 0, 0))
+                        << what;
+                    break;
+                }
+                default:
+                    if (pick(4) == 0)
+                        EXPECT_EQ(SendMessage(e, EM_GETLINECOUNT, 0, 0), count) << what;
+                    break;
+                }
+                DestroyWindow(whole);
+            }
+            DestroyWindow(e);
+        }
     }
 }
 
