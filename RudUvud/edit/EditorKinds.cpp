@@ -19,8 +19,10 @@
 #include "platform/win/CommCtrl.h"
 #include "platform/win/StdControls.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
 
 // ---- The base: a kind without an editor ------------------------------------------------------------
 
@@ -118,10 +120,14 @@ TDateTime DateOrToday(const AnsiString& S, TDateTime (*Convert)(const AnsiString
 
 // The kinds reach into the grid's editing state; the grid names this holder its friend.
 struct TGridEditorKinds {
-    // The integer at the start of S (0 when there is none): what does not convert is ignored.
+    // The integer at the start of S (0 when there is none): what does not convert is ignored. A
+    // number past the integer range reads as the end of the range it passes, as the spin reads
+    // such a text itself.
     static Integer LeadingInteger(const AnsiString& S)
     {
-        return static_cast<Integer>(std::strtol(S.c_str(), nullptr, 10));
+        const long long V = std::strtoll(S.c_str(), nullptr, 10);
+        return static_cast<Integer>(std::clamp<long long>(V, std::numeric_limits<Integer>::min(),
+                                                          std::numeric_limits<Integer>::max()));
     }
 
     // The number at the start of S, thousand separators removed, the locale's decimal separator read.

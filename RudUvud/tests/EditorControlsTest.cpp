@@ -854,3 +854,43 @@ TEST_F(EditorControlsTest, AnUncheckedDatePickerValidatesTheEmptyValueItStores)
 }
 
 } // namespace
+
+// A spin editor shows the cell's number within its limits (none when both are 0); a number past
+// the integer range reads as the end of the range it passes, never as what is left of it cut to
+// 32 bits. Opening and closing the editor (Esc, or Enter with nothing typed) leaves the cell as
+// it was, whatever was shown.
+TEST_F(EditorControlsTest, SpinShowsTheCellsNumberWithinItsLimitsAndOpeningItChangesNoCell)
+{
+    Type = edSpinEdit;
+    struct Case {
+        AnsiString Cell;
+        AnsiString Shown;      // limits 0 and 0: none
+        AnsiString ShownIn100; // limits 0 and 100
+    };
+    const Case Cases[] = {
+        {"42", "42", "42"},
+        {"-5", "-5", "0"},
+        {"250", "250", "100"},
+        {"123456789012", "2147483647", "100"},
+        {"-123456789012", "-2147483648", "0"},
+        {"4294967338", "2147483647", "100"}, // 2^32 + 42
+    };
+    for (const bool Limited : {false, true}) {
+        G->OnGetEditorProp = [this, Limited](TObject*, Integer, Integer, TEditLink*) {
+            G->EditorControl<TGridSpin>()->SetMinValue(0);
+            G->EditorControl<TGridSpin>()->SetMaxValue(Limited ? 100 : 0);
+        };
+        for (const Case& C : Cases) {
+            for (const UINT Close : {VK_ESCAPE, VK_RETURN}) {
+                SCOPED_TRACE(::testing::Message() << C.Cell << " limited " << Limited << " key " << Close);
+                G->SetCells(2, 2, C.Cell);
+                auto* S = static_cast<TGridSpin*>(Open());
+                ASSERT_NE(S, nullptr);
+                EXPECT_EQ(S->Text(), Limited ? C.ShownIn100 : C.Shown);
+                uitest::PressKey(Close);
+                EXPECT_FALSE(G->Editing().Active);
+                EXPECT_EQ(G->Cells(2, 2), C.Cell);
+            }
+        }
+    }
+}
