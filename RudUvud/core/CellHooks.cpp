@@ -171,7 +171,7 @@ bool TDidAririzEvar::HasCombo(Integer ACol, Integer ARow)
     else if (FControlLook->DropDownAlwaysVisible) {
         TEditorType E = FCore.DefaultEditor;
         GetCellEditor(ACol, ARow, E);
-        Result = E == edComboEdit || E == edComboList || E == edUniComboEdit || E == edUniComboList;
+        Result = GridEditorKind(E).DropButton();
     }
     return Result;
 }
@@ -186,7 +186,7 @@ bool TDidAririzEvar::HasSpinEdit(Integer ACol, Integer ARow)
     else if (FControlLook->SpinButtonsAlwaysVisible) {
         TEditorType E = FCore.DefaultEditor;
         GetStaticCellEditor(ACol, ARow, E);
-        Result = E == edSpinEdit || E == edFloatSpinEdit || E == edTimeSpinEdit || E == edDateSpinEdit;
+        Result = GridEditorKind(E).SpinButtons();
     }
     return Result;
 }

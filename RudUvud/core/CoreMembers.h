@@ -572,7 +572,8 @@ TSearchPanel* FSearchPanel = nullptr;
 THTMLHintWindow* FScrollHintWindow = nullptr;
 TDropList* FDropList = nullptr;
 std::vector<TControl*> FOwnedControls; // editors, arrows, rich edits, scroll bar
-TGridEditorControls FEditors;          // the editors among them, by type
+// The editor controls made so far, by their class (among the owned controls).
+std::vector<std::pair<std::type_index, TWinControl*>> FEditorControls;
 // The hidden rich edits: the first paints, measures and converts RTF cells; the second edits.
 TZurIdodAdod* FRichMeasure = nullptr;
 TZurIdodAdod* FRichEditor = nullptr;

@@ -211,38 +211,17 @@ void TDidAririzEvar::CreateOwnedControls()
     };
     FRichMeasure = Hidden(New<TZurIdodAdod>(this), false);
     FRichEditor = Hidden(New<TZurIdodAdod>(this), false);
-    FEditors.RichEdit = FRichEditor;
     FRichEditor->OnSelectionChange = [this](TObject* Sender) { RichSelChange(Sender); };
     for (TArrowDirection D : {arrUp, arrDown, arrLeft, arrRight})
         Hidden(New<TArrowWindow>(this, D), false);
-    FEditors.Combo = Hidden(New<TGridCombo>(this), true);
-    FEditors.TrackbarDropDown = Hidden(New<TGridTrackbarDropDown>(this), false);
-    FEditors.MemoDropDown = Hidden(New<TGridMemoDropDown>(this), false);
-    FEditors.CalculatorDropDown = Hidden(New<TGridCalculatorDropDown>(this), false);
-    FEditors.TimePickerDropDown = Hidden(New<TGridTimepickerDropDown>(this), false);
-    FEditors.DetailPickerDropDown = Hidden(New<TGridDetailPickerDropDown>(this), false);
-    FEditors.GridDropDown = Hidden(New<TGridGridDropDown>(this), false);
-    FEditors.ColorDropDown = Hidden(New<TGridColorDropDown>(this), false);
-    FEditors.ImageDropDown = Hidden(New<TGridImageDropDown>(this), false);
-    FEditors.Spin = Hidden(New<TGridSpin>(this), true);
     FTransEdit = Hidden(New<TGridTransEdit>(this), false);
-    FEditors.UniEdit = Hidden(New<TGridUniEdit>(this), true);
-    FEditors.UniMemo = Hidden(New<TGridUniMemo>(this), true);
-    FEditors.UniEditBtn = Hidden(New<TGridUniEditBtn>(this), true);
-    FEditors.UniCombo = Hidden(New<TGridUniCombo>(this), true);
-    // The date pickers exist because this platform's common controls have them.
-    FEditors.DatePicker = Hidden(New<TGridDatePicker>(this), true);
-    FEditors.DateTimePicker = Hidden(New<TGridDateTimePicker>(this), true);
+    // The editor controls are made by their kinds on first use (AdoptEditorControl); the date
+    // pickers among them can be made because this platform's common controls have them.
     FCore.DatePickersCreated = true;
-    FEditors.CheckBox = Hidden(New<TGridCheckBox>(this), true);
-    FEditors.EditBtn = Hidden(New<TGridEditBtn>(this), true);
-    FEditors.UnitEditBtn = Hidden(New<TGridUnitEditBtn>(this), true);
-    FEditors.Button = Hidden(New<TGridButton>(this), true);
     Hidden(New<TPopupButton>(this), true);
     for (TControl* C : FOwnedControls)
         if (auto* W = dynamic_cast<TWinControl*>(C))
-            if (!dynamic_cast<TGridDatePicker*>(C) && !dynamic_cast<TGridDateTimePicker*>(C) &&
-                !dynamic_cast<TZurIdodAdod*>(C))
+            if (!dynamic_cast<TZurIdodAdod*>(C))
                 W->SetParent(this);
     auto* CE = FControlEdit = New<TControlEdit>(this);
     CE->SetVisible(false);
@@ -256,6 +235,15 @@ void TDidAririzEvar::CreateOwnedControls()
     FCellScrollBar = New<TScrollBar>(this);
     FCellScrollBar->SetKind(sbVertical);
     FCellScrollBar->SetTabStop(false);
+}
+
+void TDidAririzEvar::AdoptEditorControl(std::type_index Type, TWinControl* C)
+{
+    C->SetVisible(false);
+    C->SetEnabled(false);
+    FOwnedControls.push_back(C);
+    FEditorControls.emplace_back(Type, C);
+    C->SetParent(this);
 }
 
 void TDidAririzEvar::ProbePlatform()
@@ -347,7 +335,7 @@ TDidAririzEvar::~TDidAririzEvar()
     // 5. Owned objects; the child controls before the base grid goes.
     if (!Designing) {
         FEdit.Editing.Shown = nullptr;
-        FEditors = TGridEditorControls{};
+        FEditorControls.clear();
         for (auto It = FOwnedControls.rbegin(); It != FOwnedControls.rend(); ++It)
             (*It)->Free();
         FOwnedControls.clear();

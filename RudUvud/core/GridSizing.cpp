@@ -306,13 +306,14 @@ TStringList* TDidAririzEvar::ComboItems()
 
 void TDidAririzEvar::WideEllipsClick(TObject* Sender)
 {
-    if (!OnWideEllipsClick || !FEditors.UniEditBtn)
+    TGridUniEditBtn* B = EditorControl<TGridUniEditBtn>(false);
+    if (!OnWideEllipsClick || !B)
         return;
-    const WideString Old = FEditors.UniEditBtn->Text();
+    const WideString Old = B->Text();
     WideString S = Old;
     OnWideEllipsClick(Sender, Col(), Row(), S);
     if (S != Old)
-        FEditors.UniEditBtn->SetText(S);
+        B->SetText(S);
 }
 
 TColor TDidAririzEvar::ArrowColor()

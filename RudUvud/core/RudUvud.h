@@ -55,6 +55,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 struct TGridCoreState;

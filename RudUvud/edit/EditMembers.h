@@ -91,10 +91,22 @@ bool DoneInplaceEdit(Word Key, TShiftState Shift);
 TInplaceEdit* GetInplaceEditor() const;
 bool ShouldHandleTab();
 const TGridEditingState& Editing() const;
-const TGridEditorControls& Editors() const
+// The editor control of class T, which the kinds of that control share: made hidden and disabled
+// the first time it is asked for (Create) and owned by the grid from then on; null at design time
+// and, without Create, until it is made.
+template <class T> T* EditorControl(bool Create = true)
 {
-    return FEditors;
+    for (const auto& [Type, C] : FEditorControls)
+        if (Type == std::type_index(typeid(T)))
+            return static_cast<T*>(C);
+    if (!Create || ComponentState().Contains(csDesigning) || ComponentState().Contains(csDestroying))
+        return nullptr;
+    T* C = New<T>(this);
+    AdoptEditorControl(std::type_index(typeid(T)), C);
+    return C;
 }
+// Takes a new editor control into the grid's care: hidden, disabled, a child of the grid.
+void AdoptEditorControl(std::type_index Type, TWinControl* C);
 // The text editor's settings the grid keeps.
 const AnsiString& ValidChars() const;
 void SetValidChars(const AnsiString& V);

@@ -163,6 +163,9 @@ void TDidAririzEvar::ShowEditControl(Integer ACol, Integer ARow)
     // is reported.
     if (!Kind->Ready(*this))
         return;
+    // The control's own key handling asks the kind that shows it.
+    if (auto* Of = dynamic_cast<TGridEditorOf*>(Kind->Control(*this)))
+        Of->SetShownKind(Kind);
     V.Pending = true;
     E.ControlShown = true;
     E.DonePending = true;
@@ -622,7 +625,7 @@ bool TDidAririzEvar::ShouldHandleTab()
 
 void TDidAririzEvar::DatePickerChange(TObject*)
 {
-    TGridDatePicker* D = FEditors.DatePicker;
+    TGridDatePicker* D = EditorControl<TGridDatePicker>(false);
     if (OnEditChange && D)
         OnEditChange(this, Col(), Row(), D->Kind() == dtkTime ? TimeToStr(D->Time()) : DateToStr(D->Date()));
 }
@@ -637,7 +640,7 @@ void TDidAririzEvar::DatePickerCloseUp(TObject*)
 
 void TDidAririzEvar::DatePickerDropDown(TObject*)
 {
-    TGridDatePicker* D = FEditors.DatePicker;
+    TGridDatePicker* D = EditorControl<TGridDatePicker>(false);
     if (D && D->HandleAllocated()) {
         if (HWND Cal = reinterpret_cast<HWND>(SendMessage(D->Handle(), DTM_GETMONTHCAL, 0, 0))) {
             LONG Style = GetWindowLong(Cal, GWL_STYLE);

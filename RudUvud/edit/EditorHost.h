@@ -1,7 +1,7 @@
 #pragma once
 
-// The in-place editor host of the string grid: the editor controls the grid owns, each held by
-// its own type, and the editor kinds (one class each, edit/EditorKinds.cpp). The state of the edit
+// The in-place editor host of the string grid and the editor kinds (one class each,
+// edit/EditorKinds.cpp), each making its editor control on first use. The state of the edit
 // under way is in edit/GridEditState.h. Every start of an edit (keyboard, mouse press, selection)
 // goes through the host's OpenEditor, which chooses the kind by the cell's editor type and lets
 // the kind place, fill and show its editor. Every end goes through the host too: CommitEdit
@@ -17,6 +17,7 @@
 #include "RudUvud/core/GridTypes.h"
 #include <functional>
 #include <set>
+#include <vector>
 
 class TZurIdodAdod;
 class TEditLink;
@@ -53,29 +54,12 @@ using TEllipsClickEvent = std::function<void(TObject* Sender, Integer ACol, Inte
 using TDatePickerEvent = std::function<void(TObject* Sender, Integer ARow, Integer ACol)>;
 using TCustomStrToDateEvent = std::function<void(TObject* Sender, const AnsiString& Value, TDateTime& ADate)>;
 
-// The editor controls, created once with the grid (null at design time).
-struct TGridEditorControls {
-    TGridSpin* Spin = nullptr;
-    TGridCombo* Combo = nullptr;
-    TGridEditBtn* EditBtn = nullptr;
-    TGridUnitEditBtn* UnitEditBtn = nullptr;
-    TGridCheckBox* CheckBox = nullptr;
-    TGridDatePicker* DatePicker = nullptr;
-    TGridDateTimePicker* DateTimePicker = nullptr;
-    TGridButton* Button = nullptr;
-    TZurIdodAdod* RichEdit = nullptr;
-    TGridUniEdit* UniEdit = nullptr;
-    TGridUniCombo* UniCombo = nullptr;
-    TGridUniEditBtn* UniEditBtn = nullptr;
-    TGridUniMemo* UniMemo = nullptr;
-    TGridTrackbarDropDown* TrackbarDropDown = nullptr;
-    TGridMemoDropDown* MemoDropDown = nullptr;
-    TGridCalculatorDropDown* CalculatorDropDown = nullptr;
-    TGridTimepickerDropDown* TimePickerDropDown = nullptr;
-    TGridDetailPickerDropDown* DetailPickerDropDown = nullptr;
-    TGridGridDropDown* GridDropDown = nullptr;
-    TGridColorDropDown* ColorDropDown = nullptr;
-    TGridImageDropDown* ImageDropDown = nullptr;
+// A character typed into the text editor, with what its kind's check reads.
+struct TTypedChar {
+    WideChar Ch;              // the character; a kind may change its case
+    const AnsiString& Text;   // the editor's text (read for the kinds that ask for it)
+    Integer SelStart, SelEnd; // the selection
+    bool Ctrl;                // Ctrl is held
 };
 
 // What started an edit.
@@ -95,15 +79,33 @@ public:
     TGridEditorKind& operator=(const TGridEditorKind&) = delete;
 
     const char* Name;
-    // The kind's control among the grid's editor controls; null for the text editor (the
-    // platform grid's own in-place edit) and for the kinds without one.
-    virtual TWinControl* Control(const TGridEditorControls&) const { return nullptr; }
+    // The kind's control, made by the grid the first time it is asked for (null at design time);
+    // null for the text editor (the platform grid's own in-place edit) and for the kinds without
+    // one.
+    virtual TWinControl* Control(TDidAririzEvar&) const { return nullptr; }
     // Edited in the platform grid's own in-place edit.
     virtual bool TextEditor() const { return false; }
     // Whether an edit of the kind opens at all (edNone and the data check box do not show).
     virtual bool Opens() const { return true; }
     // The value is wide text, validated by OnCellValidateWide.
     virtual bool Wide() const { return false; }
+    // Whether a cell of the kind shows its drop-down button even when no edit is open (with the
+    // look's DropDownAlwaysVisible), and its spin buttons (with SpinButtonsAlwaysVisible).
+    virtual bool DropButton() const { return false; }
+    virtual bool SpinButtons() const { return false; }
+    // The text editor's character rules (the platform grid's own in-place edit, for the text
+    // kinds): whether it edits with the password style, ...
+    virtual bool Password() const { return false; }
+    // ... whether Enter types a new line there (with LineFeedOnEnter), ...
+    virtual bool EnterTypesLine() const { return false; }
+    // ... whether checking a typed character reads the editor's text, ...
+    virtual bool ReadsTextToType() const { return false; }
+    // ... whether a typed character is let in (its case may change), ...
+    virtual bool Typed(TDidAririzEvar&, TTypedChar&) const { return true; }
+    // ... whether a paste, making the editor's text Text, is let in (its case may change), ...
+    virtual bool Pasted(TDidAririzEvar&, AnsiString&) const { return true; }
+    // ... and whether the whole text goes to mixed case after each typed character.
+    virtual bool MixesCase() const { return false; }
     // Whether the editor holds a value the user changes (a button does not).
     virtual bool HasValue() const { return true; }
     // Whether the kind's editor exists (a control, or the application's link).
@@ -140,6 +142,41 @@ public:
     // Whether a click that opened the edit puts the caret where it hit, when the control takes
     // the focus.
     virtual bool CaretAtClick() const { return false; }
+
+    // What a key the kind keeps does (its Tab rule and the modifiers already passed): by default
+    // Esc restores and ends, the commit keys validate (a refusal keeps the edit open), Enter
+    // advances and Tab walks where the kind says so, and the edit ends; false hands the key
+    // back to the control.
+    virtual bool KeyDown(TDidAririzEvar& G, TWinControl* C, Word& Key, TShiftState Shift) const;
+    // Whether Tab is the protocol's: goTabs by default, some kinds ask ShouldHandleTab.
+    virtual bool TakesTab(TDidAririzEvar& G) const;
+    // Whether the control claims a special key (Enter, Esc, Tab) from the dialog manager.
+    virtual bool WantsKey(TDidAririzEvar& G, WPARAM Key) const;
+    // Whether a typed character is the protocol's, never typed into the control (a claimed
+    // Enter, Tab or Esc: no beep, no new line).
+    virtual bool ClaimsChar(WPARAM Ch) const;
+
+protected:
+    // The steps of the default KeyDown. Esc has restored: how the edit ends.
+    virtual void EndOnEsc(TDidAririzEvar& G, TShiftState Shift) const;
+    // A commit key validates the value; false when validation refused.
+    virtual bool CommitKey(TDidAririzEvar& G, TWinControl* C, Word& Key) const;
+    // The value a commit key validates, and how the validated (or refused) value is shown.
+    virtual AnsiString Committed(TDidAririzEvar& G, TWinControl* C) const { return Read(G, C); }
+    virtual void ShowCommitted(TDidAririzEvar& G, TWinControl* C, const AnsiString& Value) const
+    {
+        Load(G, C, Value);
+    }
+    // A refused value is shown: where the caret goes, and whether the key is used up.
+    virtual void ShowRefused(TWinControl* C, Word& Key) const;
+    // Whether Enter commits and advances to the next cell (with AdvanceOnEnter).
+    virtual bool AdvancesOnEnter() const { return false; }
+    // Whether Tab walks to the next cell in the protocol (otherwise it just ends the edit).
+    virtual bool TabWalks() const { return true; }
+    // The last step: the key (K; Key as the control will see it) ends the edit; false hands it
+    // back to the control.
+    virtual bool EndOnKey(TDidAririzEvar& G, TWinControl* C, Word K, Word& Key, TShiftState Shift,
+                          bool TabPosted) const;
 };
 
 // Where and with what a kind's control is shown.
@@ -156,3 +193,5 @@ struct TEditorPlace {
 
 // The kind serving an editor type.
 const TGridEditorKind& GridEditorKind(TEditorType Type);
+// The names of the editor types, in their order, as cell streams store them.
+std::vector<AnsiString> EditorTypeNames();

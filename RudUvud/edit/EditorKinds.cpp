@@ -19,14 +19,16 @@
 #include "platform/win/CommCtrl.h"
 #include "platform/win/StdControls.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
 
 // ---- The base: a kind without an editor ------------------------------------------------------------
 
 bool TGridEditorKind::Ready(TDidAririzEvar& G) const
 {
-    return Control(G.Editors()) != nullptr;
+    return Control(G) != nullptr;
 }
 
 TWinControl* TGridEditorKind::Show(TDidAririzEvar&, const TEditorPlace&) const
@@ -118,10 +120,14 @@ TDateTime DateOrToday(const AnsiString& S, TDateTime (*Convert)(const AnsiString
 
 // The kinds reach into the grid's editing state; the grid names this holder its friend.
 struct TGridEditorKinds {
-    // The integer at the start of S (0 when there is none): what does not convert is ignored.
+    // The integer at the start of S (0 when there is none): what does not convert is ignored. A
+    // number past the integer range reads as the end of the range it passes, as the spin reads
+    // such a text itself.
     static Integer LeadingInteger(const AnsiString& S)
     {
-        return static_cast<Integer>(std::strtol(S.c_str(), nullptr, 10));
+        const long long V = std::strtoll(S.c_str(), nullptr, 10);
+        return static_cast<Integer>(std::clamp<long long>(V, std::numeric_limits<Integer>::min(),
+                                                          std::numeric_limits<Integer>::max()));
     }
 
     // The number at the start of S, thousand separators removed, the locale's decimal separator read.
@@ -168,9 +174,46 @@ struct TGridEditorKinds {
         PostMessage(F && IsChild(Ctl->Handle(), F) ? F : Ctl->Handle(), WM_CHAR, Start, 0);
     }
 
-    template <auto Member> static TWinControl* ControlOf(const TGridEditorControls& E) { return E.*Member; }
+    // A kind's control, made on first use.
+    template <class T> static TWinControl* ControlOf(TDidAririzEvar& G) { return G.EditorControl<T>(); }
 
     static TGridEditingState& Editing(TDidAririzEvar& G) { return G.FEdit.Editing; }
+
+    // A refused text is selected whole for typing over, unless Tab refused it or a list is in
+    // use, when the caret goes to its end.
+    static void SelectRefused(TWinControl* C, Word& Key)
+    {
+        if (Key != VK_TAB && !grideditors::ListState(C) && C->HandleAllocated())
+            SendMessage(C->Handle(), EM_SETSEL, 0, -1);
+        else
+            grideditors::SelectEnd(C);
+        Key = 0;
+    }
+
+    // A combo's end of the edit: in its list the arrows across end it and move on, End is the
+    // edit part's; after the end, automatic advance opens the next cell's editor.
+    static bool ComboEndOnKey(TDidAririzEvar& G, TWinControl* C, Word K, Word& Key, TShiftState Shift,
+                              bool TabPosted)
+    {
+        if (grideditors::ListState(C) && (K == VK_LEFT || K == VK_RIGHT)) {
+            Key = 0;
+            if (!G.CommitEdit())
+                return true;
+            grideditors::FocusGrid(&G);
+            Word Move = K;
+            G.KeyDown(Move, Shift);
+        } else if (K == VK_END) {
+            return false; // the caret goes to the end of the text
+        } else {
+            Key = 0;
+            if (!G.DoneInplaceEdit(TabPosted ? Word(0) : K, Shift))
+                return true; // refused: the edit stays open with what was typed
+        }
+        const TNavigation& Nav = *G.FNavigation;
+        if (Nav.AdvanceOnEnter && Nav.AdvanceAutoEdit)
+            G.ShowInplaceEdit();
+        return true;
+    }
 
     // No editor shown: the data check box (toggled in the cell itself) opens an edit with nothing
     // to show or write back.
@@ -205,16 +248,146 @@ struct TGridEditorKinds {
         }
         // The platform grid writes the text editor's text back when it hides it.
         void WriteBack(TDidAririzEvar&, TWinControl*, Integer, Integer) const override {}
+        bool EnterTypesLine() const override { return true; }
+
+    protected:
+        static bool ControlChar(WideChar Ch) { return Ch == 8 || Ch == 9 || Ch == 13 || Ch == 27; }
+        static bool Refused()
+        {
+            MessageBeep(0);
+            return false;
+        }
+    };
+
+    // Digits, and a minus sign at the start (Signed) or none.
+    class NumberText : public Text {
+    public:
+        NumberText(const char* AName, bool Signed) : Text(AName), FSigned(Signed) {}
+        bool EnterTypesLine() const override { return false; }
+        bool ReadsTextToType() const override { return FSigned; }
+        bool Typed(TDidAririzEvar&, TTypedChar& T) const override
+        {
+            if (ControlChar(T.Ch) || IsAsciiDigit(T.Ch))
+                return true;
+            if (FSigned && T.Ch == '-' && T.Text.find('-') == AnsiString::npos && T.SelStart == 0)
+                return true;
+            return Refused();
+        }
+        bool Pasted(TDidAririzEvar&, AnsiString& S) const override
+        {
+            return IsType(S) == atNumeric && (FSigned || S.find('-') == AnsiString::npos);
+        }
+
+    private:
+        bool FSigned;
+    };
+
+    // A number with the locale's decimal separator, no thousand separators typed.
+    class FloatText : public Text {
+    public:
+        using Text::Text;
+        bool EnterTypesLine() const override { return false; }
+        bool ReadsTextToType() const override { return true; }
+        bool Typed(TDidAririzEvar&, TTypedChar& T) const override
+        {
+            const WideChar Ch = T.Ch;
+            const AnsiString& S = T.Text;
+            const bool Candidate = ControlChar(Ch) || IsAsciiDigit(Ch) || Ch == ',' || Ch == '-' || Ch == '.';
+            if (!Candidate)
+                return T.Ctrl;
+            const AnsiString Selection = S.substr(T.SelStart, T.SelEnd - T.SelStart);
+            const AnsiString Outside = S.substr(0, T.SelStart) + S.substr(T.SelEnd);
+            if (Ch == static_cast<unsigned char>(DecimalSeparator))
+                return Outside.find(DecimalSeparator) == AnsiString::npos;
+            if (Ch == static_cast<unsigned char>(ThousandSeparator))
+                return false;
+            if (Ch == '-' && (T.SelStart != 0 || S.find('-') != AnsiString::npos) &&
+                Selection.find('-') == AnsiString::npos)
+                return Refused();
+            return true;
+        }
+        bool Pasted(TDidAririzEvar&, AnsiString& S) const override
+        {
+            const TAutoType T = IsType(S);
+            return T == atNumeric || T == atFloat;
+        }
+    };
+
+    // Typed in upper case (Capital: pasted text as it is) or in lower case.
+    class CasedText : public Text {
+    public:
+        enum TCase { Capital, UpperCase, LowerCase };
+        CasedText(const char* AName, TCase Case) : Text(AName), FCase(Case) {}
+        bool Typed(TDidAririzEvar&, TTypedChar& T) const override
+        {
+            T.Ch = FCase == LowerCase ? inplacetext::Lower(T.Ch) : inplacetext::Upper(T.Ch);
+            return true;
+        }
+        bool Pasted(TDidAririzEvar&, AnsiString& S) const override
+        {
+            if (FCase == UpperCase)
+                S = inplacetext::UpperText(S);
+            else if (FCase == LowerCase)
+                S = inplacetext::LowerText(S);
+            return true;
+        }
+
+    private:
+        TCase FCase;
+    };
+
+    // Each word starts in upper case, typed or pasted.
+    class MixedCaseText : public Text {
+    public:
+        using Text::Text;
+        bool MixesCase() const override { return true; }
+        bool Pasted(TDidAririzEvar&, AnsiString& S) const override
+        {
+            S = ShiftCase(S);
+            return true;
+        }
+    };
+
+    class PasswordText : public Text {
+    public:
+        using Text::Text;
+        bool Password() const override { return true; }
+        bool EnterTypesLine() const override { return false; }
+    };
+
+    // Only the grid's valid characters.
+    class ValidCharsText : public Text {
+    public:
+        using Text::Text;
+        bool Typed(TDidAririzEvar& G, TTypedChar& T) const override
+        {
+            const WideChar Ch = T.Ch;
+            if (Ch == 8 || Ch == 13)
+                return true;
+            const AnsiString& Valid = G.ValidChars();
+            const bool In =
+                Ch < 0x80 && (Valid.empty() ? G.ValidCharSet().count(static_cast<char>(Ch)) > 0
+                                            : Valid.find(static_cast<char>(Ch)) != AnsiString::npos);
+            return In || Refused();
+        }
+        bool Pasted(TDidAririzEvar& G, AnsiString& S) const override
+        {
+            for (char C : S)
+                if (G.ValidChars().find(C) == AnsiString::npos)
+                    return false;
+            return true;
+        }
     };
 
     // The spin editors: an integer, a float, a time and a date, each stored in its own form.
     class Spin : public TGridEditorKind {
     public:
         using TGridEditorKind::TGridEditorKind;
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.Spin; }
+        bool SpinButtons() const override { return true; }
+        TWinControl* Control(TDidAririzEvar& G) const override { return G.EditorControl<TGridSpin>(); }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridSpin* S = G.FEditors.Spin;
+            TGridSpin* S = G.EditorControl<TGridSpin>();
             S->ReCreate();
             Place(S, P.Cell);
             S->SetColor(P.Color);
@@ -229,7 +402,7 @@ struct TGridEditorKinds {
         // The cached text, read again as the value for the integer and float spins.
         void Restore(TDidAririzEvar& G, TWinControl*) const override
         {
-            TGridSpin* S = G.FEditors.Spin;
+            TGridSpin* S = G.EditorControl<TGridSpin>();
             const AnsiString& Cache = Editing(G).Cache;
             S->SetText(Cache);
             if (S->SpinType() == sptNormal)
@@ -239,6 +412,12 @@ struct TGridEditorKinds {
         }
 
     protected:
+        bool AdvancesOnEnter() const override { return true; }
+        void ShowRefused(TWinControl* C, Word& Key) const override
+        {
+            grideditors::SelectEnd(C);
+            Key = 0;
+        }
         virtual void Fill(TGridSpin* S, const AnsiString& Text) const = 0;
     };
 
@@ -247,7 +426,7 @@ struct TGridEditorKinds {
         using Spin::Spin;
         void WriteBack(TDidAririzEvar& G, TWinControl*, Integer RC, Integer R) const override
         {
-            G.SetInts(RC, R, G.FEditors.Spin->Value());
+            G.SetInts(RC, R, G.EditorControl<TGridSpin>()->Value());
         }
 
     protected:
@@ -263,7 +442,7 @@ struct TGridEditorKinds {
         using Spin::Spin;
         void WriteBack(TDidAririzEvar& G, TWinControl*, Integer RC, Integer R) const override
         {
-            G.SetFloats(RC, R, G.FEditors.Spin->FloatValue());
+            G.SetFloats(RC, R, G.EditorControl<TGridSpin>()->FloatValue());
         }
 
     protected:
@@ -279,7 +458,7 @@ struct TGridEditorKinds {
         using Spin::Spin;
         void WriteBack(TDidAririzEvar& G, TWinControl*, Integer RC, Integer R) const override
         {
-            G.UpdateEditingCell(RC, R, G.FEditors.Spin->Text());
+            G.UpdateEditingCell(RC, R, G.EditorControl<TGridSpin>()->Text());
         }
 
     protected:
@@ -295,7 +474,7 @@ struct TGridEditorKinds {
         using Spin::Spin;
         void WriteBack(TDidAririzEvar& G, TWinControl*, Integer RC, Integer R) const override
         {
-            G.SetDates(RC, R, G.FEditors.Spin->DateValue());
+            G.SetDates(RC, R, G.EditorControl<TGridSpin>()->DateValue());
         }
 
     protected:
@@ -310,10 +489,11 @@ struct TGridEditorKinds {
     class Combo : public TGridEditorKind {
     public:
         Combo(const char* AName, bool List) : TGridEditorKind(AName), FList(List) {}
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.Combo; }
+        bool DropButton() const override { return true; }
+        TWinControl* Control(TDidAririzEvar& G) const override { return G.EditorControl<TGridCombo>(); }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridCombo* Cb = G.FEditors.Combo;
+            TGridCombo* Cb = G.EditorControl<TGridCombo>();
             const TRect& R = P.Rect;
             const Integer W = P.Cell.Right - P.Cell.Left, H = P.Cell.Bottom - P.Cell.Top;
             Cb->Items()->Assign(G.ComboItems());
@@ -384,13 +564,28 @@ struct TGridEditorKinds {
         // The cell's text: its item when the list has it.
         void Restore(TDidAririzEvar& G, TWinControl*) const override
         {
-            TGridCombo* Cb = G.FEditors.Combo;
+            TGridCombo* Cb = G.EditorControl<TGridCombo>();
             const AnsiString T = G.GetCurrentCell();
             const Integer I = Cb->Items()->IndexOf(T);
             if (I >= 0)
                 Cb->SetItemIndex(I);
             else if (Cb->Style() != csDropDownList)
                 Cb->SetText(T);
+        }
+        bool TakesTab(TDidAririzEvar& G) const override { return G.ShouldHandleTab(); }
+
+    protected:
+        // Esc closes the edit as the program does (nothing is left to validate).
+        void EndOnEsc(TDidAririzEvar& G, TShiftState) const override
+        {
+            G.HideInplaceEdit();
+            grideditors::FocusGrid(&G);
+        }
+        void ShowRefused(TWinControl* C, Word& Key) const override { SelectRefused(C, Key); }
+        bool EndOnKey(TDidAririzEvar& G, TWinControl* C, Word K, Word& Key, TShiftState Shift,
+                      bool TabPosted) const override
+        {
+            return ComboEndOnKey(G, C, K, Key, Shift, TabPosted);
         }
 
     private:
@@ -400,10 +595,10 @@ struct TGridEditorKinds {
     class EditBtn : public TGridEditorKind {
     public:
         using TGridEditorKind::TGridEditorKind;
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.EditBtn; }
+        TWinControl* Control(TDidAririzEvar& G) const override { return G.EditorControl<TGridEditBtn>(); }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridEditBtn* B = G.FEditors.EditBtn;
+            TGridEditBtn* B = G.EditorControl<TGridEditBtn>();
             B->ReCreate();
             Place(B, P.Cell);
             B->SetColor(P.Color);
@@ -415,15 +610,70 @@ struct TGridEditorKinds {
             return B;
         }
         bool KeepsKey(TWinControl*, Word Key, TShiftState) const override { return PagesKeepKey(Key); }
+        bool TakesTab(TDidAririzEvar& G) const override { return G.ShouldHandleTab(); }
+
+    protected:
+        bool AdvancesOnEnter() const override { return true; }
+        void ShowRefused(TWinControl* C, Word& Key) const override { SelectRefused(C, Key); }
+    };
+
+    // The edit with a button for integers (a minus sign at the start) or floats: typed characters
+    // and pastes only by the number's rules.
+    class NumberEditBtn : public EditBtn {
+    public:
+        NumberEditBtn(const char* AName, bool Float) : EditBtn(AName), FFloat(Float) {}
+        bool ReadsTextToType() const override { return true; }
+        bool Typed(TDidAririzEvar&, TTypedChar& X) const override
+        {
+            const WideChar Ch = X.Ch;
+            const AnsiString& T = X.Text;
+            const AnsiString Selected = T.substr(X.SelStart, X.SelEnd - X.SelStart);
+            const bool Control = Ch == 8 || Ch == 9 || Ch == 13 || Ch == 27;
+            if (!FFloat) {
+                if (Control || IsAsciiDigit(Ch))
+                    return true;
+                if (Ch == '-' && T.find('-') == AnsiString::npos && X.SelStart == 0)
+                    return true;
+                MessageBeep(0);
+                return false;
+            }
+            const bool Candidate = Control || IsAsciiDigit(Ch) || Ch == ',' || Ch == '-' || Ch == '.';
+            if (!Candidate)
+                return X.Ctrl; // the clipboard shortcuts
+            if (Ch == static_cast<unsigned char>(DecimalSeparator))
+                return T.find(DecimalSeparator) == AnsiString::npos ||
+                       Selected.find(DecimalSeparator) != AnsiString::npos;
+            if (Ch == static_cast<unsigned char>(ThousandSeparator))
+                return false;
+            if (Ch == '-' && (X.SelStart != 0 || T.find('-') != AnsiString::npos) &&
+                Selected.find('-') == AnsiString::npos) {
+                MessageBeep(0);
+                return false;
+            }
+            return true;
+        }
+        // A paste that leaves something other than a number of the kind beeps and changes nothing.
+        bool Pasted(TDidAririzEvar&, AnsiString& Merged) const override
+        {
+            const TAutoType Type = IsType(Merged);
+            if (!(Type == atNumeric || (FFloat && Type == atFloat)) && !Merged.empty()) {
+                MessageBeep(0);
+                return false;
+            }
+            return true;
+        }
+
+    private:
+        bool FFloat;
     };
 
     class UnitEditBtn : public TGridEditorKind {
     public:
         using TGridEditorKind::TGridEditorKind;
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.UnitEditBtn; }
+        TWinControl* Control(TDidAririzEvar& G) const override { return G.EditorControl<TGridUnitEditBtn>(); }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridUnitEditBtn* U = G.FEditors.UnitEditBtn;
+            TGridUnitEditBtn* U = G.EditorControl<TGridUnitEditBtn>();
             U->ReCreate();
             Place(U, P.Cell);
             U->SetColor(P.Color);
@@ -437,30 +687,35 @@ struct TGridEditorKinds {
         // The value goes with its unit, as it is stored.
         AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
         {
-            TGridUnitEditBtn* U = G.FEditors.UnitEditBtn;
+            TGridUnitEditBtn* U = G.EditorControl<TGridUnitEditBtn>();
             return U->Text() + U->UnitID();
         }
         void Load(TDidAririzEvar& G, TWinControl*, const AnsiString& Value) const override
         {
-            G.SplitUnit(Value, G.FEditors.UnitEditBtn);
+            G.SplitUnit(Value, G.EditorControl<TGridUnitEditBtn>());
         }
         bool KeepsKey(TWinControl*, Word Key, TShiftState) const override { return PagesKeepKey(Key); }
         // The cell's text, the unit cleared first.
         void Restore(TDidAririzEvar& G, TWinControl*) const override
         {
-            TGridUnitEditBtn* U = G.FEditors.UnitEditBtn;
+            TGridUnitEditBtn* U = G.EditorControl<TGridUnitEditBtn>();
             U->SetUnitID("");
             U->SetText(G.GetCurrentCell());
         }
+
+    protected:
+        bool AdvancesOnEnter() const override { return true; }
+        // The refused value shows with its unit; the key goes on to the control.
+        void ShowRefused(TWinControl*, Word&) const override {}
     };
 
     class CheckBox : public TGridEditorKind {
     public:
         using TGridEditorKind::TGridEditorKind;
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.CheckBox; }
+        TWinControl* Control(TDidAririzEvar& G) const override { return G.EditorControl<TGridCheckBox>(); }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridCheckBox* K = G.FEditors.CheckBox;
+            TGridCheckBox* K = G.EditorControl<TGridCheckBox>();
             K->ReCreate();
             Place(K, P.Cell);
             K->SetCaption(P.Text);
@@ -471,13 +726,13 @@ struct TGridEditorKinds {
         AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
         {
             const TGridEditingState& E = Editing(G);
-            TGridCheckBox* K = G.FEditors.CheckBox;
+            TGridCheckBox* K = G.EditorControl<TGridCheckBox>();
             return K->Checked() ? G.GetCheckTrue(E.RealCol, E.Cell.Y) : G.GetCheckFalse(E.RealCol, E.Cell.Y);
         }
         void Load(TDidAririzEvar& G, TWinControl*, const AnsiString& Value) const override
         {
             const TGridEditingState& E = Editing(G);
-            G.FEditors.CheckBox->SetChecked(Value == G.GetCheckTrue(E.RealCol, E.Cell.Y));
+            G.EditorControl<TGridCheckBox>()->SetChecked(Value == G.GetCheckTrue(E.RealCol, E.Cell.Y));
         }
         void WriteBack(TDidAririzEvar& G, TWinControl*, Integer RC, Integer R) const override
         {
@@ -491,16 +746,35 @@ struct TGridEditorKinds {
         }
         bool CommitsOn(Word) const override { return false; }
         void Restore(TDidAririzEvar&, TWinControl*) const override {}
+        // Nothing to commit: the key ends the edit through validation (a refused state keeps it
+        // open) and leaves the cell; only Up and Down go on to the grid, Enter advances.
+        bool KeyDown(TDidAririzEvar& G, TWinControl*, Word& Key, TShiftState Shift) const override
+        {
+            const Word K = Key;
+            Key = 0;
+            if (!G.CommitEdit())
+                return true;
+            grideditors::FocusGrid(&G);
+            Word Move = K;
+            if (K == VK_UP || K == VK_DOWN)
+                G.KeyDown(Move, Shift);
+            else if (K == VK_RETURN)
+                G.AdvanceEdit(G.Col(), G.Row(), false, true, true, false, true);
+            return true;
+        }
+        // Enter, Esc and Tab are the box's and the dialog's.
+        bool WantsKey(TDidAririzEvar&, WPARAM) const override { return false; }
+        bool ClaimsChar(WPARAM) const override { return false; }
     };
 
     class Button : public TGridEditorKind {
     public:
         using TGridEditorKind::TGridEditorKind;
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.Button; }
+        TWinControl* Control(TDidAririzEvar& G) const override { return G.EditorControl<TGridButton>(); }
         bool HasValue() const override { return false; }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridButton* Bt = G.FEditors.Button;
+            TGridButton* Bt = G.EditorControl<TGridButton>();
             const TRect& R = P.Rect;
             Bt->ReCreate();
             Place(Bt, TRect{R.Left - 1, R.Top - 1, P.Cell.Right + 1, P.Cell.Bottom + 1});
@@ -517,6 +791,22 @@ struct TGridEditorKinds {
         bool CommitsOn(Word) const override { return false; }
         // What a click wrote goes back.
         void Restore(TDidAririzEvar& G, TWinControl*) const override { G.RestoreCache(); }
+        // Nothing to commit (the click wrote the cell): the keys leave the cell, Esc putting back
+        // what the click wrote.
+        bool KeyDown(TDidAririzEvar& G, TWinControl* C, Word& Key, TShiftState Shift) const override
+        {
+            const Word K = Key;
+            if (K == VK_ESCAPE)
+                grideditors::RestoreEdit(&G, C);
+            Key = 0;
+            G.DoneInplaceEdit(K == VK_ESCAPE ? Word(0) : K, Shift);
+            return true;
+        }
+        bool WantsKey(TDidAririzEvar&, WPARAM Key) const override
+        {
+            return Key == VK_ESCAPE || (Key >= VK_LEFT && Key <= VK_DOWN);
+        }
+        bool ClaimsChar(WPARAM) const override { return false; }
     };
 
     // The date picker (a drop-down calendar or up-down fields) and the time picker.
@@ -526,10 +816,10 @@ struct TGridEditorKinds {
             : TGridEditorKind(AName), FTime(Time), FMode(Mode)
         {
         }
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.DatePicker; }
+        TWinControl* Control(TDidAririzEvar& G) const override { return G.EditorControl<TGridDatePicker>(); }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridDatePicker* D = G.FEditors.DatePicker;
+            TGridDatePicker* D = G.EditorControl<TGridDatePicker>();
             if (!D)
                 return nullptr;
             if (!D->Parent())
@@ -565,7 +855,7 @@ struct TGridEditorKinds {
         }
         AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
         {
-            TGridDatePicker* D = G.FEditors.DatePicker;
+            TGridDatePicker* D = G.EditorControl<TGridDatePicker>();
             // In the locale's time format; the process-wide format is never swapped for it.
             if (FTime)
                 return TimeToStr(D->Time());
@@ -573,7 +863,7 @@ struct TGridEditorKinds {
         }
         void Load(TDidAririzEvar& G, TWinControl*, const AnsiString& Value) const override
         {
-            TGridDatePicker* D = G.FEditors.DatePicker;
+            TGridDatePicker* D = G.EditorControl<TGridDatePicker>();
             if (FTime)
                 D->SetTime(DateOrNow(Value, StrToTime));
             else if (!Value.empty())
@@ -588,14 +878,37 @@ struct TGridEditorKinds {
         // The cell's date (or time); the current date when it does not convert.
         void Restore(TDidAririzEvar& G, TWinControl*) const override
         {
-            TGridDatePicker* D = G.FEditors.DatePicker;
-            if (D->Kind() == dtkTime)
-                D->SetTime(DateOrToday(G.GetCurrentCell(), StrToTime));
-            else
-                D->SetDate(DateOrToday(G.GetCurrentCell(), StrToDate));
+            ShowInPicker(G.EditorControl<TGridDatePicker>(), G.GetCurrentCell());
+        }
+        bool TakesTab(TDidAririzEvar& G) const override { return G.ShouldHandleTab(); }
+
+    protected:
+        bool AdvancesOnEnter() const override { return true; }
+        void ShowCommitted(TDidAririzEvar& G, TWinControl*, const AnsiString& Value) const override
+        {
+            ShowInPicker(G.EditorControl<TGridDatePicker>(), Value);
+        }
+        // With its calendar open the keys are the calendar's.
+        bool EndOnKey(TDidAririzEvar& G, TWinControl* C, Word K, Word& Key, TShiftState Shift,
+                      bool TabPosted) const override
+        {
+            if (static_cast<TDateTimePicker*>(C)->DroppedDown()) {
+                Key = 0;
+                return true;
+            }
+            return TGridEditorKind::EndOnKey(G, C, K, Key, Shift, TabPosted);
         }
 
     private:
+        // The cell text's date (or time); the current date when it does not convert.
+        static void ShowInPicker(TDateTimePicker* D, const AnsiString& S)
+        {
+            if (D->Kind() == dtkTime)
+                D->SetTime(DateOrToday(S, StrToTime));
+            else
+                D->SetDate(DateOrToday(S, StrToDate));
+        }
+
         bool FTime;
         TDTDateMode FMode;
     };
@@ -637,10 +950,10 @@ struct TGridEditorKinds {
     class Rich : public TGridEditorKind {
     public:
         using TGridEditorKind::TGridEditorKind;
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.RichEdit; }
+        TWinControl* Control(TDidAririzEvar& G) const override { return G.FRichEditor; }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TZurIdodAdod* Rich = G.FEditors.RichEdit;
+            TZurIdodAdod* Rich = G.FRichEditor;
             if (!Rich->Parent())
                 Rich->SetParent(&G);
             // Loading the cell is not typing: the row keeps its height.
@@ -657,7 +970,7 @@ struct TGridEditorKinds {
         }
         AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
         {
-            return G.RichToString(G.FEditors.RichEdit);
+            return G.RichToString(G.FRichEditor);
         }
         void Load(TDidAririzEvar&, TWinControl*, const AnsiString&) const override {}
     };
@@ -665,28 +978,25 @@ struct TGridEditorKinds {
     // The wide text editors: an edit, a memo and an edit with a button.
     class WideEdit : public TGridEditorKind {
     public:
-        using Member = TWinControl* (*)(const TGridEditorControls&);
-        WideEdit(const char* AName, Member M, bool Inset) : TGridEditorKind(AName), FMember(M), FInset(Inset)
+        using Member = TWinControl* (*)(TDidAririzEvar&);
+        WideEdit(const char* AName, Member M, bool Inset, bool Reloads)
+            : TGridEditorKind(AName), FMember(M), FInset(Inset), FReloads(Reloads)
         {
         }
-        TWinControl* Control(const TGridEditorControls& E) const override { return FMember(E); }
+        TWinControl* Control(TDidAririzEvar& G) const override { return FMember(G); }
         bool Wide() const override { return true; }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TWinControl* U = FMember(G.FEditors);
-            if (U == G.FEditors.UniEdit)
-                G.FEditors.UniEdit->ReCreate();
-            else if (U == G.FEditors.UniMemo)
-                G.FEditors.UniMemo->ReCreate();
-            else
-                G.FEditors.UniEditBtn->ReCreate();
+            TWinControl* U = FMember(G);
+            if (auto* Of = dynamic_cast<TGridEditorOf*>(U))
+                Of->ReCreate();
             const TRect& R = P.Rect;
             Place(U, FInset ? TRect{R.Left + 1, R.Top + 1, P.Cell.Right - 1, P.Cell.Bottom - 1} : P.Cell);
             U->SetColor(P.Color);
             U->Font()->Assign(G.Canvas()->Font());
             WriteWindowWideText(U, WideOfCell(G, P));
             Focus(U);
-            if (U == G.FEditors.UniMemo && GetWindowTextLength(U->Handle()) > 0)
+            if (dynamic_cast<TGridUniMemo*>(U) && GetWindowTextLength(U->Handle()) > 0)
                 SendMessage(U->Handle(), EM_SETSEL, 0, -1);
             SendStart(U, P.Start);
             return U;
@@ -709,6 +1019,24 @@ struct TGridEditorKinds {
         }
 
     protected:
+        // A commit key validates the wide text; the refused text stays in view until it is
+        // changed, an accepted one shows as the cell took it (the plain edit keeps its own).
+        bool CommitKey(TDidAririzEvar& G, TWinControl* C, Word&) const override
+        {
+            if (!G.EditChanged())
+                return G.ValidateEdit();
+            const WideString WS = ReadWindowWideText(C);
+            if (!G.ValidateCellWide(WS)) {
+                WriteWindowWideText(C, WS);
+                grideditors::SelectEnd(C);
+                C->Invalidate();
+                return false;
+            }
+            const TGridEditingState& E = Editing(G);
+            if (FReloads)
+                WriteWindowWideText(C, G.GetWideCells(E.RealCol, E.Cell.Y));
+            return true;
+        }
         static WideString WideOfCell(TDidAririzEvar& G, const TEditorPlace& P)
         {
             WideString WS = G.GetWideCells(P.RealCol, P.Row);
@@ -720,17 +1048,19 @@ struct TGridEditorKinds {
     private:
         Member FMember;
         bool FInset;
+        bool FReloads;
     };
 
     class WideCombo : public WideEdit {
     public:
         WideCombo(const char* AName, bool List)
-            : WideEdit(AName, ControlOf<&TGridEditorControls::UniCombo>, false), FList(List)
+            : WideEdit(AName, ControlOf<TGridUniCombo>, false, true), FList(List)
         {
         }
+        bool DropButton() const override { return true; }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridUniCombo* Cb = G.FEditors.UniCombo;
+            TGridUniCombo* Cb = G.EditorControl<TGridUniCombo>();
             const TRect& R = P.Rect;
             const Integer W = P.Cell.Right - P.Cell.Left, H = P.Cell.Bottom - P.Cell.Top;
             G.DoGetEditorProp(P.RealCol, P.Row, nullptr);
@@ -775,10 +1105,18 @@ struct TGridEditorKinds {
         // The wide cell's text, no item chosen.
         void Restore(TDidAririzEvar& G, TWinControl*) const override
         {
-            TGridUniCombo* Cb = G.FEditors.UniCombo;
+            TGridUniCombo* Cb = G.EditorControl<TGridUniCombo>();
             const TGridEditingState& E = Editing(G);
             Cb->SetItemIndex(-1);
             Cb->SetText(G.GetWideCells(E.RealCol, E.Cell.Y));
+        }
+
+    protected:
+        bool TabWalks() const override { return false; }
+        bool EndOnKey(TDidAririzEvar& G, TWinControl* C, Word K, Word& Key, TShiftState Shift,
+                      bool TabPosted) const override
+        {
+            return ComboEndOnKey(G, C, K, Key, Shift, TabPosted);
         }
 
     private:
@@ -794,16 +1132,21 @@ struct TGridEditorKinds {
             return Key == VK_TAB || Key == VK_ESCAPE;
         }
         bool CommitsOn(Word Key) const override { return Key == VK_TAB; }
+        // Enter types a new line.
+        bool ClaimsChar(WPARAM Ch) const override { return Ch == 9 || Ch == 27; }
     };
 
     // The drop-down date-time editor: Esc puts back the value the edit began with.
     class DateTimeDrop : public TGridEditorKind {
     public:
         using TGridEditorKind::TGridEditorKind;
-        TWinControl* Control(const TGridEditorControls& E) const override { return E.DateTimePicker; }
+        TWinControl* Control(TDidAririzEvar& G) const override
+        {
+            return G.EditorControl<TGridDateTimePicker>();
+        }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridDateTimePicker* D = G.FEditors.DateTimePicker;
+            TGridDateTimePicker* D = G.EditorControl<TGridDateTimePicker>();
             if (!D)
                 return nullptr;
             if (!D->Parent())
@@ -826,7 +1169,7 @@ struct TGridEditorKinds {
         }
         AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
         {
-            TGridDateTimePicker* D = G.FEditors.DateTimePicker;
+            TGridDateTimePicker* D = G.EditorControl<TGridDateTimePicker>();
             return D->Checked() ? FormatDateTime(ShortDateFormat + " " + ShortTimeFormat, D->GetDateTimeEx())
                                 : AnsiString();
         }
@@ -843,9 +1186,9 @@ struct TGridEditorKinds {
     // as it was.
     class DropDown : public TGridEditorKind {
     public:
-        using Member = TWinControl* (*)(const TGridEditorControls&);
+        using Member = TWinControl* (*)(TDidAririzEvar&);
         DropDown(const char* AName, Member M) : TGridEditorKind(AName), FMember(M) {}
-        TWinControl* Control(const TGridEditorControls& E) const override { return FMember(E); }
+        TWinControl* Control(TDidAririzEvar& G) const override { return FMember(G); }
         TWinControl* Show(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
             TDizEveverAvivIzar* Pk = Picker(G);
@@ -919,7 +1262,7 @@ struct TGridEditorKinds {
     protected:
         TDizEveverAvivIzar* Picker(TDidAririzEvar& G) const
         {
-            return dynamic_cast<TDizEveverAvivIzar*>(FMember(G.FEditors));
+            return dynamic_cast<TDizEveverAvivIzar*>(FMember(G));
         }
         // Before the picker is placed (its own properties set).
         virtual void Prepared(TDidAririzEvar&) const {}
@@ -958,15 +1301,12 @@ struct TGridEditorKinds {
 
     class TrackbarDrop : public DropDown {
     public:
-        explicit TrackbarDrop(const char* AName)
-            : DropDown(AName, ControlOf<&TGridEditorControls::TrackbarDropDown>)
-        {
-        }
+        explicit TrackbarDrop(const char* AName) : DropDown(AName, ControlOf<TGridTrackbarDropDown>) {}
 
         // The cell's text, which the track bar follows.
         void Restore(TDidAririzEvar& G, TWinControl*) const override
         {
-            G.FEditors.TrackbarDropDown->SetText(G.GetCurrentCell());
+            G.EditorControl<TGridTrackbarDropDown>()->SetText(G.GetCurrentCell());
         }
         bool ClaimsEnterAndEsc() const override { return true; }
         bool CaretAtClick() const override { return true; }
@@ -974,7 +1314,7 @@ struct TGridEditorKinds {
     protected:
         void Fill(TDidAririzEvar& G, TDizEveverAvivIzar* Pk, const TEditorPlace& P) const override
         {
-            G.FEditors.TrackbarDropDown->SetPosition(LeadingInteger(P.Text));
+            G.EditorControl<TGridTrackbarDropDown>()->SetPosition(LeadingInteger(P.Text));
             Pk->SetColor(P.Color);
         }
     };
@@ -983,13 +1323,13 @@ struct TGridEditorKinds {
     class CalculatorDrop : public TextDrop {
     public:
         explicit CalculatorDrop(const char* AName)
-            : TextDrop(AName, ControlOf<&TGridEditorControls::CalculatorDropDown>, false)
+            : TextDrop(AName, ControlOf<TGridCalculatorDropDown>, false)
         {
         }
         void Committing(TDidAririzEvar& G, TWinControl*, Word Key) const override
         {
             if (Key == VK_RETURN)
-                G.FEditors.CalculatorDropDown->CalcResult();
+                G.EditorControl<TGridCalculatorDropDown>()->CalcResult();
         }
         bool CaretAtClick() const override { return true; }
     };
@@ -997,17 +1337,14 @@ struct TGridEditorKinds {
     // The memo's lines go back as one text, joined by CR LF.
     class MemoDrop : public TextDrop {
     public:
-        explicit MemoDrop(const char* AName)
-            : TextDrop(AName, ControlOf<&TGridEditorControls::MemoDropDown>, false)
-        {
-        }
+        explicit MemoDrop(const char* AName) : TextDrop(AName, ControlOf<TGridMemoDropDown>, false) {}
 
         bool CaretAtClick() const override { return true; }
 
     protected:
         void Store(TDidAririzEvar& G, TDizEveverAvivIzar*, Integer RC, Integer R) const override
         {
-            TStringList* L = G.FEditors.MemoDropDown->MemoText();
+            TStringList* L = G.EditorControl<TGridMemoDropDown>()->MemoText();
             AnsiString S;
             for (Integer I = 0; I < L->Count(); ++I)
                 S += (I ? "\r\n" : "") + L->Strings(I);
@@ -1018,15 +1355,14 @@ struct TGridEditorKinds {
     // The detail list selects the item whose caption is the cell's text.
     class DetailDrop : public TextDrop {
     public:
-        explicit DetailDrop(const char* AName)
-            : TextDrop(AName, ControlOf<&TGridEditorControls::DetailPickerDropDown>, true)
+        explicit DetailDrop(const char* AName) : TextDrop(AName, ControlOf<TGridDetailPickerDropDown>, true)
         {
         }
 
     protected:
         void Focused(TDidAririzEvar& G, const TEditorPlace& P) const override
         {
-            TGridDetailPickerDropDown* D = G.FEditors.DetailPickerDropDown;
+            TGridDetailPickerDropDown* D = G.EditorControl<TGridDetailPickerDropDown>();
             for (Integer I = 0; I < D->Items()->Count(); ++I)
                 if (D->Items()->Items(I)->Caption() == P.Text) {
                     D->SetItemIndex(I);
@@ -1039,27 +1375,25 @@ struct TGridEditorKinds {
     // the lookup's text.
     class GridDrop : public DropDown {
     public:
-        explicit GridDrop(const char* AName) : DropDown(AName, ControlOf<&TGridEditorControls::GridDropDown>)
-        {
-        }
+        explicit GridDrop(const char* AName) : DropDown(AName, ControlOf<TGridGridDropDown>) {}
 
     protected:
         void Prepared(TDidAririzEvar& G) const override
         {
-            G.FEditors.GridDropDown->BeginUpdate();
-            G.FEditors.GridDropDown->EndUpdate();
+            G.EditorControl<TGridGridDropDown>()->BeginUpdate();
+            G.EditorControl<TGridGridDropDown>()->EndUpdate();
         }
         void Fill(TDidAririzEvar& G, TDizEveverAvivIzar* Pk, const TEditorPlace& P) const override
         {
             if (P.Text.empty())
-                G.FEditors.GridDropDown->SetItemIndex(0);
+                G.EditorControl<TGridGridDropDown>()->SetItemIndex(0);
             Pk->SetText(P.Text);
             Pk->SetColor(P.Color);
             Pk->SetEditorEnabled(true);
         }
         void Store(TDidAririzEvar& G, TDizEveverAvivIzar*, Integer RC, Integer R) const override
         {
-            G.UpdateEditingCell(RC, R, G.FEditors.GridDropDown->GetTextEx());
+            G.UpdateEditingCell(RC, R, G.EditorControl<TGridGridDropDown>()->GetTextEx());
         }
     };
 
@@ -1067,13 +1401,10 @@ struct TGridEditorKinds {
     // colour box, so the value validated is the colour's text.
     class ColorDrop : public DropDown {
     public:
-        explicit ColorDrop(const char* AName)
-            : DropDown(AName, ControlOf<&TGridEditorControls::ColorDropDown>)
-        {
-        }
+        explicit ColorDrop(const char* AName) : DropDown(AName, ControlOf<TGridColorDropDown>) {}
         AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
         {
-            return G.FEditors.ColorDropDown->GetSelectedColorText();
+            return G.EditorControl<TGridColorDropDown>()->GetSelectedColorText();
         }
         void Load(TDidAririzEvar&, TWinControl*, const AnsiString&) const override {}
         // With its popup open the arrows and pages are the popup's; only Enter commits.
@@ -1089,7 +1420,7 @@ struct TGridEditorKinds {
     protected:
         void Fill(TDidAririzEvar& G, TDizEveverAvivIzar*, const TEditorPlace& P) const override
         {
-            TGridColorDropDown* Cp = G.FEditors.ColorDropDown;
+            TGridColorDropDown* Cp = G.EditorControl<TGridColorDropDown>();
             Cp->SetCancelled(true); // the fill is no choice of the user's
             Cp->SetSelectedColor(G.GetCellType(P.RealCol, P.Row) == ctShape
                                      ? G.GetShapeColor(P.RealCol, P.Row)
@@ -1098,7 +1429,7 @@ struct TGridEditorKinds {
         }
         void Store(TDidAririzEvar& G, TDizEveverAvivIzar*, Integer RC, Integer R) const override
         {
-            TGridColorDropDown* Cp = G.FEditors.ColorDropDown;
+            TGridColorDropDown* Cp = G.EditorControl<TGridColorDropDown>();
             TColor Color = Cp->SelectedColor();
             AnsiString Value = Cp->GetSelectedColorText();
             if (G.OnColorSelected)
@@ -1115,13 +1446,10 @@ struct TGridEditorKinds {
     // validated is the index.
     class ImageDrop : public DropDown {
     public:
-        explicit ImageDrop(const char* AName)
-            : DropDown(AName, ControlOf<&TGridEditorControls::ImageDropDown>)
-        {
-        }
+        explicit ImageDrop(const char* AName) : DropDown(AName, ControlOf<TGridImageDropDown>) {}
         AnsiString Read(TDidAririzEvar& G, TWinControl*) const override
         {
-            return IntToStr(G.FEditors.ImageDropDown->ImageIndex());
+            return IntToStr(G.EditorControl<TGridImageDropDown>()->ImageIndex());
         }
         // Its text is the image's caption, not the index validated.
         void Load(TDidAririzEvar&, TWinControl*, const AnsiString&) const override {}
@@ -1129,7 +1457,7 @@ struct TGridEditorKinds {
     protected:
         void Fill(TDidAririzEvar& G, TDizEveverAvivIzar* Pk, const TEditorPlace& P) const override
         {
-            TGridImageDropDown* Ip = G.FEditors.ImageDropDown;
+            TGridImageDropDown* Ip = G.EditorControl<TGridImageDropDown>();
             const TCellType T = G.GetCellType(P.RealCol, P.Row);
             if (T == ctImageList || T == ctDataImage) {
                 Ip->SetImages(G.GridImages());
@@ -1149,7 +1477,7 @@ struct TGridEditorKinds {
         }
         void Store(TDidAririzEvar& G, TDizEveverAvivIzar*, Integer RC, Integer R) const override
         {
-            Integer Index = G.FEditors.ImageDropDown->ImageIndex();
+            Integer Index = G.EditorControl<TGridImageDropDown>()->ImageIndex();
             if (G.OnImageSelected)
                 G.OnImageSelected(&G, RC, R, Index);
             const TCellType T = G.GetCellType(RC, R);
@@ -1164,9 +1492,18 @@ struct TGridEditorKinds {
 namespace editorkinds {
 
 using K = TGridEditorKinds;
-template <auto Member> constexpr auto Of = &K::ControlOf<Member>;
+template <class T> constexpr auto Of = &K::ControlOf<T>;
 
 const K::Text TextKind{"text"};
+const K::NumberText NumericKind{"numeric text", true};
+const K::NumberText PositiveNumericKind{"positive numeric text", false};
+const K::FloatText FloatKind{"float text"};
+const K::CasedText CapitalKind{"capital text", K::CasedText::Capital};
+const K::MixedCaseText MixedCaseKind{"mixed case text"};
+const K::PasswordText PasswordKind{"password"};
+const K::CasedText LowerCaseKind{"lower case text", K::CasedText::LowerCase};
+const K::CasedText UpperCaseKind{"upper case text", K::CasedText::UpperCase};
+const K::ValidCharsText ValidCharsKind{"valid characters text"};
 const K::None NoEditor{"none"};
 const K::Closed ClosedKind{"none"};
 const K::IntSpin SpinKind{"spin"};
@@ -1176,6 +1513,8 @@ const K::DateSpin DateSpinKind{"date spin"};
 const K::Combo ComboKind{"combo", false};
 const K::Combo ComboListKind{"combo list", true};
 const K::EditBtn EditBtnKind{"edit button"};
+const K::NumberEditBtn NumericEditBtnKind{"numeric edit button", false};
+const K::NumberEditBtn FloatEditBtnKind{"float edit button", true};
 const K::UnitEditBtn UnitEditBtnKind{"unit edit button"};
 const K::CheckBox CheckBoxKind{"check box"};
 const K::Date DateKind{"date picker", false, dmComboBox};
@@ -1185,66 +1524,70 @@ const K::DateTimeDrop DateTimeKind{"date-time picker"};
 const K::Button ButtonKind{"button"};
 const K::Custom CustomKind{"custom"};
 const K::Rich RichKind{"rich edit"};
-const K::WideEdit UniEditKind{"wide edit", Of<&TGridEditorControls::UniEdit>, true};
+const K::WideEdit UniEditKind{"wide edit", Of<TGridUniEdit>, true, false};
 const K::WideCombo UniComboKind{"wide combo", false};
 const K::WideCombo UniComboListKind{"wide combo list", true};
-const K::WideEdit UniEditBtnKind{"wide edit button", Of<&TGridEditorControls::UniEditBtn>, false};
-const K::WideMemo UniMemoKind{"wide memo", Of<&TGridEditorControls::UniMemo>, true};
+const K::WideEdit UniEditBtnKind{"wide edit button", Of<TGridUniEditBtn>, false, true};
+const K::WideMemo UniMemoKind{"wide memo", Of<TGridUniMemo>, true, true};
 const K::TrackbarDrop TrackbarKind{"trackbar drop-down"};
 const K::MemoDrop MemoKind{"memo drop-down"};
 const K::CalculatorDrop CalculatorKind{"calculator drop-down"};
-const K::TextDrop TimePickerKind{"time picker drop-down", Of<&TGridEditorControls::TimePickerDropDown>, true};
+const K::TextDrop TimePickerKind{"time picker drop-down", Of<TGridTimepickerDropDown>, true};
 const K::DetailDrop DetailKind{"detail picker drop-down"};
 const K::GridDrop GridDropKind{"grid drop-down"};
 const K::ColorDrop ColorKind{"colour picker drop-down"};
 const K::ImageDrop ImageKind{"image picker drop-down"};
 
-// By editor type, in the order of TEditorType.
-const std::array<const TGridEditorKind*, edImagePickerDropDown + 1> Kinds{
-    &TextKind,         // edNormal
-    &SpinKind,         // edSpinEdit
-    &ComboKind,        // edComboEdit
-    &ComboListKind,    // edComboList
-    &EditBtnKind,      // edEditBtn
-    &CheckBoxKind,     // edCheckBox
-    &DateKind,         // edDateEdit
-    &DateUpDownKind,   // edDateEditUpDown
-    &TimeKind,         // edTimeEdit
-    &ButtonKind,       // edButton
-    &NoEditor,         // edDataCheckBox
-    &TextKind,         // edNumeric
-    &TextKind,         // edPositiveNumeric
-    &TextKind,         // edFloat
-    &TextKind,         // edCapital
-    &TextKind,         // edMixedCase
-    &TextKind,         // edPassword
-    &UnitEditBtnKind,  // edUnitEditBtn
-    &TextKind,         // edLowerCase
-    &TextKind,         // edUpperCase
-    &FloatSpinKind,    // edFloatSpinEdit
-    &TimeSpinKind,     // edTimeSpinEdit
-    &DateSpinKind,     // edDateSpinEdit
-    &EditBtnKind,      // edNumericEditBtn
-    &EditBtnKind,      // edFloatEditBtn
-    &CustomKind,       // edCustom
-    &RichKind,         // edRichEdit
-    &ClosedKind,       // edNone
-    &UniEditKind,      // edUniEdit
-    &UniComboKind,     // edUniComboEdit
-    &UniComboListKind, // edUniComboList
-    &UniEditBtnKind,   // edUniEditBtn
-    &UniMemoKind,      // edUniMemo
-    &DateTimeKind,     // edDateTimeEdit
-    &TextKind,         // edValidChars
-    &TrackbarKind,     // edTrackbarDropDown
-    &MemoKind,         // edMemoDropDown
-    &CalculatorKind,   // edCalculatorDropDown
-    &TimePickerKind,   // edTimePickerDropDown
-    &DetailKind,       // edDetailDropDown
-    &GridDropKind,     // edGridDropDown
-    &ColorKind,        // edColorPickerDropDown
-    &ImageKind,        // edImagePickerDropDown
+// By editor type, in the order of TEditorType: the name cell streams store, and the kind.
+struct TKindRow {
+    const char* Name;
+    const TGridEditorKind* Kind;
 };
+const std::array<TKindRow, edImagePickerDropDown + 1> Kinds{{
+    {"edNormal", &TextKind},
+    {"edSpinEdit", &SpinKind},
+    {"edComboEdit", &ComboKind},
+    {"edComboList", &ComboListKind},
+    {"edEditBtn", &EditBtnKind},
+    {"edCheckBox", &CheckBoxKind},
+    {"edDateEdit", &DateKind},
+    {"edDateEditUpDown", &DateUpDownKind},
+    {"edTimeEdit", &TimeKind},
+    {"edButton", &ButtonKind},
+    {"edDataCheckBox", &NoEditor},
+    {"edNumeric", &NumericKind},
+    {"edPositiveNumeric", &PositiveNumericKind},
+    {"edFloat", &FloatKind},
+    {"edCapital", &CapitalKind},
+    {"edMixedCase", &MixedCaseKind},
+    {"edPassword", &PasswordKind},
+    {"edUnitEditBtn", &UnitEditBtnKind},
+    {"edLowerCase", &LowerCaseKind},
+    {"edUpperCase", &UpperCaseKind},
+    {"edFloatSpinEdit", &FloatSpinKind},
+    {"edTimeSpinEdit", &TimeSpinKind},
+    {"edDateSpinEdit", &DateSpinKind},
+    {"edNumericEditBtn", &NumericEditBtnKind},
+    {"edFloatEditBtn", &FloatEditBtnKind},
+    {"edCustom", &CustomKind},
+    {"edRichEdit", &RichKind},
+    {"edNone", &ClosedKind},
+    {"edUniEdit", &UniEditKind},
+    {"edUniComboEdit", &UniComboKind},
+    {"edUniComboList", &UniComboListKind},
+    {"edUniEditBtn", &UniEditBtnKind},
+    {"edUniMemo", &UniMemoKind},
+    {"edDateTimeEdit", &DateTimeKind},
+    {"edValidChars", &ValidCharsKind},
+    {"edTrackbarDropDown", &TrackbarKind},
+    {"edMemoDropDown", &MemoKind},
+    {"edCalculatorDropDown", &CalculatorKind},
+    {"edTimePickerDropDown", &TimePickerKind},
+    {"edDetailDropDown", &DetailKind},
+    {"edGridDropDown", &GridDropKind},
+    {"edColorPickerDropDown", &ColorKind},
+    {"edImagePickerDropDown", &ImageKind},
+}};
 
 } // namespace editorkinds
 
@@ -1252,5 +1595,13 @@ const TGridEditorKind& GridEditorKind(TEditorType Type)
 {
     using namespace editorkinds;
     const auto I = static_cast<size_t>(Type);
-    return I < Kinds.size() ? *Kinds[I] : static_cast<const TGridEditorKind&>(ClosedKind);
+    return I < Kinds.size() ? *Kinds[I].Kind : static_cast<const TGridEditorKind&>(ClosedKind);
+}
+
+std::vector<AnsiString> EditorTypeNames()
+{
+    std::vector<AnsiString> Names;
+    for (const editorkinds::TKindRow& Row : editorkinds::Kinds)
+        Names.push_back(Row.Name);
+    return Names;
 }

@@ -1,6 +1,8 @@
 // The key protocol and focus handling the grid's editor controls share: Esc restores the text
 // the cell had, Enter, Tab and the vertical arrows commit and validate (a refusal keeps the
-// editor open on the cell), Tab walks on, and losing the focus ends the edit.
+// editor open on the cell), Tab walks on, and losing the focus ends the edit. The protocol's
+// steps are the editor kind's (TGridEditorKind::KeyDown and the answers it asks); a kind changes
+// the steps it differs in.
 
 #include "RudUvud/edit/GridEditors.h"
 
@@ -24,20 +26,6 @@ TDidAririzEvar* GridOfOwner(TComponent* AOwner)
     return G;
 }
 
-namespace {
-
-bool Wide(TEditorProtocol P)
-{
-    return P == TEditorProtocol::UniEdit || P == TEditorProtocol::UniEditBtn ||
-           P == TEditorProtocol::UniMemo || P == TEditorProtocol::UniCombo;
-}
-
-bool IsCombo(TEditorProtocol P)
-{
-    return P == TEditorProtocol::Combo || P == TEditorProtocol::UniCombo;
-}
-
-// The list of a combo is open, or the combo is a list: the arrows move in it.
 bool ListState(TWinControl* Control)
 {
     auto* Cb = dynamic_cast<TCustomComboBox*>(Control);
@@ -58,112 +46,26 @@ void FocusGrid(TDidAririzEvar* G)
         G->SetFocus();
 }
 
-// Whether Tab is the member's to handle: most ask ShouldHandleTab, some test goTabs alone.
-bool TabsByShouldHandle(TEditorProtocol P)
-{
-    return P == TEditorProtocol::EditBtn || P == TEditorProtocol::Combo || P == TEditorProtocol::DatePicker;
-}
-
-TDateTime DateOr(const AnsiString& S, TDateTime (*Convert)(const AnsiString&))
-{
-    try {
-        return S.empty() ? Date() : Convert(S);
-    } catch (const Exception&) {
-        return Date();
-    }
-}
-
-// Esc: the control gets its old value back (what, the kind says), and the edit ends with
-// nothing written.
-void Restore(TDidAririzEvar* G, TWinControl* Control)
+void RestoreEdit(TDidAririzEvar* G, TWinControl* Control)
 {
     G->DiscardEdit();
     if (const TGridEditorKind* Kind = G->Editing().Kind)
         Kind->Restore(*G, Control);
 }
 
-// The value a date picker shows for a cell text.
-void ShowInPicker(TDateTimePicker* D, const AnsiString& S)
+bool ClaimsChar(const TGridEditorOf& Control, WPARAM Ch)
 {
-    if (D->Kind() == dtkTime)
-        D->SetTime(DateOr(S, StrToTime));
-    else
-        D->SetDate(DateOr(S, StrToDate));
+    const TGridEditorKind* Kind = Control.ShownKind();
+    return Kind && Kind->ClaimsChar(Ch);
 }
 
-// Commit and validate; false when validation refused (the control then shows what the member's
-// row says and the edit stays open on the cell).
-bool Commit(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, Word& Key)
+bool WantsKey(TDidAririzEvar* G, const TGridEditorOf& Control, WPARAM Key)
 {
-    // A value left as it was is not validated again (nor written back).
-    if (!G->EditChanged())
-        return G->ValidateEdit();
-    if (Wide(P)) {
-        const WideString WS = ReadWindowWideText(Control);
-        if (!G->ValidateCellWide(WS)) {
-            // The refused text stays in view until it is changed.
-            WriteWindowWideText(Control, WS);
-            SelectEnd(Control);
-            Control->Invalidate();
-            return false;
-        }
-        const TGridEditingState& E = G->Editing();
-        if (P != TEditorProtocol::UniEdit)
-            WriteWindowWideText(Control, G->GetWideCells(E.RealCol, E.Cell.Y));
-        return true;
-    }
-    AnsiString Text = Control->Text();
-    auto* Unit = P == TEditorProtocol::UnitEditBtn ? static_cast<TVadUnitEditBtn*>(Control) : nullptr;
-    auto* Picker = P == TEditorProtocol::DatePicker ? static_cast<TDateTimePicker*>(Control) : nullptr;
-    if (Picker)
-        Text = Picker->Kind() == dtkTime ? TimeToStr(Picker->Time()) : DateToStr(Picker->Date());
-    // The value is validated with its unit, as it is stored.
-    if (Unit)
-        Text += Unit->UnitID();
-    const bool Valid = G->ValidateCell(Text);
-    auto Show = [&](const AnsiString& S) {
-        if (Unit)
-            G->SplitUnit(S, Unit);
-        else if (Picker)
-            ShowInPicker(Picker, S);
-        else if (auto* Cb = dynamic_cast<TCustomComboBox*>(Control); Cb && Cb->Style() == csDropDownList)
-            Cb->SetItemIndex(Cb->Items()->IndexOf(S));
-        else
-            Control->SetText(S);
-    };
-    if (!Valid) {
-        // The refused value stays in view until it is changed; the cell keeps what it had.
-        Show(G->ValidatedText());
-        const bool SelectsAll = P == TEditorProtocol::EditBtn || P == TEditorProtocol::Combo;
-        if (SelectsAll && Key != VK_TAB && !ListState(Control) && Control->HandleAllocated())
-            SendMessage(Control->Handle(), EM_SETSEL, 0, -1);
-        else if (P == TEditorProtocol::Spin || SelectsAll)
-            SelectEnd(Control);
-        Control->Invalidate();
-        if (!Unit)
-            Key = 0;
-        return false;
-    }
-    Show(G->ValidatedText());
-    return true;
+    const TGridEditorKind* Kind = Control.ShownKind();
+    return G && Kind && Kind->WantsKey(*G, Key);
 }
 
-} // namespace
-
-bool EditorWantsKey(TDidAririzEvar* G, TEditorProtocol P, WPARAM Key)
-{
-    if (!G || P == TEditorProtocol::CheckBox)
-        return false;
-    if (P == TEditorProtocol::Button)
-        return Key == VK_ESCAPE || (Key >= VK_LEFT && Key <= VK_DOWN);
-    if (Key == VK_RETURN || Key == VK_ESCAPE)
-        return true;
-    if (Key != VK_TAB)
-        return false;
-    return TabsByShouldHandle(P) ? G->ShouldHandleTab() : G->Options().Contains(goTabs);
-}
-
-bool EditorKeyDown(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, Word& Key, TShiftState Shift)
+bool EditorKeyDown(TDidAririzEvar* G, TWinControl* Control, Word& Key, TShiftState Shift)
 {
     if (!G || !G->Editing().Active)
         return false;
@@ -171,99 +73,11 @@ bool EditorKeyDown(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, W
     const TGridEditorKind* Kind = G->Editing().Kind;
     if (!Kind || G->Editing().Shown != Control || !Kind->KeepsKey(Control, Key, Shift))
         return false;
-    if (Key == VK_TAB && !(TabsByShouldHandle(P) ? G->ShouldHandleTab() : G->Options().Contains(goTabs)))
+    if (Key == VK_TAB && !Kind->TakesTab(*G))
         return false;
     if (Shift.Contains(ssAlt) || (Shift.Contains(ssCtrl) && Key != VK_TAB))
         return false;
-    const TNavigation& Nav = *G->Navigation();
-    const Word K = Key;
-
-    if (P == TEditorProtocol::CheckBox || P == TEditorProtocol::Button) {
-        // Nothing to commit: the keys leave the cell. The check box hands only Up and Down on
-        // to the grid; Enter advances afterwards.
-        if (K == VK_ESCAPE)
-            Restore(G, Control);
-        Key = 0;
-        if (P == TEditorProtocol::CheckBox) {
-            // The key ends the edit through validation: a refused state keeps it open.
-            if (!G->CommitEdit())
-                return true;
-            FocusGrid(G);
-            Word Move = K;
-            if (K == VK_UP || K == VK_DOWN)
-                G->KeyDown(Move, Shift);
-            else if (K == VK_RETURN)
-                G->AdvanceEdit(G->Col(), G->Row(), false, true, true, false, true);
-            return true;
-        }
-        G->DoneInplaceEdit(K == VK_ESCAPE ? Word(0) : K, Shift);
-        return true;
-    }
-
-    // 1. Restore.
-    if (K == VK_ESCAPE) {
-        Restore(G, Control);
-        Key = 0;
-        if (P == TEditorProtocol::Combo) {
-            G->HideInplaceEdit();
-            FocusGrid(G);
-            return true;
-        }
-        G->DoneInplaceEdit(0, Shift);
-        return true;
-    }
-    // 2. Commit and validate.
-    if (Kind->CommitsOn(K) && !Commit(G, Control, P, Key))
-        return true;
-    // 3. Advance.
-    const bool Advances = P == TEditorProtocol::Spin || P == TEditorProtocol::EditBtn ||
-                          P == TEditorProtocol::UnitEditBtn || P == TEditorProtocol::DatePicker;
-    if (K == VK_RETURN && Advances && Nav.AdvanceOnEnter) {
-        Key = 0;
-        if (!G->CommitEdit())
-            return true;
-        FocusGrid(G);
-        G->AdvanceEdit(G->Col(), G->Row(), false, true, true, false, true);
-        return true;
-    }
-    // 4. Tab.
-    bool TabPosted = false;
-    if (K == VK_TAB && P != TEditorProtocol::UniCombo) {
-        if (G->Options().Contains(goTabs)) {
-            Key = 0;
-            if (!G->CommitEdit())
-                return true;
-            FocusGrid(G);
-            G->TabEdit(GetKeyState(VK_SHIFT) < 0);
-            return true;
-        }
-        if (G->HandleAllocated()) {
-            PostMessage(G->Handle(), WM_KEYDOWN, VK_TAB, 0);
-            TabPosted = true;
-        }
-    }
-    // 5. End.
-    if (IsCombo(P) && ListState(Control) && (K == VK_LEFT || K == VK_RIGHT)) {
-        Key = 0;
-        if (!G->CommitEdit())
-            return true;
-        FocusGrid(G);
-        Word Move = K;
-        G->KeyDown(Move, Shift);
-    } else if (IsCombo(P) && K == VK_END) {
-        return false; // the caret goes to the end of the text
-    } else if (P == TEditorProtocol::DatePicker && static_cast<TDateTimePicker*>(Control)->DroppedDown()) {
-        Key = 0;
-        return true;
-    } else {
-        Key = 0;
-        if (!G->DoneInplaceEdit(TabPosted ? Word(0) : K, Shift))
-            return true; // refused: the edit stays open with what was typed
-    }
-    // 6. Reopen.
-    if (IsCombo(P) && Nav.AdvanceOnEnter && Nav.AdvanceAutoEdit)
-        G->ShowInplaceEdit();
-    return true;
+    return Kind->KeyDown(*G, Control, Key, Shift);
 }
 
 void EditorExit(TDidAririzEvar* G, TWinControl* Control)
@@ -317,7 +131,7 @@ LRESULT ComboEditProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
     }
     case WM_KEYDOWN: {
         Word Key = static_cast<Word>(WParam);
-        if (EditorKeyDown(H->Grid, H->Combo, H->Protocol, Key, KeyShift()) && Key == 0)
+        if (EditorKeyDown(H->Grid, H->Combo, Key, KeyShift()) && Key == 0)
             return 0;
         break;
     }
@@ -359,14 +173,14 @@ LRESULT ComboEditProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
 
 } // namespace
 
-void HookComboEdit(TComboEditHook& Hook, TDidAririzEvar* G, TWinControl* Combo, HWND Edit, TEditorProtocol P,
+void HookComboEdit(TComboEditHook& Hook, TDidAririzEvar* G, TWinControl* Combo, HWND Edit,
                    TComboEditKeys* Keys)
 {
     if (!Edit || GetProp(Edit, HookProperty))
         return;
     const bool Unicode = IsWindowUnicode(Edit);
-    Hook = TComboEditHook{
-        G, Combo, P, Keys, reinterpret_cast<WNDPROC>(GetWindowLongPtr(Edit, GWLP_WNDPROC)), Unicode};
+    Hook = TComboEditHook{G, Combo, Keys, reinterpret_cast<WNDPROC>(GetWindowLongPtr(Edit, GWLP_WNDPROC)),
+                          Unicode};
     SetProp(Edit, HookProperty, &Hook);
     if (Unicode)
         SetWindowLongPtrW(Edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEditProc));
@@ -423,13 +237,110 @@ Integer LookupComplete(TDidAririzEvar* G, TStrings* Items, AnsiString& Text, Int
     return -1;
 }
 
-void EditorChange(TDidAririzEvar* G, const AnsiString& Text)
+void EditorChange(TDidAririzEvar* G, TControl* Control)
 {
     if (G && G->OnEditChange && G->Editing().Active)
-        G->OnEditChange(G, G->Col(), G->Row(), Text);
+        G->OnEditChange(G, G->Col(), G->Row(), Control->Text());
 }
 
 } // namespace grideditors
+
+// ---- The text protocol every kind with an editor control shares ---------------------------------
+
+using grideditors::FocusGrid;
+
+bool TGridEditorKind::TakesTab(TDidAririzEvar& G) const
+{
+    return G.Options().Contains(goTabs);
+}
+
+bool TGridEditorKind::WantsKey(TDidAririzEvar& G, WPARAM Key) const
+{
+    if (Key == VK_RETURN || Key == VK_ESCAPE)
+        return true;
+    return Key == VK_TAB && TakesTab(G);
+}
+
+bool TGridEditorKind::ClaimsChar(WPARAM Ch) const
+{
+    return Ch == 9 || Ch == 27 || Ch == 13;
+}
+
+bool TGridEditorKind::KeyDown(TDidAririzEvar& G, TWinControl* C, Word& Key, TShiftState Shift) const
+{
+    const TNavigation& Nav = *G.Navigation();
+    const Word K = Key;
+    // 1. Restore.
+    if (K == VK_ESCAPE) {
+        grideditors::RestoreEdit(&G, C);
+        Key = 0;
+        EndOnEsc(G, Shift);
+        return true;
+    }
+    // 2. Commit and validate.
+    if (CommitsOn(K) && !CommitKey(G, C, Key))
+        return true;
+    // 3. Advance.
+    if (K == VK_RETURN && AdvancesOnEnter() && Nav.AdvanceOnEnter) {
+        Key = 0;
+        if (!G.CommitEdit())
+            return true;
+        FocusGrid(&G);
+        G.AdvanceEdit(G.Col(), G.Row(), false, true, true, false, true);
+        return true;
+    }
+    // 4. Tab.
+    bool TabPosted = false;
+    if (K == VK_TAB && TabWalks()) {
+        if (G.Options().Contains(goTabs)) {
+            Key = 0;
+            if (!G.CommitEdit())
+                return true;
+            FocusGrid(&G);
+            G.TabEdit(GetKeyState(VK_SHIFT) < 0);
+            return true;
+        }
+        if (G.HandleAllocated()) {
+            PostMessage(G.Handle(), WM_KEYDOWN, VK_TAB, 0);
+            TabPosted = true;
+        }
+    }
+    // 5. End.
+    return EndOnKey(G, C, K, Key, Shift, TabPosted);
+}
+
+void TGridEditorKind::EndOnEsc(TDidAririzEvar& G, TShiftState Shift) const
+{
+    G.DoneInplaceEdit(0, Shift);
+}
+
+bool TGridEditorKind::EndOnKey(TDidAririzEvar& G, TWinControl*, Word K, Word& Key, TShiftState Shift,
+                               bool TabPosted) const
+{
+    Key = 0;
+    G.DoneInplaceEdit(TabPosted ? Word(0) : K, Shift); // refused: the edit stays open with what was typed
+    return true;
+}
+
+bool TGridEditorKind::CommitKey(TDidAririzEvar& G, TWinControl* C, Word& Key) const
+{
+    // A value left as it was is not validated again (nor written back).
+    if (!G.EditChanged())
+        return G.ValidateEdit();
+    const bool Valid = G.ValidateCell(Committed(G, C));
+    // A refused value stays in view until it is changed; the cell keeps what it had.
+    ShowCommitted(G, C, G.ValidatedText());
+    if (!Valid) {
+        ShowRefused(C, Key);
+        C->Invalidate();
+    }
+    return Valid;
+}
+
+void TGridEditorKind::ShowRefused(TWinControl*, Word& Key) const
+{
+    Key = 0;
+}
 
 TGridDatePicker::TGridDatePicker(TComponent* AOwner) : TGridEditorControl(AOwner)
 {

@@ -3,8 +3,8 @@
 // The grid's editor controls: small subclasses of the support library's and the platform's edit,
 // combo, spin, check box, button and date controls that know their grid. Each shares one key
 // protocol (commit and validate, restore, Tab, leaving the cell) and ends its edit when it loses
-// the focus. The grid creates one hidden, disabled instance of each and shows the one an edit
-// needs over the cell (edit/EditorHost.cpp).
+// the focus. The kinds that use a control have the grid make one hidden, disabled instance of it the
+// first time they need it, and show it over the cell (edit/EditorHost.cpp).
 
 #include "RudUvud/support/VADEdit.h"
 #include "RudUvud/support/VadUni.h"
@@ -18,31 +18,41 @@
 
 class TDidAririzEvar;
 
-// The member of the editor family a control is: each has its own row of the key protocol (the
-// keys it handles, where Esc takes the old value from, how it commits and validates, what a
-// refusal shows, whether Enter advances and Tab walks, and how the edit ends).
-enum class TEditorProtocol {
-    Spin,
-    EditBtn,
-    UnitEditBtn,
-    UniEdit,
-    UniEditBtn,
-    UniMemo, // Enter and the arrows stay inside, Tab and Esc end the edit
-    Combo,   // the arrows move in its list while the list is open
-    UniCombo,
-    DatePicker,
-    CheckBox, // nothing to commit, the keys just leave the cell
-    Button,
+class TGridEditorKind;
+
+// The kind whose edit shows an editor control (set each time it is shown): the control's own key
+// handling asks it which keys and characters are the protocol's.
+class TGridEditorOf {
+public:
+    virtual ~TGridEditorOf() = default;
+    const TGridEditorKind* ShownKind() const { return FShownKind; }
+    void SetShownKind(const TGridEditorKind* Kind) { FShownKind = Kind; }
+    // Recreates the control's window before a show (the controls that need it).
+    virtual void ReCreate() {}
+
+private:
+    const TGridEditorKind* FShownKind = nullptr;
 };
 
 namespace grideditors {
 // The grid owning an editor control; any other owner raises EInvalidCast.
 TDidAririzEvar* GridOfOwner(TComponent* AOwner);
-// The shared key-down protocol; false when the key is not one the member handles (it then goes to
-// the control's base unchanged).
-bool EditorKeyDown(TDidAririzEvar* G, TWinControl* Control, TEditorProtocol P, Word& Key, TShiftState Shift);
+// The shared key-down protocol; false when the key is not one the edit's kind keeps (it then goes
+// to the control's base unchanged). What the key does is the kind's to say.
+bool EditorKeyDown(TDidAririzEvar* G, TWinControl* Control, Word& Key, TShiftState Shift);
+// Whether a character typed into the control is the protocol's, never typed (as the kind showing
+// it says).
+bool ClaimsChar(const TGridEditorOf& Control, WPARAM Ch);
 // Whether the control claims a special key (Enter, Esc, Tab) from the dialog manager.
-bool EditorWantsKey(TDidAririzEvar* G, TEditorProtocol P, WPARAM Key);
+bool WantsKey(TDidAririzEvar* G, const TGridEditorOf& Control, WPARAM Key);
+// Esc: the edit is discarded and the kind puts the control's old value back.
+void RestoreEdit(TDidAririzEvar* G, TWinControl* Control);
+// The focus goes to the grid, when it can take it.
+void FocusGrid(TDidAririzEvar* G);
+// The list of a combo is open, or the combo is a list: the arrows move in it.
+bool ListState(TWinControl* Control);
+// The caret after the control's last character.
+void SelectEnd(TWinControl* Control);
 // The control lost the focus: its edit ends and its value goes back.
 void EditorExit(TDidAririzEvar* G, TWinControl* Control);
 // The keys a combo's edit part receives; the combo's own key handling.
@@ -59,7 +69,6 @@ public:
 struct TComboEditHook {
     TDidAririzEvar* Grid = nullptr;
     TWinControl* Combo = nullptr;
-    TEditorProtocol Protocol = TEditorProtocol::Combo;
     TComboEditKeys* Keys = nullptr;
     WNDPROC Old = nullptr;
     bool Unicode = false;
@@ -67,10 +76,11 @@ struct TComboEditHook {
 // A combo's edit part is a window of its own: its keys and its loss of focus go through the
 // protocol of the combo (and its typed characters and key releases to Keys when given). Hook
 // lives in the combo; the edit window lets go of it when it is destroyed.
-void HookComboEdit(TComboEditHook& Hook, TDidAririzEvar* G, TWinControl* Combo, HWND Edit, TEditorProtocol P,
+void HookComboEdit(TComboEditHook& Hook, TDidAririzEvar* G, TWinControl* Combo, HWND Edit,
                    TComboEditKeys* Keys);
-// The control's text changed: the grid's OnEditChange.
-void EditorChange(TDidAririzEvar* G, const AnsiString& Text);
+// The text of Control changed: the grid's OnEditChange with it (read only when the event is
+// assigned and an edit is on, as a long text costs its length to read).
+void EditorChange(TDidAririzEvar* G, TControl* Control);
 // The caret after the last character, unless the grid selects the whole text of an editor.
 void CaretAtEnd(TDidAririzEvar* G, HWND Edit);
 // A click with caret positioning opened the edit: the caret goes to the clicked character of the
@@ -82,14 +92,14 @@ Integer LookupComplete(TDidAririzEvar* G, TStrings* Items, AnsiString& Text, Int
                        Integer& SelTo);
 } // namespace grideditors
 
-// An editor control over Base, with protocol P.
-template <class Base, TEditorProtocol P> class TGridEditorControl : public Base {
+// An editor control over Base; its keys go through the protocol of the kind that shows it.
+template <class Base> class TGridEditorControl : public Base, public TGridEditorOf {
 public:
     explicit TGridEditorControl(TComponent* AOwner) : Base(AOwner), FGrid(grideditors::GridOfOwner(AOwner)) {}
 
     TDidAririzEvar* Grid() const { return FGrid; }
     // Recreates the control's window; called before every show.
-    void ReCreate()
+    void ReCreate() override
     {
         if (this->HandleAllocated())
             this->RecreateWnd();
@@ -103,14 +113,13 @@ protected:
     }
     void KeyDown(Word& Key, TShiftState Shift) override
     {
-        if (!grideditors::EditorKeyDown(FGrid, this, P, Key, Shift))
+        if (!grideditors::EditorKeyDown(FGrid, this, Key, Shift))
             Base::KeyDown(Key, Shift);
     }
     void KeyPress(WideChar& Key) override
     {
         // A claimed Enter, Tab or Esc never types into the control (no beep, no new line).
-        const bool Claimed = Key == 9 || Key == 27 || (Key == 13 && P != TEditorProtocol::UniMemo);
-        if (Claimed && P != TEditorProtocol::CheckBox && P != TEditorProtocol::Button) {
+        if (grideditors::ClaimsChar(*this, Key)) {
             Key = 0;
             return;
         }
@@ -118,7 +127,7 @@ protected:
     }
     void WndProc(TMessage& Message) override
     {
-        if (Message.Msg == CM_WANTSPECIALKEY && grideditors::EditorWantsKey(FGrid, P, Message.WParam)) {
+        if (Message.Msg == CM_WANTSPECIALKEY && grideditors::WantsKey(FGrid, *this, Message.WParam)) {
             Message.Result = 1;
             return;
         }
@@ -129,16 +138,37 @@ protected:
 };
 
 // The 8-bit text members report their changes to the grid.
-template <class Base, TEditorProtocol P> class TGridTextEditorControl : public TGridEditorControl<Base, P> {
+template <class Base> class TGridTextEditorControl : public TGridEditorControl<Base> {
 public:
-    using TGridEditorControl<Base, P>::TGridEditorControl;
+    using TGridEditorControl<Base>::TGridEditorControl;
+
+    // The show that follows sets the text, so the old one is dropped (unreported) before the
+    // window goes rather than copied out of it and into the new one: a long text would cost the
+    // show its length twice.
+    void ReCreate() override
+    {
+        if (this->HandleAllocated() && GetWindowTextLength(this->Handle()) > 0) {
+            struct Quiet {
+                bool& Flag;
+                explicit Quiet(bool& F) : Flag(F) { Flag = true; }
+                ~Quiet() { Flag = false; }
+            } Q(FDropping);
+            SetWindowText(this->Handle(), "");
+        }
+        TGridEditorControl<Base>::ReCreate();
+    }
 
 protected:
     void Change() override
     {
+        if (FDropping)
+            return;
         Base::Change();
-        grideditors::EditorChange(this->FGrid, this->Text());
+        grideditors::EditorChange(this->FGrid, this);
     }
+
+private:
+    bool FDropping = false;
 };
 
 using TSpinClickEvent =
@@ -149,7 +179,7 @@ using TDateTimeSpinClickEvent =
     std::function<void(TObject* Sender, Integer ACol, Integer ARow, TDateTime AValue, bool UpDown)>;
 
 // The integer, float, date and time spin editor.
-class TGridSpin : public TGridTextEditorControl<TVadSpinEdit, TEditorProtocol::Spin> {
+class TGridSpin : public TGridTextEditorControl<TVadSpinEdit> {
 public:
     explicit TGridSpin(TComponent* AOwner);
 
@@ -165,7 +195,7 @@ protected:
 
 // The edit with a button: plain, integer-only or float-only, with lookup completion, walking out
 // at the text's edges with the arrows and the grid's key events.
-class TGridEditBtn : public TGridTextEditorControl<TVadEditBtn, TEditorProtocol::EditBtn> {
+class TGridEditBtn : public TGridTextEditorControl<TVadEditBtn> {
 public:
     explicit TGridEditBtn(TComponent* AOwner);
 
@@ -196,7 +226,7 @@ private:
 };
 
 // A value with a unit and a button.
-class TGridUnitEditBtn : public TGridEditorControl<TVadUnitEditBtn, TEditorProtocol::UnitEditBtn> {
+class TGridUnitEditBtn : public TGridEditorControl<TVadUnitEditBtn> {
 public:
     explicit TGridUnitEditBtn(TComponent* AOwner);
 
@@ -207,34 +237,33 @@ protected:
 };
 
 // The wide-text members store their wide text at the end of the edit and are left holding a space.
-template <class Base, TEditorProtocol P> class TGridUniEditorControl : public TGridEditorControl<Base, P> {
+template <class Base> class TGridUniEditorControl : public TGridEditorControl<Base> {
 public:
-    using TGridEditorControl<Base, P>::TGridEditorControl;
+    using TGridEditorControl<Base>::TGridEditorControl;
 
 protected:
     void DoExit() override;
     void WndProc(TMessage& Message) override;
 };
 
-class TGridUniEdit : public TGridUniEditorControl<TVadUniEdit, TEditorProtocol::UniEdit> {
+class TGridUniEdit : public TGridUniEditorControl<TVadUniEdit> {
 public:
     using TGridUniEditorControl::TGridUniEditorControl;
 };
 
-class TGridUniEditBtn : public TGridUniEditorControl<TVadUniEditBtn, TEditorProtocol::UniEditBtn> {
+class TGridUniEditBtn : public TGridUniEditorControl<TVadUniEditBtn> {
 public:
     using TGridUniEditorControl::TGridUniEditorControl;
 };
 
-class TGridUniMemo : public TGridUniEditorControl<TVadUniMemo, TEditorProtocol::UniMemo> {
+class TGridUniMemo : public TGridUniEditorControl<TVadUniMemo> {
 public:
     using TGridUniEditorControl::TGridUniEditorControl;
 };
 
 // The combo editors: a drop width fitted to the items, lookup completion, the wheel stepping
 // through the items, the change events and the history of typed values.
-class TGridCombo : public TGridTextEditorControl<TDAEComboBox, TEditorProtocol::Combo>,
-                   public grideditors::TComboEditKeys {
+class TGridCombo : public TGridTextEditorControl<TDAEComboBox>, public grideditors::TComboEditKeys {
 public:
     explicit TGridCombo(TComponent* AOwner);
 
@@ -260,8 +289,7 @@ private:
     grideditors::TComboEditHook FEditHook;
 };
 
-class TGridUniCombo : public TGridEditorControl<TDAEUniComboBox, TEditorProtocol::UniCombo>,
-                      public grideditors::TComboEditKeys {
+class TGridUniCombo : public TGridEditorControl<TDAEUniComboBox>, public grideditors::TComboEditKeys {
 public:
     explicit TGridUniCombo(TComponent* AOwner);
 
@@ -287,7 +315,7 @@ private:
 
 // A press or Space toggles it once; the edit writes the cell's check text back when the state
 // differs from the one it began with.
-class TGridCheckBox : public TGridEditorControl<TCheckBox, TEditorProtocol::CheckBox> {
+class TGridCheckBox : public TGridEditorControl<TCheckBox> {
 public:
     using TGridEditorControl::TGridEditorControl;
 
@@ -305,7 +333,7 @@ private:
 
 // A click or Space passes the caption through the grid's EllipsClick and the cell takes the
 // result at once; the arrows and Esc leave the cell through the grid's own key handling.
-class TGridButton : public TGridEditorControl<TButton, TEditorProtocol::Button> {
+class TGridButton : public TGridEditorControl<TButton> {
 public:
     using TGridEditorControl::TGridEditorControl;
 
@@ -321,7 +349,7 @@ private:
     void Leave();
 };
 
-class TGridDatePicker : public TGridEditorControl<TDateTimePicker, TEditorProtocol::DatePicker> {
+class TGridDatePicker : public TGridEditorControl<TDateTimePicker> {
 public:
     // Its change, close-up and drop-down go to the grid's date picker handlers.
     explicit TGridDatePicker(TComponent* AOwner);

@@ -53,7 +53,7 @@ void TGridCheckBox::WndProc(TMessage& Message)
 
 void TDidAririzEvar::WriteCheckBoxValue(Integer RC, Integer ARow)
 {
-    TGridCheckBox* K = FEditors.CheckBox;
+    TGridCheckBox* K = EditorControl<TGridCheckBox>();
     if (K->Checked() != K->StartState())
         UpdateEditingCell(RC, ARow, K->Checked() ? GetCheckTrue(RC, ARow) : GetCheckFalse(RC, ARow));
 }

@@ -68,7 +68,7 @@ TGridCombo::TGridCombo(TComponent* AOwner) : TGridTextEditorControl(AOwner)
 void TGridCombo::CreateWnd()
 {
     TGridTextEditorControl::CreateWnd();
-    grideditors::HookComboEdit(FEditHook, FGrid, this, EditHandle(), TEditorProtocol::Combo, this);
+    grideditors::HookComboEdit(FEditHook, FGrid, this, EditHandle(), this);
 }
 
 void TGridCombo::SizeDropDownWidth()
@@ -180,7 +180,7 @@ TGridUniCombo::TGridUniCombo(TComponent* AOwner) : TGridEditorControl(AOwner)
 void TGridUniCombo::CreateWnd()
 {
     TGridEditorControl::CreateWnd();
-    grideditors::HookComboEdit(FEditHook, FGrid, this, EditHandle(), TEditorProtocol::UniCombo, this);
+    grideditors::HookComboEdit(FEditHook, FGrid, this, EditHandle(), this);
 }
 
 void TGridUniCombo::SizeDropDownWidth()

@@ -57,10 +57,11 @@ void SetCancelled(TDizEveverAvivIzar* Picker, bool Value)
 namespace {
 
 // The kind of the edit the picker shows, if it does.
-const TGridEditorKind* KindOf(TDidAririzEvar* G, TWinControl* Picker)
+const TGridEditorKind* KindOf(TDidAririzEvar* G, TDizEveverAvivIzar* Picker)
 {
     const TGridEditingState& E = G->Editing();
-    return E.Active && E.Kind && E.Kind->Control(G->Editors()) == Picker ? E.Kind : nullptr;
+    const auto* Of = dynamic_cast<const TGridEditorOf*>(Picker);
+    return E.Active && E.Kind && Of && Of->ShownKind() == E.Kind ? E.Kind : nullptr;
 }
 
 } // namespace
@@ -251,22 +252,23 @@ void TGridDateTimePicker::KeyDown(Word& Key, TShiftState Shift)
 
 void TDidAririzEvar::DoColorSelect(TObject*)
 {
-    TGridColorDropDown* C = FEditors.ColorDropDown;
+    TGridColorDropDown* C = EditorControl<TGridColorDropDown>(false);
     if (OnColorSelect && C && !C->Cancelled())
         OnColorSelect(this, Col(), Row(), C->SelectedColor(), C->GetSelectedColorText());
 }
 
 void TDidAririzEvar::DoImageSelect(TObject*)
 {
-    TGridImageDropDown* I = FEditors.ImageDropDown;
+    TGridImageDropDown* I = EditorControl<TGridImageDropDown>(false);
     if (OnImageSelect && I && !I->Cancelled())
         OnImageSelect(this, Col(), Row(), I->ItemIndex());
 }
 
 void TDidAririzEvar::DateTimePickerChange(TObject*)
 {
-    if (OnDateTimeChange && FEditors.DateTimePicker)
-        OnDateTimeChange(this, Col(), Row(), FEditors.DateTimePicker->GetDateTimeEx());
+    TGridDateTimePicker* D = EditorControl<TGridDateTimePicker>(false);
+    if (OnDateTimeChange && D)
+        OnDateTimeChange(this, Col(), Row(), D->GetDateTimeEx());
 }
 
 void TDidAririzEvar::DoHeaderButtonClick(TObject*, Integer ButtonIndex)

@@ -58,7 +58,7 @@ private:
 };
 
 // A picker editor over the dropdown Base.
-template <class Base> class TGridPickerEditor : public Base, public TGridPickerCancel {
+template <class Base> class TGridPickerEditor : public Base, public TGridPickerCancel, public TGridEditorOf {
 public:
     explicit TGridPickerEditor(TComponent* AOwner) : Base(AOwner), FGrid(grideditors::GridOfOwner(AOwner)) {}
 
@@ -100,7 +100,7 @@ protected:
     void Change() override
     {
         Base::Change();
-        grideditors::EditorChange(FGrid, this->Text());
+        grideditors::EditorChange(FGrid, this);
     }
     void WndProc(TMessage& Message) override
     {

@@ -147,36 +147,14 @@ void TGridEditBtn::ExtClick(TObject*)
 
 bool TGridEditBtn::CharAccepted(WideChar Ch)
 {
-    const TEditorType Kind = FGrid->Editing().Type;
-    if (Kind != edNumericEditBtn && Kind != edFloatEditBtn)
-        return true;
-    const AnsiString T = Text();
+    // The kind of the cell's editor type says which characters it takes.
+    const TGridEditorKind& Kind = GridEditorKind(FGrid->Editing().Type);
     Integer SelStart = 0, SelEnd = 0;
-    Selection(Handle(), SelStart, SelEnd);
-    const AnsiString Selected = T.substr(SelStart, SelEnd - SelStart);
-    const bool Control = Ch == 8 || Ch == 9 || Ch == 13 || Ch == 27;
-    if (Kind == edNumericEditBtn) {
-        if (Control || IsAsciiDigit(Ch))
-            return true;
-        if (Ch == '-' && T.find('-') == AnsiString::npos && SelStart == 0)
-            return true;
-        MessageBeep(0);
-        return false;
-    }
-    const bool Candidate = Control || IsAsciiDigit(Ch) || Ch == ',' || Ch == '-' || Ch == '.';
-    if (!Candidate)
-        return GetKeyState(VK_CONTROL) < 0; // the clipboard shortcuts
-    if (Ch == static_cast<unsigned char>(DecimalSeparator))
-        return T.find(DecimalSeparator) == AnsiString::npos ||
-               Selected.find(DecimalSeparator) != AnsiString::npos;
-    if (Ch == static_cast<unsigned char>(ThousandSeparator))
-        return false;
-    if (Ch == '-' && (SelStart != 0 || T.find('-') != AnsiString::npos) &&
-        Selected.find('-') == AnsiString::npos) {
-        MessageBeep(0);
-        return false;
-    }
-    return true;
+    const AnsiString T = Kind.ReadsTextToType() ? Text() : AnsiString();
+    if (Kind.ReadsTextToType())
+        Selection(Handle(), SelStart, SelEnd);
+    TTypedChar Typed{Ch, T, SelStart, SelEnd, GetKeyState(VK_CONTROL) < 0};
+    return Kind.Typed(*FGrid, Typed);
 }
 
 void TGridEditBtn::Paste()
@@ -198,17 +176,10 @@ void TGridEditBtn::Paste()
     const AnsiString T = Text();
     Integer SelStart = 0, SelEnd = 0;
     Selection(Handle(), SelStart, SelEnd);
-    const AnsiString Merged = T.substr(0, SelStart) + Value + T.substr(SelEnd);
-    // The numeric kinds take a pasted text only when the result is a number of their kind, as
-    // they take typed characters only by their rules.
-    const TEditorType Kind = G->Editing().Type;
-    if (Kind == edNumericEditBtn || Kind == edFloatEditBtn) {
-        const TAutoType Type = IsType(Merged);
-        if (!(Type == atNumeric || (Kind == edFloatEditBtn && Type == atFloat)) && !Merged.empty()) {
-            MessageBeep(0);
-            return;
-        }
-    }
+    AnsiString Merged = T.substr(0, SelStart) + Value + T.substr(SelEnd);
+    // The kind takes a pasted text by the rules it takes typed characters by.
+    if (!GridEditorKind(G->Editing().Type).Pasted(*G, Merged))
+        return;
     const Integer End = SelStart + static_cast<Integer>(Value.size());
     SetText(Merged);
     SendMessage(Handle(), EM_SETSEL, SelEnd > SelStart ? SelStart : End, End);
@@ -248,7 +219,7 @@ void TGridEditBtn::KeyDown(Word& Key, TShiftState Shift)
     }
     if (OnKeyDown)
         OnKeyDown(this, Key, Shift);
-    if (!grideditors::EditorKeyDown(FGrid, this, TEditorProtocol::EditBtn, Key, Shift))
+    if (!grideditors::EditorKeyDown(FGrid, this, Key, Shift))
         TVadEditBtn::KeyDown(Key, Shift);
 }
 
@@ -359,7 +330,7 @@ void TGridUnitEditBtn::WndProc(TMessage& Message)
 
 // ---- Wide-text editors ------------------------------------------------------------------------------
 
-template <class Base, TEditorProtocol P> void TGridUniEditorControl<Base, P>::DoExit()
+template <class Base> void TGridUniEditorControl<Base>::DoExit()
 {
     TDidAririzEvar* G = this->FGrid;
     G->SetEditWideText(ReadWindowWideText(this));
@@ -369,18 +340,18 @@ template <class Base, TEditorProtocol P> void TGridUniEditorControl<Base, P>::Do
     Base::DoExit();
 }
 
-template <class Base, TEditorProtocol P> void TGridUniEditorControl<Base, P>::WndProc(TMessage& Message)
+template <class Base> void TGridUniEditorControl<Base>::WndProc(TMessage& Message)
 {
-    if (Message.Msg == WM_CHAR &&
-        (Message.WParam == 9 || (Message.WParam == 13 && P != TEditorProtocol::UniMemo))) {
+    if (Message.Msg == WM_CHAR && (Message.WParam == 9 || Message.WParam == 13) &&
+        grideditors::ClaimsChar(*this, Message.WParam)) {
         Message.Result = 0;
         return;
     }
-    TGridEditorControl<Base, P>::WndProc(Message);
+    TGridEditorControl<Base>::WndProc(Message);
     if (Message.Msg == WM_SETFOCUS && this->HandleAllocated())
         grideditors::CaretAtEnd(this->FGrid, this->Handle());
 }
 
-template class TGridUniEditorControl<TVadUniEdit, TEditorProtocol::UniEdit>;
-template class TGridUniEditorControl<TVadUniEditBtn, TEditorProtocol::UniEditBtn>;
-template class TGridUniEditorControl<TVadUniMemo, TEditorProtocol::UniMemo>;
+template class TGridUniEditorControl<TVadUniEdit>;
+template class TGridUniEditorControl<TVadUniEditBtn>;
+template class TGridUniEditorControl<TVadUniMemo>;

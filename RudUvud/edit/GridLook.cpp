@@ -604,12 +604,14 @@ ZEDAVozor TDidAririzEvar::ComponentStyle() const
 void TDidAririzEvar::SetEditorsStyle(ZEDAVozor AStyle)
 {
     FPaint.EditorsStyle = AStyle;
-    const TGridEditorControls& E = FEditors;
-    for (TControl* C :
-         {static_cast<TControl*>(E.ColorDropDown), static_cast<TControl*>(E.ImageDropDown),
-          static_cast<TControl*>(E.GridDropDown), static_cast<TControl*>(E.DetailPickerDropDown),
-          static_cast<TControl*>(E.TimePickerDropDown), static_cast<TControl*>(E.CalculatorDropDown),
-          static_cast<TControl*>(E.MemoDropDown)})
+    // The pickers made so far (a picker's show gives it the grid's component style).
+    for (TControl* C : {static_cast<TControl*>(EditorControl<TGridColorDropDown>(false)),
+                        static_cast<TControl*>(EditorControl<TGridImageDropDown>(false)),
+                        static_cast<TControl*>(EditorControl<TGridGridDropDown>(false)),
+                        static_cast<TControl*>(EditorControl<TGridDetailPickerDropDown>(false)),
+                        static_cast<TControl*>(EditorControl<TGridTimepickerDropDown>(false)),
+                        static_cast<TControl*>(EditorControl<TGridCalculatorDropDown>(false)),
+                        static_cast<TControl*>(EditorControl<TGridMemoDropDown>(false))})
         if (auto* Styled = dynamic_cast<RUZIVazov*>(C))
             Styled->SetComponentStyle(AStyle);
 }

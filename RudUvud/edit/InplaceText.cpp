@@ -33,6 +33,20 @@ bool LowSurrogate(WideChar C)
     return C >= 0xDC00 && C <= 0xDFFF;
 }
 
+bool Ctrl()
+{
+    return GetKeyState(VK_CONTROL) < 0;
+}
+
+bool ShiftHeld()
+{
+    return GetKeyState(VK_SHIFT) < 0;
+}
+
+} // namespace
+
+namespace inplacetext {
+
 WideChar Upper(WideChar C)
 {
     if (C >= 0xD800 && C <= 0xDFFF)
@@ -63,22 +77,9 @@ AnsiString LowerText(const AnsiString& S)
     return UTF8Encode(W);
 }
 
-bool Ctrl()
-{
-    return GetKeyState(VK_CONTROL) < 0;
-}
+} // namespace inplacetext
 
-bool ShiftHeld()
-{
-    return GetKeyState(VK_SHIFT) < 0;
-}
-
-void Beep()
-{
-    MessageBeep(0);
-}
-
-} // namespace
+using inplacetext::UpperText;
 
 TRizAdiriruVava::TRizAdiriruVava(TComponent* AOwner) : TInplaceEdit(AOwner)
 {
@@ -109,7 +110,7 @@ bool TRizAdiriruVava::WantsStyle(DWORD& Style) const
 {
     const DWORD Before = Style;
     TDidAririzEvar* G = Owner();
-    const bool Password = G && G->Editing().Type == edPassword;
+    const bool Password = G && GridEditorKind(G->Editing().Type).Password();
     if (FVAlign)
         Style |= ES_RIGHT;
     else
@@ -145,7 +146,7 @@ void TRizAdiriruVava::CreateWnd()
     TDidAririzEvar* G = Owner();
     if (!G)
         return;
-    if (G->Editing().Type == edPassword)
+    if (GridEditorKind(G->Editing().Type).Password())
         SendMessage(Handle(), EM_SETPASSWORDCHAR, static_cast<unsigned char>(G->CellPasswordChar()), 0);
     FLengthLimit = G->MaxEditLength();
 }
@@ -216,10 +217,11 @@ bool TRizAdiriruVava::CharAccepted(TMessage& Message)
         Message.Result = 1;
         return false;
     }
-    const TEditorType Kind = G->Editing().Type;
-    // The text is read only by the limit and the number kinds: typing into a long text of
+    // The kind of the cell's editor type says which characters it takes.
+    const TGridEditorKind& Kind = GridEditorKind(G->Editing().Type);
+    // The text is read only by the limit and the kinds that need it: typing into a long text of
     // another kind costs no copy of it.
-    const bool NeedsText = FLengthLimit > 0 || Kind == edNumeric || Kind == edFloat;
+    const bool NeedsText = FLengthLimit > 0 || Kind.ReadsTextToType();
     const AnsiString Text = NeedsText ? this->Text() : AnsiString();
     Integer SelStart = 0, SelEnd = 0;
     Selection(SelStart, SelEnd);
@@ -228,72 +230,14 @@ bool TRizAdiriruVava::CharAccepted(TMessage& Message)
     if (FLengthLimit > 0 && CharCount(Text) >= FLengthLimit && !Selected && Ch != 8 && Ch != 27 && Ch != 13 &&
         !LowSurrogate(Ch))
         return false;
-    const bool Cased = Kind == edNormal || Kind == edCapital || Kind == edMixedCase || Kind == edLowerCase ||
-                       Kind == edUpperCase || Kind == edValidChars;
-    if (Ch == 13 && Nav.LineFeedOnEnter && Cased) {
+    if (Ch == 13 && Nav.LineFeedOnEnter && Kind.EnterTypesLine()) {
         Message.WParam = Ch;
         return true;
     }
-    const bool Control = Ch == 8 || Ch == 9 || Ch == 13 || Ch == 27;
-    switch (Kind) {
-    case edNumeric:
-        if (Control || IsAsciiDigit(Ch))
-            break;
-        if (Ch == '-' && Text.find('-') == AnsiString::npos && SelStart == 0)
-            break;
-        Beep();
+    TTypedChar Typed{Ch, Text, SelStart, SelEnd, Ctrl()};
+    if (!Kind.Typed(*G, Typed))
         return false;
-    case edPositiveNumeric:
-        if (Control || IsAsciiDigit(Ch))
-            break;
-        Beep();
-        return false;
-    case edFloat: {
-        const bool Candidate = Control || IsAsciiDigit(Ch) || Ch == ',' || Ch == '-' || Ch == '.';
-        if (!Candidate) {
-            if (Ctrl())
-                break;
-            return false;
-        }
-        const AnsiString Selection = Text.substr(SelStart, SelEnd - SelStart);
-        const AnsiString Outside = Text.substr(0, SelStart) + Text.substr(SelEnd);
-        if (Ch == static_cast<unsigned char>(DecimalSeparator)) {
-            if (Outside.find(DecimalSeparator) != AnsiString::npos)
-                return false;
-            break;
-        }
-        if (Ch == static_cast<unsigned char>(ThousandSeparator))
-            return false;
-        if (Ch == '-' && (SelStart != 0 || Text.find('-') != AnsiString::npos) &&
-            Selection.find('-') == AnsiString::npos) {
-            Beep();
-            return false;
-        }
-        break;
-    }
-    case edCapital:
-    case edUpperCase:
-        Ch = Upper(Ch);
-        break;
-    case edLowerCase:
-        Ch = Lower(Ch);
-        break;
-    case edValidChars: {
-        if (Ch == 8 || Ch == 13)
-            break;
-        const AnsiString& Valid = G->ValidChars();
-        const bool In = Ch < 0x80 && (Valid.empty() ? G->ValidCharSet().count(static_cast<char>(Ch)) > 0
-                                                    : Valid.find(static_cast<char>(Ch)) != AnsiString::npos);
-        if (!In) {
-            Beep();
-            return false;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    Message.WParam = Ch;
+    Message.WParam = Typed.Ch;
     return true;
 }
 
@@ -320,35 +264,7 @@ void TRizAdiriruVava::Paste()
     AnsiString Merged = PasteIntoSelection(Value, SelFrom, SelTo);
     if (FLengthLimit > 0 && CharCount(Merged) > FLengthLimit)
         return;
-    bool Accepted = true;
-    switch (G->Editing().Type) {
-    case edNumeric:
-    case edPositiveNumeric:
-        Accepted = IsType(Merged) == atNumeric &&
-                   (G->Editing().Type == edNumeric || Merged.find('-') == AnsiString::npos);
-        break;
-    case edFloat: {
-        const TAutoType T = IsType(Merged);
-        Accepted = T == atNumeric || T == atFloat;
-        break;
-    }
-    case edMixedCase:
-        Merged = ShiftCase(Merged);
-        break;
-    case edLowerCase:
-        Merged = LowerText(Merged);
-        break;
-    case edUpperCase:
-        Merged = UpperText(Merged);
-        break;
-    case edValidChars:
-        for (char C : Merged)
-            if (G->ValidChars().find(C) == AnsiString::npos)
-                Accepted = false;
-        break;
-    default:
-        break;
-    }
+    const bool Accepted = GridEditorKind(G->Editing().Type).Pasted(*G, Merged);
     // A refused paste changes nothing and is not reported as pasted.
     if (!Accepted)
         return;
@@ -771,9 +687,9 @@ void TRizAdiriruVava::WndProc(TMessage& Message)
     case WM_CHAR: {
         if (!CharAccepted(Message))
             return;
-        const TEditorType Kind = G->Editing().Type;
+        const bool Mixes = GridEditorKind(G->Editing().Type).MixesCase();
         TInplaceEdit::WndProc(Message);
-        if (Kind == edMixedCase && Message.WParam >= 32) {
+        if (Mixes && Message.WParam >= 32) {
             Integer S = 0, E = 0;
             Selection(S, E);
             SetText(ShiftCase(Text()));

@@ -9,6 +9,14 @@
 
 class TDidAririzEvar;
 
+namespace inplacetext {
+// A UTF-16 unit in upper or lower case (a surrogate stays as it is), and a UTF-8 text so.
+WideChar Upper(WideChar C);
+WideChar Lower(WideChar C);
+AnsiString UpperText(const AnsiString& S);
+AnsiString LowerText(const AnsiString& S);
+} // namespace inplacetext
+
 class TRizAdiriruVava : public TInplaceEdit {
 public:
     explicit TRizAdiriruVava(TComponent* AOwner);

@@ -95,7 +95,7 @@ bool TDidAririzEvar::Select()
 
 TGridDatePicker* TDidAririzEvar::GetDateTimePicker()
 {
-    return FEditors.DatePicker;
+    return EditorControl<TGridDatePicker>();
 }
 
 void TDidAririzEvar::ModifiedChanged(TObject*)
@@ -549,7 +549,7 @@ void TDidAririzEvar::ComboNotification(TMessage& Message)
 {
     const Word Code = HIWORD(Message.WParam);
     const HWND From = reinterpret_cast<HWND>(Message.LParam);
-    TGridCombo* Cb = FEditors.Combo;
+    TGridCombo* Cb = EditorControl<TGridCombo>(false);
     const bool FromCombo = Cb && Cb->HandleAllocated() && Cb->Handle() == From;
     if (Code == CBN_SELCHANGE || Code == CBN_EDITCHANGE) {
         // 10.1 The grid's combo editor.

@@ -133,14 +133,14 @@ TEST_F(AdvanceEditTest, EnterInASpinOpensTheNextCellsSpin)
     G->SetCells(1, 1, "3");
     G->GotoCell(1, 1);
     uitest::PressKey(VK_F2);
-    ASSERT_EQ(G->Editing().Shown, G->Editors().Spin);
-    G->Editors().Spin->SetText("9");
+    ASSERT_EQ(G->Editing().Shown, G->EditorControl<TGridSpin>());
+    G->EditorControl<TGridSpin>()->SetText("9");
     uitest::PressKey(VK_RETURN);
     EXPECT_EQ(G->Cells(1, 1), "9");
     EXPECT_EQ(G->Col(), 2);
     EXPECT_EQ(G->Row(), 1);
     EXPECT_TRUE(G->Editing().Active) << "the next cell is edited at once";
-    EXPECT_EQ(G->Editing().Shown, G->Editors().Spin);
+    EXPECT_EQ(G->Editing().Shown, G->EditorControl<TGridSpin>());
     EXPECT_EQ(G->Editing().Cell, (TGridCoord{2, 1}));
 }
 

@@ -6,6 +6,7 @@
 #include "RudUvud/tests/ExchangeTestGrid.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -170,6 +171,38 @@ TEST_F(CellStreamTest, WholeGridRoundTripsWithPropertiesAndMergedBlocks)
     D->LoadFromBinFile(Path);
     EXPECT_EQ(D->Cells(4, 1), "\xe4\xb8\xad\xe6\x96\x87");
     std::remove(Path.c_str());
+}
+
+TEST_F(CellStreamTest, CellEditorsTravelByTheirStoredNames)
+{
+    // Streams written earlier name a cell's editor type; the names stay what they were.
+    const struct {
+        TEditorType Type;
+        const char* Name;
+    } Editors[] = {{edSpinEdit, "edSpinEdit"},     {edDataCheckBox, "edDataCheckBox"},
+                   {edPassword, "edPassword"},     {edUniMemo, "edUniMemo"},
+                   {edValidChars, "edValidChars"}, {edImagePickerDropDown, "edImagePickerDropDown"}};
+    Integer At = 0; // down columns 1 and 2 of the 5 by 5 grid
+    for (const auto& E : Editors) {
+        G->GetCellProperties(1 + At / 4, 1 + At % 4)->SetEditor(E.Type);
+        ++At;
+    }
+    TStringStream S;
+    G->SaveToBinStream(&S);
+    const std::string Data = S.DataString();
+    for (const auto& E : Editors)
+        EXPECT_EQ(Count(Data, std::string(1, char(std::strlen(E.Name))) + E.Name), 1u) << E.Name;
+
+    TDidAririzEvar* B = gridtest::NewShownGrid(Form, 2, 2);
+    S.SetPosition(0);
+    B->LoadFromBinStream(&S);
+    At = 0;
+    for (const auto& E : Editors) {
+        const Integer C = 1 + At / 4, R = 1 + At % 4;
+        ++At;
+        ASSERT_NE(B->GetCellProperties(C, R), nullptr) << E.Name;
+        EXPECT_EQ(B->GetCellProperties(C, R)->Editor(), E.Type) << E.Name;
+    }
 }
 
 TEST_F(CellStreamTest, StreamsThatDoNotParseLeaveTheGridAsItWas)

@@ -258,7 +258,7 @@ TEST_F(EditCommitTest, ARefusedValueIsNeverLostByAnyKey)
         static_cast<TDateTimePicker*>(T.G->Editing().Shown)->SetDate(EncodeDate(2024, 6, 20));
     };
     const Change Colour = [](EditCommitTest& T) {
-        TGridColorDropDown* Cp = T.G->Editors().ColorDropDown;
+        TGridColorDropDown* Cp = T.G->EditorControl<TGridColorDropDown>();
         const Integer Next = (std::max<Integer>(Cp->ItemIndex(), 0) + 2) % Cp->Colors()->Count();
         Cp->SetSelectedColor(Cp->Colors()->Items(Next)->Color());
     };
@@ -327,7 +327,7 @@ TEST_F(EditCommitTest, ARefusedValueIsNeverLostByAnyKey)
         G->AddComboString("5");
         G->AddComboString("13");
         G->OnGetEditorProp = [this](TObject*, Integer, Integer, TEditLink*) {
-            TWideStrings* Items = G->Editors().UniCombo->Items();
+            TWideStrings* Items = G->EditorControl<TGridUniCombo>()->Items();
             Items->Clear();
             Items->Add(u"5");
             Items->Add(u"13");

@@ -201,7 +201,7 @@ TEST_F(EditorControlsTest, EachKindChangesByKeyboardAndMouseCommitsAndRestores)
         {"grid drop-down", edGridDropDown, "", Type(u"b"), ClickGridRow2, Cell("Cherry")},
         {"colour drop-down", edColorPickerDropDown, "", Keys({VK_F4, VK_DOWN}), ClickItem(3),
          [](TDidAririzEvar* G) {
-             TGridColorDropDown* Cp = G->Editors().ColorDropDown;
+             TGridColorDropDown* Cp = G->EditorControl<TGridColorDropDown>();
              return Cp->ItemIndex() == 3 && G->Cells(2, 2) == Cp->Colors()->Items(3)->Caption() &&
                     G->GetColors(2, 2) == Cp->Colors()->Items(3)->Color();
          }},
@@ -223,13 +223,13 @@ TEST_F(EditorControlsTest, EachKindChangesByKeyboardAndMouseCommitsAndRestores)
             G->AddComboString("Green");
             G->AddComboString("Blue");
             G->OnGetEditorProp = [this](TObject*, Integer, Integer, TEditLink*) {
-                TWideStrings* Items = G->Editors().UniCombo->Items();
+                TWideStrings* Items = G->EditorControl<TGridUniCombo>()->Items();
                 Items->Clear();
                 for (const char16_t* S : {u"紅", u"獎", u"綠", u"藍"})
                     Items->Add(S);
             };
-            TGridDetailPickerDropDown* Detail = G->Editors().DetailPickerDropDown;
-            TGridGridDropDown* Lookup = G->Editors().GridDropDown;
+            TGridDetailPickerDropDown* Detail = G->EditorControl<TGridDetailPickerDropDown>();
+            TGridGridDropDown* Lookup = G->EditorControl<TGridGridDropDown>();
             Detail->Items()->Clear();
             Lookup->Items()->Clear();
             Lookup->Columns()->Clear();
@@ -287,10 +287,33 @@ TEST_F(EditorControlsTest, EachKindChangesByKeyboardAndMouseCommitsAndRestores)
 }
 
 // The combo editors' edit parts carry a hook of the grid's: nothing of it outlives the windows,
-// whether the grid goes with the combo's window or the window is built anew for the next edit
-// (the leak checker of the sanitized build reports anything left when the test program ends).
+// whether the grid goes with the combo's window or the window is built anew for the next edit.
+// A program may also end with a grid and its combo editors still on screen: windows still there
+// then go without WM_NCDESTROY, so a hook that lived apart from its editor, freed only when its
+// window heard that message, would be lost. A grid is left so until this test program ends, for
+// the leak checker of the sanitized build, which looks when the program ends, to see anything
+// of the kind.
 TEST_F(EditorControlsTest, ComboEditorsLeaveNothingBehind)
 {
+    {
+        TForm* Kept = gridtest::NewForm();
+        TDidAririzEvar* KeptGrid = gridtest::NewShownGrid(Kept, 5, 8);
+        KeptGrid->SetOptions(KeptGrid->Options() + TGridOptions{goEditing});
+        TEditorType KeptType = edNormal;
+        KeptGrid->OnGetEditorType = [&KeptType](TObject*, Integer, Integer, TEditorType& E) { E = KeptType; };
+        KeptGrid->SetFocus();
+        for (const TEditorType K : {edComboEdit, edUniComboEdit}) {
+            KeptType = K;
+            KeptGrid->GotoCell(2, 2);
+            uitest::PressKey(VK_F2);
+            ASSERT_NE(KeptGrid->Editing().Shown, nullptr);
+            uitest::PressKey(VK_ESCAPE);
+        }
+        KeptGrid->OnGetEditorType = nullptr;
+        Kept->Hide();
+        uitest::PumpUntilIdle();
+        G->SetFocus();
+    }
     for (const TEditorType K : {edComboEdit, edComboList, edUniComboEdit, edUniComboList}) {
         SCOPED_TRACE(::testing::Message() << "kind " << K);
         Type = K;
@@ -455,6 +478,41 @@ TEST_F(EditorControlsTest, EditWithButtonFiltersPastesCompletesAndForwardsKeys)
     uitest::PressKey(VK_ESCAPE);
 }
 
+// The text members, opened one cell after another (a long text, then a short one, then none):
+// each shows its own cell's text, Esc leaves the cells as they were, and the only changes the
+// grid hears of are the texts shown and typed, never an emptied control between two edits.
+TEST_F(EditorControlsTest, TextMembersOpenedCellAfterCellShowTheirOwnTextAndReportOnlyIt)
+{
+    AnsiString Long;
+    while (Long.size() < 20000)
+        Long += "prize draw winner ";
+    std::vector<AnsiString> Changes;
+    G->OnEditChange = [&](TObject*, Integer, Integer, const AnsiString& Text) { Changes.push_back(Text); };
+    for (const TEditorType Kind : {edEditBtn, edNumericEditBtn}) {
+        SCOPED_TRACE(static_cast<int>(Kind));
+        Type = Kind;
+        const AnsiString Texts[] = {Kind == edEditBtn ? Long : AnsiString("123456789012"), "42", ""};
+        for (Integer Row = 2; Row <= 4; ++Row)
+            G->SetCells(2, Row, Texts[Row - 2]);
+        for (Integer Row = 2; Row <= 4; ++Row) {
+            Changes.clear();
+            G->GotoCell(2, Row);
+            uitest::PressKey(VK_F2);
+            TWinControl* E = G->Editing().Shown;
+            ASSERT_NE(E, nullptr);
+            EXPECT_EQ(E->Text(), Texts[Row - 2]);
+            for (const AnsiString& C : Changes)
+                EXPECT_EQ(C, Texts[Row - 2]);
+            uitest::PressKey(VK_END);
+            uitest::TypeText("7");
+            ASSERT_FALSE(Changes.empty());
+            EXPECT_EQ(Changes.back(), Texts[Row - 2] + "7");
+            uitest::PressKey(VK_ESCAPE);
+            EXPECT_EQ(G->Cells(2, Row), Texts[Row - 2]);
+        }
+    }
+}
+
 // Right at the end of the text walks to the next cell and edits it; a selection keeps the edit.
 TEST_F(EditorControlsTest, EditWithButtonWalksOutAtTheTextsEdges)
 {
@@ -484,7 +542,7 @@ TEST_F(EditorControlsTest, ComboFitsItsDropWidthStepsByWheelAndReportsEnter)
     for (Integer I = 0; I < 10; ++I)
         G->AddComboString("Item " + IntToStr(I));
     G->AddComboString("A much longer item than the others");
-    TGridCombo* Cb = G->Editors().Combo;
+    TGridCombo* Cb = G->EditorControl<TGridCombo>();
     G->SetColWidths(2, 60);
     G->SetCells(2, 2, "Item 2");
     Open();
@@ -536,7 +594,7 @@ TEST_F(EditorControlsTest, ComboHistoryKeepsTypedValues)
     Type = edComboEdit;
     G->SetLookupHistory(true);
     G->AddComboString("Red");
-    TGridCombo* Cb = G->Editors().Combo;
+    TGridCombo* Cb = G->EditorControl<TGridCombo>();
     Integer Done = 0;
     G->OnEditingDone = [&](TObject*) { ++Done; };
     G->SetCells(2, 2, "");
@@ -604,7 +662,7 @@ TEST_F(EditorControlsTest, ColorAndImageChoicesAreReportedAndHaveTheLastWord)
     Type = edColorPickerDropDown;
     G->SetColors(2, 2, clNone);
     auto* Cp = static_cast<TGridColorDropDown*>(Open());
-    ASSERT_EQ(Cp, G->Editors().ColorDropDown);
+    ASSERT_EQ(Cp, G->EditorControl<TGridColorDropDown>());
     EXPECT_TRUE(Colors.empty()) << "the fill is no choice";
     ClickItem(Cp, ColorList, 2);
     const TColorItem* Item = Cp->Colors()->Items(2);
@@ -648,7 +706,7 @@ TEST_F(EditorControlsTest, ColorAndImageChoicesAreReportedAndHaveTheLastWord)
     auto ImageList = [](TDizEveverAvivIzar* P) { return static_cast<TGridImageDropDown*>(P)->ItemList(); };
     Type = edImagePickerDropDown;
     auto* Ip = static_cast<TGridImageDropDown*>(Open());
-    ASSERT_EQ(Ip, G->Editors().ImageDropDown);
+    ASSERT_EQ(Ip, G->EditorControl<TGridImageDropDown>());
     EXPECT_EQ(Ip->ImageIndex(), 0);
     ClickItem(Ip, ImageList, 2);
     uitest::PressKey(VK_RETURN);
@@ -684,7 +742,7 @@ TEST_F(EditorControlsTest, DateTimeEditorReportsChangesAndRestores)
     const AnsiString Text = FormatDateTime(ShortDateFormat + " " + ShortTimeFormat, Start);
     G->SetCells(2, 2, Text);
     auto* D = static_cast<TGridDateTimePicker*>(Open());
-    ASSERT_EQ(D, G->Editors().DateTimePicker);
+    ASSERT_EQ(D, G->EditorControl<TGridDateTimePicker>());
     EXPECT_EQ(D->GetDateTimeEx(), Start);
     uitest::PressKey(VK_UP);
     ASSERT_FALSE(Changes.empty());
@@ -743,7 +801,7 @@ TEST_F(EditorControlsTest, PickerKeysValidateEndAndAdvance)
     G->SetCells(2, 3, "");
     G->GotoCell(2, 3);
     uitest::PressKey(VK_F2);
-    auto* Calc = G->Editors().CalculatorDropDown;
+    auto* Calc = G->EditorControl<TGridCalculatorDropDown>();
     ASSERT_TRUE(Calc->Visible());
     SendMessage(Calc->Handle(), EM_SETSEL, 0, -1);
     uitest::TypeText("2+3");
@@ -760,4 +818,79 @@ TEST_F(EditorControlsTest, PickerKeysValidateEndAndAdvance)
     EXPECT_TRUE(G->Editing().Active);
     EXPECT_EQ(G->Editing().Shown, Calc);
     uitest::PressKey(VK_ESCAPE);
+}
+
+namespace {
+
+// A date picker with its check box cleared holds no date: Enter and Tab validate the empty value
+// it goes back with, never the date it still shows (which, unchanged, would let the empty value
+// into the cell unvalidated).
+TEST_F(EditorControlsTest, AnUncheckedDatePickerValidatesTheEmptyValueItStores)
+{
+    for (Word Key : {Word(VK_RETURN), Word(VK_TAB)}) {
+        SCOPED_TRACE(Key);
+        TearDown();
+        SetUp();
+        Type = edDateEdit;
+        G->SetOptions(G->Options() + TGridOptions{goTabs});
+        const AnsiString Old = DateToStr(EncodeDate(2024, 5, 6));
+        G->SetCells(2, 2, Old);
+        std::vector<AnsiString> Validated;
+        G->OnCellValidate = [&](TObject*, Integer, Integer, AnsiString& Value, bool&) {
+            Validated.push_back(Value);
+        };
+        G->GetDateTimePicker()->SetShowCheckbox(true);
+        G->GetDateTimePicker()->SetChecked(true);
+        auto* D = static_cast<TGridDatePicker*>(Open());
+        ASSERT_EQ(D, G->GetDateTimePicker());
+        EXPECT_EQ(G->Editing().Loaded, Old);
+        D->SetChecked(false);
+        uitest::PressKey(Key);
+        uitest::PumpUntilIdle();
+        EXPECT_FALSE(G->Editing().Active && G->Editing().Cell == (TGridCoord{2, 2})); // Tab opens the next
+        EXPECT_EQ(Validated, std::vector<AnsiString>{""});
+        EXPECT_EQ(G->Cells(2, 2), "");
+    }
+}
+
+} // namespace
+
+// A spin editor shows the cell's number within its limits (none when both are 0); a number past
+// the integer range reads as the end of the range it passes, never as what is left of it cut to
+// 32 bits. Opening and closing the editor (Esc, or Enter with nothing typed) leaves the cell as
+// it was, whatever was shown.
+TEST_F(EditorControlsTest, SpinShowsTheCellsNumberWithinItsLimitsAndOpeningItChangesNoCell)
+{
+    Type = edSpinEdit;
+    struct Case {
+        AnsiString Cell;
+        AnsiString Shown;      // limits 0 and 0: none
+        AnsiString ShownIn100; // limits 0 and 100
+    };
+    const Case Cases[] = {
+        {"42", "42", "42"},
+        {"-5", "-5", "0"},
+        {"250", "250", "100"},
+        {"123456789012", "2147483647", "100"},
+        {"-123456789012", "-2147483648", "0"},
+        {"4294967338", "2147483647", "100"}, // 2^32 + 42
+    };
+    for (const bool Limited : {false, true}) {
+        G->OnGetEditorProp = [this, Limited](TObject*, Integer, Integer, TEditLink*) {
+            G->EditorControl<TGridSpin>()->SetMinValue(0);
+            G->EditorControl<TGridSpin>()->SetMaxValue(Limited ? 100 : 0);
+        };
+        for (const Case& C : Cases) {
+            for (const UINT Close : {VK_ESCAPE, VK_RETURN}) {
+                SCOPED_TRACE(::testing::Message() << C.Cell << " limited " << Limited << " key " << Close);
+                G->SetCells(2, 2, C.Cell);
+                auto* S = static_cast<TGridSpin*>(Open());
+                ASSERT_NE(S, nullptr);
+                EXPECT_EQ(S->Text(), Limited ? C.ShownIn100 : C.Shown);
+                uitest::PressKey(Close);
+                EXPECT_FALSE(G->Editing().Active);
+                EXPECT_EQ(G->Cells(2, 2), C.Cell);
+            }
+        }
+    }
 }

@@ -80,7 +80,7 @@ TEST_F(EditorHostTest, EveryPathOpensTheCellsEditorThroughTheHost)
     struct Kind {
         TEditorType Type;
         const char* Name;
-        std::function<TWinControl*(const TGridEditorControls&)> Control; // null: none shown
+        std::function<TWinControl*(TDidAririzEvar*)> Control; // null: none shown
         bool TextEditor;
         bool Open;
         bool Inset;                                         // placed one pixel inside the cell
@@ -88,7 +88,7 @@ TEST_F(EditorHostTest, EveryPathOpensTheCellsEditorThroughTheHost)
         std::function<void(TWinControl*)> Edit;
         std::function<bool(TDidAririzEvar*, TGridCoord)> Stored;
     };
-    auto Combo = [](const TGridEditorControls& E) { return E.Combo; };
+    auto Combo = [](TDidAririzEvar* G) { return G->EditorControl<TGridCombo>(); };
     const Kind Kinds[] = {
         {edNormal, "text", nullptr, true, true, false, nullptr, nullptr, nullptr},
         {edComboList, "combo list", Combo, false, true, false, [](const AnsiString& S) { return S; },
@@ -97,17 +97,18 @@ TEST_F(EditorHostTest, EveryPathOpensTheCellsEditorThroughTheHost)
              Cb->SetItemIndex(Cb->Items()->IndexOf("edited"));
          },
          [](TDidAririzEvar* G, TGridCoord P) { return G->Cells(P.X, P.Y) == "edited"; }},
-        {edFloatSpinEdit, "float spin", [](const TGridEditorControls& E) { return E.Spin; }, false, true,
-         false, [](const AnsiString& S) { return S.substr(0, 1); }, [](TWinControl* C) { C->SetText("7"); },
+        {edFloatSpinEdit, "float spin", [](TDidAririzEvar* G) { return G->EditorControl<TGridSpin>(); },
+         false, true, false, [](const AnsiString& S) { return S.substr(0, 1); },
+         [](TWinControl* C) { C->SetText("7"); },
          [](TDidAririzEvar* G, TGridCoord P) { return G->Cells(P.X, P.Y) == "7.00"; }},
-        {edDateEdit, "date picker", [](const TGridEditorControls& E) { return E.DatePicker; }, false, true,
-         false, nullptr,
+        {edDateEdit, "date picker", [](TDidAririzEvar* G) { return G->EditorControl<TGridDatePicker>(); },
+         false, true, false, nullptr,
          [](TWinControl* C) { static_cast<TGridDatePicker*>(C)->SetDate(EncodeDate(2024, 5, 6)); },
          [](TDidAririzEvar* G, TGridCoord P) {
              return G->Cells(P.X, P.Y) == DateToStr(EncodeDate(2024, 5, 6));
          }},
-        {edUniMemo, "wide memo", [](const TGridEditorControls& E) { return E.UniMemo; }, false, true, true,
-         nullptr, [](TWinControl* C) { static_cast<TGridUniMemo*>(C)->SetText(u"edited"); },
+        {edUniMemo, "wide memo", [](TDidAririzEvar* G) { return G->EditorControl<TGridUniMemo>(); }, false,
+         true, true, nullptr, [](TWinControl* C) { static_cast<TGridUniMemo*>(C)->SetText(u"edited"); },
          [](TDidAririzEvar* G, TGridCoord P) { return G->GetWideCells(P.X, P.Y) == u"edited"; }},
         {edDataCheckBox, "none", nullptr, false, true, false, nullptr, nullptr,
          nullptr}, // open, nothing shown
@@ -134,7 +135,7 @@ TEST_F(EditorHostTest, EveryPathOpensTheCellsEditorThroughTheHost)
                 continue;
             EXPECT_EQ(G->Editing().Type, K.Type);
             EXPECT_STREQ(G->Editing().Kind->Name, K.Name);
-            TWinControl* C = K.Control ? K.Control(G->Editors()) : nullptr;
+            TWinControl* C = K.Control ? K.Control(G) : nullptr;
             EXPECT_EQ(G->Editing().Shown, C);
             if (C) {
                 // Over the cell (the whole block for a merged one), filled with its value.
@@ -153,6 +154,42 @@ TEST_F(EditorHostTest, EveryPathOpensTheCellsEditorThroughTheHost)
                 EXPECT_TRUE(K.Stored(G, P.Cell)) << G->Cells(P.Cell.X, P.Cell.Y);
             }
         }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorHostTest, AnEditorControlIsMadeTheFirstTimeItsKindShowsAndThenKept)
+{
+    // A grid that never edited holds none of the editor controls; an edit makes only its own,
+    // and the next edit of a kind sharing it shows the same one.
+    EXPECT_EQ(G->EditorControl<TGridSpin>(false), nullptr);
+    EXPECT_EQ(G->EditorControl<TGridCombo>(false), nullptr);
+    EXPECT_EQ(G->EditorControl<TGridColorDropDown>(false), nullptr);
+    G->SetOptions(G->Options() + TGridOptions{goEditing});
+    Type = edSpinEdit;
+    G->GotoCell(2, 2);
+    uitest::PressKey(VK_F2);
+    uitest::PumpUntilIdle();
+    TGridSpin* Spin = G->EditorControl<TGridSpin>(false);
+    ASSERT_NE(Spin, nullptr);
+    EXPECT_EQ(G->Editing().Shown, Spin);
+    EXPECT_EQ(Spin->Parent(), G);
+    EXPECT_EQ(G->EditorControl<TGridCombo>(false), nullptr);
+    EXPECT_EQ(G->EditorControl<TGridColorDropDown>(false), nullptr);
+    uitest::PressKey(VK_ESCAPE);
+    uitest::PumpUntilIdle();
+    EXPECT_FALSE(G->Editing().Active);
+    EXPECT_FALSE(Spin->Visible());
+
+    Type = edFloatSpinEdit;
+    G->GotoCell(3, 3);
+    uitest::PressKey(VK_F2);
+    uitest::PumpUntilIdle();
+    EXPECT_EQ(G->Editing().Shown, Spin);
+    EXPECT_EQ(G->EditorControl<TGridSpin>(), Spin);
+    // The grid frees what it made when it goes (the sanitizer's leak check sees to the rest).
 }
 
 } // namespace

@@ -333,12 +333,21 @@ TEST_F(InplaceEditingTest, PasteFollowsTheKindsRules)
         {edNumeric, "-3", "-3", true},
         {edFloat, "2.5", "2.5", true},
         {edUpperCase, "abc", "ABC", true},
+        {edPositiveNumeric, "-4", "", false},
+        {edFloat, "2.5x", "", false},
+        {edCapital, "abc", "abc", true}, // typed characters alone go to upper case
+        {edLowerCase, "AbC", "abc", true},
+        {edMixedCase, "hello world", ShiftCase("hello world"), true},
+        {edValidChars, "cab", "cab", true},
+        {edValidChars, "cat", "", false},
+        {edNormal, "Any Text", "Any Text", true},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Clip);
         TearDown();
         SetUp();
         Type = C.Kind;
+        G->SetValidChars("abc");
         Integer AfterPaste = 0;
         G->OnClipboardAfterPasteCell = [&](TObject*, Integer, Integer, const AnsiString&) { ++AfterPaste; };
         Clipboard()->SetAsText(C.Clip);
@@ -486,7 +495,7 @@ TEST_F(InplaceEditingTest, EditorControlsTakeTheStartCharacterAndWriteBackTheirF
         EXPECT_TRUE(GetFocus() == Shown || IsChild(Shown, GetFocus()));
         uitest::PressKey(VK_RETURN);
         EXPECT_FALSE(G->Editing().Active);
-        EXPECT_FALSE(G->Editors().Spin->Visible());
+        EXPECT_FALSE(G->EditorControl<TGridSpin>()->Visible());
         EXPECT_TRUE(C.Stored(G)) << G->Cells(1, 1);
         EXPECT_EQ(Done, 1);
         EXPECT_EQ(CellDone, 1) << "reported after the key";
@@ -504,7 +513,7 @@ TEST_F(InplaceEditingTest, EscInAControlPutsTheOldValueBack)
     G->SetCells(3, 2, "kept");
     G->GotoCell(3, 2);
     uitest::TypeText("x");
-    ASSERT_EQ(G->Editing().Shown, G->Editors().EditBtn);
+    ASSERT_EQ(G->Editing().Shown, G->EditorControl<TGridEditBtn>());
     uitest::PressKey(VK_ESCAPE);
     EXPECT_FALSE(G->Editing().Active);
     EXPECT_EQ(G->Cells(3, 2), "kept");
@@ -519,12 +528,12 @@ TEST_F(InplaceEditingTest, RefusedControlValueKeepsTheControlOpen)
     G->SetCells(1, 3, "5");
     G->GotoCell(1, 3);
     uitest::PressKey(VK_F2);
-    G->Editors().Spin->SetText("13");
+    G->EditorControl<TGridSpin>()->SetText("13");
     uitest::PressKey(VK_RETURN);
     EXPECT_TRUE(G->Editing().Active);
-    EXPECT_TRUE(G->Editors().Spin->Visible());
+    EXPECT_TRUE(G->EditorControl<TGridSpin>()->Visible());
     EXPECT_EQ(G->Cells(1, 3), "5");
-    G->Editors().Spin->SetText("14");
+    G->EditorControl<TGridSpin>()->SetText("14");
     uitest::PressKey(VK_RETURN);
     EXPECT_FALSE(G->Editing().Active);
     EXPECT_EQ(G->Cells(1, 3), "14");
@@ -556,8 +565,8 @@ TEST_F(InplaceEditingTest, NoWriteIntoAnotherCellAfterTheFocusMoved)
         EXPECT_EQ(G->Cells(3, 5), "other");
         EXPECT_EQ(G->Cells(1, 1), First);
         // The control's loss of focus did not leave a stray value behind either.
-        for (TWinControl* C :
-             {static_cast<TWinControl*>(G->Editors().Spin), static_cast<TWinControl*>(G->Editors().UniEdit)})
+        for (TWinControl* C : {static_cast<TWinControl*>(G->EditorControl<TGridSpin>()),
+                               static_cast<TWinControl*>(G->EditorControl<TGridUniEdit>())})
             EXPECT_FALSE(C->Visible());
     }
 }
@@ -576,7 +585,7 @@ TEST_F(InplaceEditingTest, ComboListWithoutMatchingItemSelectsTheFirstAndReports
     G->SetCells(2, 2, "none of them");
     G->GotoCell(2, 2);
     uitest::PressKey(VK_F2);
-    EXPECT_EQ(G->Editors().Combo->ItemIndex(), 0);
+    EXPECT_EQ(G->EditorControl<TGridCombo>()->ItemIndex(), 0);
     EXPECT_EQ(Changes, 1);
     uitest::PressKey(VK_ESCAPE);
 
@@ -584,7 +593,7 @@ TEST_F(InplaceEditingTest, ComboListWithoutMatchingItemSelectsTheFirstAndReports
     G->SetCells(2, 3, "none of them");
     G->GotoCell(2, 3);
     uitest::PressKey(VK_F2);
-    EXPECT_EQ(G->Editors().Combo->ItemIndex(), 1);
+    EXPECT_EQ(G->EditorControl<TGridCombo>()->ItemIndex(), 1);
     EXPECT_EQ(Changes, 1);
     uitest::PressKey(VK_RETURN);
     EXPECT_EQ(G->Cells(2, 3), "Pear");
@@ -596,8 +605,8 @@ TEST_F(InplaceEditingTest, UnitTextSplitsIntoValueAndUnit)
     G->SetCells(1, 1, "12.5 kg");
     G->GotoCell(1, 1);
     uitest::PressKey(VK_F2);
-    EXPECT_EQ(G->Editors().UnitEditBtn->Text(), "12.5");
-    EXPECT_EQ(G->Editors().UnitEditBtn->UnitID(), " kg");
+    EXPECT_EQ(G->EditorControl<TGridUnitEditBtn>()->Text(), "12.5");
+    EXPECT_EQ(G->EditorControl<TGridUnitEditBtn>()->UnitID(), " kg");
     uitest::PressKey(VK_RETURN);
     EXPECT_EQ(G->Cells(1, 1), "12.5 kg");
 }

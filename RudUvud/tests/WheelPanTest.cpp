@@ -336,7 +336,7 @@ TEST_F(WheelPanTest, VersionStringAndSizingWithTheForm)
 
 TEST_F(WheelPanTest, ComboCloseUpReportsTheCellAndBalloonsAnswerTheToolTip)
 {
-    TGridCombo* Cb = G->Editors().Combo;
+    TGridCombo* Cb = G->EditorControl<TGridCombo>();
     ASSERT_NE(Cb, nullptr);
     Cb->HandleNeeded();
     G->SetCol(2);

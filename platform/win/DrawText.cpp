@@ -347,19 +347,12 @@ int DrawTextUtf8(HDC dc, const std::string& input, RECT* rect, UINT format, DRAW
         text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
                    text.end());
     std::vector<std::string> paragraphs;
-    {
-        std::string cur;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\r' || text[i] == '\n') {
-                paragraphs.push_back(cur);
-                cur.clear();
-                if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                    ++i;
-            } else {
-                cur += text[i];
-            }
-        }
-        paragraphs.push_back(cur);
+    for (size_t from = 0;;) {
+        const size_t at = text.find_first_of("\r\n", from);
+        paragraphs.push_back(text.substr(from, at == std::string::npos ? at : at - from));
+        if (at == std::string::npos)
+            break;
+        from = at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
     }
     const bool wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
     // Wrapped text that is drawn clipped shows no line below the rectangle: the lines are made

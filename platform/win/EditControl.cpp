@@ -19,7 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -48,7 +49,7 @@ struct Edit {
     bool RectSet = false;
     RECT Fmt{};
     int ScrollX = 0;
-    std::size_t TopLine = 0;
+    std::size_t Top = 0; // the first unit of the first line in view
     bool Focused = false;
     bool Tracking = false;
     bool InCombo = false;
@@ -59,7 +60,14 @@ struct Edit {
     std::size_t UndoAnchor = 0, UndoCaret = 0;
     bool Typing = false; // the last change was typing that later typing joins
     std::size_t TypingEnd = 0;
-    std::vector<Line> Lines;
+    // The lines laid out so far, from the first; all of them once LaidAll.
+    mutable std::vector<Line> Lines;
+    mutable bool LaidAll = false;
+    // Lines laid out from a line start found far past the head's end (see Around), up to the end
+    // of the text once IsleAll, and the first unit their first line depends on.
+    mutable std::vector<Line> Isle;
+    mutable bool IsleAll = false;
+    mutable std::size_t IsleFrom = 0;
     // Byte offsets of the UTF-8 form, for the positions of an ANSI window, and the number of line
     // breaks (CR LF, or a lone CR or LF): both kept up to date through Changed.
     mutable ByteMarks Bytes;
@@ -67,6 +75,9 @@ struct Edit {
     // Advances of the characters measured so far in the font described by WidthsOf, kept across
     // edits so that laying out a changed line measures only characters not seen before.
     mutable std::unordered_map<char32_t, int> Widths;
+    // The same for the characters of the basic plane, in pages of 256 (-1: not measured yet),
+    // as laying out a long text looks up every character's advance.
+    mutable std::vector<std::unique_ptr<int[]>> WidthPages;
     mutable LOGFONTA WidthsOf{};
     // Running sums of those advances from the start of the text (Advances[i]: units before i),
     // made as far as a long run asked for and cut back where the text changes, so that measuring
@@ -82,9 +93,11 @@ bool StartsBreak(const std::u16string& t, std::size_t k)
 
 std::size_t BreaksIn(const std::u16string& t, std::size_t from, std::size_t to)
 {
+    to = std::min(to, t.size());
     std::size_t n = 0;
-    for (std::size_t k = from; k < std::min(to, t.size()); ++k)
-        n += StartsBreak(t, k) ? 1 : 0;
+    for (std::size_t k = from; k < to; ++k)
+        if (t[k] <= u'\r') // (a long text is counted at a glance)
+            n += StartsBreak(t, k) ? 1 : 0;
     return n;
 }
 
@@ -155,6 +168,7 @@ struct Measure {
         GetObject(FontOr(e.Font), sizeof lf, &lf);
         if (std::memcmp(&lf, &e.WidthsOf, sizeof lf) != 0) {
             e.Widths.clear();
+            e.WidthPages.clear();
             e.Advances.clear();
             e.WidthsOf = lf;
         }
@@ -191,9 +205,31 @@ struct Measure {
         std::vector<int>& a = Ed.Advances;
         if (a.empty())
             a.push_back(0);
-        while (a.size() <= i) {
-            const std::size_t k = a.size() - 1;
-            a.push_back(a.back() + CharWidth(k));
+        if (a.size() <= i) {
+            const std::u16string& t = Ed.Text;
+            std::size_t k = a.size() - 1;
+            if (a.capacity() < i + 1)
+                a.reserve(std::max(i + 1, 2 * a.capacity()));
+            // The advances of a page of the basic plane are looked up without asking CharWidth
+            // again while the characters stay on it (most of a long text does).
+            const int* page = nullptr;
+            unsigned pageOf = ~0u;
+            for (int sum = a[k]; k < i; ++k) {
+                const char16_t c = t[k];
+                int w = -1;
+                if (!Ed.PasswordChar && (c < 0xD800 || c > 0xDFFF)) {
+                    if (unsigned(c >> 8) == pageOf)
+                        w = page[c & 0xFF];
+                    if (w < 0) {
+                        w = CharWidth(k);
+                        page = Ed.WidthPages[c >> 8].get();
+                        pageOf = c >> 8;
+                    }
+                } else {
+                    w = CharWidth(k);
+                }
+                a.push_back(sum += w);
+            }
         }
         return a[i];
     }
@@ -204,6 +240,21 @@ struct Measure {
         const std::u16string& t = Ed.Text;
         if (Ed.PasswordChar)
             return IsLow(t[i]) ? 0 : PasswordWidth;
+        const char16_t c = t[i];
+        if (c < 0xD800 || c > 0xDFFF) {
+            std::vector<std::unique_ptr<int[]>>& pages = Ed.WidthPages;
+            if (pages.empty())
+                pages.resize(256);
+            std::unique_ptr<int[]>& page = pages[c >> 8];
+            if (!page) {
+                page = std::make_unique<int[]>(256);
+                std::fill(page.get(), page.get() + 256, -1);
+            }
+            int& w = page[c & 0xFF];
+            if (w < 0)
+                w = TextWidth(Dc, t, i, i + 1);
+            return w;
+        }
         if (IsLow(t[i]) && i > 0 && IsHigh(t[i - 1]))
             return 0;
         bool pair = IsHigh(t[i]) && i + 1 < t.size() && IsLow(t[i + 1]);
@@ -231,114 +282,382 @@ bool WrapsLines(HWND h)
     return (s & ES_MULTILINE) && !(s & ES_AUTOHSCROLL) && !(s & WS_HSCROLL);
 }
 
-// Lays out the hard lines of a multi-line edit from `start` (the first unit of a hard line, or of
-// a wrapped line within one: wrapping goes from each line's start alone) into `out`. With
-// `stopPast` set it stops after the first hard line followed by another that starts past
-// `stopPast`, or at the first wrapped line past `stopPast` that `synced` says is laid out already,
-// and returns that next line's start; otherwise it lays to the end and returns npos.
-std::size_t LayHardLines(HWND h, Edit& e, std::size_t start, std::vector<Line>& out,
-                         std::size_t stopPast = std::u16string::npos,
-                         const std::function<bool(std::size_t)>& synced = nullptr)
+bool BreakUnit(char16_t c)
 {
-    const std::u16string& t = e.Text;
-    bool wrap = WrapsLines(h);
-    RECT fmt = FormatRect(h, e);
-    int width = std::max(1, int(fmt.Right - fmt.Left));
-    std::unique_ptr<Measure> m;
-    if (wrap)
-        m = std::make_unique<Measure>(e);
-    for (;;) {
-        std::size_t end = start;
-        while (end < t.size() && t[end] != u'\r' && t[end] != u'\n')
-            ++end;
-        std::size_t next = end;
-        if (next < t.size()) {
-            if (t[next] == u'\r' && next + 1 < t.size() && t[next + 1] == u'\n')
-                next += 2;
-            else
-                ++next;
+    return c == u'\r' || c == u'\n';
+}
+
+// Lays out one line at a time from a line's start. A line of a multi-line edit runs to its
+// hard line's break or, when lines wrap, to the last space that lets it fit (or anywhere, for a
+// word wider than the line); what it is depends on the text from its start on alone, so lines
+// can be laid out from any line's start without the lines before it.
+class LineStepper {
+public:
+    LineStepper(HWND h, const Edit& e) : T(e.Text), Wrap(WrapsLines(h))
+    {
+        if (Wrap) {
+            M.emplace(e);
+            RECT fmt = FormatRect(h, e);
+            Width = std::max(1, int(fmt.Right - fmt.Left));
         }
-        // Wrap the hard line at spaces (or anywhere, for a word wider than the line). Widths add
-        // up character by character, so a long line costs time in proportion to its length.
-        std::size_t s = start;
-        while (wrap && s < end) {
-            std::size_t fit = s;
+    }
+
+    Line From(std::size_t s) const
+    {
+        const std::size_t size = T.size();
+        std::size_t end = s;
+        if (Wrap) {
+            // Widths add up character by character, so a line costs time in proportion to its
+            // length, however long its hard line.
             int used = 0;
-            while (fit < end) {
-                int w = m->CharWidth(fit);
-                if (used + w > width && fit > s)
+            while (end < size && !BreakUnit(T[end])) {
+                int w = M->CharWidth(end);
+                if (used + w > Width && end > s)
                     break;
                 used += w;
-                ++fit;
+                ++end;
             }
-            if (fit >= end)
-                break;
-            if (IsLow(t[fit]) && fit > s + 1)
-                --fit;
-            std::size_t brk = fit;
-            while (brk > s && !IsSpaceUnit(t[brk - 1]) && !IsSpaceUnit(t[brk]))
-                --brk;
-            if (brk == s)
-                brk = std::max(fit, s + 1);
-            std::size_t after = brk;
-            while (after < end && t[after] == u' ')
-                ++after;
-            out.push_back(Line{s, brk, after});
-            s = after;
-            if (stopPast != std::u16string::npos && s > stopPast && s < end && synced && synced(s))
-                return s;
+            if (end < size && !BreakUnit(T[end])) {
+                std::size_t fit = end;
+                if (IsLow(T[fit]) && fit > s + 1)
+                    --fit;
+                std::size_t brk = fit;
+                while (brk > s && !IsSpaceUnit(T[brk - 1]) && !IsSpaceUnit(T[brk]))
+                    --brk;
+                if (brk == s)
+                    brk = std::max(fit, s + 1);
+                std::size_t after = brk;
+                while (after < size && T[after] == u' ')
+                    ++after;
+                return Line{s, brk, after};
+            }
+        } else {
+            while (end < size && !BreakUnit(T[end]))
+                ++end;
         }
-        out.push_back(Line{s, end, next});
-        if (next >= t.size() && next == end)
-            break;
-        if (next == t.size()) {
-            out.push_back(Line{next, next, next});
-            break;
-        }
-        if (stopPast != std::u16string::npos && next > stopPast)
-            return next;
-        start = next;
+        std::size_t next = end;
+        if (next < size)
+            next += (T[next] == u'\r' && next + 1 < size && T[next + 1] == u'\n') ? 2 : 1;
+        return Line{s, end, next};
     }
-    return std::u16string::npos;
-}
 
-void Layout(HWND h, Edit& e)
+    // Whether a line is the text's last.
+    bool Last(const Line& ln) const { return ln.End == ln.Next && ln.Next == T.size(); }
+
+private:
+    const std::u16string& T;
+    bool Wrap;
+    int Width = 1;
+    std::optional<Measure> M;
+};
+
+// The lines are laid out as far as something asks for: showing the lines in view, placing the
+// caret, answering for a line or a position. The head is laid out from the start of the text and
+// numbers its lines; far from its end (a caret at the end of a long text), an isle of lines is
+// laid out from a line start found near the place asked for, without the lines before it, so that
+// a text is opened at the cost of what is shown. The isle joins the head when the head reaches it.
+// Only a question that needs the number of a line far down lays out the head that far.
+constexpr std::size_t kNear = 4096; // units past the head's end that the head is laid out over
+
+void Layout(HWND, const Edit& e)
 {
     e.Lines.clear();
+    e.LaidAll = false;
+    e.Isle.clear();
+    e.IsleAll = false;
+}
+
+std::size_t HeadEnd(const Edit& e)
+{
+    return e.Lines.empty() ? 0 : e.Lines.back().Next;
+}
+
+// The head reaching the isle takes its lines.
+void JoinIsle(const Edit& e)
+{
+    if (e.Isle.empty() || (HeadEnd(e) < e.Isle[0].Start && !e.LaidAll))
+        return;
+    if (!e.LaidAll && HeadEnd(e) == e.Isle[0].Start && !e.Lines.empty()) {
+        e.Lines.insert(e.Lines.end(), e.Isle.begin(), e.Isle.end());
+        e.LaidAll = e.IsleAll;
+    }
+    e.Isle.clear();
+    e.IsleAll = false;
+}
+
+// Lays out more lines of the head while `more` holds.
+template <class F> void LayWhile(HWND h, const Edit& e, F more)
+{
+    if (e.LaidAll || !more())
+        return;
     const std::u16string& t = e.Text;
     if (!Multi(h)) {
-        e.Lines.push_back(Line{0, t.size(), t.size()});
+        e.Lines.assign(1, Line{0, t.size(), t.size()});
+        e.LaidAll = true;
         return;
     }
-    LayHardLines(h, e, 0, e.Lines);
+    LineStepper step(h, e);
+    do {
+        Line ln = step.From(HeadEnd(e));
+        e.Lines.push_back(ln);
+        e.LaidAll = step.Last(ln);
+        JoinIsle(e);
+    } while (!e.LaidAll && more());
 }
 
-std::size_t LineOf(const Edit& e, std::size_t index)
+// At least `n` lines laid out, or all there are.
+void LayLines(HWND h, const Edit& e, std::size_t n)
 {
-    // The last line starting at or before the index (line starts only grow).
-    auto after = std::upper_bound(e.Lines.begin(), e.Lines.end(), index,
+    LayWhile(h, e, [&] { return e.Lines.size() < n; });
+}
+
+// The lines laid out as far as the line holding unit `at`.
+void LayPast(HWND h, const Edit& e, std::size_t at)
+{
+    LayWhile(h, e, [&] { return e.Lines.empty() || e.Lines.back().Next <= at; });
+}
+
+std::size_t LineCount(HWND h, const Edit& e)
+{
+    LayWhile(h, e, [] { return true; });
+    return e.Lines.size();
+}
+
+// The last line of a run starting at or before the index (line starts only grow).
+std::size_t LaidLineOf(const std::vector<Line>& lines, std::size_t index)
+{
+    auto after = std::upper_bound(lines.begin(), lines.end(), index,
                                   [](std::size_t v, const Line& l) { return v < l.Start; });
-    return after == e.Lines.begin() ? 0 : std::size_t(after - e.Lines.begin()) - 1;
+    return after == lines.begin() ? 0 : std::size_t(after - lines.begin()) - 1;
 }
 
-// After units [a, oldEnd) of the text became `inserted` units: lays out again only the hard
-// lines the change touched and moves the lines after them, so that an edit costs time in
-// proportion to its lines rather than to the whole text.
-void Relayout(HWND h, Edit& e, std::size_t a, std::size_t oldEnd, std::size_t inserted)
+// The number of the line holding the index, counted from the first.
+std::size_t LineOf(HWND h, const Edit& e, std::size_t index)
 {
-    if (!Multi(h) || e.Lines.empty()) {
-        Layout(h, e);
-        return;
+    LayPast(h, e, index);
+    return LaidLineOf(e.Lines, index);
+}
+
+// A line start that the lines laid out from the text's start are sure to reach, after `floor`
+// (a line start itself), or npos when none is found nearby. The line holding `q` starts somewhere
+// from the least start whose line runs past `q` to `q` itself (how far a line runs only grows
+// with where it starts); the lines laid out from each of those starts soon meet, and where they
+// all meet, the true lines pass. That is past `q`, a line or many lines on (as far as the text
+// takes them to meet).
+// `from` is set to the first unit the answer depends on.
+std::size_t SureLineStart(const std::u16string& t, const LineStepper& step, bool wrap, std::size_t floor,
+                          std::size_t q, std::size_t& from)
+{
+    constexpr std::size_t npos = std::u16string::npos;
+    if (!wrap) {
+        while (q > floor && !BreakUnit(t[q - 1]))
+            --q;
+        from = q - 1;
+        return q > floor ? q : npos;
     }
-    const std::u16string& t = e.Text;
-    std::vector<Line>& lines = e.Lines;
-    // The first line of the hard line holding `a` (nothing before `a` moved); when lines wrap,
-    // the wrapped line before the one holding `a` (which may now take a word of it) will do.
-    std::size_t first = LineOf(e, a);
-    const bool wrap = WrapsLines(h);
-    auto endsWithBreak = [&](const Line& l) {
-        return l.End < l.Next && (t[l.End] == u'\r' || t[l.End] == u'\n');
+    auto next = [&](std::size_t s) {
+        const Line ln = step.From(s);
+        return step.Last(ln) ? npos : ln.Next;
     };
+    auto runsPast = [&](std::size_t s) {
+        const std::size_t n = next(s);
+        return n == npos || n > q;
+    };
+    // The least start whose line runs past q, between lo (whose line does not) and hi.
+    constexpr std::size_t kMaxSpan = 8192;
+    std::size_t hi = q, lo = q;
+    for (std::size_t span = 16;; span *= 2) {
+        if (span > kMaxSpan || q - floor <= span)
+            return npos; // the head is as near
+        lo = q - span;
+        if (!runsPast(lo))
+            break;
+        hi = lo;
+    }
+    while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        (runsPast(mid) ? hi : lo) = mid;
+    }
+    from = hi - 1;
+    std::vector<std::size_t> at;
+    for (std::size_t s = hi; s <= q; ++s) {
+        const std::size_t n = next(s);
+        if (n == npos)
+            return npos;
+        if (at.empty() || at.back() != n)
+            at.push_back(n);
+    }
+    // Step the line furthest behind until all meet.
+    constexpr int kMaxSteps = 4096;
+    for (int steps = 0; at.front() != at.back(); ++steps) {
+        const std::size_t n = next(at.front());
+        if (n == npos || steps > kMaxSteps)
+            return npos;
+        at.erase(at.begin());
+        at.insert(std::lower_bound(at.begin(), at.end(), n), n);
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+    }
+    return at.front();
+}
+
+// Lines laid out around a place: the run (the head or the isle) holding the line of unit `at`,
+// with `before` lines before it unless the run starts the text, and `after` lines after it
+// unless the run ends it.
+struct Run {
+    const std::vector<Line>& Lines;
+    std::size_t At; // the line holding the unit
+    bool FromStart; // the run starts the text
+    bool ToEnd;     // the run ends the text
+};
+
+Run Around(HWND h, const Edit& e, std::size_t at, std::size_t before, std::size_t after)
+{
+    const std::u16string& t = e.Text;
+    at = std::min(at, t.size());
+    auto head = [&]() -> Run {
+        LayPast(h, e, at);
+        const std::size_t k = LaidLineOf(e.Lines, at);
+        LayLines(h, e, k + after + 1);
+        return Run{e.Lines, k, true, e.LaidAll};
+    };
+    if (!Multi(h) || e.LaidAll || at < HeadEnd(e) || at - HeadEnd(e) <= kNear)
+        return head();
+    std::size_t margin = 2048;
+    if (!e.Isle.empty() && at >= e.Isle[0].Start && (e.IsleAll || at <= e.Isle.back().Next + kNear)) {
+        const std::size_t k = LaidLineOf(e.Isle, at);
+        if (k >= before) {
+            LineStepper step(h, e);
+            while (!e.IsleAll &&
+                   (e.Isle.back().Next <= at || e.Isle.size() <= LaidLineOf(e.Isle, at) + after)) {
+                e.Isle.push_back(step.From(e.Isle.back().Next));
+                e.IsleAll = step.Last(e.Isle.back());
+            }
+            return Run{e.Isle, LaidLineOf(e.Isle, at), false, e.IsleAll};
+        }
+        margin = 4 * (at - e.Isle[0].Start + 1);
+    }
+    // A new isle, from a line start found before the place, far enough back for `before` lines.
+    LineStepper step(h, e);
+    const bool wrap = WrapsLines(h);
+    for (;; margin *= 4) {
+        const std::size_t end = HeadEnd(e);
+        if (at < margin || at - margin <= end + kNear)
+            break;
+        std::size_t dependsFrom = 0;
+        const std::size_t from = SureLineStart(t, step, wrap, end, at - margin, dependsFrom);
+        if (from == std::u16string::npos)
+            break;
+        // The lines from the starts near the place may meet only past the place itself: an isle
+        // from there would not hold it. Look further back.
+        if (from > at)
+            continue;
+        e.Isle.clear();
+        e.IsleAll = false;
+        std::size_t s = from;
+        do {
+            e.Isle.push_back(step.From(s));
+            e.IsleAll = step.Last(e.Isle.back());
+            s = e.Isle.back().Next;
+        } while (!e.IsleAll && (s <= at || e.Isle.size() <= LaidLineOf(e.Isle, at) + after));
+        e.IsleFrom = dependsFrom;
+        const std::size_t k = LaidLineOf(e.Isle, at);
+        if (k >= before)
+            return Run{e.Isle, k, false, e.IsleAll};
+    }
+    e.Isle.clear();
+    e.IsleAll = false;
+    return head();
+}
+
+// The line `n` lines after (before, when negative) the one holding unit `at`, or the first or
+// last line where there are fewer.
+Line Offset(HWND h, const Edit& e, std::size_t at, long long n)
+{
+    const Run r = Around(h, e, at, n < 0 ? std::size_t(-n) : 0, n > 0 ? std::size_t(n) : 0);
+    const long long k = std::clamp<long long>((long long)r.At + n, 0, (long long)r.Lines.size() - 1);
+    return r.Lines[std::size_t(k)];
+}
+
+// How many lines the line holding `to` is below the one holding `from` (negative: above), when
+// both are within `near` lines of each other (or laid out together already); else nothing.
+std::optional<long long> RowsNear(HWND h, const Edit& e, std::size_t from, std::size_t to,
+                                  std::size_t near = 256)
+{
+    const bool down = to >= from;
+    const std::size_t lower = down ? to : from, upper = down ? from : to;
+    for (std::size_t before : {std::size_t(0), near}) {
+        const Run r = Around(h, e, lower, before, 0);
+        if (r.FromStart || r.Lines[0].Start <= upper) {
+            const long long n = (long long)r.At - (long long)LaidLineOf(r.Lines, upper);
+            return down ? n : -n;
+        }
+    }
+    return std::nullopt;
+}
+
+// The same for any two places: far apart, counted in the whole layout.
+long long Rows(HWND h, const Edit& e, std::size_t from, std::size_t to)
+{
+    if (std::optional<long long> n = RowsNear(h, e, from, to))
+        return *n;
+    LineCount(h, e);
+    return (long long)LaidLineOf(e.Lines, to) - (long long)LaidLineOf(e.Lines, from);
+}
+
+// The number of the first line in view and the number of lines, as the scroll bar shows them:
+// exact where the lines are laid out from the start (the rest of the text is laid out when it is
+// short), else what the lines laid out so far make likely.
+std::pair<std::size_t, std::size_t> ScrollLines(HWND h, const Edit& e)
+{
+    constexpr std::size_t kExactRest = 16384;
+    const std::size_t size = e.Text.size();
+    LayLines(h, e, 1);
+    LayWhile(h, e, [&] { return size - HeadEnd(e) <= kExactRest; });
+    if (e.LaidAll)
+        return {LaidLineOf(e.Lines, e.Top), e.Lines.size()};
+    const std::vector<Line>& sample = e.Isle.size() > e.Lines.size() ? e.Isle : e.Lines;
+    const std::size_t perLine =
+        std::max<std::size_t>(1, (sample.back().Next - sample[0].Start) / sample.size());
+    const std::size_t laid = HeadEnd(e);
+    const std::size_t top =
+        e.Top < laid ? LaidLineOf(e.Lines, e.Top) : e.Lines.size() + (e.Top - laid) / perLine;
+    return {top, std::max(top + 1, e.Lines.size() + (size - laid + perLine - 1) / perLine)};
+}
+
+// After units [a, oldEnd) of the text became `inserted` units: lays out again only the lines of a
+// run the change touched and moves the laid out lines after them, so that an edit costs time in
+// proportion to its lines rather than to the whole text. Lines before `minFirst` must stay; false
+// when they do not.
+bool RelayRun(HWND h, const Edit& e, std::vector<Line>& lines, bool& all, std::size_t minFirst, std::size_t a,
+              std::size_t oldEnd, std::size_t inserted)
+{
+    const std::u16string& t = e.Text;
+    if (lines.empty())
+        return true;
+    // The line holding `a` (lines.size() when that is not laid out yet); nothing before `a`
+    // moved. When lines wrap, the wrapped line before it (which may now take a word of it) will
+    // do.
+    std::size_t first = LaidLineOf(lines, a);
+    if (!all && a >= lines.back().Next)
+        first = lines.size();
+    const bool wrap = WrapsLines(h);
+    // A change inside a line that does not wrap, bringing no line break and taking none away,
+    // leaves it the same line, longer or shorter: it is not searched again for its end.
+    if (!wrap && first < lines.size() && first >= minFirst) {
+        Line& l = lines[first];
+        if (l.Start < a && oldEnd <= l.End &&
+            std::none_of(t.begin() + std::ptrdiff_t(a), t.begin() + std::ptrdiff_t(a + inserted),
+                         BreakUnit)) {
+            for (auto it = lines.begin() + std::ptrdiff_t(first); it != lines.end(); ++it) {
+                if (it != lines.begin() + std::ptrdiff_t(first))
+                    it->Start = it->Start - (oldEnd - a) + inserted;
+                it->End = it->End - (oldEnd - a) + inserted;
+                it->Next = it->Next - (oldEnd - a) + inserted;
+            }
+            return true;
+        }
+    }
+    auto endsWithBreak = [&](const Line& l) { return l.End < l.Next && BreakUnit(t[l.End]); };
     for (std::size_t stepped = 0; first > 0; ++stepped) {
         const Line& p = lines[first - 1];
         // (A break that ends right at `a` may join what comes there: a CR and an LF after it.)
@@ -348,36 +667,78 @@ void Relayout(HWND h, Edit& e, std::size_t a, std::size_t oldEnd, std::size_t in
             break;
         --first;
     }
-    // After the change, a wrapped line that starts where an old one (moved) started goes on as
-    // the old lines did.
-    auto synced = [&](std::size_t at) {
-        const std::size_t old = at - inserted + (oldEnd - a);
-        auto it = std::lower_bound(lines.begin() + std::ptrdiff_t(first), lines.end(), old,
-                                   [](const Line& l, std::size_t v) { return l.Start < v; });
-        return it != lines.end() && it->Start == old;
-    };
+    if (first < minFirst)
+        return false;
+    if (!all && a >= lines.back().Next) {
+        // A change past the lines laid out: those it may touch go, to be laid out when asked for.
+        lines.resize(first);
+        return true;
+    }
+    // Lay out afresh until a line starts where an old one (moved) started: from there the old
+    // lines go on as they were. A change that moves every line after it gives up after a few
+    // lines and leaves the rest to be laid out when asked for.
+    constexpr std::size_t kMaxAfter = 64;
+    LineStepper step(h, e);
     std::vector<Line> fresh;
-    std::size_t resume = LayHardLines(h, e, lines[first].Start, fresh, a + inserted,
-                                      wrap ? std::function<bool(std::size_t)>(synced) : nullptr);
+    std::size_t keep = lines.size(), after = 0;
+    bool last = false;
+    for (std::size_t s = lines[first].Start;;) {
+        if (s > a + inserted) {
+            const std::size_t old = s - inserted + (oldEnd - a);
+            auto it = std::lower_bound(lines.begin() + std::ptrdiff_t(first), lines.end(), old,
+                                       [](const Line& l, std::size_t v) { return l.Start < v; });
+            if (old > oldEnd && it != lines.end() && it->Start == old) {
+                keep = std::size_t(it - lines.begin());
+                break;
+            }
+            if ((it == lines.end() && !all) || ++after > kMaxAfter)
+                break;
+        }
+        Line ln = step.From(s);
+        fresh.push_back(ln);
+        if ((last = step.Last(ln)))
+            break;
+        s = ln.Next;
+    }
+    if (keep < lines.size()) {
+        const std::size_t from = lines[keep].Start, to = from - (oldEnd - a) + inserted;
+        for (auto it = lines.begin() + std::ptrdiff_t(keep); it != lines.end(); ++it)
+            *it = Line{it->Start - from + to, it->End - from + to, it->Next - from + to};
+    } else {
+        all = last;
+    }
     // The lines laid out afresh take the place of the old ones they replace, in place, so that
     // adding at the end costs nothing for the lines before.
-    std::size_t keep = lines.size();
-    if (resume != std::u16string::npos) {
-        // The old lines from the one that now starts at `resume` on keep their layout, moved.
-        std::size_t oldStart = resume - inserted + (oldEnd - a);
-        auto it = std::lower_bound(lines.begin() + std::ptrdiff_t(first), lines.end(), oldStart,
-                                   [](const Line& l, std::size_t v) { return l.Start < v; });
-        if (it == lines.end() || it->Start != oldStart || oldStart <= oldEnd) {
-            Layout(h, e);
-            return;
-        }
-        keep = std::size_t(it - lines.begin());
-        for (; it != lines.end(); ++it)
-            *it = Line{it->Start - oldStart + resume, it->End - oldStart + resume,
-                       it->Next - oldStart + resume};
-    }
     lines.erase(lines.begin() + std::ptrdiff_t(first), lines.begin() + std::ptrdiff_t(keep));
     lines.insert(lines.begin() + std::ptrdiff_t(first), fresh.begin(), fresh.end());
+    return true;
+}
+
+void Relayout(HWND h, Edit& e, std::size_t a, std::size_t oldEnd, std::size_t inserted)
+{
+    // The first line in view stays where its text went.
+    if (e.Top > a)
+        e.Top = e.Top >= oldEnd ? e.Top - (oldEnd - a) + inserted : a;
+    if (!Multi(h)) {
+        Layout(h, e);
+        return;
+    }
+    // The isle stays as long as what its first line depends on stays: moved by a change before
+    // that, laid out again in place for a change past its first lines.
+    if (!e.Isle.empty()) {
+        if (oldEnd < e.IsleFrom) {
+            for (Line& l : e.Isle)
+                l = Line{l.Start - (oldEnd - a) + inserted, l.End - (oldEnd - a) + inserted,
+                         l.Next - (oldEnd - a) + inserted};
+            e.IsleFrom = e.IsleFrom - (oldEnd - a) + inserted;
+        } else if (e.Isle.size() < 3 || a < e.Isle[2].Start ||
+                   !RelayRun(h, e, e.Isle, e.IsleAll, 2, a, oldEnd, inserted)) {
+            e.Isle.clear();
+            e.IsleAll = false;
+        }
+    }
+    RelayRun(h, e, e.Lines, e.LaidAll, 0, a, oldEnd, inserted);
+    JoinIsle(e);
 }
 
 int VisibleLines(HWND h, const Edit& e)
@@ -391,33 +752,35 @@ int LineOrigin(HWND h, const Edit& e, const Measure& m, const Line& ln)
 {
     RECT fmt = FormatRect(h, e);
     int avail = int(fmt.Right - fmt.Left);
-    int w = m.Width(ln.Start, ln.End);
     DWORD s = StyleOf(h);
     int offset = 0;
-    if (w < avail) {
-        if (s & ES_CENTER)
-            offset = (avail - w) / 2;
-        else if (s & ES_RIGHT)
-            offset = avail - w;
+    // Only a centred or right-aligned line needs its width (a long one costs its length).
+    if (s & (ES_CENTER | ES_RIGHT)) {
+        const int w = m.Width(ln.Start, ln.End);
+        if (w < avail)
+            offset = s & ES_CENTER ? (avail - w) / 2 : avail - w;
     }
     return int(fmt.Left) + offset - e.ScrollX;
 }
 
+int XOfIndex(HWND h, const Edit& e, const Measure& m, std::size_t index)
+{
+    const Line ln = Offset(h, e, index, 0);
+    return LineOrigin(h, e, m, ln) + m.Width(ln.Start, std::min(index, ln.End));
+}
+
 POINT PosOfIndex(HWND h, const Edit& e, const Measure& m, std::size_t index)
 {
-    std::size_t li = LineOf(e, index);
-    const Line& ln = e.Lines[li];
     RECT fmt = FormatRect(h, e);
     int lh = LineHeight(e.Font);
-    int x = LineOrigin(h, e, m, ln) + m.Width(ln.Start, std::min(index, ln.End));
-    int y = int(fmt.Top) + (int(li) - int(e.TopLine)) * lh;
+    int x = XOfIndex(h, e, m, index);
+    int y = int(fmt.Top) + int(Rows(h, e, e.Top, index)) * lh;
     return POINT{x, y};
 }
 
 // The character boundary nearest to x on a line.
-std::size_t IndexOnLine(HWND h, const Edit& e, const Measure& m, std::size_t li, int x)
+std::size_t IndexOnLine(HWND h, const Edit& e, const Measure& m, const Line& ln, int x)
 {
-    const Line& ln = e.Lines[li];
     int origin = LineOrigin(h, e, m, ln);
     // The first boundary at or right of x (widths grow along the line), then the nearer of it
     // and the boundary before it.
@@ -445,9 +808,8 @@ std::size_t IndexAtPoint(HWND h, const Edit& e, int x, int y)
     Measure m(e);
     RECT fmt = FormatRect(h, e);
     int lh = LineHeight(e.Font);
-    long long li = (long long)e.TopLine + (y < fmt.Top ? -1 - (fmt.Top - y - 1) / lh : (y - fmt.Top) / lh);
-    li = std::clamp<long long>(li, 0, (long long)e.Lines.size() - 1);
-    return IndexOnLine(h, e, m, std::size_t(li), x);
+    long long row = y < fmt.Top ? -1 - (fmt.Top - y - 1) / lh : (y - fmt.Top) / lh;
+    return IndexOnLine(h, e, m, Offset(h, e, e.Top, row), x);
 }
 
 void UpdateScrollBars(HWND h, Edit& e)
@@ -458,9 +820,10 @@ void UpdateScrollBars(HWND h, Edit& e)
     SCROLLINFO si;
     si.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
     si.nMin = 0;
-    si.nMax = int(e.Lines.size()) - 1;
+    const auto [top, count] = ScrollLines(h, e);
+    si.nMax = int(count) - 1;
     si.nPage = UINT(VisibleLines(h, e));
-    si.nPos = int(e.TopLine);
+    si.nPos = int(top);
     SetScrollInfo(h, SB_VERT, &si, TRUE);
 }
 
@@ -473,45 +836,57 @@ void PlaceCaret(HWND h, Edit& e)
     SetCaretPos(p.X, p.Y);
 }
 
+// Moves the first line in view by `n` lines, keeping the last page full.
+void ScrollBy(HWND h, Edit& e, long long n)
+{
+    const int vis = VisibleLines(h, e);
+    e.Top = Offset(h, e, e.Top, n).Start;
+    const Run r = Around(h, e, e.Top, 0, std::size_t(vis));
+    if (r.ToEnd && r.Lines.size() - r.At < std::size_t(vis))
+        e.Top = Offset(h, e, e.Text.size(), 1 - vis).Start;
+}
+
 // Scrolls so that the caret is in view.
 void ScrollToCaret(HWND h, Edit& e)
 {
     Measure m(e);
     RECT fmt = FormatRect(h, e);
     int avail = std::max(1, int(fmt.Right - fmt.Left));
-    std::size_t li = LineOf(e, e.Caret);
     if (Multi(h)) {
-        int vis = VisibleLines(h, e);
-        if (li < e.TopLine)
-            e.TopLine = li;
-        else if (int(li - e.TopLine) >= vis)
-            e.TopLine = li - std::size_t(vis) + 1;
+        const int vis = VisibleLines(h, e);
+        e.Top = Offset(h, e, e.Top, 0).Start;
+        const std::optional<long long> rows = RowsNear(h, e, e.Top, e.Caret, std::size_t(vis));
+        if (rows ? *rows < 0 : e.Caret < e.Top)
+            e.Top = Offset(h, e, e.Caret, 0).Start;
+        else if (!rows || *rows >= vis)
+            e.Top = Offset(h, e, e.Caret, 1 - vis).Start;
         // A shrunk text leaves no empty page below its last line.
-        std::size_t maxTop = e.Lines.size() > std::size_t(vis) ? e.Lines.size() - std::size_t(vis) : 0;
-        e.TopLine = std::min(e.TopLine, maxTop);
+        ScrollBy(h, e, 0);
     }
     if (WrapsLines(h)) {
         e.ScrollX = 0;
     } else {
-        const Line& ln = e.Lines[li];
+        const Line ln = Offset(h, e, e.Caret, 0);
         int x = m.Width(ln.Start, std::min(e.Caret, ln.End));
-        int lineWidth = m.Width(ln.Start, ln.End);
-        if (!Multi(h) && lineWidth < avail)
-            e.ScrollX = 0;
-        else if (x - e.ScrollX >= avail)
+        if (x - e.ScrollX >= avail)
             e.ScrollX = x - avail + std::max(1, avail / 4);
         else if (x < e.ScrollX)
             e.ScrollX = std::max(0, x - avail / 4);
-        if (!Multi(h))
-            e.ScrollX = std::clamp(e.ScrollX, 0, std::max(0, lineWidth - avail + 1));
+        // A single line scrolled leaves no room empty past its end (and shows whole from its start
+        // once it fits). Unscrolled, its width is not needed: the caret is in view.
+        if (!Multi(h) && e.ScrollX > 0)
+            e.ScrollX = std::clamp(e.ScrollX, 0, std::max(0, m.Width(ln.Start, ln.End) - avail + 1));
     }
     UpdateScrollBars(h, e);
     PlaceCaret(h, e);
 }
 
-void Refresh(HWND h, Edit& e)
+// After the text or the styles changed (`geometry` false), or only the font or the room the
+// lines have: lines that do not wrap stay as they are.
+void Refresh(HWND h, Edit& e, bool geometry = false)
 {
-    Layout(h, e);
+    if (!geometry || WrapsLines(h))
+        Layout(h, e);
     ScrollToCaret(h, e);
     InvalidateRect(h, nullptr, FALSE);
 }
@@ -756,11 +1131,16 @@ void Paint(HWND h, Edit& e, HDC dc)
         }
         draw(x, y, from, to);
     };
-    for (std::size_t li = e.TopLine; li < e.Lines.size(); ++li) {
-        int y = int(fmt.Top) + int(li - e.TopLine) * lh;
+    const std::size_t rows = std::size_t(std::max(0, int(fmt.Bottom - fmt.Top)) / lh + 1);
+    const Run run = Around(h, e, e.Top, 0, rows);
+    const std::vector<Line> shown(run.Lines.begin() + std::ptrdiff_t(run.At),
+                                  run.Lines.begin() +
+                                      std::ptrdiff_t(std::min(run.Lines.size(), run.At + rows)));
+    for (std::size_t li = 0; li < shown.size(); ++li) {
+        int y = int(fmt.Top) + int(li) * lh;
         if (y >= fmt.Bottom)
             break;
-        const Line& ln = e.Lines[li];
+        const Line ln = shown[li];
         int x0 = LineOrigin(h, e, m, ln);
         SetTextColor(dc, text);
         drawVisible(x0, y, ln.Start, ln.End);
@@ -796,9 +1176,9 @@ LRESULT OnKeyDown(HWND h, Edit& e, WPARAM vk)
     case VK_UP:
         if (vk == VK_UP && multi) {
             Measure m(e);
-            std::size_t li = LineOf(e, e.Caret);
-            if (li > 0)
-                MoveCaret(h, e, IndexOnLine(h, e, m, li - 1, PosOfIndex(h, e, m, e.Caret).X), shift);
+            const Line up = Offset(h, e, e.Caret, -1);
+            if (up.Start != Offset(h, e, e.Caret, 0).Start)
+                MoveCaret(h, e, IndexOnLine(h, e, m, up, XOfIndex(h, e, m, e.Caret)), shift);
             else if (!shift)
                 MoveCaret(h, e, e.Caret, false);
         } else if (ctrl) {
@@ -813,9 +1193,9 @@ LRESULT OnKeyDown(HWND h, Edit& e, WPARAM vk)
     case VK_DOWN:
         if (vk == VK_DOWN && multi) {
             Measure m(e);
-            std::size_t li = LineOf(e, e.Caret);
-            if (li + 1 < e.Lines.size())
-                MoveCaret(h, e, IndexOnLine(h, e, m, li + 1, PosOfIndex(h, e, m, e.Caret).X), shift);
+            const Line down = Offset(h, e, e.Caret, 1);
+            if (down.Start != Offset(h, e, e.Caret, 0).Start)
+                MoveCaret(h, e, IndexOnLine(h, e, m, down, XOfIndex(h, e, m, e.Caret)), shift);
             else if (!shift)
                 MoveCaret(h, e, e.Caret, false);
         } else if (ctrl) {
@@ -827,19 +1207,18 @@ LRESULT OnKeyDown(HWND h, Edit& e, WPARAM vk)
         }
         return 0;
     case VK_HOME:
-        MoveCaret(h, e, (ctrl || !multi) ? 0 : e.Lines[LineOf(e, e.Caret)].Start, shift);
+        MoveCaret(h, e, (ctrl || !multi) ? 0 : Offset(h, e, e.Caret, 0).Start, shift);
         return 0;
     case VK_END:
-        MoveCaret(h, e, (ctrl || !multi) ? e.Text.size() : e.Lines[LineOf(e, e.Caret)].End, shift);
+        MoveCaret(h, e, (ctrl || !multi) ? e.Text.size() : Offset(h, e, e.Caret, 0).End, shift);
         return 0;
     case VK_PRIOR:
     case VK_NEXT:
         if (multi) {
             Measure m(e);
-            int x = PosOfIndex(h, e, m, e.Caret).X;
-            long long li = (long long)LineOf(e, e.Caret) + (vk == VK_NEXT ? 1 : -1) * VisibleLines(h, e);
-            li = std::clamp<long long>(li, 0, (long long)e.Lines.size() - 1);
-            MoveCaret(h, e, IndexOnLine(h, e, m, std::size_t(li), x), shift);
+            int x = XOfIndex(h, e, m, e.Caret);
+            const Line to = Offset(h, e, e.Caret, (vk == VK_NEXT ? 1 : -1) * VisibleLines(h, e));
+            MoveCaret(h, e, IndexOnLine(h, e, m, to, x), shift);
         }
         return 0;
     case VK_DELETE:
@@ -927,7 +1306,7 @@ void SetFullText(HWND h, Edit& e, std::u16string s)
     TextReplaced(e);
     e.Anchor = e.Caret = 0;
     e.ScrollX = 0;
-    e.TopLine = 0;
+    e.Top = 0;
     e.Modified = false;
     e.CanUndo = false;
     e.Typing = false;
@@ -936,12 +1315,15 @@ void SetFullText(HWND h, Edit& e, std::u16string s)
 
 LRESULT OnGetLine(HWND h, Edit& e, WPARAM line, LPARAM buffer)
 {
-    if (!buffer || line >= e.Lines.size())
+    if (!buffer)
+        return 0;
+    LayLines(h, e, std::size_t(std::min<WPARAM>(line, e.Text.size() + 1)) + 1);
+    if (line >= e.Lines.size())
         return 0;
     // The buffer's first word holds its capacity in the window's units.
     WORD capacity;
     std::memcpy(&capacity, reinterpret_cast<void*>(buffer), sizeof capacity);
-    const Line& ln = e.Lines[line];
+    const Line ln = e.Lines[line];
     return CopyTextOut(h, e.Text.substr(ln.Start, ln.End - ln.Start), buffer, capacity, false);
 }
 
@@ -969,31 +1351,24 @@ LRESULT HardLine(HWND h, const Edit& e, WPARAM which, LPARAM text)
         const bool open = !t.empty() && (t.back() == u'\r' || t.back() == u'\n');
         return t.empty() ? 0 : LRESULT(e.Breaks + 1 - (open ? 1 : 0));
     }
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < e.Lines.size(); ++i) {
-        if (i > 0) {
-            const Line& p = e.Lines[i - 1];
-            if (!(p.End < p.Next && (t[p.End] == u'\r' || t[p.End] == u'\n')))
-                continue; // a wrapped line goes on
-        }
-        const Line& ln = e.Lines[i];
-        if (i > 0 && ln.Start >= t.size())
-            break; // the empty line after a break at the end
-        if (n == which) {
-            if (text) {
-                // The hard line runs on through the lines it wraps into, up to its break.
-                std::size_t j = i;
-                while (j + 1 < e.Lines.size() &&
-                       !(e.Lines[j].End < e.Lines[j].Next &&
-                         (t[e.Lines[j].End] == u'\r' || t[e.Lines[j].End] == u'\n')))
-                    ++j;
-                *reinterpret_cast<std::u16string*>(text) = t.substr(ln.Start, e.Lines[j].End - ln.Start);
-            }
-            return PosOut(h, e, ln.Start);
-        }
-        ++n;
+    // Hard lines are found from the breaks in the text; they need no layout.
+    std::size_t start = 0;
+    for (std::size_t n = 0; n < which; ++n) {
+        while (start < t.size() && !BreakUnit(t[start]))
+            ++start;
+        if (start >= t.size())
+            return -1;
+        start += (t[start] == u'\r' && start + 1 < t.size() && t[start + 1] == u'\n') ? 2 : 1;
+        if (start >= t.size())
+            return -1; // the empty line after a break at the end
     }
-    return -1;
+    if (text) {
+        std::size_t end = start;
+        while (end < t.size() && !BreakUnit(t[end]))
+            ++end;
+        *reinterpret_cast<std::u16string*>(text) = t.substr(start, end - start);
+    }
+    return PosOut(h, e, start);
 }
 
 } // namespace
@@ -1034,6 +1409,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         Refresh(h, e);
         return 0;
     case WM_SIZE:
+        Refresh(h, e, true);
+        return 0;
     case WM_STYLECHANGED:
         Refresh(h, e);
         return 0;
@@ -1042,7 +1419,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SETFONT:
         e.Font = reinterpret_cast<HFONT>(wParam);
-        Layout(h, e);
+        if (WrapsLines(h))
+            Layout(h, e);
         if (e.Focused) {
             CreateCaret(h, nullptr, 1, LineHeight(e.Font));
             ShowCaret(h);
@@ -1159,34 +1537,35 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProc(h, msg, wParam, lParam);
     case WM_VSCROLL: {
         int vis = VisibleLines(h, e);
-        long long top = (long long)e.TopLine;
+        // Lines to scroll by; the thumb and the ends go to a line's number.
+        long long by = 0;
         switch (LOWORD(wParam)) {
         case SB_LINEUP:
-            --top;
+            by = -1;
             break;
         case SB_LINEDOWN:
-            ++top;
+            by = 1;
             break;
         case SB_PAGEUP:
-            top -= vis;
+            by = -vis;
             break;
         case SB_PAGEDOWN:
-            top += vis;
+            by = vis;
             break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION:
-            top = HIWORD(wParam);
+            by = (long long)HIWORD(wParam) - (long long)LineOf(h, e, e.Top);
             break;
         case SB_TOP:
-            top = 0;
+            by = -(long long)LineOf(h, e, e.Top);
             break;
         case SB_BOTTOM:
-            top = (long long)e.Lines.size();
+            by = (long long)LineCount(h, e) - (long long)LineOf(h, e, e.Top);
             break;
         default:
             return 0;
         }
-        SendMessage(h, EM_LINESCROLL, 0, LPARAM(top - (long long)e.TopLine));
+        SendMessage(h, EM_LINESCROLL, 0, LPARAM(by));
         return 0;
     }
     case WM_CUT:
@@ -1293,7 +1672,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         } else {
             e.RectSet = false;
         }
-        Layout(h, e);
+        if (WrapsLines(h))
+            Layout(h, e);
         ScrollToCaret(h, e);
         if (msg == EM_SETRECT)
             InvalidateRect(h, nullptr, FALSE);
@@ -1304,7 +1684,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
             e.LeftMargin = LOWORD(lParam) == EC_USEFONTINFO ? 2 : std::max(0, left);
         if (wParam & EC_RIGHTMARGIN)
             e.RightMargin = HIWORD(lParam) == EC_USEFONTINFO ? 2 : std::max(0, right);
-        Refresh(h, e);
+        Refresh(h, e, true);
         return 0;
     }
     case EM_GETMARGINS:
@@ -1316,7 +1696,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         if (!PtInRect(&client, POINT{x, y}))
             return -1;
         std::size_t at = IndexAtPoint(h, e, x, y);
-        return MAKELRESULT(int(PosOut(h, e, at)), int(LineOf(e, at)));
+        return MAKELRESULT(int(PosOut(h, e, at)), int(LineOf(h, e, at)));
     }
     case EM_POSFROMCHAR: {
         std::size_t len = e.Text.size();
@@ -1328,34 +1708,32 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         return MAKELRESULT(p.X, p.Y);
     }
     case EM_GETLINECOUNT:
-        return LRESULT(e.Lines.size());
+        return LRESULT(LineCount(h, e));
     case EM_LINEINDEX: {
         long long line = (long long)(LONG)wParam;
-        std::size_t li = line < 0 ? LineOf(e, e.Caret) : std::size_t(line);
+        std::size_t li = line < 0 ? LineOf(h, e, e.Caret) : std::size_t(line);
+        LayLines(h, e, std::min(li, e.Text.size() + 1) + 1);
         if (li >= e.Lines.size())
             return -1;
         return PosOut(h, e, e.Lines[li].Start);
     }
     case EM_LINELENGTH: {
         long long at = (long long)(LONG)wParam;
-        std::size_t li = at < 0 ? LineOf(e, e.Caret) : LineOf(e, PosIn(h, e, at));
-        const Line& ln = e.Lines[li];
+        const Line ln = Offset(h, e, at < 0 ? e.Caret : PosIn(h, e, at), 0);
         return PosOut(h, e, ln.End) - PosOut(h, e, ln.Start);
     }
     case EM_LINEFROMCHAR: {
         long long at = (long long)(LONG)wParam;
-        return LRESULT(LineOf(e, at < 0 ? e.Caret : PosIn(h, e, at)));
+        return LRESULT(LineOf(h, e, at < 0 ? e.Caret : PosIn(h, e, at)));
     }
     case EM_GETLINE:
         return OnGetLine(h, e, wParam, lParam);
     case EM_GETFIRSTVISIBLELINE:
-        return Multi(h) ? LRESULT(e.TopLine) : 0;
+        return Multi(h) ? LRESULT(LineOf(h, e, e.Top)) : 0;
     case EM_LINESCROLL: {
         if (!Multi(h))
             return FALSE;
-        long long top = (long long)e.TopLine + (LONG)lParam;
-        long long maxTop = std::max<long long>(0, (long long)e.Lines.size() - VisibleLines(h, e));
-        e.TopLine = std::size_t(std::clamp<long long>(top, 0, maxTop));
+        ScrollBy(h, e, (LONG)lParam);
         if (!WrapsLines(h))
             e.ScrollX = std::max(0, e.ScrollX + int((LONG)wParam) * 8);
         UpdateScrollBars(h, e);
@@ -1366,7 +1744,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
     case EM_SCROLL: {
         if (!Multi(h))
             return FALSE;
-        std::size_t before = e.TopLine;
+        const std::size_t before = e.Top;
         int vis = VisibleLines(h, e);
         int d = wParam == SB_LINEUP     ? -1
                 : wParam == SB_LINEDOWN ? 1
@@ -1374,7 +1752,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
                 : wParam == SB_PAGEDOWN ? vis
                                         : 0;
         SendMessage(h, EM_LINESCROLL, 0, d);
-        return MAKELRESULT(int(e.TopLine) - int(before), TRUE);
+        return MAKELRESULT(int(Rows(h, e, before, e.Top)), TRUE);
     }
     case EM_SCROLLCARET:
         ScrollToCaret(h, e);

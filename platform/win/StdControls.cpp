@@ -124,6 +124,15 @@ void ByteMarks::Extend(const std::u16string& s)
     const std::size_t j = Marks.size() - 1;
     std::size_t bytes = Marks.back();
     const std::size_t to = (j + 1) * kStep;
+    // A step of ASCII, as most text is, is a byte a unit.
+    const char16_t* p = s.data() + j * kStep;
+    char16_t any = 0;
+    for (std::size_t k = 0; k < kStep; ++k)
+        any |= p[k];
+    if (any < 0x80) {
+        Marks.push_back(bytes + kStep);
+        return;
+    }
     for (std::size_t k = WalkStart(s, j); k < to;) {
         std::size_t n = Utf8Length(s[k], k + 1 < s.size() ? s[k + 1] : 0);
         bytes += n;

@@ -8,7 +8,10 @@
 #include "platform/win/RichEdit.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 using namespace wintest;
@@ -255,6 +258,307 @@ TEST_F(EditTest, EditsInsideALongWrappedParagraphWrapAsAFreshMemoWould)
     DestroyWindow(e);
 }
 
+namespace {
+
+// Random words for the memo's texts: mostly short ones, now and then a word wider than a line, a
+// run of spaces, a line break (CR LF or a lone LF), Chinese or a surrogate pair.
+struct RandomWords {
+    std::mt19937 Random;
+
+    explicit RandomWords(unsigned seed) : Random(seed) {}
+
+    int Pick(int n) { return int(Random() % unsigned(n)); }
+
+    std::string Text(int n)
+    {
+        static const char* const pieces[] = {
+            "a ",       "prize ",   "draw ",  "獎品 ",
+            "winner ",  "of ",      "the ",   "😀 ",
+            "evening ", "x",        "  ",     "\r\n",
+            "\n",       "bicycle ", "一等獎", "Supercalifragilisticexpialidocious",
+            "     ",    "lamp "};
+        std::string t;
+        for (int i = 0; i < n; ++i) {
+            const int k = Pick(100) < 97 ? Pick(11) : Pick(int(std::size(pieces)));
+            t += pieces[k == 11 || k == 12 ? 0 : k];
+            if (Pick(400) == 0)
+                t += pieces[11 + Pick(2)];
+        }
+        return t;
+    }
+};
+
+} // namespace
+
+// A memo lays out only the lines something asks for, and keeps what it laid out through edits.
+// Random texts (long paragraphs, words wider than the line, runs of spaces, CR LF and lone LF
+// breaks, Chinese, surrogate pairs), widths, edits anywhere and questions in a random order must
+// answer as a memo given the whole text at once and laid out whole before any question.
+TEST_F(EditTest, LinesLaidOutOnDemandAnswerAsAWholeLayoutDoes)
+{
+    RandomWords words(87);
+    auto pick = [&](int n) { return words.Pick(n); };
+    auto randomText = [&](int n) { return words.Text(n); };
+    auto starts = [](HWND w) {
+        std::vector<LRESULT> v;
+        for (LRESULT i = 0, n = SendMessage(w, EM_GETLINECOUNT, 0, 0); i < n; ++i)
+            v.push_back(SendMessage(w, EM_LINEINDEX, WPARAM(i), 0));
+        return v;
+    };
+    // The first word of a line cut to its last letter right after the lines laid out so far:
+    // it may now fit on the line before, laid out already.
+    const std::string paragraph = randomText(400);
+    for (int line = 1; line < 40; ++line) {
+        HWND e = Make("EDIT", paragraph.c_str(), DWORD(ES_MULTILINE), 10, 10, 150, 40, 300);
+        HWND before = Make("EDIT", paragraph.c_str(), DWORD(ES_MULTILINE), 300, 10, 150, 40, 301);
+        const auto a = std::size_t(SendMessage(before, EM_LINEINDEX, WPARAM(line), 0));
+        DestroyWindow(before);
+        SendMessage(e, EM_LINEINDEX, WPARAM(line - 1), 0);
+        const auto space = paragraph.find(' ', a);
+        if (space != std::string::npos && space >= a + 2) {
+            SendMessage(e, EM_SETSEL, WPARAM(a), LPARAM(space - 1));
+            SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+            const std::string text = Text(e);
+            HWND whole = Make("EDIT", text.c_str(), DWORD(ES_MULTILINE), 300, 10, 150, 40, 301);
+            EXPECT_EQ(starts(e), starts(whole)) << line;
+            DestroyWindow(whole);
+        }
+        DestroyWindow(e);
+    }
+    // A long text with the caret at its end shows its last lines without the lines before them;
+    // scrolled back line by line, each line in view is the one the whole layout has there.
+    {
+        const std::string text = randomText(5000);
+        HWND whole = Make("EDIT", text.c_str(), DWORD(ES_MULTILINE), 300, 10, 150, 120, 301);
+        const LRESULT count = SendMessage(whole, EM_GETLINECOUNT, 0, 0);
+        const LRESULT vis = 120 / HIWORD(SendMessage(whole, EM_POSFROMCHAR,
+                                                     WPARAM(SendMessage(whole, EM_LINEINDEX, 1, 0)), 0));
+        for (int back = 0; back < 160; back += 1 + pick(3)) {
+            HWND e = Make("EDIT", text.c_str(), DWORD(ES_MULTILINE), 10, 10, 150, 120, 300);
+            SendMessage(e, EM_SETSEL, WPARAM(text.size()), LPARAM(text.size()));
+            SendMessage(e, EM_LINESCROLL, 0, -back);
+            const LRESULT top = std::max<LRESULT>(0, count - vis - back);
+            SendMessage(whole, EM_LINESCROLL, 0,
+                        LPARAM(top - SendMessage(whole, EM_GETFIRSTVISIBLELINE, 0, 0)));
+            for (const LPARAM point : {MAKELPARAM(1, 1), MAKELPARAM(140, 1), MAKELPARAM(70, 50)})
+                EXPECT_EQ(LOWORD(SendMessage(e, EM_CHARFROMPOS, 0, point)),
+                          LOWORD(SendMessage(whole, EM_CHARFROMPOS, 0, point)))
+                    << back;
+            EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), top) << back;
+            DestroyWindow(e);
+        }
+        DestroyWindow(whole);
+    }
+    // With the caret at the end, every character from there back places as in the whole layout,
+    // those of the first lines laid out near the end among them.
+    {
+        const std::string text = randomText(12000);
+        HWND whole = Make("EDIT", text.c_str(), DWORD(ES_MULTILINE), 300, 10, 150, 120, 301);
+        HWND e = Make("EDIT", text.c_str(), DWORD(ES_MULTILINE), 10, 10, 150, 120, 300);
+        SendMessage(whole, EM_GETLINECOUNT, 0, 0);
+        for (HWND w : {e, whole})
+            SendMessage(w, EM_SETSEL, WPARAM(text.size()), LPARAM(text.size()));
+        int differ = 0;
+        for (int at = int(text.size()) - 1; at >= 0 && differ < 5; at -= 1 + pick(4))
+            if (SendMessage(e, EM_POSFROMCHAR, WPARAM(at), 0) !=
+                SendMessage(whole, EM_POSFROMCHAR, WPARAM(at), 0)) {
+                ADD_FAILURE() << "at " << at;
+                ++differ;
+            }
+        DestroyWindow(e);
+        DestroyWindow(whole);
+    }
+    // Typing at the end of a long text (letters, spaces, Backspace, Enter, a pasted word) keeps its
+    // last lines where the whole layout has them.
+    {
+        HWND e = Make("EDIT", randomText(8000).c_str(), DWORD(ES_MULTILINE), 10, 10, 150, 120, 300);
+        SendMessage(e, EM_SETSEL, WPARAM(GetWindowTextLength(e)), LPARAM(GetWindowTextLength(e)));
+        for (int key = 0; key < 40; ++key) {
+            const int k = pick(6);
+            if (k == 5)
+                SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("draw "));
+            else
+                SendMessage(e, WM_CHAR, WPARAM(std::array<char, 5>{'w', ' ', 8, 13, 'x'}[std::size_t(k)]), 0);
+            const std::string text = Text(e);
+            const int caret = Sel(e).second;
+            HWND whole = Make("EDIT", text.c_str(), DWORD(ES_MULTILINE), 300, 10, 150, 120, 301);
+            SendMessage(whole, EM_SETSEL, WPARAM(caret), LPARAM(caret));
+            for (int at = caret; at >= 0 && at > caret - 300; at -= 1 + pick(20))
+                EXPECT_EQ(SendMessage(e, EM_POSFROMCHAR, WPARAM(at), 0),
+                          SendMessage(whole, EM_POSFROMCHAR, WPARAM(at), 0))
+                    << key << " at " << at;
+            DestroyWindow(whole);
+        }
+        DestroyWindow(e);
+    }
+    // Lines that do not wrap, edited inside, at their ends and across their breaks (typing, a
+    // pasted word or line break, a deleted stretch): every line starts and ends where the whole
+    // layout of the text has it, and the caret stays in view.
+    {
+        const DWORD style = DWORD(ES_MULTILINE | ES_AUTOHSCROLL);
+        HWND e = Make("EDIT", randomText(3000).c_str(), style, 10, 10, 150, 120, 300);
+        RECT client{};
+        GetClientRect(e, &client);
+        const char* inserts[] = {"w", " ", "draw ", "\r\n", "a\r\nb", "\r", "\n", ""};
+        for (int edit = 0; edit < 120; ++edit) {
+            const int len = GetWindowTextLength(e);
+            const int from = pick(len + 1);
+            const int to = pick(4) == 0 ? std::min(len, from + pick(30)) : from;
+            SendMessage(e, EM_SETSEL, WPARAM(from), LPARAM(to));
+            SendMessage(e, EM_REPLACESEL, FALSE,
+                        reinterpret_cast<LPARAM>(inserts[pick(int(std::size(inserts)))]));
+            const std::string text = Text(e);
+            HWND whole = Make("EDIT", text.c_str(), style, 300, 10, 150, 120, 301);
+            ASSERT_EQ(starts(e), starts(whole)) << edit;
+            for (const LRESULT at : starts(whole))
+                ASSERT_EQ(SendMessage(e, EM_LINELENGTH, WPARAM(at), 0),
+                          SendMessage(whole, EM_LINELENGTH, WPARAM(at), 0))
+                    << edit << " at " << at;
+            const LRESULT caret = SendMessage(e, EM_POSFROMCHAR, WPARAM(Sel(e).second), 0);
+            EXPECT_GE(GET_X_LPARAM(caret), 0) << edit;
+            EXPECT_LE(GET_X_LPARAM(caret), client.Right) << edit;
+            DestroyWindow(whole);
+        }
+        DestroyWindow(e);
+    }
+}
+
+// Random edits of wrapped lines (cuts, pastes, new widths) and questions in a random order, from
+// many seeds so that no one order of the cases above decides what is met: every answer is the one
+// a memo given the whole text at once gives. DRAWMERE_EDIT_SEEDS=n runs n seeds in place of the
+// few every run takes; DRAWMERE_EDIT_SEEDS=n,first runs n from the seed first on.
+TEST_F(EditTest, RandomEditsOfWrappedLinesAnswerAsAWholeLayoutDoes)
+{
+    // (Seed 37 asks for a line whose isle of lines, laid out from a line start found before it,
+    // began past it.)
+    unsigned first = 36, seeds = 3;
+    if (const char* more = std::getenv("DRAWMERE_EDIT_SEEDS")) {
+        char* rest = nullptr;
+        seeds = unsigned(std::strtoul(more, &rest, 10));
+        if (*rest == ',')
+            first = unsigned(std::strtoul(rest + 1, nullptr, 10));
+    }
+    for (unsigned seed = first; seed < first + seeds; ++seed) {
+        RandomWords words(seed);
+        auto pick = [&](int n) { return words.Pick(n); };
+        auto randomText = [&](int n) { return words.Text(n); };
+        for (int round = 0; round < 6; ++round) {
+            // (A scroll bar lays out all of a text not much longer than a page or two.)
+            const DWORD style = DWORD(ES_MULTILINE) | (round % 3 == 2 ? WS_VSCROLL : 0);
+            int width = 60 + pick(200);
+            const std::string start = randomText(round % 3 == 2 ? 12000 : round % 2 ? 3000 : 600);
+            HWND e = Make("EDIT", start.c_str(), style, 10, 10, width, 120, 300);
+            for (int step = 0; step < 60; ++step) {
+                const int len = GetWindowTextLength(e);
+                // An edit somewhere, now and then; positions fall inside characters too (the edit
+                // moves them to a whole character).
+                if (pick(4) == 0) {
+                    // A new width: the lines are laid out afresh, as they are asked for.
+                    width = 60 + pick(200);
+                    SetWindowPos(e, nullptr, 0, 0, width, 120, SWP_NOMOVE | SWP_NOZORDER);
+                    continue;
+                }
+                if (pick(5) == 0) {
+                    // The first word of a line cut to its last letter, just after the lines laid out
+                    // so far: it may now fit on the line before, which is laid out already.
+                    const std::string text = Text(e);
+                    HWND whole = Make("EDIT", text.c_str(), style, 300, 10, width, 120, 301);
+                    const LRESULT count = SendMessage(whole, EM_GETLINECOUNT, 0, 0);
+                    const int line = 1 + pick(int(std::max<LRESULT>(1, count - 1)));
+                    const auto a = std::size_t(SendMessage(whole, EM_LINEINDEX, WPARAM(line), 0));
+                    DestroyWindow(whole);
+                    const auto space = text.find(' ', a);
+                    if (a >= text.size() || space == std::string::npos || space < a + 2)
+                        continue;
+                    SendMessage(e, EM_LINEINDEX, WPARAM(line - 1), 0);
+                    SendMessage(e, EM_SETSEL, WPARAM(a), LPARAM(space - 1));
+                    SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+                    continue;
+                }
+                if (pick(3) == 0) {
+                    const int a = pick(len + 1), b = std::min(len, a + (pick(4) == 0 ? pick(400) : pick(3)));
+                    const std::string ins = pick(3) == 0 ? "" : randomText(1 + pick(pick(5) == 0 ? 60 : 3));
+                    SendMessage(e, EM_SETSEL, WPARAM(a), LPARAM(b));
+                    SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(ins.c_str()));
+                    continue;
+                }
+                const std::string text = Text(e);
+                HWND whole = Make("EDIT", text.c_str(), style, 300, 10, width, 120, 301);
+                const LRESULT count = SendMessage(whole, EM_GETLINECOUNT, 0, 0);
+                const std::string what = "seed " + std::to_string(seed) + " round " + std::to_string(round) +
+                                         " step " + std::to_string(step);
+                const int at = pick(int(text.size()) + 1);
+                const int line = pick(int(count) + 2);
+                switch (pick(8)) {
+                case 0:
+                    EXPECT_EQ(SendMessage(e, EM_LINEFROMCHAR, WPARAM(at), 0),
+                              SendMessage(whole, EM_LINEFROMCHAR, WPARAM(at), 0))
+                        << what;
+                    break;
+                case 1:
+                    EXPECT_EQ(SendMessage(e, EM_LINEINDEX, WPARAM(line), 0),
+                              SendMessage(whole, EM_LINEINDEX, WPARAM(line), 0))
+                        << what;
+                    break;
+                case 2:
+                    EXPECT_EQ(SendMessage(e, EM_LINELENGTH, WPARAM(at), 0),
+                              SendMessage(whole, EM_LINELENGTH, WPARAM(at), 0))
+                        << what;
+                    break;
+                case 3: {
+                    char a[300] = {}, b[300] = {};
+                    *reinterpret_cast<WORD*>(a) = *reinterpret_cast<WORD*>(b) = WORD(sizeof a - 1);
+                    EXPECT_EQ(SendMessage(e, EM_GETLINE, WPARAM(line), reinterpret_cast<LPARAM>(a)),
+                              SendMessage(whole, EM_GETLINE, WPARAM(line), reinterpret_cast<LPARAM>(b)))
+                        << what;
+                    EXPECT_STREQ(a, b) << what;
+                    break;
+                }
+                case 4:
+                case 5:
+                case 6: {
+                    // The caret put somewhere from the top (both then show the same lines), a key
+                    // that moves by lines or a click, then where things are on the screen; the
+                    // number of the first line in view last, as it needs the lines before.
+                    const WPARAM key = std::array<WPARAM, 6>{VK_DOWN,  VK_UP,  VK_NEXT,
+                                                             VK_PRIOR, VK_END, VK_HOME}[std::size_t(pick(6))];
+                    const bool click = pick(4) == 0;
+                    const LPARAM point = MAKELPARAM(pick(width), pick(130));
+                    for (HWND w : {e, whole}) {
+                        SendMessage(w, EM_SETSEL, 0, 0);
+                        SendMessage(w, EM_SETSEL, WPARAM(at), LPARAM(at));
+                        if (click) {
+                            SendMessage(w, WM_LBUTTONDOWN, MK_LBUTTON, point);
+                            SendMessage(w, WM_LBUTTONUP, 0, point);
+                        } else {
+                            SendMessage(w, WM_KEYDOWN, key, 0);
+                        }
+                    }
+                    EXPECT_EQ(Sel(e), Sel(whole)) << what << " key " << key << " click " << click;
+                    const WPARAM near = WPARAM(std::max(0, Sel(e).second - pick(40)));
+                    EXPECT_EQ(SendMessage(e, EM_POSFROMCHAR, near, 0),
+                              SendMessage(whole, EM_POSFROMCHAR, near, 0))
+                        << what;
+                    EXPECT_EQ(SendMessage(e, EM_CHARFROMPOS, 0, point),
+                              SendMessage(whole, EM_CHARFROMPOS, 0, point))
+                        << what;
+                    EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0),
+                              SendMessage(whole, EM_GETFIRSTVISIBLELINE, 0, 0))
+                        << what;
+                    break;
+                }
+                default:
+                    if (pick(4) == 0)
+                        EXPECT_EQ(SendMessage(e, EM_GETLINECOUNT, 0, 0), count) << what;
+                    break;
+                }
+                DestroyWindow(whole);
+            }
+            DestroyWindow(e);
+        }
+    }
+}
+
 // A long line edited anywhere (a pair of surrogates split and joined again among the edits) puts
 // its characters where an edit given the whole line at once does.
 TEST_F(EditTest, EditsOfALongLinePlaceItsCharactersAsAFreshEditWould)
@@ -290,6 +594,50 @@ TEST_F(EditTest, EditsOfALongLinePlaceItsCharactersAsAFreshEditWould)
         }
         DestroyWindow(fresh);
         SetFocus(e);
+    }
+}
+
+// A long single line shows its end at the right edge with the caret there, and its start at the
+// left with the caret at the start; a line that fits sits where its alignment puts it.
+TEST_F(EditTest, ALongLineScrollsToShowItsEndsAndAShortOneSitsByItsAlignment)
+{
+    std::string line;
+    for (int i = 0; i < 300; ++i)
+        line += "prize draw ";
+    HWND e = Make("EDIT", line.c_str(), ES_AUTOHSCROLL, 10, 10, 300, 22, 300);
+    RECT client{};
+    GetClientRect(e, &client);
+    auto x = [](HWND w, int at) { return int(GET_X_LPARAM(SendMessage(w, EM_POSFROMCHAR, WPARAM(at), 0))); };
+    const int len = int(line.size());
+    for (int round = 0; round < 2; ++round) {
+        SendMessage(e, EM_SETSEL, WPARAM(len), LPARAM(len));
+        EXPECT_LE(x(e, len - 1), client.Right) << round;
+        EXPECT_GT(x(e, len - 1), client.Right - 20) << round;
+        SendMessage(e, EM_SETSEL, WPARAM(len / 2), LPARAM(len / 2));
+        EXPECT_GE(x(e, len / 2), 0) << round;
+        EXPECT_LE(x(e, len / 2), client.Right) << round;
+        SendMessage(e, EM_SETSEL, 0, 0);
+        EXPECT_LE(x(e, 0), 2) << round;
+    }
+    // Cut down to a word with the caret at its end: shown whole from the start.
+    SendMessage(e, EM_SETSEL, WPARAM(len), LPARAM(len));
+    SendMessage(e, EM_SETSEL, 0, WPARAM(len - 5));
+    SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+    EXPECT_LE(x(e, 0), 2);
+    DestroyWindow(e);
+    for (const DWORD align : {DWORD(ES_RIGHT), DWORD(ES_CENTER)}) {
+        HWND a = Make("EDIT", "prize draw", ES_AUTOHSCROLL | align, 10, 10, 300, 22, 301);
+        GetClientRect(a, &client);
+        // (The last character's right edge: the next one's left edge in a longer line.)
+        const int left = x(a, 0) - client.Left;
+        const int right = client.Right - x(a, 9) - (x(a, 9) - x(a, 8));
+        if (align == ES_RIGHT) {
+            EXPECT_GT(left, 150);
+            EXPECT_LE(std::abs(right), 8);
+        } else {
+            EXPECT_NEAR(left, right, 8);
+        }
+        DestroyWindow(a);
     }
 }
 
