@@ -185,34 +185,36 @@ TEST_F(ImagePickerTest, TypeAheadByCaption)
     EXPECT_EQ(P->ItemIndex(), 1);
 }
 
-// The popup's rows are made from the items once and kept while the items stay as they are; any
-// change of an item (caption, picture, hint, the items themselves) reaches them at the next
+// The popup shows the items where they are: an opening makes no row and copies no picture, and
+// any change of an item (caption, picture, hint, the items themselves) reaches it at the next
 // opening.
-TEST_F(ImagePickerTest, OpeningsKeepTheRowsUntilTheItemsChange)
+TEST_F(ImagePickerTest, OpeningsShowTheItemsWhereTheyAre)
 {
     for (const char* C : {"Cherry", "Banana"})
         P->Items()->Add()->SetCaption(C);
-    auto Row = [this](Integer I) { return P->ItemList()->Items()->Items(I); };
     Open();
-    TSelectorItem* const First = Row(0);
-    PressKey(VK_ESCAPE);
-    Open();
-    EXPECT_EQ(Row(0), First);
+    TVadCustomItemSelector* List = P->ItemList();
+    TSelectorSource* Rows = List->Source();
+    EXPECT_EQ(List->Items()->Count(), 0);
+    ASSERT_EQ(List->ItemCount(), 2);
+    EXPECT_EQ(Rows->Caption(0), "Cherry");
     PressKey(VK_ESCAPE);
 
     P->Items()->Items(0)->Image()->Assign(SolidBitmap(8, 8, 0x0000FF).get());
     Open();
-    ASSERT_TRUE(Row(0)->HasImage());
-    EXPECT_EQ(Row(0)->Image()->Width(), 8);
+    ASSERT_NE(Rows->Picture(0), nullptr);
+    EXPECT_EQ(Rows->Picture(0), P->Items()->Items(0)->Image()->Graphic());
+    EXPECT_GE(List->Panel()->GetItemRect(0).Height(), 8 + 2 * List->Panel()->ItemOffSetY());
     PressKey(VK_ESCAPE);
     P->Items()->Items(1)->SetHint("yellow");
     P->Items()->Items(1)->SetCaption("Lemon");
     P->Items()->Add()->SetCaption("Plum");
     Open();
-    ASSERT_EQ(P->ItemList()->Items()->Count(), 3);
-    EXPECT_EQ(Row(1)->Hint(), "yellow");
-    EXPECT_EQ(Row(1)->Caption(), "Lemon");
-    EXPECT_EQ(Row(2)->Caption(), "Plum");
+    EXPECT_EQ(List->Items()->Count(), 0);
+    ASSERT_EQ(List->ItemCount(), 3);
+    EXPECT_EQ(Rows->Hint(1), "yellow");
+    EXPECT_EQ(Rows->Caption(1), "Lemon");
+    EXPECT_EQ(Rows->Caption(2), "Plum");
     PressKey(VK_ESCAPE);
 }
 

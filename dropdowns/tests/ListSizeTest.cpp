@@ -95,7 +95,7 @@ protected:
 // The selector shows the rest of a long list by scrolling: its last cell can be scrolled to.
 void ExpectScrollsToTheEnd(TVadCustomItemSelector* S)
 {
-    const Integer Last = S->Items()->Count() - 1;
+    const Integer Last = S->ItemCount() - 1;
     S->VertScrollBar()->SetPosition(S->Panel()->ContentSize().cy);
     PumpUntilIdle();
     const TRect R = S->Panel()->GetItemRect(Last);
@@ -159,6 +159,91 @@ TEST_F(ListSizeTest, ColourListIsLaidOutOnceAndStaysInsideTheWorkArea)
         PressKey(VK_ESCAPE);
         C->Free();
     }
+}
+
+// An opening does the same work however long the list: the popup shows the picker's own items
+// (it makes no rows of them) and measures a sample of the captions and the rows it paints.
+// Opening again measures nothing; a caption changed is measured at the next opening, not the
+// list.
+TEST_F(ListSizeTest, OpeningWorkDoesNotGrowWithTheList)
+{
+    struct Picker {
+        const char* Name;
+        std::function<TDizEveverAvivIzar*(Integer Count)> Make;
+        std::function<TVadCustomItemSelector*(TDizEveverAvivIzar*)> List;
+        std::function<void(TDizEveverAvivIzar*, Integer Index, const AnsiString&)> Rename;
+    };
+    const Picker Pickers[] = {
+        {"colour list",
+         [this](Integer Count) {
+             auto* C = Make<TZerUdiraZiruziZidaZore>();
+             C->SetColorSelectionStyle(csList);
+             C->Colors()->Clear();
+             C->Colors()->BeginUpdate();
+             for (Integer I = 0; I < Count; ++I) {
+                 TColorItem* Item = C->Colors()->Add();
+                 Item->SetColor(TColor(I * 37 % 0xFFFFFF));
+                 Item->SetCaption("Colour " + IntToStr(I));
+             }
+             C->Colors()->EndUpdate();
+             return C;
+         },
+         [](TDizEveverAvivIzar* P) { return static_cast<TZerUdiraZiruziZidaZore*>(P)->ItemList(); },
+         [](TDizEveverAvivIzar* P, Integer I, const AnsiString& S) {
+             static_cast<TZerUdiraZiruziZidaZore*>(P)->Colors()->Items(I)->SetCaption(S);
+         }},
+        {"image",
+         [this](Integer Count) {
+             auto* P = Make<TVarAzadeViveriVuveDove>();
+             P->Items()->BeginUpdate();
+             for (Integer I = 0; I < Count; ++I)
+                 P->Items()->Add()->SetCaption("Image " + IntToStr(I));
+             P->Items()->EndUpdate();
+             return P;
+         },
+         [](TDizEveverAvivIzar* P) { return static_cast<TVarAzadeViveriVuveDove*>(P)->ItemList(); },
+         [](TDizEveverAvivIzar* P, Integer I, const AnsiString& S) {
+             static_cast<TVarAzadeViveriVuveDove*>(P)->Items()->Items(I)->SetCaption(S);
+         }},
+        {"detail",
+         [this](Integer Count) {
+             auto* D = Make<TRozUvodudIvavAvuv>();
+             D->Items()->BeginUpdate();
+             for (Integer I = 0; I < Count; ++I)
+                 D->Items()->Add()->SetCaption("Item " + IntToStr(I));
+             D->Items()->EndUpdate();
+             return D;
+         },
+         [](TDizEveverAvivIzar* P) { return static_cast<TRozUvodudIvavAvuv*>(P)->Selector(); },
+         [](TDizEveverAvivIzar* P, Integer I, const AnsiString& S) {
+             static_cast<TRozUvodudIvavAvuv*>(P)->Items()->Items(I)->SetCaption(S);
+         }},
+    };
+    // The sample and a popup's rows.
+    constexpr Int64 MostMeasured = 400;
+    for (const Picker& Case : Pickers)
+        for (const Integer Count : {1000, 100000}) {
+            SCOPED_TRACE(std::string(Case.Name) + " of " + std::to_string(Count));
+            TDizEveverAvivIzar* P = Case.Make(Count);
+            OpenInsideTheWorkArea(P);
+            TVadCustomItemSelector* List = Case.List(P);
+            ASSERT_NE(List, nullptr);
+            EXPECT_EQ(List->Items()->Count(), 0);
+            EXPECT_EQ(List->ItemCount(), Count);
+            const Int64 Measured = List->Panel()->CaptionsMeasured();
+            EXPECT_LE(Measured, MostMeasured);
+            PressKey(VK_ESCAPE);
+            OpenInsideTheWorkArea(P);
+            EXPECT_EQ(List->Panel()->CaptionsMeasured(), Measured);
+            PressKey(VK_ESCAPE);
+            Case.Rename(P, Count - 1, "Renamed");
+            OpenInsideTheWorkArea(P);
+            EXPECT_LE(List->Panel()->CaptionsMeasured() - Measured, 1);
+            EXPECT_EQ(List->Source()->Caption(Count - 1), "Renamed");
+            ExpectScrollsToTheEnd(List);
+            PressKey(VK_ESCAPE);
+            P->Free();
+        }
 }
 
 TEST_F(ListSizeTest, LookupPopupStaysInsideTheWorkArea)
