@@ -119,8 +119,12 @@ void TSelectorItems::Update(TCollectionItem* Item)
 const AnsiString& TSelectorSource::FoldedCaption(Integer Index) const
 {
     if (Index >= Integer(FFolded.size())) {
-        FFolded.resize(std::size_t(Count()));
-        FFoldedMade.assign(std::size_t(Count()), false);
+        // Room for the items up to Index and as many again (the type-ahead reads on from the
+        // top): a search that ends early folds and keeps no more than it read.
+        const std::size_t Size = std::min<std::size_t>(std::size_t(Count()),
+                                                       std::max<std::size_t>(2 * std::size_t(Index) + 1, 64));
+        FFolded.resize(Size);
+        FFoldedMade.resize(Size, false);
     }
     if (!FFoldedMade[std::size_t(Index)]) {
         FFolded[std::size_t(Index)] = AnsiUpperCase(Trim(HTMLStrip(Caption(Index))));
