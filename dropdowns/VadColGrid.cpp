@@ -180,6 +180,22 @@ Integer TVadColGrid::CellImage(Integer Column, Integer Row) const
     return FDadOrorUdur->Items()->Items(Row - 1)->ImageIndex();
 }
 
+Integer TVadColGrid::AutoSizeWidth(Integer Column, Integer Row, TCanvas* C)
+{
+    const AnsiString& S = Row - 1 < FDadOrorUdur->Items()->Count() &&
+                                  Column < FDadOrorUdur->Items()->Items(Row - 1)->Text()->Count()
+                              ? FDadOrorUdur->Items()->Items(Row - 1)->Text()->Strings(Column)
+                              : AnsiString();
+    Integer W = 0;
+    if (CellImage(Column, Row) >= 0 && FImages)
+        W += FImages->Width() + 4;
+    if (!S.empty()) {
+        W += C->TextWidth(S) + 6;
+        ++FCellsMeasured;
+    }
+    return W;
+}
+
 void TVadColGrid::AutoSizeColumn(Integer Index)
 {
     if (Index < 0 || Index >= FColumns->Count() || !FColumns->Items(Index)->AutoSize() || !InPopup())
@@ -187,22 +203,49 @@ void TVadColGrid::AutoSizeColumn(Integer Index)
     TCanvas* C = FDadOrorUdur->DropDownForm()->Canvas();
     C->Font()->Assign(FColumns->Items(Index)->Font());
     Integer Widest = 0;
-    for (Integer R = 1; R < RowCount(); ++R) {
-        const AnsiString S =
-            R - 1 < FDadOrorUdur->Items()->Count() ? FDadOrorUdur->Items()->Items(R - 1)->TextOf(Index) : "";
-        Integer W = 0;
-        if (CellImage(Index, R) >= 0 && FImages)
-            W += FImages->Width() + 4;
-        if (!S.empty())
-            W += C->TextWidth(S) + 6;
-        Widest = std::max(Widest, W);
+    const Integer Rows = RowCount() - 1;
+    auto Take = [&](Integer R) {
+        if (R >= 1 && R <= Rows)
+            Widest = std::max(Widest, AutoSizeWidth(Index, R, C));
+    };
+    if (Rows <= WholeSizeLimit) {
+        for (Integer R = 1; R <= Rows; ++R)
+            Take(R);
+    } else {
+        // A sample, so that an opening costs the same however long the list; the rows painted
+        // later widen the column as they show (WidenForRow).
+        FSampledWidths = true;
+        for (Integer I = 0; I < SampleEnds; ++I) {
+            Take(1 + I);
+            Take(Rows - I);
+        }
+        for (Integer I = 1; I <= SampleSpread; ++I)
+            Take(1 + Integer(Int64(Rows) * I / (SampleSpread + 1)));
+        for (const Integer Around : {Row(), FDadOrorUdur->ItemIndex() + 1})
+            for (Integer R = Around - SampleAround; R <= Around + SampleAround; ++R)
+                Take(R);
     }
     SetColWidths(Index, Widest);
     FColumns->Items(Index)->SetWidth(Widest);
 }
 
+void TVadColGrid::WidenForRow(Integer Column, Integer Row)
+{
+    if (!FSampledWidths || Row < 1 || Column < 0 || Column >= FColumns->Count() ||
+        !FColumns->Items(Column)->AutoSize() || !InPopup())
+        return;
+    TCanvas* C = FDadOrorUdur->DropDownForm()->Canvas();
+    C->Font()->Assign(FColumns->Items(Column)->Font());
+    const Integer W = AutoSizeWidth(Column, Row, C);
+    if (W <= ColWidths(Column))
+        return;
+    SetColWidths(Column, W);
+    FColumns->Items(Column)->SetWidth(W);
+}
+
 void TVadColGrid::AutoSizeColumns()
 {
+    FSampledWidths = false;
     for (Integer I = 0; I < FColumns->Count(); ++I)
         if (FColumns->Items(I)->AutoSize())
             AutoSizeColumn(I);
@@ -282,6 +325,8 @@ void TVadColGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGrid
     else if (ACol == ColCount() - 1)
         Part = gpRight;
 
+    if (ARow > 0)
+        WidenForRow(ACol, ARow);
     TRect R = CellRect(ACol, ARow);
     Integer Image = -1;
     AnsiString Text = Cells(ACol, ARow);

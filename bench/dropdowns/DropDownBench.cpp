@@ -7,6 +7,7 @@
 //   picture of its own), opened again and again (the re-opening); counters: first_ms, the first
 //   opening of the list just filled, and grow_kB, the resident memory the openings added, per
 //   opening. BM_ColourListFirstOpen/N: the first opening of a colour list just filled, alone.
+//   BM_LookupAutoSizeOpen/N: the lookup with a column sized to its cells.
 // - BM_ColourListKey/N, BM_ImageListKey/N, BM_DetailListKey/N: one type-ahead key in an open
 //   popup of N items, alternating between a caption near the end and one near the start;
 //   counter first_key_ms: the first key after the list was filled.
@@ -359,6 +360,27 @@ void BM_LookupOpen(benchmark::State& State)
     Pump();
 }
 BENCHMARK(BM_LookupOpen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The lookup with its column sized to its cells.
+void BM_LookupAutoSizeOpen(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    auto* L = Make<TDavEdevaRuvuviZaroDizu>();
+    L->Columns()->Add()->SetAutoSize(true);
+    L->BeginUpdate();
+    for (Integer I = 0; I < Count; ++I)
+        L->Items()->Add()->Text()->Add("Item " + IntToStr(I));
+    L->EndUpdate();
+    OpenAgainAndAgain(State, L);
+    L->Free();
+    Pump();
+}
+BENCHMARK(BM_LookupAutoSizeOpen)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A folder of the run's own, removed at the end.
 const std::string& BenchDir()

@@ -5,6 +5,7 @@
 #include "dropdowns/ColorPicker.h"
 #include "dropdowns/DavEdevaRuvuviZaroDizu.h"
 #include "dropdowns/RozUvodudIvavAvuv.h"
+#include "dropdowns/VadColGrid.h"
 #include "dropdowns/VarAzadeViveriVuveDove.h"
 
 #include "platform/forms/Forms.h"
@@ -257,6 +258,41 @@ TEST_F(ListSizeTest, LookupPopupStaysInsideTheWorkArea)
             L->Items()->Add()->Text()->Add("Row " + IntToStr(I));
         L->EndUpdate();
         OpenInsideTheWorkArea(L);
+        PressKey(VK_ESCAPE);
+        L->Free();
+    }
+}
+
+// A lookup column sized to its cells measures a sample of a long list at each opening, not every
+// row; a wider row widens the column when it shows, as wide as the widest cell.
+TEST_F(ListSizeTest, LookupAutoSizeMeasuresASampleAndWidensForARowShown)
+{
+    constexpr Int64 MostMeasured = 400;
+    for (const Integer Count : {100, 1000, 100000}) {
+        SCOPED_TRACE(Count);
+        auto* L = Make<TDavEdevaRuvuviZaroDizu>();
+        L->Columns()->Add()->SetAutoSize(true);
+        const Integer Wide = Count / 2 + 7;
+        L->BeginUpdate();
+        for (Integer I = 0; I < Count; ++I)
+            L->Items()->Add()->Text()->Add(I == Wide ? AnsiString("A much wider row than the others")
+                                                     : "Row " + IntToStr(I));
+        L->EndUpdate();
+        OpenInsideTheWorkArea(L);
+        TVadColGrid* Grid = L->Grid();
+        ASSERT_NE(Grid, nullptr);
+        const Int64 Measured = Grid->CellsMeasured();
+        EXPECT_LE(Measured, std::min<Int64>(Count, MostMeasured));
+        TCanvas* C = L->DropDownForm()->Canvas();
+        C->Font()->Assign(L->Columns()->Items(0)->Font());
+        const Integer Widest = C->TextWidth("A much wider row than the others") + 6;
+        EXPECT_LE(Grid->ColWidths(0), Widest);
+        PressKey(VK_ESCAPE);
+        OpenInsideTheWorkArea(L);
+        EXPECT_LE(Grid->CellsMeasured() - Measured, MostMeasured);
+        Grid->SetRow(Wide + 1);
+        PumpUntilIdle();
+        EXPECT_EQ(Grid->ColWidths(0), Widest);
         PressKey(VK_ESCAPE);
         L->Free();
     }
