@@ -251,36 +251,66 @@ void TVadColGrid::AutoSizeColumns()
             AutoSizeColumn(I);
 }
 
+Integer TVadColGrid::WrappedRowHeight(Integer Row, TCanvas* C)
+{
+    Integer Height = 24;
+    for (Integer I = 0; I < FColumns->Count(); ++I) {
+        TDropDownColumn* Column = FColumns->Items(I);
+        if (!Column->Wordwrap())
+            continue;
+        Integer Cell = 0;
+        if (CellImage(I, Row) >= 0 && FImages)
+            Cell = FImages->Height() + 6;
+        const AnsiString S =
+            Row - 1 < FDadOrorUdur->Items()->Count() ? FDadOrorUdur->Items()->Items(Row - 1)->TextOf(I) : "";
+        if (!S.empty()) {
+            C->Font()->Assign(Column->Font());
+            RECT Box{0, 0, ColWidths(I), 500};
+            DrawText(C->Handle(), S.c_str(), int(S.size()), &Box,
+                     DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
+            Cell = std::max(Cell, Integer(Box.Bottom - Box.Top) + 6);
+            ++FCellsMeasured;
+        }
+        Height = std::max(Height, Cell);
+    }
+    return Height;
+}
+
 void TVadColGrid::DoWordWrap()
 {
+    FSampledHeights = false;
     bool AnyWrap = false;
     for (Integer I = 0; I < FColumns->Count(); ++I)
         AnyWrap = AnyWrap || FColumns->Items(I)->Wordwrap();
     if (!AnyWrap || !InPopup())
         return;
     TCanvas* C = FDadOrorUdur->DropDownForm()->Canvas();
-    for (Integer R = 1; R < RowCount(); ++R) {
-        Integer Height = 24;
-        for (Integer I = 0; I < FColumns->Count(); ++I) {
-            TDropDownColumn* Column = FColumns->Items(I);
-            if (!Column->Wordwrap())
-                continue;
-            Integer Cell = 0;
-            if (CellImage(I, R) >= 0 && FImages)
-                Cell = FImages->Height() + 6;
-            const AnsiString S =
-                R - 1 < FDadOrorUdur->Items()->Count() ? FDadOrorUdur->Items()->Items(R - 1)->TextOf(I) : "";
-            if (!S.empty()) {
-                C->Font()->Assign(Column->Font());
-                RECT Box{0, 0, ColWidths(I), 500};
-                DrawText(C->Handle(), S.c_str(), int(S.size()), &Box,
-                         DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
-                Cell = std::max(Cell, Integer(Box.Bottom - Box.Top) + 6);
-            }
-            Height = std::max(Height, Cell);
-        }
-        SetRowHeights(R, Height);
+    const Integer Rows = RowCount() - 1;
+    if (Rows <= WholeSizeLimit) {
+        for (Integer R = 1; R <= Rows; ++R)
+            SetRowHeights(R, WrappedRowHeight(R, C));
+        return;
     }
+    // A long list: every row 24 high, the least a row takes once a column wraps, and the rows
+    // around the current one as high as their cells need; the others take their height when
+    // they are painted (FitRowHeight), so that an opening costs the same however long the list.
+    FSampledHeights = true;
+    const Integer Header = RowHeights(0);
+    SetDefaultRowHeight(24);
+    SetRowHeights(0, Header);
+    for (const Integer Around : {Row(), FDadOrorUdur->ItemIndex() + 1})
+        for (Integer R = std::max(1, Around - SampleAround), Last = std::min(Rows, Around + SampleAround);
+             R <= Last; ++R)
+            FitRowHeight(R);
+}
+
+void TVadColGrid::FitRowHeight(Integer Row)
+{
+    if (!FSampledHeights || Row < 1 || Row >= RowCount() || !InPopup())
+        return;
+    const Integer Height = WrappedRowHeight(Row, FDadOrorUdur->DropDownForm()->Canvas());
+    if (Height > RowHeights(Row))
+        SetRowHeights(Row, Height);
 }
 
 Integer TVadColGrid::GetDesiredWidth()
@@ -325,8 +355,11 @@ void TVadColGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGrid
     else if (ACol == ColCount() - 1)
         Part = gpRight;
 
-    if (ARow > 0)
+    if (ARow > 0) {
         WidenForRow(ACol, ARow);
+        if (ACol == LeftCol())
+            FitRowHeight(ARow);
+    }
     TRect R = CellRect(ACol, ARow);
     Integer Image = -1;
     AnsiString Text = Cells(ACol, ARow);

@@ -174,7 +174,8 @@ public:
     // that is wider widens the column.
     void AutoSizeColumn(Integer Index);
     void AutoSizeColumns();
-    // Rows at least 24 high, tall enough for every wrapped cell, once any column wraps.
+    // Rows at least 24 high, tall enough for every wrapped cell, once any column wraps. Of a
+    // long list the rows around the current one are measured, and the others when painted.
     void DoWordWrap();
     // The width that shows every column (with a scroll bar's width when not all rows show).
     Integer GetDesiredWidth();
@@ -215,6 +216,11 @@ private:
     // A row about to be painted in an auto-sized column sized from a sample: the column widens
     // to take it.
     void WidenForRow(Integer Column, Integer Row);
+    // A row's height as its wrapped cells need it, measured on C.
+    Integer WrappedRowHeight(Integer Row, TCanvas* C);
+    // A row about to be painted, of a long list whose rows are not all measured: it takes the
+    // height its wrapped cells need.
+    void FitRowHeight(Integer Row);
 
     // Lists up to this long are measured whole; of longer ones, SampleEnds rows at either end,
     // SampleSpread between and SampleAround on either side of the current row.
@@ -222,6 +228,8 @@ private:
     static constexpr Integer SampleEnds = 64, SampleSpread = 64, SampleAround = 48;
     // The auto-sized columns were sized from a sample of the rows.
     bool FSampledWidths = false;
+    // The rows' heights for wrapped text are measured as they are painted.
+    bool FSampledHeights = false;
     Int64 FCellsMeasured = 0;
 
     TDavEdevaRuvuviZaroDizu* FDadOrorUdur = nullptr;

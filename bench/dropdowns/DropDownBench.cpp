@@ -7,7 +7,8 @@
 //   picture of its own), opened again and again (the re-opening); counters: first_ms, the first
 //   opening of the list just filled, and grow_kB, the resident memory the openings added, per
 //   opening. BM_ColourListFirstOpen/N: the first opening of a colour list just filled, alone.
-//   BM_LookupAutoSizeOpen/N: the lookup with a column sized to its cells.
+//   BM_LookupAutoSizeOpen/N/W: the lookup with a column sized to its cells, its rows grown for
+//   wrapped text when W is 1.
 // - BM_ColourListKey/N, BM_ImageListKey/N, BM_DetailListKey/N: one type-ahead key in an open
 //   popup of N items, alternating between a caption near the end and one near the start;
 //   counter first_key_ms: the first key after the list was filled.
@@ -361,12 +362,14 @@ void BM_LookupOpen(benchmark::State& State)
 }
 BENCHMARK(BM_LookupOpen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The lookup with its column sized to its cells.
+// The lookup with its column sized to its cells, and with wrapped rows (range 1).
 void BM_LookupAutoSizeOpen(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
     auto* L = Make<TDavEdevaRuvuviZaroDizu>();
     L->Columns()->Add()->SetAutoSize(true);
+    if (State.range(1))
+        L->Columns()->Items(0)->SetWordwrap(true);
     L->BeginUpdate();
     for (Integer I = 0; I < Count; ++I)
         L->Items()->Add()->Text()->Add("Item " + IntToStr(I));
@@ -376,9 +379,7 @@ void BM_LookupAutoSizeOpen(benchmark::State& State)
     Pump();
 }
 BENCHMARK(BM_LookupAutoSizeOpen)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

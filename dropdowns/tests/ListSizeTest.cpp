@@ -298,6 +298,43 @@ TEST_F(ListSizeTest, LookupAutoSizeMeasuresASampleAndWidensForARowShown)
     }
 }
 
+// Rows grown for wrapped text: of a long list an opening measures the rows around the current
+// one, not every row, and a row takes the height its text needs when it shows.
+TEST_F(ListSizeTest, LookupWrappedRowsTakeTheirHeightWhenTheyShow)
+{
+    constexpr Int64 MostMeasured = 400;
+    const AnsiString Long = "A text long enough to wrap over several lines in a narrow column";
+    for (const Integer Count : {100, 100000}) {
+        SCOPED_TRACE(Count);
+        auto* L = Make<TDavEdevaRuvuviZaroDizu>();
+        TDropDownColumn* Column = L->Columns()->Add();
+        Column->SetWidth(80);
+        Column->SetWordwrap(true);
+        const Integer Wide = Count / 2 + 7;
+        L->BeginUpdate();
+        for (Integer I = 0; I < Count; ++I)
+            L->Items()->Add()->Text()->Add(I == Wide ? Long : "Row " + IntToStr(I));
+        L->EndUpdate();
+        OpenInsideTheWorkArea(L);
+        TVadColGrid* Grid = L->Grid();
+        ASSERT_NE(Grid, nullptr);
+        EXPECT_LE(Grid->CellsMeasured(), std::min<Int64>(Count, MostMeasured));
+        TCanvas* C = L->DropDownForm()->Canvas();
+        C->Font()->Assign(Column->Font());
+        RECT Box{0, 0, Grid->ColWidths(0), 500};
+        DrawText(C->Handle(), Long.c_str(), int(Long.size()), &Box,
+                 DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
+        ASSERT_GT(Box.Bottom - Box.Top + 6, 24);
+        Grid->SetRow(Wide + 1);
+        PumpUntilIdle();
+        EXPECT_EQ(Grid->RowHeights(Wide + 1), Box.Bottom - Box.Top + 6);
+        EXPECT_EQ(Grid->RowHeights(Wide), 24);
+        EXPECT_EQ(Grid->RowHeights(1), 24);
+        PressKey(VK_ESCAPE);
+        L->Free();
+    }
+}
+
 // 10,000 picture files: the popup takes the visible cells' decoding, not the folder's.
 TEST_F(ListSizeTest, ImagePickerDecodesOnlyThePicturesItShows)
 {
