@@ -407,6 +407,9 @@ void TZerUdiraZiruziZidaZore::SetSelectorProperties()
     FItemList->SetImages(Images());
     FItemList->SetItemLayout(FLayout);
     FItemList->SetColor(DropDownColor());
+    // The selection first, so that the layout measures the rows the opening shows around it.
+    if (FItemList->Panel())
+        FItemList->Panel()->SetItemIndex(FItemIndex);
     AssignedItemsToItemSelector();
     FItemList->SetColorBoxHeight(FColorBoxHeight);
     FItemList->SetColorBoxWidth(FColorBoxWidth);

@@ -350,6 +350,8 @@ TSize TCustomItemSelector::GetItemSize()
     }
     if (!FSampled)
         MeasureSample();
+    else if (!FMeasuredAll)
+        MeasureAroundSelection(); // the selection may have moved since
     FSizedByItems = true;
     return MeasuredCell();
 }
@@ -374,6 +376,13 @@ void TCustomItemSelector::MeasureSample()
     }
     for (Integer I = 1; I <= SampleSpread; ++I)
         MeasureItem(Integer(Int64(N) * I / (SampleSpread + 1)));
+    MeasureAroundSelection();
+}
+
+void TCustomItemSelector::MeasureAroundSelection()
+{
+    // The rows an opening shows with the selection scrolled into view.
+    const Integer N = Count();
     if (FItemIndex >= 0 && FItemIndex < N)
         for (Integer I = std::max(0, FItemIndex - SampleAround),
                      Last = std::min(N - 1, FItemIndex + SampleAround);

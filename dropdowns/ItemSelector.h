@@ -240,6 +240,7 @@ private:
     // painted since. The largest box and caption are kept until the items, the font or the
     // images change.
     void MeasureSample();
+    void MeasureAroundSelection();
     // Takes an item's box and caption into the largest; true when either grew.
     bool MeasureItem(Integer Index);
     // The cell for the largest box and caption measured, with the settings of now.

@@ -348,6 +348,9 @@ void TVarAzadeViveriVuveDove::SetSelectorProperties()
     FItemList->SetItemLayout(FLayout);
     FItemList->SetColor(DropDownColor());
     FItemList->ItemAppearance()->Assign(FItemAppearance.get());
+    // The selection first, so that the layout measures the rows the opening shows around it.
+    if (FItemList->Panel())
+        FItemList->Panel()->SetItemIndex(FItemIndex);
     AssignedItemsToItemSelector();
     FItemList->UpdateSelectorPanel();
     FItemList->SetItemIndex(FItemIndex);

@@ -247,6 +247,31 @@ TEST_F(ListSizeTest, OpeningWorkDoesNotGrowWithTheList)
         }
 }
 
+// A choice made before the popup opens, far into a long list: the opening measures the rows it
+// shows around the choice before it takes its size, so that they fit without scrolling sideways.
+TEST_F(ListSizeTest, OpeningFitsTheRowsAroundAChoiceMadeWhileClosed)
+{
+    auto* C = Make<TZerUdiraZiruziZidaZore>();
+    C->SetColorSelectionStyle(csList);
+    C->Colors()->Clear();
+    C->Colors()->BeginUpdate();
+    for (Integer I = 0; I < 10000; ++I) {
+        TColorItem* Item = C->Colors()->Add();
+        Item->SetColor(TColor(I * 37 % 0xFFFFFF));
+        Item->SetCaption(I == 5003 ? AnsiString("A colour with a name much wider than the others")
+                                   : "C " + IntToStr(I));
+    }
+    C->Colors()->EndUpdate();
+    C->SetItemIndex(5000);
+    OpenInsideTheWorkArea(C);
+    TVadCustomItemSelector* List = C->ItemList();
+    const TRect Cell = List->Panel()->GetItemRect(5003);
+    EXPECT_GE(Cell.Top, 0);
+    EXPECT_LE(Cell.Right, List->Panel()->ClientWidth());
+    EXPECT_FALSE(List->HorzScrollBar()->IsScrollBarVisible());
+    PressKey(VK_ESCAPE);
+}
+
 TEST_F(ListSizeTest, LookupPopupStaysInsideTheWorkArea)
 {
     for (const Integer Count : {10, 1000, 100000}) {
