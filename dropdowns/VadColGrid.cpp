@@ -182,10 +182,8 @@ Integer TVadColGrid::CellImage(Integer Column, Integer Row) const
 
 Integer TVadColGrid::AutoSizeWidth(Integer Column, Integer Row, TCanvas* C)
 {
-    const AnsiString& S = Row - 1 < FDadOrorUdur->Items()->Count() &&
-                                  Column < FDadOrorUdur->Items()->Items(Row - 1)->Text()->Count()
-                              ? FDadOrorUdur->Items()->Items(Row - 1)->Text()->Strings(Column)
-                              : AnsiString();
+    const AnsiString S =
+        Row - 1 < FDadOrorUdur->Items()->Count() ? FDadOrorUdur->Items()->Items(Row - 1)->TextOf(Column) : "";
     Integer W = 0;
     if (CellImage(Column, Row) >= 0 && FImages)
         W += FImages->Width() + 4;
