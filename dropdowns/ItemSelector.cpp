@@ -48,18 +48,49 @@ void TSelectorItem::ItemChanged()
 
 void TSelectorItem::SetCaption(const AnsiString& Value)
 {
-    if (FCaption != Value) {
-        FCaption = Value;
-        FCaptionMeasured = false;
-        FFoldedMade = false;
-        ItemChanged();
-    }
+    if (FCaption == Value)
+        return;
+    // The search refers to the folded caption: it is sorted again before the next search.
+    auto* Items = dynamic_cast<TSelectorItems*>(Collection());
+    if (Items)
+        Items->FLookup.Clear();
+    FCaption = Value;
+    FCaptionMeasured = false;
+    FFoldedMade = false;
+    if (Items && Items->UpdateCount() == 0)
+        Items->Change();
+}
+
+void TSelectorItem::SetIndex(Integer Value)
+{
+    // A move inside an update tells the collection nothing until its end: the order of the
+    // search goes at once.
+    if (auto* Items = dynamic_cast<TSelectorItems*>(Collection()))
+        Items->FLookup.Clear();
+    TCollectionItem::SetIndex(Value);
 }
 
 const AnsiString& TSelectorItem::FoldedCaption() const
 {
     if (!FFoldedMade) {
-        FFolded = AnsiUpperCase(Trim(HTMLStrip(FCaption)));
+        // A caption of plain ASCII without markup (most of them) folds in one pass, as the
+        // general way folds it.
+        const bool Plain = std::all_of(FCaption.begin(), FCaption.end(), [](char C) {
+            return static_cast<unsigned char>(C) < 0x80 && C != '<';
+        });
+        if (Plain) {
+            std::size_t First = 0, Last = FCaption.size();
+            while (First < Last && static_cast<unsigned char>(FCaption[First]) <= ' ')
+                ++First;
+            while (Last > First && static_cast<unsigned char>(FCaption[Last - 1]) <= ' ')
+                --Last;
+            FFolded.assign(FCaption, First, Last - First);
+            for (char& C : FFolded)
+                if (C >= 'a' && C <= 'z')
+                    C = char(C - 'a' + 'A');
+        } else {
+            FFolded = AnsiUpperCase(Trim(HTMLStrip(FCaption)));
+        }
         FFoldedMade = true;
     }
     return FFolded;
@@ -112,7 +143,23 @@ void TSelectorItems::Change()
 void TSelectorItems::Update(TCollectionItem* Item)
 {
     TCollection::Update(Item);
+    FLookup.Clear();
     Change();
+}
+
+void TSelectorItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
+{
+    TCollection::Notify(Item, Action);
+    FLookup.Clear();
+}
+
+Integer TSelectorItems::FirstWithFoldedPrefix(const AnsiString& S)
+{
+    if (S.empty())
+        return -1;
+    if (!FLookup.Built())
+        FLookup.Build(Count(), [this](Integer I) { return std::string_view(Items(I)->FoldedCaption()); });
+    return FLookup.FirstWithPrefix(S);
 }
 
 // ---- Item appearance -----------------------------------------------------------------------------
@@ -629,18 +676,11 @@ void TCustomItemSelector::HotPrevious()
 
 bool TCustomItemSelector::LookupItem(const AnsiString& S)
 {
-    if (S.empty())
+    const Integer I = Items()->FirstWithFoldedPrefix(S);
+    if (I < 0)
         return false;
-    // Each caption is folded once (again only when it changes): a key then costs a comparison
-    // of the typed text per item up to the first match.
-    for (Integer I = 0; I < Items()->Count(); ++I) {
-        const AnsiString& U = Items()->Items(I)->FoldedCaption();
-        if (U.compare(0, S.size(), S) == 0) {
-            SetItemIndex(I);
-            return true;
-        }
-    }
-    return false;
+    SetItemIndex(I);
+    return true;
 }
 
 // ---- Painting ------------------------------------------------------------------------------------

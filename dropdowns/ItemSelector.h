@@ -7,6 +7,7 @@
 
 #include "dropdowns/DadOrorUdur.h"
 #include "dropdowns/LazyPicture.h"
+#include "dropdowns/PrefixIndex.h"
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/Graphics.h"
@@ -21,6 +22,7 @@ public:
     explicit TSelectorItem(TCollection* Collection);
     ~TSelectorItem() override;
     void Assign(TPersistent* Source) override;
+    void SetIndex(Integer Value) override;
 
     const AnsiString& Caption() const { return FCaption; }
     void SetCaption(const AnsiString& Value);
@@ -79,14 +81,24 @@ public:
     void SetItem(Integer Index, TSelectorItem* Value) { SetItems(Index, Value); }
     void Change();
     TPersistent* GetOwner() override { return FOwner; }
+    // The first item (the lowest index) whose folded caption starts with S, or -1 (also for an
+    // empty S). The folded captions are sorted at the first search after a change of the items
+    // (an item added, removed or moved, a caption changed); a search then compares S with a
+    // number of captions that grows with the logarithm of the count.
+    Integer FirstWithFoldedPrefix(const AnsiString& S);
+    // The captions searches compared S with so far.
+    Int64 LookupComparisons() const { return FLookup.Comparisons(); }
 
     TNotifyEvent OnChange;
 
 protected:
     void Update(TCollectionItem* Item) override;
+    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
 private:
+    friend class TSelectorItem;
     TPersistent* FOwner;
+    DadOrorUdur::TPrefixIndex FLookup;
 };
 
 // The hot and selected colours of item lists, with presets for the selection colour styles.
