@@ -28,7 +28,8 @@ void PrefixLoad(TPrefixSortRecord& R, std::string_view Text, std::size_t Depth)
         Key = Key << 8 | (At < Text.size() ? static_cast<unsigned char>(Text[At]) : 0u);
     }
     R.Key = Key;
-    R.Tail = Text.size() <= Depth ? 0u : std::uint32_t(std::min<std::size_t>(Text.size() - Depth, PrefixMoreLeft));
+    R.Tail =
+        Text.size() <= Depth ? 0u : std::uint32_t(std::min<std::size_t>(Text.size() - Depth, PrefixMoreLeft));
 }
 
 bool PrefixBefore(const TPrefixSortRecord& A, const TPrefixSortRecord& B)

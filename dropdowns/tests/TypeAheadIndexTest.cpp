@@ -43,9 +43,9 @@ Integer LinearFirst(const std::vector<std::string>& Texts, const std::string& S)
 // Pieces captions are made of: case, markup, blanks at either end, accents composed (U+00E9)
 // and decomposed (e + U+0301), a letter that upper-cases to two (U+00DF), digits, invalid UTF-8.
 const std::vector<std::string> Pieces = {
-    "a",        "A",    "b",         "e",    "\xC3\xA9", "e\xCC\x81", "E\xCC\x81", "\xC3\x9F", "ss", "S", " ",
-    "<b>",      "</b>", "<br>",      "&lt;", "1",        "9",         "\t",        "z",        "Z",  "<i>x</i>",
-    "\xFF\xFE", "\xC3", "\xE2\x82\xAC"};
+    "a",  "A",  "b", "e",   "\xC3\xA9", "e\xCC\x81", "E\xCC\x81", "\xC3\x9F",
+    "ss", "S",  " ", "<b>", "</b>",     "<br>",      "&lt;",      "1",
+    "9",  "\t", "z", "Z",   "<i>x</i>", "\xFF\xFE",  "\xC3",      "\xE2\x82\xAC"};
 
 std::string RandomCaption(std::mt19937& Random)
 {
@@ -59,8 +59,8 @@ std::string RandomCaption(std::mt19937& Random)
 // Texts typed (the type-ahead's keys: capitals, digits, space) and texts callers may pass.
 std::string RandomTyped(std::mt19937& Random)
 {
-    static const std::vector<std::string> Keys = {"A", "B", "E", "S", "Z", "1", "9", " ", "X",
-                                                  "\xC3\x89", "E\xCC\x81", "SS", "\xC3"};
+    static const std::vector<std::string> Keys = {"A", "B", "E",        "S",         "Z",  "1",   "9",
+                                                  " ", "X", "\xC3\x89", "E\xCC\x81", "SS", "\xC3"};
     std::string S;
     const int Count = 1 + int(Random() % 4);
     for (int I = 0; I < Count; ++I)
@@ -81,7 +81,8 @@ TEST(TypeAheadIndexTest, SortedSearchFindsWhatThePlainSearchFound)
             switch (Random() % 12) {
             case 0:
                 if (Items.Count() > 0)
-                    Items.Items(Integer(Random() % unsigned(Items.Count())))->SetCaption(RandomCaption(Random));
+                    Items.Items(Integer(Random() % unsigned(Items.Count())))
+                        ->SetCaption(RandomCaption(Random));
                 break;
             case 1:
                 Items.Add()->SetCaption(RandomCaption(Random));
@@ -100,7 +101,8 @@ TEST(TypeAheadIndexTest, SortedSearchFindsWhatThePlainSearchFound)
                 }
                 break;
             case 4:
-                Items.Insert(Integer(Random() % unsigned(Items.Count() + 1)))->SetCaption(RandomCaption(Random));
+                Items.Insert(Integer(Random() % unsigned(Items.Count() + 1)))
+                    ->SetCaption(RandomCaption(Random));
                 break;
             default:
                 break;
@@ -108,7 +110,8 @@ TEST(TypeAheadIndexTest, SortedSearchFindsWhatThePlainSearchFound)
             const AnsiString S = RandomTyped(Random);
             // The typed text grows key by key, as in a burst of keys.
             for (std::size_t Length = 1; Length <= S.size(); ++Length)
-                ASSERT_EQ(Items.FirstWithFoldedPrefix(S.substr(0, Length)), LinearFirst(&Items, S.substr(0, Length)))
+                ASSERT_EQ(Items.FirstWithFoldedPrefix(S.substr(0, Length)),
+                          LinearFirst(&Items, S.substr(0, Length)))
                     << "round " << Round << ", typed \"" << S.substr(0, Length) << "\"";
         }
         EXPECT_EQ(Items.FirstWithFoldedPrefix(""), -1);
@@ -131,7 +134,8 @@ TEST(TypeAheadIndexTest, IndexOfAnyBytesMatchesTheLinearAnswer)
                 T += Alphabet[Random() % Alphabet.size()];
         }
         DadOrorUdur::TPrefixIndex Index;
-        Index.Build(Integer(Texts.size()), [&Texts](Integer I) { return std::string_view(Texts[std::size_t(I)]); });
+        Index.Build(Integer(Texts.size()),
+                    [&Texts](Integer I) { return std::string_view(Texts[std::size_t(I)]); });
         for (int Key = 0; Key < 300; ++Key) {
             // A start of one of the texts (or a little past it), or random bytes.
             std::string S;
