@@ -50,13 +50,18 @@ void TSelectorItem::SetCaption(const AnsiString& Value)
 {
     if (FCaption == Value)
         return;
-    // The search refers to the folded caption: it is sorted again before the next search.
+    // The search refers to the folded caption. That of the last item (one just added, as a
+    // list is filled) is folded at once and told to the search, which keeps it while it is not
+    // sorted yet; any other is sorted again before the next search.
     auto* Items = dynamic_cast<TSelectorItems*>(Collection());
-    if (Items)
+    const bool Last = Items && Items->IsLast(this);
+    if (Items && !Last)
         Items->FLookup.Clear();
     FCaption = Value;
     FCaptionMeasured = false;
     FFoldedMade = false;
+    if (Last && Items->FLookup.Built())
+        Items->FLookup.ReplaceLast(FoldedCaption());
     if (Items && Items->UpdateCount() == 0)
         Items->Change();
 }
@@ -64,8 +69,9 @@ void TSelectorItem::SetCaption(const AnsiString& Value)
 void TSelectorItem::SetIndex(Integer Value)
 {
     // A move inside an update tells the collection nothing until its end: the order of the
-    // search goes at once.
-    if (auto* Items = dynamic_cast<TSelectorItems*>(Collection()))
+    // search goes at once (the last item left where it is keeps it).
+    auto* Items = dynamic_cast<TSelectorItems*>(Collection());
+    if (Items && !(Items->IsLast(this) && Value == Items->Count() - 1))
         Items->FLookup.Clear();
     TCollectionItem::SetIndex(Value);
 }
@@ -132,6 +138,13 @@ void TSelectorItem::Assign(TPersistent* Source)
 TSelectorItems::TSelectorItems(TPersistent* AOwner)
     : TCollection(ItemClassOf<TSelectorItem>()), FOwner(AOwner)
 {
+    // No items: the search is ready for the items to come.
+    FLookup.Build(0, {});
+}
+
+bool TSelectorItems::IsLast(const TSelectorItem* Item) const
+{
+    return Count() > 0 && Items(Count() - 1) == Item;
 }
 
 void TSelectorItems::Change()
@@ -143,14 +156,30 @@ void TSelectorItems::Change()
 void TSelectorItems::Update(TCollectionItem* Item)
 {
     TCollection::Update(Item);
-    FLookup.Clear();
     Change();
 }
 
 void TSelectorItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
 {
     TCollection::Notify(Item, Action);
-    FLookup.Clear();
+    // The search follows an item added (always at the end) and the last item removed, and
+    // is ready again once the list is empty; any other item removed makes it sort again
+    // before the next search. A deletion is told again as the item leaves (extracting).
+    switch (Action) {
+    case cnAdded:
+        FLookup.Append(static_cast<TSelectorItem*>(Item)->FoldedCaption());
+        break;
+    case cnExtracting:
+        if (Count() == 1)
+            FLookup.Build(0, {});
+        else if (IsLast(static_cast<TSelectorItem*>(Item)))
+            FLookup.RemoveLast();
+        else
+            FLookup.Clear();
+        break;
+    case cnDeleting:
+        break;
+    }
 }
 
 Integer TSelectorItems::FirstWithFoldedPrefix(const AnsiString& S)

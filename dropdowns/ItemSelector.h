@@ -82,12 +82,19 @@ public:
     void Change();
     TPersistent* GetOwner() override { return FOwner; }
     // The first item (the lowest index) whose folded caption starts with S, or -1 (also for an
-    // empty S). The folded captions are sorted at the first search after a change of the items
-    // (an item added, removed or moved, a caption changed); a search then compares S with a
-    // number of captions that grows with the logarithm of the count.
+    // empty S). The folded captions are kept sorted as items are added at the end and their
+    // captions set (as a list is filled), those added last looked through one by one until
+    // they come to an eighth of the rest; any other change of the items (an item removed
+    // other than the last, one moved, another caption changed) has them sorted again at the
+    // next search. A search then compares S with a number of captions that grows with the
+    // logarithm of the count, plus those added since the last sort.
     Integer FirstWithFoldedPrefix(const AnsiString& S);
-    // The captions searches compared S with so far.
+    // The captions searches compared S with so far, and those put in their place in the sort.
     Int64 LookupComparisons() const { return FLookup.Comparisons(); }
+    Int64 LookupPlaced() const { return FLookup.Placed(); }
+    // The captions added since the last sort.
+    Integer LookupUnsorted() const { return FLookup.Unsorted(); }
+    bool IsLast(const TSelectorItem* Item) const;
 
     TNotifyEvent OnChange;
 

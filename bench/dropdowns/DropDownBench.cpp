@@ -9,7 +9,8 @@
 //   opening. BM_ColourListFirstOpen/N: the first opening of a colour list just filled, alone.
 // - BM_ColourListKey/N, BM_ImageListKey/N, BM_DetailListKey/N: one type-ahead key in an open
 //   popup of N items, alternating between a caption near the end and one near the start;
-//   counter first_key_ms: the first key after the list was filled.
+//   counters: fill_ms, filling the picker's list, open_ms, the first opening (which copies the
+//   items into the popup's list), and first_key_ms, the first key after that.
 // - BM_ImageFolderOpen: an image picker with the 10,000 pictures of a folder (32 x 32 BMP files);
 //   counters: the pictures decoded for the opening and the pixels the picture cache holds.
 // - BM_HugePictureOpen: one 8000 x 8000 JPEG (written by a child process); counter: the
@@ -235,15 +236,21 @@ BENCHMARK(BM_ImageListOpen)
 // for tens of thousands of keys.
 constexpr benchmark::IterationCount KeyIterations = 40;
 
+double MillisecondsSince(std::chrono::steady_clock::time_point Start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+}
+
 void TypeAheadKeys(benchmark::State& State, TDizEveverAvivIzar* P, const char* Last, const char* First)
 {
+    const auto Open = std::chrono::steady_clock::now();
     ShowAndPaint(P);
+    State.counters["open_ms"] = MillisecondsSince(Open);
     // The first key after the list was filled, alone (it may prepare what the next ones use).
     const auto Start = std::chrono::steady_clock::now();
     for (const char* C = Last; *C; ++C)
         SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word(*C)), 0);
-    State.counters["first_key_ms"] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+    State.counters["first_key_ms"] = MillisecondsSince(Start);
     bool Far = true;
     for (auto _ : State) {
         State.PauseTiming();
@@ -266,6 +273,7 @@ void BM_ColourListKey(benchmark::State& State)
     const Integer Count = Integer(State.range(0));
     auto* C = Make<TZerUdiraZiruziZidaZore>();
     C->SetColorSelectionStyle(csList);
+    const auto Fill = std::chrono::steady_clock::now();
     C->Colors()->Clear();
     C->Colors()->BeginUpdate();
     for (Integer I = 0; I < Count; ++I) {
@@ -274,6 +282,7 @@ void BM_ColourListKey(benchmark::State& State)
         Item->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Colour " + IntToStr(I));
     }
     C->Colors()->EndUpdate();
+    State.counters["fill_ms"] = MillisecondsSince(Fill);
     TypeAheadKeys(State, C, "Z", "C");
     C->Free();
     Pump();
@@ -290,10 +299,12 @@ void BM_ImageListKey(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
     auto* P = Make<TVarAzadeViveriVuveDove>();
+    const auto Fill = std::chrono::steady_clock::now();
     P->Items()->BeginUpdate();
     for (Integer I = 0; I < Count; ++I)
         P->Items()->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Image " + IntToStr(I));
     P->Items()->EndUpdate();
+    State.counters["fill_ms"] = MillisecondsSince(Fill);
     TypeAheadKeys(State, P, "Z", "I");
     P->Free();
     Pump();
@@ -311,10 +322,12 @@ void BM_DetailListKey(benchmark::State& State)
     const Integer Count = Integer(State.range(0));
     auto* D = Make<TRozUvodudIvavAvuv>();
     D->SetEditorEnabled(false);
+    const auto Fill = std::chrono::steady_clock::now();
     D->Items()->BeginUpdate();
     for (Integer I = 0; I < Count; ++I)
         D->Items()->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Item " + IntToStr(I));
     D->Items()->EndUpdate();
+    State.counters["fill_ms"] = MillisecondsSince(Fill);
     TypeAheadKeys(State, D, "Z", "I");
     D->Free();
     Pump();
