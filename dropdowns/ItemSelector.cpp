@@ -48,17 +48,53 @@ void TSelectorItem::ItemChanged()
 
 void TSelectorItem::SetCaption(const AnsiString& Value)
 {
-    if (FCaption != Value) {
-        FCaption = Value;
-        FFoldedMade = false;
-        ItemChanged();
-    }
+    if (FCaption == Value)
+        return;
+    // The search refers to the folded caption. That of the last item (one just added, as a
+    // list is filled) is folded at once and told to the search, which keeps it while it is not
+    // sorted yet; any other is sorted again before the next search.
+    auto* Items = dynamic_cast<TSelectorItems*>(Collection());
+    const bool Last = Items && Items->IsLast(this);
+    if (Items && !Last)
+        Items->FLookup.Clear();
+    FCaption = Value;
+    FFoldedMade = false;
+    if (Last && Items->FLookup.Built())
+        Items->FLookup.ReplaceLast(FoldedCaption());
+    ItemChanged();
+}
+
+void TSelectorItem::SetIndex(Integer Value)
+{
+    // A move inside an update tells the collection nothing until its end: the order of the
+    // search goes at once (the last item left where it is keeps it).
+    auto* Items = dynamic_cast<TSelectorItems*>(Collection());
+    if (Items && !(Items->IsLast(this) && Value == Items->Count() - 1))
+        Items->FLookup.Clear();
+    TCollectionItem::SetIndex(Value);
 }
 
 const AnsiString& TSelectorItem::FoldedCaption() const
 {
     if (!FFoldedMade) {
-        FFolded = AnsiUpperCase(Trim(HTMLStrip(FCaption)));
+        // A caption of plain ASCII without markup (most of them) folds in one pass, as the
+        // general way folds it.
+        const bool Plain = std::all_of(FCaption.begin(), FCaption.end(), [](char C) {
+            return static_cast<unsigned char>(C) < 0x80 && C != '<';
+        });
+        if (Plain) {
+            std::size_t First = 0, Last = FCaption.size();
+            while (First < Last && static_cast<unsigned char>(FCaption[First]) <= ' ')
+                ++First;
+            while (Last > First && static_cast<unsigned char>(FCaption[Last - 1]) <= ' ')
+                --Last;
+            FFolded.assign(FCaption, First, Last - First);
+            for (char& C : FFolded)
+                if (C >= 'a' && C <= 'z')
+                    C = char(C - 'a' + 'A');
+        } else {
+            FFolded = AnsiUpperCase(Trim(HTMLStrip(FCaption)));
+        }
         FFoldedMade = true;
     }
     return FFolded;
@@ -100,6 +136,13 @@ void TSelectorItem::Assign(TPersistent* Source)
 TSelectorItems::TSelectorItems(TPersistent* AOwner)
     : TCollection(ItemClassOf<TSelectorItem>()), FOwner(AOwner)
 {
+    // No items: the search is ready for the items to come.
+    FLookup.Build(0, {});
+}
+
+bool TSelectorItems::IsLast(const TSelectorItem* Item) const
+{
+    return Count() > 0 && Items(Count() - 1) == Item;
 }
 
 void TSelectorItems::Change()
@@ -133,6 +176,16 @@ const AnsiString& TSelectorSource::FoldedCaption(Integer Index) const
     return FFolded[std::size_t(Index)];
 }
 
+Integer TSelectorSource::FirstWithFoldedPrefix(const AnsiString& S)
+{
+    if (S.empty())
+        return -1;
+    for (Integer I = 0; I < Count(); ++I)
+        if (FoldedCaption(I).compare(0, S.size(), S) == 0)
+            return I;
+    return -1;
+}
+
 void TSelectorSource::Changed()
 {
     FFolded.clear();
@@ -146,10 +199,11 @@ namespace {
 // The selector's own items.
 class TOwnSelectorItems final : public TSelectorSource {
 public:
-    explicit TOwnSelectorItems(const TSelectorItems* Items) : FItems(Items) {}
+    explicit TOwnSelectorItems(TSelectorItems* Items) : FItems(Items) {}
     Integer Count() const override { return FItems->Count(); }
     const AnsiString& Caption(Integer Index) const override { return Item(Index)->Caption(); }
     const AnsiString& FoldedCaption(Integer Index) const override { return Item(Index)->FoldedCaption(); }
+    Integer FirstWithFoldedPrefix(const AnsiString& S) override { return FItems->FirstWithFoldedPrefix(S); }
     TColor Color(Integer Index) const override { return Item(Index)->Color(); }
     Integer ImageIndex(Integer Index) const override { return Item(Index)->ImageIndex(); }
     TGraphic* Picture(Integer Index) const override
@@ -163,10 +217,42 @@ public:
 
 private:
     const TSelectorItem* Item(Integer Index) const { return FItems->Items(Index); }
-    const TSelectorItems* FItems;
+    TSelectorItems* FItems;
 };
 
 } // namespace
+
+void TSelectorItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
+{
+    TCollection::Notify(Item, Action);
+    // The search follows an item added (always at the end) and the last item removed, and
+    // is ready again once the list is empty; any other item removed makes it sort again
+    // before the next search. A deletion is told again as the item leaves (extracting).
+    switch (Action) {
+    case cnAdded:
+        FLookup.Append(static_cast<TSelectorItem*>(Item)->FoldedCaption());
+        break;
+    case cnExtracting:
+        if (Count() == 1)
+            FLookup.Build(0, {});
+        else if (IsLast(static_cast<TSelectorItem*>(Item)))
+            FLookup.RemoveLast();
+        else
+            FLookup.Clear();
+        break;
+    case cnDeleting:
+        break;
+    }
+}
+
+Integer TSelectorItems::FirstWithFoldedPrefix(const AnsiString& S)
+{
+    if (S.empty())
+        return -1;
+    if (!FLookup.Built())
+        FLookup.Build(Count(), [this](Integer I) { return std::string_view(Items(I)->FoldedCaption()); });
+    return FLookup.FirstWithPrefix(S);
+}
 
 // ---- Item appearance -----------------------------------------------------------------------------
 
@@ -687,18 +773,11 @@ void TCustomItemSelector::HotPrevious()
 
 bool TCustomItemSelector::LookupItem(const AnsiString& S)
 {
-    if (S.empty())
+    const Integer I = Source()->FirstWithFoldedPrefix(S);
+    if (I < 0)
         return false;
-    // Each caption is folded once (again only when it changes): a key then costs a comparison
-    // of the typed text per item up to the first match.
-    for (Integer I = 0; I < Count(); ++I) {
-        const AnsiString& U = Source()->FoldedCaption(I);
-        if (U.compare(0, S.size(), S) == 0) {
-            SetItemIndex(I);
-            return true;
-        }
-    }
-    return false;
+    SetItemIndex(I);
+    return true;
 }
 
 // ---- Painting ------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "dropdowns/DadOrorUdur.h"
 #include "dropdowns/LazyPicture.h"
+#include "dropdowns/PrefixIndex.h"
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/Graphics.h"
@@ -23,6 +24,7 @@ public:
     explicit TSelectorItem(TCollection* Collection);
     ~TSelectorItem() override;
     void Assign(TPersistent* Source) override;
+    void SetIndex(Integer Value) override;
 
     const AnsiString& Caption() const { return FCaption; }
     void SetCaption(const AnsiString& Value);
@@ -76,14 +78,31 @@ public:
     void SetItem(Integer Index, TSelectorItem* Value) { SetItems(Index, Value); }
     void Change();
     TPersistent* GetOwner() override { return FOwner; }
+    // The first item (the lowest index) whose folded caption starts with S, or -1 (also for an
+    // empty S). The folded captions are kept sorted as items are added at the end and their
+    // captions set (as a list is filled), those added last looked through one by one until
+    // they come to an eighth of the rest; any other change of the items (an item removed
+    // other than the last, one moved, another caption changed) has them sorted again at the
+    // next search. A search then compares S with a number of captions that grows with the
+    // logarithm of the count, plus those added since the last sort.
+    Integer FirstWithFoldedPrefix(const AnsiString& S);
+    // The captions searches compared S with so far, and those put in their place in the sort.
+    Int64 LookupComparisons() const { return FLookup.Comparisons(); }
+    Int64 LookupPlaced() const { return FLookup.Placed(); }
+    // The captions added since the last sort.
+    Integer LookupUnsorted() const { return FLookup.Unsorted(); }
+    bool IsLast(const TSelectorItem* Item) const;
 
     TNotifyEvent OnChange;
 
 protected:
     void Update(TCollectionItem* Item) override;
+    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
 private:
+    friend class TSelectorItem;
     TPersistent* FOwner;
+    DadOrorUdur::TPrefixIndex FLookup;
 };
 
 // The items a selector shows, read where they are: the selector's own, or those of the picker
@@ -97,6 +116,9 @@ public:
     // The caption as the type-ahead compares it (without markup and spaces at either end, in
     // capitals), made when first asked for and kept until Changed.
     virtual const AnsiString& FoldedCaption(Integer Index) const;
+    // The first item (the lowest index) whose folded caption starts with S, or -1 (also for an
+    // empty S).
+    virtual Integer FirstWithFoldedPrefix(const AnsiString& S);
     virtual TColor Color(Integer) const { return clNone; }
     virtual Integer ImageIndex(Integer) const { return -1; }
     // The item's own picture when it has one that is not empty, else nullptr.
