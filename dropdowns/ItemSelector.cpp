@@ -18,6 +18,29 @@ bool HasPicture(TPicture* P)
     return P && P->Graphic() && !P->Graphic()->Empty();
 }
 
+// The caption as the type-ahead compares it: without markup and spaces at either end, in
+// capitals.
+void FoldCaption(const AnsiString& Caption, AnsiString& Folded)
+{
+    // A caption of plain ASCII without markup (most of them) folds in one pass, as the general
+    // way folds it.
+    const bool Plain = std::all_of(Caption.begin(), Caption.end(),
+                                   [](char C) { return static_cast<unsigned char>(C) < 0x80 && C != '<'; });
+    if (Plain) {
+        std::size_t First = 0, Last = Caption.size();
+        while (First < Last && static_cast<unsigned char>(Caption[First]) <= ' ')
+            ++First;
+        while (Last > First && static_cast<unsigned char>(Caption[Last - 1]) <= ' ')
+            --Last;
+        Folded.assign(Caption, First, Last - First);
+        for (char& C : Folded)
+            if (C >= 'a' && C <= 'z')
+                C = char(C - 'a' + 'A');
+    } else {
+        Folded = AnsiUpperCase(Trim(HTMLStrip(Caption)));
+    }
+}
+
 } // namespace
 
 // ---- Items -----------------------------------------------------------------------------------------
@@ -77,24 +100,7 @@ void TSelectorItem::SetIndex(Integer Value)
 const AnsiString& TSelectorItem::FoldedCaption() const
 {
     if (!FFoldedMade) {
-        // A caption of plain ASCII without markup (most of them) folds in one pass, as the
-        // general way folds it.
-        const bool Plain = std::all_of(FCaption.begin(), FCaption.end(), [](char C) {
-            return static_cast<unsigned char>(C) < 0x80 && C != '<';
-        });
-        if (Plain) {
-            std::size_t First = 0, Last = FCaption.size();
-            while (First < Last && static_cast<unsigned char>(FCaption[First]) <= ' ')
-                ++First;
-            while (Last > First && static_cast<unsigned char>(FCaption[Last - 1]) <= ' ')
-                --Last;
-            FFolded.assign(FCaption, First, Last - First);
-            for (char& C : FFolded)
-                if (C >= 'a' && C <= 'z')
-                    C = char(C - 'a' + 'A');
-        } else {
-            FFolded = AnsiUpperCase(Trim(HTMLStrip(FCaption)));
-        }
+        FoldCaption(FCaption, FFolded);
         FFoldedMade = true;
     }
     return FFolded;
@@ -162,15 +168,16 @@ void TSelectorItems::Update(TCollectionItem* Item)
 const AnsiString& TSelectorSource::FoldedCaption(Integer Index) const
 {
     if (Index >= Integer(FFolded.size())) {
-        // Room for the items up to Index and as many again (the type-ahead reads on from the
-        // top): a search that ends early folds and keeps no more than it read.
+        // Room for the items up to Index and as many again: a search that ends early folds and
+        // keeps no more than it read. (Growing at the end leaves the captions kept where they
+        // are: the sorted search refers to them.)
         const std::size_t Size = std::min<std::size_t>(std::size_t(Count()),
                                                        std::max<std::size_t>(2 * std::size_t(Index) + 1, 64));
         FFolded.resize(Size);
         FFoldedMade.resize(Size, false);
     }
     if (!FFoldedMade[std::size_t(Index)]) {
-        FFolded[std::size_t(Index)] = AnsiUpperCase(Trim(HTMLStrip(Caption(Index))));
+        FoldCaption(Caption(Index), FFolded[std::size_t(Index)]);
         FFoldedMade[std::size_t(Index)] = true;
     }
     return FFolded[std::size_t(Index)];
@@ -180,14 +187,25 @@ Integer TSelectorSource::FirstWithFoldedPrefix(const AnsiString& S)
 {
     if (S.empty())
         return -1;
-    for (Integer I = 0; I < Count(); ++I)
-        if (FoldedCaption(I).compare(0, S.size(), S) == 0)
-            return I;
-    return -1;
+    // Sorted at the first key after a change of the items (again should the count differ from
+    // that sorted without a change told).
+    const Integer N = Count();
+    if (FLookup.Built() && N != FLookupCount)
+        FLookup.Clear();
+    if (!FLookup.Built()) {
+        // Room for every caption first: the sorted search refers to them where they are.
+        FFolded.resize(std::size_t(N));
+        FFoldedMade.resize(std::size_t(N), false);
+        FLookup.Build(N, [this](Integer I) { return std::string_view(FoldedCaption(I)); });
+        FLookupCount = N;
+    }
+    return FLookup.FirstWithPrefix(S);
 }
 
 void TSelectorSource::Changed()
 {
+    FLookup.Clear();
+    FLookupCount = 0;
     FFolded.clear();
     FFolded.shrink_to_fit();
     FFoldedMade.clear();

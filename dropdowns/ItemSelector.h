@@ -14,6 +14,7 @@
 #include "platform/forms/Graphics.h"
 #include "platform/rtl/Collections.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -114,11 +115,17 @@ public:
     virtual Integer Count() const = 0;
     virtual const AnsiString& Caption(Integer Index) const = 0;
     // The caption as the type-ahead compares it (without markup and spaces at either end, in
-    // capitals), made when first asked for and kept until Changed.
+    // capitals), made when first asked for and kept until Changed. One overriding this returns
+    // a text that stays where it is until the items change: the sorted search refers to it.
     virtual const AnsiString& FoldedCaption(Integer Index) const;
     // The first item (the lowest index) whose folded caption starts with S, or -1 (also for an
-    // empty S).
+    // empty S). The folded captions are sorted at the first search after Changed (a pass over
+    // them); a search then compares S with a number of captions that grows with the logarithm
+    // of the count.
     virtual Integer FirstWithFoldedPrefix(const AnsiString& S);
+    // The captions searches compared S with so far, and those put in their place in the sort.
+    Int64 LookupComparisons() const { return FLookup.Comparisons(); }
+    Int64 LookupPlaced() const { return FLookup.Placed(); }
     virtual TColor Color(Integer) const { return clNone; }
     virtual Integer ImageIndex(Integer) const { return -1; }
     // The item's own picture when it has one that is not empty, else nullptr.
@@ -131,8 +138,10 @@ public:
     virtual void Changed();
 
 private:
-    mutable std::vector<AnsiString> FFolded;
+    mutable std::deque<AnsiString> FFolded;
     mutable std::vector<bool> FFoldedMade;
+    DadOrorUdur::TPrefixIndex FLookup;
+    Integer FLookupCount = 0;
 };
 
 // The hot and selected colours of item lists, with presets for the selection colour styles.

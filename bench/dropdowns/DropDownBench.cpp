@@ -11,8 +11,8 @@
 //   wrapped text when W is 1.
 // - BM_ColourListKey/N, BM_ImageListKey/N, BM_DetailListKey/N: one type-ahead key in an open
 //   popup of N items, alternating between a caption near the end and one near the start;
-//   counters: fill_ms, filling the picker's list, open_ms, the first opening (which copies the
-//   items into the popup's list), and first_key_ms, the first key after that.
+//   counters: fill_ms, filling the picker's list, open_ms, the first opening, and first_key_ms,
+//   the first key after that (which sorts the captions).
 // - BM_ImageFolderOpen: an image picker with the 10,000 pictures of a folder (32 x 32 BMP files);
 //   counters: the pictures decoded for the opening and the pixels the picture cache holds.
 // - BM_HugePictureOpen: one 8000 x 8000 JPEG (written by a child process); counter: the

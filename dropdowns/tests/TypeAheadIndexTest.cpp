@@ -3,6 +3,7 @@
 
 #include "dropdowns/ItemSelector.h"
 #include "dropdowns/PrefixIndex.h"
+#include "dropdowns/VarAzadeViveriVuveDove.h"
 
 #include "RudUvud/support/Daehtmle.h"
 #include "platform/forms/Forms.h"
@@ -310,6 +311,173 @@ TEST(TypeAheadIndexTest, SelectorSelectsTheFirstMatchInListOrder)
     EXPECT_FALSE(Sel->LookupItem("Q"));
     EXPECT_EQ(Sel->ItemIndex(), 0);
     Form->Free();
+}
+
+// A picker's popup reads the picker's items through a source, and its type-ahead searches them
+// there: the same answers as the plain search while the picker's items are changed between keys
+// in every way (each change told by the items), and, once sorted, a few comparisons a key.
+class PickerTypeAheadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        uitest::Start();
+        Form = New<TForm>(Application);
+        Form->SetBounds(100, 100, 400, 300);
+        Form->Show();
+        P = New<TVarAzadeViveriVuveDove>(Form);
+        P->SetParent(Form);
+        P->SetBounds(20, 20, 200, 24);
+        uitest::PumpUntilIdle();
+        P->SetFocus();
+        uitest::AdvanceTime(300);
+        uitest::PressKey(VK_F4);
+        ASSERT_TRUE(P->DroppedDown());
+        Source = P->ItemList()->Source();
+        ASSERT_NE(Source, nullptr);
+    }
+    void TearDown() override { Form->Free(); }
+
+    TForm* Form = nullptr;
+    TVarAzadeViveriVuveDove* P = nullptr;
+    TSelectorSource* Source = nullptr;
+};
+
+TEST_F(PickerTypeAheadTest, SortedSearchFindsWhatThePlainSearchFound)
+{
+    std::mt19937 Random(4321);
+    TImageItems* Items = P->Items();
+    std::vector<std::string> Model;
+    auto Check = [this, &Model](const std::string& S) {
+        ASSERT_EQ(Source->FirstWithFoldedPrefix(S), LinearFirst(Model, S))
+            << "typed \"" << S << "\", " << Model.size() << " items";
+    };
+    for (int Key = 0; Key < 400; ++Key) {
+        switch (Random() % 8) {
+        case 0:
+            if (!Model.empty()) {
+                const Integer I = Integer(Random() % Model.size());
+                Items->Items(I)->SetCaption(RandomCaption(Random));
+                Model[std::size_t(I)] = Folded(Items->Items(I)->Caption());
+            }
+            break;
+        case 1:
+        case 2: {
+            // Some added at the end, inside an update or not.
+            const bool Update = Random() % 2;
+            if (Update)
+                Items->BeginUpdate();
+            for (int N = int(Random() % 300); N > 0; --N) {
+                const AnsiString C = RandomCaption(Random);
+                Items->Add()->SetCaption(C);
+                Model.push_back(Folded(C));
+            }
+            if (Update)
+                Items->EndUpdate();
+            break;
+        }
+        case 3:
+            if (!Model.empty()) {
+                const Integer I = Integer(Random() % Model.size());
+                Items->Delete(I);
+                Model.erase(Model.begin() + I);
+            }
+            break;
+        case 4:
+            if (Model.size() > 1) {
+                Items->Items(0)->SetIndex(Integer(Model.size()) - 1);
+                std::rotate(Model.begin(), Model.begin() + 1, Model.end());
+            }
+            break;
+        case 5: {
+            const Integer I = Integer(Random() % (Model.size() + 1));
+            const AnsiString C = RandomCaption(Random);
+            Items->Insert(I)->SetCaption(C);
+            Model.insert(Model.begin() + I, Folded(C));
+            break;
+        }
+        case 6:
+            if (Random() % 8 == 0) {
+                Items->Clear();
+                Model.clear();
+            }
+            break;
+        default:
+            break;
+        }
+        ASSERT_EQ(Source->Count(), Integer(Model.size()));
+        const AnsiString S = RandomTyped(Random);
+        for (std::size_t Length = 1; Length <= S.size(); ++Length)
+            Check(S.substr(0, Length));
+    }
+    EXPECT_EQ(Source->FirstWithFoldedPrefix(""), -1);
+}
+
+// The plain search compared the typed text with every caption up to the first match: all of
+// them for a caption at the end or for none.
+TEST_F(PickerTypeAheadTest, AKeyComparesFewCaptionsWhateverTheLength)
+{
+    for (const Integer Count : {1000, 200000}) {
+        TImageItems* Items = P->Items();
+        Items->BeginUpdate();
+        Items->Clear();
+        for (Integer I = 0; I < Count; ++I)
+            Items->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Image " + IntToStr(I));
+        Items->EndUpdate();
+        EXPECT_EQ(Source->FirstWithFoldedPrefix("I"), 0);
+        const Integer Bound = 2 * (Integer(std::ceil(std::log2(double(Count)))) + 2);
+        for (const char* Typed : {"Z", "ZEBRA", "IMAGE 998", "Q", "IMAGE 1"}) {
+            const Int64 Before = Source->LookupComparisons();
+            const Integer Found = Source->FirstWithFoldedPrefix(Typed);
+            EXPECT_EQ(Found, Typed[0] == 'Z'   ? Count - 1
+                             : Typed[0] == 'Q' ? -1
+                             : Typed[6] == '9' ? 998
+                                               : 1)
+                << Typed;
+            EXPECT_LE(Source->LookupComparisons() - Before, Bound) << Count << " items, typed " << Typed;
+        }
+        // Keys typed in the popup take that path.
+        uitest::AdvanceTime(600);
+        uitest::TypeText("z");
+        EXPECT_EQ(P->ItemList()->ItemIndex(), Count - 1);
+    }
+}
+
+// Any source searches its folded captions sorted: after the first key, a key reads no caption
+// (the plain search read every one up to the first match) and compares the typed text with a
+// few.
+class TCountingSource final : public TSelectorSource {
+public:
+    Integer Count() const override { return Integer(Captions.size()); }
+    const AnsiString& Caption(Integer Index) const override { return Captions[std::size_t(Index)]; }
+    const AnsiString& FoldedCaption(Integer Index) const override
+    {
+        ++Reads;
+        return TSelectorSource::FoldedCaption(Index);
+    }
+    std::vector<AnsiString> Captions;
+    mutable Int64 Reads = 0;
+};
+
+TEST(TypeAheadIndexTest, ASourcesKeyReadsNoCaptionOnceSorted)
+{
+    constexpr Integer Count = 200000;
+    TCountingSource Source;
+    for (Integer I = 0; I < Count; ++I)
+        Source.Captions.push_back(I == Count - 1 ? AnsiString("Zebra") : "Item " + IntToStr(I));
+    EXPECT_EQ(Source.FirstWithFoldedPrefix("ITEM"), 0);
+    const Integer Bound = 2 * (Integer(std::ceil(std::log2(double(Count)))) + 2);
+    for (const char* Typed : {"Z", "ZEBRA", "Q", "ITEM 1999"}) {
+        const Int64 Reads = Source.Reads, Compared = Source.LookupComparisons();
+        EXPECT_EQ(Source.FirstWithFoldedPrefix(Typed), Typed[0] == 'Z'   ? Count - 1
+                                                       : Typed[0] == 'Q' ? -1
+                                                                         : 1999);
+        EXPECT_EQ(Source.Reads - Reads, 0) << Typed;
+        EXPECT_LE(Source.LookupComparisons() - Compared, Bound) << Typed;
+    }
+    // A change told is searched as it is.
+    Source.Captions[5] = "<b>Aardvark</b>";
+    Source.Changed();
+    EXPECT_EQ(Source.FirstWithFoldedPrefix("AARD"), 5);
 }
 
 } // namespace
