@@ -33,19 +33,42 @@ AnsiString ColorHexByte(Integer Value)
     return IntToHex(Value, 2);
 }
 
+// The named colours as the list in the popup shows them, read in place.
+class TColorItemsSource final : public TSelectorSource {
+public:
+    explicit TColorItemsSource(const TColorItems* Colors) : FColors(Colors) {}
+    Integer Count() const override { return FColors->Count(); }
+    const AnsiString& Caption(Integer Index) const override { return FColors->Items(Index)->Caption(); }
+    TColor Color(Integer Index) const override { return FColors->Items(Index)->Color(); }
+    AnsiString Hint(Integer Index) const override { return FColors->Items(Index)->Hint(); }
+
+private:
+    const TColorItems* FColors;
+};
+
 } // namespace
 
 TZerUdiraZiruziZidaZore::TZerUdiraZiruziZidaZore(TComponent* AOwner)
     : TDizEveverAvivIzar(AOwner), FColors(std::make_unique<TColorItems>(this)),
+      FColorSource(std::make_unique<TColorItemsSource>(FColors.get())),
       FItemAppearance(std::make_unique<TItemAppearance>(this))
 {
-    FColors->OnChange = [this](TObject*) { FSelectorStale = true; };
+    FColors->OnChange = [this](TObject*) {
+        FSelectorStale = true;
+        FColorSource->Changed();
+        // An open list shows the change at once.
+        if (FItemList && DroppedDown())
+            AssignedItemsToItemSelector();
+    };
 }
 
 TZerUdiraZiruziZidaZore::~TZerUdiraZiruziZidaZore()
 {
     if (FKeyTimer)
         FKeyTimer->SetEnabled(false);
+    FColors->OnChange = nullptr;
+    if (FItemList)
+        FItemList->SetSource(nullptr);
 }
 
 void TZerUdiraZiruziZidaZore::AfterConstruction()
@@ -266,6 +289,7 @@ void TZerUdiraZiruziZidaZore::CreateItemListPanel()
         FItemList = New<TVadCustomItemSelector>(this);
         FItemList->SetParent(DropDownForm());
         FItemList->SetSelectorType(stColor);
+        FItemList->SetSource(FColorSource.get());
         FItemList->SetHeight(150);
         FItemList->UpdateSelectorPanel();
     }
@@ -366,23 +390,12 @@ void TZerUdiraZiruziZidaZore::HideContentsBut(TWinControl* Keep)
 
 void TZerUdiraZiruziZidaZore::AssignedItemsToItemSelector()
 {
-    TSelectorItems* Items = FItemList->Items();
-    // The rows are made again only when the colours changed since: an opening copies nothing.
-    if (!FSelectorStale && Items->Count() == FColors->Count())
+    // The list shows the colours where they are (it makes no rows of them): a change of them
+    // since is laid out again, and an opening costs the same however many there are.
+    if (!FItemList || !FSelectorStale)
         return;
     FSelectorStale = false;
-    // One layout at the end instead of one per item and setting; the items of the last opening
-    // are kept when there are as many (a caption that stays is not measured again).
-    TUpdateBracket Update(Items);
-    if (Items->Count() != FColors->Count())
-        Items->Clear();
-    for (Integer I = 0; I < FColors->Count(); ++I) {
-        const TColorItem* Source = FColors->Items(I);
-        TSelectorItem* Item = I < Items->Count() ? Items->Items(I) : Items->Add();
-        Item->SetCaption(Source->Caption());
-        Item->SetColor(Source->Color());
-        Item->SetHint(Source->Hint());
-    }
+    FItemList->ItemsChanged();
 }
 
 void TZerUdiraZiruziZidaZore::SetSelectorProperties()
@@ -394,6 +407,9 @@ void TZerUdiraZiruziZidaZore::SetSelectorProperties()
     FItemList->SetImages(Images());
     FItemList->SetItemLayout(FLayout);
     FItemList->SetColor(DropDownColor());
+    // The selection first, so that the layout measures the rows the opening shows around it.
+    if (FItemList->Panel())
+        FItemList->Panel()->SetItemIndex(FItemIndex);
     AssignedItemsToItemSelector();
     FItemList->SetColorBoxHeight(FColorBoxHeight);
     FItemList->SetColorBoxWidth(FColorBoxWidth);
@@ -628,7 +644,7 @@ void TZerUdiraZiruziZidaZore::OnKeyTimerTime(TObject*)
 
 void TZerUdiraZiruziZidaZore::ApplyListTarget(Int64 Target)
 {
-    if (Target < 0 || Target >= FItemList->Items()->Count())
+    if (Target < 0 || Target >= FItemList->ItemCount())
         return;
     FItemList->SetItemIndex(Integer(Target));
 }
@@ -644,7 +660,7 @@ void TZerUdiraZiruziZidaZore::ListKey(Word Key, bool Handled, bool Ctrl)
         break;
     case VK_PRIOR:
     case VK_NEXT: {
-        if (FItemList->Items()->Count() != FColors->Count())
+        if (FSelectorStale)
             SetSelectorProperties();
         const Integer N = FItemList->GetVisibleItemCount();
         if (N > 0) {

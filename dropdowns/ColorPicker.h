@@ -124,7 +124,9 @@ private:
     Integer FColumns = 1;
     TItemLayout FLayout = ilCaptionRight;
     std::unique_ptr<TColorItems> FColors;
-    // The colours changed since the list's rows were made from them.
+    // The colours as the list shows them.
+    std::unique_ptr<TSelectorSource> FColorSource;
+    // The colours changed since the list was laid out.
     bool FSelectorStale = true;
     Integer FItemIndex = -1;
     Integer FColorBoxWidth = 14;

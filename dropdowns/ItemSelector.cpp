@@ -18,6 +18,29 @@ bool HasPicture(TPicture* P)
     return P && P->Graphic() && !P->Graphic()->Empty();
 }
 
+// The caption as the type-ahead compares it: without markup and spaces at either end, in
+// capitals.
+void FoldCaption(const AnsiString& Caption, AnsiString& Folded)
+{
+    // A caption of plain ASCII without markup (most of them) folds in one pass, as the general
+    // way folds it.
+    const bool Plain = std::all_of(Caption.begin(), Caption.end(),
+                                   [](char C) { return static_cast<unsigned char>(C) < 0x80 && C != '<'; });
+    if (Plain) {
+        std::size_t First = 0, Last = Caption.size();
+        while (First < Last && static_cast<unsigned char>(Caption[First]) <= ' ')
+            ++First;
+        while (Last > First && static_cast<unsigned char>(Caption[Last - 1]) <= ' ')
+            --Last;
+        Folded.assign(Caption, First, Last - First);
+        for (char& C : Folded)
+            if (C >= 'a' && C <= 'z')
+                C = char(C - 'a' + 'A');
+    } else {
+        Folded = AnsiUpperCase(Trim(HTMLStrip(Caption)));
+    }
+}
+
 } // namespace
 
 // ---- Items -----------------------------------------------------------------------------------------
@@ -48,18 +71,36 @@ void TSelectorItem::ItemChanged()
 
 void TSelectorItem::SetCaption(const AnsiString& Value)
 {
-    if (FCaption != Value) {
-        FCaption = Value;
-        FCaptionMeasured = false;
-        FFoldedMade = false;
-        ItemChanged();
-    }
+    if (FCaption == Value)
+        return;
+    // The search refers to the folded caption. That of the last item (one just added, as a
+    // list is filled) is folded at once and told to the search, which keeps it while it is not
+    // sorted yet; any other is sorted again before the next search.
+    auto* Items = dynamic_cast<TSelectorItems*>(Collection());
+    const bool Last = Items && Items->IsLast(this);
+    if (Items && !Last)
+        Items->FLookup.Clear();
+    FCaption = Value;
+    FFoldedMade = false;
+    if (Last && Items->FLookup.Built())
+        Items->FLookup.ReplaceLast(FoldedCaption());
+    ItemChanged();
+}
+
+void TSelectorItem::SetIndex(Integer Value)
+{
+    // A move inside an update tells the collection nothing until its end: the order of the
+    // search goes at once (the last item left where it is keeps it).
+    auto* Items = dynamic_cast<TSelectorItems*>(Collection());
+    if (Items && !(Items->IsLast(this) && Value == Items->Count() - 1))
+        Items->FLookup.Clear();
+    TCollectionItem::SetIndex(Value);
 }
 
 const AnsiString& TSelectorItem::FoldedCaption() const
 {
     if (!FFoldedMade) {
-        FFolded = AnsiUpperCase(Trim(HTMLStrip(FCaption)));
+        FoldCaption(FCaption, FFolded);
         FFoldedMade = true;
     }
     return FFolded;
@@ -101,6 +142,13 @@ void TSelectorItem::Assign(TPersistent* Source)
 TSelectorItems::TSelectorItems(TPersistent* AOwner)
     : TCollection(ItemClassOf<TSelectorItem>()), FOwner(AOwner)
 {
+    // No items: the search is ready for the items to come.
+    FLookup.Build(0, {});
+}
+
+bool TSelectorItems::IsLast(const TSelectorItem* Item) const
+{
+    return Count() > 0 && Items(Count() - 1) == Item;
 }
 
 void TSelectorItems::Change()
@@ -113,6 +161,115 @@ void TSelectorItems::Update(TCollectionItem* Item)
 {
     TCollection::Update(Item);
     Change();
+}
+
+// ---- Sources -------------------------------------------------------------------------------------
+
+const AnsiString& TSelectorSource::FoldedCaption(Integer Index) const
+{
+    if (Index >= Integer(FFolded.size())) {
+        // Room for the items up to Index and as many again: a search that ends early folds and
+        // keeps no more than it read. (Growing at the end leaves the captions kept where they
+        // are: the sorted search refers to them.)
+        const std::size_t Size = std::min<std::size_t>(std::size_t(Count()),
+                                                       std::max<std::size_t>(2 * std::size_t(Index) + 1, 64));
+        FFolded.resize(Size);
+        FFoldedMade.resize(Size, false);
+    }
+    if (!FFoldedMade[std::size_t(Index)]) {
+        FoldCaption(Caption(Index), FFolded[std::size_t(Index)]);
+        FFoldedMade[std::size_t(Index)] = true;
+    }
+    return FFolded[std::size_t(Index)];
+}
+
+Integer TSelectorSource::FirstWithFoldedPrefix(const AnsiString& S)
+{
+    if (S.empty())
+        return -1;
+    // Sorted at the first key after a change of the items (again should the count differ from
+    // that sorted without a change told).
+    const Integer N = Count();
+    if (FLookup.Built() && N != FLookupCount)
+        FLookup.Clear();
+    if (!FLookup.Built()) {
+        // Room for every caption first: the sorted search refers to them where they are.
+        FFolded.resize(std::size_t(N));
+        FFoldedMade.resize(std::size_t(N), false);
+        FLookup.Build(N, [this](Integer I) { return std::string_view(FoldedCaption(I)); });
+        FLookupCount = N;
+    }
+    return FLookup.FirstWithPrefix(S);
+}
+
+void TSelectorSource::Changed()
+{
+    FLookup.Clear();
+    FLookupCount = 0;
+    FFolded.clear();
+    FFolded.shrink_to_fit();
+    FFoldedMade.clear();
+    FFoldedMade.shrink_to_fit();
+}
+
+namespace {
+
+// The selector's own items.
+class TOwnSelectorItems final : public TSelectorSource {
+public:
+    explicit TOwnSelectorItems(TSelectorItems* Items) : FItems(Items) {}
+    Integer Count() const override { return FItems->Count(); }
+    const AnsiString& Caption(Integer Index) const override { return Item(Index)->Caption(); }
+    const AnsiString& FoldedCaption(Integer Index) const override { return Item(Index)->FoldedCaption(); }
+    Integer FirstWithFoldedPrefix(const AnsiString& S) override { return FItems->FirstWithFoldedPrefix(S); }
+    TColor Color(Integer Index) const override { return Item(Index)->Color(); }
+    Integer ImageIndex(Integer Index) const override { return Item(Index)->ImageIndex(); }
+    TGraphic* Picture(Integer Index) const override
+    {
+        const TSelectorItem* I = Item(Index);
+        return I->HasImage() ? I->Image()->Graphic() : nullptr;
+    }
+    TLazyPicture* LazyImage(Integer Index) const override { return Item(Index)->LazyImage().get(); }
+    bool EnabledItem(Integer Index) const override { return Item(Index)->EnabledItem(); }
+    AnsiString Hint(Integer Index) const override { return Item(Index)->Hint(); }
+
+private:
+    const TSelectorItem* Item(Integer Index) const { return FItems->Items(Index); }
+    TSelectorItems* FItems;
+};
+
+} // namespace
+
+void TSelectorItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
+{
+    TCollection::Notify(Item, Action);
+    // The search follows an item added (always at the end) and the last item removed, and
+    // is ready again once the list is empty; any other item removed makes it sort again
+    // before the next search. A deletion is told again as the item leaves (extracting).
+    switch (Action) {
+    case cnAdded:
+        FLookup.Append(static_cast<TSelectorItem*>(Item)->FoldedCaption());
+        break;
+    case cnExtracting:
+        if (Count() == 1)
+            FLookup.Build(0, {});
+        else if (IsLast(static_cast<TSelectorItem*>(Item)))
+            FLookup.RemoveLast();
+        else
+            FLookup.Clear();
+        break;
+    case cnDeleting:
+        break;
+    }
+}
+
+Integer TSelectorItems::FirstWithFoldedPrefix(const AnsiString& S)
+{
+    if (S.empty())
+        return -1;
+    if (!FLookup.Built())
+        FLookup.Build(Count(), [this](Integer I) { return std::string_view(Items(I)->FoldedCaption()); });
+    return FLookup.FirstWithPrefix(S);
 }
 
 // ---- Item appearance -----------------------------------------------------------------------------
@@ -186,9 +343,14 @@ TCustomItemSelector::TCustomItemSelector(TComponent* AOwner) : TCustomControl(AO
     SetParentColor(true);
 }
 
-TSelectorItems* TCustomItemSelector::Items()
+TSelectorSource* TCustomItemSelector::Source() const
 {
-    return FOwnerSelector->Items();
+    return FOwnerSelector->Source();
+}
+
+Integer TCustomItemSelector::Count() const
+{
+    return Source()->Count();
 }
 
 Integer TCustomItemSelector::GetColumns() const
@@ -242,7 +404,7 @@ Integer TCustomItemSelector::GetColorBoxWidth() const
 
 bool TCustomItemSelector::Selectable(Integer Index)
 {
-    return Index < 0 || Index >= Items()->Count() || Items()->Items(Index)->EnabledItem();
+    return Index < 0 || Index >= Count() || Source()->EnabledItem(Index);
 }
 
 void TCustomItemSelector::SetItemOffSetX(Integer Value)
@@ -282,65 +444,98 @@ TSize TCustomItemSelector::GetItemSize()
         FOwnerSelector->OnItemSize(this, Size);
         return Size;
     }
-    TCustomImageList* Images = FOwnerSelector->Images();
-    Integer BW = 0, BH = 0;
-    if (FOwnerSelector->SelectorType() == stColor) {
-        BW = FOwnerSelector->ColorBoxWidth();
-        BH = FOwnerSelector->ColorBoxHeight();
-    } else {
-        for (Integer I = 0; I < Items()->Count(); ++I) {
-            TSelectorItem* Item = Items()->Items(I);
-            if (const auto& Lazy = Item->LazyImage()) {
-                BW = std::max(BW, Lazy->Width());
-                BH = std::max(BH, Lazy->Height());
-            } else if (Item->HasImage()) {
-                BW = std::max(BW, Item->Image()->Width());
-                BH = std::max(BH, Item->Image()->Height());
-            } else if (Images && Item->ImageIndex() >= 0) {
-                BW = std::max(BW, Images->Width());
-                BH = std::max(BH, Images->Height());
-            }
-        }
-    }
-    Integer TW = 0, TH = 0;
     Canvas()->Font()->Assign(FOwnerSelector->ItemAppearance()->Font());
-    // Each caption is measured once: again only when its text, the font or the images change.
+    // Each caption is measured once: again only when the font or the images change.
     const AnsiString Key = MeasureKey();
     if (Key != FMeasureKey) {
         FMeasureKey = Key;
-        for (Integer I = 0; I < Items()->Count(); ++I)
-            Items()->Items(I)->FCaptionMeasured = false;
-        FAdvances.fill(-1);
-        FPlainHeight = 0;
+        FCaptionSizes.clear();
+        FSampled = false;
     }
-    // Many new captions: the plain ones are sized by the advances of their characters (each
-    // character of the font measured once), and only those that may be the widest are measured
-    // whole, so that filling a long list costs about as much as reading its captions.
-    Integer Unmeasured = 0;
-    for (Integer I = 0; I < Items()->Count(); ++I)
-        Unmeasured += Items()->Items(I)->FCaptionMeasured ? 0 : 1;
-    const bool Estimate = Unmeasured > WholeMeasureLimit;
-    Integer Estimated = 0;
-    for (Integer I = 0; I < Items()->Count() && Unmeasured > 0; ++I) {
-        TSelectorItem* Item = Items()->Items(I);
-        if (Item->FCaptionMeasured)
-            continue;
-        Item->FCaptionEstimated = Estimate && EstimateCaption(Item->Caption(), Item->FCaptionSize);
-        if (Item->FCaptionEstimated)
-            ++Estimated;
-        else
-            MeasureCaption(Item->Caption(), Item->FCaptionSize);
-        Item->FCaptionMeasured = true;
+    if (!FSampled)
+        MeasureSample();
+    else if (!FMeasuredAll)
+        MeasureAroundSelection(); // the selection may have moved since
+    FSizedByItems = true;
+    return MeasuredCell();
+}
+
+void TCustomItemSelector::MeasureSample()
+{
+    FSampled = true;
+    FMostBox = TSize{0, 0};
+    FMostText = TSize{0, 0};
+    const Integer N = Count();
+    FMeasuredAll = N <= WholeMeasureLimit;
+    if (FMeasuredAll) {
+        for (Integer I = 0; I < N; ++I)
+            MeasureItem(I);
+        return;
     }
-    if (Estimated > 0)
-        MeasureWidestEstimated();
-    for (Integer I = 0; I < Items()->Count(); ++I) {
-        const TSize& Caption = Items()->Items(I)->FCaptionSize;
-        TW = std::max(TW, Caption.cx);
-        TH = std::max(TH, Caption.cy);
+    // Of a long list a sample, so that an opening costs the same whatever its length; the rows
+    // painted later are measured as they show (FitRows).
+    for (Integer I = 0; I < SampleEnds; ++I) {
+        MeasureItem(I);
+        MeasureItem(N - 1 - I);
     }
+    for (Integer I = 1; I <= SampleSpread; ++I)
+        MeasureItem(Integer(Int64(N) * I / (SampleSpread + 1)));
+    MeasureAroundSelection();
+}
+
+void TCustomItemSelector::MeasureAroundSelection()
+{
+    // The rows an opening shows with the selection scrolled into view.
+    const Integer N = Count();
+    if (FItemIndex >= 0 && FItemIndex < N)
+        for (Integer I = std::max(0, FItemIndex - SampleAround),
+                     Last = std::min(N - 1, FItemIndex + SampleAround);
+             I <= Last; ++I)
+            MeasureItem(I);
+}
+
+bool TCustomItemSelector::MeasureItem(Integer Index)
+{
+    TSelectorSource* S = Source();
+    TSize Box{0, 0};
+    if (TLazyPicture* Lazy = S->LazyImage(Index))
+        Box = TSize{Lazy->Width(), Lazy->Height()};
+    else if (TGraphic* Picture = S->Picture(Index))
+        Box = TSize{Picture->Width(), Picture->Height()};
+    else if (TCustomImageList* Images = FOwnerSelector->Images(); Images && S->ImageIndex(Index) >= 0)
+        Box = TSize{Images->Width(), Images->Height()};
+    const TSize Text = CaptionSize(S->Caption(Index));
+    const TSize Old[2] = {FMostBox, FMostText};
+    FMostBox = TSize{std::max(FMostBox.cx, Box.cx), std::max(FMostBox.cy, Box.cy)};
+    FMostText = TSize{std::max(FMostText.cx, Text.cx), std::max(FMostText.cy, Text.cy)};
+    return FMostBox != Old[0] || FMostText != Old[1];
+}
+
+TSize TCustomItemSelector::CaptionSize(const AnsiString& Caption)
+{
+    if (const auto Kept = FCaptionSizes.find(Caption); Kept != FCaptionSizes.end())
+        return Kept->second;
+    if (FCaptionSizes.size() >= CaptionSizesKept)
+        FCaptionSizes.clear();
+    TSize Size{0, 0};
+    MeasureCaption(Caption, Size);
+    ++FCaptionsMeasured;
+    FCaptionSizes.emplace(Caption, Size);
+    return Size;
+}
+
+TSize TCustomItemSelector::MeasuredCell()
+{
+    Integer BW = FMostBox.cx, BH = FMostBox.cy;
+    if (FOwnerSelector->SelectorType() == stColor) {
+        BW = FOwnerSelector->ColorBoxWidth();
+        BH = FOwnerSelector->ColorBoxHeight();
+    }
+    Integer TW = FMostText.cx;
+    const Integer TH = FMostText.cy;
     if (TW > 0)
         TW += 4;
+    TSize Size{0, 0};
     const TItemLayout Layout = FOwnerSelector->ItemLayout();
     if (Layout == ilCaptionLeft || Layout == ilCaptionRight) {
         Size.cx = 2 * FItemOffSetX + BW + (BW > 0 && TW > 0 ? FCaptionGap : 0) + TW;
@@ -352,42 +547,6 @@ TSize TCustomItemSelector::GetItemSize()
     return Size;
 }
 
-void TCustomItemSelector::MeasureWidestEstimated()
-{
-    // Kerning makes a text a little narrower or wider than its characters' advances: the
-    // estimated captions that come near the widest estimate are measured whole, the widest
-    // first.
-    Integer Widest = 0;
-    for (Integer I = 0; I < Items()->Count(); ++I) {
-        const TSelectorItem* Item = Items()->Items(I);
-        if (Item->FCaptionEstimated)
-            Widest = std::max(Widest, Item->FCaptionSize.cx);
-    }
-    const auto Narrower = [](const TSelectorItem* A, const TSelectorItem* B) {
-        return A->FCaptionSize.cx > B->FCaptionSize.cx;
-    };
-    // The widest ones seen so far, as a heap whose front is the narrowest of them.
-    std::vector<TSelectorItem*> Widests;
-    Widests.reserve(WidestMeasured + 1);
-    for (Integer I = 0; I < Items()->Count(); ++I) {
-        TSelectorItem* Item = Items()->Items(I);
-        if (!Item->FCaptionEstimated || Item->FCaptionSize.cx < Widest - EstimateSlack)
-            continue;
-        if (Integer(Widests.size()) == WidestMeasured) {
-            if (!Narrower(Item, Widests.front()))
-                continue;
-            std::pop_heap(Widests.begin(), Widests.end(), Narrower);
-            Widests.pop_back();
-        }
-        Widests.push_back(Item);
-        std::push_heap(Widests.begin(), Widests.end(), Narrower);
-    }
-    for (TSelectorItem* Item : Widests) {
-        MeasureCaption(Item->Caption(), Item->FCaptionSize);
-        Item->FCaptionEstimated = false;
-    }
-}
-
 void TCustomItemSelector::MeasureCaption(const AnsiString& Caption, TSize& Size)
 {
     TSize Plain{0, 0};
@@ -396,32 +555,6 @@ void TCustomItemSelector::MeasureCaption(const AnsiString& Caption, TSize& Size)
     else
         DadOrorUdur::DrawHTMLEX(Canvas(), Caption, TRect{0, 0, 1000, 500}, FOwnerSelector->Images(), false,
                                 nullptr, Size);
-}
-
-bool TCustomItemSelector::EstimateCaption(const AnsiString& Caption, TSize& Size)
-{
-    if (!IsPlainCaption(Caption))
-        return false;
-    double Width = 0;
-    for (const char Ch : Caption) {
-        const auto Code = static_cast<unsigned char>(Ch);
-        // Printable ASCII only: other bytes are parts of characters the font may not have.
-        if (Code < 0x20 || Code >= 0x7F)
-            return false;
-        double& Advance = FAdvances[Code];
-        if (Advance < 0) {
-            // A run of the character, so that the advance is known to a fraction of a pixel.
-            const TSize Run = Canvas()->TextExtent(AnsiString(AdvanceRun, Ch));
-            Advance = double(Run.cx) / AdvanceRun;
-            FPlainHeight = std::max(FPlainHeight, Run.cy);
-        }
-        Width += Advance;
-    }
-    // The mini-HTML measuring wraps a caption this wide: it is measured whole.
-    if (Width >= 900)
-        return false;
-    Size = TSize{Integer(std::ceil(Width)), FPlainHeight};
-    return true;
 }
 
 bool TCustomItemSelector::IsPlainCaption(const AnsiString& S)
@@ -446,21 +579,26 @@ AnsiString TCustomItemSelector::MeasureKey()
 
 void TCustomItemSelector::UpdateRectAndSize()
 {
-    const Integer Count = Items()->Count();
     FCell = TSize{0, 0};
-    if (Count == 0) {
+    FSizedByItems = false;
+    if (Count() == 0) {
         FContent = TSize{100, 50};
         FOwnerSelector->UpdateScrollRange();
         Invalidate();
         return;
     }
     FItemHot = -1;
+    LayOut(GetItemSize());
+}
+
+void TCustomItemSelector::LayOut(TSize Cell)
+{
+    const Integer N = Count();
     const TRect Inner = GetInnerRect();
     const Integer Columns = std::max(1, FOwnerSelector->Columns());
     // A cell is at most so large that a row and a column of them stay well within the integers
     // (whatever sizes, counts and Columns were asked for): larger shows nothing more.
-    TSize Cell = GetItemSize();
-    const Int64 Across = std::min<Int64>(Columns, Count), Down = (Int64(Count) + Columns - 1) / Columns;
+    const Int64 Across = std::min<Int64>(Columns, N), Down = (Int64(N) + Columns - 1) / Columns;
     constexpr Int64 kMostContent = std::numeric_limits<Integer>::max() / 4;
     Cell.cx = Integer(std::min<Int64>(DadOrorUdur::DrawnExtent(Cell.cx), kMostContent / Across));
     Cell.cy = Integer(std::min<Int64>(DadOrorUdur::DrawnExtent(Cell.cy), kMostContent / Down));
@@ -469,12 +607,36 @@ void TCustomItemSelector::UpdateRectAndSize()
     FLaidColumns = Columns;
     // The cells lie in rows from the origin on (see CellRect): the content ends at the last row
     // and at the widest row's last cell, found without visiting the cells.
-    const Integer LastRow = Integer((Int64(Count) - 1) / Columns);
-    const Integer WidestColumn = Integer(std::min<Int64>(Columns, Count) - 1);
+    const Integer LastRow = Integer((Int64(N) - 1) / Columns);
+    const Integer WidestColumn = Integer(std::min<Int64>(Columns, N) - 1);
     FContent = TSize{Inner.Left + WidestColumn * Cell.cx + Cell.cx + Inner.Left,
                      Inner.Top + LastRow * Cell.cy + Cell.cy + Inner.Top};
     FOwnerSelector->UpdateScrollRange();
     Invalidate();
+}
+
+void TCustomItemSelector::FitRows(Integer First, Integer Last)
+{
+    if (!FSizedByItems || FMeasuredAll || First > Last || FOwnerSelector->OnItemSize)
+        return;
+    Canvas()->Font()->Assign(FOwnerSelector->ItemAppearance()->Font());
+    if (MeasureKey() != FMeasureKey)
+        return; // the next layout measures again
+    bool Grew = false;
+    for (Integer I = First; I <= Last; ++I)
+        Grew = MeasureItem(I) || Grew;
+    if (!Grew)
+        return;
+    const TSize Cell = MeasuredCell();
+    if (Cell.cx <= FCell.cx && Cell.cy <= FCell.cy)
+        return;
+    // The row at the top stays at the top, and the selected one, when it showed, in view.
+    const Integer TopRow = FCell.cy > 0 ? std::max(0, (ScrollOffset().Y - FOrigin.Y) / FCell.cy) : 0;
+    LayOut(TSize{std::max(Cell.cx, FCell.cx), std::max(Cell.cy, FCell.cy)});
+    FOwnerSelector->VertScrollBar()->SetPosition(
+        Integer(std::min<Int64>(Int64(TopRow) * FCell.cy, std::numeric_limits<Integer>::max())));
+    if (FItemIndex >= First && FItemIndex <= Last)
+        FOwnerSelector->ScrollItemInView(FItemIndex);
 }
 
 TPoint TCustomItemSelector::ScrollOffset() const
@@ -492,7 +654,7 @@ TRect TCustomItemSelector::CellRect(Integer Index) const
 
 TRect TCustomItemSelector::GetItemRect(Integer Index)
 {
-    if (Index < 0 || Index >= Items()->Count())
+    if (Index < 0 || Index >= Count())
         return TRect{-1, -1, -1, -1};
     const TRect R = CellRect(Index);
     const TPoint Off = ScrollOffset();
@@ -512,7 +674,7 @@ Integer TCustomItemSelector::ItemAtPos(Integer X, Integer Y)
     if (Column >= FLaidColumns)
         return -1;
     const Int64 Index = Int64((Y - FOrigin.Y) / FCell.cy) * FLaidColumns + Column;
-    if (Index >= Items()->Count())
+    if (Index >= Count())
         return -1;
     const TRect R = CellRect(Integer(Index));
     return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom ? Integer(Index) : -1;
@@ -522,18 +684,18 @@ void TCustomItemSelector::VisibleRange(const TRect& Area, Integer& First, Intege
 {
     First = 0;
     Last = -1;
-    const Integer Count = Items()->Count();
-    if (Count == 0 || FCell.cx <= 0 || FCell.cy <= 0 || Area.Bottom <= FOrigin.Y)
+    const Integer N = Count();
+    if (N == 0 || FCell.cx <= 0 || FCell.cy <= 0 || Area.Bottom <= FOrigin.Y)
         return;
     const Integer TopRow = std::max(0, (Area.Top - FOrigin.Y) / FCell.cy);
     const Integer BottomRow = (Area.Bottom - 1 - FOrigin.Y) / FCell.cy;
-    First = Integer(std::min<Int64>(Int64(TopRow) * FLaidColumns, Count));
-    Last = Integer(std::min<Int64>((Int64(BottomRow) + 1) * FLaidColumns, Count) - 1);
+    First = Integer(std::min<Int64>(Int64(TopRow) * FLaidColumns, N));
+    Last = Integer(std::min<Int64>((Int64(BottomRow) + 1) * FLaidColumns, N) - 1);
 }
 
 void TCustomItemSelector::InvalidateItem(Integer Index)
 {
-    if (Index < 0 || Index >= Items()->Count() || !HandleAllocated())
+    if (Index < 0 || Index >= Count() || !HandleAllocated())
         return;
     RECT R = GetItemRect(Index);
     InvalidateRect(Handle(), &R, TRUE);
@@ -577,29 +739,29 @@ void TCustomItemSelector::SetItemHot(Integer Index)
 
 void TCustomItemSelector::SelectFirst()
 {
-    if (Items()->Count() > 0)
+    if (Count() > 0)
         SetItemIndex(0);
 }
 
 void TCustomItemSelector::SelectLast()
 {
-    if (Items()->Count() > 0)
-        SetItemIndex(Items()->Count() - 1);
+    if (Count() > 0)
+        SetItemIndex(Count() - 1);
 }
 
 void TCustomItemSelector::SelectNext()
 {
-    if (Items()->Count() == 0)
+    if (Count() == 0)
         return;
     if (FItemIndex < 0)
         SetItemIndex(0);
-    else if (FItemIndex < Items()->Count() - 1)
+    else if (FItemIndex < Count() - 1)
         SetItemIndex(FItemIndex + 1);
 }
 
 void TCustomItemSelector::SelectPrevious()
 {
-    if (Items()->Count() == 0)
+    if (Count() == 0)
         return;
     if (FItemIndex < 0)
         SetItemIndex(0);
@@ -609,17 +771,17 @@ void TCustomItemSelector::SelectPrevious()
 
 void TCustomItemSelector::HotNext()
 {
-    if (Items()->Count() == 0)
+    if (Count() == 0)
         return;
     if (FItemHot < 0)
         SetItemHot(0);
-    else if (FItemHot < Items()->Count() - 1)
+    else if (FItemHot < Count() - 1)
         SetItemHot(FItemHot + 1);
 }
 
 void TCustomItemSelector::HotPrevious()
 {
-    if (Items()->Count() == 0)
+    if (Count() == 0)
         return;
     if (FItemHot < 0)
         SetItemHot(0);
@@ -629,27 +791,20 @@ void TCustomItemSelector::HotPrevious()
 
 bool TCustomItemSelector::LookupItem(const AnsiString& S)
 {
-    if (S.empty())
+    const Integer I = Source()->FirstWithFoldedPrefix(S);
+    if (I < 0)
         return false;
-    // Each caption is folded once (again only when it changes): a key then costs a comparison
-    // of the typed text per item up to the first match.
-    for (Integer I = 0; I < Items()->Count(); ++I) {
-        const AnsiString& U = Items()->Items(I)->FoldedCaption();
-        if (U.compare(0, S.size(), S) == 0) {
-            SetItemIndex(I);
-            return true;
-        }
-    }
-    return false;
+    SetItemIndex(I);
+    return true;
 }
 
 // ---- Painting ------------------------------------------------------------------------------------
 
 void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
 {
-    if (!ACanvas || Index < 0 || Index >= Items()->Count())
+    if (!ACanvas || Index < 0 || Index >= Count())
         return;
-    TSelectorItem* Item = Items()->Items(Index);
+    TSelectorSource* Source = this->Source();
     const TRect R = GetItemRect(Index);
     TItemAppearance* A = FOwnerSelector->ItemAppearance();
     const bool Hot = Index == FItemHot, Selected = Index == FItemIndex;
@@ -676,16 +831,18 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
     }
     TCustomImageList* Images = FOwnerSelector->Images();
     const bool Colour = FOwnerSelector->SelectorType() == stColor;
-    TLazyPicture* Lazy = Colour ? nullptr : Item->LazyImage().get();
-    const bool Picture = !Colour && (Lazy || Item->HasImage());
-    const bool ListImage = !Colour && !Picture && Images && Item->ImageIndex() >= 0;
+    TLazyPicture* Lazy = Colour ? nullptr : Source->LazyImage(Index);
+    TGraphic* Graphic = Colour || Lazy ? nullptr : Source->Picture(Index);
+    const bool Picture = Lazy || Graphic;
+    const Integer ImageIndex = Colour || Picture || !Images ? -1 : Source->ImageIndex(Index);
+    const bool ListImage = ImageIndex >= 0;
     Integer BW = 0, BH = 0;
     if (Colour)
         BW = FOwnerSelector->ColorBoxWidth(), BH = FOwnerSelector->ColorBoxHeight();
     else if (Lazy)
         BW = Lazy->Width(), BH = Lazy->Height();
-    else if (Picture)
-        BW = Item->Image()->Width(), BH = Item->Image()->Height();
+    else if (Graphic)
+        BW = Graphic->Width(), BH = Graphic->Height();
     else if (ListImage)
         BW = Images->Width(), BH = Images->Height();
     const bool HasBox = Colour || Picture || ListImage;
@@ -699,20 +856,20 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
     auto Box = [&](Integer X, Integer Y) {
         if (Lazy) {
             Lazy->Draw(ACanvas, X, Y);
-        } else if (Picture) {
-            ACanvas->Draw(X, Y, Item->Image()->Graphic());
+        } else if (Graphic) {
+            ACanvas->Draw(X, Y, Graphic);
         } else if (ListImage) {
-            Images->Draw(ACanvas, X, Y, Item->ImageIndex(), Item->EnabledItem());
+            Images->Draw(ACanvas, X, Y, ImageIndex, Source->EnabledItem(Index));
         } else if (Colour) {
             ACanvas->Pen()->SetColor(0x000000);
             ACanvas->Pen()->SetWidth(1);
             ACanvas->Brush()->SetStyle(bsSolid);
-            ACanvas->Brush()->SetColor(Item->Color());
+            ACanvas->Brush()->SetColor(Source->Color(Index));
             ACanvas->Rectangle(X, Y, X + BW, Y + BH);
         }
     };
     auto CentredY = [&] { return Colour ? K.Top : K.Top + (K.Height() - BH) / 2; };
-    const AnsiString& Caption = Item->Caption();
+    const AnsiString& Caption = Source->Caption(Index);
     auto Caption_ = [&](bool Centre) {
         TSize S;
         DadOrorUdur::DrawHTMLEX(ACanvas, Caption, T, Images, false, nullptr, S);
@@ -778,6 +935,15 @@ void TCustomItemSelector::DrawItems(TCanvas* ACanvas)
     Area = TRect{Area.Left + Off.X, Area.Top + Off.Y, Area.Right + Off.X, Area.Bottom + Off.Y};
     Integer First = 0, Last = -1;
     VisibleRange(Area, First, Last);
+    // A row larger than the cells (of a long list, not all measured) makes them grow first.
+    const TSize Cell = FCell;
+    FitRows(First, Last);
+    if (FCell != Cell) {
+        const TPoint Moved = ScrollOffset();
+        Area = TRect{Area.Left - Off.X + Moved.X, Area.Top - Off.Y + Moved.Y, Area.Right - Off.X + Moved.X,
+                     Area.Bottom - Off.Y + Moved.Y};
+        VisibleRange(Area, First, Last);
+    }
     for (Integer I = First; I <= Last; ++I)
         DrawItem(I, ACanvas);
 }
@@ -792,7 +958,7 @@ void TCustomItemSelector::MouseDown(TMouseButton Button, TShiftState Shift, Inte
 {
     TCustomControl::MouseDown(Button, Shift, X, Y);
     const Integer I = ItemAtPos(X, Y);
-    if (I >= 0 && Items()->Items(I)->EnabledItem())
+    if (I >= 0 && Source()->EnabledItem(I))
         SetItemIndex(I);
 }
 
@@ -805,11 +971,11 @@ void TCustomItemSelector::MouseMove(TShiftState Shift, Integer X, Integer Y)
         return;
     }
     if (I != FItemHot) {
-        if (Items()->Items(I)->EnabledItem())
+        if (Source()->EnabledItem(I))
             SetItemHot(I);
         else
             SetItemHot(-1);
-        SetHint(Items()->Items(I)->Hint());
+        SetHint(Source()->Hint(I));
         if (Application)
             Application->CancelHint();
     }
@@ -832,12 +998,24 @@ TVadCustomItemSelector::TVadCustomItemSelector(TComponent* AOwner)
     // panel as large as a long list would pass the largest window there is.
     SetAutoScroll(false);
     SetColor(clWindow);
-    FItems->OnChange = [this](TObject*) { UpdateSelectorPanel(); };
+    FOwnSource = std::make_unique<TOwnSelectorItems>(FItems.get());
+    FItems->OnChange = [this](TObject*) {
+        if (!FSource)
+            ItemsChanged();
+    };
     FItemAppearance->OnChange = [](TObject*) {};
     CreateSelectorPanel();
 }
 
-TVadCustomItemSelector::~TVadCustomItemSelector() = default;
+TVadCustomItemSelector::~TVadCustomItemSelector()
+{
+    // The panel reads the items to its end: it goes while they are there.
+    if (TCustomItemSelector* Panel = FPanel) {
+        FPanel = nullptr;
+        Panel->Free();
+    }
+    FSource = nullptr;
+}
 
 void TVadCustomItemSelector::CreateSelectorPanel()
 {
@@ -851,6 +1029,23 @@ void TVadCustomItemSelector::CreateSelectorPanel()
             OnItemSelect(this);
     };
     FPanel->UpdateRectAndSize();
+}
+
+void TVadCustomItemSelector::SetSource(TSelectorSource* Value)
+{
+    if (Value == FSource)
+        return;
+    FSource = Value;
+    ItemsChanged();
+}
+
+void TVadCustomItemSelector::ItemsChanged()
+{
+    Source()->Changed();
+    if (FPanel) {
+        FPanel->ItemsChanged();
+        FPanel->UpdateRectAndSize();
+    }
 }
 
 void TVadCustomItemSelector::UpdateScrollRange()
@@ -980,7 +1175,7 @@ void TVadCustomItemSelector::HotPrevious()
 
 void TVadCustomItemSelector::ScrollItemInView(Integer Index)
 {
-    if (!FPanel || Index < 0 || Index >= FItems->Count() || !VertScrollBar()->IsScrollBarVisible())
+    if (!FPanel || Index < 0 || Index >= ItemCount() || !VertScrollBar()->IsScrollBarVisible())
         return;
     TRect R = FPanel->GetItemRect(Index);
     const Integer Margin = VertScrollBar()->Margin();
@@ -990,18 +1185,23 @@ void TVadCustomItemSelector::ScrollItemInView(Integer Index)
     R = TRect{R.Left + FPanel->Left(), R.Top + FPanel->Top(), R.Right + FPanel->Left(),
               R.Bottom + FPanel->Top()};
     const Integer Client = ClientHeight();
+    const Integer Was = VertScrollBar()->Position();
     if (R.Top < 0) {
-        VertScrollBar()->SetPosition(VertScrollBar()->Position() + R.Top);
+        VertScrollBar()->SetPosition(Was + R.Top);
     } else if (R.Bottom > Client) {
         if (R.Height() > Client)
             R.Bottom = R.Top + Client;
-        VertScrollBar()->SetPosition(VertScrollBar()->Position() + R.Bottom - Client);
+        VertScrollBar()->SetPosition(Was + R.Bottom - Client);
     }
+    // The panel draws the cells from the scroll position on: scrolled, it is drawn again (the
+    // container's own repainting leaves its child alone).
+    if (VertScrollBar()->Position() != Was)
+        FPanel->Invalidate();
 }
 
 Integer TVadCustomItemSelector::GetVisibleItemCount()
 {
-    if (!FPanel || FItems->Count() == 0)
+    if (!FPanel || ItemCount() == 0)
         return 0;
     const Integer CellHeight = FPanel->CellSize().cy;
     // A cell size of nothing (an OnItemSize handler's) shows nothing rather than dividing by zero.
@@ -1009,7 +1209,7 @@ Integer TVadCustomItemSelector::GetVisibleItemCount()
         return 0;
     const Integer H = Height() - (HorzScrollBar()->IsScrollBarVisible() ? 20 : 0);
     // No more than there are: a huge Columns must not leave the integers.
-    return Integer(std::min<Int64>(Int64(H / CellHeight) * FColumns, FItems->Count()));
+    return Integer(std::min<Int64>(Int64(H / CellHeight) * FColumns, ItemCount()));
 }
 
 void TVadCustomItemSelector::GetItemPanelSize(TSize& Size)

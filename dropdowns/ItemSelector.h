@@ -2,25 +2,30 @@
 
 // The item selector: a scrolling grid of equally sized cells, each a colour box or an image
 // with a mini-HTML caption, that the colour, image and detail pickers show in their popups.
-// TVadCustomItemSelector holds the items and settings; its inner TCustomItemSelector lays the
-// cells out, paints them and hit-tests the mouse.
+// TVadCustomItemSelector holds the items (its own, or a picker's read through a TSelectorSource)
+// and settings; its inner TCustomItemSelector lays the cells out, paints them and hit-tests the
+// mouse.
 
 #include "dropdowns/DadOrorUdur.h"
 #include "dropdowns/LazyPicture.h"
+#include "dropdowns/PrefixIndex.h"
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/Graphics.h"
 #include "platform/rtl/Collections.h"
 
-#include <array>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class TSelectorItem : public TCollectionItem {
 public:
     explicit TSelectorItem(TCollection* Collection);
     ~TSelectorItem() override;
     void Assign(TPersistent* Source) override;
+    void SetIndex(Integer Value) override;
 
     const AnsiString& Caption() const { return FCaption; }
     void SetCaption(const AnsiString& Value);
@@ -45,11 +50,6 @@ public:
     void SetLazyImage(std::shared_ptr<TLazyPicture> Value) { FLazyImage = std::move(Value); }
     const AnsiString& Hint() const { return FHint; }
     void SetHint(const AnsiString& Value) { FHint = Value; }
-    // The caption's size as last measured, and whether that is still its size.
-    TSize FCaptionSize{0, 0};
-    bool FCaptionMeasured = false;
-    // The size is an estimate from the caption's characters (see GetItemSize).
-    bool FCaptionEstimated = false;
 
 protected:
     void ItemChanged();
@@ -79,14 +79,69 @@ public:
     void SetItem(Integer Index, TSelectorItem* Value) { SetItems(Index, Value); }
     void Change();
     TPersistent* GetOwner() override { return FOwner; }
+    // The first item (the lowest index) whose folded caption starts with S, or -1 (also for an
+    // empty S). The folded captions are kept sorted as items are added at the end and their
+    // captions set (as a list is filled), those added last looked through one by one until
+    // they come to an eighth of the rest; any other change of the items (an item removed
+    // other than the last, one moved, another caption changed) has them sorted again at the
+    // next search. A search then compares S with a number of captions that grows with the
+    // logarithm of the count, plus those added since the last sort.
+    Integer FirstWithFoldedPrefix(const AnsiString& S);
+    // The captions searches compared S with so far, and those put in their place in the sort.
+    Int64 LookupComparisons() const { return FLookup.Comparisons(); }
+    Int64 LookupPlaced() const { return FLookup.Placed(); }
+    // The captions added since the last sort.
+    Integer LookupUnsorted() const { return FLookup.Unsorted(); }
+    bool IsLast(const TSelectorItem* Item) const;
 
     TNotifyEvent OnChange;
 
 protected:
     void Update(TCollectionItem* Item) override;
+    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
 private:
+    friend class TSelectorItem;
     TPersistent* FOwner;
+    DadOrorUdur::TPrefixIndex FLookup;
+};
+
+// The items a selector shows, read where they are: the selector's own, or those of the picker
+// that shows the selector in its popup (which then makes no rows of its own). Indexes are from
+// 0 to Count - 1.
+class TSelectorSource {
+public:
+    virtual ~TSelectorSource() = default;
+    virtual Integer Count() const = 0;
+    virtual const AnsiString& Caption(Integer Index) const = 0;
+    // The caption as the type-ahead compares it (without markup and spaces at either end, in
+    // capitals), made when first asked for and kept until Changed. One overriding this returns
+    // a text that stays where it is until the items change: the sorted search refers to it.
+    virtual const AnsiString& FoldedCaption(Integer Index) const;
+    // The first item (the lowest index) whose folded caption starts with S, or -1 (also for an
+    // empty S). The folded captions are sorted at the first search after Changed (a pass over
+    // them); a search then compares S with a number of captions that grows with the logarithm
+    // of the count.
+    virtual Integer FirstWithFoldedPrefix(const AnsiString& S);
+    // The captions searches compared S with so far, and those put in their place in the sort.
+    Int64 LookupComparisons() const { return FLookup.Comparisons(); }
+    Int64 LookupPlaced() const { return FLookup.Placed(); }
+    virtual TColor Color(Integer) const { return clNone; }
+    virtual Integer ImageIndex(Integer) const { return -1; }
+    // The item's own picture when it has one that is not empty, else nullptr.
+    virtual TGraphic* Picture(Integer) const { return nullptr; }
+    // The picture file shown in place of a picture, decoded when drawn; nullptr for none.
+    virtual TLazyPicture* LazyImage(Integer) const { return nullptr; }
+    virtual bool EnabledItem(Integer) const { return true; }
+    virtual AnsiString Hint(Integer) const { return AnsiString(); }
+    // The items changed: what was kept of them is made again when next asked for.
+    virtual void Changed();
+
+private:
+    mutable std::deque<AnsiString> FFolded;
+    mutable std::vector<bool> FFoldedMade;
+    DadOrorUdur::TPrefixIndex FLookup;
+    Integer FLookupCount = 0;
 };
 
 // The hot and selected colours of item lists, with presets for the selection colour styles.
@@ -157,6 +212,11 @@ public:
     // The size of a cell as last laid out.
     TSize CellSize() const { return FCell; }
     void DrawItems(TCanvas* ACanvas);
+    // The captions measured so far (each measuring of a caption's size, once per caption while
+    // the font and images stay).
+    Int64 CaptionsMeasured() const { return FCaptionsMeasured; }
+    // The source's items changed: their sizes are measured again at the next layout.
+    void ItemsChanged() { FSampled = false; }
 
     virtual void DrawItem(Integer Index, TCanvas* ACanvas);
     virtual TRect GetInnerRect();
@@ -194,7 +254,8 @@ protected:
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
 
 private:
-    TSelectorItems* Items();
+    TSelectorSource* Source() const;
+    Integer Count() const;
     bool Selectable(Integer Index);
     void PaintItemNow(Integer Index);
     // The items whose cells meet Area (First > Last for none).
@@ -203,11 +264,23 @@ private:
     AnsiString MeasureKey();
     // A caption's size as drawn.
     void MeasureCaption(const AnsiString& Caption, TSize& Size);
-    // A plain caption of printable ASCII: its size from its characters' advances (false for
-    // any other).
-    bool EstimateCaption(const AnsiString& Caption, TSize& Size);
-    // Measures whole the estimated captions whose estimates come near the widest.
-    void MeasureWidestEstimated();
+    // A caption's size, measured once while the font and images stay.
+    TSize CaptionSize(const AnsiString& Caption);
+    // The cells are as large as the largest item measured: all of a short list; of a long one,
+    // its first and last items, some spread between, those around the selection, and every row
+    // painted since. The largest box and caption are kept until the items, the font or the
+    // images change.
+    void MeasureSample();
+    void MeasureAroundSelection();
+    // Takes an item's box and caption into the largest; true when either grew.
+    bool MeasureItem(Integer Index);
+    // The cell for the largest box and caption measured, with the settings of now.
+    TSize MeasuredCell();
+    // Lays out cells of size Cell, from the count of the items.
+    void LayOut(TSize Cell);
+    // Before rows are painted: when one is larger than the cells, the cells grow to take it (the
+    // first row shown stays first).
+    void FitRows(Integer First, Integer Last);
     // How far the owner's scroll bars have moved the cells.
     TPoint ScrollOffset() const;
     // A cell's place in the content as last laid out (before scrolling).
@@ -225,23 +298,23 @@ private:
     Integer FLaidColumns = 1;
     AnsiString FMeasureKey;
     TSize FContent{100, 50};
-    // New captions up to this many are all measured whole; of more, the plain ones are
-    // estimated, and up to WidestMeasured of those whose estimate comes within EstimateSlack
-    // pixels of the widest are measured whole.
+    // The largest box and caption measured (see MeasureSample), and whether the sample of the
+    // items of now was measured.
+    TSize FMostBox{0, 0}, FMostText{0, 0};
+    bool FSampled = false;
+    // Every item was measured: painting measures nothing more.
+    bool FMeasuredAll = false;
+    // The cells of the last layout are sized by the items (not by OnItemSize or an override).
+    bool FSizedByItems = false;
+    std::unordered_map<AnsiString, TSize> FCaptionSizes;
+    Int64 FCaptionsMeasured = 0;
+    // A list up to this long is measured whole; of a longer one, SampleEnds items at either end,
+    // SampleSpread between and SampleAround on either side of the selection.
     static constexpr Integer WholeMeasureLimit = 256;
-    static constexpr Integer WidestMeasured = 32;
-    static constexpr Integer EstimateSlack = 3;
-    static constexpr Integer AdvanceRun = 16;
-    // The advances of the printable ASCII characters in the measuring font (-1 not measured yet)
-    // and the height of a line of them.
-    std::array<double, 128> FAdvances = MakeUnmeasuredAdvances();
-    Integer FPlainHeight = 0;
-    static std::array<double, 128> MakeUnmeasuredAdvances()
-    {
-        std::array<double, 128> A{};
-        A.fill(-1);
-        return A;
-    }
+    static constexpr Integer SampleEnds = 64, SampleSpread = 64, SampleAround = 48;
+    // The captions' sizes kept (the measures of the rows painted while scrolling through a long
+    // list are let go beyond this many).
+    static constexpr std::size_t CaptionSizesKept = 4096;
 };
 
 class TVadCustomItemSelector : public TScrollingWinControl {
@@ -254,6 +327,14 @@ public:
     void SetColumns(Integer Value);
     TSelectorItems* Items() const { return FItems.get(); }
     void SetItems(TSelectorItems* Value) { FItems->Assign(Value); }
+    // What the selector shows: the items of Value, read in place, or its own Items (nullptr).
+    // The source outlives its use; whoever changes its items calls ItemsChanged.
+    TSelectorSource* Source() const { return FSource ? FSource : FOwnSource.get(); }
+    void SetSource(TSelectorSource* Value);
+    // The number of items shown.
+    Integer ItemCount() const { return Source()->Count(); }
+    // The source's items changed: they are laid out again, their sizes measured again.
+    void ItemsChanged();
     Integer ItemIndex() const { return GetItemIndex(); }
     Integer GetItemIndex() const { return FPanel ? FPanel->ItemIndex() : -1; }
     void SetItemIndex(Integer Index);
@@ -296,6 +377,8 @@ protected:
 
 private:
     std::unique_ptr<TSelectorItems> FItems;
+    std::unique_ptr<TSelectorSource> FOwnSource;
+    TSelectorSource* FSource = nullptr;
     std::unique_ptr<TItemAppearance> FItemAppearance;
     TCustomItemSelector* FPanel = nullptr;
     Integer FColumns = 1;

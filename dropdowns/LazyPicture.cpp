@@ -262,6 +262,37 @@ bool ChooseIconEntry(const AnsiString& Path, const std::vector<std::uint8_t>& B,
     return Found;
 }
 
+// A metafile's header: a tag, the picture's bounds and frame, the resolution it was recorded at
+// and the number of its records.
+constexpr std::size_t LazyMetafileHeaderBytes = 4 + 11 * 4;
+// The least a record takes: its kind and three counts (numbers, text, bytes).
+constexpr std::int64_t LazyMetafileLeastRecordBytes = 16;
+// The most records of a metafile shown in a list: playing each into a cell costs about as much
+// as a small drawing call, and a list has no use for drawings of more.
+constexpr std::int64_t LazyMetafileMostRecords = 100000;
+
+// The size a metafile's header gives (its bounds, in pixels of the device it was recorded on);
+// false for anything that is not one, and for one whose records could not be in a file of
+// FileSize bytes or are more than a list shows.
+bool MetafileSize(const std::vector<std::uint8_t>& B, std::int64_t FileSize, Integer& W, Integer& H)
+{
+    if (B.size() < LazyMetafileHeaderBytes || std::memcmp(B.data(), "DMF1", 4) != 0)
+        return false;
+    auto At = [&B](std::size_t I) { return std::int64_t(std::int32_t(Little32(&B[4 + 4 * I]))); };
+    const std::int64_t Width = At(2) - At(0), Height = At(3) - At(1);
+    const std::int64_t DpiX = At(8), DpiY = At(9);
+    const std::int64_t Records = Little32(&B[4 + 40]);
+    if (Width <= 0 || Height <= 0 || Width > gdi::MaxDibSide || Height > gdi::MaxDibSide || DpiX <= 0 ||
+        DpiY <= 0 || DpiX > 10000 || DpiY > 10000)
+        return false;
+    if (Records > LazyMetafileMostRecords ||
+        Records * LazyMetafileLeastRecordBytes > FileSize - std::int64_t(LazyMetafileHeaderBytes))
+        return false;
+    W = Integer(Width);
+    H = Integer(Height);
+    return true;
+}
+
 AnsiString LazyPictureExtension(const AnsiString& Name)
 {
     AnsiString Ext = Name;
@@ -275,7 +306,8 @@ AnsiString LazyPictureExtension(const AnsiString& Name)
 bool TLazyPicture::Reads(const AnsiString& Extension)
 {
     const AnsiString Ext = LazyPictureExtension("." + Extension);
-    return Ext == "bmp" || Ext == "jpg" || Ext == "jpeg" || Ext == "jpe" || Ext == "ico";
+    return Ext == "bmp" || Ext == "jpg" || Ext == "jpeg" || Ext == "jpe" || Ext == "ico" || Ext == "emf" ||
+           Ext == "wmf";
 }
 
 std::shared_ptr<TLazyPicture> TLazyPicture::FromFile(const AnsiString& Path, Integer Bound)
@@ -285,11 +317,15 @@ std::shared_ptr<TLazyPicture> TLazyPicture::FromFile(const AnsiString& Path, Int
         return nullptr;
     Bound = std::max<Integer>(Bound, 1);
     std::int64_t FileSize = 0;
-    const std::vector<std::uint8_t> Start = ReadStart(Path, LazyPictureHeaderBytes, &FileSize);
+    const TKind Kind = Ext == "bmp"                   ? kBmp
+                       : Ext == "ico"                 ? kIcon
+                       : Ext == "emf" || Ext == "wmf" ? kMetafile
+                                                      : kJpeg;
+    const std::vector<std::uint8_t> Start =
+        ReadStart(Path, Kind == kMetafile ? LazyMetafileHeaderBytes : LazyPictureHeaderBytes, &FileSize);
     if (Start.empty())
         return nullptr;
     Integer W = 0, H = 0;
-    const TKind Kind = Ext == "bmp" ? kBmp : Ext == "ico" ? kIcon : kJpeg;
     IconEntry Entry;
     switch (Kind) {
     case kBmp:
@@ -306,9 +342,16 @@ std::shared_ptr<TLazyPicture> TLazyPicture::FromFile(const AnsiString& Path, Int
         W = Entry.Width;
         H = Entry.Height;
         break;
+    case kMetafile:
+        if (!MetafileSize(Start, FileSize, W, H))
+            return nullptr;
+        break;
     }
+    // A JPEG is decoded at a reduced size and a metafile played at the size shown: only the
+    // others are decoded whole.
     if (W <= 0 || H <= 0 || W > gdi::MaxDibSide || H > gdi::MaxDibSide ||
-        std::int64_t(W) * H > (Kind == kJpeg ? gdi::MaxDibPixels : LazyPictureMostDecodedPixels))
+        std::int64_t(W) * H >
+            (Kind == kJpeg || Kind == kMetafile ? gdi::MaxDibPixels : LazyPictureMostDecodedPixels))
         return nullptr;
     std::shared_ptr<TLazyPicture> P(new TLazyPicture());
     P->FPath = Path;
@@ -358,6 +401,10 @@ void TLazyPicture::Decode()
     if (FFailed)
         return;
     FFailed = true;
+    if (FKind == kMetafile) {
+        DecodeMetafile();
+        return;
+    }
     std::unique_ptr<TBitmap> Full(New<TBitmap>());
     try {
         if (FKind == kIcon) {
@@ -412,6 +459,39 @@ void TLazyPicture::Decode()
         FScaled->SetSize(FWidth, FHeight);
         FScaled->Canvas()->StretchDraw(TRect{0, 0, FWidth, FHeight}, Full.get());
     }
+    Hold();
+}
+
+void TLazyPicture::DecodeMetafile()
+{
+    LazyPictureCacheState& Cache = LazyPictureCache();
+    // The file again as it is now: it must still be the metafile its header was. Its records
+    // are played straight into a bitmap of the size shown.
+    std::int64_t FileSize = 0;
+    const std::vector<std::uint8_t> Bytes = ReadStart(FPath, std::size_t(LazyPictureMaxFileBytes), &FileSize);
+    Integer W = 0, H = 0;
+    if (Bytes.empty() || !MetafileSize(Bytes, FileSize, W, H) || W != FFileWidth || H != FFileHeight)
+        return;
+    std::unique_ptr<TMetafile> Metafile(New<TMetafile>());
+    try {
+        Metafile->SetHandle(SetEnhMetaFileBits(UINT(Bytes.size()), Bytes.data()));
+    } catch (const Exception&) {
+        return; // damaged past its header: an empty cell
+    }
+    std::unique_ptr<TBitmap> Scaled(New<TBitmap>());
+    Scaled->SetSize(FWidth, FHeight);
+    Scaled->Canvas()->Brush()->SetColor(clWhite);
+    Scaled->Canvas()->FillRect(TRect{0, 0, FWidth, FHeight});
+    Scaled->Canvas()->StretchDraw(TRect{0, 0, FWidth, FHeight}, Metafile.get());
+    Cache.DecodedPixels += Int64(FWidth) * FHeight;
+    ++Cache.Decodes;
+    FScaled = std::move(Scaled);
+    Hold();
+}
+
+void TLazyPicture::Hold()
+{
+    LazyPictureCacheState& Cache = LazyPictureCache();
     FFailed = false;
     Cache.Order.push_front(this);
     FCacheEntry = Cache.Order.begin();

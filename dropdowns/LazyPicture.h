@@ -1,11 +1,11 @@
 #pragma once
 
-// A picture file (BMP, JPEG or icon) shown in a list of pictures, scaled down to fit a bound: its size is
-// read from the file's header when it is added, and its pixels are decoded when it is first drawn, once,
-// straight into the scaled size. The decoded pictures of the program share a cache of bounded
-// size: the ones drawn least recently give their pixels up first (and are decoded again should
-// they be drawn again), so a list of thousands of pictures holds the pixels of those on the
-// screen and a few more.
+// A picture file (BMP, JPEG, icon or metafile) shown in a list of pictures, scaled down to fit a bound:
+// its size is read from the file's header when it is added, and its pixels are decoded when it is first
+// drawn, once, straight into the scaled size (a metafile's records played into it). The decoded pictures of
+// the program share a cache of bounded size: the ones drawn least recently give their pixels up first (and
+// are decoded again should they be drawn again), so a list of thousands of pictures holds the pixels of those
+// on the screen and a few more.
 
 #include "platform/forms/Graphics.h"
 #include "platform/rtl/Types.h"
@@ -20,8 +20,9 @@ public:
     static constexpr Integer DefaultBound = 128;
 
     // The picture in the file at Path, or nullptr: a BMP or JPEG file whose header gives a size
-    // (a BMP whose file could hold the pixels it claims), or an icon file, of whose images the
-    // one that best fits Bound is shown. Pictures other than JPEGs (decoded at a reduced size)
+    // (a BMP whose file could hold the pixels it claims), an icon file, of whose images the
+    // one that best fits Bound is shown, or a metafile (.emf, .wmf) whose file could hold the
+    // records it claims, of at most 100,000 records. Pictures other than JPEGs (decoded at a reduced size)
     // are refused beyond 4096 x 4096 pixels.
     static std::shared_ptr<TLazyPicture> FromFile(const AnsiString& Path, Integer Bound = DefaultBound);
     // Whether FromFile reads files of this extension (with or without its dot, any case).
@@ -61,9 +62,12 @@ public:
 private:
     TLazyPicture() = default;
     void Decode();
+    void DecodeMetafile();
+    // Puts the decoded pixels into the cache.
+    void Hold();
     void Release();
 
-    enum TKind { kBmp, kJpeg, kIcon };
+    enum TKind { kBmp, kJpeg, kIcon, kMetafile };
     AnsiString FPath;
     TKind FKind = kBmp;
     // Of an icon: the image shown.

@@ -16,6 +16,19 @@ bool HasGraphic(TPicture* P)
     return P && P->Graphic() && !P->Graphic()->Empty();
 }
 
+// The items as the selector in the popup knows them, read in place: their captions (for the
+// type-ahead) and image indexes. The picker paints and sizes the rows itself.
+class TDetailItemsSource final : public TSelectorSource {
+public:
+    explicit TDetailItemsSource(const TDetailItems* Items) : FItems(Items) {}
+    Integer Count() const override { return FItems->Count(); }
+    const AnsiString& Caption(Integer Index) const override { return FItems->Items(Index)->Caption(); }
+    Integer ImageIndex(Integer Index) const override { return FItems->Items(Index)->ImageIndex(); }
+
+private:
+    const TDetailItems* FItems;
+};
+
 } // namespace
 
 // ---- Items -------------------------------------------------------------------------------------------
@@ -83,6 +96,7 @@ Integer TDetailItems::IndexOf(const AnsiString& S) const
 
 TRozUvodudIvavAvuv::TRozUvodudIvavAvuv(TComponent* AOwner)
     : TDizEveverAvivIzar(AOwner), FItems(std::make_unique<TDetailItems>(this)),
+      FItemsSource(std::make_unique<TDetailItemsSource>(FItems.get())),
       FItemAppearance(std::make_unique<TItemAppearance>(this)), FCaptionFont(std::make_unique<TFont>()),
       FNotesFont(std::make_unique<TFont>())
 {
@@ -99,6 +113,7 @@ TRozUvodudIvavAvuv::~TRozUvodudIvavAvuv()
         FSelector->OnDrawItem = nullptr;
         FSelector->OnItemSize = nullptr;
         FSelector->OnResize = nullptr;
+        FSelector->SetSource(nullptr);
     }
     FItems->OnChange = nullptr;
 }
@@ -149,6 +164,7 @@ void TRozUvodudIvavAvuv::CreateDropDownForm()
         FSelector = New<TVadCustomItemSelector>(this);
         FSelector->SetParent(DropDownForm());
         FSelector->SetSelectorType(stImage);
+        FSelector->SetSource(FItemsSource.get());
         FSelector->SetBounds(0, 0, FSelector->Width(), 150);
         FSelector->SetDoubleBuffered(true);
         FSelector->OnDrawItem = [this](TObject* Sender, TCanvas* Canvas, TRect R, Integer Index) {
@@ -172,27 +188,22 @@ void TRozUvodudIvavAvuv::BeforeDropDown()
 
 void TRozUvodudIvavAvuv::AssignedItemsToItemSelector()
 {
-    if (!FSelector)
+    // The rows are painted from the picker's own items (DrawItem) and sized by ItemSize; the
+    // selector reads the items where they are (no row and no picture is copied): a change of
+    // them since is laid out again, and an opening costs the same however many there are.
+    if (!FSelector || !FSelectorStale)
         return;
-    TSelectorItems* Target = FSelector->Items();
-    // The rows are painted from the picker's own items (DrawItem) and sized by ItemSize: the
-    // selector holds one row per item with its caption (for the type-ahead) and no picture, made
-    // again only when the items changed since, so that an opening copies nothing.
-    if (!FSelectorStale && Target->Count() == FItems->Count())
-        return;
-    // One layout at the end instead of one per item.
-    const TUpdateBracket Bracket(Target);
-    while (Target->Count() > FItems->Count())
-        Target->Delete(Target->Count() - 1);
-    while (Target->Count() < FItems->Count())
-        Target->Add();
-    for (Integer I = 0; I < FItems->Count(); ++I) {
-        TDetailItem* Item = FItems->Items(I);
-        TSelectorItem* S = Target->Items(I);
-        S->SetCaption(Item->Caption());
-        S->SetImageIndex(Item->ImageIndex());
-    }
     FSelectorStale = false;
+    FSelector->ItemsChanged();
+}
+
+void TRozUvodudIvavAvuv::OnItemsChanged(TObject*)
+{
+    FSelectorStale = true;
+    FItemsSource->Changed();
+    // An open popup shows the change at once.
+    if (FSelector && DroppedDown())
+        AssignedItemsToItemSelector();
 }
 
 void TRozUvodudIvavAvuv::SetSelectorProperties()
@@ -474,7 +485,7 @@ void TRozUvodudIvavAvuv::KeyDown(Word& Key, TShiftState Shift)
 
 void TRozUvodudIvavAvuv::KeyboardSelect(Integer Target)
 {
-    if (!FSelector || Target < 0 || Target >= FSelector->Items()->Count())
+    if (!FSelector || Target < 0 || Target >= FSelector->ItemCount())
         return;
     FKeyboardSelect = true;
     const TScopeExit EndKeyboardSelect([this] { FKeyboardSelect = false; });
@@ -489,13 +500,13 @@ bool TRozUvodudIvavAvuv::PopupKey(Word Key, bool Ctrl)
     case VK_NEXT: {
         if (!FSelector)
             break;
-        if (FSelector->Items()->Count() != FItems->Count())
+        if (FSelectorStale)
             SetSelectorProperties();
         const Integer V = FSelector->GetVisibleItemCount();
         if (V > 0) {
             const Integer I = FSelector->ItemIndex();
             KeyboardSelect(Key == VK_PRIOR ? std::max(I - V, 0)
-                                           : std::min(I + V, FSelector->Items()->Count() - 1));
+                                           : std::min(I + V, FSelector->ItemCount() - 1));
         }
         break;
     }

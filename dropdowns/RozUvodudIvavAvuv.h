@@ -96,7 +96,7 @@ public:
     void DropDownResize(TObject* Sender);
     void OnSelectorItemSelect(TObject* Sender);
     void OnKeyTimerTime(TObject* Sender);
-    void OnItemsChanged(TObject*) { FSelectorStale = true; }
+    void OnItemsChanged(TObject*);
 
     void CreateDropDownForm() override;
     void BeforeDropDown() override;
@@ -127,7 +127,9 @@ private:
 
     TVadCustomItemSelector* FSelector = nullptr;
     std::unique_ptr<TDetailItems> FItems;
-    // The items changed since the selector's rows were made from them.
+    // The items as the selector knows them.
+    std::unique_ptr<TSelectorSource> FItemsSource;
+    // The items changed since the selector was laid out.
     bool FSelectorStale = true;
     std::unique_ptr<TItemAppearance> FItemAppearance;
     Integer FItemIndex = -1;

@@ -180,6 +180,20 @@ Integer TVadColGrid::CellImage(Integer Column, Integer Row) const
     return FDadOrorUdur->Items()->Items(Row - 1)->ImageIndex();
 }
 
+Integer TVadColGrid::AutoSizeWidth(Integer Column, Integer Row, TCanvas* C)
+{
+    const AnsiString S =
+        Row - 1 < FDadOrorUdur->Items()->Count() ? FDadOrorUdur->Items()->Items(Row - 1)->TextOf(Column) : "";
+    Integer W = 0;
+    if (CellImage(Column, Row) >= 0 && FImages)
+        W += FImages->Width() + 4;
+    if (!S.empty()) {
+        W += C->TextWidth(S) + 6;
+        ++FCellsMeasured;
+    }
+    return W;
+}
+
 void TVadColGrid::AutoSizeColumn(Integer Index)
 {
     if (Index < 0 || Index >= FColumns->Count() || !FColumns->Items(Index)->AutoSize() || !InPopup())
@@ -187,57 +201,114 @@ void TVadColGrid::AutoSizeColumn(Integer Index)
     TCanvas* C = FDadOrorUdur->DropDownForm()->Canvas();
     C->Font()->Assign(FColumns->Items(Index)->Font());
     Integer Widest = 0;
-    for (Integer R = 1; R < RowCount(); ++R) {
-        const AnsiString S =
-            R - 1 < FDadOrorUdur->Items()->Count() ? FDadOrorUdur->Items()->Items(R - 1)->TextOf(Index) : "";
-        Integer W = 0;
-        if (CellImage(Index, R) >= 0 && FImages)
-            W += FImages->Width() + 4;
-        if (!S.empty())
-            W += C->TextWidth(S) + 6;
-        Widest = std::max(Widest, W);
+    const Integer Rows = RowCount() - 1;
+    auto Take = [&](Integer R) {
+        if (R >= 1 && R <= Rows)
+            Widest = std::max(Widest, AutoSizeWidth(Index, R, C));
+    };
+    if (Rows <= WholeSizeLimit) {
+        for (Integer R = 1; R <= Rows; ++R)
+            Take(R);
+    } else {
+        // A sample, so that an opening costs the same however long the list; the rows painted
+        // later widen the column as they show (WidenForRow).
+        FSampledWidths = true;
+        for (Integer I = 0; I < SampleEnds; ++I) {
+            Take(1 + I);
+            Take(Rows - I);
+        }
+        for (Integer I = 1; I <= SampleSpread; ++I)
+            Take(1 + Integer(Int64(Rows) * I / (SampleSpread + 1)));
+        for (const Integer Around : {Row(), FDadOrorUdur->ItemIndex() + 1})
+            for (Integer R = Around - SampleAround; R <= Around + SampleAround; ++R)
+                Take(R);
     }
     SetColWidths(Index, Widest);
     FColumns->Items(Index)->SetWidth(Widest);
 }
 
+void TVadColGrid::WidenForRow(Integer Column, Integer Row)
+{
+    if (!FSampledWidths || Row < 1 || Column < 0 || Column >= FColumns->Count() ||
+        !FColumns->Items(Column)->AutoSize() || !InPopup())
+        return;
+    TCanvas* C = FDadOrorUdur->DropDownForm()->Canvas();
+    C->Font()->Assign(FColumns->Items(Column)->Font());
+    const Integer W = AutoSizeWidth(Column, Row, C);
+    if (W <= ColWidths(Column))
+        return;
+    SetColWidths(Column, W);
+    FColumns->Items(Column)->SetWidth(W);
+}
+
 void TVadColGrid::AutoSizeColumns()
 {
+    FSampledWidths = false;
     for (Integer I = 0; I < FColumns->Count(); ++I)
         if (FColumns->Items(I)->AutoSize())
             AutoSizeColumn(I);
 }
 
+Integer TVadColGrid::WrappedRowHeight(Integer Row, TCanvas* C)
+{
+    Integer Height = 24;
+    for (Integer I = 0; I < FColumns->Count(); ++I) {
+        TDropDownColumn* Column = FColumns->Items(I);
+        if (!Column->Wordwrap())
+            continue;
+        Integer Cell = 0;
+        if (CellImage(I, Row) >= 0 && FImages)
+            Cell = FImages->Height() + 6;
+        const AnsiString S =
+            Row - 1 < FDadOrorUdur->Items()->Count() ? FDadOrorUdur->Items()->Items(Row - 1)->TextOf(I) : "";
+        if (!S.empty()) {
+            C->Font()->Assign(Column->Font());
+            RECT Box{0, 0, ColWidths(I), 500};
+            DrawText(C->Handle(), S.c_str(), int(S.size()), &Box,
+                     DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
+            Cell = std::max(Cell, Integer(Box.Bottom - Box.Top) + 6);
+            ++FCellsMeasured;
+        }
+        Height = std::max(Height, Cell);
+    }
+    return Height;
+}
+
 void TVadColGrid::DoWordWrap()
 {
+    FSampledHeights = false;
     bool AnyWrap = false;
     for (Integer I = 0; I < FColumns->Count(); ++I)
         AnyWrap = AnyWrap || FColumns->Items(I)->Wordwrap();
     if (!AnyWrap || !InPopup())
         return;
     TCanvas* C = FDadOrorUdur->DropDownForm()->Canvas();
-    for (Integer R = 1; R < RowCount(); ++R) {
-        Integer Height = 24;
-        for (Integer I = 0; I < FColumns->Count(); ++I) {
-            TDropDownColumn* Column = FColumns->Items(I);
-            if (!Column->Wordwrap())
-                continue;
-            Integer Cell = 0;
-            if (CellImage(I, R) >= 0 && FImages)
-                Cell = FImages->Height() + 6;
-            const AnsiString S =
-                R - 1 < FDadOrorUdur->Items()->Count() ? FDadOrorUdur->Items()->Items(R - 1)->TextOf(I) : "";
-            if (!S.empty()) {
-                C->Font()->Assign(Column->Font());
-                RECT Box{0, 0, ColWidths(I), 500};
-                DrawText(C->Handle(), S.c_str(), int(S.size()), &Box,
-                         DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
-                Cell = std::max(Cell, Integer(Box.Bottom - Box.Top) + 6);
-            }
-            Height = std::max(Height, Cell);
-        }
-        SetRowHeights(R, Height);
+    const Integer Rows = RowCount() - 1;
+    if (Rows <= WholeSizeLimit) {
+        for (Integer R = 1; R <= Rows; ++R)
+            SetRowHeights(R, WrappedRowHeight(R, C));
+        return;
     }
+    // A long list: every row 24 high, the least a row takes once a column wraps, and the rows
+    // around the current one as high as their cells need; the others take their height when
+    // they are painted (FitRowHeight), so that an opening costs the same however long the list.
+    FSampledHeights = true;
+    const Integer Header = RowHeights(0);
+    SetDefaultRowHeight(24);
+    SetRowHeights(0, Header);
+    for (const Integer Around : {Row(), FDadOrorUdur->ItemIndex() + 1})
+        for (Integer R = std::max(1, Around - SampleAround), Last = std::min(Rows, Around + SampleAround);
+             R <= Last; ++R)
+            FitRowHeight(R);
+}
+
+void TVadColGrid::FitRowHeight(Integer Row)
+{
+    if (!FSampledHeights || Row < 1 || Row >= RowCount() || !InPopup())
+        return;
+    const Integer Height = WrappedRowHeight(Row, FDadOrorUdur->DropDownForm()->Canvas());
+    if (Height > RowHeights(Row))
+        SetRowHeights(Row, Height);
 }
 
 Integer TVadColGrid::GetDesiredWidth()
@@ -282,6 +353,11 @@ void TVadColGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGrid
     else if (ACol == ColCount() - 1)
         Part = gpRight;
 
+    if (ARow > 0) {
+        WidenForRow(ACol, ARow);
+        if (ACol == LeftCol())
+            FitRowHeight(ARow);
+    }
     TRect R = CellRect(ACol, ARow);
     Integer Image = -1;
     AnsiString Text = Cells(ACol, ARow);

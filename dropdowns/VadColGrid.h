@@ -169,16 +169,21 @@ public:
     // columns and the wrapped rows. Nothing without a dropdown.
     void Initialize(TDavEdevaRuvuviZaroDizu* DropDown);
     // Sizes an AutoSize column to its widest cell (the header is not measured); only while the
-    // grid is in its dropdown's popup.
+    // grid is in its dropdown's popup. Of a long list a sample of the rows is measured (the first
+    // and last, some spread between, those around the current row), and a row painted later
+    // that is wider widens the column.
     void AutoSizeColumn(Integer Index);
     void AutoSizeColumns();
-    // Rows at least 24 high, tall enough for every wrapped cell, once any column wraps.
+    // Rows at least 24 high, tall enough for every wrapped cell, once any column wraps. Of a
+    // long list the rows around the current one are measured, and the others when painted.
     void DoWordWrap();
     // The width that shows every column (with a scroll bar's width when not all rows show).
     Integer GetDesiredWidth();
     // The cell's place with the column's width and the row's height.
     TRect CellRect(Integer Column, Integer Row);
     virtual void SelectionChanged();
+    // The cells measured for the auto-sized columns so far.
+    Int64 CellsMeasured() const { return FCellsMeasured; }
 
     // The platform's key, mouse and wheel handling with the popup's rules on top; public so
     // that the dropdown can hand the grid the keys it receives.
@@ -206,6 +211,26 @@ private:
     // The image of a data cell (-1 none) and the width it takes beside the text.
     Integer CellImage(Integer Column, Integer Row) const;
     bool InPopup() const;
+    // A data cell's width as auto-sizing takes it, measured on C in the column's font.
+    Integer AutoSizeWidth(Integer Column, Integer Row, TCanvas* C);
+    // A row about to be painted in an auto-sized column sized from a sample: the column widens
+    // to take it.
+    void WidenForRow(Integer Column, Integer Row);
+    // A row's height as its wrapped cells need it, measured on C.
+    Integer WrappedRowHeight(Integer Row, TCanvas* C);
+    // A row about to be painted, of a long list whose rows are not all measured: it takes the
+    // height its wrapped cells need.
+    void FitRowHeight(Integer Row);
+
+    // Lists up to this long are measured whole; of longer ones, SampleEnds rows at either end,
+    // SampleSpread between and SampleAround on either side of the current row.
+    static constexpr Integer WholeSizeLimit = 256;
+    static constexpr Integer SampleEnds = 64, SampleSpread = 64, SampleAround = 48;
+    // The auto-sized columns were sized from a sample of the rows.
+    bool FSampledWidths = false;
+    // The rows' heights for wrapped text are measured as they are painted.
+    bool FSampledHeights = false;
+    Int64 FCellsMeasured = 0;
 
     TDavEdevaRuvuviZaroDizu* FDadOrorUdur = nullptr;
     std::unique_ptr<TDropDownColumns> FColumns;

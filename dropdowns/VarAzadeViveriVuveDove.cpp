@@ -41,6 +41,30 @@ std::unique_ptr<TPicture> LoadFolderPicture(const AnsiString& Path, const TSearc
 
 } // namespace
 
+// The items as the selector in the popup shows them, read in place: a picture file not decoded
+// yet shows through the file (the selector decodes it when it draws the cell).
+class TVarAzadeViveriVuveDove::TItemsSource final : public TSelectorSource {
+public:
+    explicit TItemsSource(const TImageItems* Items) : FItems(Items) {}
+    Integer Count() const override { return FItems->Count(); }
+    const AnsiString& Caption(Integer Index) const override { return FItems->Items(Index)->Caption(); }
+    Integer ImageIndex(Integer Index) const override { return FItems->Items(Index)->ImageIndex(); }
+    TGraphic* Picture(Integer Index) const override
+    {
+        TPicture* Own = FItems->Items(Index)->FImage.get();
+        return HasPictureGraphic(Own) ? Own->Graphic() : nullptr;
+    }
+    TLazyPicture* LazyImage(Integer Index) const override
+    {
+        const TImageItem* Item = FItems->Items(Index);
+        return HasPictureGraphic(Item->FImage.get()) ? nullptr : Item->FLazyImage.get();
+    }
+    AnsiString Hint(Integer Index) const override { return FItems->Items(Index)->Hint(); }
+
+private:
+    const TImageItems* FItems;
+};
+
 // ---- Items -------------------------------------------------------------------------------------------
 
 TImageItem::TImageItem(TCollection* Collection)
@@ -129,6 +153,7 @@ void TImageItems::Update(TCollectionItem* Item)
 
 TVarAzadeViveriVuveDove::TVarAzadeViveriVuveDove(TComponent* AOwner)
     : TDizEveverAvivIzar(AOwner), FItems(std::make_unique<TImageItems>(this)),
+      FItemsSource(std::make_unique<TItemsSource>(FItems.get())),
       FItemAppearance(std::make_unique<TItemAppearance>(this))
 {
 }
@@ -139,16 +164,24 @@ TVarAzadeViveriVuveDove::~TVarAzadeViveriVuveDove()
         FKeyTimer->SetEnabled(false);
         FKeyTimer->OnTimer = nullptr;
     }
+    FItems->OnChange = nullptr;
     if (FItemList) {
         FItemList->OnItemSelect = nullptr;
         FItemList->OnDrawItem = nullptr;
+        FItemList->SetSource(nullptr);
     }
 }
 
 void TVarAzadeViveriVuveDove::AfterConstruction()
 {
     TDizEveverAvivIzar::AfterConstruction();
-    FItems->OnChange = [this](TObject*) { FSelectorStale = true; };
+    FItems->OnChange = [this](TObject*) {
+        FSelectorStale = true;
+        FItemsSource->Changed();
+        // An open popup shows the change at once.
+        if (FItemList && DroppedDown())
+            AssignedItemsToItemSelector();
+    };
     FColumns = 1;
     FItemIndex = -1;
     FSavedItemIndex = -1;
@@ -286,6 +319,7 @@ void TVarAzadeViveriVuveDove::CreateDropDownForm()
         FItemList = New<TVadCustomItemSelector>(this);
         FItemList->SetParent(DropDownForm());
         FItemList->SetSelectorType(stImage);
+        FItemList->SetSource(FItemsSource.get());
         FItemList->SetBounds(0, 0, FItemList->Width(), 150);
     }
     FItemList->SetColor(DropDownColor());
@@ -295,29 +329,13 @@ void TVarAzadeViveriVuveDove::CreateDropDownForm()
 
 void TVarAzadeViveriVuveDove::AssignedItemsToItemSelector()
 {
-    if (!FItemList)
+    // The selector shows the items where they are (it makes no rows and copies no picture): a
+    // change of them since is laid out again, and an opening costs the same however many there
+    // are.
+    if (!FItemList || !FSelectorStale)
         return;
-    TSelectorItems* Target = FItemList->Items();
-    // The rows are made again only when the items changed since: an opening copies nothing.
-    if (!FSelectorStale && Target->Count() == FItems->Count())
-        return;
-    // One layout at the end: each layout measures every caption.
-    const TUpdateBracket Bracket(Target);
-    Target->Clear();
-    for (Integer I = 0; I < FItems->Count(); ++I) {
-        TImageItem* Item = FItems->Items(I);
-        TSelectorItem* S = Target->Add();
-        S->SetCaption(Item->Caption());
-        // A picture file not decoded yet is shared, not decoded to be copied.
-        if (Item->LazyImage() && !HasPictureGraphic(Item->FImage.get()))
-            S->SetLazyImage(Item->LazyImage());
-        else
-            S->SetImage(Item->Image());
-        S->SetImageIndex(Item->ImageIndex());
-        S->SetHint(Item->Hint());
-    }
-    // Reading a picture to copy it is no change of the items.
     FSelectorStale = false;
+    FItemList->ItemsChanged();
 }
 
 void TVarAzadeViveriVuveDove::SetSelectorProperties()
@@ -330,6 +348,9 @@ void TVarAzadeViveriVuveDove::SetSelectorProperties()
     FItemList->SetItemLayout(FLayout);
     FItemList->SetColor(DropDownColor());
     FItemList->ItemAppearance()->Assign(FItemAppearance.get());
+    // The selection first, so that the layout measures the rows the opening shows around it.
+    if (FItemList->Panel())
+        FItemList->Panel()->SetItemIndex(FItemIndex);
     AssignedItemsToItemSelector();
     FItemList->UpdateSelectorPanel();
     FItemList->SetItemIndex(FItemIndex);
@@ -339,8 +360,7 @@ void TVarAzadeViveriVuveDove::SetSelectorProperties()
 
 void TVarAzadeViveriVuveDove::SyncClosedSelector()
 {
-    if (FItemList && (!FItemList->OnItemSelect || FItemList->Items()->Count() != FItems->Count() ||
-                      FItemList->ItemIndex() != FItemIndex))
+    if (FItemList && (!FItemList->OnItemSelect || FSelectorStale || FItemList->ItemIndex() != FItemIndex))
         SetSelectorProperties();
 }
 
@@ -411,7 +431,7 @@ void TVarAzadeViveriVuveDove::OnKeyTimerTime(TObject*)
 
 void TVarAzadeViveriVuveDove::KeySelect(Int64 Target)
 {
-    if (!FItemList || Target < 0 || Target >= FItemList->Items()->Count())
+    if (!FItemList || Target < 0 || Target >= FItemList->ItemCount())
         return;
     FKeySelecting = true;
     const TScopeExit EndKeySelecting([this] { FKeySelecting = false; });
@@ -453,7 +473,7 @@ void TVarAzadeViveriVuveDove::KeyDownAfterBase(Word Key, bool EnterHandled)
     const bool Open = DroppedDown();
     if (!Open && Key != VK_RETURN && Key != VK_ESCAPE && Key != VK_F4)
         SyncClosedSelector();
-    const Integer Count = FItemList ? FItemList->Items()->Count() : 0;
+    const Integer Count = FItemList ? FItemList->ItemCount() : 0;
     const Integer Current = FItemList ? FItemList->ItemIndex() : -1;
     switch (Key) {
     case VK_RETURN:
@@ -463,7 +483,7 @@ void TVarAzadeViveriVuveDove::KeyDownAfterBase(Word Key, bool EnterHandled)
     case VK_PRIOR:
     case VK_NEXT:
         if (FItemList) {
-            if (Count != FItems->Count())
+            if (FSelectorStale)
                 SetSelectorProperties();
             if (const Integer N = FItemList->GetVisibleItemCount(); N > 0)
                 KeySelect(Key == VK_PRIOR ? std::max<Int64>(Int64(Current) - N, 0)

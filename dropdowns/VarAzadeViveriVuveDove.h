@@ -140,11 +140,15 @@ private:
     void KeySelect(Int64 Target);
     void KeyDownAfterBase(Word Key, bool EnterHandled);
 
+    class TItemsSource;
+
     TVadCustomItemSelector* FItemList = nullptr;
     Integer FColumns = 1;
     TItemLayout FLayout = ilCaptionRight;
     std::unique_ptr<TImageItems> FItems;
-    // The items changed since the selector's rows were made from them.
+    // The items as the selector shows them.
+    std::unique_ptr<TItemsSource> FItemsSource;
+    // The items changed since the selector was laid out.
     bool FSelectorStale = true;
     Integer FItemIndex = -1;
     std::unique_ptr<TItemAppearance> FItemAppearance;

@@ -7,15 +7,19 @@
 //   picture of its own), opened again and again (the re-opening); counters: first_ms, the first
 //   opening of the list just filled, and grow_kB, the resident memory the openings added, per
 //   opening. BM_ColourListFirstOpen/N: the first opening of a colour list just filled, alone.
+//   BM_LookupAutoSizeOpen/N/W: the lookup with a column sized to its cells, its rows grown for
+//   wrapped text when W is 1.
 // - BM_ColourListKey/N, BM_ImageListKey/N, BM_DetailListKey/N: one type-ahead key in an open
 //   popup of N items, alternating between a caption near the end and one near the start;
-//   counter first_key_ms: the first key after the list was filled.
+//   counters: fill_ms, filling the picker's list, open_ms, the first opening, and first_key_ms,
+//   the first key after that (which sorts the captions).
 // - BM_ImageFolderOpen: an image picker with the 10,000 pictures of a folder (32 x 32 BMP files);
 //   counters: the pictures decoded for the opening and the pixels the picture cache holds.
 // - BM_HugePictureOpen: one 8000 x 8000 JPEG (written by a child process); counter: the
 //   process's peak memory.
 // - The anchor, BM_GtkTreeViewOpen/N: a GtkTreeView of the same N items in a popup window of
-//   GTK itself, timed the same way (shown, then drawn), in the same run.
+//   GTK itself, timed the same way (shown, then drawn), in the same run; BM_GtkTreeViewKey/N,
+//   that of the keys: its type-ahead search over the same N items.
 
 #include "dropdowns/ColorPicker.h"
 #include "dropdowns/DavEdevaRuvuviZaroDizu.h"
@@ -228,16 +232,27 @@ BENCHMARK(BM_ImageListOpen)
     ->UseRealTime();
 
 // One type-ahead key in the open popup: the time to the selection moved (the keys alternate
-// between a caption near the end and one near the start, each starting a new search).
+// between a caption near the end and one near the start, each starting a new search). The
+// popup is opened again between the keys, outside the time: a fixed number of keys, as a key
+// timed in microseconds would otherwise make the benchmark repeat an opening of the whole list
+// for tens of thousands of keys.
+constexpr benchmark::IterationCount KeyIterations = 40;
+
+double MillisecondsSince(std::chrono::steady_clock::time_point Start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+}
+
 void TypeAheadKeys(benchmark::State& State, TDizEveverAvivIzar* P, const char* Last, const char* First)
 {
+    const auto Open = std::chrono::steady_clock::now();
     ShowAndPaint(P);
+    State.counters["open_ms"] = MillisecondsSince(Open);
     // The first key after the list was filled, alone (it may prepare what the next ones use).
     const auto Start = std::chrono::steady_clock::now();
     for (const char* C = Last; *C; ++C)
         SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word(*C)), 0);
-    State.counters["first_key_ms"] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+    State.counters["first_key_ms"] = MillisecondsSince(Start);
     bool Far = true;
     for (auto _ : State) {
         State.PauseTiming();
@@ -260,6 +275,7 @@ void BM_ColourListKey(benchmark::State& State)
     const Integer Count = Integer(State.range(0));
     auto* C = Make<TZerUdiraZiruziZidaZore>();
     C->SetColorSelectionStyle(csList);
+    const auto Fill = std::chrono::steady_clock::now();
     C->Colors()->Clear();
     C->Colors()->BeginUpdate();
     for (Integer I = 0; I < Count; ++I) {
@@ -268,6 +284,7 @@ void BM_ColourListKey(benchmark::State& State)
         Item->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Colour " + IntToStr(I));
     }
     C->Colors()->EndUpdate();
+    State.counters["fill_ms"] = MillisecondsSince(Fill);
     TypeAheadKeys(State, C, "Z", "C");
     C->Free();
     Pump();
@@ -277,16 +294,19 @@ BENCHMARK(BM_ColourListKey)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Iterations(KeyIterations);
 
 void BM_ImageListKey(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
     auto* P = Make<TVarAzadeViveriVuveDove>();
+    const auto Fill = std::chrono::steady_clock::now();
     P->Items()->BeginUpdate();
     for (Integer I = 0; I < Count; ++I)
         P->Items()->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Image " + IntToStr(I));
     P->Items()->EndUpdate();
+    State.counters["fill_ms"] = MillisecondsSince(Fill);
     TypeAheadKeys(State, P, "Z", "I");
     P->Free();
     Pump();
@@ -296,17 +316,20 @@ BENCHMARK(BM_ImageListKey)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Iterations(KeyIterations);
 
 void BM_DetailListKey(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
     auto* D = Make<TRozUvodudIvavAvuv>();
     D->SetEditorEnabled(false);
+    const auto Fill = std::chrono::steady_clock::now();
     D->Items()->BeginUpdate();
     for (Integer I = 0; I < Count; ++I)
         D->Items()->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Item " + IntToStr(I));
     D->Items()->EndUpdate();
+    State.counters["fill_ms"] = MillisecondsSince(Fill);
     TypeAheadKeys(State, D, "Z", "I");
     D->Free();
     Pump();
@@ -316,7 +339,8 @@ BENCHMARK(BM_DetailListKey)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Iterations(KeyIterations);
 
 // The first opening of a colour list just filled: a new picker every time.
 void BM_ColourListFirstOpen(benchmark::State& State)
@@ -359,6 +383,27 @@ void BM_LookupOpen(benchmark::State& State)
     Pump();
 }
 BENCHMARK(BM_LookupOpen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The lookup with its column sized to its cells, and with wrapped rows (range 1).
+void BM_LookupAutoSizeOpen(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    auto* L = Make<TDavEdevaRuvuviZaroDizu>();
+    L->Columns()->Add()->SetAutoSize(true);
+    if (State.range(1))
+        L->Columns()->Items(0)->SetWordwrap(true);
+    L->BeginUpdate();
+    for (Integer I = 0; I < Count; ++I)
+        L->Items()->Add()->Text()->Add("Item " + IntToStr(I));
+    L->EndUpdate();
+    OpenAgainAndAgain(State, L);
+    L->Free();
+    Pump();
+}
+BENCHMARK(BM_LookupAutoSizeOpen)
+    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A folder of the run's own, removed at the end.
 const std::string& BenchDir()
@@ -514,6 +559,66 @@ BENCHMARK(BM_GtkTreeViewOpen)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The anchor of the keys, BM_GtkTreeViewKey/N: the type-ahead search of a GtkTreeView of the
+// same N items (the last "Zebra") in a popup window, its search text set as the keys would set
+// it, alternating between the caption at the end and one at the start as above.
+void BM_GtkTreeViewKey(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    GtkListStore* Store = gtk_list_store_new(1, G_TYPE_STRING);
+    for (Integer I = 0; I < Count; ++I) {
+        GtkTreeIter It;
+        gtk_list_store_append(Store, &It);
+        const std::string Caption = I == Count - 1 ? std::string("Zebra") : "Item " + std::to_string(I);
+        gtk_list_store_set(Store, &It, 0, Caption.c_str(), -1);
+    }
+    GtkWidget* Window = gtk_window_new(GTK_WINDOW_POPUP);
+    gtk_window_move(GTK_WINDOW(Window), 20, 44);
+    gtk_window_set_default_size(GTK_WINDOW(Window), 200, 300);
+    GtkWidget* Box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    GtkWidget* Entry = gtk_entry_new();
+    GtkWidget* Scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    GtkWidget* View = gtk_tree_view_new_with_model(GTK_TREE_MODEL(Store));
+    gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(View), -1, "Item", gtk_cell_renderer_text_new(),
+                                                "text", 0, nullptr);
+    gtk_tree_view_set_search_column(GTK_TREE_VIEW(View), 0);
+    gtk_tree_view_set_search_entry(GTK_TREE_VIEW(View), GTK_ENTRY(Entry));
+    gtk_container_add(GTK_CONTAINER(Scroll), View);
+    gtk_box_pack_start(GTK_BOX(Box), Entry, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(Box), Scroll, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(Window), Box);
+    gtk_widget_show_all(Window);
+    Pump();
+    gdk_display_sync(gdk_display_get_default());
+    GtkTreeSelection* Selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(View));
+    auto Selected = [Selection] { return gtk_tree_selection_count_selected_rows(Selection) == 1; };
+    const auto Start = std::chrono::steady_clock::now();
+    gtk_entry_set_text(GTK_ENTRY(Entry), "Z");
+    State.counters["first_key_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+    if (!Selected())
+        State.SkipWithError("the tree view's search found nothing");
+    bool Far = false;
+    for (auto _ : State) {
+        State.PauseTiming();
+        gtk_entry_set_text(GTK_ENTRY(Entry), "");
+        Pump();
+        State.ResumeTiming();
+        gtk_entry_set_text(GTK_ENTRY(Entry), Far ? "Z" : "I");
+        Far = !Far;
+    }
+    gtk_widget_destroy(Window);
+    g_object_unref(Store);
+    Pump();
+}
+BENCHMARK(BM_GtkTreeViewKey)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(KeyIterations);
 
 } // namespace
 

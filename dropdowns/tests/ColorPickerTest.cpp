@@ -138,7 +138,7 @@ TEST_F(ColorPickerTest, ListStyleInThePopup)
     Open();
     TVadCustomItemSelector* List = Picker->ItemList();
     ASSERT_NE(List, nullptr);
-    EXPECT_EQ(List->Items()->Count(), 16);
+    EXPECT_EQ(List->ItemCount(), 16);
     EXPECT_EQ(List->ItemIndex(), 9);
     EXPECT_EQ(Picker->DropDownForm()->Height(), 200);
     // The list's width fits inside the frame beside its vertical scroll bar.
@@ -178,28 +178,28 @@ TEST_F(ColorPickerTest, ListStyleInThePopup)
     EXPECT_EQ(Selects, 1);
 }
 
-// The list's rows are kept from one opening to the next while the colours stay as they are, and
-// follow every change of them: a hint, or a colour removed and another added (as many as before).
-TEST_F(ColorPickerTest, ListRowsFollowTheColoursBetweenOpenings)
+// The list shows the colours where they are (it makes no rows of them) and follows every change
+// of them between openings: a hint, or a colour removed and another added (as many as before).
+TEST_F(ColorPickerTest, ListFollowsTheColoursBetweenOpenings)
 {
     Open();
     TVadCustomItemSelector* List = Picker->ItemList();
     ASSERT_NE(List, nullptr);
-    TSelectorItem* const First = List->Items()->Items(0);
+    TSelectorSource* Rows = List->Source();
+    EXPECT_EQ(List->Items()->Count(), 0);
+    EXPECT_EQ(Rows->Caption(0), Picker->Colors()->Items(0)->Caption());
     const AnsiString Second = Picker->Colors()->Items(1)->Caption();
-    PressKey(VK_ESCAPE);
-    Open();
-    EXPECT_EQ(List->Items()->Items(0), First);
     PressKey(VK_ESCAPE);
 
     Picker->Colors()->Items(2)->SetHint("a hint");
     Picker->Colors()->Delete(0);
     Picker->Colors()->Add();
     Open();
-    ASSERT_EQ(List->Items()->Count(), 16);
-    EXPECT_EQ(List->Items()->Items(0)->Caption(), Second);
-    EXPECT_EQ(List->Items()->Items(1)->Hint(), "a hint");
-    EXPECT_EQ(List->Items()->Items(15)->Caption(), "");
+    EXPECT_EQ(List->Items()->Count(), 0);
+    ASSERT_EQ(List->ItemCount(), 16);
+    EXPECT_EQ(Rows->Caption(0), Second);
+    EXPECT_EQ(Rows->Hint(1), "a hint");
+    EXPECT_EQ(Rows->Caption(15), "");
     PressKey(VK_ESCAPE);
 }
 

@@ -178,41 +178,35 @@ TEST_F(DetailPickerTest, ClearingTheChoiceAndCopyingItems)
     EXPECT_EQ(Other->Items()->IndexOf("banana"), -1);
 }
 
-// The popup's rows stand for the picker's own items: an opening copies no item and no picture,
-// and the rows follow every change of the items between openings.
+// The popup's rows are the picker's own items read in place: an opening makes no row and copies
+// no picture, and the rows follow every change of the items between openings.
 TEST_F(DetailPickerTest, OpeningCopiesNoItemAndFollowsChanges)
 {
     std::unique_ptr<TBitmap> Picture(New<TBitmap>());
     Picture->SetSize(16, 16);
     D->Items()->Items(0)->Image()->Assign(Picture.get());
-    auto Rows = [this] {
-        std::vector<TSelectorItem*> R;
-        for (Integer I = 0; I < D->Selector()->Items()->Count(); ++I)
-            R.push_back(D->Selector()->Items()->Items(I));
-        return R;
-    };
     Open();
-    const std::vector<TSelectorItem*> First = Rows();
-    ASSERT_EQ(First.size(), 3u);
-    EXPECT_FALSE(First[0]->HasImage());
+    TVadCustomItemSelector* S = D->Selector();
+    TSelectorSource* Rows = S->Source();
+    EXPECT_EQ(S->Items()->Count(), 0);
+    ASSERT_EQ(S->ItemCount(), 3);
+    EXPECT_EQ(Rows->Picture(0), nullptr);
     PressKey(VK_ESCAPE);
     ASSERT_FALSE(D->DroppedDown());
-    Open();
-    EXPECT_EQ(Rows(), First);
-    PressKey(VK_ESCAPE);
 
     D->Items()->Items(2)->SetCaption("Cherry");
     D->Items()->Add()->SetCaption("Date");
     Open();
-    ASSERT_EQ(D->Selector()->Items()->Count(), 4);
-    EXPECT_EQ(D->Selector()->Items()->Items(2)->Caption(), "Cherry");
-    EXPECT_EQ(D->Selector()->Items()->Items(3)->Caption(), "Date");
+    EXPECT_EQ(S->Items()->Count(), 0);
+    ASSERT_EQ(S->ItemCount(), 4);
+    EXPECT_EQ(Rows->Caption(2), "Cherry");
+    EXPECT_EQ(Rows->Caption(3), "Date");
     PressKey(VK_ESCAPE);
     D->Items()->Delete(0);
     D->Items()->Delete(0);
     Open();
-    ASSERT_EQ(D->Selector()->Items()->Count(), 2);
-    EXPECT_EQ(D->Selector()->Items()->Items(0)->Caption(), "Cherry");
+    ASSERT_EQ(S->ItemCount(), 2);
+    EXPECT_EQ(Rows->Caption(0), "Cherry");
     PressKey(VK_ESCAPE);
 }
 

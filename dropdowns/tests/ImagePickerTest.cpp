@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -185,34 +186,36 @@ TEST_F(ImagePickerTest, TypeAheadByCaption)
     EXPECT_EQ(P->ItemIndex(), 1);
 }
 
-// The popup's rows are made from the items once and kept while the items stay as they are; any
-// change of an item (caption, picture, hint, the items themselves) reaches them at the next
+// The popup shows the items where they are: an opening makes no row and copies no picture, and
+// any change of an item (caption, picture, hint, the items themselves) reaches it at the next
 // opening.
-TEST_F(ImagePickerTest, OpeningsKeepTheRowsUntilTheItemsChange)
+TEST_F(ImagePickerTest, OpeningsShowTheItemsWhereTheyAre)
 {
     for (const char* C : {"Cherry", "Banana"})
         P->Items()->Add()->SetCaption(C);
-    auto Row = [this](Integer I) { return P->ItemList()->Items()->Items(I); };
     Open();
-    TSelectorItem* const First = Row(0);
-    PressKey(VK_ESCAPE);
-    Open();
-    EXPECT_EQ(Row(0), First);
+    TVadCustomItemSelector* List = P->ItemList();
+    TSelectorSource* Rows = List->Source();
+    EXPECT_EQ(List->Items()->Count(), 0);
+    ASSERT_EQ(List->ItemCount(), 2);
+    EXPECT_EQ(Rows->Caption(0), "Cherry");
     PressKey(VK_ESCAPE);
 
     P->Items()->Items(0)->Image()->Assign(SolidBitmap(8, 8, 0x0000FF).get());
     Open();
-    ASSERT_TRUE(Row(0)->HasImage());
-    EXPECT_EQ(Row(0)->Image()->Width(), 8);
+    ASSERT_NE(Rows->Picture(0), nullptr);
+    EXPECT_EQ(Rows->Picture(0), P->Items()->Items(0)->Image()->Graphic());
+    EXPECT_GE(List->Panel()->GetItemRect(0).Height(), 8 + 2 * List->Panel()->ItemOffSetY());
     PressKey(VK_ESCAPE);
     P->Items()->Items(1)->SetHint("yellow");
     P->Items()->Items(1)->SetCaption("Lemon");
     P->Items()->Add()->SetCaption("Plum");
     Open();
-    ASSERT_EQ(P->ItemList()->Items()->Count(), 3);
-    EXPECT_EQ(Row(1)->Hint(), "yellow");
-    EXPECT_EQ(Row(1)->Caption(), "Lemon");
-    EXPECT_EQ(Row(2)->Caption(), "Plum");
+    EXPECT_EQ(List->Items()->Count(), 0);
+    ASSERT_EQ(List->ItemCount(), 3);
+    EXPECT_EQ(Rows->Hint(1), "yellow");
+    EXPECT_EQ(Rows->Caption(1), "Lemon");
+    EXPECT_EQ(Rows->Caption(2), "Plum");
     PressKey(VK_ESCAPE);
 }
 
@@ -460,6 +463,110 @@ TEST_F(HostileFolderTest, BombsAreRefusedAndShowingDecodesOnlyTheCells)
     for (Integer I = 0; I < P->Items()->Count(); ++I)
         if (P->Items()->Items(I)->Caption() == "mixed.ico")
             P->SetItemIndex(I);
+    EXPECT_EQ(EditCentre(), 0x0000FFu);
+}
+
+// A metafile's header as its file begins: the bounds, the frame, the resolution and the number
+// of records it claims.
+TBytes MetafileHeader(std::int32_t Width, std::int32_t Height, std::uint32_t Records, std::int32_t Dpi = 96)
+{
+    TBytes B{'D', 'M', 'F', '1'};
+    for (std::int64_t V : {std::int64_t(0), std::int64_t(0), std::int64_t(Width), std::int64_t(Height),
+                           std::int64_t(0), std::int64_t(0), std::int64_t(Width) * 2540 / 96,
+                           std::int64_t(Height) * 2540 / 96, std::int64_t(Dpi), std::int64_t(Dpi)})
+        Put32(B, std::uint32_t(V));
+    Put32(B, Records);
+    return B;
+}
+
+// Metafiles are read as far as their headers when the folder is added, and played into the
+// cells shown, at the cells' size; one whose header claims more records than its file holds,
+// or bounds no picture has, is refused; one damaged past its header shows an empty cell.
+TEST_F(HostileFolderTest, MetafilesAreReadWhenTheirCellsShow)
+{
+    std::filesystem::remove(Dir + "/huge.bmp");
+    for (const char* Left :
+         {"notes.txt", "broken.bmp", "empty.bmp", "pipe.bmp", "zero.bmp", "green.jpg", "red.bmp"})
+        std::filesystem::remove(Dir + "/" + Left);
+    std::filesystem::remove(Dir + "/folder.bmp");
+    // A drawing of 400 x 200 pixels: a red rectangle over the whole of it, lines along its top.
+    std::unique_ptr<TMetafile> Drawing(New<TMetafile>());
+    Drawing->SetMMWidth(400 * 2540 / 96);
+    Drawing->SetMMHeight(200 * 2540 / 96);
+    {
+        TMetafileCanvas Canvas(Drawing.get(), nullptr);
+        Canvas.Brush()->SetColor(0x0000FF);
+        Canvas.FillRect(TRect{0, 0, 400, 200});
+        for (int I = 0; I < 50; ++I) {
+            Canvas.MoveTo(0, I % 10);
+            Canvas.LineTo(400, I % 10);
+        }
+    }
+    Drawing->SaveToFile(Dir + "/drawing.emf");
+    std::stringstream Read;
+    Read << std::ifstream(Dir + "/drawing.emf", std::ios::binary).rdbuf();
+    const std::string Good = Read.str();
+    std::filesystem::remove(Dir + "/drawing.emf");
+    ASSERT_GT(Good.size(), 48u);
+    for (int I = 0; I < 200; ++I)
+        std::ofstream(Dir + "/d" + std::to_string(1000 + I) + (I % 2 ? ".emf" : ".wmf"), std::ios::binary)
+            << Good;
+    // Headers claiming two thousand million records, a million records in a few bytes, bounds
+    // of 2^31 pixels, none, a resolution of 0.
+    WriteFile(Dir + "/many.emf", MetafileHeader(100, 100, 0x7FFFFFFF));
+    TBytes Million = MetafileHeader(100, 100, 1000000);
+    Million.resize(Million.size() + 4096, 0);
+    WriteFile(Dir + "/million.emf", Million);
+    WriteFile(Dir + "/wide.emf", MetafileHeader(0x7FFFFFFF, 10, 0));
+    WriteFile(Dir + "/flat.emf", MetafileHeader(100, 0, 0));
+    WriteFile(Dir + "/nodpi.wmf", MetafileHeader(100, 100, 0, 0));
+    // Damaged past the header: cut short, and a record claiming 2^32 - 1 numbers.
+    WriteFile(Dir + "/x-cut.emf", TBytes(Good.begin(), Good.begin() + std::ptrdiff_t(Good.size() * 3 / 4)));
+    TBytes Bad = MetafileHeader(100, 100, 1);
+    Put32(Bad, 1);
+    Put32(Bad, 0xFFFFFFFF);
+    Bad.resize(Bad.size() + 64, 0);
+    WriteFile(Dir + "/x-bad.emf", Bad);
+
+    const Int64 DecodesBefore = TLazyPicture::DecodeCount(), PixelsBefore = TLazyPicture::DecodedPixels();
+    P->SetColumns(4);
+    P->AddImagesFromFolder(Dir + "/*.*", true);
+    EXPECT_EQ(TLazyPicture::DecodeCount(), DecodesBefore); // adding decodes nothing
+    ASSERT_EQ(P->Items()->Count(), 202);
+    for (Integer I = 0; I < P->Items()->Count(); ++I) {
+        const TImageItem* Item = P->Items()->Items(I);
+        ASSERT_TRUE(Item->LazyImage()) << Item->Caption();
+        EXPECT_TRUE(Item->Caption()[0] == 'd' || Item->Caption().rfind("x-", 0) == 0) << Item->Caption();
+        if (Item->Caption()[0] == 'd') {
+            EXPECT_EQ(Item->LazyImage()->FileWidth(), 400);
+            EXPECT_EQ(Item->LazyImage()->Width(), TLazyPicture::DefaultBound);
+            EXPECT_EQ(Item->LazyImage()->Height(), TLazyPicture::DefaultBound / 2);
+        }
+    }
+
+    // An opening plays the cells it shows, each into a picture of the cell's size; the end of
+    // the list adds the cells shown there (the two damaged ones among them, drawn empty).
+    Open();
+    PumpUntilIdle();
+    const Int64 Shown = P->ItemList()->GetVisibleItemCount() + 4;
+    const Int64 First = TLazyPicture::DecodeCount() - DecodesBefore;
+    EXPECT_GT(First, 0);
+    EXPECT_LE(First, Shown);
+    PressKey(VK_END);
+    PumpUntilIdle();
+    PressKey(VK_ESCAPE);
+    Open();
+    PumpUntilIdle();
+    PressKey(VK_ESCAPE);
+    const Int64 Decoded = TLazyPicture::DecodeCount() - DecodesBefore;
+    EXPECT_LE(Decoded, 2 * Shown);
+    EXPECT_LE(TLazyPicture::DecodedPixels() - PixelsBefore, Decoded * 128 * 64);
+    const TImageItem* Last = P->Items()->Items(P->Items()->Count() - 1);
+    EXPECT_EQ(Last->Caption(), "x-cut.emf");
+    EXPECT_TRUE(Last->LazyImage()->Failed());
+
+    // The drawing shows in the edit part.
+    P->SetItemIndex(0);
     EXPECT_EQ(EditCentre(), 0x0000FFu);
 }
 

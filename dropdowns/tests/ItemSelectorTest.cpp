@@ -93,19 +93,24 @@ TEST_F(ItemSelectorTest, CellsAreSizedByTheWidestCaptionAndLargestBox)
     EXPECT_EQ(Sel->Panel()->GetItemRect(10).Left, -1);
 }
 
-// A long list sizes its cells from estimates of most captions: the cells come out as wide and as
-// high as the widest and highest caption measured whole, whatever letters it is made of.
-TEST_F(ItemSelectorTest, ALongListIsSizedByItsWidestCaptionAsAShortOneIs)
+// A long list is sized from a sample of its captions, and its cells grow to take a wider or higher
+// caption when that one's row is painted: once it shows, the cells are as wide and as high as the
+// widest and highest caption, whatever letters it is made of, as a short list's are from the start.
+TEST_F(ItemSelectorTest, ALongListGrowsToItsWidestCaptionWhenItShows)
 {
-    const char* Widest[] = {"AVAVAVAVAVAVAVAVAVAVAVAVAV", "WWWWWWWWWWWWWWWWWW", "Tyrannosaurus office fjord",
+    const char* Widest[] = {"AVAVAVAVAVAVAVAVAVAVAVAVAV",
+                            "WWWWWWWWWWWWWWWWWW",
+                            "Tyrannosaurus office fjord",
                             "\xC3\x9C"
                             "n\xC3\xAF"
                             "c\xC3\xB6"
                             "d\xC3\xA9 caption of some length",
-                            "<b>Bold</b> caption, wide"};
+                            "<b>Bold</b> caption, wide",
+                            "Two<br>lines"};
     for (const Integer FontSize : {8, 13})
         for (const char* W : Widest) {
             SCOPED_TRACE(std::string(W) + " at " + std::to_string(FontSize));
+            Sel->SetItemIndex(-1);
             Sel->Items()->Clear();
             Sel->ItemAppearance()->Font()->SetSize(FontSize);
             std::vector<AnsiString> Captions;
@@ -121,9 +126,19 @@ TEST_F(ItemSelectorTest, ALongListIsSizedByItsWidestCaptionAsAShortOneIs)
             for (const AnsiString& C : Captions)
                 Sel->Items()->Add()->SetCaption(C);
             Sel->Items()->EndUpdate();
+            PumpUntilIdle();
+            const TRect Before = Sel->Panel()->GetItemRect(0);
+            EXPECT_LE(Before.Width(), 4 + TextWidth + 4 + 4);
+            EXPECT_LE(Before.Height(), TextHeight + 8);
+            Sel->SetItemIndex(311);
+            PumpUntilIdle();
             const TRect R = Sel->Panel()->GetItemRect(0);
             EXPECT_EQ(R.Width(), 4 + TextWidth + 4 + 4);
             EXPECT_EQ(R.Height(), TextHeight + 8);
+            // The widest row shows whole after the cells grew.
+            const TRect Shown = Sel->Panel()->GetItemRect(311);
+            EXPECT_GE(Shown.Top, 0);
+            EXPECT_LE(Shown.Bottom, Sel->Panel()->ClientHeight());
         }
 }
 
@@ -233,9 +248,18 @@ TEST_F(ItemSelectorTest, SelectingScrollsTheItemIntoView)
     const int Bottom = R.Bottom + Sel->Panel()->Top();
     EXPECT_LE(Bottom, Sel->ClientHeight());
     EXPECT_GE(R.Top + Sel->Panel()->Top(), 0);
+    // The cells are painted where they were scrolled to: the selected one shows selected, the
+    // one above it not.
+    const COLORREF Back = COLORREF(ColorToRGB(Sel->Color()));
+    EXPECT_NE(uitest::PixelAt(Sel->Panel()->Handle(), R.Left + 2, (R.Top + R.Bottom) / 2), Back);
+    EXPECT_EQ(uitest::PixelAt(Sel->Panel()->Handle(), R.Right - 2, R.Top - R.Height() / 2), Back);
     Sel->SelectFirst();
     PumpUntilIdle();
-    EXPECT_EQ(Sel->Panel()->GetItemRect(0).Top + Sel->Panel()->Top(), 0);
+    const TRect First = Sel->Panel()->GetItemRect(0);
+    EXPECT_EQ(First.Top + Sel->Panel()->Top(), 0);
+    EXPECT_NE(uitest::PixelAt(Sel->Panel()->Handle(), First.Left + 2, (First.Top + First.Bottom) / 2), Back);
+    EXPECT_EQ(uitest::PixelAt(Sel->Panel()->Handle(), First.Right - 2, First.Bottom + First.Height() / 2),
+              Back);
 }
 
 TEST(ItemAppearance, StylesAndAssign)

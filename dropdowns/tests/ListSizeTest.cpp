@@ -5,6 +5,7 @@
 #include "dropdowns/ColorPicker.h"
 #include "dropdowns/DavEdevaRuvuviZaroDizu.h"
 #include "dropdowns/RozUvodudIvavAvuv.h"
+#include "dropdowns/VadColGrid.h"
 #include "dropdowns/VarAzadeViveriVuveDove.h"
 
 #include "platform/forms/Forms.h"
@@ -95,7 +96,7 @@ protected:
 // The selector shows the rest of a long list by scrolling: its last cell can be scrolled to.
 void ExpectScrollsToTheEnd(TVadCustomItemSelector* S)
 {
-    const Integer Last = S->Items()->Count() - 1;
+    const Integer Last = S->ItemCount() - 1;
     S->VertScrollBar()->SetPosition(S->Panel()->ContentSize().cy);
     PumpUntilIdle();
     const TRect R = S->Panel()->GetItemRect(Last);
@@ -161,6 +162,116 @@ TEST_F(ListSizeTest, ColourListIsLaidOutOnceAndStaysInsideTheWorkArea)
     }
 }
 
+// An opening does the same work however long the list: the popup shows the picker's own items
+// (it makes no rows of them) and measures a sample of the captions and the rows it paints.
+// Opening again measures nothing; a caption changed is measured at the next opening, not the
+// list.
+TEST_F(ListSizeTest, OpeningWorkDoesNotGrowWithTheList)
+{
+    struct Picker {
+        const char* Name;
+        std::function<TDizEveverAvivIzar*(Integer Count)> Make;
+        std::function<TVadCustomItemSelector*(TDizEveverAvivIzar*)> List;
+        std::function<void(TDizEveverAvivIzar*, Integer Index, const AnsiString&)> Rename;
+    };
+    const Picker Pickers[] = {
+        {"colour list",
+         [this](Integer Count) {
+             auto* C = Make<TZerUdiraZiruziZidaZore>();
+             C->SetColorSelectionStyle(csList);
+             C->Colors()->Clear();
+             C->Colors()->BeginUpdate();
+             for (Integer I = 0; I < Count; ++I) {
+                 TColorItem* Item = C->Colors()->Add();
+                 Item->SetColor(TColor(I * 37 % 0xFFFFFF));
+                 Item->SetCaption("Colour " + IntToStr(I));
+             }
+             C->Colors()->EndUpdate();
+             return C;
+         },
+         [](TDizEveverAvivIzar* P) { return static_cast<TZerUdiraZiruziZidaZore*>(P)->ItemList(); },
+         [](TDizEveverAvivIzar* P, Integer I, const AnsiString& S) {
+             static_cast<TZerUdiraZiruziZidaZore*>(P)->Colors()->Items(I)->SetCaption(S);
+         }},
+        {"image",
+         [this](Integer Count) {
+             auto* P = Make<TVarAzadeViveriVuveDove>();
+             P->Items()->BeginUpdate();
+             for (Integer I = 0; I < Count; ++I)
+                 P->Items()->Add()->SetCaption("Image " + IntToStr(I));
+             P->Items()->EndUpdate();
+             return P;
+         },
+         [](TDizEveverAvivIzar* P) { return static_cast<TVarAzadeViveriVuveDove*>(P)->ItemList(); },
+         [](TDizEveverAvivIzar* P, Integer I, const AnsiString& S) {
+             static_cast<TVarAzadeViveriVuveDove*>(P)->Items()->Items(I)->SetCaption(S);
+         }},
+        {"detail",
+         [this](Integer Count) {
+             auto* D = Make<TRozUvodudIvavAvuv>();
+             D->Items()->BeginUpdate();
+             for (Integer I = 0; I < Count; ++I)
+                 D->Items()->Add()->SetCaption("Item " + IntToStr(I));
+             D->Items()->EndUpdate();
+             return D;
+         },
+         [](TDizEveverAvivIzar* P) { return static_cast<TRozUvodudIvavAvuv*>(P)->Selector(); },
+         [](TDizEveverAvivIzar* P, Integer I, const AnsiString& S) {
+             static_cast<TRozUvodudIvavAvuv*>(P)->Items()->Items(I)->SetCaption(S);
+         }},
+    };
+    // The sample and a popup's rows.
+    constexpr Int64 MostMeasured = 400;
+    for (const Picker& Case : Pickers)
+        for (const Integer Count : {1000, 100000}) {
+            SCOPED_TRACE(std::string(Case.Name) + " of " + std::to_string(Count));
+            TDizEveverAvivIzar* P = Case.Make(Count);
+            OpenInsideTheWorkArea(P);
+            TVadCustomItemSelector* List = Case.List(P);
+            ASSERT_NE(List, nullptr);
+            EXPECT_EQ(List->Items()->Count(), 0);
+            EXPECT_EQ(List->ItemCount(), Count);
+            const Int64 Measured = List->Panel()->CaptionsMeasured();
+            EXPECT_LE(Measured, MostMeasured);
+            PressKey(VK_ESCAPE);
+            OpenInsideTheWorkArea(P);
+            EXPECT_EQ(List->Panel()->CaptionsMeasured(), Measured);
+            PressKey(VK_ESCAPE);
+            Case.Rename(P, Count - 1, "Renamed");
+            OpenInsideTheWorkArea(P);
+            EXPECT_LE(List->Panel()->CaptionsMeasured() - Measured, 1);
+            EXPECT_EQ(List->Source()->Caption(Count - 1), "Renamed");
+            ExpectScrollsToTheEnd(List);
+            PressKey(VK_ESCAPE);
+            P->Free();
+        }
+}
+
+// A choice made before the popup opens, far into a long list: the opening measures the rows it
+// shows around the choice before it takes its size, so that they fit without scrolling sideways.
+TEST_F(ListSizeTest, OpeningFitsTheRowsAroundAChoiceMadeWhileClosed)
+{
+    auto* C = Make<TZerUdiraZiruziZidaZore>();
+    C->SetColorSelectionStyle(csList);
+    C->Colors()->Clear();
+    C->Colors()->BeginUpdate();
+    for (Integer I = 0; I < 10000; ++I) {
+        TColorItem* Item = C->Colors()->Add();
+        Item->SetColor(TColor(I * 37 % 0xFFFFFF));
+        Item->SetCaption(I == 5003 ? AnsiString("A colour with a name much wider than the others")
+                                   : "C " + IntToStr(I));
+    }
+    C->Colors()->EndUpdate();
+    C->SetItemIndex(5000);
+    OpenInsideTheWorkArea(C);
+    TVadCustomItemSelector* List = C->ItemList();
+    const TRect Cell = List->Panel()->GetItemRect(5003);
+    EXPECT_GE(Cell.Top, 0);
+    EXPECT_LE(Cell.Right, List->Panel()->ClientWidth());
+    EXPECT_FALSE(List->HorzScrollBar()->IsScrollBarVisible());
+    PressKey(VK_ESCAPE);
+}
+
 TEST_F(ListSizeTest, LookupPopupStaysInsideTheWorkArea)
 {
     for (const Integer Count : {10, 1000, 100000}) {
@@ -172,6 +283,78 @@ TEST_F(ListSizeTest, LookupPopupStaysInsideTheWorkArea)
             L->Items()->Add()->Text()->Add("Row " + IntToStr(I));
         L->EndUpdate();
         OpenInsideTheWorkArea(L);
+        PressKey(VK_ESCAPE);
+        L->Free();
+    }
+}
+
+// A lookup column sized to its cells measures a sample of a long list at each opening, not every
+// row; a wider row widens the column when it shows, as wide as the widest cell.
+TEST_F(ListSizeTest, LookupAutoSizeMeasuresASampleAndWidensForARowShown)
+{
+    constexpr Int64 MostMeasured = 400;
+    for (const Integer Count : {100, 1000, 100000}) {
+        SCOPED_TRACE(Count);
+        auto* L = Make<TDavEdevaRuvuviZaroDizu>();
+        L->Columns()->Add()->SetAutoSize(true);
+        const Integer Wide = Count / 2 + 7;
+        L->BeginUpdate();
+        for (Integer I = 0; I < Count; ++I)
+            L->Items()->Add()->Text()->Add(I == Wide ? AnsiString("A much wider row than the others")
+                                                     : "Row " + IntToStr(I));
+        L->EndUpdate();
+        OpenInsideTheWorkArea(L);
+        TVadColGrid* Grid = L->Grid();
+        ASSERT_NE(Grid, nullptr);
+        const Int64 Measured = Grid->CellsMeasured();
+        EXPECT_LE(Measured, std::min<Int64>(Count, MostMeasured));
+        TCanvas* C = L->DropDownForm()->Canvas();
+        C->Font()->Assign(L->Columns()->Items(0)->Font());
+        const Integer Widest = C->TextWidth("A much wider row than the others") + 6;
+        EXPECT_LE(Grid->ColWidths(0), Widest);
+        PressKey(VK_ESCAPE);
+        OpenInsideTheWorkArea(L);
+        EXPECT_LE(Grid->CellsMeasured() - Measured, MostMeasured);
+        Grid->SetRow(Wide + 1);
+        PumpUntilIdle();
+        EXPECT_EQ(Grid->ColWidths(0), Widest);
+        PressKey(VK_ESCAPE);
+        L->Free();
+    }
+}
+
+// Rows grown for wrapped text: of a long list an opening measures the rows around the current
+// one, not every row, and a row takes the height its text needs when it shows.
+TEST_F(ListSizeTest, LookupWrappedRowsTakeTheirHeightWhenTheyShow)
+{
+    constexpr Int64 MostMeasured = 400;
+    const AnsiString Long = "A text long enough to wrap over several lines in a narrow column";
+    for (const Integer Count : {100, 100000}) {
+        SCOPED_TRACE(Count);
+        auto* L = Make<TDavEdevaRuvuviZaroDizu>();
+        TDropDownColumn* Column = L->Columns()->Add();
+        Column->SetWidth(80);
+        Column->SetWordwrap(true);
+        const Integer Wide = Count / 2 + 7;
+        L->BeginUpdate();
+        for (Integer I = 0; I < Count; ++I)
+            L->Items()->Add()->Text()->Add(I == Wide ? Long : "Row " + IntToStr(I));
+        L->EndUpdate();
+        OpenInsideTheWorkArea(L);
+        TVadColGrid* Grid = L->Grid();
+        ASSERT_NE(Grid, nullptr);
+        EXPECT_LE(Grid->CellsMeasured(), std::min<Int64>(Count, MostMeasured));
+        TCanvas* C = L->DropDownForm()->Canvas();
+        C->Font()->Assign(Column->Font());
+        RECT Box{0, 0, Grid->ColWidths(0), 500};
+        DrawText(C->Handle(), Long.c_str(), int(Long.size()), &Box,
+                 DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
+        ASSERT_GT(Box.Bottom - Box.Top + 6, 24);
+        Grid->SetRow(Wide + 1);
+        PumpUntilIdle();
+        EXPECT_EQ(Grid->RowHeights(Wide + 1), Box.Bottom - Box.Top + 6);
+        EXPECT_EQ(Grid->RowHeights(Wide), 24);
+        EXPECT_EQ(Grid->RowHeights(1), 24);
         PressKey(VK_ESCAPE);
         L->Free();
     }
