@@ -224,8 +224,13 @@ void TSelectorSource::ChangedFrom(Integer From)
         return;
     FFolded.resize(std::size_t(N));
     FFoldedMade.resize(std::size_t(N), false);
-    for (Integer I = FLookupCount; I < N; ++I)
-        FLookup.Append(FoldedCaption(I));
+    if (N - FLookupCount > std::max<Integer>(1024, FLookupCount / 8)) {
+        // Many added at once (at the end of an update): sorted with the rest in one pass.
+        FLookup.Build(N, [this](Integer I) { return std::string_view(FoldedCaption(I)); });
+    } else {
+        for (Integer I = FLookupCount; I < N; ++I)
+            FLookup.Append(FoldedCaption(I));
+    }
     FLookupCount = N;
 }
 
