@@ -54,8 +54,9 @@ TZerUdiraZiruziZidaZore::TZerUdiraZiruziZidaZore(TComponent* AOwner)
       FItemAppearance(std::make_unique<TItemAppearance>(this))
 {
     FColors->OnChange = [this](TObject*) {
+        // Colours added at the end keep the type-ahead's sorted captions.
         FSelectorStale = true;
-        FColorSource->Changed();
+        FColorSource->ChangedFrom(FColors->TakeChangedFrom());
         // An open list shows the change at once.
         if (FItemList && DroppedDown())
             AssignedItemsToItemSelector();
@@ -395,7 +396,7 @@ void TZerUdiraZiruziZidaZore::AssignedItemsToItemSelector()
     if (!FItemList || !FSelectorStale)
         return;
     FSelectorStale = false;
-    FItemList->ItemsChanged();
+    FItemList->ItemsLaidOut();
 }
 
 void TZerUdiraZiruziZidaZore::SetSelectorProperties()

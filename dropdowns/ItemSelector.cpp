@@ -202,6 +202,38 @@ Integer TSelectorSource::FirstWithFoldedPrefix(const AnsiString& S)
     return FLookup.FirstWithPrefix(S);
 }
 
+void TSelectorSource::ChangedFrom(Integer From)
+{
+    const Integer N = Count();
+    From = std::max<Integer>(From, 0);
+    // Those sorted from From on are taken back while they stand among those added since the
+    // last sort (a caption set on the item just added); else everything is sorted again.
+    if (FLookup.Built() && From < FLookupCount && FLookupCount - From > FLookup.Unsorted()) {
+        Changed();
+        return;
+    }
+    for (; FLookup.Built() && FLookupCount > From; --FLookupCount)
+        FLookup.RemoveLast();
+    // The folded captions from From on go (those before stay where they are: the sort refers
+    // to them), and the items from there are added to the sort, if there is one.
+    if (std::size_t(From) < FFolded.size()) {
+        FFolded.resize(std::size_t(From));
+        FFoldedMade.resize(std::size_t(From));
+    }
+    if (!FLookup.Built() || FLookupCount >= N)
+        return;
+    FFolded.resize(std::size_t(N));
+    FFoldedMade.resize(std::size_t(N), false);
+    if (N - FLookupCount > std::max<Integer>(1024, FLookupCount / 8)) {
+        // Many added at once (at the end of an update): sorted with the rest in one pass.
+        FLookup.Build(N, [this](Integer I) { return std::string_view(FoldedCaption(I)); });
+    } else {
+        for (Integer I = FLookupCount; I < N; ++I)
+            FLookup.Append(FoldedCaption(I));
+    }
+    FLookupCount = N;
+}
+
 void TSelectorSource::Changed()
 {
     FLookup.Clear();
@@ -210,6 +242,8 @@ void TSelectorSource::Changed()
     FFolded.shrink_to_fit();
     FFoldedMade.clear();
     FFoldedMade.shrink_to_fit();
+    if (Count() == 0)
+        FLookup.Build(0, {});
 }
 
 namespace {
@@ -1035,13 +1069,19 @@ void TVadCustomItemSelector::SetSource(TSelectorSource* Value)
 {
     if (Value == FSource)
         return;
+    // The source keeps what it made of its items: only their cells are laid out again.
     FSource = Value;
-    ItemsChanged();
+    ItemsLaidOut();
 }
 
 void TVadCustomItemSelector::ItemsChanged()
 {
     Source()->Changed();
+    ItemsLaidOut();
+}
+
+void TVadCustomItemSelector::ItemsLaidOut()
+{
     if (FPanel) {
         FPanel->ItemsChanged();
         FPanel->UpdateRectAndSize();

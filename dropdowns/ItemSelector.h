@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -111,6 +112,8 @@ private:
 // 0 to Count - 1.
 class TSelectorSource {
 public:
+    // No items yet: the search is ready for those to come.
+    TSelectorSource() { FLookup.Build(0, {}); }
     virtual ~TSelectorSource() = default;
     virtual Integer Count() const = 0;
     virtual const AnsiString& Caption(Integer Index) const = 0;
@@ -134,14 +137,53 @@ public:
     virtual TLazyPicture* LazyImage(Integer) const { return nullptr; }
     virtual bool EnabledItem(Integer) const { return true; }
     virtual AnsiString Hint(Integer) const { return AnsiString(); }
-    // The items changed: what was kept of them is made again when next asked for.
+    // The items changed: what was kept of them is made again when next asked for (with none
+    // left, the search is ready for those to come).
     virtual void Changed();
+    // The items from From on changed (added at the end, removed, moved or given other
+    // captions), those before are as they were. When the sorted captions are kept from From on
+    // only among those added since the last sort (as a list is filled at its end, each item's
+    // caption set after it was added), they are kept and the items from From on are added to
+    // them as the selector's own are; else as Changed.
+    void ChangedFrom(Integer From);
+    // The captions added since the last sort.
+    Integer LookupUnsorted() const { return FLookup.Unsorted(); }
 
 private:
     mutable std::deque<AnsiString> FFolded;
     mutable std::vector<bool> FFoldedMade;
     DadOrorUdur::TPrefixIndex FLookup;
     Integer FLookupCount = 0;
+};
+
+// The lowest index of a collection's items changed since it was last taken (the largest Integer for none),
+// for a picker to tell its source with ChangedFrom. A change of the last item (one added, its
+// caption set, it removed) counts from there; one of any other item from 0.
+class TItemsChangedFrom {
+public:
+    void Note(const TCollection& Items, const TCollectionItem* Item)
+    {
+        const Integer Last = Items.Count() - 1;
+        const Integer At = Last >= 0 && Items.Items(Last) == Item ? Last : 0;
+        if (At < FFrom)
+            FFrom = At;
+    }
+    // Item is moved to To (the last item left where it is changes nothing).
+    void NoteMove(const TCollection& Items, const TCollectionItem* Item, Integer To)
+    {
+        const Integer Last = Items.Count() - 1;
+        if (!(To == Last && Last >= 0 && Items.Items(Last) == Item))
+            FFrom = 0;
+    }
+    Integer Take()
+    {
+        const Integer From = FFrom;
+        FFrom = std::numeric_limits<Integer>::max();
+        return From;
+    }
+
+private:
+    Integer FFrom = std::numeric_limits<Integer>::max();
 };
 
 // The hot and selected colours of item lists, with presets for the selection colour styles.
@@ -335,6 +377,9 @@ public:
     Integer ItemCount() const { return Source()->Count(); }
     // The source's items changed: they are laid out again, their sizes measured again.
     void ItemsChanged();
+    // The items changed and their source was told (by TSelectorSource::ChangedFrom): the cells
+    // are laid out again.
+    void ItemsLaidOut();
     Integer ItemIndex() const { return GetItemIndex(); }
     Integer GetItemIndex() const { return FPanel ? FPanel->ItemIndex() : -1; }
     void SetItemIndex(Integer Index);

@@ -44,6 +44,8 @@ void TDetailItem::SetCaption(const AnsiString& Value)
 {
     if (FCaption != Value) {
         FCaption = Value;
+        if (auto* Items = dynamic_cast<TDetailItems*>(Collection()))
+            Items->FChangedFrom.Note(*Items, this);
         Changed(false);
     }
 }
@@ -76,6 +78,19 @@ void TDetailItems::Change()
 {
     if (OnChange)
         OnChange(this);
+}
+
+void TDetailItem::SetIndex(Integer Value)
+{
+    if (auto* Items = dynamic_cast<TDetailItems*>(Collection()))
+        Items->FChangedFrom.NoteMove(*Items, this, Value);
+    TCollectionItem::SetIndex(Value);
+}
+
+void TDetailItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
+{
+    TCollection::Notify(Item, Action);
+    FChangedFrom.Note(*this, Item);
 }
 
 void TDetailItems::Update(TCollectionItem* Item)
@@ -194,13 +209,14 @@ void TRozUvodudIvavAvuv::AssignedItemsToItemSelector()
     if (!FSelector || !FSelectorStale)
         return;
     FSelectorStale = false;
-    FSelector->ItemsChanged();
+    FSelector->ItemsLaidOut();
 }
 
 void TRozUvodudIvavAvuv::OnItemsChanged(TObject*)
 {
+    // Items added at the end keep the type-ahead's sorted captions.
     FSelectorStale = true;
-    FItemsSource->Changed();
+    FItemsSource->ChangedFrom(FItems->TakeChangedFrom());
     // An open popup shows the change at once.
     if (FSelector && DroppedDown())
         AssignedItemsToItemSelector();

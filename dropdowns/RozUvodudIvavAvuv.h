@@ -23,6 +23,7 @@ public:
 
     const AnsiString& Caption() const { return FCaption; }
     void SetCaption(const AnsiString& Value);
+    void SetIndex(Integer Value) override;
     Integer ImageIndex() const { return FImageIndex; }
     void SetImageIndex(Integer Value);
     TPicture* Image() const { return FImage.get(); }
@@ -50,13 +51,18 @@ public:
     // The first item whose caption is S exactly (letter case counts), or -1.
     Integer IndexOf(const AnsiString& S) const;
 
+    // The lowest index of the items changed since last asked (see TItemsChangedFrom).
+    Integer TakeChangedFrom() { return FChangedFrom.Take(); }
     TNotifyEvent OnChange;
 
 protected:
     void Update(TCollectionItem* Item) override;
+    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
 private:
+    friend class TDetailItem;
     TPersistent* FOwner;
+    TItemsChangedFrom FChangedFrom;
 };
 
 class TRozUvodudIvavAvuv : public TDizEveverAvivIzar {

@@ -106,6 +106,8 @@ void TImageItem::SetCaption(const AnsiString& Value)
 {
     if (FCaption != Value) {
         FCaption = Value;
+        if (auto* Items = dynamic_cast<TImageItems*>(Collection()))
+            Items->FChangedFrom.Note(*Items, this);
         Changed(false);
     }
 }
@@ -143,6 +145,19 @@ void TImageItems::Change()
         OnChange(this);
 }
 
+void TImageItem::SetIndex(Integer Value)
+{
+    if (auto* Items = dynamic_cast<TImageItems*>(Collection()))
+        Items->FChangedFrom.NoteMove(*Items, this, Value);
+    TCollectionItem::SetIndex(Value);
+}
+
+void TImageItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
+{
+    TCollection::Notify(Item, Action);
+    FChangedFrom.Note(*this, Item);
+}
+
 void TImageItems::Update(TCollectionItem* Item)
 {
     TCollection::Update(Item);
@@ -176,8 +191,9 @@ void TVarAzadeViveriVuveDove::AfterConstruction()
 {
     TDizEveverAvivIzar::AfterConstruction();
     FItems->OnChange = [this](TObject*) {
+        // Items added at the end keep the type-ahead's sorted captions.
         FSelectorStale = true;
-        FItemsSource->Changed();
+        FItemsSource->ChangedFrom(FItems->TakeChangedFrom());
         // An open popup shows the change at once.
         if (FItemList && DroppedDown())
             AssignedItemsToItemSelector();
@@ -304,7 +320,7 @@ void TVarAzadeViveriVuveDove::AddImagesFromFolder(const AnsiString& Mask, bool A
             Item->SetImage(Picture.get());
         }
         if (AddCaption)
-            Item->FCaption = ExtractFileName(Entry.Name);
+            Item->SetCaption(ExtractFileName(Entry.Name));
     } while (FindNext(Entry) == 0);
 }
 
@@ -335,7 +351,7 @@ void TVarAzadeViveriVuveDove::AssignedItemsToItemSelector()
     if (!FItemList || !FSelectorStale)
         return;
     FSelectorStale = false;
-    FItemList->ItemsChanged();
+    FItemList->ItemsLaidOut();
 }
 
 void TVarAzadeViveriVuveDove::SetSelectorProperties()

@@ -21,6 +21,7 @@ public:
 
     const AnsiString& Caption() const { return FCaption; }
     void SetCaption(const AnsiString& Value);
+    void SetIndex(Integer Value) override;
     Integer ImageIndex() const { return FImageIndex; }
     void SetImageIndex(Integer Value);
     // The item's own picture. An item added from a picture file holds the file until the
@@ -60,13 +61,18 @@ public:
     TPersistent* GetOwner() override { return FOwner; }
     void Change();
 
+    // The lowest index of the items changed since last asked (see TItemsChangedFrom).
+    Integer TakeChangedFrom() { return FChangedFrom.Take(); }
     TNotifyEvent OnChange;
 
 protected:
     void Update(TCollectionItem* Item) override;
+    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
 private:
+    friend class TImageItem;
     TPersistent* FOwner;
+    TItemsChangedFrom FChangedFrom;
 };
 
 class TVarAzadeViveriVuveDove : public TDizEveverAvivIzar {

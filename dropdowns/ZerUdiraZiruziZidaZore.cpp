@@ -86,8 +86,17 @@ void TColorItem::SetCaption(const AnsiString& Value)
 {
     if (FCaption != Value) {
         FCaption = Value;
+        if (auto* Items = dynamic_cast<TColorItems*>(Collection()))
+            Items->FChangedFrom.Note(*Items, this);
         ItemChanged();
     }
+}
+
+void TColorItem::SetIndex(Integer Value)
+{
+    if (auto* Items = dynamic_cast<TColorItems*>(Collection()))
+        Items->FChangedFrom.NoteMove(*Items, this, Value);
+    TCollectionItem::SetIndex(Value);
 }
 
 void TColorItem::SetColor(TColor Value)
@@ -111,6 +120,12 @@ void TColorItem::Assign(TPersistent* Source)
 }
 
 TColorItems::TColorItems(TPersistent* AOwner) : TCollection(ItemClassOf<TColorItem>()), FOwner(AOwner) {}
+
+void TColorItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
+{
+    TCollection::Notify(Item, Action);
+    FChangedFrom.Note(*this, Item);
+}
 
 void TColorItems::Change()
 {

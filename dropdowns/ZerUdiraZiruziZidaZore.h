@@ -4,6 +4,7 @@
 // gallery of colour boxes, the hexagonal colour cube and the spectrum.
 
 #include "dropdowns/DadOrorUdur.h"
+#include "dropdowns/ItemSelector.h"
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/ExtCtrlsPanels.h"
@@ -21,6 +22,7 @@ public:
     void SetCaption(const AnsiString& Value);
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
+    void SetIndex(Integer Value) override;
     const AnsiString& Hint() const { return FHint; }
     void SetHint(const AnsiString& Value)
     {
@@ -46,14 +48,19 @@ public:
     void SetItem(Integer Index, TColorItem* Value) { SetItems(Index, Value); }
     void Change();
     TPersistent* GetOwner() override { return FOwner; }
+    // The lowest index of the items changed since last asked (see TItemsChangedFrom).
+    Integer TakeChangedFrom() { return FChangedFrom.Take(); }
     TNotifyEvent OnChange;
 
 protected:
     // Items added or removed are a change too.
     void Update(TCollectionItem*) override { Change(); }
+    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
 private:
+    friend class TColorItem;
     TPersistent* FOwner;
+    TItemsChangedFrom FChangedFrom;
 };
 
 // How a gallery box joins its neighbours above and below.

@@ -4,6 +4,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/ImgList.h"
 #include "platform/forms/Jpeg.h"
+#include "platform/rtl/Strings.h"
 #include "platform/testing/Harness.h"
 #include "platform/win/Windows.h"
 
@@ -277,6 +278,19 @@ TEST_F(ImageFolderTest, OnlyPicturesAreAdded)
     uitest::Click(P->ItemList()->Panel()->Handle(), (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
     EXPECT_EQ(P->ItemIndex(), 0);
     EXPECT_EQ(EditCentre(), 0x0000FFu);
+
+    // The type-ahead searches the captions the folder gave, added after a search.
+    TSelectorSource* Source = P->ItemList()->Source();
+    EXPECT_EQ(Source->FirstWithFoldedPrefix("RED"), -1);
+    P->AddImagesFromFolder(Dir + "/*.*", true);
+    for (const char* Name : {"red.bmp", "green.jpg"}) {
+        Integer Expected = -1;
+        for (Integer I = P->Items()->Count() - 1; I >= 0; --I)
+            if (P->Items()->Items(I)->Caption() == Name)
+                Expected = I;
+        ASSERT_GE(Expected, 0) << Name;
+        EXPECT_EQ(Source->FirstWithFoldedPrefix(UpperCase(Name)), Expected) << Name;
+    }
 }
 
 // Bytes of hand-made picture files.

@@ -1,8 +1,10 @@
 // The type-ahead's sorted search against the plain one it replaces: the first item, in list
 // order, whose caption (markup removed, trimmed, upper-cased) starts with the typed text.
 
+#include "dropdowns/ColorPicker.h"
 #include "dropdowns/ItemSelector.h"
 #include "dropdowns/PrefixIndex.h"
+#include "dropdowns/RozUvodudIvavAvuv.h"
 #include "dropdowns/VarAzadeViveriVuveDove.h"
 
 #include "RudUvud/support/Daehtmle.h"
@@ -413,7 +415,8 @@ TEST_F(PickerTypeAheadTest, SortedSearchFindsWhatThePlainSearchFound)
 }
 
 // The plain search compared the typed text with every caption up to the first match: all of
-// them for a caption at the end or for none.
+// them for a caption at the end or for none. The captions added since the last sort are looked
+// through one by one (at most an eighth of the rest, or 1024).
 TEST_F(PickerTypeAheadTest, AKeyComparesFewCaptionsWhateverTheLength)
 {
     for (const Integer Count : {1000, 200000}) {
@@ -424,7 +427,9 @@ TEST_F(PickerTypeAheadTest, AKeyComparesFewCaptionsWhateverTheLength)
             Items->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Image " + IntToStr(I));
         Items->EndUpdate();
         EXPECT_EQ(Source->FirstWithFoldedPrefix("I"), 0);
-        const Integer Bound = 2 * (Integer(std::ceil(std::log2(double(Count)))) + 2);
+        const Integer Unsorted = Source->LookupUnsorted();
+        EXPECT_LE(Unsorted, std::max<Integer>(1024, (Count - Unsorted) / 8));
+        const Integer Bound = 2 * (Integer(std::ceil(std::log2(double(Count)))) + 2) + Unsorted;
         for (const char* Typed : {"Z", "ZEBRA", "IMAGE 998", "Q", "IMAGE 1"}) {
             const Int64 Before = Source->LookupComparisons();
             const Integer Found = Source->FirstWithFoldedPrefix(Typed);
@@ -440,6 +445,102 @@ TEST_F(PickerTypeAheadTest, AKeyComparesFewCaptionsWhateverTheLength)
         uitest::TypeText("z");
         EXPECT_EQ(P->ItemList()->ItemIndex(), Count - 1);
     }
+}
+
+// Each picker's items are sorted as they are added at the end (their captions set after),
+// inside an update or not, with the popup closed or open: the first key after filling sorts
+// nothing, nor after more were added, nor after the list was emptied and filled again. (A key
+// that sorted the whole list placed every caption.)
+template <class TPicker, class TAdd, class TClear>
+void FirstKeyAfterFillingSortsNothing(TAdd Add, TClear Clear, TSelectorSource* (*SourceOf)(TPicker*))
+{
+    constexpr Integer Count = 100000;
+    uitest::Start();
+    TForm* Form = New<TForm>(Application);
+    Form->SetBounds(100, 100, 400, 300);
+    Form->Show();
+    auto* P = New<TPicker>(Form);
+    P->SetParent(Form);
+    P->SetBounds(20, 20, 200, 24);
+    uitest::PumpUntilIdle();
+    P->SetFocus();
+    uitest::AdvanceTime(300);
+    auto Open = [P] {
+        uitest::AdvanceTime(300);
+        uitest::PressKey(VK_F4);
+        ASSERT_TRUE(P->DroppedDown());
+    };
+    auto Close = [P] {
+        uitest::PressKey(VK_ESCAPE);
+        ASSERT_FALSE(P->DroppedDown());
+    };
+    Open();
+    TSelectorSource* Source = SourceOf(P);
+    ASSERT_NE(Source, nullptr);
+    Close();
+    auto Fill = [&](Integer From, Integer To, bool Update) {
+        for (Integer I = From; I < To; ++I)
+            Add(P, I == To - 1 ? AnsiString("<b>Zebra</b> ") + IntToStr(I) : "Item " + IntToStr(I),
+                Update && I == From, Update && I == To - 1);
+    };
+    auto FirstKey = [Source](const char* Typed, Integer Expected) {
+        const Int64 Placed = Source->LookupPlaced(), Compared = Source->LookupComparisons();
+        EXPECT_EQ(Source->FirstWithFoldedPrefix(Typed), Expected) << Typed;
+        EXPECT_EQ(Source->LookupPlaced() - Placed, 0) << Typed;
+        EXPECT_LE(Source->LookupComparisons() - Compared, 2 * 20 + Source->Count() / 8) << Typed;
+    };
+    Fill(0, Count / 2, true);
+    Fill(Count / 2, Count, false);
+    Open();
+    FirstKey("ZEBRA 9", Count - 1);
+    FirstKey("ITEM 4", 4);
+    Fill(Count, Count + 300, false);
+    FirstKey("ZEBRA 1002", Count + 299);
+    Close();
+    Fill(Count + 300, 2 * Count, true);
+    Open();
+    FirstKey("ZEBRA 1999", 2 * Count - 1);
+    FirstKey("ITEM 123456", 123456);
+    Close();
+    Clear(P);
+    Fill(0, Count, true);
+    Open();
+    FirstKey("ITEM 99998", Count - 2);
+    Form->Free();
+}
+
+TEST(PickerFillingTest, TheFirstKeyAfterFillingSortsNothing)
+{
+    FirstKeyAfterFillingSortsNothing<TVarAzadeViveriVuveDove>(
+        [](TVarAzadeViveriVuveDove* P, const AnsiString& C, bool Begin, bool End) {
+            if (Begin)
+                P->Items()->BeginUpdate();
+            P->Items()->Add()->SetCaption(C);
+            if (End)
+                P->Items()->EndUpdate();
+        },
+        [](TVarAzadeViveriVuveDove* P) { P->Items()->Clear(); },
+        +[](TVarAzadeViveriVuveDove* P) { return P->ItemList()->Source(); });
+    FirstKeyAfterFillingSortsNothing<TRozUvodudIvavAvuv>(
+        [](TRozUvodudIvavAvuv* P, const AnsiString& C, bool Begin, bool End) {
+            if (Begin)
+                P->Items()->BeginUpdate();
+            P->Items()->Add()->SetCaption(C);
+            if (End)
+                P->Items()->EndUpdate();
+        },
+        [](TRozUvodudIvavAvuv* P) { P->Items()->Clear(); },
+        +[](TRozUvodudIvavAvuv* P) { return P->Selector()->Source(); });
+    FirstKeyAfterFillingSortsNothing<TZerUdiraZiruziZidaZore>(
+        [](TZerUdiraZiruziZidaZore* P, const AnsiString& C, bool Begin, bool End) {
+            if (Begin)
+                P->Colors()->BeginUpdate();
+            P->Colors()->Add()->SetCaption(C);
+            if (End)
+                P->Colors()->EndUpdate();
+        },
+        [](TZerUdiraZiruziZidaZore* P) { P->Colors()->Clear(); },
+        +[](TZerUdiraZiruziZidaZore* P) { return P->ItemList()->Source(); });
 }
 
 // Any source searches its folded captions sorted: after the first key, a key reads no caption
