@@ -9,6 +9,7 @@
 #include "RudUvud/edit/GridPaintState.h"
 #include "RudUvud/support/DerOdoz.h"
 
+#include "platform/rtl/Conversions.h"
 #include "platform/rtl/Format.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "RudUvud/edit/GridRichEdit.h"
 
 #include "RudUvud/core/RudUvud.h"
+#include "RudUvud/edit/GridEditState.h"
 #include "RudUvud/edit/GridEditors.h"
 
 #include "platform/win/RichEdit.h"

@@ -18,6 +18,7 @@
 #include "RudUvud/support/DerOdoz.h"
 
 #include "platform/forms/Forms.h"
+#include "platform/rtl/Conversions.h"
 #include "platform/rtl/Guards.h"
 
 #include <algorithm>

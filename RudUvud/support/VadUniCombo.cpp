@@ -2,6 +2,8 @@
 
 #include "RudUvud/support/VadUni.h"
 
+#include "platform/rtl/Strings.h"
+
 namespace {
 
 constexpr const char* ChildOwnerProperty = "UniComboBox.Owner";

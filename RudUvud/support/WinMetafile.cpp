@@ -1,5 +1,7 @@
 #include "RudUvud/support/WinMetafile.h"
 
+#include "platform/win/Windows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
