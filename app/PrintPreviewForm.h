@@ -5,7 +5,7 @@
 // shown, exports a grid to a spreadsheet, comma-separated, HTML or word-processor file.
 
 #include "RudUvud/core/RudUvud.h"
-#include "RudUvud/xlsadapter/XlsGridBridge.h"
+#include "RudUvud/xlsadapter/bridge/XlsGridBridge.h"
 #include "controls/ZelEdit.h"
 #include "controls/ZevButton.h"
 #include "platform/forms/ComCtrls.h"

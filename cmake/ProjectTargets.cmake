@@ -7,7 +7,7 @@
 #       unity batches (cmake/Unity.cmake); with DRAWMERE_FUZZ instrumented for the fuzzer.
 #
 #   drawmere_tests(<library> [DEPS <target>...] [ENVIRONMENT <NAME=value>...]
-#                  [SPLIT <n>] [LONG <suite>...])
+#                  [SPLIT <n>] [LONG <suite>...] [SHARES <folder>])
 #       One GoogleTest binary <library>_tests of every *.cpp in tests/, run by CTest as one test
 #       <library>, or for a long binary as several run in parallel: each LONG suite alone as
 #       <library>.<Suite>, started first, and the other suites dealt into n tests
@@ -15,7 +15,9 @@
 #       A failure shows gtest's output, which names the failing cases. Every test is labelled
 #       <library>, so `ctest -R <library>` and `ctest -L <library>` select a library's tests.
 #       Tests find their fixtures through DRAWMERE_SOURCE_DIR and run with the pinned font map
-#       and the headless backend, plus ENVIRONMENT.
+#       and the headless backend, plus ENVIRONMENT. SHARES names another library's tests folder
+#       (relative to the current one) whose support headers and fixtures (its data/) these tests
+#       use: DRAWMERE_TEST_DATA is then that folder's data/.
 #
 #   drawmere_benchmark(<name> SOURCES <file>... [DEPS <target>...])
 #   drawmere_fuzz_target(<name> SOURCES <file>... [DEPS <target>...])
@@ -58,7 +60,7 @@ function(drawmere_tests library)
     if(NOT DRAWMERE_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "SPLIT" "DEPS;ENVIRONMENT;LONG" ${ARGN})
+    cmake_parse_arguments(ARG "" "SPLIT;SHARES" "DEPS;ENVIRONMENT;LONG" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
     if(NOT sources)
         return()  # the library has no tests yet
@@ -66,7 +68,15 @@ function(drawmere_tests library)
     set(bin ${library}_tests)
     add_executable(${bin} ${sources})
     target_link_libraries(${bin} PRIVATE ${library} ${ARG_DEPS} GTest::gmock GTest::gtest_main)
-    drawmere_test_paths(${bin} "${sources}")
+    if(ARG_SHARES)
+        get_filename_component(shared "${ARG_SHARES}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+        if(NOT IS_DIRECTORY "${shared}")
+            message(FATAL_ERROR "drawmere_tests(${library}): SHARES ${ARG_SHARES} is no folder")
+        endif()
+    else()
+        set(shared "")
+    endif()
+    drawmere_test_paths(${bin} "${sources}" "${shared}")
     cmake_language(EVAL CODE "cmake_language(DEFER CALL drawmere_unity [[${bin}]])")
     if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests/res")
         drawmere_embed_resources(${bin} DIR "${CMAKE_CURRENT_SOURCE_DIR}/tests/res")
@@ -93,14 +103,21 @@ function(drawmere_tests library)
 endfunction()
 
 # DRAWMERE_SOURCE_DIR and DRAWMERE_TEST_DATA, the source tree and the test binary's tests/data,
-# are defined only for the test files that use them (themselves or through a header of tests/):
+# are defined only for the test files that use them (themselves or through a header of tests/,
+# or of the shared tests folder, whose data/ is then DRAWMERE_TEST_DATA):
 # every other file then compiles the same in every clone of the tree, and the compiler cache
 # serves it to all of them (cmake/CompilerCache.cmake). The files that use them are compiled
 # outside the unity batches. The files are read when CMake configures: a file that starts to use
 # them ("use of undeclared identifier DRAWMERE_TEST_DATA") needs `cmake --preset dev` once.
-function(drawmere_test_paths bin sources)
+function(drawmere_test_paths bin sources shared)
     set(pattern "DRAWMERE_SOURCE_DIR|DRAWMERE_TEST_DATA")
     file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h")
+    set(data "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    if(shared)
+        file(GLOB shared_headers CONFIGURE_DEPENDS "${shared}/*.h")
+        list(APPEND headers ${shared_headers})
+        set(data "${shared}/data")
+    endif()
     set(users)
     set(grew TRUE)
     while(grew)
@@ -123,7 +140,7 @@ function(drawmere_test_paths bin sources)
         if(text MATCHES "${pattern}")
             set_property(SOURCE "${src}" APPEND PROPERTY COMPILE_DEFINITIONS
                 DRAWMERE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                DRAWMERE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+                DRAWMERE_TEST_DATA="${data}")
         endif()
     endforeach()
 endfunction()

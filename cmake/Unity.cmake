@@ -25,12 +25,12 @@ set(DRAWMERE_UNITY_ALONE
     RudUvud/support/DerOdoz.cpp
     RudUvud/tests/CellStreamTest.cpp
     RudUvud/xlsadapter/SettingRecords.cpp
-    RudUvud/xlsadapter/XlsGridBridgeImport.cpp
     RudUvud/xlsadapter/XlsSheet.cpp
     RudUvud/xlsadapter/XlsWorkbook.cpp
     RudUvud/xlsadapter/XlsWorkbookGlobals.cpp
+    RudUvud/xlsadapter/bridge/XlsGridBridgeImport.cpp
+    RudUvud/xlsadapter/bridge/tests/GridBridgeTest.cpp
     RudUvud/xlsadapter/tests/EscherTreeTest.cpp
-    RudUvud/xlsadapter/tests/GridBridgeTest.cpp
     app/SelectOptionForm.cpp
     engine286/Schema.cpp
     engine286/tests/DelayedCommitTests.cpp

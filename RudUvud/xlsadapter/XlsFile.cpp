@@ -6,6 +6,7 @@
 #include "RudUvud/xlsadapter/XlsTemplate.h"
 #include "RudUvud/xlsadapter/XlsWorkbook.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -542,6 +543,16 @@ void TXLSFile::SaveAsTextDelimited(const AnsiString&, TStream*, char) {}
 void TXLSFile::CopyToClipboard() {}
 
 void TXLSFile::CopyToClipboard(const TXlsCellRange&) {}
+
+void TXLSFile::PasteFromClipboard(Integer Row, Integer Col)
+{
+    // Plain text on the clipboard is not pasted.
+    TMemoryStream Biff8;
+    if (!FClipboardReader || !FClipboardReader(Biff8))
+        return;
+    Biff8.Seek(0, soBeginning);
+    PasteFromBiff8(&Biff8, Row, Col);
+}
 
 void TXLSFile::PasteFromBiff8(TStream* Stream, Integer Row, Integer Col)
 {

@@ -23,6 +23,11 @@ class TOle2Stream;
 // Write's exception is passed on the same way.
 bool WriteFileReplacing(const AnsiString& FileName, const std::function<bool(int Fd)>& Write);
 
+// Where an xls file's PasteFromClipboard finds its "Biff8" block: fills Biff8 and gives true when
+// the clipboard holds one. The engine has no clipboard of its own (a program without windows has
+// none); the grid bridge reads the window layer's (bridge/XlsFileClipboard.h).
+using TXlsClipboardReader = std::function<bool(TStream& Biff8)>;
+
 // The xls file: TExcelFile over a whole workbook (TWorkbook). Every operation converts the
 // interface's numbers (from 1) to the workbook's indexes (from 0) and back, and addresses the
 // sheet numbered ActiveSheet. Sheet-level operations on a sheet that is not a worksheet (a chart
@@ -52,6 +57,8 @@ public:
     AnsiString CopyToClipboardFormat() { return AnsiString(); }
     // Pastes a "Biff8" block (a whole workbook stream in a compound document) at a cell.
     void PasteFromBiff8(TStream* Stream, Integer Row, Integer Col);
+    // The clipboard PasteFromClipboard reads; without one (as made) a paste finds nothing.
+    void SetClipboardReader(TXlsClipboardReader Reader) { FClipboardReader = std::move(Reader); }
 
     TXlsVariant GetCellValue(Integer Row, Integer Col) override;
     void SetCellValue(Integer Row, Integer Col, const TXlsVariant& Value) override;
@@ -296,6 +303,7 @@ private:
     // The cell interface of FCellValuesSheet, kept while that sheet is the active one.
     mutable std::unique_ptr<TCellValues> FCellValues;
     mutable TWorkSheet* FCellValuesSheet = nullptr;
+    TXlsClipboardReader FClipboardReader;
 
     TWorkbook& Book() const;
     // The active sheet, and the active sheet when it is a worksheet (else null).

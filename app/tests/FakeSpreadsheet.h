@@ -5,8 +5,8 @@
 // the xls file.
 
 #include "RudUvud/xlsadapter/XlsFile.h"
-#include "RudUvud/xlsadapter/XlsGridBridge.h"
-#include "RudUvud/xlsadapter/tests/GridBridgeFake.h"
+#include "RudUvud/xlsadapter/bridge/XlsGridBridge.h"
+#include "RudUvud/xlsadapter/bridge/tests/GridBridgeFake.h"
 #include "platform/rtl/Conversions.h"
 
 #include <string>

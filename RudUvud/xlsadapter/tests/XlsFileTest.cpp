@@ -421,6 +421,39 @@ TEST(XlsFile, PastingABiff8BlockMapsFormatsAndRunFonts)
     EXPECT_EQ(F.GetCellValue(6, 6), TXlsVariant::FromNumber(2.5));
 }
 
+TEST(XlsFile, PastingFromTheClipboardReadsOnlyTheReaderItIsGiven)
+{
+    TXLSFile Src(nullptr);
+    Src.Connect();
+    Src.NewFile(1);
+    Src.SetCellValue(1, 1, TXlsVariant::FromNumber(7));
+    TMemoryStream Block;
+    Src.Save(false, "", nullptr, nullptr, &Block);
+
+    TXLSFile F(nullptr);
+    F.Connect();
+    F.NewFile(1);
+    // The engine has no clipboard: without a reader nothing is pasted.
+    F.PasteFromClipboard(2, 2);
+    EXPECT_EQ(F.GetCellValue(2, 2), TXlsVariant());
+    // A reader without a block pastes nothing either.
+    int Reads = 0;
+    F.SetClipboardReader([&](TStream&) {
+        ++Reads;
+        return false;
+    });
+    F.PasteFromClipboard(2, 2);
+    EXPECT_EQ(Reads, 1);
+    EXPECT_EQ(F.GetCellValue(2, 2), TXlsVariant());
+    // The block a reader gives is pasted at the cell.
+    F.SetClipboardReader([&](TStream& Out) {
+        Out.CopyFrom(&Block, 0);
+        return true;
+    });
+    F.PasteFromClipboard(2, 2);
+    EXPECT_EQ(F.GetCellValue(2, 2), TXlsVariant::FromNumber(7));
+}
+
 TEST(XlsFile, FilesComeFromTheTemplateStoreOrAreSearchedUnderTheBasePath)
 {
     struct Store : TXlsBaseTemplateStore {

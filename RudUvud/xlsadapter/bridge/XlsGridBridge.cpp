@@ -1,4 +1,4 @@
-#include "RudUvud/xlsadapter/XlsGridBridge.h"
+#include "RudUvud/xlsadapter/bridge/XlsGridBridge.h"
 
 #include "RudUvud/edit/GridText.h"
 #include "RudUvud/xlsadapter/XlsFile.h"

@@ -1,4 +1,4 @@
-#include "RudUvud/xlsadapter/XlsPictures.h"
+#include "RudUvud/xlsadapter/bridge/XlsPictures.h"
 #include "RudUvud/xlsadapter/tests/EscherTestSupport.h"
 #include "platform/forms/Jpeg.h"
 

@@ -3,10 +3,10 @@
 // into a grid with their Chinese texts intact.
 
 #include "RudUvud/tests/GridTestSupport.h"
-#include "RudUvud/xlsadapter/XlsGridBridge.h"
+#include "RudUvud/xlsadapter/bridge/XlsGridBridge.h"
 #include "platform/rtl/Strings.h"
 
-#include "XlsTestSupport.h"
+#include "RudUvud/xlsadapter/tests/XlsTestSupport.h"
 #include "platform/testing/Commands.h"
 
 #include <gtest/gtest.h>

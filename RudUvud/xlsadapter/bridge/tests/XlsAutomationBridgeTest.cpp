@@ -2,11 +2,11 @@
 // (SaveToXLS, SaveToXLSSheet, GetXLSSheets, LoadFromXLS, LoadFromXLSSheet) writes real xls files
 // that xlrd reads and reads them back, Chinese texts included.
 
-#include "RudUvud/xlsadapter/XlsAutomationBridge.h"
+#include "RudUvud/xlsadapter/bridge/XlsAutomationBridge.h"
 #include "RudUvud/tests/GridTestSupport.h"
 #include "platform/rtl/StringLists.h"
 
-#include "XlsTestSupport.h"
+#include "RudUvud/xlsadapter/tests/XlsTestSupport.h"
 #include "platform/testing/Commands.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 
 #include "RudUvud/tests/GridTestSupport.h"
 #include "RudUvud/xlsadapter/XlsFile.h"
-#include "RudUvud/xlsadapter/XlsGridBridge.h"
+#include "RudUvud/xlsadapter/bridge/XlsGridBridge.h"
 #include "platform/forms/ImgList.h"
 #include "platform/forms/Jpeg.h"
 #include "platform/rtl/Strings.h"
 
-#include "XlsTestSupport.h"
+#include "RudUvud/xlsadapter/tests/XlsTestSupport.h"
 #include "platform/testing/Commands.h"
 #include "platform/testing/FileContents.h"
 

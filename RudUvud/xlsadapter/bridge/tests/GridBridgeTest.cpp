@@ -1,6 +1,6 @@
 #include "RudUvud/tests/GridTestSupport.h"
-#include "RudUvud/xlsadapter/XlsGridBridge.h"
-#include "RudUvud/xlsadapter/tests/GridBridgeFake.h"
+#include "RudUvud/xlsadapter/bridge/XlsGridBridge.h"
+#include "RudUvud/xlsadapter/bridge/tests/GridBridgeFake.h"
 #include "platform/rtl/Files.h"
 #include "platform/testing/TempFolder.h"
 

@@ -1,9 +1,9 @@
 // An xls file dropped on the string grid is read by the spreadsheet engine.
 
 #include "RudUvud/tests/GridTestSupport.h"
-#include "RudUvud/xlsadapter/XlsAutomationBridge.h"
+#include "RudUvud/xlsadapter/bridge/XlsAutomationBridge.h"
 
-#include "XlsTestSupport.h"
+#include "RudUvud/xlsadapter/tests/XlsTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "RudUvud/xlsadapter/XlsGridBridge.h"
 #include "RudUvud/xlsadapter/XlsMessages.h"
 #include "RudUvud/xlsadapter/XlsNumberFormat.h"
+#include "RudUvud/xlsadapter/bridge/XlsGridBridge.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
