@@ -185,7 +185,8 @@ void ReleaseSlab(TSlab* Slab) noexcept
     try {
         spare.Slabs.push_back(Slab);
     } catch (...) {
-        // Not kept for reuse: its memory at least goes back.
+        // A boundary: this runs as a record is freed, where nothing may raise, and a list that
+        // cannot grow is no reason to fail. The slab is not kept for reuse; its memory goes back.
         ::madvise(Slab, PoolSlab, MADV_DONTNEED);
         return;
     }

@@ -328,7 +328,8 @@ TOle2File::~TOle2File()
         try {
             FinishStream();
         } catch (...) {
-            // A destructor must not throw; callers that need the error call FinishStream first.
+            // A boundary: a destructor must not raise, whatever failed; callers that need the
+            // error call FinishStream first.
         }
     }
 }

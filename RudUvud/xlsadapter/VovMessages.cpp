@@ -207,7 +207,8 @@ bool VovTryStrToDateTime(const WideString& Text, TDateTime& Value, WideString& F
     try {
         result = TryStrToDateTime(text, Value) || TryStrToDate(text, Value) || TryStrToTime(text, Value);
     } catch (...) {
-        // Any text the conversions cannot take is simply not a date or time.
+        // A boundary: the text is whatever a person typed, and the answer wanted is only whether
+        // it reads as a date or time; a text the runtime's readers fail on in any way is none.
         result = false;
     }
     // A date or time far outside the calendar is not one.
@@ -248,7 +249,8 @@ AnsiString TryFormatDateTime1904(const AnsiString& Format, TDateTime Value, bool
             return "##";
         return FormatDateTime(Format, Value);
     } catch (...) {
-        // A value or format that cannot be shown is shown as a cell too narrow for it.
+        // A boundary: a cell's text is shown whatever its value and format hold, so a value or
+        // format the runtime cannot show, in any way, shows as a cell too narrow for it.
         return "##";
     }
 }

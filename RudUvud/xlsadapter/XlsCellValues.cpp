@@ -3,6 +3,7 @@
 #include "RudUvud/xlsadapter/XlsEncodeFormula.h"
 #include "RudUvud/xlsadapter/XlsFormula.h"
 #include "RudUvud/xlsadapter/XlsNumberFormat.h"
+#include "platform/rtl/Guards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -294,19 +295,14 @@ bool TCellValues::PackValue(Integer Row, Integer Col, Word XF, const TXlsVariant
     default:
         return false;
     }
-    bool taken = false;
-    try {
-        taken = FCells.CellList().PackPlain(static_cast<Word>(Row), cell, sst);
-    } catch (...) {
+    // The string's reference goes back unless the packed cell takes it, on every way out.
+    TScopeExit unref([&] {
         if (sst)
             sst->DecRef(cell.Entry);
-        throw;
-    }
-    if (!taken) {
-        if (sst)
-            sst->DecRef(cell.Entry);
+    });
+    if (!FCells.CellList().PackPlain(static_cast<Word>(Row), cell, sst))
         return false;
-    }
+    unref.Dismiss();
     // The row's record, kept packed when it is: the columns widened to take the cell.
     TRowRecordList& rows = FCells.RowList();
     const Word minCol = rows.GetMinCol(Row), maxCol = rows.GetMaxCol(Row);

@@ -6,6 +6,7 @@
 #include "RudUvud/xlsadapter/XlsTemplate.h"
 #include "RudUvud/xlsadapter/XlsWorkbook.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
@@ -181,14 +182,13 @@ bool WriteFileReplacing(const AnsiString& Name, const std::function<bool(int Fd)
     }
     if (Fd < 0)
         return false;
-    bool Ok = false;
-    try {
-        Ok = Write(Fd);
-    } catch (...) {
+    // Write's error leaves no new file behind.
+    TScopeExit Discard([&] {
         ::close(Fd);
         ::unlink(Temp.c_str());
-        throw;
-    }
+    });
+    bool Ok = Write(Fd);
+    Discard.Dismiss();
     if (Ok && Existed)
         Ok = ::fchmod(Fd, Old.st_mode & 07777) == 0;
     Ok = Ok && ::fsync(Fd) == 0;

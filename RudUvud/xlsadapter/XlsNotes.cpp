@@ -39,7 +39,8 @@ void RemoveBox(TEscherClientDataRecord* Dwg) noexcept
         if (i >= 0)
             patriarch->Children().Delete(i);
     } catch (...) {
-        // Nothing may leave a destructor: the box stays with its drawing.
+        // A boundary: this runs in destructors, which nothing may leave, whatever failed; the box
+        // then stays with its drawing.
     }
 }
 

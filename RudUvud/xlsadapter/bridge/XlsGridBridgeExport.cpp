@@ -16,31 +16,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 // The export half of the grid bridge: the current grid into one sheet of a spreadsheet file.
 
 namespace {
 
-// Disconnects the file object on every path; a failure there must not hide the first one.
+// The file object, connected while the export runs and disconnected on every way out; the
+// runtime's guard keeps a failure there from hiding an earlier one.
 struct TConnectedFile {
     explicit TConnectedFile(std::unique_ptr<TExcelFile> F) : File(std::move(F)) { File->Connect(); }
-    ~TConnectedFile()
-    {
-        try {
-            File->Disconnect();
-        } catch (...) {
-        }
-    }
     TExcelFile& operator*() { return *File; }
     std::unique_ptr<TExcelFile> File;
-};
-
-// Lowers the grid's column count again after the export raised it, also on failure.
-struct TColCountRestore {
-    TDidAririzEvar* Grid;
-    Integer Count;
-    ~TColCountRestore() { Grid->SetColCountEx(Count); }
+    TScopeExit<std::function<void()>> Disconnecting{[this] { File->Disconnect(); }};
 };
 
 Integer RoundInt(Extended V)
@@ -231,8 +220,9 @@ void TDozAzevIzaroIO::ExportData(TExcelFile& X)
     const Integer ColCount = G->GetColCountEx();
     const Integer Hidden = G->NumHiddenColumns();
     const Integer LastCol = ColCount - 1 + (O.ExportHiddenColumns ? Hidden : 0);
-    // The columns to export run up to the original count (plus the hidden ones when asked).
-    TColCountRestore Restore{G, ColCount};
+    // The columns to export run up to the original count (plus the hidden ones when asked); the
+    // count goes back down on every way out.
+    TScopeExit Restore([G, ColCount] { G->SetColCountEx(ColCount); });
     if (Hidden > 0)
         G->SetColCountEx(ColCount + Hidden);
 

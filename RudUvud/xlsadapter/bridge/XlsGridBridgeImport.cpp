@@ -4,9 +4,11 @@
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 // The import half of the grid bridge: one sheet of a spreadsheet file into the current grid.
@@ -16,27 +18,14 @@
 
 namespace {
 
-// Closes and disconnects the file object on every path; a failure there must not hide the first one.
+// The file object, connected while it is read, then closed and disconnected on every way out
+// (the members go in reverse order); the runtime's guards keep a failure there from hiding an
+// earlier one.
 struct TConnectedFile {
     explicit TConnectedFile(std::unique_ptr<TExcelFile> F) : File(std::move(F)) { File->Connect(); }
-    ~TConnectedFile()
-    {
-        try {
-            File->CloseFile();
-        } catch (...) {
-        }
-        try {
-            File->Disconnect();
-        } catch (...) {
-        }
-    }
     std::unique_ptr<TExcelFile> File;
-};
-
-struct TUpdateLock {
-    TDidAririzEvar* Grid;
-    explicit TUpdateLock(TDidAririzEvar* G) : Grid(G) { Grid->BeginUpdate(); }
-    ~TUpdateLock() { Grid->EndUpdate(); }
+    TScopeExit<std::function<void()>> Disconnecting{[this] { File->Disconnect(); }};
+    TScopeExit<std::function<void()>> Closing{[this] { File->CloseFile(); }};
 };
 
 Integer RoundInt(Extended V)
@@ -293,7 +282,7 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
     }
 
     // ---- Apply it. Nothing below reads the file. ----
-    TUpdateLock Lock(G);
+    TUpdateBracket Lock(G);
     G->Clear();
     if (HasOrientation)
         G->PrintSettings()->Orientation = Portrait ? RudUvudPrint::poPortrait : RudUvudPrint::poLandscape;

@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace xlstest;
 
@@ -122,6 +124,24 @@ TEST(XlsFileSave, AWriteErrorKeepsTheExistingFile)
     EXPECT_EQ(FilesIn(Dir.Path().string()), std::vector<std::string>{"prizes.xls"});
     // A folder that does not exist: refused, nothing created.
     EXPECT_NE(MessageOf([&] { F->Save(false, Dir.File("none/x.xls"), nullptr); }), "(no error)");
+}
+
+// A writer that raises: its error reaches the caller, the existing file stays and the file begun
+// beside it is gone.
+TEST(XlsFileSave, AWriterThatRaisesLeavesTheFileAndNothingBesideIt)
+{
+    TempDir Dir;
+    const std::string Out = Dir.File("prizes.xls");
+    SaveFile(Out, Bytes({1, 2, 3}));
+    EXPECT_EQ(MessageOf([&] {
+                  WriteFileReplacing(Out, [](int Fd) -> bool {
+                      EXPECT_EQ(::write(Fd, "half", 4), 4);
+                      throw std::runtime_error("the writer stopped");
+                  });
+              }),
+              "the writer stopped");
+    EXPECT_EQ(LoadFile(Out), Bytes({1, 2, 3}));
+    EXPECT_EQ(FilesIn(Dir.Path().string()), std::vector<std::string>{"prizes.xls"});
 }
 
 // A save through symbolic links (one relative, one absolute to it, one pointing at a file not

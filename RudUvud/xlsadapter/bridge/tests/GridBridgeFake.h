@@ -369,9 +369,11 @@ public:
     TFakeWorkbook W;
     Integer Active = 0;
     bool Connected = false;
-    // Fault injection: reading a value of this row raises; saving raises.
+    // Fault injection: reading a value of this row raises; saving raises; letting the file go
+    // (Disconnect, once counted) raises.
     Integer FailReadAtRow = 0;
     bool FailSave = false;
+    bool FailDisconnect = false;
     Integer* Disconnects = nullptr;
 
     TFakeSheet& S() { return W.Sheets.at(static_cast<size_t>(Active - 1)); }
@@ -387,6 +389,8 @@ public:
         Connected = false;
         if (Disconnects)
             ++*Disconnects;
+        if (FailDisconnect)
+            throw EExcelException("The file could not be let go");
     }
     void OpenFile(const AnsiString& FileName) override
     {

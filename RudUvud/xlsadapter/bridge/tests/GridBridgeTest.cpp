@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 // The grid bridge over an in-memory spreadsheet file: what a grid puts into a sheet, what a
 // sheet puts into a grid, and what a failing file leaves behind.
@@ -36,6 +37,7 @@ protected:
             auto F = std::make_unique<TFakeExcelFile>();
             F->FailReadAtRow = FailReadAtRow;
             F->FailSave = FailSave;
+            F->FailDisconnect = FailDisconnect;
             F->Disconnects = &Disconnects;
             return std::unique_ptr<TExcelFile>(std::move(F));
         });
@@ -73,6 +75,7 @@ protected:
     AnsiString Path;
     Integer FailReadAtRow = 0;
     bool FailSave = false;
+    bool FailDisconnect = false;
     Integer Disconnects = 0;
 };
 
@@ -498,6 +501,32 @@ TEST_F(GridBridgeImport, BadFileChangesNothingInTheGrid)
     EXPECT_EQ(Grid->GetWideCells(0, 0), u"keep");
     EXPECT_EQ(Grid->GetWideCells(1, 1), u"is");
     EXPECT_EQ(Disconnects, 2);
+}
+
+// A file object that fails as it is let go: the failure reaches the caller of an export or an
+// import that went well, and does not hide the failure of one that did not.
+TEST_F(GridBridgeImport, AFileThatCannotBeLetGoFailsTheCallButHidesNoEarlierFailure)
+{
+    auto MessageOf = [](const std::function<void()>& Call) -> std::string {
+        try {
+            Call();
+        } catch (const std::exception& E) {
+            return E.what();
+        }
+        return "(no error)";
+    };
+    const std::string LetGo = "The file could not be let go";
+    WriteFile();
+    FailDisconnect = true;
+    EXPECT_EQ(MessageOf([&] { IO->XLSImport(Path); }), LetGo);
+    EXPECT_EQ(Grid->GetWideCells(0, 0), u"Prize");
+    EXPECT_EQ(MessageOf([&] { IO->LoadSheetNames(Path); }), LetGo);
+    EXPECT_EQ(MessageOf([&] { IO->XLSExport(Path, u"", -1, 1, InsertInSheet_Clear); }), LetGo);
+    FailReadAtRow = 2;
+    const std::string Read = MessageOf([&] { IO->XLSImport(Path); });
+    EXPECT_NE(Read, LetGo);
+    EXPECT_NE(Read, "(no error)");
+    EXPECT_EQ(Disconnects, 4);
 }
 
 TEST_F(GridBridgeImport, ExportedGridComesBackTheSame)
