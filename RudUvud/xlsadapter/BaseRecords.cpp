@@ -263,7 +263,6 @@ void PoolFree(void* P, size_t Size) noexcept
 namespace {
 
 constexpr size_t HugePage = 2 * 1024 * 1024;
-constexpr size_t SmallPage = 4096;
 
 // On this kind of machine a fresh small page costs about as much as a few hundred KB of a huge
 // page, so large blocks are made of huge pages only. A block of more than half a huge page is
@@ -307,7 +306,7 @@ TSharedBlocks& SharedBlocks()
     return *shared;
 }
 
-// Fresh address space of Bytes (a multiple of SmallPage) starting at a HugePage boundary.
+// Fresh address space of Bytes (whole pages of the system) starting at a HugePage boundary.
 Byte* MapAligned(size_t Bytes)
 {
     void* mem = ::mmap(nullptr, Bytes + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -1,5 +1,6 @@
 #include "RudUvud/xlsadapter/XlsClientData.h"
 
+#include "RudUvud/xlsadapter/BaseRecordLists.h"
 #include "platform/rtl/Guards.h"
 
 using namespace zivXlsMessages;
