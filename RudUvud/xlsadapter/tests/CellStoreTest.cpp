@@ -22,15 +22,10 @@ std::unique_ptr<TCellRecord> Num(Word Row, Word Col, double V, Word XF = 15)
 std::map<std::pair<int, int>, double> Cells(const TCells& S)
 {
     std::map<std::pair<int, int>, double> m;
-    const TCellList& list = S.CellList();
-    for (Integer r = 0; r < list.Count(); ++r) {
-        TCellRecordList* row = list.GetCells(r);
-        for (Integer i = 0; row && i < row->Count(); ++i) {
-            TCellRecord* c = row->Items(i);
-            EXPECT_EQ(c->GetRow(), r);
-            m[{c->GetRow(), c->GetColumn()}] = c->GetValue().Number;
-        }
-    }
+    ForEachCell(S.CellList(), [&](Integer r, TCellRecord& c) {
+        EXPECT_EQ(c.GetRow(), r);
+        m[{c.GetRow(), c.GetColumn()}] = c.GetValue().Number;
+    });
     return m;
 }
 

@@ -352,14 +352,7 @@ TEST(CellValues, WrittenCellsReadInXlrd)
     if (!HavePython("xlrd"))
         return uitest::SkipMissing("python3-xlrd is not installed");
     TempDir dir;
-    TOle2MemoryStream in(doc), out;
-    {
-        TOle2File f(&in);
-        f.PrepareForWrite(&out, u"Workbook", {});
-        f.WriteMem(spliced.data(), static_cast<Integer>(spliced.size()));
-        f.FinishStream();
-    }
-    SaveFile(dir.File("out.xls"), out.Bytes());
+    SaveFile(dir.File("out.xls"), WithWorkbookStream(doc, spliced));
     const std::string script = R"(
 import sys, xlrd
 book = xlrd.open_workbook(sys.argv[1], formatting_info=True)

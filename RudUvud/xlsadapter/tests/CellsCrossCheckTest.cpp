@@ -70,42 +70,34 @@ void LoadSheet(const ByteArray& Stream, TSheetParts& P)
 std::string Listing(TSheetParts& P)
 {
     std::ostringstream out;
-    TCellList& list = P.Cells.CellList();
-    for (Integer r = 0; r < list.Count(); ++r) {
-        TCellRecordList* row = list.GetCells(r);
-        if (!row)
-            continue;
-        Integer dummy;
-        row->Find(0, dummy);
-        for (Integer i = 0; i < row->Count(); ++i) {
-            TCellRecord* c = row->Items(i);
-            TXlsVariant v = c->GetValue();
-            out << "cell " << r << " " << c->GetColumn() << " ";
-            char num[64];
-            switch (c->Id()) {
-            case xlr_BLANK:
-                out << "6 ";
-                break;
-            case xlr_BOOLERR:
-                if (v.VarType == xvBoolean)
-                    out << "4 " << (v.Boolean ? 1 : 0);
-                else
-                    out << "5 " << UTF8Encode(v.Text);
-                break;
-            default:
-                // xlrd's repr: shortest text that reads back; the type is 3 for date formats.
-                snprintf(num, sizeof num, "%.17g", v.Number);
-                for (int prec = 1; prec <= 17; ++prec) {
-                    snprintf(num, sizeof num, "%.*g", prec, v.Number);
-                    if (strtod(num, nullptr) == v.Number)
-                        break;
-                }
-                out << (c->GetXF() == 19 ? "3 " : "2 ") << num;
-                break;
+    ForEachCell(P.Cells.CellList(), [&](Integer r, TCellRecord& cell) {
+        TCellRecord* c = &cell;
+        TXlsVariant v = c->GetValue();
+        out << "cell " << r << " " << c->GetColumn() << " ";
+        char num[64];
+        switch (c->Id()) {
+        case xlr_BLANK:
+            out << "6 ";
+            break;
+        case xlr_BOOLERR:
+            if (v.VarType == xvBoolean)
+                out << "4 " << (v.Boolean ? 1 : 0);
+            else
+                out << "5 " << UTF8Encode(v.Text);
+            break;
+        default:
+            // xlrd's repr: shortest text that reads back; the type is 3 for date formats.
+            snprintf(num, sizeof num, "%.17g", v.Number);
+            for (int prec = 1; prec <= 17; ++prec) {
+                snprintf(num, sizeof num, "%.*g", prec, v.Number);
+                if (strtod(num, nullptr) == v.Number)
+                    break;
             }
-            out << " " << c->GetXF() << "\n";
+            out << (c->GetXF() == 19 ? "3 " : "2 ") << num;
+            break;
         }
-    }
+        out << " " << c->GetXF() << "\n";
+    });
     for (Integer i = 0; i < P.Merged.MergedCount(); ++i) {
         TXlsCellRange m = P.Merged.MergedCell(i);
         out << "merge " << m.FirstRow << " " << m.LastRow << " " << m.FirstCol << " " << m.LastCol << "\n";
@@ -192,14 +184,7 @@ TEST(CellsCrossCheck, WrittenCellsReadTheSameInXlrd)
     if (!HavePython("xlrd"))
         return uitest::SkipMissing("python3-xlrd is not installed");
     TempDir dir;
-    TOle2MemoryStream in(doc), out;
-    {
-        TOle2File f(&in);
-        f.PrepareForWrite(&out, u"Workbook", {});
-        f.WriteMem(spliced.data(), static_cast<Integer>(spliced.size()));
-        f.FinishStream();
-    }
-    SaveFile(dir.File("out.xls"), out.Bytes());
+    SaveFile(dir.File("out.xls"), WithWorkbookStream(doc, spliced));
     const std::string script = R"(
 import sys, xlrd
 sh = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)

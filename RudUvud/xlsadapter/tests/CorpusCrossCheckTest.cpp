@@ -42,15 +42,7 @@ void Load(TWorkbook& Book, const ByteArray& Doc)
 // Doc with its "Workbook" stream replaced by the book's save.
 ByteArray SaveDocument(TWorkbook& Book, const ByteArray& Doc)
 {
-    const ByteArray stream = WriteWorkbook([&](TOle2File& f) { Book.SaveToStream(f); });
-    TOle2MemoryStream in(Doc), out;
-    {
-        TOle2File f(&in);
-        f.PrepareForWrite(&out, u"Workbook", {});
-        f.WriteMem(stream.data(), static_cast<Integer>(stream.size()));
-        f.FinishStream();
-    }
-    return out.Bytes();
+    return WithWorkbookStream(Doc, WriteWorkbook([&](TOle2File& f) { Book.SaveToStream(f); }));
 }
 
 // Python's repr of a float: the shortest text that reads back, in exponent form only below
@@ -107,6 +99,20 @@ std::pair<int, std::string> TypeAndValue(TCellRecord& C, bool DateFormat)
 
 // The listing formula-book-listing.py writes, made from the engine's view of the workbook.
 // Formula texts are left out where LibreOffice showed none ("?").
+// The workbook-wide tables a sheet's cell values read.
+TCellGlobals CellGlobals(TWorkbookGlobals& g)
+{
+    TCellGlobals cg;
+    cg.SST = &g.SST();
+    cg.References = &g.References();
+    cg.Workbook.Sheets = &g.SheetList().BoundSheets();
+    cg.Workbook.Names = &g.Names();
+    cg.XF = &g.XFList();
+    cg.Fonts = &g.FontList();
+    cg.Formats = &g.FormatList();
+    return cg;
+}
+
 std::string Listing(TWorkbook& Book, const std::set<std::tuple<Integer, Integer, Integer>>& NoText)
 {
     TWorkbookGlobals& g = Book.Globals();
@@ -114,48 +120,30 @@ std::string Listing(TWorkbook& Book, const std::set<std::tuple<Integer, Integer,
     for (Integer i = 0; i < Book.SheetCount(); ++i) {
         out << "sheet " << i << " " << UTF8Encode(g.GetSheetName(i)) << " " << g.GetSheetVisible(i) << "\n";
         TWorkSheet& s = Book.GetWorkSheets(i);
-        TCellGlobals cg;
-        cg.SST = &g.SST();
-        cg.References = &g.References();
-        cg.Workbook.Sheets = &g.SheetList().BoundSheets();
-        cg.Workbook.Names = &g.Names();
-        cg.XF = &g.XFList();
-        cg.Fonts = &g.FontList();
-        cg.Formats = &g.FormatList();
-        TCellValues values(s.Cells(), &s.ColInfoList(), cg);
-        TCellList& list = s.Cells().CellList();
-        for (Integer r = 0; r < list.Count(); ++r) {
-            TCellRecordList* row = list.GetCells(r);
-            if (!row)
-                continue;
-            Integer dummy;
-            row->Find(0, dummy);
-            for (Integer k = 0; k < row->Count(); ++k) {
-                TCellRecord& c = *row->Items(k);
-                const Integer xf = c.GetXF();
-                const Integer key = g.XFList().Items(xf)->FormatIndex();
-                TVovFormat f;
-                g.XFList().Items(xf)->VovFormat(g.FontList(), g.FormatList(), f);
-                bool hasDate = false, hasTime = false;
-                const bool isDate = HasXlsDateTime(f.NumberFormat, hasDate, hasTime);
-                auto [type, value] = TypeAndValue(c, isDate);
-                if (type == ctBlank && xf == 15)
-                    continue;
-                out << "cell " << r << " " << c.GetColumn() << " " << type << " " << value << " " << xf
-                    << " ";
-                if (key >= 164)
-                    out << UTF8Encode(g.FormatList().GetFormat(key)) << "\n";
+        TCellValues values(s.Cells(), &s.ColInfoList(), CellGlobals(g));
+        ForEachCell(s.Cells().CellList(), [&](Integer r, TCellRecord& c) {
+            const Integer xf = c.GetXF();
+            const Integer key = g.XFList().Items(xf)->FormatIndex();
+            TVovFormat f;
+            g.XFList().Items(xf)->VovFormat(g.FontList(), g.FormatList(), f);
+            bool hasDate = false, hasTime = false;
+            const bool isDate = HasXlsDateTime(f.NumberFormat, hasDate, hasTime);
+            auto [type, value] = TypeAndValue(c, isDate);
+            if (type == ctBlank && xf == 15)
+                return;
+            out << "cell " << r << " " << c.GetColumn() << " " << type << " " << value << " " << xf << " ";
+            if (key >= 164)
+                out << UTF8Encode(g.FormatList().GetFormat(key)) << "\n";
+            else
+                out << "builtin " << key << "\n";
+            if (c.Id() == xlr_FORMULA) {
+                out << "formula " << r << " " << c.GetColumn() << " ";
+                if (NoText.count({i, r, c.GetColumn()}))
+                    out << "?\n";
                 else
-                    out << "builtin " << key << "\n";
-                if (c.Id() == xlr_FORMULA) {
-                    out << "formula " << r << " " << c.GetColumn() << " ";
-                    if (NoText.count({i, r, c.GetColumn()}))
-                        out << "?\n";
-                    else
-                        out << UTF8Encode(values.GetFormula(r, c.GetColumn())) << "\n";
-                }
+                    out << UTF8Encode(values.GetFormula(r, c.GetColumn())) << "\n";
             }
-        }
+        });
         std::vector<std::tuple<Integer, Integer, Integer, Integer>> merges;
         for (Integer k = 0; k < s.CellMergedListCount(); ++k) {
             TXlsCellRange m = s.CellMergedList(k);
@@ -194,11 +182,7 @@ std::string Listing(TWorkbook& Book, const std::set<std::tuple<Integer, Integer,
 
     // Names sorted by scope and name, each with its formula decoded.
     std::vector<std::tuple<Integer, std::string, std::string>> names;
-    TCellGlobals cg;
-    cg.References = &g.References();
-    cg.Workbook.Sheets = &g.SheetList().BoundSheets();
-    cg.Workbook.Names = &g.Names();
-    TCellValues context(Book.GetWorkSheets(0).Cells(), nullptr, cg);
+    TCellValues context(Book.GetWorkSheets(0).Cells(), nullptr, CellGlobals(g));
     for (Integer k = 0; k < g.Names().Count(); ++k) {
         TNameRecord& n = *static_cast<TNameRecord*>(g.Names().Items(k));
         // The decoder reads the token size just before the tokens.
@@ -329,22 +313,12 @@ TEST_P(FormulaBooks, DecodedTextsEncodeBackToTheSameFormulas)
     Integer checked = 0;
     for (Integer i = 0; i < book.SheetCount(); ++i) {
         TWorkSheet& s = book.GetWorkSheets(i);
-        TCellGlobals cg;
-        cg.SST = &g.SST();
-        cg.References = &g.References();
-        cg.Workbook.Sheets = &g.SheetList().BoundSheets();
-        cg.Workbook.Names = &g.Names();
-        cg.XF = &g.XFList();
-        cg.Fonts = &g.FontList();
-        cg.Formats = &g.FormatList();
-        TCellValues values(s.Cells(), &s.ColInfoList(), cg);
+        TCellValues values(s.Cells(), &s.ColInfoList(), CellGlobals(g));
         std::vector<std::pair<Integer, Integer>> cells;
-        TCellList& list = s.Cells().CellList();
-        for (Integer r = 0; r < list.Count(); ++r)
-            if (TCellRecordList* row = list.GetCells(r))
-                for (Integer k = 0; k < row->Count(); ++k)
-                    if (row->Items(k)->Id() == xlr_FORMULA)
-                        cells.emplace_back(r, row->Items(k)->GetColumn());
+        ForEachCell(s.Cells().CellList(), [&](Integer r, TCellRecord& c) {
+            if (c.Id() == xlr_FORMULA)
+                cells.emplace_back(r, c.GetColumn());
+        });
         for (auto [r, c] : cells) {
             const WideString text = values.GetFormula(r, c);
             // Cells of an array formula point at it; they are not texts a cell can be given.
@@ -373,11 +347,6 @@ TEST_P(FormulaBooks, DecodedTextsEncodeBackToTheSameFormulas)
 INSTANTIATE_TEST_SUITE_P(Fixtures, FormulaBooks,
                          ::testing::Values("xlwt-formula-book", "lo-xlwt-formula-book", "lo-formula-book"));
 
-bool HaveLibreOffice()
-{
-    return std::system("command -v soffice >/dev/null 2>&1") == 0;
-}
-
 std::string ReadText(const std::filesystem::path& P)
 {
     return Text(LoadFile(P.string()));
@@ -388,7 +357,7 @@ std::string ReadText(const std::filesystem::path& P)
 // converts every file, each with its own profile directory.
 TEST(CorpusReadBack, SavedWorkbooksConvertInLibreOfficeAsTheOriginals)
 {
-    if (!HaveLibreOffice())
+    if (!uitest::HaveCommand("soffice"))
         return uitest::SkipMissing("soffice (LibreOffice) is not installed");
     const char* const corpus[] = {"xlwt-small.xls",
                                   "xlwt-cells.xls",
@@ -418,13 +387,9 @@ TEST(CorpusReadBack, SavedWorkbooksConvertInLibreOfficeAsTheOriginals)
         files += " " + dir.File("o" + n + ".xls") + " " + dir.File("s" + n + ".xls");
     }
     // Token 10 writes formulas as text, -1 every sheet to a file of its own.
-    const std::string cmd = "cd " + dir.Path().string() + " && soffice -env:UserInstallation=file://" +
-                            dir.File("profile") +
-                            " --headless --norestore --convert-to "
-                            "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,true,false,-1' "
-                            "--outdir " +
-                            dir.File("csv") + files + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(ConvertInOffice(
+        dir, files, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,true,false,-1",
+        dir.File("csv")));
     for (size_t i = 0; i < std::size(corpus); ++i) {
         SCOPED_TRACE(corpus[i]);
         const std::string n = std::to_string(i);

@@ -142,19 +142,13 @@ TEST(DrawingsCrossCheck, OtherReadersReadWhatTheEngineWrote)
     const ByteArray rebuilt = Rebuild(stream, d, links);
 
     TempDir dir;
-    TOle2MemoryStream in(doc), out;
-    {
-        TOle2File f(&in);
-        f.PrepareForWrite(&out, u"Workbook", {});
-        f.WriteMem(rebuilt.data(), static_cast<Integer>(rebuilt.size()));
-        f.FinishStream();
-    }
     const std::string file = dir.File("engine.xls");
-    SaveFile(file, out.Bytes());
+    const ByteArray saved = WithWorkbookStream(doc, rebuilt);
+    SaveFile(file, saved);
 
     // The engine reads its own file back: pictures and comments.
     {
-        TLoadedDrawings again(ReadStream(out.Bytes(), u"Workbook"));
+        TLoadedDrawings again(ReadStream(saved, u"Workbook"));
         ASSERT_EQ(again.Sheets.size(), 2u);
         EXPECT_EQ(again.Sheets[1]->DrawingCount(), 2);
         auto* n = static_cast<TNoteRecord*>(again.Notes[1]->Find(4, 2));
@@ -188,10 +182,7 @@ for sh in b.sheets():
     // checks those above.)
     if (!uitest::HaveCommand("soffice"))
         return uitest::SkipMissing("LibreOffice is not installed");
-    const std::string cmd = "cd " + dir.Path().string() + " && soffice -env:UserInstallation=file://" +
-                            dir.Path().string() +
-                            "/profile --headless --norestore --convert-to fods engine.xls >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(ConvertInOffice(dir, "engine.xls", "fods"));
     const std::string fods = uitest::ReadWholeFile(dir.File("engine.fods"));
     size_t frames = 0;
     for (size_t p = fods.find("<draw:image"); p != std::string::npos; p = fods.find("<draw:image", p + 1))

@@ -40,66 +40,20 @@ std::unique_ptr<TXLSFile> Open(const std::string& Name)
     return OpenBytes(Fixture("edit-checks/" + Name));
 }
 
-// Every non-empty cell as "sheet cell type value", xlrd's types: 1 text, 2 number, 5 error.
-const char* const XlrdCells = R"PY(
-import sys, io, xlrd
-log = io.StringIO()
-b = xlrd.open_workbook(sys.argv[1], logfile=log, verbosity=1)
-for s in b.sheets():
-    for r in range(s.nrows):
-        for c in range(s.ncols):
-            v = s.cell(r, c)
-            if v.ctype != xlrd.XL_CELL_EMPTY:
-                print(s.name, xlrd.cellname(r, c), v.ctype, repr(v.value))
-if 'WARNING' in log.getvalue():
-    print(log.getvalue()); sys.exit(1)
-)PY";
-
 // The cells LibreOffice shows once it has read (and recalculated) a file: "sheet cell formula
 // value" from its flat ODF conversion.
-const char* const OfficeCells = R"PY(
-import sys
-from xml.etree import ElementTree as ET
-T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'
-O = '{urn:oasis:names:tc:opendocument:xmlns:office:1.0}'
-def col(c):
-    s = ''
-    c += 1
-    while c:
-        c, r = divmod(c - 1, 26)
-        s = chr(65 + r) + s
-    return s
-for t in ET.parse(sys.argv[1]).getroot().iter(T + 'table'):
-    r = 0
-    for row in t.iter(T + 'table-row'):
-        c = 0
-        for cell in row:
-            if cell.tag not in (T + 'table-cell', T + 'covered-table-cell'):
-                continue
-            f = cell.get(T + 'formula')
-            if f:
-                print(t.get(T + 'name'), '%s%d' % (col(c), r + 1), f, cell.get(O + 'value'))
-            c += int(cell.get(T + 'number-columns-repeated', '1'))
-        r += int(row.get(T + 'number-rows-repeated', '1'))
+const std::string OfficeCells = OdfReader + R"PY(
+for t in odf_tables(sys.argv[1]):
+    for name, cell in odf_cells(t):
+        f = cell.get(T + 'formula')
+        if f:
+            print(t.get(T + 'name'), name, f, cell.get(O + 'value'))
 )PY";
 
 std::string OfficeRead(const TempDir& Dir, const std::string& Name)
 {
-    const std::string Cmd = "cd " + Dir.Path().string() + " && soffice -env:UserInstallation=file://" +
-                            Dir.Path().string() + "/profile --headless --norestore --convert-to fods " +
-                            Name + ".xls >/dev/null 2>&1";
-    EXPECT_EQ(std::system(Cmd.c_str()), 0);
+    EXPECT_TRUE(ConvertInOffice(Dir, Name + ".xls", "fods"));
     return Python(OfficeCells, Dir.File(Name + ".fods"));
-}
-
-template <class Fn> std::string MessageOf(Fn&& F)
-{
-    try {
-        F();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(done)";
 }
 
 struct TCase {

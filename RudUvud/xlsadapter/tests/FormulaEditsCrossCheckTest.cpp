@@ -24,57 +24,22 @@ std::unique_ptr<TXLSFile> Open(const std::string& Name)
     return F;
 }
 
-// Every non-empty cell as "sheet cell type value", xlrd's types: 1 text, 2 number, 5 error.
-const char* const XlrdCells = R"PY(
-import sys, io, xlrd
-log = io.StringIO()
-b = xlrd.open_workbook(sys.argv[1], formatting_info=True, logfile=log, verbosity=1)
-for s in b.sheets():
-    for r in range(s.nrows):
-        for c in range(s.ncols):
-            v = s.cell(r, c)
-            if v.ctype != xlrd.XL_CELL_EMPTY:
-                print(s.name, xlrd.cellname(r, c), v.ctype, repr(v.value))
-if 'WARNING' in log.getvalue():
-    print(log.getvalue()); sys.exit(1)
-)PY";
-
 // The formulas LibreOffice reads from a file converted to flat ODF: "cell formula rows×cols" with
 // the size of an array formula's range.
-const char* const OfficeFormulas = R"PY(
-import sys
-from xml.etree import ElementTree as ET
-T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'
-def col(c):
-    s = ''
-    c += 1
-    while c:
-        c, r = divmod(c - 1, 26)
-        s = chr(65 + r) + s
-    return s
-for t in ET.parse(sys.argv[1]).getroot().iter(T + 'table'):
-    r = 0
-    for row in t.iter(T + 'table-row'):
-        c = 0
-        for cell in row:
-            if cell.tag not in (T + 'table-cell', T + 'covered-table-cell'):
-                continue
-            f = cell.get(T + 'formula')
-            if f:
-                rows = cell.get(T + 'number-matrix-rows-spanned')
-                cols = cell.get(T + 'number-matrix-columns-spanned')
-                size = ' %sx%s' % (rows, cols) if rows else ''
-                print('%s%d %s%s' % (col(c), r + 1, f, size))
-            c += int(cell.get(T + 'number-columns-repeated', '1'))
-        r += int(row.get(T + 'number-rows-repeated', '1'))
+const std::string OfficeFormulas = OdfReader + R"PY(
+for t in odf_tables(sys.argv[1]):
+    for name, cell in odf_cells(t):
+        f = cell.get(T + 'formula')
+        if f:
+            rows = cell.get(T + 'number-matrix-rows-spanned')
+            cols = cell.get(T + 'number-matrix-columns-spanned')
+            size = ' %sx%s' % (rows, cols) if rows else ''
+            print('%s %s%s' % (name, f, size))
 )PY";
 
 std::string OfficeRead(const TempDir& Dir, const std::string& Name)
 {
-    const std::string Cmd = "cd " + Dir.Path().string() + " && soffice -env:UserInstallation=file://" +
-                            Dir.Path().string() + "/profile --headless --norestore --convert-to fods " +
-                            Name + ".xls >/dev/null 2>&1";
-    EXPECT_EQ(std::system(Cmd.c_str()), 0);
+    EXPECT_TRUE(ConvertInOffice(Dir, Name + ".xls", "fods"));
     return Python(OfficeFormulas, Dir.File(Name + ".fods"));
 }
 

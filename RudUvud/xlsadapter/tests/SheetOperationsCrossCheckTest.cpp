@@ -19,17 +19,8 @@ using namespace xlstest;
 
 namespace {
 
-const char* const Listing = R"PY(
-import os, sys, xlrd
-from xml.etree import ElementTree as ET
-
-def col(c):
-    s = ''
-    c += 1
-    while c:
-        c, r = divmod(c - 1, 26)
-        s = chr(65 + r) + s
-    return s
+const std::string Listing = OdfReader + R"PY(
+import xlrd
 
 def cells(path):
     b = xlrd.open_workbook(path, formatting_info=True)
@@ -51,22 +42,13 @@ def cells(path):
     for n in b.name_obj_list:
         print('name', n.name, n.scope, n.result.text if n.result else None)
 
-T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'
-
 def formulas(path):
-    for t in ET.parse(path).getroot().iter(T + 'table'):
+    for t in odf_tables(path):
         print('table', t.get(T + 'name'))
-        r = 0
-        for row in t.iter(T + 'table-row'):
-            c = 0
-            for cell in row:
-                if cell.tag not in (T + 'table-cell', T + 'covered-table-cell'):
-                    continue
-                f = cell.get(T + 'formula')
-                if f:
-                    print(' %s%d %s' % (col(c), r + 1, f))
-                c += int(cell.get(T + 'number-columns-repeated', '1'))
-            r += int(row.get(T + 'number-rows-repeated', '1'))
+        for name, cell in odf_cells(t):
+            f = cell.get(T + 'formula')
+            if f:
+                print(' %s %s' % (name, f))
 
 (formulas if sys.argv[1].endswith('.fods') else cells)(sys.argv[1])
 )PY";
@@ -81,15 +63,7 @@ TWorkbook* LoadFixture(TWorkbook& Book)
 // The workbook in a copy of Doc, in place of its "Workbook" stream.
 ByteArray SaveInto(TWorkbook& Book, const ByteArray& Doc)
 {
-    const ByteArray stream = WriteWorkbook([&](TOle2File& f) { Book.SaveToStream(f, true); });
-    TOle2MemoryStream in(Doc), out;
-    {
-        TOle2File f(&in);
-        f.PrepareForWrite(&out, u"Workbook", {});
-        f.WriteMem(stream.data(), static_cast<Integer>(stream.size()));
-        f.FinishStream();
-    }
-    return out.Bytes();
+    return WithWorkbookStream(Doc, WriteWorkbook([&](TOle2File& f) { Book.SaveToStream(f, true); }));
 }
 
 struct TVariant {
@@ -163,10 +137,7 @@ protected:
         HaveOffice = uitest::HaveCommand("soffice");
         if (!HaveOffice)
             return;
-        const std::string cmd = "cd " + dir.Path().string() + " && soffice -env:UserInstallation=file://" +
-                                dir.Path().string() + "/profile --headless --norestore --convert-to fods" +
-                                names + " >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) != 0)
+        if (!ConvertInOffice(dir, names, "fods"))
             return;
         for (const TVariant& v : Variants()) {
             std::string out;

@@ -15,16 +15,6 @@ using namespace xlstest;
 
 namespace {
 
-template <class Fn> std::string MessageOf(Fn&& F)
-{
-    try {
-        F();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 void LoadTemplate(TWorkbook& Book)
 {
     TXlsTemplateDocument doc;

@@ -62,18 +62,7 @@ struct TTestWorkbook {
     }
 
     // A copy of Doc (a compound document) with the new stream in place of "Workbook".
-    ByteArray SaveDocument(const ByteArray& Doc)
-    {
-        const ByteArray stream = SaveStream();
-        TOle2MemoryStream in(Doc), out;
-        {
-            TOle2File f(&in);
-            f.PrepareForWrite(&out, u"Workbook", {});
-            f.WriteMem(stream.data(), static_cast<Integer>(stream.size()));
-            f.FinishStream();
-        }
-        return out.Bytes();
-    }
+    ByteArray SaveDocument(const ByteArray& Doc) { return WithWorkbookStream(Doc, SaveStream()); }
 };
 
 } // namespace xlstest

@@ -13,15 +13,6 @@ using namespace xlstest;
 
 namespace {
 
-template <class Fn> std::string MessageOf(Fn&& F)
-{
-    try {
-        F();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 #define EXPECT_XLS_ERROR(Call, Text) EXPECT_EQ(MessageOf([&] { Call; }), std::string(Text))
 
 ByteArray Save(TWorkbook& Book)
@@ -33,18 +24,6 @@ void Load(TWorkbook& Book, const ByteArray& Stream)
 {
     BiffStream s(Stream);
     Book.LoadFromStream(*s.File);
-}
-
-ByteArray WithStream(const ByteArray& Doc, const ByteArray& Stream)
-{
-    TOle2MemoryStream in(Doc), out;
-    {
-        TOle2File f(&in);
-        f.PrepareForWrite(&out, u"Workbook", {});
-        f.WriteMem(Stream.data(), static_cast<Integer>(Stream.size()));
-        f.FinishStream();
-    }
-    return out.Bytes();
 }
 
 // What xlrd reads of a file: sheets, their visibility, every cell's type, value and format,
@@ -99,7 +78,7 @@ TEST_P(WorkbookFiles, SavedUnchangedReadsTheSame)
 
     if (!HavePython("xlrd, olefile"))
         return uitest::SkipMissing("python3-xlrd is not installed");
-    EXPECT_EQ(XlrdOf(WithStream(doc, saved)), XlrdOf(doc));
+    EXPECT_EQ(XlrdOf(WithWorkbookStream(doc, saved)), XlrdOf(doc));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WorkbookFiles,
@@ -257,7 +236,7 @@ TEST(Workbook, CellsRightOfTheLastColumnAreNotLoaded)
     // has ROW records of its own for the rows that had none).
     const ByteArray doc = Fixture("xlwt-small.xls");
     auto cellsOf = [&](const ByteArray& Stream) {
-        std::string dump = XlrdOf(WithStream(doc, Stream)), kept;
+        std::string dump = XlrdOf(WithWorkbookStream(doc, Stream)), kept;
         for (size_t at = 0, end; at < dump.size(); at = end + 1) {
             end = dump.find('\n', at);
             if (dump.compare(at, 8, "rowinfo ") != 0)

@@ -27,20 +27,6 @@ std::string Slurp(const std::string& Path)
     return s.str();
 }
 
-bool HaveLibreOffice()
-{
-    return std::system("command -v soffice >/dev/null 2>&1") == 0;
-}
-
-// Converts In (in Dir) with LibreOffice headless into the given filter; true on success.
-bool Convert(const TempDir& Dir, const std::string& In, const std::string& Filter)
-{
-    const std::string cmd = "cd " + Dir.Path().string() + " && soffice -env:UserInstallation=file://" +
-                            Dir.Path().string() + "/profile --headless --norestore --convert-to '" + Filter +
-                            "' " + In + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
 // What xlrd sees of a workbook: names, cells with their format's font, number format and fill,
 // merges, sizes, links, comments, panes and zoom. Warnings fail the script.
 const char* const XlrdBook = R"PY(
@@ -236,18 +222,18 @@ TEST(XlsFileCrossCheck, AWorkbookBuiltFromNothingOpensInXlrdAndLibreOffice)
     EXPECT_TRUE(Has(X, "cell 1 0 2 -0.5"));
     EXPECT_TRUE(Has(X, "datemode 0\n"));
 
-    if (!HaveLibreOffice())
+    if (!uitest::HaveCommand("soffice"))
         return uitest::SkipMissing("LibreOffice is not installed");
     // Every sheet as csv, and the whole book as xlsx (its picture and link).
-    ASSERT_TRUE(Convert(Dir, "built.xls",
-                        "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"));
+    ASSERT_TRUE(ConvertInOffice(
+        Dir, "built.xls", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"));
     const std::string First = Slurp(Dir.File("built-Prizes.csv"));
     EXPECT_EQ(First.substr(0, First.find('\n', First.find('\n', First.find('\n') + 1) + 1) + 1),
               "Prize,Quantity\n\u8336\u676f,3\nLamp,12.25\n");
     EXPECT_TRUE(Has(First, "1,15.25\n2024-03-15,")) << First;
     EXPECT_TRUE(Has(First, "merged"));
     EXPECT_TRUE(Has(Slurp(Dir.File("built-\u734e\u54c1.csv")), "\u7b2c\u4e8c\n-0.5"));
-    ASSERT_TRUE(Convert(Dir, "built.xls", "fods"));
+    ASSERT_TRUE(ConvertInOffice(Dir, "built.xls", "fods"));
     const std::string Fods = Slurp(Dir.File("built.fods"));
     EXPECT_TRUE(Has(Fods, "<draw:image"));
     EXPECT_TRUE(Has(Fods, "https://example.com/prizes"));

@@ -24,16 +24,6 @@ using namespace xlstest;
 
 namespace {
 
-template <class Fn> std::string MessageOf(Fn&& F)
-{
-    try {
-        F();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 std::unique_ptr<TExcelFile> OpenOverwriting(TXLSAdapter& Adapter, const std::string& Name)
 {
     Adapter.SetAllowOverwritingFiles(true);

@@ -23,16 +23,6 @@ using namespace xlstest;
 
 namespace {
 
-template <class Fn> std::string MessageOf(Fn&& F)
-{
-    try {
-        F();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 std::string FixturePath(const std::string& Name)
 {
     return std::string(DRAWMERE_TEST_DATA) + "/" + Name;
@@ -45,22 +35,6 @@ std::unique_ptr<TXLSFile> Open(const std::string& Path)
     F->OpenFile(Path);
     return F;
 }
-
-// Every cell xlrd reads, as "sheet row col type value" lines; xlrd's warnings are failures.
-const char* const XlrdCells = R"PY(
-import sys, io, xlrd
-log = io.StringIO()
-b = xlrd.open_workbook(sys.argv[1], formatting_info=True, logfile=log, verbosity=1)
-for s in b.sheets():
-    print('sheet', s.name)
-    for r in range(s.nrows):
-        for c in range(s.ncols):
-            cell = s.cell(r, c)
-            if cell.ctype != xlrd.XL_CELL_EMPTY:
-                print(r, c, cell.ctype, repr(cell.value))
-if 'WARNING' in log.getvalue():
-    print(log.getvalue()); sys.exit(1)
-)PY";
 
 // Each stream of a compound document but "Workbook", with the digest of its bytes.
 const char* const OtherStreams = R"PY(
@@ -103,11 +77,13 @@ TEST(XlsFile, OpensAFileOfAnotherWriterAndSavesItsChanges)
     if (!HavePython("xlrd, olefile"))
         return uitest::SkipMissing("python3-xlrd is not installed");
     const std::string Cells = Python(XlrdCells, Out);
-    EXPECT_NE(Cells.find("sheet Prizes\n0 0 1 'Prize'\n0 1 1 'Quantity'\n1 0 1 'Bicycle'\n1 1 2 7.5\n"),
-              std::string::npos)
+    EXPECT_NE(
+        Cells.find("Prizes A1 1 'Prize'\nPrizes B1 1 'Quantity'\nPrizes A2 1 'Bicycle'\nPrizes B2 2 7.5\n"),
+        std::string::npos)
         << Cells;
-    EXPECT_NE(Cells.find("5 0 1 '\u8336\u676f'\n"), std::string::npos) << Cells;
-    EXPECT_NE(Cells.find("sheet \u7b2c\u4e8c\n0 0 2 3.25\n1 0 1 'Prize'\n2 2 4 1\n"), std::string::npos)
+    EXPECT_NE(Cells.find("Prizes A6 1 '\u8336\u676f'\n"), std::string::npos) << Cells;
+    EXPECT_NE(Cells.find("\u7b2c\u4e8c A1 2 3.25\n\u7b2c\u4e8c A2 1 'Prize'\n\u7b2c\u4e8c C3 4 1\n"),
+              std::string::npos)
         << Cells;
 
     // And the engine reads back what it wrote.

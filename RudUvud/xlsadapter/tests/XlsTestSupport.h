@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RudUvud/xlsadapter/Ole2File.h"
+#include "RudUvud/xlsadapter/XlsRowColEntries.h"
 
 #include "platform/testing/TempFolder.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,6 +48,17 @@ inline ByteArray ReadStream(const ByteArray& Doc, const WideString& Name)
     return out;
 }
 
+// The message of the error Call raises, "(no error)" when it raises none.
+template <class Fn> std::string MessageOf(Fn&& Call)
+{
+    try {
+        Call();
+    } catch (const std::exception& E) {
+        return E.what();
+    }
+    return "(no error)";
+}
+
 // A scratch directory removed with the object.
 using TempDir = uitest::TempFolder;
 
@@ -76,12 +89,96 @@ inline int RunPython(const std::string& Script, const std::string& Args, std::st
 }
 
 // RunPython's output, the script's failure a test failure with that output.
-inline std::string Python(const char* Script, const std::string& Args)
+inline std::string Python(const std::string& Script, const std::string& Args)
 {
     std::string Out;
     const int Rc = RunPython(Script, Args, Out);
     EXPECT_EQ(Rc, 0) << Out;
     return Out;
+}
+
+// Every cell xlrd reads, as "sheet cell type value" lines (xlrd's types: 1 text, 2 number,
+// 4 boolean, 5 error); xlrd's warnings fail the script.
+inline const char* const XlrdCells = R"PY(
+import sys, io, xlrd
+log = io.StringIO()
+b = xlrd.open_workbook(sys.argv[1], formatting_info=True, logfile=log, verbosity=1)
+for s in b.sheets():
+    for r in range(s.nrows):
+        for c in range(s.ncols):
+            v = s.cell(r, c)
+            if v.ctype != xlrd.XL_CELL_EMPTY:
+                print(s.name, xlrd.cellname(r, c), v.ctype, repr(v.value))
+if 'WARNING' in log.getvalue():
+    print(log.getvalue()); sys.exit(1)
+)PY";
+
+// The start of a script that reads what LibreOffice wrote as flat OpenDocument (ConvertInOffice
+// with "fods"): odf_tables(path) gives the tables, odf_cells(table) each cell written as (its
+// name such as "B3", its element), a repeated cell once; col(c) names column c (from 0).
+inline const std::string OdfReader = R"PY(
+import sys
+from xml.etree import ElementTree as ET
+T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'
+O = '{urn:oasis:names:tc:opendocument:xmlns:office:1.0}'
+def col(c):
+    s = ''
+    c += 1
+    while c:
+        c, r = divmod(c - 1, 26)
+        s = chr(65 + r) + s
+    return s
+def odf_tables(path):
+    return ET.parse(path).getroot().iter(T + 'table')
+def odf_cells(table):
+    r = 0
+    for row in table.iter(T + 'table-row'):
+        c = 0
+        for cell in row:
+            if cell.tag in (T + 'table-cell', T + 'covered-table-cell'):
+                yield '%s%d' % (col(c), r + 1), cell
+                c += int(cell.get(T + 'number-columns-repeated', '1'))
+        r += int(row.get(T + 'number-rows-repeated', '1'))
+)PY";
+
+// Converts Files (names or paths, separated by blanks) with a headless LibreOffice that keeps its
+// profile in Dir, into Filter ("fods", or a filter with options), writing into OutDir (Dir when
+// empty); relative names are read in Dir. True when LibreOffice succeeded.
+inline bool ConvertInOffice(const TempDir& Dir, const std::string& Files, const std::string& Filter,
+                            const std::string& OutDir = "")
+{
+    const std::string Cmd = "cd '" + Dir.Path().string() + "' && soffice -env:UserInstallation=file://" +
+                            Dir.File("profile") + " --headless --norestore --convert-to '" + Filter +
+                            "' --outdir '" + (OutDir.empty() ? Dir.Path().string() : OutDir) + "' " + Files +
+                            " >/dev/null 2>&1";
+    return std::system(Cmd.c_str()) == 0;
+}
+
+// Doc (a compound document) with its "Workbook" stream replaced by Stream.
+inline ByteArray WithWorkbookStream(const ByteArray& Doc, const ByteArray& Stream)
+{
+    TOle2MemoryStream In(Doc), Out;
+    {
+        TOle2File F(&In);
+        F.PrepareForWrite(&Out, u"Workbook", {});
+        F.WriteMem(Stream.data(), static_cast<Integer>(Stream.size()));
+        F.FinishStream();
+    }
+    return Out.Bytes();
+}
+
+// Calls Visit(Row, Cell) for every cell record of List, row by row, each row in column order.
+template <class Fn> void ForEachCell(const TCellList& List, Fn&& Visit)
+{
+    for (Integer Row = 0; Row < List.Count(); ++Row) {
+        TCellRecordList* Cells = List.GetCells(Row);
+        if (!Cells)
+            continue;
+        Integer At;
+        Cells->Find(0, At); // sorts the row by column
+        for (Integer i = 0; i < Cells->Count(); ++i)
+            Visit(Row, *Cells->Items(i));
+    }
 }
 
 } // namespace xlstest

@@ -1,6 +1,7 @@
 #include "RudUvud/tests/GridTestSupport.h"
 #include "RudUvud/xlsadapter/bridge/XlsGridBridge.h"
 #include "RudUvud/xlsadapter/bridge/tests/GridBridgeFake.h"
+#include "RudUvud/xlsadapter/tests/XlsTestSupport.h"
 #include "platform/rtl/Files.h"
 #include "platform/testing/TempFolder.h"
 
@@ -507,17 +508,10 @@ TEST_F(GridBridgeImport, BadFileChangesNothingInTheGrid)
 // import that went well, and does not hide the failure of one that did not.
 TEST_F(GridBridgeImport, AFileThatCannotBeLetGoFailsTheCallButHidesNoEarlierFailure)
 {
-    auto MessageOf = [](const std::function<void()>& Call) -> std::string {
-        try {
-            Call();
-        } catch (const std::exception& E) {
-            return E.what();
-        }
-        return "(no error)";
-    };
     const std::string LetGo = "The file could not be let go";
     WriteFile();
     FailDisconnect = true;
+    using xlstest::MessageOf;
     EXPECT_EQ(MessageOf([&] { IO->XLSImport(Path); }), LetGo);
     EXPECT_EQ(Grid->GetWideCells(0, 0), u"Prize");
     EXPECT_EQ(MessageOf([&] { IO->LoadSheetNames(Path); }), LetGo);

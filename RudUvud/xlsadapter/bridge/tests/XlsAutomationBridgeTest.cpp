@@ -40,7 +40,8 @@ protected:
     TempDir Dir;
 };
 
-const char* const XlrdCells = R"PY(
+// Every sheet xlrd reads, row by row as lists of values.
+const char* const XlrdRows = R"PY(
 import sys, xlrd
 b = xlrd.open_workbook(sys.argv[1])
 for s in b.sheets():
@@ -67,7 +68,7 @@ TEST_F(XlsAutomationServer, TheGridsSpreadsheetExchangeWritesAndReadsXlsFiles)
 
     if (HavePython("xlrd")) {
         std::string Out;
-        ASSERT_EQ(RunPython(XlrdCells, Path, Out), 0) << Out;
+        ASSERT_EQ(RunPython(XlrdRows, Path, Out), 0) << Out;
         EXPECT_EQ(Out,
                   "sheet Extra\n['Second', 'Quantity']\n['\xe8\x8c\xb6\xe6\x9d\xaf', 3.0]\n['Lamp', 12.5]\n"
                   "sheet Sheet1\n['Prize', 'Quantity']\n['\xe8\x8c\xb6\xe6\x9d\xaf', 3.0]\n['Lamp', 12.5]\n");

@@ -39,8 +39,8 @@ protected:
     TempDir Dir;
 };
 
-// Every cell xlrd reads: "row col type value".
-const char* const XlrdCells = R"PY(
+// The number of sheets, then every cell xlrd reads of the first: "row col type value".
+const char* const XlrdFirstSheet = R"PY(
 import sys, xlrd
 b = xlrd.open_workbook(sys.argv[1])
 print('sheets', b.nsheets)
@@ -70,7 +70,7 @@ TEST_F(XlsGridBridgeFile, ExportsAGridThatXlrdReadsCellForCell)
     if (!HavePython("xlrd"))
         return uitest::SkipMissing("python3-xlrd is not installed");
     std::string Out;
-    ASSERT_EQ(RunPython(XlrdCells, Path, Out), 0) << Out;
+    ASSERT_EQ(RunPython(XlrdFirstSheet, Path, Out), 0) << Out;
     EXPECT_EQ(Out, "sheets 1\n"
                    "0 0 1 'Prize'\n0 1 1 'Quantity'\n"
                    "1 0 1 '\u8336\u676f'\n1 1 2 3.0\n"
@@ -155,10 +155,7 @@ TEST_F(XlsGridBridgeFile, NodesTravelAsTheRowOutline)
     EXPECT_EQ(Out, Outline);
 
     // LibreOffice: the same file as flat OpenDocument, its row groups nested as the nodes are.
-    const std::string Cmd = "cd " + Dir.Path().string() + " && soffice -env:UserInstallation=file://" +
-                            Dir.File("profile") + " --headless --norestore --convert-to fods --outdir " +
-                            Dir.Path().string() + " " + Path + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(Cmd.c_str()), 0);
+    ASSERT_TRUE(ConvertInOffice(Dir, Path, "fods"));
     Out.clear();
     ASSERT_EQ(RunPython("import sys, xml.etree.ElementTree as ET\n"
                         "T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'\n"

@@ -81,10 +81,7 @@ TEST_F(XlsGridBridgePictures, ACommentAndABitmapGoOutAsANoteAndAJpegThatReadBack
     EXPECT_EQ(Python(XlrdNotesAndPictures, Path), "note 0 1 'First\\nprize'\njpeg pictures 1\n");
     if (!uitest::HaveCommand("soffice"))
         return uitest::SkipMissing("LibreOffice is not installed");
-    const std::string Cmd = "cd " + Dir.Path().string() + " && soffice -env:UserInstallation=file://" +
-                            Dir.Path().string() +
-                            "/profile --headless --norestore --convert-to fods pictures.xls >/dev/null 2>&1";
-    ASSERT_EQ(std::system(Cmd.c_str()), 0);
+    ASSERT_TRUE(ConvertInOffice(Dir, "pictures.xls", "fods"));
     const std::string Fods = uitest::ReadWholeFile(Dir.File("pictures.fods"));
     EXPECT_NE(Fods.find("<draw:image"), std::string::npos);
     EXPECT_EQ(Fods.find("<draw:image"), Fods.rfind("<draw:image"));
