@@ -261,7 +261,7 @@ ClipBytes DibToPng(const ClipBytes& dib)
     try {
         return SavePng(b.get());
     } catch (...) {
-        return {}; // the PNG form is only offered when it can be made
+        return {}; // the PNG form is only offered when it can be made; a GTK callback asks for it
     }
 }
 
