@@ -201,8 +201,7 @@ std::vector<TPrizeRow> PrepareBoardRewards()
 
 bool FindReward(oid_t id, TPrizeRow& prize)
 {
-    const offs_t handle = tablesDatabase().getObjectHandle(id);
-    if (id == 0 || (handle & (dbFreeHandleMarker | dbFlagsMask)) != 0)
+    if (!tablesDatabase().isLiveRow(id))
         return false;
     try {
         dbCursor<Reward> cursor(dbCursorViewOnly);

@@ -1,6 +1,7 @@
 #include "engine286/Cursor.h"
 
 #include "engine286/Schema.h"
+#include "engine286/Storage.h"
 #include "platform/rtl/Guards.h"
 
 #include <cstdio>
@@ -13,7 +14,7 @@ namespace {
 // The record layer tells the calling thread's cursors about every row it changes or removes.
 void notifyThreadCursors(dbDatabase& db, oid_t oid, bool removed)
 {
-    dbDatabaseThreadContext* ctx = db.getThreadContext();
+    dbDatabaseThreadContext* ctx = db.storage().getThreadContext();
     if (!ctx)
         return;
     for (dbL2List* l = ctx->cursors.next; l != &ctx->cursors;) {
@@ -103,7 +104,7 @@ void dbAnyCursor::bind()
 
 void dbAnyCursor::linkToThread()
 {
-    link(&db->getThreadContext()->cursors);
+    link(&db->storage().getThreadContext()->cursors);
 }
 
 void dbAnyCursor::clearSelection()
@@ -131,7 +132,7 @@ int dbAnyCursor::select(int cursorType)
     if (!db->isOpen())
         dbCursorAssertion("opened");
     db->beginTransaction(lockFor(type));
-    const dbTable* t = db->getTable(table->tableId);
+    const dbTable* t = db->storage().getTable(table->tableId);
     firstId = t->firstRow;
     lastId = t->lastRow;
     selection.nRows = std::uint32_t(t->nRows);
@@ -188,7 +189,7 @@ bool dbAnyCursor::gotoNext()
         // it steps through still ends.
         if (currId == 0 || currId == lastId)
             return false;
-        oid_t next = db->getRow(currId)->next;
+        oid_t next = db->storage().getRow(currId)->next;
         if (next == 0)
             return false;
         currId = next;
@@ -205,9 +206,9 @@ bool dbAnyCursor::gotoNext()
         // so that stepping and fetching does not wait for each row in turn.
         const std::uint32_t ahead = selection.pos + 8;
         if (ahead < seg->nRows) {
-            const offs_t h = db->getObjectHandle(seg->rows[ahead]);
+            const offs_t h = db->storage().getObjectHandle(seg->rows[ahead]);
             if ((h & (dbFreeHandleMarker | dbFlagsMask)) == 0)
-                __builtin_prefetch(db->getBase() + h);
+                __builtin_prefetch(db->storage().getBase() + h);
         }
         return true;
     }
@@ -241,7 +242,7 @@ void dbAnyCursor::fetch()
 {
     if (currId == 0)
         throw dbException("No current record");
-    dbUnpackRecord(table, record, db->getRow(currId));
+    dbUnpackRecord(table, record, db->storage().getRow(currId));
 }
 
 void dbAnyCursor::update()
@@ -261,7 +262,7 @@ void dbAnyCursor::removeCurrent()
     if (type != dbCursorForUpdate || removedId == 0)
         dbCursorAssertion("type == dbCursorForUpdate && removedId != 0");
     // A stale id throws here, before the selection changes.
-    const dbRecord* row = db->getRow(removedId);
+    const dbRecord* row = db->storage().getRow(removedId);
     bool forward = false;
     if (allRecords) {
         const oid_t next = row->next, prev = row->prev;
@@ -332,7 +333,7 @@ void dbAnyCursor::removeAllSelected()
         for (dbSelection::segment* seg = selection.first; seg; seg = seg->next) {
             for (std::uint32_t i = 0; i < seg->nRows; i++) {
                 // A row removed already (by a cascade of an earlier removal) is skipped.
-                const offs_t handle = db->getObjectHandle(seg->rows[i]);
+                const offs_t handle = db->storage().getObjectHandle(seg->rows[i]);
                 if ((handle & (dbFreeHandleMarker | dbFlagsMask)) == 0)
                     db->removeRecord(table, seg->rows[i]);
             }
@@ -362,7 +363,7 @@ void dbAnyCursor::enableDuplicateElimination()
     if (eliminateDuplicates || limit < 2)
         return;
     eliminateDuplicates = true;
-    const std::uint32_t words = (db->getWorkingIndexUsed() + 31) / 32;
+    const std::uint32_t words = (db->storage().getWorkingIndexUsed() + 31) / 32;
     if (words > bitmapSize) {
         // Released first: the old and the new bitmap need not both fit in memory.
         bitmap.reset();

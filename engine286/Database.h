@@ -19,6 +19,7 @@
 class dbTableDescriptor;
 class dbAnyCursor;
 class dbDatabase;
+class dbStorage;
 struct dbTtreeKeyCache;
 
 // The engine's recoverable errors, thrown out of the operation that met them:
@@ -161,18 +162,43 @@ public:
     // Returns false only when the file could not be mapped again after another process grew it;
     // throws dbException when the lock time-out passes (see open).
     bool beginTransaction(int lockType);
-    // Resets the thread's cursors and releases its locks.
-    void endTransaction(dbDatabaseThreadContext* ctx);
     void attachThread();
     enum { dbCommitOnDetach = 1, dbDestroyContext = 2 };
     void detachThread(int flags = dbCommitOnDetach | dbDestroyContext);
     void releaseUncommitted();
-    dbDatabaseThreadContext* getThreadContext();
+
+    // Whether oid names a live row (a removed row's oid, or one never handed out, does not).
+    bool isLiveRow(oid_t oid);
+    // The storage layer, for the engine's own layers and its tests (defined in Storage.h).
+    dbStorage storage();
+    const std::string& getFileName() const { return fileName; }
+    const std::string& getDatabaseName() const { return databaseName; }
+    int getAccessType() const { return accessType; }
+    // Unbinds the descriptors bound to this database and destroys the copies made for it
+    // (Schema.cpp); to be run by close, so that a later open of any database can bind them.
+    void unbindTables();
+
+    // ---- Records (Records.cpp): each takes the write lock and keeps indices and inverse
+    // references in step. Errors in stored rows throw dbException.
+    void insertRecord(dbTableDescriptor* table, oid_t* oid, const void* record);
+    void updateRecord(oid_t oid, dbTableDescriptor* table, const void* record);
+    void removeRecord(dbTableDescriptor* table, oid_t oid);
+    void removeAllRows(dbTableDescriptor* table);
+
+protected:
+    // Fatal reports end here: the message is written and the program stops.
+    [[noreturn]] void fatalError(const char* text);
+
+private:
+    friend class dbDatabaseTestAccess; // tests read the lock counts and the commit deadline
+    // The storage layer's interface to the layers built on it (engine286/Storage.h).
+    friend class dbStorage;
 
     // ---- Storage internals ------------------------------------------------------------------
     // The object, space and row-list primitives are the storage layer's interface to the layers
-    // built on it (records, indices, schema, cursors) and to the engine's tests; applications use
-    // cursors and the record operations instead. Each requires the calling thread to be inside a
+    // built on it (records, indices, schema, cursors, queries) and to the engine's tests, which
+    // reach them through dbStorage (engine286/Storage.h); applications use cursors and the record
+    // operations instead. Each requires the calling thread to be inside a
     // transaction (beginTransaction): reading needs a shared lock at least, changing the
     // exclusive lock. Returned addresses point into the mapping; they stay valid until the
     // object is changed again (a copy may move it), freed, or the transaction ends. An invalid
@@ -216,9 +242,6 @@ public:
     std::uint32_t getWorkingIndexUsed() const { return workingIndexUsed; }
     std::uint32_t getCommittedIndexUsed() const { return committedIndexUsed; }
     std::uint32_t getTransactionCounter() const;
-    const std::string& getFileName() const { return fileName; }
-    const std::string& getDatabaseName() const { return databaseName; }
-    int getAccessType() const { return accessType; }
     // Workers for parallel scans, and how many a scan may use.
     dbThreadPool& getThreadPool() { return threadPool; }
     int getParallelScanThreads() const { return parallelScanThreads; }
@@ -227,16 +250,7 @@ public:
     // reset run when a transaction ends, and the table descriptors bound by the schema load.
     bool loadSchema(bool alter);
     void resetCursors(dbDatabaseThreadContext* ctx);
-    // Unbinds the descriptors bound to this database and destroys the copies made for it
-    // (Schema.cpp); to be run by close, so that a later open of any database can bind them.
-    void unbindTables();
 
-    // ---- Records (Records.cpp): each takes the write lock and keeps indices and inverse
-    // references in step. Errors in stored rows throw dbException.
-    void insertRecord(dbTableDescriptor* table, oid_t* oid, const void* record);
-    void updateRecord(oid_t oid, dbTableDescriptor* table, const void* record);
-    void removeRecord(dbTableDescriptor* table, oid_t oid);
-    void removeAllRows(dbTableDescriptor* table);
     // The table descriptors bound to this database, filled by the schema load (Schema.cpp) and
     // emptied by unbindTables; read by the record and query layers while the database is open.
     std::vector<dbTableDescriptor*> tables;
@@ -245,12 +259,11 @@ public:
     // (another writer may have changed the rows), at commit and when the transaction ends.
     std::shared_ptr<dbTtreeKeyCache> ttreeKeys;
 
-protected:
-    // Fatal reports end here: the message is written and the program stops.
-    [[noreturn]] void fatalError(const char* text);
-
-private:
-    friend class dbDatabaseTestAccess; // tests read the lock counts and the commit deadline
+    // ---- Thread contexts ---------------------------------------------------------------------
+    // The calling thread's context (made on first use).
+    dbDatabaseThreadContext* getThreadContext();
+    // Resets the thread's cursors and releases its locks.
+    void endTransaction(dbDatabaseThreadContext* ctx);
 
     struct dbRovingPosition {
         oid_t page = dbBitmapId;

@@ -1,6 +1,7 @@
 #include "engine286/Evaluator.h"
 
 #include "engine286/Messages.h"
+#include "engine286/Storage.h"
 #include "engine286/UserFunction.h"
 
 #include <charconv>
@@ -592,7 +593,7 @@ bool dbContains(const char* hay, std::size_t n, const char* needle, std::size_t 
 
 void dbEvaluationContext::setRow(oid_t rowOid, std::size_t fixedSize)
 {
-    const dbRecord* r = db->getRow(rowOid);
+    const dbRecord* r = db->storage().getRow(rowOid);
     row = reinterpret_cast<const char*>(r);
     rowEnd = row + r->size;
     oid = rowOid;
@@ -1105,7 +1106,7 @@ void dbEvaluate(const dbExprNode* node, dbEvaluationContext& ctx, dbValue& v)
         dbEvaluate(node->operand[0], ctx, a);
         if (a.oid == 0)
             fail(NullReferenceError, "Null object reference is accessed\n");
-        const dbRecord* r = ctx.db->getRow(a.oid);
+        const dbRecord* r = ctx.db->storage().getRow(a.oid);
         // Rows carry no table id: a row shorter than the referenced table's fixed part is not one
         // of its rows, and reading its fields would leave the row.
         if (node->refTable && r->size < node->refTable->fixedSize)

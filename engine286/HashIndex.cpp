@@ -2,6 +2,7 @@
 
 #include "engine286/Descriptors.h"
 #include "engine286/Messages.h"
+#include "engine286/Storage.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,7 +23,7 @@ dbHashTableHeader* header(dbDatabase& db, oid_t hashId)
 
 dbHashFunction hashFunction(dbDatabase& db)
 {
-    return dbHashFunctionOf(*db.getHeader());
+    return dbHashFunctionOf(*db.storage().getHeader());
 }
 
 oid_t pageOf(const dbHashTableHeader* h, std::uint32_t bucket)
@@ -48,7 +49,7 @@ dbHashTableItem* item(dbDatabase& db, oid_t itemId)
 // Chains can never be longer than the number of objects; a longer walk means a cycle.
 struct ChainGuard {
     std::uint32_t limit, steps = 0;
-    explicit ChainGuard(dbDatabase& db) : limit(db.getWorkingIndexUsed()) {}
+    explicit ChainGuard(dbDatabase& db) : limit(db.storage().getWorkingIndexUsed()) {}
     void step()
     {
         if (++steps > limit)
@@ -62,26 +63,26 @@ oid_t allocatePages(dbDatabase& db, std::uint32_t n)
 {
     std::vector<oid_t> setAside;
     for (;;) {
-        const oid_t end = db.getWorkingIndexUsed();
-        oid_t oid = db.allocateObjectId(1);
+        const oid_t end = db.storage().getWorkingIndexUsed();
+        oid_t oid = db.storage().allocateObjectId(1);
         if (oid == end) {
             // The free chain is empty; this id becomes its only entry and the first page.
-            db.freeObjectId(oid, 1);
+            db.storage().freeObjectId(oid, 1);
             break;
         }
         setAside.push_back(oid);
     }
     oid_t first = 0;
     for (std::uint32_t i = 0; i < n; i++) {
-        oid_t page = db.allocateInternalObject(dbPageObjectMarker);
+        oid_t page = db.storage().allocateInternalObject(dbPageObjectMarker);
         if (i == 0)
             first = page;
         else if (page != first + i)
             throw dbException("Failed to allocate consecutive index pages");
-        std::memset(db.getObject(page), 0, dbPageSize);
+        std::memset(db.storage().getObject(page), 0, dbPageSize);
     }
     for (auto it = setAside.rbegin(); it != setAside.rend(); ++it)
-        db.freeObjectId(*it, 1);
+        db.storage().freeObjectId(*it, 1);
     return first;
 }
 
@@ -103,20 +104,21 @@ void grow(dbDatabase& db, oid_t hashId, std::uint32_t newSize)
                 dbHashTableItem* it = item(db, itemId);
                 oid_t following = it->next;
                 std::uint32_t bucket = it->hash % newSize;
-                oid_t* heads = reinterpret_cast<oid_t*>(db.getObject(newPage + bucket / dbHandlesPerPage));
+                oid_t* heads =
+                    reinterpret_cast<oid_t*>(db.storage().getObject(newPage + bucket / dbHandlesPerPage));
                 oid_t head = heads[bucket % dbHandlesPerPage];
                 if (head == 0)
                     used += 1;
                 if (it->next != head)
-                    reinterpret_cast<dbHashTableItem*>(db.putObject(itemId))->next = head;
+                    reinterpret_cast<dbHashTableItem*>(db.storage().putObject(itemId))->next = head;
                 heads[bucket % dbHandlesPerPage] = itemId; // a page of this transaction: in place
                 itemId = following;
             }
         }
     }
     for (std::uint32_t p = 0; p < nOldPages; p++)
-        db.freeObject(oldPage + p);
-    h = reinterpret_cast<dbHashTableHeader*>(db.putObject(hashId));
+        db.storage().freeObject(oldPage + p);
+    h = reinterpret_cast<dbHashTableHeader*>(db.storage().putObject(hashId));
     h->size = newSize;
     h->used = used;
     h->page = newPage;
@@ -180,9 +182,9 @@ oid_t createHashTable(dbDatabase& db, std::uint32_t nRows)
     std::uint32_t size = dbHashTableInitSize;
     while (size <= nRows && size < 0x3FFFFFFFu)
         size = nextSize(size);
-    oid_t hashId = db.allocateInternalObject(dbHashTableMarker);
+    oid_t hashId = db.storage().allocateInternalObject(dbHashTableMarker);
     oid_t page = allocatePages(db, (size + 1) / dbHandlesPerPage);
-    auto* h = reinterpret_cast<dbHashTableHeader*>(db.getObject(hashId));
+    auto* h = reinterpret_cast<dbHashTableHeader*>(db.storage().getObject(hashId));
     h->size = size;
     h->used = 0;
     h->page = page;
@@ -209,15 +211,15 @@ void insertInHashTable(dbDatabase& db, oid_t hashId, oid_t rowId, int type, int 
     std::uint32_t hash = dbHashKey(key, type == tpString ? keySize - 1 : keySize, type, hashFunction(db));
     const std::uint32_t bucket = hash % h->size;
     const oid_t page = pageOf(h, bucket);
-    oid_t itemId = db.allocateInternalObject(dbHashTableItemMarker);
+    oid_t itemId = db.storage().allocateInternalObject(dbHashTableItemMarker);
     oid_t head = bucketPage(db, page)[bucket % dbHandlesPerPage];
-    auto* it = reinterpret_cast<dbHashTableItem*>(db.getObject(itemId));
+    auto* it = reinterpret_cast<dbHashTableItem*>(db.storage().getObject(itemId));
     it->next = head;
     it->record = rowId;
     it->hash = hash;
     writableBucketPage(db, page)[bucket % dbHandlesPerPage] = itemId;
     if (head == 0)
-        reinterpret_cast<dbHashTableHeader*>(db.putObject(hashId))->used += 1;
+        reinterpret_cast<dbHashTableHeader*>(db.storage().putObject(hashId))->used += 1;
 }
 
 void removeFromHashTable(dbDatabase& db, oid_t hashId, oid_t rowId, int type, int sizeofType, int offs)
@@ -239,13 +241,13 @@ void removeFromHashTable(dbDatabase& db, oid_t hashId, oid_t rowId, int type, in
         if (it->record == rowId) {
             oid_t next = it->next;
             if (prev != 0) {
-                reinterpret_cast<dbHashTableItem*>(db.putObject(prev))->next = next;
+                reinterpret_cast<dbHashTableItem*>(db.storage().putObject(prev))->next = next;
             } else {
                 writableBucketPage(db, page)[bucket % dbHandlesPerPage] = next;
                 if (next == 0)
-                    reinterpret_cast<dbHashTableHeader*>(db.putObject(hashId))->used -= 1;
+                    reinterpret_cast<dbHashTableHeader*>(db.storage().putObject(hashId))->used -= 1;
             }
-            db.freeObject(itemId);
+            db.storage().freeObject(itemId);
             return;
         }
         prev = itemId;
@@ -292,7 +294,7 @@ void clearHashTable(dbDatabase& db, oid_t hashId)
     const std::uint32_t nPages = (h->size + 1) / dbHandlesPerPage;
     const oid_t first = h->page;
     if (h->size != 0)
-        reinterpret_cast<dbHashTableHeader*>(db.putObject(hashId))->used = 0;
+        reinterpret_cast<dbHashTableHeader*>(db.storage().putObject(hashId))->used = 0;
     ChainGuard guard(db);
     for (std::uint32_t p = 0; p < nPages && h->size != 0; p++) {
         const oid_t* heads = bucketPage(db, first + p);
@@ -301,7 +303,7 @@ void clearHashTable(dbDatabase& db, oid_t hashId)
             for (oid_t itemId = heads[slot]; itemId != 0;) {
                 guard.step();
                 oid_t next = item(db, itemId)->next;
-                db.freeObject(itemId);
+                db.storage().freeObject(itemId);
                 itemId = next;
                 any = true;
             }
@@ -323,12 +325,12 @@ void deleteHashTable(dbDatabase& db, oid_t hashId)
             for (oid_t itemId = heads[slot]; itemId != 0;) {
                 guard.step();
                 oid_t next = item(db, itemId)->next;
-                db.freeObject(itemId);
+                db.storage().freeObject(itemId);
                 itemId = next;
             }
         }
     }
     for (std::uint32_t p = 0; p < nPages; p++)
-        db.freeObject(first + p);
-    db.freeObject(hashId);
+        db.storage().freeObject(first + p);
+    db.storage().freeObject(hashId);
 }

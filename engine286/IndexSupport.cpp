@@ -2,6 +2,7 @@
 
 #include "engine286/Descriptors.h"
 #include "engine286/Messages.h"
+#include "engine286/Storage.h"
 #include "engine286/StoredRow.h"
 
 #include <cmath>
@@ -23,25 +24,25 @@ template <typename T> int compareReal(T a, T b)
 
 char* dbGetIndexObject(dbDatabase& db, oid_t oid, int kind)
 {
-    offs_t h = db.getObjectHandle(oid);
+    offs_t h = db.storage().getObjectHandle(oid);
     if (oid == 0 || (h & dbFreeHandleMarker) || int(h & dbFlagsMask) != kind)
         throw dbException(corruptIndex);
     offs_t pos = h & ~dbFlagsMask;
-    if (pos < dbPageSize || std::uint64_t(pos) + dbInternalObjectSize(kind) > db.getHeader()->size)
+    if (pos < dbPageSize || std::uint64_t(pos) + dbInternalObjectSize(kind) > db.storage().getHeader()->size)
         throw dbException(corruptIndex);
-    return db.getBase() + pos;
+    return db.storage().getBase() + pos;
 }
 
 char* dbPutIndexObject(dbDatabase& db, oid_t oid, int kind)
 {
     dbGetIndexObject(db, oid, kind);
-    return db.putObject(oid);
+    return db.storage().putObject(oid);
 }
 
 const char* dbFieldKey(dbDatabase& db, oid_t rowId, int type, int sizeofType, int offs,
                        std::uint32_t* keySize)
 {
-    const char* row = reinterpret_cast<const char*>(db.getRow(rowId));
+    const char* row = reinterpret_cast<const char*>(db.storage().getRow(rowId));
     const dbStoredRow stored{row, reinterpret_cast<const dbRecord*>(row)->size};
     if (offs < 0 || sizeofType < 0)
         throw dbException(corruptRow);

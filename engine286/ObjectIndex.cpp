@@ -52,6 +52,11 @@ offs_t dbDatabase::getObjectHandle(oid_t oid)
     return currIndex[oid];
 }
 
+bool dbDatabase::isLiveRow(oid_t oid)
+{
+    return oid != 0 && (getObjectHandle(oid) & (dbFreeHandleMarker | dbFlagsMask)) == 0;
+}
+
 char* dbDatabase::getObject(oid_t oid)
 {
     if (oid == 0 || oid >= workingIndexUsed || (currIndex[oid] & dbFreeHandleMarker))

@@ -2,6 +2,7 @@
 
 #include "engine286/HashIndex.h"
 #include "engine286/Messages.h"
+#include "engine286/Storage.h"
 #include "engine286/StoredRow.h"
 #include "engine286/TTree.h"
 #include "platform/rtl/Guards.h"
@@ -79,7 +80,7 @@ const char* storedArray(const char* base, const dbFieldDescriptor* fd, const dbS
 
 dbRecord* checkedRow(dbDatabase& db, dbTableDescriptor* table, oid_t oid)
 {
-    dbRecord* row = db.getRow(oid);
+    dbRecord* row = db.storage().getRow(oid);
     if (row->size < table->fixedSize)
         throw dbException(corruptRow);
     return row;
@@ -250,7 +251,7 @@ void insertInverseReference(dbDatabase& db, dbFieldDescriptor* fd, oid_t from, o
     if (t->type == tpReference) {
         checkedRow(db, table, to);
         FieldIndexUpdate indices(db, t, to);
-        auto* row = reinterpret_cast<char*>(db.getWritableRow(to));
+        auto* row = reinterpret_cast<char*>(db.storage().getWritableRow(to));
         std::memcpy(row + t->dbsOffs, &from, sizeof from);
         indices.done();
     } else {
@@ -274,7 +275,7 @@ void insertInverseReference(dbDatabase& db, dbFieldDescriptor* fd, oid_t from, o
         dbSmallBuffer copy(oldSize);
         std::memcpy(copy.base(), old, oldSize);
         dbStoredRow cb{copy.base(), oldSize};
-        char* row = reinterpret_cast<char*>(db.resizeRow(to, std::uint32_t(newSize)));
+        char* row = reinterpret_cast<char*>(db.storage().resizeRow(to, std::uint32_t(newSize)));
         const dbRecord saved = *reinterpret_cast<dbRecord*>(row);
         if (row == old && inPlaceShape) {
             std::memcpy(row + base + 4 * std::size_t(count), &from, 4);
@@ -301,7 +302,7 @@ void removeInverseReference(dbDatabase& db, dbFieldDescriptor* fd, oid_t from, o
     dbFieldDescriptor* t = fd->inverseRef;
     if (from == to || t == nullptr || to == recordUnderUpdate || onRemovalChain(db, to))
         return;
-    offs_t handle = db.getObjectHandle(to);
+    offs_t handle = db.storage().getObjectHandle(to);
     if (handle & (dbFreeHandleMarker | dbFlagsMask))
         return; // already gone (or not a row at all)
     dbTableDescriptor* table = t->defTable;
@@ -323,7 +324,7 @@ void removeInverseReference(dbDatabase& db, dbFieldDescriptor* fd, oid_t from, o
             return;
     }
     FieldIndexUpdate indices(db, t, to);
-    char* row = reinterpret_cast<char*>(db.getWritableRow(to));
+    char* row = reinterpret_cast<char*>(db.storage().getWritableRow(to));
     if (t->type == tpArray) {
         auto* v = reinterpret_cast<dbVarying*>(row + t->dbsOffs);
         oid_t* elems = reinterpret_cast<oid_t*>(row + v->offs);
@@ -506,8 +507,8 @@ oid_t dbInsertRecord(dbDatabase& db, dbTableDescriptor* table, const void* recor
     const std::size_t size = dbStoredRecordSize(table->columns, record, table->fixedSize);
     if (size > 0x7FFFFFFFu)
         throw dbException("Record is too large");
-    const oid_t oid = db.allocateRow(table->tableId, std::uint32_t(size));
-    char* row = reinterpret_cast<char*>(db.getRow(oid));
+    const oid_t oid = db.storage().allocateRow(table->tableId, std::uint32_t(size));
+    char* row = reinterpret_cast<char*>(db.storage().getRow(oid));
     std::memset(row + sizeof(dbRecord), 0, size - sizeof(dbRecord));
     dbPackRecord(table->columns, row, record, table->fixedSize);
 
@@ -526,7 +527,7 @@ oid_t dbInsertRecord(dbDatabase& db, dbTableDescriptor* table, const void* recor
                 insertInverseReference(db, fd, oid, target);
         }
     }
-    const std::uint32_t nRows = std::uint32_t(db.getTable(table->tableId)->nRows);
+    const std::uint32_t nRows = std::uint32_t(db.storage().getTable(table->tableId)->nRows);
     for (dbFieldDescriptor* fd = table->hashedFields; fd; fd = fd->nextHashedField)
         insertInHashTable(db, fd->hashTable, oid, fd->type, int(fd->dbsSize), fd->dbsOffs, nRows);
     for (dbFieldDescriptor* fd = table->indexedFields; fd; fd = fd->nextIndexedField)
@@ -617,8 +618,8 @@ void dbUpdateRecord(dbDatabase& db, oid_t oid, dbTableDescriptor* table, const v
 
     // The record's strings may point into the old version, which resizeRow may free at once:
     // nothing is allocated between the resize and the packing, so they are still intact.
-    old = reinterpret_cast<const char*>(db.getRow(oid));
-    char* row = reinterpret_cast<char*>(db.resizeRow(oid, std::uint32_t(newSize)));
+    old = reinterpret_cast<const char*>(db.storage().getRow(oid));
+    char* row = reinterpret_cast<char*>(db.storage().resizeRow(oid, std::uint32_t(newSize)));
     if (row == old) {
         // The very object being read: pack aside, then copy over.
         dbSmallBuffer buf(newSize);
@@ -685,7 +686,7 @@ void dbRemoveRecord(dbDatabase& db, dbTableDescriptor* table, oid_t oid)
         removeFromHashTable(db, fd->hashTable, oid, fd->type, int(fd->dbsSize), fd->dbsOffs);
     for (dbFieldDescriptor* fd = table->indexedFields; fd; fd = fd->nextIndexedField)
         removeFromTTree(db, fd->tTree, oid, fd->type, int(fd->dbsSize), fd->comparator, fd->dbsOffs);
-    db.unlinkRow(table->tableId, oid);
+    db.storage().unlinkRow(table->tableId, oid);
     notifyCursors(db, oid, true);
 }
 
@@ -693,7 +694,7 @@ void dbRemoveAllRows(dbDatabase& db, dbTableDescriptor* table)
 {
     requireBound(db, table);
     db.beginTransaction(dbExclusiveLock);
-    dbTable* t = db.getWritableTable(table->tableId);
+    dbTable* t = db.storage().getWritableTable(table->tableId);
     oid_t next = t->firstRow;
     const std::uint32_t limit = std::uint32_t(t->nRows);
     t->firstRow = t->lastRow = 0;
@@ -713,7 +714,7 @@ void dbRemoveAllRows(dbDatabase& db, dbTableDescriptor* table)
         RemovalScope scope(db, oid);
         removeInverseReferencesOf(db, table, oid);
         // Rows unchanged in this transaction keep their space until commit.
-        db.freeObject(oid);
+        db.storage().freeObject(oid);
         notifyCursors(db, oid, true);
     }
     for (dbFieldDescriptor* fd = table->hashedFields; fd; fd = fd->nextHashedField)

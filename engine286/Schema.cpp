@@ -3,6 +3,7 @@
 #include "engine286/HashIndex.h"
 #include "engine286/Messages.h"
 #include "engine286/Records.h"
+#include "engine286/Storage.h"
 #include "engine286/StoredRow.h"
 #include "engine286/TTree.h"
 #include "engine286/TableDefinition.h"
@@ -151,14 +152,14 @@ void bindTable(dbDatabase& db, dbTableDescriptor* desc, oid_t tableId)
     if (desc->tableId != 0)
         dbDescriptorAssertion("((void)\"Table can be used only in one database\", table->tableId == 0)");
     desc->db = &db;
-    db.tables.insert(db.tables.begin(), desc);
+    db.storage().tables.insert(db.storage().tables.begin(), desc);
     desc->tableId = tableId;
 }
 
 // Writes desc's definition into the (already sized) definition row.
 void writeDefinition(dbDatabase& db, dbTableDescriptor* desc)
 {
-    dbWriteTableDefinition(db.getWritableTable(desc->tableId), desc->name, fieldSpecs(desc),
+    dbWriteTableDefinition(db.storage().getWritableTable(desc->tableId), desc->name, fieldSpecs(desc),
                            std::int32_t(desc->fixedSize), desc->nColumns);
 }
 
@@ -174,9 +175,9 @@ void rewriteDefinition(dbDatabase& db, dbTableDescriptor* desc, const std::vecto
             deleteTTree(db, old.field(i).tTree);
     }
     std::uint32_t size = dbTableDefinitionSize(desc->name, fieldSpecs(desc));
-    db.resizeRow(desc->tableId, size);
+    db.storage().resizeRow(desc->tableId, size);
     writeDefinition(db, desc);
-    dbTable* t = db.getWritableTable(desc->tableId);
+    dbTable* t = db.storage().getWritableTable(desc->tableId);
     t->nRows = old.t->nRows;
     t->firstRow = old.t->firstRow;
     t->lastRow = old.t->lastRow;
@@ -383,7 +384,7 @@ bool convertible(int from, int to, const char* fromTable, const char* toTable)
 // Converts a stored table with rows to desc's layout.
 void convertTable(dbDatabase& db, dbTableDescriptor* desc, oid_t tableId, bool fieldRemovalAllowed)
 {
-    const dbTable* stored = db.getTable(tableId);
+    const dbTable* stored = db.storage().getTable(tableId);
     std::vector<char> oldCopy(reinterpret_cast<const char*>(stored),
                               reinterpret_cast<const char*>(stored) + stored->size);
     StoredDefinition old(reinterpret_cast<const dbTable*>(oldCopy.data()));
@@ -440,7 +441,7 @@ void convertTable(dbDatabase& db, dbTableDescriptor* desc, oid_t tableId, bool f
     while (oid != 0) {
         if (++steps > std::uint32_t(old.t->nRows))
             throw dbException(corruptRow); // a cycle in the row list
-        const dbRecord* row = db.getRow(oid);
+        const dbRecord* row = db.storage().getRow(oid);
         if (row->size < std::uint32_t(old.t->fixedSize))
             throw dbException(corruptRow);
         std::vector<char> copy(reinterpret_cast<const char*>(row),
@@ -449,7 +450,7 @@ void convertTable(dbDatabase& db, dbTableDescriptor* desc, oid_t tableId, bool f
         std::size_t newSize = convertFields(desc->columns, nullptr, copy.data(), desc->fixedSize, b);
         if (newSize > 0x7FFFFFFFu)
             throw dbException(corruptRow);
-        char* dst = reinterpret_cast<char*>(db.resizeRow(oid, std::uint32_t(newSize)));
+        char* dst = reinterpret_cast<char*>(db.storage().resizeRow(oid, std::uint32_t(newSize)));
         std::memset(dst + sizeof(dbRecord), 0, newSize - sizeof(dbRecord));
         convertFields(desc->columns, dst, copy.data(), desc->fixedSize, b);
         oid = reinterpret_cast<dbRecord*>(dst)->next;
@@ -461,7 +462,7 @@ void convertTable(dbDatabase& db, dbTableDescriptor* desc, oid_t tableId, bool f
 bool alterIndices(dbDatabase& db, dbTableDescriptor* desc, bool alter, bool definitionChanged)
 {
     bool created = false, changed = false;
-    const std::uint32_t nRows = std::uint32_t(db.getTable(desc->tableId)->nRows);
+    const std::uint32_t nRows = std::uint32_t(db.storage().getTable(desc->tableId)->nRows);
     for (dbFieldDescriptor* fd = desc->firstField; fd; fd = fd->nextField) {
         if (fd->type == tpStructure)
             continue;
@@ -496,7 +497,7 @@ bool alterIndices(dbDatabase& db, dbTableDescriptor* desc, bool alter, bool defi
     }
     desc->buildIndexLists();
     if (created) {
-        oid_t oid = db.getTable(desc->tableId)->firstRow;
+        oid_t oid = db.storage().getTable(desc->tableId)->firstRow;
         std::uint32_t steps = 0;
         while (oid != 0) {
             if (++steps > nRows)
@@ -511,7 +512,7 @@ bool alterIndices(dbDatabase& db, dbTableDescriptor* desc, bool alter, bool defi
                     insertInTTree(db, fd->tTree, oid, fd->type, int(fd->dbsSize), fd->comparator,
                                   fd->dbsOffs);
             }
-            oid = db.getRow(oid)->next;
+            oid = db.storage().getRow(oid)->next;
         }
         for (dbFieldDescriptor* fd = desc->firstField; fd; fd = fd->nextField) {
             fd->indexType &= ~DB_FIELD_INDEX_NEW;
@@ -519,7 +520,7 @@ bool alterIndices(dbDatabase& db, dbTableDescriptor* desc, bool alter, bool defi
         }
     }
     if (changed) {
-        dbTable* t = db.getWritableTable(desc->tableId);
+        dbTable* t = db.storage().getWritableTable(desc->tableId);
         char* base = reinterpret_cast<char*>(t);
         int i = 0;
         for (dbFieldDescriptor* fd = desc->firstField; fd; fd = fd->nextField, i++) {
@@ -529,7 +530,7 @@ bool alterIndices(dbDatabase& db, dbTableDescriptor* desc, bool alter, bool defi
                     if (fd->hashTable != 0)
                         dbDescriptorAssertion("fd->hashTable == 0");
                     deleteHashTable(db, f->hashTable);
-                    t = db.getWritableTable(desc->tableId);
+                    t = db.storage().getWritableTable(desc->tableId);
                     base = reinterpret_cast<char*>(t);
                     f = reinterpret_cast<dbField*>(base + t->fields.offs + std::size_t(i) * sizeof(dbField));
                 }
@@ -540,7 +541,7 @@ bool alterIndices(dbDatabase& db, dbTableDescriptor* desc, bool alter, bool defi
                     if (fd->tTree != 0)
                         dbDescriptorAssertion("fd->tTree == 0");
                     deleteTTree(db, f->tTree);
-                    t = db.getWritableTable(desc->tableId);
+                    t = db.storage().getWritableTable(desc->tableId);
                     base = reinterpret_cast<char*>(t);
                     f = reinterpret_cast<dbField*>(base + t->fields.offs + std::size_t(i) * sizeof(dbField));
                 }
@@ -561,12 +562,12 @@ void checkIndexHandle(dbDatabase& db, oid_t oid, int kind)
 void resolveReferences(dbDatabase& db)
 {
     char buf[1024];
-    for (dbTableDescriptor* desc : db.tables) {
+    for (dbTableDescriptor* desc : db.storage().tables) {
         for (dbFieldDescriptor* fd = desc->firstField; fd; fd = fd->nextField) {
             fd->refTable = fd->refTableName ? dbFindBoundTable(db, fd->refTableName) : nullptr;
         }
     }
-    for (dbTableDescriptor* desc : db.tables) {
+    for (dbTableDescriptor* desc : db.storage().tables) {
         for (dbFieldDescriptor* fd = desc->inverseFields; fd; fd = fd->nextInverseField) {
             fd->inverseRef = nullptr;
             dbTableDescriptor* ref = fd->type == tpArray ? fd->components->refTable : fd->refTable;
@@ -602,7 +603,7 @@ void loadTable(dbDatabase& db, dbTableDescriptor* desc, bool alter, oid_t& searc
     const std::uint32_t nTables = std::uint32_t(meta->nRows);
     // More tables than object ids is a damaged count: with a list that loops back, the walk
     // below would go on for as many steps.
-    if (nTables > db.getWorkingIndexUsed())
+    if (nTables > db.storage().getWorkingIndexUsed())
         throw SchemaFailure{corruptDefinition};
     const oid_t firstTable = meta->firstRow;
     oid_t found = 0;
@@ -610,7 +611,7 @@ void loadTable(dbDatabase& db, dbTableDescriptor* desc, bool alter, oid_t& searc
     for (std::uint32_t n = 0; n < nTables; n++) {
         if (pos == 0)
             pos = firstTable;
-        const dbTable* t = db.getTable(pos);
+        const dbTable* t = db.storage().getTable(pos);
         if (!StoredDefinition::valid(t))
             throw SchemaFailure{corruptDefinition};
         if (std::strcmp(StoredDefinition(t).name(), desc->name) == 0) {
@@ -622,7 +623,7 @@ void loadTable(dbDatabase& db, dbTableDescriptor* desc, bool alter, oid_t& searc
     bool definitionChanged = false;
     if (found != 0) {
         searchPos = found;
-        const dbTable* t = db.getTable(found);
+        const dbTable* t = db.storage().getTable(found);
         StoredDefinition def(t);
         if (identical(desc, def)) {
             bindTable(db, desc, found);
@@ -659,7 +660,7 @@ void loadTable(dbDatabase& db, dbTableDescriptor* desc, bool alter, oid_t& searc
         if (readOnly)
             throw SchemaFailure{"New table definition can not be added to read only database"};
         std::uint32_t size = dbTableDefinitionSize(desc->name, fieldSpecs(desc));
-        oid_t tableId = db.allocateRow(dbMetatableId, size);
+        oid_t tableId = db.storage().allocateRow(dbMetatableId, size);
         bindTable(db, desc, tableId);
         writeDefinition(db, desc);
         definitionChanged = true;
@@ -674,7 +675,7 @@ void loadTable(dbDatabase& db, dbTableDescriptor* desc, bool alter, oid_t& searc
 
 dbTableDescriptor* dbFindBoundTable(dbDatabase& db, dbTableDescriptor* table)
 {
-    for (dbTableDescriptor* t : db.tables) {
+    for (dbTableDescriptor* t : db.storage().tables) {
         if (t == table || t->cloneOf == table)
             return t;
     }
@@ -683,7 +684,7 @@ dbTableDescriptor* dbFindBoundTable(dbDatabase& db, dbTableDescriptor* table)
 
 dbTableDescriptor* dbFindBoundTable(dbDatabase& db, const char* name)
 {
-    for (dbTableDescriptor* t : db.tables) {
+    for (dbTableDescriptor* t : db.storage().tables) {
         if (t->name == name || std::strcmp(t->name, name) == 0)
             return t;
     }
@@ -693,7 +694,7 @@ dbTableDescriptor* dbFindBoundTable(dbDatabase& db, const char* name)
 void dbUnbindTables(dbDatabase& db)
 {
     std::vector<dbTableDescriptor*> bound;
-    bound.swap(db.tables);
+    bound.swap(db.storage().tables);
     for (dbTableDescriptor* t : bound) {
         t->tableId = 0;
         if (t->cloneOf) {
@@ -724,7 +725,7 @@ bool dbLoadSchema(dbDatabase& db, bool alter)
         return false;
     }
     try {
-        const dbTable* meta = db.getTable(dbMetatableId);
+        const dbTable* meta = db.storage().getTable(dbMetatableId);
         if (!StoredDefinition::valid(meta))
             throw SchemaFailure{corruptDefinition};
         oid_t searchPos = meta->firstRow;
@@ -738,10 +739,10 @@ bool dbLoadSchema(dbDatabase& db, bool alter)
                         delete copy;
                 });
                 copy->db = &db;
-                loadTable(db, copy, alter, searchPos, db.getTable(dbMetatableId));
+                loadTable(db, copy, alter, searchPos, db.storage().getTable(dbMetatableId));
                 unbound.Dismiss();
             } else if (desc->tableId == 0 && (desc->db == nullptr || desc->db == &db)) {
-                loadTable(db, desc, alter, searchPos, db.getTable(dbMetatableId));
+                loadTable(db, desc, alter, searchPos, db.storage().getTable(dbMetatableId));
             }
         }
         resolveReferences(db);

@@ -5,6 +5,7 @@
 #include "engine286/Compiler.h"
 #include "engine286/IndexSearch.h"
 #include "engine286/Query.h"
+#include "engine286/Storage.h"
 #include "engine286/StoredRow.h"
 #include "engine286/TTree.h"
 
@@ -258,7 +259,7 @@ std::vector<oid_t> chainRows(SelectState& s)
     std::vector<oid_t> rows;
     const std::uint64_t bound = std::uint64_t(std::uint32_t(s.tableRow->nRows)) + 1;
     rows.reserve(std::size_t(std::min<std::uint64_t>(bound, 1u << 24)));
-    for (oid_t oid = s.tableRow->firstRow; oid != 0; oid = s.db.getRow(oid)->next) {
+    for (oid_t oid = s.tableRow->firstRow; oid != 0; oid = s.db.storage().getRow(oid)->next) {
         if (rows.size() >= bound)
             throw dbException(corruptChain);
         rows.push_back(oid);
@@ -355,8 +356,8 @@ void plainScan(SelectState& s, const dbExprNode* condition)
     ctx.parameterBase = s.options.parameterBase;
     const SimpleComparison simple(condition, s.options.parameterBase);
     oid_t oid = s.tableRow->firstRow;
-    const char* base = s.db.getBase();
-    const std::uint32_t fileSize = s.db.getHeader()->size;
+    const char* base = s.db.storage().getBase();
+    const std::uint32_t fileSize = s.db.storage().getHeader()->size;
     while (oid != 0) {
         if (++visited > bound)
             throw dbException(corruptChain);
@@ -368,12 +369,12 @@ void plainScan(SelectState& s, const dbExprNode* condition)
         // wrong guess costs nothing but the prefetch. Where the next row follows this one in the
         // file (the rows of a bulk insert, which lie apart from the index objects), the processor
         // fetches ahead by itself and the guess would only cost its index read.
-        const offs_t nextEntry = s.db.getObjectHandle(next);
+        const offs_t nextEntry = s.db.storage().getObjectHandle(next);
         const bool adjacent = next != 0 && base + nextEntry >= ctx.row && base + nextEntry < ctx.row + 256;
         if (next > oid && !adjacent) {
             const std::uint64_t ahead = std::uint64_t(next) + std::uint64_t(next - oid) * 16;
-            if (ahead < s.db.getWorkingIndexUsed()) {
-                offs_t entry = s.db.getObjectHandle(oid_t(ahead));
+            if (ahead < s.db.storage().getWorkingIndexUsed()) {
+                offs_t entry = s.db.storage().getObjectHandle(oid_t(ahead));
                 if ((entry & (dbFreeHandleMarker | dbFlagsMask)) == 0 && entry < fileSize)
                     __builtin_prefetch(base + entry);
             }
@@ -432,10 +433,10 @@ void parallelScan(SelectState& s, const dbExprNode* condition, int n, const Reco
             Worker{&s, &rows, condition, cmp, std::size_t(i), std::size_t(n), {}, nullptr};
     std::vector<dbPooledThread*> threads;
     for (int i = 0; i < n - 1; i++)
-        threads.push_back(s.db.getThreadPool().create(runWorker, &workers[std::size_t(i)]));
+        threads.push_back(s.db.storage().getThreadPool().create(runWorker, &workers[std::size_t(i)]));
     runWorker(&workers[std::size_t(n - 1)]);
     for (dbPooledThread* t : threads)
-        s.db.getThreadPool().join(t);
+        s.db.storage().getThreadPool().join(t);
     for (Worker& w : workers) {
         if (w.error)
             std::rethrow_exception(w.error);
@@ -533,7 +534,7 @@ void runSelect(SelectState& s)
             oid_t oid;
             std::memcpy(&oid, dbParameterAddress(param, s.options.parameterBase), 4);
             if (oid != 0) { // a null reference names no row
-                s.db.getRow(oid);
+                s.db.storage().getRow(oid);
                 s.result.add(oid);
             }
             return;
@@ -576,7 +577,7 @@ void runSelect(SelectState& s)
     }
     if (s.result.empty() && orderedWalk(s, remaining))
         return;
-    const int threads = s.db.getParallelScanThreads();
+    const int threads = s.db.storage().getParallelScanThreads();
     if (s.result.empty() && threads > 1 && std::uint32_t(s.tableRow->nRows) >= parallelScanThreshold.load() &&
         s.result.limit >= 2000000000u) {
         parallelScan(s, remaining, std::min(threads, 64), q.order.empty() ? nullptr : &comparator);
@@ -631,7 +632,7 @@ bool dbSelect(dbDatabase& db, dbTableDescriptor* table, dbQuery& query, dbQueryR
         bool (*sink)(oid_t, void*);
         ~RestoreSink() { result.sink = sink; }
     } restore{result, sink};
-    SelectState s{db, table, query, result, options, db.getTable(table->tableId)};
+    SelectState s{db, table, query, result, options, db.storage().getTable(table->tableId)};
     try {
         runSelect(s);
     } catch (const dbEvaluationError& e) {

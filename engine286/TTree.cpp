@@ -2,6 +2,7 @@
 
 #include "engine286/Descriptors.h"
 #include "engine286/Messages.h"
+#include "engine286/Storage.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -300,10 +301,10 @@ TreeKeys* treeKeys(dbDatabase& db, oid_t tree, int type, int size, int offs, dbU
 {
     if (!TreeKeys::keepable(type, size))
         return nullptr;
-    if (!db.ttreeKeys)
-        db.ttreeKeys = std::make_shared<dbTtreeKeyCache>();
+    if (!db.storage().ttreeKeys)
+        db.storage().ttreeKeys = std::make_shared<dbTtreeKeyCache>();
     TreeKeys* t = nullptr;
-    for (auto& each : db.ttreeKeys->trees) {
+    for (auto& each : db.storage().ttreeKeys->trees) {
         if (each->tree == tree && each->type == type && each->size == size && each->offs == offs &&
             each->comparator == comparator) {
             t = each.get();
@@ -311,19 +312,20 @@ TreeKeys* treeKeys(dbDatabase& db, oid_t tree, int type, int size, int offs, dbU
         }
     }
     if (!t) {
-        db.ttreeKeys->trees.push_back(std::make_unique<TreeKeys>(tree, type, size, offs, comparator));
-        t = db.ttreeKeys->trees.back().get();
+        db.storage().ttreeKeys->trees.push_back(
+            std::make_unique<TreeKeys>(tree, type, size, offs, comparator));
+        t = db.storage().ttreeKeys->trees.back().get();
     }
     if (++t->operations == TreeKeys::minOperations)
-        t->activate(db.getWorkingIndexUsed());
+        t->activate(db.storage().getWorkingIndexUsed());
     return t->active() ? t : nullptr;
 }
 
 void forgetTreeKeys(dbDatabase& db, oid_t tree)
 {
-    if (!db.ttreeKeys)
+    if (!db.storage().ttreeKeys)
         return;
-    auto& trees = db.ttreeKeys->trees;
+    auto& trees = db.storage().ttreeKeys->trees;
     for (std::size_t i = trees.size(); i-- > 0;) {
         if (trees[i]->tree == tree)
             trees.erase(trees.begin() + std::ptrdiff_t(i));
@@ -349,18 +351,18 @@ public:
             __builtin_prefetch(kept->at(row));
             return;
         }
-        const offs_t h = db.getObjectHandle(row);
+        const offs_t h = db.storage().getObjectHandle(row);
         if ((h & (dbFreeHandleMarker | dbFlagsMask)) == 0) {
-            const char* p = db.getBase() + h;
+            const char* p = db.storage().getBase() + h;
             __builtin_prefetch(p);
             __builtin_prefetch(p + offs);
         }
     }
     void prefetchNode(oid_t id)
     {
-        const offs_t h = db.getObjectHandle(id);
+        const offs_t h = db.storage().getObjectHandle(id);
         if (id != 0 && (h & dbFreeHandleMarker) == 0)
-            __builtin_prefetch(db.getBase() + (h & ~dbFlagsMask));
+            __builtin_prefetch(db.storage().getBase() + (h & ~dbFlagsMask));
     }
     // A binary search over [l, r) compares at m next: the key it compares with after that is the
     // middle of one half or of the other, and both are fetched while this comparison waits.
@@ -461,7 +463,7 @@ public:
         get(id);
         if (kept)
             kept->forget(id);
-        return reinterpret_cast<dbTtreeNode*>(db.putObject(id));
+        return reinterpret_cast<dbTtreeNode*>(db.storage().putObject(id));
     }
     // The node's items change in place through the pointer put returned: the count a walk read
     // from a summary must still be the node's.
@@ -476,14 +478,14 @@ public:
     {
         if (kept)
             kept->forget(id);
-        db.freeObject(id);
+        db.storage().freeObject(id);
     }
     oid_t newNode(oid_t row)
     {
-        oid_t id = db.allocateInternalObject(dbTtreeNodeMarker);
+        oid_t id = db.storage().allocateInternalObject(dbTtreeNodeMarker);
         if (kept)
             kept->forget(id);
-        auto* n = reinterpret_cast<dbTtreeNode*>(db.getObject(id));
+        auto* n = reinterpret_cast<dbTtreeNode*>(db.storage().getObject(id));
         std::memset(n, 0, sizeof *n);
         n->nItems = 1;
         n->item[0] = row;
@@ -961,8 +963,8 @@ dbTtree* treeHeader(dbDatabase& db, oid_t treeId)
 
 oid_t createTTree(dbDatabase& db)
 {
-    oid_t id = db.allocateInternalObject(dbTtreeMarker);
-    reinterpret_cast<dbTtree*>(db.getObject(id))->root = 0;
+    oid_t id = db.storage().allocateInternalObject(dbTtreeMarker);
+    reinterpret_cast<dbTtree*>(db.storage().getObject(id))->root = 0;
     return id;
 }
 
@@ -981,7 +983,7 @@ void insertInTTree(dbDatabase& db, oid_t treeId, oid_t rowId, int type, int size
         ops.insert(root, rowId, k);
     }
     if (root != treeHeader(db, treeId)->root)
-        reinterpret_cast<dbTtree*>(db.putObject(treeId))->root = root;
+        reinterpret_cast<dbTtree*>(db.storage().putObject(treeId))->root = root;
 }
 
 void removeFromTTree(dbDatabase& db, oid_t treeId, oid_t rowId, int type, int sizeofType,
@@ -995,7 +997,7 @@ void removeFromTTree(dbDatabase& db, oid_t treeId, oid_t rowId, int type, int si
     if (h < 0)
         throw dbException(corruptIndex);
     if (root != treeHeader(db, treeId)->root)
-        reinterpret_cast<dbTtree*>(db.putObject(treeId))->root = root;
+        reinterpret_cast<dbTtree*>(db.storage().putObject(treeId))->root = root;
 }
 
 bool findInTTree(dbDatabase& db, oid_t treeId, dbSearchContext& sc)
@@ -1033,11 +1035,11 @@ void clearTTree(dbDatabase& db, oid_t treeId)
         return;
     TreeOps ops(db, 0, 0, nullptr, 0);
     ops.purge(root);
-    reinterpret_cast<dbTtree*>(db.putObject(treeId))->root = 0;
+    reinterpret_cast<dbTtree*>(db.storage().putObject(treeId))->root = 0;
 }
 
 void deleteTTree(dbDatabase& db, oid_t treeId)
 {
     clearTTree(db, treeId);
-    db.freeObject(treeId);
+    db.storage().freeObject(treeId);
 }

@@ -91,11 +91,6 @@ bool zarvoDatabase::open(const char* dbName, const char* fileName, int lockTimeo
     return dbDatabase::open(dbName, fileName, lockTimeout, commitDelay);
 }
 
-bool zarvoDatabase::isLiveRow(oid_t oid)
-{
-    return oid != 0 && (getObjectHandle(oid) & (dbFreeHandleMarker | dbFlagsMask)) == 0;
-}
-
 // ---- Cursor --------------------------------------------------------------------------------------
 
 bool zarvoAnyCursor::first()

@@ -30,11 +30,6 @@ public:
     const std::string& getRootPath() const { return rootPath; }
     // The name given to the last open.
     const std::string& getName() const { return name; }
-    // The working object-index entry of an oid (free marker in bit 31, kind in bits 0 to 2);
-    // tells a live row from a removed one without an exception.
-    offs_t getObjectHandle(oid_t oid) { return dbDatabase::getObjectHandle(oid); }
-    // Whether oid names a live row.
-    bool isLiveRow(oid_t oid);
 
 private:
     std::string rootPath;

@@ -14,6 +14,7 @@
 // when it is shown again.
 
 #include "platform/forms/Grids.h"
+#include "platform/rtl/IndexIterator.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -244,51 +245,8 @@ public:
         FCount = 0;
     }
 
-    template <bool Const> class Iter {
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = TGridItem;
-        using difference_type = std::ptrdiff_t;
-        using Owner = std::conditional_t<Const, const THiddenRows, THiddenRows>;
-        using reference = std::conditional_t<Const, const TGridItem&, TGridItem&>;
-        using pointer = std::conditional_t<Const, const TGridItem*, TGridItem*>;
-        Iter() = default;
-        Iter(Owner* A, Integer I) : FA(A), FI(I) {}
-        operator Iter<true>() const { return Iter<true>(FA, FI); }
-        reference operator*() const { return (*FA)[FI]; }
-        pointer operator->() const { return &(*FA)[FI]; }
-        reference operator[](difference_type N) const { return (*FA)[FI + static_cast<Integer>(N)]; }
-        Iter& operator++() { return ++FI, *this; }
-        Iter operator++(int)
-        {
-            Iter R = *this;
-            ++FI;
-            return R;
-        }
-        Iter& operator--() { return --FI, *this; }
-        Iter operator--(int)
-        {
-            Iter R = *this;
-            --FI;
-            return R;
-        }
-        Iter& operator+=(difference_type N) { return FI += static_cast<Integer>(N), *this; }
-        Iter& operator-=(difference_type N) { return FI -= static_cast<Integer>(N), *this; }
-        Iter operator+(difference_type N) const { return Iter(FA, FI + static_cast<Integer>(N)); }
-        friend Iter operator+(difference_type N, const Iter& I) { return I + N; }
-        Iter operator-(difference_type N) const { return Iter(FA, FI - static_cast<Integer>(N)); }
-        difference_type operator-(const Iter& O) const { return FI - O.FI; }
-        bool operator==(const Iter& O) const { return FI == O.FI; }
-        bool operator!=(const Iter& O) const { return FI != O.FI; }
-        bool operator<(const Iter& O) const { return FI < O.FI; }
-        bool operator>(const Iter& O) const { return FI > O.FI; }
-        bool operator<=(const Iter& O) const { return FI <= O.FI; }
-        bool operator>=(const Iter& O) const { return FI >= O.FI; }
-
-    private:
-        Owner* FA = nullptr;
-        Integer FI = 0;
-    };
+    // The store as a container, for the standard algorithms.
+    template <bool Const> using Iter = TIndexIterator<THiddenRows, TGridItem, Const>;
     using iterator = Iter<false>;
     using const_iterator = Iter<true>;
     iterator begin() { return iterator(this, 0); }

@@ -10,11 +10,11 @@
 // program makes) validates and drops a refused value. No cell holds a value of an edit before
 // the edit ends.
 
-#include "RudUvud/core/GridStandIns.h"
+#include "RudUvud/core/GridTypes.h"
 #include "RudUvud/edit/GridEditors.h"
 #include "RudUvud/edit/GridEditorsPicker.h"
+#include "platform/forms/Forms.h"
 
-#include "RudUvud/core/GridTypes.h"
 #include <functional>
 #include <set>
 #include <vector>

@@ -249,6 +249,22 @@ void TDidAririzEvar::DoFilterDone()
         OnFilterDone(this);
 }
 
+TColor TDidAririzEvar::ZIVGradFrom() const
+{
+    return FPaint.ZIVGradFrom;
+}
+TColor TDidAririzEvar::ZIVGradTo() const
+{
+    return FPaint.ZIVGradTo;
+}
+TColor TDidAririzEvar::ZIVGradMirrorFrom() const
+{
+    return FPaint.ZIVGradMirrorFrom;
+}
+TColor TDidAririzEvar::ZIVGradMirrorTo() const
+{
+    return FPaint.ZIVGradMirrorTo;
+}
 void TDidAririzEvar::SetZIVGradFrom(TColor C)
 {
     FPaint.ZIVGradFrom = C == clNone ? C : static_cast<TColor>(ColorToRGB(C));

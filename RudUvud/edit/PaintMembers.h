@@ -49,7 +49,6 @@ void DrawSizingLine(Integer X);
 void DrawSizingLineR(Integer Y);
 // Number of WM_PAINT messages that painted (not suppressed by the update lock).
 Integer PaintsDone() const;
-TGridPaintState& PaintState();
 bool SaveDisplayText() const;
 void SetSaveDisplayText(bool V);
 bool SaveHTMLMarkup() const;
@@ -64,6 +63,11 @@ bool EnableBlink() const;
 void SetEnableBlink(bool V);
 bool Hovering() const;
 void SetHovering(bool V);
+// The fixed cells' gradient (stored as RGB; the setters repaint).
+TColor ZIVGradFrom() const;
+TColor ZIVGradTo() const;
+TColor ZIVGradMirrorFrom() const;
+TColor ZIVGradMirrorTo() const;
 void SetZIVGradFrom(TColor C);
 void SetZIVGradTo(TColor C);
 void SetZIVGradMirrorFrom(TColor C);
@@ -163,3 +167,11 @@ void WMTimer(TMessage& Message);
 void WMSetFocus(TMessage& Message);
 void WMKillFocus(TMessage& Message);
 void DoEnter() override;
+
+private:
+// The paint state as a whole, for the control look (which writes the working hover and pressed
+// colours) and the grid's tests (which read them); everything else goes through the grid's own
+// operations.
+TGridPaintState& PaintState();
+friend class TControlLook;
+friend struct TGridPaintTestAccess;

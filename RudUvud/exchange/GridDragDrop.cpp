@@ -29,6 +29,8 @@ template <class F> bool Guarded(TObject* Sender, F Hook)
     try {
         return Hook();
     } catch (...) {
+        // The hooks run inside the platform's drag loop, which cannot carry an error: whatever
+        // they raise is shown here; without an application the caller gets it.
         if (!Application)
             throw;
         Application->HandleException(Sender);

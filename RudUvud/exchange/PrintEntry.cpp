@@ -12,6 +12,7 @@
 #include "RudUvud/support/DerOdoz.h"
 
 #include "platform/forms/Printers.h"
+#include "platform/rtl/Guards.h"
 #include "platform/win/Gdi.h"
 
 #include <algorithm>
@@ -155,14 +156,11 @@ void TDidAririzEvar::PrivatePrintRect(const TGridRect& GridRect, bool SelectedOn
     Integer Pages = INT_MAX;
     if (!St.SkipPageCount) {
         // A counting pass that fails leaves no job behind.
-        try {
-            TKeepMapMode Keep(C);
-            ::SetMapMode(C->Handle(), MM_LOMETRIC);
-            Pages = BuildPages(C, prCalcPrint, -1, SelectedOnly);
-        } catch (...) {
-            P->Abort();
-            throw;
-        }
+        TScopeExit AbortJob([P] { P->Abort(); });
+        TKeepMapMode Keep(C);
+        ::SetMapMode(C->Handle(), MM_LOMETRIC);
+        Pages = BuildPages(C, prCalcPrint, -1, SelectedOnly);
+        AbortJob.Dismiss();
     }
     St.PageFrom = 1;
     St.PageTo = Pages;
@@ -180,15 +178,13 @@ void TDidAririzEvar::PrivatePrintRect(const TGridRect& GridRect, bool SelectedOn
         C = P->Canvas();
     }
     St.PageCount = St.PageTo;
-    try {
+    {
+        // The job ends with the pages printed, or with those printed before an error.
+        TScopeExit EndJob([P] { P->EndDoc(); });
         TKeepMapMode Keep(C);
         ::SetMapMode(C->Handle(), MM_LOMETRIC);
         BuildPages(C, prPrint, Pages, SelectedOnly);
-    } catch (...) {
-        P->EndDoc();
-        throw;
     }
-    P->EndDoc();
     ExportNotification(esExportDone, -1);
 }
 

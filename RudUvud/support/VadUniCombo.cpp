@@ -295,6 +295,9 @@ void TCustomUNIComboBox::ComboWndProc(TMessage& Message, HWND ComboWnd, WNDPROC 
         if (!DeliverImeResult(ComboWnd, Message))
             Own();
     } catch (...) {
+        // The edit window's subclassed procedure, called by the window layer, which cannot carry
+        // an error: whatever the key and change handlers raise is shown here, as the control's own
+        // messages are (TWinControl::MainWndProc); without an application the caller gets it.
         if (Application)
             Application->HandleException(this);
         else

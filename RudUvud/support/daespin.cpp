@@ -6,6 +6,7 @@
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -141,12 +142,10 @@ void TVadTimerSpeedButton::TimerExpired(TObject*)
 {
     FAutoRepeatTimer->SetInterval(RepeatPause);
     if (State() == bsDown && MouseCapture()) {
-        try {
-            Click();
-        } catch (...) {
-            FAutoRepeatTimer->SetEnabled(false);
-            throw;
-        }
+        // A click that fails stops the repeat.
+        TScopeExit StopRepeat([this] { FAutoRepeatTimer->SetEnabled(false); });
+        Click();
+        StopRepeat.Dismiss();
     }
 }
 

@@ -13,6 +13,11 @@
 #include <functional>
 #include <map>
 
+// The working hover and pressed colours are the grid's own; the tests read them here.
+struct TGridPaintTestAccess {
+    static const TGridPaintState& Of(TDidAririzEvar* G) { return G->PaintState(); }
+};
+
 namespace {
 
 using RudUvudLook::csBorland;
@@ -94,12 +99,12 @@ void PrintTo(const PresetResult& R, std::ostream* Os)
 
 PresetResult Read(TDidAririzEvar* G)
 {
-    const TGridPaintState& P = G->PaintState();
+    const TGridPaintState& P = TGridPaintTestAccess::Of(G);
     return {G->Look(),
-            P.ZIVGradFrom,
-            P.ZIVGradTo,
-            P.ZIVGradMirrorFrom,
-            P.ZIVGradMirrorTo,
+            G->ZIVGradFrom(),
+            G->ZIVGradTo(),
+            G->ZIVGradMirrorFrom(),
+            G->ZIVGradMirrorTo(),
             G->ActiveCellColor(),
             G->ActiveCellColorTo(),
             G->GridLineColor(),
@@ -193,11 +198,11 @@ TEST_F(GridLook, PresetsAndLooksCallEachOtherOnce)
     B->SetLook(glOffice2007);
     B->SetZIVGradMirrorFrom(0xFAF8F7);
     B->SetStyle(gsOffice2007Silver);
-    EXPECT_EQ(B->PaintState().ZIVGradMirrorFrom, TColor(0xFAF8F7));
-    EXPECT_EQ(B->PaintState().ZIVGradFrom, TColor(0xF3F3F1));
+    EXPECT_EQ(B->ZIVGradMirrorFrom(), TColor(0xFAF8F7));
+    EXPECT_EQ(B->ZIVGradFrom(), TColor(0xF3F3F1));
     B->SetStyle(gsWindowsVista);
     B->SetStyle(gsOffice2007Silver);
-    EXPECT_EQ(B->PaintState().ZIVGradMirrorFrom, N);
+    EXPECT_EQ(B->ZIVGradMirrorFrom(), N);
 
     // gsCustom and an ordinal beyond the presets reset only the selection, its style and the
     // sort header colours.
@@ -224,10 +229,10 @@ TEST_F(GridLook, PresetsAndLooksCallEachOtherOnce)
     G->SetLook(glXP);
     EXPECT_EQ(G->SelectionColor(), TColor(0xEACAB6));
     EXPECT_EQ(G->ActiveCellColor(), TColor(0xEACAB6));
-    EXPECT_EQ(G->PaintState().ZIVGradFrom, TColor(0xFFFFFF));
-    EXPECT_EQ(G->PaintState().ZIVGradTo, Rgb(clBtnFace));
+    EXPECT_EQ(G->ZIVGradFrom(), TColor(0xFFFFFF));
+    EXPECT_EQ(G->ZIVGradTo(), Rgb(clBtnFace));
     EXPECT_EQ(G->SearchFooter()->ColorTo(), Rgb(clBtnFace));
-    EXPECT_EQ(G->PaintState().DownMirrorTo, TColor(0x627376));
+    EXPECT_EQ(TGridPaintTestAccess::Of(G).DownMirrorTo, TColor(0x627376));
 }
 
 TEST_F(GridLook, LookNames)
@@ -258,8 +263,8 @@ TEST_F(GridLook, ThemeAdaptFollowsTheSystemScheme)
         SetLibraryExportHidden("KERNEL32.DLL", "GetLocaleInfoEx", !C.Vista);
         SetBuiltInThemeActive(C.ThemeOn);
         G->ThemeAdapt();
-        EXPECT_EQ(G->PaintState().ZIVGradFrom, C.From) << C.Name;
-        EXPECT_EQ(G->PaintState().ZIVGradMirrorFrom, C.MirrorFrom) << C.Name;
+        EXPECT_EQ(G->ZIVGradFrom(), C.From) << C.Name;
+        EXPECT_EQ(G->ZIVGradMirrorFrom(), C.MirrorFrom) << C.Name;
         EXPECT_EQ(G->ActiveCellColorTo(), C.ActiveTo) << C.Name;
         EXPECT_EQ(G->SearchFooter()->ColorTo(), C.FooterTo) << C.Name;
     }
@@ -267,11 +272,11 @@ TEST_F(GridLook, ThemeAdaptFollowsTheSystemScheme)
     ResetLibraryTable();
     // The olive scheme; no scheme leaves the control look's colours unset.
     G->SetTheme(xpGreen);
-    EXPECT_EQ(G->PaintState().ZIVGradFrom, TColor(0xCFF0EA));
+    EXPECT_EQ(G->ZIVGradFrom(), TColor(0xCFF0EA));
     EXPECT_EQ(G->ControlLook()->FixedGradientFrom, TColor(0xCFF0EA));
     G->SetTheme(xpNone);
     EXPECT_EQ(G->ControlLook()->FixedGradientFrom, N);
-    EXPECT_EQ(G->PaintState().ZIVGradTo, Rgb(clBtnFace));
+    EXPECT_EQ(G->ZIVGradTo(), Rgb(clBtnFace));
 }
 
 // ---- Settings objects ---------------------------------------------------------------------------
@@ -288,7 +293,7 @@ TEST_F(GridLook, SettingsObjectsCopyWhatTheyShould)
     Source.NoDisabledButtonLook = true;
     Source.SetCheckedGlyph(gridgallery::Solid(5, 5, clRed).get());
     TControlLook* CL = G->ControlLook();
-    const TColor GridFrom = G->PaintState().ZIVGradFrom;
+    const TColor GridFrom = G->ZIVGradFrom();
     CL->Assign(&Source);
     EXPECT_EQ(CL->CheckSize, 19);
     EXPECT_EQ(CL->ControlStyle, csZIV);
@@ -298,14 +303,14 @@ TEST_F(GridLook, SettingsObjectsCopyWhatTheyShould)
     EXPECT_FALSE(CL->FlatButton);
     EXPECT_FALSE(CL->ProgressXP);
     EXPECT_FALSE(CL->NoDisabledButtonLook);
-    EXPECT_EQ(G->PaintState().ZIVGradFrom, GridFrom) << "Assign writes fields only";
+    EXPECT_EQ(G->ZIVGradFrom(), GridFrom) << "Assign writes fields only";
     // The setters hand a colour to the grid, but no clNone.
     CL->SetFixedGradientFrom(0x00FF00);
-    EXPECT_EQ(G->PaintState().ZIVGradFrom, TColor(0x00FF00));
+    EXPECT_EQ(G->ZIVGradFrom(), TColor(0x00FF00));
     CL->SetFixedGradientFrom(clNone);
-    EXPECT_EQ(G->PaintState().ZIVGradFrom, TColor(0x00FF00));
+    EXPECT_EQ(G->ZIVGradFrom(), TColor(0x00FF00));
     CL->SetFixedGradientHoverBorder(0x0000FF);
-    EXPECT_EQ(G->PaintState().HoverBorder, TColor(0x0000FF));
+    EXPECT_EQ(TGridPaintTestAccess::Of(G).HoverBorder, TColor(0x0000FF));
 
     // The gauge settings tell their owner once per change and once per copy.
     TGridProgressAppearance A, B;
@@ -364,7 +369,7 @@ TEST_F(GridLook, EveryPresetPaintsItsHeaderGradient)
     for (int Style = gsOffice2003Blue; Style <= gsTerminal; ++Style) {
         G->SetStyle(static_cast<TRudUvudStyle>(Style));
         Repaint();
-        const TGridPaintState& P = G->PaintState();
+        const TGridPaintState& P = TGridPaintTestAccess::Of(G);
         const TRect H = G->CellRect(2, 0);
         const COLORREF Top = Px((H.Left + H.Right) / 2, H.Top + 3);
         const COLORREF Bottom = Px((H.Left + H.Right) / 2, H.Bottom - 3);

@@ -1,5 +1,6 @@
 // Commit latency and object allocation of the database engine.
 #include "engine286/Database.h"
+#include "engine286/Storage.h"
 #include "engine286/TableDefinition.h"
 
 #include <benchmark/benchmark.h>
@@ -34,8 +35,9 @@ struct BenchDatabase {
         std::string name = (dir / "bench").string();
         db.open(name.c_str(), (name + ".fdb").c_str());
         db.beginTransaction(dbExclusiveLock);
-        table = db.allocateRow(dbMetatableId, dbTableDefinitionSize("B", {}));
-        dbWriteTableDefinition(static_cast<dbTable*>(db.getRow(table)), "B", {}, sizeof(dbRecord), 0);
+        table = db.storage().allocateRow(dbMetatableId, dbTableDefinitionSize("B", {}));
+        dbWriteTableDefinition(static_cast<dbTable*>(db.storage().getRow(table)), "B", {}, sizeof(dbRecord),
+                               0);
         db.commit();
     }
     ~BenchDatabase()
@@ -46,7 +48,7 @@ struct BenchDatabase {
     oid_t insert(std::uint32_t size)
     {
         db.beginTransaction(dbExclusiveLock);
-        return db.allocateRow(table, size);
+        return db.storage().allocateRow(table, size);
     }
 };
 
@@ -59,7 +61,7 @@ void BM_CommitOneChange(benchmark::State& state)
     int i = 0;
     for (auto _ : state) {
         b.db.beginTransaction(dbExclusiveLock);
-        char* body = reinterpret_cast<char*>(b.db.getWritableRow(row)) + sizeof(dbRecord);
+        char* body = reinterpret_cast<char*>(b.db.storage().getWritableRow(row)) + sizeof(dbRecord);
         std::memcpy(body, &++i, sizeof i);
         b.db.commit();
     }
@@ -94,8 +96,8 @@ void BM_AllocateFreeSpace(benchmark::State& state)
     BenchDatabase b;
     b.db.beginTransaction(dbExclusiveLock);
     for (auto _ : state) {
-        offs_t pos = b.db.allocateSpace(100);
-        b.db.freeSpace(pos, 100);
+        offs_t pos = b.db.storage().allocateSpace(100);
+        b.db.storage().freeSpace(pos, 100);
     }
     state.SetItemsProcessed(state.iterations());
     b.db.rollback();

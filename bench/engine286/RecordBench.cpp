@@ -3,6 +3,7 @@
 #include "engine286/HashIndex.h"
 #include "engine286/Records.h"
 #include "engine286/Schema.h"
+#include "engine286/Storage.h"
 #include "engine286/TTree.h"
 
 #include <benchmark/benchmark.h>
@@ -155,10 +156,10 @@ BENCHMARK(BM_TTreeOrderedScan)->Unit(benchmark::kMillisecond);
 void BM_UnpackRecord(benchmark::State& state)
 {
     Filled f(1000);
-    oid_t first = f.db.getTable(f.table.tableId)->firstRow;
+    oid_t first = f.db.storage().getTable(f.table.tableId)->firstRow;
     Row r{};
     for (auto _ : state) {
-        dbUnpackRecord(&f.table, &r, f.db.getRow(first));
+        dbUnpackRecord(&f.table, &r, f.db.storage().getRow(first));
         benchmark::DoNotOptimize(r);
     }
     state.SetItemsProcessed(state.iterations());

@@ -4,6 +4,7 @@
 #include "Workload.h"
 
 #include "engine286/Checker.h"
+#include "engine286/Storage.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,11 @@ std::string snapshot(dbDatabase& db)
     std::string out;
     try {
         db.beginTransaction(dbSharedLock);
-        dbTable* meta = db.getTable(dbMetatableId);
+        dbTable* meta = db.storage().getTable(dbMetatableId);
         std::int32_t tables = 0;
         oid_t last = 0;
-        for (oid_t t = meta->firstRow; t != 0; t = db.getRow(t)->next) {
-            dbTable* table = db.getTable(t);
+        for (oid_t t = meta->firstRow; t != 0; t = db.storage().getRow(t)->next) {
+            dbTable* table = db.storage().getTable(t);
             out += reinterpret_cast<char*>(table) + table->name.offs;
             out += ":";
             std::vector<std::string> rows = tableTexts(db, t);
@@ -98,7 +99,7 @@ TEST_F(ConcurrentModeTest, AReadWriteCommitNeverShowsAConcurrentReaderAHalfCopie
     oid_t u = createTable(writer, "U");
     for (int i = 0; i < 10; i++)
         insertText(writer, u, "u" + std::to_string(i));
-    updateText(writer, writer.getTable(findTable(writer, "T"))->firstRow, "1");
+    updateText(writer, writer.storage().getTable(findTable(writer, "T"))->firstRow, "1");
 
     // In the middle of copying the new state into the array that was committed until now, a
     // concurrent reader arrives. It must wait, or read one whole state.
@@ -206,8 +207,8 @@ TEST_F(ConcurrentModeTest, MutatorsExcludeEachOtherWhileReadersGoOn)
     const std::string before = snapshot(reader);
 
     insertText(first, t, "first"); // holds the mutator lock, not the write lock
-    EXPECT_TRUE(first.getThreadContext()->holdsMutatorLock);
-    EXPECT_FALSE(first.getThreadContext()->writeAccess);
+    EXPECT_TRUE(first.storage().getThreadContext()->holdsMutatorLock);
+    EXPECT_FALSE(first.storage().getThreadContext()->writeAccess);
     EXPECT_EQ(before, snapshot(reader)); // the committed state, read without waiting
 
     std::atomic<bool> secondDone{false};
@@ -230,7 +231,7 @@ TEST_F(ConcurrentModeTest, MutatorsExcludeEachOtherWhileReadersGoOn)
     // A rollback gives the mutator lock back and leaves the committed state alone.
     insertText(first, t, "rolled back");
     first.rollback();
-    EXPECT_FALSE(first.getThreadContext()->holdsMutatorLock);
+    EXPECT_FALSE(first.storage().getThreadContext()->holdsMutatorLock);
     EXPECT_EQ(std::size_t(initialRows + 2), tableTexts(second, t).size());
     second.commit();
     reader.close();

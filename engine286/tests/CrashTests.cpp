@@ -5,6 +5,7 @@
 #include "Workload.h"
 
 #include "engine286/Checker.h"
+#include "engine286/Storage.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ dbDatabase* newDatabase()
         _exit(3);
     if (workload) {
         oid_t table = findTable(*db, "T");
-        oid_t seq = db->getTable(findTable(*db, "S"))->firstRow;
+        oid_t seq = db->storage().getTable(findTable(*db, "S"))->firstRow;
         std::vector<oid_t> oids = workload::rowIds(*db, table);
         int first = workload::lastTransaction(*db) + 1;
         for (int tx = first; tx < first + kTransactions; tx++) {

@@ -1,6 +1,7 @@
 #include "RecordSupport.h"
 
 #include "engine286/Cursor.h"
+#include "engine286/Storage.h"
 
 #include <gtest/gtest.h>
 
@@ -301,7 +302,7 @@ TEST_F(CursorTest, AddStopsAtTheLimitAndSkipsDuplicatesWhenAsked)
     EXPECT_EQ(3, c.finishSelect());
 
     // Marks beyond the bitmap (ids allocated after it was sized) neither crash nor get lost.
-    const oid_t later = cursorDb.getWorkingIndexUsed() + 5000;
+    const oid_t later = cursorDb.storage().getWorkingIndexUsed() + 5000;
     EXPECT_FALSE(c.isMarked(later));
     c.mark(later);
     EXPECT_TRUE(c.isMarked(later));

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "engine286/Checker.h"
+#include "engine286/Storage.h"
 
 #include <gtest/gtest.h>
 
@@ -30,21 +31,21 @@ TEST_F(DatabaseTest, NewFileHasTheDocumentedLayout)
     dbDatabase db(dbReadWrite, 1048576, 4194304, 65536, 1);
     ASSERT_TRUE(db.open(name().c_str(), path().c_str()));
     db.beginTransaction(dbSharedLock);
-    dbHeader* h = db.getHeader();
+    dbHeader* h = db.storage().getHeader();
     EXPECT_EQ(1048576u, h->size);
     EXPECT_EQ(4096u, h->root[0].index);
     EXPECT_EQ(266240u, h->root[1].index);
     EXPECT_EQ(65536u, h->root[0].indexSize);
     EXPECT_EQ(8194u, h->root[0].indexUsed);
     EXPECT_EQ(2, h->majorVersion);
-    EXPECT_EQ(87, h->minorVersion);             // 2.86 files, with the polynomial hash, open too
-    EXPECT_EQ(0x81001u, db.getObjectHandle(2)); // bitmap pages at 528,384 and 532,480
-    EXPECT_EQ(0x82001u, db.getObjectHandle(3));
-    EXPECT_EQ(dbFreeHandleMarker, db.getObjectHandle(4));
-    EXPECT_EQ(dbFreeHandleMarker, db.getObjectHandle(0));
-    EXPECT_EQ(536576u, db.getObjectHandle(dbMetatableId));
-    EXPECT_EQ(985u, db.getRow(dbMetatableId)->size);
-    const unsigned char* bitmap = reinterpret_cast<unsigned char*>(db.getBase()) + 528384;
+    EXPECT_EQ(87, h->minorVersion);                       // 2.86 files, with the polynomial hash, open too
+    EXPECT_EQ(0x81001u, db.storage().getObjectHandle(2)); // bitmap pages at 528,384 and 532,480
+    EXPECT_EQ(0x82001u, db.storage().getObjectHandle(3));
+    EXPECT_EQ(dbFreeHandleMarker, db.storage().getObjectHandle(4));
+    EXPECT_EQ(dbFreeHandleMarker, db.storage().getObjectHandle(0));
+    EXPECT_EQ(536576u, db.storage().getObjectHandle(dbMetatableId));
+    EXPECT_EQ(985u, db.storage().getRow(dbMetatableId)->size);
+    const unsigned char* bitmap = reinterpret_cast<unsigned char*>(db.storage().getBase()) + 528384;
     EXPECT_EQ(0xFF, bitmap[4191]);
     EXPECT_NE(0, bitmap[4192]); // the Metatable row follows at once
     db.commit();
@@ -68,7 +69,7 @@ TEST_F(DatabaseTest, CommittedRowsSurviveCloseAndReopenAndTheFileIsClean)
     dbDatabase db;
     ASSERT_TRUE(db.open(name().c_str(), path().c_str()));
     db.beginTransaction(dbSharedLock);
-    EXPECT_EQ(0, db.getHeader()->dirty);
+    EXPECT_EQ(0, db.storage().getHeader()->dirty);
     oid_t t = findTable(db, "Prize");
     ASSERT_NE(0u, t);
     EXPECT_EQ((std::vector<std::string>{"first", "second"}), tableTexts(db, t));
@@ -88,7 +89,7 @@ TEST_F(DatabaseTest, RollbackRestoresRowsLinksAndFreeSpace)
     db.rollback();
     EXPECT_EQ((std::vector<std::string>{"a"}), tableTexts(db, t));
     db.beginTransaction(dbSharedLock);
-    EXPECT_EQ(0u, db.getRow(a)->next);
+    EXPECT_EQ(0u, db.storage().getRow(a)->next);
     db.commit();
 
     // The space the rolled-back transaction used is free again: doing the same work again ends
@@ -127,7 +128,7 @@ TEST_F(DatabaseTest, UpdatesAndRemovalsAcrossManyCommitsStayConsistent)
     for (std::size_t i = 0; i < rows.size(); i++) {
         if (i % 3 == 0) {
             db.beginTransaction(dbExclusiveLock);
-            db.unlinkRow(t, rows[i]);
+            db.storage().unlinkRow(t, rows[i]);
             if (i % 2 == 0)
                 db.commit();
         } else {
@@ -153,8 +154,8 @@ TEST_F(DatabaseTest, GetRowRefusesWhatIsNotALiveRow)
     oid_t r = insertText(db, t, "x");
     db.commit();
     db.beginTransaction(dbExclusiveLock);
-    db.unlinkRow(t, r);
-    oid_t internal = db.allocateInternalObject(dbHashTableMarker);
+    db.storage().unlinkRow(t, r);
+    oid_t internal = db.storage().allocateInternalObject(dbHashTableMarker);
     struct Case {
         const char* what;
         oid_t oid;
@@ -163,11 +164,11 @@ TEST_F(DatabaseTest, GetRowRefusesWhatIsNotALiveRow)
         {"removed row", r},
         {"bitmap page", dbBitmapId},
         {"internal object", internal},
-        {"oid past the used entries", db.getWorkingIndexUsed()},
+        {"oid past the used entries", db.storage().getWorkingIndexUsed()},
         {"oid far beyond the index", 0x7fffffff},
     };
     for (const Case& c : cases)
-        EXPECT_THROW(db.getRow(c.oid), dbException) << c.what;
+        EXPECT_THROW(db.storage().getRow(c.oid), dbException) << c.what;
     db.rollback();
     db.close();
 }
@@ -177,23 +178,24 @@ TEST_F(DatabaseTest, AllocationAlignmentRovingAndGrowth)
     dbDatabase db(dbReadWrite, 1048576, 4194304, 8194, 1);
     ASSERT_TRUE(db.open(name().c_str(), path().c_str()));
     db.beginTransaction(dbExclusiveLock);
-    offs_t page = db.allocateSpace(4096);
+    offs_t page = db.storage().allocateSpace(4096);
     EXPECT_EQ(0u, page % 4096);
-    offs_t small = db.allocateSpace(4095);
+    offs_t small = db.storage().allocateSpace(4095);
     EXPECT_EQ(0u, small % 16);
-    offs_t a = db.allocateSpace(100);
-    db.allocateSpace(100);
+    offs_t a = db.storage().allocateSpace(100);
+    db.storage().allocateSpace(100);
     // A region freed before the roving position is found by the next request of its class.
-    db.freeSpace(a, 100);
-    EXPECT_EQ(a, db.allocateSpace(64));
+    db.storage().freeSpace(a, 100);
+    EXPECT_EQ(a, db.storage().allocateSpace(64));
 
     // A request that fits nowhere adds bitmap pages for at least the extension quantum.
-    std::uint32_t before = db.getHeader()->size;
-    offs_t big = db.allocateSpace(3 * 1024 * 1024);
-    EXPECT_GE(db.getHeader()->size, big + 3u * 1024 * 1024);
-    EXPECT_GT(db.getHeader()->size, before);
+    std::uint32_t before = db.storage().getHeader()->size;
+    offs_t big = db.storage().allocateSpace(3 * 1024 * 1024);
+    EXPECT_GE(db.storage().getHeader()->size, big + 3u * 1024 * 1024);
+    EXPECT_GT(db.storage().getHeader()->size, before);
     int pages = 0;
-    for (oid_t i = dbBitmapId; i < dbFirstUserId && db.getObjectHandle(i) != dbFreeHandleMarker; i++)
+    for (oid_t i = dbBitmapId; i < dbFirstUserId && db.storage().getObjectHandle(i) != dbFreeHandleMarker;
+         i++)
         pages++;
     EXPECT_GE(pages, 1 + 9);
     db.commit();
@@ -209,17 +211,17 @@ TEST_F(DatabaseTest, IndexObjectsLieOnPagesOfTheirOwnUntilRowsNeedTheRoom)
         ASSERT_TRUE(db.open(name().c_str(), path().c_str()));
         db.beginTransaction(dbExclusiveLock);
         const std::uint32_t room = 3 * 1024 * 1024;
-        db.freeSpace(db.allocateSpace(room), room);
+        db.storage().freeSpace(db.storage().allocateSpace(room), room);
         std::set<std::uint32_t> rowPages, indexPages;
         auto note = [](std::set<std::uint32_t>& pages, offs_t pos, std::uint32_t size) {
             for (std::uint32_t p = pos / dbPageSize; p <= (pos + size - 1) / dbPageSize; p++)
                 pages.insert(p);
         };
         for (int i = 0; i < 3000; i++) {
-            note(rowPages, db.allocateSpace(64), 64);
-            note(indexPages, db.allocateSpace(16, 0, true), 16);
+            note(rowPages, db.storage().allocateSpace(64), 64);
+            note(indexPages, db.storage().allocateSpace(16, 0, true), 16);
             if (i % 40 == 0)
-                note(indexPages, db.allocateSpace(512, 0, true), 512);
+                note(indexPages, db.storage().allocateSpace(512, 0, true), 512);
         }
         for (std::uint32_t p : indexPages)
             EXPECT_EQ(0u, rowPages.count(p)) << "page " << p;
@@ -234,11 +236,11 @@ TEST_F(DatabaseTest, IndexObjectsLieOnPagesOfTheirOwnUntilRowsNeedTheRoom)
         dbDatabase db;
         ASSERT_TRUE(db.open(name().c_str(), path().c_str()));
         db.beginTransaction(dbExclusiveLock);
-        db.allocateSpace(16, 0, true);
-        const std::uint32_t size = db.getHeader()->size;
+        db.storage().allocateSpace(16, 0, true);
+        const std::uint32_t size = db.storage().getHeader()->size;
         std::uint64_t taken = 0;
-        while (db.getHeader()->size == size) {
-            db.allocateSpace(4000);
+        while (db.storage().getHeader()->size == size) {
+            db.storage().allocateSpace(4000);
             taken += 4000;
         }
         EXPECT_GT(taken, 400u * 1024);
@@ -259,7 +261,7 @@ TEST_F(DatabaseTest, IndexGrowthKeepsEveryRowReachableAfterCommitAndReopen)
             insertText(db, t, std::to_string(i));
         db.commit();
         db.beginTransaction(dbSharedLock);
-        EXPECT_GT(db.getHeader()->root[db.getHeader()->curr].indexSize, 8194u);
+        EXPECT_GT(db.storage().getHeader()->root[db.storage().getHeader()->curr].indexSize, 8194u);
         db.commit();
         // A second transaction after the growth, then removal of a few rows.
         for (int i = 0; i < 10; i++)
@@ -282,16 +284,16 @@ TEST_F(DatabaseTest, CommitWithNothingChangedWritesNothingAndReleasesTheLock)
     dbDatabase db;
     ASSERT_TRUE(db.open(name().c_str(), path().c_str()));
     db.beginTransaction(dbSharedLock);
-    std::uint32_t counter = db.getTransactionCounter();
-    int curr = db.getHeader()->curr;
+    std::uint32_t counter = db.storage().getTransactionCounter();
+    int curr = db.storage().getHeader()->curr;
     db.commit();
-    EXPECT_EQ(counter, db.getTransactionCounter());
-    EXPECT_EQ(curr, db.getHeader()->curr);
-    EXPECT_FALSE(db.getThreadContext()->readAccess);
+    EXPECT_EQ(counter, db.storage().getTransactionCounter());
+    EXPECT_EQ(curr, db.storage().getHeader()->curr);
+    EXPECT_FALSE(db.storage().getThreadContext()->readAccess);
     // Rollback without changes also gives the lock back.
     db.beginTransaction(dbSharedLock);
     db.rollback();
-    EXPECT_FALSE(db.getThreadContext()->readAccess);
+    EXPECT_FALSE(db.storage().getThreadContext()->readAccess);
     db.close();
 }
 
@@ -307,7 +309,7 @@ TEST_F(DatabaseTest, ObjectsBeyondTheFormatsReachAreOutOfMemory)
             dbDatabase db;
             db.open(name().c_str(), path().c_str());
             db.beginTransaction(dbExclusiveLock);
-            db.allocateSpace(0x7ff00000);
+            db.storage().allocateSpace(0x7ff00000);
         },
         ::testing::KilledBySignal(SIGABRT), "Not enough memory: failed to allocate");
 }

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "engine286/Checker.h"
+#include "engine286/Storage.h"
 #include "platform/os/Sync.h"
 
 #include <gtest/gtest.h>
@@ -69,15 +70,15 @@ TEST_F(DelayedCommitTest, CommitReturnsAtOnceAndTheWorkIsCommittedByTheEndOfTheD
     ASSERT_TRUE(db.open(name.c_str(), path.c_str(), INT_MAX, 1));
     oid_t t = findTable(db, "T");
     db.commit();
-    std::uint32_t counter = db.getTransactionCounter();
+    std::uint32_t counter = db.storage().getTransactionCounter();
     insertText(db, t, "a");
     Clock::time_point start = Clock::now();
     db.commit();
-    EXPECT_TRUE(db.getThreadContext()->commitPending);
-    EXPECT_EQ(counter, db.getTransactionCounter()); // handed over, not made yet
-    waitFor([&] { return db.getTransactionCounter() != counter; });
+    EXPECT_TRUE(db.storage().getThreadContext()->commitPending);
+    EXPECT_EQ(counter, db.storage().getTransactionCounter()); // handed over, not made yet
+    waitFor([&] { return db.storage().getTransactionCounter() != counter; });
     EXPECT_GE(secondsSince(start), 0.5);
-    EXPECT_FALSE(db.getThreadContext()->commitPending);
+    EXPECT_FALSE(db.storage().getThreadContext()->commitPending);
     // Committed, and the lock is free again: another object reads it without waiting for a close.
     EXPECT_EQ((std::vector<std::string>{"a"}), rowsSeenByAnother());
     db.close();
@@ -105,27 +106,27 @@ TEST_F(DelayedCommitTest, AThreadThatGoesOnTakesItsCommitBackAndKeepsTheFirstDea
     ASSERT_TRUE(db.open(name.c_str(), path.c_str(), INT_MAX, DelayNoTestWaitsOut));
     oid_t t = findTable(db, "T");
     db.commit();
-    std::uint32_t counter = db.getTransactionCounter();
+    std::uint32_t counter = db.storage().getTransactionCounter();
     insertText(db, t, "a");
     db.commit();
-    ASSERT_TRUE(db.getThreadContext()->commitPending);
+    ASSERT_TRUE(db.storage().getThreadContext()->commitPending);
     const std::uint32_t due = dbDatabaseTestAccess::commitDeadline(db);
     EXPECT_NE(0u, due);
     insertText(db, t, "b"); // a new transaction of the same thread: the commit comes back
-    EXPECT_FALSE(db.getThreadContext()->commitPending);
-    EXPECT_TRUE(db.getThreadContext()->writeAccess); // still the locks of the first transaction
+    EXPECT_FALSE(db.storage().getThreadContext()->commitPending);
+    EXPECT_TRUE(db.storage().getThreadContext()->writeAccess); // still the locks of the first transaction
     EXPECT_EQ((std::vector<std::string>{"a", "b"}), tableTexts(db, t));
     // The clock moves on, so that a deadline counted from the second commit would differ.
     while (os::tickCount() + DelayNoTestWaitsOut * 1000u == due)
         std::this_thread::yield();
     db.commit();
-    ASSERT_TRUE(db.getThreadContext()->commitPending);
+    ASSERT_TRUE(db.storage().getThreadContext()->commitPending);
     // Due when the first one was, not a whole delay after the second.
     EXPECT_EQ(due, dbDatabaseTestAccess::commitDeadline(db));
-    EXPECT_EQ(counter, db.getTransactionCounter());
+    EXPECT_EQ(counter, db.storage().getTransactionCounter());
     // Another object's reader has it made at once: one commit made both transactions durable.
     EXPECT_EQ((std::vector<std::string>{"a", "b"}), rowsSeenByAnother());
-    EXPECT_EQ(counter + 1, db.getTransactionCounter());
+    EXPECT_EQ(counter + 1, db.storage().getTransactionCounter());
     db.close();
 }
 
@@ -168,7 +169,7 @@ TEST_F(DelayedCommitTest, ALockWaiterHasTheDelayedCommitMadeAtOnce)
         });
         waiter.join();
         EXPECT_GE(seen, 1u);
-        EXPECT_FALSE(db.getThreadContext()->commitPending);
+        EXPECT_FALSE(db.storage().getThreadContext()->commitPending);
         db.close();
     }
 }
@@ -179,13 +180,13 @@ TEST_F(DelayedCommitTest, AThreadThatDetachesLeavesItsCommitToTheTimerThread)
     ASSERT_TRUE(db.open(name.c_str(), path.c_str(), INT_MAX, 1));
     oid_t t = findTable(db, "T");
     db.commit();
-    std::uint32_t counter = db.getTransactionCounter();
+    std::uint32_t counter = db.storage().getTransactionCounter();
     std::thread worker([&] {
         insertText(db, t, "from a thread");
         db.detachThread(); // commits (delayed) and destroys the context once that commit is made
     });
     worker.join();
-    waitFor([&] { return db.getTransactionCounter() != counter; });
+    waitFor([&] { return db.storage().getTransactionCounter() != counter; });
     EXPECT_EQ((std::vector<std::string>{"from a thread"}), tableTexts(db, t));
     db.close();
 }
@@ -254,13 +255,13 @@ TEST_F(DelayedCommitTest, KilledDuringADelayedCommitLeavesEitherStateWhole)
             oid_t t = findTable(*db, "T");
             for (int i = 0; i < rows; i++)
                 insertText(*db, t, rowText(i));
-            std::uint32_t counter = db->getTransactionCounter();
+            std::uint32_t counter = db->storage().getTransactionCounter();
             db->commit();
             char ok = 1;
             if (write(fds[1], &ok, 1) != 1)
                 _exit(4);
             if (c.afterCommit) {
-                waitFor([&] { return db->getTransactionCounter() != counter; });
+                waitFor([&] { return db->storage().getTransactionCounter() != counter; });
                 if (write(fds[1], &ok, 1) != 1)
                     _exit(4);
             }

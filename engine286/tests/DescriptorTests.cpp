@@ -1,5 +1,6 @@
 #include "RecordSupport.h"
 
+#include "engine286/Storage.h"
 #include "engine286/Symbols.h"
 
 #include <gtest/gtest.h>
@@ -165,8 +166,8 @@ TEST(DescriptorTest, ApplicationTablesGetTheirKnownLayoutsAndDefinitionSizes)
     dbTableDescriptor storedCols("ColWidth", &db, sizeof(ColWidth), colWidth.describeComponentsFunc);
     ASSERT_TRUE(openWithSchema(db, dir.File("a"), dir.File("a.fdb")));
     db.beginTransaction(dbSharedLock);
-    EXPECT_EQ(212u, db.getRow(stored.tableId)->size);
-    EXPECT_EQ(210u, db.getRow(storedCols.tableId)->size);
+    EXPECT_EQ(212u, db.storage().getRow(stored.tableId)->size);
+    EXPECT_EQ(210u, db.storage().getRow(storedCols.tableId)->size);
     closeWithSchema(db);
 }
 
@@ -234,7 +235,7 @@ TEST(DescriptorTest, ATemplateGetsACopyInEveryDatabaseThatOpens)
     EXPECT_THROW(dbInsertRecord(b, inA, &s), dbException); // a copy belongs to its database
     closeWithSchema(a);
     closeWithSchema(b);
-    EXPECT_TRUE(a.tables.empty());
+    EXPECT_TRUE(a.storage().tables.empty());
 }
 
 } // namespace

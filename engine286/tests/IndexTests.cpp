@@ -1,6 +1,7 @@
 #include "RecordSupport.h"
 
 #include "engine286/Checker.h"
+#include "engine286/Storage.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,8 @@ protected:
     {
         db.beginTransaction(dbExclusiveLock);
         std::uint32_t size = std::uint32_t(28 + text.size() + 1);
-        oid_t oid = db.allocateRow(table, size);
-        char* r = reinterpret_cast<char*>(db.getRow(oid));
+        oid_t oid = db.storage().allocateRow(table, size);
+        char* r = reinterpret_cast<char*>(db.storage().getRow(oid));
         std::memcpy(r + keyOffs, &key, 4);
         dbVarying v{std::uint32_t(text.size() + 1), 28};
         std::memcpy(r + stringOffs, &v, sizeof v);
@@ -46,7 +47,7 @@ protected:
     oid_t realRow(double key)
     {
         oid_t oid = row(0);
-        std::memcpy(reinterpret_cast<char*>(db.getRow(oid)) + realOffs, &key, 8);
+        std::memcpy(reinterpret_cast<char*>(db.storage().getRow(oid)) + realOffs, &key, 8);
         return oid;
     }
 
@@ -89,8 +90,8 @@ protected:
         findInTTree(db, tree, sc);
         return c.rows;
     }
-    dbTtreeNode* node(oid_t id) { return reinterpret_cast<dbTtreeNode*>(db.getObject(id)); }
-    oid_t rootOf(oid_t tree) { return reinterpret_cast<dbTtree*>(db.getObject(tree))->root; }
+    dbTtreeNode* node(oid_t id) { return reinterpret_cast<dbTtreeNode*>(db.storage().getObject(id)); }
+    oid_t rootOf(oid_t tree) { return reinterpret_cast<dbTtree*>(db.storage().getObject(tree))->root; }
     void insertInt(oid_t tree, oid_t r) { insertInTTree(db, tree, r, tpInt4, 4, nullptr, keyOffs); }
     // The subtree's height after appending its rows in order; fails on a wrong balance field.
     int walkTree(oid_t id, std::vector<oid_t>& rows)
@@ -146,7 +147,7 @@ TEST_F(IndexTest, HashFindsEqualKeysAndTellsCollidingStringsApart)
     // Purged tables take new items without being recreated.
     clearHashTable(db, h);
     EXPECT_TRUE(findInt(h, 5).empty());
-    EXPECT_EQ(0u, reinterpret_cast<dbHashTableHeader*>(db.getObject(h))->used);
+    EXPECT_EQ(0u, reinterpret_cast<dbHashTableHeader*>(db.storage().getObject(h))->used);
     insertInHashTable(db, h, c, tpInt4, 4, keyOffs, 0);
     EXPECT_EQ(std::vector<oid_t>{c}, findInt(h, 6));
     deleteHashTable(db, h);
@@ -165,11 +166,11 @@ TEST_F(IndexTest, BucketPagesAreConsecutiveEvenWhenFreedIdsAreWaiting)
     db.commit();
     db.beginTransaction(dbExclusiveLock);
     for (oid_t r : freed)
-        db.unlinkRow(table, r);
+        db.storage().unlinkRow(table, r);
     oid_t h = createHashTable(db, 0);
-    auto* header = reinterpret_cast<dbHashTableHeader*>(db.getObject(h));
+    auto* header = reinterpret_cast<dbHashTableHeader*>(db.storage().getObject(h));
     for (oid_t p = header->page; p < header->page + 16; p++)
-        EXPECT_EQ(unsigned(dbPageObjectMarker), db.getObjectHandle(p) & dbFlagsMask) << p;
+        EXPECT_EQ(unsigned(dbPageObjectMarker), db.storage().getObjectHandle(p) & dbFlagsMask) << p;
     // The freed ids the header did not take are still there to be reused.
     std::set<oid_t> waiting(freed.begin(), freed.end());
     waiting.erase(h);
@@ -219,10 +220,11 @@ TEST_F(IndexTest, HashTableGrowsWithItsRowsAndKeepsThemFindable)
         insertInHashTable(db, h, rows.back(), tpInt4, 4, keyOffs, std::uint32_t(i + 1));
         auto expected = sizeAfter.find(i + 1);
         if (expected != sizeAfter.end()) {
-            EXPECT_EQ(expected->second, reinterpret_cast<dbHashTableHeader*>(db.getObject(h))->size) << i + 1;
+            EXPECT_EQ(expected->second, reinterpret_cast<dbHashTableHeader*>(db.storage().getObject(h))->size)
+                << i + 1;
         }
     }
-    auto* header = reinterpret_cast<dbHashTableHeader*>(db.getObject(h));
+    auto* header = reinterpret_cast<dbHashTableHeader*>(db.storage().getObject(h));
     EXPECT_EQ(65535u, header->size);
     for (int i = 0; i < n; i += 97)
         ASSERT_EQ(std::vector<oid_t>{rows[std::size_t(i)]}, findInt(h, i)) << i;
@@ -242,7 +244,7 @@ TEST_F(IndexTest, HashTableGrowsWithItsRowsAndKeepsThemFindable)
     // used counts the non-empty buckets.
     std::uint32_t used = 0;
     for (std::uint32_t p = 0; p < (header->size + 1) / 1024; p++) {
-        const oid_t* heads = reinterpret_cast<const oid_t*>(db.getObject(header->page + p));
+        const oid_t* heads = reinterpret_cast<const oid_t*>(db.storage().getObject(header->page + p));
         for (int k = 0; k < 1024; k++)
             used += heads[k] != 0;
     }
@@ -274,7 +276,7 @@ TEST_F(IndexTest, TTreeNodeShapesAndRanges)
     removeFromTTree(db, t, rows.back(), tpInt4, 4, nullptr, keyOffs);
     EXPECT_EQ(0u, node(rootOf(t))->right);
     EXPECT_EQ(0, node(rootOf(t))->balance);
-    EXPECT_TRUE(db.getObjectHandle(leaf) & dbFreeHandleMarker);
+    EXPECT_TRUE(db.storage().getObjectHandle(leaf) & dbFreeHandleMarker);
 
     // Equal keys: a range whose bounds equal the key returns them all with both bounds
     // included and none with both excluded; a low bound inside a node starts at its first match.
@@ -425,7 +427,7 @@ TEST_F(IndexTest, TTreeOrdersKeysOfEveryWidth)
         std::vector<oid_t> rows;
         for (int i = 0; i < 400; i++) {
             oid_t r = row(0);
-            char* at = reinterpret_cast<char*>(db.getRow(r)) + keyOffs;
+            char* at = reinterpret_cast<char*>(db.storage().getRow(r)) + keyOffs;
             if (c.type == tpReal4) {
                 float f = float(std::int32_t(rng() % 2000) - 1000) / 8;
                 std::memcpy(at, &f, 4);
@@ -446,7 +448,7 @@ TEST_F(IndexTest, TTreeOrdersKeysOfEveryWidth)
         std::vector<oid_t> inOrder;
         walkTree(rootOf(t), inOrder);
         ASSERT_EQ(rows.size(), inOrder.size());
-        auto keyOf = [&](oid_t r) { return reinterpret_cast<const char*>(db.getRow(r)) + keyOffs; };
+        auto keyOf = [&](oid_t r) { return reinterpret_cast<const char*>(db.storage().getRow(r)) + keyOffs; };
         for (std::size_t i = 1; i < inOrder.size(); i++)
             ASSERT_LE(dbCompareKeys(keyOf(inOrder[i - 1]), keyOf(inOrder[i]), c.type, c.size, nullptr), 0);
         db.commit();
@@ -470,7 +472,7 @@ TEST_F(IndexTest, TTreeKeysOfEndedTransactionsAreNotReused)
         for (int i = 0; i < 300; i++) {
             removeFromTTree(d, t, rows[i], tpInt4, 4, nullptr, keyOffs);
             std::int32_t key = sign * (1000 + i) * (i % 2 ? 1 : -1);
-            std::memcpy(reinterpret_cast<char*>(d.getWritableRow(rows[i])) + keyOffs, &key, 4);
+            std::memcpy(reinterpret_cast<char*>(d.storage().getWritableRow(rows[i])) + keyOffs, &key, 4);
             insertInTTree(d, t, rows[i], tpInt4, 4, nullptr, keyOffs);
         }
     };
@@ -481,7 +483,7 @@ TEST_F(IndexTest, TTreeKeysOfEndedTransactionsAreNotReused)
         std::vector<std::int32_t> keys;
         for (oid_t r : inOrder) {
             std::int32_t key;
-            std::memcpy(&key, reinterpret_cast<char*>(db.getRow(r)) + keyOffs, 4);
+            std::memcpy(&key, reinterpret_cast<char*>(db.storage().getRow(r)) + keyOffs, 4);
             keys.push_back(key);
         }
         db.commit();
@@ -525,19 +527,19 @@ TEST_F(IndexTest, CyclesInStoredIndicesAreErrorsNotHangs)
     db.commit();
 
     db.beginTransaction(dbExclusiveLock);
-    dbTtreeNode* root = reinterpret_cast<dbTtreeNode*>(db.putObject(rootOf(t)));
+    dbTtreeNode* root = reinterpret_cast<dbTtreeNode*>(db.storage().putObject(rootOf(t)));
     root->left = rootOf(t); // the root is its own left subtree
     std::int32_t k = -1;
     EXPECT_THROW(range(t, nullptr, 1, &k, 1), dbException);
     EXPECT_THROW(insertInt(t, row(-5)), dbException);
 
     // The bucket's second item points back to the first.
-    auto* header = reinterpret_cast<dbHashTableHeader*>(db.getObject(h));
+    auto* header = reinterpret_cast<dbHashTableHeader*>(db.storage().getObject(h));
     std::int32_t one = 1;
-    std::uint32_t b1 = dbHashKey(&one, 4, tpInt4, dbHashFunctionOf(*db.getHeader())) % header->size;
-    oid_t head = reinterpret_cast<oid_t*>(db.getObject(header->page + b1 / 1024))[b1 % 1024];
-    oid_t second = reinterpret_cast<dbHashTableItem*>(db.getObject(head))->next;
-    reinterpret_cast<dbHashTableItem*>(db.putObject(second))->next = head;
+    std::uint32_t b1 = dbHashKey(&one, 4, tpInt4, dbHashFunctionOf(*db.storage().getHeader())) % header->size;
+    oid_t head = reinterpret_cast<oid_t*>(db.storage().getObject(header->page + b1 / 1024))[b1 % 1024];
+    oid_t second = reinterpret_cast<dbHashTableItem*>(db.storage().getObject(head))->next;
+    reinterpret_cast<dbHashTableItem*>(db.storage().putObject(second))->next = head;
     EXPECT_THROW(findInt(h, 1), dbException);
     db.rollback();
 }

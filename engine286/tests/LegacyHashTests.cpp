@@ -4,6 +4,7 @@
 #include "RecordSupport.h"
 
 #include "engine286/Checker.h"
+#include "engine286/Storage.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ protected:
             if (byId.size() != 1)
                 continue;
             LegacyEntry e{};
-            dbUnpackRecord(&table, &e, db.getRow(byId[0]));
+            dbUnpackRecord(&table, &e, db.storage().getRow(byId[0]));
             EXPECT_EQ(n, e.id);
             EXPECT_EQ(text, e.name);
             const double score = n / 2.0;
@@ -97,7 +98,7 @@ protected:
     int minorVersion()
     {
         db.beginTransaction(dbSharedLock);
-        int v = db.getHeader()->minorVersion;
+        int v = db.storage().getHeader()->minorVersion;
         db.commit();
         return v;
     }

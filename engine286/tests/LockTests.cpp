@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "engine286/Checker.h"
+#include "engine286/Storage.h"
 #include "engine286/ThreadPool.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ TEST_F(LockTest, SharedThenExclusiveOnOneThreadUpgradesAtOnce)
     oid_t t = findTable(db, "T");
     EXPECT_EQ(0u, tableTexts(db, t).size()); // holds the shared lock now
     insertText(db, t, "upgraded");
-    EXPECT_TRUE(db.getThreadContext()->writeAccess);
+    EXPECT_TRUE(db.storage().getThreadContext()->writeAccess);
     db.commit();
     EXPECT_EQ(1u, tableTexts(db, t).size());
     db.close();

@@ -6,6 +6,7 @@
 #include "Workload.h"
 
 #include "engine286/Checker.h"
+#include "engine286/Storage.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ protected:
         EXPECT_TRUE(db.open(name.c_str(), path.c_str()));
         workload::create(db);
         oid_t table = findTable(db, "T");
-        oid_t seq = db.getTable(findTable(db, "S"))->firstRow;
+        oid_t seq = db.storage().getTable(findTable(db, "S"))->firstRow;
         std::vector<oid_t> oids;
         std::vector<std::size_t> commitFlush(std::size_t(count) + 1, 0);
         commitFlush[0] = taken.size() - 1;

@@ -5,6 +5,7 @@
 #include "engine286/DateTime.h"
 #include "engine286/IndexSearch.h"
 #include "engine286/Query.h"
+#include "engine286/Storage.h"
 
 #include <gtest/gtest.h>
 
@@ -668,7 +669,7 @@ TEST_F(QueryTest, CorruptRowsThrowInsteadOfReadingWildAddresses)
 {
     const dbFieldDescriptor* s = table.findField("s");
     db.beginTransaction(dbExclusiveLock);
-    char* row = reinterpret_cast<char*>(db.getWritableRow(rows[3].oid));
+    char* row = reinterpret_cast<char*>(db.storage().getWritableRow(rows[3].oid));
     dbVarying var;
     std::memcpy(&var, row + s->dbsOffs, sizeof var);
     dbVarying wild{var.size, 0x7ffffff0u};
@@ -679,7 +680,7 @@ TEST_F(QueryTest, CorruptRowsThrowInsteadOfReadingWildAddresses)
     EXPECT_EQ(8u, select("s = 'name3'").size());
 
     // A row chain that loops back on itself.
-    dbRecord* last = db.getWritableRow(rows.back().oid);
+    dbRecord* last = db.storage().getWritableRow(rows.back().oid);
     last->next = rows[10].oid;
     EXPECT_THROW(select("l < 0"), dbException);
     db.rollback();
@@ -720,7 +721,7 @@ TEST(ParallelQueryTest, TwoThreadsListEvenPositionsBeforeOddOnesAndMergeOrderedR
     std::int64_t prev = INT64_MAX;
     for (oid_t oid : result.ids) {
         Rec r{};
-        dbUnpackRecord(&table, &r, db.getRow(oid));
+        dbUnpackRecord(&table, &r, db.storage().getRow(oid));
         EXPECT_LE(r.l, prev);
         prev = r.l;
     }

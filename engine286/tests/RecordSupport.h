@@ -5,6 +5,7 @@
 #include "engine286/HashIndex.h"
 #include "engine286/Records.h"
 #include "engine286/Schema.h"
+#include "engine286/Storage.h"
 #include "engine286/TTree.h"
 
 #include <cstddef>
@@ -119,7 +120,7 @@ inline std::vector<oid_t> treeOrder(dbDatabase& db, const dbFieldDescriptor* fd,
 inline std::vector<oid_t> tableRows(dbDatabase& db, dbTableDescriptor* table)
 {
     std::vector<oid_t> rows;
-    for (oid_t r = db.getTable(table->tableId)->firstRow; r != 0; r = db.getRow(r)->next)
+    for (oid_t r = db.storage().getTable(table->tableId)->firstRow; r != 0; r = db.storage().getRow(r)->next)
         rows.push_back(r);
     return rows;
 }

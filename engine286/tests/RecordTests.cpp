@@ -2,6 +2,7 @@
 
 #include "engine286/Checker.h"
 #include "engine286/Query.h"
+#include "engine286/Storage.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ protected:
     {
         Item item{};
         db.beginTransaction(dbSharedLock);
-        dbUnpackRecord(&items, &item, db.getRow(oid));
+        dbUnpackRecord(&items, &item, db.storage().getRow(oid));
         return item;
     }
 
@@ -227,7 +228,7 @@ TEST_F(RecordTest, CheckerFindsIndicesThatDisagreeWithTheRows)
     const Case cases[] = {
         {"an indexed value written behind the indices' back",
          [this](oid_t r) {
-             char* row = reinterpret_cast<char*>(db.getWritableRow(r));
+             char* row = reinterpret_cast<char*>(db.storage().getWritableRow(r));
              std::int32_t key = 1000; // above every other key: the tree order breaks too
              std::memcpy(row + field("key")->dbsOffs, &key, 4);
          },
@@ -245,7 +246,7 @@ TEST_F(RecordTest, CheckerFindsIndicesThatDisagreeWithTheRows)
          },
          "the T-tree of Item.score misses 1 rows"},
         {"a row taken off its table but left in the indices",
-         [this](oid_t r) { db.unlinkRow(items.tableId, r); },
+         [this](oid_t r) { db.storage().unlinkRow(items.tableId, r); },
          "holds 1 objects that are not rows of its table"},
     };
     for (const Case& c : cases) {
@@ -278,9 +279,9 @@ TEST_F(RecordTest, NullStringIsStoredAsAnEmptyStringInTheRow)
     Item back = fetch(oid);
     ASSERT_NE(nullptr, back.name);
     EXPECT_STREQ("", back.name);
-    const char* row = reinterpret_cast<const char*>(db.getRow(oid));
+    const char* row = reinterpret_cast<const char*>(db.storage().getRow(oid));
     EXPECT_GE(back.name, row);
-    EXPECT_LT(back.name, row + db.getRow(oid)->size);
+    EXPECT_LT(back.name, row + db.storage().getRow(oid)->size);
     const char* empty = "";
     EXPECT_EQ(std::vector<oid_t>{oid}, hashFind(db, field("name"), empty));
 }
@@ -293,16 +294,17 @@ TEST_F(RecordTest, UpdateThatKeepsIndexedValuesLeavesTheIndexObjectsAlone)
     db.beginTransaction(dbExclusiveLock);
     dbFieldDescriptor* name = field("name");
     dbFieldDescriptor* key = field("key");
-    auto* h = reinterpret_cast<dbHashTableHeader*>(db.getObject(name->hashTable));
-    std::uint32_t bucket = dbHashKey("alpha", 5, tpString, dbHashFunctionOf(*db.getHeader())) % h->size;
+    auto* h = reinterpret_cast<dbHashTableHeader*>(db.storage().getObject(name->hashTable));
+    std::uint32_t bucket =
+        dbHashKey("alpha", 5, tpString, dbHashFunctionOf(*db.storage().getHeader())) % h->size;
     oid_t page = h->page + bucket / 1024;
-    oid_t root = reinterpret_cast<dbTtree*>(db.getObject(key->tTree))->root;
-    offs_t pageBefore = db.getObjectHandle(page), rootBefore = db.getObjectHandle(root);
+    oid_t root = reinterpret_cast<dbTtree*>(db.storage().getObject(key->tTree))->root;
+    offs_t pageBefore = db.storage().getObjectHandle(page), rootBefore = db.storage().getObjectHandle(root);
 
     Item changed{"alpha", 5, 77, 1.5, true}; // only the unindexed flag
     dbUpdateRecord(db, oid, &items, &changed);
-    EXPECT_EQ(pageBefore, db.getObjectHandle(page));
-    EXPECT_EQ(rootBefore, db.getObjectHandle(root));
+    EXPECT_EQ(pageBefore, db.storage().getObjectHandle(page));
+    EXPECT_EQ(rootBefore, db.storage().getObjectHandle(root));
     EXPECT_TRUE(fetch(oid).flag);
 
     Item renamed{"beta", 6, 77, 1.5, true};
@@ -325,9 +327,9 @@ TEST_F(RecordTest, UpdateFromStringsOfTheSameRowAndLargerThanTheScratchBuffer)
     dbUpdateRecord(db, oid, &items, &fetched);
     fetched = fetch(oid);
     fetched.flag = true;
-    const offs_t moved = db.getObjectHandle(oid);
+    const offs_t moved = db.storage().getObjectHandle(oid);
     dbUpdateRecord(db, oid, &items, &fetched);
-    EXPECT_EQ(moved, db.getObjectHandle(oid)); // same size, already copied: updated in place
+    EXPECT_EQ(moved, db.storage().getObjectHandle(oid)); // same size, already copied: updated in place
     Item back = fetch(oid);
     EXPECT_EQ(big, back.name);
     EXPECT_EQ(9, back.key);
@@ -345,7 +347,7 @@ TEST_F(RecordTest, RemoveAllRowsEmptiesTheTableAndItsIndices)
     db.commit();
     dbRemoveAllRows(db, &items);
     EXPECT_TRUE(tableRows(db, &items).empty());
-    EXPECT_EQ(0, db.getTable(items.tableId)->nRows);
+    EXPECT_EQ(0, db.storage().getTable(items.tableId)->nRows);
     EXPECT_TRUE(hashFind(db, field("name"), "n3").empty());
     EXPECT_TRUE(treeOrder(db, field("key")).empty());
     Item again{"n3", 1, 1, 1, false};
@@ -365,17 +367,18 @@ TEST_F(RecordTest, RowsAndIndexEntriesOfAnotherKindAreErrorsNotCrashes)
     Item item{"x", 1, 2, 3, false};
     oid_t oid = dbInsertRecord(db, &items, &item);
     db.beginTransaction(dbExclusiveLock);
-    char* row = reinterpret_cast<char*>(db.getWritableRow(oid));
+    char* row = reinterpret_cast<char*>(db.storage().getWritableRow(oid));
     auto* name = reinterpret_cast<dbVarying*>(row + field("name")->dbsOffs);
     const dbVarying saved = *name;
     Item back{};
     const dbVarying hostile[] = {{5000, saved.offs}, {saved.size, 0xFFFFFFF0u}, {0, saved.offs}, {1, 4}};
     for (const dbVarying& v : hostile) {
         *name = v;
-        EXPECT_THROW(dbUnpackRecord(&items, &back, db.getRow(oid)), dbException) << v.size << " " << v.offs;
+        EXPECT_THROW(dbUnpackRecord(&items, &back, db.storage().getRow(oid)), dbException)
+            << v.size << " " << v.offs;
     }
     *name = saved;
-    EXPECT_NO_THROW(dbUnpackRecord(&items, &back, db.getRow(oid)));
+    EXPECT_NO_THROW(dbUnpackRecord(&items, &back, db.storage().getRow(oid)));
     // A hash table or T-tree handle that names the wrong kind of object.
     dbSearchContext sc = searchFor(field("key"));
     std::int32_t k = 1;
@@ -431,7 +434,7 @@ protected:
     {
         Owner o{};
         db.beginTransaction(dbSharedLock);
-        dbUnpackRecord(&owners, &o, db.getRow(owner));
+        dbUnpackRecord(&owners, &o, db.storage().getRow(owner));
         std::vector<oid_t> result(static_cast<oid_t*>(o.pets.data),
                                   static_cast<oid_t*>(o.pets.data) + o.pets.nElems);
         return result;
@@ -440,7 +443,7 @@ protected:
     {
         Pet p{};
         db.beginTransaction(dbSharedLock);
-        dbUnpackRecord(&pets, &p, db.getRow(pet));
+        dbUnpackRecord(&pets, &p, db.storage().getRow(pet));
         return p.owner;
     }
     oid_t addPet(const char* n, oid_t owner)
@@ -470,7 +473,7 @@ TEST_F(InverseTest, ReferencesAndTheirInverseArraysStayInStep)
     }
     EXPECT_EQ(annPets, petsOf(ann));
     Owner fetched{};
-    dbUnpackRecord(&owners, &fetched, db.getRow(ann));
+    dbUnpackRecord(&owners, &fetched, db.storage().getRow(ann));
     EXPECT_STREQ("ann", fetched.name); // the other variable parts survived the growth
 
     // Moving a pet to bob takes it out of ann's array and into bob's.
@@ -554,7 +557,7 @@ TEST(InverseIndexTest, IndicesOfAnInverseMaintainedFieldFindWhatAScanFinds)
         std::vector<oid_t> scanned;
         for (oid_t r : tableRows(db, &members)) {
             Member row{};
-            dbUnpackRecord(&members, &row, db.getRow(r));
+            dbUnpackRecord(&members, &row, db.storage().getRow(r));
             if (row.team == key)
                 scanned.push_back(r);
         }
@@ -620,14 +623,14 @@ TEST(CascadeTest, RemovingARecordRemovesWhatItAloneReferencesWithCascade)
     (void)box3;
     db.beginTransaction(dbSharedLock);
     Content got{};
-    dbUnpackRecord(&contents, &got, db.getRow(shared));
+    dbUnpackRecord(&contents, &got, db.storage().getRow(shared));
     EXPECT_EQ(2u, got.boxes.nElems);
 
     dbRemoveRecord(db, &boxes, box1); // the only box holding it: removed too
     EXPECT_EQ(std::vector<oid_t>{shared}, tableRows(db, &contents));
     dbRemoveRecord(db, &boxes, box2); // another box still holds it: kept, one reference less
     EXPECT_EQ(std::vector<oid_t>{shared}, tableRows(db, &contents));
-    dbUnpackRecord(&contents, &got, db.getRow(shared));
+    dbUnpackRecord(&contents, &got, db.storage().getRow(shared));
     EXPECT_EQ(1u, got.boxes.nElems);
     closeWithSchema(db);
 }
@@ -728,7 +731,7 @@ TEST(RoundTripTest, ArraysOfStructuresWithStringsComeBackAsStored)
     closeWithSchema(db);
     ASSERT_TRUE(openWithSchema(db, dir.File("r"), dir.File("r.fdb")));
     db.beginTransaction(dbSharedLock);
-    const dbRecord* row = db.getRow(oid);
+    const dbRecord* row = db.storage().getRow(oid);
     // Elements are 16 bytes apart (8-aligned weight), their strings lie behind the element array
     // and are addressed relative to their element.
     EXPECT_EQ(16u, table.findField("parts[]")->dbsSize);
@@ -752,7 +755,7 @@ TEST(RoundTripTest, ArraysOfStructuresWithStringsComeBackAsStored)
     partAllocator(&b.parts, nullptr, 0);
 
     Assembly c{};
-    dbUnpackRecord(&table, &c, db.getRow(none));
+    dbUnpackRecord(&table, &c, db.storage().getRow(none));
     EXPECT_EQ(0u, c.parts.nElems);
     EXPECT_STREQ("", c.title);
     closeWithSchema(db);

@@ -1,6 +1,7 @@
 #include "RecordSupport.h"
 
 #include "engine286/Checker.h"
+#include "engine286/Storage.h"
 #include "platform/testing/FileContents.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +124,7 @@ TEST_F(SchemaTest, ChangedFieldsConvertEveryRowAndKeepTheIndicesWorking)
     ASSERT_EQ(50u, rows.size());
     for (std::size_t i = 0; i < rows.size(); i++) {
         V2 r{};
-        dbUnpackRecord(&conv, &r, db.getRow(rows[i]));
+        dbUnpackRecord(&conv, &r, db.storage().getRow(rows[i]));
         EXPECT_EQ(int(i), r.a);
         EXPECT_EQ(-double(i) * 3 + 1, r.b);
         EXPECT_FALSE(r.added);
@@ -180,7 +181,7 @@ TEST_F(SchemaTest, RemovingAFieldNeedsPermissionOnlyWhenTheTableHasRows)
         std::vector<oid_t> rows = tableRows(db, &conv);
         ASSERT_EQ(3u, rows.size());
         V4 r{};
-        dbUnpackRecord(&conv, &r, db.getRow(rows[2]));
+        dbUnpackRecord(&conv, &r, db.storage().getRow(rows[2]));
         EXPECT_EQ(2, r.a);
         EXPECT_STREQ("row2", r.s);
         closeWithSchema(db);
@@ -265,7 +266,7 @@ TEST_F(SchemaTest, CorruptDefinitionsAndIndexHandlesFailTheOpen)
             tableId = conv.tableId;
             hashTable = conv.findField("a")->hashTable;
             db.beginTransaction(dbExclusiveLock);
-            auto* t = static_cast<dbTable*>(db.getWritableRow(tableId));
+            auto* t = static_cast<dbTable*>(db.storage().getWritableRow(tableId));
             auto* fields = reinterpret_cast<dbField*>(reinterpret_cast<char*>(t) + t->fields.offs);
             switch (damage) {
             case FieldNameOutside:
@@ -360,7 +361,7 @@ TEST(SchemaArrayTest, ArrayElementsThatGrowAreConvertedIntoRoomOfTheirNewSize)
     std::vector<oid_t> rows = tableRows(db, &t);
     ASSERT_EQ(1u, rows.size());
     Bytes b{};
-    dbUnpackRecord(&t, &b, db.getRow(rows[0]));
+    dbUnpackRecord(&t, &b, db.storage().getRow(rows[0]));
     ASSERT_EQ(7u, b.values.nElems);
     const auto* got = static_cast<const std::int32_t*>(b.values.data);
     EXPECT_EQ((std::vector<std::int32_t>{1, -2, 127, -128, 5, 6, 7}),
@@ -409,7 +410,7 @@ TEST(SchemaHostileRowTest, AStoredRowThatOverrunsItselfFailsTheConversionWithARe
         ASSERT_TRUE(openWithSchema(db, dir.File("h"), dir.File("h.fdb")));
         V1 r{1, 2, "text"};
         oid_t oid = dbInsertRecord(db, &conv, &r);
-        char* row = reinterpret_cast<char*>(db.getWritableRow(oid));
+        char* row = reinterpret_cast<char*>(db.storage().getWritableRow(oid));
         reinterpret_cast<dbVarying*>(row + conv.findField("s")->dbsOffs)->offs = 0xFFFFFF00u;
         db.commit();
         closeWithSchema(db);

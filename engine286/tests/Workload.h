@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "engine286/Storage.h"
 
 #include <algorithm>
 #include <string>
@@ -74,7 +75,7 @@ inline void apply(dbDatabase& db, oid_t table, oid_t seqRow, std::vector<oid_t>&
             updateText(db, oids[s.position], s.text);
         } else if (s.kind == Step::Remove) {
             db.beginTransaction(dbExclusiveLock);
-            db.unlinkRow(table, oids[s.position]);
+            db.storage().unlinkRow(table, oids[s.position]);
             oids.erase(oids.begin() + std::ptrdiff_t(s.position));
         } else {
             oids.push_back(insertText(db, table, s.text));
@@ -87,7 +88,7 @@ inline std::vector<oid_t> rowIds(dbDatabase& db, oid_t table)
 {
     db.beginTransaction(dbSharedLock);
     std::vector<oid_t> oids;
-    for (oid_t r = db.getTable(table)->firstRow; r != 0; r = db.getRow(r)->next)
+    for (oid_t r = db.storage().getTable(table)->firstRow; r != 0; r = db.storage().getRow(r)->next)
         oids.push_back(r);
     return oids;
 }
@@ -105,7 +106,7 @@ inline void create(dbDatabase& db)
 inline int lastTransaction(dbDatabase& db)
 {
     oid_t s = findTable(db, "S");
-    return std::stoi(rowText(db, db.getTable(s)->firstRow));
+    return std::stoi(rowText(db, db.storage().getTable(s)->firstRow));
 }
 
 } // namespace workload

@@ -1,5 +1,6 @@
 #include "RecordSupport.h"
 
+#include "engine286/Storage.h"
 #include "engine286/Zarvo.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ TEST(ZarvoCursorTest, PositionCountsFromZeroAndRestartsAtFirst)
     EXPECT_TRUE(countedDb.isLiveRow(oid));
     c.removeCurrent();
     EXPECT_FALSE(countedDb.isLiveRow(oid));
-    EXPECT_NE(0u, countedDb.getObjectHandle(oid) & dbFreeHandleMarker);
+    EXPECT_NE(0u, countedDb.storage().getObjectHandle(oid) & dbFreeHandleMarker);
     EXPECT_FALSE(countedDb.isLiveRow(0xFFFFFFFFu));
     countedDb.close();
 }

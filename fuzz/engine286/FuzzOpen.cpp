@@ -10,6 +10,7 @@
 #include "engine286/Checker.h"
 #include "engine286/Query.h"
 #include "engine286/Records.h"
+#include "engine286/Storage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -151,14 +152,15 @@ void readRows(FuzzDatabase& db, dbTableDescriptor& table, const char* condition)
         return;
     std::vector<oid_t> ids = result.ids;
     if (result.wholeTable) {
-        const dbTable* t = db.getTable(table.tableId);
+        const dbTable* t = db.storage().getTable(table.tableId);
         std::uint32_t steps = 0;
-        for (oid_t r = t->firstRow; r != 0 && steps++ <= std::uint32_t(t->nRows); r = db.getRow(r)->next)
+        for (oid_t r = t->firstRow; r != 0 && steps++ <= std::uint32_t(t->nRows);
+             r = db.storage().getRow(r)->next)
             ids.push_back(r);
     }
     for (oid_t oid : ids) {
         Row row{};
-        dbUnpackRecord(&table, &row, db.getRow(oid));
+        dbUnpackRecord(&table, &row, db.storage().getRow(oid));
         volatile std::size_t sink = std::strlen(row.s) + row.a.nElems + row.refs.nElems;
         (void)sink;
     }

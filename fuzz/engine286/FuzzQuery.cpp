@@ -4,6 +4,7 @@
 #include "engine286/Evaluator.h"
 #include "engine286/Query.h"
 #include "engine286/Records.h"
+#include "engine286/Storage.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -135,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (q.startFrom != dbCompiledQuery::StartFromAny)
         return 0;
     // Whatever plan answered, the rows are those the condition accepts.
-    const dbTable* tableRow = fx.db.getTable(fx.table.tableId);
+    const dbTable* tableRow = fx.db.storage().getTable(fx.table.tableId);
     std::vector<oid_t> expected;
     try {
         for (oid_t oid : fx.rows) {

@@ -16,6 +16,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Mask.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IndexIterator.h"
 #include "platform/rtl/StringLists.h"
 
 #include <compare>
@@ -217,64 +218,7 @@ public:
     }
 
     // The sequence as a container, for the standard algorithms.
-    template <bool Const> class Iter {
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = T;
-        using difference_type = std::ptrdiff_t;
-        using Owner = std::conditional_t<Const, const TTieredArray, TTieredArray>;
-        using reference = std::conditional_t<Const, const T&, T&>;
-        using pointer = std::conditional_t<Const, const T*, T*>;
-        Iter() = default;
-        Iter(Owner* A, Integer I) : FA(A), FI(I) {}
-        operator Iter<true>() const { return Iter<true>(FA, FI); }
-        reference operator*() const { return (*FA)[FI]; }
-        pointer operator->() const { return &(*FA)[FI]; }
-        reference operator[](difference_type N) const { return (*FA)[FI + static_cast<Integer>(N)]; }
-        Iter& operator++()
-        {
-            ++FI;
-            return *this;
-        }
-        Iter operator++(int)
-        {
-            Iter R = *this;
-            ++FI;
-            return R;
-        }
-        Iter& operator--()
-        {
-            --FI;
-            return *this;
-        }
-        Iter operator--(int)
-        {
-            Iter R = *this;
-            --FI;
-            return R;
-        }
-        Iter& operator+=(difference_type N)
-        {
-            FI += static_cast<Integer>(N);
-            return *this;
-        }
-        Iter& operator-=(difference_type N)
-        {
-            FI -= static_cast<Integer>(N);
-            return *this;
-        }
-        friend Iter operator+(Iter A, difference_type N) { return A += N; }
-        friend Iter operator+(difference_type N, Iter A) { return A += N; }
-        friend Iter operator-(Iter A, difference_type N) { return A -= N; }
-        friend difference_type operator-(const Iter& A, const Iter& B) { return A.FI - B.FI; }
-        friend bool operator==(const Iter& A, const Iter& B) { return A.FI == B.FI; }
-        friend auto operator<=>(const Iter& A, const Iter& B) { return A.FI <=> B.FI; }
-        Integer Index() const { return FI; }
-
-    private:
-        Owner* FA = nullptr;
-        Integer FI = 0;
-    };
+    template <bool Const> using Iter = TIndexIterator<TTieredArray, T, Const>;
     using iterator = Iter<false>;
     using const_iterator = Iter<true>;
     using value_type = T;

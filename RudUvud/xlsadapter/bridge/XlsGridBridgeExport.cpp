@@ -165,7 +165,7 @@ void TDozAzevIzaroIO::ExportData(TExcelFile& X)
     CheckGrid();
     TDidAririzEvar* G = FGrid;
     const TDAEIOOptions& O = *FOptions;
-    TPoint Offset = FOptions->ExportCellMargins ? TPoint{0, 0} : G->PaintState().XYOffset;
+    TPoint Offset = FOptions->ExportCellMargins ? TPoint{0, 0} : G->XYOffset();
 
     if (O.ExportPrintOptions) {
         X.SetPrintScale(100);

@@ -146,7 +146,7 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
     CheckGrid();
     TDidAririzEvar* G = FGrid;
     const TDAEIOOptions& O = *FOptions;
-    const TPoint Offset = G->PaintState().XYOffset;
+    const TPoint Offset = G->XYOffset();
 
     // ---- Read the whole sheet. ----
     Extended Z = (ZoomSaved ? X.GetSheetZoom() : FZoom) / 100.0;

@@ -82,7 +82,8 @@ ClipBytes BitmapToDib(HBITMAP bitmap)
         if (file.size() > 14)
             return ClipBytes(file.begin() + 14, file.end());
     } catch (...) {
-        // A bitmap the writer refuses gives no DIB.
+        // A bitmap the writer refuses gives no DIB: the conversions run in the GTK clipboard
+        // callbacks, which cannot carry an error.
     }
     return {};
 }
@@ -260,7 +261,7 @@ ClipBytes DibToPng(const ClipBytes& dib)
     try {
         return SavePng(b.get());
     } catch (...) {
-        return {}; // the PNG form is only offered when it can be made
+        return {}; // the PNG form is only offered when it can be made; a GTK callback asks for it
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/backend/Start.h"
 #include "platform/backend/gtk/GtkBackend.h"
 #include "platform/testing/Commands.h"
+#include "platform/testing/DesktopPump.h"
 #include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
@@ -22,45 +23,8 @@
 
 namespace {
 
-// Pumps the desktop's events until done() holds. There is no deadline here: how soon the X
-// server, xdotool and other programs deliver depends on the machine's load, so a limit would fail
-// a correct program on a busy machine. A wait that never ends is a hang, which CTest's time limit
-// ends; every 30 seconds the wait says where it is and, when given, what it waits for.
-template <class Done>
-void PumpUntil(Done done, const std::string& what = {}, const char* file = __builtin_FILE(),
-               int line = __builtin_LINE())
-{
-    std::int64_t note = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
-    while (!done()) {
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
-        if (done())
-            break;
-        Backend().WaitForEvents(20);
-        if (g_get_monotonic_time() > note) {
-            std::fprintf(stderr, "%s:%d: still waiting%s%s\n", file, line, what.empty() ? "" : " for ",
-                         what.c_str());
-            note += 30 * G_USEC_PER_SEC;
-        }
-    }
-}
-
-// Pumps the desktop's events for ms milliseconds.
-void PumpFor(int ms)
-{
-    const std::int64_t end = g_get_monotonic_time() + std::int64_t(ms) * 1000;
-    while (g_get_monotonic_time() < end) {
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
-        Backend().WaitForEvents(20);
-    }
-}
+using desktoptest::PumpFor;
+using desktoptest::PumpUntil;
 
 bool Shell(const std::string& Command)
 {

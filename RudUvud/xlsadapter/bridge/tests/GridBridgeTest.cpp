@@ -313,7 +313,7 @@ TEST_F(GridBridge, SizesPrintSettingsAndTheOpenRequest)
     IO->Options()->ExportShowInExcel = true;
     IO->XLSExport(Path);
     TFakeSheet S = Sheet();
-    const TPoint Off = Grid->PaintState().XYOffset;
+    const TPoint Off = Grid->XYOffset();
     EXPECT_EQ(S.RowHeights.at(2), (32 - Off.Y) * 15);
     EXPECT_EQ(S.ColWidths.at(1), static_cast<Integer>(std::nearbyint((100 - Off.X) * 256.0 / 7.0)));
     EXPECT_EQ(S.PrintOptions & 6, 0); // landscape, settings valid
@@ -473,7 +473,7 @@ TEST_F(GridBridgeImport, CellPropertiesAndSizesComeWithTheirOptions)
     EXPECT_EQ(Grid->GetFontSizes(0, 0), 12);
     EXPECT_EQ(Grid->GetColors(0, 0), 0x00FFFFu);
     EXPECT_EQ(Grid->GetColors(1, 0), 0xFFFFFFu);
-    const TPoint Off = Grid->PaintState().XYOffset;
+    const TPoint Off = Grid->XYOffset();
     EXPECT_EQ(Grid->RowHeights(1), 40 + Off.Y);
     EXPECT_EQ(Grid->ColWidths(0), 100 + Off.X);
 }
