@@ -3,7 +3,9 @@
 #   drawmere_library(<name> [DIRS <dir>...] [DEPS <target>...])
 #       A static library of every *.cpp in the listed folders (default: the current folder),
 #       relative to the current source folder. Includes are written from the repository root
-#       ("platform/rtl/SysUtils.h"), so the root is the one public include directory. Built in
+#       ("platform/rtl/SysUtils.h"), so the root is every library's one include directory; which
+#       libraries a library may use and which of their headers it may include is not the
+#       compiler's to say but scripts/check-layers' (its tables USES and PUBLIC). Built in
 #       unity batches (cmake/Unity.cmake); with DRAWMERE_FUZZ instrumented for the fuzzer.
 #
 #   drawmere_tests(<library> [DEPS <target>...] [ENVIRONMENT <NAME=value>...]
