@@ -11,7 +11,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Random.h"
-#include "platform/win/Backend.h"
+#include "platform/win/ShellExecute.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -168,7 +168,7 @@ void TMainForm::helpActionExecute(TObject*)
 {
     const AnsiString Path = DrawStore()->DatabaseDirectory() + "/manual.doc";
     // A machine without a program to open documents would otherwise ignore the key silently.
-    if (FileExists(Path) && !Backend().ShellOpen(Path, "open"))
+    if (FileExists(Path) && reinterpret_cast<std::intptr_t>(ShellExecute(nullptr, "open", Path.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) <= 32)
         showInformation("Fail to open manual.doc.", this);
 }
 

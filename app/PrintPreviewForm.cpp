@@ -7,7 +7,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
-#include "platform/win/Backend.h"
+#include "platform/win/ShellExecute.h"
 
 #include <sys/stat.h>
 
@@ -504,5 +504,5 @@ void TPrintPreviewForm::exportButtonClick(TObject*)
             fitPathInMessage(IntToStr(sourceGrid->RowCount() - 1) + " records have been exported to ",
                              FileName, ", open it now?"),
             this))
-        Backend().ShellOpen(FileName, "open");
+        ShellExecute(nullptr, "open", FileName.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }

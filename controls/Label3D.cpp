@@ -1,7 +1,7 @@
 #include "controls/Label3D.h"
 
 #include "platform/forms/Forms.h"
-#include "platform/win/Backend.h"
+#include "platform/win/ShellExecute.h"
 #include "platform/win/Colors.h"
 #include "platform/win/Gdi.h"
 
@@ -290,7 +290,7 @@ void TLabel3D::Click()
         const AnsiString Target = FLabelStyle == lsEMailAddress ? "mailto:" + FAddress : FAddress;
         // The address is the user's to open; a desktop without a handler for it is no error of
         // the label's.
-        Backend().ShellOpen(Target, "open");
+        ShellExecute(nullptr, "open", Target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
         SetCursor(crHandPoint);
     }
     TCustomLabel::Click();

@@ -4,7 +4,6 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
-#include "platform/win/Backend.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/ShellExecute.h"
 

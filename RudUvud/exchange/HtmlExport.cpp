@@ -15,7 +15,7 @@
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
-#include "platform/win/Backend.h"
+#include "platform/win/ShellExecute.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Colors.h"
 
@@ -839,7 +839,7 @@ void TDidAririzEvar::OutputToHTML(const AnsiString& FileName, bool Append)
         throw ERudUvudError("Cannot Create file " + FileName);
     }
     if (HS->AutoPreview)
-        Backend().ShellOpen(FileName, "open");
+        ShellExecute(nullptr, "open", FileName.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void TDidAririzEvar::SaveToHTML(const AnsiString& FileName, bool Open)
@@ -847,7 +847,7 @@ void TDidAririzEvar::SaveToHTML(const AnsiString& FileName, bool Open)
     OutputToHTML(FileName, false);
     // Opened once, also when the settings open every export already.
     if (Open && !FHTMLSettings->AutoPreview)
-        Backend().ShellOpen(FileName, "open");
+        ShellExecute(nullptr, "open", FileName.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void TDidAririzEvar::CopyToClipBoardAsHTML()

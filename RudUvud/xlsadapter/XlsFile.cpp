@@ -633,6 +633,11 @@ void TXLSFile::SelectSheet(Integer Sheet)
     Book().SetActiveSheet(Sheet - 1);
 }
 
+Integer TXLSFile::SelectedSheet()
+{
+    return Book().GetActiveSheet() + 1;
+}
+
 bool TXLSFile::IsWorksheet(Integer Sheet)
 {
     TWorkbook& B = Book();

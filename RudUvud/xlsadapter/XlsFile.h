@@ -186,6 +186,8 @@ public:
     void DeleteSheet(Integer Count) override;
     Integer SheetCount() override;
     void SelectSheet(Integer Sheet) override;
+    // The sheet the workbook shows and opens on (what SelectSheet chose), from 1.
+    Integer SelectedSheet();
     void DeleteMarkedRows(const WideString& Mark) override;
     void MakePageBreaks(const WideString& Mark) override;
     void InsertHPageBreak(Integer Row) override;

@@ -1,7 +1,6 @@
 #include "RudUvud/xlsadapter/bridge/XlsAutomationBridge.h"
 
 #include "RudUvud/xlsadapter/XlsFile.h"
-#include "RudUvud/xlsadapter/XlsWorkbook.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 
@@ -61,12 +60,6 @@ bool ParseCell(const AnsiString& Text, Integer& Col, Integer& Row)
     while (i < Text.size() && std::isdigit(static_cast<unsigned char>(Text[i])) && i - RowStart < 6)
         Row = Row * 10 + (Text[i++] - '0');
     return i == Text.size() && i > RowStart && Col >= 1 && Col <= 256 && Row >= 1 && Row <= 65536;
-}
-
-// The sheet the workbook shows (its selected sheet), from 1.
-Integer ShownSheet(TXLSFile& F)
-{
-    return F.GetTWorkbook()->GetActiveSheet() + 1;
 }
 
 AnsiString CellAddress(Integer Col, Integer Row)
@@ -275,7 +268,7 @@ public:
             return Item(FBook, Arg(Args, Named, 0, "Index"));
         if (Is(Name, "Add")) {
             // A new sheet before the shown one, which it replaces as the shown sheet.
-            const Integer Before = std::max(1, ShownSheet(*FBook->File));
+            const Integer Before = std::max(1, FBook->File->SelectedSheet());
             F.InsertAndCopySheets(-1, Before, 1);
             F.SelectSheet(Before);
             return AutoVariant(std::make_shared<SheetObject>(FBook, Before));
@@ -322,7 +315,7 @@ public:
             return AutoVariant(std::make_shared<SheetsObject>(FBook));
         }
         if (Is(Name, "ActiveSheet"))
-            return AutoVariant(std::make_shared<SheetObject>(FBook, ShownSheet(*FBook->File)));
+            return AutoVariant(std::make_shared<SheetObject>(FBook, FBook->File->SelectedSheet()));
         if (Is(Name, "Name"))
             return ExtractFileName(FBook->FileName);
         if (Is(Name, "FullName"))

@@ -10,7 +10,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
-#include "platform/win/Backend.h"
+#include "platform/win/ShellExecute.h"
 #include "platform/win/Colors.h"
 
 #include <cmath>
@@ -157,7 +157,7 @@ void TDozAzevIzaroIO::XLSExport(const AnsiString& FileName, const WideString& Sh
         XlsError(zivXlsMessages::ErrCantWrite, {FileName});
     Discard.Dismiss();
     if (FOptions->ExportShowInExcel)
-        Backend().ShellOpen(FileName, "open");
+        ShellExecute(nullptr, "open", FileName.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void TDozAzevIzaroIO::ExportData(TExcelFile& X)
