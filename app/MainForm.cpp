@@ -168,7 +168,8 @@ void TMainForm::helpActionExecute(TObject*)
 {
     const AnsiString Path = DrawStore()->DatabaseDirectory() + "/manual.doc";
     // A machine without a program to open documents would otherwise ignore the key silently.
-    if (FileExists(Path) && reinterpret_cast<std::intptr_t>(ShellExecute(nullptr, "open", Path.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) <= 32)
+    if (FileExists(Path) && reinterpret_cast<std::intptr_t>(ShellExecute(
+                                nullptr, "open", Path.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) <= 32)
         showInformation("Fail to open manual.doc.", this);
 }
 

@@ -1,9 +1,9 @@
 #include "controls/Label3D.h"
 
 #include "platform/forms/Forms.h"
-#include "platform/win/ShellExecute.h"
 #include "platform/win/Colors.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/ShellExecute.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -15,9 +15,9 @@
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
-#include "platform/win/ShellExecute.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Colors.h"
+#include "platform/win/ShellExecute.h"
 
 #include <algorithm>
 #include <cctype>

@@ -10,8 +10,8 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
-#include "platform/win/ShellExecute.h"
 #include "platform/win/Colors.h"
+#include "platform/win/ShellExecute.h"
 
 #include <cmath>
 #include <cstdio>
