@@ -13,6 +13,9 @@
 //   popup of N items, alternating between a caption near the end and one near the start;
 //   counters: fill_ms, filling the picker's list, open_ms, the first opening, and first_key_ms,
 //   the first key after that (which sorts the captions).
+// - BM_ImageListKeyAfterChange/N: the first type-ahead key after an item in the middle of a list
+//   of N was removed, renamed or moved; counters: after_remove_ms, after_rename_ms,
+//   after_move_ms, the mean key after each.
 // - BM_ImageFolderOpen: an image picker with the 10,000 pictures of a folder (32 x 32 BMP files);
 //   counters: the pictures decoded for the opening and the pixels the picture cache holds.
 // - BM_HugePictureOpen: one 8000 x 8000 JPEG (written by a child process); counter: the
@@ -341,6 +344,65 @@ BENCHMARK(BM_DetailListKey)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(KeyIterations);
+
+// The first type-ahead key in the open popup after an item in the middle of the list was
+// removed, renamed or moved (to near the start) with the popup closed, the three in turn; the
+// time of the key alone, as above, and its mean after each kind in a counter: after_remove_ms,
+// after_rename_ms, after_move_ms.
+void BM_ImageListKeyAfterChange(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    auto* P = Make<TVarAzadeViveriVuveDove>();
+    P->Items()->BeginUpdate();
+    for (Integer I = 0; I < Count; ++I)
+        P->Items()->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Image " + IntToStr(I));
+    P->Items()->EndUpdate();
+    // Sorted once, as the first key after filling does.
+    ShowAndPaint(P);
+    SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word('I')), 0);
+    double Total[3] = {0, 0, 0};
+    int Keys[3] = {0, 0, 0};
+    int Turn = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        Application->ProcessMessages();
+        P->HideDropDown(false);
+        Pump();
+        const int Kind = Turn % 3;
+        const Integer Middle = P->Items()->Count() / 2;
+        if (Kind == 0)
+            P->Items()->Delete(Middle);
+        else if (Kind == 1)
+            P->Items()->Items(Middle)->SetCaption("Renamed " + IntToStr(Turn));
+        else
+            P->Items()->Items(Middle)->SetIndex(3);
+        // Added back at the end, so that the count stays.
+        if (Kind == 0)
+            P->Items()->Add()->SetCaption("Image again " + IntToStr(Turn));
+        ShowAndPaint(P);
+        const char* Text = Turn % 2 ? "Z" : "I";
+        ++Turn;
+        State.ResumeTiming();
+        const auto Start = std::chrono::steady_clock::now();
+        for (const char* C = Text; *C; ++C)
+            SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word(*C)), 0);
+        Total[Kind] += MillisecondsSince(Start);
+        ++Keys[Kind];
+    }
+    State.counters["after_remove_ms"] = Keys[0] ? Total[0] / Keys[0] : 0.0;
+    State.counters["after_rename_ms"] = Keys[1] ? Total[1] / Keys[1] : 0.0;
+    State.counters["after_move_ms"] = Keys[2] ? Total[2] / Keys[2] : 0.0;
+    Close(P);
+    P->Free();
+    Pump();
+}
+BENCHMARK(BM_ImageListKeyAfterChange)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30);
 
 // The first opening of a colour list just filled: a new picker every time.
 void BM_ColourListFirstOpen(benchmark::State& State)
