@@ -399,20 +399,22 @@ void TPrefixIndex::AfterGrowth()
         MergeAll();
 }
 
+bool TPrefixIndex::HeadBefore(const TPrefixHead& X, const TPrefixHead& Y) const
+{
+    if (X.Key[0] != Y.Key[0])
+        return X.Key[0] < Y.Key[0];
+    if (X.Key[1] != Y.Key[1])
+        return X.Key[1] < Y.Key[1];
+    if (X.Length != Y.Length)
+        return X.Length < Y.Length;
+    return X.Length == HeadMoreLeft &&
+           std::string_view(FTexts[X.Index]).substr(16) < std::string_view(FTexts[Y.Index]).substr(16);
+}
+
 std::vector<TPrefixHead> TPrefixIndex::MergeHeads(const std::vector<TPrefixHead>& A,
                                                   const std::vector<TPrefixHead>& B) const
 {
-    // Whether the text of X comes before that of Y.
-    auto Before = [this](const TPrefixHead& X, const TPrefixHead& Y) {
-        if (X.Key[0] != Y.Key[0])
-            return X.Key[0] < Y.Key[0];
-        if (X.Key[1] != Y.Key[1])
-            return X.Key[1] < Y.Key[1];
-        if (X.Length != Y.Length)
-            return X.Length < Y.Length;
-        return X.Length == HeadMoreLeft &&
-               std::string_view(FTexts[X.Index]).substr(16) < std::string_view(FTexts[Y.Index]).substr(16);
-    };
+    auto Before = [this](const TPrefixHead& X, const TPrefixHead& Y) { return HeadBefore(X, Y); };
     std::vector<TPrefixHead> Out;
     Out.reserve(A.size() + B.size());
     std::size_t I = 0, J = 0;
@@ -453,17 +455,30 @@ void TPrefixIndex::SortUnsorted()
 void TPrefixIndex::MergeAll()
 {
     SortUnsorted();
-    std::vector<TPrefixHead> Heads =
-        MergeHeads(MergeHeads(FRuns[InMain].Heads, FRuns[InSecond].Heads), FRuns[InRecent].Heads);
-    FPlaced += Int64(Heads.size());
     const std::size_t N = FOrder.size();
     if (FTexts.size() == N) {
-        // No entry is dead: the entries keep their numbers.
+        // No entry is dead: the other parts are merged into the main one in place, from the back
+        // (of equal texts, the main one's first), and the entries keep their numbers.
+        const std::vector<TPrefixHead> Rest = MergeHeads(FRuns[InSecond].Heads, FRuns[InRecent].Heads);
+        std::vector<TPrefixHead> Heads;
+        Heads.swap(FRuns[InMain].Heads);
+        std::size_t I = Heads.size(), J = Rest.size();
+        Heads.resize(I + J);
+        for (std::size_t K = I + J; J > 0;) {
+            if (I > 0 && HeadBefore(Rest[J - 1], Heads[I - 1]))
+                Heads[--K] = Heads[--I];
+            else
+                Heads[--K] = Rest[--J];
+        }
+        FPlaced += Int64(Heads.size());
         FRuns[InSecond] = {};
         FRuns[InRecent] = {};
         PlaceRun(InMain, std::move(Heads));
         return;
     }
+    std::vector<TPrefixHead> Heads =
+        MergeHeads(MergeHeads(FRuns[InMain].Heads, FRuns[InSecond].Heads), FRuns[InRecent].Heads);
+    FPlaced += Int64(Heads.size());
     // The entries numbered again in list order, the dead let go.
     std::vector<std::uint32_t> Renumber(FTexts.size(), std::uint32_t(N));
     std::vector<std::string> Texts(N);

@@ -101,6 +101,8 @@ private:
     void AfterGrowth();
     int CompareAt(const TRun& Run, std::size_t P, std::string_view Prefix) const;
     std::uint64_t LowestKey(const TRun& Run, std::size_t From, std::size_t To) const;
+    // Whether the text of X comes before that of Y.
+    bool HeadBefore(const TPrefixHead& X, const TPrefixHead& Y) const;
     // Merges two sorted lists of heads, leaving out the dead.
     std::vector<TPrefixHead> MergeHeads(const std::vector<TPrefixHead>& A,
                                         const std::vector<TPrefixHead>& B) const;
