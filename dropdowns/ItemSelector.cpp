@@ -207,10 +207,12 @@ void TSelectorSource::AddedFrom(Integer From)
 
 void TSelectorSource::ChangedFrom(Integer From)
 {
-    const TCollection* Items = ItemsCollection();
-    TItemsChangedFrom* Log = Items ? TItemsChangedFrom::Of(Items) : nullptr;
-    std::vector<TItemChange> Changes;
-    const bool Told = Log && Log->TakeChanges(Changes);
+    if (!FLog) {
+        const TCollection* Items = ItemsCollection();
+        FLog = Items ? TItemsChangedFrom::Of(Items) : nullptr;
+    }
+    std::vector<TItemChange>& Changes = FChanges;
+    const bool Told = FLog && FLog->TakeChanges(Changes);
     if (!FLookup.Built())
         return; // sorted at the next key
     const Integer N = Count();
@@ -455,7 +457,8 @@ bool TItemsChangedFrom::TakeChanges(std::vector<TItemChange>& Changes)
     Changes.clear();
     if (FTakenTooMany)
         return false;
-    Changes.swap(FTaken);
+    // Copied, so that each list keeps its room.
+    Changes.assign(FTaken.begin(), FTaken.end());
     FTaken.clear();
     FTakenTooMany = true;
     return true;

@@ -108,57 +108,6 @@ private:
     static constexpr Integer MostPlacesFound = 64;
 };
 
-// The items a selector shows, read where they are: the selector's own, or those of the picker
-// that shows the selector in its popup (which then makes no rows of its own). Indexes are from
-// 0 to Count - 1.
-class TSelectorSource {
-public:
-    // No items yet: the search is ready for those to come.
-    TSelectorSource() { FLookup.Build(0, {}); }
-    virtual ~TSelectorSource() = default;
-    virtual Integer Count() const = 0;
-    virtual const AnsiString& Caption(Integer Index) const = 0;
-    // The caption as the type-ahead compares it (without markup and spaces at either end, in
-    // capitals); the search takes a copy of it.
-    virtual const AnsiString& FoldedCaption(Integer Index) const;
-    // The first item (the lowest index) whose folded caption starts with S, or -1 (also for an
-    // empty S). The folded captions are sorted at the first search after Changed (a pass over
-    // them) and kept sorted as the items change one at a time; a search then compares S with a
-    // number of captions that grows with the logarithm of the count.
-    virtual Integer FirstWithFoldedPrefix(const AnsiString& S);
-    // The captions searches compared S with so far, and those put in their place in the sort.
-    Int64 LookupComparisons() const { return FLookup.Comparisons(); }
-    Int64 LookupPlaced() const { return FLookup.Placed(); }
-    virtual TColor Color(Integer) const { return clNone; }
-    virtual Integer ImageIndex(Integer) const { return -1; }
-    // The item's own picture when it has one that is not empty, else nullptr.
-    virtual TGraphic* Picture(Integer) const { return nullptr; }
-    // The picture file shown in place of a picture, decoded when drawn; nullptr for none.
-    virtual TLazyPicture* LazyImage(Integer) const { return nullptr; }
-    virtual bool EnabledItem(Integer) const { return true; }
-    virtual AnsiString Hint(Integer) const { return AnsiString(); }
-    // The items changed: what was kept of them is made again when next asked for (with none
-    // left, the search is ready for those to come).
-    virtual void Changed();
-    // The items from From on changed. When the items' collection (ItemsCollection) told each
-    // change (see TItemsChangedFrom), the sorted captions take those changes one by one (many
-    // added at once are sorted with the rest in one pass); else the items from From on are taken
-    // as added at the end when From is at or past those sorted, and as Changed otherwise.
-    void ChangedFrom(Integer From);
-    // The captions added since the last sort.
-    Integer LookupUnsorted() const { return FLookup.Unsorted(); }
-
-protected:
-    // The collection the items are read from, when they are one's (for its changes told).
-    virtual const TCollection* ItemsCollection() const { return nullptr; }
-
-private:
-    // The items from the sorted ones on, added.
-    void AddedFrom(Integer From);
-    mutable AnsiString FFolded;
-    DadOrorUdur::TPrefixIndex FLookup;
-};
-
 // A change of a collection's items, as TItemsChangedFrom tells it.
 struct TItemChange {
     enum TKind : unsigned char { Added, Touched, Removed, Moved };
@@ -213,6 +162,60 @@ private:
     Integer FLastNoted = -1;
     Integer FLastID = -1;
     const TCollection* FItems = nullptr;
+};
+
+// The items a selector shows, read where they are: the selector's own, or those of the picker
+// that shows the selector in its popup (which then makes no rows of its own). Indexes are from
+// 0 to Count - 1.
+class TSelectorSource {
+public:
+    // No items yet: the search is ready for those to come.
+    TSelectorSource() { FLookup.Build(0, {}); }
+    virtual ~TSelectorSource() = default;
+    virtual Integer Count() const = 0;
+    virtual const AnsiString& Caption(Integer Index) const = 0;
+    // The caption as the type-ahead compares it (without markup and spaces at either end, in
+    // capitals); the search takes a copy of it.
+    virtual const AnsiString& FoldedCaption(Integer Index) const;
+    // The first item (the lowest index) whose folded caption starts with S, or -1 (also for an
+    // empty S). The folded captions are sorted at the first search after Changed (a pass over
+    // them) and kept sorted as the items change one at a time; a search then compares S with a
+    // number of captions that grows with the logarithm of the count.
+    virtual Integer FirstWithFoldedPrefix(const AnsiString& S);
+    // The captions searches compared S with so far, and those put in their place in the sort.
+    Int64 LookupComparisons() const { return FLookup.Comparisons(); }
+    Int64 LookupPlaced() const { return FLookup.Placed(); }
+    virtual TColor Color(Integer) const { return clNone; }
+    virtual Integer ImageIndex(Integer) const { return -1; }
+    // The item's own picture when it has one that is not empty, else nullptr.
+    virtual TGraphic* Picture(Integer) const { return nullptr; }
+    // The picture file shown in place of a picture, decoded when drawn; nullptr for none.
+    virtual TLazyPicture* LazyImage(Integer) const { return nullptr; }
+    virtual bool EnabledItem(Integer) const { return true; }
+    virtual AnsiString Hint(Integer) const { return AnsiString(); }
+    // The items changed: what was kept of them is made again when next asked for (with none
+    // left, the search is ready for those to come).
+    virtual void Changed();
+    // The items from From on changed. When the items' collection (ItemsCollection) told each
+    // change (see TItemsChangedFrom), the sorted captions take those changes one by one (many
+    // added at once are sorted with the rest in one pass); else the items from From on are taken
+    // as added at the end when From is at or past those sorted, and as Changed otherwise.
+    void ChangedFrom(Integer From);
+    // The captions added since the last sort.
+    Integer LookupUnsorted() const { return FLookup.Unsorted(); }
+
+protected:
+    // The collection the items are read from, when they are one's (for its changes told).
+    virtual const TCollection* ItemsCollection() const { return nullptr; }
+
+private:
+    // The items from the sorted ones on, added.
+    void AddedFrom(Integer From);
+    mutable AnsiString FFolded;
+    DadOrorUdur::TPrefixIndex FLookup;
+    // The changes of ItemsCollection, found at the first change told, and those taken last.
+    TItemsChangedFrom* FLog = nullptr;
+    std::vector<TItemChange> FChanges;
 };
 
 // The hot and selected colours of item lists, with presets for the selection colour styles.
