@@ -42,6 +42,9 @@ public:
     TColor Color(Integer Index) const override { return FColors->Items(Index)->Color(); }
     AnsiString Hint(Integer Index) const override { return FColors->Items(Index)->Hint(); }
 
+protected:
+    const TCollection* ItemsCollection() const override { return FColors; }
+
 private:
     const TColorItems* FColors;
 };

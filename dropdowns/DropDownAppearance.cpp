@@ -6,8 +6,8 @@
 
 void THeaderButton::PropChanged()
 {
-    if (auto* Buttons = dynamic_cast<THeaderButtons*>(Collection()))
-        Buttons->Change();
+    // The collection tells its change at once, or once at the end of an update.
+    Changed(false);
 }
 
 void THeaderButton::SetCaption(const AnsiString& Value)

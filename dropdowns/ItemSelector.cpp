@@ -73,28 +73,36 @@ void TSelectorItem::SetCaption(const AnsiString& Value)
 {
     if (FCaption == Value)
         return;
-    // The search refers to the folded caption. That of the last item (one just added, as a
-    // list is filled) is folded at once and told to the search, which keeps it while it is not
-    // sorted yet; any other is sorted again before the next search.
-    auto* Items = dynamic_cast<TSelectorItems*>(Collection());
-    const bool Last = Items && Items->IsLast(this);
-    if (Items && !Last)
-        Items->FLookup.Clear();
     FCaption = Value;
     FFoldedMade = false;
-    if (Last && Items->FLookup.Built())
-        Items->FLookup.ReplaceLast(FoldedCaption());
+    // The search takes the new caption in (the last item's place is known at once).
+    // Many captions of other items changed between two searches are sorted again at the next.
+    auto* Items = dynamic_cast<TSelectorItems*>(Collection());
+    if (Items && Items->FLookup.Built()) {
+        Integer At = -1;
+        if (Items->IsLast(this)) {
+            At = Items->Count() - 1;
+        } else if (Items->FPlacesFound < TSelectorItems::MostPlacesFound) {
+            ++Items->FPlacesFound;
+            At = Index();
+        } else {
+            Items->FLookup.Clear();
+        }
+        if (At >= 0)
+            Items->FLookup.Replace(At, FoldedCaption());
+    }
     ItemChanged();
 }
 
 void TSelectorItem::SetIndex(Integer Value)
 {
-    // A move inside an update tells the collection nothing until its end: the order of the
-    // search goes at once (the last item left where it is keeps it).
+    // A move inside an update tells the collection nothing until its end: the search follows it
+    // at once.
     auto* Items = dynamic_cast<TSelectorItems*>(Collection());
-    if (Items && !(Items->IsLast(this) && Value == Items->Count() - 1))
-        Items->FLookup.Clear();
+    const Integer From = !Items ? -1 : Items->IsLast(this) ? Items->Count() - 1 : Index();
     TCollectionItem::SetIndex(Value);
+    if (Items && From >= 0 && From != Value)
+        Items->FLookup.Move(From, Value);
 }
 
 const AnsiString& TSelectorItem::FoldedCaption() const
@@ -167,20 +175,8 @@ void TSelectorItems::Update(TCollectionItem* Item)
 
 const AnsiString& TSelectorSource::FoldedCaption(Integer Index) const
 {
-    if (Index >= Integer(FFolded.size())) {
-        // Room for the items up to Index and as many again: a search that ends early folds and
-        // keeps no more than it read. (Growing at the end leaves the captions kept where they
-        // are: the sorted search refers to them.)
-        const std::size_t Size = std::min<std::size_t>(std::size_t(Count()),
-                                                       std::max<std::size_t>(2 * std::size_t(Index) + 1, 64));
-        FFolded.resize(Size);
-        FFoldedMade.resize(Size, false);
-    }
-    if (!FFoldedMade[std::size_t(Index)]) {
-        FoldCaption(Caption(Index), FFolded[std::size_t(Index)]);
-        FFoldedMade[std::size_t(Index)] = true;
-    }
-    return FFolded[std::size_t(Index)];
+    FoldCaption(Caption(Index), FFolded);
+    return FFolded;
 }
 
 Integer TSelectorSource::FirstWithFoldedPrefix(const AnsiString& S)
@@ -190,60 +186,282 @@ Integer TSelectorSource::FirstWithFoldedPrefix(const AnsiString& S)
     // Sorted at the first key after a change of the items (again should the count differ from
     // that sorted without a change told).
     const Integer N = Count();
-    if (FLookup.Built() && N != FLookupCount)
+    if (FLookup.Built() && N != FLookup.Count())
         FLookup.Clear();
-    if (!FLookup.Built()) {
-        // Room for every caption first: the sorted search refers to them where they are.
-        FFolded.resize(std::size_t(N));
-        FFoldedMade.resize(std::size_t(N), false);
+    if (!FLookup.Built())
         FLookup.Build(N, [this](Integer I) { return std::string_view(FoldedCaption(I)); });
-        FLookupCount = N;
-    }
     return FLookup.FirstWithPrefix(S);
+}
+
+void TSelectorSource::AddedFrom(Integer From)
+{
+    const Integer N = Count();
+    if (N - From > std::max<Integer>(1024, From / 8)) {
+        // Many added at once (at the end of an update): sorted with the rest in one pass.
+        FLookup.Build(N, [this](Integer I) { return std::string_view(FoldedCaption(I)); });
+        return;
+    }
+    for (Integer I = From; I < N; ++I)
+        FLookup.Append(FoldedCaption(I));
 }
 
 void TSelectorSource::ChangedFrom(Integer From)
 {
+    if (!FLog) {
+        const TCollection* Items = ItemsCollection();
+        FLog = Items ? TItemsChangedFrom::Of(Items) : nullptr;
+    }
+    std::vector<TItemChange>& Changes = FChanges;
+    const bool Told = FLog && FLog->TakeChanges(Changes);
+    if (!FLookup.Built())
+        return; // sorted at the next key
     const Integer N = Count();
-    From = std::max<Integer>(From, 0);
-    // Those sorted from From on are taken back while they stand among those added since the
-    // last sort (a caption set on the item just added); else everything is sorted again.
-    if (FLookup.Built() && From < FLookupCount && FLookupCount - From > FLookup.Unsorted()) {
+    if (!Told) {
+        if (From >= FLookup.Count() && N >= FLookup.Count())
+            AddedFrom(FLookup.Count());
+        else
+            Changed();
+        return;
+    }
+    if (Changes.size() == 1 && Changes[0].Kind != TItemChange::Moved) {
+        // One change (as each change outside an update is told): its positions are those of now.
+        const TItemChange& C = Changes[0];
+        if (C.Kind == TItemChange::Added && C.At == FLookup.Count() && C.At + C.Other == N)
+            AddedFrom(C.At);
+        else if (C.Kind == TItemChange::Touched && FLookup.Count() == N && C.At < N)
+            FLookup.Replace(C.At, FoldedCaption(C.At));
+        else if (C.Kind == TItemChange::Removed && FLookup.Count() == N + 1)
+            FLookup.Remove(C.At);
+        else
+            Changed();
+        return;
+    }
+    // Each change taken in turn; the captions of the items added or touched are read once all
+    // are (the positions they were told at are those of then).
+    for (const TItemChange& C : Changes) {
+        switch (C.Kind) {
+        case TItemChange::Added:
+            if (C.At == FLookup.Count() && C.Other > std::max<Integer>(1024, C.At / 8)) {
+                // Many added at the end at once: the rest may follow the sort in one pass.
+                if (&C == &Changes.back() && C.At + C.Other == N) {
+                    FLookup.Resolve([this](Integer I) { return std::string_view(FoldedCaption(I)); });
+                    AddedFrom(C.At);
+                    return;
+                }
+            }
+            for (Integer I = 0; I < C.Other; ++I)
+                FLookup.InsertPending(C.At + I);
+            break;
+        case TItemChange::Touched:
+            FLookup.TouchPending(C.At);
+            break;
+        case TItemChange::Removed:
+            FLookup.Remove(C.At);
+            break;
+        case TItemChange::Moved:
+            FLookup.Move(C.At, C.Other);
+            break;
+        }
+    }
+    if (FLookup.Count() != N) {
+        // The changes told do not add up to the items: sorted again at the next key.
         Changed();
         return;
     }
-    for (; FLookup.Built() && FLookupCount > From; --FLookupCount)
-        FLookup.RemoveLast();
-    // The folded captions from From on go (those before stay where they are: the sort refers
-    // to them), and the items from there are added to the sort, if there is one.
-    if (std::size_t(From) < FFolded.size()) {
-        FFolded.resize(std::size_t(From));
-        FFoldedMade.resize(std::size_t(From));
-    }
-    if (!FLookup.Built() || FLookupCount >= N)
-        return;
-    FFolded.resize(std::size_t(N));
-    FFoldedMade.resize(std::size_t(N), false);
-    if (N - FLookupCount > std::max<Integer>(1024, FLookupCount / 8)) {
-        // Many added at once (at the end of an update): sorted with the rest in one pass.
-        FLookup.Build(N, [this](Integer I) { return std::string_view(FoldedCaption(I)); });
-    } else {
-        for (Integer I = FLookupCount; I < N; ++I)
-            FLookup.Append(FoldedCaption(I));
-    }
-    FLookupCount = N;
+    FLookup.Resolve([this](Integer I) { return std::string_view(FoldedCaption(I)); });
 }
 
 void TSelectorSource::Changed()
 {
     FLookup.Clear();
-    FLookupCount = 0;
-    FFolded.clear();
-    FFolded.shrink_to_fit();
-    FFoldedMade.clear();
-    FFoldedMade.shrink_to_fit();
+    FFolded = AnsiString();
     if (Count() == 0)
         FLookup.Build(0, {});
+}
+
+// ---- Changes told ----------------------------------------------------------------------------------
+
+namespace {
+
+std::unordered_map<const TCollection*, TItemsChangedFrom*>& ChangeLogs()
+{
+    static std::unordered_map<const TCollection*, TItemsChangedFrom*> Logs;
+    return Logs;
+}
+
+} // namespace
+
+TItemsChangedFrom::~TItemsChangedFrom()
+{
+    if (FItems) {
+        auto It = ChangeLogs().find(FItems);
+        if (It != ChangeLogs().end() && It->second == this)
+            ChangeLogs().erase(It);
+    }
+}
+
+TItemsChangedFrom* TItemsChangedFrom::Of(const TCollection* Items)
+{
+    auto It = ChangeLogs().find(Items);
+    return It == ChangeLogs().end() ? nullptr : It->second;
+}
+
+void TItemsChangedFrom::Join(const TCollection& Items)
+{
+    if (FItems == &Items)
+        return;
+    FItems = &Items;
+    ChangeLogs()[&Items] = this;
+}
+
+void TItemsChangedFrom::TooMany()
+{
+    FTooMany = true;
+    FChanges.clear();
+    FLastNoted = -1;
+}
+
+void TItemsChangedFrom::Push(const TItemChange& Change)
+{
+    if (FTooMany)
+        return;
+    if (FChanges.size() >= MostChanges) {
+        TooMany();
+        return;
+    }
+    FChanges.push_back(Change);
+}
+
+void TItemsChangedFrom::Settle(const TCollection& Items)
+{
+    // Every change but a removal is noted as it is made; a removal is noted before the item
+    // leaves. The item noted last has left when another stands at its place now (the items before
+    // it are as they were; one added since stands at the end).
+    const Integer N = Items.Count();
+    if (FLastNoted >= 0) {
+        const bool Gone = FLastNoted >= N || Items.Items(FLastNoted)->ID() != FLastID;
+        if (Gone && !FTooMany) {
+            TItemChange* Back = FChanges.empty() ? nullptr : &FChanges.back();
+            if (Back && Back->Kind == TItemChange::Added && Back->At + Back->Other - 1 == FLastNoted) {
+                if (--Back->Other == 0)
+                    FChanges.pop_back();
+            } else if (Back && Back->Kind == TItemChange::Touched && Back->At == FLastNoted) {
+                Back->Kind = TItemChange::Removed;
+            } else {
+                Push(TItemChange{TItemChange::Removed, FLastNoted, 0});
+            }
+        }
+        if (Gone)
+            --FCount;
+        FLastNoted = -1;
+    }
+    if (N < FCount) {
+        // A removal not noted: the count is taken as it is.
+        TooMany();
+        FCount = N;
+    }
+}
+
+void TItemsChangedFrom::Noted(Integer At, const TCollectionItem* Item)
+{
+    FLastNoted = At;
+    FLastID = Item->ID();
+}
+
+void TItemsChangedFrom::Note(const TCollection& Items, const TCollectionItem* Item)
+{
+    Join(Items);
+    Settle(Items);
+    const Integer N = Items.Count();
+    const Integer Last = N - 1;
+    const bool IsLast = Last >= 0 && Items.Items(Last) == Item;
+    FFrom = std::min(FFrom, IsLast ? Last : 0);
+    if (N == FCount + 1 && IsLast) {
+        // Added (always at the end).
+        TItemChange* Back = FChanges.empty() ? nullptr : &FChanges.back();
+        if (Back && Back->Kind == TItemChange::Added && Back->At + Back->Other == Last)
+            ++Back->Other;
+        else
+            Push(TItemChange{TItemChange::Added, Last, 1});
+        FCount = N;
+        Noted(Last, Item);
+        return;
+    }
+    if (N != FCount) {
+        TooMany();
+        FCount = N;
+        return;
+    }
+    // Touched, or about to leave (told by the count at the next note).
+    if (FTooMany)
+        return;
+    if (IsLast && !FChanges.empty() && FChanges.back().Kind == TItemChange::Added &&
+        FChanges.back().At + FChanges.back().Other == N) {
+        // One just added: its caption is read with the others added.
+        Noted(Last, Item);
+        return;
+    }
+    if (FChanges.size() >= MostChanges) {
+        TooMany();
+        return;
+    }
+    const Integer At = IsLast ? Last : Item->Index();
+    if (At < 0)
+        return;
+    Noted(At, Item);
+    if (!FChanges.empty() && FChanges.back().Kind == TItemChange::Touched && FChanges.back().At == At)
+        return;
+    Push(TItemChange{TItemChange::Touched, At, 0});
+}
+
+void TItemsChangedFrom::NoteMove(const TCollection& Items, const TCollectionItem* Item, Integer To)
+{
+    Join(Items);
+    Settle(Items);
+    const Integer N = Items.Count();
+    const Integer Last = N - 1;
+    const bool IsLast = Last >= 0 && Items.Items(Last) == Item;
+    if (!(To == Last && IsLast))
+        FFrom = 0;
+    if (FTooMany)
+        return;
+    if (FChanges.size() >= MostChanges) {
+        TooMany();
+        return;
+    }
+    const Integer From = IsLast ? Last : Item->Index();
+    // A move the collection refuses (or to where the item is) changes nothing.
+    if (From < 0 || From == To || To < 0 || To >= N)
+        return;
+    Push(TItemChange{TItemChange::Moved, From, To});
+}
+
+Integer TItemsChangedFrom::Take()
+{
+    if (FItems) {
+        Settle(*FItems);
+        FCount = FItems->Count();
+    }
+    FTaken.swap(FChanges);
+    FChanges.clear();
+    FTakenTooMany = FTooMany;
+    FTooMany = false;
+    FLastNoted = -1;
+    const Integer From = FFrom;
+    FFrom = std::numeric_limits<Integer>::max();
+    return From;
+}
+
+bool TItemsChangedFrom::TakeChanges(std::vector<TItemChange>& Changes)
+{
+    Changes.clear();
+    if (FTakenTooMany)
+        return false;
+    // Copied, so that each list keeps its room.
+    Changes.assign(FTaken.begin(), FTaken.end());
+    FTaken.clear();
+    FTakenTooMany = true;
+    return true;
 }
 
 namespace {
@@ -277,20 +495,21 @@ private:
 void TSelectorItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
 {
     TCollection::Notify(Item, Action);
-    // The search follows an item added (always at the end) and the last item removed, and
-    // is ready again once the list is empty; any other item removed makes it sort again
-    // before the next search. A deletion is told again as the item leaves (extracting).
+    // The search follows an item added (always at the end) and one removed (the last found at
+    // once; a deletion is told again as the item leaves), and is ready again once the list is
+    // empty.
     switch (Action) {
     case cnAdded:
         FLookup.Append(static_cast<TSelectorItem*>(Item)->FoldedCaption());
         break;
     case cnExtracting:
-        if (Count() == 1)
+        if (Count() == 1) {
             FLookup.Build(0, {});
-        else if (IsLast(static_cast<TSelectorItem*>(Item)))
-            FLookup.RemoveLast();
-        else
-            FLookup.Clear();
+        } else if (FLookup.Built()) {
+            const Integer At = IsLast(static_cast<TSelectorItem*>(Item)) ? Count() - 1 : Item->Index();
+            if (At >= 0)
+                FLookup.Remove(At);
+        }
         break;
     case cnDeleting:
         break;
@@ -301,6 +520,7 @@ Integer TSelectorItems::FirstWithFoldedPrefix(const AnsiString& S)
 {
     if (S.empty())
         return -1;
+    FPlacesFound = 0;
     if (!FLookup.Built())
         FLookup.Build(Count(), [this](Integer I) { return std::string_view(Items(I)->FoldedCaption()); });
     return FLookup.FirstWithPrefix(S);

@@ -14,7 +14,6 @@
 #include "platform/forms/Graphics.h"
 #include "platform/rtl/Collections.h"
 
-#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -81,12 +80,10 @@ public:
     void Change();
     TPersistent* GetOwner() override { return FOwner; }
     // The first item (the lowest index) whose folded caption starts with S, or -1 (also for an
-    // empty S). The folded captions are kept sorted as items are added at the end and their
-    // captions set (as a list is filled), those added last looked through one by one until
-    // they come to an eighth of the rest; any other change of the items (an item removed
-    // other than the last, one moved, another caption changed) has them sorted again at the
-    // next search. A search then compares S with a number of captions that grows with the
-    // logarithm of the count, plus those added since the last sort.
+    // empty S). The folded captions are kept sorted as the items change (see TPrefixIndex): an
+    // item added, inserted, removed, moved or given another caption is taken in a little at a
+    // time, and a search compares S with a number of captions that grows with the logarithm of
+    // the count.
     Integer FirstWithFoldedPrefix(const AnsiString& S);
     // The captions searches compared S with so far, and those put in their place in the sort.
     Int64 LookupComparisons() const { return FLookup.Comparisons(); }
@@ -105,6 +102,66 @@ private:
     friend class TSelectorItem;
     TPersistent* FOwner;
     DadOrorUdur::TPrefixIndex FLookup;
+    // The places of items other than the last looked for (a pass over the items each) since the
+    // last search: past MostPlacesFound, the captions are sorted again at the next search.
+    Integer FPlacesFound = 0;
+    static constexpr Integer MostPlacesFound = 64;
+};
+
+// A change of a collection's items, as TItemsChangedFrom tells it.
+struct TItemChange {
+    enum TKind : unsigned char { Added, Touched, Removed, Moved };
+    TKind Kind;
+    // The item's position (Added: the first added).
+    Integer At;
+    // Added: how many; Moved: the position it moved to.
+    Integer Other;
+};
+
+// The changes of a collection's items since they were last taken, for a picker to tell its
+// source with ChangedFrom: the lowest index changed (the largest Integer for none) and, while
+// they are few, the changes one by one in order (items added, touched (given another caption),
+// removed, moved). The collection notes every item added, removed or touched (Note) and moved
+// (NoteMove); which of the three a Note is follows from the count of the items. Finding the
+// place of an item other than the last costs a pass over the items: at most MostChanges are told
+// one by one, more are told as many.
+class TItemsChangedFrom {
+public:
+    TItemsChangedFrom() = default;
+    TItemsChangedFrom(const TItemsChangedFrom&) = delete;
+    TItemsChangedFrom& operator=(const TItemsChangedFrom&) = delete;
+    ~TItemsChangedFrom();
+    void Note(const TCollection& Items, const TCollectionItem* Item);
+    // Item is about to be moved to To.
+    void NoteMove(const TCollection& Items, const TCollectionItem* Item, Integer To);
+    // The lowest index changed; the changes are kept for TakeChanges.
+    Integer Take();
+    // The changes handed over by the last Take, in order; false (and none) when there were too
+    // many to tell one by one.
+    bool TakeChanges(std::vector<TItemChange>& Changes);
+    // The changes of the collection Items (nullptr when it told none).
+    static TItemsChangedFrom* Of(const TCollection* Items);
+
+    static constexpr std::size_t MostChanges = 64;
+
+private:
+    void Join(const TCollection& Items);
+    // Takes in the removal of the item noted last, if it left.
+    void Settle(const TCollection& Items);
+    // The item noted last, at At.
+    void Noted(Integer At, const TCollectionItem* Item);
+    void Push(const TItemChange& Change);
+    void TooMany();
+
+    Integer FFrom = std::numeric_limits<Integer>::max();
+    std::vector<TItemChange> FChanges, FTaken;
+    bool FTooMany = false, FTakenTooMany = true;
+    // The count of the items after the changes noted, and the position and ID of the item noted
+    // last (-1 when not known).
+    Integer FCount = 0;
+    Integer FLastNoted = -1;
+    Integer FLastID = -1;
+    const TCollection* FItems = nullptr;
 };
 
 // The items a selector shows, read where they are: the selector's own, or those of the picker
@@ -118,13 +175,12 @@ public:
     virtual Integer Count() const = 0;
     virtual const AnsiString& Caption(Integer Index) const = 0;
     // The caption as the type-ahead compares it (without markup and spaces at either end, in
-    // capitals), made when first asked for and kept until Changed. One overriding this returns
-    // a text that stays where it is until the items change: the sorted search refers to it.
+    // capitals); the search takes a copy of it.
     virtual const AnsiString& FoldedCaption(Integer Index) const;
     // The first item (the lowest index) whose folded caption starts with S, or -1 (also for an
     // empty S). The folded captions are sorted at the first search after Changed (a pass over
-    // them); a search then compares S with a number of captions that grows with the logarithm
-    // of the count.
+    // them) and kept sorted as the items change one at a time; a search then compares S with a
+    // number of captions that grows with the logarithm of the count.
     virtual Integer FirstWithFoldedPrefix(const AnsiString& S);
     // The captions searches compared S with so far, and those put in their place in the sort.
     Int64 LookupComparisons() const { return FLookup.Comparisons(); }
@@ -140,50 +196,26 @@ public:
     // The items changed: what was kept of them is made again when next asked for (with none
     // left, the search is ready for those to come).
     virtual void Changed();
-    // The items from From on changed (added at the end, removed, moved or given other
-    // captions), those before are as they were. When the sorted captions are kept from From on
-    // only among those added since the last sort (as a list is filled at its end, each item's
-    // caption set after it was added), they are kept and the items from From on are added to
-    // them as the selector's own are; else as Changed.
+    // The items from From on changed. When the items' collection (ItemsCollection) told each
+    // change (see TItemsChangedFrom), the sorted captions take those changes one by one (many
+    // added at once are sorted with the rest in one pass); else the items from From on are taken
+    // as added at the end when From is at or past those sorted, and as Changed otherwise.
     void ChangedFrom(Integer From);
     // The captions added since the last sort.
     Integer LookupUnsorted() const { return FLookup.Unsorted(); }
 
+protected:
+    // The collection the items are read from, when they are one's (for its changes told).
+    virtual const TCollection* ItemsCollection() const { return nullptr; }
+
 private:
-    mutable std::deque<AnsiString> FFolded;
-    mutable std::vector<bool> FFoldedMade;
+    // The items from the sorted ones on, added.
+    void AddedFrom(Integer From);
+    mutable AnsiString FFolded;
     DadOrorUdur::TPrefixIndex FLookup;
-    Integer FLookupCount = 0;
-};
-
-// The lowest index of a collection's items changed since it was last taken (the largest Integer for none),
-// for a picker to tell its source with ChangedFrom. A change of the last item (one added, its
-// caption set, it removed) counts from there; one of any other item from 0.
-class TItemsChangedFrom {
-public:
-    void Note(const TCollection& Items, const TCollectionItem* Item)
-    {
-        const Integer Last = Items.Count() - 1;
-        const Integer At = Last >= 0 && Items.Items(Last) == Item ? Last : 0;
-        if (At < FFrom)
-            FFrom = At;
-    }
-    // Item is moved to To (the last item left where it is changes nothing).
-    void NoteMove(const TCollection& Items, const TCollectionItem* Item, Integer To)
-    {
-        const Integer Last = Items.Count() - 1;
-        if (!(To == Last && Last >= 0 && Items.Items(Last) == Item))
-            FFrom = 0;
-    }
-    Integer Take()
-    {
-        const Integer From = FFrom;
-        FFrom = std::numeric_limits<Integer>::max();
-        return From;
-    }
-
-private:
-    Integer FFrom = std::numeric_limits<Integer>::max();
+    // The changes of ItemsCollection, found at the first change told, and those taken last.
+    TItemsChangedFrom* FLog = nullptr;
+    std::vector<TItemChange> FChanges;
 };
 
 // The hot and selected colours of item lists, with presets for the selection colour styles.

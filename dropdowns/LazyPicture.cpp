@@ -3,6 +3,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/win/Dib.h"
 #include "platform/win/ImageFiles.h"
+#include "platform/win/Metafile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -31,6 +32,7 @@ struct LazyPictureCacheState {
     Int64 Limit = Int64(4) << 20; // 16 MB of pixels: 256 pictures of 128 x 128
     Int64 Decodes = 0;
     Int64 DecodedPixels = 0;
+    Int64 MetafileRecords = 0;
 };
 
 LazyPictureCacheState& LazyPictureCache()
@@ -270,6 +272,16 @@ constexpr std::int64_t LazyMetafileLeastRecordBytes = 16;
 // The most records of a metafile shown in a list: playing each into a cell costs about as much
 // as a small drawing call, and a list has no use for drawings of more.
 constexpr std::int64_t LazyMetafileMostRecords = 100000;
+// The work (see MetafileRecordWork) a metafile may take to fill a cell: one for every 32 of its
+// pixels (512 small records, or 85 polygons of 38 points, in a cell of 128 x 128: a drawing
+// filling the cell with each record takes some 6 ms), and at least that of 256 small records.
+constexpr std::int64_t LazyMetafilePixelsPerWork = 32;
+constexpr std::int64_t LazyMetafileLeastWork = 256;
+
+std::int64_t MetafileCellBudget(Integer Width, Integer Height)
+{
+    return std::max(LazyMetafileLeastWork, std::int64_t(Width) * Height / LazyMetafilePixelsPerWork);
+}
 
 // The size a metafile's header gives (its bounds, in pixels of the device it was recorded on);
 // false for anything that is not one, and for one whose records could not be in a file of
@@ -468,16 +480,28 @@ void TLazyPicture::DecodeMetafile()
     // The file again as it is now: it must still be the metafile its header was. Its records
     // are played straight into a bitmap of the size shown.
     std::int64_t FileSize = 0;
-    const std::vector<std::uint8_t> Bytes = ReadStart(FPath, std::size_t(LazyPictureMaxFileBytes), &FileSize);
+    // A cell shows no more of a drawing than the work its size is worth: the records past that
+    // are neither read nor played, so that a file of many records fills one cell in about the
+    // time a cell takes to draw.
+    const std::int64_t Budget = MetafileCellBudget(FWidth, FHeight);
+    const std::vector<std::uint8_t> Bytes =
+        ReadStart(FPath,
+                  std::size_t(std::min<std::int64_t>(LazyPictureMaxFileBytes,
+                                                     std::int64_t(MetafilePrefixBytes(Budget)))),
+                  &FileSize);
     Integer W = 0, H = 0;
     if (Bytes.empty() || !MetafileSize(Bytes, FileSize, W, H) || W != FFileWidth || H != FFileHeight)
         return;
     std::unique_ptr<TMetafile> Metafile(New<TMetafile>());
     try {
-        Metafile->SetHandle(SetEnhMetaFileBits(UINT(Bytes.size()), Bytes.data()));
+        Metafile->SetHandle(
+            SetEnhMetaFileBitsWithin(UINT(Bytes.size()), Bytes.data(), std::uint64_t(FileSize), Budget));
     } catch (const Exception&) {
         return; // damaged past its header: an empty cell
     }
+    MetafileInfo Info;
+    if (GetMetafileInfo(Metafile->Handle(), &Info))
+        Cache.MetafileRecords += Info.RecordCount;
     std::unique_ptr<TBitmap> Scaled(New<TBitmap>());
     Scaled->SetSize(FWidth, FHeight);
     Scaled->Canvas()->Brush()->SetColor(clWhite);
@@ -540,4 +564,9 @@ Int64 TLazyPicture::DecodeCount()
 Int64 TLazyPicture::DecodedPixels()
 {
     return LazyPictureCache().DecodedPixels;
+}
+
+Int64 TLazyPicture::MetafileRecordsPlayed()
+{
+    return LazyPictureCache().MetafileRecords;
 }

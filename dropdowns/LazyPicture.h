@@ -58,6 +58,11 @@ public:
     static Int64 DecodeCount();
     // Pixels decoded since the program started, at the size decoded (before scaling down).
     static Int64 DecodedPixels();
+    // Metafile records played into pictures since the program started. A metafile plays only
+    // as many of its first records as the work its size shown is worth (about one record for
+    // every few pixels, records of many bytes counting as more), so that a file of many records
+    // draws the beginning of its drawing at a cost bounded by its size shown.
+    static Int64 MetafileRecordsPlayed();
 
 private:
     TLazyPicture() = default;

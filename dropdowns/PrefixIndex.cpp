@@ -97,9 +97,10 @@ void PrefixStableSort(TPrefixSortRecord* Records, std::size_t Count, std::vector
 
 // Sorts Records (loaded at depth 0) by their texts, 8 bytes at a time: a range of records
 // sorted at one depth leaves runs that agree so far and have more left, each sorted at the next
-// depth (the order of equal texts, that of the records, is kept throughout).
-void PrefixSortTexts(TPrefixSortRecord* Records, std::size_t Count,
-                     const std::vector<std::string_view>& Texts)
+// depth (the order of equal texts, that of the records, is kept throughout). TextOf(R) is the
+// text of record R's index.
+template <class TTextOf>
+void PrefixSortTexts(TPrefixSortRecord* Records, std::size_t Count, const TTextOf& TextOf)
 {
     struct TRange {
         std::size_t From, To, Depth;
@@ -116,7 +117,7 @@ void PrefixSortTexts(TPrefixSortRecord* Records, std::size_t Count,
                 ++J;
             if (J - I > 1 && Records[I].Tail == PrefixMoreLeft) {
                 for (std::size_t K = I; K < J; ++K)
-                    PrefixLoad(Records[K], Texts[Records[K].Index], R.Depth + 8);
+                    PrefixLoad(Records[K], TextOf(Records[K].Index), R.Depth + 8);
                 Ranges.push_back(TRange{I, J, R.Depth + 8});
             }
             I = J;
@@ -124,35 +125,44 @@ void PrefixSortTexts(TPrefixSortRecord* Records, std::size_t Count,
     }
 }
 
-// Sorts the heads of the texts by their texts.
-void PrefixSortHeads(TPrefixHead* Heads, std::size_t Count, const std::vector<std::string_view>& Texts)
+constexpr std::uint64_t KeyStep = std::uint64_t(1) << 32;
+constexpr std::uint64_t NoKey = ~std::uint64_t(0);
+
+} // namespace
+
+void TPrefixIndex::SortHeads(std::vector<TPrefixHead>& Heads) const
 {
+    const std::size_t Count = Heads.size();
     if (Count == 0)
         return;
     std::vector<TPrefixSortRecord> Records(Count);
-    const std::uint32_t First = Heads[0].Index;
     for (std::size_t I = 0; I < Count; ++I) {
-        Records[I].Index = Heads[I].Index;
+        Records[I].Index = std::uint32_t(I);
         Records[I].Key = Heads[I].Key[0];
         Records[I].Tail = std::min(Heads[I].Length, PrefixMoreLeft);
     }
-    PrefixSortTexts(Records.data(), Count, Texts);
-    // The heads stand in index order, from First on.
-    std::vector<TPrefixHead> Unsorted(Heads, Heads + Count);
+    PrefixSortTexts(Records.data(), Count,
+                    [this, &Heads](std::uint32_t I) -> std::string_view { return FTexts[Heads[I].Index]; });
+    std::vector<TPrefixHead> Sorted(Count);
     for (std::size_t P = 0; P < Count; ++P)
-        Heads[P] = Unsorted[Records[P].Index - First];
+        Sorted[P] = Heads[Records[P].Index];
+    Heads.swap(Sorted);
 }
-
-} // namespace
 
 void TPrefixIndex::Clear()
 {
     if (!FBuilt && FTexts.empty())
         return;
     FTexts = {};
-    FSorted = {};
+    FKeys = {};
+    FWhere = {};
+    FPlace = {};
+    FAlive = {};
+    FOrder = {};
+    for (TRun& Run : FRuns)
+        Run = {};
     FUnsorted = {};
-    FLowest = {};
+    FPending = {};
     FBuilt = false;
 }
 
@@ -161,148 +171,399 @@ void TPrefixIndex::Build(Integer Count, const std::function<std::string_view(Int
     Clear();
     const std::size_t N = std::size_t(std::max<Integer>(Count, 0));
     FTexts.resize(N);
-    FSorted.resize(N);
+    FKeys.resize(N);
+    FWhere.assign(N, InMain);
+    FPlace.resize(N);
+    FAlive.assign(N, 1);
+    FOrder.resize(N);
+    std::vector<TPrefixHead> Heads(N);
     for (std::size_t I = 0; I < N; ++I) {
-        FTexts[I] = TextAt(Integer(I));
-        FSorted[I] = PrefixHead(FTexts[I], I);
+        FTexts[I] = std::string(TextAt(Integer(I)));
+        FKeys[I] = (I + 1) * KeyStep;
+        FOrder[I] = std::uint32_t(I);
+        Heads[I] = PrefixHead(FTexts[I], I);
     }
-    PrefixSortHeads(FSorted.data(), N, FTexts);
+    SortHeads(Heads);
     FPlaced += Int64(N);
-    MakeLowest();
+    PlaceRun(InMain, std::move(Heads));
     FBuilt = true;
 }
 
-void TPrefixIndex::MakeLowest()
+void TPrefixIndex::MakeLowest(TRun& Run)
 {
-    const std::size_t N = FSorted.size();
-    FLowest.assign(2 * N, std::numeric_limits<std::uint32_t>::max());
-    for (std::size_t P = 0; P < N; ++P)
-        FLowest[N + P] = FSorted[P].Index;
-    for (std::size_t Node = N; Node-- > 1;)
-        FLowest[Node] = std::min(FLowest[2 * Node], FLowest[2 * Node + 1]);
-}
-
-void TPrefixIndex::MergeUnsorted()
-{
-    PrefixSortHeads(FUnsorted.data(), FUnsorted.size(), FTexts);
-    // Whether the text of A comes before that of B.
-    auto Before = [this](const TPrefixHead& A, const TPrefixHead& B) {
-        if (A.Key[0] != B.Key[0])
-            return A.Key[0] < B.Key[0];
-        if (A.Key[1] != B.Key[1])
-            return A.Key[1] < B.Key[1];
-        if (A.Length != B.Length)
-            return A.Length < B.Length;
-        return A.Length == HeadMoreLeft && FTexts[A.Index].substr(16) < FTexts[B.Index].substr(16);
-    };
-    // Merged from the back, in place: of equal texts the one added (the higher index) goes after.
-    std::size_t I = FSorted.size(), J = FUnsorted.size();
-    FSorted.resize(I + J);
-    for (std::size_t K = I + J; J > 0;) {
-        if (I > 0 && Before(FUnsorted[J - 1], FSorted[I - 1]))
-            FSorted[--K] = FSorted[--I];
+    const std::size_t N = Run.Heads.size();
+    Run.Lowest.assign(2 * N, NoKey);
+    Run.Dead = 0;
+    for (std::size_t P = 0; P < N; ++P) {
+        const std::uint32_t E = Run.Heads[P].Index;
+        if (FAlive[E])
+            Run.Lowest[N + P] = FKeys[E];
         else
-            FSorted[--K] = FUnsorted[--J];
+            ++Run.Dead;
     }
-    FPlaced += Int64(FSorted.size());
+    for (std::size_t Node = N; Node-- > 1;)
+        Run.Lowest[Node] = std::min(Run.Lowest[2 * Node], Run.Lowest[2 * Node + 1]);
+}
+
+std::uint32_t TPrefixIndex::NewEntry(std::string_view Text, std::uint64_t Key)
+{
+    const auto E = std::uint32_t(FTexts.size());
+    FTexts.emplace_back(Text);
+    FKeys.push_back(Key);
+    FWhere.push_back(InNone);
+    FPlace.push_back(0);
+    FAlive.push_back(1);
+    return E;
+}
+
+void TPrefixIndex::Rekey()
+{
+    for (std::size_t I = 0; I < FOrder.size(); ++I)
+        FKeys[FOrder[I]] = (I + 1) * KeyStep;
+    // The keys keep their order: the trees only take the new numbers.
+    for (TRun& Run : FRuns)
+        MakeLowest(Run);
+}
+
+std::uint64_t TPrefixIndex::KeyAt(std::size_t Position)
+{
+    for (int Attempt = 0; Attempt < 2; ++Attempt) {
+        const std::uint64_t Before = Position > 0 ? FKeys[FOrder[Position - 1]] : 0;
+        if (Position == FOrder.size()) {
+            if (Before <= NoKey - 2 * KeyStep)
+                return Before + KeyStep;
+        } else {
+            const std::uint64_t After = FKeys[FOrder[Position]];
+            if (After - Before >= 2)
+                return Before + (After - Before) / 2;
+        }
+        // No room left between the neighbours: the keys are spread again.
+        Rekey();
+    }
+    return (FOrder.size() + 1) * KeyStep;
+}
+
+void TPrefixIndex::Unplace(std::uint32_t E)
+{
+    switch (FWhere[E]) {
+    case InMain:
+    case InSecond:
+    case InRecent: {
+        TRun& Run = FRuns[FWhere[E]];
+        std::size_t Node = Run.Heads.size() + FPlace[E];
+        Run.Lowest[Node] = NoKey;
+        for (Node /= 2; Node >= 1; Node /= 2)
+            Run.Lowest[Node] = std::min(Run.Lowest[2 * Node], Run.Lowest[2 * Node + 1]);
+        ++Run.Dead;
+        break;
+    }
+    case InUnsorted: {
+        const std::uint32_t Last = FUnsorted.back();
+        FUnsorted[FPlace[E]] = Last;
+        FPlace[Last] = FPlace[E];
+        FUnsorted.pop_back();
+        break;
+    }
+    default:
+        break;
+    }
+    FWhere[E] = InNone;
+    FAlive[E] = 0;
+}
+
+void TPrefixIndex::Insert(Integer Position, std::string_view Text)
+{
+    if (!FBuilt)
+        return;
+    const std::size_t P = std::size_t(std::clamp<Integer>(Position, 0, Count()));
+    const std::uint32_t E = NewEntry(Text, KeyAt(P));
+    FOrder.insert(FOrder.begin() + std::ptrdiff_t(P), E);
+    FWhere[E] = InUnsorted;
+    FPlace[E] = std::uint32_t(FUnsorted.size());
+    FUnsorted.push_back(E);
+    AfterGrowth();
+}
+
+void TPrefixIndex::InsertPending(Integer Position)
+{
+    if (!FBuilt)
+        return;
+    const std::size_t P = std::size_t(std::clamp<Integer>(Position, 0, Count()));
+    const std::uint32_t E = NewEntry({}, KeyAt(P));
+    FOrder.insert(FOrder.begin() + std::ptrdiff_t(P), E);
+    FWhere[E] = InPending;
+    FPending.push_back(E);
+}
+
+void TPrefixIndex::Remove(Integer Position)
+{
+    if (!FBuilt || Position < 0 || Position >= Count())
+        return;
+    const std::uint32_t E = FOrder[std::size_t(Position)];
+    FOrder.erase(FOrder.begin() + Position);
+    // Its text stays while it stands dead among the sorted.
+    Unplace(E);
+    AfterGrowth();
+}
+
+void TPrefixIndex::Replace(Integer Position, std::string_view Text)
+{
+    if (!FBuilt || Position < 0 || Position >= Count())
+        return;
+    const std::uint32_t E = FOrder[std::size_t(Position)];
+    if (FWhere[E] == InUnsorted || FWhere[E] == InPending) {
+        // Not sorted yet: the text is taken where it stands.
+        FTexts[E] = std::string(Text);
+        return;
+    }
+    // The sorted entry is marked dead; a new one with its order key joins the unsorted.
+    const std::uint32_t New = NewEntry(Text, FKeys[E]);
+    Unplace(E);
+    FOrder[std::size_t(Position)] = New;
+    FWhere[New] = InUnsorted;
+    FPlace[New] = std::uint32_t(FUnsorted.size());
+    FUnsorted.push_back(New);
+    AfterGrowth();
+}
+
+void TPrefixIndex::TouchPending(Integer Position)
+{
+    if (!FBuilt || Position < 0 || Position >= Count())
+        return;
+    const std::uint32_t E = FOrder[std::size_t(Position)];
+    if (FWhere[E] == InPending)
+        return;
+    if (FWhere[E] == InUnsorted) {
+        Unplace(E);
+        FAlive[E] = 1;
+        FWhere[E] = InPending;
+        FPending.push_back(E);
+        return;
+    }
+    const std::uint32_t New = NewEntry({}, FKeys[E]);
+    Unplace(E);
+    FOrder[std::size_t(Position)] = New;
+    FWhere[New] = InPending;
+    FPending.push_back(New);
+}
+
+void TPrefixIndex::Move(Integer From, Integer To)
+{
+    if (!FBuilt || From < 0 || From >= Count() || To < 0 || To >= Count() || From == To)
+        return;
+    if (FWhere[FOrder[std::size_t(From)]] == InPending) {
+        Remove(From);
+        InsertPending(To);
+        return;
+    }
+    const std::string Text = FTexts[FOrder[std::size_t(From)]];
+    Remove(From);
+    Insert(To, Text);
+}
+
+void TPrefixIndex::Resolve(const std::function<std::string_view(Integer)>& TextAt)
+{
+    std::vector<std::uint32_t> Pending;
+    Pending.swap(FPending);
+    for (const std::uint32_t E : Pending) {
+        if (!FAlive[E] || FWhere[E] != InPending)
+            continue;
+        // The entry's position: that of its key among the live ones.
+        const std::uint64_t Key = FKeys[E];
+        const auto At = std::lower_bound(FOrder.begin(), FOrder.end(), Key,
+                                         [this](std::uint32_t O, std::uint64_t K) { return FKeys[O] < K; });
+        FTexts[E] = std::string(TextAt(Integer(At - FOrder.begin())));
+        FWhere[E] = InUnsorted;
+        FPlace[E] = std::uint32_t(FUnsorted.size());
+        FUnsorted.push_back(E);
+    }
+    AfterGrowth();
+}
+
+void TPrefixIndex::AfterGrowth()
+{
+    // The unsorted and the recent go into the second part as they come to an eighth of it (or to
+    // 1024), and that into the main part as it comes to an eighth of it: a caption added is placed
+    // some 9 times in each; the dead are let go once they come to as many as the live.
+    TRun& Second = FRuns[InSecond];
+    if (FUnsorted.size() + FRuns[InRecent].Heads.size() >=
+        std::max<std::size_t>(1024, Second.Heads.size() / 8)) {
+        SortUnsorted();
+        std::vector<TPrefixHead> Heads = MergeHeads(Second.Heads, FRuns[InRecent].Heads);
+        FPlaced += Int64(Heads.size());
+        PlaceRun(InSecond, std::move(Heads));
+        FRuns[InRecent] = {};
+    }
+    if (Second.Heads.size() >= std::max<std::size_t>(1024, FRuns[InMain].Heads.size() / 8) ||
+        FRuns[InMain].Dead + Second.Dead + FRuns[InRecent].Dead > FOrder.size())
+        MergeAll();
+}
+
+bool TPrefixIndex::HeadBefore(const TPrefixHead& X, const TPrefixHead& Y) const
+{
+    if (X.Key[0] != Y.Key[0])
+        return X.Key[0] < Y.Key[0];
+    if (X.Key[1] != Y.Key[1])
+        return X.Key[1] < Y.Key[1];
+    if (X.Length != Y.Length)
+        return X.Length < Y.Length;
+    return X.Length == HeadMoreLeft &&
+           std::string_view(FTexts[X.Index]).substr(16) < std::string_view(FTexts[Y.Index]).substr(16);
+}
+
+std::vector<TPrefixHead> TPrefixIndex::MergeHeads(const std::vector<TPrefixHead>& A,
+                                                  const std::vector<TPrefixHead>& B) const
+{
+    auto Before = [this](const TPrefixHead& X, const TPrefixHead& Y) { return HeadBefore(X, Y); };
+    std::vector<TPrefixHead> Out;
+    Out.reserve(A.size() + B.size());
+    std::size_t I = 0, J = 0;
+    while (I < A.size() || J < B.size()) {
+        const bool TakeA = J == B.size() || (I < A.size() && !Before(B[J], A[I]));
+        const TPrefixHead& H = TakeA ? A[I++] : B[J++];
+        if (FAlive[H.Index])
+            Out.push_back(H);
+    }
+    return Out;
+}
+
+void TPrefixIndex::PlaceRun(int R, std::vector<TPrefixHead> Heads)
+{
+    TRun& Run = FRuns[R];
+    Run.Heads = std::move(Heads);
+    for (std::size_t P = 0; P < Run.Heads.size(); ++P) {
+        FWhere[Run.Heads[P].Index] = std::uint8_t(R);
+        FPlace[Run.Heads[P].Index] = std::uint32_t(P);
+    }
+    MakeLowest(Run);
+}
+
+void TPrefixIndex::SortUnsorted()
+{
+    if (FUnsorted.empty())
+        return;
+    std::vector<TPrefixHead> Added(FUnsorted.size());
+    for (std::size_t I = 0; I < FUnsorted.size(); ++I)
+        Added[I] = PrefixHead(FTexts[FUnsorted[I]], FUnsorted[I]);
+    SortHeads(Added);
     FUnsorted.clear();
-    MakeLowest();
+    std::vector<TPrefixHead> Heads = MergeHeads(FRuns[InRecent].Heads, Added);
+    FPlaced += Int64(Heads.size());
+    PlaceRun(InRecent, std::move(Heads));
 }
 
-void TPrefixIndex::Append(std::string_view Text)
+void TPrefixIndex::MergeAll()
 {
-    if (!FBuilt)
-        return;
-    if (FUnsorted.size() >= std::max<std::size_t>(1024, FSorted.size() / 8))
-        MergeUnsorted();
-    FUnsorted.push_back(PrefixHead(Text, FTexts.size()));
-    FTexts.push_back(Text);
-}
-
-void TPrefixIndex::ReplaceLast(std::string_view Text)
-{
-    if (!FBuilt)
-        return;
-    if (FUnsorted.empty()) {
-        Clear();
+    SortUnsorted();
+    const std::size_t N = FOrder.size();
+    if (FTexts.size() == N) {
+        // No entry is dead: the other parts are merged into the main one in place, from the back
+        // (of equal texts, the main one's first), and the entries keep their numbers.
+        const std::vector<TPrefixHead> Rest = MergeHeads(FRuns[InSecond].Heads, FRuns[InRecent].Heads);
+        std::vector<TPrefixHead> Heads;
+        Heads.swap(FRuns[InMain].Heads);
+        std::size_t I = Heads.size(), J = Rest.size();
+        Heads.resize(I + J);
+        for (std::size_t K = I + J; J > 0;) {
+            if (I > 0 && HeadBefore(Rest[J - 1], Heads[I - 1]))
+                Heads[--K] = Heads[--I];
+            else
+                Heads[--K] = Rest[--J];
+        }
+        FPlaced += Int64(Heads.size());
+        FRuns[InSecond] = {};
+        FRuns[InRecent] = {};
+        PlaceRun(InMain, std::move(Heads));
         return;
     }
-    FTexts.back() = Text;
-    FUnsorted.back() = PrefixHead(Text, FTexts.size() - 1);
-}
-
-void TPrefixIndex::RemoveLast()
-{
-    if (!FBuilt)
-        return;
-    if (FUnsorted.empty()) {
-        Clear();
-        return;
+    std::vector<TPrefixHead> Heads =
+        MergeHeads(MergeHeads(FRuns[InMain].Heads, FRuns[InSecond].Heads), FRuns[InRecent].Heads);
+    FPlaced += Int64(Heads.size());
+    // The entries numbered again in list order, the dead let go.
+    std::vector<std::uint32_t> Renumber(FTexts.size(), std::uint32_t(N));
+    std::vector<std::string> Texts(N);
+    std::vector<std::uint8_t> Where(N, InMain);
+    for (std::size_t I = 0; I < N; ++I) {
+        Renumber[FOrder[I]] = std::uint32_t(I);
+        Texts[I] = std::move(FTexts[FOrder[I]]);
+        if (FWhere[FOrder[I]] == InPending)
+            Where[I] = InPending;
     }
-    FTexts.pop_back();
-    FUnsorted.pop_back();
+    for (std::uint32_t& E : FPending)
+        E = FAlive[E] ? Renumber[E] : std::uint32_t(N);
+    FPending.erase(std::remove(FPending.begin(), FPending.end(), std::uint32_t(N)), FPending.end());
+    for (TPrefixHead& H : Heads)
+        H.Index = Renumber[H.Index];
+    FTexts.swap(Texts);
+    FWhere.swap(Where);
+    FKeys.assign(N, 0);
+    FPlace.assign(N, 0);
+    FAlive.assign(N, 1);
+    for (std::size_t I = 0; I < N; ++I) {
+        FOrder[I] = std::uint32_t(I);
+        FKeys[I] = (I + 1) * KeyStep;
+    }
+    FRuns[InSecond] = {};
+    FRuns[InRecent] = {};
+    PlaceRun(InMain, std::move(Heads));
 }
 
-int TPrefixIndex::CompareAt(std::size_t P, std::string_view Prefix) const
+int TPrefixIndex::CompareAt(const TRun& Run, std::size_t P, std::string_view Prefix) const
 {
-    ++FComparisons;
-    const int C = FTexts[FSorted[P].Index].substr(0, Prefix.size()).compare(Prefix);
+    const int C = std::string_view(FTexts[Run.Heads[P].Index]).substr(0, Prefix.size()).compare(Prefix);
     return C < 0 ? -1 : C > 0 ? 1 : 0;
 }
 
-std::uint32_t TPrefixIndex::LowestIndex(std::size_t From, std::size_t To) const
+std::uint64_t TPrefixIndex::LowestKey(const TRun& Run, std::size_t From, std::size_t To) const
 {
-    std::uint32_t Lowest = std::numeric_limits<std::uint32_t>::max();
-    const std::size_t N = FSorted.size();
+    std::uint64_t Lowest = NoKey;
+    const std::size_t N = Run.Heads.size();
     for (std::size_t L = From + N, R = To + N; L < R; L /= 2, R /= 2) {
         if (L & 1)
-            Lowest = std::min(Lowest, FLowest[L++]);
+            Lowest = std::min(Lowest, Run.Lowest[L++]);
         if (R & 1)
-            Lowest = std::min(Lowest, FLowest[--R]);
+            Lowest = std::min(Lowest, Run.Lowest[--R]);
     }
     return Lowest;
 }
 
-Integer TPrefixIndex::FirstWithPrefix(std::string_view Prefix) const
+Integer TPrefixIndex::FirstWithPrefix(std::string_view Prefix)
 {
-    if (Prefix.empty())
+    if (Prefix.empty() || !FBuilt)
         return -1;
-    // The texts that start with Prefix stand together in the order: from the first that does
-    // not come before it to the first that comes after it.
-    std::size_t Low = 0, High = FSorted.size();
-    while (Low < High) {
-        const std::size_t Mid = Low + (High - Low) / 2;
-        if (CompareAt(Mid, Prefix) < 0)
-            Low = Mid + 1;
-        else
-            High = Mid;
+    // The texts added since the last sort (fewer than 1024) are sorted into the recent part first.
+    SortUnsorted();
+    std::uint64_t Lowest = NoKey;
+    for (const TRun* Run : {&FRuns[InMain], &FRuns[InSecond], &FRuns[InRecent]}) {
+        // The texts that start with Prefix stand together in the order: from the first that does
+        // not come before it to the first that comes after it.
+        std::size_t Low = 0, High = Run->Heads.size();
+        while (Low < High) {
+            const std::size_t Mid = Low + (High - Low) / 2;
+            ++FComparisons;
+            if (CompareAt(*Run, Mid, Prefix) < 0)
+                Low = Mid + 1;
+            else
+                High = Mid;
+        }
+        const std::size_t First = Low;
+        High = Run->Heads.size();
+        while (Low < High) {
+            const std::size_t Mid = Low + (High - Low) / 2;
+            ++FComparisons;
+            if (CompareAt(*Run, Mid, Prefix) <= 0)
+                Low = Mid + 1;
+            else
+                High = Mid;
+        }
+        if (First != Low)
+            Lowest = std::min(Lowest, LowestKey(*Run, First, Low));
     }
-    const std::size_t First = Low;
-    High = FSorted.size();
-    while (Low < High) {
-        const std::size_t Mid = Low + (High - Low) / 2;
-        if (CompareAt(Mid, Prefix) <= 0)
-            Low = Mid + 1;
-        else
-            High = Mid;
-    }
-    if (First != Low)
-        return Integer(LowestIndex(First, Low));
-    // The texts added since the last sort all come after the sorted ones in the list: looked
-    // through in list order, by their first 16 bytes as far as those go.
-    const TPrefixHead Typed = PrefixHead(Prefix, 0);
-    const std::size_t Head = std::min<std::size_t>(Prefix.size(), 16);
-    const std::uint64_t Mask0 = Head >= 8 ? ~std::uint64_t(0) : ~std::uint64_t(0) << (8 * (8 - Head));
-    const std::uint64_t Mask1 = Head <= 8 ? 0 : ~std::uint64_t(0) << (8 * (16 - Head));
-    for (const TPrefixHead& R : FUnsorted) {
-        ++FComparisons;
-        if (((R.Key[0] ^ Typed.Key[0]) & Mask0) != 0 || ((R.Key[1] ^ Typed.Key[1]) & Mask1) != 0 ||
-            R.Length < Typed.Length)
-            continue;
-        if (Prefix.size() <= 16 || FTexts[R.Index].substr(0, Prefix.size()) == Prefix)
-            return Integer(R.Index);
-    }
-    return -1;
+    if (Lowest == NoKey)
+        return -1;
+    const auto At = std::lower_bound(FOrder.begin(), FOrder.end(), Lowest,
+                                     [this](std::uint32_t O, std::uint64_t K) { return FKeys[O] < K; });
+    return Integer(At - FOrder.begin());
 }
 
 } // namespace DadOrorUdur

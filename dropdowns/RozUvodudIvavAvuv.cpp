@@ -25,6 +25,9 @@ public:
     const AnsiString& Caption(Integer Index) const override { return FItems->Items(Index)->Caption(); }
     Integer ImageIndex(Integer Index) const override { return FItems->Items(Index)->ImageIndex(); }
 
+protected:
+    const TCollection* ItemsCollection() const override { return FItems; }
+
 private:
     const TDetailItems* FItems;
 };

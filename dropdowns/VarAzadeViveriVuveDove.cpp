@@ -61,6 +61,9 @@ public:
     }
     AnsiString Hint(Integer Index) const override { return FItems->Items(Index)->Hint(); }
 
+protected:
+    const TCollection* ItemsCollection() const override { return FItems; }
+
 private:
     const TImageItems* FItems;
 };

@@ -78,8 +78,9 @@ TColor SpectrumPixel(int X, int Y)
 
 void TColorItem::ItemChanged()
 {
-    if (auto* Items = dynamic_cast<TColorItems*>(Collection()))
-        Items->Change();
+    // The collection tells its change at once, or once at the end of an update (BeginUpdate to
+    // EndUpdate) however many items change inside it.
+    Changed(false);
 }
 
 void TColorItem::SetCaption(const AnsiString& Value)
@@ -137,8 +138,7 @@ void TColorBoxItem::SetColor(TColor Value)
 {
     if (FColor != Value) {
         FColor = Value;
-        if (auto* Items = dynamic_cast<TColorBoxItems*>(Collection()))
-            Items->Change();
+        Changed(false); // told at once, or at the end of an update
     }
 }
 

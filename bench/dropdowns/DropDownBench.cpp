@@ -13,16 +13,25 @@
 //   popup of N items, alternating between a caption near the end and one near the start;
 //   counters: fill_ms, filling the picker's list, open_ms, the first opening, and first_key_ms,
 //   the first key after that (which sorts the captions).
+// - BM_ImageListKeyAfterChange/N: the first type-ahead key after an item in the middle of a list
+//   of N was removed, renamed or moved; counters: after_remove_ms, after_rename_ms,
+//   after_move_ms, the mean key after each.
 // - BM_ImageFolderOpen: an image picker with the 10,000 pictures of a folder (32 x 32 BMP files);
 //   counters: the pictures decoded for the opening and the pixels the picture cache holds.
 // - BM_HugePictureOpen: one 8000 x 8000 JPEG (written by a child process); counter: the
 //   process's peak memory.
+// - BM_MetafileCellOpen/N: an image picker showing one metafile of N records, each a polygon of
+//   38 points over the whole drawing (320 bytes a record: 100,000 fill 32 MB, the most a picture
+//   file may have), played into its cell at each opening (of a picker of its own each time);
+//   counter: the records played for the cell. The anchor is N = 50, a small drawing, in the
+//   same run.
 // - The anchor, BM_GtkTreeViewOpen/N: a GtkTreeView of the same N items in a popup window of
 //   GTK itself, timed the same way (shown, then drawn), in the same run; BM_GtkTreeViewKey/N,
 //   that of the keys: its type-ahead search over the same N items.
 
 #include "dropdowns/ColorPicker.h"
 #include "dropdowns/DavEdevaRuvuviZaroDizu.h"
+#include "dropdowns/LazyPicture.h"
 #include "dropdowns/RozUvodudIvavAvuv.h"
 #include "dropdowns/VarAzadeViveriVuveDove.h"
 
@@ -39,6 +48,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -342,6 +352,65 @@ BENCHMARK(BM_DetailListKey)
     ->UseRealTime()
     ->Iterations(KeyIterations);
 
+// The first type-ahead key in the open popup after an item in the middle of the list was
+// removed, renamed or moved (to near the start) with the popup closed, the three in turn; the
+// time of the key alone, as above, and its mean after each kind in a counter: after_remove_ms,
+// after_rename_ms, after_move_ms.
+void BM_ImageListKeyAfterChange(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    auto* P = Make<TVarAzadeViveriVuveDove>();
+    P->Items()->BeginUpdate();
+    for (Integer I = 0; I < Count; ++I)
+        P->Items()->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Image " + IntToStr(I));
+    P->Items()->EndUpdate();
+    // Sorted once, as the first key after filling does.
+    ShowAndPaint(P);
+    SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word('I')), 0);
+    double Total[3] = {0, 0, 0};
+    int Keys[3] = {0, 0, 0};
+    int Turn = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        Application->ProcessMessages();
+        P->HideDropDown(false);
+        Pump();
+        const int Kind = Turn % 3;
+        const Integer Middle = P->Items()->Count() / 2;
+        if (Kind == 0)
+            P->Items()->Delete(Middle);
+        else if (Kind == 1)
+            P->Items()->Items(Middle)->SetCaption("Renamed " + IntToStr(Turn));
+        else
+            P->Items()->Items(Middle)->SetIndex(3);
+        // Added back at the end, so that the count stays.
+        if (Kind == 0)
+            P->Items()->Add()->SetCaption("Image again " + IntToStr(Turn));
+        ShowAndPaint(P);
+        const char* Text = Turn % 2 ? "Z" : "I";
+        ++Turn;
+        State.ResumeTiming();
+        const auto Start = std::chrono::steady_clock::now();
+        for (const char* C = Text; *C; ++C)
+            SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word(*C)), 0);
+        Total[Kind] += MillisecondsSince(Start);
+        ++Keys[Kind];
+    }
+    State.counters["after_remove_ms"] = Keys[0] ? Total[0] / Keys[0] : 0.0;
+    State.counters["after_rename_ms"] = Keys[1] ? Total[1] / Keys[1] : 0.0;
+    State.counters["after_move_ms"] = Keys[2] ? Total[2] / Keys[2] : 0.0;
+    Close(P);
+    P->Free();
+    Pump();
+}
+BENCHMARK(BM_ImageListKeyAfterChange)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30);
+
 // The first opening of a colour list just filled: a new picker every time.
 void BM_ColourListFirstOpen(benchmark::State& State)
 {
@@ -513,6 +582,81 @@ void BM_HugePictureOpen(benchmark::State& State)
     State.counters["file_kB"] = double(std::filesystem::file_size(Folder + "/huge.jpg")) / 1024.0;
 }
 BENCHMARK(BM_HugePictureOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A metafile of Records polygons of 38 points around the whole of its 400 x 400 pixels.
+std::string ManyPolygons(std::uint32_t Records)
+{
+    auto Record = [](int Polygons) {
+        std::unique_ptr<TMetafile> Drawing(New<TMetafile>());
+        Drawing->SetMMWidth(400 * 2540 / 96);
+        Drawing->SetMMHeight(400 * 2540 / 96);
+        {
+            TMetafileCanvas Canvas(Drawing.get(), nullptr);
+            Canvas.Brush()->SetColor(0x0000FF);
+            std::vector<TPoint> Around;
+            for (int I = 0; I < 10; ++I)
+                Around.push_back(TPoint{I * 40, 0});
+            for (int I = 0; I < 9; ++I)
+                Around.push_back(TPoint{400, I * 45});
+            for (int I = 0; I < 10; ++I)
+                Around.push_back(TPoint{400 - I * 40, 400});
+            for (int I = 0; I < 9; ++I)
+                Around.push_back(TPoint{0, 400 - I * 45});
+            for (int I = 0; I < Polygons; ++I)
+                Canvas.Polygon(Around);
+        }
+        std::string Bytes(GetEnhMetaFileBits(Drawing->Handle(), 0, nullptr), '\0');
+        GetEnhMetaFileBits(Drawing->Handle(), UINT(Bytes.size()), reinterpret_cast<BYTE*>(Bytes.data()));
+        return Bytes;
+    };
+    // The drawing of one polygon, its count of records made Records, and the polygon's record
+    // repeated where the drawing of two polygons parts from it.
+    const std::string One = Record(1), Two = Record(2);
+    std::size_t Parting = 48;
+    while (Parting < One.size() && One[Parting] == Two[Parting])
+        ++Parting;
+    const std::string Polygon = Two.substr(Parting, Two.size() - One.size());
+    std::uint32_t Made = 0;
+    std::memcpy(&Made, One.data() + 44, 4);
+    std::string Many = One.substr(0, Parting);
+    std::memcpy(Many.data() + 44, &Records, 4);
+    Many.reserve(One.size() + std::size_t(Records - Made) * Polygon.size());
+    for (std::uint32_t I = Made; I < Records; ++I)
+        Many += Polygon;
+    return Many + One.substr(Parting);
+}
+
+void BM_MetafileCellOpen(benchmark::State& State)
+{
+    const auto Records = std::uint32_t(State.range(0));
+    const std::string Folder = BenchDir() + "/metafile" + std::to_string(Records);
+    std::filesystem::create_directory(Folder);
+    std::ofstream(Folder + "/drawing.emf", std::ios::binary) << ManyPolygons(Records);
+    Int64 Played = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        // A picker of its own each time: the cell is played at each opening.
+        auto* P = Make<TVarAzadeViveriVuveDove>();
+        P->AddImagesFromFolder(Folder + "/*.emf", true);
+        const Int64 Before = TLazyPicture::MetafileRecordsPlayed();
+        State.ResumeTiming();
+        ShowAndPaint(P);
+        State.PauseTiming();
+        Played = TLazyPicture::MetafileRecordsPlayed() - Before;
+        Close(P);
+        P->Free();
+        Pump();
+        State.ResumeTiming();
+    }
+    State.counters["records_played"] = double(Played);
+    State.counters["file_MB"] = double(std::filesystem::file_size(Folder + "/drawing.emf")) / 1048576.0;
+}
+BENCHMARK(BM_MetafileCellOpen)
+    ->Arg(50)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 gboolean NoteDrawn(GtkWidget*, cairo_t*, gpointer Drawn)
 {

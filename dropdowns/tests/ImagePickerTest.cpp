@@ -6,10 +6,12 @@
 #include "platform/forms/Jpeg.h"
 #include "platform/rtl/Strings.h"
 #include "platform/testing/Harness.h"
+#include "platform/win/Metafile.h"
 #include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -582,6 +584,105 @@ TEST_F(HostileFolderTest, MetafilesAreReadWhenTheirCellsShow)
     // The drawing shows in the edit part.
     P->SetItemIndex(0);
     EXPECT_EQ(EditCentre(), 0x0000FFu);
+}
+
+// A metafile of Records records, each a red polygon of 38 points around the whole of its 400 x
+// 400 pixels (320 bytes a record: 100,000 of them fill some 32 MB).
+TBytes ManyPolygons(std::uint32_t Records)
+{
+    auto Record = [](int Polygons) {
+        std::unique_ptr<TMetafile> Drawing(New<TMetafile>());
+        Drawing->SetMMWidth(400 * 2540 / 96);
+        Drawing->SetMMHeight(400 * 2540 / 96);
+        {
+            TMetafileCanvas Canvas(Drawing.get(), nullptr);
+            Canvas.Brush()->SetColor(0x0000FF);
+            Canvas.Pen()->SetColor(0x0000FF);
+            std::vector<TPoint> Around;
+            for (int I = 0; I < 10; ++I)
+                Around.push_back(TPoint{I * 40, 0});
+            for (int I = 0; I < 9; ++I)
+                Around.push_back(TPoint{400, I * 45});
+            for (int I = 0; I < 10; ++I)
+                Around.push_back(TPoint{400 - I * 40, 400});
+            for (int I = 0; I < 9; ++I)
+                Around.push_back(TPoint{0, 400 - I * 45});
+            for (int I = 0; I < Polygons; ++I)
+                Canvas.Polygon(Around);
+        }
+        TBytes Bytes(GetEnhMetaFileBits(Drawing->Handle(), 0, nullptr));
+        GetEnhMetaFileBits(Drawing->Handle(), UINT(Bytes.size()), Bytes.data());
+        return Bytes;
+    };
+    const TBytes One = Record(1), Two = Record(2);
+    // The second drawing is the first with one record more where they part.
+    const std::uint32_t Made = std::uint32_t(One[44]) | std::uint32_t(One[45]) << 8 |
+                               std::uint32_t(One[46]) << 16 | std::uint32_t(One[47]) << 24;
+    const auto Parting =
+        std::ptrdiff_t(std::mismatch(One.begin() + 48, One.end(), Two.begin() + 48).first - One.begin());
+    const TBytes Polygon(Two.begin() + Parting,
+                         Two.begin() + Parting + std::ptrdiff_t(Two.size() - One.size()));
+    EXPECT_EQ(Polygon.size(), 320u);
+    EXPECT_TRUE(
+        std::equal(One.begin() + Parting, One.end(), Two.begin() + Parting + std::ptrdiff_t(Polygon.size())));
+    TBytes Many(One.begin(), One.begin() + 44);
+    Put32(Many, Records);
+    Many.insert(Many.end(), One.begin() + 48, One.begin() + Parting);
+    Many.reserve(One.size() + std::size_t(Records - Made) * Polygon.size());
+    for (std::uint32_t I = Made; I < Records; ++I)
+        Many.insert(Many.end(), Polygon.begin(), Polygon.end());
+    Many.insert(Many.end(), One.begin() + Parting, One.end());
+    return Many;
+}
+
+// A folder of metafiles of 100,000 records in 32 MB each: a cell plays only the first records its
+// size is worth (about one for every 32 of its pixels, a long record counting as several),
+// however many follow, and shows the drawing they made; drawn at its own size elsewhere the
+// metafile keeps every record.
+TEST_F(HostileFolderTest, AMetafileOfManyRecordsPlaysOnlyWhatItsCellIsWorth)
+{
+    constexpr std::uint32_t Records = 100000;
+    const TBytes Hostile = ManyPolygons(Records);
+    EXPECT_GT(Hostile.size(), std::size_t(30) << 20);
+    for (int I = 0; I < 4; ++I)
+        WriteFile(Dir + "/many" + std::to_string(I) + ".emf", Hostile);
+
+    const Int64 PlayedBefore = TLazyPicture::MetafileRecordsPlayed();
+    const Int64 DecodesBefore = TLazyPicture::DecodeCount();
+    P->SetColumns(2);
+    P->AddImagesFromFolder(Dir + "/*.emf", true);
+    ASSERT_EQ(P->Items()->Count(), 4);
+    Open();
+    PumpUntilIdle();
+    const Int64 Decoded = TLazyPicture::DecodeCount() - DecodesBefore;
+    const Int64 Played = TLazyPicture::MetafileRecordsPlayed() - PlayedBefore;
+    EXPECT_GT(Decoded, 0);
+    EXPECT_LE(Decoded, 4);
+    EXPECT_GT(Played, Decoded * 50);
+    // Each cell of 128 x 128 pixels: 512 work, 6 for each record of 320 bytes (and a few small
+    // records before them that select the pen and brush).
+    const Int64 Cell = TLazyPicture::DefaultBound * TLazyPicture::DefaultBound;
+    EXPECT_LE(Played, Decoded * (Cell / 32 / 6 + 8));
+    PressKey(VK_ESCAPE);
+    // What was played shows: the red polygon fills the cell.
+    TLazyPicture* Shown = P->Items()->Items(0)->LazyImage().get();
+    ASSERT_NE(Shown->Bitmap(), nullptr);
+    EXPECT_EQ(Shown->Bitmap()->Canvas()->Pixels(64, 64), TColor(0x0000FF));
+
+    // A small picture of the same file plays at least the work of 256 small records.
+    const Int64 Before = TLazyPicture::MetafileRecordsPlayed();
+    std::shared_ptr<TLazyPicture> Small = TLazyPicture::FromFile(Dir + "/many0.emf", 16);
+    ASSERT_NE(Small, nullptr);
+    ASSERT_NE(Small->Bitmap(), nullptr);
+    EXPECT_GE(TLazyPicture::MetafileRecordsPlayed() - Before, 256 / 6);
+    EXPECT_LE(TLazyPicture::MetafileRecordsPlayed() - Before, 256 / 6 + 8);
+
+    // At its own size, as a picture loaded from the file, every record stays.
+    std::unique_ptr<TMetafile> Whole(New<TMetafile>());
+    Whole->LoadFromFile(Dir + "/many0.emf");
+    MetafileInfo Info;
+    ASSERT_TRUE(GetMetafileInfo(Whole->Handle(), &Info));
+    EXPECT_EQ(Info.RecordCount, int(Records));
 }
 
 } // namespace

@@ -227,9 +227,9 @@ TEST(TypeAheadIndexTest, IndexOfAnyBytesMatchesTheLinearAnswer)
 }
 
 // A key compares the typed text with a number of sorted captions that grows with the logarithm
-// of the list's length (two binary searches), plus the captions added since the last sort (at
-// most an eighth of the rest, or 1024). The plain search compared it with every caption up to the
-// first match, all of them for a caption at the end or for none.
+// of the list's length (two binary searches in each of the three sorted parts), and with no
+// caption one by one. The plain search compared it with every caption up to the first match, all
+// of them for a caption at the end or for none.
 TEST(TypeAheadIndexTest, AKeyComparesFewCaptionsWhateverTheLength)
 {
     for (const Integer Count : {1000, 200000}) {
@@ -238,9 +238,7 @@ TEST(TypeAheadIndexTest, AKeyComparesFewCaptionsWhateverTheLength)
         for (Integer I = 0; I < Count; ++I)
             Items.Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Item " + IntToStr(I));
         Items.EndUpdate();
-        const Integer Unsorted = Items.LookupUnsorted();
-        EXPECT_LE(Unsorted, std::max<Integer>(1024, (Count - Unsorted) / 8));
-        const Integer Bound = 2 * (Integer(std::ceil(std::log2(double(Count)))) + 2) + Unsorted;
+        const Integer Bound = 6 * (Integer(std::ceil(std::log2(double(Count)))) + 2);
         for (const char* Typed : {"I", "Z", "ZEBRA", "ITEM 999", "Q", "ITEM 1"}) {
             const Int64 Before = Items.LookupComparisons();
             const Integer Found = Items.FirstWithFoldedPrefix(Typed);
@@ -250,10 +248,11 @@ TEST(TypeAheadIndexTest, AKeyComparesFewCaptionsWhateverTheLength)
     }
 }
 
-// The first key after a list is filled sorts nothing and folds nothing: the captions were
-// folded and sorted as they were added, a little at a time. So does a key after more items
-// were added to a list searched already, and after a list was emptied and filled again. (A
-// key that sorted the whole list placed every caption.)
+// The first key after a list is filled sorts little and folds nothing: the captions were folded
+// and sorted as they were added, a little at a time, and the key sorts only those added since
+// the last sort with the recent sorted part (fewer than a 64th of the list). So does a key after
+// more items were added to a list searched already, and after a list was emptied and filled
+// again. (A key that sorted the whole list placed every caption.)
 TEST(TypeAheadIndexTest, TheFirstKeyAfterFillingSortsNothing)
 {
     constexpr Integer Count = 100000;
@@ -270,8 +269,8 @@ TEST(TypeAheadIndexTest, TheFirstKeyAfterFillingSortsNothing)
     auto FirstKey = [&Items](const char* Typed, Integer Expected) {
         const Int64 Placed = Items.LookupPlaced(), Compared = Items.LookupComparisons();
         EXPECT_EQ(Items.FirstWithFoldedPrefix(Typed), Expected) << Typed;
-        EXPECT_EQ(Items.LookupPlaced() - Placed, 0) << Typed;
-        EXPECT_LE(Items.LookupComparisons() - Compared, 2 * 20 + Items.Count() / 8) << Typed;
+        EXPECT_LT(Items.LookupPlaced() - Placed, std::max<Integer>(1024, Items.Count() / 64)) << Typed;
+        EXPECT_LE(Items.LookupComparisons() - Compared, 6 * (20 + 2)) << Typed;
     };
     Fill(0, Count, true);
     FirstKey("ZEBRA", Count - 1);
@@ -281,9 +280,9 @@ TEST(TypeAheadIndexTest, TheFirstKeyAfterFillingSortsNothing)
     Items.Clear();
     Fill(0, Count, true);
     FirstKey("ITEM 99998", Count - 2);
-    // Adding a caption costs a constant amortised: each sort places the rest again with a
-    // eighth of it added, some 9 placings a caption.
-    EXPECT_LE(Items.LookupPlaced(), 10 * 3 * Count);
+    // Adding a caption costs a constant amortised: each sort places a sorted part again with an
+    // eighth of it added, some 9 placings a caption in each of the two parts it goes through.
+    EXPECT_LE(Items.LookupPlaced(), 20 * 3 * Count);
 }
 
 // Through the selector: a match selects, the first in list order wins among equal captions, a
@@ -415,8 +414,7 @@ TEST_F(PickerTypeAheadTest, SortedSearchFindsWhatThePlainSearchFound)
 }
 
 // The plain search compared the typed text with every caption up to the first match: all of
-// them for a caption at the end or for none. The captions added since the last sort are looked
-// through one by one (at most an eighth of the rest, or 1024).
+// them for a caption at the end or for none. No caption is looked at one by one.
 TEST_F(PickerTypeAheadTest, AKeyComparesFewCaptionsWhateverTheLength)
 {
     for (const Integer Count : {1000, 200000}) {
@@ -427,9 +425,7 @@ TEST_F(PickerTypeAheadTest, AKeyComparesFewCaptionsWhateverTheLength)
             Items->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Image " + IntToStr(I));
         Items->EndUpdate();
         EXPECT_EQ(Source->FirstWithFoldedPrefix("I"), 0);
-        const Integer Unsorted = Source->LookupUnsorted();
-        EXPECT_LE(Unsorted, std::max<Integer>(1024, (Count - Unsorted) / 8));
-        const Integer Bound = 2 * (Integer(std::ceil(std::log2(double(Count)))) + 2) + Unsorted;
+        const Integer Bound = 6 * (Integer(std::ceil(std::log2(double(Count)))) + 2);
         for (const char* Typed : {"Z", "ZEBRA", "IMAGE 998", "Q", "IMAGE 1"}) {
             const Int64 Before = Source->LookupComparisons();
             const Integer Found = Source->FirstWithFoldedPrefix(Typed);
@@ -449,8 +445,8 @@ TEST_F(PickerTypeAheadTest, AKeyComparesFewCaptionsWhateverTheLength)
 
 // Each picker's items are sorted as they are added at the end (their captions set after),
 // inside an update or not, with the popup closed or open: the first key after filling sorts
-// nothing, nor after more were added, nor after the list was emptied and filled again. (A key
-// that sorted the whole list placed every caption.)
+// little (fewer than a 64th of the list), nor after more were added, nor after the list was
+// emptied and filled again. (A key that sorted the whole list placed every caption.)
 template <class TPicker, class TAdd, class TClear>
 void FirstKeyAfterFillingSortsNothing(TAdd Add, TClear Clear, TSelectorSource* (*SourceOf)(TPicker*))
 {
@@ -486,8 +482,8 @@ void FirstKeyAfterFillingSortsNothing(TAdd Add, TClear Clear, TSelectorSource* (
     auto FirstKey = [Source](const char* Typed, Integer Expected) {
         const Int64 Placed = Source->LookupPlaced(), Compared = Source->LookupComparisons();
         EXPECT_EQ(Source->FirstWithFoldedPrefix(Typed), Expected) << Typed;
-        EXPECT_EQ(Source->LookupPlaced() - Placed, 0) << Typed;
-        EXPECT_LE(Source->LookupComparisons() - Compared, 2 * 20 + Source->Count() / 8) << Typed;
+        EXPECT_LT(Source->LookupPlaced() - Placed, std::max<Integer>(1024, Source->Count() / 64)) << Typed;
+        EXPECT_LE(Source->LookupComparisons() - Compared, 6 * (20 + 2)) << Typed;
     };
     Fill(0, Count / 2, true);
     Fill(Count / 2, Count, false);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -523,24 +524,40 @@ void PutU32(Bytes& b, std::uint32_t v)
         b.push_back(BYTE(v >> (8 * i)));
 }
 
+// Thrown by a Reader of a file's first bytes only, where a read passes them.
+struct PastPrefix {};
+
 struct Reader {
     const BYTE* P;
     size_t Size, Pos = 0;
+    // P holds only the file's first Size bytes: reading past them is no damage.
+    bool Prefix = false;
     std::uint32_t U32()
     {
         if (Size - Pos < 4)
-            throw EInvalidGraphic("Metafile is not valid: truncated");
+            Past("Metafile is not valid: truncated");
         std::uint32_t v = P[Pos] | (P[Pos + 1] << 8) | (P[Pos + 2] << 16) | (std::uint32_t(P[Pos + 3]) << 24);
         Pos += 4;
         return v;
+    }
+    // n items of `unit` bytes must fit in what is left.
+    void Fit(std::uint32_t n, size_t unit)
+    {
+        if (unit && n > (Size - Pos) / unit)
+            Past("Metafile is not valid: count past the end");
     }
     // A count of items of `unit` bytes that must fit in what is left.
     std::uint32_t Count(size_t unit)
     {
         std::uint32_t n = U32();
-        if (unit && n > (Size - Pos) / unit)
-            throw EInvalidGraphic("Metafile is not valid: count past the end");
+        Fit(n, unit);
         return n;
+    }
+    [[noreturn]] void Past(const char* damage) const
+    {
+        if (Prefix)
+            throw PastPrefix{};
+        throw EInvalidGraphic(damage);
     }
 };
 
@@ -729,7 +746,23 @@ UINT GetEnhMetaFileBits(HENHMETAFILE h, UINT size, BYTE* data)
     return UINT(b.size());
 }
 
-HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data)
+std::int64_t MetafileRecordWork(std::size_t recordBytes)
+{
+    return 1 + std::int64_t(recordBytes / MetafileBytesPerWork);
+}
+
+std::size_t MetafilePrefixBytes(std::int64_t budget)
+{
+    // Records of `budget` work take fewer than budget * MetafileBytesPerWork bytes.
+    const std::int64_t most = std::int64_t(1) << 40;
+    return 4 + 11 * 4 + std::size_t(std::clamp<std::int64_t>(budget, 0, most)) * MetafileBytesPerWork;
+}
+
+namespace {
+
+// Our format from `size` bytes of a file of `fileSize`; the records while their work is at most
+// `budget`.
+HENHMETAFILE ReadMetafile(UINT size, const BYTE* data, std::uint64_t fileSize, std::int64_t budget)
 {
     if (!data || size < 4 + 11 * 4 || std::memcmp(data, Magic, 4) != 0)
         throw EInvalidGraphic("Metafile is not valid");
@@ -744,25 +777,72 @@ HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data)
     mf->DpiY = v[9];
     if (mf->DpiX <= 0 || mf->DpiY <= 0 || mf->DpiX > 10000 || mf->DpiY > 10000)
         throw EInvalidGraphic("Metafile is not valid: resolution");
-    std::uint32_t count = rd.Count(12);
-    mf->Records.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        MetaRecord r;
-        std::uint32_t op = rd.U32();
-        if (op == 0 || op >= std::uint32_t(MetaOp::Last))
-            throw EInvalidGraphic("Metafile is not valid: unknown record");
-        r.Op = MetaOp(op);
-        std::uint32_t ni = rd.Count(4);
-        r.I.resize(ni);
-        for (auto& x : r.I)
-            x = std::int32_t(rd.U32());
-        std::uint32_t ns = rd.Count(1);
-        r.S.assign(reinterpret_cast<const char*>(data + rd.Pos), ns);
-        rd.Pos += ns;
-        std::uint32_t nb = rd.Count(1);
-        r.B.assign(data + rd.Pos, data + rd.Pos + nb);
-        rd.Pos += nb;
-        mf->Records.push_back(std::move(r));
+    // The records claimed must fit in the file (the least a record takes is 12 bytes).
+    std::uint32_t count = rd.U32();
+    if (count > (std::max<std::uint64_t>(fileSize, size) - rd.Pos) / 12)
+        throw EInvalidGraphic("Metafile is not valid: count past the end");
+    rd.Prefix = fileSize > size;
+    mf->Records.reserve(std::size_t(std::clamp<std::int64_t>(budget, 0, count)));
+    std::int64_t work = 0;
+    try {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const size_t start = rd.Pos;
+            // Whether the record would pass the budget once `more` bytes of it were read.
+            auto over = [&](std::uint64_t more) {
+                return work + MetafileRecordWork(std::size_t(
+                                  std::min<std::uint64_t>(rd.Pos - start + more, std::uint64_t(1) << 40))) >
+                       budget;
+            };
+            if (over(16))
+                break;
+            MetaRecord r;
+            std::uint32_t op = rd.U32();
+            if (op == 0 || op >= std::uint32_t(MetaOp::Last))
+                throw EInvalidGraphic("Metafile is not valid: unknown record");
+            r.Op = MetaOp(op);
+            std::uint32_t ni = rd.U32();
+            if (!rd.Prefix)
+                rd.Fit(ni, 4); // claiming more than the file holds is damage, whatever the budget
+            if (over(std::uint64_t(ni) * 4 + 8))
+                break;
+            rd.Fit(ni, 4);
+            r.I.resize(ni);
+            for (auto& x : r.I)
+                x = std::int32_t(rd.U32());
+            std::uint32_t ns = rd.U32();
+            if (!rd.Prefix)
+                rd.Fit(ns, 1);
+            if (over(std::uint64_t(ns) + 4))
+                break;
+            rd.Fit(ns, 1);
+            r.S.assign(reinterpret_cast<const char*>(data + rd.Pos), ns);
+            rd.Pos += ns;
+            std::uint32_t nb = rd.U32();
+            if (!rd.Prefix)
+                rd.Fit(nb, 1);
+            if (over(nb))
+                break;
+            rd.Fit(nb, 1);
+            r.B.assign(data + rd.Pos, data + rd.Pos + nb);
+            rd.Pos += nb;
+            work += MetafileRecordWork(rd.Pos - start);
+            mf->Records.push_back(std::move(r));
+        }
+    } catch (const PastPrefix&) {
+        // Past the bytes given, and so past the budget: what was read is the picture.
     }
     return Register(std::move(mf));
+}
+
+} // namespace
+
+HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data)
+{
+    return ReadMetafile(size, data, size, std::numeric_limits<std::int64_t>::max());
+}
+
+HENHMETAFILE SetEnhMetaFileBitsWithin(UINT size, const BYTE* data, std::uint64_t fileSize,
+                                      std::int64_t budget)
+{
+    return ReadMetafile(size, data, fileSize, budget);
 }

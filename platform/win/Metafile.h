@@ -38,3 +38,19 @@ BOOL GetMetafileInfo(HENHMETAFILE metafile, MetafileInfo* info);
 // Our own file format; SetEnhMetaFileBits raises EInvalidGraphic on malformed bytes.
 UINT GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, BYTE* data);
 HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data);
+
+// Reading only the beginning of a picture, for a small rendering of it (a thumbnail) whose cost
+// must not grow with the file: the records are read in order while their work adds up to at most
+// a budget, and those after are left out unread (the picture then draws what they drew so far).
+// A record's work is one, and one more for every MetafileBytesPerWork bytes it takes in the file,
+// so that reading and playing what is kept costs about the budget whatever the records hold.
+constexpr std::size_t MetafileBytesPerWork = 64;
+std::int64_t MetafileRecordWork(std::size_t recordBytes);
+// The bytes from the file's start that hold every record a budget can keep.
+std::size_t MetafilePrefixBytes(std::int64_t budget);
+// The picture of a file of `fileSize` bytes whose first `size` bytes are `data` (the whole file,
+// or at least its first MetafilePrefixBytes(budget) bytes), with the records of at most `budget`
+// work. Raises EInvalidGraphic as SetEnhMetaFileBits does for what it reads; records past the
+// budget are not looked at.
+HENHMETAFILE SetEnhMetaFileBitsWithin(UINT size, const BYTE* data, std::uint64_t fileSize,
+                                      std::int64_t budget);

@@ -2,7 +2,9 @@
 #include "Canvas.h"
 #include "platform/win/ImageFiles.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -145,6 +147,79 @@ TEST(Metafile, SavedBytesLoadBackAndBadBytesRaise)
     for (HENHMETAFILE h : {mf, back, copy})
         EXPECT_TRUE(DeleteEnhMetaFile(h));
     EXPECT_FALSE(DeleteEnhMetaFile(mf));
+}
+
+// A picture read within a budget keeps its first records while their work adds up to at most
+// the budget (a record of many bytes counting as several), from the whole file or from its first
+// MetafilePrefixBytes(budget) bytes alike; damage among the records kept is refused, records past
+// the budget are not looked at.
+TEST(Metafile, ReadingWithinABudgetKeepsTheFirstRecords)
+{
+    // 1000 pixels, a record each (28 bytes: work 1), then a line of 100 points (816 bytes:
+    // work 13).
+    HDC mdc = CreateEnhMetaFile(nullptr, nullptr, nullptr, nullptr);
+    for (int i = 0; i < 1000; ++i)
+        SetPixel(mdc, i % 100, i / 100, RGB(0, 0, 0));
+    std::vector<POINT> line;
+    for (int i = 0; i < 100; ++i)
+        line.push_back({i, 20 + i % 2});
+    Polyline(mdc, line.data(), int(line.size()));
+    HENHMETAFILE mf = CloseEnhMetaFile(mdc);
+    const UINT size = GetEnhMetaFileBits(mf, 0, nullptr);
+    Bytes bytes(size);
+    GetEnhMetaFileBits(mf, size, bytes.data());
+    ASSERT_EQ(size, 48u + 1000 * 28 + 816);
+    EXPECT_EQ(MetafileRecordWork(28), 1);
+    EXPECT_EQ(MetafileRecordWork(816), 13);
+
+    auto kept = [](HENHMETAFILE h) {
+        MetafileInfo info;
+        EXPECT_TRUE(GetMetafileInfo(h, &info));
+        DeleteEnhMetaFile(h);
+        return info.RecordCount;
+    };
+    const struct {
+        std::int64_t budget;
+        int records;
+    } cases[] = {{0, 0}, {1, 1}, {300, 300}, {1000, 1000}, {1012, 1000}, {1013, 1001}, {1 << 30, 1001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        EXPECT_EQ(kept(SetEnhMetaFileBitsWithin(size, bytes.data(), size, c.budget)), c.records);
+        const UINT prefix = UINT(std::min<std::size_t>(size, MetafilePrefixBytes(c.budget)));
+        EXPECT_EQ(kept(SetEnhMetaFileBitsWithin(prefix, bytes.data(), size, c.budget)), c.records);
+    }
+    EXPECT_EQ(kept(SetEnhMetaFileBits(size, bytes.data())), 1001);
+
+    // The 300 pixels kept are drawn, the one after is not.
+    HENHMETAFILE part = SetEnhMetaFileBitsWithin(size, bytes.data(), size, 300);
+    Canvas c(100, 30);
+    RECT target{0, 0, 100, 10};
+    MetafileInfo info;
+    GetMetafileInfo(part, &info);
+    target.Bottom = info.Bounds.Bottom - info.Bounds.Top;
+    target.Right = info.Bounds.Right - info.Bounds.Left;
+    ASSERT_TRUE(PlayEnhMetaFile(c.Dc, part, &target));
+    EXPECT_EQ(c.At(99, 2), RGB(0, 0, 0));
+    EXPECT_EQ(c.At(0, 3), RGB(255, 255, 255));
+    DeleteEnhMetaFile(part);
+
+    // An unknown record at 5 is refused within any budget that reaches it; one at 500 only by a
+    // budget past it.
+    for (const int at : {5, 500}) {
+        Bytes bad = bytes;
+        std::memset(&bad[48 + 28 * std::size_t(at)], 0x7F, 4);
+        EXPECT_THROW(SetEnhMetaFileBits(size, bad.data()), EInvalidGraphic);
+        EXPECT_THROW(SetEnhMetaFileBitsWithin(size, bad.data(), size, 1000), EInvalidGraphic);
+        if (at == 500)
+            EXPECT_EQ(kept(SetEnhMetaFileBitsWithin(size, bad.data(), size, 300)), 300);
+        else
+            EXPECT_THROW(SetEnhMetaFileBitsWithin(size, bad.data(), size, 300), EInvalidGraphic);
+    }
+    // A file claiming more records than it can hold is refused whatever the budget.
+    Bytes huge = bytes;
+    std::memset(&huge[4 + 40], 0xFF, 4);
+    EXPECT_THROW(SetEnhMetaFileBitsWithin(size, huge.data(), size, 10), EInvalidGraphic);
+    DeleteEnhMetaFile(mf);
 }
 
 TEST(Metafile, MeasuresOnTheReferenceDeviceAndKeepsPaths)
