@@ -1,6 +1,7 @@
 #include "dropdowns/RozUvodudIvavAvuv.h"
 
 #include "dropdowns/DropDownCompletion.h"
+#include "dropdowns/ListNavigation.h"
 
 #include "RudUvud/support/Daehtmle.h"
 #include "platform/rtl/Guards.h"
@@ -368,34 +369,24 @@ void TRozUvodudIvavAvuv::SetItemIndex(Integer Value)
 
 void TRozUvodudIvavAvuv::SelectFirst()
 {
-    if (FItems->Count() > 0)
-        SetItemIndex(0);
+    DadOrorUdur::MoveTo(DadOrorUdur::FirstIndex(FItems->Count()), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TRozUvodudIvavAvuv::SelectLast()
 {
-    if (FItems->Count() > 0)
-        SetItemIndex(FItems->Count() - 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::LastIndex(FItems->Count()), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TRozUvodudIvavAvuv::SelectNext()
 {
-    if (FItems->Count() == 0)
-        return;
-    if (FItemIndex < 0)
-        SetItemIndex(0);
-    else if (FItemIndex < FItems->Count() - 1)
-        SetItemIndex(FItemIndex + 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::NextIndex(FItems->Count(), FItemIndex),
+                        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TRozUvodudIvavAvuv::SelectPrevious()
 {
-    if (FItems->Count() == 0)
-        return;
-    if (FItemIndex < 0)
-        SetItemIndex(0);
-    else if (FItemIndex > 0)
-        SetItemIndex(FItemIndex - 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::PreviousIndex(FItems->Count(), FItemIndex),
+                        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TRozUvodudIvavAvuv::OnSelectorItemSelect(TObject*)
@@ -434,29 +425,16 @@ void TRozUvodudIvavAvuv::Change()
     TDizEveverAvivIzar::Change();
     if (FCompleting || ComponentState().Contains(csDesigning) || !FAutoComplete)
         return;
-    const AnsiString Current = Text();
-    SetModified(!Current.empty());
-    const Integer Pre = Integer(Prefix().size());
-    const size_t Caret = size_t(std::clamp(SelStart() - Pre, 0, Integer(Current.size())));
-    AnsiString Completed;
-    const Integer I = DadOrorUdur::CompleteFromList(
-        Current, Caret, FItems->Count(), [this](Integer N) { return FItems->Items(N)->Caption(); },
-        Completed);
-    if (I >= 0) {
-        const Integer Typed = Integer(std::min(Caret, Completed.size()));
-        SetValueText(Completed);
-        FItemIndex = I;
-        FCompletedIndex = I;
-        FCompletedLength = Typed;
-        FAutoCompleted = true;
-        SendMessage(Handle(), EM_SETSEL, WPARAM(Pre + Integer(Completed.size())), LPARAM(Pre + Typed));
-        return;
-    }
-    if (Caret > 0 && Caret < Current.size()) {
-        SetValueText(Current.substr(0, Caret));
-        SetSelStart(Pre + Integer(Caret));
-        SetSelLength(0);
-    }
+    SetModified(!Text().empty());
+    DadOrorUdur::CompleteTypedText(
+        *this, FItems->Count(), [this](Integer N) { return FItems->Items(N)->Caption(); },
+        [this](const AnsiString& S) { SetValueText(S); },
+        [this](Integer I, Integer Typed) {
+            FItemIndex = I;
+            FCompletedIndex = I;
+            FCompletedLength = Typed;
+            FAutoCompleted = true;
+        });
 }
 
 void TRozUvodudIvavAvuv::KeyUp(Word& Key, TShiftState Shift)

@@ -2,6 +2,7 @@
 
 #include "dropdowns/DropDownCompletion.h"
 #include "dropdowns/LazyPicture.h"
+#include "dropdowns/ListNavigation.h"
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Guards.h"
@@ -257,34 +258,24 @@ void TVarAzadeViveriVuveDove::SetImageIndex(Integer Value)
 
 void TVarAzadeViveriVuveDove::SelectFirst()
 {
-    if (FItems->Count() > 0)
-        SetItemIndex(0);
+    DadOrorUdur::MoveTo(DadOrorUdur::FirstIndex(FItems->Count()), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TVarAzadeViveriVuveDove::SelectLast()
 {
-    if (FItems->Count() > 0)
-        SetItemIndex(FItems->Count() - 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::LastIndex(FItems->Count()), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TVarAzadeViveriVuveDove::SelectNext()
 {
-    if (FItems->Count() == 0)
-        return;
-    if (FItemIndex < 0)
-        SetItemIndex(0);
-    else if (FItemIndex < FItems->Count() - 1)
-        SetItemIndex(FItemIndex + 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::NextIndex(FItems->Count(), FItemIndex),
+                        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TVarAzadeViveriVuveDove::SelectPrevious()
 {
-    if (FItems->Count() == 0)
-        return;
-    if (FItemIndex < 0)
-        SetItemIndex(0);
-    else if (FItemIndex > 0)
-        SetItemIndex(FItemIndex - 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::PreviousIndex(FItems->Count(), FItemIndex),
+                        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TVarAzadeViveriVuveDove::AddImagesFromImageList()
