@@ -1,5 +1,6 @@
 #include "dropdowns/ColorPicker.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/testing/Harness.h"
 #include "platform/win/Windows.h"
@@ -15,25 +16,14 @@ class ColorPickerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 400, 300);
+        Form = droptest::StartForm(400, 300);
         Form->Show();
-        Picker = New<TZerUdiraZiruziZidaZore>(Form);
-        Picker->SetParent(Form);
-        Picker->SetBounds(20, 20, 200, 21);
+        Picker = droptest::Place<TZerUdiraZiruziZidaZore>(Form, 20, 20, 200, 21);
         Picker->AddDefaultColors();
         Picker->OnSelect = [this](TObject*) { ++Selects; };
-        PumpUntilIdle();
-        Picker->SetFocus();
-        PumpUntilIdle();
+        droptest::Focus(Picker);
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
+    void TearDown() override { droptest::FreeForms(); }
     void Open()
     {
         uitest::AdvanceTime(300);

@@ -1,6 +1,7 @@
 #include "dropdowns/LazyPicture.h"
 #include "dropdowns/VarAzadeViveriVuveDove.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/ImgList.h"
 #include "platform/forms/Jpeg.h"
@@ -42,14 +43,9 @@ class ImagePickerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 500, 400);
+        Form = droptest::StartForm(500, 400);
         Form->Show();
-        P = New<TVarAzadeViveriVuveDove>(Form);
-        P->SetParent(Form);
-        P->SetBounds(20, 20, 200, 24);
+        P = droptest::Place<TVarAzadeViveriVuveDove>(Form, 20, 20, 200, 24);
         P->OnSelect = [this](TObject*) { ++Selects; };
         // Two 16x16 images: green and blue.
         Images = New<TImageList>(Form);
@@ -60,15 +56,9 @@ protected:
         Strip->Canvas()->FillRect(TRect{16, 0, 32, 16});
         Images->Add(Strip.get(), nullptr);
         P->SetImages(Images);
-        PumpUntilIdle();
-        P->SetFocus();
-        PumpUntilIdle();
+        droptest::Focus(P);
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
+    void TearDown() override { droptest::FreeForms(); }
     void Open()
     {
         uitest::AdvanceTime(300);

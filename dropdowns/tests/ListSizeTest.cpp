@@ -8,6 +8,7 @@
 #include "dropdowns/VadColGrid.h"
 #include "dropdowns/VarAzadeViveriVuveDove.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Jpeg.h"
 #include "platform/rtl/Conversions.h"
@@ -41,28 +42,20 @@ class ListSizeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 500, 400);
+        Form = droptest::StartForm(500, 400);
         Form->Show();
         PumpUntilIdle();
     }
     void TearDown() override
     {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
+        droptest::FreeForms();
         if (!Dir.empty())
             std::filesystem::remove_all(Dir);
     }
     template <class T> T* Make()
     {
-        auto* P = New<T>(Form);
-        P->SetParent(Form);
-        P->SetBounds(20, 20, 200, 24);
-        PumpUntilIdle();
-        P->SetFocus();
-        PumpUntilIdle();
+        auto* P = droptest::Place<T>(Form, 20, 20, 200, 24);
+        droptest::Focus(P);
         return P;
     }
     // Opens the popup by F4 and checks that it lies wholly inside the work area.
