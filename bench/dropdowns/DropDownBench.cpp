@@ -34,6 +34,7 @@
 #include "dropdowns/LazyPicture.h"
 #include "dropdowns/RozUvodudIvavAvuv.h"
 #include "dropdowns/VarAzadeViveriVuveDove.h"
+#include "dropdowns/tests/PickerFill.h"
 
 #include "platform/backend/Start.h"
 #include "platform/backend/gtk/GtkBackend.h"
@@ -154,13 +155,7 @@ void BM_DetailPickerOpen(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
     auto* D = Make<TRozUvodudIvavAvuv>();
-    D->Items()->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I) {
-        TDetailItem* Item = D->Items()->Add();
-        Item->SetCaption("Item " + IntToStr(I));
-        Item->SetNotes("<b>note</b> " + IntToStr(I));
-    }
-    D->Items()->EndUpdate();
+    droptest::FillNotedDetails(D, Count);
     OpenAgainAndAgain(State, D);
     D->Free();
     Pump();
@@ -203,14 +198,7 @@ void BM_ColourListOpen(benchmark::State& State)
     const Integer Count = Integer(State.range(0));
     auto* C = Make<TZerUdiraZiruziZidaZore>();
     C->SetColorSelectionStyle(csList);
-    C->Colors()->Clear();
-    C->Colors()->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I) {
-        TColorItem* Item = C->Colors()->Add();
-        Item->SetColor(TColor(I * 37 % 0xFFFFFF));
-        Item->SetCaption("Colour " + IntToStr(I));
-    }
-    C->Colors()->EndUpdate();
+    droptest::FillColours(C, Count, droptest::Numbered("Colour "));
     OpenAgainAndAgain(State, C);
     C->Free();
     Pump();
@@ -226,10 +214,7 @@ void BM_ImageListOpen(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
     auto* P = Make<TVarAzadeViveriVuveDove>();
-    P->Items()->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I)
-        P->Items()->Add()->SetCaption("Image " + IntToStr(I));
-    P->Items()->EndUpdate();
+    droptest::FillCaptions(P->Items(), Count, droptest::Numbered("Image "));
     OpenAgainAndAgain(State, P);
     P->Free();
     Pump();
@@ -253,6 +238,13 @@ double MillisecondsSince(std::chrono::steady_clock::time_point Start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
 }
 
+// Each letter of Text pressed in the picker (its key-down, as the type-ahead takes it).
+void SendKeys(TDizEveverAvivIzar* P, const char* Text)
+{
+    for (const char* C = Text; *C; ++C)
+        SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word(*C)), 0);
+}
+
 void TypeAheadKeys(benchmark::State& State, TDizEveverAvivIzar* P, const char* Last, const char* First)
 {
     const auto Open = std::chrono::steady_clock::now();
@@ -260,8 +252,7 @@ void TypeAheadKeys(benchmark::State& State, TDizEveverAvivIzar* P, const char* L
     State.counters["open_ms"] = MillisecondsSince(Open);
     // The first key after the list was filled, alone (it may prepare what the next ones use).
     const auto Start = std::chrono::steady_clock::now();
-    for (const char* C = Last; *C; ++C)
-        SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word(*C)), 0);
+    SendKeys(P, Last);
     State.counters["first_key_ms"] = MillisecondsSince(Start);
     bool Far = true;
     for (auto _ : State) {
@@ -274,10 +265,22 @@ void TypeAheadKeys(benchmark::State& State, TDizEveverAvivIzar* P, const char* L
         const char* Text = Far ? Last : First;
         Far = !Far;
         State.ResumeTiming();
-        for (const char* C = Text; *C; ++C)
-            SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word(*C)), 0);
+        SendKeys(P, Text);
     }
     Close(P);
+}
+
+// The picker's list filled by Fill (timed: fill_ms), its type-ahead keys timed, the picker freed.
+template <class TFill>
+void FilledThenKeys(benchmark::State& State, TDizEveverAvivIzar* P, TFill Fill, const char* Last,
+                    const char* First)
+{
+    const auto Start = std::chrono::steady_clock::now();
+    Fill();
+    State.counters["fill_ms"] = MillisecondsSince(Start);
+    TypeAheadKeys(State, P, Last, First);
+    P->Free();
+    Pump();
 }
 
 void BM_ColourListKey(benchmark::State& State)
@@ -285,19 +288,9 @@ void BM_ColourListKey(benchmark::State& State)
     const Integer Count = Integer(State.range(0));
     auto* C = Make<TZerUdiraZiruziZidaZore>();
     C->SetColorSelectionStyle(csList);
-    const auto Fill = std::chrono::steady_clock::now();
-    C->Colors()->Clear();
-    C->Colors()->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I) {
-        TColorItem* Item = C->Colors()->Add();
-        Item->SetColor(TColor(I * 37 % 0xFFFFFF));
-        Item->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Colour " + IntToStr(I));
-    }
-    C->Colors()->EndUpdate();
-    State.counters["fill_ms"] = MillisecondsSince(Fill);
-    TypeAheadKeys(State, C, "Z", "C");
-    C->Free();
-    Pump();
+    FilledThenKeys(
+        State, C, [&] { droptest::FillColours(C, Count, droptest::NumberedTo("Colour ", Count, "Zebra")); },
+        "Z", "C");
 }
 BENCHMARK(BM_ColourListKey)
     ->Arg(1000)
@@ -311,15 +304,10 @@ void BM_ImageListKey(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
     auto* P = Make<TVarAzadeViveriVuveDove>();
-    const auto Fill = std::chrono::steady_clock::now();
-    P->Items()->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I)
-        P->Items()->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Image " + IntToStr(I));
-    P->Items()->EndUpdate();
-    State.counters["fill_ms"] = MillisecondsSince(Fill);
-    TypeAheadKeys(State, P, "Z", "I");
-    P->Free();
-    Pump();
+    FilledThenKeys(
+        State, P,
+        [&] { droptest::FillCaptions(P->Items(), Count, droptest::NumberedTo("Image ", Count, "Zebra")); },
+        "Z", "I");
 }
 BENCHMARK(BM_ImageListKey)
     ->Arg(1000)
@@ -334,15 +322,10 @@ void BM_DetailListKey(benchmark::State& State)
     const Integer Count = Integer(State.range(0));
     auto* D = Make<TRozUvodudIvavAvuv>();
     D->SetEditorEnabled(false);
-    const auto Fill = std::chrono::steady_clock::now();
-    D->Items()->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I)
-        D->Items()->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Item " + IntToStr(I));
-    D->Items()->EndUpdate();
-    State.counters["fill_ms"] = MillisecondsSince(Fill);
-    TypeAheadKeys(State, D, "Z", "I");
-    D->Free();
-    Pump();
+    FilledThenKeys(
+        State, D,
+        [&] { droptest::FillCaptions(D->Items(), Count, droptest::NumberedTo("Item ", Count, "Zebra")); },
+        "Z", "I");
 }
 BENCHMARK(BM_DetailListKey)
     ->Arg(1000)
@@ -360,10 +343,7 @@ void BM_ImageListKeyAfterChange(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
     auto* P = Make<TVarAzadeViveriVuveDove>();
-    P->Items()->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I)
-        P->Items()->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Image " + IntToStr(I));
-    P->Items()->EndUpdate();
+    droptest::FillCaptions(P->Items(), Count, droptest::NumberedTo("Image ", Count, "Zebra"));
     // Sorted once, as the first key after filling does.
     ShowAndPaint(P);
     SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word('I')), 0);
@@ -391,8 +371,7 @@ void BM_ImageListKeyAfterChange(benchmark::State& State)
         ++Turn;
         State.ResumeTiming();
         const auto Start = std::chrono::steady_clock::now();
-        for (const char* C = Text; *C; ++C)
-            SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word(*C)), 0);
+        SendKeys(P, Text);
         Total[Kind] += MillisecondsSince(Start);
         ++Keys[Kind];
     }
@@ -419,14 +398,7 @@ void BM_ColourListFirstOpen(benchmark::State& State)
         State.PauseTiming();
         auto* C = Make<TZerUdiraZiruziZidaZore>();
         C->SetColorSelectionStyle(csList);
-        C->Colors()->Clear();
-        C->Colors()->BeginUpdate();
-        for (Integer I = 0; I < Count; ++I) {
-            TColorItem* Item = C->Colors()->Add();
-            Item->SetColor(TColor(I * 37 % 0xFFFFFF));
-            Item->SetCaption("Colour " + IntToStr(I));
-        }
-        C->Colors()->EndUpdate();
+        droptest::FillColours(C, Count, droptest::Numbered("Colour "));
         State.ResumeTiming();
         ShowAndPaint(C);
         State.PauseTiming();
@@ -443,10 +415,7 @@ void BM_LookupOpen(benchmark::State& State)
     const Integer Count = Integer(State.range(0));
     auto* L = Make<TDavEdevaRuvuviZaroDizu>();
     L->Columns()->Add()->SetWidth(150);
-    L->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I)
-        L->Items()->Add()->Text()->Add("Item " + IntToStr(I));
-    L->EndUpdate();
+    droptest::FillRows(L, Count, droptest::Numbered("Item "));
     OpenAgainAndAgain(State, L);
     L->Free();
     Pump();
@@ -461,10 +430,7 @@ void BM_LookupAutoSizeOpen(benchmark::State& State)
     L->Columns()->Add()->SetAutoSize(true);
     if (State.range(1))
         L->Columns()->Items(0)->SetWordwrap(true);
-    L->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I)
-        L->Items()->Add()->Text()->Add("Item " + IntToStr(I));
-    L->EndUpdate();
+    droptest::FillRows(L, Count, droptest::Numbered("Item "));
     OpenAgainAndAgain(State, L);
     L->Free();
     Pump();

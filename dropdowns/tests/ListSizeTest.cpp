@@ -9,6 +9,7 @@
 #include "dropdowns/VarAzadeViveriVuveDove.h"
 
 #include "dropdowns/tests/FormFixture.h"
+#include "dropdowns/tests/PickerFill.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Jpeg.h"
 #include "platform/rtl/Conversions.h"
@@ -102,13 +103,7 @@ TEST_F(ListSizeTest, DetailPickerPaintsOnlyTheRowsItShows)
     for (const Integer Count : {10, 1000, 100000}) {
         SCOPED_TRACE(Count);
         auto* D = Make<TRozUvodudIvavAvuv>();
-        D->Items()->BeginUpdate();
-        for (Integer I = 0; I < Count; ++I) {
-            TDetailItem* Item = D->Items()->Add();
-            Item->SetCaption("Item " + IntToStr(I));
-            Item->SetNotes("<b>note</b> " + IntToStr(I));
-        }
-        D->Items()->EndUpdate();
+        droptest::FillNotedDetails(D, Count);
         int Layouts = 0;
         const TItemSizeEvent Measure = D->Selector()->OnItemSize;
         D->Selector()->OnItemSize = [&](TObject* Sender, TSize& Size) {
@@ -134,14 +129,7 @@ TEST_F(ListSizeTest, ColourListIsLaidOutOnceAndStaysInsideTheWorkArea)
         SCOPED_TRACE(Count);
         auto* C = Make<TZerUdiraZiruziZidaZore>();
         C->SetColorSelectionStyle(csList);
-        C->Colors()->Clear();
-        C->Colors()->BeginUpdate();
-        for (Integer I = 0; I < Count; ++I) {
-            TColorItem* Item = C->Colors()->Add();
-            Item->SetColor(TColor(I * 37 % 0xFFFFFF));
-            Item->SetCaption("Colour " + IntToStr(I));
-        }
-        C->Colors()->EndUpdate();
+        droptest::FillColours(C, Count, droptest::Numbered("Colour "));
         int Layouts = 0;
         C->ItemList()->OnItemSize = [&](TObject*, TSize& Size) {
             ++Layouts;
@@ -172,14 +160,7 @@ TEST_F(ListSizeTest, OpeningWorkDoesNotGrowWithTheList)
          [this](Integer Count) {
              auto* C = Make<TZerUdiraZiruziZidaZore>();
              C->SetColorSelectionStyle(csList);
-             C->Colors()->Clear();
-             C->Colors()->BeginUpdate();
-             for (Integer I = 0; I < Count; ++I) {
-                 TColorItem* Item = C->Colors()->Add();
-                 Item->SetColor(TColor(I * 37 % 0xFFFFFF));
-                 Item->SetCaption("Colour " + IntToStr(I));
-             }
-             C->Colors()->EndUpdate();
+             droptest::FillColours(C, Count, droptest::Numbered("Colour "));
              return C;
          },
          [](TDizEveverAvivIzar* P) { return static_cast<TZerUdiraZiruziZidaZore*>(P)->ItemList(); },
@@ -189,10 +170,7 @@ TEST_F(ListSizeTest, OpeningWorkDoesNotGrowWithTheList)
         {"image",
          [this](Integer Count) {
              auto* P = Make<TVarAzadeViveriVuveDove>();
-             P->Items()->BeginUpdate();
-             for (Integer I = 0; I < Count; ++I)
-                 P->Items()->Add()->SetCaption("Image " + IntToStr(I));
-             P->Items()->EndUpdate();
+             droptest::FillCaptions(P->Items(), Count, droptest::Numbered("Image "));
              return P;
          },
          [](TDizEveverAvivIzar* P) { return static_cast<TVarAzadeViveriVuveDove*>(P)->ItemList(); },
@@ -202,10 +180,7 @@ TEST_F(ListSizeTest, OpeningWorkDoesNotGrowWithTheList)
         {"detail",
          [this](Integer Count) {
              auto* D = Make<TRozUvodudIvavAvuv>();
-             D->Items()->BeginUpdate();
-             for (Integer I = 0; I < Count; ++I)
-                 D->Items()->Add()->SetCaption("Item " + IntToStr(I));
-             D->Items()->EndUpdate();
+             droptest::FillCaptions(D->Items(), Count, droptest::Numbered("Item "));
              return D;
          },
          [](TDizEveverAvivIzar* P) { return static_cast<TRozUvodudIvavAvuv*>(P)->Selector(); },
@@ -271,10 +246,7 @@ TEST_F(ListSizeTest, LookupPopupStaysInsideTheWorkArea)
         SCOPED_TRACE(Count);
         auto* L = Make<TDavEdevaRuvuviZaroDizu>();
         L->Columns()->Add()->SetWidth(150);
-        L->BeginUpdate();
-        for (Integer I = 0; I < Count; ++I)
-            L->Items()->Add()->Text()->Add("Row " + IntToStr(I));
-        L->EndUpdate();
+        droptest::FillRows(L, Count, droptest::Numbered("Row "));
         OpenInsideTheWorkArea(L);
         PressKey(VK_ESCAPE);
         L->Free();
@@ -291,11 +263,9 @@ TEST_F(ListSizeTest, LookupAutoSizeMeasuresASampleAndWidensForARowShown)
         auto* L = Make<TDavEdevaRuvuviZaroDizu>();
         L->Columns()->Add()->SetAutoSize(true);
         const Integer Wide = Count / 2 + 7;
-        L->BeginUpdate();
-        for (Integer I = 0; I < Count; ++I)
-            L->Items()->Add()->Text()->Add(I == Wide ? AnsiString("A much wider row than the others")
-                                                     : "Row " + IntToStr(I));
-        L->EndUpdate();
+        droptest::FillRows(L, Count, [Wide](Integer I) {
+            return I == Wide ? AnsiString("A much wider row than the others") : "Row " + IntToStr(I);
+        });
         OpenInsideTheWorkArea(L);
         TVadColGrid* Grid = L->Grid();
         ASSERT_NE(Grid, nullptr);
@@ -329,10 +299,8 @@ TEST_F(ListSizeTest, LookupWrappedRowsTakeTheirHeightWhenTheyShow)
         Column->SetWidth(80);
         Column->SetWordwrap(true);
         const Integer Wide = Count / 2 + 7;
-        L->BeginUpdate();
-        for (Integer I = 0; I < Count; ++I)
-            L->Items()->Add()->Text()->Add(I == Wide ? Long : "Row " + IntToStr(I));
-        L->EndUpdate();
+        droptest::FillRows(L, Count,
+                           [Wide, &Long](Integer I) { return I == Wide ? Long : "Row " + IntToStr(I); });
         OpenInsideTheWorkArea(L);
         TVadColGrid* Grid = L->Grid();
         ASSERT_NE(Grid, nullptr);
