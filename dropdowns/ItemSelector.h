@@ -164,6 +164,57 @@ private:
     const TCollection* FItems = nullptr;
 };
 
+// The items of a picker that shows them by caption (colours, images, details): a collection of
+// TItem that tells OnChange of every change, items added and removed too, and notes which items
+// changed for the type-ahead index (TakeChangedFrom). An item notes its caption's change with
+// NoteChanged and a move with NoteMove, before the move.
+template <class TItem> class TCaptionedItems : public TCollection {
+public:
+    explicit TCaptionedItems(TPersistent* AOwner) : TCollection(ItemClassOf<TItem>()), FOwner(AOwner) {}
+    TItem* Add() { return static_cast<TItem*>(TCollection::Add()); }
+    TItem* Insert(Integer Index) { return static_cast<TItem*>(TCollection::Insert(Index)); }
+    TItem* Items(Integer Index) const { return static_cast<TItem*>(TCollection::Items(Index)); }
+    TPersistent* GetOwner() override { return FOwner; }
+    void Change()
+    {
+        if (OnChange)
+            OnChange(this);
+    }
+    // The lowest index of the items changed since last asked (see TItemsChangedFrom).
+    Integer TakeChangedFrom() { return FChangedFrom.Take(); }
+    TNotifyEvent OnChange;
+
+    // Item's caption changed, if it is one of such a collection.
+    static void NoteChanged(TCollectionItem* Item)
+    {
+        if (auto* Items = dynamic_cast<TCaptionedItems*>(Item->Collection()))
+            Items->FChangedFrom.Note(*Items, Item);
+    }
+    // Item is about to move to To, if it is one of such a collection.
+    static void NoteMove(TCollectionItem* Item, Integer To)
+    {
+        if (auto* Items = dynamic_cast<TCaptionedItems*>(Item->Collection()))
+            Items->FChangedFrom.NoteMove(*Items, Item, To);
+    }
+
+protected:
+    // Items added or removed are a change too.
+    void Update(TCollectionItem* Item) override
+    {
+        TCollection::Update(Item);
+        Change();
+    }
+    void Notify(TCollectionItem* Item, TCollectionNotification Action) override
+    {
+        TCollection::Notify(Item, Action);
+        FChangedFrom.Note(*this, Item);
+    }
+
+private:
+    TPersistent* FOwner;
+    TItemsChangedFrom FChangedFrom;
+};
+
 // The items a selector shows, read where they are: the selector's own, or those of the picker
 // that shows the selector in its popup (which then makes no rows of its own). Indexes are from
 // 0 to Count - 1.

@@ -48,8 +48,7 @@ void TDetailItem::SetCaption(const AnsiString& Value)
 {
     if (FCaption != Value) {
         FCaption = Value;
-        if (auto* Items = dynamic_cast<TDetailItems*>(Collection()))
-            Items->FChangedFrom.Note(*Items, this);
+        TDetailItems::NoteChanged(this);
         Changed(false);
     }
 }
@@ -76,31 +75,10 @@ void TDetailItem::Assign(TPersistent* Source)
     FNotes = S->Notes();
 }
 
-TDetailItems::TDetailItems(TPersistent* AOwner) : TCollection(ItemClassOf<TDetailItem>()), FOwner(AOwner) {}
-
-void TDetailItems::Change()
-{
-    if (OnChange)
-        OnChange(this);
-}
-
 void TDetailItem::SetIndex(Integer Value)
 {
-    if (auto* Items = dynamic_cast<TDetailItems*>(Collection()))
-        Items->FChangedFrom.NoteMove(*Items, this, Value);
+    TDetailItems::NoteMove(this, Value);
     TCollectionItem::SetIndex(Value);
-}
-
-void TDetailItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
-{
-    TCollection::Notify(Item, Action);
-    FChangedFrom.Note(*this, Item);
-}
-
-void TDetailItems::Update(TCollectionItem* Item)
-{
-    TCollection::Update(Item);
-    Change();
 }
 
 Integer TDetailItems::IndexOf(const AnsiString& S) const

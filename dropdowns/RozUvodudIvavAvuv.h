@@ -38,31 +38,13 @@ private:
     AnsiString FNotes;
 };
 
-class TDetailItems : public TCollection {
+class TDetailItems : public TCaptionedItems<TDetailItem> {
 public:
-    explicit TDetailItems(TPersistent* AOwner);
-    TDetailItem* Add() { return static_cast<TDetailItem*>(TCollection::Add()); }
-    TDetailItem* Insert(Integer Index) { return static_cast<TDetailItem*>(TCollection::Insert(Index)); }
-    TDetailItem* Items(Integer Index) const { return GetItem(Index); }
-    TDetailItem* GetItem(Integer Index) const { return static_cast<TDetailItem*>(TCollection::Items(Index)); }
+    using TCaptionedItems::TCaptionedItems;
+    TDetailItem* GetItem(Integer Index) const { return Items(Index); }
     void SetItem(Integer Index, TDetailItem* Value) { SetItems(Index, Value); }
-    TPersistent* GetOwner() override { return FOwner; }
-    void Change();
     // The first item whose caption is S exactly (letter case counts), or -1.
     Integer IndexOf(const AnsiString& S) const;
-
-    // The lowest index of the items changed since last asked (see TItemsChangedFrom).
-    Integer TakeChangedFrom() { return FChangedFrom.Take(); }
-    TNotifyEvent OnChange;
-
-protected:
-    void Update(TCollectionItem* Item) override;
-    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
-
-private:
-    friend class TDetailItem;
-    TPersistent* FOwner;
-    TItemsChangedFrom FChangedFrom;
 };
 
 class TRozUvodudIvavAvuv : public TDizEveverAvivIzar {

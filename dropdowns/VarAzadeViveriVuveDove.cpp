@@ -110,8 +110,7 @@ void TImageItem::SetCaption(const AnsiString& Value)
 {
     if (FCaption != Value) {
         FCaption = Value;
-        if (auto* Items = dynamic_cast<TImageItems*>(Collection()))
-            Items->FChangedFrom.Note(*Items, this);
+        TImageItems::NoteChanged(this);
         Changed(false);
     }
 }
@@ -141,31 +140,10 @@ void TImageItem::Assign(TPersistent* Source)
     FHint = S->Hint();
 }
 
-TImageItems::TImageItems(TPersistent* AOwner) : TCollection(ItemClassOf<TImageItem>()), FOwner(AOwner) {}
-
-void TImageItems::Change()
-{
-    if (OnChange)
-        OnChange(this);
-}
-
 void TImageItem::SetIndex(Integer Value)
 {
-    if (auto* Items = dynamic_cast<TImageItems*>(Collection()))
-        Items->FChangedFrom.NoteMove(*Items, this, Value);
+    TImageItems::NoteMove(this, Value);
     TCollectionItem::SetIndex(Value);
-}
-
-void TImageItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
-{
-    TCollection::Notify(Item, Action);
-    FChangedFrom.Note(*this, Item);
-}
-
-void TImageItems::Update(TCollectionItem* Item)
-{
-    TCollection::Update(Item);
-    Change();
 }
 
 // ---- Picker ------------------------------------------------------------------------------------------

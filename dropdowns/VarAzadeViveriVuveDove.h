@@ -52,27 +52,9 @@ private:
     AnsiString FHint;
 };
 
-class TImageItems : public TCollection {
+class TImageItems : public TCaptionedItems<TImageItem> {
 public:
-    explicit TImageItems(TPersistent* AOwner);
-    TImageItem* Add() { return static_cast<TImageItem*>(TCollection::Add()); }
-    TImageItem* Insert(Integer Index) { return static_cast<TImageItem*>(TCollection::Insert(Index)); }
-    TImageItem* Items(Integer Index) const { return static_cast<TImageItem*>(TCollection::Items(Index)); }
-    TPersistent* GetOwner() override { return FOwner; }
-    void Change();
-
-    // The lowest index of the items changed since last asked (see TItemsChangedFrom).
-    Integer TakeChangedFrom() { return FChangedFrom.Take(); }
-    TNotifyEvent OnChange;
-
-protected:
-    void Update(TCollectionItem* Item) override;
-    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
-
-private:
-    friend class TImageItem;
-    TPersistent* FOwner;
-    TItemsChangedFrom FChangedFrom;
+    using TCaptionedItems::TCaptionedItems;
 };
 
 class TVarAzadeViveriVuveDove : public TDizEveverAvivIzar {

@@ -89,16 +89,14 @@ void TColorItem::SetCaption(const AnsiString& Value)
 {
     if (FCaption != Value) {
         FCaption = Value;
-        if (auto* Items = dynamic_cast<TColorItems*>(Collection()))
-            Items->FChangedFrom.Note(*Items, this);
+        TColorItems::NoteChanged(this);
         ItemChanged();
     }
 }
 
 void TColorItem::SetIndex(Integer Value)
 {
-    if (auto* Items = dynamic_cast<TColorItems*>(Collection()))
-        Items->FChangedFrom.NoteMove(*Items, this, Value);
+    TColorItems::NoteMove(this, Value);
     TCollectionItem::SetIndex(Value);
 }
 
@@ -120,20 +118,6 @@ void TColorItem::Assign(TPersistent* Source)
     SetCaption(S->Caption());
     SetColor(S->Color());
     FHint = S->Hint();
-}
-
-TColorItems::TColorItems(TPersistent* AOwner) : TCollection(ItemClassOf<TColorItem>()), FOwner(AOwner) {}
-
-void TColorItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
-{
-    TCollection::Notify(Item, Action);
-    FChangedFrom.Note(*this, Item);
-}
-
-void TColorItems::Change()
-{
-    if (OnChange)
-        OnChange(this);
 }
 
 void TColorBoxItem::SetColor(TColor Value)

@@ -39,28 +39,10 @@ private:
     AnsiString FHint;
 };
 
-class TColorItems : public TCollection {
+class TColorItems : public TCaptionedItems<TColorItem> {
 public:
-    explicit TColorItems(TPersistent* AOwner);
-    TColorItem* Add() { return static_cast<TColorItem*>(TCollection::Add()); }
-    TColorItem* Insert(Integer Index) { return static_cast<TColorItem*>(TCollection::Insert(Index)); }
-    TColorItem* Items(Integer Index) const { return static_cast<TColorItem*>(TCollection::Items(Index)); }
+    using TCaptionedItems::TCaptionedItems;
     void SetItem(Integer Index, TColorItem* Value) { SetItems(Index, Value); }
-    void Change();
-    TPersistent* GetOwner() override { return FOwner; }
-    // The lowest index of the items changed since last asked (see TItemsChangedFrom).
-    Integer TakeChangedFrom() { return FChangedFrom.Take(); }
-    TNotifyEvent OnChange;
-
-protected:
-    // Items added or removed are a change too.
-    void Update(TCollectionItem*) override { Change(); }
-    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
-
-private:
-    friend class TColorItem;
-    TPersistent* FOwner;
-    TItemsChangedFrom FChangedFrom;
 };
 
 // How a gallery box joins its neighbours above and below.
