@@ -151,6 +151,13 @@ void OpenAgainAndAgain(benchmark::State& State, TDizEveverAvivIzar* P)
     State.counters["grow_kB"] = Openings ? (ResidentKilobytes() - Before) / double(Openings) : 0.0;
 }
 
+// The list sizes of the benchmarks of long lists: 1,000, 100,000 and 1,000,000 items, timed in
+// milliseconds of real time.
+void ListSizes(benchmark::internal::Benchmark* B)
+{
+    B->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 void BM_DetailPickerOpen(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
@@ -160,12 +167,7 @@ void BM_DetailPickerOpen(benchmark::State& State)
     D->Free();
     Pump();
 }
-BENCHMARK(BM_DetailPickerOpen)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_DetailPickerOpen)->Apply(ListSizes);
 
 void BM_DetailPicturesOpen(benchmark::State& State)
 {
@@ -203,12 +205,7 @@ void BM_ColourListOpen(benchmark::State& State)
     C->Free();
     Pump();
 }
-BENCHMARK(BM_ColourListOpen)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_ColourListOpen)->Apply(ListSizes);
 
 void BM_ImageListOpen(benchmark::State& State)
 {
@@ -219,12 +216,7 @@ void BM_ImageListOpen(benchmark::State& State)
     P->Free();
     Pump();
 }
-BENCHMARK(BM_ImageListOpen)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_ImageListOpen)->Apply(ListSizes);
 
 // One type-ahead key in the open popup: the time to the selection moved (the keys alternate
 // between a caption near the end and one near the start, each starting a new search). The
@@ -292,13 +284,7 @@ void BM_ColourListKey(benchmark::State& State)
         State, C, [&] { droptest::FillColours(C, Count, droptest::NumberedTo("Colour ", Count, "Zebra")); },
         "Z", "C");
 }
-BENCHMARK(BM_ColourListKey)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(KeyIterations);
+BENCHMARK(BM_ColourListKey)->Apply(ListSizes)->Iterations(KeyIterations);
 
 void BM_ImageListKey(benchmark::State& State)
 {
@@ -309,13 +295,7 @@ void BM_ImageListKey(benchmark::State& State)
         [&] { droptest::FillCaptions(P->Items(), Count, droptest::NumberedTo("Image ", Count, "Zebra")); },
         "Z", "I");
 }
-BENCHMARK(BM_ImageListKey)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(KeyIterations);
+BENCHMARK(BM_ImageListKey)->Apply(ListSizes)->Iterations(KeyIterations);
 
 void BM_DetailListKey(benchmark::State& State)
 {
@@ -327,13 +307,7 @@ void BM_DetailListKey(benchmark::State& State)
         [&] { droptest::FillCaptions(D->Items(), Count, droptest::NumberedTo("Item ", Count, "Zebra")); },
         "Z", "I");
 }
-BENCHMARK(BM_DetailListKey)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(KeyIterations);
+BENCHMARK(BM_DetailListKey)->Apply(ListSizes)->Iterations(KeyIterations);
 
 // The first type-ahead key in the open popup after an item in the middle of the list was
 // removed, renamed or moved (to near the start) with the popup closed, the three in turn; the
@@ -382,13 +356,7 @@ void BM_ImageListKeyAfterChange(benchmark::State& State)
     P->Free();
     Pump();
 }
-BENCHMARK(BM_ImageListKeyAfterChange)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(30);
+BENCHMARK(BM_ImageListKeyAfterChange)->Apply(ListSizes)->Iterations(30);
 
 // The first opening of a colour list just filled: a new picker every time.
 void BM_ColourListFirstOpen(benchmark::State& State)
@@ -453,21 +421,12 @@ const std::string& BenchDir()
     return Dir;
 }
 
-std::unique_ptr<TBitmap> Solid(Integer W, Integer H, TColor Color)
-{
-    std::unique_ptr<TBitmap> B(New<TBitmap>());
-    B->SetSize(W, H);
-    B->Canvas()->Brush()->SetColor(Color);
-    B->Canvas()->FillRect(TRect{0, 0, W, H});
-    return B;
-}
-
 const std::string& PictureFolder()
 {
     static const std::string Folder = [] {
         const std::string F = BenchDir() + "/pictures";
         std::filesystem::create_directory(F);
-        Solid(32, 32, 0x3080C0)->SaveToFile(F + "/one.bmp");
+        droptest::SolidBitmap(32, 32, 0x3080C0)->SaveToFile(F + "/one.bmp");
         std::stringstream Bytes;
         Bytes << std::ifstream(F + "/one.bmp", std::ios::binary).rdbuf();
         std::filesystem::remove(F + "/one.bmp");
@@ -522,7 +481,7 @@ void BM_HugePictureOpen(benchmark::State& State)
         // Written by a child process, so that the peak memory counted is the opening's own.
         const pid_t Child = fork();
         if (Child == 0) {
-            auto B = Solid(8000, 8000, 0x20A040);
+            auto B = droptest::SolidBitmap(8000, 8000, 0x20A040);
             std::unique_ptr<TJPEGImage> Jpeg(New<TJPEGImage>());
             Jpeg->Assign(B.get());
             Jpeg->SaveToFile(F + "/huge.jpg");
@@ -663,12 +622,7 @@ void BM_GtkTreeViewOpen(benchmark::State& State)
     }
     g_object_unref(Store);
 }
-BENCHMARK(BM_GtkTreeViewOpen)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_GtkTreeViewOpen)->Apply(ListSizes);
 
 // The anchor of the keys, BM_GtkTreeViewKey/N: the type-ahead search of a GtkTreeView of the
 // same N items (the last "Zebra") in a popup window, its search text set as the keys would set
@@ -722,13 +676,7 @@ void BM_GtkTreeViewKey(benchmark::State& State)
     g_object_unref(Store);
     Pump();
 }
-BENCHMARK(BM_GtkTreeViewKey)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(KeyIterations);
+BENCHMARK(BM_GtkTreeViewKey)->Apply(ListSizes)->Iterations(KeyIterations);
 
 } // namespace
 

@@ -30,15 +30,6 @@ using uitest::PumpUntilIdle;
 
 namespace {
 
-std::unique_ptr<TBitmap> Solid(Integer W, Integer H, TColor Color)
-{
-    std::unique_ptr<TBitmap> B(New<TBitmap>());
-    B->SetSize(W, H);
-    B->Canvas()->Brush()->SetColor(Color);
-    B->Canvas()->FillRect(TRect{0, 0, W, H});
-    return B;
-}
-
 class ListSizeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -327,7 +318,7 @@ TEST_F(ListSizeTest, ImagePickerDecodesOnlyThePicturesItShows)
     MakeDir();
     std::stringstream Bytes;
     {
-        auto B = Solid(16, 16, 0x0000FF);
+        auto B = droptest::SolidBitmap(16, 16, 0x0000FF);
         const AnsiString One = Dir + "/one.bmp";
         B->SaveToFile(One);
         Bytes << std::ifstream(One, std::ios::binary).rdbuf();
@@ -374,7 +365,7 @@ TEST_F(ListSizeTest, ImagePickerScalesAHugePicture)
 {
     MakeDir();
     {
-        auto B = Solid(3000, 2000, 0x00FF00);
+        auto B = droptest::SolidBitmap(3000, 2000, 0x00FF00);
         std::unique_ptr<TJPEGImage> Jpeg(New<TJPEGImage>());
         Jpeg->Assign(B.get());
         Jpeg->SaveToFile(Dir + "/huge.jpg");

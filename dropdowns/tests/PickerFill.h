@@ -1,13 +1,16 @@
 #pragma once
 
-// Filling the pickers' lists with many numbered items, the same way in the tests and in the
-// benchmark of the dropdowns.
+// Filling the pickers' lists with many numbered items, and pictures of one colour, the same way in
+// the tests and in the benchmark of the dropdowns.
 
 #include "dropdowns/ColorPicker.h"
 #include "dropdowns/DavEdevaRuvuviZaroDizu.h"
 #include "dropdowns/RozUvodudIvavAvuv.h"
 
+#include "platform/forms/Graphics.h"
 #include "platform/rtl/Conversions.h"
+
+#include <memory>
 
 namespace droptest {
 
@@ -65,6 +68,16 @@ template <class TCaption> void FillRows(TDavEdevaRuvuviZaroDizu* L, Integer Coun
     for (Integer I = 0; I < Count; ++I)
         L->Items()->Add()->Text()->Add(CaptionOf(I));
     L->EndUpdate();
+}
+
+// A bitmap of W by H pixels all of Color.
+inline std::unique_ptr<TBitmap> SolidBitmap(Integer W, Integer H, TColor Color)
+{
+    std::unique_ptr<TBitmap> B(New<TBitmap>());
+    B->SetSize(W, H);
+    B->Canvas()->Brush()->SetColor(Color);
+    B->Canvas()->FillRect(TRect{0, 0, W, H});
+    return B;
 }
 
 } // namespace droptest
