@@ -24,13 +24,7 @@ protected:
         droptest::Focus(Picker);
     }
     void TearDown() override { droptest::FreeForms(); }
-    void Open()
-    {
-        uitest::AdvanceTime(300);
-        PressKey(VK_F4);
-        PumpUntilIdle();
-        ASSERT_TRUE(Picker->DroppedDown());
-    }
+    void Open() { droptest::OpenByF4(Picker, true); }
     TSize PopupSize() const
     {
         return TSize{Picker->DropDownForm()->Width(), Picker->DropDownForm()->Height()};

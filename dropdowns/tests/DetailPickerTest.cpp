@@ -28,12 +28,7 @@ protected:
         droptest::Focus(D);
     }
     void TearDown() override { droptest::FreeForms(); }
-    void Open()
-    {
-        uitest::AdvanceTime(300);
-        PressKey(VK_F4);
-        ASSERT_TRUE(D->DroppedDown());
-    }
+    void Open() { droptest::OpenByF4(D, false); }
     AnsiString Selected() { return D->Text().substr(D->SelStart(), D->SelLength()); }
     TPoint RowCentre(Integer Index)
     {

@@ -3,8 +3,11 @@
 // The set-up the dropdown tests share: a form on the test desktop, controls placed on it, the
 // focus given to one, and every form freed afterwards.
 
+#include "dropdowns/DadOrorUdur.h"
+
 #include "platform/forms/Forms.h"
 #include "platform/testing/Harness.h"
+#include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,17 @@ inline void Focus(TWinControl* Control)
     uitest::PumpUntilIdle();
     Control->SetFocus();
     uitest::PumpUntilIdle();
+}
+
+// Opens Picker's popup by F4 (Picker focused), past the pause after a popup closed in which F4
+// does not open it again; with PumpAfter, the messages the opening posted handled too.
+inline void OpenByF4(TDizEveverAvivIzar* Picker, bool PumpAfter)
+{
+    uitest::AdvanceTime(300);
+    uitest::PressKey(VK_F4);
+    if (PumpAfter)
+        uitest::PumpUntilIdle();
+    ASSERT_TRUE(Picker->DroppedDown());
 }
 
 // Frees every form, the last made first (a popup before the form that owns its picker).

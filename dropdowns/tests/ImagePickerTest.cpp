@@ -51,12 +51,7 @@ protected:
         droptest::Focus(P);
     }
     void TearDown() override { droptest::FreeForms(); }
-    void Open()
-    {
-        uitest::AdvanceTime(300);
-        PressKey(VK_F4);
-        ASSERT_TRUE(P->DroppedDown());
-    }
+    void Open() { droptest::OpenByF4(P, false); }
     // The colour at the middle of the edit part.
     COLORREF EditCentre()
     {

@@ -24,13 +24,7 @@ protected:
         droptest::Focus(Calc);
     }
     void TearDown() override { droptest::FreeForms(); }
-    void Open()
-    {
-        uitest::AdvanceTime(300);
-        PressKey(VK_F4);
-        PumpUntilIdle();
-        ASSERT_TRUE(Calc->DroppedDown());
-    }
+    void Open() { droptest::OpenByF4(Calc, true); }
     // Clicks the keys named by their captions, separated by spaces ("blank" for the blank key).
     void Keys(const std::string& Sequence)
     {

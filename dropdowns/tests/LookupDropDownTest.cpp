@@ -39,12 +39,7 @@ protected:
         }
         L->EndUpdate();
     }
-    void Open()
-    {
-        uitest::AdvanceTime(300);
-        PressKey(VK_F4);
-        ASSERT_TRUE(L->DroppedDown());
-    }
+    void Open() { droptest::OpenByF4(L, false); }
     AnsiString Selected() { return L->Text().substr(L->SelStart(), L->SelLength()); }
     // The middle of a popup row.
     TPoint RowPoint(Integer Row)

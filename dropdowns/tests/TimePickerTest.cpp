@@ -40,13 +40,7 @@ protected:
         droptest::Focus(Picker);
     }
     void TearDown() override { droptest::FreeForms(); }
-    void Open()
-    {
-        uitest::AdvanceTime(300);
-        PressKey(VK_F4);
-        PumpUntilIdle();
-        ASSERT_TRUE(Picker->DroppedDown());
-    }
+    void Open() { droptest::OpenByF4(Picker, true); }
     // Lets the hands finish moving.
     static void Settle() { uitest::AdvanceTime(200); }
     // A point of the watch at Distance from its centre, at the hour's angle.
