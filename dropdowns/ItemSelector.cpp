@@ -293,6 +293,30 @@ std::unordered_map<const TCollection*, TItemsChangedFrom*>& ChangeLogs()
 
 } // namespace
 
+void TCaptionedItem::SetCaption(const AnsiString& Value)
+{
+    if (FCaption != Value) {
+        FCaption = Value;
+        if (auto* Items = dynamic_cast<TNotingItems*>(Collection()))
+            Items->FChangedFrom.Note(*Items, this);
+        // The collection tells its change at once, or once at the end of an update.
+        Changed(false);
+    }
+}
+
+void TCaptionedItem::SetIndex(Integer Value)
+{
+    if (auto* Items = dynamic_cast<TNotingItems*>(Collection()))
+        Items->FChangedFrom.NoteMove(*Items, this, Value);
+    TCollectionItem::SetIndex(Value);
+}
+
+void TNotingItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
+{
+    TCollection::Notify(Item, Action);
+    FChangedFrom.Note(*this, Item);
+}
+
 TItemsChangedFrom::~TItemsChangedFrom()
 {
     if (FItems) {

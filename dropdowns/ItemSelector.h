@@ -164,13 +164,39 @@ private:
     const TCollection* FItems = nullptr;
 };
 
-// The items of a picker that shows them by caption (colours, images, details): a collection of
-// TItem that tells OnChange of every change, items added and removed too, and notes which items
-// changed for the type-ahead index (TakeChangedFrom). An item notes its caption's change with
-// NoteChanged and a move with NoteMove, before the move.
-template <class TItem> class TCaptionedItems : public TCollection {
+// An item a picker shows by its caption (a colour, an image, a detail): its collection, one of
+// TCaptionedItems, notes a new caption and a move for the type-ahead index.
+class TCaptionedItem : public TCollectionItem {
 public:
-    explicit TCaptionedItems(TPersistent* AOwner) : TCollection(ItemClassOf<TItem>()), FOwner(AOwner) {}
+    using TCollectionItem::TCollectionItem;
+    const AnsiString& Caption() const { return FCaption; }
+    void SetCaption(const AnsiString& Value);
+    void SetIndex(Integer Value) override;
+
+private:
+    AnsiString FCaption;
+};
+
+// The collection of a picker's captioned items: it notes which items changed for the type-ahead
+// index (TakeChangedFrom), items added and removed too.
+class TNotingItems : public TCollection {
+public:
+    using TCollection::TCollection;
+    // The lowest index of the items changed since last asked (see TItemsChangedFrom).
+    Integer TakeChangedFrom() { return FChangedFrom.Take(); }
+
+protected:
+    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
+
+private:
+    friend class TCaptionedItem;
+    TItemsChangedFrom FChangedFrom;
+};
+
+// The same, of items TItem, that tells OnChange of every change (items added and removed too).
+template <class TItem> class TCaptionedItems : public TNotingItems {
+public:
+    explicit TCaptionedItems(TPersistent* AOwner) : TNotingItems(ItemClassOf<TItem>()), FOwner(AOwner) {}
     TItem* Add() { return static_cast<TItem*>(TCollection::Add()); }
     TItem* Insert(Integer Index) { return static_cast<TItem*>(TCollection::Insert(Index)); }
     TItem* Items(Integer Index) const { return static_cast<TItem*>(TCollection::Items(Index)); }
@@ -180,39 +206,17 @@ public:
         if (OnChange)
             OnChange(this);
     }
-    // The lowest index of the items changed since last asked (see TItemsChangedFrom).
-    Integer TakeChangedFrom() { return FChangedFrom.Take(); }
     TNotifyEvent OnChange;
 
-    // Item's caption changed, if it is one of such a collection.
-    static void NoteChanged(TCollectionItem* Item)
-    {
-        if (auto* Items = dynamic_cast<TCaptionedItems*>(Item->Collection()))
-            Items->FChangedFrom.Note(*Items, Item);
-    }
-    // Item is about to move to To, if it is one of such a collection.
-    static void NoteMove(TCollectionItem* Item, Integer To)
-    {
-        if (auto* Items = dynamic_cast<TCaptionedItems*>(Item->Collection()))
-            Items->FChangedFrom.NoteMove(*Items, Item, To);
-    }
-
 protected:
-    // Items added or removed are a change too.
     void Update(TCollectionItem* Item) override
     {
         TCollection::Update(Item);
         Change();
     }
-    void Notify(TCollectionItem* Item, TCollectionNotification Action) override
-    {
-        TCollection::Notify(Item, Action);
-        FChangedFrom.Note(*this, Item);
-    }
 
 private:
     TPersistent* FOwner;
-    TItemsChangedFrom FChangedFrom;
 };
 
 // The items a selector shows, read where they are: the selector's own, or those of the picker

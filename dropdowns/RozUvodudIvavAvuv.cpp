@@ -38,20 +38,11 @@ private:
 // ---- Items -------------------------------------------------------------------------------------------
 
 TDetailItem::TDetailItem(TCollection* Collection)
-    : TCollectionItem(Collection), FImage(std::make_unique<TPicture>())
+    : TCaptionedItem(Collection), FImage(std::make_unique<TPicture>())
 {
 }
 
 TDetailItem::~TDetailItem() = default;
-
-void TDetailItem::SetCaption(const AnsiString& Value)
-{
-    if (FCaption != Value) {
-        FCaption = Value;
-        TDetailItems::NoteChanged(this);
-        Changed(false);
-    }
-}
 
 void TDetailItem::SetImageIndex(Integer Value)
 {
@@ -73,12 +64,6 @@ void TDetailItem::Assign(TPersistent* Source)
     FImage->Assign(S->Image());
     // The notes too: copying the items must not lose them.
     FNotes = S->Notes();
-}
-
-void TDetailItem::SetIndex(Integer Value)
-{
-    TDetailItems::NoteMove(this, Value);
-    TCollectionItem::SetIndex(Value);
 }
 
 Integer TDetailItems::IndexOf(const AnsiString& S) const

@@ -14,16 +14,13 @@
 
 #include <memory>
 
-class TDetailItem : public TCollectionItem {
+class TDetailItem : public TCaptionedItem {
 public:
     explicit TDetailItem(TCollection* Collection);
     ~TDetailItem() override;
     // From another detail item: caption, image index, picture and notes.
     void Assign(TPersistent* Source) override;
 
-    const AnsiString& Caption() const { return FCaption; }
-    void SetCaption(const AnsiString& Value);
-    void SetIndex(Integer Value) override;
     Integer ImageIndex() const { return FImageIndex; }
     void SetImageIndex(Integer Value);
     TPicture* Image() const { return FImage.get(); }
@@ -32,7 +29,6 @@ public:
     void SetNotes(const AnsiString& Value) { FNotes = Value; }
 
 private:
-    AnsiString FCaption;
     Integer FImageIndex = -1;
     std::unique_ptr<TPicture> FImage;
     AnsiString FNotes;

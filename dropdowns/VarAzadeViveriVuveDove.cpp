@@ -72,7 +72,7 @@ private:
 // ---- Items -------------------------------------------------------------------------------------------
 
 TImageItem::TImageItem(TCollection* Collection)
-    : TCollectionItem(Collection), FImage(std::make_unique<TPicture>())
+    : TCaptionedItem(Collection), FImage(std::make_unique<TPicture>())
 {
     // A picture given to the item replaces the file it showed; the picker's popup shows it.
     FImage->OnChange = [this](TObject*) {
@@ -106,15 +106,6 @@ void TImageItem::SetLazyImage(std::shared_ptr<TLazyPicture> Value)
 
 TImageItem::~TImageItem() = default;
 
-void TImageItem::SetCaption(const AnsiString& Value)
-{
-    if (FCaption != Value) {
-        FCaption = Value;
-        TImageItems::NoteChanged(this);
-        Changed(false);
-    }
-}
-
 void TImageItem::SetImageIndex(Integer Value)
 {
     if (FImageIndex != Value) {
@@ -138,12 +129,6 @@ void TImageItem::Assign(TPersistent* Source)
     else
         FImage->Assign(S->Image());
     FHint = S->Hint();
-}
-
-void TImageItem::SetIndex(Integer Value)
-{
-    TImageItems::NoteMove(this, Value);
-    TCollectionItem::SetIndex(Value);
 }
 
 // ---- Picker ------------------------------------------------------------------------------------------

@@ -13,15 +13,12 @@
 
 #include <memory>
 
-class TImageItem : public TCollectionItem {
+class TImageItem : public TCaptionedItem {
 public:
     explicit TImageItem(TCollection* Collection);
     ~TImageItem() override;
     void Assign(TPersistent* Source) override;
 
-    const AnsiString& Caption() const { return FCaption; }
-    void SetCaption(const AnsiString& Value);
-    void SetIndex(Integer Value) override;
     Integer ImageIndex() const { return FImageIndex; }
     void SetImageIndex(Integer Value);
     // The item's own picture. An item added from a picture file holds the file until the
@@ -43,7 +40,6 @@ public:
 
 private:
     friend class TVarAzadeViveriVuveDove;
-    AnsiString FCaption;
     Integer FImageIndex = -1;
     std::unique_ptr<TPicture> FImage;
     std::shared_ptr<TLazyPicture> FLazyImage;

@@ -85,21 +85,6 @@ void TColorItem::ItemChanged()
     Changed(false);
 }
 
-void TColorItem::SetCaption(const AnsiString& Value)
-{
-    if (FCaption != Value) {
-        FCaption = Value;
-        TColorItems::NoteChanged(this);
-        ItemChanged();
-    }
-}
-
-void TColorItem::SetIndex(Integer Value)
-{
-    TColorItems::NoteMove(this, Value);
-    TCollectionItem::SetIndex(Value);
-}
-
 void TColorItem::SetColor(TColor Value)
 {
     if (FColor != Value) {

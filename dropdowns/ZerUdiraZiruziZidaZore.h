@@ -14,15 +14,12 @@
 #include <memory>
 
 // One named colour of the picker's list.
-class TColorItem : public TCollectionItem {
+class TColorItem : public TCaptionedItem {
 public:
-    explicit TColorItem(TCollection* Collection) : TCollectionItem(Collection) {}
+    explicit TColorItem(TCollection* Collection) : TCaptionedItem(Collection) {}
     void Assign(TPersistent* Source) override;
-    const AnsiString& Caption() const { return FCaption; }
-    void SetCaption(const AnsiString& Value);
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
-    void SetIndex(Integer Value) override;
     const AnsiString& Hint() const { return FHint; }
     void SetHint(const AnsiString& Value)
     {
@@ -34,7 +31,6 @@ public:
 
 private:
     void ItemChanged();
-    AnsiString FCaption;
     TColor FColor = clNone;
     AnsiString FHint;
 };
