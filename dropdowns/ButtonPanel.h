@@ -76,35 +76,24 @@ public:
     ~TButtonAppearance() override;
     void Assign(TPersistent* Source) override;
 
-#define BUTTON_PANEL_COLOUR(Name)                                                                            \
-    TColor Name() const                                                                                      \
-    {                                                                                                        \
-        return F##Name;                                                                                      \
-    }                                                                                                        \
-    void Set##Name(TColor Value)                                                                             \
-    {                                                                                                        \
-        if (F##Name != Value) {                                                                              \
-            F##Name = Value;                                                                                 \
-            Changed();                                                                                       \
-        }                                                                                                    \
-    }
-    BUTTON_PANEL_COLOUR(BorderColor)
-    BUTTON_PANEL_COLOUR(BorderColorHot)
-    BUTTON_PANEL_COLOUR(BorderColorDown)
-    BUTTON_PANEL_COLOUR(BorderColorChecked)
-    BUTTON_PANEL_COLOUR(Color)
-    BUTTON_PANEL_COLOUR(ColorTo)
-    BUTTON_PANEL_COLOUR(ColorDown)
-    BUTTON_PANEL_COLOUR(ColorDownTo)
-    BUTTON_PANEL_COLOUR(ColorHot)
-    BUTTON_PANEL_COLOUR(ColorHotTo)
-    BUTTON_PANEL_COLOUR(ColorChecked)
-    BUTTON_PANEL_COLOUR(ColorCheckedTo)
-    BUTTON_PANEL_COLOUR(ColorDisabled)
-    BUTTON_PANEL_COLOUR(ColorDisabledTo)
-    BUTTON_PANEL_COLOUR(TextColor)
-    BUTTON_PANEL_COLOUR(SpecialTextColor)
-#undef BUTTON_PANEL_COLOUR
+#include "dropdowns/ColourProperty.h"
+    DROPDOWN_COLOUR(BorderColor)
+    DROPDOWN_COLOUR(BorderColorHot)
+    DROPDOWN_COLOUR(BorderColorDown)
+    DROPDOWN_COLOUR(BorderColorChecked)
+    DROPDOWN_COLOUR(Color)
+    DROPDOWN_COLOUR(ColorTo)
+    DROPDOWN_COLOUR(ColorDown)
+    DROPDOWN_COLOUR(ColorDownTo)
+    DROPDOWN_COLOUR(ColorHot)
+    DROPDOWN_COLOUR(ColorHotTo)
+    DROPDOWN_COLOUR(ColorChecked)
+    DROPDOWN_COLOUR(ColorCheckedTo)
+    DROPDOWN_COLOUR(ColorDisabled)
+    DROPDOWN_COLOUR(ColorDisabledTo)
+    DROPDOWN_COLOUR(TextColor)
+    DROPDOWN_COLOUR(SpecialTextColor)
+#undef DROPDOWN_COLOUR
     TColor ShineColor() const
     {
         return FShineColor;

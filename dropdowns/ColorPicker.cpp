@@ -1,5 +1,7 @@
 #include "dropdowns/ColorPicker.h"
 
+#include "dropdowns/ListNavigation.h"
+
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Guards.h"
 #include "platform/win/Colors.h"
@@ -156,30 +158,24 @@ void TZerUdiraZiruziZidaZore::SetItemIndex(Integer Index)
 
 void TZerUdiraZiruziZidaZore::SelectFirst()
 {
-    if (FColors->Count() > 0)
-        SetItemIndex(0);
+    DadOrorUdur::MoveTo(DadOrorUdur::FirstIndex(FColors->Count()), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TZerUdiraZiruziZidaZore::SelectLast()
 {
-    if (FColors->Count() > 0)
-        SetItemIndex(FColors->Count() - 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::LastIndex(FColors->Count()), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TZerUdiraZiruziZidaZore::SelectNext()
 {
-    if (FItemIndex < 0)
-        SetItemIndex(0);
-    else if (FItemIndex + 1 < FColors->Count())
-        SetItemIndex(FItemIndex + 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::NextIndex(FColors->Count(), FItemIndex),
+                        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TZerUdiraZiruziZidaZore::SelectPrevious()
 {
-    if (FItemIndex < 0)
-        SetItemIndex(0);
-    else if (FItemIndex - 1 >= 0)
-        SetItemIndex(FItemIndex - 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::PreviousIndex(FColors->Count(), FItemIndex),
+                        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TZerUdiraZiruziZidaZore::AddDefaultColors()

@@ -1,6 +1,7 @@
 #include "dropdowns/DavEdevaRuvuviZaroDizu.h"
 
 #include "dropdowns/DropDownCompletion.h"
+#include "dropdowns/ListNavigation.h"
 
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Guards.h"
@@ -105,48 +106,36 @@ void TDavEdevaRuvuviZaroDizu::SetLookupColumn(Integer Value)
 
 void TDavEdevaRuvuviZaroDizu::SelectFirst()
 {
-    if (FItems->Count() > 0)
-        SetItemIndex(0);
+    DadOrorUdur::MoveTo(DadOrorUdur::FirstIndex(FItems->Count()), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TDavEdevaRuvuviZaroDizu::SelectLast()
 {
-    if (FItems->Count() > 0)
-        SetItemIndex(FItems->Count() - 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::LastIndex(FItems->Count()), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TDavEdevaRuvuviZaroDizu::SelectNext()
 {
-    if (FItems->Count() == 0)
-        return;
-    if (FItemIndex < 0)
-        SetItemIndex(0);
-    else if (FItemIndex + 1 < FItems->Count())
-        SetItemIndex(FItemIndex + 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::NextIndex(FItems->Count(), FItemIndex),
+                        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TDavEdevaRuvuviZaroDizu::SelectPrevious()
 {
-    if (FItems->Count() == 0)
-        return;
-    if (FItemIndex < 0)
-        SetItemIndex(0);
-    else if (FItemIndex > 0)
-        SetItemIndex(FItemIndex - 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::PreviousIndex(FItems->Count(), FItemIndex),
+                        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TDavEdevaRuvuviZaroDizu::SelectNextPage()
 {
-    if (FItems->Count() == 0)
-        return;
-    SetItemIndex(FItemIndex < 0 ? 0 : std::min(FItemIndex + 10, FItems->Count() - 1));
+    DadOrorUdur::MoveTo(DadOrorUdur::NextPageIndex(FItems->Count(), FItemIndex, 10),
+                        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TDavEdevaRuvuviZaroDizu::SelectPrevPage()
 {
-    if (FItems->Count() == 0)
-        return;
-    SetItemIndex(FItemIndex < 0 ? 0 : std::max(FItemIndex - 10, 0));
+    DadOrorUdur::MoveTo(DadOrorUdur::PreviousPageIndex(FItems->Count(), FItemIndex, 10),
+                        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TDavEdevaRuvuviZaroDizu::UpdateLookupList()
@@ -370,34 +359,19 @@ void TDavEdevaRuvuviZaroDizu::Change()
     TDizEveverAvivIzar::Change();
     if (FCompleting || ComponentState().Contains(csDesigning) || !FAutoComplete)
         return;
-    const AnsiString Current = Text();
     // Modified against the accepted value, the text of the last choice.
-    SetModified(Current != FAcceptedText);
-    const Integer Pre = Integer(Prefix().size());
-    const size_t Caret = size_t(std::clamp(SelStart() - Pre, 0, Integer(Current.size())));
+    SetModified(Text() != FAcceptedText);
     EnsureLookupList();
-    AnsiString Completed;
-    const Integer Row = FLookupColumn < 0
-                            ? -1
-                            : DadOrorUdur::CompleteFromList(
-                                  Current, Caret, FLookupList->Count(),
-                                  [this](Integer I) { return FLookupList->Strings(I); }, Completed);
-    if (Row >= 0) {
-        const Integer Typed = Integer(std::min(Caret, Completed.size()));
-        SetValueText(Completed);
-        FItemIndex = Row;
-        FCompletedIndex = Row;
-        FTypedLength = Typed;
-        FCompletionPending = true;
-        // The completed tail selected, the caret at the end of the typed part.
-        SendMessage(Handle(), EM_SETSEL, WPARAM(Pre + Integer(Completed.size())), LPARAM(Pre + Typed));
-        return;
-    }
-    if (Caret > 0 && Caret < Current.size()) {
-        SetValueText(Current.substr(0, Caret));
-        SetSelStart(Pre + Integer(Caret));
-        SetSelLength(0);
-    }
+    DadOrorUdur::CompleteTypedText(
+        *this, FLookupColumn < 0 ? 0 : FLookupList->Count(),
+        [this](Integer I) { return FLookupList->Strings(I); },
+        [this](const AnsiString& S) { SetValueText(S); },
+        [this](Integer Row, Integer Typed) {
+            FItemIndex = Row;
+            FCompletedIndex = Row;
+            FTypedLength = Typed;
+            FCompletionPending = true;
+        });
 }
 
 void TDavEdevaRuvuviZaroDizu::KeyUp(Word& Key, TShiftState Shift)

@@ -171,34 +171,23 @@ public:
     ~TVadButtonAppearance() override;
     void Assign(TPersistent* Source) override;
 
-#define VAD_BUTTON_COLOUR(Name)                                                                              \
-    TColor Name() const                                                                                      \
-    {                                                                                                        \
-        return F##Name;                                                                                      \
-    }                                                                                                        \
-    void Set##Name(TColor Value)                                                                             \
-    {                                                                                                        \
-        if (F##Name != Value) {                                                                              \
-            F##Name = Value;                                                                                 \
-            Changed();                                                                                       \
-        }                                                                                                    \
-    }
-    VAD_BUTTON_COLOUR(BorderColor)
-    VAD_BUTTON_COLOUR(BorderColorHot)
-    VAD_BUTTON_COLOUR(BorderColorDown)
-    VAD_BUTTON_COLOUR(BorderColorDisabled)
-    VAD_BUTTON_COLOUR(BorderColorChecked)
-    VAD_BUTTON_COLOUR(Color)
-    VAD_BUTTON_COLOUR(ColorTo)
-    VAD_BUTTON_COLOUR(ColorHot)
-    VAD_BUTTON_COLOUR(ColorHotTo)
-    VAD_BUTTON_COLOUR(ColorDown)
-    VAD_BUTTON_COLOUR(ColorDownTo)
-    VAD_BUTTON_COLOUR(ColorChecked)
-    VAD_BUTTON_COLOUR(ColorCheckedTo)
-    VAD_BUTTON_COLOUR(ColorDisabled)
-    VAD_BUTTON_COLOUR(ColorDisabledTo)
-#undef VAD_BUTTON_COLOUR
+#include "dropdowns/ColourProperty.h"
+    DROPDOWN_COLOUR(BorderColor)
+    DROPDOWN_COLOUR(BorderColorHot)
+    DROPDOWN_COLOUR(BorderColorDown)
+    DROPDOWN_COLOUR(BorderColorDisabled)
+    DROPDOWN_COLOUR(BorderColorChecked)
+    DROPDOWN_COLOUR(Color)
+    DROPDOWN_COLOUR(ColorTo)
+    DROPDOWN_COLOUR(ColorHot)
+    DROPDOWN_COLOUR(ColorHotTo)
+    DROPDOWN_COLOUR(ColorDown)
+    DROPDOWN_COLOUR(ColorDownTo)
+    DROPDOWN_COLOUR(ColorChecked)
+    DROPDOWN_COLOUR(ColorCheckedTo)
+    DROPDOWN_COLOUR(ColorDisabled)
+    DROPDOWN_COLOUR(ColorDisabledTo)
+#undef DROPDOWN_COLOUR
     TGradientDirection Gradient() const
     {
         return FGradient;

@@ -1,6 +1,9 @@
 #include "dropdowns/DropDownCompletion.h"
 
+#include "dropdowns/DadOrorUdur.h"
+
 #include "platform/rtl/Strings.h"
+#include "platform/win/Windows.h"
 
 #include <unicode/ubrk.h>
 #include <unicode/unorm2.h>
@@ -229,6 +232,31 @@ Integer CompleteFromList(const AnsiString& Current, std::size_t Caret, Integer C
 bool IsTypeAheadKey(Word Key)
 {
     return Key == ' ' || (Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z');
+}
+
+void CompleteTypedText(TDizEveverAvivIzar& Edit, Integer Count,
+                       const std::function<AnsiString(Integer)>& ValueAt,
+                       const std::function<void(const AnsiString&)>& SetValue,
+                       const std::function<void(Integer Index, Integer Typed)>& Found)
+{
+    const AnsiString Current = Edit.Text();
+    const Integer Pre = Integer(Edit.Prefix().size());
+    const std::size_t Caret = std::size_t(std::clamp(Edit.SelStart() - Pre, 0, Integer(Current.size())));
+    AnsiString Completed;
+    const Integer Index = CompleteFromList(Current, Caret, Count, ValueAt, Completed);
+    if (Index >= 0) {
+        const Integer Typed = Integer(std::min(Caret, Completed.size()));
+        SetValue(Completed);
+        Found(Index, Typed);
+        // The completed tail selected, the caret at the end of the typed part.
+        SendMessage(Edit.Handle(), EM_SETSEL, WPARAM(Pre + Integer(Completed.size())), LPARAM(Pre + Typed));
+        return;
+    }
+    if (Caret > 0 && Caret < Current.size()) {
+        SetValue(Current.substr(0, Caret));
+        Edit.SetSelStart(Pre + Integer(Caret));
+        Edit.SetSelLength(0);
+    }
 }
 
 } // namespace DadOrorUdur

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <functional>
 
+class TDizEveverAvivIzar;
+
 namespace DadOrorUdur {
 
 // The index of the first of Count values (ValueAt(0) .. ValueAt(Count - 1)) that starts, letter
@@ -19,6 +21,16 @@ namespace DadOrorUdur {
 // value starts with it.
 Integer CompleteFromList(const AnsiString& Current, std::size_t Caret, Integer Count,
                          const std::function<AnsiString(Integer)>& ValueAt, AnsiString& Completed);
+
+// The type-ahead of a picker's Change(): the part of Edit's text before the caret completed to the
+// first of Count values (ValueAt) it starts, shown through SetValue (the picker's way of setting
+// its value text without its own Change() completing again), Found told the value's index and the
+// length typed, and the completed tail selected. With no value matching, what stands after the
+// caret is dropped (through SetValue) and the caret stays at the typed part's end.
+void CompleteTypedText(TDizEveverAvivIzar& Edit, Integer Count,
+                       const std::function<AnsiString(Integer)>& ValueAt,
+                       const std::function<void(const AnsiString&)>& SetValue,
+                       const std::function<void(Integer Index, Integer Typed)>& Found);
 
 // Whether a key-down code stands for a character of a caption (a letter, a digit or space), the
 // keys the pickers' type-ahead collects.

@@ -1,5 +1,7 @@
 #include "dropdowns/ItemSelector.h"
 
+#include "dropdowns/ListNavigation.h"
+
 #include "RudUvud/support/Daehtmle.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Strings.h"
@@ -290,6 +292,30 @@ std::unordered_map<const TCollection*, TItemsChangedFrom*>& ChangeLogs()
 }
 
 } // namespace
+
+void TCaptionedItem::SetCaption(const AnsiString& Value)
+{
+    if (FCaption != Value) {
+        FCaption = Value;
+        if (auto* Items = dynamic_cast<TNotingItems*>(Collection()))
+            Items->FChangedFrom.Note(*Items, this);
+        // The collection tells its change at once, or once at the end of an update.
+        Changed(false);
+    }
+}
+
+void TCaptionedItem::SetIndex(Integer Value)
+{
+    if (auto* Items = dynamic_cast<TNotingItems*>(Collection()))
+        Items->FChangedFrom.NoteMove(*Items, this, Value);
+    TCollectionItem::SetIndex(Value);
+}
+
+void TNotingItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
+{
+    TCollection::Notify(Item, Action);
+    FChangedFrom.Note(*this, Item);
+}
 
 TItemsChangedFrom::~TItemsChangedFrom()
 {
@@ -993,54 +1019,33 @@ void TCustomItemSelector::SetItemHot(Integer Index)
 
 void TCustomItemSelector::SelectFirst()
 {
-    if (Count() > 0)
-        SetItemIndex(0);
+    DadOrorUdur::MoveTo(DadOrorUdur::FirstIndex(Count()), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TCustomItemSelector::SelectLast()
 {
-    if (Count() > 0)
-        SetItemIndex(Count() - 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::LastIndex(Count()), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TCustomItemSelector::SelectNext()
 {
-    if (Count() == 0)
-        return;
-    if (FItemIndex < 0)
-        SetItemIndex(0);
-    else if (FItemIndex < Count() - 1)
-        SetItemIndex(FItemIndex + 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::NextIndex(Count(), FItemIndex), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TCustomItemSelector::SelectPrevious()
 {
-    if (Count() == 0)
-        return;
-    if (FItemIndex < 0)
-        SetItemIndex(0);
-    else if (FItemIndex > 0)
-        SetItemIndex(FItemIndex - 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::PreviousIndex(Count(), FItemIndex),
+                        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TCustomItemSelector::HotNext()
 {
-    if (Count() == 0)
-        return;
-    if (FItemHot < 0)
-        SetItemHot(0);
-    else if (FItemHot < Count() - 1)
-        SetItemHot(FItemHot + 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::NextIndex(Count(), FItemHot), [this](Integer I) { SetItemHot(I); });
 }
 
 void TCustomItemSelector::HotPrevious()
 {
-    if (Count() == 0)
-        return;
-    if (FItemHot < 0)
-        SetItemHot(0);
-    else if (FItemHot > 0)
-        SetItemHot(FItemHot - 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::PreviousIndex(Count(), FItemHot), [this](Integer I) { SetItemHot(I); });
 }
 
 bool TCustomItemSelector::LookupItem(const AnsiString& S)

@@ -164,6 +164,61 @@ private:
     const TCollection* FItems = nullptr;
 };
 
+// An item a picker shows by its caption (a colour, an image, a detail): its collection, one of
+// TCaptionedItems, notes a new caption and a move for the type-ahead index.
+class TCaptionedItem : public TCollectionItem {
+public:
+    using TCollectionItem::TCollectionItem;
+    const AnsiString& Caption() const { return FCaption; }
+    void SetCaption(const AnsiString& Value);
+    void SetIndex(Integer Value) override;
+
+private:
+    AnsiString FCaption;
+};
+
+// The collection of a picker's captioned items: it notes which items changed for the type-ahead
+// index (TakeChangedFrom), items added and removed too.
+class TNotingItems : public TCollection {
+public:
+    using TCollection::TCollection;
+    // The lowest index of the items changed since last asked (see TItemsChangedFrom).
+    Integer TakeChangedFrom() { return FChangedFrom.Take(); }
+
+protected:
+    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
+
+private:
+    friend class TCaptionedItem;
+    TItemsChangedFrom FChangedFrom;
+};
+
+// The same, of items TItem, that tells OnChange of every change (items added and removed too).
+template <class TItem> class TCaptionedItems : public TNotingItems {
+public:
+    explicit TCaptionedItems(TPersistent* AOwner) : TNotingItems(ItemClassOf<TItem>()), FOwner(AOwner) {}
+    TItem* Add() { return static_cast<TItem*>(TCollection::Add()); }
+    TItem* Insert(Integer Index) { return static_cast<TItem*>(TCollection::Insert(Index)); }
+    TItem* Items(Integer Index) const { return static_cast<TItem*>(TCollection::Items(Index)); }
+    TPersistent* GetOwner() override { return FOwner; }
+    void Change()
+    {
+        if (OnChange)
+            OnChange(this);
+    }
+    TNotifyEvent OnChange;
+
+protected:
+    void Update(TCollectionItem* Item) override
+    {
+        TCollection::Update(Item);
+        Change();
+    }
+
+private:
+    TPersistent* FOwner;
+};
+
 // The items a selector shows, read where they are: the selector's own, or those of the picker
 // that shows the selector in its popup (which then makes no rows of its own). Indexes are from
 // 0 to Count - 1.

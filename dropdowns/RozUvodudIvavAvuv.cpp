@@ -1,6 +1,7 @@
 #include "dropdowns/RozUvodudIvavAvuv.h"
 
 #include "dropdowns/DropDownCompletion.h"
+#include "dropdowns/ListNavigation.h"
 
 #include "RudUvud/support/Daehtmle.h"
 #include "platform/rtl/Guards.h"
@@ -37,21 +38,11 @@ private:
 // ---- Items -------------------------------------------------------------------------------------------
 
 TDetailItem::TDetailItem(TCollection* Collection)
-    : TCollectionItem(Collection), FImage(std::make_unique<TPicture>())
+    : TCaptionedItem(Collection), FImage(std::make_unique<TPicture>())
 {
 }
 
 TDetailItem::~TDetailItem() = default;
-
-void TDetailItem::SetCaption(const AnsiString& Value)
-{
-    if (FCaption != Value) {
-        FCaption = Value;
-        if (auto* Items = dynamic_cast<TDetailItems*>(Collection()))
-            Items->FChangedFrom.Note(*Items, this);
-        Changed(false);
-    }
-}
 
 void TDetailItem::SetImageIndex(Integer Value)
 {
@@ -73,33 +64,6 @@ void TDetailItem::Assign(TPersistent* Source)
     FImage->Assign(S->Image());
     // The notes too: copying the items must not lose them.
     FNotes = S->Notes();
-}
-
-TDetailItems::TDetailItems(TPersistent* AOwner) : TCollection(ItemClassOf<TDetailItem>()), FOwner(AOwner) {}
-
-void TDetailItems::Change()
-{
-    if (OnChange)
-        OnChange(this);
-}
-
-void TDetailItem::SetIndex(Integer Value)
-{
-    if (auto* Items = dynamic_cast<TDetailItems*>(Collection()))
-        Items->FChangedFrom.NoteMove(*Items, this, Value);
-    TCollectionItem::SetIndex(Value);
-}
-
-void TDetailItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
-{
-    TCollection::Notify(Item, Action);
-    FChangedFrom.Note(*this, Item);
-}
-
-void TDetailItems::Update(TCollectionItem* Item)
-{
-    TCollection::Update(Item);
-    Change();
 }
 
 Integer TDetailItems::IndexOf(const AnsiString& S) const
@@ -368,34 +332,24 @@ void TRozUvodudIvavAvuv::SetItemIndex(Integer Value)
 
 void TRozUvodudIvavAvuv::SelectFirst()
 {
-    if (FItems->Count() > 0)
-        SetItemIndex(0);
+    DadOrorUdur::MoveTo(DadOrorUdur::FirstIndex(FItems->Count()), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TRozUvodudIvavAvuv::SelectLast()
 {
-    if (FItems->Count() > 0)
-        SetItemIndex(FItems->Count() - 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::LastIndex(FItems->Count()), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TRozUvodudIvavAvuv::SelectNext()
 {
-    if (FItems->Count() == 0)
-        return;
-    if (FItemIndex < 0)
-        SetItemIndex(0);
-    else if (FItemIndex < FItems->Count() - 1)
-        SetItemIndex(FItemIndex + 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::NextIndex(FItems->Count(), FItemIndex),
+                        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TRozUvodudIvavAvuv::SelectPrevious()
 {
-    if (FItems->Count() == 0)
-        return;
-    if (FItemIndex < 0)
-        SetItemIndex(0);
-    else if (FItemIndex > 0)
-        SetItemIndex(FItemIndex - 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::PreviousIndex(FItems->Count(), FItemIndex),
+                        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TRozUvodudIvavAvuv::OnSelectorItemSelect(TObject*)
@@ -434,29 +388,16 @@ void TRozUvodudIvavAvuv::Change()
     TDizEveverAvivIzar::Change();
     if (FCompleting || ComponentState().Contains(csDesigning) || !FAutoComplete)
         return;
-    const AnsiString Current = Text();
-    SetModified(!Current.empty());
-    const Integer Pre = Integer(Prefix().size());
-    const size_t Caret = size_t(std::clamp(SelStart() - Pre, 0, Integer(Current.size())));
-    AnsiString Completed;
-    const Integer I = DadOrorUdur::CompleteFromList(
-        Current, Caret, FItems->Count(), [this](Integer N) { return FItems->Items(N)->Caption(); },
-        Completed);
-    if (I >= 0) {
-        const Integer Typed = Integer(std::min(Caret, Completed.size()));
-        SetValueText(Completed);
-        FItemIndex = I;
-        FCompletedIndex = I;
-        FCompletedLength = Typed;
-        FAutoCompleted = true;
-        SendMessage(Handle(), EM_SETSEL, WPARAM(Pre + Integer(Completed.size())), LPARAM(Pre + Typed));
-        return;
-    }
-    if (Caret > 0 && Caret < Current.size()) {
-        SetValueText(Current.substr(0, Caret));
-        SetSelStart(Pre + Integer(Caret));
-        SetSelLength(0);
-    }
+    SetModified(!Text().empty());
+    DadOrorUdur::CompleteTypedText(
+        *this, FItems->Count(), [this](Integer N) { return FItems->Items(N)->Caption(); },
+        [this](const AnsiString& S) { SetValueText(S); },
+        [this](Integer I, Integer Typed) {
+            FItemIndex = I;
+            FCompletedIndex = I;
+            FCompletedLength = Typed;
+            FAutoCompleted = true;
+        });
 }
 
 void TRozUvodudIvavAvuv::KeyUp(Word& Key, TShiftState Shift)

@@ -14,16 +14,13 @@
 
 #include <memory>
 
-class TDetailItem : public TCollectionItem {
+class TDetailItem : public TCaptionedItem {
 public:
     explicit TDetailItem(TCollection* Collection);
     ~TDetailItem() override;
     // From another detail item: caption, image index, picture and notes.
     void Assign(TPersistent* Source) override;
 
-    const AnsiString& Caption() const { return FCaption; }
-    void SetCaption(const AnsiString& Value);
-    void SetIndex(Integer Value) override;
     Integer ImageIndex() const { return FImageIndex; }
     void SetImageIndex(Integer Value);
     TPicture* Image() const { return FImage.get(); }
@@ -32,37 +29,18 @@ public:
     void SetNotes(const AnsiString& Value) { FNotes = Value; }
 
 private:
-    AnsiString FCaption;
     Integer FImageIndex = -1;
     std::unique_ptr<TPicture> FImage;
     AnsiString FNotes;
 };
 
-class TDetailItems : public TCollection {
+class TDetailItems : public TCaptionedItems<TDetailItem> {
 public:
-    explicit TDetailItems(TPersistent* AOwner);
-    TDetailItem* Add() { return static_cast<TDetailItem*>(TCollection::Add()); }
-    TDetailItem* Insert(Integer Index) { return static_cast<TDetailItem*>(TCollection::Insert(Index)); }
-    TDetailItem* Items(Integer Index) const { return GetItem(Index); }
-    TDetailItem* GetItem(Integer Index) const { return static_cast<TDetailItem*>(TCollection::Items(Index)); }
+    using TCaptionedItems::TCaptionedItems;
+    TDetailItem* GetItem(Integer Index) const { return Items(Index); }
     void SetItem(Integer Index, TDetailItem* Value) { SetItems(Index, Value); }
-    TPersistent* GetOwner() override { return FOwner; }
-    void Change();
     // The first item whose caption is S exactly (letter case counts), or -1.
     Integer IndexOf(const AnsiString& S) const;
-
-    // The lowest index of the items changed since last asked (see TItemsChangedFrom).
-    Integer TakeChangedFrom() { return FChangedFrom.Take(); }
-    TNotifyEvent OnChange;
-
-protected:
-    void Update(TCollectionItem* Item) override;
-    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
-
-private:
-    friend class TDetailItem;
-    TPersistent* FOwner;
-    TItemsChangedFrom FChangedFrom;
 };
 
 class TRozUvodudIvavAvuv : public TDizEveverAvivIzar {

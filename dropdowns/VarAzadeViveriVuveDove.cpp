@@ -2,6 +2,7 @@
 
 #include "dropdowns/DropDownCompletion.h"
 #include "dropdowns/LazyPicture.h"
+#include "dropdowns/ListNavigation.h"
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Guards.h"
@@ -71,7 +72,7 @@ private:
 // ---- Items -------------------------------------------------------------------------------------------
 
 TImageItem::TImageItem(TCollection* Collection)
-    : TCollectionItem(Collection), FImage(std::make_unique<TPicture>())
+    : TCaptionedItem(Collection), FImage(std::make_unique<TPicture>())
 {
     // A picture given to the item replaces the file it showed; the picker's popup shows it.
     FImage->OnChange = [this](TObject*) {
@@ -105,16 +106,6 @@ void TImageItem::SetLazyImage(std::shared_ptr<TLazyPicture> Value)
 
 TImageItem::~TImageItem() = default;
 
-void TImageItem::SetCaption(const AnsiString& Value)
-{
-    if (FCaption != Value) {
-        FCaption = Value;
-        if (auto* Items = dynamic_cast<TImageItems*>(Collection()))
-            Items->FChangedFrom.Note(*Items, this);
-        Changed(false);
-    }
-}
-
 void TImageItem::SetImageIndex(Integer Value)
 {
     if (FImageIndex != Value) {
@@ -138,33 +129,6 @@ void TImageItem::Assign(TPersistent* Source)
     else
         FImage->Assign(S->Image());
     FHint = S->Hint();
-}
-
-TImageItems::TImageItems(TPersistent* AOwner) : TCollection(ItemClassOf<TImageItem>()), FOwner(AOwner) {}
-
-void TImageItems::Change()
-{
-    if (OnChange)
-        OnChange(this);
-}
-
-void TImageItem::SetIndex(Integer Value)
-{
-    if (auto* Items = dynamic_cast<TImageItems*>(Collection()))
-        Items->FChangedFrom.NoteMove(*Items, this, Value);
-    TCollectionItem::SetIndex(Value);
-}
-
-void TImageItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
-{
-    TCollection::Notify(Item, Action);
-    FChangedFrom.Note(*this, Item);
-}
-
-void TImageItems::Update(TCollectionItem* Item)
-{
-    TCollection::Update(Item);
-    Change();
 }
 
 // ---- Picker ------------------------------------------------------------------------------------------
@@ -257,34 +221,24 @@ void TVarAzadeViveriVuveDove::SetImageIndex(Integer Value)
 
 void TVarAzadeViveriVuveDove::SelectFirst()
 {
-    if (FItems->Count() > 0)
-        SetItemIndex(0);
+    DadOrorUdur::MoveTo(DadOrorUdur::FirstIndex(FItems->Count()), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TVarAzadeViveriVuveDove::SelectLast()
 {
-    if (FItems->Count() > 0)
-        SetItemIndex(FItems->Count() - 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::LastIndex(FItems->Count()), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TVarAzadeViveriVuveDove::SelectNext()
 {
-    if (FItems->Count() == 0)
-        return;
-    if (FItemIndex < 0)
-        SetItemIndex(0);
-    else if (FItemIndex < FItems->Count() - 1)
-        SetItemIndex(FItemIndex + 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::NextIndex(FItems->Count(), FItemIndex),
+                        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TVarAzadeViveriVuveDove::SelectPrevious()
 {
-    if (FItems->Count() == 0)
-        return;
-    if (FItemIndex < 0)
-        SetItemIndex(0);
-    else if (FItemIndex > 0)
-        SetItemIndex(FItemIndex - 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::PreviousIndex(FItems->Count(), FItemIndex),
+                        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TVarAzadeViveriVuveDove::AddImagesFromImageList()

@@ -13,15 +13,12 @@
 
 #include <memory>
 
-class TImageItem : public TCollectionItem {
+class TImageItem : public TCaptionedItem {
 public:
     explicit TImageItem(TCollection* Collection);
     ~TImageItem() override;
     void Assign(TPersistent* Source) override;
 
-    const AnsiString& Caption() const { return FCaption; }
-    void SetCaption(const AnsiString& Value);
-    void SetIndex(Integer Value) override;
     Integer ImageIndex() const { return FImageIndex; }
     void SetImageIndex(Integer Value);
     // The item's own picture. An item added from a picture file holds the file until the
@@ -43,7 +40,6 @@ public:
 
 private:
     friend class TVarAzadeViveriVuveDove;
-    AnsiString FCaption;
     Integer FImageIndex = -1;
     std::unique_ptr<TPicture> FImage;
     std::shared_ptr<TLazyPicture> FLazyImage;
@@ -52,27 +48,9 @@ private:
     AnsiString FHint;
 };
 
-class TImageItems : public TCollection {
+class TImageItems : public TCaptionedItems<TImageItem> {
 public:
-    explicit TImageItems(TPersistent* AOwner);
-    TImageItem* Add() { return static_cast<TImageItem*>(TCollection::Add()); }
-    TImageItem* Insert(Integer Index) { return static_cast<TImageItem*>(TCollection::Insert(Index)); }
-    TImageItem* Items(Integer Index) const { return static_cast<TImageItem*>(TCollection::Items(Index)); }
-    TPersistent* GetOwner() override { return FOwner; }
-    void Change();
-
-    // The lowest index of the items changed since last asked (see TItemsChangedFrom).
-    Integer TakeChangedFrom() { return FChangedFrom.Take(); }
-    TNotifyEvent OnChange;
-
-protected:
-    void Update(TCollectionItem* Item) override;
-    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
-
-private:
-    friend class TImageItem;
-    TPersistent* FOwner;
-    TItemsChangedFrom FChangedFrom;
+    using TCaptionedItems::TCaptionedItems;
 };
 
 class TVarAzadeViveriVuveDove : public TDizEveverAvivIzar {

@@ -1,5 +1,7 @@
 #include "dropdowns/ZerUdiraZiruziZidaZore.h"
 
+#include "dropdowns/ListNavigation.h"
+
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Format.h"
 #include "platform/win/Colors.h"
@@ -83,23 +85,6 @@ void TColorItem::ItemChanged()
     Changed(false);
 }
 
-void TColorItem::SetCaption(const AnsiString& Value)
-{
-    if (FCaption != Value) {
-        FCaption = Value;
-        if (auto* Items = dynamic_cast<TColorItems*>(Collection()))
-            Items->FChangedFrom.Note(*Items, this);
-        ItemChanged();
-    }
-}
-
-void TColorItem::SetIndex(Integer Value)
-{
-    if (auto* Items = dynamic_cast<TColorItems*>(Collection()))
-        Items->FChangedFrom.NoteMove(*Items, this, Value);
-    TCollectionItem::SetIndex(Value);
-}
-
 void TColorItem::SetColor(TColor Value)
 {
     if (FColor != Value) {
@@ -118,20 +103,6 @@ void TColorItem::Assign(TPersistent* Source)
     SetCaption(S->Caption());
     SetColor(S->Color());
     FHint = S->Hint();
-}
-
-TColorItems::TColorItems(TPersistent* AOwner) : TCollection(ItemClassOf<TColorItem>()), FOwner(AOwner) {}
-
-void TColorItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
-{
-    TCollection::Notify(Item, Action);
-    FChangedFrom.Note(*this, Item);
-}
-
-void TColorItems::Change()
-{
-    if (OnChange)
-        OnChange(this);
 }
 
 void TColorBoxItem::SetColor(TColor Value)
@@ -717,38 +688,38 @@ void TCustomColorSelector::SetSelectedColor(TColor Value)
 
 void TCustomColorSelector::SelectFirst()
 {
-    if (FItems->Count() > 0)
-        SetItemIndex(0);
+    DadOrorUdur::MoveTo(DadOrorUdur::FirstIndex(FItems->Count()), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TCustomColorSelector::SelectLast()
 {
-    if (FItems->Count() > 0)
-        SetItemIndex(FItems->Count() - 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::LastIndex(FItems->Count()), [this](Integer I) { SetItemIndex(I); });
 }
 
 void TCustomColorSelector::SelectNext()
 {
-    if (FItemIndex + 1 < FItems->Count())
-        SetItemIndex(FItemIndex + 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::NextIndex(FItems->Count(), FItemIndex),
+                        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TCustomColorSelector::SelectPrevious()
 {
-    if (FItemIndex - 1 >= 0)
-        SetItemIndex(FItemIndex - 1);
+    DadOrorUdur::MoveTo(
+        DadOrorUdur::PreviousIndex(FItems->Count(), FItemIndex, DadOrorUdur::TPreviousFromNone::KeepNone),
+        [this](Integer I) { SetItemIndex(I); });
 }
 
 void TCustomColorSelector::HotNext()
 {
-    if (FItemHot + 1 < FItems->Count())
-        SetItemHot(FItemHot + 1);
+    DadOrorUdur::MoveTo(DadOrorUdur::NextIndex(FItems->Count(), FItemHot),
+                        [this](Integer I) { SetItemHot(I); });
 }
 
 void TCustomColorSelector::HotPrevious()
 {
-    if (FItemHot - 1 >= 0)
-        SetItemHot(FItemHot - 1);
+    DadOrorUdur::MoveTo(
+        DadOrorUdur::PreviousIndex(FItems->Count(), FItemHot, DadOrorUdur::TPreviousFromNone::KeepNone),
+        [this](Integer I) { SetItemHot(I); });
 }
 
 void TCustomColorSelector::HandleKey(Word Key, bool EditorEnabled, bool DroppedDown)

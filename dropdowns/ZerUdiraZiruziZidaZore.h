@@ -14,15 +14,12 @@
 #include <memory>
 
 // One named colour of the picker's list.
-class TColorItem : public TCollectionItem {
+class TColorItem : public TCaptionedItem {
 public:
-    explicit TColorItem(TCollection* Collection) : TCollectionItem(Collection) {}
+    explicit TColorItem(TCollection* Collection) : TCaptionedItem(Collection) {}
     void Assign(TPersistent* Source) override;
-    const AnsiString& Caption() const { return FCaption; }
-    void SetCaption(const AnsiString& Value);
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
-    void SetIndex(Integer Value) override;
     const AnsiString& Hint() const { return FHint; }
     void SetHint(const AnsiString& Value)
     {
@@ -34,33 +31,14 @@ public:
 
 private:
     void ItemChanged();
-    AnsiString FCaption;
     TColor FColor = clNone;
     AnsiString FHint;
 };
 
-class TColorItems : public TCollection {
+class TColorItems : public TCaptionedItems<TColorItem> {
 public:
-    explicit TColorItems(TPersistent* AOwner);
-    TColorItem* Add() { return static_cast<TColorItem*>(TCollection::Add()); }
-    TColorItem* Insert(Integer Index) { return static_cast<TColorItem*>(TCollection::Insert(Index)); }
-    TColorItem* Items(Integer Index) const { return static_cast<TColorItem*>(TCollection::Items(Index)); }
+    using TCaptionedItems::TCaptionedItems;
     void SetItem(Integer Index, TColorItem* Value) { SetItems(Index, Value); }
-    void Change();
-    TPersistent* GetOwner() override { return FOwner; }
-    // The lowest index of the items changed since last asked (see TItemsChangedFrom).
-    Integer TakeChangedFrom() { return FChangedFrom.Take(); }
-    TNotifyEvent OnChange;
-
-protected:
-    // Items added or removed are a change too.
-    void Update(TCollectionItem*) override { Change(); }
-    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
-
-private:
-    friend class TColorItem;
-    TPersistent* FOwner;
-    TItemsChangedFrom FChangedFrom;
 };
 
 // How a gallery box joins its neighbours above and below.

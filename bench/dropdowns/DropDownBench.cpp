@@ -34,6 +34,7 @@
 #include "dropdowns/LazyPicture.h"
 #include "dropdowns/RozUvodudIvavAvuv.h"
 #include "dropdowns/VarAzadeViveriVuveDove.h"
+#include "dropdowns/tests/PickerFill.h"
 
 #include "platform/backend/Start.h"
 #include "platform/backend/gtk/GtkBackend.h"
@@ -150,27 +151,23 @@ void OpenAgainAndAgain(benchmark::State& State, TDizEveverAvivIzar* P)
     State.counters["grow_kB"] = Openings ? (ResidentKilobytes() - Before) / double(Openings) : 0.0;
 }
 
+// The list sizes of the benchmarks of long lists: 1,000, 100,000 and 1,000,000 items, timed in
+// milliseconds of real time.
+void ListSizes(benchmark::internal::Benchmark* B)
+{
+    B->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 void BM_DetailPickerOpen(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
     auto* D = Make<TRozUvodudIvavAvuv>();
-    D->Items()->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I) {
-        TDetailItem* Item = D->Items()->Add();
-        Item->SetCaption("Item " + IntToStr(I));
-        Item->SetNotes("<b>note</b> " + IntToStr(I));
-    }
-    D->Items()->EndUpdate();
+    droptest::FillNotedDetails(D, Count);
     OpenAgainAndAgain(State, D);
     D->Free();
     Pump();
 }
-BENCHMARK(BM_DetailPickerOpen)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_DetailPickerOpen)->Apply(ListSizes);
 
 void BM_DetailPicturesOpen(benchmark::State& State)
 {
@@ -203,43 +200,23 @@ void BM_ColourListOpen(benchmark::State& State)
     const Integer Count = Integer(State.range(0));
     auto* C = Make<TZerUdiraZiruziZidaZore>();
     C->SetColorSelectionStyle(csList);
-    C->Colors()->Clear();
-    C->Colors()->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I) {
-        TColorItem* Item = C->Colors()->Add();
-        Item->SetColor(TColor(I * 37 % 0xFFFFFF));
-        Item->SetCaption("Colour " + IntToStr(I));
-    }
-    C->Colors()->EndUpdate();
+    droptest::FillColours(C, Count, droptest::Numbered("Colour "));
     OpenAgainAndAgain(State, C);
     C->Free();
     Pump();
 }
-BENCHMARK(BM_ColourListOpen)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_ColourListOpen)->Apply(ListSizes);
 
 void BM_ImageListOpen(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
     auto* P = Make<TVarAzadeViveriVuveDove>();
-    P->Items()->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I)
-        P->Items()->Add()->SetCaption("Image " + IntToStr(I));
-    P->Items()->EndUpdate();
+    droptest::FillCaptions(P->Items(), Count, droptest::Numbered("Image "));
     OpenAgainAndAgain(State, P);
     P->Free();
     Pump();
 }
-BENCHMARK(BM_ImageListOpen)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_ImageListOpen)->Apply(ListSizes);
 
 // One type-ahead key in the open popup: the time to the selection moved (the keys alternate
 // between a caption near the end and one near the start, each starting a new search). The
@@ -253,6 +230,13 @@ double MillisecondsSince(std::chrono::steady_clock::time_point Start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
 }
 
+// Each letter of Text pressed in the picker (its key-down, as the type-ahead takes it).
+void SendKeys(TDizEveverAvivIzar* P, const char* Text)
+{
+    for (const char* C = Text; *C; ++C)
+        SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word(*C)), 0);
+}
+
 void TypeAheadKeys(benchmark::State& State, TDizEveverAvivIzar* P, const char* Last, const char* First)
 {
     const auto Open = std::chrono::steady_clock::now();
@@ -260,8 +244,7 @@ void TypeAheadKeys(benchmark::State& State, TDizEveverAvivIzar* P, const char* L
     State.counters["open_ms"] = MillisecondsSince(Open);
     // The first key after the list was filled, alone (it may prepare what the next ones use).
     const auto Start = std::chrono::steady_clock::now();
-    for (const char* C = Last; *C; ++C)
-        SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word(*C)), 0);
+    SendKeys(P, Last);
     State.counters["first_key_ms"] = MillisecondsSince(Start);
     bool Far = true;
     for (auto _ : State) {
@@ -274,10 +257,22 @@ void TypeAheadKeys(benchmark::State& State, TDizEveverAvivIzar* P, const char* L
         const char* Text = Far ? Last : First;
         Far = !Far;
         State.ResumeTiming();
-        for (const char* C = Text; *C; ++C)
-            SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word(*C)), 0);
+        SendKeys(P, Text);
     }
     Close(P);
+}
+
+// The picker's list filled by Fill (timed: fill_ms), its type-ahead keys timed, the picker freed.
+template <class TFill>
+void FilledThenKeys(benchmark::State& State, TDizEveverAvivIzar* P, TFill Fill, const char* Last,
+                    const char* First)
+{
+    const auto Start = std::chrono::steady_clock::now();
+    Fill();
+    State.counters["fill_ms"] = MillisecondsSince(Start);
+    TypeAheadKeys(State, P, Last, First);
+    P->Free();
+    Pump();
 }
 
 void BM_ColourListKey(benchmark::State& State)
@@ -285,72 +280,34 @@ void BM_ColourListKey(benchmark::State& State)
     const Integer Count = Integer(State.range(0));
     auto* C = Make<TZerUdiraZiruziZidaZore>();
     C->SetColorSelectionStyle(csList);
-    const auto Fill = std::chrono::steady_clock::now();
-    C->Colors()->Clear();
-    C->Colors()->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I) {
-        TColorItem* Item = C->Colors()->Add();
-        Item->SetColor(TColor(I * 37 % 0xFFFFFF));
-        Item->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Colour " + IntToStr(I));
-    }
-    C->Colors()->EndUpdate();
-    State.counters["fill_ms"] = MillisecondsSince(Fill);
-    TypeAheadKeys(State, C, "Z", "C");
-    C->Free();
-    Pump();
+    FilledThenKeys(
+        State, C, [&] { droptest::FillColours(C, Count, droptest::NumberedTo("Colour ", Count, "Zebra")); },
+        "Z", "C");
 }
-BENCHMARK(BM_ColourListKey)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(KeyIterations);
+BENCHMARK(BM_ColourListKey)->Apply(ListSizes)->Iterations(KeyIterations);
 
 void BM_ImageListKey(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
     auto* P = Make<TVarAzadeViveriVuveDove>();
-    const auto Fill = std::chrono::steady_clock::now();
-    P->Items()->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I)
-        P->Items()->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Image " + IntToStr(I));
-    P->Items()->EndUpdate();
-    State.counters["fill_ms"] = MillisecondsSince(Fill);
-    TypeAheadKeys(State, P, "Z", "I");
-    P->Free();
-    Pump();
+    FilledThenKeys(
+        State, P,
+        [&] { droptest::FillCaptions(P->Items(), Count, droptest::NumberedTo("Image ", Count, "Zebra")); },
+        "Z", "I");
 }
-BENCHMARK(BM_ImageListKey)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(KeyIterations);
+BENCHMARK(BM_ImageListKey)->Apply(ListSizes)->Iterations(KeyIterations);
 
 void BM_DetailListKey(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
     auto* D = Make<TRozUvodudIvavAvuv>();
     D->SetEditorEnabled(false);
-    const auto Fill = std::chrono::steady_clock::now();
-    D->Items()->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I)
-        D->Items()->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Item " + IntToStr(I));
-    D->Items()->EndUpdate();
-    State.counters["fill_ms"] = MillisecondsSince(Fill);
-    TypeAheadKeys(State, D, "Z", "I");
-    D->Free();
-    Pump();
+    FilledThenKeys(
+        State, D,
+        [&] { droptest::FillCaptions(D->Items(), Count, droptest::NumberedTo("Item ", Count, "Zebra")); },
+        "Z", "I");
 }
-BENCHMARK(BM_DetailListKey)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(KeyIterations);
+BENCHMARK(BM_DetailListKey)->Apply(ListSizes)->Iterations(KeyIterations);
 
 // The first type-ahead key in the open popup after an item in the middle of the list was
 // removed, renamed or moved (to near the start) with the popup closed, the three in turn; the
@@ -360,10 +317,7 @@ void BM_ImageListKeyAfterChange(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
     auto* P = Make<TVarAzadeViveriVuveDove>();
-    P->Items()->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I)
-        P->Items()->Add()->SetCaption(I == Count - 1 ? AnsiString("Zebra") : "Image " + IntToStr(I));
-    P->Items()->EndUpdate();
+    droptest::FillCaptions(P->Items(), Count, droptest::NumberedTo("Image ", Count, "Zebra"));
     // Sorted once, as the first key after filling does.
     ShowAndPaint(P);
     SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word('I')), 0);
@@ -391,8 +345,7 @@ void BM_ImageListKeyAfterChange(benchmark::State& State)
         ++Turn;
         State.ResumeTiming();
         const auto Start = std::chrono::steady_clock::now();
-        for (const char* C = Text; *C; ++C)
-            SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Word(*C)), 0);
+        SendKeys(P, Text);
         Total[Kind] += MillisecondsSince(Start);
         ++Keys[Kind];
     }
@@ -403,13 +356,7 @@ void BM_ImageListKeyAfterChange(benchmark::State& State)
     P->Free();
     Pump();
 }
-BENCHMARK(BM_ImageListKeyAfterChange)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(30);
+BENCHMARK(BM_ImageListKeyAfterChange)->Apply(ListSizes)->Iterations(30);
 
 // The first opening of a colour list just filled: a new picker every time.
 void BM_ColourListFirstOpen(benchmark::State& State)
@@ -419,14 +366,7 @@ void BM_ColourListFirstOpen(benchmark::State& State)
         State.PauseTiming();
         auto* C = Make<TZerUdiraZiruziZidaZore>();
         C->SetColorSelectionStyle(csList);
-        C->Colors()->Clear();
-        C->Colors()->BeginUpdate();
-        for (Integer I = 0; I < Count; ++I) {
-            TColorItem* Item = C->Colors()->Add();
-            Item->SetColor(TColor(I * 37 % 0xFFFFFF));
-            Item->SetCaption("Colour " + IntToStr(I));
-        }
-        C->Colors()->EndUpdate();
+        droptest::FillColours(C, Count, droptest::Numbered("Colour "));
         State.ResumeTiming();
         ShowAndPaint(C);
         State.PauseTiming();
@@ -443,10 +383,7 @@ void BM_LookupOpen(benchmark::State& State)
     const Integer Count = Integer(State.range(0));
     auto* L = Make<TDavEdevaRuvuviZaroDizu>();
     L->Columns()->Add()->SetWidth(150);
-    L->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I)
-        L->Items()->Add()->Text()->Add("Item " + IntToStr(I));
-    L->EndUpdate();
+    droptest::FillRows(L, Count, droptest::Numbered("Item "));
     OpenAgainAndAgain(State, L);
     L->Free();
     Pump();
@@ -461,10 +398,7 @@ void BM_LookupAutoSizeOpen(benchmark::State& State)
     L->Columns()->Add()->SetAutoSize(true);
     if (State.range(1))
         L->Columns()->Items(0)->SetWordwrap(true);
-    L->BeginUpdate();
-    for (Integer I = 0; I < Count; ++I)
-        L->Items()->Add()->Text()->Add("Item " + IntToStr(I));
-    L->EndUpdate();
+    droptest::FillRows(L, Count, droptest::Numbered("Item "));
     OpenAgainAndAgain(State, L);
     L->Free();
     Pump();
@@ -487,21 +421,12 @@ const std::string& BenchDir()
     return Dir;
 }
 
-std::unique_ptr<TBitmap> Solid(Integer W, Integer H, TColor Color)
-{
-    std::unique_ptr<TBitmap> B(New<TBitmap>());
-    B->SetSize(W, H);
-    B->Canvas()->Brush()->SetColor(Color);
-    B->Canvas()->FillRect(TRect{0, 0, W, H});
-    return B;
-}
-
 const std::string& PictureFolder()
 {
     static const std::string Folder = [] {
         const std::string F = BenchDir() + "/pictures";
         std::filesystem::create_directory(F);
-        Solid(32, 32, 0x3080C0)->SaveToFile(F + "/one.bmp");
+        droptest::SolidBitmap(32, 32, 0x3080C0)->SaveToFile(F + "/one.bmp");
         std::stringstream Bytes;
         Bytes << std::ifstream(F + "/one.bmp", std::ios::binary).rdbuf();
         std::filesystem::remove(F + "/one.bmp");
@@ -556,7 +481,7 @@ void BM_HugePictureOpen(benchmark::State& State)
         // Written by a child process, so that the peak memory counted is the opening's own.
         const pid_t Child = fork();
         if (Child == 0) {
-            auto B = Solid(8000, 8000, 0x20A040);
+            auto B = droptest::SolidBitmap(8000, 8000, 0x20A040);
             std::unique_ptr<TJPEGImage> Jpeg(New<TJPEGImage>());
             Jpeg->Assign(B.get());
             Jpeg->SaveToFile(F + "/huge.jpg");
@@ -697,12 +622,7 @@ void BM_GtkTreeViewOpen(benchmark::State& State)
     }
     g_object_unref(Store);
 }
-BENCHMARK(BM_GtkTreeViewOpen)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_GtkTreeViewOpen)->Apply(ListSizes);
 
 // The anchor of the keys, BM_GtkTreeViewKey/N: the type-ahead search of a GtkTreeView of the
 // same N items (the last "Zebra") in a popup window, its search text set as the keys would set
@@ -756,13 +676,7 @@ void BM_GtkTreeViewKey(benchmark::State& State)
     g_object_unref(Store);
     Pump();
 }
-BENCHMARK(BM_GtkTreeViewKey)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(KeyIterations);
+BENCHMARK(BM_GtkTreeViewKey)->Apply(ListSizes)->Iterations(KeyIterations);
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "dropdowns/TimePicker.h"
 #include "dropdowns/VarAzadeViveriVuveDove.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/testing/Harness.h"
@@ -83,18 +84,11 @@ class ClosingTableTest : public ::testing::TestWithParam<std::size_t> {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 400, 300);
-        Before = New<TEdit>(Form);
-        Before->SetParent(Form);
-        Before->SetBounds(20, 10, 100, 21);
+        Form = droptest::StartForm(400, 300);
+        Before = droptest::Place<TEdit>(Form, 20, 10, 100, 21);
         P = Kinds()[GetParam()].Make(Form);
         P->SetBounds(20, 40, 200, 21);
-        After = New<TEdit>(Form);
-        After->SetParent(Form);
-        After->SetBounds(20, 200, 100, 21);
+        After = droptest::Place<TEdit>(Form, 20, 200, 100, 21);
         Form->OnShortCut = [this](TWMKey& Key, bool& Handled) {
             if (Key.CharCode == 'K' && GetKeyState(VK_CONTROL) < 0) {
                 ++ShortCuts;
@@ -102,15 +96,9 @@ protected:
             }
         };
         Form->Show();
-        PumpUntilIdle();
-        P->SetFocus();
-        PumpUntilIdle();
+        droptest::Focus(P);
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
+    void TearDown() override { droptest::FreeForms(); }
     void PressButton()
     {
         TDropDownEditButton* B = P->DropDownButton();

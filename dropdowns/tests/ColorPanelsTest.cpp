@@ -1,5 +1,6 @@
 #include "dropdowns/ZerUdiraZiruziZidaZore.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/testing/Harness.h"
 #include "platform/win/Colors.h"
@@ -17,17 +18,10 @@ class ColorPanelsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 400, 300);
+        Form = droptest::StartForm(400, 300);
         Form->SetColor(0x00F0F0F0);
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
+    void TearDown() override { droptest::FreeForms(); }
     template <class T> T* Make()
     {
         T* P = New<T>(Form);

@@ -1,5 +1,6 @@
 #include "dropdowns/ColorPicker.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/testing/Harness.h"
 #include "platform/win/Windows.h"
@@ -15,32 +16,15 @@ class ColorPickerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 400, 300);
+        Form = droptest::StartForm(400, 300);
         Form->Show();
-        Picker = New<TZerUdiraZiruziZidaZore>(Form);
-        Picker->SetParent(Form);
-        Picker->SetBounds(20, 20, 200, 21);
+        Picker = droptest::Place<TZerUdiraZiruziZidaZore>(Form, 20, 20, 200, 21);
         Picker->AddDefaultColors();
         Picker->OnSelect = [this](TObject*) { ++Selects; };
-        PumpUntilIdle();
-        Picker->SetFocus();
-        PumpUntilIdle();
+        droptest::Focus(Picker);
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
-    void Open()
-    {
-        uitest::AdvanceTime(300);
-        PressKey(VK_F4);
-        PumpUntilIdle();
-        ASSERT_TRUE(Picker->DroppedDown());
-    }
+    void TearDown() override { droptest::FreeForms(); }
+    void Open() { droptest::OpenByF4(Picker, true); }
     TSize PopupSize() const
     {
         return TSize{Picker->DropDownForm()->Width(), Picker->DropDownForm()->Height()};

@@ -1,5 +1,6 @@
 #include "dropdowns/RozUvodudIvavAvuv.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/testing/Harness.h"
 #include "platform/win/Windows.h"
@@ -18,32 +19,16 @@ class DetailPickerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 500, 400);
+        Form = droptest::StartForm(500, 400);
         Form->Show();
-        D = New<TRozUvodudIvavAvuv>(Form);
-        D->SetParent(Form);
-        D->SetBounds(20, 20, 200, 21);
+        D = droptest::Place<TRozUvodudIvavAvuv>(Form, 20, 20, 200, 21);
         D->OnSelect = [this](TObject*) { ++Selects; };
         for (const char* C : {"Apple", "Apricot", "Banana"})
             D->Items()->Add()->SetCaption(C);
-        PumpUntilIdle();
-        D->SetFocus();
-        PumpUntilIdle();
+        droptest::Focus(D);
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
-    void Open()
-    {
-        uitest::AdvanceTime(300);
-        PressKey(VK_F4);
-        ASSERT_TRUE(D->DroppedDown());
-    }
+    void TearDown() override { droptest::FreeForms(); }
+    void Open() { droptest::OpenByF4(D, false); }
     AnsiString Selected() { return D->Text().substr(D->SelStart(), D->SelLength()); }
     TPoint RowCentre(Integer Index)
     {

@@ -1,5 +1,6 @@
 #include "dropdowns/DadOrorUdur.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/testing/Harness.h"
@@ -17,28 +18,15 @@ class DropDownTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
+        Form = droptest::StartForm(400, 300);
         Form->SetCaption("Dropdowns");
-        Form->SetBounds(100, 100, 400, 300);
-        Edit = New<TDadOrorUdur>(Form);
-        Edit->SetParent(Form);
-        Edit->SetBounds(20, 20, 200, 21);
-        Other = New<TEdit>(Form);
-        Other->SetParent(Form);
-        Other->SetBounds(20, 200, 100, 21);
+        Edit = droptest::Place<TDadOrorUdur>(Form, 20, 20, 200, 21);
+        Other = droptest::Place<TEdit>(Form, 20, 200, 100, 21);
         Edit->OnDropUp = [this](TObject*, bool Cancelled) { DropUps.push_back(Cancelled); };
         Form->Show();
-        PumpUntilIdle();
-        Edit->SetFocus();
-        PumpUntilIdle();
+        droptest::Focus(Edit);
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
+    void TearDown() override { droptest::FreeForms(); }
 
     bool Open() { return Edit->DroppedDown() && Edit->DropDownForm()->Visible(); }
     HWND PopupWnd() { return Edit->DropDownForm()->Handle(); }

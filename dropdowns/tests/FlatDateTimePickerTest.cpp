@@ -1,6 +1,7 @@
 #include "dropdowns/DidAzadEzazAredav.h"
 #include "dropdowns/RerUrazEzodIzaz.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/ExtCtrlsPanels.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
@@ -30,21 +31,12 @@ class FlatDateTimePickerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 400, 300);
+        Form = droptest::StartForm(400, 300);
         Form->Show();
-        Picker = New<TDidAzadEzazAredav>(Form);
-        Picker->SetParent(Form);
-        Picker->SetBounds(20, 20, 220, 23);
+        Picker = droptest::Place<TDidAzadEzazAredav>(Form, 20, 20, 220, 23);
         PumpUntilIdle();
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
+    void TearDown() override { droptest::FreeForms(); }
     // Whether the keyboard is in the time part.
     bool FocusInTimePart() const
     {
@@ -60,17 +52,11 @@ protected:
 TEST_F(FlatDateTimePickerTest, CalendarClosesEveryWayAndTabMovesOn)
 {
     Picker->SetKind(dkDate);
-    auto* Before = New<TEdit>(Form);
-    Before->SetParent(Form);
-    Before->SetBounds(250, 20, 100, 21);
+    auto* Before = droptest::Place<TEdit>(Form, 250, 20, 100, 21);
     Before->SetTabOrder(0);
     Picker->SetTabOrder(1);
-    auto* After = New<TEdit>(Form);
-    After->SetParent(Form);
-    After->SetBounds(250, 60, 100, 21);
-    auto* Memo = New<TRerUrazEzodIzaz>(Form);
-    Memo->SetParent(Form);
-    Memo->SetBounds(250, 100, 100, 21);
+    auto* After = droptest::Place<TEdit>(Form, 250, 60, 100, 21);
+    auto* Memo = droptest::Place<TRerUrazEzodIzaz>(Form, 250, 100, 100, 21);
     PumpUntilIdle();
     auto Calendar = [this] {
         return reinterpret_cast<HWND>(SendMessage(Picker->Handle(), DTM_GETMONTHCAL, 0, 0));
@@ -295,9 +281,7 @@ TEST_F(FlatDateTimePickerTest, AutoTabAfterADayLastWaitsForItsSecondDigit)
 
 TEST_F(FlatDateTimePickerTest, FlatFrameInTheParentsColour)
 {
-    TPanel* Panel = New<TPanel>(Form);
-    Panel->SetParent(Form);
-    Panel->SetBounds(10, 60, 300, 60);
+    TPanel* Panel = droptest::Place<TPanel>(Form, 10, 60, 300, 60);
     Panel->SetBevelOuter(bvNone);
     Panel->SetColor(0x3070F0);
     TCustomDateTimePicker* Flat = New<TCustomDateTimePicker>(Form);

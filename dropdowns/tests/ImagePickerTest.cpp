@@ -1,6 +1,8 @@
 #include "dropdowns/LazyPicture.h"
 #include "dropdowns/VarAzadeViveriVuveDove.h"
 
+#include "dropdowns/tests/FormFixture.h"
+#include "dropdowns/tests/PickerFill.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/ImgList.h"
 #include "platform/forms/Jpeg.h"
@@ -29,52 +31,27 @@ using uitest::PumpUntilIdle;
 
 namespace {
 
-std::unique_ptr<TBitmap> SolidBitmap(Integer W, Integer H, TColor Color)
-{
-    std::unique_ptr<TBitmap> B(New<TBitmap>());
-    B->SetSize(W, H);
-    B->Canvas()->Brush()->SetColor(Color);
-    B->Canvas()->FillRect(TRect{0, 0, W, H});
-    return B;
-}
-
 class ImagePickerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 500, 400);
+        Form = droptest::StartForm(500, 400);
         Form->Show();
-        P = New<TVarAzadeViveriVuveDove>(Form);
-        P->SetParent(Form);
-        P->SetBounds(20, 20, 200, 24);
+        P = droptest::Place<TVarAzadeViveriVuveDove>(Form, 20, 20, 200, 24);
         P->OnSelect = [this](TObject*) { ++Selects; };
         // Two 16x16 images: green and blue.
         Images = New<TImageList>(Form);
         Images->SetWidth(16);
         Images->SetHeight(16);
-        auto Strip = SolidBitmap(32, 16, 0x00FF00);
+        auto Strip = droptest::SolidBitmap(32, 16, 0x00FF00);
         Strip->Canvas()->Brush()->SetColor(0xFF0000);
         Strip->Canvas()->FillRect(TRect{16, 0, 32, 16});
         Images->Add(Strip.get(), nullptr);
         P->SetImages(Images);
-        PumpUntilIdle();
-        P->SetFocus();
-        PumpUntilIdle();
+        droptest::Focus(P);
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
-    void Open()
-    {
-        uitest::AdvanceTime(300);
-        PressKey(VK_F4);
-        ASSERT_TRUE(P->DroppedDown());
-    }
+    void TearDown() override { droptest::FreeForms(); }
+    void Open() { droptest::OpenByF4(P, false); }
     // The colour at the middle of the edit part.
     COLORREF EditCentre()
     {
@@ -112,7 +89,7 @@ TEST_F(ImagePickerTest, ValueAndEditPart)
     P->SetImageIndex(5);
     EXPECT_EQ(Selects, 2);
     // An item's own picture wins over its image index.
-    auto Red = SolidBitmap(10, 10, 0x0000FF);
+    auto Red = droptest::SolidBitmap(10, 10, 0x0000FF);
     P->Items()->Items(0)->Image()->SetBitmap(Red.get());
     P->SetItemIndex(0);
     EXPECT_EQ(P->ImageIndex(), 0);
@@ -204,7 +181,7 @@ TEST_F(ImagePickerTest, OpeningsShowTheItemsWhereTheyAre)
     EXPECT_EQ(Rows->Caption(0), "Cherry");
     PressKey(VK_ESCAPE);
 
-    P->Items()->Items(0)->Image()->Assign(SolidBitmap(8, 8, 0x0000FF).get());
+    P->Items()->Items(0)->Image()->Assign(droptest::SolidBitmap(8, 8, 0x0000FF).get());
     Open();
     ASSERT_NE(Rows->Picture(0), nullptr);
     EXPECT_EQ(Rows->Picture(0), P->Items()->Items(0)->Image()->Graphic());
@@ -231,9 +208,9 @@ protected:
         char Name[] = "/tmp/imagepickerXXXXXX";
         ASSERT_NE(mkdtemp(Name), nullptr);
         Dir = Name;
-        SolidBitmap(12, 12, 0x0000FF)->SaveToFile(Dir + "/red.bmp");
+        droptest::SolidBitmap(12, 12, 0x0000FF)->SaveToFile(Dir + "/red.bmp");
         std::unique_ptr<TJPEGImage> Jpeg(New<TJPEGImage>());
-        Jpeg->Assign(SolidBitmap(20, 10, 0x00FF00).get());
+        Jpeg->Assign(droptest::SolidBitmap(20, 10, 0x00FF00).get());
         Jpeg->SaveToFile(Dir + "/green.jpg");
         std::ofstream(Dir + "/notes.txt") << "not a picture";
         std::ofstream(Dir + "/broken.bmp") << "BM and then nothing a bitmap needs";

@@ -5,6 +5,7 @@
 #include "dropdowns/RozUvodudIvavAvuv.h"
 #include "dropdowns/VarAzadeViveriVuveDove.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/testing/Harness.h"
 #include "platform/win/Windows.h"
@@ -30,32 +31,21 @@ class IntegerLimitsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 500, 400);
+        Form = droptest::StartForm(500, 400);
         Form->Show();
         PumpUntilIdle();
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
+    void TearDown() override { droptest::FreeForms(); }
     template <class T> T* Make()
     {
-        auto* P = New<T>(Form);
-        P->SetParent(Form);
-        P->SetBounds(20, 20, 200, 21);
+        auto* P = droptest::Place<T>(Form, 20, 20, 200, 21);
         return P;
     }
     // Opens the picker's popup, draws it, walks it by keys and closes it; twice, the second
     // time after the popup was drawn at its size.
     void Exercise(TDizEveverAvivIzar* P)
     {
-        PumpUntilIdle();
-        P->SetFocus();
-        PumpUntilIdle();
+        droptest::Focus(P);
         for (int Round = 0; Round < 2; ++Round) {
             uitest::AdvanceTime(300);
             PressKey(VK_F4);

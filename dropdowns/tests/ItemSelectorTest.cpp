@@ -1,5 +1,6 @@
 #include "dropdowns/ItemSelector.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/ImgList.h"
 #include "platform/rtl/Conversions.h"
@@ -20,13 +21,8 @@ class ItemSelectorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 400, 300);
-        Sel = New<TVadCustomItemSelector>(Form);
-        Sel->SetParent(Form);
-        Sel->SetBounds(10, 10, 300, 250);
+        Form = droptest::StartForm(400, 300);
+        Sel = droptest::Place<TVadCustomItemSelector>(Form, 10, 10, 300, 250);
         Sel->OnItemSelect = [this](TObject* Sender) {
             EXPECT_EQ(Sender, Sel);
             ++Selects;
@@ -34,11 +30,7 @@ protected:
         Form->Show();
         PumpUntilIdle();
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
+    void TearDown() override { droptest::FreeForms(); }
     void AddItems(std::initializer_list<const char*> Captions)
     {
         for (const char* C : Captions)

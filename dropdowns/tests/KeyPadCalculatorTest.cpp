@@ -1,5 +1,6 @@
 #include "dropdowns/RarEzaveraravOdororud.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/testing/Harness.h"
 #include "platform/win/Windows.h"
@@ -17,30 +18,13 @@ class CalculatorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 400, 300);
+        Form = droptest::StartForm(400, 300);
         Form->Show();
-        Calc = New<TRarEzaveraravOdororud>(Form);
-        Calc->SetParent(Form);
-        Calc->SetBounds(20, 20, 200, 21);
-        PumpUntilIdle();
-        Calc->SetFocus();
-        PumpUntilIdle();
+        Calc = droptest::Place<TRarEzaveraravOdororud>(Form, 20, 20, 200, 21);
+        droptest::Focus(Calc);
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
-    void Open()
-    {
-        uitest::AdvanceTime(300);
-        PressKey(VK_F4);
-        PumpUntilIdle();
-        ASSERT_TRUE(Calc->DroppedDown());
-    }
+    void TearDown() override { droptest::FreeForms(); }
+    void Open() { droptest::OpenByF4(Calc, true); }
     // Clicks the keys named by their captions, separated by spaces ("blank" for the blank key).
     void Keys(const std::string& Sequence)
     {

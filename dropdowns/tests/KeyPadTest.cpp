@@ -1,5 +1,6 @@
 #include "dropdowns/ButtonPanel.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/testing/Harness.h"
 #include "platform/win/UxTheme.h"
@@ -17,13 +18,8 @@ class ButtonPanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 400, 300);
-        Pad = New<TCustomButtonPanel>(Form);
-        Pad->SetParent(Form);
-        Pad->SetBounds(10, 10, 230, 150);
+        Form = droptest::StartForm(400, 300);
+        Pad = droptest::Place<TCustomButtonPanel>(Form, 10, 10, 230, 150);
         Pad->Initialize();
         Pad->OnButtonClick = [this](TObject* Sender, Integer Index) {
             EXPECT_EQ(Sender, Pad);
@@ -35,8 +31,7 @@ protected:
     void TearDown() override
     {
         SetBuiltInThemeActive(false);
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
+        droptest::FreeForms();
     }
     TPoint Centre(Integer Index)
     {

@@ -8,6 +8,8 @@
 #include "dropdowns/VadColGrid.h"
 #include "dropdowns/VarAzadeViveriVuveDove.h"
 
+#include "dropdowns/tests/FormFixture.h"
+#include "dropdowns/tests/PickerFill.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Jpeg.h"
 #include "platform/rtl/Conversions.h"
@@ -28,41 +30,24 @@ using uitest::PumpUntilIdle;
 
 namespace {
 
-std::unique_ptr<TBitmap> Solid(Integer W, Integer H, TColor Color)
-{
-    std::unique_ptr<TBitmap> B(New<TBitmap>());
-    B->SetSize(W, H);
-    B->Canvas()->Brush()->SetColor(Color);
-    B->Canvas()->FillRect(TRect{0, 0, W, H});
-    return B;
-}
-
 class ListSizeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 500, 400);
+        Form = droptest::StartForm(500, 400);
         Form->Show();
         PumpUntilIdle();
     }
     void TearDown() override
     {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
+        droptest::FreeForms();
         if (!Dir.empty())
             std::filesystem::remove_all(Dir);
     }
     template <class T> T* Make()
     {
-        auto* P = New<T>(Form);
-        P->SetParent(Form);
-        P->SetBounds(20, 20, 200, 24);
-        PumpUntilIdle();
-        P->SetFocus();
-        PumpUntilIdle();
+        auto* P = droptest::Place<T>(Form, 20, 20, 200, 24);
+        droptest::Focus(P);
         return P;
     }
     // Opens the popup by F4 and checks that it lies wholly inside the work area.
@@ -109,13 +94,7 @@ TEST_F(ListSizeTest, DetailPickerPaintsOnlyTheRowsItShows)
     for (const Integer Count : {10, 1000, 100000}) {
         SCOPED_TRACE(Count);
         auto* D = Make<TRozUvodudIvavAvuv>();
-        D->Items()->BeginUpdate();
-        for (Integer I = 0; I < Count; ++I) {
-            TDetailItem* Item = D->Items()->Add();
-            Item->SetCaption("Item " + IntToStr(I));
-            Item->SetNotes("<b>note</b> " + IntToStr(I));
-        }
-        D->Items()->EndUpdate();
+        droptest::FillNotedDetails(D, Count);
         int Layouts = 0;
         const TItemSizeEvent Measure = D->Selector()->OnItemSize;
         D->Selector()->OnItemSize = [&](TObject* Sender, TSize& Size) {
@@ -141,14 +120,7 @@ TEST_F(ListSizeTest, ColourListIsLaidOutOnceAndStaysInsideTheWorkArea)
         SCOPED_TRACE(Count);
         auto* C = Make<TZerUdiraZiruziZidaZore>();
         C->SetColorSelectionStyle(csList);
-        C->Colors()->Clear();
-        C->Colors()->BeginUpdate();
-        for (Integer I = 0; I < Count; ++I) {
-            TColorItem* Item = C->Colors()->Add();
-            Item->SetColor(TColor(I * 37 % 0xFFFFFF));
-            Item->SetCaption("Colour " + IntToStr(I));
-        }
-        C->Colors()->EndUpdate();
+        droptest::FillColours(C, Count, droptest::Numbered("Colour "));
         int Layouts = 0;
         C->ItemList()->OnItemSize = [&](TObject*, TSize& Size) {
             ++Layouts;
@@ -179,14 +151,7 @@ TEST_F(ListSizeTest, OpeningWorkDoesNotGrowWithTheList)
          [this](Integer Count) {
              auto* C = Make<TZerUdiraZiruziZidaZore>();
              C->SetColorSelectionStyle(csList);
-             C->Colors()->Clear();
-             C->Colors()->BeginUpdate();
-             for (Integer I = 0; I < Count; ++I) {
-                 TColorItem* Item = C->Colors()->Add();
-                 Item->SetColor(TColor(I * 37 % 0xFFFFFF));
-                 Item->SetCaption("Colour " + IntToStr(I));
-             }
-             C->Colors()->EndUpdate();
+             droptest::FillColours(C, Count, droptest::Numbered("Colour "));
              return C;
          },
          [](TDizEveverAvivIzar* P) { return static_cast<TZerUdiraZiruziZidaZore*>(P)->ItemList(); },
@@ -196,10 +161,7 @@ TEST_F(ListSizeTest, OpeningWorkDoesNotGrowWithTheList)
         {"image",
          [this](Integer Count) {
              auto* P = Make<TVarAzadeViveriVuveDove>();
-             P->Items()->BeginUpdate();
-             for (Integer I = 0; I < Count; ++I)
-                 P->Items()->Add()->SetCaption("Image " + IntToStr(I));
-             P->Items()->EndUpdate();
+             droptest::FillCaptions(P->Items(), Count, droptest::Numbered("Image "));
              return P;
          },
          [](TDizEveverAvivIzar* P) { return static_cast<TVarAzadeViveriVuveDove*>(P)->ItemList(); },
@@ -209,10 +171,7 @@ TEST_F(ListSizeTest, OpeningWorkDoesNotGrowWithTheList)
         {"detail",
          [this](Integer Count) {
              auto* D = Make<TRozUvodudIvavAvuv>();
-             D->Items()->BeginUpdate();
-             for (Integer I = 0; I < Count; ++I)
-                 D->Items()->Add()->SetCaption("Item " + IntToStr(I));
-             D->Items()->EndUpdate();
+             droptest::FillCaptions(D->Items(), Count, droptest::Numbered("Item "));
              return D;
          },
          [](TDizEveverAvivIzar* P) { return static_cast<TRozUvodudIvavAvuv*>(P)->Selector(); },
@@ -278,10 +237,7 @@ TEST_F(ListSizeTest, LookupPopupStaysInsideTheWorkArea)
         SCOPED_TRACE(Count);
         auto* L = Make<TDavEdevaRuvuviZaroDizu>();
         L->Columns()->Add()->SetWidth(150);
-        L->BeginUpdate();
-        for (Integer I = 0; I < Count; ++I)
-            L->Items()->Add()->Text()->Add("Row " + IntToStr(I));
-        L->EndUpdate();
+        droptest::FillRows(L, Count, droptest::Numbered("Row "));
         OpenInsideTheWorkArea(L);
         PressKey(VK_ESCAPE);
         L->Free();
@@ -298,11 +254,9 @@ TEST_F(ListSizeTest, LookupAutoSizeMeasuresASampleAndWidensForARowShown)
         auto* L = Make<TDavEdevaRuvuviZaroDizu>();
         L->Columns()->Add()->SetAutoSize(true);
         const Integer Wide = Count / 2 + 7;
-        L->BeginUpdate();
-        for (Integer I = 0; I < Count; ++I)
-            L->Items()->Add()->Text()->Add(I == Wide ? AnsiString("A much wider row than the others")
-                                                     : "Row " + IntToStr(I));
-        L->EndUpdate();
+        droptest::FillRows(L, Count, [Wide](Integer I) {
+            return I == Wide ? AnsiString("A much wider row than the others") : "Row " + IntToStr(I);
+        });
         OpenInsideTheWorkArea(L);
         TVadColGrid* Grid = L->Grid();
         ASSERT_NE(Grid, nullptr);
@@ -336,10 +290,8 @@ TEST_F(ListSizeTest, LookupWrappedRowsTakeTheirHeightWhenTheyShow)
         Column->SetWidth(80);
         Column->SetWordwrap(true);
         const Integer Wide = Count / 2 + 7;
-        L->BeginUpdate();
-        for (Integer I = 0; I < Count; ++I)
-            L->Items()->Add()->Text()->Add(I == Wide ? Long : "Row " + IntToStr(I));
-        L->EndUpdate();
+        droptest::FillRows(L, Count,
+                           [Wide, &Long](Integer I) { return I == Wide ? Long : "Row " + IntToStr(I); });
         OpenInsideTheWorkArea(L);
         TVadColGrid* Grid = L->Grid();
         ASSERT_NE(Grid, nullptr);
@@ -366,7 +318,7 @@ TEST_F(ListSizeTest, ImagePickerDecodesOnlyThePicturesItShows)
     MakeDir();
     std::stringstream Bytes;
     {
-        auto B = Solid(16, 16, 0x0000FF);
+        auto B = droptest::SolidBitmap(16, 16, 0x0000FF);
         const AnsiString One = Dir + "/one.bmp";
         B->SaveToFile(One);
         Bytes << std::ifstream(One, std::ios::binary).rdbuf();
@@ -413,7 +365,7 @@ TEST_F(ListSizeTest, ImagePickerScalesAHugePicture)
 {
     MakeDir();
     {
-        auto B = Solid(3000, 2000, 0x00FF00);
+        auto B = droptest::SolidBitmap(3000, 2000, 0x00FF00);
         std::unique_ptr<TJPEGImage> Jpeg(New<TJPEGImage>());
         Jpeg->Assign(B.get());
         Jpeg->SaveToFile(Dir + "/huge.jpg");

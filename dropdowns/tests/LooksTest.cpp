@@ -2,6 +2,7 @@
 #include "dropdowns/ItemSelector.h"
 #include "dropdowns/VadHeader.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/testing/Harness.h"
 #include "platform/win/Colors.h"
@@ -18,23 +19,14 @@ class LooksTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 400, 300);
-        Edit = New<TDadOrorUdur>(Form);
-        Edit->SetParent(Form);
-        Edit->SetBounds(20, 20, 200, 21);
+        Form = droptest::StartForm(400, 300);
+        Edit = droptest::Place<TDadOrorUdur>(Form, 20, 20, 200, 21);
         Edit->SetDropDownHeight(120);
         Form->Show();
         Edit->SetFocus();
         PumpUntilIdle();
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
+    void TearDown() override { droptest::FreeForms(); }
     TForm* Form = nullptr;
     TDadOrorUdur* Edit = nullptr;
 };
@@ -152,9 +144,7 @@ TEST_F(LooksTest, ItemListsTakeTheStyle)
 TEST_F(LooksTest, FlatLookMarksTheButtonWhileTheMouseIsOver)
 {
     Edit->SetFlat(true);
-    auto* Other = New<TDadOrorUdur>(Form);
-    Other->SetParent(Form);
-    Other->SetBounds(20, 100, 100, 21);
+    auto* Other = droptest::Place<TDadOrorUdur>(Form, 20, 100, 100, 21);
     PumpUntilIdle();
     Other->SetFocus(); // the active control counts as under the mouse
     PumpUntilIdle();

@@ -1,5 +1,6 @@
 #include "dropdowns/DavEdevaRuvuviZaroDizu.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/testing/Harness.h"
 #include "platform/win/Colors.h"
@@ -16,24 +17,13 @@ class LookupDropDownTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 500, 400);
+        Form = droptest::StartForm(500, 400);
         Form->Show();
-        L = New<TDavEdevaRuvuviZaroDizu>(Form);
-        L->SetParent(Form);
-        L->SetBounds(20, 20, 200, 21);
+        L = droptest::Place<TDavEdevaRuvuviZaroDizu>(Form, 20, 20, 200, 21);
         L->OnSelect = [this](TObject*) { ++Selects; };
-        PumpUntilIdle();
-        L->SetFocus();
-        PumpUntilIdle();
+        droptest::Focus(L);
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
+    void TearDown() override { droptest::FreeForms(); }
     // Columns of the given widths and one row per entry of Rows (texts split at '|').
     void Fill(std::initializer_list<Integer> Widths, std::initializer_list<const char*> Rows)
     {
@@ -49,12 +39,7 @@ protected:
         }
         L->EndUpdate();
     }
-    void Open()
-    {
-        uitest::AdvanceTime(300);
-        PressKey(VK_F4);
-        ASSERT_TRUE(L->DroppedDown());
-    }
+    void Open() { droptest::OpenByF4(L, false); }
     AnsiString Selected() { return L->Text().substr(L->SelStart(), L->SelLength()); }
     // The middle of a popup row.
     TPoint RowPoint(Integer Row)

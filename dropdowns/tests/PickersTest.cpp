@@ -5,6 +5,7 @@
 #include "dropdowns/RerUrazEzodIzaz.h"
 #include "dropdowns/TimePicker.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/testing/Harness.h"
 #include "platform/win/Windows.h"
@@ -25,26 +26,15 @@ class PickersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 400, 300);
+        Form = droptest::StartForm(400, 300);
         Form->Show();
         PumpUntilIdle();
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
+    void TearDown() override { droptest::FreeForms(); }
     template <class T> T* Make()
     {
-        auto* P = New<T>(Form);
-        P->SetParent(Form);
-        P->SetBounds(20, 20, 200, 21);
-        PumpUntilIdle();
-        P->SetFocus();
-        PumpUntilIdle();
+        auto* P = droptest::Place<T>(Form, 20, 20, 200, 21);
+        droptest::Focus(P);
         return P;
     }
     TForm* Form = nullptr;

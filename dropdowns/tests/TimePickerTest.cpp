@@ -1,5 +1,6 @@
 #include "dropdowns/TimePicker.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
@@ -32,31 +33,14 @@ class TimePickerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 400, 300);
+        Form = droptest::StartForm(400, 300);
         Form->Show();
-        Picker = New<TRurEradOvuvurOdivEdoz>(Form);
-        Picker->SetParent(Form);
-        Picker->SetBounds(20, 20, 200, 21);
+        Picker = droptest::Place<TRurEradOvuvurOdivEdoz>(Form, 20, 20, 200, 21);
         Picker->OnTimeChange = [this](TObject*) { ++TimeChanges; };
-        PumpUntilIdle();
-        Picker->SetFocus();
-        PumpUntilIdle();
+        droptest::Focus(Picker);
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
-    void Open()
-    {
-        uitest::AdvanceTime(300);
-        PressKey(VK_F4);
-        PumpUntilIdle();
-        ASSERT_TRUE(Picker->DroppedDown());
-    }
+    void TearDown() override { droptest::FreeForms(); }
+    void Open() { droptest::OpenByF4(Picker, true); }
     // Lets the hands finish moving.
     static void Settle() { uitest::AdvanceTime(200); }
     // A point of the watch at Distance from its centre, at the hour's angle.

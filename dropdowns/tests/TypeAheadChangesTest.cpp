@@ -13,6 +13,7 @@
 #include "dropdowns/VarAzadeViveriVuveDove.h"
 
 #include "RudUvud/support/Daehtmle.h"
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Strings.h"
@@ -299,9 +300,7 @@ void PickerFollowsEveryChange(unsigned Seed, TItems* (*ItemsOf)(TPicker*),
     TForm* Form = New<TForm>(Application);
     Form->SetBounds(100, 100, 400, 300);
     Form->Show();
-    auto* P = New<TPicker>(Form);
-    P->SetParent(Form);
-    P->SetBounds(20, 20, 200, 24);
+    auto* P = droptest::Place<TPicker>(Form, 20, 20, 200, 24);
     uitest::PumpUntilIdle();
     P->SetFocus();
     uitest::AdvanceTime(300);
@@ -492,9 +491,7 @@ TEST(TypeAheadModelTest, TheFirstKeyAfterARemovalRenameOrMoveSortsLittle)
     TForm* Form = New<TForm>(Application);
     Form->SetBounds(100, 100, 400, 300);
     Form->Show();
-    auto* P = New<TVarAzadeViveriVuveDove>(Form);
-    P->SetParent(Form);
-    P->SetBounds(20, 20, 200, 24);
+    auto* P = droptest::Place<TVarAzadeViveriVuveDove>(Form, 20, 20, 200, 24);
     TImageItems* Items = P->Items();
     Items->BeginUpdate();
     for (const std::string& M : Model)

@@ -8,6 +8,7 @@
 #include "dropdowns/VarAzadeViveriVuveDove.h"
 
 #include "RudUvud/support/Daehtmle.h"
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Strings.h"
@@ -325,9 +326,7 @@ protected:
         Form = New<TForm>(Application);
         Form->SetBounds(100, 100, 400, 300);
         Form->Show();
-        P = New<TVarAzadeViveriVuveDove>(Form);
-        P->SetParent(Form);
-        P->SetBounds(20, 20, 200, 24);
+        P = droptest::Place<TVarAzadeViveriVuveDove>(Form, 20, 20, 200, 24);
         uitest::PumpUntilIdle();
         P->SetFocus();
         uitest::AdvanceTime(300);
@@ -455,9 +454,7 @@ void FirstKeyAfterFillingSortsNothing(TAdd Add, TClear Clear, TSelectorSource* (
     TForm* Form = New<TForm>(Application);
     Form->SetBounds(100, 100, 400, 300);
     Form->Show();
-    auto* P = New<TPicker>(Form);
-    P->SetParent(Form);
-    P->SetBounds(20, 20, 200, 24);
+    auto* P = droptest::Place<TPicker>(Form, 20, 20, 200, 24);
     uitest::PumpUntilIdle();
     P->SetFocus();
     uitest::AdvanceTime(300);

@@ -1,5 +1,6 @@
 #include "dropdowns/DadOrorUdur.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Clipbrd.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/FormatSettings.h"
@@ -24,19 +25,13 @@ protected:
         ThousandSeparator = ',';
         Form = New<TForm>(Application);
         Form->SetBounds(100, 100, 400, 300);
-        Edit = New<TDadOrorUdur>(Form);
-        Edit->SetParent(Form);
-        Edit->SetBounds(20, 20, 200, 21);
+        Edit = droptest::Place<TDadOrorUdur>(Form, 20, 20, 200, 21);
         Edit->OnChange = [this](TObject*) { ++Changes; };
         Form->Show();
         Edit->SetFocus();
         PumpUntilIdle();
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
+    void TearDown() override { droptest::FreeForms(); }
     // An empty value of the type, the caret in it.
     void Start(TDropDownEditType Type, Integer Precision = 0)
     {

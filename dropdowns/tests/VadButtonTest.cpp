@@ -2,6 +2,7 @@
 
 #include "dropdowns/DadOrorUdur.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/testing/Harness.h"
 #include "platform/win/Windows.h"
@@ -16,13 +17,8 @@ class VadButtonTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::Start();
-        Application->OnException = nullptr;
-        Form = New<TForm>(Application);
-        Form->SetBounds(100, 100, 400, 300);
-        Edit = New<TDadOrorUdur>(Form);
-        Edit->SetParent(Form);
-        Edit->SetBounds(20, 20, 200, 21);
+        Form = droptest::StartForm(400, 300);
+        Edit = droptest::Place<TDadOrorUdur>(Form, 20, 20, 200, 21);
         Edit->SetDropDownHeight(120);
         Edit->SetDropDownWidth(200);
         Edit->OnDropUp = [this](TObject*, bool Cancelled) { DropUps.push_back(Cancelled); };
@@ -30,11 +26,7 @@ protected:
         Edit->SetFocus();
         PumpUntilIdle();
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
+    void TearDown() override { droptest::FreeForms(); }
 
     // A button on the open popup, closing it through the dropdown.
     TVadButton* PopupButton(TModalResult Result, Integer X = 10)

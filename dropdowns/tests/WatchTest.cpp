@@ -1,5 +1,6 @@
 #include "dropdowns/RurEradOvuvurOdivEdoz.h"
 
+#include "dropdowns/tests/FormFixture.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
@@ -21,18 +22,12 @@ protected:
         TVadWatch::FrameDelay() = nullptr;
         Form = New<TForm>(Application);
         Form->SetBounds(100, 100, 300, 300);
-        W = New<TVadWatch>(Form);
-        W->SetParent(Form);
-        W->SetBounds(0, 0, 180, 180);
+        W = droptest::Place<TVadWatch>(Form, 0, 0, 180, 180);
         W->OnChange = [this](TObject*) { ++Changes; };
         Form->Show();
         PumpUntilIdle();
     }
-    void TearDown() override
-    {
-        while (Screen->FormCount() > 0)
-            Screen->Forms(Screen->FormCount() - 1)->Free();
-    }
+    void TearDown() override { droptest::FreeForms(); }
     std::pair<int, int> HM()
     {
         Word H, M, S, MS;

@@ -62,13 +62,22 @@ std::string StartDesktop()
     return Name;
 }
 
-TEST(DropDownDesktop, PopupNearTheScreenCornerStaysVisibleAndClosesOnAClickOutside)
+// Every test drives the pickers on a real X display through xdotool; without them it is skipped
+// (failed in CI) before it starts.
+class DropDownDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            return uitest::SkipMissing("no X display");
+        if (!uitest::HaveCommand("xdotool"))
+            return uitest::SkipMissing("xdotool not found");
+        ASSERT_EQ(StartDesktop(), "gtk");
+    }
+};
+
+TEST_F(DropDownDesktop, PopupNearTheScreenCornerStaysVisibleAndClosesOnAClickOutside)
 {
-    if (!std::getenv("DISPLAY"))
-        return uitest::SkipMissing("no X display");
-    if (!uitest::HaveCommand("xdotool"))
-        return uitest::SkipMissing("xdotool not found");
-    ASSERT_EQ(StartDesktop(), "gtk");
     ASSERT_NE(Gtk(), nullptr);
 
     const TSize ScreenSize = Backend().ScreenSize();
@@ -129,14 +138,8 @@ TEST(DropDownDesktop, PopupNearTheScreenCornerStaysVisibleAndClosesOnAClickOutsi
 
 // Real key presses (xdotool) on every picker: F4 opens and the popup stays open (it closes by F4
 // again, accepted), Alt+Down opens, Esc closes cancelled, Enter closes accepted.
-TEST(DropDownDesktop, EveryPickerOpensAndClosesByKeys)
+TEST_F(DropDownDesktop, EveryPickerOpensAndClosesByKeys)
 {
-    if (!std::getenv("DISPLAY"))
-        return uitest::SkipMissing("no X display");
-    if (!uitest::HaveCommand("xdotool"))
-        return uitest::SkipMissing("xdotool not found");
-    ASSERT_EQ(StartDesktop(), "gtk");
-
     TForm* Form = New<TForm>(Application);
     Form->SetCaption("Pickers");
     Form->SetBorderStyle(bsNone);
@@ -263,14 +266,8 @@ void PressF4(TDizEveverAvivIzar* P, bool Separate)
 // shows), the text selected, the pointer where the popup comes (the key release then reaches
 // the popup's window), and as the grid's cell editor. The popup opens and stays open: one
 // OnDropDown, no OnDropUp.
-TEST(DropDownDesktop, TimePickerOpenedByF4StaysOpen)
+TEST_F(DropDownDesktop, TimePickerOpenedByF4StaysOpen)
 {
-    if (!std::getenv("DISPLAY"))
-        return uitest::SkipMissing("no X display");
-    if (!uitest::HaveCommand("xdotool"))
-        return uitest::SkipMissing("xdotool not found");
-    ASSERT_EQ(StartDesktop(), "gtk");
-
     struct Way {
         const char* Name;
         bool Grid;         // the grid's cell editor, opened by F2
@@ -345,14 +342,8 @@ TEST(DropDownDesktop, TimePickerOpenedByF4StaysOpen)
 // and track bar pickers) opens its popup, as a click on a drop-down list does; F4 then closes it,
 // accepted. (Focusing the time picker by a click and pressing F4 thus shows the popup that the
 // click opened closing.)
-TEST(DropDownDesktop, AClickOpensATimePickerAndF4ThenClosesIt)
+TEST_F(DropDownDesktop, AClickOpensATimePickerAndF4ThenClosesIt)
 {
-    if (!std::getenv("DISPLAY"))
-        return uitest::SkipMissing("no X display");
-    if (!uitest::HaveCommand("xdotool"))
-        return uitest::SkipMissing("xdotool not found");
-    ASSERT_EQ(StartDesktop(), "gtk");
-
     TForm* Form = New<TForm>(Application);
     Form->SetCaption("Time");
     Form->SetBounds(60, 60, 320, 300);
@@ -386,14 +377,8 @@ namespace {
 // own to the X server that gives the focus to its window): the popup closes, on every picker.
 // Tab, pressed for real, leaves every picker with an open popup (typed into or not), closing the
 // popup, and the focus goes on to the next picker.
-TEST(DropDownDesktop, AnotherProgramTakingTheFocusOrTabClosesThePopup)
+TEST_F(DropDownDesktop, AnotherProgramTakingTheFocusOrTabClosesThePopup)
 {
-    if (!std::getenv("DISPLAY"))
-        return uitest::SkipMissing("no X display");
-    if (!uitest::HaveCommand("xdotool"))
-        return uitest::SkipMissing("xdotool not found");
-    ASSERT_EQ(StartDesktop(), "gtk");
-
     TForm* Form = New<TForm>(Application);
     Form->SetBorderStyle(bsNone);
     Form->SetBounds(40, 40, 300, 400);
