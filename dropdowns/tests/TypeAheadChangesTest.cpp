@@ -14,6 +14,7 @@
 
 #include "RudUvud/support/Daehtmle.h"
 #include "dropdowns/tests/FormFixture.h"
+#include "dropdowns/tests/LinearFirst.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Strings.h"
@@ -35,16 +36,6 @@ int Steps(int Default)
 {
     const char* S = std::getenv("TYPEAHEAD_MODEL_STEPS");
     return S && std::atoi(S) > 0 ? std::atoi(S) : Default;
-}
-
-Integer LinearFirst(const std::vector<std::string>& Texts, const std::string& S)
-{
-    if (S.empty())
-        return -1;
-    for (std::size_t I = 0; I < Texts.size(); ++I)
-        if (Texts[I].compare(0, S.size(), S) == 0)
-            return Integer(I);
-    return -1;
 }
 
 // Two binary searches in each of the three sorted parts (which hold at most as many removed
@@ -87,6 +78,33 @@ AnsiString RandomCaption(std::mt19937& Random)
 std::string Folded(const AnsiString& Caption)
 {
     return AnsiUpperCase(Trim(HTMLStrip(Caption)));
+}
+
+// Inside one update: the items sorted by caption, each moved to its place in turn (and Model
+// with them), or many captions changed at once.
+template <class TItems>
+void SortOrRecaptionMany(TItems& Items, std::vector<std::string>& Model, std::mt19937& Random)
+{
+    const std::size_t N = Model.size();
+    if (Random() % 2) {
+        for (Integer I = 0; I < Integer(N); ++I) {
+            Integer Least = I;
+            for (Integer J = I + 1; J < Integer(N); ++J)
+                if (Model[std::size_t(J)] < Model[std::size_t(Least)])
+                    Least = J;
+            if (Least != I) {
+                Items.Items(Least)->SetIndex(I);
+                const std::string Moved = Model[std::size_t(Least)];
+                Model.erase(Model.begin() + Least);
+                Model.insert(Model.begin() + I, Moved);
+            }
+        }
+    } else {
+        for (std::size_t I = 0; I < N; I += 1 + Random() % 3) {
+            Items.Items(Integer(I))->SetCaption(RandomCaption(Random));
+            Model[I] = Folded(Items.Items(Integer(I))->Caption());
+        }
+    }
 }
 
 // The index alone, with every change it takes, the texts of some told later (as a picker's source
@@ -244,25 +262,7 @@ TEST(TypeAheadModelTest, TheSelectorsItemsFollowEveryChange)
             } else if (Op < 89 && N > 0) {
                 // Sorted by caption (each item moved to its place), or many captions changed.
                 Items.BeginUpdate();
-                if (Random() % 2) {
-                    for (Integer I = 0; I < Integer(N); ++I) {
-                        Integer Least = I;
-                        for (Integer J = I + 1; J < Integer(N); ++J)
-                            if (Model[std::size_t(J)] < Model[std::size_t(Least)])
-                                Least = J;
-                        if (Least != I) {
-                            Items.Items(Least)->SetIndex(I);
-                            const std::string Moved = Model[std::size_t(Least)];
-                            Model.erase(Model.begin() + Least);
-                            Model.insert(Model.begin() + I, Moved);
-                        }
-                    }
-                } else {
-                    for (std::size_t I = 0; I < N; I += 1 + Random() % 3) {
-                        Items.Items(Integer(I))->SetCaption(RandomCaption(Random));
-                        Model[I] = Folded(Items.Items(Integer(I))->Caption());
-                    }
-                }
+                SortOrRecaptionMany(Items, Model, Random);
                 Items.EndUpdate();
             }
         };
@@ -360,25 +360,7 @@ void PickerFollowsEveryChange(unsigned Seed, TItems* (*ItemsOf)(TPicker*),
         } else if (Op < 89 && N > 0 && !InUpdate) {
             // Sorted by caption (each item moved to its place), or many captions changed.
             Items->BeginUpdate();
-            if (Random() % 2) {
-                for (Integer I = 0; I < Integer(N); ++I) {
-                    Integer Least = I;
-                    for (Integer J = I + 1; J < Integer(N); ++J)
-                        if (Model[std::size_t(J)] < Model[std::size_t(Least)])
-                            Least = J;
-                    if (Least != I) {
-                        Items->Items(Least)->SetIndex(I);
-                        const std::string Moved = Model[std::size_t(Least)];
-                        Model.erase(Model.begin() + Least);
-                        Model.insert(Model.begin() + I, Moved);
-                    }
-                }
-            } else {
-                for (std::size_t I = 0; I < N; I += 1 + Random() % 3) {
-                    Items->Items(Integer(I))->SetCaption(RandomCaption(Random));
-                    Model[I] = Folded(Items->Items(Integer(I))->Caption());
-                }
-            }
+            SortOrRecaptionMany(*Items, Model, Random);
             Items->EndUpdate();
         } else if (Op < 92 && !InUpdate) {
             // Many added at once.

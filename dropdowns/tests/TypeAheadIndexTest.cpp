@@ -9,6 +9,7 @@
 
 #include "RudUvud/support/Daehtmle.h"
 #include "dropdowns/tests/FormFixture.h"
+#include "dropdowns/tests/LinearFirst.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Strings.h"
@@ -24,6 +25,8 @@
 
 namespace {
 
+using ::LinearFirst; // on folded texts, beside the one on a selector's items below
+
 // The search as it was: every caption folded the general way, looked at in list order.
 Integer LinearFirst(TSelectorItems* Items, const AnsiString& S)
 {
@@ -32,16 +35,6 @@ Integer LinearFirst(TSelectorItems* Items, const AnsiString& S)
     for (Integer I = 0; I < Items->Count(); ++I)
         if (AnsiUpperCase(Trim(HTMLStrip(Items->Items(I)->Caption()))).compare(0, S.size(), S) == 0)
             return I;
-    return -1;
-}
-
-Integer LinearFirst(const std::vector<std::string>& Texts, const std::string& S)
-{
-    if (S.empty())
-        return -1;
-    for (std::size_t I = 0; I < Texts.size(); ++I)
-        if (Texts[I].compare(0, S.size(), S) == 0)
-            return Integer(I);
     return -1;
 }
 
