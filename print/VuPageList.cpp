@@ -57,14 +57,38 @@ AnsiString Lowered(const AnsiString& S)
 
 } // namespace
 
+namespace {
+
+// Rich-text character positions are stored as points, in thousandths, as 32-bit integers.
+constexpr Integer MaxStoredOffset = 2147483;
+
+// Sides of a page are stored with three decimals; a stream holds none longer than 1000 in.
+void CheckPageSize(const TVuSize& Size)
+{
+    for (Extended Side : {Size.Width, Size.Height})
+        if (!(Side > 0 && Side <= 1000))
+            throw EVuValueError(
+                "A page of " + FloatToStr(Size.Width) + " x " + FloatToStr(Size.Height) +
+                " in is not a size a document can keep (each side above 0 and at most 1000 in)");
+}
+
+} // namespace
+
 // ---- TVuPageRtfInfo ----
 
-TVuPageRtfInfo::TVuPageRtfInfo(TVuResourceTable* ResourceTable) : FResourceTable(ResourceTable) {}
+TVuPageRtfInfo::TVuPageRtfInfo(TVuResourceTable* ResourceTable) : FResourceTable(ResourceTable)
+{
+    FMargins.SetOnCheck([](Extended Inches) { VuCheckLength(Inches, "A rich-text rectangle side of"); });
+}
 
 TVuPageRtfInfo::~TVuPageRtfInfo() = default;
 
 void TVuPageRtfInfo::SetOffset(const TPoint& Value)
 {
+    for (Integer Position : {Value.X, Value.Y})
+        if (Position < -MaxStoredOffset || Position > MaxStoredOffset)
+            throw EVuValueError("A rich-text position of " + IntToStr(Position) +
+                                " is not one a document can keep (-2147483 to 2147483)");
     FOffset = Value;
     if (OnChange)
         OnChange(this);
@@ -169,6 +193,7 @@ void TVuPage::SetOrientation(TVuOrientation Value)
 
 void TVuPage::SetPageSize(const TVuSize& Size)
 {
+    CheckPageSize(Size);
     FPageSize = Size;
     Changed();
 }
@@ -365,6 +390,11 @@ TVuHeaderFooter::TVuHeaderFooter() : FPen(New<TPen>())
         C->OnChange = [this](TObject*) { Changed(); };
     }
     FHeight.SetOnChange([this](TObject*) { Changed(); });
+    FHeight.SetOnCheck([](Extended Inches) {
+        VuCheckLength(Inches, "A band height of");
+        if (Inches < 0)
+            throw EVuValueError("A band height of " + FloatToStr(Inches) + " in is below 0 (0 is automatic)");
+    });
 }
 
 TVuHeaderFooter::~TVuHeaderFooter()
@@ -387,7 +417,9 @@ Extended TVuHeaderFooter::GetHeight(TVuMeasurement M) const
 
 void TVuHeaderFooter::SetHeight(TVuMeasurement M, Extended Value)
 {
-    FHeight.SetVuValue(M, Value);
+    const Extended Inches = ConvertValue(Value, M, vuInches);
+    // -0 would be stored as "-0.000"; it is the automatic height like 0.
+    FHeight.SetAsInches(Inches == 0 ? 0 : Inches);
 }
 
 TVuHeaderFooterCaption* TVuHeaderFooter::GetLargestCaption() const
@@ -513,6 +545,7 @@ TVuMargins::TVuMargins(TVuPrinter* Printer)
     for (TVuValue* V : {&FLeft, &FTop, &FRight, &FBottom}) {
         V->SetAsInches(0.5);
         V->SetOnChange([this](TObject*) { Changed(); });
+        V->SetOnCheck([](Extended Inches) { VuCheckLength(Inches, "A margin of"); });
     }
     FPen->SetColor(clSilver);
     FPen->SetStyle(psDot);
@@ -590,6 +623,7 @@ TVuRect TVuMargins::GetAsInches() const
 
 void TVuMargins::SetAsInches(const TVuRect& Rect)
 {
+    VuCheckRect(Rect, "A margin of");
     FLeft.SetAsInches(Rect.Left);
     FTop.SetAsInches(Rect.Top);
     FRight.SetAsInches(Rect.Right);
@@ -919,7 +953,9 @@ void TVuPageList::SetPaperSize(TVuPaperSize Value)
 
 void TVuPageList::SetPageSize(Extended Width, Extended Height, TVuMeasurement M)
 {
-    FDefaultPageSize = TVuSize{ConvertValue(Width, M, vuInches), ConvertValue(Height, M, vuInches)};
+    const TVuSize Size{ConvertValue(Width, M, vuInches), ConvertValue(Height, M, vuInches)};
+    CheckPageSize(Size);
+    FDefaultPageSize = Size;
     FPaperSize = Custom;
     for (TVuPage* P : FPages)
         P->SetPageSize(FDefaultPageSize);
