@@ -1,5 +1,6 @@
 #include "print/VuPageList.h"
 
+#include "platform/rtl/Guards.h"
 #include "platform/win/Colors.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/RichEdit.h"
@@ -1013,6 +1014,9 @@ void TVuPageList::PrintPages(const std::vector<Integer>& Pages)
     if (Valid.empty())
         return;
     FPrinter->SetOrientation(GetPage(Valid.front())->Orientation());
+    FPrinter->SetPageExtent(GetPage(Valid.front())->PageSize());
+    // The printer places the next job's pages by their paper again.
+    TScopeExit PaperExtent([this] { FPrinter->SetPageExtent(TVuSize{}); });
     FPrinter->PagesPerSheet = PagesPerSheet;
     FPrinter->SetVuPaperSize(FPaperSize);
     FPrinter->BeginDoc();
@@ -1033,6 +1037,7 @@ void TVuPageList::PrintPages(const std::vector<Integer>& Pages)
         Page->DrawToCanvas(FPrinter->GetCanvas(), PpiX, PpiY, false);
         if (I + 1 < Total) {
             FPrinter->SetOrientation(GetPage(Valid[static_cast<size_t>(I + 1)])->Orientation());
+            FPrinter->SetPageExtent(GetPage(Valid[static_cast<size_t>(I + 1)])->PageSize());
             FPrinter->NewPage();
         }
         DoPrintProgress(I + 1, Total);
