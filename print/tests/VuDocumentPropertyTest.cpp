@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -214,21 +215,22 @@ public:
     }
     AnsiString Text()
     {
-        static const char* Texts[] = {"",
-                                      "Prize",
-                                      "a=b=c",
-                                      "two\r\nlines",
-                                      "cr\ronly",
-                                      "lf\nonly",
-                                      ("\x1B"
-                                       "escape first"),
-                                      "back\\slash\\n",
-                                      "\xE7\x8D\x8E\xE5\x93\x81",
-                                      "Page {PAGE} of {NUMPAGES}",
-                                      " spaced ",
-                                      "=",
-                                      "\"quoted\",comma",
-                                      "tab\there"};
+        static const std::string Texts[] = {"",
+                                            std::string("nul\0inside", 11),
+                                            "Prize",
+                                            "a=b=c",
+                                            "two\r\nlines",
+                                            "cr\ronly",
+                                            "lf\nonly",
+                                            ("\x1B"
+                                             "escape first"),
+                                            "back\\slash\\n",
+                                            "\xE7\x8D\x8E\xE5\x93\x81",
+                                            "Page {PAGE} of {NUMPAGES}",
+                                            " spaced ",
+                                            "=",
+                                            "\"quoted\",comma",
+                                            "tab\there"};
         return Texts[Below(static_cast<int>(std::size(Texts)))];
     }
     TVuMeasurement Measurement() { return static_cast<TVuMeasurement>(Below(6)); }
@@ -745,6 +747,66 @@ std::string FirstDifference(const std::string& A, const std::string& B)
 }
 
 // Runs one document of Steps calls; false (with the reason added as a failure) at the first fault.
+// One call on D: refused with a message and D saving what it saved before, or accepted. Empty
+// when so, else what went wrong.
+std::string TryCall(TVuPageList& D, const std::function<std::string()>& Call, std::string& Name)
+{
+    const std::string Before = Bytes(D);
+    try {
+        Name = Call();
+    } catch (const Exception& E) {
+        Name = "refused";
+        if (E.Message().empty())
+            return "a refusal without a message";
+        if (Bytes(D) != Before)
+            return "a refused call changed the document (" + E.Message() + ")";
+    } catch (const std::exception& E) {
+        return std::string("not a refusal of ours: ") + E.what();
+    }
+    return "";
+}
+
+// D saved, loaded and saved again: loads, reads back what D holds and saves the same bytes.
+// Empty when so, else what went wrong.
+std::string CheckRoundTrip(TVuPageList& D)
+{
+    const std::string First = Bytes(D);
+    TMemoryStream S;
+    S.WriteBuffer(First.data(), static_cast<Integer>(First.size()));
+    S.SetPosition(0);
+    TVuPageList E;
+    try {
+        E.LoadFromStream(&S);
+    } catch (const Exception& X) {
+        return "the saved document does not load: " + X.Message();
+    }
+    const std::string Built = Dump(D), Loaded = Dump(E);
+    if (const char* Keep = std::getenv("VU_PROPERTY_KEEP")) {
+        // Both sides of the last document, for a person looking into a failure.
+        std::ofstream(std::string(Keep) + ".built") << Built;
+        std::ofstream(std::string(Keep) + ".loaded") << Loaded;
+        std::ofstream(std::string(Keep) + ".first", std::ios::binary) << First;
+        std::ofstream(std::string(Keep) + ".again", std::ios::binary) << Bytes(E);
+    }
+    if (Built != Loaded)
+        return "what was set does not read back:\n" + FirstDifference(Built, Loaded);
+    if (const std::string Again = Bytes(E); Again != First) {
+        size_t At = 0;
+        while (At < First.size() && At < Again.size() && First[At] == Again[At])
+            ++At;
+        auto Near = [At](const std::string& T) {
+            std::string Out;
+            for (size_t I = At < 40 ? 0 : At - 40; I < T.size() && I < At + 40; ++I)
+                Out += std::isprint(static_cast<unsigned char>(T[I])) ? T[I] : '.';
+            return Out;
+        };
+        return "the loaded document saves other bytes from byte " + std::to_string(At) +
+               ":\n  built:  " + Near(First) + "\n  loaded: " + Near(Again) + "\n";
+    }
+    return "";
+}
+
+// Runs one document of Steps calls; false (with the reason added as a failure) at the first fault.
 bool RunDocument(unsigned Seed, int Steps)
 {
     Values V(Seed);
@@ -759,69 +821,91 @@ bool RunDocument(unsigned Seed, int Steps)
         return T;
     };
     for (int I = 0; I < Steps; ++I) {
-        const std::string Before = Bytes(D);
-        std::string Call = "?";
-        try {
-            Call = Build.Step();
-            Calls.push_back(Call);
-        } catch (const Exception& E) {
-            Calls.push_back("refused");
-            if (E.Message().empty()) {
-                ADD_FAILURE() << "seed " << Seed << ": a refusal without a message after " << Trail();
-                return false;
-            }
-            if (Bytes(D) != Before) {
-                ADD_FAILURE() << "seed " << Seed << ": a refused call changed the document (" << E.Message()
-                              << ") after " << Trail();
-                return false;
-            }
-        } catch (const std::exception& E) {
-            ADD_FAILURE() << "seed " << Seed << ": not a refusal of ours: " << E.what() << " after "
-                          << Trail();
+        std::string Name = "?";
+        const std::string Fault = TryCall(
+            D, [&] { return Build.Step(); }, Name);
+        Calls.push_back(Name);
+        if (!Fault.empty()) {
+            ADD_FAILURE() << "seed " << Seed << ": " << Fault << " after " << Trail();
             return false;
         }
     }
-    const std::string First = Bytes(D);
-    TMemoryStream S;
-    S.WriteBuffer(First.data(), static_cast<Integer>(First.size()));
-    S.SetPosition(0);
-    TVuPageList E;
-    try {
-        E.LoadFromStream(&S);
-    } catch (const Exception& X) {
-        ADD_FAILURE() << "seed " << Seed << ": the saved document does not load: " << X.Message()
-                      << "\nafter " << Trail();
-        return false;
-    }
-    const std::string Built = Dump(D), Loaded = Dump(E);
-    if (const char* Keep = std::getenv("VU_PROPERTY_KEEP")) {
-        // Both sides of the last document, for a person looking into a failure.
-        std::ofstream(std::string(Keep) + ".built") << Built;
-        std::ofstream(std::string(Keep) + ".loaded") << Loaded;
-        std::ofstream(std::string(Keep) + ".first", std::ios::binary) << First;
-        std::ofstream(std::string(Keep) + ".again", std::ios::binary) << Bytes(E);
-    }
-    if (Built != Loaded) {
-        ADD_FAILURE() << "seed " << Seed << ": what was set does not read back:\n"
-                      << FirstDifference(Built, Loaded) << "after " << Trail();
-        return false;
-    }
-    if (const std::string Again = Bytes(E); Again != First) {
-        size_t At = 0;
-        while (At < First.size() && At < Again.size() && First[At] == Again[At])
-            ++At;
-        auto Near = [At](const std::string& S) {
-            std::string Out;
-            for (size_t I = At < 40 ? 0 : At - 40; I < S.size() && I < At + 40; ++I)
-                Out += std::isprint(static_cast<unsigned char>(S[I])) ? S[I] : '.';
-            return Out;
-        };
-        ADD_FAILURE() << "seed " << Seed << ": the loaded document saves other bytes from byte " << At
-                      << ":\n  built:  " << Near(First) << "\n  loaded: " << Near(Again) << "\nafter "
-                      << Trail();
+    if (const std::string Fault = CheckRoundTrip(D); !Fault.empty()) {
+        ADD_FAILURE() << "seed " << Seed << ": " << Fault << "after " << Trail();
         return false;
     }
     return true;
+}
+
+// The values that once made documents that never loaded again, one call each on a document
+// holding every kind of object.
+TEST_F(VuDocumentPropertyTest, ValuesThatOnceMadeDocumentsThatNeverLoad)
+{
+    const Extended NaN = std::numeric_limits<Extended>::quiet_NaN(),
+                   Inf = std::numeric_limits<Extended>::infinity();
+    auto Empty = [](int Kind) -> std::unique_ptr<TGraphic> {
+        if (Kind == 0)
+            return std::unique_ptr<TGraphic>(New<TBitmap>());
+        if (Kind == 1)
+            return std::unique_ptr<TGraphic>(New<TJPEGImage>());
+        return std::unique_ptr<TGraphic>(New<TMetafile>());
+    };
+    struct Case {
+        const char* Name;
+        std::function<void(TVuPageList&)> Call;
+        bool FromWideMargin = false; // recorded from a left margin of 2000000 in
+    };
+    const Case Cases[] = {
+        {"StretchDraw of a 0x0 bitmap",
+         [&](TVuPageList& D) { D.Canvas()->StretchDraw(1, 1, 2, 2, Empty(0).get(), vuInches); }},
+        {"Draw of an empty JPEG picture",
+         [&](TVuPageList& D) { D.Canvas()->Draw(1, 1, Empty(1).get(), 1, vuInches); }},
+        {"StretchDraw of an empty metafile",
+         [&](TVuPageList& D) { D.Canvas()->StretchDraw(1, 1, 2, 2, Empty(2).get(), vuInches); }},
+        {"a coordinate beyond the stored range",
+         [](TVuPageList& D) { D.Canvas()->Rectangle(0, 0, 2147483.648L, 1, vuInches); }},
+        {"a NaN coordinate", [=](TVuPageList& D) { D.Canvas()->Line(NaN, 0, 1, 1, vuInches); }},
+        {"an infinite text position",
+         [=](TVuPageList& D) { D.Canvas()->TextOut(Inf, 1, "Prize", vuInches); }},
+        {"a margin beyond the stored range", [](TVuPageList& D) { D.Margins()->Left()->SetAsInches(-3e6); }},
+        {"an infinite margin", [=](TVuPageList& D) { D.Margins()->Top()->SetAsInches(Inf); }},
+        {"a NaN margin", [=](TVuPageList& D) { D.Margins()->SetAsInches(VuRect(1, NaN, 1, 1)); }},
+        {"a text box padding beyond the stored range",
+         [](TVuPageList& D) {
+             D.Canvas()->TextBoxExt(1, 1, 3, 2, 3e6, "Prize", taLeftJustify, vuTop, vuInches);
+         }},
+        {"a NaN band height", [=](TVuPageList& D) { D.Header()->SetHeight(vuInches, NaN); }},
+        {"a page of 1001 in", [](TVuPageList& D) { D.GetPage(1)->SetPageSize(VuSize(8, 1001)); }},
+        {"a document page size of 1001 in", [](TVuPageList& D) { D.SetPageSize(1001, 8, vuInches); }},
+        {"a rich-text position past 2147483",
+         [](TVuPageList& D) {
+             D.GetPage(1)->RtfInfo()->SetOffset(TPoint{0, 2147484});
+         }},
+        {"a NaN font angle", [=](TVuPageList& D) { D.Canvas()->RotateOut(1, 1, NaN, "Prize", vuInches); }},
+        {"a margin placing a recorded shape beyond the stored range",
+         [](TVuPageList& D) { D.Canvas()->Rectangle(0, 0, 2000000, 1, vuInches); }, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TVuPageList D;
+        D.AddPage();
+        D.Canvas()->TextBox(1, 1, 3, 2, "Grand prize", vuInches);
+        D.Canvas()->Ellipse(1, 3, 2, 4, vuInches);
+        if (C.FromWideMargin) {
+            D.Margins()->Left()->SetAsInches(2000000);
+            D.Canvas()->CoordsRelativeTo = vuFromUserMargins;
+        }
+        std::string Name;
+        const std::string Fault = TryCall(
+            D,
+            [&] {
+                C.Call(D);
+                return std::string(C.Name);
+            },
+            Name);
+        EXPECT_EQ("", Fault);
+        EXPECT_EQ("", CheckRoundTrip(D));
+    }
 }
 
 TEST_F(VuDocumentPropertyTest, EveryCallIsRefusedOrReadsBackAndSavesTheSameBytes)
