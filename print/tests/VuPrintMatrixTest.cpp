@@ -84,8 +84,6 @@ class VuPrintMatrixTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (CommandOutput("command -v pdftotext").find("pdftotext") == std::string::npos)
-            GTEST_SKIP() << "pdftotext is needed (poppler-utils)";
         uitest::UsePrinters("[PDF]\nFolder=" + Folder.string() + "\nResolution=300\nPaper=A4\n");
         delete SetPrinter(new TPrinter);
     }
@@ -170,6 +168,8 @@ protected:
 
 TEST_F(VuPrintMatrixTest, EveryWordOnceInsideItsOwnPartOfItsSheet)
 {
+    if (CommandOutput("command -v pdftotext").find("pdftotext") == std::string::npos)
+        return uitest::SkipMissing("pdftotext (poppler-utils) is not installed");
     const char* Env = std::getenv("VU_PRINT_MATRIX_SEEDS");
     const int Seeds = Env && *Env ? std::max(1, std::atoi(Env)) : 1;
     const TVuPaperSize Papers[] = {A4, Letter, Legal, A5, A3};

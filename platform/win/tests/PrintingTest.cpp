@@ -924,7 +924,7 @@ TEST(PrintingChild, PrintsJobsForAnotherProgram)
 TEST_F(Printing, JobsOfOneTitleFromTwoProgramsEachKeepTheirOwnFile)
 {
     if (!HavePoppler())
-        GTEST_SKIP() << "pdftotext and pdfinfo are needed (poppler-utils)";
+        return uitest::SkipMissing("pdfinfo/pdftotext (poppler-utils) are not installed");
     const int jobs = 12;
     fs::path folder = Folder / "printer";
     fs::create_directories(folder);
