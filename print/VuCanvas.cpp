@@ -8,6 +8,29 @@ Extended In(Extended V, TVuMeasurement M)
 {
     return ConvertValue(V, M, vuInches);
 }
+
+// An object being recorded, until the document has placed it: when a value of the call is
+// refused on the way, the object is freed, which gives back the resources it took, so that a
+// refused call leaves the document as it was.
+class TUnplaced {
+public:
+    explicit TUnplaced(TVuBaseObject* Object) : FObject(Object) {}
+    ~TUnplaced()
+    {
+        if (FObject)
+            FObject->Free();
+    }
+    TUnplaced(const TUnplaced&) = delete;
+    TUnplaced& operator=(const TUnplaced&) = delete;
+    template <class T> T* Release(T* Object)
+    {
+        FObject = nullptr;
+        return Object;
+    }
+
+private:
+    TVuBaseObject* FObject;
+};
 } // namespace
 
 TVuCanvas::TVuCanvas(TVuCanvasTarget* Document)
@@ -95,7 +118,9 @@ TVuFont* TVuCanvas::AsVuFont()
 
 TVuBaseObject* TVuCanvas::AddObjectToPage(TVuBaseObject* Object)
 {
+    TUnplaced Unplaced(Object);
     FDocument->AddObject(Object, CoordsRelativeTo);
+    Unplaced.Release(Object);
     if (auto* V = dynamic_cast<TVuVisibleObject*>(Object)) {
         V->DragEnabled = DragEnabled;
         FLastObject = V;
@@ -117,9 +142,10 @@ void TVuCanvas::Intern(TVuBaseObject* Object, bool WithPen, bool WithBrush, bool
 void TVuCanvas::RecordRect(TVuBaseSolidShape* Shape, Extended X1, Extended Y1, Extended X2, Extended Y2,
                            TVuMeasurement M, bool WithBrush)
 {
-    Intern(Shape, true, WithBrush, false);
+    TUnplaced Unplaced(Shape);
     Shape->SetCoords(M, VuRect(X1, Y1, X2, Y2));
-    AddObjectToPage(Shape);
+    Intern(Shape, true, WithBrush, false);
+    AddObjectToPage(Unplaced.Release(Shape));
 }
 
 void TVuCanvas::Line(Extended X1, Extended Y1, Extended X2, Extended Y2, TVuMeasurement M)
@@ -153,32 +179,37 @@ void TVuCanvas::RoundRect(Extended X1, Extended Y1, Extended X2, Extended Y2, Ex
                           TVuMeasurement M)
 {
     auto* R = New<TVuRoundRectShape>(Table());
-    R->SetX3(M, X3);
-    R->SetY3(M, Y3);
+    {
+        TUnplaced Unplaced(R);
+        R->SetX3(M, X3);
+        R->SetY3(M, Y3);
+        Unplaced.Release(R);
+    }
     RecordRect(R, X1, Y1, X2, Y2, M, true);
 }
 
 void TVuCanvas::RecordComplex(TVuComplexShape* Shape, const TVuComplexCoords& C, TVuMeasurement M)
 {
-    Intern(Shape, true, true, false);
+    TUnplaced Unplaced(Shape);
     Shape->SetCoords(M, C);
-    AddObjectToPage(Shape);
+    Intern(Shape, true, true, false);
+    AddObjectToPage(Unplaced.Release(Shape));
 }
 
 void TVuCanvas::RecordPoly(Integer Id, const TVuPolyPoints& Points, TVuMeasurement M)
 {
     auto* P = static_cast<TVuPolyBaseObject*>(CreateVuObject(Id, Table()));
-    Intern(P, true, Id == 15, false);
+    TUnplaced Unplaced(P);
     P->SetPoints(M, Points);
-    AddObjectToPage(P);
+    Intern(P, true, Id == 15, false);
+    AddObjectToPage(Unplaced.Release(P));
 }
 
 TVuTextObject* TVuCanvas::TextOutExt(Extended X, Extended Y, Extended Angle, const TVuRect* Rect,
                                      const AnsiString& Text, TVuMeasurement M)
 {
     auto* T = New<TVuTextObject>(Table());
-    // Freed here until its font is interned; after that the page takes it.
-    TOwned<TVuTextObject> Unplaced(T);
+    TUnplaced Unplaced(T);
     T->SetX(M, X);
     T->SetY(M, Y);
     T->SetCaption(Text);
@@ -190,9 +221,8 @@ TVuTextObject* TVuCanvas::TextOutExt(Extended X, Extended Y, Extended Angle, con
         TScopeExit Level([this] { FTextAngle = 0; });
         T->SetFont(Table()->AddFont(AsVuFont()));
     }
-    Unplaced.release();
     Intern(T, true, true, false);
-    AddObjectToPage(T);
+    AddObjectToPage(Unplaced.Release(T));
     return T;
 }
 
@@ -248,10 +278,13 @@ TVuTextBoxObject* TVuCanvas::TextBoxExt(Extended X1, Extended Y1, Extended X2, E
                                         TVuVertAlignment VertAlignment, TVuMeasurement M)
 {
     auto* B = New<TVuTextBoxObject>(Table());
+    TUnplaced Unplaced(B);
     B->SetX(M, X1);
     B->SetY(M, Y1);
     B->SetX2(M, X2);
     Extended P = In(Padding, M);
+    // Checked before the text is laid out in the width it leaves.
+    B->SetPadding(P);
     Extended H;
     if (Y2 == 0 || VertAlignment != vuTop) {
         H = TextBoxHeightExt(In(X2, M) - In(X1, M), P, Text, vuInches);
@@ -263,14 +296,13 @@ TVuTextBoxObject* TVuCanvas::TextBoxExt(Extended X1, Extended Y1, Extended X2, E
         B->SetY2(M, Y2);
         H = In(Y2, M) - In(Y1, M);
     }
-    B->SetPadding(P);
-    B->TextHeight = H;
+    B->SetTextHeight(H);
     B->SetAlignment(Alignment);
     B->SetVertAlignment(VertAlignment);
     Intern(B, true, true, true);
     B->SetCaption(Text);
     B->SetWordBreak(TextBoxWordBreak);
-    AddObjectToPage(B);
+    AddObjectToPage(Unplaced.Release(B));
     return B;
 }
 
@@ -305,16 +337,17 @@ void TVuCanvas::StretchDraw(Extended X1, Extended Y1, Extended X2, Extended Y2, 
                             TVuMeasurement M)
 {
     auto* G = New<TVuGraphicObject>(Table());
+    TUnplaced Unplaced(G);
+    G->SetCoords(M, VuRect(X1, Y1, X2, Y2));
     G->SetGraphic(Graphic);
     G->CopyMode = PictureCopyMode;
-    G->SetCoords(M, VuRect(X1, Y1, X2, Y2));
-    AddObjectToPage(G);
+    AddObjectToPage(Unplaced.Release(G));
 }
 
 void TVuCanvas::Draw(Extended X, Extended Y, TGraphic* Graphic, Extended Scale, TVuMeasurement M)
 {
-    Extended W = ConvertValue(Graphic->Width(), vuPixels, M),
-             H = ConvertValue(Graphic->Height(), vuPixels, M);
+    Extended W = Graphic ? ConvertValue(Graphic->Width(), vuPixels, M) : 0,
+             H = Graphic ? ConvertValue(Graphic->Height(), vuPixels, M) : 0;
     StretchDraw(X, Y, X + Scale * W, Y + Scale * H, Graphic, M);
 }
 
@@ -328,8 +361,10 @@ void TVuCanvas::RecordPath(TVuPathObjectType Type)
 void TVuCanvas::RecordClip(TVuBaseClipObject* Clip, Extended X1, Extended Y1, Extended X2, Extended Y2,
                            TVuMeasurement M)
 {
-    Clip->ClipRect = ConvertVuRect(VuRect(X1, Y1, X2, Y2), M, vuInches);
+    TUnplaced Unplaced(Clip);
+    Clip->SetClipRect(ConvertVuRect(VuRect(X1, Y1, X2, Y2), M, vuInches));
     FDocument->AddObject(Clip, CoordsRelativeTo);
+    Unplaced.Release(Clip);
 }
 
 void TVuCanvas::SetClipRect(Extended X1, Extended Y1, Extended X2, Extended Y2, TVuMeasurement M)
@@ -346,7 +381,11 @@ void TVuCanvas::SetClipRoundRect(Extended X1, Extended Y1, Extended X2, Extended
                                  TVuMeasurement M)
 {
     auto* C = New<TVuClipRoundRectObject>(Table());
-    C->CornerSize = VuPoint(In(X3, M), In(Y3, M));
+    {
+        TUnplaced Unplaced(C);
+        C->SetCornerSize(VuPoint(In(X3, M), In(Y3, M)));
+        Unplaced.Release(C);
+    }
     RecordClip(C, X1, Y1, X2, Y2, M);
 }
 

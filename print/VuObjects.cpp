@@ -96,7 +96,11 @@ TVuRectPoints TVuVisibleObject::BoundingRect(const TVuObjectDrawData& DrawData)
 
 // ---- Shared resources, copy on write ----
 
-TVuOutlineShape::~TVuOutlineShape() = default;
+TVuOutlineShape::~TVuOutlineShape()
+{
+    if (FPen)
+        FResourceTable->Pens()->DeleteResource(FPen);
+}
 
 void TVuOutlineShape::SetPen(TVuPen* Pen)
 {
@@ -144,7 +148,11 @@ void TVuOutlineShape::LoadFromValueList(TVuValueList* List)
     FPen = static_cast<TVuPen*>(ResolveStored(FResourceTable->Pens(), List->ReadIntValue("P", -1), false));
 }
 
-TVuSolidShape::~TVuSolidShape() = default;
+TVuSolidShape::~TVuSolidShape()
+{
+    if (FBrush)
+        FResourceTable->Brushes()->DeleteResource(FBrush);
+}
 
 void TVuSolidShape::SetBrush(TVuBrush* Brush)
 {
@@ -203,9 +211,26 @@ TRect TVuBaseSolidShape::CoordsAsPixels(Integer PpiX, Integer PpiY) const
                  Px(FCoords.Bottom, PpiY)};
 }
 
+Extended TVuBaseSolidShape::Coordinate(Extended V, TVuMeasurement M)
+{
+    const Extended Inches = ConvertValue(V, M, vuInches);
+    VuCheckLength(Inches, "A coordinate of");
+    return Inches;
+}
+
+void TVuBaseSolidShape::SetCoords(TVuMeasurement M, const TVuRect& R)
+{
+    const TVuRect Inches = ConvertVuRect(R, M, vuInches);
+    VuCheckRect(Inches, "A coordinate of");
+    FCoords = Inches;
+}
+
 void TVuBaseSolidShape::OffsetObject(Extended DX, Extended DY, TVuMeasurement M)
 {
-    OffsetVuRect(FCoords, ConvertValue(DX, M, vuInches), ConvertValue(DY, M, vuInches));
+    TVuRect Moved = FCoords;
+    OffsetVuRect(Moved, ConvertValue(DX, M, vuInches), ConvertValue(DY, M, vuInches));
+    VuCheckRect(Moved, "A moved coordinate of");
+    FCoords = Moved;
     Changed();
 }
 
@@ -255,7 +280,7 @@ void TVuEllipseShape::DrawToCanvas(TCanvas* Canvas, const TVuObjectDrawData& D)
 
 void TVuSemiComplexShape::SetX3(TVuMeasurement M, Extended V)
 {
-    Extended I = ConvertValue(V, M, vuInches);
+    Extended I = Coordinate(V, M);
     if (I != FX3) {
         FX3 = I;
         Changed();
@@ -264,7 +289,7 @@ void TVuSemiComplexShape::SetX3(TVuMeasurement M, Extended V)
 
 void TVuSemiComplexShape::SetY3(TVuMeasurement M, Extended V)
 {
-    Extended I = ConvertValue(V, M, vuInches);
+    Extended I = Coordinate(V, M);
     if (I != FY3) {
         FY3 = I;
         Changed();
@@ -298,7 +323,7 @@ void TVuRoundRectShape::DrawToCanvas(TCanvas* Canvas, const TVuObjectDrawData& D
 
 void TVuComplexShape::SetX4(TVuMeasurement M, Extended V)
 {
-    Extended I = ConvertValue(V, M, vuInches);
+    Extended I = Coordinate(V, M);
     if (I != FX4) {
         FX4 = I;
         Changed();
@@ -307,7 +332,7 @@ void TVuComplexShape::SetX4(TVuMeasurement M, Extended V)
 
 void TVuComplexShape::SetY4(TVuMeasurement M, Extended V)
 {
-    Extended I = ConvertValue(V, M, vuInches);
+    Extended I = Coordinate(V, M);
     if (I != FY4) {
         FY4 = I;
         Changed();
@@ -324,6 +349,8 @@ TVuComplexCoords TVuComplexShape::GetCoords(TVuMeasurement M) const
 void TVuComplexShape::SetCoords(TVuMeasurement M, const TVuComplexCoords& C)
 {
     TVuComplexCoords I = ConvertVuComplexCoords(C, M, vuInches);
+    for (Extended V : {I.X, I.Y, I.X2, I.Y2, I.X3, I.Y3, I.X4, I.Y4})
+        VuCheckLength(V, "A coordinate of");
     FCoords = VuRect(I.X, I.Y, I.X2, I.Y2);
     SetX3(vuInches, I.X3);
     SetY3(vuInches, I.Y3);
@@ -334,11 +361,14 @@ void TVuComplexShape::SetCoords(TVuMeasurement M, const TVuComplexCoords& C)
 void TVuComplexShape::OffsetObject(Extended DX, Extended DY, TVuMeasurement M)
 {
     Extended X = ConvertValue(DX, M, vuInches), Y = ConvertValue(DY, M, vuInches);
-    FX3 += X;
-    FX4 += X;
-    FY3 += Y;
-    FY4 += Y;
-    TVuSemiComplexShape::OffsetObject(DX, DY, M);
+    const Extended X3 = FX3 + X, X4 = FX4 + X, Y3 = FY3 + Y, Y4 = FY4 + Y;
+    for (Extended V : {X3, X4, Y3, Y4})
+        VuCheckLength(V, "A moved coordinate of");
+    TVuSemiComplexShape::OffsetObject(DX, DY, M); // checks the rectangle before it moves anything
+    FX3 = X3;
+    FX4 = X4;
+    FY3 = Y3;
+    FY4 = Y4;
 }
 
 void TVuComplexShape::DrawToCanvas(TCanvas* Canvas, const TVuObjectDrawData& D)
@@ -375,6 +405,12 @@ void TVuComplexShape::LoadFromValueList(TVuValueList* List)
 }
 
 // ---- Pictures ----
+
+TVuGraphicObject::~TVuGraphicObject()
+{
+    if (FGraphic)
+        FResourceTable->Graphics()->DeleteResource(FGraphic);
+}
 
 void TVuGraphicObject::SetGraphic(TGraphic* Graphic)
 {
@@ -439,7 +475,11 @@ void TVuGraphicObject::LoadFromValueList(TVuValueList* List)
 
 // ---- Text ----
 
-TVuBaseTextObject::~TVuBaseTextObject() = default;
+TVuBaseTextObject::~TVuBaseTextObject()
+{
+    if (FFont)
+        FResourceTable->Fonts()->DeleteResource(FFont);
+}
 
 void TVuBaseTextObject::SetCaption(const AnsiString& Text)
 {
@@ -452,6 +492,7 @@ void TVuBaseTextObject::SetCaption(const AnsiString& Text)
 void TVuBaseTextObject::SetClipRect(TVuMeasurement M, const TVuRect& R)
 {
     TVuRect I = ConvertVuRect(R, M, vuInches);
+    VuCheckRect(I, "A clip rectangle side of");
     if (EqualVuRects(I, FClipRect))
         return;
     FClipRect = I;
@@ -545,8 +586,12 @@ void TVuTextObject::DrawToCanvas(TCanvas* Canvas, const TVuObjectDrawData& D)
 
 void TVuTextObject::OffsetObject(Extended DX, Extended DY, TVuMeasurement M)
 {
-    FCoords.Left += ConvertValue(DX, M, vuInches);
-    FCoords.Top += ConvertValue(DY, M, vuInches);
+    const Extended X = FCoords.Left + ConvertValue(DX, M, vuInches),
+                   Y = FCoords.Top + ConvertValue(DY, M, vuInches);
+    VuCheckLength(X, "A moved coordinate of");
+    VuCheckLength(Y, "A moved coordinate of");
+    FCoords.Left = X;
+    FCoords.Top = Y;
 }
 
 TVuRectPoints TVuTextObject::BoundingRect(const TVuObjectDrawData& D)
@@ -573,15 +618,29 @@ VU_BOX_SETTER(SetAlignment, FAlignment, TAlignment)
 VU_BOX_SETTER(SetClipText, FClipText, bool)
 VU_BOX_SETTER(SetVertAlignment, FVertAlignment, TVuVertAlignment)
 VU_BOX_SETTER(SetWordBreak, FWordBreak, bool)
-VU_BOX_SETTER(SetPadding, FPadding, Extended)
 #undef VU_BOX_SETTER
+
+void TVuTextBoxObject::SetPadding(Extended V)
+{
+    VuCheckLength(V, "A padding of");
+    if (V == FPadding)
+        return;
+    FPadding = V;
+    Changed();
+}
+
+void TVuTextBoxObject::SetTextHeight(Extended Inches)
+{
+    VuCheckLength(Inches, "A text height of");
+    FTextHeight = Inches;
+}
 
 void TVuTextBoxObject::DrawToCanvas(TCanvas* Canvas, const TVuObjectDrawData& D)
 {
     TVuBaseTextObject::DrawToCanvas(Canvas, D);
     AnsiString Text = Tokenize(FCaption, D.Page, D.NumPages, GlobalDateTokenFormat, GlobalTimeTokenFormat);
     TRect Box = CoordsAsPixels(D.PpiX, D.PpiY);
-    Integer Th = Px(TextHeight, D.PpiY);
+    Integer Th = Px(FTextHeight, D.PpiY);
     TRect T = Box;
     if (FVertAlignment == vuMiddle)
         T.Top += (Box.Bottom - Box.Top - Th) / 2;
@@ -609,7 +668,7 @@ void TVuTextBoxObject::SaveToValueList(TVuValueList* List)
     TVuBaseTextObject::SaveToValueList(List);
     List->WriteVuPointValue("XY2", VuPoint(FCoords.Right, FCoords.Bottom));
     List->WriteExtValue("TP", FPadding);
-    List->WriteExtValue("TH", TextHeight);
+    List->WriteExtValue("TH", FTextHeight);
     List->WriteStringValue("T", FCaption);
     if (FAlignment != taLeftJustify)
         List->WriteIntValue("TA", FAlignment);
@@ -629,7 +688,7 @@ void TVuTextBoxObject::LoadFromValueList(TVuValueList* List)
     FCoords.Right = P.X;
     FCoords.Bottom = P.Y;
     FPadding = List->ReadExtValue("TP", 0);
-    TextHeight = List->ReadExtValue("TH", 0);
+    FTextHeight = List->ReadExtValue("TH", 0);
     FAlignment = static_cast<TAlignment>(std::clamp(List->ReadIntValue("TA", 0), 0, int(taCenter)));
     FVertAlignment = static_cast<TVuVertAlignment>(std::clamp(List->ReadIntValue("VA", 0), 0, int(vuBottom)));
     FClipText = List->ReadBoolValue("CT", true);
@@ -647,8 +706,13 @@ TVuPolyPoints TVuPolyBaseObject::GetPoints(TVuMeasurement M) const
 
 void TVuPolyBaseObject::SetPoints(TVuMeasurement M, const TVuPolyPoints& Points)
 {
-    FPoints = Points;
-    ConvertVuPolyPoints(FPoints, M, vuInches);
+    TVuPolyPoints Inches = Points;
+    ConvertVuPolyPoints(Inches, M, vuInches);
+    for (const TVuPoint& P : Inches) {
+        VuCheckLength(P.X, "A point of");
+        VuCheckLength(P.Y, "A point of");
+    }
+    FPoints = std::move(Inches);
     Changed();
 }
 
@@ -665,8 +729,13 @@ void TVuPolyBaseObject::DrawToCanvas(TCanvas* Canvas, const TVuObjectDrawData& D
 void TVuPolyBaseObject::OffsetObject(Extended DX, Extended DY, TVuMeasurement M)
 {
     Extended X = ConvertValue(DX, M, vuInches), Y = ConvertValue(DY, M, vuInches);
-    for (TVuPoint& P : FPoints)
+    TVuPolyPoints Moved = FPoints;
+    for (TVuPoint& P : Moved) {
         OffsetVuPoint(P, X, Y);
+        VuCheckLength(P.X, "A moved point of");
+        VuCheckLength(P.Y, "A moved point of");
+    }
+    FPoints = std::move(Moved);
 }
 
 void TVuPolyBaseObject::SaveToValueList(TVuValueList* List)
@@ -736,8 +805,8 @@ void TVuRemoveClipObject::DrawToCanvas(TCanvas* Canvas, const TVuObjectDrawData&
 
 void TVuBaseClipObject::DrawToCanvas(TCanvas* Canvas, const TVuObjectDrawData& D)
 {
-    TRect R{Px(ClipRect.Left, D.PpiX), Px(ClipRect.Top, D.PpiY), Px(ClipRect.Right, D.PpiX),
-            Px(ClipRect.Bottom, D.PpiY)};
+    TRect R{Px(FClipRect.Left, D.PpiX), Px(FClipRect.Top, D.PpiY), Px(FClipRect.Right, D.PpiX),
+            Px(FClipRect.Bottom, D.PpiY)};
     HDC Dc = Canvas->Handle();
     BeginPath(Dc);
     AddOutline(Canvas, R, D);
@@ -746,16 +815,22 @@ void TVuBaseClipObject::DrawToCanvas(TCanvas* Canvas, const TVuObjectDrawData& D
         SelectClipRgn(Dc, Rgn.get());
 }
 
+void TVuBaseClipObject::SetClipRect(const TVuRect& Inches)
+{
+    VuCheckRect(Inches, "A clip rectangle side of");
+    FClipRect = Inches;
+}
+
 void TVuBaseClipObject::SaveToValueList(TVuValueList* List)
 {
     TVuBaseObject::SaveToValueList(List);
-    List->WriteVuRectValue("XY", ClipRect);
+    List->WriteVuRectValue("XY", FClipRect);
 }
 
 void TVuBaseClipObject::LoadFromValueList(TVuValueList* List)
 {
     TVuBaseObject::LoadFromValueList(List);
-    ClipRect = List->ReadVuRectValue("XY", {});
+    FClipRect = List->ReadVuRectValue("XY", {});
 }
 
 void TVuClipRectObject::AddOutline(TCanvas* Canvas, const TRect& R, const TVuObjectDrawData&)
@@ -770,20 +845,27 @@ void TVuClipEllipseObject::AddOutline(TCanvas* Canvas, const TRect& R, const TVu
 
 void TVuClipRoundRectObject::AddOutline(TCanvas* Canvas, const TRect& R, const TVuObjectDrawData& D)
 {
-    VuDrawRoundRect(Canvas, R.Left, R.Top, R.Right, R.Bottom, Px(CornerSize.X, D.PpiX),
-                    Px(CornerSize.Y, D.PpiY));
+    VuDrawRoundRect(Canvas, R.Left, R.Top, R.Right, R.Bottom, Px(FCornerSize.X, D.PpiX),
+                    Px(FCornerSize.Y, D.PpiY));
+}
+
+void TVuClipRoundRectObject::SetCornerSize(const TVuPoint& Inches)
+{
+    VuCheckLength(Inches.X, "A corner size of");
+    VuCheckLength(Inches.Y, "A corner size of");
+    FCornerSize = Inches;
 }
 
 void TVuClipRoundRectObject::SaveToValueList(TVuValueList* List)
 {
     TVuClipRectObject::SaveToValueList(List);
-    List->WriteVuPointValue("XY3", CornerSize);
+    List->WriteVuPointValue("XY3", FCornerSize);
 }
 
 void TVuClipRoundRectObject::LoadFromValueList(TVuValueList* List)
 {
     TVuClipRectObject::LoadFromValueList(List);
-    CornerSize = List->ReadVuPointValue("XY3", {});
+    FCornerSize = List->ReadVuPointValue("XY3", {});
 }
 
 // ---- Factory and list ----

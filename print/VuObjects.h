@@ -40,6 +40,8 @@ public:
     void SaveToStream(TStream* Stream);
     // One value-list block (the page has read the id).
     void LoadFromStream(TStream* Stream);
+    // Moves the object; a move that would take a length beyond what a document keeps raises
+    // EVuValueError and moves nothing.
     virtual void OffsetObject(Extended DX, Extended DY, TVuMeasurement M) {}
 
 protected:
@@ -60,6 +62,9 @@ public:
     virtual TVuRectPoints BoundingRect(const TVuObjectDrawData& DrawData);
 };
 
+// An object holds one reference on each shared entry it points at and gives it back when it is
+// destroyed, so that the table keeps only entries in use (and a document saves, loads and saves
+// again to the same bytes). The table must outlive its objects.
 class TVuOutlineShape : public TVuVisibleObject {
 public:
     using TVuVisibleObject::TVuVisibleObject;
@@ -103,16 +108,20 @@ public:
     Extended GetY(TVuMeasurement M) const { return ConvertValue(FCoords.Top, vuInches, M); }
     Extended GetX2(TVuMeasurement M) const { return ConvertValue(FCoords.Right, vuInches, M); }
     Extended GetY2(TVuMeasurement M) const { return ConvertValue(FCoords.Bottom, vuInches, M); }
-    void SetX(TVuMeasurement M, Extended V) { FCoords.Left = ConvertValue(V, M, vuInches); }
-    void SetY(TVuMeasurement M, Extended V) { FCoords.Top = ConvertValue(V, M, vuInches); }
-    void SetX2(TVuMeasurement M, Extended V) { FCoords.Right = ConvertValue(V, M, vuInches); }
-    void SetY2(TVuMeasurement M, Extended V) { FCoords.Bottom = ConvertValue(V, M, vuInches); }
+    // The setters of lengths raise EVuValueError (and change nothing) for a length a document
+    // cannot keep (see VuStorableLength).
+    void SetX(TVuMeasurement M, Extended V) { FCoords.Left = Coordinate(V, M); }
+    void SetY(TVuMeasurement M, Extended V) { FCoords.Top = Coordinate(V, M); }
+    void SetX2(TVuMeasurement M, Extended V) { FCoords.Right = Coordinate(V, M); }
+    void SetY2(TVuMeasurement M, Extended V) { FCoords.Bottom = Coordinate(V, M); }
     TVuRect GetCoords(TVuMeasurement M) const { return ConvertVuRect(FCoords, vuInches, M); }
-    void SetCoords(TVuMeasurement M, const TVuRect& R) { FCoords = ConvertVuRect(R, M, vuInches); }
+    void SetCoords(TVuMeasurement M, const TVuRect& R);
     TRect CoordsAsPixels(Integer PpiX, Integer PpiY) const;
     void OffsetObject(Extended DX, Extended DY, TVuMeasurement M) override;
 
 protected:
+    // V in inches, when a document can keep it.
+    static Extended Coordinate(Extended V, TVuMeasurement M);
     TVuRect FCoords;
 };
 
@@ -148,6 +157,7 @@ public:
 class TVuGraphicObject : public TVuSimpleSolidShape {
 public:
     using TVuSimpleSolidShape::TVuSimpleSolidShape;
+    ~TVuGraphicObject() override;
     Integer GetObjectID() const override { return 13; }
     Integer CopyMode = 13369376; // source copy
     TPixelFormat PixelFormat = pf8bit;
@@ -267,7 +277,9 @@ public:
     void SetWordBreak(bool V);
     Extended Padding() const { return FPadding; }
     void SetPadding(Extended Inches);
-    Extended TextHeight = 0; // inches, padding included; set by the recording canvas
+    // The laid-out height of the text in inches, padding included; set by the recording canvas.
+    Extended TextHeight() const { return FTextHeight; }
+    void SetTextHeight(Extended Inches);
     void DrawToCanvas(TCanvas* Canvas, const TVuObjectDrawData& DrawData) override;
     void SaveToValueList(TVuValueList* List) override;
     void LoadFromValueList(TVuValueList* List) override;
@@ -278,6 +290,7 @@ private:
     TVuVertAlignment FVertAlignment = vuTop;
     bool FWordBreak = true;
     Extended FPadding = 0;
+    Extended FTextHeight = 0;
 };
 
 class TVuPolyBaseObject : public TVuSolidShape {
@@ -327,7 +340,9 @@ public:
 class TVuBaseClipObject : public TVuBaseObject {
 public:
     using TVuBaseObject::TVuBaseObject;
-    TVuRect ClipRect; // inches
+    // The clip outline's rectangle, inches.
+    const TVuRect& ClipRect() const { return FClipRect; }
+    void SetClipRect(const TVuRect& Inches);
     void DrawToCanvas(TCanvas* Canvas, const TVuObjectDrawData& DrawData) override;
     void SaveToValueList(TVuValueList* List) override;
     void LoadFromValueList(TVuValueList* List) override;
@@ -335,6 +350,9 @@ public:
 protected:
     // Adds the clip outline (device pixels) to the open path.
     virtual void AddOutline(TCanvas* Canvas, const TRect& R, const TVuObjectDrawData& DrawData) = 0;
+
+private:
+    TVuRect FClipRect;
 };
 
 class TVuClipRectObject : public TVuBaseClipObject {
@@ -359,12 +377,17 @@ class TVuClipRoundRectObject : public TVuClipRectObject {
 public:
     using TVuClipRectObject::TVuClipRectObject;
     Integer GetObjectID() const override { return 11; }
-    TVuPoint CornerSize; // inches
+    // Width and height of the corner ellipse, inches.
+    const TVuPoint& CornerSize() const { return FCornerSize; }
+    void SetCornerSize(const TVuPoint& Inches);
     void SaveToValueList(TVuValueList* List) override;
     void LoadFromValueList(TVuValueList* List) override;
 
 protected:
     void AddOutline(TCanvas* Canvas, const TRect& R, const TVuObjectDrawData& DrawData) override;
+
+private:
+    TVuPoint FCornerSize;
 };
 
 // An empty object of the id (nullptr outside 0..19), as a page creates them when loading.

@@ -1,5 +1,6 @@
 #include "print/VuPageList.h"
 
+#include "platform/rtl/Guards.h"
 #include "platform/win/Colors.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/RichEdit.h"
@@ -57,14 +58,38 @@ AnsiString Lowered(const AnsiString& S)
 
 } // namespace
 
+namespace {
+
+// Rich-text character positions are stored as points, in thousandths, as 32-bit integers.
+constexpr Integer MaxStoredOffset = 2147483;
+
+// Sides of a page are stored with three decimals; a stream holds none longer than 1000 in.
+void CheckPageSize(const TVuSize& Size)
+{
+    for (Extended Side : {Size.Width, Size.Height})
+        if (!(Side > 0 && Side <= 1000))
+            throw EVuValueError(
+                "A page of " + FloatToStr(Size.Width) + " x " + FloatToStr(Size.Height) +
+                " in is not a size a document can keep (each side above 0 and at most 1000 in)");
+}
+
+} // namespace
+
 // ---- TVuPageRtfInfo ----
 
-TVuPageRtfInfo::TVuPageRtfInfo(TVuResourceTable* ResourceTable) : FResourceTable(ResourceTable) {}
+TVuPageRtfInfo::TVuPageRtfInfo(TVuResourceTable* ResourceTable) : FResourceTable(ResourceTable)
+{
+    FMargins.SetOnCheck([](Extended Inches) { VuCheckLength(Inches, "A rich-text rectangle side of"); });
+}
 
 TVuPageRtfInfo::~TVuPageRtfInfo() = default;
 
 void TVuPageRtfInfo::SetOffset(const TPoint& Value)
 {
+    for (Integer Position : {Value.X, Value.Y})
+        if (Position < -MaxStoredOffset || Position > MaxStoredOffset)
+            throw EVuValueError("A rich-text position of " + IntToStr(Position) +
+                                " is not one a document can keep (-2147483 to 2147483)");
     FOffset = Value;
     if (OnChange)
         OnChange(this);
@@ -169,6 +194,7 @@ void TVuPage::SetOrientation(TVuOrientation Value)
 
 void TVuPage::SetPageSize(const TVuSize& Size)
 {
+    CheckPageSize(Size);
     FPageSize = Size;
     Changed();
 }
@@ -365,6 +391,11 @@ TVuHeaderFooter::TVuHeaderFooter() : FPen(New<TPen>())
         C->OnChange = [this](TObject*) { Changed(); };
     }
     FHeight.SetOnChange([this](TObject*) { Changed(); });
+    FHeight.SetOnCheck([](Extended Inches) {
+        VuCheckLength(Inches, "A band height of");
+        if (Inches < 0)
+            throw EVuValueError("A band height of " + FloatToStr(Inches) + " in is below 0 (0 is automatic)");
+    });
 }
 
 TVuHeaderFooter::~TVuHeaderFooter()
@@ -387,7 +418,9 @@ Extended TVuHeaderFooter::GetHeight(TVuMeasurement M) const
 
 void TVuHeaderFooter::SetHeight(TVuMeasurement M, Extended Value)
 {
-    FHeight.SetVuValue(M, Value);
+    const Extended Inches = ConvertValue(Value, M, vuInches);
+    // -0 would be stored as "-0.000"; it is the automatic height like 0.
+    FHeight.SetAsInches(Inches == 0 ? 0 : Inches);
 }
 
 TVuHeaderFooterCaption* TVuHeaderFooter::GetLargestCaption() const
@@ -513,6 +546,7 @@ TVuMargins::TVuMargins(TVuPrinter* Printer)
     for (TVuValue* V : {&FLeft, &FTop, &FRight, &FBottom}) {
         V->SetAsInches(0.5);
         V->SetOnChange([this](TObject*) { Changed(); });
+        V->SetOnCheck([](Extended Inches) { VuCheckLength(Inches, "A margin of"); });
     }
     FPen->SetColor(clSilver);
     FPen->SetStyle(psDot);
@@ -590,6 +624,7 @@ TVuRect TVuMargins::GetAsInches() const
 
 void TVuMargins::SetAsInches(const TVuRect& Rect)
 {
+    VuCheckRect(Rect, "A margin of");
     FLeft.SetAsInches(Rect.Left);
     FTop.SetAsInches(Rect.Top);
     FRight.SetAsInches(Rect.Right);
@@ -919,7 +954,9 @@ void TVuPageList::SetPaperSize(TVuPaperSize Value)
 
 void TVuPageList::SetPageSize(Extended Width, Extended Height, TVuMeasurement M)
 {
-    FDefaultPageSize = TVuSize{ConvertValue(Width, M, vuInches), ConvertValue(Height, M, vuInches)};
+    const TVuSize Size{ConvertValue(Width, M, vuInches), ConvertValue(Height, M, vuInches)};
+    CheckPageSize(Size);
+    FDefaultPageSize = Size;
     FPaperSize = Custom;
     for (TVuPage* P : FPages)
         P->SetPageSize(FDefaultPageSize);
@@ -977,6 +1014,9 @@ void TVuPageList::PrintPages(const std::vector<Integer>& Pages)
     if (Valid.empty())
         return;
     FPrinter->SetOrientation(GetPage(Valid.front())->Orientation());
+    FPrinter->SetPageExtent(GetPage(Valid.front())->PageSize());
+    // The printer places the next job's pages by their paper again.
+    TScopeExit PaperExtent([this] { FPrinter->SetPageExtent(TVuSize{}); });
     FPrinter->PagesPerSheet = PagesPerSheet;
     FPrinter->SetVuPaperSize(FPaperSize);
     FPrinter->BeginDoc();
@@ -997,6 +1037,7 @@ void TVuPageList::PrintPages(const std::vector<Integer>& Pages)
         Page->DrawToCanvas(FPrinter->GetCanvas(), PpiX, PpiY, false);
         if (I + 1 < Total) {
             FPrinter->SetOrientation(GetPage(Valid[static_cast<size_t>(I + 1)])->Orientation());
+            FPrinter->SetPageExtent(GetPage(Valid[static_cast<size_t>(I + 1)])->PageSize());
             FPrinter->NewPage();
         }
         DoPrintProgress(I + 1, Total);

@@ -151,6 +151,8 @@ void TVuPreview::WireDocument()
     D->OnPageCountChanged = [this](TVuPageList*) { MessageToControls(VU_NUMPAGESCHANGED); };
     D->OnPageNumChanged = [this](TVuPageList*) {
         ShowCurrentPage();
+        // The page now shown may be turned unlike the one before it.
+        UpdateScrollBars();
         FSelectedObject = nullptr;
         if (OnPageChanged)
             OnPageChanged(this);

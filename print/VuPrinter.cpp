@@ -654,31 +654,46 @@ void TVuPrinter::Abort()
         OnAbortPrint(this);
 }
 
+// Every page is drawn from the sheet's corner, or from its half's or quarter's corner, scaled to
+// fit that part whole: a page larger than its part (one turned unlike the sheet, or larger than
+// the paper) is scaled down so that none of it is cut off or lands on its neighbour. One page to
+// a sheet prints a page that fits at its own size; two and four to a sheet never scale above
+// what the sheet's own paper needs (the part's size over the page's: 71 and 49 percent on the
+// defaults).
 void TVuPrinter::DrawingArea(Integer P, TRect& Area, Integer& Scale)
 {
     Integer W = static_cast<Integer>(VuRound(FMetrics->GetPpiX() * FMetrics->GetPhysicalSizeX()));
     Integer H = static_cast<Integer>(VuRound(FMetrics->GetPpiY() * FMetrics->GetPhysicalSizeY()));
+    // The page in sheet pixels: as given, or the paper in the page's orientation (outside a job,
+    // the one the sheet is for).
+    const TVuOrientation Page =
+        FPrinting ? FPageOrientation
+                  : (PagesPerSheet == vuTwoPage ? (FOrientation == vuPortrait ? vuLandscape : vuPortrait)
+                                                : FOrientation);
+    const Extended Short = std::min(W, H), Long = std::max(W, H);
+    Extended PageW = Page == vuPortrait ? Short : Long, PageH = Page == vuPortrait ? Long : Short;
+    if (FPageExtent.Width > 0 && FPageExtent.Height > 0) {
+        PageW = FPageExtent.Width * FMetrics->GetPpiX();
+        PageH = FPageExtent.Height * FMetrics->GetPpiY();
+    }
+    auto FitPercent = [&](Extended PartW, Extended PartH, Integer Most) {
+        const Extended Fit = std::min(PartW / PageW, PartH / PageH);
+        return std::clamp<Integer>(static_cast<Integer>(std::floor(Fit * 100)), 1, Most);
+    };
     switch (PagesPerSheet) {
     case vuOnePage:
         Area = TRect{0, 0, W, H};
-        Scale = 100;
+        Scale = FitPercent(W, H, 100);
         break;
     case vuTwoPage: {
         if (FOrientation == vuPortrait)
             Area = P % 2 == 1 ? TRect{0, 0, W, H / 2} : TRect{0, H / 2, W, H};
         else
             Area = P % 2 == 1 ? TRect{0, 0, W / 2, H} : TRect{W / 2, 0, W, H};
-        // The page (the paper in the page's orientation: outside a job, the one the turned sheet
-        // is for) scaled to fit its half whole, so that the two pages of a sheet never overlap.
-        const TVuOrientation Page =
-            FPrinting ? FPageOrientation : (FOrientation == vuPortrait ? vuLandscape : vuPortrait);
-        const Extended Short = std::min(W, H), Long = std::max(W, H);
-        const Extended PageW = Page == vuPortrait ? Short : Long, PageH = Page == vuPortrait ? Long : Short;
-        // Both halves take the smaller one's scale (W div 2 or H div 2).
+        // Both halves take the smaller one's size (W div 2 or H div 2).
         const Extended HalfW = FOrientation == vuPortrait ? W : W / 2,
                        HalfH = FOrientation == vuPortrait ? H / 2 : H;
-        const Extended Fit = std::min(HalfW / PageW, HalfH / PageH);
-        Scale = std::max<Integer>(1, static_cast<Integer>(std::floor(Fit * 100)));
+        Scale = FitPercent(HalfW, HalfH, 100);
         break;
     }
     case vuFourPage:
@@ -696,7 +711,7 @@ void TVuPrinter::DrawingArea(Integer P, TRect& Area, Integer& Scale)
             Area = TRect{W / 2, H / 2, W, H};
             break;
         }
-        Scale = 49;
+        Scale = FitPercent(W / 2, H / 2, 49);
         break;
     }
 }

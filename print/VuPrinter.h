@@ -121,6 +121,11 @@ public:
     // Two pages to a sheet turn the sheet.
     void AlterOrientation();
     TVuPagesPerSheet PagesPerSheet = vuOnePage;
+    // The size in inches (as turned) of the pages that follow, given like the orientation before
+    // BeginDoc and each NewPage: a page is scaled down to fit its part of the sheet whole. Zero
+    // (the default) stands for the paper itself in the page's orientation.
+    TVuSize PageExtent() const { return FPageExtent; }
+    void SetPageExtent(const TVuSize& Inches) { FPageExtent = Inches; }
 
     TVuSize GetPaperDimensions(TVuMeasurement M);
     Extended GetAvailableWidth(TVuMeasurement M);
@@ -150,6 +155,7 @@ private:
     bool FAborted = false;
     TVuOrientation FOrientation = vuPortrait;     // of the sheet (under way, during a job)
     TVuOrientation FPageOrientation = vuPortrait; // of the page being placed
+    TVuSize FPageExtent;
     // The sheet a page of Page's orientation starts: turned when two go to a sheet.
     TVuOrientation SheetOrientationFor(TVuOrientation Page) const;
     Integer FPageCounter = 0;

@@ -24,6 +24,9 @@ void LoadBlock(TVuValueList& List, TStream* Stream)
 
 bool SameGraphicData(TGraphic* A, TGraphic* B)
 {
+    // Empty pictures are stored as nothing but their kind: they are all alike.
+    if (A->Empty() || B->Empty())
+        return A->Empty() && B->Empty() && typeid(*A) == typeid(*B);
     if (A->Width() != B->Width() || A->Height() != B->Height())
         return false;
     if (typeid(*A) != typeid(*B))
@@ -122,12 +125,51 @@ VU_SETTER(TVuPen, FColor, TColor, SetColor)
 VU_SETTER(TVuPen, FStyle, TPenStyle, SetStyle)
 VU_SETTER(TVuPen, FMode, TPenMode, SetMode)
 VU_SETTER(TVuFont, FSize, Integer, SetSize)
-VU_SETTER(TVuFont, FStyle, TFontStyles, SetStyle)
-VU_SETTER(TVuFont, FAngle, Extended, SetAngle)
 VU_SETTER(TVuFont, FColor, TColor, SetColor)
 VU_SETTER(TVuFont, FCharset, TFontCharset, SetCharset)
-VU_SETTER(TVuFont, FName, const AnsiString&, SetName)
 #undef VU_SETTER
+
+namespace {
+
+// What a document keeps of a font's style (a stored font has no strike-out): fonts equal in the
+// table are equal once stored, so loading merges none that were apart.
+TFontStyles KeptStyles(TFontStyles Style)
+{
+    return Style * TFontStyles{fsBold, fsItalic, fsUnderline};
+}
+
+} // namespace
+
+void TVuFont::SetStyle(TFontStyles Value)
+{
+    Value = KeptStyles(Value);
+    if (Value == FStyle)
+        return;
+    FStyle = Value;
+    Changed();
+}
+
+void TVuFont::SetAngle(Extended Value)
+{
+    VuCheckNumber(Value, "A font angle of");
+    // Kept as stored, with three decimals (see KeptStyles).
+    Value = VuParseExt(VuFormatExt(Value));
+    if (Value == FAngle)
+        return;
+    FAngle = Value;
+    Changed();
+}
+
+void TVuFont::SetName(const AnsiString& Value)
+{
+    // An empty name is not stored, and a font without one loads under the default name.
+    if (Value.empty())
+        throw EVuValueError("A font needs a name");
+    if (Value == FName)
+        return;
+    FName = Value;
+    Changed();
+}
 
 void TVuPen::Assign(TPersistent* Source)
 {
@@ -207,7 +249,7 @@ void TVuFont::Assign(TPersistent* Source)
         FColor = P->Color();
         FCharset = P->Charset();
         FName = P->Name();
-        FStyle = P->Style();
+        FStyle = KeptStyles(P->Style());
         FAngle = 0;
     } else {
         TPersistent::Assign(Source);
@@ -486,7 +528,10 @@ TGraphic* TVuGraphicList::AddGraphic(TGraphic* Graphic)
     std::unique_ptr<TGraphic> Fresh;
     if (Found < 0) {
         Fresh = NewGraphicOfType(GetGraphicType(Graphic));
-        Fresh->Assign(Graphic);
+        // An empty picture (a bitmap of no pixels, a JPEG picture or metafile never filled) is
+        // kept as an empty one of its kind, whatever size it was given: that is what loads.
+        if (!Graphic->Empty())
+            Fresh->Assign(Graphic);
     }
     return static_cast<TGraphic*>(Intern(Found, std::move(Fresh)));
 }
@@ -527,11 +572,13 @@ void TVuGraphicList::LoadFromStream(TStream* Stream)
         if (End < Stream->Position() || End > Stream->Size())
             throw EReadError("Stream read error");
         if (auto G = NewGraphicOfType(Type)) {
-            TMemoryStream Data;
-            if (End > Stream->Position())
+            // An empty picture is stored without data; every picture with data must read.
+            if (End > Stream->Position()) {
+                TMemoryStream Data;
                 Data.CopyFrom(Stream, End - Stream->Position());
-            Data.SetPosition(0);
-            G->LoadFromStream(&Data);
+                Data.SetPosition(0);
+                G->LoadFromStream(&Data);
+            }
             TGraphic* Entry = G.get();
             Intern(-1, std::move(G));
             NoteLoaded(Entry);
@@ -581,7 +628,7 @@ TCustomMemo* TVuCustomMemoList::AddMemo(TCustomMemo* Memo)
         return static_cast<TCustomMemo*>(Intern(Found, nullptr));
     std::unique_ptr<TCustomMemo, void (*)(TCustomMemo*)> Copy(CreateMemo(),
                                                               [](TCustomMemo* M) { M->Free(); });
-    InsertRtfText(Copy.get(), GetRtfText(Memo));
+    SetRtfText(Copy.get(), GetRtfText(Memo));
     TCustomMemo* Entry = Copy.release();
     return static_cast<TCustomMemo*>(Intern(-1, std::unique_ptr<TObject>(Entry)));
 }
@@ -611,7 +658,7 @@ void TVuCustomMemoList::LoadFromStream(TStream* Stream)
         AnsiString Rtf = R.ReadString(); // a length beyond the stream raises EReadError
         std::unique_ptr<TCustomMemo, void (*)(TCustomMemo*)> Loaded(
             Type == vuRichEdit ? CreateMemo() : CreateTRichEdit(), [](TCustomMemo* M) { M->Free(); });
-        InsertRtfText(Loaded.get(), Rtf);
+        SetRtfText(Loaded.get(), Rtf);
         NoteLoaded(AddMemo(Loaded.get())); // stores a copy
     }
 }

@@ -32,13 +32,14 @@ AnsiString LowerClassName(TCustomMemo* Memo)
     return N;
 }
 
-void StreamInto(TCustomMemo* Memo, TStream* Stream)
+void StreamInto(TCustomMemo* Memo, TStream* Stream, bool Selection = true)
 {
     EDITSTREAM Es;
     Es.dwCookie = reinterpret_cast<DWORD_PTR>(Stream);
     Es.pfnCallback = StreamIn;
     Memo->Handle();
-    Memo->Perform(EM_STREAMIN, SF_RTF | SFF_SELECTION, reinterpret_cast<LPARAM>(&Es));
+    Memo->Perform(EM_STREAMIN, SF_RTF | (Selection ? WPARAM(SFF_SELECTION) : WPARAM(0)),
+                  reinterpret_cast<LPARAM>(&Es));
 }
 
 // A rich edit needs a parent window to have a window of its own. A memo without one gets the
@@ -97,6 +98,20 @@ void InsertRtfText(TCustomMemo* Memo, const AnsiString& Text)
     S.SetPosition(0);
     TemporaryParent Parent(Memo); // the rich edits of the table have their host already
     StreamInto(Memo, &S);
+}
+
+void SetRtfText(TCustomMemo* Memo, const AnsiString& Text)
+{
+    if (IsRxRichEdit(Memo)) {
+        Memo->SetText("");
+        InsertRtfText(Memo, Text);
+        return;
+    }
+    TMemoryStream S;
+    S.WriteString(Text);
+    S.SetPosition(0);
+    TemporaryParent Parent(Memo);
+    StreamInto(Memo, &S, false);
 }
 
 void GetRtfTextStream(TCustomMemo* Memo, TStream* Stream)

@@ -9,6 +9,9 @@
 void InsertRtfStream(TCustomMemo* Memo, TStream* Stream);
 // Inserts RTF text at the selection; an empty text does nothing.
 void InsertRtfText(TCustomMemo* Memo, const AnsiString& Text);
+// Makes the RTF text the memo's whole content: an exact copy of what GetRtfText gave, whose
+// last paragraph mark ends the text instead of adding an empty paragraph after it.
+void SetRtfText(TCustomMemo* Memo, const AnsiString& Text);
 // Writes the memo's whole content as RTF to Stream.
 void GetRtfTextStream(TCustomMemo* Memo, TStream* Stream);
 AnsiString GetRtfText(TCustomMemo* Memo);

@@ -391,6 +391,20 @@ void TVuThumbnails::WndProc(TMessage& Message)
             // The current page is the one being drawn on or dragged about.
             if (TVuThumbnail* T = GetThumbnail(FPreview->GetCurrentPageNum() - 1))
                 T->InvalidatePage();
+            // A page turned or resized, the current one or any other, takes its new shape and
+            // the thumbnails after it move.
+            bool Reshaped = false;
+            for (TVuThumbnail* T : FThumbnails)
+                if (TVuPage* P = T->Page();
+                    P && !EqualVuPoints(TVuPoint{P->PageSize().Width, P->PageSize().Height},
+                                        TVuPoint{T->PaperSize().Width, T->PaperSize().Height})) {
+                    T->SetPage(P);
+                    Reshaped = true;
+                }
+            if (Reshaped) {
+                RescaleThumbnails();
+                RedrawThumbnails();
+            }
             SetItemIndex(-1);
             SetItemIndex(FPreview->GetCurrentPageNum() - 1);
         }

@@ -117,8 +117,40 @@ Integer TVuValue::GetAsPixels(Integer Ppi) const
     return static_cast<Integer>(VuRound(FValue * Ppi));
 }
 
+bool VuStorableLength(Extended Inches)
+{
+    // Compared before rounding: a NaN fails every comparison, and the product of a finite huge
+    // length is infinite or beyond the limit either way.
+    const Extended Thousandths = Inches * 1000;
+    return std::fabs(Thousandths) <= 2147483647.0L;
+}
+
+void VuCheckLength(Extended Inches, const AnsiString& What)
+{
+    if (!VuStorableLength(Inches))
+        throw EVuValueError(What + " " + FloatToStr(Inches) +
+                            " in is not a length a document can keep (a number from -2147483.647 to "
+                            "2147483.647 in)");
+}
+
+void VuCheckRect(const TVuRect& R, const AnsiString& What)
+{
+    VuCheckLength(R.Left, What);
+    VuCheckLength(R.Top, What);
+    VuCheckLength(R.Right, What);
+    VuCheckLength(R.Bottom, What);
+}
+
+void VuCheckNumber(Extended Value, const AnsiString& What)
+{
+    if (!std::isfinite(Value))
+        throw EVuValueError(What + " " + FloatToStr(Value) + " is not a number a document can keep");
+}
+
 void TVuValue::SetAsInches(Extended X)
 {
+    if (FOnCheck)
+        FOnCheck(X);
     if (X == FValue)
         return;
     FValue = X;
@@ -134,6 +166,8 @@ void TVuValue::Changed()
 void TVuValue::Assign(TPersistent* Source)
 {
     if (auto* V = dynamic_cast<TVuValue*>(Source)) {
+        if (FOnCheck)
+            FOnCheck(V->FValue);
         FValue = V->FValue;
         Changed();
         return;
@@ -175,8 +209,17 @@ TVuRect TVuValueRect::GetAsInchRect() const
     return {Left()->Value(), Top()->Value(), Right()->Value(), Bottom()->Value()};
 }
 
+void TVuValueRect::SetOnCheck(const TVuValue::TCheck& OnCheck)
+{
+    for (Integer I = 1; I <= 4; ++I)
+        GetValue(I)->SetOnCheck(OnCheck);
+}
+
 void TVuValueRect::SetAsInchRect(const TVuRect& R)
 {
+    if (const TVuValue::TCheck& Check = Left()->OnCheck())
+        for (Extended Side : {R.Left, R.Top, R.Right, R.Bottom})
+            Check(Side);
     Left()->SetAsInches(R.Left);
     Top()->SetAsInches(R.Top);
     Right()->SetAsInches(R.Right);

@@ -7,6 +7,7 @@
 // target's pixels per inch, rounded to the nearest integer with halves to even.
 #include "platform/forms/Graphics.h"
 #include "platform/rtl/Components.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Persistent.h"
 #include "platform/rtl/Types.h"
 #include <functional>
@@ -139,6 +140,23 @@ void ArrayToPolyPoints(const std::vector<TVuPoint>& Points, TVuPolyPoints& Resul
 // Rounds to the nearest integer, halves to the even neighbour.
 Int64 VuRound(Extended Value);
 
+// ---- What a document can keep ----
+// Raised by a call that would put into a document a value its stream cannot hold; the call
+// changes nothing. Whatever a document accepts, a document saved with it loads again.
+class EVuValueError : public Exception {
+public:
+    using Exception::Exception;
+};
+// Lengths are stored in thousandths of an inch as 32-bit integers, so this is the longest.
+inline constexpr Extended VuMaxStoredLength = 2147483.647L;
+// A finite length whose thousandths of an inch fit the stream.
+bool VuStorableLength(Extended Inches);
+// EVuValueError naming What unless the length (or each side) is storable.
+void VuCheckLength(Extended Inches, const AnsiString& What);
+void VuCheckRect(const TVuRect& Inches, const AnsiString& What);
+// EVuValueError naming What unless Value is a finite number.
+void VuCheckNumber(Extended Value, const AnsiString& What);
+
 // ---- TVuValue: one length, read and set in any unit ----
 class TVuValue : public TPersistent {
 public:
@@ -166,6 +184,11 @@ public:
     void SetAsPixels(Integer Ppi, Integer Pixels) { SetAsInches(Extended(Pixels) / Ppi); }
 
     void SetOnChange(TNotify OnChange) { FOnChange = std::move(OnChange); }
+    // Called with every new value (inches) before it is stored; raising refuses it and keeps the
+    // value held. Owners that store the value give it the range their stream holds.
+    using TCheck = std::function<void(Extended Inches)>;
+    void SetOnCheck(TCheck OnCheck) { FOnCheck = std::move(OnCheck); }
+    const TCheck& OnCheck() const { return FOnCheck; }
     // A TVuValue source: copies its value and always notifies. Anything else: assignment error.
     void Assign(TPersistent* Source) override;
 
@@ -175,6 +198,7 @@ protected:
 private:
     Extended FValue = 0;
     TNotify FOnChange;
+    TCheck FOnCheck;
 };
 
 // A pair of owned values; a change of either is reported through the pair's own callback.
@@ -220,7 +244,10 @@ public:
     TVuValue* Right() const { return FBottomRight.X(); }
     TVuValue* Bottom() const { return FBottomRight.Y(); }
     TVuRect GetAsInchRect() const;
+    // All four sides, or (when a side's check refuses one) none of them.
     void SetAsInchRect(const TVuRect& Rect);
+    // The check of each of the four values (see TVuValue::SetOnCheck).
+    void SetOnCheck(const TVuValue::TCheck& OnCheck);
     // 1 Left, 2 Top, 3 Right, 4 Bottom; any other index: nullptr / no change.
     TVuValue* GetValue(Integer Index) const;
     void SetValue(Integer Index, TVuValue* Value);

@@ -296,10 +296,14 @@ public:
 protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
+    // Keeps the rich text (formats and all, not only the characters) while there is no window,
+    // as when the control leaves its parent, and gives it to the next window.
+    void DestroyWnd() override;
     virtual void SelectionChange();
     virtual void RequestSize(const TRect& Rect);
 
 private:
+    std::unique_ptr<TMemoryStream> FKeptRichText;
     std::unique_ptr<TRichEditStrings> FRichLines;
     std::unique_ptr<TTextAttributes> FSelAttributes;
     std::unique_ptr<TTextAttributes> FDefAttributes;

@@ -174,7 +174,29 @@ void TCustomRichEdit::CreateParams(TCreateParams& Params)
 void TCustomRichEdit::CreateWnd()
 {
     TCustomMemo::CreateWnd();
+    if (std::unique_ptr<TMemoryStream> Kept = std::move(FKeptRichText)) {
+        const LRESULT Modified = Perform(EM_GETMODIFY, 0, 0);
+        Kept->SetPosition(0);
+        EDITSTREAM Es;
+        Es.dwCookie = reinterpret_cast<DWORD_PTR>(Kept.get());
+        Es.pfnCallback = ReadFromStream;
+        Perform(EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&Es));
+        Perform(EM_SETMODIFY, Modified ? TRUE : FALSE, 0);
+    }
     Perform(EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE | ENM_REQUESTRESIZE);
+}
+
+void TCustomRichEdit::DestroyWnd()
+{
+    if (HandleAllocated() && IsWindow(Handle())) {
+        auto Kept = std::make_unique<TMemoryStream>();
+        EDITSTREAM Es;
+        Es.dwCookie = reinterpret_cast<DWORD_PTR>(Kept.get());
+        Es.pfnCallback = WriteToStream;
+        Perform(EM_STREAMOUT, SF_RTF, reinterpret_cast<LPARAM>(&Es));
+        FKeptRichText = std::move(Kept);
+    }
+    TCustomMemo::DestroyWnd();
 }
 
 Integer TCustomRichEdit::GetTextLen()

@@ -8,6 +8,7 @@
 #include <cairo-ps.h>
 #include <cups/cups.h>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -446,6 +447,8 @@ struct PrinterDC {
     std::FILE* Out = nullptr;
     int WriteErrno = 0;
     std::string TempFile, FinalFile;
+    // A file printer's job is placed at EndDoc under the first free name of these.
+    std::string FreeNameBase, FreeNameExt;
     bool DirectOutput = false; // writing straight into a device file
     bool SendToCups = false;
     PrintJobRecord Job;
@@ -662,6 +665,60 @@ std::string SafeFileName(const std::string& title)
     if (s.size() > 120)
         s.resize(120);
     return s.empty() ? "Document" : s;
+}
+
+// A job's own file beside Target (Target plus a random part plus ".part"): made exclusively, so
+// no other job can have it and an existing file or link of its name is never opened or written
+// through. Name receives the path; null (errno set) when it cannot be made.
+std::FILE* CreateJobFile(const std::string& Target, std::string& Name)
+{
+    std::string pattern = Target + ".XXXXXX.part";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    int fd = ::mkostemps(buf.data(), 5, O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        int e = errno;
+        ::close(fd);
+        ::unlink(buf.data());
+        errno = e;
+        return nullptr;
+    }
+    Name = buf.data();
+    return f;
+}
+
+// Moves a file printer's finished job to Base + Ext, or else Base (2) + Ext and so on: the first
+// name that no file or link has at the moment of the move. Nothing is ever replaced: another
+// program printing into the same folder may have taken a name since the job began. Final
+// receives the name; false (errno set) on failure.
+bool PlaceJobFile(const std::string& Temp, const std::string& Base, const std::string& Ext,
+                  std::string& Final)
+{
+    for (int n = 1; n <= 100000; ++n) {
+        std::string name = n == 1 ? Base + Ext : Base + " (" + std::to_string(n) + ")" + Ext;
+        if (::renameat2(AT_FDCWD, Temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+            Final = name;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // A file system without the move that never replaces: a second link is made only where
+        // no name is, then the job's own name goes.
+        if (::link(Temp.c_str(), name.c_str()) == 0) {
+            ::unlink(Temp.c_str());
+            Final = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 // The closed document: flushes it and closes the file; false (with the reason) on failure.
@@ -1004,43 +1061,53 @@ int StartDocA(HDC hdc, const DOCINFOA* doc)
     pdc->DirectOutput = false;
     pdc->SendToCups = false;
     pdc->WriteErrno = 0;
+    pdc->FreeNameBase.clear();
+    pdc->FreeNameExt.clear();
+    pdc->TempFile.clear();
     std::string output = doc && doc->lpszOutput ? doc->lpszOutput : "";
     std::string ext = pdc->Printer.PostScriptOnly ? ".ps" : ".pdf";
     if (!output.empty()) {
         struct stat st {};
         pdc->DirectOutput = ::stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
         pdc->FinalFile = output;
-        pdc->TempFile = pdc->DirectOutput ? output : output + ".part";
+        if (pdc->DirectOutput)
+            pdc->TempFile = output;
     } else if (pdc->Printer.IsFilePrinter) {
         if (!IsDirectory(pdc->Printer.Folder)) {
             pdc->Error = "the folder \"" + pdc->Printer.Folder + "\" of the printer \"" + pdc->Printer.Name +
                          "\" does not exist";
             return SP_ERROR;
         }
-        std::string base = pdc->Printer.Folder + "/" + SafeFileName(pdc->Job.Title);
-        pdc->FinalFile = base + ext;
+        // The name is taken when the job is placed (EndDoc); until then this is the one it hopes for.
+        pdc->FreeNameBase = pdc->Printer.Folder + "/" + SafeFileName(pdc->Job.Title);
+        pdc->FreeNameExt = ext;
+        pdc->FinalFile = pdc->FreeNameBase + ext;
         for (int n = 2; FileExists(pdc->FinalFile); ++n)
-            pdc->FinalFile = base + " (" + std::to_string(n) + ")" + ext;
-        pdc->TempFile = pdc->FinalFile + ".part";
+            pdc->FinalFile = pdc->FreeNameBase + " (" + std::to_string(n) + ")" + ext;
     } else {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/drawmere-job-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
-        int fd = ::mkstemp(name.data());
-        if (fd < 0) {
+        int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0 || !(pdc->Out = ::fdopen(fd, "wb"))) {
             pdc->Error = std::string("cannot make the job's file: ") + std::strerror(errno);
+            if (fd >= 0) {
+                ::close(fd);
+                ::unlink(name.data());
+            }
             return SP_ERROR;
         }
-        ::close(fd);
         pdc->TempFile = name.data();
         pdc->SendToCups = true;
     }
-    pdc->Out = std::fopen(pdc->TempFile.c_str(), "wb");
+    if (pdc->DirectOutput)
+        pdc->Out = std::fopen(pdc->TempFile.c_str(), "wb");
+    else if (!pdc->SendToCups)
+        pdc->Out = CreateJobFile(pdc->FinalFile, pdc->TempFile);
     if (!pdc->Out) {
-        pdc->Error = "cannot write \"" + pdc->TempFile + "\": " + std::strerror(errno);
-        if (pdc->SendToCups)
-            std::remove(pdc->TempFile.c_str());
+        pdc->Error = "cannot write \"" + (pdc->TempFile.empty() ? pdc->FinalFile : pdc->TempFile) +
+                     "\": " + std::strerror(errno);
         return SP_ERROR;
     }
     KeepHeapForPages();
@@ -1148,11 +1215,16 @@ int EndDoc(HDC hdc)
                           pdc->Printer.Folder + "\" is gone");
             return SP_ERROR;
         }
-        if (std::rename(pdc->TempFile.c_str(), pdc->FinalFile.c_str()) != 0) {
+        // A file named by the caller is replaced; a file printer's job takes a free name.
+        bool placed = pdc->FreeNameBase.empty()
+                          ? std::rename(pdc->TempFile.c_str(), pdc->FinalFile.c_str()) == 0
+                          : PlaceJobFile(pdc->TempFile, pdc->FreeNameBase, pdc->FreeNameExt, pdc->FinalFile);
+        if (!placed) {
             FinishJob(hdc, *pdc, PrintJobState::Failed,
                       "cannot write \"" + pdc->FinalFile + "\": " + std::strerror(errno));
             return SP_ERROR;
         }
+        pdc->Job.File = pdc->FinalFile;
     }
     FinishJob(hdc, *pdc, PrintJobState::Printed, {});
     return 1;

@@ -12,6 +12,11 @@
 // reported as printed: a failed job ends with SP_ERROR and a message (GetPrintError), and its
 // file is removed.
 //
+// A file printer's job is written into a file of its own, made exclusively beside its target
+// (never an existing file or link), and placed at EndDoc under "<title>.pdf", "<title> (2).pdf"
+// and so on: the first name free at that moment, never replacing a file or link. Programs
+// printing into one folder at the same time each keep their own jobs.
+//
 // User-interface thread only.
 
 #include "platform/win/Clipboard.h"

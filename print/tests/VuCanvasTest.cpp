@@ -71,14 +71,14 @@ TEST(VuCanvas, TextAndTextBoxes)
     Extended Pad = 1 / 25.4;
     Extended Needed = C.TextBoxHeight(1.5, Text, vuInches);
     EXPECT_NEAR(Needed, Auto->GetY2(vuInches), 1e-12);
-    EXPECT_NEAR(Needed, Auto->TextHeight, 1e-12);
+    EXPECT_NEAR(Needed, Auto->TextHeight(), 1e-12);
     EXPECT_GT(Needed, 2 * C.TextHeight("A")->Value() + 2 * Pad); // more than one line
     TVuTextBoxObject* Fixed = C.TextBox(0, 1, 1.5, 3, Text, taLeftJustify, vuTop, vuInches);
     EXPECT_DOUBLE_EQ(3, Fixed->GetY2(vuInches));
-    EXPECT_DOUBLE_EQ(2, Fixed->TextHeight);
+    EXPECT_DOUBLE_EQ(2, Fixed->TextHeight());
     TVuTextBoxObject* Bottom = C.TextBox(0, 1, 1.5, 3, Text, taRightJustify, vuBottom, vuInches);
     EXPECT_DOUBLE_EQ(3, Bottom->GetY2(vuInches));
-    EXPECT_NEAR(Needed, Bottom->TextHeight, 1e-12);
+    EXPECT_NEAR(Needed, Bottom->TextHeight(), 1e-12);
     EXPECT_EQ(taRightJustify, Bottom->Alignment());
 
     C.TextClipped(2, 1, "Right", 1, vuRight, vuInches);

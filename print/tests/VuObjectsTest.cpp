@@ -64,16 +64,16 @@ struct Scene {
             if (auto* P = dynamic_cast<TVuPathObject*>(O))
                 P->PathType = vuCloseFigure;
             if (auto* C = dynamic_cast<TVuBaseClipObject*>(O))
-                C->ClipRect = VuRect(0, 0, 8, 11);
+                C->SetClipRect(VuRect(0, 0, 8, 11));
             if (auto* C = dynamic_cast<TVuClipRoundRectObject*>(O))
-                C->CornerSize = VuPoint(0.25, 0.125);
+                C->SetCornerSize(VuPoint(0.25, 0.125));
             if (auto* G = dynamic_cast<TVuGraphicObject*>(O))
                 G->SetGraphic(Picture.get());
             if (auto* B = dynamic_cast<TVuTextBoxObject*>(O)) {
                 B->SetAlignment(taCenter);
                 B->SetVertAlignment(vuMiddle);
                 B->SetPadding(0.05);
-                B->TextHeight = 0.3;
+                B->SetTextHeight(0.3);
             }
             Objects.emplace_back(O, [](TVuBaseObject* P) { P->Free(); });
         }
@@ -106,18 +106,21 @@ TEST(VuObjects, EveryObjectSavesAndLoadsBackEqual)
     Doc.SetPosition(0);
     TVuResourceTable Back;
     Back.LoadFromStream(&Doc);
+    std::vector<std::unique_ptr<TVuBaseObject, void (*)(TVuBaseObject*)>> Loaded;
     for (auto& O : S.Objects) {
         Integer Id = Doc.ReadInteger();
         ASSERT_EQ(O->ObjectID(), Id);
-        std::unique_ptr<TVuBaseObject, void (*)(TVuBaseObject*)> L(CreateVuObject(Id, &Back),
-                                                                   [](TVuBaseObject* P) { P->Free(); });
-        L->LoadFromStream(&Doc);
-        EXPECT_EQ(Stored(O.get()), Stored(L.get())) << Id;
+        Loaded.emplace_back(CreateVuObject(Id, &Back), [](TVuBaseObject* P) { P->Free(); });
+        Loaded.back()->LoadFromStream(&Doc);
+        EXPECT_EQ(Stored(O.get()), Stored(Loaded.back().get())) << Id;
     }
     Back.EndLoad();
     // Every loaded object holds its reference: 18 objects share the one pen.
     EXPECT_EQ(1, Back.Pens()->Count());
     EXPECT_EQ(S.Table.Pens()->RefCount(0), Back.Pens()->RefCount(0));
+    // and gives it back when it goes: the last one takes the pen with it.
+    Loaded.clear();
+    EXPECT_EQ(0, Back.Pens()->Count());
     EXPECT_EQ(nullptr, CreateVuObject(20, &Back));
     EXPECT_EQ(nullptr, CreateVuObject(-1, &Back));
 }
@@ -142,7 +145,8 @@ TEST(VuObjects, StoredKeys)
          },
          "\r\n\r\nID=16\r\nUI=-1\r\nSZ=3\r\nXY0=1000,2000\r\nXY1=3000,4000\r\nXY2=62,0\r\n"},
         {8, [](TVuBaseObject*) {}, "\r\n\r\nID=8\r\nUI=-1\r\nPT=0\r\n"},
-        {11, [](TVuBaseObject* O) { static_cast<TVuClipRoundRectObject*>(O)->ClipRect = VuRect(1, 1, 2, 2); },
+        {11,
+         [](TVuBaseObject* O) { static_cast<TVuClipRoundRectObject*>(O)->SetClipRect(VuRect(1, 1, 2, 2)); },
          "\r\n\r\nID=11\r\nUI=-1\r\nXY=1000,1000,2000,2000\r\nXY3=0,0\r\n"},
     };
     for (const Case& C : Cases) {

@@ -421,4 +421,31 @@ TEST_F(VuPreviewTest, MarginValuesFormProperty)
     }
 }
 
+// The scroll ranges follow the page shown: going to a landscape page from a portrait one (and
+// back) reaches the whole of each page without a change of zoom.
+TEST_F(VuPreviewTest, ScrollRangesFollowThePageShown)
+{
+    Preview->NewPage();
+    Preview->GetPage(2)->SetOrientation(vuLandscape);
+    Preview->SetZoom(100);
+    Preview->FirstPage();
+    PumpUntilIdle();
+    auto Expected = [&] {
+        const TSize E = Preview->PaperImage()->GetPageExtent(96);
+        const TRect G = Preview->PaperImage()->Gutters();
+        return TSize{G.Left + E.cx + G.Right, G.Top + E.cy + G.Bottom};
+    };
+    for (int Page : {2, 1, 2}) {
+        SCOPED_TRACE(Page);
+        if (Page == 2)
+            Preview->NextPage();
+        else
+            Preview->PrevPage();
+        PumpUntilIdle();
+        ASSERT_EQ(Page, Preview->GetCurrentPageNum());
+        EXPECT_EQ(Expected().cx, Preview->HorzScrollBar()->Range());
+        EXPECT_EQ(Expected().cy, Preview->VertScrollBar()->Range());
+    }
+}
+
 } // namespace

@@ -156,7 +156,6 @@ TEST_F(VuPrinterTest, ThreePagesTwoToASheetOnAFilePrinter)
     TVuFont Font;
     Font.SetName("Arial");
     Font.SetSize(24);
-    TVuFont* Shared = Table.AddFont(&Font);
     P.BeginDoc();
     ASSERT_TRUE(P.Printing());
     EXPECT_EQ(vuLandscape, P.Orientation()); // portrait pages side by side on a turned sheet
@@ -164,7 +163,7 @@ TEST_F(VuPrinterTest, ThreePagesTwoToASheetOnAFilePrinter)
         if (Page > 1)
             P.NewPage();
         TVuTextObject Text(&Table);
-        Text.SetFont(Shared);
+        Text.SetFont(Table.AddFont(&Font)); // the object holds the reference it gives back
         Text.SetCaption("Prize page {PAGE} of {NUMPAGES}");
         Text.SetX(vuInches, 1);
         Text.SetY(vuInches, 1);

@@ -71,4 +71,34 @@ TEST_F(VuRtf, RichTextBlocksInTheResourceTable)
     EXPECT_THROW(L.LoadFromStream(&Bad), EReadError);
 }
 
+// The character formats of RTF put into a rich edit that has no parent of its own stay with it,
+// and a copy of a rich edit (the table's own, a loaded one) is the same rich text: copying it
+// again and again adds nothing.
+TEST_F(VuRtf, FormatsSurviveAndCopiesAreExact)
+{
+    const AnsiString Styled =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}{\\colortbl;\\red255\\green0\\blue0;}"
+        "\\f0\\fs36 Grand {\\b\\cf1 prize}\\par second\\par}";
+    auto Memo = Owned(CreateTRichEdit());
+    InsertRtfText(Memo.get(), Styled);
+    ASSERT_EQ(nullptr, Memo->Parent());
+    const AnsiString Out = GetRtfText(Memo.get());
+    for (const char* Format : {"Times New Roman", "\\fs36", "\\b", "\\cf1", "\\red255"})
+        EXPECT_NE(AnsiString::npos, Out.find(Format)) << Format << " lost:\n" << Out;
+
+    TVuResourceTable T;
+    TCustomMemo* Copy = T.AddMemo(Memo.get());
+    EXPECT_EQ(Out, GetRtfText(Copy));
+    AnsiString Before = Out;
+    for (int Round = 0; Round < 3; ++Round) {
+        TMemoryStream S;
+        T.SaveToStream(&S);
+        S.SetPosition(0);
+        TVuResourceTable Back;
+        Back.LoadFromStream(&S);
+        ASSERT_EQ(1, Back.Memos()->Count());
+        EXPECT_EQ(Before, GetRtfText(Back.Memos()->GetMemo(0))) << "round " << Round;
+    }
+}
+
 } // namespace

@@ -165,4 +165,28 @@ TEST_F(VuThumbnailsTest, LetsGoOfAPreviewThatIsFreed)
     EXPECT_EQ(2, P2->GetNumPages());
 }
 
+// A page turned while another page is current gets a thumbnail of its new shape, and its
+// neighbours move to make room.
+TEST_F(VuThumbnailsTest, APageTurnedWhileAnotherIsCurrentGetsItsShape)
+{
+    Thumbs->SetPreview(Preview);
+    AddPages(2);
+    Preview->FirstPage();
+    PumpUntilIdle();
+    TVuThumbnail* Second = Thumbs->GetThumbnail(1);
+    const TSize Portrait = Second->GetPageExtent(96);
+    ASSERT_LT(Portrait.cx, Portrait.cy);
+    // Spacing and caption band around the page.
+    const Integer AroundW = Second->Width() - Portrait.cx, AroundH = Second->Height() - Portrait.cy;
+    Preview->GetPage(2)->SetOrientation(vuLandscape);
+    PumpUntilIdle();
+    ASSERT_EQ(1, Preview->GetCurrentPageNum());
+    const TSize Landscape = Second->GetPageExtent(96);
+    EXPECT_GT(Landscape.cx, Landscape.cy);
+    EXPECT_EQ(Landscape.cx + AroundW, Second->Width());
+    EXPECT_EQ(Landscape.cy + AroundH, Second->Height());
+    // The third thumbnail starts where the second now ends (horizontal layout, one pixel shared).
+    EXPECT_EQ(Second->Left() + Second->Width() - 1, Thumbs->GetThumbnail(2)->Left());
+}
+
 } // namespace

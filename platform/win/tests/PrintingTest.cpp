@@ -13,10 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -866,6 +871,162 @@ TEST_F(Printing, MetafileRecordedAtPrinterResolutionReplaysLikeDirectDrawing)
     EXPECT_LT(differ, ink / 200) << differ << " of " << ink << " pixels differ";
     DeleteEnhMetaFile(mf);
     DeleteDC(printer);
+}
+
+// ---- Two programs printing into one file printer ----
+
+// Jobs of one title printed by a second program, for the test below: DRAWMERE_PRINT_CHILD is
+// "<folder>|<tag>|<jobs>". Each job has two pages naming the tag, the job and the page; the state
+// and file of every job go to <folder>/../<tag>.jobs. The jobs start once descriptor 3 reads end
+// of file, so that both programs print at the same time.
+TEST(PrintingChild, PrintsJobsForAnotherProgram)
+{
+    const char* spec = std::getenv("DRAWMERE_PRINT_CHILD");
+    if (!spec)
+        GTEST_SKIP() << "run by JobsOfOneTitleFromTwoProgramsEachKeepTheirOwnFile";
+    std::istringstream in(spec);
+    std::string folder, tag, count;
+    std::getline(in, folder, '|');
+    std::getline(in, tag, '|');
+    std::getline(in, count, '|');
+    ConfigurePrinters("[Test PDF]\nFolder=" + folder + "\nResolution=72\nPaper=A4\n", false);
+    char c;
+    while (::read(3, &c, 1) > 0) {
+    }
+    std::ofstream jobs(fs::path(folder).parent_path() / (tag + ".jobs"));
+    for (int job = 1; job <= std::atoi(count.c_str()); ++job) {
+        HDC dc = CreateDCA(nullptr, "Test PDF", nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        DOCINFOA doc;
+        doc.lpszDocName = "Prize list";
+        ASSERT_GT(StartDocA(dc, &doc), 0);
+        for (int page = 1; page <= 2; ++page) {
+            StartPage(dc);
+            std::string mark = "Mark" + tag + std::to_string(job) + "p" + std::to_string(page);
+            HFONT font = CreateFont(-24, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+            HGDIOBJ old = SelectObject(dc, font);
+            for (int line = 0; line < 20; ++line)
+                TextOut(dc, 40, 40 + 30 * line, mark.c_str(), int(mark.size()));
+            SelectObject(dc, old);
+            DeleteObject(font);
+            EndPage(dc);
+        }
+        int ended = EndDoc(dc);
+        const PrintJobRecord& r = PrintJobLog().back();
+        jobs << job << " " << (ended > 0 && r.State == PrintJobState::Printed ? "printed" : "failed") << " "
+             << r.File << "\n";
+        DeleteDC(dc);
+    }
+}
+
+// Two programs printing jobs of one title into one file printer at the same time: every job
+// reported printed is in a file of its own, whole, holding its own pages and nothing else.
+TEST_F(Printing, JobsOfOneTitleFromTwoProgramsEachKeepTheirOwnFile)
+{
+    if (!HavePoppler())
+        return uitest::SkipMissing("pdfinfo/pdftotext (poppler-utils) are not installed");
+    const int jobs = 12;
+    fs::path folder = Folder / "printer";
+    fs::create_directories(folder);
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (const char* tag : {"A", "B"}) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(go[0], 3);
+            ::close(go[1]);
+            std::string spec = folder.string() + "|" + tag + "|" + std::to_string(jobs);
+            ::setenv("DRAWMERE_PRINT_CHILD", spec.c_str(), 1);
+            ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=PrintingChild.*", "--gtest_color=no",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        children.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(go[1]); // both start
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    std::set<std::string> files;
+    for (const char* tag : {"A", "B"}) {
+        const char* other = std::string(tag) == "A" ? "MarkB" : "MarkA";
+        std::ifstream in(Folder / (std::string(tag) + ".jobs"));
+        std::string line;
+        int read = 0;
+        while (std::getline(in, line)) {
+            ++read;
+            std::istringstream fields(line);
+            int job = 0;
+            std::string state, file;
+            fields >> job >> state;
+            std::getline(fields >> std::ws, file);
+            SCOPED_TRACE(std::string(tag) + " job " + std::to_string(job) + ": " + file);
+            ASSERT_EQ(state, "printed");
+            EXPECT_TRUE(files.insert(file).second) << "two jobs reported one file";
+            ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+            EXPECT_NE(CommandOutput("pdfinfo '" + file + "'").find("Pages:           2"), std::string::npos);
+            std::string text = CommandOutput("pdftotext '" + file + "' -");
+            const std::string mine = "Mark" + std::string(tag) + std::to_string(job) + "p";
+            EXPECT_NE(text.find(mine + "1"), std::string::npos) << text.substr(0, 200);
+            EXPECT_NE(text.find(mine + "2"), std::string::npos) << text.substr(0, 200);
+            EXPECT_EQ(text.find(other), std::string::npos) << "another program's pages";
+        }
+        EXPECT_EQ(read, jobs) << tag;
+    }
+    // Nothing else is left in the folder: no half-written or shared job file.
+    int inFolder = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        ++inFolder;
+        EXPECT_EQ(files.count(entry.path().string()), 1u) << entry.path();
+    }
+    EXPECT_EQ(inFolder, 2 * jobs);
+}
+
+// Links planted in a file printer's folder, where a job might write or be placed, are never
+// followed: the files they point at stay as they were and the job is a file of its own.
+TEST_F(Printing, PlantedLinksAreNeverWrittenThrough)
+{
+    uitest::TempFolder elsewhere{"drawmere-print-outside"};
+    const fs::path outside = elsewhere.Path();
+    {
+        std::ofstream(outside / "target") << "keep";
+        std::ofstream(outside / "other") << "keep too";
+    }
+    fs::create_symlink(outside / "target", Folder / "Linked.pdf.part");
+    fs::create_symlink(outside / "other", Folder / "Linked.pdf");
+    fs::create_symlink(outside / "absent", Folder / "Dangling.pdf");
+    std::map<std::string, std::string> printed;
+    for (const char* title : {"Linked", "Dangling"}) {
+        SCOPED_TRACE(title);
+        HDC dc = CreateDCA(nullptr, "Test PDF", nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        DOCINFOA doc;
+        doc.lpszDocName = title;
+        ASSERT_GT(StartDocA(dc, &doc), 0);
+        StartPage(dc);
+        Text(dc, 100, 100, title);
+        EndPage(dc);
+        ASSERT_GT(EndDoc(dc), 0) << GetPrintError(dc);
+        printed[title] = PrintJobLog().back().File;
+        DeleteDC(dc);
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(printed[title]))) << printed[title];
+    }
+    auto content = [](const fs::path& p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(content(outside / "target"), "keep");
+    EXPECT_EQ(content(outside / "other"), "keep too");
+    EXPECT_FALSE(fs::exists(outside / "absent"));
+    EXPECT_EQ(printed["Linked"], (Folder / "Linked (2).pdf").string());
+    EXPECT_EQ(printed["Dangling"], (Folder / "Dangling (2).pdf").string());
+    EXPECT_TRUE(fs::is_symlink(Folder / "Linked.pdf.part"));
+    EXPECT_TRUE(fs::is_symlink(Folder / "Dangling.pdf"));
 }
 
 } // namespace
