@@ -101,15 +101,16 @@ std::u32string DecodeForMatch(const AnsiString& Text)
 bool MatchCodePoints(const std::u32string& Name, const std::u32string& Mask)
 {
     // Iterative wildcard matching with one back-tracking point: linear in practice and never
-    // exponential, whatever the mask holds.
+    // exponential, whatever the mask holds. A '*' of the mask is always a wildcard, also where
+    // the name holds a '*' itself: it is tried before any character comparison.
     std::size_t n = 0, m = 0, starMask = std::u32string::npos, starName = 0;
     while (n < Name.size()) {
-        if (m < Mask.size() && (Mask[m] == U'?' || Mask[m] == Name[n])) {
-            ++n;
-            ++m;
-        } else if (m < Mask.size() && Mask[m] == U'*') {
+        if (m < Mask.size() && Mask[m] == U'*') {
             starMask = m++;
             starName = n;
+        } else if (m < Mask.size() && (Mask[m] == U'?' || Mask[m] == Name[n])) {
+            ++n;
+            ++m;
         } else if (starMask != std::u32string::npos) {
             m = starMask + 1;
             n = ++starName;
