@@ -455,6 +455,26 @@ Integer FileSetAttr(const AnsiString& FileName, Integer Attr)
     return error;
 }
 
+Integer FileClearArchive(Integer Handle, const struct timespec& Modified)
+{
+    struct stat st {};
+    if (fstat(Handle, &st) != 0)
+        return errno;
+    // As FileSetAttr: the owner's write permission is lent for the moment of the change.
+    const mode_t mode = st.st_mode & 07777;
+    const bool lent = (mode & S_IWUSR) == 0 && fchmod(Handle, mode | S_IWUSR) == 0;
+    char value[64];
+    std::snprintf(value, sizeof value, "%lld.%09ld", static_cast<long long>(Modified.tv_sec),
+                  static_cast<long>(Modified.tv_nsec));
+    int error = 0;
+    if (fsetxattr(Handle, kArchiveAttribute, value, std::strlen(value), 0) != 0 && errno != ENOTSUP &&
+        errno != EPERM)
+        error = errno;
+    if (lent && fchmod(Handle, mode) != 0 && !error)
+        error = errno;
+    return error;
+}
+
 // ---- Enumerating a directory ------------------------------------------------------------------
 
 struct TSearchRecData {

@@ -214,6 +214,41 @@ TEST(FileAttributes, ReadOnlyHiddenDirectoryAndArchive)
     EXPECT_EQ(FileGetAttr(doc), faArchive);
 }
 
+// Clearing the flag of an open file for a state it had: cleared while the file is in that state,
+// set again by any change, and never cleared for a state the file has already left.
+TEST(FileAttributes, ArchiveClearedForAStateOfAnOpenFile)
+{
+    TempFolder dir;
+    AnsiString doc = dir.Touch("doc.txt", "first");
+    if (!ArchiveAttributesSupported(doc))
+        GTEST_SKIP() << "no user extended attributes on " << dir.Path().string();
+    auto modified = [&]() {
+        struct stat st {};
+        stat(doc.c_str(), &st);
+        return st.st_mtim;
+    };
+    auto setModified = [&](time_t seconds) {
+        struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+        utimensat(AT_FDCWD, doc.c_str(), times, 0);
+    };
+    setModified(1600000000);
+    int fd = FileOpen(doc, fmOpenRead | fmShareDenyNone);
+    ASSERT_GE(fd, 0);
+    const struct timespec first = modified();
+    EXPECT_EQ(FileClearArchive(fd, first), 0);
+    EXPECT_EQ(FileGetAttr(doc), 0);
+    setModified(1600000002);
+    EXPECT_EQ(FileGetAttr(doc), faArchive);
+    // Changed between the state and the call: the flag stays set.
+    EXPECT_EQ(FileClearArchive(fd, first), 0);
+    EXPECT_EQ(FileGetAttr(doc), faArchive);
+    // A read-only file too, which stays read-only.
+    EXPECT_EQ(FileSetAttr(doc, faReadOnly | faArchive), 0);
+    EXPECT_EQ(FileClearArchive(fd, modified()), 0);
+    EXPECT_EQ(FileGetAttr(doc), faReadOnly);
+    FileClose(fd);
+}
+
 TEST(Wildcards, PlatformMatchingRules)
 {
     struct Case {
