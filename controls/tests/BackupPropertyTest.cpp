@@ -695,14 +695,19 @@ TEST(BackupProperty, VolumeSetsEndingAtEveryBlockRestoreExactly)
         fs::create_directories(Src);
         TTree Tree(Src, static_cast<unsigned>(Seed) + 5000);
         std::mt19937& Gen = Tree.Gen();
-        static const std::size_t Sizes[] = {0, 1, 100, 16383, 16384, 16385, 30000, 40000};
+        static const std::size_t Sizes[] = {0, 1, 100, 16383, 16384, 16385, 30000, 32768, 40000};
         const int Count = 1 + static_cast<int>(Gen() % 5);
         for (int I = 0; I < Count; ++I) {
-            // Names of any length up to the longest, so records of every size meet the edges.
+            // Names of any length up to the longest, so records of every size meet the edges; a
+            // whole last chunk that does not compress before a long name is the most a volume must
+            // hold after its last look.
             const std::string Name =
                 std::to_string(I) + std::string(Gen() % 2 ? Gen() % 250 : Gen() % 8, 'n');
             Spill(Src / Name, Tree.Bytes(Gen() % 2 ? Sizes[Gen() % std::size(Sizes)] : Gen() % 40000));
         }
+        if (Gen() % 2) // a run of empty files, which have no chunk to look before
+            for (int I = static_cast<int>(Gen() % 6); I >= 0; --I)
+                Spill(Src / ("e" + std::to_string(I) + std::string(200 + Gen() % 50, 'e')), "");
         const auto Original = Files(Src);
         TStringList List;
         List.Add((Src / "*").string());
