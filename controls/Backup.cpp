@@ -730,7 +730,8 @@ struct TBackupFile::TPendingFile {
     AnsiString Temporary; // in the target's folder
     AnsiString File;      // the target's name in its folder
     int Folder = -1;      // the target's folder (the restore's open folder, not closed here)
-    int Fd = -1;          // the temporary file
+    int Fd = -1;          // the temporary file, or the target itself (Direct)
+    bool Direct = false;  // the target was not there: it is written under its own name
     Integer Age = 0;
     mode_t NewMode = 0644; // of a file that is not there yet
     // The stream the bytes go to: a file stream by name when a handler is to see it, else one on
@@ -751,9 +752,16 @@ struct TBackupFile::TPendingFile {
         std::size_t Slash = Target.rfind('/');
         File = Slash == AnsiString::npos ? Target : Target.substr(Slash + 1);
         Folder = Into;
-        // A file without a name where the file system makes one (nothing is left of it should
-        // the restore end on the way), else one under a hidden name.
-        Fd = openat(Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        // A file that is not there yet is written under its own name, made here and now, and
+        // taken away again should it not be finished: a name no file had before gets none but a
+        // whole one (as another restore makes it, in the fewest calls). A file that is there is
+        // written to a file without a name where the file system makes one (nothing is left of
+        // it should the restore end on the way), else to one under a hidden name, which replaces
+        // the file only once it is whole.
+        Fd = openat(Folder, File.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        Direct = Fd >= 0;
+        if (!Direct)
+            Fd = openat(Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (Fd < 0 && !MakeTemporary())
             return false;
         if (!ByName) {
@@ -825,6 +833,15 @@ struct TBackupFile::TPendingFile {
     void Discard()
     {
         Stream.reset();
+        if (Fd >= 0 && Direct) {
+            // Made under the target's name: taken away, unless the name is another file's by now.
+            struct stat Own {
+            }, Named{};
+            if (fstat(Fd, &Own) == 0 && fstatat(Folder, File.c_str(), &Named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                Own.st_dev == Named.st_dev && Own.st_ino == Named.st_ino)
+                unlinkat(Folder, File.c_str(), 0);
+        }
+        Direct = false;
         if (Fd >= 0)
             close(Fd);
         Fd = -1;
@@ -845,6 +862,12 @@ struct TBackupFile::TPendingFile {
         // of any new file (0666 less the umask), which the temporary file was made with; a file
         // written over keeps its own.
         Mode = NewMode;
+        if (Direct) {
+            Direct = false;
+            close(Fd);
+            Fd = -1;
+            return true;
+        }
         if (Temporary.empty()) {
             // Without a name: it takes the target's name when there is none yet.
             if ((Made.st_mode & 07777) == Mode && LinkTo(File)) {

@@ -31,8 +31,9 @@
 // as it stays inside; a file whose way leads out is named as one that cannot be written, error
 // 1), bounds every length by what the format
 // allows and the restored bytes by the total the header declares (a total of 2 GiB or more by
-// what the volumes hold, a whole chunk from each block), and writes each file to a
-// temporary file beside its target that is renamed over the target only once the file is whole.
+// what the volumes hold, a whole chunk from each block). A file that is there is replaced only
+// once the new one is whole (written to a temporary file beside it, renamed over it); a new file
+// is written under its name and taken away again when it cannot be finished.
 // A damaged or truncated archive is error 5 ("Invalid archive type") or 6 ("Compression error"),
 // reported through OnError; it leaves no half-written file under a user's file name. A file that
 // cannot be written (its folder cannot be made, the disk is full) is named in Problems(), the

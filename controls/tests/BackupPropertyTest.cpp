@@ -687,7 +687,7 @@ TEST(BackupProperty, PermissionsGoingOnIntoALastVolumeOfTheirOwnRestore)
 TEST(BackupProperty, VolumeSetsEndingAtEveryBlockRestoreExactly)
 {
     uitest::Start();
-    const int N = Seeds(4);
+    const int N = Seeds(3);
     for (int Seed = 0; Seed < N; ++Seed) {
         SCOPED_TRACE("seed " + std::to_string(Seed));
         uitest::TempFolder Dir("backup-edges");
@@ -696,8 +696,13 @@ TEST(BackupProperty, VolumeSetsEndingAtEveryBlockRestoreExactly)
         TTree Tree(Src, static_cast<unsigned>(Seed) + 5000);
         std::mt19937& Gen = Tree.Gen();
         static const std::size_t Sizes[] = {0, 1, 100, 16383, 16384, 16385, 30000, 32768, 40000};
-        const int Count = 1 + static_cast<int>(Gen() % 5);
-        for (int I = 0; I < Count; ++I) {
+        // First a whole chunk that does not compress, then files of any size.
+        std::string Noise(TBackupFile::ChunkSize, '\0');
+        for (char& C : Noise)
+            C = static_cast<char>(Gen());
+        Spill(Src / "0", Noise);
+        const int Count = 2 + static_cast<int>(Gen() % 5);
+        for (int I = 1; I < Count; ++I) {
             // Names of any length up to the longest, so records of every size meet the edges; a
             // whole last chunk that does not compress before a long name is the most a volume must
             // hold after its last look.
@@ -705,9 +710,9 @@ TEST(BackupProperty, VolumeSetsEndingAtEveryBlockRestoreExactly)
                 std::to_string(I) + std::string(Gen() % 2 ? Gen() % 250 : Gen() % 8, 'n');
             Spill(Src / Name, Tree.Bytes(Gen() % 2 ? Sizes[Gen() % std::size(Sizes)] : Gen() % 40000));
         }
-        if (Gen() % 2) // a run of empty files, which have no chunk to look before
-            for (int I = static_cast<int>(Gen() % 6); I >= 0; --I)
-                Spill(Src / ("e" + std::to_string(I) + std::string(200 + Gen() % 50, 'e')), "");
+        // A run of empty files, which have no chunk to look before.
+        for (int I = 1 + static_cast<int>(Gen() % 5); I >= 0; --I)
+            Spill(Src / ("e" + std::to_string(I) + std::string(200 + Gen() % 50, 'e')), "");
         const auto Original = Files(Src);
         TStringList List;
         List.Add((Src / "*").string());
@@ -728,10 +733,12 @@ TEST(BackupProperty, VolumeSetsEndingAtEveryBlockRestoreExactly)
             Longest = std::max(Longest, (Src / F).string().size());
         const auto Room = static_cast<Integer>(TBackupFile::VolumeRoom(Longest));
         std::vector<Integer> MaxSizes;
+        // Each block at the edge of the room this backup keeps (the volume ends before it, or
+        // right after it), and right after it at the edge of the room of a chunk alone.
         for (Int64 At : BlockPositions(Slurp(Archive)))
-            for (Integer Past : {0, 1})
-                if (At > 4)
-                    MaxSizes.push_back(static_cast<Integer>(At) + Room + Past);
+            for (Integer Edge : {Room, Room + 1, TBackupFile::VolumeReserve + 1})
+                if (At + Edge > Room + 4)
+                    MaxSizes.push_back(static_cast<Integer>(At) + Edge);
         for (int I = 0; I < 4; ++I)
             MaxSizes.push_back(Room + 5 + static_cast<Integer>(Gen() % 60000));
         for (Integer MaxSize : MaxSizes) {
