@@ -710,9 +710,9 @@ TEST(BackupProperty, VolumeSetsEndingAtEveryBlockRestoreExactly)
                 std::to_string(I) + std::string(Gen() % 2 ? Gen() % 250 : Gen() % 8, 'n');
             Spill(Src / Name, Tree.Bytes(Gen() % 2 ? Sizes[Gen() % std::size(Sizes)] : Gen() % 40000));
         }
-        // A run of empty files, which have no chunk to look before.
+        // A run of empty files right after the whole chunk: they have no chunk to look before.
         for (int I = 1 + static_cast<int>(Gen() % 5); I >= 0; --I)
-            Spill(Src / ("e" + std::to_string(I) + std::string(200 + Gen() % 50, 'e')), "");
+            Spill(Src / ("0e" + std::to_string(I) + std::string(200 + Gen() % 50, 'e')), "");
         const auto Original = Files(Src);
         TStringList List;
         List.Add((Src / "*").string());
