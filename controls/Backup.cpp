@@ -10,8 +10,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -236,6 +238,20 @@ int OpenSource(const AnsiString& Name)
     }
     flock(Fd, LOCK_UN);
     return Fd;
+}
+
+// Clears the archive flag of the file Name for the state St it was stored in: not when Name is
+// now another file or a link (whose flag is that of what it leads to), and not for a state the
+// file has left since (it then keeps its flag, and the next incremental backup takes it).
+void ClearArchiveFlag(const AnsiString& Name, const struct stat& St)
+{
+    int Fd = open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (Fd < 0)
+        return;
+    struct stat Now {};
+    if (fstat(Fd, &Now) == 0 && S_ISREG(Now.st_mode) && Now.st_dev == St.st_dev && Now.st_ino == St.st_ino)
+        FileClearArchive(Fd, St.st_mtim);
+    close(Fd);
 }
 
 // The process's umask, read without changing it.
@@ -536,16 +552,59 @@ bool CloseArchive(TStream*& Archive)
     return Ok;
 }
 
+// Opens the folder Path below the folder Dir (given by its handle) for entering, as the system
+// resolves it beneath Dir: a link on the way is followed only as far as it stays below Dir, and a
+// name that leads out fails (EXDEV or ELOOP). Where the system cannot resolve beneath a folder,
+// no link is followed at all.
+int OpenBeneath(int Dir, const AnsiString& Path)
+{
+    static bool Resolves = true;
+    if (Resolves) {
+        struct open_how How {};
+        How.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        How.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        const long Fd = syscall(SYS_openat2, Dir, Path.c_str(), &How, sizeof How);
+        if (Fd >= 0 || errno != ENOSYS)
+            return static_cast<int>(Fd);
+        Resolves = false;
+    }
+    int Fd = fcntl(Dir, F_DUPFD_CLOEXEC, 0);
+    for (std::size_t At = 0; Fd >= 0 && At < Path.size();) {
+        const std::size_t End = std::min(Path.find('/', At), Path.size());
+        const AnsiString Part = Path.substr(At, End - At);
+        At = End + 1;
+        if (Part.empty())
+            continue;
+        const int Next = openat(Fd, Part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int Error = errno;
+        close(Fd);
+        Fd = Next;
+        errno = Error;
+    }
+    return Fd;
+}
+
 } // namespace
 
-// The file being restored: written to a temporary file in its target's folder and renamed over
-// the target once its last data section is in.
-// The folder the files being restored go into, kept open while file after file goes there.
+// The folders the restored files go into. Below the target folder, every folder is entered by
+// its handle from the target folder's, resolved by the system beneath it, each time the restore
+// moves into it: a link on the way that leads out of the target (one that was there, or one put
+// in place of a folder while the restore runs) is never followed, one that stays inside is. The
+// target folder itself is the caller's choice, entered by its name once. Elsewhere (back to the
+// stored names, or a name a handler chose) folders are entered by their names. The folder in
+// hand stays open while file after file goes there.
 struct TBackupFile::TOpenFolder {
-    AnsiString Name;
+    AnsiString Root; // the target folder with its trailing '/', "" for none
+    int RootFd = -1;
+    AnsiString Name; // the folder in hand
     int Fd = -1;
 
-    ~TOpenFolder() { Close(); }
+    ~TOpenFolder()
+    {
+        Close();
+        if (RootFd >= 0)
+            close(RootFd);
+    }
     void Close()
     {
         if (Fd >= 0)
@@ -553,16 +612,115 @@ struct TBackupFile::TOpenFolder {
         Fd = -1;
         Name.clear();
     }
-    // The folder Dir, open; -1 when it cannot be opened.
-    int Open(const AnsiString& Dir)
+    // The folder Dir ("" for the current one), made with the folders above it where they are
+    // missing, open; -1 when it cannot be made or entered (below the target folder: also when a
+    // link on the way leads out of it). Beneath: Dir is a folder of a name the restore chose
+    // below the target folder, not one a handler gave.
+    int Enter(const AnsiString& Dir, bool Beneath)
     {
         if (Fd >= 0 && Name == Dir)
             return Fd;
         Close();
-        Fd = open(Dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (Fd >= 0)
+        const AnsiString Slashed = Dir + "/";
+        int New = -1;
+        if (Beneath && !Root.empty() && Slashed.compare(0, Root.size(), Root) == 0)
+            New = EnterBelow(Slashed.substr(Root.size(), Slashed.size() - Root.size() - 1));
+        else if (MakeFolders(Dir.empty() ? AnsiString(".") : Dir))
+            New = open(Dir.empty() ? "." : Dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (New >= 0) {
+            Fd = New;
             Name = Dir;
-        return Fd;
+        }
+        return New;
+    }
+
+private:
+    // The folder Path below the target folder ("" for the target folder itself), made where it
+    // is missing part by part, each part beneath the one above it.
+    int EnterBelow(const AnsiString& Path)
+    {
+        if (RootFd < 0) {
+            const AnsiString Folder = Root.size() > 1 ? Root.substr(0, Root.size() - 1) : Root;
+            if (!MakeFolders(Folder))
+                return -1;
+            RootFd = open(Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (RootFd < 0)
+                return -1;
+        }
+        if (Path.empty())
+            return fcntl(RootFd, F_DUPFD_CLOEXEC, 0);
+        int Found = EnterFrom(RootFd, Path);
+        if (Found >= 0 || errno != ENOENT)
+            return Found;
+        int Parent = fcntl(RootFd, F_DUPFD_CLOEXEC, 0);
+        for (std::size_t At = 0; Parent >= 0 && At < Path.size();) {
+            const std::size_t End = std::min(Path.find('/', At), Path.size());
+            const AnsiString Part = Path.substr(At, End - At);
+            // A link in the part may go up and still stay inside: then it is resolved from the
+            // target folder.
+            auto Open = [&]() {
+                const int Next = OpenBeneath(Parent, Part);
+                return Next < 0 && errno != ENOENT ? EnterFrom(RootFd, Path.substr(0, End)) : Next;
+            };
+            int Next = Open();
+            if (Next < 0 && errno == ENOENT && (mkdirat(Parent, Part.c_str(), 0777) == 0 || errno == EEXIST))
+                Next = Open();
+            const int Error = errno;
+            close(Parent);
+            Parent = Next;
+            errno = Error;
+            At = End + 1;
+        }
+        return Parent;
+    }
+
+    // The folder Path below Dir (the target folder or one below it), entered beneath it; a link
+    // that resolution beneath refuses (one that goes up, or names the folder it leads to in full)
+    // is followed, and the folder reached is taken only when it is the target folder or lies below
+    // it, which its own handle tells. -1 with errno set otherwise.
+    int EnterFrom(int Dir, const AnsiString& Path)
+    {
+        int Fd = OpenBeneath(Dir, Path);
+        if (Fd >= 0 || errno == ENOENT)
+            return Fd;
+        Fd = openat(Dir, Path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (Fd < 0)
+            return -1;
+        if (Inside(Fd))
+            return Fd;
+        close(Fd);
+        errno = EXDEV;
+        return -1;
+    }
+    // True when the folder Fd is the target folder or lies below it: going up from it reaches it.
+    bool Inside(int Fd) const
+    {
+        struct stat Target {};
+        if (fstat(RootFd, &Target) != 0)
+            return false;
+        int At = fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+        bool Found = false;
+        for (int Step = 0; At >= 0 && Step < PATH_MAX; ++Step) {
+            struct stat Here {};
+            if (fstat(At, &Here) != 0)
+                break;
+            if (Here.st_dev == Target.st_dev && Here.st_ino == Target.st_ino) {
+                Found = true;
+                break;
+            }
+            const int Up = openat(At, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            struct stat Above {};
+            // The top of the file system is its own parent.
+            const bool Top = Up < 0 || fstat(Up, &Above) != 0 ||
+                             (Above.st_dev == Here.st_dev && Above.st_ino == Here.st_ino);
+            close(At);
+            At = Top ? -1 : Up;
+            if (Top && Up >= 0)
+                close(Up);
+        }
+        if (At >= 0)
+            close(At);
+        return Found;
     }
 };
 
@@ -572,7 +730,8 @@ struct TBackupFile::TPendingFile {
     AnsiString Temporary; // in the target's folder
     AnsiString File;      // the target's name in its folder
     int Folder = -1;      // the target's folder (the restore's open folder, not closed here)
-    int Fd = -1;          // the temporary file
+    int Fd = -1;          // the temporary file, or the target itself (Direct)
+    bool Direct = false;  // the target was not there: it is written under its own name
     Integer Age = 0;
     mode_t NewMode = 0644; // of a file that is not there yet
     // The stream the bytes go to: a file stream by name when a handler is to see it, else one on
@@ -585,21 +744,24 @@ struct TBackupFile::TPendingFile {
     ino_t Inode = 0;
 
     ~TPendingFile() { Discard(); }
-    // Creates the temporary file in Dir (the open folder); false when it cannot be made or
-    // opened. It is made and put in place relative to the open folder, so that its longer name
-    // never makes a path too long, and with the mode of any new file.
-    bool Open(TOpenFolder& Dir, bool ByName)
+    // Creates the temporary file in Into (the open folder of the target); false when it cannot
+    // be made or opened. It is made and put in place relative to that folder, so that its longer
+    // name never makes a path too long, and with the mode of any new file.
+    bool Open(int Into, bool ByName)
     {
         std::size_t Slash = Target.rfind('/');
         File = Slash == AnsiString::npos ? Target : Target.substr(Slash + 1);
-        Folder = Dir.Open(Slash == AnsiString::npos ? AnsiString(".")
-                          : Slash == 0              ? AnsiString("/")
-                                                    : Target.substr(0, Slash));
-        if (Folder < 0)
-            return false;
-        // A file without a name where the file system makes one (nothing is left of it should
-        // the restore end on the way), else one under a hidden name.
-        Fd = openat(Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        Folder = Into;
+        // A file that is not there yet is written under its own name, made here and now, and
+        // taken away again should it not be finished: a name no file had before gets none but a
+        // whole one (as another restore makes it, in the fewest calls). A file that is there is
+        // written to a file without a name where the file system makes one (nothing is left of
+        // it should the restore end on the way), else to one under a hidden name, which replaces
+        // the file only once it is whole.
+        Fd = openat(Folder, File.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        Direct = Fd >= 0;
+        if (!Direct)
+            Fd = openat(Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (Fd < 0 && !MakeTemporary())
             return false;
         if (!ByName) {
@@ -671,6 +833,15 @@ struct TBackupFile::TPendingFile {
     void Discard()
     {
         Stream.reset();
+        if (Fd >= 0 && Direct) {
+            // Made under the target's name: taken away, unless the name is another file's by now.
+            struct stat Own {
+            }, Named{};
+            if (fstat(Fd, &Own) == 0 && fstatat(Folder, File.c_str(), &Named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                Own.st_dev == Named.st_dev && Own.st_ino == Named.st_ino)
+                unlinkat(Folder, File.c_str(), 0);
+        }
+        Direct = false;
         if (Fd >= 0)
             close(Fd);
         Fd = -1;
@@ -691,6 +862,12 @@ struct TBackupFile::TPendingFile {
         // of any new file (0666 less the umask), which the temporary file was made with; a file
         // written over keeps its own.
         Mode = NewMode;
+        if (Direct) {
+            Direct = false;
+            close(Fd);
+            Fd = -1;
+            return true;
+        }
         if (Temporary.empty()) {
             // Without a name: it takes the target's name when there is none yet.
             if ((Made.st_mode & 07777) == Mode && LinkTo(File)) {
@@ -830,20 +1007,62 @@ void TBackupFile::ExpandFileList(TStrings* FileList, const AnsiString& ArchiveNa
     FListed.clear();
     FFolderNames.clear();
     const TScopeExit Forget([this] { FFolderNames = {}; });
+    AnsiString Current; // the current folder, for names given without one
     for (Integer I = 0; I < FileList->Count(); ++I) {
-        // "/s" after a blank ends a recursive entry; elsewhere '/' separates folders here.
-        AnsiString Entry = TrimText(FileList->Strings(I));
+        // "/s" after a blank ends a recursive entry, whose pattern is the text before it, trimmed;
+        // elsewhere '/' separates folders here. Any other entry is a name as it is given: blanks
+        // and control characters at either end are part of it.
+        const AnsiString& Given = FileList->Strings(I);
+        AnsiString Entry = TrimText(Given);
         std::size_t N = Entry.size();
         bool Recursive = N >= 3 && Entry[N - 2] == '/' && (Entry[N - 1] == 's' || Entry[N - 1] == 'S') &&
                          static_cast<unsigned char>(Entry[N - 3]) <= ' ';
-        AnsiString Pattern = Recursive ? TrimText(Entry.substr(0, N - 2)) : Entry;
-        if (Pattern.empty())
+        AnsiString Pattern = Recursive ? TrimText(Entry.substr(0, N - 2)) : Given;
+        if (Recursive ? Pattern.empty() : Entry.empty())
             continue;
+        if (!Recursive) {
+            if (Current.empty() && Pattern[0] != '/')
+                Current = IncludeTrailingPathDelimiter(GetCurrentDir());
+            if (ExpandExact(Pattern[0] == '/' ? Pattern : Current + Pattern, Archive, Files))
+                continue;
+        }
         // The pattern is the caller's text, read by the runtime's rules; below its folder every
         // name is taken as the file system gives it ('\' is a character of a name here).
         ExpandFolder(ExtractFilePath(ExpandFileName(Pattern)),
                      ExtractFileName(NormalizePathDelimiters(Pattern)), Recursive, Archive, Files, 0);
     }
+}
+
+// A name given in the list that names something exactly as it is given is that one and no
+// other: not a pattern for the wildcard characters it holds, not a name for its case twins.
+// False when nothing has that name (or it has "." or ".." parts): the runtime's rules read it.
+bool TBackupFile::ExpandExact(const AnsiString& Name, const AnsiString& ArchiveName,
+                              std::vector<TListedFile>& Files)
+{
+    for (std::size_t At = 1; At <= Name.size();) {
+        std::size_t End = std::min(Name.find('/', At), Name.size());
+        const AnsiString Part = Name.substr(At, End - At);
+        if (Part.empty() || Part == "." || Part == "..")
+            return false;
+        At = End + 1;
+    }
+    struct stat Own {};
+    if (lstat(Name.c_str(), &Own) != 0)
+        return false;
+    if (Name == ArchiveName || FListed.count(Name) != 0)
+        return true;
+    struct stat St {};
+    const int Error = stat(Name.c_str(), &St) == 0 ? 0 : errno;
+    if (Error == 0 && S_ISDIR(St.st_mode)) {
+        // A folder named without "/s" gives no files; a link to one is named, as it is left out.
+        if (S_ISLNK(Own.st_mode)) {
+            FListed.insert(Name);
+            Report(Name, fpNotAFile);
+        }
+        return true;
+    }
+    AddListed(Name, Error, Error == 0 ? St : Own, Files);
+    return true;
 }
 
 // Lists Dir (a folder name ending in '/') with one pass over its entries and one status call
@@ -862,9 +1081,10 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
         bool Folder;
         bool Matches;
         struct stat St;
-        bool Found;
+        int Error; // of the status call through a link: 0 when what it leads to was found
     };
     std::vector<TEntry> Entries;
+    bool Empty = true; // the folder holds no entry at all
     {
         // A folder that is not there matches nothing; one that cannot be read (no permission, a
         // name too long for the system) fails the backup, as a file would.
@@ -891,10 +1111,14 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
             }
             if (std::strcmp(E->d_name, ".") == 0 || std::strcmp(E->d_name, "..") == 0)
                 continue;
-            TEntry Entry{E->d_name, E->d_type == DT_DIR, false, {}, false};
+            Empty = false;
+            TEntry Entry{E->d_name, E->d_type == DT_DIR, false, {}, 0};
+            bool Link = E->d_type == DT_LNK;
             if (E->d_type == DT_UNKNOWN) {
                 struct stat St {};
-                Entry.Folder = fstatat(Fd, E->d_name, &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(St.st_mode);
+                const bool Known = fstatat(Fd, E->d_name, &St, AT_SYMLINK_NOFOLLOW) == 0;
+                Entry.Folder = Known && S_ISDIR(St.st_mode);
+                Link = Known && S_ISLNK(St.st_mode);
             }
             Entry.Matches = !Entry.Folder && MatchesMask(Entry.Name, Mask);
             if (Entry.Matches) {
@@ -902,18 +1126,26 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
                 AnsiString Name = Dir + Entry.Name;
                 Entry.Matches = Name != ArchiveName && FListed.count(Name) == 0;
             }
-            if (Entry.Matches) {
-                // A link counts as what it leads to; one that leads nowhere is still a match.
-                Entry.Found = fstatat(Fd, E->d_name, &Entry.St, 0) == 0;
-                if (Entry.Found && S_ISDIR(Entry.St.st_mode))
+            if (Entry.Matches || (Recursive && Link)) {
+                // A link counts as what it leads to; one that leads nowhere is still a match. A
+                // link to a folder is not entered (it may lead back up and never end): it is
+                // named, as what it leads to is left out.
+                Entry.Error = fstatat(Fd, E->d_name, &Entry.St, 0) == 0 ? 0 : errno;
+                if (Entry.Error == 0 && S_ISDIR(Entry.St.st_mode)) {
+                    const AnsiString Name = Dir + Entry.Name;
+                    if (Link && FListed.insert(Name).second)
+                        Report(Name, fpNotAFile);
                     Entry.Matches = false;
-                else if (!Entry.Found && fstatat(Fd, E->d_name, &Entry.St, AT_SYMLINK_NOFOLLOW) != 0)
+                } else if (Entry.Error != 0 && fstatat(Fd, E->d_name, &Entry.St, AT_SYMLINK_NOFOLLOW) != 0)
                     Entry.Matches = false; // gone since it was listed
             }
             if (Entry.Matches || (Recursive && Entry.Folder))
                 Entries.push_back(std::move(Entry));
         }
     }
+    // An empty folder below a recursive pattern's folder is left out: a backup holds files only.
+    if (Recursive && Empty)
+        Report(FolderName(Dir), fpNotAFile);
     std::sort(Entries.begin(), Entries.end(),
               [](const TEntry& A, const TEntry& B) { return A.Name < B.Name; });
     // A link to a folder is listed as a link, not entered: it may lead back up and never end.
@@ -929,7 +1161,7 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
         AnsiString Name = Dir + E.Name;
         if (Name == ArchiveName || FListed.count(Name) != 0)
             continue;
-        AddListed(Name, E.Found, E.St, Files);
+        AddListed(Name, E.Error, E.St, Files);
     }
 }
 
@@ -971,18 +1203,32 @@ void TBackupFile::ExpandName(const AnsiString& Dir, const AnsiString& Mask, cons
         // As in a folder's listing: a link counts as what it leads to, one that leads nowhere is
         // still a match, a folder is none.
         struct stat St {};
-        bool Found = stat(Name.c_str(), &St) == 0;
-        if (Found ? S_ISDIR(St.st_mode) : lstat(Name.c_str(), &St) != 0)
+        const int Error = stat(Name.c_str(), &St) == 0 ? 0 : errno;
+        if (Error == 0 ? S_ISDIR(St.st_mode) : lstat(Name.c_str(), &St) != 0)
             continue;
-        AddListed(Name, Found, St, Files);
+        AddListed(Name, Error, St, Files);
     }
 }
 
-void TBackupFile::AddListed(const AnsiString& Name, bool Found, const struct stat& St,
+void TBackupFile::AddListed(const AnsiString& Name, int Error, const struct stat& St,
                             std::vector<TListedFile>& Files)
 {
-    if (FBackupMode == bmIncremental && Found && !(AttributesOf(Name) & faArchive))
+    const bool Found = Error == 0;
+    if (!Found && Error != ENOENT && Error != ENOTDIR && Error != ELOOP) {
+        // A link to a file that cannot be reached (a folder on the way without permission): a
+        // file that cannot be read, not one that is not there.
+        FListed.insert(Name);
+        Report(Name, fpUnreadable);
         return;
+    }
+    // A link's flag is that of the file it leads to, which says nothing of the link: a link put
+    // in place of a file since the last backup leads to a file that may well be cleared. Links
+    // are taken every time.
+    if (FBackupMode == bmIncremental && Found && !(AttributesOf(Name) & faArchive)) {
+        struct stat Own {};
+        if (lstat(Name.c_str(), &Own) != 0 || !S_ISLNK(Own.st_mode))
+            return;
+    }
     FListed.insert(Name);
     TListedFile File;
     File.Name = Name;
@@ -1038,9 +1284,16 @@ bool TBackupFile::WriteDataSection(TStream* Archive, TStream* Source, Int64& Rem
 {
     Archive->WriteBuffer(SectionMark, 4);
     FWritten += 4;
+    // The volume is full once what may follow a check no longer fits: the next block, a volume
+    // mark, the next record's head and the volume change. A section with nothing to write looks
+    // too, so that a run of empty files cannot grow a volume past its size.
+    auto Full = [&]() { return FMaxSize != 0 && Archive->Position() >= FMaxSize - FVolumeRoom; };
+    FVolumeFull = Remaining == 0 && Full();
     while (Remaining > 0 && FContinue) {
-        if (FMaxSize != 0 && Archive->Position() >= FMaxSize - VolumeReserve)
+        if (Full()) {
+            FVolumeFull = true;
             break;
+        }
         Integer Length = static_cast<Integer>(std::min<Int64>(Remaining, ChunkSize));
         Integer Got = Source->Read(FChunk.data(), Length);
         if (Got < Length) {
@@ -1076,9 +1329,10 @@ bool TBackupFile::WriteFileSections(TStream*& Archive, const AnsiString& Archive
                 SetError(4);
             return false;
         }
-        if (Remaining == 0 || !FContinue)
+        if ((Remaining == 0 && !FVolumeFull) || !FContinue)
             return FContinue;
-        // The volume is full in the middle of the file.
+        // The volume is full in the middle of the file (or at its end: the file then goes on
+        // with an empty section in the next volume).
         if (Volume >= MaxVolume) {
             SetError(4); // three digits name no further volume
             return false;
@@ -1137,6 +1391,19 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     std::vector<TListedFile> Files;
     ExpandFileList(FileList, ArchiveName, Files);
     FListed = {};
+    // What a volume keeps free at each look: one more block and the end of its section, a volume
+    // mark, the longest record head of this backup with an empty section, and a volume change.
+    std::size_t Longest = 0;
+    for (const TListedFile& File : Files)
+        if (File.Size >= 0)
+            Longest = std::max(Longest, File.Name.size());
+    FVolumeRoom = VolumeRoom(Longest);
+    if (!ToStream && FMaxSize != 0 && FMaxSize - FVolumeRoom <= 4) {
+        SetError(4); // no volume of that size holds a chunk after the longest name
+        FBusy = false;
+        MessageError(FError);
+        return false;
+    }
     FZip->EndDeflate(); // the level may have changed since the last backup
     FContinue = true;
     Progress("");
@@ -1224,6 +1491,13 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         if (File.Size >= 0)
             Entries.push_back(File.Name);
     Integer Records = 0; // file records written, the identity list not counted
+    // With SetArchiveFlag: the files stored whole, each with the state it was stored in. Their
+    // flags are cleared once the archive is whole, for that state only.
+    struct TStoredFile {
+        AnsiString Name;
+        struct stat St;
+    };
+    std::vector<TStoredFile> Clear;
     // A set of volumes gets a volume mark after its first record and after the first file that
     // ends in each further volume.
     FMarkDue = false;
@@ -1317,14 +1591,11 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
                 Report(Name, fpChanged);
             else if (FShortRead)
                 Report(Name, fpUnreadable);
-            else
+            else {
                 ++FFilesProcessed;
-        }
-        if (FSetArchiveFlag && !IsList) {
-            const TRuntimeName Runtime(Name);
-            Integer Attr = FileGetAttr(Runtime.Name());
-            if (Attr >= 0)
-                FileSetAttr(Runtime.Name(), Attr & ~faArchive);
+                if (FSetArchiveFlag)
+                    Clear.push_back({Name, St});
+            }
         }
         if (!Archive)
             break;
@@ -1362,6 +1633,9 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         SetError(4);
         Ok = false;
     }
+    if (Ok)
+        for (const TStoredFile& File : Clear)
+            ClearArchiveFlag(File.Name, File.St);
     // The header tells what the archive holds: the total bounds what a restore writes.
     const Integer TrueTotal = static_cast<Integer>(std::min<Int64>(Stored, 0x7FFFFFFF));
     if (Ok && (TrueTotal != HeaderTotal || Records != FFileCount)) {
@@ -1551,49 +1825,6 @@ void TBackupFile::DeCompress(TStream* Archive, TStream* Output, bool Write)
 
 // ---- Restore ----------------------------------------------------------------------------------
 
-// True when no existing part of the name below Root is a symbolic link: writing there cannot
-// leave Root. Root itself is the caller's choice
-// and may well be a link to the folder meant. Folders found real are remembered for the rest of
-// the restore, so that a file costs one look at its own name.
-bool TBackupFile::StaysInside(const AnsiString& Root, const std::vector<AnsiString>& Parts)
-{
-    AnsiString Folder = ExcludeTrailingPathDelimiter(Root);
-    for (std::size_t I = 0; I + 1 < Parts.size(); ++I)
-        Folder += "/" + Parts[I];
-    // The name itself may be anything: the file is renamed over it, never written through it.
-    if (FSafeFolders.count(Folder))
-        return true;
-    struct stat St {};
-    // Part by part from the root, each relative to the folder before it.
-    int Fd = open(Root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (Fd < 0)
-        return true;                  // no target folder yet: everything below is made by us
-    bool Inside = true, Real = false; // Real: every folder on the way is one
-    for (std::size_t I = 0; I < Parts.size(); ++I) {
-        Real = I + 1 == Parts.size();
-        if (fstatat(Fd, Parts[I].c_str(), &St, AT_SYMLINK_NOFOLLOW) != 0)
-            break; // nothing there yet: the rest is made by us
-        if (I + 1 == Parts.size())
-            break;
-        if (S_ISLNK(St.st_mode)) {
-            Inside = false;
-            break;
-        }
-        int Next = S_ISDIR(St.st_mode)
-                       ? openat(Fd, Parts[I].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                       : -1;
-        close(Fd);
-        Fd = Next;
-        if (Fd < 0)
-            break; // no way through: making the folder fails, and the file is named
-    }
-    if (Fd >= 0)
-        close(Fd);
-    if (Inside && Real)
-        FSafeFolders.insert(Folder);
-    return Inside;
-}
-
 // The one place that decides where a stored name is restored, and whether it can be: "" for a
 // name that is not restored as it is (a "." or ".." part, a NUL, a part or a whole too long for
 // the system, a way out of the target folder).
@@ -1626,7 +1857,8 @@ AnsiString TBackupFile::TargetName(const AnsiString& Stored, const AnsiString& T
     AnsiString Name = ExcludeTrailingPathDelimiter(TargetDir);
     for (const AnsiString& P : Parts)
         Name += "/" + P;
-    if (!Fits(Name, Parts) || !StaysInside(TargetDir, Parts))
+    // Links on the way are looked at when the folders are entered, as the files go in.
+    if (!Fits(Name, Parts))
         return "";
     return Name;
 }
@@ -1709,6 +1941,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     if (ByCapacity)
         CountVolume(false);
     TOpenFolder Folder; // declared before the file in hand, which uses it until its end
+    Folder.Root = TargetDir;
     std::unique_ptr<TPendingFile> Pending;
     const mode_t Umask = CurrentUmask();
     const mode_t NewMode = 0666 & ~Umask;
@@ -1736,8 +1969,11 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     Int64 RecordAt = 0;
     Word RecordVolume = 0;
     // Once the archive has shown a volume mark, every further volume shows one where its first
-    // file ends; the file in hand goes in only then.
-    bool Marked = false, MarkDue = false;
+    // file ends; a file that touches a volume goes in only once that volume's mark is read.
+    // PendingUnmarked: the file in hand touches a volume whose mark is still due (it began in
+    // one, or went on into one); a record after it that goes on into the next volume does not
+    // make it so.
+    bool Marked = false, MarkDue = false, PendingUnmarked = false;
 
     // The stored permission bits (masked by the umask; no set-id or sticky bit) replace those
     // the restored files were given. A record of any other length is left unused.
@@ -1774,7 +2010,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
             Marked = true;
             MarkDue = false;
         }
-        if (MarkDue && (Pending || AtEnd))
+        if (MarkDue && ((Pending && PendingUnmarked) || AtEnd))
             RaiseArchive(5); // no file touching a volume without its mark goes in
         if (Pending) {
             TPendingFile* P = Pending.get();
@@ -1826,6 +2062,8 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
                 break;
             static_cast<TBufferedStream*>(Archive)->Track(&Sum, &Summed);
             MarkDue = Marked;
+            if (!Record)
+                PendingUnmarked = true;
             if (ByCapacity)
                 CountVolume(true);
             ExpandInto();
@@ -1852,9 +2090,10 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         First = false;
         Integer Age = Archive->ReadInteger();
         InFile = true;
+        PendingUnmarked = MarkDue;
         FCurrentFile = Name;
         bool DoRestore = false;
-        AnsiString Target;
+        AnsiString Target, Chosen; // Chosen: the name the restore chose, before any handler's
         if (Name != FileListName) {
             PendingIndex = Files++;
             Target = TargetName(Name, TargetDir);
@@ -1865,6 +2104,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
                 Refused = true;
             }
             DoRestore = !Target.empty() && WantRestore(Target, Age);
+            Chosen = Target;
             if (OnRestoreFile && !Target.empty()) {
                 AnsiString Asked = Target;
                 OnRestoreFile(this, Asked, Age, DoRestore);
@@ -1880,8 +2120,8 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
             Pending->Target = Target;
             Pending->Age = Age;
             Pending->NewMode = NewMode;
-            bool Made = Dir.empty() || FSafeFolders.count(Dir) || MakeFolders(Dir);
-            if (!Made || !Pending->Open(Folder, static_cast<bool>(OnFileRestored))) {
+            const int Into = Folder.Enter(Dir, Target == Chosen);
+            if (Into < 0 || !Pending->Open(Into, static_cast<bool>(OnFileRestored))) {
                 Pending.reset();
                 CannotWrite(Name);
             }
@@ -1908,7 +2148,6 @@ bool TBackupFile::Restore(const AnsiString& ArchiveName, const AnsiString& Targe
         return false;
     FError = 0;
     FProblems.clear();
-    FSafeFolders.clear();
     FFilesProcessed = 0;
     FContinue = true;
     TStream* Archive = nullptr;

@@ -25,12 +25,15 @@
 //
 // Archives are untrusted input. Restore checks every stored name before it writes anything, in
 // one place (TargetName: no "." or ".." parts, no part longer than a file name or whole longer
-// than a path may be, nothing through a symbolic link below the target folder, nothing outside
-// it; every other name legal here is restored as it is, and a name that is not is named in
-// Problems() and makes error 5), bounds every length by what the format
+// than a path may be, nothing outside the target folder; every other name legal here is restored
+// as it is, and a name that is not is named in Problems() and makes error 5), enters each folder
+// below the target folder by its handle as the files go in (a link there is followed only as far
+// as it stays inside; a file whose way leads out is named as one that cannot be written, error
+// 1), bounds every length by what the format
 // allows and the restored bytes by the total the header declares (a total of 2 GiB or more by
-// what the volumes hold, a whole chunk from each block), and writes each file to a
-// temporary file beside its target that is renamed over the target only once the file is whole.
+// what the volumes hold, a whole chunk from each block). A file that is there is replaced only
+// once the new one is whole (written to a temporary file beside it, renamed over it); a new file
+// is written under its name and taken away again when it cannot be finished.
 // A damaged or truncated archive is error 5 ("Invalid archive type") or 6 ("Compression error"),
 // reported through OnError; it leaves no half-written file under a user's file name. A file that
 // cannot be written (its folder cannot be made, the disk is full) is named in Problems(), the
@@ -63,7 +66,8 @@ enum TRestoreMode { rmAll, rmNoOverwrite, rmNewer, rmExisting, rmExistingNewer }
 // without failing it; every other one fails the operation.
 enum TFileProblem {
     fpGone,       // listed, but gone before it was read
-    fpNotAFile,   // no regular file (a pipe, a device, a link that leads nowhere)
+    fpNotAFile,   // no regular file (a pipe, a device, a link that leads nowhere or to a folder,
+                  // an empty folder below a recursive pattern)
     fpUnreadable, // a file or folder that could not be read (folders: nothing below it is listed)
     fpChanged,    // changed while it was read: what the archive holds of it is no state it had
     fpBadName,    // a stored name that cannot be restored as it is here
@@ -100,6 +104,16 @@ public:
     static constexpr Integer MaxNameLength = 32768;
     static constexpr Integer VolumeReserve = ChunkSize + 100;
     static constexpr Integer MaxVolume = 999;
+    // The room every volume keeps free for a backup whose longest stored name has LongestName
+    // bytes: one more chunk and the end of its section, a volume mark, the next record's head and
+    // the volume change. A volume ends before the first chunk that would start within that room
+    // of MaxSize, and before an empty section that would.
+    static constexpr Int64 VolumeRoom(std::size_t LongestName)
+    {
+        constexpr std::size_t ListName = 9; // "FILE:LIST", the name of the records of the format
+        constexpr Int64 MarkRoom = 64;      // a volume mark's record whole
+        return VolumeReserve + MarkRoom + static_cast<Int64>(LongestName > ListName ? LongestName : ListName);
+    }
 
     explicit TBackupFile(TComponent* AOwner);
     ~TBackupFile() override;
@@ -117,8 +131,10 @@ public:
     void SetCompressionLevel(TCompressionLevel Value) { FCompressionLevel = Value; }
     TRestoreMode RestoreMode() const { return FRestoreMode; }
     void SetRestoreMode(TRestoreMode Value) { FRestoreMode = Value; }
-    // Volume size in bytes, 0 for one archive of any size. A size from 1 to VolumeReserve leaves
-    // no room for a chunk: Backup then fails with error 4.
+    // Volume size in bytes, 0 for one archive of any size; no volume grows past it. Each volume
+    // keeps room for one more chunk, a volume mark and the longest name of the backup: a size
+    // that leaves no room for a chunk besides (VolumeReserve or less, for one) makes Backup fail
+    // with error 4.
     Integer MaxSize() const { return FMaxSize; }
     void SetMaxSize(Integer Value) { FMaxSize = Value; }
     bool SetArchiveFlag() const { return FSetArchiveFlag; }
@@ -192,10 +208,10 @@ private:
     void ExpandFileList(TStrings* FileList, const AnsiString& ArchiveName, std::vector<TListedFile>& Files);
     void ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bool Recursive,
                       const AnsiString& ArchiveName, std::vector<TListedFile>& Files, int Depth);
+    bool ExpandExact(const AnsiString& Name, const AnsiString& ArchiveName, std::vector<TListedFile>& Files);
     void ExpandName(const AnsiString& Dir, const AnsiString& Mask, const AnsiString& ArchiveName,
                     std::vector<TListedFile>& Files);
-    void AddListed(const AnsiString& Name, bool Found, const struct stat& St,
-                   std::vector<TListedFile>& Files);
+    void AddListed(const AnsiString& Name, int Error, const struct stat& St, std::vector<TListedFile>& Files);
     bool WriteFileSections(TStream*& Archive, const AnsiString& ArchiveName, TStream* Source,
                            const AnsiString& DisplayName, Int64 FileSize, Integer& Volume);
     bool WriteDataSection(TStream* Archive, TStream* Source, Int64& Remaining, const AnsiString& DisplayName);
@@ -204,7 +220,6 @@ private:
     bool OpenNextVolume(TStream*& Archive, AnsiString& ArchiveName, const AnsiString& Digits, Word& Volume);
     Int64 VolumeCapacity(TStream* Archive, bool InSection, bool& Continues);
     AnsiString TargetName(const AnsiString& Stored, const AnsiString& TargetDir);
-    bool StaysInside(const AnsiString& Root, const std::vector<AnsiString>& Parts);
     bool WantRestore(const AnsiString& Target, Integer Stored) const;
     void ExpandSection(TStream* Archive, TStream* Output, Int64* Budget);
     void ReadHeader(TStream* Archive, AnsiString& Title);
@@ -234,6 +249,8 @@ private:
     std::vector<TFileReport> FProblems;
     bool FOutputFailed = false; // ExpandSection's output could not take the bytes
     bool FShortRead = false;
+    Int64 FVolumeRoom = VolumeReserve; // kept free at the end of each volume (see Backup)
+    bool FVolumeFull = false;          // the data section just written ended a full volume
     // While writing: the CRC-32 and count of the archive's bytes after the header, and whether a
     // volume mark is due before the next record.
     uLong FSum = 0;
@@ -244,8 +261,7 @@ private:
     std::vector<Byte> FChunk;
     std::vector<Byte> FPacked;
     std::unique_ptr<TZip> FZip;
-    std::unordered_set<AnsiString> FListed;      // the names listed so far while expanding
-    std::unordered_set<AnsiString> FSafeFolders; // while restoring: folders found real below the target
+    std::unordered_set<AnsiString> FListed; // the names listed so far while expanding
     // While expanding: the names of each folder a pattern without wildcards named, by their key
     // under the wildcard rules (so that a list of many single names reads each folder once).
     std::unordered_map<AnsiString, std::unordered_map<std::u32string, std::vector<AnsiString>>> FFolderNames;

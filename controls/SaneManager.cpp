@@ -227,15 +227,19 @@ double ReadResolution(SANE_Handle H)
     }
 }
 
-// The bytes a line of Frame needs at least: its samples at its depth.
+// The bytes a line of Frame needs at least: its samples at its depth. A colour line at depth 1
+// holds its bits by channel: for each eight pixels a byte of red, one of green, one of blue.
 uint64_t LineBytes(const SANE_Parameters& P)
 {
-    const uint64_t Samples = static_cast<uint64_t>(P.pixels_per_line) * (P.format == SANE_FRAME_RGB ? 3 : 1);
+    const uint64_t Pixels = static_cast<uint64_t>(P.pixels_per_line);
+    if (P.format == SANE_FRAME_RGB && P.depth == 1)
+        return (Pixels + 7) / 8 * 3;
+    const uint64_t Samples = Pixels * (P.format == SANE_FRAME_RGB ? 3 : 1);
     return (Samples * static_cast<uint64_t>(P.depth) + 7) / 8;
 }
 
-// Sample Index of a line at Depth, as 8 bits: 16-bit samples (host order) keep their high byte,
-// a 1-bit sample is full or nothing.
+// Sample Index of a one-channel line at Depth, as 8 bits: 16-bit samples (host order) keep their
+// high byte; at depth 1 a channel is line art, as a grey page is: a set bit is no light.
 Byte SampleOf(const Byte* Line, uint64_t Index, int Depth)
 {
     if (Depth == 8)
@@ -245,7 +249,16 @@ Byte SampleOf(const Byte* Line, uint64_t Index, int Depth)
         std::memcpy(&V, Line + 2 * Index, 2);
         return static_cast<Byte>(V >> 8);
     }
-    return (Line[Index / 8] >> (7 - Index % 8)) & 1 ? 255 : 0;
+    return (Line[Index / 8] >> (7 - Index % 8)) & 1 ? 0 : 255;
+}
+
+// Channel C of pixel X of a colour line at Depth, as 8 bits. At depth 1 the pixel's bit sits in
+// the channel's byte of its group of eight pixels, and a set bit is the channel's full light.
+Byte ColourSampleOf(const Byte* Line, uint64_t X, int C, int Depth)
+{
+    if (Depth == 1)
+        return (Line[X / 8 * 3 + static_cast<uint64_t>(C)] >> (7 - X % 8)) & 1 ? 255 : 0;
+    return SampleOf(Line, X * 3 + static_cast<uint64_t>(C), Depth);
 }
 
 } // namespace
@@ -333,7 +346,7 @@ HGLOBAL SaneFramesToDib(const std::vector<TSaneFrame>& Frames, double Dpi)
             Byte Rgb[3];
             for (int C = 0; C < 3; ++C)
                 Rgb[C] = Planes[C] ? SampleOf(Line(*Planes[C]), static_cast<uint64_t>(X), Depth)
-                                   : SampleOf(Line(Frames[0]), static_cast<uint64_t>(X) * 3 + C, Depth);
+                                   : ColourSampleOf(Line(Frames[0]), static_cast<uint64_t>(X), C, Depth);
             Dst[X * 3 + 0] = Rgb[2];
             Dst[X * 3 + 1] = Rgb[1];
             Dst[X * 3 + 2] = Rgb[0];

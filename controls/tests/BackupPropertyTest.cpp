@@ -2,28 +2,39 @@
 // archive promises: a backup that returns True restores, byte for byte, every file it stored,
 // under its own name, and names every file it left out; one that returns False names what
 // failed. A restore never leaves a file under a user's name that is not a state the file had.
+// The trees hold names with wildcard characters, case twins and trailing blanks; they are named
+// by patterns, by exact names or both, stored in one archive or in volumes of random sizes (and
+// of sizes that put each block of the archive at a volume's edge), and in sequences of full and
+// incremental backups.
 //
 // BACKUP_PROPERTY_SEEDS sets the number of seeds of each test (a few in CI; run many by hand).
 
 #include "controls/Backup.h"
 #include "controls/tests/AsOwner.h"
 
+#include "platform/rtl/Files.h"
 #include "platform/testing/Harness.h"
 #include "platform/testing/TempFolder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -63,6 +74,22 @@ std::map<std::string, std::string> Files(const fs::path& Folder)
 
 using controlstests::TAsOwner;
 
+// Flips the case of the ASCII letters of the last part of a name.
+std::string CaseTwin(const std::string& F)
+{
+    std::string T = F;
+    for (std::size_t I = T.rfind('/') == std::string::npos ? 0 : T.rfind('/') + 1; I < T.size(); ++I)
+        if (std::isalpha(static_cast<unsigned char>(T[I])))
+            T[I] = static_cast<char>(T[I] ^ 0x20);
+    return T;
+}
+
+bool IsRegular(const fs::path& P)
+{
+    struct stat St {};
+    return stat(P.c_str(), &St) == 0 && S_ISREG(St.st_mode);
+}
+
 class TTree {
 public:
     TTree(const fs::path& Root, unsigned Seed) : FRoot(Root), FGen(Seed) {}
@@ -88,11 +115,12 @@ public:
         return FGen() % 3 ? Edges[FGen() % std::size(Edges)] : FGen() % 70000;
     }
     // A file name of some kind: blanks and control characters at either end, characters other
-    // systems read otherwise, the longest name, names differing only in a trailing blank.
+    // systems read otherwise, wildcard characters, the longest name, names differing only in a
+    // trailing blank.
     std::string Name()
     {
         const std::string N = std::to_string(FNext++);
-        switch (FGen() % 14) {
+        switch (FGen() % 17) {
         case 0:
             return "same" + N;
         case 1:
@@ -117,41 +145,43 @@ public:
             return "ctl\x01" + N + "\x1f";
         case 11:
             return "nl" + N + "\n";
+        case 12:
+            return "*" + N;
+        case 13:
+            return "?" + N + "*";
+        case 14:
+            return "a*b?" + N + "  ";
         default:
             return "f" + N + ".txt";
         }
     }
 
-    // Folders, files, links, held files and locked folders.
-    void Make()
+    // Folders, files (some with a case twin beside them), links, held files and locked folders.
+    void Make(bool MayLock = true)
     {
-        std::vector<std::string> Folders{""};
+        FFolders = {""};
         const int FolderCount = static_cast<int>(FGen() % 6);
         for (int I = 0; I < FolderCount; ++I) {
-            std::string Parent = Folders[FGen() % Folders.size()];
+            std::string Parent = FFolders[FGen() % FFolders.size()];
             std::string F = (Parent.empty() ? "" : Parent + "/") + Name();
             if (F.size() > 1500)
                 continue;
             fs::create_directories(FRoot / F);
-            Folders.push_back(F);
+            FFolders.push_back(F);
         }
         if (FGen() % 5 == 0) { // a deep chain
-            std::string F = Folders[FGen() % Folders.size()];
+            std::string F = FFolders[FGen() % FFolders.size()];
             const int Depth = 20 + static_cast<int>(FGen() % 300);
             for (int I = 0; I < Depth; ++I)
                 F += F.empty() ? "d" : "/d";
             fs::create_directories(FRoot / F);
-            Folders.push_back(F);
+            FFolders.push_back(F);
         }
         const int Count = 1 + static_cast<int>(FGen() % 14);
-        for (int I = 0; I < Count; ++I) {
-            std::string Folder = Folders[FGen() % Folders.size()];
-            std::string F = (Folder.empty() ? "" : Folder + "/") + Name();
-            Spill(FRoot / F, Bytes(Size()));
-            FFiles.push_back(F);
-        }
+        for (int I = 0; I < Count; ++I)
+            AddFile();
         if (FGen() % 3 == 0) { // a link to a file, stored as what it leads to
-            std::string Folder = Folders[FGen() % Folders.size()];
+            std::string Folder = FFolders[FGen() % FFolders.size()];
             std::string F = (Folder.empty() ? "" : Folder + "/") + Name();
             fs::create_symlink(FRoot / FFiles[FGen() % FFiles.size()], FRoot / F);
             FFiles.push_back(F);
@@ -161,7 +191,7 @@ public:
             fs::create_symlink(FRoot / "nowhere", FRoot / F);
             FFiles.push_back(F);
         }
-        if (FGen() % 4 == 0) { // a file another holder denies reading
+        if (MayLock && FGen() % 4 == 0) { // a file another holder denies reading
             std::string F = FFiles[FGen() % FFiles.size()];
             int Fd = open((FRoot / F).c_str(), O_RDONLY | O_NONBLOCK);
             if (Fd >= 0 && flock(Fd, LOCK_EX | LOCK_NB) == 0)
@@ -169,11 +199,25 @@ public:
             else if (Fd >= 0)
                 close(Fd);
         }
-        if (Folders.size() > 1 && FGen() % 4 == 0) { // a folder without permissions
-            FLocked = FRoot / Folders[1 + FGen() % (Folders.size() - 1)];
+        if (MayLock && FFolders.size() > 1 && FGen() % 4 == 0) { // a folder without permissions
+            FLocked = FRoot / FFolders[1 + FGen() % (FFolders.size() - 1)];
             fs::permissions(FLocked, fs::perms::none);
         }
         Observe();
+    }
+    // A new file in one of the folders, and now and then its case twin beside it.
+    void AddFile()
+    {
+        std::string Folder = FFolders[FGen() % FFolders.size()];
+        std::string F = (Folder.empty() ? "" : Folder + "/") + Name();
+        Spill(FRoot / F, Bytes(Size()));
+        Settle(F);
+        FFiles.push_back(F);
+        if (FGen() % 5 == 0 && CaseTwin(F) != F) {
+            Spill(FRoot / CaseTwin(F), Bytes(Size()));
+            Settle(CaseTwin(F));
+            FFiles.push_back(CaseTwin(F));
+        }
     }
     void Release()
     {
@@ -189,47 +233,74 @@ public:
     void Observe()
     {
         for (const std::string& F : FFiles) {
-            struct stat St {};
-            if (stat((FRoot / F).c_str(), &St) != 0 || !S_ISREG(St.st_mode))
-                continue;
-            int Fd = open((FRoot / F).c_str(), O_RDONLY | O_NONBLOCK);
-            if (Fd < 0)
-                continue;
             std::string S;
-            char Buf[65536];
-            for (ssize_t N; (N = read(Fd, Buf, sizeof Buf)) > 0;)
-                S.append(Buf, static_cast<std::size_t>(N));
-            close(Fd);
-            FStates[F].insert(S);
+            if (Read(F, S))
+                FStates[F].insert(S);
         }
     }
-
-    // Grows, shrinks, replaces or removes a file, or puts a link in its place.
-    std::string Mutate(const fs::path& Scratch)
+    // The bytes of F now (through a link too); false when it is no regular file that can be read.
+    bool Read(const std::string& F, std::string& S) const
     {
-        const std::string F = FFiles[FGen() % FFiles.size()];
+        if (!IsRegular(FRoot / F))
+            return false;
+        int Fd = open((FRoot / F).c_str(), O_RDONLY | O_NONBLOCK);
+        if (Fd < 0)
+            return false;
+        S.clear();
+        char Buf[65536];
+        for (ssize_t N; (N = read(Fd, Buf, sizeof Buf)) > 0;)
+            S.append(Buf, static_cast<std::size_t>(N));
+        close(Fd);
+        return true;
+    }
+
+    // Grows, shrinks, rewrites in place, replaces or removes a file, or puts a link in its place:
+    // the file In (relative to the root) when given and still a file, else any.
+    std::string Mutate(const fs::path& Scratch, const std::string& In = "")
+    {
+        const std::string F = !In.empty() && IsRegular(FRoot / In) ? In : FFiles[FGen() % FFiles.size()];
         const fs::path P = FRoot / F;
         std::error_code Ec;
         if (!fs::is_regular_file(P, Ec))
             return "";
         std::string Done;
-        switch (FGen() % 5) {
+        switch (FGen() % 6) {
         case 0:
             std::ofstream(P, std::ios::binary | std::ios::app) << Bytes(1 + FGen() % 20000);
+            Settle(F);
             Done = "grow ";
             break;
         case 1:
             fs::resize_file(P, fs::file_size(P, Ec) / 2, Ec);
+            Settle(F);
             Done = "shrink ";
             break;
         case 2: {
+            // New bytes over the old ones, the size kept: read across the change, the file gives
+            // bytes of no state it had.
+            const std::string New = Bytes(fs::file_size(P, Ec));
+            int Fd = open(P.c_str(), O_WRONLY);
+            if (Fd >= 0) {
+                for (std::size_t At = 0; At < New.size();) {
+                    ssize_t N = pwrite(Fd, New.data() + At, New.size() - At, static_cast<off_t>(At));
+                    if (N <= 0)
+                        break;
+                    At += static_cast<std::size_t>(N);
+                }
+                close(Fd);
+            }
+            Settle(F);
+            Done = "rewrite ";
+            break;
+        }
+        case 3: {
             fs::path T = Scratch / ("new" + std::to_string(FNext++));
             Spill(T, Bytes(Size()));
             fs::rename(T, P, Ec);
             Done = "replace ";
             break;
         }
-        case 3:
+        case 4:
             fs::remove(P, Ec);
             Done = "remove ";
             break;
@@ -249,14 +320,27 @@ public:
         return Done + F;
     }
 
+    const std::vector<std::string>& Names() const { return FFiles; }
     const std::map<std::string, std::set<std::string>>& States() const { return FStates; }
     // The files there were to store when the backup began.
     std::set<std::string> Initial;
 
 private:
+    // Gives a file that was just written a modification time of its own: a file system whose
+    // clock ticks coarsely could give two states the same time, and no reader can tell those
+    // apart by their dates.
+    void Settle(const std::string& F)
+    {
+        ++FClock;
+        const struct timespec Times[2] = {{0, UTIME_OMIT}, {1700000000 + FClock, FClock}};
+        utimensat(AT_FDCWD, (FRoot / F).c_str(), Times, 0);
+    }
+
     fs::path FRoot;
     std::mt19937 FGen;
     int FNext = 0;
+    long FClock = 0;
+    std::vector<std::string> FFolders{""};
     std::vector<std::string> FFiles;
     std::map<std::string, std::set<std::string>> FStates;
     std::vector<int> FHeld;
@@ -271,8 +355,56 @@ std::string Printable(const std::string& S)
     return R;
 }
 
-// Random trees, changed during the backup through its progress events: each stored file comes
-// back as a state it had, under its own name; each file left out is named.
+// The volumes of the set ArchiveName heads: the archive, then ".002", ".003" ... while they exist.
+std::vector<fs::path> VolumesOf(const fs::path& Archive)
+{
+    std::vector<fs::path> Volumes{Archive};
+    for (int V = 2;; ++V) {
+        char Ext[8];
+        std::snprintf(Ext, sizeof Ext, ".%03d", V);
+        fs::path Next = Archive;
+        Next.replace_extension(Ext);
+        if (!fs::exists(Next))
+            break;
+        Volumes.push_back(Next);
+    }
+    return Volumes;
+}
+
+// How a backup names its files: a recursive pattern, a pattern of the top folder, a list of exact
+// names (wildcard characters, trailing blanks and case twins among them), or names and a pattern.
+enum TListKind { lkRecursive, lkTopFolder, lkExact, lkMixed };
+
+// Makes the list of a backup of Tree and the files it selects (those that are regular files now).
+void MakeList(TTree& Tree, TListKind Kind, TStringList& List)
+{
+    const fs::path& Src = Tree.Root();
+    auto& Gen = Tree.Gen();
+    Tree.Initial.clear();
+    if (Kind == lkRecursive || Kind == lkMixed || Kind == lkTopFolder) {
+        const char* Mask = Gen() % 2 ? "*" : "*.*";
+        List.Add((Src / Mask).string() + (Kind == lkTopFolder ? "" : " /s"));
+        for (const auto& [F, States] : Tree.States())
+            if (Kind != lkTopFolder || F.find('/') == std::string::npos)
+                Tree.Initial.insert(F);
+    }
+    if (Kind == lkExact || Kind == lkMixed) {
+        for (const std::string& F : Tree.Names()) {
+            if (Gen() % 3 == 0)
+                continue;
+            List.Add((Src / F).string());
+            if (Gen() % 8 == 0)
+                List.Add((Src / F).string()); // named twice, stored once
+            if (Tree.States().count(F))
+                Tree.Initial.insert(F);
+        }
+    }
+}
+
+// Random trees, changed during the backup through its progress events (the file in hand among
+// them), named in every way a list names files, in one archive or in volumes of random sizes:
+// each stored file comes back as a state it had, under its own name; each file left out is named,
+// for what it is; nothing is stored that the list did not name.
 TEST(BackupProperty, ABackupReportedGoodRestoresEveryFileItStoredAndNamesTheRest)
 {
     uitest::Start();
@@ -285,40 +417,60 @@ TEST(BackupProperty, ABackupReportedGoodRestoresEveryFileItStoredAndNamesTheRest
         fs::create_directories(Scratch);
         TTree Tree(Src, static_cast<unsigned>(Seed));
         Tree.Make();
-        for (const auto& [F, States] : Tree.States())
-            Tree.Initial.insert(F);
+        const auto Kind = static_cast<TListKind>(Tree.Gen()() % 4);
+        TStringList List;
+        MakeList(Tree, Kind, List);
         TBackupFile Backup(nullptr);
         std::vector<Integer> Errors;
         Backup.OnError = [&](TObject*, Integer Code, const AnsiString&) { Errors.push_back(Code); };
         std::vector<std::string> Steps;
         const unsigned Rate = 1 + Tree.Gen()() % 4;
-        Backup.OnProgress = [&](TObject*, const AnsiString&, TPercentage, bool&) {
-            if (Tree.Gen()() % Rate == 0)
-                Steps.push_back(Tree.Mutate(Scratch));
+        Backup.OnProgress = [&](TObject*, const AnsiString& Name, TPercentage, bool&) {
+            if (Tree.Gen()() % Rate != 0)
+                return;
+            // Half the changes go to the file being read.
+            const std::string InHand = Tree.Gen()() % 2 && !Name.empty()
+                                           ? fs::path(Name).lexically_relative(Src).string()
+                                           : std::string();
+            Steps.push_back(Tree.Mutate(Scratch, InHand));
         };
+        Backup.OnNeedDisk = [](TObject*, Word, bool&) {};
         Backup.SetCompressionLevel(static_cast<TCompressionLevel>(Tree.Gen()() % 4));
-        TStringList List;
-        List.Add((Src / "*").string() + " /s");
+        const Integer MaxSize = Tree.Gen()() % 3 == 0 ? TBackupFile::VolumeReserve + 100 +
+                                                            static_cast<Integer>(Tree.Gen()() % 50000)
+                                                      : 0;
+        Backup.SetMaxSize(MaxSize);
+        const fs::path Archive = Dir.Path() / "a.bak";
         bool Ok = false;
         {
             const TAsOwner Owner(Dir.Path());
-            Ok = Backup.Backup(&List, (Dir.Path() / "a.bak").string());
+            Ok = Backup.Backup(&List, Archive.string());
         }
         Tree.Release();
         std::string Trace;
         for (const std::string& S : Steps)
             Trace += Printable(S) + "; ";
-        SCOPED_TRACE("steps: " + Trace);
-        // Which names failed, and which were left out without failing.
+        SCOPED_TRACE("list kind " + std::to_string(Kind) + ", volumes of " + std::to_string(MaxSize) +
+                     ", steps: " + Trace);
+        // Which names failed, and which were left out without failing: a file left out as gone
+        // is gone, one left out as no file is none.
         std::map<std::string, TFileProblem> Named;
         bool Failed = false;
         for (const TFileReport& P : Backup.Problems()) {
             std::string Rel = fs::path(P.Name).lexically_relative(Src).string();
             Named[Rel] = P.Problem;
             Failed = Failed || P.Problem >= fpUnreadable;
+            struct stat St {};
+            if (P.Problem == fpGone)
+                EXPECT_NE(0, stat(P.Name.c_str(), &St)) << "named gone, but there: " << Printable(Rel);
+            if (P.Problem == fpNotAFile)
+                EXPECT_FALSE(IsRegular(P.Name)) << "named no file, but one: " << Printable(Rel);
         }
         EXPECT_EQ(!Failed, Ok);
         EXPECT_EQ(Ok ? std::vector<Integer>{} : std::vector<Integer>{1}, Errors);
+        if (MaxSize != 0)
+            for (const fs::path& V : VolumesOf(Archive))
+                EXPECT_LE(fs::file_size(V), static_cast<std::uintmax_t>(MaxSize)) << V;
         auto NamedWithin = [&](const std::string& F) {
             for (const auto& [Name, Problem] : Named)
                 if (F == Name || (Problem == fpUnreadable && F.compare(0, Name.size() + 1, Name + "/") == 0))
@@ -329,10 +481,11 @@ TEST(BackupProperty, ABackupReportedGoodRestoresEveryFileItStoredAndNamesTheRest
         Errors.clear();
         Backup.OnProgress = nullptr;
         Backup.SetRestoreFullPath(true);
-        EXPECT_TRUE(Backup.Restore((Dir.Path() / "a.bak").string(), Out.string()));
+        EXPECT_TRUE(Backup.Restore(Archive.string(), Out.string()));
         EXPECT_TRUE(Errors.empty());
         const auto Restored = Files(Out / Src.relative_path());
         for (const auto& [F, Bytes] : Restored) {
+            EXPECT_TRUE(Tree.Initial.count(F)) << "restored a file the list did not name: " << Printable(F);
             auto It = Tree.States().find(F);
             ASSERT_TRUE(It != Tree.States().end()) << "restored a file never there: " << Printable(F);
             auto Problem = Named.find(F);
@@ -388,12 +541,15 @@ TEST(BackupProperty, DamagedVolumeSetsNeverRestoreACorruptFile)
         List.Add((Src / "*").string());
         const fs::path Archive = Dir.Path() / "set.bak";
         ASSERT_TRUE(Backup.Backup(&List, Archive.string()));
-        std::vector<fs::path> Volumes{Archive};
-        for (int V = 2; fs::exists(
-                 Dir.Path() / ("set." + std::string(3 - std::to_string(V).size(), '0') + std::to_string(V)));
-             ++V)
-            Volumes.push_back(Dir.Path() /
-                              ("set." + std::string(3 - std::to_string(V).size(), '0') + std::to_string(V)));
+        const std::vector<fs::path> Volumes = VolumesOf(Archive);
+        // Whole, the set gives the tree back.
+        {
+            const fs::path Whole = Dir.Path() / "whole";
+            EXPECT_TRUE(Backup.Restore(Archive.string(), Whole.string()));
+            EXPECT_TRUE(Errors.empty());
+            EXPECT_TRUE(Original == Files(Whole));
+            Errors.clear();
+        }
         if (Volumes.size() < 2)
             continue;
         if (std::getenv("BACKUP_PROPERTY_KEEP"))
@@ -448,6 +604,272 @@ TEST(BackupProperty, DamagedVolumeSetsNeverRestoreACorruptFile)
         }
         if (Ok)
             EXPECT_TRUE(Original == Restored);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
+// The positions, in one archive, of every block's length (so of every place a volume can end).
+std::vector<Int64> BlockPositions(const std::string& A)
+{
+    std::vector<Int64> R;
+    std::size_t At = 0;
+    auto Int = [&]() {
+        int32_t V = 0;
+        if (At + 4 > A.size())
+            throw std::runtime_error("short archive");
+        std::memcpy(&V, A.data() + At, 4);
+        At += 4;
+        return V;
+    };
+    At += static_cast<std::size_t>(Int()); // the title
+    Int();                                 // total
+    Int();                                 // count
+    for (int32_t L; (L = Int()) != 0;) {
+        At += static_cast<std::size_t>(L) + 4; // name, date
+        At += 4;                               // "EC2" NUL
+        for (;;) {
+            R.push_back(static_cast<Int64>(At));
+            const int32_t N = Int();
+            if (N == 0)
+                break;
+            At += static_cast<std::size_t>(N < 0 ? -N : N);
+        }
+    }
+    return R;
+}
+
+// A set whose last volume holds only the files' permissions (the volume before ends right after
+// the last file, an empty one) restores every file, with its permissions.
+TEST(BackupProperty, PermissionsGoingOnIntoALastVolumeOfTheirOwnRestore)
+{
+    uitest::Start();
+    uitest::TempFolder Dir("backup-last-volume");
+    const fs::path Src = Dir.Path() / "src", Out = Dir.Path() / "out";
+    fs::create_directories(Src);
+    std::mt19937 Gen(30000);
+    std::string Random(30000, '\0');
+    for (char& C : Random)
+        C = static_cast<char>(Gen());
+    Spill(Src / "random.bin", Random);
+    Spill(Src / "empty", "");
+    fs::permissions(Src / "random.bin", fs::perms(0640));
+    TStringList List;
+    List.Add((Src / "*").string());
+    TBackupFile Backup(nullptr);
+    std::vector<Integer> Errors;
+    Backup.OnError = [&](TObject*, Integer Code, const AnsiString&) { Errors.push_back(Code); };
+    Backup.OnNeedDisk = [](TObject*, Word, bool&) {};
+    const fs::path Archive = Dir.Path() / "set.bak";
+    Backup.SetMaxSize(1 << 30);
+    ASSERT_TRUE(Backup.Backup(&List, Archive.string()));
+    // The last block is the permissions' (the end of its section follows): the first volume
+    // ends right before it.
+    const std::vector<Int64> Blocks = BlockPositions(Slurp(Archive));
+    ASSERT_GE(Blocks.size(), 2u);
+    const Int64 Room = TBackupFile::VolumeRoom((Src / "random.bin").string().size());
+    Backup.SetMaxSize(static_cast<Integer>(Blocks[Blocks.size() - 2] + Room));
+    ASSERT_TRUE(Backup.Backup(&List, Archive.string()));
+    ASSERT_EQ(2u, VolumesOf(Archive).size());
+    const mode_t Old = umask(022);
+    const bool Ok = Backup.Restore(Archive.string(), Out.string());
+    umask(Old);
+    EXPECT_TRUE(Ok);
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_TRUE(Files(Src) == Files(Out));
+    EXPECT_EQ(fs::perms(0640), fs::status(Out / "random.bin").permissions());
+}
+
+// Volume sets whose volumes end at every place one can end: right before and right after each
+// block of the archive (each file's first and last chunk, the identity list, the volume marks'
+// neighbours, the permissions after the last file), and at random sizes. Every set restores the
+// tree exactly, asks for its volumes in order, and keeps each volume within its size.
+TEST(BackupProperty, VolumeSetsEndingAtEveryBlockRestoreExactly)
+{
+    uitest::Start();
+    const int N = Seeds(3);
+    for (int Seed = 0; Seed < N; ++Seed) {
+        SCOPED_TRACE("seed " + std::to_string(Seed));
+        uitest::TempFolder Dir("backup-edges");
+        const fs::path Src = Dir.Path() / "src";
+        fs::create_directories(Src);
+        TTree Tree(Src, static_cast<unsigned>(Seed) + 5000);
+        std::mt19937& Gen = Tree.Gen();
+        static const std::size_t Sizes[] = {0, 1, 100, 16383, 16384, 16385, 30000, 32768, 40000};
+        // First a whole chunk that does not compress, then files of any size.
+        std::string Noise(TBackupFile::ChunkSize, '\0');
+        for (char& C : Noise)
+            C = static_cast<char>(Gen());
+        Spill(Src / "0", Noise);
+        const int Count = 2 + static_cast<int>(Gen() % 5);
+        for (int I = 1; I < Count; ++I) {
+            // Names of any length up to the longest, so records of every size meet the edges; a
+            // whole last chunk that does not compress before a long name is the most a volume must
+            // hold after its last look.
+            const std::string Name =
+                std::to_string(I) + std::string(Gen() % 2 ? Gen() % 250 : Gen() % 8, 'n');
+            Spill(Src / Name, Tree.Bytes(Gen() % 2 ? Sizes[Gen() % std::size(Sizes)] : Gen() % 40000));
+        }
+        // A run of empty files right after the whole chunk: they have no chunk to look before.
+        for (int I = 1 + static_cast<int>(Gen() % 5); I >= 0; --I)
+            Spill(Src / ("0e" + std::to_string(I) + std::string(200 + Gen() % 50, 'e')), "");
+        const auto Original = Files(Src);
+        TStringList List;
+        List.Add((Src / "*").string());
+
+        TBackupFile Backup(nullptr);
+        std::vector<Integer> Errors;
+        Backup.OnError = [&](TObject*, Integer Code, const AnsiString&) { Errors.push_back(Code); };
+        std::vector<Word> Disks;
+        Backup.OnNeedDisk = [&](TObject*, Word Disk, bool&) { Disks.push_back(Disk); };
+        Backup.SetSaveFileID(Gen() % 2);
+        Backup.SetCompressionLevel(static_cast<TCompressionLevel>(Gen() % 4));
+        // One volume of any size holds the layout every smaller set has up to its first edge.
+        const fs::path Archive = Dir.Path() / "set.bak";
+        Backup.SetMaxSize(1 << 30);
+        ASSERT_TRUE(Backup.Backup(&List, Archive.string()));
+        std::size_t Longest = 0;
+        for (const auto& [F, Bytes] : Original)
+            Longest = std::max(Longest, (Src / F).string().size());
+        const auto Room = static_cast<Integer>(TBackupFile::VolumeRoom(Longest));
+        std::vector<Integer> MaxSizes;
+        // Each block at the edge of the room this backup keeps (the volume ends before it, or
+        // right after it), and right after it at the edge of the room of a chunk alone.
+        for (Int64 At : BlockPositions(Slurp(Archive)))
+            for (Integer Edge : {Room, Room + 1, TBackupFile::VolumeReserve + 1})
+                if (At + Edge > Room + 4)
+                    MaxSizes.push_back(static_cast<Integer>(At) + Edge);
+        for (int I = 0; I < 4; ++I)
+            MaxSizes.push_back(Room + 5 + static_cast<Integer>(Gen() % 60000));
+        for (Integer MaxSize : MaxSizes) {
+            SCOPED_TRACE("volumes of " + std::to_string(MaxSize));
+            for (const fs::path& V : VolumesOf(Archive))
+                fs::remove(V);
+            Backup.SetMaxSize(MaxSize);
+            Disks.clear();
+            ASSERT_TRUE(Backup.Backup(&List, Archive.string()));
+            const auto Volumes = VolumesOf(Archive);
+            std::vector<Word> Expected;
+            for (std::size_t V = 2; V <= Volumes.size(); ++V)
+                Expected.push_back(static_cast<Word>(V));
+            EXPECT_EQ(Expected, Disks);
+            for (const fs::path& V : Volumes)
+                EXPECT_LE(fs::file_size(V), static_cast<std::uintmax_t>(MaxSize)) << V;
+            if (Backup.SaveFileID()) {
+                TStringList Ids;
+                Backup.GetArchiveTitle(Archive.string(), &Ids);
+                EXPECT_EQ(static_cast<Integer>(Original.size()), Ids.Count());
+            }
+            const fs::path Out = Dir.Path() / "out";
+            fs::remove_all(Out);
+            Disks.clear();
+            EXPECT_TRUE(Backup.Restore(Archive.string(), Out.string()));
+            EXPECT_EQ(Expected, Disks);
+            EXPECT_TRUE(Errors.empty());
+            EXPECT_TRUE(Original == Files(Out));
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
+// True when the file system keeps the archive flag (an extended attribute) below Folder.
+bool KeepsArchiveFlags(const fs::path& Folder)
+{
+    const fs::path Probe = Folder / "probe";
+    Spill(Probe, "p");
+    const bool Kept = FileSetAttr(Probe.string(), 0) == 0 && !(FileGetAttr(Probe.string()) & faArchive);
+    fs::remove(Probe);
+    return Kept;
+}
+
+// Sequences of backups: a full one that clears the archive flags, changes while it runs and
+// after it, an incremental one with changes while it runs, more changes, and a last incremental
+// one. Restoring the three archives in order gives every file that is there at the end as it is,
+// unless the last backup names it.
+TEST(BackupProperty, IncrementalSequencesRestoreTheLastStateOfEveryFileOrNameIt)
+{
+    uitest::Start();
+    const int N = Seeds(10);
+    for (int Seed = 0; Seed < N; ++Seed) {
+        SCOPED_TRACE("seed " + std::to_string(Seed));
+        uitest::TempFolder Dir("backup-incremental");
+        const fs::path Src = Dir.Path() / "src", Out = Dir.Path() / "out", Scratch = Dir.Path() / "scratch";
+        fs::create_directories(Src);
+        fs::create_directories(Scratch);
+        if (!KeepsArchiveFlags(Src))
+            GTEST_SKIP() << "the file system keeps no archive flag";
+        TTree Tree(Src, static_cast<unsigned>(Seed) + 9000);
+        Tree.Make(false);
+        auto& Gen = Tree.Gen();
+        TStringList List;
+        List.Add((Src / "*").string() + " /s");
+        TBackupFile Backup(nullptr);
+        std::vector<Integer> Errors;
+        Backup.OnError = [&](TObject*, Integer Code, const AnsiString&) { Errors.push_back(Code); };
+        Backup.OnNeedDisk = [](TObject*, Word, bool&) {};
+        std::vector<std::string> Steps;
+        bool Changing = true;
+        Backup.OnProgress = [&](TObject*, const AnsiString& Name, TPercentage, bool&) {
+            if (!Changing || Name.empty() || Gen() % 3 != 0)
+                return;
+            const std::string InHand =
+                Gen() % 2 ? fs::path(Name).lexically_relative(Src).string() : std::string();
+            Steps.push_back("during: " + Tree.Mutate(Scratch, InHand));
+        };
+        auto Between = [&]() {
+            for (int I = static_cast<int>(Gen() % 5); I > 0; --I)
+                Steps.push_back("between: " + Tree.Mutate(Scratch));
+            if (Gen() % 2) {
+                Tree.AddFile();
+                Steps.push_back("between: add " + Tree.Names().back());
+            }
+        };
+        std::vector<TFileReport> Last;
+        auto Run = [&](TBackupMode Mode, const std::string& Name) {
+            Backup.SetBackupMode(Mode);
+            Backup.SetSetArchiveFlag(true);
+            Backup.SetMaxSize(
+                Gen() % 3 == 0 ? TBackupFile::VolumeReserve + 100 + static_cast<Integer>(Gen() % 50000) : 0);
+            Errors.clear();
+            const bool Ok = Backup.Backup(&List, (Dir.Path() / Name).string());
+            EXPECT_EQ(Ok, Backup.Problems().empty() ||
+                              std::none_of(Backup.Problems().begin(), Backup.Problems().end(),
+                                           [](const TFileReport& R) { return R.Problem >= fpUnreadable; }))
+                << Name;
+            Last = Backup.Problems();
+        };
+        Run(bmAll, "1.bak");
+        Between();
+        Run(bmIncremental, "2.bak");
+        Between();
+        Changing = false;
+        Run(bmIncremental, "3.bak");
+        std::string Trace;
+        for (const std::string& S : Steps)
+            Trace += Printable(S) + "; ";
+        SCOPED_TRACE("steps: " + Trace);
+
+        Backup.OnProgress = nullptr;
+        Backup.SetRestoreFullPath(true);
+        for (const char* Name : {"1.bak", "2.bak", "3.bak"})
+            EXPECT_TRUE(Backup.Restore((Dir.Path() / Name).string(), Out.string())) << Name;
+        const auto Restored = Files(Out / Src.relative_path());
+        std::set<std::string> Named;
+        for (const TFileReport& R : Last)
+            if (R.Problem >= fpUnreadable)
+                Named.insert(fs::path(R.Name).lexically_relative(Src).string());
+        for (const std::string& F : Tree.Names()) {
+            std::string Now;
+            if (!Tree.Read(F, Now) || Named.count(F))
+                continue;
+            auto It = Restored.find(F);
+            EXPECT_TRUE(It != Restored.end() && It->second == Now)
+                << "not as it is: " << Printable(F)
+                << (It == Restored.end() ? " (not restored)"
+                                         : " (" + std::to_string(It->second.size()) + " bytes of " +
+                                               std::to_string(Now.size()) + ")");
+        }
         if (::testing::Test::HasFailure())
             break;
     }

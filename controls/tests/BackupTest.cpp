@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,15 @@ std::string ZeroChunkBlock()
     return I32(static_cast<int32_t>(Len)) + Packed;
 }
 constexpr int32_t Date1990 = ((1990 - 1980) << 25) | (6 << 21) | (15 << 16) | (12 << 11) | (30 << 5) | 5;
+
+// The names a backup reported, each with its problem.
+std::vector<std::pair<std::string, TFileProblem>> Reported(const TBackupFile& B)
+{
+    std::vector<std::pair<std::string, TFileProblem>> R;
+    for (const TFileReport& P : B.Problems())
+        R.emplace_back(P.Name, P.Problem);
+    return R;
+}
 
 class BackupTest : public ::testing::Test {
 protected:
@@ -439,18 +449,22 @@ TEST_F(BackupTest, NamesReachingOutsideTheFolderAreRefused)
     fs::create_directories(Dir.File("elsewhere"));
     fs::create_directory_symlink(Dir.File("elsewhere"), Out() + "/link");
     const std::string Body = Section(Stored("evil"));
+    // A name that could reach outside is refused as the archive's fault (error 5); a name whose
+    // way leads out through a link in the target folder is the target's, and the file is named as
+    // one that cannot be written (error 1).
     struct Case {
         std::string Stored;
         bool FullPath;
+        Integer Error;
     } Cases[] = {
-        {"C:\\..\\evil.txt", true},
-        {"/a/../../evil.txt", true},
-        {"C:\\docs\\..\\..\\evil", true},
-        {"..", false},
-        {"C:\\link\\evil.txt", true},
-        {"/link/evil.txt", true},
-        {"/a/..", false},
-        {std::string("/a/b\0c", 6), true},
+        {"C:\\..\\evil.txt", true, 5},
+        {"/a/../../evil.txt", true, 5},
+        {"C:\\docs\\..\\..\\evil", true, 5},
+        {"..", false, 5},
+        {"C:\\link\\evil.txt", true, 1},
+        {"/link/evil.txt", true, 1},
+        {"/a/..", false, 5},
+        {std::string("/a/b\0c", 6), true, 5},
     };
     for (const Case& C : Cases) {
         std::string Archive = Header() + Name(C.Stored) + I32(Date1990) + Body + Name("C:\\ok.txt") +
@@ -461,7 +475,7 @@ TEST_F(BackupTest, NamesReachingOutsideTheFolderAreRefused)
         Errors.clear();
         Backup->SetRestoreFullPath(C.FullPath);
         EXPECT_FALSE(Backup->RestoreFromStream(&S, Out())) << C.Stored;
-        EXPECT_EQ(std::vector<Integer>{5}, Errors) << C.Stored;
+        EXPECT_EQ(std::vector<Integer>{C.Error}, Errors) << C.Stored;
         EXPECT_EQ("fine", ReadAll(Out() + "/ok.txt")) << C.Stored;
     }
     EXPECT_TRUE(Tree(Dir.File("elsewhere")).empty());
@@ -469,6 +483,64 @@ TEST_F(BackupTest, NamesReachingOutsideTheFolderAreRefused)
     EXPECT_FALSE(fs::exists(Dir.Path().parent_path() / "evil.txt"));
     std::map<std::string, std::string> OnlyOk{{"ok.txt", "fine"}};
     EXPECT_EQ(OnlyOk, Tree(Out()));
+}
+
+// Links in the target folder are followed as far as they stay inside it, whatever way they name
+// the folder they lead to; a file whose way leads out is named and not written, the others are.
+TEST_F(BackupTest, LinksInTheTargetFolderAreFollowedWhileTheyStayInside)
+{
+    fs::create_directories(Out() + "/real");
+    fs::create_directories(Dir.File("elsewhere"));
+    fs::create_directory_symlink("real", Out() + "/rel");
+    fs::create_directory_symlink(Out() + "/real", Out() + "/abs");
+    fs::create_directory_symlink("../out/real", Out() + "/up");
+    fs::create_directory_symlink(Dir.File("elsewhere"), Out() + "/away");
+    fs::create_directory_symlink("../../elsewhere", Out() + "/real/back");
+    std::string Archive = Header(100, 6);
+    for (const char* N :
+         {"/rel/a.txt", "/abs/b.txt", "/up/c.txt", "/away/d.txt", "/rel/back/e.txt", "/new/f.txt"})
+        Archive += Name(N) + I32(Date1990) + Section(Stored(std::string(N).substr(1, 1)));
+    Archive += I32(0);
+    TMemoryStream S;
+    S.WriteString(Archive);
+    S.SetPosition(0);
+    Backup->SetRestoreFullPath(true);
+    EXPECT_FALSE(Backup->RestoreFromStream(&S, Out()));
+    EXPECT_EQ(std::vector<Integer>{1}, Errors);
+    using R = std::vector<std::pair<std::string, TFileProblem>>;
+    EXPECT_EQ((R{{"/away/d.txt", fpCannotWrite}, {"/rel/back/e.txt", fpCannotWrite}}), Reported(*Backup));
+    const std::map<std::string, std::string> Real{{"a.txt", "r"}, {"b.txt", "a"}, {"c.txt", "u"}};
+    EXPECT_TRUE(Real == Tree(Out() + "/real"));
+    EXPECT_EQ("n", ReadAll(Out() + "/new/f.txt"));
+    EXPECT_TRUE(Tree(Dir.File("elsewhere")).empty());
+}
+
+// Each folder is looked at as the restore enters it: one put in place of a folder the restore
+// wrote into before (a link to somewhere else) takes no file.
+TEST_F(BackupTest, AFolderSwappedForALinkDuringTheRestoreTakesNoFile)
+{
+    fs::create_directories(Dir.File("elsewhere"));
+    std::string Archive = Header(100, 3);
+    for (const char* N : {"/sub/1.txt", "/other/x.txt", "/sub/2.txt"})
+        Archive += Name(N) + I32(Date1990) + Section(Stored("x"));
+    Archive += I32(0);
+    TMemoryStream S;
+    S.WriteString(Archive);
+    S.SetPosition(0);
+    Backup->OnRestoreFile = [&](TObject*, AnsiString& Target, Integer, bool&) {
+        if (Target == Out() + "/other/x.txt") {
+            fs::rename(Out() + "/sub", Out() + "/moved");
+            fs::create_directory_symlink(Dir.File("elsewhere"), Out() + "/sub");
+        }
+    };
+    Backup->SetRestoreFullPath(true);
+    EXPECT_FALSE(Backup->RestoreFromStream(&S, Out()));
+    EXPECT_EQ(std::vector<Integer>{1}, Errors);
+    using R = std::vector<std::pair<std::string, TFileProblem>>;
+    EXPECT_EQ((R{{"/sub/2.txt", fpCannotWrite}}), Reported(*Backup));
+    EXPECT_TRUE(Tree(Dir.File("elsewhere")).empty());
+    EXPECT_EQ("x", ReadAll(Out() + "/moved/1.txt"));
+    EXPECT_EQ("x", ReadAll(Out() + "/other/x.txt"));
 }
 
 TEST_F(BackupTest, WithoutATargetFolderOnlyPlainAbsoluteNamesAreRestored)
@@ -610,15 +682,6 @@ TEST_F(BackupTest, DeCompressChecksTheSectionMark)
     EXPECT_EQ("", Backup->GetArchiveTitle(Dir.File("missing.bak"), nullptr));
     EXPECT_FALSE(Backup->Restore(Dir.File("missing.bak"), Out()));
     EXPECT_TRUE(Errors.empty());
-}
-
-// The names a backup reported, each with its problem.
-std::vector<std::pair<std::string, TFileProblem>> Reported(const TBackupFile& B)
-{
-    std::vector<std::pair<std::string, TFileProblem>> R;
-    for (const TFileReport& P : B.Problems())
-        R.emplace_back(P.Name, P.Problem);
-    return R;
 }
 
 // What is stored is the file as it is when it is opened: one that grew, was replaced by another
@@ -777,6 +840,130 @@ TEST_F(BackupTest, NamedFilesAreFoundAsTheWildcardRulesFindThem)
     EXPECT_EQ((std::vector<std::string>{Src() + "/B.txt", Src() + "/a.txt", Src() + "/sub/c.txt"}), Names);
 }
 
+// A name given in the list that names a file exactly is that file, as it is given: blanks at its
+// ends are part of it, its wildcard characters are characters, and its case twins are other files.
+// A name that names nothing exactly is read by the wildcard rules. A pattern's '*' takes names
+// that begin with '*' too.
+TEST_F(BackupTest, ExactNamesAreTakenAsGivenAndPatternsTakeNamesWithWildcardCharacters)
+{
+    const std::string Names[] = {"same", "same ", " same", "Same", "a*b", "ab",
+                                 "axb",  "a?c",   "abc",   "*",    "*x",  "?"};
+    for (const std::string& N : Names)
+        Put(Src() + "/" + N, "[" + N + "]");
+    struct Case {
+        std::vector<std::string> Given; // below Src()
+        std::vector<std::string> Stored;
+    } Cases[] = {
+        {{"/same "}, {"same "}},
+        {{"/same"}, {"same"}},
+        {{"/ same"}, {" same"}},
+        {{"/Same", "/same"}, {"Same", "same"}},
+        {{"/a*b"}, {"a*b"}},
+        {{"/a?c"}, {"a?c"}},
+        {{"/*"}, {"*"}},
+        {{"/?"}, {"?"}},
+        {{"/SAME "}, {"same "}},    // no such name: found as the rules find it
+        {{"/a*c"}, {"abc", "a?c"}}, // no such name: a pattern
+        {{"/*x"}, {"*x"}},
+        {{"/* /s"}, {" same", "*", "*x", "?", "Same", "a*b", "a?c", "ab", "abc", "axb", "same", "same "}},
+    };
+    for (const Case& C : Cases) {
+        std::string Given;
+        TStringList List;
+        for (const std::string& G : C.Given) {
+            List.Add(Src() + G);
+            Given += "[" + G + "] ";
+        }
+        Errors.clear();
+        ASSERT_TRUE(Backup->Backup(&List, Dir.File("exact.bak"))) << Given;
+        EXPECT_TRUE(Backup->Problems().empty()) << Given;
+        fs::remove_all(Out());
+        EXPECT_TRUE(RestoreFile(Dir.File("exact.bak"), Out())) << Given;
+        std::map<std::string, std::string> Expected;
+        for (const std::string& N : C.Stored)
+            Expected[N] = "[" + N + "]";
+        EXPECT_TRUE(Expected == Tree(Out())) << Given;
+    }
+}
+
+// A file changed while it is read keeps its archive flag: the next incremental backup stores it
+// as it is then. So does a link put in place of a file: its flag is that of the file it leads
+// to, which says nothing of the link.
+TEST_F(BackupTest, AnIncrementalBackupTakesAFileChangedWhileTheLastOneReadIt)
+{
+    Put(Src() + "/a.txt", RandomBytes(40000, 1));
+    Put(Src() + "/b.txt", "b");
+    Put(Src() + "/c.txt", "c");
+    // Written long before the backup, as files are: any change gives it another time.
+    fs::last_write_time(Src() + "/a.txt", fs::last_write_time(Src() + "/a.txt") - std::chrono::hours(1));
+    if (FileSetAttr(Src() + "/b.txt", 0) != 0 || (FileGetAttr(Src() + "/b.txt") & faArchive))
+        GTEST_SKIP() << "the file system keeps no archive flag";
+    FileSetAttr(Src() + "/b.txt", faArchive);
+    TStringList List;
+    List.Add(Src() + "/*.txt");
+    Backup->SetBackupMode(bmIncremental);
+    bool Changed = false;
+    Backup->OnProgress = [&](TObject*, const AnsiString& File, TPercentage, bool&) {
+        if (!Changed && File == Src() + "/a.txt") {
+            // New bytes over the old ones, the size kept.
+            std::fstream F(Src() + "/a.txt", std::ios::binary | std::ios::in | std::ios::out);
+            F << RandomBytes(40000, 2);
+            Changed = true;
+        }
+    };
+    EXPECT_FALSE(Backup->Backup(&List, Dir.File("1.bak")));
+    using R = std::vector<std::pair<std::string, TFileProblem>>;
+    EXPECT_EQ((R{{Src() + "/a.txt", fpChanged}}), Reported(*Backup));
+    Backup->OnProgress = nullptr;
+    fs::remove(Src() + "/c.txt");
+    fs::create_symlink(Src() + "/b.txt", Src() + "/c.txt");
+    Errors.clear();
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("2.bak")));
+    EXPECT_EQ(2, Backup->FilesProcessed());
+    ASSERT_TRUE(RestoreFile(Dir.File("2.bak"), Out()));
+    const std::map<std::string, std::string> Expected{{"a.txt", RandomBytes(40000, 2)}, {"c.txt", "b"}};
+    EXPECT_TRUE(Expected == Tree(Out()));
+    // Both are cleared now, through the file itself: the link is taken again.
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("3.bak")));
+    EXPECT_EQ(1, Backup->FilesProcessed());
+}
+
+// What a backup cannot hold is named, not left out in silence: a link to a folder (never entered)
+// and an empty folder below a recursive pattern's folder. Neither fails the backup.
+TEST_F(BackupTest, LinksToFoldersAndEmptyFoldersAreNamed)
+{
+    Put(Src() + "/a.txt", "a");
+    Put(Src() + "/full/b.txt", "b");
+    fs::create_directories(Src() + "/empty");
+    fs::create_directories(Src() + "/outer/inner");
+    fs::create_directory_symlink(Src() + "/full", Src() + "/tofull");
+    using R = std::vector<std::pair<std::string, TFileProblem>>;
+    struct Case {
+        std::string Given;
+        R Named;
+        Integer Stored;
+    } Cases[] = {
+        {Src() + "/* /s",
+         {{Src() + "/empty", fpNotAFile},
+          {Src() + "/outer/inner", fpNotAFile},
+          {Src() + "/tofull", fpNotAFile}},
+         2},
+        {Src() + "/*", {{Src() + "/tofull", fpNotAFile}}, 1},
+        {Src() + "/tofull", {{Src() + "/tofull", fpNotAFile}}, 0},
+        {Src() + "/empty", {}, 0},
+    };
+    for (const Case& C : Cases) {
+        TStringList List;
+        List.Add(C.Given);
+        EXPECT_TRUE(Backup->Backup(&List, Dir.File("kinds.bak"))) << C.Given;
+        R Named = Reported(*Backup);
+        std::sort(Named.begin(), Named.end());
+        EXPECT_EQ(C.Named, Named) << C.Given;
+        EXPECT_EQ(C.Stored, Backup->FilesProcessed()) << C.Given;
+    }
+    EXPECT_TRUE(Errors.empty());
+}
+
 // Names that are plain file names here come back, whatever they would mean elsewhere.
 TEST_F(BackupTest, EveryLegalNameIsRestored)
 {
@@ -913,7 +1100,8 @@ TEST_F(BackupTest, ALinkedTargetFolderIsFollowedAndFilesKeepTheirStoredPermissio
     fs::permissions(Src() + "/secret.txt", fs::perms(0600));
     TStringList List;
     List.Add(Src() + "/*.*");
-    Backup->SetMaxSize(TBackupFile::VolumeReserve + 60); // the record goes on in a volume of its own
+    // The record goes on in a volume of its own.
+    Backup->SetMaxSize(static_cast<Integer>(TBackupFile::VolumeRoom((Src() + "/secret.txt").size()) + 60));
     ASSERT_TRUE(Backup->Backup(&List, Dir.File("p.bak")));
     EXPECT_FALSE(Disks.empty());
     fs::create_directories(Dir.File("real"));

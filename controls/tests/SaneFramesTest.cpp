@@ -15,27 +15,32 @@
 namespace saneframes {
 
 // A frame of W × H pixels whose sample S of pixel X on line Y is Value(X, Y, S) (0..255 scaled
-// to the depth; at depth 1, nonzero sets the bit), lines padded to Pad extra bytes.
+// to the depth), lines padded to Pad extra bytes, as SANE's test device sends them: at depth 1 a
+// colour line holds for each eight pixels a byte of each channel, a set bit for light, and a grey
+// or one-channel line is line art, a set bit for none.
 TSaneFrame Frame(SANE_Frame Format, int Depth, int W, int H, int Pad,
                  const std::function<int(int X, int Y, int S)>& Value)
 {
     TSaneFrame F;
     const int Samples = Format == SANE_FRAME_RGB ? 3 : 1;
+    const int Bytes = Depth == 1 ? (W + 7) / 8 * Samples : W * Samples * Depth / 8;
     F.Parameters.format = Format;
     F.Parameters.last_frame = SANE_TRUE;
     F.Parameters.pixels_per_line = W;
     F.Parameters.lines = H;
     F.Parameters.depth = Depth;
-    F.Parameters.bytes_per_line = (W * Samples * Depth + 7) / 8 + Pad;
+    F.Parameters.bytes_per_line = Bytes + Pad;
     F.Data = std::vector<Byte>(static_cast<std::size_t>(F.Parameters.bytes_per_line) * H, 0xAA);
     for (int Y = 0; Y < H; ++Y) {
         Byte* Line = F.Data.data() + static_cast<std::size_t>(Y) * F.Parameters.bytes_per_line;
-        std::memset(Line, 0, static_cast<std::size_t>((W * Samples * Depth + 7) / 8));
+        std::memset(Line, 0, static_cast<std::size_t>(Bytes));
         for (int X = 0; X < W; ++X)
             for (int S = 0; S < Samples; ++S) {
                 const int V = Value(X, Y, S), I = X * Samples + S;
-                if (Depth == 1)
-                    Line[I / 8] |= V ? 0x80 >> (I % 8) : 0;
+                if (Depth == 1 && Samples == 3)
+                    Line[X / 8 * 3 + S] |= V ? 0x80 >> (X % 8) : 0;
+                else if (Depth == 1)
+                    Line[X / 8] |= V ? 0 : 0x80 >> (X % 8);
                 else if (Depth == 8)
                     Line[I] = static_cast<Byte>(V);
                 else {
@@ -114,9 +119,8 @@ TEST(SaneFrames, EveryFormatIsConvertedAsWhatItIs)
                     std::vector<TSaneFrame> Passes;
                     for (int C = 0; C < 3; ++C) {
                         const int Ch = Reversed ? 2 - C : C;
-                        TSaneFrame F = Frame(SANE_FRAME_GRAY, Depth, W, H, Pad,
+                        TSaneFrame F = Frame(static_cast<SANE_Frame>(SANE_FRAME_RED + Ch), Depth, W, H, Pad,
                                              [Ch](int X, int Y, int) { return Channel(X, Y, Ch); });
-                        F.Parameters.format = static_cast<SANE_Frame>(SANE_FRAME_RED + Ch);
                         F.Parameters.last_frame = C == 2;
                         Passes.push_back(std::move(F));
                     }
@@ -126,14 +130,14 @@ TEST(SaneFrames, EveryFormatIsConvertedAsWhatItIs)
                 }
                 // Grey: line art at depth 1 (1 is black), 8-bit grey otherwise.
                 auto Level = [](int X, int Y, int) { return (X * 37 + Y * 11) % 256; };
-                auto Art = [](int X, int Y, int) { return (X + Y) % 3 == 0 ? 1 : 0; };
+                auto Art = [](int X, int Y, int) { return (X + Y) % 3 == 0 ? 0 : 255; };
                 ASSERT_TRUE(
                     Convert({Frame(SANE_FRAME_GRAY, Depth, W, H, Pad, Depth == 1 ? Art : Level)}, Dib));
                 EXPECT_EQ(Depth == 1 ? 1 : 8, Dib.Header.biBitCount);
                 for (int Y = 0; Y < H; ++Y)
                     for (int X = 0; X < W; ++X) {
                         const uint32_t Grey =
-                            Depth == 1 ? (Art(X, Y, 0) ? 0u : 255u) : static_cast<uint32_t>(Level(X, Y, 0));
+                            static_cast<uint32_t>(Depth == 1 ? Art(X, Y, 0) : Level(X, Y, 0));
                         ASSERT_EQ(Grey << 16 | Grey << 8 | Grey, Dib.At(X, Y)) << X << "," << Y;
                     }
             }

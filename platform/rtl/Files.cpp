@@ -101,15 +101,16 @@ std::u32string DecodeForMatch(const AnsiString& Text)
 bool MatchCodePoints(const std::u32string& Name, const std::u32string& Mask)
 {
     // Iterative wildcard matching with one back-tracking point: linear in practice and never
-    // exponential, whatever the mask holds.
+    // exponential, whatever the mask holds. A '*' of the mask is always a wildcard, also where
+    // the name holds a '*' itself: it is tried before any character comparison.
     std::size_t n = 0, m = 0, starMask = std::u32string::npos, starName = 0;
     while (n < Name.size()) {
-        if (m < Mask.size() && (Mask[m] == U'?' || Mask[m] == Name[n])) {
-            ++n;
-            ++m;
-        } else if (m < Mask.size() && Mask[m] == U'*') {
+        if (m < Mask.size() && Mask[m] == U'*') {
             starMask = m++;
             starName = n;
+        } else if (m < Mask.size() && (Mask[m] == U'?' || Mask[m] == Name[n])) {
+            ++n;
+            ++m;
         } else if (starMask != std::u32string::npos) {
             m = starMask + 1;
             n = ++starName;
@@ -450,6 +451,26 @@ Integer FileSetAttr(const AnsiString& FileName, Integer Attr)
     }
     mode_t current = lent ? (mode | S_IWUSR) : mode;
     if (wanted != current && chmod(path.c_str(), wanted) != 0 && !error)
+        error = errno;
+    return error;
+}
+
+Integer FileClearArchive(Integer Handle, const struct timespec& Modified)
+{
+    struct stat st {};
+    if (fstat(Handle, &st) != 0)
+        return errno;
+    // As FileSetAttr: the owner's write permission is lent for the moment of the change.
+    const mode_t mode = st.st_mode & 07777;
+    const bool lent = (mode & S_IWUSR) == 0 && fchmod(Handle, mode | S_IWUSR) == 0;
+    char value[64];
+    std::snprintf(value, sizeof value, "%lld.%09ld", static_cast<long long>(Modified.tv_sec),
+                  static_cast<long>(Modified.tv_nsec));
+    int error = 0;
+    if (fsetxattr(Handle, kArchiveAttribute, value, std::strlen(value), 0) != 0 && errno != ENOTSUP &&
+        errno != EPERM)
+        error = errno;
+    if (lent && fchmod(Handle, mode) != 0 && !error)
         error = errno;
     return error;
 }

@@ -3,6 +3,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Types.h"
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -87,6 +88,12 @@ Integer FileGetAttr(const AnsiString& FileName);
 // Sets faReadOnly and faArchive as given (other bits are ignored: hidden follows from the
 // name, directory from the kind). 0 on success, else the system error code.
 Integer FileSetAttr(const AnsiString& FileName, Integer Attr);
+
+// Clears faArchive of the open file Handle for the state it had when its modification time was
+// Modified (as stat gives it): once the file is modified after that state, whether before or
+// after this call, it reports faArchive again. 0 on success (also where the file system keeps
+// no extended attributes: the file then keeps reporting faArchive), else the system error code.
+Integer FileClearArchive(Integer Handle, const struct timespec& Modified);
 
 // ---- Enumerating a directory ------------------------------------------------------------------
 

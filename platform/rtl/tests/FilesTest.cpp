@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -212,6 +214,41 @@ TEST(FileAttributes, ReadOnlyHiddenDirectoryAndArchive)
     EXPECT_EQ(FileGetAttr(doc), faArchive);
 }
 
+// Clearing the flag of an open file for a state it had: cleared while the file is in that state,
+// set again by any change, and never cleared for a state the file has already left.
+TEST(FileAttributes, ArchiveClearedForAStateOfAnOpenFile)
+{
+    TempFolder dir;
+    AnsiString doc = dir.Touch("doc.txt", "first");
+    if (!ArchiveAttributesSupported(doc))
+        GTEST_SKIP() << "no user extended attributes on " << dir.Path().string();
+    auto modified = [&]() {
+        struct stat st {};
+        stat(doc.c_str(), &st);
+        return st.st_mtim;
+    };
+    auto setModified = [&](time_t seconds) {
+        struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+        utimensat(AT_FDCWD, doc.c_str(), times, 0);
+    };
+    setModified(1600000000);
+    int fd = FileOpen(doc, fmOpenRead | fmShareDenyNone);
+    ASSERT_GE(fd, 0);
+    const struct timespec first = modified();
+    EXPECT_EQ(FileClearArchive(fd, first), 0);
+    EXPECT_EQ(FileGetAttr(doc), 0);
+    setModified(1600000002);
+    EXPECT_EQ(FileGetAttr(doc), faArchive);
+    // Changed between the state and the call: the flag stays set.
+    EXPECT_EQ(FileClearArchive(fd, first), 0);
+    EXPECT_EQ(FileGetAttr(doc), faArchive);
+    // A read-only file too, which stays read-only.
+    EXPECT_EQ(FileSetAttr(doc, faReadOnly | faArchive), 0);
+    EXPECT_EQ(FileClearArchive(fd, modified()), 0);
+    EXPECT_EQ(FileGetAttr(doc), faReadOnly);
+    FileClose(fd);
+}
+
 TEST(Wildcards, PlatformMatchingRules)
 {
     struct Case {
@@ -256,6 +293,119 @@ std::vector<std::pair<AnsiString, Integer>> FindAll(const AnsiString& Path, Inte
         FindClose(rec);
     }
     return found;
+}
+
+// A plain recursive matcher over the key form: '*' takes no character or one more, '?' one,
+// anything else itself. Written for reading, not for speed.
+bool ModelMatch(const std::u32string& Name, std::size_t N, const std::u32string& Mask, std::size_t M)
+{
+    if (M == Mask.size())
+        return N == Name.size();
+    if (Mask[M] == U'*')
+        return ModelMatch(Name, N, Mask, M + 1) || (N < Name.size() && ModelMatch(Name, N + 1, Mask, M));
+    if (N == Name.size())
+        return false;
+    return (Mask[M] == U'?' || Mask[M] == Name[N]) && ModelMatch(Name, N + 1, Mask, M + 1);
+}
+
+bool ModelMatchesMask(const AnsiString& Name, const AnsiString& Mask)
+{
+    const std::u32string N = MatchKey(Name), M = MatchKey(Mask);
+    if (ModelMatch(N, 0, M, 0))
+        return true;
+    return M.size() >= 2 && M.substr(M.size() - 2) == U".*" && N.find(U'.') == std::u32string::npos &&
+           ModelMatch(N, 0, M.substr(0, M.size() - 2), 0);
+}
+
+// Random names and masks drawn from every class of character a name can hold (letters of both
+// cases, wildcard characters as characters of the name, dots, characters of two, three and four
+// bytes with their upper-case forms, bytes that are no UTF-8), against the model. Masks are
+// random, or a name with pieces turned into wildcards and letters into the other case, so that
+// most of them come near matching. WILDCARD_MODEL_CASES sets the number of pairs.
+TEST(Wildcards, MatchLikeAPlainRecursiveMatcher)
+{
+    static const char* const Pieces[] = {"a",
+                                         "B",
+                                         "b",
+                                         "z",
+                                         "0",
+                                         ".",
+                                         "*",
+                                         "?",
+                                         " ",
+                                         "\\",
+                                         "\xC3\xA9",
+                                         "\xC3\x89",
+                                         "\xE7\x8D\x8E",
+                                         "\xF0\x9F\x98\x80",
+                                         "\xFF",
+                                         "\x80",
+                                         "\xC3",
+                                         "\xCE\xA3",
+                                         "\xCF\x83"};
+    const char* Env = std::getenv("WILDCARD_MODEL_CASES");
+    const int Cases = Env ? std::max(1, std::atoi(Env)) : 20000;
+    std::mt19937 Gen(20261213);
+    auto Text = [&](std::size_t MaxPieces) {
+        std::string S;
+        for (std::size_t I = Gen() % (MaxPieces + 1); I > 0; --I)
+            S += Pieces[Gen() % std::size(Pieces)];
+        return S;
+    };
+    int Matched = 0;
+    for (int Case = 0; Case < Cases; ++Case) {
+        const std::string Name = Text(8);
+        std::string Mask;
+        if (Gen() % 3 == 0) {
+            Mask = Text(6);
+        } else {
+            // The name, piece by piece as bytes go: some bytes become '?' or '*', some runs are
+            // dropped behind a '*', ASCII letters change case.
+            for (std::size_t I = 0; I < Name.size(); ++I) {
+                const char C = Name[I];
+                switch (Gen() % 8) {
+                case 0:
+                    Mask += '?';
+                    break;
+                case 1:
+                    Mask += '*';
+                    I += Gen() % 3;
+                    break;
+                case 2:
+                    Mask += std::isalpha(static_cast<unsigned char>(C)) ? static_cast<char>(C ^ 0x20) : C;
+                    break;
+                default:
+                    Mask += C;
+                }
+            }
+            if (Gen() % 4 == 0)
+                Mask += Gen() % 2 ? ".*" : "*";
+        }
+        const bool Expected = ModelMatchesMask(Name, Mask);
+        Matched += Expected;
+        ASSERT_EQ(Expected, MatchesMask(Name, Mask)) << "name [" << Name << "] mask [" << Mask << "]";
+    }
+    // The masks reach both answers.
+    EXPECT_GT(Matched, Cases / 10);
+    EXPECT_LT(Matched, Cases - Cases / 10);
+}
+
+// A folder listing finds every name its mask matches, names holding wildcard characters
+// included.
+TEST(FindFirst, NamesHoldingWildcardCharactersAreListed)
+{
+    TempFolder dir;
+    for (const char* Name : {"*", "*a", "**", "?", "?b", "a*", "plain", "x*y?z"})
+        dir.Touch(Name);
+    using List = std::vector<std::pair<AnsiString, Integer>>;
+    const List All{{"*", faArchive},  {"**", faArchive}, {"*a", faArchive},    {"?", faArchive},
+                   {"?b", faArchive}, {"a*", faArchive}, {"plain", faArchive}, {"x*y?z", faArchive}};
+    EXPECT_EQ(FindAll(dir.File("*"), 0), All);
+    EXPECT_EQ(FindAll(dir.File("*.*"), 0), All);
+    EXPECT_EQ(FindAll(dir.File("**"), 0), All);
+    EXPECT_EQ(FindAll(dir.File("*a"), 0), (List{{"*a", faArchive}}));
+    EXPECT_EQ(FindAll(dir.File("?*"), 0), All);
+    EXPECT_EQ(FindAll(dir.File("x*?z"), 0), (List{{"x*y?z", faArchive}}));
 }
 
 TEST(FindFirst, ListsMatchingEntriesFilteredByAttributes)
