@@ -214,6 +214,9 @@ private:
     oid_t allocateInternalObject(int kind);
     // The current version of a row; throws dbException when oid names no live row.
     dbRecord* getRow(oid_t oid);
+    // The row an index entry (getObjectHandle) names, checked as getRow checks it: a walk that
+    // has read the entry already need not read it again.
+    dbRecord* rowAt(offs_t entry);
     dbRecord* getWritableRow(oid_t oid);
     // A writable version of newSize bytes with the old links (body not copied).
     dbRecord* resizeRow(oid_t oid, std::uint32_t newSize);

@@ -593,7 +593,11 @@ bool dbContains(const char* hay, std::size_t n, const char* needle, std::size_t 
 
 void dbEvaluationContext::setRow(oid_t rowOid, std::size_t fixedSize)
 {
-    const dbRecord* r = db->storage().getRow(rowOid);
+    setRow(rowOid, db->storage().getRow(rowOid), fixedSize);
+}
+
+void dbEvaluationContext::setRow(oid_t rowOid, const dbRecord* r, std::size_t fixedSize)
+{
     row = reinterpret_cast<const char*>(r);
     rowEnd = row + r->size;
     oid = rowOid;

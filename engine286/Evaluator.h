@@ -45,6 +45,8 @@ struct dbEvaluationContext {
     // Sets the current row; throws dbException when oid names no live row, and
     // dbEvaluationError when the row is shorter than the table's fixed part.
     void setRow(oid_t rowOid, std::size_t fixedSize);
+    // The same for a row already read (getRow or rowAt gave it).
+    void setRow(oid_t rowOid, const dbRecord* r, std::size_t fixedSize);
 };
 
 void dbEvaluate(const dbExprNode* node, dbEvaluationContext& ctx, dbValue& result);

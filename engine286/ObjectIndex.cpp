@@ -148,7 +148,11 @@ dbRecord* dbDatabase::getRow(oid_t oid)
 {
     if (oid == 0 || oid >= workingIndexUsed)
         throw dbException(invalidReference);
-    offs_t entry = currIndex[oid];
+    return rowAt(currIndex[oid]);
+}
+
+dbRecord* dbDatabase::rowAt(offs_t entry)
+{
     if ((entry & (dbFreeHandleMarker | dbFlagsMask)) != 0 || entry < dbPageSize)
         throw dbException(invalidReference);
     auto* row = reinterpret_cast<dbRecord*>(baseAddr + entry);

@@ -358,10 +358,13 @@ void plainScan(SelectState& s, const dbExprNode* condition)
     oid_t oid = s.tableRow->firstRow;
     const char* base = s.db.storage().getBase();
     const std::uint32_t fileSize = s.db.storage().getHeader()->size;
+    // Each row's index entry is read once: for the guess below while at the row before, and
+    // then for the row itself.
+    offs_t entry = s.db.storage().getObjectHandle(oid);
     while (oid != 0) {
         if (++visited > bound)
             throw dbException(corruptChain);
-        ctx.setRow(oid, s.table->fixedSize);
+        ctx.setRow(oid, s.db.storage().rowAt(entry), s.table->fixedSize);
         const oid_t next = reinterpret_cast<const dbRecord*>(ctx.row)->next;
         // The chain is a dependent walk (row, its next link, the index, the next row), so each
         // row costs a memory round trip. Rows appended one after another take ids at a steady
@@ -374,9 +377,9 @@ void plainScan(SelectState& s, const dbExprNode* condition)
         if (next > oid && !adjacent) {
             const std::uint64_t ahead = std::uint64_t(next) + std::uint64_t(next - oid) * 16;
             if (ahead < s.db.storage().getWorkingIndexUsed()) {
-                offs_t entry = s.db.storage().getObjectHandle(oid_t(ahead));
-                if ((entry & (dbFreeHandleMarker | dbFlagsMask)) == 0 && entry < fileSize)
-                    __builtin_prefetch(base + entry);
+                const offs_t aheadEntry = s.db.storage().getObjectHandle(oid_t(ahead));
+                if ((aheadEntry & (dbFreeHandleMarker | dbFlagsMask)) == 0 && aheadEntry < fileSize)
+                    __builtin_prefetch(base + aheadEntry);
             }
         }
         bool ok = true;
@@ -390,6 +393,7 @@ void plainScan(SelectState& s, const dbExprNode* condition)
         if (ok && !s.result.add(oid))
             return;
         oid = next;
+        entry = nextEntry;
     }
 }
 
