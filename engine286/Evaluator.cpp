@@ -596,13 +596,9 @@ void dbEvaluationContext::setRow(oid_t rowOid, std::size_t fixedSize)
     setRow(rowOid, db->storage().getRow(rowOid), fixedSize);
 }
 
-void dbEvaluationContext::setRow(oid_t rowOid, const dbRecord* r, std::size_t fixedSize)
+void dbEvaluationContext::rowTooShort()
 {
-    row = reinterpret_cast<const char*>(r);
-    rowEnd = row + r->size;
-    oid = rowOid;
-    if (r->size < fixedSize)
-        corrupt();
+    corrupt();
 }
 
 void dbEvaluate(const dbExprNode* node, dbEvaluationContext& ctx, dbValue& v)

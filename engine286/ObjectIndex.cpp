@@ -151,15 +151,13 @@ dbRecord* dbDatabase::getRow(oid_t oid)
     return rowAt(currIndex[oid]);
 }
 
-dbRecord* dbDatabase::rowAt(offs_t entry)
+// The header's length and the rows that rowAt reads are plain memory: only the thread holding
+// the write lock stores into them, and readers of this object never run beside it (the readers a
+// commit lets in come after the stores, through the monitor's lock); the index arrays that name
+// the rows are reached through the object's shared fields (see dbSharedField).
+void dbDatabase::invalidRow()
 {
-    if ((entry & (dbFreeHandleMarker | dbFlagsMask)) != 0 || entry < dbPageSize)
-        throw dbException(invalidReference);
-    auto* row = reinterpret_cast<dbRecord*>(baseAddr + entry);
-    if (std::uint64_t(entry) + sizeof(dbRecord) > header->size || row->size < sizeof(dbRecord) ||
-        std::uint64_t(entry) + row->size > header->size)
-        throw dbException(invalidReference);
-    return row;
+    throw dbException(invalidReference);
 }
 
 dbRecord* dbDatabase::getWritableRow(oid_t oid)

@@ -358,9 +358,13 @@ void plainScan(SelectState& s, const dbExprNode* condition)
     oid_t oid = s.tableRow->firstRow;
     const char* base = s.db.storage().getBase();
     const std::uint32_t fileSize = s.db.storage().getHeader()->size;
-    // Each row's index entry is read once: for the guess below while at the row before, and
-    // then for the row itself.
-    offs_t entry = s.db.storage().getObjectHandle(oid);
+    // The index array and its length are taken once for the walk (see getWorkingIndex), and each
+    // row's entry is read once: for the guess below while at the row before, and then for the
+    // row itself.
+    const offs_t* const entries = s.db.storage().getWorkingIndex();
+    const std::uint32_t used = s.db.storage().getWorkingIndexUsed();
+    auto handle = [&](oid_t o) { return o < used ? entries[o] : offs_t(dbFreeHandleMarker); };
+    offs_t entry = handle(oid);
     while (oid != 0) {
         if (++visited > bound)
             throw dbException(corruptChain);
@@ -372,12 +376,12 @@ void plainScan(SelectState& s, const dbExprNode* condition)
         // wrong guess costs nothing but the prefetch. Where the next row follows this one in the
         // file (the rows of a bulk insert, which lie apart from the index objects), the processor
         // fetches ahead by itself and the guess would only cost its index read.
-        const offs_t nextEntry = s.db.storage().getObjectHandle(next);
+        const offs_t nextEntry = handle(next);
         const bool adjacent = next != 0 && base + nextEntry >= ctx.row && base + nextEntry < ctx.row + 256;
         if (next > oid && !adjacent) {
             const std::uint64_t ahead = std::uint64_t(next) + std::uint64_t(next - oid) * 16;
-            if (ahead < s.db.storage().getWorkingIndexUsed()) {
-                const offs_t aheadEntry = s.db.storage().getObjectHandle(oid_t(ahead));
+            if (ahead < used) {
+                const offs_t aheadEntry = entries[ahead];
                 if ((aheadEntry & (dbFreeHandleMarker | dbFlagsMask)) == 0 && aheadEntry < fileSize)
                     __builtin_prefetch(base + aheadEntry);
             }
