@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // Every message of the compiler, spelt as the engine has always reported them (including their
 // misspellings and trailing newlines: callers match them verbatim).
@@ -70,7 +71,13 @@ const char* const unbalanced = "Unbalanced parentheses ";
 const char* const orderScalar = "Expressions in ORDER BY part should have scalar type";
 // Added: limits that keep hostile texts from exhausting the stack or memory, and parameters the
 // evaluator could not read.
-const char* const tooComplex = "Expression is too complex";
+// Each says the limit the text went past.
+const std::string tooDeep =
+    "Expression is too complex: nested more than " + std::to_string(dbCompiler::maxNesting) + " levels deep";
+const std::string tooHigh = "Expression is too complex: operators nested or chained more than " +
+                            std::to_string(dbCompiler::maxHeight) + " deep";
+const std::string tooLarge =
+    "Expression is too complex: more than " + std::to_string(dbCompiler::maxNodes) + " operations";
 const char* const unsupportedParam = "Parameter of unsupported type";
 const char* const tooFewParamsNoList = "Too few paramters for user defined function";
 const char* const tooManyParams = "Too many parameters for user defined function";
@@ -266,7 +273,7 @@ void dbCompiler::error(const char* message, int position)
 dbCompiler::Node dbCompiler::make(int cop, Node a, Node b, Node c)
 {
     if (++nodes > maxNodes)
-        error(msg::tooComplex);
+        error(msg::tooLarge.c_str());
     auto n = std::make_unique<dbExprNode>(cop, dbOpcodeValueType(cop));
     int h = 0;
     Node* ops[3] = {&a, &b, &c};
@@ -279,7 +286,7 @@ dbCompiler::Node dbCompiler::make(int cop, Node a, Node b, Node c)
     }
     n->height = h + 1;
     if (n->height > maxHeight)
-        error(msg::tooComplex);
+        error(msg::tooHigh.c_str());
     return n;
 }
 
@@ -356,9 +363,6 @@ bool dbCompiler::compile(dbDatabase& db, dbTableDescriptor* tbl, dbQuery& query)
 
 dbCompiler::Node dbCompiler::disjunction()
 {
-    NestingGuard guard(nesting);
-    if (nesting > maxNesting)
-        error(msg::tooComplex);
     // or is right-nested: collect the operands, then fold from the right. A loop, not recursion,
     // so that long chains do not deepen the parser's stack.
     std::vector<Node> items;
@@ -878,9 +882,11 @@ dbCompiler::Node dbCompiler::loadField(dbFieldDescriptor* fd, Node base)
 
 dbCompiler::Node dbCompiler::term()
 {
+    // Every recursion of the parser passes through here once per level; the outermost term is
+    // level 1, so the levels around it are one fewer.
     NestingGuard guard(nesting);
-    if (nesting > maxNesting)
-        error(msg::tooComplex);
+    if (nesting - 1 > maxNesting)
+        error(msg::tooDeep.c_str());
     int tkn = get();
     if (tkn == tkn_where) {
         lex.firstPos = lex.currPos;

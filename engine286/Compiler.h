@@ -12,7 +12,8 @@ class dbCompiler {
 public:
     // Hostile texts get a compile error instead of exhausting the stack or the heap.
     enum {
-        maxNesting = 600,   // levels of the parser's recursion (two per parenthesis)
+        maxNesting = 300,   // levels a term may be nested in: each enclosing parenthesis,
+                            // bracket, prefix operator or call adds one
         maxHeight = 1000,   // longest path from the root to a leaf of the tree
         maxNodes = 100000,  // nodes of one compiled condition
         maxExistsDepth = 3, // nested EXISTS clauses

@@ -214,6 +214,18 @@ private:
     oid_t allocateInternalObject(int kind);
     // The current version of a row; throws dbException when oid names no live row.
     dbRecord* getRow(oid_t oid);
+    // The row an index entry (getObjectHandle) names, checked as getRow checks it: a walk that
+    // has read the entry already need not read it again. Inline, as scans call it for every row.
+    dbRecord* rowAt(offs_t entry)
+    {
+        auto* row = reinterpret_cast<dbRecord*>(baseAddr + entry);
+        if ((entry & (dbFreeHandleMarker | dbFlagsMask)) != 0 || entry < dbPageSize ||
+            std::uint64_t(entry) + sizeof(dbRecord) > header->size || row->size < sizeof(dbRecord) ||
+            std::uint64_t(entry) + row->size > header->size)
+            invalidRow();
+        return row;
+    }
+    [[noreturn]] static void invalidRow();
     dbRecord* getWritableRow(oid_t oid);
     // A writable version of newSize bytes with the old links (body not copied).
     dbRecord* resizeRow(oid_t oid, std::uint32_t newSize);
@@ -240,6 +252,10 @@ private:
     char* getBase() const { return baseAddr; }
     dbHeader* getHeader() const { return header; }
     std::uint32_t getWorkingIndexUsed() const { return workingIndexUsed; }
+    // The working index array as the calling thread's transaction set it up. A scan may keep it
+    // for the length of its transaction: any array the object switches to meanwhile holds the
+    // same entries, and none of them changes before the transaction ends.
+    const offs_t* getWorkingIndex() const { return currIndex; }
     std::uint32_t getCommittedIndexUsed() const { return committedIndexUsed; }
     std::uint32_t getTransactionCounter() const;
     // Workers for parallel scans, and how many a scan may use.

@@ -593,12 +593,12 @@ bool dbContains(const char* hay, std::size_t n, const char* needle, std::size_t 
 
 void dbEvaluationContext::setRow(oid_t rowOid, std::size_t fixedSize)
 {
-    const dbRecord* r = db->storage().getRow(rowOid);
-    row = reinterpret_cast<const char*>(r);
-    rowEnd = row + r->size;
-    oid = rowOid;
-    if (r->size < fixedSize)
-        corrupt();
+    setRow(rowOid, db->storage().getRow(rowOid), fixedSize);
+}
+
+void dbEvaluationContext::rowTooShort()
+{
+    corrupt();
 }
 
 void dbEvaluate(const dbExprNode* node, dbEvaluationContext& ctx, dbValue& v)

@@ -45,6 +45,16 @@ struct dbEvaluationContext {
     // Sets the current row; throws dbException when oid names no live row, and
     // dbEvaluationError when the row is shorter than the table's fixed part.
     void setRow(oid_t rowOid, std::size_t fixedSize);
+    // The same for a row already read (getRow or rowAt gave it).
+    void setRow(oid_t rowOid, const dbRecord* r, std::size_t fixedSize)
+    {
+        row = reinterpret_cast<const char*>(r);
+        rowEnd = row + r->size;
+        oid = rowOid;
+        if (r->size < fixedSize)
+            rowTooShort();
+    }
+    [[noreturn]] static void rowTooShort();
 };
 
 void dbEvaluate(const dbExprNode* node, dbEvaluationContext& ctx, dbValue& result);

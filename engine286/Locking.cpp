@@ -379,24 +379,30 @@ void dbDatabase::lockShared(dbDatabaseThreadContext* ctx)
 }
 
 // After another process grew the file, this process only has to learn the new length: the
-// mapping already spans the format's whole range.
+// mapping already spans the format's whole range. Several threads of this object may start
+// their transactions at once (readers side by side): the check and the new length go together
+// under the critical section, where the monitor's version is also written.
 bool dbDatabase::refreshMapping()
 {
-    if (monitor->mappingVersion == mappingVersion)
-        return true;
-    if (file.refreshSize() != 0 || file.getSize() < header->size) {
-        reportError(FileError, "Failed to reopen database file", 0);
-        return false;
+    enterCs();
+    bool ok = true;
+    if (monitor->mappingVersion != mappingVersion) {
+        ok = file.refreshSize() == 0 && file.getSize() >= header->size;
+        if (ok)
+            mappingVersion = monitor->mappingVersion;
     }
-    mappingVersion = monitor->mappingVersion;
-    return true;
+    leaveCs();
+    if (!ok)
+        reportError(FileError, "Failed to reopen database file", 0);
+    return ok;
 }
 
 // Under the critical section: points the index pointers at the roots as the monitor says.
 void dbDatabase::setupIndexes()
 {
     // Other threads of this object may be reading these fields under a shared lock meanwhile;
-    // the values they hold lead to the same entries (see dbSharedField).
+    // the values they hold lead to the same entries, and each store releases what was written
+    // into the array it names before, the refresh of a commit included (see dbSharedField).
     const int curr = monitor->curr;
     index[0] = reinterpret_cast<offs_t*>(baseAddr + header->root[0].index);
     index[1] = reinterpret_cast<offs_t*>(baseAddr + header->root[1].index);

@@ -148,14 +148,16 @@ dbRecord* dbDatabase::getRow(oid_t oid)
 {
     if (oid == 0 || oid >= workingIndexUsed)
         throw dbException(invalidReference);
-    offs_t entry = currIndex[oid];
-    if ((entry & (dbFreeHandleMarker | dbFlagsMask)) != 0 || entry < dbPageSize)
-        throw dbException(invalidReference);
-    auto* row = reinterpret_cast<dbRecord*>(baseAddr + entry);
-    if (std::uint64_t(entry) + sizeof(dbRecord) > header->size || row->size < sizeof(dbRecord) ||
-        std::uint64_t(entry) + row->size > header->size)
-        throw dbException(invalidReference);
-    return row;
+    return rowAt(currIndex[oid]);
+}
+
+// The header's length and the rows that rowAt reads are plain memory: only the thread holding
+// the write lock stores into them, and readers of this object never run beside it (the readers a
+// commit lets in come after the stores, through the monitor's lock); the index arrays that name
+// the rows are reached through the object's shared fields (see dbSharedField).
+void dbDatabase::invalidRow()
+{
+    throw dbException(invalidReference);
 }
 
 dbRecord* dbDatabase::getWritableRow(oid_t oid)

@@ -358,10 +358,17 @@ void plainScan(SelectState& s, const dbExprNode* condition)
     oid_t oid = s.tableRow->firstRow;
     const char* base = s.db.storage().getBase();
     const std::uint32_t fileSize = s.db.storage().getHeader()->size;
+    // The index array and its length are taken once for the walk (see getWorkingIndex), and each
+    // row's entry is read once: for the guess below while at the row before, and then for the
+    // row itself.
+    const offs_t* const entries = s.db.storage().getWorkingIndex();
+    const std::uint32_t used = s.db.storage().getWorkingIndexUsed();
+    auto handle = [&](oid_t o) { return o < used ? entries[o] : offs_t(dbFreeHandleMarker); };
+    offs_t entry = handle(oid);
     while (oid != 0) {
         if (++visited > bound)
             throw dbException(corruptChain);
-        ctx.setRow(oid, s.table->fixedSize);
+        ctx.setRow(oid, s.db.storage().rowAt(entry), s.table->fixedSize);
         const oid_t next = reinterpret_cast<const dbRecord*>(ctx.row)->next;
         // The chain is a dependent walk (row, its next link, the index, the next row), so each
         // row costs a memory round trip. Rows appended one after another take ids at a steady
@@ -369,14 +376,14 @@ void plainScan(SelectState& s, const dbExprNode* condition)
         // wrong guess costs nothing but the prefetch. Where the next row follows this one in the
         // file (the rows of a bulk insert, which lie apart from the index objects), the processor
         // fetches ahead by itself and the guess would only cost its index read.
-        const offs_t nextEntry = s.db.storage().getObjectHandle(next);
+        const offs_t nextEntry = handle(next);
         const bool adjacent = next != 0 && base + nextEntry >= ctx.row && base + nextEntry < ctx.row + 256;
         if (next > oid && !adjacent) {
             const std::uint64_t ahead = std::uint64_t(next) + std::uint64_t(next - oid) * 16;
-            if (ahead < s.db.storage().getWorkingIndexUsed()) {
-                offs_t entry = s.db.storage().getObjectHandle(oid_t(ahead));
-                if ((entry & (dbFreeHandleMarker | dbFlagsMask)) == 0 && entry < fileSize)
-                    __builtin_prefetch(base + entry);
+            if (ahead < used) {
+                const offs_t aheadEntry = entries[ahead];
+                if ((aheadEntry & (dbFreeHandleMarker | dbFlagsMask)) == 0 && aheadEntry < fileSize)
+                    __builtin_prefetch(base + aheadEntry);
             }
         }
         bool ok = true;
@@ -390,6 +397,7 @@ void plainScan(SelectState& s, const dbExprNode* condition)
         if (ok && !s.result.add(oid))
             return;
         oid = next;
+        entry = nextEntry;
     }
 }
 

@@ -21,6 +21,8 @@ public:
     void freeObject(oid_t oid) { db.freeObject(oid); }
     oid_t allocateInternalObject(int kind) { return db.allocateInternalObject(kind); }
     dbRecord* getRow(oid_t oid) { return db.getRow(oid); }
+    dbRecord* rowAt(offs_t entry) { return db.rowAt(entry); }
+    const offs_t* getWorkingIndex() const { return db.getWorkingIndex(); }
     dbRecord* getWritableRow(oid_t oid) { return db.getWritableRow(oid); }
     dbRecord* resizeRow(oid_t oid, std::uint32_t newSize) { return db.resizeRow(oid, newSize); }
     oid_t allocateRow(oid_t tableId, std::uint32_t size) { return db.allocateRow(tableId, size); }

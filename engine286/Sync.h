@@ -43,20 +43,26 @@ private:
 };
 
 // A field of the database object that the threads sharing the object read inside their
-// transactions while another of its threads sets up its own transaction or ends a commit. Those
-// stores happen under the monitor's critical section and leave every running reader's view
-// equivalent (the committed and the refreshed working index hold the same entries), so relaxed
-// order suffices: the atomic only makes the overlap defined. Read-modify-write is for the one
-// thread that holds the write lock.
+// transactions without the monitor's critical section, while another of its threads sets up its
+// own transaction or ends a commit (those stores happen under the critical section). The index
+// pointers among them name arrays that were just written with plain stores: a commit refreshes
+// the old committed array after it lets its own object's readers in, and the next transaction's
+// set-up points the working index at that array while a reader let in during the commit still
+// reads through the field. So a store releases and a load acquires: a thread that takes up a
+// value another thread stored also sees every write that came before the store, those into the
+// array it names included. (Relaxed order would make only the value itself defined and leave
+// the entries behind it racing.) On x86-64 both are plain moves; they only keep the compiler
+// from moving the reads behind a load above it. Read-modify-write is for the one thread that
+// holds the write lock, which no other thread stores beside.
 template <typename T> class dbSharedField {
 public:
     dbSharedField(T v = T()) : value(v) {}
     dbSharedField(const dbSharedField&) = delete;
     dbSharedField& operator=(const dbSharedField& other) { return *this = other.get(); }
-    operator T() const { return value.load(std::memory_order_relaxed); }
+    operator T() const { return value.load(std::memory_order_acquire); }
     dbSharedField& operator=(T v)
     {
-        value.store(v, std::memory_order_relaxed);
+        value.store(v, std::memory_order_release);
         return *this;
     }
     dbSharedField& operator+=(T v) { return *this = T(*this + v); }

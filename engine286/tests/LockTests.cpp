@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -427,6 +429,171 @@ TEST_F(LockTest, ObjectsTakingTurnsOnTheSameRowsAlwaysReadTheOthersLatestWork)
     }
     a.close();
     b.close();
+    dbCheckReport report = dbCheckFile(path);
+    EXPECT_TRUE(report.clean() && !report.dirty) << report.text();
+}
+
+// Several processes over one file, each with writer threads committing and reader threads of
+// the same database object reading beside them (a commit lets its own object's readers in before
+// it ends). Writer j of process k owns a group of rows that each of its transactions rewrites
+// together, all to one new serial number and to a new length, and it replaces the group's extra
+// row by a new one, so that entries of the object index change, are freed and taken again. Every
+// read transaction checks that it sees each group whole (one serial in all its rows) and never
+// older than this thread saw it before. Under ThreadSanitizer it shows readers that follow index
+// arrays another thread of their object refreshed or switched without ordering. Rows that nobody
+// changes make each read transaction long enough for commits to end beside it.
+// STRESS_SECONDS=<n> keeps the writers committing for at least n seconds.
+TEST_F(LockTest, ProcessesOfWritersAndReadersKeepEveryGroupWholeAndCurrent)
+{
+    const int processes = 2, writers = 3, readers = 2, groupRows = 4, minCommits = 30;
+    const char* env = std::getenv("STRESS_SECONDS");
+    const int seconds = env ? std::atoi(env) : 0;
+    struct Group {
+        int rows = 0, extra = 0;
+        long serial = -1;
+        bool mixed = false;
+    };
+    // The groups a read transaction sees, keyed by process * writers + writer; texts are
+    // "<process>.<writer>.<serial>.<row or x>" padded with dots.
+    auto readGroups = [&](dbDatabase& db, oid_t t, std::string& fault) {
+        std::vector<Group> groups(std::size_t(processes * writers));
+        db.beginTransaction(dbSharedLock);
+        oid_t prev = 0;
+        for (oid_t r = db.storage().getTable(t)->firstRow; r != 0; r = db.storage().getRow(r)->next) {
+            dbRecord* row = db.storage().getRow(r);
+            if (row->prev != prev || !db.isLiveRow(r)) {
+                fault = "broken row list at " + std::to_string(r);
+                return groups;
+            }
+            prev = r;
+            int k = -1, w = -1;
+            long serial = -1;
+            char kind[8] = {};
+            const char* text = reinterpret_cast<char*>(row) + sizeof(dbRecord);
+            if (text[0] == 'f')
+                continue;
+            if (std::sscanf(text, "%d.%d.%ld.%7[^.]", &k, &w, &serial, kind) != 4 || k < 0 ||
+                k >= processes || w < 0 || w >= writers) {
+                fault = std::string("unexpected row text ") + text;
+                return groups;
+            }
+            Group& g = groups[std::size_t(k * writers + w)];
+            if (g.serial != -1 && g.serial != serial)
+                g.mixed = true;
+            g.serial = serial;
+            (kind[0] == 'x' ? g.extra : g.rows) += 1;
+        }
+        for (std::size_t i = 0; i < groups.size(); i++) {
+            const Group& g = groups[i];
+            if (g.serial != -1 && (g.mixed || g.rows != groupRows || g.extra != 1))
+                fault = "group " + std::to_string(i) + " is not whole at serial " + std::to_string(g.serial);
+        }
+        return groups;
+    };
+    auto text = [](int k, int w, long serial, const std::string& what) {
+        std::string s =
+            std::to_string(k) + "." + std::to_string(w) + "." + std::to_string(serial) + "." + what;
+        s.resize(s.size() + std::size_t(serial % 7) * 24 + 1, '.');
+        return s;
+    };
+
+    {
+        dbDatabase db;
+        ASSERT_TRUE(db.open(name.c_str(), path.c_str()));
+        const oid_t t = findTable(db, "T");
+        for (int i = 0; i < 1000; i++)
+            insertText(db, t, "f" + std::to_string(i));
+        db.commit();
+        db.close();
+    }
+    std::vector<pid_t> pids;
+    for (int k = 0; k < processes; k++) {
+        pid_t pid = fork();
+        if (pid != 0) {
+            pids.push_back(pid);
+            continue;
+        }
+        dbDatabase* db = new dbDatabase();
+        if (!db->open(name.c_str(), path.c_str()))
+            _exit(3);
+        const oid_t t = findTable(*db, "T");
+        db->commit();
+        std::atomic<int> writing{writers};
+        std::atomic<int> faults{0};
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        std::vector<std::thread> threads;
+        for (int w = 0; w < writers; w++) {
+            threads.emplace_back([&, w] {
+                std::vector<oid_t> rows;
+                for (int i = 0; i < groupRows; i++)
+                    rows.push_back(insertText(*db, t, text(k, w, 0, std::to_string(i))));
+                oid_t extra = insertText(*db, t, text(k, w, 0, "x"));
+                db->commit();
+                for (long serial = 1; serial <= minCommits || std::chrono::steady_clock::now() < until;
+                     serial++) {
+                    for (int i = 0; i < groupRows; i++)
+                        updateText(*db, rows[std::size_t(i)], text(k, w, serial, std::to_string(i)));
+                    db->beginTransaction(dbExclusiveLock);
+                    db->storage().unlinkRow(t, extra);
+                    // Now and then a large one, so that the file grows under the other processes.
+                    std::string x = text(k, w, serial, "x");
+                    if (serial % 10 == 9)
+                        x.resize(200000, '.');
+                    extra = insertText(*db, t, x);
+                    db->commit();
+                    // A program does other work between its transactions: moments with no
+                    // writer waiting let new readers in beside those still reading.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(serial % 4));
+                }
+                writing--;
+                db->detachThread();
+            });
+        }
+        for (int r = 0; r < readers; r++) {
+            threads.emplace_back([&] {
+                std::vector<long> seen(std::size_t(processes * writers), -1);
+                int round = 0;
+                do {
+                    std::string fault;
+                    // Read transactions of one to four passes: the later passes follow whatever
+                    // index array another thread's transaction set up meanwhile.
+                    const int passes = 1 + round++ % 4;
+                    for (int pass = 0; pass < passes && fault.empty(); pass++) {
+                        std::vector<Group> groups = readGroups(*db, t, fault);
+                        for (std::size_t i = 0; i < groups.size() && fault.empty(); i++) {
+                            if (groups[i].serial < seen[i])
+                                fault = "group " + std::to_string(i) + " went back from " +
+                                        std::to_string(seen[i]) + " to " + std::to_string(groups[i].serial);
+                            seen[i] = groups[i].serial;
+                        }
+                    }
+                    db->commit(); // ends the read transaction
+                    if (!fault.empty()) {
+                        std::fprintf(stderr, "process %d: %s\n", k, fault.c_str());
+                        faults++;
+                    }
+                } while (writing > 0);
+                db->detachThread();
+            });
+        }
+        for (std::thread& th : threads)
+            th.join();
+        db->close();
+        _exit(faults > 0 ? 5 : 0);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    }
+    dbDatabase db;
+    ASSERT_TRUE(db.open(name.c_str(), path.c_str()));
+    std::string fault;
+    std::vector<Group> groups = readGroups(db, findTable(db, "T"), fault);
+    EXPECT_EQ("", fault);
+    for (const Group& g : groups)
+        EXPECT_GE(g.serial, minCommits);
+    db.close();
     dbCheckReport report = dbCheckFile(path);
     EXPECT_TRUE(report.clean() && !report.dirty) << report.text();
 }

@@ -364,9 +364,24 @@ TEST_F(CompilerTest, HostileTextsGetACompileError)
     std::string index = "s";
     for (int k = 0; k < 20000; k++)
         index += "[s";
-    for (const std::string& text : {deep + "i = 1", minus + "i = 1", nots + "b", sum + " = 1", ors,
-                                    list + ") ", powers + " = 1", index})
-        EXPECT_EQ("Expression is too complex", message(text)) << text.substr(0, 40);
+    // Each refusal names the limit the text went past.
+    const std::string tooDeep = "Expression is too complex: nested more than 300 levels deep";
+    const std::string tooHigh = "Expression is too complex: operators nested or chained more than 1000 deep";
+    const std::string tooLarge = "Expression is too complex: more than 100000 operations";
+    const struct {
+        std::string text, expected;
+    } refused[] = {
+        {deep + "i = 1", tooDeep},
+        {minus + "i = 1", tooDeep},
+        {nots + "b", tooDeep},
+        {sum + " = 1", tooHigh},
+        {ors, tooHigh},
+        {list + ") ", tooLarge},
+        {powers + " = 1", tooHigh},
+        {index, tooDeep},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(c.expected, message(c.text)) << c.text.substr(0, 40);
     // Moderate sizes still compile.
     std::string fine = "i in (0";
     for (int k = 0; k < 2000; k++)
@@ -374,6 +389,39 @@ TEST_F(CompilerTest, HostileTextsGetACompileError)
     EXPECT_EQ(0u, compile(fine + ")").find("(or")) << compile(fine + ")").substr(0, 100);
     EXPECT_EQ(0u, compile(std::string(250, '(') + "i = 1" + std::string(250, ')')).find("(int.eq"))
         << compile(std::string(250, '(') + "i = 1" + std::string(250, ')')).substr(0, 100);
+}
+
+// The nesting limit counts what a reader of the text counts: the parentheses, brackets and prefix
+// operators around a term, each one level, up to the limit the message names.
+TEST_F(CompilerTest, NestingUpToTheLimitCompilesAndOneMoreIsRefusedWithTheLimit)
+{
+    const std::string tooDeep = "Expression is too complex: nested more than 300 levels deep";
+    auto parens = [](int n) {
+        return std::string(std::size_t(n), '(') + "i = 1" + std::string(std::size_t(n), ')');
+    };
+    auto nots = [](int n) {
+        std::string t;
+        for (int k = 0; k < n; k++)
+            t += "not ";
+        return t + "b";
+    };
+    auto both = [](int n) {
+        std::string t;
+        for (int k = 0; k < n / 2; k++)
+            t += "not (";
+        return t + "b" + std::string(std::size_t(n / 2), ')');
+    };
+    const struct {
+        std::string name, atLimit, pastLimit;
+    } cases[] = {
+        {"parentheses", parens(300), parens(301)},
+        {"prefix operators", nots(300), nots(301)},
+        {"both", both(300), both(302)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(0u, message(c.atLimit).rfind("compiled: ", 0)) << c.name << ": " << message(c.atLimit);
+        EXPECT_EQ(tooDeep, message(c.pastLimit)) << c.name;
+    }
 }
 
 } // namespace

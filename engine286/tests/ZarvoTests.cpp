@@ -100,6 +100,38 @@ TEST(ZarvoDatabaseTest, TheFileIsNamedAfterTheDatabaseInTheDirectoryOfTheFirstOp
     db.close();
 }
 
+// Two databases of one name, each in its own folder, open at the same time in one process: each
+// has its own file and its own monitor beside it, and neither sees the other's rows.
+TEST(ZarvoDatabaseTest, DatabasesOfOneNameInTwoFoldersAreOpenTogetherAndApart)
+{
+    TempDir first, second;
+    zarvoDatabase a, b;
+    {
+        CurrentDirectory here(first.Path());
+        ASSERT_TRUE(a.open("Sample"));
+    }
+    {
+        CurrentDirectory here(second.Path());
+        ASSERT_TRUE(b.open("Sample"));
+    }
+    EXPECT_TRUE(std::filesystem::exists(second.Path() / "Sample.zrv"));
+    EXPECT_EQ(1, a.getAttachedProcessCount());
+    EXPECT_EQ(1, b.getAttachedProcessCount());
+    const oid_t ta = createTable(a, "A");
+    a.commit();
+    const oid_t tb = createTable(b, "B");
+    insertText(b, tb, "only in b");
+    b.commit();
+    EXPECT_EQ(0u, findTable(a, "B"));
+    EXPECT_EQ(0u, findTable(b, "A"));
+    EXPECT_TRUE(tableTexts(a, ta).empty());
+    EXPECT_EQ(std::vector<std::string>{"only in b"}, tableTexts(b, tb));
+    a.commit();
+    b.commit();
+    a.close();
+    b.close();
+}
+
 struct Counted {
     std::int32_t n;
     static dbTableDescriptor dbDescriptor;
