@@ -1,9 +1,11 @@
 #include "app/PrintPreviewForm.h"
 
+#include "app/ExportTemporaries.h"
 #include "app/FormActions.h"
 #include "app/YesNoForm.h"
 #include "platform/forms/Printers.h"
 #include "platform/rtl/Conversions.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
@@ -315,16 +317,17 @@ void TPrintPreviewForm::fromPageKeyPress(TObject*, WideChar& Key)
     if (Key != '\r')
         return;
     Key = 0;
-    Integer Page = 0;
-    if (!TryStrToInt(fromPage->Text(), Page))
+    // Decimal digits only, as in every box of the program: "x10" or "$10" is no page 16.
+    std::int64_t Page = 0;
+    if (!TryEntryNumber(fromPage->Text(), Page))
         return;
     if (Page <= 0) {
         showInformation("Page cannot be negative.", this);
     } else if (Page > VuPreview1->GetNumPages()) {
         showInformation("Page exceeded.", this);
     } else {
-        VuPreview1->SetCurrentPageNum(Page);
-        StatusBar1->Panels()->Items(1)->SetText("Page: " + IntToStr(Page));
+        VuPreview1->SetCurrentPageNum(Integer(Page));
+        StatusBar1->Panels()->Items(1)->SetText("Page: " + IntToStr(Integer(Page)));
     }
     fromPage->SelectAll();
     fromPage->SetFocus();
@@ -332,13 +335,15 @@ void TPrintPreviewForm::fromPageKeyPress(TObject*, WideChar& Key)
 
 Integer TPrintPreviewForm::CheckedPage(TZelEdit* Edit)
 {
-    // Raises the conversion error for a text that is no number.
-    const Integer Page = StrToInt(Edit->Text());
+    // Raises the conversion error for a text that is no decimal number (hexadecimal included).
+    std::int64_t Page = 0;
+    if (!TryEntryNumber(Edit->Text(), Page))
+        ConvertErrorFmt(SInvalidInteger, Edit->Text());
     const char* Refusal = Page <= 0                          ? "Page cannot be negative."
                           : Page > VuPreview1->GetNumPages() ? "Page exceeded."
                                                              : nullptr;
     if (!Refusal)
-        return Page;
+        return Integer(Page);
     showInformation(Refusal, this);
     Edit->SelectAll();
     Edit->SetFocus();
@@ -395,33 +400,6 @@ AnsiString ExportTarget(const AnsiString& FileName)
     return AnsiString(Path.string());
 }
 
-// The temporary files earlier exports to Target were written in (".name.XXXXXX.tmp" beside it,
-// see exportButtonClick): one the program was killed while writing stays behind, and goes when
-// the next export to the same file starts. Only names of exactly that form are taken.
-void RemoveLeftTemporaries(const AnsiString& Target)
-{
-    const std::filesystem::path T = Target.c_str();
-    const std::filesystem::path Folder =
-        T.parent_path().empty() ? std::filesystem::path(".") : T.parent_path();
-    const std::string Prefix = "." + T.filename().string() + ".";
-    std::error_code Error;
-    std::vector<std::filesystem::path> Left;
-    for (std::filesystem::directory_iterator It(Folder, Error), End; !Error && It != End;
-         It.increment(Error)) {
-        const std::string Name = It->path().filename().string();
-        if (Name.size() != Prefix.size() + 10 || Name.compare(0, Prefix.size(), Prefix) != 0 ||
-            Name.compare(Name.size() - 4, 4, ".tmp") != 0)
-            continue;
-        const std::string Random = Name.substr(Prefix.size(), 6);
-        if (std::all_of(Random.begin(), Random.end(),
-                        [](char C) { return std::isalnum(static_cast<unsigned char>(C)); }) &&
-            It->is_regular_file(Error))
-            Left.push_back(It->path());
-    }
-    for (const std::filesystem::path& P : Left)
-        std::filesystem::remove(P, Error);
-}
-
 // Gives the finished file Temporary the permission bits the replaced file had (a new file: what
 // the umask leaves of rw-rw-rw-), then puts it in Target's place in one step. False when it
 // cannot; Target is then as it was.
@@ -462,7 +440,8 @@ void TPrintPreviewForm::exportButtonClick(TObject*)
     // it when complete: whatever happens meanwhile (a failure, the program killed), the person
     // has either the old file or the whole new one.
     const AnsiString Target = ExportTarget(FileName);
-    RemoveLeftTemporaries(Target);
+    // What an export the program was killed in left behind goes now; nothing else does.
+    exporttemp::RemoveLeftOvers();
     AnsiString Temporary;
     try {
         const AnsiString Folder = ExtractFilePath(Target);
@@ -472,6 +451,7 @@ void TPrintPreviewForm::exportButtonClick(TObject*)
         showInformation(fitPathInMessage("Cannot export to ", FileName, "."), this);
         return;
     }
+    exporttemp::Note(Temporary);
     AnsiString Failure;
     Screen->SetCursor(crHourGlass);
     try {
@@ -497,9 +477,11 @@ void TPrintPreviewForm::exportButtonClick(TObject*)
     if (!Failure.empty()) {
         // What a failed writer left is incomplete and goes; the person's file is untouched.
         DeleteFile(Temporary);
+        exporttemp::Forget(Temporary);
         showInformation(Failure, this);
         return;
     }
+    exporttemp::Forget(Temporary);
     if (askConfirmation(
             fitPathInMessage(IntToStr(sourceGrid->RowCount() - 1) + " records have been exported to ",
                              FileName, ", open it now?"),

@@ -385,8 +385,15 @@ void TRewardListForm::FormKeyDown(TObject*, Word& Key, TShiftState Shift)
     // that Delete never takes a row the person has moved away from (it may be off screen).
     // Shift still extends the selection; Ctrl+click still adds a row.
     const bool Navigation = Key >= VK_PRIOR && Key <= VK_DOWN;
-    if (Navigation && Shift.Contains(ssCtrl) && !Shift.Contains(ssShift) && ActiveControl() == grid)
-        grid->ClearRowSelect();
+    if (!Navigation || !Shift.Contains(ssCtrl) || Shift.Contains(ssShift) || ActiveControl() != grid)
+        return;
+    grid->ClearRowSelect();
+    // The grid scrolls by a row under Ctrl+Up and Ctrl+Down and leaves the cursor where it was;
+    // in the list they move the cursor as Up and Down do.
+    if (Key == VK_UP || Key == VK_DOWN) {
+        grid->KeyDown(Key, Shift - ssCtrl);
+        Key = 0;
+    }
 }
 
 void TRewardListForm::gridKeyPress(TObject* Sender, WideChar& Key)

@@ -2,6 +2,7 @@
 
 #include "app/AppTables.h"
 #include "app/DatabaseDrawStore.h"
+#include "app/ExportTemporaries.h"
 #include "app/LotteryForm.h"
 #include "app/MainForm.h"
 #include "app/PrintPreviewForm.h"
@@ -724,17 +725,33 @@ TEST_F(DatabaseProgramTest, PrizeListIsExportedByFileEnding)
                 fs::remove(Hop);
                 fs::remove(Later);
 
-                // A program killed while exporting leaves its temporary file beside the target:
-                // the next export to that file takes it away, and nothing else.
-                const fs::path Left = Out / ".left.csv.a1B2c3.tmp", Other = Out / ".left.csv.notes";
-                std::ofstream(Left) << "half";
-                std::ofstream(Other) << "mine";
+                // A program killed while exporting leaves its temporary file beside the target
+                // (and, for a spreadsheet, the writer's scratch files named after it): the next
+                // export takes those away. Files of the same shape the program did not make,
+                // a person's own, stay.
+                const fs::path Left = Out / ".left.xls.a1B2c3.tmp";
+                const std::vector<fs::path> Made = {Left, Out / ".left.xls.a1B2c3.tmp.part0",
+                                                    Out / ".left.xls.a1B2c3.tmp.part0.~4242-1"};
+                const std::vector<fs::path> Mine = {
+                    Out / ".left.csv.notes1.tmp",     Out / ".left.csv.a1B2c3.tmp",
+                    Out / ".left.xls.notes1.tmp",     Out / ".left.xls.notes1.tmp.part0",
+                    Out / ".left.xls.a1B2c3.tmp.old", Out / ".left.xls.a1B2c3.tmp.part0.~x-1",
+                    Out / ".left.csv.notes"};
+                for (const fs::path& P : Made)
+                    std::ofstream(P) << "half";
+                for (const fs::path& P : Mine)
+                    std::ofstream(P) << "mine";
+                ASSERT_TRUE(exporttemp::Note(Left.string()));
                 uitest::AnswerSaveDialog((Out / "left.csv").string());
                 EXPECT_EQ(Answered([&] { W->exportButton->Click(); }, VK_ESCAPE),
                           Question((Out / "left.csv").string()));
-                EXPECT_FALSE(fs::exists(Left));
-                EXPECT_TRUE(fs::exists(Other));
-                fs::remove(Other);
+                for (const fs::path& P : Made)
+                    EXPECT_FALSE(fs::exists(P)) << P;
+                for (const fs::path& P : Mine) {
+                    EXPECT_TRUE(fs::exists(P)) << P;
+                    fs::remove(P);
+                }
+                EXPECT_FALSE(fs::exists(exporttemp::ListName)) << "every export ended";
                 fs::remove(Out / "left.csv");
             }
             // Nothing but the exports themselves lies in the folder: no temporary or set-aside

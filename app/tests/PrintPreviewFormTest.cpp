@@ -194,6 +194,9 @@ TEST_F(PrintPreviewFormTest, PageNumberEnteredGoesToThatPage)
             {"-1", "Page cannot be negative.", 2},
             {"4", "Page exceeded.", 2},
             {"abc", "(no message)", 2},
+            {"x3", "(no message)", 2},
+            {"$3", "(no message)", 2},
+            {"0x3", "(no message)", 2},
             {"3", "(no message)", 3},
             {"1", "(no message)", 1},
         };
@@ -206,7 +209,7 @@ TEST_F(PrintPreviewFormTest, PageNumberEnteredGoesToThatPage)
             EXPECT_EQ(F->StatusBar1->Panels()->Items(1)->Text(), "Page: " + IntToStr(C.Page));
             EXPECT_EQ(F->ActiveControl(), F->fromPage) << C.Text;
             EXPECT_EQ(F->fromPage->Text(), C.Text) << "the Enter is not typed";
-            if (std::string(C.Text) != "abc") {
+            if (std::string(C.Text).find_first_not_of("-0123456789") == std::string::npos) {
                 EXPECT_EQ(F->fromPage->SelLength(), Integer(F->fromPage->Text().size())) << C.Text;
             }
             // The page buttons keep what the last button left.
@@ -254,12 +257,20 @@ TEST_F(PrintPreviewFormTest, PrintRangeIsCheckedBeforePrinting)
             {"4", "4", "Page exceeded.", 0},
             {"2", "3", "(no message)", 2},
             {"3", "1", "(no message)", 3},
+            // No hexadecimal: the box's text is no number at all.
+            {"x2", "3", "'x2' is not a valid integer value", 0},
+            {"2", "$3", "'$3' is not a valid integer value", 0},
+            {"0x2", "3", "'0x2' is not a valid integer value", 0},
         };
+        AnsiString Raised;
+        Application->OnException = [&Raised](TObject*, const Exception& E) { Raised = E.Message(); };
         for (const Case& C : Cases) {
             uitest::ClearRecords();
+            Raised = AnsiString();
             F->fromPage->SetText(C.From);
             F->toPage->SetText(C.To);
-            EXPECT_EQ(Answered([] { PressKey('P', uitest::ksAlt); }), C.Message) << C.From << ".." << C.To;
+            const AnsiString Said = Answered([] { PressKey('P', uitest::ksAlt); });
+            EXPECT_EQ(Raised.empty() ? Said : Raised, C.Message) << C.From << ".." << C.To;
             if (C.Pages == 0) {
                 EXPECT_TRUE(uitest::PrintJobs().empty()) << C.From << ".." << C.To;
             } else {
@@ -267,6 +278,7 @@ TEST_F(PrintPreviewFormTest, PrintRangeIsCheckedBeforePrinting)
                 EXPECT_EQ(uitest::PrintJobs()[0].Pages.size(), C.Pages);
             }
         }
+        Application->OnException = nullptr;
         PressKey('C', uitest::ksAlt);
     });
     F->ShowModal();

@@ -290,17 +290,21 @@ TEST_F(PrizeListTest, CtrlWithANavigationKeyMovesTheSelection)
         const struct {
             UINT Key;
             const char* Asked;
+            Integer Step; // the rows the cursor moves by, when the key alone moves it by so many
         } Cases[] = {
-            {VK_END, "Delete 'Extra 59' ?"},
-            {VK_HOME, "Delete 'Pen' ?"},
-            {VK_NEXT, ""},
-            {VK_DOWN, ""},
-            {VK_UP, ""},
-            {VK_PRIOR, ""},
+            {VK_END, "Delete 'Extra 59' ?", 0},
+            {VK_HOME, "Delete 'Pen' ?", 0},
+            {VK_NEXT, "", 0},
+            {VK_DOWN, "", 1},
+            {VK_DOWN, "", 1},
+            {VK_UP, "", -1},
+            {VK_PRIOR, "", 0},
         };
         for (const auto& C : Cases) {
             const Integer Before = L->grid->Row();
             PressKey(C.Key, uitest::ksCtrl);
+            if (C.Step)
+                EXPECT_EQ(L->grid->Row(), Before + C.Step) << "Ctrl+key " << C.Key << " moves the cursor";
             const AnsiString Name = L->grid->Cells(1, L->grid->Row());
             const AnsiString Expected = *C.Asked ? AnsiString(C.Asked) : "Delete '" + Name + "' ?";
             EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE), Expected)

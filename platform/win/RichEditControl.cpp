@@ -145,8 +145,19 @@ std::size_t IndexAt(HWND h, Rich& r, int x, int y)
 {
     const Flow& fl = Laid(h, r);
     RECT f = FormatRect(h, r);
-    int ty = ToTwips(y - f.Top) + r.ScrollY, tx = ToTwips(x - f.Left);
-    const Line ln = fl.LineAt(fl.LineAtY(ty));
+    const int tx = ToTwips(x - f.Left);
+    // The line painted on pixel row y: lines are drawn at their tops rounded to pixels, so after
+    // a thumb drag a line of which less than half a pixel is left above the view shows nothing
+    // and is not under the view's top row (as EM_GETFIRSTVISIBLELINE says too).
+    const int py = ToPx(r.ScrollY) + y - f.Top;
+    std::size_t li = fl.LineAtY(ToTwips(py));
+    if (fl.LineCount() > 0) {
+        while (li + 1 < fl.LineCount() && ToPx(fl.LineAt(li).Top + fl.LineAt(li).Height) <= py)
+            ++li;
+        while (li > 0 && ToPx(fl.LineAt(li).Top) > py)
+            --li;
+    }
+    const Line ln = fl.LineAt(li);
     for (std::size_t k = ln.Start; k < ln.End; ++k) {
         int mid = (ln.X[k - ln.Start] + ln.X[k + 1 - ln.Start]) / 2;
         if (tx < mid)

@@ -19,10 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +167,133 @@ bool RunWithKeys(const std::filesystem::path& Folder, const Script& Keys)
     return true;
 }
 
+// A window manager on the test's X server for the life of the object (openbox, which moves the
+// focus as desktops do: to a window as it maps, back to the one below as it goes), ended and
+// reaped when the test leaves. Started() is false when none could be started.
+class WindowManager {
+public:
+    WindowManager()
+    {
+        std::string Path = "/usr/bin/openbox";
+        char* Argv[] = {Path.data(), nullptr};
+        if (posix_spawn(&FPid, Path.c_str(), nullptr, nullptr, Argv, environ) != 0)
+            return;
+        FStarted = true;
+        // It runs once it names itself on the root window.
+        const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'")) {
+            if (std::chrono::steady_clock::now() > End || waitpid(FPid, nullptr, WNOHANG) != 0) {
+                FStarted = false;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~WindowManager()
+    {
+        if (FPid > 0) {
+            kill(FPid, SIGTERM);
+            waitpid(FPid, nullptr, 0);
+        }
+    }
+    bool Started() const { return FStarted; }
+
+private:
+    pid_t FPid = 0;
+    bool FStarted = false;
+};
+
+// Every core busy with a loop of its own while the object lives, so that the program gets a share
+// of a core, as on a loaded desktop.
+class BusyCores {
+public:
+    BusyCores()
+    {
+        for (unsigned I = 0; I < std::max(1u, std::thread::hardware_concurrency()); ++I)
+            Loops.emplace_back([this] {
+                volatile unsigned long Spin = 0;
+                while (!Done.load(std::memory_order_relaxed))
+                    Spin = Spin + 1;
+            });
+    }
+    ~BusyCores()
+    {
+        Done = true;
+        for (std::thread& T : Loops)
+            T.join();
+    }
+
+private:
+    std::atomic<bool> Done{false};
+    std::vector<std::thread> Loops;
+};
+
+// Keys and text as a typing tool sends them: a step is either keys ("F2", "Return") or text
+// typed with "xdotool type", whose characters outside the keyboard's map (Japanese, an emoji)
+// xdotool gives to a spare key code for the press alone. Each xdotool command waits Delay
+// milliseconds between its keys.
+struct Typed {
+    bool IsText;
+    std::string What;
+};
+using Typing = std::vector<Typed>;
+
+Typing Keys(const Script& S)
+{
+    Typing T;
+    for (const std::string& K : S)
+        T.push_back({false, K});
+    return T;
+}
+
+Typing Type(const std::string& Text)
+{
+    return {{true, Text}};
+}
+
+Typing operator+(Typing A, const Typing& B)
+{
+    A.insert(A.end(), B.begin(), B.end());
+    return A;
+}
+
+// Whether Text is typed with the keys of the keyboard alone (a US keyboard's letters, digits and
+// signs).
+bool OnTheKeys(const std::string& Text)
+{
+    return std::all_of(Text.begin(), Text.end(), [](char C) { return C >= ' ' && C <= '~'; });
+}
+
+// Sends the steps; the delay of each xdotool command is drawn from Delays. Text with characters
+// outside the keyboard's map waits at least Spare ms between keys: a typing tool changes the
+// key map back right after the press, and a program can read the character only if the server
+// still has it when it asks.
+bool Send(const Typing& T, const std::function<int()>& Delays, int Spare)
+{
+    for (size_t I = 0; I < T.size();) {
+        int Delay = Delays();
+        if (T[I].IsText && !OnTheKeys(T[I].What))
+            Delay = std::max(Delay, Spare);
+        std::string Command;
+        if (T[I].IsText) {
+            std::string Quoted;
+            for (char C : T[I].What)
+                Quoted += C == '\'' ? std::string("'\\''") : std::string(1, C);
+            Command = "xdotool type --delay " + std::to_string(Delay) + " -- '" + Quoted + "'";
+            ++I;
+        } else {
+            Command = "xdotool key --delay " + std::to_string(Delay);
+            for (; I < T.size() && !T[I].IsText; ++I) {
+                Parse(T[I].What);
+                Command += " " + T[I].What;
+            }
+        }
+        if (!Shell(Command))
+            return false;
+    }
+    return true;
+}
+
 // Exits from the main window: F12, then Yes (F4) to "Exit program?".
 const Script Exit = {"F12", "F4"};
 
@@ -280,4 +411,60 @@ TEST_F(NewcomerDesktop, NavigationKeysDeleteWhatTheyDoHeadless)
     }
 
     EXPECT_EQ(Desktop, Headless);
+}
+
+// A typing tool on a loaded desktop under a window manager: prizes whose names hold characters no
+// key of the keyboard has (Japanese, Chinese, an emoji, accented letters) typed into the editor
+// through every window the list opens and closes (the editor, a refused quantity's message, the
+// question before a delete, the exit question), with every core busy; at full speed and at a
+// person's speed (60 to 150 ms between keys, drawn anew for each command). What is stored is what
+// was typed, and the program ends by the keys alone.
+TEST_F(NewcomerDesktop, TypingToolUnderAWindowManagerStoresWhatWasTyped)
+{
+    // Not yet green: see the report of the desktop's key handling (keys that reach the program in
+    // order still go astray among its windows on a loaded desktop). Run on request only.
+    if (!std::getenv("DRAWMERE_TYPING_RUNS"))
+        GTEST_SKIP() << "set DRAWMERE_TYPING_RUNS to run it";
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    const Typing Prizes = Keys({"F2", "F2"}) + Type("Camera カメラ") + Keys({"Return"}) + Type("3") +
+                          Keys({"F4"}) + Keys({"F2"}) + Type("Cup 杯子") + Keys({"Return"}) + Type("x1") +
+                          Keys({"F4", "F4"}) + // refused
+                          Type("12") + Keys({"F4"}) + Keys({"F2"}) + Type("Star ⭐ ñüï") + Keys({"Tab"}) +
+                          Type("5") + Keys({"F4"}) + Keys({"ctrl+Home", "F3", "End"}) + Type(" レンズ") +
+                          Keys({"F4"}) +                       // the first renamed
+                          Keys({"ctrl+End", "F4", "Escape"}) + // the delete answered No
+                          Keys({"Escape"}) + Keys(Exit);
+    const std::string Stored = "Camera カメラ レンズ=3 Cup 杯子=12 Star ⭐ ñüï=5 ";
+    const unsigned Seed = unsigned(std::random_device{}());
+    std::mt19937 Random(Seed);
+    const int Runs = std::getenv("DRAWMERE_TYPING_RUNS") ? std::atoi(std::getenv("DRAWMERE_TYPING_RUNS")) : 1;
+    for (int Run = 0; Run < Runs; ++Run) {
+        for (const bool Human : {false, true}) {
+            SCOPED_TRACE(std::string(Human ? "60 to 150 ms" : "0 ms") + ", seed " + std::to_string(Seed) +
+                         ", run " + std::to_string(Run));
+            for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+                std::filesystem::remove_all(Entry.path());
+            Program P(Folder());
+            ASSERT_TRUE(P.Started());
+            ASSERT_TRUE(WindowShows("Prize Draw Software"));
+            {
+                BusyCores Load;
+                ASSERT_TRUE(Send(
+                    Prizes, [&] { return Human ? int(Random() % 91) + 60 : 0; }, 15));
+                int Status = 0;
+                if (!P.Ended(std::chrono::seconds(300), Status)) {
+                    ADD_FAILURE() << "the program is still running; windows shown:\n"
+                                  << VisibleWindows() << "the focus on: "
+                                  << uitest::CommandOutput("xdotool getwindowfocus getwindowname 2>&1");
+                    P.Kill();
+                } else {
+                    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+                }
+            }
+            EXPECT_EQ(StoredPrizes(Folder()), Stored);
+        }
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "platform/backend/gtk/GtkNative.h"
 #include "platform/backend/gtk/KeyMap.h"
+#include "platform/backend/gtk/KeyMapWatch.h"
 #include "platform/win/GraphicsOwners.h"
 #include "platform/win/PopupWindows.h"
 #include "platform/win/Windows.h"
@@ -286,6 +287,8 @@ GtkBackend::GtkBackend()
     g_signal_connect(Im.get(), "commit", G_CALLBACK(OnImCommit), this);
     g_signal_connect(Im.get(), "preedit-changed", G_CALLBACK(OnImPreedit), this);
     g_signal_connect(Im.get(), "preedit-start", G_CALLBACK(OnImPreedit), this);
+    if (const char* x = X11DisplayName())
+        KeyMapChanges = KeyMapWatch::Start(x);
 }
 
 GtkBackend::~GtkBackend()
@@ -620,6 +623,24 @@ void GtkBackend::WindowShown(HWND hwnd, bool visible)
             gtk_im_context_set_client_window(Im.get(), nullptr);
             ImWindow = nullptr;
         }
+        // The window that has the X focus goes: the focus goes first to the window that takes
+        // the keys after it (its owner, else the layer's active window, else another of ours),
+        // so that keys typed meanwhile reach the program. Left to the window manager, the focus
+        // stays on the window that is gone for as long as the manager takes to move it, and the
+        // server drops the keys typed in that time.
+        if (!n->Popup && HasInputFocus(n->Window)) {
+            Native* next = Find(GetWindow(hwnd, GW_OWNER));
+            if (!next || !next->Visible || next->Popup)
+                next = Find(GetActiveWindow());
+            if (!next || next == n || !next->Visible || next->Popup) {
+                next = nullptr;
+                for (auto& [h, w] : Natives)
+                    if (w.get() != n && w->Visible && !w->Popup && IsWindowEnabled(h))
+                        next = w.get();
+            }
+            if (next)
+                TakeInputFocus(next->Window);
+        }
         gtk_widget_hide(n->Window);
         return;
     }
@@ -806,16 +827,33 @@ void GtkBackend::ApplyGrab()
 void GtkBackend::KeyEvent(Native& n, GdkEventKey* e)
 {
     bool press = e->type == GDK_KEY_PRESS;
-    guint base = e->keyval;
-    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
-    if (e->hardware_keycode) {
-        guint k = 0;
-        auto mods = GdkModifierType(e->state & GDK_MOD2_MASK); // Num Lock only
-        if (gdk_keymap_translate_keyboard_state(keymap, e->hardware_keycode, mods, e->group, &k, nullptr,
-                                                nullptr, nullptr))
-            base = k;
+    // A character given to a spare key code for the press alone (a typing tool's, an on-screen
+    // keyboard's): GDK read the key map after it was changed back and named no symbol; the symbol
+    // the key code had at the press is taken from the watch of the key map's changes.
+    if (press && e->hardware_keycode && KeyMapChanges) {
+        const bool none = e->keyval == 0 || e->keyval == GDK_KEY_VoidSymbol;
+        if (const unsigned had = KeyMapChanges->Pressed(e->hardware_keycode, e->time, none ? 0 : e->keyval,
+                                                        e->state & GDK_SHIFT_MASK))
+            e->keyval = had;
     }
-    KeyTranslation key = TranslateKey(base, e->hardware_keycode);
+    guint base = e->keyval;
+    unsigned keycode = e->hardware_keycode;
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+    if (keycode) {
+        // The key map now, which may differ from the one of the press: the key code names the key
+        // (its unshifted symbol) only while the map still gives the event's symbol for it.
+        guint now = 0, plain = 0;
+        const bool same = gdk_keymap_translate_keyboard_state(keymap, keycode, GdkModifierType(e->state),
+                                                              e->group, &now, nullptr, nullptr, nullptr) &&
+                          now == e->keyval;
+        auto mods = GdkModifierType(e->state & GDK_MOD2_MASK); // Num Lock only
+        if (same && gdk_keymap_translate_keyboard_state(keymap, keycode, mods, e->group, &plain, nullptr,
+                                                        nullptr, nullptr))
+            base = plain;
+        else if (!same)
+            keycode = 0; // a remapped key: its symbol alone says what it is
+    }
+    KeyTranslation key = TranslateKey(base, keycode);
 
     Filtering = true;
     PreeditTouched = false;

@@ -124,8 +124,9 @@ private:
     bool Filtering = false;
     bool PreeditTouched = false;
     std::u16string FilterCommit;
-    std::set<UINT> KeysDown;    // keys the layer was told are down
-    std::set<UINT> ProcessKeys; // keys the input method took (VK_PROCESSKEY)
+    std::set<UINT> KeysDown;                          // keys the layer was told are down
+    std::set<UINT> ProcessKeys;                       // keys the input method took (VK_PROCESSKEY)
+    std::unique_ptr<class KeyMapWatch> KeyMapChanges; // symbols of remapped key codes (X only)
     TRect LastImCursor{-1, -1, -1, -1};
     HWND Captured = nullptr;
     HWND Grabbed = nullptr;

@@ -38,3 +38,10 @@ GdkVisual* ScreenDefaultVisual(GdkScreen* screen);
 // (not one of ours, not one inside ours, not a window manager's frame around ours). False off X
 // and while the focus follows the pointer.
 bool InputFocusOutsideProgram();
+// Whether the X input focus is on this top-level window (or a window inside it); false off X.
+bool HasInputFocus(GtkWidget* window);
+// Gives the X input focus to this top-level window at once, when it is on the screen (off X:
+// nothing).
+void TakeInputFocus(GtkWidget* window);
+// The name of the X display GDK uses (nullptr off X).
+const char* X11DisplayName();

@@ -19,6 +19,50 @@ GdkVisual* ScreenDefaultVisual(GdkScreen* screen)
     return gdk_x11_screen_lookup_visual(screen, XVisualIDFromVisual(DefaultVisualOfScreen(xs)));
 }
 
+const char* X11DisplayName()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    return display && GDK_IS_X11_DISPLAY(display) ? DisplayString(gdk_x11_display_get_xdisplay(display))
+                                                  : nullptr;
+}
+
+bool HasInputFocus(GtkWidget* window)
+{
+    GdkWindow* g = gtk_widget_get_window(window);
+    if (!g || !GDK_IS_X11_WINDOW(g))
+        return false;
+    ::Display* X = GDK_WINDOW_XDISPLAY(g);
+    const Window Top = GDK_WINDOW_XID(g);
+    Window Focus = None;
+    int Revert = 0;
+    XGetInputFocus(X, &Focus, &Revert);
+    for (int Depth = 0; Focus != None && Focus != PointerRoot && Depth < 8; ++Depth) {
+        if (Focus == Top)
+            return true;
+        Window Root = None, Parent = None;
+        Window* Children = nullptr;
+        unsigned Count = 0;
+        if (!XQueryTree(X, Focus, &Root, &Parent, &Children, &Count))
+            return false;
+        if (Children)
+            XFree(Children);
+        if (Parent == Root)
+            return false;
+        Focus = Parent;
+    }
+    return false;
+}
+
+void TakeInputFocus(GtkWidget* window)
+{
+    GdkWindow* g = gtk_widget_get_window(window);
+    if (!g || !GDK_IS_X11_WINDOW(g) || !gdk_window_is_viewable(g))
+        return;
+    gdk_x11_display_error_trap_push(gdk_window_get_display(g));
+    XSetInputFocus(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g), RevertToParent, CurrentTime);
+    gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(g));
+}
+
 namespace {
 
 // The parent of W, or None at the root.

@@ -592,6 +592,67 @@ TEST_F(RichEditTest, ScrollBarScrollsTheText)
     EXPECT_EQ(caretLine(), 0);
 }
 
+// While the thumb is dragged, pixel by pixel, the first visible line is the one drawn at the top
+// of the view: the last line that starts at or above the format rectangle's top, whichever way
+// the view's offset rounds.
+TEST_F(RichEditTest, FirstVisibleLineFollowsTheDraggedThumb)
+{
+    for (int size : {19, 23, 29}) {
+        SCOPED_TRACE(size);
+        HWND h = MakeRich(DWORD(ES_MULTILINE) | WS_VSCROLL);
+        std::string rtf = "{\\rtf1\\ansi \\fs" + std::to_string(size) + " ";
+        for (int i = 0; i < 80; ++i)
+            rtf += "Line " + std::to_string(i) + "\\par ";
+        rtf += "The end}";
+        ASSERT_GT(StreamIn(h, SF_RTF, rtf), 0);
+        RECT f;
+        SendMessage(h, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&f));
+        const LRESULT lines = SendMessage(h, EM_GETLINECOUNT, 0, 0);
+        auto lineTop = [&](LRESULT line) {
+            POINT p{};
+            SendMessage(h, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p),
+                        SendMessage(h, EM_LINEINDEX, WPARAM(line), 0));
+            return p.Y;
+        };
+        auto drawnFirst = [&] {
+            LRESULT first = 0;
+            while (first + 1 < lines && lineTop(first + 1) <= f.Top)
+                ++first;
+            return first;
+        };
+        RECT w;
+        GetWindowRect(h, &w);
+        RECT c;
+        GetClientRect(h, &c);
+        POINT at{w.Right - GetSystemMetrics(SM_CXVSCROLL) / 2 - 1,
+                 w.Top + GetSystemMetrics(SM_CYVSCROLL) + 3};
+        Advance(1000);
+        InputMouseMove(at);
+        InputMouseButton(at, 0, true);
+        Pump();
+        int wrong = 0, steps = 0;
+        for (int dy = 1; dy < c.Bottom && wrong < 5; ++dy, ++steps) {
+            POINT p{at.X, at.Y + dy};
+            InputMouseMove(p);
+            Pump();
+            const LRESULT first = SendMessage(h, EM_GETFIRSTVISIBLELINE, 0, 0);
+            const POINT top{3, f.Top};
+            const LRESULT hit = SendMessage(
+                h, EM_EXLINEFROMCHAR, 0, SendMessage(h, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&top)));
+            if (first != drawnFirst() || first != hit) {
+                ++wrong;
+                ADD_FAILURE() << "dragged by " << dy << " pixels: first visible line " << first << ", drawn "
+                              << drawnFirst() << ", under the view's top " << hit;
+            }
+        }
+        InputMouseButton(POINT{at.X, at.Y + c.Bottom}, 0, false);
+        Pump();
+        EXPECT_GT(steps, 20);
+        EXPECT_GT(SendMessage(h, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "the drag scrolled";
+        DestroyWindow(h);
+    }
+}
+
 // Edits of every kind in a long text (typing, Enter and Backspace across a paragraph mark,
 // replacing and deleting across paragraphs, formats of ranges and paragraphs, RTF pasted into the
 // selection) leave the lines, positions and scroll range a control given the same text anew has;

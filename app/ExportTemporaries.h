@@ -1,0 +1,32 @@
+#pragma once
+
+// The temporary files an export writes beside its target before it renames the finished file
+// over it. A program killed meanwhile leaves them behind; the next export removes them, and
+// only them: each temporary is noted in a list in the program's folder (the current folder,
+// where its database lives) when it is made and taken off when its export ends, so that a
+// file of the same shape the program did not make (a person's own ".p.xls.notes1.tmp") is
+// never touched.
+
+#include "platform/rtl/Types.h"
+
+#include <string>
+
+namespace exporttemp {
+
+// The list's file name in the current folder.
+inline constexpr const char* ListName = ".drawmere-exports";
+
+// Notes Temporary (a file the export has just made) in the list; false when the list cannot be
+// written (the export goes on: a temporary that is not noted is only never removed).
+bool Note(const AnsiString& Temporary);
+
+// Takes Temporary off the list, once its export has ended either way (the file itself has been
+// renamed over the target or deleted).
+void Forget(const AnsiString& Temporary);
+
+// Removes what the exports noted in the list left behind: each noted temporary and the files
+// the spreadsheet writer makes from its name (its scratch files "<name>.partN" and their own
+// temporaries "<name>.partN.~PID-N"), then empties the list of those that are gone.
+void RemoveLeftOvers();
+
+} // namespace exporttemp
