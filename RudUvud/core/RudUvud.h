@@ -85,6 +85,7 @@ struct TGridNodeState;
 struct TPrintMeasureCell;
 struct TGridStateBlocks;
 struct TParsedCellStream;
+struct TStreamCell;
 
 class TDidAririzEvar : public TBaseGrid {
     // Every state block, allocated by the constructor before any member is initialised and freed

@@ -305,7 +305,7 @@ void TVorUvovIzerirez::SetActiveSheet(Integer Value)
     TGridSheet* T = FSheets->Items(Value);
     if (T->FSheetData->Size() > 0) {
         T->FSheetData->SetPosition(0);
-        G->LoadFromBinStream(T->FSheetData.get());
+        G->LoadFromOwnBinStream(T->FSheetData.get());
         if (T->FSheetRow < G->RowCount())
             G->SetRow(T->FSheetRow);
         if (T->FSheetCol < G->ColCount())

@@ -204,6 +204,9 @@ struct TGraphicCarriers {
     TCarrier<TGridSLIO> Strings = NewCarrier<TGridSLIO>();
     TCarrier<TGridPicIO> Picture = NewCarrier<TGridPicIO>();
     TCarrier<TGridFilePicIO> FilePicture = NewCarrier<TGridFilePicIO>();
+    // Whether the stream is the grid's own (a workbook's sheet): only then does a picture file it
+    // names belong to this program.
+    bool OwnFiles = false;
 };
 
 // Whether a cell's graphic travels with the cell: not without a graphic, not the shared row check
@@ -342,10 +345,20 @@ std::unique_ptr<TCellGraphic> ReadGraphic(TStream* Stream, TGraphicCarriers& Io)
     case ctFilePicture: {
         Io.FilePicture->Reset();
         Stream->ReadComponent(Io.FilePicture.get());
+        // A stream from outside (a paste, a drop, a file) may name any file, a pipe that never
+        // ends included: the grid opens none on its behalf, and the cell comes without it.
+        if (!Io.OwnFiles)
+            return nullptr;
         auto* P = New<TFilePicture>();
         G->SetGraphic(P);
         G->CellCreated = true;
-        P->Assign(Io.FilePicture->Picture());
+        // The file belongs to the machine that wrote the stream: where it is missing or not a
+        // picture the name is kept and the picture has no size (painting draws nothing for it).
+        try {
+            P->SetFilename(Io.FilePicture->Picture()->Filename());
+        } catch (const Exception&) {
+            P->Assign(Io.FilePicture->Picture());
+        }
         break;
     }
     case ctRowCheckBox:
@@ -517,13 +530,9 @@ void DeclareCellStreamClasses()
     Filename.Name = "Filename";
     Filename.Kind = tkString;
     Filename.GetStr = [](TObject* O) { return static_cast<TFilePicture*>(O)->Filename(); };
+    // Reading a name opens nothing; the reader decides whether the file is looked at at all.
     Filename.SetStr = [](TObject* O, const AnsiString& V) {
-        // The file belongs to the machine that wrote the stream: where it is missing or not a
-        // picture the name is kept and the picture has no size (painting draws nothing for it).
-        try {
-            static_cast<TFilePicture*>(O)->SetFilename(V);
-        } catch (const Exception&) {
-        }
+        static_cast<TFilePicture*>(O)->SetFilenameUnread(V);
     };
     RegisterPublishedProperties<TFilePicture>({Filename});
 
@@ -562,7 +571,7 @@ void DeclareCellStreamClasses()
     RegisterClass<TGridSLIO>();
 }
 
-TParsedCellStream ParseCellStream(TStream* Stream)
+TParsedCellStream ParseCellStream(TStream* Stream, bool OwnFiles)
 {
     DeclareCellStreamClasses();
     TParsedCellStream P;
@@ -590,6 +599,7 @@ TParsedCellStream ParseCellStream(TStream* Stream)
     auto CellIO = NewCarrier<TGridCellIO>();
     auto PropIO = NewCarrier<TGridCellPropIO>();
     TGraphicCarriers GraphicIO;
+    GraphicIO.OwnFiles = OwnFiles;
     while (Int64(P.Cells.size()) < Total) {
         // The counts are the stream's own claim: cells are read while bytes remain, so a
         // stream cannot make the reader reserve more than it holds.
@@ -681,7 +691,7 @@ void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
 void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
 {
     // Everything is read and checked first: a stream that does not parse leaves the grid as it was.
-    TParsedCellStream P = ParseCellStream(Stream);
+    TParsedCellStream P = ParseCellStream(Stream, FStreamFilesOwn);
     Integer X0 = Pt.X, Y0 = Pt.Y;
     // A stream asks for no more than any import may make: a full grid is sized by it, and a
     // block larger than any grid has no place to land whole.
@@ -707,19 +717,22 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
         const Integer Y = Y0 + static_cast<Integer>(I / static_cast<std::size_t>(P.ColCount));
         if (X < 0 || Y < 0 || X >= ColCount() || Y >= RowCount())
             continue;
-        const Integer C = RemapCol(X);
-        TStreamCell& Cell = P.Cells[I];
-        // A covered cell's text is its base cell's, stored with the base cell.
-        if (!Cell.Props || Cell.Props->IsBaseCell())
-            SetCellEx(C, Y, Cell.Text);
-        if (Cell.Props) {
-            TCellProperties* CP = GetCellProperties(C, Y);
-            CopyCarried(*Cell.Props, *CP);
-            CP->SetOwnerCol(C);
-            CP->SetOwnerRow(Y);
-            if (Cell.Graphic)
-                PlaceGraphic(this, C, Y, *Cell.Graphic);
-        }
+        PlaceStreamCell(P.Cells[I], RemapCol(X), Y);
+    }
+}
+
+void TDidAririzEvar::PlaceStreamCell(TStreamCell& Cell, Integer C, Integer Y)
+{
+    // A covered cell's text is its base cell's, stored with the base cell.
+    if (!Cell.Props || Cell.Props->IsBaseCell())
+        SetCellEx(C, Y, Cell.Text);
+    if (Cell.Props) {
+        TCellProperties* CP = GetCellProperties(C, Y);
+        CopyCarried(*Cell.Props, *CP);
+        CP->SetOwnerCol(C);
+        CP->SetOwnerRow(Y);
+        if (Cell.Graphic)
+            PlaceGraphic(this, C, Y, *Cell.Graphic);
     }
 }
 
@@ -727,15 +740,29 @@ bool TDidAririzEvar::TakesArrivingCell(Integer ACol, Integer ARow, bool EntireRo
 {
     if (ACol < 0 || ARow < FixedRows() || ACol >= ColCount() || ARow >= RowCount())
         return false;
-    if (ACol < FixedCols() && !EntireRows)
+    const bool FixedCol = ACol < FixedCols();
+    if (FixedCol && !EntireRows)
+        return false;
+    // Right fixed columns and footer rows are fixed whatever the hooks say.
+    if (ACol >= ColCount() - FixedRightCols() || ARow >= RowCount() - FixedFooters())
         return false;
     if (FloatingFooter()->Visible() && FloatingFooter()->FooterStyle() == fsFixedLastRow &&
         ARow == RowCount() - 1)
         return false;
+    // The cell's flags and hooks belong to its real column.
     const Integer C = RemapCol(ACol);
     if (IsMergedNonBaseCell(C, ARow) || (NoMerged && IsMergedCell(C, ARow)))
         return false;
-    return Navigation()->AllowClipboardAlways || IsEditable(ACol, ARow);
+    if (Navigation()->AllowClipboardAlways)
+        return true;
+    if (!FixedCol)
+        return IsEditable(C, ARow);
+    // A fixed column that takes the row's first field: editable but for being fixed.
+    if (!Options().Contains(goEditing) && !MouseActions()->RangeSelectAndEdit)
+        return false;
+    bool CanEdit = true;
+    GetCellReadOnly(C, ARow, CanEdit);
+    return CanEdit;
 }
 
 bool TDidAririzEvar::TakesArrivingBlock(Integer ACol, Integer ARow, Integer Cols, Integer Rows,
@@ -773,18 +800,7 @@ Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, Integer X0, Intege
         if (!Takes[I])
             continue;
         const TPoint At = Place(I);
-        const Integer C = RemapCol(At.X);
-        TStreamCell& Cell = P.Cells[I];
-        if (!Cell.Props || Cell.Props->IsBaseCell())
-            SetCellEx(C, At.Y, Cell.Text);
-        if (Cell.Props) {
-            TCellProperties* CP = GetCellProperties(C, At.Y);
-            CopyCarried(*Cell.Props, *CP);
-            CP->SetOwnerCol(C);
-            CP->SetOwnerRow(At.Y);
-            if (Cell.Graphic)
-                PlaceGraphic(this, C, At.Y, *Cell.Graphic);
-        }
+        PlaceStreamCell(P.Cells[I], RemapCol(At.X), At.Y);
         ++Placed;
     }
     return Placed;
@@ -808,6 +824,13 @@ void TDidAririzEvar::LoadFromBinStream(TStream* Stream)
     FCore.FNodeCount = Nodes;
     if (Nodes > 0)
         RepaintCol(0);
+}
+
+void TDidAririzEvar::LoadFromOwnBinStream(TStream* Stream)
+{
+    FStreamFilesOwn = true;
+    TScopeExit Reset([this] { FStreamFilesOwn = false; });
+    LoadFromBinStream(Stream);
 }
 
 void TDidAririzEvar::SaveToBinFile(const AnsiString& FileName)

@@ -118,8 +118,9 @@ private:
     std::unique_ptr<TPicture> FPicture;
 };
 
-// Only the picture file's name travels. Where the stream is read, a file that is missing or
-// unreadable leaves a picture with that name and no size, which paints nothing.
+// Only the picture file's name travels, and reading it opens nothing. A stream from outside brings
+// the cell without the picture; in the grid's own stream a file that is missing or unreadable
+// leaves a picture with that name and no size, which paints nothing.
 class TGridFilePicIO : public TComponent {
 public:
     explicit TGridFilePicIO(TComponent* AOwner);
@@ -170,4 +171,6 @@ struct TParsedCellStream {
 // that starts far from the corner. Merged
 // blocks that reach outside the rectangle are clipped, covered cells whose base cell is outside
 // become plain. Bytes after the last cell are left unread.
-TParsedCellStream ParseCellStream(TStream* Stream);
+// A picture file named in the stream is looked at only with OwnFiles (a stream this program wrote
+// for itself, as a workbook's sheet); a stream from outside brings such a cell without it.
+TParsedCellStream ParseCellStream(TStream* Stream, bool OwnFiles = false);

@@ -211,7 +211,7 @@ void TDidAririzEvar::CutToClipboard()
     const bool Always = Navigation()->AllowClipboardAlways;
     for (Integer J = R.Top; J <= R.Bottom; ++J) {
         for (Integer K = R.Left; K <= R.Right; ++K)
-            if (Always || IsEditable(K, J))
+            if (Always || IsEditable(RemapCol(K), J))
                 SetCells(RemapCol(K), J, AnsiString());
         if (ShowModified()->Enabled)
             SetRowModified(J, true);
@@ -245,7 +245,7 @@ void TDidAririzEvar::CutSelectionToClipboard()
         });
         for (Integer J = S.Top; J <= S.Bottom; ++J) {
             for (Integer K = S.Left; K <= S.Right; ++K) {
-                if (!Always && !IsEditable(K, J))
+                if (!Always && !IsEditable(RemapCol(K), J))
                     continue;
                 const Integer RC = RemapCol(K);
                 if (U)
@@ -291,7 +291,7 @@ void TDidAririzEvar::PasteInCell(Integer ACol, Integer ARow, const AnsiString& V
         RepaintCell(ACol, ARow);
 }
 
-void TDidAririzEvar::StorePastedField(Integer ACol, Integer ARow, AnsiString Value)
+bool TDidAririzEvar::AskPastedField(Integer ACol, Integer ARow, AnsiString& Value)
 {
     bool Allow = true;
     if (StartsWith(Value, "|\\")) {
@@ -299,20 +299,29 @@ void TDidAririzEvar::StorePastedField(Integer ACol, Integer ARow, AnsiString Val
         if (OnClipboardBeforePasteWideCell)
             OnClipboardBeforePasteWideCell(this, ACol, ARow, W, Allow);
         Value = EncodeWideStr(W);
-        if (!Allow)
-            return;
-        PasteInCell(ACol, ARow, Value);
-        if (OnClipboardAfterPasteWideCell)
-            OnClipboardAfterPasteWideCell(this, ACol, ARow, W);
-        return;
+        return Allow;
     }
     if (OnClipboardBeforePasteCell)
         OnClipboardBeforePasteCell(this, ACol, ARow, Value, Allow);
-    if (!Allow)
+    return Allow;
+}
+
+void TDidAririzEvar::AfterPastedField(Integer ACol, Integer ARow, const AnsiString& Value)
+{
+    if (StartsWith(Value, "|\\")) {
+        if (OnClipboardAfterPasteWideCell)
+            OnClipboardAfterPasteWideCell(this, ACol, ARow, DecodeWideStr(Value));
+    } else if (OnClipboardAfterPasteCell) {
+        OnClipboardAfterPasteCell(this, ACol, ARow, Value);
+    }
+}
+
+void TDidAririzEvar::StorePastedField(Integer ACol, Integer ARow, AnsiString Value)
+{
+    if (!AskPastedField(ACol, ARow, Value))
         return;
     PasteInCell(ACol, ARow, Value);
-    if (OnClipboardAfterPasteCell)
-        OnClipboardAfterPasteCell(this, ACol, ARow, Value);
+    AfterPastedField(ACol, ARow, Value);
 }
 
 TPoint TDidAririzEvar::PasteSize(const char* Text)
@@ -394,7 +403,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             // cell shows them.
             // An empty line in insert mode opened no row: it empties no cell of the row it meets.
             if (!(Insert && Empty) && Col < ColCount() && Row < RowCount() &&
-                (Always || IsEditable(Col, Row))) {
+                (Always || IsEditable(RemapCol(Col), Row))) {
                 StorePastedField(Col, Row, L.Fields[F]);
                 Stored = true;
             }
@@ -478,7 +487,7 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
         if (ReadBlock(CB, RtfFormat, MaxPasteRtfBytes, Data, TooLarge)) {
             Data.resize(std::strlen(Data.c_str()));
             // Only RTF goes into a cell as RTF: anything else under the format is not pasted.
-            if (StartsWith(Data, "{\\rtf") && IsEditable(ACol, ARow))
+            if (StartsWith(Data, "{\\rtf") && IsEditable(RemapCol(ACol), ARow))
                 PasteInCell(ACol, ARow, Data);
             Cols = 1;
             Rows = 1;
@@ -555,7 +564,7 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N)
             V = State ? GetCheckTrue(RC, S.Top) : GetCheckFalse(RC, S.Top);
         for (Integer C = S.Left; C <= S.Right; ++C)
             for (Integer R = S.Top; R <= S.Bottom; ++R) {
-                if (!Always && !IsEditable(C, R))
+                if (!Always && !IsEditable(RemapCol(C), R))
                     continue;
                 AnsiString W = V;
                 bool Allow = true;
@@ -578,7 +587,7 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N)
         // Offers a value to one editable cell; AfterAlways fires the after-paste event also for
         // a refused value.
         auto Put = [&](TPoint P, AnsiString V, bool AfterAlways) {
-            if (!IsEditable(P.X, P.Y))
+            if (!IsEditable(RemapCol(P.X), P.Y))
                 return;
             const bool TL = IsTopLeft(P.X, P.Y);
             bool Allow = true;

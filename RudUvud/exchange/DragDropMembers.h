@@ -45,16 +45,65 @@ void DragDropLoaded();
 void ReleaseOleDropTarget();
 // The drag state shared by the drag start and the drop target: the translucent picture of the
 // dragged cells (nullptr: none) and the selection a cell drag started from (Top -1: no cell drag
-// of this grid runs). A drop inside the same grid that inserts rows above it moves it down.
+// of this grid runs). A drop inside the same grid that opens rows at or above it moves it down.
 TForm* FDragImageForm = nullptr;
 TGridRect FDragSourceRect{-1, -1, -1, -1};
-// The area the last drop of a drag of this grid's own cells wrote into this grid (Top -1:
-// none); a move clears only the dragged cells outside it. The drag start sets FDragSourceRect
-// and puts both back to Top -1 when its drag has ended.
-TGridRect FDragDropArea{-1, -1, -1, -1};
-// After a move: empties the cells of FDragSourceRect, except those the drop of the same drag
-// wrote into this grid (FDragDropArea).
-void ClearDragSourceCells();
+
+// What a cell drag of this grid carries, kept while its drag loop runs. A move empties exactly the
+// carried cells whose data landed, found where they are after the drop's own row inserts, and never
+// a cell the drop of the same drag wrote into this grid.
+struct TCellDragRecord {
+    // The dragged rows (display rows, ascending) and columns (real, in display order); a drop of
+    // this grid that opens rows at or above a dragged row moves it down.
+    std::vector<TDisplRow> Rows;
+    std::vector<TRealCol> Cols;
+    // Per row and column (row by row): whether the payload carries the cell's own text. A cell
+    // covered by a merged block travels as its base cell's text; its own stored text stays.
+    std::vector<char> Carried;
+    // The cell whose text is offered in the RTF slot.
+    TStoredCell RTFCell;
+    // What a drop of this program took: nothing heard (another program's target: every carried
+    // cell counts as landed), the block, or only the RTF slot's cell.
+    enum TTaken { dtUnknown, dtBlock, dtRTFCell } Taken = dtUnknown;
+    // Cells the drop wrote into this grid itself (real column, display row after its inserts).
+    std::vector<TStoredCell> Landed;
+};
+std::unique_ptr<TCellDragRecord> FCellDrag;
+// Starts and ends the record of a cell drag of the selection (the drop target of this program finds
+// it while the drag loop runs).
+void BeginCellDrag(Integer RTFCol, Integer RTFRow);
+void EndCellDrag();
+// After a move: empties the carried cells that landed, or with OleRemoveRows in a row-select grid
+// removes the dragged rows whose every text outside the fixed columns travelled and landed (a row
+// that keeps a text of its own, say in a hidden column, or took some of the drop, is emptied cell
+// by cell instead). Protected cells (read-only, refused by OnCanEditCell, fixed) keep their texts.
+void ApplyCellMove();
+
+// One planned cell of a drop: its place relative to the drop's top left, its text and, for a cell
+// stream, the carried cell.
+struct TDropCell {
+    Integer DX = 0, DY = 0;
+    AnsiString Text;
+    TStreamCell* Carried = nullptr;
+};
+// How a drop lands.
+struct TDropWay {
+    bool InsertRows = false;  // the rows open first, at the drop row
+    bool EntireRows = false;  // a fixed column may take a field (OleEntireRows in a row-select grid)
+    bool NoMerged = false;    // no cell of a merged block may take one (cells with properties)
+    bool PasteEvents = false; // the clipboard's before- and after-paste events are asked per field
+    TCellDragRecord::TTaken Taken = TCellDragRecord::dtBlock;
+};
+// The one way every dropped payload lands: the cells planned at (ACol, ARow) in display
+// coordinates, W by H of them at most, are checked first (bounds, growth, read-only, fixed,
+// OnCanEditCell, merged blocks, the paste events; in rows the drop opens too), and then either all
+// of them are written or none and the grid is as it was (rows opened for the drop are taken back).
+// Answers whether it landed; Area receives the block it wrote.
+bool LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer H, Integer ACol, Integer ARow,
+              const TDropWay& Way, TGridRect& Area);
+// Whether the cell's data must stay whatever a drop or move does: a read-only record, a refusal
+// of OnCanEditCell or a fixed cell. Asked also when the grid is not in editing mode.
+bool IsProtectedCell(TRealCol ACol, TDisplRow ARow);
 // The drop target (one reference held by the grid) and whether the window is registered.
 TGridDropTarget* FOleDropTargetObject = nullptr;
 bool FOleDropTargetRegistered = false;

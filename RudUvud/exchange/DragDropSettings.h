@@ -3,6 +3,7 @@
 // OLE drag and drop settings of the string grid and the grid's overrides of the grid support
 // library's drop source and drop target (exchange/GridDragDrop.cpp).
 
+#include "RudUvud/core/GridIndex.h"
 #include "RudUvud/core/GridTypes.h"
 #include "RudUvud/support/VadDD.h"
 #include "RudUvud/support/VadObj.h"
@@ -10,6 +11,8 @@
 #include "platform/rtl/Persistent.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TDidAririzEvar;
 class TForm;
@@ -120,6 +123,7 @@ private:
     // Whether data of the formats may land on the cell (ACol, ARow).
     bool AreaAllows(Integer ACol, Integer ARow, bool Column) const;
     // Text, RTF or a URL put in the cell under Pt as it stands, after Ask allows it.
-    template <class AskEvent> bool DropInCell(TPoint Pt, const AnsiString& S, const AskEvent& Ask);
+    template <class AskEvent>
+    bool DropInCell(TPoint Pt, const AnsiString& S, const AskEvent& Ask, bool RTFSlot);
     void HideFeedback(bool WithMoveButton);
 };

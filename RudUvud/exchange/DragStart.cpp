@@ -195,15 +195,18 @@ void TDidAririzEvar::OleDragStart(Integer ACol, Integer ARow, Integer X, Integer
         return;
     }
 
-    // 5. Cells leave as text, RTF slot and (with formats on the clipboard) the cell stream.
+    // 5. Cells leave as text, RTF slot and (with formats on the clipboard) the cell stream. The
+    // record of what they carry tells the move afterwards what to empty.
     FDragSourceRect = Selection();
-    FDragDropArea = TGridRect{-1, -1, -1, -1};
+    BeginCellDrag(RC, ARow);
     TScopeExit Ended([this] {
         FDragSourceRect = TGridRect{-1, -1, -1, -1};
-        FDragDropArea = TGridRect{-1, -1, -1, -1};
+        EndCellDrag();
     });
     std::unique_ptr<TMemoryStream> Cells;
-    if (Navigation()->AllowFmtClipboard) {
+    // The stream carries the selection's rectangle; marked disjunct rows travel as text only, so
+    // that what lands is what the move empties.
+    if (Navigation()->AllowFmtClipboard && !MouseActions()->DisjunctRowSelect()) {
         Cells = std::make_unique<TMemoryStream>();
         const TGridRect& S = FDragSourceRect;
         SaveRectToBinStream(TRect{S.Left, S.Top, S.Right, S.Bottom}, Cells.get());
@@ -212,21 +215,8 @@ void TDidAririzEvar::OleDragStart(Integer ACol, Integer ARow, Integer X, Integer
                                            DROPEFFECT_COPY | DROPEFFECT_MOVE, Effect);
     if (Hr == DRAGDROP_S_CANCEL)
         return;
-    if (Effect == DROPEFFECT_MOVE) {
-        const TMouseActions& MA = *MouseActions();
-        const TGridRect& S = FDragSourceRect;
-        if (DragDropSettings()->OleRemoveRows && Options().Contains(goRowSelect)) {
-            if (MA.DisjunctRowSelect())
-                RemoveSelectedRows();
-            else
-                RemoveRowsInternal(S.Top, S.Bottom - S.Top + 1);
-        } else if (!DragDropSettings()->OleCopyAlways) {
-            if (MA.DisjunctRowSelect())
-                ClearSelection();
-            else
-                ClearDragSourceCells(); // not what a drop into this grid just wrote
-        }
-    }
+    if (Effect == DROPEFFECT_MOVE)
+        ApplyCellMove();
     if (OnOleDragStop)
         OnOleDragStop(this, Integer(Effect));
 }

@@ -216,11 +216,16 @@ bool TakesArrivingBlock(Integer ACol, Integer ARow, Integer Cols, Integer Rows, 
 // Writes the cells of a parsed stream with their top left at (X0, Y0), whatever place the stream
 // says it was written from; only cells that TakesArrivingCell allows change. Answers how many did.
 Integer PlaceCellStream(TParsedCellStream& P, Integer X0, Integer Y0);
+// Writes one carried cell (text, properties, graphic) at real column C, row Y, unchecked.
+void PlaceStreamCell(TStreamCell& Cell, Integer C, Integer Y);
 // Whether growing the grid to Cols by Rows would take it past the cells an import may make
 // (a grid made larger than that by its program may keep its size).
 bool GrowsPastCellLimit(Int64 Cols, Int64 Rows) const;
 void SaveToBinStream(TStream* Stream);
 void LoadFromBinStream(TStream* Stream);
+// The grid's own stream (a workbook's sheet): picture files it names are this program's and are
+// read; LoadFromBinStream takes every stream as coming from outside and opens no file it names.
+void LoadFromOwnBinStream(TStream* Stream);
 void SaveToBinFile(const AnsiString& FileName);
 void LoadFromBinFile(const AnsiString& FileName);
 // XML documents: a list element of record elements of field elements.
@@ -277,6 +282,8 @@ void MergeCols(Integer ACol1, Integer ACol2, const AnsiString& Separator);
 bool IsCell(const AnsiString& S, Integer& ACol, Integer& ARow);
 
 protected:
+// Set while LoadFromOwnBinStream reads.
+bool FStreamFilesOwn = false;
 // Moves of display columns and rows (the editing part's handlers; their smallest forms).
 void ColumnMoved(Integer FromIndex, Integer ToIndex) override;
 void RowMoved(Integer FromIndex, Integer ToIndex) override;

@@ -9,17 +9,22 @@
 #include "RudUvud/exchange/DragDropSettings.h"
 
 #include "RudUvud/core/RudUvud.h"
+#include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/edit/GridPaintState.h"
 #include "RudUvud/exchange/CellStream.h"
+#include "RudUvud/exchange/ClipboardText.h"
 #include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/exchange/ImportLimits.h"
 
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -303,47 +308,32 @@ bool TGridDropTarget::DropText(TPoint Pt, const AnsiString& S)
         G->ScreenToCell(Pt, ACol, ARow);
         if (ACol < 0 || ARow < 0 || !AreaAllows(ACol, ARow, false))
             return false;
-        // Text the grid cannot take is refused before anything changes.
+        // Text the grid cannot take is refused before anything changes; no text is no drop.
+        if (S.empty())
+            return false;
         if (!G->Options().Contains(goEditing) && !Nav.AllowClipboardAlways &&
             !G->MouseActions()->RangeSelectAndEdit)
             return false;
         if (std::strlen(S.c_str()) > importlimits::MaxTextBytes)
             return false;
-        const TPoint Size = G->PasteSize(S.c_str());
-        if (Size.X <= 0 || Size.Y < 0)
+        // Every line is a row of the block, an empty one too (a moving source has a row there);
+        // the empty remainder after the last line end carries nothing.
+        std::vector<TDidAririzEvar::TDropCell> Cells;
+        Integer W = 0, H = 0;
+        for (cliptext::TPasteLine& L : cliptext::SplitPasteText(S.c_str())) {
+            if (L.Remainder)
+                break;
+            for (std::size_t F = 0; F < L.Fields.size(); ++F)
+                Cells.push_back({static_cast<Integer>(F), H, std::move(L.Fields[F]), nullptr});
+            W = std::max(W, static_cast<Integer>(L.Fields.size()));
+            ++H;
+        }
+        if (Cells.empty())
             return false;
         const bool RowSelect = G->Options().Contains(goRowSelect);
         if (RowSelect)
             ACol = DD.OleEntireRows ? 0 : G->FixedCols();
         const Integer DropRow = G->FixedRowAlways() && G->RowCount() == 1 && ARow == 0 ? 1 : ARow;
-        const Int64 Inserted = DD.OleInsertRows ? Int64(Size.Y) + 1 : 0;
-        const bool Grows = Nav.AllowClipboardRowGrow || Nav.ClipboardPasteAction == paInsert;
-        if (G->RowCount() + Inserted + (Grows ? Int64(Size.Y) + 1 : 0) > importlimits::MaxRows ||
-            (Nav.AllowClipboardColGrow && ACol + Int64(Size.X) > importlimits::MaxCols))
-            return false;
-        if (G->GrowsPastCellLimit(Nav.AllowClipboardColGrow
-                                      ? std::max<Int64>(G->ColCount(), ACol + Int64(Size.X))
-                                      : G->ColCount(),
-                                  G->RowCount() + Inserted + (Grows ? Int64(Size.Y) + 1 : 0)))
-            return false;
-        // A drop lands whole or not at all: text that runs past the grid's last row or column
-        // is refused unless the grid may grow there (a moving source then keeps its cells).
-        if (!DD.OleInsertRows && Nav.ClipboardPasteAction != paInsert) {
-            const bool FooterRow =
-                G->FloatingFooter()->Visible() && G->FloatingFooter()->FooterStyle() == fsFixedLastRow;
-            const Integer End = FooterRow ? G->RowCount() - 1 : G->RowCount();
-            if (DropRow >= End || (DropRow + Int64(Size.Y) >= End && !Nav.AllowClipboardRowGrow))
-                return false;
-        }
-        if (ACol + Int64(Size.X) > G->ColCount() && !Nav.AllowClipboardColGrow)
-            return false;
-        // Every cell the text lands on takes it, or the drop is refused: a fixed, read-only or
-        // merged-over cell would drop its field, and a moving source would lose it. Rows opened
-        // for the text are fresh; only their fixed column counts.
-        const bool EntireRows = RowSelect && DD.OleEntireRows;
-        if (DD.OleInsertRows ? (ACol < G->FixedCols() && !EntireRows)
-                             : !G->TakesArrivingBlock(ACol, DropRow, Size.X, Size.Y + 1, EntireRows, false))
-            return false;
 
         bool Allow = true;
         if (G->OnOleDrop)
@@ -352,30 +342,23 @@ bool TGridDropTarget::DropText(TPoint Pt, const AnsiString& S)
             HideFeedback(true);
             return false;
         }
-        // A move inside this grid that inserts rows above its own dragged rows: they move down.
-        if (DD.OleInsertRows && DD.OleRemoveRows && G->FDragSourceRect.Top >= ARow) {
-            G->FDragSourceRect.Top += Size.Y + 1;
-            G->FDragSourceRect.Bottom += Size.Y + 1;
+        TDidAririzEvar::TDropWay Way;
+        // The rows open once, whether the drop or the paste setting asks for them.
+        Way.InsertRows = DD.OleInsertRows || Nav.ClipboardPasteAction == paInsert;
+        Way.EntireRows = RowSelect && DD.OleEntireRows;
+        Way.PasteEvents = true;
+        TGridRect Landed;
+        if (!G->LandDrop(Cells, W, H, ACol, DropRow, Way, Landed)) {
+            HideFeedback(true);
+            return false;
         }
-        ARow = DropRow;
-        if (DD.OleInsertRows) {
-            const Integer T = G->TopRow() + (G->TopRow() > G->FixedRows() ? 1 : 0);
-            G->InsertRows(ARow, Size.Y + 1, true);
-            if (T > 0 && T < G->RowCount())
-                G->SetTopRow(T);
-        }
-        Integer Cols = 0, Rows = 0;
-        G->PasteText(ACol, ARow, S.c_str(), Cols, Rows);
-
         TGridRect Area;
         Area.Left = std::max(ACol, G->FixedCols());
-        Area.Top = ARow;
-        Area.Bottom = std::min(ARow + Size.Y, G->RowCount() - 1);
-        Area.Right = RowSelect ? Area.Left + Size.X - G->FixedCols() : Area.Left + Size.X - 1;
+        Area.Top = DropRow;
+        Area.Bottom = std::min(DropRow + H - 1, G->RowCount() - 1);
+        Area.Right = RowSelect ? Area.Left + W - G->FixedCols() : Area.Left + W - 1;
         Area.Right = std::max(Area.Left, std::min(Area.Right, G->ColCount() - 1));
         G->SetSelection(Area);
-        if (G->FDragSourceRect.Top >= 0)
-            G->FDragDropArea = Area;
         HideFeedback(true);
         if (G->OnOleDropped)
             G->OnOleDropped(G, Area);
@@ -396,37 +379,28 @@ bool TGridDropTarget::DropStream(TPoint Pt, TMemoryStream* MS)
         // The stream is parsed and checked whole before the grid changes, and lands whole at the
         // drop point or not at all: it is data for the cells it lands on, whatever it says of
         // the grid it came from (a stream marked as a whole grid neither clears nor resizes
-        // this one). Cells that would fall past the grid's last row or column make the grid grow
-        // where its options let it; a cell that may not take what arrives (a fixed or read-only
-        // cell, a merged block, the header row) refuses the drop, so a moving source keeps its
-        // cells.
+        // this one).
         MS->SetPosition(0);
         TParsedCellStream P = ParseCellStream(MS);
         if (P.ColCount <= 0 || P.RowCount <= 0 || !AreaAllows(ACol, ARow, false))
             return false;
-        const TNavigation& Nav = *G->Navigation();
-        const Int64 Right = Int64(ACol) + P.ColCount - 1, Bottom = Int64(ARow) + P.RowCount - 1;
-        if (Right >= importlimits::MaxCols || Bottom >= importlimits::MaxRows ||
-            G->GrowsPastCellLimit(std::max<Int64>(G->ColCount(), Right + 1),
-                                  std::max<Int64>(G->RowCount(), Bottom + 1)))
+        // In a row-select grid cells land where text would: rows, not the column under the mouse.
+        const TDragDropSettings& DD = *G->DragDropSettings();
+        const bool RowSelect = G->Options().Contains(goRowSelect);
+        if (RowSelect)
+            ACol = DD.OleEntireRows ? 0 : G->FixedCols();
+        std::vector<TDidAririzEvar::TDropCell> Cells;
+        Cells.reserve(P.Cells.size());
+        for (std::size_t I = 0; I < P.Cells.size(); ++I)
+            Cells.push_back({static_cast<Integer>(I % static_cast<std::size_t>(P.ColCount)),
+                             static_cast<Integer>(I / static_cast<std::size_t>(P.ColCount)), P.Cells[I].Text,
+                             &P.Cells[I]});
+        TDidAririzEvar::TDropWay Way;
+        Way.EntireRows = RowSelect && DD.OleEntireRows;
+        Way.NoMerged = true;
+        TGridRect Area;
+        if (!G->LandDrop(Cells, P.ColCount, P.RowCount, ACol, ARow, Way, Area))
             return false;
-        if ((Right >= G->ColCount() && !Nav.AllowClipboardColGrow) ||
-            (Bottom >= G->RowCount() && !Nav.AllowClipboardRowGrow))
-            return false;
-        if (!G->TakesArrivingBlock(ACol, ARow, P.ColCount, P.RowCount, false, true))
-            return false;
-        const bool FooterRow =
-            G->FloatingFooter()->Visible() && G->FloatingFooter()->FooterStyle() == fsFixedLastRow;
-        if (FooterRow && Bottom >= G->RowCount() - 1)
-            return false;
-        if (Right >= G->ColCount())
-            G->SetColCount(static_cast<Integer>(Right) + 1);
-        if (Bottom >= G->RowCount())
-            G->SetRowCount(static_cast<Integer>(Bottom) + 1);
-        const TGridRect Area{ACol, ARow, static_cast<Integer>(Right), static_cast<Integer>(Bottom)};
-        G->PlaceCellStream(P, ACol, ARow);
-        if (G->FDragSourceRect.Top >= 0)
-            G->FDragDropArea = Area;
         // The cells that landed become the selection (their normal part) and are what the
         // handler hears of.
         TGridRect Selected = Area;
@@ -442,7 +416,7 @@ bool TGridDropTarget::DropStream(TPoint Pt, TMemoryStream* MS)
 }
 
 template <class AskEvent>
-bool TGridDropTarget::DropInCell(TPoint Pt, const AnsiString& S, const AskEvent& Ask)
+bool TGridDropTarget::DropInCell(TPoint Pt, const AnsiString& S, const AskEvent& Ask, bool RTFSlot)
 {
     if (!FGrid)
         return false;
@@ -453,24 +427,32 @@ bool TGridDropTarget::DropInCell(TPoint Pt, const AnsiString& S, const AskEvent&
         HideFeedback(false);
         if (ACol < 0 || ARow < 0 || !AreaAllows(ACol, ARow, false) || ARow >= G->RowCount())
             return false;
+        // Nothing to put in the cell is no drop (an empty link would only erase the cell).
+        if (S.empty() || std::strlen(S.c_str()) > importlimits::MaxTextBytes)
+            return false;
         bool Allow = true;
         if (Ask)
             Ask(G, ARow, ACol, S, Allow);
         if (!Allow)
             return false;
-        G->SetCells(ACol, ARow, S);
-        return true;
+        // One cell, checked as any cell a drop writes.
+        std::vector<TDidAririzEvar::TDropCell> Cells{{0, 0, AnsiString(S.c_str()), nullptr}};
+        TDidAririzEvar::TDropWay Way;
+        Way.Taken =
+            RTFSlot ? TDidAririzEvar::TCellDragRecord::dtRTFCell : TDidAririzEvar::TCellDragRecord::dtBlock;
+        TGridRect Area;
+        return G->LandDrop(Cells, 1, 1, ACol, ARow, Way, Area);
     });
 }
 
 bool TGridDropTarget::DropRTF(TPoint Pt, const AnsiString& S)
 {
-    return FGrid && DropInCell(Pt, S, FGrid->OnOleDrop);
+    return FGrid && DropInCell(Pt, S, FGrid->OnOleDrop, true);
 }
 
 bool TGridDropTarget::DropURL(TPoint Pt, const AnsiString& S)
 {
-    return FGrid && DropInCell(Pt, S, FGrid->OnOleDropURL);
+    return FGrid && DropInCell(Pt, S, FGrid->OnOleDropURL, false);
 }
 
 bool TGridDropTarget::DropCol(TPoint Pt, Integer Col)
@@ -522,28 +504,250 @@ bool TGridDropTarget::DropFiles(TPoint Pt, TStrings* Files)
     });
 }
 
-// ---- After a move ------------------------------------------------------------------------------------
+// ---- The drop pipeline -------------------------------------------------------------------------------
+//
+// Every payload a drop brings (text, cell stream, link, RTF) lands the same way: the payload is
+// read whole, its cells are planned at the drop point, every planned cell is checked where it will
+// be written (in the rows the drop opens too), and then all of them are written or none. The drag
+// source of this program hears what was taken, and a move empties exactly the carried cells that
+// landed, found where they are after the drop's own row inserts. That is what keeps every text of
+// both grids either where it was or where it landed.
 
-void TDidAririzEvar::ClearDragSourceCells()
+namespace {
+
+// The grid whose cell drag runs in this program (at most one: the drag loop is modal).
+TDidAririzEvar* GCellDragSource = nullptr;
+
+} // namespace
+
+bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer H, Integer ACol, Integer ARow,
+                              const TDropWay& Way, TGridRect& Area)
 {
-    const TGridRect S = FDragSourceRect, D = FDragDropArea;
-    if (S.Top < 0)
-        return;
-    const bool Overlap =
-        D.Top >= 0 && D.Left <= S.Right && D.Right >= S.Left && D.Top <= S.Bottom && D.Bottom >= S.Top;
-    if (!Overlap) {
-        ClearRect(S.Left, S.Top, S.Right, S.Bottom);
-        return;
+    if (Cells.empty() || W <= 0 || H <= 0 || ACol < 0 || ARow < 0)
+        return false;
+    const TNavigation& Nav = *Navigation();
+    const Int64 Right = Int64(ACol) + W - 1, Bottom = Int64(ARow) + H - 1;
+    const Int64 NewRows = Way.InsertRows ? Int64(RowCount()) + H : std::max<Int64>(RowCount(), Bottom + 1);
+    const Int64 NewCols = std::max<Int64>(ColCount(), Right + 1);
+    if (Right >= importlimits::MaxCols || NewRows > importlimits::MaxRows ||
+        GrowsPastCellLimit(NewCols, NewRows))
+        return false;
+    // The grid grows below its last row or right of its last column only where its options let it
+    // and no footer or right fixed column would end up inside the block.
+    const bool FooterRow = FloatingFooter()->Visible() && FloatingFooter()->FooterStyle() == fsFixedLastRow;
+    const Integer End = RowCount() - FixedFooters() - (FooterRow ? 1 : 0);
+    if (Way.InsertRows) {
+        if (ARow > RowCount())
+            return false;
+    } else if (ARow >= End || (Bottom >= End && (!Nav.AllowClipboardRowGrow || End != RowCount()))) {
+        return false;
     }
-    // The source without the dropped area: the bands above and below it, then left and right of
-    // it beside the rows they share.
-    const Integer Top = std::max(S.Top, D.Top), Bottom = std::min(S.Bottom, D.Bottom);
-    if (S.Top < Top)
-        ClearRect(S.Left, S.Top, S.Right, Top - 1);
-    if (Bottom < S.Bottom)
-        ClearRect(S.Left, Bottom + 1, S.Right, S.Bottom);
-    if (S.Left < D.Left)
-        ClearRect(S.Left, Top, D.Left - 1, Bottom);
-    if (D.Right < S.Right)
-        ClearRect(D.Right + 1, Top, S.Right, Bottom);
+    if (Right >= ColCount() && (!Nav.AllowClipboardColGrow || FixedRightCols() > 0))
+        return false;
+
+    // From here on every change is taken back when a planned cell refuses.
+    const Integer OldRows = RowCount(), OldCols = ColCount(), OldTop = TopRow();
+    bool Opened = false;
+    if (Way.InsertRows) {
+        const Integer T = TopRow() + (TopRow() > FixedRows() ? 1 : 0);
+        InsertRows(ARow, H, true);
+        Opened = true;
+        if (T > 0 && T < RowCount())
+            SetTopRow(T);
+    } else if (Bottom >= RowCount()) {
+        SetRowCount(static_cast<Integer>(Bottom) + 1);
+    }
+    if (Right >= ColCount())
+        SetColCount(static_cast<Integer>(Right) + 1);
+    auto TakeBack = [&] {
+        if (Opened)
+            RemoveRows(ARow, H);
+        if (RowCount() != OldRows)
+            SetRowCount(OldRows);
+        if (ColCount() != OldCols)
+            SetColCount(OldCols);
+        if (TopRow() != OldTop && OldTop < RowCount())
+            SetTopRow(OldTop);
+    };
+
+    // Every planned cell is checked before any is written.
+    std::vector<AnsiString> Values(Cells.size());
+    for (std::size_t I = 0; I < Cells.size(); ++I) {
+        const Integer X = ACol + Cells[I].DX, Y = ARow + Cells[I].DY;
+        Values[I] = Cells[I].Text;
+        if (!TakesArrivingCell(X, Y, Way.EntireRows, Way.NoMerged) ||
+            (Way.PasteEvents && !AskPastedField(X, Y, Values[I]))) {
+            TakeBack();
+            return false;
+        }
+    }
+
+    std::vector<TStoredCell> Written;
+    Written.reserve(Cells.size());
+    {
+        TRudUvudUndoRedo* U = UndoRedo();
+        if (U)
+            U->StartSequence();
+        TScopeExit Stop([U] {
+            if (U)
+                U->StopSequence();
+        });
+        for (std::size_t I = 0; I < Cells.size(); ++I) {
+            const Integer X = ACol + Cells[I].DX, Y = ARow + Cells[I].DY;
+            const Integer C = RemapCol(X);
+            if (TStreamCell* Cell = Cells[I].Carried) {
+                PlaceStreamCell(*Cell, C, Y);
+            } else {
+                PasteInCell(X, Y, Values[I]);
+                if (Way.PasteEvents)
+                    AfterPastedField(X, Y, Values[I]);
+            }
+            Written.push_back(TStoredCell{TRealCol(C), TDisplRow(Y)});
+        }
+    }
+
+    // The drag of this program hears what was taken; a drag of this grid's own cells also where
+    // its rows went and which cells it must not empty.
+    if (TDidAririzEvar* Source = GCellDragSource; Source && Source->FCellDrag) {
+        TCellDragRecord& D = *Source->FCellDrag;
+        D.Taken = Way.Taken;
+        if (Source == this) {
+            if (Opened) {
+                for (TDisplRow& R : D.Rows)
+                    if (R.Value() >= ARow)
+                        R = R + H;
+                if (D.RTFCell.Row.Value() >= ARow)
+                    D.RTFCell.Row = D.RTFCell.Row + H;
+                if (FDragSourceRect.Top >= ARow) {
+                    FDragSourceRect.Top += H;
+                    FDragSourceRect.Bottom += H;
+                }
+            }
+            D.Landed.insert(D.Landed.end(), Written.begin(), Written.end());
+        }
+    }
+    Area = TGridRect{ACol, ARow, static_cast<Integer>(Right), static_cast<Integer>(Bottom)};
+    CellsChanged(
+        TRect{RemapCol(ACol), ARow, RemapCol(static_cast<Integer>(Right)), static_cast<Integer>(Bottom)});
+    return true;
+}
+
+bool TDidAririzEvar::IsProtectedCell(TRealCol ACol, TDisplRow ARow)
+{
+    TPoint B{ACol.Value(), ARow.Value()};
+    if (TCellProperties* BP = BaseRecordOf(ACol.Value(), ARow.Value(), &B); BP && BP->ReadOnly())
+        return true;
+    bool CanEdit = true;
+    DoCanEditCell(B.X, B.Y, CanEdit);
+    return !CanEdit || IsFixed(DisplColIndex(ACol.Value()), ARow.Value());
+}
+
+void TDidAririzEvar::BeginCellDrag(Integer RTFCol, Integer RTFRow)
+{
+    auto D = std::make_unique<TCellDragRecord>();
+    const TGridRect S = Selection();
+    const Integer L = std::min(S.Left, S.Right), Rt = std::max(S.Left, S.Right);
+    const Integer T = std::min(S.Top, S.Bottom), B = std::max(S.Top, S.Bottom);
+    // The rows the text carries: the marked ones with disjunct row selection, else the selection's.
+    if (MouseActions()->DisjunctRowSelect()) {
+        for (Integer R = FixedRows(); R < RowCount(); ++R)
+            if (RowMarkShown(R))
+                D->Rows.push_back(TDisplRow(R));
+    } else {
+        for (Integer R = T; R <= B; ++R)
+            D->Rows.push_back(TDisplRow(R));
+    }
+    for (Integer K = L; K <= Rt; ++K)
+        D->Cols.push_back(TRealCol(RemapCol(K)));
+    D->Carried.reserve(D->Rows.size() * D->Cols.size());
+    for (TDisplRow R : D->Rows)
+        for (TRealCol C : D->Cols)
+            D->Carried.push_back(!IsMergedNonBaseCell(C.Value(), R.Value()));
+    D->RTFCell = TStoredCell{TRealCol(RTFCol), TDisplRow(RTFRow)};
+    FCellDrag = std::move(D);
+    GCellDragSource = this;
+}
+
+void TDidAririzEvar::EndCellDrag()
+{
+    if (GCellDragSource == this)
+        GCellDragSource = nullptr;
+    FCellDrag.reset();
+}
+
+void TDidAririzEvar::ApplyCellMove()
+{
+    if (!FCellDrag)
+        return;
+    const TCellDragRecord& D = *FCellDrag;
+    const TDragDropSettings& DD = *DragDropSettings();
+    const bool Remove = DD.OleRemoveRows && Options().Contains(goRowSelect);
+    if (!Remove && DD.OleCopyAlways)
+        return;
+    std::vector<TStoredCell> Landed = D.Landed;
+    std::sort(Landed.begin(), Landed.end());
+    auto WasLanded = [&](TStoredCell C) { return std::binary_search(Landed.begin(), Landed.end(), C); };
+    const std::size_t NC = D.Cols.size();
+    // Whether the move empties the carried cell at (row index, column index): its data travelled
+    // and landed, the drop did not write it, and it is not protected.
+    auto Travelled = [&](std::size_t Ri, std::size_t Ci) {
+        const TStoredCell C{D.Cols[Ci], D.Rows[Ri]};
+        if (D.Taken == TCellDragRecord::dtRTFCell && !(C == D.RTFCell))
+            return false;
+        return !WasLanded(C) && !IsProtectedCell(C.Col, C.Row);
+    };
+    auto EmptyRow = [&](std::size_t Ri) {
+        const TDisplRow R = D.Rows[Ri];
+        for (std::size_t Ci = 0; Ci < NC; ++Ci) {
+            if (!Travelled(Ri, Ci))
+                continue;
+            const Integer C = D.Cols[Ci].Value();
+            // A covered cell of a moved merged block leaves the block but keeps its own text,
+            // which did not travel.
+            if (!FXchg.KeepPropsOnClear)
+                ClearPropRect(C, R.Value(), C, R.Value());
+            if (D.Carried[Ri * NC + Ci] && !Cells(C, R.Value()).empty())
+                SetCells(C, R.Value(), "");
+        }
+    };
+    // A row is removed only when no data of its own would go with it: every text it holds outside
+    // the fixed columns (its header, which goes with it) travelled and landed elsewhere, hidden
+    // columns included, and no carried cell of it is protected or was written by the drop.
+    auto RemovesWhole = [&](std::size_t Ri) {
+        const TDisplRow R = D.Rows[Ri];
+        const Integer Total = ColCount() + NumHiddenColumns();
+        for (Integer C = RealColIndex(FixedCols()); C < Total; ++C) {
+            const auto It = std::find(D.Cols.begin(), D.Cols.end(), TRealCol(C));
+            if (It == D.Cols.end()) {
+                if (!Cells(C, R.Value()).empty())
+                    return false;
+                continue;
+            }
+            const std::size_t Ci = static_cast<std::size_t>(It - D.Cols.begin());
+            const TStoredCell Cell{TRealCol(C), R};
+            if (WasLanded(Cell) || IsProtectedCell(Cell.Col, Cell.Row))
+                return false;
+            if (!Cells(C, R.Value()).empty() && !(D.Carried[Ri * NC + Ci] && Travelled(Ri, Ci)))
+                return false;
+        }
+        return true;
+    };
+    Integer Top = -1, Bottom = -1;
+    // Bottom up, so the rows above a removed one keep their places.
+    for (std::size_t Ri = D.Rows.size(); Ri-- > 0;) {
+        const Integer R = D.Rows[Ri].Value();
+        if (R < 0 || R >= RowCount())
+            continue;
+        if (Remove && D.Taken != TCellDragRecord::dtRTFCell && RemovesWhole(Ri)) {
+            RemoveRowsInternal(R, 1);
+        } else if (!DD.OleCopyAlways) {
+            EmptyRow(Ri);
+            Top = Top < 0 ? R : std::min(Top, R);
+            Bottom = std::max(Bottom, R);
+        }
+    }
+    if (Top >= 0 && !D.Cols.empty() && !ComponentState().Contains(csDestroying)) {
+        const auto [Lo, Hi] = std::minmax_element(D.Cols.begin(), D.Cols.end());
+        CellsChanged(TRect{Lo->Value(), Top, Hi->Value(), Bottom});
+    }
 }

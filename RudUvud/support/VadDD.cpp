@@ -217,6 +217,9 @@ HRESULT TDAEDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD
         return S_OK;
     const TPoint P = ToPoint(pt);
     bool Taken = false;
+    // A link lands once, as a link: its text is not dropped a second time as text.
+    const bool Link = Reader->HasURL() && AllowURLs;
+    bool LinkTaken = false;
     if (Reader->HasCol()) {
         Taken = DropCol(P, Reader->Col());
     } else {
@@ -226,7 +229,7 @@ HRESULT TDAEDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD
         } else if (GRTFAware && Reader->HasRTF()) {
             // Text that holds a NUL is not taken cut at it (a moving source would lose the rest).
             Taken = !Reader->SomeTextCut(CF_RTFFormat()) && DropRTF(P, Reader->RTF());
-        } else if (Reader->HasText()) {
+        } else if (Reader->HasText() && !Link) {
             Taken = !Reader->SomeTextCut(CF_TEXT) && DropText(P, Reader->Text());
         }
         if (Reader->HasFile()) {
@@ -234,11 +237,15 @@ HRESULT TDAEDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD
             if (Reader->SomeFiles(&Files))
                 Taken = DropFiles(P, &Files) || Taken;
         }
-        if (Reader->HasURL())
-            Taken = DropURL(P, Reader->Text()) || Taken;
+        if (Link && !Reader->SomeTextCut(CF_TEXT)) {
+            LinkTaken = DropURL(P, Reader->Text());
+            Taken = LinkTaken || Taken;
+        }
     }
+    // A link is copied: the program that offered it keeps it, whatever it allowed.
     if (effect && Taken)
-        *effect = StandardEffect(KeyStateToShift(keyState), Allowed);
+        *effect =
+            LinkTaken ? (Allowed & DROPEFFECT_COPY) : StandardEffect(KeyStateToShift(keyState), Allowed);
     return S_OK;
 }
 

@@ -407,6 +407,16 @@ void TControlList::ControlDestroyed(TComponent* AControl)
 
 // ---- TFilePicture ------------------------------------------------------------------------------
 
+namespace {
+
+bool IsRegularFile(const AnsiString& Name)
+{
+    struct stat Info;
+    return ::stat(Name.c_str(), &Info) == 0 && S_ISREG(Info.st_mode);
+}
+
+} // namespace
+
 TFilePicture::TFilePicture() = default;
 TFilePicture::~TFilePicture() = default;
 
@@ -428,16 +438,26 @@ void TFilePicture::SetFilename(const AnsiString& Value)
     FCache.reset();
     if (Value.empty())
         return;
+    if (!IsRegularFile(Value))
+        throw EFOpenError("Cannot open file \"" + Value + "\". Not a regular file");
     auto Picture = std::make_unique<TPicture>();
     Picture->LoadFromFile(Value);
     FWidth = Picture->Width();
     FHeight = Picture->Height();
 }
 
+void TFilePicture::SetFilenameUnread(const AnsiString& Value)
+{
+    FFilename = Value;
+    FWidth = FHeight = 0;
+    FCache.reset();
+}
+
 bool TFilePicture::LoadCached()
 {
+    // Only a regular file is read: a pipe or device named as a picture would block the painting.
     struct stat Info;
-    if (::stat(FFilename.c_str(), &Info) != 0)
+    if (::stat(FFilename.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode))
         return false;
     const long long Time = static_cast<long long>(Info.st_mtime);
     if (FCache && FCachedName == FFilename && FCachedTime == Time)

@@ -170,8 +170,11 @@ public:
     void Assign(TPersistent* Source) override;
 
     const AnsiString& Filename() const { return FFilename; }
-    // Reads the picture's size; a missing or unreadable file raises the picture loader's error.
+    // Reads the picture's size; a missing or unreadable file, or one that is no regular file (a
+    // pipe or device would never end), raises the picture loader's error.
     void SetFilename(const AnsiString& Value);
+    // Takes the name without reading the file (as a stream names it; see the stream's reader).
+    void SetFilenameUnread(const AnsiString& Value);
     Integer Width() const { return FWidth; }
     Integer Height() const { return FHeight; }
     void DrawPicture(TCanvas* Canvas, const TRect& R);

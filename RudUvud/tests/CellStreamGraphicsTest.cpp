@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using graphictest::SolidBitmap;
@@ -107,10 +109,11 @@ protected:
         return S.DataString();
     }
 
+    // As the grid reads its own streams (a workbook's sheets): picture files are its own.
     void Load(TDidAririzEvar* Into, const std::string& Data)
     {
         TStringStream S(Data);
-        Into->LoadFromBinStream(&S);
+        Into->LoadFromOwnBinStream(&S);
     }
 
     TForm* Form = nullptr;
@@ -254,7 +257,8 @@ TEST_F(CellStreamGraphicsTest, ABlockReplacesTheGraphicsWhereItLands)
     EXPECT_EQ(H->GetCellGraphic(2, 2)->Bitmap()->Width(), 6);
     EXPECT_EQ(H->GetCellType(3, 2), ctIcon);
     EXPECT_EQ(H->GetCellType(2, 3), ctPicture);
-    EXPECT_EQ(H->GetCellType(3, 3), ctFilePicture);
+    // The file picture stays behind: a stream names no file the grid opens.
+    EXPECT_EQ(H->GetCellType(3, 3), ctEmpty);
     EXPECT_EQ(H->GetCellType(4, 4), ctCheckBox);
     EXPECT_EQ(H->GetCellType(1, 1), ctEmpty);
 }
@@ -363,6 +367,48 @@ TEST_F(CellStreamGraphicsTest, AMissingPictureFileKeepsItsName)
     ASSERT_NE(F->FilePicture(), nullptr);
     EXPECT_EQ(F->FilePicture()->Filename(), Name);
     EXPECT_EQ(F->FilePicture()->Width(), 0);
+}
+
+// A stream from outside (a paste, a drop, a file) names files of another program: the grid opens
+// none of them, not even to read a size, and the cell comes without its picture. A pipe named as a
+// picture never blocks the grid, in its own streams neither.
+TEST_F(CellStreamGraphicsTest, PictureFilesOfStreamsFromOutsideAreNeverOpened)
+{
+    const std::string Pipe = exchangetest::TempPath("picture_pipe", ".bmp");
+    ASSERT_EQ(::mkfifo(Pipe.c_str(), 0600), 0);
+    auto* File = New<TFilePicture>();
+    File->SetFilenameUnread(Pipe);
+    G->SetCells(1, 1, "with a picture");
+    TCellGraphic* X = G->CreateCellGraphic(1, 1);
+    X->SetFilePicture(File, false, noStretch, 0, haLeft, vaTop);
+    X->CellCreated = true;
+    const std::string Data = Saved(G);
+
+    for (const bool Own : {false, true}) {
+        SCOPED_TRACE(Own ? "the grid's own stream" : "a stream from outside");
+        H->Clear();
+        TStringStream S(Data);
+        if (Own)
+            H->LoadFromOwnBinStream(&S);
+        else
+            H->LoadFromBinStream(&S);
+        EXPECT_EQ(H->Cells(1, 1), "with a picture");
+        TCellGraphic* F = H->GetCellGraphic(1, 1);
+        if (!Own) {
+            EXPECT_TRUE(F == nullptr || F->FilePicture() == nullptr);
+            continue;
+        }
+        ASSERT_NE(F, nullptr);
+        ASSERT_NE(F->FilePicture(), nullptr);
+        EXPECT_EQ(F->FilePicture()->Width(), 0);
+        // Painting the cell reads no pipe either.
+        std::unique_ptr<TBitmap> B(SolidBitmap(40, 40, clWhite));
+        F->FilePicture()->DrawPicture(B->Canvas(), TRect{0, 0, 40, 40});
+    }
+    // Setting a pipe as a picture's file is refused, not waited on.
+    auto Direct = std::make_unique<TFilePicture>();
+    EXPECT_THROW(Direct->SetFilename(Pipe), Exception);
+    std::remove(Pipe.c_str());
 }
 
 } // namespace

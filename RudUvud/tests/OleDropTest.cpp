@@ -28,8 +28,10 @@ using uitest::DragStep;
 // The grid with the drag state a drag start keeps.
 class TDropGrid : public TDidAririzEvar {
 public:
-    using TDidAririzEvar::ClearDragSourceCells;
-    using TDidAririzEvar::FDragDropArea;
+    using TDidAririzEvar::ApplyCellMove;
+    using TDidAririzEvar::BeginCellDrag;
+    using TDidAririzEvar::EndCellDrag;
+    using TDidAririzEvar::FCellDrag;
     using TDidAririzEvar::FDragImageForm;
     using TDidAririzEvar::FDragSourceRect;
     using TDidAririzEvar::OleDragStart;
@@ -267,6 +269,44 @@ TEST_F(OleDrop, RefusedTextChangesNothing)
     auto Padded = TextObject(std::string("a\tb\0\0\0", 6));
     EXPECT_EQ(DropAt(B, Padded.get(), CellPoint(B, 2, 3)), DWORD(DROPEFFECT_MOVE));
     EXPECT_EQ(B->Cells(3, 3), "b");
+}
+
+// Right of a hidden column a cell's read-only flag is found under its real column: a drop, a
+// paste and a cut leave the read-only cell alone, and the editable cell beside it takes and gives.
+TEST_F(OleDrop, ReadOnlyCellsRightOfAHiddenColumnAreFoundByTheirRealColumn)
+{
+    auto Fill = [&] {
+        for (Integer C = 1; C < 6; ++C)
+            B->SetCells(C, 4, "c" + std::to_string(C));
+    };
+    Fill();
+    B->SetReadOnly(3, 4, true);
+    B->HideColumn(1); // real column 3 shows as display column 2
+    auto D = TextObject("x");
+    EXPECT_EQ(DropAt(B, D.get(), CellPoint(B, 2, 4)), DWORD(DROPEFFECT_NONE));
+    EXPECT_EQ(B->Cells(3, 4), "c3");
+    EXPECT_EQ(DropAt(B, D.get(), CellPoint(B, 3, 4)), DWORD(DROPEFFECT_MOVE));
+    EXPECT_EQ(B->Cells(4, 4), "x");
+
+    Fill();
+    Clipboard()->SetAsText("p\tq");
+    B->SetSelection(TGridRect{2, 4, 2, 4});
+    B->PasteSelectionFromClipboard();
+    EXPECT_EQ(B->Cells(3, 4), "c3");
+    EXPECT_EQ(B->Cells(4, 4), "q");
+
+    for (const bool WholeGrid : {false, true}) {
+        Fill();
+        B->SetSelection(TGridRect{2, 4, 3, 4});
+        if (WholeGrid)
+            B->CutToClipboard();
+        else
+            B->CutSelectionToClipboard();
+        EXPECT_EQ(B->Cells(3, 4), "c3") << WholeGrid;
+        EXPECT_EQ(B->Cells(4, 4), "") << WholeGrid;
+        EXPECT_EQ(B->Cells(1, 4), "c1") << "the hidden column is not cut";
+    }
+    ResetClipboardState();
 }
 
 TEST_F(OleDrop, FixedRowAlwaysGridOfOneRowTakesTextBelowItsHeader)
@@ -580,6 +620,7 @@ TEST_F(OleDrop, RowsMovedUpInsideOneGridWithInsertAndRemove)
     A->SetSelection(TGridRect{1, 5, 5, 6});
     // The source side as a drag start does it: rows 5 and 6 leave as text.
     A->FDragSourceRect = A->Selection();
+    A->BeginCellDrag(1, 5);
     TGridDropSource Source(A);
     Source.AddRef();
     const TPoint P = CellPoint(A, 2, 2), O = A->ClientToScreen(TPoint{0, 0});
@@ -596,7 +637,8 @@ TEST_F(OleDrop, RowsMovedUpInsideOneGridWithInsertAndRemove)
     EXPECT_EQ(A->FDragSourceRect, (TGridRect{1, 7, 5, 8}));
     EXPECT_EQ(Column(A, 1)[7], "r5");
     EXPECT_EQ(Column(A, 1)[8], "r6");
-    A->RemoveRowsInternal(A->FDragSourceRect.Top, A->FDragSourceRect.Bottom - A->FDragSourceRect.Top + 1);
+    A->ApplyCellMove();
+    A->EndCellDrag();
     EXPECT_EQ(Column(A, 1), (std::vector<std::string>{"r0", "r1", "r5", "r6", "r2", "r3", "r4", "r7", "r8",
                                                       "r9", "r10", "r11"}));
 }
@@ -636,7 +678,8 @@ TEST_F(OleDrop, MoveInsideOneGridKeepsWhatItsDropWrote)
     for (Integer R = 2; R <= 4; ++R)
         for (Integer C = 1; C <= 3; ++C)
             A->SetCells(C, R, std::to_string(C) + std::to_string(R));
-    A->FDragSourceRect = TGridRect{1, 2, 3, 4};
+    A->SetSelection(TGridRect{1, 2, 3, 4});
+    A->BeginCellDrag(1, 2);
     TGridDropSource Source(A);
     Source.AddRef();
     const TPoint P = CellPoint(A, 2, 3), O = A->ClientToScreen(TPoint{0, 0});
@@ -648,8 +691,9 @@ TEST_F(OleDrop, MoveInsideOneGridKeepsWhatItsDropWrote)
                                   DROPEFFECT_COPY | DROPEFFECT_MOVE, Effect),
               DRAGDROP_S_DROP);
     Source.Release();
-    EXPECT_EQ(A->FDragDropArea, (TGridRect{2, 3, 4, 5}));
-    A->ClearDragSourceCells();
+    EXPECT_EQ(A->Selection(), (TGridRect{2, 3, 4, 5}));
+    A->ApplyCellMove();
+    A->EndCellDrag();
     std::vector<std::string> Rows;
     for (Integer R = 2; R <= 5; ++R) {
         std::string Line;

@@ -137,16 +137,22 @@ TEST(DragDrop, TargetRecognisesAndDispatchesInOrder)
     EnterAndDrop(T, ColText.get());
     EXPECT_EQ(T.Calls, (std::vector<AnsiString>{"col:7"}));
 
-    // Text, files and a URL: text, then files, then the URL from the plain text.
+    // Text, files and a URL: files, then the URL from the plain text, which is not dropped a
+    // second time as text; a link is answered as a copy even without Ctrl. A target that takes
+    // no URLs gets the text as text.
     T.Calls.clear();
     T.AllowFiles = T.AllowURLs = true;
     auto Mixed = Object({{CF_TEXT, Bytes(std::string("http://x.test/\0", 15))},
                          {CF_HDROP, DropFilesBlock({u"/tmp/獎品.txt", u"/tmp/b"})},
                          {CF_URLFormat(), {0}}});
-    EXPECT_EQ(EnterAndDrop(T, Mixed.get(), MK_LBUTTON | MK_CONTROL), DROPEFFECT_COPY);
+    EXPECT_EQ(EnterAndDrop(T, Mixed.get()), DROPEFFECT_COPY);
     EXPECT_EQ(DropFormatsByte(T.OfferedFormats), 0x01 | 0x02 | 0x10);
-    EXPECT_EQ(T.Calls, (std::vector<AnsiString>{"text:http://x.test/", "files:/tmp/獎品.txt|/tmp/b|",
-                                                "url:http://x.test/"}));
+    EXPECT_EQ(T.Calls, (std::vector<AnsiString>{"files:/tmp/獎品.txt|/tmp/b|", "url:http://x.test/"}));
+    T.Calls.clear();
+    T.AllowURLs = false;
+    EnterAndDrop(T, Mixed.get(), MK_LBUTTON | MK_CONTROL);
+    EXPECT_EQ(T.Calls, (std::vector<AnsiString>{"text:http://x.test/", "files:/tmp/獎品.txt|/tmp/b|"}));
+    T.AllowURLs = true;
 
     // RTF with the switch off: offered, not counted, not dropped.
     T.Calls.clear();

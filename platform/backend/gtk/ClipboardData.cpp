@@ -107,6 +107,13 @@ long HeaderNumber(const std::string& header, const char* name)
     return any ? v : -1;
 }
 
+// Markup and addresses end at a zero, as their UTF-8 forms do.
+std::string UpToNul(std::string s)
+{
+    s.resize(std::min(s.size(), s.find('\0')));
+    return s;
+}
+
 } // namespace
 
 std::string ClipText(const ClipboardFormats& formats)
@@ -157,12 +164,12 @@ std::string Utf16BytesToUtf8(const std::uint8_t* data, std::size_t size)
     }
     std::u16string w;
     w.reserve((size - i) / 2);
-    for (; i + 1 < size; i += 2) {
-        char16_t c = big ? char16_t(data[i] << 8 | data[i + 1]) : char16_t(data[i] | data[i + 1] << 8);
-        if (!c)
-            break;
-        w += c;
-    }
+    for (; i + 1 < size; i += 2)
+        w += big ? char16_t(data[i] << 8 | data[i + 1]) : char16_t(data[i] | data[i + 1] << 8);
+    // Zero units at the end only fill the block; one inside stays (the text is then refused as
+    // not whole, not taken cut at it).
+    while (!w.empty() && w.back() == 0)
+        w.pop_back();
     return WideToAnsi(w);
 }
 
@@ -234,7 +241,7 @@ std::string DecodeForeignHtml(const ClipBytes& data)
 {
     size_t size = std::min(data.size(), MaxClipboardBytes);
     if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF)))
-        return Utf16BytesToUtf8(data.data(), size);
+        return UpToNul(Utf16BytesToUtf8(data.data(), size));
     auto end = std::find(data.begin(), data.begin() + size, std::uint8_t(0));
     return WideToAnsi(AnsiToWide(std::string(data.begin(), end)));
 }
@@ -430,7 +437,7 @@ std::string UrlFromMozUrl(const ClipBytes& data)
 {
     if (data.size() > MaxUrlBytes * 4 + 16)
         return {};
-    return UrlFromForeign(Utf16BytesToUtf8(data.data(), data.size() & ~size_t(1)));
+    return UrlFromForeign(UpToNul(Utf16BytesToUtf8(data.data(), data.size() & ~size_t(1))));
 }
 
 std::string LocalFileOfUri(const char* uri)
@@ -448,8 +455,20 @@ std::string LocalFileOfUri(const char* uri)
 
 std::string TextFromUtf8Target(const ClipBytes& data)
 {
-    return WideToAnsi(
-        AnsiToWide(std::string(data.begin(), std::find(data.begin(), data.end(), std::uint8_t(0)))));
+    // NULs at the end only fill the block; one inside stays, so that the text is refused as not
+    // whole instead of being taken cut at it.
+    auto end = data.end();
+    while (end != data.begin() && *(end - 1) == 0)
+        --end;
+    return WideToAnsi(AnsiToWide(std::string(data.begin(), end)));
+}
+
+bool HasInnerNul(const ClipBytes& data)
+{
+    auto end = data.end();
+    while (end != data.begin() && *(end - 1) == 0)
+        --end;
+    return std::find(data.begin(), end, std::uint8_t(0)) != end;
 }
 
 std::string UrlFromUriList(const ClipBytes& data)

@@ -32,7 +32,8 @@ std::string ClipText(const ClipboardFormats& formats);
 // Both text formats for UTF-8 text, each with its terminating zero.
 void PutClipText(ClipboardFormats& formats, const std::string& utf8);
 // UTF-16 text from another program (an optional byte-order mark decides the byte order, else
-// little-endian) as UTF-8.
+// little-endian) as UTF-8. Zero units at the end go; one inside stays, so that readers refuse the
+// text as not whole (as they do with any text block) instead of taking it cut at the zero.
 std::string Utf16BytesToUtf8(const std::uint8_t* data, std::size_t size);
 ClipBytes Utf8ToUtf16Bytes(const std::string& utf8); // little-endian, no mark, no zero
 
@@ -80,8 +81,11 @@ std::string UrlFromUriList(const ClipBytes& data);
 // here, even where the same path exists.
 std::string LocalFileOfUri(const char* uri);
 
-// Text another program gives as UTF-8, up to its zero; bytes that are no UTF-8 become U+FFFD.
+// Text another program gives as UTF-8 without its trailing zeros; bytes that are no UTF-8 become
+// U+FFFD. A zero inside stays, for readers to refuse the text as not whole.
 std::string TextFromUtf8Target(const ClipBytes& data);
+// Whether the block holds a zero before its trailing zeros.
+bool HasInnerNul(const ClipBytes& data);
 
 // Whether a target another program offers may be a format registered by one of our programs:
 // a name as RegisterClipboardFormat takes it, not a MIME type nor a selection protocol atom.

@@ -210,7 +210,10 @@ void StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
         // valid UTF-8: the bad bytes become U+FFFD and the rest stays.
         PutClipText(out, TextFromUtf8Target(bytes));
     } else if (GdkAtom atom = gtk_selection_data_get_target(sd); gtk_targets_include_text(&atom, 1)) {
-        if (const TOwnedGChars t{reinterpret_cast<gchar*>(gtk_selection_data_get_text(sd))}) {
+        // The toolkit's conversion stops at a NUL: text with one inside keeps it, to be refused.
+        if (HasInnerNul(bytes)) {
+            PutClipText(out, TextFromUtf8Target(bytes));
+        } else if (const TOwnedGChars t{reinterpret_cast<gchar*>(gtk_selection_data_get_text(sd))}) {
             PutClipText(out, t.get());
         } else if (target == "text/plain") {
             PutClipText(out, std::string(bytes.begin(), bytes.end()));

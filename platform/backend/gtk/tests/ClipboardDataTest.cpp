@@ -252,8 +252,19 @@ TEST(ClipboardData, ForeignFilesAreLocalAndForeignTextIsKeptWhole)
     for (const Case& c : cases)
         EXPECT_EQ(LocalFileOfUri(c.Uri.c_str()), c.File) << c.Uri;
 
+    // A zero inside stays (the text is refused as not whole, never taken cut at it); zeros at the
+    // end only fill the block.
     EXPECT_EQ(TextFromUtf8Target(Bytes(std::string("before\xFF\xFE after \xE7\x8D\x8E\0tail", 21))),
-              "before\xEF\xBF\xBD\xEF\xBF\xBD after \xE7\x8D\x8E");
+              std::string("before\xEF\xBF\xBD\xEF\xBF\xBD after \xE7\x8D\x8E\0tail", 25));
+    EXPECT_EQ(TextFromUtf8Target(Bytes(std::string("a\tb\0\0\0", 6))), "a\tb");
+    // So text with a NUL inside reaches the text formats with it, where drops and pastes refuse
+    // it, from UTF-8 and UTF-16 alike.
+    ClipboardFormats f;
+    PutClipText(f, TextFromUtf8Target(Bytes(std::string("a\0b\tc", 5))));
+    EXPECT_TRUE(HasInnerNul(f[CF_TEXT]));
+    EXPECT_FALSE(HasInnerNul(Bytes(std::string("a\tc\0\0", 5))));
+    const std::uint8_t wide[] = {'a', 0, 0, 0, 'b', 0, 0, 0};
+    EXPECT_EQ(Utf16BytesToUtf8(wide, sizeof wide), std::string("a\0b", 3));
     EXPECT_EQ(TextFromUtf8Target(Bytes("cut \xE7\x8D")), "cut \xEF\xBF\xBD\xEF\xBF\xBD"); // one for each byte
     EXPECT_EQ(TextFromUtf8Target(ClipBytes{}), "");
 }

@@ -1,0 +1,666 @@
+// The conservation of drops, generated: cells dragged by the grid's own drag loop (within one grid
+// or to another) and links dropped by another program, over the product of the drop's options
+// (OleInsertRows, OleRemoveRows, OleEntireRows, OleCopyAlways, row select, growth), the payload
+// (text, cell stream, RTF slot, link), move and copy, and the state of both grids (hidden rows and
+// columns, filters, merged blocks, read-only cells, cells OnCanEditCell refuses, a fixed column)
+// with drop points anywhere, over the dragged cells too.
+//
+// A model computes from the grids before the drop what must become of them, independently of the
+// grid's own drop code; after each drop every text of both grids is where the model says: where it
+// was or where it landed. A drop that may not land whole changes nothing in either grid.
+//
+// GRID_DROP_CASES sets the number of generated cases (default 2000); GRID_DROP_SEED the first seed.
+
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include "RudUvud/exchange/GridSettings.h"
+#include "platform/testing/DragScript.h"
+#include "platform/win/Automation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace dropconservation {
+
+using uitest::DragAction;
+
+class TDragGrid : public TDidAririzEvar {
+public:
+    using TDidAririzEvar::OleDragStart;
+    using TDidAririzEvar::TDidAririzEvar;
+};
+
+enum TPayload { pText, pStream, pRTF, pLink };
+const char* const PayloadNames[] = {"text", "stream", "RTF slot", "link"};
+
+constexpr Integer RealCols = 7, Rows = 11;
+
+// One grid's set-up.
+struct TGridSetup {
+    Integer FixedCols = 1;
+    bool Labels = true;              // the fixed column holds row labels
+    std::vector<Integer> HiddenCols; // real columns
+    std::vector<Integer> HiddenRows; // display rows, hidden one after another from the bottom
+    bool Filter = false;             // rows labelled "k…" are filtered out
+    std::optional<TPoint> Merge;     // a 2 x 2 block at (real column, row) after hiding
+    std::vector<TPoint> ReadOnly;    // (real column, row) after hiding
+    std::vector<TPoint> Locked;      // refused by OnCanEditCell (their texts start with 'L')
+    std::vector<TPoint> Empty;       // cells without text
+};
+
+struct TCase {
+    unsigned Seed = 0;
+    bool SameGrid = false;
+    TPayload Payload = pText;
+    bool Move = true;
+    bool Insert = false, Remove = false, Entire = false, RowSelect = false, CopyAlways = false;
+    bool RowGrow = false, ColGrow = false;
+    TGridSetup Setup[2];
+    TGridRect Selection{};            // display, in the source (grid 0)
+    Integer DropCol = 0, DropRow = 0; // display cell under the pointer in the target
+
+    std::string Describe() const
+    {
+        std::ostringstream S;
+        S << "seed " << Seed << ": " << PayloadNames[Payload]
+          << (SameGrid ? " within one grid" : " to another grid") << (Move ? ", move" : ", copy")
+          << (Insert ? ", OleInsertRows" : "") << (Remove ? ", OleRemoveRows" : "")
+          << (Entire ? ", OleEntireRows" : "") << (RowSelect ? ", row select" : "")
+          << (CopyAlways ? ", OleCopyAlways" : "") << (RowGrow ? ", rows grow" : "")
+          << (ColGrow ? ", columns grow" : "") << "; selection " << Selection.Left << "," << Selection.Top
+          << "-" << Selection.Right << "," << Selection.Bottom << " dropped on " << DropCol << "," << DropRow;
+        for (int G = 0; G < 2; ++G) {
+            const TGridSetup& U = Setup[G];
+            S << "; grid " << G << ": fixed cols " << U.FixedCols << (U.Labels ? "" : " unlabelled")
+              << (U.Filter ? " filtered" : "");
+            for (Integer C : U.HiddenCols)
+                S << " hidden col " << C;
+            for (Integer R : U.HiddenRows)
+                S << " hidden row " << R;
+            if (U.Merge)
+                S << " merged at " << U.Merge->X << "," << U.Merge->Y;
+            for (const TPoint& P : U.ReadOnly)
+                S << " read-only " << P.X << "," << P.Y;
+            for (const TPoint& P : U.Locked)
+                S << " locked " << P.X << "," << P.Y;
+        }
+        return S.str();
+    }
+};
+
+// ---- The model -------------------------------------------------------------------------------------
+
+// What a grid holds, as the model sees it: texts by display row and real column, the per-cell
+// state that decides whether a cell takes a drop, and the hidden rows' texts.
+struct TModel {
+    std::vector<std::vector<std::string>> Text;  // stored texts
+    std::vector<std::vector<std::string>> Shown; // what a text drag carries (a covered cell: its base's)
+    std::vector<std::vector<char>> Covered, Merged, ReadOnly;
+    std::vector<std::vector<TPoint>> Base; // a covered cell's base cell (real column, row)
+    std::vector<Integer> DisplToReal;
+    std::multiset<std::vector<std::string>> Hidden;
+    Integer FixedCols = 0, FixedRows = 1;
+
+    Integer RowCount() const { return static_cast<Integer>(Text.size()); }
+    Integer ColCount() const { return static_cast<Integer>(DisplToReal.size()); }
+    Integer TotalCols() const { return Text.empty() ? 0 : static_cast<Integer>(Text[0].size()); }
+    bool Locked(Integer R, Integer C) const { return !Text[R][C].empty() && Text[R][C][0] == 'L'; }
+    void InsertRows(Integer At, Integer N)
+    {
+        const std::size_t W = static_cast<std::size_t>(TotalCols());
+        for (auto* V : {&Text, &Shown})
+            V->insert(V->begin() + At, static_cast<std::size_t>(N), std::vector<std::string>(W));
+        for (auto* V : {&Covered, &Merged, &ReadOnly})
+            V->insert(V->begin() + At, static_cast<std::size_t>(N), std::vector<char>(W));
+        Base.insert(Base.begin() + At, static_cast<std::size_t>(N), std::vector<TPoint>(W));
+    }
+    void AddRow() { InsertRows(RowCount(), 1); }
+    void AddCol()
+    {
+        DisplToReal.push_back(TotalCols());
+        for (auto* V : {&Text, &Shown})
+            for (auto& Row : *V)
+                Row.emplace_back();
+        for (auto* V : {&Covered, &Merged, &ReadOnly})
+            for (auto& Row : *V)
+                Row.push_back(0);
+        for (auto& Row : Base)
+            Row.emplace_back();
+    }
+    void EraseRow(Integer R)
+    {
+        for (auto* V : {&Text, &Shown})
+            V->erase(V->begin() + R);
+        for (auto* V : {&Covered, &Merged, &ReadOnly})
+            V->erase(V->begin() + R);
+        Base.erase(Base.begin() + R);
+    }
+};
+
+TModel Snapshot(TDidAririzEvar* G, const std::set<std::pair<Integer, Integer>>& ReadOnly)
+{
+    TModel M;
+    M.FixedCols = G->FixedCols();
+    M.FixedRows = G->FixedRows();
+    const Integer Total = G->ColCount() + G->NumHiddenColumns();
+    for (Integer D = 0; D < G->ColCount(); ++D)
+        M.DisplToReal.push_back(G->RealColIndex(D));
+    for (Integer R = 0; R < G->RowCount(); ++R) {
+        std::vector<std::string> T, S;
+        std::vector<char> Cov, Mer, RO;
+        std::vector<TPoint> Bs;
+        for (Integer C = 0; C < Total; ++C) {
+            Bs.push_back(G->BaseCell(C, R));
+            T.push_back(G->Cells(C, R));
+            S.push_back(G->GetCellEx(C, R));
+            Cov.push_back(G->IsMergedNonBaseCell(C, R));
+            Mer.push_back(G->IsMergedCell(C, R));
+            RO.push_back(ReadOnly.count({C, R}) != 0);
+        }
+        M.Text.push_back(T);
+        M.Shown.push_back(S);
+        M.Covered.push_back(Cov);
+        M.Merged.push_back(Mer);
+        M.ReadOnly.push_back(RO);
+        M.Base.push_back(Bs);
+    }
+    for (Integer I = 0; I < G->TotalRowCount(); ++I)
+        if (const TGridItem* H = G->HiddenRow(I)) {
+            std::vector<std::string> T;
+            for (const TGridCell& C : H->Items)
+                if (!C.Text.empty())
+                    T.push_back(C.Text);
+            std::sort(T.begin(), T.end());
+            M.Hidden.insert(T);
+        }
+    return M;
+}
+
+// What must become of the grids: the target (and source) models after the drop, or nothing when the
+// drop may not land.
+struct TExpected {
+    bool Lands = false;
+    TModel Source, Target;
+};
+
+TExpected Expect(const TCase& K, const TModel& Src, const TModel& Tgt)
+{
+    TExpected E;
+    E.Source = Src;
+    E.Target = K.SameGrid ? Src : Tgt;
+    TModel& T = K.SameGrid ? E.Source : E.Target;
+    // The payload: the selection's cells, or one cell.
+    const TGridRect& S = K.Selection;
+    struct TCell {
+        Integer DX, DY;
+        std::optional<std::string> Value; // none: the cell takes no text (a covered cell of a stream)
+    };
+    std::vector<TCell> Payload;
+    Integer W = 1, H = 1;
+    std::string Text;
+    if (K.Payload == pLink) {
+        Payload.push_back({0, 0, "http://link/" + std::to_string(K.Seed)});
+    } else {
+        W = S.Right - S.Left + 1;
+        H = S.Bottom - S.Top + 1;
+        for (Integer R = S.Top; R <= S.Bottom; ++R)
+            for (Integer D = S.Left; D <= S.Right; ++D) {
+                const Integer C = Src.DisplToReal[D];
+                Text += Src.Shown[R][C] + (D < S.Right ? "\t" : R < S.Bottom ? "\r\n" : "");
+                std::optional<std::string> V = Src.Shown[R][C];
+                // A stream carries a merged block's text with its base cell; a covered cell whose
+                // base cell stays behind travels as a plain cell with that text.
+                if (K.Payload == pStream && Src.Covered[R][C]) {
+                    const TPoint B = Src.Base[R][C];
+                    const Integer BD =
+                        static_cast<Integer>(std::find(Src.DisplToReal.begin(), Src.DisplToReal.end(), B.X) -
+                                             Src.DisplToReal.begin());
+                    if (B.Y >= S.Top && B.Y <= S.Bottom && BD >= S.Left && BD <= S.Right)
+                        V.reset();
+                }
+                Payload.push_back({D - S.Left, R - S.Top, V});
+            }
+        // An empty text offers neither text nor RTF.
+        if (Text.empty() && K.Payload != pStream)
+            return E;
+        // Text that ends in a line end ends there: a last line of one empty field is no row.
+        if (K.Payload == pText && W == 1 && H > 1 && Payload.back().Value->empty()) {
+            Payload.pop_back();
+            --H;
+        }
+        if (K.Payload == pRTF) {
+            // One cell; an empty one puts nothing anywhere.
+            Payload = {{0, 0, Src.Text[S.Top][Src.DisplToReal[S.Left]]}};
+            W = H = 1;
+            if (Payload[0].Value->empty())
+                return E;
+        }
+    }
+    // Where it lands.
+    Integer Col = K.DropCol, Row = K.DropRow;
+    const bool Block = K.Payload == pText || K.Payload == pStream;
+    if (Block && K.RowSelect)
+        Col = K.Entire ? 0 : T.FixedCols;
+    const bool Insert = K.Insert && K.Payload == pText;
+    if (Row < T.FixedRows)
+        return E;
+    if (!Insert) {
+        if (Row >= T.RowCount() || (Row + H > T.RowCount() && (!K.RowGrow || !Block)))
+            return E;
+    }
+    if (Col + W > T.ColCount() && (!K.ColGrow || !Block))
+        return E;
+    // The target as the drop makes it: rows opened or grown, columns grown.
+    TModel After = T;
+    if (Insert)
+        After.InsertRows(Row, H);
+    while (After.RowCount() < Row + H)
+        After.AddRow();
+    while (After.ColCount() < Col + W)
+        After.AddCol();
+    // Every planned cell takes its data, or nothing lands.
+    std::vector<std::pair<Integer, Integer>> Landed; // (real column, display row)
+    for (const TCell& P : Payload) {
+        const Integer D = Col + P.DX, R = Row + P.DY, C = After.DisplToReal[D];
+        if (D < After.FixedCols && !(Block && K.RowSelect && K.Entire))
+            return E;
+        if (After.Covered[R][C] || (K.Payload == pStream && After.Merged[R][C]) || After.ReadOnly[R][C] ||
+            After.Locked(R, C))
+            return E;
+        Landed.push_back({C, R});
+    }
+    E.Lands = true;
+    for (std::size_t I = 0; I < Payload.size(); ++I)
+        if (Payload[I].Value)
+            After.Text[Landed[I].second][Landed[I].first] = *Payload[I].Value;
+    T = After;
+    if (K.Payload == pLink || !K.Move)
+        return E;
+
+    // The move: the carried cells that landed leave the source, found where they are now.
+    TModel& Sm = E.Source;
+    const Integer Shift = K.SameGrid && Insert ? H : 0;
+    auto Now = [&](Integer R) { return R >= Row && Shift ? R + Shift : R; };
+    std::set<std::pair<Integer, Integer>> Own;
+    if (K.SameGrid)
+        Own.insert(Landed.begin(), Landed.end());
+    const std::pair<Integer, Integer> RTFCell{Src.DisplToReal[S.Left], Now(S.Top)};
+    std::vector<Integer> Cols;
+    for (Integer D = S.Left; D <= S.Right; ++D)
+        Cols.push_back(Src.DisplToReal[D]);
+    auto Protected = [&](Integer R, Integer C) { return Sm.ReadOnly[R][C] || Sm.Locked(R, C); };
+    auto Travels = [&](Integer R0, Integer C) {
+        const Integer R = Now(R0);
+        if (K.Payload == pRTF && std::make_pair(C, R) != RTFCell)
+            return false;
+        return !Src.Covered[R0][C] && !Own.count({C, R}) && !Protected(R, C);
+    };
+    const bool Remove = K.Remove && K.RowSelect;
+    if (!Remove && K.CopyAlways)
+        return E;
+    for (Integer R0 = S.Bottom; R0 >= S.Top; --R0) {
+        const Integer R = Now(R0);
+        bool Whole = Remove && K.Payload != pRTF;
+        for (Integer C = Src.DisplToReal[Src.FixedCols]; Whole && C < Sm.TotalCols(); ++C) {
+            const bool Carried = std::find(Cols.begin(), Cols.end(), C) != Cols.end();
+            if (!Carried)
+                Whole = Sm.Text[R][C].empty();
+            else if (Own.count({C, R}) || Protected(R, C))
+                Whole = false;
+            else if (!Sm.Text[R][C].empty() && !Travels(R0, C))
+                Whole = false;
+        }
+        if (Whole) {
+            Sm.EraseRow(R);
+        } else if (!K.CopyAlways) {
+            for (Integer C : Cols)
+                if (Travels(R0, C))
+                    Sm.Text[R][C].clear();
+        }
+    }
+    return E;
+}
+
+// ---- Set-up and run ----------------------------------------------------------------------------------
+
+TCase Generate(unsigned Seed)
+{
+    std::mt19937 Rng(Seed);
+    auto Pick = [&](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+    auto Chance = [&](int Percent) { return Pick(100) < Percent; };
+    TCase K;
+    K.Seed = Seed;
+    K.SameGrid = Chance(40);
+    K.Payload = static_cast<TPayload>(Pick(4));
+    K.Move = Chance(75);
+    K.Insert = Chance(40);
+    K.Remove = Chance(40);
+    K.Entire = Chance(40);
+    K.RowSelect = Chance(35);
+    K.CopyAlways = Chance(15);
+    K.RowGrow = Chance(30);
+    K.ColGrow = Chance(30);
+    for (TGridSetup& U : K.Setup) {
+        U.FixedCols = Chance(80) ? 1 : 0;
+        U.Labels = Chance(60);
+        for (Integer C = U.FixedCols; C < RealCols; ++C)
+            if (Chance(12))
+                U.HiddenCols.push_back(C);
+        if (U.HiddenCols.size() > 2)
+            U.HiddenCols.resize(2);
+        U.Filter = U.Labels && U.FixedCols > 0 && Chance(20);
+        for (int I = Pick(3); I > 0; --I)
+            U.HiddenRows.push_back(1 + Pick(6));
+        const Integer ShownCols = RealCols - static_cast<Integer>(U.HiddenCols.size());
+        (void)ShownCols;
+        if (Chance(35))
+            U.Merge = TPoint{U.FixedCols + Pick(RealCols - U.FixedCols - 1), 1 + Pick(4)};
+        for (int I = Pick(3); I > 0; --I)
+            U.ReadOnly.push_back(TPoint{U.FixedCols + Pick(RealCols - U.FixedCols), 1 + Pick(5)});
+        for (int I = Pick(3); I > 0; --I)
+            U.Locked.push_back(TPoint{U.FixedCols + Pick(RealCols - U.FixedCols), 1 + Pick(5)});
+        for (int I = Pick(5); I > 0; --I)
+            U.Empty.push_back(TPoint{Pick(RealCols), 1 + Pick(Rows - 1)});
+    }
+    if (K.SameGrid)
+        K.Setup[1] = K.Setup[0];
+    return K;
+}
+
+class DropConservation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Form = gridtest::NewForm();
+        OleInitialize(nullptr);
+        Application->OnException = [this](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
+    }
+    void TearDown() override
+    {
+        uitest::EndDragScript();
+        SetRTFAware(false);
+        Application->OnException = nullptr;
+        Form->Free();
+        OleUninitialize();
+    }
+
+    TDragGrid* MakeGrid(Integer Left, const TCase& K, const TGridSetup& U, const char* Prefix,
+                        std::set<std::pair<Integer, Integer>>& ReadOnly)
+    {
+        auto* G = New<TDragGrid>(Form);
+        G->SetParent(Form);
+        // Nothing here depends on what the grids paint; the update lock spares the painting.
+        G->BeginUpdate();
+        G->SetBounds(Left, 0, 380, 300);
+        G->SetDefaultColWidth(40);
+        G->SetDefaultRowHeight(20);
+        G->SetColCount(RealCols);
+        G->SetRowCount(Rows);
+        G->SetFixedCols(U.FixedCols);
+        for (Integer R = 0; R < Rows; ++R)
+            for (Integer C = 0; C < RealCols; ++C) {
+                std::string T;
+                if (R == 0)
+                    T = std::string("H") + Prefix + std::to_string(C);
+                else if (C < U.FixedCols)
+                    T = U.Labels ? std::string(U.Filter && R % 4 == 3 ? "k" : "h") + std::to_string(R) : "";
+                else
+                    T = std::string(Prefix) + std::to_string(C) + "_" + std::to_string(R);
+                G->SetCells(C, R, T);
+            }
+        for (const TPoint& P : U.Empty)
+            if (P.X >= U.FixedCols)
+                G->SetCells(P.X, P.Y, "");
+        for (const TPoint& P : U.Locked)
+            G->SetCells(P.X, P.Y,
+                        std::string("L") + Prefix + std::to_string(P.X) + "_" + std::to_string(P.Y));
+        for (Integer C : U.HiddenCols)
+            G->HideColumn(C);
+        for (Integer R : U.HiddenRows)
+            if (R < G->RowCount() - 2)
+                G->HideRow(R);
+        if (U.Filter) {
+            TFilterData* F = G->Filter()->Add();
+            F->Column = 0;
+            F->Condition = "h*";
+            G->SetFilterActive(true);
+        }
+        // Merged blocks and read-only cells where the rows now are; a merged block keeps clear of
+        // hidden columns and of the flagged cells.
+        auto Hidden = [&](Integer C) {
+            return std::find(U.HiddenCols.begin(), U.HiddenCols.end(), C) != U.HiddenCols.end();
+        };
+        std::set<std::pair<Integer, Integer>> Flagged;
+        for (const TPoint& P : U.ReadOnly)
+            if (P.Y < G->RowCount())
+                Flagged.insert({P.X, P.Y});
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < RealCols; ++C)
+                if (!G->Cells(C, R).empty() && G->Cells(C, R)[0] == 'L')
+                    Flagged.insert({C, R});
+        // (A block over a hidden row is a case of its own: the stream clips it.)
+        if (U.Merge && !Hidden(U.Merge->X) && !Hidden(U.Merge->X + 1) && U.Merge->Y + 1 < G->RowCount() &&
+            G->RealRowIndex(U.Merge->Y + 1) == G->RealRowIndex(U.Merge->Y) + 1) {
+            bool Clear = true;
+            for (Integer C = U.Merge->X; C <= U.Merge->X + 1; ++C)
+                for (Integer R = U.Merge->Y; R <= U.Merge->Y + 1; ++R)
+                    Clear = Clear && !Flagged.count({C, R});
+            if (Clear)
+                G->MergeCells(U.Merge->X, U.Merge->Y, 2, 2);
+        }
+        for (const TPoint& P : U.ReadOnly)
+            if (P.Y < G->RowCount() && !G->IsMergedCell(P.X, P.Y)) {
+                G->SetReadOnly(P.X, P.Y, true);
+                ReadOnly.insert({P.X, P.Y});
+            }
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        if (K.RowSelect)
+            G->SetOptions(G->Options() + TGridOptions{goRowSelect});
+        G->OnCanEditCell = [G](TObject*, Integer ARow, Integer ACol, bool& Can) {
+            const AnsiString& T = G->Cells(ACol, ARow);
+            if (!T.empty() && T[0] == 'L')
+                Can = false;
+        };
+        TDragDropSettings& DD = *G->DragDropSettings();
+        DD.OleDropSource = true;
+        DD.SetShowCells(false);
+        DD.OleInsertRows = K.Insert;
+        DD.OleRemoveRows = K.Remove;
+        DD.OleEntireRows = K.Entire;
+        DD.OleCopyAlways = K.CopyAlways;
+        DD.SetOleDropTarget(true);
+        G->Navigation()->AllowClipboardRowGrow = K.RowGrow;
+        G->Navigation()->AllowClipboardColGrow = K.ColGrow;
+        G->Navigation()->AllowFmtClipboard = K.Payload == pStream;
+        return G;
+    }
+
+    static TPoint CellPoint(TDidAririzEvar* G, Integer C, Integer R)
+    {
+        const TRect Rc = G->CellRect(C, R);
+        return G->ClientToScreen(TPoint{(Rc.Left + Rc.Right) / 2, (Rc.Top + Rc.Bottom) / 2});
+    }
+
+    static std::vector<std::uint8_t> Bytes(const std::string& S)
+    {
+        std::vector<std::uint8_t> B(S.begin(), S.end());
+        B.push_back(0);
+        return B;
+    }
+
+    // Runs one case; an empty string when the grids hold what the model says.
+    std::string Run(TCase K)
+    {
+        std::set<std::pair<Integer, Integer>> ReadOnly[2];
+        TDragGrid* A = MakeGrid(0, K, K.Setup[0], "a", ReadOnly[0]);
+        TDragGrid* B = K.SameGrid ? A : MakeGrid(400, K, K.Setup[1], "b", ReadOnly[1]);
+        TScopeExit Free([&] {
+            if (B != A)
+                B->Free();
+            A->Free();
+        });
+        // RTF awareness is one switch for the program: every case ends with it off.
+        TScopeExit RTFOff([] { SetRTFAware(false); });
+        if (K.Payload == pRTF)
+            B->DragDropSettings()->SetOleDropRTF(true);
+        uitest::PumpUntilIdle();
+        // The selection and the drop point, within what the grids show.
+        std::mt19937 Rng(K.Seed * 7919u + 1);
+        auto Pick = [&](Integer N) {
+            return N <= 0 ? 0 : static_cast<Integer>(Rng() % static_cast<unsigned>(N));
+        };
+        const Integer L = A->FixedCols(), T = A->FixedRows();
+        TGridRect& S = K.Selection;
+        if (K.RowSelect) {
+            S.Left = L;
+            S.Right = A->ColCount() - 1;
+        } else {
+            S.Left = L + Pick(A->ColCount() - L);
+            S.Right = std::min(A->ColCount() - 1, S.Left + Pick(3));
+        }
+        S.Top = T + Pick(A->RowCount() - T);
+        S.Bottom = std::min(A->RowCount() - 1, S.Top + Pick(3));
+        if (K.SameGrid && Rng() % 2) {
+            // Over or beside the dragged cells.
+            K.DropCol = std::max<Integer>(0, S.Left + Pick(4) - 1);
+            K.DropRow = std::max<Integer>(0, S.Top + Pick(5) - 1);
+        } else {
+            K.DropCol = Pick(B->ColCount() + 1);
+            K.DropRow = Pick(B->RowCount() + 1);
+        }
+        K.DropCol = std::min(K.DropCol, B->ColCount() - 1);
+        K.DropRow = std::min(K.DropRow, B->RowCount() - 1);
+        if (A->RowCount() <= T || A->ColCount() <= L)
+            return std::string();
+        A->SetSelection(S);
+        S = A->Selection();
+        // The drop cell is the one under the pointer (over a merged block: the block's cell there).
+        const TPoint DropPoint = CellPoint(B, K.DropCol, K.DropRow);
+        B->ScreenToCell(DropPoint, K.DropCol, K.DropRow);
+        if (K.DropCol < 0 || K.DropRow < 0)
+            return std::string();
+
+        const TModel Src = Snapshot(A, ReadOnly[0]), Tgt = Snapshot(B, ReadOnly[1]);
+        const TExpected E = Expect(K, Src, Tgt);
+        if (E.Lands)
+            ++LandedCount;
+        Integer Stops = 0;
+        DWORD Effect = DROPEFFECT_NONE;
+        if (K.Payload == pLink) {
+            const std::string Url = "http://link/" + std::to_string(K.Seed);
+            OlePtr<IDataObject> D(CreateDataObject());
+            for (UINT F : {UINT(CF_TEXT), CF_URLFormat()}) {
+                const auto Data = Bytes(Url);
+                SetDataBytes(D.get(), F, Data.data(), Data.size());
+            }
+            const TPoint P = DropPoint;
+            const DWORD Keys = MK_LBUTTON | (K.Move ? 0 : MK_CONTROL);
+            IDropTarget* Target = FindDropTarget(B->Handle());
+            DWORD Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+            Target->DragEnter(D.get(), Keys, POINTL{P.X, P.Y}, &Ef);
+            Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+            Target->DragOver(Keys, POINTL{P.X, P.Y}, &Ef);
+            Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+            Target->Drop(D.get(), Keys, POINTL{P.X, P.Y}, &Ef);
+            Effect = Ef;
+        } else {
+            A->OnOleDragStop = [&](TObject*, Integer Ef) {
+                ++Stops;
+                Effect = static_cast<DWORD>(Ef);
+            };
+            const TPoint At = DropPoint, O = B->ClientToScreen(TPoint{0, 0});
+            const TPoint From = CellPoint(A, S.Left, S.Top), AO = A->ClientToScreen(TPoint{0, 0});
+            const unsigned Keys = K.Move ? 0u : unsigned(uitest::ksCtrl);
+            uitest::ScriptDrag({{A->Handle(), From.X - AO.X + 3, From.Y - AO.Y, Keys},
+                                {B->Handle(), At.X - O.X, At.Y - O.Y, Keys},
+                                {B->Handle(), At.X - O.X, At.Y - O.Y, Keys, DragAction::Release}});
+            uitest::MouseDown(A->Handle(), From.X - AO.X, From.Y - AO.Y);
+            // The press on a grid that edits selects its cell (and may leave editing off over a
+            // read-only one); the drag takes the selection, the grid stays one that edits.
+            A->SetOptions(A->Options() + TGridOptions{goEditing});
+            A->SetSelection(S);
+            A->OleDragStart(S.Left, S.Top, From.X - AO.X, From.Y - AO.Y);
+            uitest::EndDragScript();
+        }
+        uitest::PumpUntilIdle();
+
+        std::ostringstream Out;
+        const TModel AfterA = Snapshot(A, {}), AfterB = Snapshot(B, {});
+        auto Compare = [&](const char* Name, const TModel& Got, const TModel& Want) {
+            if (Got.RowCount() != Want.RowCount() || Got.ColCount() != Want.ColCount())
+                Out << Name << " is " << Got.ColCount() << " x " << Got.RowCount() << ", expected "
+                    << Want.ColCount() << " x " << Want.RowCount() << "\n";
+            for (Integer R = 0; R < std::min(Got.RowCount(), Want.RowCount()); ++R)
+                for (Integer C = 0; C < std::min(Got.TotalCols(), Want.TotalCols()); ++C)
+                    if (Got.Text[R][C] != Want.Text[R][C])
+                        Out << Name << " real col " << C << " row " << R << ": \"" << Got.Text[R][C]
+                            << "\", expected \"" << Want.Text[R][C] << "\"\n";
+            if (Got.Hidden != Want.Hidden)
+                Out << Name << ": the hidden rows changed\n";
+        };
+        if (!E.Lands) {
+            Compare("source", AfterA, Src);
+            if (!K.SameGrid)
+                Compare("target", AfterB, Tgt);
+            if (Effect != DROPEFFECT_NONE)
+                Out << "a refused drop answered " << Effect << "\n";
+        } else {
+            Compare(K.SameGrid ? "grid" : "source", AfterA, E.Source);
+            if (!K.SameGrid)
+                Compare("target", AfterB, E.Target);
+            const DWORD Want = K.Payload == pLink || !K.Move ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+            if (Effect != Want)
+                Out << "the drop answered " << Effect << ", expected " << Want << "\n";
+        }
+        // A drag the target refused ends as cancelled, without OnOleDragStop.
+        if (K.Payload != pLink && (Stops > 1 || (E.Lands && Stops != 1)))
+            Out << "OnOleDragStop fired " << Stops << " times\n";
+        if (!Errors.empty()) {
+            Out << "error: " << Errors.front() << "\n";
+            Errors.clear();
+        }
+        const std::string Found = Out.str();
+        return Found.empty() ? Found
+                             : K.Describe() + (E.Lands ? " (must land)\n" : " (must be refused)\n") + Found;
+    }
+
+    TForm* Form = nullptr;
+    std::vector<std::string> Errors;
+    unsigned LandedCount = 0;
+};
+
+unsigned EnvNumber(const char* Name, unsigned Default)
+{
+    const char* V = std::getenv(Name);
+    return V && *V ? static_cast<unsigned>(std::strtoul(V, nullptr, 10)) : Default;
+}
+
+TEST_F(DropConservation, EveryTextIsWhereItWasOrWhereItLanded)
+{
+    const unsigned Cases = EnvNumber("GRID_DROP_CASES", 2000), First = EnvNumber("GRID_DROP_SEED", 1);
+    unsigned Failed = 0;
+    for (unsigned Seed = First; Seed < First + Cases; ++Seed) {
+        const TCase K = Generate(Seed);
+        const std::string Found = Run(K);
+        if (!Found.empty()) {
+            ADD_FAILURE() << Found;
+            if (++Failed >= 5)
+                break;
+        }
+    }
+    // The cases reach both ends: many land, many are refused.
+    if (Failed == 0) {
+        EXPECT_GT(LandedCount, Cases / 4);
+        EXPECT_LT(LandedCount, Cases - Cases / 10);
+    }
+}
+
+} // namespace dropconservation
