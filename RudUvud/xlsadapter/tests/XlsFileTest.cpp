@@ -617,6 +617,7 @@ TEST(XlsFile, ArgumentsOutsideTheFileAreRefusedWithNothingChanged)
     TXLSFile F(nullptr);
     F.Connect();
     F.NewFile(2);
+    F.SelectSheet(1);
     F.SetActiveSheet(2);
     F.SetActiveSheetVisible(sv_Hidden);
     EXPECT_EQ(F.GetActiveSheetVisible(), sv_Hidden);
