@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 
 using namespace xlstest;
 
@@ -32,12 +33,6 @@ for t in odf_tables(sys.argv[1]):
         for c in f.iter(C + 'condition'):
             print('condition', c.get(C + 'value'))
 )PY";
-
-std::string OfficeRead(const TempDir& Dir, const std::string& Name)
-{
-    EXPECT_TRUE(ConvertInOffice(Dir, Name + ".xls", "fods"));
-    return Python(OfficeRules, Dir.File(Name + ".fods"));
-}
 
 } // namespace
 
@@ -81,15 +76,20 @@ TEST(RowEdits, ValidationAndConditionalFormatsFollowRowsAndColumns)
          "condition formula-is([#REF!]<[.B$1]+[.A2])\n"},
     };
     TempDir Dir;
-    int n = 0;
-    for (const TCase& c : Cases) {
+    std::string Files;
+    const size_t Count = std::size(Cases);
+    for (size_t i = 0; i < Count; ++i) {
         TXLSFile F(nullptr);
         F.Connect();
         F.OpenFile(std::string(DRAWMERE_TEST_DATA) + "/row-edits/lo-validation.xls");
         F.SetActiveSheet(1);
-        c.Edit(F);
-        const std::string Name = "edit" + std::to_string(n++);
-        F.Save(false, Dir.File(Name + ".xls"), nullptr);
-        EXPECT_EQ(OfficeRead(Dir, Name), c.Expected) << c.Name;
+        Cases[i].Edit(F);
+        F.Save(false, Dir.File("edit" + std::to_string(i) + ".xls"), nullptr);
+        Files += " edit" + std::to_string(i) + ".xls";
     }
+    // One LibreOffice run reads them all.
+    ASSERT_TRUE(ConvertInOffice(Dir, Files, "fods"));
+    for (size_t i = 0; i < Count; ++i)
+        EXPECT_EQ(Python(OfficeRules, Dir.File("edit" + std::to_string(i) + ".fods")), Cases[i].Expected)
+            << Cases[i].Name;
 }

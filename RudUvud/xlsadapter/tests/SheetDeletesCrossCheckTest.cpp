@@ -16,6 +16,7 @@
 
 #include <map>
 #include <sstream>
+#include <vector>
 
 using namespace xlstest;
 
@@ -71,17 +72,24 @@ for t in odf_tables(sys.argv[1]):
             print(t.get(T + 'name'), name, f)
 )PY";
 
-std::map<std::string, std::string> OfficeRead(const TempDir& Dir, const std::string& Path,
-                                              const std::string& Name)
+// The formulas LibreOffice reads from each of the named files of Dir, converted in one run.
+std::vector<std::map<std::string, std::string>> OfficeRead(const TempDir& Dir,
+                                                           const std::vector<std::string>& Names)
 {
-    std::map<std::string, std::string> Out;
-    SaveFile(Dir.File(Name + ".xls"), LoadFile(Path));
-    EXPECT_TRUE(ConvertInOffice(Dir, Name + ".xls", "fods"));
-    std::istringstream Lines(Python(OfficeFormulas, Dir.File(Name + ".fods")));
-    std::string Sheet, Cell, Formula;
-    while (Lines >> Sheet >> Cell && std::getline(Lines >> std::ws, Formula))
-        Out[Sheet + "!" + Cell] = Formula;
-    return Out;
+    std::string Files;
+    for (const std::string& Name : Names)
+        Files += " " + Name + ".xls";
+    EXPECT_TRUE(ConvertInOffice(Dir, Files, "fods"));
+    std::vector<std::map<std::string, std::string>> All;
+    for (const std::string& Name : Names) {
+        std::map<std::string, std::string> Out;
+        std::istringstream Lines(Python(OfficeFormulas, Dir.File(Name + ".fods")));
+        std::string Sheet, Cell, Formula;
+        while (Lines >> Sheet >> Cell && std::getline(Lines >> std::ws, Formula))
+            Out[Sheet + "!" + Cell] = Formula;
+        All.push_back(std::move(Out));
+    }
+    return All;
 }
 
 bool RefersTo(const std::string& Formula, const std::string& Sheet)
@@ -102,9 +110,8 @@ TEST(SheetDeletes, EveryOtherFormulaKeepsItsNamesWhicheverSheetGoes)
     const auto Before = Formulas(*Original);
     const std::string NamesBefore = Names(*Original);
     ASSERT_EQ(Before.at("B!C1"), "=SUM(Prices)");
-    const auto OfficeBefore =
-        OfficeRead(Dir, std::string(DRAWMERE_TEST_DATA) + "/sheet-deletes/" + Book, "original");
-    ASSERT_EQ(OfficeBefore.at("B!C1"), "of:=SUM(Prices)");
+    SaveFile(Dir.File("original.xls"), Fixture("sheet-deletes/" + Book));
+    std::vector<std::string> Saved{"original"}, Gones;
 
     for (Integer Gone = 1; Gone <= Original->SheetCount(); ++Gone) {
         Original->SetActiveSheet(Gone);
@@ -147,14 +154,22 @@ TEST(SheetDeletes, EveryOtherFormulaKeepsItsNamesWhicheverSheetGoes)
             Actual << Line.substr(0, Line.find(" = ")) << "\n";
         EXPECT_EQ(Actual.str(), Expected.str());
 
-        const std::string Saved = Dir.File("without-" + GoneName + ".xls");
-        F->Save(false, Saved, nullptr);
-        const auto Office = OfficeRead(Dir, Saved, "office-without-" + GoneName);
+        F->Save(false, Dir.File("without-" + GoneName + ".xls"), nullptr);
+        Saved.push_back("without-" + GoneName);
+        Gones.push_back(GoneName);
+    }
+
+    // LibreOffice reads every other formula of each save as it reads it in the original.
+    const auto Office = OfficeRead(Dir, Saved);
+    const auto& OfficeBefore = Office[0];
+    ASSERT_EQ(OfficeBefore.at("B!C1"), "of:=SUM(Prices)");
+    for (size_t i = 0; i < Gones.size(); ++i) {
+        SCOPED_TRACE("sheet " + Gones[i] + " deleted, in LibreOffice");
         for (const auto& [Cell, Text] : OfficeBefore) {
-            if (Cell.rfind(GoneName + "!", 0) == 0 || RefersTo(Text, GoneName))
+            if (Cell.rfind(Gones[i] + "!", 0) == 0 || RefersTo(Text, Gones[i]))
                 continue;
-            ASSERT_TRUE(Office.count(Cell)) << Cell;
-            EXPECT_EQ(Office.at(Cell), Text) << Cell;
+            ASSERT_TRUE(Office[i + 1].count(Cell)) << Cell;
+            EXPECT_EQ(Office[i + 1].at(Cell), Text) << Cell;
         }
     }
 }
