@@ -1,6 +1,7 @@
 #include "RudUvud/xlsadapter/XlsClientData.h"
 
 #include "RudUvud/xlsadapter/BaseRecordLists.h"
+#include "RudUvud/xlsadapter/XlsChart.h"
 #include "platform/rtl/Guards.h"
 
 using namespace zivXlsMessages;
@@ -117,6 +118,21 @@ std::unique_ptr<TBaseClientData> ZIvObj::CopyTo() const
     if (PictureData)
         copy->PictureData = PictureData->CopyTo();
     return copy;
+}
+
+void ZIvObj::ArrangeInsertRowsAndCols(Integer RowPos, Integer RowCount, Integer ColPos, Integer ColCount,
+                                      const TSheetInfo& SheetInfo)
+{
+    for (const auto& r : EmbeddedChart)
+        if (auto* ai = dynamic_cast<TChartAIRecord*>(r.get()))
+            ai->ArrangeInsertRowsAndCols(RowPos, RowCount, ColPos, ColCount, SheetInfo);
+}
+
+void ZIvObj::ArrangeCopySheet(const TSheetInfo& SheetInfo)
+{
+    for (const auto& r : EmbeddedChart)
+        if (auto* ai = dynamic_cast<TChartAIRecord*>(r.get()))
+            ai->ArrangeCopySheet(SheetInfo);
 }
 
 void ZIvObj::LoadChart(TOle2File& Stream, TRecordHeader& Header)

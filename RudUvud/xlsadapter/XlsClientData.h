@@ -51,11 +51,11 @@ public:
     void SaveToStream(TOle2File& Stream) override;
     Int64 TotalSize() const override;
     void ArrangeCopyRowsAndCols(Integer RowOffset, Integer ColOffset) override {}
+    // An embedded chart's data ranges (its AI records' formulas) follow the rows and columns of
+    // the sheets they read, and turn to a copied sheet as the copy's formulas do.
     void ArrangeInsertRowsAndCols(Integer RowPos, Integer RowCount, Integer ColPos, Integer ColCount,
-                                  const TSheetInfo& SheetInfo) override
-    {
-    }
-    void ArrangeCopySheet(const TSheetInfo& SheetInfo) override {}
+                                  const TSheetInfo& SheetInfo) override;
+    void ArrangeCopySheet(const TSheetInfo& SheetInfo) override;
     // The CONTINUE records after the OBJ that carry the drawing's next bytes.
     std::unique_ptr<TContinueRecord> TakeTrailingData() { return std::move(TrailingData); }
 

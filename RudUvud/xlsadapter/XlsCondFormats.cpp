@@ -3,6 +3,7 @@
 #include "RudUvud/xlsadapter/XlsTokenArray.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace zivXlsMessages;
 
@@ -26,16 +27,16 @@ TCFRecord::TCFRecord(Word aId, TRecordBody aData) : TBaseRecord(aId, std::move(a
 }
 
 void TCFRecord::ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCount, Integer aColPos,
-                                         Integer aColCount, const TSheetInfo& SheetInfo)
+                                         Integer aColCount, const TSheetInfo& SheetInfo, Integer BaseRow,
+                                         Integer BaseCol, Integer NewBaseRow, Integer NewBaseCol)
 {
     const Integer end2 = DataSize(), start2 = end2 - Formula2Size(), start1 = start2 - Formula1Size();
     try {
-        if (Formula1Size() > 0)
-            UXlsTokenArray_ArrangeInsertRowsAndCols(Data(), start1, start2, aRowPos, aRowCount, 0, aColPos,
-                                                    aColCount, 0, SheetInfo, true);
-        if (Formula2Size() > 0)
-            UXlsTokenArray_ArrangeInsertRowsAndCols(Data(), start2, end2, aRowPos, aRowCount, 0, aColPos,
-                                                    aColCount, 0, SheetInfo, true);
+        for (const auto& [Start, End] : {std::pair{start1, start2}, std::pair{start2, end2}})
+            if (End > Start)
+                UXlsTokenArray_ArrangeAnchoredTokens(Data(), Start, End, aRowPos, aRowCount, aColPos,
+                                                     aColCount, SheetInfo, BaseRow, BaseCol, NewBaseRow,
+                                                     NewBaseCol);
     } catch (const ETokenException& e) {
         XlsError(ErrBadCF, {Int64(e.TokenId)});
     }
@@ -130,6 +131,8 @@ void TCondFmt::ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCount, Inte
 {
     if (FEnclosing.R2 >= aRowPos || FEnclosing.C2 >= aColPos)
         FRangeValuesList.ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount);
+    // The formulas' relative references count from the enclosing range's first cell.
+    const Integer baseRow = FEnclosing.R1, baseCol = FEnclosing.C1;
     TExcelRange& e = FEnclosing;
     if (e.R2 >= aRowPos) {
         if (e.R1 >= aRowPos)
@@ -143,7 +146,8 @@ void TCondFmt::ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCount, Inte
     }
     for (Integer i = 0; i < FCFs.Count(); ++i)
         if (FCFs.Items(i))
-            FCFs.Items(i)->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount, SheetInfo);
+            FCFs.Items(i)->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount, SheetInfo,
+                                                    baseRow, baseCol, e.R1, e.C1);
 }
 
 void TCondFmt::InsertAndCopyRowsOrCols(Integer First, Integer Last, Integer Dest, Integer aCount,

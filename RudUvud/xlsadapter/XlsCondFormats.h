@@ -33,9 +33,12 @@ public:
     Integer Formula1Size() const { return GetWord(Data(), 2); }
     Integer Formula2Size() const { return GetWord(Data(), 4); }
     // Moves the references of both formulas; a token the fix-up cannot handle raises
-    // "Bad Conditional format. Token Id: 0x%2x".
+    // "Bad Conditional format. Token Id: 0x%2x". Relative references count from the format's
+    // anchor cell, which the same edit moves from (BaseRow, BaseCol) to (NewBaseRow, NewBaseCol);
+    // without an anchor (BaseRow -1) they stay as they are.
     void ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCount, Integer aColPos, Integer aColCount,
-                                  const TSheetInfo& SheetInfo);
+                                  const TSheetInfo& SheetInfo, Integer BaseRow = -1, Integer BaseCol = -1,
+                                  Integer NewBaseRow = -1, Integer NewBaseCol = -1);
     // Copied cells do not move the formulas.
     void ArrangeCopyRowsAndCols(Integer, Integer) {}
 };

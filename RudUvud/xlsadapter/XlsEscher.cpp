@@ -705,6 +705,8 @@ void TEscherClientDataRecord::Register()
 
 TEscherClientDataRecord::~TEscherClientDataRecord()
 {
+    if (FHolder)
+        *FHolder = nullptr;
     if (SheetUpkeep() && FDrawingCaches->ObjList)
         FDrawingCaches->ObjList->Remove(this);
 }

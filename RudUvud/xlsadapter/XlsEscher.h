@@ -441,11 +441,18 @@ public:
     Word ObjId() const { return FClientData ? FClientData->GetId() : 0; }
     void ArrangeCopyRowsAndCols(Integer RowOffset, Integer ColOffset);
 
+    // The one link that owns this record's shape from outside the drawing (a comment's NOTE):
+    // the record sets it to null when it is freed, however its shape goes, so the link never
+    // points at freed memory. The holder clears it when it lets go first.
+    TEscherClientDataRecord** Holder() const { return FHolder; }
+    void SetHolder(TEscherClientDataRecord** Link) { FHolder = Link; }
+
 protected:
     std::unique_ptr<TBaseClientData> FClientData;
     virtual TClientDataClass ClientClass() const { return cdcObj; }
 
 private:
+    TEscherClientDataRecord** FHolder = nullptr;
     void Register();
 };
 

@@ -644,14 +644,30 @@ bool TXLSFile::IsWorksheet(Integer Sheet)
     return Sheet >= 1 && Sheet <= B.SheetCount() && B.IsWorksheet(Sheet - 1);
 }
 
+namespace {
+
+// The active sheet's entry in the sheet directory, which a damaged file may hold fewer of than
+// sheets: "Sheet number "%d" invalid. Must be between %d and %d" otherwise.
+Integer DirectoryEntry(TWorkbook& B, Integer ActiveSheet)
+{
+    const Integer Count = B.Globals().GetSheetCount();
+    if (ActiveSheet < 1 || ActiveSheet > Count)
+        XlsError(ErrInvalidSheetNo, {Int64(ActiveSheet), Int64(1), Int64(Count)});
+    return ActiveSheet - 1;
+}
+
+} // namespace
+
 WideString TXLSFile::GetActiveSheetName()
 {
-    return Book().Globals().GetSheetName(FActiveSheet - 1);
+    TWorkbook& B = Book();
+    return B.Globals().GetSheetName(DirectoryEntry(B, FActiveSheet));
 }
 
 void TXLSFile::SetActiveSheetName(const WideString& Name)
 {
-    Book().Globals().SetSheetName(FActiveSheet - 1, Name);
+    TWorkbook& B = Book();
+    B.Globals().SetSheetName(DirectoryEntry(B, FActiveSheet), Name);
 }
 
 WideString TXLSFile::GetActiveSheetCodeName()
@@ -672,12 +688,31 @@ void TXLSFile::SetActiveSheetCodeName(const WideString& Name)
 
 TXlsSheetVisible TXLSFile::GetActiveSheetVisible()
 {
-    return Book().Globals().GetSheetVisible(FActiveSheet - 1);
+    TWorkbook& B = Book();
+    return B.Globals().GetSheetVisible(DirectoryEntry(B, FActiveSheet));
 }
 
 void TXLSFile::SetActiveSheetVisible(TXlsSheetVisible Value)
 {
-    Book().Globals().SetSheetVisible(FActiveSheet - 1, Value);
+    TWorkbook& B = Book();
+    const Integer Sheet = DirectoryEntry(B, FActiveSheet);
+    if (Sheet >= B.SheetCount())
+        XlsError(ErrInvalidSheetNo, {Int64(FActiveSheet), Int64(1), Int64(B.SheetCount())});
+    if (Value != sv_Visible && Value != sv_Hidden && Value != sv_VeryHidden)
+        XlsError(ErrXlsIndexOutBounds,
+                 {Int64(Value), AnsiString("Visible"), Int64(sv_Visible), Int64(sv_VeryHidden)});
+    // A workbook opens on its selected sheet, which a spreadsheet cannot show hidden: such a
+    // workbook would not save. The selected sheet stays visible, and so does one sheet at least.
+    if (Value != sv_Visible) {
+        if (B.Sheets(Sheet).GetSelected() || B.GetActiveSheet() == Sheet)
+            XlsError(ErrHideSelectedSheet);
+        bool OtherVisible = false;
+        for (Integer i = 0; i < B.Globals().GetSheetCount(); ++i)
+            OtherVisible = OtherVisible || (i != Sheet && B.Globals().GetSheetVisible(i) == sv_Visible);
+        if (!OtherVisible)
+            XlsError(ErrNoSheetVisible);
+    }
+    B.Globals().SetSheetVisible(Sheet, Value);
 }
 
 void TXLSFile::CellsChanged(Integer Row, Integer Col)

@@ -145,6 +145,15 @@ Integer TXLSFile::GetCellFormat(Integer Row, Integer Col)
 
 void TXLSFile::SetCellFormat(Integer Row, Integer Col, Integer XF)
 {
+    if (Row < 1 || Row > 65536)
+        XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
+                 {Int64(Row), AnsiString("Row"), Int64(1), Int64(65536)});
+    if (Col < 1 || Col > 256)
+        XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
+                 {Int64(Col), AnsiString("Column"), Int64(1), Int64(256)});
+    if (const Integer Count = Book().Globals().XFList().Count(); XF < 0 || XF >= Count)
+        XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
+                 {Int64(XF), AnsiString("XF"), Int64(0), Int64(Count - 1)});
     if (auto C = Cells())
         C->SetFormat(Row - 1, Col - 1, XF);
 }

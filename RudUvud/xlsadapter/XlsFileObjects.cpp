@@ -7,6 +7,7 @@
 #include "platform/rtl/Guards.h"
 
 #include <optional>
+#include <tuple>
 
 // The xls file's pictures, comments, hyperlinks and defined names.
 
@@ -282,6 +283,13 @@ void TXLSFile::SetHyperLinkCellRange(Integer Index, const TXlsCellRange& Range)
 
 void TXLSFile::AddHyperLink(const TXlsCellRange& Range, const THyperLink& Value)
 {
+    // Refused before anything changes: a link past the sheet would be written wrapped.
+    for (const auto& [First, Last, What, Max] : {std::tuple{Range.FirstRow, Range.LastRow, "Row", 65536},
+                                                 std::tuple{Range.FirstCol, Range.LastCol, "Column", 256}})
+        for (Integer V : {First, Last})
+            if (V < 1 || V > Max || First > Last)
+                XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
+                         {Int64(V), AnsiString(What), Int64(1), Int64(Max)});
     if (TWorkSheet* WS = WorkSheet())
         WS->HLinks().Add(std::make_unique<THLinkRecord>(OffsetRange(Range, -1, -1), Value));
 }
@@ -376,6 +384,9 @@ void TXLSFile::AddRange(TXlsNamedRange& Range)
     auto C = Cells();
     if (!C)
         return;
+    if (Range.LocalSheet > SheetCount())
+        XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
+                 {Int64(Range.LocalSheet), AnsiString("LocalSheet"), Int64(0), Int64(SheetCount())});
     const Integer Saved = Range.LocalSheet;
     Range.LocalSheet = Saved - 1;
     TScopeExit Restore([&Range, Saved] { Range.LocalSheet = Saved; });

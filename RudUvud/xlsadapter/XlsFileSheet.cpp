@@ -7,6 +7,29 @@
 // The xls file's rows, columns, merged cells, page setup, panes, page breaks, outline levels,
 // automatic sizes and autofilter, on the active sheet.
 
+namespace {
+
+// A caller's row, column, level or format outside what the file can hold is refused before
+// anything changes: "The index "%d" of the property "%s" is not in the range %d-%d".
+void CheckArg(Integer Value, const char* What, Integer Min, Integer Max)
+{
+    if (Value < Min || Value > Max)
+        XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
+                 {Int64(Value), AnsiString(What), Int64(Min), Int64(Max)});
+}
+
+void CheckRow(Integer Row)
+{
+    CheckArg(Row, "Row", 1, 65536);
+}
+
+void CheckCol(Integer Col)
+{
+    CheckArg(Col, "Column", 1, 256);
+}
+
+} // namespace
+
 void TXLSFile::RestoreObjectSizes()
 {
     if (TSheet* S = Sheet())
@@ -41,6 +64,8 @@ Integer TXLSFile::GetRowHeightHiddenIsZero(Integer Row)
 
 void TXLSFile::SetColumnWidth(Integer Col, Integer Value)
 {
+    CheckCol(Col);
+    CheckArg(Value, "Width", 0, 65535);
     if (TWorkSheet* WS = WorkSheet()) {
         WS->SetColWidth(Col - 1, Value);
         RestoreObjectSizes();
@@ -49,6 +74,8 @@ void TXLSFile::SetColumnWidth(Integer Col, Integer Value)
 
 void TXLSFile::SetRowHeight(Integer Row, Integer Value)
 {
+    CheckRow(Row);
+    CheckArg(Value, "Height", 0, 32767);
     if (TWorkSheet* WS = WorkSheet()) {
         WS->SetRowHeight(Row - 1, Value);
         RestoreObjectSizes();
@@ -69,6 +96,7 @@ bool TXLSFile::GetColumnHidden(Integer Col)
 
 void TXLSFile::SetRowHidden(Integer Row, bool Value)
 {
+    CheckRow(Row);
     if (TWorkSheet* WS = WorkSheet()) {
         const bool Was = GetRowHidden(Row);
         WS->SetRowHidden(Row - 1, Value);
@@ -110,6 +138,7 @@ bool TXLSFile::GetAutoRowHeight(Integer Row)
 
 void TXLSFile::SetAutoRowHeight(Integer Row, bool Value)
 {
+    CheckRow(Row);
     if (TWorkSheet* WS = WorkSheet())
         WS->Cells().RowList().AutoRowHeight(Row - 1, Value);
 }
@@ -130,12 +159,16 @@ Integer TXLSFile::GetRowFormat(Integer Row)
 
 void TXLSFile::SetColumnFormat(Integer Col, Integer XF)
 {
+    CheckCol(Col);
+    CheckArg(XF, "XF", 0, Book().Globals().XFList().Count() - 1);
     if (TWorkSheet* WS = WorkSheet())
         WS->SetColFormat(Col - 1, XF);
 }
 
 void TXLSFile::SetRowFormat(Integer Row, Integer XF)
 {
+    CheckRow(Row);
+    CheckArg(XF, "XF", 0, Book().Globals().XFList().Count() - 1);
     if (TWorkSheet* WS = WorkSheet())
         WS->SetRowFormat(Row - 1, XF);
 }
@@ -150,6 +183,11 @@ Integer TXLSFile::GetRowOutlineLevel(Integer Row)
 
 void TXLSFile::SetRowOutlineLevel(Integer FirstRow, Integer LastRow, Integer Level)
 {
+    CheckArg(Level, "Level", 0, 7);
+    if (FirstRow <= LastRow) {
+        CheckRow(FirstRow);
+        CheckRow(LastRow);
+    }
     if (TWorkSheet* WS = WorkSheet())
         for (Integer Row = FirstRow; Row <= LastRow; ++Row)
             WS->SetRowOulineLevel(Row - 1, Level);
@@ -163,6 +201,11 @@ Integer TXLSFile::GetColOutlineLevel(Integer Col)
 
 void TXLSFile::SetColOutlineLevel(Integer FirstCol, Integer LastCol, Integer Level)
 {
+    CheckArg(Level, "Level", 0, 7);
+    if (FirstCol <= LastCol) {
+        CheckCol(FirstCol);
+        CheckCol(LastCol);
+    }
     if (TWorkSheet* WS = WorkSheet())
         for (Integer Col = FirstCol; Col <= LastCol; ++Col)
             WS->SetColOulineLevel(Col - 1, Level);
@@ -546,12 +589,14 @@ void TXLSFile::GetSplitWindow(Integer& XOffset, Integer& YOffset)
 
 void TXLSFile::InsertHPageBreak(Integer Row)
 {
+    CheckArg(Row, "Row", 0, 65535);
     if (TWorkSheet* WS = WorkSheet())
         WS->InsertHPageBreak(Row);
 }
 
 void TXLSFile::InsertVPageBreak(Integer Col)
 {
+    CheckArg(Col, "Column", 0, 255);
     if (TWorkSheet* WS = WorkSheet())
         WS->InsertVPageBreak(Col);
 }

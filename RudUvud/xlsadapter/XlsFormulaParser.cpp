@@ -451,23 +451,28 @@ WideString TRPNDecoder::Run(Integer Start)
             Need(len);
             const Integer ix = GetWord(D, Pos + 1);
             TFormulaContext* cells = Context();
-            PushWithSpaces(cells->GetSheetName(ix) +
-                           cells->GetName(ix, static_cast<Integer>(GetWord(D, Pos + 3)) - 1));
+            const WideString sheet = cells->GetSheetName(ix);
+            if (sheet == W(fmErrRef))
+                PushWithSpaces(sheet); // a name of a deleted sheet
+            else
+                PushWithSpaces(sheet + cells->GetName(ix, static_cast<Integer>(GetWord(D, Pos + 3)) - 1));
             break;
         }
         case ptgRef3d:
-            len = 7;
+        case ptgArea3d: {
+            len = id == ptgRef3d ? 7 : 11;
             Need(len);
-            PushWithSpaces(Context()->GetSheetName(GetWord(D, Pos + 1)) +
-                           FmCellText(GetWord(D, Pos + 3), GetWord(D, Pos + 5)));
+            // A reference into a deleted sheet reads #REF!, not as a cell of the formula's sheet.
+            const WideString sheet = Context()->GetSheetName(GetWord(D, Pos + 1));
+            if (sheet == W(fmErrRef))
+                PushWithSpaces(sheet);
+            else if (id == ptgRef3d)
+                PushWithSpaces(sheet + FmCellText(GetWord(D, Pos + 3), GetWord(D, Pos + 5)));
+            else
+                PushWithSpaces(sheet + AreaText(GetWord(D, Pos + 3), GetWord(D, Pos + 5), GetWord(D, Pos + 7),
+                                                GetWord(D, Pos + 9), true));
             break;
-        case ptgArea3d:
-            len = 11;
-            Need(len);
-            PushWithSpaces(Context()->GetSheetName(GetWord(D, Pos + 1)) +
-                           AreaText(GetWord(D, Pos + 3), GetWord(D, Pos + 5), GetWord(D, Pos + 7),
-                                    GetWord(D, Pos + 9), true));
-            break;
+        }
         default:
             throw ETokenException(Raw);
         }

@@ -76,6 +76,9 @@ const char* const ErrFormulaStart = "Formula must start with \"=\": \"%s\"";
 const char* const ErrHiddenSheetSelected = "To save this file, you must select a visible sheet";
 const char* const ErrNoSheetVisible = "There are not visible sheets on the file";
 const char* const ErrCantDeleteSheetWithMacros = "Can't delete a sheet on a file containing macros";
+const char* const ErrHideSelectedSheet = "The selected sheet can't be hidden: select another sheet first";
+const char* const ErrDeletedNameInUse =
+    "Can't delete the sheet: its name \"%s\" is used by a formula on another sheet or by another name";
 const char* const ErrInvalidSheet = "Invalid sheet: %s";
 const char* const ErrInvalidNamedRange = "Invalid named range: \"%s\"";
 const char* const WorkbookStrS = "Workbook";

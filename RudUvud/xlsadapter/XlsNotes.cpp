@@ -10,11 +10,15 @@ using namespace zivXlsMessages;
 
 namespace {
 
-// A comment box the NOTE may own (see IsCommentBox): Dwg is the one client data of a shape that
-// is a comment and nothing else, so that no other edit of the drawing takes the box away.
+// A comment box the NOTE may own (see IsCommentBox): R is the comment OBJ itself (not the box's
+// text, which a damaged file may give the same object id) of a shape that is a comment and nothing
+// else, so that no other edit of the drawing takes the box away.
 bool IsCommentObject(TEscherClientDataRecord* R)
 {
-    return IsCommentBox(R->FindRoot());
+    if (dynamic_cast<TEscherClientTextBoxRecord*>(R))
+        return false;
+    auto* obj = dynamic_cast<ZIvObj*>(R->ClientData());
+    return obj && obj->ObjType() == ObjTypeComment && IsCommentBox(R->FindRoot());
 }
 
 TEscherClientTextBoxRecord* TextBoxOf(TEscherClientDataRecord* Dwg)
@@ -64,32 +68,46 @@ TNoteRecord::TNoteRecord(Integer Row, Integer Col, const WideString& Text, TDraw
         XlsError(ErrXlsIndexOutBounds, {static_cast<Int64>(Col), AnsiString("Column"), Int64(0), Int64(255)});
     SetRow(static_cast<Word>(Row));
     SetColumn(static_cast<Word>(Col));
-    Link(Drawing.AddNewComment(Properties, Sheet));
-    FOwnsDwg = true;
+    Link(Drawing.AddNewComment(Properties, Sheet), true);
     ::SetWord(Data(), 6, FDwg->ObjId());
     // The destructor does not run for a constructor that fails: the box goes here.
-    TScopeExit Unbox([this] { RemoveBox(FDwg); });
+    TScopeExit Unbox([this] { Unlink(true); });
     SetText(Text);
     Unbox.Dismiss();
 }
 
 TNoteRecord::~TNoteRecord()
 {
-    if (FDwg && FOwnsDwg)
-        RemoveBox(FDwg);
+    Unlink(true);
 }
 
-void TNoteRecord::Link(TEscherClientDataRecord* Dwg)
+void TNoteRecord::Link(TEscherClientDataRecord* Dwg, bool Owns)
 {
+    Unlink(false);
     FDwg = Dwg;
+    FOwnsDwg = Dwg && Owns;
+    // The box's record clears the link when it is freed, whoever frees it.
+    if (FOwnsDwg)
+        FDwg->SetHolder(&FDwg);
+}
+
+void TNoteRecord::Unlink(bool FreeBox) noexcept
+{
+    if (FDwg && FOwnsDwg) {
+        if (FDwg->Holder() == &FDwg)
+            FDwg->SetHolder(nullptr);
+        if (FreeBox)
+            RemoveBox(FDwg);
+    }
+    FDwg = nullptr;
+    FOwnsDwg = false;
 }
 
 std::unique_ptr<TBaseRecord> TNoteRecord::DoCopyTo() const
 {
     auto copy = std::make_unique<TNoteRecord>(FId, FData);
     CopyContinueTo(*copy);
-    copy->FDwg = FDwg;
-    copy->FOwnsDwg = false;
+    copy->Link(FDwg, false);
     return copy;
 }
 
@@ -105,22 +123,22 @@ void TNoteRecord::SetText(const WideString& Text)
         SetTextBoxValue(*box, Text);
 }
 
-void TNoteRecord::FixDwgIds(TDrawing& Drawing, std::vector<TEscherClientDataRecord*>& Taken)
+void TNoteRecord::FixDwgIds(TDrawing& Drawing, std::vector<TEscherRecord*>& Taken)
 {
-    FDwg = nullptr;
-    FOwnsDwg = false;
+    Unlink(false);
     const TEscherDwgCache& caches = Drawing.Caches();
     if (!caches.ObjList)
         return;
     for (Integer i = 0; i < caches.ObjList->Count(); ++i) {
         TEscherClientDataRecord* r = caches.ObjList->Obj(i);
-        if (r->ObjId() != GetObjId() || !IsCommentObject(r))
+        if (r->ObjId() != GetObjId() || !IsCommentObject(r) || r->Holder())
             continue;
-        if (std::find(Taken.begin(), Taken.end(), r) != Taken.end())
+        // One owner per shape: the shape is what a NOTE frees.
+        TEscherRecord* shape = r->FindRoot();
+        if (std::find(Taken.begin(), Taken.end(), shape) != Taken.end())
             continue;
-        Link(r);
-        FOwnsDwg = true;
-        Taken.push_back(r);
+        Link(r, true);
+        Taken.push_back(shape);
         return;
     }
 }
@@ -134,8 +152,7 @@ void TNoteRecord::ArrangeCopyRowsAndCols(Integer RowOffset, Integer ColOffset)
             top = top->ParentContainer();
         top->ClearCopiedTo();
         auto* copy = static_cast<TEscherClientDataRecord*>(FDwg->CopyDwg(RowOffset, ColOffset, nullptr));
-        Link(copy);
-        FOwnsDwg = true;
+        Link(copy, true);
         ::SetWord(Data(), 6, copy->ObjId());
     }
     TBaseRowColRecord::ArrangeCopyRowsAndCols(RowOffset, ColOffset);
@@ -155,7 +172,7 @@ void TNoteRecord::ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCount, I
 
 // ---- Lists -----------------------------------------------------------------------------------
 
-void TNoteRecordList::FixDwgIds(TDrawing& Drawing, std::vector<TEscherClientDataRecord*>& Taken)
+void TNoteRecordList::FixDwgIds(TDrawing& Drawing, std::vector<TEscherRecord*>& Taken)
 {
     for (Integer i = 0; i < Count(); ++i)
         if (TNoteRecord* n = Items(i))
@@ -166,7 +183,7 @@ TNoteList::TNoteList() : TBaseRowColList([] { return std::make_unique<TNoteRecor
 
 void TNoteList::FixDwgIds(TDrawing& Drawing)
 {
-    std::vector<TEscherClientDataRecord*> taken;
+    std::vector<TEscherRecord*> taken;
     for (Integer r = 0; r < Count(); ++r)
         if (TNoteRecordList* row = GetNotes(r))
             row->FixDwgIds(Drawing, taken);

@@ -10,6 +10,7 @@
 
 class TDrawing;
 class TEscherClientDataRecord;
+class TEscherRecord;
 class TEscherSheet;
 
 // Cell comments. A NOTE record (0x1C) names its cell and the drawing object that shows the
@@ -48,8 +49,9 @@ public:
     void SetText(const WideString& Text);
 
     // Ties the NOTE to the comment object of its object id in Drawing, unless that object is
-    // not a comment or is in Taken (the objects other NOTEs hold); null otherwise.
-    void FixDwgIds(TDrawing& Drawing, std::vector<TEscherClientDataRecord*>& Taken);
+    // not a comment box's OBJ or its shape is in Taken (the shapes other NOTEs hold); null
+    // otherwise.
+    void FixDwgIds(TDrawing& Drawing, std::vector<TEscherRecord*>& Taken);
     // Copied with its cells: the box is copied too and the NOTE takes the copy's object id.
     void ArrangeCopyRowsAndCols(Integer RowOffset, Integer ColOffset) override;
     // The cell moves, then the box follows it.
@@ -57,9 +59,13 @@ public:
                                   const TSheetInfo& SheetInfo) override;
 
 private:
+    // The box's comment OBJ. An owned box's record knows this link (its holder) and clears it
+    // when it is freed, so the NOTE never reaches a box another has freed.
     TEscherClientDataRecord* FDwg = nullptr;
     bool FOwnsDwg = false; // a copy borrows its source's box until it gets its own
-    void Link(TEscherClientDataRecord* Dwg);
+    void Link(TEscherClientDataRecord* Dwg, bool Owns);
+    // Lets go of the box, freeing it when owned and FreeBox is set.
+    void Unlink(bool FreeBox) noexcept;
 };
 
 // The NOTEs of one row.
@@ -69,7 +75,7 @@ public:
     {
         return static_cast<TNoteRecord*>(TBaseRecordList::Items(Index));
     }
-    void FixDwgIds(TDrawing& Drawing, std::vector<TEscherClientDataRecord*>& Taken);
+    void FixDwgIds(TDrawing& Drawing, std::vector<TEscherRecord*>& Taken);
 };
 
 // A sheet's NOTEs, one list per row.

@@ -357,6 +357,68 @@ WideString PadDigits(long long N, const WideString& Pattern, bool Right, bool Sh
     return pad + digits;
 }
 
+double PowerOfTen(Integer N)
+{
+    return std::pow(10.0, static_cast<double>(N));
+}
+
+// V scaled by 10^Scale and rounded, halves away from zero, at Decimals places as the digits of the
+// scaled number stand (7.5 thousandths at three places is 0.008, not the 0.007 that the binary
+// value of 0.0075 would give); Decimals -1 only scales.
+double Scaled(double V, Integer Scale, Integer Decimals)
+{
+    const double plain = Scale >= 0 ? V * PowerOfTen(Scale) : V / PowerOfTen(-Scale);
+    if (Decimals < 0)
+        return plain;
+    const Integer n = Scale + Decimals;
+    double r = n >= 0 ? V * PowerOfTen(n) : V / PowerOfTen(-n);
+    if (!std::isfinite(r) || std::fabs(r) >= 1e15)
+        return plain;
+    r = std::round(r);
+    return r == 0 ? 0.0 : r / PowerOfTen(Decimals);
+}
+
+// The digit places after the decimal point of a runtime number format (quoted text skipped).
+Integer ShownDecimals(const AnsiString& Fmt)
+{
+    Integer n = 0;
+    bool quoted = false, after = false;
+    for (char c : Fmt) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == '.')
+            after = true;
+        else if (after && (c == '0' || c == '#'))
+            ++n;
+    }
+    return n;
+}
+
+// A mantissa format whose integer part has no zero placeholder gets one for its last "#".
+AnsiString WithIntegerDigit(AnsiString Fmt)
+{
+    bool quoted = false;
+    size_t lastHash = AnsiString::npos;
+    for (size_t i = 0; i < Fmt.size(); ++i) {
+        const char c = Fmt[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == '.')
+            break;
+        else if (c == '0')
+            return Fmt;
+        else if (c == '#')
+            lastHash = i;
+    }
+    if (lastHash != AnsiString::npos)
+        Fmt[lastHash] = '0';
+    return Fmt;
+}
+
 bool IsPlaceholder(WideChar C)
 {
     return C == u'0' || C == u'#' || C == u'?';
@@ -428,8 +490,13 @@ public:
             Out += u'-';
             Drop = sign = true;
         }
-        if (Fraction(pos, Out))
+        bool zero = false;
+        if (Fraction(pos, Out, zero)) {
+            // A fraction that rounds to nothing shows no sign.
+            if (sign && zero && !FElapsedMinus)
+                Out.erase(signAt, 1);
             return true;
+        }
         bool afterElapsedHours = false;
         while (pos < S.size()) {
             const size_t start = pos;
@@ -478,7 +545,7 @@ private:
     // A fraction section: [text] [whole-number placeholders, spaces] numerator placeholders "/"
     // denominator placeholders or digits [text]. False (Out unchanged) when the section is no
     // fraction; true when it was written.
-    bool Fraction(size_t From, WideString& Out)
+    bool Fraction(size_t From, WideString& Out, bool& Zero)
     {
         if (Kind.Date)
             return false;
@@ -544,6 +611,7 @@ private:
             num = 0;
         }
 
+        Zero = static_cast<long long>(whole) == 0 && num == 0;
         WideString text;
         size_t pos = From;
         while (pos < wholeStart)
@@ -777,6 +845,7 @@ private:
         Pos = p;
         const auto placeholder = [&](size_t i) { return !codes[i].Escaped && IsPlaceholder(codes[i].C); };
         double v = Drop ? std::fabs(X) : X;
+        Integer scale = 0; // powers of ten from percent signs and scaling commas
         AnsiString fmt;
         size_t exponent = codes.size();
         for (size_t i = 0; i < codes.size(); ++i) {
@@ -789,7 +858,7 @@ private:
             if (code.Escaped)
                 fmt += QuotedForNumber(code.C);
             else if (code.C == u'%') {
-                v *= 100;
+                scale += 2;
                 fmt += '%';
             } else if (code.C == u',') {
                 size_t next = i + 1;
@@ -798,13 +867,18 @@ private:
                 if (next < codes.size() && placeholder(next))
                     fmt += ',';
                 else
-                    v /= 1000;
+                    scale -= 3;
             } else if (code.C == u'?')
                 fmt += '#';
             else
                 fmt += static_cast<char>(code.C);
         }
-        if (exponent < codes.size() && Engineering(codes, exponent, fmt, v, Out))
+        const bool scientific = exponent < codes.size();
+        v = Scaled(v, scale, scientific ? -1 : ShownDecimals(fmt));
+        // A zero shows one digit before the point of its mantissa, placeholders or not.
+        if (scientific && v == 0)
+            fmt = WithIntegerDigit(fmt);
+        if (scientific && Engineering(codes, exponent, fmt, v, Out))
             return true;
         for (size_t i = exponent; i < codes.size(); ++i)
             fmt +=

@@ -331,6 +331,9 @@ Word TReferences::AddSheet(Integer SheetCount, Integer FirstSheet, Integer LastS
 WideString TReferences::GetSheetName(Integer SheetRef, const TReferenceGlobals& Globals) const
 {
     const TExternRef& r = Ref(SheetRef);
+    // A reference into a deleted sheet of this workbook refers to nothing.
+    if (r.SupBook == FLocalSupBook && (r.FirstSheet == 0xFFFF || r.LastSheet == 0xFFFF))
+        return u"#REF!";
     const TSupBookRecord* s = SupBook(r.SupBook);
     WideString sheets = s->SheetName(r.FirstSheet, Globals);
     if (r.FirstSheet != r.LastSheet)

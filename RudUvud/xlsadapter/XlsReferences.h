@@ -113,6 +113,8 @@ public:
     Integer GetSheet(Integer SheetRef) const;
     Word SetSheet(Integer Sheet);
     Word AddSheet(Integer SheetCount, Integer FirstSheet, Integer LastSheet);
+    // The quoted sheet part of a 3-D reference ending in "!"; "#REF!" alone for a deleted sheet
+    // of this workbook.
     WideString GetSheetName(Integer SheetRef, const TReferenceGlobals& Globals) const;
     WideString GetName(Integer SheetRef, Integer NameIndex, const TReferenceGlobals& Globals) const;
     void InsertSheets(Integer BeforeSheet, Integer SheetCount);

@@ -122,10 +122,11 @@ void TBaseRowColList::DeleteCols(Word aCol, Word aCount, const TSheetInfo& Sheet
         if (!row)
             continue;
         row->Unpack();
-        Integer index;
-        row->Find(aCol, index);
-        while (index < row->Count() && row->Items(index) && row->Items(index)->GetColumn() < aCol + aCount)
-            row->Delete(index);
+        // Every record in the band goes, a damaged file's second record of a column among them:
+        // one left would be moved off the sheet's left edge.
+        for (Integer i = row->Count() - 1; i >= 0; --i)
+            if (const auto* r = row->Items(i); r && r->GetColumn() >= aCol && r->GetColumn() < aCol + aCount)
+                row->Delete(i);
     }
     ArrangeInsertRowsAndCols(0, 0, aCol, -static_cast<Integer>(aCount), SheetInfo);
 }

@@ -4,6 +4,7 @@
 #include "RudUvud/xlsadapter/XlsFormula.h"
 #include "RudUvud/xlsadapter/XlsSST.h"
 #include "RudUvud/xlsadapter/XlsTemplate.h"
+#include "RudUvud/xlsadapter/XlsTokenArray.h"
 #include "RudUvud/xlsadapter/XlsWorkbookGlobals.h"
 
 using namespace zivXlsMessages;
@@ -34,6 +35,139 @@ template <class T> std::unique_ptr<T> CopyOf(const T& Rec)
 {
     std::unique_ptr<TBaseRecord> copy = Rec.CopyTo();
     return Cast<T>(copy);
+}
+
+// ---- Data validation ----------------------------------------------------------------------------
+
+constexpr Word xlr_DVAL = 0x01B2;
+constexpr Word xlr_DV = 0x01BE;
+
+// Where a DV record keeps its two formulas' tokens and its cell ranges: after the option word, four
+// strings (titles and texts), each formula as a size word, two unused bytes and its tokens, then
+// the range count and 8 bytes a range. False for a record that does not hold them.
+struct TDVParts {
+    Integer Formula[2][2] = {{0, 0}, {0, 0}};
+    Integer Ranges = 0, Count = 0;
+};
+
+bool ReadDV(const Byte* D, Integer Size, TDVParts& P)
+{
+    Integer pos = 4;
+    for (int i = 0; i < 4; ++i) {
+        Integer n = 0;
+        if (!FmReadString(D, pos, Size, true, n, nullptr))
+            return false;
+        pos += n;
+    }
+    for (auto& f : P.Formula) {
+        if (pos + 4 > Size)
+            return false;
+        const Integer cce = GetWord(D, pos);
+        pos += 4;
+        if (cce > Size - pos)
+            return false;
+        f[0] = pos;
+        f[1] = pos + cce;
+        pos += cce;
+    }
+    if (pos + 2 > Size)
+        return false;
+    P.Count = GetWord(D, pos);
+    P.Ranges = pos + 2;
+    return P.Count <= (Size - P.Ranges) / 8;
+}
+
+// The DV records of List after rows (columns) RowCount (ColCount) were inserted at RowPos (ColPos)
+// on their sheet, deleted for a negative count: the ranges move (a range whose first row or column
+// goes is dropped) and so do the formulas, a list's source among them. Index and the new record,
+// null for a validation left without cells. Computed on copies: it raises, for a formula the
+// fix-up cannot handle, before anything changes.
+std::vector<std::pair<Integer, std::unique_ptr<TBaseRecord>>>
+MovedValidations(const TBaseRecordList& List, Integer RowPos, Integer RowCount, Integer ColPos,
+                 Integer ColCount, const TSheetInfo& SheetInfo)
+{
+    std::vector<std::pair<Integer, std::unique_ptr<TBaseRecord>>> out;
+    TSheetInfo info = SheetInfo;
+    info.FormulaSheet = info.InsSheet;
+    for (Integer i = 0; i < List.Count(); ++i) {
+        const TBaseRecord* r = List.Items(i);
+        if (!r || r->Id() != xlr_DV || r->Continue())
+            continue;
+        ByteArray d(r->Data().get(), r->Data().get() + r->DataSize());
+        TDVParts p;
+        if (!ReadDV(d.data(), static_cast<Integer>(d.size()), p))
+            continue; // kept as read
+
+        for (const auto& f : p.Formula)
+            if (f[1] > f[0])
+                UXlsTokenArray_ArrangeInsertRowsAndCols(d.data(), f[0], f[1], RowPos, RowCount, 0, ColPos,
+                                                        ColCount, 0, info, true);
+        ByteArray ranges;
+        Integer kept = 0;
+        for (Integer k = 0; k < p.Count; ++k) {
+            const Integer at = p.Ranges + 8 * k;
+            Integer r1 = GetWord(d.data(), at), r2 = GetWord(d.data(), at + 2);
+            Integer c1 = GetWord(d.data(), at + 4), c2 = GetWord(d.data(), at + 6);
+            bool ok = r1 <= r2 && c1 <= c2;
+            if (ok && RowCount != 0)
+                ok = UXlsTokenArray_ArrangeRange(r1, r2, RowPos, RowCount, 65535);
+            if (ok && ColCount != 0)
+                ok = UXlsTokenArray_ArrangeRange(c1, c2, ColPos, ColCount, 255);
+            if (!ok)
+                continue;
+            for (Integer v : {r1, r2, c1, c2}) {
+                ranges.push_back(static_cast<Byte>(v & 0xFF));
+                ranges.push_back(static_cast<Byte>(v >> 8));
+            }
+            ++kept;
+        }
+        ByteArray moved(d.begin(), d.begin() + p.Ranges);
+        SetWord(moved.data(), p.Ranges - 2, static_cast<Word>(kept));
+        moved.insert(moved.end(), ranges.begin(), ranges.end());
+        moved.insert(moved.end(), d.begin() + p.Ranges + 8 * p.Count, d.end());
+        out.emplace_back(i, kept > 0 ? std::make_unique<TBaseRecord>(r->Id(), TRecordBody(moved)) : nullptr);
+    }
+    return out;
+}
+
+// Puts the moved validations in place; the DVAL record before them counts the ones left.
+void ApplyValidations(TBaseRecordList& List,
+                      std::vector<std::pair<Integer, std::unique_ptr<TBaseRecord>>> Moved)
+{
+    Integer gone = 0;
+    for (auto it = Moved.rbegin(); it != Moved.rend(); ++it) {
+        if (it->second) {
+            List.SetItems(it->first, std::move(it->second));
+        } else {
+            List.Delete(it->first);
+            ++gone;
+        }
+    }
+    if (gone == 0)
+        return;
+    for (Integer i = 0; i < List.Count(); ++i)
+        if (TBaseRecord* r = List.Items(i); r && r->Id() == xlr_DVAL && r->DataSize() >= 18) {
+            const LongWord count = GetLongWord(r->Data().get(), 14);
+            SetLongWord(r->Data().get(), 14, count >= LongWord(gone) ? count - LongWord(gone) : 0);
+        }
+}
+
+// A sheet keeps its validations (DVAL and DV records) in front of its window records or after
+// them, as the writer put them: both lists are moved, every change worked out before any is made.
+void MoveValidations(TBaseRecordList& Front, TBaseRecordList& Back, Integer RowPos, Integer RowCount,
+                     Integer ColPos, Integer ColCount, const TSheetInfo& SheetInfo)
+{
+    auto front = MovedValidations(Front, RowPos, RowCount, ColPos, ColCount, SheetInfo);
+    auto back = MovedValidations(Back, RowPos, RowCount, ColPos, ColCount, SheetInfo);
+    ApplyValidations(Front, std::move(front));
+    ApplyValidations(Back, std::move(back));
+}
+
+void CheckValidations(const TBaseRecordList& Front, const TBaseRecordList& Back, Integer RowPos,
+                      Integer RowCount, Integer ColPos, Integer ColCount, const TSheetInfo& SheetInfo)
+{
+    (void)MovedValidations(Front, RowPos, RowCount, ColPos, ColCount, SheetInfo);
+    (void)MovedValidations(Back, RowPos, RowCount, ColPos, ColCount, SheetInfo);
 }
 
 } // namespace
@@ -241,6 +375,9 @@ void TWorkSheet::InsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow, Int
                                           bool OnlyFormulas)
 {
     if (RowCount > 0) {
+        // Validations move with the cells.
+        MoveValidations(FFrontList, FWindowList, DestRow, RowCount * (LastRow - FirstRow + 1), 0, 0,
+                        SheetInfo);
         const auto w = [](Integer V) { return static_cast<Word>(V); };
         FCells.InsertAndCopyRows(w(FirstRow), w(LastRow), w(DestRow), w(RowCount), SheetInfo, OnlyFormulas);
         FRangeList.InsertAndCopyRowsOrCols(FirstRow, LastRow, DestRow, RowCount, SheetInfo, false);
@@ -250,6 +387,8 @@ void TWorkSheet::InsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow, Int
         FHLinks.InsertAndCopyRange({0, FirstRow, 255, LastRow}, DestRow, 0, RowCount, 0, SheetInfo);
     }
     if (ColCount > 0) {
+        MoveValidations(FFrontList, FWindowList, 0, 0, DestCol, ColCount * (LastCol - FirstCol + 1),
+                        SheetInfo);
         const auto w = [](Integer V) { return static_cast<Word>(V); };
         FCells.InsertAndCopyCols(w(FirstCol), w(LastCol), w(DestCol), w(ColCount), SheetInfo, OnlyFormulas);
         FRangeList.InsertAndCopyRowsOrCols(FirstCol, LastCol, DestCol, ColCount, SheetInfo, true);
@@ -265,6 +404,7 @@ void TWorkSheet::DeleteRowsAndCols(Word Row, Word RowCount, Word Col, Word ColCo
                                    const TSheetInfo& SheetInfo)
 {
     if (RowCount != 0) {
+        MoveValidations(FFrontList, FWindowList, Row, -Integer(RowCount), 0, 0, SheetInfo);
         FCells.DeleteRows(Row, RowCount, SheetInfo);
         FDrawing.DeleteRows(Row, RowCount, SheetInfo, EscherSheet());
         FRangeList.DeleteRowsOrCols(Row, RowCount, SheetInfo, false);
@@ -273,6 +413,7 @@ void TWorkSheet::DeleteRowsAndCols(Word Row, Word RowCount, Word Col, Word ColCo
         FHLinks.DeleteRange({0, Row, 255, Row + RowCount - 1}, 1, 0, SheetInfo);
     }
     if (ColCount != 0) {
+        MoveValidations(FFrontList, FWindowList, 0, 0, Col, -Integer(ColCount), SheetInfo);
         FCells.DeleteCols(Col, ColCount, SheetInfo);
         FDrawing.DeleteCols(Col, ColCount, SheetInfo, EscherSheet());
         FRangeList.DeleteRowsOrCols(Col, ColCount, SheetInfo, true);
@@ -320,6 +461,13 @@ void TWorkSheet::CheckInsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow
         if (last >= DestCol && last + added > 255)
             XlsError(ErrTooManyEntries, {last + added, Int64(255)});
     }
+    // Validations whose formulas the fix-up cannot handle refuse the edit here.
+    if (RowCount > 0)
+        CheckValidations(FFrontList, FWindowList, DestRow, RowCount * (LastRow - FirstRow + 1), 0, 0,
+                         SheetInfo);
+    if (ColCount > 0)
+        CheckValidations(FFrontList, FWindowList, 0, 0, DestCol, ColCount * (LastCol - FirstCol + 1),
+                         SheetInfo);
     THPageBreakList hBreaks;
     TVPageBreakList vBreaks;
     TRangeList ranges;
@@ -343,6 +491,19 @@ void TWorkSheet::CheckInsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow
 void TWorkSheet::CheckDeleteRowsAndCols(Word Row, Word RowCount, Word Col, Word ColCount,
                                         const TSheetInfo& SheetInfo)
 {
+    // A damaged file's comment right of the last column moves left but stays off the sheet: its
+    // move is refused, and so is the edit, before anything changes.
+    if (ColCount != 0)
+        for (Integer r = 0; r < FNotes.Count(); ++r)
+            if (const TNoteRecordList* notes = FNotes.GetNotes(r))
+                for (Integer i = 0; i < notes->Count(); ++i)
+                    if (const TNoteRecord* n = notes->Items(i);
+                        n && n->GetColumn() >= Col + ColCount && n->GetColumn() - ColCount > 255)
+                        XlsError(ErrTooManyEntries, {Int64(n->GetColumn() - ColCount), Int64(255)});
+    if (RowCount != 0)
+        CheckValidations(FFrontList, FWindowList, Row, -Integer(RowCount), 0, 0, SheetInfo);
+    if (ColCount != 0)
+        CheckValidations(FFrontList, FWindowList, 0, 0, Col, -Integer(ColCount), SheetInfo);
     TRangeList ranges;
     THLinkList links;
     ranges.CopyFrom(FRangeList);

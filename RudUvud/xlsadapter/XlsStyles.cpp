@@ -532,7 +532,8 @@ Integer TFormatRecordList::AddFormat(const WideString& Text)
         if (!Items(i))
             continue;
         try {
-            if (Items(i)->Value() == Text)
+            // A damaged file may give one id to two formats: the id must read back as this text.
+            if (Items(i)->Value() == Text && GetFormat(Items(i)->FormatId()) == Text)
                 return Items(i)->FormatId();
         } catch (const EExcelException&) {
             // A damaged format text matches nothing.

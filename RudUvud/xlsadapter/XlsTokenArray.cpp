@@ -4,6 +4,9 @@
 #include "RudUvud/xlsadapter/XlsFormula.h"
 #include "RudUvud/xlsadapter/XlsFormulaTokens.h"
 
+#include <cstdint>
+#include <vector>
+
 using namespace zivXlsMessages;
 
 ETokenException::ETokenException(Integer aTokenId)
@@ -153,6 +156,10 @@ struct TWalk {
     const TSheetInfo* Info = nullptr;
     bool RelativeOnly = true;
     Integer SharedRow = -1, SharedCol = -1; // shared expansion when SharedRow >= 0
+    // Relative tokens (ptgRefN, ptgAreaN) of a formula anchored at a cell (a conditional
+    // format's): their offsets count from BaseRow/BaseCol before the change and from
+    // NewBaseRow/NewBaseCol after it. BaseRow -1: they are not moved.
+    Integer BaseRow = -1, BaseCol = -1, NewBaseRow = -1, NewBaseCol = -1;
 };
 
 // The sheet a reference token points at: the formula's own, or the one its EXTERNSHEET index
@@ -334,6 +341,63 @@ void WalkPointer(Byte* Data, Integer Pos, const TWalk& W)
     Data[Pos + 3] = static_cast<Byte>(col);
 }
 
+// A relative token's number as the cell it names, counted from Base (offsets wrap around the
+// sheet as the readers take them), and back.
+Integer FromAnchor(Integer Value, bool Relative, Integer Base, Integer Bits)
+{
+    if (!Relative)
+        return Value;
+    const Integer span = 1 << Bits;
+    const Integer offset =
+        Bits == 16 ? Integer(static_cast<int16_t>(Value)) : Integer(static_cast<int8_t>(Value));
+    return ((Base + offset) % span + span) % span;
+}
+
+Integer ToAnchor(Integer Value, bool Relative, Integer Base, Integer Bits)
+{
+    return Relative ? (Value - Base) & ((1 << Bits) - 1) : Value;
+}
+
+// A ptgRefN or ptgAreaN of an anchored formula: moved as the plain reference to the cells it names
+// would be, then counted again from the anchor's new place. A reference that is lost becomes the
+// plain #REF! form.
+void WalkAnchored(Byte* Data, Integer Pos, bool Area, const TWalk& W)
+{
+    const Byte raw = Data[Pos];
+    const Byte cls = raw & ptgClassMask;
+    const Integer rows = Area ? 2 : 1;
+    const Integer colAt = Pos + 1 + 2 * rows;
+    std::vector<Word> colWords;
+    for (Integer k = 0; k < rows; ++k)
+        colWords.push_back(GetWord(Data, colAt + 2 * k));
+    for (Integer k = 0; k < rows; ++k) {
+        const Word cw = colWords[static_cast<size_t>(k)];
+        SetWord(Data, Pos + 1 + 2 * k,
+                static_cast<Word>(
+                    FromAnchor(GetWord(Data, Pos + 1 + 2 * k), cw & refRowRelative, W.BaseRow, 16)));
+        SetWord(
+            Data, colAt + 2 * k,
+            static_cast<Word>((cw & refColFlags) | FromAnchor(cw & 0xFF, cw & refColRelative, W.BaseCol, 8)));
+    }
+    Data[Pos] = PtgWithClass(Area ? ptgArea : ptgRef, cls);
+    if (Area)
+        WalkArea(Data, Pos, 1, false, W);
+    else
+        WalkRef(Data, Pos, 1, false, W);
+    if (PtgBase(Data[Pos]) != (Area ? ptgArea : ptgRef))
+        return; // lost: #REF!
+    for (Integer k = 0; k < rows; ++k) {
+        const Word cw = GetWord(Data, colAt + 2 * k);
+        SetWord(Data, Pos + 1 + 2 * k,
+                static_cast<Word>(
+                    ToAnchor(GetWord(Data, Pos + 1 + 2 * k), cw & refRowRelative, W.NewBaseRow, 16)));
+        SetWord(Data, colAt + 2 * k,
+                static_cast<Word>((cw & refColFlags) |
+                                  ToAnchor(cw & 0xFF, cw & refColRelative, W.NewBaseCol, 8)));
+    }
+    Data[Pos] = raw;
+}
+
 void Walk(Byte* Data, Integer Start, Integer End, const TWalk& W)
 {
     Integer pos = Start;
@@ -364,7 +428,9 @@ void Walk(Byte* Data, Integer Start, Integer End, const TWalk& W)
             break;
         case ptgRefN:
         case ptgAreaN:
-            if (W.SharedRow >= 0) {
+            if (W.SharedRow < 0 && W.BaseRow >= 0) {
+                WalkAnchored(Data, pos, id == ptgAreaN, W);
+            } else if (W.SharedRow >= 0) {
                 // The relative form becomes the plain one of the same class.
                 Data[pos] = PtgWithClass(id == ptgRefN ? ptgRef : ptgArea, raw & ptgClassMask);
                 if (id == ptgRefN)
@@ -402,6 +468,24 @@ void UXlsTokenArray_ArrangeInsertRowsAndCols(Byte* Data, Integer Start, Integer 
     w.ColOffset = ColOffset;
     w.Info = &SheetInfo;
     w.RelativeOnly = RelativeOnly;
+    Walk(Data, Start, End, w);
+}
+
+void UXlsTokenArray_ArrangeAnchoredTokens(Byte* Data, Integer Start, Integer End, Integer RowPos,
+                                          Integer RowCount, Integer ColPos, Integer ColCount,
+                                          const TSheetInfo& SheetInfo, Integer BaseRow, Integer BaseCol,
+                                          Integer NewBaseRow, Integer NewBaseCol)
+{
+    TWalk w;
+    w.RowPos = RowPos;
+    w.RowCount = RowCount;
+    w.ColPos = ColPos;
+    w.ColCount = ColCount;
+    w.Info = &SheetInfo;
+    w.BaseRow = BaseRow;
+    w.BaseCol = BaseCol;
+    w.NewBaseRow = NewBaseRow;
+    w.NewBaseCol = NewBaseCol;
     Walk(Data, Start, End, w);
 }
 
@@ -461,4 +545,34 @@ void UXlsTokenArray_ArrangeInsertSheets(Byte* Data, Integer Start, Integer End, 
         }
         pos += size;
     }
+}
+
+void UXlsTokenArray_ForEachNameRef(const Byte* Data, Integer Start, Integer End,
+                                   const std::function<bool(Integer SheetRef)>& IsLocalRef,
+                                   const std::function<void(Integer At, Integer Index)>& Visit)
+{
+    Integer pos = Start;
+    while (pos < End) {
+        const Integer size = FmTokenSize(Data, pos, End);
+        const Byte id = PtgBase(Data[pos]);
+        if (id == ptgName)
+            Visit(pos + 1, Integer(GetWord(Data, pos + 1)) - 1);
+        else if (id == ptgNameX && IsLocalRef && IsLocalRef(GetWord(Data, pos + 1)))
+            Visit(pos + 3, Integer(GetWord(Data, pos + 3)) - 1);
+        pos += size;
+    }
+}
+
+void UXlsTokenArray_RenumberNames(Byte* Data, Integer Start, Integer End,
+                                  const std::function<bool(Integer SheetRef)>& IsLocalRef,
+                                  const std::vector<Integer>& NewIndex)
+{
+    UXlsTokenArray_ForEachNameRef(Data, Start, End, IsLocalRef, [&](Integer At, Integer Index) {
+        if (Index < 0 || Index >= static_cast<Integer>(NewIndex.size()))
+            return;
+        const Integer now = NewIndex[static_cast<size_t>(Index)];
+        if (now < 0)
+            throw ETokenException(ptgName);
+        SetWord(Data, At, static_cast<Word>(now + 1));
+    });
 }

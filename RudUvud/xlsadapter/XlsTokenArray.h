@@ -2,6 +2,9 @@
 
 #include "RudUvud/xlsadapter/BaseRecords.h"
 
+#include <functional>
+#include <vector>
+
 // Walking a BIFF8 token array in place: moving its cell references when rows, columns or sheets are
 // inserted, deleted or copied, and making a shared formula's references absolute for one cell.
 // References pushed out of the sheet become #REF! tokens.
@@ -30,6 +33,14 @@ void UXlsTokenArray_ArrangeInsertRowsAndCols(Byte* Data, Integer Start, Integer 
                                              Integer ColCount, Integer ColOffset, const TSheetInfo& SheetInfo,
                                              bool RelativeOnly);
 
+// The same for a formula whose relative tokens (ptgRefN, ptgAreaN) count from an anchor cell (a
+// conditional format's): the cells they name move as the edit moves them, the anchor from
+// (BaseRow, BaseCol) to (NewBaseRow, NewBaseCol), and their offsets follow both.
+void UXlsTokenArray_ArrangeAnchoredTokens(Byte* Data, Integer Start, Integer End, Integer RowPos,
+                                          Integer RowCount, Integer ColPos, Integer ColCount,
+                                          const TSheetInfo& SheetInfo, Integer BaseRow, Integer BaseCol,
+                                          Integer NewBaseRow, Integer NewBaseCol);
+
 // The rows (or columns) First..Last of a cell range after Count of them were inserted at Pos
 // (deleted from Pos on when Count is negative): deleted ones shrink it by the rule of an area
 // reference, and a range pushed past Max ends at Max. False when its first row (column) was
@@ -43,3 +54,17 @@ void UXlsTokenArray_ArrangeInsertSheets(Byte* Data, Integer Start, Integer End, 
 
 // Makes a shared formula's relative references absolute for the cell (Row, Col).
 void UXlsTokenArray_ArrangeSharedFormulas(Byte* Data, Integer Start, Integer End, Integer Row, Integer Col);
+
+// The defined names a token array refers to by their place in the NAME list: name tokens, and
+// name tokens of another sheet (ptgNameX) whose EXTERNSHEET entry is this workbook's, which
+// IsLocalRef tells. Visit gets the place of the 0-based index word in Data and the index.
+void UXlsTokenArray_ForEachNameRef(const Byte* Data, Integer Start, Integer End,
+                                   const std::function<bool(Integer SheetRef)>& IsLocalRef,
+                                   const std::function<void(Integer At, Integer Index)>& Visit);
+
+// After names were taken out of the NAME list: every reference to a name of the list takes its
+// new place, NewIndex[old 0-based index] (indexes past NewIndex stay). A reference to a removed
+// name (-1) must have been refused before: it raises ETokenException with the token's id.
+void UXlsTokenArray_RenumberNames(Byte* Data, Integer Start, Integer End,
+                                  const std::function<bool(Integer SheetRef)>& IsLocalRef,
+                                  const std::vector<Integer>& NewIndex);

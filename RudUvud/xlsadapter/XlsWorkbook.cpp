@@ -1,11 +1,13 @@
 #include "RudUvud/xlsadapter/XlsWorkbook.h"
 
+#include "RudUvud/xlsadapter/XlsCondFormats.h"
 #include "RudUvud/xlsadapter/XlsFormula.h"
 #include "RudUvud/xlsadapter/XlsFormulaTokens.h"
 #include "RudUvud/xlsadapter/XlsTokenArray.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 
+#include <functional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -524,6 +526,16 @@ void TWorkbook::CheckSheetDirectory() const
 
 namespace {
 
+// Tells whether an EXTERNSHEET entry is this workbook's own, for names of another sheet.
+std::function<bool(Integer)> LocalRefTest(const TReferences& Refs)
+{
+    return [&Refs](Integer SheetRef) {
+        const TExternRefList& list = Refs.ExternRefs();
+        return SheetRef >= 0 && SheetRef < list.Count() && Refs.LocalSupBook() >= 0 &&
+               list.Items(SheetRef).SupBook == Refs.LocalSupBook();
+    };
+}
+
 // Raises "Formula at Row %d, column %d is not supported. Token Id: 0x%2x" (row and column 0 for a
 // defined name's) when a token of Data..End cannot be stepped over, and the references' own error
 // for a 3-D reference to an entry the EXTERNSHEET list does not have.
@@ -576,6 +588,10 @@ void TWorkbook::CheckFormulaTokens() const
     for (Integer i = 0; i < names.Count(); ++i)
         if (const TNameRecord* n = names.Items(i))
             CheckTokenWalk(refs, n->Data(), n->TokenStart(), n->TokenStart() + n->TokenSize(), -1, -1);
+    // Conditional formats and charts too (those on a sheet among them).
+    const_cast<TWorkbook*>(this)->ForEachTokenArray(0, 0, [&](Byte* Data, Integer Start, Integer End) {
+        CheckTokenWalk(refs, Data, Start, End, -1, -1);
+    });
 }
 
 void TWorkbook::InsertSheets(Integer CopyFrom, Integer InsertBefore, Integer SheetCount)
@@ -625,6 +641,9 @@ void TWorkbook::DeleteSheets(Integer Sheet, Integer SheetCount)
     const Integer n = std::min(SheetCount, count - Sheet);
     if (n <= 0)
         return;
+    // The names local to the deleted sheets go with them, and every later name moves up: the
+    // formulas and names that stay refer to names by place and are renumbered.
+    const std::vector<Integer> names = NamesAfterDeletingSheets(Sheet, n);
     FGlobals.DeleteSheets(Sheet, n);
     FSheetsChanged = true;
     for (Integer i = 0; i < n; ++i) {
@@ -633,6 +652,102 @@ void TWorkbook::DeleteSheets(Integer Sheet, Integer SheetCount)
         (*it)->Clear();
         FSheets.erase(it);
     }
+    if (names.empty())
+        return;
+    const auto isLocal = LocalRefTest(FGlobals.References());
+    ForEachTokenArray(0, 0, [&](Byte* Data, Integer Start, Integer End) {
+        UXlsTokenArray_RenumberNames(Data, Start, End, isLocal, names);
+    });
+    TNameRecordList& list = FGlobals.Names();
+    for (Integer i = 0; i < list.Count(); ++i)
+        if (TNameRecord* r = list.Items(i))
+            UXlsTokenArray_RenumberNames(r->Data(), r->TokenStart(), r->TokenStart() + r->TokenSize(),
+                                         isLocal, names);
+    std::set<Integer> changed;
+    for (Integer i : FChangedNames)
+        if (i >= static_cast<Integer>(names.size()))
+            changed.insert(i);
+        else if (names[static_cast<size_t>(i)] >= 0)
+            changed.insert(names[static_cast<size_t>(i)]);
+    FChangedNames = std::move(changed);
+}
+
+void TWorkbook::ForEachTokenArray(Integer First, Integer Count,
+                                  const std::function<void(Byte* Data, Integer Start, Integer End)>& Fn)
+{
+    const auto charts = [&](const std::vector<TChartAIRecord*>& AIs) {
+        for (TChartAIRecord* ai : AIs)
+            if (ai->FormulaSize() > 0)
+                Fn(ai->Data(), 8, 8 + ai->FormulaSize());
+    };
+    for (Integer s = 0; s < SheetCount(); ++s) {
+        if (s >= First && s < First + Count)
+            continue;
+        TSheet* sheet = FSheets[static_cast<size_t>(s)].get();
+        if (auto* chart = dynamic_cast<TVovChart*>(sheet)) {
+            charts(chart->ChartRecords().AIRecords());
+            continue;
+        }
+        auto* ws = dynamic_cast<TWorkSheet*>(sheet);
+        if (!ws)
+            continue;
+        ws->Cells().CellList().ForEachFormula([&](const TFormulaRecord& F) {
+            auto& f = const_cast<TFormulaRecord&>(F);
+            Fn(f.Data(), 22, 22 + f.TokenSize());
+            if (TArrayRecord* a = f.AttachedArray())
+                Fn(a->Data(), 14, 14 + GetWord(a->Data(), 12));
+        });
+        for (const auto& e : ws->RangeList().Items)
+            if (auto* cf = dynamic_cast<TCondFmt*>(e.get()))
+                for (Integer i = 0; i < cf->CFs().Count(); ++i)
+                    if (TCFRecord* r = cf->CFs().Items(i)) {
+                        const Integer end2 = r->DataSize(), start2 = end2 - r->Formula2Size(),
+                                      start1 = start2 - r->Formula1Size();
+                        if (r->Formula1Size() > 0)
+                            Fn(r->Data(), start1, start2);
+                        if (r->Formula2Size() > 0)
+                            Fn(r->Data(), start2, end2);
+                    }
+        const TEscherDwgCache& caches = ws->Drawing().Caches();
+        if (caches.ObjList)
+            for (Integer i = 0; i < caches.ObjList->Count(); ++i)
+                if (auto* obj = dynamic_cast<ZIvObj*>(caches.ObjList->Obj(i)->ClientData())) {
+                    std::vector<TChartAIRecord*> ais;
+                    for (const auto& r : obj->EmbeddedChart)
+                        if (auto* ai = dynamic_cast<TChartAIRecord*>(r.get()))
+                            ais.push_back(ai);
+                    charts(ais);
+                }
+    }
+}
+
+std::vector<Integer> TWorkbook::NamesAfterDeletingSheets(Integer First, Integer Count)
+{
+    TNameRecordList& list = FGlobals.Names();
+    std::vector<Integer> places(static_cast<size_t>(list.Count()));
+    Integer next = 0;
+    bool moved = false;
+    for (Integer i = 0; i < list.Count(); ++i) {
+        const TNameRecord* r = list.Items(i);
+        const Integer sheet = r ? r->RangeSheet() : -1;
+        const bool gone = r && sheet >= First && sheet < First + Count;
+        places[static_cast<size_t>(i)] = gone ? -1 : next++;
+        moved = moved || places[static_cast<size_t>(i)] != i;
+    }
+    if (!moved)
+        return {};
+    const auto isLocal = LocalRefTest(FGlobals.References());
+    const auto check = [&](const Byte* Data, Integer Start, Integer End) {
+        UXlsTokenArray_ForEachNameRef(Data, Start, End, isLocal, [&](Integer, Integer Index) {
+            if (Index >= 0 && Index < list.Count() && places[static_cast<size_t>(Index)] < 0)
+                XlsError(ErrDeletedNameInUse, {UTF8Encode(list.Items(Index)->Name())});
+        });
+    };
+    ForEachTokenArray(First, Count, check);
+    for (Integer i = 0; i < list.Count(); ++i)
+        if (const TNameRecord* r = list.Items(i); r && places[static_cast<size_t>(i)] >= 0)
+            check(r->Data(), r->TokenStart(), r->TokenStart() + r->TokenSize());
+    return places;
 }
 
 // ---- Rows and columns ------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "RudUvud/xlsadapter/XlsSheet.h"
 #include "RudUvud/xlsadapter/XlsWorkbookGlobals.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -100,4 +101,13 @@ private:
     // Raises, with nothing changed, when a formula's, array formula's or name's tokens cannot be
     // walked (a damaged file): every sheet and row edit walks them.
     void CheckFormulaTokens() const;
+    // Every token array of the sheets outside First..First + Count - 1: cell and array formulas,
+    // conditional formats and the formulas of charts (chart sheets and charts on a sheet).
+    // Defined names are not among them.
+    void ForEachTokenArray(Integer First, Integer Count,
+                           const std::function<void(Byte* Data, Integer Start, Integer End)>& Fn);
+    // Before sheets First..First + Count - 1 go: the new place of each defined name (-1 for the
+    // names local to those sheets, which go with them). Refused with nothing changed when a name
+    // that goes is used by a formula or a name that stays.
+    std::vector<Integer> NamesAfterDeletingSheets(Integer First, Integer Count);
 };

@@ -1,29 +1,57 @@
 // A "Workbook" stream opened through the file interface (TXLSFile), edited and saved, the way the
-// program and the grid bridge use it. The last eight bytes of the input choose the edits (cell
-// values, texts and formulas, rows and columns inserted, copied and deleted, sheets copied and
-// deleted, another active sheet). Beyond "no crash, no hang", after each edit: an edit that is
-// refused leaves the workbook as it was (it saves to the same bytes as before the edit), and one
-// that is done leaves a workbook whose save opens again and reads back the same cells; the last
-// save saves again. With FUZZ_XLS_EDIT_TRACE set in the environment, each edit is printed with
-// whether it was done or the reason it was refused.
+// program and the grid bridge use it. Eight edits are chosen by the input's last eight bytes mixed
+// with a digest of the whole stream, so that any change the fuzzer makes anywhere tries other
+// edits too (cell values, texts and formulas, rows and columns inserted, copied and deleted,
+// sheets copied and deleted, another active sheet, merged cells, a hidden sheet).
+//
+// Beyond "no crash, no hang", after each edit the whole workbook is read (every sheet's cells with
+// their values and formula texts, merged ranges, array formulas, data tables, conditional formats'
+// ranges and the defined names) and checked:
+// - an edit that is refused leaves it as it was, and saves to the same bytes as before;
+// - one that is done changes it as the edit says: the cells, merged ranges, arrays, tables and
+//   conditional formats the edit does not reach stay, on their sheet, at the place the edit moves
+//   them to; a sheet deleted leaves the other sheets' formulas reading the same text and their
+//   names in place;
+// - a done edit never makes a workbook that saved unsaveable, and its save opens again with the
+//   same content.
+// With FUZZ_XLS_EDIT_TRACE set in the environment, each edit is printed with whether it was done or
+// the reason it was refused, and each failed check with what differs.
 
+#include "RudUvud/xlsadapter/XlsCondFormats.h"
 #include "RudUvud/xlsadapter/XlsFile.h"
+#include "RudUvud/xlsadapter/XlsFormula.h"
+#include "RudUvud/xlsadapter/XlsWorkbook.h"
 
 #include "FuzzDocument.h"
+#include "platform/rtl/Strings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
 
 using namespace xlsfuzz;
 
 namespace {
 
-void Check(bool Ok)
+bool Trace()
 {
-    if (!Ok)
-        __builtin_trap();
+    static const bool On = std::getenv("FUZZ_XLS_EDIT_TRACE") != nullptr;
+    return On;
+}
+
+void Check(bool Ok, const char* What)
+{
+    if (Ok)
+        return;
+    if (Trace())
+        std::fprintf(stderr, "check failed: %s\n", What);
+    __builtin_trap();
 }
 
 // The stream in a compound document, as a file holds it.
@@ -54,30 +82,270 @@ ByteArray Save(TXLSFile& F)
     TMemoryStream M;
     try {
         F.Save(false, "", nullptr, nullptr, &M);
-    } catch (const Exception&) {
+    } catch (const Exception& E) {
+        if (Trace())
+            std::fprintf(stderr, "save refused: %s\n", E.what());
         return {};
     }
     const Byte* P = static_cast<const Byte*>(M.Memory());
     return ByteArray(P, P + M.Size());
 }
 
-// Cell values alike, a NaN stored as a number alike to itself.
-bool Same(const TXlsVariant& A, const TXlsVariant& B)
+// ---- The workbook as read --------------------------------------------------------------------
+
+// A cell as read: a value (type, number bits, text) or a formula's text.
+struct TCell {
+    Integer Type = 0;
+    uint64_t Bits = 0;
+    std::u16string Text;
+    std::u16string Formula;
+    friend bool operator==(const TCell&, const TCell&) = default;
+};
+
+using TPos = std::pair<Integer, Integer>;                      // row, column from 0
+using TRange = std::tuple<Integer, Integer, Integer, Integer>; // first row, last row, first col, last col
+
+struct TSheetView {
+    std::u16string Name;
+    Integer Visible = 0;
+    bool Work = false;
+    std::map<TPos, TCell> Cells;
+    std::vector<TRange> Merged, Arrays, Tables, CondFormats;
+    friend bool operator==(const TSheetView&, const TSheetView&) = default;
+};
+
+struct TName {
+    std::u16string Name;
+    Integer Scope = -1; // the sheet of a local name, from 0
+    Integer Sheet = 0;
+    Integer R1 = 0, R2 = 0, C1 = 0, C2 = 0;
+    friend bool operator==(const TName&, const TName&) = default;
+};
+
+struct TBookView {
+    std::vector<TSheetView> Sheets;
+    std::vector<TName> Names;
+    // Too many cells to read them all: cells are then not compared.
+    bool Partial = false;
+    friend bool operator==(const TBookView&, const TBookView&) = default;
+};
+
+constexpr size_t MaxCells = 3000;
+
+TRange RangeOf(const TXlsCellRange& R)
 {
-    return A.VarType == B.VarType && std::memcmp(&A.Number, &B.Number, sizeof A.Number) == 0 &&
-           A.Boolean == B.Boolean && A.Text == B.Text;
+    return {R.FirstRow, R.LastRow, R.FirstCol, R.LastCol};
 }
 
-// The cells the edits reach on the active sheet read the same from F and from G.
-void CheckSameCells(TXLSFile& F, TXLSFile& G)
+TBookView Read(TXLSFile& F)
 {
-    const Integer Sheet = F.GetActiveSheet();
-    if (Sheet < 1 || Sheet > G.SheetCount())
+    TBookView V;
+    const Integer Active = F.GetActiveSheet();
+    TWorkbook* Book = F.GetTWorkbook();
+    size_t Cells = 0;
+    for (Integer s = 1; s <= F.SheetCount(); ++s) {
+        F.SetActiveSheet(s);
+        TSheetView S;
+        try {
+            S.Name = F.GetActiveSheetName();
+            S.Visible = F.GetActiveSheetVisible();
+        } catch (const Exception&) {
+            S.Visible = -1; // a damaged directory reads as such, the same way each time
+        }
+        S.Work = s - 1 < Book->SheetCount() && Book->IsWorksheet(s - 1);
+        if (S.Work) {
+            TWorkSheet& W = Book->GetWorkSheets(s - 1);
+            TCellList& List = W.Cells().CellList();
+            for (Integer r = 0; r < List.Count() && !V.Partial; ++r) {
+                TCellRecordList* Row = List.GetCells(r);
+                if (!Row)
+                    continue;
+                Integer At;
+                Row->Find(0, At); // sorts a row a damaged file gave out of order
+                for (Integer i = 0; i < Row->Count(); ++i) {
+                    if (++Cells > MaxCells) {
+                        V.Partial = true;
+                        break;
+                    }
+                    const Integer c = Row->Items(i)->GetColumn();
+                    TCell C;
+                    try {
+                        C.Formula = F.GetCellFormula(r + 1, c + 1);
+                        if (C.Formula.empty()) {
+                            const TXlsVariant X = F.GetCellValue(r + 1, c + 1);
+                            C.Type = X.VarType;
+                            std::memcpy(&C.Bits, &X.Number, sizeof C.Bits);
+                            C.Bits ^= X.Boolean ? 1 : 0;
+                            C.Text = X.Text;
+                        }
+                    } catch (const Exception& E) {
+                        // A damaged formula reads as its error, the same way each time.
+                        C.Formula = u"error: " + UTF8Decode(E.what());
+                    }
+                    S.Cells[{r, c}] = C;
+                }
+            }
+            for (Integer i = 0; i < W.CellMergedListCount(); ++i)
+                S.Merged.push_back(RangeOf(W.CellMergedList(i)));
+            for (const TXlsCellRange& A : List.ArrayRanges())
+                S.Arrays.push_back(RangeOf(A));
+            for (const auto& T : List.Tables())
+                S.Tables.push_back(RangeOf(T.Range));
+            for (const auto& E : W.RangeList().Items)
+                if (auto* CF = dynamic_cast<TCondFmt*>(E.get()))
+                    for (const TExcelRange& R : CF->Ranges().Items)
+                        S.CondFormats.push_back({R.R1, R.R2, R.C1, R.C2});
+            std::sort(S.CondFormats.begin(), S.CondFormats.end());
+            std::sort(S.Merged.begin(), S.Merged.end());
+            std::sort(S.Arrays.begin(), S.Arrays.end());
+            std::sort(S.Tables.begin(), S.Tables.end());
+        }
+        V.Sheets.push_back(std::move(S));
+    }
+    F.SetActiveSheet(Active);
+    for (Integer i = 1; i <= F.GetExcelNameCount(); ++i) {
+        TName N;
+        if (const TNameRecord* R = Book->Globals().Names().Items(i - 1))
+            N.Scope = R->RangeSheet();
+        try {
+            N.Name = F.GetRangeName(i);
+            N.Sheet = F.GetRangeSheet(i);
+            N.R1 = F.GetRangeR1(i);
+            N.R2 = F.GetRangeR2(i);
+            N.C1 = F.GetRangeC1(i);
+            N.C2 = F.GetRangeC2(i);
+        } catch (const Exception&) {
+            N.Sheet = -2; // a damaged name reads as such, the same way each time
+        }
+        V.Names.push_back(N);
+    }
+    if (V.Partial)
+        for (TSheetView& S : V.Sheets)
+            S.Cells.clear();
+    return V;
+}
+
+void Differ(const TBookView& A, const TBookView& B, const char* What)
+{
+    if (!Trace() || A == B)
         return;
-    G.SetActiveSheet(Sheet);
-    for (Integer r = 1; r <= 20; ++r)
-        for (Integer c = 1; c <= 10; ++c)
-            Check(Same(F.GetCellValue(r, c), G.GetCellValue(r, c)));
+    std::fprintf(stderr, "%s: workbooks differ:", What);
+    if (A.Sheets.size() != B.Sheets.size())
+        std::fprintf(stderr, " %zu and %zu sheets", A.Sheets.size(), B.Sheets.size());
+    for (size_t s = 0; s < std::min(A.Sheets.size(), B.Sheets.size()); ++s) {
+        const TSheetView &X = A.Sheets[s], &Y = B.Sheets[s];
+        if (X.Name != Y.Name || X.Visible != Y.Visible)
+            std::fprintf(stderr, " sheet %zu name or visibility;", s + 1);
+        for (const auto& [P, C] : X.Cells)
+            if (!Y.Cells.count(P) || !(Y.Cells.at(P) == C))
+                std::fprintf(stderr, " sheet %zu cell %d,%d;", s + 1, P.first, P.second);
+        for (const auto& [P, C] : Y.Cells)
+            if (!X.Cells.count(P))
+                std::fprintf(stderr, " sheet %zu new cell %d,%d;", s + 1, P.first, P.second);
+        if (X.Merged != Y.Merged) {
+            std::fprintf(stderr, " sheet %zu merged", s + 1);
+            for (const auto* M : {&X.Merged, &Y.Merged}) {
+                std::fprintf(stderr, " [");
+                for (const auto& [r1, r2, c1, c2] : *M)
+                    std::fprintf(stderr, " %d-%d,%d-%d", r1, r2, c1, c2);
+                std::fprintf(stderr, " ]");
+            }
+            std::fprintf(stderr, ";");
+        }
+        if (X.Arrays != Y.Arrays)
+            std::fprintf(stderr, " sheet %zu arrays %zu/%zu;", s + 1, X.Arrays.size(), Y.Arrays.size());
+        if (X.Tables != Y.Tables)
+            std::fprintf(stderr, " sheet %zu tables;", s + 1);
+        if (X.CondFormats != Y.CondFormats)
+            std::fprintf(stderr, " sheet %zu conditional formats %zu/%zu;", s + 1, X.CondFormats.size(),
+                         Y.CondFormats.size());
+    }
+    if (A.Names != B.Names)
+        std::fprintf(stderr, " names (%zu and %zu)", A.Names.size(), B.Names.size());
+    std::fprintf(stderr, "\n");
+}
+
+// ---- The edits -------------------------------------------------------------------------------
+
+// A row (or column) edit of the active sheet, from 0: Count copies of First..Last inserted at
+// Dest, or (Delete) Count of them deleted from First.
+struct TLineEdit {
+    bool Columns = false;
+    bool Delete = false;
+    Integer First = 0, Last = 0, Dest = 0, Count = 0;
+};
+
+struct TEdit {
+    enum { None, Line, Write, Formula, Clear, CopySheet, DeleteSheet, Other } Kind = None;
+    Integer Sheet = 0; // the active sheet, from 0
+    TPos Cell;
+    TLineEdit L;
+};
+
+TEdit Describe(uint8_t Op, Integer Active)
+{
+    const Integer A = Op >> 4; // 0..15
+    TEdit E;
+    E.Sheet = Active - 1;
+    switch (Op & 15) {
+    case 0:
+        E.Kind = TEdit::Write;
+        E.Cell = {A, A % 5};
+        break;
+    case 1:
+        E.Kind = TEdit::Write;
+        E.Cell = {A, A % 3};
+        break;
+    case 2:
+        E.Kind = TEdit::Formula;
+        E.Cell = {A, 1};
+        break;
+    case 3:
+        E.Kind = TEdit::Write;
+        E.Cell = {A, 0};
+        break;
+    case 4:
+        E.Kind = TEdit::Line;
+        E.L = {false, false, A, A + 1, A + 3, 1};
+        break;
+    case 5:
+        E.Kind = TEdit::Line;
+        E.L = {false, false, 59, 59, A, 2};
+        break;
+    case 6:
+        E.Kind = TEdit::Line;
+        E.L = {false, true, A, A, A, 1 + A % 3};
+        break;
+    case 7:
+        E.Kind = TEdit::Line;
+        E.L = {true, false, A % 8, A % 8, A % 8 + 2, 1};
+        break;
+    case 8:
+        E.Kind = TEdit::Line;
+        E.L = {true, false, 199, 199, A % 8, 1};
+        break;
+    case 9:
+        E.Kind = TEdit::Line;
+        E.L = {true, true, A % 8, A % 8, A % 8, 1};
+        break;
+    case 10:
+        E.Kind = TEdit::CopySheet;
+        break;
+    case 11:
+        E.Kind = TEdit::DeleteSheet;
+        break;
+    case 13:
+        E.Kind = TEdit::Formula;
+        E.Cell = {A, 2};
+        break;
+    case 14:
+        E.Kind = TEdit::Clear;
+        break;
+    default:
+        E.Kind = TEdit::Other;
+        break;
+    }
+    return E;
 }
 
 // True when the edit was done, false when it was refused.
@@ -132,17 +400,269 @@ bool Edit(TXLSFile& F, uint8_t Op)
             F.ClearSheet();
             break;
         default:
-            F.SetInvalidateFormulas(true);
+            if (A < 4)
+                F.SetInvalidateFormulas(true);
+            else if (A < 10)
+                F.MergeCells(A - 3, 1, A - 2, 2);
+            else if (A < 13)
+                F.SetActiveSheetVisible(sv_Hidden);
+            else
+                F.SetActiveSheetVisible(sv_Visible);
             break;
         }
     } catch (const Exception& E) {
-        if (std::getenv("FUZZ_XLS_EDIT_TRACE"))
+        if (Trace())
             std::fprintf(stderr, "edit %02x refused: %s\n", Op, E.what());
         return false;
     }
-    if (std::getenv("FUZZ_XLS_EDIT_TRACE"))
+    if (Trace())
         std::fprintf(stderr, "edit %02x done\n", Op);
     return true;
+}
+
+// ---- What a done edit leaves -----------------------------------------------------------------
+
+// Where a row (column) number of the edited sheet goes; -1 when it is deleted or the edit moves
+// it no definite way (a block the edit inserts into).
+Integer Moved(Integer At, const TLineEdit& L)
+{
+    if (L.Delete) {
+        if (At < L.First)
+            return At;
+        return At >= L.First + L.Count ? At - L.Count : -1;
+    }
+    return At >= L.Dest ? At + (L.Last - L.First + 1) * L.Count : At;
+}
+
+// A range moved whole, or false when the edit reaches into it.
+bool MovedRange(TRange R, const TLineEdit& L, TRange& Out)
+{
+    auto [r1, r2, c1, c2] = R;
+    Integer& a = L.Columns ? c1 : r1;
+    Integer& b = L.Columns ? c2 : r2;
+    const Integer Pos = L.Delete ? L.First : L.Dest;
+    const bool Before = b < Pos, After = a >= (L.Delete ? L.First + L.Count : L.Dest);
+    if (!Before && !After)
+        return false;
+    a = Moved(a, L);
+    b = Moved(b, L);
+    Out = {r1, r2, c1, c2};
+    return true;
+}
+
+bool ReferencesOtherSheets(const std::u16string& Formula)
+{
+    return Formula.find(u'!') != std::u16string::npos;
+}
+
+// The ranges of Before that Expect says where they go are in After.
+template <class Fn>
+void CheckRangesKept(const std::vector<TRange>& Before, const std::vector<TRange>& After, Fn Expect,
+                     const char* What)
+{
+    for (const TRange& R : Before) {
+        // A damaged file's range past the sheet's end is brought within it by any edit.
+        const auto [r1, r2, c1, c2] = R;
+        if (r1 > r2 || c1 > c2 || r2 > 65535 || c2 > 255)
+            continue;
+        TRange Where;
+        if (Expect(R, Where))
+            Check(std::find(After.begin(), After.end(), Where) != After.end(), What);
+    }
+}
+
+// A done row or column edit: the cells, merged ranges, arrays and tables of the edited sheet it
+// does not reach are at their new places, the edited sheet's cells outside the inserted rows
+// (columns) are exactly the moved ones, and other sheets' cells are as they were.
+void CheckLineEdit(const TBookView& B, const TBookView& A, const TEdit& E)
+{
+    Check(A.Sheets.size() == B.Sheets.size(), "a row or column edit changed the sheets");
+    for (size_t s = 0; s < B.Sheets.size(); ++s) {
+        const TSheetView &X = B.Sheets[s], &Y = A.Sheets[s];
+        Check(X.Name == Y.Name && X.Visible == Y.Visible && X.Work == Y.Work, "sheet renamed or hidden");
+        if (static_cast<Integer>(s) != E.Sheet) {
+            for (const auto& [P, C] : X.Cells) {
+                Check(Y.Cells.count(P) == 1, "a cell of another sheet went");
+                const TCell& D = Y.Cells.at(P);
+                if (C.Formula.empty() || !ReferencesOtherSheets(C.Formula))
+                    Check(D == C, "a cell of another sheet changed");
+                else
+                    Check(!D.Formula.empty(), "a formula of another sheet went");
+            }
+            Check(X.Merged == Y.Merged && X.Arrays == Y.Arrays && X.Tables == Y.Tables &&
+                      X.CondFormats == Y.CondFormats,
+                  "merged cells, arrays, tables or conditional formats of another sheet changed");
+            continue;
+        }
+        if (!X.Work)
+            continue;
+        const TLineEdit& L = E.L;
+        const auto Line = [&](const TPos& P) { return L.Columns ? P.second : P.first; };
+        const auto Place = [&](TPos P, Integer To) {
+            (L.Columns ? P.second : P.first) = To;
+            return P;
+        };
+        // Inserted lines: Dest .. Dest + added - 1 after the edit.
+        const Integer Added = L.Delete ? 0 : (L.Last - L.First + 1) * L.Count;
+        const auto Inserted = [&](const TPos& P) {
+            return !L.Delete && Line(P) >= L.Dest && Line(P) < L.Dest + Added;
+        };
+        for (const auto& [P, C] : X.Cells) {
+            const Integer To = Moved(Line(P), L);
+            if (To < 0)
+                continue;
+            const TPos Q = Place(P, To);
+            Check(Y.Cells.count(Q) == 1, "a cell did not move with its row or column");
+            const TCell& D = Y.Cells.at(Q);
+            Check(C.Formula.empty() == D.Formula.empty(), "a cell became or stopped being a formula");
+            if (C.Formula.empty())
+                Check(D == C, "a moved cell changed its value");
+        }
+        for (const auto& [P, C] : Y.Cells) {
+            if (Inserted(P))
+                continue;
+            // Every other cell came from a moved one.
+            bool Found = false;
+            for (Integer From : {Line(P), Line(P) - Added, Line(P) + (L.Delete ? L.Count : 0)})
+                if (From >= 0 && Moved(From, L) == Line(P) && X.Cells.count(Place(P, From)))
+                    Found = true;
+            if (!Found && Trace())
+                std::fprintf(stderr, "cell %d,%d of sheet %zu\n", P.first, P.second, s + 1);
+            Check(Found, "a cell appeared that no row or column edit put there");
+        }
+        const auto Expect = [&](const TRange& R, TRange& Where) { return MovedRange(R, L, Where); };
+        CheckRangesKept(X.Merged, Y.Merged, Expect, "a merged range did not move with its cells");
+        CheckRangesKept(X.Arrays, Y.Arrays, Expect, "an array formula did not move with its cells");
+        CheckRangesKept(X.Tables, Y.Tables, Expect, "a data table did not move with its cells");
+        // A conditional format that ends or starts right at inserted copies grows over them.
+        const auto ExpectFormat = [&](const TRange& R, TRange& Where) {
+            const Integer a = L.Columns ? std::get<2>(R) : std::get<0>(R),
+                          b = L.Columns ? std::get<3>(R) : std::get<1>(R);
+            return (L.Delete || (b != L.Dest - 1 && a != L.Dest)) && MovedRange(R, L, Where);
+        };
+        CheckRangesKept(X.CondFormats, Y.CondFormats, ExpectFormat,
+                        "a conditional format did not move with its cells");
+    }
+}
+
+bool Inside(const TRange& R, const TPos& P)
+{
+    return std::get<0>(R) <= P.first && P.first <= std::get<1>(R) && std::get<2>(R) <= P.second &&
+           P.second <= std::get<3>(R);
+}
+
+// A done write into one cell: that cell only changed, and no array or data table kept a cell
+// written over (a block is written only whole: a one-cell array goes).
+void CheckWrite(const TBookView& B, const TBookView& A, const TEdit& E)
+{
+    Check(A.Sheets.size() == B.Sheets.size() && A.Names == B.Names, "a cell write changed sheets or names");
+    for (size_t s = 0; s < B.Sheets.size(); ++s) {
+        const TSheetView &X = B.Sheets[s], &Y = A.Sheets[s];
+        if (static_cast<Integer>(s) != E.Sheet || !X.Work) {
+            Check(X == Y, "a cell write changed another sheet");
+            continue;
+        }
+        Check(X.Merged == Y.Merged && X.CondFormats == Y.CondFormats,
+              "a cell write changed merged ranges or conditional formats");
+        for (const auto& [P, C] : X.Cells)
+            if (P != E.Cell)
+                Check(Y.Cells.count(P) == 1 && Y.Cells.at(P) == C, "a cell write changed another cell");
+        for (const auto& [P, C] : Y.Cells)
+            if (P != E.Cell)
+                Check(X.Cells.count(P) == 1, "a cell write made another cell");
+        // A cell of a block reads as its braced formula. (A damaged file's block may claim cells
+        // it has no formula in: a write there is taken.)
+        const auto WasBlockCell = [&] {
+            const auto At = X.Cells.find(E.Cell);
+            return At != X.Cells.end() && At->second.Formula.rfind(u"{", 0) == 0;
+        };
+        for (const std::vector<TRange>* Blocks : {&X.Arrays, &X.Tables})
+            for (const TRange& R : *Blocks)
+                if (Inside(R, E.Cell) && WasBlockCell())
+                    Check(R == TRange{E.Cell.first, E.Cell.first, E.Cell.second, E.Cell.second},
+                          "a cell of an array or data table was written over");
+        for (const auto& [Before, After] : {std::pair{&X.Arrays, &Y.Arrays}, std::pair{&X.Tables, &Y.Tables}})
+            for (const TRange& R : *Before)
+                if (!Inside(R, E.Cell))
+                    Check(std::find(After->begin(), After->end(), R) != After->end(),
+                          "a cell write took an array or data table away");
+    }
+}
+
+// A done sheet copy or delete: the other sheets keep their content and their formulas' texts
+// (but those that refer to a deleted sheet), and their names stay in order.
+void CheckSheets(const TBookView& B, const TBookView& A, const TEdit& E)
+{
+    const bool Deleted = E.Kind == TEdit::DeleteSheet;
+    Check(A.Sheets.size() == B.Sheets.size() + (Deleted ? -1 : 1), "sheet count");
+    for (size_t s = 0; s < B.Sheets.size(); ++s) {
+        if (Deleted && static_cast<Integer>(s) == E.Sheet)
+            continue;
+        const TSheetView& X = B.Sheets[s];
+        const TSheetView& Y = A.Sheets[Deleted && static_cast<Integer>(s) > E.Sheet ? s - 1 : s];
+        Check(X.Name == Y.Name && X.Merged == Y.Merged && X.Arrays == Y.Arrays && X.Tables == Y.Tables &&
+                  X.CondFormats == Y.CondFormats,
+              "a sheet edit changed another sheet");
+        for (const auto& [P, C] : X.Cells) {
+            Check(Y.Cells.count(P) == 1, "a sheet edit took a cell of another sheet");
+            const TCell& D = Y.Cells.at(P);
+            if (!Deleted || C.Formula.empty() || !ReferencesOtherSheets(C.Formula))
+                Check(D == C, "a sheet edit changed a cell or formula of another sheet");
+            else
+                Check(!D.Formula.empty(), "a formula of another sheet went");
+        }
+        Check(X.Cells.size() == Y.Cells.size(), "a sheet edit made cells on another sheet");
+    }
+    if (!Deleted) {
+        const TSheetView &Source = B.Sheets[static_cast<size_t>(E.Sheet)], &Copy = A.Sheets.back();
+        Check(Copy.Merged == Source.Merged && Copy.Arrays == Source.Arrays && Copy.Tables == Source.Tables &&
+                  Copy.Cells.size() == Source.Cells.size(),
+              "a copied sheet differs from its source");
+        return;
+    }
+    // The names of the deleted sheet go; the others stay in their order, with their text.
+    std::vector<std::u16string> Kept, Now;
+    for (const TName& N : B.Names)
+        if (N.Scope != E.Sheet)
+            Kept.push_back(N.Name);
+    for (const TName& N : A.Names)
+        Now.push_back(N.Name);
+    Check(Kept == Now, "a sheet delete lost or renumbered other names");
+}
+
+void CheckDone(const TBookView& B, const TBookView& A, const TEdit& E)
+{
+    if (B.Partial || A.Partial || E.Sheet < 0 || E.Sheet >= static_cast<Integer>(B.Sheets.size()))
+        return;
+    switch (E.Kind) {
+    case TEdit::Line:
+        CheckLineEdit(B, A, E);
+        break;
+    case TEdit::Write:
+    case TEdit::Formula:
+        CheckWrite(B, A, E);
+        break;
+    case TEdit::CopySheet:
+    case TEdit::DeleteSheet:
+        CheckSheets(B, A, E);
+        break;
+    case TEdit::Clear:
+        Check(A.Sheets.size() == B.Sheets.size(), "a clear changed the sheets");
+        for (size_t s = 0; s < B.Sheets.size(); ++s)
+            if (static_cast<Integer>(s) != E.Sheet)
+                Check(A.Sheets[s] == B.Sheets[s], "a clear changed another sheet");
+        break;
+    default:
+        break;
+    }
+}
+
+uint64_t Digest(const uint8_t* Data, size_t Size)
+{
+    uint64_t H = 1469598103934665603ull;
+    for (size_t i = 0; i < Size; ++i)
+        H = (H ^ Data[i]) * 1099511628211ull;
+    return H;
 }
 
 } // namespace
@@ -155,43 +675,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     F.Connect();
     if (!Open(F, Document(Data, Size - 8)))
         return 0;
+    const uint64_t H = Digest(Data, Size - 8);
+    // Read before each save: reading sorts rows a damaged file gave out of order, which the save
+    // then writes sorted.
+    TBookView Was = Read(F);
     ByteArray Before = Save(F);
-    for (size_t i = Size - 8; i < Size; ++i) {
-        const bool Done = Edit(F, Data[i]);
+    for (size_t i = 0; i < 8; ++i) {
+        const uint8_t Op = Data[Size - 8 + i] ^ static_cast<uint8_t>(H >> (8 * i));
+        const TEdit E = Describe(Op, F.GetActiveSheet());
+        const bool Done = Edit(F, Op);
+        TBookView Now = Read(F);
         ByteArray After = Save(F);
         if (!Done) {
             // Refused: nothing changed.
-            if (After != Before && std::getenv("FUZZ_XLS_EDIT_TRACE")) {
-                size_t At = 0;
-                while (At < After.size() && At < Before.size() && After[At] == Before[At])
-                    ++At;
-                std::fprintf(stderr, "saves differ from byte %zu (%zu and %zu bytes)\n", At, Before.size(),
-                             After.size());
+            Differ(Was, Now, "refused edit");
+            Check(Now == Was, "a refused edit changed the workbook");
+            if (After != Before && Trace())
+                std::fprintf(stderr, "saves differ (%zu and %zu bytes)\n", Before.size(), After.size());
+            Check(After == Before, "a refused edit changed the saved bytes");
+        } else {
+            Differ(Was, Now, "done edit");
+            CheckDone(Was, Now, E);
+            Check(Before.empty() || !After.empty(), "a done edit made the workbook unsaveable");
+            if (!After.empty()) {
+                // The engine reads what it wrote.
+                TXLSFile G(nullptr);
+                G.Connect();
+                Check(Open(G, After), "a save does not open");
+                G.SetActiveSheet(F.GetActiveSheet());
+                const TBookView Again = Read(G);
+                Differ(Now, Again, "reopened save");
+                Check(Again == Now, "a save reopens with other content");
+                // Reading sorts a row read from a file whose cells were out of order: the next
+                // save may write them in order, which is not a change.
+                After = Save(F);
             }
-            Check(After == Before);
-        } else if (!After.empty()) {
-            // Done: the engine reads what it wrote.
-            TXLSFile G(nullptr);
-            G.Connect();
-            Check(Open(G, After));
-            CheckSameCells(F, G);
-            // Reading sorts a row read from a file whose cells were out of order: the next save
-            // may write them in order, which is not a change.
-            After = Save(F);
         }
         Before = std::move(After);
+        Was = std::move(Now);
     }
     if (Before.empty())
         return 0;
     TXLSFile G(nullptr);
     G.Connect();
-    Check(Open(G, Before));
-    for (Integer s = 1; s <= G.SheetCount(); ++s) {
-        G.SetActiveSheet(s);
-        for (Integer r = 1; r <= 4; ++r)
-            for (Integer c = 1; c <= 4; ++c)
-                (void)G.GetCellValue(r, c);
-    }
-    Check(!Save(G).empty());
+    Check(Open(G, Before), "the last save does not open");
+    Check(!Save(G).empty(), "the last save does not save again");
     return 0;
 }

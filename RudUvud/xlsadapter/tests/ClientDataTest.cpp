@@ -1,6 +1,7 @@
 // The OBJ and TXO records of drawing shapes: templates, object ids, texts over CONTINUE records,
 // and the CONTINUE records that belong to the drawing rather than to them.
 
+#include "RudUvud/xlsadapter/XlsChart.h"
 #include "RudUvud/xlsadapter/XlsClientData.h"
 
 #include "XlsTestSupport.h"
@@ -230,6 +231,39 @@ TEST(ClientData, ObjKeepsItsRecordsAndHandsOnTheDrawingsBytes)
     PutRecord(in6, xlr_OBJ, chartObj);
     PutRecord(in6, 0x00EC, Bytes({1, 2, 3}));
     EXPECT_THROW(LoadClient<ZIvObj>(in6), EExcelException);
+}
+
+// An embedded chart's series read their data through AI records with 3-D areas: rows inserted
+// and columns deleted on the sheet the data is on move them, as they move the sheet's formulas;
+// data on another sheet stays.
+TEST(ClientData, AnEmbeddedChartsRangesFollowTheirSheet)
+{
+    Word last = 0;
+    ByteArray chartObj = Body(*ZIvObj::CreateEmptyImg(last)->ObjRec);
+    SetWord(chartObj.data(), 4, ObjTypeChart);
+    // AI: id, type, flags, number format, formula size, then ptgArea3d on EXTERNSHEET entry Ref
+    // over rows 2..4 (from 0) of columns C (2) and D (3), both ends relative.
+    const auto Ai = [](Word Ref) {
+        return Bytes({1, 2, 0, 0, 0, 0, 11, 0, 0x3B, Ref, 0, 2, 0, 4, 0, 2, 0xC0, 3, 0xC0});
+    };
+    ByteArray in;
+    PutRecord(in, xlr_OBJ, chartObj);
+    PutRecord(in, 0x0809, Bytes({0, 6, 0x20, 0, 0, 0, 0, 0}));
+    PutRecord(in, 0x1051, Ai(0));
+    PutRecord(in, 0x1051, Ai(1));
+    PutRecord(in, xlr_EOF, {});
+    auto chart = LoadClient<ZIvObj>(in);
+    ASSERT_EQ(chart->EmbeddedChart.size(), 4u);
+    TSheetInfo info = SameSheet();
+    info.GetSheet = [](Word Ref) { return Integer(Ref); }; // entry 0 is sheet 0, entry 1 sheet 1
+    chart->ArrangeInsertRowsAndCols(1, 3, 0, 0, info);
+    chart->ArrangeInsertRowsAndCols(0, 0, 0, -1, info);
+    const auto Area = [&](size_t I) {
+        const TConstRecordBytes d = chart->EmbeddedChart[I]->Data();
+        return std::vector<int>{GetWord(d.get(), 11), GetWord(d.get(), 13), d[15], d[17]};
+    };
+    EXPECT_EQ(Area(1), (std::vector<int>{5, 7, 1, 2}));
+    EXPECT_EQ(Area(2), (std::vector<int>{2, 4, 2, 3}));
 }
 
 // The comments of a LibreOffice workbook: every OBJ and TXO of its first sheet loads, the texts

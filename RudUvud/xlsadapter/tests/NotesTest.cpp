@@ -272,6 +272,42 @@ TEST(Notes, ShapesThatAreAlsoSomethingElseAreNoCommentBoxes)
     EXPECT_EQ(static_cast<Int64>(out.size()), drawing.TotalSize());
 }
 
+// Each comment shape has one owner. A damaged file's second NOTE whose object id is the box's
+// text's (0) or the same box's again takes nothing; a box freed by anyone else (here the patriarch
+// itself) leaves its NOTE without a box rather than with a link to freed memory.
+TEST(Notes, EachCommentShapeHasOneOwner)
+{
+    TPlainSheet sheet;
+    TDrawingGroup group;
+    group.EnsureDwgGroup();
+    TDrawing drawing(&group);
+    TEscherClientDataRecord* box = drawing.AddNewComment(Box(4, 4), &sheet);
+    TEscherClientDataRecord* other = drawing.AddNewComment(Box(8, 4), &sheet);
+    {
+        TNoteList notes;
+        notes.AddRecord(LoadedNote(4, 4, box->ObjId()), 4);
+        notes.AddRecord(LoadedNote(5, 5, 0), 5); // the box's text has no object id
+        notes.AddRecord(LoadedNote(6, 6, box->ObjId()), 6);
+        notes.AddRecord(LoadedNote(8, 4, other->ObjId()), 8);
+        notes.FixDwgIds(drawing);
+        EXPECT_EQ(NoteAt(notes, 4, 4)->Dwg(), box);
+        EXPECT_EQ(NoteAt(notes, 5, 5)->Dwg(), nullptr);
+        EXPECT_EQ(NoteAt(notes, 6, 6)->Dwg(), nullptr);
+        EXPECT_EQ(NoteAt(notes, 8, 4)->Dwg(), other);
+        // A second pass ties the same way.
+        notes.FixDwgIds(drawing);
+        EXPECT_EQ(NoteAt(notes, 4, 4)->Dwg(), box);
+        EXPECT_EQ(NoteAt(notes, 5, 5)->Dwg(), nullptr);
+
+        TEscherSpgrContainerRecord* patriarch = box->Patriarch();
+        ASSERT_NE(patriarch, nullptr);
+        patriarch->Children().Delete(patriarch->Children().IndexOf(other->FindRoot()));
+        EXPECT_EQ(NoteAt(notes, 8, 4)->Dwg(), nullptr);
+        EXPECT_EQ(NoteAt(notes, 8, 4)->GetText(), u"");
+    } // the notes go: the one box left goes with its owner
+    EXPECT_EQ(drawing.Caches().ObjList->Count(), 0);
+}
+
 TEST(Notes, RowIndex)
 {
     TRowComments rc;

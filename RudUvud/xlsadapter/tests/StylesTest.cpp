@@ -152,6 +152,14 @@ TEST(Styles, FormatIdsComeFromTheFileTheBuiltInsOrAreNew)
     named.Add(std::make_unique<TFormatRecord>(u"0.0", 0));
     EXPECT_EQ(named.GetFormat(named.AddFormat(u"")), u"");
     EXPECT_EQ(named.GetFormat(named.AddFormat(u"0.00")), u"0.00");
+
+    // A damaged file that gives one id to two texts: a text is found only under an id that reads
+    // back as it.
+    TFormatRecordList twice;
+    twice.Add(std::make_unique<TFormatRecord>(u"0.0", 164));
+    twice.Add(std::make_unique<TFormatRecord>(u"General", 164));
+    for (const char16_t* Text : {u"0.0", u"General"})
+        EXPECT_EQ(twice.GetFormat(twice.AddFormat(Text)), Text) << UTF8Encode(Text);
 }
 
 TEST(Styles, BuiltInDateFormatsFollowTheLocale)

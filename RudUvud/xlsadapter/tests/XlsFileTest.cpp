@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace xlstest;
 
@@ -539,4 +540,90 @@ TEST(XlsFile, BitmapsKeptOutsideADrawingAreCountedAndRead)
     F->Save(false, Dir.File("out.xls"), nullptr);
     auto G = Open(Dir.File("out.xls"));
     Check(*G);
+}
+
+// A caller's row, column, XF, outline level, page break or local sheet beyond what the file can
+// hold is refused with a message that names it, the file as it was (it saves to the same bytes),
+// instead of being wrapped into another one (XF 70000 saved as 4464) or ending in a bare
+// range error.
+TEST(XlsFile, ArgumentsOutsideTheFileAreRefusedWithNothingChanged)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TXLSFile&)> Call;
+        const char* Message;
+    };
+    const TCase Cases[] = {
+        {"cell XF", [](TXLSFile& F) { F.SetCellFormat(1, 1, 70000); },
+         "The index \"70000\" of the property \"XF\" is not in the range 0-"},
+        {"row XF", [](TXLSFile& F) { F.SetRowFormat(2, -1); }, "The index \"-1\" of the property \"XF\""},
+        {"column XF", [](TXLSFile& F) { F.SetColumnFormat(3, 70000); },
+         "The index \"70000\" of the property \"XF\""},
+        {"cell row", [](TXLSFile& F) { F.SetCellFormat(70000, 1, 15); },
+         "The index \"70000\" of the property \"Row\" is not in the range 1-65536"},
+        {"row height", [](TXLSFile& F) { F.SetRowHeight(70000, 300); },
+         "The index \"70000\" of the property \"Row\" is not in the range 1-65536"},
+        {"height", [](TXLSFile& F) { F.SetRowHeight(2, 40000); },
+         "The index \"40000\" of the property \"Height\" is not in the range 0-32767"},
+        {"column width", [](TXLSFile& F) { F.SetColumnWidth(300, 1000); },
+         "The index \"300\" of the property \"Column\" is not in the range 1-256"},
+        {"hidden row", [](TXLSFile& F) { F.SetRowHidden(0, true); },
+         "The index \"0\" of the property \"Row\" is not in the range 1-65536"},
+        {"page break", [](TXLSFile& F) { F.InsertHPageBreak(70000); },
+         "The index \"70000\" of the property \"Row\" is not in the range 0-65535"},
+        {"column break", [](TXLSFile& F) { F.InsertVPageBreak(300); },
+         "The index \"300\" of the property \"Column\" is not in the range 0-255"},
+        {"outline level", [](TXLSFile& F) { F.SetRowOutlineLevel(1, 3, 9); },
+         "The index \"9\" of the property \"Level\" is not in the range 0-7"},
+        {"outline columns", [](TXLSFile& F) { F.SetColOutlineLevel(250, 300, 1); },
+         "The index \"300\" of the property \"Column\" is not in the range 1-256"},
+        {"link column",
+         [](TXLSFile& F) {
+             THyperLink L;
+             L.Address = u"https://example.org/";
+             F.AddHyperLink({300, 1, 300, 1}, L);
+         },
+         "The index \"300\" of the property \"Column\" is not in the range 1-256"},
+        {"local name",
+         [](TXLSFile& F) {
+             TXlsNamedRange N;
+             N.RangeName = "Far";
+             N.RefersTo = "=Sheet1!A1";
+             N.LocalSheet = 5;
+             F.AddRange(N);
+         },
+         "The index \"5\" of the property \"LocalSheet\" is not in the range 0-2"},
+        {"hidden selected sheet", [](TXLSFile& F) { F.SetActiveSheetVisible(sv_Hidden); },
+         "The selected sheet can't be hidden: select another sheet first"},
+    };
+    const auto Saved = [](TXLSFile& F) {
+        TMemoryStream M;
+        F.Save(false, "", nullptr, nullptr, &M);
+        const Byte* P = static_cast<const Byte*>(M.Memory());
+        return ByteArray(P, P + M.Size());
+    };
+    for (const TCase& c : Cases) {
+        TXLSFile F(nullptr);
+        F.Connect();
+        F.NewFile(2);
+        F.SetActiveSheet(1);
+        const ByteArray Before = Saved(F);
+        const std::string Message = MessageOf([&] { c.Call(F); });
+        EXPECT_EQ(Message.rfind(c.Message, 0), 0u) << c.Name << ": " << Message;
+        EXPECT_EQ(Saved(F), Before) << c.Name;
+    }
+
+    // Hiding another sheet is taken, and the file still saves; the last visible one stays.
+    TXLSFile F(nullptr);
+    F.Connect();
+    F.NewFile(2);
+    F.SelectSheet(1);
+    F.SetActiveSheet(2);
+    F.SetActiveSheetVisible(sv_Hidden);
+    EXPECT_EQ(F.GetActiveSheetVisible(), sv_Hidden);
+    EXPECT_NO_THROW(Saved(F));
+    F.SetActiveSheet(1);
+    F.SelectSheet(2);
+    EXPECT_EQ(MessageOf([&] { F.SetActiveSheetVisible(sv_Hidden); }),
+              "There are not visible sheets on the file");
 }
