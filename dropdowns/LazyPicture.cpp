@@ -436,13 +436,8 @@ void TLazyPicture::Decode()
                 One[18 + I] = std::uint8_t(22u >> (8 * I));
             }
             One.insert(One.end(), Image.begin(), Image.end());
-            std::vector<IconImage> Images = LoadIco(One.data(), One.size());
-            if (Images.size() != 1) {
-                for (IconImage& Each : Images)
-                    DeleteObject(Each.Image);
-                return;
-            }
-            Full->SetHandle(Images[0].Image);
+            // Decoded once, straight into the size shown.
+            Full->SetHandle(LoadIcoFit(One.data(), One.size(), FWidth, FHeight).Image);
         } else {
             // The file again as it is now: it must still hold what its header claims.
             std::int64_t FileSize = 0;
@@ -452,17 +447,20 @@ void TLazyPicture::Decode()
             if (Bytes.empty() ||
                 (FKind == kBmp && (!BmpSize(Bytes, FileSize, W, H) || W != FFileWidth || H != FFileHeight)))
                 return;
-            // A JPEG is decoded straight at a fraction of its size when that covers the size shown.
+            // A JPEG is decoded straight at a fraction of its size when that covers the size shown,
+            // a BMP row by row into the size shown; either within the budget of that size.
             Full->SetHandle(FKind == kJpeg ? LoadJpeg(Bytes.data(), Bytes.size(), FWidth, FHeight)
-                                           : LoadBmp(Bytes.data(), Bytes.size()));
+                                           : LoadBmp(Bytes.data(), Bytes.size(), FWidth, FHeight));
         }
     } catch (const Exception&) {
         return; // damaged past its header: an empty cell
     }
     Cache.DecodedPixels += Int64(Full->Width()) * Full->Height();
     ++Cache.Decodes;
-    if (Full->Empty() || Full->Width() < FWidth || Full->Height() < FHeight || Full->Width() > FFileWidth ||
-        Full->Height() > FFileHeight)
+    // A JPEG comes at least at the size shown, the others at it (a pixel less where rounding
+    // keeps the proportions otherwise).
+    if (Full->Empty() || Full->Width() > FFileWidth || Full->Height() > FFileHeight ||
+        (FKind == kJpeg && (Full->Width() < FWidth || Full->Height() < FHeight)))
         return;
     if (FWidth == Full->Width() && FHeight == Full->Height()) {
         FScaled = std::move(Full);
