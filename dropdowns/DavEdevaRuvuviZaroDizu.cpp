@@ -142,6 +142,7 @@ void TDavEdevaRuvuviZaroDizu::UpdateLookupList()
 {
     FLookupList->Clear();
     FLookupListStale = false;
+    FCompletion.MakeStale();
     if (FLookupColumn < 0)
         return;
     for (Integer I = 0; I < FItems->Count(); ++I)
@@ -371,7 +372,8 @@ void TDavEdevaRuvuviZaroDizu::Change()
             FCompletedIndex = Row;
             FTypedLength = Typed;
             FCompletionPending = true;
-        });
+        },
+        &FCompletion);
 }
 
 void TDavEdevaRuvuviZaroDizu::KeyUp(Word& Key, TShiftState Shift)

@@ -8,6 +8,7 @@
 // Enter move and choose the popup's rows; the popup rolls with the wheel without choosing.
 
 #include "dropdowns/DadOrorUdur.h"
+#include "dropdowns/DropDownCompletion.h"
 #include "dropdowns/VadColGrid.h"
 
 #include <memory>
@@ -121,6 +122,8 @@ private:
     bool FAutoComplete = true;
     std::unique_ptr<TStringList> FLookupList;
     bool FLookupListStale = true;
+    // The lookup column's values sorted for completion.
+    DadOrorUdur::TCompletionIndex FCompletion;
     bool FCompletionPending = false;
     Integer FCompletedIndex = 0;
     Integer FTypedLength = 0;

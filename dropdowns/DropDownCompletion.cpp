@@ -189,44 +189,123 @@ std::size_t MatchedLength(TCharacters& Characters, const std::vector<char32_t>& 
     return Buffer.size() == Key.size() ? Index : AnsiString::npos;
 }
 
-} // namespace
-
-Integer CompleteFromList(const AnsiString& Current, std::size_t Caret, Integer Count,
-                         const std::function<AnsiString(Integer)>& ValueAt, AnsiString& Completed)
+// The typed part of Current before Caret, and its compared form (Key); false when it is empty.
+bool TypedKey(TCharacters& Characters, const AnsiString& Current, std::size_t Caret, AnsiString& Typed,
+              std::vector<char32_t>& Key)
 {
-    TCharacters Characters;
     const AnsiString Shown = AsShown(Current);
     // A caret in a text with bytes that were no characters counts in the text as shown.
     const std::size_t ShownCaret =
         Shown.size() == Current.size() ? Caret : AsShown(Current.substr(0, Caret)).size();
-    const AnsiString Typed =
-        Shown.substr(0, CharacterStart(Characters, Shown, std::min(ShownCaret, Shown.size())));
+    Typed = Shown.substr(0, CharacterStart(Characters, Shown, std::min(ShownCaret, Shown.size())));
     if (Typed.empty())
-        return -1;
-    std::vector<char32_t> Key;
+        return false;
     Characters.SetText(Typed);
     for (std::size_t I = 0; I < Typed.size();) {
         const std::size_t End = Characters.Next(I);
         Characters.AppendCompared(Typed, I, End, Key);
         I = End;
     }
-    if (Key.empty())
+    return !Key.empty();
+}
+
+// Whether Raw completes the typed text (Key); Completed then set.
+bool Completes(TCharacters& Characters, const std::vector<char32_t>& Key, const AnsiString& Typed,
+               const AnsiString& Raw, std::vector<char32_t>& Buffer, AnsiString& Completed)
+{
+    if (FirstByteDiffers(Key, Raw))
+        return false;
+    const AnsiString Value = AsShown(Raw);
+    const std::size_t Length = MatchedLength(Characters, Key, Value, Buffer);
+    if (Length == AnsiString::npos)
+        return false;
+    // The typed text as typed, then the rest of the value, cut between its characters.
+    const AnsiString Rest = Value.substr(Length);
+    Completed = Typed + Rest.substr(0, CharacterStart(Characters, Rest, 255));
+    return true;
+}
+
+// The first of the values from From on that completes the typed text, or -1.
+Integer FirstCompleting(TCharacters& Characters, const std::vector<char32_t>& Key, const AnsiString& Typed,
+                        Integer From, Integer Count, const std::function<AnsiString(Integer)>& ValueAt,
+                        AnsiString& Completed)
+{
+    std::vector<char32_t> Buffer;
+    for (Integer I = From; I < Count; ++I)
+        if (Completes(Characters, Key, Typed, ValueAt(I), Buffer, Completed))
+            return I;
+    return -1;
+}
+
+// The compared form of a text as UTF-8: its characters composed and upper-cased, one after
+// another. A value completes a typed text only if its form starts with the typed text's.
+std::string ComparedForm(TCharacters& Characters, const AnsiString& Raw, std::vector<char32_t>& Buffer)
+{
+    // Plain ASCII: each byte is a character, its form its upper case.
+    if (std::all_of(Raw.begin(), Raw.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; })) {
+        std::string Out = Raw;
+        for (char& C : Out)
+            if (C >= 'a' && C <= 'z')
+                C = char(C - 'a' + 'A');
+        return Out;
+    }
+    const AnsiString Value = AsShown(Raw);
+    Buffer.clear();
+    Characters.SetText(Value);
+    for (std::size_t I = 0; I < Value.size();) {
+        const std::size_t End = Characters.Next(I);
+        Characters.AppendCompared(Value, I, End, Buffer);
+        I = End;
+    }
+    AnsiString Out;
+    for (char32_t C : Buffer)
+        AppendUtf8(Out, C);
+    return Out;
+}
+
+} // namespace
+
+Integer CompleteFromList(const AnsiString& Current, std::size_t Caret, Integer Count,
+                         const std::function<AnsiString(Integer)>& ValueAt, AnsiString& Completed)
+{
+    TCharacters Characters;
+    AnsiString Typed;
+    std::vector<char32_t> Key;
+    if (!TypedKey(Characters, Current, Caret, Typed, Key))
+        return -1;
+    return FirstCompleting(Characters, Key, Typed, 0, Count, ValueAt, Completed);
+}
+
+Integer TCompletionIndex::Complete(const AnsiString& Current, std::size_t Caret, Integer Count,
+                                   const std::function<AnsiString(Integer)>& ValueAt, AnsiString& Completed)
+{
+    TCharacters Characters;
+    AnsiString Typed;
+    std::vector<char32_t> Key;
+    if (!TypedKey(Characters, Current, Caret, Typed, Key))
+        return -1;
+    if (FStale || FCount != Count || !FIndex.Built()) {
+        std::vector<std::string> Forms(std::size_t(std::max<Integer>(Count, 0)));
+        std::vector<char32_t> Buffer;
+        for (Integer I = 0; I < Count; ++I)
+            Forms[std::size_t(I)] = ComparedForm(Characters, ValueAt(I), Buffer);
+        FValuesRead += Count;
+        FIndex.Build(Count, [&Forms](Integer I) { return std::string_view(Forms[std::size_t(I)]); });
+        FCount = Count;
+        FStale = false;
+    }
+    AnsiString KeyBytes;
+    for (char32_t C : Key)
+        AppendUtf8(KeyBytes, C);
+    const Integer First = FIndex.FirstWithPrefix(KeyBytes);
+    if (First < 0)
         return -1;
     std::vector<char32_t> Buffer;
-    for (Integer I = 0; I < Count; ++I) {
-        const AnsiString Raw = ValueAt(I);
-        if (FirstByteDiffers(Key, Raw))
-            continue;
-        const AnsiString Value = AsShown(Raw);
-        const std::size_t Length = MatchedLength(Characters, Key, Value, Buffer);
-        if (Length == AnsiString::npos)
-            continue;
-        // The typed text as typed, then the rest of the value, cut between its characters.
-        const AnsiString Rest = Value.substr(Length);
-        Completed = Typed + Rest.substr(0, CharacterStart(Characters, Rest, 255));
-        return I;
-    }
-    return -1;
+    if (Completes(Characters, Key, Typed, ValueAt(First), Buffer, Completed))
+        return First;
+    // The typed text ends inside a character of that value (an "S" of a "ß"): the values after
+    // it are looked at one by one, as without an index.
+    return FirstCompleting(Characters, Key, Typed, First + 1, Count, ValueAt, Completed);
 }
 
 bool IsTypeAheadKey(Word Key)
@@ -237,13 +316,15 @@ bool IsTypeAheadKey(Word Key)
 void CompleteTypedText(TDizEveverAvivIzar& Edit, Integer Count,
                        const std::function<AnsiString(Integer)>& ValueAt,
                        const std::function<void(const AnsiString&)>& SetValue,
-                       const std::function<void(Integer Index, Integer Typed)>& Found)
+                       const std::function<void(Integer Index, Integer Typed)>& Found,
+                       TCompletionIndex* Lookup)
 {
     const AnsiString Current = Edit.Text();
     const Integer Pre = Integer(Edit.Prefix().size());
     const std::size_t Caret = std::size_t(std::clamp(Edit.SelStart() - Pre, 0, Integer(Current.size())));
     AnsiString Completed;
-    const Integer Index = CompleteFromList(Current, Caret, Count, ValueAt, Completed);
+    const Integer Index = Lookup ? Lookup->Complete(Current, Caret, Count, ValueAt, Completed)
+                                 : CompleteFromList(Current, Caret, Count, ValueAt, Completed);
     if (Index >= 0) {
         const Integer Typed = Integer(std::min(Caret, Completed.size()));
         SetValue(Completed);

@@ -183,6 +183,7 @@ void TRozUvodudIvavAvuv::OnItemsChanged(TObject*)
 {
     // Items added at the end keep the type-ahead's sorted captions.
     FSelectorStale = true;
+    FCompletion.MakeStale();
     FItemsSource->ChangedFrom(FItems->TakeChangedFrom());
     // An open popup shows the change at once.
     if (FSelector && DroppedDown())
@@ -397,7 +398,8 @@ void TRozUvodudIvavAvuv::Change()
             FCompletedIndex = I;
             FCompletedLength = Typed;
             FAutoCompleted = true;
-        });
+        },
+        &FCompletion);
 }
 
 void TRozUvodudIvavAvuv::KeyUp(Word& Key, TShiftState Shift)

@@ -7,6 +7,7 @@
 // not typed into.
 
 #include "dropdowns/DadOrorUdur.h"
+#include "dropdowns/DropDownCompletion.h"
 #include "dropdowns/ItemSelector.h"
 
 #include "platform/forms/ExtCtrls.h"
@@ -127,6 +128,8 @@ private:
     Integer FDropIndex = -1;
     bool FAutoComplete = true;
     bool FAutoCompleted = false;
+    // The captions sorted for completion.
+    DadOrorUdur::TCompletionIndex FCompletion;
     Integer FCompletedIndex = 0;
     Integer FCompletedLength = 0;
     bool FCompleting = false;

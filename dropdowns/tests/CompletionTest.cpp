@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -160,3 +161,105 @@ TEST(CompletionTest, TheCompletedTailStopsBetweenCharacters)
 }
 
 } // namespace
+
+namespace {
+
+// Pieces that fold, compose and cut in every hard way: letters whose upper case is longer, a
+// letter and its combining accent beside the precomposed one, a ligature, dotless i, a byte that
+// starts no character.
+const char* const HardPieces[] = {
+    "a",  "A",        "s", "S", "\xC3\x9F", "SS", "e\xCC\x81", "\xC3\xA9", "\xC3\x89", "\xEF\xAC\x81",
+    "fi", "\xC4\xB1", "I", "x", "\xFF",     " "};
+
+struct Lcg {
+    std::uint64_t State;
+    unsigned Next(unsigned N)
+    {
+        State = State * 6364136223846793005u + 1442695040888963407u;
+        return unsigned((State >> 33) % N);
+    }
+};
+
+std::string HardText(Lcg& R, unsigned Most)
+{
+    std::string S;
+    for (unsigned I = 0, N = R.Next(Most + 1); I < N; ++I)
+        S += HardPieces[R.Next(sizeof HardPieces / sizeof *HardPieces)];
+    return S;
+}
+
+} // namespace
+
+// Completion from the sorted index answers exactly as reading every value does: generated lists
+// of hard texts, keys typed as prefixes of the values (cut anywhere, with the caret anywhere) or
+// made up, and the values changed between keys.
+TEST(CompletionTest, TheIndexAnswersAsReadingEveryValue)
+{
+    const char* Env = std::getenv("COMPLETION_MODEL_LISTS");
+    const int Lists = Env && std::atoi(Env) > 0 ? std::atoi(Env) : 150;
+    Lcg R{12345};
+    for (int L = 0; L < Lists; ++L) {
+        std::vector<std::string> Values(R.Next(40));
+        for (std::string& V : Values)
+            V = HardText(R, 5);
+        DadOrorUdur::TCompletionIndex Index;
+        for (int K = 0; K < 40; ++K) {
+            // A change: a value given another text (told), or one added at the end (the count
+            // tells it).
+            if (R.Next(4) == 0 && !Values.empty()) {
+                Values[R.Next(unsigned(Values.size()))] = HardText(R, 5);
+                Index.MakeStale();
+            } else if (R.Next(6) == 0) {
+                Values.push_back(HardText(R, 5));
+            }
+            std::string Typed =
+                !Values.empty() && R.Next(3) != 0 ? Values[R.Next(unsigned(Values.size()))] : HardText(R, 3);
+            Typed =
+                Typed.substr(0, R.Next(unsigned(Typed.size()) + 1)) + (R.Next(3) == 0 ? HardText(R, 2) : "");
+            const std::size_t Caret = R.Next(unsigned(Typed.size()) + 1);
+            const auto ValueAt = [&Values](Integer I) { return Values[std::size_t(I)]; };
+            AnsiString Plain = "untouched", Indexed = "untouched";
+            const Integer Want =
+                DadOrorUdur::CompleteFromList(Typed, Caret, Integer(Values.size()), ValueAt, Plain);
+            const Integer Got = Index.Complete(Typed, Caret, Integer(Values.size()), ValueAt, Indexed);
+            ASSERT_EQ(Got, Want) << "list " << L << " key " << K << " typed '" << Typed << "' caret "
+                                 << Caret;
+            ASSERT_EQ(Indexed, Plain) << "list " << L << " key " << K << " typed '" << Typed << "'";
+        }
+    }
+}
+
+// A key reads only the value it completes to, not every value: the values are read once, when the
+// index is made, and again only after they change.
+TEST(CompletionTest, AKeyReadsNoValueOneByOne)
+{
+    std::vector<std::string> Values;
+    for (int I = 0; I < 100000; ++I)
+        Values.push_back("Item " + std::to_string(I * 7919 % 100000));
+    Int64 Reads = 0;
+    const auto ValueAt = [&](Integer I) {
+        ++Reads;
+        return Values[std::size_t(I)];
+    };
+    DadOrorUdur::TCompletionIndex Index;
+    AnsiString Completed;
+    EXPECT_GE(Index.Complete("Item 4", 6, Integer(Values.size()), ValueAt, Completed), 0);
+    EXPECT_EQ(Index.ValuesRead(), Int64(Values.size()));
+    for (const char* Typed : {"Item 9999", "item 1", "Item 5", "Nothing", "Item 77777", "I"}) {
+        SCOPED_TRACE(Typed);
+        Reads = 0;
+        AnsiString Plain, Indexed;
+        const std::size_t Caret = std::string(Typed).size();
+        EXPECT_EQ(Index.Complete(Typed, Caret, Integer(Values.size()), ValueAt, Indexed),
+                  DadOrorUdur::CompleteFromList(
+                      Typed, Caret, Integer(Values.size()), [&](Integer I) { return Values[std::size_t(I)]; },
+                      Plain));
+        EXPECT_EQ(Indexed, Plain);
+        EXPECT_LE(Reads, 1);
+    }
+    EXPECT_EQ(Index.ValuesRead(), Int64(Values.size()));
+    Values[50] = "Zebra";
+    Index.MakeStale();
+    EXPECT_EQ(Index.Complete("ze", 2, Integer(Values.size()), ValueAt, Completed), 50);
+    EXPECT_EQ(Completed, "zebra");
+}
