@@ -204,6 +204,27 @@ bool ChooseIconEntry(const AnsiString& Path, const std::vector<std::uint8_t>& B,
     if (Count == 0 || 6 + Count * 16 > B.size())
         return false;
     bool Found = false;
+    // The images' headers: from the bytes already read where they are in them, else from the
+    // file, opened once for all of them.
+    std::ifstream In;
+    std::vector<std::uint8_t> Head(40);
+    auto ReadHead = [&](std::int64_t Offset) {
+        if (Offset + 40 <= std::int64_t(B.size())) {
+            std::memcpy(Head.data(), &B[std::size_t(Offset)], 40);
+            return true;
+        }
+        if (!In.is_open()) {
+            std::error_code Error;
+            if (!std::filesystem::is_regular_file(std::filesystem::path(Path), Error))
+                return false;
+            In.open(Path, std::ios::binary);
+        }
+        In.clear();
+        if (!In || !In.seekg(Offset))
+            return false;
+        In.read(reinterpret_cast<char*>(Head.data()), 40);
+        return In.gcount() == 40;
+    };
     for (std::size_t I = 0; I < Count; ++I) {
         const std::uint8_t* E = &B[6 + I * 16];
         IconEntry Entry;
@@ -212,8 +233,7 @@ bool ChooseIconEntry(const AnsiString& Path, const std::vector<std::uint8_t>& B,
         if (Entry.Bytes < 40 || Entry.Offset < std::int64_t(6 + Count * 16) ||
             Entry.Offset + Entry.Bytes > FileSize)
             continue;
-        const std::vector<std::uint8_t> Head = ReadAt(Path, Entry.Offset, 40);
-        if (Head.size() != 40)
+        if (!ReadHead(Entry.Offset))
             continue;
         if (std::memcmp(Head.data(), "\x89PNG\r\n\x1A\n", 8) == 0) {
             if (std::memcmp(&Head[12], "IHDR", 4) != 0)

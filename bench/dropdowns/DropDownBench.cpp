@@ -13,6 +13,8 @@
 //   popup of N items, alternating between a caption near the end and one near the start;
 //   counters: fill_ms, filling the picker's list, open_ms, the first opening, and first_key_ms,
 //   the first key after that (which sorts the captions).
+// - BM_LookupCompletionKey/N: one character typed into the edit of a lookup of N rows, which
+//   completes it from the lookup column; counters: first_key_ms, worst_key_ms.
 // - BM_ImageListKeyAfterChange/N: the first type-ahead key after an item in the middle of a list
 //   of N was removed, renamed or moved; counters: after_remove_ms, after_rename_ms,
 //   after_move_ms, the mean key after each.
@@ -20,6 +22,11 @@
 //   counters: the pictures decoded for the opening and the pixels the picture cache holds.
 // - BM_HugePictureOpen: one 8000 x 8000 JPEG (written by a child process); counter: the
 //   process's peak memory.
+// - BM_JpegFolderOpen/K: an image picker with a folder of 40 JPEGs, from adding the folder to the
+//   popup painted: K = 0 ordinary photos (640 x 480, baseline and progressive), K = 1 hostile
+//   ones (progressive, 2048 x 2048 declared, one scan holding nothing repeated 20,000 times, and
+//   progressive photos declared 8192 x 8192); counters: refused, the pictures refused for their
+//   cost, and most_work, the most work one read did (see PictureBudget in ImageFiles.h).
 // - BM_MetafileCellOpen/N: an image picker showing one metafile of N records, each a polygon of
 //   38 points over the whole drawing (320 bytes a record: 100,000 fill 32 MB, the most a picture
 //   file may have), played into its cell at each opening (of a picker of its own each time);
@@ -41,6 +48,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Jpeg.h"
 #include "platform/rtl/Conversions.h"
+#include "platform/win/ImageFiles.h"
 #include "platform/win/Windows.h"
 
 #include <benchmark/benchmark.h>
@@ -56,6 +64,7 @@
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -390,6 +399,43 @@ void BM_LookupOpen(benchmark::State& State)
 }
 BENCHMARK(BM_LookupOpen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One key typed into the lookup's edit (a character, which completes the text from the lookup
+// column), alternating between a value near the end and one near the start, the edit emptied
+// between keys; counters: fill_ms, first_key_ms (the first key after the list was filled, which
+// sorts the values) and worst_key_ms, the slowest of the timed keys.
+void BM_LookupCompletionKey(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    auto* L = Make<TDavEdevaRuvuviZaroDizu>();
+    L->Columns()->Add()->SetWidth(150);
+    const auto Fill = std::chrono::steady_clock::now();
+    droptest::FillRows(L, Count, droptest::NumberedTo("Item ", Count, "Zebra"));
+    State.counters["fill_ms"] = MillisecondsSince(Fill);
+    auto Key = [L](char C) { SendMessage(L->Handle(), WM_CHAR, WPARAM(C), 0); };
+    const auto First = std::chrono::steady_clock::now();
+    Key('z');
+    State.counters["first_key_ms"] = MillisecondsSince(First);
+    if (L->Text() != "zebra")
+        State.SkipWithError("the lookup completed nothing");
+    double Worst = 0;
+    bool Far = false;
+    for (auto _ : State) {
+        State.PauseTiming();
+        L->SetText("");
+        Pump();
+        const char C = Far ? 'z' : 'i';
+        Far = !Far;
+        State.ResumeTiming();
+        const auto Start = std::chrono::steady_clock::now();
+        Key(C);
+        Worst = std::max(Worst, MillisecondsSince(Start));
+    }
+    State.counters["worst_key_ms"] = Worst;
+    L->Free();
+    Pump();
+}
+BENCHMARK(BM_LookupCompletionKey)->Apply(ListSizes)->Iterations(KeyIterations);
+
 // The lookup with its column sized to its cells, and with wrapped rows (range 1).
 void BM_LookupAutoSizeOpen(benchmark::State& State)
 {
@@ -507,6 +553,101 @@ void BM_HugePictureOpen(benchmark::State& State)
     State.counters["file_kB"] = double(std::filesystem::file_size(Folder + "/huge.jpg")) / 1024.0;
 }
 BENCHMARK(BM_HugePictureOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A JPEG of soft stripes, baseline or progressive.
+std::string EncodeJpeg(int W, int H, bool Progressive)
+{
+    jpeg_compress_struct C{};
+    jpeg_error_mgr Err{};
+    C.err = jpeg_std_error(&Err);
+    jpeg_create_compress(&C);
+    unsigned char* Out = nullptr;
+    unsigned long OutSize = 0;
+    jpeg_mem_dest(&C, &Out, &OutSize);
+    C.image_width = JDIMENSION(W);
+    C.image_height = JDIMENSION(H);
+    C.input_components = 3;
+    C.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&C);
+    jpeg_set_quality(&C, 85, TRUE);
+    if (Progressive)
+        jpeg_simple_progression(&C);
+    jpeg_start_compress(&C, TRUE);
+    std::vector<unsigned char> Row(std::size_t(W) * 3);
+    for (int X = 0; X < W; ++X) {
+        Row[std::size_t(X) * 3] = (X / 16) % 2 ? 200 : 60;
+        Row[std::size_t(X) * 3 + 1] = 128;
+        Row[std::size_t(X) * 3 + 2] = std::uint8_t(X * 255 / std::max(W - 1, 1));
+    }
+    while (C.next_scanline < C.image_height) {
+        JSAMPROW Rows[1] = {Row.data()};
+        jpeg_write_scanlines(&C, Rows, 1);
+    }
+    jpeg_finish_compress(&C);
+    jpeg_destroy_compress(&C);
+    std::string Bytes(reinterpret_cast<char*>(Out), OutSize);
+    std::free(Out);
+    return Bytes;
+}
+
+// The JPEG with the header of its last scan (a scan holding nothing) repeated Times more.
+std::string RepeatEmptyScan(std::string Jpeg, int Times)
+{
+    const std::size_t Last = Jpeg.rfind("\xFF\xDA");
+    const std::size_t Length = std::size_t(std::uint8_t(Jpeg[Last + 2])) << 8 | std::uint8_t(Jpeg[Last + 3]);
+    const std::string Scan = Jpeg.substr(Last, 2 + Length);
+    std::string Out = Jpeg.substr(0, Jpeg.size() - 2);
+    for (int I = 0; I < Times; ++I)
+        Out += Scan;
+    return Out + "\xFF\xD9";
+}
+
+// The JPEG declaring another size in its frame header.
+std::string DeclareSize(std::string Jpeg, int W, int H)
+{
+    const std::size_t At = Jpeg.find("\xFF\xC2");
+    Jpeg[At + 5] = char(H >> 8);
+    Jpeg[At + 6] = char(H);
+    Jpeg[At + 7] = char(W >> 8);
+    Jpeg[At + 8] = char(W);
+    return Jpeg;
+}
+
+void BM_JpegFolderOpen(benchmark::State& State)
+{
+    const bool Hostile = State.range(0) != 0;
+    const std::string Folder = BenchDir() + (Hostile ? "/hostile-jpegs" : "/ordinary-jpegs");
+    if (!std::filesystem::exists(Folder)) {
+        std::filesystem::create_directory(Folder);
+        const std::string Baseline = EncodeJpeg(640, 480, false), Progressive = EncodeJpeg(640, 480, true);
+        const std::string Repeated = RepeatEmptyScan(EncodeJpeg(2048, 2048, true), 20000);
+        const std::string Declared = DeclareSize(Progressive, 8192, 8192);
+        for (int I = 0; I < 40; ++I) {
+            const std::string& Bytes =
+                Hostile ? (I % 2 ? Repeated : Declared) : (I % 2 ? Progressive : Baseline);
+            std::ofstream(Folder + "/" + std::to_string(100 + I) + ".jpg", std::ios::binary) << Bytes;
+        }
+    }
+    PictureTally Tally;
+    for (auto _ : State) {
+        State.PauseTiming();
+        PictureReaderTally() = PictureTally{};
+        State.ResumeTiming();
+        // A picker of its own each time: every cell is decoded at its first opening.
+        auto* P = Make<TVarAzadeViveriVuveDove>();
+        P->AddImagesFromFolder(Folder + "/*.jpg", true);
+        ShowAndPaint(P);
+        State.PauseTiming();
+        Tally = PictureReaderTally();
+        Close(P);
+        P->Free();
+        Pump();
+        State.ResumeTiming();
+    }
+    State.counters["refused"] = double(Tally.Refused);
+    State.counters["most_work"] = double(Tally.MostWork);
+}
+BENCHMARK(BM_JpegFolderOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A metafile of Records polygons of 38 points around the whole of its 400 x 400 pixels.
 std::string ManyPolygons(std::uint32_t Records)
