@@ -19,7 +19,8 @@
 //   of N was removed, renamed or moved; counters: after_remove_ms, after_rename_ms,
 //   after_move_ms, the mean key after each.
 // - BM_ImageFolderOpen: an image picker with the 10,000 pictures of a folder (32 x 32 BMP files);
-//   counters: the pictures decoded for the opening and the pixels the picture cache holds.
+//   counters: the pictures decoded for the opening, the pixels the picture cache holds and
+//   add_ms, adding the folder's pictures to the picker (untimed otherwise).
 // - BM_HugePictureOpen: one 8000 x 8000 JPEG (written by a child process); counter: the
 //   process's peak memory.
 // - BM_JpegFolderOpen/K: an image picker with a folder of 40 JPEGs, from adding the folder to the
@@ -491,11 +492,14 @@ void BM_ImageFolderOpen(benchmark::State& State)
 {
     const std::string& Folder = PictureFolder();
     Int64 Decoded = 0, Cached = 0;
+    double AddMs = 0;
     for (auto _ : State) {
         State.PauseTiming();
         auto* P = Make<TVarAzadeViveriVuveDove>();
         P->SetColumns(4);
+        const auto Add = std::chrono::steady_clock::now();
         P->AddImagesFromFolder(Folder + "/*.bmp", true);
+        AddMs += MillisecondsSince(Add);
         const Int64 Before = TLazyPicture::DecodeCount();
         State.ResumeTiming();
         ShowAndPaint(P);
@@ -509,6 +513,7 @@ void BM_ImageFolderOpen(benchmark::State& State)
     }
     State.counters["decoded"] = double(Decoded);
     State.counters["cache_px"] = double(Cached);
+    State.counters["add_ms"] = AddMs / double(std::max<std::int64_t>(State.iterations(), 1));
 }
 BENCHMARK(BM_ImageFolderOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
