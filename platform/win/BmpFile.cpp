@@ -111,7 +111,9 @@ HBITMAP LoadBmp(const void* data, size_t size, int fitWidth, int fitHeight)
     gdi::FitPictureSize(d.Header.biWidth, int(std::min<std::int64_t>(height, gdi::MaxDibSide)), fitWidth,
                         fitHeight, &keptWidth, &keptHeight);
     std::optional<gdi::ShrinkingSink> sink;
-    if (d.Header.biWidth > 0 && height > 0 && height <= gdi::MaxDibSide &&
+    // Only for a size DecodeDib takes: the sink is made before the pixels are looked at.
+    if (d.Header.biWidth > 0 && d.Header.biWidth <= gdi::MaxDibSide && height > 0 &&
+        height <= gdi::MaxDibSide && std::int64_t(d.Header.biWidth) * height <= gdi::MaxDibPixels &&
         (keptWidth < d.Header.biWidth || keptHeight < height))
         sink.emplace(d.Header.biWidth, int(height), keptWidth, keptHeight);
     std::string error;

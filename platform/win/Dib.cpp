@@ -52,9 +52,10 @@ BYTE Expand(DWORD v, DWORD mask)
 } // namespace
 
 ShrinkingSink::ShrinkingSink(int width, int height, int outWidth, int outHeight)
-    : FWidth(std::max(width, 1)), FHeight(std::max(height, 1)), FOutWidth(std::clamp(outWidth, 1, FWidth)),
-      FOutHeight(std::clamp(outHeight, 1, FHeight)), FColumn(size_t(FWidth)),
-      FSums(size_t(FOutWidth) * FOutHeight * 4), FCounts(size_t(FOutWidth) * FOutHeight)
+    : FWidth(std::clamp(width, 1, MaxDibSide)), FHeight(std::clamp(height, 1, MaxDibSide)),
+      FOutWidth(std::clamp(outWidth, 1, FWidth)), FOutHeight(std::clamp(outHeight, 1, FHeight)),
+      FColumn(size_t(FWidth)), FSums(size_t(FOutWidth) * FOutHeight * 4),
+      FCounts(size_t(FOutWidth) * FOutHeight)
 {
     for (int x = 0; x < FWidth; ++x)
         FColumn[size_t(x)] = int(std::int64_t(x) * FOutWidth / FWidth);

@@ -419,6 +419,13 @@ TEST(PictureBudget, EveryReaderFinishesWithinTheCellsBudgetOnHostileFiles)
              return b;
          },
          Expect::Refused},
+        {"rle declared 671 million pixels wide", Reader::Bmp,
+         [] {
+             Bytes b = RleBmp(64, 2, false);
+             b[21] = 0x28;
+             return b;
+         },
+         Expect::Refused},
         {"rle runs over 2048 x 2048", Reader::Bmp, [] { return RleBmp(2048, 2048, false); }, Expect::Loads,
          true},
         {"rle skipping 255 rows a time", Reader::Bmp, [] { return RleBmp(4096, 4096, true); }, Expect::Loads,
