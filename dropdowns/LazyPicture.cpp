@@ -19,6 +19,10 @@ constexpr std::int64_t LazyPictureMaxFileBytes = std::int64_t(32) << 20;
 // How much of a file its header may take (a JPEG's size follows its metadata, an icon's
 // directory is at most 16 bytes an image).
 constexpr std::size_t LazyPictureHeaderBytes = 256 * 1024;
+// What is read first: all of most JPEG headers and icon directories.
+constexpr std::size_t LazyPictureFirstBytes = 16 * 1024;
+// A BMP's file header and its largest info header.
+constexpr std::size_t LazyBmpHeaderBytes = 14 + 124;
 // The most pixels an RLE-compressed BMP may claim per byte of its pixel data: runs of 255 pixels
 // in two bytes and whole-line skips give real pictures up to about a hundred; more is a bomb.
 constexpr std::int64_t LazyPictureRlePixelsPerByte = 256;
@@ -353,10 +357,25 @@ std::shared_ptr<TLazyPicture> TLazyPicture::FromFile(const AnsiString& Path, Int
                        : Ext == "ico"                 ? kIcon
                        : Ext == "emf" || Ext == "wmf" ? kMetafile
                                                       : kJpeg;
-    const std::vector<std::uint8_t> Start =
-        ReadStart(Path, Kind == kMetafile ? LazyMetafileHeaderBytes : LazyPictureHeaderBytes, &FileSize);
+    // Only as much of the file as its header takes: a BMP's or a metafile's is of a fixed size;
+    // a JPEG's frame header and an icon's directory are mostly in the first bytes, else read
+    // again up to the most a header may take.
+    const std::size_t First = Kind == kMetafile ? LazyMetafileHeaderBytes
+                              : Kind == kBmp    ? LazyBmpHeaderBytes
+                                                : LazyPictureFirstBytes;
+    std::vector<std::uint8_t> Start = ReadStart(Path, First, &FileSize);
     if (Start.empty())
         return nullptr;
+    if ((Kind == kJpeg || Kind == kIcon) && Start.size() == First && FileSize > std::int64_t(First)) {
+        Integer W = 0, H = 0;
+        const bool Complete =
+            Kind == kJpeg ? JpegSize(Start, W, H)
+                          : Start.size() >= 6 && 6 + std::size_t(Little16(&Start[4])) * 16 <= Start.size();
+        if (!Complete)
+            Start = ReadStart(Path, LazyPictureHeaderBytes, &FileSize);
+        if (Start.empty())
+            return nullptr;
+    }
     Integer W = 0, H = 0;
     IconEntry Entry;
     switch (Kind) {
