@@ -21,6 +21,8 @@ constexpr std::int64_t LazyPictureMaxFileBytes = std::int64_t(32) << 20;
 constexpr std::size_t LazyPictureHeaderBytes = 256 * 1024;
 // What is read first: all of most JPEG headers and icon directories.
 constexpr std::size_t LazyPictureFirstBytes = 16 * 1024;
+// The most of an icon file read at once for its images' headers.
+constexpr std::int64_t LazyIconHeaderSpanBytes = 4 << 20;
 // A BMP's file header and its largest info header.
 constexpr std::size_t LazyBmpHeaderBytes = 14 + 124;
 // The most pixels an RLE-compressed BMP may claim per byte of its pixel data: runs of 255 pixels
@@ -209,12 +211,28 @@ bool ChooseIconEntry(const AnsiString& Path, const std::vector<std::uint8_t>& B,
         return false;
     bool Found = false;
     // The images' headers: from the bytes already read where they are in them, else from the
+    // stretch of the file that holds them all, read at once when it is not large, else from the
     // file, opened once for all of them.
+    std::int64_t SpanFrom = FileSize, SpanTo = 0;
+    for (std::size_t I = 0; I < Count; ++I) {
+        const std::int64_t Offset = Little32(&B[6 + I * 16 + 12]);
+        if (Offset + 40 > std::int64_t(B.size()) && Offset + 40 <= FileSize) {
+            SpanFrom = std::min(SpanFrom, Offset);
+            SpanTo = std::max(SpanTo, Offset + 40);
+        }
+    }
+    std::vector<std::uint8_t> Span;
+    if (SpanTo > SpanFrom && SpanTo - SpanFrom <= LazyIconHeaderSpanBytes)
+        Span = ReadAt(Path, SpanFrom, std::size_t(SpanTo - SpanFrom));
     std::ifstream In;
     std::vector<std::uint8_t> Head(40);
     auto ReadHead = [&](std::int64_t Offset) {
         if (Offset + 40 <= std::int64_t(B.size())) {
             std::memcpy(Head.data(), &B[std::size_t(Offset)], 40);
+            return true;
+        }
+        if (!Span.empty() && Offset >= SpanFrom && Offset + 40 <= SpanTo) {
+            std::memcpy(Head.data(), &Span[std::size_t(Offset - SpanFrom)], 40);
             return true;
         }
         if (!In.is_open()) {

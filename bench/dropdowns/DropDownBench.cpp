@@ -28,6 +28,8 @@
 //   ones (progressive, 2048 x 2048 declared, one scan holding nothing repeated 20,000 times, and
 //   progressive photos declared 8192 x 8192); counters: refused, the pictures refused for their
 //   cost, and most_work, the most work one read did (see PictureBudget in ImageFiles.h).
+// - BM_IconFolderOpen: an image picker with a folder of 40 icons whose directories hold 16,383
+//   entries each, from adding the folder to the popup painted.
 // - BM_MetafileCellOpen/N: an image picker showing one metafile of N records, each a polygon of
 //   38 points over the whole drawing (320 bytes a record: 100,000 fill 32 MB, the most a picture
 //   file may have), played into its cell at each opening (of a picker of its own each time);
@@ -653,6 +655,69 @@ void BM_JpegFolderOpen(benchmark::State& State)
     State.counters["most_work"] = double(Tally.MostWork);
 }
 BENCHMARK(BM_JpegFolderOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// An icon file whose directory holds Count entries, all of one 32 x 32 image at the file's end.
+std::string ManyEntryIcon(int Count)
+{
+    auto Put16 = [](std::string& B, unsigned V) {
+        B += char(V & 0xFF);
+        B += char((V >> 8) & 0xFF);
+    };
+    auto Put32 = [&](std::string& B, unsigned V) {
+        Put16(B, V & 0xFFFF);
+        Put16(B, V >> 16);
+    };
+    std::string Image;
+    Put32(Image, 40);
+    Put32(Image, 32);
+    Put32(Image, 64);
+    Put16(Image, 1);
+    Put16(Image, 32);
+    for (int I = 0; I < 6; ++I)
+        Put32(Image, 0);
+    for (int I = 0; I < 32 * 32; ++I)
+        Put32(Image, 0xFF3070C0u);
+    Image.append(std::size_t(4 * 32), '\0');
+    std::string B;
+    Put16(B, 0);
+    Put16(B, 1);
+    Put16(B, unsigned(Count));
+    const unsigned At = 6 + 16 * unsigned(Count);
+    for (int I = 0; I < Count; ++I) {
+        B += std::string("\x20\x20\x00\x00", 4);
+        Put16(B, 1);
+        Put16(B, 32);
+        Put32(B, unsigned(Image.size()));
+        Put32(B, At);
+    }
+    return B + Image;
+}
+
+// An image picker with a folder of 40 icons whose directories hold 16,383 entries each, from
+// adding the folder to the popup painted.
+void BM_IconFolderOpen(benchmark::State& State)
+{
+    const std::string Folder = BenchDir() + "/icons";
+    if (!std::filesystem::exists(Folder)) {
+        std::filesystem::create_directory(Folder);
+        const std::string Icon = ManyEntryIcon(16383);
+        for (int I = 0; I < 40; ++I)
+            std::ofstream(Folder + "/" + std::to_string(100 + I) + ".ico", std::ios::binary) << Icon;
+    }
+    for (auto _ : State) {
+        auto* P = Make<TVarAzadeViveriVuveDove>();
+        P->AddImagesFromFolder(Folder + "/*.ico", true);
+        if (P->Items()->Count() != 40)
+            State.SkipWithError("the icons were not all added");
+        ShowAndPaint(P);
+        State.PauseTiming();
+        Close(P);
+        P->Free();
+        Pump();
+        State.ResumeTiming();
+    }
+}
+BENCHMARK(BM_IconFolderOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A metafile of Records polygons of 38 points around the whole of its 400 x 400 pixels.
 std::string ManyPolygons(std::uint32_t Records)
