@@ -1,6 +1,7 @@
 #include "dropdowns/DropDownCompletion.h"
 
 #include "dropdowns/DadOrorUdur.h"
+#include "dropdowns/ItemSelector.h"
 
 #include "platform/rtl/Strings.h"
 #include "platform/win/Windows.h"
@@ -284,16 +285,8 @@ Integer TCompletionIndex::Complete(const AnsiString& Current, std::size_t Caret,
     std::vector<char32_t> Key;
     if (!TypedKey(Characters, Current, Caret, Typed, Key))
         return -1;
-    if (FStale || FCount != Count || !FIndex.Built()) {
-        std::vector<std::string> Forms(std::size_t(std::max<Integer>(Count, 0)));
-        std::vector<char32_t> Buffer;
-        for (Integer I = 0; I < Count; ++I)
-            Forms[std::size_t(I)] = ComparedForm(Characters, ValueAt(I), Buffer);
-        FValuesRead += Count;
-        FIndex.Build(Count, [&Forms](Integer I) { return std::string_view(Forms[std::size_t(I)]); });
-        FCount = Count;
-        FStale = false;
-    }
+    if (!FIndex.Built() || FIndex.Count() != Count)
+        Build(Count, ValueAt);
     AnsiString KeyBytes;
     for (char32_t C : Key)
         AppendUtf8(KeyBytes, C);
@@ -306,6 +299,92 @@ Integer TCompletionIndex::Complete(const AnsiString& Current, std::size_t Caret,
     // The typed text ends inside a character of that value (an "S" of a "ß"): the values after
     // it are looked at one by one, as without an index.
     return FirstCompleting(Characters, Key, Typed, First + 1, Count, ValueAt, Completed);
+}
+
+void TCompletionIndex::Build(Integer Count, const std::function<AnsiString(Integer)>& ValueAt)
+{
+    TCharacters Characters;
+    std::vector<std::string> Forms(std::size_t(std::max<Integer>(Count, 0)));
+    for (Integer I = 0; I < Count; ++I)
+        Forms[std::size_t(I)] = ComparedForm(Characters, ValueAt(I), FBuffer);
+    FValuesRead += std::max<Integer>(Count, 0);
+    FIndex.Build(std::max<Integer>(Count, 0),
+                 [&Forms](Integer I) { return std::string_view(Forms[std::size_t(I)]); });
+}
+
+std::string_view TCompletionIndex::FormOf(const AnsiString& Value)
+{
+    TCharacters Characters;
+    FForm = ComparedForm(Characters, Value, FBuffer);
+    ++FValuesRead;
+    return FForm;
+}
+
+void TCompletionIndex::ValuesChanged(const std::vector<TItemChange>* Changes, Integer From, Integer Count,
+                                     const std::function<AnsiString(Integer)>& ValueAt)
+{
+    if (!FIndex.Built())
+        return; // made at the next key
+    if (!Changes) {
+        const Integer Indexed = FIndex.Count();
+        if (From < Indexed || Count < Indexed)
+            MakeStale();
+        else if (Count - Indexed > std::max<Integer>(1024, Indexed / 8))
+            Build(Count, ValueAt); // many added at once: sorted with the rest in one pass
+        else
+            for (Integer I = Indexed; I < Count; ++I)
+                FIndex.Append(FormOf(ValueAt(I)));
+        return;
+    }
+    // The values added or given another text are read once every change is taken in (the
+    // positions told are those of their time).
+    Integer Read = 0;
+    for (const TItemChange& C : *Changes) {
+        switch (C.Kind) {
+        case TItemChange::Added:
+            if (C.At < 0 || C.At > FIndex.Count() || C.Other < 0) {
+                MakeStale();
+                return;
+            }
+            for (Integer I = 0; I < C.Other; ++I)
+                FIndex.InsertPending(C.At + I);
+            Read += C.Other;
+            break;
+        case TItemChange::Touched:
+            if (C.At < 0 || C.At >= FIndex.Count()) {
+                MakeStale();
+                return;
+            }
+            FIndex.TouchPending(C.At);
+            ++Read;
+            break;
+        case TItemChange::Removed:
+            if (C.At < 0 || C.At >= FIndex.Count()) {
+                MakeStale();
+                return;
+            }
+            FIndex.Remove(C.At);
+            break;
+        case TItemChange::Moved:
+            if (C.At < 0 || C.At >= FIndex.Count() || C.Other < 0 || C.Other >= FIndex.Count()) {
+                MakeStale();
+                return;
+            }
+            FIndex.Move(C.At, C.Other);
+            break;
+        }
+    }
+    if (FIndex.Count() != Count) {
+        // The changes told do not add up to the values: read again at the next key.
+        MakeStale();
+        return;
+    }
+    if (Read > std::max<Integer>(1024, Count / 8)) {
+        // Many read anyway: sorted with the rest in one pass.
+        Build(Count, ValueAt);
+        return;
+    }
+    FIndex.Resolve([this, &ValueAt](Integer I) { return FormOf(ValueAt(I)); });
 }
 
 bool IsTypeAheadKey(Word Key)

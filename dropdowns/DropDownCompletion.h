@@ -9,8 +9,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <vector>
 
 class TDizEveverAvivIzar;
+struct TItemChange;
 
 namespace DadOrorUdur {
 
@@ -26,21 +29,35 @@ Integer CompleteFromList(const AnsiString& Current, std::size_t Caret, Integer C
 
 // The compared forms of a list's values kept sorted (see TPrefixIndex), so that completing a key
 // makes a few comparisons instead of reading every value. It is made from the values at the
-// first completion after it was made stale (the owner tells it whenever its values change) or
-// when the count differs.
+// first completion (and again after MakeStale, or when the count differs from the values told),
+// and kept as the values change through ValuesChanged: a value added or given another text is
+// read then, and a key sorts at most the few taken in since the last.
 class TCompletionIndex {
 public:
     // As CompleteFromList, with the same result.
     Integer Complete(const AnsiString& Current, std::size_t Caret, Integer Count,
                      const std::function<AnsiString(Integer)>& ValueAt, AnsiString& Completed);
-    void MakeStale() { FStale = true; }
-    // The values read to make the index since it was created (a measure of the work done).
+    // The values are to be read again at the next completion.
+    void MakeStale() { FIndex.Clear(); }
+    // The values changed; Count and ValueAt are the values now. Changes, when the owner was told
+    // each change (see TItemsChangedFrom: in order, at the positions of their time), are taken
+    // one by one; without them (nullptr), the values from From on are taken as added at the end
+    // when From is at or past those indexed, else the index is made stale.
+    void ValuesChanged(const std::vector<TItemChange>* Changes, Integer From, Integer Count,
+                       const std::function<AnsiString(Integer)>& ValueAt);
+    // The values read to make the index or take in its changes since it was created (a measure of
+    // the work done), and the compared forms put in their place in the sorted order.
     Int64 ValuesRead() const { return FValuesRead; }
+    Int64 Placed() const { return FIndex.Placed(); }
 
 private:
+    void Build(Integer Count, const std::function<AnsiString(Integer)>& ValueAt);
+    // The compared form of a value (kept in FForm, which the index copies).
+    std::string_view FormOf(const AnsiString& Value);
+
     TPrefixIndex FIndex;
-    Integer FCount = -1;
-    bool FStale = true;
+    std::string FForm;
+    std::vector<char32_t> FBuffer;
     Int64 FValuesRead = 0;
 };
 

@@ -15,6 +15,8 @@
 //   the first key after that (which sorts the captions).
 // - BM_LookupCompletionKey/N: one character typed into the edit of a lookup of N rows, which
 //   completes it from the lookup column; counters: first_key_ms, worst_key_ms.
+//   BM_LookupCompletionKeyAfterChange/N: the first such key after a row was appended, removed or
+//   given another text; counters: after_append_ms, after_remove_ms, after_rename_ms (the slowest).
 // - BM_ImageListKeyAfterChange/N: the first type-ahead key after an item in the middle of a list
 //   of N was removed, renamed or moved; counters: after_remove_ms, after_rename_ms,
 //   after_move_ms, the mean key after each.
@@ -438,6 +440,47 @@ void BM_LookupCompletionKey(benchmark::State& State)
     Pump();
 }
 BENCHMARK(BM_LookupCompletionKey)->Apply(ListSizes)->Iterations(KeyIterations);
+
+// The first key typed into the lookup's edit after a row was appended, one removed and one given
+// another text (the edit emptied before), the three in turn; counters: after_append_ms,
+// after_remove_ms, after_rename_ms, the slowest key after each.
+void BM_LookupCompletionKeyAfterChange(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    auto* L = Make<TDavEdevaRuvuviZaroDizu>();
+    L->Columns()->Add()->SetWidth(150);
+    droptest::FillRows(L, Count, droptest::NumberedTo("Item ", Count, "Zebra"));
+    auto Key = [L](char C) { SendMessage(L->Handle(), WM_CHAR, WPARAM(C), 0); };
+    // Sorted once, as the first key after filling does.
+    Key('i');
+    double Worst[3] = {0, 0, 0};
+    int Turn = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        L->SetText("");
+        Pump();
+        const int Kind = Turn % 3;
+        TDropDownItems* Items = L->Items();
+        if (Kind == 0)
+            Items->Add()->Text()->Add("Appended " + IntToStr(Turn));
+        else if (Kind == 1)
+            Items->Delete(Items->Count() / 2);
+        else
+            Items->Items(Items->Count() / 2)->Text()->SetStrings(0, "Renamed " + IntToStr(Turn));
+        const char C = "air"[Kind];
+        ++Turn;
+        State.ResumeTiming();
+        const auto Start = std::chrono::steady_clock::now();
+        Key(C);
+        Worst[Kind] = std::max(Worst[Kind], MillisecondsSince(Start));
+    }
+    State.counters["after_append_ms"] = Worst[0];
+    State.counters["after_remove_ms"] = Worst[1];
+    State.counters["after_rename_ms"] = Worst[2];
+    L->Free();
+    Pump();
+}
+BENCHMARK(BM_LookupCompletionKeyAfterChange)->Apply(ListSizes)->Iterations(30);
 
 // The lookup with its column sized to its cells, and with wrapped rows (range 1).
 void BM_LookupAutoSizeOpen(benchmark::State& State)

@@ -1,10 +1,14 @@
 #include "dropdowns/DropDownCompletion.h"
+#include "dropdowns/ItemSelector.h"
 
 #include "platform/rtl/Strings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -262,4 +266,153 @@ TEST(CompletionTest, AKeyReadsNoValueOneByOne)
     Index.MakeStale();
     EXPECT_EQ(Index.Complete("ze", 2, Integer(Values.size()), ValueAt, Completed), 50);
     EXPECT_EQ(Completed, "zebra");
+}
+
+namespace {
+
+// The values changed as a picker's rows change, the changes told one by one as TItemsChangedFrom
+// tells them (positions of their time), or not told (the lowest position changed only).
+struct TChangedValues {
+    std::vector<std::string> Values;
+    std::vector<TItemChange> Told;
+    Integer From = std::numeric_limits<Integer>::max();
+
+    void Add(Integer At, std::string Text)
+    {
+        Values.insert(Values.begin() + At, std::move(Text));
+        Told.push_back({TItemChange::Added, At, 1});
+        From = std::min(From, At);
+    }
+    void Touch(Integer At, std::string Text)
+    {
+        Values[std::size_t(At)] = std::move(Text);
+        Told.push_back({TItemChange::Touched, At, 0});
+        From = std::min(From, At);
+    }
+    void Remove(Integer At)
+    {
+        Values.erase(Values.begin() + At);
+        Told.push_back({TItemChange::Removed, At, 0});
+        From = std::min(From, At);
+    }
+    void Move(Integer At, Integer To)
+    {
+        std::string Text = Values[std::size_t(At)];
+        Values.erase(Values.begin() + At);
+        Values.insert(Values.begin() + To, std::move(Text));
+        Told.push_back({TItemChange::Moved, At, To});
+        From = std::min({From, At, To});
+    }
+    // Tells the index (one by one unless Untold) and starts a new batch.
+    void Tell(DadOrorUdur::TCompletionIndex& Index, bool Untold)
+    {
+        Index.ValuesChanged(Untold ? nullptr : &Told, From, Integer(Values.size()),
+                            [this](Integer I) { return Values[std::size_t(I)]; });
+        Told.clear();
+        From = std::numeric_limits<Integer>::max();
+    }
+};
+
+} // namespace
+
+// The index kept through the changes told answers exactly as reading every value does: batches
+// of values added (anywhere), given other texts, removed and moved, told one by one or not told,
+// between keys.
+TEST(CompletionTest, TheIndexKeptThroughChangesAnswersAsReadingEveryValue)
+{
+    const char* Env = std::getenv("COMPLETION_MODEL_LISTS");
+    const int Lists = Env && std::atoi(Env) > 0 ? std::atoi(Env) : 150;
+    Lcg R{987};
+    for (int L = 0; L < Lists; ++L) {
+        TChangedValues V;
+        V.Values.resize(R.Next(60));
+        for (std::string& S : V.Values)
+            S = HardText(R, 5);
+        DadOrorUdur::TCompletionIndex Index;
+        for (int K = 0; K < 40; ++K) {
+            for (unsigned C = 0, N = R.Next(5); C < N; ++C) {
+                const Integer Count = Integer(V.Values.size());
+                switch (R.Next(5)) {
+                case 0:
+                    V.Add(Count, HardText(R, 5));
+                    break;
+                case 1:
+                    V.Add(Integer(R.Next(unsigned(Count) + 1)), HardText(R, 5));
+                    break;
+                case 2:
+                    if (Count > 0)
+                        V.Touch(Integer(R.Next(unsigned(Count))), HardText(R, 5));
+                    break;
+                case 3:
+                    if (Count > 0)
+                        V.Remove(Integer(R.Next(unsigned(Count))));
+                    break;
+                default:
+                    if (Count > 1)
+                        V.Move(Integer(R.Next(unsigned(Count))), Integer(R.Next(unsigned(Count))));
+                    break;
+                }
+            }
+            // Untold changes only ever add at the end (others are told or make the index stale).
+            V.Tell(Index, R.Next(8) == 0);
+            std::string Typed = !V.Values.empty() && R.Next(3) != 0
+                                    ? V.Values[R.Next(unsigned(V.Values.size()))]
+                                    : HardText(R, 3);
+            Typed = Typed.substr(0, R.Next(unsigned(Typed.size()) + 1));
+            const std::size_t Caret = Typed.size();
+            const auto ValueAt = [&V](Integer I) { return V.Values[std::size_t(I)]; };
+            AnsiString Plain = "untouched", Indexed = "untouched";
+            const Integer Want =
+                DadOrorUdur::CompleteFromList(Typed, Caret, Integer(V.Values.size()), ValueAt, Plain);
+            const Integer Got = Index.Complete(Typed, Caret, Integer(V.Values.size()), ValueAt, Indexed);
+            ASSERT_EQ(Got, Want) << "list " << L << " key " << K << " typed '" << Typed << "'";
+            ASSERT_EQ(Indexed, Plain) << "list " << L << " key " << K << " typed '" << Typed << "'";
+        }
+    }
+}
+
+// After a value is added, removed, given another text or moved, the next key reads the value
+// changed and sorts a few: no change makes a key read or sort every value again.
+TEST(CompletionTest, AKeyAfterAChangeReadsAndSortsOnlyWhatChanged)
+{
+    constexpr Integer N = 100000;
+    TChangedValues V;
+    for (Integer I = 0; I < N; ++I)
+        V.Values.push_back("Item " + std::to_string(I * 7919 % N));
+    DadOrorUdur::TCompletionIndex Index;
+    const auto ValueAt = [&V](Integer I) { return V.Values[std::size_t(I)]; };
+    AnsiString Completed;
+    ASSERT_GE(Index.Complete("i", 1, N, ValueAt, Completed), 0);
+    struct Change {
+        const char* Name;
+        std::function<void()> Make;
+        const char* Typed;
+        Integer Expected; // the value completed to afterwards
+    };
+    const std::vector<Change> Changes = {
+        {"append", [&] { V.Add(Integer(V.Values.size()), "Zebra"); }, "zeb", N},
+        {"remove", [&] { V.Remove(3); }, "zeb", N - 1},
+        {"rename", [&] { V.Touch(10, "Yak"); }, "ya", 10},
+        {"insert", [&] { V.Add(5, "Yeti"); }, "ye", 5},
+        {"move", [&] { V.Move(5, 70000); }, "ye", 70000},
+    };
+    for (const Change& C : Changes) {
+        SCOPED_TRACE(C.Name);
+        const Int64 Read = Index.ValuesRead(), Placed = Index.Placed();
+        C.Make();
+        V.Tell(Index, false);
+        EXPECT_EQ(Index.Complete(C.Typed, std::strlen(C.Typed), Integer(V.Values.size()), ValueAt, Completed),
+                  C.Expected);
+        EXPECT_LE(Index.ValuesRead() - Read, 1);
+        EXPECT_LE(Index.Placed() - Placed, 2048);
+    }
+    // Rows added one at a time outside an update: each read alone.
+    const Int64 Read = Index.ValuesRead();
+    for (int I = 0; I < 100; ++I) {
+        V.Add(Integer(V.Values.size()), "Added " + std::to_string(I));
+        V.Tell(Index, I % 2 == 0);
+    }
+    EXPECT_EQ(Index.Complete("added 99", 8, Integer(V.Values.size()), ValueAt, Completed),
+              Integer(V.Values.size()) - 1);
+    EXPECT_EQ(Index.ValuesRead() - Read, 100);
 }
