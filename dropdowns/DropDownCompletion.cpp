@@ -277,6 +277,19 @@ Integer CompleteFromList(const AnsiString& Current, std::size_t Caret, Integer C
     return FirstCompleting(Characters, Key, Typed, 0, Count, ValueAt, Completed);
 }
 
+std::size_t MatchedPrefixLength(const AnsiString& Typed, const AnsiString& Value)
+{
+    TCharacters Characters;
+    AnsiString Shown;
+    std::vector<char32_t> Key, Buffer;
+    if (!TypedKey(Characters, Typed, Typed.size(), Shown, Key))
+        return AnsiString::npos;
+    const AnsiString ValueShown = AsShown(Value);
+    if (ValueShown.size() != Value.size())
+        return AnsiString::npos;
+    return MatchedLength(Characters, Key, ValueShown, Buffer);
+}
+
 Integer TCompletionIndex::Complete(const AnsiString& Current, std::size_t Caret, Integer Count,
                                    const std::function<AnsiString(Integer)>& ValueAt, AnsiString& Completed)
 {

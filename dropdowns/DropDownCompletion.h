@@ -27,6 +27,11 @@ namespace DadOrorUdur {
 Integer CompleteFromList(const AnsiString& Current, std::size_t Caret, Integer Count,
                          const std::function<AnsiString(Integer)>& ValueAt, AnsiString& Completed);
 
+// The number of bytes of Value that Typed stands for as completion compares them (the value's
+// characters that give the typed text's compared form, whole): 2 for "ss" against "ßabc", 3 for
+// "fi" against "ﬁx"; npos when Value does not start with Typed (or Typed is empty).
+std::size_t MatchedPrefixLength(const AnsiString& Typed, const AnsiString& Value);
+
 // The compared forms of a list's values kept sorted (see TPrefixIndex), so that completing a key
 // makes a few comparisons instead of reading every value. It is made from the values at the
 // first completion (and again after MakeStale, or when the count differs from the values told),

@@ -390,13 +390,21 @@ void TRozUvodudIvavAvuv::Change()
     if (FCompleting || ComponentState().Contains(csDesigning) || !FAutoComplete)
         return;
     SetModified(!Text().empty());
+    AnsiString Completed;
     DadOrorUdur::CompleteTypedText(
         *this, FItems->Count(), [this](Integer N) { return FItems->Items(N)->Caption(); },
-        [this](const AnsiString& S) { SetValueText(S); },
-        [this](Integer I, Integer Typed) {
+        [this, &Completed](const AnsiString& S) {
+            Completed = S;
+            SetValueText(S);
+        },
+        [this, &Completed](Integer I, Integer Typed) {
             FItemIndex = I;
             FCompletedIndex = I;
-            FCompletedLength = Typed;
+            // The caption takes the typed text's place at KeyUp: the tail selected is the
+            // caption's past the characters the typed text stands for ("ss" stands for "ß").
+            const std::size_t Length = DadOrorUdur::MatchedPrefixLength(
+                Completed.substr(0, std::size_t(Typed)), FItems->Items(I)->Caption());
+            FCompletedLength = Length == AnsiString::npos ? Typed : Integer(Length);
             FAutoCompleted = true;
         },
         &FCompletion);

@@ -41,6 +41,43 @@ protected:
     int Selects = 0;
 };
 
+// Typed text whose characters differ from the caption's (in case, length or bytes) is replaced
+// by the whole caption, as "ap" is by "Apple", and the caption's tail past what was typed is
+// selected, never a cut through a character.
+TEST_F(DetailPickerTest, TheCaptionReplacesTypedTextOfOtherCharacters)
+{
+    struct Case {
+        const char* Typed;
+        const char* Caption;
+        const char* Selected;
+    };
+    const Case Cases[] = {
+        {"ss",
+         "\xC3\x9F"
+         "abc",
+         "abc"},
+        {"fi",
+         "\xEF\xAC\x81"
+         "x",
+         "x"},
+        {"SS",
+         "\xC3\x9F"
+         "abc",
+         "abc"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Caption);
+        D->Items()->Clear();
+        D->Items()->Add()->SetCaption(C.Caption);
+        D->SetItemIndex(-1);
+        D->SetText("");
+        uitest::TypeText(C.Typed);
+        EXPECT_EQ(D->Text(), C.Caption);
+        EXPECT_EQ(Selected(), C.Selected);
+        EXPECT_EQ(D->ItemIndex(), 0);
+    }
+}
+
 TEST_F(DetailPickerTest, TypingCompletesFromTheCaptions)
 {
     uitest::TypeText("ap");
