@@ -216,6 +216,7 @@ void TSelectorSource::ChangedFrom(Integer From)
     }
     std::vector<TItemChange>& Changes = FChanges;
     const bool Told = FLog && FLog->TakeChanges(Changes);
+    FChangesTold = Told;
     if (!FLookup.Built())
         return; // sorted at the next key
     const Integer N = Count();

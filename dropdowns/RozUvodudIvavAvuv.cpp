@@ -183,8 +183,12 @@ void TRozUvodudIvavAvuv::OnItemsChanged(TObject*)
 {
     // Items added at the end keep the type-ahead's sorted captions.
     FSelectorStale = true;
-    FCompletion.MakeStale();
-    FItemsSource->ChangedFrom(FItems->TakeChangedFrom());
+    const Integer From = FItems->TakeChangedFrom();
+    FItemsSource->ChangedFrom(From);
+    // The completion's sorted captions take the same changes (the captions added or given
+    // another text read now), so that no key reads them all again.
+    FCompletion.ValuesChanged(FItemsSource->ChangesTaken(), From, FItems->Count(),
+                              [this](Integer I) { return FItems->Items(I)->Caption(); });
     // An open popup shows the change at once.
     if (FSelector && DroppedDown())
         AssignedItemsToItemSelector();

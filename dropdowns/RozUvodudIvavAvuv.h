@@ -54,6 +54,10 @@ public:
     TDetailItems* Items() const { return FItems.get(); }
     void SetItems(TDetailItems* Value) { FItems->Assign(Value); }
     Integer ItemIndex() const { return FItemIndex; }
+    // The captions the completion read so far, and those it put in their place in its sorted
+    // order: the measure of its work.
+    Int64 CompletionValuesRead() const { return FCompletion.ValuesRead(); }
+    Int64 CompletionPlaced() const { return FCompletion.Placed(); }
     // Selects an item: its caption becomes the text (all selected) and OnSelect fires. -1 clears
     // the choice and the text; an index at or beyond the items, or the chosen one, does nothing.
     void SetItemIndex(Integer Value);

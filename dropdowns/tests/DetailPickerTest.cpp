@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using uitest::PressKey;
@@ -75,6 +77,43 @@ TEST_F(DetailPickerTest, TheCaptionReplacesTypedTextOfOtherCharacters)
         EXPECT_EQ(D->Text(), C.Caption);
         EXPECT_EQ(Selected(), C.Selected);
         EXPECT_EQ(D->ItemIndex(), 0);
+    }
+}
+
+// The items changed one at a time after the captions were sorted for completion: each key
+// completes from the items as they are now, reading only the caption that changed.
+TEST_F(DetailPickerTest, CompletionFollowsEachItemChangedWithoutReadingThemAll)
+{
+    constexpr Integer N = 20000;
+    D->Items()->Clear();
+    for (Integer I = 0; I < N; ++I)
+        D->Items()->Add()->SetCaption("Item " + std::to_string(I));
+    uitest::TypeText("i");
+    ASSERT_EQ(D->Text(), "Item 0");
+    struct Step {
+        const char* Name;
+        std::function<void()> Change;
+        const char* Keys;
+        const char* Text;
+        Integer Index;
+    };
+    const std::vector<Step> Steps = {
+        {"append", [&] { D->Items()->Add()->SetCaption("Zebra"); }, "z", "Zebra", N},
+        {"remove", [&] { D->Items()->Delete(0); }, "i", "Item 1", 0},
+        {"rename", [&] { D->Items()->Items(5)->SetCaption("Yak"); }, "y", "Yak", 5},
+        {"move", [&] { D->Items()->Items(N - 1)->SetIndex(2); }, "z", "Zebra", 2},
+    };
+    for (const Step& S : Steps) {
+        SCOPED_TRACE(S.Name);
+        const Int64 Read = D->CompletionValuesRead(), Placed = D->CompletionPlaced();
+        S.Change();
+        D->SetItemIndex(-1);
+        D->SetText("");
+        uitest::TypeText(S.Keys);
+        EXPECT_EQ(D->Text(), S.Text);
+        EXPECT_EQ(D->ItemIndex(), S.Index);
+        EXPECT_LE(D->CompletionValuesRead() - Read, 2);
+        EXPECT_LE(D->CompletionPlaced() - Placed, 2048);
     }
 }
 
