@@ -23,11 +23,15 @@ bool IsRowKey(Word Key)
 
 TDavEdevaRuvuviZaroDizu::TDavEdevaRuvuviZaroDizu(TComponent* AOwner)
     : TDizEveverAvivIzar(AOwner), FItems(std::make_unique<TDropDownItems>(this)),
-      FColumns(std::make_unique<TDropDownColumns>(this)), FHeaderFont(std::make_unique<TFont>()),
-      FLookupList(std::make_unique<TStringList>())
+      FColumns(std::make_unique<TDropDownColumns>(this)), FHeaderFont(std::make_unique<TFont>())
 {
     FItems->OnChange = [this](TObject*) {
-        FLookupListStale = true;
+        // The completion's sorted values take the rows changed (those added or given other
+        // texts read now), so that no key reads them all again.
+        const Integer From = FItems->TakeChangedFrom();
+        const bool Told = FItems->TakeChanges(FChanges);
+        FCompletion.ValuesChanged(Told ? &FChanges : nullptr, From, LookupCount(),
+                                  [this](Integer I) { return LookupValue(I); });
         // A chosen row that is gone is no choice.
         if (FItemIndex >= FItems->Count())
             FItemIndex = -1;
@@ -100,7 +104,7 @@ void TDavEdevaRuvuviZaroDizu::SetLookupColumn(Integer Value)
 {
     if (FLookupColumn != Value) {
         FLookupColumn = Value;
-        FLookupListStale = true;
+        FCompletion.MakeStale();
     }
 }
 
@@ -138,27 +142,20 @@ void TDavEdevaRuvuviZaroDizu::SelectPrevPage()
                         [this](Integer I) { SetItemIndex(I); });
 }
 
-void TDavEdevaRuvuviZaroDizu::UpdateLookupList()
+Integer TDavEdevaRuvuviZaroDizu::LookupCount() const
 {
-    FLookupList->Clear();
-    FLookupListStale = false;
-    if (FLookupColumn < 0)
-        return;
-    for (Integer I = 0; I < FItems->Count(); ++I)
-        FLookupList->Add(FItems->Items(I)->TextOf(FLookupColumn));
+    return FLookupColumn < 0 ? 0 : FItems->Count();
 }
 
-void TDavEdevaRuvuviZaroDizu::EnsureLookupList()
+AnsiString TDavEdevaRuvuviZaroDizu::LookupValue(Integer Row) const
 {
-    if (FLookupListStale)
-        UpdateLookupList();
+    return FItems->Items(Row)->TextOf(FLookupColumn);
 }
 
 Integer TDavEdevaRuvuviZaroDizu::LookupRow(const AnsiString& S)
 {
-    EnsureLookupList();
-    for (Integer I = 0; I < FLookupList->Count(); ++I)
-        if (AnsiSameText(FLookupList->Strings(I), S))
+    for (Integer I = 0, N = LookupCount(); I < N; ++I)
+        if (AnsiSameText(LookupValue(I), S))
             return I;
     return -1;
 }
@@ -361,17 +358,16 @@ void TDavEdevaRuvuviZaroDizu::Change()
         return;
     // Modified against the accepted value, the text of the last choice.
     SetModified(Text() != FAcceptedText);
-    EnsureLookupList();
     DadOrorUdur::CompleteTypedText(
-        *this, FLookupColumn < 0 ? 0 : FLookupList->Count(),
-        [this](Integer I) { return FLookupList->Strings(I); },
+        *this, LookupCount(), [this](Integer I) { return LookupValue(I); },
         [this](const AnsiString& S) { SetValueText(S); },
         [this](Integer Row, Integer Typed) {
             FItemIndex = Row;
             FCompletedIndex = Row;
             FTypedLength = Typed;
             FCompletionPending = true;
-        });
+        },
+        &FCompletion);
 }
 
 void TDavEdevaRuvuviZaroDizu::KeyUp(Word& Key, TShiftState Shift)
@@ -398,7 +394,7 @@ void TDavEdevaRuvuviZaroDizu::KeyDown(Word& Key, TShiftState Shift)
         break;
     case VK_RETURN:
         if (const Integer Row = LookupRow(Text()); Row >= 0) {
-            SetText(FLookupList->Strings(Row));
+            SetText(LookupValue(Row));
             FItemIndex = Row;
             Change();
         }

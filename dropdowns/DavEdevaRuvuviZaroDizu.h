@@ -8,9 +8,11 @@
 // Enter move and choose the popup's rows; the popup rolls with the wheel without choosing.
 
 #include "dropdowns/DadOrorUdur.h"
+#include "dropdowns/DropDownCompletion.h"
 #include "dropdowns/VadColGrid.h"
 
 #include <memory>
+#include <vector>
 
 class TDavEdevaRuvuviZaroDizu : public TDizEveverAvivIzar {
 public:
@@ -58,9 +60,14 @@ public:
     void SelectPrevPage();
     void BeginUpdate() {}
     void EndUpdate() { UpdateLookupList(); }
-    // Takes the lookup column's value of every row (empties the list without rows).
-    void UpdateLookupList();
+    // The lookup column's values are read again, all of them, at the next completion (the rows'
+    // changes are otherwise taken one by one as they are made).
+    void UpdateLookupList() { FCompletion.MakeStale(); }
     Integer GetRowCount() const { return FItems->Count(); }
+    // The lookup values the completion read so far, and those it put in their place in its
+    // sorted order: the measure of its work.
+    Int64 CompletionValuesRead() const { return FCompletion.ValuesRead(); }
+    Int64 CompletionPlaced() const { return FCompletion.Placed(); }
     AnsiString GetTextEx() { return Text(); }
     void SetTextEx(const AnsiString& Value) { SetText(Value); }
     // Column widths in proportion to the popup's width, the rounding carried from column to column.
@@ -99,9 +106,9 @@ protected:
     void OnColGridKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
 
 private:
-    // The lookup list is rebuilt before its next use after any change of the rows or of the
-    // lookup column, so that it never names a row that is gone.
-    void EnsureLookupList();
+    // The rows' values in the lookup column (none without a lookup column), read where they are.
+    Integer LookupCount() const;
+    AnsiString LookupValue(Integer Row) const;
     // The first row whose lookup value equals S without regard to case, or -1.
     Integer LookupRow(const AnsiString& S);
     void SetValueText(const AnsiString& S);
@@ -119,8 +126,9 @@ private:
     TVadColGrid* FGrid = nullptr;
     TColor FFixedLineColor = 0;
     bool FAutoComplete = true;
-    std::unique_ptr<TStringList> FLookupList;
-    bool FLookupListStale = true;
+    // The lookup column's values sorted for completion, and the changes of the rows last taken.
+    DadOrorUdur::TCompletionIndex FCompletion;
+    std::vector<TItemChange> FChanges;
     bool FCompletionPending = false;
     Integer FCompletedIndex = 0;
     Integer FTypedLength = 0;

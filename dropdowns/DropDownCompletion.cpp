@@ -1,6 +1,7 @@
 #include "dropdowns/DropDownCompletion.h"
 
 #include "dropdowns/DadOrorUdur.h"
+#include "dropdowns/ItemSelector.h"
 
 #include "platform/rtl/Strings.h"
 #include "platform/win/Windows.h"
@@ -189,44 +190,214 @@ std::size_t MatchedLength(TCharacters& Characters, const std::vector<char32_t>& 
     return Buffer.size() == Key.size() ? Index : AnsiString::npos;
 }
 
-} // namespace
-
-Integer CompleteFromList(const AnsiString& Current, std::size_t Caret, Integer Count,
-                         const std::function<AnsiString(Integer)>& ValueAt, AnsiString& Completed)
+// The typed part of Current before Caret, and its compared form (Key); false when it is empty.
+bool TypedKey(TCharacters& Characters, const AnsiString& Current, std::size_t Caret, AnsiString& Typed,
+              std::vector<char32_t>& Key)
 {
-    TCharacters Characters;
     const AnsiString Shown = AsShown(Current);
     // A caret in a text with bytes that were no characters counts in the text as shown.
     const std::size_t ShownCaret =
         Shown.size() == Current.size() ? Caret : AsShown(Current.substr(0, Caret)).size();
-    const AnsiString Typed =
-        Shown.substr(0, CharacterStart(Characters, Shown, std::min(ShownCaret, Shown.size())));
+    Typed = Shown.substr(0, CharacterStart(Characters, Shown, std::min(ShownCaret, Shown.size())));
     if (Typed.empty())
-        return -1;
-    std::vector<char32_t> Key;
+        return false;
     Characters.SetText(Typed);
     for (std::size_t I = 0; I < Typed.size();) {
         const std::size_t End = Characters.Next(I);
         Characters.AppendCompared(Typed, I, End, Key);
         I = End;
     }
-    if (Key.empty())
+    return !Key.empty();
+}
+
+// Whether Raw completes the typed text (Key); Completed then set.
+bool Completes(TCharacters& Characters, const std::vector<char32_t>& Key, const AnsiString& Typed,
+               const AnsiString& Raw, std::vector<char32_t>& Buffer, AnsiString& Completed)
+{
+    if (FirstByteDiffers(Key, Raw))
+        return false;
+    const AnsiString Value = AsShown(Raw);
+    const std::size_t Length = MatchedLength(Characters, Key, Value, Buffer);
+    if (Length == AnsiString::npos)
+        return false;
+    // The typed text as typed, then the rest of the value, cut between its characters.
+    const AnsiString Rest = Value.substr(Length);
+    Completed = Typed + Rest.substr(0, CharacterStart(Characters, Rest, 255));
+    return true;
+}
+
+// The first of the values from From on that completes the typed text, or -1.
+Integer FirstCompleting(TCharacters& Characters, const std::vector<char32_t>& Key, const AnsiString& Typed,
+                        Integer From, Integer Count, const std::function<AnsiString(Integer)>& ValueAt,
+                        AnsiString& Completed)
+{
+    std::vector<char32_t> Buffer;
+    for (Integer I = From; I < Count; ++I)
+        if (Completes(Characters, Key, Typed, ValueAt(I), Buffer, Completed))
+            return I;
+    return -1;
+}
+
+// The compared form of a text as UTF-8: its characters composed and upper-cased, one after
+// another. A value completes a typed text only if its form starts with the typed text's.
+std::string ComparedForm(TCharacters& Characters, const AnsiString& Raw, std::vector<char32_t>& Buffer)
+{
+    // Plain ASCII: each byte is a character, its form its upper case.
+    if (std::all_of(Raw.begin(), Raw.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; })) {
+        std::string Out = Raw;
+        for (char& C : Out)
+            if (C >= 'a' && C <= 'z')
+                C = char(C - 'a' + 'A');
+        return Out;
+    }
+    const AnsiString Value = AsShown(Raw);
+    Buffer.clear();
+    Characters.SetText(Value);
+    for (std::size_t I = 0; I < Value.size();) {
+        const std::size_t End = Characters.Next(I);
+        Characters.AppendCompared(Value, I, End, Buffer);
+        I = End;
+    }
+    AnsiString Out;
+    for (char32_t C : Buffer)
+        AppendUtf8(Out, C);
+    return Out;
+}
+
+} // namespace
+
+Integer CompleteFromList(const AnsiString& Current, std::size_t Caret, Integer Count,
+                         const std::function<AnsiString(Integer)>& ValueAt, AnsiString& Completed)
+{
+    TCharacters Characters;
+    AnsiString Typed;
+    std::vector<char32_t> Key;
+    if (!TypedKey(Characters, Current, Caret, Typed, Key))
+        return -1;
+    return FirstCompleting(Characters, Key, Typed, 0, Count, ValueAt, Completed);
+}
+
+std::size_t MatchedPrefixLength(const AnsiString& Typed, const AnsiString& Value)
+{
+    TCharacters Characters;
+    AnsiString Shown;
+    std::vector<char32_t> Key, Buffer;
+    if (!TypedKey(Characters, Typed, Typed.size(), Shown, Key))
+        return AnsiString::npos;
+    const AnsiString ValueShown = AsShown(Value);
+    if (ValueShown.size() != Value.size())
+        return AnsiString::npos;
+    return MatchedLength(Characters, Key, ValueShown, Buffer);
+}
+
+Integer TCompletionIndex::Complete(const AnsiString& Current, std::size_t Caret, Integer Count,
+                                   const std::function<AnsiString(Integer)>& ValueAt, AnsiString& Completed)
+{
+    TCharacters Characters;
+    AnsiString Typed;
+    std::vector<char32_t> Key;
+    if (!TypedKey(Characters, Current, Caret, Typed, Key))
+        return -1;
+    if (!FIndex.Built() || FIndex.Count() != Count)
+        Build(Count, ValueAt);
+    AnsiString KeyBytes;
+    for (char32_t C : Key)
+        AppendUtf8(KeyBytes, C);
+    const Integer First = FIndex.FirstWithPrefix(KeyBytes);
+    if (First < 0)
         return -1;
     std::vector<char32_t> Buffer;
-    for (Integer I = 0; I < Count; ++I) {
-        const AnsiString Raw = ValueAt(I);
-        if (FirstByteDiffers(Key, Raw))
-            continue;
-        const AnsiString Value = AsShown(Raw);
-        const std::size_t Length = MatchedLength(Characters, Key, Value, Buffer);
-        if (Length == AnsiString::npos)
-            continue;
-        // The typed text as typed, then the rest of the value, cut between its characters.
-        const AnsiString Rest = Value.substr(Length);
-        Completed = Typed + Rest.substr(0, CharacterStart(Characters, Rest, 255));
-        return I;
+    if (Completes(Characters, Key, Typed, ValueAt(First), Buffer, Completed))
+        return First;
+    // The typed text ends inside a character of that value (an "S" of a "ß"): the values after
+    // it are looked at one by one, as without an index.
+    return FirstCompleting(Characters, Key, Typed, First + 1, Count, ValueAt, Completed);
+}
+
+void TCompletionIndex::Build(Integer Count, const std::function<AnsiString(Integer)>& ValueAt)
+{
+    TCharacters Characters;
+    std::vector<std::string> Forms(std::size_t(std::max<Integer>(Count, 0)));
+    for (Integer I = 0; I < Count; ++I)
+        Forms[std::size_t(I)] = ComparedForm(Characters, ValueAt(I), FBuffer);
+    FValuesRead += std::max<Integer>(Count, 0);
+    FIndex.Build(std::max<Integer>(Count, 0),
+                 [&Forms](Integer I) { return std::string_view(Forms[std::size_t(I)]); });
+}
+
+std::string_view TCompletionIndex::FormOf(const AnsiString& Value)
+{
+    TCharacters Characters;
+    FForm = ComparedForm(Characters, Value, FBuffer);
+    ++FValuesRead;
+    return FForm;
+}
+
+void TCompletionIndex::ValuesChanged(const std::vector<TItemChange>* Changes, Integer From, Integer Count,
+                                     const std::function<AnsiString(Integer)>& ValueAt)
+{
+    if (!FIndex.Built())
+        return; // made at the next key
+    if (!Changes) {
+        const Integer Indexed = FIndex.Count();
+        if (From < Indexed || Count < Indexed)
+            MakeStale();
+        else if (Count - Indexed > std::max<Integer>(1024, Indexed / 8))
+            Build(Count, ValueAt); // many added at once: sorted with the rest in one pass
+        else
+            for (Integer I = Indexed; I < Count; ++I)
+                FIndex.Append(FormOf(ValueAt(I)));
+        return;
     }
-    return -1;
+    // The values added or given another text are read once every change is taken in (the
+    // positions told are those of their time).
+    Integer Read = 0;
+    for (const TItemChange& C : *Changes) {
+        switch (C.Kind) {
+        case TItemChange::Added:
+            if (C.At < 0 || C.At > FIndex.Count() || C.Other < 0) {
+                MakeStale();
+                return;
+            }
+            for (Integer I = 0; I < C.Other; ++I)
+                FIndex.InsertPending(C.At + I);
+            Read += C.Other;
+            break;
+        case TItemChange::Touched:
+            if (C.At < 0 || C.At >= FIndex.Count()) {
+                MakeStale();
+                return;
+            }
+            FIndex.TouchPending(C.At);
+            ++Read;
+            break;
+        case TItemChange::Removed:
+            if (C.At < 0 || C.At >= FIndex.Count()) {
+                MakeStale();
+                return;
+            }
+            FIndex.Remove(C.At);
+            break;
+        case TItemChange::Moved:
+            if (C.At < 0 || C.At >= FIndex.Count() || C.Other < 0 || C.Other >= FIndex.Count()) {
+                MakeStale();
+                return;
+            }
+            FIndex.Move(C.At, C.Other);
+            break;
+        }
+    }
+    if (FIndex.Count() != Count) {
+        // The changes told do not add up to the values: read again at the next key.
+        MakeStale();
+        return;
+    }
+    if (Read > std::max<Integer>(1024, Count / 8)) {
+        // Many read anyway: sorted with the rest in one pass.
+        Build(Count, ValueAt);
+        return;
+    }
+    FIndex.Resolve([this, &ValueAt](Integer I) { return FormOf(ValueAt(I)); });
 }
 
 bool IsTypeAheadKey(Word Key)
@@ -237,13 +408,15 @@ bool IsTypeAheadKey(Word Key)
 void CompleteTypedText(TDizEveverAvivIzar& Edit, Integer Count,
                        const std::function<AnsiString(Integer)>& ValueAt,
                        const std::function<void(const AnsiString&)>& SetValue,
-                       const std::function<void(Integer Index, Integer Typed)>& Found)
+                       const std::function<void(Integer Index, Integer Typed)>& Found,
+                       TCompletionIndex* Lookup)
 {
     const AnsiString Current = Edit.Text();
     const Integer Pre = Integer(Edit.Prefix().size());
     const std::size_t Caret = std::size_t(std::clamp(Edit.SelStart() - Pre, 0, Integer(Current.size())));
     AnsiString Completed;
-    const Integer Index = CompleteFromList(Current, Caret, Count, ValueAt, Completed);
+    const Integer Index = Lookup ? Lookup->Complete(Current, Caret, Count, ValueAt, Completed)
+                                 : CompleteFromList(Current, Caret, Count, ValueAt, Completed);
     if (Index >= 0) {
         const Integer Typed = Integer(std::min(Caret, Completed.size()));
         SetValue(Completed);

@@ -1,5 +1,6 @@
 #include "dropdowns/ItemSelector.h"
 
+#include "dropdowns/DadOrorUdurDraw.h"
 #include "dropdowns/ListNavigation.h"
 
 #include "RudUvud/support/Daehtmle.h"
@@ -215,6 +216,7 @@ void TSelectorSource::ChangedFrom(Integer From)
     }
     std::vector<TItemChange>& Changes = FChanges;
     const bool Told = FLog && FLog->TakeChanges(Changes);
+    FChangesTold = Told;
     if (!FLookup.Built())
         return; // sorted at the next key
     const Integer N = Count();
@@ -807,9 +809,10 @@ TSize TCustomItemSelector::CaptionSize(const AnsiString& Caption)
 TSize TCustomItemSelector::MeasuredCell()
 {
     Integer BW = FMostBox.cx, BH = FMostBox.cy;
+    // A colour box is drawn no larger than a drawing goes, so that the cell's sums stay in range.
     if (FOwnerSelector->SelectorType() == stColor) {
-        BW = FOwnerSelector->ColorBoxWidth();
-        BH = FOwnerSelector->ColorBoxHeight();
+        BW = DadOrorUdur::DrawnExtent(FOwnerSelector->ColorBoxWidth());
+        BH = DadOrorUdur::DrawnExtent(FOwnerSelector->ColorBoxHeight());
     }
     Integer TW = FMostText.cx;
     const Integer TH = FMostText.cy;
@@ -1097,7 +1100,8 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
     const bool ListImage = ImageIndex >= 0;
     Integer BW = 0, BH = 0;
     if (Colour)
-        BW = FOwnerSelector->ColorBoxWidth(), BH = FOwnerSelector->ColorBoxHeight();
+        BW = DadOrorUdur::DrawnExtent(FOwnerSelector->ColorBoxWidth()),
+        BH = DadOrorUdur::DrawnExtent(FOwnerSelector->ColorBoxHeight());
     else if (Lazy)
         BW = Lazy->Width(), BH = Lazy->Height();
     else if (Graphic)

@@ -256,6 +256,8 @@ public:
     // added at once are sorted with the rest in one pass); else the items from From on are taken
     // as added at the end when From is at or past those sorted, and as Changed otherwise.
     void ChangedFrom(Integer From);
+    // The changes the last ChangedFrom was told one by one (nullptr when it was told none so).
+    const std::vector<TItemChange>* ChangesTaken() const { return FChangesTold ? &FChanges : nullptr; }
     // The captions added since the last sort.
     Integer LookupUnsorted() const { return FLookup.Unsorted(); }
 
@@ -271,6 +273,7 @@ private:
     // The changes of ItemsCollection, found at the first change told, and those taken last.
     TItemsChangedFrom* FLog = nullptr;
     std::vector<TItemChange> FChanges;
+    bool FChangesTold = false;
 };
 
 // The hot and selected colours of item lists, with presets for the selection colour styles.

@@ -19,6 +19,12 @@ constexpr std::int64_t LazyPictureMaxFileBytes = std::int64_t(32) << 20;
 // How much of a file its header may take (a JPEG's size follows its metadata, an icon's
 // directory is at most 16 bytes an image).
 constexpr std::size_t LazyPictureHeaderBytes = 256 * 1024;
+// What is read first: all of most JPEG headers and icon directories.
+constexpr std::size_t LazyPictureFirstBytes = 16 * 1024;
+// The most of an icon file read at once for its images' headers.
+constexpr std::int64_t LazyIconHeaderSpanBytes = 4 << 20;
+// A BMP's file header and its largest info header.
+constexpr std::size_t LazyBmpHeaderBytes = 14 + 124;
 // The most pixels an RLE-compressed BMP may claim per byte of its pixel data: runs of 255 pixels
 // in two bytes and whole-line skips give real pictures up to about a hundred; more is a bomb.
 constexpr std::int64_t LazyPictureRlePixelsPerByte = 256;
@@ -204,6 +210,43 @@ bool ChooseIconEntry(const AnsiString& Path, const std::vector<std::uint8_t>& B,
     if (Count == 0 || 6 + Count * 16 > B.size())
         return false;
     bool Found = false;
+    // The images' headers: from the bytes already read where they are in them, else from the
+    // stretch of the file that holds them all, read at once when it is not large, else from the
+    // file, opened once for all of them.
+    std::int64_t SpanFrom = FileSize, SpanTo = 0;
+    for (std::size_t I = 0; I < Count; ++I) {
+        const std::int64_t Offset = Little32(&B[6 + I * 16 + 12]);
+        if (Offset + 40 > std::int64_t(B.size()) && Offset + 40 <= FileSize) {
+            SpanFrom = std::min(SpanFrom, Offset);
+            SpanTo = std::max(SpanTo, Offset + 40);
+        }
+    }
+    std::vector<std::uint8_t> Span;
+    if (SpanTo > SpanFrom && SpanTo - SpanFrom <= LazyIconHeaderSpanBytes)
+        Span = ReadAt(Path, SpanFrom, std::size_t(SpanTo - SpanFrom));
+    std::ifstream In;
+    std::vector<std::uint8_t> Head(40);
+    auto ReadHead = [&](std::int64_t Offset) {
+        if (Offset + 40 <= std::int64_t(B.size())) {
+            std::memcpy(Head.data(), &B[std::size_t(Offset)], 40);
+            return true;
+        }
+        if (!Span.empty() && Offset >= SpanFrom && Offset + 40 <= SpanTo) {
+            std::memcpy(Head.data(), &Span[std::size_t(Offset - SpanFrom)], 40);
+            return true;
+        }
+        if (!In.is_open()) {
+            std::error_code Error;
+            if (!std::filesystem::is_regular_file(std::filesystem::path(Path), Error))
+                return false;
+            In.open(Path, std::ios::binary);
+        }
+        In.clear();
+        if (!In || !In.seekg(Offset))
+            return false;
+        In.read(reinterpret_cast<char*>(Head.data()), 40);
+        return In.gcount() == 40;
+    };
     for (std::size_t I = 0; I < Count; ++I) {
         const std::uint8_t* E = &B[6 + I * 16];
         IconEntry Entry;
@@ -212,8 +255,7 @@ bool ChooseIconEntry(const AnsiString& Path, const std::vector<std::uint8_t>& B,
         if (Entry.Bytes < 40 || Entry.Offset < std::int64_t(6 + Count * 16) ||
             Entry.Offset + Entry.Bytes > FileSize)
             continue;
-        const std::vector<std::uint8_t> Head = ReadAt(Path, Entry.Offset, 40);
-        if (Head.size() != 40)
+        if (!ReadHead(Entry.Offset))
             continue;
         if (std::memcmp(Head.data(), "\x89PNG\r\n\x1A\n", 8) == 0) {
             if (std::memcmp(&Head[12], "IHDR", 4) != 0)
@@ -333,10 +375,25 @@ std::shared_ptr<TLazyPicture> TLazyPicture::FromFile(const AnsiString& Path, Int
                        : Ext == "ico"                 ? kIcon
                        : Ext == "emf" || Ext == "wmf" ? kMetafile
                                                       : kJpeg;
-    const std::vector<std::uint8_t> Start =
-        ReadStart(Path, Kind == kMetafile ? LazyMetafileHeaderBytes : LazyPictureHeaderBytes, &FileSize);
+    // Only as much of the file as its header takes: a BMP's or a metafile's is of a fixed size;
+    // a JPEG's frame header and an icon's directory are mostly in the first bytes, else read
+    // again up to the most a header may take.
+    const std::size_t First = Kind == kMetafile ? LazyMetafileHeaderBytes
+                              : Kind == kBmp    ? LazyBmpHeaderBytes
+                                                : LazyPictureFirstBytes;
+    std::vector<std::uint8_t> Start = ReadStart(Path, First, &FileSize);
     if (Start.empty())
         return nullptr;
+    if ((Kind == kJpeg || Kind == kIcon) && Start.size() == First && FileSize > std::int64_t(First)) {
+        Integer W = 0, H = 0;
+        const bool Complete =
+            Kind == kJpeg ? JpegSize(Start, W, H)
+                          : Start.size() >= 6 && 6 + std::size_t(Little16(&Start[4])) * 16 <= Start.size();
+        if (!Complete)
+            Start = ReadStart(Path, LazyPictureHeaderBytes, &FileSize);
+        if (Start.empty())
+            return nullptr;
+    }
     Integer W = 0, H = 0;
     IconEntry Entry;
     switch (Kind) {
@@ -436,13 +493,8 @@ void TLazyPicture::Decode()
                 One[18 + I] = std::uint8_t(22u >> (8 * I));
             }
             One.insert(One.end(), Image.begin(), Image.end());
-            std::vector<IconImage> Images = LoadIco(One.data(), One.size());
-            if (Images.size() != 1) {
-                for (IconImage& Each : Images)
-                    DeleteObject(Each.Image);
-                return;
-            }
-            Full->SetHandle(Images[0].Image);
+            // Decoded once, straight into the size shown.
+            Full->SetHandle(LoadIcoFit(One.data(), One.size(), FWidth, FHeight).Image);
         } else {
             // The file again as it is now: it must still hold what its header claims.
             std::int64_t FileSize = 0;
@@ -452,17 +504,20 @@ void TLazyPicture::Decode()
             if (Bytes.empty() ||
                 (FKind == kBmp && (!BmpSize(Bytes, FileSize, W, H) || W != FFileWidth || H != FFileHeight)))
                 return;
-            // A JPEG is decoded straight at a fraction of its size when that covers the size shown.
+            // A JPEG is decoded straight at a fraction of its size when that covers the size shown,
+            // a BMP row by row into the size shown; either within the budget of that size.
             Full->SetHandle(FKind == kJpeg ? LoadJpeg(Bytes.data(), Bytes.size(), FWidth, FHeight)
-                                           : LoadBmp(Bytes.data(), Bytes.size()));
+                                           : LoadBmp(Bytes.data(), Bytes.size(), FWidth, FHeight));
         }
     } catch (const Exception&) {
         return; // damaged past its header: an empty cell
     }
     Cache.DecodedPixels += Int64(Full->Width()) * Full->Height();
     ++Cache.Decodes;
-    if (Full->Empty() || Full->Width() < FWidth || Full->Height() < FHeight || Full->Width() > FFileWidth ||
-        Full->Height() > FFileHeight)
+    // A JPEG comes at least at the size shown, the others at it (a pixel less where rounding
+    // keeps the proportions otherwise).
+    if (Full->Empty() || Full->Width() > FFileWidth || Full->Height() > FFileHeight ||
+        (FKind == kJpeg && (Full->Width() < FWidth || Full->Height() < FHeight)))
         return;
     if (FWidth == Full->Width() && FHeight == Full->Height()) {
         FScaled = std::move(Full);

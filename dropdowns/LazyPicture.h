@@ -56,7 +56,8 @@ public:
     // Pictures decoded since the program started (a picture given up and decoded again counts
     // twice).
     static Int64 DecodeCount();
-    // Pixels decoded since the program started, at the size decoded (before scaling down).
+    // Pixels decoded since the program started, at the size decoded (a JPEG at the decoder's
+    // reduced size, the others straight at the size shown).
     static Int64 DecodedPixels();
     // Metafile records played into pictures since the program started. A metafile plays only
     // as many of its first records as the work its size shown is worth (about one record for

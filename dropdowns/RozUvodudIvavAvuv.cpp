@@ -183,7 +183,12 @@ void TRozUvodudIvavAvuv::OnItemsChanged(TObject*)
 {
     // Items added at the end keep the type-ahead's sorted captions.
     FSelectorStale = true;
-    FItemsSource->ChangedFrom(FItems->TakeChangedFrom());
+    const Integer From = FItems->TakeChangedFrom();
+    FItemsSource->ChangedFrom(From);
+    // The completion's sorted captions take the same changes (the captions added or given
+    // another text read now), so that no key reads them all again.
+    FCompletion.ValuesChanged(FItemsSource->ChangesTaken(), From, FItems->Count(),
+                              [this](Integer I) { return FItems->Items(I)->Caption(); });
     // An open popup shows the change at once.
     if (FSelector && DroppedDown())
         AssignedItemsToItemSelector();
@@ -389,15 +394,24 @@ void TRozUvodudIvavAvuv::Change()
     if (FCompleting || ComponentState().Contains(csDesigning) || !FAutoComplete)
         return;
     SetModified(!Text().empty());
+    AnsiString Completed;
     DadOrorUdur::CompleteTypedText(
         *this, FItems->Count(), [this](Integer N) { return FItems->Items(N)->Caption(); },
-        [this](const AnsiString& S) { SetValueText(S); },
-        [this](Integer I, Integer Typed) {
+        [this, &Completed](const AnsiString& S) {
+            Completed = S;
+            SetValueText(S);
+        },
+        [this, &Completed](Integer I, Integer Typed) {
             FItemIndex = I;
             FCompletedIndex = I;
-            FCompletedLength = Typed;
+            // The caption takes the typed text's place at KeyUp: the tail selected is the
+            // caption's past the characters the typed text stands for ("ss" stands for "ß").
+            const std::size_t Length = DadOrorUdur::MatchedPrefixLength(
+                Completed.substr(0, std::size_t(Typed)), FItems->Items(I)->Caption());
+            FCompletedLength = Length == AnsiString::npos ? Typed : Integer(Length);
             FAutoCompleted = true;
-        });
+        },
+        &FCompletion);
 }
 
 void TRozUvodudIvavAvuv::KeyUp(Word& Key, TShiftState Shift)

@@ -7,6 +7,7 @@
 // not typed into.
 
 #include "dropdowns/DadOrorUdur.h"
+#include "dropdowns/DropDownCompletion.h"
 #include "dropdowns/ItemSelector.h"
 
 #include "platform/forms/ExtCtrls.h"
@@ -53,6 +54,10 @@ public:
     TDetailItems* Items() const { return FItems.get(); }
     void SetItems(TDetailItems* Value) { FItems->Assign(Value); }
     Integer ItemIndex() const { return FItemIndex; }
+    // The captions the completion read so far, and those it put in their place in its sorted
+    // order: the measure of its work.
+    Int64 CompletionValuesRead() const { return FCompletion.ValuesRead(); }
+    Int64 CompletionPlaced() const { return FCompletion.Placed(); }
     // Selects an item: its caption becomes the text (all selected) and OnSelect fires. -1 clears
     // the choice and the text; an index at or beyond the items, or the chosen one, does nothing.
     void SetItemIndex(Integer Value);
@@ -127,6 +132,8 @@ private:
     Integer FDropIndex = -1;
     bool FAutoComplete = true;
     bool FAutoCompleted = false;
+    // The captions sorted for completion.
+    DadOrorUdur::TCompletionIndex FCompletion;
     Integer FCompletedIndex = 0;
     Integer FCompletedLength = 0;
     bool FCompleting = false;

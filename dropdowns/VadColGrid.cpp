@@ -42,7 +42,11 @@ TDropDownItem::TDropDownItem(TCollection* Collection)
     : TCollectionItem(Collection), FText(std::make_unique<TStringList>())
 {
     // A row whose texts change changes the collection: the dropdown's lookup list follows.
-    FText->OnChange = [this](TObject*) { Changed(false); };
+    FText->OnChange = [this](TObject*) {
+        if (auto* Items = dynamic_cast<TDropDownItems*>(TCollectionItem::Collection()))
+            Items->FChangedFrom.Note(*Items, this);
+        Changed(false);
+    };
 }
 
 TDropDownItem::~TDropDownItem()
@@ -75,9 +79,22 @@ AnsiString TDropDownItem::TextOf(Integer Column) const
     return Column >= 0 && Column < FText->Count() ? FText->Strings(Column) : AnsiString();
 }
 
+void TDropDownItem::SetIndex(Integer Value)
+{
+    if (auto* Items = dynamic_cast<TDropDownItems*>(Collection()))
+        Items->FChangedFrom.NoteMove(*Items, this, Value);
+    TCollectionItem::SetIndex(Value);
+}
+
 TDropDownItems::TDropDownItems(TPersistent* AOwner)
     : TCollection(ItemClassOf<TDropDownItem>()), FOwner(AOwner)
 {
+}
+
+void TDropDownItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
+{
+    TCollection::Notify(Item, Action);
+    FChangedFrom.Note(*this, Item);
 }
 
 void TDropDownItems::Update(TCollectionItem* Item)

@@ -10,6 +10,8 @@
 // The grid never takes the keyboard focus: the dropdown's edit keeps it while the popup shows and
 // hands the grid the keys that move its rows (TDavEdevaRuvuviZaroDizu).
 
+#include "dropdowns/ItemSelector.h"
+
 #include "platform/forms/Graphics.h"
 #include "platform/forms/Grids.h"
 #include "platform/forms/ImgList.h"
@@ -107,13 +109,15 @@ public:
     void SetText(TStringList* Value) { FText->Assign(Value); }
     // The text of a column, empty where the row has none.
     AnsiString TextOf(Integer Column) const;
+    void SetIndex(Integer Value) override;
 
 private:
     Integer FImageIndex = -1;
     std::unique_ptr<TStringList> FText;
 };
 
-// The rows; OnChange fires after any change of a row, its texts included.
+// The rows; OnChange fires after any change of a row, its texts included. The rows added, removed,
+// moved and given other texts are noted (see TItemsChangedFrom) for OnChange to take.
 class TDropDownItems : public TCollection {
 public:
     explicit TDropDownItems(TPersistent* AOwner);
@@ -126,13 +130,19 @@ public:
     TPersistent* GetOwner() override { return FOwner; }
 
     TNotifyEvent OnChange;
+    // The lowest index changed since last asked, and the changes then handed over (false when
+    // too many to tell one by one).
+    Integer TakeChangedFrom() { return FChangedFrom.Take(); }
+    bool TakeChanges(std::vector<TItemChange>& Changes) { return FChangedFrom.TakeChanges(Changes); }
 
 protected:
     friend class TDropDownItem;
     void Update(TCollectionItem* Item) override;
+    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
 private:
     TPersistent* FOwner;
+    TItemsChangedFrom FChangedFrom;
 };
 
 class TVadColGrid : public TStringGrid {

@@ -256,6 +256,9 @@ void TVarAzadeViveriVuveDove::AddImagesFromFolder(const AnsiString& Mask, bool A
     const TScopeExit CloseSearch([&Entry] { FindClose(Entry); });
     if (FindFirst(Mask, faAnyFile, Entry) != 0)
         return;
+    // The items of the folder are told to the picker once, when all are added.
+    FItems->BeginUpdate();
+    const TScopeExit EndUpdate([this] { FItems->EndUpdate(); });
     do {
         if (Entry.Name == "." || Entry.Name == ".." || (Entry.Attr & faDirectory))
             continue;

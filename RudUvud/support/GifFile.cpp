@@ -168,14 +168,22 @@ void Decompress(const std::uint8_t* Data, std::size_t Size, std::size_t At, int 
 } // namespace
 
 HBITMAP GifDecodeFrame(const std::uint8_t* Data, std::size_t Size, const TGifLayout& Layout,
-                       std::size_t Index)
+                       std::size_t Index, Integer FitWidth, Integer FitHeight)
 {
+    PictureMeter Meter(FitWidth > 0 && FitHeight > 0 ? CellPictureBudget(FitWidth, FitHeight)
+                                                     : PictureBudget{});
     if (!Layout.IsGif || Index >= Layout.Frames.size())
         throw EInvalidGraphic("GIF image is not valid");
     const TGifFrame& Frame = Layout.Frames[Index];
     const std::size_t W = Frame.Width, H = Frame.Height;
     if (W == 0 || H == 0 || W * H > MaxPixels)
         throw EInvalidGraphic("GIF image is not valid");
+    // Every pixel is decoded and coloured once and held twice (its index and its colour); the
+    // compressed bytes are read once.
+    Meter.Narrow(FullPictureBudget(std::int64_t(W), std::int64_t(H)));
+    Meter.Keep(std::int64_t(W * H) * 5, "GIF image is too large");
+    Meter.Spend(std::int64_t(H) * (1 + std::int64_t(W) / 64) * 2 + std::int64_t(Size - Frame.Descriptor) / 64,
+                "GIF image is too large");
     std::size_t At = Frame.Descriptor + 10;
     const std::uint8_t* Palette = nullptr;
     std::size_t PaletteSize = 0;

@@ -5,6 +5,7 @@
 // into a bitmap. Both read only inside the given bytes; a malformed or truncated file gives
 // fewer frames or raises EInvalidGraphic, never reads past the end.
 
+#include "platform/rtl/Types.h"
 #include "platform/win/ImageFiles.h"
 
 #include <cstddef>
@@ -29,6 +30,7 @@ TGifLayout GifWalk(const std::uint8_t* Data, std::size_t Size);
 
 // Frame Index (0-based) of the layout as a 32-bit bitmap of the frame's own size, see-through
 // where the frame's transparent colour is. Raises EInvalidGraphic on damaged data or an image
-// too large to hold.
+// too large to hold, and on one that costs more than its budget: CellPictureBudget when the
+// frame is to be shown in a cell of FitWidth x FitHeight, FullPictureBudget of its size else.
 HBITMAP GifDecodeFrame(const std::uint8_t* Data, std::size_t Size, const TGifLayout& Layout,
-                       std::size_t Index);
+                       std::size_t Index, Integer FitWidth = 0, Integer FitHeight = 0);

@@ -13,13 +13,25 @@
 //   popup of N items, alternating between a caption near the end and one near the start;
 //   counters: fill_ms, filling the picker's list, open_ms, the first opening, and first_key_ms,
 //   the first key after that (which sorts the captions).
+// - BM_LookupCompletionKey/N: one character typed into the edit of a lookup of N rows, which
+//   completes it from the lookup column; counters: first_key_ms, worst_key_ms.
+//   BM_LookupCompletionKeyAfterChange/N: the first such key after a row was appended, removed or
+//   given another text; counters: after_append_ms, after_remove_ms, after_rename_ms (the slowest).
 // - BM_ImageListKeyAfterChange/N: the first type-ahead key after an item in the middle of a list
 //   of N was removed, renamed or moved; counters: after_remove_ms, after_rename_ms,
 //   after_move_ms, the mean key after each.
 // - BM_ImageFolderOpen: an image picker with the 10,000 pictures of a folder (32 x 32 BMP files);
-//   counters: the pictures decoded for the opening and the pixels the picture cache holds.
+//   counters: the pictures decoded for the opening, the pixels the picture cache holds and
+//   add_ms, adding the folder's pictures to the picker (untimed otherwise).
 // - BM_HugePictureOpen: one 8000 x 8000 JPEG (written by a child process); counter: the
 //   process's peak memory.
+// - BM_JpegFolderOpen/K: an image picker with a folder of 40 JPEGs, from adding the folder to the
+//   popup painted: K = 0 ordinary photos (640 x 480, baseline and progressive), K = 1 hostile
+//   ones (progressive, 2048 x 2048 declared, one scan holding nothing repeated 20,000 times, and
+//   progressive photos declared 8192 x 8192); counters: refused, the pictures refused for their
+//   cost, and most_work, the most work one read did (see PictureBudget in ImageFiles.h).
+// - BM_IconFolderOpen: an image picker with a folder of 40 icons whose directories hold 16,383
+//   entries each, from adding the folder to the popup painted.
 // - BM_MetafileCellOpen/N: an image picker showing one metafile of N records, each a polygon of
 //   38 points over the whole drawing (320 bytes a record: 100,000 fill 32 MB, the most a picture
 //   file may have), played into its cell at each opening (of a picker of its own each time);
@@ -41,6 +53,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Jpeg.h"
 #include "platform/rtl/Conversions.h"
+#include "platform/win/ImageFiles.h"
 #include "platform/win/Windows.h"
 
 #include <benchmark/benchmark.h>
@@ -56,6 +69,7 @@
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -390,6 +404,84 @@ void BM_LookupOpen(benchmark::State& State)
 }
 BENCHMARK(BM_LookupOpen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One key typed into the lookup's edit (a character, which completes the text from the lookup
+// column), alternating between a value near the end and one near the start, the edit emptied
+// between keys; counters: fill_ms, first_key_ms (the first key after the list was filled, which
+// sorts the values) and worst_key_ms, the slowest of the timed keys.
+void BM_LookupCompletionKey(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    auto* L = Make<TDavEdevaRuvuviZaroDizu>();
+    L->Columns()->Add()->SetWidth(150);
+    const auto Fill = std::chrono::steady_clock::now();
+    droptest::FillRows(L, Count, droptest::NumberedTo("Item ", Count, "Zebra"));
+    State.counters["fill_ms"] = MillisecondsSince(Fill);
+    auto Key = [L](char C) { SendMessage(L->Handle(), WM_CHAR, WPARAM(C), 0); };
+    const auto First = std::chrono::steady_clock::now();
+    Key('z');
+    State.counters["first_key_ms"] = MillisecondsSince(First);
+    if (L->Text() != "zebra")
+        State.SkipWithError("the lookup completed nothing");
+    double Worst = 0;
+    bool Far = false;
+    for (auto _ : State) {
+        State.PauseTiming();
+        L->SetText("");
+        Pump();
+        const char C = Far ? 'z' : 'i';
+        Far = !Far;
+        State.ResumeTiming();
+        const auto Start = std::chrono::steady_clock::now();
+        Key(C);
+        Worst = std::max(Worst, MillisecondsSince(Start));
+    }
+    State.counters["worst_key_ms"] = Worst;
+    L->Free();
+    Pump();
+}
+BENCHMARK(BM_LookupCompletionKey)->Apply(ListSizes)->Iterations(KeyIterations);
+
+// The first key typed into the lookup's edit after a row was appended, one removed and one given
+// another text (the edit emptied before), the three in turn; counters: after_append_ms,
+// after_remove_ms, after_rename_ms, the slowest key after each.
+void BM_LookupCompletionKeyAfterChange(benchmark::State& State)
+{
+    const Integer Count = Integer(State.range(0));
+    auto* L = Make<TDavEdevaRuvuviZaroDizu>();
+    L->Columns()->Add()->SetWidth(150);
+    droptest::FillRows(L, Count, droptest::NumberedTo("Item ", Count, "Zebra"));
+    auto Key = [L](char C) { SendMessage(L->Handle(), WM_CHAR, WPARAM(C), 0); };
+    // Sorted once, as the first key after filling does.
+    Key('i');
+    double Worst[3] = {0, 0, 0};
+    int Turn = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        L->SetText("");
+        Pump();
+        const int Kind = Turn % 3;
+        TDropDownItems* Items = L->Items();
+        if (Kind == 0)
+            Items->Add()->Text()->Add("Appended " + IntToStr(Turn));
+        else if (Kind == 1)
+            Items->Delete(Items->Count() / 2);
+        else
+            Items->Items(Items->Count() / 2)->Text()->SetStrings(0, "Renamed " + IntToStr(Turn));
+        const char C = "air"[Kind];
+        ++Turn;
+        State.ResumeTiming();
+        const auto Start = std::chrono::steady_clock::now();
+        Key(C);
+        Worst[Kind] = std::max(Worst[Kind], MillisecondsSince(Start));
+    }
+    State.counters["after_append_ms"] = Worst[0];
+    State.counters["after_remove_ms"] = Worst[1];
+    State.counters["after_rename_ms"] = Worst[2];
+    L->Free();
+    Pump();
+}
+BENCHMARK(BM_LookupCompletionKeyAfterChange)->Apply(ListSizes)->Iterations(30);
+
 // The lookup with its column sized to its cells, and with wrapped rows (range 1).
 void BM_LookupAutoSizeOpen(benchmark::State& State)
 {
@@ -445,11 +537,14 @@ void BM_ImageFolderOpen(benchmark::State& State)
 {
     const std::string& Folder = PictureFolder();
     Int64 Decoded = 0, Cached = 0;
+    double AddMs = 0;
     for (auto _ : State) {
         State.PauseTiming();
         auto* P = Make<TVarAzadeViveriVuveDove>();
         P->SetColumns(4);
+        const auto Add = std::chrono::steady_clock::now();
         P->AddImagesFromFolder(Folder + "/*.bmp", true);
+        AddMs += MillisecondsSince(Add);
         const Int64 Before = TLazyPicture::DecodeCount();
         State.ResumeTiming();
         ShowAndPaint(P);
@@ -463,6 +558,7 @@ void BM_ImageFolderOpen(benchmark::State& State)
     }
     State.counters["decoded"] = double(Decoded);
     State.counters["cache_px"] = double(Cached);
+    State.counters["add_ms"] = AddMs / double(std::max<std::int64_t>(State.iterations(), 1));
 }
 BENCHMARK(BM_ImageFolderOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -507,6 +603,164 @@ void BM_HugePictureOpen(benchmark::State& State)
     State.counters["file_kB"] = double(std::filesystem::file_size(Folder + "/huge.jpg")) / 1024.0;
 }
 BENCHMARK(BM_HugePictureOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A JPEG of soft stripes, baseline or progressive.
+std::string EncodeJpeg(int W, int H, bool Progressive)
+{
+    jpeg_compress_struct C{};
+    jpeg_error_mgr Err{};
+    C.err = jpeg_std_error(&Err);
+    jpeg_create_compress(&C);
+    unsigned char* Out = nullptr;
+    unsigned long OutSize = 0;
+    jpeg_mem_dest(&C, &Out, &OutSize);
+    C.image_width = JDIMENSION(W);
+    C.image_height = JDIMENSION(H);
+    C.input_components = 3;
+    C.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&C);
+    jpeg_set_quality(&C, 85, TRUE);
+    if (Progressive)
+        jpeg_simple_progression(&C);
+    jpeg_start_compress(&C, TRUE);
+    std::vector<unsigned char> Row(std::size_t(W) * 3);
+    for (int X = 0; X < W; ++X) {
+        Row[std::size_t(X) * 3] = (X / 16) % 2 ? 200 : 60;
+        Row[std::size_t(X) * 3 + 1] = 128;
+        Row[std::size_t(X) * 3 + 2] = std::uint8_t(X * 255 / std::max(W - 1, 1));
+    }
+    while (C.next_scanline < C.image_height) {
+        JSAMPROW Rows[1] = {Row.data()};
+        jpeg_write_scanlines(&C, Rows, 1);
+    }
+    jpeg_finish_compress(&C);
+    jpeg_destroy_compress(&C);
+    std::string Bytes(reinterpret_cast<char*>(Out), OutSize);
+    std::free(Out);
+    return Bytes;
+}
+
+// The JPEG with the header of its last scan (a scan holding nothing) repeated Times more.
+std::string RepeatEmptyScan(std::string Jpeg, int Times)
+{
+    const std::size_t Last = Jpeg.rfind("\xFF\xDA");
+    const std::size_t Length = std::size_t(std::uint8_t(Jpeg[Last + 2])) << 8 | std::uint8_t(Jpeg[Last + 3]);
+    const std::string Scan = Jpeg.substr(Last, 2 + Length);
+    std::string Out = Jpeg.substr(0, Jpeg.size() - 2);
+    for (int I = 0; I < Times; ++I)
+        Out += Scan;
+    return Out + "\xFF\xD9";
+}
+
+// The JPEG declaring another size in its frame header.
+std::string DeclareSize(std::string Jpeg, int W, int H)
+{
+    const std::size_t At = Jpeg.find("\xFF\xC2");
+    Jpeg[At + 5] = char(H >> 8);
+    Jpeg[At + 6] = char(H);
+    Jpeg[At + 7] = char(W >> 8);
+    Jpeg[At + 8] = char(W);
+    return Jpeg;
+}
+
+void BM_JpegFolderOpen(benchmark::State& State)
+{
+    const bool Hostile = State.range(0) != 0;
+    const std::string Folder = BenchDir() + (Hostile ? "/hostile-jpegs" : "/ordinary-jpegs");
+    if (!std::filesystem::exists(Folder)) {
+        std::filesystem::create_directory(Folder);
+        const std::string Baseline = EncodeJpeg(640, 480, false), Progressive = EncodeJpeg(640, 480, true);
+        const std::string Repeated = RepeatEmptyScan(EncodeJpeg(2048, 2048, true), 20000);
+        const std::string Declared = DeclareSize(Progressive, 8192, 8192);
+        for (int I = 0; I < 40; ++I) {
+            const std::string& Bytes =
+                Hostile ? (I % 2 ? Repeated : Declared) : (I % 2 ? Progressive : Baseline);
+            std::ofstream(Folder + "/" + std::to_string(100 + I) + ".jpg", std::ios::binary) << Bytes;
+        }
+    }
+    PictureTally Tally;
+    for (auto _ : State) {
+        State.PauseTiming();
+        PictureReaderTally() = PictureTally{};
+        State.ResumeTiming();
+        // A picker of its own each time: every cell is decoded at its first opening.
+        auto* P = Make<TVarAzadeViveriVuveDove>();
+        P->AddImagesFromFolder(Folder + "/*.jpg", true);
+        ShowAndPaint(P);
+        State.PauseTiming();
+        Tally = PictureReaderTally();
+        Close(P);
+        P->Free();
+        Pump();
+        State.ResumeTiming();
+    }
+    State.counters["refused"] = double(Tally.Refused);
+    State.counters["most_work"] = double(Tally.MostWork);
+}
+BENCHMARK(BM_JpegFolderOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// An icon file whose directory holds Count entries, all of one 32 x 32 image at the file's end.
+std::string ManyEntryIcon(int Count)
+{
+    auto Put16 = [](std::string& B, unsigned V) {
+        B += char(V & 0xFF);
+        B += char((V >> 8) & 0xFF);
+    };
+    auto Put32 = [&](std::string& B, unsigned V) {
+        Put16(B, V & 0xFFFF);
+        Put16(B, V >> 16);
+    };
+    std::string Image;
+    Put32(Image, 40);
+    Put32(Image, 32);
+    Put32(Image, 64);
+    Put16(Image, 1);
+    Put16(Image, 32);
+    for (int I = 0; I < 6; ++I)
+        Put32(Image, 0);
+    for (int I = 0; I < 32 * 32; ++I)
+        Put32(Image, 0xFF3070C0u);
+    Image.append(std::size_t(4 * 32), '\0');
+    std::string B;
+    Put16(B, 0);
+    Put16(B, 1);
+    Put16(B, unsigned(Count));
+    const unsigned At = 6 + 16 * unsigned(Count);
+    for (int I = 0; I < Count; ++I) {
+        B += std::string("\x20\x20\x00\x00", 4);
+        Put16(B, 1);
+        Put16(B, 32);
+        Put32(B, unsigned(Image.size()));
+        Put32(B, At);
+    }
+    return B + Image;
+}
+
+// An image picker with a folder of 40 icons whose directories hold 16,383 entries each, from
+// adding the folder to the popup painted.
+void BM_IconFolderOpen(benchmark::State& State)
+{
+    const std::string Folder = BenchDir() + "/icons";
+    if (!std::filesystem::exists(Folder)) {
+        std::filesystem::create_directory(Folder);
+        const std::string Icon = ManyEntryIcon(16383);
+        for (int I = 0; I < 40; ++I)
+            std::ofstream(Folder + "/" + std::to_string(100 + I) + ".ico", std::ios::binary) << Icon;
+    }
+    for (auto _ : State) {
+        auto* P = Make<TVarAzadeViveriVuveDove>();
+        P->AddImagesFromFolder(Folder + "/*.ico", true);
+        if (P->Items()->Count() != 40)
+            State.SkipWithError("the icons were not all added");
+        ShowAndPaint(P);
+        State.PauseTiming();
+        Close(P);
+        P->Free();
+        Pump();
+        State.ResumeTiming();
+    }
+}
+BENCHMARK(BM_IconFolderOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A metafile of Records polygons of 38 points around the whole of its 400 x 400 pixels.
 std::string ManyPolygons(std::uint32_t Records)

@@ -1,9 +1,14 @@
 #include "dropdowns/DropDownCompletion.h"
+#include "dropdowns/ItemSelector.h"
 
 #include "platform/rtl/Strings.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -160,3 +165,254 @@ TEST(CompletionTest, TheCompletedTailStopsBetweenCharacters)
 }
 
 } // namespace
+
+namespace {
+
+// Pieces that fold, compose and cut in every hard way: letters whose upper case is longer, a
+// letter and its combining accent beside the precomposed one, a ligature, dotless i, a byte that
+// starts no character.
+const char* const HardPieces[] = {
+    "a",  "A",        "s", "S", "\xC3\x9F", "SS", "e\xCC\x81", "\xC3\xA9", "\xC3\x89", "\xEF\xAC\x81",
+    "fi", "\xC4\xB1", "I", "x", "\xFF",     " "};
+
+struct Lcg {
+    std::uint64_t State;
+    unsigned Next(unsigned N)
+    {
+        State = State * 6364136223846793005u + 1442695040888963407u;
+        return unsigned((State >> 33) % N);
+    }
+};
+
+std::string HardText(Lcg& R, unsigned Most)
+{
+    std::string S;
+    for (unsigned I = 0, N = R.Next(Most + 1); I < N; ++I)
+        S += HardPieces[R.Next(sizeof HardPieces / sizeof *HardPieces)];
+    return S;
+}
+
+} // namespace
+
+// Completion from the sorted index answers exactly as reading every value does: generated lists
+// of hard texts, keys typed as prefixes of the values (cut anywhere, with the caret anywhere) or
+// made up, and the values changed between keys.
+TEST(CompletionTest, TheIndexAnswersAsReadingEveryValue)
+{
+    const char* Env = std::getenv("COMPLETION_MODEL_LISTS");
+    const int Lists = Env && std::atoi(Env) > 0 ? std::atoi(Env) : 150;
+    Lcg R{12345};
+    for (int L = 0; L < Lists; ++L) {
+        std::vector<std::string> Values(R.Next(40));
+        for (std::string& V : Values)
+            V = HardText(R, 5);
+        DadOrorUdur::TCompletionIndex Index;
+        for (int K = 0; K < 40; ++K) {
+            // A change: a value given another text (told), or one added at the end (the count
+            // tells it).
+            if (R.Next(4) == 0 && !Values.empty()) {
+                Values[R.Next(unsigned(Values.size()))] = HardText(R, 5);
+                Index.MakeStale();
+            } else if (R.Next(6) == 0) {
+                Values.push_back(HardText(R, 5));
+            }
+            std::string Typed =
+                !Values.empty() && R.Next(3) != 0 ? Values[R.Next(unsigned(Values.size()))] : HardText(R, 3);
+            Typed =
+                Typed.substr(0, R.Next(unsigned(Typed.size()) + 1)) + (R.Next(3) == 0 ? HardText(R, 2) : "");
+            const std::size_t Caret = R.Next(unsigned(Typed.size()) + 1);
+            const auto ValueAt = [&Values](Integer I) { return Values[std::size_t(I)]; };
+            AnsiString Plain = "untouched", Indexed = "untouched";
+            const Integer Want =
+                DadOrorUdur::CompleteFromList(Typed, Caret, Integer(Values.size()), ValueAt, Plain);
+            const Integer Got = Index.Complete(Typed, Caret, Integer(Values.size()), ValueAt, Indexed);
+            ASSERT_EQ(Got, Want) << "list " << L << " key " << K << " typed '" << Typed << "' caret "
+                                 << Caret;
+            ASSERT_EQ(Indexed, Plain) << "list " << L << " key " << K << " typed '" << Typed << "'";
+        }
+    }
+}
+
+// A key reads only the value it completes to, not every value: the values are read once, when the
+// index is made, and again only after they change.
+TEST(CompletionTest, AKeyReadsNoValueOneByOne)
+{
+    std::vector<std::string> Values;
+    for (int I = 0; I < 100000; ++I)
+        Values.push_back("Item " + std::to_string(I * 7919 % 100000));
+    Int64 Reads = 0;
+    const auto ValueAt = [&](Integer I) {
+        ++Reads;
+        return Values[std::size_t(I)];
+    };
+    DadOrorUdur::TCompletionIndex Index;
+    AnsiString Completed;
+    EXPECT_GE(Index.Complete("Item 4", 6, Integer(Values.size()), ValueAt, Completed), 0);
+    EXPECT_EQ(Index.ValuesRead(), Int64(Values.size()));
+    for (const char* Typed : {"Item 9999", "item 1", "Item 5", "Nothing", "Item 77777", "I"}) {
+        SCOPED_TRACE(Typed);
+        Reads = 0;
+        AnsiString Plain, Indexed;
+        const std::size_t Caret = std::string(Typed).size();
+        EXPECT_EQ(Index.Complete(Typed, Caret, Integer(Values.size()), ValueAt, Indexed),
+                  DadOrorUdur::CompleteFromList(
+                      Typed, Caret, Integer(Values.size()), [&](Integer I) { return Values[std::size_t(I)]; },
+                      Plain));
+        EXPECT_EQ(Indexed, Plain);
+        EXPECT_LE(Reads, 1);
+    }
+    EXPECT_EQ(Index.ValuesRead(), Int64(Values.size()));
+    Values[50] = "Zebra";
+    Index.MakeStale();
+    EXPECT_EQ(Index.Complete("ze", 2, Integer(Values.size()), ValueAt, Completed), 50);
+    EXPECT_EQ(Completed, "zebra");
+}
+
+namespace {
+
+// The values changed as a picker's rows change, the changes told one by one as TItemsChangedFrom
+// tells them (positions of their time), or not told (the lowest position changed only).
+struct TChangedValues {
+    std::vector<std::string> Values;
+    std::vector<TItemChange> Told;
+    Integer From = std::numeric_limits<Integer>::max();
+
+    void Add(Integer At, std::string Text)
+    {
+        Values.insert(Values.begin() + At, std::move(Text));
+        Told.push_back({TItemChange::Added, At, 1});
+        From = std::min(From, At);
+    }
+    void Touch(Integer At, std::string Text)
+    {
+        Values[std::size_t(At)] = std::move(Text);
+        Told.push_back({TItemChange::Touched, At, 0});
+        From = std::min(From, At);
+    }
+    void Remove(Integer At)
+    {
+        Values.erase(Values.begin() + At);
+        Told.push_back({TItemChange::Removed, At, 0});
+        From = std::min(From, At);
+    }
+    void Move(Integer At, Integer To)
+    {
+        std::string Text = Values[std::size_t(At)];
+        Values.erase(Values.begin() + At);
+        Values.insert(Values.begin() + To, std::move(Text));
+        Told.push_back({TItemChange::Moved, At, To});
+        From = std::min({From, At, To});
+    }
+    // Tells the index (one by one unless Untold) and starts a new batch.
+    void Tell(DadOrorUdur::TCompletionIndex& Index, bool Untold)
+    {
+        Index.ValuesChanged(Untold ? nullptr : &Told, From, Integer(Values.size()),
+                            [this](Integer I) { return Values[std::size_t(I)]; });
+        Told.clear();
+        From = std::numeric_limits<Integer>::max();
+    }
+};
+
+} // namespace
+
+// The index kept through the changes told answers exactly as reading every value does: batches
+// of values added (anywhere), given other texts, removed and moved, told one by one or not told,
+// between keys.
+TEST(CompletionTest, TheIndexKeptThroughChangesAnswersAsReadingEveryValue)
+{
+    const char* Env = std::getenv("COMPLETION_MODEL_LISTS");
+    const int Lists = Env && std::atoi(Env) > 0 ? std::atoi(Env) : 150;
+    Lcg R{987};
+    for (int L = 0; L < Lists; ++L) {
+        TChangedValues V;
+        V.Values.resize(R.Next(60));
+        for (std::string& S : V.Values)
+            S = HardText(R, 5);
+        DadOrorUdur::TCompletionIndex Index;
+        for (int K = 0; K < 40; ++K) {
+            for (unsigned C = 0, N = R.Next(5); C < N; ++C) {
+                const Integer Count = Integer(V.Values.size());
+                switch (R.Next(5)) {
+                case 0:
+                    V.Add(Count, HardText(R, 5));
+                    break;
+                case 1:
+                    V.Add(Integer(R.Next(unsigned(Count) + 1)), HardText(R, 5));
+                    break;
+                case 2:
+                    if (Count > 0)
+                        V.Touch(Integer(R.Next(unsigned(Count))), HardText(R, 5));
+                    break;
+                case 3:
+                    if (Count > 0)
+                        V.Remove(Integer(R.Next(unsigned(Count))));
+                    break;
+                default:
+                    if (Count > 1)
+                        V.Move(Integer(R.Next(unsigned(Count))), Integer(R.Next(unsigned(Count))));
+                    break;
+                }
+            }
+            // Untold changes only ever add at the end (others are told or make the index stale).
+            V.Tell(Index, R.Next(8) == 0);
+            std::string Typed = !V.Values.empty() && R.Next(3) != 0
+                                    ? V.Values[R.Next(unsigned(V.Values.size()))]
+                                    : HardText(R, 3);
+            Typed = Typed.substr(0, R.Next(unsigned(Typed.size()) + 1));
+            const std::size_t Caret = Typed.size();
+            const auto ValueAt = [&V](Integer I) { return V.Values[std::size_t(I)]; };
+            AnsiString Plain = "untouched", Indexed = "untouched";
+            const Integer Want =
+                DadOrorUdur::CompleteFromList(Typed, Caret, Integer(V.Values.size()), ValueAt, Plain);
+            const Integer Got = Index.Complete(Typed, Caret, Integer(V.Values.size()), ValueAt, Indexed);
+            ASSERT_EQ(Got, Want) << "list " << L << " key " << K << " typed '" << Typed << "'";
+            ASSERT_EQ(Indexed, Plain) << "list " << L << " key " << K << " typed '" << Typed << "'";
+        }
+    }
+}
+
+// After a value is added, removed, given another text or moved, the next key reads the value
+// changed and sorts a few: no change makes a key read or sort every value again.
+TEST(CompletionTest, AKeyAfterAChangeReadsAndSortsOnlyWhatChanged)
+{
+    constexpr Integer N = 100000;
+    TChangedValues V;
+    for (Integer I = 0; I < N; ++I)
+        V.Values.push_back("Item " + std::to_string(I * 7919 % N));
+    DadOrorUdur::TCompletionIndex Index;
+    const auto ValueAt = [&V](Integer I) { return V.Values[std::size_t(I)]; };
+    AnsiString Completed;
+    ASSERT_GE(Index.Complete("i", 1, N, ValueAt, Completed), 0);
+    struct Change {
+        const char* Name;
+        std::function<void()> Make;
+        const char* Typed;
+        Integer Expected; // the value completed to afterwards
+    };
+    const std::vector<Change> Changes = {
+        {"append", [&] { V.Add(Integer(V.Values.size()), "Zebra"); }, "zeb", N},
+        {"remove", [&] { V.Remove(3); }, "zeb", N - 1},
+        {"rename", [&] { V.Touch(10, "Yak"); }, "ya", 10},
+        {"insert", [&] { V.Add(5, "Yeti"); }, "ye", 5},
+        {"move", [&] { V.Move(5, 70000); }, "ye", 70000},
+    };
+    for (const Change& C : Changes) {
+        SCOPED_TRACE(C.Name);
+        const Int64 Read = Index.ValuesRead(), Placed = Index.Placed();
+        C.Make();
+        V.Tell(Index, false);
+        EXPECT_EQ(Index.Complete(C.Typed, std::strlen(C.Typed), Integer(V.Values.size()), ValueAt, Completed),
+                  C.Expected);
+        EXPECT_LE(Index.ValuesRead() - Read, 1);
+        EXPECT_LE(Index.Placed() - Placed, 2048);
+    }
+    // Rows added one at a time outside an update: each read alone.
+    const Int64 Read = Index.ValuesRead();
+    for (int I = 0; I < 100; ++I) {
+        V.Add(Integer(V.Values.size()), "Added " + std::to_string(I));
+        V.Tell(Index, I % 2 == 0);
+    }
+    EXPECT_EQ(Index.Complete("added 99", 8, Integer(V.Values.size()), ValueAt, Completed),
+              Integer(V.Values.size()) - 1);
+    EXPECT_EQ(Index.ValuesRead() - Read, 100);
+}

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using uitest::PressKey;
@@ -40,6 +42,80 @@ protected:
     TRozUvodudIvavAvuv* D = nullptr;
     int Selects = 0;
 };
+
+// Typed text whose characters differ from the caption's (in case, length or bytes) is replaced
+// by the whole caption, as "ap" is by "Apple", and the caption's tail past what was typed is
+// selected, never a cut through a character.
+TEST_F(DetailPickerTest, TheCaptionReplacesTypedTextOfOtherCharacters)
+{
+    struct Case {
+        const char* Typed;
+        const char* Caption;
+        const char* Selected;
+    };
+    const Case Cases[] = {
+        {"ss",
+         "\xC3\x9F"
+         "abc",
+         "abc"},
+        {"fi",
+         "\xEF\xAC\x81"
+         "x",
+         "x"},
+        {"SS",
+         "\xC3\x9F"
+         "abc",
+         "abc"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Caption);
+        D->Items()->Clear();
+        D->Items()->Add()->SetCaption(C.Caption);
+        D->SetItemIndex(-1);
+        D->SetText("");
+        uitest::TypeText(C.Typed);
+        EXPECT_EQ(D->Text(), C.Caption);
+        EXPECT_EQ(Selected(), C.Selected);
+        EXPECT_EQ(D->ItemIndex(), 0);
+    }
+}
+
+// The items changed one at a time after the captions were sorted for completion: each key
+// completes from the items as they are now, reading only the caption that changed.
+TEST_F(DetailPickerTest, CompletionFollowsEachItemChangedWithoutReadingThemAll)
+{
+    constexpr Integer N = 20000;
+    D->Items()->Clear();
+    for (Integer I = 0; I < N; ++I)
+        D->Items()->Add()->SetCaption("Item " + std::to_string(I));
+    uitest::TypeText("i");
+    ASSERT_EQ(D->Text(), "Item 0");
+    struct Step {
+        const char* Name;
+        std::function<void()> Change;
+        const char* Keys;
+        const char* Text;
+        Integer Index;
+    };
+    const std::vector<Step> Steps = {
+        {"append", [&] { D->Items()->Add()->SetCaption("Zebra"); }, "z", "Zebra", N},
+        {"remove", [&] { D->Items()->Delete(0); }, "i", "Item 1", 0},
+        {"rename", [&] { D->Items()->Items(5)->SetCaption("Yak"); }, "y", "Yak", 5},
+        {"move", [&] { D->Items()->Items(N - 1)->SetIndex(2); }, "z", "Zebra", 2},
+    };
+    for (const Step& S : Steps) {
+        SCOPED_TRACE(S.Name);
+        const Int64 Read = D->CompletionValuesRead(), Placed = D->CompletionPlaced();
+        S.Change();
+        D->SetItemIndex(-1);
+        D->SetText("");
+        uitest::TypeText(S.Keys);
+        EXPECT_EQ(D->Text(), S.Text);
+        EXPECT_EQ(D->ItemIndex(), S.Index);
+        EXPECT_LE(D->CompletionValuesRead() - Read, 2);
+        EXPECT_LE(D->CompletionPlaced() - Placed, 2048);
+    }
+}
 
 TEST_F(DetailPickerTest, TypingCompletesFromTheCaptions)
 {

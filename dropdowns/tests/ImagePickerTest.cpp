@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -457,6 +458,50 @@ TEST_F(HostileFolderTest, BombsAreRefusedAndShowingDecodesOnlyTheCells)
         if (P->Items()->Items(I)->Caption() == "mixed.ico")
             P->SetItemIndex(I);
     EXPECT_EQ(EditCentre(), 0x0000FFu);
+}
+
+// Icons whose directories hold thousands of entries show their best image, wherever its header
+// lies: among the first bytes read, past them in a stretch read at once, or megabytes apart.
+TEST_F(HostileFolderTest, IconsOfManyEntriesShowTheirBestImage)
+{
+    struct Case {
+        const char* Name;
+        int Entries, Best;
+        std::size_t Gap; // bytes between the small image and the best one
+    } const Cases[] = {{"near.ico", 900, 450, 0},
+                       {"many.ico", 16383, 12345, 0},
+                       {"apart.ico", 3000, 2999, std::size_t(5) << 20}};
+    for (const Case& C : Cases) {
+        const TBytes Small = IconDib(16, 0x00FF00), Best = IconDib(48, 0xFF0000);
+        TBytes B;
+        Put16(B, 0);
+        Put16(B, 1);
+        Put16(B, unsigned(C.Entries));
+        const std::uint32_t SmallAt = 6 + 16 * std::uint32_t(C.Entries),
+                            BestAt = SmallAt + std::uint32_t(Small.size() + C.Gap);
+        for (int I = 0; I < C.Entries; ++I) {
+            B.insert(B.end(), {0, 0, 0, 0});
+            Put16(B, 1);
+            Put16(B, 32);
+            Put32(B, std::uint32_t(I == C.Best ? Best.size() : Small.size()));
+            Put32(B, I == C.Best ? BestAt : SmallAt);
+        }
+        B.insert(B.end(), Small.begin(), Small.end());
+        B.resize(B.size() + C.Gap, 0);
+        B.insert(B.end(), Best.begin(), Best.end());
+        WriteFile(Dir + "/" + C.Name, B);
+    }
+    P->AddImagesFromFolder(Dir + "/*.ico", true);
+    ASSERT_EQ(P->Items()->Count(), Integer(std::size(Cases)));
+    for (Integer I = 0; I < P->Items()->Count(); ++I) {
+        TImageItem* Item = P->Items()->Items(I);
+        SCOPED_TRACE(Item->Caption());
+        ASSERT_TRUE(Item->LazyImage());
+        EXPECT_EQ(Item->LazyImage()->FileWidth(), 48);
+        TBitmap* Shown = Item->LazyImage()->Bitmap();
+        ASSERT_TRUE(Shown);
+        EXPECT_EQ(Shown->Canvas()->Pixels(Shown->Width() / 2, Shown->Height() / 2), TColor(0x0000FF));
+    }
 }
 
 // A metafile's header as its file begins: the bounds, the frame, the resolution and the number

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -83,6 +85,28 @@ TEST_F(ItemSelectorTest, CellsAreSizedByTheWidestCaptionAndLargestBox)
     EXPECT_EQ(Sel->Panel()->GetItemRect(9).Top, 2 + 2 * 22); // three rows, the last with two
     EXPECT_EQ(Sel->Panel()->GetItemRect(9).Left, 2 + 22);
     EXPECT_EQ(Sel->Panel()->GetItemRect(10).Left, -1);
+}
+
+// Colour boxes as large as an integer goes are drawn at the most a drawing takes: the cells keep
+// a size that adds up, in every layout, and paint.
+TEST_F(ItemSelectorTest, ColourBoxesAtTheEndOfTheIntegersGiveCellsThatAddUp)
+{
+    Sel->SetSelectorType(stColor);
+    AddItems({"Red", "Green"});
+    for (const Integer Side : {std::numeric_limits<Integer>::max(), std::numeric_limits<Integer>::max() / 2})
+        for (const TItemLayout Layout : {ilCaptionLeft, ilCaptionRight, ilCaptionTop, ilCaptionBottom}) {
+            SCOPED_TRACE(::testing::Message() << "side " << Side << " layout " << Layout);
+            Sel->SetItemLayout(Layout);
+            Sel->SetColorBoxWidth(Side);
+            Sel->SetColorBoxHeight(Side);
+            const TRect R = Sel->Panel()->GetItemRect(0);
+            EXPECT_GT(R.Width(), 0);
+            EXPECT_GT(R.Height(), 0);
+            EXPECT_LE(R.Width(), std::numeric_limits<Integer>::max() / 4);
+            EXPECT_LE(R.Height(), std::numeric_limits<Integer>::max() / 4);
+            Sel->Panel()->Repaint();
+            PumpUntilIdle();
+        }
 }
 
 // A long list is sized from a sample of its captions, and its cells grow to take a wider or higher

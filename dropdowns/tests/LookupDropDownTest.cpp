@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 using uitest::PressKey;
 using uitest::PumpUntilIdle;
 
@@ -113,6 +117,49 @@ TEST_F(LookupDropDownTest, ValuesThatAreNoValidTextCompleteAsShown)
     EXPECT_EQ(L->SelStart(), 1);
     EXPECT_EQ(Selected(), "b\xEF\xBF\xBD"
                           "cd");
+}
+
+// The rows changed one at a time after the values were sorted for completion (added, inserted,
+// removed, given another text, moved, and the row chosen by a key before): each key completes from
+// the rows as they are now, and reads only the row that changed and sorts a few values.
+TEST_F(LookupDropDownTest, CompletionFollowsEachRowChangedWithoutReadingThemAll)
+{
+    constexpr Integer N = 20000;
+    L->Columns()->Add()->SetWidth(100);
+    for (Integer I = 0; I < N; ++I)
+        L->Items()->Add()->Text()->Add("Item " + IntToStr(I));
+    uitest::TypeText("i");
+    ASSERT_EQ(L->Text(), "item 0");
+    struct Step {
+        const char* Name;
+        std::function<void()> Change;
+        const char* Keys;
+        const char* Text;
+        Integer Row;
+    };
+    const std::vector<Step> Steps = {
+        {"append", [&] { L->Items()->Add()->Text()->Add("Zebra"); }, "z", "zebra", N},
+        {"remove", [&] { L->Items()->Delete(0); }, "i", "item 1", 0},
+        {"rename", [&] { L->Items()->Items(5)->Text()->SetStrings(0, "Yak"); }, "y", "yak", 5},
+        {"rename away", [&] { L->Items()->Items(5)->Text()->SetStrings(0, "Item 6b"); }, "y", "y", -1},
+        {"move", [&] { L->Items()->Items(N - 1)->SetIndex(2); }, "z", "zebra", 2},
+        {"insert", [&] { L->Items()->Insert(1)->Text()->Add("Xylophone"); }, "x", "xylophone", 1},
+    };
+    for (const Step& S : Steps) {
+        SCOPED_TRACE(S.Name);
+        const Int64 Read = L->CompletionValuesRead(), Placed = L->CompletionPlaced();
+        S.Change();
+        L->SetText("");
+        uitest::TypeText(S.Keys);
+        EXPECT_EQ(L->Text(), S.Text);
+        if (S.Row >= 0)
+            EXPECT_EQ(L->ItemIndex(), S.Row);
+        // A row inserted before others is not told one by one: the values are read again.
+        if (std::string(S.Name) != "insert") {
+            EXPECT_LE(L->CompletionValuesRead() - Read, 2);
+            EXPECT_LE(L->CompletionPlaced() - Placed, 2048);
+        }
+    }
 }
 
 TEST_F(LookupDropDownTest, LookupFollowsTheRowsWithoutEndUpdate)

@@ -1,5 +1,7 @@
 // Any bytes given to the JPEG reader either load or raise EInvalidGraphic.
+// Read for a cell, it keeps within the cell's budget (PictureBudgetCheck.h).
 
+#include "PictureBudgetCheck.h"
 #include "platform/win/ImageFiles.h"
 
 #include <cstddef>
@@ -11,5 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DeleteObject(LoadJpeg(data, size));
     } catch (const EInvalidGraphic&) {
     }
+    CheckWithinCellBudget(data, size, [&](int cell) { return LoadJpeg(data, size, cell, cell); });
     return 0;
 }

@@ -6,7 +6,9 @@
 #include "platform/win/GraphicsOwners.h"
 #include "platform/win/ImageFiles.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -41,6 +43,13 @@ void Put32(Bytes& b, std::uint32_t v)
 
 HBITMAP LoadBmp(const void* data, size_t size)
 {
+    return LoadBmp(data, size, 0, 0);
+}
+
+HBITMAP LoadBmp(const void* data, size_t size, int fitWidth, int fitHeight)
+{
+    PictureMeter meter(fitWidth > 0 && fitHeight > 0 ? CellPictureBudget(fitWidth, fitHeight)
+                                                     : PictureBudget{});
     const auto* p = static_cast<const std::uint8_t*>(data);
     if (!p || size < 14 + 12 || p[0] != 'B' || p[1] != 'M')
         Invalid();
@@ -95,8 +104,20 @@ HBITMAP LoadBmp(const void* data, size_t size)
         Invalid("pixel data outside the file");
     d.Palette = p + tableStart;
     d.PaletteBytes = offBits - tableStart;
+    const std::int64_t height = d.Header.biHeight < 0 ? -std::int64_t(d.Header.biHeight) : d.Header.biHeight;
+    meter.Narrow(FullPictureBudget(d.Header.biWidth, height));
+    // Kept at the size asked for: a large picture goes row by row into the smaller one.
+    int keptWidth = 0, keptHeight = 0;
+    gdi::FitPictureSize(d.Header.biWidth, int(std::min<std::int64_t>(height, gdi::MaxDibSide)), fitWidth,
+                        fitHeight, &keptWidth, &keptHeight);
+    std::optional<gdi::ShrinkingSink> sink;
+    // Only for a size DecodeDib takes: the sink is made before the pixels are looked at.
+    if (d.Header.biWidth > 0 && d.Header.biWidth <= gdi::MaxDibSide && height > 0 &&
+        height <= gdi::MaxDibSide && std::int64_t(d.Header.biWidth) * height <= gdi::MaxDibPixels &&
+        (keptWidth < d.Header.biWidth || keptHeight < height))
+        sink.emplace(d.Header.biWidth, int(height), keptWidth, keptHeight);
     std::string error;
-    TOwnedSurface s(gdi::DecodeDib(d, p + offBits, size - offBits, &error));
+    TOwnedSurface s(gdi::DecodeDib(d, p + offBits, size - offBits, &error, sink ? &*sink : nullptr));
     if (!s)
         Invalid(error);
     HBITMAP bmp = CreateBitmapFromSurface(s.get());

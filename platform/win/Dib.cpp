@@ -4,6 +4,7 @@
 #include "platform/win/Dib.h"
 #include "platform/win/GdiInternal.h"
 #include "platform/win/GraphicsOwners.h"
+#include "platform/win/ImageFiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,7 +51,94 @@ BYTE Expand(DWORD v, DWORD mask)
 
 } // namespace
 
-cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, size_t size, std::string* error)
+ShrinkingSink::ShrinkingSink(int width, int height, int outWidth, int outHeight)
+    : FWidth(std::clamp(width, 1, MaxDibSide)), FHeight(std::clamp(height, 1, MaxDibSide)),
+      FOutWidth(std::clamp(outWidth, 1, FWidth)), FOutHeight(std::clamp(outHeight, 1, FHeight)),
+      FColumn(size_t(FWidth)), FSums(size_t(FOutWidth) * FOutHeight * 4),
+      FCounts(size_t(FOutWidth) * FOutHeight)
+{
+    for (int x = 0; x < FWidth; ++x)
+        FColumn[size_t(x)] = int(std::int64_t(x) * FOutWidth / FWidth);
+}
+
+std::int64_t ShrinkingSink::Bytes() const
+{
+    return std::int64_t(FColumn.size()) * 4 + std::int64_t(FSums.size()) * 8 +
+           std::int64_t(FCounts.size()) * 4;
+}
+
+void ShrinkingSink::Row(int y, const std::uint32_t* pixels)
+{
+    if (y < 0 || y >= FHeight)
+        return;
+    const size_t base = size_t(std::int64_t(y) * FOutHeight / FHeight) * size_t(FOutWidth);
+    for (int x = 0; x < FWidth; ++x) {
+        const size_t at = base + size_t(FColumn[size_t(x)]);
+        const std::uint32_t p = pixels[x];
+        std::uint64_t* sum = &FSums[at * 4];
+        sum[0] += p & 0xFF;
+        sum[1] += (p >> 8) & 0xFF;
+        sum[2] += (p >> 16) & 0xFF;
+        sum[3] += p >> 24;
+        ++FCounts[at];
+    }
+}
+
+cairo_surface_t* ShrinkingSink::Finish() const
+{
+    TOwnedSurface owned(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, FOutWidth, FOutHeight));
+    if (cairo_surface_status(owned.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    unsigned char* data = cairo_image_surface_get_data(owned.get());
+    const int stride = cairo_image_surface_get_stride(owned.get());
+    for (int y = 0; y < FOutHeight; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + size_t(y) * size_t(stride));
+        for (int x = 0; x < FOutWidth; ++x) {
+            const size_t at = size_t(y) * size_t(FOutWidth) + size_t(x);
+            const std::uint64_t n = FCounts[at];
+            if (n == 0) {
+                row[x] = 0;
+                continue;
+            }
+            const std::uint64_t* sum = &FSums[at * 4];
+            row[x] = std::uint32_t((sum[0] + n / 2) / n) | std::uint32_t((sum[1] + n / 2) / n) << 8 |
+                     std::uint32_t((sum[2] + n / 2) / n) << 16 | std::uint32_t((sum[3] + n / 2) / n) << 24;
+        }
+    }
+    cairo_surface_mark_dirty(owned.get());
+    return owned.release();
+}
+
+void ShrinkingSink::Surface(cairo_surface_t* s)
+{
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const int h = std::min(FHeight, cairo_image_surface_get_height(s));
+    if (cairo_image_surface_get_width(s) < FWidth)
+        return;
+    for (int y = 0; y < h; ++y)
+        Row(y, reinterpret_cast<const std::uint32_t*>(data + size_t(y) * size_t(stride)));
+}
+
+void FitPictureSize(int width, int height, int fitWidth, int fitHeight, int* outWidth, int* outHeight)
+{
+    *outWidth = std::max(width, 1);
+    *outHeight = std::max(height, 1);
+    if (fitWidth <= 0 || fitHeight <= 0 || (width <= fitWidth && height <= fitHeight))
+        return;
+    // The scale is the smaller of the two ratios.
+    if (std::int64_t(width) * fitHeight >= std::int64_t(height) * fitWidth) {
+        *outWidth = fitWidth;
+        *outHeight = int(std::max<std::int64_t>(1, (std::int64_t(height) * fitWidth + width / 2) / width));
+    } else {
+        *outHeight = fitHeight;
+        *outWidth = int(std::max<std::int64_t>(1, (std::int64_t(width) * fitHeight + height / 2) / height));
+    }
+}
+
+cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, size_t size, std::string* error,
+                           ShrinkingSink* sink)
 {
     auto fail = [&](const char* why) -> cairo_surface_t* {
         if (error)
@@ -96,19 +184,46 @@ cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, si
     }
     auto color = [&](unsigned index) { return index < palette.size() ? palette[index] : 0u; };
 
-    TOwnedSurface owned(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    // The work of every row, and what is held, count against the read under way; decoding into a
+    // sink holds one row and the sink instead of the whole picture.
+    PictureMeter* meter = PictureMeter::Current();
+    const std::int64_t rowWork = 1 + width / 64;
+    if (meter &&
+        (!meter->Hold(sink ? sink->Bytes() + std::int64_t(width) * 4 : std::int64_t(width) * height * 4) ||
+         !meter->Charge(rowWork * height)))
+        return fail("Bitmap costs more than it may be read for");
+    if (sink && (sink->Width() != width))
+        return fail("Invalid bitmap size");
+    TOwnedSurface owned(sink ? nullptr : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     cairo_surface_t* s = owned.get();
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
+    if (!sink && cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
         return fail("Out of memory for bitmap");
-    unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
+    unsigned char* data = sink ? nullptr : cairo_image_surface_get_data(s);
+    int stride = sink ? 0 : cairo_image_surface_get_stride(s);
     bool bottomUp = h.biHeight > 0;
+    // Into a sink: the row being decoded, given to the sink when a later row starts (rows come
+    // in order, those skipped opaque black as in a whole surface).
+    std::vector<std::uint32_t> line(sink ? size_t(width) : 0, 0xFF000000u);
+    int lineRow = 0;
+    auto flushTo = [&](int row) {
+        while (lineRow < row && lineRow < height) {
+            sink->Row(bottomUp ? height - 1 - lineRow : lineRow, line.data());
+            std::fill(line.begin(), line.end(), 0xFF000000u);
+            ++lineRow;
+        }
+    };
     auto out = [&](int row, int x) -> std::uint32_t& {
+        if (sink) {
+            if (row != lineRow)
+                flushTo(row);
+            return line[size_t(x)];
+        }
         int y = bottomUp ? height - 1 - row : row;
         return reinterpret_cast<std::uint32_t*>(data + y * stride)[x];
     };
-    for (int y = 0; y < height; ++y)
-        std::fill_n(reinterpret_cast<std::uint32_t*>(data + y * stride), width, 0xFF000000u);
+    if (!sink)
+        for (int y = 0; y < height; ++y)
+            std::fill_n(reinterpret_cast<std::uint32_t*>(data + y * stride), width, 0xFF000000u);
 
     if (rle) {
         // Runs: (count, index) pairs; escapes 0 (end of line), 1 (end of bitmap), 2 (delta), n (n literal).
@@ -194,6 +309,13 @@ cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, si
                 out(row, x) = 0xFF000000u | c;
             }
         }
+    }
+    if (sink) {
+        flushTo(height);
+        cairo_surface_t* kept = sink->Finish();
+        if (!kept)
+            return fail("Out of memory for bitmap");
+        return kept;
     }
     cairo_surface_mark_dirty(s);
     return owned.release();

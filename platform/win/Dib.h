@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace gdi {
 
@@ -26,14 +27,47 @@ struct DibDescription {
     bool KeepAlpha = false;      // 32-bit pixels keep their alpha byte (icons)
 };
 
+// The pixels of a picture arriving row by row, kept only at a smaller size: each pixel kept is
+// the mean of those it covers (premultiplied ARGB). Rows that never arrive stay see-through.
+class ShrinkingSink {
+public:
+    ShrinkingSink(int width, int height, int outWidth, int outHeight);
+    int Width() const { return FWidth; }
+    int OutWidth() const { return FOutWidth; }
+    int OutHeight() const { return FOutHeight; }
+    // The bytes it holds.
+    std::int64_t Bytes() const;
+    // Row y (0 at the top) of Width() pixels.
+    void Row(int y, const std::uint32_t* pixels);
+    // A new surface of the kept size, or nullptr when out of memory.
+    cairo_surface_t* Finish() const;
+    // Every row of a surface of the picture's size.
+    void Surface(cairo_surface_t* s);
+
+private:
+    int FWidth, FHeight, FOutWidth, FOutHeight;
+    std::vector<int> FColumn;           // the column kept of each column
+    std::vector<std::uint64_t> FSums;   // four channels of each pixel kept
+    std::vector<std::uint32_t> FCounts; // pixels added into each kept pixel
+};
+
+// The size a picture of width x height is kept at to fit fitWidth x fitHeight: scaled down,
+// proportions kept, at least one pixel; its own size when it fits or nothing is asked.
+void FitPictureSize(int width, int height, int fitWidth, int fitHeight, int* outWidth, int* outHeight);
+
 // Decodes the pixel data (size bytes) into a new ARGB32 surface, or returns nullptr with a
-// reason in *error.
-cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, size_t size,
-                           std::string* error);
+// reason in *error. With a sink the rows go into it as they are decoded and the surface returned
+// is the sink's, of its size: a large picture is never held whole. Its work counts against the
+// picture read under way (PictureMeter::Current), which it stops when past the budget.
+cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, size_t size, std::string* error,
+                           ShrinkingSink* sink = nullptr);
 
 } // namespace gdi
 
 namespace gdi {
 // Decodes PNG bytes (nullptr with a reason on failure); used for icons holding PNG images.
-cairo_surface_t* DecodePngBytes(const void* data, size_t size, const char** why);
+// Kept at most fitWidth x fitHeight when they are given (see ShrinkingSink). Its work counts
+// against the read under way (PictureMeter::Current).
+cairo_surface_t* DecodePngBytes(const void* data, size_t size, const char** why, int fitWidth = 0,
+                                int fitHeight = 0);
 } // namespace gdi

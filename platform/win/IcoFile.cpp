@@ -7,6 +7,7 @@
 #include "platform/win/GraphicsOwners.h"
 #include "platform/win/ImageFiles.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -79,16 +80,55 @@ cairo_surface_t* DecodeIconDib(const std::uint8_t* p, size_t size)
     return s;
 }
 
+// The side of the picture whose budget a whole icon file's images share: its images together
+// may be as large as one of 1024 x 1024 (a PNG image of 256 and every usual size beside it).
+constexpr std::int64_t IconFileSide = 1024;
+// What looking at one entry of the directory costs.
+constexpr std::int64_t IconEntryWork = 1;
+
+// One image of an icon (a PNG or a DIB with its mask), kept at most fitWidth x fitHeight when
+// they are given; throws on malformed data and on a picture past the read's budget.
+cairo_surface_t* DecodeIconImage(const std::uint8_t* p, size_t bytes, int fitWidth, int fitHeight)
+{
+    // An image costs no more than an ordinary picture of its size (set once its size is known).
+    PictureMeter meter(PictureBudget{});
+    if (bytes >= 8 && std::memcmp(p, "\x89PNG", 4) == 0) {
+        const char* why = "";
+        cairo_surface_t* s = gdi::DecodePngBytes(p, bytes, &why, fitWidth, fitHeight);
+        if (!s)
+            throw EInvalidGraphic(std::string(SInvalidIcon) + ": " + why);
+        return s;
+    }
+    TOwnedSurface s(DecodeIconDib(p, bytes));
+    const int w = cairo_image_surface_get_width(s.get()), h = cairo_image_surface_get_height(s.get());
+    int keptWidth = w, keptHeight = h;
+    gdi::FitPictureSize(w, h, fitWidth, fitHeight, &keptWidth, &keptHeight);
+    if (keptWidth == w && keptHeight == h)
+        return s.release();
+    gdi::ShrinkingSink sink(w, h, keptWidth, keptHeight);
+    meter.Keep(sink.Bytes(), SInvalidIcon);
+    meter.Spend(std::int64_t(h) * (1 + w / 64), SInvalidIcon);
+    sink.Surface(s.get());
+    cairo_surface_t* kept = sink.Finish();
+    if (!kept)
+        throw EInvalidGraphic(SInvalidIcon);
+    return kept;
+}
+
 } // namespace
 
 std::vector<IconImage> LoadIco(const void* data, size_t size)
 {
+    // The file's images together cost at most what a large picture may; each image also no more
+    // than an ordinary one of its size.
+    PictureMeter meter(FullPictureBudget(IconFileSide, IconFileSide));
     const auto* p = static_cast<const std::uint8_t*>(data);
     if (!p || size < 6 || U16(p) != 0 || (U16(p + 2) != 1 && U16(p + 2) != 2))
         throw EInvalidGraphic(SInvalidIcon);
     int count = U16(p + 4);
     if (count == 0 || 6 + size_t(count) * 16 > size)
         throw EInvalidGraphic(SInvalidIcon);
+    meter.Spend(std::int64_t(count) * IconEntryWork, SInvalidIcon);
     std::vector<IconImage> images;
     // A bad entry after good ones frees the bitmaps already made.
     TScopeExit FreeImages([&images] {
@@ -100,15 +140,10 @@ std::vector<IconImage> LoadIco(const void* data, size_t size)
         std::uint32_t bytes = U32(e + 8), offset = U32(e + 12);
         if (offset > size || bytes > size - offset || bytes < 8)
             throw EInvalidGraphic(SInvalidIcon);
-        TOwnedSurface s;
-        const char* why = "";
-        if (std::memcmp(p + offset, "\x89PNG", 4) == 0) {
-            s.reset(gdi::DecodePngBytes(p + offset, bytes, &why));
-            if (!s)
-                throw EInvalidGraphic(std::string(SInvalidIcon) + ": " + why);
-        } else {
-            s.reset(DecodeIconDib(p + offset, bytes));
-        }
+        TOwnedSurface s(DecodeIconImage(p + offset, bytes, 0, 0));
+        if (meter.Refused())
+            throw EInvalidGraphic(std::string(SInvalidIcon) +
+                                  ": the icon costs more than it may be read for");
         IconImage img;
         img.Image = CreateBitmapFromSurface(s.get());
         img.Width = cairo_image_surface_get_width(s.get());
@@ -118,4 +153,76 @@ std::vector<IconImage> LoadIco(const void* data, size_t size)
     }
     FreeImages.Dismiss();
     return images;
+}
+
+IconImage LoadIcoFit(const void* data, size_t size, int fitWidth, int fitHeight)
+{
+    PictureMeter meter(CellPictureBudget(fitWidth, fitHeight));
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    if (!p || size < 6 || U16(p) != 0 || (U16(p + 2) != 1 && U16(p + 2) != 2))
+        throw EInvalidGraphic(SInvalidIcon);
+    const int count = U16(p + 4);
+    if (count == 0 || 6 + size_t(count) * 16 > size)
+        throw EInvalidGraphic(SInvalidIcon);
+    meter.Spend(std::int64_t(count) * IconEntryWork, SInvalidIcon);
+    // Of the images whose headers are sound, the smallest that fills the cell, else the largest;
+    // more colours break ties.
+    const int bound = std::max(fitWidth, fitHeight);
+    int chosen = -1;
+    IconImage best;
+    std::uint32_t bestOffset = 0, bestBytes = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* e = p + 6 + i * 16;
+        const std::uint32_t bytes = U32(e + 8), offset = U32(e + 12);
+        if (offset > size || bytes > size - offset || bytes < 40)
+            continue;
+        const std::uint8_t* h = p + offset;
+        IconImage img;
+        if (std::memcmp(h, "\x89PNG\r\n\x1A\n", 8) == 0) {
+            if (std::memcmp(h + 12, "IHDR", 4) != 0)
+                continue;
+            const std::uint32_t w = std::uint32_t(h[16]) << 24 | std::uint32_t(h[17]) << 16 |
+                                    std::uint32_t(h[18]) << 8 | h[19],
+                                hh = std::uint32_t(h[20]) << 24 | std::uint32_t(h[21]) << 16 |
+                                     std::uint32_t(h[22]) << 8 | h[23];
+            if (w == 0 || hh == 0 || w > std::uint32_t(gdi::MaxDibSide) ||
+                hh > std::uint32_t(gdi::MaxDibSide))
+                continue;
+            img.Width = int(w);
+            img.Height = int(hh);
+            img.BitCount = 32;
+        } else {
+            const std::int32_t w = std::int32_t(U32(h + 4)), hh = std::int32_t(U32(h + 8)) / 2;
+            if (U32(h) < 40 || w <= 0 || hh <= 0 || w > 1024 || hh > 1024 || U16(h + 14) == 0 ||
+                U16(h + 14) > 32)
+                continue;
+            img.Width = w;
+            img.Height = hh;
+            img.BitCount = U16(h + 14);
+        }
+        const int side = std::max(img.Width, img.Height), bestSide = std::max(best.Width, best.Height);
+        bool better = chosen < 0;
+        if (!better) {
+            const bool reaches = side >= bound, bestReaches = bestSide >= bound;
+            if (reaches != bestReaches)
+                better = reaches;
+            else if (side != bestSide)
+                better = reaches ? side < bestSide : side > bestSide;
+            else
+                better = img.BitCount > best.BitCount;
+        }
+        if (better) {
+            chosen = i;
+            best = img;
+            bestOffset = offset;
+            bestBytes = bytes;
+        }
+    }
+    if (chosen < 0)
+        throw EInvalidGraphic(SInvalidIcon);
+    TOwnedSurface s(DecodeIconImage(p + bestOffset, bestBytes, fitWidth, fitHeight));
+    if (meter.Refused())
+        throw EInvalidGraphic(std::string(SInvalidIcon) + ": the icon costs more than it may be read for");
+    best.Image = CreateBitmapFromSurface(s.get());
+    return best;
 }

@@ -19,8 +19,68 @@ public:
 
 using Bytes = std::vector<std::uint8_t>;
 
+// ---- What reading one picture may cost ----
+// A reader counts its work in units of 64 pixels of the file visited once: a JPEG block decoded
+// in one of its scans (and once more when it is drawn out), 64 pixels of a PNG, BMP, GIF or icon
+// row decoded, and so many for each scan, pass or image started whatever it holds. What it holds
+// at once (pixels, the coefficients of a JPEG of several scans, a PNG's rows) counts as bytes. A
+// read that would go past its budget stops there and raises EInvalidGraphic, so a file made to
+// cost without bound (scans repeated, sizes declared huge, runs that claim whole screens) is
+// refused after about the work of an ordinary picture of the size asked for.
+struct PictureBudget {
+    std::int64_t Work = 0;  // 0: no limit but the picture's own (see FullPictureBudget)
+    std::int64_t Bytes = 0; // 0: no limit but MaxDibPixels
+};
+// The budget of a picture shown in a cell of fitWidth x fitHeight: enough for a photo of 30
+// megapixels in ten scans in a cell of up to 128, growing with the cell's area beyond.
+PictureBudget CellPictureBudget(int fitWidth, int fitHeight);
+// The budget of a picture read at its full size: what an ordinary file of its declared size
+// takes (a JPEG of at most 24 scans over its whole area, every pixel of the others a few times).
+PictureBudget FullPictureBudget(std::int64_t width, std::int64_t height);
+
+// One read's account. Readers open one for the read (the innermost open one counts); it adds
+// to the thread's tally when it ends.
+class PictureMeter {
+public:
+    explicit PictureMeter(const PictureBudget& budget);
+    ~PictureMeter();
+    PictureMeter(const PictureMeter&) = delete;
+    PictureMeter& operator=(const PictureMeter&) = delete;
+    // Counts work; false (and the read is refused) when it goes past the budget.
+    bool Charge(std::int64_t work);
+    // Counts bytes held from now to the read's end; false when they go past the budget.
+    bool Hold(std::int64_t bytes);
+    // Charge and Hold that raise EInvalidGraphic (with `what`) when past the budget.
+    void Spend(std::int64_t work, const char* what);
+    void Keep(std::int64_t bytes, const char* what);
+    // The budget, narrowed to `other` where that is tighter (a full-size read inside a cell's).
+    void Narrow(const PictureBudget& other);
+    const PictureBudget& Budget() const { return FBudget; }
+    std::int64_t Work() const { return FWork; }
+    std::int64_t Bytes() const { return FBytes; }
+    bool Refused() const { return FRefused; }
+    // The meter of the read under way on this thread, or nullptr.
+    static PictureMeter* Current();
+
+private:
+    PictureBudget FBudget;
+    std::int64_t FWork = 0, FBytes = 0;
+    bool FRefused = false;
+    PictureMeter* FOuter = nullptr;
+};
+
+// What the picture readers of this thread did since the last reset: reads, work, the most bytes
+// one read held, reads refused for their cost (tests and benchmarks read it).
+struct PictureTally {
+    std::int64_t Reads = 0, Work = 0, MostWork = 0, MostBytes = 0, Refused = 0;
+};
+PictureTally& PictureReaderTally();
+
 // Bitmaps keep the depth they were declared with (GetBitmapDeclaredBits).
 HBITMAP LoadBmp(const void* data, size_t size);
+// The same kept at most fitWidth x fitHeight (scaled down, proportions kept; 0 x 0: the whole
+// size), within CellPictureBudget of that: decoded row by row into the smaller size.
+HBITMAP LoadBmp(const void* data, size_t size, int fitWidth, int fitHeight);
 // Writes 1, 24 or 32 bits per pixel (0: the bitmap's declared depth; 4 and 8 are written as 24).
 Bytes SaveBmp(HBITMAP bitmap, int bitsPerPixel = 0);
 
@@ -28,9 +88,13 @@ HBITMAP LoadJpeg(const void* data, size_t size);
 // The same, decoded at the smallest of a half, a quarter or an eighth of its size that is still
 // at least fitWidth x fitHeight (for a picture to be shown scaled down; 0 x 0: the whole size).
 HBITMAP LoadJpeg(const void* data, size_t size, int fitWidth, int fitHeight);
+// The same within a budget (the others use CellPictureBudget for a fit, FullPictureBudget else).
+HBITMAP LoadJpeg(const void* data, size_t size, int fitWidth, int fitHeight, const PictureBudget& budget);
 Bytes SaveJpeg(HBITMAP bitmap, int quality = 90, bool grayscale = false);
 
 HBITMAP LoadPng(const void* data, size_t size);
+// The same kept at most fitWidth x fitHeight, as LoadBmp does.
+HBITMAP LoadPng(const void* data, size_t size, int fitWidth, int fitHeight);
 Bytes SavePng(HBITMAP bitmap);
 
 struct IconImage {
@@ -39,3 +103,8 @@ struct IconImage {
 };
 // Every image of an icon (or cursor) file, in file order.
 std::vector<IconImage> LoadIco(const void* data, size_t size);
+// The image of an icon file shown in a cell of fitWidth x fitHeight, kept at that size (scaled
+// down, proportions kept): of its images the smallest that fills the cell, else the largest
+// (more colours break ties), chosen from the images' own headers; only that one is decoded,
+// within CellPictureBudget. Width, Height and BitCount are those of the image in the file.
+IconImage LoadIcoFit(const void* data, size_t size, int fitWidth, int fitHeight);

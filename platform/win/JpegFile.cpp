@@ -45,6 +45,58 @@ jpeg_error_mgr* Handlers(ErrorManager& err)
     return base;
 }
 
+// Counts each scan's work as the library starts it (it calls the monitor before each row of
+// input it reads), and stops the decode when that goes past the read's budget.
+struct ScanMonitor {
+    jpeg_progress_mgr Base{};
+    PictureMeter* Meter = nullptr;
+    ErrorManager* Err = nullptr;
+    int Scan = 0;
+};
+
+// What starting a scan costs whatever it holds (its tables, its markers).
+constexpr std::int64_t JpegScanWork = 64;
+
+std::int64_t ScanBlocks(j_decompress_ptr cinfo)
+{
+    std::int64_t blocks = 0;
+    for (int i = 0; i < cinfo->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+        if (const jpeg_component_info* c = cinfo->cur_comp_info[i])
+            blocks += std::int64_t(c->width_in_blocks) * c->height_in_blocks;
+    return blocks;
+}
+
+std::int64_t ImageBlocks(j_decompress_ptr cinfo)
+{
+    std::int64_t blocks = 0;
+    for (int i = 0; i < cinfo->num_components; ++i)
+        blocks += std::int64_t(cinfo->comp_info[i].width_in_blocks) * cinfo->comp_info[i].height_in_blocks;
+    return blocks;
+}
+
+[[noreturn]] void Refuse(ErrorManager* err, const char* why)
+{
+    std::snprintf(err->Message, JMSG_LENGTH_MAX, "%s", why);
+    std::longjmp(err->Jump, 1);
+}
+
+// Charges the scan just started, once.
+void ChargeScan(j_decompress_ptr cinfo, ScanMonitor* m)
+{
+    if (cinfo->input_scan_number == m->Scan)
+        return;
+    m->Scan = cinfo->input_scan_number;
+    if (!m->Meter->Charge(JpegScanWork + ScanBlocks(cinfo)))
+        Refuse(m->Err, "the picture's scans cost more than it may be read for");
+}
+
+void OnProgress(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor)
+        ChargeScan(reinterpret_cast<j_decompress_ptr>(cinfo),
+                   reinterpret_cast<ScanMonitor*>(cinfo->progress));
+}
+
 // One decode: destroying the library's state is safe before it is created (it is zeroed) and
 // after it is destroyed.
 struct Decoder {
@@ -53,18 +105,24 @@ struct Decoder {
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
     ErrorManager Err;
+    ScanMonitor Monitor;
     jpeg_decompress_struct Info{};
     TOwnedSurface Surface;
     std::vector<unsigned char> Line; // one CMYK scan line
 };
 
 // Decodes into d->Surface; false with d->Err.Message on failure.
-bool Decode(Decoder* d, const unsigned char* data, unsigned long size, int fitWidth = 0, int fitHeight = 0)
+bool Decode(Decoder* d, PictureMeter* meter, const unsigned char* data, unsigned long size, int fitWidth,
+            int fitHeight)
 {
     j_decompress_ptr cinfo = &d->Info;
     if (setjmp(d->Err.Jump))
         return false;
     jpeg_create_decompress(cinfo);
+    d->Monitor.Base.progress_monitor = OnProgress;
+    d->Monitor.Meter = meter;
+    d->Monitor.Err = &d->Err;
+    cinfo->progress = &d->Monitor.Base;
     // The decoder's own working memory is bounded too.
     cinfo->mem->max_memory_to_use = 256L * 1024 * 1024;
     jpeg_mem_src(cinfo, data, size);
@@ -75,6 +133,8 @@ bool Decode(Decoder* d, const unsigned char* data, unsigned long size, int fitWi
         std::snprintf(d->Err.Message, JMSG_LENGTH_MAX, "image too large");
         return false;
     }
+    // Never more than an ordinary file of this size costs, whatever was asked for.
+    meter->Narrow(FullPictureBudget(cinfo->image_width, cinfo->image_height));
     // Decoded at an eighth, a quarter or half of its size (the decoder's own scaling, far less
     // work than the whole picture) when that still covers the size asked for.
     if (fitWidth > 0 && fitHeight > 0) {
@@ -89,6 +149,19 @@ bool Decode(Decoder* d, const unsigned char* data, unsigned long size, int fitWi
     }
     bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    // What the picture costs before any of it is decoded: its first scan, and for a picture of
+    // several scans their coefficients kept whole and drawn out at the end; the later scans are
+    // charged as they start.
+    jpeg_calc_output_dimensions(cinfo);
+    const bool severalScans = cinfo->progressive_mode || cinfo->comps_in_scan < cinfo->num_components;
+    if (!meter->Hold(std::int64_t(cinfo->output_width) * cinfo->output_height * 4 +
+                     std::int64_t(cmyk ? cinfo->output_width * 4 : 0) +
+                     (severalScans ? ImageBlocks(cinfo) * std::int64_t(sizeof(JBLOCK)) : 0)) ||
+        (severalScans && !meter->Charge(ImageBlocks(cinfo)))) {
+        std::snprintf(d->Err.Message, JMSG_LENGTH_MAX, "the picture costs more than it may be read for");
+        return false;
+    }
+    ChargeScan(cinfo, &d->Monitor);
     jpeg_start_decompress(cinfo);
     int w = int(cinfo->output_width), h = int(cinfo->output_height);
     d->Surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
@@ -179,11 +252,18 @@ HBITMAP LoadJpeg(const void* data, size_t size)
 
 HBITMAP LoadJpeg(const void* data, size_t size, int fitWidth, int fitHeight)
 {
+    return LoadJpeg(data, size, fitWidth, fitHeight,
+                    fitWidth > 0 && fitHeight > 0 ? CellPictureBudget(fitWidth, fitHeight) : PictureBudget{});
+}
+
+HBITMAP LoadJpeg(const void* data, size_t size, int fitWidth, int fitHeight, const PictureBudget& budget)
+{
+    PictureMeter meter(budget);
     if (!data || size < 4 || size > (size_t(1) << 31))
         throw EInvalidGraphic("JPEG error: not a JPEG image");
     Decoder d;
-    if (!Decode(&d, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size), fitWidth,
-                fitHeight))
+    if (!Decode(&d, &meter, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size),
+                fitWidth, fitHeight))
         throw EInvalidGraphic(std::string("JPEG error: ") + d.Err.Message);
     HBITMAP bmp = CreateBitmapFromSurface(d.Surface.get());
     bmp->DeclaredBits = 24;

@@ -52,6 +52,7 @@ bool SaveDCToPng(HDC hdc, const std::string& fileName)
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -62,11 +63,17 @@ struct PngSource {
     size_t Pos;
 };
 
+// Every 64 bytes read count one, as 64 pixels do.
+constexpr std::int64_t PngBytesPerWork = 64;
+
 void ReadPng(png_structp png, png_bytep out, png_size_t n)
 {
     auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
     if (n > src->Size - src->Pos)
         png_error(png, "truncated data");
+    if (PictureMeter* meter = PictureMeter::Current();
+        meter && !meter->Charge(1 + std::int64_t(n) / PngBytesPerWork))
+        png_error(png, "the picture costs more than it may be read for");
     std::memcpy(out, src->Data + src->Pos, n);
     src->Pos += n;
 }
@@ -89,7 +96,19 @@ struct PngReader {
     png_infop Info = nullptr;
     TOwnedSurface Surface;
     std::vector<png_bytep> Rows;
+    std::vector<std::uint32_t> Line;    // one row, when rows go into a sink
+    gdi::ShrinkingSink* Sink = nullptr; // the smaller size kept, or none
 };
+
+void Premultiply(std::uint32_t* row, int w)
+{
+    for (int x = 0; x < w; ++x) {
+        std::uint32_t p = row[x], a = p >> 24;
+        if (a != 0xFF)
+            row[x] = (a << 24) | ((((p >> 16) & 0xFF) * a / 255) << 16) |
+                     ((((p >> 8) & 0xFF) * a / 255) << 8) | ((p & 0xFF) * a / 255);
+    }
+}
 
 // Reads the image into r->Surface, not yet premultiplied; false with *why on failure.
 bool ReadImage(PngReader* r, PngSource* src, const char** why)
@@ -118,6 +137,29 @@ bool ReadImage(PngReader* r, PngSource* src, const char** why)
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    PictureMeter* meter = PictureMeter::Current();
+    // Every row once, or in the passes of an interlaced picture; held: the rows of the picture,
+    // or one row and the smaller size it goes into.
+    if (meter) {
+        meter->Narrow(FullPictureBudget(w, h));
+        const bool streamed = r->Sink && !interlaced;
+        if (!meter->Charge(std::int64_t(h) * (1 + w / 64) * (interlaced ? 2 : 1)) ||
+            !meter->Hold(streamed ? r->Sink->Bytes() + std::int64_t(w) * 4
+                                  : std::int64_t(w) * h * 4 + (r->Sink ? r->Sink->Bytes() : 0)))
+            png_error(png, "the picture costs more than it may be read for");
+    }
+    if (r->Sink && !interlaced) {
+        if (r->Sink->Width() != int(w))
+            png_error(png, "damaged size");
+        r->Line.resize(w);
+        for (png_uint_32 y = 0; y < h; ++y) {
+            png_read_row(png, reinterpret_cast<png_bytep>(r->Line.data()), nullptr);
+            Premultiply(r->Line.data(), int(w));
+            r->Sink->Row(int(y), r->Line.data());
+        }
+        return true;
+    }
     r->Surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h)));
     if (cairo_surface_status(r->Surface.get()) != CAIRO_STATUS_SUCCESS)
         png_error(png, "out of memory");
@@ -127,12 +169,13 @@ bool ReadImage(PngReader* r, PngSource* src, const char** why)
     for (png_uint_32 y = 0; y < h; ++y)
         r->Rows[y] = data + size_t(y) * stride;
     png_read_image(png, r->Rows.data());
-    png_read_end(png, nullptr);
+    // What follows the last row (text, time, other chunks) is not read.
     return true;
 }
 
-// Decodes into a new premultiplied surface; nullptr with *why on failure.
-cairo_surface_t* DecodePng(PngSource* src, const char** why)
+// Decodes into a new premultiplied surface, of at most fitWidth x fitHeight when they are given;
+// nullptr with *why on failure.
+cairo_surface_t* DecodePng(PngSource* src, const char** why, int fitWidth, int fitHeight)
 {
     PngReader r;
     r.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarning);
@@ -143,23 +186,46 @@ cairo_surface_t* DecodePng(PngSource* src, const char** why)
         *why = "PNG data is damaged";
         return nullptr;
     }
+    // The size comes from the header, which ReadImage reads: the sink is made for the size the
+    // first 24 bytes give (checked again against what libpng reads).
+    std::optional<gdi::ShrinkingSink> sink;
+    if (fitWidth > 0 && fitHeight > 0 && src->Size >= 24) {
+        const auto be32 = [&](size_t at) {
+            return std::uint32_t(src->Data[at]) << 24 | std::uint32_t(src->Data[at + 1]) << 16 |
+                   std::uint32_t(src->Data[at + 2]) << 8 | src->Data[at + 3];
+        };
+        const std::uint32_t w = be32(16), h = be32(20);
+        int keptWidth = 0, keptHeight = 0;
+        if (w > 0 && h > 0 && w <= std::uint32_t(gdi::MaxDibSide) && h <= std::uint32_t(gdi::MaxDibSide)) {
+            gdi::FitPictureSize(int(w), int(h), fitWidth, fitHeight, &keptWidth, &keptHeight);
+            if (keptWidth < int(w) || keptHeight < int(h))
+                sink.emplace(int(w), int(h), keptWidth, keptHeight);
+        }
+    }
+    r.Sink = sink ? &*sink : nullptr;
     if (!ReadImage(&r, src, why))
         return nullptr;
+    if (!r.Surface) {
+        cairo_surface_t* kept = sink->Finish();
+        if (!kept)
+            *why = "out of memory";
+        return kept;
+    }
     cairo_surface_t* surface = r.Surface.get();
     unsigned char* data = cairo_image_surface_get_data(surface);
     int stride = cairo_image_surface_get_stride(surface);
     const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-    // Premultiply, as the surface format wants.
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + size_t(y) * stride);
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t p = row[x], a = p >> 24;
-            if (a != 0xFF)
-                row[x] = (a << 24) | ((((p >> 16) & 0xFF) * a / 255) << 16) |
-                         ((((p >> 8) & 0xFF) * a / 255) << 8) | ((p & 0xFF) * a / 255);
-        }
-    }
+    for (int y = 0; y < h; ++y)
+        Premultiply(reinterpret_cast<std::uint32_t*>(data + size_t(y) * stride), w);
     cairo_surface_mark_dirty(surface);
+    if (sink) {
+        // Interlaced: decoded whole, then kept at the smaller size.
+        sink->Surface(surface);
+        cairo_surface_t* kept = sink->Finish();
+        if (!kept)
+            *why = "out of memory";
+        return kept;
+    }
     return r.Surface.release();
 }
 
@@ -174,7 +240,7 @@ cairo_status_t WritePng(void* closure, const unsigned char* data, unsigned int l
 
 namespace gdi {
 
-cairo_surface_t* DecodePngBytes(const void* data, size_t size, const char** why)
+cairo_surface_t* DecodePngBytes(const void* data, size_t size, const char** why, int fitWidth, int fitHeight)
 {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (!data || size < 8 || std::memcmp(data, signature, 8) != 0) {
@@ -182,15 +248,22 @@ cairo_surface_t* DecodePngBytes(const void* data, size_t size, const char** why)
         return nullptr;
     }
     PngSource src{static_cast<const unsigned char*>(data), size, 0};
-    return DecodePng(&src, why);
+    return DecodePng(&src, why, fitWidth, fitHeight);
 }
 
 } // namespace gdi
 
 HBITMAP LoadPng(const void* data, size_t size)
 {
+    return LoadPng(data, size, 0, 0);
+}
+
+HBITMAP LoadPng(const void* data, size_t size, int fitWidth, int fitHeight)
+{
+    PictureMeter meter(fitWidth > 0 && fitHeight > 0 ? CellPictureBudget(fitWidth, fitHeight)
+                                                     : PictureBudget{});
     const char* why = "";
-    TOwnedSurface s(gdi::DecodePngBytes(data, size, &why));
+    TOwnedSurface s(gdi::DecodePngBytes(data, size, &why, fitWidth, fitHeight));
     if (!s)
         throw EInvalidGraphic(std::string("PNG image is not valid: ") + why);
     return CreateBitmapFromSurface(s.get());

@@ -175,6 +175,34 @@ TEST(HTMLPicture, DamagedFilesNeverReadPastTheirEnd)
     EXPECT_FALSE(Four.IsGIFFile());
 }
 
+// A GIF frame read for a cell stays within the cell's budget, however large the frame declares
+// itself and however little data it holds, and its frames are found within the file's bytes
+// whatever their count.
+TEST(HTMLPicture, GifFramesStayWithinACellsBudget)
+{
+    std::vector<TFrameSpec> Many(2000, TFrameSpec{0, 0, 1, 1, 0, 1});
+    Many.push_back({0, 0, 2048, 2048, 0, 2});
+    const Bytes Files[] = {MakeGif({{0, 0, 2048, 2048, 0, 2}}), MakeGif(Many)};
+    for (const Bytes& F : Files) {
+        const Bytes* File = &F;
+        const TGifLayout Layout = GifWalk(File->data(), File->size());
+        ASSERT_FALSE(Layout.Frames.empty());
+        for (Integer Cell : {16, 128}) {
+            SCOPED_TRACE(Cell);
+            PictureReaderTally() = PictureTally{};
+            const PictureBudget Budget = CellPictureBudget(Cell, Cell);
+            try {
+                DeleteObject(
+                    GifDecodeFrame(File->data(), File->size(), Layout, Layout.Frames.size() - 1, Cell, Cell));
+            } catch (const EInvalidGraphic&) {
+            }
+            EXPECT_EQ(PictureReaderTally().Reads, 1);
+            EXPECT_LE(PictureReaderTally().MostWork, Budget.Work);
+            EXPECT_LE(PictureReaderTally().MostBytes, Budget.Bytes);
+        }
+    }
+}
+
 TEST(HTMLPicture, LoadingFailuresAndAddresses)
 {
     THTMLPicture Bad;
