@@ -182,6 +182,10 @@ TEST(EdgeRichEdit, TextSetWithoutAWindowIsKept)
     const Case Cases[] = {
         {"text set", [](TRichEdit* R) { R->SetText("Fresh text"); }, "Fresh text"},
         {"cleared", [](TRichEdit* R) { R->Clear(); }, ""},
+        {"set by message",
+         [](TRichEdit* R) { R->Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("By message")); },
+         "By message"},
+        {"line added", [](TRichEdit* R) { R->Lines()->Add("More"); }, "Old words\r\nMore"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
