@@ -6,8 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace printfileedge {
 
@@ -103,6 +106,74 @@ TEST_F(PrintFileEdge, LongTitlesAreCutBetweenCharacters)
                 << "a character cut at " << I << " of " << Name;
         I += N;
     }
+}
+
+// A job's private file names the process writing it. One left behind by a job whose process
+// died is removed by the next job in its folder; the files of running jobs, links and the
+// user's own files of a like name stay.
+TEST_F(PrintFileEdge, FilesLeftByKilledJobsAreRemoved)
+{
+    // The private file of a running job: hidden, and naming this process.
+    HDC dc = CreateDCA(nullptr, "Edge PDF", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA doc;
+    doc.lpszDocName = "Running";
+    ASSERT_GT(StartDocA(dc, &doc), 0) << GetPrintError(dc);
+    std::string Running;
+    for (const auto& E : fs::directory_iterator(Folder))
+        if (E.path().extension() == ".part")
+            Running = E.path().filename().string();
+    const std::string Self = std::to_string(::getpid()) + "-";
+    const size_t At = Running.find(Self);
+    ASSERT_NE(At, std::string::npos) << "the job's file " << Running << " does not name its process";
+    ASSERT_EQ(Running[0], '.');
+    const std::string Prefix = Running.substr(0, At);
+    struct stat St {};
+    ASSERT_EQ(::lstat((Folder / Running).c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 0777, 0600u) << "a job's file is its user's alone while it is written";
+
+    // A process that has ended.
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(Child, nullptr, 0), Child);
+    const std::string Dead = std::to_string(Child) + "-";
+
+    const fs::path Elsewhere = Folder / "elsewhere";
+    std::ofstream(Elsewhere) << "keep";
+    const std::set<std::string> Kept = {
+        Prefix + "1-abcdef.part",          // a process that runs (init)
+        Prefix + Dead + "abcdef.part.pdf", // not a job's name
+        Prefix + Dead + "abc.part",
+        "x" + Prefix + Dead + "abcdef.part",
+        Prefix.substr(0, Prefix.size() - 1) + "x-" + Dead + "abcdef.part", // another machine
+        Prefix + Dead + "linked.part",                                     // a link
+        "given.pdf",
+        "elsewhere",
+    };
+    for (const std::string& Name : Kept)
+        if (Name.find("linked") != std::string::npos)
+            fs::create_symlink(Elsewhere, Folder / Name);
+        else if (Name != "elsewhere")
+            std::ofstream(Folder / Name) << "keep";
+    std::ofstream(Folder / (Prefix + Dead + "Ab1-_9.part")) << "%PDF- half a job";
+
+    EXPECT_FALSE(PrintOne("Next").empty()) << Error;
+    EXPECT_TRUE(fs::exists(Folder / Running)) << "a running job's file was removed";
+    StartPage(dc);
+    Rectangle(dc, 10, 10, 100, 100);
+    EndPage(dc);
+    EXPECT_GT(EndDoc(dc), 0) << GetPrintError(dc);
+    DeleteDC(dc);
+    std::set<std::string> Left;
+    for (const auto& E : fs::directory_iterator(Folder))
+        Left.insert(E.path().filename().string());
+    std::set<std::string> Expected = Kept;
+    Expected.insert({"Next.pdf", "Running.pdf"});
+    EXPECT_EQ(Left, Expected);
+    std::ifstream In(Elsewhere);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), "keep");
 }
 
 } // namespace printfileedge
