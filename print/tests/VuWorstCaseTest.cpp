@@ -98,9 +98,10 @@ TEST_F(EdgePrintTest, PagesOfEveryAcceptedSizeFitTheirSheet)
         for (int I = 0; I < N; ++I) {
             TVuPage* P = D.AddPage();
             P->SetPageSize(C.Page);
-            // Large enough to be read at the scale the page is printed.
+            // Large enough to be read at the scale the page is printed: the word is about 170 in
+            // wide, and ends inside its page.
             D.Canvas()->SetFontValues("Arial", 3000, 0, TFontStyles{});
-            D.Canvas()->TextOut(C.Page.Width * 0.8, C.Page.Height * 0.8, "Corner" + std::to_string(I + 1),
+            D.Canvas()->TextOut(C.Page.Width - 200, C.Page.Height * 0.8, "Corner" + std::to_string(I + 1),
                                 vuInches);
         }
         D.PagesPerSheet = C.PerSheet;
@@ -119,6 +120,12 @@ TEST_F(EdgePrintTest, PagesOfEveryAcceptedSizeFitTheirSheet)
                                 W.YMax <= S.Height + 0.5)
                         << Name << " at " << W.XMin << "," << W.YMin << "-" << W.XMax << "," << W.YMax
                         << " off the sheet of " << S.Width << " x " << S.Height;
+                    if (N == 4) { // in its own quarter (the pages are portrait, as the sheet)
+                        const double Left = (I - 1) % 2 * S.Width / 2, Top = (I - 1) / 2 * S.Height / 2;
+                        EXPECT_TRUE(W.XMin >= Left && W.XMax <= Left + S.Width / 2 + 0.5 && W.YMin >= Top &&
+                                    W.YMax <= Top + S.Height / 2 + 0.5)
+                            << Name << " at " << W.XMin << "," << W.YMin << " outside its quarter";
+                    }
                 }
             EXPECT_TRUE(Whole) << Name << " is not on the sheet whole";
         }
