@@ -15,6 +15,41 @@ Integer Px(Extended Inches, Integer Ppi)
     return static_cast<Integer>(VuRound(Inches * Ppi));
 }
 
+// The device's drawing library holds coordinates in fixed point (about ±8 million units): a
+// line drawn beyond that comes out wrong or not at all. Lines are cut to this square of pixels
+// around the page's corner first, far larger than any page (1000 in at 1200 dpi).
+constexpr Extended DrawableLimit = 4000000;
+
+// Cuts the segment to the square [-Limit, Limit]²; false when none of it is inside.
+bool ClipSegment(Extended& X1, Extended& Y1, Extended& X2, Extended& Y2, Extended Limit)
+{
+    Extended T0 = 0, T1 = 1;
+    const Extended DX = X2 - X1, DY = Y2 - Y1;
+    // Each edge: P * t <= Q for the points kept.
+    const Extended P[4] = {-DX, DX, -DY, DY};
+    const Extended Q[4] = {X1 + Limit, Limit - X1, Y1 + Limit, Limit - Y1};
+    for (int I = 0; I < 4; ++I) {
+        if (P[I] == 0) {
+            if (Q[I] < 0)
+                return false;
+            continue;
+        }
+        const Extended T = Q[I] / P[I];
+        if (P[I] < 0)
+            T0 = std::max(T0, T);
+        else
+            T1 = std::min(T1, T);
+    }
+    if (T0 > T1)
+        return false;
+    const Extended X0 = X1, Y0 = Y1;
+    X1 = X0 + T0 * DX;
+    Y1 = Y0 + T0 * DY;
+    X2 = X0 + T1 * DX;
+    Y2 = Y0 + T1 * DY;
+    return true;
+}
+
 // The entry a stored index names, with one reference taken for the object that will point at
 // it. A table that has just been loaded answers through its index map, since entries merged
 // while loading no longer sit at their stored positions.
@@ -249,9 +284,13 @@ void TVuSimpleSolidShape::LoadFromValueList(TVuValueList* List)
 void TVuLineObject::DrawToCanvas(TCanvas* Canvas, const TVuObjectDrawData& D)
 {
     TVuSimpleSolidShape::DrawToCanvas(Canvas, D);
-    TRect R = CoordsAsPixels(D.PpiX, D.PpiY);
-    Canvas->MoveTo(R.Left, R.Top);
-    Canvas->LineTo(R.Right, R.Bottom);
+    // Only the part the device can draw: a line may run on far beyond the page.
+    Extended X1 = FCoords.Left * D.PpiX, Y1 = FCoords.Top * D.PpiY, X2 = FCoords.Right * D.PpiX,
+             Y2 = FCoords.Bottom * D.PpiY;
+    if (!ClipSegment(X1, Y1, X2, Y2, DrawableLimit))
+        return;
+    Canvas->MoveTo(static_cast<Integer>(VuRound(X1)), static_cast<Integer>(VuRound(Y1)));
+    Canvas->LineTo(static_cast<Integer>(VuRound(X2)), static_cast<Integer>(VuRound(Y2)));
 }
 
 TVuRectPoints TVuLineObject::BoundingRect(const TVuObjectDrawData& D)

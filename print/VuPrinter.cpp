@@ -659,8 +659,8 @@ void TVuPrinter::Abort()
 // the paper) is scaled down so that none of it is cut off or lands on its neighbour. One page to
 // a sheet prints a page that fits at its own size; two and four to a sheet never scale above
 // what the sheet's own paper needs (the part's size over the page's: 71 and 49 percent on the
-// defaults).
-void TVuPrinter::DrawingArea(Integer P, TRect& Area, Integer& Scale)
+// defaults). The scale is Scale / ScaleOf: whole percents, or millionths below 1 %.
+void TVuPrinter::DrawingArea(Integer P, TRect& Area, Integer& Scale, Integer& ScaleOf)
 {
     Integer W = static_cast<Integer>(VuRound(FMetrics->GetPpiX() * FMetrics->GetPhysicalSizeX()));
     Integer H = static_cast<Integer>(VuRound(FMetrics->GetPpiY() * FMetrics->GetPhysicalSizeY()));
@@ -676,9 +676,15 @@ void TVuPrinter::DrawingArea(Integer P, TRect& Area, Integer& Scale)
         PageW = FPageExtent.Width * FMetrics->GetPpiX();
         PageH = FPageExtent.Height * FMetrics->GetPpiY();
     }
+    // Whole percents down to 1 %; a page that needs less (pages up to 1000 in on a small sheet)
+    // is scaled by millionths, so that it still fits whole.
+    ScaleOf = 100;
     auto FitPercent = [&](Extended PartW, Extended PartH, Integer Most) {
         const Extended Fit = std::min(PartW / PageW, PartH / PageH);
-        return std::clamp<Integer>(static_cast<Integer>(std::floor(Fit * 100)), 1, Most);
+        if (Fit >= 0.01L)
+            return std::min(static_cast<Integer>(std::floor(Fit * 100)), Most);
+        ScaleOf = 1000000;
+        return std::max<Integer>(static_cast<Integer>(std::floor(Fit * ScaleOf)), 1);
     };
     switch (PagesPerSheet) {
     case vuOnePage:
@@ -719,13 +725,13 @@ void TVuPrinter::DrawingArea(Integer P, TRect& Area, Integer& Scale)
 void TVuPrinter::SetDrawingArea(Integer P)
 {
     TRect Area;
-    Integer Scale = 100;
-    DrawingArea(P, Area, Scale);
+    Integer Scale = 100, ScaleOf = 100;
+    DrawingArea(P, Area, Scale, ScaleOf);
     HDC Dc = Printer()->Canvas()->Handle();
     TRect G = FMetrics->GetGutters(FMetrics->GetOrientation());
     SetMapMode(Dc, MM_ANISOTROPIC);
-    SetWindowExtEx(Dc, Area.Right - Area.Left, Area.Bottom - Area.Top, nullptr);
-    SetViewportExtEx(Dc, Area.Right - Area.Left, Area.Bottom - Area.Top, nullptr);
-    ScaleViewportExtEx(Dc, Scale, 100, Scale, 100, nullptr);
+    // Exactly Scale / ScaleOf, not rounded to whole pixels of the area.
+    SetWindowExtEx(Dc, ScaleOf, ScaleOf, nullptr);
+    SetViewportExtEx(Dc, Scale, Scale, nullptr);
     SetViewportOrgEx(Dc, Area.Left - G.Left, Area.Top - G.Top, nullptr);
 }

@@ -148,8 +148,9 @@ public:
     void Abort();
     // Maps page P of the job onto its part of the sheet (see VuPrinter.cpp).
     void SetDrawingArea(Integer PageCounter);
-    // The area and scale SetDrawingArea uses for page P (device pixels of the sheet, percent).
-    void DrawingArea(Integer PageCounter, TRect& Area, Integer& Scale);
+    // The area and scale SetDrawingArea uses for page P: device pixels of the sheet, and
+    // Scale / ScaleOf (ScaleOf 100, a percent, unless the page needs less than 1 %).
+    void DrawingArea(Integer PageCounter, TRect& Area, Integer& Scale, Integer& ScaleOf);
 
 private:
     bool FAborted = false;

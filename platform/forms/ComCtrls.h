@@ -297,8 +297,10 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     // Keeps the rich text (formats and all, not only the characters) while there is no window,
-    // as when the control leaves its parent, and gives it to the next window.
+    // as when the control leaves its parent, and gives it to the next window. Text set while
+    // there is no window replaces it: the next window shows the latest text.
     void DestroyWnd() override;
+    void SetTextValue(const AnsiString& Value) override;
     virtual void SelectionChange();
     virtual void RequestSize(const TRect& Rect);
 

@@ -199,6 +199,13 @@ void TCustomRichEdit::DestroyWnd()
     TCustomMemo::DestroyWnd();
 }
 
+void TCustomRichEdit::SetTextValue(const AnsiString& Value)
+{
+    if (!HandleAllocated())
+        FKeptRichText.reset();
+    TCustomMemo::SetTextValue(Value);
+}
+
 Integer TCustomRichEdit::GetTextLen()
 {
     GETTEXTLENGTHEX G;
@@ -239,6 +246,9 @@ void TCustomRichEdit::RequestSize(const TRect& Rect)
 
 void TCustomRichEdit::WndProc(TMessage& Message)
 {
+    // Without a window the text set by message is the control's own; the kept rich text is old.
+    if (Message.Msg == WM_SETTEXT && !HandleAllocated())
+        FKeptRichText.reset();
     if (Message.Msg == CN_NOTIFY && Message.LParam) {
         const auto* N = reinterpret_cast<const NMHDR*>(Message.LParam);
         if (N->code == EN_SELCHANGE)

@@ -8,12 +8,15 @@
 #include <cairo-ps.h>
 #include <cups/cups.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -662,17 +665,85 @@ std::string SafeFileName(const std::string& title)
     s = Trim(s);
     while (!s.empty() && s.front() == '.')
         s.erase(0, 1);
-    if (s.size() > 120)
-        s.resize(120);
+    if (s.size() > 120) {
+        // Cut between characters: never after the lead byte of a UTF-8 sequence or inside it.
+        size_t cut = 120;
+        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+            --cut;
+        s = Trim(s.substr(0, cut));
+    }
     return s.empty() ? "Document" : s;
 }
 
-// A job's own file beside Target (Target plus a random part plus ".part"): made exclusively, so
-// no other job can have it and an existing file or link of its name is never opened or written
-// through. Name receives the path; null (errno set) when it cannot be made.
-std::FILE* CreateJobFile(const std::string& Target, std::string& Name)
+// The private files of jobs are named ".drawmere-<host>-<process>-XXXXXX.part": short, so that
+// any target name the file system takes leaves room for them, hidden, and naming the process
+// that writes them, so that one left by a job that was killed can be told from a job still
+// running (on this machine, or on another sharing the folder).
+std::string JobFilePrefix()
 {
-    std::string pattern = Target + ".XXXXXX.part";
+    char host[256] = {};
+    if (::gethostname(host, sizeof(host) - 1) != 0 || !host[0])
+        std::strcpy(host, "localhost");
+    std::string tag;
+    for (const char* c = host; *c && tag.size() < 32; ++c)
+        tag += std::isalnum(static_cast<unsigned char>(*c)) || *c == '.' || *c == '-' ? *c : '_';
+    return ".drawmere-" + tag + "-";
+}
+
+// The folder a file is in ("." for a bare name).
+std::string FolderOf(const std::string& File)
+{
+    const size_t slash = File.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : File.substr(0, slash);
+}
+
+// Removes the private files that jobs of this machine left in Folder when their process died
+// before the job was placed or removed. Only regular files of this user whose name is a job
+// file's and whose process is gone are removed: a running job's file, a link or anything a user
+// named stays.
+void RemoveDeadJobFiles(const std::string& Folder)
+{
+    const int dir = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    DIR* d = ::fdopendir(dir);
+    if (!d) {
+        ::close(dir);
+        return;
+    }
+    const std::string prefix = JobFilePrefix();
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        // <prefix><digits>-XXXXXX.part
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + 13)
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || dash > 9 || rest.size() != dash + 12 ||
+            rest.compare(dash + 7, 5, ".part") != 0 ||
+            !std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(dash),
+                         [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+        if (pid <= 0 || pid == self || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st {};
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            ::unlinkat(dir, name.c_str(), 0);
+    }
+    ::closedir(d);
+}
+
+// A job's own file in Folder (a private name, see JobFilePrefix): made exclusively and readable
+// only by the user while it is written, so no other job can have it and an existing file or
+// link of its name is never opened or written through. Name receives the path; null (errno
+// set) when it cannot be made.
+std::FILE* CreateJobFile(const std::string& Folder, std::string& Name)
+{
+    RemoveDeadJobFiles(Folder);
+    std::string pattern = Folder + "/" + JobFilePrefix() + std::to_string(::getpid()) + "-XXXXXX.part";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     int fd = ::mkostemps(buf.data(), 5, O_CLOEXEC);
@@ -688,6 +759,19 @@ std::FILE* CreateJobFile(const std::string& Target, std::string& Name)
     }
     Name = buf.data();
     return f;
+}
+
+// The mode a file the user's programs make gets: 0666 less the process's umask.
+mode_t UsualFileMode()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "Umask:") == 0)
+            return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    const mode_t mask = ::umask(077); // no /proc: read it by setting it back at once
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 // Moves a file printer's finished job to Base + Ext, or else Base (2) + Ext and so on: the first
@@ -743,6 +827,9 @@ bool CloseDocument(PrinterDC& pdc, std::string& error)
             ok = false;
             error = std::strerror(errno);
         }
+        // The finished job, private while it was written, gets the mode of the user's files.
+        if (!pdc.DirectOutput && !pdc.SendToCups && ok)
+            (void)::fchmod(fileno(pdc.Out), UsualFileMode());
         if (std::fclose(pdc.Out) != 0 && ok) {
             ok = false;
             error = std::strerror(errno);
@@ -1104,7 +1191,8 @@ int StartDocA(HDC hdc, const DOCINFOA* doc)
     if (pdc->DirectOutput)
         pdc->Out = std::fopen(pdc->TempFile.c_str(), "wb");
     else if (!pdc->SendToCups)
-        pdc->Out = CreateJobFile(pdc->FinalFile, pdc->TempFile);
+        pdc->Out = CreateJobFile(pdc->FreeNameBase.empty() ? FolderOf(pdc->FinalFile) : pdc->Printer.Folder,
+                                 pdc->TempFile);
     if (!pdc->Out) {
         pdc->Error = "cannot write \"" + (pdc->TempFile.empty() ? pdc->FinalFile : pdc->TempFile) +
                      "\": " + std::strerror(errno);

@@ -15,7 +15,10 @@
 // A file printer's job is written into a file of its own, made exclusively beside its target
 // (never an existing file or link), and placed at EndDoc under "<title>.pdf", "<title> (2).pdf"
 // and so on: the first name free at that moment, never replacing a file or link. Programs
-// printing into one folder at the same time each keep their own jobs.
+// printing into one folder at the same time each keep their own jobs. That file is hidden,
+// the user's alone while it is written, and names the process writing it
+// (".drawmere-<host>-<process>-XXXXXX.part"); a job removes the ones that jobs killed before
+// they ended left in its folder. A printed file gets the mode the user's umask gives.
 //
 // User-interface thread only.
 

@@ -23,17 +23,17 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace printmatrix {
 
 using uitest::CommandOutput;
 
-struct Word {
+struct SheetWord {
     std::string Text;
     double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
 };
 struct Sheet {
     double Width = 0, Height = 0;
-    std::vector<Word> Words;
+    std::vector<SheetWord> Words;
 };
 
 // Every sheet of a PDF with its words (pdftotext -bbox), in points.
@@ -47,7 +47,7 @@ std::vector<Sheet> ReadSheets(const fs::path& Pdf)
         const size_t End = Out.find("</page>", At);
         for (size_t W = Out.find("<word ", At); W != std::string::npos && W < End;
              W = Out.find("<word ", W + 1)) {
-            Word X;
+            SheetWord X;
             std::sscanf(Out.c_str() + W, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">",
                         &X.XMin, &X.YMin, &X.XMax, &X.YMax);
             const size_t Start = Out.find('>', W) + 1;
@@ -139,7 +139,7 @@ protected:
         // Every word printed once, on the sheet and in the part of its own page.
         std::map<std::string, int> Seen;
         for (const Sheet& S : Sheets)
-            for (const Word& W : S.Words)
+            for (const SheetWord& W : S.Words)
                 ++Seen[W.Text];
         for (size_t I = 0; I < Pages.size(); ++I) {
             const Sheet& S = Sheets[I / PerSheetN];
@@ -147,7 +147,7 @@ protected:
             PartOf(S, PerSheet, static_cast<int>(I % PerSheetN), L, T, R, B);
             for (const std::string& Name : WordsOfPage[I]) {
                 EXPECT_EQ(Seen[Name], 1) << Name << " printed " << Seen[Name] << " times";
-                for (const Word& W : S.Words)
+                for (const SheetWord& W : S.Words)
                     if (W.Text == Name) {
                         const double Slack = 0.5;
                         EXPECT_TRUE(W.XMin >= L - Slack && W.XMax <= R + Slack && W.YMin >= T - Slack &&
@@ -193,4 +193,4 @@ TEST_F(VuPrintMatrixTest, EveryWordOnceInsideItsOwnPartOfItsSheet)
     }
 }
 
-} // namespace
+} // namespace printmatrix

@@ -93,8 +93,9 @@ TEST_F(VuPrinterTest, DefaultsWithoutAPrinter)
         P.PagesPerSheet = C.Per;
         P.SetOrientation(C.Sheet);
         TRect Area;
-        Integer Scale = 0;
-        P.DrawingArea(C.Page, Area, Scale);
+        Integer Scale = 0, ScaleOf = 0;
+        P.DrawingArea(C.Page, Area, Scale, ScaleOf);
+        EXPECT_EQ(100, ScaleOf);
         EXPECT_EQ(C.Area.Left, Area.Left) << C.Per << " " << C.Page;
         EXPECT_EQ(C.Area.Top, Area.Top) << C.Per << " " << C.Page;
         EXPECT_EQ(C.Area.Right, Area.Right) << C.Per << " " << C.Page;
