@@ -1128,6 +1128,9 @@ public:
         while (!Subs.empty())
             LeaveSub(Subs.size() - 1);
         const Integer Pos = AnchorIndex() + 1;
+        // The selected cells and undo steps of the columns from Pos on move one right (before
+        // the rows are copied below).
+        ColumnsEdited([Pos](Integer I) { return I >= Pos ? I + 1 : I; });
         std::vector<TModelRow> Now;
         std::string Value;
         for (TModelRow& M : Rows) {
@@ -1141,7 +1144,6 @@ public:
                 M.Hidden = false;
             Now.push_back(M);
         }
-        ColumnsEdited([Pos](Integer I) { return I >= Pos ? I + 1 : I; });
         for (TModelRow& M : Now) {
             if (M.KeptSel && M.HasKept)
                 M.Cells.insert(Pos);
