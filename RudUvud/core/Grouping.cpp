@@ -158,20 +158,44 @@ bool TDidAririzEvar::KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Valu
     return true;
 }
 
-std::vector<Integer> TDidAririzEvar::ContractedNodeKeys()
+std::vector<TDidAririzEvar::TNodeMark> TDidAririzEvar::ContractedNodeKeys()
 {
-    std::vector<Integer> Keys;
-    for (Integer R = FixedRows(); R < RowCount(); ++R)
-        if (TCellGraphic* G = NodeGraphic(R); G && G->CellBoolean)
-            Keys.push_back(GroupRowKey(RealRowIndex(R)));
-    return Keys;
+    std::vector<TNodeMark> Marks;
+    const Integer Total = TotalRowCount();
+    for (Integer R = FixedRows(); R < RowCount(); ++R) {
+        TCellGraphic* G = NodeGraphic(R);
+        if (!G || !G->CellBoolean)
+            continue;
+        const Integer Real = RealRowIndex(R);
+        if (!GroupMadeRow(Real)) {
+            Marks.push_back({GroupRowKey(Real), -1});
+            continue;
+        }
+        Integer Depth = 0, Below = Real + 1;
+        for (; Below < Total && GroupMadeRow(Below); ++Below)
+            ++Depth;
+        if (Below < Total)
+            Marks.push_back({GroupRowKey(Below), Depth});
+    }
+    return Marks;
 }
 
-void TDidAririzEvar::ContractNodeKeys(const std::vector<Integer>& Keys)
+void TDidAririzEvar::ContractNodeKeys(const std::vector<TNodeMark>& Marks)
 {
-    for (Integer Key : Keys)
-        if (const Integer R = RowTables().RowOfKey(Key, TotalRowCount()); R >= 0)
+    const Integer Total = TotalRowCount();
+    for (const TNodeMark& M : Marks) {
+        Integer R = RowTables().RowOfKey(M.Key, Total);
+        // A group's header: Depth+1 rows above its first data row, all of them made by grouping.
+        if (R >= 0 && M.Depth >= 0) {
+            const Integer Data = R;
+            R -= M.Depth + 1;
+            for (Integer K = R; K < Data && R >= FixedRows(); ++K)
+                if (!GroupMadeRow(K))
+                    R = -1;
+        }
+        if (R >= FixedRows())
             ContractNode(R);
+    }
 }
 
 // ---- Group and UnGroup ----------------------------------------------------------------------------
@@ -333,7 +357,7 @@ void TDidAririzEvar::UnGroup()
     // the contracted groups.
     const Integer ColKey = FNodes.GroupColKey, Col = FNodes.GroupColumn;
     const std::vector<Integer> Subs = SubGroupColumns();
-    const std::vector<Integer> Contracted = ContractedNodeKeys();
+    const std::vector<TNodeMark> Contracted = ContractedNodeKeys();
     const bool AutoSort = FSortSettings->AutoSortForGrouping;
     {
         THeldListener Held(OnCellsChanged);
@@ -482,7 +506,7 @@ void TDidAririzEvar::SubGroup(Integer ACol)
     if (ACol < FixedCols() || ACol < 0 || ACol >= ColCount() || FNodes.GroupColumn == -1)
         return;
     StructureChanging();
-    const std::vector<Integer> Contracted = ContractedNodeKeys();
+    const std::vector<TNodeMark> Contracted = ContractedNodeKeys();
     const size_t Before = FNodes.SubGroups.size();
     {
         THeldListener Held(OnCellsChanged);
@@ -608,7 +632,7 @@ void TDidAririzEvar::SubUnGroup(Integer ACol)
         return;
     StructureChanging();
     const TGridNodeState::TSubGroupKeep Was = FNodes.SubGroups[static_cast<size_t>(Index)];
-    const std::vector<Integer> Contracted = ContractedNodeKeys();
+    const std::vector<TNodeMark> Contracted = ContractedNodeKeys();
     {
         THeldListener Held(OnCellsChanged);
         SubUnGroupRows(static_cast<size_t>(Index));

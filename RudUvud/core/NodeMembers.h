@@ -128,9 +128,16 @@ void SetOwnCell(Integer RC, Integer ARealRow, const AnsiString& Value);
 // summary, or a row of a sub-group).
 Integer GroupRowKey(Integer ARealRow);
 bool GroupMadeRow(Integer ARealRow);
-// The keys of the shown contracted nodes, and those nodes contracted again.
-std::vector<Integer> ContractedNodeKeys();
-void ContractNodeKeys(const std::vector<Integer>& Keys);
+// The shown contracted nodes, and those nodes contracted again. A node the program put on a
+// data row is known by that row's key; a header grouping made (made anew when a cancelled
+// UnGroup groups again) by the key of the first data row under it and the number of headers in
+// between.
+struct TNodeMark {
+    Integer Key;
+    Integer Depth; // -1: Key is the node's own row
+};
+std::vector<TNodeMark> ContractedNodeKeys();
+void ContractNodeKeys(const std::vector<TNodeMark>& Marks);
 
 public:
 bool KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Value, bool Write) override;

@@ -566,9 +566,18 @@ TEST_F(GroupingTest, ProgramSortOfAGroupedGridSortsInsideTheGroups)
     EXPECT_EQ(Dump(), (Rows{"N3|A|", "|a1|1", "|a2|2", "S||", "N3|B|", "|b1|3", "|b2|4", "S||"}));
 }
 
+// Which real rows are hidden (by contracted groups among others).
+static std::vector<bool> HiddenRows(TDidAririzEvar* G)
+{
+    std::vector<bool> V;
+    for (Integer R = 0; R < G->TotalRowCount(); ++R)
+        V.push_back(G->IsHiddenRow(R));
+    return V;
+}
+
 // A listener of the changed cells that cancels UnGroup, SubGroup or SubUnGroup leaves the grid as
-// it was: still grouped (and sub-grouped) with the same rows; the next UnGroup gives everything
-// back.
+// it was: still grouped (and sub-grouped) with the same rows, the contracted groups contracted;
+// the next UnGroup gives everything back.
 TEST_F(GroupingTest, CancelledUnGroupAndSubGroupLeaveTheGridAsItWas)
 {
     struct Case {
@@ -583,8 +592,13 @@ TEST_F(GroupingTest, CancelledUnGroupAndSubGroupLeaveTheGridAsItWas)
         {"SubUnGroup", true, [](TDidAririzEvar* G) { G->SubUnGroup(2); }},
     };
     for (const Case& K : Cases)
-        for (Integer At = 1; At <= 2; ++At) {
-            SCOPED_TRACE(::testing::Message() << K.Name << " cancelled at change " << At);
+        for (Integer At = 1; At <= 4; ++At) {
+            // 1, 2: every group open; 3, 4: the first group (real row 1) contracted, then all.
+            const Integer Contract = At > 2 ? At - 2 : 0;
+            SCOPED_TRACE(::testing::Message() << K.Name << " cancelled at change " << 2 - At % 2
+                                              << (Contract == 1   ? ", first group contracted"
+                                                  : Contract == 2 ? ", all contracted"
+                                                                  : ""));
             G = NumberedGrid(Form);
             for (Integer R = 1; R < 10; ++R) {
                 G->SetCells(2, R, std::to_string(200 + R / 4));
@@ -594,11 +608,16 @@ TEST_F(GroupingTest, CancelledUnGroupAndSubGroupLeaveTheGridAsItWas)
             G->Group(2);
             if (K.SubFirst)
                 G->SubGroup(2);
+            if (Contract == 1)
+                G->ContractNode(1);
+            else if (Contract == 2)
+                G->ContractAll();
             const std::vector<std::string> Before = AllCells(G);
-            const Integer Cols = G->ColCount();
+            const std::vector<bool> Hidden = HiddenRows(G);
+            const Integer Cols = G->ColCount(), Rows = G->RowCount();
             Integer Seen = 0;
             G->OnCellsChanged = [&Seen, At](TObject*, const TRect&) {
-                if (++Seen == At)
+                if (++Seen == 2 - At % 2)
                     Abort();
             };
             bool Cancelled = false;
@@ -612,6 +631,8 @@ TEST_F(GroupingTest, CancelledUnGroupAndSubGroupLeaveTheGridAsItWas)
                 EXPECT_EQ(G->GroupColumn(), 2);
                 EXPECT_EQ(G->ColCount(), Cols);
                 EXPECT_EQ(AllCells(G), Before);
+                EXPECT_EQ(G->RowCount(), Rows);
+                EXPECT_EQ(HiddenRows(G), Hidden);
             }
             EXPECT_EQ(G->UpdateLockCount(), 0);
             G->UnGroup();
