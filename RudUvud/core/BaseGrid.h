@@ -271,6 +271,14 @@ public:
         SetCellEx(ACol, ARealRow, Value);
     }
     virtual Integer ShownRowOf(Integer ARealRow) { return ARealRow; }
+    // A column taken out of the grid for a while (the grouped column) keeps its cells apart:
+    // the cell of the column with key ColKey in real row ARealRow is read into Value, or written
+    // from it with Write. False when no column of that key is kept.
+    virtual bool KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Value, bool Write)
+    {
+        (void)ColKey, (void)ARealRow, (void)Value, (void)Write;
+        return false;
+    }
     // The key of real row ARealRow (see UndoRowKey), for a change of a cell out of view.
     virtual Integer UndoRealRowKey(Integer ARealRow) { return ARealRow; }
     // The rows a merged block reaches: blocks are kept by real row (a covered cell's offset is

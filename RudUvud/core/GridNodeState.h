@@ -7,6 +7,7 @@
 #include "RudUvud/core/GridTypes.h"
 
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct TGridNodeState {
@@ -15,16 +16,28 @@ struct TGridNodeState {
     Integer GroupColKey = -1;  // the undo key of the grouped column, given back on UnGroup
     AnsiString GroupColHeader; // FGroupColHeader
     AnsiString GroupColFooter; // FGroupColFooter
-    // Where the grouped column stood: the key of the real column before it (-1: it was the first),
-    // so that UnGroup puts it back in its real place, hidden columns around it included.
-    Integer GroupColPrevKey = -1;
-    // What Group never saw: the texts of the grouped column in rows hidden at the time (by row
-    // key), and the disjunct cells selected in the column (row keys). UnGroup gives them back.
-    std::unordered_map<Integer, AnsiString> GroupColHidden;
+    // Where the grouped column stood: the keys of the real columns before it, the nearest first,
+    // so that UnGroup puts it back right after the nearest of them still there, hidden columns
+    // around it included, whatever columns were moved, inserted or removed while grouped.
+    std::vector<Integer> GroupColPrevKeys;
+    // What grouping keeps, by row key, so that UnGroup gives every row its own value back
+    // whatever changed while grouped: each data row's text of the grouped column (hidden rows'
+    // too), the rows Group made (headers and summaries, with their group's value: a header is
+    // known by its key, never guessed from a node) and the disjunct cells selected in the column.
+    std::unordered_map<Integer, AnsiString> GroupValues;
+    std::unordered_map<Integer, AnsiString> GroupRows;
     std::vector<Integer> GroupColSelected;
-    // The columns of the sub-groups in force, oldest first. Kept apart from the grouped column,
-    // so that ungrouping brings back the column Group took out.
-    std::vector<Integer> SubGroups;
+    // A sub-group in force: its column (the display column it was made on and the column's key),
+    // the texts it emptied in the data rows (by row key) and the rows it made.
+    struct TSubGroupKeep {
+        Integer Col = -1;
+        Integer ColKey = -1;
+        std::unordered_map<Integer, AnsiString> Emptied;
+        std::unordered_set<Integer> Rows;
+    };
+    // The sub-groups in force, oldest first. Kept apart from the grouped column, so that
+    // ungrouping brings back the column Group took out.
+    std::vector<TSubGroupKeep> SubGroups;
     // Above 0 while an operation over many nodes runs: the footer is recalculated once at its
     // end instead of after every node.
     Integer Bulk = 0;

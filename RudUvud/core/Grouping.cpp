@@ -66,8 +66,139 @@ void TDidAririzEvar::SetGroupColumn(Integer ACol)
 
 std::vector<Integer> TDidAririzEvar::SubGroupColumns() const
 {
-    return FNodes.SubGroups;
+    std::vector<Integer> Cols;
+    for (const auto& K : FNodes.SubGroups)
+        Cols.push_back(K.Col);
+    return Cols;
 }
+
+// ---- What grouping keeps -------------------------------------------------------------------------
+
+namespace {
+
+// The program's cells-changed listener, held while a grouping operation runs: told once when the
+// change is whole, so that a cancel from it meets a grid it can be taken back from.
+class THeldListener {
+public:
+    explicit THeldListener(TCellsChangedEvent& Slot) : FSlot(Slot), FHeld(std::move(Slot))
+    {
+        FSlot = nullptr;
+    }
+    THeldListener(const THeldListener&) = delete;
+    THeldListener& operator=(const THeldListener&) = delete;
+    ~THeldListener() { Release(); }
+    void Release()
+    {
+        if (FReleased)
+            return;
+        FReleased = true;
+        if (!FSlot)
+            FSlot = std::move(FHeld);
+    }
+
+private:
+    TCellsChangedEvent& FSlot;
+    TCellsChangedEvent FHeld;
+    bool FReleased = false;
+};
+
+} // namespace
+
+AnsiString TDidAririzEvar::OwnCell(Integer RC, Integer ARealRow)
+{
+    if (IsHiddenRow(ARealRow))
+        return GetCellsEx(RC, ARealRow);
+    return GetGridCell(RC, DisplRowIndex(ARealRow));
+}
+
+void TDidAririzEvar::SetOwnCell(Integer RC, Integer ARealRow, const AnsiString& Value)
+{
+    if (IsHiddenRow(ARealRow)) {
+        if (TGridCell* C = RowTables().HiddenCell(ARealRow, RC, !Value.empty()))
+            C->Text = Value;
+        return;
+    }
+    const Integer D = DisplRowIndex(ARealRow);
+    if (GetGridCell(RC, D) != Value)
+        SetGridCell(RC, D, Value);
+}
+
+Integer TDidAririzEvar::GroupRowKey(Integer ARealRow)
+{
+    return RowTables().RowKey(ARealRow, TotalRowCount());
+}
+
+bool TDidAririzEvar::GroupMadeRow(Integer ARealRow)
+{
+    if (FNodes.GroupColumn == -1)
+        return false;
+    const Integer Key = GroupRowKey(ARealRow);
+    if (FNodes.GroupRows.count(Key))
+        return true;
+    for (const auto& K : FNodes.SubGroups)
+        if (K.Rows.count(Key))
+            return true;
+    return false;
+}
+
+bool TDidAririzEvar::KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Value, bool Write)
+{
+    if (FNodes.GroupColumn == -1 || ColKey != FNodes.GroupColKey || ARealRow < 0 ||
+        ARealRow >= TotalRowCount())
+        return false;
+    const Integer Key = GroupRowKey(ARealRow);
+    if (FNodes.GroupRows.count(Key))
+        return false; // a header row has no cell of the column
+    if (Write)
+        FNodes.GroupValues[Key] = Value;
+    else if (const auto It = FNodes.GroupValues.find(Key); It != FNodes.GroupValues.end())
+        Value = It->second;
+    else
+        Value.clear();
+    return true;
+}
+
+std::vector<TDidAririzEvar::TNodeMark> TDidAririzEvar::ContractedNodeKeys()
+{
+    std::vector<TNodeMark> Marks;
+    const Integer Total = TotalRowCount();
+    for (Integer R = FixedRows(); R < RowCount(); ++R) {
+        TCellGraphic* G = NodeGraphic(R);
+        if (!G || !G->CellBoolean)
+            continue;
+        const Integer Real = RealRowIndex(R);
+        if (!GroupMadeRow(Real)) {
+            Marks.push_back({GroupRowKey(Real), -1});
+            continue;
+        }
+        Integer Depth = 0, Below = Real + 1;
+        for (; Below < Total && GroupMadeRow(Below); ++Below)
+            ++Depth;
+        if (Below < Total)
+            Marks.push_back({GroupRowKey(Below), Depth});
+    }
+    return Marks;
+}
+
+void TDidAririzEvar::ContractNodeKeys(const std::vector<TNodeMark>& Marks)
+{
+    const Integer Total = TotalRowCount();
+    for (const TNodeMark& M : Marks) {
+        Integer R = RowTables().RowOfKey(M.Key, Total);
+        // A group's header: Depth+1 rows above its first data row, all of them made by grouping.
+        if (R >= 0 && M.Depth >= 0) {
+            const Integer Data = R;
+            R -= M.Depth + 1;
+            for (Integer K = R; K < Data && R >= FixedRows(); ++K)
+                if (!GroupMadeRow(K))
+                    R = -1;
+        }
+        if (R >= FixedRows())
+            ContractNode(R);
+    }
+}
+
+// ---- Group and UnGroup ----------------------------------------------------------------------------
 
 void TDidAririzEvar::Group(Integer ACol)
 {
@@ -81,6 +212,25 @@ void TDidAririzEvar::Group(Integer ACol)
         return;
     // An open edit ends on its own cell first (its validation is the program's say too).
     StructureChanging();
+    {
+        THeldListener Held(OnCellsChanged);
+        GroupRowsBy(ACol);
+    }
+    // The program's listener is told once of the whole change; one that cancels takes it back.
+    try {
+        CellsChanged(TRect{0, First, ColCount() - 1, RowCount() - 1});
+    } catch (...) {
+        THeldListener Quiet(OnCellsChanged);
+        UnGroupRows();
+        Invalidate();
+        NodeFooter();
+        throw;
+    }
+}
+
+void TDidAririzEvar::GroupRowsBy(Integer ACol)
+{
+    const Integer First = HeaderRowCount();
     const TUpdateBracket Update(this);
     TCounterHold Bulk(FNodes.Bulk);
     TGrouping* Look = FGrouping.get();
@@ -108,6 +258,15 @@ void TDidAririzEvar::Group(Integer ACol)
             Values.push_back(std::move(Cur));
         }
     }
+    // Every data row keeps its own value by its key, hidden rows too: UnGroup gives each its own
+    // back whatever happens to the rows and columns in between.
+    FNodes.GroupValues.clear();
+    FNodes.GroupRows.clear();
+    {
+        const Integer Total = TotalRowCount();
+        for (Integer R = FixedRows(); R < Total - FCore.FixedFooters; ++R)
+            FNodes.GroupValues[RowTables().RowKey(R, Total)] = OwnCell(RC, R);
+    }
     // Final places: each group's header before its rows, its summary after them.
     const Integer Added = Summary ? 2 : 1;
     const Integer N = static_cast<Integer>(Starts.size());
@@ -119,20 +278,18 @@ void TDidAririzEvar::Group(Integer ACol)
         if (Summary)
             Pos.push_back(GroupEnd(K) + K * Added + 1);
     }
-    // A listener that cancels while the rows and the column change takes the grouping back:
-    // UnGroup once the grouping is recorded, else the rows opened for it go again (with their
-    // records). The program's listener is not told of the way back, so that it cannot stop it.
+    // Anything that fails while the rows and the column change takes the grouping back: UnGroup
+    // once the grouping is recorded, else the rows opened for it go again (with their records).
     TScopeExit Rollback([this, &Pos] {
-        TCellsChangedEvent Listener = std::move(OnCellsChanged);
-        OnCellsChanged = nullptr;
-        TScopeExit Back([this, &Listener] { OnCellsChanged = std::move(Listener); });
         if (FNodes.GroupColumn != -1) {
-            UnGroup();
+            UnGroupRows();
             return;
         }
         for (Integer P : Pos)
             DropNode(P);
         RemoveRowsAt(Pos);
+        FNodes.GroupValues.clear();
+        FNodes.GroupRows.clear();
     });
     InsertRowsAt(Pos);
     const Integer HC = RealColIndex(H);
@@ -140,29 +297,28 @@ void TDidAririzEvar::Group(Integer ACol)
         const Integer Rows = GroupEnd(K) - Starts[K];
         const Integer Header = Starts[K] + K * Added;
         SetCellEx(HC, Header, Values[K]);
+        FNodes.GroupRows[GroupRowKey(RealRowIndex(Header))] = Values[K];
         if (!Look->MergeHeader)
             ApplyRowColors(Header, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
         AddNode(RealRowIndex(Header), Rows + 1);
         if (Summary) {
             const Integer S = Header + Rows + 1;
+            FNodes.GroupRows[GroupRowKey(RealRowIndex(S))] = Values[K];
             AddSummary(RealRowIndex(S));
             if (!Look->MergeSummary)
                 ApplyRowColors(S, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
         }
     }
     // What UnGroup needs to put the column back as it was: its place among the real columns, its
-    // key (undo keeps finding its changes), the texts of the rows the walk did not see (hidden
-    // ones) and its selected cells, by row key.
+    // key (undo keeps finding its changes) and its selected cells, by row key.
     const Integer Total = TotalRowCount();
     FNodes.GroupColWidth = ColWidths(ACol);
     FNodes.GroupColHeader = FixedRows() > 0 ? GetGridCell(RC, 0) : AnsiString();
     FNodes.GroupColFooter = FCore.FixedFooters > 0 ? GetGridCell(RC, RowCount() - 1) : AnsiString();
     FNodes.GroupColKey = RowTables().ColKey(RC);
-    FNodes.GroupColPrevKey = RowTables().ColKey(RC - 1);
-    FNodes.GroupColHidden.clear();
-    for (const TGridItem& E : RowTables().Hidden())
-        if (RC < static_cast<Integer>(E.Items.size()) && !E.Items[static_cast<size_t>(RC)].Text.empty())
-            FNodes.GroupColHidden[RowTables().RowKey(E.Idx, Total)] = E.Items[static_cast<size_t>(RC)].Text;
+    FNodes.GroupColPrevKeys.clear();
+    for (Integer C = RC - 1; C >= 0; --C)
+        FNodes.GroupColPrevKeys.push_back(RowTables().ColKey(C));
     FNodes.GroupColSelected.clear();
     for (Integer R : FSel.SelectedCells.RealRowsIn(RC))
         FNodes.GroupColSelected.push_back(RowTables().RowKey(R, Total));
@@ -196,20 +352,75 @@ void TDidAririzEvar::UnGroup()
 {
     if (FNodes.GroupColumn <= 0)
         return;
+    StructureChanging();
+    // What a cancel needs to make the grouping again: the column (by key), the sub-groups and
+    // the contracted groups.
+    const Integer ColKey = FNodes.GroupColKey, Col = FNodes.GroupColumn;
+    const std::vector<Integer> Subs = SubGroupColumns();
+    const std::vector<TNodeMark> Contracted = ContractedNodeKeys();
+    const bool AutoSort = FSortSettings->AutoSortForGrouping;
+    {
+        THeldListener Held(OnCellsChanged);
+        UnGroupRows();
+    }
+    try {
+        CellsChanged(TRect{0, FixedRows(), ColCount() - 1, RowCount() - 1});
+    } catch (...) {
+        THeldListener Quiet(OnCellsChanged);
+        FSortSettings->AutoSortForGrouping = false;
+        TScopeExit Back([this, AutoSort] { FSortSettings->AutoSortForGrouping = AutoSort; });
+        if (const Integer RC = RowTables().ColOfKey(ColKey); RC >= 0 && !IsHiddenColumn(RC)) {
+            GroupRowsBy(DisplColIndex(RC));
+            FNodes.GroupColumn = Col;
+            for (Integer S : Subs)
+                SubGroupRows(S);
+            ContractNodeKeys(Contracted);
+        }
+        throw;
+    }
+}
+
+void TDidAririzEvar::UnGroupRows()
+{
     {
         const TUpdateBracket Update(this);
         TCounterHold Bulk(FNodes.Bulk);
         ExpandAll();
         // The sub-groups go first, newest first, so that every column is back where Group found it.
         while (!FNodes.SubGroups.empty())
-            SubUnGroup(FNodes.SubGroups.back());
+            SubUnGroupRows(FNodes.SubGroups.size() - 1);
         TGrouping* Look = FGrouping.get();
-        Integer GC = FNodes.GroupColumn;
+        Integer Prev = -1;
+        for (Integer Key : FNodes.GroupColPrevKeys)
+            if ((Prev = RowTables().ColOfKey(Key)) >= 0)
+                break;
+        // A merged block over the column's place (reaching from its column before to the one
+        // after) takes the column in: split here, merged again one column wider below.
+        struct TWide {
+            Integer Col, FirstKey, LastKey, SpanX;
+        };
+        std::vector<TWide> Wide;
+        if (Prev >= 0 && Prev + 1 < TotalColCount())
+            for (Integer D = 0; D < RowCount(); ++D) {
+                const TBlockBase B = BlockBase(Prev, D);
+                if (B.Record && !B.Hidden && B.RealRow == RealRowIndex(D) && B.Col + B.SpanX > Prev &&
+                    !GroupMadeRow(B.RealRow)) {
+                    Wide.push_back(
+                        {B.Col, GroupRowKey(B.RealRow), GroupRowKey(B.RealRow + B.SpanY), B.SpanX});
+                    SplitCells(B.Col, D);
+                }
+            }
+        // Columns hidden or removed while grouped leave fewer shown columns: the column comes
+        // back at the end then, and moves to its own real place below.
+        Integer GC = std::min(FNodes.GroupColumn, ColCount());
         InsertCols(GC, 1);
         // Back in its own real place: right after the real column that stood before it, hidden
         // or not (the new column first follows the shown column before it).
         Integer RC = RealColIndex(GC);
-        if (const Integer Prev = RowTables().ColOfKey(FNodes.GroupColPrevKey); Prev >= 0) {
+        for (Integer Key : FNodes.GroupColPrevKeys)
+            if ((Prev = RowTables().ColOfKey(Key)) >= 0)
+                break;
+        if (Prev >= 0) {
             const Integer Want = Prev < RC ? Prev + 1 : Prev;
             if (Want != RC) {
                 RealColumnMoved(RC, Want);
@@ -218,56 +429,68 @@ void TDidAririzEvar::UnGroup()
             }
         }
         RowTables().RestoreColKey(RC, FNodes.GroupColKey);
-        FNodes.GroupColKey = FNodes.GroupColPrevKey = -1;
+        FNodes.GroupColKey = -1;
+        FNodes.GroupColPrevKeys.clear();
         SetColWidths(GC, FNodes.GroupColWidth);
-        const Integer H = GC == 1 ? 2 : 1;
-        const Integer HC = RealColIndex(H);
         if (FixedRows() > 0)
-            SetCellEx(RC, 0, FNodes.GroupColHeader);
+            SetGridCell(RC, 0, FNodes.GroupColHeader);
         if (FCore.FixedFooters > 0)
-            SetCellEx(RC, RowCount() - 1, FNodes.GroupColFooter);
-        // The rows Group did not see (hidden then) get their own texts back, shown or hidden now.
+            SetGridCell(RC, RowCount() - 1, FNodes.GroupColFooter);
+        // The rows Group made go whether shown or hidden (by hand or by a filter) now.
+        {
+            const Integer Total = TotalRowCount();
+            std::vector<Integer> Hidden;
+            for (const auto& Made : FNodes.GroupRows)
+                if (const Integer R = RowTables().RowOfKey(Made.first, Total); R >= 0 && IsHiddenRow(R))
+                    Hidden.push_back(R);
+            std::sort(Hidden.begin(), Hidden.end());
+            for (auto It = Hidden.rbegin(); It != Hidden.rend(); ++It)
+                UnHideRow(*It);
+        }
+        // Each data row gets its own value back, by its key; a row the program added while
+        // grouped takes the value of the group it stands in. Header and summary rows (known by
+        // their keys) are emptied here and removed together in one pass.
         const Integer Total = TotalRowCount();
-        auto Saved = [&](Integer Real) -> const AnsiString* {
-            if (FNodes.GroupColHidden.empty())
-                return nullptr;
-            const auto It = FNodes.GroupColHidden.find(RowTables().RowKey(Real, Total));
-            return It == FNodes.GroupColHidden.end() ? nullptr : &It->second;
-        };
-        for (const auto& [Key, Text] : FNodes.GroupColHidden)
-            if (const Integer R = RowTables().RowOfKey(Key, Total); R >= 0 && IsHiddenRow(R))
-                SetCellsEx(RC, R, Text);
-        // Each data row gets its group's value back; header and summary rows are emptied here and
-        // removed together in one pass.
         AnsiString Value;
         std::vector<Integer> Gone;
-        for (Integer I = FixedRows(); I <= RowCount() - FCore.FixedFooters - 1; ++I) {
-            if (NodeGraphic(I)) {
-                Value = GetGridCell(HC, I);
-                DropNode(I);
-                ClearPropCell(0, I);
-                if (Look->MergeHeader)
-                    SplitCells(1, I);
-                else
-                    ResetRowColors(I, Look->HeaderColor, Look->HeaderColorTo);
-            } else if (IsSummary(I)) {
-                if (Look->MergeSummary)
-                    SplitCells(1, I);
-                else
-                    ResetRowColors(I, Look->SummaryColor, Look->SummaryColorTo);
-            } else {
-                const AnsiString* T = Saved(RealRowIndex(I));
-                SetCellEx(RC, I, T ? *T : Value);
+        for (Integer R = FixedRows(); R < Total - FCore.FixedFooters; ++R) {
+            const Integer Key = RowTables().RowKey(R, Total);
+            if (const auto It = FNodes.GroupRows.find(Key); It != FNodes.GroupRows.end()) {
+                Value = It->second;
+                if (!IsHiddenRow(R))
+                    Gone.push_back(DisplRowIndex(R));
                 continue;
             }
+            const auto It = FNodes.GroupValues.find(Key);
+            SetOwnCell(RC, R, It != FNodes.GroupValues.end() ? It->second : Value);
+        }
+        for (Integer I : Gone) {
+            const bool Header = NodeGraphic(I) != nullptr;
+            DropNode(I);
+            ClearPropCell(0, I);
+            if (Header ? Look->MergeHeader : Look->MergeSummary)
+                SplitCells(1, I);
+            else if (Header)
+                ResetRowColors(I, Look->HeaderColor, Look->HeaderColorTo);
+            else
+                ResetRowColors(I, Look->SummaryColor, Look->SummaryColorTo);
             ClearRect(0, I, ColCount() - 1, I);
-            Gone.push_back(I);
         }
         RemoveRowsAt(Gone);
+        for (const TWide& W : Wide) {
+            const Integer First = RowTables().RowOfKey(W.FirstKey, TotalRowCount());
+            const Integer Last = RowTables().RowOfKey(W.LastKey, TotalRowCount());
+            if (First < 0 || Last < First || IsHiddenRow(First))
+                continue;
+            const Integer Top = DisplRowIndex(First), Bottom = DisplRowIndex(Last + 1) - 1;
+            if (Bottom >= Top)
+                MergeCells(W.Col, Top, W.SpanX + 2, Bottom - Top + 1);
+        }
         for (Integer Key : FNodes.GroupColSelected)
             if (const Integer R = RowTables().RowOfKey(Key, TotalRowCount()); R >= 0)
                 FSel.SelectedCells.AddReal(RC, R);
-        FNodes.GroupColHidden.clear();
+        FNodes.GroupValues.clear();
+        FNodes.GroupRows.clear();
         FNodes.GroupColSelected.clear();
         FNodes.GroupColumn = -1;
     }
@@ -283,16 +506,51 @@ void TDidAririzEvar::SubGroup(Integer ACol)
     if (ACol < FixedCols() || ACol < 0 || ACol >= ColCount() || FNodes.GroupColumn == -1)
         return;
     StructureChanging();
+    const std::vector<TNodeMark> Contracted = ContractedNodeKeys();
+    const size_t Before = FNodes.SubGroups.size();
+    {
+        THeldListener Held(OnCellsChanged);
+        SubGroupRows(ACol);
+    }
+    try {
+        CellsChanged(TRect{0, FixedRows(), ColCount() - 1, RowCount() - 1});
+    } catch (...) {
+        THeldListener Quiet(OnCellsChanged);
+        if (FNodes.SubGroups.size() > Before)
+            SubUnGroupRows(FNodes.SubGroups.size() - 1);
+        ContractNodeKeys(Contracted);
+        throw;
+    }
+}
+
+void TDidAririzEvar::SubGroupRows(Integer ACol)
+{
     const TUpdateBracket Update(this);
     TCounterHold Bulk(FNodes.Bulk);
     // Contracted groups would hide the rows the walk has to see.
     ExpandAll();
-    FNodes.SubGroups.push_back(ACol);
     TGrouping* Look = FGrouping.get();
     const Integer H = ACol + 1;
     const Integer RC = RealColIndex(ACol);
     const Integer HC = H < ColCount() ? RealColIndex(H) : H + NumHiddenColumns();
-    auto Plain = [&](Integer R) { return !NodeGraphic(R) && !IsSummary(R); };
+    FNodes.SubGroups.push_back({ACol, RowTables().ColKey(RC), {}, {}});
+    const size_t Index = FNodes.SubGroups.size() - 1;
+    // Anything that fails on the way takes the sub-group back.
+    TScopeExit Rollback([this, Index] { SubUnGroupRows(Index); });
+    auto Keep = [&]() -> TGridNodeState::TSubGroupKeep& { return FNodes.SubGroups[Index]; };
+    // Rows grouping made before (known by their keys) break the runs; the sub-headers of this
+    // call and a node the program put on a data row do not.
+    auto Plain = [&](Integer R) {
+        if (R >= RowCount())
+            return false;
+        const Integer Key = GroupRowKey(RealRowIndex(R));
+        if (FNodes.GroupRows.count(Key))
+            return false;
+        for (size_t K = 0; K < Index; ++K)
+            if (FNodes.SubGroups[K].Rows.count(Key))
+                return false;
+        return true;
+    };
     auto MakeNode = [&](Integer At, Integer Span) {
         AddNode(RealRowIndex(At), Span);
         if (TCellGraphic* G = NodeGraphic(At))
@@ -305,12 +563,13 @@ void TDidAririzEvar::SubGroup(Integer ACol)
     Integer Last = -1;
     Integer J = FixedRows() + 1;
     while (J < RowCount() - FCore.FixedFooters) {
-        const AnsiString Cur = GetCellEx(RC, J);
+        const AnsiString Cur = GetGridCell(RC, J);
         if (!HavePrev || Cur != Prev || !Plain(J)) {
             if (Last != -1 && Plain(Last))
                 MakeNode(Last, J - Last);
             if (Plain(J)) {
                 InsertChildRow(RealRowIndex(J), 0);
+                Keep().Rows.insert(GroupRowKey(RealRowIndex(J)));
                 SetCellEx(HC, J, Cur);
                 if (Look->MergeHeader) {
                     MergeCells(H, J, ColCount() - H, 1);
@@ -322,11 +581,13 @@ void TDidAririzEvar::SubGroup(Integer ACol)
             Last = J;
             ++J;
         }
-        if (J < RowCount() && Plain(J - 1)) {
-            // The value now shows in the sub-header only.
-            Prev = GetCellEx(RC, J);
+        if (J < RowCount() && Plain(J - 1) && Plain(J)) {
+            // The value now shows in the sub-header only; the row keeps it for SubUnGroup.
+            Prev = GetGridCell(RC, J);
             HavePrev = true;
-            SetCellEx(RC, J, "");
+            Keep().Emptied[GroupRowKey(RealRowIndex(J))] = Prev;
+            if (!Prev.empty())
+                SetGridCell(RC, J, "");
             ++J;
         } else {
             HavePrev = false;
@@ -336,6 +597,7 @@ void TDidAririzEvar::SubGroup(Integer ACol)
         MakeNode(Last, J - Last);
         if (Look->Summary) {
             InsertRows(J, 1, true);
+            Keep().Rows.insert(GroupRowKey(RealRowIndex(J)));
             AddSummary(RealRowIndex(J));
             if (Look->MergeSummary) {
                 MergeCells(H, J, ColCount() - H, 1);
@@ -345,6 +607,7 @@ void TDidAririzEvar::SubGroup(Integer ACol)
             }
         }
     }
+    Rollback.Dismiss();
     if (RowCount() > FixedRows())
         SetRow(FixedRows());
     Bulk.End();
@@ -353,33 +616,77 @@ void TDidAririzEvar::SubGroup(Integer ACol)
 
 void TDidAririzEvar::SubUnGroup(Integer ACol)
 {
+    // The newest sub-group made on this column (found by the column's key, so that it is found
+    // after columns moved), else the newest made at this display column.
+    if (FNodes.SubGroups.empty())
+        return;
+    const Integer Key = ACol >= 0 && ACol < ColCount() ? RowTables().ColKey(RealColIndex(ACol)) : -1;
+    Integer Index = -1;
+    for (Integer K = static_cast<Integer>(FNodes.SubGroups.size()) - 1; K >= 0 && Index < 0; --K)
+        if (FNodes.SubGroups[static_cast<size_t>(K)].ColKey == Key)
+            Index = K;
+    for (Integer K = static_cast<Integer>(FNodes.SubGroups.size()) - 1; K >= 0 && Index < 0; --K)
+        if (FNodes.SubGroups[static_cast<size_t>(K)].Col == ACol)
+            Index = K;
+    if (Index < 0)
+        return;
     StructureChanging();
+    const TGridNodeState::TSubGroupKeep Was = FNodes.SubGroups[static_cast<size_t>(Index)];
+    const std::vector<TNodeMark> Contracted = ContractedNodeKeys();
+    {
+        THeldListener Held(OnCellsChanged);
+        SubUnGroupRows(static_cast<size_t>(Index));
+    }
+    try {
+        CellsChanged(TRect{0, FixedRows(), ColCount() - 1, RowCount() - 1});
+    } catch (...) {
+        THeldListener Quiet(OnCellsChanged);
+        if (const Integer RC = RowTables().ColOfKey(Was.ColKey); RC >= 0 && !IsHiddenColumn(RC)) {
+            SubGroupRows(DisplColIndex(RC));
+            FNodes.SubGroups.back().Col = Was.Col;
+        }
+        ContractNodeKeys(Contracted);
+        throw;
+    }
+}
+
+void TDidAririzEvar::SubUnGroupRows(size_t Index)
+{
+    if (Index >= FNodes.SubGroups.size())
+        return;
     TCounterHold Bulk(FNodes.Bulk);
     ExpandAll();
+    const TGridNodeState::TSubGroupKeep Keep = FNodes.SubGroups[Index];
+    // The rows it made are no longer rows grouping made once they go.
+    FNodes.SubGroups.erase(FNodes.SubGroups.begin() + static_cast<std::ptrdiff_t>(Index));
     TGrouping* Look = FGrouping.get();
-    const Integer RC = RealColIndex(ACol);
-    const Integer H = ACol + 1;
-    const Integer HC = H < ColCount() ? RealColIndex(H) : H + NumHiddenColumns();
-    AnsiString Value;
-    Integer I = FixedRows();
-    while (I <= RowCount() - FCore.FixedFooters - 1) {
-        TCellGraphic* G = NodeGraphic(I);
-        if (G && G->GroupTag() == ACol) {
-            Value = GetCellEx(HC, I);
-            RemoveNode(RealRowIndex(I));
+    // The rows it made go, hidden or shown, the covering nodes shrinking; the last first.
+    std::vector<Integer> Made;
+    for (Integer Key : Keep.Rows)
+        if (const Integer R = RowTables().RowOfKey(Key, TotalRowCount()); R >= 0)
+            Made.push_back(R);
+    std::sort(Made.begin(), Made.end());
+    for (auto It = Made.rbegin(); It != Made.rend(); ++It) {
+        const Integer R = *It;
+        if (IsHiddenRow(R))
+            UnHideRow(R);
+        const Integer D = DisplRowIndex(R);
+        if (NodeGraphic(D)) {
+            RemoveNode(R);
             if (!Look->MergeHeader)
-                ResetRowColors(I, Look->HeaderColor, Look->HeaderColorTo);
-            RemoveChildRow(RealRowIndex(I));
-        } else {
-            if (!G && !IsSummary(I))
-                SetCellEx(RC, I, Value);
-            ++I;
+                ResetRowColors(D, Look->HeaderColor, Look->HeaderColorTo);
+        } else if (!Look->MergeSummary) {
+            ResetRowColors(D, Look->SummaryColor, Look->SummaryColorTo);
         }
+        RemoveChildRow(R);
     }
-    // The newest sub-group of this column is gone.
-    auto It = std::find(FNodes.SubGroups.rbegin(), FNodes.SubGroups.rend(), ACol);
-    if (It != FNodes.SubGroups.rend())
-        FNodes.SubGroups.erase(std::next(It).base());
+    // Each row it emptied gets its own value back, unless something was written there since.
+    if (const Integer RC = RowTables().ColOfKey(Keep.ColKey); RC >= 0) {
+        const Integer Total = TotalRowCount();
+        for (const auto& [Key, Text] : Keep.Emptied)
+            if (const Integer R = RowTables().RowOfKey(Key, Total); R >= 0 && OwnCell(RC, R).empty())
+                SetOwnCell(RC, R, Text);
+    }
     Bulk.End();
     NodeFooter();
 }

@@ -114,5 +114,32 @@ void NodeFooter();
 void ApplyRowColors(Integer ARow, TColor Color, TColor ColorTo, TColor TextColor);
 void ApplyCellColors(Integer ACol, Integer ARow, TColor Color, TColor ColorTo, TColor TextColor);
 void ResetRowColors(Integer ARow, TColor Color, TColor ColorTo);
+// The four grouping operations without the program's listener: each is made whole or taken back
+// by the public operation around it.
+void GroupRowsBy(Integer ACol);
+void UnGroupRows();
+void SubGroupRows(Integer ACol);
+void SubUnGroupRows(size_t Index);
+// The own text of real column RC in real row ARealRow, hidden or shown (never a merged block's
+// base cell), read and written.
+AnsiString OwnCell(Integer RC, Integer ARealRow);
+void SetOwnCell(Integer RC, Integer ARealRow, const AnsiString& Value);
+// The key of real row ARealRow, and whether that row is one grouping made (a group header or
+// summary, or a row of a sub-group).
+Integer GroupRowKey(Integer ARealRow);
+bool GroupMadeRow(Integer ARealRow);
+// The shown contracted nodes, and those nodes contracted again. A node the program put on a
+// data row is known by that row's key; a header grouping made (made anew when a cancelled
+// UnGroup groups again) by the key of the first data row under it and the number of headers in
+// between.
+struct TNodeMark {
+    Integer Key;
+    Integer Depth; // -1: Key is the node's own row
+};
+std::vector<TNodeMark> ContractedNodeKeys();
+void ContractNodeKeys(const std::vector<TNodeMark>& Marks);
+
+public:
+bool KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Value, bool Write) override;
 
 public:

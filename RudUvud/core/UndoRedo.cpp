@@ -118,8 +118,15 @@ Integer TRudUvudUndoRedo::WriteItem(TUndoRedoItem* I, const AnsiString& Text,
     if (Real < 0)
         return -1; // the row was removed
     const Integer Col = I->ColKey() >= 0 ? FGrid->UndoKeyCol(I->ColKey()) : I->Col();
-    if (Col < 0)
-        return -1; // the column was removed
+    if (Col < 0) {
+        // A column out of the grid for a while (grouped) keeps its cells: the change is made
+        // there. Else the column was removed.
+        // The program's event names grid cells: it is not told of a cell out of the grid.
+        AnsiString Value = Text;
+        if (I->ColKey() >= 0)
+            FGrid->KeptCell(I->ColKey(), Real, Value, true);
+        return -1;
+    }
     const Integer Shown = FGrid->ShownRowOf(Real);
     if (Event)
         Event(this, FGrid, Col, Shown >= 0 ? Shown : Real, FGrid->GetRealRowCell(Col, Real), Text);

@@ -182,7 +182,13 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
     if (OnCellValidateWide)
         OnCellValidateWide(this, EC, ER, Value, Valid);
     if (Valid) {
-        SetBaseText(EC, ER, EncodeWideStr(Value));
+        // Undo records the base cell by its real row, as for the text editor.
+        const AnsiString Text = EncodeWideStr(Value);
+        const TBlockBase B = BlockBase(EC, ER);
+        const AnsiString Was = BaseText(EC, ER);
+        if (UndoRedo() && Was != Text)
+            UndoRedo()->RegisterRealChange(B.Col, B.Top, B.RealRow, Was, Text);
+        SetBaseText(EC, ER, Text);
     } else {
         RefuseEdit();
         V.SecondBoolean = V.NotedBoolean;

@@ -1425,6 +1425,12 @@ void TDidAririzEvar::QSort()
     TSortSettings* S = FSortSettings.get();
     if (S->Column < 0)
         return;
+    // On a grouped grid the rows are sorted inside their groups, as a header click does: header
+    // and summary rows keep their places.
+    if (GroupColumn() != -1) {
+        QSortGroup();
+        return;
+    }
     S->SortIndexes.Clear();
     Integer First, Last;
     SortRange(this, First, Last);
@@ -1453,6 +1459,10 @@ void TDidAririzEvar::QSortIndexed()
     TSortSettings* S = FSortSettings.get();
     if (S->SortIndexes.Count() == 0)
         return;
+    if (GroupColumn() != -1) {
+        QSortGroupIndexed();
+        return;
+    }
     Integer First, Last;
     SortRange(this, First, Last);
     TSortFrame Frame(this, S, First, Last);

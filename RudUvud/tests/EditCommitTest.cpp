@@ -758,3 +758,33 @@ TEST_F(EditCommitTest, AMergedBlockWhoseBaseRowIsHiddenIsOneCell)
 }
 
 } // namespace
+
+// A wide editor's change is an undo step as a text editor's is: undo takes back that cell's
+// change (not an older one in another cell), redo brings it again.
+TEST_F(EditCommitTest, WideEditorChangesAreUndoSteps)
+{
+    auto* U = New<TRudUvudUndoRedo>(Form);
+    G->SetUndoRedo(U);
+    Type = edNormal;
+    G->GotoCell(1, 1);
+    TypeIntoEditor("7");
+    uitest::PressKey(VK_RETURN);
+    uitest::PumpUntilIdle();
+    for (const TEditorType K : {edUniEdit, edUniComboEdit}) {
+        SCOPED_TRACE(::testing::Message() << "kind " << K);
+        Type = K;
+        G->GotoCell(2, 3);
+        uitest::PumpUntilIdle();
+        TypeIntoEditor("14");
+        uitest::PressKey(VK_RETURN);
+        uitest::PumpUntilIdle();
+        ASSERT_EQ(Cell(2, 3), "14");
+        U->Undo();
+        EXPECT_EQ(Cell(2, 3), "5");
+        EXPECT_EQ(Cell(1, 1), "7");
+        U->Redo();
+        EXPECT_EQ(Cell(2, 3), "14");
+        U->Undo();
+        EXPECT_EQ(Cell(1, 1), "7");
+    }
+}

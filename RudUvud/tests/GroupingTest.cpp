@@ -1,6 +1,7 @@
 // Grouping rows by a column: the rows Group makes (headers, summaries, merged cells), UnGroup
 // giving back the original rows and column, sub-groups and their removal, and the group figures.
 
+#include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -443,4 +444,250 @@ TEST_F(GroupingTest, GroupCancelledByAChangeListenerIsTakenBack)
             EXPECT_EQ(AllCells(G), Before);
             G->Free();
         }
+}
+
+namespace {
+
+// The data rows of a numbered grid grouped by display column 2 (real cells "2RR"), each found by
+// its column-0 text: after UnGroup (and every row shown again) the grid has its ten rows and five
+// columns less Removed, and the column whose row-0 text is Header holds each row's own cell.
+std::string GroupedColumnBack(TDidAririzEvar* G, const std::string& Header, Integer Removed = 0)
+{
+    G->UnHideRowsAll();
+    if (G->GroupColumn() != -1)
+        return "still grouped";
+    if (G->TotalRowCount() != 10 || G->TotalColCount() != 5 - Removed)
+        return "rows " + std::to_string(G->TotalRowCount()) + ", columns " +
+               std::to_string(G->TotalColCount());
+    Integer Col = -1;
+    for (Integer C = 0; C < G->TotalColCount(); ++C)
+        if (G->GetCellsEx(C, 0) == Header)
+            Col = C;
+    if (Col < 0)
+        return "the column is gone";
+    for (Integer R = 1; R < 10; ++R) {
+        const std::string Id = G->GetCellsEx(0, R);
+        const std::string Want = std::to_string(std::stoi(Header) + std::stoi(Id));
+        if (G->GetCellsEx(Col, R) != Want)
+            return "row " + Id + " holds '" + G->GetCellsEx(Col, R) + "', not " + Want;
+    }
+    return "";
+}
+
+// The real row whose column-0 text is Id.
+Integer RowOf(TDidAririzEvar* G, Integer Id)
+{
+    for (Integer R = 0; R < G->TotalRowCount(); ++R)
+        if (G->GetCellsEx(0, R) == std::to_string(Id))
+            return R;
+    return -1;
+}
+
+} // namespace
+
+// Whatever changes while grouped, UnGroup gives every row its own cell of the grouped column back
+// in the column's own place, removes exactly the rows Group made and nothing else.
+TEST_F(GroupingTest, ChangesWhileGroupedKeepEveryCell)
+{
+    struct Case {
+        const char* Name;
+        Integer Column; // grouped display column
+        std::function<void(TDidAririzEvar*)> While, After;
+        Integer Removed = 0;
+    };
+    const Case Cases[] = {
+        {"a data row hidden by hand", 2, [](TDidAririzEvar* G) { G->HideRow(RowOf(G, 5)); }, nullptr},
+        {"rows hidden as a list", 2,
+         [](TDidAririzEvar* G) {
+             G->HideRowList({G->DisplRowIndex(RowOf(G, 4)), G->DisplRowIndex(RowOf(G, 7))});
+         },
+         nullptr},
+        {"a filter (header rows hidden too)", 2,
+         [](TDidAririzEvar* G) {
+             TFilterData* F = G->Filter()->Add();
+             F->Column = 0;
+             F->Condition = "*5*";
+             G->ApplyFilter();
+         },
+         [](TDidAririzEvar* G) { G->RemoveLastFilter(); }},
+        {"the header column moved", 2, [](TDidAririzEvar* G) { G->MoveColumn(1, 3); }, nullptr},
+        {"the header column hidden", 2, [](TDidAririzEvar* G) { G->HideColumn(1); },
+         [](TDidAririzEvar* G) { G->UnHideColumnsAll(); }},
+        {"a column inserted before", 2, [](TDidAririzEvar* G) { G->InsertCols(1, 1); }, nullptr, -1},
+        {"columns swapped", 2, [](TDidAririzEvar* G) { G->SwapColumns(1, 2); }, nullptr},
+        {"the last column grouped, another removed", 4, [](TDidAririzEvar* G) { G->RemoveCols(1, 1); },
+         nullptr, 1},
+        {"the last column grouped, another hidden", 4, [](TDidAririzEvar* G) { G->HideColumn(1); },
+         [](TDidAririzEvar* G) { G->UnHideColumnsAll(); }},
+        {"a node on a data row", 2, [](TDidAririzEvar* G) { G->AddNode(RowOf(G, 3), 2); }, nullptr},
+        {"sorted by the program", 2,
+         [](TDidAririzEvar* G) {
+             G->SortSettings()->Column = 3;
+             G->SortSettings()->Direction = sdDescending;
+             G->QSort();
+         },
+         nullptr},
+        {"a block merged over the column's place", 2,
+         [](TDidAririzEvar* G) { G->MergeCells(1, G->DisplRowIndex(RowOf(G, 4)), 2, 2); },
+         [](TDidAririzEvar* G) { G->SplitCells(1, G->DisplRowIndex(RowOf(G, 4))); }},
+    };
+    for (const Case& K : Cases)
+        for (const bool Summary : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << K.Name << (Summary ? " / summary" : ""));
+            G = NumberedGrid(Form);
+            // Runs of equal values, so that groups hold several rows.
+            for (Integer R = 1; R < 10; ++R)
+                G->SetCells(K.Column, R, std::to_string(K.Column * 100 + R));
+            G->Grouping()->Summary = Summary;
+            const std::string Header = G->Cells(K.Column, 0);
+            G->Group(K.Column);
+            ASSERT_EQ(G->GroupColumn(), K.Column);
+            K.While(G);
+            EXPECT_NO_THROW(G->UnGroup());
+            if (K.After)
+                K.After(G);
+            EXPECT_EQ(GroupedColumnBack(G, Header, K.Removed), "");
+            G->Free();
+        }
+}
+
+// A program's sort of a grouped grid sorts inside the groups: header and summary rows stay where
+// they are, each group keeps its rows.
+TEST_F(GroupingTest, ProgramSortOfAGroupedGridSortsInsideTheGroups)
+{
+    MakeGrid({{"a1", "A", "1"}, {"a2", "A", "2"}, {"b1", "B", "3"}, {"b2", "B", "4"}}, 4);
+    G->Grouping()->Summary = true;
+    G->Group(2);
+    G->SortSettings()->Column = 2;
+    G->SortSettings()->Direction = sdDescending;
+    G->QSort();
+    EXPECT_EQ(Dump(), (Rows{"N3|A|", "|a2|2", "|a1|1", "S||", "N3|B|", "|b2|4", "|b1|3", "S||"}));
+    G->Sort(1, sdAscending);
+    EXPECT_EQ(Dump(), (Rows{"N3|A|", "|a1|1", "|a2|2", "S||", "N3|B|", "|b1|3", "|b2|4", "S||"}));
+}
+
+// Which real rows are hidden (by contracted groups among others).
+static std::vector<bool> HiddenRows(TDidAririzEvar* G)
+{
+    std::vector<bool> V;
+    for (Integer R = 0; R < G->TotalRowCount(); ++R)
+        V.push_back(G->IsHiddenRow(R));
+    return V;
+}
+
+// A listener of the changed cells that cancels UnGroup, SubGroup or SubUnGroup leaves the grid as
+// it was: still grouped (and sub-grouped) with the same rows, the contracted groups contracted;
+// the next UnGroup gives everything back.
+TEST_F(GroupingTest, CancelledUnGroupAndSubGroupLeaveTheGridAsItWas)
+{
+    struct Case {
+        const char* Name;
+        bool SubFirst;
+        std::function<void(TDidAririzEvar*)> Call;
+    };
+    const Case Cases[] = {
+        {"UnGroup", false, [](TDidAririzEvar* G) { G->UnGroup(); }},
+        {"UnGroup of a sub-grouped grid", true, [](TDidAririzEvar* G) { G->UnGroup(); }},
+        {"SubGroup", false, [](TDidAririzEvar* G) { G->SubGroup(2); }},
+        {"SubUnGroup", true, [](TDidAririzEvar* G) { G->SubUnGroup(2); }},
+    };
+    for (const Case& K : Cases)
+        for (Integer At = 1; At <= 4; ++At) {
+            // 1, 2: every group open; 3, 4: the first group (real row 1) contracted, then all.
+            const Integer Contract = At > 2 ? At - 2 : 0;
+            SCOPED_TRACE(::testing::Message() << K.Name << " cancelled at change " << 2 - At % 2
+                                              << (Contract == 1   ? ", first group contracted"
+                                                  : Contract == 2 ? ", all contracted"
+                                                                  : ""));
+            G = NumberedGrid(Form);
+            for (Integer R = 1; R < 10; ++R) {
+                G->SetCells(2, R, std::to_string(200 + R / 4));
+                G->SetCells(3, R, std::to_string(300 + R / 2));
+            }
+            const std::vector<std::string> Ungrouped = AllCells(G);
+            G->Group(2);
+            if (K.SubFirst)
+                G->SubGroup(2);
+            if (Contract == 1)
+                G->ContractNode(1);
+            else if (Contract == 2)
+                G->ContractAll();
+            const std::vector<std::string> Before = AllCells(G);
+            const std::vector<bool> Hidden = HiddenRows(G);
+            const Integer Cols = G->ColCount(), Rows = G->RowCount();
+            Integer Seen = 0;
+            G->OnCellsChanged = [&Seen, At](TObject*, const TRect&) {
+                if (++Seen == 2 - At % 2)
+                    Abort();
+            };
+            bool Cancelled = false;
+            try {
+                K.Call(G);
+            } catch (const EAbort&) {
+                Cancelled = true;
+            }
+            G->OnCellsChanged = nullptr;
+            if (Cancelled) {
+                EXPECT_EQ(G->GroupColumn(), 2);
+                EXPECT_EQ(G->ColCount(), Cols);
+                EXPECT_EQ(AllCells(G), Before);
+                EXPECT_EQ(G->RowCount(), Rows);
+                EXPECT_EQ(HiddenRows(G), Hidden);
+            }
+            EXPECT_EQ(G->UpdateLockCount(), 0);
+            G->UnGroup();
+            EXPECT_EQ(AllCells(G), Ungrouped);
+            G->Free();
+        }
+}
+
+// SubUnGroup gives each row its own value of the sub-grouped column back, also to rows hidden
+// at SubGroup and shown since, or hidden since.
+TEST_F(GroupingTest, SubUnGroupGivesHiddenRowsTheirOwnValues)
+{
+    for (const bool HiddenBefore : {true, false}) {
+        SCOPED_TRACE(HiddenBefore ? "hidden at SubGroup, shown before SubUnGroup" : "hidden after SubGroup");
+        G = NumberedGrid(Form);
+        for (Integer R = 1; R < 10; ++R)
+            G->SetCells(2, R, std::to_string(200 + R / 5));
+        const std::vector<std::string> Ungrouped = AllCells(G);
+        G->Group(2);
+        if (HiddenBefore)
+            G->HideRow(RowOf(G, 4));
+        G->SubGroup(2);
+        if (HiddenBefore)
+            G->UnHideRowsAll();
+        else
+            G->HideRow(RowOf(G, 6));
+        G->SubUnGroup(2);
+        G->UnHideRowsAll();
+        G->UnGroup();
+        EXPECT_EQ(AllCells(G), Ungrouped);
+        G->Free();
+    }
+}
+
+// Undo and redo of a change in the grouped column while grouped reach the row's own cell: it is
+// undone once, counted once, and UnGroup brings the undone value back.
+TEST_F(GroupingTest, UndoWhileGroupedReachesTheGroupedColumn)
+{
+    G = NumberedGrid(Form);
+    auto* U = New<TRudUvudUndoRedo>(Form);
+    G->SetUndoRedo(U);
+    U->RegisterChange(2, 5, G->Cells(2, 5), "x");
+    G->SetCells(2, 5, "x");
+    U->RegisterChange(3, 6, G->Cells(3, 6), "y");
+    G->SetCells(3, 6, "y");
+    G->Group(2);
+    U->Undo(); // the change of column 3
+    U->Undo(); // the change of the grouped column
+    EXPECT_FALSE(U->CanUndo());
+    G->UnGroup();
+    EXPECT_EQ(G->Cells(2, 5), "205");
+    EXPECT_EQ(G->Cells(3, 6), "306");
+    G->Group(2);
+    U->Redo();
+    G->UnGroup();
+    EXPECT_EQ(G->Cells(2, 5), "x");
+    EXPECT_EQ(G->Cells(3, 6), "306");
 }

@@ -11,9 +11,13 @@
 //
 // A bounded number of seeds and steps runs by default; GRID_MODEL_SEEDS=<n>,
 // GRID_MODEL_STEPS=<n> and GRID_MODEL_ROWS=<n> run more (for a long run under the sanitizers or
-// at scale in an optimised build).
+// at scale in an optimised build). GRID_MODEL_GROUPED=1 adds grouped sessions (every operation
+// inside a grouping and its sub-groups, cancels from the changed-cells listener) and the editor
+// kinds besides the text editor, the wide ones among them. GRID_MODEL_DUMP=1 prints the rows of
+// the model and the grid when a check fails.
 
 #include "RudUvud/core/UndoRedo.h"
+#include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include "platform/rtl/Exceptions.h"
@@ -40,7 +44,23 @@ struct TModelRow {
     Integer Level = -2; // hide level: -2 by hand, 0 on filters
     bool Marked = false;
     std::set<Integer> Cells; // selected real columns
+    // While grouped: 1 for a row Group made (a header or a summary, with its group's value),
+    // 2 for a row a sub-group made; and each data row's cell of the grouped column (none for a
+    // row inserted while grouped, which takes its group's value), selected or not.
+    Integer Made = 0;
+    std::string GroupVal;
+    bool HasKept = false;
+    std::string Kept;
+    bool KeptSel = false;
 };
+
+// The undo steps of the grouped column while it is out of the grid.
+constexpr Integer KeptCol = -100;
+
+bool IsId(const std::string& T)
+{
+    return T.rfind("id", 0) == 0;
+}
 
 struct TUndoStep {
     Integer Id;
@@ -61,14 +81,20 @@ public:
         G->MouseActions()->SetDisjunctCellSelect(true);
         G->MouseActions()->RowSelectPersistent = Persistent;
         G->SortSettings()->Column = 1;
-        for (Integer C = 0; C < 5; ++C)
+        for (Integer C = 0; C < 5; ++C) {
             FColHidden.push_back(false);
+            ColIds.push_back(NextColId++);
+        }
         G->SortSettings()->AutoSortForGrouping = false;
         G->SetOptions(G->Options() + TGridOptions{goEditing});
         // "13" is refused wherever it is typed.
         G->OnCellValidate = [](TObject*, Integer, Integer, AnsiString& Value, bool& Valid) {
             Valid = Value != "13";
         };
+        G->OnCellValidateWide = [](TObject*, Integer, Integer, WideString& Value, bool& Valid) {
+            Valid = Value != u"13";
+        };
+        G->OnGetEditorType = [this](TObject*, Integer, Integer, TEditorType& E) { E = FKind; };
         for (Integer R = 0; R < RowCount; ++R) {
             TModelRow M;
             M.Id = NextId++;
@@ -83,8 +109,11 @@ public:
     // One random step; returns its name.
     std::string Step()
     {
-        const Integer K = Pick(28);
-        return K == 24 ? Edit() : K == 25 ? MergedEdit() : K >= 26 ? MergedOverHiddenRows() : Do(K);
+        const Integer K = Pick(FSessions ? 31 : 28);
+        return K == 24   ? Edit()
+               : K == 25 ? MergedEdit()
+               : K <= 27 ? (K >= 26 ? MergedOverHiddenRows() : Do(K))
+                         : GroupedSession();
     }
 
     // The step of kind Kind.
@@ -114,6 +143,9 @@ public:
             std::vector<Integer> Real;
             for (Integer K = 0; K < N; ++K)
                 Real.push_back(RealOf(D + K));
+            for (Integer R : Real)
+                if (Rows[R].Made)
+                    return "none";
             G->RemoveRows(D, N);
             for (auto It = Real.rbegin(); It != Real.rend(); ++It)
                 Rows.erase(Rows.begin() + *It);
@@ -140,6 +172,8 @@ public:
                 return "none";
             const Integer F = 1 + Pick(Data), T = 1 + Pick(Data);
             const Integer RF = RealOf(F), RT = RealOf(T);
+            if (Rows[RF].Made)
+                return "none";
             G->MoveRow(F, T);
             TModelRow M = Rows[RF];
             Rows.erase(Rows.begin() + RF);
@@ -198,7 +232,7 @@ public:
                 G->QSort();
             }
             const std::string Fault = FollowShownOrder();
-            return Fault.empty() ? Name : Name + ": " + Fault;
+            return Fault.empty() ? Name : Fail(Name + ": " + Fault);
         }
         case 9: { // mark or unmark a shown row
             if (Data < 1)
@@ -235,6 +269,8 @@ public:
                 return "none";
             const Integer D = 1 + Pick(Data), RC = 1 + Pick(static_cast<Integer>(Rows[0].Texts.size()) - 1);
             TModelRow& M = Rows[RealOf(D)];
+            if (M.Made)
+                return "none";
             const std::string V = "e" + std::to_string(NextEdit++);
             U->RegisterChange(RC, D, G->Cells(RC, D), V);
             G->SetCells(RC, D, V);
@@ -281,6 +317,7 @@ public:
             ColumnsEdited([Real](Integer I) { return I >= Real ? I + 1 : I; });
             G->InsertCols(C, 1);
             FColHidden.insert(FColHidden.begin() + Real, false);
+            ColIds.insert(ColIds.begin() + Real, NextColId++);
             for (TModelRow& M : Rows)
                 M.Texts.insert(M.Texts.begin() + Real, "");
             return "insert column " + std::to_string(C);
@@ -293,6 +330,7 @@ public:
             ColumnsEdited([Real](Integer I) { return I == Real ? -1 : I > Real ? I - 1 : I; });
             G->RemoveCols(C, 1);
             FColHidden.erase(FColHidden.begin() + Real);
+            ColIds.erase(ColIds.begin() + Real);
             for (TModelRow& M : Rows)
                 M.Texts.erase(M.Texts.begin() + Real);
             return "remove column " + std::to_string(C);
@@ -302,6 +340,8 @@ public:
                 return "none";
             const Integer A = 1 + Pick(Data), B = 1 + Pick(Data);
             if (A == B)
+                return "none";
+            if (Rows[RealOf(A)].Made || Rows[RealOf(B)].Made)
                 return "none";
             G->SwapRows(A, B);
             std::swap(Rows[RealOf(A)], Rows[RealOf(B)]);
@@ -314,6 +354,7 @@ public:
                 return "none";
             G->SwapColumns(A, B);
             ColumnsEdited([A, B](Integer I) { return I == A ? B : I == B ? A : I; });
+            std::swap(ColIds[A], ColIds[B]);
             for (TModelRow& M : Rows)
                 std::swap(M.Texts[A], M.Texts[B]);
             return "swap columns " + std::to_string(A) + "," + std::to_string(B);
@@ -326,6 +367,7 @@ public:
             G->MoveColumn(F, T);
             ColumnsEdited([RF, RT](Integer I) { return MovedIndex(I, RF, RT); });
             MoveItem(FColHidden, RF, RT);
+            MoveItem(ColIds, RF, RT);
             for (TModelRow& M : Rows)
                 MoveItem(M.Texts, RF, RT);
             return "move column " + std::to_string(F) + ">" + std::to_string(T);
@@ -354,9 +396,9 @@ public:
             }
             G->OnCustomFilter = nullptr;
             if (!Cancelled)
-                return "filter not cancelled";
+                return Fail("filter not cancelled");
             if (G->FilterActive())
-                return "a cancelled filter is active";
+                return Fail("a cancelled filter is active");
             G->SetFilterActive(false); // nothing to take away
             return "filter cancelled";
         }
@@ -364,6 +406,8 @@ public:
             if (Data < 2 || G->ColCount() < 3)
                 return "none";
             const Integer C = 1 + Pick(G->ColCount() - 2), D = 1 + Pick(Data - 1);
+            if (Rows[RealOf(D)].Made || Rows[RealOf(D + 1)].Made)
+                return "none";
             G->MergeCells(C, D, 2, 2);
             G->SplitCells(C, D);
             return "merge and split " + std::to_string(C) + "," + std::to_string(D);
@@ -382,17 +426,35 @@ public:
             return "none";
         const Integer D = 1 + Pick(Data), C = 1 + Pick(G->ColCount() - 1);
         const Integer RC = G->RealColIndex(C);
+        if (Rows[RealOf(D)].Made)
+            return "none";
+        // Every editor kind that takes a number as typed, the wide ones too.
+        const TEditorType Kinds[] = {edNormal,    edNumeric, edSpinEdit,    edEditBtn,
+                                     edComboEdit, edUniEdit, edUniComboEdit};
+        FKind =
+            FSessions ? Kinds[Pick(static_cast<Integer>(std::size(Kinds)) - (FGrouped ? 0 : 2))] : edNormal;
+        struct TKindBack {
+            TEditorType& K;
+            ~TKindBack() { K = edNormal; }
+        } KindBack{FKind};
         const bool Refused = Pick(4) == 0;
-        const std::string V = Refused ? "13" : "t" + std::to_string(NextEdit++);
+        const std::string Typed = Refused     ? "13"
+                                  : FSessions ? std::to_string(100 + NextEdit++)
+                                              : "t" + std::to_string(NextEdit++);
         G->SetFocus();
         G->GotoCell(C, D);
         if (G->Col() != C || G->Row() != D)
-            return "edit: could not go to " + std::to_string(C) + "," + std::to_string(D);
+            return Fail("edit: could not go to " + std::to_string(C) + "," + std::to_string(D));
         uitest::PressKey(VK_F2);
         if (!G->Editing().Active)
-            return "edit: F2 opened no editor";
+            return Fail("edit " + std::to_string(C) + "," + std::to_string(D) + " kind " +
+                        std::to_string(FKind) + " width " + std::to_string(G->ColWidths(C)) +
+                        ": F2 opened no editor");
         SendMessage(GetFocus(), EM_SETSEL, 0, -1);
-        uitest::TypeText(V);
+        uitest::TypeText(Typed);
+        // A wide editor keeps its text in the cell in the grid's wide form.
+        const bool Wide = FKind == edUniEdit || FKind == edUniComboEdit;
+        const std::string V = Wide ? EncodeWideStr(WideString(Typed.begin(), Typed.end())) : Typed;
         TModelRow& M = Rows[RealOf(D)];
         const Integer Id = M.Id;
         auto Accept = [&] {
@@ -402,13 +464,14 @@ public:
             Level = static_cast<Integer>(Steps.size());
             M.Texts[RC] = V;
         };
-        const std::string What = "edit " + std::to_string(RC) + "," + std::to_string(D) + "=" + V;
+        const std::string What = "edit " + std::to_string(RC) + "," + std::to_string(D) + "=" + V + " kind " +
+                                 std::to_string(FKind);
         switch (Pick(3)) {
         case 0:
             uitest::PressKey(VK_RETURN);
             uitest::PumpUntilIdle();
             if (G->Editing().Active != Refused)
-                return What + ": Enter " + (Refused ? "ended a refused edit" : "left the edit open");
+                return Fail(What + ": Enter " + (Refused ? "ended a refused edit" : "left the edit open"));
             uitest::PressKey(VK_ESCAPE);
             uitest::PumpUntilIdle();
             Accept();
@@ -424,8 +487,11 @@ public:
             const size_t WasSteps = Steps.size();
             const Integer WasLevel = Level;
             Accept();
-            const Integer Kinds[] = {0, 1, 2, 5, 6, 8, 14, 15, 16, 17, 18, 19, 20, 23};
-            const std::string Change = Do(Kinds[Pick(static_cast<Integer>(std::size(Kinds)))]);
+            const Integer Changes[] = {0, 1, 2, 5, 6, 8, 14, 15, 16, 17, 18, 19, 20, 23};
+            // While grouped, grouping again is the session's own step.
+            const Integer Count = static_cast<Integer>(std::size(Changes)) - (FGrouped ? 2 : 0);
+            const Integer Kind = FGrouped && Pick(Count + 1) == Count ? 23 : Changes[Pick(Count)];
+            const std::string Change = Do(Kind);
             if (Change == "none") {
                 uitest::PressKey(VK_ESCAPE);
                 uitest::PumpUntilIdle();
@@ -437,7 +503,7 @@ public:
                 return What + " cancelled";
             }
             if (G->Editing().Active)
-                return What + " then " + Change + ": the edit stays open";
+                return Fail(What + " then " + Change + ": the edit stays open");
             uitest::PressKey(VK_ESCAPE);
             uitest::PumpUntilIdle();
             return What + " then " + Change;
@@ -471,7 +537,7 @@ public:
         uitest::PressKey(VK_F2);
         if (!G->Editing().Active) {
             G->SplitCells(RC, D);
-            return What + ": F2 opened no editor";
+            return Fail(What + ": F2 opened no editor");
         }
         SendMessage(GetFocus(), EM_SETSEL, 0, -1);
         uitest::TypeText(V);
@@ -483,7 +549,7 @@ public:
         TModelRow& M = Rows[RealOf(D)];
         if (Open != Refused) {
             G->SplitCells(RC, D);
-            return What + (Refused ? ": a refused value ended the edit" : ": Enter left the edit open");
+            return Fail(What + (Refused ? ": a refused value ended the edit" : ": Enter left the edit open"));
         }
         if (!Refused && M.Texts[RC] != V) {
             Steps.push_back({M.Id, RC, M.Texts[RC], V});
@@ -721,7 +787,8 @@ public:
                 return "shown mark of " + M.Texts[0];
             for (Integer C = 0; C < static_cast<Integer>(M.Texts.size()); ++C)
                 if (!FColHidden[C] && G->GetSelectedCells(G->DisplColIndex(C), D) != (M.Cells.count(C) != 0))
-                    return "selected cell " + std::to_string(C) + " of " + M.Texts[0];
+                    return "selected cell " + std::to_string(C) + " of " + M.Texts[0] +
+                           (M.Cells.count(C) ? " (not in the grid)" : " (not in the model)");
         }
         if (G->UpdateLockCount() != 0)
             return "redrawing left off";
@@ -745,6 +812,560 @@ public:
         return "";
     }
 
+    // ---- Grouped sessions -------------------------------------------------------------------
+
+    // A session inside a grouping: Group by a shown column (now and then cancelled by a listener
+    // of the changed cells), then edits in every editor kind, hides, filters, sorts by the program
+    // and by a header click, row and column edits, undo and redo, nodes the program adds on data
+    // rows, sub-groups made and taken away (now and then cancelled), nodes contracted, a merged
+    // block beside the grouped column's place, an UnGroup now and then cancelled, then UnGroup:
+    // every row has its own texts again, the grouped column its own cells, in its own place.
+    // After each step inside, the data rows hold their texts and the rows grouping made stand
+    // where they stood.
+    std::string GroupedSession()
+    {
+        if (G->ColCount() < 3 || ShownCount() < 3)
+            return "none";
+        const Integer C = 1 + Pick(G->ColCount() - 1);
+        const Integer RC = G->RealColIndex(C);
+        TGrouping* Look = G->Grouping();
+        Look->Summary = Pick(2);
+        Look->MergeHeader = Pick(2);
+        Look->MergeSummary = Look->Summary && Pick(2);
+        std::string Name = "session: group " + std::to_string(C);
+        if (Pick(5) == 0) {
+            Integer Left = 1 + Pick(3);
+            const bool Cancelled = Cancelling(Left, [&] { G->Group(C); });
+            if (!Cancelled && G->GroupColumn() == -1)
+                return Fail(Name + ": not grouped");
+            if (Cancelled) {
+                if (G->GroupColumn() != -1)
+                    return Fail(Name + " cancelled: still grouped");
+                const std::string F = Check();
+                return F.empty() ? Name + " cancelled" : Fail(Name + " cancelled: " + F);
+            }
+        } else {
+            G->Group(C);
+        }
+        if (G->GroupColumn() != C)
+            return Fail(Name + ": did not group");
+        if (const std::string F = EnterGrouped(RC); !F.empty())
+            return Fail(Name + ": " + F);
+        for (Integer K = 1 + Pick(10); K > 0; --K) {
+            Name += "; " + GroupedStep();
+            if (!FFault.empty())
+                return FFault;
+            if (const std::string F = CheckGrouped(); !F.empty())
+                return Fail(Name + ": " + F);
+        }
+        // A merged block beside the place the column comes back to, kept over the UnGroup.
+        Integer BlockRow = -1, BlockCol = -1;
+        if (Pick(3) == 0) {
+            const Integer Anchor = AnchorIndex();
+            const Integer Data = ShownCount() - 1;
+            if (Anchor >= 1 && Anchor + 1 < static_cast<Integer>(FColHidden.size()) && Data >= 2) {
+                const Integer D = 1 + Pick(Data - 1);
+                if (!Rows[RealOf(D)].Made && !Rows[RealOf(D + 1)].Made) {
+                    G->MergeCells(Anchor, D, 2, 2);
+                    BlockRow = Rows[RealOf(D)].Id;
+                    BlockCol = ColIds[Anchor];
+                    Name += "; merge " + std::to_string(Anchor) + "," + std::to_string(D);
+                }
+            }
+        }
+        // Nodes contracted and expanded.
+        for (Integer K = Pick(3); K > 0; --K) {
+            std::vector<Integer> Nodes;
+            for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+                if (G->IsNode(R))
+                    Nodes.push_back(R);
+            const Integer N =
+                Nodes.empty() ? -1 : G->RealRowIndex(Nodes[Pick(static_cast<Integer>(Nodes.size()))]);
+            switch (Pick(3)) {
+            case 0:
+                G->ContractAll();
+                Name += "; contract all";
+                break;
+            case 1:
+                if (N >= 0)
+                    G->ContractNode(N);
+                Name += "; contract " + std::to_string(N);
+                break;
+            default:
+                G->ExpandAll();
+                Name += "; expand all";
+                break;
+            }
+            for (Integer R = 0; R < static_cast<Integer>(Rows.size()); ++R) {
+                const bool H = G->IsHiddenRow(R);
+                if (H && !Rows[R].Hidden) {
+                    Rows[R].Hidden = true;
+                    Rows[R].Level = -1;
+                } else if (!H && Rows[R].Hidden && Rows[R].Level == -1) {
+                    Rows[R].Hidden = false;
+                }
+            }
+            if (const std::string F = CheckGrouped(); !F.empty())
+                return Fail(Name + ": " + F);
+        }
+        if (Pick(4) == 0 && Subs.empty()) {
+            Integer Left = 1 + Pick(3);
+            const bool Cancelled = Cancelling(Left, [&] { G->UnGroup(); });
+            Name += Cancelled ? "; ungroup cancelled" : "; ungroup";
+            if (Cancelled) {
+                // Grouped again by the same column: every data row as it was, the grouped column's
+                // cells kept; the rows grouping made are made anew (shown).
+                if (G->GroupColumn() != C)
+                    return Fail(Name + ": the grouping is gone");
+                if (const std::string F = RegroupedAfterCancel(); !F.empty())
+                    return Fail(Name + ": " + F);
+                G->UnGroup();
+            }
+        } else {
+            G->UnGroup();
+            Name += "; ungroup";
+        }
+        if (G->GroupColumn() != -1)
+            return Fail(Name + ": still grouped");
+        LeaveGrouped();
+        if (BlockRow >= 0) {
+            // Split again: every cell under it holds its own text (the check after the step).
+            for (Integer R = 0; R < static_cast<Integer>(Rows.size()); ++R)
+                if (Rows[R].Id == BlockRow && !Rows[R].Hidden)
+                    for (Integer K = 0; K < static_cast<Integer>(ColIds.size()); ++K)
+                        if (ColIds[K] == BlockCol)
+                            G->SplitCells(K, DisplOf(R));
+        }
+        // The nodes the program added go again.
+        for (Integer R = 0; R < static_cast<Integer>(Rows.size()); ++R)
+            if (std::count(UserNodes.begin(), UserNodes.end(), Rows[R].Id) && !Rows[R].Hidden)
+                G->RemoveNode(R);
+        UserNodes.clear();
+        return Name;
+    }
+
+    // The columns, and each real row's texts and selected cells in the model and in the grid
+    // (GRID_MODEL_DUMP=1 prints them when a check fails).
+    void Dump()
+    {
+        fprintf(stderr, "cols:");
+        for (size_t K = 0; K < ColIds.size(); ++K)
+            fprintf(stderr, " %d%s", ColIds[K], FColHidden[K] ? "h" : "");
+        fprintf(stderr, "\n");
+        for (Integer R = 0; R < static_cast<Integer>(Rows.size()); ++R) {
+            fprintf(stderr, "%2d %s model:", R, G->IsHiddenRow(R) ? "H" : " ");
+            for (auto& T : Rows[R].Texts)
+                fprintf(stderr, " %s", T.c_str());
+            fprintf(stderr, " sel:");
+            for (Integer C : Rows[R].Cells)
+                fprintf(stderr, " %d", C);
+            if (!Rows[R].Hidden) {
+                fprintf(stderr, " gridsel:");
+                for (Integer C = 0; C < static_cast<Integer>(Rows[R].Texts.size()); ++C)
+                    if (!FColHidden[C] && G->GetSelectedCells(G->DisplColIndex(C), G->DisplRowIndex(R)))
+                        fprintf(stderr, " %d", C);
+            }
+            fprintf(stderr, " | grid:");
+            for (Integer C = 0; C < static_cast<Integer>(Rows[R].Texts.size()); ++C)
+                fprintf(stderr, " %s", G->GetCellsEx(C, R).c_str());
+            fprintf(stderr, "\n");
+        }
+    }
+    // Runs Call with a listener of the changed cells that cancels at its Left-th call; returns
+    // whether the call was cancelled.
+    template <class F> bool Cancelling(Integer& Left, F Call)
+    {
+        G->OnCellsChanged = [&Left](TObject*, const TRect&) {
+            if (--Left == 0)
+                Abort();
+        };
+        bool Cancelled = false;
+        try {
+            Call();
+        } catch (const EAbort&) {
+            Cancelled = true;
+        }
+        G->OnCellsChanged = nullptr;
+        return Cancelled;
+    }
+
+    // The model follows Group: the grouped column goes out of the rows' texts into what each
+    // row keeps, and the rows Group made take their places among the rows.
+    std::string EnterGrouped(Integer RC)
+    {
+        FGrouped = true;
+        GroupedColId = ColIds[RC];
+        Anchors.assign(ColIds.rend() - RC, ColIds.rend());
+        for (TModelRow& M : Rows) {
+            M.HasKept = true;
+            M.Kept = M.Texts[RC];
+            M.KeptSel = M.Cells.count(RC) != 0;
+            M.Texts.erase(M.Texts.begin() + RC);
+        }
+        ColumnsEdited([RC](Integer I) { return I == RC ? KeptCol : I > RC ? I - 1 : I; });
+        FColHidden.erase(FColHidden.begin() + RC);
+        ColIds.erase(ColIds.begin() + RC);
+        std::string Fault;
+        Rows = FollowNewRows(1, Fault);
+        if (!Fault.empty())
+            return Fault;
+        GroupValues();
+        return CheckGrouped();
+    }
+
+    // After a cancelled UnGroup: the rows Group made are made again where Group puts them, each
+    // data row keeps its value (a row inserted while grouped the value it took), and the
+    // column's place is remembered from where it came back.
+    std::string RegroupedAfterCancel()
+    {
+        std::string Value;
+        std::vector<TModelRow> Data;
+        for (TModelRow& M : Rows) {
+            if (M.Made) {
+                Value = M.GroupVal;
+                continue;
+            }
+            if (!M.HasKept) {
+                M.HasKept = true;
+                M.Kept = Value;
+            }
+            Data.push_back(M);
+        }
+        Rows = Data;
+        const Integer Pos = AnchorIndex() + 1;
+        Anchors.assign(ColIds.rend() - Pos, ColIds.rend());
+        std::string Fault;
+        Rows = FollowNewRows(1, Fault);
+        if (!Fault.empty())
+            return Fault;
+        GroupValues();
+        return CheckGrouped();
+    }
+
+    // A header holds its group's value: that of the first shown row after it; a summary that of
+    // the header before it.
+    void GroupValues()
+    {
+        std::string Last;
+        for (size_t R = 0; R < Rows.size(); ++R) {
+            if (Rows[R].Made != 1)
+                continue;
+            if (G->IsSummary(DisplOf(static_cast<Integer>(R)))) {
+                Rows[R].GroupVal = Last;
+                continue;
+            }
+            for (size_t N = R + 1; N < Rows.size(); ++N)
+                if (!Rows[N].Made && !Rows[N].Hidden) {
+                    Rows[R].GroupVal = Last = Rows[N].Kept;
+                    break;
+                }
+        }
+    }
+
+    // The model's rows with the rows the grid opened since (rows whose first cell is no row id)
+    // among them as rows made by kind Kind; the other rows must be the model's, in its order.
+    std::vector<TModelRow> FollowNewRows(Integer Kind, std::string& Fault)
+    {
+        std::vector<TModelRow> Now;
+        size_t I = 0;
+        for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+            const std::string T = G->GetCellsEx(0, R);
+            if (I < Rows.size() && (Rows[I].Made ? !IsId(T) : T == Rows[I].Texts[0])) {
+                Now.push_back(Rows[I++]);
+                continue;
+            }
+            if (IsId(T)) {
+                Fault = "real row " + std::to_string(R) + " is " + T + ", not " +
+                        (I < Rows.size() ? Rows[I].Texts[0] : std::string("past the end"));
+                return Rows;
+            }
+            TModelRow M;
+            M.Id = NextId++;
+            M.Made = Kind;
+            M.Texts.assign(FColHidden.size(), "");
+            M.Hidden = G->IsHiddenRow(R);
+            Now.push_back(M);
+        }
+        if (I != Rows.size())
+            Fault = "rows lost from " + Rows[I].Texts[0];
+        return Now;
+    }
+
+    // The nearest column of those before the grouped column that is still there.
+    Integer AnchorIndex() const
+    {
+        for (Integer Id : Anchors)
+            for (Integer K = 0; K < static_cast<Integer>(ColIds.size()); ++K)
+                if (ColIds[K] == Id)
+                    return K;
+        return -1;
+    }
+
+    // The model follows SubUnGroup of sub-group Index: the rows it made go, each row it emptied
+    // gets its own value back unless something was written there since.
+    void LeaveSub(size_t Index)
+    {
+        const TSub S = Subs[Index];
+        Subs.erase(Subs.begin() + static_cast<std::ptrdiff_t>(Index));
+        std::vector<TModelRow> Now;
+        for (TModelRow& M : Rows)
+            if (!std::count(S.Rows.begin(), S.Rows.end(), M.Id))
+                Now.push_back(M);
+        Rows = Now;
+        for (Integer K = 0; K < static_cast<Integer>(ColIds.size()); ++K)
+            if (ColIds[K] == S.ColId)
+                for (TModelRow& M : Rows)
+                    if (const auto It = S.Emptied.find(M.Id); It != S.Emptied.end() && M.Texts[K].empty())
+                        M.Texts[K] = It->second;
+    }
+
+    // The model follows UnGroup: the sub-groups go, newest first; every data row gets its own
+    // cell of the grouped column back (a row inserted while grouped its group's value), the
+    // rows Group made go, and the column comes back right after the nearest column of those that
+    // stood before it.
+    void LeaveGrouped()
+    {
+        while (!Subs.empty())
+            LeaveSub(Subs.size() - 1);
+        const Integer Pos = AnchorIndex() + 1;
+        // The selected cells and undo steps of the columns from Pos on move one right (before
+        // the rows are copied below).
+        ColumnsEdited([Pos](Integer I) { return I >= Pos ? I + 1 : I; });
+        std::vector<TModelRow> Now;
+        std::string Value;
+        for (TModelRow& M : Rows) {
+            if (M.Made) {
+                Value = M.GroupVal;
+                continue;
+            }
+            const std::string V = M.HasKept ? M.Kept : Value;
+            M.Texts.insert(M.Texts.begin() + Pos, V);
+            if (M.Hidden && M.Level == -1)
+                M.Hidden = false;
+            Now.push_back(M);
+        }
+        for (TModelRow& M : Now) {
+            if (M.KeptSel && M.HasKept)
+                M.Cells.insert(Pos);
+            M.HasKept = M.KeptSel = false;
+            M.Kept.clear();
+        }
+        for (TUndoStep& S : Steps)
+            if (S.Col == KeptCol)
+                S.Col = Pos;
+        Rows = Now;
+        FColHidden.insert(FColHidden.begin() + Pos, false);
+        ColIds.insert(ColIds.begin() + Pos, GroupedColId);
+        FGrouped = false;
+    }
+
+    // One step inside a grouped session.
+    std::string GroupedStep()
+    {
+        const Integer Data = ShownCount() - 1;
+        switch (Pick(16)) {
+        case 0:
+        case 1:
+            return Edit();
+        case 2: { // hide any row by hand, or a list of them
+            if (Pick(2)) {
+                const Integer R = 1 + Pick(static_cast<Integer>(Rows.size()) - 1);
+                G->HideRow(R);
+                if (!Rows[R].Hidden) {
+                    Rows[R].Hidden = true;
+                    Rows[R].Level = -2;
+                }
+                return "hide " + std::to_string(R);
+            }
+            if (Data < 3 || Levels >= 3)
+                return "none";
+            std::set<Integer> Displ;
+            for (Integer K = 1 + Pick(3); K > 0; --K)
+                Displ.insert(1 + Pick(Data));
+            const std::vector<Integer> Real = [&] {
+                std::vector<Integer> V;
+                for (Integer D : Displ)
+                    V.push_back(RealOf(D));
+                return V;
+            }();
+            G->HideRowList(std::vector<Integer>(Displ.begin(), Displ.end()));
+            for (Integer R : Real) {
+                Rows[R].Hidden = true;
+                Rows[R].Level = Levels;
+            }
+            ++Levels;
+            return "hide list";
+        }
+        case 3:
+            return Do(4);
+        case 4:
+            return Do(Pick(2) ? 6 : 7);
+        case 5:
+            return Do(8);
+        case 6: { // a header click sorts inside the groups
+            if (Data < 2)
+                return "none";
+            const Integer RC = 1 + Pick(static_cast<Integer>(FColHidden.size()) - 1);
+            if (FColHidden[RC])
+                return "none";
+            G->HeaderClickSort(RC, TShiftState{});
+            const std::string Fault = FollowShownOrder();
+            return Fault.empty() ? "header click " + std::to_string(RC)
+                                 : Fail("header click " + std::to_string(RC) + ": " + Fault);
+        }
+        case 7: { // rows inserted, removed, moved or swapped
+            const Integer Kinds[] = {0, 1, 5, 17};
+            return Do(Kinds[Pick(4)]);
+        }
+        case 8: { // columns hidden, inserted, removed, swapped or moved
+            const Integer Kinds[] = {14, 15, 16, 18, 19};
+            return Do(Kinds[Pick(5)]);
+        }
+        case 9:
+            return Do(12);
+        case 10:
+        case 11:
+            return Do(13);
+        case 12: { // a node the program puts on a data row
+            if (Data < 1 || !Subs.empty())
+                return "none";
+            const Integer D = 1 + Pick(Data);
+            const Integer R = RealOf(D);
+            if (Rows[R].Made || G->IsNode(D))
+                return "none";
+            G->AddNode(R, 1);
+            UserNodes.push_back(Rows[R].Id);
+            return "node on " + Rows[R].Texts[0];
+        }
+        case 13:
+            return Pick(2) ? Do(22) : Do(23);
+        case 14:
+            return MergedEdit();
+        default:
+            return SubStep();
+        }
+    }
+
+    // A sub-group made on a shown column or the newest taken away, now and then cancelled.
+    std::string SubStep()
+    {
+        if (!Subs.empty() && Pick(2)) {
+            Integer K = -1;
+            for (Integer I = 0; I < static_cast<Integer>(ColIds.size()); ++I)
+                if (ColIds[I] == Subs.back().ColId)
+                    K = I;
+            if (K < 0 || FColHidden[K])
+                return "none";
+            const Integer C = G->DisplColIndex(K);
+            const std::string Name = "sub-ungroup " + std::to_string(C);
+            if (Pick(3) == 0) {
+                Integer Left = 1 + Pick(2);
+                if (Cancelling(Left, [&] { G->SubUnGroup(C); })) {
+                    // Made again over the rows as they are: the same cells emptied again.
+                    LeaveSub(Subs.size() - 1);
+                    return FollowSubGroup(K, Name + " cancelled");
+                }
+            } else {
+                G->SubUnGroup(C);
+            }
+            LeaveSub(Subs.size() - 1);
+            return Name;
+        }
+        if (Subs.size() >= 2 || !UserNodes.empty() || G->ColCount() < 3)
+            return "none";
+        const Integer C = 1 + Pick(G->ColCount() - 1);
+        const Integer RC = G->RealColIndex(C);
+        std::string Name = "sub-group " + std::to_string(C);
+        if (Pick(4) == 0) {
+            Integer Left = 1 + Pick(2);
+            if (Cancelling(Left, [&] { G->SubGroup(C); }))
+                return Name + " cancelled";
+        } else {
+            G->SubGroup(C);
+        }
+        return FollowSubGroup(RC, Name);
+    }
+
+    // The model follows SubGroup on real column RC: the rows it made join, the cells it emptied
+    // are kept.
+    std::string FollowSubGroup(Integer RC, const std::string& Name)
+    {
+        std::string Fault;
+        const std::vector<Integer> Before = [&] {
+            std::vector<Integer> V;
+            for (const TModelRow& M : Rows)
+                V.push_back(M.Id);
+            return V;
+        }();
+        Rows = FollowNewRows(2, Fault);
+        if (!Fault.empty())
+            return Fail(Name + ": " + Fault);
+        TSub S;
+        S.ColId = ColIds[RC];
+        for (Integer R = 0; R < static_cast<Integer>(Rows.size()); ++R) {
+            TModelRow& M = Rows[R];
+            if (!std::count(Before.begin(), Before.end(), M.Id)) {
+                S.Rows.push_back(M.Id);
+                continue;
+            }
+            if (M.Made)
+                continue;
+            const std::string Now = G->GetCellsEx(RC, R);
+            if (Now == M.Texts[RC])
+                continue;
+            if (!Now.empty())
+                return Fail(Name + ": " + M.Texts[0] + " holds '" + Now + "'");
+            S.Emptied[M.Id] = M.Texts[RC];
+            M.Texts[RC].clear();
+        }
+        Subs.push_back(S);
+        return Name;
+    }
+
+    // The grid against the model while grouped: the data rows' texts (hidden ones too), the
+    // rows grouping made where they stand, hidden states, counts, redrawing on, no edit open.
+    std::string CheckGrouped()
+    {
+        if (!FFault.empty())
+            return FFault;
+        if (G->GroupColumn() == -1)
+            return "not grouped";
+        if (G->Editing().Active)
+            return "an edit is open";
+        if (G->UpdateLockCount() != 0)
+            return "redrawing left off";
+        if (G->TotalRowCount() != static_cast<Integer>(Rows.size()))
+            return "total rows " + std::to_string(G->TotalRowCount()) + " != " + std::to_string(Rows.size());
+        if (G->RowCount() != ShownCount())
+            return "row count " + std::to_string(G->RowCount()) + " != " + std::to_string(ShownCount());
+        Integer Visible = 0;
+        for (bool H : FColHidden)
+            Visible += !H;
+        if (G->ColCount() != Visible)
+            return "column count " + std::to_string(G->ColCount()) + " != " + std::to_string(Visible);
+        for (Integer R = 0; R < static_cast<Integer>(Rows.size()); ++R) {
+            const TModelRow& M = Rows[R];
+            if (G->IsHiddenRow(R) != M.Hidden)
+                return "hidden state of real row " + std::to_string(R);
+            const std::string T = G->GetCellsEx(0, R);
+            if (M.Made) {
+                if (IsId(T))
+                    return "real row " + std::to_string(R) + " is " + T + ", not a group row";
+                continue;
+            }
+            for (Integer C = 0; C < static_cast<Integer>(M.Texts.size()); ++C) {
+                const std::string Has = M.Hidden ? G->GetCellsEx(C, R) : G->Cells(C, G->DisplRowIndex(R));
+                if (Has != M.Texts[C])
+                    return "text " + std::to_string(C) + " of real row " + std::to_string(R) + " (" +
+                           M.Texts[0] + ") '" + Has + "' != '" + M.Texts[C] + "'";
+                if (!M.Hidden && !FColHidden[C] &&
+                    G->GetSelectedCells(G->DisplColIndex(C), G->DisplRowIndex(R)) != (M.Cells.count(C) != 0))
+                    return "selected cell " + std::to_string(C) + " of " + M.Texts[0];
+            }
+        }
+        return "";
+    }
+
     // Every row shown, every filter and column back: the grid is the model in full.
     void ShowAll()
     {
@@ -764,6 +1385,13 @@ private:
     {
         return C == 0 ? "id" + std::to_string(Id)
                       : std::to_string((Id * 7 + C * 3) % 5) + "c" + std::to_string(C);
+    }
+    // A check of a step that does not hold: the run ends at this step.
+    std::string Fail(std::string What)
+    {
+        if (FFault.empty())
+            FFault = What;
+        return What;
     }
     Integer Pick(Integer N) { return N <= 0 ? 0 : static_cast<Integer>(Rng() % static_cast<unsigned>(N)); }
     Integer ShownCount() const
@@ -805,21 +1433,30 @@ private:
             M.Cells = Now;
         }
     }
-    // The shown rows take the places of the shown rows in the order the grid gives (a sort).
+    // The shown rows take the places of the shown rows in the order the grid gives (a sort);
+    // rows grouping made keep their places.
     std::string FollowShownOrder()
     {
         std::map<std::string, TModelRow> ById;
         std::vector<Integer> Slots;
         for (size_t R = 1; R < Rows.size(); ++R)
             if (!Rows[R].Hidden) {
-                ById[Rows[R].Texts[0]] = Rows[R];
+                if (!Rows[R].Made)
+                    ById[Rows[R].Texts[0]] = Rows[R];
                 Slots.push_back(static_cast<Integer>(R));
             }
         for (Integer D = 1; D < G->RowCount() && D - 1 < static_cast<Integer>(Slots.size()); ++D) {
-            const auto It = ById.find(G->Cells(0, D));
+            TModelRow& Slot = Rows[Slots[D - 1]];
+            const std::string T = G->Cells(0, D);
+            if (Slot.Made) {
+                if (IsId(T))
+                    return "row " + T + " took the place of a group row at " + std::to_string(D);
+                continue;
+            }
+            const auto It = ById.find(T);
             if (It == ById.end())
-                return "unknown row " + G->Cells(0, D);
-            Rows[Slots[D - 1]] = It->second;
+                return "unknown row '" + T + "' at " + std::to_string(D);
+            Slot = It->second;
             ById.erase(It);
         }
         return "";
@@ -848,14 +1485,14 @@ private:
             G->OnGetFormat = nullptr;
             G->SortSettings()->AutoSortForGrouping = false;
             if (!Cancelled)
-                return "group not cancelled";
+                return Fail("group not cancelled");
             if (G->GroupColumn() != -1 || G->ColCount() != Cols || G->RowCount() != Count)
-                return "a cancelled group changed the grid";
+                return Fail("a cancelled group changed the grid");
             return "group " + std::to_string(C) + " cancelled";
         }
         G->Group(C);
         if (G->GroupColumn() != C || G->ColCount() != Cols - 1)
-            return "group " + std::to_string(C) + " did not group";
+            return Fail("group " + std::to_string(C) + " did not group");
         std::string Name = "group " + std::to_string(C);
         for (Integer K = Pick(4); K > 0; --K) {
             // A node row picked among the shown rows.
@@ -891,11 +1528,14 @@ private:
     }
     void Apply(const TUndoStep& S, bool Undo)
     {
-        if (S.Col < 0)
-            return;
         for (TModelRow& M : Rows)
-            if (M.Id == S.Id)
-                M.Texts[S.Col] = Undo ? S.Orig : S.Value;
+            if (M.Id == S.Id) {
+                // A change of the grouped column while grouped is made in the row's own cell.
+                if (S.Col == KeptCol && M.HasKept)
+                    M.Kept = Undo ? S.Orig : S.Value;
+                else if (S.Col >= 0)
+                    M.Texts[S.Col] = Undo ? S.Orig : S.Value;
+            }
     }
 
     TDidAririzEvar* G;
@@ -904,6 +1544,26 @@ private:
     bool FPersistent;
     std::vector<TModelRow> Rows;
     std::vector<bool> FColHidden;
+    // An identity per real column (in the order of FColHidden), so that the grouped column's
+    // place is found again however the columns changed while grouped.
+    std::vector<Integer> ColIds;
+    Integer NextColId = 0;
+    TEditorType FKind = edNormal;
+    // Grouped sessions and the editor kinds besides the text editor (GRID_MODEL_GROUPED=1).
+    bool FSessions = std::getenv("GRID_MODEL_GROUPED") != nullptr;
+    // A grouped session: the grouped column's identity, those of the columns before it at
+    // Group (the nearest first), the sub-groups in force (their column, the rows they made and
+    // the cells they emptied, by row id) and the rows the program put nodes on.
+    bool FGrouped = false;
+    Integer GroupedColId = -1;
+    std::vector<Integer> Anchors;
+    struct TSub {
+        Integer ColId = -1;
+        std::vector<Integer> Rows;
+        std::map<Integer, std::string> Emptied;
+    };
+    std::vector<TSub> Subs;
+    std::vector<Integer> UserNodes;
     Integer NextId = 0, NextEdit = 0, Levels = 0;
     std::vector<TUndoStep> Steps;
     Integer Level = 0;
@@ -932,6 +1592,8 @@ TEST(RowModel, RandomOperationsMatchTheModel)
         for (int Step = 0; Step < Steps; ++Step) {
             Done.push_back(M.Step());
             const std::string Fault = M.Check();
+            if (!Fault.empty() && std::getenv("GRID_MODEL_DUMP"))
+                M.Dump();
             if (!Fault.empty()) {
                 std::string Trail;
                 for (size_t K = Done.size() > 60 ? Done.size() - 60 : 0; K < Done.size(); ++K)
