@@ -278,4 +278,26 @@ TEST_F(BackupBreakTest, RestoringWithoutOverwritingKeepsALinkThatLeadsNowhere)
     EXPECT_TRUE(fs::is_symlink(Out() + "/a.txt")) << "the link was written over";
 }
 
+// A file another opener holds denying others writing (the platform's share modes, as a program
+// keeps its data file) is replaced under it: the restore says True, and what the holder writes
+// afterwards goes to a file no name leads to any more.
+TEST_F(BackupBreakTest, AFileHeldDenyingWritingIsNotReplacedUnderItsHolder)
+{
+    Spill(Src() + "/db.dat", "archived state");
+    TStringList List;
+    List.Add(Src() + "/db.dat");
+    ASSERT_TRUE(B->Backup(&List, Dir.File("x.bak")));
+    Spill(Out() + "/db.dat", "live state");
+    const Integer Held = FileOpen(Out() + "/db.dat", fmOpenReadWrite | fmShareExclusive);
+    ASSERT_GE(Held, 0);
+    const bool Ok = B->Restore(Dir.File("x.bak"), Out());
+    FileSeek(Held, 0, 2);
+    FileWrite(Held, " and more", 9);
+    FileClose(Held);
+    const std::string Now = Slurp(Out() + "/db.dat");
+    EXPECT_EQ("live state and more", Now) << "restore said " << (Ok ? "True" : "False");
+    if (Now != "live state and more")
+        EXPECT_FALSE(Ok);
+}
+
 } // namespace backupbreak
