@@ -733,13 +733,15 @@ struct TBackupFile::TPendingFile {
     int Fd = -1;          // the temporary file, or the target itself (Direct)
     bool Direct = false;  // the target was not there: it is written under its own name
     Integer Age = 0;
-    mode_t NewMode = 0644; // of a file that is not there yet
+    mode_t NewMode = 0644; // of a file that is not there yet, when the archive stores no bits
     // The stream the bytes go to: a file stream by name when a handler is to see it, else one on
     // the temporary file's handle.
     std::unique_ptr<THandleStream> Stream;
-    // Set by Commit: the mode the file got and its identity, for the permissions record that
-    // follows the archive's last file.
+    // Set by Commit: the mode the file got (owner-only), the one it takes should the archive hold
+    // no permission bits (those of a new file, or of the file it replaced), and its identity, for
+    // the permissions record that follows the archive's last file.
     mode_t Mode = 0;
+    mode_t Final = 0;
     dev_t Device = 0;
     ino_t Inode = 0;
 
@@ -758,10 +760,12 @@ struct TBackupFile::TPendingFile {
         // written to a file without a name where the file system makes one (nothing is left of
         // it should the restore end on the way), else to one under a hidden name, which replaces
         // the file only once it is whole.
-        Fd = openat(Folder, File.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Every file is made owner-only: others get the bits the archive stores for it, once
+        // that record is read, and none before.
+        Fd = openat(Folder, File.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         Direct = Fd >= 0;
         if (!Direct)
-            Fd = openat(Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+            Fd = openat(Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (Fd < 0 && !MakeTemporary())
             return false;
         if (!ByName) {
@@ -786,7 +790,7 @@ struct TBackupFile::TPendingFile {
             for (int I = 0; I < 6; ++I)
                 Name += Letters[Gen() % (sizeof Letters - 1)];
             Name += ".tmp";
-            Fd = openat(Folder, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            Fd = openat(Folder, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (Fd >= 0) {
                 Temporary = Name;
                 return true;
@@ -858,10 +862,11 @@ struct TBackupFile::TPendingFile {
             Device = Made.st_dev;
             Inode = Made.st_ino;
         }
-        // Until the permissions record is read (an archive may have none): a new file has those
-        // of any new file (0666 less the umask), which the temporary file was made with; a file
-        // written over keeps its own.
-        Mode = NewMode;
+        // Until the permissions record is read the file stays owner-only, as it was made. Should
+        // the archive hold no such record, a new file then gets those of any new file (0666 less
+        // the umask) and a file written over keeps its own.
+        Mode = Made.st_mode & 07777;
+        Final = NewMode;
         if (Direct) {
             Direct = false;
             close(Fd);
@@ -870,19 +875,17 @@ struct TBackupFile::TPendingFile {
         }
         if (Temporary.empty()) {
             // Without a name: it takes the target's name when there is none yet.
-            if ((Made.st_mode & 07777) == Mode && LinkTo(File)) {
+            if (LinkTo(File)) {
                 close(Fd);
                 Fd = -1;
                 return true;
             }
-            if (errno != EEXIST && (Made.st_mode & 07777) == Mode)
+            if (errno != EEXIST)
                 return false;
         }
         struct stat St {};
         if (fstatat(Folder, File.c_str(), &St, 0) == 0 && S_ISREG(St.st_mode))
-            Mode = St.st_mode & 07777;
-        if ((Made.st_mode & 07777) != Mode && fchmod(Fd, Mode) != 0)
-            return false;
+            Final = St.st_mode & 07777;
         // Over a file that is there, by a hidden name and a rename, which replaces it at once.
         if (Temporary.empty() && !NameTemporary())
             return false;
@@ -1955,9 +1958,11 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         Integer Index;
         AnsiString Target;
         mode_t Mode;
+        mode_t Final;
         dev_t Device;
         ino_t Inode;
     };
+    bool Permitted = false; // the permissions record was read and applied
     std::vector<TRestored> Restored;
     Integer Files = 0; // file records read, the identity list and other records not counted
     Integer PendingIndex = 0;
@@ -1988,6 +1993,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
             if (Mode != R.Mode)
                 SetRestoredMode(R.Target, R.Device, R.Inode, Mode);
         }
+        Permitted = true;
     };
     auto CannotWrite = [&](const AnsiString& Stored) {
         Report(Stored, fpCannotWrite);
@@ -2018,7 +2024,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
                 CannotWrite(P->Stored);
             } else {
                 ++FFilesProcessed;
-                Restored.push_back({PendingIndex, P->Target, P->Mode, P->Device, P->Inode});
+                Restored.push_back({PendingIndex, P->Target, P->Mode, P->Final, P->Device, P->Inode});
             }
             Pending.reset();
         }
@@ -2052,6 +2058,13 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         Integer Length = Archive->ReadInteger();
         if (Length == 0) {
             Finish(true);
+            // An archive without permission bits (as the original platform writes them), read
+            // to its end: the files get those of a new file, or keep those of the file replaced.
+            // A restore that ends before leaves them owner-only.
+            if (!Permitted)
+                for (const TRestored& R : Restored)
+                    if (R.Final != R.Mode)
+                        SetRestoredMode(R.Target, R.Device, R.Inode, R.Final);
             break;
         }
         AnsiString Name = ReadName(Archive, Length);
