@@ -242,7 +242,8 @@ int OpenSource(const AnsiString& Name)
 
 // Clears the archive flag of the file Name for the state St it was stored in: not when Name is
 // now another file or a link (whose flag is that of what it leads to), and not for a state the
-// file has left since (it then keeps its flag, and the next incremental backup takes it).
+// file has left since (modified, renamed, linked: it then keeps its flag, and the next
+// incremental backup takes it).
 void ClearArchiveFlag(const AnsiString& Name, const struct stat& St)
 {
     int Fd = open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
@@ -250,7 +251,7 @@ void ClearArchiveFlag(const AnsiString& Name, const struct stat& St)
         return;
     struct stat Now {};
     if (fstat(Fd, &Now) == 0 && S_ISREG(Now.st_mode) && Now.st_dev == St.st_dev && Now.st_ino == St.st_ino)
-        FileClearArchive(Fd, St.st_mtim);
+        FileClearArchive(Fd, St.st_mtim, &St.st_ctim);
     close(Fd);
 }
 

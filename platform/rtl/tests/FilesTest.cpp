@@ -249,6 +249,46 @@ TEST(FileAttributes, ArchiveClearedForAStateOfAnOpenFile)
     FileClose(fd);
 }
 
+// A cleared flag belongs to the file as it was: renamed, linked, given other permissions, or
+// copied with its attributes, the file (or its copy) reports the flag again.
+TEST(FileAttributes, ArchiveSetAgainWhenTheFileMovesOrIsCopied)
+{
+    TempFolder dir;
+    struct Case {
+        const char* What;
+        std::string Command; // run in the folder
+        const char* Checked; // the name looked at afterwards
+    };
+    const std::vector<Case> cases{
+        {"renamed", "mv doc.txt moved.txt", "moved.txt"},
+        {"hard-linked (new name)", "ln doc.txt linked.txt", "linked.txt"},
+        {"hard-linked (old name)", "ln doc.txt linked.txt", "doc.txt"},
+        {"given other permissions", "chmod 0640 doc.txt", "doc.txt"},
+        {"copied with its attributes", "cp -a doc.txt copy.txt", "copy.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::system(("rm -f '" + dir.Path().string() + "'/*").c_str());
+        AnsiString doc = dir.Touch("doc.txt", "contents");
+        if (!ArchiveAttributesSupported(doc))
+            GTEST_SKIP() << "no user extended attributes on " << dir.Path().string();
+        ASSERT_EQ(FileSetAttr(doc, 0), 0);
+        ASSERT_EQ(FileGetAttr(doc) & faArchive, 0);
+        // The flag's record bounds the change time a few milliseconds past the clearing: the
+        // change comes once the clock is well past that, whatever the grain of file times.
+        struct stat before {};
+        stat(doc.c_str(), &before);
+        const long long until = before.st_ctim.tv_sec * 1000000000LL + before.st_ctim.tv_nsec + 50000000LL;
+        for (struct timespec now {}; clock_gettime(CLOCK_REALTIME, &now) == 0 &&
+                                     now.tv_sec * 1000000000LL + now.tv_nsec < until;) {
+            const struct timespec tick {0, 1000000};
+            nanosleep(&tick, nullptr);
+        }
+        ASSERT_EQ(0, std::system(("cd '" + dir.Path().string() + "' && " + c.Command).c_str()));
+        EXPECT_EQ(FileGetAttr(dir.Path().string() + "/" + c.Checked) & faArchive, faArchive);
+    }
+}
+
 TEST(Wildcards, PlatformMatchingRules)
 {
     struct Case {
