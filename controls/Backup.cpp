@@ -835,6 +835,35 @@ struct TBackupFile::TPendingFile {
         }
         return false;
     }
+    // A file made under its own name goes under a hidden one until it is whole: done when the
+    // restore has to wait for the next volume, where it may well end. False when it cannot (it
+    // then stays under its name, and is taken away should the restore end).
+    bool Hide()
+    {
+        if (!Direct)
+            return true;
+        struct stat Own {
+        }, Named{};
+        if (fstat(Fd, &Own) != 0 || fstatat(Folder, File.c_str(), &Named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            Own.st_dev != Named.st_dev || Own.st_ino != Named.st_ino)
+            return false;
+        static std::mt19937_64 Gen(std::random_device{}());
+        static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (int Try = 0; Try < 100; ++Try) {
+            AnsiString Name = TemporaryPrefix(File);
+            for (int I = 0; I < 6; ++I)
+                Name += Letters[Gen() % (sizeof Letters - 1)];
+            Name += ".tmp";
+            if (renameat2(Folder, File.c_str(), Folder, Name.c_str(), RENAME_NOREPLACE) == 0) {
+                Temporary = Name;
+                Direct = false;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
     void Discard()
     {
         Stream.reset();
@@ -887,6 +916,24 @@ struct TBackupFile::TPendingFile {
         struct stat St {};
         if (fstatat(Folder, File.c_str(), &St, 0) == 0 && S_ISREG(St.st_mode))
             Final = St.st_mode & 07777;
+        // A file another opener holds denying writing (the runtime's share modes keep a lock
+        // for that) is not replaced under its holder. The lock is taken here and kept while the
+        // file is replaced, so no opener takes it in between.
+        const int Held = openat(Folder, File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat HeldSt {};
+        if (Held >= 0 && fstat(Held, &HeldSt) == 0 && S_ISREG(HeldSt.st_mode) && flock(Held, LOCK_EX | LOCK_NB) != 0) {
+            close(Held);
+            errno = EBUSY;
+            return false;
+        }
+        struct TRelease {
+            int Fd;
+            ~TRelease()
+            {
+                if (Fd >= 0)
+                    close(Fd);
+            }
+        } Release{Held};
         // Over a file that is there, by a hidden name and a rename, which replaces it at once.
         if (Temporary.empty() && !NameTemporary())
             return false;
@@ -1871,8 +1918,9 @@ bool TBackupFile::WantRestore(const AnsiString& Target, Integer Stored) const
 {
     if (FRestoreMode == rmAll)
         return true;
+    // What is there under the name, a link that leads nowhere too: the link is not followed.
     struct stat St {};
-    bool Exists = stat(Target.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
+    bool Exists = lstat(Target.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
     // Dates compare as local times, which their packed form orders.
     bool Older = Exists && static_cast<LongWord>(DosDate(St.st_mtim.tv_sec)) < static_cast<LongWord>(Stored);
     switch (FRestoreMode) {
@@ -2072,6 +2120,9 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         if (StartsWith(Name, NextDiskName)) {
             if (!InFile || FromStream)
                 RaiseArchive(5); // a volume change belongs in the middle of a file
+            // No half file is under its own name while the next volume is awaited.
+            if (Pending)
+                Pending->Hide();
             if (!OpenNextVolume(Archive, VolumeName, Name.substr(std::strlen(NextDiskName)), Volume))
                 break;
             static_cast<TBufferedStream*>(Archive)->Track(&Sum, &Summed);
