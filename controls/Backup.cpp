@@ -1079,8 +1079,18 @@ void TBackupFile::ExpandFileList(TStrings* FileList, const AnsiString& ArchiveNa
         }
         // The pattern is the caller's text, read by the runtime's rules; below its folder every
         // name is taken as the file system gives it ('\' is a character of a name here).
-        ExpandFolder(ExtractFilePath(ExpandFileName(Pattern)),
-                     ExtractFileName(NormalizePathDelimiters(Pattern)), Recursive, Archive, Files, 0);
+        const std::size_t FilesBefore = Files.size(), ProblemsBefore = FProblems.size();
+        const AnsiString Mask = ExtractFileName(NormalizePathDelimiters(Pattern));
+        ExpandFolder(ExtractFilePath(ExpandFileName(Pattern)), Mask, Recursive, Archive, Files, 0);
+        // A single name that nothing has, read either way (deleted after it was picked), is named.
+        if (!Recursive && Mask.find_first_of("*?") == AnsiString::npos && Files.size() == FilesBefore &&
+            FProblems.size() == ProblemsBefore) {
+            const AnsiString Full = Pattern[0] == '/' ? Pattern : Current + Pattern;
+            struct stat St {};
+            if (lstat(Full.c_str(), &St) != 0 && errno == ENOENT &&
+                lstat(ExpandFileName(Pattern).c_str(), &St) != 0 && errno == ENOENT)
+                Report(Full, fpGone);
+        }
     }
 }
 
