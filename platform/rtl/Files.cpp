@@ -112,7 +112,7 @@ bool FileDateToUnixTime(Integer FileDate, time_t& Result)
 
 // ---- Wildcards ----
 
-// Decodes UTF-8 into lower-case code points. A byte that starts no well-formed character stands
+// Decodes UTF-8 into case-folded code points. A byte that starts no well-formed character stands
 // for itself, as a value past the last code point, so that any name can still be matched and a
 // mask matches only the bad bytes the name has.
 std::u32string DecodeForMatch(const AnsiString& Text)
@@ -128,7 +128,7 @@ std::u32string DecodeForMatch(const AnsiString& Text)
         else if (cp < 0x80)
             out.push_back(cp >= 'A' && cp <= 'Z' ? cp + ('a' - 'A') : cp);
         else
-            out.push_back(UnicodeLower(cp));
+            out.push_back(UnicodeFold(cp));
     }
     return out;
 }
