@@ -100,6 +100,45 @@ AnsiString ReadName(TStream* S, Integer Length)
     return Name;
 }
 
+// A name as the identity list holds it, one line a file: a name holding a line break (every name
+// listed here begins with '/') is written after a '%', with '%', CR and LF as "%25", "%0D",
+// "%0A". Every other name is written as it is.
+AnsiString ListedName(const AnsiString& Name)
+{
+    if (Name.find_first_of("\r\n") == AnsiString::npos)
+        return Name;
+    AnsiString Out = "%";
+    for (char C : Name) {
+        if (C == '%' || C == '\r' || C == '\n') {
+            static const char Hex[] = "0123456789ABCDEF";
+            Out += '%';
+            Out += Hex[static_cast<unsigned char>(C) >> 4];
+            Out += Hex[static_cast<unsigned char>(C) & 15];
+        } else {
+            Out += C;
+        }
+    }
+    return Out;
+}
+
+// An identity list's line as ListedName wrote it, back to the name it stands for.
+AnsiString UnlistedName(const AnsiString& Line)
+{
+    if (Line.empty() || Line[0] != '%')
+        return Line;
+    AnsiString Out;
+    for (std::size_t I = 1; I < Line.size(); ++I) {
+        if (Line[I] == '%' && I + 2 < Line.size() && std::isxdigit(static_cast<unsigned char>(Line[I + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(Line[I + 2]))) {
+            Out += static_cast<char>(std::stoi(Line.substr(I + 1, 2), nullptr, 16));
+            I += 2;
+        } else {
+            Out += Line[I];
+        }
+    }
+    return Out;
+}
+
 bool StartsWith(const AnsiString& S, const char* Prefix)
 {
     return S.compare(0, std::strlen(Prefix), Prefix) == 0;
@@ -1478,7 +1517,7 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             continue;
         FTotalSize += File.Size;
         if (FSaveFileID)
-            IdText += File.Name + "\t" + IntToStr(File.Date) + "=" + IntToStr(File.Size) + "\r\n";
+            IdText += ListedName(File.Name) + "\t" + IntToStr(File.Date) + "=" + IntToStr(File.Size) + "\r\n";
     }
     AnsiString IdFile;
     bool Ok = false;
@@ -2333,6 +2372,9 @@ AnsiString TBackupFile::GetArchiveTitle(const AnsiString& ArchiveName, TStrings*
                 }
                 Text.SetPosition(0);
                 List->LoadFromStream(&Text);
+                for (Integer I = 0; I < List->Count(); ++I)
+                    if (!List->Strings(I).empty() && List->Strings(I)[0] == '%')
+                        List->SetStrings(I, UnlistedName(List->Strings(I)));
             }
         }
     } catch (const Exception&) {

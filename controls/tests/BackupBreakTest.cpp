@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -222,7 +223,14 @@ TEST_F(BackupBreakTest, TheIdentityListHoldsOneEntryPerFileWhateverTheNames)
     TStringList Ids;
     B->GetArchiveTitle(Dir.File("n.bak"), &Ids);
     EXPECT_EQ(3, B->FileCount());
-    EXPECT_EQ(3, Ids.Count());
+    ASSERT_EQ(3, Ids.Count());
+    // Each entry gives its file's name back whole, the others' as they are.
+    std::vector<std::string> Names;
+    for (Integer I = 0; I < Ids.Count(); ++I)
+        Names.push_back(Ids.Strings(I).substr(0, Ids.Strings(I).rfind('\t')));
+    std::sort(Names.begin(), Names.end());
+    EXPECT_EQ((std::vector<std::string>{Src() + "/carriage\rreturn.txt", Src() + "/plain.txt", Src() + "/two\nlines.txt"}),
+              Names);
 }
 
 // No volume grows past MaxSize: a title longer than a volume makes the first volume larger.
