@@ -1498,8 +1498,12 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         if (File.Size >= 0)
             Longest = std::max(Longest, File.Name.size());
     FVolumeRoom = VolumeRoom(Longest);
-    if (!ToStream && FMaxSize != 0 && FMaxSize - FVolumeRoom <= 4) {
-        SetError(4); // no volume of that size holds a chunk after the longest name
+    // The first volume begins with the header: the title, the total and the count.
+    const Int64 Header = 4 + static_cast<Int64>(FBackupTitle.size()) + 8;
+    if (!ToStream && FMaxSize != 0 && FMaxSize - FVolumeRoom - Header <= 4) {
+        // No volume of that size holds a chunk after the longest name, or the first one after
+        // the title.
+        SetError(4);
         FBusy = false;
         MessageError(FError);
         return false;
