@@ -958,9 +958,11 @@ struct TBackupFile::TPendingFile {
         // A file another opener holds denying writing (the runtime's share modes keep a lock
         // for that) is not replaced under its holder. The lock is taken here and kept while the
         // file is replaced, so no opener takes it in between.
-        const int Held = openat(Folder, File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int Held =
+            openat(Folder, File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat HeldSt {};
-        if (Held >= 0 && fstat(Held, &HeldSt) == 0 && S_ISREG(HeldSt.st_mode) && flock(Held, LOCK_EX | LOCK_NB) != 0) {
+        if (Held >= 0 && fstat(Held, &HeldSt) == 0 && S_ISREG(HeldSt.st_mode) &&
+            flock(Held, LOCK_EX | LOCK_NB) != 0) {
             close(Held);
             errno = EBUSY;
             return false;

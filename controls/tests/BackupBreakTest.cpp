@@ -229,7 +229,8 @@ TEST_F(BackupBreakTest, TheIdentityListHoldsOneEntryPerFileWhateverTheNames)
     for (Integer I = 0; I < Ids.Count(); ++I)
         Names.push_back(Ids.Strings(I).substr(0, Ids.Strings(I).rfind('\t')));
     std::sort(Names.begin(), Names.end());
-    EXPECT_EQ((std::vector<std::string>{Src() + "/carriage\rreturn.txt", Src() + "/plain.txt", Src() + "/two\nlines.txt"}),
+    EXPECT_EQ((std::vector<std::string>{Src() + "/carriage\rreturn.txt", Src() + "/plain.txt",
+                                        Src() + "/two\nlines.txt"}),
               Names);
 }
 

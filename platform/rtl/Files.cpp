@@ -56,10 +56,10 @@ bool NotAfter(const struct timespec& a, const struct timespec& b)
 void ArchiveRecord(char (&value)[128], const struct timespec& Modified, const struct stat& St,
                    const struct timespec& Bound)
 {
-    std::snprintf(value, sizeof value, "%lld.%09ld %llu %llu %lld.%09ld", static_cast<long long>(Modified.tv_sec),
-                  static_cast<long>(Modified.tv_nsec), static_cast<unsigned long long>(St.st_dev),
-                  static_cast<unsigned long long>(St.st_ino), static_cast<long long>(Bound.tv_sec),
-                  static_cast<long>(Bound.tv_nsec));
+    std::snprintf(value, sizeof value, "%lld.%09ld %llu %llu %lld.%09ld",
+                  static_cast<long long>(Modified.tv_sec), static_cast<long>(Modified.tv_nsec),
+                  static_cast<unsigned long long>(St.st_dev), static_cast<unsigned long long>(St.st_ino),
+                  static_cast<long long>(Bound.tv_sec), static_cast<long>(Bound.tv_nsec));
 }
 
 AnsiString PathOf(const AnsiString& Path)
@@ -175,8 +175,8 @@ bool ArchiveCleared(const AnsiString& FileName, const struct stat& St)
                     &used) != 6 ||
         used != n)
         return false;
-    return modSec == St.st_mtim.tv_sec && modNs == St.st_mtim.tv_nsec && dev == St.st_dev && ino == St.st_ino &&
-           NotAfter(St.st_ctim, {static_cast<time_t>(boundSec), boundNs});
+    return modSec == St.st_mtim.tv_sec && modNs == St.st_mtim.tv_nsec && dev == St.st_dev &&
+           ino == St.st_ino && NotAfter(St.st_ctim, {static_cast<time_t>(boundSec), boundNs});
 }
 
 Integer AttributesOf(const AnsiString& FileName, const AnsiString& Name, const struct stat& St)

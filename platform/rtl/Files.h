@@ -83,7 +83,8 @@ Integer FileSetDate(Integer Handle, Integer Age);
 
 // The fa... attributes of a file or directory, or -1 when it does not exist.
 // faArchive is set unless it was cleared with FileSetAttr and the file has not been modified,
-// renamed, linked or given other permissions since (a copy of it has it set too). Where the file system keeps no extended attributes, files always report faArchive.
+// renamed, linked or given other permissions since (a copy of it has it set too). Where the file system keeps
+// no extended attributes, files always report faArchive.
 Integer FileGetAttr(const AnsiString& FileName);
 // Sets faReadOnly and faArchive as given (other bits are ignored: hidden follows from the
 // name, directory from the kind). 0 on success, else the system error code.
@@ -95,7 +96,8 @@ Integer FileSetAttr(const AnsiString& FileName, Integer Attr);
 // faArchive again; so does a file renamed, linked or given other permissions after this call,
 // and a copy of it. 0 on success (also where the file system keeps no extended attributes: the
 // file then keeps reporting faArchive), else the system error code.
-Integer FileClearArchive(Integer Handle, const struct timespec& Modified, const struct timespec* Changed = nullptr);
+Integer FileClearArchive(Integer Handle, const struct timespec& Modified,
+                         const struct timespec* Changed = nullptr);
 
 // ---- Enumerating a directory ------------------------------------------------------------------
 

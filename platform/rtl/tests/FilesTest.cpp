@@ -9,11 +9,11 @@
 
 #include <cctype>
 #include <clocale>
-#include <cwctype>
-#include <locale.h>
 #include <cstdlib>
 #include <ctime>
+#include <cwctype>
 #include <fcntl.h>
+#include <locale.h>
 #include <random>
 #include <set>
 #include <sys/stat.h>
@@ -282,9 +282,11 @@ TEST(FileAttributes, ArchiveSetAgainWhenTheFileMovesOrIsCopied)
         struct stat before {};
         stat(doc.c_str(), &before);
         const long long until = before.st_ctim.tv_sec * 1000000000LL + before.st_ctim.tv_nsec + 50000000LL;
-        for (struct timespec now {}; clock_gettime(CLOCK_REALTIME, &now) == 0 &&
-                                     now.tv_sec * 1000000000LL + now.tv_nsec < until;) {
-            const struct timespec tick {0, 1000000};
+        for (struct timespec now{};
+             clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_sec * 1000000000LL + now.tv_nsec < until;) {
+            const struct timespec tick {
+                0, 1000000
+            };
             nanosleep(&tick, nullptr);
         }
         ASSERT_EQ(0, std::system(("cd '" + dir.Path().string() + "' && " + c.Command).c_str()));
@@ -361,9 +363,11 @@ std::u32string ModelKey(const AnsiString& Text)
     for (std::size_t I = 0; I < Text.size();) {
         const auto B = [&](std::size_t K) { return static_cast<unsigned char>(Text[K]); };
         const unsigned char Lead = B(I);
-        const std::size_t Len = Lead < 0x80 ? 1 : Lead >= 0xC2 && Lead < 0xE0 ? 2 : Lead >= 0xE0 && Lead < 0xF0 ? 3
-                                                : Lead >= 0xF0 && Lead < 0xF5                    ? 4
-                                                                                                 : 0;
+        const std::size_t Len = Lead < 0x80                   ? 1
+                                : Lead >= 0xC2 && Lead < 0xE0 ? 2
+                                : Lead >= 0xE0 && Lead < 0xF0 ? 3
+                                : Lead >= 0xF0 && Lead < 0xF5 ? 4
+                                                              : 0;
         char32_t C = Len == 1 ? Lead : Len == 2 ? Lead & 0x1F : Len == 3 ? Lead & 0x0F : Lead & 0x07;
         bool Good = Len != 0 && I + Len <= Text.size();
         for (std::size_t K = 1; Good && K < Len; ++K) {
@@ -377,8 +381,7 @@ std::u32string ModelKey(const AnsiString& Text)
             ++I;
             continue;
         }
-        Out.push_back(static_cast<char32_t>(
-            towlower_l(towupper_l(static_cast<wint_t>(C), Utf8), Utf8)));
+        Out.push_back(static_cast<char32_t>(towlower_l(towupper_l(static_cast<wint_t>(C), Utf8), Utf8)));
         I += Len;
     }
     return Out;
@@ -419,8 +422,8 @@ TEST(Wildcards, MatchLikeAPlainRecursiveMatcher)
                                          "\xC3",
                                          "\xCE\xA3",
                                          "\xCF\x83",
-                                         "\xCF\x82",  // final sigma
-                                         "\xC5\xBF",  // long s
+                                         "\xCF\x82", // final sigma
+                                         "\xC5\xBF", // long s
                                          "s",
                                          "S",
                                          "\xC2\xB5",  // micro sign
