@@ -100,6 +100,45 @@ AnsiString ReadName(TStream* S, Integer Length)
     return Name;
 }
 
+// A name as the identity list holds it, one line a file: a name holding a line break (every name
+// listed here begins with '/') is written after a '%', with '%', CR and LF as "%25", "%0D",
+// "%0A". Every other name is written as it is.
+AnsiString ListedName(const AnsiString& Name)
+{
+    if (Name.find_first_of("\r\n") == AnsiString::npos)
+        return Name;
+    AnsiString Out = "%";
+    for (char C : Name) {
+        if (C == '%' || C == '\r' || C == '\n') {
+            static const char Hex[] = "0123456789ABCDEF";
+            Out += '%';
+            Out += Hex[static_cast<unsigned char>(C) >> 4];
+            Out += Hex[static_cast<unsigned char>(C) & 15];
+        } else {
+            Out += C;
+        }
+    }
+    return Out;
+}
+
+// An identity list's line as ListedName wrote it, back to the name it stands for.
+AnsiString UnlistedName(const AnsiString& Line)
+{
+    if (Line.empty() || Line[0] != '%')
+        return Line;
+    AnsiString Out;
+    for (std::size_t I = 1; I < Line.size(); ++I) {
+        if (Line[I] == '%' && I + 2 < Line.size() && std::isxdigit(static_cast<unsigned char>(Line[I + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(Line[I + 2]))) {
+            Out += static_cast<char>(std::stoi(Line.substr(I + 1, 2), nullptr, 16));
+            I += 2;
+        } else {
+            Out += Line[I];
+        }
+    }
+    return Out;
+}
+
 bool StartsWith(const AnsiString& S, const char* Prefix)
 {
     return S.compare(0, std::strlen(Prefix), Prefix) == 0;
@@ -242,7 +281,8 @@ int OpenSource(const AnsiString& Name)
 
 // Clears the archive flag of the file Name for the state St it was stored in: not when Name is
 // now another file or a link (whose flag is that of what it leads to), and not for a state the
-// file has left since (it then keeps its flag, and the next incremental backup takes it).
+// file has left since (modified, renamed, linked: it then keeps its flag, and the next
+// incremental backup takes it).
 void ClearArchiveFlag(const AnsiString& Name, const struct stat& St)
 {
     int Fd = open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
@@ -250,7 +290,7 @@ void ClearArchiveFlag(const AnsiString& Name, const struct stat& St)
         return;
     struct stat Now {};
     if (fstat(Fd, &Now) == 0 && S_ISREG(Now.st_mode) && Now.st_dev == St.st_dev && Now.st_ino == St.st_ino)
-        FileClearArchive(Fd, St.st_mtim);
+        FileClearArchive(Fd, St.st_mtim, &St.st_ctim);
     close(Fd);
 }
 
@@ -733,13 +773,15 @@ struct TBackupFile::TPendingFile {
     int Fd = -1;          // the temporary file, or the target itself (Direct)
     bool Direct = false;  // the target was not there: it is written under its own name
     Integer Age = 0;
-    mode_t NewMode = 0644; // of a file that is not there yet
+    mode_t NewMode = 0644; // of a file that is not there yet, when the archive stores no bits
     // The stream the bytes go to: a file stream by name when a handler is to see it, else one on
     // the temporary file's handle.
     std::unique_ptr<THandleStream> Stream;
-    // Set by Commit: the mode the file got and its identity, for the permissions record that
-    // follows the archive's last file.
+    // Set by Commit: the mode the file got (owner-only), the one it takes should the archive hold
+    // no permission bits (those of a new file, or of the file it replaced), and its identity, for
+    // the permissions record that follows the archive's last file.
     mode_t Mode = 0;
+    mode_t Final = 0;
     dev_t Device = 0;
     ino_t Inode = 0;
 
@@ -758,10 +800,12 @@ struct TBackupFile::TPendingFile {
         // written to a file without a name where the file system makes one (nothing is left of
         // it should the restore end on the way), else to one under a hidden name, which replaces
         // the file only once it is whole.
-        Fd = openat(Folder, File.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Every file is made owner-only: others get the bits the archive stores for it, once
+        // that record is read, and none before.
+        Fd = openat(Folder, File.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         Direct = Fd >= 0;
         if (!Direct)
-            Fd = openat(Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+            Fd = openat(Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (Fd < 0 && !MakeTemporary())
             return false;
         if (!ByName) {
@@ -786,7 +830,7 @@ struct TBackupFile::TPendingFile {
             for (int I = 0; I < 6; ++I)
                 Name += Letters[Gen() % (sizeof Letters - 1)];
             Name += ".tmp";
-            Fd = openat(Folder, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            Fd = openat(Folder, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (Fd >= 0) {
                 Temporary = Name;
                 return true;
@@ -830,6 +874,35 @@ struct TBackupFile::TPendingFile {
         }
         return false;
     }
+    // A file made under its own name goes under a hidden one until it is whole: done when the
+    // restore has to wait for the next volume, where it may well end. False when it cannot (it
+    // then stays under its name, and is taken away should the restore end).
+    bool Hide()
+    {
+        if (!Direct)
+            return true;
+        struct stat Own {
+        }, Named{};
+        if (fstat(Fd, &Own) != 0 || fstatat(Folder, File.c_str(), &Named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            Own.st_dev != Named.st_dev || Own.st_ino != Named.st_ino)
+            return false;
+        static std::mt19937_64 Gen(std::random_device{}());
+        static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (int Try = 0; Try < 100; ++Try) {
+            AnsiString Name = TemporaryPrefix(File);
+            for (int I = 0; I < 6; ++I)
+                Name += Letters[Gen() % (sizeof Letters - 1)];
+            Name += ".tmp";
+            if (renameat2(Folder, File.c_str(), Folder, Name.c_str(), RENAME_NOREPLACE) == 0) {
+                Temporary = Name;
+                Direct = false;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
     void Discard()
     {
         Stream.reset();
@@ -858,10 +931,11 @@ struct TBackupFile::TPendingFile {
             Device = Made.st_dev;
             Inode = Made.st_ino;
         }
-        // Until the permissions record is read (an archive may have none): a new file has those
-        // of any new file (0666 less the umask), which the temporary file was made with; a file
-        // written over keeps its own.
-        Mode = NewMode;
+        // Until the permissions record is read the file stays owner-only, as it was made. Should
+        // the archive hold no such record, a new file then gets those of any new file (0666 less
+        // the umask) and a file written over keeps its own.
+        Mode = Made.st_mode & 07777;
+        Final = NewMode;
         if (Direct) {
             Direct = false;
             close(Fd);
@@ -870,19 +944,37 @@ struct TBackupFile::TPendingFile {
         }
         if (Temporary.empty()) {
             // Without a name: it takes the target's name when there is none yet.
-            if ((Made.st_mode & 07777) == Mode && LinkTo(File)) {
+            if (LinkTo(File)) {
                 close(Fd);
                 Fd = -1;
                 return true;
             }
-            if (errno != EEXIST && (Made.st_mode & 07777) == Mode)
+            if (errno != EEXIST)
                 return false;
         }
         struct stat St {};
         if (fstatat(Folder, File.c_str(), &St, 0) == 0 && S_ISREG(St.st_mode))
-            Mode = St.st_mode & 07777;
-        if ((Made.st_mode & 07777) != Mode && fchmod(Fd, Mode) != 0)
+            Final = St.st_mode & 07777;
+        // A file another opener holds denying writing (the runtime's share modes keep a lock
+        // for that) is not replaced under its holder. The lock is taken here and kept while the
+        // file is replaced, so no opener takes it in between.
+        const int Held =
+            openat(Folder, File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat HeldSt {};
+        if (Held >= 0 && fstat(Held, &HeldSt) == 0 && S_ISREG(HeldSt.st_mode) &&
+            flock(Held, LOCK_EX | LOCK_NB) != 0) {
+            close(Held);
+            errno = EBUSY;
             return false;
+        }
+        struct TRelease {
+            int Fd;
+            ~TRelease()
+            {
+                if (Fd >= 0)
+                    close(Fd);
+            }
+        } Release{Held};
         // Over a file that is there, by a hidden name and a rename, which replaces it at once.
         if (Temporary.empty() && !NameTemporary())
             return false;
@@ -1028,8 +1120,18 @@ void TBackupFile::ExpandFileList(TStrings* FileList, const AnsiString& ArchiveNa
         }
         // The pattern is the caller's text, read by the runtime's rules; below its folder every
         // name is taken as the file system gives it ('\' is a character of a name here).
-        ExpandFolder(ExtractFilePath(ExpandFileName(Pattern)),
-                     ExtractFileName(NormalizePathDelimiters(Pattern)), Recursive, Archive, Files, 0);
+        const std::size_t FilesBefore = Files.size(), ProblemsBefore = FProblems.size();
+        const AnsiString Mask = ExtractFileName(NormalizePathDelimiters(Pattern));
+        ExpandFolder(ExtractFilePath(ExpandFileName(Pattern)), Mask, Recursive, Archive, Files, 0);
+        // A single name that nothing has, read either way (deleted after it was picked), is named.
+        if (!Recursive && Mask.find_first_of("*?") == AnsiString::npos && Files.size() == FilesBefore &&
+            FProblems.size() == ProblemsBefore) {
+            const AnsiString Full = Pattern[0] == '/' ? Pattern : Current + Pattern;
+            struct stat St {};
+            if (lstat(Full.c_str(), &St) != 0 && errno == ENOENT &&
+                lstat(ExpandFileName(Pattern).c_str(), &St) != 0 && errno == ENOENT)
+                Report(Full, fpGone);
+        }
     }
 }
 
@@ -1398,8 +1500,12 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         if (File.Size >= 0)
             Longest = std::max(Longest, File.Name.size());
     FVolumeRoom = VolumeRoom(Longest);
-    if (!ToStream && FMaxSize != 0 && FMaxSize - FVolumeRoom <= 4) {
-        SetError(4); // no volume of that size holds a chunk after the longest name
+    // The first volume begins with the header: the title, the total and the count.
+    const Int64 Header = 4 + static_cast<Int64>(FBackupTitle.size()) + 8;
+    if (!ToStream && FMaxSize != 0 && FMaxSize - FVolumeRoom - Header <= 4) {
+        // No volume of that size holds a chunk after the longest name, or the first one after
+        // the title.
+        SetError(4);
         FBusy = false;
         MessageError(FError);
         return false;
@@ -1417,7 +1523,7 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             continue;
         FTotalSize += File.Size;
         if (FSaveFileID)
-            IdText += File.Name + "\t" + IntToStr(File.Date) + "=" + IntToStr(File.Size) + "\r\n";
+            IdText += ListedName(File.Name) + "\t" + IntToStr(File.Date) + "=" + IntToStr(File.Size) + "\r\n";
     }
     AnsiString IdFile;
     bool Ok = false;
@@ -1867,8 +1973,9 @@ bool TBackupFile::WantRestore(const AnsiString& Target, Integer Stored) const
 {
     if (FRestoreMode == rmAll)
         return true;
+    // What is there under the name, a link that leads nowhere too: the link is not followed.
     struct stat St {};
-    bool Exists = stat(Target.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
+    bool Exists = lstat(Target.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
     // Dates compare as local times, which their packed form orders.
     bool Older = Exists && static_cast<LongWord>(DosDate(St.st_mtim.tv_sec)) < static_cast<LongWord>(Stored);
     switch (FRestoreMode) {
@@ -1955,9 +2062,11 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         Integer Index;
         AnsiString Target;
         mode_t Mode;
+        mode_t Final;
         dev_t Device;
         ino_t Inode;
     };
+    bool Permitted = false; // the permissions record was read and applied
     std::vector<TRestored> Restored;
     Integer Files = 0; // file records read, the identity list and other records not counted
     Integer PendingIndex = 0;
@@ -1988,6 +2097,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
             if (Mode != R.Mode)
                 SetRestoredMode(R.Target, R.Device, R.Inode, Mode);
         }
+        Permitted = true;
     };
     auto CannotWrite = [&](const AnsiString& Stored) {
         Report(Stored, fpCannotWrite);
@@ -2018,7 +2128,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
                 CannotWrite(P->Stored);
             } else {
                 ++FFilesProcessed;
-                Restored.push_back({PendingIndex, P->Target, P->Mode, P->Device, P->Inode});
+                Restored.push_back({PendingIndex, P->Target, P->Mode, P->Final, P->Device, P->Inode});
             }
             Pending.reset();
         }
@@ -2052,12 +2162,22 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         Integer Length = Archive->ReadInteger();
         if (Length == 0) {
             Finish(true);
+            // An archive without permission bits (as the original platform writes them), read
+            // to its end: the files get those of a new file, or keep those of the file replaced.
+            // A restore that ends before leaves them owner-only.
+            if (!Permitted)
+                for (const TRestored& R : Restored)
+                    if (R.Final != R.Mode)
+                        SetRestoredMode(R.Target, R.Device, R.Inode, R.Final);
             break;
         }
         AnsiString Name = ReadName(Archive, Length);
         if (StartsWith(Name, NextDiskName)) {
             if (!InFile || FromStream)
                 RaiseArchive(5); // a volume change belongs in the middle of a file
+            // No half file is under its own name while the next volume is awaited.
+            if (Pending)
+                Pending->Hide();
             if (!OpenNextVolume(Archive, VolumeName, Name.substr(std::strlen(NextDiskName)), Volume))
                 break;
             static_cast<TBufferedStream*>(Archive)->Track(&Sum, &Summed);
@@ -2258,6 +2378,9 @@ AnsiString TBackupFile::GetArchiveTitle(const AnsiString& ArchiveName, TStrings*
                 }
                 Text.SetPosition(0);
                 List->LoadFromStream(&Text);
+                for (Integer I = 0; I < List->Count(); ++I)
+                    if (!List->Strings(I).empty() && List->Strings(I)[0] == '%')
+                        List->SetStrings(I, UnlistedName(List->Strings(I)));
             }
         }
     } catch (const Exception&) {

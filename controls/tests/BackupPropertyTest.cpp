@@ -46,6 +46,13 @@ int Seeds(int Default)
     return Env ? std::max(1, std::atoi(Env)) : Default;
 }
 
+// The seed a run starts from (BACKUP_PROPERTY_FIRST_SEED), to go straight to one that failed.
+int FirstSeed()
+{
+    const char* Env = std::getenv("BACKUP_PROPERTY_FIRST_SEED");
+    return Env ? std::max(0, std::atoi(Env)) : 0;
+}
+
 std::string Slurp(const fs::path& Name)
 {
     std::ifstream In(Name, std::ios::binary);
@@ -409,7 +416,7 @@ TEST(BackupProperty, ABackupReportedGoodRestoresEveryFileItStoredAndNamesTheRest
 {
     uitest::Start();
     const int N = Seeds(16);
-    for (int Seed = 0; Seed < N; ++Seed) {
+    for (int Seed = FirstSeed(); Seed < N; ++Seed) {
         SCOPED_TRACE("seed " + std::to_string(Seed));
         uitest::TempFolder Dir("backup-property");
         const fs::path Src = Dir.Path() / "src", Out = Dir.Path() / "out", Scratch = Dir.Path() / "scratch";

@@ -227,3 +227,8 @@ char32_t UnicodeLower(char32_t C)
 {
     return C > 0x10FFFF ? C : char32_t(u_tolower(UChar32(C)));
 }
+
+char32_t UnicodeFold(char32_t C)
+{
+    return C > 0x10FFFF ? C : char32_t(u_foldCase(UChar32(C), U_FOLD_CASE_DEFAULT));
+}

@@ -24,8 +24,43 @@
 namespace {
 
 // The extended attribute that records "archive cleared": it holds the modification time the
-// file had when the flag was cleared, so a file changed since (by anyone) counts as archive again.
+// file had when the flag was cleared, its device and inode, and a bound on its status-change
+// time, so a file changed since (by anyone), renamed or linked (which changes the status-change
+// time) or copied with its attributes (another inode) counts as archive again.
 const char* const kArchiveAttribute = "user.drawmere.archive";
+
+// Writing the record changes the status-change time itself, so the record cannot hold the time
+// it makes. It holds a bound instead: the clock just before the record (and any permission
+// change around it) is written, plus this slack. Whatever takes longer is written again, and
+// failing that, the flag stays set.
+constexpr long kArchiveSlackNs = 2000000;
+
+struct timespec ArchiveBound()
+{
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_nsec += kArchiveSlackNs;
+    if (now.tv_nsec >= 1000000000L) {
+        now.tv_nsec -= 1000000000L;
+        ++now.tv_sec;
+    }
+    return now;
+}
+
+bool NotAfter(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
+}
+
+// The record for a file of status St cleared with the change-time bound Bound.
+void ArchiveRecord(char (&value)[128], const struct timespec& Modified, const struct stat& St,
+                   const struct timespec& Bound)
+{
+    std::snprintf(value, sizeof value, "%lld.%09ld %llu %llu %lld.%09ld",
+                  static_cast<long long>(Modified.tv_sec), static_cast<long>(Modified.tv_nsec),
+                  static_cast<unsigned long long>(St.st_dev), static_cast<unsigned long long>(St.st_ino),
+                  static_cast<long long>(Bound.tv_sec), static_cast<long>(Bound.tv_nsec));
+}
 
 AnsiString PathOf(const AnsiString& Path)
 {
@@ -77,7 +112,7 @@ bool FileDateToUnixTime(Integer FileDate, time_t& Result)
 
 // ---- Wildcards ----
 
-// Decodes UTF-8 into lower-case code points. A byte that starts no well-formed character stands
+// Decodes UTF-8 into case-folded code points. A byte that starts no well-formed character stands
 // for itself, as a value past the last code point, so that any name can still be matched and a
 // mask matches only the bad bytes the name has.
 std::u32string DecodeForMatch(const AnsiString& Text)
@@ -93,7 +128,7 @@ std::u32string DecodeForMatch(const AnsiString& Text)
         else if (cp < 0x80)
             out.push_back(cp >= 'A' && cp <= 'Z' ? cp + ('a' - 'A') : cp);
         else
-            out.push_back(UnicodeLower(cp));
+            out.push_back(UnicodeFold(cp));
     }
     return out;
 }
@@ -127,15 +162,21 @@ bool MatchCodePoints(const std::u32string& Name, const std::u32string& Mask)
 
 bool ArchiveCleared(const AnsiString& FileName, const struct stat& St)
 {
-    char value[64];
+    char value[128];
     ssize_t n = getxattr(FileName.c_str(), kArchiveAttribute, value, sizeof value - 1);
     if (n <= 0)
         return false;
     value[n] = '\0';
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "%lld.%09ld", static_cast<long long>(St.st_mtim.tv_sec),
-                  static_cast<long>(St.st_mtim.tv_nsec));
-    return std::strcmp(value, expected) == 0;
+    long long modSec = 0, boundSec = 0;
+    long modNs = 0, boundNs = 0;
+    unsigned long long dev = 0, ino = 0;
+    int used = 0;
+    if (std::sscanf(value, "%lld.%ld %llu %llu %lld.%ld%n", &modSec, &modNs, &dev, &ino, &boundSec, &boundNs,
+                    &used) != 6 ||
+        used != n)
+        return false;
+    return modSec == St.st_mtim.tv_sec && modNs == St.st_mtim.tv_nsec && dev == St.st_dev &&
+           ino == St.st_ino && NotAfter(St.st_ctim, {static_cast<time_t>(boundSec), boundNs});
 }
 
 Integer AttributesOf(const AnsiString& FileName, const AnsiString& Name, const struct stat& St)
@@ -432,46 +473,70 @@ Integer FileSetAttr(const AnsiString& FileName, Integer Attr)
         return wanted != mode && chmod(path.c_str(), wanted) != 0 ? errno : 0;
 
     // Changing an extended attribute needs write permission: a read-only file is made writable
-    // for the moment of the change. Permissions touch only the change time, and the archive
-    // record is kept against the modification time, so this does not mark the file changed.
-    bool lent = (mode & S_IWUSR) == 0 && chmod(path.c_str(), mode | S_IWUSR) == 0;
-    int error = 0;
+    // for the moment of the change. The permission changes made here come before the record's
+    // bound on the status-change time, so they do not mark the file changed.
     if (Attr & faArchive) {
+        bool lent = (mode & S_IWUSR) == 0 && chmod(path.c_str(), mode | S_IWUSR) == 0;
+        int error = 0;
         if (removexattr(path.c_str(), kArchiveAttribute) != 0 && errno != ENODATA && errno != ENOTSUP)
             error = errno;
-    } else {
-        char value[64];
-        std::snprintf(value, sizeof value, "%lld.%09ld", static_cast<long long>(st.st_mtim.tv_sec),
-                      static_cast<long>(st.st_mtim.tv_nsec));
+        mode_t current = lent ? (mode | S_IWUSR) : mode;
+        if (wanted != current && chmod(path.c_str(), wanted) != 0 && !error)
+            error = errno;
+        return error;
+    }
+    int error = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        error = 0;
+        const struct timespec bound = ArchiveBound();
+        bool lent = (mode & S_IWUSR) == 0 && chmod(path.c_str(), mode | S_IWUSR) == 0;
+        char value[128];
+        ArchiveRecord(value, st.st_mtim, st, bound);
         // Without extended attributes the flag cannot be cleared; the file keeps reporting it,
         // which makes an incremental backup store it again rather than lose it.
-        if (setxattr(path.c_str(), kArchiveAttribute, value, std::strlen(value), 0) != 0 &&
-            errno != ENOTSUP && errno != EPERM)
+        bool written = setxattr(path.c_str(), kArchiveAttribute, value, std::strlen(value), 0) == 0;
+        if (!written && errno != ENOTSUP && errno != EPERM)
             error = errno;
+        mode_t current = lent ? (mode | S_IWUSR) : mode;
+        if (wanted != current && chmod(path.c_str(), wanted) != 0 && !error)
+            error = errno;
+        mode = wanted;
+        struct stat now {};
+        if (!written || stat(path.c_str(), &now) != 0 || NotAfter(now.st_ctim, bound))
+            return error;
+        st = now; // written too slowly for its bound: again, for the state the file has now
     }
-    mode_t current = lent ? (mode | S_IWUSR) : mode;
-    if (wanted != current && chmod(path.c_str(), wanted) != 0 && !error)
-        error = errno;
+    removexattr(path.c_str(), kArchiveAttribute);
     return error;
 }
 
-Integer FileClearArchive(Integer Handle, const struct timespec& Modified)
+Integer FileClearArchive(Integer Handle, const struct timespec& Modified, const struct timespec* Changed)
 {
     struct stat st {};
     if (fstat(Handle, &st) != 0)
         return errno;
+    // A file whose status changed since the state (renamed, linked, its mode changed) has left it.
+    if (Changed && (st.st_ctim.tv_sec != Changed->tv_sec || st.st_ctim.tv_nsec != Changed->tv_nsec))
+        return 0;
     // As FileSetAttr: the owner's write permission is lent for the moment of the change.
     const mode_t mode = st.st_mode & 07777;
-    const bool lent = (mode & S_IWUSR) == 0 && fchmod(Handle, mode | S_IWUSR) == 0;
-    char value[64];
-    std::snprintf(value, sizeof value, "%lld.%09ld", static_cast<long long>(Modified.tv_sec),
-                  static_cast<long>(Modified.tv_nsec));
     int error = 0;
-    if (fsetxattr(Handle, kArchiveAttribute, value, std::strlen(value), 0) != 0 && errno != ENOTSUP &&
-        errno != EPERM)
-        error = errno;
-    if (lent && fchmod(Handle, mode) != 0 && !error)
-        error = errno;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        error = 0;
+        const struct timespec bound = ArchiveBound();
+        const bool lent = (mode & S_IWUSR) == 0 && fchmod(Handle, mode | S_IWUSR) == 0;
+        char value[128];
+        ArchiveRecord(value, Modified, st, bound);
+        const bool written = fsetxattr(Handle, kArchiveAttribute, value, std::strlen(value), 0) == 0;
+        if (!written && errno != ENOTSUP && errno != EPERM)
+            error = errno;
+        if (lent && fchmod(Handle, mode) != 0 && !error)
+            error = errno;
+        struct stat now {};
+        if (!written || fstat(Handle, &now) != 0 || NotAfter(now.st_ctim, bound))
+            return error;
+    }
+    fremovexattr(Handle, kArchiveAttribute);
     return error;
 }
 

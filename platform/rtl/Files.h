@@ -82,18 +82,22 @@ Integer FileSetDate(Integer Handle, Integer Age);
 // ---- Attributes -------------------------------------------------------------------------------
 
 // The fa... attributes of a file or directory, or -1 when it does not exist.
-// faArchive is set unless it was cleared with FileSetAttr and the file has not been modified
-// since. Where the file system keeps no extended attributes, files always report faArchive.
+// faArchive is set unless it was cleared with FileSetAttr and the file has not been modified,
+// renamed, linked or given other permissions since (a copy of it has it set too). Where the file system keeps
+// no extended attributes, files always report faArchive.
 Integer FileGetAttr(const AnsiString& FileName);
 // Sets faReadOnly and faArchive as given (other bits are ignored: hidden follows from the
 // name, directory from the kind). 0 on success, else the system error code.
 Integer FileSetAttr(const AnsiString& FileName, Integer Attr);
 
 // Clears faArchive of the open file Handle for the state it had when its modification time was
-// Modified (as stat gives it): once the file is modified after that state, whether before or
-// after this call, it reports faArchive again. 0 on success (also where the file system keeps
-// no extended attributes: the file then keeps reporting faArchive), else the system error code.
-Integer FileClearArchive(Integer Handle, const struct timespec& Modified);
+// Modified (and, when Changed is given, its status-change time *Changed, as stat gives them):
+// once the file is modified after that state, whether before or after this call, it reports
+// faArchive again; so does a file renamed, linked or given other permissions after this call,
+// and a copy of it. 0 on success (also where the file system keeps no extended attributes: the
+// file then keeps reporting faArchive), else the system error code.
+Integer FileClearArchive(Integer Handle, const struct timespec& Modified,
+                         const struct timespec* Changed = nullptr);
 
 // ---- Enumerating a directory ------------------------------------------------------------------
 

@@ -78,6 +78,9 @@ WideString WideFoldCase(const WideString& S);
 // One character, where one character maps to one ("ß" stays).
 char32_t UnicodeUpper(char32_t C);
 char32_t UnicodeLower(char32_t C);
+// One character case-folded (simple folding): letters that differ only in case, also a letter's
+// second lower-case form (final sigma, long s), fold alike.
+char32_t UnicodeFold(char32_t C);
 
 enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
 

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <cwctype>
 #include <fcntl.h>
+#include <locale.h>
 #include <random>
 #include <set>
 #include <sys/stat.h>
@@ -249,6 +252,48 @@ TEST(FileAttributes, ArchiveClearedForAStateOfAnOpenFile)
     FileClose(fd);
 }
 
+// A cleared flag belongs to the file as it was: renamed, linked, given other permissions, or
+// copied with its attributes, the file (or its copy) reports the flag again.
+TEST(FileAttributes, ArchiveSetAgainWhenTheFileMovesOrIsCopied)
+{
+    TempFolder dir;
+    struct Case {
+        const char* What;
+        std::string Command; // run in the folder
+        const char* Checked; // the name looked at afterwards
+    };
+    const std::vector<Case> cases{
+        {"renamed", "mv doc.txt moved.txt", "moved.txt"},
+        {"hard-linked (new name)", "ln doc.txt linked.txt", "linked.txt"},
+        {"hard-linked (old name)", "ln doc.txt linked.txt", "doc.txt"},
+        {"given other permissions", "chmod 0640 doc.txt", "doc.txt"},
+        {"copied with its attributes", "cp -a doc.txt copy.txt", "copy.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::system(("rm -f '" + dir.Path().string() + "'/*").c_str());
+        AnsiString doc = dir.Touch("doc.txt", "contents");
+        if (!ArchiveAttributesSupported(doc))
+            GTEST_SKIP() << "no user extended attributes on " << dir.Path().string();
+        ASSERT_EQ(FileSetAttr(doc, 0), 0);
+        ASSERT_EQ(FileGetAttr(doc) & faArchive, 0);
+        // The flag's record bounds the change time a few milliseconds past the clearing: the
+        // change comes once the clock is well past that, whatever the grain of file times.
+        struct stat before {};
+        stat(doc.c_str(), &before);
+        const long long until = before.st_ctim.tv_sec * 1000000000LL + before.st_ctim.tv_nsec + 50000000LL;
+        for (struct timespec now{};
+             clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_sec * 1000000000LL + now.tv_nsec < until;) {
+            const struct timespec tick {
+                0, 1000000
+            };
+            nanosleep(&tick, nullptr);
+        }
+        ASSERT_EQ(0, std::system(("cd '" + dir.Path().string() + "' && " + c.Command).c_str()));
+        EXPECT_EQ(FileGetAttr(dir.Path().string() + "/" + c.Checked) & faArchive, faArchive);
+    }
+}
+
 TEST(Wildcards, PlatformMatchingRules)
 {
     struct Case {
@@ -308,9 +353,43 @@ bool ModelMatch(const std::u32string& Name, std::size_t N, const std::u32string&
     return (Mask[M] == U'?' || Mask[M] == Name[N]) && ModelMatch(Name, N + 1, Mask, M + 1);
 }
 
+// The model's own key: UTF-8 decoded by hand (a byte that starts no well-formed character stands
+// for itself, past the last code point), each character folded by the C library's tables as its
+// upper-case form's lower-case form, which brings a letter's every lower-case form together.
+std::u32string ModelKey(const AnsiString& Text)
+{
+    static const locale_t Utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    std::u32string Out;
+    for (std::size_t I = 0; I < Text.size();) {
+        const auto B = [&](std::size_t K) { return static_cast<unsigned char>(Text[K]); };
+        const unsigned char Lead = B(I);
+        const std::size_t Len = Lead < 0x80                   ? 1
+                                : Lead >= 0xC2 && Lead < 0xE0 ? 2
+                                : Lead >= 0xE0 && Lead < 0xF0 ? 3
+                                : Lead >= 0xF0 && Lead < 0xF5 ? 4
+                                                              : 0;
+        char32_t C = Len == 1 ? Lead : Len == 2 ? Lead & 0x1F : Len == 3 ? Lead & 0x0F : Lead & 0x07;
+        bool Good = Len != 0 && I + Len <= Text.size();
+        for (std::size_t K = 1; Good && K < Len; ++K) {
+            Good = (B(I + K) & 0xC0) == 0x80;
+            C = C << 6 | (B(I + K) & 0x3F);
+        }
+        static const char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+        Good = Good && C >= Least[Len] && C <= 0x10FFFF && !(C >= 0xD800 && C <= 0xDFFF);
+        if (!Good) {
+            Out.push_back(0x110000 + Lead);
+            ++I;
+            continue;
+        }
+        Out.push_back(static_cast<char32_t>(towlower_l(towupper_l(static_cast<wint_t>(C), Utf8), Utf8)));
+        I += Len;
+    }
+    return Out;
+}
+
 bool ModelMatchesMask(const AnsiString& Name, const AnsiString& Mask)
 {
-    const std::u32string N = MatchKey(Name), M = MatchKey(Mask);
+    const std::u32string N = ModelKey(Name), M = ModelKey(Mask);
     if (ModelMatch(N, 0, M, 0))
         return true;
     return M.size() >= 2 && M.substr(M.size() - 2) == U".*" && N.find(U'.') == std::u32string::npos &&
@@ -342,7 +421,15 @@ TEST(Wildcards, MatchLikeAPlainRecursiveMatcher)
                                          "\x80",
                                          "\xC3",
                                          "\xCE\xA3",
-                                         "\xCF\x83"};
+                                         "\xCF\x83",
+                                         "\xCF\x82", // final sigma
+                                         "\xC5\xBF", // long s
+                                         "s",
+                                         "S",
+                                         "\xC2\xB5",  // micro sign
+                                         "\xCE\x9C",  // capital mu
+                                         "\xCF\x90",  // curled beta
+                                         "\xCE\x92"}; // capital beta
     const char* Env = std::getenv("WILDCARD_MODEL_CASES");
     const int Cases = Env ? std::max(1, std::atoi(Env)) : 20000;
     std::mt19937 Gen(20261213);
