@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -171,6 +172,18 @@ TEST_F(BackupBreakTest, AFileRenamedOrCopiedBetweenBackupsIsRestoredOrNamed)
         if (FileGetAttr(Src() + "/report.txt") & faArchive)
             GTEST_SKIP() << "the file system keeps no archive flag";
 
+        // A cleared flag takes a change within 50 ms of the clearing for the clearing's own: the
+        // change comes once the clock is well past that, whatever the grain of file times.
+        struct stat Cleared {};
+        ASSERT_EQ(0, stat((Src() + "/report.txt").c_str(), &Cleared));
+        const long long Until = Cleared.st_ctim.tv_sec * 1000000000LL + Cleared.st_ctim.tv_nsec + 100000000LL;
+        for (struct timespec Now{};
+             clock_gettime(CLOCK_REALTIME, &Now) == 0 && Now.tv_sec * 1000000000LL + Now.tv_nsec < Until;) {
+            const struct timespec Tick {
+                0, 1000000
+            };
+            nanosleep(&Tick, nullptr);
+        }
         ASSERT_EQ(0, std::system(("cd '" + Src() + "' && " + C.Command).c_str()));
         // The old name gets this year's report (a new file where the name was moved away).
         fs::remove(Src() + "/report.txt");

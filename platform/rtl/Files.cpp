@@ -32,8 +32,11 @@ const char* const kArchiveAttribute = "user.drawmere.archive";
 // Writing the record changes the status-change time itself, so the record cannot hold the time
 // it makes. It holds a bound instead: the clock just before the record (and any permission
 // change around it) is written, plus this slack. Whatever takes longer is written again, and
-// failing that, the flag stays set.
-constexpr long kArchiveSlackNs = 2000000;
+// failing that, the flag stays set. The slack is wide enough that a busy machine taking the
+// writer off its core for a while does not leave flags set; a file renamed within it of the
+// clearing is taken for unchanged.
+constexpr long kArchiveSlackNs = 50000000;
+constexpr int kArchiveAttempts = 8;
 
 struct timespec ArchiveBound()
 {
@@ -486,7 +489,7 @@ Integer FileSetAttr(const AnsiString& FileName, Integer Attr)
         return error;
     }
     int error = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < kArchiveAttempts; ++attempt) {
         error = 0;
         const struct timespec bound = ArchiveBound();
         bool lent = (mode & S_IWUSR) == 0 && chmod(path.c_str(), mode | S_IWUSR) == 0;
@@ -521,7 +524,7 @@ Integer FileClearArchive(Integer Handle, const struct timespec& Modified, const 
     // As FileSetAttr: the owner's write permission is lent for the moment of the change.
     const mode_t mode = st.st_mode & 07777;
     int error = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < kArchiveAttempts; ++attempt) {
         error = 0;
         const struct timespec bound = ArchiveBound();
         const bool lent = (mode & S_IWUSR) == 0 && fchmod(Handle, mode | S_IWUSR) == 0;

@@ -277,11 +277,11 @@ TEST(FileAttributes, ArchiveSetAgainWhenTheFileMovesOrIsCopied)
             GTEST_SKIP() << "no user extended attributes on " << dir.Path().string();
         ASSERT_EQ(FileSetAttr(doc, 0), 0);
         ASSERT_EQ(FileGetAttr(doc) & faArchive, 0);
-        // The flag's record bounds the change time a few milliseconds past the clearing: the
-        // change comes once the clock is well past that, whatever the grain of file times.
+        // The flag's record bounds the change time 50 ms past the clearing: the change comes
+        // once the clock is well past that, whatever the grain of file times.
         struct stat before {};
         stat(doc.c_str(), &before);
-        const long long until = before.st_ctim.tv_sec * 1000000000LL + before.st_ctim.tv_nsec + 50000000LL;
+        const long long until = before.st_ctim.tv_sec * 1000000000LL + before.st_ctim.tv_nsec + 100000000LL;
         for (struct timespec now{};
              clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_sec * 1000000000LL + now.tv_nsec < until;) {
             const struct timespec tick {
