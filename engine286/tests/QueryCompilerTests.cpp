@@ -424,4 +424,53 @@ TEST_F(CompilerTest, NestingUpToTheLimitCompilesAndOneMoreIsRefusedWithTheLimit)
     }
 }
 
+
+// A call nests its argument one level, as a prefix operator does: 300 levels of either compile,
+// and 301 are refused with the message that names the nesting limit, whatever the construct.
+// A chain of operators is refused only past the length its message names.
+TEST_F(CompilerTest, CallsAndPrefixOperatorsCompileAtTheNestingLimitAndChainsUpToTheLimitTheyName)
+{
+    const std::string tooDeep = "Expression is too complex: nested more than 300 levels deep";
+    auto wrap = [](int n, const std::string& open, const std::string& inner, const std::string& close) {
+        std::string t;
+        for (int k = 0; k < n; k++)
+            t += open;
+        t += inner;
+        for (int k = 0; k < n; k++)
+            t += close;
+        return t;
+    };
+    const struct {
+        const char* name;
+        std::string open, inner, close, after;
+    } constructs[] = {
+        {"unary minus", "- ", "i", "", " = 1"},
+        {"abs calls", "abs(", "i", ")", " = 1"},
+        {"length calls", "length(", "s", ")", " = 1"},
+        {"upper calls", "upper(", "s", ")", " = 'A'"},
+    };
+    for (const auto& c : constructs) {
+        const std::string atLimit = wrap(300, c.open, c.inner, c.close) + c.after;
+        const std::string past = wrap(301, c.open, c.inner, c.close) + c.after;
+        const std::string m = message(atLimit);
+        EXPECT_EQ(0u, m.rfind("compiled: ", 0)) << c.name << " at 300: " << m.substr(0, 120);
+        EXPECT_EQ(tooDeep, message(past)) << c.name << " at 301";
+    }
+    // A chain of 999 `or` (1000 operands) is shorter than the 1000 the message names.
+    auto ors = [](int n) {
+        std::string t = "i = 0";
+        for (int k = 0; k < n; k++)
+            t += " or i = 1";
+        return t;
+    };
+    EXPECT_EQ(0u, message(ors(999)).rfind("compiled: ", 0)) << message(ors(999)).substr(0, 120);
+    auto sums = [](int n) {
+        std::string t = "i";
+        for (int k = 0; k < n; k++)
+            t += " + i";
+        return t + " = 1";
+    };
+    EXPECT_EQ(0u, message(sums(998)).rfind("compiled: ", 0)) << message(sums(998)).substr(0, 120);
+}
+
 } // namespace

@@ -209,4 +209,46 @@ TEST(ZarvoDatabaseTest, AttachedProcessesAreCountedAndAKilledOneIsNot)
         close(fd);
 }
 
+
+// One file reached by two paths in one process (a link in another folder, or the same path under
+// another database name) is one database: the second opener joins the first one's monitor or is
+// refused, and no commit of either is lost.
+TEST(ZarvoDatabaseTest, OneFileOpenedByTwoPathsIsOneDatabaseAndKeepsBothCommits)
+{
+    enum How { ThroughALink, UnderAnotherName };
+    for (How how : {ThroughALink, UnderAnotherName}) {
+        SCOPED_TRACE(how == ThroughALink ? "through a link" : "under another name");
+        TempDir first, second;
+        const std::string file = (first.Path() / "Sample.zrv").string();
+        std::string other = file;
+        if (how == ThroughALink) {
+            zarvoDatabase create;
+            ASSERT_TRUE(create.open("Sample", file.c_str()));
+            create.close();
+            other = (second.Path() / "Sample.zrv").string();
+            std::filesystem::create_symlink(file, other);
+        }
+        zarvoDatabase a, b;
+        ASSERT_TRUE(a.open("Sample", file.c_str()));
+        if (!b.open(how == ThroughALink ? "Sample" : "Other", other.c_str())) {
+            a.close();
+            continue; // refused: no harm done
+        }
+        EXPECT_EQ(2, a.getAttachedProcessCount());
+        const oid_t ta = createTable(a, "A");
+        insertText(a, ta, "from a");
+        a.commit();
+        const oid_t tb = createTable(b, "B");
+        insertText(b, tb, "from b");
+        b.commit();
+        a.close();
+        b.close();
+        zarvoDatabase c;
+        ASSERT_TRUE(c.open("Sample", file.c_str()));
+        EXPECT_NE(0u, findTable(c, "A"));
+        EXPECT_NE(0u, findTable(c, "B"));
+        c.close();
+    }
+}
+
 } // namespace
