@@ -471,6 +471,11 @@ TEST_F(CompilerTest, CallsAndPrefixOperatorsCompileAtTheNestingLimitAndChainsUpT
         return t + " = 1";
     };
     EXPECT_EQ(0u, message(sums(998)).rfind("compiled: ", 0)) << message(sums(998)).substr(0, 120);
+    // A list of 50,000 values is well within 100,000 operations.
+    std::string list = "i in (0";
+    for (int k = 1; k < 50000; k++)
+        list += ", 1";
+    EXPECT_EQ(0u, message(list + ")").rfind("compiled: ", 0)) << message(list + ")").substr(0, 120);
 }
 
 } // namespace
