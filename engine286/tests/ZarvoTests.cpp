@@ -209,7 +209,6 @@ TEST(ZarvoDatabaseTest, AttachedProcessesAreCountedAndAKilledOneIsNot)
         close(fd);
 }
 
-
 // One file reached by two paths in one process (a link in another folder, or the same path under
 // another database name) is one database: the second opener joins the first one's monitor or is
 // refused, and no commit of either is lost.
@@ -250,7 +249,6 @@ TEST(ZarvoDatabaseTest, OneFileOpenedByTwoPathsIsOneDatabaseAndKeepsBothCommits)
         c.close();
     }
 }
-
 
 // A database in a folder the program may read but not write opens for reading, and one whose
 // folder is missing is refused for its file, not for the monitor the engine keeps beside it.
