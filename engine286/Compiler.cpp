@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 // Every message of the compiler, spelt as the engine has always reported them (including their
 // misspellings and trailing newlines: callers match them verbatim).
@@ -248,8 +249,9 @@ namespace {
 // A nesting level, counted on the way in and released on every way out.
 struct NestingGuard {
     int& level;
-    explicit NestingGuard(int& l) : level(l) { ++level; }
-    ~NestingGuard() { --level; }
+    int step;
+    NestingGuard(int& l, int step) : level(l), step(step) { level += step; }
+    ~NestingGuard() { level -= step; }
 };
 } // namespace
 
@@ -270,9 +272,28 @@ void dbCompiler::error(const char* message, int position)
     throw dbQueryError{message, position};
 }
 
+namespace {
+// Operations in a tree: the nodes that are not leaves.
+int operationsIn(const dbExprNode* n)
+{
+    if (!n || (!n->operand[0] && !n->operand[1] && !n->operand[2]))
+        return 0;
+    return 1 + operationsIn(n->operand[0]) + operationsIn(n->operand[1]) + operationsIn(n->operand[2]);
+}
+} // namespace
+
 dbCompiler::Node dbCompiler::make(int cop, Node a, Node b, Node c)
 {
-    if (++nodes > maxNodes)
+    return build(cop, std::move(a), std::move(b), std::move(c), true);
+}
+
+// Counts the operations a text asks for against maxNodes: leaves (fields, constants: each one a
+// token of the text) and the structure of lists (their cells, the or joining the comparisons of
+// an in-list) are not operations.
+dbCompiler::Node dbCompiler::build(int cop, Node a, Node b, Node c, bool counted)
+{
+    const bool leaf = !a && !b && !c;
+    if (counted && !leaf && ++nodes > maxNodes)
         error(msg::tooLarge.c_str());
     auto n = std::make_unique<dbExprNode>(cop, dbOpcodeValueType(cop));
     int h = 0;
@@ -284,7 +305,8 @@ dbCompiler::Node dbCompiler::make(int cop, Node a, Node b, Node c)
             n->operand[i] = ops[i]->release();
         }
     }
-    n->height = h + 1;
+    // A leaf (a field, a constant) has no height: a chain of n operators is n high.
+    n->height = leaf ? 0 : h + 1;
     if (n->height > maxHeight)
         error(msg::tooHigh.c_str());
     return n;
@@ -601,9 +623,12 @@ dbCompiler::Node dbCompiler::comparison()
             std::vector<Node> items;
             takeItems(std::move(right), items);
             std::vector<Node> cmps;
+            const int leftOperations = operationsIn(left.get());
             for (std::size_t i = 0; i < items.size(); i++) {
+                nodes += leftOperations; // each copy is evaluated on its own
+                if (nodes > maxNodes)
+                    error(msg::tooLarge.c_str());
                 Node l = left->clone();
-                nodes += 1;
                 int et = items[i]->type, lt = l->type;
                 bool fits = (isIntOrReal(lt) && isIntOrReal(et)) ||
                             (lt == tpStringValue && et == tpStringValue) ||
@@ -658,7 +683,7 @@ dbCompiler::Node dbCompiler::buildCells(std::vector<Node>& items, std::size_t fr
     std::size_t mid = from + (to - from + 1) / 2;
     Node left = buildCells(items, from, mid);
     Node right = buildCells(items, mid, to);
-    Node cell = make(dbvmList, std::move(left), std::move(right));
+    Node cell = build(dbvmList, std::move(left), std::move(right), nullptr, false);
     cell->offs = 1;
     return cell;
 }
@@ -684,7 +709,7 @@ dbCompiler::Node dbCompiler::buildList(std::vector<Node>& items, std::size_t fro
     std::size_t mid = from + (to - from + 1) / 2;
     Node left = buildList(items, from, mid);
     Node right = buildList(items, mid, to);
-    return make(dbvmOr, std::move(left), std::move(right));
+    return build(dbvmOr, std::move(left), std::move(right), nullptr, false);
 }
 
 void dbCompiler::promoteToReal(Node& left, Node& right, int leftPos, int rightPos)
@@ -822,6 +847,7 @@ dbCompiler::Node dbCompiler::userOperator()
 dbCompiler::Node dbCompiler::callFunction(dbUserFunction* f)
 {
     const int argPos = pos();
+    callArgument = true;
     Node arg = term();
     std::vector<Node> args;
     const std::size_t arity = std::size_t(f->getArity());
@@ -883,11 +909,14 @@ dbCompiler::Node dbCompiler::loadField(dbFieldDescriptor* fd, Node base)
 dbCompiler::Node dbCompiler::term()
 {
     // Every recursion of the parser passes through here once per level; the outermost term is
-    // level 1, so the levels around it are one fewer.
-    NestingGuard guard(nesting);
+    // level 1, so the levels around it are one fewer. The parentheses of a call are the call's
+    // own level: the argument term that opens with them adds none (its contents add one, so every
+    // recursion still counts).
+    const bool argument = std::exchange(callArgument, false);
+    int tkn = get();
+    NestingGuard guard(nesting, argument && tkn == tkn_lpar ? 0 : 1);
     if (nesting - 1 > maxNesting)
         error(msg::tooDeep.c_str());
-    int tkn = get();
     if (tkn == tkn_where) {
         lex.firstPos = lex.currPos;
         tkn = get();
@@ -1016,6 +1045,7 @@ dbCompiler::Node dbCompiler::term()
     case tkn_real:
     case tkn_string: {
         int operandPos = pos();
+        callArgument = true;
         Node arg = term();
         int t = arg->type;
         int cop = -1;

@@ -15,7 +15,8 @@ public:
         maxNesting = 300,   // levels a term may be nested in: each enclosing parenthesis,
                             // bracket, prefix operator or call adds one
         maxHeight = 1000,   // longest path from the root to a leaf of the tree
-        maxNodes = 100000,  // nodes of one compiled condition
+        maxNodes = 100000,  // operations of one compiled condition (leaves and list structure
+                            // are not counted; each value of an in-list is one comparison)
         maxExistsDepth = 3, // nested EXISTS clauses
     };
 
@@ -49,6 +50,7 @@ private:
     void orderBy(dbCompiledQuery& q);
 
     Node make(int cop, Node a = nullptr, Node b = nullptr, Node c = nullptr);
+    Node build(int cop, Node a, Node b, Node c, bool counted);
     Node makeInt(std::int64_t v);
     Node makeReal(double v);
     Node toReal(Node n);
@@ -66,6 +68,7 @@ private:
     dbLexer lex;
     dbTableDescriptor* table = nullptr;
     int nesting = 0;
+    bool callArgument = false; // the next term is the argument of a call
     int nodes = 0;
     int lastToken = 0;
     // EXISTS variables in scope, innermost last: name and whether the body used it.

@@ -451,9 +451,7 @@ void dbDatabase::cleanup()
     // Other threads still hold the deleted contexts in their slots: a new slot forgets them.
     threadContext.renew();
     file.close();
-    locks.reset();
-    monitorMemory.close(); // closing the description drops its byte-range locks
-    monitor = nullptr;
+    closeMonitor();
     slot = -1;
     initLockHeld = false;
     baseAddr = nullptr;
@@ -527,6 +525,10 @@ bool dbDatabase::openFile(bool first)
         mappingVersion = 0; // the first transaction picks up the current length
         publishSeen = os::interlockedAdd(monitor->publishSerial, 0); // a new mapping holds no copies
         return true;
+    }
+    if (device != fileDevice || inode != fileInode) {
+        reportError(DatabaseOpenError, "Database file was replaced while the database is open");
+        return false;
     }
     monitor->fileDevice = device;
     monitor->fileInode = inode;

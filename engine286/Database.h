@@ -293,6 +293,7 @@ private:
 
     bool openKernelObjects();
     void closeKernelObjects();
+    void closeMonitor();
     void initMonitor();
     bool claimSlot();
     void enterCs();
@@ -433,6 +434,8 @@ private:
     dbReservedRegion* reservedChain = nullptr;
 
     os::SharedMemory monitorMemory;
+    std::string monitorPath; // named from the identity of the database file
+    std::uint64_t fileDevice = 0, fileInode = 0;
     dbMonitor* monitor = nullptr;
     std::unique_ptr<os::ByteRangeLock> locks;
     int slot = -1;

@@ -24,7 +24,13 @@
 #include "platform/os/Sync.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const int dbLockPollMs = 100;
@@ -46,29 +52,102 @@ bool dbDatabase::LockDeadline::passed() const
 
 dbDatabaseThreadContext::dbDatabaseThreadContext() : threadId(os::currentThreadId()) {}
 
+// The monitor belongs to the database file, not to the name it is opened by: its file is named
+// from the database file's device and inode, so every open of one file (by any path, link or
+// database name, in any process) shares one monitor and two files never share one. It lives in
+// a folder every process may write (the shared-memory folder), so a database in a folder the
+// program may only read opens for reading. An inode is not reused while any process still has
+// the file open, so a monitor with live users always belongs to the file it is named from. The
+// monitor file may be used by everyone who may read the database; the last user removes it.
+namespace {
+std::string dbMonitorFolder()
+{
+    struct stat st;
+    if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    return "/tmp";
+}
+
+// Creates the monitor file when absent, writable by each class of user that may read the
+// database, and checks that an existing one is a plain file (a link planted in the shared folder
+// is refused). Returns 0 or errno.
+int dbPrepareMonitorFile(const std::string& path, mode_t databaseMode)
+{
+    mode_t mode = S_IRUSR | S_IWUSR;
+    if (databaseMode & S_IRGRP)
+        mode |= S_IRGRP | S_IWGRP;
+    if (databaseMode & S_IROTH)
+        mode |= S_IROTH | S_IWOTH;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        const int rc = ::fchmod(fd, mode) == 0 ? 0 : errno;
+        ::close(fd);
+        return rc;
+    }
+    if (errno != EEXIST)
+        return errno;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? EAGAIN : errno; // removed by its last user meanwhile
+    return S_ISREG(st.st_mode) ? 0 : ELOOP;
+}
+} // namespace
+
 bool dbDatabase::openKernelObjects()
 {
-    std::string dir = ".";
-    std::size_t slash = fileName.rfind('/');
-    if (slash != std::string::npos)
-        dir = slash == 0 ? "/" : fileName.substr(0, slash);
-    std::string base = databaseName;
-    slash = base.rfind('/');
-    if (slash != std::string::npos)
-        base = base.substr(slash + 1);
-    std::string path = dir + "/" + base + ".dm";
-
-    if (monitorMemory.open(path, sizeof(dbMonitor)) != 0) {
-        reportError(DatabaseOpenError, "Failed to open database monitor");
+    const bool readOnly = accessType == dbReadOnly || accessType == dbConcurrentRead;
+    struct stat st;
+    if (::stat(fileName.c_str(), &st) != 0 && errno == ENOENT && !readOnly) {
+        // A new database: the file exists (empty) from here on, so that it has an identity.
+        // The first opener lays it out under the monitor's initialization lock.
+        const int fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        reportError(DatabaseOpenError, "Failed to open database file");
         return false;
+    }
+    fileDevice = std::uint64_t(st.st_dev);
+    fileInode = std::uint64_t(st.st_ino);
+    char name[96];
+    std::snprintf(name, sizeof name, "/engine286-%llx-%llx.dm", (unsigned long long)fileDevice,
+                  (unsigned long long)fileInode);
+    monitorPath = dbMonitorFolder() + name;
+
+    for (int attempt = 0;; attempt++) {
+        int rc = dbPrepareMonitorFile(monitorPath, st.st_mode);
+        if (rc == 0)
+            rc = monitorMemory.open(monitorPath, sizeof(dbMonitor));
+        if (rc == EAGAIN || rc == ENOENT) {
+            if (attempt < 100)
+                continue;
+        }
+        if (rc != 0) {
+            reportError(DatabaseOpenError, "Failed to open database monitor");
+            return false;
+        }
+        locks = std::make_unique<os::ByteRangeLock>(monitorMemory.handle());
+        if (locks->lock(dbLockInit, os::ByteRangeLock::Exclusive) != 0) {
+            reportError(DatabaseOpenError, "Failed to start database initialization");
+            return false;
+        }
+        initLockHeld = true;
+        // The last user of the monitor removes its file under the initialization lock: an
+        // opener that got the removed file starts again with a new one.
+        struct stat opened, named;
+        if (::fstat(monitorMemory.handle(), &opened) == 0 && ::lstat(monitorPath.c_str(), &named) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+            break;
+        locks.reset();
+        monitorMemory.close();
+        initLockHeld = false;
+        if (attempt >= 100) {
+            reportError(DatabaseOpenError, "Failed to open database monitor");
+            return false;
+        }
     }
     monitor = static_cast<dbMonitor*>(monitorMemory.address());
-    locks = std::make_unique<os::ByteRangeLock>(monitorMemory.handle());
-    if (locks->lock(dbLockInit, os::ByteRangeLock::Exclusive) != 0) {
-        reportError(DatabaseOpenError, "Failed to start database initialization");
-        return false;
-    }
-    initLockHeld = true;
     firstProcess = locks->tryLock(dbLockUsers, os::ByteRangeLock::Exclusive);
     if (firstProcess) {
         initMonitor();
@@ -87,6 +166,21 @@ bool dbDatabase::openKernelObjects()
         }
     }
     return claimSlot(); // reports its own failures
+}
+
+// Removes the monitor file when this is its last user, under the initialization lock an opener
+// checks the file's name under.
+void dbDatabase::closeMonitor()
+{
+    if (locks && monitorMemory.handle() >= 0 && !monitorPath.empty()) {
+        if (initLockHeld || locks->lock(dbLockInit, os::ByteRangeLock::Exclusive) == 0) {
+            if (locks->tryLock(dbLockUsers, os::ByteRangeLock::Exclusive))
+                ::unlink(monitorPath.c_str());
+        }
+    }
+    locks.reset();
+    monitorMemory.close(); // closing the description drops its byte-range locks
+    monitor = nullptr;
 }
 
 // Lays the monitor out afresh. Only an opener that found no live user does this, so whatever a

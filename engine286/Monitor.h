@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // The shared monitor: the state every process that has a database open coordinates through. It
-// lives in a small file beside the database, named from the database name ("<name>.dm"), and is
-// mapped by every process.
+// lives in a small file in the shared-memory folder, named from the database file's device and
+// inode ("engine286-<device>-<inode>.dm"), and is mapped by every process.
 //
 // The first 524,360 bytes are the classic monitor layout (counters and the dirty-page map). A
 // second section holds what makes the monitor safe when processes die:

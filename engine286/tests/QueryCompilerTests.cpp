@@ -424,4 +424,66 @@ TEST_F(CompilerTest, NestingUpToTheLimitCompilesAndOneMoreIsRefusedWithTheLimit)
     }
 }
 
+// A call nests its argument one level, as a prefix operator does: 300 levels of either compile,
+// and 301 are refused with the message that names the nesting limit, whatever the construct.
+// A chain of operators is refused only past the length its message names.
+TEST_F(CompilerTest, CallsAndPrefixOperatorsCompileAtTheNestingLimitAndChainsUpToTheLimitTheyName)
+{
+    const std::string tooDeep = "Expression is too complex: nested more than 300 levels deep";
+    auto wrap = [](int n, const std::string& open, const std::string& inner, const std::string& close) {
+        std::string t;
+        for (int k = 0; k < n; k++)
+            t += open;
+        t += inner;
+        for (int k = 0; k < n; k++)
+            t += close;
+        return t;
+    };
+    const struct {
+        const char* name;
+        std::string open, inner, close, after;
+    } constructs[] = {
+        {"unary minus", "- ", "i", "", " = 1"},
+        {"abs calls", "abs(", "i", ")", " = 1"},
+        {"lower calls", "lower(", "s", ")", " = 'a'"},
+        {"upper calls", "upper(", "s", ")", " = 'A'"},
+    };
+    for (const auto& c : constructs) {
+        const std::string atLimit = wrap(300, c.open, c.inner, c.close) + c.after;
+        const std::string past = wrap(301, c.open, c.inner, c.close) + c.after;
+        const std::string m = message(atLimit);
+        EXPECT_EQ(0u, m.rfind("compiled: ", 0)) << c.name << " at 300: " << m.substr(0, 120);
+        EXPECT_EQ(tooDeep, message(past)) << c.name << " at 301";
+    }
+    // A chain of 999 operators (1000 operands) is within the 1000 its message names: the leaves
+    // do not count. One more operator is refused with that message.
+    const std::string tooHigh = "Expression is too complex: operators nested or chained more than 1000 deep";
+    const struct {
+        const char* first;
+        const char* link;
+        const char* after;
+    } chains[] = {
+        {"i = 0", " or i = 1", ""},
+        {"i = 0", " and i = 1", ""},
+        {"i", " + i", " = 1"}, // the comparison is the chain's top: 999 + 1 operators
+        {"s", " || s", " = 'a'"},
+    };
+    for (const auto& c : chains) {
+        auto chain = [&](int n) {
+            std::string t = c.first;
+            for (int k = 0; k < n; k++)
+                t += c.link;
+            return t + c.after;
+        };
+        const std::string m = message(chain(999));
+        EXPECT_EQ(0u, m.rfind("compiled: ", 0)) << c.link << " x999: " << m.substr(0, 120);
+        EXPECT_EQ(tooHigh, message(chain(1000))) << c.link << " x1000";
+    }
+    // A list of 50,000 values is well within 100,000 operations.
+    std::string list = "i in (0";
+    for (int k = 1; k < 50000; k++)
+        list += ", 1";
+    EXPECT_EQ(0u, message(list + ")").rfind("compiled: ", 0)) << message(list + ")").substr(0, 120);
+}
+
 } // namespace

@@ -209,4 +209,105 @@ TEST(ZarvoDatabaseTest, AttachedProcessesAreCountedAndAKilledOneIsNot)
         close(fd);
 }
 
+// One file reached by two paths in one process (a link in another folder, or the same path under
+// another database name) is one database: the second opener joins the first one's monitor or is
+// refused, and no commit of either is lost.
+TEST(ZarvoDatabaseTest, OneFileOpenedByTwoPathsIsOneDatabaseAndKeepsBothCommits)
+{
+    enum How { ThroughALink, UnderAnotherName };
+    for (How how : {ThroughALink, UnderAnotherName}) {
+        SCOPED_TRACE(how == ThroughALink ? "through a link" : "under another name");
+        TempDir first, second;
+        const std::string file = (first.Path() / "Sample.zrv").string();
+        std::string other = file;
+        if (how == ThroughALink) {
+            zarvoDatabase create;
+            ASSERT_TRUE(create.open("Sample", file.c_str()));
+            create.close();
+            other = (second.Path() / "Sample.zrv").string();
+            std::filesystem::create_symlink(file, other);
+        }
+        zarvoDatabase a, b;
+        ASSERT_TRUE(a.open("Sample", file.c_str()));
+        if (!b.open(how == ThroughALink ? "Sample" : "Other", other.c_str())) {
+            a.close();
+            continue; // refused: no harm done
+        }
+        EXPECT_EQ(2, a.getAttachedProcessCount());
+        const oid_t ta = createTable(a, "A");
+        insertText(a, ta, "from a");
+        a.commit();
+        const oid_t tb = createTable(b, "B");
+        insertText(b, tb, "from b");
+        b.commit();
+        a.close();
+        b.close();
+        zarvoDatabase c;
+        ASSERT_TRUE(c.open("Sample", file.c_str()));
+        EXPECT_NE(0u, findTable(c, "A"));
+        EXPECT_NE(0u, findTable(c, "B"));
+        c.close();
+    }
+}
+
+// A database in a folder the program may read but not write opens for reading, and one whose
+// folder is missing is refused for its file, not for the monitor the engine keeps beside it.
+TEST(ZarvoDatabaseTest, ADatabaseInAnotherFolderOpensUnlessItsFileCannot)
+{
+    TempDir root;
+    const std::filesystem::path shelf = root.Path() / "shelf";
+    std::filesystem::create_directory(shelf);
+    const std::string file = (shelf / "Sample.zrv").string();
+    {
+        zarvoDatabase db;
+        ASSERT_TRUE(db.open("Sample", file.c_str()));
+        insertText(db, createTable(db, "A"), "kept");
+        db.commit();
+        db.close();
+    }
+    std::filesystem::remove(shelf / "Sample.dm");
+    using std::filesystem::perms;
+    std::filesystem::permissions(root.Path(), perms::owner_all | perms::group_read | perms::group_exec |
+                                                  perms::others_read | perms::others_exec);
+    std::filesystem::permissions(shelf, perms::owner_read | perms::owner_exec | perms::group_read |
+                                            perms::group_exec | perms::others_read | perms::others_exec);
+    std::filesystem::permissions(file, perms::owner_read | perms::group_read | perms::others_read);
+    // A reader without the right to write into the folder (a child as an unprivileged user).
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        static std::string report;
+        zarvoDatabase db(dbReadOnly);
+        db.setErrorHandler([](int, const char* message, int) { report = message ? message : ""; });
+        const bool ok = db.open("Sample", file.c_str());
+        std::string out = ok ? "opened" : "refused: " + report;
+        if (ok)
+            db.close();
+        (void)!write(fds[1], out.data(), out.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, std::size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ("opened", out);
+    std::filesystem::permissions(shelf, perms::owner_all);
+    // A folder that does not exist.
+    static std::string report;
+    zarvoDatabase missing;
+    missing.setErrorHandler([](int, const char* message, int) { report = message ? message : ""; });
+    const std::string absent = (root.Path() / "absent" / "Sample.zrv").string();
+    EXPECT_FALSE(missing.open("Sample", absent.c_str()));
+    EXPECT_NE("Failed to open database monitor", report);
+}
+
 } // namespace
