@@ -340,6 +340,16 @@ Integer RemapCol(Integer ACol)
 {
     return RealColIndex(ACol);
 }
+// The same conversions between typed indices; a conversion between the numberings is always written
+// out at the call.
+TRealCol RealCol(TDisplCol ACol)
+{
+    return TRealCol(RealColIndex(ACol.Value()));
+}
+TDisplCol DisplCol(TRealCol ACol)
+{
+    return TDisplCol(DisplColIndex(ACol.Value()));
+}
 Integer RemapColInv(Integer ACol)
 {
     return DisplColIndex(ACol);

@@ -227,15 +227,16 @@ bool TDidAririzEvar::InSizeZone(Integer X, Integer Y)
 
 // ---- Editability -----------------------------------------------------------------------------------
 
-bool TDidAririzEvar::IsEditable(Integer ACol, Integer ARow)
+bool TDidAririzEvar::IsEditable(TRealCol ACol, TDisplRow ARow)
 {
     if (!Options().Contains(goEditing) && !FMouseActions->RangeSelectAndEdit && !FCore.EditingSuspended)
         return false;
-    const TPoint B = BaseCell(ACol, ARow);
+    const TPoint B = BaseCell(ACol.Value(), ARow.Value());
     bool CanEdit = true;
     GetCellReadOnly(B.X, B.Y, CanEdit);
+    // The read-only query takes the real column, the fixed one the column as shown.
     bool Fixed = false;
-    GetCellFixed(RealColIndex(B.X), B.Y, Fixed);
+    GetCellFixed(DisplCol(TRealCol(B.X)).Value(), B.Y, Fixed);
     return CanEdit && !Fixed;
 }
 

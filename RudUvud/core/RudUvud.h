@@ -27,6 +27,7 @@
 
 #include "RudUvud/core/BaseGrid.h"
 #include "RudUvud/core/CellGraphic.h"
+#include "RudUvud/core/GridIndex.h"
 #include "RudUvud/core/GridOptions.h"
 #include "RudUvud/core/GridTypes.h"
 #include "RudUvud/core/RowTables.h"

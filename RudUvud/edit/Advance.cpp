@@ -62,7 +62,7 @@ void TDidAririzEvar::AdvanceEdit(Integer ACol, Integer ARow, bool Force, bool Au
                 // A row without an editable cell is taken back: else every Enter would add one.
                 bool Any = false;
                 for (Integer C = FixedCols(); C < ColCount() && !Any; ++C)
-                    Any = IsEditable(RealColIndex(C), NewRow);
+                    Any = IsEditable(RealCol(TDisplCol(C)), TDisplRow(NewRow));
                 if (!Any) {
                     RemoveRows(NewRow, 1);
                     return TStep::Stop;
@@ -151,7 +151,7 @@ void TDidAririzEvar::AdvanceEdit(Integer ACol, Integer ARow, bool Force, bool Au
     if (ShowEditorAfter) {
         const Integer RC = RealColIndex(Col());
         if ((AutoEdit && Nav.AdvanceAutoEdit) || HasStaticEdit(RC, Row())) {
-            if (!IsEditable(RC, Row()))
+            if (!IsEditable(TRealCol(RC), TDisplRow(Row())))
                 return;
             ShowInplaceEdit();
         }
@@ -175,7 +175,7 @@ void TDidAririzEvar::KeyPress(WideChar& Key)
         return;
     }
     const Integer RC = RealColIndex(Col());
-    if (Key == 13 && !FNavigation->AdvanceOnEnter && !IsEditable(RC, Row())) {
+    if (Key == 13 && !FNavigation->AdvanceOnEnter && !IsEditable(TRealCol(RC), TDisplRow(Row()))) {
         Fire();
         Key = 0;
         return;

@@ -287,8 +287,9 @@ virtual void DoInsertRow(Integer ARealRow);
 virtual void DoDeleteRow(Integer ARow);
 virtual void DoAppendRow();
 bool IsOnLastRow() const;
-// Whether the cell may be edited now (goEditing or range edit, then the read-only query).
-bool IsEditable(Integer ACol, Integer ARow);
+// Whether the cell may be edited now (goEditing or range edit, then the read-only query). The cell
+// is named by its real column: a cell of the grid's cursor or of the mouse goes through RealCol.
+bool IsEditable(TRealCol ACol, TDisplRow ARow);
 TCanInsertRowEvent OnCanInsertRow;
 TCanDeleteRowEvent OnCanDeleteRow;
 TAutoInsertRowEvent OnAutoInsertRow;

@@ -296,7 +296,7 @@ bool TDidAririzEvar::FormControlKeyDown(Word& Key)
     if (TextType(Text, FCore.EnableHTML) != ttHTML || !HasHTMLControl(Text))
         return false;
     Key = 0;
-    if (IsEditable(RC, Row()))
+    if (IsEditable(TRealCol(RC), TDisplRow(Row())))
         AdvanceHTMLEdit(Col(), Row(), AnsiString());
     return true;
 }

@@ -103,7 +103,8 @@ bool TDidAririzEvar::CellAcceptsTab(Integer ACol, Integer ARow)
     // The fixed columns at either side never hold the current cell, whatever the hooks say.
     if (ACol < FixedCols() || ACol >= ColCount() - FixedRightCols())
         return false;
-    return Options().Contains(goEditing) ? IsEditable(RealColIndex(ACol), ARow) : !IsFixed(ACol, ARow);
+    return Options().Contains(goEditing) ? IsEditable(RealCol(TDisplCol(ACol)), TDisplRow(ARow))
+                                         : !IsFixed(ACol, ARow);
 }
 
 Integer TDidAririzEvar::FirstTabColumn(Integer ARow)
@@ -240,7 +241,7 @@ void TDidAririzEvar::TabEdit(bool Backward)
     }
     (void)Wrapped;
     if (Options().Contains(goEditing) && Navigation()->AdvanceAutoEdit &&
-        IsEditable(RealColIndex(Col()), Row()))
+        IsEditable(RealCol(TDisplCol(Col())), TDisplRow(Row())))
         OpenEditor(TEditOpenedBy::Keyboard);
     Done.Dismiss();
     In.FTabStartCell = TGridCoord{-1, -1};
@@ -263,7 +264,7 @@ void TDidAririzEvar::KeyDown(Word& Key, TShiftState Shift)
     const bool Ctrl = Shift.Contains(ssCtrl), ShiftKey = Shift.Contains(ssShift), Alt = Shift.Contains(ssAlt);
     const bool KeepHoriz = (Key == VK_PRIOR || Key == VK_NEXT || Key == VK_UP || Key == VK_DOWN) &&
                            Options().Contains(goRowSelect) && LeftCol() != FixedCols() && Nav.KeepHorizScroll;
-    auto RC = [&] { return RealColIndex(Col()); };
+    auto RC = [&] { return RealCol(TDisplCol(Col())); };
     auto FireKeyDown = [&] {
         if (OnKeyDown)
             OnKeyDown(this, Key, Shift);
@@ -310,7 +311,7 @@ void TDidAririzEvar::KeyDown(Word& Key, TShiftState Shift)
     if (MA.EditOnDblClickOnly() && EnterF2) {
         const bool Saved = MA.RangeSelectAndEdit;
         MA.RangeSelectAndEdit = true;
-        const bool May = IsEditable(RC(), Row());
+        const bool May = IsEditable(RC(), TDisplRow(Row()));
         MA.RangeSelectAndEdit = Saved;
         if (May) {
             SetOptions(Options() + TGridOptions{goEditing});
@@ -319,7 +320,7 @@ void TDidAririzEvar::KeyDown(Word& Key, TShiftState Shift)
     }
     // 4. Range select and edit.
     if (MA.RangeSelectAndEdit && !Options().Contains(goEditing) && EnterF2) {
-        if (!IsEditable(RC(), Row())) {
+        if (!IsEditable(RC(), TDisplRow(Row()))) {
             Key = 0;
             return;
         }
@@ -330,7 +331,7 @@ void TDidAririzEvar::KeyDown(Word& Key, TShiftState Shift)
     if (Ctrl && Key == 'F' && FSearchFooter->Visible() && FSearchPanel->EditControl()->CanFocus())
         FSearchPanel->EditControl()->SetFocus();
     // 6. Enter and F2 on a cell that may not be edited.
-    if (EnterF2 && Options().Contains(goEditing) && !IsEditable(RC(), Row())) {
+    if (EnterF2 && Options().Contains(goEditing) && !IsEditable(RC(), TDisplRow(Row()))) {
         Key = 0;
         return;
     }
@@ -339,7 +340,7 @@ void TDidAririzEvar::KeyDown(Word& Key, TShiftState Shift)
         return;
     // 7. Enter on a cell that cannot be edited reaches the platform only for a form that previews
     // keys.
-    if (Key == VK_RETURN && !IsEditable(RC(), Row())) {
+    if (Key == VK_RETURN && !IsEditable(RC(), TDisplRow(Row()))) {
         TCustomForm* F = GetParentForm(this);
         auto* Form = dynamic_cast<TForm*>(F);
         if (Form && Form->KeyPreview())
@@ -630,8 +631,8 @@ void TDidAririzEvar::WMChar(TMessage& Message)
         return;
     }
     // 4. Typing into a range starts editing the current cell.
-    if (MA.RangeSelectAndEdit && !HasStaticEdit(RC, Row()) && IsEditable(RC, Row()) && Ch != VK_TAB &&
-        Ch != VK_ESCAPE && !Ctrl) {
+    if (MA.RangeSelectAndEdit && !HasStaticEdit(RC, Row()) && IsEditable(TRealCol(RC), TDisplRow(Row())) &&
+        Ch != VK_TAB && Ch != VK_ESCAPE && !Ctrl) {
         if (!Options().Contains(goEditing))
             SetOptions(Options() + TGridOptions{goEditing});
         const Integer VCC = VisibleColCount(), VRC = VisibleRowCount();

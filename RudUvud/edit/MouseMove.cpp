@@ -438,7 +438,8 @@ bool TDidAririzEvar::MouseDownFront(TMouseButton Button, TShiftState Shift, Inte
     // 1. Range select and edit.
     if (MA.RangeSelectAndEdit && Button == mbLeft && !MA.EditOnDblClickOnly() && ACol >= 0 && ARow >= 0 &&
         !Shift.Contains(ssDouble)) {
-        if (ACol == Col() && ARow == Row() && !Options().Contains(goEditing) && IsEditable(ACol, ARow)) {
+        if (ACol == Col() && ARow == Row() && !Options().Contains(goEditing) &&
+            IsEditable(RealCol(TDisplCol(ACol)), TDisplRow(ARow))) {
             SetOptions(Options() + TGridOptions{goEditing});
             FXchg.Runtime.InMouseDown = true;
             return false; // the press runs and the editor shows after it
@@ -487,7 +488,8 @@ void TDidAririzEvar::MouseDownBack(TMouseButton Button, TShiftState, Integer X, 
     MouseToCell(X, Y, ACol, ARow);
     // 1.1 The press on the current cell with range select and edit opens the editor.
     if (MA.RangeSelectAndEdit && Button == mbLeft && !MA.EditOnDblClickOnly() && ACol == Col() &&
-        ARow == Row() && Options().Contains(goEditing) && IsEditable(ACol, ARow) && !EditorMode())
+        ARow == Row() && Options().Contains(goEditing) &&
+        IsEditable(RealCol(TDisplCol(ACol)), TDisplRow(ARow)) && !EditorMode())
         ShowInplaceEdit();
     // 4. Fixed-cell editing.
     if (ACol < 0 || ARow < 0 || !(ACol < FixedCols() || ARow < FixedRows()))

@@ -170,7 +170,7 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
         return;
     // 14.4 Radio groups choose the item under the pointer.
     if (!ComponentState().Contains(csDesigning) && IsRadio(RealColIndex(ACol), ARow) &&
-        (IsEditable(RealColIndex(ACol), ARow) || ControlLook()->RadioAlwaysActive)) {
+        (IsEditable(RealCol(TDisplCol(ACol)), TDisplRow(ARow)) || ControlLook()->RadioAlwaysActive)) {
         if (!CommitEdit()) {
             In.PressRefused = true;
             return;

@@ -130,14 +130,14 @@ void TDidAririzEvar::WMLButtonDblClk(TMessage& Message)
         const bool Saved = MA.RangeSelectAndEdit;
         MA.RangeSelectAndEdit = true;
         TScopeExit Restore([&MA, Saved] { MA.RangeSelectAndEdit = Saved; });
-        if (IsEditable(HitCol, HitRow)) {
+        if (IsEditable(RealCol(TDisplCol(HitCol)), TDisplRow(HitRow))) {
             SetOptions(Options() + TGridOptions{goEditing});
             InitValidate(HitCol, HitRow);
             ShowInplaceEdit();
         }
     }
     // 8. Range select and edit: a press on the cell opens its editor.
-    else if (MA.RangeSelectAndEdit && IsEditable(RealColIndex(HitCol), HitRow)) {
+    else if (MA.RangeSelectAndEdit && IsEditable(RealCol(TDisplCol(HitCol)), TDisplRow(HitRow))) {
         SetOptions(Options() + TGridOptions{goEditing});
         const TPoint B = ShownBaseCell(HitCol, HitRow);
         const TRect R = CellRect(B.X, B.Y);

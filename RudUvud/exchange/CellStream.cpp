@@ -756,7 +756,7 @@ bool TDidAririzEvar::TakesArrivingCell(Integer ACol, Integer ARow, bool EntireRo
     if (Navigation()->AllowClipboardAlways)
         return true;
     if (!FixedCol)
-        return IsEditable(C, ARow);
+        return IsEditable(TRealCol(C), TDisplRow(ARow));
     // A fixed column that takes the row's first field: editable but for being fixed.
     if (!Options().Contains(goEditing) && !MouseActions()->RangeSelectAndEdit)
         return false;

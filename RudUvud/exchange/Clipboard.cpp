@@ -211,7 +211,7 @@ void TDidAririzEvar::CutToClipboard()
     const bool Always = Navigation()->AllowClipboardAlways;
     for (Integer J = R.Top; J <= R.Bottom; ++J) {
         for (Integer K = R.Left; K <= R.Right; ++K)
-            if (Always || IsEditable(RemapCol(K), J))
+            if (Always || IsEditable(RealCol(TDisplCol(K)), TDisplRow(J)))
                 SetCells(RemapCol(K), J, AnsiString());
         if (ShowModified()->Enabled)
             SetRowModified(J, true);
@@ -245,7 +245,7 @@ void TDidAririzEvar::CutSelectionToClipboard()
         });
         for (Integer J = S.Top; J <= S.Bottom; ++J) {
             for (Integer K = S.Left; K <= S.Right; ++K) {
-                if (!Always && !IsEditable(RemapCol(K), J))
+                if (!Always && !IsEditable(RealCol(TDisplCol(K)), TDisplRow(J)))
                     continue;
                 const Integer RC = RemapCol(K);
                 if (U)
@@ -403,7 +403,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             // cell shows them.
             // An empty line in insert mode opened no row: it empties no cell of the row it meets.
             if (!(Insert && Empty) && Col < ColCount() && Row < RowCount() &&
-                (Always || IsEditable(RemapCol(Col), Row))) {
+                (Always || IsEditable(RealCol(TDisplCol(Col)), TDisplRow(Row)))) {
                 StorePastedField(Col, Row, L.Fields[F]);
                 Stored = true;
             }
@@ -487,7 +487,7 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
         if (ReadBlock(CB, RtfFormat, MaxPasteRtfBytes, Data, TooLarge)) {
             Data.resize(std::strlen(Data.c_str()));
             // Only RTF goes into a cell as RTF: anything else under the format is not pasted.
-            if (StartsWith(Data, "{\\rtf") && IsEditable(RemapCol(ACol), ARow))
+            if (StartsWith(Data, "{\\rtf") && IsEditable(RealCol(TDisplCol(ACol)), TDisplRow(ARow)))
                 PasteInCell(ACol, ARow, Data);
             Cols = 1;
             Rows = 1;
@@ -564,7 +564,7 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N)
             V = State ? GetCheckTrue(RC, S.Top) : GetCheckFalse(RC, S.Top);
         for (Integer C = S.Left; C <= S.Right; ++C)
             for (Integer R = S.Top; R <= S.Bottom; ++R) {
-                if (!Always && !IsEditable(RemapCol(C), R))
+                if (!Always && !IsEditable(RealCol(TDisplCol(C)), TDisplRow(R)))
                     continue;
                 AnsiString W = V;
                 bool Allow = true;
@@ -587,7 +587,7 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N)
         // Offers a value to one editable cell; AfterAlways fires the after-paste event also for
         // a refused value.
         auto Put = [&](TPoint P, AnsiString V, bool AfterAlways) {
-            if (!IsEditable(RemapCol(P.X), P.Y))
+            if (!IsEditable(RealCol(TDisplCol(P.X)), TDisplRow(P.Y)))
                 return;
             const bool TL = IsTopLeft(P.X, P.Y);
             bool Allow = true;

@@ -80,15 +80,34 @@ AnsiString xmlexchange::EscapeText(const AnsiString& Cell, bool Utf8)
 
 namespace {
 
-// Element names come from the caller: only names XML accepts are written, so the document is
-// never malformed by a name with a blank or a markup character.
-void CheckElementName(const AnsiString& Name)
+bool IsNameStartChar(char32_t C)
 {
-    bool Ok = !Name.empty();
-    for (std::size_t I = 0; Ok && I < Name.size(); ++I) {
-        const unsigned char C = static_cast<unsigned char>(Name[I]);
-        const bool Start = std::isalpha(C) || C == '_' || C == ':' || C >= 0x80;
-        Ok = I == 0 ? Start : Start || std::isdigit(C) || C == '-' || C == '.';
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_' || (C >= 0xC0 && C <= 0xD6) ||
+           (C >= 0xD8 && C <= 0xF6) || (C >= 0xF8 && C <= 0x2FF) || (C >= 0x370 && C <= 0x37D) ||
+           (C >= 0x37F && C <= 0x1FFF) || (C >= 0x200C && C <= 0x200D) || (C >= 0x2070 && C <= 0x218F) ||
+           (C >= 0x2C00 && C <= 0x2FEF) || (C >= 0x3001 && C <= 0xD7FF) || (C >= 0xF900 && C <= 0xFDCF) ||
+           (C >= 0xFDF0 && C <= 0xFFFD) || (C >= 0x10000 && C <= 0xEFFFF);
+}
+
+bool IsNameChar(char32_t C)
+{
+    return IsNameStartChar(C) || C == '-' || C == '.' || (C >= '0' && C <= '9') || C == 0xB7 ||
+           (C >= 0x300 && C <= 0x36F) || (C >= 0x203F && C <= 0x2040);
+}
+
+// Element names come from the caller: only names XML accepts are written, so the document is
+// never malformed by a name. That is the name characters of XML itself, in valid UTF-8, without
+// a colon (a prefix no namespace declares makes the document unreadable to namespace-aware
+// readers), and ASCII only when the declared encoding is not UTF-8 (a name cannot be written as
+// character references).
+void CheckElementName(const AnsiString& Name, bool Utf8 = true)
+{
+    const WideString W = UTF8Decode(Name);
+    bool Ok = !Name.empty() && UTF8Encode(W) == Name;
+    for (std::size_t I = 0; Ok && I < W.size();) {
+        const bool First = I == 0;
+        const char32_t C = NextWideChar(W, I);
+        Ok = (First ? IsNameStartChar(C) : IsNameChar(C)) && (Utf8 || C < 0x80);
     }
     if (Ok && Name.size() >= 3 && SameText(Name.substr(0, 3), "xml"))
         Ok = false;
@@ -110,8 +129,9 @@ AnsiString UnescapeXml(AnsiString S)
 void TDidAririzEvar::SaveToXML(const AnsiString& FileName, const AnsiString& ListName,
                                const AnsiString& RecordName, TStrings* FieldNames, bool WriteEmptyCells)
 {
-    CheckElementName(ListName);
-    CheckElementName(RecordName);
+    const bool Utf8 = IsUtf8Name(XMLEncodingName());
+    CheckElementName(ListName, Utf8);
+    CheckElementName(RecordName, Utf8);
     const Integer H = IncludeHiddenColumns() ? NumHiddenColumns() : 0;
     const Integer C0 = GetSaveStartCol(), C1 = GetSaveEndCol() + H;
     const Integer R0 = GetSaveStartRow(), R1 = GetSaveEndRow();
@@ -120,10 +140,9 @@ void TDidAririzEvar::SaveToXML(const AnsiString& FileName, const AnsiString& Lis
         const Integer Pos = K - C0;
         AnsiString Tag =
             FieldNames && Pos < FieldNames->Count() ? FieldNames->Strings(Pos) : "FIELD" + IntToStr(Pos);
-        CheckElementName(Tag);
+        CheckElementName(Tag, Utf8);
         Tags.push_back(Tag);
     }
-    const bool Utf8 = IsUtf8Name(XMLEncodingName());
     AnsiString Encoding = XMLEncodingName();
     for (char& C : Encoding)
         if (C == '"' || C == '<' || C == '>' || C == '&' || static_cast<unsigned char>(C) < 0x20)

@@ -151,13 +151,30 @@ AnsiString HTMLPrepare(const AnsiString& S)
     if (Result.find("<#") != AnsiString::npos)
         Result = RemoveFieldMarks(Result);
     if (Result.find_first_of("\r\n") != AnsiString::npos) {
+        // A line end between tags is a break; inside a tag (an attribute written over two
+        // lines) it is blank space, so the tag stays one tag.
         AnsiString Lines;
         Lines.reserve(Result.size() + 16);
-        for (char Ch : Result) {
-            if (Ch == '\r')
+        bool InTag = false;
+        char Quote = 0;
+        for (std::size_t I = 0; I < Result.size(); ++I) {
+            const char Ch = Result[I];
+            if (!InTag && Ch == '<' && Result.find('>', I + 1) != AnsiString::npos) {
+                InTag = true;
+                Quote = 0;
+            } else if (InTag && Quote == 0 && Ch == '>') {
+                InTag = false;
+            } else if (InTag && (Ch == '"' || Ch == '\'')) {
+                Quote = Quote == 0 ? Ch : (Quote == Ch ? 0 : Quote);
+            }
+            if (InTag && (Ch == '\r' || Ch == '\n')) {
+                if (Ch == '\r' || I == 0 || Result[I - 1] != '\r')
+                    Lines += ' ';
+            } else if (Ch == '\r') {
                 Lines += "<BR>";
-            else if (Ch != '\n')
+            } else if (Ch != '\n') {
                 Lines += Ch;
+            }
         }
         Result = std::move(Lines);
     }

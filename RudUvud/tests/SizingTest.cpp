@@ -212,26 +212,56 @@ TEST_F(SizingTest, FixedAnswersForFootersRightColumnsAndMergedBlocks)
 
 TEST_F(SizingTest, EditableNeedsEditingAWritableBaseCellAndNoFixedCell)
 {
-    EXPECT_FALSE(G->IsEditable(1, 1));
+    EXPECT_FALSE(G->IsEditable(TRealCol(1), TDisplRow(1)));
     G->SetOptions(G->Options() + TGridOptions{goEditing});
-    EXPECT_TRUE(G->IsEditable(1, 1));
-    EXPECT_FALSE(G->IsEditable(0, 1));
-    EXPECT_FALSE(G->IsEditable(1, 0));
+    EXPECT_TRUE(G->IsEditable(TRealCol(1), TDisplRow(1)));
+    EXPECT_FALSE(G->IsEditable(TRealCol(0), TDisplRow(1)));
+    EXPECT_FALSE(G->IsEditable(TRealCol(1), TDisplRow(0)));
     G->SetReadOnly(2, 2, true);
-    EXPECT_FALSE(G->IsEditable(2, 2));
+    EXPECT_FALSE(G->IsEditable(TRealCol(2), TDisplRow(2)));
     G->MergeCells(2, 2, 2, 2);
-    EXPECT_FALSE(G->IsEditable(3, 3)); // the read-only base answers for the block
+    EXPECT_FALSE(G->IsEditable(TRealCol(3), TDisplRow(3))); // the read-only base answers for the block
     G->OnCanEditCell = [](TObject*, Integer ARow, Integer, bool& CanEdit) { CanEdit = ARow != 5; };
-    EXPECT_FALSE(G->IsEditable(1, 5));
-    EXPECT_TRUE(G->IsEditable(1, 6));
+    EXPECT_FALSE(G->IsEditable(TRealCol(1), TDisplRow(5)));
+    EXPECT_TRUE(G->IsEditable(TRealCol(1), TDisplRow(6)));
     G->SetOptions(G->Options() - TGridOptions{goEditing});
     G->MouseActions()->RangeSelectAndEdit = true;
-    EXPECT_TRUE(G->IsEditable(1, 6));
+    EXPECT_TRUE(G->IsEditable(TRealCol(1), TDisplRow(6)));
 
     EXPECT_FALSE(G->IsPassword(1, 1));
     G->OnIsPasswordCell = [](TObject*, Integer ARow, Integer ACol, bool& P) { P = ACol == 2 && ARow == 1; };
     EXPECT_TRUE(G->IsPassword(2, 1));
     EXPECT_FALSE(G->IsPassword(1, 2));
+}
+
+TEST_F(SizingTest, EditableRightOfAHiddenColumnAsksTheHooksWithTheirOwnNumbering)
+{
+    // Column 1 hidden: real column 3 shows as display column 2. The read-only hook takes real
+    // columns, the fixed hook the column as shown.
+    G->HideColumn(1);
+    G->SetOptions(G->Options() + TGridOptions{goEditing});
+    G->OnCanEditCell = [](TObject*, Integer, Integer ACol, bool& CanEdit) { CanEdit = ACol != 3; };
+    G->OnIsFixedCell = [](TObject*, Integer, Integer ACol, bool& IsFixed) { IsFixed = IsFixed || ACol == 1; };
+    EXPECT_FALSE(G->IsEditable(TRealCol(3), TDisplRow(2)));
+    EXPECT_TRUE(G->IsEditable(TRealCol(4), TDisplRow(2)));
+    EXPECT_FALSE(G->IsEditable(TRealCol(2), TDisplRow(2))); // shown as the fixed display column 1
+    EXPECT_TRUE(G->IsEditable(G->RealCol(TDisplCol(3)), TDisplRow(2)));
+
+    // A press on the current cell with range select and edit opens no editor on the read-only
+    // cell, and does on the editable one beside it.
+    G->SetOptions(G->Options() - TGridOptions{goEditing});
+    G->MouseActions()->RangeSelectAndEdit = true;
+    for (const auto& [DisplCol, Opens] : {std::pair{2, false}, std::pair{3, true}}) {
+        G->SetOptions(G->Options() - TGridOptions{goEditing});
+        G->GotoCell(DisplCol, 2);
+        uitest::PumpUntilIdle();
+        const TRect R = G->CellRect(DisplCol, 2);
+        uitest::Click(G->Handle(), R.Left + 4, R.Top + 4);
+        uitest::PumpUntilIdle();
+        EXPECT_EQ(G->EditorMode(), Opens) << DisplCol;
+        EXPECT_EQ(G->Options().Contains(goEditing), Opens) << DisplCol;
+        G->HideInplaceEdit();
+    }
 }
 
 // ---- Combo items, notifiers, arrows

@@ -162,6 +162,46 @@ TEST_F(XmlExchangeTest, FieldNamesAndTheHeaderRow)
     EXPECT_THROW(G->SaveToXML(Path, "a<b", "REC", nullptr, false), ERudUvudError);
     EXPECT_FALSE(std::ifstream(Path).good());
 
+    // Every name is either refused with nothing written or gives a file xmllint reads: names
+    // outside XML's name characters, a colon, bad UTF-8, and non-ASCII under another encoding.
+    struct NameCase {
+        const char* Name;
+        const char* Encoding;
+        bool Accepted;
+    };
+    const NameCase NameCases[] = {
+        {"a\xC3\x97", "UTF-8", false},
+        {"a\xE2\x80\xA8", "UTF-8", false},
+        {"a\xCD\xBE", "UTF-8", false},
+        {"a\xEF\xBF\xBE", "UTF-8", false},
+        {"1a", "UTF-8", false},
+        {":x", "UTF-8", false},
+        {"a:b", "UTF-8", false},
+        {"a\xFF", "UTF-8", false},
+        {"\xC3\xA9t\xC3\xA9", "UTF-8", true},
+        {"\xE7\x8D\x8E", "UTF-8", true},
+        {"a-1.b\xC2\xB7", "UTF-8", true},
+        {"\xC3\xA9t\xC3\xA9", "ISO-8859-1", false},
+        {"_x.1", "ISO-8859-1", true},
+    };
+    for (const NameCase& K : NameCases) {
+        std::remove(Path.c_str());
+        G->SetXMLEncodingName(K.Encoding);
+        std::unique_ptr<TStringList> One(New<TStringList>());
+        One->Add(K.Name);
+        if (!K.Accepted) {
+            EXPECT_THROW(G->SaveToXML(Path, "LIST", "REC", One.get(), false), ERudUvudError) << K.Name;
+            EXPECT_THROW(G->SaveToXML(Path, K.Name, "REC", nullptr, false), ERudUvudError) << K.Name;
+            EXPECT_FALSE(std::ifstream(Path).good()) << K.Name;
+            continue;
+        }
+        G->SaveToXML(Path, "LIST", "REC", One.get(), false);
+        EXPECT_EQ(std::system(("xmllint --noout " + Path).c_str()), 0) << K.Name;
+        G->SaveToXML(Path, K.Name, "REC", nullptr, false);
+        EXPECT_EQ(std::system(("xmllint --noout " + Path).c_str()), 0) << K.Name;
+    }
+    std::remove(Path.c_str());
+
     // With the fixed cells included, one fixed row takes the field names and the first record
     // goes below it.
     WriteFile("<?xml version=\"1.0\"?><LIST><R><A>1</A><B>2</B></R><R><A>3</A><B>4</B></R></LIST>");

@@ -27,6 +27,10 @@ TEST(MiniHTML, PreparationReplacesEntitiesFieldMarksAndLineBreaks)
         {"<#x", "#x"},       // no '>' to remove
         {"a>b<#c", "a>b#c"}, // a '>' before the mark stays
         {"line1\r\nline2\rline3\n", "line1<BR>line2<BR>line3"},
+        // A line end inside a tag is blank space, also inside a quoted value that holds a '>'.
+        {"<A HREF=\"x\r\ny\">a\r\nb</A>", "<A HREF=\"x y\">a<BR>b</A>"},
+        {"<FONT\rcolor='>'\nsize=2>t\r", "<FONT color='>' size=2>t<BR>"},
+        {"a < b\r\nc", "a < b<BR>c"}, // no '>' follows: no tag
         {"", ""},
         {"plain", "plain"},
     };
