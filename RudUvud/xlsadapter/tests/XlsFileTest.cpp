@@ -493,6 +493,35 @@ TEST(XlsFile, ChangesThatLeaveFormulasAloneStillSaveAWholeFile)
     EXPECT_EQ(G.GetCellValue(2, 1), TXlsVariant::FromString(u"Bicycle"));
 }
 
+TEST(XlsFile, DeletingTheLastVisibleSheetIsRefusedWithNothingChanged)
+{
+    // Sheets 2 and 3 hidden: sheet 1 cannot go, or no sheet could be shown and the file would
+    // not save; a hidden sheet can.
+    TXLSFile F(nullptr);
+    F.Connect();
+    F.NewFile(3);
+    F.SelectSheet(1);
+    for (Integer s : {2, 3}) {
+        F.SetActiveSheet(s);
+        F.SetActiveSheetVisible(sv_Hidden);
+    }
+    F.SetActiveSheet(1);
+    F.SetCellValue(1, 1, TXlsVariant::FromString(u"kept"));
+    EXPECT_EQ(MessageOf([&] { F.DeleteSheet(1); }), "There are not visible sheets on the file");
+    EXPECT_EQ(MessageOf([&] { F.DeleteSheet(2); }), "There are not visible sheets on the file");
+    ASSERT_EQ(F.SheetCount(), 3);
+    EXPECT_EQ(F.GetActiveSheetName(), u"Sheet1");
+    EXPECT_EQ(F.GetCellValue(1, 1), TXlsVariant::FromString(u"kept"));
+    F.SetActiveSheet(2);
+    F.DeleteSheet(2);
+    ASSERT_EQ(F.SheetCount(), 1);
+    F.SetActiveSheet(1);
+    EXPECT_EQ(F.GetActiveSheetName(), u"Sheet1");
+    TMemoryStream M;
+    F.Save(false, "", nullptr, nullptr, &M);
+    EXPECT_GT(M.Size(), 0);
+}
+
 TEST(XlsFile, ADamagedRowsSecondCellOfAColumnLeavesTheFirstOneRead)
 {
     // A damaged file gives row 1 a second record in column A (a number after "Prize"): A1 reads
