@@ -520,6 +520,19 @@ TEST(XlsFile, DeletingTheLastVisibleSheetIsRefusedWithNothingChanged)
     TMemoryStream M;
     F.Save(false, "", nullptr, nullptr, &M);
     EXPECT_GT(M.Size(), 0);
+
+    // Clearing a hidden sheet leaves the selected one selected, and the file saves.
+    F.NewFile(2);
+    F.SelectSheet(1);
+    F.SetActiveSheet(2);
+    F.SetActiveSheetVisible(sv_Hidden);
+    F.SetCellValue(1, 1, TXlsVariant::FromNumber(1));
+    F.ClearSheet();
+    EXPECT_EQ(F.GetCellValue(1, 1), TXlsVariant::Empty());
+    EXPECT_EQ(F.SelectedSheet(), 1);
+    TMemoryStream N;
+    F.Save(false, "", nullptr, nullptr, &N);
+    EXPECT_GT(N.Size(), 0);
 }
 
 TEST(XlsFile, ADamagedRowsSecondCellOfAColumnLeavesTheFirstOneRead)
