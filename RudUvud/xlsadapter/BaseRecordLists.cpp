@@ -155,22 +155,18 @@ bool TBaseRowColRecordList::Find(Integer aCol, Integer& Index)
     // Nulls sit at the end after sorting: search only the records.
     while (hi >= 0 && !FList[hi])
         --hi;
-    bool found = false;
+    const Integer last = hi;
+    // The first record of the column: a damaged file may hold two, and which one a cell reads
+    // must not depend on the records around it.
     while (lo <= hi) {
         Integer mid = (lo + hi) / 2;
-        Integer c = Items(mid)->GetColumn();
-        if (c < aCol) {
+        if (Items(mid)->GetColumn() < aCol)
             lo = mid + 1;
-        } else {
+        else
             hi = mid - 1;
-            if (c == aCol) {
-                found = true;
-                lo = mid;
-            }
-        }
     }
     Index = lo;
-    return found;
+    return lo <= last && Items(lo)->GetColumn() == aCol;
 }
 
 void TBaseRowColRecordList::ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCount, Integer aColPos,

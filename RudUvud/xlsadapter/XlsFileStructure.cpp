@@ -34,7 +34,11 @@ void TXLSFile::ClearSheet()
     if (!WS)
         return;
     WS->ClearValues();
-    SelectSheet(FActiveSheet);
+    // A hidden sheet is not selected: a workbook opening on it would not save.
+    TWorkbook& B = Book();
+    if (FActiveSheet - 1 < B.Globals().GetSheetCount() &&
+        B.Globals().GetSheetVisible(FActiveSheet - 1) == sv_Visible)
+        SelectSheet(FActiveSheet);
     FRowPictures.reset();
     CellsChanged();
 }

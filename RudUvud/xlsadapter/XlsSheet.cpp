@@ -340,8 +340,11 @@ void TWorkSheet::LoadFromTemplate(TSST* SST)
 
 void TWorkSheet::ClearValues()
 {
+    // The template's window is a selected one: the sheet stays as selected as it was.
+    const bool selected = GetSelected();
     Clear();
     LoadFromTemplate(FWorkbookGlobals ? &FWorkbookGlobals->SST() : nullptr);
+    SetSelected(selected);
 }
 
 std::unique_ptr<TSheet> TWorkSheet::DoCopyTo() const

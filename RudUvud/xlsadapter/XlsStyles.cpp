@@ -508,22 +508,18 @@ bool TFormatRecordList::Find(Integer FormatId, Integer& Index) const
     Integer lo = 0, hi = Count() - 1;
     while (hi >= lo && !Items(hi))
         --hi;
-    bool found = false;
+    const Integer last = hi;
+    // The first format of the id: a damaged file may give one id to two, and which one the id
+    // reads must not change as other formats are added.
     while (hi >= lo) {
         const Integer mid = (lo + hi) / 2;
-        const Integer id = Items(mid)->FormatId();
-        if (id < FormatId)
+        if (Items(mid)->FormatId() < FormatId)
             lo = mid + 1;
-        else {
+        else
             hi = mid - 1;
-            if (id == FormatId) {
-                lo = mid;
-                found = true;
-            }
-        }
     }
     Index = lo;
-    return found;
+    return lo <= last && Items(lo)->FormatId() == FormatId;
 }
 
 Integer TFormatRecordList::AddFormat(const WideString& Text)

@@ -641,6 +641,13 @@ void TWorkbook::DeleteSheets(Integer Sheet, Integer SheetCount)
     const Integer n = std::min(SheetCount, count - Sheet);
     if (n <= 0)
         return;
+    // A workbook whose sheets left are all hidden could not be saved: refused, nothing changed.
+    bool visibleLeft = false;
+    for (Integer i = 0; i < count; ++i)
+        visibleLeft =
+            visibleLeft || ((i < Sheet || i >= Sheet + n) && FGlobals.GetSheetVisible(i) == sv_Visible);
+    if (!visibleLeft)
+        XlsError(ErrNoSheetVisible);
     // The names local to the deleted sheets go with them, and every later name moves up: the
     // formulas and names that stay refer to names by place and are renumbered.
     const std::vector<Integer> names = NamesAfterDeletingSheets(Sheet, n);

@@ -515,6 +515,10 @@ void CheckLineEdit(const TBookView& B, const TBookView& A, const TEdit& E)
             Check(Y.Cells.count(Q) == 1, "a cell did not move with its row or column");
             const TCell& D = Y.Cells.at(Q);
             Check(C.Formula.empty() == D.Formula.empty(), "a cell became or stopped being a formula");
+            if (C.Formula.empty() && !(D == C) && Trace())
+                std::fprintf(stderr, "cell %d,%d of sheet %zu: type %d text \"%s\" now type %d text \"%s\"\n",
+                             P.first, P.second, s + 1, C.Type, UTF8Encode(C.Text).c_str(), D.Type,
+                             UTF8Encode(D.Text).c_str());
             if (C.Formula.empty())
                 Check(D == C, "a moved cell changed its value");
         }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace xlstest;
@@ -233,6 +234,28 @@ TEST(RecordLists, FindSortsFirstAndGivesTheInsertionPoint)
     EXPECT_FALSE(cells.Sorted());
     EXPECT_TRUE(cells.Find(1, index));
     EXPECT_EQ(index, 0);
+}
+
+TEST(RecordLists, FindGivesTheFirstRecordOfAColumnHeldTwice)
+{
+    // A damaged file can give a row two records of one column: Find names the first one,
+    // wherever the pair sits among the others.
+    const std::vector<std::vector<Word>> Rows = {
+        {0, 0, 1}, {0, 0}, {0, 0, 0}, {1, 2, 2}, {0, 1, 1, 1, 2}, {0, 1, 2, 3, 3, 3, 3}, {5, 5, 5, 5, 5, 6}};
+    for (const auto& Cols : Rows) {
+        TCellRecordList cells;
+        for (Word c : Cols)
+            cells.Add(std::make_unique<TJoinCell>(0, c));
+        for (Word c = 0; c <= 7; ++c) {
+            SCOPED_TRACE(testing::Message()
+                         << "row of " << Cols.size() << " from " << Cols[0] << ", column " << c);
+            const Integer first =
+                static_cast<Integer>(std::lower_bound(Cols.begin(), Cols.end(), c) - Cols.begin());
+            Integer index = -1;
+            EXPECT_EQ(cells.Find(c, index), std::count(Cols.begin(), Cols.end(), c) > 0);
+            EXPECT_EQ(index, first);
+        }
+    }
 }
 
 TEST(RecordLists, BoundSheetListTracksNamesVisibilityAndSize)

@@ -160,6 +160,15 @@ TEST(Styles, FormatIdsComeFromTheFileTheBuiltInsOrAreNew)
     twice.Add(std::make_unique<TFormatRecord>(u"General", 164));
     for (const char16_t* Text : {u"0.0", u"General"})
         EXPECT_EQ(twice.GetFormat(twice.AddFormat(Text)), Text) << UTF8Encode(Text);
+    // The id reads the first of its texts, however many formats come after.
+    TFormatRecordList pair;
+    pair.Add(std::make_unique<TFormatRecord>(u"0.0", 164));
+    pair.Add(std::make_unique<TFormatRecord>(u"0.000", 164));
+    for (const char16_t* Text : {u"", u"#,##0", u"0%", u"0.0E+00"}) {
+        if (*Text)
+            pair.AddFormat(Text);
+        EXPECT_EQ(pair.GetFormat(164), u"0.0") << "after " << UTF8Encode(Text);
+    }
 }
 
 TEST(Styles, BuiltInDateFormatsFollowTheLocale)

@@ -493,6 +493,91 @@ TEST(XlsFile, ChangesThatLeaveFormulasAloneStillSaveAWholeFile)
     EXPECT_EQ(G.GetCellValue(2, 1), TXlsVariant::FromString(u"Bicycle"));
 }
 
+TEST(XlsFile, DeletingTheLastVisibleSheetIsRefusedWithNothingChanged)
+{
+    // Sheets 2 and 3 hidden: sheet 1 cannot go, or no sheet could be shown and the file would
+    // not save; a hidden sheet can.
+    TXLSFile F(nullptr);
+    F.Connect();
+    F.NewFile(3);
+    F.SelectSheet(1);
+    for (Integer s : {2, 3}) {
+        F.SetActiveSheet(s);
+        F.SetActiveSheetVisible(sv_Hidden);
+    }
+    F.SetActiveSheet(1);
+    F.SetCellValue(1, 1, TXlsVariant::FromString(u"kept"));
+    EXPECT_EQ(MessageOf([&] { F.DeleteSheet(1); }), "There are not visible sheets on the file");
+    EXPECT_EQ(MessageOf([&] { F.DeleteSheet(2); }), "There are not visible sheets on the file");
+    ASSERT_EQ(F.SheetCount(), 3);
+    EXPECT_EQ(F.GetActiveSheetName(), u"Sheet1");
+    EXPECT_EQ(F.GetCellValue(1, 1), TXlsVariant::FromString(u"kept"));
+    F.SetActiveSheet(2);
+    F.DeleteSheet(2);
+    ASSERT_EQ(F.SheetCount(), 1);
+    F.SetActiveSheet(1);
+    EXPECT_EQ(F.GetActiveSheetName(), u"Sheet1");
+    TMemoryStream M;
+    F.Save(false, "", nullptr, nullptr, &M);
+    EXPECT_GT(M.Size(), 0);
+
+    // Clearing a hidden sheet leaves the selected one selected, and the file saves.
+    F.NewFile(2);
+    F.SelectSheet(1);
+    F.SetActiveSheet(2);
+    F.SetActiveSheetVisible(sv_Hidden);
+    F.SetCellValue(1, 1, TXlsVariant::FromNumber(1));
+    F.ClearSheet();
+    EXPECT_EQ(F.GetCellValue(1, 1), TXlsVariant::Empty());
+    EXPECT_EQ(F.SelectedSheet(), 1);
+    TMemoryStream N;
+    F.Save(false, "", nullptr, nullptr, &N);
+    EXPECT_GT(N.Size(), 0);
+}
+
+TEST(XlsFile, ADamagedRowsSecondCellOfAColumnLeavesTheFirstOneRead)
+{
+    // A damaged file gives row 1 a second record in column A (a number after "Prize"): A1 reads
+    // the first one, whatever the records around it, before and after edits that leave it alone.
+    std::vector<TRec> recs = Split(ReadStream(LoadFile(FixturePath("xlwt-small.xls")), u"Workbook"));
+    size_t at = 0;
+    while (at < recs.size() && !(recs[at].Id == 0x00FD && GetWord(recs[at].Data.data(), 0) == 0 &&
+                                 GetWord(recs[at].Data.data(), 2) == 0))
+        ++at;
+    ASSERT_LT(at, recs.size());
+    const TRec number{0x027E, Bytes({0, 0, 0, 0, 15, 0, 0, 0, 0x1C, 0x40})}; // RK 7 at A1
+    recs.insert(recs.begin() + static_cast<std::ptrdiff_t>(at) + 1, number);
+    const ByteArray Doc = WithWorkbookStream(LoadFile(FixturePath("xlwt-small.xls")), Join(recs));
+    const auto Reads = [](TXLSFile& F) {
+        // Through the row's records, as any edit of the row leaves it.
+        F.GetTWorkbook()->GetWorkSheets(0).Cells().CellList().GetCells(0)->Count();
+        return F.GetCellValue(1, 1);
+    };
+    struct TCase {
+        const char* Edit;
+        std::function<void(TXLSFile&)> Apply;
+    };
+    const TCase Cases[] = {
+        {"none", [](TXLSFile&) {}},
+        {"delete column B", [](TXLSFile& F) { F.DeleteCols(2, 1); }},
+        {"delete column C", [](TXLSFile& F) { F.DeleteCols(3, 1); }},
+        {"write B1", [](TXLSFile& F) { F.SetCellValue(1, 2, TXlsVariant::FromNumber(3)); }},
+        {"copy column C to D", [](TXLSFile& F) { F.InsertAndCopyCols(3, 3, 4, 1, false); }},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Edit);
+        TMemoryStream M;
+        M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
+        M.Seek(0, soBeginning);
+        TXLSFile F(nullptr);
+        F.Connect();
+        F.LoadFromStream(&M);
+        EXPECT_EQ(Reads(F), TXlsVariant::FromString(u"Prize"));
+        C.Apply(F);
+        EXPECT_EQ(Reads(F), TXlsVariant::FromString(u"Prize"));
+    }
+}
+
 TEST(XlsFile, BitmapsKeptOutsideADrawingAreCountedAndRead)
 {
     // xlwt keeps a bitmap as an OBJ record of the older layout and an IMDATA record, outside any
