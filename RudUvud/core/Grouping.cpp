@@ -326,6 +326,9 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
     RemoveCols(ACol, 1);
     if (Look->MergeHeader || (Look->MergeSummary && Summary)) {
         for (Integer J = First; J < RowCount(); ++J) {
+            // Only the rows made here: a node the program put on a data row keeps its cells.
+            if (!FNodes.GroupRows.count(GroupRowKey(RealRowIndex(J))))
+                continue;
             if (Look->MergeHeader && NodeGraphic(J)) {
                 MergeCells(1, J, ColCount() - 1, 1);
                 ApplyCellColors(1, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);

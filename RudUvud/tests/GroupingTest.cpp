@@ -691,3 +691,40 @@ TEST_F(GroupingTest, UndoWhileGroupedReachesTheGroupedColumn)
     EXPECT_EQ(G->Cells(2, 5), "x");
     EXPECT_EQ(G->Cells(3, 6), "306");
 }
+
+// Group merges the cells of the header and summary rows it makes, never those of a data row the
+// program put a node on: after UnGroup (also one a listener cancelled, which groups again) every
+// cell of that row is its own, and a column moved later brings no other cell's text into it.
+TEST_F(GroupingTest, NodeOnADataRowKeepsItsCellsUnmerged)
+{
+    for (const bool CancelUnGroup : {false, true})
+        for (const bool NodeBefore : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (NodeBefore ? "node before Group" : "node while grouped")
+                                              << (CancelUnGroup ? ", an UnGroup cancelled" : ""));
+            G = NumberedGrid(Form);
+            for (Integer R = 1; R < 10; ++R)
+                G->SetCells(2, R, std::to_string(200 + R / 4));
+            G->Grouping()->MergeHeader = true;
+            G->Grouping()->MergeSummary = true;
+            G->Grouping()->Summary = true;
+            if (NodeBefore)
+                G->AddNode(5, 1);
+            G->Group(2);
+            if (!NodeBefore)
+                G->AddNode(RowOf(G, 5), 1);
+            if (CancelUnGroup) {
+                G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+                EXPECT_THROW(G->UnGroup(), EAbort);
+                G->OnCellsChanged = nullptr;
+            }
+            G->UnGroup();
+            const Integer R = G->DisplRowIndex(RowOf(G, 5));
+            for (Integer C = 0; C < G->ColCount(); ++C) {
+                EXPECT_TRUE(G->IsBaseCell(C, R)) << "column " << C;
+                EXPECT_EQ(G->BaseCell(C, R).X, C) << "column " << C;
+            }
+            G->MoveColumn(1, 4);
+            EXPECT_EQ(AllCells(G)[static_cast<size_t>(RowOf(G, 5) * 5 + 4)], "105");
+            G->Free();
+        }
+}
