@@ -264,7 +264,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
     FNodes.GroupRows.clear();
     {
         const Integer Total = TotalRowCount();
-        for (Integer R = FixedRows(); R < Total - FCore.FixedFooters; ++R)
+        for (Integer R = First; R < Total - FCore.FixedFooters; ++R)
             FNodes.GroupValues[RowTables().RowKey(R, Total)] = OwnCell(RC, R);
     }
     // Final places: each group's header before its rows, its summary after them.
@@ -313,7 +313,8 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
     // key (undo keeps finding its changes) and its selected cells, by row key.
     const Integer Total = TotalRowCount();
     FNodes.GroupColWidth = ColWidths(ACol);
-    FNodes.GroupColHeader = FixedRows() > 0 ? GetGridCell(RC, 0) : AnsiString();
+    FNodes.GroupHeaderRows = First;
+    FNodes.GroupColHeader = First > 0 ? GetGridCell(RC, 0) : AnsiString();
     FNodes.GroupColFooter = FCore.FixedFooters > 0 ? GetGridCell(RC, RowCount() - 1) : AnsiString();
     FNodes.GroupColKey = RowTables().ColKey(RC);
     FNodes.GroupColPrevKeys.clear();
@@ -435,7 +436,8 @@ void TDidAririzEvar::UnGroupRows()
         FNodes.GroupColKey = -1;
         FNodes.GroupColPrevKeys.clear();
         SetColWidths(GC, FNodes.GroupColWidth);
-        if (FixedRows() > 0)
+        const Integer Head = FNodes.GroupHeaderRows;
+        if (Head > 0)
             SetGridCell(RC, 0, FNodes.GroupColHeader);
         if (FCore.FixedFooters > 0)
             SetGridCell(RC, RowCount() - 1, FNodes.GroupColFooter);
@@ -456,7 +458,7 @@ void TDidAririzEvar::UnGroupRows()
         const Integer Total = TotalRowCount();
         AnsiString Value;
         std::vector<Integer> Gone;
-        for (Integer R = FixedRows(); R < Total - FCore.FixedFooters; ++R) {
+        for (Integer R = Head; R < Total - FCore.FixedFooters; ++R) {
             const Integer Key = RowTables().RowKey(R, Total);
             if (const auto It = FNodes.GroupRows.find(Key); It != FNodes.GroupRows.end()) {
                 Value = It->second;
@@ -564,7 +566,7 @@ void TDidAririzEvar::SubGroupRows(Integer ACol)
     AnsiString Prev;
     bool HavePrev = false;
     Integer Last = -1;
-    Integer J = FixedRows() + 1;
+    Integer J = FNodes.GroupHeaderRows + 1;
     while (J < RowCount() - FCore.FixedFooters) {
         const AnsiString Cur = GetGridCell(RC, J);
         if (!HavePrev || Cur != Prev || !Plain(J)) {

@@ -520,6 +520,12 @@ TEST_F(GroupingTest, ChangesWhileGroupedKeepEveryCell)
         {"the last column grouped, another hidden", 4, [](TDidAririzEvar* G) { G->HideColumn(1); },
          [](TDidAririzEvar* G) { G->UnHideColumnsAll(); }},
         {"a node on a data row", 2, [](TDidAririzEvar* G) { G->AddNode(RowOf(G, 3), 2); }, nullptr},
+        {"every row below the header hidden", 2,
+         [](TDidAririzEvar* G) {
+             for (Integer R = G->TotalRowCount() - 1; R > 0; --R)
+                 G->HideRow(R);
+         },
+         nullptr},
         {"sorted by the program", 2,
          [](TDidAririzEvar* G) {
              G->SortSettings()->Column = 3;
