@@ -29,6 +29,7 @@ struct TGridNodeState {
     // known by its key, never guessed from a node) and the disjunct cells selected in the column.
     std::unordered_map<Integer, AnsiString> GroupValues;
     std::unordered_map<Integer, AnsiString> GroupRows;
+    std::unordered_set<Integer> GroupSummaries; // which of the rows Group made are summaries
     std::vector<Integer> GroupColSelected;
     // A sub-group in force: its column (the display column it was made on and the column's key),
     // the texts it emptied in the data rows (by row key) and the rows it made.

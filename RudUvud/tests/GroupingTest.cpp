@@ -734,3 +734,31 @@ TEST_F(GroupingTest, NodeOnADataRowKeepsItsCellsUnmerged)
             G->Free();
         }
 }
+
+// An UnGroup a listener cancels leaves the rows Group made exactly where they stood, hidden where
+// they were hidden, also after rows moved between the groups and a header hidden by hand.
+TEST_F(GroupingTest, CancelledUnGroupKeepsTheRowsGroupMadeInPlace)
+{
+    for (const bool Summary : {false, true}) {
+        SCOPED_TRACE(Summary ? "with summaries" : "headers only");
+        G = NumberedGrid(Form);
+        for (Integer R = 1; R < 10; ++R)
+            G->SetCells(2, R, std::to_string(200 + R / 4));
+        G->Grouping()->Summary = Summary;
+        G->Group(2);
+        // The last data row of the first group moves under the second header, a header is hidden.
+        G->MoveRow(G->DisplRowIndex(RowOf(G, 3)), G->DisplRowIndex(RowOf(G, 5)));
+        G->HideRow(RowOf(G, 8) - 1);
+        const std::vector<std::string> Before = AllCells(G);
+        const std::vector<bool> Hidden = HiddenRows(G);
+        const Integer Rows = G->RowCount();
+        G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+        EXPECT_THROW(G->UnGroup(), EAbort);
+        G->OnCellsChanged = nullptr;
+        EXPECT_EQ(G->GroupColumn(), 2);
+        EXPECT_EQ(AllCells(G), Before);
+        EXPECT_EQ(HiddenRows(G), Hidden);
+        EXPECT_EQ(G->RowCount(), Rows);
+        G->Free();
+    }
+}
