@@ -762,3 +762,59 @@ TEST_F(GroupingTest, CancelledUnGroupKeepsTheRowsGroupMadeInPlace)
         G->Free();
     }
 }
+
+// A listener cancelling UnGroup after the program changed the grouped grid (a header row hidden or
+// removed, a row moved into another group, a filter, the header column moved) leaves the grid as
+// it was before the call: the same rows, cells and hidden rows, still grouped.
+TEST_F(GroupingTest, CancelledUnGroupAfterChangesWhileGroupedLeavesTheGridAsItWas)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> While;
+    };
+    const Case Cases[] = {
+        {"a data row hidden", [](TDidAririzEvar* G) { G->HideRow(RowOf(G, 5)); }},
+        {"a header row hidden", [](TDidAririzEvar* G) { G->HideRow(1); }},
+        {"a row inserted",
+         [](TDidAririzEvar* G) {
+             G->InsertRows(3, 1);
+             G->SetCells(1, 3, "new");
+         }},
+        {"a header row removed", [](TDidAririzEvar* G) { G->RemoveRows(1, 1); }},
+        {"a data row moved into another group", [](TDidAririzEvar* G) { G->MoveRow(2, 8); }},
+        {"filtered",
+         [](TDidAririzEvar* G) {
+             TFilterData* F = G->Filter()->Add();
+             F->Column = 0;
+             F->Condition = "*5*";
+             G->ApplyFilter();
+         }},
+        {"the header column moved", [](TDidAririzEvar* G) { G->MoveColumn(1, 3); }},
+        {"a column removed", [](TDidAririzEvar* G) { G->RemoveCols(3, 1); }},
+        {"a node on a data row", [](TDidAririzEvar* G) { G->AddNode(RowOf(G, 3), 2); }},
+    };
+    for (const Case& K : Cases)
+        for (const bool Summary : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << K.Name << (Summary ? " / summary" : ""));
+            G = NumberedGrid(Form);
+            for (Integer R = 1; R < 10; ++R) {
+                G->SetCells(2, R, std::to_string(200 + R / 4));
+                G->SetCells(3, R, std::to_string(300 + R / 2));
+            }
+            G->Grouping()->Summary = Summary;
+            G->Group(2);
+            K.While(G);
+            const std::vector<std::string> Before = AllCells(G);
+            const std::vector<bool> Hidden = HiddenRows(G);
+            const Integer Cols = G->ColCount(), Rows = G->RowCount();
+            G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+            EXPECT_THROW(G->UnGroup(), EAbort);
+            G->OnCellsChanged = nullptr;
+            EXPECT_EQ(G->GroupColumn(), 2);
+            EXPECT_EQ(G->ColCount(), Cols);
+            EXPECT_EQ(G->RowCount(), Rows);
+            EXPECT_EQ(AllCells(G), Before);
+            EXPECT_EQ(HiddenRows(G), Hidden);
+            G->Free();
+        }
+}
