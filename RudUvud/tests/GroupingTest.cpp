@@ -818,3 +818,73 @@ TEST_F(GroupingTest, CancelledUnGroupAfterChangesWhileGroupedLeavesTheGridAsItWa
             G->Free();
         }
 }
+
+// A listener cancelling SubUnGroup, or UnGroup of a sub-grouped grid, after the program changed
+// the grid (a row hidden, inserted or moved, a filter, a column moved or hidden) leaves the grid as
+// it was before the call: the same sub-groups, rows, cells and hidden rows.
+TEST_F(GroupingTest, CancelledSubUnGroupAfterChangesLeavesTheGridAsItWas)
+{
+    struct Change {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Change Changes[] = {
+        {"no change", [](TDidAririzEvar*) {}},
+        {"a data row hidden", [](TDidAririzEvar* G) { G->HideRow(RowOf(G, 5)); }},
+        {"a row inserted",
+         [](TDidAririzEvar* G) {
+             G->InsertRows(3, 1);
+             G->SetCells(1, 3, "new");
+         }},
+        {"a data row moved", [](TDidAririzEvar* G) { G->MoveRow(2, 8); }},
+        {"filtered",
+         [](TDidAririzEvar* G) {
+             TFilterData* F = G->Filter()->Add();
+             F->Column = 0;
+             F->Condition = "*5*";
+             G->ApplyFilter();
+         }},
+        {"a column moved", [](TDidAririzEvar* G) { G->MoveColumn(3, 1); }},
+        {"a column hidden", [](TDidAririzEvar* G) { G->HideColumn(1); }},
+        {"a node on a data row", [](TDidAririzEvar* G) { G->AddNode(RowOf(G, 3), 2); }},
+        {"sorted", [](TDidAririzEvar* G) { G->Sort(2, sdDescending); }},
+        {"contracted", [](TDidAririzEvar* G) { G->ContractNode(1); }},
+    };
+    struct Call {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Call Calls[] = {
+        {"SubUnGroup", [](TDidAririzEvar* G) { G->SubUnGroup(G->SubGroupColumns().front()); }},
+        {"UnGroup sub-grouped", [](TDidAririzEvar* G) { G->UnGroup(); }},
+    };
+    for (const Call& C : Calls)
+        for (const Change& K : Changes)
+            for (const bool Summary : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << C.Name << " after " << K.Name << (Summary ? " / summary" : ""));
+                G = NumberedGrid(Form);
+                for (Integer R = 1; R < 10; ++R) {
+                    G->SetCells(2, R, std::to_string(200 + R / 4));
+                    G->SetCells(3, R, std::to_string(300 + R / 2));
+                }
+                G->Grouping()->Summary = Summary;
+                G->Group(2);
+                G->SubGroup(2);
+                K.Do(G);
+                const std::vector<std::string> Before = AllCells(G);
+                const std::vector<bool> Hidden = HiddenRows(G);
+                const Integer Cols = G->ColCount(), Rows = G->RowCount(), GC = G->GroupColumn();
+                const auto Subs = G->SubGroupColumns();
+                G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+                EXPECT_THROW(C.Do(G), EAbort);
+                G->OnCellsChanged = nullptr;
+                EXPECT_EQ(G->GroupColumn(), GC);
+                EXPECT_EQ(G->SubGroupColumns(), Subs);
+                EXPECT_EQ(G->ColCount(), Cols);
+                EXPECT_EQ(G->RowCount(), Rows);
+                EXPECT_EQ(AllCells(G), Before);
+                EXPECT_EQ(HiddenRows(G), Hidden);
+                G->Free();
+            }
+}
