@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -885,6 +886,34 @@ TEST_F(GroupingTest, CancelledSubUnGroupAfterChangesLeavesTheGridAsItWas)
                 EXPECT_EQ(G->RowCount(), Rows);
                 EXPECT_EQ(AllCells(G), Before);
                 EXPECT_EQ(HiddenRows(G), Hidden);
+                G->Free();
+            }
+}
+
+// A filter that leaves no data row shown while grouped: UnGroup still gives the grouped column
+// its title in the fixed row (and every data cell), whatever column is grouped.
+TEST_F(GroupingTest, UnGroupUnderAFilterShowingNoRowKeepsTheColumnTitle)
+{
+    for (Integer Col : {2, 4})
+        for (const char* Cond : {"*5*", "*x*"})
+            for (bool Summary : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "column " << Col << ", filter " << Cond << (Summary ? ", summary" : ""));
+                G = NumberedGrid(Form);
+                for (Integer R = 1; R < 10; ++R)
+                    G->SetCells(Col, R, std::to_string(Col * 100 + R / 4));
+                G->Grouping()->Summary = Summary;
+                const std::vector<std::string> Before = AllCells(G);
+                G->Group(Col);
+                TFilterData* F = G->Filter()->Add();
+                F->Column = 0;
+                F->Condition = Cond;
+                G->ApplyFilter();
+                G->UnGroup();
+                G->Filter()->Clear();
+                G->ApplyFilter();
+                G->UnHideRowsAll();
+                EXPECT_EQ(AllCells(G), Before);
                 G->Free();
             }
 }
