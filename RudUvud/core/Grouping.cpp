@@ -400,8 +400,11 @@ std::vector<TDidAririzEvar::TMadeRow> TDidAririzEvar::MadeRows()
             continue;
         const TGridItem* H = HiddenRow(R);
         const TCellGraphic* G = H ? nullptr : NodeGraphic(DisplRowIndex(R));
+        std::vector<AnsiString> Texts;
+        for (Integer C = 0; C < TotalColCount(); ++C)
+            Texts.push_back(OwnCell(C, R));
         Made.push_back({R, !FNodes.GroupSummaries.count(Key), It->second, H != nullptr, H ? H->Level : 0,
-                        G ? G->CellIndex : -1});
+                        G ? G->CellIndex : -1, std::move(Texts)});
     }
     return Made;
 }
@@ -433,6 +436,12 @@ void TDidAririzEvar::UnGroup()
             // they were hidden; sub-groups are made again over groups made anew.
             GroupRowsBy(DisplColIndex(RC), Subs.empty() ? &Made : nullptr);
             FNodes.GroupColumn = Col;
+            // Their texts as they were, wherever the columns holding them went.
+            if (TotalColCount() == static_cast<Integer>(Made.empty() ? 0 : Made.front().Texts.size()))
+                for (const TMadeRow& M : Made)
+                    for (Integer C = 0; C < TotalColCount(); ++C)
+                        if (OwnCell(C, M.Real) != M.Texts[static_cast<size_t>(C)])
+                            SetOwnCell(C, M.Real, M.Texts[static_cast<size_t>(C)]);
             for (const TMadeRow& M : Made)
                 if (M.Hidden && M.Level != NodeHideLevel) {
                     if (M.Level == HandHideLevel)

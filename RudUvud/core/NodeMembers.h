@@ -129,6 +129,7 @@ struct TMadeRow {
     bool Hidden;
     Integer Level;
     Integer Span;
+    std::vector<AnsiString> Texts; // by real column, the grouped column out
 };
 // Made: the rows to make at exactly these places (a cancelled UnGroup grouping again) instead of
 // one per run of equal values.
