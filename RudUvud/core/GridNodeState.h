@@ -15,6 +15,9 @@ struct TGridNodeState {
     Integer GroupColWidth = 0; // FGroupColWidth
     Integer GroupColKey = -1;  // the undo key of the grouped column, given back on UnGroup
     AnsiString GroupColHeader; // FGroupColHeader
+    // The header rows above the data at Group (the grid may show fewer fixed rows while most
+    // rows are hidden): their cells of the column are the column's header, never a row's value.
+    Integer GroupHeaderRows = 0;
     AnsiString GroupColFooter; // FGroupColFooter
     // Where the grouped column stood: the keys of the real columns before it, the nearest first,
     // so that UnGroup puts it back right after the nearest of them still there, hidden columns
@@ -26,6 +29,7 @@ struct TGridNodeState {
     // known by its key, never guessed from a node) and the disjunct cells selected in the column.
     std::unordered_map<Integer, AnsiString> GroupValues;
     std::unordered_map<Integer, AnsiString> GroupRows;
+    std::unordered_set<Integer> GroupSummaries; // which of the rows Group made are summaries
     std::vector<Integer> GroupColSelected;
     // A sub-group in force: its column (the display column it was made on and the column's key),
     // the texts it emptied in the data rows (by row key) and the rows it made.

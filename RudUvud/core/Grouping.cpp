@@ -228,7 +228,7 @@ void TDidAririzEvar::Group(Integer ACol)
     }
 }
 
-void TDidAririzEvar::GroupRowsBy(Integer ACol)
+void TDidAririzEvar::GroupRowsBy(Integer ACol, const std::vector<TMadeRow>* Made)
 {
     const Integer First = HeaderRowCount();
     const TUpdateBracket Update(this);
@@ -262,21 +262,55 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
     // back whatever happens to the rows and columns in between.
     FNodes.GroupValues.clear();
     FNodes.GroupRows.clear();
+    FNodes.GroupSummaries.clear();
     {
         const Integer Total = TotalRowCount();
-        for (Integer R = FixedRows(); R < Total - FCore.FixedFooters; ++R)
+        for (Integer R = First; R < Total - FCore.FixedFooters; ++R)
             FNodes.GroupValues[RowTables().RowKey(R, Total)] = OwnCell(RC, R);
     }
-    // Final places: each group's header before its rows, its summary after them.
-    const Integer Added = Summary ? 2 : 1;
-    const Integer N = static_cast<Integer>(Starts.size());
-    auto GroupEnd = [&](Integer K) { return K + 1 < N ? Starts[K + 1] : End; };
-    std::vector<Integer> Pos;
-    Pos.reserve(static_cast<size_t>(N * Added));
-    for (Integer K = 0; K < N; ++K) {
-        Pos.push_back(Starts[K] + K * Added);
-        if (Summary)
-            Pos.push_back(GroupEnd(K) + K * Added + 1);
+    // Final places: each group's header before its rows, its summary after them; or the places
+    // the rows stood at (display and real, every one of them shown until hidden again below).
+    struct TPlan {
+        bool Header;
+        AnsiString Value;
+        Integer Span; // a header's node span
+    };
+    std::vector<TPlan> Plan;
+    std::vector<Integer> Pos, RealPos;
+    if (!Made) {
+        const Integer Added = Summary ? 2 : 1;
+        const Integer N = static_cast<Integer>(Starts.size());
+        auto GroupEnd = [&](Integer K) { return K + 1 < N ? Starts[K + 1] : End; };
+        Pos.reserve(static_cast<size_t>(N * Added));
+        for (Integer K = 0; K < N; ++K) {
+            const Integer Rows = GroupEnd(K) - Starts[K];
+            Pos.push_back(Starts[K] + K * Added);
+            Plan.push_back({true, Values[K], Rows + 1});
+            if (Summary) {
+                Pos.push_back(GroupEnd(K) + K * Added + 1);
+                Plan.push_back({false, Values[K], 0});
+            }
+        }
+    } else {
+        // Walk the real rows the grid will have: a made row at each of its places, the rows
+        // there now in between; a made row's display place leaves out the hidden rows before it.
+        const Integer FinalTotal = TotalRowCount() + static_cast<Integer>(Made->size());
+        const Integer FinalEnd = FinalTotal - FCore.FixedFooters;
+        Integer Data = 0, HiddenBefore = 0;
+        size_t K = 0;
+        for (Integer R = 0; R < FinalTotal && K < Made->size(); ++R) {
+            if ((*Made)[K].Real == R) {
+                Pos.push_back(R - HiddenBefore);
+                RealPos.push_back(R);
+                const Integer Next = K + 1 < Made->size() ? (*Made)[K + 1].Real : FinalEnd;
+                const Integer Span = (*Made)[K].Span;
+                Plan.push_back({(*Made)[K].Header, (*Made)[K].Value, Span > 0 ? Span : Next - R});
+                ++K;
+                continue;
+            }
+            HiddenBefore += IsHiddenRow(Data);
+            ++Data;
+        }
     }
     // Anything that fails while the rows and the column change takes the grouping back: UnGroup
     // once the grouping is recorded, else the rows opened for it go again (with their records).
@@ -290,30 +324,34 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
         RemoveRowsAt(Pos);
         FNodes.GroupValues.clear();
         FNodes.GroupRows.clear();
+        FNodes.GroupSummaries.clear();
     });
-    InsertRowsAt(Pos);
+    if (Made)
+        InsertRowsAt(Pos, RealPos);
+    else
+        InsertRowsAt(Pos);
     const Integer HC = RealColIndex(H);
-    for (Integer K = 0; K < N; ++K) {
-        const Integer Rows = GroupEnd(K) - Starts[K];
-        const Integer Header = Starts[K] + K * Added;
-        SetCellEx(HC, Header, Values[K]);
-        FNodes.GroupRows[GroupRowKey(RealRowIndex(Header))] = Values[K];
-        if (!Look->MergeHeader)
-            ApplyRowColors(Header, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
-        AddNode(RealRowIndex(Header), Rows + 1);
-        if (Summary) {
-            const Integer S = Header + Rows + 1;
-            FNodes.GroupRows[GroupRowKey(RealRowIndex(S))] = Values[K];
-            AddSummary(RealRowIndex(S));
+    for (size_t K = 0; K < Plan.size(); ++K) {
+        const Integer D = Pos[K];
+        FNodes.GroupRows[GroupRowKey(RealRowIndex(D))] = Plan[K].Value;
+        if (Plan[K].Header) {
+            SetCellEx(HC, D, Plan[K].Value);
+            if (!Look->MergeHeader)
+                ApplyRowColors(D, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
+            AddNode(RealRowIndex(D), Plan[K].Span);
+        } else {
+            FNodes.GroupSummaries.insert(GroupRowKey(RealRowIndex(D)));
+            AddSummary(RealRowIndex(D));
             if (!Look->MergeSummary)
-                ApplyRowColors(S, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
+                ApplyRowColors(D, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
         }
     }
     // What UnGroup needs to put the column back as it was: its place among the real columns, its
     // key (undo keeps finding its changes) and its selected cells, by row key.
     const Integer Total = TotalRowCount();
     FNodes.GroupColWidth = ColWidths(ACol);
-    FNodes.GroupColHeader = FixedRows() > 0 ? GetGridCell(RC, 0) : AnsiString();
+    FNodes.GroupHeaderRows = First;
+    FNodes.GroupColHeader = First > 0 ? GetGridCell(RC, 0) : AnsiString();
     FNodes.GroupColFooter = FCore.FixedFooters > 0 ? GetGridCell(RC, RowCount() - 1) : AnsiString();
     FNodes.GroupColKey = RowTables().ColKey(RC);
     FNodes.GroupColPrevKeys.clear();
@@ -326,6 +364,9 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
     RemoveCols(ACol, 1);
     if (Look->MergeHeader || (Look->MergeSummary && Summary)) {
         for (Integer J = First; J < RowCount(); ++J) {
+            // Only the rows made here: a node the program put on a data row keeps its cells.
+            if (!FNodes.GroupRows.count(GroupRowKey(RealRowIndex(J))))
+                continue;
             if (Look->MergeHeader && NodeGraphic(J)) {
                 MergeCells(1, J, ColCount() - 1, 1);
                 ApplyCellColors(1, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
@@ -348,6 +389,26 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
     NodeFooter();
 }
 
+std::vector<TDidAririzEvar::TMadeRow> TDidAririzEvar::MadeRows()
+{
+    std::vector<TMadeRow> Made;
+    const Integer Total = TotalRowCount();
+    for (Integer R = 0; R < Total; ++R) {
+        const Integer Key = GroupRowKey(R);
+        const auto It = FNodes.GroupRows.find(Key);
+        if (It == FNodes.GroupRows.end())
+            continue;
+        const TGridItem* H = HiddenRow(R);
+        const TCellGraphic* G = H ? nullptr : NodeGraphic(DisplRowIndex(R));
+        std::vector<AnsiString> Texts;
+        for (Integer C = 0; C < TotalColCount(); ++C)
+            Texts.push_back(OwnCell(C, R));
+        Made.push_back({R, !FNodes.GroupSummaries.count(Key), It->second, H != nullptr, H ? H->Level : 0,
+                        G ? G->CellIndex : -1, std::move(Texts)});
+    }
+    return Made;
+}
+
 void TDidAririzEvar::UnGroup()
 {
     if (FNodes.GroupColumn <= 0)
@@ -358,6 +419,7 @@ void TDidAririzEvar::UnGroup()
     const Integer ColKey = FNodes.GroupColKey, Col = FNodes.GroupColumn;
     const std::vector<Integer> Subs = SubGroupColumns();
     const std::vector<TNodeMark> Contracted = ContractedNodeKeys();
+    const std::vector<TMadeRow> Made = Subs.empty() ? MadeRows() : std::vector<TMadeRow>{};
     const bool AutoSort = FSortSettings->AutoSortForGrouping;
     {
         THeldListener Held(OnCellsChanged);
@@ -370,8 +432,23 @@ void TDidAririzEvar::UnGroup()
         FSortSettings->AutoSortForGrouping = false;
         TScopeExit Back([this, AutoSort] { FSortSettings->AutoSortForGrouping = AutoSort; });
         if (const Integer RC = RowTables().ColOfKey(ColKey); RC >= 0 && !IsHiddenColumn(RC)) {
-            GroupRowsBy(DisplColIndex(RC));
+            // Without sub-groups the rows Group made come back at their own places, hidden where
+            // they were hidden; sub-groups are made again over groups made anew.
+            GroupRowsBy(DisplColIndex(RC), Subs.empty() ? &Made : nullptr);
             FNodes.GroupColumn = Col;
+            // Their texts as they were, wherever the columns holding them went.
+            if (TotalColCount() == static_cast<Integer>(Made.empty() ? 0 : Made.front().Texts.size()))
+                for (const TMadeRow& M : Made)
+                    for (Integer C = 0; C < TotalColCount(); ++C)
+                        if (OwnCell(C, M.Real) != M.Texts[static_cast<size_t>(C)])
+                            SetOwnCell(C, M.Real, M.Texts[static_cast<size_t>(C)]);
+            for (const TMadeRow& M : Made)
+                if (M.Hidden && M.Level != NodeHideLevel) {
+                    if (M.Level == HandHideLevel)
+                        HideRow(M.Real);
+                    else
+                        HideRowsInLevel({DisplRowIndex(M.Real)}, M.Level);
+                }
             for (Integer S : Subs)
                 SubGroupRows(S);
             ContractNodeKeys(Contracted);
@@ -432,7 +509,8 @@ void TDidAririzEvar::UnGroupRows()
         FNodes.GroupColKey = -1;
         FNodes.GroupColPrevKeys.clear();
         SetColWidths(GC, FNodes.GroupColWidth);
-        if (FixedRows() > 0)
+        const Integer Head = FNodes.GroupHeaderRows;
+        if (Head > 0)
             SetGridCell(RC, 0, FNodes.GroupColHeader);
         if (FCore.FixedFooters > 0)
             SetGridCell(RC, RowCount() - 1, FNodes.GroupColFooter);
@@ -453,7 +531,7 @@ void TDidAririzEvar::UnGroupRows()
         const Integer Total = TotalRowCount();
         AnsiString Value;
         std::vector<Integer> Gone;
-        for (Integer R = FixedRows(); R < Total - FCore.FixedFooters; ++R) {
+        for (Integer R = Head; R < Total - FCore.FixedFooters; ++R) {
             const Integer Key = RowTables().RowKey(R, Total);
             if (const auto It = FNodes.GroupRows.find(Key); It != FNodes.GroupRows.end()) {
                 Value = It->second;
@@ -491,6 +569,7 @@ void TDidAririzEvar::UnGroupRows()
                 FSel.SelectedCells.AddReal(RC, R);
         FNodes.GroupValues.clear();
         FNodes.GroupRows.clear();
+        FNodes.GroupSummaries.clear();
         FNodes.GroupColSelected.clear();
         FNodes.GroupColumn = -1;
     }
@@ -561,7 +640,7 @@ void TDidAririzEvar::SubGroupRows(Integer ACol)
     AnsiString Prev;
     bool HavePrev = false;
     Integer Last = -1;
-    Integer J = FixedRows() + 1;
+    Integer J = FNodes.GroupHeaderRows + 1;
     while (J < RowCount() - FCore.FixedFooters) {
         const AnsiString Cur = GetGridCell(RC, J);
         if (!HavePrev || Cur != Prev || !Plain(J)) {

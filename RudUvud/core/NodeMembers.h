@@ -96,6 +96,9 @@ void HideNodeRows(const std::vector<Integer>& Displ);
 // Opens empty rows at the final display positions Pos (ascending) in one pass, with every
 // per-row table, the current cell and the listeners told once.
 void InsertRowsAt(const std::vector<Integer>& Pos);
+// The same with the real index each new row takes (ascending; hidden rows before a new row stay
+// before it only where RealPos puts them there).
+void InsertRowsAt(const std::vector<Integer>& Pos, const std::vector<Integer>& RealPos);
 // Removes the display rows Displ (ascending, distinct) with their records in one pass, with
 // every per-row table and the current cell following.
 void RemoveRowsAt(const std::vector<Integer>& Displ);
@@ -116,7 +119,23 @@ void ApplyCellColors(Integer ACol, Integer ARow, TColor Color, TColor ColorTo, T
 void ResetRowColors(Integer ARow, TColor Color, TColor ColorTo);
 // The four grouping operations without the program's listener: each is made whole or taken back
 // by the public operation around it.
-void GroupRowsBy(Integer ACol);
+// A row grouping made, where it stood: its real index, whether it is a header (else a summary),
+// its group's value, when hidden its hide level, and a shown header's node span (else -1: up to
+// the next row grouping made).
+struct TMadeRow {
+    Integer Real;
+    bool Header;
+    AnsiString Value;
+    bool Hidden;
+    Integer Level;
+    Integer Span;
+    std::vector<AnsiString> Texts; // by real column, the grouped column out
+};
+// Made: the rows to make at exactly these places (a cancelled UnGroup grouping again) instead of
+// one per run of equal values.
+void GroupRowsBy(Integer ACol, const std::vector<TMadeRow>* Made = nullptr);
+// The rows Group made as they stand now, in real order.
+std::vector<TMadeRow> MadeRows();
 void UnGroupRows();
 void SubGroupRows(Integer ACol);
 void SubUnGroupRows(size_t Index);

@@ -20,13 +20,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The hide level of rows hidden by contracted nodes: below every level a filter pushes.
-constexpr Integer NodeHideLevel = -1;
-
-} // namespace
-
 // ---- Node graphics and levels ---------------------------------------------------------------------
 
 TCellGraphic* TDidAririzEvar::NodeGraphic(Integer R)
@@ -520,7 +513,6 @@ void TDidAririzEvar::InsertRowsAt(const std::vector<Integer>& Pos)
 {
     if (Pos.empty())
         return;
-    StructureChanging();
     const Integer OldTotal = TotalRowCount(), OldCount = RowCount();
     std::vector<Integer> RealPos;
     RealPos.reserve(Pos.size());
@@ -530,6 +522,15 @@ void TDidAririzEvar::InsertRowsAt(const std::vector<Integer>& Pos)
         const Integer D = Pos[K] - static_cast<Integer>(K);
         RealPos.push_back((D < OldCount ? RealRowIndex(D) : OldTotal) + static_cast<Integer>(K));
     }
+    InsertRowsAt(Pos, RealPos);
+}
+
+void TDidAririzEvar::InsertRowsAt(const std::vector<Integer>& Pos, const std::vector<Integer>& RealPos)
+{
+    if (Pos.empty() || RealPos.size() != Pos.size())
+        return;
+    StructureChanging();
+    const Integer OldTotal = TotalRowCount();
     const TGridCoord Cur = FCurrent, Anc = FAnchor;
     ExpandRows(Pos, nullptr);
     FCore.Rows.InsertedAt(Pos, RealPos, OldTotal, MouseActions()->RowSelectPersistent);

@@ -177,6 +177,8 @@ private:
 // levels filters and row lists open (0 on) and from contracted nodes (-1), so that taking a
 // filter away never shows them.
 constexpr Integer HandHideLevel = -2;
+// The hide level of rows hidden by contracted nodes: below every level a filter pushes.
+constexpr Integer NodeHideLevel = -1;
 
 // One hidden row: its cells (texts and object slots of every real column, moved out of the
 // grid), its height, its real row index, the hide level it belongs to and the marks it carries

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -520,6 +521,12 @@ TEST_F(GroupingTest, ChangesWhileGroupedKeepEveryCell)
         {"the last column grouped, another hidden", 4, [](TDidAririzEvar* G) { G->HideColumn(1); },
          [](TDidAririzEvar* G) { G->UnHideColumnsAll(); }},
         {"a node on a data row", 2, [](TDidAririzEvar* G) { G->AddNode(RowOf(G, 3), 2); }, nullptr},
+        {"every row below the header hidden", 2,
+         [](TDidAririzEvar* G) {
+             for (Integer R = G->TotalRowCount() - 1; R > 0; --R)
+                 G->HideRow(R);
+         },
+         nullptr},
         {"sorted by the program", 2,
          [](TDidAririzEvar* G) {
              G->SortSettings()->Column = 3;
@@ -690,4 +697,153 @@ TEST_F(GroupingTest, UndoWhileGroupedReachesTheGroupedColumn)
     G->UnGroup();
     EXPECT_EQ(G->Cells(2, 5), "x");
     EXPECT_EQ(G->Cells(3, 6), "306");
+}
+
+// Group merges the cells of the header and summary rows it makes, never those of a data row the
+// program put a node on: after UnGroup (also one a listener cancelled, which groups again) every
+// cell of that row is its own, and a column moved later brings no other cell's text into it.
+TEST_F(GroupingTest, NodeOnADataRowKeepsItsCellsUnmerged)
+{
+    for (const bool CancelUnGroup : {false, true})
+        for (const bool NodeBefore : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (NodeBefore ? "node before Group" : "node while grouped")
+                                              << (CancelUnGroup ? ", an UnGroup cancelled" : ""));
+            G = NumberedGrid(Form);
+            for (Integer R = 1; R < 10; ++R)
+                G->SetCells(2, R, std::to_string(200 + R / 4));
+            G->Grouping()->MergeHeader = true;
+            G->Grouping()->MergeSummary = true;
+            G->Grouping()->Summary = true;
+            if (NodeBefore)
+                G->AddNode(5, 1);
+            G->Group(2);
+            if (!NodeBefore)
+                G->AddNode(RowOf(G, 5), 1);
+            if (CancelUnGroup) {
+                G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+                EXPECT_THROW(G->UnGroup(), EAbort);
+                G->OnCellsChanged = nullptr;
+            }
+            G->UnGroup();
+            const Integer R = G->DisplRowIndex(RowOf(G, 5));
+            for (Integer C = 0; C < G->ColCount(); ++C) {
+                EXPECT_TRUE(G->IsBaseCell(C, R)) << "column " << C;
+                EXPECT_EQ(G->BaseCell(C, R).X, C) << "column " << C;
+            }
+            G->MoveColumn(1, 4);
+            EXPECT_EQ(AllCells(G)[static_cast<size_t>(RowOf(G, 5) * 5 + 4)], "105");
+            G->Free();
+        }
+}
+
+// An UnGroup a listener cancels leaves the rows Group made exactly where they stood, hidden where
+// they were hidden, also after rows moved between the groups and a header hidden by hand.
+TEST_F(GroupingTest, CancelledUnGroupKeepsTheRowsGroupMadeInPlace)
+{
+    for (const bool Summary : {false, true}) {
+        SCOPED_TRACE(Summary ? "with summaries" : "headers only");
+        G = NumberedGrid(Form);
+        for (Integer R = 1; R < 10; ++R)
+            G->SetCells(2, R, std::to_string(200 + R / 4));
+        G->Grouping()->Summary = Summary;
+        G->Group(2);
+        // The last data row of the first group moves under the second header, a header is hidden.
+        G->MoveRow(G->DisplRowIndex(RowOf(G, 3)), G->DisplRowIndex(RowOf(G, 5)));
+        G->HideRow(RowOf(G, 8) - 1);
+        const std::vector<std::string> Before = AllCells(G);
+        const std::vector<bool> Hidden = HiddenRows(G);
+        const Integer Rows = G->RowCount();
+        G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+        EXPECT_THROW(G->UnGroup(), EAbort);
+        G->OnCellsChanged = nullptr;
+        EXPECT_EQ(G->GroupColumn(), 2);
+        EXPECT_EQ(AllCells(G), Before);
+        EXPECT_EQ(HiddenRows(G), Hidden);
+        EXPECT_EQ(G->RowCount(), Rows);
+        G->Free();
+    }
+}
+
+// A listener cancelling UnGroup after the program changed the grouped grid (a header row hidden or
+// removed, a row moved into another group, a filter, the header column moved) leaves the grid as
+// it was before the call: the same rows, cells and hidden rows, still grouped.
+TEST_F(GroupingTest, CancelledUnGroupAfterChangesWhileGroupedLeavesTheGridAsItWas)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> While;
+    };
+    const Case Cases[] = {
+        {"a data row hidden", [](TDidAririzEvar* G) { G->HideRow(RowOf(G, 5)); }},
+        {"a header row hidden", [](TDidAririzEvar* G) { G->HideRow(1); }},
+        {"a row inserted",
+         [](TDidAririzEvar* G) {
+             G->InsertRows(3, 1);
+             G->SetCells(1, 3, "new");
+         }},
+        {"a header row removed", [](TDidAririzEvar* G) { G->RemoveRows(1, 1); }},
+        {"a data row moved into another group", [](TDidAririzEvar* G) { G->MoveRow(2, 8); }},
+        {"filtered",
+         [](TDidAririzEvar* G) {
+             TFilterData* F = G->Filter()->Add();
+             F->Column = 0;
+             F->Condition = "*5*";
+             G->ApplyFilter();
+         }},
+        {"the header column moved", [](TDidAririzEvar* G) { G->MoveColumn(1, 3); }},
+        {"a column removed", [](TDidAririzEvar* G) { G->RemoveCols(3, 1); }},
+        {"a node on a data row", [](TDidAririzEvar* G) { G->AddNode(RowOf(G, 3), 2); }},
+    };
+    for (const Case& K : Cases)
+        for (const bool Summary : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << K.Name << (Summary ? " / summary" : ""));
+            G = NumberedGrid(Form);
+            for (Integer R = 1; R < 10; ++R) {
+                G->SetCells(2, R, std::to_string(200 + R / 4));
+                G->SetCells(3, R, std::to_string(300 + R / 2));
+            }
+            G->Grouping()->Summary = Summary;
+            G->Group(2);
+            K.While(G);
+            const std::vector<std::string> Before = AllCells(G);
+            const std::vector<bool> Hidden = HiddenRows(G);
+            const Integer Cols = G->ColCount(), Rows = G->RowCount();
+            G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+            EXPECT_THROW(G->UnGroup(), EAbort);
+            G->OnCellsChanged = nullptr;
+            EXPECT_EQ(G->GroupColumn(), 2);
+            EXPECT_EQ(G->ColCount(), Cols);
+            EXPECT_EQ(G->RowCount(), Rows);
+            EXPECT_EQ(AllCells(G), Before);
+            EXPECT_EQ(HiddenRows(G), Hidden);
+            G->Free();
+        }
+}
+
+// A filter that leaves no data row shown while grouped: UnGroup still gives the grouped column
+// its title in the fixed row (and every data cell), whatever column is grouped.
+TEST_F(GroupingTest, UnGroupUnderAFilterShowingNoRowKeepsTheColumnTitle)
+{
+    for (Integer Col : {2, 4})
+        for (const char* Cond : {"*5*", "*x*"})
+            for (bool Summary : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "column " << Col << ", filter " << Cond << (Summary ? ", summary" : ""));
+                G = NumberedGrid(Form);
+                for (Integer R = 1; R < 10; ++R)
+                    G->SetCells(Col, R, std::to_string(Col * 100 + R / 4));
+                G->Grouping()->Summary = Summary;
+                const std::vector<std::string> Before = AllCells(G);
+                G->Group(Col);
+                TFilterData* F = G->Filter()->Add();
+                F->Column = 0;
+                F->Condition = Cond;
+                G->ApplyFilter();
+                G->UnGroup();
+                G->Filter()->Clear();
+                G->ApplyFilter();
+                G->UnHideRowsAll();
+                EXPECT_EQ(AllCells(G), Before);
+                G->Free();
+            }
 }

@@ -70,9 +70,11 @@ struct TUndoStep {
 
 class RowModel {
 public:
-    RowModel(TDidAririzEvar* AG, TRudUvudUndoRedo* AU, unsigned Seed, bool Persistent, Integer RowCount = 31)
+    RowModel(TDidAririzEvar* AG, TRudUvudUndoRedo* AU, unsigned Seed, bool Persistent, Integer RowCount = 31,
+             bool Grouped = false)
         : G(AG), U(AU), Rng(Seed), FPersistent(Persistent)
     {
+        FSessions = FSessions || Grouped;
         G->SetColCount(5);
         G->SetRowCount(RowCount);
         G->SetFixedRows(1);
@@ -1013,13 +1015,11 @@ public:
         return CheckGrouped();
     }
 
-    // After a cancelled UnGroup: the rows Group made are made again where Group puts them, each
-    // data row keeps its value (a row inserted while grouped the value it took), and the
-    // column's place is remembered from where it came back.
+    // After a cancelled UnGroup: the grid is as it was, the rows Group made in their places
+    // (hidden where they were hidden); a row inserted while grouped keeps the value it took.
     std::string RegroupedAfterCancel()
     {
         std::string Value;
-        std::vector<TModelRow> Data;
         for (TModelRow& M : Rows) {
             if (M.Made) {
                 Value = M.GroupVal;
@@ -1029,16 +1029,13 @@ public:
                 M.HasKept = true;
                 M.Kept = Value;
             }
-            Data.push_back(M);
         }
-        Rows = Data;
         const Integer Pos = AnchorIndex() + 1;
         Anchors.assign(ColIds.rend() - Pos, ColIds.rend());
         std::string Fault;
         Rows = FollowNewRows(1, Fault);
         if (!Fault.empty())
             return Fault;
-        GroupValues();
         return CheckGrouped();
     }
 
@@ -1576,18 +1573,15 @@ int FromEnv(const char* Name, int Default)
     return Env ? std::max(1, std::atoi(Env)) : Default;
 }
 
-TEST(RowModel, RandomOperationsMatchTheModel)
+// Runs the model over Seeds seeds from First; Grouped adds grouped sessions and every editor kind.
+void RunModel(int First, int Seeds, int Steps, Integer RowCount, bool Grouped)
 {
-    const int Seeds = FromEnv("GRID_MODEL_SEEDS", 6);
-    const int Steps = FromEnv("GRID_MODEL_STEPS", 300);
-    const Integer RowCount = FromEnv("GRID_MODEL_ROWS", 31);
-    const int First = FromEnv("GRID_MODEL_FIRST_SEED", 1) - 1;
     for (int Seed = First; Seed < First + Seeds; ++Seed) {
         TForm* Form = gridtest::NewForm();
         TDidAririzEvar* G = gridtest::NewShownGrid(Form, 5, RowCount);
         auto* U = New<TRudUvudUndoRedo>(Form);
         G->SetUndoRedo(U);
-        RowModel M(G, U, static_cast<unsigned>(Seed), Seed % 2 == 1, RowCount);
+        RowModel M(G, U, static_cast<unsigned>(Seed), Seed % 2 == 1, RowCount, Grouped);
         std::vector<std::string> Done;
         for (int Step = 0; Step < Steps; ++Step) {
             Done.push_back(M.Step());
@@ -1606,6 +1600,19 @@ TEST(RowModel, RandomOperationsMatchTheModel)
         EXPECT_TRUE(Fault.empty()) << "seed " << Seed << " all shown: " << Fault;
         Form->Free();
     }
+}
+
+TEST(RowModel, RandomOperationsMatchTheModel)
+{
+    RunModel(FromEnv("GRID_MODEL_FIRST_SEED", 1) - 1, FromEnv("GRID_MODEL_SEEDS", 6),
+             FromEnv("GRID_MODEL_STEPS", 300), FromEnv("GRID_MODEL_ROWS", 31), false);
+}
+
+// Grouped sessions at a bounded size in every run (GRID_MODEL_GROUPED=1 adds them to the run
+// above, with its sizes).
+TEST(RowModel, GroupedSessionsMatchTheModel)
+{
+    RunModel(0, 6, 300, 31, true);
 }
 
 } // namespace
