@@ -1123,13 +1123,21 @@ void TBackupFile::ExpandFileList(TStrings* FileList, const AnsiString& ArchiveNa
         const std::size_t FilesBefore = Files.size(), ProblemsBefore = FProblems.size();
         const AnsiString Mask = ExtractFileName(NormalizePathDelimiters(Pattern));
         ExpandFolder(ExtractFilePath(ExpandFileName(Pattern)), Mask, Recursive, Archive, Files, 0);
-        // A single name that nothing has, read either way (deleted after it was picked), is named.
-        if (!Recursive && Mask.find_first_of("*?") == AnsiString::npos && Files.size() == FilesBefore &&
-            FProblems.size() == ProblemsBefore) {
+        // An entry that gave nothing either way is named: a single name that nothing has
+        // (deleted after it was picked) as gone; any entry that cannot be looked at as it is
+        // given (a folder on its way without search permission, a name too long) as unreadable,
+        // as the rules may have read another folder ('\' is a separator to them).
+        if (!Recursive && Files.size() == FilesBefore && FProblems.size() == ProblemsBefore) {
             const AnsiString Full = Pattern[0] == '/' ? Pattern : Current + Pattern;
             struct stat St {};
-            if (lstat(Full.c_str(), &St) != 0 && errno == ENOENT &&
-                lstat(ExpandFileName(Pattern).c_str(), &St) != 0 && errno == ENOENT)
+            if (lstat(Full.c_str(), &St) == 0 || FListed.count(Full) != 0)
+                continue;
+            if (errno != ENOENT && errno != ENOTDIR) {
+                FListed.insert(Full);
+                Report(Full, fpUnreadable);
+            } else if (Mask.find_first_of("*?") == AnsiString::npos &&
+                       lstat(ExpandFileName(Pattern).c_str(), &St) != 0 &&
+                       (errno == ENOENT || errno == ENOTDIR))
                 Report(Full, fpGone);
         }
     }
@@ -1149,8 +1157,15 @@ bool TBackupFile::ExpandExact(const AnsiString& Name, const AnsiString& ArchiveN
         At = End + 1;
     }
     struct stat Own {};
-    if (lstat(Name.c_str(), &Own) != 0)
-        return false;
+    if (lstat(Name.c_str(), &Own) != 0) {
+        // A name that cannot be looked at (a folder on its way without search permission) is
+        // left to the rules only where they read the same folders: to them '\' separates.
+        if (errno == ENOENT || errno == ENOTDIR || NormalizePathDelimiters(Name) == Name)
+            return false;
+        if (FListed.insert(Name).second)
+            Report(Name, fpUnreadable);
+        return true;
+    }
     if (Name == ArchiveName || FListed.count(Name) != 0)
         return true;
     struct stat St {};
@@ -1238,8 +1253,14 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
                     if (Link && FListed.insert(Name).second)
                         Report(Name, fpNotAFile);
                     Entry.Matches = false;
-                } else if (Entry.Error != 0 && fstatat(Fd, E->d_name, &Entry.St, AT_SYMLINK_NOFOLLOW) != 0)
-                    Entry.Matches = false; // gone since it was listed
+                } else if (Entry.Error != 0 && fstatat(Fd, E->d_name, &Entry.St, AT_SYMLINK_NOFOLLOW) != 0) {
+                    // Gone since it was listed, or listed in a folder that can be read but not
+                    // searched: that name cannot be read.
+                    if (errno == ENOENT)
+                        Entry.Matches = false;
+                    else
+                        Entry.Error = errno;
+                }
             }
             if (Entry.Matches || (Recursive && Entry.Folder))
                 Entries.push_back(std::move(Entry));
@@ -1305,9 +1326,14 @@ void TBackupFile::ExpandName(const AnsiString& Dir, const AnsiString& Mask, cons
         // As in a folder's listing: a link counts as what it leads to, one that leads nowhere is
         // still a match, a folder is none.
         struct stat St {};
-        const int Error = stat(Name.c_str(), &St) == 0 ? 0 : errno;
-        if (Error == 0 ? S_ISDIR(St.st_mode) : lstat(Name.c_str(), &St) != 0)
+        int Error = stat(Name.c_str(), &St) == 0 ? 0 : errno;
+        if (Error == 0 && S_ISDIR(St.st_mode))
             continue;
+        if (Error != 0 && lstat(Name.c_str(), &St) != 0) {
+            if (errno == ENOENT)
+                continue;  // gone since the folder was read
+            Error = errno; // the folder can be read but not searched
+        }
         AddListed(Name, Error, St, Files);
     }
 }

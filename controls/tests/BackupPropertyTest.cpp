@@ -206,9 +206,10 @@ public:
             else if (Fd >= 0)
                 close(Fd);
         }
-        if (MayLock && FFolders.size() > 1 && FGen() % 4 == 0) { // a folder without permissions
+        if (MayLock && FFolders.size() > 1 && FGen() % 4 == 0) {
+            // A folder without permissions, or one that can be read but not searched.
             FLocked = FRoot / FFolders[1 + FGen() % (FFolders.size() - 1)];
-            fs::permissions(FLocked, fs::perms::none);
+            fs::permissions(FLocked, FGen() % 2 ? fs::perms::none : fs::perms::owner_read);
         }
         Observe();
     }

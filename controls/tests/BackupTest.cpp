@@ -819,6 +819,56 @@ TEST_F(BackupTest, UnreadableFoldersAreNamedAndDeepFoldersAreStored)
     EXPECT_TRUE(Expected == Tree(Out() + Src()));
 }
 
+// A name given in the list that cannot be looked at (a folder on its way denies searching) is
+// named as unreadable and fails the backup, whatever characters its way holds: it is never read
+// by the wildcard rules instead, which take '\' for a folder separator and find nothing. So is
+// each name a pattern lists in a folder that can be read but not searched.
+TEST_F(BackupTest, NamesBelowAFolderThatCannotBeSearchedAreNamed)
+{
+    const struct {
+        std::string Locked;             // below Src()
+        std::string Given;              // below Locked
+        std::vector<std::string> Named; // below Locked
+    } Cases[] = {
+        {"/locked", "/b.txt", {"/b.txt"}},
+        {"/back\\slash/dots...", "/c.txt", {"/c.txt"}},
+        {"/a\\b", "/deeper/d.txt", {"/deeper/d.txt"}},
+        {"/tail ", "/missing.txt", {"/missing.txt"}},
+        {"/x\\y", "/*.txt", {"/*.txt"}},
+        {"/locked", "/*.txt", {"/b.txt", "/c.txt"}},
+        {"/locked", "/B.TXT", {"/b.txt"}},
+        {"/locked", "/*.txt /s", {"/deeper", "/b.txt", "/c.txt"}},
+        {"/locked", "/x\\y/z.txt", {"/x\\y/z.txt"}},
+        {"/locked", "/deeper\\d.txt", {"/deeper\\d.txt"}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Locked + C.Given);
+        fs::remove_all(Src());
+        Put(Src() + "/a.txt", "a");
+        Put(Src() + C.Locked + "/deeper/d.txt", "d");
+        Put(Src() + C.Locked + "/b.txt", "b");
+        Put(Src() + C.Locked + "/c.txt", "c");
+        fs::permissions(Src() + C.Locked, fs::perms::owner_read);
+        TStringList List;
+        List.Add(Src() + "/a.txt");
+        List.Add(Src() + C.Locked + C.Given);
+        Errors.clear();
+        bool Ok = false;
+        {
+            const TAsOwner Owner(Dir.Path());
+            Ok = Backup->Backup(&List, Dir.File("l.bak"));
+        }
+        fs::permissions(Src() + C.Locked, fs::perms::owner_all);
+        EXPECT_FALSE(Ok);
+        EXPECT_EQ(std::vector<Integer>{1}, Errors);
+        std::vector<std::pair<std::string, TFileProblem>> Named;
+        for (const std::string& N : C.Named)
+            Named.emplace_back(Src() + C.Locked + N, fpUnreadable);
+        EXPECT_EQ(Named, Reported(*Backup));
+        EXPECT_EQ(1, Backup->FilesProcessed());
+    }
+}
+
 // Names without wildcards are found as the wildcard rules find them (letters in any case; a
 // folder is no match), each stored once, in the list's order.
 TEST_F(BackupTest, NamedFilesAreFoundAsTheWildcardRulesFindThem)
