@@ -1124,21 +1124,29 @@ void TBackupFile::ExpandFileList(TStrings* FileList, const AnsiString& ArchiveNa
         const AnsiString Mask = ExtractFileName(NormalizePathDelimiters(Pattern));
         ExpandFolder(ExtractFilePath(ExpandFileName(Pattern)), Mask, Recursive, Archive, Files, 0);
         // An entry that gave nothing either way is named: a single name that nothing has
-        // (deleted after it was picked) as gone; any entry that cannot be looked at as it is
-        // given (a folder on its way without search permission, a name too long) as unreadable,
-        // as the rules may have read another folder ('\' is a separator to them).
+        // (deleted after it was picked) as missing, which fails the backup; any entry that cannot
+        // be looked at as it is given (a folder on its way without search permission, a name too
+        // long) as unreadable, as the rules may have read another folder ('\' separates to them).
+        // A name whose file an earlier entry listed gave nothing new, but is not missing.
         if (!Recursive && Files.size() == FilesBefore && FProblems.size() == ProblemsBefore) {
             const AnsiString Full = Pattern[0] == '/' ? Pattern : Current + Pattern;
             struct stat St {};
-            if (lstat(Full.c_str(), &St) == 0 || FListed.count(Full) != 0)
+            const int Error = lstat(Full.c_str(), &St) == 0 ? 0 : errno;
+            if (Error == 0 || FListed.count(Full) != 0)
                 continue;
-            if (errno != ENOENT && errno != ENOTDIR) {
+            if (Error != ENOENT && Error != ENOTDIR) {
                 FListed.insert(Full);
                 Report(Full, fpUnreadable);
-            } else if (Mask.find_first_of("*?") == AnsiString::npos &&
-                       lstat(ExpandFileName(Pattern).c_str(), &St) != 0 &&
-                       (errno == ENOENT || errno == ENOTDIR))
-                Report(Full, fpGone);
+                continue;
+            }
+            if (Mask.find_first_of("*?") != AnsiString::npos)
+                continue;
+            const auto Known = FFolderNames.find(ExtractFilePath(ExpandFileName(Pattern)));
+            if (Known != FFolderNames.end() && Known->second.count(MatchKey(Mask)) != 0)
+                continue;
+            const int Other = lstat(ExpandFileName(Pattern).c_str(), &St) == 0 ? 0 : errno;
+            if (Other == ENOENT || Other == ENOTDIR)
+                Report(Full, fpMissing);
         }
     }
 }
@@ -1178,7 +1186,7 @@ bool TBackupFile::ExpandExact(const AnsiString& Name, const AnsiString& ArchiveN
         }
         return true;
     }
-    AddListed(Name, Error, Error == 0 ? St : Own, Files);
+    AddListed(Name, Error, Error == 0 ? St : Own, Files, true);
     return true;
 }
 
@@ -1284,7 +1292,7 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
         AnsiString Name = Dir + E.Name;
         if (Name == ArchiveName || FListed.count(Name) != 0)
             continue;
-        AddListed(Name, E.Error, E.St, Files);
+        AddListed(Name, E.Error, E.St, Files, false);
     }
 }
 
@@ -1334,12 +1342,12 @@ void TBackupFile::ExpandName(const AnsiString& Dir, const AnsiString& Mask, cons
                 continue;  // gone since the folder was read
             Error = errno; // the folder can be read but not searched
         }
-        AddListed(Name, Error, St, Files);
+        AddListed(Name, Error, St, Files, true);
     }
 }
 
 void TBackupFile::AddListed(const AnsiString& Name, int Error, const struct stat& St,
-                            std::vector<TListedFile>& Files)
+                            std::vector<TListedFile>& Files, bool Named)
 {
     const bool Found = Error == 0;
     if (!Found && Error != ENOENT && Error != ENOTDIR && Error != ELOOP) {
@@ -1360,6 +1368,7 @@ void TBackupFile::AddListed(const AnsiString& Name, int Error, const struct stat
     FListed.insert(Name);
     TListedFile File;
     File.Name = Name;
+    File.Named = Named;
     if (Found && S_ISREG(St.st_mode)) {
         File.Size = St.st_size;
         File.Date = DosDate(St.st_mtim.tv_sec);
@@ -1616,12 +1625,17 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             Report(File.Name, fpNotAFile);
     // The identity list goes first, under its own name.
     std::vector<AnsiString> Entries;
+    std::vector<bool> Named; // of each entry: given by its own name in the list
     AnsiString Permissions(PermissionsMark, sizeof PermissionsMark); // of the files stored
-    if (!IdFile.empty())
+    if (!IdFile.empty()) {
         Entries.push_back(IdFile);
+        Named.push_back(false);
+    }
     for (const TListedFile& File : Files)
-        if (File.Size >= 0)
+        if (File.Size >= 0) {
             Entries.push_back(File.Name);
+            Named.push_back(File.Named);
+        }
     Integer Records = 0; // file records written, the identity list not counted
     // With SetArchiveFlag: the files stored whole, each with the state it was stored in. Their
     // flags are cleared once the archive is whole, for that state only.
@@ -1672,9 +1686,11 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             break;
         }
         if (Fd < 0) {
-            // Gone since it was listed: left out, as it no longer exists. Any other failure
-            // fails the backup, which goes on with the other files.
-            Report(Name, errno == ENOENT ? fpGone : fpUnreadable);
+            // Gone since it was listed: left out, as it no longer exists; one a pattern found
+            // fails nothing (the folder holds no such file now), one the list gave by its own
+            // name fails the backup, as the archive lacks a file the caller asked for. Any other
+            // failure fails the backup, which goes on with the other files.
+            Report(Name, errno != ENOENT ? fpUnreadable : Named[I] ? fpMissing : fpGone);
             continue;
         }
         const TScopeExit CloseSource([Fd] { close(Fd); });

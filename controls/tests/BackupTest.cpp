@@ -23,6 +23,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -747,15 +748,35 @@ TEST_F(BackupTest, AFileChangedDuringTheBackupIsStoredAsItWasOpenedOrReported)
     EXPECT_EQ("after the log", ReadAll(Out() + "/z.txt"));
     EXPECT_EQ(RandomBytes(60017, 5), ReadAll(Out() + "/b.dat"));
 
-    // Gone before it was read: left out and named, which fails nothing.
-    Backup->OnProgress = [&](TObject*, const AnsiString& File, TPercentage, bool&) {
-        if (File == Src() + "/a.txt")
-            fs::remove(Src() + "/log.txt");
+    // Gone before it was read: left out and named. A file a pattern found fails nothing (the
+    // folder holds no such file now); one the list gave by its own name, exactly or in other
+    // letters' case, fails the backup: the archive lacks a file the caller asked for.
+    const struct {
+        std::vector<std::string> Given; // below Src()
+        TFileProblem Problem;
+    } Gone[] = {
+        {{"/*.*"}, fpGone},
+        {{"/log.txt", "/*.*"}, fpMissing},
+        {{"/LOG.TXT", "/*.*"}, fpMissing},
+        {{"/*.*", "/log.txt"}, fpGone}, // found by the pattern first
     };
-    Errors.clear();
-    EXPECT_TRUE(Backup->Backup(&List, Dir.File("gone.bak")));
-    EXPECT_EQ((R{{Src() + "/log.txt", fpGone}}), Reported(*Backup));
-    EXPECT_TRUE(Errors.empty());
+    for (const auto& C : Gone) {
+        SCOPED_TRACE(C.Given[0]);
+        Put(Src() + "/log.txt", "log");
+        TStringList Given;
+        for (const std::string& G : C.Given)
+            Given.Add(Src() + G);
+        bool Removed = false; // once listed, before any file is read
+        Backup->OnProgress = [&](TObject*, const AnsiString&, TPercentage, bool&) {
+            if (!std::exchange(Removed, true))
+                fs::remove(Src() + "/log.txt");
+        };
+        Errors.clear();
+        EXPECT_EQ(C.Problem == fpGone, Backup->Backup(&Given, Dir.File("gone.bak")));
+        EXPECT_EQ((R{{Src() + "/log.txt", C.Problem}}), Reported(*Backup));
+        EXPECT_EQ(C.Problem == fpGone ? std::vector<Integer>{} : std::vector<Integer>{1}, Errors);
+        EXPECT_EQ(4, Backup->FilesProcessed());
+    }
 }
 
 // Names are stored as they are: a blank or a control character at the end is part of the name,
@@ -880,7 +901,9 @@ TEST_F(BackupTest, NamedFilesAreFoundAsTheWildcardRulesFindThem)
     for (const char* Name : {"/B.TXT", "/a.txt", "/sub", "/missing.txt", "/A.TXT", "/sub/C.txt", "/a.txt"})
         List.Add(Src() + Name);
     Backup->SetSaveFileID(true);
-    ASSERT_TRUE(Backup->Backup(&List, Dir.File("n.bak")));
+    EXPECT_FALSE(Backup->Backup(&List, Dir.File("n.bak"))); // a name the list gives is missing
+    EXPECT_EQ((std::vector<std::pair<std::string, TFileProblem>>{{Src() + "/missing.txt", fpMissing}}),
+              Reported(*Backup));
     EXPECT_EQ(3, Backup->FilesProcessed());
     TStringList Ids;
     Backup->GetArchiveTitle(Dir.File("n.bak"), &Ids);
