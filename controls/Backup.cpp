@@ -342,6 +342,17 @@ AnsiString TemporaryPrefix(const AnsiString& Target)
     return "." + Name + ".";
 }
 
+// Whether the names A and B are one file: the same name, or the same file reached another way.
+bool SameFile(const AnsiString& A, const AnsiString& B)
+{
+    if (ExpandFileName(A) == ExpandFileName(B))
+        return true;
+    struct stat SA {
+    }, SB{};
+    return stat(A.c_str(), &SA) == 0 && stat(B.c_str(), &SB) == 0 && SA.st_dev == SB.st_dev &&
+           SA.st_ino == SB.st_ino;
+}
+
 // A folder's name without the '/' that ends it (the runtime's helpers read '\' as a separator).
 AnsiString FolderName(const AnsiString& Dir)
 {
@@ -1477,6 +1488,11 @@ bool TBackupFile::WriteFileSections(TStream*& Archive, const AnsiString& Archive
         ++Volume;
         char Digits[8];
         std::snprintf(Digits, sizeof Digits, "%.3d", Volume % 1000);
+        const AnsiString NextName = ChangeFileExt(ArchiveName, AnsiString(".") + Digits);
+        if (SameFile(NextName, ArchiveName)) {
+            SetError(4); // the first volume's name is that of this one ("week.002"): never written over
+            return false;
+        }
         try {
             WriteName(Archive, AnsiString(NextDiskName) + Digits);
         } catch (const EStreamError&) {
@@ -1491,8 +1507,7 @@ bool TBackupFile::WriteFileSections(TStream*& Archive, const AnsiString& Archive
         if (!FContinue)
             return false;
         try {
-            auto* Next = new TBufferedStream(
-                new TFileStream(ChangeFileExt(ArchiveName, AnsiString(".") + Digits), fmCreate), true);
+            auto* Next = new TBufferedStream(new TFileStream(NextName, fmCreate), true);
             Next->Track(&FSum, &FSummed);
             Archive = Next;
             FMarkDue = true;
@@ -1781,10 +1796,9 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         SetError(4);
         Ok = false;
     }
-    if (Ok)
-        for (const TStoredFile& File : Clear)
-            ClearArchiveFlag(File.Name, File.St);
-    // The header tells what the archive holds: the total bounds what a restore writes.
+    // The header tells what the archive holds: the total bounds what a restore writes. A stream
+    // that cannot go back to it (a pipe, an upload) keeps a header that does not fit: the backup
+    // fails, and no archive flag is cleared.
     const Integer TrueTotal = static_cast<Integer>(std::min<Int64>(Stored, 0x7FFFFFFF));
     if (Ok && (TrueTotal != HeaderTotal || Records != FFileCount)) {
         try {
@@ -1795,11 +1809,12 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
                 Head = First.get();
             }
             const Int64 End = Head->Position();
-            Head->Seek(HeaderAt, soBeginning);
+            if (End < 0 || Head->Seek(HeaderAt, soBeginning) != HeaderAt)
+                throw EStreamError("the archive's header cannot be reached");
             Head->WriteInteger(TrueTotal);
             Head->WriteInteger(Records);
-            if (ToStream)
-                Head->Seek(End, soBeginning);
+            if (ToStream && Head->Seek(End, soBeginning) != End)
+                throw EStreamError("the archive's end cannot be reached");
             FTotalSize = Stored;
             FFileCount = Records;
         } catch (const EStreamError&) {
@@ -1807,6 +1822,9 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             Ok = false;
         }
     }
+    if (Ok)
+        for (const TStoredFile& File : Clear)
+            ClearArchiveFlag(File.Name, File.St);
     if (!IdFile.empty())
         DeleteFile(IdFile);
     IdFile.clear();
