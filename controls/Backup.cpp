@@ -342,6 +342,34 @@ AnsiString TemporaryPrefix(const AnsiString& Target)
     return "." + Name + ".";
 }
 
+// A hidden name beside Target: TemporaryPrefix, six random letters or digits and ".tmp".
+AnsiString TemporaryName(const AnsiString& Target)
+{
+    static std::mt19937_64 Gen(std::random_device{}());
+    static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    AnsiString Name = TemporaryPrefix(Target);
+    for (int I = 0; I < 6; ++I)
+        Name += Letters[Gen() % (sizeof Letters - 1)];
+    return Name + ".tmp";
+}
+
+// Tries hidden names beside Target with Take, which makes something under the name or fails
+// with errno set, until one is taken: true with Taken set; false when Take fails otherwise than
+// for a name in use, or a hundred names are.
+template <typename TTake> bool TakeTemporaryName(const AnsiString& Target, TTake&& Take, AnsiString& Taken)
+{
+    for (int Try = 0; Try < 100; ++Try) {
+        const AnsiString Name = TemporaryName(Target);
+        if (Take(Name)) {
+            Taken = Name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 // Whether the names A and B are one file: the same name, or the same file reached another way.
 bool SameFile(const AnsiString& A, const AnsiString& B)
 {
@@ -834,22 +862,13 @@ struct TBackupFile::TPendingFile {
     // Makes the temporary file under a hidden name beside the target; false when it cannot.
     bool MakeTemporary()
     {
-        static std::mt19937_64 Gen(std::random_device{}());
-        static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        for (int Try = 0; Try < 100; ++Try) {
-            AnsiString Name = TemporaryPrefix(File);
-            for (int I = 0; I < 6; ++I)
-                Name += Letters[Gen() % (sizeof Letters - 1)];
-            Name += ".tmp";
-            Fd = openat(Folder, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (Fd >= 0) {
-                Temporary = Name;
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        return false;
+        return TakeTemporaryName(
+            File,
+            [this](const AnsiString& Name) {
+                Fd = openat(Folder, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+                return Fd >= 0;
+            },
+            Temporary);
     }
     // Gives the nameless file the name Name in its folder (by its handle where the process may,
     // else through its /proc/self/fd link); false with errno set when it cannot.
@@ -869,21 +888,8 @@ struct TBackupFile::TPendingFile {
     // Gives the nameless file the hidden name Temporary; false when it cannot.
     bool NameTemporary()
     {
-        static std::mt19937_64 Gen(std::random_device{}());
-        static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        for (int Try = 0; Try < 100; ++Try) {
-            AnsiString Name = TemporaryPrefix(File);
-            for (int I = 0; I < 6; ++I)
-                Name += Letters[Gen() % (sizeof Letters - 1)];
-            Name += ".tmp";
-            if (LinkTo(Name)) {
-                Temporary = Name;
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        return false;
+        return TakeTemporaryName(
+            File, [this](const AnsiString& Name) { return LinkTo(Name); }, Temporary);
     }
     // A file made under its own name goes under a hidden one until it is whole: done when the
     // restore has to wait for the next volume, where it may well end. False when it cannot (it
@@ -897,22 +903,15 @@ struct TBackupFile::TPendingFile {
         if (fstat(Fd, &Own) != 0 || fstatat(Folder, File.c_str(), &Named, AT_SYMLINK_NOFOLLOW) != 0 ||
             Own.st_dev != Named.st_dev || Own.st_ino != Named.st_ino)
             return false;
-        static std::mt19937_64 Gen(std::random_device{}());
-        static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        for (int Try = 0; Try < 100; ++Try) {
-            AnsiString Name = TemporaryPrefix(File);
-            for (int I = 0; I < 6; ++I)
-                Name += Letters[Gen() % (sizeof Letters - 1)];
-            Name += ".tmp";
-            if (renameat2(Folder, File.c_str(), Folder, Name.c_str(), RENAME_NOREPLACE) == 0) {
-                Temporary = Name;
-                Direct = false;
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        return false;
+        if (!TakeTemporaryName(
+                File,
+                [this](const AnsiString& Name) {
+                    return renameat2(Folder, File.c_str(), Folder, Name.c_str(), RENAME_NOREPLACE) == 0;
+                },
+                Temporary))
+            return false;
+        Direct = false;
+        return true;
     }
     void Discard()
     {
