@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <random>
 
 namespace {
@@ -313,11 +314,29 @@ mode_t CurrentUmask()
     return Mask;
 }
 
-// Gives the restored file Name the permission bits Mode, unless Name is no longer the file
-// restored (Device, Inode): a link or another file put there since is left alone.
-void SetRestoredMode(const AnsiString& Name, dev_t Device, ino_t Inode, mode_t Mode)
+// Gives the restored file File of the open folder Folder the permission bits Mode, unless the
+// name is no longer the file restored (Device, Inode): a link or another file put there since is
+// left alone. The file is looked at and changed by its name in the folder, never through a link;
+// where the system cannot change a name's bits without following a link, the file is opened
+// (not through a link) and changed by its handle.
+void SetRestoredMode(int Folder, const AnsiString& File, dev_t Device, ino_t Inode, mode_t Mode)
 {
-    int Fd = open(Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#ifdef SYS_fchmodat2
+    constexpr long ChangeModeAt = SYS_fchmodat2;
+#else
+    constexpr long ChangeModeAt = 452; // the same number on every architecture
+#endif
+    static bool ByName = true;
+    if (ByName) {
+        struct stat St {};
+        if (fstatat(Folder, File.c_str(), &St, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(St.st_mode) ||
+            St.st_dev != Device || St.st_ino != Inode)
+            return;
+        if (syscall(ChangeModeAt, Folder, File.c_str(), Mode, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOSYS)
+            return;
+        ByName = false;
+    }
+    const int Fd = openat(Folder, File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (Fd < 0)
         return;
     struct stat St {};
@@ -692,10 +711,10 @@ struct TBackupFile::TOpenFolder {
         Name.clear();
     }
     // The folder Dir ("" for the current one), made with the folders above it where they are
-    // missing, open; -1 when it cannot be made or entered (below the target folder: also when a
-    // link on the way leads out of it). Beneath: Dir is a folder of a name the restore chose
-    // below the target folder, not one a handler gave.
-    int Enter(const AnsiString& Dir, bool Beneath)
+    // missing (unless Make is false), open; -1 when it cannot be made or entered (below the
+    // target folder: also when a link on the way leads out of it). Beneath: Dir is a folder of a
+    // name the restore chose below the target folder, not one a handler gave.
+    int Enter(const AnsiString& Dir, bool Beneath, bool Make = true)
     {
         if (Fd >= 0 && Name == Dir)
             return Fd;
@@ -703,8 +722,8 @@ struct TBackupFile::TOpenFolder {
         const AnsiString Slashed = Dir + "/";
         int New = -1;
         if (Beneath && !Root.empty() && Slashed.compare(0, Root.size(), Root) == 0)
-            New = EnterBelow(Slashed.substr(Root.size(), Slashed.size() - Root.size() - 1));
-        else if (MakeFolders(Dir.empty() ? AnsiString(".") : Dir))
+            New = EnterBelow(Slashed.substr(Root.size(), Slashed.size() - Root.size() - 1), Make);
+        else if (!Make || MakeFolders(Dir.empty() ? AnsiString(".") : Dir))
             New = open(Dir.empty() ? "." : Dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (New >= 0) {
             Fd = New;
@@ -715,12 +734,12 @@ struct TBackupFile::TOpenFolder {
 
 private:
     // The folder Path below the target folder ("" for the target folder itself), made where it
-    // is missing part by part, each part beneath the one above it.
-    int EnterBelow(const AnsiString& Path)
+    // is missing (when Make is true) part by part, each part beneath the one above it.
+    int EnterBelow(const AnsiString& Path, bool Make)
     {
         if (RootFd < 0) {
             const AnsiString Folder = Root.size() > 1 ? Root.substr(0, Root.size() - 1) : Root;
-            if (!MakeFolders(Folder))
+            if (Make && !MakeFolders(Folder))
                 return -1;
             RootFd = open(Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (RootFd < 0)
@@ -729,7 +748,7 @@ private:
         if (Path.empty())
             return fcntl(RootFd, F_DUPFD_CLOEXEC, 0);
         int Found = EnterFrom(RootFd, Path);
-        if (Found >= 0 || errno != ENOENT)
+        if (Found >= 0 || errno != ENOENT || !Make)
             return Found;
         int Parent = fcntl(RootFd, F_DUPFD_CLOEXEC, 0);
         for (std::size_t At = 0; Parent >= 0 && At < Path.size();) {
@@ -808,6 +827,8 @@ struct TBackupFile::TPendingFile {
     AnsiString Target;
     AnsiString Temporary; // in the target's folder
     AnsiString File;      // the target's name in its folder
+    AnsiString Dir;       // the target's folder, and whether it is entered beneath the target
+    bool Beneath = false; // folder (see TOpenFolder::Enter)
     int Folder = -1;      // the target's folder (the restore's open folder, not closed here)
     int Fd = -1;          // the temporary file, or the target itself (Direct)
     bool Direct = false;  // the target was not there: it is written under its own name
@@ -2116,10 +2137,12 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     bool Refused = false;   // a stored name that cannot be restored here was skipped
     bool Unwritten = false; // a file could not be written
     // The files restored so far, by their place among the archive's files, for the permissions
-    // record after the last of them.
+    // record after the last of them: each by its name in its folder, one of Folders (each
+    // folder once, with whether it is entered beneath the target folder).
     struct TRestored {
         Integer Index;
-        AnsiString Target;
+        std::size_t Folder;
+        AnsiString File;
         mode_t Mode;
         mode_t Final;
         dev_t Device;
@@ -2127,6 +2150,24 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     };
     bool Permitted = false; // the permissions record was read and applied
     std::vector<TRestored> Restored;
+    std::vector<std::pair<AnsiString, bool>> Folders;
+    std::map<std::pair<AnsiString, bool>, std::size_t> FolderIndex;
+    // Gives each restored file the bits ModeOf tells (those it has: left as it is), folder by
+    // folder: each folder is entered once, as it was for its files, but never made again.
+    auto SetModes = [&](auto&& ModeOf) {
+        std::vector<const TRestored*> Order;
+        Order.reserve(Restored.size());
+        for (const TRestored& R : Restored)
+            if (ModeOf(R) != R.Mode)
+                Order.push_back(&R);
+        std::stable_sort(Order.begin(), Order.end(),
+                         [](const TRestored* A, const TRestored* B) { return A->Folder < B->Folder; });
+        for (const TRestored* R : Order) {
+            const int Into = Folder.Enter(Folders[R->Folder].first, Folders[R->Folder].second, false);
+            if (Into >= 0)
+                SetRestoredMode(Into, R->File, R->Device, R->Inode, ModeOf(*R));
+        }
+    };
     Integer Files = 0; // file records read, the identity list and other records not counted
     Integer PendingIndex = 0;
     // A record under the identity list's name after the first one (the permissions, a volume
@@ -2150,12 +2191,10 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         if (Size != Expected || std::memcmp(Bytes, PermissionsMark, sizeof PermissionsMark) != 0)
             return;
         const auto* Bits = reinterpret_cast<const unsigned char*>(Bytes + sizeof PermissionsMark);
-        for (const TRestored& R : Restored) {
+        SetModes([&](const TRestored& R) {
             const mode_t Stored = static_cast<mode_t>(Bits[2 * R.Index] | Bits[2 * R.Index + 1] << 8);
-            const mode_t Mode = Stored & 0777 & ~Umask;
-            if (Mode != R.Mode)
-                SetRestoredMode(R.Target, R.Device, R.Inode, Mode);
-        }
+            return Stored & 0777 & ~Umask;
+        });
         Permitted = true;
     };
     auto CannotWrite = [&](const AnsiString& Stored) {
@@ -2187,7 +2226,11 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
                 CannotWrite(P->Stored);
             } else {
                 ++FFilesProcessed;
-                Restored.push_back({PendingIndex, P->Target, P->Mode, P->Final, P->Device, P->Inode});
+                const auto Known = FolderIndex.try_emplace({P->Dir, P->Beneath}, Folders.size());
+                if (Known.second)
+                    Folders.push_back(Known.first->first);
+                Restored.push_back(
+                    {PendingIndex, Known.first->second, P->File, P->Mode, P->Final, P->Device, P->Inode});
             }
             Pending.reset();
         }
@@ -2225,9 +2268,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
             // to its end: the files get those of a new file, or keep those of the file replaced.
             // A restore that ends before leaves them owner-only.
             if (!Permitted)
-                for (const TRestored& R : Restored)
-                    if (R.Final != R.Mode)
-                        SetRestoredMode(R.Target, R.Device, R.Inode, R.Final);
+                SetModes([](const TRestored& R) { return R.Final; });
             break;
         }
         AnsiString Name = ReadName(Archive, Length);
@@ -2299,7 +2340,9 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
             Pending->Target = Target;
             Pending->Age = Age;
             Pending->NewMode = NewMode;
-            const int Into = Folder.Enter(Dir, Target == Chosen);
+            Pending->Dir = Dir;
+            Pending->Beneath = Target == Chosen;
+            const int Into = Folder.Enter(Dir, Pending->Beneath);
             if (Into < 0 || !Pending->Open(Into, static_cast<bool>(OnFileRestored))) {
                 Pending.reset();
                 CannotWrite(Name);

@@ -1244,32 +1244,59 @@ TEST_F(BackupTest, ArchivesWithoutUsablePermissionsGiveNewFilesTheUsualOnes)
     EXPECT_EQ(fs::perms(0775), fs::status(Out() + "/b.txt").permissions());
 }
 
-// The permissions are set once the last file is in: a restored file replaced by a link since
-// then is left alone, and so is what the link leads to.
+// The permissions are set once the last file is in: a restored file replaced since then (by a
+// link, by another name of a file outside, or with its folder swapped for a link to a folder
+// outside that holds a file of that name) is left alone, and so is what it leads to.
 TEST_F(BackupTest, PermissionsGoOnlyToTheFilesTheRestoreWrote)
 {
-    Put(Src() + "/a.sh", "a");
-    Put(Src() + "/b.txt", Words(60000));
-    fs::permissions(Src() + "/a.sh", fs::perms(0777));
+    Put(Src() + "/a/a.sh", "a");
+    Put(Src() + "/b/b.txt", Words(60000));
+    fs::permissions(Src() + "/a/a.sh", fs::perms(0777));
     TStringList List;
-    List.Add(Src() + "/*.*");
+    List.Add(Src() + "/*.* /s");
     ASSERT_TRUE(Backup->Backup(&List, Dir.File("l.bak")));
-    Put(Dir.File("outside"), "mine");
-    fs::permissions(Dir.File("outside"), fs::perms(0600));
-    bool Swapped = false;
-    Backup->OnProgress = [&](TObject*, const AnsiString& File, TPercentage, bool&) {
-        if (!Swapped && File == Src() + "/b.txt" && fs::exists(Out() + "/a.sh")) {
-            fs::remove(Out() + "/a.sh");
-            fs::create_symlink(Dir.File("outside"), Out() + "/a.sh");
-            Swapped = true;
-        }
+    Backup->SetRestoreFullPath(true);
+    const std::string Into = Out() + Src(); // where the stored tree goes
+    struct Case {
+        const char* What;
+        void (*Swap)(const std::string& Into, const std::string& Outside);
+    } Cases[] = {
+        {"link",
+         [](const std::string& Into, const std::string& Outside) {
+             fs::remove(Into + "/a/a.sh");
+             fs::create_symlink(Outside + "/a.sh", Into + "/a/a.sh");
+         }},
+        {"hard link",
+         [](const std::string& Into, const std::string& Outside) {
+             fs::remove(Into + "/a/a.sh");
+             fs::create_hard_link(Outside + "/a.sh", Into + "/a/a.sh");
+         }},
+        {"folder",
+         [](const std::string& Into, const std::string& Outside) {
+             fs::rename(Into + "/a", Into + "/moved");
+             fs::create_directory_symlink(Outside, Into + "/a");
+         }},
     };
-    mode_t Old = umask(0);
-    EXPECT_TRUE(RestoreFile(Dir.File("l.bak"), Out()));
-    umask(Old);
-    ASSERT_TRUE(Swapped);
-    EXPECT_EQ(fs::perms(0600), fs::status(Dir.File("outside")).permissions());
-    EXPECT_EQ(Words(60000), ReadAll(Out() + "/b.txt"));
+    for (const Case& C : Cases) {
+        fs::remove_all(Out());
+        fs::remove_all(Dir.File("outside"));
+        Put(Dir.File("outside/a.sh"), "mine");
+        fs::permissions(Dir.File("outside/a.sh"), fs::perms(0600));
+        bool Swapped = false;
+        Backup->OnProgress = [&](TObject*, const AnsiString& File, TPercentage, bool&) {
+            if (!Swapped && File == Src() + "/b/b.txt" && fs::exists(Into + "/a/a.sh")) {
+                C.Swap(Into, Dir.File("outside"));
+                Swapped = true;
+            }
+        };
+        mode_t Old = umask(0);
+        EXPECT_TRUE(RestoreFile(Dir.File("l.bak"), Out())) << C.What;
+        umask(Old);
+        ASSERT_TRUE(Swapped) << C.What;
+        EXPECT_EQ(fs::perms(0600), fs::status(Dir.File("outside/a.sh")).permissions()) << C.What;
+        EXPECT_EQ("mine", ReadAll(Dir.File("outside/a.sh"))) << C.What;
+        EXPECT_EQ(Words(60000), ReadAll(Into + "/b/b.txt")) << C.What;
+    }
 }
 
 // Volumes go upwards: one that names itself or an earlier one is refused, however willing the
