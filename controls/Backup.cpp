@@ -406,32 +406,34 @@ AnsiString FolderName(const AnsiString& Dir)
     return Dir.size() > 1 && Dir.back() == '/' ? Dir.substr(0, Dir.size() - 1) : Dir;
 }
 
-// Dates a file with a DOS date-time, as the runtime's FileSetDate does; the conversion (which
-// reads the time zone each time) is kept for the next file of the same date.
+// Dates a file with a DOS date-time, as the runtime's FileSetDate does. The conversion reads the
+// time zone (a status call on its file each time), so it is made once per minute of the date:
+// clocks change on whole minutes, so the seconds add to the minute's start.
 void SetModified(int Fd, Integer Age)
 {
-    static Integer LastAge = 0;
-    static time_t LastTime = -1;
-    if (LastTime == -1 || Age != LastAge) {
-        const auto Packed = static_cast<LongWord>(Age);
+    static LongWord LastMinute = 0;
+    static time_t MinuteStart = -1;
+    const auto Packed = static_cast<LongWord>(Age);
+    const int Seconds = static_cast<int>(Packed & 0x1F) * 2;
+    if (Seconds > 59)
+        return;
+    if (MinuteStart == -1 || Packed >> 5 != LastMinute) {
         struct tm Local {};
         Local.tm_year = static_cast<int>((Packed >> 25) & 0x7F) + 80;
         Local.tm_mon = static_cast<int>((Packed >> 21) & 0x0F) - 1;
         Local.tm_mday = static_cast<int>((Packed >> 16) & 0x1F);
         Local.tm_hour = static_cast<int>((Packed >> 11) & 0x1F);
         Local.tm_min = static_cast<int>((Packed >> 5) & 0x3F);
-        Local.tm_sec = static_cast<int>(Packed & 0x1F) * 2;
         Local.tm_isdst = -1;
-        if (Local.tm_mon < 0 || Local.tm_mon > 11 || Local.tm_mday < 1 || Local.tm_hour > 23 ||
-            Local.tm_min > 59 || Local.tm_sec > 59)
+        if (Local.tm_mon < 0 || Local.tm_mon > 11 || Local.tm_mday < 1 || Local.tm_hour > 23 || Local.tm_min > 59)
             return;
         const time_t When = mktime(&Local);
         if (When == static_cast<time_t>(-1))
             return;
-        LastAge = Age;
-        LastTime = When;
+        LastMinute = Packed >> 5;
+        MinuteStart = When;
     }
-    const struct timespec Times[2] = {{0, UTIME_OMIT}, {LastTime, 0}};
+    const struct timespec Times[2] = {{0, UTIME_OMIT}, {MinuteStart + Seconds, 0}};
     futimens(Fd, Times);
 }
 

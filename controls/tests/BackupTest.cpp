@@ -1092,6 +1092,28 @@ time_t ModifiedAt(const std::string& Name)
     return stat(Name.c_str(), &St) == 0 ? St.st_mtime : -1;
 }
 
+// Restored files keep their dates to the archive's two seconds, whether they share a minute, an
+// hour or neither (across the year, so both sides of a clock change where the zone has one).
+TEST_F(BackupTest, RestoredFilesKeepTheirDates)
+{
+    const time_t Base = 1781049600; // a Wednesday at midnight, UTC, in 2026
+    const time_t Offsets[] = {0, 2, 58, 60, 62, 3598, 3600, 86400 * 150 + 7322, 86400 * 300 + 44};
+    std::map<std::string, time_t> Dates;
+    for (std::size_t I = 0; I < std::size(Offsets); ++I) {
+        const std::string Name = "f" + std::to_string(I) + ".txt";
+        Put(Src() + "/" + Name, Name);
+        const struct timespec Times[2] = {{Base + Offsets[I], 0}, {Base + Offsets[I], 0}};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, (Src() + "/" + Name).c_str(), Times, 0));
+        Dates[Name] = Base + Offsets[I];
+    }
+    TStringList List;
+    List.Add(Src() + "/*.*");
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("d.bak")));
+    EXPECT_TRUE(RestoreFile(Dir.File("d.bak"), Out()));
+    for (const auto& [Name, When] : Dates)
+        EXPECT_EQ(When, ModifiedAt(Out() + "/" + Name)) << Name;
+}
+
 // '\' is a character of a file name here: files and folders that hold it are listed by a
 // recursive pattern, stored, restored under the same names with their dates, and their archive
 // flags are cleared like any other file's.
