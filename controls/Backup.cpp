@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <random>
 
 namespace {
@@ -313,11 +314,29 @@ mode_t CurrentUmask()
     return Mask;
 }
 
-// Gives the restored file Name the permission bits Mode, unless Name is no longer the file
-// restored (Device, Inode): a link or another file put there since is left alone.
-void SetRestoredMode(const AnsiString& Name, dev_t Device, ino_t Inode, mode_t Mode)
+// Gives the restored file File of the open folder Folder the permission bits Mode, unless the
+// name is no longer the file restored (Device, Inode): a link or another file put there since is
+// left alone. The file is looked at and changed by its name in the folder, never through a link;
+// where the system cannot change a name's bits without following a link, the file is opened
+// (not through a link) and changed by its handle.
+void SetRestoredMode(int Folder, const AnsiString& File, dev_t Device, ino_t Inode, mode_t Mode)
 {
-    int Fd = open(Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#ifdef SYS_fchmodat2
+    constexpr long ChangeModeAt = SYS_fchmodat2;
+#else
+    constexpr long ChangeModeAt = 452; // the same number on every architecture
+#endif
+    static bool ByName = true;
+    if (ByName) {
+        struct stat St {};
+        if (fstatat(Folder, File.c_str(), &St, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(St.st_mode) ||
+            St.st_dev != Device || St.st_ino != Inode)
+            return;
+        if (syscall(ChangeModeAt, Folder, File.c_str(), Mode, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOSYS)
+            return;
+        ByName = false;
+    }
+    const int Fd = openat(Folder, File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (Fd < 0)
         return;
     struct stat St {};
@@ -342,38 +361,79 @@ AnsiString TemporaryPrefix(const AnsiString& Target)
     return "." + Name + ".";
 }
 
+// A hidden name beside Target: TemporaryPrefix, six random letters or digits and ".tmp".
+AnsiString TemporaryName(const AnsiString& Target)
+{
+    static std::mt19937_64 Gen(std::random_device{}());
+    static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    AnsiString Name = TemporaryPrefix(Target);
+    for (int I = 0; I < 6; ++I)
+        Name += Letters[Gen() % (sizeof Letters - 1)];
+    return Name + ".tmp";
+}
+
+// Tries hidden names beside Target with Take, which makes something under the name or fails
+// with errno set, until one is taken: true with Taken set; false when Take fails otherwise than
+// for a name in use, or a hundred names are.
+template <typename TTake> bool TakeTemporaryName(const AnsiString& Target, TTake&& Take, AnsiString& Taken)
+{
+    for (int Try = 0; Try < 100; ++Try) {
+        const AnsiString Name = TemporaryName(Target);
+        if (Take(Name)) {
+            Taken = Name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// Whether the names A and B are one file: the same name, or the same file reached another way.
+bool SameFile(const AnsiString& A, const AnsiString& B)
+{
+    if (ExpandFileName(A) == ExpandFileName(B))
+        return true;
+    struct stat SA {
+    }, SB{};
+    return stat(A.c_str(), &SA) == 0 && stat(B.c_str(), &SB) == 0 && SA.st_dev == SB.st_dev &&
+           SA.st_ino == SB.st_ino;
+}
+
 // A folder's name without the '/' that ends it (the runtime's helpers read '\' as a separator).
 AnsiString FolderName(const AnsiString& Dir)
 {
     return Dir.size() > 1 && Dir.back() == '/' ? Dir.substr(0, Dir.size() - 1) : Dir;
 }
 
-// Dates a file with a DOS date-time, as the runtime's FileSetDate does; the conversion (which
-// reads the time zone each time) is kept for the next file of the same date.
+// Dates a file with a DOS date-time, as the runtime's FileSetDate does. The conversion reads the
+// time zone (a status call on its file each time), so it is made once per minute of the date:
+// clocks change on whole minutes, so the seconds add to the minute's start.
 void SetModified(int Fd, Integer Age)
 {
-    static Integer LastAge = 0;
-    static time_t LastTime = -1;
-    if (LastTime == -1 || Age != LastAge) {
-        const auto Packed = static_cast<LongWord>(Age);
+    static LongWord LastMinute = 0;
+    static time_t MinuteStart = -1;
+    const auto Packed = static_cast<LongWord>(Age);
+    const int Seconds = static_cast<int>(Packed & 0x1F) * 2;
+    if (Seconds > 59)
+        return;
+    if (MinuteStart == -1 || Packed >> 5 != LastMinute) {
         struct tm Local {};
         Local.tm_year = static_cast<int>((Packed >> 25) & 0x7F) + 80;
         Local.tm_mon = static_cast<int>((Packed >> 21) & 0x0F) - 1;
         Local.tm_mday = static_cast<int>((Packed >> 16) & 0x1F);
         Local.tm_hour = static_cast<int>((Packed >> 11) & 0x1F);
         Local.tm_min = static_cast<int>((Packed >> 5) & 0x3F);
-        Local.tm_sec = static_cast<int>(Packed & 0x1F) * 2;
         Local.tm_isdst = -1;
-        if (Local.tm_mon < 0 || Local.tm_mon > 11 || Local.tm_mday < 1 || Local.tm_hour > 23 ||
-            Local.tm_min > 59 || Local.tm_sec > 59)
+        if (Local.tm_mon < 0 || Local.tm_mon > 11 || Local.tm_mday < 1 || Local.tm_hour > 23 || Local.tm_min > 59)
             return;
         const time_t When = mktime(&Local);
         if (When == static_cast<time_t>(-1))
             return;
-        LastAge = Age;
-        LastTime = When;
+        LastMinute = Packed >> 5;
+        MinuteStart = When;
     }
-    const struct timespec Times[2] = {{0, UTIME_OMIT}, {LastTime, 0}};
+    const struct timespec Times[2] = {{0, UTIME_OMIT}, {MinuteStart + Seconds, 0}};
     futimens(Fd, Times);
 }
 
@@ -653,10 +713,10 @@ struct TBackupFile::TOpenFolder {
         Name.clear();
     }
     // The folder Dir ("" for the current one), made with the folders above it where they are
-    // missing, open; -1 when it cannot be made or entered (below the target folder: also when a
-    // link on the way leads out of it). Beneath: Dir is a folder of a name the restore chose
-    // below the target folder, not one a handler gave.
-    int Enter(const AnsiString& Dir, bool Beneath)
+    // missing (unless Make is false), open; -1 when it cannot be made or entered (below the
+    // target folder: also when a link on the way leads out of it). Beneath: Dir is a folder of a
+    // name the restore chose below the target folder, not one a handler gave.
+    int Enter(const AnsiString& Dir, bool Beneath, bool Make = true)
     {
         if (Fd >= 0 && Name == Dir)
             return Fd;
@@ -664,8 +724,8 @@ struct TBackupFile::TOpenFolder {
         const AnsiString Slashed = Dir + "/";
         int New = -1;
         if (Beneath && !Root.empty() && Slashed.compare(0, Root.size(), Root) == 0)
-            New = EnterBelow(Slashed.substr(Root.size(), Slashed.size() - Root.size() - 1));
-        else if (MakeFolders(Dir.empty() ? AnsiString(".") : Dir))
+            New = EnterBelow(Slashed.substr(Root.size(), Slashed.size() - Root.size() - 1), Make);
+        else if (!Make || MakeFolders(Dir.empty() ? AnsiString(".") : Dir))
             New = open(Dir.empty() ? "." : Dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (New >= 0) {
             Fd = New;
@@ -676,12 +736,12 @@ struct TBackupFile::TOpenFolder {
 
 private:
     // The folder Path below the target folder ("" for the target folder itself), made where it
-    // is missing part by part, each part beneath the one above it.
-    int EnterBelow(const AnsiString& Path)
+    // is missing (when Make is true) part by part, each part beneath the one above it.
+    int EnterBelow(const AnsiString& Path, bool Make)
     {
         if (RootFd < 0) {
             const AnsiString Folder = Root.size() > 1 ? Root.substr(0, Root.size() - 1) : Root;
-            if (!MakeFolders(Folder))
+            if (Make && !MakeFolders(Folder))
                 return -1;
             RootFd = open(Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (RootFd < 0)
@@ -690,7 +750,7 @@ private:
         if (Path.empty())
             return fcntl(RootFd, F_DUPFD_CLOEXEC, 0);
         int Found = EnterFrom(RootFd, Path);
-        if (Found >= 0 || errno != ENOENT)
+        if (Found >= 0 || errno != ENOENT || !Make)
             return Found;
         int Parent = fcntl(RootFd, F_DUPFD_CLOEXEC, 0);
         for (std::size_t At = 0; Parent >= 0 && At < Path.size();) {
@@ -769,6 +829,8 @@ struct TBackupFile::TPendingFile {
     AnsiString Target;
     AnsiString Temporary; // in the target's folder
     AnsiString File;      // the target's name in its folder
+    AnsiString Dir;       // the target's folder, and whether it is entered beneath the target
+    bool Beneath = false; // folder (see TOpenFolder::Enter)
     int Folder = -1;      // the target's folder (the restore's open folder, not closed here)
     int Fd = -1;          // the temporary file, or the target itself (Direct)
     bool Direct = false;  // the target was not there: it is written under its own name
@@ -823,22 +885,13 @@ struct TBackupFile::TPendingFile {
     // Makes the temporary file under a hidden name beside the target; false when it cannot.
     bool MakeTemporary()
     {
-        static std::mt19937_64 Gen(std::random_device{}());
-        static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        for (int Try = 0; Try < 100; ++Try) {
-            AnsiString Name = TemporaryPrefix(File);
-            for (int I = 0; I < 6; ++I)
-                Name += Letters[Gen() % (sizeof Letters - 1)];
-            Name += ".tmp";
-            Fd = openat(Folder, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (Fd >= 0) {
-                Temporary = Name;
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        return false;
+        return TakeTemporaryName(
+            File,
+            [this](const AnsiString& Name) {
+                Fd = openat(Folder, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+                return Fd >= 0;
+            },
+            Temporary);
     }
     // Gives the nameless file the name Name in its folder (by its handle where the process may,
     // else through its /proc/self/fd link); false with errno set when it cannot.
@@ -858,21 +911,8 @@ struct TBackupFile::TPendingFile {
     // Gives the nameless file the hidden name Temporary; false when it cannot.
     bool NameTemporary()
     {
-        static std::mt19937_64 Gen(std::random_device{}());
-        static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        for (int Try = 0; Try < 100; ++Try) {
-            AnsiString Name = TemporaryPrefix(File);
-            for (int I = 0; I < 6; ++I)
-                Name += Letters[Gen() % (sizeof Letters - 1)];
-            Name += ".tmp";
-            if (LinkTo(Name)) {
-                Temporary = Name;
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        return false;
+        return TakeTemporaryName(
+            File, [this](const AnsiString& Name) { return LinkTo(Name); }, Temporary);
     }
     // A file made under its own name goes under a hidden one until it is whole: done when the
     // restore has to wait for the next volume, where it may well end. False when it cannot (it
@@ -886,22 +926,15 @@ struct TBackupFile::TPendingFile {
         if (fstat(Fd, &Own) != 0 || fstatat(Folder, File.c_str(), &Named, AT_SYMLINK_NOFOLLOW) != 0 ||
             Own.st_dev != Named.st_dev || Own.st_ino != Named.st_ino)
             return false;
-        static std::mt19937_64 Gen(std::random_device{}());
-        static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        for (int Try = 0; Try < 100; ++Try) {
-            AnsiString Name = TemporaryPrefix(File);
-            for (int I = 0; I < 6; ++I)
-                Name += Letters[Gen() % (sizeof Letters - 1)];
-            Name += ".tmp";
-            if (renameat2(Folder, File.c_str(), Folder, Name.c_str(), RENAME_NOREPLACE) == 0) {
-                Temporary = Name;
-                Direct = false;
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        return false;
+        if (!TakeTemporaryName(
+                File,
+                [this](const AnsiString& Name) {
+                    return renameat2(Folder, File.c_str(), Folder, Name.c_str(), RENAME_NOREPLACE) == 0;
+                },
+                Temporary))
+            return false;
+        Direct = false;
+        return true;
     }
     void Discard()
     {
@@ -1123,14 +1156,30 @@ void TBackupFile::ExpandFileList(TStrings* FileList, const AnsiString& ArchiveNa
         const std::size_t FilesBefore = Files.size(), ProblemsBefore = FProblems.size();
         const AnsiString Mask = ExtractFileName(NormalizePathDelimiters(Pattern));
         ExpandFolder(ExtractFilePath(ExpandFileName(Pattern)), Mask, Recursive, Archive, Files, 0);
-        // A single name that nothing has, read either way (deleted after it was picked), is named.
-        if (!Recursive && Mask.find_first_of("*?") == AnsiString::npos && Files.size() == FilesBefore &&
-            FProblems.size() == ProblemsBefore) {
+        // An entry that gave nothing either way is named: a single name that nothing has
+        // (deleted after it was picked) as missing, which fails the backup; any entry that cannot
+        // be looked at as it is given (a folder on its way without search permission, a name too
+        // long) as unreadable, as the rules may have read another folder ('\' separates to them).
+        // A name whose file an earlier entry listed gave nothing new, but is not missing.
+        if (!Recursive && Files.size() == FilesBefore && FProblems.size() == ProblemsBefore) {
             const AnsiString Full = Pattern[0] == '/' ? Pattern : Current + Pattern;
             struct stat St {};
-            if (lstat(Full.c_str(), &St) != 0 && errno == ENOENT &&
-                lstat(ExpandFileName(Pattern).c_str(), &St) != 0 && errno == ENOENT)
-                Report(Full, fpGone);
+            const int Error = lstat(Full.c_str(), &St) == 0 ? 0 : errno;
+            if (Error == 0 || FListed.count(Full) != 0)
+                continue;
+            if (Error != ENOENT && Error != ENOTDIR) {
+                FListed.insert(Full);
+                Report(Full, fpUnreadable);
+                continue;
+            }
+            if (Mask.find_first_of("*?") != AnsiString::npos)
+                continue;
+            const auto Known = FFolderNames.find(ExtractFilePath(ExpandFileName(Pattern)));
+            if (Known != FFolderNames.end() && Known->second.count(MatchKey(Mask)) != 0)
+                continue;
+            const int Other = lstat(ExpandFileName(Pattern).c_str(), &St) == 0 ? 0 : errno;
+            if (Other == ENOENT || Other == ENOTDIR)
+                Report(Full, fpMissing);
         }
     }
 }
@@ -1149,8 +1198,15 @@ bool TBackupFile::ExpandExact(const AnsiString& Name, const AnsiString& ArchiveN
         At = End + 1;
     }
     struct stat Own {};
-    if (lstat(Name.c_str(), &Own) != 0)
-        return false;
+    if (lstat(Name.c_str(), &Own) != 0) {
+        // A name that cannot be looked at (a folder on its way without search permission) is
+        // left to the rules only where they read the same folders: to them '\' separates.
+        if (errno == ENOENT || errno == ENOTDIR || NormalizePathDelimiters(Name) == Name)
+            return false;
+        if (FListed.insert(Name).second)
+            Report(Name, fpUnreadable);
+        return true;
+    }
     if (Name == ArchiveName || FListed.count(Name) != 0)
         return true;
     struct stat St {};
@@ -1163,7 +1219,7 @@ bool TBackupFile::ExpandExact(const AnsiString& Name, const AnsiString& ArchiveN
         }
         return true;
     }
-    AddListed(Name, Error, Error == 0 ? St : Own, Files);
+    AddListed(Name, Error, Error == 0 ? St : Own, Files, true);
     return true;
 }
 
@@ -1238,8 +1294,14 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
                     if (Link && FListed.insert(Name).second)
                         Report(Name, fpNotAFile);
                     Entry.Matches = false;
-                } else if (Entry.Error != 0 && fstatat(Fd, E->d_name, &Entry.St, AT_SYMLINK_NOFOLLOW) != 0)
-                    Entry.Matches = false; // gone since it was listed
+                } else if (Entry.Error != 0 && fstatat(Fd, E->d_name, &Entry.St, AT_SYMLINK_NOFOLLOW) != 0) {
+                    // Gone since it was listed, or listed in a folder that can be read but not
+                    // searched: that name cannot be read.
+                    if (errno == ENOENT)
+                        Entry.Matches = false;
+                    else
+                        Entry.Error = errno;
+                }
             }
             if (Entry.Matches || (Recursive && Entry.Folder))
                 Entries.push_back(std::move(Entry));
@@ -1263,7 +1325,7 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
         AnsiString Name = Dir + E.Name;
         if (Name == ArchiveName || FListed.count(Name) != 0)
             continue;
-        AddListed(Name, E.Error, E.St, Files);
+        AddListed(Name, E.Error, E.St, Files, false);
     }
 }
 
@@ -1305,15 +1367,20 @@ void TBackupFile::ExpandName(const AnsiString& Dir, const AnsiString& Mask, cons
         // As in a folder's listing: a link counts as what it leads to, one that leads nowhere is
         // still a match, a folder is none.
         struct stat St {};
-        const int Error = stat(Name.c_str(), &St) == 0 ? 0 : errno;
-        if (Error == 0 ? S_ISDIR(St.st_mode) : lstat(Name.c_str(), &St) != 0)
+        int Error = stat(Name.c_str(), &St) == 0 ? 0 : errno;
+        if (Error == 0 && S_ISDIR(St.st_mode))
             continue;
-        AddListed(Name, Error, St, Files);
+        if (Error != 0 && lstat(Name.c_str(), &St) != 0) {
+            if (errno == ENOENT)
+                continue;  // gone since the folder was read
+            Error = errno; // the folder can be read but not searched
+        }
+        AddListed(Name, Error, St, Files, true);
     }
 }
 
 void TBackupFile::AddListed(const AnsiString& Name, int Error, const struct stat& St,
-                            std::vector<TListedFile>& Files)
+                            std::vector<TListedFile>& Files, bool Named)
 {
     const bool Found = Error == 0;
     if (!Found && Error != ENOENT && Error != ENOTDIR && Error != ELOOP) {
@@ -1334,6 +1401,7 @@ void TBackupFile::AddListed(const AnsiString& Name, int Error, const struct stat
     FListed.insert(Name);
     TListedFile File;
     File.Name = Name;
+    File.Named = Named;
     if (Found && S_ISREG(St.st_mode)) {
         File.Size = St.st_size;
         File.Date = DosDate(St.st_mtim.tv_sec);
@@ -1442,6 +1510,11 @@ bool TBackupFile::WriteFileSections(TStream*& Archive, const AnsiString& Archive
         ++Volume;
         char Digits[8];
         std::snprintf(Digits, sizeof Digits, "%.3d", Volume % 1000);
+        const AnsiString NextName = ChangeFileExt(ArchiveName, AnsiString(".") + Digits);
+        if (SameFile(NextName, ArchiveName)) {
+            SetError(4); // the first volume's name is that of this one ("week.002"): never written over
+            return false;
+        }
         try {
             WriteName(Archive, AnsiString(NextDiskName) + Digits);
         } catch (const EStreamError&) {
@@ -1456,8 +1529,7 @@ bool TBackupFile::WriteFileSections(TStream*& Archive, const AnsiString& Archive
         if (!FContinue)
             return false;
         try {
-            auto* Next = new TBufferedStream(
-                new TFileStream(ChangeFileExt(ArchiveName, AnsiString(".") + Digits), fmCreate), true);
+            auto* Next = new TBufferedStream(new TFileStream(NextName, fmCreate), true);
             Next->Track(&FSum, &FSummed);
             Archive = Next;
             FMarkDue = true;
@@ -1590,12 +1662,17 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             Report(File.Name, fpNotAFile);
     // The identity list goes first, under its own name.
     std::vector<AnsiString> Entries;
+    std::vector<bool> Named; // of each entry: given by its own name in the list
     AnsiString Permissions(PermissionsMark, sizeof PermissionsMark); // of the files stored
-    if (!IdFile.empty())
+    if (!IdFile.empty()) {
         Entries.push_back(IdFile);
+        Named.push_back(false);
+    }
     for (const TListedFile& File : Files)
-        if (File.Size >= 0)
+        if (File.Size >= 0) {
             Entries.push_back(File.Name);
+            Named.push_back(File.Named);
+        }
     Integer Records = 0; // file records written, the identity list not counted
     // With SetArchiveFlag: the files stored whole, each with the state it was stored in. Their
     // flags are cleared once the archive is whole, for that state only.
@@ -1646,9 +1723,11 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             break;
         }
         if (Fd < 0) {
-            // Gone since it was listed: left out, as it no longer exists. Any other failure
-            // fails the backup, which goes on with the other files.
-            Report(Name, errno == ENOENT ? fpGone : fpUnreadable);
+            // Gone since it was listed: left out, as it no longer exists; one a pattern found
+            // fails nothing (the folder holds no such file now), one the list gave by its own
+            // name fails the backup, as the archive lacks a file the caller asked for. Any other
+            // failure fails the backup, which goes on with the other files.
+            Report(Name, errno != ENOENT ? fpUnreadable : Named[I] ? fpMissing : fpGone);
             continue;
         }
         const TScopeExit CloseSource([Fd] { close(Fd); });
@@ -1739,10 +1818,9 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         SetError(4);
         Ok = false;
     }
-    if (Ok)
-        for (const TStoredFile& File : Clear)
-            ClearArchiveFlag(File.Name, File.St);
-    // The header tells what the archive holds: the total bounds what a restore writes.
+    // The header tells what the archive holds: the total bounds what a restore writes. A stream
+    // that cannot go back to it (a pipe, an upload) keeps a header that does not fit: the backup
+    // fails, and no archive flag is cleared.
     const Integer TrueTotal = static_cast<Integer>(std::min<Int64>(Stored, 0x7FFFFFFF));
     if (Ok && (TrueTotal != HeaderTotal || Records != FFileCount)) {
         try {
@@ -1753,11 +1831,12 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
                 Head = First.get();
             }
             const Int64 End = Head->Position();
-            Head->Seek(HeaderAt, soBeginning);
+            if (End < 0 || Head->Seek(HeaderAt, soBeginning) != HeaderAt)
+                throw EStreamError("the archive's header cannot be reached");
             Head->WriteInteger(TrueTotal);
             Head->WriteInteger(Records);
-            if (ToStream)
-                Head->Seek(End, soBeginning);
+            if (ToStream && Head->Seek(End, soBeginning) != End)
+                throw EStreamError("the archive's end cannot be reached");
             FTotalSize = Stored;
             FFileCount = Records;
         } catch (const EStreamError&) {
@@ -1765,6 +1844,9 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             Ok = false;
         }
     }
+    if (Ok)
+        for (const TStoredFile& File : Clear)
+            ClearArchiveFlag(File.Name, File.St);
     if (!IdFile.empty())
         DeleteFile(IdFile);
     IdFile.clear();
@@ -2057,10 +2139,12 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     bool Refused = false;   // a stored name that cannot be restored here was skipped
     bool Unwritten = false; // a file could not be written
     // The files restored so far, by their place among the archive's files, for the permissions
-    // record after the last of them.
+    // record after the last of them: each by its name in its folder, one of Folders (each
+    // folder once, with whether it is entered beneath the target folder).
     struct TRestored {
         Integer Index;
-        AnsiString Target;
+        std::size_t Folder;
+        AnsiString File;
         mode_t Mode;
         mode_t Final;
         dev_t Device;
@@ -2068,6 +2152,24 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     };
     bool Permitted = false; // the permissions record was read and applied
     std::vector<TRestored> Restored;
+    std::vector<std::pair<AnsiString, bool>> Folders;
+    std::map<std::pair<AnsiString, bool>, std::size_t> FolderIndex;
+    // Gives each restored file the bits ModeOf tells (those it has: left as it is), folder by
+    // folder: each folder is entered once, as it was for its files, but never made again.
+    auto SetModes = [&](auto&& ModeOf) {
+        std::vector<const TRestored*> Order;
+        Order.reserve(Restored.size());
+        for (const TRestored& R : Restored)
+            if (ModeOf(R) != R.Mode)
+                Order.push_back(&R);
+        std::stable_sort(Order.begin(), Order.end(),
+                         [](const TRestored* A, const TRestored* B) { return A->Folder < B->Folder; });
+        for (const TRestored* R : Order) {
+            const int Into = Folder.Enter(Folders[R->Folder].first, Folders[R->Folder].second, false);
+            if (Into >= 0)
+                SetRestoredMode(Into, R->File, R->Device, R->Inode, ModeOf(*R));
+        }
+    };
     Integer Files = 0; // file records read, the identity list and other records not counted
     Integer PendingIndex = 0;
     // A record under the identity list's name after the first one (the permissions, a volume
@@ -2091,12 +2193,10 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         if (Size != Expected || std::memcmp(Bytes, PermissionsMark, sizeof PermissionsMark) != 0)
             return;
         const auto* Bits = reinterpret_cast<const unsigned char*>(Bytes + sizeof PermissionsMark);
-        for (const TRestored& R : Restored) {
+        SetModes([&](const TRestored& R) {
             const mode_t Stored = static_cast<mode_t>(Bits[2 * R.Index] | Bits[2 * R.Index + 1] << 8);
-            const mode_t Mode = Stored & 0777 & ~Umask;
-            if (Mode != R.Mode)
-                SetRestoredMode(R.Target, R.Device, R.Inode, Mode);
-        }
+            return Stored & 0777 & ~Umask;
+        });
         Permitted = true;
     };
     auto CannotWrite = [&](const AnsiString& Stored) {
@@ -2128,7 +2228,11 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
                 CannotWrite(P->Stored);
             } else {
                 ++FFilesProcessed;
-                Restored.push_back({PendingIndex, P->Target, P->Mode, P->Final, P->Device, P->Inode});
+                const auto Known = FolderIndex.try_emplace({P->Dir, P->Beneath}, Folders.size());
+                if (Known.second)
+                    Folders.push_back(Known.first->first);
+                Restored.push_back(
+                    {PendingIndex, Known.first->second, P->File, P->Mode, P->Final, P->Device, P->Inode});
             }
             Pending.reset();
         }
@@ -2166,9 +2270,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
             // to its end: the files get those of a new file, or keep those of the file replaced.
             // A restore that ends before leaves them owner-only.
             if (!Permitted)
-                for (const TRestored& R : Restored)
-                    if (R.Final != R.Mode)
-                        SetRestoredMode(R.Target, R.Device, R.Inode, R.Final);
+                SetModes([](const TRestored& R) { return R.Final; });
             break;
         }
         AnsiString Name = ReadName(Archive, Length);
@@ -2240,7 +2342,9 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
             Pending->Target = Target;
             Pending->Age = Age;
             Pending->NewMode = NewMode;
-            const int Into = Folder.Enter(Dir, Target == Chosen);
+            Pending->Dir = Dir;
+            Pending->Beneath = Target == Chosen;
+            const int Into = Folder.Enter(Dir, Pending->Beneath);
             if (Into < 0 || !Pending->Open(Into, static_cast<bool>(OnFileRestored))) {
                 Pending.reset();
                 CannotWrite(Name);

@@ -65,10 +65,11 @@ enum TRestoreMode { rmAll, rmNoOverwrite, rmNewer, rmExisting, rmExistingNewer }
 // Why a file is named in TBackupFile::Problems(). The first two leave a file out of a backup
 // without failing it; every other one fails the operation.
 enum TFileProblem {
-    fpGone,       // listed, but gone before it was read
+    fpGone,       // found by a pattern, but gone before it was read
     fpNotAFile,   // no regular file (a pipe, a device, a link that leads nowhere or to a folder,
                   // an empty folder below a recursive pattern)
     fpUnreadable, // a file or folder that could not be read (folders: nothing below it is listed)
+    fpMissing,    // given by its own name in the list, but not there when it was to be read
     fpChanged,    // changed while it was read: what the archive holds of it is no state it had
     fpBadName,    // a stored name that cannot be restored as it is here
     fpCannotWrite // a restored file that could not be created, written or put in place
@@ -203,6 +204,7 @@ private:
         AnsiString Name;
         Int64 Size = -1;
         Integer Date = 0;
+        bool Named = false; // given by its own name in the list, not only matched by a pattern
     };
 
     void ExpandFileList(TStrings* FileList, const AnsiString& ArchiveName, std::vector<TListedFile>& Files);
@@ -211,7 +213,8 @@ private:
     bool ExpandExact(const AnsiString& Name, const AnsiString& ArchiveName, std::vector<TListedFile>& Files);
     void ExpandName(const AnsiString& Dir, const AnsiString& Mask, const AnsiString& ArchiveName,
                     std::vector<TListedFile>& Files);
-    void AddListed(const AnsiString& Name, int Error, const struct stat& St, std::vector<TListedFile>& Files);
+    void AddListed(const AnsiString& Name, int Error, const struct stat& St, std::vector<TListedFile>& Files,
+                   bool Named);
     bool WriteFileSections(TStream*& Archive, const AnsiString& ArchiveName, TStream* Source,
                            const AnsiString& DisplayName, Int64 FileSize, Integer& Volume);
     bool WriteDataSection(TStream* Archive, TStream* Source, Int64& Remaining, const AnsiString& DisplayName);

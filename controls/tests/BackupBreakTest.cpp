@@ -210,7 +210,7 @@ TEST_F(BackupBreakTest, AFileRenamedOrCopiedBetweenBackupsIsRestoredOrNamed)
 }
 
 // A file the list names that is not there when the backup starts (deleted after it was picked)
-// is in no archive; the backup says True and names nothing.
+// is in no archive: the backup names it and says False.
 TEST_F(BackupBreakTest, ANamedFileGoneBeforeTheBackupIsNamed)
 {
     Spill(Src() + "/there.txt", "here");
@@ -218,9 +218,10 @@ TEST_F(BackupBreakTest, ANamedFileGoneBeforeTheBackupIsNamed)
     List.Add(Src() + "/there.txt");
     List.Add(Src() + "/picked-then-deleted.txt");
     const bool Ok = B->Backup(&List, Dir.File("m.bak"));
+    EXPECT_FALSE(Ok);
     ASSERT_EQ(1u, B->Problems().size()) << "backup said " << (Ok ? "True" : "False");
     EXPECT_EQ(Src() + "/picked-then-deleted.txt", B->Problems()[0].Name);
-    EXPECT_EQ(fpGone, B->Problems()[0].Problem);
+    EXPECT_EQ(fpMissing, B->Problems()[0].Problem);
 }
 
 // The identity list has one entry a file: a name holding a line break gives two.

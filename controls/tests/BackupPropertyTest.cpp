@@ -206,9 +206,10 @@ public:
             else if (Fd >= 0)
                 close(Fd);
         }
-        if (MayLock && FFolders.size() > 1 && FGen() % 4 == 0) { // a folder without permissions
+        if (MayLock && FFolders.size() > 1 && FGen() % 4 == 0) {
+            // A folder without permissions, or one that can be read but not searched.
             FLocked = FRoot / FFolders[1 + FGen() % (FFolders.size() - 1)];
-            fs::permissions(FLocked, fs::perms::none);
+            fs::permissions(FLocked, FGen() % 2 ? fs::perms::none : fs::perms::owner_read);
         }
         Observe();
     }
@@ -443,9 +444,14 @@ TEST(BackupProperty, ABackupReportedGoodRestoresEveryFileItStoredAndNamesTheRest
         };
         Backup.OnNeedDisk = [](TObject*, Word, bool&) {};
         Backup.SetCompressionLevel(static_cast<TCompressionLevel>(Tree.Gen()() % 4));
-        const Integer MaxSize = Tree.Gen()() % 3 == 0 ? TBackupFile::VolumeReserve + 100 +
-                                                            static_cast<Integer>(Tree.Gen()() % 50000)
-                                                      : 0;
+        // Volumes keep room for the longest name besides a chunk: a size within it is refused.
+        std::size_t Longest = 0;
+        for (const std::string& F : Tree.Names())
+            Longest = std::max(Longest, (Src / F).string().size());
+        const Integer MaxSize = Tree.Gen()() % 3 == 0
+                                    ? static_cast<Integer>(TBackupFile::VolumeRoom(Longest)) + 100 +
+                                          static_cast<Integer>(Tree.Gen()() % 50000)
+                                    : 0;
         Backup.SetMaxSize(MaxSize);
         const fs::path Archive = Dir.Path() / "a.bak";
         bool Ok = false;
@@ -460,7 +466,8 @@ TEST(BackupProperty, ABackupReportedGoodRestoresEveryFileItStoredAndNamesTheRest
         SCOPED_TRACE("list kind " + std::to_string(Kind) + ", volumes of " + std::to_string(MaxSize) +
                      ", steps: " + Trace);
         // Which names failed, and which were left out without failing: a file left out as gone
-        // is gone, one left out as no file is none.
+        // is gone, one left out as no file is none; only a file a pattern found is gone without
+        // failing.
         std::map<std::string, TFileProblem> Named;
         bool Failed = false;
         for (const TFileReport& P : Backup.Problems()) {
@@ -468,8 +475,11 @@ TEST(BackupProperty, ABackupReportedGoodRestoresEveryFileItStoredAndNamesTheRest
             Named[Rel] = P.Problem;
             Failed = Failed || P.Problem >= fpUnreadable;
             struct stat St {};
-            if (P.Problem == fpGone)
+            if (P.Problem == fpGone || P.Problem == fpMissing)
                 EXPECT_NE(0, stat(P.Name.c_str(), &St)) << "named gone, but there: " << Printable(Rel);
+            // A file the list gave by its own name that is gone fails the backup.
+            if (Kind == lkExact)
+                EXPECT_NE(fpGone, P.Problem) << "gone without failing: " << Printable(Rel);
             if (P.Problem == fpNotAFile)
                 EXPECT_FALSE(IsRegular(P.Name)) << "named no file, but one: " << Printable(Rel);
         }

@@ -23,6 +23,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -747,15 +748,35 @@ TEST_F(BackupTest, AFileChangedDuringTheBackupIsStoredAsItWasOpenedOrReported)
     EXPECT_EQ("after the log", ReadAll(Out() + "/z.txt"));
     EXPECT_EQ(RandomBytes(60017, 5), ReadAll(Out() + "/b.dat"));
 
-    // Gone before it was read: left out and named, which fails nothing.
-    Backup->OnProgress = [&](TObject*, const AnsiString& File, TPercentage, bool&) {
-        if (File == Src() + "/a.txt")
-            fs::remove(Src() + "/log.txt");
+    // Gone before it was read: left out and named. A file a pattern found fails nothing (the
+    // folder holds no such file now); one the list gave by its own name, exactly or in other
+    // letters' case, fails the backup: the archive lacks a file the caller asked for.
+    const struct {
+        std::vector<std::string> Given; // below Src()
+        TFileProblem Problem;
+    } Gone[] = {
+        {{"/*.*"}, fpGone},
+        {{"/log.txt", "/*.*"}, fpMissing},
+        {{"/LOG.TXT", "/*.*"}, fpMissing},
+        {{"/*.*", "/log.txt"}, fpGone}, // found by the pattern first
     };
-    Errors.clear();
-    EXPECT_TRUE(Backup->Backup(&List, Dir.File("gone.bak")));
-    EXPECT_EQ((R{{Src() + "/log.txt", fpGone}}), Reported(*Backup));
-    EXPECT_TRUE(Errors.empty());
+    for (const auto& C : Gone) {
+        SCOPED_TRACE(C.Given[0]);
+        Put(Src() + "/log.txt", "log");
+        TStringList Given;
+        for (const std::string& G : C.Given)
+            Given.Add(Src() + G);
+        bool Removed = false; // once listed, before any file is read
+        Backup->OnProgress = [&](TObject*, const AnsiString&, TPercentage, bool&) {
+            if (!std::exchange(Removed, true))
+                fs::remove(Src() + "/log.txt");
+        };
+        Errors.clear();
+        EXPECT_EQ(C.Problem == fpGone, Backup->Backup(&Given, Dir.File("gone.bak")));
+        EXPECT_EQ((R{{Src() + "/log.txt", C.Problem}}), Reported(*Backup));
+        EXPECT_EQ(C.Problem == fpGone ? std::vector<Integer>{} : std::vector<Integer>{1}, Errors);
+        EXPECT_EQ(4, Backup->FilesProcessed());
+    }
 }
 
 // Names are stored as they are: a blank or a control character at the end is part of the name,
@@ -819,6 +840,56 @@ TEST_F(BackupTest, UnreadableFoldersAreNamedAndDeepFoldersAreStored)
     EXPECT_TRUE(Expected == Tree(Out() + Src()));
 }
 
+// A name given in the list that cannot be looked at (a folder on its way denies searching) is
+// named as unreadable and fails the backup, whatever characters its way holds: it is never read
+// by the wildcard rules instead, which take '\' for a folder separator and find nothing. So is
+// each name a pattern lists in a folder that can be read but not searched.
+TEST_F(BackupTest, NamesBelowAFolderThatCannotBeSearchedAreNamed)
+{
+    const struct {
+        std::string Locked;             // below Src()
+        std::string Given;              // below Locked
+        std::vector<std::string> Named; // below Locked
+    } Cases[] = {
+        {"/locked", "/b.txt", {"/b.txt"}},
+        {"/back\\slash/dots...", "/c.txt", {"/c.txt"}},
+        {"/a\\b", "/deeper/d.txt", {"/deeper/d.txt"}},
+        {"/tail ", "/missing.txt", {"/missing.txt"}},
+        {"/x\\y", "/*.txt", {"/*.txt"}},
+        {"/locked", "/*.txt", {"/b.txt", "/c.txt"}},
+        {"/locked", "/B.TXT", {"/b.txt"}},
+        {"/locked", "/*.txt /s", {"/deeper", "/b.txt", "/c.txt"}},
+        {"/locked", "/x\\y/z.txt", {"/x\\y/z.txt"}},
+        {"/locked", "/deeper\\d.txt", {"/deeper\\d.txt"}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Locked + C.Given);
+        fs::remove_all(Src());
+        Put(Src() + "/a.txt", "a");
+        Put(Src() + C.Locked + "/deeper/d.txt", "d");
+        Put(Src() + C.Locked + "/b.txt", "b");
+        Put(Src() + C.Locked + "/c.txt", "c");
+        fs::permissions(Src() + C.Locked, fs::perms::owner_read);
+        TStringList List;
+        List.Add(Src() + "/a.txt");
+        List.Add(Src() + C.Locked + C.Given);
+        Errors.clear();
+        bool Ok = false;
+        {
+            const TAsOwner Owner(Dir.Path());
+            Ok = Backup->Backup(&List, Dir.File("l.bak"));
+        }
+        fs::permissions(Src() + C.Locked, fs::perms::owner_all);
+        EXPECT_FALSE(Ok);
+        EXPECT_EQ(std::vector<Integer>{1}, Errors);
+        std::vector<std::pair<std::string, TFileProblem>> Named;
+        for (const std::string& N : C.Named)
+            Named.emplace_back(Src() + C.Locked + N, fpUnreadable);
+        EXPECT_EQ(Named, Reported(*Backup));
+        EXPECT_EQ(1, Backup->FilesProcessed());
+    }
+}
+
 // Names without wildcards are found as the wildcard rules find them (letters in any case; a
 // folder is no match), each stored once, in the list's order.
 TEST_F(BackupTest, NamedFilesAreFoundAsTheWildcardRulesFindThem)
@@ -830,7 +901,9 @@ TEST_F(BackupTest, NamedFilesAreFoundAsTheWildcardRulesFindThem)
     for (const char* Name : {"/B.TXT", "/a.txt", "/sub", "/missing.txt", "/A.TXT", "/sub/C.txt", "/a.txt"})
         List.Add(Src() + Name);
     Backup->SetSaveFileID(true);
-    ASSERT_TRUE(Backup->Backup(&List, Dir.File("n.bak")));
+    EXPECT_FALSE(Backup->Backup(&List, Dir.File("n.bak"))); // a name the list gives is missing
+    EXPECT_EQ((std::vector<std::pair<std::string, TFileProblem>>{{Src() + "/missing.txt", fpMissing}}),
+              Reported(*Backup));
     EXPECT_EQ(3, Backup->FilesProcessed());
     TStringList Ids;
     Backup->GetArchiveTitle(Dir.File("n.bak"), &Ids);
@@ -1019,6 +1092,28 @@ time_t ModifiedAt(const std::string& Name)
     return stat(Name.c_str(), &St) == 0 ? St.st_mtime : -1;
 }
 
+// Restored files keep their dates to the archive's two seconds, whether they share a minute, an
+// hour or neither (across the year, so both sides of a clock change where the zone has one).
+TEST_F(BackupTest, RestoredFilesKeepTheirDates)
+{
+    const time_t Base = 1781049600; // a Wednesday at midnight, UTC, in 2026
+    const time_t Offsets[] = {0, 2, 58, 60, 62, 3598, 3600, 86400 * 150 + 7322, 86400 * 300 + 44};
+    std::map<std::string, time_t> Dates;
+    for (std::size_t I = 0; I < std::size(Offsets); ++I) {
+        const std::string Name = "f" + std::to_string(I) + ".txt";
+        Put(Src() + "/" + Name, Name);
+        const struct timespec Times[2] = {{Base + Offsets[I], 0}, {Base + Offsets[I], 0}};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, (Src() + "/" + Name).c_str(), Times, 0));
+        Dates[Name] = Base + Offsets[I];
+    }
+    TStringList List;
+    List.Add(Src() + "/*.*");
+    ASSERT_TRUE(Backup->Backup(&List, Dir.File("d.bak")));
+    EXPECT_TRUE(RestoreFile(Dir.File("d.bak"), Out()));
+    for (const auto& [Name, When] : Dates)
+        EXPECT_EQ(When, ModifiedAt(Out() + "/" + Name)) << Name;
+}
+
 // '\' is a character of a file name here: files and folders that hold it are listed by a
 // recursive pattern, stored, restored under the same names with their dates, and their archive
 // flags are cleared like any other file's.
@@ -1171,32 +1266,59 @@ TEST_F(BackupTest, ArchivesWithoutUsablePermissionsGiveNewFilesTheUsualOnes)
     EXPECT_EQ(fs::perms(0775), fs::status(Out() + "/b.txt").permissions());
 }
 
-// The permissions are set once the last file is in: a restored file replaced by a link since
-// then is left alone, and so is what the link leads to.
+// The permissions are set once the last file is in: a restored file replaced since then (by a
+// link, by another name of a file outside, or with its folder swapped for a link to a folder
+// outside that holds a file of that name) is left alone, and so is what it leads to.
 TEST_F(BackupTest, PermissionsGoOnlyToTheFilesTheRestoreWrote)
 {
-    Put(Src() + "/a.sh", "a");
-    Put(Src() + "/b.txt", Words(60000));
-    fs::permissions(Src() + "/a.sh", fs::perms(0777));
+    Put(Src() + "/a/a.sh", "a");
+    Put(Src() + "/b/b.txt", Words(60000));
+    fs::permissions(Src() + "/a/a.sh", fs::perms(0777));
     TStringList List;
-    List.Add(Src() + "/*.*");
+    List.Add(Src() + "/*.* /s");
     ASSERT_TRUE(Backup->Backup(&List, Dir.File("l.bak")));
-    Put(Dir.File("outside"), "mine");
-    fs::permissions(Dir.File("outside"), fs::perms(0600));
-    bool Swapped = false;
-    Backup->OnProgress = [&](TObject*, const AnsiString& File, TPercentage, bool&) {
-        if (!Swapped && File == Src() + "/b.txt" && fs::exists(Out() + "/a.sh")) {
-            fs::remove(Out() + "/a.sh");
-            fs::create_symlink(Dir.File("outside"), Out() + "/a.sh");
-            Swapped = true;
-        }
+    Backup->SetRestoreFullPath(true);
+    const std::string Into = Out() + Src(); // where the stored tree goes
+    struct Case {
+        const char* What;
+        void (*Swap)(const std::string& Into, const std::string& Outside);
+    } Cases[] = {
+        {"link",
+         [](const std::string& Into, const std::string& Outside) {
+             fs::remove(Into + "/a/a.sh");
+             fs::create_symlink(Outside + "/a.sh", Into + "/a/a.sh");
+         }},
+        {"hard link",
+         [](const std::string& Into, const std::string& Outside) {
+             fs::remove(Into + "/a/a.sh");
+             fs::create_hard_link(Outside + "/a.sh", Into + "/a/a.sh");
+         }},
+        {"folder",
+         [](const std::string& Into, const std::string& Outside) {
+             fs::rename(Into + "/a", Into + "/moved");
+             fs::create_directory_symlink(Outside, Into + "/a");
+         }},
     };
-    mode_t Old = umask(0);
-    EXPECT_TRUE(RestoreFile(Dir.File("l.bak"), Out()));
-    umask(Old);
-    ASSERT_TRUE(Swapped);
-    EXPECT_EQ(fs::perms(0600), fs::status(Dir.File("outside")).permissions());
-    EXPECT_EQ(Words(60000), ReadAll(Out() + "/b.txt"));
+    for (const Case& C : Cases) {
+        fs::remove_all(Out());
+        fs::remove_all(Dir.File("outside"));
+        Put(Dir.File("outside/a.sh"), "mine");
+        fs::permissions(Dir.File("outside/a.sh"), fs::perms(0600));
+        bool Swapped = false;
+        Backup->OnProgress = [&](TObject*, const AnsiString& File, TPercentage, bool&) {
+            if (!Swapped && File == Src() + "/b/b.txt" && fs::exists(Into + "/a/a.sh")) {
+                C.Swap(Into, Dir.File("outside"));
+                Swapped = true;
+            }
+        };
+        mode_t Old = umask(0);
+        EXPECT_TRUE(RestoreFile(Dir.File("l.bak"), Out())) << C.What;
+        umask(Old);
+        ASSERT_TRUE(Swapped) << C.What;
+        EXPECT_EQ(fs::perms(0600), fs::status(Dir.File("outside/a.sh")).permissions()) << C.What;
+        EXPECT_EQ("mine", ReadAll(Dir.File("outside/a.sh"))) << C.What;
+        EXPECT_EQ(Words(60000), ReadAll(Into + "/b/b.txt")) << C.What;
+    }
 }
 
 // Volumes go upwards: one that names itself or an earlier one is refused, however willing the
