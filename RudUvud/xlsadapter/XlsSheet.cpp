@@ -98,16 +98,19 @@ MovedValidations(const TBaseRecordList& List, Integer RowPos, Integer RowCount, 
         if (!ReadDV(d.data(), static_cast<Integer>(d.size()), p))
             continue; // kept as read
 
-        for (const auto& f : p.Formula)
-            if (f[1] > f[0])
-                UXlsTokenArray_ArrangeInsertRowsAndCols(d.data(), f[0], f[1], RowPos, RowCount, 0, ColPos,
-                                                        ColCount, 0, info, true);
         ByteArray ranges;
         Integer kept = 0;
+        // The relative references of the formulas (ptgRefN, ptgAreaN) count from the first cell
+        // of the first range, which moves with its range (or is the next range's when it goes).
+        Integer baseRow = -1, baseCol = -1, newBaseRow = -1, newBaseCol = -1;
         for (Integer k = 0; k < p.Count; ++k) {
             const Integer at = p.Ranges + 8 * k;
             Integer r1 = GetWord(d.data(), at), r2 = GetWord(d.data(), at + 2);
             Integer c1 = GetWord(d.data(), at + 4), c2 = GetWord(d.data(), at + 6);
+            if (k == 0) {
+                baseRow = r1;
+                baseCol = c1;
+            }
             bool ok = r1 <= r2 && c1 <= c2;
             if (ok && RowCount != 0)
                 ok = UXlsTokenArray_ArrangeRange(r1, r2, RowPos, RowCount, 65535);
@@ -115,12 +118,26 @@ MovedValidations(const TBaseRecordList& List, Integer RowPos, Integer RowCount, 
                 ok = UXlsTokenArray_ArrangeRange(c1, c2, ColPos, ColCount, 255);
             if (!ok)
                 continue;
+            if (kept == 0) {
+                newBaseRow = r1;
+                newBaseCol = c1;
+            }
             for (Integer v : {r1, r2, c1, c2}) {
                 ranges.push_back(static_cast<Byte>(v & 0xFF));
                 ranges.push_back(static_cast<Byte>(v >> 8));
             }
             ++kept;
         }
+        for (const auto& f : p.Formula)
+            if (f[1] > f[0]) {
+                if (kept > 0)
+                    UXlsTokenArray_ArrangeAnchoredTokens(d.data(), f[0], f[1], RowPos, RowCount, ColPos,
+                                                         ColCount, info, baseRow, baseCol, newBaseRow,
+                                                         newBaseCol);
+                else
+                    UXlsTokenArray_ArrangeInsertRowsAndCols(d.data(), f[0], f[1], RowPos, RowCount, 0, ColPos,
+                                                            ColCount, 0, info, true);
+            }
         ByteArray moved(d.begin(), d.begin() + p.Ranges);
         SetWord(moved.data(), p.Ranges - 2, static_cast<Word>(kept));
         moved.insert(moved.end(), ranges.begin(), ranges.end());
@@ -171,6 +188,21 @@ void CheckValidations(const TBaseRecordList& Front, const TBaseRecordList& Back,
 }
 
 } // namespace
+
+void TWorkSheet::ForEachValidationFormula(
+    const std::function<void(Byte* Data, Integer Start, Integer End)>& Fn)
+{
+    for (TBaseRecordList* list : {&FFrontList, &FWindowList})
+        for (Integer i = 0; i < list->Count(); ++i) {
+            TBaseRecord* r = list->Items(i);
+            TDVParts p;
+            if (!r || r->Id() != xlr_DV || r->Continue() || !ReadDV(r->Data().get(), r->DataSize(), p))
+                continue;
+            for (const auto& f : p.Formula)
+                if (f[1] > f[0])
+                    Fn(r->Data().get(), f[0], f[1]);
+        }
+}
 
 void TSheetRecordCache::Take(TBaseRecord* Rec)
 {

@@ -715,6 +715,7 @@ void TWorkbook::ForEachTokenArray(Integer First, Integer Count,
                         if (r->Formula2Size() > 0)
                             Fn(r->Data(), start2, end2);
                     }
+        ws->ForEachValidationFormula(Fn);
         const TEscherDwgCache& caches = ws->Drawing().Caches();
         if (caches.ObjList)
             for (Integer i = 0; i < caches.ObjList->Count(); ++i)
