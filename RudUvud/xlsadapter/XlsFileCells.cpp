@@ -1,6 +1,7 @@
 #include "RudUvud/xlsadapter/XlsFile.h"
 
 #include "RudUvud/xlsadapter/XlsCellValues.h"
+#include "RudUvud/xlsadapter/XlsFileArgs.h"
 #include "RudUvud/xlsadapter/XlsFormula.h"
 #include "RudUvud/xlsadapter/XlsMessages.h"
 #include "RudUvud/xlsadapter/XlsWorkbook.h"
@@ -328,6 +329,8 @@ TVovFont TXLSFile::GetFontList(Integer Index)
 void TXLSFile::SetFontList(Integer Index, const TVovFont& Value)
 {
     TFontRecordList& Fonts = Book().Globals().FontList();
+    // An index past the list would replace font 0.
+    CheckArg(Index, "FontIndex", 0, Fonts.Count());
     if (Index == 4 || Fonts.Count() == 0)
         return;
     Fonts.SetItems(FontPosition(Index, Fonts.Count()), std::make_unique<TFontRecord>(Value));
@@ -360,8 +363,8 @@ void TXLSFile::SetFormatList(Integer Index, const TVovFormat& Value)
     TWorkbookGlobals& G = Book().Globals();
     if (G.XFList().Count() == 0)
         return;
-    if (Index < 0 || Index >= G.XFList().Count())
-        Index = 0;
+    // An index past the list would replace XF 0.
+    CheckArg(Index, "XF", 0, G.XFList().Count() - 1);
     G.XFList().SetItems(Index, std::make_unique<TXFRecord>(Value, G.FormatList(), G.FontList()));
 }
 

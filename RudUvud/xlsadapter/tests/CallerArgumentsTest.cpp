@@ -65,6 +65,18 @@ TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
          }},
         {"name's first row 70000", Name, [](TXLSFile& F) { F.SetRangeR1(1, 70000); }},
         {"name's last column 300", Name, [](TXLSFile& F) { F.SetRangeC2(1, 300); }},
+        // An index past the list replaced its first entry.
+        {"font 70000 set", None, [](TXLSFile& F) { F.SetFontList(70000, TVovFont{}); }},
+        {"XF 70000 set", None, [](TXLSFile& F) { F.SetFormatList(70000, TVovFormat{}); }},
+        {"split at 70000 twips", None, [](TXLSFile& F) { F.SplitWindow(70000, 70000); }},
+        {"cells merged from row 3 up to row 1", None, [](TXLSFile& F) { F.MergeCells(3, 1, 1, 2); }},
+        // Taken without a word though nothing was done.
+        {"cells merged to row 70000", None, [](TXLSFile& F) { F.MergeCells(1, 1, 70000, 2); }},
+        {"column 300 hidden", None, [](TXLSFile& F) { F.SetColumnHidden(300, true); }},
+        {"split at -1", None, [](TXLSFile& F) { F.SplitWindow(-1, -1); }},
+        {"-1 sheets deleted", None, [](TXLSFile& F) { F.DeleteSheet(-1); }},
+        {"-1 sheets inserted", None, [](TXLSFile& F) { F.InsertAndCopySheets(-1, 1, -1); }},
+        {"page break at row 70000 deleted", None, [](TXLSFile& F) { F.DeleteHPageBreak(70000); }},
         // Refused, but only after part of the change was made.
         {"autofilter at row 70000", None, [](TXLSFile& F) { F.SetAutoFilter(70000, 1, 2); }},
         {"autofilter to column 300", None, [](TXLSFile& F) { F.SetAutoFilter(1, 1, 300); }},
