@@ -651,6 +651,7 @@ void TWorkbook::DeleteSheets(Integer Sheet, Integer SheetCount)
     // The names local to the deleted sheets go with them, and every later name moves up: the
     // formulas and names that stay refer to names by place and are renumbered.
     const std::vector<Integer> names = NamesAfterDeletingSheets(Sheet, n);
+    const Integer active = GetActiveSheet();
     FGlobals.DeleteSheets(Sheet, n);
     FSheetsChanged = true;
     for (Integer i = 0; i < n; ++i) {
@@ -658,6 +659,20 @@ void TWorkbook::DeleteSheets(Integer Sheet, Integer SheetCount)
         // A worksheet is emptied first: its comments give their boxes back to its drawing.
         (*it)->Clear();
         FSheets.erase(it);
+    }
+    // The sheet the workbook opens on follows its sheet; when it went, the first visible sheet
+    // after it is shown, else the last visible one before it.
+    if (active >= Sheet + n) {
+        FGlobals.SetActiveSheet(active - n);
+    } else if (active >= Sheet) {
+        Integer shown = -1;
+        for (Integer i = Sheet; i < this->SheetCount() && shown < 0; ++i)
+            if (FGlobals.GetSheetVisible(i) == sv_Visible)
+                shown = i;
+        for (Integer i = std::min(Sheet, this->SheetCount()) - 1; i >= 0 && shown < 0; --i)
+            if (FGlobals.GetSheetVisible(i) == sv_Visible)
+                shown = i;
+        SetActiveSheet(std::max<Integer>(shown, 0));
     }
     if (names.empty())
         return;

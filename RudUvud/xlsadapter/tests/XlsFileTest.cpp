@@ -707,8 +707,10 @@ TEST(XlsFile, ArgumentsOutsideTheFileAreRefusedWithNothingChanged)
     F.SetActiveSheetVisible(sv_Hidden);
     EXPECT_EQ(F.GetActiveSheetVisible(), sv_Hidden);
     EXPECT_NO_THROW(Saved(F));
+    // The hidden sheet cannot be selected, and the visible one, selected, cannot be hidden.
     F.SetActiveSheet(1);
-    F.SelectSheet(2);
+    EXPECT_EQ(MessageOf([&] { F.SelectSheet(2); }), "A hidden sheet can't be selected: show it first");
+    EXPECT_EQ(F.SelectedSheet(), 1);
     EXPECT_EQ(MessageOf([&] { F.SetActiveSheetVisible(sv_Hidden); }),
-              "There are not visible sheets on the file");
+              "The selected sheet can't be hidden: select another sheet first");
 }
