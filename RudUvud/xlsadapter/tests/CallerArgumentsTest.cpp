@@ -65,6 +65,7 @@ TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
          }},
         {"name's first row 70000", Name, [](TXLSFile& F) { F.SetRangeR1(1, 70000); }},
         {"name's last column 300", Name, [](TXLSFile& F) { F.SetRangeC2(1, 300); }},
+        {"name's first row after its last", Name, [](TXLSFile& F) { F.SetRangeR1(1, 3); }},
         // An index past the list replaced its first entry.
         {"font 70000 set", None, [](TXLSFile& F) { F.SetFontList(70000, TVovFont{}); }},
         {"XF 70000 set", None, [](TXLSFile& F) { F.SetFormatList(70000, TVovFormat{}); }},
