@@ -1,5 +1,6 @@
 // The sheet a workbook opens on (the one SelectSheet chose) stays an existing, visible sheet
-// through sheet deletes and selections: it follows its sheet when an earlier sheet goes, moves to
+// through sheet inserts, deletes and selections: it follows its sheet when an earlier sheet comes
+// or goes, moves to
 // a visible sheet when it goes itself, and a hidden sheet is never selected, so the workbook
 // always saves and reopens on the sheet the user had.
 
@@ -49,6 +50,18 @@ TEST(SheetSelection, StaysOnAVisibleSheetThroughDeletesAndSelections)
              F.DeleteSheet(1);
          },
          "One"},
+        {"a sheet inserted before the selected one",
+         [](TXLSFile& F) {
+             F.SelectSheet(2);
+             F.InsertAndCopySheets(0, 1, 1);
+         },
+         "Two"},
+        {"a copy of the first sheet inserted before the selected one",
+         [](TXLSFile& F) {
+             F.SelectSheet(3);
+             F.InsertAndCopySheets(1, 2, 2);
+         },
+         "Three"},
         {"a hidden sheet selected",
          [&](TXLSFile& F) {
              Hide(F, 2);
