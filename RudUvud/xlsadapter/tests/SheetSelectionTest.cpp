@@ -1,8 +1,7 @@
 // The sheet a workbook opens on (the one SelectSheet chose) stays an existing, visible sheet
 // through sheet inserts, deletes and selections: it follows its sheet when an earlier sheet comes
-// or goes, moves to
-// a visible sheet when it goes itself, and a hidden sheet is never selected, so the workbook
-// always saves and reopens on the sheet the user had.
+// or goes, moves to a visible sheet when it goes itself, and a hidden sheet is never selected, so
+// the workbook always saves and reopens on the sheet the user had.
 
 #include "RudUvud/xlsadapter/XlsFile.h"
 
