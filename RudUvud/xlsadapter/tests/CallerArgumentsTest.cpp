@@ -66,9 +66,16 @@ TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
         {"name's first row 70000", Name, [](TXLSFile& F) { F.SetRangeR1(1, 70000); }},
         {"name's last column 300", Name, [](TXLSFile& F) { F.SetRangeC2(1, 300); }},
         {"name's first row after its last", Name, [](TXLSFile& F) { F.SetRangeR1(1, 3); }},
-        // An index past the list replaced its first entry.
-        {"font 70000 set", None, [](TXLSFile& F) { F.SetFontList(70000, TVovFont{}); }},
-        {"XF 70000 set", None, [](TXLSFile& F) { F.SetFormatList(70000, TVovFormat{}); }},
+        // Taken as index 0: the workbook's default format or font is overwritten.
+        {"format 99999 set", None, [](TXLSFile& F) { F.SetFormatList(99999, F.GetFormatList(16)); }},
+        {"font 9999 set", None,
+         [](TXLSFile& F) {
+             TVovFont Big = F.GetFontList(0);
+             Big.HeightTwips = 720;
+             Big.FontName = u"Courier New";
+             F.SetFontList(9999, Big);
+         }},
+        // Wrapped into 16 bits, or taken reversed.
         {"split at 70000 twips", None, [](TXLSFile& F) { F.SplitWindow(70000, 70000); }},
         {"cells merged from row 3 up to row 1", None, [](TXLSFile& F) { F.MergeCells(3, 1, 1, 2); }},
         // Taken without a word though nothing was done.
