@@ -66,6 +66,12 @@ TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
         {"name's first row 70000", Name, [](TXLSFile& F) { F.SetRangeR1(1, 70000); }},
         {"name's last column 300", Name, [](TXLSFile& F) { F.SetRangeC2(1, 300); }},
         {"name's first row after its last", Name, [](TXLSFile& F) { F.SetRangeR1(1, 3); }},
+        // A value written to a sheet that is not there is dropped, and the write reports success.
+        {"value written on sheet 9 of 2", None,
+         [](TXLSFile& F) {
+             F.SetActiveSheet(9);
+             F.SetCellValue(1, 1, TXlsVariant::FromNumber(5));
+         }},
         // Taken as index 0: the workbook's default format or font is overwritten.
         {"format 99999 set", None, [](TXLSFile& F) { F.SetFormatList(99999, F.GetFormatList(16)); }},
         {"font 9999 set", None,
