@@ -25,6 +25,17 @@ TXlsVariant TXLSFile::GetCellValue(Integer Row, Integer Col)
     return V;
 }
 
+namespace {
+
+// A write to a sheet that is not there is refused: dropped, it would read as done.
+void CheckWrittenSheet(TWorkbook& B, Integer ActiveSheet)
+{
+    if (ActiveSheet < 1 || ActiveSheet > B.SheetCount())
+        XlsError(zivXlsMessages::ErrInvalidSheetNo, {Int64(ActiveSheet), Int64(1), Int64(B.SheetCount())});
+}
+
+} // namespace
+
 void TXLSFile::SetCellValue(Integer Row, Integer Col, const TXlsVariant& Value)
 {
     AssignCellData(Row, Col - FFirstColumn - 1, Value);
@@ -75,6 +86,7 @@ void TXLSFile::AssignCellDataX(Integer Row, Integer Col, const TXlsCellValue& Va
 
 void TXLSFile::AssignCellDataX2(Integer Row, Integer Col, const TXlsCellValue& Value, const TRTFRunList& Runs)
 {
+    CheckWrittenSheet(Book(), FActiveSheet);
     auto C = Cells();
     if (!C)
         return;
@@ -106,6 +118,7 @@ void TXLSFile::GetCellValueX2(Integer Row, Integer Col, TXlsCellValue& Value, TR
 void TXLSFile::AssignCellValueX2(Integer Row, Integer Col, const TXlsCellValue& Value,
                                  const TRTFRunList& Runs)
 {
+    CheckWrittenSheet(Book(), FActiveSheet);
     auto C = Cells();
     if (!C)
         return;
@@ -125,6 +138,7 @@ WideString TXLSFile::GetCellFormula(Integer Row, Integer Col)
 
 void TXLSFile::SetCellFormula(Integer Row, Integer Col, const WideString& Formula)
 {
+    CheckWrittenSheet(Book(), FActiveSheet);
     auto C = Cells();
     if (!C)
         return;
@@ -134,6 +148,7 @@ void TXLSFile::SetCellFormula(Integer Row, Integer Col, const WideString& Formul
 
 void TXLSFile::SetCellFormulaX(Integer Row, Integer Col, const WideString& Formula, const TXlsVariant& Value)
 {
+    CheckWrittenSheet(Book(), FActiveSheet);
     if (auto C = Cells())
         C->AssignFormulaX(Row - 1, Col - 1, Formula, Value, Is1904());
 }

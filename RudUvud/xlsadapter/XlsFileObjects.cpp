@@ -348,28 +348,32 @@ Integer TXLSFile::GetRangeC2(Integer Index)
 
 void TXLSFile::SetRangeR1(Integer Index, Integer Value)
 {
-    CheckRow(Value);
+    // The range keeps its first row and column before its last.
+    CheckArg(Value, "Row", 1, NameAt(Book(), Index).GetR2() + 1);
     NameAt(Book(), Index).SetR1(Value - 1);
     NameChanged(Index);
 }
 
 void TXLSFile::SetRangeR2(Integer Index, Integer Value)
 {
-    CheckRow(Value);
+    // The range keeps its first row and column before its last.
+    CheckArg(Value, "Row", NameAt(Book(), Index).GetR1() + 1, 65536);
     NameAt(Book(), Index).SetR2(Value - 1);
     NameChanged(Index);
 }
 
 void TXLSFile::SetRangeC1(Integer Index, Integer Value)
 {
-    CheckCol(Value);
+    // The range keeps its first row and column before its last.
+    CheckArg(Value, "Column", 1, NameAt(Book(), Index).GetC2() + 1);
     NameAt(Book(), Index).SetC1(Value - 1);
     NameChanged(Index);
 }
 
 void TXLSFile::SetRangeC2(Integer Index, Integer Value)
 {
-    CheckCol(Value);
+    // The range keeps its first row and column before its last.
+    CheckArg(Value, "Column", NameAt(Book(), Index).GetC1() + 1, 256);
     NameAt(Book(), Index).SetC2(Value - 1);
     NameChanged(Index);
 }

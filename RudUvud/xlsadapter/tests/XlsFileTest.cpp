@@ -344,13 +344,15 @@ TEST(XlsFile, NewFilesAndSheets)
     F.ClearSheet();
     EXPECT_EQ(F.MaxRow(), 0);
 
-    // Every sheet-level operation reads its default and changes nothing without a sheet.
+    // Every sheet-level operation reads its default and changes nothing without a sheet; a cell
+    // written there is refused.
     F.SetActiveSheet(9);
     EXPECT_EQ(F.GetCellValue(1, 1), TXlsVariant::Empty());
     EXPECT_EQ(F.GetDefaultColWidth(), 10);
     EXPECT_EQ(F.GetDefaultRowHeight(), 255);
     EXPECT_EQ(F.GetAutoFilterRange(), (TXlsCellRange{-1, -1, -1, -1}));
-    F.SetCellValue(1, 1, TXlsVariant::FromNumber(1));
+    EXPECT_EQ(MessageOf([&] { F.SetCellValue(1, 1, TXlsVariant::FromNumber(1)); }),
+              "Sheet number \"9\" invalid. Must be between 1 and 2");
     EXPECT_EQ(F.GetCellFormat(1, 1), -1);
 }
 
