@@ -615,8 +615,12 @@ void TWorkbook::InsertSheets(Integer CopyFrom, Integer InsertBefore, Integer She
     for (Integer i = 0; i < SheetCount; ++i)
         made.push_back(source ? source->CopyTo() : std::make_unique<TWorkSheet>(&FGlobals, &FGlobals.SST()));
     // The directory next, so that the sheet list never holds a sheet without its entry.
+    const Integer active = GetActiveSheet();
     FGlobals.InsertSheets(CopyFrom, InsertBefore, options, UTF8Decode(BaseSheetName), SheetCount);
     FSheetsChanged = true;
+    // The selected sheet stays selected where it moves to; the sheets made are not selected.
+    if (active >= InsertBefore)
+        FGlobals.SetActiveSheet(active + SheetCount);
     // The source moves right when the copies go before it.
     const Integer fixed = source && CopyFrom >= InsertBefore ? CopyFrom + SheetCount : CopyFrom;
     for (Integer i = 0; i < SheetCount; ++i) {
@@ -625,6 +629,7 @@ void TWorkbook::InsertSheets(Integer CopyFrom, Integer InsertBefore, Integer She
         std::unique_ptr<TSheet> sheet = std::move(made[static_cast<size_t>(i)]);
         TSheet* s = sheet.get();
         FSheets.insert(FSheets.begin() + InsertBefore, std::move(sheet));
+        s->SetSelected(false);
         if (source)
             s->ArrangeCopySheet(info);
     }
