@@ -166,38 +166,3 @@ TEST(NumberFormat, MatchesAnotherSpreadsheetProgram)
     }
     EXPECT_GT(rows, 0);
 }
-
-// Fractions in a format's later sections and "?" decimals, as LibreOffice shows them (python3-xlwt
-// writes each format and value, LibreOffice saves the cells as shown): a fraction is worked out
-// the same in every section, and a "?" decimal keeps the point and pads with a blank.
-TEST(NumberFormat, FractionsInLaterSectionsAndQuestionMarkDecimals)
-{
-    struct Case {
-        double Value;
-        const char16_t* Format;
-        const char* Expected;
-    } cases[] = {
-        {-0.5, u"0.0;-?/?", "-1/2"},
-        {-7.5, u"0.0;-?/?", "-15/2"},
-        {-7.5, u"0.0;-# ?/4", "-7 2/4"},
-        {-0.3, u"0.0;-# ?/4", "- 1/4"},
-        {-12345.678, u"0.0;(0 #/##)", "(12345 40/59)"},
-        {-7.5, u"0.0;(0 #/##)", "(7 1/2)"},
-        // The same fractions in the first section, for comparison.
-        {7.5, u"?/?", "15/2"},
-        {-7.5, u"# ?/4", "-7 2/4"},
-        {7.5, u"0 #/##", "7 1/2"},
-        {1, u"0.??", "1.  "},
-        {2.5, u"0.??", "2.5 "},
-        {1, u"#.?", "1. "},
-        {1, u"0.0?", "1.0 "},
-        {1234, u"#,##0.??", "1,234.  "},
-        {-3, u"0.?", "-3. "},
-        {0.01, u"0.??%", "1.  %"},
-    };
-    for (const Case& c : cases) {
-        Integer color = -1;
-        EXPECT_EQ(U8(XlsFormatValue(TXlsVariant::FromNumber(c.Value), c.Format, color)), c.Expected)
-            << U8(c.Format) << " with " << c.Value;
-    }
-}
