@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,4 +128,49 @@ TEST(ValidationEdits, RulesRelativeReferencesKeepTheirCellsThroughRowAndColumnIn
          "format B.C1:B.C4\n"
          "condition formula-is([.C1]>Rate)\n"},
     });
+}
+
+// Rows and columns copied take their cells' validation with them, as they take the cells'
+// conditional formats: the copies accept what the originals accept.
+TEST(ValidationEdits, CopiedRowsAndColumnsKeepTheirCellsValidation)
+{
+    // "SHEET CELL RULE" for every validated cell, RULE "list" or "formula".
+    const std::string ValidatedCells = OdfReader + R"PY(
+root = ET.parse(sys.argv[1]).getroot()
+kinds = {v.get(T + 'name'): 'list' if 'in-list' in v.get(T + 'condition') else 'formula'
+         for v in root.iter(T + 'content-validation')}
+for t in odf_tables(sys.argv[1]):
+    for name, cell in odf_cells(t):
+        v = cell.get(T + 'content-validation-name')
+        if v:
+            print(t.get(T + 'name'), name, kinds[v])
+)PY";
+    struct TCase {
+        const char* Name;
+        std::function<void(TXLSFile&)> Edit;
+        const char* Expected;
+    };
+    const TCase Cases[] = {
+        {"rows 2 and 3 copied to row 10", [](TXLSFile& F) { F.InsertAndCopyRows(2, 3, 10, 1, false); },
+         "B A1 list\nB A2 list\nB B2 formula\nB B3 formula\nB D3 formula\nB D4 formula\n"
+         "B A10 list\nB B10 formula\nB B11 formula\nB D11 formula\n"},
+        {"column B copied to column H", [](TXLSFile& F) { F.InsertAndCopyCols(2, 2, 8, 1, false); },
+         "B A1 list\nB A2 list\nB B2 formula\nB H2 formula\nB B3 formula\nB D3 formula\nB H3 formula\n"
+         "B D4 formula\n"},
+    };
+    TempDir Dir;
+    std::string Files;
+    for (size_t i = 0; i < std::size(Cases); ++i) {
+        TXLSFile F(nullptr);
+        F.Connect();
+        F.OpenFile(std::string(DRAWMERE_TEST_DATA) + "/validation-names/lo-validation-names.xls");
+        F.SetActiveSheet(2);
+        Cases[i].Edit(F);
+        F.Save(false, Dir.File("copy" + std::to_string(i) + ".xls"), nullptr);
+        Files += " copy" + std::to_string(i) + ".xls";
+    }
+    ASSERT_TRUE(ConvertInOffice(Dir, Files, "fods"));
+    for (size_t i = 0; i < std::size(Cases); ++i)
+        EXPECT_EQ(Python(ValidatedCells, Dir.File("copy" + std::to_string(i) + ".fods")), Cases[i].Expected)
+            << Cases[i].Name;
 }
