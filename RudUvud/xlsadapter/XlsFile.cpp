@@ -630,7 +630,13 @@ void TXLSFile::SetActiveSheet(Integer Sheet)
 
 void TXLSFile::SelectSheet(Integer Sheet)
 {
-    Book().SetActiveSheet(Sheet - 1);
+    // The workbook opens on the selected sheet, which must exist and be shown.
+    TWorkbook& B = Book();
+    if (Sheet < 1 || Sheet > B.SheetCount())
+        XlsError(ErrInvalidSheetNo, {Int64(Sheet), Int64(1), Int64(B.SheetCount())});
+    if (Sheet > B.Globals().GetSheetCount() || B.Globals().GetSheetVisible(Sheet - 1) != sv_Visible)
+        XlsError(ErrSelectHiddenSheet);
+    B.SetActiveSheet(Sheet - 1);
 }
 
 Integer TXLSFile::SelectedSheet()

@@ -1,6 +1,7 @@
 #include "RudUvud/xlsadapter/XlsFile.h"
 
 #include "RudUvud/xlsadapter/XlsCellValues.h"
+#include "RudUvud/xlsadapter/XlsFileArgs.h"
 #include "RudUvud/xlsadapter/XlsFormula.h"
 #include "RudUvud/xlsadapter/XlsMessages.h"
 #include "RudUvud/xlsadapter/XlsWorkbook.h"
@@ -23,6 +24,17 @@ TXlsVariant TXLSFile::GetCellValue(Integer Row, Integer Col)
         C->GetVariant(Row - 1, Col - 1, V);
     return V;
 }
+
+namespace {
+
+// A write to a sheet that is not there is refused: dropped, it would read as done.
+void CheckWrittenSheet(TWorkbook& B, Integer ActiveSheet)
+{
+    if (ActiveSheet < 1 || ActiveSheet > B.SheetCount())
+        XlsError(zivXlsMessages::ErrInvalidSheetNo, {Int64(ActiveSheet), Int64(1), Int64(B.SheetCount())});
+}
+
+} // namespace
 
 void TXLSFile::SetCellValue(Integer Row, Integer Col, const TXlsVariant& Value)
 {
@@ -74,6 +86,7 @@ void TXLSFile::AssignCellDataX(Integer Row, Integer Col, const TXlsCellValue& Va
 
 void TXLSFile::AssignCellDataX2(Integer Row, Integer Col, const TXlsCellValue& Value, const TRTFRunList& Runs)
 {
+    CheckWrittenSheet(Book(), FActiveSheet);
     auto C = Cells();
     if (!C)
         return;
@@ -105,6 +118,7 @@ void TXLSFile::GetCellValueX2(Integer Row, Integer Col, TXlsCellValue& Value, TR
 void TXLSFile::AssignCellValueX2(Integer Row, Integer Col, const TXlsCellValue& Value,
                                  const TRTFRunList& Runs)
 {
+    CheckWrittenSheet(Book(), FActiveSheet);
     auto C = Cells();
     if (!C)
         return;
@@ -124,6 +138,7 @@ WideString TXLSFile::GetCellFormula(Integer Row, Integer Col)
 
 void TXLSFile::SetCellFormula(Integer Row, Integer Col, const WideString& Formula)
 {
+    CheckWrittenSheet(Book(), FActiveSheet);
     auto C = Cells();
     if (!C)
         return;
@@ -133,6 +148,7 @@ void TXLSFile::SetCellFormula(Integer Row, Integer Col, const WideString& Formul
 
 void TXLSFile::SetCellFormulaX(Integer Row, Integer Col, const WideString& Formula, const TXlsVariant& Value)
 {
+    CheckWrittenSheet(Book(), FActiveSheet);
     if (auto C = Cells())
         C->AssignFormulaX(Row - 1, Col - 1, Formula, Value, Is1904());
 }
@@ -328,6 +344,8 @@ TVovFont TXLSFile::GetFontList(Integer Index)
 void TXLSFile::SetFontList(Integer Index, const TVovFont& Value)
 {
     TFontRecordList& Fonts = Book().Globals().FontList();
+    // An index past the list would replace font 0.
+    CheckArg(Index, "FontIndex", 0, Fonts.Count());
     if (Index == 4 || Fonts.Count() == 0)
         return;
     Fonts.SetItems(FontPosition(Index, Fonts.Count()), std::make_unique<TFontRecord>(Value));
@@ -360,8 +378,8 @@ void TXLSFile::SetFormatList(Integer Index, const TVovFormat& Value)
     TWorkbookGlobals& G = Book().Globals();
     if (G.XFList().Count() == 0)
         return;
-    if (Index < 0 || Index >= G.XFList().Count())
-        Index = 0;
+    // An index past the list would replace XF 0.
+    CheckArg(Index, "XF", 0, G.XFList().Count() - 1);
     G.XFList().SetItems(Index, std::make_unique<TXFRecord>(Value, G.FormatList(), G.FontList()));
 }
 

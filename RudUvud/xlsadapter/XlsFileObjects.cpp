@@ -1,13 +1,13 @@
 #include "RudUvud/xlsadapter/XlsFile.h"
 
 #include "RudUvud/xlsadapter/XlsCellValues.h"
+#include "RudUvud/xlsadapter/XlsFileArgs.h"
 #include "RudUvud/xlsadapter/XlsFormula.h"
 #include "RudUvud/xlsadapter/XlsMessages.h"
 #include "RudUvud/xlsadapter/XlsWorkbook.h"
 #include "platform/rtl/Guards.h"
 
 #include <optional>
-#include <tuple>
 
 // The xls file's pictures, comments, hyperlinks and defined names.
 
@@ -225,6 +225,8 @@ WideString TXLSFile::GetCellComment(Integer Row, Integer Col)
 void TXLSFile::SetCellComment(Integer Row, Integer Col, const WideString& Comment,
                               const TImageProperties& Props)
 {
+    CheckRow(Row);
+    CheckCol(Col);
     TWorkSheet* WS = WorkSheet();
     if (!WS)
         return;
@@ -278,18 +280,14 @@ TXlsCellRange TXLSFile::GetHyperLinkCellRange(Integer Index)
 
 void TXLSFile::SetHyperLinkCellRange(Integer Index, const TXlsCellRange& Range)
 {
+    CheckCellRange(Range.FirstRow, Range.FirstCol, Range.LastRow, Range.LastCol);
     LinkAt(WorkSheet(), Index).SetCellRange(OffsetRange(Range, -1, -1));
 }
 
 void TXLSFile::AddHyperLink(const TXlsCellRange& Range, const THyperLink& Value)
 {
     // Refused before anything changes: a link past the sheet would be written wrapped.
-    for (const auto& [First, Last, What, Max] : {std::tuple{Range.FirstRow, Range.LastRow, "Row", 65536},
-                                                 std::tuple{Range.FirstCol, Range.LastCol, "Column", 256}})
-        for (Integer V : {First, Last})
-            if (V < 1 || V > Max || First > Last)
-                XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
-                         {Int64(V), AnsiString(What), Int64(1), Int64(Max)});
+    CheckCellRange(Range.FirstRow, Range.FirstCol, Range.LastRow, Range.LastCol);
     if (TWorkSheet* WS = WorkSheet())
         WS->HLinks().Add(std::make_unique<THLinkRecord>(OffsetRange(Range, -1, -1), Value));
 }
@@ -350,24 +348,32 @@ Integer TXLSFile::GetRangeC2(Integer Index)
 
 void TXLSFile::SetRangeR1(Integer Index, Integer Value)
 {
+    // The range keeps its first row and column before its last.
+    CheckArg(Value, "Row", 1, NameAt(Book(), Index).GetR2() + 1);
     NameAt(Book(), Index).SetR1(Value - 1);
     NameChanged(Index);
 }
 
 void TXLSFile::SetRangeR2(Integer Index, Integer Value)
 {
+    // The range keeps its first row and column before its last.
+    CheckArg(Value, "Row", NameAt(Book(), Index).GetR1() + 1, 65536);
     NameAt(Book(), Index).SetR2(Value - 1);
     NameChanged(Index);
 }
 
 void TXLSFile::SetRangeC1(Integer Index, Integer Value)
 {
+    // The range keeps its first row and column before its last.
+    CheckArg(Value, "Column", 1, NameAt(Book(), Index).GetC2() + 1);
     NameAt(Book(), Index).SetC1(Value - 1);
     NameChanged(Index);
 }
 
 void TXLSFile::SetRangeC2(Integer Index, Integer Value)
 {
+    // The range keeps its first row and column before its last.
+    CheckArg(Value, "Column", NameAt(Book(), Index).GetC1() + 1, 256);
     NameAt(Book(), Index).SetC2(Value - 1);
     NameChanged(Index);
 }

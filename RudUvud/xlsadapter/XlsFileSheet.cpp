@@ -1,34 +1,12 @@
 #include "RudUvud/xlsadapter/XlsFile.h"
 
 #include "RudUvud/xlsadapter/XlsCellValues.h"
+#include "RudUvud/xlsadapter/XlsFileArgs.h"
 #include "RudUvud/xlsadapter/XlsMessages.h"
 #include "RudUvud/xlsadapter/XlsWorkbook.h"
 
 // The xls file's rows, columns, merged cells, page setup, panes, page breaks, outline levels,
 // automatic sizes and autofilter, on the active sheet.
-
-namespace {
-
-// A caller's row, column, level or format outside what the file can hold is refused before
-// anything changes: "The index "%d" of the property "%s" is not in the range %d-%d".
-void CheckArg(Integer Value, const char* What, Integer Min, Integer Max)
-{
-    if (Value < Min || Value > Max)
-        XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
-                 {Int64(Value), AnsiString(What), Int64(Min), Int64(Max)});
-}
-
-void CheckRow(Integer Row)
-{
-    CheckArg(Row, "Row", 1, 65536);
-}
-
-void CheckCol(Integer Col)
-{
-    CheckArg(Col, "Column", 1, 256);
-}
-
-} // namespace
 
 void TXLSFile::RestoreObjectSizes()
 {
@@ -111,8 +89,9 @@ void TXLSFile::SetRowHidden(Integer Row, bool Value)
 
 void TXLSFile::SetColumnHidden(Integer Col, bool Value)
 {
+    CheckCol(Col);
     TWorkSheet* WS = WorkSheet();
-    if (!WS || Col < 1 || Col > 256)
+    if (!WS)
         return;
     WS->SetColHidden(Col - 1, Value);
     RestoreObjectSizes();
@@ -279,12 +258,14 @@ Integer TXLSFile::CellMergedListCount()
 
 void TXLSFile::MergeCells(Integer FirstRow, Integer FirstCol, Integer LastRow, Integer LastCol)
 {
+    CheckCellRange(FirstRow, FirstCol, LastRow, LastCol);
     if (TWorkSheet* WS = WorkSheet())
         WS->MergeCells(FirstRow - 1, FirstCol - 1, LastRow - 1, LastCol - 1);
 }
 
 void TXLSFile::UnMergeCells(Integer FirstRow, Integer FirstCol, Integer LastRow, Integer LastCol)
 {
+    CheckCellRange(FirstRow, FirstCol, LastRow, LastCol);
     if (TWorkSheet* WS = WorkSheet())
         WS->UnMergeCells(FirstRow - 1, FirstCol - 1, LastRow - 1, LastCol - 1);
 }
@@ -407,12 +388,14 @@ bool TXLSFile::GetPrintToFit()
 
 void TXLSFile::SetPrintNumberOfHorizontalPages(Integer Value)
 {
+    CheckArg(Value, "Pages", 0, 65535);
     if (TWorkSheet* WS = WorkSheet())
         WS->SetPrintNumberOfHorizontalPages(Value);
 }
 
 void TXLSFile::SetPrintNumberOfVerticalPages(Integer Value)
 {
+    CheckArg(Value, "Pages", 0, 65535);
     if (TWorkSheet* WS = WorkSheet())
         WS->SetPrintNumberOfVerticalPages(Value);
 }
@@ -559,6 +542,8 @@ void TXLSFile::SetOutlineAutomaticStyles(bool Value)
 
 void TXLSFile::FreezePanes(Integer Row, Integer Col)
 {
+    CheckRow(Row);
+    CheckCol(Col);
     if (TSheet* S = Sheet())
         S->FreezePanes(Row - 1, Col - 1);
 }
@@ -574,6 +559,9 @@ void TXLSFile::GetFrozenPanes(Integer& Row, Integer& Col)
 
 void TXLSFile::SplitWindow(Integer XOffset, Integer YOffset)
 {
+    // The file keeps each offset in 16 bits.
+    CheckArg(XOffset, "XOffset", 0, 65535);
+    CheckArg(YOffset, "YOffset", 0, 65535);
     if (TSheet* S = Sheet())
         S->SplitWindow(XOffset, YOffset);
 }
@@ -603,12 +591,14 @@ void TXLSFile::InsertVPageBreak(Integer Col)
 
 void TXLSFile::DeleteHPageBreak(Integer Row)
 {
+    CheckArg(Row, "Row", 0, 65535);
     if (TWorkSheet* WS = WorkSheet())
         WS->DeleteHPageBreak(Row);
 }
 
 void TXLSFile::DeleteVPageBreak(Integer Col)
 {
+    CheckArg(Col, "Column", 0, 255);
     if (TWorkSheet* WS = WorkSheet())
         WS->DeleteVPageBreak(Col);
 }
@@ -629,6 +619,9 @@ bool TXLSFile::HasVPageBreak(Integer Col)
 
 void TXLSFile::SetAutoFilter(Integer Row, Integer Col1, Integer Col2)
 {
+    CheckRow(Row);
+    CheckCol(Col1);
+    CheckArg(Col2, "Column", 0, 256);
     TWorkSheet* WS = WorkSheet();
     if (!WS)
         return;

@@ -1,6 +1,7 @@
 #include "RudUvud/xlsadapter/XlsFile.h"
 
 #include "RudUvud/xlsadapter/XlsCellValues.h"
+#include "RudUvud/xlsadapter/XlsFileArgs.h"
 #include "RudUvud/xlsadapter/XlsMessages.h"
 #include "RudUvud/xlsadapter/XlsWorkbook.h"
 
@@ -11,6 +12,7 @@ using namespace zivXlsMessages;
 void TXLSFile::DeleteSheet(Integer Count)
 {
     TWorkbook& B = Book();
+    CheckArg(Count, "Count", 0, B.SheetCount());
     if (B.SheetCount() <= Count)
         XlsError(ErrNoSheetVisible);
     FCellValues.reset();
@@ -23,6 +25,7 @@ void TXLSFile::DeleteSheet(Integer Count)
 
 void TXLSFile::InsertAndCopySheets(Integer CopyFrom, Integer InsertBefore, Integer Count)
 {
+    CheckArg(Count, "Count", 0, 65535);
     FCellValues.reset();
     Book().InsertSheets(CopyFrom < 1 ? -1 : CopyFrom - 1, InsertBefore - 1, Count);
     FInvalidateFormulas = true;
@@ -63,6 +66,9 @@ void TXLSFile::InsertAndCopyCols(Integer FirstCol, Integer LastCol, Integer Dest
 
 void TXLSFile::DeleteRows(Integer Row, Integer Count)
 {
+    CheckRow(Row);
+    // The file's count is 16 bits: every row from the first but the last at most.
+    CheckArg(Count, "Count", 0, std::min(65537 - Row, 65535));
     Book().DeleteRowsAndCols(FActiveSheet - 1, static_cast<Word>(Row - 1), static_cast<Word>(Count), 0, 0);
     FRowPictures.reset();
     FInvalidateFormulas = true;
@@ -70,6 +76,8 @@ void TXLSFile::DeleteRows(Integer Row, Integer Count)
 
 void TXLSFile::DeleteCols(Integer Col, Integer Count)
 {
+    CheckCol(Col);
+    CheckArg(Count, "Count", 0, 257 - Col);
     Book().DeleteRowsAndCols(FActiveSheet - 1, 0, 0, static_cast<Word>(Col - 1), static_cast<Word>(Count));
     FRowPictures.reset();
     FInvalidateFormulas = true;

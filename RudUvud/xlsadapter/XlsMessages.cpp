@@ -77,6 +77,7 @@ const char* const ErrHiddenSheetSelected = "To save this file, you must select a
 const char* const ErrNoSheetVisible = "There are not visible sheets on the file";
 const char* const ErrCantDeleteSheetWithMacros = "Can't delete a sheet on a file containing macros";
 const char* const ErrHideSelectedSheet = "The selected sheet can't be hidden: select another sheet first";
+const char* const ErrSelectHiddenSheet = "A hidden sheet can't be selected: show it first";
 const char* const ErrDeletedNameInUse =
     "Can't delete the sheet: its name \"%s\" is used by a formula on another sheet or by another name";
 const char* const ErrInvalidSheet = "Invalid sheet: %s";

@@ -91,6 +91,7 @@ extern const char* const ErrNoSheetVisible;
 extern const char* const ErrCantDeleteSheetWithMacros;
 extern const char* const ErrDeletedNameInUse;
 extern const char* const ErrHideSelectedSheet;
+extern const char* const ErrSelectHiddenSheet;
 extern const char* const ErrInvalidSheet;
 extern const char* const ErrInvalidNamedRange;
 extern const char* const WorkbookStrS;

@@ -498,9 +498,12 @@ public:
             return true;
         }
         bool afterElapsedHours = false;
+        // m's after an hour are minutes even when a literal or the AM/PM marker stands between
+        // them ("hh A/P mm").
+        bool minutes = false;
         while (pos < S.size()) {
             const size_t start = pos;
-            const bool minuteStart = afterElapsedHours;
+            minutes = minutes || afterElapsedHours;
             afterElapsedHours = false;
             // A comma, minus or plus between date codes is text ("mmmm d, yyyy", "yyyy-mm-dd").
             if (Kind.Date && (S[pos] == u',' || S[pos] == u'-' || S[pos] == u'+')) {
@@ -509,7 +512,7 @@ public:
                 continue;
             }
             if (Currency(pos, Out) || Elapsed(pos, Out, afterElapsedHours) || SkipBracket(S, pos, Out) ||
-                Literal(S, pos, Out) || DateRun(pos, Out, minuteStart) || NumberRun(pos, Out)) {
+                Literal(S, pos, Out) || DateRun(pos, Out, minutes) || NumberRun(pos, Out)) {
                 if (pos == start)
                     return false;
                 continue;
@@ -701,7 +704,7 @@ private:
         return P < S.size() && Up(S[P]) == u'S';
     }
 
-    bool DateRun(size_t& Pos, WideString& Out, bool MinuteState)
+    bool DateRun(size_t& Pos, WideString& Out, bool& MinuteState)
     {
         if (!IsDateCode(S[Pos]))
             return false;
@@ -733,6 +736,7 @@ private:
                 continue;
             }
             WideChar c = S[p];
+            const bool escaped = c == u'\\';
             if (c == u'\\') {
                 if (p + 1 >= S.size()) {
                     // A trailing escape: the run ends unwritten.
@@ -742,6 +746,13 @@ private:
                 c = S[++p];
             }
             const WideChar u = Up(c);
+            if (u == u'A' && !escaped && p + 2 < S.size() && S[p + 1] == u'/' && Up(S[p + 2]) == u'P') {
+                // The one-letter marker shows in lower case whichever case the format gives.
+                fmt += u"a/p";
+                HasTime = true;
+                p += 3;
+                continue;
+            }
             if (c == u'/' && fmt.size() >= 2 && Up(fmt[fmt.size() - 2]) == u'A' && Up(fmt.back()) == u'M' &&
                 IsAMPMAt(S, p)) {
                 fmt += u"PM";

@@ -98,16 +98,19 @@ MovedValidations(const TBaseRecordList& List, Integer RowPos, Integer RowCount, 
         if (!ReadDV(d.data(), static_cast<Integer>(d.size()), p))
             continue; // kept as read
 
-        for (const auto& f : p.Formula)
-            if (f[1] > f[0])
-                UXlsTokenArray_ArrangeInsertRowsAndCols(d.data(), f[0], f[1], RowPos, RowCount, 0, ColPos,
-                                                        ColCount, 0, info, true);
         ByteArray ranges;
         Integer kept = 0;
+        // The relative references of the formulas (ptgRefN, ptgAreaN) count from the first cell
+        // of the first range, which moves with its range (or is the next range's when it goes).
+        Integer baseRow = -1, baseCol = -1, newBaseRow = -1, newBaseCol = -1;
         for (Integer k = 0; k < p.Count; ++k) {
             const Integer at = p.Ranges + 8 * k;
             Integer r1 = GetWord(d.data(), at), r2 = GetWord(d.data(), at + 2);
             Integer c1 = GetWord(d.data(), at + 4), c2 = GetWord(d.data(), at + 6);
+            if (k == 0) {
+                baseRow = r1;
+                baseCol = c1;
+            }
             bool ok = r1 <= r2 && c1 <= c2;
             if (ok && RowCount != 0)
                 ok = UXlsTokenArray_ArrangeRange(r1, r2, RowPos, RowCount, 65535);
@@ -115,12 +118,26 @@ MovedValidations(const TBaseRecordList& List, Integer RowPos, Integer RowCount, 
                 ok = UXlsTokenArray_ArrangeRange(c1, c2, ColPos, ColCount, 255);
             if (!ok)
                 continue;
+            if (kept == 0) {
+                newBaseRow = r1;
+                newBaseCol = c1;
+            }
             for (Integer v : {r1, r2, c1, c2}) {
                 ranges.push_back(static_cast<Byte>(v & 0xFF));
                 ranges.push_back(static_cast<Byte>(v >> 8));
             }
             ++kept;
         }
+        for (const auto& f : p.Formula)
+            if (f[1] > f[0]) {
+                if (kept > 0)
+                    UXlsTokenArray_ArrangeAnchoredTokens(d.data(), f[0], f[1], RowPos, RowCount, ColPos,
+                                                         ColCount, info, baseRow, baseCol, newBaseRow,
+                                                         newBaseCol);
+                else
+                    UXlsTokenArray_ArrangeInsertRowsAndCols(d.data(), f[0], f[1], RowPos, RowCount, 0, ColPos,
+                                                            ColCount, 0, info, true);
+            }
         ByteArray moved(d.begin(), d.begin() + p.Ranges);
         SetWord(moved.data(), p.Ranges - 2, static_cast<Word>(kept));
         moved.insert(moved.end(), ranges.begin(), ranges.end());
@@ -163,6 +180,59 @@ void MoveValidations(TBaseRecordList& Front, TBaseRecordList& Back, Integer RowP
     ApplyValidations(Back, std::move(back));
 }
 
+// After Count copies of rows (columns) First..Last went in at Dest, each validation of those cells
+// also covers their copies: its ranges' parts in the rows copied are added at every copy, and its
+// formulas, relative to its first cell, read for a copy as for the cell it was copied from. A
+// record that would outgrow a record's size keeps its ranges.
+void CopyValidations(TBaseRecordList& List, Integer First, Integer Last, Integer Dest, Integer Count,
+                     bool Cols)
+{
+    const Integer n = Last - First + 1;
+    if (n <= 0 || Count <= 0)
+        return;
+    // The rows copied have moved when the copies went in before them.
+    const Integer src1 = First >= Dest ? First + n * Count : First, src2 = src1 + n - 1;
+    for (Integer i = 0; i < List.Count(); ++i) {
+        TBaseRecord* r = List.Items(i);
+        if (!r || r->Id() != xlr_DV || r->Continue())
+            continue;
+        const Byte* d = r->Data().get();
+        TDVParts p;
+        if (!ReadDV(d, r->DataSize(), p))
+            continue;
+        ByteArray added;
+        Integer extra = 0;
+        for (Integer k = 0; k < p.Count; ++k) {
+            const Integer at = p.Ranges + 8 * k;
+            Integer v[4] = {GetWord(d, at), GetWord(d, at + 2), GetWord(d, at + 4), GetWord(d, at + 6)};
+            Integer& a1 = v[Cols ? 2 : 0];
+            Integer& a2 = v[Cols ? 3 : 1];
+            const Integer lo = std::max(a1, src1), hi = std::min(a2, src2);
+            if (lo > hi)
+                continue;
+            for (Integer c = 0; c < Count; ++c) {
+                Integer w[4] = {v[0], v[1], v[2], v[3]};
+                w[Cols ? 2 : 0] = Dest + c * n + (lo - src1);
+                w[Cols ? 3 : 1] = Dest + c * n + (hi - src1);
+                if (w[Cols ? 3 : 1] > (Cols ? 255 : 65535))
+                    continue;
+                for (Integer x : w) {
+                    added.push_back(static_cast<Byte>(x & 0xFF));
+                    added.push_back(static_cast<Byte>(x >> 8));
+                }
+                ++extra;
+            }
+        }
+        if (extra == 0 || p.Count + extra > 0xFFFF || r->DataSize() + 8 * extra > 8224)
+            continue;
+        ByteArray copied(d, d + p.Ranges + 8 * p.Count);
+        SetWord(copied.data(), p.Ranges - 2, static_cast<Word>(p.Count + extra));
+        copied.insert(copied.end(), added.begin(), added.end());
+        copied.insert(copied.end(), d + p.Ranges + 8 * p.Count, d + r->DataSize());
+        List.SetItems(i, std::make_unique<TBaseRecord>(r->Id(), TRecordBody(copied)));
+    }
+}
+
 void CheckValidations(const TBaseRecordList& Front, const TBaseRecordList& Back, Integer RowPos,
                       Integer RowCount, Integer ColPos, Integer ColCount, const TSheetInfo& SheetInfo)
 {
@@ -171,6 +241,21 @@ void CheckValidations(const TBaseRecordList& Front, const TBaseRecordList& Back,
 }
 
 } // namespace
+
+void TWorkSheet::ForEachValidationFormula(
+    const std::function<void(Byte* Data, Integer Start, Integer End)>& Fn)
+{
+    for (TBaseRecordList* list : {&FFrontList, &FWindowList})
+        for (Integer i = 0; i < list->Count(); ++i) {
+            TBaseRecord* r = list->Items(i);
+            TDVParts p;
+            if (!r || r->Id() != xlr_DV || r->Continue() || !ReadDV(r->Data().get(), r->DataSize(), p))
+                continue;
+            for (const auto& f : p.Formula)
+                if (f[1] > f[0])
+                    Fn(r->Data().get(), f[0], f[1]);
+        }
+}
 
 void TSheetRecordCache::Take(TBaseRecord* Rec)
 {
@@ -383,6 +468,8 @@ void TWorkSheet::InsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow, Int
                         SheetInfo);
         const auto w = [](Integer V) { return static_cast<Word>(V); };
         FCells.InsertAndCopyRows(w(FirstRow), w(LastRow), w(DestRow), w(RowCount), SheetInfo, OnlyFormulas);
+        for (TBaseRecordList* list : {&FFrontList, &FWindowList})
+            CopyValidations(*list, FirstRow, LastRow, DestRow, RowCount, false);
         FRangeList.InsertAndCopyRowsOrCols(FirstRow, LastRow, DestRow, RowCount, SheetInfo, false);
         // Comments are copied with their rows whether or not only formulas are.
         FNotes.InsertAndCopyRows(w(FirstRow), w(LastRow), w(DestRow), w(RowCount), SheetInfo, false);
@@ -394,6 +481,8 @@ void TWorkSheet::InsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow, Int
                         SheetInfo);
         const auto w = [](Integer V) { return static_cast<Word>(V); };
         FCells.InsertAndCopyCols(w(FirstCol), w(LastCol), w(DestCol), w(ColCount), SheetInfo, OnlyFormulas);
+        for (TBaseRecordList* list : {&FFrontList, &FWindowList})
+            CopyValidations(*list, FirstCol, LastCol, DestCol, ColCount, true);
         FRangeList.InsertAndCopyRowsOrCols(FirstCol, LastCol, DestCol, ColCount, SheetInfo, true);
         FNotes.InsertAndCopyCols(w(FirstCol), w(LastCol), w(DestCol), w(ColCount), SheetInfo, false);
         FVPageBreaks.InsertCols(DestCol, ColCount * (LastCol - FirstCol + 1));

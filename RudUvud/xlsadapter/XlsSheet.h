@@ -14,6 +14,7 @@
 #include "RudUvud/xlsadapter/XlsRangeRecords.h"
 #include "RudUvud/xlsadapter/XlsRowColEntries.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -283,6 +284,8 @@ public:
 
     TBaseRecordList& FrontList() { return FFrontList; }
     TBaseRecordList& WindowList() { return FWindowList; }
+    // Calls Fn with the tokens [Start, End) of each formula of the sheet's data validations.
+    void ForEachValidationFormula(const std::function<void(Byte* Data, Integer Start, Integer End)>& Fn);
     TCells& Cells() { return FCells; }
     TColInfoList& ColInfoList() { return FColInfoList; }
     TRangeList& RangeList() { return FRangeList; }

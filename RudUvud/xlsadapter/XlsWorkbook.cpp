@@ -615,8 +615,12 @@ void TWorkbook::InsertSheets(Integer CopyFrom, Integer InsertBefore, Integer She
     for (Integer i = 0; i < SheetCount; ++i)
         made.push_back(source ? source->CopyTo() : std::make_unique<TWorkSheet>(&FGlobals, &FGlobals.SST()));
     // The directory next, so that the sheet list never holds a sheet without its entry.
+    const Integer active = GetActiveSheet();
     FGlobals.InsertSheets(CopyFrom, InsertBefore, options, UTF8Decode(BaseSheetName), SheetCount);
     FSheetsChanged = true;
+    // The selected sheet stays selected where it moves to; the sheets made are not selected.
+    if (active >= InsertBefore)
+        FGlobals.SetActiveSheet(active + SheetCount);
     // The source moves right when the copies go before it.
     const Integer fixed = source && CopyFrom >= InsertBefore ? CopyFrom + SheetCount : CopyFrom;
     for (Integer i = 0; i < SheetCount; ++i) {
@@ -625,6 +629,7 @@ void TWorkbook::InsertSheets(Integer CopyFrom, Integer InsertBefore, Integer She
         std::unique_ptr<TSheet> sheet = std::move(made[static_cast<size_t>(i)]);
         TSheet* s = sheet.get();
         FSheets.insert(FSheets.begin() + InsertBefore, std::move(sheet));
+        s->SetSelected(false);
         if (source)
             s->ArrangeCopySheet(info);
     }
@@ -651,6 +656,7 @@ void TWorkbook::DeleteSheets(Integer Sheet, Integer SheetCount)
     // The names local to the deleted sheets go with them, and every later name moves up: the
     // formulas and names that stay refer to names by place and are renumbered.
     const std::vector<Integer> names = NamesAfterDeletingSheets(Sheet, n);
+    const Integer active = GetActiveSheet();
     FGlobals.DeleteSheets(Sheet, n);
     FSheetsChanged = true;
     for (Integer i = 0; i < n; ++i) {
@@ -658,6 +664,20 @@ void TWorkbook::DeleteSheets(Integer Sheet, Integer SheetCount)
         // A worksheet is emptied first: its comments give their boxes back to its drawing.
         (*it)->Clear();
         FSheets.erase(it);
+    }
+    // The sheet the workbook opens on follows its sheet; when it went, the first visible sheet
+    // after it is shown, else the last visible one before it.
+    if (active >= Sheet + n) {
+        FGlobals.SetActiveSheet(active - n);
+    } else if (active >= Sheet) {
+        Integer shown = -1;
+        for (Integer i = Sheet; i < this->SheetCount() && shown < 0; ++i)
+            if (FGlobals.GetSheetVisible(i) == sv_Visible)
+                shown = i;
+        for (Integer i = std::min(Sheet, this->SheetCount()) - 1; i >= 0 && shown < 0; --i)
+            if (FGlobals.GetSheetVisible(i) == sv_Visible)
+                shown = i;
+        SetActiveSheet(std::max<Integer>(shown, 0));
     }
     if (names.empty())
         return;
@@ -715,6 +735,7 @@ void TWorkbook::ForEachTokenArray(Integer First, Integer Count,
                         if (r->Formula2Size() > 0)
                             Fn(r->Data(), start2, end2);
                     }
+        ws->ForEachValidationFormula(Fn);
         const TEscherDwgCache& caches = ws->Drawing().Caches();
         if (caches.ObjList)
             for (Integer i = 0; i < caches.ObjList->Count(); ++i)

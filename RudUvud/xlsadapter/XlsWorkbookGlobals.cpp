@@ -186,6 +186,9 @@ void TWorkbookGlobals::SaveParts(TOle2File& DataStream, Integer SheetIndex)
 {
     if (!FBOF || !FEOF)
         XlsError(ErrSectionNotLoaded);
+    // Formats are written in the order of their ids, which reading one puts them in: whether a
+    // format was read before the save does not change the file.
+    FFormatList.Sort();
     if (SheetIndex >= 0)
         CheckSheetIndex(SheetIndex);
     FBOF->SaveToStream(DataStream);

@@ -179,8 +179,14 @@ TBookView Read(TXLSFile& F)
                             C.Text = X.Text;
                         }
                     } catch (const Exception& E) {
-                        // A damaged formula reads as its error, the same way each time.
-                        C.Formula = u"error: " + UTF8Decode(E.what());
+                        // A damaged formula reads as its error, the same way each time. A cell
+                        // pointing at a shared formula that is not there reads as one error
+                        // whatever stands at the place it points at, which a write may change.
+                        const std::string What = E.what();
+                        const bool Dangling =
+                            What == "Can't find Shared Formula" ||
+                            What.find("is not supported. Token Id: 0x 1") != std::string::npos;
+                        C.Formula = Dangling ? u"error: no shared formula" : u"error: " + UTF8Decode(What);
                     }
                     S.Cells[{r, c}] = C;
                 }

@@ -135,7 +135,9 @@ void TDozAzevIzaroIO::ImportSheet(TExcelFile& X, Integer n, const WideString& N)
         XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
                  {Int64(n), AnsiString("ActiveSheet"), Int64(1), Int64(Count)});
     X.SetActiveSheet(n);
-    X.SelectSheet(n);
+    // A hidden sheet is read without being shown.
+    if (X.GetActiveSheetVisible() == sv_Visible)
+        X.SelectSheet(n);
     X.ParseComments();
     ImportData(X);
     FGrid->SetVAlignment(vtaBottom);

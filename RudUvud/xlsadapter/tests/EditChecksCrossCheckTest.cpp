@@ -270,8 +270,9 @@ TEST(EditChecks, ResultsStaleThroughNamesAndHiddenRowsAreCleared)
     ASSERT_EQ(F->GetRangeName(1), u"Data");
     ASSERT_EQ(F->GetRangeName(2), u"Total");
     F->SetRangeR2(1, 2);
-    F->SetRangeC1(2, 8);
+    // The last column first: a range's first column never passes its last.
     F->SetRangeC2(2, 8);
+    F->SetRangeC1(2, 8);
     F->SetRowHidden(3, true);
     TempDir Dir;
     F->Save(false, Dir.File("stale.xls"), nullptr);

@@ -132,15 +132,9 @@ TEST(NumberFormat, MatchesAnotherSpreadsheetProgram)
         // The file stores these as the built-in currency formats, which that program replaces
         // with its own locale's currency on loading and shows unformatted; ours shows the
         // format as written: "$1,234.50 ", "($1,234.50)".
-        "\"$\"#,##0.00_);(\"$\"#,##0.00)|1234.5",
-        "\"$\"#,##0.00_);(\"$\"#,##0.00)|-1234.5",
-        "\"$\"#,##0.00_);(\"$\"#,##0.00)|0.0",
-        "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)|1234.5",
+        "\"$\"#,##0.00_);(\"$\"#,##0.00)|1234.5",       "\"$\"#,##0.00_);(\"$\"#,##0.00)|-1234.5",
+        "\"$\"#,##0.00_);(\"$\"#,##0.00)|0.0",          "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)|1234.5",
         "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)|-1234.5",
-        // That program writes the marker of an upper-case A/P in lower case; ours keeps the case
-        // the format gives, as the runtime's a/p code does: "6:00 P", "6:00 A".
-        "h:mm A/P|0.75",
-        "h:mm A/P|0.25",
     };
     std::ifstream in(std::string(DRAWMERE_TEST_DATA) + "/numfmt/numfmt.tsv");
     ASSERT_TRUE(in.good());

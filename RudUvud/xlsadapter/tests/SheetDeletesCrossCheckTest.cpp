@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -172,4 +174,167 @@ TEST(SheetDeletes, EveryOtherFormulaKeepsItsNamesWhicheverSheetGoes)
             EXPECT_EQ(Office[i + 1].at(Cell), Text) << Cell;
         }
     }
+}
+
+namespace {
+
+// "sheet!cell" to the cell's XF and what it holds (font, number format, borders and the rest), for
+// the cells of every sheet.
+std::map<std::string, std::pair<Integer, TVovFormat>> Styles(TXLSFile& F)
+{
+    std::map<std::string, std::pair<Integer, TVovFormat>> Out;
+    const Integer Active = F.GetActiveSheet();
+    for (Integer s = 1; s <= F.SheetCount(); ++s) {
+        F.SetActiveSheet(s);
+        const std::string Sheet = UTF8Encode(F.GetActiveSheetName());
+        for (Integer r = 1; r <= 6; ++r)
+            for (Integer c = 1; c <= 2; ++c) {
+                const Integer XF = F.GetCellFormat(r, c);
+                Out[Sheet + "!" + std::string(1, char('A' + c - 1)) + std::to_string(r)] = {
+                    XF, F.GetFormatList(XF)};
+            }
+    }
+    F.SetActiveSheet(Active);
+    return Out;
+}
+
+// Whether an engine formula's text names Sheet alone or as an end of a 3-D range.
+bool NamesSheet(const std::string& Formula, const std::string& Sheet)
+{
+    for (size_t at = Formula.find(Sheet); at != std::string::npos; at = Formula.find(Sheet, at + 1)) {
+        const bool startsName = at == 0 || !std::isalnum(static_cast<unsigned char>(Formula[at - 1]));
+        const size_t end = at + Sheet.size();
+        if (startsName && end < Formula.size() &&
+            (Formula[end] == '!' || Formula[end] == ':' || Formula[end] == '\''))
+            return true;
+    }
+    return false;
+}
+
+// "cell formula|shown" of every cell LibreOffice reads from a file it converts.
+const std::string OfficeCells = OdfReader + R"PY(
+X = '{urn:oasis:names:tc:opendocument:xmlns:text:1.0}'
+for t in odf_tables(sys.argv[1]):
+    for name, cell in odf_cells(t):
+        p = cell.find(X + 'p')
+        if cell.get(T + 'formula') or p is not None:
+            print('%s!%s\t%s\t%s' % (t.get(T + 'name'), name, cell.get(T + 'formula', '-'),
+                                     ''.join(p.itertext()) if p is not None else ''))
+)PY";
+
+// Lines "deleted sheet<TAB>cell<TAB>formula<TAB>shown" to {deleted sheet: {cell: formula|shown}}.
+std::map<std::string, std::map<std::string, std::string>> ReadDeleted(const std::string& Text, bool WithSheet)
+{
+    std::map<std::string, std::map<std::string, std::string>> Out;
+    std::istringstream Lines(Text);
+    for (std::string Line; std::getline(Lines, Line);) {
+        std::vector<std::string> f;
+        std::istringstream Fields(Line);
+        for (std::string Part; std::getline(Fields, Part, '\t');)
+            f.push_back(Part);
+        if (f.size() == (WithSheet ? 3u : 2u))
+            f.push_back("");
+        if (f.size() != (WithSheet ? 4u : 3u))
+            continue;
+        const size_t k = WithSheet ? 1 : 0;
+        // A 3-D range left with one sheet is that sheet's range, whichever way it is written.
+        static const std::regex OneSheet(R"(\[\$([A-Za-z]+)\.([A-Z]+[0-9]+):\$\1\.)");
+        Out[WithSheet ? f[0] : ""][f[k]] =
+            std::regex_replace(f[k + 1], OneSheet, "[$$$1.$2:.") + "|" + f[k + 2];
+    }
+    return Out;
+}
+
+} // namespace
+
+// Sheets, the EXTERNSHEET entries that 3-D references and names point into, the names and the
+// fonts, number formats and XFs of the cells: deleting each sheet in turn, every formula of the
+// other sheets and every cell's format stay, in the engine, and the save reads in LibreOffice as
+// LibreOffice's own deletion of the same sheet leaves the book (lo-lists.deleted.txt).
+TEST(SheetDeletes, EachSheetGoesAsLibreOfficeDeletesIt)
+{
+    const std::string Book = "lo-lists.xls";
+    TempDir Dir;
+    auto Original = Open(Book);
+    const auto Before = Formulas(*Original);
+    const auto StylesBefore = Styles(*Original);
+    ASSERT_EQ(Original->SheetCount(), 4);
+    ASSERT_EQ(Before.at("C!A4"), "=SUM('B:D'!A1:A1)");
+    const Integer FontsBefore = Original->FontListCount(), FormatsBefore = Original->FormatListCount();
+    std::vector<std::string> Saved;
+
+    for (Integer Gone = 1; Gone <= Original->SheetCount(); ++Gone) {
+        Original->SetActiveSheet(Gone);
+        const std::string GoneName = UTF8Encode(Original->GetActiveSheetName());
+        SCOPED_TRACE("sheet " + GoneName + " deleted");
+        auto F = Open(Book);
+        F->SetActiveSheet(Gone);
+        F->DeleteSheet(1);
+        F->SetActiveSheet(1);
+        ASSERT_EQ(F->SheetCount(), 3);
+
+        const auto After = Formulas(*F);
+        for (const auto& [Cell, Text] : Before) {
+            if (Cell.rfind(GoneName + "!", 0) == 0)
+                continue;
+            ASSERT_TRUE(After.count(Cell)) << Cell;
+            if (!NamesSheet(Text, GoneName))
+                EXPECT_EQ(After.at(Cell), Text) << Cell;
+        }
+        // No font, number format or XF goes: every cell that stays keeps its XF and what it holds.
+        EXPECT_EQ(F->FontListCount(), FontsBefore);
+        EXPECT_EQ(F->FormatListCount(), FormatsBefore);
+        const auto StylesAfter = Styles(*F);
+        for (const auto& [Cell, Style] : StylesBefore) {
+            if (Cell.rfind(GoneName + "!", 0) == 0)
+                continue;
+            ASSERT_TRUE(StylesAfter.count(Cell)) << Cell;
+            EXPECT_EQ(StylesAfter.at(Cell).first, Style.first) << Cell;
+            EXPECT_TRUE(StylesAfter.at(Cell).second == Style.second) << Cell;
+        }
+        F->Save(false, Dir.File("without-" + GoneName + ".xls"), nullptr);
+        Saved.push_back(GoneName);
+    }
+
+    std::string Files;
+    for (const std::string& Gone : Saved)
+        Files += " without-" + Gone + ".xls";
+    ASSERT_TRUE(ConvertInOffice(Dir, Files, "fods"));
+    const auto Expected = ReadDeleted(
+        [] {
+            const ByteArray B = Fixture("sheet-deletes/lo-lists.deleted.txt");
+            return std::string(B.begin(), B.end());
+        }(),
+        true);
+    for (const std::string& Gone : Saved) {
+        SCOPED_TRACE("sheet " + Gone + " deleted, in LibreOffice");
+        const auto Office =
+            ReadDeleted(Python(OfficeCells, Dir.File("without-" + Gone + ".fods")), false)[""];
+        ASSERT_TRUE(Expected.count(Gone));
+        for (const auto& [Cell, Text] : Expected.at(Gone)) {
+            ASSERT_TRUE(Office.count(Cell)) << Cell;
+            EXPECT_EQ(Office.at(Cell), Text) << Cell;
+        }
+        EXPECT_EQ(Office.size(), Expected.at(Gone).size());
+    }
+}
+
+// The sheet list cannot shrink to hidden sheets only: deleting every visible sheet at once is
+// refused, and every formula, name and cell format stays as it was.
+TEST(SheetDeletes, DeletingEveryVisibleSheetIsRefusedWithNothingChanged)
+{
+    auto F = Open("lo-lists.xls");
+    const auto Before = Formulas(*F);
+    const std::string NamesBefore = Names(*F);
+    const auto StylesBefore = Styles(*F);
+    F->SetActiveSheet(1);
+    EXPECT_THROW(F->DeleteSheet(3), EExcelException);
+    EXPECT_EQ(F->SheetCount(), 4);
+    EXPECT_EQ(Formulas(*F), Before);
+    EXPECT_EQ(Names(*F), NamesBefore);
+    const auto StylesAfter = Styles(*F);
+    ASSERT_EQ(StylesAfter.size(), StylesBefore.size());
+    for (const auto& [Cell, Style] : StylesBefore)
+        EXPECT_TRUE(StylesAfter.at(Cell).first == Style.first && StylesAfter.at(Cell).second == Style.second)
+            << Cell;
 }

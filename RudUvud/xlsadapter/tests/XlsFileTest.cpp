@@ -344,13 +344,15 @@ TEST(XlsFile, NewFilesAndSheets)
     F.ClearSheet();
     EXPECT_EQ(F.MaxRow(), 0);
 
-    // Every sheet-level operation reads its default and changes nothing without a sheet.
+    // Every sheet-level operation reads its default and changes nothing without a sheet; a cell
+    // written there is refused.
     F.SetActiveSheet(9);
     EXPECT_EQ(F.GetCellValue(1, 1), TXlsVariant::Empty());
     EXPECT_EQ(F.GetDefaultColWidth(), 10);
     EXPECT_EQ(F.GetDefaultRowHeight(), 255);
     EXPECT_EQ(F.GetAutoFilterRange(), (TXlsCellRange{-1, -1, -1, -1}));
-    F.SetCellValue(1, 1, TXlsVariant::FromNumber(1));
+    EXPECT_EQ(MessageOf([&] { F.SetCellValue(1, 1, TXlsVariant::FromNumber(1)); }),
+              "Sheet number \"9\" invalid. Must be between 1 and 2");
     EXPECT_EQ(F.GetCellFormat(1, 1), -1);
 }
 
@@ -707,8 +709,10 @@ TEST(XlsFile, ArgumentsOutsideTheFileAreRefusedWithNothingChanged)
     F.SetActiveSheetVisible(sv_Hidden);
     EXPECT_EQ(F.GetActiveSheetVisible(), sv_Hidden);
     EXPECT_NO_THROW(Saved(F));
+    // The hidden sheet cannot be selected, and the visible one, selected, cannot be hidden.
     F.SetActiveSheet(1);
-    F.SelectSheet(2);
+    EXPECT_EQ(MessageOf([&] { F.SelectSheet(2); }), "A hidden sheet can't be selected: show it first");
+    EXPECT_EQ(F.SelectedSheet(), 1);
     EXPECT_EQ(MessageOf([&] { F.SetActiveSheetVisible(sv_Hidden); }),
-              "There are not visible sheets on the file");
+              "The selected sheet can't be hidden: select another sheet first");
 }

@@ -1,0 +1,121 @@
+// A caller's row, column, count, sheet or index outside what the file can hold gets an error and
+// changes nothing: it is never wrapped into the file's 16-bit fields (row 70000 read as 4464, a
+// count of -1 as 65535) and never leaves part of the change behind.
+
+#include "RudUvud/xlsadapter/XlsFile.h"
+
+#include "XlsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace xlstest;
+
+namespace {
+
+ByteArray SavedWorkbook(TXLSFile& F)
+{
+    TMemoryStream M;
+    F.Save(false, "", nullptr, nullptr, &M);
+    const Byte* P = static_cast<const Byte*>(M.Memory());
+    return ByteArray(P, P + M.Size());
+}
+
+} // namespace
+
+TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
+{
+    using TCall = std::function<void(TXLSFile&)>;
+    struct TCase {
+        const char* Name;
+        TCall Setup; // made before the state compared
+        TCall Call;
+    };
+    const TCall None = [](TXLSFile&) {};
+    const TCall Link = [](TXLSFile& F) {
+        THyperLink L;
+        L.Address = u"https://example.org/";
+        F.AddHyperLink({1, 1, 1, 1}, L);
+    };
+    const TCall Name = [](TXLSFile& F) {
+        TXlsNamedRange N;
+        N.RangeName = "Here";
+        N.RefersTo = "=Sheet1!A1:B2";
+        N.LocalSheet = 0;
+        F.AddRange(N);
+    };
+    const TCase Cases[] = {
+        // Rows and columns deleted: each of these took rows or columns other than the ones named.
+        {"rows deleted at row 70000", None, [](TXLSFile& F) { F.DeleteRows(70000, 1); }},
+        {"rows deleted at row 0", None, [](TXLSFile& F) { F.DeleteRows(0, 1); }},
+        {"-1 rows deleted", None, [](TXLSFile& F) { F.DeleteRows(1, -1); }},
+        {"70000 rows deleted", None, [](TXLSFile& F) { F.DeleteRows(1, 70000); }},
+        {"-1 columns deleted", None, [](TXLSFile& F) { F.DeleteCols(1, -1); }},
+        {"columns deleted at column 300", None, [](TXLSFile& F) { F.DeleteCols(300, 1); }},
+        // Settings written into 16-bit fields.
+        {"panes frozen at row 70000", None, [](TXLSFile& F) { F.FreezePanes(70000, 1); }},
+        {"panes frozen at column 300", None, [](TXLSFile& F) { F.FreezePanes(1, 300); }},
+        {"70000 pages across", None, [](TXLSFile& F) { F.SetPrintNumberOfHorizontalPages(70000); }},
+        {"sheet 99 selected", None, [](TXLSFile& F) { F.SelectSheet(99); }},
+        {"sheet 0 selected", None, [](TXLSFile& F) { F.SelectSheet(0); }},
+        {"link moved to row 70000", Link,
+         [](TXLSFile& F) {
+             F.SetHyperLinkCellRange(1, {1, 70000, 1, 70000});
+         }},
+        {"name's first row 70000", Name, [](TXLSFile& F) { F.SetRangeR1(1, 70000); }},
+        {"name's last column 300", Name, [](TXLSFile& F) { F.SetRangeC2(1, 300); }},
+        {"name's first row after its last", Name, [](TXLSFile& F) { F.SetRangeR1(1, 3); }},
+        // A value written to a sheet that is not there is dropped, and the write reports success.
+        {"value written on sheet 9 of 2", None,
+         [](TXLSFile& F) {
+             F.SetActiveSheet(9);
+             F.SetCellValue(1, 1, TXlsVariant::FromNumber(5));
+         }},
+        // Taken as index 0: the workbook's default format or font is overwritten.
+        {"format 99999 set", None, [](TXLSFile& F) { F.SetFormatList(99999, F.GetFormatList(16)); }},
+        {"font 9999 set", None,
+         [](TXLSFile& F) {
+             TVovFont Big = F.GetFontList(0);
+             Big.HeightTwips = 720;
+             Big.FontName = u"Courier New";
+             F.SetFontList(9999, Big);
+         }},
+        // Wrapped into 16 bits, or taken reversed.
+        {"split at 70000 twips", None, [](TXLSFile& F) { F.SplitWindow(70000, 70000); }},
+        {"cells merged from row 3 up to row 1", None, [](TXLSFile& F) { F.MergeCells(3, 1, 1, 2); }},
+        // Taken without a word though nothing was done.
+        {"cells merged to row 70000", None, [](TXLSFile& F) { F.MergeCells(1, 1, 70000, 2); }},
+        {"column 300 hidden", None, [](TXLSFile& F) { F.SetColumnHidden(300, true); }},
+        {"split at -1", None, [](TXLSFile& F) { F.SplitWindow(-1, -1); }},
+        {"-1 sheets deleted", None, [](TXLSFile& F) { F.DeleteSheet(-1); }},
+        {"-1 sheets inserted", None, [](TXLSFile& F) { F.InsertAndCopySheets(-1, 1, -1); }},
+        {"page break at row 70000 deleted", None, [](TXLSFile& F) { F.DeleteHPageBreak(70000); }},
+        // Refused, but only after part of the change was made.
+        {"autofilter at row 70000", None, [](TXLSFile& F) { F.SetAutoFilter(70000, 1, 2); }},
+        {"autofilter to column 300", None, [](TXLSFile& F) { F.SetAutoFilter(1, 1, 300); }},
+        {"comment at row 70000", None,
+         [](TXLSFile& F) { F.SetCellComment(70000, 1, u"x", TImageProperties{}); }},
+    };
+    for (const TCase& c : Cases) {
+        TXLSFile F(nullptr);
+        F.Connect();
+        F.NewFile(2);
+        F.SetActiveSheet(1);
+        // 4464 is 70000 wrapped into 16 bits, 44 is 300 wrapped into 8.
+        for (Integer Row : {1, 4463, 4464, 65536})
+            F.SetCellValue(Row, 1, TXlsVariant::FromNumber(Row));
+        F.SetCellValue(1, 45, TXlsVariant::FromNumber(45));
+        c.Setup(F);
+        const ByteArray Before = SavedWorkbook(F);
+        bool Refused = false;
+        try {
+            c.Call(F);
+        } catch (const EExcelException&) {
+            Refused = true;
+        }
+        EXPECT_TRUE(Refused) << c.Name << ": taken without an error";
+        F.SetActiveSheet(1);
+        EXPECT_EQ(SavedWorkbook(F), Before) << c.Name << ": the workbook changed";
+    }
+}
