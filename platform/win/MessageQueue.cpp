@@ -3,6 +3,7 @@
 // timers), dispatch, timers, registered message names and the tick clock.
 
 #include "platform/win/MMSystem.h"
+#include "platform/win/PopupWindows.h"
 #include "platform/win/WindowInternal.h"
 
 #include "platform/rtl/Threads.h"
@@ -215,7 +216,17 @@ bool TakePosted(QueuedMessage& got, HWND hwnd, UINT lo, UINT hi, UINT remove)
 {
     std::lock_guard<std::mutex> lock(QueueMutex);
     const bool anyMessage = lo == 0 && hi == 0;
+    // A character an input method gave comes after the keys typed before it, whatever a reader
+    // asks for: one that takes the character made from the key it handled must not take instead
+    // a character typed later, behind a key not yet read.
+    bool keyDownAhead = false;
     for (auto it = Posted.begin(); it != Posted.end();) {
+        if (it->Key && it->Msg.message == WM_CHAR && keyDownAhead) {
+            ++it;
+            continue;
+        }
+        if (it->Key && (it->Msg.message == WM_KEYDOWN || it->Msg.message == WM_SYSKEYDOWN))
+            keyDownAhead = true;
         if (it->Key) {
             // Keyboard input goes to the window that has the focus now (only this thread reads
             // the focus, and KeyInputTarget takes no lock).
@@ -344,6 +355,12 @@ std::mutex AtomMutex;
 std::vector<std::string> AtomNames; // index + 0xC000
 
 } // namespace
+
+bool KeyInputQueued()
+{
+    std::lock_guard<std::mutex> lock(QueueMutex);
+    return std::any_of(Posted.begin(), Posted.end(), [](const QueuedMessage& q) { return q.Key; });
+}
 
 namespace winlayer {
 

@@ -24,6 +24,9 @@ HWND ShownDismissablePopup();
 // program (tests call it to stand for that).
 void InputFocusLeftProgram();
 
+// Whether keys given through InputKey or InputChar wait in the queue, not yet read by the program.
+bool KeyInputQueued();
+
 namespace winlayer {
 // The input stage's part: a press at the screen point is about to be delivered.
 void DismissPopupsOutside(POINT screen);

@@ -257,23 +257,11 @@ Typing operator+(Typing A, const Typing& B)
     return A;
 }
 
-// Whether Text is typed with the keys of the keyboard alone (a US keyboard's letters, digits and
-// signs).
-bool OnTheKeys(const std::string& Text)
-{
-    return std::all_of(Text.begin(), Text.end(), [](char C) { return C >= ' ' && C <= '~'; });
-}
-
-// Sends the steps; the delay of each xdotool command is drawn from Delays. Text with characters
-// outside the keyboard's map waits at least Spare ms between keys: a typing tool changes the
-// key map back right after the press, and a program can read the character only if the server
-// still has it when it asks.
-bool Send(const Typing& T, const std::function<int()>& Delays, int Spare)
+// Sends the steps; the delay of each xdotool command is drawn from Delays.
+bool Send(const Typing& T, const std::function<int()>& Delays)
 {
     for (size_t I = 0; I < T.size();) {
-        int Delay = Delays();
-        if (T[I].IsText && !OnTheKeys(T[I].What))
-            Delay = std::max(Delay, Spare);
+        const int Delay = Delays();
         std::string Command;
         if (T[I].IsText) {
             std::string Quoted;
@@ -416,13 +404,13 @@ TEST_F(NewcomerDesktop, NavigationKeysDeleteWhatTheyDoHeadless)
 // A typing tool on a loaded desktop under a window manager: prizes whose names hold characters no
 // key of the keyboard has (Japanese, Chinese, an emoji, accented letters) typed into the editor
 // through every window the list opens and closes (the editor, a refused quantity's message, the
-// question before a delete, the exit question), with every core busy; at full speed and at a
-// person's speed (60 to 150 ms between keys, drawn anew for each command). What is stored is what
-// was typed, and the program ends by the keys alone.
+// question before a delete, the exit question), with every core busy; at full speed, at 15 ms
+// between keys and at a person's speed (60 to 150 ms, drawn anew for each command). What is stored
+// is what was typed, and the program ends by the keys alone. DRAWMERE_TYPING_RUNS rounds.
 TEST_F(NewcomerDesktop, TypingToolUnderAWindowManagerStoresWhatWasTyped)
 {
-    // Not yet green: see the report of the desktop's key handling (keys that reach the program in
-    // order still go astray among its windows on a loaded desktop). Run on request only.
+    // Not yet green at a person's speed: a key typed while a window closes still goes astray
+    // now and then on a loaded desktop. Run on request only.
     if (!std::getenv("DRAWMERE_TYPING_RUNS"))
         GTEST_SKIP() << "set DRAWMERE_TYPING_RUNS to run it";
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
@@ -440,11 +428,13 @@ TEST_F(NewcomerDesktop, TypingToolUnderAWindowManagerStoresWhatWasTyped)
     const std::string Stored = "Camera カメラ レンズ=3 Cup 杯子=12 Star ⭐ ñüï=5 ";
     const unsigned Seed = unsigned(std::random_device{}());
     std::mt19937 Random(Seed);
-    const int Runs = std::getenv("DRAWMERE_TYPING_RUNS") ? std::atoi(std::getenv("DRAWMERE_TYPING_RUNS")) : 1;
+    const int Runs =
+        std::getenv("DRAWMERE_TYPING_RUNS") ? std::max(1, std::atoi(std::getenv("DRAWMERE_TYPING_RUNS"))) : 1;
+    // The delay between keys: a fixed one, or drawn from 60 to 150 ms (-1).
     for (int Run = 0; Run < Runs; ++Run) {
-        for (const bool Human : {false, true}) {
-            SCOPED_TRACE(std::string(Human ? "60 to 150 ms" : "0 ms") + ", seed " + std::to_string(Seed) +
-                         ", run " + std::to_string(Run));
+        for (const int Speed : {0, 15, -1}) {
+            SCOPED_TRACE((Speed < 0 ? std::string("60 to 150") : std::to_string(Speed)) + " ms, seed " +
+                         std::to_string(Seed) + ", run " + std::to_string(Run));
             for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
                 std::filesystem::remove_all(Entry.path());
             Program P(Folder());
@@ -452,8 +442,7 @@ TEST_F(NewcomerDesktop, TypingToolUnderAWindowManagerStoresWhatWasTyped)
             ASSERT_TRUE(WindowShows("Prize Draw Software"));
             {
                 BusyCores Load;
-                ASSERT_TRUE(Send(
-                    Prizes, [&] { return Human ? int(Random() % 91) + 60 : 0; }, 15));
+                ASSERT_TRUE(Send(Prizes, [&] { return Speed < 0 ? int(Random() % 91) + 60 : Speed; }));
                 int Status = 0;
                 if (!P.Ended(std::chrono::seconds(300), Status)) {
                     ADD_FAILURE() << "the program is still running; windows shown:\n"

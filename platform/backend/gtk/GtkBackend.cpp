@@ -288,7 +288,14 @@ GtkBackend::GtkBackend()
     g_signal_connect(Im.get(), "preedit-changed", G_CALLBACK(OnImPreedit), this);
     g_signal_connect(Im.get(), "preedit-start", G_CALLBACK(OnImPreedit), this);
     if (const char* x = X11DisplayName())
-        KeyMapChanges = KeyMapWatch::Start(x);
+        KeyMapChanges = KeyMapWatch::Start(x, [this] {
+            StraysWaiting = true;
+            Wake();
+        });
+    unsigned long base = 0, mask = 0;
+    if (KeyMapChanges && X11ResourceIds(base, mask))
+        KeyMapChanges->Ours(base, mask);
+    CatchLostKeys(&GtkBackend::KeyOfWindowGone);
 }
 
 GtkBackend::~GtkBackend()
@@ -391,7 +398,11 @@ void GtkBackend::Flush()
     // Bounded, so that a flood of events cannot keep the layer from its own queue.
     for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i)
         g_main_context_iteration(nullptr, FALSE);
+    if (StraysWaiting.exchange(false))
+        ReplayStrays();
     RunDeferred();
+    if (PendingActivation)
+        ActivateFromDesktop(PendingActivation);
 }
 
 void GtkBackend::PollEvents()
@@ -830,10 +841,16 @@ void GtkBackend::KeyEvent(Native& n, GdkEventKey* e)
     // A character given to a spare key code for the press alone (a typing tool's, an on-screen
     // keyboard's): GDK read the key map after it was changed back and named no symbol; the symbol
     // the key code had at the press is taken from the watch of the key map's changes.
-    if (press && e->hardware_keycode && KeyMapChanges) {
+    if (press && e->hardware_keycode && KeyMapChanges && !Replaying && !e->send_event) {
         const bool none = e->keyval == 0 || e->keyval == GDK_KEY_VoidSymbol;
-        if (const unsigned had = KeyMapChanges->Pressed(e->hardware_keycode, e->time, none ? 0 : e->keyval,
-                                                        e->state & GDK_SHIFT_MASK))
+        std::vector<KeyMapWatch::Stray> before;
+        const unsigned had = KeyMapChanges->Pressed(e->hardware_keycode, e->time, none ? 0 : e->keyval,
+                                                    e->state & GDK_SHIFT_MASK, before);
+        // Keys typed before this one while the focus was on no window come first.
+        for (const KeyMapWatch::Stray& s : before)
+            Replay(s.Keycode, s.Time, s.Press, s.State, s.State & GDK_SHIFT_MASK ? s.Shifted : s.Symbol,
+                   true);
+        if (had)
             e->keyval = had;
     }
     guint base = e->keyval;
@@ -926,6 +943,60 @@ void GtkBackend::KeyEvent(Native& n, GdkEventKey* e)
     }
 }
 
+void GtkBackend::ReplayStrays()
+{
+    if (!KeyMapChanges)
+        return;
+    for (const KeyMapWatch::Stray& s : KeyMapChanges->Strays())
+        Replay(s.Keycode, s.Time, s.Press, s.State, s.State & GDK_SHIFT_MASK ? s.Shifted : s.Symbol, true);
+}
+
+void GtkBackend::KeyOfWindowGone(unsigned keycode, std::uint32_t time, bool press, unsigned state)
+{
+    if (GtkBackend* b = Gtk())
+        b->Replay(keycode, time, press, state, 0, false);
+}
+
+void GtkBackend::Replay(unsigned keycode, std::uint32_t time, bool press, unsigned state, unsigned symbol,
+                        bool recorded)
+{
+    // The window that takes the keys now: the layer's active one, else the one the input method
+    // follows, else any of ours on the screen.
+    Native* n = Find(GetActiveWindow());
+    if (!n || !n->Visible || n->Popup)
+        n = ImWindow;
+    if (!n || !n->Visible) {
+        n = nullptr;
+        for (auto& [h, w] : Natives)
+            if (w->Visible && !w->Popup)
+                n = w.get();
+    }
+    GdkWindow* window = n ? gtk_widget_get_window(n->Window) : nullptr;
+    if (!window)
+        return;
+    GdkDisplay* display = gdk_window_get_display(window);
+    guint keyval = symbol;
+    gint group = 0;
+    GdkModifierType consumed{};
+    if (!keyval)
+        gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(display), keycode,
+                                            GdkModifierType(state), 0, &keyval, &group, nullptr, &consumed);
+    GdkEvent* ev = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+    GdkEventKey* k = &ev->key;
+    k->window = GDK_WINDOW(g_object_ref(window));
+    k->time = time;
+    k->state = state;
+    k->keyval = keyval;
+    k->hardware_keycode = guint16(keycode);
+    k->group = guint8(group);
+    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    const bool was = Replaying;
+    Replaying = recorded;
+    KeyEvent(*n, k);
+    Replaying = was;
+    gdk_event_free(ev);
+}
+
 void GtkBackend::ImCommit(const char* utf8)
 {
     if (!utf8)
@@ -962,16 +1033,27 @@ void GtkBackend::FocusIn(Native& n)
     gtk_im_context_focus_in(Im.get());
     LastImCursor = TRect{-1, -1, -1, -1};
     HWND h = n.Hwnd;
-    Defer([this, h] {
-        if (!IsWindow(h) || GetActiveWindow() == h)
-            return;
-        if (IsWindowEnabled(h)) {
-            SetActiveWindow(h);
-        } else if (Native* active = Find(GetActiveWindow()); active && active->Visible) {
-            // A window disabled by a modal one: the modal one comes forward instead.
-            gtk_window_present(GTK_WINDOW(active->Window));
-        }
-    });
+    Defer([this, h] { ActivateFromDesktop(h); });
+}
+
+void GtkBackend::ActivateFromDesktop(HWND h)
+{
+    // Keys typed before the desktop moved the focus belong where the program sends them: the
+    // window the desktop focused becomes active once the program has read them. (A window
+    // manager moves the focus late, after windows the keys opened and closed.)
+    if (KeyInputQueued()) {
+        PendingActivation = h;
+        return;
+    }
+    PendingActivation = nullptr;
+    if (!IsWindow(h) || GetActiveWindow() == h)
+        return;
+    if (IsWindowEnabled(h)) {
+        SetActiveWindow(h);
+    } else if (Native* active = Find(GetActiveWindow()); active && active->Visible) {
+        // A window disabled by a modal one: the modal one comes forward instead.
+        gtk_window_present(GTK_WINDOW(active->Window));
+    }
 }
 
 void GtkBackend::FocusOut(Native& n)

@@ -114,6 +114,14 @@ private:
     void RunDeferred();
     void UpdateImCursor();
     void ReleaseKeys();
+    // A key that reached no window of ours (recorded: known from the server's record, which
+    // names its symbol; 0 reads it from the key map) or one whose window was gone, given to the
+    // program as if typed to its active window.
+    void Replay(unsigned keycode, std::uint32_t time, bool press, unsigned state, unsigned symbol,
+                bool recorded);
+    static void KeyOfWindowGone(unsigned keycode, std::uint32_t time, bool press, unsigned state);
+    void ReplayStrays();
+    void ActivateFromDesktop(HWND h);
     void SyncModifiers(guint state);
 
     std::map<HWND, std::unique_ptr<Native>> Natives;
@@ -126,7 +134,10 @@ private:
     std::u16string FilterCommit;
     std::set<UINT> KeysDown;                          // keys the layer was told are down
     std::set<UINT> ProcessKeys;                       // keys the input method took (VK_PROCESSKEY)
-    std::unique_ptr<class KeyMapWatch> KeyMapChanges; // symbols of remapped key codes (X only)
+    std::unique_ptr<class KeyMapWatch> KeyMapChanges; // the server's record of the keys (X only)
+    std::atomic<bool> StraysWaiting{false};           // keys typed to no window wait in it
+    bool Replaying = false;                           // a key from the record goes to the layer
+    HWND PendingActivation = nullptr; // focused by the desktop while typed keys were still queued
     TRect LastImCursor{-1, -1, -1, -1};
     HWND Captured = nullptr;
     HWND Grabbed = nullptr;

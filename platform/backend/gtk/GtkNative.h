@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <string>
 
 struct GtkBackend::Native {
@@ -43,5 +44,13 @@ bool HasInputFocus(GtkWidget* window);
 // Gives the X input focus to this top-level window at once, when it is on the screen (off X:
 // nothing).
 void TakeInputFocus(GtkWidget* window);
+// The ids of the X resources GDK's connection makes (its windows among them): those whose bits
+// outside Mask are Base. False off X.
+bool X11ResourceIds(unsigned long& Base, unsigned long& Mask);
+// Key events of windows that were gone when GDK came to them (a window closed by the key before
+// them, typed into while the program was busy) are given to Lost instead of being dropped (off
+// X: nothing).
+using LostKeyHandler = void (*)(unsigned keycode, std::uint32_t time, bool press, unsigned state);
+void CatchLostKeys(LostKeyHandler Lost);
 // The name of the X display GDK uses (nullptr off X).
 const char* X11DisplayName();

@@ -2,7 +2,9 @@
 
 #include "platform/backend/gtk/GtkNative.h"
 
+#include <X11/Xlib-xcb.h>
 #include <gdk/gdkx.h>
+#include <xcb/xcb.h>
 
 bool WindowManagerCanIconify(GtkWidget* window)
 {
@@ -24,6 +26,46 @@ const char* X11DisplayName()
     GdkDisplay* display = gdk_display_get_default();
     return display && GDK_IS_X11_DISPLAY(display) ? DisplayString(gdk_x11_display_get_xdisplay(display))
                                                   : nullptr;
+}
+
+bool X11ResourceIds(unsigned long& Base, unsigned long& Mask)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display))
+        return false;
+    const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(gdk_x11_display_get_xdisplay(display)));
+    if (!Setup)
+        return false;
+    Base = Setup->resource_id_base;
+    Mask = Setup->resource_id_mask;
+    return true;
+}
+
+namespace {
+
+LostKeyHandler LostKeys = nullptr;
+
+GdkFilterReturn CatchLostKey(GdkXEvent* Native, GdkEvent*, gpointer)
+{
+    const XEvent* X = static_cast<const XEvent*>(Native);
+    if ((X->type != KeyPress && X->type != KeyRelease) || !LostKeys)
+        return GDK_FILTER_CONTINUE;
+    GdkDisplay* Display = gdk_x11_lookup_xdisplay(X->xkey.display);
+    if (!Display || gdk_x11_window_lookup_for_display(Display, X->xkey.window))
+        return GDK_FILTER_CONTINUE;
+    LostKeys(X->xkey.keycode, std::uint32_t(X->xkey.time), X->type == KeyPress, X->xkey.state);
+    return GDK_FILTER_REMOVE;
+}
+
+} // namespace
+
+void CatchLostKeys(LostKeyHandler Lost)
+{
+    GdkDisplay* Display = gdk_display_get_default();
+    if (!Display || !GDK_IS_X11_DISPLAY(Display) || LostKeys)
+        return;
+    LostKeys = Lost;
+    gdk_window_add_filter(nullptr, CatchLostKey, nullptr);
 }
 
 bool HasInputFocus(GtkWidget* window)
@@ -60,6 +102,9 @@ void TakeInputFocus(GtkWidget* window)
         return;
     gdk_x11_display_error_trap_push(gdk_window_get_display(g));
     XSetInputFocus(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g), RevertToParent, CurrentTime);
+    // Sent at once: a busy program would otherwise leave it in its buffer, the keys typed
+    // meanwhile going to the window it hides.
+    XFlush(GDK_WINDOW_XDISPLAY(g));
     gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(g));
 }
 

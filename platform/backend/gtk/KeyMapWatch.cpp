@@ -1,18 +1,28 @@
 #include "platform/backend/gtk/KeyMapWatch.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/record.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
 
 namespace {
+
+// The core requests that set key codes' symbols and the input focus (their numbers in the X
+// protocol).
+constexpr unsigned char ChangeKeyboardMappingRequest = 100;
+constexpr unsigned char SetInputFocusRequest = 42;
 
 class XKeyMapWatch final : public KeyMapWatch {
 public:
@@ -44,7 +54,11 @@ public:
                 close(Fd);
     }
 
-    unsigned Pressed(unsigned Keycode, std::uint32_t Time, unsigned Keyval, bool Shift) override
+    void Ours(unsigned long, unsigned long) override {}
+    std::vector<Stray> Strays() override { return {}; }
+
+    unsigned Pressed(unsigned Keycode, std::uint32_t Time, unsigned Keyval, bool Shift,
+                     std::vector<Stray>&) override
     {
         std::lock_guard<std::mutex> Lock(Mutex);
         Key& K = Keys[Keycode];
@@ -156,10 +170,335 @@ private:
     std::thread Thread;
 };
 
+// The server's own record of what happened, in the order it happened: every change of the key
+// map made through the core request (the one typing tools use, with the symbols in it), every
+// change of the input focus and every key, whichever program it went to. A press of a key code
+// that such a change gave its symbol is named by that symbol, read from the change itself, so
+// nothing hangs on how soon after the press the key map is asked. A press waits (bounded) for
+// the record to reach it.
+class RecordedKeyMap final : public KeyMapWatch {
+public:
+    RecordedKeyMap(::Display* ControlConnection, ::Display* DataConnection, XRecordContext C, int XkbOpcode,
+                   std::function<void()> Strayed)
+        : Control(ControlConnection), Data(DataConnection), Context(C), XkbMajor(XkbOpcode),
+          OnStray(std::move(Strayed))
+    {
+        Root = DefaultRootWindow(Control);
+        Window F = None;
+        int Revert = 0;
+        XGetInputFocus(Control, &F, &Revert);
+        Focus = F;
+        if (pipe2(Stop, O_CLOEXEC) != 0)
+            Stop[0] = Stop[1] = -1;
+        Thread = std::thread([this] { Run(); });
+    }
+    ~RecordedKeyMap() override
+    {
+        const char Byte = 0;
+        if (Stop[1] >= 0 && write(Stop[1], &Byte, 1) != 1) {
+            // The thread ends with the connection below at the latest.
+        }
+        Thread.join();
+        // The record's connection waits on the record until it is stopped: stopped first, or
+        // closing that connection would wait for ever.
+        XRecordDisableContext(Control, Context);
+        XSync(Control, False);
+        XCloseDisplay(Data);
+        XRecordFreeContext(Control, Context);
+        XCloseDisplay(Control);
+        for (int Fd : Stop)
+            if (Fd >= 0)
+                close(Fd);
+    }
+
+    void Ours(unsigned long Base, unsigned long Mask) override
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        OurBase = Base;
+        OurMask = Mask;
+        // Set before the program's first window shows; a start with the keys going to no window
+        // takes them.
+        LastOurs = Nobodys(Focus);
+    }
+
+    unsigned Pressed(unsigned Keycode, std::uint32_t Time, unsigned Keyval, bool Shift,
+                     std::vector<Stray>& Before) override
+    {
+        std::unique_lock<std::mutex> Lock(Mutex);
+        auto Match = [&] {
+            return std::find_if(Keys.begin(), Keys.end(), [&](const Key& K) {
+                return K.Press && K.Keycode == Keycode && K.Time == Time && K.To != Went::Stray;
+            });
+        };
+        auto It = Match();
+        // The record comes on its own connection and may lag the event GDK read; a press that
+        // never shows in it (one the server did not make, a record that stopped) is waited for
+        // once only, so that a broken record slows no more than one key.
+        if (It == Keys.end() && !Lagging && !Ended) {
+            Arrived.wait_for(Lock, std::chrono::seconds(2),
+                             [&] { return Ended || (It = Match()) != Keys.end(); });
+            if (It == Keys.end())
+                Lagging = true;
+        }
+        if (It == Keys.end())
+            return Keyval;
+        Lagging = false;
+        const Key K = *It;
+        // The keys before it went to other programs, or to none (strays, taken first).
+        for (auto B = Keys.begin(); B != It; ++B)
+            if (B->To == Went::Stray)
+                Before.push_back(StrayOf(*B));
+        Keys.erase(Keys.begin(), It + 1);
+        if (!K.Plain)
+            return Keyval;
+        return Shift ? K.Shifted : K.Plain;
+    }
+
+    std::vector<Stray> Strays() override
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        std::vector<Stray> Out;
+        // Up to the first press GDK is still to give the program.
+        while (!Keys.empty() && !(Keys.front().Press && Keys.front().To == Went::Ours)) {
+            if (Keys.front().To == Went::Stray)
+                Out.push_back(StrayOf(Keys.front()));
+            Keys.pop_front();
+        }
+        return Out;
+    }
+
+private:
+    enum class Went { Ours, Others, Stray };
+    // A key as the record has it, with the symbols a core change of the map gave its key code
+    // (none: the key code's symbols are the keyboard layout's, which GDK reads rightly).
+    struct Key {
+        unsigned Keycode;
+        std::uint32_t Time;
+        bool Press;
+        unsigned State;
+        unsigned Plain;
+        unsigned Shifted;
+        Went To;
+    };
+    struct Changed {
+        unsigned Plain = 0;
+        unsigned Shifted = 0;
+    };
+
+    static Stray StrayOf(const Key& K)
+    {
+        return Stray{K.Keycode, K.Time, K.Press, K.State, K.Plain, K.Shifted};
+    }
+
+    bool Mine(unsigned long W) const { return OurMask && W > PointerRoot && (W & ~OurMask) == OurBase; }
+
+    // A focus on which keys reach no program: none, or the window manager's own window.
+    bool Nobodys(unsigned long W) const { return W == None || (WmWindow && W == WmWindow); }
+
+    static void Intercepted(XPointer Self, XRecordInterceptData* D)
+    {
+        reinterpret_cast<RecordedKeyMap*>(Self)->Take(*D);
+        XRecordFreeData(D);
+    }
+
+    static std::uint32_t Card32(const unsigned char* P, bool Swapped)
+    {
+        std::uint32_t V;
+        std::memcpy(&V, P, 4);
+        return Swapped ? __builtin_bswap32(V) : V;
+    }
+
+    static std::uint16_t Card16(const unsigned char* P)
+    {
+        std::uint16_t V;
+        std::memcpy(&V, P, 2);
+        return V;
+    }
+
+    // The window the window manager names as its own (it gives the focus to it when it gives
+    // the focus to no program's window).
+    unsigned long ManagerWindow()
+    {
+        Atom Check = XInternAtom(Control, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom Type = None;
+        int Format = 0;
+        unsigned long Count = 0, After = 0;
+        unsigned char* Value = nullptr;
+        unsigned long W = None;
+        if (XGetWindowProperty(Control, Root, Check, 0, 1, False, XA_WINDOW, &Type, &Format, &Count, &After,
+                               &Value) == Success &&
+            Value) {
+            if (Type == XA_WINDOW && Format == 32 && Count == 1)
+                W = reinterpret_cast<unsigned long*>(Value)[0];
+            XFree(Value);
+        }
+        return W;
+    }
+
+    void Take(const XRecordInterceptData& D)
+    {
+        const std::size_t Bytes = std::size_t(D.data_len) * 4;
+        if (D.category == XRecordEndOfData) {
+            std::lock_guard<std::mutex> Lock(Mutex);
+            Ended = true;
+            Arrived.notify_all();
+            return;
+        }
+        if (!D.data || Bytes < 8)
+            return;
+        const unsigned char* P = D.data;
+        if (D.category == XRecordFromClient && P[0] == SetInputFocusRequest && Bytes >= 12) {
+            const unsigned long W = Card32(P + 4, D.client_swapped);
+            // A focus given to a window that is not ours and no program's: the window manager's own?
+            bool Known = false;
+            {
+                std::lock_guard<std::mutex> Lock(Mutex);
+                Known = Nobodys(W) || Mine(W) || W == PointerRoot || W == Root;
+            }
+            const unsigned long Manager = Known ? 0 : ManagerWindow();
+            std::lock_guard<std::mutex> Lock(Mutex);
+            if (Manager)
+                WmWindow = Manager;
+            Focus = W;
+            if (Mine(W))
+                LastOurs = true;
+            else if (!Nobodys(W))
+                LastOurs = false;
+            return;
+        }
+        std::unique_lock<std::mutex> Lock(Mutex);
+        if (D.category == XRecordFromServer && ((P[0] & 0x7f) == KeyPress || (P[0] & 0x7f) == KeyRelease) &&
+            Bytes >= 32) {
+            // A key event: its key code, its time as every program receives it, the modifiers.
+            Key K{P[1], Card32(P + 4, false), (P[0] & 0x7f) == KeyPress, Card16(P + 28), 0, 0, Went::Others};
+            if (auto Found = Codes.find(K.Keycode); Found != Codes.end()) {
+                K.Plain = Found->second.Plain;
+                K.Shifted = Found->second.Shifted;
+            }
+            K.To = Mine(Focus) ? Went::Ours : Nobodys(Focus) && LastOurs ? Went::Stray : Went::Others;
+            Keys.push_back(K);
+            if (Keys.size() > 512)
+                Keys.pop_front();
+            Arrived.notify_all();
+            if (K.To == Went::Stray && OnStray) {
+                Lock.unlock();
+                OnStray();
+            }
+        } else if (D.category == XRecordFromClient && P[0] == ChangeKeyboardMappingRequest) {
+            // The symbols of key codes First.. as the request sets them.
+            const unsigned Count = P[1], First = P[4], PerKey = P[5];
+            if (PerKey == 0 || Bytes < 8 + std::size_t(Count) * PerKey * 4)
+                return;
+            for (unsigned I = 0; I < Count; ++I) {
+                const unsigned char* Levels = P + 8 + std::size_t(I) * PerKey * 4;
+                const unsigned Plain = Card32(Levels, D.client_swapped);
+                const unsigned Second = PerKey > 1 ? Card32(Levels + 4, D.client_swapped) : 0;
+                Changed& C = Codes[First + I];
+                C.Plain = Plain ? Plain : Second;
+                C.Shifted = Second ? Second : C.Plain;
+            }
+        } else if (D.category == XRecordFromClient && XkbMajor && P[0] == XkbMajor && P[1] == X_kbSetMap) {
+            // A keyboard layout set anew: GDK reads it rightly.
+            Codes.clear();
+        }
+    }
+
+    void Run()
+    {
+        if (!XRecordEnableContextAsync(Data, Context, &RecordedKeyMap::Intercepted,
+                                       reinterpret_cast<XPointer>(this))) {
+            Finish();
+            return;
+        }
+        pollfd Fds[2] = {{ConnectionNumber(Data), POLLIN, 0}, {Stop[0], POLLIN, 0}};
+        for (;;) {
+            XRecordProcessReplies(Data);
+            if (poll(Fds, Stop[0] >= 0 ? 2 : 1, -1) < 0)
+                continue;
+            if (Fds[1].revents || (Fds[0].revents & (POLLERR | POLLHUP))) {
+                Finish();
+                return;
+            }
+        }
+    }
+
+    void Finish()
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Ended = true;
+        Arrived.notify_all();
+    }
+
+    ::Display* Control; // set-up, then the record thread's
+    ::Display* Data;
+    XRecordContext Context;
+    int XkbMajor;
+    std::function<void()> OnStray;
+    unsigned long Root = None;
+    int Stop[2] = {-1, -1};
+    std::mutex Mutex;
+    std::condition_variable Arrived;
+    std::map<unsigned, Changed> Codes;      // key codes a core request gave symbols
+    std::deque<Key> Keys;                   // not yet asked for, oldest first
+    unsigned long OurBase = 0, OurMask = 0; // our windows' ids
+    unsigned long Focus = None;             // the focus as last set
+    unsigned long WmWindow = None;          // the window manager's own window
+    bool LastOurs = false;                  // the focus was on one of ours when last on a program's
+    bool Lagging = false;
+    bool Ended = false;
+    std::thread Thread;
+};
+
+// Records the changes of the key map and of the focus, and the keys, of the server named;
+// nullptr when the server has no record extension.
+std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<void()> Strayed)
+{
+    ::Display* Control = XOpenDisplay(displayName);
+    if (!Control)
+        return nullptr;
+    int Major = 0, Minor = 0, Opcode = 0, Event = 0, Error = 0;
+    ::Display* Data = nullptr;
+    if (XRecordQueryVersion(Control, &Major, &Minor))
+        Data = XOpenDisplay(displayName);
+    if (!Data) {
+        XCloseDisplay(Control);
+        return nullptr;
+    }
+    const int XkbMajor = XQueryExtension(Control, "XKEYBOARD", &Opcode, &Event, &Error) ? Opcode : 0;
+    XRecordRange* Ranges[3] = {XRecordAllocRange(), XRecordAllocRange(), XRecordAllocRange()};
+    XRecordContext Context = 0;
+    if (Ranges[0] && Ranges[1] && Ranges[2]) {
+        Ranges[0]->core_requests.first = Ranges[0]->core_requests.last = ChangeKeyboardMappingRequest;
+        Ranges[0]->device_events.first = KeyPress;
+        Ranges[0]->device_events.last = KeyRelease;
+        Ranges[1]->core_requests.first = Ranges[1]->core_requests.last = SetInputFocusRequest;
+        if (XkbMajor) {
+            Ranges[2]->ext_requests.ext_major.first = Ranges[2]->ext_requests.ext_major.last =
+                (unsigned char)XkbMajor;
+            Ranges[2]->ext_requests.ext_minor.first = Ranges[2]->ext_requests.ext_minor.last = X_kbSetMap;
+        }
+        XRecordClientSpec Clients = XRecordAllClients;
+        Context = XRecordCreateContext(Control, 0, &Clients, 1, Ranges, XkbMajor ? 3 : 2);
+    }
+    for (XRecordRange* R : Ranges)
+        if (R)
+            XFree(R);
+    if (!Context) {
+        XCloseDisplay(Data);
+        XCloseDisplay(Control);
+        return nullptr;
+    }
+    // The context must be known to the server before the other connection enables it.
+    XSync(Control, False);
+    return std::make_unique<RecordedKeyMap>(Control, Data, Context, XkbMajor, std::move(Strayed));
+}
+
 } // namespace
 
-std::unique_ptr<KeyMapWatch> KeyMapWatch::Start(const char* displayName)
+std::unique_ptr<KeyMapWatch> KeyMapWatch::Start(const char* displayName, std::function<void()> Strayed)
 {
+    if (std::unique_ptr<KeyMapWatch> Recorded = StartRecord(displayName, std::move(Strayed)))
+        return Recorded;
     int Opcode = 0, EventBase = 0, ErrorBase = 0, Major = XkbMajorVersion, Minor = XkbMinorVersion;
     ::Display* X =
         XkbOpenDisplay(const_cast<char*>(displayName), &EventBase, &ErrorBase, &Major, &Minor, nullptr);

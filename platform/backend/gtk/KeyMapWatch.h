@@ -1,29 +1,52 @@
 #pragma once
 
-// The key symbols that key codes had when they were pressed, for the keys GDK could not name.
+// What the X server did with the keys, heard on a connection of its own.
 //
 // Typing tools and on-screen keyboards send a character that no key of the keyboard has by
 // giving it to a spare key code for a moment: they change the server's key map, press and
 // release that key, and change the map back. GDK reads the symbol of a key event from the key
 // map as the server has it when GDK comes to the event; a program busy with a window opening
 // comes to it late, after the map was changed back, and reads no symbol at all (or the next
-// character's). A thread of its own, on a connection of its own, hears every change of the map
-// at once and notes the symbols the changed key codes then had, with the server's time: a press
-// takes the note its key code had when it happened.
+// character's). The server's record of every change of the map and every key, in the order they
+// happened, names the symbol each press had.
+//
+// The same record tells where each key went: a window manager moving the focus between two of
+// our windows gives it for a moment to no window at all (or to its own window, which takes no
+// keys), and the server drops what is typed then. Such keys, pressed after the focus was last
+// on one of our windows, are strays: the program takes them as typed to its active window.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class KeyMapWatch {
 public:
-    // Watches the server of the display named (nullptr when the server has no keyboard
-    // extension or cannot be reached: nothing is recovered then).
-    static std::unique_ptr<KeyMapWatch> Start(const char* displayName);
+    // A key pressed or released while the focus was on no program's window.
+    struct Stray {
+        unsigned Keycode;
+        std::uint32_t Time;
+        bool Press;
+        unsigned State;  // the modifiers held, as in a key event
+        unsigned Symbol; // the symbol a change of the map gave the key code (0: the layout's)
+        unsigned Shifted;
+    };
+
+    // Watches the server of the display named (nullptr when it cannot be reached). Strayed is
+    // called, from another thread, when strays wait to be taken.
+    static std::unique_ptr<KeyMapWatch> Start(const char* displayName, std::function<void()> Strayed);
     virtual ~KeyMapWatch() = default;
 
+    // Our windows, by their X ids (those whose bits outside Mask are Base): keys typed while one
+    // has the focus are ours.
+    virtual void Ours(unsigned long Base, unsigned long Mask) = 0;
+
     // A press of Keycode at server time Time, of the symbol Keyval as GDK read it (0: none), with
-    // or without Shift: the symbol the key code had for it. Each change of a key code's map is
-    // taken by one press, in order; a press that comes before its change is heard of keeps what
-    // GDK read (then at once, so rightly), and the change is left out when it comes.
-    virtual unsigned Pressed(unsigned Keycode, std::uint32_t Time, unsigned Keyval, bool Shift) = 0;
+    // or without Shift: the symbol the key code had for it. Before receives the strays that came
+    // before it, to be taken first.
+    virtual unsigned Pressed(unsigned Keycode, std::uint32_t Time, unsigned Keyval, bool Shift,
+                             std::vector<Stray>& Before) = 0;
+
+    // The strays that came after the last key GDK gave the program, oldest first.
+    virtual std::vector<Stray> Strays() = 0;
 };
