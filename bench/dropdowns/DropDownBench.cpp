@@ -544,6 +544,7 @@ void BM_ImageFolderOpen(benchmark::State& State)
         P->SetColumns(4);
         const auto Add = std::chrono::steady_clock::now();
         P->AddImagesFromFolder(Folder + "/*.bmp", true);
+        P->WaitForFolders();
         AddMs += MillisecondsSince(Add);
         const Int64 Before = TLazyPicture::DecodeCount();
         State.ResumeTiming();
@@ -591,6 +592,7 @@ void BM_HugePictureOpen(benchmark::State& State)
         State.PauseTiming();
         auto* P = Make<TVarAzadeViveriVuveDove>();
         P->AddImagesFromFolder(Folder + "/*.jpg", false);
+        P->WaitForFolders();
         State.ResumeTiming();
         ShowAndPaint(P);
         State.PauseTiming();
@@ -686,6 +688,7 @@ void BM_JpegFolderOpen(benchmark::State& State)
         // A picker of its own each time: every cell is decoded at its first opening.
         auto* P = Make<TVarAzadeViveriVuveDove>();
         P->AddImagesFromFolder(Folder + "/*.jpg", true);
+        P->WaitForFolders();
         ShowAndPaint(P);
         State.PauseTiming();
         Tally = PictureReaderTally();
@@ -750,6 +753,7 @@ void BM_IconFolderOpen(benchmark::State& State)
     for (auto _ : State) {
         auto* P = Make<TVarAzadeViveriVuveDove>();
         P->AddImagesFromFolder(Folder + "/*.ico", true);
+        P->WaitForFolders();
         if (P->Items()->Count() != 40)
             State.SkipWithError("the icons were not all added");
         ShowAndPaint(P);
@@ -817,6 +821,7 @@ void BM_MetafileCellOpen(benchmark::State& State)
         // A picker of its own each time: the cell is played at each opening.
         auto* P = Make<TVarAzadeViveriVuveDove>();
         P->AddImagesFromFolder(Folder + "/*.emf", true);
+        P->WaitForFolders();
         const Int64 Before = TLazyPicture::MetafileRecordsPlayed();
         State.ResumeTiming();
         ShowAndPaint(P);

@@ -6,7 +6,9 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/ImgList.h"
 #include "platform/forms/Jpeg.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Threads.h"
 #include "platform/testing/Harness.h"
 #include "platform/win/Metafile.h"
 #include "platform/win/Windows.h"
@@ -234,6 +236,7 @@ protected:
 TEST_F(ImageFolderTest, OnlyPicturesAreAdded)
 {
     P->AddImagesFromFolder(Dir + "/*.*", true);
+    P->WaitForFolders();
     std::set<std::string> Captions;
     for (Integer I = 0; I < P->Items()->Count(); ++I) {
         Captions.insert(P->Items()->Items(I)->Caption());
@@ -244,15 +247,18 @@ TEST_F(ImageFolderTest, OnlyPicturesAreAdded)
     // Without captions, by a narrower mask; a folder that does not exist adds nothing.
     P->Items()->Clear();
     P->AddImagesFromFolder(Dir + "/*.jpg", false);
+    P->WaitForFolders();
     ASSERT_EQ(P->Items()->Count(), 1);
     EXPECT_EQ(P->Items()->Items(0)->Caption(), "");
     EXPECT_EQ(P->Items()->Items(0)->Image()->Width(), 20);
     P->AddImagesFromFolder(Dir + "/missing/*.*", true);
+    P->WaitForFolders();
     EXPECT_EQ(P->Items()->Count(), 1);
 
     // The loaded pictures show in the popup and in the edit part.
     P->Items()->Clear();
     P->AddImagesFromFolder(Dir + "/red.bmp", false);
+    P->WaitForFolders();
     Open();
     const TRect R = P->ItemList()->Panel()->GetItemRect(0);
     uitest::Click(P->ItemList()->Panel()->Handle(), (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
@@ -263,6 +269,7 @@ TEST_F(ImageFolderTest, OnlyPicturesAreAdded)
     TSelectorSource* Source = P->ItemList()->Source();
     EXPECT_EQ(Source->FirstWithFoldedPrefix("RED"), -1);
     P->AddImagesFromFolder(Dir + "/*.*", true);
+    P->WaitForFolders();
     for (const char* Name : {"red.bmp", "green.jpg"}) {
         Integer Expected = -1;
         for (Integer I = P->Items()->Count() - 1; I >= 0; --I)
@@ -271,6 +278,104 @@ TEST_F(ImageFolderTest, OnlyPicturesAreAdded)
         ASSERT_GE(Expected, 0) << Name;
         EXPECT_EQ(Source->FirstWithFoldedPrefix(UpperCase(Name)), Expected) << Name;
     }
+}
+
+// A folder of many small pictures, named p0000.bmp on; the names in the folder's own order.
+std::vector<std::string> ManyPictures(const std::string& Dir, int Count)
+{
+    std::filesystem::create_directory(Dir);
+    droptest::SolidBitmap(4, 4, 0x0000FF)->SaveToFile(Dir + "/p0000.bmp");
+    std::stringstream Bytes;
+    Bytes << std::ifstream(Dir + "/p0000.bmp", std::ios::binary).rdbuf();
+    for (int I = 1; I < Count; ++I) {
+        char Name[32];
+        std::snprintf(Name, sizeof Name, "/p%04d.bmp", I);
+        std::ofstream(Dir + Name, std::ios::binary) << Bytes.str();
+    }
+    std::vector<std::string> Names;
+    TSearchRec Entry;
+    for (Integer R = FindFirst(Dir + "/*.bmp", faAnyFile, Entry); R == 0; R = FindNext(Entry))
+        Names.push_back(Entry.Name);
+    FindClose(Entry);
+    return Names;
+}
+
+std::vector<std::string> CaptionsOf(TVarAzadeViveriVuveDove* P)
+{
+    std::vector<std::string> Captions;
+    for (Integer I = 0; I < P->Items()->Count(); ++I)
+        Captions.push_back(P->Items()->Items(I)->Caption());
+    return Captions;
+}
+
+// A folder is read beside the program: the call returns before any item is there, the items come
+// in bounded batches whenever the main thread runs the calls handed to it (an open popup and its
+// type-ahead taking them in), keys are answered meanwhile, and folders asked for one after
+// another keep their order.
+TEST_F(ImageFolderTest, FoldersAreReadBesideTheProgramAndShownAsTheyCome)
+{
+    const std::vector<std::string> Many = ManyPictures(Dir + "/many", 1500);
+    ASSERT_EQ(Many.size(), 1500u);
+    P->AddImagesFromFolder(Dir + "/many/*.bmp", true);
+    P->AddImagesFromFolder(Dir + "/*.*", true);
+    EXPECT_EQ(P->Items()->Count(), 0);
+    EXPECT_EQ(P->FoldersPending(), 2);
+
+    Integer Runs = 0, MostPerRun = 0;
+    bool Opened = false;
+    while (P->FoldersPending() > 0) {
+        const Integer Before = P->Items()->Count();
+        CheckSynchronize(INFINITE);
+        MostPerRun = std::max(MostPerRun, P->Items()->Count() - Before);
+        ++Runs;
+        if (!Opened && P->Items()->Count() > 0) {
+            // The first items are there: the picker answers keys and opens while the rest is read.
+            Opened = true;
+            PressKey(VK_DOWN);
+            EXPECT_EQ(P->ItemIndex(), 0);
+            Open();
+            ASSERT_TRUE(P->DroppedDown());
+        }
+    }
+    EXPECT_GT(Runs, 2);
+    EXPECT_LE(MostPerRun, 1024);
+
+    std::vector<std::string> Expected = Many;
+    Expected.insert(Expected.end(), {"red.bmp", "green.jpg"});
+    std::vector<std::string> Got = CaptionsOf(P);
+    // The second folder's own order: whichever of its pictures it lists first.
+    if (Got.size() == Expected.size() && Got.back() == "red.bmp")
+        std::swap(Expected[Expected.size() - 2], Expected.back());
+    EXPECT_EQ(Got, Expected);
+
+    TSelectorSource* Source = P->ItemList()->Source();
+    EXPECT_EQ(Source->Count(), P->Items()->Count());
+    const auto Last = std::find(Got.begin(), Got.end(), "p1499.bmp");
+    ASSERT_NE(Last, Got.end());
+    EXPECT_EQ(Source->FirstWithFoldedPrefix("P1499"), Integer(Last - Got.begin()));
+    PressKey(VK_ESCAPE);
+}
+
+// A picker freed while its folder is read stops the reading; what was handed to the main thread
+// for it and not taken yet is dropped (under the sanitizers a use of the freed picker fails).
+// WaitForFolders returns with everything there, also for a folder that gives nothing.
+TEST_F(ImageFolderTest, APickerFreedWhileReadingDropsTheRest)
+{
+    ManyPictures(Dir + "/many", 1500);
+    for (const int TakenBeforeFree : {0, 1, 2}) {
+        auto* Other = droptest::Place<TVarAzadeViveriVuveDove>(Form, 20, 60, 200, 24);
+        Other->AddImagesFromFolder(Dir + "/many/*.bmp", true);
+        for (int I = 0; I < TakenBeforeFree; ++I)
+            CheckSynchronize(INFINITE);
+        Other->Free();
+        while (CheckSynchronize(0)) {
+        }
+    }
+    P->AddImagesFromFolder(Dir + "/missing/*.*", true);
+    P->AddImagesFromFolder(Dir + "/many/*.bmp", false);
+    P->WaitForFolders();
+    EXPECT_EQ(P->FoldersPending(), 0);
+    EXPECT_EQ(P->Items()->Count(), 1500);
 }
 
 // Bytes of hand-made picture files.
@@ -417,6 +522,7 @@ TEST_F(HostileFolderTest, BombsAreRefusedAndShowingDecodesOnlyTheCells)
 
     const Int64 DecodesBefore = TLazyPicture::DecodeCount(), PixelsBefore = TLazyPicture::DecodedPixels();
     P->AddImagesFromFolder(Dir + "/*.*", true);
+    P->WaitForFolders();
     EXPECT_EQ(TLazyPicture::DecodeCount(), DecodesBefore); // adding decodes nothing
     std::set<std::string> Shown;
     for (Integer I = 0; I < P->Items()->Count(); ++I) {
@@ -492,6 +598,7 @@ TEST_F(HostileFolderTest, IconsOfManyEntriesShowTheirBestImage)
         WriteFile(Dir + "/" + C.Name, B);
     }
     P->AddImagesFromFolder(Dir + "/*.ico", true);
+    P->WaitForFolders();
     ASSERT_EQ(P->Items()->Count(), Integer(std::size(Cases)));
     for (Integer I = 0; I < P->Items()->Count(); ++I) {
         TImageItem* Item = P->Items()->Items(I);
@@ -569,6 +676,7 @@ TEST_F(HostileFolderTest, MetafilesAreReadWhenTheirCellsShow)
     const Int64 DecodesBefore = TLazyPicture::DecodeCount(), PixelsBefore = TLazyPicture::DecodedPixels();
     P->SetColumns(4);
     P->AddImagesFromFolder(Dir + "/*.*", true);
+    P->WaitForFolders();
     EXPECT_EQ(TLazyPicture::DecodeCount(), DecodesBefore); // adding decodes nothing
     ASSERT_EQ(P->Items()->Count(), 202);
     for (Integer I = 0; I < P->Items()->Count(); ++I) {
@@ -673,6 +781,7 @@ TEST_F(HostileFolderTest, AMetafileOfManyRecordsPlaysOnlyWhatItsCellIsWorth)
     const Int64 DecodesBefore = TLazyPicture::DecodeCount();
     P->SetColumns(2);
     P->AddImagesFromFolder(Dir + "/*.emf", true);
+    P->WaitForFolders();
     ASSERT_EQ(P->Items()->Count(), 4);
     Open();
     PumpUntilIdle();
