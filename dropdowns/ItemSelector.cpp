@@ -227,8 +227,11 @@ void TSelectorSource::ChangedFrom(Integer From)
             Changed();
         return;
     }
-    if (Changes.size() == 1 && Changes[0].Kind != TItemChange::Moved) {
+    const bool InsertedBefore =
+        Changes.size() == 1 && Changes[0].Kind == TItemChange::Added && Changes[0].At < FLookup.Count();
+    if (Changes.size() == 1 && Changes[0].Kind != TItemChange::Moved && !InsertedBefore) {
         // One change (as each change outside an update is told): its positions are those of now.
+        // Items inserted before others are taken as the changes of an update are.
         const TItemChange& C = Changes[0];
         if (C.Kind == TItemChange::Added && C.At == FLookup.Count() && C.At + C.Other == N)
             AddedFrom(C.At);
@@ -399,6 +402,7 @@ void TItemsChangedFrom::Noted(Integer At, const TCollectionItem* Item)
 void TItemsChangedFrom::Note(const TCollection& Items, const TCollectionItem* Item)
 {
     Join(Items);
+    const Integer NotedLast = FLastNoted;
     Settle(Items);
     const Integer N = Items.Count();
     const Integer Last = N - 1;
@@ -429,11 +433,18 @@ void TItemsChangedFrom::Note(const TCollection& Items, const TCollectionItem* It
         Noted(Last, Item);
         return;
     }
+    // The item noted last (one just inserted, given its caption) is found where it was noted.
+    const bool AtNoted = NotedLast >= 0 && NotedLast < N && Items.Items(NotedLast) == Item;
+    if (AtNoted && !FChanges.empty() && FChanges.back().Kind == TItemChange::Added &&
+        NotedLast >= FChanges.back().At && NotedLast < FChanges.back().At + FChanges.back().Other) {
+        Noted(NotedLast, Item);
+        return; // one of the items just added: read with them
+    }
     if (FChanges.size() >= MostChanges) {
         TooMany();
         return;
     }
-    const Integer At = IsLast ? Last : Item->Index();
+    const Integer At = IsLast ? Last : AtNoted ? NotedLast : Item->Index();
     if (At < 0)
         return;
     Noted(At, Item);
@@ -461,6 +472,23 @@ void TItemsChangedFrom::NoteMove(const TCollection& Items, const TCollectionItem
     // A move the collection refuses (or to where the item is) changes nothing.
     if (From < 0 || From == To || To < 0 || To >= N)
         return;
+    TItemChange* Back = FChanges.empty() ? nullptr : &FChanges.back();
+    if (IsLast && Back && Back->Kind == TItemChange::Added && Back->At + Back->Other == N) {
+        // The item just added moves into the list (an insertion): it is told as added where it
+        // goes, and joins the items added just before it when it goes among them or beside them,
+        // so that a run of insertions is told as one change whatever their count.
+        Noted(To, Item);
+        if (To >= Back->At)
+            return; // among the items added with it: they are all read anyway
+        if (--Back->Other == 0)
+            FChanges.pop_back();
+        Back = FChanges.empty() ? nullptr : &FChanges.back();
+        if (Back && Back->Kind == TItemChange::Added && To >= Back->At && To <= Back->At + Back->Other)
+            ++Back->Other;
+        else
+            Push(TItemChange{TItemChange::Added, To, 1});
+        return;
+    }
     Push(TItemChange{TItemChange::Moved, From, To});
 }
 
