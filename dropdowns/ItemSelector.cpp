@@ -834,8 +834,21 @@ TSize TCustomItemSelector::CaptionSize(const AnsiString& Caption)
     return Size;
 }
 
+namespace {
+
+// Padding or a gap as far as a drawing goes either way, so that the sums of a cell stay in range
+// whatever was set.
+Integer DrawnSpacing(Integer Value)
+{
+    return std::clamp(Value, -DadOrorUdur::kMaxDrawnExtent, DadOrorUdur::kMaxDrawnExtent);
+}
+
+} // namespace
+
 TSize TCustomItemSelector::MeasuredCell()
 {
+    const Integer OffX = DrawnSpacing(FItemOffSetX), OffY = DrawnSpacing(FItemOffSetY);
+    const Integer Gap = DrawnSpacing(FCaptionGap);
     Integer BW = FMostBox.cx, BH = FMostBox.cy;
     // A colour box is drawn no larger than a drawing goes, so that the cell's sums stay in range.
     if (FOwnerSelector->SelectorType() == stColor) {
@@ -849,11 +862,11 @@ TSize TCustomItemSelector::MeasuredCell()
     TSize Size{0, 0};
     const TItemLayout Layout = FOwnerSelector->ItemLayout();
     if (Layout == ilCaptionLeft || Layout == ilCaptionRight) {
-        Size.cx = 2 * FItemOffSetX + BW + (BW > 0 && TW > 0 ? FCaptionGap : 0) + TW;
-        Size.cy = std::max(TH, BH) + 2 * FItemOffSetY;
+        Size.cx = 2 * OffX + BW + (BW > 0 && TW > 0 ? Gap : 0) + TW;
+        Size.cy = std::max(TH, BH) + 2 * OffY;
     } else {
-        Size.cx = std::max(TW, BW) + 2 * FItemOffSetX;
-        Size.cy = 2 * FItemOffSetY + BH + (BH > 0 && TH > 0 ? FCaptionGap : 0) + TH;
+        Size.cx = std::max(TW, BW) + 2 * OffX;
+        Size.cy = 2 * OffY + BH + (BH > 0 && TH > 0 ? Gap : 0) + TH;
     }
     return Size;
 }
@@ -1137,7 +1150,9 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
     else if (ListImage)
         BW = Images->Width(), BH = Images->Height();
     const bool HasBox = Colour || Picture || ListImage;
-    TRect K{R.Left + FItemOffSetX, R.Top + FItemOffSetY, R.Right - FItemOffSetX, R.Bottom - FItemOffSetY};
+    const Integer OffX = DrawnSpacing(FItemOffSetX), OffY = DrawnSpacing(FItemOffSetY);
+    const Integer Gap = DrawnSpacing(FCaptionGap);
+    TRect K{R.Left + OffX, R.Top + OffY, R.Right - OffX, R.Bottom - OffY};
     TRect T = K;
     ACanvas->Font()->Assign(A->Font());
     if (Hot)
@@ -1175,7 +1190,7 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
         if (!Caption.empty()) {
             T.Right -= BW;
             const TSize S = Caption_(true);
-            K.Left = T.Left + S.cx + FCaptionGap;
+            K.Left = T.Left + S.cx + Gap;
         }
         if (HasBox)
             Box(K.Left, CentredY());
@@ -1183,7 +1198,7 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
     case ilCaptionRight:
         if (HasBox) {
             Box(K.Left, CentredY());
-            T.Left = K.Left + BW + FCaptionGap;
+            T.Left = K.Left + BW + Gap;
         }
         if (!Caption.empty())
             Caption_(true);
@@ -1192,7 +1207,7 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
         if (!Caption.empty()) {
             T.Bottom -= BH;
             const TSize S = Caption_(false);
-            K.Top = T.Top + S.cy + FCaptionGap;
+            K.Top = T.Top + S.cy + Gap;
         } else {
             K.Top += (K.Height() - BH) / 2;
         }
@@ -1206,7 +1221,7 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
         K.Left += (K.Width() - BW) / 2;
         if (HasBox) {
             Box(K.Left, K.Top);
-            T.Top = K.Top + BH + FCaptionGap;
+            T.Top = K.Top + BH + Gap;
         }
         if (!Caption.empty())
             Caption_(false);
