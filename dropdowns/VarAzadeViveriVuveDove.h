@@ -100,7 +100,8 @@ public:
     // Folders asked for whose items are not all appended yet.
     Integer FoldersPending() const { return FFoldersPending; }
     // On the main thread: runs the calls handed to it until every folder asked for has its
-    // items appended. Elsewhere it returns at once.
+    // items appended. Elsewhere it returns at once. Not from inside a call handed to the main
+    // thread (the calls handed with it wait until that call returns).
     void WaitForFolders();
     void SetSelectorProperties();
     void AssignedItemsToItemSelector();
