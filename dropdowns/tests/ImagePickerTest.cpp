@@ -321,23 +321,24 @@ TEST_F(ImageFolderTest, FoldersAreReadBesideTheProgramAndShownAsTheyCome)
     EXPECT_EQ(P->Items()->Count(), 0);
     EXPECT_EQ(P->FoldersPending(), 2);
 
-    Integer Runs = 0, MostPerRun = 0;
+    // The reader hands the main thread a few batches at a time: the first run of the calls
+    // handed to it brings the first items, not the folder.
+    Integer MostPerRun = 0;
     bool Opened = false;
     while (P->FoldersPending() > 0) {
         const Integer Before = P->Items()->Count();
         CheckSynchronize(INFINITE);
         MostPerRun = std::max(MostPerRun, P->Items()->Count() - Before);
-        ++Runs;
         if (!Opened && P->Items()->Count() > 0) {
             // The first items are there: the picker answers keys and opens while the rest is read.
             Opened = true;
+            EXPECT_LT(P->Items()->Count(), 1500);
             PressKey(VK_DOWN);
             EXPECT_EQ(P->ItemIndex(), 0);
             Open();
             ASSERT_TRUE(P->DroppedDown());
         }
     }
-    EXPECT_GT(Runs, 2);
     EXPECT_LE(MostPerRun, 1024);
 
     std::vector<std::string> Expected = Many;
