@@ -8,6 +8,7 @@
 
 #include <jpeglib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -219,5 +220,145 @@ TEST(PictureHostile, AnIconOfManyEntriesHoldsNoMoreThanItsBudget)
             << images.size() << " images of a " << file.size() << "-byte file";
         for (IconImage& i : images)
             DeleteObject(i.Image);
+    }
+}
+
+namespace picture_hostile {
+
+std::atomic<std::int64_t> Allocated{0}, AllocatedPeak{0}, AllocatedTotal{0};
+std::atomic<bool> Watching{false};
+
+void WatchMalloc(const volatile void*, std::size_t size)
+{
+    if (!Watching)
+        return;
+    AllocatedTotal += std::int64_t(size);
+    const std::int64_t now = Allocated += std::int64_t(size);
+    std::int64_t peak = AllocatedPeak;
+    while (now > peak && !AllocatedPeak.compare_exchange_weak(peak, now)) {
+    }
+}
+
+void WatchFree(const volatile void* p)
+{
+    if (Watching && p)
+        Allocated -= std::int64_t(__sanitizer_get_allocated_size(const_cast<const void*>(p)));
+}
+
+void Be32(Bytes& b, unsigned v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(std::uint8_t(v >> (24 - 8 * i)));
+}
+
+unsigned Crc(const std::uint8_t* p, std::size_t n)
+{
+    unsigned c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+void Chunk(Bytes& png, const char* type, const Bytes& data)
+{
+    Be32(png, unsigned(data.size()));
+    Bytes body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    Be32(png, Crc(body.data(), body.size()));
+}
+
+// A zlib stream of `copies` * 258 + 1 zero bytes in one fixed-code block: a literal zero, then
+// copies of 258 bytes from one back.
+Bytes ZerosStream(std::size_t copies)
+{
+    Bytes out{0x78, 0x01};
+    std::uint32_t acc = 0;
+    int bits = 0;
+    auto put = [&](unsigned v, int n) { // n bits, least significant first
+        acc |= v << bits;
+        bits += n;
+        while (bits >= 8) {
+            out.push_back(std::uint8_t(acc));
+            acc >>= 8;
+            bits -= 8;
+        }
+    };
+    auto code = [&](unsigned c, int n) { // a Huffman code, most significant bit first
+        for (int i = n - 1; i >= 0; --i)
+            put((c >> i) & 1, 1);
+    };
+    put(1, 1);     // the last block
+    put(1, 2);     // fixed codes
+    code(0x30, 8); // literal 0
+    for (std::size_t i = 0; i < copies; ++i) {
+        code(0xC5, 8); // length 258
+        code(0, 5);    // distance 1
+    }
+    code(0, 7); // end of block
+    if (bits > 0)
+        put(0, 8 - bits);
+    const std::size_t n = copies * 258 + 1;
+    Be32(out, unsigned((n % 65521) << 16 | 1));
+    return out;
+}
+
+// A PNG declaring side x side (holding one pixel's data) whose header is followed by `texts` compressed text
+// chunks, each of nearly 8 MB once inflated.
+Bytes PngOfBigTexts(int texts, unsigned side)
+{
+    Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    Be32(ihdr, side);
+    Be32(ihdr, side);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+    Chunk(png, "IHDR", ihdr);
+    Bytes text{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    const Bytes stream = ZerosStream(30000);
+    text.insert(text.end(), stream.begin(), stream.end());
+    for (int i = 0; i < texts; ++i)
+        Chunk(png, "zTXt", text);
+    Chunk(png, "IDAT", {0x78, 0x01, 0x01, 0x05, 0x00, 0xFA, 0xFF, 0, 1, 2, 3, 255, 0x01, 0x14, 0x01, 0x06});
+    Chunk(png, "IEND", {});
+    return png;
+}
+
+} // namespace picture_hostile
+
+// A PNG carrying compressed text chunks that inflate to megabytes each is read for a cell within
+// the work the cell's budget allows, or refused: text the picture does not show is inflated no
+// more than its pixels would be. The inflating is seen as the buffers the reader fills, summed.
+TEST(PictureHostile, APngsCompressedTextsStayWithinTheCellsBudget)
+{
+    using namespace picture_hostile;
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(WatchMalloc, WatchFree) != 0;
+    ASSERT_TRUE(hooked);
+    const PictureBudget budget = CellPictureBudget(128, 128);
+    const struct {
+        int Texts;
+        unsigned Side;
+    } cases[] = {{12, 1}, {120, 4096}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Texts) + " texts, declared " + std::to_string(c.Side));
+        const Bytes file = PngOfBigTexts(c.Texts, c.Side);
+        Allocated = 0;
+        AllocatedPeak = 0;
+        AllocatedTotal = 0;
+        Watching = true;
+        PictureReaderTally() = PictureTally{};
+        try {
+            DeleteObject(LoadPng(file.data(), file.size(), 128, 128));
+        } catch (const EInvalidGraphic&) {
+        }
+        Watching = false;
+        EXPECT_LE(PictureReaderTally().MostWork, budget.Work);
+        EXPECT_LE(AllocatedPeak.load(), budget.Bytes + (std::int64_t(8) << 20));
+        // Inflated text, as pixels' worth of work: a unit for 64 bytes.
+        EXPECT_LE(AllocatedTotal.load() / 64, budget.Work)
+            << "a file of " << file.size() << " bytes filled " << AllocatedTotal.load()
+            << " bytes of buffers, its work counted as " << PictureReaderTally().MostWork;
     }
 }
