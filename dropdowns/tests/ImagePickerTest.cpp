@@ -818,3 +818,148 @@ TEST_F(HostileFolderTest, AMetafileOfManyRecordsPlaysOnlyWhatItsCellIsWorth)
 }
 
 } // namespace
+
+namespace {
+
+// What a window that only counts the messages it is sent saw: the picker's items each time.
+std::vector<Integer> AnsweredWithItems;
+TVarAzadeViveriVuveDove* Watched = nullptr;
+constexpr UINT WaitingMessage = WM_APP + 17;
+
+LRESULT AnsweringProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
+{
+    if (Message == WaitingMessage) {
+        AnsweredWithItems.push_back(Watched->Items()->Count());
+        return 0;
+    }
+    return DefWindowProc(Window, Message, W, L);
+}
+
+} // namespace
+
+// Adding a large folder leaves the program answering: a message waiting when the folder is added
+// is handled while the folder's pictures are still coming, and all of them come in the end.
+TEST_F(ImageFolderTest, AddingALargeFolderLeavesTheProgramAnswering)
+{
+    const std::string Many = Dir + "/many";
+    std::filesystem::create_directory(Many);
+    const std::string Bmp = [] {
+        const std::string Path = std::filesystem::temp_directory_path() / "one-small-picture.bmp";
+        droptest::SolidBitmap(8, 8, 0x0000FF)->SaveToFile(Path);
+        std::ifstream In(Path, std::ios::binary);
+        std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+        std::filesystem::remove(Path);
+        return Bytes;
+    }();
+    constexpr int Files = 3000;
+    for (int I = 0; I < Files; ++I)
+        std::ofstream(Many + "/p" + std::to_string(I) + ".bmp", std::ios::binary) << Bmp;
+    WNDCLASS Class{};
+    Class.lpfnWndProc = AnsweringProc;
+    Class.lpszClassName = "AnsweringWindow";
+    RegisterClass(&Class);
+    HWND Answering =
+        CreateWindowEx(0, "AnsweringWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(Answering, nullptr);
+    Watched = P;
+    AnsweredWithItems.clear();
+    PostMessage(Answering, WaitingMessage, 0, 0);
+    P->AddImagesFromFolder(Many + "/*.bmp", false);
+    PumpUntilIdle();
+    P->WaitForFolders();
+    DestroyWindow(Answering);
+    ASSERT_EQ(AnsweredWithItems.size(), 1u) << "the waiting message was never handled";
+    EXPECT_LT(AnsweredWithItems[0], Files) << "answered only once every picture was read";
+    EXPECT_EQ(P->Items()->Count(), Files);
+}
+
+namespace {
+
+// The bytes this process has read from files so far (the kernel's count).
+std::int64_t BytesReadSoFar()
+{
+    std::ifstream Io("/proc/self/io");
+    std::string Key;
+    std::int64_t Value = 0;
+    while (Io >> Key >> Value)
+        if (Key == "rchar:")
+            return Value;
+    return -1;
+}
+
+} // namespace
+
+// Adding a folder of icons whose directories name 16,383 images spread from the start of the file
+// to its end reads each file's directory and headers once, not a buffer of the file for each
+// entry: the bytes read stay near the directories' and the headers' own.
+TEST_F(ImageFolderTest, IconsOfSpreadEntriesAreAddedReadingTheirHeadersOnce)
+{
+    const std::string Icons = Dir + "/icons";
+    std::filesystem::create_directory(Icons);
+    constexpr int Count = 16383, Files = 40;
+    // Sparse: the files cost no disk.
+    const std::int64_t FileSize = (std::int64_t(32) << 20) - 4096;
+    for (int F = 0; F < Files; ++F) {
+        std::string B;
+        auto Put16 = [&B](unsigned V) {
+            B.push_back(char(V));
+            B.push_back(char(V >> 8));
+        };
+        auto Put32 = [&](unsigned V) {
+            Put16(V & 0xFFFF);
+            Put16(V >> 16);
+        };
+        Put16(0);
+        Put16(1);
+        Put16(Count);
+        for (int I = 0; I < Count; ++I) {
+            B.append(4, '\0');
+            Put16(1);
+            Put16(32);
+            Put32(40);
+            // Entries alternate between just past the directory and the file's end.
+            Put32(unsigned(I % 2 ? 262144 + std::int64_t(I) * 40 : FileSize - 40 - std::int64_t(I) * 40));
+        }
+        const std::string Path = Icons + "/i" + std::to_string(F) + ".ico";
+        std::ofstream(Path, std::ios::binary) << B;
+        std::filesystem::resize_file(Path, std::uintmax_t(FileSize));
+    }
+    const std::int64_t Before = BytesReadSoFar();
+    ASSERT_GE(Before, 0);
+    P->AddImagesFromFolder(Icons + "/*.ico", false);
+    P->WaitForFolders();
+    const std::int64_t Read = BytesReadSoFar() - Before;
+    // Each file's first 256 KB, and its headers' 40 bytes each, with room to spare.
+    const std::int64_t Expected = Files * (std::int64_t(256) * 1024 + std::int64_t(Count) * 40);
+    EXPECT_LE(Read, 4 * Expected) << "bytes read adding " << Files << " icon files";
+}
+
+// A JPEG whose frame header comes after large application segments (a colour profile in several
+// parts, metadata) is an ordinary photo: it is added to the picker and shows, as one without them.
+TEST_F(ImageFolderTest, AJpegWithLargeSegmentsBeforeItsFrameIsAdded)
+{
+    const std::string Jpegs = Dir + "/jpegs";
+    std::filesystem::create_directory(Jpegs);
+    std::unique_ptr<TJPEGImage> Jpeg(New<TJPEGImage>());
+    Jpeg->Assign(droptest::SolidBitmap(40, 30, 0x00FF00).get());
+    Jpeg->SaveToFile(Jpegs + "/plain.jpg");
+    std::ifstream In(Jpegs + "/plain.jpg", std::ios::binary);
+    const std::string Plain((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    for (const int Segments : {1, 3, 4, 6}) {
+        std::string Segmented = Plain.substr(0, 2);
+        for (int S = 0; S < Segments; ++S) {
+            Segmented += "\xFF\xE2\xFF\xFF"; // an APP2 segment of 65,535 bytes
+            Segmented += "ICC_PROFILE";
+            Segmented.append(65535 - 2 - 11, char('a' + S));
+        }
+        Segmented += Plain.substr(2);
+        std::ofstream(Jpegs + "/with" + std::to_string(Segments) + ".jpg", std::ios::binary) << Segmented;
+    }
+    P->AddImagesFromFolder(Jpegs + "/*.jpg", true);
+    P->WaitForFolders();
+    std::set<std::string> Captions;
+    for (Integer I = 0; I < P->Items()->Count(); ++I)
+        Captions.insert(P->Items()->Items(I)->Caption());
+    EXPECT_EQ(Captions,
+              (std::set<std::string>{"plain.jpg", "with1.jpg", "with3.jpg", "with4.jpg", "with6.jpg"}));
+}
