@@ -227,8 +227,11 @@ void TSelectorSource::ChangedFrom(Integer From)
             Changed();
         return;
     }
-    if (Changes.size() == 1 && Changes[0].Kind != TItemChange::Moved) {
+    const bool InsertedBefore =
+        Changes.size() == 1 && Changes[0].Kind == TItemChange::Added && Changes[0].At < FLookup.Count();
+    if (Changes.size() == 1 && Changes[0].Kind != TItemChange::Moved && !InsertedBefore) {
         // One change (as each change outside an update is told): its positions are those of now.
+        // Items inserted before others are taken as the changes of an update are.
         const TItemChange& C = Changes[0];
         if (C.Kind == TItemChange::Added && C.At == FLookup.Count() && C.At + C.Other == N)
             AddedFrom(C.At);
@@ -399,6 +402,7 @@ void TItemsChangedFrom::Noted(Integer At, const TCollectionItem* Item)
 void TItemsChangedFrom::Note(const TCollection& Items, const TCollectionItem* Item)
 {
     Join(Items);
+    const Integer NotedLast = FLastNoted;
     Settle(Items);
     const Integer N = Items.Count();
     const Integer Last = N - 1;
@@ -429,11 +433,18 @@ void TItemsChangedFrom::Note(const TCollection& Items, const TCollectionItem* It
         Noted(Last, Item);
         return;
     }
+    // The item noted last (one just inserted, given its caption) is found where it was noted.
+    const bool AtNoted = NotedLast >= 0 && NotedLast < N && Items.Items(NotedLast) == Item;
+    if (AtNoted && !FChanges.empty() && FChanges.back().Kind == TItemChange::Added &&
+        NotedLast >= FChanges.back().At && NotedLast < FChanges.back().At + FChanges.back().Other) {
+        Noted(NotedLast, Item);
+        return; // one of the items just added: read with them
+    }
     if (FChanges.size() >= MostChanges) {
         TooMany();
         return;
     }
-    const Integer At = IsLast ? Last : Item->Index();
+    const Integer At = IsLast ? Last : AtNoted ? NotedLast : Item->Index();
     if (At < 0)
         return;
     Noted(At, Item);
@@ -461,6 +472,23 @@ void TItemsChangedFrom::NoteMove(const TCollection& Items, const TCollectionItem
     // A move the collection refuses (or to where the item is) changes nothing.
     if (From < 0 || From == To || To < 0 || To >= N)
         return;
+    TItemChange* Back = FChanges.empty() ? nullptr : &FChanges.back();
+    if (IsLast && Back && Back->Kind == TItemChange::Added && Back->At + Back->Other == N) {
+        // The item just added moves into the list (an insertion): it is told as added where it
+        // goes, and joins the items added just before it when it goes among them or beside them,
+        // so that a run of insertions is told as one change whatever their count.
+        Noted(To, Item);
+        if (To >= Back->At)
+            return; // among the items added with it: they are all read anyway
+        if (--Back->Other == 0)
+            FChanges.pop_back();
+        Back = FChanges.empty() ? nullptr : &FChanges.back();
+        if (Back && Back->Kind == TItemChange::Added && To >= Back->At && To <= Back->At + Back->Other)
+            ++Back->Other;
+        else
+            Push(TItemChange{TItemChange::Added, To, 1});
+        return;
+    }
     Push(TItemChange{TItemChange::Moved, From, To});
 }
 
@@ -806,8 +834,21 @@ TSize TCustomItemSelector::CaptionSize(const AnsiString& Caption)
     return Size;
 }
 
+namespace {
+
+// Padding or a gap as far as a drawing goes either way, so that the sums of a cell stay in range
+// whatever was set.
+Integer DrawnSpacing(Integer Value)
+{
+    return std::clamp(Value, -DadOrorUdur::kMaxDrawnExtent, DadOrorUdur::kMaxDrawnExtent);
+}
+
+} // namespace
+
 TSize TCustomItemSelector::MeasuredCell()
 {
+    const Integer OffX = DrawnSpacing(FItemOffSetX), OffY = DrawnSpacing(FItemOffSetY);
+    const Integer Gap = DrawnSpacing(FCaptionGap);
     Integer BW = FMostBox.cx, BH = FMostBox.cy;
     // A colour box is drawn no larger than a drawing goes, so that the cell's sums stay in range.
     if (FOwnerSelector->SelectorType() == stColor) {
@@ -821,11 +862,11 @@ TSize TCustomItemSelector::MeasuredCell()
     TSize Size{0, 0};
     const TItemLayout Layout = FOwnerSelector->ItemLayout();
     if (Layout == ilCaptionLeft || Layout == ilCaptionRight) {
-        Size.cx = 2 * FItemOffSetX + BW + (BW > 0 && TW > 0 ? FCaptionGap : 0) + TW;
-        Size.cy = std::max(TH, BH) + 2 * FItemOffSetY;
+        Size.cx = 2 * OffX + BW + (BW > 0 && TW > 0 ? Gap : 0) + TW;
+        Size.cy = std::max(TH, BH) + 2 * OffY;
     } else {
-        Size.cx = std::max(TW, BW) + 2 * FItemOffSetX;
-        Size.cy = 2 * FItemOffSetY + BH + (BH > 0 && TH > 0 ? FCaptionGap : 0) + TH;
+        Size.cx = std::max(TW, BW) + 2 * OffX;
+        Size.cy = 2 * OffY + BH + (BH > 0 && TH > 0 ? Gap : 0) + TH;
     }
     return Size;
 }
@@ -1109,7 +1150,9 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
     else if (ListImage)
         BW = Images->Width(), BH = Images->Height();
     const bool HasBox = Colour || Picture || ListImage;
-    TRect K{R.Left + FItemOffSetX, R.Top + FItemOffSetY, R.Right - FItemOffSetX, R.Bottom - FItemOffSetY};
+    const Integer OffX = DrawnSpacing(FItemOffSetX), OffY = DrawnSpacing(FItemOffSetY);
+    const Integer Gap = DrawnSpacing(FCaptionGap);
+    TRect K{R.Left + OffX, R.Top + OffY, R.Right - OffX, R.Bottom - OffY};
     TRect T = K;
     ACanvas->Font()->Assign(A->Font());
     if (Hot)
@@ -1147,7 +1190,7 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
         if (!Caption.empty()) {
             T.Right -= BW;
             const TSize S = Caption_(true);
-            K.Left = T.Left + S.cx + FCaptionGap;
+            K.Left = T.Left + S.cx + Gap;
         }
         if (HasBox)
             Box(K.Left, CentredY());
@@ -1155,7 +1198,7 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
     case ilCaptionRight:
         if (HasBox) {
             Box(K.Left, CentredY());
-            T.Left = K.Left + BW + FCaptionGap;
+            T.Left = K.Left + BW + Gap;
         }
         if (!Caption.empty())
             Caption_(true);
@@ -1164,7 +1207,7 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
         if (!Caption.empty()) {
             T.Bottom -= BH;
             const TSize S = Caption_(false);
-            K.Top = T.Top + S.cy + FCaptionGap;
+            K.Top = T.Top + S.cy + Gap;
         } else {
             K.Top += (K.Height() - BH) / 2;
         }
@@ -1178,7 +1221,7 @@ void TCustomItemSelector::DrawItem(Integer Index, TCanvas* ACanvas)
         K.Left += (K.Width() - BW) / 2;
         if (HasBox) {
             Box(K.Left, K.Top);
-            T.Top = K.Top + BH + FCaptionGap;
+            T.Top = K.Top + BH + Gap;
         }
         if (!Caption.empty())
             Caption_(false);

@@ -1,5 +1,6 @@
 #include "dropdowns/LazyPicture.h"
 
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Dib.h"
 #include "platform/win/ImageFiles.h"
@@ -11,6 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -191,6 +196,66 @@ bool JpegSize(const std::vector<std::uint8_t>& B, Integer& W, Integer& H)
     return false;
 }
 
+// The size a JPEG file's frame header gives, its segments walked in the file itself (reading only
+// their markers and lengths), for a file whose segments before the frame (colour profiles,
+// metadata) are longer than the header read at first. At most MostSegments are walked.
+bool JpegSizeInFile(const AnsiString& Path, std::int64_t FileSize, Integer& W, Integer& H)
+{
+    constexpr int MostSegments = 4096;
+    std::error_code Error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(Path), Error))
+        return false;
+    const int In = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (In < 0)
+        return false;
+    const TScopeExit CloseIn([In] { ::close(In); });
+    auto ReadAtIn = [In](std::int64_t Offset, std::uint8_t* To, std::size_t Length) {
+        std::size_t Got = 0;
+        while (Got < Length) {
+            const ssize_t N = ::pread(In, To + Got, Length - Got, off_t(Offset + std::int64_t(Got)));
+            if (N < 0 && errno == EINTR)
+                continue;
+            if (N <= 0)
+                return false;
+            Got += std::size_t(N);
+        }
+        return true;
+    };
+    std::uint8_t B[9];
+    if (!ReadAtIn(0, B, 2) || B[0] != 0xFF || B[1] != 0xD8)
+        return false;
+    std::int64_t I = 2;
+    for (int Segment = 0; Segment < MostSegments && I + 4 <= FileSize; ++Segment) {
+        if (!ReadAtIn(I, B, 4) || B[0] != 0xFF)
+            return false;
+        const std::uint8_t Marker = B[1];
+        if (Marker == 0xFF) { // fill byte
+            ++I;
+            continue;
+        }
+        if (Marker == 0xD8 || Marker == 0x01 || (Marker >= 0xD0 && Marker <= 0xD7)) {
+            I += 2;
+            continue;
+        }
+        const std::int64_t Length = std::int64_t(B[2]) << 8 | B[3];
+        if (Length < 2)
+            return false;
+        const bool Frame =
+            Marker >= 0xC0 && Marker <= 0xCF && Marker != 0xC4 && Marker != 0xC8 && Marker != 0xCC;
+        if (Frame) {
+            if (I + 9 > FileSize || !ReadAtIn(I, B, 9))
+                return false;
+            H = Integer(B[5]) << 8 | B[6];
+            W = Integer(B[7]) << 8 | B[8];
+            return true;
+        }
+        if (Marker == 0xD9 || Marker == 0xDA) // the end, or the data, before any frame
+            return false;
+        I += 2 + Length;
+    }
+    return false;
+}
+
 // One image of an icon file: where its data lies and the size it has.
 struct IconEntry {
     std::int64_t Offset = 0, Bytes = 0;
@@ -224,7 +289,13 @@ bool ChooseIconEntry(const AnsiString& Path, const std::vector<std::uint8_t>& B,
     std::vector<std::uint8_t> Span;
     if (SpanTo > SpanFrom && SpanTo - SpanFrom <= LazyIconHeaderSpanBytes)
         Span = ReadAt(Path, SpanFrom, std::size_t(SpanTo - SpanFrom));
-    std::ifstream In;
+    // Read 40 bytes at a time where they are, never a buffer's worth around each: entries spread
+    // over the file would otherwise read the file many times over.
+    int In = -1;
+    const TScopeExit CloseIn([&In] {
+        if (In >= 0)
+            ::close(In);
+    });
     std::vector<std::uint8_t> Head(40);
     auto ReadHead = [&](std::int64_t Offset) {
         if (Offset + 40 <= std::int64_t(B.size())) {
@@ -235,17 +306,24 @@ bool ChooseIconEntry(const AnsiString& Path, const std::vector<std::uint8_t>& B,
             std::memcpy(Head.data(), &Span[std::size_t(Offset - SpanFrom)], 40);
             return true;
         }
-        if (!In.is_open()) {
+        if (In < 0) {
             std::error_code Error;
             if (!std::filesystem::is_regular_file(std::filesystem::path(Path), Error))
                 return false;
-            In.open(Path, std::ios::binary);
+            In = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (In < 0)
+                return false;
         }
-        In.clear();
-        if (!In || !In.seekg(Offset))
-            return false;
-        In.read(reinterpret_cast<char*>(Head.data()), 40);
-        return In.gcount() == 40;
+        std::size_t Got = 0;
+        while (Got < 40) {
+            const ssize_t N = ::pread(In, Head.data() + Got, 40 - Got, off_t(Offset + std::int64_t(Got)));
+            if (N < 0 && errno == EINTR)
+                continue;
+            if (N <= 0)
+                return false;
+            Got += std::size_t(N);
+        }
+        return true;
     };
     for (std::size_t I = 0; I < Count; ++I) {
         const std::uint8_t* E = &B[6 + I * 16];
@@ -384,11 +462,8 @@ std::shared_ptr<TLazyPicture> TLazyPicture::FromFile(const AnsiString& Path, Int
     std::vector<std::uint8_t> Start = ReadStart(Path, First, &FileSize);
     if (Start.empty())
         return nullptr;
-    if ((Kind == kJpeg || Kind == kIcon) && Start.size() == First && FileSize > std::int64_t(First)) {
-        Integer W = 0, H = 0;
-        const bool Complete =
-            Kind == kJpeg ? JpegSize(Start, W, H)
-                          : Start.size() >= 6 && 6 + std::size_t(Little16(&Start[4])) * 16 <= Start.size();
+    if (Kind == kIcon && Start.size() == First && FileSize > std::int64_t(First)) {
+        const bool Complete = Start.size() >= 6 && 6 + std::size_t(Little16(&Start[4])) * 16 <= Start.size();
         if (!Complete)
             Start = ReadStart(Path, LazyPictureHeaderBytes, &FileSize);
         if (Start.empty())
@@ -402,7 +477,9 @@ std::shared_ptr<TLazyPicture> TLazyPicture::FromFile(const AnsiString& Path, Int
             return nullptr;
         break;
     case kJpeg:
-        if (!JpegSize(Start, W, H))
+        // A frame header past the first bytes is found by walking the segments in the file.
+        if (!JpegSize(Start, W, H) &&
+            (FileSize <= std::int64_t(Start.size()) || !JpegSizeInFile(Path, FileSize, W, H)))
             return nullptr;
         break;
     case kIcon:

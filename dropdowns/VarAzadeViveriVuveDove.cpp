@@ -6,9 +6,13 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/Threads.h"
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace {
 
@@ -23,9 +27,9 @@ bool HasPictureGraphic(TPicture* P)
 
 // The picture of a folder entry, or nullptr. An entry of size 0 is a special file (a pipe, a
 // device) as often as an empty one: opening a pipe would wait for a writer.
-std::unique_ptr<TPicture> LoadFolderPicture(const AnsiString& Path, const TSearchRec& Entry)
+std::unique_ptr<TPicture> LoadFolderPicture(const AnsiString& Path, Int64 Size)
 {
-    if (Entry.Size <= 0 || Entry.Size > MaxImageFileBytes)
+    if (Size <= 0 || Size > MaxImageFileBytes)
         return nullptr;
     auto Picture = std::make_unique<TPicture>();
     try {
@@ -67,6 +71,143 @@ protected:
 
 private:
     const TImageItems* FItems;
+};
+
+// ---- Folders -----------------------------------------------------------------------------------------
+
+// A file the reader found, as the main thread appends it: a picture file read as far as its size,
+// or (a kind of picture only the picture classes read) the path the main thread loads it from.
+struct TVarAzadeViveriVuveDove::TFolderEntry {
+    AnsiString Name;
+    std::shared_ptr<TLazyPicture> Lazy;
+    AnsiString Path;
+    Int64 Size = 0;
+};
+
+// What the picker and its reader share. The reader takes the folders asked for in turn; it hands
+// the main thread at most MostInFlight batches at a time, so that the main thread never has a
+// long run of them to append before it answers a key.
+struct TVarAzadeViveriVuveDove::TFolderFeed {
+    struct TJob {
+        AnsiString Mask;
+        bool AddCaption = false;
+    };
+    static constexpr int MostInFlight = 2;
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::deque<TJob> Jobs;
+    int InFlight = 0;
+    bool Stop = false;
+    // Main thread only: the picker, nullptr once it is gone.
+    TVarAzadeViveriVuveDove* Picker = nullptr;
+};
+
+class TVarAzadeViveriVuveDove::TFolderReader final : public TThread {
+public:
+    explicit TFolderReader(std::shared_ptr<TFolderFeed> Feed) : TThread(false), FFeed(std::move(Feed)) {}
+
+    void Stop()
+    {
+        {
+            std::lock_guard Lock(FFeed->Mutex);
+            FFeed->Stop = true;
+        }
+        FFeed->Changed.notify_all();
+        Terminate();
+    }
+
+protected:
+    void Execute() override
+    {
+        for (;;) {
+            TFolderFeed::TJob Job;
+            {
+                std::unique_lock Lock(FFeed->Mutex);
+                FFeed->Changed.wait(Lock, [this] { return FFeed->Stop || !FFeed->Jobs.empty(); });
+                if (FFeed->Stop)
+                    return;
+                Job = std::move(FFeed->Jobs.front());
+                FFeed->Jobs.pop_front();
+            }
+            ReadFolder(Job);
+        }
+    }
+
+private:
+    // A first batch small, so that the first items show at once; the rest larger, so that the
+    // main thread appends many at a time.
+    static constexpr std::size_t FirstBatch = 64;
+    static constexpr std::size_t Batch = 512;
+
+    void ReadFolder(const TFolderFeed::TJob& Job)
+    {
+        const AnsiString Folder = ExtractFilePath(Job.Mask);
+        std::vector<TFolderEntry> Entries;
+        std::size_t Limit = FirstBatch;
+        TSearchRec Found;
+        const TScopeExit CloseSearch([&Found] { FindClose(Found); });
+        if (FindFirst(Job.Mask, faAnyFile, Found) == 0) {
+            do {
+                if (Terminated())
+                    return;
+                if (Found.Name == "." || Found.Name == ".." || (Found.Attr & faDirectory))
+                    continue;
+                // An entry of size 0 is a special file (a pipe, a device) as often as an empty
+                // one: opening a pipe would wait for a writer.
+                if (Found.Size <= 0 || Found.Size > MaxImageFileBytes)
+                    continue;
+                TFolderEntry Entry;
+                Entry.Name = Found.Name;
+                try {
+                    if (TLazyPicture::Reads(ExtractFileExt(Found.Name))) {
+                        Entry.Lazy = TLazyPicture::FromFile(Folder + Found.Name);
+                        if (!Entry.Lazy)
+                            continue;
+                    } else {
+                        Entry.Path = Folder + Found.Name;
+                        Entry.Size = Found.Size;
+                    }
+                    Entries.push_back(std::move(Entry));
+                } catch (...) {
+                    // Boundary: a file that cannot be read (out of memory for it) is left out.
+                    continue;
+                }
+                if (Entries.size() >= Limit) {
+                    if (!Hand(Entries, Job.AddCaption, false))
+                        return;
+                    Entries.clear();
+                    Limit = Batch;
+                }
+            } while (FindNext(Found) == 0);
+        }
+        Hand(Entries, Job.AddCaption, true);
+    }
+
+    // Hands a batch to the main thread once it has room for it; false when the picker stops.
+    bool Hand(std::vector<TFolderEntry>& Entries, bool AddCaption, bool Last)
+    {
+        {
+            std::unique_lock Lock(FFeed->Mutex);
+            FFeed->Changed.wait(
+                Lock, [this] { return FFeed->Stop || FFeed->InFlight < TFolderFeed::MostInFlight; });
+            if (FFeed->Stop)
+                return false;
+            ++FFeed->InFlight;
+        }
+        auto Items = std::make_shared<std::vector<TFolderEntry>>(std::move(Entries));
+        Queue([Feed = FFeed, Items, AddCaption, Last] {
+            {
+                std::lock_guard Lock(Feed->Mutex);
+                --Feed->InFlight;
+            }
+            Feed->Changed.notify_all();
+            if (Feed->Picker)
+                Feed->Picker->TakeFolderEntries(*Items, AddCaption, Last);
+        });
+        return true;
+    }
+
+    std::shared_ptr<TFolderFeed> FFeed;
 };
 
 // ---- Items -------------------------------------------------------------------------------------------
@@ -142,6 +283,14 @@ TVarAzadeViveriVuveDove::TVarAzadeViveriVuveDove(TComponent* AOwner)
 
 TVarAzadeViveriVuveDove::~TVarAzadeViveriVuveDove()
 {
+    if (FFolderFeed) {
+        // The batches handed to the main thread and not appended yet are dropped.
+        FFolderFeed->Picker = nullptr;
+        FFolderReader->Stop();
+        FFolderReader->WaitFor();
+        FFolderReader->Free();
+        FFolderReader = nullptr;
+    }
     if (FKeyTimer) {
         FKeyTimer->SetEnabled(false);
         FKeyTimer->OnTimer = nullptr;
@@ -251,29 +400,44 @@ void TVarAzadeViveriVuveDove::AddImagesFromImageList()
 
 void TVarAzadeViveriVuveDove::AddImagesFromFolder(const AnsiString& Mask, bool AddCaption)
 {
-    const AnsiString Folder = ExtractFilePath(Mask);
-    TSearchRec Entry;
-    const TScopeExit CloseSearch([&Entry] { FindClose(Entry); });
-    if (FindFirst(Mask, faAnyFile, Entry) != 0)
+    if (!FFolderFeed) {
+        FFolderFeed = std::make_shared<TFolderFeed>();
+        FFolderFeed->Picker = this;
+        FFolderReader = New<TFolderReader>(FFolderFeed);
+    }
+    {
+        std::lock_guard Lock(FFolderFeed->Mutex);
+        FFolderFeed->Jobs.push_back({Mask, AddCaption});
+    }
+    ++FFoldersPending;
+    FFolderFeed->Changed.notify_all();
+}
+
+void TVarAzadeViveriVuveDove::WaitForFolders()
+{
+    if (GetCurrentThreadId() != MainThreadID)
         return;
-    // The items of the folder are told to the picker once, when all are added.
+    while (FFoldersPending > 0)
+        CheckSynchronize(INFINITE);
+}
+
+void TVarAzadeViveriVuveDove::TakeFolderEntries(std::vector<TFolderEntry>& Entries, bool AddCaption,
+                                                bool Last)
+{
+    if (Last)
+        --FFoldersPending;
+    if (Entries.empty())
+        return;
+    // The batch is told to the picker once, when all its items are added.
     FItems->BeginUpdate();
     const TScopeExit EndUpdate([this] { FItems->EndUpdate(); });
-    do {
-        if (Entry.Name == "." || Entry.Name == ".." || (Entry.Attr & faDirectory))
-            continue;
+    for (TFolderEntry& Entry : Entries) {
         TImageItem* Item = nullptr;
-        if (TLazyPicture::Reads(ExtractFileExt(Entry.Name))) {
-            // Read as far as its size now, decoded when the popup shows it.
-            std::shared_ptr<TLazyPicture> Lazy;
-            if (Entry.Size > 0 && Entry.Size <= MaxImageFileBytes)
-                Lazy = TLazyPicture::FromFile(Folder + Entry.Name);
-            if (!Lazy)
-                continue;
+        if (Entry.Lazy) {
             Item = FItems->Add();
-            Item->SetLazyImage(std::move(Lazy));
+            Item->SetLazyImage(std::move(Entry.Lazy));
         } else {
-            std::unique_ptr<TPicture> Picture = LoadFolderPicture(Folder + Entry.Name, Entry);
+            std::unique_ptr<TPicture> Picture = LoadFolderPicture(Entry.Path, Entry.Size);
             if (!Picture)
                 continue;
             Item = FItems->Add();
@@ -281,7 +445,7 @@ void TVarAzadeViveriVuveDove::AddImagesFromFolder(const AnsiString& Mask, bool A
         }
         if (AddCaption)
             Item->SetCaption(ExtractFileName(Entry.Name));
-    } while (FindNext(Entry) == 0);
+    }
 }
 
 // ---- Popup -------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "platform/rtl/Collections.h"
 
 #include <memory>
+#include <vector>
 
 class TImageItem : public TCaptionedItem {
 public:
@@ -89,7 +90,19 @@ public:
     // limits), add nothing. BMP and JPEG files are read only as far as their size when added,
     // and decoded when the popup shows them, scaled down to fit TLazyPicture::DefaultBound (a
     // file damaged past its header shows an empty cell).
+    //
+    // The folder is read by a thread of the picker's own, and its items are appended on the
+    // main thread as they come (in the order of the folder, a folder asked for later after one
+    // asked for earlier), from the calls that the thread hands to the main thread: the program
+    // keeps answering while a large folder is read. The call returns at once; WaitForFolders
+    // waits until the items are all there.
     void AddImagesFromFolder(const AnsiString& Mask, bool AddCaption);
+    // Folders asked for whose items are not all appended yet.
+    Integer FoldersPending() const { return FFoldersPending; }
+    // On the main thread: runs the calls handed to it until every folder asked for has its
+    // items appended. Elsewhere it returns at once. Not from inside a call handed to the main
+    // thread (the calls handed with it wait until that call returns).
+    void WaitForFolders();
     void SetSelectorProperties();
     void AssignedItemsToItemSelector();
     // Draws the chosen image centred in the edit part.
@@ -125,6 +138,11 @@ private:
     void KeyDownAfterBase(Word Key, bool EnterHandled);
 
     class TItemsSource;
+    class TFolderReader;
+    struct TFolderFeed;
+    struct TFolderEntry;
+    // On the main thread: the items the reader found in a folder; Last when the folder is done.
+    void TakeFolderEntries(std::vector<TFolderEntry>& Entries, bool AddCaption, bool Last);
 
     TVadCustomItemSelector* FItemList = nullptr;
     Integer FColumns = 1;
@@ -140,4 +158,9 @@ private:
     TTimer* FKeyTimer = nullptr;
     AnsiString FTypeAhead;
     Integer FSavedItemIndex = -1;
+    // The folders being read: shared with the reader and the calls it hands to the main thread,
+    // which outlive the picker.
+    std::shared_ptr<TFolderFeed> FFolderFeed;
+    TFolderReader* FFolderReader = nullptr;
+    Integer FFoldersPending = 0;
 };

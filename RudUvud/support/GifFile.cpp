@@ -2,6 +2,7 @@
 
 #include "platform/win/GraphicsOwners.h"
 
+#include <algorithm>
 #include <cairo.h>
 
 #include <cstring>
@@ -179,10 +180,13 @@ HBITMAP GifDecodeFrame(const std::uint8_t* Data, std::size_t Size, const TGifLay
     if (W == 0 || H == 0 || W * H > MaxPixels)
         throw EInvalidGraphic("GIF image is not valid");
     // Every pixel is decoded and coloured once and held twice (its index and its colour); the
-    // compressed bytes are read once.
+    // frame's own compressed bytes (up to the next frame) are read once.
+    const std::size_t FrameEnd =
+        Index + 1 < Layout.Frames.size() ? std::min(Size, Layout.Frames[Index + 1].Descriptor) : Size;
     Meter.Narrow(FullPictureBudget(std::int64_t(W), std::int64_t(H)));
     Meter.Keep(std::int64_t(W * H) * 5, "GIF image is too large");
-    Meter.Spend(std::int64_t(H) * (1 + std::int64_t(W) / 64) * 2 + std::int64_t(Size - Frame.Descriptor) / 64,
+    Meter.Spend(std::int64_t(H) * (1 + std::int64_t(W) / 64) * 2 +
+                    std::int64_t(FrameEnd - std::min(FrameEnd, Frame.Descriptor)) / 64,
                 "GIF image is too large");
     std::size_t At = Frame.Descriptor + 10;
     const std::uint8_t* Palette = nullptr;

@@ -544,6 +544,7 @@ void BM_ImageFolderOpen(benchmark::State& State)
         P->SetColumns(4);
         const auto Add = std::chrono::steady_clock::now();
         P->AddImagesFromFolder(Folder + "/*.bmp", true);
+        P->WaitForFolders();
         AddMs += MillisecondsSince(Add);
         const Int64 Before = TLazyPicture::DecodeCount();
         State.ResumeTiming();
@@ -561,6 +562,60 @@ void BM_ImageFolderOpen(benchmark::State& State)
     State.counters["add_ms"] = AddMs / double(std::max<std::int64_t>(State.iterations(), 1));
 }
 BENCHMARK(BM_ImageFolderOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A folder of 100,000 small bitmaps added to a picker while keys are pressed in it: the folder is
+// read beside the program, whose keys and the appending of each batch of items are timed until
+// every item is there. Counters: read_ms (asked until all items are there), keys (answered
+// meanwhile), worst_key_ms, worst_batch_ms (the longest the program spent appending the items
+// that came at once, in which a key would wait), items. The anchor is BM_GtkTreeViewKey.
+void BM_ImageFolderKeysWhileReading(benchmark::State& State)
+{
+    static const std::string Folder = [] {
+        const std::string F = BenchDir() + "/many-pictures";
+        std::filesystem::create_directory(F);
+        droptest::SolidBitmap(16, 16, 0x3080C0)->SaveToFile(F + "/one.bmp");
+        std::stringstream Bytes;
+        Bytes << std::ifstream(F + "/one.bmp", std::ios::binary).rdbuf();
+        std::filesystem::remove(F + "/one.bmp");
+        const std::string Picture = Bytes.str();
+        for (int I = 0; I < 100000; ++I) {
+            char Name[32];
+            std::snprintf(Name, sizeof Name, "/p%06d.bmp", I);
+            std::ofstream(F + Name, std::ios::binary) << Picture;
+        }
+        return F;
+    }();
+    double ReadMs = 0, WorstKey = 0, WorstBatch = 0;
+    Int64 Keys = 0, Items = 0;
+    for (auto _ : State) {
+        auto* P = Make<TVarAzadeViveriVuveDove>();
+        const auto Asked = std::chrono::steady_clock::now();
+        P->AddImagesFromFolder(Folder + "/*.bmp", true);
+        bool Down = true;
+        while (P->FoldersPending() > 0) {
+            const auto Key = std::chrono::steady_clock::now();
+            SendMessage(P->Handle(), WM_KEYDOWN, WPARAM(Down ? VK_DOWN : VK_UP), 0);
+            WorstKey = std::max(WorstKey, MillisecondsSince(Key));
+            Down = !Down;
+            ++Keys;
+            const auto Batch = std::chrono::steady_clock::now();
+            Application->ProcessMessages();
+            WorstBatch = std::max(WorstBatch, MillisecondsSince(Batch));
+            if (P->FoldersPending() > 0)
+                Backend().WaitForEvents(1);
+        }
+        ReadMs = MillisecondsSince(Asked);
+        Items = P->Items()->Count();
+        P->Free();
+        Pump();
+    }
+    State.counters["read_ms"] = ReadMs;
+    State.counters["keys"] = double(Keys);
+    State.counters["worst_key_ms"] = WorstKey;
+    State.counters["worst_batch_ms"] = WorstBatch;
+    State.counters["items"] = double(Items);
+}
+BENCHMARK(BM_ImageFolderKeysWhileReading)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 double PeakMegabytes()
 {
@@ -591,6 +646,7 @@ void BM_HugePictureOpen(benchmark::State& State)
         State.PauseTiming();
         auto* P = Make<TVarAzadeViveriVuveDove>();
         P->AddImagesFromFolder(Folder + "/*.jpg", false);
+        P->WaitForFolders();
         State.ResumeTiming();
         ShowAndPaint(P);
         State.PauseTiming();
@@ -686,6 +742,7 @@ void BM_JpegFolderOpen(benchmark::State& State)
         // A picker of its own each time: every cell is decoded at its first opening.
         auto* P = Make<TVarAzadeViveriVuveDove>();
         P->AddImagesFromFolder(Folder + "/*.jpg", true);
+        P->WaitForFolders();
         ShowAndPaint(P);
         State.PauseTiming();
         Tally = PictureReaderTally();
@@ -750,6 +807,7 @@ void BM_IconFolderOpen(benchmark::State& State)
     for (auto _ : State) {
         auto* P = Make<TVarAzadeViveriVuveDove>();
         P->AddImagesFromFolder(Folder + "/*.ico", true);
+        P->WaitForFolders();
         if (P->Items()->Count() != 40)
             State.SkipWithError("the icons were not all added");
         ShowAndPaint(P);
@@ -817,6 +875,7 @@ void BM_MetafileCellOpen(benchmark::State& State)
         // A picker of its own each time: the cell is played at each opening.
         auto* P = Make<TVarAzadeViveriVuveDove>();
         P->AddImagesFromFolder(Folder + "/*.emf", true);
+        P->WaitForFolders();
         const Int64 Before = TLazyPicture::MetafileRecordsPlayed();
         State.ResumeTiming();
         ShowAndPaint(P);

@@ -96,12 +96,32 @@ TEST_F(DetailPickerTest, CompletionFollowsEachItemChangedWithoutReadingThemAll)
         const char* Keys;
         const char* Text;
         Integer Index;
+        // The values read at most (those changed, and the one a key may look at again).
+        Integer MostRead = 2;
     };
     const std::vector<Step> Steps = {
         {"append", [&] { D->Items()->Add()->SetCaption("Zebra"); }, "z", "Zebra", N},
         {"remove", [&] { D->Items()->Delete(0); }, "i", "Item 1", 0},
         {"rename", [&] { D->Items()->Items(5)->SetCaption("Yak"); }, "y", "Yak", 5},
         {"move", [&] { D->Items()->Items(N - 1)->SetIndex(2); }, "z", "Zebra", 2},
+        {"insert", [&] { D->Items()->Insert(1)->SetCaption("Xylophone"); }, "x", "Xylophone", 1},
+        // Many inserted in the middle at once: read as many, not the whole list.
+        {"insert a run",
+         [&] {
+             D->Items()->BeginUpdate();
+             for (Integer I = 0; I < 300; ++I)
+                 D->Items()->Insert(N / 2 + I)->SetCaption("Walrus " + std::to_string(I));
+             D->Items()->EndUpdate();
+         },
+         "w", "Walrus 0", N / 2, 302},
+        {"insert before one another",
+         [&] {
+             D->Items()->BeginUpdate();
+             for (Integer I = 0; I < 300; ++I)
+                 D->Items()->Insert(100)->SetCaption("Vole " + std::to_string(I));
+             D->Items()->EndUpdate();
+         },
+         "v", "Vole 299", 100, 302},
     };
     for (const Step& S : Steps) {
         SCOPED_TRACE(S.Name);
@@ -112,7 +132,7 @@ TEST_F(DetailPickerTest, CompletionFollowsEachItemChangedWithoutReadingThemAll)
         uitest::TypeText(S.Keys);
         EXPECT_EQ(D->Text(), S.Text);
         EXPECT_EQ(D->ItemIndex(), S.Index);
-        EXPECT_LE(D->CompletionValuesRead() - Read, 2);
+        EXPECT_LE(D->CompletionValuesRead() - Read, S.MostRead);
         EXPECT_LE(D->CompletionPlaced() - Placed, 2048);
     }
 }

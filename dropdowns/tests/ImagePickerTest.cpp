@@ -6,7 +6,9 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/ImgList.h"
 #include "platform/forms/Jpeg.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Threads.h"
 #include "platform/testing/Harness.h"
 #include "platform/win/Metafile.h"
 #include "platform/win/Windows.h"
@@ -234,6 +236,7 @@ protected:
 TEST_F(ImageFolderTest, OnlyPicturesAreAdded)
 {
     P->AddImagesFromFolder(Dir + "/*.*", true);
+    P->WaitForFolders();
     std::set<std::string> Captions;
     for (Integer I = 0; I < P->Items()->Count(); ++I) {
         Captions.insert(P->Items()->Items(I)->Caption());
@@ -244,15 +247,18 @@ TEST_F(ImageFolderTest, OnlyPicturesAreAdded)
     // Without captions, by a narrower mask; a folder that does not exist adds nothing.
     P->Items()->Clear();
     P->AddImagesFromFolder(Dir + "/*.jpg", false);
+    P->WaitForFolders();
     ASSERT_EQ(P->Items()->Count(), 1);
     EXPECT_EQ(P->Items()->Items(0)->Caption(), "");
     EXPECT_EQ(P->Items()->Items(0)->Image()->Width(), 20);
     P->AddImagesFromFolder(Dir + "/missing/*.*", true);
+    P->WaitForFolders();
     EXPECT_EQ(P->Items()->Count(), 1);
 
     // The loaded pictures show in the popup and in the edit part.
     P->Items()->Clear();
     P->AddImagesFromFolder(Dir + "/red.bmp", false);
+    P->WaitForFolders();
     Open();
     const TRect R = P->ItemList()->Panel()->GetItemRect(0);
     uitest::Click(P->ItemList()->Panel()->Handle(), (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
@@ -263,6 +269,7 @@ TEST_F(ImageFolderTest, OnlyPicturesAreAdded)
     TSelectorSource* Source = P->ItemList()->Source();
     EXPECT_EQ(Source->FirstWithFoldedPrefix("RED"), -1);
     P->AddImagesFromFolder(Dir + "/*.*", true);
+    P->WaitForFolders();
     for (const char* Name : {"red.bmp", "green.jpg"}) {
         Integer Expected = -1;
         for (Integer I = P->Items()->Count() - 1; I >= 0; --I)
@@ -271,6 +278,105 @@ TEST_F(ImageFolderTest, OnlyPicturesAreAdded)
         ASSERT_GE(Expected, 0) << Name;
         EXPECT_EQ(Source->FirstWithFoldedPrefix(UpperCase(Name)), Expected) << Name;
     }
+}
+
+// A folder of many small pictures, named p0000.bmp on; the names in the folder's own order.
+std::vector<std::string> ManyPictures(const std::string& Dir, int Count)
+{
+    std::filesystem::create_directory(Dir);
+    droptest::SolidBitmap(4, 4, 0x0000FF)->SaveToFile(Dir + "/p0000.bmp");
+    std::stringstream Bytes;
+    Bytes << std::ifstream(Dir + "/p0000.bmp", std::ios::binary).rdbuf();
+    for (int I = 1; I < Count; ++I) {
+        char Name[32];
+        std::snprintf(Name, sizeof Name, "/p%04d.bmp", I);
+        std::ofstream(Dir + Name, std::ios::binary) << Bytes.str();
+    }
+    std::vector<std::string> Names;
+    TSearchRec Entry;
+    for (Integer R = FindFirst(Dir + "/*.bmp", faAnyFile, Entry); R == 0; R = FindNext(Entry))
+        Names.push_back(Entry.Name);
+    FindClose(Entry);
+    return Names;
+}
+
+std::vector<std::string> CaptionsOf(TVarAzadeViveriVuveDove* P)
+{
+    std::vector<std::string> Captions;
+    for (Integer I = 0; I < P->Items()->Count(); ++I)
+        Captions.push_back(P->Items()->Items(I)->Caption());
+    return Captions;
+}
+
+// A folder is read beside the program: the call returns before any item is there, the items come
+// in bounded batches whenever the main thread runs the calls handed to it (an open popup and its
+// type-ahead taking them in), keys are answered meanwhile, and folders asked for one after
+// another keep their order.
+TEST_F(ImageFolderTest, FoldersAreReadBesideTheProgramAndShownAsTheyCome)
+{
+    const std::vector<std::string> Many = ManyPictures(Dir + "/many", 1500);
+    ASSERT_EQ(Many.size(), 1500u);
+    P->AddImagesFromFolder(Dir + "/many/*.bmp", true);
+    P->AddImagesFromFolder(Dir + "/*.*", true);
+    EXPECT_EQ(P->Items()->Count(), 0);
+    EXPECT_EQ(P->FoldersPending(), 2);
+
+    // The reader hands the main thread a few batches at a time: the first run of the calls
+    // handed to it brings the first items, not the folder.
+    Integer MostPerRun = 0;
+    bool Opened = false;
+    while (P->FoldersPending() > 0) {
+        const Integer Before = P->Items()->Count();
+        CheckSynchronize(INFINITE);
+        MostPerRun = std::max(MostPerRun, P->Items()->Count() - Before);
+        if (!Opened && P->Items()->Count() > 0) {
+            // The first items are there: the picker answers keys and opens while the rest is read.
+            Opened = true;
+            EXPECT_LT(P->Items()->Count(), 1500);
+            PressKey(VK_DOWN);
+            EXPECT_EQ(P->ItemIndex(), 0);
+            Open();
+            ASSERT_TRUE(P->DroppedDown());
+        }
+    }
+    EXPECT_LE(MostPerRun, 1024);
+
+    std::vector<std::string> Expected = Many;
+    Expected.insert(Expected.end(), {"red.bmp", "green.jpg"});
+    std::vector<std::string> Got = CaptionsOf(P);
+    // The second folder's own order: whichever of its pictures it lists first.
+    if (Got.size() == Expected.size() && Got.back() == "red.bmp")
+        std::swap(Expected[Expected.size() - 2], Expected.back());
+    EXPECT_EQ(Got, Expected);
+
+    TSelectorSource* Source = P->ItemList()->Source();
+    EXPECT_EQ(Source->Count(), P->Items()->Count());
+    const auto Last = std::find(Got.begin(), Got.end(), "p1499.bmp");
+    ASSERT_NE(Last, Got.end());
+    EXPECT_EQ(Source->FirstWithFoldedPrefix("P1499"), Integer(Last - Got.begin()));
+    PressKey(VK_ESCAPE);
+}
+
+// A picker freed while its folder is read stops the reading; what was handed to the main thread
+// for it and not taken yet is dropped (under the sanitizers a use of the freed picker fails).
+// WaitForFolders returns with everything there, also for a folder that gives nothing.
+TEST_F(ImageFolderTest, APickerFreedWhileReadingDropsTheRest)
+{
+    ManyPictures(Dir + "/many", 1500);
+    for (const int TakenBeforeFree : {0, 1, 2}) {
+        auto* Other = droptest::Place<TVarAzadeViveriVuveDove>(Form, 20, 60, 200, 24);
+        Other->AddImagesFromFolder(Dir + "/many/*.bmp", true);
+        for (int I = 0; I < TakenBeforeFree; ++I)
+            CheckSynchronize(INFINITE);
+        Other->Free();
+        while (CheckSynchronize(0)) {
+        }
+    }
+    P->AddImagesFromFolder(Dir + "/missing/*.*", true);
+    P->AddImagesFromFolder(Dir + "/many/*.bmp", false);
+    P->WaitForFolders();
+    EXPECT_EQ(P->FoldersPending(), 0);
+    EXPECT_EQ(P->Items()->Count(), 1500);
 }
 
 // Bytes of hand-made picture files.
@@ -417,6 +523,7 @@ TEST_F(HostileFolderTest, BombsAreRefusedAndShowingDecodesOnlyTheCells)
 
     const Int64 DecodesBefore = TLazyPicture::DecodeCount(), PixelsBefore = TLazyPicture::DecodedPixels();
     P->AddImagesFromFolder(Dir + "/*.*", true);
+    P->WaitForFolders();
     EXPECT_EQ(TLazyPicture::DecodeCount(), DecodesBefore); // adding decodes nothing
     std::set<std::string> Shown;
     for (Integer I = 0; I < P->Items()->Count(); ++I) {
@@ -492,6 +599,7 @@ TEST_F(HostileFolderTest, IconsOfManyEntriesShowTheirBestImage)
         WriteFile(Dir + "/" + C.Name, B);
     }
     P->AddImagesFromFolder(Dir + "/*.ico", true);
+    P->WaitForFolders();
     ASSERT_EQ(P->Items()->Count(), Integer(std::size(Cases)));
     for (Integer I = 0; I < P->Items()->Count(); ++I) {
         TImageItem* Item = P->Items()->Items(I);
@@ -569,6 +677,7 @@ TEST_F(HostileFolderTest, MetafilesAreReadWhenTheirCellsShow)
     const Int64 DecodesBefore = TLazyPicture::DecodeCount(), PixelsBefore = TLazyPicture::DecodedPixels();
     P->SetColumns(4);
     P->AddImagesFromFolder(Dir + "/*.*", true);
+    P->WaitForFolders();
     EXPECT_EQ(TLazyPicture::DecodeCount(), DecodesBefore); // adding decodes nothing
     ASSERT_EQ(P->Items()->Count(), 202);
     for (Integer I = 0; I < P->Items()->Count(); ++I) {
@@ -673,6 +782,7 @@ TEST_F(HostileFolderTest, AMetafileOfManyRecordsPlaysOnlyWhatItsCellIsWorth)
     const Int64 DecodesBefore = TLazyPicture::DecodeCount();
     P->SetColumns(2);
     P->AddImagesFromFolder(Dir + "/*.emf", true);
+    P->WaitForFolders();
     ASSERT_EQ(P->Items()->Count(), 4);
     Open();
     PumpUntilIdle();
@@ -708,3 +818,148 @@ TEST_F(HostileFolderTest, AMetafileOfManyRecordsPlaysOnlyWhatItsCellIsWorth)
 }
 
 } // namespace
+
+namespace {
+
+// What a window that only counts the messages it is sent saw: the picker's items each time.
+std::vector<Integer> AnsweredWithItems;
+TVarAzadeViveriVuveDove* Watched = nullptr;
+constexpr UINT WaitingMessage = WM_APP + 17;
+
+LRESULT AnsweringProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
+{
+    if (Message == WaitingMessage) {
+        AnsweredWithItems.push_back(Watched->Items()->Count());
+        return 0;
+    }
+    return DefWindowProc(Window, Message, W, L);
+}
+
+} // namespace
+
+// Adding a large folder leaves the program answering: a message waiting when the folder is added
+// is handled while the folder's pictures are still coming, and all of them come in the end.
+TEST_F(ImageFolderTest, AddingALargeFolderLeavesTheProgramAnswering)
+{
+    const std::string Many = Dir + "/many";
+    std::filesystem::create_directory(Many);
+    const std::string Bmp = [] {
+        const std::string Path = std::filesystem::temp_directory_path() / "one-small-picture.bmp";
+        droptest::SolidBitmap(8, 8, 0x0000FF)->SaveToFile(Path);
+        std::ifstream In(Path, std::ios::binary);
+        std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+        std::filesystem::remove(Path);
+        return Bytes;
+    }();
+    constexpr int Files = 3000;
+    for (int I = 0; I < Files; ++I)
+        std::ofstream(Many + "/p" + std::to_string(I) + ".bmp", std::ios::binary) << Bmp;
+    WNDCLASS Class{};
+    Class.lpfnWndProc = AnsweringProc;
+    Class.lpszClassName = "AnsweringWindow";
+    RegisterClass(&Class);
+    HWND Answering =
+        CreateWindowEx(0, "AnsweringWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(Answering, nullptr);
+    Watched = P;
+    AnsweredWithItems.clear();
+    PostMessage(Answering, WaitingMessage, 0, 0);
+    P->AddImagesFromFolder(Many + "/*.bmp", false);
+    PumpUntilIdle();
+    P->WaitForFolders();
+    DestroyWindow(Answering);
+    ASSERT_EQ(AnsweredWithItems.size(), 1u) << "the waiting message was never handled";
+    EXPECT_LT(AnsweredWithItems[0], Files) << "answered only once every picture was read";
+    EXPECT_EQ(P->Items()->Count(), Files);
+}
+
+namespace {
+
+// The bytes this process has read from files so far (the kernel's count).
+std::int64_t BytesReadSoFar()
+{
+    std::ifstream Io("/proc/self/io");
+    std::string Key;
+    std::int64_t Value = 0;
+    while (Io >> Key >> Value)
+        if (Key == "rchar:")
+            return Value;
+    return -1;
+}
+
+} // namespace
+
+// Adding a folder of icons whose directories name 16,383 images spread from the start of the file
+// to its end reads each file's directory and headers once, not a buffer of the file for each
+// entry: the bytes read stay near the directories' and the headers' own.
+TEST_F(ImageFolderTest, IconsOfSpreadEntriesAreAddedReadingTheirHeadersOnce)
+{
+    const std::string Icons = Dir + "/icons";
+    std::filesystem::create_directory(Icons);
+    constexpr int Count = 16383, Files = 40;
+    // Sparse: the files cost no disk.
+    const std::int64_t FileSize = (std::int64_t(32) << 20) - 4096;
+    for (int F = 0; F < Files; ++F) {
+        std::string B;
+        auto Put16 = [&B](unsigned V) {
+            B.push_back(char(V));
+            B.push_back(char(V >> 8));
+        };
+        auto Put32 = [&](unsigned V) {
+            Put16(V & 0xFFFF);
+            Put16(V >> 16);
+        };
+        Put16(0);
+        Put16(1);
+        Put16(Count);
+        for (int I = 0; I < Count; ++I) {
+            B.append(4, '\0');
+            Put16(1);
+            Put16(32);
+            Put32(40);
+            // Entries alternate between just past the directory and the file's end.
+            Put32(unsigned(I % 2 ? 262144 + std::int64_t(I) * 40 : FileSize - 40 - std::int64_t(I) * 40));
+        }
+        const std::string Path = Icons + "/i" + std::to_string(F) + ".ico";
+        std::ofstream(Path, std::ios::binary) << B;
+        std::filesystem::resize_file(Path, std::uintmax_t(FileSize));
+    }
+    const std::int64_t Before = BytesReadSoFar();
+    ASSERT_GE(Before, 0);
+    P->AddImagesFromFolder(Icons + "/*.ico", false);
+    P->WaitForFolders();
+    const std::int64_t Read = BytesReadSoFar() - Before;
+    // Each file's first 256 KB, and its headers' 40 bytes each, with room to spare.
+    const std::int64_t Expected = Files * (std::int64_t(256) * 1024 + std::int64_t(Count) * 40);
+    EXPECT_LE(Read, 4 * Expected) << "bytes read adding " << Files << " icon files";
+}
+
+// A JPEG whose frame header comes after large application segments (a colour profile in several
+// parts, metadata) is an ordinary photo: it is added to the picker and shows, as one without them.
+TEST_F(ImageFolderTest, AJpegWithLargeSegmentsBeforeItsFrameIsAdded)
+{
+    const std::string Jpegs = Dir + "/jpegs";
+    std::filesystem::create_directory(Jpegs);
+    std::unique_ptr<TJPEGImage> Jpeg(New<TJPEGImage>());
+    Jpeg->Assign(droptest::SolidBitmap(40, 30, 0x00FF00).get());
+    Jpeg->SaveToFile(Jpegs + "/plain.jpg");
+    std::ifstream In(Jpegs + "/plain.jpg", std::ios::binary);
+    const std::string Plain((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    for (const int Segments : {1, 3, 4, 6}) {
+        std::string Segmented = Plain.substr(0, 2);
+        for (int S = 0; S < Segments; ++S) {
+            Segmented += "\xFF\xE2\xFF\xFF"; // an APP2 segment of 65,535 bytes
+            Segmented += "ICC_PROFILE";
+            Segmented.append(65535 - 2 - 11, char('a' + S));
+        }
+        Segmented += Plain.substr(2);
+        std::ofstream(Jpegs + "/with" + std::to_string(Segments) + ".jpg", std::ios::binary) << Segmented;
+    }
+    P->AddImagesFromFolder(Jpegs + "/*.jpg", true);
+    P->WaitForFolders();
+    std::set<std::string> Captions;
+    for (Integer I = 0; I < P->Items()->Count(); ++I)
+        Captions.insert(P->Items()->Items(I)->Caption());
+    EXPECT_EQ(Captions,
+              (std::set<std::string>{"plain.jpg", "with1.jpg", "with3.jpg", "with4.jpg", "with6.jpg"}));
+}

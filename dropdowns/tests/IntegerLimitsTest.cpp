@@ -130,6 +130,7 @@ TEST_F(IntegerLimitsTest, CaptionsWithNumbersAtTheLimits)
     }
     auto* Images = Make<TVarAzadeViveriVuveDove>();
     Images->AddImagesFromFolder(Dir + "/*.*", true);
+    Images->WaitForFolders();
     EXPECT_EQ(Images->Items()->Count(), 1);
     for (const AnsiString& Caption : Captions)
         Images->Items()->Add()->SetCaption(Caption);

@@ -304,3 +304,42 @@ TEST(ItemSelectorPanel, NeedsASelectorAsOwner)
 }
 
 } // namespace
+
+// Padding and gaps as large as an integer goes, set on the panel, give cells whose sums stay in
+// range in every layout, with colour boxes, pictures from an image list and captions alone.
+TEST_F(ItemSelectorTest, PaddingAndGapsAtTheEndOfTheIntegersGiveCellsThatAddUp)
+{
+    AddItems({"Red", "Green"});
+    const Integer Big = std::numeric_limits<Integer>::max();
+    const struct {
+        const char* Name;
+        void (TCustomItemSelector::*Set)(Integer);
+        Integer Value;
+    } Cases[] = {{"offset x", &TCustomItemSelector::SetItemOffSetX, Big},
+                 {"offset y", &TCustomItemSelector::SetItemOffSetY, Big},
+                 {"caption gap", &TCustomItemSelector::SetCaptionGap, Big},
+                 {"offset x, half", &TCustomItemSelector::SetItemOffSetX, Big / 2 + 1},
+                 {"caption gap, negative", &TCustomItemSelector::SetCaptionGap, -Big}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        // In a child of its own, so that an overflow fails this case alone.
+        EXPECT_EXIT(
+            {
+                for (const TSelectorType Type : {stColor, stImage})
+                    for (const TItemLayout Layout :
+                         {ilCaptionLeft, ilCaptionRight, ilCaptionTop, ilCaptionBottom}) {
+                        Sel->SetSelectorType(Type);
+                        Sel->SetItemLayout(Layout);
+                        (Sel->Panel()->*C.Set)(C.Value);
+                        const TRect R = Sel->Panel()->GetItemRect(0);
+                        if (R.Width() < 0 || R.Height() < 0)
+                            std::exit(2);
+                        Sel->Panel()->Repaint();
+                        PumpUntilIdle();
+                        (Sel->Panel()->*C.Set)(4);
+                    }
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}

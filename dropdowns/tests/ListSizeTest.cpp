@@ -334,6 +334,7 @@ TEST_F(ListSizeTest, ImagePickerDecodesOnlyThePicturesItShows)
     P->SetColumns(4);
     const Int64 Before = TLazyPicture::DecodeCount();
     P->AddImagesFromFolder(Dir + "/*.bmp", true);
+    P->WaitForFolders();
     ASSERT_EQ(P->Items()->Count(), 10000);
     EXPECT_EQ(TLazyPicture::DecodeCount(), Before); // adding reads no pixels
     OpenInsideTheWorkArea(P);
@@ -372,6 +373,7 @@ TEST_F(ListSizeTest, ImagePickerScalesAHugePicture)
     }
     auto* P = Make<TVarAzadeViveriVuveDove>();
     P->AddImagesFromFolder(Dir + "/*.jpg", false);
+    P->WaitForFolders();
     ASSERT_EQ(P->Items()->Count(), 1);
     ASSERT_NE(P->Items()->Items(0)->LazyImage(), nullptr);
     EXPECT_EQ(P->Items()->Items(0)->LazyImage()->FileWidth(), 3000);

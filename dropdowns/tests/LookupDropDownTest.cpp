@@ -136,6 +136,8 @@ TEST_F(LookupDropDownTest, CompletionFollowsEachRowChangedWithoutReadingThemAll)
         const char* Keys;
         const char* Text;
         Integer Row;
+        // The values read at most (those changed, and the one a key may look at again).
+        Integer MostRead = 2;
     };
     const std::vector<Step> Steps = {
         {"append", [&] { L->Items()->Add()->Text()->Add("Zebra"); }, "z", "zebra", N},
@@ -144,6 +146,23 @@ TEST_F(LookupDropDownTest, CompletionFollowsEachRowChangedWithoutReadingThemAll)
         {"rename away", [&] { L->Items()->Items(5)->Text()->SetStrings(0, "Item 6b"); }, "y", "y", -1},
         {"move", [&] { L->Items()->Items(N - 1)->SetIndex(2); }, "z", "zebra", 2},
         {"insert", [&] { L->Items()->Insert(1)->Text()->Add("Xylophone"); }, "x", "xylophone", 1},
+        // Many inserted in the middle at once: read as many, not the whole list.
+        {"insert a run",
+         [&] {
+             L->Items()->BeginUpdate();
+             for (Integer I = 0; I < 300; ++I)
+                 L->Items()->Insert(N / 2 + I)->Text()->Add("Walrus " + IntToStr(I));
+             L->Items()->EndUpdate();
+         },
+         "w", "walrus 0", N / 2, 302},
+        {"insert before one another",
+         [&] {
+             L->Items()->BeginUpdate();
+             for (Integer I = 0; I < 300; ++I)
+                 L->Items()->Insert(100)->Text()->Add("Vole " + IntToStr(I));
+             L->Items()->EndUpdate();
+         },
+         "v", "vole 299", 100, 302},
     };
     for (const Step& S : Steps) {
         SCOPED_TRACE(S.Name);
@@ -154,11 +173,8 @@ TEST_F(LookupDropDownTest, CompletionFollowsEachRowChangedWithoutReadingThemAll)
         EXPECT_EQ(L->Text(), S.Text);
         if (S.Row >= 0)
             EXPECT_EQ(L->ItemIndex(), S.Row);
-        // A row inserted before others is not told one by one: the values are read again.
-        if (std::string(S.Name) != "insert") {
-            EXPECT_LE(L->CompletionValuesRead() - Read, 2);
-            EXPECT_LE(L->CompletionPlaced() - Placed, 2048);
-        }
+        EXPECT_LE(L->CompletionValuesRead() - Read, S.MostRead);
+        EXPECT_LE(L->CompletionPlaced() - Placed, 2048);
     }
 }
 

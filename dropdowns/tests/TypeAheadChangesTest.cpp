@@ -313,15 +313,22 @@ void PickerFollowsEveryChange(unsigned Seed, TItems* (*ItemsOf)(TPicker*),
     std::vector<std::string> Model;
     for (Integer I = 0; I < Items->Count(); ++I)
         Model.push_back(Folded(Items->Items(I)->Caption()));
+    // The captions inserted since the last check: each is typed whole too, so that an insertion
+    // told at a wrong place shows (a random prefix mostly finds an item far before it).
+    std::vector<std::string> Fresh;
     auto Check = [&](const char* Where) {
-        for (int Key = 0; Key < 2; ++Key) {
-            const std::string S = RandomPrefix(Random);
+        for (int Key = 0; Key < 2; ++Key)
+            Fresh.push_back(RandomPrefix(Random));
+        for (const std::string& S : Fresh) {
+            if (S.empty())
+                continue;
             const Int64 Before = Source->LookupComparisons();
             ASSERT_EQ(Source->FirstWithFoldedPrefix(S), LinearFirst(Model, S))
                 << "seed " << Seed << ", " << Where << ", typed \"" << S << "\", " << Model.size()
                 << " items";
             ASSERT_LE(Source->LookupComparisons() - Before, KeyBound(Model.size()));
         }
+        Fresh.clear();
     };
     auto Change = [&](bool InUpdate) {
         const unsigned Op = Random() % 100;
@@ -330,11 +337,26 @@ void PickerFollowsEveryChange(unsigned Seed, TItems* (*ItemsOf)(TPicker*),
             const AnsiString C = RandomCaption(Random);
             Items->Add()->SetCaption(C);
             Model.push_back(Folded(C));
-        } else if (Op < 40) {
+        } else if (Op < 33) {
             const Integer At = Integer(Random() % (N + 1));
             const AnsiString C = RandomCaption(Random);
             Items->Insert(At)->SetCaption(C);
             Model.insert(Model.begin() + At, Folded(C));
+        } else if (Op < 40) {
+            // A run of insertions: one after another, each before the last, or with gaps of one
+            // or two, a few captions given late.
+            const int Stride = int(Random() % 5) - 1;
+            Integer At = Integer(Random() % (N + 1));
+            for (int K = 1 + int(Random() % 12); K > 0; --K) {
+                At = std::clamp<Integer>(At, 0, Integer(Model.size()));
+                const AnsiString C = RandomCaption(Random);
+                auto* Item = Items->Insert(At);
+                if (Random() % 4 != 0)
+                    Item->SetCaption(C);
+                Model.insert(Model.begin() + At, Folded(Item->Caption()));
+                Fresh.push_back(Model[std::size_t(At)]);
+                At += Stride;
+            }
         } else if (Op < 55 && N > 0) {
             const Integer At = Integer(Random() % N);
             if (Random() % 2)
@@ -493,6 +515,69 @@ TEST(TypeAheadModelTest, TheFirstKeyAfterARemovalRenameOrMoveSortsLittle)
     TPickerSearch Search{P->ItemList()->Source()};
     EXPECT_EQ(Search.FirstWithFoldedPrefix("ITEM"), 0);
     FirstKeyAfterEachChangeSortsLittle(Search, Model, [&](int Kind) { Apply(Kind, *Items, Model); });
+    Form->Free();
+}
+
+// Items inserted in the middle inside an update, in the patterns a program inserts them (a run
+// one after another, each before the last, with gaps, backwards), are taken in as inserted where
+// they went: each is found where it is, and the first key sorts only them.
+TEST(TypeAheadModelTest, InsertionsInAnUpdateAreTakenInWhereTheyGo)
+{
+    constexpr Integer Count = 20000;
+    struct Pattern {
+        const char* Name;
+        Integer First;
+        Integer Stride;
+        int Inserted;
+    };
+    const Pattern Patterns[] = {
+        {"one after another", 5000, 1, 300},    {"each before the last", 7000, 0, 300},
+        {"gaps of one", 9000, 2, 40},           {"backwards", 12000, -1, 40},
+        {"backwards with gaps", 15000, -2, 40}, {"at the start", 0, 1, 30},
+        {"at the end", Count, 1, 30},
+    };
+    uitest::Start();
+    TForm* Form = New<TForm>(Application);
+    Form->SetBounds(100, 100, 400, 300);
+    Form->Show();
+    auto* P = droptest::Place<TVarAzadeViveriVuveDove>(Form, 20, 20, 200, 24);
+    TImageItems* Items = P->Items();
+    std::vector<std::string> Model;
+    Items->BeginUpdate();
+    for (Integer I = 0; I < Count; ++I) {
+        Items->Add()->SetCaption("Item " + std::to_string(I));
+        Model.push_back("ITEM " + std::to_string(I));
+    }
+    Items->EndUpdate();
+    uitest::PumpUntilIdle();
+    P->SetFocus();
+    uitest::AdvanceTime(300);
+    uitest::PressKey(VK_F4);
+    ASSERT_TRUE(P->DroppedDown());
+    TSelectorSource* Source = P->ItemList()->Source();
+    ASSERT_EQ(Source->FirstWithFoldedPrefix("ITEM"), 0);
+    int Run = 0;
+    for (const Pattern& Each : Patterns) {
+        SCOPED_TRACE(Each.Name);
+        std::vector<std::string> Inserted;
+        Items->BeginUpdate();
+        Integer At = Each.First;
+        for (int K = 0; K < Each.Inserted; ++K) {
+            At = std::clamp<Integer>(At, 0, Integer(Model.size()));
+            const std::string Caption = "New " + std::to_string(Run) + " " + std::to_string(K);
+            Items->Insert(At)->SetCaption(Caption);
+            Model.insert(Model.begin() + At, UpperCase(Caption));
+            Inserted.push_back(UpperCase(Caption));
+            At += Each.Stride;
+        }
+        Items->EndUpdate();
+        ++Run;
+        const Int64 Placed = Source->LookupPlaced();
+        for (const std::string& Typed : Inserted)
+            ASSERT_EQ(Source->FirstWithFoldedPrefix(Typed), LinearFirst(Model, Typed)) << Typed;
+        EXPECT_EQ(Source->FirstWithFoldedPrefix("ITEM 1999"), LinearFirst(Model, "ITEM 1999"));
+        EXPECT_LT(Source->LookupPlaced() - Placed, 2048);
+    }
     Form->Free();
 }
 

@@ -229,10 +229,13 @@ cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, si
         // Runs: (count, index) pairs; escapes 0 (end of line), 1 (end of bitmap), 2 (delta), n (n literal).
         size_t p = 0;
         int x = 0, row = 0;
+        // The pen stops at the row's end: what a row draws past it is not shown, and a pen moved
+        // on past the largest int would wrap round to the start of the picture.
         auto put = [&](unsigned index) {
-            if (x < width && row < height)
+            if (x < width && row < height) {
                 out(row, x) = 0xFF000000u | color(index);
-            ++x;
+                ++x;
+            }
         };
         while (p + 1 < size && row < height) {
             unsigned a = bits[p], b = bits[p + 1];
@@ -250,7 +253,7 @@ cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, si
             } else if (b == 2) {
                 if (p + 1 >= size)
                     break;
-                x += bits[p];
+                x = std::min(x + int(bits[p]), width);
                 row += bits[p + 1];
                 p += 2;
             } else {

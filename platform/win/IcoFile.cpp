@@ -85,6 +85,9 @@ cairo_surface_t* DecodeIconDib(const std::uint8_t* p, size_t size)
 constexpr std::int64_t IconFileSide = 1024;
 // What looking at one entry of the directory costs.
 constexpr std::int64_t IconEntryWork = 1;
+// What a bitmap made of one image holds beside its pixels (its handle, surface and records): a
+// directory naming one tiny image thousands of times makes as many bitmaps.
+constexpr std::int64_t IconImageHeldBytes = 1024;
 
 // One image of an icon (a PNG or a DIB with its mask), kept at most fitWidth x fitHeight when
 // they are given; throws on malformed data and on a picture past the read's budget.
@@ -144,6 +147,10 @@ std::vector<IconImage> LoadIco(const void* data, size_t size)
         if (meter.Refused())
             throw EInvalidGraphic(std::string(SInvalidIcon) +
                                   ": the icon costs more than it may be read for");
+        // The images kept stay held until the whole file is read.
+        meter.Keep(IconImageHeldBytes + std::int64_t(cairo_image_surface_get_stride(s.get())) *
+                                            cairo_image_surface_get_height(s.get()),
+                   SInvalidIcon);
         IconImage img;
         img.Image = CreateBitmapFromSurface(s.get());
         img.Width = cairo_image_surface_get_width(s.get());

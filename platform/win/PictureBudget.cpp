@@ -14,8 +14,9 @@ constexpr std::int64_t LeastBudgetSide = 128;
 // Work for each pixel of the cell: at 128 x 128 some 8 million units, the JPEG blocks of ten
 // scans over a photo of 30 megapixels (two thirds of a second at most on an ordinary machine).
 constexpr std::int64_t CellWorkPerPixel = 512;
-// Bytes held for each pixel of the cell: at 128 x 128, 64 MB.
-constexpr std::int64_t CellBytesPerPixel = 4096;
+// Bytes held for each pixel of the cell: at 128 x 128, 128 MB, the coefficients of a progressive
+// photo of 30 megapixels (colour sampled 4:2:2 or less) and its rows decoded.
+constexpr std::int64_t CellBytesPerPixel = 8192;
 // A picture read at full size: its blocks (of three colour planes) visited this many times.
 constexpr std::int64_t FullVisitsPerBlock = 24 * 3;
 constexpr std::int64_t FullLeastWork = 4096;

@@ -121,6 +121,11 @@ bool ReadImage(PngReader* r, PngSource* src, const char** why)
     }
     png_set_user_limits(png, gdi::MaxDibSide, gdi::MaxDibSide);
     png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
+    // Text chunks say nothing of the pixels: skipped unread, so that compressed ones are never
+    // inflated (a file of many could fill hundreds of megabytes for nothing shown).
+    static const png_byte TextChunks[] = {'t', 'E',  'X', 't', '\0', 'z', 'T', 'X',
+                                          't', '\0', 'i', 'T', 'X',  't', '\0'};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, TextChunks, 3);
     png_set_read_fn(png, src, ReadPng);
     png_read_info(png, info);
     png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);

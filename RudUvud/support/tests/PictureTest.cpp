@@ -348,3 +348,71 @@ TEST(HTMLPicture, ImageControlPlacesItsPicture)
 }
 
 } // namespace
+
+namespace {
+
+// An animated GIF of `Count` frames of Side x Side, each of colour 1 (red), its data in
+// sub-blocks of at most 255 bytes as encoders write them.
+Bytes MakeLongAnimation(int Count, std::uint16_t Side)
+{
+    Bytes B = {'G', 'I', 'F', '8', '9', 'a'};
+    Put16(B, Side);
+    Put16(B, Side);
+    B.insert(B.end(), {0x81, 0, 0});
+    B.insert(B.end(), {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
+    const Bytes Data = Lzw(std::size_t(Side) * Side, 1);
+    for (int I = 0; I < Count; ++I) {
+        B.insert(B.end(), {0x21, 0xF9, 4, 0});
+        Put16(B, 10);
+        B.insert(B.end(), {0, 0});
+        B.push_back(0x2C);
+        Put16(B, 0);
+        Put16(B, 0);
+        Put16(B, Side);
+        Put16(B, Side);
+        B.push_back(0);
+        B.push_back(2);
+        for (std::size_t At = 0; At < Data.size(); At += 255) {
+            const std::size_t N = std::min<std::size_t>(255, Data.size() - At);
+            B.push_back(std::uint8_t(N));
+            B.insert(B.end(), Data.begin() + std::ptrdiff_t(At), Data.begin() + std::ptrdiff_t(At + N));
+        }
+        B.push_back(0);
+    }
+    B.push_back(0x3B);
+    return B;
+}
+
+} // namespace
+
+// Every frame of an ordinary long animation decodes, the first as the last: a frame costs its own
+// pixels and data, not the bytes of the frames after it.
+TEST(HTMLPicture, EveryFrameOfALongAnimationDecodes)
+{
+    const struct {
+        int Count;
+        std::uint16_t Side;
+    } Cases[] = {{400, 100}, {60, 320}, {3000, 16}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Count) + " frames of " + std::to_string(C.Side));
+        const Bytes File = MakeLongAnimation(C.Count, C.Side);
+        const TGifLayout Layout = GifWalk(File.data(), File.size());
+        ASSERT_EQ(Layout.Frames.size(), std::size_t(C.Count));
+        for (const std::size_t Index : {std::size_t(0), Layout.Frames.size() / 2, Layout.Frames.size() - 1}) {
+            SCOPED_TRACE(Index);
+            try {
+                DeleteObject(GifDecodeFrame(File.data(), File.size(), Layout, Index));
+            } catch (const EInvalidGraphic& E) {
+                ADD_FAILURE() << E.what() << " (a file of " << File.size() << " bytes)";
+            }
+        }
+        // As the picture shows it: its first frame is red.
+        THTMLPicture P;
+        try {
+            LoadBytes(P, File);
+            EXPECT_EQ(FramePixel(P, 1, 1), TColor(0x0000FF));
+        } catch (const Exception& E) {
+            ADD_FAILURE() << "the picture: " << E.what();
+        }
+    }
+}
