@@ -77,6 +77,27 @@ public:
     {
         G.IsEditable(Col, Row);
     };
+    template <class Cell, class P = TProbe>
+    static constexpr bool Typed = requires(P& G, Cell At, AnsiString& S)
+    {
+        G.TypedText(At, S);
+    };
+    template <class Cell, class P = TProbe> static constexpr bool Leaves = requires(P& G, Cell At)
+    {
+        G.EditAllowsLeaving(At);
+    };
+    template <class Cell, class P = TProbe> static constexpr bool Done = requires(P& G, Cell At)
+    {
+        G.DoneEditing(At);
+    };
+    template <class Cell, class P = TProbe> static constexpr bool Tab = requires(P& G, Cell At)
+    {
+        G.CellAcceptsTab(At);
+    };
+    template <class Cell, class P = TProbe> static constexpr bool Radio = requires(P& G, Cell At)
+    {
+        G.HandleRadioClick(At, 0, 0);
+    };
     template <class C, class P = TProbe> static constexpr bool ToReal = requires(P& G, C Col)
     {
         G.RealCol(Col);
@@ -99,6 +120,12 @@ static_assert(TProbe::Protects<TRealCol, TDisplRow> && !TProbe::Protects<TDisplC
               !TProbe::Protects<Integer, Integer>);
 static_assert(TProbe::Editable<TRealCol, TDisplRow> && !TProbe::Editable<TDisplCol, TDisplRow> &&
               !TProbe::Editable<TRealCol, TRealRow>);
+// The editing part: the edit's stored cell, the display cells the cursor and Tab go to.
+static_assert(TProbe::Typed<TStoredCell> && !TProbe::Typed<TDisplCell>);
+static_assert(TProbe::Leaves<TDisplCell> && !TProbe::Leaves<TStoredCell>);
+static_assert(TProbe::Done<TStoredCell> && !TProbe::Done<TDisplCell>);
+static_assert(TProbe::Tab<TDisplCell> && !TProbe::Tab<TStoredCell>);
+static_assert(TProbe::Radio<TStoredCell> && !TProbe::Radio<TDisplCell>);
 static_assert(TProbe::ToReal<TDisplCol> && !TProbe::ToReal<TRealCol> && !TProbe::ToReal<Integer>);
 static_assert(TProbe::ToDispl<TRealCol> && !TProbe::ToDispl<TDisplCol>);
 
