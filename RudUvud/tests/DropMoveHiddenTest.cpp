@@ -145,4 +145,40 @@ TEST_F(DropMoveHidden, RemovedRowsNeverTakeTheTextOfAHiddenColumn)
     }
 }
 
+// The text a cell drag carries from a grid with marked rows (disjunct row selection): each marked
+// row is a line of its own, whichever row the selection ends on, so a drop lands as many rows as
+// the move empties.
+TEST_F(DropMoveHidden, DraggedTextOfMarkedRowsKeepsEachRowOnALineOfItsOwn)
+{
+    const TGridRect Selections[] = {{2, 2, 2, 2}, {2, 3, 2, 3}, {2, 4, 2, 4}, {1, 1, 2, 2}};
+    for (const TGridRect& S : Selections) {
+        SCOPED_TRACE("selection " + std::to_string(S.Left) + "," + std::to_string(S.Top) + "-" +
+                     std::to_string(S.Right) + "," + std::to_string(S.Bottom));
+        TMoveGrid* A = NewGrid(0, 1);
+        TScopeExit Free([&] { A->Free(); });
+        A->MouseActions()->SetDisjunctRowSelect(true);
+        A->SetSelection(S);
+        A->SetRowSelect(2, true);
+        A->SetRowSelect(4, true);
+        ASSERT_TRUE(A->RowMarkShown(2) && A->RowMarkShown(4));
+        const std::string Text = A->SelectedText();
+        std::vector<std::string> Lines;
+        for (std::size_t At = 0; At <= Text.size();) {
+            const std::size_t End = std::min(Text.find("\r\n", At), Text.size());
+            Lines.push_back(Text.substr(At, End - At));
+            At = End + 2;
+        }
+        if (!Lines.empty() && Lines.back().empty())
+            Lines.pop_back();
+        std::vector<std::string> Want;
+        for (Integer R : {2, 4}) {
+            std::string Line;
+            for (Integer C = S.Left; C <= S.Right; ++C)
+                Line += (C > S.Left ? "\t" : "") + A->Cells(C, R);
+            Want.push_back(Line);
+        }
+        EXPECT_EQ(Lines, Want) << "carried text: \"" << Text << "\"";
+    }
+}
+
 } // namespace dropmovehidden
