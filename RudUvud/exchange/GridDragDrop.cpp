@@ -719,7 +719,10 @@ void TDidAririzEvar::ApplyCellMove()
     auto RemovesWhole = [&](std::size_t Ri) {
         const TDisplRow R = D.Rows[Ri];
         const Integer Total = ColCount() + NumHiddenColumns();
-        for (Integer C = RealColIndex(FixedCols()); C < Total; ++C) {
+        // The real columns right of the last fixed one: a hidden column just after the fixed
+        // columns (or the first one, without fixed columns) holds a text of the row's own too.
+        const TRealCol First = FixedCols() > 0 ? RealCol(TDisplCol(FixedCols() - 1)) + 1 : TRealCol(0);
+        for (Integer C = First.Value(); C < Total; ++C) {
             const auto It = std::find(D.Cols.begin(), D.Cols.end(), TRealCol(C));
             if (It == D.Cols.end()) {
                 if (!Cells(C, R.Value()).empty())

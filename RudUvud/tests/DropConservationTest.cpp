@@ -312,7 +312,9 @@ TExpected Expect(const TCase& K, const TModel& Src, const TModel& Tgt)
     for (Integer R0 = S.Bottom; R0 >= S.Top; --R0) {
         const Integer R = Now(R0);
         bool Whole = Remove && K.Payload != pRTF;
-        for (Integer C = Src.DisplToReal[Src.FixedCols]; Whole && C < Sm.TotalCols(); ++C) {
+        // Every real column right of the last fixed one, a hidden one just after it too.
+        const Integer First = Src.FixedCols > 0 ? Src.DisplToReal[Src.FixedCols - 1] + 1 : 0;
+        for (Integer C = First; Whole && C < Sm.TotalCols(); ++C) {
             const bool Carried = std::find(Cols.begin(), Cols.end(), C) != Cols.end();
             if (!Carried)
                 Whole = Sm.Text[R][C].empty();
