@@ -20,6 +20,7 @@
 // side block made when one of them first takes a value other than its default.
 
 #include "RudUvud/core/CellRecordStore.h"
+#include "RudUvud/core/GridIndex.h"
 #include "RudUvud/core/GridTypes.h"
 
 #include <memory>
@@ -323,6 +324,11 @@ public:
     TObject* GetCPGraphicObject(TCellProperties* CP) const { return CP ? CP->GraphicObject() : nullptr; }
     void ClearPropCell(Integer ACol, Integer ARow);
     void ClearPropRect(Integer ACol1, Integer ARow1, Integer ACol2, Integer ARow2);
+    // Records are kept by real column and display row.
+    void ClearPropRect(TStoredCell From, TStoredCell To)
+    {
+        ClearPropRect(From.Col.Value(), From.Row.Value(), To.Col.Value(), To.Row.Value());
+    }
     void ClearPropRow(Integer ARow);
     void ClearProps();
     void CopyRows(Integer ToRow, Integer FromRow);
@@ -366,6 +372,11 @@ public:
     bool IsBaseCellEx(Integer ACol, Integer ARow, Integer& BaseCol, Integer& BaseRow) const;
     bool IsMergedCell(Integer ACol, Integer ARow) const;
     bool IsMergedNonBaseCell(Integer ACol, Integer ARow) const;
+    bool IsMergedCell(TStoredCell C) const { return IsMergedCell(C.Col.Value(), C.Row.Value()); }
+    bool IsMergedNonBaseCell(TStoredCell C) const
+    {
+        return IsMergedNonBaseCell(C.Col.Value(), C.Row.Value());
+    }
     bool IsXMergedCell(Integer ACol, Integer ARow) const;
     bool IsYMergedCell(Integer ACol, Integer ARow) const;
     TPoint CellSpan(Integer ACol, Integer ARow) const;

@@ -61,7 +61,8 @@ TPoint TDidAririzEvar::GetCellTextSizeInt(Integer ACol, Integer DisplCol, Intege
                                           bool WithButton)
 {
     AnsiString S = GetFormattedCell(ACol, ARow);
-    TypedText(ACol, ARow, S); // the text being typed there is what the user sees
+    TypedText(TStoredCell{TRealCol(ACol), TDisplRow(ARow)},
+              S); // the text being typed there is what the user sees
     const TTextType Kind = TextType(S, FCore.EnableHTML);
     const bool Designing = ComponentState().Contains(csDesigning);
     TCanvas* C = MeasureCanvas();

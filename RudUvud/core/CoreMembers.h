@@ -350,6 +350,15 @@ TDisplCol DisplCol(TRealCol ACol)
 {
     return TDisplCol(DisplColIndex(ACol.Value()));
 }
+TRealRow RealRow(TDisplRow ARow) const
+{
+    return TRealRow(RealRowIndex(ARow.Value()));
+}
+// A hidden real row has no display row: the display row it would come back at.
+TDisplRow DisplRow(TRealRow ARow) const
+{
+    return TDisplRow(DisplRowIndex(ARow.Value()));
+}
 Integer RemapColInv(Integer ACol)
 {
     return DisplColIndex(ACol);

@@ -73,7 +73,7 @@ bool TDidAririzEvar::SelectCell(Integer ACol, Integer ARow)
     // An edit ends before the cursor leaves its cell (whichever way: a click, a key, the wheel, a
     // scroll, a call), its value validated; a refused value keeps the cursor and the edit where
     // they are, and nothing is written.
-    if (!EditAllowsLeaving(ACol, ARow))
+    if (!EditAllowsLeaving(TDisplCell{TDisplCol(ACol), TDisplRow(ARow)}))
         return false;
     // 6. A covered cell hands the focus to its block's base cell.
     if (IsMergedNonBaseCell(RealColIndex(ACol), ARow) && !Options().Contains(goRangeSelect)) {

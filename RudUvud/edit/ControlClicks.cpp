@@ -14,12 +14,13 @@ using RudUvudLook::csFlat;
 
 // ---- Radio groups ---------------------------------------------------------------------------------
 
-void TDidAririzEvar::HandleRadioClick(Integer ACol, Integer ARow, Integer X, Integer Y)
+void TDidAririzEvar::HandleRadioClick(TStoredCell At, Integer X, Integer Y)
 {
+    const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
     // Captions measure as they are painted: in the cell's own font.
     TCanvas* C = Canvas();
     C->Font()->Assign(Font());
-    GetCellColor(RemapColInv(ACol), ARow, TGridDrawState{}, C->Brush(), C->Font());
+    GetCellColor(DisplCol(At.Col).Value(), ARow, TGridDrawState{}, C->Brush(), C->Font());
     const TPoint B = BaseCell(ACol, ARow);
     TCellGraphic* G = GetCellGraphic(B.X, B.Y);
     if (!G || G->CellType != ctRadio)
@@ -59,11 +60,12 @@ void TDidAririzEvar::HandleRadioClick(Integer ACol, Integer ARow, Integer X, Int
         OnRadioClick(this, DC, B.Y, Chosen);
 }
 
-void TDidAririzEvar::ReportControlMouseUp(Integer ACol, Integer ARow)
+void TDidAririzEvar::ReportControlMouseUp(TDisplCell At)
 {
+    const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
     if (ACol < FixedCols() && !SortSettings()->FixedCols)
         return;
-    const Integer RC = RealColIndex(ACol);
+    const Integer RC = RealCol(At.Col).Value();
     if (HasCheckBox(RC, ARow)) {
         bool State = false;
         GetCheckBoxState(RC, ARow, State);

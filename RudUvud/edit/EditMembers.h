@@ -61,18 +61,18 @@ bool ValidateEdit();
 bool EditChanged();
 // After a refusal: the focus goes back to the editor when the grid has taken it.
 void FocusRefusedEditor();
-// The text the text editor holds while it edits the cell (real column ACol): S becomes it;
-// false (S unchanged) for any other cell.
-bool TypedText(Integer ACol, Integer ARow, AnsiString& S);
-// Whether the cursor may leave the edit's cell for (ACol, ARow): the edit's value is validated
+// The text the text editor holds while it edits the stored cell At: S becomes it; false (S
+// unchanged) for any other cell.
+bool TypedText(TStoredCell At, AnsiString& S);
+// Whether the cursor may leave the edit's cell for the display cell To: the edit's value is validated
 // first (a control's edit ends); false when it was refused.
-bool EditAllowsLeaving(Integer ACol, Integer ARow);
+bool EditAllowsLeaving(TDisplCell To);
 // The platform grid's requests for the editor and its report of a hidden text editor.
 void EditorRequested(TEditorRequest How, WideChar Ch) override;
 void EditorEndRequested(bool Leaving) override;
 void EditorHidden(Integer ACol, Integer ARow) override;
 void ShowInplaceEdit();
-void ShowEditControl(Integer ACol, Integer ARow);
+void ShowEditControl(TDisplCell At);
 void HideEditControl(Integer ACol, Integer ARow);
 // Stores a value an editor produced (ACol is a real column).
 virtual void UpdateEditingCell(Integer ACol, Integer ARow, const AnsiString& Value);
@@ -84,7 +84,7 @@ virtual void DoGetEditorProp(Integer ACol, Integer ARow, TEditLink* AEditLink);
 void ShowCellEdit();
 void HideCellEdit();
 // Reports the end of an edit: OnEditingDone now, OnEditCellDone once the current message is over.
-void DoneEditing(Integer ACol, Integer ARow);
+void DoneEditing(TStoredCell At);
 // Ends an edit by a user's key: the value is validated first, and a refusal keeps the edit open
 // (false, nothing moves); otherwise Tab and the arrows then move the current cell.
 bool DoneInplaceEdit(Word Key, TShiftState Shift);
@@ -247,10 +247,10 @@ TCanSortEvent OnCanSort;
 TClickSortEvent OnClickSort;
 
 // ======== Radio groups, release reports, selection resize grip (edit/ControlClicks.cpp) ========
-// Chooses the item of the radio group at (X, Y), relative to the cell's top-left (real column).
-void HandleRadioClick(Integer ACol, Integer ARow, Integer X, Integer Y);
-// OnCheckBoxMouseUp / OnRadioMouseUp for a release on such a cell (display column).
-void ReportControlMouseUp(Integer ACol, Integer ARow);
+// Chooses the item of the radio group at (X, Y), relative to the stored cell's top-left.
+void HandleRadioClick(TStoredCell At, Integer X, Integer Y);
+// OnCheckBoxMouseUp / OnRadioMouseUp for a release on such a display cell.
+void ReportControlMouseUp(TDisplCell At);
 // The 6 x 6 grip at the selection's bottom corner (bottom left in right-to-left display).
 TRect SelectionGripRect();
 // A press on the grip starts the resize drag (the block is copied); true when it did.
@@ -266,9 +266,9 @@ TSelectionResizeEvent OnSelectionResized;
 void KeyDown(Word& Key, TShiftState Shift) override;
 // Moves to the next (previous) cell that takes Tab, wrapping over rows.
 void TabEdit(bool Backward);
-// Whether Tab may stop on the cell (display column): an editable cell while editing, else a
+// Whether Tab may stop on the display cell: an editable cell while editing, else a
 // cell that is not fixed; never a fixed column.
-bool CellAcceptsTab(Integer ACol, Integer ARow);
+bool CellAcceptsTab(TDisplCell At);
 // The first (last) display column of the row whose cell takes Tab; -1 when none does.
 Integer FirstTabColumn(Integer ARow);
 Integer LastTabColumn(Integer ARow);

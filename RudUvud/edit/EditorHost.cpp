@@ -75,7 +75,7 @@ bool TDidAririzEvar::CanEditShow()
         }
         E.Active = false;
         E.Cancelled = false;
-        DoneEditing(E.RealCol, E.Cell.Y);
+        DoneEditing(TStoredCell{TRealCol(E.RealCol), TDisplRow(E.Cell.Y)});
     }
     if (E.Active && !E.Shown && !EditorMode() && !(E.Cell == TGridCoord{Col(), Row()}) &&
         !(E.Cell == TGridCoord{D.X, D.Y}))
@@ -100,7 +100,7 @@ bool TDidAririzEvar::CanEditShow()
         if (!(FEdit.Validation.Cell == E.Cell))
             InitValidate(E.Cell.X, E.Cell.Y);
         if (!E.Kind->TextEditor()) {
-            ShowEditControl(D.X, D.Y);
+            ShowEditControl(TDisplCell{TDisplCol(D.X), TDisplRow(D.Y)});
             E.EditStarted = true;
             return false;
         }
@@ -134,8 +134,9 @@ void TDidAririzEvar::CellLook(Integer ACol)
                         Canvas()->Font(), HA, VA, WW, GD);
 }
 
-void TDidAririzEvar::ShowEditControl(Integer ACol, Integer ARow)
+void TDidAririzEvar::ShowEditControl(TDisplCell At)
 {
+    const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
     TGridEditingState& E = FEdit.Editing;
     TGridValidationState& V = FEdit.Validation;
     const TGridEditorKind* Kind = E.Kind;
@@ -144,7 +145,7 @@ void TDidAririzEvar::ShowEditControl(Integer ACol, Integer ARow)
     TEditorPlace P;
     P.Col = ACol;
     P.Row = ARow;
-    P.RealCol = RealColIndex(ACol);
+    P.RealCol = RealCol(At.Col).Value();
     P.Rect = CellRect(ACol, ARow);
     if (UseRightToLeftAlignment())
         ++P.Rect.Left;
@@ -211,7 +212,7 @@ void TDidAririzEvar::HideEditControl(Integer /*ACol*/, Integer /*ARow*/)
     if (HadFocus && CanFocus())
         SetFocus();
     if (Report)
-        DoneEditing(RC, R);
+        DoneEditing(TStoredCell{TRealCol(RC), TDisplRow(R)});
 }
 
 void TDidAririzEvar::SplitUnit(const AnsiString& Text, TVadUnitEditBtn* Editor)
@@ -292,8 +293,9 @@ bool TDidAririzEvar::EditChanged()
     return E.Kind->Read(*this, E.Shown) != E.Loaded;
 }
 
-bool TDidAririzEvar::TypedText(Integer ACol, Integer ARow, AnsiString& S)
+bool TDidAririzEvar::TypedText(TStoredCell At, AnsiString& S)
 {
+    const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
     const TGridEditingState& E = FEdit.Editing;
     if (!E.Active || !E.Kind || !E.Kind->TextEditor() || !EditorMode() || !InplaceEditor() ||
         !InplaceEditor()->Modified())
@@ -427,13 +429,14 @@ void TDidAririzEvar::HideInplaceEdit()
     E.Cancelled = false;
 }
 
-bool TDidAririzEvar::EditAllowsLeaving(Integer ACol, Integer ARow)
+bool TDidAririzEvar::EditAllowsLeaving(TDisplCell To)
 {
+    const Integer ACol = To.Col.Value(), ARow = To.Row.Value();
     TGridEditingState& E = FEdit.Editing;
     if (!E.Active || FEdit.Validation.Running || !E.Kind)
         return true;
-    const TPoint To = ShownBaseCell(ACol, ARow), From = ShownBaseCell(E.Cell.X, E.Cell.Y);
-    if (To.X == From.X && To.Y == From.Y)
+    const TPoint Dest = ShownBaseCell(ACol, ARow), From = ShownBaseCell(E.Cell.X, E.Cell.Y);
+    if (Dest.X == From.X && Dest.Y == From.Y)
         return true;
     // A value refused a moment ago (a control's loss of the focus to the grid, which the press
     // that moves here caused) and not changed since is not asked about again.
@@ -491,7 +494,7 @@ void TDidAririzEvar::EditorHidden(Integer ACol, Integer ARow)
     E.Active = false;
     FEdit.Validation.Pending = false;
     E.Cancelled = false;
-    DoneEditing(E.RealCol, ARow);
+    DoneEditing(TStoredCell{TRealCol(E.RealCol), TDisplRow(ARow)});
 }
 
 void TDidAririzEvar::HideCellEdit()
@@ -505,8 +508,9 @@ void TDidAririzEvar::ShowCellEdit()
     WndProc(M);
 }
 
-void TDidAririzEvar::DoneEditing(Integer ACol, Integer ARow)
+void TDidAririzEvar::DoneEditing(TStoredCell At)
 {
+    const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
     if (OnEditingDone)
         OnEditingDone(this);
     FEdit.Editing.Active = false;

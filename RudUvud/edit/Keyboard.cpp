@@ -98,19 +98,19 @@ void TDidAririzEvar::AppendLastRow()
 
 // ---- Tab --------------------------------------------------------------------------------------------
 
-bool TDidAririzEvar::CellAcceptsTab(Integer ACol, Integer ARow)
+bool TDidAririzEvar::CellAcceptsTab(TDisplCell At)
 {
+    const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
     // The fixed columns at either side never hold the current cell, whatever the hooks say.
     if (ACol < FixedCols() || ACol >= ColCount() - FixedRightCols())
         return false;
-    return Options().Contains(goEditing) ? IsEditable(RealCol(TDisplCol(ACol)), TDisplRow(ARow))
-                                         : !IsFixed(ACol, ARow);
+    return Options().Contains(goEditing) ? IsEditable(RealCol(At.Col), At.Row) : !IsFixed(ACol, ARow);
 }
 
 Integer TDidAririzEvar::FirstTabColumn(Integer ARow)
 {
     for (Integer C = 0; C < ColCount(); ++C)
-        if (CellAcceptsTab(C, ARow))
+        if (CellAcceptsTab(TDisplCell{TDisplCol(C), TDisplRow(ARow)}))
             return C;
     return -1;
 }
@@ -118,7 +118,7 @@ Integer TDidAririzEvar::FirstTabColumn(Integer ARow)
 Integer TDidAririzEvar::LastTabColumn(Integer ARow)
 {
     for (Integer C = ColCount() - 1; C >= 0; --C)
-        if (CellAcceptsTab(C, ARow))
+        if (CellAcceptsTab(TDisplCell{TDisplCol(C), TDisplRow(ARow)}))
             return C;
     return -1;
 }
@@ -144,7 +144,7 @@ void TDidAririzEvar::TabEdit(bool Backward)
         return;
     auto Accepts = [&](Integer C, Integer R) {
         const TPoint B = ShownBaseCell(C, R);
-        return B.X == C && B.Y == R && CellAcceptsTab(C, R);
+        return B.X == C && B.Y == R && CellAcceptsTab(TDisplCell{TDisplCol(C), TDisplRow(R)});
     };
     const bool ToParent = Navigation()->TabToNextAtEnd && Parent();
     auto PostTabToParent = [&] {

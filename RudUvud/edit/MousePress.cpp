@@ -175,7 +175,7 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
             In.PressRefused = true;
             return;
         }
-        HandleRadioClick(RealColIndex(ACol), ARow, X - R.Left, Y - R.Top);
+        HandleRadioClick(TStoredCell{RealCol(TDisplCol(ACol)), TDisplRow(ARow)}, X - R.Left, Y - R.Top);
         return;
     }
     // A press on selected cells arms an OLE drag (exchange/DragStart.cpp).
@@ -450,7 +450,7 @@ void TDidAririzEvar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, 
         MouseToCell(In.MouseDownPoint.X, In.MouseDownPoint.Y, PC, PR);
         const TPoint At{X, Y};
         const bool Toggled = PC == ACol && PR == ARow && ToggleCellByInput(ACol, ARow, &At);
-        ReportControlMouseUp(ACol, ARow);
+        ReportControlMouseUp(TDisplCell{TDisplCol(ACol), TDisplRow(ARow)});
         if (Toggled)
             return;
     }

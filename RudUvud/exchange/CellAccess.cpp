@@ -7,6 +7,7 @@
 #include "RudUvud/core/GridSelectionState.h"
 #include "RudUvud/edit/GridPaintState.h"
 #include "RudUvud/edit/GridText.h"
+#include "RudUvud/exchange/ClipboardText.h"
 #include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/DerOdoz.h"
 
@@ -398,18 +399,30 @@ AnsiString TDidAririzEvar::SelectedText()
         for (Integer R = T; R <= B; ++R)
             Rows.push_back(R);
     }
+    // A cell of more than one line is quoted as a copy quotes it, so that a paste or a drop of the
+    // text gives it back as one cell; rows are separated by line ends (none after the last one,
+    // whichever rows are marked).
     AnsiString Out;
-    for (Integer R : Rows) {
+    for (std::size_t I = 0; I < Rows.size(); ++I) {
+        const Integer R = Rows[I];
+        if (I > 0)
+            Out += "\r\n";
         for (Integer C = L; C <= Rt; ++C) {
-            AnsiString V = GetCellEx(RealColIndex(C), R);
+            AnsiString V = GetCellEx(RealCol(TDisplCol(C)).Value(), R);
             if (V.find("{\\") != AnsiString::npos)
                 V = RTFPlainText(V);
+            if (V.find_first_of("\r\n") != AnsiString::npos) {
+                if (FCopyMultiLineAsCSV) {
+                    V = CSVQuotes(V);
+                    LineFeedsToCSV(V);
+                } else {
+                    V = cliptext::QuoteMultiLine(V);
+                }
+            }
             Out += V;
             if (C < Rt)
                 Out += '\t';
         }
-        if (R != B)
-            Out += "\r\n";
     }
     return Out;
 }

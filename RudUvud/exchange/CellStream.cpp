@@ -717,12 +717,13 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
         const Integer Y = Y0 + static_cast<Integer>(I / static_cast<std::size_t>(P.ColCount));
         if (X < 0 || Y < 0 || X >= ColCount() || Y >= RowCount())
             continue;
-        PlaceStreamCell(P.Cells[I], RemapCol(X), Y);
+        PlaceStreamCell(P.Cells[I], TStoredCell{RealCol(TDisplCol(X)), TDisplRow(Y)});
     }
 }
 
-void TDidAririzEvar::PlaceStreamCell(TStreamCell& Cell, Integer C, Integer Y)
+void TDidAririzEvar::PlaceStreamCell(TStreamCell& Cell, TStoredCell At)
 {
+    const Integer C = At.Col.Value(), Y = At.Row.Value();
     // A covered cell's text is its base cell's, stored with the base cell.
     if (!Cell.Props || Cell.Props->IsBaseCell())
         SetCellEx(C, Y, Cell.Text);
@@ -736,8 +737,9 @@ void TDidAririzEvar::PlaceStreamCell(TStreamCell& Cell, Integer C, Integer Y)
     }
 }
 
-bool TDidAririzEvar::TakesArrivingCell(Integer ACol, Integer ARow, bool EntireRows, bool NoMerged)
+bool TDidAririzEvar::TakesArrivingCell(TDisplCell At, bool EntireRows, bool NoMerged)
 {
+    const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
     if (ACol < 0 || ARow < FixedRows() || ACol >= ColCount() || ARow >= RowCount())
         return false;
     const bool FixedCol = ACol < FixedCols();
@@ -750,29 +752,29 @@ bool TDidAririzEvar::TakesArrivingCell(Integer ACol, Integer ARow, bool EntireRo
         ARow == RowCount() - 1)
         return false;
     // The cell's flags and hooks belong to its real column.
-    const Integer C = RemapCol(ACol);
-    if (IsMergedNonBaseCell(C, ARow) || (NoMerged && IsMergedCell(C, ARow)))
+    const TStoredCell S{RealCol(At.Col), At.Row};
+    if (IsMergedNonBaseCell(S) || (NoMerged && IsMergedCell(S)))
         return false;
     if (Navigation()->AllowClipboardAlways)
         return true;
     if (!FixedCol)
-        return IsEditable(TRealCol(C), TDisplRow(ARow));
+        return IsEditable(S.Col, S.Row);
     // A fixed column that takes the row's first field: editable but for being fixed.
     if (!Options().Contains(goEditing) && !MouseActions()->RangeSelectAndEdit)
         return false;
     bool CanEdit = true;
-    GetCellReadOnly(C, ARow, CanEdit);
+    GetCellReadOnly(S.Col.Value(), ARow, CanEdit);
     return CanEdit;
 }
 
-bool TDidAririzEvar::TakesArrivingBlock(Integer ACol, Integer ARow, Integer Cols, Integer Rows,
-                                        bool EntireRows, bool NoMerged)
+bool TDidAririzEvar::TakesArrivingBlock(TDisplCell At, Integer Cols, Integer Rows, bool EntireRows,
+                                        bool NoMerged)
 {
-    const Integer Right = static_cast<Integer>(std::min<Int64>(Int64(ACol) + Cols, ColCount()));
-    const Integer Bottom = static_cast<Integer>(std::min<Int64>(Int64(ARow) + Rows, RowCount()));
-    for (Integer R = ARow; R < Bottom; ++R)
-        for (Integer C = ACol; C < Right; ++C)
-            if (!TakesArrivingCell(C, R, EntireRows, NoMerged))
+    const TDisplCol Right(static_cast<Integer>(std::min<Int64>(Int64(At.Col.Value()) + Cols, ColCount())));
+    const TDisplRow Bottom(static_cast<Integer>(std::min<Int64>(Int64(At.Row.Value()) + Rows, RowCount())));
+    for (TDisplRow R = At.Row; R < Bottom; ++R)
+        for (TDisplCol C = At.Col; C < Right; ++C)
+            if (!TakesArrivingCell(TDisplCell{C, R}, EntireRows, NoMerged))
                 return false;
     return true;
 }
@@ -782,25 +784,24 @@ bool TDidAririzEvar::GrowsPastCellLimit(Int64 Cols, Int64 Rows) const
     return Cols * Rows > importlimits::MaxCells && Cols * Rows > Int64(ColCount()) * RowCount();
 }
 
-Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, Integer X0, Integer Y0)
+Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin)
 {
+    const Integer X0 = Origin.Col.Value(), Y0 = Origin.Row.Value();
     // The places are decided before anything is written (a carried merged block lands only where
     // the target has none of its own, and must not take its own covered cells for the target's).
     auto Place = [&](std::size_t I) {
-        return TPoint{X0 + static_cast<Integer>(I % static_cast<std::size_t>(P.ColCount)),
-                      Y0 + static_cast<Integer>(I / static_cast<std::size_t>(P.ColCount))};
+        return TDisplCell{TDisplCol(X0 + static_cast<Integer>(I % static_cast<std::size_t>(P.ColCount))),
+                          TDisplRow(Y0 + static_cast<Integer>(I / static_cast<std::size_t>(P.ColCount)))};
     };
     std::vector<bool> Takes(P.Cells.size());
-    for (std::size_t I = 0; I < P.Cells.size(); ++I) {
-        const TPoint At = Place(I);
-        Takes[I] = TakesArrivingCell(At.X, At.Y, false, true);
-    }
+    for (std::size_t I = 0; I < P.Cells.size(); ++I)
+        Takes[I] = TakesArrivingCell(Place(I), false, true);
     Integer Placed = 0;
     for (std::size_t I = 0; I < P.Cells.size(); ++I) {
         if (!Takes[I])
             continue;
-        const TPoint At = Place(I);
-        PlaceStreamCell(P.Cells[I], RemapCol(At.X), At.Y);
+        const TDisplCell At = Place(I);
+        PlaceStreamCell(P.Cells[I], TStoredCell{RealCol(At.Col), At.Row});
         ++Placed;
     }
     return Placed;

@@ -89,8 +89,9 @@ TDateTime DateOrTimeOf(const AnsiString& S)
 
 // ---- Copy ---------------------------------------------------------------------------------------
 
-AnsiString TDidAririzEvar::CopyCellText(Integer ACol, Integer ARow)
+AnsiString TDidAririzEvar::CopyCellText(TStoredCell At)
 {
+    const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
     const AnsiString Saved = SaveCell(ACol, ARow);
     AnsiString S = Saved;
     if (StartsWith(S, "|\\"))
@@ -130,7 +131,7 @@ void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct)
             if (!First)
                 Text += '\t';
             First = false;
-            Text += CopyCellText(RemapCol(K), J);
+            Text += CopyCellText(TStoredCell{RealCol(TDisplCol(K)), TDisplRow(J)});
         }
         if (R.Bottom > R.Top)
             Text += "\r\n";
@@ -231,9 +232,12 @@ void TDidAririzEvar::CutSelectionToClipboard()
                 SetRowModified(J, true);
             }
     } else if (MA.DisjunctColSelect()) {
+        // The marks are on display columns; the texts are stored under real ones.
         for (Integer K = ColCount() - 1; K >= FixedCols(); --K)
-            if (GetColSelect(K))
-                ClearCols(K, 1);
+            if (GetColSelect(K)) {
+                const TRealCol RC = RealCol(TDisplCol(K));
+                ClearRect(TStoredCell{RC, TDisplRow(0)}, TStoredCell{RC, TDisplRow(RowCount() - 1)});
+            }
     } else {
         const bool Always = Navigation()->AllowClipboardAlways;
         TRudUvudUndoRedo* U = UndoRedo();
@@ -243,20 +247,24 @@ void TDidAririzEvar::CutSelectionToClipboard()
             if (U)
                 U->StopSequence();
         });
+        // Exactly the cells emptied lose their properties with their texts (with the formats on
+        // the clipboard): a protected cell keeps its read-only flag, a hidden column its cells.
+        const bool Formats = Navigation()->AllowFmtClipboard;
         for (Integer J = S.Top; J <= S.Bottom; ++J) {
             for (Integer K = S.Left; K <= S.Right; ++K) {
-                if (!Always && !IsEditable(RealCol(TDisplCol(K)), TDisplRow(J)))
+                const TStoredCell C{RealCol(TDisplCol(K)), TDisplRow(J)};
+                if (!Always && !IsEditable(C.Col, C.Row))
                     continue;
-                const Integer RC = RemapCol(K);
+                const Integer RC = C.Col.Value();
                 if (U)
                     U->RegisterChange(RC, J, Cells(RC, J), AnsiString());
                 SetCells(RC, J, AnsiString());
+                if (Formats)
+                    ClearPropRect(C, C);
             }
             if (ShowModified()->Enabled)
                 SetRowModified(J, true);
         }
-        if (Navigation()->AllowFmtClipboard)
-            ClearPropRect(S.Left, S.Top, S.Right, S.Bottom);
     }
     FLastClipOperation = coCut;
     if (NumHiddenColumns() > 0)
@@ -291,8 +299,9 @@ void TDidAririzEvar::PasteInCell(Integer ACol, Integer ARow, const AnsiString& V
         RepaintCell(ACol, ARow);
 }
 
-bool TDidAririzEvar::AskPastedField(Integer ACol, Integer ARow, AnsiString& Value)
+bool TDidAririzEvar::AskPastedField(TDisplCell At, AnsiString& Value)
 {
+    const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
     bool Allow = true;
     if (StartsWith(Value, "|\\")) {
         WideString W = DecodeWideStr(Value);
@@ -306,8 +315,9 @@ bool TDidAririzEvar::AskPastedField(Integer ACol, Integer ARow, AnsiString& Valu
     return Allow;
 }
 
-void TDidAririzEvar::AfterPastedField(Integer ACol, Integer ARow, const AnsiString& Value)
+void TDidAririzEvar::AfterPastedField(TDisplCell At, const AnsiString& Value)
 {
+    const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
     if (StartsWith(Value, "|\\")) {
         if (OnClipboardAfterPasteWideCell)
             OnClipboardAfterPasteWideCell(this, ACol, ARow, DecodeWideStr(Value));
@@ -316,12 +326,12 @@ void TDidAririzEvar::AfterPastedField(Integer ACol, Integer ARow, const AnsiStri
     }
 }
 
-void TDidAririzEvar::StorePastedField(Integer ACol, Integer ARow, AnsiString Value)
+void TDidAririzEvar::StorePastedField(TDisplCell At, AnsiString Value)
 {
-    if (!AskPastedField(ACol, ARow, Value))
+    if (!AskPastedField(At, Value))
         return;
-    PasteInCell(ACol, ARow, Value);
-    AfterPastedField(ACol, ARow, Value);
+    PasteInCell(At.Col.Value(), At.Row.Value(), Value);
+    AfterPastedField(At, Value);
 }
 
 TPoint TDidAririzEvar::PasteSize(const char* Text)
@@ -404,7 +414,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             // An empty line in insert mode opened no row: it empties no cell of the row it meets.
             if (!(Insert && Empty) && Col < ColCount() && Row < RowCount() &&
                 (Always || IsEditable(RealCol(TDisplCol(Col)), TDisplRow(Row)))) {
-                StorePastedField(Col, Row, L.Fields[F]);
+                StorePastedField(TDisplCell{TDisplCol(Col), TDisplRow(Row)}, L.Fields[F]);
                 Stored = true;
             }
             MaxCol = std::max(MaxCol, Col);
@@ -470,7 +480,7 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
             }
             // The cells land at the paste point, whatever grid the stream says it came from;
             // cells that may not take what arrives keep what they hold (see TakesArrivingCell).
-            PlaceCellStream(P, ACol, ARow);
+            PlaceCellStream(P, TDisplCell{TDisplCol(ACol), TDisplRow(ARow)});
             const Integer Own =
                 HandleAllocated() ? static_cast<Integer>(reinterpret_cast<std::intptr_t>(Handle())) : 0;
             const TPoint Origin = Own != 0 && P.ID == Own ? FCopyOrigin : TPoint{-1, -1};

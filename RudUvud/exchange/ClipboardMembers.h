@@ -66,12 +66,12 @@ virtual bool DoAllowFmtPaste();
 bool ClipboardShortCut(Word Key, TShiftState Shift);
 
 private:
-AnsiString CopyCellText(Integer ACol, Integer ARow);
-void StorePastedField(Integer ACol, Integer ARow, AnsiString Value);
-// The before-paste events of a field at display column ACol: Value becomes what is stored; false
-// when a handler refuses it. AfterPastedField fires the after-paste event of a stored field.
-bool AskPastedField(Integer ACol, Integer ARow, AnsiString& Value);
-void AfterPastedField(Integer ACol, Integer ARow, const AnsiString& Value);
+AnsiString CopyCellText(TStoredCell At);
+void StorePastedField(TDisplCell At, AnsiString Value);
+// The before-paste events of a field at a display cell: Value becomes what is stored; false when
+// a handler refuses it. AfterPastedField fires the after-paste event of a stored field.
+bool AskPastedField(TDisplCell At, AnsiString& Value);
+void AfterPastedField(TDisplCell At, const AnsiString& Value);
 void SmartPaste(const TGridRect& S, Integer N);
 TPoint FCopyOrigin{-1, -1};
 TClipOperation FLastClipOperation = coCut;

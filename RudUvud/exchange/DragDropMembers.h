@@ -71,7 +71,7 @@ struct TCellDragRecord {
 std::unique_ptr<TCellDragRecord> FCellDrag;
 // Starts and ends the record of a cell drag of the selection (the drop target of this program finds
 // it while the drag loop runs).
-void BeginCellDrag(Integer RTFCol, Integer RTFRow);
+void BeginCellDrag(TStoredCell RTFCell);
 void EndCellDrag();
 // After a move: empties the carried cells that landed, or with OleRemoveRows in a row-select grid
 // removes the dragged rows whose every text outside the fixed columns travelled and landed (a row
@@ -94,13 +94,13 @@ struct TDropWay {
     bool PasteEvents = false; // the clipboard's before- and after-paste events are asked per field
     TCellDragRecord::TTaken Taken = TCellDragRecord::dtBlock;
 };
-// The one way every dropped payload lands: the cells planned at (ACol, ARow) in display
-// coordinates, W by H of them at most, are checked first (bounds, growth, read-only, fixed,
+// The one way every dropped payload lands: the cells planned at the display cell At, W by H of them
+// at most, are checked first (bounds, growth, read-only, fixed,
 // OnCanEditCell, merged blocks, the paste events; in rows the drop opens too), and then either all
 // of them are written or none and the grid is as it was (rows opened for the drop are taken back).
 // Answers whether it landed; Area receives the block it wrote.
-bool LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer H, Integer ACol, Integer ARow,
-              const TDropWay& Way, TGridRect& Area);
+bool LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer H, TDisplCell At, const TDropWay& Way,
+              TGridRect& Area);
 // Whether the cell's data must stay whatever a drop or move does: a read-only record, a refusal
 // of OnCanEditCell or a fixed cell. Asked also when the grid is not in editing mode.
 bool IsProtectedCell(TRealCol ACol, TDisplRow ARow);

@@ -198,7 +198,7 @@ void TDidAririzEvar::OleDragStart(Integer ACol, Integer ARow, Integer X, Integer
     // 5. Cells leave as text, RTF slot and (with formats on the clipboard) the cell stream. The
     // record of what they carry tells the move afterwards what to empty.
     FDragSourceRect = Selection();
-    BeginCellDrag(RC, ARow);
+    BeginCellDrag(TStoredCell{RealCol(TDisplCol(ACol)), TDisplRow(ARow)});
     TScopeExit Ended([this] {
         FDragSourceRect = TGridRect{-1, -1, -1, -1};
         EndCellDrag();

@@ -204,20 +204,20 @@ void ChangeScale(Integer M, Integer D) override;
 void SaveRectToBinStream(const TRect& R, TStream* Stream);
 void LoadAtPointFromBinStream(const TPoint& P, TStream* Stream);
 // Cells arriving from outside the grid (drops and pastes) are data for the cells they land on,
-// never a command to resize or clear the grid. TakesArrivingCell: whether the cell at display
-// column ACol, row ARow may take one: a normal cell (no fixed row, no fixed column unless
+// never a command to resize or clear the grid. TakesArrivingCell: whether the display cell At may
+// take one: a normal cell (no fixed row, no fixed column unless
 // EntireRows, not the fixed footer row) that can be edited (or AllowClipboardAlways), and neither
 // covered by a merged block nor, with NoMerged, part of one.
-bool TakesArrivingCell(Integer ACol, Integer ARow, bool EntireRows, bool NoMerged);
-// Whether every cell of the block of Cols by Rows with its top left at (ACol, ARow) that lies
-// inside the grid takes an arriving cell.
-bool TakesArrivingBlock(Integer ACol, Integer ARow, Integer Cols, Integer Rows, bool EntireRows,
-                        bool NoMerged);
-// Writes the cells of a parsed stream with their top left at (X0, Y0), whatever place the stream
-// says it was written from; only cells that TakesArrivingCell allows change. Answers how many did.
-Integer PlaceCellStream(TParsedCellStream& P, Integer X0, Integer Y0);
-// Writes one carried cell (text, properties, graphic) at real column C, row Y, unchecked.
-void PlaceStreamCell(TStreamCell& Cell, Integer C, Integer Y);
+bool TakesArrivingCell(TDisplCell At, bool EntireRows, bool NoMerged);
+// Whether every cell of the block of Cols by Rows with its top left at the display cell At that
+// lies inside the grid takes an arriving cell.
+bool TakesArrivingBlock(TDisplCell At, Integer Cols, Integer Rows, bool EntireRows, bool NoMerged);
+// Writes the cells of a parsed stream with their top left at the display cell At, whatever place
+// the stream says it was written from; only cells that TakesArrivingCell allows change. Answers how
+// many did.
+Integer PlaceCellStream(TParsedCellStream& P, TDisplCell At);
+// Writes one carried cell (text, properties, graphic) at the stored cell At, unchecked.
+void PlaceStreamCell(TStreamCell& Cell, TStoredCell At);
 // Whether growing the grid to Cols by Rows would take it past the cells an import may make
 // (a grid made larger than that by its program may keep its size).
 bool GrowsPastCellLimit(Int64 Cols, Int64 Rows) const;
@@ -253,6 +253,11 @@ void RealColumnMoved(Integer RF, Integer RT);
 void ClearRealColumn(Integer RC);
 // Frees the cells' properties too, unless KeepPropsOnClear is set.
 virtual void ClearRect(Integer ACol1, Integer ARow1, Integer ACol2, Integer ARow2);
+// The same by stored cells (real columns, display rows), as the grid's own code calls it.
+void ClearRect(TStoredCell From, TStoredCell To)
+{
+    ClearRect(From.Col.Value(), From.Row.Value(), To.Col.Value(), To.Row.Value());
+}
 bool KeepPropsOnClear() const;
 void SetKeepPropsOnClear(bool V);
 // Clear, then the texts of every hidden row emptied (the rows stay hidden).

@@ -348,7 +348,7 @@ bool TGridDropTarget::DropText(TPoint Pt, const AnsiString& S)
         Way.EntireRows = RowSelect && DD.OleEntireRows;
         Way.PasteEvents = true;
         TGridRect Landed;
-        if (!G->LandDrop(Cells, W, H, ACol, DropRow, Way, Landed)) {
+        if (!G->LandDrop(Cells, W, H, TDisplCell{TDisplCol(ACol), TDisplRow(DropRow)}, Way, Landed)) {
             HideFeedback(true);
             return false;
         }
@@ -399,7 +399,8 @@ bool TGridDropTarget::DropStream(TPoint Pt, TMemoryStream* MS)
         Way.EntireRows = RowSelect && DD.OleEntireRows;
         Way.NoMerged = true;
         TGridRect Area;
-        if (!G->LandDrop(Cells, P.ColCount, P.RowCount, ACol, ARow, Way, Area))
+        if (!G->LandDrop(Cells, P.ColCount, P.RowCount, TDisplCell{TDisplCol(ACol), TDisplRow(ARow)}, Way,
+                         Area))
             return false;
         // The cells that landed become the selection (their normal part) and are what the
         // handler hears of.
@@ -441,7 +442,7 @@ bool TGridDropTarget::DropInCell(TPoint Pt, const AnsiString& S, const AskEvent&
         Way.Taken =
             RTFSlot ? TDidAririzEvar::TCellDragRecord::dtRTFCell : TDidAririzEvar::TCellDragRecord::dtBlock;
         TGridRect Area;
-        return G->LandDrop(Cells, 1, 1, ACol, ARow, Way, Area);
+        return G->LandDrop(Cells, 1, 1, TDisplCell{TDisplCol(ACol), TDisplRow(ARow)}, Way, Area);
     });
 }
 
@@ -520,9 +521,10 @@ TDidAririzEvar* GCellDragSource = nullptr;
 
 } // namespace
 
-bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer H, Integer ACol, Integer ARow,
+bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer H, TDisplCell At,
                               const TDropWay& Way, TGridRect& Area)
 {
+    const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
     if (Cells.empty() || W <= 0 || H <= 0 || ACol < 0 || ARow < 0)
         return false;
     const TNavigation& Nav = *Navigation();
@@ -572,11 +574,12 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
 
     // Every planned cell is checked before any is written.
     std::vector<AnsiString> Values(Cells.size());
+    auto Planned = [&](const TDropCell& Cell) { return TDisplCell{At.Col + Cell.DX, At.Row + Cell.DY}; };
     for (std::size_t I = 0; I < Cells.size(); ++I) {
-        const Integer X = ACol + Cells[I].DX, Y = ARow + Cells[I].DY;
+        const TDisplCell P = Planned(Cells[I]);
         Values[I] = Cells[I].Text;
-        if (!TakesArrivingCell(X, Y, Way.EntireRows, Way.NoMerged) ||
-            (Way.PasteEvents && !AskPastedField(X, Y, Values[I]))) {
+        if (!TakesArrivingCell(P, Way.EntireRows, Way.NoMerged) ||
+            (Way.PasteEvents && !AskPastedField(P, Values[I]))) {
             TakeBack();
             return false;
         }
@@ -593,16 +596,16 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
                 U->StopSequence();
         });
         for (std::size_t I = 0; I < Cells.size(); ++I) {
-            const Integer X = ACol + Cells[I].DX, Y = ARow + Cells[I].DY;
-            const Integer C = RemapCol(X);
+            const TDisplCell P = Planned(Cells[I]);
+            const TStoredCell S{RealCol(P.Col), P.Row};
             if (TStreamCell* Cell = Cells[I].Carried) {
-                PlaceStreamCell(*Cell, C, Y);
+                PlaceStreamCell(*Cell, S);
             } else {
-                PasteInCell(X, Y, Values[I]);
+                PasteInCell(P.Col.Value(), P.Row.Value(), Values[I]);
                 if (Way.PasteEvents)
-                    AfterPastedField(X, Y, Values[I]);
+                    AfterPastedField(P, Values[I]);
             }
-            Written.push_back(TStoredCell{TRealCol(C), TDisplRow(Y)});
+            Written.push_back(S);
         }
     }
 
@@ -614,9 +617,9 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
         if (Source == this) {
             if (Opened) {
                 for (TDisplRow& R : D.Rows)
-                    if (R.Value() >= ARow)
+                    if (R >= At.Row)
                         R = R + H;
-                if (D.RTFCell.Row.Value() >= ARow)
+                if (D.RTFCell.Row >= At.Row)
                     D.RTFCell.Row = D.RTFCell.Row + H;
                 if (FDragSourceRect.Top >= ARow) {
                     FDragSourceRect.Top += H;
@@ -627,8 +630,8 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
         }
     }
     Area = TGridRect{ACol, ARow, static_cast<Integer>(Right), static_cast<Integer>(Bottom)};
-    CellsChanged(
-        TRect{RemapCol(ACol), ARow, RemapCol(static_cast<Integer>(Right)), static_cast<Integer>(Bottom)});
+    CellsChanged(TRect{RealCol(At.Col).Value(), ARow, RealCol(TDisplCol(static_cast<Integer>(Right))).Value(),
+                       static_cast<Integer>(Bottom)});
     return true;
 }
 
@@ -639,10 +642,10 @@ bool TDidAririzEvar::IsProtectedCell(TRealCol ACol, TDisplRow ARow)
         return true;
     bool CanEdit = true;
     DoCanEditCell(B.X, B.Y, CanEdit);
-    return !CanEdit || IsFixed(DisplColIndex(ACol.Value()), ARow.Value());
+    return !CanEdit || IsFixed(DisplCol(ACol).Value(), ARow.Value());
 }
 
-void TDidAririzEvar::BeginCellDrag(Integer RTFCol, Integer RTFRow)
+void TDidAririzEvar::BeginCellDrag(TStoredCell RTFCell)
 {
     auto D = std::make_unique<TCellDragRecord>();
     const TGridRect S = Selection();
@@ -658,12 +661,12 @@ void TDidAririzEvar::BeginCellDrag(Integer RTFCol, Integer RTFRow)
             D->Rows.push_back(TDisplRow(R));
     }
     for (Integer K = L; K <= Rt; ++K)
-        D->Cols.push_back(TRealCol(RemapCol(K)));
+        D->Cols.push_back(RealCol(TDisplCol(K)));
     D->Carried.reserve(D->Rows.size() * D->Cols.size());
     for (TDisplRow R : D->Rows)
         for (TRealCol C : D->Cols)
-            D->Carried.push_back(!IsMergedNonBaseCell(C.Value(), R.Value()));
-    D->RTFCell = TStoredCell{TRealCol(RTFCol), TDisplRow(RTFRow)};
+            D->Carried.push_back(!IsMergedNonBaseCell(TStoredCell{C, R}));
+    D->RTFCell = RTFCell;
     FCellDrag = std::move(D);
     GCellDragSource = this;
 }
@@ -705,7 +708,7 @@ void TDidAririzEvar::ApplyCellMove()
             // A covered cell of a moved merged block leaves the block but keeps its own text,
             // which did not travel.
             if (!FXchg.KeepPropsOnClear)
-                ClearPropRect(C, R.Value(), C, R.Value());
+                ClearPropRect(TStoredCell{D.Cols[Ci], R}, TStoredCell{D.Cols[Ci], R});
             if (D.Carried[Ri * NC + Ci] && !Cells(C, R.Value()).empty())
                 SetCells(C, R.Value(), "");
         }
@@ -716,7 +719,10 @@ void TDidAririzEvar::ApplyCellMove()
     auto RemovesWhole = [&](std::size_t Ri) {
         const TDisplRow R = D.Rows[Ri];
         const Integer Total = ColCount() + NumHiddenColumns();
-        for (Integer C = RealColIndex(FixedCols()); C < Total; ++C) {
+        // The real columns right of the last fixed one: a hidden column just after the fixed
+        // columns (or the first one, without fixed columns) holds a text of the row's own too.
+        const TRealCol First = FixedCols() > 0 ? RealCol(TDisplCol(FixedCols() - 1)) + 1 : TRealCol(0);
+        for (Integer C = First.Value(); C < Total; ++C) {
             const auto It = std::find(D.Cols.begin(), D.Cols.end(), TRealCol(C));
             if (It == D.Cols.end()) {
                 if (!Cells(C, R.Value()).empty())

@@ -377,6 +377,8 @@ bool TDidAririzEvar::WheelHandling(TMessage& Message)
             SetCol(FixedCols());
         const Integer SavedLeft = LeftCol();
         Integer Moved = 0;
+        // An edit whose value is refused keeps the cursor: the notch ends there, asked once.
+        bool Refused = false;
         // 7.
         if (NewRow >= 0 && NewRow < RowCount()) {
             StartUpdate();
@@ -387,8 +389,11 @@ bool TDidAririzEvar::WheelHandling(TMessage& Message)
                     ClearRowSelect();
                 Moved = NewRow - Row();
                 if (MoveSel) {
+                    const bool WasEditing = FEdit.Editing.Active;
+                    const Integer From = Row();
                     SetRow(NewRow);
-                    if (Row() != NewRow) {
+                    Refused = WasEditing && FEdit.Editing.Active && Row() == From && NewRow != From;
+                    if (Row() != NewRow && !Refused) {
                         // The row setter kept another row (a refused or hidden one): half way.
                         SetRow(Row() + static_cast<Integer>(std::nearbyint((NewRow - Row()) / 2.0)));
                         if (!Down && TopRow() > FixedRows())
@@ -398,6 +403,8 @@ bool TDidAririzEvar::WheelHandling(TMessage& Message)
                 if (Options().Contains(goRowSelect) && Navigation()->KeepHorizScroll)
                     SetLeftCol(SavedLeft);
             }
+            if (Refused)
+                return false;
             DirectWheelChange(Moved, DoDefault);
             if ((MA.WheelIncrement != 0 || MA.DisjunctRowSelect()) && DoDefault)
                 Message.Result = 1;

@@ -364,6 +364,50 @@ TEST_F(ClipboardTest, CutEmptiesEditableCellsAsOneUndoStep)
     EXPECT_EQ(G->Cells(1, 4), "\xe7\x8d\x8e\xe5\x93\x81 prize");
 }
 
+// Right of a hidden column, a cut with the formats on the clipboard empties exactly the cells it
+// cut, texts and properties: the hidden column and a read-only cell keep theirs, whether the cut
+// takes the selection or marked columns.
+TEST_F(ClipboardTest, CutWithFormatsRightOfAHiddenColumnEmptiesOnlyTheCutCells)
+{
+    G->Navigation()->AllowFmtClipboard = true;
+    const TColor Plain = G->GetColors(4, 2);
+    G->SetCells(3, 1, "kept");
+    for (Integer C = 1; C <= 3; ++C)
+        for (Integer R = 1; R <= 2; ++R)
+            G->SetColors(C, R, clRed);
+    G->SetReadOnly(3, 1, true);
+    G->HideColumn(1); // display column 1 is real column 2
+    G->SetSelection(TGridRect{1, 1, 2, 2});
+    G->CutSelectionToClipboard();
+    struct Cell {
+        Integer Col, Row;
+        const char* Text;
+        TColor Color;
+    };
+    // Real column 1 is hidden and not selected, 2 is cut, 3 is cut but for its read-only cell,
+    // which keeps its flag and colour, and 4 lies right of the selection.
+    const Cell Expected[] = {
+        {1, 1, "Smith, J.", clRed}, {1, 2, "one\r\ntwo", clRed}, {2, 1, "", Plain},   {2, 2, "", Plain},
+        {3, 1, "kept", clRed},      {3, 2, "", Plain},           {4, 2, "h2", Plain},
+    };
+    for (const Cell& E : Expected) {
+        SCOPED_TRACE(testing::Message() << "real column " << E.Col << ", row " << E.Row);
+        EXPECT_EQ(G->Cells(E.Col, E.Row), E.Text);
+        EXPECT_EQ(G->GetColors(E.Col, E.Row), E.Color);
+    }
+    EXPECT_TRUE(G->GetReadOnly(3, 1));
+
+    // Marked columns: display column 1 is cut, the hidden real column 1 keeps its texts.
+    G->SetCells(2, 3, "x");
+    G->MouseActions()->SetDisjunctColSelect(true);
+    G->SetColSelect(1, true);
+    G->CutSelectionToClipboard();
+    EXPECT_EQ(G->Cells(2, 3), "");
+    EXPECT_EQ(G->Cells(1, 1), "Smith, J.");
+    EXPECT_EQ(G->Cells(1, 3), "");
+    EXPECT_EQ(G->Cells(1, 4), "\xe7\x8d\x8e\xe5\x93\x81 prize");
+}
+
 TEST_F(ClipboardTest, ClipboardKeys)
 {
     H->Navigation()->AllowClipboardShortCuts = true;

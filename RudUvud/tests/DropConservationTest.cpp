@@ -54,6 +54,7 @@ struct TGridSetup {
     std::vector<TPoint> ReadOnly;    // (real column, row) after hiding
     std::vector<TPoint> Locked;      // refused by OnCanEditCell (their texts start with 'L')
     std::vector<TPoint> Empty;       // cells without text
+    std::vector<TPoint> MultiLine;   // texts of two lines, one with quotes
 };
 
 struct TCase {
@@ -91,6 +92,8 @@ struct TCase {
                 S << " read-only " << P.X << "," << P.Y;
             for (const TPoint& P : U.Locked)
                 S << " locked " << P.X << "," << P.Y;
+            for (const TPoint& P : U.MultiLine)
+                S << " two lines " << P.X << "," << P.Y;
         }
         return S.str();
     }
@@ -309,7 +312,9 @@ TExpected Expect(const TCase& K, const TModel& Src, const TModel& Tgt)
     for (Integer R0 = S.Bottom; R0 >= S.Top; --R0) {
         const Integer R = Now(R0);
         bool Whole = Remove && K.Payload != pRTF;
-        for (Integer C = Src.DisplToReal[Src.FixedCols]; Whole && C < Sm.TotalCols(); ++C) {
+        // Every real column right of the last fixed one, a hidden one just after it too.
+        const Integer First = Src.FixedCols > 0 ? Src.DisplToReal[Src.FixedCols - 1] + 1 : 0;
+        for (Integer C = First; Whole && C < Sm.TotalCols(); ++C) {
             const bool Carried = std::find(Cols.begin(), Cols.end(), C) != Cols.end();
             if (!Carried)
                 Whole = Sm.Text[R][C].empty();
@@ -370,6 +375,10 @@ TCase Generate(unsigned Seed)
         for (int I = Pick(5); I > 0; --I)
             U.Empty.push_back(TPoint{Pick(RealCols), 1 + Pick(Rows - 1)});
     }
+    // Drawn last, so that the cases of a seed stay what they were but for these texts.
+    for (TGridSetup& U : K.Setup)
+        for (int I = Chance(30) ? 1 + Pick(2) : 0; I > 0; --I)
+            U.MultiLine.push_back(TPoint{U.FixedCols + Pick(RealCols - U.FixedCols), 1 + Pick(Rows - 1)});
     if (K.SameGrid)
         K.Setup[1] = K.Setup[0];
     return K;
@@ -422,6 +431,9 @@ protected:
         for (const TPoint& P : U.Locked)
             G->SetCells(P.X, P.Y,
                         std::string("L") + Prefix + std::to_string(P.X) + "_" + std::to_string(P.Y));
+        for (const TPoint& P : U.MultiLine)
+            if (!G->Cells(P.X, P.Y).empty())
+                G->SetCells(P.X, P.Y, G->Cells(P.X, P.Y) + "\r\n\"line\" 2");
         for (Integer C : U.HiddenCols)
             G->HideColumn(C);
         for (Integer R : U.HiddenRows)

@@ -99,7 +99,8 @@ TEST_F(KeyboardTest, TabGoesToTheFirstAndLastTabColumnOfTheNextRow)
         EXPECT_EQ(G->FirstTabColumn(K.Row), K.First) << K.Row;
         EXPECT_EQ(G->LastTabColumn(K.Row), K.Last) << K.Row;
     }
-    EXPECT_FALSE(G->CellAcceptsTab(0, 1)) << "the fixed column never takes Tab";
+    EXPECT_FALSE(G->CellAcceptsTab(TDisplCell{TDisplCol(0), TDisplRow(1)}))
+        << "the fixed column never takes Tab";
     G->GotoCell(4, 1);
     Press(VK_TAB);
     EXPECT_EQ(At(), Cell(2, 3)) << "past the row that takes no Tab";

@@ -620,7 +620,7 @@ TEST_F(OleDrop, RowsMovedUpInsideOneGridWithInsertAndRemove)
     A->SetSelection(TGridRect{1, 5, 5, 6});
     // The source side as a drag start does it: rows 5 and 6 leave as text.
     A->FDragSourceRect = A->Selection();
-    A->BeginCellDrag(1, 5);
+    A->BeginCellDrag(TStoredCell{TRealCol(1), TDisplRow(5)});
     TGridDropSource Source(A);
     Source.AddRef();
     const TPoint P = CellPoint(A, 2, 2), O = A->ClientToScreen(TPoint{0, 0});
@@ -679,7 +679,7 @@ TEST_F(OleDrop, MoveInsideOneGridKeepsWhatItsDropWrote)
         for (Integer C = 1; C <= 3; ++C)
             A->SetCells(C, R, std::to_string(C) + std::to_string(R));
     A->SetSelection(TGridRect{1, 2, 3, 4});
-    A->BeginCellDrag(1, 2);
+    A->BeginCellDrag(TStoredCell{TRealCol(1), TDisplRow(2)});
     TGridDropSource Source(A);
     Source.AddRef();
     const TPoint P = CellPoint(A, 2, 3), O = A->ClientToScreen(TPoint{0, 0});

@@ -148,6 +148,24 @@ TEST_F(WheelPanTest, WheelAndTiltScrollTheGridUnderThePointer)
     EXPECT_EQ(G->LeftCol(), Left);
     EXPECT_EQ(::GetFocus(), G->Handle()) << "the focus stays";
 
+    // Neither grid focused (an edit box has the focus): the wheel still scrolls the grid under the
+    // pointer, and the focus stays in the edit box.
+    auto* Box = New<TEdit>(Form);
+    Box->SetParent(Form);
+    Box->SetBounds(0, 320, 100, 24);
+    Box->SetFocus();
+    uitest::PumpUntilIdle();
+    ASSERT_EQ(::GetFocus(), Box->Handle());
+    const Integer BeforeRow = G->Row(), OtherBefore = Other->Row();
+    ::InputMouseWheel(uitest::ToScreen(G->Handle(), 100, 100), -WHEEL_DELTA);
+    uitest::PumpUntilIdle();
+    EXPECT_GT(G->Row(), BeforeRow);
+    EXPECT_EQ(Other->Row(), OtherBefore);
+    EXPECT_EQ(::GetFocus(), Box->Handle());
+    G->SetRow(Row);
+    G->SetFocus();
+    uitest::PumpUntilIdle();
+
     // Shift with the wheel: sideways, towards the user to the right.
     const POINT Mine = uitest::ToScreen(G->Handle(), 100, 100);
     uitest::KeyDown(VK_SHIFT);

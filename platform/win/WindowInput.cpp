@@ -928,11 +928,18 @@ namespace {
 void PostWheel(POINT screen, UINT msg, int delta)
 {
     CursorPos = screen;
-    HWND target = GetFocus();
-    if (!target) {
-        LRESULT hit;
-        target = HitTarget(screen, hit);
+    // The wheel scrolls the window under the pointer, focused or not, as desktop users expect;
+    // the focus stays where it is. While the mouse is captured, or when the pointer is over no
+    // window of the program or over one a modal window disables, the focus window takes it.
+    HWND target = nullptr;
+    if (!GetCapture()) {
+        LRESULT hit = HTNOWHERE;
+        HWND under = HitTarget(screen, hit);
+        if (under && hit != HTNOWHERE && hit != HTERROR && Enabled(Root(W(under))))
+            target = under;
     }
+    if (!target)
+        target = GetFocus();
     if (!target)
         return;
     PostInputMessage(target, msg, MAKEWPARAM(int(MouseKeys(AsyncState)), delta),

@@ -215,6 +215,19 @@ void TDozAzevIzaroIO::ExportData(TExcelFile& X)
         for (auto It = Contracted.rbegin(); It != Contracted.rend(); ++It)
             G->ContractNode(*It);
     });
+    // Rows hidden one by one (HideRow, HideRows) leave as hidden rows of the sheet: they are shown
+    // for the walk, so that every row keeps its place and its outline level, and hidden again
+    // after it (before the nodes contract again). Rows a filter hides stay out.
+    std::vector<Integer> HandHidden; // real rows, ascending
+    for (const TGridItem& E : G->HiddenRowStore())
+        if (E.Level == HandHideLevel)
+            HandHidden.push_back(E.Idx);
+    for (auto It = HandHidden.rbegin(); It != HandHidden.rend(); ++It)
+        G->UnHideRow(*It);
+    TScopeExit Rehide([G, &HandHidden] {
+        for (Integer Real : HandHidden)
+            G->HideRow(Real);
+    });
 
     G->ExportNotification(esExportStart, -1);
     const Integer ColCount = G->GetColCountEx();
@@ -277,6 +290,11 @@ void TDozAzevIzaroIO::ExportData(TExcelFile& X)
         const Integer Y = q + FXlsStartRow - FGridStartRow;
         for (Integer R = 1; R < G->GetNodeSpan(q); ++R)
             X.SetRowHidden(Y + R, true);
+    }
+    for (Integer Real : HandHidden) {
+        const Integer q = G->DisplRowIndex(Real);
+        if (q >= FGridStartRow)
+            X.SetRowHidden(q + FXlsStartRow - FGridStartRow, true);
     }
     G->ExportNotification(esExportDone, -1);
 }

@@ -456,19 +456,41 @@ TEST_F(WindowInputTest, SetCursorAsksParentsFirstThenUsesTheClassCursor)
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, MAKEINTRESOURCE(IDC_ARROW)));
 }
 
-TEST_F(WindowInputTest, WheelGoesToTheFocusWindowAndUpToItsParents)
+// The wheel goes to the window under the pointer, focused or not, and up to its parents; the
+// focus window takes it while the mouse is captured or when the pointer is over no window.
+TEST_F(WindowInputTest, WheelGoesToTheWindowUnderThePointerAndUpToItsParents)
 {
     HWND top = Top(0, 0, 200, 200);
     HWND child = Child(top, 0, 0, 50, 50);
-    SetFocus(child);
-    Log().clear();
-    InputMouseWheel(POINT{150, 150}, -WHEEL_DELTA);
-    Pump();
-    EXPECT_EQ(Trace({{top, "top"}, {child, "child"}}, {WM_MOUSEWHEEL}),
-              (std::vector<std::string>{"child:WM_MOUSEWHEEL", "top:WM_MOUSEWHEEL"}));
-    for (const Entry& e : Log()) {
-        if (e.Msg == WM_MOUSEWHEEL) {
-            EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(e.WParam), -WHEEL_DELTA);
+    HWND other = Child(top, 100, 100, 50, 50);
+    struct Case {
+        const char* What;
+        HWND Focus, Captured;
+        POINT At;
+        std::vector<std::string> Expected;
+    };
+    const Case Cases[] = {
+        {"over another child", child, nullptr, {120, 120}, {"other:WM_MOUSEWHEEL", "top:WM_MOUSEWHEEL"}},
+        {"over the focus", child, nullptr, {10, 10}, {"child:WM_MOUSEWHEEL", "top:WM_MOUSEWHEEL"}},
+        {"over the parent", child, nullptr, {150, 50}, {"top:WM_MOUSEWHEEL"}},
+        {"over no window", child, nullptr, {500, 500}, {"child:WM_MOUSEWHEEL", "top:WM_MOUSEWHEEL"}},
+        {"captured", child, other, {120, 120}, {"child:WM_MOUSEWHEEL", "top:WM_MOUSEWHEEL"}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        SetFocus(C.Focus);
+        if (C.Captured)
+            SetCapture(C.Captured);
+        Log().clear();
+        InputMouseWheel(C.At, -WHEEL_DELTA);
+        Pump();
+        ReleaseCapture();
+        EXPECT_EQ(Trace({{top, "top"}, {child, "child"}, {other, "other"}}, {WM_MOUSEWHEEL}), C.Expected);
+        EXPECT_EQ(GetFocus(), C.Focus);
+        for (const Entry& e : Log()) {
+            if (e.Msg == WM_MOUSEWHEEL) {
+                EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(e.WParam), -WHEEL_DELTA);
+            }
         }
     }
 }

@@ -195,3 +195,39 @@ TEST_F(XlsGridBridgeFile, NodesTravelAsTheRowOutline)
     EXPECT_EQ(Nodes, (std::vector<std::string>{"2 span 5 level 1", "3 span 2 level 2", "8 span 3 level 1"}));
     EXPECT_EQ(Back->GetWideCells(1, 10), u"r10");
 }
+
+// A row hidden by HideRow leaves as a hidden row of the sheet at its own place, with every row
+// after it and the outline levels of the nodes on their own rows; the grid keeps it hidden.
+TEST_F(XlsGridBridgeFile, HiddenRowsTravelHiddenInTheirPlaces)
+{
+    Grid->SetColCount(2);
+    Grid->SetRowCount(12);
+    for (Integer R = 0; R < 12; ++R)
+        Grid->SetCells(1, R, "r" + std::to_string(R));
+    Grid->AddNode(2, 5);
+    Grid->AddNode(8, 3);
+    Grid->HideRow(4);  // inside the first node
+    Grid->HideRow(11); // the last row
+    const Integer Shown = Grid->RowCount();
+    const std::string Path = Dir.File("hidden.xls");
+    IO->XLSExport(Path);
+    EXPECT_TRUE(Grid->IsHiddenRow(4));
+    EXPECT_TRUE(Grid->IsHiddenRow(11));
+    EXPECT_EQ(Grid->RowCount(), Shown);
+    EXPECT_EQ(Grid->Cells(1, 4), "r5") << "display row 4 is real row 5 again";
+
+    // xlrd: every row with its text, outline level and hidden flag ("row text level hidden").
+    std::string Out;
+    ASSERT_EQ(
+        RunPython(
+            "import sys, xlrd\n"
+            "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+            "for r in range(s.nrows):\n"
+            "    i = s.rowinfo_map.get(r)\n"
+            "    print(r, s.cell_value(r, 1), i.outline_level if i else 0, int(i.hidden) if i else 0)\n",
+            Path, Out),
+        0)
+        << Out;
+    EXPECT_EQ(Out, "0 r0 0 0\n1 r1 0 0\n2 r2 0 0\n3 r3 1 0\n4 r4 1 1\n5 r5 1 0\n6 r6 1 0\n7 r7 0 0\n"
+                   "8 r8 0 0\n9 r9 1 0\n10 r10 1 0\n11 r11 0 1\n");
+}

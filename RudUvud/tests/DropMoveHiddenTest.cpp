@@ -1,0 +1,184 @@
+// Moves by the grid's own drag loop from grids whose columns are partly hidden: whatever a move
+// removes or empties, the texts it did not carry stay in the source grid.
+
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include "RudUvud/exchange/GridSettings.h"
+#include "platform/rtl/Guards.h"
+#include "platform/testing/DragScript.h"
+#include "platform/win/Automation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace dropmovehidden {
+
+class TMoveGrid : public TDidAririzEvar {
+public:
+    using TDidAririzEvar::OleDragStart;
+    using TDidAririzEvar::TDidAririzEvar;
+};
+
+class DropMoveHidden : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Form = gridtest::NewForm();
+        OleInitialize(nullptr);
+        Application->OnException = [this](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
+    }
+    void TearDown() override
+    {
+        uitest::EndDragScript();
+        Application->OnException = nullptr;
+        Form->Free();
+        OleUninitialize();
+    }
+
+    // 5 columns by 5 rows, one fixed row; every cell holds "c<col>r<row>".
+    TMoveGrid* NewGrid(Integer Left, Integer FixedCols)
+    {
+        auto* G = New<TMoveGrid>(Form);
+        G->SetParent(Form);
+        G->SetBounds(Left, 0, 380, 300);
+        G->SetDefaultColWidth(40);
+        G->SetDefaultRowHeight(20);
+        G->SetColCount(5);
+        G->SetRowCount(5);
+        G->SetFixedCols(FixedCols);
+        for (Integer R = 0; R < 5; ++R)
+            for (Integer C = 0; C < 5; ++C)
+                G->SetCells(C, R, "c" + std::to_string(C) + "r" + std::to_string(R));
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        TDragDropSettings& DD = *G->DragDropSettings();
+        DD.OleDropSource = true;
+        DD.SetShowCells(false);
+        DD.SetOleDropTarget(true);
+        uitest::PumpUntilIdle();
+        return G;
+    }
+
+    static TPoint CellPoint(TDidAririzEvar* G, Integer C, Integer R)
+    {
+        const TRect Rc = G->CellRect(C, R);
+        return G->ClientToScreen(TPoint{(Rc.Left + Rc.Right) / 2, (Rc.Top + Rc.Bottom) / 2});
+    }
+
+    // Drags the selection S of A by the grid's own drag loop and drops it on the display cell
+    // (DropCol, DropRow) of B; the effect the source heard.
+    DWORD Drag(TMoveGrid* A, TGridRect S, TMoveGrid* B, Integer DropCol, Integer DropRow)
+    {
+        A->SetSelection(S);
+        S = A->Selection();
+        DWORD Effect = DROPEFFECT_NONE;
+        A->OnOleDragStop = [&](TObject*, Integer Ef) { Effect = static_cast<DWORD>(Ef); };
+        const TPoint At = CellPoint(B, DropCol, DropRow), O = B->ClientToScreen(TPoint{0, 0});
+        const TPoint From = CellPoint(A, S.Left, S.Top), AO = A->ClientToScreen(TPoint{0, 0});
+        uitest::ScriptDrag({{A->Handle(), From.X - AO.X + 3, From.Y - AO.Y, 0u},
+                            {B->Handle(), At.X - O.X, At.Y - O.Y, 0u},
+                            {B->Handle(), At.X - O.X, At.Y - O.Y, 0u, uitest::DragAction::Release}});
+        uitest::MouseDown(A->Handle(), From.X - AO.X, From.Y - AO.Y);
+        A->SetOptions(A->Options() + TGridOptions{goEditing});
+        A->SetSelection(S);
+        A->OleDragStart(S.Left, S.Top, From.X - AO.X, From.Y - AO.Y);
+        uitest::EndDragScript();
+        uitest::PumpUntilIdle();
+        return Effect;
+    }
+
+    // Every text the grid stores, hidden columns included.
+    static std::vector<std::string> Texts(TDidAririzEvar* G)
+    {
+        std::vector<std::string> V;
+        const Integer Total = G->ColCount() + G->NumHiddenColumns();
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < Total; ++C)
+                if (!G->Cells(C, R).empty())
+                    V.push_back(G->Cells(C, R));
+        return V;
+    }
+    static bool Holds(TDidAririzEvar* G, const std::string& T)
+    {
+        for (const std::string& S : Texts(G))
+            if (S == T)
+                return true;
+        return false;
+    }
+
+    TForm* Form = nullptr;
+    std::vector<std::string> Errors;
+};
+
+// A row-select move with OleRemoveRows carries the shown columns only: a row is removed only when
+// nothing of its own would go with it, so the text of a hidden column keeps the row. The hidden
+// column sits right after the fixed columns, where the shown non-fixed columns begin, or further
+// right.
+TEST_F(DropMoveHidden, RemovedRowsNeverTakeTheTextOfAHiddenColumn)
+{
+    struct TCase {
+        Integer FixedCols, HiddenCol;
+    };
+    for (const TCase& K : {TCase{1, 1}, TCase{0, 0}, TCase{1, 3}, TCase{1, 4}}) {
+        SCOPED_TRACE("fixed columns " + std::to_string(K.FixedCols) + ", hidden real column " +
+                     std::to_string(K.HiddenCol));
+        TMoveGrid* A = NewGrid(0, K.FixedCols);
+        TMoveGrid* B = NewGrid(400, K.FixedCols);
+        TScopeExit Free([&] {
+            B->Free();
+            A->Free();
+        });
+        A->HideColumn(K.HiddenCol);
+        A->SetOptions(A->Options() + TGridOptions{goRowSelect});
+        A->DragDropSettings()->OleRemoveRows = true;
+        const std::string Hidden = "c" + std::to_string(K.HiddenCol) + "r2";
+        ASSERT_TRUE(Holds(A, Hidden));
+        const std::string First = A->Cells(A->RealColIndex(K.FixedCols), 2);
+        // Row 2 leaves for the other grid.
+        const DWORD Effect = Drag(A, TGridRect{K.FixedCols, 2, A->ColCount() - 1, 2}, B, B->FixedCols(), 3);
+        ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
+        ASSERT_EQ(B->Cells(B->FixedCols(), 3), First);
+        EXPECT_TRUE(Holds(A, Hidden)) << "the hidden column's text of the moved row is gone";
+        EXPECT_TRUE(Errors.empty());
+        Errors.clear();
+    }
+}
+
+// The text a cell drag carries from a grid with marked rows (disjunct row selection): each marked
+// row is a line of its own, whichever row the selection ends on, so a drop lands as many rows as
+// the move empties.
+TEST_F(DropMoveHidden, DraggedTextOfMarkedRowsKeepsEachRowOnALineOfItsOwn)
+{
+    const TGridRect Selections[] = {{2, 2, 2, 2}, {2, 3, 2, 3}, {2, 4, 2, 4}, {1, 1, 2, 2}};
+    for (const TGridRect& S : Selections) {
+        SCOPED_TRACE("selection " + std::to_string(S.Left) + "," + std::to_string(S.Top) + "-" +
+                     std::to_string(S.Right) + "," + std::to_string(S.Bottom));
+        TMoveGrid* A = NewGrid(0, 1);
+        TScopeExit Free([&] { A->Free(); });
+        A->MouseActions()->SetDisjunctRowSelect(true);
+        A->SetSelection(S);
+        A->SetRowSelect(2, true);
+        A->SetRowSelect(4, true);
+        ASSERT_TRUE(A->RowMarkShown(2) && A->RowMarkShown(4));
+        const std::string Text = A->SelectedText();
+        std::vector<std::string> Lines;
+        for (std::size_t At = 0; At <= Text.size();) {
+            const std::size_t End = std::min(Text.find("\r\n", At), Text.size());
+            Lines.push_back(Text.substr(At, End - At));
+            At = End + 2;
+        }
+        if (!Lines.empty() && Lines.back().empty())
+            Lines.pop_back();
+        std::vector<std::string> Want;
+        for (Integer R : {2, 4}) {
+            std::string Line;
+            for (Integer C = S.Left; C <= S.Right; ++C)
+                Line += (C > S.Left ? "\t" : "") + A->Cells(C, R);
+            Want.push_back(Line);
+        }
+        EXPECT_EQ(Lines, Want) << "carried text: \"" << Text << "\"";
+    }
+}
+
+} // namespace dropmovehidden
