@@ -238,29 +238,54 @@ Integer FirstCompleting(TCharacters& Characters, const std::vector<char32_t>& Ke
     return -1;
 }
 
-// The compared form of a text as UTF-8: its characters composed and upper-cased, one after
-// another. A value completes a typed text only if its form starts with the typed text's.
+// A compared code point as the index keeps it: UTF-8, but for the code points 0 to 2, each kept
+// as 2 and another byte, so that a byte 1 stands only for a mark (see below).
+void AppendIndexed(std::string& Out, char32_t C)
+{
+    if (C <= 2) {
+        Out += '\x02';
+        Out += char(0x10 + C);
+    } else {
+        AppendUtf8(Out, C);
+    }
+}
+
+// Between two code points of one character's compared form ("S", "S" of "ß").
+constexpr char InsideMark = '\x01';
+
+// The compared form of a text as the index keeps it: its characters composed and upper-cased,
+// one after another, with a mark between the code points of a character whose form has several.
+// A value completes a typed text only if its form, its marks aside, starts with the typed text's
+// and no mark follows there (the typed text ends where one of the value's characters does).
 std::string ComparedForm(TCharacters& Characters, const AnsiString& Raw, std::vector<char32_t>& Buffer)
 {
-    // Plain ASCII: each byte is a character, its form its upper case.
+    // Plain ASCII: each byte is a character, its form its upper case, but for CR LF, one
+    // character.
     if (std::all_of(Raw.begin(), Raw.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; })) {
-        std::string Out = Raw;
-        for (char& C : Out)
-            if (C >= 'a' && C <= 'z')
-                C = char(C - 'a' + 'A');
+        std::string Out;
+        Out.reserve(Raw.size());
+        for (std::size_t I = 0; I < Raw.size(); ++I) {
+            const char C = Raw[I];
+            if (C == '\n' && I > 0 && Raw[I - 1] == '\r')
+                Out += InsideMark;
+            AppendIndexed(Out, C >= 'a' && C <= 'z' ? char32_t(C - 'a' + 'A') : char32_t(C));
+        }
         return Out;
     }
     const AnsiString Value = AsShown(Raw);
-    Buffer.clear();
+    std::string Out;
     Characters.SetText(Value);
     for (std::size_t I = 0; I < Value.size();) {
         const std::size_t End = Characters.Next(I);
+        Buffer.clear();
         Characters.AppendCompared(Value, I, End, Buffer);
+        for (std::size_t K = 0; K < Buffer.size(); ++K) {
+            if (K > 0)
+                Out += InsideMark;
+            AppendIndexed(Out, Buffer[K]);
+        }
         I = End;
     }
-    AnsiString Out;
-    for (char32_t C : Buffer)
-        AppendUtf8(Out, C);
     return Out;
 }
 
@@ -300,18 +325,54 @@ Integer TCompletionIndex::Complete(const AnsiString& Current, std::size_t Caret,
         return -1;
     if (!FIndex.Built() || FIndex.Count() != Count)
         Build(Count, ValueAt);
-    AnsiString KeyBytes;
-    for (char32_t C : Key)
-        AppendUtf8(KeyBytes, C);
-    const Integer First = FIndex.FirstWithPrefix(KeyBytes);
-    if (First < 0)
-        return -1;
+    // The values whose forms give the key with their marks where they stand: the index is
+    // searched along the key, one code point at a time, each step either straight on or over a
+    // mark (the two lead to different values, each a range of the sorted forms), and at the key's
+    // end the values a mark follows are left out. The first of the rest completes.
+    std::vector<std::string> Units(Key.size());
+    for (std::size_t I = 0; I < Key.size(); ++I)
+        AppendIndexed(Units[I], Key[I]);
+    struct TStep {
+        TPrefixIndex::TRange Range; // the forms that give the key's first Done code points
+        std::size_t Done;
+    };
+    std::vector<TStep> Steps{{FIndex.Whole(), 0}};
+    Integer First = -1;
+    // Ways through that many apart come only of lists made to have them: looked through one by
+    // one instead.
+    const std::size_t MostSteps = 4096 + 4 * Key.size();
+    std::size_t Taken = 0;
+    bool Searched = true;
+    while (!Steps.empty()) {
+        if (++Taken > MostSteps) {
+            Searched = false;
+            break;
+        }
+        TStep Step = Steps.back();
+        Steps.pop_back();
+        if (!FIndex.Narrow(Step.Range, Units[Step.Done]))
+            continue;
+        ++Step.Done;
+        TPrefixIndex::TRange Marked = Step.Range;
+        const bool AnyMarked = FIndex.Narrow(Marked, std::string_view(&InsideMark, 1));
+        if (Step.Done == Key.size()) {
+            const Integer Found = FIndex.Lowest(Step.Range, AnyMarked ? &Marked : nullptr);
+            if (Found >= 0 && (First < 0 || Found < First))
+                First = Found;
+            continue;
+        }
+        Steps.push_back(Step);
+        if (AnyMarked)
+            Steps.push_back(TStep{Marked, Step.Done});
+    }
     std::vector<char32_t> Buffer;
-    if (Completes(Characters, Key, Typed, ValueAt(First), Buffer, Completed))
-        return First;
-    // The typed text ends inside a character of that value (an "S" of a "ß"): the values after
-    // it are looked at one by one, as without an index.
-    return FirstCompleting(Characters, Key, Typed, First + 1, Count, ValueAt, Completed);
+    if (Searched) {
+        if (First < 0)
+            return -1;
+        if (Completes(Characters, Key, Typed, ValueAt(First), Buffer, Completed))
+            return First;
+    }
+    return FirstCompleting(Characters, Key, Typed, 0, Count, ValueAt, Completed);
 }
 
 void TCompletionIndex::Build(Integer Count, const std::function<AnsiString(Integer)>& ValueAt)

@@ -33,7 +33,9 @@ Integer CompleteFromList(const AnsiString& Current, std::size_t Caret, Integer C
 std::size_t MatchedPrefixLength(const AnsiString& Typed, const AnsiString& Value);
 
 // The compared forms of a list's values kept sorted (see TPrefixIndex), so that completing a key
-// makes a few comparisons instead of reading every value. It is made from the values at the
+// makes a few comparisons instead of reading every value; each form marks where a character's
+// compared form of several code points is split ("ß" as "S", mark, "S"), so that a key ending
+// inside one is answered from the index too. It is made from the values at the
 // first completion (and again after MakeStale, or when the count differs from the values told),
 // and kept as the values change through ValuesChanged: a value added or given another text is
 // read then, and a key sorts at most the few taken in since the last.

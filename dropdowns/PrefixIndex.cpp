@@ -566,4 +566,73 @@ Integer TPrefixIndex::FirstWithPrefix(std::string_view Prefix)
     return Integer(At - FOrder.begin());
 }
 
+TPrefixIndex::TRange TPrefixIndex::Whole()
+{
+    SortUnsorted();
+    TRange Range{};
+    for (int R = 0; R < 3; ++R) {
+        Range.From[R] = 0;
+        Range.To[R] = FRuns[R].Heads.size();
+    }
+    return Range;
+}
+
+bool TPrefixIndex::Narrow(TRange& Range, std::string_view Next)
+{
+    bool Any = false;
+    for (int R = 0; R < 3; ++R) {
+        const TRun& Run = FRuns[R];
+        // The bytes of a text after the prefix so far, as far as Next goes, compared with Next.
+        auto Compare = [&](std::size_t P) {
+            ++FComparisons;
+            const std::string_view Text = FTexts[Run.Heads[P].Index];
+            const std::string_view After =
+                Text.size() > Range.Depth ? Text.substr(Range.Depth) : std::string_view();
+            const int C = After.substr(0, Next.size()).compare(Next);
+            return C < 0 ? -1 : C > 0 ? 1 : 0;
+        };
+        std::size_t Low = Range.From[R], High = Range.To[R];
+        while (Low < High) {
+            const std::size_t Mid = Low + (High - Low) / 2;
+            if (Compare(Mid) < 0)
+                Low = Mid + 1;
+            else
+                High = Mid;
+        }
+        const std::size_t First = Low;
+        High = Range.To[R];
+        while (Low < High) {
+            const std::size_t Mid = Low + (High - Low) / 2;
+            if (Compare(Mid) <= 0)
+                Low = Mid + 1;
+            else
+                High = Mid;
+        }
+        Range.From[R] = First;
+        Range.To[R] = Low;
+        Any = Any || First != Low;
+    }
+    Range.Depth += Next.size();
+    return Any;
+}
+
+Integer TPrefixIndex::Lowest(const TRange& Range, const TRange* Except) const
+{
+    std::uint64_t Lowest = NoKey;
+    for (int R = 0; R < 3; ++R) {
+        const TRun& Run = FRuns[R];
+        if (!Except) {
+            Lowest = std::min(Lowest, LowestKey(Run, Range.From[R], Range.To[R]));
+            continue;
+        }
+        Lowest = std::min(Lowest, LowestKey(Run, Range.From[R], std::max(Range.From[R], Except->From[R])));
+        Lowest = std::min(Lowest, LowestKey(Run, std::min(Range.To[R], Except->To[R]), Range.To[R]));
+    }
+    if (Lowest == NoKey)
+        return -1;
+    const auto At = std::lower_bound(FOrder.begin(), FOrder.end(), Lowest,
+                                     [this](std::uint32_t O, std::uint64_t K) { return FKeys[O] < K; });
+    return Integer(At - FOrder.begin());
+}
+
 } // namespace DadOrorUdur

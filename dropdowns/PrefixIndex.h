@@ -63,6 +63,19 @@ public:
     // The lowest position whose text starts with Prefix (bytes compared as they are); -1 when
     // there is none or Prefix is empty.
     Integer FirstWithPrefix(std::string_view Prefix);
+    // The texts that start with a prefix, in each sorted part: made from the whole index by
+    // Whole, then narrowed one piece of the prefix at a time (each Narrow compares only the new
+    // bytes, within the range so far). A range is good until the index next changes.
+    struct TRange {
+        std::size_t From[3], To[3];
+        std::size_t Depth; // the bytes of the prefix so far
+    };
+    TRange Whole();
+    // Narrows Range to the texts whose bytes after its prefix start with Next; false when none do.
+    bool Narrow(TRange& Range, std::string_view Next);
+    // The lowest position in Range but not in Except (a range narrowed from it, or nullptr); -1
+    // when there is none.
+    Integer Lowest(const TRange& Range, const TRange* Except) const;
     // The texts compared with a prefix since the index was made (across builds): the measure of
     // a search's work.
     Int64 Comparisons() const { return FComparisons; }

@@ -169,11 +169,32 @@ TEST(CompletionTest, TheCompletedTailStopsBetweenCharacters)
 namespace {
 
 // Pieces that fold, compose and cut in every hard way: letters whose upper case is longer, a
-// letter and its combining accent beside the precomposed one, a ligature, dotless i, a byte that
-// starts no character.
-const char* const HardPieces[] = {
-    "a",  "A",        "s", "S", "\xC3\x9F", "SS", "e\xCC\x81", "\xC3\xA9", "\xC3\x89", "\xEF\xAC\x81",
-    "fi", "\xC4\xB1", "I", "x", "\xFF",     " "};
+// letter and its combining accent beside the precomposed one, one with an accent it has no
+// precomposed form with, ligatures, dotless i, a byte that starts no character, CR and LF (CR LF
+// is one character) and the lowest control characters.
+const char* const HardPieces[] = {"a",
+                                  "A",
+                                  "s",
+                                  "S",
+                                  "\xC3\x9F",
+                                  "SS",
+                                  "e\xCC\x81",
+                                  "x\xCC\x81",
+                                  "\xC3\xA9",
+                                  "\xC3\x89",
+                                  "\xEF\xAC\x81",
+                                  "\xEF\xAC\x83",
+                                  "fi",
+                                  "f",
+                                  "\xC4\xB1",
+                                  "I",
+                                  "x",
+                                  "\xFF",
+                                  " ",
+                                  "\r",
+                                  "\n",
+                                  "\x01",
+                                  "\x02"};
 
 struct Lcg {
     std::uint64_t State;
@@ -221,11 +242,19 @@ TEST(CompletionTest, TheIndexAnswersAsReadingEveryValue)
             Typed =
                 Typed.substr(0, R.Next(unsigned(Typed.size()) + 1)) + (R.Next(3) == 0 ? HardText(R, 2) : "");
             const std::size_t Caret = R.Next(unsigned(Typed.size()) + 1);
-            const auto ValueAt = [&Values](Integer I) { return Values[std::size_t(I)]; };
+            Int64 Reads = 0;
+            const auto ValueAt = [&Values, &Reads](Integer I) {
+                ++Reads;
+                return Values[std::size_t(I)];
+            };
             AnsiString Plain = "untouched", Indexed = "untouched";
             const Integer Want =
                 DadOrorUdur::CompleteFromList(Typed, Caret, Integer(Values.size()), ValueAt, Plain);
+            Reads = 0;
+            const Int64 Made = Index.ValuesRead();
             const Integer Got = Index.Complete(Typed, Caret, Integer(Values.size()), ValueAt, Indexed);
+            // Beyond making the index, the key reads at most the value it completes to.
+            EXPECT_LE(Reads - (Index.ValuesRead() - Made), 1) << "list " << L << " key " << K;
             ASSERT_EQ(Got, Want) << "list " << L << " key " << K << " typed '" << Typed << "' caret "
                                  << Caret;
             ASSERT_EQ(Indexed, Plain) << "list " << L << " key " << K << " typed '" << Typed << "'";
@@ -360,11 +389,18 @@ TEST(CompletionTest, TheIndexKeptThroughChangesAnswersAsReadingEveryValue)
                                     : HardText(R, 3);
             Typed = Typed.substr(0, R.Next(unsigned(Typed.size()) + 1));
             const std::size_t Caret = Typed.size();
-            const auto ValueAt = [&V](Integer I) { return V.Values[std::size_t(I)]; };
+            Int64 Reads = 0;
+            const auto ValueAt = [&V, &Reads](Integer I) {
+                ++Reads;
+                return V.Values[std::size_t(I)];
+            };
             AnsiString Plain = "untouched", Indexed = "untouched";
             const Integer Want =
                 DadOrorUdur::CompleteFromList(Typed, Caret, Integer(V.Values.size()), ValueAt, Plain);
+            Reads = 0;
+            const Int64 Made = Index.ValuesRead();
             const Integer Got = Index.Complete(Typed, Caret, Integer(V.Values.size()), ValueAt, Indexed);
+            EXPECT_LE(Reads - (Index.ValuesRead() - Made), 1) << "list " << L << " key " << K;
             ASSERT_EQ(Got, Want) << "list " << L << " key " << K << " typed '" << Typed << "'";
             ASSERT_EQ(Indexed, Plain) << "list " << L << " key " << K << " typed '" << Typed << "'";
         }
@@ -415,4 +451,36 @@ TEST(CompletionTest, AKeyAfterAChangeReadsAndSortsOnlyWhatChanged)
     EXPECT_EQ(Index.Complete("added 99", 8, Integer(V.Values.size()), ValueAt, Completed),
               Integer(V.Values.size()) - 1);
     EXPECT_EQ(Index.ValuesRead() - Read, 100);
+}
+
+// A key typed into the first half of a letter whose compared form is longer ("S" of "ß", "F" of
+// "ﬁ") still reads only the value it completes to, not every value after the first one that
+// starts so: the lists hold many values beginning with such a letter and one that completes.
+TEST(CompletionTest, AKeyEndingInsideALongLetterReadsNoValueOneByOne)
+{
+    const struct {
+        const char* Letter; // the first letter of most values
+        const char* Typed;  // typed: the first half of that letter's compared form
+        const char* Last;   // the one value it completes to, at the list's end
+    } Cases[] = {{"\xC3\x9F", "s", "Sample"}, {"\xEF\xAC\x81", "f", "Fox"}, {"\xC3\x9F", "S", "sand"}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Typed);
+        std::vector<std::string> Values;
+        for (int I = 0; I < 100000; ++I)
+            Values.push_back(std::string(C.Letter) + "item " + std::to_string(I));
+        Values.push_back(C.Last);
+        Int64 Reads = 0;
+        const auto ValueAt = [&](Integer I) {
+            ++Reads;
+            return Values[std::size_t(I)];
+        };
+        DadOrorUdur::TCompletionIndex Index;
+        AnsiString Completed;
+        Index.Complete("x", 1, Integer(Values.size()), ValueAt, Completed); // made
+        Reads = 0;
+        const std::size_t Caret = std::string(C.Typed).size();
+        EXPECT_EQ(Index.Complete(C.Typed, Caret, Integer(Values.size()), ValueAt, Completed),
+                  Integer(Values.size()) - 1);
+        EXPECT_LE(Reads, 64) << "values read one by one for one key";
+    }
 }

@@ -10,6 +10,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Threads.h"
 #include "platform/testing/Harness.h"
+#include "platform/win/ImageFiles.h"
 #include "platform/win/Metafile.h"
 #include "platform/win/Windows.h"
 
@@ -962,4 +963,75 @@ TEST_F(ImageFolderTest, AJpegWithLargeSegmentsBeforeItsFrameIsAdded)
         Captions.insert(P->Items()->Items(I)->Caption());
     EXPECT_EQ(Captions,
               (std::set<std::string>{"plain.jpg", "with1.jpg", "with3.jpg", "with4.jpg", "with6.jpg"}));
+}
+
+#include <jpeglib.h>
+
+namespace {
+
+// A progressive photo of side x side whose last scan, with its data, comes `repeats` times more:
+// a file made to cost as much as a cell's budget lets it.
+std::string RepeatedScanJpeg(int Side, int Repeats)
+{
+    jpeg_compress_struct C{};
+    jpeg_error_mgr Err{};
+    C.err = jpeg_std_error(&Err);
+    jpeg_create_compress(&C);
+    unsigned char* Out = nullptr;
+    unsigned long OutSize = 0;
+    jpeg_mem_dest(&C, &Out, &OutSize);
+    C.image_width = JDIMENSION(Side);
+    C.image_height = JDIMENSION(Side);
+    C.input_components = 3;
+    C.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&C);
+    jpeg_simple_progression(&C);
+    jpeg_start_compress(&C, TRUE);
+    std::vector<unsigned char> Row(std::size_t(Side) * 3);
+    for (int X = 0; X < Side; ++X) {
+        Row[std::size_t(X) * 3] = std::uint8_t((X / 16) % 2 ? 200 : 60);
+        Row[std::size_t(X) * 3 + 1] = 128;
+        Row[std::size_t(X) * 3 + 2] = std::uint8_t(X * 255 / (Side - 1));
+    }
+    while (C.next_scanline < C.image_height) {
+        JSAMPROW Rows[1] = {Row.data()};
+        jpeg_write_scanlines(&C, Rows, 1);
+    }
+    jpeg_finish_compress(&C);
+    jpeg_destroy_compress(&C);
+    std::string File(reinterpret_cast<const char*>(Out), OutSize);
+    std::free(Out);
+    const std::size_t Last = File.rfind("\xFF\xDA");
+    const std::string Scan = File.substr(Last, File.size() - 2 - Last);
+    File.resize(File.size() - 2);
+    for (int I = 0; I < Repeats; ++I)
+        File += Scan;
+    return File + "\xFF\xD9";
+}
+
+} // namespace
+
+// A folder of 40 JPEGs made to cost shows in the picker's first opening for no more work than
+// half a second's worth, as the pictures' budget reckons it (8 million units of work about two
+// thirds of a second): each hostile file gets a small part of that, not a whole cell's budget.
+TEST_F(HostileFolderTest, AFolderOfCostlyJpegsOpensWithinHalfASecondsWork)
+{
+    for (const char* Left :
+         {"notes.txt", "broken.bmp", "empty.bmp", "pipe.bmp", "zero.bmp", "huge.bmp", "red.bmp", "green.jpg"})
+        std::filesystem::remove(Dir + "/" + Left);
+    std::filesystem::remove(Dir + "/folder.bmp");
+    const std::string Costly = RepeatedScanJpeg(2048, 50);
+    for (int I = 0; I < 40; ++I)
+        std::ofstream(Dir + "/costly" + std::to_string(I) + ".jpg", std::ios::binary) << Costly;
+    P->AddImagesFromFolder(Dir + "/*.jpg", true);
+    P->WaitForFolders();
+    ASSERT_EQ(P->Items()->Count(), 40);
+    PictureReaderTally() = PictureTally{};
+    Open();
+    PumpUntilIdle();
+    const PictureTally Opening = PictureReaderTally();
+    const std::int64_t HalfASecond = std::int64_t(8) * 1000 * 1000 * 3 / 4;
+    EXPECT_GT(Opening.Reads, 0);
+    EXPECT_LE(Opening.Work, HalfASecond) << Opening.Reads << " pictures read, the most work of one "
+                                         << Opening.MostWork << ", " << Opening.Refused << " refused";
 }

@@ -74,6 +74,22 @@ std::int64_t ImageBlocks(j_decompress_ptr cinfo)
     return blocks;
 }
 
+// Whether a progressive picture's scans so far, each read to its end, have given in full every
+// coefficient its reduced size is drawn from: a component drawn at one pixel a block needs only
+// its DC coefficient; one drawn larger needs nearly all, and waits for all.
+bool NeededCoefficientsComplete(j_decompress_ptr cinfo)
+{
+    if (!cinfo->coef_bits)
+        return false;
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        const int needed = cinfo->comp_info[c].DCT_scaled_size == 1 ? 1 : DCTSIZE2;
+        for (int k = 0; k < needed; ++k)
+            if (cinfo->coef_bits[c][k] != 0)
+                return false;
+    }
+    return true;
+}
+
 [[noreturn]] void Refuse(ErrorManager* err, const char* why)
 {
     std::snprintf(err->Message, JMSG_LENGTH_MAX, "%s", why);
@@ -161,8 +177,25 @@ bool Decode(Decoder* d, PictureMeter* meter, const unsigned char* data, unsigned
         std::snprintf(d->Err.Message, JMSG_LENGTH_MAX, "the picture costs more than it may be read for");
         return false;
     }
+    // A progressive picture read at a reduced size is read only until its scans have given the
+    // coefficients that size is drawn from (at an eighth, a block's DC alone): the scans after,
+    // however many or repeated, are never read. An ordinary file has none after the last that
+    // completes them, so the picture is the one the whole file gives.
+    const bool partial = cinfo->progressive_mode && cinfo->scale_denom > 1;
+    if (partial)
+        cinfo->buffered_image = TRUE;
     ChargeScan(cinfo, &d->Monitor);
     jpeg_start_decompress(cinfo);
+    if (partial) {
+        for (;;) {
+            const int got = jpeg_consume_input(cinfo);
+            ChargeScan(cinfo, &d->Monitor);
+            if (got == JPEG_SUSPENDED || got == JPEG_REACHED_EOI ||
+                (got == JPEG_SCAN_COMPLETED && NeededCoefficientsComplete(cinfo)))
+                break;
+        }
+        jpeg_start_output(cinfo, cinfo->input_scan_number);
+    }
     int w = int(cinfo->output_width), h = int(cinfo->output_height);
     d->Surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
     cairo_surface_t* surface = d->Surface.get();
@@ -194,7 +227,10 @@ bool Decode(Decoder* d, PictureMeter* meter, const unsigned char* data, unsigned
                 row[x * 4 + 3] = 0xFF;
         }
     }
-    jpeg_finish_decompress(cinfo);
+    if (partial)
+        jpeg_abort_decompress(cinfo); // the rest of the file is not wanted
+    else
+        jpeg_finish_decompress(cinfo);
     cairo_surface_mark_dirty(surface);
     return true;
 }

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -388,10 +389,11 @@ TEST(PictureBudget, EveryReaderFinishesWithinTheCellsBudgetOnHostileFiles)
     const Case cases[] = {
         {"baseline photo", Reader::Jpeg, [&] { return photo; }, Expect::Loads},
         {"progressive photo", Reader::Jpeg, [&] { return progressive; }, Expect::Loads},
+        // Read at an eighth, only up to its DC coefficients: the scans repeated after are not read.
         {"empty scan repeated", Reader::Jpeg, [&] { return RepeatLastScan(bigProgressive, 3000 * n, true); },
-         Expect::Refused},
+         Expect::Loads},
         {"last scan repeated", Reader::Jpeg, [&] { return RepeatLastScan(bigProgressive, 400 * n, false); },
-         Expect::Refused},
+         Expect::Loads},
         {"tiny picture, empty scans", Reader::Jpeg,
          [&] { return RepeatLastScan(EncodeJpeg(8, 8, true), 20000 * n, true); }, Expect::Refused},
         {"baseline declared 8000 x 8000", Reader::Jpeg, [&] { return DeclareJpegSize(photo, 8000, 8000); },
@@ -559,5 +561,123 @@ TEST(PictureBudget, MetafileKeepsTheRecordsItsBudgetAllows)
         ASSERT_TRUE(GetMetafileInfo(kept, &info));
         EXPECT_LE(std::int64_t(info.RecordCount), budget);
         DeleteEnhMetaFile(kept);
+    }
+}
+
+namespace {
+
+// The picture decoded by the library at an eighth of its size, every scan read: the pixels as
+// blue, green, red.
+std::vector<std::uint8_t> DecodedAtAnEighth(const Bytes& jpeg, int& w, int& h)
+{
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err{};
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&d, TRUE);
+    d.scale_num = 1;
+    d.scale_denom = 8;
+    d.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&d);
+    w = int(d.output_width);
+    h = int(d.output_height);
+    std::vector<std::uint8_t> rgb, row(std::size_t(w) * 4);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&d, rows, 1);
+        for (int x = 0; x < w; ++x)
+            rgb.insert(rgb.end(), row.begin() + x * 4, row.begin() + x * 4 + 3);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return rgb;
+}
+
+// The JPEG with its first scan repeated `times` more right after it.
+Bytes RepeatFirstScan(Bytes jpeg, int times)
+{
+    std::vector<std::size_t> scans;
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
+            scans.push_back(i);
+    const Bytes scan(jpeg.begin() + std::ptrdiff_t(scans[0]), jpeg.begin() + std::ptrdiff_t(scans[1]));
+    Bytes out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(scans[1]));
+    for (int i = 0; i < times; ++i)
+        out.insert(out.end(), scan.begin(), scan.end());
+    out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(scans[1]), jpeg.end());
+    return out;
+}
+
+std::vector<std::uint8_t> PixelsOf(HBITMAP bmp, int& w, int& h)
+{
+    cairo_surface_t* s = GetBitmapSurface(bmp);
+    cairo_surface_flush(s);
+    w = cairo_image_surface_get_width(s);
+    h = cairo_image_surface_get_height(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            rgb.insert(rgb.end(), data + std::size_t(y) * stride + x * 4,
+                       data + std::size_t(y) * stride + x * 4 + 3);
+    return rgb;
+}
+
+} // namespace
+
+// A progressive picture read at an eighth of its size is read only as far as its DC coefficients
+// go: the pixels are those of the whole file decoded at that size, and the work is the same
+// however many scans follow. At a quarter, where the later scans count, the budget still stops
+// a file whose scans repeat.
+TEST(PictureBudget, ProgressiveJpegAtAnEighthReadsOnlyTheScansItNeeds)
+{
+    const int n = Scale();
+    const Bytes plain = EncodeJpeg(1024, 1024, true);
+    int refW = 0, refH = 0;
+    const std::vector<std::uint8_t> reference = DecodedAtAnEighth(plain, refW, refH);
+    ASSERT_EQ(refW, 128);
+    std::int64_t plainWork = 0;
+    const struct {
+        const char* Name;
+        Bytes File;
+    } files[] = {{"plain", plain},
+                 {"last scan repeated", RepeatLastScan(plain, 400 * n, false)},
+                 {"empty scan repeated", RepeatLastScan(plain, 3000 * n, true)}};
+    for (int cell : {16, 128})
+        for (const auto& f : files) {
+            SCOPED_TRACE(std::string(f.Name) + " in a cell of " + std::to_string(cell));
+            PictureReaderTally() = PictureTally{};
+            HBITMAP bmp = LoadJpeg(f.File.data(), f.File.size(), cell, cell);
+            const PictureTally tally = PictureReaderTally();
+            int w = 0, h = 0;
+            const std::vector<std::uint8_t> pixels = PixelsOf(bmp, w, h);
+            DeleteObject(bmp);
+            EXPECT_EQ(w, refW);
+            EXPECT_EQ(h, refH);
+            ASSERT_EQ(pixels.size(), reference.size());
+            int most = 0;
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                if (std::abs(int(pixels[i]) - int(reference[i])) > most) {
+                    most = std::abs(int(pixels[i]) - int(reference[i]));
+                    at = i;
+                }
+            EXPECT_EQ(most, 0) << "pixels differ from the whole file's at an eighth, at "
+                               << at / 3 % std::size_t(w) << ", " << at / 3 / std::size_t(w);
+            if (plainWork == 0)
+                plainWork = tally.Work;
+            EXPECT_EQ(tally.Work, plainWork);
+        }
+    // Its first scan repeated, the picture never has its coefficients complete: the budget stops it
+    // at every reduced size.
+    const Bytes firstRepeated = RepeatFirstScan(plain, 400 * n);
+    for (int cell : {16, 200, 400}) {
+        SCOPED_TRACE(cell);
+        PictureReaderTally() = PictureTally{};
+        EXPECT_THROW(DeleteObject(LoadJpeg(firstRepeated.data(), firstRepeated.size(), cell, cell)),
+                     EInvalidGraphic);
+        EXPECT_LE(PictureReaderTally().MostWork, CellPictureBudget(cell, cell).Work);
     }
 }
