@@ -425,7 +425,8 @@ void SetModified(int Fd, Integer Age)
         Local.tm_hour = static_cast<int>((Packed >> 11) & 0x1F);
         Local.tm_min = static_cast<int>((Packed >> 5) & 0x3F);
         Local.tm_isdst = -1;
-        if (Local.tm_mon < 0 || Local.tm_mon > 11 || Local.tm_mday < 1 || Local.tm_hour > 23 || Local.tm_min > 59)
+        if (Local.tm_mon < 0 || Local.tm_mon > 11 || Local.tm_mday < 1 || Local.tm_hour > 23 ||
+            Local.tm_min > 59)
             return;
         const time_t When = mktime(&Local);
         if (When == static_cast<time_t>(-1))
