@@ -407,34 +407,52 @@ AnsiString FolderName(const AnsiString& Dir)
 }
 
 // Dates a file with a DOS date-time, as the runtime's FileSetDate does. The conversion reads the
-// time zone (a status call on its file each time), so it is made once per minute of the date:
-// clocks change on whole minutes, so the seconds add to the minute's start.
+// time zone (a status call on its file each time), so a minute's start is kept and the seconds
+// added to it, while the zone is the same and the minute holds no change of the clocks (which a
+// zone may put at any second): such a minute is converted for each file.
 void SetModified(int Fd, Integer Age)
 {
-    static LongWord LastMinute = 0;
-    static time_t MinuteStart = -1;
+    thread_local LongWord LastMinute = 0;
+    thread_local time_t MinuteStart = -1;
+    thread_local std::string LastZone;
     const auto Packed = static_cast<LongWord>(Age);
     const int Seconds = static_cast<int>(Packed & 0x1F) * 2;
     if (Seconds > 59)
         return;
-    if (MinuteStart == -1 || Packed >> 5 != LastMinute) {
+    const char* ZoneVariable = std::getenv("TZ");
+    const std::string Zone = ZoneVariable ? std::string("=") + ZoneVariable : std::string();
+    auto Convert = [Packed](int Second) -> time_t {
         struct tm Local {};
         Local.tm_year = static_cast<int>((Packed >> 25) & 0x7F) + 80;
         Local.tm_mon = static_cast<int>((Packed >> 21) & 0x0F) - 1;
         Local.tm_mday = static_cast<int>((Packed >> 16) & 0x1F);
         Local.tm_hour = static_cast<int>((Packed >> 11) & 0x1F);
         Local.tm_min = static_cast<int>((Packed >> 5) & 0x3F);
+        Local.tm_sec = Second;
         Local.tm_isdst = -1;
         if (Local.tm_mon < 0 || Local.tm_mon > 11 || Local.tm_mday < 1 || Local.tm_hour > 23 ||
             Local.tm_min > 59)
-            return;
-        const time_t When = mktime(&Local);
-        if (When == static_cast<time_t>(-1))
-            return;
-        LastMinute = Packed >> 5;
-        MinuteStart = When;
+            return static_cast<time_t>(-1);
+        return mktime(&Local);
+    };
+    time_t When = static_cast<time_t>(-1);
+    if (MinuteStart != -1 && Packed >> 5 == LastMinute && Zone == LastZone) {
+        When = MinuteStart + Seconds;
+    } else {
+        MinuteStart = -1;
+        const time_t Start = Convert(0);
+        if (Start != static_cast<time_t>(-1) && Convert(58) == Start + 58) {
+            LastMinute = Packed >> 5;
+            MinuteStart = Start;
+            LastZone = Zone;
+            When = Start + Seconds;
+        } else if (Start != static_cast<time_t>(-1)) {
+            When = Convert(Seconds);
+        }
     }
-    const struct timespec Times[2] = {{0, UTIME_OMIT}, {MinuteStart + Seconds, 0}};
+    if (When == static_cast<time_t>(-1))
+        return;
+    const struct timespec Times[2] = {{0, UTIME_OMIT}, {When, 0}};
     futimens(Fd, Times);
 }
 
@@ -987,8 +1005,10 @@ struct TBackupFile::TPendingFile {
                 return false;
         }
         struct stat St {};
-        if (fstatat(Folder, File.c_str(), &St, 0) == 0 && S_ISREG(St.st_mode))
-            Final = St.st_mode & 07777;
+        // A file written over keeps its permission bits (not a link's target's, and never the
+        // set-id bits, which belonged to the old content).
+        if (fstatat(Folder, File.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(St.st_mode))
+            Final = St.st_mode & 0777;
         // A file another opener holds denying writing (the runtime's share modes keep a lock
         // for that) is not replaced under its holder. The lock is taken here and kept while the
         // file is replaced, so no opener takes it in between.

@@ -249,3 +249,161 @@ TEST_F(BackupEdgeProbeTest, ABackupToAStreamThatCannotGoBackIsGoodOrKeepsTheFlag
 }
 
 } // namespace backupedgeprobe
+
+// The restore's dating of files, with the time zone changing between restores.
+#include <cstdlib>
+#include <optional>
+
+namespace backuprestoredateprobe {
+
+namespace fs = std::filesystem;
+
+void Spill(const std::string& Name, const std::string& Contents)
+{
+    fs::create_directories(fs::path(Name).parent_path());
+    std::ofstream(Name, std::ios::binary | std::ios::trunc) << Contents;
+}
+
+time_t ModifiedAt(const std::string& Name)
+{
+    struct stat St {};
+    return stat(Name.c_str(), &St) == 0 ? St.st_mtime : -1;
+}
+
+void SetModifiedAt(const std::string& Name, time_t When)
+{
+    const struct timespec Times[2] = {{When, 0}, {When, 0}};
+    utimensat(AT_FDCWD, Name.c_str(), Times, 0);
+}
+
+// Sets the time zone for its life, and puts the one before back.
+class TZone {
+public:
+    explicit TZone(const char* Zone)
+    {
+        if (const char* Was = std::getenv("TZ"))
+            FWas = Was;
+        setenv("TZ", Zone, 1);
+        tzset();
+    }
+    ~TZone()
+    {
+        if (FWas)
+            setenv("TZ", FWas->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    TZone(const TZone&) = delete;
+    TZone& operator=(const TZone&) = delete;
+
+private:
+    std::optional<std::string> FWas;
+};
+
+class BackupRestoreDateProbeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        uitest::Start();
+        B = New<TBackupFile>(nullptr);
+        B->OnError = [this](TObject*, Integer Code, const AnsiString&) { Errors.push_back(Code); };
+        B->OnNeedDisk = [](TObject*, Word, bool&) {};
+    }
+    void TearDown() override { B->Free(); }
+
+    std::string Src() const { return Dir.File("src"); }
+
+    uitest::TempFolder Dir{"backup-restore-date-probe"};
+    TBackupFile* B = nullptr;
+    std::vector<Integer> Errors;
+};
+
+// A file's stored date is the local time of the zone it was backed up in; restored in that same
+// zone it gets its own time back, whatever zone an earlier restore in the same program ran in.
+TEST_F(BackupRestoreDateProbeTest, ARestoreDatesFilesInTheZoneItRunsIn)
+{
+    const time_t When = 1592222410; // 2020-06-15 12:00:10 UTC, an even second
+    Spill(Src() + "/dated.txt", "dated");
+    SetModifiedAt(Src() + "/dated.txt", When);
+    TStringList List;
+    List.Add(Src() + "/dated.txt");
+    B->SetRestoreFullPath(false);
+    {
+        const TZone Zone("UTC0");
+        ASSERT_TRUE(B->Backup(&List, Dir.File("d.bak")));
+    }
+    struct TCase {
+        const char* Zone;
+        long Ahead; // seconds the zone is ahead of UTC
+    };
+    const std::vector<TCase> Cases{{"UTC0", 0}, {"JST-9", 9 * 3600}, {"UTC0", 0}, {"EST5", -5 * 3600}};
+    int Run = 0;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::string("restored in ") + C.Zone + " after " + std::to_string(Run) + " restores");
+        const TZone Zone(C.Zone);
+        const std::string Out = Dir.File("out" + std::to_string(Run++));
+        ASSERT_TRUE(B->Restore(Dir.File("d.bak"), Out));
+        EXPECT_EQ(When - C.Ahead, ModifiedAt(Out + "/dated.txt"));
+    }
+}
+
+} // namespace backuprestoredateprobe
+
+namespace backuprestoredateprobe {
+
+// A zone set through TZ may change its clocks at any second, not only on a whole minute. Each
+// file backed up and restored in such a zone gets back its own time: near a change whose minute
+// begins in the skipped or the repeated hour, and far from any change.
+TEST_F(BackupRestoreDateProbeTest, FilesNearAClockChangeOffTheMinuteKeepTheirTime)
+{
+    // One hour ahead in summer, from the last Sunday of March to the last of October, each
+    // change half a minute after the hour.
+    const TZone Zone("AAA0BBB,M3.5.0/2:00:30,M10.5.0/2:00:30");
+    struct tm Spring {};
+    Spring.tm_year = 120;
+    Spring.tm_mon = 2;
+    Spring.tm_mday = 29;
+    Spring.tm_hour = 2;
+    Spring.tm_sec = 30;
+    const time_t SpringChange = timegm(&Spring); // 2020-03-29 02:00:30 local winter time
+    struct tm Autumn {};
+    Autumn.tm_year = 120;
+    Autumn.tm_mon = 9;
+    Autumn.tm_mday = 25;
+    Autumn.tm_hour = 1;
+    Autumn.tm_sec = 30;
+    const time_t AutumnChange = timegm(&Autumn); // 2020-10-25 02:00:30 local summer time
+    struct TCase {
+        const char* What;
+        time_t When;
+    };
+    const std::vector<TCase> Cases{
+        {"20 s after the spring change (03:00:50, its minute starts in the skipped hour)", SpringChange + 20},
+        {"40 s after the spring change", SpringChange + 40},
+        {"an hour and 20 s after the autumn change (02:00:50, its minute starts in summer time)",
+         AutumnChange + 3600 + 20},
+        {"midsummer", SpringChange + 90 * 86400},
+    };
+    TStringList List;
+    for (std::size_t I = 0; I < Cases.size(); ++I) {
+        const std::string Name = Src() + "/f" + std::to_string(I) + ".txt";
+        Spill(Name, Cases[I].What);
+        SetModifiedAt(Name, Cases[I].When);
+        List.Add(Name);
+    }
+    B->SetRestoreFullPath(false);
+    ASSERT_TRUE(B->Backup(&List, Dir.File("c.bak")));
+    ASSERT_TRUE(B->Restore(Dir.File("c.bak"), Dir.File("out")));
+    for (std::size_t I = 0; I < Cases.size(); ++I) {
+        SCOPED_TRACE(Cases[I].What);
+        const std::string Name = "/f" + std::to_string(I) + ".txt";
+        struct tm Local {};
+        const time_t Back = ModifiedAt(Dir.File("out") + Name);
+        localtime_r(&Back, &Local);
+        EXPECT_EQ(Cases[I].When, Back) << "restored as local " << Local.tm_hour << ":" << Local.tm_min << ":"
+                                       << Local.tm_sec << (Local.tm_isdst ? " summer" : " winter");
+    }
+}
+
+} // namespace backuprestoredateprobe

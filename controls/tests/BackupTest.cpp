@@ -1266,6 +1266,43 @@ TEST_F(BackupTest, ArchivesWithoutUsablePermissionsGiveNewFilesTheUsualOnes)
     EXPECT_EQ(fs::perms(0775), fs::status(Out() + "/b.txt").permissions());
 }
 
+// An archive without the permissions record, restored over a name that is a link to a file
+// elsewhere: the link is no file written over, so the restored file is made like any new file,
+// not given the bits (set-id ones included) of what the link leads to; that file is left as it
+// was.
+TEST_F(BackupTest, ARestoreOverALinkDoesNotTakeTheBitsOfWhatItLeadsTo)
+{
+    const std::string Files = Name("C:\\b.txt") + I32(Date1990) + Section(Stored("bbb"));
+    struct Case {
+        const char* What;
+        int OutsideMode;
+    } Cases[] = {
+        {"a set-user-id program", 04755},
+        {"a file open to everyone", 0777},
+        {"a private file", 0600},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        fs::remove_all(Out());
+        fs::remove_all(Dir.File("elsewhere"));
+        Put(Dir.File("elsewhere/prog"), "outside");
+        fs::permissions(Dir.File("elsewhere/prog"), fs::perms(C.OutsideMode));
+        fs::create_directories(Out());
+        fs::create_symlink(Dir.File("elsewhere/prog"), Out() + "/b.txt");
+        Put(Dir.File("l.bak"), Header(3, 1) + Files + I32(0));
+        mode_t Old = umask(022);
+        bool Ok = RestoreFile(Dir.File("l.bak"), Out());
+        umask(Old);
+        EXPECT_TRUE(Ok);
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(Out() + "/b.txt")));
+        EXPECT_EQ("bbb", ReadAll(Out() + "/b.txt"));
+        EXPECT_EQ(fs::perms(0644), fs::status(Out() + "/b.txt").permissions())
+            << "restored with the bits of the file the link led to";
+        EXPECT_EQ("outside", ReadAll(Dir.File("elsewhere/prog")));
+        EXPECT_EQ(fs::perms(C.OutsideMode), fs::status(Dir.File("elsewhere/prog")).permissions());
+    }
+}
+
 // The permissions are set once the last file is in: a restored file replaced since then (by a
 // link, by another name of a file outside, or with its folder swapped for a link to a folder
 // outside that holds a file of that name) is left alone, and so is what it leads to.
