@@ -362,8 +362,16 @@ void Differ(const TBookView& A, const TBookView& B, const char* What)
         if (X.CondFormats != Y.CondFormats)
             std::fprintf(stderr, " sheet %zu conditional formats %zu/%zu;", s + 1, X.CondFormats.size(),
                          Y.CondFormats.size());
-        if (X.CondFormulas != Y.CondFormulas)
-            std::fprintf(stderr, " sheet %zu conditional format formulas;", s + 1);
+        if (X.CondFormulas != Y.CondFormulas) {
+            std::fprintf(stderr, " sheet %zu conditional format formulas", s + 1);
+            for (const auto* M : {&X.CondFormulas, &Y.CondFormulas}) {
+                std::fprintf(stderr, " [");
+                for (const std::u16string& T : *M)
+                    std::fprintf(stderr, " \"%s\"", UTF8Encode(T).c_str());
+                std::fprintf(stderr, " ]");
+            }
+            std::fprintf(stderr, ";");
+        }
         if (X.Validations != Y.Validations) {
             std::fprintf(stderr, " sheet %zu validations", s + 1);
             for (const auto* M : {&X.Validations, &Y.Validations}) {
