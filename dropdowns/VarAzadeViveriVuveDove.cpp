@@ -415,9 +415,12 @@ void TVarAzadeViveriVuveDove::AddImagesFromFolder(const AnsiString& Mask, bool A
 
 void TVarAzadeViveriVuveDove::WaitForFolders()
 {
-    if (GetCurrentThreadId() != MainThreadID)
+    if (GetCurrentThreadId() != MainThreadID || !FFolderFeed)
         return;
-    while (FFoldersPending > 0)
+    // A call run here may free the picker: the feed outlives it and is told of it, so the wait
+    // ends without reading the picker again.
+    const std::shared_ptr<TFolderFeed> Feed = FFolderFeed;
+    while (Feed->Picker == this && FFoldersPending > 0)
         CheckSynchronize(INFINITE);
 }
 

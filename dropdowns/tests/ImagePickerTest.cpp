@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -1034,4 +1035,24 @@ TEST_F(HostileFolderTest, AFolderOfCostlyJpegsOpensWithinHalfASecondsWork)
     EXPECT_GT(Opening.Reads, 0);
     EXPECT_LE(Opening.Work, HalfASecond) << Opening.Reads << " pictures read, the most work of one "
                                          << Opening.MostWork << ", " << Opening.Refused << " refused";
+}
+
+// A call another thread handed to the main thread frees the picker while the program waits for its
+// folder: the wait runs that call among the folder's batches and must not read the freed picker
+// (under the sanitizers a use of it fails) nor wait for ever for a folder nobody reads.
+TEST_F(ImageFolderTest, APickerFreedByAQueuedCallWhileWaitingForItsFolder)
+{
+    ManyPictures(Dir + "/many", 1500);
+    auto* Other = droptest::Place<TVarAzadeViveriVuveDove>(Form, 20, 60, 200, 24);
+    bool Freed = false;
+    std::thread Worker([&] {
+        TThread::Queue(nullptr, [&] {
+            Other->Free();
+            Freed = true;
+        });
+    });
+    Worker.join();
+    Other->AddImagesFromFolder(Dir + "/many/*.bmp", true);
+    Other->WaitForFolders();
+    EXPECT_TRUE(Freed);
 }

@@ -5,21 +5,27 @@
 // sheets copied and deleted, another active sheet, merged cells, a hidden sheet).
 //
 // Beyond "no crash, no hang", after each edit the whole workbook is read (every sheet's cells with
-// their values and formula texts, merged ranges, array formulas, data tables, conditional formats'
-// ranges and the defined names) and checked:
+// their values and formula texts, merged ranges, array formulas, data tables, conditional formats
+// and validations with their ranges and formulas' texts, chart sheets' ranges, and the defined names
+// with their formulas' texts) and checked:
 // - an edit that is refused leaves it as it was, and saves to the same bytes as before;
-// - one that is done changes it as the edit says: the cells, merged ranges, arrays, tables and
-//   conditional formats the edit does not reach stay, on their sheet, at the place the edit moves
-//   them to; a sheet deleted leaves the other sheets' formulas reading the same text and their
-//   names in place;
+// - one that is done changes it as the edit says: the cells, merged ranges, arrays, tables,
+//   conditional formats, validations and names the edit does not reach stay, on their sheet, at the
+//   place the edit moves them to, and other sheets keep theirs as they were; a sheet deleted leaves
+//   the other sheets' formulas reading the same text and their names in place; a sheet copied
+//   has its source's conditional formats and validations;
 // - a done edit never makes a workbook that saved unsaveable, and its save opens again with the
 //   same content.
 // With FUZZ_XLS_EDIT_TRACE set in the environment, each edit is printed with whether it was done or
 // the reason it was refused, and each failed check with what differs.
 
+#include "RudUvud/xlsadapter/XlsChart.h"
 #include "RudUvud/xlsadapter/XlsCondFormats.h"
 #include "RudUvud/xlsadapter/XlsFile.h"
 #include "RudUvud/xlsadapter/XlsFormula.h"
+#include "RudUvud/xlsadapter/XlsFormulaParser.h"
+#include "RudUvud/xlsadapter/XlsSheet.h"
+#include "RudUvud/xlsadapter/XlsTokenArray.h"
 #include "RudUvud/xlsadapter/XlsWorkbook.h"
 
 #include "FuzzDocument.h"
@@ -110,7 +116,10 @@ struct TSheetView {
     Integer Visible = 0;
     bool Work = false;
     std::map<TPos, TCell> Cells;
-    std::vector<TRange> Merged, Arrays, Tables, CondFormats;
+    std::vector<TRange> Merged, Arrays, Tables, CondFormats, Validations;
+    // The formulas' texts of the conditional formats and of the validations (each one's two formulas
+    // joined), and of a chart sheet's linked data.
+    std::vector<std::u16string> CondFormulas, ValidFormulas, ChartFormulas;
     friend bool operator==(const TSheetView&, const TSheetView&) = default;
 };
 
@@ -119,6 +128,7 @@ struct TName {
     Integer Scope = -1; // the sheet of a local name, from 0
     Integer Sheet = 0;
     Integer R1 = 0, R2 = 0, C1 = 0, C2 = 0;
+    std::u16string Formula;
     friend bool operator==(const TName&, const TName&) = default;
 };
 
@@ -130,11 +140,78 @@ struct TBookView {
     friend bool operator==(const TBookView&, const TBookView&) = default;
 };
 
-constexpr size_t MaxCells = 3000;
+// Every cell of the largest inputs the fuzzer makes is read; only a stream built to hold more is
+// left uncompared.
+constexpr size_t MaxCells = 200000;
 
 TRange RangeOf(const TXlsCellRange& R)
 {
     return {R.FirstRow, R.LastRow, R.FirstCol, R.LastCol};
+}
+
+std::u16string Hex(const Byte* D, Integer Size)
+{
+    std::u16string H;
+    for (Integer i = 0; i < Size; ++i) {
+        H += u"0123456789abcdef"[D[i] >> 4];
+        H += u"0123456789abcdef"[D[i] & 15];
+    }
+    return H;
+}
+
+// The text of Size bytes of tokens at D. Tokens that need the workbook to read (names, 3-D
+// references) or that do not read are kept as their bytes, which compare just as well.
+std::u16string TokensText(const Byte* D, Integer Size)
+{
+    ByteArray Buf{static_cast<Byte>(Size & 0xFF), static_cast<Byte>(Size >> 8)};
+    Buf.insert(Buf.end(), D, D + Size);
+    try {
+        return RPNToString(Buf, 2, nullptr);
+    } catch (const Exception&) {
+        return u"tokens:" + Hex(D, Size);
+    }
+}
+
+// The validations of a sheet: the ranges of all (sorted), and each one's formulas. A record that
+// does not read is kept whole, as its bytes.
+void ReadValidations(TWorkSheet& W, TSheetView& S)
+{
+    for (TBaseRecordList* List : {&W.FrontList(), &W.WindowList()})
+        for (Integer i = 0; i < List->Count(); ++i) {
+            const TBaseRecord* R = List->Items(i);
+            if (!R || R->Id() != 0x01BE)
+                continue;
+            const Byte* D = R->Data().get();
+            const Integer Size = R->DataSize();
+            Integer Pos = 4;
+            bool Ok = !R->Continue();
+            for (int k = 0; k < 4 && Ok; ++k) {
+                Integer n = 0;
+                Ok = FmReadString(D, Pos, Size, true, n, nullptr);
+                Pos += n;
+            }
+            std::u16string Text;
+            for (int k = 0; k < 2 && Ok; ++k) {
+                Ok = Pos + 4 <= Size && GetWord(D, Pos) <= Size - Pos - 4;
+                if (!Ok)
+                    break;
+                const Integer n = GetWord(D, Pos);
+                Text += (k ? u" | " : u"") + TokensText(D + Pos + 4, n);
+                Pos += 4 + n;
+            }
+            const Integer Count = Ok && Pos + 2 <= Size ? GetWord(D, Pos) : -1;
+            if (Count < 0 || Count > (Size - Pos - 2) / 8) {
+                S.ValidFormulas.push_back(u"record:" + Hex(D, Size));
+                continue;
+            }
+            S.ValidFormulas.push_back(Text);
+            for (Integer k = 0; k < Count; ++k) {
+                const Byte* At = D + Pos + 2 + 8 * k;
+                S.Validations.push_back({GetWord(At, 0), GetWord(At, 2), GetWord(At, 4), GetWord(At, 6)});
+            }
+        }
+    std::sort(S.Validations.begin(), S.Validations.end());
+    std::sort(S.ValidFormulas.begin(), S.ValidFormulas.end());
 }
 
 TBookView Read(TXLSFile& F)
@@ -198,21 +275,41 @@ TBookView Read(TXLSFile& F)
             for (const auto& T : List.Tables())
                 S.Tables.push_back(RangeOf(T.Range));
             for (const auto& E : W.RangeList().Items)
-                if (auto* CF = dynamic_cast<TCondFmt*>(E.get()))
+                if (auto* CF = dynamic_cast<TCondFmt*>(E.get())) {
                     for (const TExcelRange& R : CF->Ranges().Items)
                         S.CondFormats.push_back({R.R1, R.R2, R.C1, R.C2});
+                    for (Integer k = 0; k < CF->CFs().Count(); ++k) {
+                        const TCFRecord* C = CF->CFs().Items(k);
+                        const Integer Size = C->DataSize(), n1 = C->Formula1Size(), n2 = C->Formula2Size();
+                        const Byte* D = C->Data().get();
+                        S.CondFormulas.push_back(TokensText(D + Size - n1 - n2, n1) + u" | " +
+                                                 TokensText(D + Size - n2, n2));
+                    }
+                }
+            ReadValidations(W, S);
             std::sort(S.CondFormats.begin(), S.CondFormats.end());
+            std::sort(S.CondFormulas.begin(), S.CondFormulas.end());
             std::sort(S.Merged.begin(), S.Merged.end());
             std::sort(S.Arrays.begin(), S.Arrays.end());
             std::sort(S.Tables.begin(), S.Tables.end());
+        } else if (s - 1 < Book->SheetCount()) {
+            if (auto* Chart = dynamic_cast<TVovChart*>(&Book->Sheets(s - 1)))
+                for (const TChartAIRecord* AI : Chart->ChartRecords().AIRecords()) {
+                    const Integer n =
+                        AI->DataSize() >= 8 ? std::min<Integer>(AI->FormulaSize(), AI->DataSize() - 8) : 0;
+                    S.ChartFormulas.push_back(TokensText(AI->Data().get() + 8, n));
+                }
         }
         V.Sheets.push_back(std::move(S));
     }
     F.SetActiveSheet(Active);
     for (Integer i = 1; i <= F.GetExcelNameCount(); ++i) {
         TName N;
-        if (const TNameRecord* R = Book->Globals().Names().Items(i - 1))
+        if (const TNameRecord* R = Book->Globals().Names().Items(i - 1)) {
             N.Scope = R->RangeSheet();
+            const Integer At = R->TokenStart(), n = std::min<Integer>(R->TokenSize(), R->DataSize() - At);
+            N.Formula = TokensText(R->Data().get() + At, std::max<Integer>(n, 0));
+        }
         try {
             N.Name = F.GetRangeName(i);
             N.Sheet = F.GetRangeSheet(i);
@@ -265,9 +362,38 @@ void Differ(const TBookView& A, const TBookView& B, const char* What)
         if (X.CondFormats != Y.CondFormats)
             std::fprintf(stderr, " sheet %zu conditional formats %zu/%zu;", s + 1, X.CondFormats.size(),
                          Y.CondFormats.size());
+        if (X.CondFormulas != Y.CondFormulas) {
+            std::fprintf(stderr, " sheet %zu conditional format formulas", s + 1);
+            for (const auto* M : {&X.CondFormulas, &Y.CondFormulas}) {
+                std::fprintf(stderr, " [");
+                for (const std::u16string& T : *M)
+                    std::fprintf(stderr, " \"%s\"", UTF8Encode(T).c_str());
+                std::fprintf(stderr, " ]");
+            }
+            std::fprintf(stderr, ";");
+        }
+        if (X.Validations != Y.Validations) {
+            std::fprintf(stderr, " sheet %zu validations", s + 1);
+            for (const auto* M : {&X.Validations, &Y.Validations}) {
+                std::fprintf(stderr, " [");
+                for (const auto& [r1, r2, c1, c2] : *M)
+                    std::fprintf(stderr, " %d-%d,%d-%d", r1, r2, c1, c2);
+                std::fprintf(stderr, " ]");
+            }
+            std::fprintf(stderr, ";");
+        }
+        if (X.ValidFormulas != Y.ValidFormulas)
+            std::fprintf(stderr, " sheet %zu validation formulas;", s + 1);
+        if (X.ChartFormulas != Y.ChartFormulas)
+            std::fprintf(stderr, " sheet %zu chart ranges;", s + 1);
     }
     if (A.Names != B.Names)
         std::fprintf(stderr, " names (%zu and %zu)", A.Names.size(), B.Names.size());
+    for (size_t i = 0; i < std::min(A.Names.size(), B.Names.size()); ++i)
+        if (!(A.Names[i] == B.Names[i]))
+            std::fprintf(stderr, " name %zu \"%s\" \"%s\" / \"%s\";", i + 1,
+                         UTF8Encode(A.Names[i].Name).c_str(), UTF8Encode(A.Names[i].Formula).c_str(),
+                         UTF8Encode(B.Names[i].Formula).c_str());
     std::fprintf(stderr, "\n");
 }
 
@@ -495,9 +621,12 @@ void CheckLineEdit(const TBookView& B, const TBookView& A, const TEdit& E)
                 else
                     Check(!D.Formula.empty(), "a formula of another sheet went");
             }
-            Check(X.Merged == Y.Merged && X.Arrays == Y.Arrays && X.Tables == Y.Tables &&
-                      X.CondFormats == Y.CondFormats,
-                  "merged cells, arrays, tables or conditional formats of another sheet changed");
+            Check(
+                X.Merged == Y.Merged && X.Arrays == Y.Arrays && X.Tables == Y.Tables &&
+                    X.CondFormats == Y.CondFormats && X.CondFormulas == Y.CondFormulas &&
+                    X.Validations == Y.Validations && X.ValidFormulas == Y.ValidFormulas,
+                "merged cells, arrays, tables, conditional formats or validations of another sheet changed");
+            Check(X.ChartFormulas.size() == Y.ChartFormulas.size(), "a chart's ranges went");
             continue;
         }
         if (!X.Work)
@@ -552,6 +681,26 @@ void CheckLineEdit(const TBookView& B, const TBookView& A, const TEdit& E)
         };
         CheckRangesKept(X.CondFormats, Y.CondFormats, ExpectFormat,
                         "a conditional format did not move with its cells");
+        CheckRangesKept(X.Validations, Y.Validations, Expect, "a validation did not move with its cells");
+        Check(Y.CondFormulas.size() <= X.CondFormulas.size(), "a row or column edit made conditions");
+    }
+    // Names keep their order; one that is a range of another sheet stays as it is, one of the
+    // edited sheet that the edit does not reach moves with its cells.
+    Check(A.Names.size() == B.Names.size(), "a row or column edit changed the names");
+    for (size_t i = 0; i < B.Names.size(); ++i) {
+        const TName &X = B.Names[i], &Y = A.Names[i];
+        Check(X.Name == Y.Name && X.Scope == Y.Scope, "a row or column edit renamed a name");
+        if (X.Sheet <= 0 || X.R1 <= 0 || X.C1 <= 0 || X.Sheet != Y.Sheet)
+            continue;
+        if (X.Sheet != E.Sheet + 1) {
+            Check(X == Y, "a row or column edit changed a name of another sheet");
+            continue;
+        }
+        TRange Where;
+        const TRange R{X.R1 - 1, X.R2 - 1, X.C1 - 1, X.C2 - 1};
+        if (std::get<0>(R) <= std::get<1>(R) && std::get<2>(R) <= std::get<3>(R) && MovedRange(R, E.L, Where))
+            Check(Where == TRange{Y.R1 - 1, Y.R2 - 1, Y.C1 - 1, Y.C2 - 1},
+                  "a name did not move with its cells");
     }
 }
 
@@ -572,8 +721,9 @@ void CheckWrite(const TBookView& B, const TBookView& A, const TEdit& E)
             Check(X == Y, "a cell write changed another sheet");
             continue;
         }
-        Check(X.Merged == Y.Merged && X.CondFormats == Y.CondFormats,
-              "a cell write changed merged ranges or conditional formats");
+        Check(X.Merged == Y.Merged && X.CondFormats == Y.CondFormats && X.CondFormulas == Y.CondFormulas &&
+                  X.Validations == Y.Validations && X.ValidFormulas == Y.ValidFormulas,
+              "a cell write changed merged ranges, conditional formats or validations");
         for (const auto& [P, C] : X.Cells)
             if (P != E.Cell)
                 Check(Y.Cells.count(P) == 1 && Y.Cells.at(P) == C, "a cell write changed another cell");
@@ -611,8 +761,12 @@ void CheckSheets(const TBookView& B, const TBookView& A, const TEdit& E)
         const TSheetView& X = B.Sheets[s];
         const TSheetView& Y = A.Sheets[Deleted && static_cast<Integer>(s) > E.Sheet ? s - 1 : s];
         Check(X.Name == Y.Name && X.Merged == Y.Merged && X.Arrays == Y.Arrays && X.Tables == Y.Tables &&
-                  X.CondFormats == Y.CondFormats,
+                  X.CondFormats == Y.CondFormats && X.Validations == Y.Validations &&
+                  X.ChartFormulas.size() == Y.ChartFormulas.size(),
               "a sheet edit changed another sheet");
+        if (!Deleted)
+            Check(X.CondFormulas == Y.CondFormulas && X.ValidFormulas == Y.ValidFormulas,
+                  "a sheet copy changed another sheet's conditional formats or validations");
         for (const auto& [P, C] : X.Cells) {
             Check(Y.Cells.count(P) == 1, "a sheet edit took a cell of another sheet");
             const TCell& D = Y.Cells.at(P);
@@ -626,6 +780,9 @@ void CheckSheets(const TBookView& B, const TBookView& A, const TEdit& E)
     if (!Deleted) {
         const TSheetView &Source = B.Sheets[static_cast<size_t>(E.Sheet)], &Copy = A.Sheets.back();
         Check(Copy.Merged == Source.Merged && Copy.Arrays == Source.Arrays && Copy.Tables == Source.Tables &&
+                  Copy.CondFormats == Source.CondFormats && Copy.Validations == Source.Validations &&
+                  Copy.CondFormulas.size() == Source.CondFormulas.size() &&
+                  Copy.ValidFormulas.size() == Source.ValidFormulas.size() &&
                   Copy.Cells.size() == Source.Cells.size(),
               "a copied sheet differs from its source");
         return;

@@ -190,9 +190,15 @@ bool Decode(Decoder* d, PictureMeter* meter, const unsigned char* data, unsigned
         for (;;) {
             const int got = jpeg_consume_input(cinfo);
             ChargeScan(cinfo, &d->Monitor);
-            if (got == JPEG_SUSPENDED || got == JPEG_REACHED_EOI ||
-                (got == JPEG_SCAN_COMPLETED && NeededCoefficientsComplete(cinfo)))
+            if (got == JPEG_SUSPENDED || got == JPEG_REACHED_EOI)
                 break;
+            if (got == JPEG_SCAN_COMPLETED && NeededCoefficientsComplete(cinfo)) {
+                // Stopped with what the size needs complete: the library would take the later
+                // coefficients for missing and smooth the blocks' DC values into each other,
+                // which the whole file never does.
+                cinfo->do_block_smoothing = FALSE;
+                break;
+            }
         }
         jpeg_start_output(cinfo, cinfo->input_scan_number);
     }
