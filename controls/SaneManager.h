@@ -16,6 +16,8 @@
 // default source. One session at a time, on one thread.
 
 #include "controls/Twainh.h"
+#include "platform/rtl/Types.h"
+#include "platform/win/Clipboard.h"
 
 #include <sane/sane.h>
 
