@@ -2,6 +2,7 @@
 // through their public calls, as a user and as a hostile archive or tree would.
 
 #include "controls/Backup.h"
+#include "controls/tests/TestFiles.h"
 
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Files.h"
@@ -28,28 +29,9 @@ namespace backupbreak {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const std::string& Name)
-{
-    std::ifstream In(Name, std::ios::binary);
-    std::stringstream S;
-    S << In.rdbuf();
-    return S.str();
-}
-
-void Spill(const std::string& Name, const std::string& Contents)
-{
-    fs::create_directories(fs::path(Name).parent_path());
-    std::ofstream(Name, std::ios::binary | std::ios::trunc) << Contents;
-}
-
-std::string Noise(std::size_t N, unsigned Seed)
-{
-    std::mt19937 Gen(Seed);
-    std::string S(N, '\0');
-    for (char& C : S)
-        C = static_cast<char>(Gen());
-    return S;
-}
+using controlstests::Noise;
+using controlstests::Slurp;
+using controlstests::Spill;
 
 // Every regular file below Folder by its relative name, with its contents and permission bits.
 std::map<std::string, std::pair<std::string, unsigned>> Snapshot(const fs::path& Folder)

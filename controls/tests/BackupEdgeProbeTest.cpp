@@ -4,6 +4,7 @@
 
 #include "controls/Backup.h"
 #include "controls/tests/AsOwner.h"
+#include "controls/tests/TestFiles.h"
 
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Files.h"
@@ -30,28 +31,9 @@ namespace backupedgeprobe {
 namespace fs = std::filesystem;
 using controlstests::TAsOwner;
 
-std::string Slurp(const std::string& Name)
-{
-    std::ifstream In(Name, std::ios::binary);
-    std::stringstream S;
-    S << In.rdbuf();
-    return S.str();
-}
-
-void Spill(const std::string& Name, const std::string& Contents)
-{
-    fs::create_directories(fs::path(Name).parent_path());
-    std::ofstream(Name, std::ios::binary | std::ios::trunc) << Contents;
-}
-
-std::string Noise(std::size_t N, unsigned Seed)
-{
-    std::mt19937 Gen(Seed);
-    std::string S(N, '\0');
-    for (char& C : S)
-        C = static_cast<char>(Gen());
-    return S;
-}
+using controlstests::Noise;
+using controlstests::Slurp;
+using controlstests::Spill;
 
 // Every regular file below Folder by its relative name, with its contents.
 std::map<std::string, std::string> Snapshot(const fs::path& Folder)
@@ -258,11 +240,7 @@ namespace backuprestoredateprobe {
 
 namespace fs = std::filesystem;
 
-void Spill(const std::string& Name, const std::string& Contents)
-{
-    fs::create_directories(fs::path(Name).parent_path());
-    std::ofstream(Name, std::ios::binary | std::ios::trunc) << Contents;
-}
+using controlstests::Spill;
 
 time_t ModifiedAt(const std::string& Name)
 {
