@@ -1,7 +1,6 @@
 #pragma once
 
 #include "RudUvud/xlsadapter/XlsExcelFile.h"
-#include "RudUvud/xlsadapter/XlsNotes.h"
 
 #include <functional>
 #include <memory>
@@ -10,6 +9,7 @@ class TWorkbook;
 class TSheet;
 class TWorkSheet;
 class TCellValues;
+class TRowComments;
 
 class TOle2Stream;
 
