@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -272,6 +273,35 @@ void SyncLocks(bool caps, bool num)
         SetKeyboardState(state);
 }
 
+// Every event GDK hands to GTK. GTK drops a key event whose window is no longer on the screen
+// when it comes to it (a window hidden by the key before, typed into while the program was busy),
+// and one of a window gone comes as the root window's (CatchLostKeys): such a key goes where the
+// program takes keys now.
+void OnGdkEvent(GdkEvent* e, gpointer)
+{
+    if ((e->type == GDK_KEY_PRESS || e->type == GDK_KEY_RELEASE) && e->key.window &&
+        (!gdk_window_is_viewable(e->key.window) ||
+         gdk_window_get_window_type(e->key.window) == GDK_WINDOW_ROOT))
+        if (GtkBackend* b = Gtk()) {
+            b->KeyOfWindowGone(&e->key);
+            return;
+        }
+    gtk_main_do_event(e);
+}
+
+// The layer's top-level windows in its z-order, the topmost first.
+std::vector<HWND> TopLevelsTopFirst()
+{
+    std::vector<HWND> tops;
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&tops));
+    return tops;
+}
+
 std::int64_t Monotonic()
 {
     return g_get_monotonic_time();
@@ -295,7 +325,8 @@ GtkBackend::GtkBackend()
     unsigned long base = 0, mask = 0;
     if (KeyMapChanges && X11ResourceIds(base, mask))
         KeyMapChanges->Ours(base, mask);
-    CatchLostKeys(&GtkBackend::KeyOfWindowGone);
+    CatchLostKeys();
+    gdk_event_handler_set(OnGdkEvent, nullptr, nullptr);
 }
 
 GtkBackend::~GtkBackend()
@@ -327,6 +358,7 @@ GtkBackend::~GtkBackend()
         gtk_widget_destroy(n->Window);
     }
     Natives.clear();
+    gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr);
     while (g_main_context_pending(nullptr))
         g_main_context_iteration(nullptr, FALSE);
 }
@@ -641,18 +673,28 @@ void GtkBackend::WindowShown(HWND hwnd, bool visible)
         // server drops the keys typed in that time.
         if (!n->Popup && HasInputFocus(n->Window)) {
             Native* next = Find(GetWindow(hwnd, GW_OWNER));
-            if (!next || !next->Visible || next->Popup)
+            if (!next || next == n || !next->Visible || next->Popup)
                 next = Find(GetActiveWindow());
             if (!next || next == n || !next->Visible || next->Popup) {
+                // The topmost other of ours on the screen, an enabled one first: a modal
+                // window's owner is still disabled while the modal window hides, and the X focus
+                // only has to stay with the program (the layer sends each key to its own focus).
                 next = nullptr;
-                for (auto& [h, w] : Natives)
-                    if (w.get() != n && w->Visible && !w->Popup && IsWindowEnabled(h))
-                        next = w.get();
+                bool enabled = false;
+                for (HWND h : TopLevelsTopFirst())
+                    if (Native* w = Find(h); w && w != n && w->Visible && !w->Popup && !enabled) {
+                        enabled = IsWindowEnabled(h);
+                        if (enabled || !next)
+                            next = w;
+                    }
             }
             if (next)
                 TakeInputFocus(next->Window);
         }
         gtk_widget_hide(n->Window);
+        // The window leaves the screen at once: a window manager that still took it for shown
+        // could give it the focus meanwhile, and the keys typed then would go with it.
+        gdk_display_flush(gdk_display_get_default());
         return;
     }
     Native& n = Ensure(hwnd);
@@ -696,13 +738,7 @@ void GtkBackend::WindowRestacked()
 {
     // The window system stacks as the layer does: every visible window raised from the bottom of
     // the layer's z-order up (a window manager may still keep its own order for normal windows).
-    std::vector<HWND> tops;
-    EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&tops));
+    const std::vector<HWND> tops = TopLevelsTopFirst();
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
         Native* n = Find(*it);
         if (n && n->Visible)
@@ -949,12 +985,23 @@ void GtkBackend::ReplayStrays()
         return;
     for (const KeyMapWatch::Stray& s : KeyMapChanges->Strays())
         Replay(s.Keycode, s.Time, s.Press, s.State, s.State & GDK_SHIFT_MASK ? s.Shifted : s.Symbol, true);
+    if (!KeyMapChanges->Unsure())
+        return;
+    // Keys that went to the window under the pointer (the focus gone with a window, to the
+    // pointer's root): those GDK has are read first, every event the server sent until now read
+    // and handed on; the others reached no window of ours.
+    const std::uint64_t mark = KeyMapChanges->Mark();
+    gdk_display_sync(gdk_display_get_default());
+    for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i)
+        g_main_context_iteration(nullptr, FALSE);
+    for (const KeyMapWatch::Stray& s : KeyMapChanges->Strays(mark))
+        Replay(s.Keycode, s.Time, s.Press, s.State, s.State & GDK_SHIFT_MASK ? s.Shifted : s.Symbol, true);
 }
 
-void GtkBackend::KeyOfWindowGone(unsigned keycode, std::uint32_t time, bool press, unsigned state)
+void GtkBackend::KeyOfWindowGone(GdkEventKey* e)
 {
-    if (GtkBackend* b = Gtk())
-        b->Replay(keycode, time, press, state, 0, false);
+    const bool none = e->keyval == 0 || e->keyval == GDK_KEY_VoidSymbol;
+    Replay(e->hardware_keycode, e->time, e->type == GDK_KEY_PRESS, e->state, none ? 0 : e->keyval, false);
 }
 
 void GtkBackend::Replay(unsigned keycode, std::uint32_t time, bool press, unsigned state, unsigned symbol,

@@ -71,6 +71,8 @@ public:
     struct Native;
     void Defer(std::function<void()> work);
     void KeyEvent(Native& n, GdkEventKey* event);
+    // A key event of a window of ours that was hidden or gone before GTK came to it.
+    void KeyOfWindowGone(GdkEventKey* event);
     void ImCommit(const char* utf8);
     void ImPreeditChanged();
     void FocusIn(Native& n);
@@ -119,7 +121,6 @@ private:
     // program as if typed to its active window.
     void Replay(unsigned keycode, std::uint32_t time, bool press, unsigned state, unsigned symbol,
                 bool recorded);
-    static void KeyOfWindowGone(unsigned keycode, std::uint32_t time, bool press, unsigned state);
     void ReplayStrays();
     void ActivateFromDesktop(HWND h);
     void SyncModifiers(guint state);

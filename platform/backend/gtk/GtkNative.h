@@ -48,9 +48,8 @@ void TakeInputFocus(GtkWidget* window);
 // outside Mask are Base. False off X.
 bool X11ResourceIds(unsigned long& Base, unsigned long& Mask);
 // Key events of windows that were gone when GDK came to them (a window closed by the key before
-// them, typed into while the program was busy) are given to Lost instead of being dropped (off
-// X: nothing).
-using LostKeyHandler = void (*)(unsigned keycode, std::uint32_t time, bool press, unsigned state);
-void CatchLostKeys(LostKeyHandler Lost);
+// them, typed into while the program was busy) come as key events of the root window, in their
+// place among the other events, instead of being dropped (off X: nothing).
+void CatchLostKeys();
 // The name of the X display GDK uses (nullptr off X).
 const char* X11DisplayName();

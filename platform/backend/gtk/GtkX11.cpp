@@ -2,7 +2,9 @@
 
 #include "platform/backend/gtk/GtkNative.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
+#include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
 #include <xcb/xcb.h>
 
@@ -43,28 +45,75 @@ bool X11ResourceIds(unsigned long& Base, unsigned long& Mask)
 
 namespace {
 
-LostKeyHandler LostKeys = nullptr;
+bool CatchingLostKeys = false;
+int InputOpcode = -1; // the input extension's major opcode (-1: none)
 
-GdkFilterReturn CatchLostKey(GdkXEvent* Native, GdkEvent*, gpointer)
+// A key event of a window that is gone (GDK knows it no longer, or only as destroyed), which GDK
+// would drop: made a key event of the root window, in its place among the events. The keys come
+// as the input extension's events when GDK reads them so (its data fetched before the filters
+// run), else as core events.
+GdkFilterReturn CatchLostKey(GdkXEvent* Native, GdkEvent* Event, gpointer)
 {
     const XEvent* X = static_cast<const XEvent*>(Native);
-    if ((X->type != KeyPress && X->type != KeyRelease) || !LostKeys)
+    Window Target = None;
+    bool Press = false;
+    unsigned Keycode = 0, State = 0;
+    Time When = 0;
+    bool Sent = false;
+    if (X->type == KeyPress || X->type == KeyRelease) {
+        Target = X->xkey.window;
+        Press = X->type == KeyPress;
+        Keycode = X->xkey.keycode;
+        State = X->xkey.state;
+        When = X->xkey.time;
+        Sent = X->xkey.send_event;
+    } else if (X->type == GenericEvent && X->xcookie.extension == InputOpcode && X->xcookie.data &&
+               (X->xcookie.evtype == XI_KeyPress || X->xcookie.evtype == XI_KeyRelease)) {
+        const auto* D = static_cast<const XIDeviceEvent*>(X->xcookie.data);
+        Target = D->event;
+        Press = D->evtype == XI_KeyPress;
+        Keycode = unsigned(D->detail);
+        State = unsigned(D->mods.effective) | (unsigned(D->group.effective) & 3) << 13;
+        When = D->time;
+        Sent = D->send_event;
+    } else {
         return GDK_FILTER_CONTINUE;
-    GdkDisplay* Display = gdk_x11_lookup_xdisplay(X->xkey.display);
-    if (!Display || gdk_x11_window_lookup_for_display(Display, X->xkey.window))
+    }
+    GdkDisplay* Display = gdk_x11_lookup_xdisplay(X->xany.display);
+    if (!Display)
         return GDK_FILTER_CONTINUE;
-    LostKeys(X->xkey.keycode, std::uint32_t(X->xkey.time), X->type == KeyPress, X->xkey.state);
-    return GDK_FILTER_REMOVE;
+    if (GdkWindow* W = gdk_x11_window_lookup_for_display(Display, Target); W && !gdk_window_is_destroyed(W))
+        return GDK_FILTER_CONTINUE;
+    GdkKeymap* Keymap = gdk_keymap_get_for_display(Display);
+    GdkEventKey& K = Event->key;
+    K.type = Press ? GDK_KEY_PRESS : GDK_KEY_RELEASE;
+    K.window = GDK_WINDOW(g_object_ref(gdk_screen_get_root_window(gdk_display_get_default_screen(Display))));
+    K.send_event = Sent;
+    K.time = std::uint32_t(When);
+    K.state = State;
+    K.hardware_keycode = guint16(Keycode);
+    K.group = guint8(XkbGroupForCoreState(State));
+    K.keyval = GDK_KEY_VoidSymbol;
+    gdk_keymap_translate_keyboard_state(Keymap, K.hardware_keycode, GdkModifierType(K.state), K.group,
+                                        &K.keyval, nullptr, nullptr, nullptr);
+    K.string = g_strdup("");
+    K.length = 0;
+    gdk_event_set_device(Event, gdk_seat_get_keyboard(gdk_display_get_default_seat(Display)));
+    return GDK_FILTER_TRANSLATE;
 }
 
 } // namespace
 
-void CatchLostKeys(LostKeyHandler Lost)
+void CatchLostKeys()
 {
     GdkDisplay* Display = gdk_display_get_default();
-    if (!Display || !GDK_IS_X11_DISPLAY(Display) || LostKeys)
+    if (!Display || !GDK_IS_X11_DISPLAY(Display) || CatchingLostKeys)
         return;
-    LostKeys = Lost;
+    CatchingLostKeys = true;
+    int Event = 0, Error = 0;
+    if (!XQueryExtension(gdk_x11_display_get_xdisplay(Display), "XInputExtension", &InputOpcode, &Event,
+                         &Error))
+        InputOpcode = -1;
     gdk_window_add_filter(nullptr, CatchLostKey, nullptr);
 }
 

@@ -13,9 +13,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -23,6 +26,13 @@ namespace {
 // protocol).
 constexpr unsigned char ChangeKeyboardMappingRequest = 100;
 constexpr unsigned char SetInputFocusRequest = 42;
+// The requests that make, move and take away windows (the focus goes with a window taken away).
+constexpr unsigned char CreateWindowRequest = 1;
+constexpr unsigned char DestroyWindowRequest = 4;
+constexpr unsigned char DestroySubwindowsRequest = 5;
+constexpr unsigned char ReparentWindowRequest = 7;
+constexpr unsigned char UnmapWindowRequest = 10;
+constexpr unsigned char UnmapSubwindowsRequest = 11;
 
 class XKeyMapWatch final : public KeyMapWatch {
 public:
@@ -55,7 +65,9 @@ public:
     }
 
     void Ours(unsigned long, unsigned long) override {}
-    std::vector<Stray> Strays() override { return {}; }
+    std::vector<Stray> Strays(std::uint64_t) override { return {}; }
+    bool Unsure() override { return false; }
+    std::uint64_t Mark() override { return 0; }
 
     unsigned Pressed(unsigned Keycode, std::uint32_t Time, unsigned Keyval, bool Shift,
                      std::vector<Stray>&) override
@@ -244,9 +256,10 @@ public:
             return Keyval;
         Lagging = false;
         const Key K = *It;
-        // The keys before it went to other programs, or to none (strays, taken first).
+        // The keys before it went to other programs, or to none (strays, taken first). Keys that
+        // may have reached a window of ours and did not, as GDK gave a later one, reached none.
         for (auto B = Keys.begin(); B != It; ++B)
-            if (B->To == Went::Stray)
+            if (B->To == Went::Stray || B->To == Went::Maybe)
                 Before.push_back(StrayOf(*B));
         Keys.erase(Keys.begin(), It + 1);
         if (!K.Plain)
@@ -254,21 +267,38 @@ public:
         return Shift ? K.Shifted : K.Plain;
     }
 
-    std::vector<Stray> Strays() override
+    std::vector<Stray> Strays(std::uint64_t Upto) override
     {
         std::lock_guard<std::mutex> Lock(Mutex);
         std::vector<Stray> Out;
-        // Up to the first press GDK is still to give the program.
+        // Up to the first press GDK is still to give the program, or the first key that may
+        // still come from GDK (known when GDK gives a later one, or has given all it had).
         while (!Keys.empty() && !(Keys.front().Press && Keys.front().To == Went::Ours)) {
-            if (Keys.front().To == Went::Stray)
-                Out.push_back(StrayOf(Keys.front()));
+            const Key& K = Keys.front();
+            if (K.To == Went::Maybe && K.Serial > Upto)
+                break;
+            if (K.To == Went::Stray || K.To == Went::Maybe)
+                Out.push_back(StrayOf(K));
             Keys.pop_front();
         }
         return Out;
     }
 
+    bool Unsure() override
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        return std::any_of(Keys.begin(), Keys.end(), [](const Key& K) { return K.To == Went::Maybe; });
+    }
+
+    std::uint64_t Mark() override
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        return Serials;
+    }
+
 private:
-    enum class Went { Ours, Others, Stray };
+    // Maybe: to the window under the pointer (the focus gone from ours to the pointer's root).
+    enum class Went { Ours, Others, Stray, Maybe };
     // A key as the record has it, with the symbols a core change of the map gave its key code
     // (none: the key code's symbols are the keyboard layout's, which GDK reads rightly).
     struct Key {
@@ -279,6 +309,7 @@ private:
         unsigned Plain;
         unsigned Shifted;
         Went To;
+        std::uint64_t Serial = 0; // the count of keys recorded up to this one
     };
     struct Changed {
         unsigned Plain = 0;
@@ -292,8 +323,42 @@ private:
 
     bool Mine(unsigned long W) const { return OurMask && W > PointerRoot && (W & ~OurMask) == OurBase; }
 
-    // A focus on which keys reach no program: none, or the window manager's own window.
-    bool Nobodys(unsigned long W) const { return W == None || (WmWindow && W == WmWindow); }
+    // A focus on which keys reach no program: none, the window manager's own window, or a frame
+    // it put around one of ours.
+    bool Nobodys(unsigned long W) const
+    {
+        return W == None || (WmWindow && W == WmWindow) || Frames.count(W) != 0;
+    }
+
+    // Whether taking W away (or, with Inside, the windows inside it) takes the focus with it: W
+    // holds it, or one of our windows around it.
+    bool HoldsFocus(unsigned long W, bool Inside) const
+    {
+        unsigned long In = Focus;
+        for (int Depth = 0; Depth < 16; ++Depth) {
+            if (In == W)
+                return !(Inside && Depth == 0);
+            auto Up = Parents.find(In);
+            if (Up == Parents.end())
+                return false;
+            In = Up->second;
+        }
+        return false;
+    }
+
+    // The server moves the focus from a window taken away as the focus was set to move.
+    void FocusTakenFrom(unsigned long W)
+    {
+        if (FocusRevert == RevertToParent) {
+            auto Up = Parents.find(W);
+            Focus = Up != Parents.end() ? Up->second : Root;
+            FocusRevert = RevertToNone;
+        } else {
+            Focus = FocusRevert == RevertToPointerRoot ? PointerRoot : None;
+        }
+        // On the root (or following the pointer) the keys go to the window under the pointer.
+        Reverted = true;
+    }
 
     static void Intercepted(XPointer Self, XRecordInterceptData* D)
     {
@@ -359,6 +424,8 @@ private:
             std::lock_guard<std::mutex> Lock(Mutex);
             if (Manager)
                 WmWindow = Manager;
+            FocusRevert = P[1];
+            Reverted = false;
             Focus = W;
             if (Mine(W))
                 LastOurs = true;
@@ -375,14 +442,42 @@ private:
                 K.Plain = Found->second.Plain;
                 K.Shifted = Found->second.Shifted;
             }
-            K.To = Mine(Focus) ? Went::Ours : Nobodys(Focus) && LastOurs ? Went::Stray : Went::Others;
+            K.To = Mine(Focus)                                                       ? Went::Ours
+                   : Nobodys(Focus) && LastOurs                                      ? Went::Stray
+                   : (Focus == PointerRoot || Focus == Root) && Reverted && LastOurs ? Went::Maybe
+                                                                                     : Went::Others;
+            K.Serial = ++Serials;
             Keys.push_back(K);
             if (Keys.size() > 512)
                 Keys.pop_front();
             Arrived.notify_all();
-            if (K.To == Went::Stray && OnStray) {
+            if ((K.To == Went::Stray || K.To == Went::Maybe) && OnStray) {
                 Lock.unlock();
                 OnStray();
+            }
+        } else if (D.category == XRecordFromClient && P[0] == CreateWindowRequest && Bytes >= 12) {
+            const unsigned long W = Card32(P + 4, D.client_swapped);
+            if (Mine(W))
+                Parents[W] = Card32(P + 8, D.client_swapped);
+        } else if (D.category == XRecordFromClient && Bytes >= 8 &&
+                   (P[0] == UnmapWindowRequest || P[0] == DestroyWindowRequest ||
+                    P[0] == ReparentWindowRequest || P[0] == UnmapSubwindowsRequest ||
+                    P[0] == DestroySubwindowsRequest)) {
+            const unsigned long W = Card32(P + 4, D.client_swapped);
+            const bool Inside = P[0] == UnmapSubwindowsRequest || P[0] == DestroySubwindowsRequest;
+            // Keys typed after a window holding the focus went, and before the focus is set
+            // anew, go where the server moved the focus: to none, or to the window manager's frame.
+            if (Mine(Focus) && HoldsFocus(W, Inside))
+                FocusTakenFrom(W);
+            if (P[0] == ReparentWindowRequest && Bytes >= 12 && Mine(W)) {
+                const unsigned long Parent = Card32(P + 8, D.client_swapped);
+                Parents[W] = Parent;
+                // Put into a window of another program's: the window manager's frame.
+                if (Parent != Root && !Mine(Parent))
+                    Frames.insert(Parent);
+            } else if (P[0] == DestroyWindowRequest) {
+                Parents.erase(W);
+                Frames.erase(W);
             }
         } else if (D.category == XRecordFromClient && P[0] == ChangeKeyboardMappingRequest) {
             // The symbols of key codes First.. as the request sets them.
@@ -438,12 +533,17 @@ private:
     int Stop[2] = {-1, -1};
     std::mutex Mutex;
     std::condition_variable Arrived;
-    std::map<unsigned, Changed> Codes;      // key codes a core request gave symbols
-    std::deque<Key> Keys;                   // not yet asked for, oldest first
-    unsigned long OurBase = 0, OurMask = 0; // our windows' ids
-    unsigned long Focus = None;             // the focus as last set
-    unsigned long WmWindow = None;          // the window manager's own window
-    bool LastOurs = false;                  // the focus was on one of ours when last on a program's
+    std::map<unsigned, Changed> Codes;              // key codes a core request gave symbols
+    std::deque<Key> Keys;                           // not yet asked for, oldest first
+    unsigned long OurBase = 0, OurMask = 0;         // our windows' ids
+    unsigned long Focus = None;                     // the focus as last set
+    unsigned long WmWindow = None;                  // the window manager's own window
+    std::map<unsigned long, unsigned long> Parents; // our windows' parents
+    std::set<unsigned long> Frames;                 // the window manager's frames around ours
+    int FocusRevert = RevertToNone;                 // where the server moves the focus from a window gone
+    bool Reverted = false;                          // the focus moved so, not set since
+    std::uint64_t Serials = 0;                      // keys recorded
+    bool LastOurs = false;                          // the focus was on one of ours when last on a program's
     bool Lagging = false;
     bool Ended = false;
     std::thread Thread;
@@ -465,20 +565,36 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         return nullptr;
     }
     const int XkbMajor = XQueryExtension(Control, "XKEYBOARD", &Opcode, &Event, &Error) ? Opcode : 0;
-    XRecordRange* Ranges[3] = {XRecordAllocRange(), XRecordAllocRange(), XRecordAllocRange()};
+    // The core requests recorded, each range first..last; the keys with the first.
+    const std::pair<unsigned char, unsigned char> Requests[] = {
+        {ChangeKeyboardMappingRequest, ChangeKeyboardMappingRequest},
+        {SetInputFocusRequest, SetInputFocusRequest},
+        {CreateWindowRequest, CreateWindowRequest},
+        {DestroyWindowRequest, DestroySubwindowsRequest},
+        {ReparentWindowRequest, ReparentWindowRequest},
+        {UnmapWindowRequest, UnmapSubwindowsRequest},
+    };
+    constexpr int Count = int(std::size(Requests)) + 1;
+    XRecordRange* Ranges[Count] = {};
+    bool Made = true;
+    for (XRecordRange*& R : Ranges)
+        Made = (R = XRecordAllocRange()) && Made;
     XRecordContext Context = 0;
-    if (Ranges[0] && Ranges[1] && Ranges[2]) {
-        Ranges[0]->core_requests.first = Ranges[0]->core_requests.last = ChangeKeyboardMappingRequest;
+    if (Made) {
+        for (int I = 0; I < Count - 1; ++I) {
+            Ranges[I]->core_requests.first = Requests[I].first;
+            Ranges[I]->core_requests.last = Requests[I].second;
+        }
         Ranges[0]->device_events.first = KeyPress;
         Ranges[0]->device_events.last = KeyRelease;
-        Ranges[1]->core_requests.first = Ranges[1]->core_requests.last = SetInputFocusRequest;
         if (XkbMajor) {
-            Ranges[2]->ext_requests.ext_major.first = Ranges[2]->ext_requests.ext_major.last =
+            Ranges[Count - 1]->ext_requests.ext_major.first = Ranges[Count - 1]->ext_requests.ext_major.last =
                 (unsigned char)XkbMajor;
-            Ranges[2]->ext_requests.ext_minor.first = Ranges[2]->ext_requests.ext_minor.last = X_kbSetMap;
+            Ranges[Count - 1]->ext_requests.ext_minor.first = Ranges[Count - 1]->ext_requests.ext_minor.last =
+                X_kbSetMap;
         }
         XRecordClientSpec Clients = XRecordAllClients;
-        Context = XRecordCreateContext(Control, 0, &Clients, 1, Ranges, XkbMajor ? 3 : 2);
+        Context = XRecordCreateContext(Control, 0, &Clients, 1, Ranges, XkbMajor ? Count : Count - 1);
     }
     for (XRecordRange* R : Ranges)
         if (R)

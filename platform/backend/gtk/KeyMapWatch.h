@@ -47,6 +47,11 @@ public:
     virtual unsigned Pressed(unsigned Keycode, std::uint32_t Time, unsigned Keyval, bool Shift,
                              std::vector<Stray>& Before) = 0;
 
-    // The strays that came after the last key GDK gave the program, oldest first.
-    virtual std::vector<Stray> Strays() = 0;
+    // The strays that came after the last key GDK gave the program, oldest first, up to the
+    // first key that may still come from GDK. With Upto, the keys that may have come are taken as
+    // strays too up to the key that mark was (GDK has given every key it had by then).
+    virtual std::vector<Stray> Strays(std::uint64_t Upto = 0) = 0;
+    // Whether a key that may still come from GDK waits; the mark of the last key recorded.
+    virtual bool Unsure() = 0;
+    virtual std::uint64_t Mark() = 0;
 };
