@@ -45,10 +45,18 @@ bool Shell(const std::string& Command)
     return std::system(Command.c_str()) == 0;
 }
 
-// The visible window with this title, waited for (xdotool polls the server itself).
+// The visible window with this title, waited for (five minutes at most). Asked again and again
+// rather than through xdotool's own wait: a search ends with an error when a window it looks at
+// is destroyed meanwhile (those of the program run before, or of the window manager).
 bool WindowShows(const std::string& Title)
 {
-    return Shell("timeout 300 xdotool search --sync --onlyvisible --name '^" + Title + "$' >/dev/null 2>&1");
+    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!Shell("xdotool search --onlyvisible --name '^" + Title + "$' >/dev/null 2>&1")) {
+        if (std::chrono::steady_clock::now() > End)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 // Waits until no visible window has this title; false when one still has after five minutes.
@@ -406,13 +414,10 @@ TEST_F(NewcomerDesktop, NavigationKeysDeleteWhatTheyDoHeadless)
 // through every window the list opens and closes (the editor, a refused quantity's message, the
 // question before a delete, the exit question), with every core busy; at full speed, at 15 ms
 // between keys and at a person's speed (60 to 150 ms, drawn anew for each command). What is stored
-// is what was typed, and the program ends by the keys alone. DRAWMERE_TYPING_RUNS rounds.
+// is what was typed, and the program ends by the keys alone. One round of the three speeds, or
+// DRAWMERE_TYPING_RUNS rounds.
 TEST_F(NewcomerDesktop, TypingToolUnderAWindowManagerStoresWhatWasTyped)
 {
-    // Not yet green at a person's speed: a key typed while a window closes still goes astray
-    // now and then on a loaded desktop. Run on request only.
-    if (!std::getenv("DRAWMERE_TYPING_RUNS"))
-        GTEST_SKIP() << "set DRAWMERE_TYPING_RUNS to run it";
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
         GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
     WindowManager Wm;
