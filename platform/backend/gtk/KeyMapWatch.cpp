@@ -346,12 +346,14 @@ private:
         return false;
     }
 
-    // The server moves the focus from a window taken away as the focus was set to move.
-    void FocusTakenFrom(unsigned long W)
+    // The server moves the focus from a window taken away (with Inside, the windows inside W)
+    // as the focus was set to move: to the nearest window around it still on the screen, to the
+    // pointer's root, or to none.
+    void FocusTakenFrom(unsigned long W, bool Inside)
     {
         if (FocusRevert == RevertToParent) {
             auto Up = Parents.find(W);
-            Focus = Up != Parents.end() ? Up->second : Root;
+            Focus = Inside ? W : Up != Parents.end() ? Up->second : Root;
             FocusRevert = RevertToNone;
         } else {
             Focus = FocusRevert == RevertToPointerRoot ? PointerRoot : None;
@@ -468,7 +470,7 @@ private:
             // Keys typed after a window holding the focus went, and before the focus is set
             // anew, go where the server moved the focus: to none, or to the window manager's frame.
             if (Mine(Focus) && HoldsFocus(W, Inside))
-                FocusTakenFrom(W);
+                FocusTakenFrom(W, Inside);
             if (P[0] == ReparentWindowRequest && Bytes >= 12 && Mine(W)) {
                 const unsigned long Parent = Card32(P + 8, D.client_swapped);
                 Parents[W] = Parent;

@@ -1,0 +1,157 @@
+// The server's record of the keys on a real X server (Xvfb): a key typed after the window that
+// held the focus was taken away, before the focus is set anew, went to no program's window, and
+// the record hands it on as a stray, whichever way the window went.
+
+#include "platform/backend/gtk/KeyMapWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Waits (two minutes at most) until Done says so, asking again every few milliseconds.
+bool Eventually(const std::function<bool()>& Done)
+{
+    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() > End)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+Window MappedWindow(Display* X, Window Parent)
+{
+    const Window W = XCreateSimpleWindow(X, Parent, 0, 0, 100, 100, 0, 0, 0);
+    XMapWindow(X, W);
+    return W;
+}
+
+// The program's connection and a window manager's, each with its own windows, and the record
+// watching them with the program's windows named as ours.
+class KeyRecord : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Program = XOpenDisplay(nullptr);
+        Manager = XOpenDisplay(nullptr);
+        if (!Program || !Manager)
+            GTEST_SKIP() << "no X server";
+        Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
+        ASSERT_TRUE(Watch) << "the X server has no record extension";
+        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
+        Watch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
+        Keycode = XKeysymToKeycode(Manager, XK_a);
+        // The record starts on a thread of its own: it runs once a key typed with the focus
+        // taken from one of ours to none comes back as a stray.
+        const Window Probe = MappedWindow(Program, DefaultRootWindow(Program));
+        XSync(Program, False);
+        ASSERT_TRUE(Eventually([&] {
+            XSetInputFocus(Program, Probe, RevertToParent, CurrentTime);
+            XSync(Program, False);
+            XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+            Type();
+            const auto Start = std::chrono::steady_clock::now();
+            while (!Strayed && std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return Strayed > 0;
+        }));
+        Taken();
+        XDestroyWindow(Program, Probe);
+        XSync(Program, False);
+    }
+    void TearDown() override
+    {
+        Watch.reset();
+        if (Program)
+            XCloseDisplay(Program);
+        if (Manager)
+            XCloseDisplay(Manager);
+    }
+
+    // A press and release of the key "a" through the server's test input.
+    void Type()
+    {
+        XTestFakeKeyEvent(Manager, Keycode, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, Keycode, False, CurrentTime);
+        XSync(Manager, False);
+    }
+
+    // The strays waiting, as "down"/"up" of the key typed, once the record has told of one.
+    std::vector<std::string> Taken()
+    {
+        std::vector<std::string> Keys;
+        if (!Eventually([&] { return Strayed > 0; }))
+            return Keys;
+        // Both events of the key are recorded by the time its release is. With no GDK here, no
+        // key recorded by now can still come to a window of ours.
+        Eventually([&] {
+            for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+                if (S.Keycode == Keycode)
+                    Keys.push_back(S.Press ? "down" : "up");
+            return Keys.size() >= 2 && Keys.back() == "up";
+        });
+        Strayed = 0;
+        return Keys;
+    }
+
+    Display* Program = nullptr;
+    Display* Manager = nullptr;
+    std::unique_ptr<KeyMapWatch> Watch;
+    std::atomic<int> Strayed{0};
+    KeyCode Keycode = 0;
+};
+
+} // namespace
+
+TEST_F(KeyRecord, AKeyTypedAfterTheFocusedWindowWentIsAStray)
+{
+    struct Way {
+        const char* Name;
+        std::function<void(Display* Program, Display* Manager, Window Frame, Window Ours)> Take;
+    };
+    const Way Ways[] = {
+        {"the program hides its window", [](Display* P, Display*, Window, Window W) { XUnmapWindow(P, W); }},
+        {"the program destroys its window",
+         [](Display* P, Display*, Window, Window W) { XDestroyWindow(P, W); }},
+        {"the manager hides its frame", [](Display*, Display* M, Window F, Window) { XUnmapWindow(M, F); }},
+        {"the manager hides what its frame holds",
+         [](Display*, Display* M, Window F, Window) { XUnmapSubwindows(M, F); }},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        // A window of the program in a frame of the window manager's, the focus on it as the
+        // program sets it (back to the frame when the window goes).
+        const Window Frame = MappedWindow(Manager, DefaultRootWindow(Manager));
+        XSync(Manager, False);
+        const Window Ours = XCreateSimpleWindow(Program, DefaultRootWindow(Program), 0, 0, 50, 50, 0, 0, 0);
+        XSync(Program, False);
+        XReparentWindow(Manager, Ours, Frame, 0, 0);
+        XSync(Manager, False);
+        XMapWindow(Program, Ours);
+        XSync(Program, False);
+        XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
+        XSync(Program, False);
+        W.Take(Program, Manager, Frame, Ours);
+        XSync(Program, False);
+        XSync(Manager, False);
+        Type();
+        EXPECT_EQ(Taken(), (std::vector<std::string>{"down", "up"}));
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+    }
+}
