@@ -399,9 +399,9 @@ AnsiString TDidAririzEvar::SelectedText()
         for (Integer R = T; R <= B; ++R)
             Rows.push_back(R);
     }
-    // A cell of more than one line is quoted as a copy quotes it, so that a paste or a drop of the
-    // text gives it back as one cell; rows are separated by line ends (none after the last one,
-    // whichever rows are marked).
+    // A cell holding a TAB, a line break or a leading quote is quoted as a copy quotes it, so that
+    // a paste or a drop of the text gives it back as one cell; rows are separated by line ends
+    // (none after the last one, whichever rows are marked).
     AnsiString Out;
     for (std::size_t I = 0; I < Rows.size(); ++I) {
         const Integer R = Rows[I];
@@ -411,12 +411,12 @@ AnsiString TDidAririzEvar::SelectedText()
             AnsiString V = GetCellEx(RealCol(TDisplCol(C)).Value(), R);
             if (V.find("{\\") != AnsiString::npos)
                 V = RTFPlainText(V);
-            if (V.find_first_of("\r\n") != AnsiString::npos) {
+            if (cliptext::NeedsQuotes(V)) {
                 if (FCopyMultiLineAsCSV) {
                     V = CSVQuotes(V);
                     LineFeedsToCSV(V);
                 } else {
-                    V = cliptext::QuoteMultiLine(V);
+                    V = cliptext::QuoteField(V);
                 }
             }
             Out += V;

@@ -35,11 +35,6 @@ bool StartsWith(const AnsiString& S, const char* P)
     return S.rfind(P, 0) == 0;
 }
 
-bool HasLineBreak(const AnsiString& S)
-{
-    return S.find_first_of("\r\n") != AnsiString::npos;
-}
-
 // The bytes of a clipboard block of at most Max bytes; false when there is none or it cannot be
 // read, and false with TooLarge set when it is larger (the caller refuses it).
 bool ReadBlock(TClipboard* CB, UINT Format, std::size_t Max, AnsiString& Out, bool& TooLarge)
@@ -100,14 +95,16 @@ AnsiString TDidAririzEvar::CopyCellText(TStoredCell At)
         S = GetStrippedCell(ACol, ARow);
     else if (Saved.find("{\\") != AnsiString::npos)
         S = RTFPlainText(GetCellEx(ACol, ARow));
-    if (!HasLineBreak(S))
+    // A cell with a TAB, a line break or a leading quote is quoted, so that it comes back as one
+    // cell.
+    if (!cliptext::NeedsQuotes(S))
         return S;
     if (FCopyMultiLineAsCSV) {
         S = CSVQuotes(S);
         LineFeedsToCSV(S);
         return S;
     }
-    return cliptext::QuoteMultiLine(S);
+    return cliptext::QuoteField(S);
 }
 
 void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct)

@@ -116,19 +116,22 @@ TEST_F(ClipboardTest, CopiedTextHasTheShapeOtherProgramsRead)
     EXPECT_EQ(Clipboard()->AsText(), "\"say \"\"x\"\"\x0Bnext\"\t\xe5\xaf\xac");
 }
 
-// A copy pasted into another grid gives back every text exactly, line breaks and quotes included,
-// whichever form the copy took.
+// A copy pasted into another grid gives back every text exactly, line breaks, TABs and quotes
+// included, whichever form the copy took.
 TEST_F(ClipboardTest, TextRoundTripsBetweenGrids)
 {
     G->SetCells(3, 1, "\"quoted\"");
     G->SetCells(3, 2, "a \"b\"\r\nc\r\n");
+    G->SetCells(1, 3, "tab\tinside");
+    G->SetCells(2, 3, "\"leading quote");
+    G->SetCells(3, 3, "\"tab\tand quotes\"");
     for (bool Csv : {false, true}) {
         G->SetCopyMultiLineAsCSV(Csv);
-        G->SetSelection(TGridRect{1, 1, 3, 2});
+        G->SetSelection(TGridRect{1, 1, 3, 3});
         G->CopySelectionToClipboard();
         H->SetSelection(TGridRect{2, 3, 2, 3});
         H->PasteSelectionFromClipboard();
-        for (Integer R = 1; R <= 2; ++R)
+        for (Integer R = 1; R <= 3; ++R)
             for (Integer C = 1; C <= 3; ++C)
                 EXPECT_EQ(H->Cells(C + 1, R + 2), G->Cells(C, R)) << C << "," << R << " csv " << Csv;
     }
