@@ -107,7 +107,7 @@ AnsiString TDidAririzEvar::CopyCellText(TStoredCell At)
     return cliptext::QuoteField(S);
 }
 
-void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct)
+void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct, std::vector<TStoredCell>* Carried)
 {
     FCopyOrigin = TPoint{R.Left, R.Top};
     ExportNotification(esExportStart, -1);
@@ -128,7 +128,10 @@ void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct)
             if (!First)
                 Text += '\t';
             First = false;
-            Text += CopyCellText(TStoredCell{RealCol(TDisplCol(K)), TDisplRow(J)});
+            const TStoredCell At{RealCol(TDisplCol(K)), TDisplRow(J)};
+            Text += CopyCellText(At);
+            if (Carried && !IsMergedNonBaseCell(At.Col.Value(), J))
+                Carried->push_back(At);
         }
         if (R.Bottom > R.Top)
             Text += "\r\n";
@@ -181,87 +184,73 @@ void TDidAririzEvar::CopyBinFunc(const TGridRect& R)
 
 void TDidAririzEvar::CopyToClipBoard()
 {
-    CopyFunc(TGridRect{GetSaveStartCol(), GetSaveStartRow(), GetSaveEndCol(), GetSaveEndRow()}, false);
+    CopyForCut(false);
     FLastClipOperation = coCopy;
 }
 
 void TDidAririzEvar::CopySelectionToClipboard()
 {
+    CopyForCut(true);
+    FLastClipOperation = coCopy;
+}
+
+std::vector<TStoredCell> TDidAririzEvar::CopyForCut(bool SelectionOnly)
+{
+    std::vector<TStoredCell> Carried;
+    const TGridRect Saved{GetSaveStartCol(), GetSaveStartRow(), GetSaveEndCol(), GetSaveEndRow()};
+    if (!SelectionOnly) {
+        CopyFunc(Saved, false, &Carried);
+        return Carried;
+    }
     CorrectSelection();
     TMouseActions& MA = *MouseActions();
-    if (MA.DisjunctRowSelect() || MA.DisjunctColSelect()) {
-        if (Navigation()->AllowFmtClipboard)
-            CopyFunc(Selection(), false);
-        else
-            CopyFunc(TGridRect{GetSaveStartCol(), GetSaveStartRow(), GetSaveEndCol(), GetSaveEndRow()}, true);
-    } else {
-        CopyFunc(Selection(), false);
-    }
-    FLastClipOperation = coCopy;
+    // Marked rows or columns go as text; with the formats on the clipboard (which cannot hold
+    // rows apart) the selection goes.
+    if ((MA.DisjunctRowSelect() || MA.DisjunctColSelect()) && !Navigation()->AllowFmtClipboard)
+        CopyFunc(Saved, true, &Carried);
+    else
+        CopyFunc(Selection(), false, &Carried);
+    return Carried;
 }
 
 // ---- Cut ----------------------------------------------------------------------------------------
 
 void TDidAririzEvar::CutToClipboard()
 {
-    CopyToClipBoard();
-    const TGridRect R{GetSaveStartCol(), GetSaveStartRow(), GetSaveEndCol(), GetSaveEndRow()};
-    const bool Always = Navigation()->AllowClipboardAlways;
-    for (Integer J = R.Top; J <= R.Bottom; ++J) {
-        for (Integer K = R.Left; K <= R.Right; ++K)
-            if (Always || IsEditable(RealCol(TDisplCol(K)), TDisplRow(J)))
-                SetCells(RemapCol(K), J, AnsiString());
-        if (ShowModified()->Enabled)
-            SetRowModified(J, true);
-    }
-    FLastClipOperation = coCut;
+    CutCarried(CopyForCut(false));
 }
 
 void TDidAririzEvar::CutSelectionToClipboard()
 {
-    CopySelectionToClipboard();
-    TMouseActions& MA = *MouseActions();
-    const TGridRect S = Selection();
-    if (MA.DisjunctRowSelect()) {
-        for (Integer J = RowCount() - 1; J >= FixedRows(); --J)
-            if (GetRowSelect(MA.RowSelectPersistent ? RealRowIndex(J) : J)) {
-                ClearRows(J, 1);
-                SetRowModified(J, true);
-            }
-    } else if (MA.DisjunctColSelect()) {
-        // The marks are on display columns; the texts are stored under real ones.
-        for (Integer K = ColCount() - 1; K >= FixedCols(); --K)
-            if (GetColSelect(K)) {
-                const TRealCol RC = RealCol(TDisplCol(K));
-                ClearRect(TStoredCell{RC, TDisplRow(0)}, TStoredCell{RC, TDisplRow(RowCount() - 1)});
-            }
-    } else {
-        const bool Always = Navigation()->AllowClipboardAlways;
-        TRudUvudUndoRedo* U = UndoRedo();
+    CutCarried(CopyForCut(true));
+}
+
+void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried)
+{
+    const bool Always = Navigation()->AllowClipboardAlways;
+    TRudUvudUndoRedo* U = UndoRedo();
+    if (U)
+        U->StartSequence();
+    TScopeExit Stop([U] {
         if (U)
-            U->StartSequence();
-        TScopeExit Stop([U] {
-            if (U)
-                U->StopSequence();
-        });
-        // Exactly the cells emptied lose their properties with their texts (with the formats on
-        // the clipboard): a protected cell keeps its read-only flag, a hidden column its cells.
-        const bool Formats = Navigation()->AllowFmtClipboard;
-        for (Integer J = S.Top; J <= S.Bottom; ++J) {
-            for (Integer K = S.Left; K <= S.Right; ++K) {
-                const TStoredCell C{RealCol(TDisplCol(K)), TDisplRow(J)};
-                if (!Always && !IsEditable(C.Col, C.Row))
-                    continue;
-                const Integer RC = C.Col.Value();
-                if (U)
-                    U->RegisterChange(RC, J, Cells(RC, J), AnsiString());
-                SetCells(RC, J, AnsiString());
-                if (Formats)
-                    ClearPropRect(C, C);
-            }
-            if (ShowModified()->Enabled)
-                SetRowModified(J, true);
-        }
+            U->StopSequence();
+    });
+    // Exactly the cells emptied lose their properties with their texts (with the formats on the
+    // clipboard): a protected cell keeps its read-only flag, a hidden column its cells.
+    const bool Formats = Navigation()->AllowFmtClipboard;
+    Integer LastRow = -1;
+    for (const TStoredCell& C : Carried) {
+        const Integer RC = C.Col.Value(), J = C.Row.Value();
+        if (J != LastRow && ShowModified()->Enabled)
+            SetRowModified(J, true);
+        LastRow = J;
+        if (!Always && !IsEditable(C.Col, C.Row))
+            continue;
+        if (U)
+            U->RegisterChange(RC, J, Cells(RC, J), AnsiString());
+        SetCells(RC, J, AnsiString());
+        if (Formats)
+            ClearPropRect(C, C);
     }
     FLastClipOperation = coCut;
     if (NumHiddenColumns() > 0)

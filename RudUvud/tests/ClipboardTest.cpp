@@ -368,8 +368,8 @@ TEST_F(ClipboardTest, CutEmptiesEditableCellsAsOneUndoStep)
 }
 
 // Right of a hidden column, a cut with the formats on the clipboard empties exactly the cells it
-// cut, texts and properties: the hidden column and a read-only cell keep theirs, whether the cut
-// takes the selection or marked columns.
+// carried, texts and properties: the hidden column and a read-only cell keep theirs, whether the
+// cut takes the selection or marked columns.
 TEST_F(ClipboardTest, CutWithFormatsRightOfAHiddenColumnEmptiesOnlyTheCutCells)
 {
     G->Navigation()->AllowFmtClipboard = true;
@@ -400,12 +400,17 @@ TEST_F(ClipboardTest, CutWithFormatsRightOfAHiddenColumnEmptiesOnlyTheCutCells)
     }
     EXPECT_TRUE(G->GetReadOnly(3, 1));
 
-    // Marked columns: display column 1 is cut, the hidden real column 1 keeps its texts.
+    // Marked columns: the formats carry the selection, so the selected cell of display column 1 is
+    // cut and the rest of the column, which the clipboard does not hold, keeps its text; the
+    // hidden real column 1 keeps its texts.
     G->SetCells(2, 3, "x");
+    G->SetCells(2, 4, "y");
     G->MouseActions()->SetDisjunctColSelect(true);
     G->SetColSelect(1, true);
+    G->SetSelection(TGridRect{1, 3, 1, 3});
     G->CutSelectionToClipboard();
     EXPECT_EQ(G->Cells(2, 3), "");
+    EXPECT_EQ(G->Cells(2, 4), "y");
     EXPECT_EQ(G->Cells(1, 1), "Smith, J.");
     EXPECT_EQ(G->Cells(1, 3), "");
     EXPECT_EQ(G->Cells(1, 4), "\xe7\x8d\x8e\xe5\x93\x81 prize");
