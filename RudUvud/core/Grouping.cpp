@@ -114,7 +114,7 @@ AnsiString TDidAririzEvar::OwnCell(Integer RC, Integer ARealRow)
 void TDidAririzEvar::SetOwnCell(Integer RC, Integer ARealRow, const AnsiString& Value)
 {
     if (IsHiddenRow(ARealRow)) {
-        if (TGridCell* C = RowTables().HiddenCell(ARealRow, RC, !Value.empty()))
+        if (TGridCell* C = RowTables().HiddenCell(TRealRow(ARealRow), TRealCol(RC), !Value.empty()))
             C->Text = Value;
         return;
     }
@@ -125,7 +125,7 @@ void TDidAririzEvar::SetOwnCell(Integer RC, Integer ARealRow, const AnsiString& 
 
 Integer TDidAririzEvar::GroupRowKey(Integer ARealRow)
 {
-    return RowTables().RowKey(ARealRow, TotalRowCount());
+    return RowTables().RowKey(TRealRow(ARealRow), TotalRowCount());
 }
 
 bool TDidAririzEvar::GroupMadeRow(Integer ARealRow)
@@ -266,7 +266,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, const std::vector<TMadeRow>* Made
     {
         const Integer Total = TotalRowCount();
         for (Integer R = First; R < Total - FCore.FixedFooters; ++R)
-            FNodes.GroupValues[RowTables().RowKey(R, Total)] = OwnCell(RC, R);
+            FNodes.GroupValues[RowTables().RowKey(TRealRow(R), Total)] = OwnCell(RC, R);
     }
     // Final places: each group's header before its rows, its summary after them; or the places
     // the rows stood at (display and real, every one of them shown until hidden again below).
@@ -353,13 +353,13 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, const std::vector<TMadeRow>* Made
     FNodes.GroupHeaderRows = First;
     FNodes.GroupColHeader = First > 0 ? GetGridCell(RC, 0) : AnsiString();
     FNodes.GroupColFooter = FCore.FixedFooters > 0 ? GetGridCell(RC, RowCount() - 1) : AnsiString();
-    FNodes.GroupColKey = RowTables().ColKey(RC);
+    FNodes.GroupColKey = RowTables().ColKey(TRealCol(RC));
     FNodes.GroupColPrevKeys.clear();
     for (Integer C = RC - 1; C >= 0; --C)
-        FNodes.GroupColPrevKeys.push_back(RowTables().ColKey(C));
+        FNodes.GroupColPrevKeys.push_back(RowTables().ColKey(TRealCol(C)));
     FNodes.GroupColSelected.clear();
     for (Integer R : FSel.SelectedCells.RealRowsIn(RC))
-        FNodes.GroupColSelected.push_back(RowTables().RowKey(R, Total));
+        FNodes.GroupColSelected.push_back(RowTables().RowKey(TRealRow(R), Total));
     FNodes.GroupColumn = ACol;
     RemoveCols(ACol, 1);
     if (Look->MergeHeader || (Look->MergeSummary && Summary)) {
@@ -505,7 +505,7 @@ void TDidAririzEvar::UnGroupRows()
                 GC = DisplColIndex(RC);
             }
         }
-        RowTables().RestoreColKey(RC, FNodes.GroupColKey);
+        RowTables().RestoreColKey(TRealCol(RC), FNodes.GroupColKey);
         FNodes.GroupColKey = -1;
         FNodes.GroupColPrevKeys.clear();
         SetColWidths(GC, FNodes.GroupColWidth);
@@ -532,7 +532,7 @@ void TDidAririzEvar::UnGroupRows()
         AnsiString Value;
         std::vector<Integer> Gone;
         for (Integer R = Head; R < Total - FCore.FixedFooters; ++R) {
-            const Integer Key = RowTables().RowKey(R, Total);
+            const Integer Key = RowTables().RowKey(TRealRow(R), Total);
             if (const auto It = FNodes.GroupRows.find(Key); It != FNodes.GroupRows.end()) {
                 Value = It->second;
                 if (!IsHiddenRow(R))
@@ -612,7 +612,7 @@ void TDidAririzEvar::SubGroupRows(Integer ACol)
     const Integer H = ACol + 1;
     const Integer RC = RealColIndex(ACol);
     const Integer HC = H < ColCount() ? RealColIndex(H) : H + NumHiddenColumns();
-    FNodes.SubGroups.push_back({ACol, RowTables().ColKey(RC), {}, {}});
+    FNodes.SubGroups.push_back({ACol, RowTables().ColKey(TRealCol(RC)), {}, {}});
     const size_t Index = FNodes.SubGroups.size() - 1;
     // Anything that fails on the way takes the sub-group back.
     TScopeExit Rollback([this, Index] { SubUnGroupRows(Index); });
@@ -699,7 +699,7 @@ void TDidAririzEvar::SubUnGroup(Integer ACol)
     // after columns moved), else the newest made at this display column.
     if (FNodes.SubGroups.empty())
         return;
-    const Integer Key = ACol >= 0 && ACol < ColCount() ? RowTables().ColKey(RealColIndex(ACol)) : -1;
+    const Integer Key = ACol >= 0 && ACol < ColCount() ? RowTables().ColKey(RealCol(TDisplCol(ACol))) : -1;
     Integer Index = -1;
     for (Integer K = static_cast<Integer>(FNodes.SubGroups.size()) - 1; K >= 0 && Index < 0; --K)
         if (FNodes.SubGroups[static_cast<size_t>(K)].ColKey == Key)

@@ -24,7 +24,7 @@
 AnsiString TDidAririzEvar::GetGridCellsEx(Integer ACol, Integer ARow)
 {
     const Integer K = HiddenBelow(ARow);
-    if (const TGridItem* Hidden = RowTables().HiddenEntry(ARow)) {
+    if (const TGridItem* Hidden = RowTables().HiddenEntry(TRealRow(ARow))) {
         const auto& Items = Hidden->Items;
         if (ACol < 0 || ACol >= static_cast<Integer>(Items.size()))
             throw EListError("List index out of bounds (" + IntToStr(ACol) + ")");
@@ -37,7 +37,7 @@ void TDidAririzEvar::SetGridCellsEx(Integer ACol, Integer ARow, const AnsiString
 {
     const Integer K = HiddenBelow(ARow);
     if (IsHiddenRow(ARow)) {
-        TGridCell* C = RowTables().HiddenCell(ARow, ACol);
+        TGridCell* C = RowTables().HiddenCell(TRealRow(ARow), TRealCol(ACol));
         if (!C)
             throw EListError("List index out of bounds (" + IntToStr(ACol) + ")");
         C->Text = Value;
@@ -120,7 +120,7 @@ static TGridCell* HiddenCell(TDidAririzEvar* G, Integer ACol, Integer ARow, Inte
         Displ = G->DisplRowIndex(ARow);
         return nullptr;
     }
-    return G->RowTables().HiddenCell(ARow, ACol);
+    return G->RowTables().HiddenCell(TRealRow(ARow), TRealCol(ACol));
 }
 
 TObject* TDidAririzEvar::GetObjectsEx(Integer ACol, Integer ARow)
@@ -164,7 +164,7 @@ Integer TDidAririzEvar::GetAllColWidths(Integer ACol)
     if (ACol < 0 || ACol >= TotalColCount())
         return 0;
     if (IsHiddenColumn(ACol))
-        return FCore.Rows.HiddenColWidth(ACol);
+        return FCore.Rows.HiddenColWidth(TRealCol(ACol));
     return ColWidths(DisplColIndex(ACol));
 }
 
@@ -172,7 +172,7 @@ void TDidAririzEvar::SetAllColWidths(Integer ACol, Integer W)
 {
     if (ACol < 0 || ACol >= 512)
         return;
-    FCore.Rows.SetHiddenColWidth(ACol, W);
+    FCore.Rows.SetHiddenColWidth(TRealCol(ACol), W);
     if (ACol < TotalColCount() && !IsHiddenColumn(ACol))
         SetColWidths(DisplColIndex(ACol), W);
 }

@@ -943,8 +943,9 @@ void TDidAririzEvar::SortSwapRows(Integer ARow1, Integer ARow2)
     ExchangeRowData(ARow1, ARow2);
     // Marks are exchanged when there is a disjunct selection; the modified flags and the
     // cross-reference always.
-    RowTables().Exchanged(ARow1, ARow2, RealRowIndex(ARow1), RealRowIndex(ARow2),
-                          MouseActions()->RowSelectPersistent, MouseActions()->DisjunctRowSelect());
+    const TDisplRow DA(ARow1), DB(ARow2);
+    RowTables().Exchanged(DA, DB, RealRow(DA), RealRow(DB), MouseActions()->RowSelectPersistent,
+                          MouseActions()->DisjunctRowSelect());
 }
 
 namespace {
