@@ -405,14 +405,14 @@ void TDidAririzEvar::SetVisibleCol(Integer ACol, bool Value)
 
 Integer TDidAririzEvar::RealColIndex(Integer ACol)
 {
-    if (ACol >= TGridRowTables::MaxHideCol || FCore.Rows.HiddenColCount() == 0)
+    if (FCore.Rows.HiddenColCount() == 0)
         return ACol;
     return FCore.Rows.RealColOf(TDisplCol(ACol)).Value();
 }
 
 Integer TDidAririzEvar::DisplColIndex(Integer ACol)
 {
-    if (ACol >= TGridRowTables::MaxHideCol || FCore.Rows.HiddenColCount() == 0 || ACol < 0)
+    if (FCore.Rows.HiddenColCount() == 0 || ACol < 0)
         return ACol;
     return FCore.Rows.DisplColOf(TRealCol(ACol)).Value();
 }

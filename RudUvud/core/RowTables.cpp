@@ -862,9 +862,11 @@ TRealCol TGridRowTables::RealColOf(TDisplCol Col) const
     if (FColMapsStale)
         RebuildColMaps();
     const Integer D = Col.Value();
-    return TRealCol(D >= 0 && D < static_cast<Integer>(FDisplToRealCol.size())
-                        ? FDisplToRealCol[static_cast<size_t>(D)]
-                        : 0);
+    if (D < 0)
+        return TRealCol(0);
+    // Past the table every real column is shown: the hidden ones all lie before it.
+    return TRealCol(D < static_cast<Integer>(FDisplToRealCol.size()) ? FDisplToRealCol[static_cast<size_t>(D)]
+                                                                     : D + FHiddenColCount);
 }
 
 TDisplCol TGridRowTables::DisplColOf(TRealCol R) const
@@ -874,9 +876,13 @@ TDisplCol TGridRowTables::DisplColOf(TRealCol R) const
 
 Integer TGridRowTables::DisplColAt(Integer R) const
 {
+    if (R < 0)
+        return R;
+    if (R >= MaxHideCol)
+        return R - FHiddenColCount;
     if (FColMapsStale)
         RebuildColMaps();
-    return R >= 0 && R <= MaxHideCol ? FRealToDisplCol[static_cast<size_t>(R)] : R;
+    return FRealToDisplCol[static_cast<size_t>(R)];
 }
 
 void TGridRowTables::RealColumnsExchanged(TRealCol ColA, TRealCol ColB)

@@ -435,7 +435,7 @@ public:
     // Sets the shown flag of one real column alone (the hidden count does not follow).
     void SetColShownFlag(TRealCol RealCol, bool Shown);
     // The real column of display column D, and the display column of real column R (hidden
-    // columns before it left out), for columns inside the table.
+    // columns before it left out); past the table every column is shown.
     TRealCol RealColOf(TDisplCol D) const;
     TDisplCol DisplColOf(TRealCol R) const;
 

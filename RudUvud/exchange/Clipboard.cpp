@@ -398,7 +398,10 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             // Fields beyond the grid's last row or column are dropped, not written where no
             // cell shows them.
             // An empty line in insert mode opened no row: it empties no cell of the row it meets.
+            // A covered cell of a merged block takes no field: its text would be stored where no
+            // cell shows it, over the text kept there.
             if (!(Insert && Empty) && Col < ColCount() && Row < RowCount() &&
+                !IsMergedNonBaseCell(RealCol(TDisplCol(Col)).Value(), Row) &&
                 (Always || IsEditable(RealCol(TDisplCol(Col)), TDisplRow(Row)))) {
                 StorePastedField(TDisplCell{TDisplCol(Col), TDisplRow(Row)}, L.Fields[F]);
                 Stored = true;

@@ -182,4 +182,64 @@ TEST_F(CutAndMoveLoss, ACellTextHoldingFormatCharactersTravelsAsOneCellUnchanged
         }
 }
 
+// Pasted text meets a merged block as a drop does: its covered cells take no field (a field there
+// would be stored where no cell shows it, over the text kept under the block).
+TEST_F(CutAndMoveLoss, PastedTextIsNotStoredUnderTheCoveredCellsOfAMergedBlock)
+{
+    TMoveGrid* B = NewGrid(400);
+    B->MergeCells(2, 2, 2, 2);
+    Clipboard()->SetAsText("p\tq\tr\r\ns\tt\tu");
+    B->SetSelection(TGridRect{1, 2, 1, 2});
+    B->PasteSelectionFromClipboard();
+    EXPECT_EQ(B->Cells(1, 2), "p");
+    EXPECT_EQ(B->Cells(2, 2), "q") << "the block's base cell takes its field";
+    for (const TPoint P : {TPoint{3, 2}, TPoint{2, 3}, TPoint{3, 3}})
+        EXPECT_EQ(B->Cells(P.X, P.Y), "c" + std::to_string(P.X) + "r" + std::to_string(P.Y))
+            << "covered cell " << P.X << "," << P.Y;
+}
+
+// Right of a hidden column every display column shows the next real column, in a grid of more
+// than 512 columns too: texts pasted there land in the column shown, the last real column is
+// shown and no column is shown twice.
+TEST_F(CutAndMoveLoss, WideGridsMapEveryDisplayColumnRightOfAHiddenOne)
+{
+    TMoveGrid* G = NewGrid(0);
+    G->SetColCount(600);
+    for (Integer C = 0; C < 600; ++C)
+        G->SetCells(C, 1, "c" + std::to_string(C));
+    G->HideColumn(1);
+    ASSERT_EQ(G->ColCount(), 599);
+    Integer Wrong = 0;
+    for (Integer D = 1; D < G->ColCount(); ++D)
+        if (G->RealColIndex(D) != D + 1 && Wrong++ < 3)
+            ADD_FAILURE() << "display column " << D << " shows real column " << G->RealColIndex(D) << ", not "
+                          << D + 1;
+    EXPECT_EQ(Wrong, 0);
+    Clipboard()->SetAsText("pasted");
+    G->SetSelection(TGridRect{511, 2, 511, 2});
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(G->Cells(512, 2), "pasted") << "display column 511 is real column 512";
+    EXPECT_EQ(G->Cells(0, 2), "c0r2") << "the fixed column's label";
+}
+
+// A text moved onto a cell with a check box sets no check box in place of landing: the text must
+// land (or the drop be refused), not be emptied from the source and dropped on the floor.
+TEST_F(CutAndMoveLoss, ATextMovedOntoACheckBoxCellIsNotLost)
+{
+    for (const bool SourceBox : {false, true}) {
+        SCOPED_TRACE(SourceBox ? "from a checked check box cell" : "from a plain cell");
+        TMoveGrid* A = NewGrid(0);
+        TMoveGrid* B = NewGrid(400);
+        if (SourceBox)
+            A->AddCheckBox(2, 2, true, false);
+        B->AddCheckBox(1, 1, false, false);
+        const DWORD Effect = Drag(A, TGridRect{2, 2, 2, 2}, B, 1, 1);
+        const bool Landed = B->Cells(1, 1) == "c2r2", Kept = A->Cells(2, 2) == "c2r2";
+        EXPECT_TRUE(Landed || Kept) << "effect " << Effect << "; source now \"" << A->Cells(2, 2)
+                                    << "\", target \"" << B->Cells(1, 1) << "\"";
+        B->Free();
+        A->Free();
+    }
+}
+
 } // namespace cutandmoveloss
