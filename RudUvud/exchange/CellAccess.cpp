@@ -37,7 +37,7 @@ void TDidAririzEvar::SetGridCellsEx(Integer ACol, Integer ARow, const AnsiString
 {
     const Integer K = HiddenBelow(ARow);
     if (IsHiddenRow(ARow)) {
-        TGridCell* C = RowTables().HiddenCell(TRealRow(ARow), TRealCol(ACol));
+        TGridCell* C = FCore.Rows.HiddenCell(TRealRow(ARow), TRealCol(ACol));
         if (!C)
             throw EListError("List index out of bounds (" + IntToStr(ACol) + ")");
         C->Text = Value;
@@ -113,14 +113,15 @@ void TDidAririzEvar::SetWideCellsEx(Integer ACol, Integer ARow, const WideString
 
 // The stored cell of column ACol of the hidden row at real index ARow, or nullptr when the
 // row is shown (Displ then holds its display row) or the column was never stored.
-static TGridCell* HiddenCell(TDidAririzEvar* G, Integer ACol, Integer ARow, Integer& Displ)
+static TGridCell* HiddenCell(TDidAririzEvar* G, TGridRowTables& Rows, Integer ACol, Integer ARow,
+                             Integer& Displ)
 {
     Displ = -1;
     if (!G->IsHiddenRow(ARow)) {
         Displ = G->DisplRowIndex(ARow);
         return nullptr;
     }
-    return G->RowTables().HiddenCell(TRealRow(ARow), TRealCol(ACol));
+    return Rows.HiddenCell(TRealRow(ARow), TRealCol(ACol));
 }
 
 TObject* TDidAririzEvar::GetObjectsEx(Integer ACol, Integer ARow)
@@ -128,7 +129,7 @@ TObject* TDidAririzEvar::GetObjectsEx(Integer ACol, Integer ARow)
     if (ACol < 0 || ARow < 0)
         return nullptr;
     Integer D = -1;
-    if (TGridCell* C = HiddenCell(this, ACol, ARow, D)) {
+    if (TGridCell* C = HiddenCell(this, FCore.Rows, ACol, ARow, D)) {
         TCellProperties* CP = AsRecord(C->Object);
         return CP ? CP->CellObject() : C->Object;
     }
@@ -140,7 +141,7 @@ void TDidAririzEvar::SetObjectsEx(Integer ACol, Integer ARow, TObject* AObject)
     if (ACol < 0 || ARow < 0)
         return;
     Integer D = -1;
-    if (TGridCell* C = HiddenCell(this, ACol, ARow, D)) {
+    if (TGridCell* C = HiddenCell(this, FCore.Rows, ACol, ARow, D)) {
         if (TCellProperties* CP = AsRecord(C->Object))
             CP->SetCellObject(AObject);
         return;
@@ -154,7 +155,7 @@ TObject* TDidAririzEvar::GetAllGraphicsObject(Integer ACol, Integer ARow)
     if (ACol < 0 || ARow < 0)
         return nullptr;
     Integer D = -1;
-    if (TGridCell* C = HiddenCell(this, ACol, ARow, D))
+    if (TGridCell* C = HiddenCell(this, FCore.Rows, ACol, ARow, D))
         return C->Object;
     return D >= 0 && D < RowCount() && ACol < TotalColCount() ? GetGridObject(ACol, D) : nullptr;
 }
@@ -529,7 +530,7 @@ void TDidAririzEvar::ClearSelectedCells()
 
 void TDidAririzEvar::ClearModifiedRows()
 {
-    RowTables().ClearModified();
+    FCore.Rows.ClearModified();
     Invalidate();
 }
 
