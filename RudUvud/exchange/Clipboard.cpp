@@ -272,9 +272,10 @@ void TDidAririzEvar::PasteNotify(TPoint, TGridRect PastedArea, TClipOperation)
         SetRowModified(J, true);
 }
 
-void TDidAririzEvar::PasteInCell(Integer ACol, Integer ARow, const AnsiString& Value)
+void TDidAririzEvar::PasteInCell(TDisplCell At, const AnsiString& Value)
 {
-    const Integer RC = RemapCol(ACol);
+    const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
+    const Integer RC = RealCol(At.Col).Value();
     if (TRudUvudUndoRedo* U = UndoRedo())
         U->RegisterChange(RC, ARow, Cells(RC, ARow), Value);
     if (HasCheckBox(RC, ARow))
@@ -316,7 +317,7 @@ void TDidAririzEvar::StorePastedField(TDisplCell At, AnsiString Value)
 {
     if (!AskPastedField(At, Value))
         return;
-    PasteInCell(At.Col.Value(), At.Row.Value(), Value);
+    PasteInCell(At, Value);
     AfterPastedField(At, Value);
 }
 
@@ -487,7 +488,7 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
             Data.resize(std::strlen(Data.c_str()));
             // Only RTF goes into a cell as RTF: anything else under the format is not pasted.
             if (StartsWith(Data, "{\\rtf") && IsEditable(RealCol(TDisplCol(ACol)), TDisplRow(ARow)))
-                PasteInCell(ACol, ARow, Data);
+                PasteInCell(TDisplCell{TDisplCol(ACol), TDisplRow(ARow)}, Data);
             Cols = 1;
             Rows = 1;
             return 0;
@@ -570,7 +571,7 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N)
                 if (!IsTopLeft(C, R) && OnClipboardBeforePasteCell)
                     OnClipboardBeforePasteCell(this, C, R, W, Allow);
                 if (Allow)
-                    PasteInCell(C, R, W);
+                    PasteInCell(TDisplCell{TDisplCol(C), TDisplRow(R)}, W);
                 PasteNotify(FCopyOrigin, TGridRect{C, R, C, R}, coCopy);
                 if (!IsTopLeft(C, R) && OnClipboardAfterPasteCell)
                     OnClipboardAfterPasteCell(this, C, R, W);
@@ -593,7 +594,7 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N)
             if (!TL && OnClipboardBeforePasteCell)
                 OnClipboardBeforePasteCell(this, P.X, P.Y, V, Allow);
             if (Allow)
-                PasteInCell(P.X, P.Y, V);
+                PasteInCell(TDisplCell{TDisplCol(P.X), TDisplRow(P.Y)}, V);
             if (!TL && (Allow || AfterAlways) && OnClipboardAfterPasteCell)
                 OnClipboardAfterPasteCell(this, P.X, P.Y, V);
         };

@@ -30,7 +30,7 @@ Integer PasteText(Integer ACol, Integer ARow, const char* Text, Integer& Cols, I
 // X = the most fields in a line, Y = the non-empty lines - 1.
 TPoint PasteSize(const char* Text);
 // Stores one pasted value at a display cell (a check box is set by the check-true text).
-virtual void PasteInCell(Integer ACol, Integer ARow, const AnsiString& Value);
+virtual void PasteInCell(TDisplCell At, const AnsiString& Value);
 // Widens the selection over merged blocks at its corners.
 void CorrectSelection();
 bool CopyMultiLineAsCSV() const

@@ -619,7 +619,7 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
             if (TStreamCell* Cell = Cells[I].Carried) {
                 PlaceStreamCell(*Cell, S);
             } else {
-                PasteInCell(P.Col.Value(), P.Row.Value(), Values[I]);
+                PasteInCell(P, Values[I]);
                 if (Way.PasteEvents)
                     AfterPastedField(P, Values[I]);
             }
