@@ -489,5 +489,5 @@ TGridCell* TDidAririzEvar::BlockHiddenCell(Integer ACol, Integer ARealRow, bool 
 
 Integer TDidAririzEvar::UndoRealRowKey(Integer ARealRow)
 {
-    return FCore.Rows.RowKey(ARealRow, TotalRowCount());
+    return FCore.Rows.RowKey(TRealRow(ARealRow), TotalRowCount());
 }

@@ -299,8 +299,8 @@ void RemoveLastHideLevel();
 bool IsHiddenRow(Integer ARow) const;
 // The stored row of the hidden row whose real index is AIdx; null when that row is not hidden.
 const TGridItem* HiddenRow(Integer AIdx) const;
-// The per-row tables and the structural edits applied to all of them.
-TGridRowTables& RowTables();
+// The per-row tables, to be read: every change goes through the grid's structural edits, which
+// apply it to all of them.
 const TGridRowTables& RowTables() const;
 Integer NumHiddenRows() const;
 Integer TotalRowCount() const

@@ -172,11 +172,6 @@ Integer TDidAririzEvar::LargestColCount() const
     return FCore.LargestColCount;
 }
 
-TGridRowTables& TDidAririzEvar::RowTables()
-{
-    return FCore.Rows;
-}
-
 const TGridRowTables& TDidAririzEvar::RowTables() const
 {
     return FCore.Rows;

@@ -114,7 +114,7 @@ AnsiString TDidAririzEvar::OwnCell(Integer RC, Integer ARealRow)
 void TDidAririzEvar::SetOwnCell(Integer RC, Integer ARealRow, const AnsiString& Value)
 {
     if (IsHiddenRow(ARealRow)) {
-        if (TGridCell* C = RowTables().HiddenCell(ARealRow, RC, !Value.empty()))
+        if (TGridCell* C = FCore.Rows.HiddenCell(TRealRow(ARealRow), TRealCol(RC), !Value.empty()))
             C->Text = Value;
         return;
     }
@@ -125,7 +125,7 @@ void TDidAririzEvar::SetOwnCell(Integer RC, Integer ARealRow, const AnsiString& 
 
 Integer TDidAririzEvar::GroupRowKey(Integer ARealRow)
 {
-    return RowTables().RowKey(ARealRow, TotalRowCount());
+    return FCore.Rows.RowKey(TRealRow(ARealRow), TotalRowCount());
 }
 
 bool TDidAririzEvar::GroupMadeRow(Integer ARealRow)
@@ -184,7 +184,7 @@ void TDidAririzEvar::ContractNodeKeys(const std::vector<TNodeMark>& Marks)
 {
     const Integer Total = TotalRowCount();
     for (const TNodeMark& M : Marks) {
-        Integer R = RowTables().RowOfKey(M.Key, Total);
+        Integer R = FCore.Rows.RowOfKey(M.Key, Total);
         // A group's header: Depth+1 rows above its first data row, all of them made by grouping.
         if (R >= 0 && M.Depth >= 0) {
             const Integer Data = R;
@@ -266,7 +266,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, const std::vector<TMadeRow>* Made
     {
         const Integer Total = TotalRowCount();
         for (Integer R = First; R < Total - FCore.FixedFooters; ++R)
-            FNodes.GroupValues[RowTables().RowKey(R, Total)] = OwnCell(RC, R);
+            FNodes.GroupValues[FCore.Rows.RowKey(TRealRow(R), Total)] = OwnCell(RC, R);
     }
     // Final places: each group's header before its rows, its summary after them; or the places
     // the rows stood at (display and real, every one of them shown until hidden again below).
@@ -353,13 +353,13 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, const std::vector<TMadeRow>* Made
     FNodes.GroupHeaderRows = First;
     FNodes.GroupColHeader = First > 0 ? GetGridCell(RC, 0) : AnsiString();
     FNodes.GroupColFooter = FCore.FixedFooters > 0 ? GetGridCell(RC, RowCount() - 1) : AnsiString();
-    FNodes.GroupColKey = RowTables().ColKey(RC);
+    FNodes.GroupColKey = FCore.Rows.ColKey(TRealCol(RC));
     FNodes.GroupColPrevKeys.clear();
     for (Integer C = RC - 1; C >= 0; --C)
-        FNodes.GroupColPrevKeys.push_back(RowTables().ColKey(C));
+        FNodes.GroupColPrevKeys.push_back(FCore.Rows.ColKey(TRealCol(C)));
     FNodes.GroupColSelected.clear();
     for (Integer R : FSel.SelectedCells.RealRowsIn(RC))
-        FNodes.GroupColSelected.push_back(RowTables().RowKey(R, Total));
+        FNodes.GroupColSelected.push_back(FCore.Rows.RowKey(TRealRow(R), Total));
     FNodes.GroupColumn = ACol;
     RemoveCols(ACol, 1);
     if (Look->MergeHeader || (Look->MergeSummary && Summary)) {
@@ -431,7 +431,7 @@ void TDidAririzEvar::UnGroup()
         THeldListener Quiet(OnCellsChanged);
         FSortSettings->AutoSortForGrouping = false;
         TScopeExit Back([this, AutoSort] { FSortSettings->AutoSortForGrouping = AutoSort; });
-        if (const Integer RC = RowTables().ColOfKey(ColKey); RC >= 0 && !IsHiddenColumn(RC)) {
+        if (const Integer RC = FCore.Rows.ColOfKey(ColKey); RC >= 0 && !IsHiddenColumn(RC)) {
             // Without sub-groups the rows Group made come back at their own places, hidden where
             // they were hidden; sub-groups are made again over groups made anew.
             GroupRowsBy(DisplColIndex(RC), Subs.empty() ? &Made : nullptr);
@@ -469,7 +469,7 @@ void TDidAririzEvar::UnGroupRows()
         TGrouping* Look = FGrouping.get();
         Integer Prev = -1;
         for (Integer Key : FNodes.GroupColPrevKeys)
-            if ((Prev = RowTables().ColOfKey(Key)) >= 0)
+            if ((Prev = FCore.Rows.ColOfKey(Key)) >= 0)
                 break;
         // A merged block over the column's place (reaching from its column before to the one
         // after) takes the column in: split here, merged again one column wider below.
@@ -495,7 +495,7 @@ void TDidAririzEvar::UnGroupRows()
         // or not (the new column first follows the shown column before it).
         Integer RC = RealColIndex(GC);
         for (Integer Key : FNodes.GroupColPrevKeys)
-            if ((Prev = RowTables().ColOfKey(Key)) >= 0)
+            if ((Prev = FCore.Rows.ColOfKey(Key)) >= 0)
                 break;
         if (Prev >= 0) {
             const Integer Want = Prev < RC ? Prev + 1 : Prev;
@@ -505,7 +505,7 @@ void TDidAririzEvar::UnGroupRows()
                 GC = DisplColIndex(RC);
             }
         }
-        RowTables().RestoreColKey(RC, FNodes.GroupColKey);
+        FCore.Rows.RestoreColKey(TRealCol(RC), FNodes.GroupColKey);
         FNodes.GroupColKey = -1;
         FNodes.GroupColPrevKeys.clear();
         SetColWidths(GC, FNodes.GroupColWidth);
@@ -519,7 +519,7 @@ void TDidAririzEvar::UnGroupRows()
             const Integer Total = TotalRowCount();
             std::vector<Integer> Hidden;
             for (const auto& Made : FNodes.GroupRows)
-                if (const Integer R = RowTables().RowOfKey(Made.first, Total); R >= 0 && IsHiddenRow(R))
+                if (const Integer R = FCore.Rows.RowOfKey(Made.first, Total); R >= 0 && IsHiddenRow(R))
                     Hidden.push_back(R);
             std::sort(Hidden.begin(), Hidden.end());
             for (auto It = Hidden.rbegin(); It != Hidden.rend(); ++It)
@@ -532,7 +532,7 @@ void TDidAririzEvar::UnGroupRows()
         AnsiString Value;
         std::vector<Integer> Gone;
         for (Integer R = Head; R < Total - FCore.FixedFooters; ++R) {
-            const Integer Key = RowTables().RowKey(R, Total);
+            const Integer Key = FCore.Rows.RowKey(TRealRow(R), Total);
             if (const auto It = FNodes.GroupRows.find(Key); It != FNodes.GroupRows.end()) {
                 Value = It->second;
                 if (!IsHiddenRow(R))
@@ -556,8 +556,8 @@ void TDidAririzEvar::UnGroupRows()
         }
         RemoveRowsAt(Gone);
         for (const TWide& W : Wide) {
-            const Integer First = RowTables().RowOfKey(W.FirstKey, TotalRowCount());
-            const Integer Last = RowTables().RowOfKey(W.LastKey, TotalRowCount());
+            const Integer First = FCore.Rows.RowOfKey(W.FirstKey, TotalRowCount());
+            const Integer Last = FCore.Rows.RowOfKey(W.LastKey, TotalRowCount());
             if (First < 0 || Last < First || IsHiddenRow(First))
                 continue;
             const Integer Top = DisplRowIndex(First), Bottom = DisplRowIndex(Last + 1) - 1;
@@ -565,7 +565,7 @@ void TDidAririzEvar::UnGroupRows()
                 MergeCells(W.Col, Top, W.SpanX + 2, Bottom - Top + 1);
         }
         for (Integer Key : FNodes.GroupColSelected)
-            if (const Integer R = RowTables().RowOfKey(Key, TotalRowCount()); R >= 0)
+            if (const Integer R = FCore.Rows.RowOfKey(Key, TotalRowCount()); R >= 0)
                 FSel.SelectedCells.AddReal(RC, R);
         FNodes.GroupValues.clear();
         FNodes.GroupRows.clear();
@@ -612,7 +612,7 @@ void TDidAririzEvar::SubGroupRows(Integer ACol)
     const Integer H = ACol + 1;
     const Integer RC = RealColIndex(ACol);
     const Integer HC = H < ColCount() ? RealColIndex(H) : H + NumHiddenColumns();
-    FNodes.SubGroups.push_back({ACol, RowTables().ColKey(RC), {}, {}});
+    FNodes.SubGroups.push_back({ACol, FCore.Rows.ColKey(TRealCol(RC)), {}, {}});
     const size_t Index = FNodes.SubGroups.size() - 1;
     // Anything that fails on the way takes the sub-group back.
     TScopeExit Rollback([this, Index] { SubUnGroupRows(Index); });
@@ -699,7 +699,7 @@ void TDidAririzEvar::SubUnGroup(Integer ACol)
     // after columns moved), else the newest made at this display column.
     if (FNodes.SubGroups.empty())
         return;
-    const Integer Key = ACol >= 0 && ACol < ColCount() ? RowTables().ColKey(RealColIndex(ACol)) : -1;
+    const Integer Key = ACol >= 0 && ACol < ColCount() ? FCore.Rows.ColKey(RealCol(TDisplCol(ACol))) : -1;
     Integer Index = -1;
     for (Integer K = static_cast<Integer>(FNodes.SubGroups.size()) - 1; K >= 0 && Index < 0; --K)
         if (FNodes.SubGroups[static_cast<size_t>(K)].ColKey == Key)
@@ -720,7 +720,7 @@ void TDidAririzEvar::SubUnGroup(Integer ACol)
         CellsChanged(TRect{0, FixedRows(), ColCount() - 1, RowCount() - 1});
     } catch (...) {
         THeldListener Quiet(OnCellsChanged);
-        if (const Integer RC = RowTables().ColOfKey(Was.ColKey); RC >= 0 && !IsHiddenColumn(RC)) {
+        if (const Integer RC = FCore.Rows.ColOfKey(Was.ColKey); RC >= 0 && !IsHiddenColumn(RC)) {
             SubGroupRows(DisplColIndex(RC));
             FNodes.SubGroups.back().Col = Was.Col;
         }
@@ -742,7 +742,7 @@ void TDidAririzEvar::SubUnGroupRows(size_t Index)
     // The rows it made go, hidden or shown, the covering nodes shrinking; the last first.
     std::vector<Integer> Made;
     for (Integer Key : Keep.Rows)
-        if (const Integer R = RowTables().RowOfKey(Key, TotalRowCount()); R >= 0)
+        if (const Integer R = FCore.Rows.RowOfKey(Key, TotalRowCount()); R >= 0)
             Made.push_back(R);
     std::sort(Made.begin(), Made.end());
     for (auto It = Made.rbegin(); It != Made.rend(); ++It) {
@@ -760,10 +760,10 @@ void TDidAririzEvar::SubUnGroupRows(size_t Index)
         RemoveChildRow(R);
     }
     // Each row it emptied gets its own value back, unless something was written there since.
-    if (const Integer RC = RowTables().ColOfKey(Keep.ColKey); RC >= 0) {
+    if (const Integer RC = FCore.Rows.ColOfKey(Keep.ColKey); RC >= 0) {
         const Integer Total = TotalRowCount();
         for (const auto& [Key, Text] : Keep.Emptied)
-            if (const Integer R = RowTables().RowOfKey(Key, Total); R >= 0 && OwnCell(RC, R).empty())
+            if (const Integer R = FCore.Rows.RowOfKey(Key, Total); R >= 0 && OwnCell(RC, R).empty())
                 SetOwnCell(RC, R, Text);
     }
     Bulk.End();

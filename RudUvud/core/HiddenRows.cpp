@@ -182,7 +182,7 @@ void TDidAririzEvar::IRemoveRows(Integer D, Integer N)
 
 Integer TDidAririzEvar::HiddenBelow(Integer RealRow) const
 {
-    return FCore.Rows.HiddenBelow(RealRow);
+    return FCore.Rows.HiddenBelow(TRealRow(RealRow));
 }
 
 void TDidAririzEvar::RestoreEntries(std::vector<TGridItem>&& Entries)
@@ -360,13 +360,13 @@ void TDidAririzEvar::UnHideRows(Integer FromRow, Integer ToRow)
     if (!IsHiddenRow(FromRow))
         return;
     StructureChanging(); // an open edit ends on its cell before rows move
-    RestoreEntries(FCore.Rows.TakeHidden(FromRow, ToRow));
+    RestoreEntries(FCore.Rows.TakeHidden(TRealRow(FromRow), TRealRow(ToRow)));
 }
 
 void TDidAririzEvar::UnHideRowsAll()
 {
     StructureChanging(); // an open edit ends on its cell before rows move
-    RestoreEntries(FCore.Rows.TakeHidden(0, std::numeric_limits<Integer>::max()));
+    RestoreEntries(FCore.Rows.TakeHidden(TRealRow(0), TRealRow(std::numeric_limits<Integer>::max())));
 }
 
 void TDidAririzEvar::UnHideRowList()
@@ -389,32 +389,32 @@ void TDidAririzEvar::RemoveLastHideLevel()
 
 bool TDidAririzEvar::IsHiddenColumn(Integer ACol) const
 {
-    return FCore.Rows.ColHidden(ACol);
+    return FCore.Rows.ColHidden(TRealCol(ACol));
 }
 
 bool TDidAririzEvar::GetVisibleCol(Integer ACol) const
 {
     // Outside the table every column counts as visible.
-    return FCore.Rows.ColShown(ACol);
+    return FCore.Rows.ColShown(TRealCol(ACol));
 }
 
 void TDidAririzEvar::SetVisibleCol(Integer ACol, bool Value)
 {
-    FCore.Rows.SetColShownFlag(ACol, Value);
+    FCore.Rows.SetColShownFlag(TRealCol(ACol), Value);
 }
 
 Integer TDidAririzEvar::RealColIndex(Integer ACol)
 {
-    if (ACol >= TGridRowTables::MaxHideCol || FCore.Rows.HiddenColCount() == 0)
+    if (FCore.Rows.HiddenColCount() == 0)
         return ACol;
-    return FCore.Rows.RealColOf(ACol);
+    return FCore.Rows.RealColOf(TDisplCol(ACol)).Value();
 }
 
 Integer TDidAririzEvar::DisplColIndex(Integer ACol)
 {
-    if (ACol >= TGridRowTables::MaxHideCol || FCore.Rows.HiddenColCount() == 0 || ACol < 0)
+    if (FCore.Rows.HiddenColCount() == 0 || ACol < 0)
         return ACol;
-    return FCore.Rows.DisplColOf(ACol);
+    return FCore.Rows.DisplColOf(TRealCol(ACol)).Value();
 }
 
 void TDidAririzEvar::HideColumn(Integer ACol)
@@ -426,13 +426,13 @@ void TDidAririzEvar::HideColumns(Integer FromCol, Integer ToCol)
 {
     StructureChanging();
     for (Integer X = std::max<Integer>(FromCol, 0); X <= ToCol && X < TGridRowTables::MaxHideCol; ++X) {
-        if (FCore.Rows.ColHidden(X) || X >= TotalColCount() || ColCount() < 2)
+        if (FCore.Rows.ColHidden(TRealCol(X)) || X >= TotalColCount() || ColCount() < 2)
             continue;
         const Integer D = DisplColIndex(X);
         const Integer Width = ColWidths(D);
         for (Integer I = D; I <= ColCount() - 2; ++I)
             SetColWidths(I, ColWidths(I + 1));
-        FCore.Rows.ColumnHidden(X, Width);
+        FCore.Rows.ColumnHidden(TRealCol(X), Width);
         SetColCount(ColCount() - 1);
     }
     Invalidate();
@@ -447,9 +447,9 @@ void TDidAririzEvar::UnHideColumns(Integer FromCol, Integer ToCol)
 {
     StructureChanging();
     for (Integer X = std::max<Integer>(FromCol, 0); X <= ToCol && X < TGridRowTables::MaxHideCol; ++X) {
-        if (!FCore.Rows.ColHidden(X))
+        if (!FCore.Rows.ColHidden(TRealCol(X)))
             continue;
-        const Integer Width = FCore.Rows.ColumnShown(X);
+        const Integer Width = FCore.Rows.ColumnShown(TRealCol(X));
         SetColCount(ColCount() + 1);
         const Integer Target = DisplColIndex(X);
         for (Integer I = ColCount() - 1; I > Target; --I)
@@ -632,7 +632,7 @@ void TDidAririzEvar::SetCellsEx(Integer ACol, Integer ARow, const AnsiString& Va
 {
     const Integer K = HiddenBelow(ARow);
     if (IsHiddenRow(ARow)) {
-        if (TGridCell* C = FCore.Rows.HiddenCell(ARow, ACol, true))
+        if (TGridCell* C = FCore.Rows.HiddenCell(TRealRow(ARow), TRealCol(ACol), true))
             C->Text = Value;
         return;
     }
@@ -643,7 +643,7 @@ void TDidAririzEvar::SetCellsEx(Integer ACol, Integer ARow, const AnsiString& Va
 
 Integer TDidAririzEvar::UndoRowKey(Integer ARow)
 {
-    return FCore.Rows.RowKey(RealRowIndex(ARow), TotalRowCount());
+    return FCore.Rows.RowKey(RealRow(TDisplRow(ARow)), TotalRowCount());
 }
 
 Integer TDidAririzEvar::UndoKeyRow(Integer Key)
@@ -653,7 +653,7 @@ Integer TDidAririzEvar::UndoKeyRow(Integer Key)
 
 Integer TDidAririzEvar::UndoColKey(Integer ARealCol)
 {
-    return FCore.Rows.ColKey(ARealCol);
+    return FCore.Rows.ColKey(TRealCol(ARealCol));
 }
 
 Integer TDidAririzEvar::UndoKeyCol(Integer Key)

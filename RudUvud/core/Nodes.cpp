@@ -300,7 +300,7 @@ void TDidAririzEvar::ExpandNodeInt(Integer ARow)
             if (RowSelect && !Options().Contains(goRowSelect))
                 SetOptions(Options() + TGridOptions{goRowSelect});
         });
-        RestoreEntries(FCore.Rows.TakeHiddenInLevel(First, Last, NodeHideLevel));
+        RestoreEntries(FCore.Rows.TakeHiddenInLevel(TRealRow(First), TRealRow(Last), NodeHideLevel));
         if (RowSelect) {
             SetOptions(Options() + TGridOptions{goRowSelect});
             const Integer Lowest = std::min(FixedRows(), RowCount() - 1);

@@ -453,20 +453,22 @@ void SwapFlags(TSelectionList& L, Integer A, Integer B)
 
 } // namespace
 
-Integer TGridRowTables::HiddenBelow(Integer RealRow) const
+Integer TGridRowTables::HiddenBefore(Integer RealRow) const
 {
     return FHiddenRowStore.LowerBound(RealRow);
 }
 
-const TGridItem* TGridRowTables::HiddenEntry(Integer RealRow) const
+const TGridItem* TGridRowTables::HiddenEntry(TRealRow Row) const
 {
-    const Integer K = HiddenBelow(RealRow);
+    const Integer RealRow = Row.Value();
+    const Integer K = HiddenBefore(RealRow);
     return K < HiddenCount() && FHiddenRowStore.IdxAt(K) == RealRow ? &FHiddenRowStore[K] : nullptr;
 }
 
-TGridCell* TGridRowTables::HiddenCell(Integer RealRow, Integer Col, bool Grow)
+TGridCell* TGridRowTables::HiddenCell(TRealRow Row, TRealCol RealCol, bool Grow)
 {
-    const Integer K = HiddenBelow(RealRow);
+    const Integer RealRow = Row.Value(), Col = RealCol.Value();
+    const Integer K = HiddenBefore(RealRow);
     if (Col < 0 || K >= HiddenCount() || FHiddenRowStore.IdxAt(K) != RealRow)
         return nullptr;
     auto& Items = FHiddenRowStore[K].Items;
@@ -501,12 +503,12 @@ void TGridRowTables::ResetOrder(Integer Total)
     std::iota(FXRef.begin(), FXRef.end(), 0);
 }
 
-void TGridRowTables::Inserted(Integer D, Integer RealAt, Integer Count, Integer OldTotal, bool MarksReal)
+void TGridRowTables::Inserted(TDisplRow D, TRealRow RealAt, Integer Count, Integer OldTotal, bool MarksReal)
 {
     std::vector<Integer> Pos, RealPos;
     for (Integer I = 0; I < Count; ++I) {
-        Pos.push_back(D + I);
-        RealPos.push_back(RealAt + I);
+        Pos.push_back(D.Value() + I);
+        RealPos.push_back(RealAt.Value() + I);
     }
     InsertedAt(Pos, RealPos, OldTotal, MarksReal);
 }
@@ -521,9 +523,9 @@ void TGridRowTables::InsertedAt(const std::vector<Integer>& Pos, const std::vect
     // moved past it).
     if (RealPos.size() <= 16) {
         for (Integer J = static_cast<Integer>(RealPos.size()) - 1; J >= 0; --J)
-            FHiddenRowStore.ShiftFrom(HiddenBelow(RealPos[static_cast<size_t>(J)] - J), 1);
+            FHiddenRowStore.ShiftFrom(HiddenBefore(RealPos[static_cast<size_t>(J)] - J), 1);
     } else {
-        for (Integer H = HiddenBelow(RealPos.front()); H < HiddenCount(); ++H)
+        for (Integer H = HiddenBefore(RealPos.front()); H < HiddenCount(); ++H)
             FHiddenRowStore[H].Idx = OpenedIndex(FHiddenRowStore[H].Idx, RealPos);
     }
     if (!FKeys.empty() && RealPos.size() == 1) {
@@ -569,12 +571,12 @@ void TGridRowTables::InsertedAt(const std::vector<Integer>& Pos, const std::vect
     }
 }
 
-void TGridRowTables::Removed(Integer D, Integer Count, const std::vector<Integer>& RealGone, Integer OldTotal,
-                             bool MarksReal)
+void TGridRowTables::Removed(TDisplRow D, Integer Count, const std::vector<Integer>& RealGone,
+                             Integer OldTotal, bool MarksReal)
 {
     std::vector<Integer> Displ;
     for (Integer I = 0; I < Count; ++I)
-        Displ.push_back(D + I);
+        Displ.push_back(D.Value() + I);
     RemovedAt(Displ, RealGone, OldTotal, MarksReal);
 }
 
@@ -586,9 +588,9 @@ void TGridRowTables::RemovedAt(const std::vector<Integer>& Displ, const std::vec
     if (RealGone.size() <= 16) {
         // The rows removed are shown ones: the entries behind each move up by one.
         for (auto G = RealGone.rbegin(); G != RealGone.rend(); ++G)
-            FHiddenRowStore.ShiftFrom(HiddenBelow(*G), -1);
+            FHiddenRowStore.ShiftFrom(HiddenBefore(*G), -1);
     } else {
-        for (Integer H = HiddenBelow(RealGone.front()); H < HiddenCount(); ++H) {
+        for (Integer H = HiddenBefore(RealGone.front()); H < HiddenCount(); ++H) {
             TGridItem& E = FHiddenRowStore[H];
             E.Idx -= static_cast<Integer>(std::lower_bound(RealGone.begin(), RealGone.end(), E.Idx) -
                                           RealGone.begin());
@@ -633,12 +635,15 @@ void TGridRowTables::RemovedAt(const std::vector<Integer>& Displ, const std::vec
     }
 }
 
-void TGridRowTables::Moved(Integer From, Integer To, Integer RealFrom, Integer RealTo, bool MarksReal)
+void TGridRowTables::Moved(TDisplRow DisplFrom, TDisplRow DisplTo, TRealRow RealRowFrom, TRealRow RealRowTo,
+                           bool MarksReal)
 {
+    const Integer From = DisplFrom.Value(), To = DisplTo.Value();
+    const Integer RealFrom = RealRowFrom.Value(), RealTo = RealRowTo.Value();
     // The hidden rows between the two places shift by one real index like the shown ones (the
     // moved row is shown, so the store stays ordered).
     const Integer Lo = std::min(RealFrom, RealTo), Hi = std::max(RealFrom, RealTo);
-    for (Integer K = HiddenBelow(Lo); K < HiddenCount() && FHiddenRowStore[K].Idx <= Hi; ++K)
+    for (Integer K = HiddenBefore(Lo); K < HiddenCount() && FHiddenRowStore[K].Idx <= Hi; ++K)
         FHiddenRowStore[K].Idx = MovedIndex(FHiddenRowStore[K].Idx, RealFrom, RealTo);
     Follow([&](Integer I) { return MovedIndex(I, RealFrom, RealTo); });
     const Integer MF = MarksReal ? RealFrom : From, MT = MarksReal ? RealTo : To;
@@ -651,9 +656,10 @@ void TGridRowTables::Moved(Integer From, Integer To, Integer RealFrom, Integer R
     }
 }
 
-void TGridRowTables::Exchanged(Integer A, Integer B, Integer RealA, Integer RealB, bool MarksReal,
-                               bool WithMarks)
+void TGridRowTables::Exchanged(TDisplRow DisplA, TDisplRow DisplB, TRealRow RealRowA, TRealRow RealRowB,
+                               bool MarksReal, bool WithMarks)
 {
+    const Integer A = DisplA.Value(), B = DisplB.Value(), RealA = RealRowA.Value(), RealB = RealRowB.Value();
     if (WithMarks)
         SwapFlags(FMarks, MarksReal ? RealA : A, MarksReal ? RealB : B);
     SwapFlags(FModified, A, B);
@@ -705,8 +711,9 @@ void TGridRowTables::Resized(Integer Total)
     FKeyRowStale = true;
 }
 
-Integer TGridRowTables::RowKey(Integer RealRow, Integer Total)
+Integer TGridRowTables::RowKey(TRealRow Row, Integer Total)
 {
+    const Integer RealRow = Row.Value();
     if (FKeys.empty())
         while (static_cast<Integer>(FKeys.size()) < Total)
             FKeys.push_back(FNextKey++);
@@ -730,8 +737,9 @@ Integer TGridRowTables::RowOfKey(Integer Key, Integer Total)
     return FKeyRow[static_cast<size_t>(Key)];
 }
 
-Integer TGridRowTables::ColKey(Integer RealCol)
+Integer TGridRowTables::ColKey(TRealCol Col)
 {
+    const Integer RealCol = Col.Value();
     if (RealCol < 0)
         return -1;
     if (RealCol >= static_cast<Integer>(FColKeys.size()))
@@ -758,8 +766,9 @@ Integer TGridRowTables::ColOfKey(Integer Key)
     return FKeyCol[static_cast<size_t>(Key)];
 }
 
-void TGridRowTables::RealColumnMoved(Integer From, Integer To)
+void TGridRowTables::RealColumnMoved(TRealCol ColFrom, TRealCol ColTo)
 {
+    const Integer From = ColFrom.Value(), To = ColTo.Value();
     if (From < 0 || To < 0 || From == To)
         return;
     const auto Need = static_cast<size_t>(std::max(From, To)) + 1;
@@ -786,19 +795,21 @@ void TGridRowTables::RealColumnMoved(Integer From, Integer To)
     FKeyColStale = true;
 }
 
-void TGridRowTables::SetHiddenColWidth(Integer RealCol, Integer Width)
+void TGridRowTables::SetHiddenColWidth(TRealCol Col, Integer Width)
 {
+    const Integer RealCol = Col.Value();
     if (RealCol >= 0 && RealCol <= MaxHideCol)
         FHiddenColWidths[static_cast<size_t>(RealCol)] =
             static_cast<std::int16_t>(std::clamp<Integer>(Width, 0, 32767));
 }
 
-void TGridRowTables::ColumnHidden(Integer RealCol, Integer Width)
+void TGridRowTables::ColumnHidden(TRealCol Col, Integer Width)
 {
+    const Integer RealCol = Col.Value();
     if (RealCol < 0 || RealCol >= MaxHideCol || !FVisibleCols[static_cast<size_t>(RealCol)])
         return;
     FHiddenColWidths[static_cast<size_t>(RealCol)] = static_cast<std::int16_t>(Width);
-    const Integer D = DisplColOf(RealCol);
+    const Integer D = DisplColAt(RealCol);
     FHiddenColMarked[static_cast<size_t>(RealCol)] = FColMarks.Get(D) ? 1 : 0;
     FColMarks.Close({D});
     FVisibleCols[static_cast<size_t>(RealCol)] = 0;
@@ -806,14 +817,15 @@ void TGridRowTables::ColumnHidden(Integer RealCol, Integer Width)
     FColMapsStale = true;
 }
 
-Integer TGridRowTables::ColumnShown(Integer RealCol)
+Integer TGridRowTables::ColumnShown(TRealCol Col)
 {
+    const Integer RealCol = Col.Value();
     if (RealCol < 0 || RealCol >= MaxHideCol || FVisibleCols[static_cast<size_t>(RealCol)])
         return 0;
     FVisibleCols[static_cast<size_t>(RealCol)] = 1;
     --FHiddenColCount;
     FColMapsStale = true;
-    const Integer D = DisplColOf(RealCol);
+    const Integer D = DisplColAt(RealCol);
     FColMarks.Open({D});
     if (FHiddenColMarked[static_cast<size_t>(RealCol)])
         FColMarks.Set(D, true);
@@ -821,8 +833,9 @@ Integer TGridRowTables::ColumnShown(Integer RealCol)
     return FHiddenColWidths[static_cast<size_t>(RealCol)];
 }
 
-void TGridRowTables::SetColShownFlag(Integer RealCol, bool Shown)
+void TGridRowTables::SetColShownFlag(TRealCol Col, bool Shown)
 {
+    const Integer RealCol = Col.Value();
     if (RealCol < 0 || RealCol > MaxHideCol)
         return;
     FVisibleCols[static_cast<size_t>(RealCol)] = Shown ? 1 : 0;
@@ -844,24 +857,37 @@ void TGridRowTables::RebuildColMaps() const
     FColMapsStale = false;
 }
 
-Integer TGridRowTables::RealColOf(Integer D) const
+TRealCol TGridRowTables::RealColOf(TDisplCol Col) const
 {
     if (FColMapsStale)
         RebuildColMaps();
-    return D >= 0 && D < static_cast<Integer>(FDisplToRealCol.size())
-               ? FDisplToRealCol[static_cast<size_t>(D)]
-               : 0;
+    const Integer D = Col.Value();
+    if (D < 0)
+        return TRealCol(0);
+    // Past the table every real column is shown: the hidden ones all lie before it.
+    return TRealCol(D < static_cast<Integer>(FDisplToRealCol.size()) ? FDisplToRealCol[static_cast<size_t>(D)]
+                                                                     : D + FHiddenColCount);
 }
 
-Integer TGridRowTables::DisplColOf(Integer R) const
+TDisplCol TGridRowTables::DisplColOf(TRealCol R) const
 {
+    return TDisplCol(DisplColAt(R.Value()));
+}
+
+Integer TGridRowTables::DisplColAt(Integer R) const
+{
+    if (R < 0)
+        return R;
+    if (R >= MaxHideCol)
+        return R - FHiddenColCount;
     if (FColMapsStale)
         RebuildColMaps();
-    return R >= 0 && R <= MaxHideCol ? FRealToDisplCol[static_cast<size_t>(R)] : R;
+    return FRealToDisplCol[static_cast<size_t>(R)];
 }
 
-void TGridRowTables::RealColumnsExchanged(Integer A, Integer B)
+void TGridRowTables::RealColumnsExchanged(TRealCol ColA, TRealCol ColB)
 {
+    const Integer A = ColA.Value(), B = ColB.Value();
     if (A < 0 || B < 0 || A == B)
         return;
     const auto Need = static_cast<size_t>(std::max(A, B)) + 1;
@@ -880,8 +906,9 @@ void TGridRowTables::RealColumnsExchanged(Integer A, Integer B)
     FKeyColStale = true;
 }
 
-void TGridRowTables::RealColumnCleared(Integer Col, const std::function<void(TGridCell&)>& FreeCell)
+void TGridRowTables::RealColumnCleared(TRealCol RealCol, const std::function<void(TGridCell&)>& FreeCell)
 {
+    const Integer Col = RealCol.Value();
     if (Col < 0)
         return;
     for (TGridItem& E : FHiddenRowStore) {
@@ -902,8 +929,9 @@ void TGridRowTables::RealColumnCleared(Integer Col, const std::function<void(TGr
     FKeyColStale = true;
 }
 
-void TGridRowTables::RestoreColKey(Integer Col, Integer Key)
+void TGridRowTables::RestoreColKey(TRealCol RealCol, Integer Key)
 {
+    const Integer Col = RealCol.Value();
     if (Col < 0 || Key < 0 || Key >= FNextColKey)
         return;
     if (Col >= static_cast<Integer>(FColKeys.size()))
@@ -946,7 +974,7 @@ void TGridRowTables::Hid(const std::vector<Integer>& Displ, std::vector<TGridIte
         // A few rows (a node's rows among many hidden ones): each straight into its place, at a
         // cost that does not grow with the rows hidden before.
         for (TGridItem& E : Entries)
-            FHiddenRowStore.Insert(HiddenBelow(E.Idx), std::move(E));
+            FHiddenRowStore.Insert(HiddenBefore(E.Idx), std::move(E));
         return;
     }
     if (FHiddenRowStore.empty()) {
@@ -986,9 +1014,10 @@ std::vector<Integer> TGridRowTables::ClearMarks()
     return FMarks.Clear();
 }
 
-std::vector<TGridItem> TGridRowTables::TakeHidden(Integer From, Integer To)
+std::vector<TGridItem> TGridRowTables::TakeHidden(TRealRow RowFrom, TRealRow RowTo)
 {
-    const Integer First = HiddenBelow(From);
+    const Integer From = RowFrom.Value(), To = RowTo.Value();
+    const Integer First = HiddenBefore(From);
     Integer Last = First;
     while (Last < HiddenCount() && FHiddenRowStore[Last].Idx <= To)
         ++Last;
@@ -1000,9 +1029,10 @@ std::vector<TGridItem> TGridRowTables::TakeHidden(Integer From, Integer To)
     return Out;
 }
 
-std::vector<TGridItem> TGridRowTables::TakeHiddenInLevel(Integer From, Integer To, Integer Level)
+std::vector<TGridItem> TGridRowTables::TakeHiddenInLevel(TRealRow RowFrom, TRealRow RowTo, Integer Level)
 {
-    const Integer First = HiddenBelow(From);
+    const Integer From = RowFrom.Value(), To = RowTo.Value();
+    const Integer First = HiddenBefore(From);
     Integer Last = First;
     while (Last < HiddenCount() && FHiddenRowStore[Last].Idx <= To)
         ++Last;

@@ -13,6 +13,7 @@
 // rows by real row. A hidden row takes its display-indexed marks along and brings them back
 // when it is shown again.
 
+#include "RudUvud/core/GridIndex.h"
 #include "platform/forms/Grids.h"
 #include "platform/rtl/IndexIterator.h"
 
@@ -304,7 +305,7 @@ public:
     bool SetMark(Integer I, bool Value) { return FMarks.Set(I, Value); }
     const TSelectionList& Modified() const { return FModified; }
     // Sets or clears the modified flag of display row I.
-    void SetModified(Integer I, bool Value) { FModified.Set(I, Value); }
+    void SetModified(TDisplRow I, bool Value) { FModified.Set(I.Value(), Value); }
     // Clears every modified flag.
     void ClearModified() { FModified.Clear(); }
     // Entry i: the unsorted index of the row now at real row i; empty when there is no order.
@@ -317,33 +318,34 @@ public:
     Integer RealOfUnsorted(Integer AIndex) const;
 
     // Hidden rows before a real row (the position of its entry in the store).
-    Integer HiddenBelow(Integer RealRow) const;
+    Integer HiddenBelow(TRealRow RealRow) const { return HiddenBefore(RealRow.Value()); }
     // The hidden entry of a real row, or null.
-    const TGridItem* HiddenEntry(Integer RealRow) const;
+    const TGridItem* HiddenEntry(TRealRow RealRow) const;
     // The cell of real column Col of the hidden real row RealRow, for its contents to be read or
     // written; null when the row is shown or the entry holds no such column (Grow: the entry is
     // widened to hold it, for a column never stored).
-    TGridCell* HiddenCell(Integer RealRow, Integer Col, bool Grow = false);
+    TGridCell* HiddenCell(TRealRow RealRow, TRealCol Col, bool Grow = false);
     // Empties the texts of every hidden row's cells.
     void ClearHiddenTexts();
 
     // Count rows inserted at display row D (real row RealAt) into a grid of OldTotal rows.
-    void Inserted(Integer D, Integer RealAt, Integer Count, Integer OldTotal, bool MarksReal);
+    void Inserted(TDisplRow D, TRealRow RealAt, Integer Count, Integer OldTotal, bool MarksReal);
     // Rows opened at once at the final display rows Pos, whose final real rows are RealPos (both
     // ascending), in a grid of OldTotal rows: every table in one pass.
     void InsertedAt(const std::vector<Integer>& Pos, const std::vector<Integer>& RealPos, Integer OldTotal,
                     bool MarksReal);
     // Count display rows removed at D; RealGone: their real rows (ascending); OldTotal: rows
     // before. Hidden rows keep their places and move up past the removed ones.
-    void Removed(Integer D, Integer Count, const std::vector<Integer>& RealGone, Integer OldTotal,
+    void Removed(TDisplRow D, Integer Count, const std::vector<Integer>& RealGone, Integer OldTotal,
                  bool MarksReal);
     // The display rows Displ (ascending, distinct; real rows RealGone) removed at once.
     void RemovedAt(const std::vector<Integer>& Displ, const std::vector<Integer>& RealGone, Integer OldTotal,
                    bool MarksReal);
     // The row at display row From (real RealFrom) moved to To (real RealTo).
-    void Moved(Integer From, Integer To, Integer RealFrom, Integer RealTo, bool MarksReal);
+    void Moved(TDisplRow From, TDisplRow To, TRealRow RealFrom, TRealRow RealTo, bool MarksReal);
     // Two shown rows exchanged (their disjunct marks too when WithMarks).
-    void Exchanged(Integer A, Integer B, Integer RealA, Integer RealB, bool MarksReal, bool WithMarks = true);
+    void Exchanged(TDisplRow A, TDisplRow B, TRealRow RealA, TRealRow RealB, bool MarksReal,
+                   bool WithMarks = true);
     // The display rows Displ (ascending) left the grid as Entries (their real indexes set): each
     // takes its display-indexed marks along; the marks below move up; the entries join the store.
     void Hid(const std::vector<Integer>& Displ, std::vector<TGridItem>&& Entries, bool MarksReal);
@@ -352,7 +354,7 @@ public:
     void Showing(const std::vector<Integer>& Pos, const std::vector<TGridItem>& Entries, bool MarksReal);
     // A key that finds real row RealRow again after any structural edit (undo items keep it).
     // Keys are handed out from the first request on; Total: the grid's real row count.
-    Integer RowKey(Integer RealRow, Integer Total);
+    Integer RowKey(TRealRow RealRow, Integer Total);
     // The real row of a key, -1 when that row was removed.
     Integer RowOfKey(Integer Key, Integer Total);
     // The grid's real row count changed at its end (rows appended or cut off there).
@@ -367,27 +369,27 @@ public:
 
     // A key that finds real column RealCol again after columns are moved, inserted or removed
     // (undo items keep it); the column's key is handed out on the first request.
-    Integer ColKey(Integer RealCol);
+    Integer ColKey(TRealCol RealCol);
     // The real column of a key, -1 when that column was removed.
     Integer ColOfKey(Integer Key);
     // The real column From moved to To, those between shifting: the hidden rows' cells, the
     // keys, which columns are hidden and every registered table follow.
-    void RealColumnMoved(Integer From, Integer To);
+    void RealColumnMoved(TRealCol From, TRealCol To);
     // Real column Col was emptied, to be removed or to serve as a new column: its key is retired,
     // what other tables keep of it goes, and the hidden rows' cells of it are emptied (FreeCell
     // frees what a cell holds besides its text).
-    void RealColumnCleared(Integer Col, const std::function<void(TGridCell&)>& FreeCell = nullptr);
+    void RealColumnCleared(TRealCol Col, const std::function<void(TGridCell&)>& FreeCell = nullptr);
     // Real column Col is again the column that had Key (taken out for a while and put back).
-    void RestoreColKey(Integer Col, Integer Key);
+    void RestoreColKey(TRealCol Col, Integer Key);
     // Real columns A and B exchanged their cells: the hidden rows' cells, the keys and every
     // registered table follow.
-    void RealColumnsExchanged(Integer A, Integer B);
+    void RealColumnsExchanged(TRealCol A, TRealCol B);
 
     // The disjunct column marks, by display column. A hidden column takes its mark along and
     // brings it back when it is shown again.
     const TSelectionList& ColMarks() const { return FColMarks; }
     // Sets or clears the mark of display column C; returns whether it changed.
-    bool SetColMark(Integer C, bool Value) { return FColMarks.Set(C, Value); }
+    bool SetColMark(TDisplCol C, bool Value) { return FColMarks.Set(C.Value(), Value); }
     // Clears every column mark, those hidden columns carry too; returns the columns that were
     // marked.
     std::vector<Integer> ClearColMarks()
@@ -396,43 +398,46 @@ public:
         return FColMarks.Clear();
     }
     // The display column From moved to To, those between shifting: the column marks follow.
-    void DisplayColumnMoved(Integer From, Integer To)
+    void DisplayColumnMoved(TDisplCol From, TDisplCol To)
     {
-        FColMarks.Remap([From, To](Integer I) { return MovedIndex(I, From, To); });
+        FColMarks.Remap([F = From.Value(), T = To.Value()](Integer I) { return MovedIndex(I, F, T); });
     }
 
     // ---- Hidden columns: which real columns are hidden (real columns 0 .. MaxHideCol - 1) and
     // the width each had when it was shown.
     static constexpr Integer MaxHideCol = 512;
     // Whether real column RealCol is hidden (false outside the table).
-    bool ColHidden(Integer RealCol) const
+    bool ColHidden(TRealCol Col) const
     {
+        const Integer RealCol = Col.Value();
         return RealCol >= 0 && RealCol < MaxHideCol && !FVisibleCols[static_cast<size_t>(RealCol)];
     }
     // The shown flag of real column RealCol; every column outside the table counts as shown.
-    bool ColShown(Integer RealCol) const
+    bool ColShown(TRealCol Col) const
     {
+        const Integer RealCol = Col.Value();
         return RealCol < 0 || RealCol > MaxHideCol || FVisibleCols[static_cast<size_t>(RealCol)];
     }
     Integer HiddenColCount() const { return FHiddenColCount; }
     // The width real column RealCol had when it was last shown (or was given while hidden); 0
     // outside the table.
-    Integer HiddenColWidth(Integer RealCol) const
+    Integer HiddenColWidth(TRealCol Col) const
     {
+        const Integer RealCol = Col.Value();
         return RealCol >= 0 && RealCol <= MaxHideCol ? FHiddenColWidths[static_cast<size_t>(RealCol)] : 0;
     }
     // Keeps Width (clamped to 0 .. 32767) as the width of real column RealCol for when it is shown.
-    void SetHiddenColWidth(Integer RealCol, Integer Width);
+    void SetHiddenColWidth(TRealCol RealCol, Integer Width);
     // Real column RealCol, Width wide, is hidden (it must be shown); its column mark goes along.
-    void ColumnHidden(Integer RealCol, Integer Width);
+    void ColumnHidden(TRealCol RealCol, Integer Width);
     // Real column RealCol, hidden, is shown again with its column mark; returns the width it had.
-    Integer ColumnShown(Integer RealCol);
+    Integer ColumnShown(TRealCol RealCol);
     // Sets the shown flag of one real column alone (the hidden count does not follow).
-    void SetColShownFlag(Integer RealCol, bool Shown);
+    void SetColShownFlag(TRealCol RealCol, bool Shown);
     // The real column of display column D, and the display column of real column R (hidden
-    // columns before it left out), for columns inside the table.
-    Integer RealColOf(Integer D) const;
-    Integer DisplColOf(Integer R) const;
+    // columns before it left out); past the table every column is shown.
+    TRealCol RealColOf(TDisplCol D) const;
+    TDisplCol DisplColOf(TRealCol R) const;
 
     // Tells every listener that a structural change of rows or columns begins. Every structural
     // operation of the grid calls it first, before anything moves.
@@ -453,15 +458,17 @@ public:
     // Clears every disjunct mark, those hidden rows carry too; returns the marked indexes.
     std::vector<Integer> ClearMarks();
     // Takes the store's entries of real rows From .. To out, in order.
-    std::vector<TGridItem> TakeHidden(Integer From, Integer To);
+    std::vector<TGridItem> TakeHidden(TRealRow From, TRealRow To);
     // The same for the entries of one level only; the others stay.
-    std::vector<TGridItem> TakeHiddenInLevel(Integer From, Integer To, Integer Level);
+    std::vector<TGridItem> TakeHiddenInLevel(TRealRow From, TRealRow To, Integer Level);
     // Takes the entries of one hide level out, in order.
     std::vector<TGridItem> TakeLevel(Integer Level);
     // Takes every entry out of the store, in order (the grid going away frees their records).
     std::vector<TGridItem> TakeAllHidden();
 
 private:
+    Integer HiddenBefore(Integer RealRow) const;
+    Integer DisplColAt(Integer RealCol) const;
     // The store becomes Entries (ascending real index).
     void SetHidden(std::vector<TGridItem>&& Entries);
     THiddenRows FHiddenRowStore;

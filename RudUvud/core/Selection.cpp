@@ -314,7 +314,7 @@ void TDidAririzEvar::SetColSelect(Integer ACol, bool Value)
 {
     if (ACol >= ColCount() || ACol < 0)
         throw ERudUvudError("Invalid column accessed");
-    if (FCore.Rows.SetColMark(ACol, Value))
+    if (FCore.Rows.SetColMark(TDisplCol(ACol), Value))
         RepaintCol(ACol);
 }
 
@@ -380,7 +380,7 @@ void TDidAririzEvar::SetRowModified(Integer ARow, bool Value)
 {
     if (ARow < 0)
         return;
-    FCore.Rows.SetModified(ARow, Value);
+    FCore.Rows.SetModified(TDisplRow(ARow), Value);
     RepaintCell(0, ARow);
 }
 

@@ -24,7 +24,7 @@
 AnsiString TDidAririzEvar::GetGridCellsEx(Integer ACol, Integer ARow)
 {
     const Integer K = HiddenBelow(ARow);
-    if (const TGridItem* Hidden = RowTables().HiddenEntry(ARow)) {
+    if (const TGridItem* Hidden = RowTables().HiddenEntry(TRealRow(ARow))) {
         const auto& Items = Hidden->Items;
         if (ACol < 0 || ACol >= static_cast<Integer>(Items.size()))
             throw EListError("List index out of bounds (" + IntToStr(ACol) + ")");
@@ -37,7 +37,7 @@ void TDidAririzEvar::SetGridCellsEx(Integer ACol, Integer ARow, const AnsiString
 {
     const Integer K = HiddenBelow(ARow);
     if (IsHiddenRow(ARow)) {
-        TGridCell* C = RowTables().HiddenCell(ARow, ACol);
+        TGridCell* C = FCore.Rows.HiddenCell(TRealRow(ARow), TRealCol(ACol));
         if (!C)
             throw EListError("List index out of bounds (" + IntToStr(ACol) + ")");
         C->Text = Value;
@@ -113,14 +113,15 @@ void TDidAririzEvar::SetWideCellsEx(Integer ACol, Integer ARow, const WideString
 
 // The stored cell of column ACol of the hidden row at real index ARow, or nullptr when the
 // row is shown (Displ then holds its display row) or the column was never stored.
-static TGridCell* HiddenCell(TDidAririzEvar* G, Integer ACol, Integer ARow, Integer& Displ)
+static TGridCell* HiddenCell(TDidAririzEvar* G, TGridRowTables& Rows, Integer ACol, Integer ARow,
+                             Integer& Displ)
 {
     Displ = -1;
     if (!G->IsHiddenRow(ARow)) {
         Displ = G->DisplRowIndex(ARow);
         return nullptr;
     }
-    return G->RowTables().HiddenCell(ARow, ACol);
+    return Rows.HiddenCell(TRealRow(ARow), TRealCol(ACol));
 }
 
 TObject* TDidAririzEvar::GetObjectsEx(Integer ACol, Integer ARow)
@@ -128,7 +129,7 @@ TObject* TDidAririzEvar::GetObjectsEx(Integer ACol, Integer ARow)
     if (ACol < 0 || ARow < 0)
         return nullptr;
     Integer D = -1;
-    if (TGridCell* C = HiddenCell(this, ACol, ARow, D)) {
+    if (TGridCell* C = HiddenCell(this, FCore.Rows, ACol, ARow, D)) {
         TCellProperties* CP = AsRecord(C->Object);
         return CP ? CP->CellObject() : C->Object;
     }
@@ -140,7 +141,7 @@ void TDidAririzEvar::SetObjectsEx(Integer ACol, Integer ARow, TObject* AObject)
     if (ACol < 0 || ARow < 0)
         return;
     Integer D = -1;
-    if (TGridCell* C = HiddenCell(this, ACol, ARow, D)) {
+    if (TGridCell* C = HiddenCell(this, FCore.Rows, ACol, ARow, D)) {
         if (TCellProperties* CP = AsRecord(C->Object))
             CP->SetCellObject(AObject);
         return;
@@ -154,7 +155,7 @@ TObject* TDidAririzEvar::GetAllGraphicsObject(Integer ACol, Integer ARow)
     if (ACol < 0 || ARow < 0)
         return nullptr;
     Integer D = -1;
-    if (TGridCell* C = HiddenCell(this, ACol, ARow, D))
+    if (TGridCell* C = HiddenCell(this, FCore.Rows, ACol, ARow, D))
         return C->Object;
     return D >= 0 && D < RowCount() && ACol < TotalColCount() ? GetGridObject(ACol, D) : nullptr;
 }
@@ -164,7 +165,7 @@ Integer TDidAririzEvar::GetAllColWidths(Integer ACol)
     if (ACol < 0 || ACol >= TotalColCount())
         return 0;
     if (IsHiddenColumn(ACol))
-        return FCore.Rows.HiddenColWidth(ACol);
+        return FCore.Rows.HiddenColWidth(TRealCol(ACol));
     return ColWidths(DisplColIndex(ACol));
 }
 
@@ -172,7 +173,7 @@ void TDidAririzEvar::SetAllColWidths(Integer ACol, Integer W)
 {
     if (ACol < 0 || ACol >= 512)
         return;
-    FCore.Rows.SetHiddenColWidth(ACol, W);
+    FCore.Rows.SetHiddenColWidth(TRealCol(ACol), W);
     if (ACol < TotalColCount() && !IsHiddenColumn(ACol))
         SetColWidths(DisplColIndex(ACol), W);
 }
@@ -399,9 +400,9 @@ AnsiString TDidAririzEvar::SelectedText()
         for (Integer R = T; R <= B; ++R)
             Rows.push_back(R);
     }
-    // A cell of more than one line is quoted as a copy quotes it, so that a paste or a drop of the
-    // text gives it back as one cell; rows are separated by line ends (none after the last one,
-    // whichever rows are marked).
+    // A cell holding a TAB, a line break or a leading quote is quoted as a copy quotes it, so that
+    // a paste or a drop of the text gives it back as one cell; rows are separated by line ends
+    // (none after the last one, whichever rows are marked).
     AnsiString Out;
     for (std::size_t I = 0; I < Rows.size(); ++I) {
         const Integer R = Rows[I];
@@ -411,12 +412,12 @@ AnsiString TDidAririzEvar::SelectedText()
             AnsiString V = GetCellEx(RealCol(TDisplCol(C)).Value(), R);
             if (V.find("{\\") != AnsiString::npos)
                 V = RTFPlainText(V);
-            if (V.find_first_of("\r\n") != AnsiString::npos) {
+            if (cliptext::NeedsQuotes(V)) {
                 if (FCopyMultiLineAsCSV) {
                     V = CSVQuotes(V);
                     LineFeedsToCSV(V);
                 } else {
-                    V = cliptext::QuoteMultiLine(V);
+                    V = cliptext::QuoteField(V);
                 }
             }
             Out += V;
@@ -529,7 +530,7 @@ void TDidAririzEvar::ClearSelectedCells()
 
 void TDidAririzEvar::ClearModifiedRows()
 {
-    RowTables().ClearModified();
+    FCore.Rows.ClearModified();
     Invalidate();
 }
 

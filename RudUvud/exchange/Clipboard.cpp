@@ -35,11 +35,6 @@ bool StartsWith(const AnsiString& S, const char* P)
     return S.rfind(P, 0) == 0;
 }
 
-bool HasLineBreak(const AnsiString& S)
-{
-    return S.find_first_of("\r\n") != AnsiString::npos;
-}
-
 // The bytes of a clipboard block of at most Max bytes; false when there is none or it cannot be
 // read, and false with TooLarge set when it is larger (the caller refuses it).
 bool ReadBlock(TClipboard* CB, UINT Format, std::size_t Max, AnsiString& Out, bool& TooLarge)
@@ -100,17 +95,19 @@ AnsiString TDidAririzEvar::CopyCellText(TStoredCell At)
         S = GetStrippedCell(ACol, ARow);
     else if (Saved.find("{\\") != AnsiString::npos)
         S = RTFPlainText(GetCellEx(ACol, ARow));
-    if (!HasLineBreak(S))
+    // A cell with a TAB, a line break or a leading quote is quoted, so that it comes back as one
+    // cell.
+    if (!cliptext::NeedsQuotes(S))
         return S;
     if (FCopyMultiLineAsCSV) {
         S = CSVQuotes(S);
         LineFeedsToCSV(S);
         return S;
     }
-    return cliptext::QuoteMultiLine(S);
+    return cliptext::QuoteField(S);
 }
 
-void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct)
+void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct, std::vector<TStoredCell>* Carried)
 {
     FCopyOrigin = TPoint{R.Left, R.Top};
     ExportNotification(esExportStart, -1);
@@ -131,7 +128,10 @@ void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct)
             if (!First)
                 Text += '\t';
             First = false;
-            Text += CopyCellText(TStoredCell{RealCol(TDisplCol(K)), TDisplRow(J)});
+            const TStoredCell At{RealCol(TDisplCol(K)), TDisplRow(J)};
+            Text += CopyCellText(At);
+            if (Carried && !IsMergedNonBaseCell(At.Col.Value(), J))
+                Carried->push_back(At);
         }
         if (R.Bottom > R.Top)
             Text += "\r\n";
@@ -184,87 +184,73 @@ void TDidAririzEvar::CopyBinFunc(const TGridRect& R)
 
 void TDidAririzEvar::CopyToClipBoard()
 {
-    CopyFunc(TGridRect{GetSaveStartCol(), GetSaveStartRow(), GetSaveEndCol(), GetSaveEndRow()}, false);
+    CopyForCut(false);
     FLastClipOperation = coCopy;
 }
 
 void TDidAririzEvar::CopySelectionToClipboard()
 {
+    CopyForCut(true);
+    FLastClipOperation = coCopy;
+}
+
+std::vector<TStoredCell> TDidAririzEvar::CopyForCut(bool SelectionOnly)
+{
+    std::vector<TStoredCell> Carried;
+    const TGridRect Saved{GetSaveStartCol(), GetSaveStartRow(), GetSaveEndCol(), GetSaveEndRow()};
+    if (!SelectionOnly) {
+        CopyFunc(Saved, false, &Carried);
+        return Carried;
+    }
     CorrectSelection();
     TMouseActions& MA = *MouseActions();
-    if (MA.DisjunctRowSelect() || MA.DisjunctColSelect()) {
-        if (Navigation()->AllowFmtClipboard)
-            CopyFunc(Selection(), false);
-        else
-            CopyFunc(TGridRect{GetSaveStartCol(), GetSaveStartRow(), GetSaveEndCol(), GetSaveEndRow()}, true);
-    } else {
-        CopyFunc(Selection(), false);
-    }
-    FLastClipOperation = coCopy;
+    // Marked rows or columns go as text; with the formats on the clipboard (which cannot hold
+    // rows apart) the selection goes.
+    if ((MA.DisjunctRowSelect() || MA.DisjunctColSelect()) && !Navigation()->AllowFmtClipboard)
+        CopyFunc(Saved, true, &Carried);
+    else
+        CopyFunc(Selection(), false, &Carried);
+    return Carried;
 }
 
 // ---- Cut ----------------------------------------------------------------------------------------
 
 void TDidAririzEvar::CutToClipboard()
 {
-    CopyToClipBoard();
-    const TGridRect R{GetSaveStartCol(), GetSaveStartRow(), GetSaveEndCol(), GetSaveEndRow()};
-    const bool Always = Navigation()->AllowClipboardAlways;
-    for (Integer J = R.Top; J <= R.Bottom; ++J) {
-        for (Integer K = R.Left; K <= R.Right; ++K)
-            if (Always || IsEditable(RealCol(TDisplCol(K)), TDisplRow(J)))
-                SetCells(RemapCol(K), J, AnsiString());
-        if (ShowModified()->Enabled)
-            SetRowModified(J, true);
-    }
-    FLastClipOperation = coCut;
+    CutCarried(CopyForCut(false));
 }
 
 void TDidAririzEvar::CutSelectionToClipboard()
 {
-    CopySelectionToClipboard();
-    TMouseActions& MA = *MouseActions();
-    const TGridRect S = Selection();
-    if (MA.DisjunctRowSelect()) {
-        for (Integer J = RowCount() - 1; J >= FixedRows(); --J)
-            if (GetRowSelect(MA.RowSelectPersistent ? RealRowIndex(J) : J)) {
-                ClearRows(J, 1);
-                SetRowModified(J, true);
-            }
-    } else if (MA.DisjunctColSelect()) {
-        // The marks are on display columns; the texts are stored under real ones.
-        for (Integer K = ColCount() - 1; K >= FixedCols(); --K)
-            if (GetColSelect(K)) {
-                const TRealCol RC = RealCol(TDisplCol(K));
-                ClearRect(TStoredCell{RC, TDisplRow(0)}, TStoredCell{RC, TDisplRow(RowCount() - 1)});
-            }
-    } else {
-        const bool Always = Navigation()->AllowClipboardAlways;
-        TRudUvudUndoRedo* U = UndoRedo();
+    CutCarried(CopyForCut(true));
+}
+
+void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried)
+{
+    const bool Always = Navigation()->AllowClipboardAlways;
+    TRudUvudUndoRedo* U = UndoRedo();
+    if (U)
+        U->StartSequence();
+    TScopeExit Stop([U] {
         if (U)
-            U->StartSequence();
-        TScopeExit Stop([U] {
-            if (U)
-                U->StopSequence();
-        });
-        // Exactly the cells emptied lose their properties with their texts (with the formats on
-        // the clipboard): a protected cell keeps its read-only flag, a hidden column its cells.
-        const bool Formats = Navigation()->AllowFmtClipboard;
-        for (Integer J = S.Top; J <= S.Bottom; ++J) {
-            for (Integer K = S.Left; K <= S.Right; ++K) {
-                const TStoredCell C{RealCol(TDisplCol(K)), TDisplRow(J)};
-                if (!Always && !IsEditable(C.Col, C.Row))
-                    continue;
-                const Integer RC = C.Col.Value();
-                if (U)
-                    U->RegisterChange(RC, J, Cells(RC, J), AnsiString());
-                SetCells(RC, J, AnsiString());
-                if (Formats)
-                    ClearPropRect(C, C);
-            }
-            if (ShowModified()->Enabled)
-                SetRowModified(J, true);
-        }
+            U->StopSequence();
+    });
+    // Exactly the cells emptied lose their properties with their texts (with the formats on the
+    // clipboard): a protected cell keeps its read-only flag, a hidden column its cells.
+    const bool Formats = Navigation()->AllowFmtClipboard;
+    Integer LastRow = -1;
+    for (const TStoredCell& C : Carried) {
+        const Integer RC = C.Col.Value(), J = C.Row.Value();
+        if (J != LastRow && ShowModified()->Enabled)
+            SetRowModified(J, true);
+        LastRow = J;
+        if (!Always && !IsEditable(C.Col, C.Row))
+            continue;
+        if (U)
+            U->RegisterChange(RC, J, Cells(RC, J), AnsiString());
+        SetCells(RC, J, AnsiString());
+        if (Formats)
+            ClearPropRect(C, C);
     }
     FLastClipOperation = coCut;
     if (NumHiddenColumns() > 0)
@@ -286,9 +272,10 @@ void TDidAririzEvar::PasteNotify(TPoint, TGridRect PastedArea, TClipOperation)
         SetRowModified(J, true);
 }
 
-void TDidAririzEvar::PasteInCell(Integer ACol, Integer ARow, const AnsiString& Value)
+void TDidAririzEvar::PasteInCell(TDisplCell At, const AnsiString& Value)
 {
-    const Integer RC = RemapCol(ACol);
+    const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
+    const Integer RC = RealCol(At.Col).Value();
     if (TRudUvudUndoRedo* U = UndoRedo())
         U->RegisterChange(RC, ARow, Cells(RC, ARow), Value);
     if (HasCheckBox(RC, ARow))
@@ -330,7 +317,7 @@ void TDidAririzEvar::StorePastedField(TDisplCell At, AnsiString Value)
 {
     if (!AskPastedField(At, Value))
         return;
-    PasteInCell(At.Col.Value(), At.Row.Value(), Value);
+    PasteInCell(At, Value);
     AfterPastedField(At, Value);
 }
 
@@ -412,7 +399,10 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             // Fields beyond the grid's last row or column are dropped, not written where no
             // cell shows them.
             // An empty line in insert mode opened no row: it empties no cell of the row it meets.
+            // A covered cell of a merged block takes no field: its text would be stored where no
+            // cell shows it, over the text kept there.
             if (!(Insert && Empty) && Col < ColCount() && Row < RowCount() &&
+                !IsMergedNonBaseCell(RealCol(TDisplCol(Col)).Value(), Row) &&
                 (Always || IsEditable(RealCol(TDisplCol(Col)), TDisplRow(Row)))) {
                 StorePastedField(TDisplCell{TDisplCol(Col), TDisplRow(Row)}, L.Fields[F]);
                 Stored = true;
@@ -498,7 +488,7 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
             Data.resize(std::strlen(Data.c_str()));
             // Only RTF goes into a cell as RTF: anything else under the format is not pasted.
             if (StartsWith(Data, "{\\rtf") && IsEditable(RealCol(TDisplCol(ACol)), TDisplRow(ARow)))
-                PasteInCell(ACol, ARow, Data);
+                PasteInCell(TDisplCell{TDisplCol(ACol), TDisplRow(ARow)}, Data);
             Cols = 1;
             Rows = 1;
             return 0;
@@ -581,7 +571,7 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N)
                 if (!IsTopLeft(C, R) && OnClipboardBeforePasteCell)
                     OnClipboardBeforePasteCell(this, C, R, W, Allow);
                 if (Allow)
-                    PasteInCell(C, R, W);
+                    PasteInCell(TDisplCell{TDisplCol(C), TDisplRow(R)}, W);
                 PasteNotify(FCopyOrigin, TGridRect{C, R, C, R}, coCopy);
                 if (!IsTopLeft(C, R) && OnClipboardAfterPasteCell)
                     OnClipboardAfterPasteCell(this, C, R, W);
@@ -604,7 +594,7 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N)
             if (!TL && OnClipboardBeforePasteCell)
                 OnClipboardBeforePasteCell(this, P.X, P.Y, V, Allow);
             if (Allow)
-                PasteInCell(P.X, P.Y, V);
+                PasteInCell(TDisplCell{TDisplCol(P.X), TDisplRow(P.Y)}, V);
             if (!TL && (Allow || AfterAlways) && OnClipboardAfterPasteCell)
                 OnClipboardAfterPasteCell(this, P.X, P.Y, V);
         };

@@ -12,7 +12,9 @@ public:
 // The save range / the selection (widened over merged blocks) as text and the enabled formats.
 void CopyToClipBoard();
 void CopySelectionToClipboard();
-// Copy, then empty the cells that may be edited (or every one with AllowClipboardAlways).
+// Copy, then empty the cells whose texts the copy carried and that may be edited (or every one
+// with AllowClipboardAlways). A covered cell of a merged block, whose text does not travel, and
+// every cell the copy left out keep their texts.
 void CutToClipboard();
 void CutSelectionToClipboard();
 // Pastes at the first save cell.
@@ -28,7 +30,7 @@ Integer PasteText(Integer ACol, Integer ARow, const char* Text, Integer& Cols, I
 // X = the most fields in a line, Y = the non-empty lines - 1.
 TPoint PasteSize(const char* Text);
 // Stores one pasted value at a display cell (a check box is set by the check-true text).
-virtual void PasteInCell(Integer ACol, Integer ARow, const AnsiString& Value);
+virtual void PasteInCell(TDisplCell At, const AnsiString& Value);
 // Widens the selection over merged blocks at its corners.
 void CorrectSelection();
 bool CopyMultiLineAsCSV() const
@@ -52,7 +54,9 @@ TClipboardBeforePasteWideEvent OnClipboardBeforePasteWideCell;
 TClipboardAfterPasteWideEvent OnClipboardAfterPasteWideCell;
 
 protected:
-void CopyFunc(const TGridRect& R, bool Disjunct);
+// Carried, when given, receives the cells whose own texts the copy carried (not the covered cells
+// of merged blocks, which carry their base cell's text).
+void CopyFunc(const TGridRect& R, bool Disjunct, std::vector<TStoredCell>* Carried = nullptr);
 void CopyRTFFunc(Integer ACol, Integer ARow);
 void CopyBinFunc(const TGridRect& R);
 virtual void PasteStart() {}
@@ -67,6 +71,9 @@ bool ClipboardShortCut(Word Key, TShiftState Shift);
 
 private:
 AnsiString CopyCellText(TStoredCell At);
+// The copy of a cut: the cells it carried. CutCarried empties them as a cut does.
+std::vector<TStoredCell> CopyForCut(bool SelectionOnly);
+void CutCarried(const std::vector<TStoredCell>& Carried);
 void StorePastedField(TDisplCell At, AnsiString Value);
 // The before-paste events of a field at a display cell: Value becomes what is stored; false when
 // a handler refuses it. AfterPastedField fires the after-paste event of a stored field.

@@ -1,5 +1,5 @@
-// Pasted text split into lines of fields, and the quoted form of a multi-line cell in copied
-// text (see ClipboardText.h).
+// Pasted text split into lines of fields, and the quoted form of a cell in copied text (see
+// ClipboardText.h).
 
 #include "RudUvud/exchange/ClipboardText.h"
 
@@ -9,7 +9,7 @@ namespace cliptext {
 
 namespace {
 
-// The text of a quoted field that holds a line break: without its quotes, doubled quotes made
+// The text of a quoted field: without its quotes, doubled quotes made
 // one, line breaks (and the CSV line-break character 11) made CR LF.
 AnsiString UnquoteField(const AnsiString& Q)
 {
@@ -52,21 +52,23 @@ std::vector<TPasteLine> SplitPasteText(const char* Text, std::size_t N)
         if (P < N && Text[P] == '"') {
             // Find the closing quote: a quote not doubled, followed by a separator or the end.
             std::size_t Q = P + 1;
-            bool Break = false;
+            // Only a field quoted for what it holds is unquoted: "text" alone stays as it is.
+            bool Holds = false;
             for (; Q < N; ++Q) {
                 if (Text[Q] == '"') {
                     if (Q + 1 < N && Text[Q + 1] == '"') {
+                        Holds = true;
                         ++Q;
                         continue;
                     }
                     break;
                 }
-                if (Text[Q] == '\r' || Text[Q] == '\n' || Text[Q] == '\x0B')
-                    Break = true;
+                if (Text[Q] == '\r' || Text[Q] == '\n' || Text[Q] == '\t' || Text[Q] == '\x0B')
+                    Holds = true;
             }
             const bool Closed =
                 Q < N && (Q + 1 == N || Text[Q + 1] == '\t' || Text[Q + 1] == '\r' || Text[Q + 1] == '\n');
-            if (Closed && Break) {
+            if (Closed && Holds) {
                 Field = UnquoteField(AnsiString(Text + P, Q + 1 - P));
                 End = Q + 1;
                 Quoted = true;
@@ -109,8 +111,15 @@ std::vector<TPasteLine> SplitPasteText(const char* Text, std::size_t N)
     return Lines;
 }
 
-AnsiString QuoteMultiLine(const AnsiString& S)
+bool NeedsQuotes(const AnsiString& S)
 {
+    return S.find_first_of("\t\r\n") != AnsiString::npos || (!S.empty() && S[0] == '"');
+}
+
+AnsiString QuoteField(const AnsiString& S)
+{
+    if (!NeedsQuotes(S))
+        return S;
     AnsiString Q = "\"";
     Q.reserve(S.size() + 2);
     for (std::size_t I = 0; I < S.size(); ++I) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Clipboard text rules free of any grid: splitting pasted text into lines of fields, and the
-// quoted form a multi-line cell takes in copied text. Pasted text comes from any program: the
-// splitter reads only the bytes it is given and never fails.
+// quoted form a cell takes in copied text when it holds a separator. Pasted text comes from any
+// program: the splitter reads only the bytes it is given and never fails.
 
 #include "platform/rtl/Types.h"
 
@@ -20,16 +20,20 @@ struct TPasteLine {
 
 // Splits pasted text into lines of TAB-separated fields. Lines end in CR LF, CR or LF (text from
 // programs on this desktop ends its lines in LF alone). A field that starts with a double quote,
-// has its closing quote before a TAB, a line end or the end, and holds a line break (or the CSV
-// line-break character 11) is one cell's text: it may span lines, the quotes go, doubled quotes
-// become one and its line breaks become CR LF. Any other field is taken as it stands. The first
-// form reads up to a terminating zero.
+// has its closing quote before a TAB, a line end or the end, and holds a line break, a TAB, a
+// doubled quote (or the CSV line-break character 11) is one cell's text: it may span lines and
+// hold TABs, the quotes go, doubled quotes become one and its line breaks become CR LF. Any other
+// field is taken as it stands. The first form reads up to a terminating zero.
 std::vector<TPasteLine> SplitPasteText(const char* Text);
 std::vector<TPasteLine> SplitPasteText(const char* Text, std::size_t Size);
 
-// A multi-line cell as copied text: one LF per line break (CR LF, CR or LF), inside double quotes
-// with the quotes it holds doubled, as spreadsheets write such a cell; SplitPasteText reads it
-// back as one field with CR LF line breaks.
-AnsiString QuoteMultiLine(const AnsiString& S);
+// Whether a cell's text must be quoted in copied text to come back as that one cell: it holds a
+// TAB or a line break, or starts with a double quote.
+bool NeedsQuotes(const AnsiString& S);
+
+// A cell's text as copied text: as it stands when it needs no quotes, else inside double quotes
+// with the quotes it holds doubled and one LF per line break (CR LF, CR or LF), as spreadsheets
+// write such a cell; SplitPasteText reads it back as one field with CR LF line breaks.
+AnsiString QuoteField(const AnsiString& S);
 
 } // namespace cliptext

@@ -228,7 +228,9 @@ void LoadFromBinStream(TStream* Stream);
 void LoadFromOwnBinStream(TStream* Stream);
 void SaveToBinFile(const AnsiString& FileName);
 void LoadFromBinFile(const AnsiString& FileName);
-// XML documents: a list element of record elements of field elements.
+// XML documents: a list element of record elements of field elements. SaveToXML writes under
+// UTF-8 or an encoding of single bytes that agrees with ASCII (US-ASCII, ISO-8859-n, windows-125n,
+// KOI8) and refuses any other encoding name (ERudUvudError) before it writes.
 void SaveToXML(const AnsiString& FileName, const AnsiString& ListName, const AnsiString& RecordName,
                TStrings* FieldNames, bool WriteEmptyCells = false);
 void LoadFromXML(const AnsiString& FileName, bool RowsFromAttributes = false);

@@ -575,11 +575,21 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
     // Every planned cell is checked before any is written.
     std::vector<AnsiString> Values(Cells.size());
     auto Planned = [&](const TDropCell& Cell) { return TDisplCell{At.Col + Cell.DX, At.Row + Cell.DY}; };
+    // An event handler that raises takes the whole drop back: the rows it opened and the texts it
+    // wrote.
+    TScopeExit Raised(TakeBack);
     for (std::size_t I = 0; I < Cells.size(); ++I) {
         const TDisplCell P = Planned(Cells[I]);
         Values[I] = Cells[I].Text;
-        if (!TakesArrivingCell(P, Way.EntireRows, Way.NoMerged) ||
+        // A cell with a check box takes a text only as its state (its checked or unchecked
+        // text): any other text would set the box and be lost, while a move empties its source.
+        const TStoredCell S{RealCol(P.Col), P.Row};
+        const bool Box = !Cells[I].Carried && HasCheckBox(S.Col.Value(), P.Row.Value()) &&
+                         Values[I] != GetCheckTrue(S.Col.Value(), P.Row.Value()) &&
+                         Values[I] != GetCheckFalse(S.Col.Value(), P.Row.Value());
+        if (Box || !TakesArrivingCell(P, Way.EntireRows, Way.NoMerged) ||
             (Way.PasteEvents && !AskPastedField(P, Values[I]))) {
+            Raised.Dismiss();
             TakeBack();
             return false;
         }
@@ -587,6 +597,12 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
 
     std::vector<TStoredCell> Written;
     Written.reserve(Cells.size());
+    std::vector<AnsiString> Before;
+    Before.reserve(Cells.size());
+    TScopeExit Restore([&] {
+        for (std::size_t I = Before.size(); I-- > 0;)
+            SetCells(Written[I].Col.Value(), Written[I].Row.Value(), Before[I]);
+    });
     {
         TRudUvudUndoRedo* U = UndoRedo();
         if (U)
@@ -598,16 +614,19 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
         for (std::size_t I = 0; I < Cells.size(); ++I) {
             const TDisplCell P = Planned(Cells[I]);
             const TStoredCell S{RealCol(P.Col), P.Row};
+            Before.push_back(this->Cells(S.Col.Value(), S.Row.Value()));
+            Written.push_back(S);
             if (TStreamCell* Cell = Cells[I].Carried) {
                 PlaceStreamCell(*Cell, S);
             } else {
-                PasteInCell(P.Col.Value(), P.Row.Value(), Values[I]);
+                PasteInCell(P, Values[I]);
                 if (Way.PasteEvents)
                     AfterPastedField(P, Values[I]);
             }
-            Written.push_back(S);
         }
     }
+    Restore.Dismiss();
+    Raised.Dismiss();
 
     // The drag of this program hears what was taken; a drag of this grid's own cells also where
     // its rows went and which cells it must not empty.

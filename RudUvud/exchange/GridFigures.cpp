@@ -410,7 +410,7 @@ void TDidAririzEvar::SwapColumns(Integer ACol1, Integer ACol2)
         SortSettings()->Column = ACol1;
     // The hidden rows' cells go along (they would come back under the other column), and undo
     // and the selected cells find each column's cells where they went.
-    RowTables().RealColumnsExchanged(ACol1, ACol2);
+    FCore.Rows.RealColumnsExchanged(TRealCol(ACol1), TRealCol(ACol2));
     Invalidate();
 }
 
@@ -424,7 +424,7 @@ void TDidAririzEvar::SwapRows(Integer ARow1, Integer ARow2)
     // Whole rows (hidden columns included) and their heights, and everything kept of them: undo
     // keys, marks, modified flags and selected cells go with their rows.
     ExchangeRowData(ARow1, ARow2);
-    RowTables().Exchanged(ARow1, ARow2, RealRowIndex(ARow1), RealRowIndex(ARow2),
-                          MouseActions()->RowSelectPersistent);
+    const TDisplRow A(ARow1), B(ARow2);
+    FCore.Rows.Exchanged(A, B, RealRow(A), RealRow(B), MouseActions()->RowSelectPersistent);
     RowHeightsChanged();
 }

@@ -51,7 +51,7 @@ void TDidAririzEvar::SaveToFile(const AnsiString& FileName)
         if (!Hidden)
             W = ColWidths(K);
         else if (IsHiddenColumn(K))
-            W = K <= TGridRowTables::MaxHideCol ? FCore.Rows.HiddenColWidth(K) : DefaultColWidth();
+            W = K <= TGridRowTables::MaxHideCol ? FCore.Rows.HiddenColWidth(TRealCol(K)) : DefaultColWidth();
         else
             W = ColWidths(DisplColIndex(K));
         Out += "cw " + std::to_string(K) + "," + std::to_string(W) + "\r\n";

@@ -32,7 +32,7 @@ void TDidAririzEvar::RealColumnMoved(Integer RF, Integer RT)
 {
     // The cell store, hidden rows and the column tables are kept by real column.
     TBaseGrid::ColumnMoved(RF, RT);
-    RowTables().RealColumnMoved(RF, RT);
+    FCore.Rows.RealColumnMoved(TRealCol(RF), TRealCol(RT));
     // The sort column follows its cells, and so do the columns of a multi-column sort (the
     // direction kept in the high bits).
     if (FSortSettings->Column >= 0)
@@ -58,7 +58,7 @@ void TDidAririzEvar::ColumnMoved(Integer FromIndex, Integer ToIndex)
     }
     FCurrent.X = MovedIndex(FCurrent.X, FromIndex, ToIndex);
     FAnchor.X = MovedIndex(FAnchor.X, FromIndex, ToIndex);
-    RowTables().DisplayColumnMoved(FromIndex, ToIndex);
+    FCore.Rows.DisplayColumnMoved(TDisplCol(FromIndex), TDisplCol(ToIndex));
     FEdit.Input.Moved = true;
     if (FloatingFooter()->Visible() && FFooterPanel)
         FFooterPanel->Invalidate();
@@ -77,8 +77,8 @@ void TDidAririzEvar::RowMoved(Integer FromIndex, Integer ToIndex)
         RowAxis().Move(FromIndex, ToIndex);
         RowHeightsChanged();
     }
-    RowTables().Moved(FromIndex, ToIndex, RealRowIndex(FromIndex), RealRowIndex(ToIndex),
-                      MouseActions()->RowSelectPersistent);
+    const TDisplRow From(FromIndex), To(ToIndex);
+    FCore.Rows.Moved(From, To, RealRow(From), RealRow(To), MouseActions()->RowSelectPersistent);
     FEdit.Input.Moved = true;
     if (OnRowMoved)
         OnRowMoved(this, FromIndex, ToIndex);
@@ -95,7 +95,8 @@ void TDidAririzEvar::InsertRows(Integer ARow, Integer ACount, bool)
     const Integer OldCount = TotalRowCount();
     const TGridCoord Cur = FCurrent, Anc = FAnchor;
     InsertRowsEx(ARow, ACount);
-    RowTables().Inserted(ARow, RealAt, ACount, OldCount, MouseActions()->RowSelectPersistent);
+    FCore.Rows.Inserted(TDisplRow(ARow), TRealRow(RealAt), ACount, OldCount,
+                        MouseActions()->RowSelectPersistent);
     // The current cell stays with its row.
     FCurrent.Y = Shifted(Cur.Y, ARow, ACount);
     FAnchor.Y = Shifted(Anc.Y, ARow, ACount);
@@ -133,8 +134,8 @@ void TDidAririzEvar::RemoveRowsEx(Integer ARow, Integer RCount)
         RealGone.push_back(RealRowIndex(R));
     const Integer OldCount = TotalRowCount();
     IRemoveRows(ARow, RCount);
-    RowTables().Removed(ARow, static_cast<Integer>(RealGone.size()), RealGone, OldCount,
-                        MouseActions()->RowSelectPersistent);
+    FCore.Rows.Removed(TDisplRow(ARow), static_cast<Integer>(RealGone.size()), RealGone, OldCount,
+                       MouseActions()->RowSelectPersistent);
     CellsChanged(TRect{0, ARow, ColCount() - 1, ARow + RCount});
 }
 
@@ -194,7 +195,7 @@ void TDidAririzEvar::RemoveCols(Integer ACol, Integer ACount)
         ClearRealColumn(RealColIndex(ACol));
         if (ACol != Last)
             MoveColumn(ACol, Last);
-        RowTables().SetColMark(Last, false);
+        FCore.Rows.SetColMark(TDisplCol(Last), false);
         // The emptied column goes past every real column, hidden ones at the end too, before
         // the count drops it.
         const Integer End = TotalColCount() - 1;
@@ -214,7 +215,7 @@ void TDidAririzEvar::ClearRealColumn(Integer RC)
             SetCells(RC, R, "");
     // Undo no longer finds the column's changes (it is removed or becomes a new column), and the
     // hidden rows' texts and records of it go too.
-    RowTables().RealColumnCleared(RC, [this](TGridCell& Cell) {
+    FCore.Rows.RealColumnCleared(TRealCol(RC), [this](TGridCell& Cell) {
         if (TCellProperties* CP = AsRecord(Cell.Object))
             FreeCellRecord(CP);
     });
@@ -280,7 +281,7 @@ void TDidAririzEvar::Clear()
 void TDidAririzEvar::ClearAll()
 {
     Clear();
-    RowTables().ClearHiddenTexts();
+    FCore.Rows.ClearHiddenTexts();
 }
 
 // ---- Removing by selection --------------------------------------------------------------------------

@@ -926,7 +926,7 @@ struct TRowSorter {
 void TDidAririzEvar::InitSortXRef()
 {
     // Kept by real row, hidden rows included, so that hiding or showing rows never shifts it.
-    RowTables().ResetOrder(TotalRowCount());
+    FCore.Rows.ResetOrder(TotalRowCount());
 }
 
 void TDidAririzEvar::SortSwapRows(Integer ARow1, Integer ARow2)
@@ -943,8 +943,9 @@ void TDidAririzEvar::SortSwapRows(Integer ARow1, Integer ARow2)
     ExchangeRowData(ARow1, ARow2);
     // Marks are exchanged when there is a disjunct selection; the modified flags and the
     // cross-reference always.
-    RowTables().Exchanged(ARow1, ARow2, RealRowIndex(ARow1), RealRowIndex(ARow2),
-                          MouseActions()->RowSelectPersistent, MouseActions()->DisjunctRowSelect());
+    const TDisplRow DA(ARow1), DB(ARow2);
+    FCore.Rows.Exchanged(DA, DB, RealRow(DA), RealRow(DB), MouseActions()->RowSelectPersistent,
+                         MouseActions()->DisjunctRowSelect());
 }
 
 namespace {
@@ -1552,7 +1553,7 @@ void TDidAririzEvar::QUnSort()
     if (FSort.Followed >= 0)
         Followed = FSort.Followed;
     if (!RowTables().Hidden().empty())
-        RowTables().HiddenToFirstOrder(RowCount(), MouseActions()->RowSelectPersistent);
+        FCore.Rows.HiddenToFirstOrder(RowCount(), MouseActions()->RowSelectPersistent);
     InitSortXRef();
     Frame.Finish(Followed);
 }

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <unordered_map>
 #include <utility>
@@ -34,6 +35,29 @@ namespace {
 bool IsUtf8Name(const AnsiString& Encoding)
 {
     return SameText(Encoding, "UTF-8") || SameText(Encoding, "UTF8");
+}
+
+// Whether a document of ASCII text with character references may declare the encoding: UTF-8 or
+// an encoding of single bytes that agrees with ASCII (an encoding of wider code units, or one
+// whose bytes mean other letters, would make a reader read other characters or none).
+bool IsAsciiCompatibleName(const AnsiString& Encoding)
+{
+    const AnsiString E = UpperCase(Encoding);
+    auto Numbered = [&E](const char* Prefix, int Lo, int Hi) {
+        const std::size_t N = std::strlen(Prefix);
+        if (E.size() <= N || E.compare(0, N, Prefix) != 0 || E.size() > N + 2)
+            return false;
+        int V = 0;
+        for (std::size_t I = N; I < E.size(); ++I) {
+            if (E[I] < '0' || E[I] > '9')
+                return false;
+            V = V * 10 + (E[I] - '0');
+        }
+        return V >= Lo && V <= Hi;
+    };
+    return IsUtf8Name(E) || E == "US-ASCII" || E == "ASCII" || E == "KOI8-R" || E == "KOI8-U" ||
+           Numbered("ISO-8859-", 1, 16) || Numbered("ISO8859-", 1, 16) || Numbered("LATIN", 1, 10) ||
+           Numbered("WINDOWS-125", 0, 8) || Numbered("CP125", 0, 8);
 }
 
 } // namespace
@@ -129,6 +153,8 @@ AnsiString UnescapeXml(AnsiString S)
 void TDidAririzEvar::SaveToXML(const AnsiString& FileName, const AnsiString& ListName,
                                const AnsiString& RecordName, TStrings* FieldNames, bool WriteEmptyCells)
 {
+    if (!IsAsciiCompatibleName(XMLEncodingName()))
+        throw ERudUvudError("Unsupported XML encoding \"" + XMLEncodingName() + "\"");
     const bool Utf8 = IsUtf8Name(XMLEncodingName());
     CheckElementName(ListName, Utf8);
     CheckElementName(RecordName, Utf8);

@@ -116,19 +116,22 @@ TEST_F(ClipboardTest, CopiedTextHasTheShapeOtherProgramsRead)
     EXPECT_EQ(Clipboard()->AsText(), "\"say \"\"x\"\"\x0Bnext\"\t\xe5\xaf\xac");
 }
 
-// A copy pasted into another grid gives back every text exactly, line breaks and quotes included,
-// whichever form the copy took.
+// A copy pasted into another grid gives back every text exactly, line breaks, TABs and quotes
+// included, whichever form the copy took.
 TEST_F(ClipboardTest, TextRoundTripsBetweenGrids)
 {
     G->SetCells(3, 1, "\"quoted\"");
     G->SetCells(3, 2, "a \"b\"\r\nc\r\n");
+    G->SetCells(1, 3, "tab\tinside");
+    G->SetCells(2, 3, "\"leading quote");
+    G->SetCells(3, 3, "\"tab\tand quotes\"");
     for (bool Csv : {false, true}) {
         G->SetCopyMultiLineAsCSV(Csv);
-        G->SetSelection(TGridRect{1, 1, 3, 2});
+        G->SetSelection(TGridRect{1, 1, 3, 3});
         G->CopySelectionToClipboard();
         H->SetSelection(TGridRect{2, 3, 2, 3});
         H->PasteSelectionFromClipboard();
-        for (Integer R = 1; R <= 2; ++R)
+        for (Integer R = 1; R <= 3; ++R)
             for (Integer C = 1; C <= 3; ++C)
                 EXPECT_EQ(H->Cells(C + 1, R + 2), G->Cells(C, R)) << C << "," << R << " csv " << Csv;
     }
@@ -365,8 +368,8 @@ TEST_F(ClipboardTest, CutEmptiesEditableCellsAsOneUndoStep)
 }
 
 // Right of a hidden column, a cut with the formats on the clipboard empties exactly the cells it
-// cut, texts and properties: the hidden column and a read-only cell keep theirs, whether the cut
-// takes the selection or marked columns.
+// carried, texts and properties: the hidden column and a read-only cell keep theirs, whether the
+// cut takes the selection or marked columns.
 TEST_F(ClipboardTest, CutWithFormatsRightOfAHiddenColumnEmptiesOnlyTheCutCells)
 {
     G->Navigation()->AllowFmtClipboard = true;
@@ -397,12 +400,17 @@ TEST_F(ClipboardTest, CutWithFormatsRightOfAHiddenColumnEmptiesOnlyTheCutCells)
     }
     EXPECT_TRUE(G->GetReadOnly(3, 1));
 
-    // Marked columns: display column 1 is cut, the hidden real column 1 keeps its texts.
+    // Marked columns: the formats carry the selection, so the selected cell of display column 1 is
+    // cut and the rest of the column, which the clipboard does not hold, keeps its text; the
+    // hidden real column 1 keeps its texts.
     G->SetCells(2, 3, "x");
+    G->SetCells(2, 4, "y");
     G->MouseActions()->SetDisjunctColSelect(true);
     G->SetColSelect(1, true);
+    G->SetSelection(TGridRect{1, 3, 1, 3});
     G->CutSelectionToClipboard();
     EXPECT_EQ(G->Cells(2, 3), "");
+    EXPECT_EQ(G->Cells(2, 4), "y");
     EXPECT_EQ(G->Cells(1, 1), "Smith, J.");
     EXPECT_EQ(G->Cells(1, 3), "");
     EXPECT_EQ(G->Cells(1, 4), "\xe7\x8d\x8e\xe5\x93\x81 prize");

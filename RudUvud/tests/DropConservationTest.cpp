@@ -55,6 +55,7 @@ struct TGridSetup {
     std::vector<TPoint> Locked;      // refused by OnCanEditCell (their texts start with 'L')
     std::vector<TPoint> Empty;       // cells without text
     std::vector<TPoint> MultiLine;   // texts of two lines, one with quotes
+    std::vector<TPoint> Tabbed;      // single-line texts holding a TAB or starting with a quote
 };
 
 struct TCase {
@@ -94,6 +95,8 @@ struct TCase {
                 S << " locked " << P.X << "," << P.Y;
             for (const TPoint& P : U.MultiLine)
                 S << " two lines " << P.X << "," << P.Y;
+            for (const TPoint& P : U.Tabbed)
+                S << " tab or quote " << P.X << "," << P.Y;
         }
         return S.str();
     }
@@ -379,6 +382,9 @@ TCase Generate(unsigned Seed)
     for (TGridSetup& U : K.Setup)
         for (int I = Chance(30) ? 1 + Pick(2) : 0; I > 0; --I)
             U.MultiLine.push_back(TPoint{U.FixedCols + Pick(RealCols - U.FixedCols), 1 + Pick(Rows - 1)});
+    for (TGridSetup& U : K.Setup)
+        for (int I = Chance(30) ? 1 + Pick(2) : 0; I > 0; --I)
+            U.Tabbed.push_back(TPoint{U.FixedCols + Pick(RealCols - U.FixedCols), 1 + Pick(Rows - 1)});
     if (K.SameGrid)
         K.Setup[1] = K.Setup[0];
     return K;
@@ -434,6 +440,13 @@ protected:
         for (const TPoint& P : U.MultiLine)
             if (!G->Cells(P.X, P.Y).empty())
                 G->SetCells(P.X, P.Y, G->Cells(P.X, P.Y) + "\r\n\"line\" 2");
+        // A TAB inside, a quoted start, or both: each stays one cell wherever it travels as text.
+        for (const TPoint& P : U.Tabbed)
+            if (!G->Cells(P.X, P.Y).empty()) {
+                const AnsiString T = G->Cells(P.X, P.Y);
+                const AnsiString Forms[] = {T + "\ttab", "\"" + T + "\"", "\"" + T + "\ttab\"", "\"" + T};
+                G->SetCells(P.X, P.Y, Forms[(P.X + P.Y) % 4]);
+            }
         for (Integer C : U.HiddenCols)
             G->HideColumn(C);
         for (Integer R : U.HiddenRows)

@@ -110,9 +110,11 @@ TEST_F(HiddenTest, ColumnMapsWidthsAndLimits)
     EXPECT_EQ(G->RealColIndex(1), 2);
     EXPECT_EQ(G->DisplColIndex(2), 1);
     EXPECT_EQ(G->DisplColIndex(1), 1);
-    EXPECT_EQ(G->RealColIndex(600), 600);
+    // Past the table of hidden columns every real column is shown: the maps go on one apart.
+    EXPECT_EQ(G->RealColIndex(600), 601);
+    EXPECT_EQ(G->RealColIndex(511), 512);
+    EXPECT_EQ(G->DisplColIndex(601), 600);
     EXPECT_EQ(G->RealColIndex(-1), 0) << "a display column with no visible real column";
-    EXPECT_EQ(G->RealColIndex(511), 0);
     EXPECT_EQ(G->ColWidths(1), 52);
     EXPECT_EQ(G->ColWidths(3), 54);
     G->UnHideColumn(1);

@@ -42,11 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     // Unquoting only shrinks a field, except that a lone line break may become CR LF.
     if (Bytes > 2 * Size)
         std::abort();
-    // A multi-line cell without TAB (or the CSV line-break character) comes back whole.
+    // Any cell (without NUL or the CSV line-break character) comes back whole from its copied form.
     const AnsiString Cell(P, Size);
-    if (Cell.find_first_of("\r\n") != AnsiString::npos && Cell.find('\t') == AnsiString::npos &&
-        Cell.find('\0') == AnsiString::npos && Cell.find('\x0B') == AnsiString::npos) {
-        const AnsiString Q = cliptext::QuoteMultiLine(Cell);
+    if (Cell.find('\0') == AnsiString::npos && Cell.find('\x0B') == AnsiString::npos) {
+        const AnsiString Q = cliptext::QuoteField(Cell);
         const auto Back = cliptext::SplitPasteText(Q.data(), Q.size());
         if (Back.size() != 1 || Back[0].Fields.size() != 1 || Back[0].Fields[0] != CrLf(Cell))
             std::abort();
