@@ -11,6 +11,7 @@
 #include "RudUvud/core/RudUvud.h"
 
 #include "RudUvud/core/GridCoreState.h"
+#include "RudUvud/core/GridFilterState.h"
 #include "RudUvud/core/GridSelectionState.h"
 
 #include <algorithm>
@@ -294,6 +295,9 @@ void TDidAririzEvar::HideRowsEx(Integer FromRow, Integer ToRow)
 
 void TDidAririzEvar::HideRowList(const std::vector<Integer>& List)
 {
+    // Closing the level gives back the header rows the grid has now, also when the list hides
+    // every row below them (the platform grid then keeps fewer fixed rows).
+    FFilt.FFilterFixedRows = HeaderRowCount();
     HideRowsInLevel(List, FCore.Rows.HideLevel());
     FCore.Rows.LevelOpened();
 }
