@@ -560,6 +560,7 @@ void TDidAririzEvar::RemoveRowsAt(const std::vector<Integer>& Displ)
     const TGridCoord Cur = FCurrent, Anc = FAnchor;
     CompactRows(Displ, nullptr);
     FCore.Rows.RemovedAt(Displ, RealGone, OldTotal, MouseActions()->RowSelectPersistent);
+    KeepTopRowInRange();
     // The current cell stays with its row; one on a removed row goes to the row taking its place.
     auto Keep = [&](Integer Y) {
         const Integer N =

@@ -135,6 +135,8 @@ void TDidAririzEvar::RemoveRowsEx(Integer ARow, Integer RCount)
     IRemoveRows(ARow, RCount);
     RowTables().Removed(ARow, static_cast<Integer>(RealGone.size()), RealGone, OldCount,
                         MouseActions()->RowSelectPersistent);
+    // The view stays inside the shorter grid (a later key would scroll it, ending the edit it opens).
+    KeepTopRowInRange();
     CellsChanged(TRect{0, ARow, ColCount() - 1, ARow + RCount});
 }
 
