@@ -531,10 +531,61 @@ void TDidAririzEvar::MoveColumn(Integer FromIndex, Integer ToIndex)
     CellControlsUpdate();
 }
 
+std::vector<TDidAririzEvar::TKeptBlock> TDidAririzEvar::TakeBlocks(const std::vector<Integer>& Displ)
+{
+    std::vector<TKeptBlock> Kept;
+    if (MergeCount() <= 0)
+        return Kept;
+    const Integer Total = TotalRowCount(), Cols = TotalColCount();
+    std::vector<std::pair<Integer, Integer>> Seen; // base column and real row
+    for (Integer D : Displ) {
+        if (D < 0 || D >= RowCount())
+            continue;
+        for (Integer C = 0; C < Cols; ++C) {
+            const TBlockBase B = BlockBase(C, D);
+            if (!B.Record || B.Hidden || (B.SpanX == 0 && B.SpanY == 0) ||
+                std::find(Seen.begin(), Seen.end(), std::make_pair(B.Col, B.RealRow)) != Seen.end())
+                continue;
+            Seen.emplace_back(B.Col, B.RealRow);
+            TKeptBlock K{B.Col, B.SpanX, {}};
+            for (Integer R = B.RealRow; R <= B.RealRow + B.SpanY && R < Total; ++R)
+                K.Keys.push_back(RowTables().RowKey(R, Total));
+            Kept.push_back(std::move(K));
+            TBaseGrid::SplitCells(B.Col, DisplRowIndex(B.RealRow));
+        }
+    }
+    return Kept;
+}
+
+void TDidAririzEvar::PutBlocksBack(const std::vector<TKeptBlock>& Blocks, Integer Leaving)
+{
+    const Integer Total = TotalRowCount();
+    for (const TKeptBlock& K : Blocks) {
+        Integer First = -1, Last = -1;
+        for (Integer Key : K.Keys) {
+            const Integer R = Key == Leaving ? -1 : RowTables().RowOfKey(Key, Total);
+            if (R < 0)
+                continue;
+            First = First < 0 ? R : std::min(First, R);
+            Last = std::max(Last, R);
+        }
+        if (First < 0 || IsHiddenRow(First))
+            continue;
+        const Integer Top = DisplRowIndex(First), Bottom = DisplRowIndex(Last + 1) - 1;
+        if (Bottom > Top || (Bottom == Top && K.SpanX > 0))
+            TBaseGrid::MergeCells(K.Col, Top, K.SpanX + 1, Bottom - Top + 1);
+    }
+}
+
 void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
 {
     StructureChanging();
+    const Integer Moving = FromIndex >= 0 && FromIndex < RowCount()
+                               ? RowTables().RowKey(RealRowIndex(FromIndex), TotalRowCount())
+                               : -1;
+    const std::vector<TKeptBlock> Blocks = TakeBlocks({FromIndex, ToIndex});
     TBaseGrid::MoveRow(FromIndex, ToIndex);
+    PutBlocksBack(Blocks, Moving);
     CellControlsUpdate();
 }
 
