@@ -540,6 +540,16 @@ void HideRowsInLevel(const std::vector<Integer>& List, Integer Level);
 // Fewer rows: the top row comes back to the last one that still fills the grid (no empty band
 // below the last row, and no scroll back later, when an editor opens).
 void KeepTopRowInRange();
+// Merged blocks kept over a change of rows: each block covering one of the listed display rows
+// is split and remembered by its rows' keys; PutBlocksBack merges each again from its first
+// row still there to its last (rows that came in between join it; the row with key Leaving,
+// which moved away, is left out).
+struct TKeptBlock {
+    Integer Col = 0, SpanX = 0;
+    std::vector<Integer> Keys;
+};
+std::vector<TKeptBlock> TakeBlocks(const std::vector<Integer>& Displ);
+void PutBlocksBack(const std::vector<TKeptBlock>& Blocks, Integer Leaving = -1);
 // Opens rows at the given final display positions (ascending) in one pass from the end,
 // filled from Fill (same order) or empty with the default height.
 void ExpandRows(const std::vector<Integer>& Positions, std::vector<TGridItem>* Fill);

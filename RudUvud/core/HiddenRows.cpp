@@ -11,6 +11,7 @@
 #include "RudUvud/core/RudUvud.h"
 
 #include "RudUvud/core/GridCoreState.h"
+#include "RudUvud/core/GridFilterState.h"
 #include "RudUvud/core/GridSelectionState.h"
 
 #include <algorithm>
@@ -294,6 +295,9 @@ void TDidAririzEvar::HideRowsEx(Integer FromRow, Integer ToRow)
 
 void TDidAririzEvar::HideRowList(const std::vector<Integer>& List)
 {
+    // Closing the level gives back the header rows the grid has now, also when the list hides
+    // every row below them (the platform grid then keeps fewer fixed rows).
+    FFilt.FFilterFixedRows = HeaderRowCount();
     HideRowsInLevel(List, FCore.Rows.HideLevel());
     FCore.Rows.LevelOpened();
 }
@@ -527,10 +531,61 @@ void TDidAririzEvar::MoveColumn(Integer FromIndex, Integer ToIndex)
     CellControlsUpdate();
 }
 
+std::vector<TDidAririzEvar::TKeptBlock> TDidAririzEvar::TakeBlocks(const std::vector<Integer>& Displ)
+{
+    std::vector<TKeptBlock> Kept;
+    if (MergeCount() <= 0)
+        return Kept;
+    const Integer Total = TotalRowCount(), Cols = TotalColCount();
+    std::vector<std::pair<Integer, Integer>> Seen; // base column and real row
+    for (Integer D : Displ) {
+        if (D < 0 || D >= RowCount())
+            continue;
+        for (Integer C = 0; C < Cols; ++C) {
+            const TBlockBase B = BlockBase(C, D);
+            if (!B.Record || B.Hidden || (B.SpanX == 0 && B.SpanY == 0) ||
+                std::find(Seen.begin(), Seen.end(), std::make_pair(B.Col, B.RealRow)) != Seen.end())
+                continue;
+            Seen.emplace_back(B.Col, B.RealRow);
+            TKeptBlock K{B.Col, B.SpanX, {}};
+            for (Integer R = B.RealRow; R <= B.RealRow + B.SpanY && R < Total; ++R)
+                K.Keys.push_back(FCore.Rows.RowKey(TRealRow(R), Total));
+            Kept.push_back(std::move(K));
+            TBaseGrid::SplitCells(B.Col, DisplRowIndex(B.RealRow));
+        }
+    }
+    return Kept;
+}
+
+void TDidAririzEvar::PutBlocksBack(const std::vector<TKeptBlock>& Blocks, Integer Leaving)
+{
+    const Integer Total = TotalRowCount();
+    for (const TKeptBlock& K : Blocks) {
+        Integer First = -1, Last = -1;
+        for (Integer Key : K.Keys) {
+            const Integer R = Key == Leaving ? -1 : FCore.Rows.RowOfKey(Key, Total);
+            if (R < 0)
+                continue;
+            First = First < 0 ? R : std::min(First, R);
+            Last = std::max(Last, R);
+        }
+        if (First < 0 || IsHiddenRow(First))
+            continue;
+        const Integer Top = DisplRowIndex(First), Bottom = DisplRowIndex(Last + 1) - 1;
+        if (Bottom > Top || (Bottom == Top && K.SpanX > 0))
+            TBaseGrid::MergeCells(K.Col, Top, K.SpanX + 1, Bottom - Top + 1);
+    }
+}
+
 void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
 {
     StructureChanging();
+    const Integer Moving = FromIndex >= 0 && FromIndex < RowCount()
+                               ? FCore.Rows.RowKey(TRealRow(RealRowIndex(FromIndex)), TotalRowCount())
+                               : -1;
+    const std::vector<TKeptBlock> Blocks = TakeBlocks({FromIndex, ToIndex});
     TBaseGrid::MoveRow(FromIndex, ToIndex);
+    PutBlocksBack(Blocks, Moving);
     CellControlsUpdate();
 }
 

@@ -457,7 +457,12 @@ void TDidAririzEvar::InsertChildRow(Integer ARow, Integer Position)
     const bool MoveDown = NodeGraphic(R) && Position == 0;
     if (MoveDown)
         Position = 1;
-    InsertRows(R + Position, 1, true);
+    // A row under the node goes right below it in the real rows too, ahead of hidden rows
+    // there, so that the node's texts keep their place among the rows.
+    if (Position > 0)
+        InsertRowsAt({R + Position}, {ARow + Position});
+    else
+        InsertRows(R, 1, true);
     if (MoveDown) {
         // The node keeps its row, graphic and properties; its texts and user objects move into
         // the new row under it.
@@ -560,6 +565,7 @@ void TDidAririzEvar::RemoveRowsAt(const std::vector<Integer>& Displ)
     const TGridCoord Cur = FCurrent, Anc = FAnchor;
     CompactRows(Displ, nullptr);
     FCore.Rows.RemovedAt(Displ, RealGone, OldTotal, MouseActions()->RowSelectPersistent);
+    KeepTopRowInRange();
     // The current cell stays with its row; one on a removed row goes to the row taking its place.
     auto Keep = [&](Integer Y) {
         const Integer N =

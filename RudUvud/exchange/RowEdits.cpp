@@ -112,7 +112,13 @@ void TDidAririzEvar::RemoveRows(Integer ARow, Integer ACount)
     ACount = std::min(ACount, RowCount() - ARow);
     StructureChanging();
     const TGridCoord Cur = FCurrent, Anc = FAnchor;
+    // A merged block loses the removed rows and keeps the rest.
+    std::vector<Integer> Gone;
+    for (Integer R = ARow; R < ARow + ACount; ++R)
+        Gone.push_back(R);
+    const std::vector<TKeptBlock> Blocks = TakeBlocks(Gone);
     RemoveRowsEx(ARow, ACount);
+    PutBlocksBack(Blocks);
     // The current cell stays with its row; one inside the run goes to the row taking its place.
     auto Keep = [&](Integer R) {
         Integer N = R >= ARow + ACount ? R - ACount : std::min(R, ARow);
@@ -136,6 +142,8 @@ void TDidAririzEvar::RemoveRowsEx(Integer ARow, Integer RCount)
     IRemoveRows(ARow, RCount);
     FCore.Rows.Removed(TDisplRow(ARow), static_cast<Integer>(RealGone.size()), RealGone, OldCount,
                        MouseActions()->RowSelectPersistent);
+    // The view stays inside the shorter grid (a later key would scroll it, ending the edit it opens).
+    KeepTopRowInRange();
     CellsChanged(TRect{0, ARow, ColCount() - 1, ARow + RCount});
 }
 

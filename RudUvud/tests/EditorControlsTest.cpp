@@ -853,6 +853,27 @@ TEST_F(EditorControlsTest, AnUncheckedDatePickerValidatesTheEmptyValueItStores)
     }
 }
 
+// Rows removed at the end of a grid scrolled to its last row leave the view inside the grid: F2
+// then opens every kind of editor on a shown row (scrolling the view back would end the edit).
+TEST_F(EditorControlsTest, AnEditorOpensAfterRowsRemovedBelowTheView)
+{
+    for (const TEditorType Kind : {edNormal, edNumeric, edSpinEdit, edComboEdit}) {
+        SCOPED_TRACE(static_cast<int>(Kind));
+        G->SetRowCount(80);
+        G->GotoCell(2, 79);
+        uitest::PumpUntilIdle();
+        ASSERT_GT(G->TopRow(), 40);
+        G->RemoveRows(30, 50);
+        Type = Kind;
+        G->GotoCell(2, 25);
+        uitest::PressKey(VK_F2);
+        EXPECT_TRUE(G->Editing().Active);
+        uitest::PressKey(VK_ESCAPE);
+        uitest::PumpUntilIdle();
+        Type = edNormal;
+    }
+}
+
 } // namespace
 
 // A spin editor shows the cell's number within its limits (none when both are 0); a number past

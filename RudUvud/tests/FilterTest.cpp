@@ -181,6 +181,20 @@ TEST_F(FilterTest, LevelsStackAndComeOff)
     EXPECT_TRUE(G->FixedRowAlways());
 }
 
+// A level opened by a row list comes off like a filter's: the header rows stay fixed, and a
+// filter applied afterwards tests the data rows only.
+TEST_F(FilterTest, ARowListLevelKeepsTheHeaderRows)
+{
+    G->HideRowList({2, 3});
+    G->RemoveLastFilter();
+    EXPECT_EQ(G->HideLevel(), 0);
+    EXPECT_EQ(G->FixedRows(), 1);
+    AddCondition(0, "a*");
+    G->ApplyFilter();
+    EXPECT_EQ(G->Cells(0, 0), "name");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"apple", "abacus", "abc", "abcd", "a b", "a&b", "abcx"}));
+}
+
 // Typed text is looked for as it is, however it was typed: blanks and operator characters do not
 // change the condition's meaning.
 // A filter whose handler cancels (Abort) is not active and hides nothing: taking "the" filter

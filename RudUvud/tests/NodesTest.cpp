@@ -276,6 +276,38 @@ TEST_F(NodesTest, InsertingOutsideNodesKeepsHiddenRowsInPlace)
     EXPECT_EQ(Shown(), (Rows{"", "r1", "r2", "r3", "r4", "r5", "r6", "", "r7"}));
 }
 
+// A child row under a row with hidden rows right after it goes between that row and the hidden
+// ones, at a node row (whose texts move into it) and below a plain row alike: every row keeps
+// its place among the real rows.
+TEST_F(NodesTest, AChildRowGoesRightUnderItsRowAheadOfHiddenRows)
+{
+    struct Case {
+        const char* Name;
+        bool Node;
+        Integer Position;
+        Rows Real; // column 1 of the real rows 1..9 afterwards
+    };
+    const Case Cases[] = {
+        {"node row, position 0", true, 0, {"r1", "r2", "", "r3", "r4", "r5", "r6", "r7"}},
+        {"plain row, position 1", false, 1, {"r1", "r2", "r3", "", "r4", "r5", "r6", "r7"}},
+        {"plain row, position 0", false, 0, {"r1", "r2", "", "r3", "r4", "r5", "r6", "r7"}},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid(8);
+        if (K.Node)
+            G->AddNode(3, 1);
+        G->HideRow(4);
+        G->HideRow(5);
+        G->InsertChildRow(3, K.Position);
+        Rows Real;
+        for (Integer R = 1; R < G->TotalRowCount(); ++R)
+            Real.push_back(G->GetCellsEx(1, R));
+        EXPECT_EQ(Real, K.Real);
+        G->Free();
+    }
+}
+
 TEST_F(NodesTest, FilterLevelsAndNodeRowsStayApart)
 {
     MakeGrid(10);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -496,3 +497,39 @@ TEST(HiddenRowStoreTest, ShiftsInsertsAndErasesMatchAPlainList)
 }
 
 } // namespace
+
+// Rows removed or moved inside a merged block: every row that was in the block and is still
+// there stays covered by it (its base cell is the block's base), below the change too.
+TEST_F(RowStructureTest, RowChangesInsideAMergedBlockKeepItsRows)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Change;
+    };
+    const Case Cases[] = {
+        {"no change", [](TDidAririzEvar*) {}},
+        {"a row removed inside", [](TDidAririzEvar* G) { G->RemoveRows(3, 1); }},
+        {"a row moved in from below", [](TDidAririzEvar* G) { G->MoveRow(8, 3); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid(4, 10);
+        G->MergeCells(1, 2, 2, 3); // columns 1-2 of rows id2, id3, id4
+        K.Change(G);
+        Integer Base = -1;
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == "id2")
+                Base = R;
+        ASSERT_GE(Base, 0);
+        for (Integer R = 0; R < G->RowCount(); ++R) {
+            const std::string Id = G->Cells(0, R);
+            if (Id != "id2" && Id != "id3" && Id != "id4")
+                continue;
+            SCOPED_TRACE(Id);
+            const TPoint B = G->BaseCell(2, R);
+            EXPECT_EQ(B.X, 1);
+            EXPECT_EQ(B.Y, Base);
+        }
+        G->Free();
+    }
+}
