@@ -428,11 +428,12 @@ void TCellValues::AssignFormulaX(Integer Row, Integer Col, const WideString& For
 
 ByteArray TCellValues::AttachedFormula(Integer Row, Integer Col, bool Table)
 {
-    if (!FCells.CellList().GetCells(Row))
-        XlsError(ErrInvalidRow, {Int64(Row)});
-    if (Col < 0 || Col > 255)
-        XlsError(ErrInvalidCol, {Int64(Col)});
-    auto* f = dynamic_cast<TFormulaRecord*>(FCells.CellList().FindCell(Row, Col));
+    CheckRowCol(Row, Col);
+    // A row that holds no cell holds no formula either: the same error as a row without one at
+    // Col, so that a damaged pointer reads the same whether or not a save wrote its row.
+    auto* f = FCells.CellList().GetCells(Row)
+                  ? dynamic_cast<TFormulaRecord*>(FCells.CellList().FindCell(Row, Col))
+                  : nullptr;
     if (!f)
         XlsError(ErrShrFmlaNotFound);
     const TBaseRecord* attached = Table ? static_cast<const TBaseRecord*>(f->AttachedTable())
