@@ -30,6 +30,16 @@ void CheckIndex(Integer Index, const char* Property, Integer Low, Integer High)
         XlsError(ErrXlsIndexOutBounds, {Int64(Index), AnsiString(Property), Int64(Low), Int64(High)});
 }
 
+// A picture's or a comment box's corners as a caller gives them (rows and columns from 1): inside
+// the sheet, the last row and column not before the first.
+void CheckCorners(const TImageProperties& P)
+{
+    CheckIndex(P.StartRow, "StartRow", 1, 65536);
+    CheckIndex(P.EndRow, "EndRow", P.StartRow, 65536);
+    CheckIndex(P.StartCol, "StartCol", 1, 256);
+    CheckIndex(P.EndCol, "EndCol", P.StartCol, 256);
+}
+
 // Picture N when it is one of the pictures kept outside the drawing, which count after the
 // drawing's own.
 std::optional<TLoosePicture> LoosePicture(const TWorkSheet& WS, Integer N)
@@ -112,6 +122,7 @@ void TXLSFile::AssignPicture(Integer Row, Integer Index, const ByteArray& Data, 
 void TXLSFile::AssignPicture(Integer Row, Integer Index, const ByteArray& Data, TXlsImgTypes ImgType,
                              const TImageProperties& Props, TVovAnchorType Anchor)
 {
+    CheckCorners(Props);
     AssignPicture(Row, Index, Data, ImgType);
     AssignPictureProperties(Row, Index, Props, Anchor);
 }
@@ -119,6 +130,7 @@ void TXLSFile::AssignPicture(Integer Row, Integer Index, const ByteArray& Data, 
 void TXLSFile::AssignPictureProperties(Integer Row, Integer Index, const TImageProperties& Props,
                                        TVovAnchorType Anchor)
 {
+    CheckCorners(Props);
     TWorkSheet* WS = WorkSheet();
     if (!WS)
         return;
@@ -139,6 +151,7 @@ void TXLSFile::AssignPictureProperties(Integer Row, Integer Index, const TImageP
 void TXLSFile::AddImage(const ByteArray& Data, TXlsImgTypes ImgType, const TImageProperties& Props,
                         TVovAnchorType Anchor)
 {
+    CheckCorners(Props);
     TWorkSheet* WS = WorkSheet();
     if (!WS)
         return;
@@ -241,6 +254,7 @@ void TXLSFile::SetCellComment(Integer Row, Integer Col, const WideString& Commen
     }
     if (Comment.empty())
         return;
+    CheckCorners(Props);
     Book().Globals().DrawingGroup().EnsureDwgGroup();
     WS->Notes().AddNewComment(Row - 1, Col - 1, Comment, WS->Drawing(), EngineCorners(Props),
                               WS->EscherSheet());
@@ -390,9 +404,7 @@ void TXLSFile::AddRange(TXlsNamedRange& Range)
     auto C = Cells();
     if (!C)
         return;
-    if (Range.LocalSheet > SheetCount())
-        XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
-                 {Int64(Range.LocalSheet), AnsiString("LocalSheet"), Int64(0), Int64(SheetCount())});
+    CheckIndex(Range.LocalSheet, "LocalSheet", 0, SheetCount());
     const Integer Saved = Range.LocalSheet;
     Range.LocalSheet = Saved - 1;
     TScopeExit Restore([&Range, Saved] { Range.LocalSheet = Saved; });

@@ -340,6 +340,10 @@ Integer TXLSFile::GetSheetZoom()
 
 void TXLSFile::SetSheetZoom(Integer Value)
 {
+    // The zooms a sheet's window can show.
+    if (Value < 10 || Value > 400)
+        XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
+                 {Int64(Value), AnsiString("Zoom"), Int64(10), Int64(400)});
     if (TSheet* S = Sheet())
         S->SetSheetZoom(Value);
 }
