@@ -477,6 +477,26 @@ Integer TCellValues::FindSheet(const WideString& Name)
     return -1;
 }
 
+Integer TCellValues::FindName(const WideString& Name)
+{
+    const TNameRecordList* names = FGlobals.Workbook.Names;
+    if (!names)
+        return -1;
+    const Integer sheet = FGlobals.SheetNumber ? *FGlobals.SheetNumber - 1 : -2;
+    const WideString wanted = WideUpperCase98(Name);
+    Integer global = -1;
+    for (Integer i = 0; i < names->Count(); ++i) {
+        const TNameRecord* n = names->Items(i);
+        if (!n || WideUpperCase98(n->Name()) != wanted)
+            continue;
+        if (n->RangeSheet() == sheet)
+            return i;
+        if (n->RangeSheet() == -1 && global < 0)
+            global = i;
+    }
+    return global;
+}
+
 Word TCellValues::AddExternSheet(Integer FirstSheet, Integer LastSheet)
 {
     if (!FGlobals.References || !FGlobals.Workbook.Sheets)

@@ -338,3 +338,26 @@ TEST(SheetDeletes, DeletingEveryVisibleSheetIsRefusedWithNothingChanged)
         EXPECT_TRUE(StylesAfter.at(Cell).first == Style.first && StylesAfter.at(Cell).second == Style.second)
             << Cell;
 }
+
+// The text a formula reads as enters again as the same formula: a sheet's own local name among
+// them (A2 =Loc*3 on A, C4 =Loc+1 on B, A3 =Here+1 on C), each sheet's Loc its own.
+TEST(SheetDeletes, EveryFormulaTextWritesBackAsItReads)
+{
+    auto F = Open("lo-names.xls");
+    const auto Before = Formulas(*F);
+    for (Integer s = 1; s <= F->SheetCount(); ++s) {
+        F->SetActiveSheet(s);
+        const std::string Sheet = UTF8Encode(F->GetActiveSheetName());
+        for (Integer r = 1; r <= 12; ++r)
+            for (Integer c = 1; c <= 8; ++c)
+                if (const WideString T = F->GetCellFormula(r, c); !T.empty())
+                    EXPECT_EQ(MessageOf([&] { F->SetCellFormula(r, c, T); }), "(no error)")
+                        << Sheet << " row " << r << " column " << c << " " << UTF8Encode(T);
+    }
+    EXPECT_EQ(Formulas(*F), Before);
+    // Each Loc written back is its own sheet's: deleting the other sheet keeps it.
+    F->SetActiveSheet(2);
+    F->DeleteSheet(1);
+    F->SetActiveSheet(1);
+    EXPECT_EQ(F->GetCellFormula(2, 1), u"=Loc*3");
+}
