@@ -129,6 +129,22 @@ TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
          [](TXLSFile& F) { F.AssignPictureProperties(0, 0, Corners(70000, 1, 70001, 2)); }},
         {"picture moved to column 300", Picture,
          [](TXLSFile& F) { F.AssignPictureProperties(0, 0, Corners(1, 300, 2, 301)); }},
+        // Fewer sheets deleted than asked for, without a word.
+        {"2 sheets deleted from the last one",
+         [](TXLSFile& F) {
+             F.InsertAndCopySheets(0, 3, 1);
+             F.SetActiveSheet(3);
+         },
+         [](TXLSFile& F) {
+             F.SetActiveSheet(3);
+             F.DeleteSheet(2);
+         }},
+        {"left margin of -1 inch", None,
+         [](TXLSFile& F) {
+             TXlsMargins M = F.GetMargins();
+             M.MarginLeft = -1;
+             F.SetMargins(M);
+         }},
         {"comment's box at row 70000", None,
          [](TXLSFile& F) { F.SetCellComment(1, 1, u"x", Corners(70000, 1, 70001, 2)); }},
         {"picture replaced, placed at column 300", Picture,

@@ -361,3 +361,22 @@ TEST(SheetDeletes, EveryFormulaTextWritesBackAsItReads)
     F->SetActiveSheet(1);
     EXPECT_EQ(F->GetCellFormula(2, 1), u"=Loc*3");
 }
+
+// A workbook name whose range was on a deleted sheet reads #REF!: it reports no sheet of the
+// workbook (0, or an error), not sheet 65536, and its rows and columns cannot be set.
+TEST(SheetDeletes, ANameIntoADeletedSheetReportsNoSheet)
+{
+    auto F = Open("lo-names.xls");
+    F->SetActiveSheet(2); // B, where Prices and Rate point
+    F->DeleteSheet(1);
+    for (Integer i = 1; i <= F->GetExcelNameCount(); ++i) {
+        const std::string Name = UTF8Encode(F->GetRangeName(i));
+        if (Name != "Prices" && Name != "Rate")
+            continue;
+        Integer Sheet = 0;
+        const std::string Read = MessageOf([&] { Sheet = F->GetRangeSheet(i); });
+        if (Read == "(no error)")
+            EXPECT_EQ(Sheet, 0) << Name;
+        EXPECT_NE(MessageOf([&] { F->SetRangeR1(i, 2); }), "(no error)") << Name;
+    }
+}
