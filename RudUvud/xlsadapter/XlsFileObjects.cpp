@@ -322,6 +322,17 @@ TNameRecord& NameAt(TWorkbook& B, Integer Index)
     CheckIndex(Index, "RangeIndex", 1, Names.Count());
     return *Names.Items(Index - 1);
 }
+
+// Name Index when it is a range of a sheet of the workbook, whose rows and columns can be set; a
+// name of a deleted sheet (#REF!) or of no range is refused.
+TNameRecord& RangeNameAt(TWorkbook& B, Integer Index)
+{
+    TNameRecord& N = NameAt(B, Index);
+    TReferences& Refs = B.Globals().References();
+    if (N.RefersToSheet([&Refs](Word Ref) { return Refs.GetSheet(Ref); }) < 0)
+        XlsError(ErrInvalidNamedRange, {UTF8Encode(N.Name())});
+    return N;
+}
 } // namespace
 
 void TXLSFile::NameChanged(Integer Index)
@@ -363,7 +374,7 @@ Integer TXLSFile::GetRangeC2(Integer Index)
 void TXLSFile::SetRangeR1(Integer Index, Integer Value)
 {
     // The range keeps its first row and column before its last.
-    CheckArg(Value, "Row", 1, NameAt(Book(), Index).GetR2() + 1);
+    CheckArg(Value, "Row", 1, RangeNameAt(Book(), Index).GetR2() + 1);
     NameAt(Book(), Index).SetR1(Value - 1);
     NameChanged(Index);
 }
@@ -371,7 +382,7 @@ void TXLSFile::SetRangeR1(Integer Index, Integer Value)
 void TXLSFile::SetRangeR2(Integer Index, Integer Value)
 {
     // The range keeps its first row and column before its last.
-    CheckArg(Value, "Row", NameAt(Book(), Index).GetR1() + 1, 65536);
+    CheckArg(Value, "Row", RangeNameAt(Book(), Index).GetR1() + 1, 65536);
     NameAt(Book(), Index).SetR2(Value - 1);
     NameChanged(Index);
 }
@@ -379,7 +390,7 @@ void TXLSFile::SetRangeR2(Integer Index, Integer Value)
 void TXLSFile::SetRangeC1(Integer Index, Integer Value)
 {
     // The range keeps its first row and column before its last.
-    CheckArg(Value, "Column", 1, NameAt(Book(), Index).GetC2() + 1);
+    CheckArg(Value, "Column", 1, RangeNameAt(Book(), Index).GetC2() + 1);
     NameAt(Book(), Index).SetC1(Value - 1);
     NameChanged(Index);
 }
@@ -387,7 +398,7 @@ void TXLSFile::SetRangeC1(Integer Index, Integer Value)
 void TXLSFile::SetRangeC2(Integer Index, Integer Value)
 {
     // The range keeps its first row and column before its last.
-    CheckArg(Value, "Column", NameAt(Book(), Index).GetC1() + 1, 256);
+    CheckArg(Value, "Column", RangeNameAt(Book(), Index).GetC1() + 1, 256);
     NameAt(Book(), Index).SetC2(Value - 1);
     NameChanged(Index);
 }
