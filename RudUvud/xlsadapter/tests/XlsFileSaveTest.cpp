@@ -296,3 +296,24 @@ TEST(XlsFileOpen, AConditionWithoutCellsIsKeptAndOneCutByTheStreamsEndIsRefused)
     F.Connect();
     EXPECT_EQ(MessageOf([&] { LoadStream(F, Longer); }), "End of stream reached with 4 bytes left to read");
 }
+
+// A damaged formula below row 1 points (ptgExp) at a formula in row 1: deleting row 1 would leave
+// it pointing at nothing. The delete is refused before anything changes, not after the other
+// cells moved up.
+TEST(XlsFileOpen, ARowDeleteThatAPointerCannotFollowIsRefusedWhole)
+{
+    TXLSFile F(nullptr);
+    F.Connect();
+    LoadStream(F, EditCorpusStream("row-delete-under-a-pointer-into-the-deleted-rows.bin"));
+    F.InsertAndCopyCols(200, 200, 4, 1, false);
+    const auto Saved = [&] {
+        TMemoryStream M;
+        F.Save(false, "", nullptr, nullptr, &M);
+        const Byte* P = static_cast<const Byte*>(M.Memory());
+        return ByteArray(P, P + M.Size());
+    };
+    const ByteArray Before = Saved();
+    EXPECT_EQ(MessageOf([&] { F.DeleteRows(1, 1); }),
+              "Formula at Row 2, column 5 is not supported. Token Id: 0x 1");
+    EXPECT_EQ(Saved(), Before);
+}
