@@ -74,3 +74,39 @@ TEST(HostileEdits, WhatAnEditLeavesReadsTheSameFromTheSave)
         EXPECT_EQ(FormulaReadings(G), InMemory);
     }
 }
+
+namespace {
+
+// The stream without its records of the given id.
+ByteArray WithoutRecords(const ByteArray& Stream, Word Id)
+{
+    ByteArray Out;
+    for (size_t p = 0; p + 4 <= Stream.size();) {
+        const size_t End = p + 4 + GetWord(Stream.data(), static_cast<Integer>(p) + 2);
+        if (GetWord(Stream.data(), static_cast<Integer>(p)) != Id)
+            Out.insert(Out.end(), Stream.begin() + static_cast<std::ptrdiff_t>(p),
+                       Stream.begin() + static_cast<std::ptrdiff_t>(std::min(End, Stream.size())));
+        p = End;
+    }
+    return Out;
+}
+
+} // namespace
+
+// A workbook the engine opens and edits it also saves, or it refuses it when opening: never an
+// edit taken on a workbook no save can write. Here the only sheet's directory entry (BOUNDSHEET)
+// is missing while its records are there.
+TEST(HostileEdits, AWorkbookOpenedAndEditedSaves)
+{
+    const ByteArray Doc = Fixture("row-edits/lo-validation.xls");
+    const ByteArray Damaged = WithWorkbookStream(Doc, WithoutRecords(ReadStream(Doc, u"Workbook"), 0x85));
+    TXLSFile F(nullptr);
+    F.Connect();
+    if (MessageOf([&] { Load(F, Damaged); }) != "(no error)")
+        return; // refused whole: nothing to lose
+    F.SetActiveSheet(1);
+    const std::string Edit = MessageOf([&] { F.DeleteRows(2, 1); });
+    TMemoryStream Saved;
+    EXPECT_EQ(MessageOf([&] { F.Save(false, "", nullptr, nullptr, &Saved); }), "(no error)")
+        << "the row delete said: " << Edit;
+}

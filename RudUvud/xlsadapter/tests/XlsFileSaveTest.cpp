@@ -255,14 +255,13 @@ TEST(XlsFileOpen, ASecondGlobalsSectionIsRefused)
 }
 
 // A damaged stream whose sheet directory and sheets are out of step (found by the fuzz target
-// that edits workbooks; its last eight bytes are that target's edits): it opens, but a sheet
-// copy is refused with the engine's message rather than failing inside the sheet list.
-TEST(XlsFileOpen, SheetsOutOfStepWithTheirDirectoryAreNotCopied)
+// that edits workbooks; its last eight bytes are that target's edits): its sheets have no
+// directory entry at all, which no save could write, and it is refused when opened.
+TEST(XlsFileOpen, SheetsWithoutADirectoryAreRefused)
 {
     TXLSFile F(nullptr);
     F.Connect();
-    LoadStream(F, EditCorpusStream("sheet-directory-out-of-step.bin"));
-    EXPECT_EQ(MessageOf([&] { F.InsertAndCopySheets(1, 2, 1); }),
+    EXPECT_EQ(MessageOf([&] { LoadStream(F, EditCorpusStream("sheet-directory-out-of-step.bin")); }),
               "Error reading Excel records. File invalid");
 }
 
