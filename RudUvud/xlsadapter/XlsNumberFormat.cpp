@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -374,7 +375,11 @@ double Scaled(double V, Integer Scale, Integer Decimals)
     double r = n >= 0 ? V * PowerOfTen(n) : V / PowerOfTen(-n);
     if (!std::isfinite(r) || std::fabs(r) >= 1e15)
         return plain;
-    r = std::round(r);
+    // Rounded as the decimal number of 15 significant digits the value stands for: 1.005 is held a
+    // hair below, as 1.00499999999999989..., and still shows as 1.01 under 0.00.
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.15g", r);
+    r = std::round(std::strtod(digits, nullptr));
     return r == 0 ? 0.0 : r / PowerOfTen(Decimals);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates numfmt-more.tsv, more formats and values the way numfmt.tsv is made (see
 # make-numfmt.sh): significant digits, exponents of General, digit placeholders that pad, literal
-# percent signs, fractions beside decimals, times close to a whole day. Run it by hand.
+# percent signs, fractions beside decimals, times close to a whole day, decimal halves that
+# binary fractions hold a hair below. Run it by hand.
 set -euo pipefail
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
@@ -21,6 +22,9 @@ formats = {
     "#/#": [0.5],
     "General": [1e15, 1e16, 123456789012, 0.000012345, -0.0000001, 12345678901.5, 1e-20, 99999999999.5],
     "0.00000000000000000000": [1/3.0],
+    "0.00": [1.005, 1.015, 2.675, 0.285],
+    "0.0": [0.15, 0.35, 1.45, 8.25],
+    "#,##0.000": [1.0005, 1234.5675],
     "hh:mm:ss": [0.999999999, 0.4999999999],
     "h": [0.9999999],
     "yyyy": [-1],
