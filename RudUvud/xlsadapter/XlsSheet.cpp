@@ -645,6 +645,27 @@ void TWorkSheet::ArrangeCopySheet(const TSheetInfo& SheetInfo)
 {
     FCells.ArrangeInsertSheet(SheetInfo);
     FDrawing.ArrangeCopySheet(SheetInfo);
+    // The copy's validations and conditional formats use the copy's local names and 3-D
+    // references to it, as its cells' formulas do. (Their tokens were read through before the copy.)
+    const auto copied = [&](Byte* Data, Integer Start, Integer End) {
+        try {
+            UXlsTokenArray_ArrangeInsertSheets(Data, Start, End, SheetInfo);
+        } catch (const ETokenException&) {
+            XlsError(ErrExcelInvalid);
+        }
+    };
+    ForEachValidationFormula(copied);
+    for (const auto& e : FRangeList.Items)
+        if (auto* cf = dynamic_cast<TCondFmt*>(e.get()))
+            for (Integer i = 0; i < cf->CFs().Count(); ++i)
+                if (TCFRecord* r = cf->CFs().Items(i)) {
+                    const Integer end2 = r->DataSize(), start2 = end2 - r->Formula2Size(),
+                                  start1 = start2 - r->Formula1Size();
+                    if (start2 > start1)
+                        copied(r->Data().get(), start1, start2);
+                    if (end2 > start2)
+                        copied(r->Data().get(), start2, end2);
+                }
 }
 
 std::vector<TLoosePicture> TWorkSheet::LoosePictures() const
