@@ -50,3 +50,30 @@ TEST(SheetCopies, ACopysRulesUseTheCopysLocalNames)
               "Copy A3 valid of:is-true-formula([.A1]<Lim)\n"
               "Copy Copy.A1:Copy.A3 format formula-is([.A1]>Lim)\n");
 }
+
+// A local name used by another local name of the sheet: the copy's Big uses the copy's Lim, whatever
+// the order the names are copied in.
+TEST(SheetCopies, ACopysNamesUseTheCopysNames)
+{
+    TXLSFile F(nullptr);
+    F.Connect();
+    F.OpenFile(std::string(DRAWMERE_TEST_DATA) + "/sheet-copies/lo-local-names.xls");
+    F.InsertAndCopySheets(1, 3, 1);
+    F.SetActiveSheet(3);
+    F.SetActiveSheetName(u"Copy");
+    F.SetActiveSheet(1);
+    EXPECT_EQ(MessageOf([&] { F.DeleteSheet(1); }), "(no error)");
+    TempDir Dir;
+    F.Save(false, Dir.File("copied.xls"), nullptr);
+    ASSERT_TRUE(ConvertInOffice(Dir, "copied.xls", "fods"));
+    EXPECT_EQ(Python(OdfReader + R"PY(
+for t in odf_tables(sys.argv[1]):
+    for n in t.iter(T + 'named-expression'):
+        print(t.get(T + 'name'), n.get(T + 'name'), n.get(T + 'expression'))
+    for n in t.iter(T + 'named-range'):
+        print(t.get(T + 'name'), n.get(T + 'name'), n.get(T + 'cell-range-address'))
+)PY",
+                     Dir.File("copied.fods")),
+              "Copy Big Lim*2\n"
+              "Copy Lim $Copy.$F$1\n");
+}

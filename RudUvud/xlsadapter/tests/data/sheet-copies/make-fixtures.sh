@@ -5,6 +5,8 @@
 #   lo-local-rules.xls  sheet A: A1:A3 = 1, 5, 9, F1 = 4, a name Lim local to A (F1), B1 =A1+Lim;
 #                       A1:A3 accept a value when A1<Lim (relative to A1) and carry a conditional
 #                       format A1>Lim; sheet B: A1 = 2
+#   lo-local-names.xls  sheet A: F1 = 4, names Lim (F1) and Big (Lim*2) local to A, A1 =Big+1;
+#                       sheet B: A1 = 2
 set -euo pipefail
 cd "$(dirname "$0")"
 work=$(mktemp -d)
@@ -47,6 +49,27 @@ cat >"$work/lo-local-rules.fods" <<XML
 </table:table>
 </office:spreadsheet></office:body></office:document>
 XML
-soffice -env:UserInstallation="file://$work/profile" --headless --norestore \
-    --convert-to xls:"MS Excel 97" --outdir "$work" "$work/lo-local-rules.fods" >/dev/null 2>&1
-cp "$work/lo-local-rules.xls" lo-local-rules.xls
+cat >"$work/lo-local-names.fods" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+  xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+  office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:body><office:spreadsheet>
+<table:table table:name="A">
+  <table:table-row><table:table-cell table:formula="of:=Big+1"/>$e$e$e$e$(num 4)</table:table-row>
+  <table:named-expressions>
+    <table:named-range table:name="Lim" table:base-cell-address="\$A.\$A\$1" table:cell-range-address="\$A.\$F\$1"/>
+    <table:named-expression table:name="Big" table:base-cell-address="\$A.\$A\$1" table:expression="of:=Lim*2"/>
+  </table:named-expressions>
+</table:table>
+<table:table table:name="B">
+  <table:table-row>$(num 2)</table:table-row>
+</table:table>
+</office:spreadsheet></office:body></office:document>
+XML
+for name in lo-local-rules lo-local-names; do
+    soffice -env:UserInstallation="file://$work/profile" --headless --norestore \
+        --convert-to xls:"MS Excel 97" --outdir "$work" "$work/$name.fods" >/dev/null 2>&1
+    cp "$work/$name.xls" "$name.xls"
+done
