@@ -428,11 +428,12 @@ void TCellValues::AssignFormulaX(Integer Row, Integer Col, const WideString& For
 
 ByteArray TCellValues::AttachedFormula(Integer Row, Integer Col, bool Table)
 {
-    if (!FCells.CellList().GetCells(Row))
-        XlsError(ErrInvalidRow, {Int64(Row)});
-    if (Col < 0 || Col > 255)
-        XlsError(ErrInvalidCol, {Int64(Col)});
-    auto* f = dynamic_cast<TFormulaRecord*>(FCells.CellList().FindCell(Row, Col));
+    CheckRowCol(Row, Col);
+    // A row that holds no cell holds no formula either: the same error as a row without one at
+    // Col, so that a damaged pointer reads the same whether or not a save wrote its row.
+    auto* f = FCells.CellList().GetCells(Row)
+                  ? dynamic_cast<TFormulaRecord*>(FCells.CellList().FindCell(Row, Col))
+                  : nullptr;
     if (!f)
         XlsError(ErrShrFmlaNotFound);
     const TBaseRecord* attached = Table ? static_cast<const TBaseRecord*>(f->AttachedTable())
@@ -474,6 +475,26 @@ Integer TCellValues::FindSheet(const WideString& Name)
         if (sheets->Items(i) && WideUpperCase98(sheets->GetSheetName(i)) == wanted)
             return i;
     return -1;
+}
+
+Integer TCellValues::FindName(const WideString& Name)
+{
+    const TNameRecordList* names = FGlobals.Workbook.Names;
+    if (!names)
+        return -1;
+    const Integer sheet = FGlobals.SheetNumber ? *FGlobals.SheetNumber - 1 : -2;
+    const WideString wanted = WideUpperCase98(Name);
+    Integer global = -1;
+    for (Integer i = 0; i < names->Count(); ++i) {
+        const TNameRecord* n = names->Items(i);
+        if (!n || WideUpperCase98(n->Name()) != wanted)
+            continue;
+        if (n->RangeSheet() == sheet)
+            return i;
+        if (n->RangeSheet() == -1 && global < 0)
+            global = i;
+    }
+    return global;
 }
 
 Word TCellValues::AddExternSheet(Integer FirstSheet, Integer LastSheet)

@@ -26,6 +26,9 @@ struct TCellGlobals {
     TFontRecordList* Fonts = nullptr;
     TFormatRecordList* Formats = nullptr;
     bool Is1904 = false;
+    // The number (from 1) of the sheet the cells are on, for the names local to it, where its
+    // owner keeps it; null: the workbook's names only.
+    const Integer* SheetNumber = nullptr;
 };
 
 // Sizes a cell's text for autofit. The default estimates from the font alone: a line is the font's
@@ -83,6 +86,7 @@ public:
     WideString GetName(Integer ExternSheet, Integer NameIndex) override;
     WideString GetSheetName(Integer ExternSheet) override;
     Integer FindSheet(const WideString& Name) override;
+    Integer FindName(const WideString& Name) override;
     Word AddExternSheet(Integer FirstSheet, Integer LastSheet) override;
 
     // Row autofit of the rows with a ROW record in First..Last that are automatic height (every

@@ -83,7 +83,9 @@ std::unique_ptr<TRangeEntry> TCondFmt::DoCopyTo() const
 void TCondFmt::SaveRecords(TOle2File& DataStream, const TXlsCellRange* CellRange)
 {
     const Integer n = CellRange ? FRangeValuesList.CountRangeRecords(*CellRange) : FRangeValuesList.Count();
-    if (n == 0)
+    // A part of the sheet holds only the formats with cells in it; the whole sheet holds every
+    // format with rules, one read without cells too (as one CONDFMT with no range).
+    if (n == 0 && (CellRange || FCFs.Count() == 0))
         return;
     for (Integer k = 0; k < FRangeValuesList.RepeatCountR(n); ++k) {
         DataStream.WriteHeader(xlr_CONDFMT, static_cast<Word>(FRangeValuesList.RecordSizeR(n, k)));
@@ -108,9 +110,9 @@ void TCondFmt::SaveRangeToStream(TOle2File& DataStream, const TXlsCellRange& Cel
     SaveRecords(DataStream, &CellRange);
 }
 
-Int64 TCondFmt::SizeFor(Integer RangeCount) const
+Int64 TCondFmt::SizeFor(Integer RangeCount, bool Whole) const
 {
-    if (RangeCount == 0)
+    if (RangeCount == 0 && (!Whole || FCFs.Count() == 0))
         return 0;
     return FRangeValuesList.TotalSizeR(RangeCount) +
            Int64(FRangeValuesList.RepeatCountR(RangeCount)) * FCFs.ComputedTotalSize();
@@ -118,12 +120,12 @@ Int64 TCondFmt::SizeFor(Integer RangeCount) const
 
 Int64 TCondFmt::TotalSize() const
 {
-    return SizeFor(FRangeValuesList.Count());
+    return SizeFor(FRangeValuesList.Count(), true);
 }
 
 Int64 TCondFmt::TotalRangeSize(const TXlsCellRange& CellRange) const
 {
-    return SizeFor(FRangeValuesList.CountRangeRecords(CellRange));
+    return SizeFor(FRangeValuesList.CountRangeRecords(CellRange), false);
 }
 
 void TCondFmt::ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCount, Integer aColPos,

@@ -50,7 +50,9 @@ public:
 
 // One conditional format: its ranges (up to 513 a record), the CONDFMT flag word, the enclosing
 // range and the CF records. Written as as many CONDFMT records as the ranges need, each followed
-// by every CF record; nothing at all once every range is gone.
+// by every CF record; a format with rules read with no range is written back as it came, one
+// CONDFMT with no range and its rules. (A row or column edit that takes the last range of a format takes the
+// format out of its sheet's list: see TRangeList.)
 class TCondFmt : public TRangeEntry {
 public:
     TCondFmt() : TRangeEntry(513, 12) {}
@@ -80,7 +82,7 @@ private:
     TExcelRange FEnclosing;
     TCFRecordList FCFs;
     void SaveRecords(TOle2File& DataStream, const TXlsCellRange* CellRange);
-    Int64 SizeFor(Integer RangeCount) const;
+    Int64 SizeFor(Integer RangeCount, bool Whole) const;
     void CopyRanges(Integer First, Integer Last, Integer Dest, Integer aCount, bool Columns);
 };
 

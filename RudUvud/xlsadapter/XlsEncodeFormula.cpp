@@ -630,6 +630,10 @@ void TParseString::Identifier()
         Reference3D(name);
     } else if (name == FmWide(fmTrue) || name == FmWide(fmFalse)) {
         AddParsed({ptgBool, static_cast<Byte>(name == FmWide(fmTrue) ? 1 : 0)}, true);
+    } else if (const Integer index = CellList ? CellList->FindName(name) : -1; index >= 0 && index < 0xFFFF) {
+        // A defined name: its place in the NAME list from 1, then two unused bytes.
+        AddParsed({ptgName, static_cast<Byte>((index + 1) & 0xFF), static_cast<Byte>((index + 1) >> 8), 0, 0},
+                  true);
     } else {
         XlsError(ErrUnexpectedId, {UTF8Encode(name), Text8()});
     }

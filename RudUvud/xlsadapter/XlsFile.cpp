@@ -268,6 +268,7 @@ TCellValues* TXLSFile::Cells() const
     CG.Fonts = &G.FontList();
     CG.Formats = &G.FormatList();
     CG.Is1904 = G.GetIs1904();
+    CG.SheetNumber = &FActiveSheet;
     FCellValues = std::make_unique<TCellValues>(WS->Cells(), &WS->ColInfoList(), CG);
     FCellValuesSheet = WS;
     return FCellValues.get();

@@ -30,6 +30,16 @@ void CheckIndex(Integer Index, const char* Property, Integer Low, Integer High)
         XlsError(ErrXlsIndexOutBounds, {Int64(Index), AnsiString(Property), Int64(Low), Int64(High)});
 }
 
+// A picture's or a comment box's corners as a caller gives them (rows and columns from 1): inside
+// the sheet, the last row and column not before the first.
+void CheckCorners(const TImageProperties& P)
+{
+    CheckIndex(P.StartRow, "StartRow", 1, 65536);
+    CheckIndex(P.EndRow, "EndRow", P.StartRow, 65536);
+    CheckIndex(P.StartCol, "StartCol", 1, 256);
+    CheckIndex(P.EndCol, "EndCol", P.StartCol, 256);
+}
+
 // Picture N when it is one of the pictures kept outside the drawing, which count after the
 // drawing's own.
 std::optional<TLoosePicture> LoosePicture(const TWorkSheet& WS, Integer N)
@@ -112,6 +122,7 @@ void TXLSFile::AssignPicture(Integer Row, Integer Index, const ByteArray& Data, 
 void TXLSFile::AssignPicture(Integer Row, Integer Index, const ByteArray& Data, TXlsImgTypes ImgType,
                              const TImageProperties& Props, TVovAnchorType Anchor)
 {
+    CheckCorners(Props);
     AssignPicture(Row, Index, Data, ImgType);
     AssignPictureProperties(Row, Index, Props, Anchor);
 }
@@ -119,6 +130,7 @@ void TXLSFile::AssignPicture(Integer Row, Integer Index, const ByteArray& Data, 
 void TXLSFile::AssignPictureProperties(Integer Row, Integer Index, const TImageProperties& Props,
                                        TVovAnchorType Anchor)
 {
+    CheckCorners(Props);
     TWorkSheet* WS = WorkSheet();
     if (!WS)
         return;
@@ -139,6 +151,7 @@ void TXLSFile::AssignPictureProperties(Integer Row, Integer Index, const TImageP
 void TXLSFile::AddImage(const ByteArray& Data, TXlsImgTypes ImgType, const TImageProperties& Props,
                         TVovAnchorType Anchor)
 {
+    CheckCorners(Props);
     TWorkSheet* WS = WorkSheet();
     if (!WS)
         return;
@@ -241,6 +254,7 @@ void TXLSFile::SetCellComment(Integer Row, Integer Col, const WideString& Commen
     }
     if (Comment.empty())
         return;
+    CheckCorners(Props);
     Book().Globals().DrawingGroup().EnsureDwgGroup();
     WS->Notes().AddNewComment(Row - 1, Col - 1, Comment, WS->Drawing(), EngineCorners(Props),
                               WS->EscherSheet());
@@ -308,6 +322,17 @@ TNameRecord& NameAt(TWorkbook& B, Integer Index)
     CheckIndex(Index, "RangeIndex", 1, Names.Count());
     return *Names.Items(Index - 1);
 }
+
+// Name Index when it is a range of a sheet of the workbook, whose rows and columns can be set; a
+// name of a deleted sheet (#REF!) or of no range is refused.
+TNameRecord& RangeNameAt(TWorkbook& B, Integer Index)
+{
+    TNameRecord& N = NameAt(B, Index);
+    TReferences& Refs = B.Globals().References();
+    if (N.RefersToSheet([&Refs](Word Ref) { return Refs.GetSheet(Ref); }) < 0)
+        XlsError(ErrInvalidNamedRange, {UTF8Encode(N.Name())});
+    return N;
+}
 } // namespace
 
 void TXLSFile::NameChanged(Integer Index)
@@ -349,7 +374,7 @@ Integer TXLSFile::GetRangeC2(Integer Index)
 void TXLSFile::SetRangeR1(Integer Index, Integer Value)
 {
     // The range keeps its first row and column before its last.
-    CheckArg(Value, "Row", 1, NameAt(Book(), Index).GetR2() + 1);
+    CheckArg(Value, "Row", 1, RangeNameAt(Book(), Index).GetR2() + 1);
     NameAt(Book(), Index).SetR1(Value - 1);
     NameChanged(Index);
 }
@@ -357,7 +382,7 @@ void TXLSFile::SetRangeR1(Integer Index, Integer Value)
 void TXLSFile::SetRangeR2(Integer Index, Integer Value)
 {
     // The range keeps its first row and column before its last.
-    CheckArg(Value, "Row", NameAt(Book(), Index).GetR1() + 1, 65536);
+    CheckArg(Value, "Row", RangeNameAt(Book(), Index).GetR1() + 1, 65536);
     NameAt(Book(), Index).SetR2(Value - 1);
     NameChanged(Index);
 }
@@ -365,7 +390,7 @@ void TXLSFile::SetRangeR2(Integer Index, Integer Value)
 void TXLSFile::SetRangeC1(Integer Index, Integer Value)
 {
     // The range keeps its first row and column before its last.
-    CheckArg(Value, "Column", 1, NameAt(Book(), Index).GetC2() + 1);
+    CheckArg(Value, "Column", 1, RangeNameAt(Book(), Index).GetC2() + 1);
     NameAt(Book(), Index).SetC1(Value - 1);
     NameChanged(Index);
 }
@@ -373,7 +398,7 @@ void TXLSFile::SetRangeC1(Integer Index, Integer Value)
 void TXLSFile::SetRangeC2(Integer Index, Integer Value)
 {
     // The range keeps its first row and column before its last.
-    CheckArg(Value, "Column", NameAt(Book(), Index).GetC1() + 1, 256);
+    CheckArg(Value, "Column", RangeNameAt(Book(), Index).GetC1() + 1, 256);
     NameAt(Book(), Index).SetC2(Value - 1);
     NameChanged(Index);
 }
@@ -390,9 +415,7 @@ void TXLSFile::AddRange(TXlsNamedRange& Range)
     auto C = Cells();
     if (!C)
         return;
-    if (Range.LocalSheet > SheetCount())
-        XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
-                 {Int64(Range.LocalSheet), AnsiString("LocalSheet"), Int64(0), Int64(SheetCount())});
+    CheckIndex(Range.LocalSheet, "LocalSheet", 0, SheetCount());
     const Integer Saved = Range.LocalSheet;
     Range.LocalSheet = Saved - 1;
     TScopeExit Restore([&Range, Saved] { Range.LocalSheet = Saved; });

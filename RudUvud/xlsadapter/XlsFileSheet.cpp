@@ -340,6 +340,10 @@ Integer TXLSFile::GetSheetZoom()
 
 void TXLSFile::SetSheetZoom(Integer Value)
 {
+    // The zooms a sheet's window can show.
+    if (Value < 10 || Value > 400)
+        XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
+                 {Int64(Value), AnsiString("Zoom"), Int64(10), Int64(400)});
     if (TSheet* S = Sheet())
         S->SetSheetZoom(Value);
 }
@@ -352,6 +356,12 @@ TXlsMargins TXLSFile::GetMargins()
 
 void TXLSFile::SetMargins(const TXlsMargins& Value)
 {
+    // Margins are inches from the paper's edges: one below 0 (or of 100 and more) is refused.
+    for (const Extended V : {Value.MarginLeft, Value.MarginTop, Value.MarginRight, Value.MarginBottom,
+                             Value.MarginHeader, Value.MarginFooter})
+        if (!(V >= 0 && V < 100))
+            XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
+                     {Int64(V >= 100 ? 100 : -1), AnsiString("Margin"), Int64(0), Int64(99)});
     if (TSheet* S = Sheet())
         S->SetMargins(Value);
 }

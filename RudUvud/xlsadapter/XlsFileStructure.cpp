@@ -15,6 +15,8 @@ void TXLSFile::DeleteSheet(Integer Count)
     CheckArg(Count, "Count", 0, B.SheetCount());
     if (B.SheetCount() <= Count)
         XlsError(ErrNoSheetVisible);
+    // The sheets deleted are the active one and those after it: no more than there are.
+    CheckArg(Count, "Count", 0, B.SheetCount() - FActiveSheet + 1);
     FCellValues.reset();
     B.DeleteSheets(FActiveSheet - 1, Count);
     if (FActiveSheet > B.SheetCount())

@@ -739,6 +739,20 @@ void TNameRecordList::InsertSheets(Integer CopyFrom, Integer BeforeSheet, Intege
         }
         n->ArrangeInsertSheets(BeforeSheet, SheetCount);
     }
+    // A copied name that uses another name of the sheet uses that one's copy, which may have been
+    // made after it: a second walk once every copy is there (and every original has its sheet's
+    // new place, the source's among them).
+    info.Names = this;
+    for (Integer i = existing; i < Count(); ++i)
+        if (TNameRecord* n = Items(i)) {
+            info.InsSheet = n->RangeSheet();
+            try {
+                UXlsTokenArray_ArrangeInsertSheets(n->Data(), n->TokenStart(),
+                                                   n->TokenStart() + n->TokenSize(), info);
+            } catch (const ETokenException& e) {
+                XlsError(ErrBadName, {UTF8Encode(n->Name()), Int64(e.TokenId)});
+            }
+        }
 }
 
 TShrFmlaRecord* TShrFmlaRecordList::Items(Integer Index) const

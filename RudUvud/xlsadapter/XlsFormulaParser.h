@@ -21,6 +21,14 @@ public:
     virtual Integer FindSheet(const WideString& Name) = 0;
     // The EXTERNSHEET index of a sheet range of this workbook, added when missing.
     virtual Word AddExternSheet(Integer FirstSheet, Integer LastSheet) = 0;
+    // The 0-based place in the NAME list of the defined name a formula here means by Name
+    // (compared without case): the sheet's own local name of that text, else the workbook's; -1
+    // when there is none (and for a context that knows no names).
+    virtual Integer FindName(const WideString& Name)
+    {
+        (void)Name;
+        return -1;
+    }
 };
 
 // The text of the token array of Data that starts at Start (its 16-bit size stands at Start - 2;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -374,7 +375,11 @@ double Scaled(double V, Integer Scale, Integer Decimals)
     double r = n >= 0 ? V * PowerOfTen(n) : V / PowerOfTen(-n);
     if (!std::isfinite(r) || std::fabs(r) >= 1e15)
         return plain;
-    r = std::round(r);
+    // Rounded as the decimal number of 15 significant digits the value stands for: 1.005 is held a
+    // hair below, as 1.00499999999999989..., and still shows as 1.01 under 0.00.
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.15g", r);
+    r = std::round(std::strtod(digits, nullptr));
     return r == 0 ? 0.0 : r / PowerOfTen(Decimals);
 }
 
@@ -590,6 +595,19 @@ private:
         size_t wholeStart = gapStart;
         while (gapStart < numStart && wholeStart > From && IsPlaceholder(S[wholeStart - 1]))
             --wholeStart;
+        // Decimals beside a fraction ("0.0 ?/?"): the number shows with its decimals alone, as
+        // other spreadsheet programs show it.
+        if (wholeStart > From && S[wholeStart - 1] == u'.') {
+            const WideString number = S.substr(0, gapStart); // the renderer keeps a reference
+            TSectionRenderer decimals(number, X, true, false);
+            Integer color = -1;
+            WideString text;
+            if (!decimals.Render(color, text))
+                return false;
+            Zero = text.find_first_of(u"123456789") == WideString::npos;
+            Out += text;
+            return true;
+        }
         const bool hasWhole = wholeStart < gapStart;
         const WideString wholePattern = S.substr(wholeStart, gapStart - wholeStart);
         const WideString gap = hasWhole ? S.substr(gapStart, numStart - gapStart) : WideString();
@@ -617,8 +635,15 @@ private:
         Zero = static_cast<long long>(whole) == 0 && num == 0;
         WideString text;
         size_t pos = From;
+        // Around the fraction a sign is text too, as a later section writes its own ("-# ?/4").
+        const auto sign = [&](size_t& At, WideString& To) {
+            if (S[At] != u'-' && S[At] != u'+')
+                return false;
+            To += S[At++];
+            return true;
+        };
         while (pos < wholeStart)
-            if (!SkipBracket(S, pos, text) && !Literal(S, pos, text))
+            if (!SkipBracket(S, pos, text) && !Literal(S, pos, text) && !sign(pos, text))
                 return false;
         const long long w = static_cast<long long>(whole);
         if (hasWhole)
@@ -635,7 +660,7 @@ private:
         }
         pos = denEnd;
         while (pos < S.size())
-            if (!SkipBracket(S, pos, text) && !Literal(S, pos, text))
+            if (!SkipBracket(S, pos, text) && !Literal(S, pos, text) && !sign(pos, text))
                 return false;
         Out += text;
         return true;
@@ -894,10 +919,55 @@ private:
         for (size_t i = exponent; i < codes.size(); ++i)
             fmt +=
                 codes[i].Escaped ? QuotedForNumber(codes[i].C) : AnsiString(1, static_cast<char>(codes[i].C));
-        const AnsiString text = FormatFloat(fmt, v);
+        AnsiString text = FormatFloat(fmt, v);
+        PadQuestionMarks(codes, exponent, text);
         NumberShown(text);
         Out += W(text);
         return true;
+    }
+
+    // "?" holds a digit's place with a space where "#" shows nothing (both are "#" to the runtime's
+    // formatter): a leading integer "?" the number's digits do not reach, and a decimal "?" past the
+    // decimals shown, whose point then stays ("1.  " for 1 under 0.??).
+    template <typename TCodes> static void PadQuestionMarks(const TCodes& Codes, size_t End, AnsiString& Text)
+    {
+        std::vector<WideChar> whole, decimals;
+        bool point = false;
+        for (size_t i = 0; i < End; ++i) {
+            if (Codes[i].Escaped)
+                continue;
+            if (Codes[i].C == u'.' && !point)
+                point = true;
+            else if (IsPlaceholder(Codes[i].C))
+                (point ? decimals : whole).push_back(Codes[i].C);
+        }
+        const auto question = [](WideChar C) { return C == u'?'; };
+        if (std::none_of(whole.begin(), whole.end(), question) &&
+            std::none_of(decimals.begin(), decimals.end(), question))
+            return;
+        const auto digit = [&](size_t At) { return At < Text.size() && Text[At] >= '0' && Text[At] <= '9'; };
+        const size_t first = Text.find_first_of("0123456789.");
+        if (first == AnsiString::npos)
+            return;
+        size_t intEnd = first, wholeDigits = 0;
+        for (; digit(intEnd) || (intEnd < Text.size() && Text[intEnd] == ','); ++intEnd)
+            wholeDigits += digit(intEnd) ? 1 : 0;
+        const bool hasPoint = intEnd < Text.size() && Text[intEnd] == '.';
+        size_t decEnd = hasPoint ? intEnd + 1 : intEnd;
+        while (digit(decEnd))
+            ++decEnd;
+        const size_t shown = hasPoint ? decEnd - intEnd - 1 : 0;
+        AnsiString tail;
+        for (size_t k = shown; k < decimals.size(); ++k)
+            if (decimals[k] == u'?')
+                tail += ' ';
+        if (!tail.empty())
+            Text.insert(decEnd, hasPoint ? tail : "." + tail);
+        size_t lead = 0;
+        while (lead < whole.size() && whole[lead] == u'?')
+            ++lead;
+        if (wholeDigits < whole.size())
+            Text.insert(first, std::min(lead, whole.size() - wholeDigits), ' ');
     }
 
     // Scientific notation whose mantissa has more than one integer placeholder: the exponent is a

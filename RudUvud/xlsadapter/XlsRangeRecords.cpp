@@ -280,8 +280,13 @@ void TRangeList::ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCount, In
 
 void TRangeList::DeleteRowsOrCols(Integer First, Integer aCount, const TSheetInfo& SheetInfo, bool Columns)
 {
-    for (auto& e : Items)
+    // An entry whose last cells the edit deletes goes with them (a conditional format takes its
+    // rules along); one that had no cells before the edit stays as it was read.
+    std::erase_if(Items, [&](const std::unique_ptr<TRangeEntry>& e) {
+        const bool had = e->Ranges().Count() > 0;
         e->DeleteRowsOrCols(First, aCount, SheetInfo, Columns);
+        return had && e->Ranges().Count() == 0;
+    });
 }
 
 void TRangeList::InsertAndCopyRowsOrCols(Integer First, Integer Last, Integer Dest, Integer aCount,

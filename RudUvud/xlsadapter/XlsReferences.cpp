@@ -299,7 +299,8 @@ const TExternRef& TReferences::Ref(Integer SheetRef) const
 Integer TReferences::GetSheet(Integer SheetRef) const
 {
     const TExternRef& r = Ref(SheetRef);
-    if (r.SupBook == FLocalSupBook && r.FirstSheet == r.LastSheet)
+    // 0xFFFF marks a deleted sheet, 0xFFFE the workbook itself: no sheet.
+    if (r.SupBook == FLocalSupBook && r.FirstSheet == r.LastSheet && r.FirstSheet < 0xFFFE)
         return r.FirstSheet;
     return -1;
 }

@@ -596,6 +596,30 @@ void TWorkSheet::CheckDeleteRowsAndCols(Word Row, Word RowCount, Word Col, Word 
         CheckValidations(FFrontList, FWindowList, Row, -Integer(RowCount), 0, 0, SheetInfo);
     if (ColCount != 0)
         CheckValidations(FFrontList, FWindowList, 0, 0, Col, -Integer(ColCount), SheetInfo);
+    // The formulas that stay move their references; one that cannot (a damaged pointer to an array
+    // or shared formula in the deleted rows or columns) refuses the edit here, not halfway.
+    FCells.CellList().ForEachFormula([&](const TFormulaRecord& F) {
+        const Integer r = F.GetRow(), c = F.GetColumn();
+        if ((RowCount != 0 && r >= Row && r < Row + RowCount) ||
+            (ColCount != 0 && c >= Col && c < Col + ColCount))
+            return;
+        const auto walk = [&](const Byte* Data, Integer Start, Integer End) {
+            ByteArray tokens(Data, Data + End);
+            try {
+                if (RowCount != 0)
+                    UXlsTokenArray_ArrangeInsertRowsAndCols(tokens.data(), Start, End, Row,
+                                                            -Integer(RowCount), 0, 0, 0, 0, SheetInfo, true);
+                if (ColCount != 0)
+                    UXlsTokenArray_ArrangeInsertRowsAndCols(tokens.data(), Start, End, 0, 0, 0, Col,
+                                                            -Integer(ColCount), 0, SheetInfo, true);
+            } catch (const ETokenException& e) {
+                XlsError(ErrBadFormula, {Int64(r + 1), Int64(c + 1), Int64(e.TokenId)});
+            }
+        };
+        walk(F.Data().get(), 22, 22 + F.TokenSize());
+        if (const TArrayRecord* a = F.AttachedArray())
+            walk(a->Data().get(), 14, 14 + GetWord(a->Data().get(), 12));
+    });
     TRangeList ranges;
     THLinkList links;
     ranges.CopyFrom(FRangeList);
@@ -621,6 +645,27 @@ void TWorkSheet::ArrangeCopySheet(const TSheetInfo& SheetInfo)
 {
     FCells.ArrangeInsertSheet(SheetInfo);
     FDrawing.ArrangeCopySheet(SheetInfo);
+    // The copy's validations and conditional formats use the copy's local names and 3-D
+    // references to it, as its cells' formulas do. (Their tokens were read through before the copy.)
+    const auto copied = [&](Byte* Data, Integer Start, Integer End) {
+        try {
+            UXlsTokenArray_ArrangeInsertSheets(Data, Start, End, SheetInfo);
+        } catch (const ETokenException&) {
+            XlsError(ErrExcelInvalid);
+        }
+    };
+    ForEachValidationFormula(copied);
+    for (const auto& e : FRangeList.Items)
+        if (auto* cf = dynamic_cast<TCondFmt*>(e.get()))
+            for (Integer i = 0; i < cf->CFs().Count(); ++i)
+                if (TCFRecord* r = cf->CFs().Items(i)) {
+                    const Integer end2 = r->DataSize(), start2 = end2 - r->Formula2Size(),
+                                  start1 = start2 - r->Formula1Size();
+                    if (start2 > start1)
+                        copied(r->Data().get(), start1, start2);
+                    if (end2 > start2)
+                        copied(r->Data().get(), start2, end2);
+                }
 }
 
 std::vector<TLoosePicture> TWorkSheet::LoosePictures() const

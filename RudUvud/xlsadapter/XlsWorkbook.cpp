@@ -78,6 +78,9 @@ void TWorkbook::LoadFromStream(TOle2File& DataStream)
         if (FGlobals.GetSheetCount() > 0 && SheetCount() >= FGlobals.GetSheetCount())
             break;
     }
+    // Sheets without a single directory entry: no save could write them, so they are not taken.
+    if (FGlobals.GetSheetCount() == 0 && !FSheets.empty())
+        XlsError(ErrExcelInvalid);
     FGlobals.SST().Sort();
 }
 

@@ -6,12 +6,14 @@
 //
 // Beyond "no crash, no hang", after each edit the whole workbook is read (every sheet's cells with
 // their values and formula texts, merged ranges, array formulas, data tables, conditional formats
-// and validations with their ranges and formulas' texts, chart sheets' ranges, and the defined names
-// with their formulas' texts) and checked:
+// and validations with their ranges and formulas' texts, the data ranges of chart sheets and of the
+// charts embedded in worksheets, and the defined names with their formulas) and checked:
 // - an edit that is refused leaves it as it was, and saves to the same bytes as before;
 // - one that is done changes it as the edit says: the cells, merged ranges, arrays, tables,
 //   conditional formats, validations and names the edit does not reach stay, on their sheet, at the
-//   place the edit moves them to, and other sheets keep theirs as they were; a sheet deleted leaves
+//   place the edit moves them to, and other sheets keep theirs as they were; the references of the
+//   names' formulas and of the charts' data ranges (on any sheet) into the edited sheet move as the
+//   edit moves their cells (to #REF! when it deletes them all); a sheet deleted leaves
 //   the other sheets' formulas reading the same text and their names in place; a sheet copied
 //   has its source's conditional formats and validations;
 // - a done edit never makes a workbook that saved unsaveable, and its save opens again with the
@@ -20,10 +22,12 @@
 // the reason it was refused, and each failed check with what differs.
 
 #include "RudUvud/xlsadapter/XlsChart.h"
+#include "RudUvud/xlsadapter/XlsClientData.h"
 #include "RudUvud/xlsadapter/XlsCondFormats.h"
 #include "RudUvud/xlsadapter/XlsFile.h"
 #include "RudUvud/xlsadapter/XlsFormula.h"
 #include "RudUvud/xlsadapter/XlsFormulaParser.h"
+#include "RudUvud/xlsadapter/XlsFormulaTokens.h"
 #include "RudUvud/xlsadapter/XlsSheet.h"
 #include "RudUvud/xlsadapter/XlsTokenArray.h"
 #include "RudUvud/xlsadapter/XlsWorkbook.h"
@@ -118,8 +122,10 @@ struct TSheetView {
     std::map<TPos, TCell> Cells;
     std::vector<TRange> Merged, Arrays, Tables, CondFormats, Validations;
     // The formulas' texts of the conditional formats and of the validations (each one's two formulas
-    // joined), and of a chart sheet's linked data.
+    // joined), and of the linked data of a chart sheet or of the charts embedded in a worksheet.
     std::vector<std::u16string> CondFormulas, ValidFormulas, ChartFormulas;
+    // The linked data's tokens, in the order of ChartFormulas.
+    std::vector<ByteArray> ChartTokens;
     friend bool operator==(const TSheetView&, const TSheetView&) = default;
 };
 
@@ -129,12 +135,16 @@ struct TName {
     Integer Sheet = 0;
     Integer R1 = 0, R2 = 0, C1 = 0, C2 = 0;
     std::u16string Formula;
+    ByteArray Tokens;
     friend bool operator==(const TName&, const TName&) = default;
 };
 
 struct TBookView {
     std::vector<TSheetView> Sheets;
     std::vector<TName> Names;
+    // The sheet (from 0) each EXTERNSHEET entry names, when it names one sheet of this workbook;
+    // -1 else.
+    std::vector<Integer> RefSheets;
     // Too many cells to read them all: cells are then not compared.
     bool Partial = false;
     friend bool operator==(const TBookView&, const TBookView&) = default;
@@ -212,6 +222,14 @@ void ReadValidations(TWorkSheet& W, TSheetView& S)
         }
     std::sort(S.Validations.begin(), S.Validations.end());
     std::sort(S.ValidFormulas.begin(), S.ValidFormulas.end());
+}
+
+void ReadChartRange(const TChartAIRecord& AI, TSheetView& S)
+{
+    const Integer n = AI.DataSize() >= 8 ? std::min<Integer>(AI.FormulaSize(), AI.DataSize() - 8) : 0;
+    const Byte* D = AI.Data().get() + 8;
+    S.ChartFormulas.push_back(TokensText(D, n));
+    S.ChartTokens.emplace_back(D, D + n);
 }
 
 TBookView Read(TXLSFile& F)
@@ -292,13 +310,17 @@ TBookView Read(TXLSFile& F)
             std::sort(S.Merged.begin(), S.Merged.end());
             std::sort(S.Arrays.begin(), S.Arrays.end());
             std::sort(S.Tables.begin(), S.Tables.end());
+            const TEscherDwgCache& Caches = W.Drawing().Caches();
+            if (Caches.ObjList)
+                for (Integer i = 0; i < Caches.ObjList->Count(); ++i)
+                    if (auto* Obj = dynamic_cast<ZIvObj*>(Caches.ObjList->Obj(i)->ClientData()))
+                        for (const auto& R : Obj->EmbeddedChart)
+                            if (auto* AI = dynamic_cast<const TChartAIRecord*>(R.get()))
+                                ReadChartRange(*AI, S);
         } else if (s - 1 < Book->SheetCount()) {
             if (auto* Chart = dynamic_cast<TVovChart*>(&Book->Sheets(s - 1)))
-                for (const TChartAIRecord* AI : Chart->ChartRecords().AIRecords()) {
-                    const Integer n =
-                        AI->DataSize() >= 8 ? std::min<Integer>(AI->FormulaSize(), AI->DataSize() - 8) : 0;
-                    S.ChartFormulas.push_back(TokensText(AI->Data().get() + 8, n));
-                }
+                for (const TChartAIRecord* AI : Chart->ChartRecords().AIRecords())
+                    ReadChartRange(*AI, S);
         }
         V.Sheets.push_back(std::move(S));
     }
@@ -309,6 +331,7 @@ TBookView Read(TXLSFile& F)
             N.Scope = R->RangeSheet();
             const Integer At = R->TokenStart(), n = std::min<Integer>(R->TokenSize(), R->DataSize() - At);
             N.Formula = TokensText(R->Data().get() + At, std::max<Integer>(n, 0));
+            N.Tokens.assign(R->Data().get() + At, R->Data().get() + At + std::max<Integer>(n, 0));
         }
         try {
             N.Name = F.GetRangeName(i);
@@ -322,6 +345,9 @@ TBookView Read(TXLSFile& F)
         }
         V.Names.push_back(N);
     }
+    const TReferences& Refs = Book->Globals().References();
+    for (Integer i = 0; i < Refs.ExternRefs().Count(); ++i)
+        V.RefSheets.push_back(Refs.GetSheet(i));
     if (V.Partial)
         for (TSheetView& S : V.Sheets)
             S.Cells.clear();
@@ -384,8 +410,16 @@ void Differ(const TBookView& A, const TBookView& B, const char* What)
         }
         if (X.ValidFormulas != Y.ValidFormulas)
             std::fprintf(stderr, " sheet %zu validation formulas;", s + 1);
-        if (X.ChartFormulas != Y.ChartFormulas)
-            std::fprintf(stderr, " sheet %zu chart ranges;", s + 1);
+        if (X.ChartFormulas != Y.ChartFormulas) {
+            std::fprintf(stderr, " sheet %zu chart ranges", s + 1);
+            for (const auto* M : {&X.ChartFormulas, &Y.ChartFormulas}) {
+                std::fprintf(stderr, " [");
+                for (const std::u16string& T : *M)
+                    std::fprintf(stderr, " \"%s\"", UTF8Encode(T).c_str());
+                std::fprintf(stderr, " ]");
+            }
+            std::fprintf(stderr, ";");
+        }
     }
     if (A.Names != B.Names)
         std::fprintf(stderr, " names (%zu and %zu)", A.Names.size(), B.Names.size());
@@ -582,6 +616,109 @@ bool MovedRange(TRange R, const TLineEdit& L, TRange& Out)
     return true;
 }
 
+// What a row (column) edit does to the lines First..Last of a reference on the edited sheet: they
+// move (a deleted first line takes the place of the deleted ones, a deleted last line the line
+// above them, an area all deleted is lost), as formulas move with their cells. Unknown for what
+// the edit leaves a reference no definite way: a whole column (row), or lines pushed off the sheet.
+enum class TFate { Moved, Lost, Unknown };
+
+TFate MoveLines(Integer& First, Integer& Last, const TLineEdit& L)
+{
+    const Integer Max = L.Columns ? 255 : 65535;
+    if (First > Last || Last >= Max)
+        return TFate::Unknown;
+    if (L.Delete) {
+        const Integer P = L.First, N = L.Count;
+        if (First >= P && Last < P + N)
+            return TFate::Lost;
+        First = First < P ? First : std::max(P, First - N);
+        Last = Last < P ? Last : std::max(P - 1, Last - N);
+        return TFate::Moved;
+    }
+    const Integer P = L.Dest, N = (L.Last - L.First + 1) * L.Count;
+    if (Last + N > Max)
+        return TFate::Unknown;
+    if (First >= P)
+        First += N;
+    if (Last >= P)
+        Last += N;
+    return TFate::Moved;
+}
+
+// The tokens of a name or a chart's linked data after a row or column edit of sheet Edited (After)
+// are those before it (Before) with each 3-D reference to that sheet moved as MoveLines says, lost
+// ones turned to their #REF! form, and every other token as it was. References of the 2-D forms
+// (which a name reads on whatever sheet uses it) are left unchecked. Inputs whose tokens do not read
+// are compared by size only.
+bool TokensMoved(const ByteArray& Before, const ByteArray& After, const std::vector<Integer>& RefSheets,
+                 Integer Edited, const TLineEdit& L, std::string& Why)
+{
+    if (Before.size() != After.size()) {
+        Why = "size";
+        return false;
+    }
+    const Integer End = static_cast<Integer>(Before.size());
+    const Byte* B = Before.data();
+    const Byte* A = After.data();
+    for (Integer Pos = 0; Pos < End;) {
+        Integer Size = 0;
+        try {
+            Size = FmTokenSize(B, Pos, End);
+        } catch (const Exception&) {
+            return true;
+        }
+        const Byte Raw = B[Pos];
+        const Byte Id = Raw < 0x20 ? Raw : static_cast<Byte>((Raw & 0x1F) | 0x20);
+        const auto Same = [&](Integer From, Integer To) {
+            return std::equal(B + Pos + From, B + Pos + To, A + Pos + From);
+        };
+        Why = "token at " + std::to_string(Pos);
+        if (Id == ptgRef3d || Id == ptgArea3d) {
+            const Integer Ref = GetWord(B, Pos + 1);
+            const bool Here =
+                Ref < static_cast<Integer>(RefSheets.size()) && RefSheets[static_cast<size_t>(Ref)] == Edited;
+            if (!Here) {
+                if (!Same(0, Size))
+                    return false;
+            } else {
+                const bool Area = Id == ptgArea3d;
+                // Rows at 3 (and 5), column words after them.
+                const Integer ColAt = Pos + (Area ? 7 : 5);
+                Integer R1 = GetWord(B, Pos + 3), R2 = Area ? GetWord(B, Pos + 5) : R1;
+                Integer C1 = GetWord(B, ColAt) & 0xFF, C2 = Area ? GetWord(B, ColAt + 2) & 0xFF : C1;
+                Integer& First = L.Columns ? C1 : R1;
+                Integer& Last = L.Columns ? C2 : R2;
+                const TFate Fate = MoveLines(First, Last, L);
+                if (Fate == TFate::Lost) {
+                    if (A[Pos] != Raw + (ptgRefErr3d - ptgRef3d))
+                        return false;
+                } else if (Fate == TFate::Moved) {
+                    ByteArray Want(B + Pos, B + Pos + Size);
+                    SetWord(Want.data(), 3, static_cast<Word>(R1));
+                    const Integer Col = ColAt - Pos;
+                    SetWord(Want.data(), Col, static_cast<Word>((GetWord(B, ColAt) & 0xFF00) | C1));
+                    if (Area) {
+                        SetWord(Want.data(), 5, static_cast<Word>(R2));
+                        SetWord(Want.data(), Col + 2,
+                                static_cast<Word>((GetWord(B, ColAt + 2) & 0xFF00) | C2));
+                    }
+                    if (!std::equal(Want.begin(), Want.end(), A + Pos))
+                        return false;
+                }
+            }
+        } else if (Id == ptgRefErr3d || Id == ptgAreaErr3d || Id == ptgRef || Id == ptgArea ||
+                   Id == ptgRefErr || Id == ptgAreaErr || Id == ptgRefN || Id == ptgAreaN) {
+            const bool ToError = (Id == ptgRef || Id == ptgArea) && A[Pos] == Raw + (ptgRefErr - ptgRef);
+            if (A[Pos] != Raw && !ToError)
+                return false;
+        } else if (!Same(0, Size)) {
+            return false;
+        }
+        Pos += Size;
+    }
+    return true;
+}
+
 bool ReferencesOtherSheets(const std::u16string& Formula)
 {
     return Formula.find(u'!') != std::u16string::npos;
@@ -601,6 +738,26 @@ void CheckRangesKept(const std::vector<TRange>& Before, const std::vector<TRange
         if (Expect(R, Where))
             Check(std::find(After.begin(), After.end(), Where) != After.end(), What);
     }
+}
+
+// The linked data of the charts on sheet X (Y after a row or column edit) moved as the edit moves
+// the cells they plot. The charts of the edited sheet itself (Own) are compared when the edit left
+// as many: rows of drawings it deletes or copies take theirs along.
+void CheckChartsMoved(const TBookView& B, const TBookView& A, const TSheetView& X, const TSheetView& Y,
+                      const TEdit& E, bool Own)
+{
+    if (Own && X.ChartTokens.size() != Y.ChartTokens.size())
+        return;
+    Check(X.ChartTokens.size() == Y.ChartTokens.size(), "a chart's ranges went");
+    for (size_t i = 0; i < X.ChartTokens.size(); ++i) {
+        std::string Why;
+        const bool Moved = TokensMoved(X.ChartTokens[i], Y.ChartTokens[i], B.RefSheets, E.Sheet, E.L, Why);
+        if (!Moved && Trace())
+            std::fprintf(stderr, "chart range %zu: %s, \"%s\" now \"%s\"\n", i + 1, Why.c_str(),
+                         UTF8Encode(X.ChartFormulas[i]).c_str(), UTF8Encode(Y.ChartFormulas[i]).c_str());
+        Check(Moved, "a chart's range did not move with the cells it plots");
+    }
+    Check(A.RefSheets == B.RefSheets, "a row or column edit changed the sheet references");
 }
 
 // A done row or column edit: the cells, merged ranges, arrays and tables of the edited sheet it
@@ -626,9 +783,10 @@ void CheckLineEdit(const TBookView& B, const TBookView& A, const TEdit& E)
                     X.CondFormats == Y.CondFormats && X.CondFormulas == Y.CondFormulas &&
                     X.Validations == Y.Validations && X.ValidFormulas == Y.ValidFormulas,
                 "merged cells, arrays, tables, conditional formats or validations of another sheet changed");
-            Check(X.ChartFormulas.size() == Y.ChartFormulas.size(), "a chart's ranges went");
+            CheckChartsMoved(B, A, X, Y, E, false);
             continue;
         }
+        CheckChartsMoved(B, A, X, Y, E, true);
         if (!X.Work)
             continue;
         const TLineEdit& L = E.L;
@@ -685,11 +843,19 @@ void CheckLineEdit(const TBookView& B, const TBookView& A, const TEdit& E)
         Check(Y.CondFormulas.size() <= X.CondFormulas.size(), "a row or column edit made conditions");
     }
     // Names keep their order; one that is a range of another sheet stays as it is, one of the
-    // edited sheet that the edit does not reach moves with its cells.
+    // edited sheet that the edit does not reach moves with its cells, and the references of each
+    // one's formula move as the edit moves them.
     Check(A.Names.size() == B.Names.size(), "a row or column edit changed the names");
     for (size_t i = 0; i < B.Names.size(); ++i) {
         const TName &X = B.Names[i], &Y = A.Names[i];
         Check(X.Name == Y.Name && X.Scope == Y.Scope, "a row or column edit renamed a name");
+        std::string Why;
+        const bool Moved = TokensMoved(X.Tokens, Y.Tokens, B.RefSheets, E.Sheet, E.L, Why);
+        if (!Moved && Trace())
+            std::fprintf(stderr, "name %zu \"%s\": %s, \"%s\" now \"%s\"\n", i + 1,
+                         UTF8Encode(X.Name).c_str(), Why.c_str(), UTF8Encode(X.Formula).c_str(),
+                         UTF8Encode(Y.Formula).c_str());
+        Check(Moved, "a name's formula did not move with the cells it refers to");
         if (X.Sheet <= 0 || X.R1 <= 0 || X.C1 <= 0 || X.Sheet != Y.Sheet)
             continue;
         if (X.Sheet != E.Sheet + 1) {
@@ -722,8 +888,9 @@ void CheckWrite(const TBookView& B, const TBookView& A, const TEdit& E)
             continue;
         }
         Check(X.Merged == Y.Merged && X.CondFormats == Y.CondFormats && X.CondFormulas == Y.CondFormulas &&
-                  X.Validations == Y.Validations && X.ValidFormulas == Y.ValidFormulas,
-              "a cell write changed merged ranges, conditional formats or validations");
+                  X.Validations == Y.Validations && X.ValidFormulas == Y.ValidFormulas &&
+                  X.ChartTokens == Y.ChartTokens,
+              "a cell write changed merged ranges, conditional formats, validations or charts");
         for (const auto& [P, C] : X.Cells)
             if (P != E.Cell)
                 Check(Y.Cells.count(P) == 1 && Y.Cells.at(P) == C, "a cell write changed another cell");

@@ -22,6 +22,17 @@ ByteArray SavedWorkbook(TXLSFile& F)
     return ByteArray(P, P + M.Size());
 }
 
+// A picture's corners, rows and columns from 1, the offsets 0.
+TImageProperties Corners(Integer Row1, Integer Col1, Integer Row2, Integer Col2)
+{
+    TImageProperties P;
+    P.StartRow = Row1;
+    P.StartCol = Col1;
+    P.EndRow = Row2;
+    P.EndCol = Col2;
+    return P;
+}
+
 } // namespace
 
 TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
@@ -44,6 +55,9 @@ TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
         N.RefersTo = "=Sheet1!A1:B2";
         N.LocalSheet = 0;
         F.AddRange(N);
+    };
+    const TCall Picture = [](TXLSFile& F) {
+        F.AddImage(Fixture("drawings/blue.png"), xli_Png, Corners(2, 2, 4, 3));
     };
     const TCase Cases[] = {
         // Rows and columns deleted: each of these took rows or columns other than the ones named.
@@ -96,6 +110,49 @@ TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
         {"autofilter to column 300", None, [](TXLSFile& F) { F.SetAutoFilter(1, 1, 300); }},
         {"comment at row 70000", None,
          [](TXLSFile& F) { F.SetCellComment(70000, 1, u"x", TImageProperties{}); }},
+        // Taken as something else without a word: a workbook name, a zoom of 400%.
+        {"name local to sheet -5", None,
+         [](TXLSFile& F) {
+             TXlsNamedRange N;
+             N.RangeName = "There";
+             N.RefersTo = "=Sheet1!A1";
+             N.LocalSheet = -5;
+             F.AddRange(N);
+         }},
+        {"zoom 1000%", None, [](TXLSFile& F) { F.SetSheetZoom(1000); }},
+        // A picture's corners are written into the anchor's 16-bit fields as they come.
+        {"picture added at row 70000", None,
+         [](TXLSFile& F) { F.AddImage(Fixture("drawings/blue.png"), xli_Png, Corners(70000, 1, 70001, 2)); }},
+        {"picture added at column 300", None,
+         [](TXLSFile& F) { F.AddImage(Fixture("drawings/blue.png"), xli_Png, Corners(1, 300, 2, 301)); }},
+        {"picture moved to row 70000", Picture,
+         [](TXLSFile& F) { F.AssignPictureProperties(0, 0, Corners(70000, 1, 70001, 2)); }},
+        {"picture moved to column 300", Picture,
+         [](TXLSFile& F) { F.AssignPictureProperties(0, 0, Corners(1, 300, 2, 301)); }},
+        // Fewer sheets deleted than asked for, without a word.
+        {"2 sheets deleted from the last one",
+         [](TXLSFile& F) {
+             F.InsertAndCopySheets(0, 3, 1);
+             F.SetActiveSheet(3);
+         },
+         [](TXLSFile& F) {
+             F.SetActiveSheet(3);
+             F.DeleteSheet(2);
+         }},
+        {"left margin of -1 inch", None,
+         [](TXLSFile& F) {
+             TXlsMargins M = F.GetMargins();
+             M.MarginLeft = -1;
+             F.SetMargins(M);
+         }},
+        {"comment's box at row 70000", None,
+         [](TXLSFile& F) { F.SetCellComment(1, 1, u"x", Corners(70000, 1, 70001, 2)); }},
+        {"picture replaced, placed at column 300", Picture,
+         [](TXLSFile& F) {
+             F.AssignPicture(0, 0, Fixture("drawings/blue.png"), xli_Png, Corners(1, 300, 2, 301));
+         }},
+        {"picture's last row before its first", Picture,
+         [](TXLSFile& F) { F.AssignPictureProperties(0, 0, Corners(9, 1, 2, 2)); }},
     };
     for (const TCase& c : Cases) {
         TXLSFile F(nullptr);

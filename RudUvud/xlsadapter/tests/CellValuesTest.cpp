@@ -241,7 +241,8 @@ TEST(CellValues, ArrayAndTableLookups)
     TSheet s;
     s.Set(0, 0, TXlsVariant::FromNumber(1));
     s.V->SetFormula(1, 0, u"=A1");
-    EXPECT_EQ(ErrorOf([&] { s.V->ArrayFormula(9, 0); }), "Invalid Row (9)");
+    EXPECT_EQ(ErrorOf([&] { s.V->ArrayFormula(70000, 0); }), "Invalid Row (70000)");
+    EXPECT_EQ(ErrorOf([&] { s.V->ArrayFormula(9, 0); }), "Can't find Shared Formula");
     EXPECT_EQ(ErrorOf([&] { s.V->ArrayFormula(0, 300); }), "Invalid Column (300)");
     EXPECT_EQ(ErrorOf([&] { s.V->ArrayFormula(0, 0); }), "Can't find Shared Formula");
     EXPECT_EQ(ErrorOf([&] { s.V->TableFormula(1, 0); }),

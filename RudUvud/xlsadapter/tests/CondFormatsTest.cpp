@@ -143,12 +143,34 @@ TEST(CondFormats, RowEditsMoveRangesAndFormulas)
     EXPECT_EQ(d.Enclosing(), (TExcelRange{7, 8, 2, 2}));
     const TCFRecord& cf = *d.CFs().Items(0);
     EXPECT_EQ(GetWord(cf.Data(), cf.DataSize() - 4), 11);
+}
 
-    // A format whose ranges are all deleted writes nothing, not even its rules.
-    d.DeleteRowsOrCols(7, 2, SameSheet(), false);
-    EXPECT_TRUE(Ranges(d).empty());
-    EXPECT_EQ(d.TotalSize(), 0);
-    EXPECT_TRUE(Saved(d).empty());
+// A sheet's list of formats: a row delete that takes every cell of a format takes the format and
+// its rules out of the list; a format read with no cell stays, written back as it came, but not
+// into a part of the sheet.
+TEST(CondFormats, AFormatGoesWithItsLastCellsAndOneReadWithoutCellsStays)
+{
+    const ByteArray empty = Stream(CondFmtData(1, {}, {0, 4, 0, 0}), 1);
+    TRangeList list;
+    for (const ByteArray& in : {Stream(CondFmtData(1, {{7, 8, 2, 2}}, {7, 8, 2, 2}), 2), empty,
+                                Stream(CondFmtData(1, {{20, 20, 0, 0}}, {20, 20, 0, 0}), 1)}) {
+        auto c = std::make_unique<TCondFmt>();
+        Load(*c, in);
+        list.Add(std::move(c));
+    }
+    EXPECT_EQ(Saved(static_cast<TCondFmt&>(*list.Items[1])), empty);
+    const TXlsCellRange top{0, 0, 255, 30};
+    EXPECT_EQ(list.Items[1]->TotalRangeSize(top), 0);
+    EXPECT_TRUE(WriteWorkbook([&](TOle2File& f) { list.Items[1]->SaveRangeToStream(f, top); }).empty());
+
+    list.DeleteRowsOrCols(7, 2, SameSheet(), false);
+    ASSERT_EQ(list.Count(), 2);
+    const ByteArray out = WriteWorkbook([&](TOle2File& f) { list.SaveToStream(f); });
+    EXPECT_EQ(static_cast<Int64>(out.size()), list.TotalSize());
+    ByteArray expected = empty;
+    const ByteArray moved = Stream(CondFmtData(1, {{18, 18, 0, 0}}, {18, 18, 0, 0}), 1);
+    expected.insert(expected.end(), moved.begin(), moved.end());
+    EXPECT_EQ(out, expected);
 }
 
 TEST(CondFormats, CopiedRowsTakeTheirFormatsAlong)

@@ -313,7 +313,11 @@ TEST_P(FormulaBooks, DecodedTextsEncodeBackToTheSameFormulas)
     Integer checked = 0;
     for (Integer i = 0; i < book.SheetCount(); ++i) {
         TWorkSheet& s = book.GetWorkSheets(i);
-        TCellValues values(s.Cells(), &s.ColInfoList(), CellGlobals(g));
+        // The sheet's own local names are the ones its formulas mean.
+        const Integer number = i + 1;
+        TCellGlobals globals = CellGlobals(g);
+        globals.SheetNumber = &number;
+        TCellValues values(s.Cells(), &s.ColInfoList(), globals);
         std::vector<std::pair<Integer, Integer>> cells;
         ForEachCell(s.Cells().CellList(), [&](Integer r, TCellRecord& c) {
             if (c.Id() == xlr_FORMULA)
@@ -324,18 +328,8 @@ TEST_P(FormulaBooks, DecodedTextsEncodeBackToTheSameFormulas)
             // Cells of an array formula point at it; they are not texts a cell can be given.
             if (text.rfind(u"{", 0) == 0)
                 continue;
+            // Defined names among them: the text names them as the tokens did.
             SCOPED_TRACE(UTF8Encode(text));
-            bool usesName = false;
-            for (Integer k = 0; k < g.Names().Count(); ++k) {
-                const std::regex word(
-                    "\\b" + UTF8Encode(static_cast<TNameRecord*>(g.Names().Items(k))->Name()) + "\\b");
-                usesName = usesName || std::regex_search(UTF8Encode(text), word);
-            }
-            if (usesName) {
-                EXPECT_ANY_THROW(values.SetFormula(r, c, text));
-                EXPECT_EQ(UTF8Encode(values.GetFormula(r, c)), UTF8Encode(text));
-                continue;
-            }
             values.SetFormula(r, c, text);
             EXPECT_EQ(UTF8Encode(values.GetFormula(r, c)), UTF8Encode(text));
             ++checked;

@@ -132,37 +132,93 @@ TEST(NumberFormat, MatchesAnotherSpreadsheetProgram)
         // The file stores these as the built-in currency formats, which that program replaces
         // with its own locale's currency on loading and shows unformatted; ours shows the
         // format as written: "$1,234.50 ", "($1,234.50)".
-        "\"$\"#,##0.00_);(\"$\"#,##0.00)|1234.5",       "\"$\"#,##0.00_);(\"$\"#,##0.00)|-1234.5",
-        "\"$\"#,##0.00_);(\"$\"#,##0.00)|0.0",          "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)|1234.5",
+        "\"$\"#,##0.00_);(\"$\"#,##0.00)|1234.5",
+        "\"$\"#,##0.00_);(\"$\"#,##0.00)|-1234.5",
+        "\"$\"#,##0.00_);(\"$\"#,##0.00)|0.0",
+        "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)|1234.5",
         "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)|-1234.5",
+        // Where that program and the one the file format comes from part, ours shows what the
+        // latter shows: every percent sign scales by a hundred ("5000%%"); General turns to
+        // scientific notation past the width of a standard column ("1E15", "1.2345E-5"); the
+        // digits of a double past the fifteenth stay as they are; a time rounds to the nearest
+        // second (0.999999999 is "00:00:00", not "23:59:59").
+        "0%%|0.5",
+        "General|1000000000000000.0",
+        "General|1e+16",
+        "General|1.2345e-05",
+        "General|-1e-07",
+        "0.00000000000000000000|0.3333333333333333",
+        "hh:mm:ss|0.999999999",
+        "hh:mm:ss|0.4999999999",
     };
-    std::ifstream in(std::string(DRAWMERE_TEST_DATA) + "/numfmt/numfmt.tsv");
-    ASSERT_TRUE(in.good());
-    std::string line;
-    int rows = 0;
-    // The first line names the columns; every other line is a row, those whose format starts with
-    // "#" among them.
-    ASSERT_TRUE(std::getline(in, line) && line.rfind("# format\t", 0) == 0) << line;
-    while (std::getline(in, line)) {
-        if (line.empty())
-            continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string part;
-        while (std::getline(ss, part, '\t'))
-            f.push_back(part);
-        if (f.size() == 3)
-            f.push_back(""); // shown as nothing
-        ASSERT_EQ(f.size(), 4u) << line;
-        ++rows;
-        if (excluded.count(f[0] + "|" + f[2]))
-            continue;
-        const TXlsVariant value = f[1] == "s" ? TXlsVariant::FromString(UTF8Decode(f[2]))
-                                              : TXlsVariant::FromNumber(std::strtod(f[2].c_str(), nullptr));
-        const bool in1904 = f[1] == "n1904"; // a workbook whose dates count from 1904
-        Integer color = -1;
-        EXPECT_EQ(U8(XlsFormatValue1904(value, UTF8Decode(f[0]), in1904, color)), f[3])
-            << f[0] << " with " << f[2] << (in1904 ? " (1904)" : "");
+    // numfmt-more.tsv: significant digits, General's exponents, padding placeholders, literal
+    // percent signs, fractions beside decimals, times close to a whole day.
+    for (const char* table : {"numfmt.tsv", "numfmt-more.tsv"}) {
+        SCOPED_TRACE(table);
+        std::ifstream in(std::string(DRAWMERE_TEST_DATA) + "/numfmt/" + table);
+        ASSERT_TRUE(in.good());
+        std::string line;
+        int rows = 0;
+        // The first line names the columns; every other line is a row, those whose format starts with
+        // "#" among them.
+        ASSERT_TRUE(std::getline(in, line) && line.rfind("# format\t", 0) == 0) << line;
+        while (std::getline(in, line)) {
+            if (line.empty())
+                continue;
+            std::vector<std::string> f;
+            std::stringstream ss(line);
+            std::string part;
+            while (std::getline(ss, part, '\t'))
+                f.push_back(part);
+            if (f.size() == 3)
+                f.push_back(""); // shown as nothing
+            ASSERT_EQ(f.size(), 4u) << line;
+            ++rows;
+            if (excluded.count(f[0] + "|" + f[2]))
+                continue;
+            const TXlsVariant value = f[1] == "s"
+                                          ? TXlsVariant::FromString(UTF8Decode(f[2]))
+                                          : TXlsVariant::FromNumber(std::strtod(f[2].c_str(), nullptr));
+            const bool in1904 = f[1] == "n1904"; // a workbook whose dates count from 1904
+            Integer color = -1;
+            EXPECT_EQ(U8(XlsFormatValue1904(value, UTF8Decode(f[0]), in1904, color)), f[3])
+                << f[0] << " with " << f[2] << (in1904 ? " (1904)" : "");
+        }
+        EXPECT_GT(rows, 0);
     }
-    EXPECT_GT(rows, 0);
+}
+
+// Fractions in a format's later sections and "?" decimals, as LibreOffice shows them (python3-xlwt
+// writes each format and value, LibreOffice saves the cells as shown): a fraction is worked out
+// the same in every section, and a "?" decimal keeps the point and pads with a blank.
+TEST(NumberFormat, FractionsInLaterSectionsAndQuestionMarkDecimals)
+{
+    struct Case {
+        double Value;
+        const char16_t* Format;
+        const char* Expected;
+    } cases[] = {
+        {-0.5, u"0.0;-?/?", "-1/2"},
+        {-7.5, u"0.0;-?/?", "-15/2"},
+        {-7.5, u"0.0;-# ?/4", "-7 2/4"},
+        {-0.3, u"0.0;-# ?/4", "- 1/4"},
+        {-12345.678, u"0.0;(0 #/##)", "(12345 40/59)"},
+        {-7.5, u"0.0;(0 #/##)", "(7 1/2)"},
+        // The same fractions in the first section, for comparison.
+        {7.5, u"?/?", "15/2"},
+        {-7.5, u"# ?/4", "-7 2/4"},
+        {7.5, u"0 #/##", "7 1/2"},
+        {1, u"0.??", "1.  "},
+        {2.5, u"0.??", "2.5 "},
+        {1, u"#.?", "1. "},
+        {1, u"0.0?", "1.0 "},
+        {1234, u"#,##0.??", "1,234.  "},
+        {-3, u"0.?", "-3. "},
+        {0.01, u"0.??%", "1.  %"},
+    };
+    for (const Case& c : cases) {
+        Integer color = -1;
+        EXPECT_EQ(U8(XlsFormatValue(TXlsVariant::FromNumber(c.Value), c.Format, color)), c.Expected)
+            << U8(c.Format) << " with " << c.Value;
+    }
 }

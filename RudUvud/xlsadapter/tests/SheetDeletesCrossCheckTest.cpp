@@ -338,3 +338,45 @@ TEST(SheetDeletes, DeletingEveryVisibleSheetIsRefusedWithNothingChanged)
         EXPECT_TRUE(StylesAfter.at(Cell).first == Style.first && StylesAfter.at(Cell).second == Style.second)
             << Cell;
 }
+
+// The text a formula reads as enters again as the same formula: a sheet's own local name among
+// them (A2 =Loc*3 on A, C4 =Loc+1 on B, A3 =Here+1 on C), each sheet's Loc its own.
+TEST(SheetDeletes, EveryFormulaTextWritesBackAsItReads)
+{
+    auto F = Open("lo-names.xls");
+    const auto Before = Formulas(*F);
+    for (Integer s = 1; s <= F->SheetCount(); ++s) {
+        F->SetActiveSheet(s);
+        const std::string Sheet = UTF8Encode(F->GetActiveSheetName());
+        for (Integer r = 1; r <= 12; ++r)
+            for (Integer c = 1; c <= 8; ++c)
+                if (const WideString T = F->GetCellFormula(r, c); !T.empty())
+                    EXPECT_EQ(MessageOf([&] { F->SetCellFormula(r, c, T); }), "(no error)")
+                        << Sheet << " row " << r << " column " << c << " " << UTF8Encode(T);
+    }
+    EXPECT_EQ(Formulas(*F), Before);
+    // Each Loc written back is its own sheet's: deleting the other sheet keeps it.
+    F->SetActiveSheet(2);
+    F->DeleteSheet(1);
+    F->SetActiveSheet(1);
+    EXPECT_EQ(F->GetCellFormula(2, 1), u"=Loc*3");
+}
+
+// A workbook name whose range was on a deleted sheet reads #REF!: it reports no sheet of the
+// workbook (0, or an error), not sheet 65536, and its rows and columns cannot be set.
+TEST(SheetDeletes, ANameIntoADeletedSheetReportsNoSheet)
+{
+    auto F = Open("lo-names.xls");
+    F->SetActiveSheet(2); // B, where Prices and Rate point
+    F->DeleteSheet(1);
+    for (Integer i = 1; i <= F->GetExcelNameCount(); ++i) {
+        const std::string Name = UTF8Encode(F->GetRangeName(i));
+        if (Name != "Prices" && Name != "Rate")
+            continue;
+        Integer Sheet = 0;
+        const std::string Read = MessageOf([&] { Sheet = F->GetRangeSheet(i); });
+        if (Read == "(no error)")
+            EXPECT_EQ(Sheet, 0) << Name;
+        EXPECT_NE(MessageOf([&] { F->SetRangeR1(i, 2); }), "(no error)") << Name;
+    }
+}

@@ -2,8 +2,11 @@
 // caller's stream after it is gone nor an existing file, and a file whose sections come in an
 // impossible order is refused whole. Fixtures: tests/data/crashes/ (make-crash-files.py).
 
+#include "RudUvud/xlsadapter/XlsCondFormats.h"
 #include "RudUvud/xlsadapter/XlsFile.h"
 #include "RudUvud/xlsadapter/XlsMessages.h"
+#include "RudUvud/xlsadapter/XlsSheet.h"
+#include "RudUvud/xlsadapter/XlsWorkbook.h"
 
 #include "WorkbookDocument.h"
 #include "XlsTestSupport.h"
@@ -63,6 +66,41 @@ private:
     rlimit FOld{};
     void (*FOldHandler)(int) = nullptr;
 };
+
+// The "Workbook" stream of an input of the edit fuzz target (whose last eight bytes are its edits).
+ByteArray EditCorpusStream(const std::string& Name)
+{
+    ByteArray Stream = LoadFile(std::string(DRAWMERE_SOURCE_DIR) + "/fuzz/corpus/fuzz_xls_edit/" + Name);
+    EXPECT_GT(Stream.size(), 8u);
+    Stream.resize(Stream.size() - 8);
+    return Stream;
+}
+
+// Opens a compound document holding Stream as its "Workbook" stream. The document pads a stream
+// shorter than the small-stream cutoff (4096 bytes) with zeros up to it.
+void LoadStream(TXLSFile& F, const ByteArray& Stream)
+{
+    TWriteDoc D;
+    D.File->WriteMem(Stream.data(), static_cast<Integer>(Stream.size()));
+    D.Finish();
+    TMemoryStream M;
+    M.Write(D.Out.Bytes().data(), static_cast<Integer>(D.Out.Bytes().size()));
+    M.Seek(0, soBeginning);
+    F.LoadFromStream(&M);
+}
+
+// The rules of every conditional format of the first sheet, each as its record's bytes.
+std::vector<ByteArray> ConditionRules(TXLSFile& F)
+{
+    std::vector<ByteArray> Rules;
+    for (const auto& E : F.GetTWorkbook()->GetWorkSheets(0).RangeList().Items)
+        if (const auto* C = dynamic_cast<const TCondFmt*>(E.get()))
+            for (Integer i = 0; i < C->CFs().Count(); ++i) {
+                const TCFRecord* R = C->CFs().Items(i);
+                Rules.emplace_back(R->Data().get(), R->Data().get() + R->DataSize());
+            }
+    return Rules;
+}
 
 } // namespace
 
@@ -217,23 +255,64 @@ TEST(XlsFileOpen, ASecondGlobalsSectionIsRefused)
 }
 
 // A damaged stream whose sheet directory and sheets are out of step (found by the fuzz target
-// that edits workbooks; its last eight bytes are that target's edits): it opens, but a sheet
-// copy is refused with the engine's message rather than failing inside the sheet list.
-TEST(XlsFileOpen, SheetsOutOfStepWithTheirDirectoryAreNotCopied)
+// that edits workbooks; its last eight bytes are that target's edits): its sheets have no
+// directory entry at all, which no save could write, and it is refused when opened.
+TEST(XlsFileOpen, SheetsWithoutADirectoryAreRefused)
 {
-    ByteArray Stream = LoadFile(std::string(DRAWMERE_SOURCE_DIR) +
-                                "/fuzz/corpus/fuzz_xls_edit/sheet-directory-out-of-step.bin");
-    ASSERT_GT(Stream.size(), 8u);
-    Stream.resize(Stream.size() - 8);
-    TWriteDoc D;
-    D.File->WriteMem(Stream.data(), static_cast<Integer>(Stream.size()));
-    D.Finish();
-    TMemoryStream M;
-    M.Write(D.Out.Bytes().data(), static_cast<Integer>(D.Out.Bytes().size()));
-    M.Seek(0, soBeginning);
     TXLSFile F(nullptr);
     F.Connect();
-    F.LoadFromStream(&M);
-    EXPECT_EQ(MessageOf([&] { F.InsertAndCopySheets(1, 2, 1); }),
+    EXPECT_EQ(MessageOf([&] { LoadStream(F, EditCorpusStream("sheet-directory-out-of-step.bin")); }),
               "Error reading Excel records. File invalid");
+}
+
+// A sheet's last conditional format has no cell range, and its rule takes four bytes of the zeros
+// that pad the stream: the format is written back whole, its rule with it. The same stream made
+// longer than the padding reaches (an unknown record before that format) ends inside the rule:
+// the file is refused, not read with made-up bytes.
+TEST(XlsFileOpen, AConditionWithoutCellsIsKeptAndOneCutByTheStreamsEndIsRefused)
+{
+    const ByteArray Stream = EditCorpusStream("condition-cut-at-stream-end-lost-on-save.bin");
+    {
+        TXLSFile F(nullptr);
+        F.Connect();
+        LoadStream(F, Stream);
+        const std::vector<ByteArray> Rules = ConditionRules(F);
+        ASSERT_EQ(Rules.size(), 3u);
+        TMemoryStream Saved;
+        F.Save(false, "", nullptr, nullptr, &Saved);
+        TXLSFile G(nullptr);
+        G.Connect();
+        Saved.Seek(0, soBeginning);
+        G.LoadFromStream(&Saved);
+        EXPECT_EQ(ConditionRules(G), Rules);
+    }
+    // The last conditional format starts 179 bytes before the end.
+    ByteArray Longer(Stream.begin(), Stream.end() - 179);
+    PutRecord(Longer, 0x1234, ByteArray(2000, 7));
+    Longer.insert(Longer.end(), Stream.end() - 179, Stream.end());
+    ASSERT_EQ(GetWord(Longer.data(), static_cast<Integer>(Longer.size()) - 179), xlr_CONDFMT);
+    TXLSFile F(nullptr);
+    F.Connect();
+    EXPECT_EQ(MessageOf([&] { LoadStream(F, Longer); }), "End of stream reached with 4 bytes left to read");
+}
+
+// A damaged formula below row 1 points (ptgExp) at a formula in row 1: deleting row 1 would leave
+// it pointing at nothing. The delete is refused before anything changes, not after the other
+// cells moved up.
+TEST(XlsFileOpen, ARowDeleteThatAPointerCannotFollowIsRefusedWhole)
+{
+    TXLSFile F(nullptr);
+    F.Connect();
+    LoadStream(F, EditCorpusStream("row-delete-under-a-pointer-into-the-deleted-rows.bin"));
+    F.InsertAndCopyCols(200, 200, 4, 1, false);
+    const auto Saved = [&] {
+        TMemoryStream M;
+        F.Save(false, "", nullptr, nullptr, &M);
+        const Byte* P = static_cast<const Byte*>(M.Memory());
+        return ByteArray(P, P + M.Size());
+    };
+    const ByteArray Before = Saved();
+    EXPECT_EQ(MessageOf([&] { F.DeleteRows(1, 1); }),
+              "Formula at Row 2, column 5 is not supported. Token Id: 0x 1");
+    EXPECT_EQ(Saved(), Before);
 }
