@@ -125,6 +125,14 @@ void TArrayRecord::ArrangeInsertRowsAndCols(Integer RowPos, Integer RowCount, In
     ArrangeTokens(RowPos, RowCount, 0, ColPos, ColCount, 0, SheetInfo);
 }
 
+void TArrayRecord::StartAt(Integer Row, Integer Col)
+{
+    ::SetWord(Data(), 2, static_cast<Word>(std::max<Integer>(GetWord(Data(), 2), Row)));
+    ::SetWord(Data(), 0, static_cast<Word>(Row));
+    Data()[5] = static_cast<Byte>(std::max<Integer>(Data()[5], Col));
+    Data()[4] = static_cast<Byte>(Col);
+}
+
 void TArrayRecord::ArrangeCopyRowsAndCols(Integer RowOffset, Integer ColOffset, const TSheetInfo& SheetInfo)
 {
     // The range is the copied cells' range: past the sheet's end it ends at the last row (column).
@@ -278,6 +286,7 @@ void TFormulaRecord::AttachRecord(std::unique_ptr<TBaseRecord> Rec)
             array->AddContinue(Rec->ReleaseContinue());
             Rec = std::move(array);
         }
+        static_cast<TArrayRecord*>(Rec.get())->StartAt(GetRow(), GetColumn());
         SetArrayRecord(std::unique_ptr<TArrayRecord>(static_cast<TArrayRecord*>(Rec.release())));
     } else {
         XlsError(ErrExcelInvalid);

@@ -56,6 +56,11 @@ public:
                                   const TSheetInfo& SheetInfo);
     // A copy RowOffset rows and ColOffset columns away: the range moves, relative references too.
     void ArrangeCopyRowsAndCols(Integer RowOffset, Integer ColOffset, const TSheetInfo& SheetInfo);
+    // Makes the range start at the cell of the formula that carries it (Row, Col), where an array's
+    // formula is kept. A damaged file's range that starts elsewhere would otherwise stay behind
+    // when row and column edits move the formula, and refuse or allow edits for cells it does not
+    // hold. The range keeps the rows and columns it had past that cell.
+    void StartAt(Integer Row, Integer Col);
 
 private:
     void ArrangeTokens(Integer RowPos, Integer RowCount, Integer RowOffset, Integer ColPos, Integer ColCount,

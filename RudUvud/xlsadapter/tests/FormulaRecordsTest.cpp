@@ -352,6 +352,9 @@ TEST(FormulaRecords, FollowOnRecordsSurviveLoadCopyAndSave)
 {
     TFormulaRecord formula(xlr_FORMULA, 22, 2, 3, 15, TXlsVariant::FromNumber(1), false);
     ByteArray array(xlr_BIFF8MaxData, 0);
+    SetWord(array.data(), 0, 2); // its range is the formula's cell, C4
+    SetWord(array.data(), 2, 2);
+    array[4] = array[5] = 3;
     SetWord(array.data(), 12, 8); // a tArray token; its constants fill the rest and run on
     array[14] = 0x60;
     for (size_t i = 22; i < array.size(); ++i)

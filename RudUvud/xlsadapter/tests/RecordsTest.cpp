@@ -3,6 +3,7 @@
 #include "RudUvud/xlsadapter/OtherRecords.h"
 #include "RudUvud/xlsadapter/SettingRecords.h"
 #include "RudUvud/xlsadapter/XlsCellRecords.h"
+#include "RudUvud/xlsadapter/XlsFormula.h"
 #include "RudUvud/xlsadapter/XlsSST.h"
 #include "XlsTestSupport.h"
 
@@ -94,6 +95,66 @@ TEST(Records, AFormulaTakesItsArrayAndLeavesItsStringResult)
     EXPECT_EQ(recs[1]->Id(), 0x0006);
     EXPECT_EQ(recs[2]->Id(), 0x0207); // the STRING record is left for the sheet
     EXPECT_EQ(recs[3]->Id(), 0x000A);
+}
+
+// An array formula is kept at the first cell of its range: a damaged file's ARRAY whose range
+// starts elsewhere (before the formula, or away from it) is read as starting at the formula, with
+// the rows and columns it had past it. Row and column edits move the range with the formula.
+TEST(Records, AnArrayRangeStartsAtItsFormula)
+{
+    const struct {
+        const char* What;
+        Word Row, Col; // of the formula
+        Word R1, R2;   // the range as stored
+        Byte C1, C2;
+        Integer Read[4]; // first row, last row, first column, last column as read
+    } cases[] = {
+        {"at the formula", 1, 2, 1, 3, 2, 4, {1, 3, 2, 4}},
+        {"left of the formula", 0, 3, 0, 0, 0, 0, {0, 0, 3, 3}},
+        {"above and left, over it", 1, 1, 0, 2, 0, 2, {1, 2, 1, 2}},
+        {"below and right of it", 0, 0, 2, 3, 4, 5, {0, 3, 0, 5}},
+        {"last before first", 2, 2, 2, 1, 2, 1, {2, 2, 2, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ByteArray formula(27, 0);
+        SetWord(formula.data(), 0, c.Row);
+        SetWord(formula.data(), 2, c.Col);
+        SetWord(formula.data(), 20, 5); // ptgExp to its own cell
+        formula[22] = 0x01;
+        SetWord(formula.data(), 23, c.Row);
+        SetWord(formula.data(), 25, c.Col);
+        ByteArray array(14, 0);
+        SetWord(array.data(), 0, c.R1);
+        SetWord(array.data(), 2, c.R2);
+        array[4] = c.C1;
+        array[5] = c.C2;
+        ByteArray in;
+        PutRecord(in, 0x0006, formula);
+        PutRecord(in, 0x0221, array);
+        PutRecord(in, 0x000A, {});
+        BiffStream s(in);
+        auto recs = s.LoadAll();
+        ASSERT_EQ(recs.size(), 2u);
+        auto* f = dynamic_cast<TFormulaRecord*>(recs[0].get());
+        ASSERT_NE(f, nullptr);
+        TXlsCellRange r;
+        ASSERT_TRUE(f->AnchoredRange(r));
+        EXPECT_EQ(r.FirstRow, c.Read[0]);
+        EXPECT_EQ(r.LastRow, c.Read[1]);
+        EXPECT_EQ(r.FirstCol, c.Read[2]);
+        EXPECT_EQ(r.LastCol, c.Read[3]);
+
+        // A column deleted before the formula moves its range with it.
+        if (c.Col > 0) {
+            TSheetInfo info;
+            info.InsSheet = info.FormulaSheet = 0;
+            f->ArrangeInsertRowsAndCols(0, 0, 0, -1, info);
+            ASSERT_TRUE(f->AnchoredRange(r));
+            EXPECT_EQ(r.FirstCol, f->GetColumn());
+            EXPECT_EQ(r.FirstRow, f->GetRow());
+        }
+    }
 }
 
 TEST(Records, ATextResultMayFollowTheSharedOrArrayFormulaOfItsCell)

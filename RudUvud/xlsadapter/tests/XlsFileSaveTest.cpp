@@ -297,8 +297,9 @@ TEST(XlsFileOpen, AConditionWithoutCellsIsKeptAndOneCutByTheStreamsEndIsRefused)
 }
 
 // A damaged formula below row 1 points (ptgExp) at a formula in row 1: deleting row 1 would leave
-// it pointing at nothing. The delete is refused before anything changes, not after the other
-// cells moved up.
+// it pointing at nothing. The array of D1, whose damaged range (first row past its last) is read
+// as D1:D4, holds that pointer: the delete would cut it and is refused before anything changes,
+// not after the other cells moved up.
 TEST(XlsFileOpen, ARowDeleteThatAPointerCannotFollowIsRefusedWhole)
 {
     TXLSFile F(nullptr);
@@ -312,7 +313,6 @@ TEST(XlsFileOpen, ARowDeleteThatAPointerCannotFollowIsRefusedWhole)
         return ByteArray(P, P + M.Size());
     };
     const ByteArray Before = Saved();
-    EXPECT_EQ(MessageOf([&] { F.DeleteRows(1, 1); }),
-              "Formula at Row 2, column 5 is not supported. Token Id: 0x 1");
+    EXPECT_EQ(MessageOf([&] { F.DeleteRows(1, 1); }), "Cannot change part of an array");
     EXPECT_EQ(Saved(), Before);
 }
