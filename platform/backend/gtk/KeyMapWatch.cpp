@@ -316,6 +316,9 @@ private:
         unsigned Shifted = 0;
     };
 
+    // Server times wrap after 49 days: compared by their difference.
+    static bool Later(std::uint32_t A, std::uint32_t B) { return std::int32_t(A - B) > 0; }
+
     static Stray StrayOf(const Key& K)
     {
         return Stray{K.Keycode, K.Time, K.Press, K.State, K.Plain, K.Shifted};
@@ -426,6 +429,13 @@ private:
             std::lock_guard<std::mutex> Lock(Mutex);
             if (Manager)
                 WmWindow = Manager;
+            // The server ignores a focus set with a time before the focus last changed (a program
+            // answering late): the keys keep going where they went.
+            const std::uint32_t At = Card32(P + 8, D.client_swapped);
+            if (At != CurrentTime && FocusSet && Later(FocusTime, At))
+                return;
+            FocusTime = At != CurrentTime ? At : Latest;
+            FocusSet = true;
             FocusRevert = P[1];
             Reverted = false;
             Focus = W;
@@ -449,6 +459,8 @@ private:
                    : (Focus == PointerRoot || Focus == Root) && Reverted && LastOurs ? Went::Maybe
                                                                                      : Went::Others;
             K.Serial = ++Serials;
+            if (Latest == 0 || Later(K.Time, Latest))
+                Latest = K.Time;
             Keys.push_back(K);
             if (Keys.size() > 512)
                 Keys.pop_front();
@@ -544,6 +556,9 @@ private:
     std::set<unsigned long> Frames;                 // the window manager's frames around ours
     int FocusRevert = RevertToNone;                 // where the server moves the focus from a window gone
     bool Reverted = false;                          // the focus moved so, not set since
+    bool FocusSet = false;                          // FocusTime known
+    std::uint32_t FocusTime = 0;                    // the server time the focus was last set
+    std::uint32_t Latest = 0;                       // the latest server time heard of
     std::uint64_t Serials = 0;                      // keys recorded
     bool LastOurs = false;                          // the focus was on one of ours when last on a program's
     bool Lagging = false;
