@@ -4,8 +4,8 @@
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include "RudUvud/exchange/GridSettings.h"
+#include "RudUvud/tests/DragTestSupport.h"
 #include "platform/rtl/Guards.h"
-#include "platform/testing/DragScript.h"
 #include "platform/win/Automation.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +15,7 @@
 
 namespace dropmovehidden {
 
-class TMoveGrid : public TDidAririzEvar {
-public:
-    using TDidAririzEvar::OleDragStart;
-    using TDidAririzEvar::TDidAririzEvar;
-};
+using dragtest::TMoveGrid;
 
 class DropMoveHidden : public ::testing::Test {
 protected:
@@ -60,32 +56,9 @@ protected:
         return G;
     }
 
-    static TPoint CellPoint(TDidAririzEvar* G, Integer C, Integer R)
+    static DWORD Drag(TMoveGrid* A, TGridRect S, TMoveGrid* B, Integer DropCol, Integer DropRow)
     {
-        const TRect Rc = G->CellRect(C, R);
-        return G->ClientToScreen(TPoint{(Rc.Left + Rc.Right) / 2, (Rc.Top + Rc.Bottom) / 2});
-    }
-
-    // Drags the selection S of A by the grid's own drag loop and drops it on the display cell
-    // (DropCol, DropRow) of B; the effect the source heard.
-    DWORD Drag(TMoveGrid* A, TGridRect S, TMoveGrid* B, Integer DropCol, Integer DropRow)
-    {
-        A->SetSelection(S);
-        S = A->Selection();
-        DWORD Effect = DROPEFFECT_NONE;
-        A->OnOleDragStop = [&](TObject*, Integer Ef) { Effect = static_cast<DWORD>(Ef); };
-        const TPoint At = CellPoint(B, DropCol, DropRow), O = B->ClientToScreen(TPoint{0, 0});
-        const TPoint From = CellPoint(A, S.Left, S.Top), AO = A->ClientToScreen(TPoint{0, 0});
-        uitest::ScriptDrag({{A->Handle(), From.X - AO.X + 3, From.Y - AO.Y, 0u},
-                            {B->Handle(), At.X - O.X, At.Y - O.Y, 0u},
-                            {B->Handle(), At.X - O.X, At.Y - O.Y, 0u, uitest::DragAction::Release}});
-        uitest::MouseDown(A->Handle(), From.X - AO.X, From.Y - AO.Y);
-        A->SetOptions(A->Options() + TGridOptions{goEditing});
-        A->SetSelection(S);
-        A->OleDragStart(S.Left, S.Top, From.X - AO.X, From.Y - AO.Y);
-        uitest::EndDragScript();
-        uitest::PumpUntilIdle();
-        return Effect;
+        return dragtest::Drag(A, S, B, DropCol, DropRow);
     }
 
     // Every text the grid stores, hidden columns included.
