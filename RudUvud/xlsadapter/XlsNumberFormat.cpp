@@ -266,12 +266,29 @@ struct TSectionKind {
     // A fraction straight after elapsed seconds ([ss].00): other spreadsheet programs refuse
     // such a format and show the value as it is, and so does this renderer.
     bool ElapsedSecondsFraction = false;
+    // A day, month or year code: the section shows a calendar date, not only a time of day.
+    bool Calendar = false;
 };
+
+// The first letter of S from From on, upper case, outside quotes; 0 when there is none.
+WideChar NextLetter(const WideString& S, size_t From)
+{
+    bool quoted = false;
+    for (size_t i = From; i < S.size(); ++i) {
+        const WideChar u = Up(S[i]);
+        if (S[i] == u'"')
+            quoted = !quoted;
+        else if (!quoted && u >= u'A' && u <= u'Z')
+            return u;
+    }
+    return 0;
+}
 
 TSectionKind KindOf(const WideString& S)
 {
     TSectionKind k;
     bool quoted = false;
+    WideChar lastLetter = 0; // the last code letter before S[i]
     for (size_t i = 0; i < S.size(); ++i) {
         const WideChar c = S[i];
         if (c == u'"') {
@@ -299,7 +316,26 @@ TSectionKind KindOf(const WideString& S)
             if (close == WideString::npos)
                 break;
             i = close;
-        } else if (u == u'Y' || u == u'M' || u == u'D' || u == u'H') {
+        }
+        if (u == u'A' && WideUpperCase98(S.substr(i, 5)) == u"AM/PM") {
+            i += 4; // the marker's M is no month
+            continue;
+        }
+        if (u >= u'A' && u <= u'Z' && u != u'M')
+            lastLetter = u;
+        if (u == u'Y' || u == u'D') {
+            k.Date = k.Calendar = true;
+        } else if (u == u'M') {
+            // Minutes after an hour or before seconds, a month otherwise.
+            k.Date = true;
+            size_t q = i;
+            while (q + 1 < S.size() && Up(S[q + 1]) == u'M')
+                ++q;
+            if (lastLetter != u'H' && NextLetter(S, q + 1) != u'S')
+                k.Calendar = true;
+            lastLetter = u'M';
+            i = q;
+        } else if (u == u'H') {
             k.Date = true;
         } else if (u == u'S') {
             k.Date = true;
@@ -401,6 +437,64 @@ Integer ShownDecimals(const AnsiString& Fmt)
     return n;
 }
 
+// A number shows at most 15 significant digits, those of V rounded to 15, and zeros after them:
+// 1/3 under twenty decimals is 0.33333333333333300000, 2^60 under 0 is 1152921504606850000.
+// Text is V written in full by the runtime's formatter, with its grouping and literals.
+void KeepSignificantDigits(AnsiString& Text, double V)
+{
+    if (V == 0 || !std::isfinite(V))
+        return;
+    size_t count = 0;
+    for (char c : Text)
+        if (c >= '0' && c <= '9' && (count > 0 || c != '0'))
+            ++count;
+    if (count <= 15)
+        return;
+    // The 15 digits and the power of ten of the first.
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(V));
+    AnsiString digits;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits += *p;
+    const int power = *p == 'e' ? std::atoi(p + 1) : 0;
+    // The power of ten of the text's first significant digit must be the same; a rounding that
+    // carried into a new digit leaves the text as it is.
+    const size_t point = Text.find('.');
+    int textPower = 0;
+    bool found = false;
+    for (size_t i = 0; i < Text.size() && !found; ++i) {
+        const char c = Text[i];
+        if (c < '0' || c > '9')
+            continue;
+        const bool beforePoint = point == AnsiString::npos || i < point;
+        if (c != '0') {
+            found = true;
+            if (beforePoint) {
+                size_t rest = 0;
+                for (size_t j = i + 1; j < Text.size() && (point == AnsiString::npos || j < point); ++j)
+                    rest += Text[j] >= '0' && Text[j] <= '9' ? 1 : 0;
+                textPower = static_cast<int>(rest);
+            } else {
+                size_t zeros = 0;
+                for (size_t j = point + 1; j < i; ++j)
+                    zeros += Text[j] >= '0' && Text[j] <= '9' ? 1 : 0;
+                textPower = -static_cast<int>(zeros) - 1;
+            }
+        }
+    }
+    if (!found || textPower != power)
+        return;
+    size_t n = 0;
+    for (char& c : Text) {
+        if (c < '0' || c > '9' || (n == 0 && c == '0'))
+            continue;
+        c = n < digits.size() ? digits[n] : '0';
+        ++n;
+    }
+}
+
 // A mantissa format whose integer part has no zero placeholder gets one for its last "#".
 AnsiString WithIntegerDigit(AnsiString Fmt)
 {
@@ -475,6 +569,12 @@ public:
             FSecondFraction =
                 std::min(std::llround((seconds - whole) * scale), static_cast<long long>(scale) - 1);
             this->X = whole / 86400;
+        } else if (Kind.Date && !Kind.Calendar && X >= 0) {
+            // A time of day without a date counts whole seconds as a clock does: the second not
+            // yet complete is not rounded up, so 0.999999999 of a day is 23:59:59, not 00:00:00.
+            // A hair below a whole second (a microsecond's rounding) is that second.
+            const double seconds = std::round(X * 86400 * 1e6) / 1e6;
+            this->X = std::floor(seconds) / 86400;
         }
         FDate = RuntimeDate(this->X, Is1904);
     }
@@ -882,6 +982,7 @@ private:
         const auto placeholder = [&](size_t i) { return !codes[i].Escaped && IsPlaceholder(codes[i].C); };
         double v = Drop ? std::fabs(X) : X;
         Integer scale = 0; // powers of ten from percent signs and scaling commas
+        bool percent = false;
         AnsiString fmt;
         size_t exponent = codes.size();
         for (size_t i = 0; i < codes.size(); ++i) {
@@ -894,7 +995,11 @@ private:
             if (code.Escaped)
                 fmt += QuotedForNumber(code.C);
             else if (code.C == u'%') {
-                scale += 2;
+                // A percent sign scales by a hundred once, however many the run holds ("0%%"
+                // shows 0.5 as 50%%).
+                if (!percent)
+                    scale += 2;
+                percent = true;
                 fmt += '%';
             } else if (code.C == u',') {
                 size_t next = i + 1;
@@ -920,6 +1025,8 @@ private:
             fmt +=
                 codes[i].Escaped ? QuotedForNumber(codes[i].C) : AnsiString(1, static_cast<char>(codes[i].C));
         AnsiString text = FormatFloat(fmt, v);
+        if (!scientific)
+            KeepSignificantDigits(text, v);
         PadQuestionMarks(codes, exponent, text);
         NumberShown(text);
         Out += W(text);
@@ -1020,11 +1127,51 @@ private:
     }
 };
 
+// A number as General shows it: rounded to 15 significant digits without trailing zeros, in
+// scientific notation above 10^15 and below 10^-9 (1E+016, 1.2345678E-10; the exponent of a big
+// number has three digits, of a small one two or more), in full between.
+WideString GeneralText(double X)
+{
+    if (!std::isfinite(X))
+        return W(FloatToStr(X));
+    if (X == 0)
+        return u"0";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(X));
+    AnsiString digits;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits += *p;
+    const int power = *p == 'e' ? std::atoi(p + 1) : 0;
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    AnsiString out = X < 0 ? "-" : "";
+    const bool big = power > 15 || (power == 15 && digits != "1");
+    if (big || power < -9) {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1)
+            out += DecimalSeparator + digits.substr(1);
+        AnsiString exp = std::to_string(std::abs(power));
+        exp.insert(0, (big ? 3 : 2) > exp.size() ? (big ? 3 : 2) - exp.size() : 0, '0');
+        out += (big ? "E+" : "E-") + exp;
+    } else if (power < 0) {
+        out += AnsiString("0") + DecimalSeparator + AnsiString(static_cast<size_t>(-power - 1), '0') + digits;
+    } else if (static_cast<int>(digits.size()) <= power + 1) {
+        out += digits + AnsiString(static_cast<size_t>(power + 1) - digits.size(), '0');
+    } else {
+        out += digits.substr(0, power + 1) + DecimalSeparator + digits.substr(power + 1);
+    }
+    return W(out);
+}
+
 WideString PlainText(const TXlsVariant& Value, bool Drop)
 {
     TXlsVariant v = Value;
     if (Drop && v.Number < 0)
         v.Number = -v.Number;
+    if (v.VarType == xvNumber)
+        return GeneralText(v.Number);
     return VariantToString(v);
 }
 

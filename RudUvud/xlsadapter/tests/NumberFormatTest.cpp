@@ -132,24 +132,9 @@ TEST(NumberFormat, MatchesAnotherSpreadsheetProgram)
         // The file stores these as the built-in currency formats, which that program replaces
         // with its own locale's currency on loading and shows unformatted; ours shows the
         // format as written: "$1,234.50 ", "($1,234.50)".
-        "\"$\"#,##0.00_);(\"$\"#,##0.00)|1234.5",
-        "\"$\"#,##0.00_);(\"$\"#,##0.00)|-1234.5",
-        "\"$\"#,##0.00_);(\"$\"#,##0.00)|0.0",
-        "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)|1234.5",
+        "\"$\"#,##0.00_);(\"$\"#,##0.00)|1234.5",       "\"$\"#,##0.00_);(\"$\"#,##0.00)|-1234.5",
+        "\"$\"#,##0.00_);(\"$\"#,##0.00)|0.0",          "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)|1234.5",
         "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)|-1234.5",
-        // Where that program and the one the file format comes from part, ours shows what the
-        // latter shows: every percent sign scales by a hundred ("5000%%"); General turns to
-        // scientific notation past the width of a standard column ("1E15", "1.2345E-5"); the
-        // digits of a double past the fifteenth stay as they are; a time rounds to the nearest
-        // second (0.999999999 is "00:00:00", not "23:59:59").
-        "0%%|0.5",
-        "General|1000000000000000.0",
-        "General|1e+16",
-        "General|1.2345e-05",
-        "General|-1e-07",
-        "0.00000000000000000000|0.3333333333333333",
-        "hh:mm:ss|0.999999999",
-        "hh:mm:ss|0.4999999999",
     };
     // numfmt-more.tsv: significant digits, General's exponents, padding placeholders, literal
     // percent signs, fractions beside decimals, times close to a whole day.
@@ -215,6 +200,72 @@ TEST(NumberFormat, FractionsInLaterSectionsAndQuestionMarkDecimals)
         {1234, u"#,##0.??", "1,234.  "},
         {-3, u"0.?", "-3. "},
         {0.01, u"0.??%", "1.  %"},
+    };
+    for (const Case& c : cases) {
+        Integer color = -1;
+        EXPECT_EQ(U8(XlsFormatValue(TXlsVariant::FromNumber(c.Value), c.Format, color)), c.Expected)
+            << U8(c.Format) << " with " << c.Value;
+    }
+}
+
+// General's switch to scientific notation, the fifteen significant digits a number shows, percent
+// signs that scale once, and clock times that count whole seconds without rounding up, as
+// LibreOffice shows them (python3-xlwt writes each format and value, LibreOffice saves the cells
+// as shown).
+TEST(NumberFormat, GeneralDigitsPercentAndClockTimes)
+{
+    struct Case {
+        double Value;
+        const char16_t* Format;
+        const char* Expected;
+    } cases[] = {
+        {1e15, u"General", "1000000000000000"},
+        {9.99e15, u"General", "9.99E+015"},
+        {9999999999999998.0, u"General", "1E+016"},
+        {-1e16, u"General", "-1E+016"},
+        {1.234e20, u"General", "1.234E+020"},
+        {1e300, u"General", "1E+300"},
+        {1.2345678901234568e+17, u"General", "1.23456789012346E+017"},
+        {1e-9, u"General", "0.000000001"},
+        {1.23e-9, u"General", "0.00000000123"},
+        {1e-10, u"General", "1E-10"},
+        {1.2345678e-10, u"General", "1.2345678E-10"},
+        {1e-100, u"General", "1E-100"},
+        {0.1 + 0.2, u"General", "0.3"},
+        {2 / 3.0, u"General", "0.666666666666667"},
+        {123456.7890123456, u"General", "123456.789012346"},
+        {0.000123456789012345, u"General", "0.000123456789012345"},
+        {-5, u"General;General;General", "5"},
+        {2 / 3.0, u"0.00000000000000000000", "0.66666666666666700000"},
+        {0.1, u"0.00000000000000000000", "0.10000000000000000000"},
+        {12345.6789, u"#,##0.0000000000000000", "12,345.6789000000000000"},
+        {1.2345678901234567e+19, u"0", "12345678901234600000"},
+        {1152921504606846976.0, u"0", "1152921504606850000"},
+        {0.5, u"0%%", "50%%"},
+        {0.123, u"0%%", "12%%"},
+        {0.5, u"0%%%", "50%%%"},
+        {0.5, u"%0", "%50"},
+        {0.5, u"0.0%%", "50.0%%"},
+        {0.5, u"0\\%%", "50%%"},
+        // The currency formats the table's file stores as built-in ones, written out.
+        {1234.5, u"\\$#,##0.00_);(\\$#,##0.00)", "$1,234.50 "},
+        {-1234.5, u"\\$#,##0.00_);(\\$#,##0.00)", "($1,234.50)"},
+        {0, u"\\$#,##0.00_);(\\$#,##0.00)", "$0.00 "},
+        {0.99999, u"hh:mm:ss", "23:59:59"},
+        {0.999995, u"hh:mm:ss", "23:59:59"},
+        {0.4999943, u"hh:mm:ss", "11:59:59"},
+        {1.999999999, u"hh:mm:ss", "23:59:59"},
+        {0.99999999999, u"hh:mm:ss", "23:59:59"},
+        {0.99965, u"h:mm", "23:59"},
+        {0.99999, u"h:mm AM/PM", "11:59 PM"},
+        {0.999995, u"h:mm:ss AM/PM", "11:59:59 PM"},
+        {0.999995, u"hh \"h\" mm", "23 h 59"},
+        {0.999999999, u"mm:ss", "59:59"},
+        {0.999999999, u"hh:mm:ss.00", "23:59:59.99"},
+        {0.999999999, u"[h]:mm:ss", "24:00:00"},
+        {0.4999999999, u"[h]:mm:ss", "12:00:00"},
+        {40000.999999999, u"yyyy-mm-dd hh:mm:ss", "2009-07-07 00:00:00"},
+        {40000.999999999, u"yyyy-mm-dd", "2009-07-07"},
     };
     for (const Case& c : cases) {
         Integer color = -1;
