@@ -102,6 +102,10 @@ TEST(ChartEdits, NamesAndChartRangesMoveAsLibreOfficeMovesThem)
         if (std::string(C.Office) == "lo-charts-delcols.xls") {
             // The series of column B alone: LibreOffice leaves it on B3:B8, now the cells of the
             // column that moved into B's place; the engine's reads #REF!, as a formula's would.
+            // LibreOffice keeps every range whose cells are all deleted on its old cells (rows as
+            // well as columns; a series of two ranges, one of them deleted, comes out on other
+            // cells), so that a chart would plot other data without a word: the engine does not
+            // follow it there.
             ASSERT_EQ(Expected[5], "chart 3b00000200070001000100");
             Expected[5] = "chart 3d00000000000000000000";
         }

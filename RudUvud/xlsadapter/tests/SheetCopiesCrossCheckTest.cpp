@@ -4,6 +4,8 @@
 
 #include "RudUvud/xlsadapter/XlsFile.h"
 
+#include "platform/rtl/Strings.h"
+
 #include "XlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,48 +34,63 @@ for t in odf_tables(sys.argv[1]):
 
 TEST(SheetCopies, ACopysRulesUseTheCopysLocalNames)
 {
-    TXLSFile F(nullptr);
-    F.Connect();
-    F.OpenFile(std::string(DRAWMERE_TEST_DATA) + "/sheet-copies/lo-local-rules.xls");
-    F.InsertAndCopySheets(1, 3, 1); // A copied after B
-    F.SetActiveSheet(3);
-    F.SetActiveSheetName(u"Copy");
-    F.SetActiveSheet(1);
-    EXPECT_EQ(MessageOf([&] { F.DeleteSheet(1); }), "(no error)");
-    TempDir Dir;
-    F.Save(false, Dir.File("copied.xls"), nullptr);
-    ASSERT_TRUE(ConvertInOffice(Dir, "copied.xls", "fods"));
-    EXPECT_EQ(Python(RulesAndFormulas, Dir.File("copied.fods")),
-              "Copy A1 valid of:is-true-formula([.A1]<Lim)\n"
-              "Copy B1 formula of:=[.A1]+Lim\n"
-              "Copy A2 valid of:is-true-formula([.A1]<Lim)\n"
-              "Copy A3 valid of:is-true-formula([.A1]<Lim)\n"
-              "Copy Copy.A1:Copy.A3 format formula-is([.A1]>Lim)\n");
+    // The copy of A goes before A and after B.
+    for (Integer Before : {1, 3}) {
+        SCOPED_TRACE("copy inserted before sheet " + std::to_string(Before));
+        TXLSFile F(nullptr);
+        F.Connect();
+        F.OpenFile(std::string(DRAWMERE_TEST_DATA) + "/sheet-copies/lo-local-rules.xls");
+        F.InsertAndCopySheets(1, Before, 1);
+        F.SetActiveSheet(Before);
+        F.SetActiveSheetName(u"Copy");
+        const Integer Original = Before == 1 ? 2 : 1;
+        F.SetActiveSheet(Original);
+        ASSERT_EQ(UTF8Encode(F.GetActiveSheetName()), "A");
+        EXPECT_EQ(MessageOf([&] { F.DeleteSheet(1); }), "(no error)");
+        TempDir Dir;
+        F.Save(false, Dir.File("copied.xls"), nullptr);
+        ASSERT_TRUE(ConvertInOffice(Dir, "copied.xls", "fods"));
+        EXPECT_EQ(Python(RulesAndFormulas, Dir.File("copied.fods")),
+                  "Copy A1 valid of:is-true-formula([.A1]<Lim)\n"
+                  "Copy B1 formula of:=[.A1]+Lim\n"
+                  "Copy A2 valid of:is-true-formula([.A1]<Lim)\n"
+                  "Copy A3 valid of:is-true-formula([.A1]<Lim)\n"
+                  "Copy Copy.A1:Copy.A3 format formula-is([.A1]>Lim)\n");
+    }
 }
 
 // A local name used by another local name of the sheet: the copy's Big uses the copy's Lim, whatever
 // the order the names are copied in.
 TEST(SheetCopies, ACopysNamesUseTheCopysNames)
 {
-    TXLSFile F(nullptr);
-    F.Connect();
-    F.OpenFile(std::string(DRAWMERE_TEST_DATA) + "/sheet-copies/lo-local-names.xls");
-    F.InsertAndCopySheets(1, 3, 1);
-    F.SetActiveSheet(3);
-    F.SetActiveSheetName(u"Copy");
-    F.SetActiveSheet(1);
-    EXPECT_EQ(MessageOf([&] { F.DeleteSheet(1); }), "(no error)");
-    TempDir Dir;
-    F.Save(false, Dir.File("copied.xls"), nullptr);
-    ASSERT_TRUE(ConvertInOffice(Dir, "copied.xls", "fods"));
-    EXPECT_EQ(Python(OdfReader + R"PY(
+    for (Integer Before : {1, 3}) {
+        SCOPED_TRACE("copy inserted before sheet " + std::to_string(Before));
+        TXLSFile F(nullptr);
+        F.Connect();
+        F.OpenFile(std::string(DRAWMERE_TEST_DATA) + "/sheet-copies/lo-local-names.xls");
+        F.InsertAndCopySheets(1, Before, 1);
+        F.SetActiveSheet(Before);
+        F.SetActiveSheetName(u"Copy");
+        const Integer Original = Before == 1 ? 2 : 1;
+        F.SetActiveSheet(Original);
+        ASSERT_EQ(UTF8Encode(F.GetActiveSheetName()), "A");
+        EXPECT_EQ(MessageOf([&] { F.DeleteSheet(1); }), "(no error)");
+        TempDir Dir;
+        F.Save(false, Dir.File("copied.xls"), nullptr);
+        ASSERT_TRUE(ConvertInOffice(Dir, "copied.xls", "fods"));
+        EXPECT_EQ(Python(OdfReader + R"PY(
 for t in odf_tables(sys.argv[1]):
+    for name, cell in odf_cells(t):
+        if cell.get(T + 'formula'):
+            print(t.get(T + 'name'), name, 'formula', cell.get(T + 'formula'))
     for n in t.iter(T + 'named-expression'):
         print(t.get(T + 'name'), n.get(T + 'name'), n.get(T + 'expression'))
     for n in t.iter(T + 'named-range'):
         print(t.get(T + 'name'), n.get(T + 'name'), n.get(T + 'cell-range-address'))
 )PY",
-                     Dir.File("copied.fods")),
-              "Copy Big Lim*2\n"
-              "Copy Lim $Copy.$F$1\n");
+                         Dir.File("copied.fods")),
+                  "Copy A1 formula of:=Big+1\n"
+                  "Copy Big Lim*2\n"
+                  "Copy Lim $Copy.$F$1\n");
+    }
 }
