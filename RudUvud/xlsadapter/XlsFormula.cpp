@@ -92,6 +92,14 @@ void TTableRecord::ArrangeCopyRowsAndCols(Integer RowOffset, Integer ColOffset)
     MoveInputCell(12, 0, RowOffset, 0, ColOffset, true);
 }
 
+void TTableRecord::StartAt(Integer Row, Integer Col)
+{
+    ::SetWord(Data(), 2, static_cast<Word>(std::max<Integer>(GetWord(Data(), 2), Row)));
+    ::SetWord(Data(), 0, static_cast<Word>(Row));
+    Data()[5] = static_cast<Byte>(std::max<Integer>(Data()[5], Col));
+    Data()[4] = static_cast<Byte>(Col);
+}
+
 // ---- TArrayRecord ----------------------------------------------------------------------------
 
 TArrayRecord::TArrayRecord(Word aId, TRecordBody aData) : TBaseRecord(aId, std::move(aData))
@@ -278,6 +286,7 @@ void TFormulaRecord::AttachRecord(std::unique_ptr<TBaseRecord> Rec)
             table->AddContinue(Rec->ReleaseContinue());
             Rec = std::move(table);
         }
+        static_cast<TTableRecord*>(Rec.get())->StartAt(GetRow(), GetColumn());
         SetTableRecord(std::unique_ptr<TTableRecord>(static_cast<TTableRecord*>(Rec.release())));
     } else if (Rec->Id() == xlr_ARRAY) {
         if (!dynamic_cast<TArrayRecord*>(Rec.get())) {

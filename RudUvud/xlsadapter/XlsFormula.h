@@ -34,6 +34,11 @@ public:
     // "Too many entries for this kind of record".
     void IncRowToMax(Integer Pos, Integer Delta);
     void IncColToMax(Integer Pos, Integer Delta);
+    // Makes the range start at the cell of the formula that carries the record (Row, Col), as an
+    // array formula's does (TArrayRecord::StartAt): a damaged file's range that starts elsewhere
+    // or ends before it starts would otherwise leave the table behind when row and column edits
+    // move its formula, or stop such an edit halfway.
+    void StartAt(Integer Row, Integer Col);
 
 private:
     void MoveInputCell(Integer Pos, Integer RowPos, Integer RowCount, Integer ColPos, Integer ColCount,

@@ -290,8 +290,14 @@ TBookView Read(TXLSFile& F)
                 S.Merged.push_back(RangeOf(W.CellMergedList(i)));
             for (const TXlsCellRange& A : List.ArrayRanges())
                 S.Arrays.push_back(RangeOf(A));
-            for (const auto& T : List.Tables())
+            for (const auto& T : List.Tables()) {
                 S.Tables.push_back(RangeOf(T.Range));
+                // A data table is kept with the formula at its first cell, as an array is.
+                const TXlsCellRange& R = T.Range;
+                const auto* A = dynamic_cast<const TFormulaRecord*>(List.FindCell(R.FirstRow, R.FirstCol));
+                Check(A && A->AttachedTable() && R.FirstRow <= R.LastRow && R.FirstCol <= R.LastCol,
+                      "a data table does not start at the formula that carries it");
+            }
             for (const auto& E : W.RangeList().Items)
                 if (auto* CF = dynamic_cast<TCondFmt*>(E.get())) {
                     for (const TExcelRange& R : CF->Ranges().Items)

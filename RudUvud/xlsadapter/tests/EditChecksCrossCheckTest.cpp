@@ -8,6 +8,9 @@
 // functions are kept through unrelated edits. Fixtures: data/edit-checks/ (make-fixtures.sh).
 
 #include "RudUvud/xlsadapter/XlsFile.h"
+#include "RudUvud/xlsadapter/XlsFormula.h"
+#include "RudUvud/xlsadapter/XlsSheet.h"
+#include "RudUvud/xlsadapter/XlsWorkbook.h"
 
 #include "XlsTestSupport.h"
 
@@ -190,6 +193,118 @@ TEST(EditChecks, RowEditsThatTakeADataTableWholeGoOn)
     EXPECT_NE(Cells.find("Table A1 2 2.0\n"), std::string::npos) << Cells;
     EXPECT_EQ(Cells.find("Table A3"), std::string::npos) << Cells;
     EXPECT_EQ(Cells.find("Table B3"), std::string::npos) << Cells;
+}
+
+namespace {
+
+ByteArray SavedBytes(TXLSFile& F)
+{
+    TMemoryStream M;
+    F.SaveAsXls(&M);
+    const Byte* P = static_cast<const Byte*>(M.Memory());
+    return ByteArray(P, P + M.Size());
+}
+
+// The data tables of the sheet numbered Sheet (from 0) as "A1:B2" texts, each checked to start at
+// the formula that carries its TABLE record.
+std::vector<std::string> TableRanges(TXLSFile& F, Integer Sheet)
+{
+    std::vector<std::string> Out;
+    const TCellList& List = F.GetTWorkbook()->GetWorkSheets(Sheet).Cells().CellList();
+    for (const auto& T : List.Tables()) {
+        const TXlsCellRange& R = T.Range;
+        const auto* Anchor = dynamic_cast<const TFormulaRecord*>(List.FindCell(R.FirstRow, R.FirstCol));
+        EXPECT_TRUE(Anchor && Anchor->AttachedTable()) << "a table does not start at its formula";
+        EXPECT_LE(R.FirstRow, R.LastRow);
+        EXPECT_LE(R.FirstCol, R.LastCol);
+        Out.push_back(std::to_string(R.FirstCol) + "," + std::to_string(R.FirstRow) + ":" +
+                      std::to_string(R.LastCol) + "," + std::to_string(R.LastRow));
+    }
+    return Out;
+}
+
+} // namespace
+
+// A damaged file's TABLE record whose range does not start at the formula that carries it (the data
+// table B3:B5 of lo-blocks.xls, its formula at B3, with the range stored otherwise) is read, as an
+// array formula's range is, as starting at that formula and keeping the rows and columns it had
+// past it. Every row and column edit is then refused with nothing changed or moves the table
+// whole, and the save reads back the same table.
+TEST(EditChecks, ADamagedDataTableRangeStartsAtItsFormula)
+{
+    const ByteArray Doc = Fixture("edit-checks/lo-blocks.xls");
+    std::vector<TRec> Recs = Split(ReadStream(Doc, u"Workbook"));
+    size_t Table = Recs.size();
+    for (size_t i = 0; i < Recs.size(); ++i)
+        if (Recs[i].Id == 0x0236)
+            Table = i;
+    ASSERT_LT(Table, Recs.size());
+    ASSERT_EQ(GetWord(Recs[Table].Data.data(), 0), 2); // B3:B5
+    ASSERT_EQ(GetWord(Recs[Table].Data.data(), 2), 4);
+    ASSERT_EQ(Recs[Table].Data[4], 1);
+    ASSERT_EQ(Recs[Table].Data[5], 1);
+    const struct {
+        const char* What;
+        Word R1, R2;
+        Byte C1, C2;
+        const char* Read; // "column,row:column,row" from 0
+    } Damaged[] = {
+        {"as stored", 2, 4, 1, 1, "1,2:1,4"},
+        {"starting above the formula", 0, 4, 1, 1, "1,2:1,4"},
+        {"starting left of the formula", 2, 4, 0, 1, "1,2:1,4"},
+        {"starting below the formula", 3, 4, 1, 1, "1,2:1,4"},
+        {"away from the formula", 9, 12, 5, 7, "1,2:7,12"},
+        {"last row before the first", 4, 2, 1, 1, "1,2:1,2"},
+        {"last column before the first", 2, 4, 3, 0, "1,2:1,4"},
+        {"down to the last row", 2, 65535, 1, 1, "1,2:1,65535"},
+    };
+    const struct {
+        const char* What;
+        std::function<void(TXLSFile&)> Edit;
+    } Edits[] = {
+        {"row 1 deleted", [](TXLSFile& F) { F.DeleteRows(1, 1); }},
+        {"row 2 deleted", [](TXLSFile& F) { F.DeleteRows(2, 1); }},
+        {"rows 2-3 deleted", [](TXLSFile& F) { F.DeleteRows(2, 2); }},
+        {"row 4 deleted", [](TXLSFile& F) { F.DeleteRows(4, 1); }},
+        {"rows 3-5 deleted", [](TXLSFile& F) { F.DeleteRows(3, 3); }},
+        {"row 8 deleted", [](TXLSFile& F) { F.DeleteRows(8, 1); }},
+        {"row inserted at 2", [](TXLSFile& F) { F.InsertAndCopyRows(20, 20, 2, 1, false); }},
+        {"row inserted at 4", [](TXLSFile& F) { F.InsertAndCopyRows(20, 20, 4, 1, false); }},
+        {"rows 3-5 copied below", [](TXLSFile& F) { F.InsertAndCopyRows(3, 5, 30, 1, false); }},
+        {"column A deleted", [](TXLSFile& F) { F.DeleteCols(1, 1); }},
+        {"column B deleted", [](TXLSFile& F) { F.DeleteCols(2, 1); }},
+        {"column C deleted", [](TXLSFile& F) { F.DeleteCols(3, 1); }},
+        {"column inserted at B", [](TXLSFile& F) { F.InsertAndCopyCols(20, 20, 2, 1, false); }},
+        {"column inserted at C", [](TXLSFile& F) { F.InsertAndCopyCols(20, 20, 3, 1, false); }},
+    };
+    for (const auto& D : Damaged) {
+        SCOPED_TRACE(D.What);
+        std::vector<TRec> Patched = Recs;
+        Byte* P = Patched[Table].Data.data();
+        SetWord(P, 0, D.R1);
+        SetWord(P, 2, D.R2);
+        P[4] = D.C1;
+        P[5] = D.C2;
+        const ByteArray Book = WithWorkbookStream(Doc, Join(Patched));
+        {
+            auto F = OpenBytes(Book);
+            EXPECT_EQ(TableRanges(*F, 1), std::vector<std::string>{D.Read});
+        }
+        for (const auto& E : Edits) {
+            SCOPED_TRACE(E.What);
+            auto F = OpenBytes(Book);
+            F->SetActiveSheet(2);
+            const ByteArray Before = SavedBytes(*F);
+            const std::string Message = MessageOf([&] { E.Edit(*F); });
+            if (Message != "(no error)") {
+                EXPECT_EQ(SavedBytes(*F), Before) << "refused with " << Message << ", but changed";
+                continue;
+            }
+            const std::vector<std::string> Edited = TableRanges(*F, 1);
+            auto G = OpenBytes(SavedBytes(*F));
+            EXPECT_EQ(TableRanges(*G, 1), Edited);
+        }
+    }
 }
 
 // Rows inserted that would push the row break at 65530 (or columns the column break at IQ) past the
