@@ -437,6 +437,42 @@ Integer ShownDecimals(const AnsiString& Fmt)
     return n;
 }
 
+// The 15 significant digits of A (> 0) and the power of ten of the first: the shortest decimal
+// that reads back as A, rounded half up at the fifteenth digit (2.890044423876645 gives
+// 289004442387665, where its binary value, a hair below, would give ...664).
+void FifteenDigits(double A, AnsiString& Digits, int& Power)
+{
+    char buf[40];
+    for (int precision = 15; precision <= 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*e", precision - 1, A);
+        if (std::strtod(buf, nullptr) == A)
+            break;
+    }
+    Digits.clear();
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            Digits += *p;
+    Power = *p == 'e' ? std::atoi(p + 1) : 0;
+    if (Digits.size() > 15) {
+        const bool up = Digits[15] >= '5';
+        Digits.resize(15);
+        size_t i = 15;
+        while (up && i > 0) {
+            if (Digits[i - 1] != '9') {
+                ++Digits[i - 1];
+                break;
+            }
+            Digits[--i] = '0';
+        }
+        if (up && i == 0) {
+            Digits.insert(0, 1, '1');
+            Digits.pop_back();
+            ++Power;
+        }
+    }
+}
+
 // A number shows at most 15 significant digits, those of V rounded to 15, and zeros after them:
 // 1/3 under twenty decimals is 0.33333333333333300000, 2^60 under 0 is 1152921504606850000.
 // Text is V written in full by the runtime's formatter, with its grouping and literals.
@@ -451,14 +487,9 @@ void KeepSignificantDigits(AnsiString& Text, double V)
     if (count <= 15)
         return;
     // The 15 digits and the power of ten of the first.
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(V));
     AnsiString digits;
-    const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits += *p;
-    const int power = *p == 'e' ? std::atoi(p + 1) : 0;
+    int power;
+    FifteenDigits(std::fabs(V), digits, power);
     // The power of ten of the text's first significant digit must be the same; a rounding that
     // carried into a new digit leaves the text as it is.
     const size_t point = Text.find('.');
@@ -572,8 +603,8 @@ public:
         } else if (Kind.Date && !Kind.Calendar && X >= 0) {
             // A time of day without a date counts whole seconds as a clock does: the second not
             // yet complete is not rounded up, so 0.999999999 of a day is 23:59:59, not 00:00:00.
-            // A hair below a whole second (a microsecond's rounding) is that second.
-            const double seconds = std::round(X * 86400 * 1e6) / 1e6;
+            // A hair below a whole second (a nanosecond's rounding) is that second.
+            const double seconds = std::round(X * 86400 * 1e9) / 1e9;
             this->X = std::floor(seconds) / 86400;
         }
         FDate = RuntimeDate(this->X, Is1904);
@@ -1127,34 +1158,41 @@ private:
     }
 };
 
-// A number as General shows it: rounded to 15 significant digits without trailing zeros, in
-// scientific notation above 10^15 and below 10^-9 (1E+016, 1.2345678E-10; the exponent of a big
-// number has three digits, of a small one two or more), in full between.
+// A number as General shows it. A whole number below 2^53 shows every digit (2000000000000001);
+// any other number is rounded to 15 significant digits without trailing zeros. Scientific
+// notation takes over from 10^15 on, below 10^-9, and below 10^-4 when the plain text would need
+// more than 16 decimals (1.2345678901234E-05); the exponent of a big number has three digits
+// (1E+016), of a small one two or more (1.2E-10).
 WideString GeneralText(double X)
 {
     if (!std::isfinite(X))
         return W(FloatToStr(X));
     if (X == 0)
         return u"0";
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(X));
+    const double a = std::fabs(X);
+    AnsiString out = X < 0 ? "-" : "";
+    if (a < 9007199254740992.0 && a == std::floor(a) && a >= 1e15) {
+        char whole[40];
+        std::snprintf(whole, sizeof whole, "%.0f", a);
+        return W(out + whole);
+    }
     AnsiString digits;
-    const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits += *p;
-    const int power = *p == 'e' ? std::atoi(p + 1) : 0;
+    int power;
+    FifteenDigits(a, digits, power);
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
-    AnsiString out = X < 0 ? "-" : "";
-    const bool big = power > 15 || (power == 15 && digits != "1");
-    if (big || power < -9) {
+    const bool big = a >= 1e15;
+    const int decimals = static_cast<int>(digits.size()) - power - 1;
+    const bool tiny = power < -9 || (power < -4 && decimals > 16);
+    if (big || tiny) {
         out += digits.substr(0, 1);
         if (digits.size() > 1)
             out += DecimalSeparator + digits.substr(1);
         AnsiString exp = std::to_string(std::abs(power));
-        exp.insert(0, (big ? 3 : 2) > exp.size() ? (big ? 3 : 2) - exp.size() : 0, '0');
-        out += (big ? "E+" : "E-") + exp;
+        const size_t width = power >= 0 ? 3 : 2;
+        if (exp.size() < width)
+            exp.insert(0, width - exp.size(), '0');
+        out += (power >= 0 ? "E+" : "E-") + exp;
     } else if (power < 0) {
         out += AnsiString("0") + DecimalSeparator + AnsiString(static_cast<size_t>(-power - 1), '0') + digits;
     } else if (static_cast<int>(digits.size()) <= power + 1) {
