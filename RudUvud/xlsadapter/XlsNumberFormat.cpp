@@ -1013,7 +1013,6 @@ private:
         const auto placeholder = [&](size_t i) { return !codes[i].Escaped && IsPlaceholder(codes[i].C); };
         double v = Drop ? std::fabs(X) : X;
         Integer scale = 0; // powers of ten from percent signs and scaling commas
-        bool percent = false;
         AnsiString fmt;
         size_t exponent = codes.size();
         for (size_t i = 0; i < codes.size(); ++i) {
@@ -1026,11 +1025,7 @@ private:
             if (code.Escaped)
                 fmt += QuotedForNumber(code.C);
             else if (code.C == u'%') {
-                // A percent sign scales by a hundred once, however many the run holds ("0%%"
-                // shows 0.5 as 50%%).
-                if (!percent)
-                    scale += 2;
-                percent = true;
+                scale += 2;
                 fmt += '%';
             } else if (code.C == u',') {
                 size_t next = i + 1;
@@ -1158,58 +1153,11 @@ private:
     }
 };
 
-// A number as General shows it. A whole number below 2^53 shows every digit (2000000000000001);
-// any other number is rounded to 15 significant digits without trailing zeros. Scientific
-// notation takes over from 10^15 on, below 10^-9, and below 10^-4 when the plain text would need
-// more than 16 decimals (1.2345678901234E-05); the exponent of a big number has three digits
-// (1E+016), of a small one two or more (1.2E-10).
-WideString GeneralText(double X)
-{
-    if (!std::isfinite(X))
-        return W(FloatToStr(X));
-    if (X == 0)
-        return u"0";
-    const double a = std::fabs(X);
-    AnsiString out = X < 0 ? "-" : "";
-    if (a < 9007199254740992.0 && a == std::floor(a) && a >= 1e15) {
-        char whole[40];
-        std::snprintf(whole, sizeof whole, "%.0f", a);
-        return W(out + whole);
-    }
-    AnsiString digits;
-    int power;
-    FifteenDigits(a, digits, power);
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    const bool big = a >= 1e15;
-    const int decimals = static_cast<int>(digits.size()) - power - 1;
-    const bool tiny = power < -9 || (power < -4 && decimals > 16);
-    if (big || tiny) {
-        out += digits.substr(0, 1);
-        if (digits.size() > 1)
-            out += DecimalSeparator + digits.substr(1);
-        AnsiString exp = std::to_string(std::abs(power));
-        const size_t width = power >= 0 ? 3 : 2;
-        if (exp.size() < width)
-            exp.insert(0, width - exp.size(), '0');
-        out += (power >= 0 ? "E+" : "E-") + exp;
-    } else if (power < 0) {
-        out += AnsiString("0") + DecimalSeparator + AnsiString(static_cast<size_t>(-power - 1), '0') + digits;
-    } else if (static_cast<int>(digits.size()) <= power + 1) {
-        out += digits + AnsiString(static_cast<size_t>(power + 1) - digits.size(), '0');
-    } else {
-        out += digits.substr(0, power + 1) + DecimalSeparator + digits.substr(power + 1);
-    }
-    return W(out);
-}
-
 WideString PlainText(const TXlsVariant& Value, bool Drop)
 {
     TXlsVariant v = Value;
     if (Drop && v.Number < 0)
         v.Number = -v.Number;
-    if (v.VarType == xvNumber)
-        return GeneralText(v.Number);
     return VariantToString(v);
 }
 
