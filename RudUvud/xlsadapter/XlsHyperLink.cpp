@@ -162,11 +162,15 @@ void PutGuid(ByteArray& B, const Byte (&Guid)[16])
 
 void PutFileMoniker(ByteArray& B, WideString Address)
 {
+    // Each leading "..\\" is one level up; the count is a 16-bit field, so levels beyond it stay
+    // in the path, which names the same file. One erase keeps a long run of them linear.
     Word up = 0;
-    while (Address.compare(0, 3, u"..\\") == 0) {
-        Address.erase(0, 3);
+    size_t at = 0;
+    while (up < 0xFFFF && Address.compare(at, 3, u"..\\") == 0) {
+        at += 3;
         ++up;
     }
+    Address.erase(0, at);
     PutShort(B, up);
     PutLong(B, static_cast<LongWord>(Address.size() + 1));
     bool wide = false;

@@ -180,6 +180,43 @@ TEST(HyperLinks, WrittenBodiesHaveTheirLayoutAndReadBack)
     }
 }
 
+// The up-level count of a file link is a 16-bit field: a path that climbs as far as it holds
+// writes the whole climb into it, one that climbs further keeps the rest in the path, and a link
+// read with the largest count writes back the same body.
+TEST(HyperLinks, UpLevelsBeyondTheCountFieldStayInThePath)
+{
+    auto up = [](size_t N) {
+        WideString s;
+        for (size_t i = 0; i < N; ++i)
+            s += u"..\\";
+        return s;
+    };
+    const Integer moniker = 32 + 16;
+    struct {
+        size_t Levels;
+        Word Field;
+        WideString Path; // the 8-bit path written after the count
+    } cases[] = {
+        {0xFFFE, 0xFFFE, u"a.xls"},
+        {0xFFFF, 0xFFFF, u"a.xls"},
+        {0x10000, 0xFFFF, u"..\\a.xls"},
+        {0x10002, 0xFFFF, u"..\\..\\..\\a.xls"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Levels);
+        const THyperLink file = Link(hl_LocalFile, up(c.Levels) + u"a.xls");
+        THLinkRecord r = NewLink(file);
+        ExpectSame(r.GetProperties(), file);
+        EXPECT_EQ(GetWord(r.Data(), moniker), c.Field);
+        ASSERT_EQ(GetLongWord(r.Data(), moniker + 2), c.Path.size() + 1);
+        const ByteArray body = Body(r);
+        EXPECT_EQ(WideString(body.begin() + moniker + 6, body.begin() + moniker + 6 + c.Path.size()), c.Path);
+
+        THLinkRecord again = NewLink(r.GetProperties());
+        EXPECT_EQ(Body(again), body);
+    }
+}
+
 TEST(HyperLinks, TipFollowsTheLinkAndGoesWithAnEmptyText)
 {
     THLinkRecord r = NewLink(Link(hl_URL, u"http://x", {}, {}, {}, u"see"), 7, 1);
