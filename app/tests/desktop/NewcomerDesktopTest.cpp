@@ -211,13 +211,18 @@ private:
     bool FStarted = false;
 };
 
-// Every core busy with a loop of its own while the object lives, so that the program gets a share
-// of a core, as on a loaded desktop.
+// Busy loops while the object lives, so that the program gets a share of a core, as on a loaded
+// desktop: two, or one on a machine of two cores or fewer (the rest of a test run goes on beside
+// it); DRAWMERE_BUSY_LOOPS sets another count, such as one per core for a harder run.
 class BusyCores {
 public:
     BusyCores()
     {
-        for (unsigned I = 0; I < std::max(1u, std::thread::hardware_concurrency()); ++I)
+        const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());
+        unsigned Count = std::clamp(Cores - 1, 1u, 2u);
+        if (const char* Asked = std::getenv("DRAWMERE_BUSY_LOOPS"))
+            Count = unsigned(std::clamp(std::atoi(Asked), 0, 256));
+        for (unsigned I = 0; I < Count; ++I)
             Loops.emplace_back([this] {
                 volatile unsigned long Spin = 0;
                 while (!Done.load(std::memory_order_relaxed))
@@ -412,7 +417,7 @@ TEST_F(NewcomerDesktop, NavigationKeysDeleteWhatTheyDoHeadless)
 // A typing tool on a loaded desktop under a window manager: prizes whose names hold characters no
 // key of the keyboard has (Japanese, Chinese, an emoji, accented letters) typed into the editor
 // through every window the list opens and closes (the editor, a refused quantity's message, the
-// question before a delete, the exit question), with every core busy; at full speed, at 15 ms
+// question before a delete, the exit question), with busy loops beside it; at full speed, at 15 ms
 // between keys and at a person's speed (60 to 150 ms, drawn anew for each command). What is stored
 // is what was typed, and the program ends by the keys alone. One round of the three speeds, or
 // DRAWMERE_TYPING_RUNS rounds.
