@@ -71,6 +71,19 @@ bool WindowGone(const std::string& Title)
     return true;
 }
 
+// Waits until the window the window manager names active has this title; false when none has
+// after two minutes.
+bool ActiveWindowIs(const std::string& Title)
+{
+    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (uitest::CommandOutput("xdotool getactivewindow getwindowname 2>/dev/null") != Title + "\n") {
+        if (std::chrono::steady_clock::now() > End)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 // The titles of the visible windows of the X server, for a failure's message.
 std::string VisibleWindows()
 {
@@ -465,5 +478,47 @@ TEST_F(NewcomerDesktop, TypingToolUnderAWindowManagerStoresWhatWasTyped)
             }
             EXPECT_EQ(StoredPrizes(Folder()), Stored);
         }
+    }
+}
+
+// Keys typed into another program's window, made active by the window manager while the editor
+// is open, are that program's: the prize stored holds only what was typed into the editor, before
+// and after. Once, or DRAWMERE_INTRUDER_RUNS times.
+TEST_F(NewcomerDesktop, KeysTypedIntoAnotherClientsWindowStayThere)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") || !uitest::HaveCommand("xmessage"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    const int Runs = std::getenv("DRAWMERE_INTRUDER_RUNS")
+                         ? std::max(1, std::atoi(std::getenv("DRAWMERE_INTRUDER_RUNS")))
+                         : 1;
+    for (int Run = 0; Run < Runs; ++Run) {
+        SCOPED_TRACE("run " + std::to_string(Run));
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove_all(Entry.path());
+        Program P(Folder());
+        ASSERT_TRUE(P.Started());
+        ASSERT_TRUE(WindowShows("Prize Draw Software"));
+        ASSERT_TRUE(Send(Keys({"F2", "F2"}) + Type("ab"), [] { return 0; }));
+        // The editor those keys open shows first: a window of ours mapped after the other
+        // program's takes the focus from it (the window manager gives the focus to a window as
+        // it maps), and the keys typed then are ours.
+        ASSERT_TRUE(ActiveWindowIs("Prize Record")) << VisibleWindows();
+        // The other program's window shows over the editor and takes the focus; what is typed
+        // goes to it until it is killed and the editor is active again.
+        ASSERT_TRUE(Shell("xmessage -title Intruder hi >/dev/null 2>&1 &"));
+        ASSERT_TRUE(ActiveWindowIs("Intruder")) << VisibleWindows();
+        ASSERT_TRUE(Send(Type("secret"), [] { return 0; }));
+        ASSERT_TRUE(Shell("xdotool search --onlyvisible --name '^Intruder$' windowkill"));
+        ASSERT_TRUE(ActiveWindowIs("Prize Record")) << VisibleWindows();
+        ASSERT_TRUE(Send(Type("cd") + Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit),
+                         [] { return 0; }));
+        int Status = 0;
+        if (!P.Ended(std::chrono::seconds(300), Status)) {
+            ADD_FAILURE() << "the program is still running; windows shown:\n" << VisibleWindows();
+            P.Kill();
+        }
+        EXPECT_EQ(StoredPrizes(Folder()), "abcd=4 ");
     }
 }
