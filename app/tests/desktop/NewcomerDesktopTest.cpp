@@ -71,6 +71,19 @@ bool WindowGone(const std::string& Title)
     return true;
 }
 
+// Waits until the window the window manager names active has this title; false when none has
+// after two minutes.
+bool ActiveWindowIs(const std::string& Title)
+{
+    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (uitest::CommandOutput("xdotool getactivewindow getwindowname 2>/dev/null") != Title + "\n") {
+        if (std::chrono::steady_clock::now() > End)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 // The titles of the visible windows of the X server, for a failure's message.
 std::string VisibleWindows()
 {
@@ -211,13 +224,18 @@ private:
     bool FStarted = false;
 };
 
-// Every core busy with a loop of its own while the object lives, so that the program gets a share
-// of a core, as on a loaded desktop.
+// Busy loops while the object lives, so that the program gets a share of a core, as on a loaded
+// desktop: two, or one on a machine of two cores or fewer (the rest of a test run goes on beside
+// it); DRAWMERE_BUSY_LOOPS sets another count, such as one per core for a harder run.
 class BusyCores {
 public:
     BusyCores()
     {
-        for (unsigned I = 0; I < std::max(1u, std::thread::hardware_concurrency()); ++I)
+        const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());
+        unsigned Count = std::clamp(Cores - 1, 1u, 2u);
+        if (const char* Asked = std::getenv("DRAWMERE_BUSY_LOOPS"))
+            Count = unsigned(std::clamp(std::atoi(Asked), 0, 256));
+        for (unsigned I = 0; I < Count; ++I)
             Loops.emplace_back([this] {
                 volatile unsigned long Spin = 0;
                 while (!Done.load(std::memory_order_relaxed))
@@ -412,7 +430,7 @@ TEST_F(NewcomerDesktop, NavigationKeysDeleteWhatTheyDoHeadless)
 // A typing tool on a loaded desktop under a window manager: prizes whose names hold characters no
 // key of the keyboard has (Japanese, Chinese, an emoji, accented letters) typed into the editor
 // through every window the list opens and closes (the editor, a refused quantity's message, the
-// question before a delete, the exit question), with every core busy; at full speed, at 15 ms
+// question before a delete, the exit question), with busy loops beside it; at full speed, at 15 ms
 // between keys and at a person's speed (60 to 150 ms, drawn anew for each command). What is stored
 // is what was typed, and the program ends by the keys alone. One round of the three speeds, or
 // DRAWMERE_TYPING_RUNS rounds.
@@ -460,5 +478,47 @@ TEST_F(NewcomerDesktop, TypingToolUnderAWindowManagerStoresWhatWasTyped)
             }
             EXPECT_EQ(StoredPrizes(Folder()), Stored);
         }
+    }
+}
+
+// Keys typed into another program's window, made active by the window manager while the editor
+// is open, are that program's: the prize stored holds only what was typed into the editor, before
+// and after. Once, or DRAWMERE_INTRUDER_RUNS times.
+TEST_F(NewcomerDesktop, KeysTypedIntoAnotherClientsWindowStayThere)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") || !uitest::HaveCommand("xmessage"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    const int Runs = std::getenv("DRAWMERE_INTRUDER_RUNS")
+                         ? std::max(1, std::atoi(std::getenv("DRAWMERE_INTRUDER_RUNS")))
+                         : 1;
+    for (int Run = 0; Run < Runs; ++Run) {
+        SCOPED_TRACE("run " + std::to_string(Run));
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove_all(Entry.path());
+        Program P(Folder());
+        ASSERT_TRUE(P.Started());
+        ASSERT_TRUE(WindowShows("Prize Draw Software"));
+        ASSERT_TRUE(Send(Keys({"F2", "F2"}) + Type("ab"), [] { return 0; }));
+        // The editor those keys open shows first: a window of ours mapped after the other
+        // program's takes the focus from it (the window manager gives the focus to a window as
+        // it maps), and the keys typed then are ours.
+        ASSERT_TRUE(ActiveWindowIs("Prize Record")) << VisibleWindows();
+        // The other program's window shows over the editor and takes the focus; what is typed
+        // goes to it until it is killed and the editor is active again.
+        ASSERT_TRUE(Shell("xmessage -title Intruder hi >/dev/null 2>&1 &"));
+        ASSERT_TRUE(ActiveWindowIs("Intruder")) << VisibleWindows();
+        ASSERT_TRUE(Send(Type("secret"), [] { return 0; }));
+        ASSERT_TRUE(Shell("xdotool search --onlyvisible --name '^Intruder$' windowkill"));
+        ASSERT_TRUE(ActiveWindowIs("Prize Record")) << VisibleWindows();
+        ASSERT_TRUE(Send(Type("cd") + Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit),
+                         [] { return 0; }));
+        int Status = 0;
+        if (!P.Ended(std::chrono::seconds(300), Status)) {
+            ADD_FAILURE() << "the program is still running; windows shown:\n" << VisibleWindows();
+            P.Kill();
+        }
+        EXPECT_EQ(StoredPrizes(Folder()), "abcd=4 ");
     }
 }

@@ -1095,6 +1095,11 @@ void GtkBackend::ActivateFromDesktop(HWND h)
     PendingActivation = nullptr;
     if (!IsWindow(h) || GetActiveWindow() == h)
         return;
+    // The desktop has moved the focus on since (to another program's window, say): bringing a
+    // window of ours forward now would take the focus back, and the keys typed into the other
+    // window with it.
+    if (Native* n = Find(h); !n || !gtk_window_is_active(GTK_WINDOW(n->Window)))
+        return;
     if (IsWindowEnabled(h)) {
         SetActiveWindow(h);
     } else if (Native* active = Find(GetActiveWindow()); active && active->Visible) {

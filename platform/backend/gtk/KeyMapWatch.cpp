@@ -16,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -365,6 +366,28 @@ private:
         Reverted = true;
     }
 
+    // The focus as the record follows it, kept while the server may still refuse the request
+    // that changed it (Client: the connection that asked).
+    struct FocusState {
+        unsigned long Client;
+        unsigned long Focus;
+        std::uint32_t FocusTime;
+        bool FocusSet;
+        int FocusRevert;
+        bool Reverted;
+        bool LastOurs;
+    };
+
+    void Restore(const FocusState& S)
+    {
+        Focus = S.Focus;
+        FocusTime = S.FocusTime;
+        FocusSet = S.FocusSet;
+        FocusRevert = S.FocusRevert;
+        Reverted = S.Reverted;
+        LastOurs = S.LastOurs;
+    }
+
     static void Intercepted(XPointer Self, XRecordInterceptData* D)
     {
         reinterpret_cast<RecordedKeyMap*>(Self)->Take(*D);
@@ -417,6 +440,15 @@ private:
         if (!D.data || Bytes < 8)
             return;
         const unsigned char* P = D.data;
+        if (D.category == XRecordFromServer && P[0] == 0 && Bytes >= 32) {
+            // An error: one that refused the focus request just recorded (the server writes it
+            // while it carries out the request, before anything else happens) undoes it.
+            std::lock_guard<std::mutex> Lock(Mutex);
+            if (Undo && P[10] == SetInputFocusRequest && D.id_base == Undo->Client)
+                Restore(*Undo);
+            Undo.reset();
+            return;
+        }
         if (D.category == XRecordFromClient && P[0] == SetInputFocusRequest && Bytes >= 12) {
             const unsigned long W = Card32(P + 4, D.client_swapped);
             // A focus given to a window that is not ours and no program's: the window manager's own?
@@ -429,12 +461,15 @@ private:
             std::lock_guard<std::mutex> Lock(Mutex);
             if (Manager)
                 WmWindow = Manager;
+            Undo.reset();
             // The server ignores a focus set with a time before the focus last changed (a program
-            // answering late): the keys keep going where they went.
+            // answering late) or past its own clock: the keys keep going where they went.
+            const std::uint32_t Now = std::uint32_t(D.server_time);
             const std::uint32_t At = Card32(P + 8, D.client_swapped);
-            if (At != CurrentTime && FocusSet && Later(FocusTime, At))
+            if (At != CurrentTime && ((FocusSet && Later(FocusTime, At)) || (Now && Later(At, Now))))
                 return;
-            FocusTime = At != CurrentTime ? At : Latest;
+            Undo = FocusState{D.id_base, Focus, FocusTime, FocusSet, FocusRevert, Reverted, LastOurs};
+            FocusTime = At != CurrentTime ? At : Now ? Now : Latest;
             FocusSet = true;
             FocusRevert = P[1];
             Reverted = false;
@@ -446,6 +481,7 @@ private:
             return;
         }
         std::unique_lock<std::mutex> Lock(Mutex);
+        Undo.reset();
         if (D.category == XRecordFromServer && ((P[0] & 0x7f) == KeyPress || (P[0] & 0x7f) == KeyRelease) &&
             Bytes >= 32) {
             // A key event: its key code, its time as every program receives it, the modifiers.
@@ -561,6 +597,7 @@ private:
     std::uint32_t Latest = 0;                       // the latest server time heard of
     std::uint64_t Serials = 0;                      // keys recorded
     bool LastOurs = false;                          // the focus was on one of ours when last on a program's
+    std::optional<FocusState> Undo;                 // before the last focus request, while it may fail
     bool Lagging = false;
     bool Ended = false;
     std::thread Thread;
@@ -604,6 +641,10 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         }
         Ranges[0]->device_events.first = KeyPress;
         Ranges[0]->device_events.last = KeyRelease;
+        // The errors that refuse a focus request: a window gone, one not on the screen, a bad
+        // value.
+        Ranges[0]->errors.first = BadValue;
+        Ranges[0]->errors.last = BadMatch;
         if (XkbMajor) {
             Ranges[Count - 1]->ext_requests.ext_major.first = Ranges[Count - 1]->ext_requests.ext_major.last =
                 (unsigned char)XkbMajor;
@@ -611,7 +652,9 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
                 X_kbSetMap;
         }
         XRecordClientSpec Clients = XRecordAllClients;
-        Context = XRecordCreateContext(Control, 0, &Clients, 1, Ranges, XkbMajor ? Count : Count - 1);
+        // With the server's time of each request (a focus set at "now" takes it).
+        Context = XRecordCreateContext(Control, XRecordFromClientTime, &Clients, 1, Ranges,
+                                       XkbMajor ? Count : Count - 1);
     }
     for (XRecordRange* R : Ranges)
         if (R)

@@ -1,11 +1,13 @@
 // The server's record of the keys on a real X server (Xvfb): a key typed after the window that
 // held the focus was taken away, before the focus is set anew, went to no program's window, and
-// the record hands it on as a stray, whichever way the window went.
+// the record hands it on as a stray, whichever way the window went. A focus request the server
+// refuses moves nothing: keys typed while another program's window has the focus stay its own.
 
 #include "platform/backend/gtk/KeyMapWatch.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -91,6 +93,22 @@ protected:
         XSync(Manager, False);
     }
 
+    // Types the key and waits until the record has both its events: the strays then waiting, as
+    // "down"/"up" of the key typed (none when the key went to another program's window).
+    std::vector<std::string> TypedAndRecorded()
+    {
+        const std::uint64_t Before = Watch->Mark();
+        Type();
+        std::vector<std::string> Keys;
+        if (!Eventually([&] { return Watch->Mark() >= Before + 2; }))
+            return {"not recorded"};
+        for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+            if (S.Keycode == Keycode)
+                Keys.push_back(S.Press ? "down" : "up");
+        Strayed = 0;
+        return Keys;
+    }
+
     // The strays waiting, as "down"/"up" of the key typed, once the record has told of one.
     std::vector<std::string> Taken()
     {
@@ -154,4 +172,68 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusedWindowWentIsAStray)
         XDestroyWindow(Manager, Frame);
         XSync(Manager, False);
     }
+}
+
+// The server's time now, read from the time of a property change on W.
+Time ServerTime(Display* X, Window W)
+{
+    XSelectInput(X, W, PropertyChangeMask);
+    const Atom Name = XInternAtom(X, "KEY_RECORD_CLOCK", False);
+    XChangeProperty(X, W, Name, XA_STRING, 8, PropModeReplace, nullptr, 0);
+    XEvent E;
+    do
+        XWindowEvent(X, W, PropertyChangeMask, &E);
+    while (E.xproperty.atom != Name);
+    return E.xproperty.time;
+}
+
+// The program asks for the focus while another program's window has it, and the server refuses:
+// the focus stays on the other window, then goes to none. A key typed then reached no window of
+// ours since the focus last was on another program's, and is not ours to take.
+TEST_F(KeyRecord, AFocusRequestTheServerRefusedMovesNothing)
+{
+    struct Way {
+        const char* Name;
+        std::function<void(Display* Program, Window Ours, Time Now)> Ask;
+    };
+    const Way Ways[] = {
+        {"a time before the focus last changed",
+         [](Display* P, Window W, Time Now) { XSetInputFocus(P, W, RevertToParent, Now - 100000); }},
+        {"a time past the server's clock",
+         [](Display* P, Window W, Time Now) { XSetInputFocus(P, W, RevertToParent, Now + 100000); }},
+        {"a window not on the screen",
+         [](Display* P, Window W, Time) {
+             XUnmapWindow(P, W);
+             XSetInputFocus(P, W, RevertToParent, CurrentTime);
+         }},
+        {"a window gone",
+         [](Display* P, Window W, Time) {
+             XDestroyWindow(P, W);
+             XSetInputFocus(P, W, RevertToParent, CurrentTime);
+         }},
+    };
+    // The refusals come back as errors to the program's connection: expected here.
+    const XErrorHandler Before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        const Window Other = MappedWindow(Manager, DefaultRootWindow(Manager));
+        const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
+        XSync(Manager, False);
+        XSync(Program, False);
+        // The focus on the program's window, then on the other program's.
+        XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
+        XSync(Program, False);
+        XSetInputFocus(Manager, Other, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        W.Ask(Program, Ours, ServerTime(Program, Ours));
+        XSync(Program, False);
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{});
+        XDestroyWindow(Manager, Other);
+        XDestroyWindow(Program, Ours);
+        XSync(Manager, False);
+        XSync(Program, False);
+    }
+    XSetErrorHandler(Before);
 }
