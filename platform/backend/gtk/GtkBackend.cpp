@@ -894,6 +894,16 @@ void GtkBackend::KeyEvent(Native& n, GdkEventKey* e)
         if (had)
             e->keyval = had;
     }
+    if (e->hardware_keycode) {
+        // A key is released as the symbol it was pressed as, whatever layout GDK read the release
+        // by, so that the key the layer was told is down goes up.
+        if (press) {
+            PressedSymbols[e->hardware_keycode] = e->keyval;
+        } else if (auto p = PressedSymbols.find(e->hardware_keycode); p != PressedSymbols.end()) {
+            e->keyval = p->second;
+            PressedSymbols.erase(p);
+        }
+    }
     guint base = e->keyval;
     unsigned keycode = e->hardware_keycode;
     GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());

@@ -325,8 +325,13 @@ TEST_F(GtkSmoke, KeysReadAfterTheLayoutChangedAreThoseOfTheirOwnLayout)
         const bool Sent = Shell(std::string("setxkbmap ") + C.Layouts + " && xdotool type --delay 0 '" +
                                 C.Keys + "'; setxkbmap us");
         ASSERT_TRUE(Sent);
-        PumpUntil([&] { return typed.size() >= C.Typed.size(); }, "the typed keys");
-        EXPECT_EQ(typed, C.Typed);
+        // A key of the layout kept after them, once all of theirs are read.
+        ASSERT_TRUE(Shell("xdotool type --delay 0 ."));
+        PumpUntil([&] { return typed.size() > C.Typed.size(); }, "the typed keys");
+        EXPECT_EQ(typed, C.Typed + u".");
+        // Each key went up as it went down: none is left held.
+        for (const int Vk : {int('Y'), int('Z'), int('G'), int(VK_OEM_1)})
+            EXPECT_FALSE(GetKeyState(Vk) & 0x8000) << "key " << Vk << " held";
     }
     DestroyWindow(f.Window);
     PumpFor(50);
