@@ -269,10 +269,10 @@ public:
             return Keyval;
         Lagging = false;
         // The layout of the press is read from the server just after it was loaded; waited for
-        // as the press itself is (once only while it does not come), so that this key and the
-        // strays before it are named by it.
+        // as the press itself is (once only while it does not come, never without a connection
+        // to read it on), so that this key and the strays before it are named by it.
         const std::int64_t Needed = std::int64_t(It->Layout);
-        if (Settled < Needed && !LayoutLagging && !Ended) {
+        if (Settled < Needed && !LayoutLagging && !Ended && ReaderBase) {
             Arrived.wait_for(Lock, std::chrono::seconds(2), [&] { return Ended || Settled >= Needed; });
             if (Settled < Needed)
                 LayoutLagging = true;
