@@ -522,3 +522,136 @@ TEST_F(NewcomerDesktop, KeysTypedIntoAnotherClientsWindowStayThere)
         EXPECT_EQ(StoredPrizes(Folder()), "abcd=4 ");
     }
 }
+
+namespace {
+
+// One step of a probe: keys through Send, or a shell command run as it comes (a layout change,
+// a key held down, a window of another client).
+struct Step {
+    Typing Keys;
+    std::string Command;
+};
+
+// Runs the program under a window manager in the test's folder, sends the steps with Delay ms
+// between keys and waits for it to end by the keys; false when it did not.
+bool RunSteps(const std::filesystem::path& Folder, const std::vector<Step>& Steps, int Delay)
+{
+    Program P(Folder);
+    EXPECT_TRUE(P.Started());
+    if (!P.Started() || !WindowShows("Prize Draw Software"))
+        return false;
+    for (const Step& S : Steps) {
+        if (!S.Keys.empty())
+            EXPECT_TRUE(Send(S.Keys, [Delay] { return Delay; }));
+        if (!S.Command.empty())
+            EXPECT_TRUE(Shell(S.Command)) << S.Command;
+    }
+    int Status = 0;
+    if (!P.Ended(std::chrono::seconds(300), Status)) {
+        ADD_FAILURE() << "the program is still running; windows shown:\n" << VisibleWindows();
+        P.Kill();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Names a typing tool sends through spare key codes, each typed into the editor of a fresh
+// program under a window manager at full speed and at 15 ms a key: the prize stored is named as
+// typed.
+TEST_F(NewcomerDesktop, TypedNamesOutsideTheKeyMapAreStoredAsTyped)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    const char* Only = std::getenv("DRAWMERE_PROBE_CASE");
+    const std::vector<std::string> Names = {
+        "ÀÉÎÕÜ ÑÇ",                   // capitals: a shifted level of the spare key
+        "ああああ",                   // one character again and again on the same spare key
+        "aカbキcクdケeコ",            // in the key map and outside it in turn
+        "𝔸𝔹 😀😀 🎉",                    // outside the basic plane, repeated
+        "一二三四五六七八九十百千万", // a long run of distinct characters
+        "e\xcc\x81 n\xcc\x83",        // combining accents
+        "«»¿¡ €£¥ §¶",                // signs of Latin-1 and beyond
+    };
+    for (const int Delay : {0, 15}) {
+        for (size_t I = 0; I < Names.size(); ++I) {
+            if (Only && std::atoi(Only) != int(I))
+                continue;
+            SCOPED_TRACE(Names[I] + " at " + std::to_string(Delay) + " ms");
+            for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+                std::filesystem::remove_all(Entry.path());
+            const std::vector<Step> Steps = {{Keys({"F2", "F2"}) + Type(Names[I]) + Keys({"Tab"}) +
+                                                  Type("4") + Keys({"F4", "Escape"}) + Keys(Exit),
+                                              ""}};
+            ASSERT_TRUE(RunSteps(Folder(), Steps, Delay));
+            EXPECT_EQ(StoredPrizes(Folder()), Names[I] + "=4 ");
+        }
+    }
+}
+
+// Keys through other windows and gestures than the prizes' own at full speed under a window
+// manager: dead keys, a layout changed between two keys, Shift held over text from a typing
+// tool, the print window and the draw options opened and closed before the editor. The prize
+// stored is the one typed.
+TEST_F(NewcomerDesktop, KeysThroughOtherWindowsAndGesturesStoreWhatWasTyped)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") || !uitest::HaveCommand("setxkbmap"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox, x11-utils and x11-xkb-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    const Typing Save = Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit);
+    struct Case {
+        const char* What;
+        std::vector<Step> Steps;
+        std::string Stored;
+    };
+    const std::vector<Case> Cases = {
+        {"dead keys",
+         {{Keys({"F2", "F2"}) + Type("caf"), "xdotool key dead_acute e dead_diaeresis u"}, {Save, ""}},
+         "caféü=4 "},
+        {"a layout changed between keys",
+         {{Keys({"F2", "F2"}) + Type("ab"), "setxkbmap de"}, {Type("yzö"), "setxkbmap us"}, {Save, ""}},
+         "abyzö=4 "},
+        {"Shift held over a typing tool's text",
+         {{Keys({"F2", "F2"}), "xdotool keydown shift"}, {Type("カb"), "xdotool keyup shift"}, {Save, ""}},
+         "カB=4 "},
+        {"the print window closed by its access key",
+         {{Keys({"F2", "F11", "alt+c", "F2"}) + Type("Lamp") + Save, ""}},
+         "Lamp=4 "},
+        {"a second layout's letters",
+         {{Keys({"F2", "F2"}), "setxkbmap -layout us,ru"}, {Type("Приз"), "setxkbmap us"}, {Save, ""}},
+         "Приз=4 "},
+        {"compose sequences",
+         {{Keys({"F2", "F2"}) + Type("x"), "xdotool key Multi_key o c Multi_key apostrophe e"}, {Save, ""}},
+         "x©é=4 "},
+        {"a dead key before a typing tool's character",
+         {{Keys({"F2", "F2"}) + Type("a"), "xdotool key dead_grave a"}, {Type("カ") + Save, ""}},
+         "aàカ=4 "},
+        {"another client's window taken away under the keys",
+         {{Keys({"F2", "F2"}) + Type("ab"),
+           // Waits for the other window at most two minutes.
+           "(xmessage -title Intruder hi &) && for i in $(seq 2400); do xdotool search --onlyvisible "
+           "--name '^Intruder$' >/dev/null 2>&1 && break; sleep 0.05; done && xdotool search "
+           "--onlyvisible --name '^Intruder$' windowkill"},
+          {Type("cd") + Save, ""}},
+         "abcd=4 "},
+        {"the draw options closed",
+         {{Keys({"F3", "Escape", "F2", "F2"}) + Type("Lamp") + Save, ""}},
+         "Lamp=4 "},
+    };
+    const char* Only = std::getenv("DRAWMERE_PROBE_CASE");
+    for (size_t I = 0; I < Cases.size(); ++I) {
+        if (Only && std::atoi(Only) != int(I))
+            continue;
+        SCOPED_TRACE(Cases[I].What);
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove_all(Entry.path());
+        const bool Ended = RunSteps(Folder(), Cases[I].Steps, 0);
+        Shell("setxkbmap us");
+        ASSERT_TRUE(Ended);
+        EXPECT_EQ(StoredPrizes(Folder()), Cases[I].Stored);
+    }
+}

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The keyboard group (the layout among those loaded together) in a key event's state.
+constexpr unsigned KeyGroupBits = 3u << 13;
+
 // An empty input shape: the pointer's events, and the searches of other programs and of GTK's
 // own drags for the window under the pointer, go to what lies beneath.
 void SetClickThrough(GtkWidget* window, bool passes)
@@ -880,14 +883,26 @@ void GtkBackend::KeyEvent(Native& n, GdkEventKey* e)
     if (press && e->hardware_keycode && KeyMapChanges && !Replaying && !e->send_event) {
         const bool none = e->keyval == 0 || e->keyval == GDK_KEY_VoidSymbol;
         std::vector<KeyMapWatch::Stray> before;
-        const unsigned had = KeyMapChanges->Pressed(e->hardware_keycode, e->time, none ? 0 : e->keyval,
-                                                    e->state & GDK_SHIFT_MASK, before);
+        // The modifiers with the key's own group, as the server had them at the press.
+        const unsigned state = (e->state & ~KeyGroupBits) | (unsigned(e->group) & 3) << 13;
+        const unsigned had =
+            KeyMapChanges->Pressed(e->hardware_keycode, e->time, none ? 0 : e->keyval, state, before);
         // Keys typed before this one while the focus was on no window come first.
         for (const KeyMapWatch::Stray& s : before)
             Replay(s.Keycode, s.Time, s.Press, s.State, s.State & GDK_SHIFT_MASK ? s.Shifted : s.Symbol,
                    true);
         if (had)
             e->keyval = had;
+    }
+    if (e->hardware_keycode) {
+        // A key is released as the symbol it was pressed as, whatever layout GDK read the release
+        // by, so that the key the layer was told is down goes up.
+        if (press) {
+            PressedSymbols[e->hardware_keycode] = e->keyval;
+        } else if (auto p = PressedSymbols.find(e->hardware_keycode); p != PressedSymbols.end()) {
+            e->keyval = p->second;
+            PressedSymbols.erase(p);
+        }
     }
     guint base = e->keyval;
     unsigned keycode = e->hardware_keycode;
@@ -1001,7 +1016,8 @@ void GtkBackend::ReplayStrays()
 void GtkBackend::KeyOfWindowGone(GdkEventKey* e)
 {
     const bool none = e->keyval == 0 || e->keyval == GDK_KEY_VoidSymbol;
-    Replay(e->hardware_keycode, e->time, e->type == GDK_KEY_PRESS, e->state, none ? 0 : e->keyval, false);
+    const unsigned state = (e->state & ~KeyGroupBits) | (unsigned(e->group) & 3) << 13;
+    Replay(e->hardware_keycode, e->time, e->type == GDK_KEY_PRESS, state, none ? 0 : e->keyval, false);
 }
 
 void GtkBackend::Replay(unsigned keycode, std::uint32_t time, bool press, unsigned state, unsigned symbol,
@@ -1023,11 +1039,13 @@ void GtkBackend::Replay(unsigned keycode, std::uint32_t time, bool press, unsign
         return;
     GdkDisplay* display = gdk_window_get_display(window);
     guint keyval = symbol;
-    gint group = 0;
+    // The group the key was typed in (a second layout's), as its state says.
+    gint group = gint((state & KeyGroupBits) >> 13);
     GdkModifierType consumed{};
     if (!keyval)
         gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(display), keycode,
-                                            GdkModifierType(state), 0, &keyval, &group, nullptr, &consumed);
+                                            GdkModifierType(state), group, &keyval, nullptr, nullptr,
+                                            &consumed);
     GdkEvent* ev = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
     GdkEventKey* k = &ev->key;
     k->window = GDK_WINDOW(g_object_ref(window));

@@ -135,6 +135,7 @@ private:
     std::u16string FilterCommit;
     std::set<UINT> KeysDown;                          // keys the layer was told are down
     std::set<UINT> ProcessKeys;                       // keys the input method took (VK_PROCESSKEY)
+    std::map<unsigned, guint> PressedSymbols;         // key codes down, by the symbol pressed
     std::unique_ptr<class KeyMapWatch> KeyMapChanges; // the server's record of the keys (X only)
     std::atomic<bool> StraysWaiting{false};           // keys typed to no window wait in it
     bool Replaying = false;                           // a key from the record goes to the layer

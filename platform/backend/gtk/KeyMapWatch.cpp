@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/record.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <deque>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -34,6 +36,9 @@ constexpr unsigned char DestroySubwindowsRequest = 5;
 constexpr unsigned char ReparentWindowRequest = 7;
 constexpr unsigned char UnmapWindowRequest = 10;
 constexpr unsigned char UnmapSubwindowsRequest = 11;
+// A request that changes nothing: sent around a reading of the keyboard layout, it marks in the
+// record where the reading fell among the changes of the layout.
+constexpr unsigned char GetInputFocusRequest = 43;
 
 class XKeyMapWatch final : public KeyMapWatch {
 public:
@@ -70,9 +75,10 @@ public:
     bool Unsure() override { return false; }
     std::uint64_t Mark() override { return 0; }
 
-    unsigned Pressed(unsigned Keycode, std::uint32_t Time, unsigned Keyval, bool Shift,
+    unsigned Pressed(unsigned Keycode, std::uint32_t Time, unsigned Keyval, unsigned State,
                      std::vector<Stray>&) override
     {
+        const bool Shift = State & ShiftMask;
         std::lock_guard<std::mutex> Lock(Mutex);
         Key& K = Keys[Keycode];
         Forget(K, Time);
@@ -191,12 +197,16 @@ private:
 // the record to reach it.
 class RecordedKeyMap final : public KeyMapWatch {
 public:
-    RecordedKeyMap(::Display* ControlConnection, ::Display* DataConnection, XRecordContext C, int XkbOpcode,
-                   std::function<void()> Strayed)
-        : Control(ControlConnection), Data(DataConnection), Context(C), XkbMajor(XkbOpcode),
-          OnStray(std::move(Strayed))
+    // LayoutConnection: the one the keyboard layout is read on (nullptr: none), recorded as any
+    // other program's.
+    RecordedKeyMap(::Display* ControlConnection, ::Display* DataConnection, ::Display* LayoutConnection,
+                   XRecordContext C, int XkbOpcode, std::function<void()> Strayed)
+        : Control(ControlConnection), Data(DataConnection), Reader(LayoutConnection), Context(C),
+          XkbMajor(XkbOpcode), OnStray(std::move(Strayed))
     {
         Root = DefaultRootWindow(Control);
+        if (const xcb_setup_t* Setup = Reader ? xcb_get_setup(XGetXCBConnection(Reader)) : nullptr)
+            ReaderBase = Setup->resource_id_base;
         Window F = None;
         int Revert = 0;
         XGetInputFocus(Control, &F, &Revert);
@@ -219,6 +229,8 @@ public:
         XCloseDisplay(Data);
         XRecordFreeContext(Control, Context);
         XCloseDisplay(Control);
+        if (Reader)
+            XCloseDisplay(Reader);
         for (int Fd : Stop)
             if (Fd >= 0)
                 close(Fd);
@@ -234,9 +246,10 @@ public:
         LastOurs = Nobodys(Focus);
     }
 
-    unsigned Pressed(unsigned Keycode, std::uint32_t Time, unsigned Keyval, bool Shift,
+    unsigned Pressed(unsigned Keycode, std::uint32_t Time, unsigned Keyval, unsigned State,
                      std::vector<Stray>& Before) override
     {
+        const bool Shift = State & ShiftMask;
         std::unique_lock<std::mutex> Lock(Mutex);
         auto Match = [&] {
             return std::find_if(Keys.begin(), Keys.end(), [&](const Key& K) {
@@ -256,6 +269,20 @@ public:
         if (It == Keys.end())
             return Keyval;
         Lagging = false;
+        // The layout of the press is read from the server just after it was loaded; waited for
+        // as the press itself is (once only while it does not come, never without a connection
+        // to read it on), so that this key and the strays before it are named by it.
+        const std::int64_t Needed = std::int64_t(It->Layout);
+        if (Settled < Needed && !LayoutLagging && !Ended && ReaderBase) {
+            Arrived.wait_for(Lock, std::chrono::seconds(2), [&] { return Ended || Settled >= Needed; });
+            if (Settled < Needed)
+                LayoutLagging = true;
+            It = Match();
+            if (It == Keys.end())
+                return Keyval;
+        }
+        if (Settled >= Needed)
+            LayoutLagging = false;
         const Key K = *It;
         // The keys before it went to other programs, or to none (strays, taken first). Keys that
         // may have reached a window of ours and did not, as GDK gave a later one, reached none.
@@ -263,9 +290,13 @@ public:
             if (B->To == Went::Stray || B->To == Went::Maybe)
                 Before.push_back(StrayOf(*B));
         Keys.erase(Keys.begin(), It + 1);
-        if (!K.Plain)
-            return Keyval;
-        return Shift ? K.Shifted : K.Plain;
+        if (K.Plain)
+            return Shift ? K.Shifted : K.Plain;
+        // GDK read the key by the layout the server had when GDK came to it, which may be a later
+        // one; the layout of the press names it, with the press's own group and modifiers.
+        if (const unsigned Symbol = Named(K.Keycode, K.Layout, State))
+            return Symbol;
+        return Keyval;
     }
 
     std::vector<Stray> Strays(std::uint64_t Upto) override
@@ -311,6 +342,7 @@ private:
         unsigned Shifted;
         Went To;
         std::uint64_t Serial = 0; // the count of keys recorded up to this one
+        std::uint64_t Layout = 0; // the keyboard layout it was typed in (layouts loaded before it)
     };
     struct Changed {
         unsigned Plain = 0;
@@ -320,9 +352,77 @@ private:
     // Server times wrap after 49 days: compared by their difference.
     static bool Later(std::uint32_t A, std::uint32_t B) { return std::int32_t(A - B) > 0; }
 
-    static Stray StrayOf(const Key& K)
+    Stray StrayOf(const Key& K) const
     {
-        return Stray{K.Keycode, K.Time, K.Press, K.State, K.Plain, K.Shifted};
+        Stray S{K.Keycode, K.Time, K.Press, K.State, K.Plain, K.Shifted};
+        if (!K.Plain)
+            S.Symbol = S.Shifted = Named(K.Keycode, K.Layout, K.State);
+        return S;
+    }
+
+    // The symbol of Keycode with the modifiers and group of State in the keyboard layout In, as
+    // read from the server (0: not read, or no symbol).
+    unsigned Named(unsigned Keycode, std::uint64_t In, unsigned State) const
+    {
+        const auto L = Layouts.find(In);
+        if (L == Layouts.end() || Keycode > 255)
+            return 0;
+        KeySym Symbol = NoSymbol;
+        unsigned Consumed = 0;
+        if (!XkbTranslateKeyCode(L->second.get(), KeyCode(Keycode), State, &Consumed, &Symbol))
+            return 0;
+        return unsigned(Symbol);
+    }
+
+    // Reads the keyboard layout the server has, between two requests that change nothing: the record
+    // shows which changes of the layout came before the reading. A layout changed between the two
+    // is read again; one changed again before it was read is not known (GDK's reading stands).
+    void ReadLayout()
+    {
+        {
+            std::lock_guard<std::mutex> Lock(Mutex);
+            if (!LayoutWanted || Reading != Read::Idle || !ReaderBase || !Recording)
+                return;
+            LayoutWanted = false;
+            Reading = Read::Before;
+        }
+        Window Focus = None;
+        int Revert = 0;
+        XGetInputFocus(Reader, &Focus, &Revert);
+        XkbDescPtr Map = XkbGetMap(Reader, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        XGetInputFocus(Reader, &Focus, &Revert);
+        // The keyboard extension's own notices to this connection are of no use.
+        while (XPending(Reader)) {
+            XEvent E;
+            XNextEvent(Reader, &E);
+        }
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Candidate.reset(Map, [](XkbDescPtr D) { XkbFreeKeyboard(D, XkbAllComponentsMask, True); });
+    }
+
+    // One of the two marks around a reading of the layout, as the record has it.
+    void Marked()
+    {
+        if (Reading == Read::Before) {
+            ReadIn = Layout;
+            Reading = Read::After;
+            return;
+        }
+        if (Reading != Read::After)
+            return;
+        Reading = Read::Idle;
+        if (Layout == ReadIn) {
+            if (Candidate)
+                Layouts[ReadIn] = Candidate;
+            // The layouts of keys GDK has given the program long since are not asked for again.
+            while (Layouts.size() > 8)
+                Layouts.erase(Layouts.begin());
+        } else {
+            LayoutWanted = true;
+        }
+        Candidate.reset();
+        Settled = std::int64_t(ReadIn);
+        Arrived.notify_all();
     }
 
     bool Mine(unsigned long W) const { return OurMask && W > PointerRoot && (W & ~OurMask) == OurBase; }
@@ -437,7 +537,13 @@ private:
             Arrived.notify_all();
             return;
         }
-        if (!D.data || Bytes < 8)
+        if (D.category == XRecordStartOfData) {
+            // Recording: the marks around a reading of the layout are seen from now on.
+            std::lock_guard<std::mutex> Lock(Mutex);
+            Recording = true;
+            return;
+        }
+        if (!D.data || Bytes < 4)
             return;
         const unsigned char* P = D.data;
         if (D.category == XRecordFromServer && P[0] == 0 && Bytes >= 32) {
@@ -449,6 +555,15 @@ private:
             Undo.reset();
             return;
         }
+        if (D.category == XRecordFromClient && P[0] == GetInputFocusRequest) {
+            if (D.id_base == ReaderBase) {
+                std::lock_guard<std::mutex> Lock(Mutex);
+                Marked();
+            }
+            return;
+        }
+        if (Bytes < 8)
+            return;
         if (D.category == XRecordFromClient && P[0] == SetInputFocusRequest && Bytes >= 12) {
             const unsigned long W = Card32(P + 4, D.client_swapped);
             // A focus given to a window that is not ours and no program's: the window manager's own?
@@ -495,6 +610,7 @@ private:
                    : (Focus == PointerRoot || Focus == Root) && Reverted && LastOurs ? Went::Maybe
                                                                                      : Went::Others;
             K.Serial = ++Serials;
+            K.Layout = Layout;
             if (Latest == 0 || Later(K.Time, Latest))
                 Latest = K.Time;
             Keys.push_back(K);
@@ -542,9 +658,13 @@ private:
                 C.Plain = Plain ? Plain : Second;
                 C.Shifted = Second ? Second : C.Plain;
             }
-        } else if (D.category == XRecordFromClient && XkbMajor && P[0] == XkbMajor && P[1] == X_kbSetMap) {
-            // A keyboard layout set anew: GDK reads it rightly.
+        } else if (D.category == XRecordFromClient && XkbMajor && P[0] == XkbMajor &&
+                   (P[1] == X_kbSetMap || (P[1] == X_kbGetKbdByName && Bytes >= 12 && P[10]))) {
+            // A keyboard layout set anew (or loaded by name, not only asked for): the keys after
+            // it are named by it, read from the server once it has it.
             Codes.clear();
+            ++Layout;
+            LayoutWanted = true;
         }
     }
 
@@ -558,6 +678,7 @@ private:
         pollfd Fds[2] = {{ConnectionNumber(Data), POLLIN, 0}, {Stop[0], POLLIN, 0}};
         for (;;) {
             XRecordProcessReplies(Data);
+            ReadLayout();
             if (poll(Fds, Stop[0] >= 0 ? 2 : 1, -1) < 0)
                 continue;
             if (Fds[1].revents || (Fds[0].revents & (POLLERR | POLLHUP))) {
@@ -576,6 +697,7 @@ private:
 
     ::Display* Control; // set-up, then the record thread's
     ::Display* Data;
+    ::Display* Reader; // the record thread's, for reading the layout
     XRecordContext Context;
     int XkbMajor;
     std::function<void()> OnStray;
@@ -600,6 +722,19 @@ private:
     std::optional<FocusState> Undo;                 // before the last focus request, while it may fail
     bool Lagging = false;
     bool Ended = false;
+    // The keyboard layouts: those loaded since the start, those read (by their number), and the
+    // reading under way.
+    enum class Read { Idle, Before, After };
+    unsigned long ReaderBase = 0; // the ids of the reading connection: the marks that are ours
+    std::uint64_t Layout = 0;
+    std::map<std::uint64_t, std::shared_ptr<XkbDescRec>> Layouts;
+    std::shared_ptr<XkbDescRec> Candidate; // read, its place among the changes not yet known
+    std::int64_t Settled = -1;             // the last layout whose reading is done or was missed
+    std::uint64_t ReadIn = 0;              // the layout the reading under way began in
+    Read Reading = Read::Idle;
+    bool LayoutWanted = true;
+    bool LayoutLagging = false;
+    bool Recording = false; // the record has started
     std::thread Thread;
 };
 
@@ -619,23 +754,28 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         return nullptr;
     }
     const int XkbMajor = XQueryExtension(Control, "XKEYBOARD", &Opcode, &Event, &Error) ? Opcode : 0;
+    // The connection the keyboard layout is read on, its marks recorded as any program's requests.
+    ::Display* Reader = XkbMajor ? XOpenDisplay(displayName) : nullptr;
     // The core requests recorded, each range first..last; the keys with the first.
     const std::pair<unsigned char, unsigned char> Requests[] = {
         {ChangeKeyboardMappingRequest, ChangeKeyboardMappingRequest},
-        {SetInputFocusRequest, SetInputFocusRequest},
+        {SetInputFocusRequest, GetInputFocusRequest},
         {CreateWindowRequest, CreateWindowRequest},
         {DestroyWindowRequest, DestroySubwindowsRequest},
         {ReparentWindowRequest, ReparentWindowRequest},
         {UnmapWindowRequest, UnmapSubwindowsRequest},
     };
-    constexpr int Count = int(std::size(Requests)) + 1;
+    // And the keyboard extension's requests that load a layout: one range each.
+    const unsigned char LayoutRequests[] = {X_kbSetMap, X_kbGetKbdByName};
+    constexpr int Core = int(std::size(Requests));
+    constexpr int Count = Core + int(std::size(LayoutRequests));
     XRecordRange* Ranges[Count] = {};
     bool Made = true;
     for (XRecordRange*& R : Ranges)
         Made = (R = XRecordAllocRange()) && Made;
     XRecordContext Context = 0;
     if (Made) {
-        for (int I = 0; I < Count - 1; ++I) {
+        for (int I = 0; I < Core; ++I) {
             Ranges[I]->core_requests.first = Requests[I].first;
             Ranges[I]->core_requests.last = Requests[I].second;
         }
@@ -645,28 +785,30 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         // value.
         Ranges[0]->errors.first = BadValue;
         Ranges[0]->errors.last = BadMatch;
-        if (XkbMajor) {
-            Ranges[Count - 1]->ext_requests.ext_major.first = Ranges[Count - 1]->ext_requests.ext_major.last =
+        for (int I = Core; XkbMajor && I < Count; ++I) {
+            Ranges[I]->ext_requests.ext_major.first = Ranges[I]->ext_requests.ext_major.last =
                 (unsigned char)XkbMajor;
-            Ranges[Count - 1]->ext_requests.ext_minor.first = Ranges[Count - 1]->ext_requests.ext_minor.last =
-                X_kbSetMap;
+            Ranges[I]->ext_requests.ext_minor.first = Ranges[I]->ext_requests.ext_minor.last =
+                LayoutRequests[I - Core];
         }
         XRecordClientSpec Clients = XRecordAllClients;
         // With the server's time of each request (a focus set at "now" takes it).
         Context = XRecordCreateContext(Control, XRecordFromClientTime, &Clients, 1, Ranges,
-                                       XkbMajor ? Count : Count - 1);
+                                       XkbMajor ? Count : Core);
     }
     for (XRecordRange* R : Ranges)
         if (R)
             XFree(R);
     if (!Context) {
+        if (Reader)
+            XCloseDisplay(Reader);
         XCloseDisplay(Data);
         XCloseDisplay(Control);
         return nullptr;
     }
     // The context must be known to the server before the other connection enables it.
     XSync(Control, False);
-    return std::make_unique<RecordedKeyMap>(Control, Data, Context, XkbMajor, std::move(Strayed));
+    return std::make_unique<RecordedKeyMap>(Control, Data, Reader, Context, XkbMajor, std::move(Strayed));
 }
 
 } // namespace

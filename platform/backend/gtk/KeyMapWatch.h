@@ -10,6 +10,10 @@
 // character's). The server's record of every change of the map and every key, in the order they
 // happened, names the symbol each press had.
 //
+// A keyboard layout loaded anew (a user choosing another, a typing tool switching to the one a
+// character is in) is the same: GDK names a key by the layout the server has when GDK comes to
+// the key, which may be the next one already. Each key is named by the layout of its press.
+//
 // The same record tells where each key went: a window manager moving the focus between two of
 // our windows gives it for a moment to no window at all (or to its own window, which takes no
 // keys), and the server drops what is typed then. Such keys, pressed after the focus was last
@@ -42,9 +46,10 @@ public:
     virtual void Ours(unsigned long Base, unsigned long Mask) = 0;
 
     // A press of Keycode at server time Time, of the symbol Keyval as GDK read it (0: none), with
-    // or without Shift: the symbol the key code had for it. Before receives the strays that came
-    // before it, to be taken first.
-    virtual unsigned Pressed(unsigned Keycode, std::uint32_t Time, unsigned Keyval, bool Shift,
+    // the modifiers and the keyboard group of State (as in a core key event): the symbol the key
+    // code had for it, in the layout the keyboard had at the press. Before receives the strays
+    // that came before it, to be taken first.
+    virtual unsigned Pressed(unsigned Keycode, std::uint32_t Time, unsigned Keyval, unsigned State,
                              std::vector<Stray>& Before) = 0;
 
     // The strays that came after the last key GDK gave the program, oldest first, up to the

@@ -287,6 +287,56 @@ TEST_F(GtkSmoke, ClickAndTypeChineseOnARealDisplay)
     EXPECT_EQ(Gtk()->NativeWindow(form), nullptr);
 }
 
+// Keys typed in one keyboard layout and read by the program only after another was loaded (a
+// busy program comes to them late) are the characters of the layout they were typed in: a
+// layout of its own, and a second layout's group that the typing tool switches to.
+TEST_F(GtkSmoke, KeysReadAfterTheLayoutChangedAreThoseOfTheirOwnLayout)
+{
+    if (!HaveCommand("xdotool") || !HaveCommand("setxkbmap"))
+        return uitest::SkipMissing("xdotool or setxkbmap not found");
+    smoke::Form f = smoke::CreateForm(100, 100, false);
+    ASSERT_NE(f.Window, nullptr);
+    ShowWindow(f.Window, SW_SHOW);
+    UpdateWindow(f.Window);
+    SetFocus(f.Text);
+    GtkWidget* native = Gtk()->NativeWindow(f.Window);
+    ASSERT_NE(native, nullptr);
+    PumpUntil([&] { return gtk_widget_get_mapped(native); });
+    // The pointer rests over the text box: with no window manager the keyboard follows it.
+    POINT inText{30, 30};
+    ClientToScreen(f.Text, &inText);
+    ASSERT_TRUE(Shell("xdotool mousemove --sync " + std::to_string(inText.X) + " " +
+                      std::to_string(inText.Y) + " click 1"));
+    PumpUntil([&] { return GetFocus() == f.Text; });
+    std::u16string& typed = smoke::Seen().Typed;
+    struct Case {
+        const char* Layouts;
+        const char* Keys;
+        std::u16string Typed;
+    };
+    const Case Cases[] = {
+        {"de", "yzö YZÖ", u"yzö YZÖ"},
+        {"us,ru", "Приз приз", u"Приз приз"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Layouts);
+        typed.clear();
+        // Typed and the layout changed back before the program reads a single event.
+        const bool Sent = Shell(std::string("setxkbmap ") + C.Layouts + " && xdotool type --delay 0 '" +
+                                C.Keys + "'; setxkbmap us");
+        ASSERT_TRUE(Sent);
+        // A key of the layout kept after them, once all of theirs are read.
+        ASSERT_TRUE(Shell("xdotool type --delay 0 ."));
+        PumpUntil([&] { return typed.size() > C.Typed.size(); }, "the typed keys");
+        EXPECT_EQ(typed, C.Typed + u".");
+        // Each key went up as it went down: none is left held.
+        for (const int Vk : {int('Y'), int('Z'), int('G'), int(VK_OEM_1)})
+            EXPECT_FALSE(GetKeyState(Vk) & 0x8000) << "key " << Vk << " held";
+    }
+    DestroyWindow(f.Window);
+    PumpFor(50);
+}
+
 // Quick drags by the caption move the window and end with the button: the next press in the
 // client area is a click, not another move.
 TEST_F(GtkSmoke, QuickCaptionDragsEndWithTheButton)

@@ -1,9 +1,11 @@
 // The server's record of the keys on a real X server (Xvfb): a key typed after the window that
 // held the focus was taken away, before the focus is set anew, went to no program's window, and
-// the record hands it on as a stray, whichever way the window went. A focus request the server
-// refuses moves nothing: keys typed while another program's window has the focus stay its own.
+// the record hands it on as a stray, whichever way the window went; a key is named by the
+// keyboard layout it was typed in. A focus request the server refuses moves nothing: keys typed
+// while another program's window has the focus stay its own.
 
 #include "platform/backend/gtk/KeyMapWatch.h"
+#include "platform/testing/Commands.h"
 
 #include <gtest/gtest.h>
 
@@ -236,4 +238,61 @@ TEST_F(KeyRecord, AFocusRequestTheServerRefusedMovesNothing)
         XSync(Program, False);
     }
     XSetErrorHandler(Before);
+}
+
+// A key is named by the keyboard layout it was typed in, with the group and the modifiers of
+// its press, whatever GDK read for it later (by a layout loaded since).
+TEST_F(KeyRecord, AKeyIsNamedByTheLayoutItWasTypedIn)
+{
+    if (!uitest::HaveCommand("setxkbmap"))
+        return uitest::SkipMissing("setxkbmap not found (scripts/install-deps installs x11-xkb-utils)");
+    struct Case {
+        const char* Layout;
+        unsigned Keycode; // the key's place: the US keyboard's z, semicolon, g
+        unsigned State;   // the modifiers and the group of the press
+        KeySym Named;
+    };
+    constexpr unsigned Second = 1u << 13; // the second group of the layouts loaded together
+    const Case Cases[] = {
+        {"de", 52, 0, XK_y},
+        {"de", 52, ShiftMask, XK_Y},
+        {"de", 47, 0, XK_odiaeresis},
+        {"us,ru", 42, Second, XK_Cyrillic_pe},
+        {"us,ru", 42, Second | ShiftMask, XK_Cyrillic_PE},
+        {"us,ru", 42, 0, XK_g},
+        {"us", 52, 0, XK_z},
+    };
+    // The program's window, with the focus, sees each key's time as the program does.
+    const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
+    XSelectInput(Program, Ours, KeyPressMask);
+    XSync(Program, False);
+    ASSERT_TRUE(Eventually([&] {
+        XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
+        XSync(Program, False);
+        Window Focus = None;
+        int Revert = 0;
+        XGetInputFocus(Program, &Focus, &Revert);
+        return Focus == Ours;
+    }));
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::string(C.Layout) + " key " + std::to_string(C.Keycode));
+        ASSERT_TRUE(uitest::CommandOutput(std::string("setxkbmap ") + C.Layout + " && echo set") == "set\n");
+        // GDK came to the key late, reading the US symbol of its place, or none at all.
+        for (const unsigned Late : {unsigned(XK_z), 0u}) {
+            XTestFakeKeyEvent(Manager, C.Keycode, True, CurrentTime);
+            XTestFakeKeyEvent(Manager, C.Keycode, False, CurrentTime);
+            XSync(Manager, False);
+            XEvent E;
+            do
+                XNextEvent(Program, &E);
+            while (E.type != KeyPress || E.xkey.keycode != C.Keycode);
+            std::vector<KeyMapWatch::Stray> Before;
+            EXPECT_EQ(Watch->Pressed(C.Keycode, std::uint32_t(E.xkey.time), Late, C.State, Before), C.Named)
+                << "read as " << Late;
+            EXPECT_TRUE(Before.empty());
+        }
+    }
+    EXPECT_TRUE(uitest::CommandOutput("setxkbmap us && echo set") == "set\n");
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
 }
