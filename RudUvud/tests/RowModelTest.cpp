@@ -701,7 +701,8 @@ public:
             uitest::PressKey(VK_F2);
             if (!G->Editing().Active)
                 return "F2 opened no editor";
-            if (G->InplaceEditor() && G->InplaceEditor()->Text() != Rows[Base].Texts[RC])
+            // A text editor shows wide text as it reads.
+            if (G->InplaceEditor() && G->InplaceEditor()->Text() != NarrowText(Rows[Base].Texts[RC]))
                 return "the editor opened with '" + G->InplaceEditor()->Text() + "'";
             SendMessage(GetFocus(), EM_SETSEL, 0, -1);
             uitest::TypeText(V);
