@@ -857,7 +857,7 @@ public:
         for (Integer K = 1 + Pick(10); K > 0; --K) {
             Name += "; " + GroupedStep();
             if (!FFault.empty())
-                return FFault;
+                return Name; // the session's steps up to the failing one
             if (const std::string F = CheckGrouped(); !F.empty())
                 return Fail(Name + ": " + F);
         }
