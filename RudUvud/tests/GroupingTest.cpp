@@ -616,6 +616,48 @@ TEST_F(GroupingTest, SortsKeepTheRowsGroupingMadeBesideAProgramNode)
     }
 }
 
+// A merged block over data rows of two groups, the header between them hidden (so that the block
+// takes it in), and over the place the grouped column comes back to: an UnGroup a listener cancels
+// leaves the block as it stood, the next UnGroup and a split give every cell its own text.
+TEST_F(GroupingTest, CancelledUnGroupKeepsAMergedBlockWhole)
+{
+    for (const bool Summary : {false, true}) {
+        SCOPED_TRACE(Summary ? "summary" : "no summary");
+        TearDown();
+        SetUp();
+        MakeGrid({{"a1", "A", "1"}, {"a2", "A", "2"}, {"b1", "B", "3"}, {"b2", "B", "4"}}, 4);
+        G->Grouping()->Summary = Summary;
+        G->Group(2);
+        // Rows: header A, a1, a2, (summary), header B, b1, b2, (summary).
+        const Integer A2 = 3, HeaderB = Summary ? 5 : 4;
+        G->HideRow(HeaderB);
+        if (Summary)
+            G->HideRow(4);
+        G->MergeCells(1, A2, 2, 2);
+        ASSERT_EQ(G->Cells(1, A2 + 1), "b1");
+        auto Block = [&] {
+            return std::vector<Integer>{G->CellSpan(1, A2).X, G->CellSpan(1, A2).Y, G->BaseCell(2, A2 + 1).X,
+                                        G->BaseCell(2, A2 + 1).Y};
+        };
+        const std::vector<Integer> Was = Block();
+        ASSERT_EQ(Was, (std::vector<Integer>{1, 1, 1, A2}));
+        G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+        EXPECT_THROW(G->UnGroup(), EAbort);
+        G->OnCellsChanged = nullptr;
+        ASSERT_EQ(G->GroupColumn(), 2);
+        EXPECT_EQ(Block(), Was) << "the block as it stood";
+        G->UnGroup();
+        G->SplitCells(1, 2);
+        std::vector<std::string> Back;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            Back.push_back(G->GetCellEx(1, R) + G->GetCellEx(2, R) + G->GetCellEx(3, R));
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                EXPECT_FALSE(G->IsMergedCell(C, R)) << C << "," << R;
+        }
+        EXPECT_EQ(Back, (Rows{"a1A1", "a2A2", "b1B3", "b2B4"}));
+    }
+}
+
 // Which real rows are hidden (by contracted groups among others).
 static std::vector<bool> HiddenRows(TDidAririzEvar* G)
 {
