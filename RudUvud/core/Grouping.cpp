@@ -421,6 +421,25 @@ void TDidAririzEvar::UnGroup()
     const std::vector<TNodeMark> Contracted = ContractedNodeKeys();
     const std::vector<TMadeRow> Made = Subs.empty() ? MadeRows() : std::vector<TMadeRow>{};
     const bool AutoSort = FSortSettings->AutoSortForGrouping;
+    // The merged blocks as they stand (read, not split), by the keys of their rows: a cancel puts
+    // each back whole, over the rows Group makes again inside it too, as it stood before.
+    std::vector<TKeptBlock> Blocks;
+    if (MergeCount() > 0) {
+        const Integer Total = TotalRowCount();
+        std::vector<std::pair<Integer, Integer>> Seen; // base column and real row
+        for (Integer D = 0; D < RowCount(); ++D)
+            for (Integer C = 0; C < TotalColCount(); ++C) {
+                const TBlockBase B = BlockBase(C, D);
+                if (!B.Record || B.Hidden || (B.SpanX == 0 && B.SpanY == 0) ||
+                    std::find(Seen.begin(), Seen.end(), std::make_pair(B.Col, B.RealRow)) != Seen.end())
+                    continue;
+                Seen.emplace_back(B.Col, B.RealRow);
+                TKeptBlock K{B.Col, B.SpanX, {}};
+                for (Integer R = B.RealRow; R <= B.RealRow + B.SpanY && R < Total; ++R)
+                    K.Keys.push_back(FCore.Rows.RowKey(TRealRow(R), Total));
+                Blocks.push_back(std::move(K));
+            }
+    }
     {
         THeldListener Held(OnCellsChanged);
         UnGroupRows();
@@ -451,6 +470,18 @@ void TDidAririzEvar::UnGroup()
                 }
             for (Integer S : Subs)
                 SubGroupRows(S);
+            if (!Blocks.empty()) {
+                // Whatever stands over their rows now is split; each block is merged again from
+                // its first row to its last.
+                const Integer Total = TotalRowCount();
+                std::vector<Integer> Displ;
+                for (const TKeptBlock& K : Blocks)
+                    for (Integer Key : K.Keys)
+                        if (const Integer R = FCore.Rows.RowOfKey(Key, Total); R >= 0 && !IsHiddenRow(R))
+                            Displ.push_back(DisplRowIndex(R));
+                TakeBlocks(Displ);
+                PutBlocksBack(Blocks);
+            }
             ContractNodeKeys(Contracted);
         }
         throw;

@@ -576,8 +576,9 @@ AnsiString TDidAririzEvar::GetEditMask(Integer ACol, Integer ARow)
 
 AnsiString TDidAririzEvar::GetEditText(Integer ACol, Integer ARow)
 {
-    // The base cell's text, also when its row is hidden.
-    const AnsiString Text = BaseEditText(RealColIndex(ACol), ARow);
+    // The base cell's text, also when its row is hidden; wide text as it reads (its stored form
+    // holds zero bytes no text control keeps).
+    const AnsiString Text = NarrowText(BaseEditText(RealColIndex(ACol), ARow));
     // Only a text the grid shows as mini-HTML loses its tags: in a plain text "<" and ">" are
     // the user's characters, which an edit must give back unchanged.
     if (FEdit.Text.EditWithTags || TextType(Text, FCore.EnableHTML) != ttHTML)
@@ -606,6 +607,10 @@ void TDidAririzEvar::SetEditText(Integer ACol, Integer ARow, const AnsiString& V
             }
         }
     }
+    // Wide text given back as the editor showed it stays as it was.
+    const AnsiString Was = BaseText(RealColIndex(ACol), ARow);
+    if (Value != Was && Value == NarrowText(Was))
+        return;
     SetBaseEditText(RealColIndex(ACol), ARow, Value);
 }
 

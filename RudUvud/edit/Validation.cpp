@@ -74,9 +74,11 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
     // texts, unread), also when its row is hidden, and undo records that cell by its real row.
     const TBlockBase B = BlockBase(EC, ER);
     V.ValidatedText = NewValue;
-    if (V.OldText == NewValue && !V.AlwaysValidate)
+    // Wide text comes back from a text editor as it read: no change either.
+    const bool Same = V.OldText == NewValue || NarrowText(V.OldText) == NewValue;
+    if (Same && !V.AlwaysValidate)
         return true;
-    const bool Changed = V.OldText != NewValue;
+    const bool Changed = !Same;
     const bool AdvanceOnEnter = FNavigation->AdvanceOnEnter;
     FNavigation->AdvanceOnEnter = false;
     TScopeExit Restored([this, AdvanceOnEnter] { FNavigation->AdvanceOnEnter = AdvanceOnEnter; });
@@ -86,6 +88,8 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
         Value = Checker->Correct(EC, ER, Value);
     if (OnCellValidate)
         OnCellValidate(this, EC, ER, Value, Valid);
+    if (Same && Value == NewValue)
+        Value = V.OldText;
     // Only an accepted change marks the grid and the row as modified.
     if (Valid && Value != V.OldText) {
         V.Modified = true;

@@ -1489,12 +1489,34 @@ void TDidAririzEvar::QSortGroupInt(bool Indexed)
     Integer First, Last;
     SortRange(this, First, Last);
     TSortFrame Frame(this, S, First, Last);
+    // The groups are apart: at most one of them holds the current row and moves it.
+    Integer Followed = Row();
+    auto SortRows = [&](Integer From, Integer To) {
+        if (Indexed)
+            QuickSortIndexed(From, To);
+        else
+            QuickSortRows(S->Column, From, To);
+        if (FSort.Followed != Row())
+            Followed = FSort.Followed;
+    };
+    if (GroupColumn() != -1) {
+        // Grouped: the rows grouping made (known as such, whatever the node spans say after the
+        // rows changed) keep their places; the data rows between them are sorted.
+        Integer Start = First;
+        for (Integer R = First; R <= Last + 1; ++R) {
+            if (R <= Last && !GroupMadeRow(RealRowIndex(R)))
+                continue;
+            if (R - 1 > Start)
+                SortRows(Start, R - 1);
+            Start = R + 1;
+        }
+        Frame.Finish(Followed);
+        return;
+    }
     Integer Deepest = 0;
     for (Integer R = First; R <= Last; ++R)
         if (NodeGraphic(R))
             Deepest = std::max(Deepest, GetNodeLevel(R));
-    // The groups are apart: at most one of them holds the current row and moves it.
-    Integer Followed = Row();
     for (Integer E = First; E <= Last; ++E) {
         TCellGraphic* G = NodeGraphic(E);
         if (!G || G->CellBoolean || G->CellIndex <= 2 || GetNodeLevel(E) != Deepest)
@@ -1503,12 +1525,7 @@ void TDidAririzEvar::QSortGroupInt(bool Indexed)
         const Integer To = std::min(NodeEnd(E, G) - 1, Last);
         if (To <= E + 1)
             continue;
-        if (Indexed)
-            QuickSortIndexed(E + 1, To);
-        else
-            QuickSortRows(S->Column, E + 1, To);
-        if (FSort.Followed != Row())
-            Followed = FSort.Followed;
+        SortRows(E + 1, To);
     }
     Frame.Finish(Followed);
 }

@@ -160,6 +160,13 @@ WideString DecodeWideStr(const AnsiString& S)
     return Result;
 }
 
+AnsiString NarrowText(const AnsiString& S)
+{
+    if (S.size() < 2 || S[0] != '|' || S[1] != '\\')
+        return S;
+    return WideToAnsi(DecodeWideStr(S));
+}
+
 Integer StrPosWide(const WideString& SubStr, const WideString& S)
 {
     if (SubStr.empty() || S.empty() || SubStr.size() > S.size())

@@ -41,6 +41,9 @@ AnsiString EncodeWideStr(const WideString& S);
 // The inverse of EncodeWideStr for a string with the "|\" marker (an odd last character is
 // ignored); any other string is converted from the 8-bit code page.
 WideString DecodeWideStr(const AnsiString& S);
+// The text a text editor shows for a cell's text: wide text ("|\" marker) in the 8-bit code page,
+// any other text as it is.
+AnsiString NarrowText(const AnsiString& S);
 // Position of SubStr in S; 0 when absent, when either is empty or SubStr is longer.
 Integer StrPosWide(const WideString& SubStr, const WideString& S);
 

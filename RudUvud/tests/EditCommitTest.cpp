@@ -7,6 +7,7 @@
 // never puts it into another row.
 
 #include "RudUvud/core/UndoRedo.h"
+#include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include "platform/forms/StdCtrls.h"
@@ -755,6 +756,44 @@ TEST_F(EditCommitTest, AMergedBlockWhoseBaseRowIsHiddenIsOneCell)
             Untouched("undone");
             G->SplitCells(2, 3);
         }
+}
+
+// A cell a wide editor wrote holds its text in the grid's wide form; a text editor opened on it
+// shows that text as it reads, not the stored form (whose zero bytes would cut it short), and an
+// edit ended without a change leaves the cell as it was. Alone, in a merged block and in one whose
+// base row is hidden.
+TEST_F(EditCommitTest, ATextEditorShowsWideTextAsItReads)
+{
+    // (A spin editor holds numbers of its range only.)
+    const TEditorType Kinds[] = {edNormal, edEditBtn, edComboEdit};
+    enum { Alone, Merged, BaseHidden };
+    for (const TEditorType K : Kinds)
+        for (const int Where : {Alone, Merged, BaseHidden})
+            for (const UINT End : {VK_RETURN, VK_ESCAPE}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "kind " << K << " / where " << Where << " / key " << End);
+                TearDown();
+                SetUp();
+                Type = K;
+                const AnsiString Stored = EncodeWideStr(u"147");
+                G->SetCells(2, 3, Stored);
+                if (Where != Alone)
+                    G->MergeCells(2, 3, 2, 3);
+                if (Where == BaseHidden)
+                    G->HideRow(3);
+                G->GotoCell(3, Where == BaseHidden ? 3 : 4);
+                if (Where == Alone)
+                    G->GotoCell(2, 3);
+                uitest::PumpUntilIdle();
+                uitest::PressKey(VK_F2);
+                ASSERT_TRUE(G->Editing().Active);
+                EXPECT_EQ(EditorText(), "147");
+                uitest::PressKey(End);
+                uitest::PumpUntilIdle();
+                EXPECT_FALSE(G->Editing().Active);
+                EXPECT_EQ(G->GetCellsEx(2, 3), Stored) << "the cell keeps its wide text";
+                EXPECT_FALSE(G->Modified());
+            }
 }
 
 } // namespace

@@ -573,6 +573,91 @@ TEST_F(GroupingTest, ProgramSortOfAGroupedGridSortsInsideTheGroups)
     EXPECT_EQ(Dump(), (Rows{"N3|A|", "|a1|1", "|a2|2", "S||", "N3|B|", "|b1|3", "|b2|4", "S||"}));
 }
 
+// A node the program puts on a data row, whatever its span, is no group: a sort by the program or
+// by a header click moves the data rows inside their groups and leaves every header and summary
+// row where it stands.
+TEST_F(GroupingTest, SortsKeepTheRowsGroupingMadeBesideAProgramNode)
+{
+    struct Case {
+        const char* Name;
+        Integer NodeRow, Span; // display row of the program's node
+        bool ByHeader;
+    };
+    const Case Cases[] = {
+        {"node over its group's end", 2, 3, false},
+        {"node over the next header", 2, 5, false},
+        {"node over its group's end, header click", 2, 3, true},
+        {"node of one row, header click", 6, 1, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TearDown();
+        SetUp();
+        MakeGrid({{"a1", "A", "1"}, {"a2", "A", "2"}, {"b1", "B", "3"}, {"b2", "B", "4"}}, 4);
+        G->Grouping()->Summary = true;
+        G->Group(2);
+        ASSERT_EQ(Dump(), (Rows{"N3|A|", "|a1|1", "|a2|2", "S||", "N3|B|", "|b1|3", "|b2|4", "S||"}));
+        G->AddNode(G->RealRowIndex(K.NodeRow), K.Span);
+        G->SortSettings()->Column = 2;
+        G->SortSettings()->Direction = sdAscending;
+        if (K.ByHeader)
+            G->HeaderClickSort(2, TShiftState{});
+        else
+            G->Sort(2, sdDescending);
+        std::vector<std::string> Texts;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            Texts.push_back(G->Cells(1, R) + (G->IsSummary(R) ? "S" : ""));
+        EXPECT_EQ(Texts, (Rows{"A", "a2", "a1", "S", "B", "b2", "b1", "S"}));
+        G->UnGroup();
+        std::vector<std::string> Back;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            Back.push_back(G->Cells(1, R) + G->Cells(2, R));
+        EXPECT_EQ(Back, (Rows{"a2A", "a1A", "b2B", "b1B"}));
+    }
+}
+
+// A merged block over data rows of two groups, the header between them hidden (so that the block
+// takes it in), and over the place the grouped column comes back to: an UnGroup a listener cancels
+// leaves the block as it stood, the next UnGroup and a split give every cell its own text.
+TEST_F(GroupingTest, CancelledUnGroupKeepsAMergedBlockWhole)
+{
+    for (const bool Summary : {false, true}) {
+        SCOPED_TRACE(Summary ? "summary" : "no summary");
+        TearDown();
+        SetUp();
+        MakeGrid({{"a1", "A", "1"}, {"a2", "A", "2"}, {"b1", "B", "3"}, {"b2", "B", "4"}}, 4);
+        G->Grouping()->Summary = Summary;
+        G->Group(2);
+        // Rows: header A, a1, a2, (summary), header B, b1, b2, (summary).
+        const Integer A2 = 3, HeaderB = Summary ? 5 : 4;
+        G->HideRow(HeaderB);
+        if (Summary)
+            G->HideRow(4);
+        G->MergeCells(1, A2, 2, 2);
+        ASSERT_EQ(G->Cells(1, A2 + 1), "b1");
+        auto Block = [&] {
+            return std::vector<Integer>{G->CellSpan(1, A2).X, G->CellSpan(1, A2).Y, G->BaseCell(2, A2 + 1).X,
+                                        G->BaseCell(2, A2 + 1).Y};
+        };
+        const std::vector<Integer> Was = Block();
+        ASSERT_EQ(Was, (std::vector<Integer>{1, 1, 1, A2}));
+        G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+        EXPECT_THROW(G->UnGroup(), EAbort);
+        G->OnCellsChanged = nullptr;
+        ASSERT_EQ(G->GroupColumn(), 2);
+        EXPECT_EQ(Block(), Was) << "the block as it stood";
+        G->UnGroup();
+        G->SplitCells(1, 2);
+        std::vector<std::string> Back;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            Back.push_back(G->GetCellEx(1, R) + G->GetCellEx(2, R) + G->GetCellEx(3, R));
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                EXPECT_FALSE(G->IsMergedCell(C, R)) << C << "," << R;
+        }
+        EXPECT_EQ(Back, (Rows{"a1A1", "a2A2", "b1B3", "b2B4"}));
+    }
+}
+
 // Which real rows are hidden (by contracted groups among others).
 static std::vector<bool> HiddenRows(TDidAririzEvar* G)
 {

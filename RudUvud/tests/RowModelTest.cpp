@@ -701,7 +701,8 @@ public:
             uitest::PressKey(VK_F2);
             if (!G->Editing().Active)
                 return "F2 opened no editor";
-            if (G->InplaceEditor() && G->InplaceEditor()->Text() != Rows[Base].Texts[RC])
+            // A text editor shows wide text as it reads.
+            if (G->InplaceEditor() && G->InplaceEditor()->Text() != NarrowText(Rows[Base].Texts[RC]))
                 return "the editor opened with '" + G->InplaceEditor()->Text() + "'";
             SendMessage(GetFocus(), EM_SETSEL, 0, -1);
             uitest::TypeText(V);
@@ -856,7 +857,7 @@ public:
         for (Integer K = 1 + Pick(10); K > 0; --K) {
             Name += "; " + GroupedStep();
             if (!FFault.empty())
-                return FFault;
+                return Name; // the session's steps up to the failing one
             if (const std::string F = CheckGrouped(); !F.empty())
                 return Fail(Name + ": " + F);
         }
