@@ -280,6 +280,15 @@ public:
         (void)ColKey, (void)ARealRow, (void)Value, (void)Write;
         return false;
     }
+    // A row removed by a change undo takes back: inserted again at display row ARow (at the end
+    // past the last row) with Texts by real column; answers the new row's key, -1 when the grid
+    // cannot. And removes the row of key Key again.
+    virtual Integer UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts)
+    {
+        (void)ARow, (void)Texts;
+        return -1;
+    }
+    virtual void UndoRemoveRow(Integer Key) { (void)Key; }
     // The key of real row ARealRow (see UndoRowKey), for a change of a cell out of view.
     virtual Integer UndoRealRowKey(Integer ARealRow) { return ARealRow; }
     // The rows a merged block reaches: blocks are kept by real row (a covered cell's offset is

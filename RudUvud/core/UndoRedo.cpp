@@ -21,8 +21,14 @@ TRudUvudUndoRedo::~TRudUvudUndoRedo() = default;
 void TRudUvudUndoRedo::Notification(TComponent* AComponent, TOperation Operation)
 {
     TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && FGrid && AComponent == static_cast<TComponent*>(FGrid))
+    if (Operation != opRemove)
+        return;
+    if (FGrid && AComponent == static_cast<TComponent*>(FGrid))
         FGrid = nullptr;
+    for (Integer K = 0; K < FItems->Count(); ++K)
+        if (TUndoRedoItem* I = FItems->Items(K);
+            I->Grid() && AComponent == static_cast<TComponent*>(I->Grid()))
+            I->GridFreed();
 }
 
 TUndoRedoItem* TRudUvudUndoRedo::AddItem()
@@ -72,6 +78,61 @@ void TRudUvudUndoRedo::RegisterRealChange(Integer ACol, Integer ARow, Integer AR
         FItems->Items(FItems->Count() - 1)->SetRowKey(FGrid->UndoRealRowKey(ARealRow));
 }
 
+void TRudUvudUndoRedo::RegisterGridChange(TBaseGrid* AGrid, Integer ACol, Integer ARealRow,
+                                          const AnsiString& OrigValue, const AnsiString& NewValue)
+{
+    if (!AGrid)
+        return;
+    if (AGrid == FGrid) {
+        const Integer Shown = AGrid->ShownRowOf(ARealRow);
+        RegisterRealChange(ACol, Shown >= 0 ? Shown : ARealRow, ARealRow, OrigValue, NewValue);
+        return;
+    }
+    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
+        DropOldest();
+    TUndoRedoItem* I = AddItem();
+    I->SetCol(ACol);
+    const Integer Shown = AGrid->ShownRowOf(ARealRow);
+    I->SetRow(Shown >= 0 ? Shown : ARealRow);
+    I->SetRowKey(AGrid->UndoRealRowKey(ARealRow));
+    I->SetColKey(AGrid->UndoColKey(ACol));
+    I->SetValue(NewValue);
+    I->SetOrigValue(OrigValue);
+    I->SetGrid(AGrid);
+    // Told when that grid goes, so that its items are left out from then on.
+    AGrid->FreeNotification(this);
+    FLevel = FItems->Count();
+    ++FRegistered;
+}
+
+bool TRudUvudUndoRedo::ReopenSequence(Integer Count)
+{
+    if (Count <= 0 || FItems->Count() != Count || FLevel != Count ||
+        !FItems->Items(Count - 1)->SequenceStop())
+        return false;
+    FItems->Delete(Count - 1);
+    FLevel = FItems->Count();
+    return true;
+}
+
+void TRudUvudUndoRedo::RegisterRowRemoval(TBaseGrid* AGrid, Integer ARow, std::vector<AnsiString> Texts)
+{
+    if (!AGrid)
+        return;
+    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
+        DropOldest();
+    TUndoRedoItem* I = AddItem();
+    I->SetCol(-1);
+    I->SetRow(ARow);
+    I->SetRemovedRow(std::move(Texts));
+    if (AGrid != FGrid) {
+        I->SetGrid(AGrid);
+        AGrid->FreeNotification(this);
+    }
+    FLevel = FItems->Count();
+    ++FRegistered;
+}
+
 void TRudUvudUndoRedo::AddMarker(bool Start)
 {
     TUndoRedoItem* I = AddItem();
@@ -114,6 +175,8 @@ Integer TRudUvudUndoRedo::WriteItem(TUndoRedoItem* I, const AnsiString& Text,
 {
     if (IsSequenceMarker(I))
         return -1;
+    if (I->OtherGrid())
+        return WriteOtherGrid(I, Text, Event);
     const Integer Real = I->RowKey() >= 0 ? FGrid->UndoKeyRow(I->RowKey()) : I->Row();
     if (Real < 0)
         return -1; // the row was removed
@@ -136,13 +199,61 @@ Integer TRudUvudUndoRedo::WriteItem(TUndoRedoItem* I, const AnsiString& Text,
     return Shown;
 }
 
+// A change of another grid than the linked one is written there; its grid is neither focused nor
+// repainted by the caller.
+Integer TRudUvudUndoRedo::WriteOtherGrid(TUndoRedoItem* I, const AnsiString& Text,
+                                         const TRudUvudUndoRedoEvent& Event)
+{
+    TBaseGrid* G = I->Grid();
+    if (!G)
+        return -1; // the grid was freed
+    const Integer Real = G->UndoKeyRow(I->RowKey());
+    if (Real < 0)
+        return -1; // the row was removed
+    const Integer Col = G->UndoKeyCol(I->ColKey());
+    if (Col < 0) {
+        AnsiString Value = Text; // a column out of the grid for a while keeps its cells
+        G->KeptCell(I->ColKey(), Real, Value, true);
+        return -1;
+    }
+    const Integer Shown = G->ShownRowOf(Real);
+    if (Event)
+        Event(this, G, Col, Shown >= 0 ? Shown : Real, G->GetRealRowCell(Col, Real), Text);
+    G->SetRealRowCell(Col, Real, Text);
+    G->Invalidate();
+    return -1;
+}
+
+// A removed row comes back where it was shown, and goes again on redo.
+void TRudUvudUndoRedo::PlaceRemovedRow(TUndoRedoItem* I, bool Back)
+{
+    TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid;
+    if (!G)
+        return;
+    if (Back) {
+        if (I->RowKey() < 0)
+            I->SetRowKey(G->UndoInsertRow(I->Row(), I->RowTexts()));
+    } else if (I->RowKey() >= 0) {
+        G->UndoRemoveRow(I->RowKey());
+        I->SetRowKey(-1);
+    }
+}
+
 Integer TRudUvudUndoRedo::UndoItem(TUndoRedoItem* I)
 {
+    if (I->RemovedRow()) {
+        PlaceRemovedRow(I, true);
+        return -1;
+    }
     return WriteItem(I, I->OrigValue(), OnUndo);
 }
 
 Integer TRudUvudUndoRedo::RedoItem(TUndoRedoItem* I)
 {
+    if (I->RemovedRow()) {
+        PlaceRemovedRow(I, false);
+        return -1;
+    }
     return WriteItem(I, I->Value(), OnRedo);
 }
 

@@ -14,6 +14,12 @@
 // filtered, sorted, moved, inserted or removed since (a hidden cell is written where it is kept;
 // the change of a removed row or column is left out). Row() and Col() are the display row and
 // the real column at the time of the change.
+//
+// An item may name a grid other than the linked one (RegisterGridChange): a move by drag records
+// the cells it emptied in its source grid in the step of the drop, so that one undo takes back
+// both. Such an item is written into its own grid, and left out once that grid is freed. A row
+// the move removed is an item too (RegisterRowRemoval): undo puts the row back with its texts at
+// its display row, redo removes it again.
 
 #include "RudUvud/core/GridTypes.h"
 
@@ -22,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class TBaseGrid;
 
@@ -56,6 +63,25 @@ public:
     void SetSequenceStart(bool Value) { FSequenceStart = Value; }
     bool SequenceStop() const { return FSequenceStop; }
     void SetSequenceStop(bool Value) { FSequenceStop = Value; }
+    // The grid of the change when it is not the linked one; nullptr: the linked grid, or (with
+    // OtherGrid()) a grid freed since.
+    TBaseGrid* Grid() const { return FGrid; }
+    bool OtherGrid() const { return FOtherGrid; }
+    void SetGrid(TBaseGrid* Value)
+    {
+        FGrid = Value;
+        FOtherGrid = Value != nullptr;
+    }
+    void GridFreed() { FGrid = nullptr; }
+    // A removed row: its texts by real column (Row() is where it was shown; RowKey() the key of
+    // the row undo put back, -1 while it is removed).
+    bool RemovedRow() const { return FRemovedRow; }
+    const std::vector<AnsiString>& RowTexts() const { return FRowTexts; }
+    void SetRemovedRow(std::vector<AnsiString> Texts)
+    {
+        FRemovedRow = true;
+        FRowTexts = std::move(Texts);
+    }
 
 private:
     Integer FRow = 0;
@@ -66,6 +92,10 @@ private:
     AnsiString FOrigValue;
     bool FSequenceStart = false;
     bool FSequenceStop = false;
+    TBaseGrid* FGrid = nullptr;
+    bool FOtherGrid = false;
+    bool FRemovedRow = false;
+    std::vector<AnsiString> FRowTexts;
 };
 
 class TUndoRedoCollection : public TCollection {
@@ -93,9 +123,20 @@ public:
     // and found again by its real row.
     void RegisterRealChange(Integer ACol, Integer ARow, Integer ARealRow, const AnsiString& OrigValue,
                             const AnsiString& NewValue);
+    // A change of a cell of AGrid named by its real row, which may be another grid than the
+    // linked one: undo and redo write it into AGrid. Registered as one change of its own, or as
+    // part of the open sequence.
+    void RegisterGridChange(TBaseGrid* AGrid, Integer ACol, Integer ARealRow, const AnsiString& OrigValue,
+                            const AnsiString& NewValue);
+    // Display row ARow of AGrid, holding Texts (by real column), is about to be removed.
+    void RegisterRowRemoval(TBaseGrid* AGrid, Integer ARow, std::vector<AnsiString> Texts);
     // Open and close a sequence: the changes between them are undone and redone as one step.
     virtual void StartSequence();
     virtual void StopSequence();
+    // Opens again the sequence that ends the list, when nothing came after it (Count() items then,
+    // all done): the next changes up to StopSequence join that step. False, with nothing changed,
+    // when the list does not end so.
+    bool ReopenSequence(Integer Count);
 
     // Undoes the last done change or sequence / redoes the next undone one; nothing without a grid.
     void Undo();
@@ -133,6 +174,8 @@ private:
     Integer UndoItem(TUndoRedoItem* I);
     Integer RedoItem(TUndoRedoItem* I);
     Integer WriteItem(TUndoRedoItem* I, const AnsiString& Text, const TRudUvudUndoRedoEvent& Event);
+    void PlaceRemovedRow(TUndoRedoItem* I, bool Back);
+    Integer WriteOtherGrid(TUndoRedoItem* I, const AnsiString& Text, const TRudUvudUndoRedoEvent& Event);
     void FocusCell(Integer ACol, Integer ARow);
 
     std::unique_ptr<TUndoRedoCollection> FItems;

@@ -386,9 +386,9 @@ bool TDidAririzEvar::IsCellSelected(Integer ACol, Integer ARow)
            ARow >= std::min(S.Top, S.Bottom) && ARow <= std::max(S.Top, S.Bottom);
 }
 
-AnsiString TDidAririzEvar::SelectedText()
+AnsiString TDidAririzEvar::SelectedText(std::vector<AnsiString>* Fields)
 {
-    TGridRect S = Selection();
+    TGridRect S = CarriedSelection();
     const Integer L = std::min(S.Left, S.Right), Rt = std::max(S.Left, S.Right);
     const Integer T = std::min(S.Top, S.Bottom), B = std::max(S.Top, S.Bottom);
     std::vector<Integer> Rows;
@@ -412,6 +412,8 @@ AnsiString TDidAririzEvar::SelectedText()
             AnsiString V = GetCellEx(RealCol(TDisplCol(C)).Value(), R);
             if (V.find("{\\") != AnsiString::npos)
                 V = RTFPlainText(V);
+            if (Fields)
+                Fields->push_back(V);
             if (cliptext::NeedsQuotes(V)) {
                 if (FCopyMultiLineAsCSV) {
                     V = CSVQuotes(V);

@@ -84,7 +84,7 @@ TDateTime DateOrTimeOf(const AnsiString& S)
 
 // ---- Copy ---------------------------------------------------------------------------------------
 
-AnsiString TDidAririzEvar::CopyCellText(TStoredCell At)
+AnsiString TDidAririzEvar::CopyCellText(TStoredCell At, AnsiString* Plain)
 {
     const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
     const AnsiString Saved = SaveCell(ACol, ARow);
@@ -95,6 +95,8 @@ AnsiString TDidAririzEvar::CopyCellText(TStoredCell At)
         S = GetStrippedCell(ACol, ARow);
     else if (Saved.find("{\\") != AnsiString::npos)
         S = RTFPlainText(GetCellEx(ACol, ARow));
+    if (Plain)
+        *Plain = S;
     // A cell with a TAB, a line break or a leading quote is quoted, so that it comes back as one
     // cell.
     if (!cliptext::NeedsQuotes(S))
@@ -116,6 +118,7 @@ void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct, std::vector<TSt
     const bool ColFilter = Disjunct && MA.DisjunctColSelect();
     const bool Part = R.Top > FixedRows() || R.Bottom < RowCount() - FixedFooters() - 1;
     AnsiString Text;
+    std::vector<AnsiString> Fields;
     for (Integer J = R.Top; J <= R.Bottom; ++J) {
         if (RowFilter && !GetRowSelect(MA.RowSelectPersistent ? RealRowIndex(J) : J))
             continue;
@@ -129,7 +132,8 @@ void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct, std::vector<TSt
                 Text += '\t';
             First = false;
             const TStoredCell At{RealCol(TDisplCol(K)), TDisplRow(J)};
-            Text += CopyCellText(At);
+            Fields.emplace_back();
+            Text += CopyCellText(At, &Fields.back());
             if (Carried && !IsMergedNonBaseCell(At.Col.Value(), J))
                 Carried->push_back(At);
         }
@@ -137,6 +141,7 @@ void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct, std::vector<TSt
             Text += "\r\n";
     }
     Clipboard()->SetAsText(Text);
+    cliptext::RememberWritten(Text, std::move(Fields));
     if (Navigation()->AllowRTFClipboard)
         CopyRTFFunc(R.Left, R.Top);
     if (Navigation()->AllowFmtClipboard)
@@ -276,8 +281,9 @@ void TDidAririzEvar::PasteInCell(TDisplCell At, const AnsiString& Value)
 {
     const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
     const Integer RC = RealCol(At.Col).Value();
+    // (Registered as this grid's change also when the undo is linked to another grid.)
     if (TRudUvudUndoRedo* U = UndoRedo())
-        U->RegisterChange(RC, ARow, Cells(RC, ARow), Value);
+        U->RegisterGridChange(this, RC, RealRow(At.Row).Value(), Cells(RC, ARow), Value);
     if (HasCheckBox(RC, ARow))
         SetCheckBoxStateInt(RC, ARow, Value == GetCheckTrue(RC, ARow));
     else

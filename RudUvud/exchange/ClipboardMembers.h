@@ -70,7 +70,7 @@ virtual bool DoAllowFmtPaste();
 bool ClipboardShortCut(Word Key, TShiftState Shift);
 
 private:
-AnsiString CopyCellText(TStoredCell At);
+AnsiString CopyCellText(TStoredCell At, AnsiString* Plain = nullptr);
 // The copy of a cut: the cells it carried. CutCarried empties them as a cut does.
 std::vector<TStoredCell> CopyForCut(bool SelectionOnly);
 void CutCarried(const std::vector<TStoredCell>& Carried);

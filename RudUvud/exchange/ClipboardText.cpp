@@ -33,7 +33,48 @@ AnsiString UnquoteField(const AnsiString& Q)
     return S;
 }
 
+struct TWritten {
+    AnsiString Text;
+    std::vector<AnsiString> Fields;
+};
+
+TWritten& Written()
+{
+    static TWritten W;
+    return W;
+}
+
+// The fields of Lines (its remainder aside) become the remembered texts when Text is the text
+// remembered and holds as many fields.
+void GiveBackWritten(const char* Text, std::size_t N, std::vector<TPasteLine>& Lines)
+{
+    const TWritten& W = Written();
+    if (W.Fields.empty() || W.Text.size() != N || std::memcmp(W.Text.data(), Text, N) != 0)
+        return;
+    std::size_t Count = 0;
+    for (const TPasteLine& L : Lines)
+        if (!L.Remainder)
+            Count += L.Fields.size();
+    if (Count != W.Fields.size())
+        return;
+    std::size_t I = 0;
+    for (TPasteLine& L : Lines)
+        if (!L.Remainder)
+            for (AnsiString& F : L.Fields)
+                F = W.Fields[I++];
+}
+
 } // namespace
+
+void RememberWritten()
+{
+    Written() = TWritten{};
+}
+
+void RememberWritten(const AnsiString& Text, std::vector<AnsiString> Fields)
+{
+    Written() = TWritten{Text, std::move(Fields)};
+}
 
 std::vector<TPasteLine> SplitPasteText(const char* Text)
 {
@@ -108,6 +149,7 @@ std::vector<TPasteLine> SplitPasteText(const char* Text, std::size_t N)
             break;
         }
     }
+    GiveBackWritten(Text, N, Lines);
     return Lines;
 }
 

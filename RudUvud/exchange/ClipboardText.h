@@ -27,6 +27,15 @@ struct TPasteLine {
 std::vector<TPasteLine> SplitPasteText(const char* Text);
 std::vector<TPasteLine> SplitPasteText(const char* Text, std::size_t Size);
 
+// The text form cannot tell every cell text apart (a lone CR or LF comes back as CR LF, and so
+// does a character 11 in the CSV form): the copy or drag that writes text remembers the cells'
+// texts it wrote, field by field in the order written, with the text. SplitPasteText given exactly
+// that text again gives those fields back as they were, so a copy and paste or a drag within the
+// program keeps every text. The last text written is remembered; the first form of RememberWritten
+// forgets it.
+void RememberWritten();
+void RememberWritten(const AnsiString& Text, std::vector<AnsiString> Fields);
+
 // Whether a cell's text must be quoted in copied text to come back as that one cell: it holds a
 // TAB or a line break, or starts with a double quote.
 bool NeedsQuotes(const AnsiString& S);

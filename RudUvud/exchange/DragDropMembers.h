@@ -67,11 +67,21 @@ struct TCellDragRecord {
     enum TTaken { dtUnknown, dtBlock, dtRTFCell } Taken = dtUnknown;
     // Cells the drop wrote into this grid itself (real column, display row after its inserts).
     std::vector<TStoredCell> Landed;
+    // Whether the cells' properties travelled with their texts (the drop took the cell stream):
+    // only then does the move empty the source cells' properties as well.
+    bool PropsTaken = false;
+    // The undo of the drop's target holding the drop as its last step (of UndoCount items), when
+    // the target has one: the cells a move empties join that step.
+    TRudUvudUndoRedo* Undo = nullptr;
+    Integer UndoCount = 0;
 };
 std::unique_ptr<TCellDragRecord> FCellDrag;
 // Starts and ends the record of a cell drag of the selection (the drop target of this program finds
 // it while the drag loop runs).
 void BeginCellDrag(TStoredCell RTFCell);
+// The selection as the cells a drag carries: without the right fixed columns (a row selection
+// reaches into them; their texts are no data and neither travel nor leave).
+TGridRect CarriedSelection();
 void EndCellDrag();
 // After a move: empties the carried cells that landed, or with OleRemoveRows in a row-select grid
 // removes the dragged rows whose every text outside the fixed columns travelled and landed (a row

@@ -9,6 +9,7 @@
 #include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/edit/GridEditState.h"
 #include "RudUvud/edit/GridPaintState.h"
+#include "RudUvud/exchange/ClipboardText.h"
 
 #include "platform/forms/ExtCtrlsPanels.h"
 #include "platform/forms/Forms.h"
@@ -197,7 +198,7 @@ void TDidAririzEvar::OleDragStart(Integer ACol, Integer ARow, Integer X, Integer
 
     // 5. Cells leave as text, RTF slot and (with formats on the clipboard) the cell stream. The
     // record of what they carry tells the move afterwards what to empty.
-    FDragSourceRect = Selection();
+    FDragSourceRect = CarriedSelection();
     BeginCellDrag(TStoredCell{RealCol(TDisplCol(ACol)), TDisplRow(ARow)});
     TScopeExit Ended([this] {
         FDragSourceRect = TGridRect{-1, -1, -1, -1};
@@ -211,7 +212,11 @@ void TDidAririzEvar::OleDragStart(Integer ACol, Integer ARow, Integer X, Integer
         const TGridRect& S = FDragSourceRect;
         SaveRectToBinStream(TRect{S.Left, S.Top, S.Right, S.Bottom}, Cells.get());
     }
-    const HRESULT Hr = StartTextDoDragDrop(Source.get(), SelectedText(), this->Cells(RC, ARow), Cells.get(),
+    // A drop of this program takes the texts back as they were, whatever line breaks they hold.
+    std::vector<AnsiString> Fields;
+    const AnsiString Text = SelectedText(&Fields);
+    cliptext::RememberWritten(Text, std::move(Fields));
+    const HRESULT Hr = StartTextDoDragDrop(Source.get(), Text, this->Cells(RC, ARow), Cells.get(),
                                            DROPEFFECT_COPY | DROPEFFECT_MOVE, Effect);
     if (Hr == DRAGDROP_S_CANCEL)
         return;

@@ -52,7 +52,9 @@ void SetOriginalCells(Integer ACol, Integer ARow, const AnsiString& Value);
 void SelectCells(Integer ACol1, Integer ARow1, Integer ACol2, Integer ARow2);
 // Whether a display cell shows as selected by the selection mode in force.
 bool IsCellSelected(Integer ACol, Integer ARow);
-AnsiString SelectedText();
+// The selected cells as copied text (a row selection without the right fixed columns); Fields, when
+// given, receives each cell's own text in the order written.
+AnsiString SelectedText(std::vector<AnsiString>* Fields = nullptr);
 TPoint GetSelectedCell(Integer AIndex) const;
 Integer GetSelectedCellsCount();
 bool GetSelectedCells(Integer ACol, Integer ARow) const;
@@ -244,6 +246,8 @@ void FileProgress(Integer Pos, Integer Span, Integer& Last);
 virtual void RemoveRows(Integer ARow, Integer ACount);
 virtual void RemoveRowsEx(Integer ARow, Integer RCount);
 virtual void InsertRows(Integer ARow, Integer ACount, bool UpdateControls = true);
+Integer UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts) override;
+void UndoRemoveRow(Integer Key) override;
 void AddRow();
 virtual void RemoveCols(Integer ACol, Integer ACount);
 virtual void InsertCols(Integer ACol, Integer ACount);

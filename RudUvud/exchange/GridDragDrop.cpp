@@ -618,6 +618,9 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
             Written.push_back(S);
             if (TStreamCell* Cell = Cells[I].Carried) {
                 PlaceStreamCell(*Cell, S);
+                if (U && this->Cells(S.Col.Value(), S.Row.Value()) != Before.back())
+                    U->RegisterGridChange(this, S.Col.Value(), RealRow(S.Row).Value(), Before.back(),
+                                          this->Cells(S.Col.Value(), S.Row.Value()));
             } else {
                 PasteInCell(P, Values[I]);
                 if (Way.PasteEvents)
@@ -633,6 +636,11 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
     if (TDidAririzEvar* Source = GCellDragSource; Source && Source->FCellDrag) {
         TCellDragRecord& D = *Source->FCellDrag;
         D.Taken = Way.Taken;
+        D.PropsTaken = Cells.front().Carried != nullptr;
+        if (TRudUvudUndoRedo* U = UndoRedo()) {
+            D.Undo = U;
+            D.UndoCount = U->Items()->Count();
+        }
         if (Source == this) {
             if (Opened) {
                 for (TDisplRow& R : D.Rows)
@@ -664,10 +672,21 @@ bool TDidAririzEvar::IsProtectedCell(TRealCol ACol, TDisplRow ARow)
     return !CanEdit || IsFixed(DisplCol(ACol).Value(), ARow.Value());
 }
 
+TGridRect TDidAririzEvar::CarriedSelection()
+{
+    TGridRect S = Selection();
+    const Integer Last = ColCount() - FixedRightCols() - 1;
+    if (FixedRightCols() > 0 && std::min(S.Left, S.Right) <= Last) {
+        S.Left = std::min(S.Left, Last);
+        S.Right = std::min(S.Right, Last);
+    }
+    return S;
+}
+
 void TDidAririzEvar::BeginCellDrag(TStoredCell RTFCell)
 {
     auto D = std::make_unique<TCellDragRecord>();
-    const TGridRect S = Selection();
+    const TGridRect S = CarriedSelection();
     const Integer L = std::min(S.Left, S.Right), Rt = std::max(S.Left, S.Right);
     const Integer T = std::min(S.Top, S.Bottom), B = std::max(S.Top, S.Bottom);
     // The rows the text carries: the marked ones with disjunct row selection, else the selection's.
@@ -706,6 +725,27 @@ void TDidAririzEvar::ApplyCellMove()
     const bool Remove = DD.OleRemoveRows && Options().Contains(goRowSelect);
     if (!Remove && DD.OleCopyAlways)
         return;
+    // The emptied cells join the drop's undo step, so that one undo gives the text back to the
+    // source as it takes it from the target; without one they are a step of this grid's own undo.
+    TRudUvudUndoRedo* U = nullptr;
+    if (D.Undo && D.Undo->ReopenSequence(D.UndoCount))
+        U = D.Undo;
+    bool Opened = U != nullptr;
+    TScopeExit Stop([&] {
+        if (Opened)
+            U->StopSequence();
+    });
+    auto Undo = [&] {
+        if (!Opened && (U = UndoRedo()) != nullptr) {
+            U->StartSequence();
+            Opened = true;
+        }
+        return U;
+    };
+    auto Record = [&](Integer C, TDisplRow R, const AnsiString& Was) {
+        if (Undo())
+            U->RegisterGridChange(this, C, RealRow(R).Value(), Was, AnsiString());
+    };
     std::vector<TStoredCell> Landed = D.Landed;
     std::sort(Landed.begin(), Landed.end());
     auto WasLanded = [&](TStoredCell C) { return std::binary_search(Landed.begin(), Landed.end(), C); };
@@ -725,11 +765,13 @@ void TDidAririzEvar::ApplyCellMove()
                 continue;
             const Integer C = D.Cols[Ci].Value();
             // A covered cell of a moved merged block leaves the block but keeps its own text,
-            // which did not travel.
-            if (!FXchg.KeepPropsOnClear)
+            // which did not travel. Properties go only where they travelled.
+            if (!FXchg.KeepPropsOnClear && D.PropsTaken)
                 ClearPropRect(TStoredCell{D.Cols[Ci], R}, TStoredCell{D.Cols[Ci], R});
-            if (D.Carried[Ri * NC + Ci] && !Cells(C, R.Value()).empty())
+            if (D.Carried[Ri * NC + Ci] && !Cells(C, R.Value()).empty()) {
+                Record(C, R, Cells(C, R.Value()));
                 SetCells(C, R.Value(), "");
+            }
         }
     };
     // A row is removed only when no data of its own would go with it: every text it holds outside
@@ -741,7 +783,13 @@ void TDidAririzEvar::ApplyCellMove()
         // The real columns right of the last fixed one: a hidden column just after the fixed
         // columns (or the first one, without fixed columns) holds a text of the row's own too.
         const TRealCol First = FixedCols() > 0 ? RealCol(TDisplCol(FixedCols() - 1)) + 1 : TRealCol(0);
+        // The right fixed columns go with the row as its header does.
+        std::vector<TRealCol> RightFixed;
+        for (Integer K = std::max(FixedCols(), ColCount() - FixedRightCols()); K < ColCount(); ++K)
+            RightFixed.push_back(RealCol(TDisplCol(K)));
         for (Integer C = First.Value(); C < Total; ++C) {
+            if (std::find(RightFixed.begin(), RightFixed.end(), TRealCol(C)) != RightFixed.end())
+                continue;
             const auto It = std::find(D.Cols.begin(), D.Cols.end(), TRealCol(C));
             if (It == D.Cols.end()) {
                 if (!Cells(C, R.Value()).empty())
@@ -764,6 +812,13 @@ void TDidAririzEvar::ApplyCellMove()
         if (R < 0 || R >= RowCount())
             continue;
         if (Remove && D.Taken != TCellDragRecord::dtRTFCell && RemovesWhole(Ri)) {
+            // Undo puts the row back with its texts.
+            if (Undo()) {
+                std::vector<AnsiString> Texts;
+                for (Integer C = 0, Total = ColCount() + NumHiddenColumns(); C < Total; ++C)
+                    Texts.push_back(Cells(C, R));
+                U->RegisterRowRemoval(this, R, std::move(Texts));
+            }
             RemoveRowsInternal(R, 1);
         } else if (!DD.OleCopyAlways) {
             EmptyRow(Ri);

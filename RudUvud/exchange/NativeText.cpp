@@ -33,7 +33,7 @@ AnsiString Decoded(std::string_view Encoded, bool Multi)
 {
     AnsiString Text;
     csvcodec::AssignText(Text, Encoded);
-    return FileToLf(std::move(Text), Multi);
+    return textformats::DecodeCellText(std::move(Text), Multi);
 }
 
 } // namespace

@@ -156,6 +156,26 @@ void TDidAririzEvar::RemoveRowsInternal(Integer ARow, Integer ACount)
     RemoveRowsEx(ARow, ACount);
 }
 
+Integer TDidAririzEvar::UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts)
+{
+    const Integer R = std::clamp<Integer>(ARow, FixedRows(), RowCount());
+    InsertRows(R, 1);
+    if (R >= RowCount())
+        return -1;
+    const Integer Total = ColCount() + NumHiddenColumns();
+    for (Integer C = 0; C < Total && C < static_cast<Integer>(Texts.size()); ++C)
+        SetCells(C, R, Texts[static_cast<std::size_t>(C)]);
+    return UndoRowKey(R);
+}
+
+void TDidAririzEvar::UndoRemoveRow(Integer Key)
+{
+    const Integer Real = UndoKeyRow(Key);
+    const Integer Shown = Real < 0 ? -1 : ShownRowOf(Real);
+    if (Shown >= 0)
+        RemoveRowsInternal(Shown, 1);
+}
+
 void TDidAririzEvar::AddRow()
 {
     if (FloatingFooter()->Visible() && RowCount() > FixedRows() + 1)

@@ -164,19 +164,83 @@ AnsiString AlignPiece(const AnsiString& S, std::size_t W, TPieceAlign A)
 
 AnsiString EncodeCellText(const AnsiString& S)
 {
-    // A bare LF is encoded as well as a CR: written raw it would end the record.
-    if (S.find_first_of("\r\n") == AnsiString::npos)
+    // A bare LF is encoded as well as a CR: written raw it would end the record. A character 8
+    // would make the reader decode the text.
+    if (S.find_first_of("\r\n\x08") == AnsiString::npos)
         return S;
-    AnsiString Out = S;
-    for (char& C : Out) {
-        if (C == '\r')
-            C = '\x09';
-        else if (C == '\n')
-            C = '\x08';
-        else if (C == '\0')
-            C = '\x01';
+    AnsiString Out;
+    Out.reserve(S.size() + 2);
+    bool Marked = false;
+    for (const char C : S) {
+        switch (C) {
+        case '\r':
+            Out += '\x09';
+            break;
+        case '\n':
+            Out += '\x08';
+            Marked = true;
+            break;
+        case '\0':
+            Out += '\x01';
+            break;
+        case '\x09':
+            Out += "\x02\x09";
+            break;
+        case '\x01':
+            Out += "\x02\x01";
+            break;
+        case '\x02':
+            Out += "\x02\x02";
+            break;
+        case '\x08':
+            Out += "\x02\x03";
+            break;
+        default:
+            Out += C;
+            break;
+        }
     }
+    if (!Marked)
+        Out += "\x02\x08";
     return Out;
+}
+
+AnsiString DecodeCellText(AnsiString&& S, bool MultiLine)
+{
+    AnsiString Result = std::move(S);
+    if (Result.find('\x08') != AnsiString::npos) {
+        std::size_t To = 0;
+        for (std::size_t I = 0; I < Result.size(); ++I) {
+            char C = Result[I];
+            if (C == '\x02' && I + 1 < Result.size()) {
+                const char N = Result[I + 1];
+                if (N == '\x08') {
+                    ++I; // the mark
+                    continue;
+                }
+                if (N == '\x09' || N == '\x01' || N == '\x02' || N == '\x03') {
+                    ++I;
+                    Result[To++] = N == '\x03' ? '\x08' : N;
+                    continue;
+                }
+            }
+            if (C == '\x09')
+                C = '\r';
+            else if (C == '\x08')
+                C = '\n';
+            else if (C == '\x01')
+                C = '\0';
+            Result[To++] = C;
+        }
+        Result.resize(To);
+    }
+    // A single-line grid keeps the first line (up to the first CR).
+    if (!MultiLine) {
+        const std::size_t P = Result.find('\r');
+        if (P != AnsiString::npos)
+            Result.resize(P);
+    }
+    return Result;
 }
 
 bool ParseNativeFile(std::string_view Text, TNativeData& Out)

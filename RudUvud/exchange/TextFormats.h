@@ -37,8 +37,17 @@ AnsiString AlignPiece(const AnsiString& S, std::size_t W, TPieceAlign A);
 
 // ---- The grid's own line format -------------------------------------------------------------------
 
-// A cell text on one line: CR -> 9, LF -> 8, NUL -> 1 whenever it holds a line break.
+// A cell text on one line. A text holding a line break (CR or LF) or the character 8 is encoded:
+// CR -> 9, LF -> 8, NUL -> 1, and the characters the encoding uses stand escaped behind the
+// character 2: TAB -> 2 9, 1 -> 2 1, 2 -> 2 2, 8 -> 2 3; an encoded text without a character 8 then
+// ends in 2 8, which stands for nothing but marks the text as encoded. Any other text is written as
+// it stands.
 AnsiString EncodeCellText(const AnsiString& S);
+// The text EncodeCellText wrote: a text holding the character 8 is decoded (a character 2 before
+// any other character than those above stays as it is, as in files of texts that were never
+// escaped), any other text is taken as it stands; without MultiLine only the text before the
+// first CR is kept.
+AnsiString DecodeCellText(AnsiString&& S, bool MultiLine);
 
 struct TNativeCell {
     Integer Col = 0;

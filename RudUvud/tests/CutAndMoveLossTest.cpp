@@ -129,13 +129,12 @@ TEST_F(CutAndMoveLoss, CutOfAMergedBlockKeepsTheTextsUnderItsCoveredCells)
 }
 
 // One cell moved by drag, or cut and pasted, lands as that one cell holding that text, whatever
-// characters of the text format it holds; the cell beside the drop point keeps its text.
+// characters of the text format it holds (line breaks of every kind as they were, a character 11
+// too); the cell beside the drop point keeps its text.
 TEST_F(CutAndMoveLoss, ACellTextHoldingFormatCharactersTravelsAsOneCellUnchanged)
 {
-    // (Line breaks travel as text does between programs and come back as the grid's CR LF; a lone
-    // CR or LF is therefore not kept byte for byte, nor a character 11, which is the CSV form's
-    // line break.)
-    const char* const Texts[] = {"x\ty", "x\t", "\"q\tr\"", "\"lead", "a\r\n\tb"};
+    const char* const Texts[] = {"x\ty", "x\t",  "\"q\tr\"", "\"lead",     "a\r\n\tb",
+                                 "a\nb", "a\rb", "a\n\rb",   "\"v\x0Bw\"", "v\x0Bw\r\n"};
     for (const bool ByDrag : {true, false})
         for (const char* T : Texts) {
             SCOPED_TRACE(testing::Message() << (ByDrag ? "drag" : "cut and paste") << " of \"" << T << "\"");
@@ -215,6 +214,141 @@ TEST_F(CutAndMoveLoss, ATextMovedOntoACheckBoxCellIsNotLost)
         B->Free();
         A->Free();
     }
+}
+
+// A move's undo step holds both ends of the move: one undo gives the source its text back and the
+// target its own, one redo moves it again. When only the source has an undo, the emptied cells are
+// a step of its own; a row the move removed comes back with its texts.
+TEST_F(CutAndMoveLoss, UndoingAMoveKeepsTheMovedText)
+{
+    enum TUndoAt { uShared, uTargetOnly, uSourceOnly, uEach };
+    struct TCase {
+        const char* What;
+        bool Same, Stream, RemoveRows;
+        TUndoAt At;
+    } const Cases[] = {
+        {"text within one grid", true, false, false, uShared},
+        {"text to another grid, one undo for both", false, false, false, uShared},
+        {"cells to another grid, one undo for both", false, true, false, uShared},
+        {"cells within one grid", true, true, false, uShared},
+        {"text to a grid with an undo, from one without", false, false, false, uTargetOnly},
+        {"text from a grid with an undo, to one without", false, false, false, uSourceOnly},
+        {"text between grids with an undo each", false, false, false, uEach},
+        {"a row moved and removed", false, false, true, uShared},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.What);
+        TMoveGrid* A = NewGrid(0);
+        TMoveGrid* B = K.Same ? A : NewGrid(400);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        auto* V = New<TRudUvudUndoRedo>(Form);
+        if (K.At != uTargetOnly)
+            A->SetUndoRedo(U);
+        if (K.At == uShared || K.At == uTargetOnly)
+            B->SetUndoRedo(U);
+        if (K.At == uEach)
+            B->SetUndoRedo(V);
+        TGridRect S{1, 1, 1, 1};
+        if (K.RemoveRows)
+            for (TMoveGrid* G : {A, B}) {
+                G->SetOptions(G->Options() + TGridOptions{goRowSelect});
+                G->DragDropSettings()->OleRemoveRows = true;
+                S = TGridRect{1, 1, 4, 1};
+            }
+        for (TMoveGrid* G : {A, B})
+            G->Navigation()->AllowFmtClipboard = K.Stream;
+        ASSERT_EQ(Drag(A, S, B, 3, 3), DWORD(DROPEFFECT_MOVE));
+        const Integer TC = K.RemoveRows ? 1 : 3;
+        ASSERT_EQ(B->Cells(TC, 3), "c1r1");
+        (K.At == uEach ? V : U)->Undo();
+        if (K.At == uEach)
+            U->Undo();
+        if (K.RemoveRows) {
+            EXPECT_EQ(A->Cells(0, 1) + "|" + A->Cells(1, 1) + "|" + A->Cells(4, 1), "c0r1|c1r1|c4r1")
+                << "the removed row is back";
+            EXPECT_EQ(A->Cells(1, 2), "c1r2");
+            EXPECT_EQ(B->Cells(TC, 3), "c1r3");
+            U->Redo();
+            EXPECT_EQ(A->Cells(1, 1), "c1r2") << "the row is removed again";
+            EXPECT_EQ(B->Cells(TC, 3), "c1r1");
+        } else if (K.At == uSourceOnly) {
+            EXPECT_EQ(A->Cells(1, 1), "c1r1") << "the source's own undo gives its text back";
+        } else {
+            EXPECT_EQ(A->Cells(1, 1), "c1r1") << "the source gets its text back";
+            EXPECT_EQ(B->Cells(3, 3), "c3r3") << "the target gets its own text back";
+            if (K.At != uEach) {
+                U->Redo();
+                EXPECT_EQ(A->Cells(1, 1), "");
+                EXPECT_EQ(B->Cells(3, 3), "c1r1");
+            }
+        }
+        if (B != A)
+            B->Free();
+        A->Free();
+        V->Free();
+        U->Free();
+    }
+}
+
+// A row dragged between two row-select grids of one shape lands in the other's row, a right fixed
+// column beside it or not: that column is fixed on both sides and neither travels nor is written.
+TEST_F(CutAndMoveLoss, RowsMoveBetweenRowSelectGridsWithARightFixedColumn)
+{
+    for (const bool Remove : {false, true}) {
+        SCOPED_TRACE(Remove ? "OleRemoveRows" : "rows kept");
+        TMoveGrid* A = NewGrid(0);
+        TMoveGrid* B = NewGrid(400);
+        for (TMoveGrid* G : {A, B}) {
+            G->SetFixedRightCols(1);
+            G->SetOptions(G->Options() + TGridOptions{goRowSelect});
+            G->DragDropSettings()->OleRemoveRows = Remove;
+        }
+        EXPECT_EQ(Drag(A, TGridRect{1, 2, A->ColCount() - 1, 2}, B, 2, 3), DWORD(DROPEFFECT_MOVE));
+        EXPECT_EQ(B->Cells(1, 3) + "|" + B->Cells(2, 3) + "|" + B->Cells(3, 3), "c1r2|c2r2|c3r2");
+        EXPECT_EQ(B->Cells(4, 3), "c4r3") << "the target's right fixed column";
+        if (Remove)
+            EXPECT_EQ(A->Cells(1, 2) + "|" + A->Cells(4, 2), "c1r3|c4r3")
+                << "the row went, its fixed cells with it";
+        else
+            EXPECT_EQ(A->Cells(1, 2) + "|" + A->Cells(3, 2) + "|" + A->Cells(4, 2), "||c4r2")
+                << "the data left, the fixed cell stays";
+        B->Free();
+        A->Free();
+    }
+}
+
+// A move empties in the source what travelled: a move of text leaves the cells' colours, fonts
+// and check boxes where they were (only their texts left), a move of cells with their
+// properties takes those along.
+TEST_F(CutAndMoveLoss, AMoveOfTextLeavesTheSourceCellsProperties)
+{
+    for (const bool Cells : {false, true})
+        for (const bool Same : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (Cells ? "cells" : "text") << (Same ? " within one grid" : " to another grid"));
+            TMoveGrid* A = NewGrid(0);
+            TMoveGrid* B = Same ? A : NewGrid(400);
+            for (TMoveGrid* G : {A, B})
+                G->Navigation()->AllowFmtClipboard = Cells;
+            A->SetColors(1, 1, clRed);
+            A->SetFontColors(1, 1, clBlue);
+            A->AddCheckBox(2, 1, true, false);
+            A->SetCells(2, 1, "c2r1");
+            ASSERT_EQ(Drag(A, TGridRect{1, 1, 2, 1}, B, 3, 4), DWORD(DROPEFFECT_MOVE));
+            EXPECT_EQ(B->Cells(3, 4), "c1r1");
+            EXPECT_EQ(A->Cells(1, 1), "");
+            if (Cells) {
+                EXPECT_EQ(B->GetColors(3, 4), clRed) << "the colour travelled";
+                EXPECT_NE(A->GetColors(1, 1), clRed) << "and left the source";
+            } else {
+                EXPECT_EQ(A->GetColors(1, 1), clRed);
+                EXPECT_EQ(A->GetFontColors(1, 1), clBlue);
+                EXPECT_TRUE(A->HasCheckBox(2, 1)) << "the check box stays";
+            }
+            if (B != A)
+                B->Free();
+            A->Free();
+        }
 }
 
 } // namespace cutandmoveloss

@@ -7,7 +7,9 @@
 //
 // A model computes from the grids before the drop what must become of them, independently of the
 // grid's own drop code; after each drop every text of both grids is where the model says: where it
-// was or where it landed. A drop that may not land whole changes nothing in either grid.
+// was or where it landed. A drop that may not land whole changes nothing in either grid. With an
+// undo on the grids, undoing the drop loses no text either: every text the grids held before is
+// in one of them after the undo.
 //
 // GRID_DROP_CASES sets the number of generated cases (default 2000); GRID_DROP_SEED the first seed.
 
@@ -65,6 +67,7 @@ struct TCase {
     bool Move = true;
     bool Insert = false, Remove = false, Entire = false, RowSelect = false, CopyAlways = false;
     bool RowGrow = false, ColGrow = false;
+    bool Undo = false; // one undo for both grids, and the drop undone after the check
     TGridSetup Setup[2];
     TGridRect Selection{};            // display, in the source (grid 0)
     Integer DropCol = 0, DropRow = 0; // display cell under the pointer in the target
@@ -77,8 +80,9 @@ struct TCase {
           << (Insert ? ", OleInsertRows" : "") << (Remove ? ", OleRemoveRows" : "")
           << (Entire ? ", OleEntireRows" : "") << (RowSelect ? ", row select" : "")
           << (CopyAlways ? ", OleCopyAlways" : "") << (RowGrow ? ", rows grow" : "")
-          << (ColGrow ? ", columns grow" : "") << "; selection " << Selection.Left << "," << Selection.Top
-          << "-" << Selection.Right << "," << Selection.Bottom << " dropped on " << DropCol << "," << DropRow;
+          << (ColGrow ? ", columns grow" : "") << (Undo ? ", undone" : "") << "; selection " << Selection.Left
+          << "," << Selection.Top << "-" << Selection.Right << "," << Selection.Bottom << " dropped on "
+          << DropCol << "," << DropRow;
         for (int G = 0; G < 2; ++G) {
             const TGridSetup& U = Setup[G];
             S << "; grid " << G << ": fixed cols " << U.FixedCols << (U.Labels ? "" : " unlabelled")
@@ -188,6 +192,19 @@ TModel Snapshot(TDidAririzEvar* G, const std::set<std::pair<Integer, Integer>>& 
             M.Hidden.insert(T);
         }
     return M;
+}
+
+// Every non-empty text a model holds, hidden rows' too.
+std::multiset<std::string> Texts(const TModel& M)
+{
+    std::multiset<std::string> T;
+    for (const auto& Row : M.Text)
+        for (const std::string& S : Row)
+            if (!S.empty())
+                T.insert(S);
+    for (const auto& Row : M.Hidden)
+        T.insert(Row.begin(), Row.end());
+    return T;
 }
 
 // What must become of the grids: the target (and source) models after the drop, or nothing when the
@@ -387,6 +404,7 @@ TCase Generate(unsigned Seed)
             U.Tabbed.push_back(TPoint{U.FixedCols + Pick(RealCols - U.FixedCols), 1 + Pick(Rows - 1)});
     if (K.SameGrid)
         K.Setup[1] = K.Setup[0];
+    K.Undo = Chance(30);
     return K;
 }
 
@@ -527,11 +545,18 @@ protected:
         std::set<std::pair<Integer, Integer>> ReadOnly[2];
         TDragGrid* A = MakeGrid(0, K, K.Setup[0], "a", ReadOnly[0]);
         TDragGrid* B = K.SameGrid ? A : MakeGrid(400, K, K.Setup[1], "b", ReadOnly[1]);
+        TRudUvudUndoRedo* U = K.Undo ? New<TRudUvudUndoRedo>(Form) : nullptr;
         TScopeExit Free([&] {
             if (B != A)
                 B->Free();
             A->Free();
+            if (U)
+                U->Free();
         });
+        if (U) {
+            A->SetUndoRedo(U);
+            B->SetUndoRedo(U);
+        }
         // RTF awareness is one switch for the program: every case ends with it off.
         TScopeExit RTFOff([] { SetRTFAware(false); });
         if (K.Payload == pRTF)
@@ -644,6 +669,20 @@ protected:
             const DWORD Want = K.Payload == pLink || !K.Move ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
             if (Effect != Want)
                 Out << "the drop answered " << Effect << ", expected " << Want << "\n";
+        }
+        // Undone, the drop leaves every text the grids held before in one of them.
+        if (U && E.Lands) {
+            U->Undo();
+            uitest::PumpUntilIdle();
+            std::multiset<std::string> Had = Texts(Src), Have = Texts(Snapshot(A, {}));
+            if (!K.SameGrid) {
+                const auto T = Texts(Tgt), N = Texts(Snapshot(B, {}));
+                Had.insert(T.begin(), T.end());
+                Have.insert(N.begin(), N.end());
+            }
+            for (auto It = Had.begin(); It != Had.end(); It = Had.upper_bound(*It))
+                if (Have.count(*It) < Had.count(*It))
+                    Out << "after the undo \"" << *It << "\" is in neither grid\n";
         }
         // A drag the target refused ends as cancelled, without OnOleDragStop.
         if (K.Payload != pLink && (Stops > 1 || (E.Lands && Stops != 1)))

@@ -163,8 +163,27 @@ TEST(TextFormats, CellTextEncoding)
     EXPECT_EQ(EncodeCellText("a\nb"), "a\x08"
                                       "b"); // a bare LF would end the record
     EXPECT_EQ(EncodeCellText("a\tb"), "a\tb");
-    EXPECT_EQ(FileToLf(EncodeCellText("a\tb\r\nc"), true), "a\rb\r\nc"); // the TAB comes back as CR
-    EXPECT_EQ(FileToLf(EncodeCellText("one\r\ntwo"), false), "one");
+    EXPECT_EQ(textformats::DecodeCellText(EncodeCellText("one\r\ntwo"), false), "one");
+    // Every text comes back as it was: line breaks of every kind beside the characters the
+    // encoding uses for them.
+    const char* const Texts[] = {"a\tb\r\nc", "a\rb",         "\r",         "x\x08y\tz",           "\x08",
+                                 "a\nb\001c", "\x02\x09\r\n", "\x02\x08\r", "tab\tonly",           "plain",
+                                 "",          "\x02",         "\n\n\t\t",   "\x01\x02\x03\x08\x09"};
+    for (const char* T : Texts) {
+        const std::string S = T;
+        const AnsiString E = EncodeCellText(S);
+        EXPECT_EQ(E.find_first_of("\r\n"), AnsiString::npos) << "on one line";
+        EXPECT_EQ(textformats::DecodeCellText(AnsiString(E), true), S) << "encoded as \"" << E << "\"";
+    }
+    // A text with a NUL too.
+    const AnsiString Nul("a\0b\r\n\t", 6);
+    EXPECT_EQ(textformats::DecodeCellText(EncodeCellText(Nul), true), Nul);
+    // Files of texts that were never escaped read as they did.
+    EXPECT_EQ(textformats::DecodeCellText(AnsiString("a\x09\x08"
+                                                     "b\x01"),
+                                          true),
+              AnsiString("a\r\nb\0", 5));
+    EXPECT_EQ(textformats::DecodeCellText(AnsiString("a\tb"), true), "a\tb");
 }
 
 TEST(TextFormats, NativeStreamStopsAtAForeignLine)
@@ -791,6 +810,32 @@ TEST_F(TextExchange, NativeFileReadsBackInPythonAndInTheGrid)
     B->SetMultilinecells(false);
     B->LoadFromFile(Path);
     EXPECT_EQ(B->Cells(1, 2), "one");
+}
+
+// Saved and loaded, through a file or a stream, every cell text comes back as it was, a multi-line
+// one holding a TAB or the characters the file uses for line breaks too.
+TEST_F(TextExchange, NativeFileAndStreamKeepEveryCellText)
+{
+    const char* const Texts[] = {"one\r\ntwo\tthree", "a\rb\tc", "x\x08y\tz", "\tlead\nbare",
+                                 "a\x02\x09\r\nb"};
+    TDidAririzEvar* A = gridtest::NewShownGrid(Form, 3, 3);
+    for (std::size_t I = 0; I < std::size(Texts); ++I)
+        A->SetCells(static_cast<Integer>(I % 3), static_cast<Integer>(I / 3), Texts[I]);
+    for (const bool ByFile : {true, false}) {
+        SCOPED_TRACE(ByFile ? "file" : "stream");
+        TDidAririzEvar* B = gridtest::NewShownGrid(Form, 1, 1);
+        B->SetMultilinecells(true);
+        if (ByFile) {
+            A->SaveToFile(Path);
+            B->LoadFromFile(Path);
+        } else {
+            TMemoryStream MS;
+            A->SaveToStream(&MS);
+            MS.SetPosition(0);
+            B->LoadFromStream(&MS);
+        }
+        EXPECT_EQ(Cells(B), Cells(A));
+    }
 }
 
 TEST_F(TextExchange, CorruptNativeFilesLeaveTheGridAsItWas)

@@ -13,6 +13,7 @@
 #include "platform/win/Colors.h"
 #include "platform/win/ShellExecute.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -205,10 +206,14 @@ void TDozAzevIzaroIO::ExportData(TExcelFile& X)
     // Rows under contracted nodes are exported too: the nodes are opened for the walk over the
     // rows and contracted again after it (inner ones first), and the rows they hid are hidden in
     // the sheet, under their outline levels.
-    std::vector<Integer> Contracted; // real rows
-    for (Integer q = 0; q < G->GetRowCountEx(); ++q)
+    std::vector<Integer> Contracted;                                           // real rows
+    std::vector<char> ShownBefore(static_cast<size_t>(G->TotalRowCount()), 0); // by real row
+    for (Integer q = 0; q < G->GetRowCountEx(); ++q) {
         if (G->IsNode(q) && G->GetNodeState(q))
             Contracted.push_back(G->RealRowIndex(q));
+        if (const Integer Real = G->RealRowIndex(q); Real >= 0 && Real < Integer(ShownBefore.size()))
+            ShownBefore[static_cast<size_t>(Real)] = 1;
+    }
     if (!Contracted.empty())
         G->ExpandAll();
     TScopeExit Recontract([G, &Contracted] {
@@ -227,6 +232,28 @@ void TDozAzevIzaroIO::ExportData(TExcelFile& X)
     TScopeExit Rehide([G, &HandHidden] {
         for (Integer Real : HandHidden)
             G->HideRow(Real);
+    });
+    // A node contracted before the filter was set kept rows the filter did not see: those the
+    // filter refuses stay out of the sheet as every filtered row does, hidden for the walk in a
+    // level of their own.
+    bool Refiltered = false;
+    if (!Contracted.empty() && G->FilterActive()) {
+        std::vector<Integer> Refused; // display rows
+        for (Integer q = G->HeaderRowCount(); q < G->RowCount() - G->FixedFooters(); ++q) {
+            const Integer Real = G->RealRowIndex(q);
+            const bool Hand = std::binary_search(HandHidden.begin(), HandHidden.end(), Real);
+            if (Real >= 0 && Real < Integer(ShownBefore.size()) && !ShownBefore[static_cast<size_t>(Real)] &&
+                !Hand && !G->MatchFilter(q))
+                Refused.push_back(q);
+        }
+        if (!Refused.empty()) {
+            G->HideRowList(Refused);
+            Refiltered = true;
+        }
+    }
+    TScopeExit Unfilter([G, &Refiltered] {
+        if (Refiltered)
+            G->RemoveLastHideLevel();
     });
 
     G->ExportNotification(esExportStart, -1);

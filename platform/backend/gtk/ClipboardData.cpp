@@ -114,6 +114,13 @@ std::string UpToNul(std::string s)
     return s;
 }
 
+// Zeros at the end only fill the block; one before other characters makes the data not whole.
+bool NulInside(const std::string& s)
+{
+    const size_t last = s.find_last_not_of('\0');
+    return last != std::string::npos && s.find('\0') < last;
+}
+
 } // namespace
 
 std::string ClipText(const ClipboardFormats& formats)
@@ -244,6 +251,18 @@ std::string DecodeForeignHtml(const ClipBytes& data)
         return UpToNul(Utf16BytesToUtf8(data.data(), size));
     auto end = std::find(data.begin(), data.begin() + size, std::uint8_t(0));
     return WideToAnsi(AnsiToWide(std::string(data.begin(), end)));
+}
+
+std::optional<std::string> HtmlFromForeign(const ClipBytes& data)
+{
+    size_t size = std::min(data.size(), MaxClipboardBytes);
+    if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) {
+        if (NulInside(Utf16BytesToUtf8(data.data(), size)))
+            return std::nullopt;
+    } else if (HasInnerNul(ClipBytes(data.begin(), data.begin() + size))) {
+        return std::nullopt;
+    }
+    return DecodeForeignHtml(data);
 }
 
 ClipBytes DibToBmpFile(const ClipBytes& dib)
@@ -395,6 +414,8 @@ std::vector<std::string> WantedTargets(const std::vector<std::string>& offered)
 std::optional<ClipBytes> RtfFromForeign(const ClipBytes& data)
 {
     static const std::string start = "{\\rtf";
+    if (HasInnerNul(data))
+        return std::nullopt; // not whole: never taken cut at its zero
     auto end = std::find(data.begin(), data.end(), std::uint8_t(0));
     if (size_t(end - data.begin()) < start.size() || !std::equal(start.begin(), start.end(), data.begin()))
         return std::nullopt;
@@ -405,6 +426,8 @@ std::optional<ClipBytes> RtfFromForeign(const ClipBytes& data)
 
 std::string UrlFromForeign(const std::string& text)
 {
+    if (NulInside(text))
+        return {}; // not whole: never taken cut at its zero
     size_t end = text.find_first_of(std::string("\r\n\0", 3));
     std::string url = text.substr(0, end);
     size_t first = url.find_first_not_of(" \t");
@@ -437,7 +460,7 @@ std::string UrlFromMozUrl(const ClipBytes& data)
 {
     if (data.size() > MaxUrlBytes * 4 + 16)
         return {};
-    return UrlFromForeign(UpToNul(Utf16BytesToUtf8(data.data(), data.size() & ~size_t(1))));
+    return UrlFromForeign(Utf16BytesToUtf8(data.data(), data.size() & ~size_t(1)));
 }
 
 std::string LocalFileOfUri(const char* uri)
@@ -473,6 +496,8 @@ bool HasInnerNul(const ClipBytes& data)
 
 std::string UrlFromUriList(const ClipBytes& data)
 {
+    if (HasInnerNul(data))
+        return {};
     std::string text(data.begin(), std::find(data.begin(), data.end(), std::uint8_t(0)));
     size_t at = 0;
     while (at < text.size()) {

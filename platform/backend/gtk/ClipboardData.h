@@ -45,6 +45,9 @@ ClipBytes MakeCfHtml(const std::string& html);
 std::optional<std::string> HtmlFromCfHtml(const ClipBytes& cfHtml);
 // HTML as other programs offer it: UTF-8, or UTF-16 with a byte-order mark.
 std::string DecodeForeignHtml(const ClipBytes& data);
+// The same for HTML taken from another program: nullopt when a zero stands inside it (zeros at
+// the end only fill the block), so that it is refused whole rather than taken cut at the zero.
+std::optional<std::string> HtmlFromForeign(const ClipBytes& data);
 
 // Device-independent bitmaps (CF_DIB: header, colour table, pixels) to PNG and BMP file bytes,
 // and pictures from PNG or BMP files to a 32-bit CF_DIB. Empty on malformed input.
@@ -65,17 +68,19 @@ std::vector<std::string> ReadDropFiles(const ClipBytes& block);
 // registered formats (at most MaxForeignFormats).
 std::vector<std::string> WantedTargets(const std::vector<std::string>& offered);
 
-// RTF from another program up to its terminating zero; nothing unless it starts as RTF does.
+// RTF from another program up to its terminating zero; nothing unless it starts as RTF does, nor
+// when a zero stands inside it (before other bytes than zeros).
 std::optional<ClipBytes> RtfFromForeign(const ClipBytes& data);
 
-// An address another program gives: its first line (up to a zero or line break), without the
-// blanks around it, when it has a scheme, no control characters and at most MaxUrlBytes bytes;
-// else empty.
+// An address another program gives: its first line (up to a line break or its trailing zeros),
+// without the blanks around it, when it has a scheme, no control characters and at most
+// MaxUrlBytes bytes, and no zero stands inside the text; else empty.
 std::string UrlFromForeign(const std::string& text);
 // The "url\ntitle" target other programs use for links, UTF-16 (the address is its own title).
 ClipBytes MakeMozUrl(const std::string& url);
 std::string UrlFromMozUrl(const ClipBytes& data);
-// The first address of a URI list that is not a local file (comments skipped), or empty.
+// The first address of a URI list that is not a local file (comments skipped), or empty (also
+// for a list with a zero inside).
 std::string UrlFromUriList(const ClipBytes& data);
 // The local file a file: URI names, or empty: another host's file (file://host/path) is no file
 // here, even where the same path exists.

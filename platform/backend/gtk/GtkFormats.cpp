@@ -197,7 +197,8 @@ void StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
     } else if (target == "_NETSCAPE_URL" || target == UrlFormatName) {
         PutUrl(out, UrlFromForeign(std::string(bytes.begin(), bytes.end())));
     } else if (target == "text/html") {
-        out[RegisterClipboardFormat(HtmlFormatName)] = MakeCfHtml(DecodeForeignHtml(bytes));
+        if (std::optional<std::string> html = HtmlFromForeign(bytes))
+            out[RegisterClipboardFormat(HtmlFormatName)] = MakeCfHtml(*html);
     } else if (target == "text/rtf" || target == "application/rtf") {
         if (std::optional<ClipBytes> rtf = RtfFromForeign(bytes))
             out[RegisterClipboardFormat(RtfFormatName)] = std::move(*rtf);

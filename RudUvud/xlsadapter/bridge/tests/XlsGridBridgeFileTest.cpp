@@ -231,3 +231,41 @@ TEST_F(XlsGridBridgeFile, HiddenRowsTravelHiddenInTheirPlaces)
     EXPECT_EQ(Out, "0 r0 0 0\n1 r1 0 0\n2 r2 0 0\n3 r3 1 0\n4 r4 1 1\n5 r5 1 0\n6 r6 1 0\n7 r7 0 0\n"
                    "8 r8 0 0\n9 r9 1 0\n10 r10 1 0\n11 r11 0 1\n");
 }
+
+// A filter keeps its rows out of the sheet whether a node over them is open or contracted: the
+// contracted node's export holds exactly the rows of the open node's (the rows under the node
+// hidden in the sheet).
+TEST_F(XlsGridBridgeFile, FilteredRowsStayOutUnderAContractedNode)
+{
+    auto Export = [&](int Contract, const char* Name) {
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, 2, 10);
+        G->SetFixedRows(1);
+        G->SetFixedCols(0);
+        for (Integer R = 0; R < 10; ++R)
+            G->SetCells(1, R, (R % 3 == 1 ? "out" : "in") + std::to_string(R));
+        G->AddNode(2, 5);
+        if (Contract == 2)
+            G->ContractNode(2); // before the filter
+        TFilterData* F = G->Filter()->Add();
+        F->Column = 1;
+        F->Condition = "in*";
+        G->SetFilterActive(true);
+        if (Contract == 1)
+            G->ContractNode(2); // after it
+        IO->SetDidAririzEvar(G);
+        const std::string Path = Dir.File(Name);
+        IO->XLSExport(Path);
+        std::string Out;
+        EXPECT_EQ(RunPython("import sys, xlrd\n"
+                            "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                            "print(' '.join(str(s.cell_value(r, 1)) for r in range(s.nrows)))\n",
+                            Path, Out),
+                  0)
+            << Out;
+        return Out;
+    };
+    const std::string Open = Export(0, "open.xls");
+    EXPECT_EQ(Open.find("out"), std::string::npos) << Open;
+    EXPECT_EQ(Export(1, "contracted.xls"), Open) << "contracted after the filter";
+    EXPECT_EQ(Export(2, "contracted-first.xls"), Open) << "contracted before the filter";
+}

@@ -8,6 +8,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstring>
 
 namespace {
@@ -205,7 +207,8 @@ TEST(ClipboardData, LinksFromOtherProgramsGiveOneCheckedAddress)
     } cases[] = {
         {"https://example.org/a?b=1", "https://example.org/a?b=1"},
         {"  mailto:x@y.z \r\nTitle", "mailto:x@y.z"},
-        {std::string("ftp://h/f\0junk", 14), "ftp://h/f"},
+        {std::string("ftp://h/f\0junk", 14), ""}, // refused, not cut at the zero
+        {std::string("ftp://h/f\0\0", 11), "ftp://h/f"},
         {"svn+ssh://h/r", "svn+ssh://h/r"},
         {"no scheme here", ""},
         {"1http://h", ""},
@@ -269,14 +272,61 @@ TEST(ClipboardData, ForeignFilesAreLocalAndForeignTextIsKeptWhole)
     EXPECT_EQ(TextFromUtf8Target(ClipBytes{}), "");
 }
 
-TEST(ClipboardData, ForeignRtfMustLookLikeRtfAndStopsAtItsZero)
+TEST(ClipboardData, ForeignRtfMustLookLikeRtfAndBeWhole)
 {
-    EXPECT_EQ(RtfFromForeign(Bytes(std::string("{\\rtf1 hi}\0tail", 15))),
+    EXPECT_EQ(RtfFromForeign(Bytes(std::string("{\\rtf1 hi}\0tail", 15))), std::nullopt);
+    EXPECT_EQ(RtfFromForeign(Bytes(std::string("{\\rtf1 hi}\0\0", 12))),
               Bytes(std::string("{\\rtf1 hi}\0", 11)));
     EXPECT_EQ(RtfFromForeign(Bytes("{\\rtf1 no end")), Bytes(std::string("{\\rtf1 no end\0", 14)));
     EXPECT_EQ(RtfFromForeign(Bytes("<html>")), std::nullopt);
     EXPECT_EQ(RtfFromForeign(Bytes("{\\rt")), std::nullopt);
     EXPECT_EQ(RtfFromForeign(ClipBytes{}), std::nullopt);
+}
+
+// Markup and links from another program with a zero inside are refused whole in every form they
+// come in, as text is, never taken cut at the zero; zeros at the end only fill the block.
+TEST(ClipboardData, ForeignMarkupAndLinksWithAZeroInsideAreRefused)
+{
+    auto Utf16 = [](const std::string& s) {
+        ClipBytes b{0xFF, 0xFE};
+        for (char c : s) {
+            b.push_back(std::uint8_t(c));
+            b.push_back(0);
+        }
+        return b;
+    };
+    const std::string Nul("\0", 1);
+    struct Case {
+        const char* What;
+        std::function<bool(const std::string&)> Taken; // whether the payload is taken
+        std::string Whole;
+    } const cases[] = {
+        {"RTF", [](const std::string& s) { return RtfFromForeign(Bytes(s)).has_value(); }, "{\\rtf1 a}"},
+        {"HTML", [](const std::string& s) { return HtmlFromForeign(Bytes(s)).has_value(); }, "<b>a</b>"},
+        {"UTF-16 HTML", [&](const std::string& s) { return HtmlFromForeign(Utf16(s)).has_value(); },
+         "<b>a</b>"},
+        {"URL", [](const std::string& s) { return !UrlFromForeign(s).empty(); }, "https://h/a\ntitle"},
+        {"link with title",
+         [](const std::string& s) {
+             ClipBytes b;
+             for (char c : s) {
+                 b.push_back(std::uint8_t(c));
+                 b.push_back(0);
+             }
+             return !UrlFromMozUrl(b).empty();
+         },
+         "https://h/a\nlink"},
+        {"URI list", [](const std::string& s) { return !UrlFromUriList(Bytes(s)).empty(); },
+         "https://h/a\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_TRUE(c.Taken(c.Whole));
+        EXPECT_TRUE(c.Taken(c.Whole + Nul + Nul)) << "zeros at the end";
+        const std::size_t Mid = c.Whole.size() / 2;
+        EXPECT_FALSE(c.Taken(c.Whole.substr(0, Mid) + Nul + c.Whole.substr(Mid))) << "a zero inside";
+        EXPECT_FALSE(c.Taken(c.Whole + Nul + "tail")) << "a zero before more";
+    }
 }
 
 } // namespace
