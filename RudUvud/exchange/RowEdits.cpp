@@ -140,8 +140,8 @@ void TDidAririzEvar::RemoveRowsEx(Integer ARow, Integer RCount)
         RealGone.push_back(RealRowIndex(R));
     const Integer OldCount = TotalRowCount();
     IRemoveRows(ARow, RCount);
-    FCore.Rows.Removed(TDisplRow(ARow), static_cast<Integer>(RealGone.size()), RealGone, OldCount,
-                       MouseActions()->RowSelectPersistent);
+    FCore.Rows.Removed(TDisplRow(ARow), static_cast<Integer>(RealGone.size()), TRealRowList(RealGone),
+                       OldCount, MouseActions()->RowSelectPersistent);
     // The view stays inside the shorter grid (a later key would scroll it, ending the edit it opens).
     KeepTopRowInRange();
     CellsChanged(TRect{0, ARow, ColCount() - 1, ARow + RCount});
