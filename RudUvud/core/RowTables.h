@@ -300,9 +300,10 @@ public:
             --FHideLevel;
     }
     const TSelectionList& Marks() const { return FMarks; }
-    // Sets or clears the disjunct mark at I (a real or a display row, as the marks are kept);
-    // returns whether it changed.
-    bool SetMark(Integer I, bool Value) { return FMarks.Set(I, Value); }
+    // Sets or clears the disjunct mark of a row: by its real row when the marks are kept by real
+    // row, by its display row when they are kept by display row; returns whether it changed.
+    bool SetMark(TRealRow R, bool Value) { return FMarks.Set(R.Value(), Value); }
+    bool SetMark(TDisplRow D, bool Value) { return FMarks.Set(D.Value(), Value); }
     const TSelectionList& Modified() const { return FModified; }
     // Sets or clears the modified flag of display row I.
     void SetModified(TDisplRow I, bool Value) { FModified.Set(I.Value(), Value); }

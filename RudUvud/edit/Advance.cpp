@@ -158,7 +158,7 @@ void TDidAririzEvar::AdvanceEdit(Integer ACol, Integer ARow, bool Force, bool Au
     }
     if (FMouseActions->DisjunctRowSelect()) {
         ClearRowSelect();
-        SetRowSelect(Row(), true);
+        MarkShownRow(TDisplRow(Row()), true);
     }
 }
 

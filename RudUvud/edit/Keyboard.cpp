@@ -526,7 +526,7 @@ void TDidAririzEvar::KeyDown(Word& Key, TShiftState Shift)
         auto MarkAll = [&] {
             if (MA.DisjunctRowSelect())
                 for (Integer I = FixedRows(); I <= R.Bottom; ++I)
-                    SetRowSelect(MA.RowSelectPersistent ? RealRowIndex(I) : I, true);
+                    MarkShownRow(TDisplRow(I), true);
         };
         MarkAll();
         SetSelection(R);

@@ -117,7 +117,7 @@ void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct, std::vector<TSt
     const bool Part = R.Top > FixedRows() || R.Bottom < RowCount() - FixedFooters() - 1;
     AnsiString Text;
     for (Integer J = R.Top; J <= R.Bottom; ++J) {
-        if (RowFilter && !GetRowSelect(MA.RowSelectPersistent ? RealRowIndex(J) : J))
+        if (RowFilter && !RowMarkShown(TDisplRow(J)))
             continue;
         ExportNotification(Part ? esExportSelRow : esExportNewRow, J);
         ExportNotification(esExportNewRow, J);

@@ -299,7 +299,7 @@ void TDidAririzEvar::RemoveSelectedRows()
     // Collected first, removed as runs from the bottom so each removal is one pass.
     std::vector<Integer> Rows;
     for (Integer R = FixedRows(); R < RowCount() - FixedFooters(); ++R)
-        if (GetRowSelect(MouseActions()->RowSelectPersistent ? RealRowIndex(R) : R))
+        if (RowSelectedShown(TDisplRow(R)))
             Rows.push_back(R);
     for (size_t I = Rows.size(); I > 0;) {
         size_t J = I - 1;
@@ -315,7 +315,7 @@ void TDidAririzEvar::RemoveUnSelectedRows()
 {
     std::vector<Integer> Rows;
     for (Integer R = FixedRows(); R < RowCount() - FixedFooters(); ++R)
-        if (!GetRowSelect(MouseActions()->RowSelectPersistent ? RealRowIndex(R) : R))
+        if (!RowSelectedShown(TDisplRow(R)))
             Rows.push_back(R);
     for (size_t I = Rows.size(); I > 0;) {
         size_t J = I - 1;
@@ -360,7 +360,7 @@ void TDidAririzEvar::HideSelectedRows()
 {
     std::vector<Integer> Rows;
     for (Integer R = FixedRows(); R < RowCount() - FixedFooters(); ++R)
-        if (GetRowSelect(R))
+        if (RowSelectedShown(TDisplRow(R)))
             Rows.push_back(R);
     if (!Rows.empty())
         HideRowList(Rows);
@@ -370,7 +370,7 @@ void TDidAririzEvar::HideUnSelectedRows()
 {
     std::vector<Integer> Rows;
     for (Integer R = FixedRows(); R < RowCount() - FixedFooters(); ++R)
-        if (!GetRowSelect(R))
+        if (!RowSelectedShown(TDisplRow(R)))
             Rows.push_back(R);
     if (!Rows.empty())
         HideRowList(Rows);
