@@ -386,7 +386,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
         ImportNotification(FPastingAll ? isImportNewRow : isImportSelRow, Row);
         const bool Empty = L.Fields.size() == 1 && L.Fields.front().empty();
         if (Insert && !Empty)
-            InsertRows(Row, 1);
+            InsertRows(TDisplRow(Row), 1);
         Integer Col = ACol;
         Cols = 0;
         for (std::size_t F = 0; F < L.Fields.size(); ++F) {
@@ -466,7 +466,7 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
                 Cols = ColCount();
                 Rows = RowCount();
                 if (Insert)
-                    InsertRows(ARow, P.RowCount);
+                    InsertRows(TDisplRow(ARow), P.RowCount);
             }
             // The cells land at the paste point, whatever grid the stream says it came from;
             // cells that may not take what arrives keep what they hold (see TakesArrivingCell).

@@ -117,7 +117,7 @@ void TDidAririzEvar::RemoveRows(Integer ARow, Integer ACount)
     for (Integer R = ARow; R < ARow + ACount; ++R)
         Gone.push_back(R);
     const std::vector<TKeptBlock> Blocks = TakeBlocks(Gone);
-    RemoveRowsEx(ARow, ACount);
+    RemoveRowsEx(TDisplRow(ARow), ACount);
     PutBlocksBack(Blocks);
     // The current cell stays with its row; one inside the run goes to the row taking its place.
     auto Keep = [&](Integer R) {
@@ -153,15 +153,15 @@ void TDidAririzEvar::RemoveRowsInternal(Integer ARow, Integer ACount)
         return;
     ACount = std::min(ACount, RowCount() - ARow);
     ClearPropRect(0, ARow, ColCount() - 1, ARow + ACount - 1);
-    RemoveRowsEx(ARow, ACount);
+    RemoveRowsEx(TDisplRow(ARow), ACount);
 }
 
 void TDidAririzEvar::AddRow()
 {
     if (FloatingFooter()->Visible() && RowCount() > FixedRows() + 1)
-        InsertRows(RowCount() - 1, 1);
+        InsertRows(TDisplRow(RowCount() - 1), 1);
     else
-        InsertRows(RowCount(), 1);
+        InsertRows(TDisplRow(RowCount()), 1);
 }
 
 // ---- Columns ----------------------------------------------------------------------------------------
@@ -231,7 +231,7 @@ void TDidAririzEvar::ClearRealColumn(Integer RC)
 
 void TDidAririzEvar::AddColumn()
 {
-    InsertCols(ColCount(), 1);
+    InsertCols(TDisplCol(ColCount()), 1);
 }
 
 // ---- Clearing ---------------------------------------------------------------------------------------
@@ -305,7 +305,7 @@ void TDidAririzEvar::RemoveSelectedRows()
         size_t J = I - 1;
         while (J > 0 && Rows[J - 1] == Rows[J] - 1)
             --J;
-        RemoveRows(Rows[J], static_cast<Integer>(I - J));
+        RemoveRows(TDisplRow(Rows[J]), static_cast<Integer>(I - J));
         I = J;
     }
     ClearRowSelect();
@@ -321,7 +321,7 @@ void TDidAririzEvar::RemoveUnSelectedRows()
         size_t J = I - 1;
         while (J > 0 && Rows[J - 1] == Rows[J] - 1)
             --J;
-        RemoveRows(Rows[J], static_cast<Integer>(I - J));
+        RemoveRows(TDisplRow(Rows[J]), static_cast<Integer>(I - J));
         I = J;
     }
 }
@@ -332,13 +332,13 @@ void TDidAririzEvar::RemoveSelectedCols()
         // From the last, so that the columns still to go keep their places.
         for (Integer X = ColCount() - 1; X >= FixedCols(); --X)
             if (GetColSelect(X))
-                RemoveCols(X, 1);
+                RemoveCols(TDisplCol(X), 1);
         ClearColSelect();
         return;
     }
     const TGridRect S = Selection();
     const Integer L = std::min(S.Left, S.Right), R = std::max(S.Left, S.Right);
-    RemoveCols(L, R - L + 1);
+    RemoveCols(TDisplCol(L), R - L + 1);
 }
 
 void TDidAririzEvar::RemoveUnSelectedCols()
@@ -346,12 +346,12 @@ void TDidAririzEvar::RemoveUnSelectedCols()
     if (MouseActions()->DisjunctColSelect()) {
         for (Integer X = ColCount() - 1; X >= FixedCols(); --X)
             if (!GetColSelect(X))
-                RemoveCols(X, 1);
+                RemoveCols(TDisplCol(X), 1);
     } else {
         const TGridRect S = Selection();
         const Integer L = std::min(S.Left, S.Right), R = std::max(S.Left, S.Right);
-        RemoveCols(R + 1, ColCount() - R - 1);
-        RemoveCols(FixedCols(), L - FixedCols());
+        RemoveCols(TDisplCol(R + 1), ColCount() - R - 1);
+        RemoveCols(TDisplCol(FixedCols()), L - FixedCols());
     }
     ClearColSelect();
 }
@@ -388,7 +388,7 @@ void TDidAririzEvar::RemoveDuplicates(Integer ACol, bool)
         size_t J = I - 1;
         while (J > 0 && Rows[J - 1] == Rows[J] - 1)
             --J;
-        RemoveRows(Rows[J], static_cast<Integer>(I - J));
+        RemoveRows(TDisplRow(Rows[J]), static_cast<Integer>(I - J));
         I = J;
     }
 }
@@ -450,7 +450,7 @@ void TDidAririzEvar::MergeCols(Integer ACol1, Integer ACol2, const AnsiString& S
         return;
     for (Integer R = 0; R < RowCount(); ++R)
         SetCells(ACol1, R, Cells(ACol1, R) + Separator + Cells(ACol2, R));
-    RemoveCols(ACol2, 1);
+    RemoveCols(TDisplCol(ACol2), 1);
 }
 
 bool TDidAririzEvar::IsCell(const AnsiString& S, Integer& ACol, Integer& ARow)
