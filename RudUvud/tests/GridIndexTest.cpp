@@ -98,6 +98,11 @@ public:
     {
         G.HandleRadioClick(At, 0, 0);
     };
+    template <class Cell, class P = TProbe> static constexpr bool SavesLoads = requires(P& G, Cell At)
+    {
+        G.SaveCell(At);
+        G.LoadCell(At, AnsiString());
+    };
     template <class R, class P = TProbe> static constexpr bool InsertsRows = requires(P& G, R Row)
     {
         G.InsertRows(Row, 1);
@@ -150,6 +155,8 @@ static_assert(TProbe::Radio<TStoredCell> && !TProbe::Radio<TDisplCell>);
 static_assert(TProbe::ToReal<TDisplCol> && !TProbe::ToReal<TRealCol> && !TProbe::ToReal<Integer>);
 static_assert(TProbe::ToDispl<TRealCol> && !TProbe::ToDispl<TDisplCol>);
 
+// Files read and write cells by stored cell.
+static_assert(TProbe::SavesLoads<TStoredCell> && !TProbe::SavesLoads<TDisplCell>);
 // Row and column edits by display row and display column (the plain forms stay for programs).
 static_assert(TProbe::InsertsRows<TDisplRow> && !TProbe::InsertsRows<TRealRow>);
 static_assert(TProbe::RemovesRows<TDisplRow> && !TProbe::RemovesRows<TRealRow>);
