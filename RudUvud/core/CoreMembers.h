@@ -432,8 +432,17 @@ void UnSelectCols(Integer ColIndex, Integer CCount);
 bool GetRowSelect(Integer ARow);
 // Whether display row ADisplRow carries a disjunct mark, whichever index the marks are kept by
 // (real rows when they persist over hiding): what painting and editing read.
-bool RowMarkShown(Integer ADisplRow) const;
+bool RowMarkShown(Integer ADisplRow) const
+{
+    return RowMarkShown(TDisplRow(ADisplRow));
+}
+bool RowMarkShown(TDisplRow R) const;
+// SetRowSelect takes the row the marks are kept by (the real row when they persist over hiding);
+// MarkShownRow takes the display row and finds that row itself.
 void SetRowSelect(Integer ARow, bool Value);
+void MarkShownRow(TDisplRow R, bool Value);
+// Whether display row R is selected: its disjunct mark, or the selection's rows without them.
+bool RowSelectedShown(TDisplRow R);
 bool GetColSelect(Integer ACol);
 void SetColSelect(Integer ACol, bool Value);
 Integer GetRowSelectCount();

@@ -16,6 +16,8 @@
 #include "platform/rtl/Types.h"
 
 #include <compare>
+#include <cstddef>
+#include <vector>
 
 template <class Tag> class TGridIndex {
 public:
@@ -65,3 +67,25 @@ struct TDisplCell {
     TDisplRow Row;
     friend constexpr bool operator==(const TDisplCell&, const TDisplCell&) = default;
 };
+
+// An ascending list of rows or columns of one numbering, seen over the plain numbers its caller
+// keeps (it owns nothing and lives no longer than the call it is handed to). Saying which
+// numbering a list holds is written out where the list is handed over.
+template <class Index> class TGridIndexList {
+public:
+    explicit TGridIndexList(const std::vector<Integer>& Values) : FValues(Values) {}
+
+    size_t size() const { return FValues.size(); }
+    bool empty() const { return FValues.empty(); }
+    Index operator[](size_t I) const { return Index(FValues[I]); }
+    Index front() const { return Index(FValues.front()); }
+    Index back() const { return Index(FValues.back()); }
+    // The plain numbers, for the tables kept by number.
+    const std::vector<Integer>& Values() const { return FValues; }
+
+private:
+    const std::vector<Integer>& FValues;
+};
+
+using TDisplRowList = TGridIndexList<TDisplRow>;
+using TRealRowList = TGridIndexList<TRealRow>;

@@ -208,7 +208,7 @@ void TDidAririzEvar::RestoreEntries(std::vector<TGridItem>&& Entries)
         const Integer Limit = K + 1 < static_cast<Integer>(Pos.size()) ? Pos[K + 1] - 1 : Last;
         Pos[K] = std::min(Pos[K], Limit);
     }
-    FCore.Rows.Showing(Pos, Entries, MouseActions()->RowSelectPersistent);
+    FCore.Rows.Showing(TDisplRowList(Pos), Entries, MouseActions()->RowSelectPersistent);
     ExpandRows(Pos, &Entries);
     CellControlsUpdate();
 }
@@ -280,7 +280,7 @@ void TDidAririzEvar::HideRows(Integer FromRow, Integer ToRow)
         Entries[K].Idx = Real[K];
         Entries[K].Level = HandHideLevel;
     }
-    FCore.Rows.Hid(Displ, std::move(Entries), MouseActions()->RowSelectPersistent);
+    FCore.Rows.Hid(TDisplRowList(Displ), std::move(Entries), MouseActions()->RowSelectPersistent);
     KeepTopRowInRange();
     CellControlsUpdate();
 }
@@ -338,7 +338,7 @@ void TDidAririzEvar::HideRowsInLevel(const std::vector<Integer>& List, Integer L
         Entries[K].Idx = Real[K];
         Entries[K].Level = Level;
     }
-    FCore.Rows.Hid(Displ, std::move(Entries), MouseActions()->RowSelectPersistent);
+    FCore.Rows.Hid(TDisplRowList(Displ), std::move(Entries), MouseActions()->RowSelectPersistent);
     KeepTopRowInRange();
     CellControlsUpdate();
 }

@@ -538,7 +538,8 @@ void TDidAririzEvar::InsertRowsAt(const std::vector<Integer>& Pos, const std::ve
     const Integer OldTotal = TotalRowCount();
     const TGridCoord Cur = FCurrent, Anc = FAnchor;
     ExpandRows(Pos, nullptr);
-    FCore.Rows.InsertedAt(Pos, RealPos, OldTotal, MouseActions()->RowSelectPersistent);
+    FCore.Rows.InsertedAt(TDisplRowList(Pos), TRealRowList(RealPos), OldTotal,
+                          MouseActions()->RowSelectPersistent);
     // The current cell stays with its row.
     auto Opened = [&](Integer Y) {
         Integer N = 0;
@@ -564,7 +565,8 @@ void TDidAririzEvar::RemoveRowsAt(const std::vector<Integer>& Displ)
     const Integer OldTotal = TotalRowCount();
     const TGridCoord Cur = FCurrent, Anc = FAnchor;
     CompactRows(Displ, nullptr);
-    FCore.Rows.RemovedAt(Displ, RealGone, OldTotal, MouseActions()->RowSelectPersistent);
+    FCore.Rows.RemovedAt(TDisplRowList(Displ), TRealRowList(RealGone), OldTotal,
+                         MouseActions()->RowSelectPersistent);
     KeepTopRowInRange();
     // The current cell stays with its row; one on a removed row goes to the row taking its place.
     auto Keep = [&](Integer Y) {

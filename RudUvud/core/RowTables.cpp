@@ -510,12 +510,14 @@ void TGridRowTables::Inserted(TDisplRow D, TRealRow RealAt, Integer Count, Integ
         Pos.push_back(D.Value() + I);
         RealPos.push_back(RealAt.Value() + I);
     }
-    InsertedAt(Pos, RealPos, OldTotal, MarksReal);
+    InsertedAt(TDisplRowList(Pos), TRealRowList(RealPos), OldTotal, MarksReal);
 }
 
-void TGridRowTables::InsertedAt(const std::vector<Integer>& Pos, const std::vector<Integer>& RealPos,
-                                Integer OldTotal, bool MarksReal)
+void TGridRowTables::InsertedAt(TDisplRowList DisplPos, TRealRowList RealList, Integer OldTotal,
+                                bool MarksReal)
 {
+    const std::vector<Integer>& Pos = DisplPos.Values();
+    const std::vector<Integer>& RealPos = RealList.Values();
     if (Pos.empty())
         return;
     // Hidden rows before the first new row keep their indexes; each new row moves the entries
@@ -571,18 +573,20 @@ void TGridRowTables::InsertedAt(const std::vector<Integer>& Pos, const std::vect
     }
 }
 
-void TGridRowTables::Removed(TDisplRow D, Integer Count, const std::vector<Integer>& RealGone,
-                             Integer OldTotal, bool MarksReal)
+void TGridRowTables::Removed(TDisplRow D, Integer Count, TRealRowList RealGone, Integer OldTotal,
+                             bool MarksReal)
 {
     std::vector<Integer> Displ;
     for (Integer I = 0; I < Count; ++I)
         Displ.push_back(D.Value() + I);
-    RemovedAt(Displ, RealGone, OldTotal, MarksReal);
+    RemovedAt(TDisplRowList(Displ), RealGone, OldTotal, MarksReal);
 }
 
-void TGridRowTables::RemovedAt(const std::vector<Integer>& Displ, const std::vector<Integer>& RealGone,
-                               Integer OldTotal, bool MarksReal)
+void TGridRowTables::RemovedAt(TDisplRowList DisplList, TRealRowList RealList, Integer OldTotal,
+                               bool MarksReal)
 {
+    const std::vector<Integer>& Displ = DisplList.Values();
+    const std::vector<Integer>& RealGone = RealList.Values();
     if (RealGone.empty())
         return;
     if (RealGone.size() <= 16) {
@@ -961,8 +965,9 @@ void TGridRowTables::Renumbered(const std::vector<Integer>& NewIndex, bool Marks
     }
 }
 
-void TGridRowTables::Hid(const std::vector<Integer>& Displ, std::vector<TGridItem>&& Entries, bool MarksReal)
+void TGridRowTables::Hid(TDisplRowList DisplList, std::vector<TGridItem>&& Entries, bool MarksReal)
 {
+    const std::vector<Integer>& Displ = DisplList.Values();
     for (size_t K = 0; K < Entries.size() && K < Displ.size(); ++K) {
         Entries[K].Modified = FModified.Get(Displ[K]);
         Entries[K].Marked = !MarksReal && FMarks.Get(Displ[K]);
@@ -993,9 +998,9 @@ void TGridRowTables::Hid(const std::vector<Integer>& Displ, std::vector<TGridIte
     SetHidden(std::move(All));
 }
 
-void TGridRowTables::Showing(const std::vector<Integer>& Pos, const std::vector<TGridItem>& Entries,
-                             bool MarksReal)
+void TGridRowTables::Showing(TDisplRowList DisplPos, const std::vector<TGridItem>& Entries, bool MarksReal)
 {
+    const std::vector<Integer>& Pos = DisplPos.Values();
     FModified.Open(Pos);
     if (!MarksReal)
         FMarks.Open(Pos);

@@ -300,9 +300,10 @@ public:
             --FHideLevel;
     }
     const TSelectionList& Marks() const { return FMarks; }
-    // Sets or clears the disjunct mark at I (a real or a display row, as the marks are kept);
-    // returns whether it changed.
-    bool SetMark(Integer I, bool Value) { return FMarks.Set(I, Value); }
+    // Sets or clears the disjunct mark of a row: by its real row when the marks are kept by real
+    // row, by its display row when they are kept by display row; returns whether it changed.
+    bool SetMark(TRealRow R, bool Value) { return FMarks.Set(R.Value(), Value); }
+    bool SetMark(TDisplRow D, bool Value) { return FMarks.Set(D.Value(), Value); }
     const TSelectionList& Modified() const { return FModified; }
     // Sets or clears the modified flag of display row I.
     void SetModified(TDisplRow I, bool Value) { FModified.Set(I.Value(), Value); }
@@ -332,15 +333,12 @@ public:
     void Inserted(TDisplRow D, TRealRow RealAt, Integer Count, Integer OldTotal, bool MarksReal);
     // Rows opened at once at the final display rows Pos, whose final real rows are RealPos (both
     // ascending), in a grid of OldTotal rows: every table in one pass.
-    void InsertedAt(const std::vector<Integer>& Pos, const std::vector<Integer>& RealPos, Integer OldTotal,
-                    bool MarksReal);
+    void InsertedAt(TDisplRowList Pos, TRealRowList RealPos, Integer OldTotal, bool MarksReal);
     // Count display rows removed at D; RealGone: their real rows (ascending); OldTotal: rows
     // before. Hidden rows keep their places and move up past the removed ones.
-    void Removed(TDisplRow D, Integer Count, const std::vector<Integer>& RealGone, Integer OldTotal,
-                 bool MarksReal);
+    void Removed(TDisplRow D, Integer Count, TRealRowList RealGone, Integer OldTotal, bool MarksReal);
     // The display rows Displ (ascending, distinct; real rows RealGone) removed at once.
-    void RemovedAt(const std::vector<Integer>& Displ, const std::vector<Integer>& RealGone, Integer OldTotal,
-                   bool MarksReal);
+    void RemovedAt(TDisplRowList Displ, TRealRowList RealGone, Integer OldTotal, bool MarksReal);
     // The row at display row From (real RealFrom) moved to To (real RealTo).
     void Moved(TDisplRow From, TDisplRow To, TRealRow RealFrom, TRealRow RealTo, bool MarksReal);
     // Two shown rows exchanged (their disjunct marks too when WithMarks).
@@ -348,10 +346,10 @@ public:
                    bool WithMarks = true);
     // The display rows Displ (ascending) left the grid as Entries (their real indexes set): each
     // takes its display-indexed marks along; the marks below move up; the entries join the store.
-    void Hid(const std::vector<Integer>& Displ, std::vector<TGridItem>&& Entries, bool MarksReal);
+    void Hid(TDisplRowList Displ, std::vector<TGridItem>&& Entries, bool MarksReal);
     // Entries taken out of the store come back at the display rows Pos (ascending): the marks
     // they carried return there and the marks below move down.
-    void Showing(const std::vector<Integer>& Pos, const std::vector<TGridItem>& Entries, bool MarksReal);
+    void Showing(TDisplRowList Pos, const std::vector<TGridItem>& Entries, bool MarksReal);
     // A key that finds real row RealRow again after any structural edit (undo items keep it).
     // Keys are handed out from the first request on; Total: the grid's real row count.
     Integer RowKey(TRealRow RealRow, Integer Total);

@@ -238,7 +238,7 @@ void TDidAririzEvar::SelectRows(Integer RowIndex, Integer RCount)
     }
     for (Integer R = RowIndex; R < RowIndex + RCount; ++R)
         if (R < RowCount())
-            SetRowSelect(FMouseActions->RowSelectPersistent ? RealRowIndex(R) : R, true);
+            MarkShownRow(TDisplRow(R), true);
 }
 
 void TDidAririzEvar::UnSelectRows(Integer RowIndex, Integer RCount)
@@ -247,7 +247,7 @@ void TDidAririzEvar::UnSelectRows(Integer RowIndex, Integer RCount)
         return;
     for (Integer R = RowIndex; R < RowIndex + RCount; ++R)
         if (R < RowCount())
-            SetRowSelect(FMouseActions->RowSelectPersistent ? RealRowIndex(R) : R, false);
+            MarkShownRow(TDisplRow(R), false);
 }
 
 void TDidAririzEvar::SelectCols(Integer ColIndex, Integer CCount)
@@ -272,9 +272,21 @@ void TDidAririzEvar::UnSelectCols(Integer ColIndex, Integer CCount)
 
 // ---- Disjunct selections ------------------------------------------------------------------------------
 
-bool TDidAririzEvar::RowMarkShown(Integer ADisplRow) const
+bool TDidAririzEvar::RowMarkShown(TDisplRow R) const
 {
-    return FCore.Rows.Marks().Get(FMouseActions->RowSelectPersistent ? RealRowIndex(ADisplRow) : ADisplRow);
+    return FCore.Rows.Marks().Get(FMouseActions->RowSelectPersistent ? RealRow(R).Value() : R.Value());
+}
+
+bool TDidAririzEvar::RowSelectedShown(TDisplRow R)
+{
+    if (FMouseActions->DisjunctRowSelect())
+        return RowMarkShown(R);
+    return GetRowSelect(R.Value());
+}
+
+void TDidAririzEvar::MarkShownRow(TDisplRow R, bool Value)
+{
+    SetRowSelect(FMouseActions->RowSelectPersistent ? RealRow(R).Value() : R.Value(), Value);
 }
 
 bool TDidAririzEvar::GetRowSelect(Integer ARow)
@@ -297,8 +309,13 @@ void TDidAririzEvar::SetRowSelect(Integer ARow, bool Value)
         OnRowDisjunctSelect(this, ARow, Value, Allow);
     if (!Allow)
         return;
-    if (FCore.Rows.SetMark(ARow, Value))
+    if (FMouseActions->RowSelectPersistent) {
+        // A hidden row's mark has nothing on the screen; a shown one is repainted where it shows.
+        if (FCore.Rows.SetMark(TRealRow(ARow), Value) && !IsHiddenRow(ARow))
+            RepaintRow(DisplRow(TRealRow(ARow)).Value());
+    } else if (FCore.Rows.SetMark(TDisplRow(ARow), Value)) {
         RepaintRow(ARow);
+    }
     if (OnRowDisjunctSelected)
         OnRowDisjunctSelected(this, ARow);
 }
@@ -350,13 +367,12 @@ void TDidAririzEvar::SelectToRowSelect(bool All)
 {
     const TGridRect S = Selection();
     const Integer T = std::min(S.Top, S.Bottom), B = std::max(S.Top, S.Bottom);
-    const bool Persistent = FMouseActions->RowSelectPersistent;
     // Repaints and events per row are cheap; the whole grid is repainted once instead of row by
     // row when many rows change at once.
     for (Integer R = FixedRows(); R < RowCount(); ++R) {
         const bool Inside = R >= T && R <= B;
         if (Inside || All)
-            SetRowSelect(Persistent ? RealRowIndex(R) : R, Inside);
+            MarkShownRow(TDisplRow(R), Inside);
     }
 }
 

@@ -64,7 +64,7 @@ void TDidAririzEvar::AdvanceEdit(Integer ACol, Integer ARow, bool Force, bool Au
                 for (Integer C = FixedCols(); C < ColCount() && !Any; ++C)
                     Any = IsEditable(RealCol(TDisplCol(C)), TDisplRow(NewRow));
                 if (!Any) {
-                    RemoveRows(NewRow, 1);
+                    RemoveRows(TDisplRow(NewRow), 1);
                     return TStep::Stop;
                 }
                 return TStep::Appended;
@@ -158,7 +158,7 @@ void TDidAririzEvar::AdvanceEdit(Integer ACol, Integer ARow, bool Force, bool Au
     }
     if (FMouseActions->DisjunctRowSelect()) {
         ClearRowSelect();
-        SetRowSelect(Row(), true);
+        MarkShownRow(TDisplRow(Row()), true);
     }
 }
 

@@ -223,7 +223,7 @@ TPoint TDidAririzEvar::FindInternal(TPoint StartCell, const AnsiString& S, const
         if (RowShown && T >= 0 && T < RowCount()) {
             if (MouseActions()->DisjunctRowSelect()) {
                 ClearRowSelect();
-                SetRowSelect(T, true);
+                MarkShownRow(TDisplRow(T), true);
                 SetRow(T);
             } else {
                 SetRow(T);

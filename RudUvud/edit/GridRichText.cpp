@@ -68,7 +68,7 @@ void TDidAririzEvar::RTFPaint(Integer ACol, Integer ARow, TRect ARect, TCanvas* 
         ACol == Col() && ARow == Row() && Focused() && !Options().Contains(goDrawFocusSelected);
     bool Selected = ACol >= Sel.Left && ACol <= Sel.Right && ARow >= Sel.Top && ARow <= Sel.Bottom &&
                     !Current && !MouseActions()->DisjunctRowSelect();
-    if (MouseActions()->DisjunctRowSelect() && GetRowSelect(ARow))
+    if (MouseActions()->DisjunctRowSelect() && RowMarkShown(TDisplRow(ARow)))
         Selected = true;
     if (MouseActions()->DisjunctColSelect() && GetColSelect(ACol))
         Selected = true;

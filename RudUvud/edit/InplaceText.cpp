@@ -728,7 +728,7 @@ void TRizAdiriruVava::WndProc(TMessage& Message)
         // A move to another row by the arrows selects that row alone.
         if (FVerticalMove && G->MouseActions()->DisjunctRowSelect()) {
             G->ClearRowSelect();
-            G->SetRowSelect(G->Row(), true);
+            G->MarkShownRow(TDisplRow(G->Row()), true);
         }
         return;
     case WM_KEYUP: {

@@ -51,7 +51,7 @@ void TDidAririzEvar::QueryAddRow(bool& CanAdd)
 void TDidAririzEvar::DoInsertRow(Integer ARealRow)
 {
     const Integer D = std::min(DisplRowIndex(ARealRow), RowCount());
-    InsertRows(D < 0 ? RowCount() : D, 1);
+    InsertRows(TDisplRow(D < 0 ? RowCount() : D), 1);
     if (OnAutoInsertRow)
         OnAutoInsertRow(this, D);
 }
@@ -62,7 +62,7 @@ void TDidAririzEvar::DoDeleteRow(Integer ARow)
     if (RowCount() - FixedRows() - FixedFooters() <= 1 && !FCore.FixedRowAlways)
         ClearRows(ARow, 1);
     else
-        RemoveRows(ARow, 1);
+        RemoveRows(TDisplRow(ARow), 1);
     if (OnAutoDeleteRow)
         OnAutoDeleteRow(this, ARow);
 }
@@ -85,7 +85,7 @@ void TDidAririzEvar::AppendLastRow()
         return;
     const bool Footer = FloatingFooter()->Visible();
     if (Footer && RowCount() > FixedRows()) {
-        InsertRows(RowCount() - 1, 1);
+        InsertRows(TDisplRow(RowCount() - 1), 1);
     } else {
         DoAppendRow();
         ClearRows(RowCount() - 1, 1);
@@ -210,7 +210,7 @@ void TDidAririzEvar::TabEdit(bool Backward)
                 QueryAddRow(CanAdd);
                 if (CanAdd) {
                     if (FloatingFooter()->Visible())
-                        InsertRows(RowCount() - 1, 1);
+                        InsertRows(TDisplRow(RowCount() - 1), 1);
                     else
                         SetRowCount(RowCount() + 1);
                     const Integer NewRow =
@@ -526,7 +526,7 @@ void TDidAririzEvar::KeyDown(Word& Key, TShiftState Shift)
         auto MarkAll = [&] {
             if (MA.DisjunctRowSelect())
                 for (Integer I = FixedRows(); I <= R.Bottom; ++I)
-                    SetRowSelect(MA.RowSelectPersistent ? RealRowIndex(I) : I, true);
+                    MarkShownRow(TDisplRow(I), true);
         };
         MarkAll();
         SetSelection(R);

@@ -431,7 +431,7 @@ void TDidAririzEvar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, 
     if (MA.DisjunctRowSelect() && !(ACol == 0 && MA.HotmailRowSelect())) {
         SelectToRowSelect(false);
         if (Unmark && ARow >= FixedRows() && ARow < RowCount() - FixedFooters())
-            SetRowSelect(MA.RowSelectPersistent ? RealRowIndex(ARow) : ARow, false);
+            MarkShownRow(TDisplRow(ARow), false);
     }
     // 14. Disjunct columns.
     if (MA.DisjunctColSelect()) {

@@ -20,6 +20,16 @@ virtual AnsiString SaveCell(Integer ACol, Integer ARow);
 // Value is taken by value: a reader hands its text over with std::move and it is stored without
 // a copy.
 virtual void LoadCell(Integer ACol, Integer ARow, AnsiString Value);
+// The two by stored cell (real column, display row), as the grid's own code calls them; a
+// descendant overrides the virtual forms.
+AnsiString SaveCell(TStoredCell At)
+{
+    return SaveCell(At.Col.Value(), At.Row.Value());
+}
+void LoadCell(TStoredCell At, AnsiString Value)
+{
+    LoadCell(At.Col.Value(), At.Row.Value(), std::move(Value));
+}
 virtual void ExportNotification(TGridExportState, Integer) {}
 virtual void ImportNotification(TGridImportState, Integer) {}
 void DrawGridCell(TCanvas* Canvas, Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState) override;

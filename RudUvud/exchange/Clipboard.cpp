@@ -120,7 +120,7 @@ void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct, std::vector<TSt
     AnsiString Text;
     std::vector<AnsiString> Fields;
     for (Integer J = R.Top; J <= R.Bottom; ++J) {
-        if (RowFilter && !GetRowSelect(MA.RowSelectPersistent ? RealRowIndex(J) : J))
+        if (RowFilter && !RowMarkShown(TDisplRow(J)))
             continue;
         ExportNotification(Part ? esExportSelRow : esExportNewRow, J);
         ExportNotification(esExportNewRow, J);
@@ -392,7 +392,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
         ImportNotification(FPastingAll ? isImportNewRow : isImportSelRow, Row);
         const bool Empty = L.Fields.size() == 1 && L.Fields.front().empty();
         if (Insert && !Empty)
-            InsertRows(Row, 1);
+            InsertRows(TDisplRow(Row), 1);
         Integer Col = ACol;
         Cols = 0;
         for (std::size_t F = 0; F < L.Fields.size(); ++F) {
@@ -472,7 +472,7 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
                 Cols = ColCount();
                 Rows = RowCount();
                 if (Insert)
-                    InsertRows(ARow, P.RowCount);
+                    InsertRows(TDisplRow(ARow), P.RowCount);
             }
             // The cells land at the paste point, whatever grid the stream says it came from;
             // cells that may not take what arrives keep what they hold (see TakesArrivingCell).

@@ -50,11 +50,11 @@ void TDidAririzEvar::OutputToCSV(const AnsiString& FileName, bool Append)
                 Out += Opt.Separator;
             const Integer C = IncludeHiddenColumns() ? K : RemapCol(K);
             if (FXchg.Csv.OemConvert) {
-                AnsiString T = SaveCell(C, R);
+                AnsiString T = SaveCell(TStoredCell{TRealCol(C), TDisplRow(R)});
                 StringToOem(T);
                 csvcodec::AppendField(Out, T, Opt);
             } else {
-                csvcodec::AppendField(Out, SaveCell(C, R), Opt);
+                csvcodec::AppendField(Out, SaveCell(TStoredCell{TRealCol(C), TDisplRow(R)}), Opt);
             }
         }
         Out += "\r\n";
@@ -165,10 +165,10 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
         // the row's storage is sized once instead of growing field by field.
         if (OnLoadCell)
             for (size_t K = 0; K < N; ++K)
-                LoadCell(Target[K], Row, std::move(Fields[K]));
+                LoadCell(TStoredCell{TRealCol(Target[K]), TDisplRow(Row)}, std::move(Fields[K]));
         else
             for (size_t K = N; K-- > 0;)
-                LoadCell(Target[K], Row, std::move(Fields[K]));
+                LoadCell(TStoredCell{TRealCol(Target[K]), TDisplRow(Row)}, std::move(Fields[K]));
         if (OnFileProgress && Lines >= 1) {
             const Integer P = textformats::ProgressPercent(L + 1, Lines);
             if (P != Last)

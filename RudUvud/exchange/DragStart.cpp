@@ -93,7 +93,7 @@ bool TDidAririzEvar::ArmedDragClick(Integer ACol, Integer ARow, Integer X, Integ
     TMouseActions& MA = *MouseActions();
     if (MA.DisjunctRowSelect() && DragDropSettings()->OleDropSource) {
         if (Shift.Contains(ssCtrl) || MA.DisjunctRowSelectNoCtrl) {
-            SetRowSelect(ARow, !GetRowSelect(ARow));
+            MarkShownRow(TDisplRow(ARow), !RowMarkShown(TDisplRow(ARow)));
             if (OnMouseUp)
                 OnMouseUp(this, mbLeft, TShiftState{ssCtrl}, X, Y);
         } else {

@@ -243,14 +243,36 @@ void SetXMLEncodingName(const AnsiString& V);
 void FileProgress(Integer Pos, Integer Span, Integer& Last);
 
 // ======== Row and column edits (exchange/RowEdits.cpp) ========
+// The rows and columns these take are display rows and display columns. A descendant overrides
+// the virtual forms; the grid's own code calls the typed forms, which reach them.
 virtual void RemoveRows(Integer ARow, Integer ACount);
 virtual void RemoveRowsEx(Integer ARow, Integer RCount);
 virtual void InsertRows(Integer ARow, Integer ACount, bool UpdateControls = true);
 Integer UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts) override;
 void UndoRemoveRow(Integer Key) override;
+void RemoveRows(TDisplRow ARow, Integer ACount)
+{
+    RemoveRows(ARow.Value(), ACount);
+}
+void RemoveRowsEx(TDisplRow ARow, Integer RCount)
+{
+    RemoveRowsEx(ARow.Value(), RCount);
+}
+void InsertRows(TDisplRow ARow, Integer ACount, bool UpdateControls = true)
+{
+    InsertRows(ARow.Value(), ACount, UpdateControls);
+}
 void AddRow();
 virtual void RemoveCols(Integer ACol, Integer ACount);
 virtual void InsertCols(Integer ACol, Integer ACount);
+void RemoveCols(TDisplCol ACol, Integer ACount)
+{
+    RemoveCols(ACol.Value(), ACount);
+}
+void InsertCols(TDisplCol ACol, Integer ACount)
+{
+    InsertCols(ACol.Value(), ACount);
+}
 void AddColumn();
 // The real column RF moves to RT in the cell store, the hidden rows and the column tables (the
 // display columns stay where they are).
@@ -270,6 +292,10 @@ void SetKeepPropsOnClear(bool V);
 void ClearAll();
 // Removes display rows with their cells' properties; rows from RowCount on are ignored.
 virtual void RemoveRowsInternal(Integer ARow, Integer ACount);
+void RemoveRowsInternal(TDisplRow ARow, Integer ACount)
+{
+    RemoveRowsInternal(ARow.Value(), ACount);
+}
 void RemoveSelectedCols();
 void RemoveUnSelectedCols();
 void ClearRows(Integer ARow, Integer ACount);

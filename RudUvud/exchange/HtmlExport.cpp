@@ -683,7 +683,7 @@ void TDidAririzEvar::SaveToHTMLString(const AnsiString& Prefix, AnsiString& Resu
         if (Span.Y > 0)
             Attr += AnsiString(X ? " rowspan" : " ROWSPAN") + "=\"" + std::to_string(Span.Y + 1) + "\"";
 
-        const AnsiString Raw = SaveCell(RC, R);
+        const AnsiString Raw = SaveCell(TStoredCell{TRealCol(RC), TDisplRow(R)});
         // Links: the first address in what the cell shows, unless the cell closes markup of its
         // own (it has its links already).
         const bool Links = URLShow() && Raw.find("</") == AnsiString::npos;
@@ -873,7 +873,7 @@ void TDidAririzEvar::CopyToClipBoardAsHTML()
         for (Integer C = FC; C < ColCount(); ++C) {
             if (C > FC)
                 Text += "\t";
-            Text += SaveCell(RemapCol(C), R);
+            Text += SaveCell(TStoredCell{RealCol(TDisplCol(C)), TDisplRow(R)});
         }
     }
 

@@ -63,7 +63,7 @@ void TDidAririzEvar::SaveToFile(const AnsiString& FileName)
         for (Integer K = C0; K <= C1; ++K) {
             // Display positions are read from their real columns, as the other exports do, so
             // hidden columns neither show up nor push visible ones out.
-            const AnsiString S = SaveCell(Hidden ? K : RemapCol(K), R);
+            const AnsiString S = SaveCell(TStoredCell{TRealCol(Hidden ? K : RemapCol(K)), TDisplRow(R)});
             if (!S.empty())
                 Out += Line3(K, R, textformats::EncodeCellText(S));
         }
@@ -128,7 +128,7 @@ void TDidAririzEvar::SaveToStream(TStream* Stream)
     for (Integer R = R0; R <= R1; ++R) {
         ExportNotification(esExportNewRow, R);
         for (Integer K = C0; K <= C1; ++K) {
-            const AnsiString S = SaveCell(RemapCol(K), R);
+            const AnsiString S = SaveCell(TStoredCell{RealCol(TDisplCol(K)), TDisplRow(R)});
             if (!S.empty())
                 Out += Line3(K - C0, R - R0, textformats::EncodeCellText(S));
         }

@@ -96,7 +96,7 @@ bool TDidAririzEvar::PrintedRow(TPrintJob& J, Integer ARow)
     if (ARow < J.FR && FPrintSettings->KeepFixedInSelection)
         return true;
     if (FMouseActions->DisjunctRowSelect())
-        return GetRowSelect(FMouseActions->RowSelectPersistent ? RealRowIndex(ARow) : ARow);
+        return RowMarkShown(TDisplRow(ARow));
     const TGridRect S = GetSelectionEx();
     return ARow >= S.Top && ARow <= S.Bottom;
 }

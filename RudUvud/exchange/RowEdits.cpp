@@ -117,7 +117,7 @@ void TDidAririzEvar::RemoveRows(Integer ARow, Integer ACount)
     for (Integer R = ARow; R < ARow + ACount; ++R)
         Gone.push_back(R);
     const std::vector<TKeptBlock> Blocks = TakeBlocks(Gone);
-    RemoveRowsEx(ARow, ACount);
+    RemoveRowsEx(TDisplRow(ARow), ACount);
     PutBlocksBack(Blocks);
     // The current cell stays with its row; one inside the run goes to the row taking its place.
     auto Keep = [&](Integer R) {
@@ -140,8 +140,8 @@ void TDidAririzEvar::RemoveRowsEx(Integer ARow, Integer RCount)
         RealGone.push_back(RealRowIndex(R));
     const Integer OldCount = TotalRowCount();
     IRemoveRows(ARow, RCount);
-    FCore.Rows.Removed(TDisplRow(ARow), static_cast<Integer>(RealGone.size()), RealGone, OldCount,
-                       MouseActions()->RowSelectPersistent);
+    FCore.Rows.Removed(TDisplRow(ARow), static_cast<Integer>(RealGone.size()), TRealRowList(RealGone),
+                       OldCount, MouseActions()->RowSelectPersistent);
     // The view stays inside the shorter grid (a later key would scroll it, ending the edit it opens).
     KeepTopRowInRange();
     CellsChanged(TRect{0, ARow, ColCount() - 1, ARow + RCount});
@@ -153,7 +153,7 @@ void TDidAririzEvar::RemoveRowsInternal(Integer ARow, Integer ACount)
         return;
     ACount = std::min(ACount, RowCount() - ARow);
     ClearPropRect(0, ARow, ColCount() - 1, ARow + ACount - 1);
-    RemoveRowsEx(ARow, ACount);
+    RemoveRowsEx(TDisplRow(ARow), ACount);
 }
 
 Integer TDidAririzEvar::UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts)
@@ -179,9 +179,9 @@ void TDidAririzEvar::UndoRemoveRow(Integer Key)
 void TDidAririzEvar::AddRow()
 {
     if (FloatingFooter()->Visible() && RowCount() > FixedRows() + 1)
-        InsertRows(RowCount() - 1, 1);
+        InsertRows(TDisplRow(RowCount() - 1), 1);
     else
-        InsertRows(RowCount(), 1);
+        InsertRows(TDisplRow(RowCount()), 1);
 }
 
 // ---- Columns ----------------------------------------------------------------------------------------
@@ -251,7 +251,7 @@ void TDidAririzEvar::ClearRealColumn(Integer RC)
 
 void TDidAririzEvar::AddColumn()
 {
-    InsertCols(ColCount(), 1);
+    InsertCols(TDisplCol(ColCount()), 1);
 }
 
 // ---- Clearing ---------------------------------------------------------------------------------------
@@ -319,13 +319,13 @@ void TDidAririzEvar::RemoveSelectedRows()
     // Collected first, removed as runs from the bottom so each removal is one pass.
     std::vector<Integer> Rows;
     for (Integer R = FixedRows(); R < RowCount() - FixedFooters(); ++R)
-        if (GetRowSelect(MouseActions()->RowSelectPersistent ? RealRowIndex(R) : R))
+        if (RowSelectedShown(TDisplRow(R)))
             Rows.push_back(R);
     for (size_t I = Rows.size(); I > 0;) {
         size_t J = I - 1;
         while (J > 0 && Rows[J - 1] == Rows[J] - 1)
             --J;
-        RemoveRows(Rows[J], static_cast<Integer>(I - J));
+        RemoveRows(TDisplRow(Rows[J]), static_cast<Integer>(I - J));
         I = J;
     }
     ClearRowSelect();
@@ -335,13 +335,13 @@ void TDidAririzEvar::RemoveUnSelectedRows()
 {
     std::vector<Integer> Rows;
     for (Integer R = FixedRows(); R < RowCount() - FixedFooters(); ++R)
-        if (!GetRowSelect(MouseActions()->RowSelectPersistent ? RealRowIndex(R) : R))
+        if (!RowSelectedShown(TDisplRow(R)))
             Rows.push_back(R);
     for (size_t I = Rows.size(); I > 0;) {
         size_t J = I - 1;
         while (J > 0 && Rows[J - 1] == Rows[J] - 1)
             --J;
-        RemoveRows(Rows[J], static_cast<Integer>(I - J));
+        RemoveRows(TDisplRow(Rows[J]), static_cast<Integer>(I - J));
         I = J;
     }
 }
@@ -352,13 +352,13 @@ void TDidAririzEvar::RemoveSelectedCols()
         // From the last, so that the columns still to go keep their places.
         for (Integer X = ColCount() - 1; X >= FixedCols(); --X)
             if (GetColSelect(X))
-                RemoveCols(X, 1);
+                RemoveCols(TDisplCol(X), 1);
         ClearColSelect();
         return;
     }
     const TGridRect S = Selection();
     const Integer L = std::min(S.Left, S.Right), R = std::max(S.Left, S.Right);
-    RemoveCols(L, R - L + 1);
+    RemoveCols(TDisplCol(L), R - L + 1);
 }
 
 void TDidAririzEvar::RemoveUnSelectedCols()
@@ -366,12 +366,12 @@ void TDidAririzEvar::RemoveUnSelectedCols()
     if (MouseActions()->DisjunctColSelect()) {
         for (Integer X = ColCount() - 1; X >= FixedCols(); --X)
             if (!GetColSelect(X))
-                RemoveCols(X, 1);
+                RemoveCols(TDisplCol(X), 1);
     } else {
         const TGridRect S = Selection();
         const Integer L = std::min(S.Left, S.Right), R = std::max(S.Left, S.Right);
-        RemoveCols(R + 1, ColCount() - R - 1);
-        RemoveCols(FixedCols(), L - FixedCols());
+        RemoveCols(TDisplCol(R + 1), ColCount() - R - 1);
+        RemoveCols(TDisplCol(FixedCols()), L - FixedCols());
     }
     ClearColSelect();
 }
@@ -380,7 +380,7 @@ void TDidAririzEvar::HideSelectedRows()
 {
     std::vector<Integer> Rows;
     for (Integer R = FixedRows(); R < RowCount() - FixedFooters(); ++R)
-        if (GetRowSelect(R))
+        if (RowSelectedShown(TDisplRow(R)))
             Rows.push_back(R);
     if (!Rows.empty())
         HideRowList(Rows);
@@ -390,7 +390,7 @@ void TDidAririzEvar::HideUnSelectedRows()
 {
     std::vector<Integer> Rows;
     for (Integer R = FixedRows(); R < RowCount() - FixedFooters(); ++R)
-        if (!GetRowSelect(R))
+        if (!RowSelectedShown(TDisplRow(R)))
             Rows.push_back(R);
     if (!Rows.empty())
         HideRowList(Rows);
@@ -408,7 +408,7 @@ void TDidAririzEvar::RemoveDuplicates(Integer ACol, bool)
         size_t J = I - 1;
         while (J > 0 && Rows[J - 1] == Rows[J] - 1)
             --J;
-        RemoveRows(Rows[J], static_cast<Integer>(I - J));
+        RemoveRows(TDisplRow(Rows[J]), static_cast<Integer>(I - J));
         I = J;
     }
 }
@@ -470,7 +470,7 @@ void TDidAririzEvar::MergeCols(Integer ACol1, Integer ACol2, const AnsiString& S
         return;
     for (Integer R = 0; R < RowCount(); ++R)
         SetCells(ACol1, R, Cells(ACol1, R) + Separator + Cells(ACol2, R));
-    RemoveCols(ACol2, 1);
+    RemoveCols(TDisplCol(ACol2), 1);
 }
 
 bool TDidAririzEvar::IsCell(const AnsiString& S, Integer& ACol, Integer& ARow)

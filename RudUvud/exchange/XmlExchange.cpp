@@ -192,7 +192,7 @@ void TDidAririzEvar::SaveToXML(const AnsiString& FileName, const AnsiString& Lis
                     Out += "<" + Tag + "></" + Tag + ">\r\n";
                 continue;
             }
-            AnsiString S = SaveCell(C, R);
+            AnsiString S = SaveCell(TStoredCell{TRealCol(C), TDisplRow(R)});
             if (S.empty()) {
                 if (!WriteEmptyCells)
                     continue;

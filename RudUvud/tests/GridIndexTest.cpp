@@ -98,6 +98,32 @@ public:
     {
         G.HandleRadioClick(At, 0, 0);
     };
+    template <class Cell, class P = TProbe> static constexpr bool SavesLoads = requires(P& G, Cell At)
+    {
+        G.SaveCell(At);
+        G.LoadCell(At, AnsiString());
+    };
+    template <class R, class P = TProbe> static constexpr bool InsertsRows = requires(P& G, R Row)
+    {
+        G.InsertRows(Row, 1);
+    };
+    template <class R, class P = TProbe> static constexpr bool RemovesRows = requires(P& G, R Row)
+    {
+        G.RemoveRows(Row, 1);
+        G.RemoveRowsEx(Row, 1);
+        G.RemoveRowsInternal(Row, 1);
+    };
+    template <class C, class P = TProbe> static constexpr bool EditsCols = requires(P& G, C Col)
+    {
+        G.InsertCols(Col, 1);
+        G.RemoveCols(Col, 1);
+    };
+    template <class R, class P = TProbe> static constexpr bool MarksShown = requires(P& G, R Row)
+    {
+        G.MarkShownRow(Row, true);
+        G.RowMarkShown(Row);
+        G.RowSelectedShown(Row);
+    };
     template <class C, class P = TProbe> static constexpr bool ToReal = requires(P& G, C Col)
     {
         G.RealCol(Col);
@@ -128,6 +154,40 @@ static_assert(TProbe::Tab<TDisplCell> && !TProbe::Tab<TStoredCell>);
 static_assert(TProbe::Radio<TStoredCell> && !TProbe::Radio<TDisplCell>);
 static_assert(TProbe::ToReal<TDisplCol> && !TProbe::ToReal<TRealCol> && !TProbe::ToReal<Integer>);
 static_assert(TProbe::ToDispl<TRealCol> && !TProbe::ToDispl<TDisplCol>);
+
+// Files read and write cells by stored cell.
+static_assert(TProbe::SavesLoads<TStoredCell> && !TProbe::SavesLoads<TDisplCell>);
+// Row and column edits by display row and display column (the plain forms stay for programs).
+static_assert(TProbe::InsertsRows<TDisplRow> && !TProbe::InsertsRows<TRealRow>);
+static_assert(TProbe::RemovesRows<TDisplRow> && !TProbe::RemovesRows<TRealRow>);
+static_assert(TProbe::EditsCols<TDisplCol> && !TProbe::EditsCols<TRealCol>);
+// Marks of shown rows are set and read by display row; the grid finds the row they are kept by.
+static_assert(TProbe::MarksShown<TDisplRow> && !TProbe::MarksShown<TRealRow>);
+
+// Lists of rows say their numbering: neither list turns into the other or comes from plain
+// numbers by itself, and the row tables take each list only in its own numbering.
+static_assert(Apart<TDisplRowList, TRealRowList>);
+static_assert(!std::is_convertible_v<const std::vector<Integer>&, TDisplRowList> &&
+              !std::is_convertible_v<const std::vector<Integer>&, TRealRowList>);
+template <class D, class R> constexpr bool OpensRows = requires(TGridRowTables& T, D Displ, R Real)
+{
+    T.InsertedAt(Displ, Real, 0, false);
+    T.RemovedAt(Displ, Real, 0, false);
+};
+static_assert(OpensRows<TDisplRowList, TRealRowList> && !OpensRows<TRealRowList, TDisplRowList> &&
+              !OpensRows<TDisplRowList, TDisplRowList>);
+template <class D> constexpr bool HidesRows = requires(TGridRowTables& T, D Displ, std::vector<TGridItem>& E)
+{
+    T.Hid(Displ, std::move(E), false);
+    T.Showing(Displ, E, false);
+};
+static_assert(HidesRows<TDisplRowList> && !HidesRows<TRealRowList> && !HidesRows<std::vector<Integer>>);
+// A mark is set by the numbering the caller names, never by a plain number.
+template <class R> constexpr bool SetsMark = requires(TGridRowTables& T, R Row)
+{
+    T.SetMark(Row, true);
+};
+static_assert(SetsMark<TRealRow> && SetsMark<TDisplRow> && !SetsMark<Integer>);
 
 TEST(GridIndexTest, ConversionsFollowHiddenColumnsAndRows)
 {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,67 @@ TEST_F(RowEditsTest, RemoveSelectedRowsAndDuplicates)
     G->RemoveDuplicates(2, true);
     // Rows 5 on share an empty text: the first of them stays.
     EXPECT_EQ(Column(1), (Texts{"r0", "r1", "r4", "r8"}));
+}
+
+TEST_F(RowEditsTest, MarksKeptByRealRowStayOnTheRowsShownWhereTheyAreSetOrRead)
+{
+    // Real row 2 is hidden, so display row D shows real row D + 1 from row 2 on: every mark set or
+    // read for a shown row lands on that row's own mark.
+    struct Case {
+        const char* Name;
+        std::function<void()> Act;
+        Texts Marked; // the texts of the marked rows shown, top down ("@cursor": the cursor's row;
+                      // empty: not checked)
+        Texts Shown;  // column 1 of the rows shown afterwards (empty: not checked)
+    };
+    const Case Cases[] = {
+        {"find goes to the row it found",
+         [&] {
+             G->Find(TPoint{-1, -1}, "r6", {fnAutoGoto});
+         },
+         {"r6"},
+         {}},
+        {"enter moves the mark with the cursor",
+         [&] {
+             G->SetRow(4);
+             G->AdvanceEdit(1, 4, true, false, true, false, false);
+         },
+         {"@cursor"},
+         {}},
+        {"hiding the marked rows",
+         [&] {
+             G->SetRowSelect(5, true);
+             G->HideSelectedRows();
+         },
+         {},
+         {"r0", "r1", "r3", "r4", "r6", "r7", "r8", "r9", "r10"}},
+        {"hiding the rows left unmarked",
+         [&] {
+             G->SetRowSelect(5, true);
+             G->HideUnSelectedRows();
+         },
+         {"r5"},
+         {"r0", "r5"}},
+    };
+    for (const Case& K : Cases) {
+        G = gridtest::NewShownGrid(Form, 4, 11);
+        for (Integer R = 0; R < 11; ++R)
+            G->SetCells(1, R, "r" + std::to_string(R));
+        G->MouseActions()->SetDisjunctRowSelect(true);
+        G->MouseActions()->RowSelectPersistent = true;
+        G->HideRow(2);
+        K.Act();
+        Texts Marked;
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            if (G->RowMarkShown(R))
+                Marked.push_back(G->Cells(1, R));
+        if (K.Marked == Texts{"@cursor"})
+            EXPECT_EQ(Marked, Texts{G->Cells(1, G->Row())}) << K.Name;
+        else if (!K.Marked.empty())
+            EXPECT_EQ(Marked, K.Marked) << K.Name;
+        if (!K.Shown.empty())
+            EXPECT_EQ(Column(1), K.Shown) << K.Name;
+    }
 }
 
 TEST_F(RowEditsTest, ColumnEditsAndClearing)
