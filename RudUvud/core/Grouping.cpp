@@ -205,8 +205,17 @@ void TDidAririzEvar::Group(Integer ACol)
     // Column 0 holds the nodes and could not be put back; a column outside the grid has no rows.
     if (ACol < std::max<Integer>(FixedCols(), 1) || ACol >= ColCount())
         return;
-    if (FNodes.GroupColumn != -1)
-        UnGroup();
+    if (FNodes.GroupColumn != -1) {
+        // Grouping anew is one change: the listener is told once, before anything changes, so
+        // that a cancel leaves the grid grouped as it was.
+        StructureChanging();
+        CellsChanged(TRect{0, FixedRows(), ColCount(), RowCount() - 1});
+        THeldListener Held(OnCellsChanged);
+        UnGroupRows();
+        if (RowCount() - FCore.FixedFooters > HeaderRowCount())
+            GroupRowsBy(ACol);
+        return;
+    }
     const Integer First = HeaderRowCount();
     if (RowCount() - FCore.FixedFooters <= First)
         return;
@@ -414,47 +423,12 @@ void TDidAririzEvar::UnGroup()
     if (FNodes.GroupColumn <= 0)
         return;
     StructureChanging();
-    // What a cancel needs to make the grouping again: the column (by key), the sub-groups and
-    // the contracted groups.
-    const Integer ColKey = FNodes.GroupColKey, Col = FNodes.GroupColumn;
-    const std::vector<Integer> Subs = SubGroupColumns();
-    const std::vector<TNodeMark> Contracted = ContractedNodeKeys();
-    const std::vector<TMadeRow> Made = Subs.empty() ? MadeRows() : std::vector<TMadeRow>{};
-    const bool AutoSort = FSortSettings->AutoSortForGrouping;
-    {
-        THeldListener Held(OnCellsChanged);
-        UnGroupRows();
-    }
-    try {
-        CellsChanged(TRect{0, FixedRows(), ColCount() - 1, RowCount() - 1});
-    } catch (...) {
-        THeldListener Quiet(OnCellsChanged);
-        FSortSettings->AutoSortForGrouping = false;
-        TScopeExit Back([this, AutoSort] { FSortSettings->AutoSortForGrouping = AutoSort; });
-        if (const Integer RC = FCore.Rows.ColOfKey(ColKey); RC >= 0 && !IsHiddenColumn(RC)) {
-            // Without sub-groups the rows Group made come back at their own places, hidden where
-            // they were hidden; sub-groups are made again over groups made anew.
-            GroupRowsBy(DisplColIndex(RC), Subs.empty() ? &Made : nullptr);
-            FNodes.GroupColumn = Col;
-            // Their texts as they were, wherever the columns holding them went.
-            if (TotalColCount() == static_cast<Integer>(Made.empty() ? 0 : Made.front().Texts.size()))
-                for (const TMadeRow& M : Made)
-                    for (Integer C = 0; C < TotalColCount(); ++C)
-                        if (OwnCell(C, M.Real) != M.Texts[static_cast<size_t>(C)])
-                            SetOwnCell(C, M.Real, M.Texts[static_cast<size_t>(C)]);
-            for (const TMadeRow& M : Made)
-                if (M.Hidden && M.Level != NodeHideLevel) {
-                    if (M.Level == HandHideLevel)
-                        HideRow(M.Real);
-                    else
-                        HideRowsInLevel({DisplRowIndex(M.Real)}, M.Level);
-                }
-            for (Integer S : Subs)
-                SubGroupRows(S);
-            ContractNodeKeys(Contracted);
-        }
-        throw;
-    }
+    // The program's listener is told before anything changes (of the whole grid, the column that
+    // comes back included): a cancel from it leaves the grid exactly as it was, whatever changed
+    // while grouped.
+    CellsChanged(TRect{0, FixedRows(), ColCount(), RowCount() - 1});
+    THeldListener Held(OnCellsChanged);
+    UnGroupRows();
 }
 
 void TDidAririzEvar::UnGroupRows()
@@ -710,23 +684,10 @@ void TDidAririzEvar::SubUnGroup(Integer ACol)
     if (Index < 0)
         return;
     StructureChanging();
-    const TGridNodeState::TSubGroupKeep Was = FNodes.SubGroups[static_cast<size_t>(Index)];
-    const std::vector<TNodeMark> Contracted = ContractedNodeKeys();
-    {
-        THeldListener Held(OnCellsChanged);
-        SubUnGroupRows(static_cast<size_t>(Index));
-    }
-    try {
-        CellsChanged(TRect{0, FixedRows(), ColCount() - 1, RowCount() - 1});
-    } catch (...) {
-        THeldListener Quiet(OnCellsChanged);
-        if (const Integer RC = FCore.Rows.ColOfKey(Was.ColKey); RC >= 0 && !IsHiddenColumn(RC)) {
-            SubGroupRows(DisplColIndex(RC));
-            FNodes.SubGroups.back().Col = Was.Col;
-        }
-        ContractNodeKeys(Contracted);
-        throw;
-    }
+    // Told before anything changes, as UnGroup: a cancel leaves the sub-group in force.
+    CellsChanged(TRect{0, FixedRows(), ColCount() - 1, RowCount() - 1});
+    THeldListener Held(OnCellsChanged);
+    SubUnGroupRows(static_cast<size_t>(Index));
 }
 
 void TDidAririzEvar::SubUnGroupRows(size_t Index)
