@@ -605,7 +605,8 @@ std::vector<TDidAririzEvar::TKeptBlock> TDidAririzEvar::TakeBlocks(const std::ve
             continue;
         for (Integer C = 0; C < Cols; ++C) {
             const TBlockBase B = BlockBase(C, D);
-            if (!B.Record || B.Hidden || (B.SpanX == 0 && B.SpanY == 0) ||
+            // A block of one row travels whole with its row: it is left as it is.
+            if (!B.Record || B.Hidden || B.SpanY == 0 ||
                 std::find(Seen.begin(), Seen.end(), std::make_pair(B.Col, B.RealRow)) != Seen.end())
                 continue;
             Seen.emplace_back(B.Col, B.RealRow);

@@ -601,3 +601,36 @@ TEST_F(RowStructureTest, ColumnChangesAtAMergedBlockKeepItsCells)
         G->Free();
     }
 }
+
+// A block of one row travels with its row through row moves, inserts and removes around it.
+TEST_F(RowStructureTest, OneRowBlockTravelsWithItsRow)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Change;
+    };
+    const Case Cases[] = {
+        {"its row moved down", [](TDidAririzEvar* G) { G->MoveRow(6, 8); }},
+        {"its row moved up", [](TDidAririzEvar* G) { G->MoveRow(6, 2); }},
+        {"a row moved across it", [](TDidAririzEvar* G) { G->MoveRow(8, 3); }},
+        {"a row inserted at it", [](TDidAririzEvar* G) { G->InsertRows(6, 1); }},
+        {"a row removed above it", [](TDidAririzEvar* G) { G->RemoveRows(5, 1); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid(4, 10);
+        G->MergeCells(1, 6, 2, 1); // columns 1-2 of row id6
+        K.Change(G);
+        Integer At = -1;
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == "id6")
+                At = R;
+        ASSERT_GE(At, 0);
+        EXPECT_EQ(G->BaseCell(2, At).X, 1);
+        EXPECT_EQ(G->BaseCell(2, At).Y, At);
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (R != At)
+                EXPECT_EQ(G->BaseCell(2, R).X, 2) << "row " << R;
+        G->Free();
+    }
+}
