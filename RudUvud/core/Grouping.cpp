@@ -209,10 +209,11 @@ void TDidAririzEvar::Group(Integer ACol)
         // Grouping anew is one change: the listener is told once, before anything changes, so
         // that a cancel leaves the grid grouped as it was.
         StructureChanging();
-        CellsChanged(TRect{0, FixedRows(), ColCount(), RowCount() - 1});
+        TellBeforeGrouping(TRect{0, FixedRows(), ColCount(), RowCount() - 1});
         THeldListener Held(OnCellsChanged);
-        UnGroupRows();
-        if (RowCount() - FCore.FixedFooters > HeaderRowCount())
+        if (FNodes.GroupColumn != -1)
+            UnGroupRows();
+        if (ACol < ColCount() && RowCount() - FCore.FixedFooters > HeaderRowCount())
             GroupRowsBy(ACol);
         return;
     }
@@ -426,9 +427,20 @@ void TDidAririzEvar::UnGroup()
     // The program's listener is told before anything changes (of the whole grid, the column that
     // comes back included): a cancel from it leaves the grid exactly as it was, whatever changed
     // while grouped.
-    CellsChanged(TRect{0, FixedRows(), ColCount(), RowCount() - 1});
+    TellBeforeGrouping(TRect{0, FixedRows(), ColCount(), RowCount() - 1});
+    if (FNodes.GroupColumn <= 0)
+        return; // the listener ungrouped the grid itself
     THeldListener Held(OnCellsChanged);
     UnGroupRows();
+}
+
+void TDidAririzEvar::TellBeforeGrouping(const TRect& R)
+{
+    if (FNodes.TellingBefore)
+        return;
+    FNodes.TellingBefore = true;
+    TScopeExit Done([this] { FNodes.TellingBefore = false; });
+    CellsChanged(R);
 }
 
 void TDidAririzEvar::UnGroupRows()
@@ -685,7 +697,12 @@ void TDidAririzEvar::SubUnGroup(Integer ACol)
         return;
     StructureChanging();
     // Told before anything changes, as UnGroup: a cancel leaves the sub-group in force.
-    CellsChanged(TRect{0, FixedRows(), ColCount() - 1, RowCount() - 1});
+    const Integer Made = FNodes.SubGroups[static_cast<size_t>(Index)].ColKey;
+    TellBeforeGrouping(TRect{0, FixedRows(), ColCount() - 1, RowCount() - 1});
+    // The listener may have changed the sub-groups itself: the same one is looked for again.
+    if (static_cast<size_t>(Index) >= FNodes.SubGroups.size() ||
+        FNodes.SubGroups[static_cast<size_t>(Index)].ColKey != Made)
+        return;
     THeldListener Held(OnCellsChanged);
     SubUnGroupRows(static_cast<size_t>(Index));
 }

@@ -1014,3 +1014,54 @@ TEST_F(GroupingTest, CancelAtAnyNoticeOfAGroupingCallLeavesTheGridAsItWas)
                 G->Free();
             }
 }
+
+// A listener that makes a grouping call itself while it is told of one (before that one changes
+// anything) is not told of its own call without end, and the outer call then does what is left:
+// ungrouped in the end, the grid has every cell back where it was.
+TEST_F(GroupingTest, GroupingCallFromTheListenerIsNotToldAgain)
+{
+    struct Step {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Step Calls[] = {
+        {"UnGroup", [](TDidAririzEvar* G) { G->UnGroup(); }},
+        {"SubUnGroup", [](TDidAririzEvar* G) { G->SubUnGroup(G->SubGroupColumns().front()); }},
+        {"Group by another column", [](TDidAririzEvar* G) { G->Group(3); }},
+    };
+    const Step Inner[] = {
+        {"UnGroup", [](TDidAririzEvar* G) { G->UnGroup(); }},
+        {"SubUnGroup",
+         [](TDidAririzEvar* G) {
+             if (!G->SubGroupColumns().empty())
+                 G->SubUnGroup(G->SubGroupColumns().front());
+         }},
+    };
+    for (const Step& C : Calls)
+        for (const Step& I : Inner) {
+            SCOPED_TRACE(::testing::Message() << C.Name << ", the listener calling " << I.Name);
+            G = NumberedGrid(Form);
+            for (Integer R = 1; R < 10; ++R) {
+                G->SetCells(2, R, std::to_string(200 + R / 4));
+                G->SetCells(3, R, std::to_string(300 + R / 2));
+            }
+            const std::vector<std::string> Before = AllCells(G);
+            G->Group(2);
+            G->SubGroup(2);
+            Integer Told = 0;
+            G->OnCellsChanged = [&Told, &I](TObject* Sender, const TRect&) {
+                if (++Told < 50)
+                    I.Do(static_cast<TDidAririzEvar*>(Sender));
+            };
+            C.Do(G);
+            G->OnCellsChanged = nullptr;
+            EXPECT_LT(Told, 50);
+            if (G->GroupColumn() != -1)
+                G->UnGroup();
+            EXPECT_EQ(G->ColCount(), 5);
+            EXPECT_EQ(G->RowCount(), 10);
+            EXPECT_FALSE(G->HasNodes());
+            EXPECT_EQ(AllCells(G), Before);
+            G->Free();
+        }
+}
