@@ -45,4 +45,6 @@ struct TGridNodeState {
     // Above 0 while an operation over many nodes runs: the footer is recalculated once at its
     // end instead of after every node.
     Integer Bulk = 0;
+    // True while the changed-cells listener is told of a grouping change before it begins.
+    bool TellingBefore = false;
 };

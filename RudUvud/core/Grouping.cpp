@@ -205,8 +205,18 @@ void TDidAririzEvar::Group(Integer ACol)
     // Column 0 holds the nodes and could not be put back; a column outside the grid has no rows.
     if (ACol < std::max<Integer>(FixedCols(), 1) || ACol >= ColCount())
         return;
-    if (FNodes.GroupColumn != -1)
-        UnGroup();
+    if (FNodes.GroupColumn != -1) {
+        // Grouping anew is one change: the listener is told once, before anything changes, so
+        // that a cancel leaves the grid grouped as it was.
+        StructureChanging();
+        TellBeforeGrouping(TRect{0, FixedRows(), ColCount(), RowCount() - 1});
+        THeldListener Held(OnCellsChanged);
+        if (FNodes.GroupColumn != -1)
+            UnGroupRows();
+        if (ACol < ColCount() && RowCount() - FCore.FixedFooters > HeaderRowCount())
+            GroupRowsBy(ACol);
+        return;
+    }
     const Integer First = HeaderRowCount();
     if (RowCount() - FCore.FixedFooters <= First)
         return;
@@ -414,78 +424,23 @@ void TDidAririzEvar::UnGroup()
     if (FNodes.GroupColumn <= 0)
         return;
     StructureChanging();
-    // What a cancel needs to make the grouping again: the column (by key), the sub-groups and
-    // the contracted groups.
-    const Integer ColKey = FNodes.GroupColKey, Col = FNodes.GroupColumn;
-    const std::vector<Integer> Subs = SubGroupColumns();
-    const std::vector<TNodeMark> Contracted = ContractedNodeKeys();
-    const std::vector<TMadeRow> Made = Subs.empty() ? MadeRows() : std::vector<TMadeRow>{};
-    const bool AutoSort = FSortSettings->AutoSortForGrouping;
-    // The merged blocks as they stand (read, not split), by the keys of their rows: a cancel puts
-    // each back whole, over the rows Group makes again inside it too, as it stood before.
-    std::vector<TKeptBlock> Blocks;
-    if (MergeCount() > 0) {
-        const Integer Total = TotalRowCount();
-        std::vector<std::pair<Integer, Integer>> Seen; // base column and real row
-        for (Integer D = 0; D < RowCount(); ++D)
-            for (Integer C = 0; C < TotalColCount(); ++C) {
-                const TBlockBase B = BlockBase(C, D);
-                if (!B.Record || B.Hidden || (B.SpanX == 0 && B.SpanY == 0) ||
-                    std::find(Seen.begin(), Seen.end(), std::make_pair(B.Col, B.RealRow)) != Seen.end())
-                    continue;
-                Seen.emplace_back(B.Col, B.RealRow);
-                TKeptBlock K{B.Col, B.SpanX, {}};
-                for (Integer R = B.RealRow; R <= B.RealRow + B.SpanY && R < Total; ++R)
-                    K.Keys.push_back(FCore.Rows.RowKey(TRealRow(R), Total));
-                Blocks.push_back(std::move(K));
-            }
-    }
-    {
-        THeldListener Held(OnCellsChanged);
-        UnGroupRows();
-    }
-    try {
-        CellsChanged(TRect{0, FixedRows(), ColCount() - 1, RowCount() - 1});
-    } catch (...) {
-        THeldListener Quiet(OnCellsChanged);
-        FSortSettings->AutoSortForGrouping = false;
-        TScopeExit Back([this, AutoSort] { FSortSettings->AutoSortForGrouping = AutoSort; });
-        if (const Integer RC = FCore.Rows.ColOfKey(ColKey); RC >= 0 && !IsHiddenColumn(RC)) {
-            // Without sub-groups the rows Group made come back at their own places, hidden where
-            // they were hidden; sub-groups are made again over groups made anew.
-            GroupRowsBy(DisplColIndex(RC), Subs.empty() ? &Made : nullptr);
-            FNodes.GroupColumn = Col;
-            // Their texts as they were, wherever the columns holding them went.
-            if (TotalColCount() == static_cast<Integer>(Made.empty() ? 0 : Made.front().Texts.size()))
-                for (const TMadeRow& M : Made)
-                    for (Integer C = 0; C < TotalColCount(); ++C)
-                        if (OwnCell(C, M.Real) != M.Texts[static_cast<size_t>(C)])
-                            SetOwnCell(C, M.Real, M.Texts[static_cast<size_t>(C)]);
-            for (const TMadeRow& M : Made)
-                if (M.Hidden && M.Level != NodeHideLevel) {
-                    if (M.Level == HandHideLevel)
-                        HideRow(M.Real);
-                    else
-                        HideRowsInLevel({DisplRowIndex(M.Real)}, M.Level);
-                }
-            for (Integer S : Subs)
-                SubGroupRows(S);
-            if (!Blocks.empty()) {
-                // Whatever stands over their rows now is split; each block is merged again from
-                // its first row to its last.
-                const Integer Total = TotalRowCount();
-                std::vector<Integer> Displ;
-                for (const TKeptBlock& K : Blocks)
-                    for (Integer Key : K.Keys)
-                        if (const Integer R = FCore.Rows.RowOfKey(Key, Total); R >= 0 && !IsHiddenRow(R))
-                            Displ.push_back(DisplRowIndex(R));
-                TakeBlocks(Displ);
-                PutBlocksBack(Blocks);
-            }
-            ContractNodeKeys(Contracted);
-        }
-        throw;
-    }
+    // The program's listener is told before anything changes (of the whole grid, the column that
+    // comes back included): a cancel from it leaves the grid exactly as it was, whatever changed
+    // while grouped.
+    TellBeforeGrouping(TRect{0, FixedRows(), ColCount(), RowCount() - 1});
+    if (FNodes.GroupColumn <= 0)
+        return; // the listener ungrouped the grid itself
+    THeldListener Held(OnCellsChanged);
+    UnGroupRows();
+}
+
+void TDidAririzEvar::TellBeforeGrouping(const TRect& R)
+{
+    if (FNodes.TellingBefore)
+        return;
+    FNodes.TellingBefore = true;
+    TScopeExit Done([this] { FNodes.TellingBefore = false; });
+    CellsChanged(R);
 }
 
 void TDidAririzEvar::UnGroupRows()
@@ -741,23 +696,15 @@ void TDidAririzEvar::SubUnGroup(Integer ACol)
     if (Index < 0)
         return;
     StructureChanging();
-    const TGridNodeState::TSubGroupKeep Was = FNodes.SubGroups[static_cast<size_t>(Index)];
-    const std::vector<TNodeMark> Contracted = ContractedNodeKeys();
-    {
-        THeldListener Held(OnCellsChanged);
-        SubUnGroupRows(static_cast<size_t>(Index));
-    }
-    try {
-        CellsChanged(TRect{0, FixedRows(), ColCount() - 1, RowCount() - 1});
-    } catch (...) {
-        THeldListener Quiet(OnCellsChanged);
-        if (const Integer RC = FCore.Rows.ColOfKey(Was.ColKey); RC >= 0 && !IsHiddenColumn(RC)) {
-            SubGroupRows(DisplColIndex(RC));
-            FNodes.SubGroups.back().Col = Was.Col;
-        }
-        ContractNodeKeys(Contracted);
-        throw;
-    }
+    // Told before anything changes, as UnGroup: a cancel leaves the sub-group in force.
+    const Integer Made = FNodes.SubGroups[static_cast<size_t>(Index)].ColKey;
+    TellBeforeGrouping(TRect{0, FixedRows(), ColCount() - 1, RowCount() - 1});
+    // The listener may have changed the sub-groups itself: the same one is looked for again.
+    if (static_cast<size_t>(Index) >= FNodes.SubGroups.size() ||
+        FNodes.SubGroups[static_cast<size_t>(Index)].ColKey != Made)
+        return;
+    THeldListener Held(OnCellsChanged);
+    SubUnGroupRows(static_cast<size_t>(Index));
 }
 
 void TDidAririzEvar::SubUnGroupRows(size_t Index)

@@ -404,7 +404,12 @@ bool TDidAririzEvar::GetVisibleCol(Integer ACol) const
 
 void TDidAririzEvar::SetVisibleCol(Integer ACol, bool Value)
 {
-    FCore.Rows.SetColShownFlag(TRealCol(ACol), Value);
+    // A column made invisible is hidden whole (the count, the shown columns and the maps follow);
+    // a bare flag would leave the maps counting a column that is still shown.
+    if (Value)
+        UnHideColumn(ACol);
+    else
+        HideColumn(ACol);
 }
 
 Integer TDidAririzEvar::RealColIndex(Integer ACol)
@@ -527,8 +532,65 @@ void TDidAririzEvar::MoveColumn(Integer FromIndex, Integer ToIndex)
     StructureChanging();
     if (FCore.FColumnOrder.empty())
         SetColumnOrder();
+    // Merged blocks move with their cells: a block the column leaves keeps its other columns, one
+    // it comes into takes it in.
+    const Integer Moving =
+        FromIndex >= 0 && FromIndex < ColCount() ? FCore.Rows.ColKey(TRealCol(RealColIndex(FromIndex))) : -1;
+    const std::vector<TKeptColBlock> Blocks = TakeColBlocks({FromIndex, ToIndex});
     TBaseGrid::MoveColumn(FromIndex, ToIndex);
+    PutColBlocksBack(Blocks, Moving);
     CellControlsUpdate();
+}
+
+std::vector<TDidAririzEvar::TKeptColBlock>
+TDidAririzEvar::TakeColBlocks(const std::vector<Integer>& DisplCols)
+{
+    std::vector<TKeptColBlock> Kept;
+    if (MergeCount() <= 0)
+        return Kept;
+    const Integer Total = TotalRowCount();
+    std::vector<std::pair<Integer, Integer>> Seen; // base column and real row
+    for (Integer D : DisplCols) {
+        if (D < 0 || D >= ColCount())
+            continue;
+        for (Integer R = 0; R < RowCount(); ++R) {
+            const TBlockBase B = BlockBase(D, R);
+            if (!B.Record || B.Hidden || B.SpanX == 0 ||
+                std::find(Seen.begin(), Seen.end(), std::make_pair(B.Col, B.RealRow)) != Seen.end())
+                continue;
+            Seen.emplace_back(B.Col, B.RealRow);
+            TKeptColBlock K{FCore.Rows.RowKey(TRealRow(B.RealRow), Total), B.SpanY, {}};
+            for (Integer C = B.Col; C <= B.Col + B.SpanX && C < ColCount(); ++C)
+                K.ColKeys.push_back(FCore.Rows.ColKey(TRealCol(RealColIndex(C))));
+            Kept.push_back(std::move(K));
+            TBaseGrid::SplitCells(B.Col, DisplRowIndex(B.RealRow));
+        }
+    }
+    return Kept;
+}
+
+void TDidAririzEvar::PutColBlocksBack(const std::vector<TKeptColBlock>& Blocks, Integer Leaving)
+{
+    const Integer Total = TotalRowCount();
+    for (const TKeptColBlock& K : Blocks) {
+        const Integer R = FCore.Rows.RowOfKey(K.RowKey, Total);
+        if (R < 0 || IsHiddenRow(R))
+            continue;
+        Integer First = -1, Last = -1;
+        for (Integer Key : K.ColKeys) {
+            const Integer RC = Key == Leaving ? -1 : FCore.Rows.ColOfKey(Key);
+            if (RC < 0 || IsHiddenColumn(RC))
+                continue;
+            const Integer D = DisplColIndex(RC);
+            First = First < 0 ? D : std::min(First, D);
+            Last = std::max(Last, D);
+        }
+        if (First < 0)
+            continue;
+        const Integer Top = DisplRowIndex(R), Bottom = DisplRowIndex(R + K.SpanY + 1) - 1;
+        if (Last > First || Bottom > Top)
+            TBaseGrid::MergeCells(First, Top, Last - First + 1, Bottom - Top + 1);
+    }
 }
 
 std::vector<TDidAririzEvar::TKeptBlock> TDidAririzEvar::TakeBlocks(const std::vector<Integer>& Displ)
@@ -543,7 +605,8 @@ std::vector<TDidAririzEvar::TKeptBlock> TDidAririzEvar::TakeBlocks(const std::ve
             continue;
         for (Integer C = 0; C < Cols; ++C) {
             const TBlockBase B = BlockBase(C, D);
-            if (!B.Record || B.Hidden || (B.SpanX == 0 && B.SpanY == 0) ||
+            // A block of one row travels whole with its row: it is left as it is.
+            if (!B.Record || B.Hidden || B.SpanY == 0 ||
                 std::find(Seen.begin(), Seen.end(), std::make_pair(B.Col, B.RealRow)) != Seen.end())
                 continue;
             Seen.emplace_back(B.Col, B.RealRow);

@@ -157,6 +157,9 @@ struct TNodeMark {
 };
 std::vector<TNodeMark> ContractedNodeKeys();
 void ContractNodeKeys(const std::vector<TNodeMark>& Marks);
+// Tells the changed-cells listener of a grouping change before it begins (a cancel from it then
+// leaves the grid as it was); a grouping call the listener makes while told is not told again.
+void TellBeforeGrouping(const TRect& R);
 
 public:
 bool KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Value, bool Write) override;

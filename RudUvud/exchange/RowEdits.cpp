@@ -94,9 +94,12 @@ void TDidAririzEvar::InsertRows(Integer ARow, Integer ACount, bool)
     const Integer RealAt = ARow < RowCount() ? RealRowIndex(ARow) : TotalRowCount();
     const Integer OldCount = TotalRowCount();
     const TGridCoord Cur = FCurrent, Anc = FAnchor;
+    // Rows opened inside a merged block join it; at its first row they go above it.
+    const std::vector<TKeptBlock> Blocks = TakeBlocks({ARow});
     InsertRowsEx(ARow, ACount);
     FCore.Rows.Inserted(TDisplRow(ARow), TRealRow(RealAt), ACount, OldCount,
                         MouseActions()->RowSelectPersistent);
+    PutBlocksBack(Blocks);
     // The current cell stays with its row.
     FCurrent.Y = Shifted(Cur.Y, ARow, ACount);
     FAnchor.Y = Shifted(Anc.Y, ARow, ACount);

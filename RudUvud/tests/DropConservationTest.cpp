@@ -123,14 +123,24 @@ struct TModel {
     Integer ColCount() const { return static_cast<Integer>(DisplToReal.size()); }
     Integer TotalCols() const { return Text.empty() ? 0 : static_cast<Integer>(Text[0].size()); }
     bool Locked(Integer R, Integer C) const { return !Text[R][C].empty() && Text[R][C][0] == 'L'; }
+    // Rows opened inside a merged block (below its first row) join it: their cells are covered.
     void InsertRows(Integer At, Integer N)
     {
         const std::size_t W = static_cast<std::size_t>(TotalCols());
+        std::vector<char> Joins(W);
+        for (std::size_t C = 0; C < W && At < RowCount(); ++C)
+            Joins[C] = Covered[At][C] && Base[At][C].Y < At;
         for (auto* V : {&Text, &Shown})
             V->insert(V->begin() + At, static_cast<std::size_t>(N), std::vector<std::string>(W));
         for (auto* V : {&Covered, &Merged, &ReadOnly})
             V->insert(V->begin() + At, static_cast<std::size_t>(N), std::vector<char>(W));
         Base.insert(Base.begin() + At, static_cast<std::size_t>(N), std::vector<TPoint>(W));
+        for (Integer R = At; R < At + N; ++R)
+            for (std::size_t C = 0; C < W; ++C)
+                if (Joins[C]) {
+                    Covered[R][C] = Merged[R][C] = 1;
+                    Base[R][C] = Base[At + N][C];
+                }
     }
     void AddRow() { InsertRows(RowCount(), 1); }
     void AddCol()

@@ -932,3 +932,221 @@ TEST_F(GroupingTest, UnGroupUnderAFilterShowingNoRowKeepsTheColumnTitle)
                 G->Free();
             }
 }
+
+// A listener cancelling SubUnGroup, or UnGroup of a sub-grouped grid, after the program changed
+// the grid (a row hidden, inserted or moved, a filter, a column moved or hidden) leaves the grid as
+// it was before the call: the same sub-groups, rows, cells and hidden rows.
+TEST_F(GroupingTest, CancelledSubUnGroupAfterChangesLeavesTheGridAsItWas)
+{
+    struct Change {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Change Changes[] = {
+        {"no change", [](TDidAririzEvar*) {}},
+        {"a data row hidden", [](TDidAririzEvar* G) { G->HideRow(RowOf(G, 5)); }},
+        {"a row inserted",
+         [](TDidAririzEvar* G) {
+             G->InsertRows(3, 1);
+             G->SetCells(1, 3, "new");
+         }},
+        {"a data row moved", [](TDidAririzEvar* G) { G->MoveRow(2, 8); }},
+        {"filtered",
+         [](TDidAririzEvar* G) {
+             TFilterData* F = G->Filter()->Add();
+             F->Column = 0;
+             F->Condition = "*5*";
+             G->ApplyFilter();
+         }},
+        {"a column moved", [](TDidAririzEvar* G) { G->MoveColumn(3, 1); }},
+        {"a column hidden", [](TDidAririzEvar* G) { G->HideColumn(1); }},
+        {"a node on a data row", [](TDidAririzEvar* G) { G->AddNode(RowOf(G, 3), 2); }},
+        {"sorted", [](TDidAririzEvar* G) { G->Sort(2, sdDescending); }},
+        {"contracted", [](TDidAririzEvar* G) { G->ContractNode(1); }},
+    };
+    struct Call {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Call Calls[] = {
+        {"SubUnGroup", [](TDidAririzEvar* G) { G->SubUnGroup(G->SubGroupColumns().front()); }},
+        {"UnGroup sub-grouped", [](TDidAririzEvar* G) { G->UnGroup(); }},
+    };
+    for (const Call& C : Calls)
+        for (const Change& K : Changes)
+            for (const bool Summary : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << C.Name << " after " << K.Name << (Summary ? " / summary" : ""));
+                G = NumberedGrid(Form);
+                for (Integer R = 1; R < 10; ++R) {
+                    G->SetCells(2, R, std::to_string(200 + R / 4));
+                    G->SetCells(3, R, std::to_string(300 + R / 2));
+                }
+                G->Grouping()->Summary = Summary;
+                G->Group(2);
+                G->SubGroup(2);
+                K.Do(G);
+                const std::vector<std::string> Before = AllCells(G);
+                const std::vector<bool> Hidden = HiddenRows(G);
+                const Integer Cols = G->ColCount(), Rows = G->RowCount(), GC = G->GroupColumn();
+                const auto Subs = G->SubGroupColumns();
+                G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+                EXPECT_THROW(C.Do(G), EAbort);
+                G->OnCellsChanged = nullptr;
+                EXPECT_EQ(G->GroupColumn(), GC);
+                EXPECT_EQ(G->SubGroupColumns(), Subs);
+                EXPECT_EQ(G->ColCount(), Cols);
+                EXPECT_EQ(G->RowCount(), Rows);
+                EXPECT_EQ(AllCells(G), Before);
+                EXPECT_EQ(HiddenRows(G), Hidden);
+                G->Free();
+            }
+}
+
+namespace {
+
+// What a cancelled grouping call must leave untouched beyond the texts and hidden rows: per shown
+// row its node span or summary mark and the base cell of every cell (merged blocks).
+std::vector<std::string> Shape(TDidAririzEvar* G)
+{
+    std::vector<std::string> V;
+    for (Integer R = 0; R < G->RowCount(); ++R) {
+        std::string Line = G->IsNode(R)      ? "N" + std::to_string(G->GetNodeSpan(R))
+                           : G->IsSummary(R) ? "S"
+                                             : "-";
+        for (Integer C = 0; C < G->ColCount(); ++C) {
+            const TPoint B = G->BaseCell(C, R);
+            Line += " " + std::to_string(B.X) + "," + std::to_string(B.Y);
+        }
+        V.push_back(Line);
+    }
+    return V;
+}
+
+} // namespace
+
+// A listener that cancels at its first or its second notice, during any of the four grouping calls
+// on a grid sub-grouped and changed since, leaves every cell, hidden row, node, summary and merged
+// block as before the call; a call it lets through is whole (grouped or not, never half-way).
+TEST_F(GroupingTest, CancelAtAnyNoticeOfAGroupingCallLeavesTheGridAsItWas)
+{
+    struct Step {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Step Changes[] = {
+        {"no change", [](TDidAririzEvar*) {}},
+        {"a data row hidden", [](TDidAririzEvar* G) { G->HideRow(RowOf(G, 5)); }},
+        {"a row inserted", [](TDidAririzEvar* G) { G->InsertRows(3, 1); }},
+        {"a data row moved", [](TDidAririzEvar* G) { G->MoveRow(2, 8); }},
+        {"filtered",
+         [](TDidAririzEvar* G) {
+             TFilterData* F = G->Filter()->Add();
+             F->Column = 0;
+             F->Condition = "*5*";
+             G->ApplyFilter();
+         }},
+        {"a column moved", [](TDidAririzEvar* G) { G->MoveColumn(3, 1); }},
+        {"a merged block", [](TDidAririzEvar* G) { G->MergeCells(3, 3, 1, 2); }},
+        {"contracted", [](TDidAririzEvar* G) { G->ContractNode(1); }},
+    };
+    // Grouping anew takes the grouping in force away first: a cancel at a second notice counts too.
+    const std::pair<Step, Integer> Calls[] = {
+        {{"Group by another column", [](TDidAririzEvar* G) { G->Group(3); }}, 2},
+        {{"SubGroup", [](TDidAririzEvar* G) { G->SubGroup(3); }}, 1},
+        {{"SubUnGroup", [](TDidAririzEvar* G) { G->SubUnGroup(G->SubGroupColumns().front()); }}, 1},
+        {{"UnGroup", [](TDidAririzEvar* G) { G->UnGroup(); }}, 1},
+    };
+    for (const auto& [C, Notices] : Calls)
+        for (const Step& K : Changes)
+            for (Integer At = 1; At <= Notices; ++At) {
+                SCOPED_TRACE(::testing::Message()
+                             << C.Name << " after " << K.Name << ", cancelled at notice " << At);
+                G = NumberedGrid(Form);
+                for (Integer R = 1; R < 10; ++R) {
+                    G->SetCells(2, R, std::to_string(200 + R / 4));
+                    G->SetCells(3, R, std::to_string(300 + R / 2));
+                }
+                G->Grouping()->Summary = true;
+                G->Grouping()->MergeHeader = true;
+                G->Group(2);
+                G->SubGroup(2);
+                K.Do(G);
+                const std::vector<std::string> Cells = AllCells(G), Look = Shape(G);
+                const std::vector<bool> Hidden = HiddenRows(G);
+                const Integer GC = G->GroupColumn();
+                const auto Subs = G->SubGroupColumns();
+                Integer Seen = 0;
+                G->OnCellsChanged = [&Seen, At](TObject*, const TRect&) {
+                    if (++Seen == At)
+                        Abort();
+                };
+                bool Cancelled = false;
+                try {
+                    C.Do(G);
+                } catch (const EAbort&) {
+                    Cancelled = true;
+                }
+                G->OnCellsChanged = nullptr;
+                EXPECT_EQ(G->UpdateLockCount(), 0);
+                if (Cancelled) {
+                    EXPECT_EQ(G->GroupColumn(), GC);
+                    EXPECT_EQ(G->SubGroupColumns(), Subs);
+                    EXPECT_EQ(AllCells(G), Cells);
+                    EXPECT_EQ(HiddenRows(G), Hidden);
+                    EXPECT_EQ(Shape(G), Look);
+                }
+                G->Free();
+            }
+}
+
+// A listener that makes a grouping call itself while it is told of one (before that one changes
+// anything) is not told of its own call without end, and the outer call then does what is left:
+// ungrouped in the end, the grid has every cell back where it was.
+TEST_F(GroupingTest, GroupingCallFromTheListenerIsNotToldAgain)
+{
+    struct Step {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Step Calls[] = {
+        {"UnGroup", [](TDidAririzEvar* G) { G->UnGroup(); }},
+        {"SubUnGroup", [](TDidAririzEvar* G) { G->SubUnGroup(G->SubGroupColumns().front()); }},
+        {"Group by another column", [](TDidAririzEvar* G) { G->Group(3); }},
+    };
+    const Step Inner[] = {
+        {"UnGroup", [](TDidAririzEvar* G) { G->UnGroup(); }},
+        {"SubUnGroup",
+         [](TDidAririzEvar* G) {
+             if (!G->SubGroupColumns().empty())
+                 G->SubUnGroup(G->SubGroupColumns().front());
+         }},
+    };
+    for (const Step& C : Calls)
+        for (const Step& I : Inner) {
+            SCOPED_TRACE(::testing::Message() << C.Name << ", the listener calling " << I.Name);
+            G = NumberedGrid(Form);
+            for (Integer R = 1; R < 10; ++R) {
+                G->SetCells(2, R, std::to_string(200 + R / 4));
+                G->SetCells(3, R, std::to_string(300 + R / 2));
+            }
+            const std::vector<std::string> Before = AllCells(G);
+            G->Group(2);
+            G->SubGroup(2);
+            Integer Told = 0;
+            G->OnCellsChanged = [&Told, &I](TObject* Sender, const TRect&) {
+                if (++Told < 50)
+                    I.Do(static_cast<TDidAririzEvar*>(Sender));
+            };
+            C.Do(G);
+            G->OnCellsChanged = nullptr;
+            EXPECT_LT(Told, 50);
+            if (G->GroupColumn() != -1)
+                G->UnGroup();
+            EXPECT_EQ(G->ColCount(), 5);
+            EXPECT_EQ(G->RowCount(), 10);
+            EXPECT_FALSE(G->HasNodes());
+            EXPECT_EQ(AllCells(G), Before);
+            G->Free();
+        }
+}

@@ -132,14 +132,22 @@ TEST_F(HiddenTest, ColumnMapsWidthsAndLimits)
     G->UnHideColumnsAll();
     EXPECT_EQ(G->ColCount(), 5);
     EXPECT_EQ(G->NumHiddenColumns(), 0);
-    // The raw table entry: writing it neither counts nor hides the column.
+    // Writing the table entry hides and shows the real column whole: the count, the shown
+    // columns and the maps follow, and writing it twice changes nothing more.
+    G->SetVisibleCol(2, false);
     G->SetVisibleCol(2, false);
     EXPECT_FALSE(G->VisibleCol(2));
     EXPECT_TRUE(G->VisibleCol(1));
     EXPECT_TRUE(G->VisibleCol(9000));
+    EXPECT_EQ(G->NumHiddenColumns(), 1);
+    EXPECT_EQ(G->ColCount(), 4);
+    EXPECT_EQ(G->RealColIndex(2), 3);
+    G->SetVisibleCol(2, true);
+    G->SetVisibleCol(2, true);
     EXPECT_EQ(G->NumHiddenColumns(), 0);
     EXPECT_EQ(G->ColCount(), 5);
-    G->SetVisibleCol(2, true);
+    for (Integer C = 0; C < 5; ++C)
+        EXPECT_EQ(G->ColWidths(C), 50 + C);
 }
 
 TEST_F(HiddenTest, HideLevelsKeepRealIndexes)

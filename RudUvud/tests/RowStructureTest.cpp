@@ -508,6 +508,9 @@ TEST_F(RowStructureTest, RowChangesInsideAMergedBlockKeepItsRows)
     };
     const Case Cases[] = {
         {"no change", [](TDidAririzEvar*) {}},
+        {"a row inserted inside", [](TDidAririzEvar* G) { G->InsertRows(3, 1); }},
+        {"two rows inserted at the last row", [](TDidAririzEvar* G) { G->InsertRows(4, 2); }},
+        {"a row inserted at the first row", [](TDidAririzEvar* G) { G->InsertRows(2, 1); }},
         {"a row removed inside", [](TDidAririzEvar* G) { G->RemoveRows(3, 1); }},
         {"a row moved in from below", [](TDidAririzEvar* G) { G->MoveRow(8, 3); }},
     };
@@ -530,6 +533,104 @@ TEST_F(RowStructureTest, RowChangesInsideAMergedBlockKeepItsRows)
             EXPECT_EQ(B.X, 1);
             EXPECT_EQ(B.Y, Base);
         }
+        // A row opened between the block's rows is covered by it; split again, every row holds
+        // its own texts (an opened row none).
+        Integer Last = Base;
+        for (Integer R = Base; R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == "id3" || G->Cells(0, R) == "id4")
+                Last = R;
+        for (Integer R = Base; R <= Last; ++R)
+            EXPECT_EQ(G->BaseCell(1, R).Y, Base) << "row " << R;
+        G->SplitCells(1, Base);
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            const std::string Id = G->Cells(0, R);
+            for (Integer C = 1; C < 4; ++C)
+                EXPECT_EQ(G->Cells(C, R), Id.empty() ? "" : "r" + Id.substr(2) + "c" + std::to_string(C))
+                    << Id << " column " << C;
+        }
+        G->Free();
+    }
+}
+
+// Columns moved or inserted at a merged block: the block moves with its cells as it does with
+// rows. A column coming in between its columns joins it, one moving out leaves it, and every cell
+// keeps its own text (an inserted column none).
+TEST_F(RowStructureTest, ColumnChangesAtAMergedBlockKeepItsCells)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Change;
+        Integer First, Last; // the block's display columns after the change
+    };
+    const Case Cases[] = {
+        {"no change", [](TDidAririzEvar*) {}, 1, 2},
+        {"a column moved in from the right", [](TDidAririzEvar* G) { G->MoveColumn(4, 2); }, 1, 3},
+        {"a column of the block moved out", [](TDidAririzEvar* G) { G->MoveColumn(1, 4); }, 1, 1},
+        {"a column moved before the block", [](TDidAririzEvar* G) { G->MoveColumn(3, 1); }, 2, 3},
+        {"the block's last column moved first", [](TDidAririzEvar* G) { G->MoveColumn(2, 0); }, 2, 2},
+        {"a column inserted inside", [](TDidAririzEvar* G) { G->InsertCols(2, 1); }, 1, 3},
+        {"a column inserted at the first column", [](TDidAririzEvar* G) { G->InsertCols(1, 2); }, 3, 4},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid(5, 10);
+        G->MergeCells(1, 2, 2, 3); // columns 1-2 of rows id2, id3, id4
+        K.Change(G);
+        Integer Base = -1;
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == "id2" || G->Cells(1, R) == "id2" || G->Cells(2, R) == "id2")
+                Base = R;
+        ASSERT_EQ(Base, 2);
+        for (Integer R = 2; R <= 4; ++R)
+            for (Integer C = 0; C < G->ColCount(); ++C) {
+                const bool In = C >= K.First && C <= K.Last;
+                const TPoint B = G->BaseCell(C, R);
+                EXPECT_EQ(B.X, In ? K.First : C) << "row " << R << " column " << C;
+                EXPECT_EQ(B.Y, In ? Base : R) << "row " << R << " column " << C;
+            }
+        G->SplitCells(K.First, Base);
+        for (Integer C = 0; C < G->ColCount(); ++C) {
+            const std::string H = G->Cells(C, 0);
+            for (Integer R = 1; R < G->RowCount(); ++R) {
+                const std::string Want = H.empty()   ? ""
+                                         : H == "h0" ? "id" + std::to_string(R)
+                                                     : "r" + std::to_string(R) + "c" + H.substr(1);
+                EXPECT_EQ(G->Cells(C, R), Want) << "row " << R << " column " << C;
+            }
+        }
+        G->Free();
+    }
+}
+
+// A block of one row travels with its row through row moves, inserts and removes around it.
+TEST_F(RowStructureTest, OneRowBlockTravelsWithItsRow)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Change;
+    };
+    const Case Cases[] = {
+        {"its row moved down", [](TDidAririzEvar* G) { G->MoveRow(6, 8); }},
+        {"its row moved up", [](TDidAririzEvar* G) { G->MoveRow(6, 2); }},
+        {"a row moved across it", [](TDidAririzEvar* G) { G->MoveRow(8, 3); }},
+        {"a row inserted at it", [](TDidAririzEvar* G) { G->InsertRows(6, 1); }},
+        {"a row removed above it", [](TDidAririzEvar* G) { G->RemoveRows(5, 1); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid(4, 10);
+        G->MergeCells(1, 6, 2, 1); // columns 1-2 of row id6
+        K.Change(G);
+        Integer At = -1;
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == "id6")
+                At = R;
+        ASSERT_GE(At, 0);
+        EXPECT_EQ(G->BaseCell(2, At).X, 1);
+        EXPECT_EQ(G->BaseCell(2, At).Y, At);
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (R != At)
+                EXPECT_EQ(G->BaseCell(2, R).X, 2) << "row " << R;
         G->Free();
     }
 }

@@ -16,10 +16,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -140,12 +142,40 @@ void BM_PythonReadFirstOrder(benchmark::State& State)
 }
 BENCHMARK(BM_PythonReadFirstOrder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// What the sorts' thread gave away besides its CPU time, per sort: page faults (minor ones are CPU
+// time of the thread, major ones wait for the disk), voluntary switches (waits: a lock, a page,
+// the display server) and involuntary ones (other work took the processor, the machine's load).
+struct TThreadWaits {
+    rusage Start{}, Sum{};
+    void Begin() { ::getrusage(RUSAGE_THREAD, &Start); }
+    void End()
+    {
+        rusage Now{};
+        ::getrusage(RUSAGE_THREAD, &Now);
+        Sum.ru_minflt += Now.ru_minflt - Start.ru_minflt;
+        Sum.ru_majflt += Now.ru_majflt - Start.ru_majflt;
+        Sum.ru_nvcsw += Now.ru_nvcsw - Start.ru_nvcsw;
+        Sum.ru_nivcsw += Now.ru_nivcsw - Start.ru_nivcsw;
+    }
+    void Report(benchmark::State& State) const
+    {
+        const double N = static_cast<double>(std::max<benchmark::IterationCount>(State.iterations(), 1));
+        State.counters["minflt"] = static_cast<double>(Sum.ru_minflt) / N;
+        State.counters["majflt"] = static_cast<double>(Sum.ru_majflt) / N;
+        State.counters["vcsw"] = static_cast<double>(Sum.ru_nvcsw) / N;
+        State.counters["ivcsw"] = static_cast<double>(Sum.ru_nivcsw) / N;
+    }
+};
+
 void SortBy(benchmark::State& State, Integer ACol, Integer BudgetMs)
 {
     auto* G = MakeFilledGrid();
     G->InitSortXRef();
+    TThreadWaits Waits;
     for (auto _ : State) {
+        Waits.Begin();
         G->Sort(ACol, sdAscending);
+        Waits.End();
         State.PauseTiming();
         G->QUnSort();
         State.ResumeTiming();
@@ -153,6 +183,7 @@ void SortBy(benchmark::State& State, Integer ACol, Integer BudgetMs)
     if (G->Cells(4, 1) != "1" || G->Cells(4, Rows) != std::to_string(Rows))
         State.SkipWithError("first order not restored");
     State.counters["budget_ms"] = static_cast<double>(BudgetMs);
+    Waits.Report(State);
     G->Free();
 }
 
@@ -219,18 +250,22 @@ void BM_GridSortNumberWideTies(benchmark::State& State)
             G->SetCells(C, R, "same");
     const AnsiString First = G->Cells(2, 1), Last = G->Cells(2, Rows);
     G->InitSortXRef();
+    TThreadWaits Waits;
     for (auto _ : State) {
         State.PauseTiming();
         if (State.range(0))
             G->Sort(1, sdAscending);
         State.ResumeTiming();
+        Waits.Begin();
         G->Sort(2, sdAscending);
+        Waits.End();
         State.PauseTiming();
         G->QUnSort();
         State.ResumeTiming();
     }
     if (G->Cells(2, 1) != First || G->Cells(2, Rows) != Last)
         State.SkipWithError("first order not restored");
+    Waits.Report(State);
     G->Free();
 }
 BENCHMARK(BM_GridSortNumberWideTies)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -242,12 +277,16 @@ void BM_GridSortDateTextRight(benchmark::State& State)
 {
     auto* G = MakeFilledGrid(true);
     G->InitSortXRef();
+    TThreadWaits Waits;
     for (auto _ : State) {
+        Waits.Begin();
         G->Sort(3, sdAscending);
+        Waits.End();
         State.PauseTiming();
         G->QUnSort();
         State.ResumeTiming();
     }
+    Waits.Report(State);
     G->Free();
 }
 BENCHMARK(BM_GridSortDateTextRight)->Unit(benchmark::kMillisecond)->Iterations(3);
