@@ -552,7 +552,7 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
     bool Opened = false;
     if (Way.InsertRows) {
         const Integer T = TopRow() + (TopRow() > FixedRows() ? 1 : 0);
-        InsertRows(ARow, H, true);
+        InsertRows(At.Row, H, true);
         Opened = true;
         if (T > 0 && T < RowCount())
             SetTopRow(T);
@@ -563,7 +563,7 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
         SetColCount(static_cast<Integer>(Right) + 1);
     auto TakeBack = [&] {
         if (Opened)
-            RemoveRows(ARow, H);
+            RemoveRows(At.Row, H);
         if (RowCount() != OldRows)
             SetRowCount(OldRows);
         if (ColCount() != OldCols)
@@ -808,7 +808,8 @@ void TDidAririzEvar::ApplyCellMove()
     Integer Top = -1, Bottom = -1;
     // Bottom up, so the rows above a removed one keep their places.
     for (std::size_t Ri = D.Rows.size(); Ri-- > 0;) {
-        const Integer R = D.Rows[Ri].Value();
+        const TDisplRow DR = D.Rows[Ri];
+        const Integer R = DR.Value();
         if (R < 0 || R >= RowCount())
             continue;
         if (Remove && D.Taken != TCellDragRecord::dtRTFCell && RemovesWhole(Ri)) {
@@ -819,7 +820,7 @@ void TDidAririzEvar::ApplyCellMove()
                     Texts.push_back(Cells(C, R));
                 U->RegisterRowRemoval(this, R, std::move(Texts));
             }
-            RemoveRowsInternal(R, 1);
+            RemoveRowsInternal(DR, 1);
         } else if (!DD.OleCopyAlways) {
             EmptyRow(Ri);
             Top = Top < 0 ? R : std::min(Top, R);
