@@ -413,12 +413,18 @@ void TDidAririzEvar::ContractAll()
 void TDidAririzEvar::InsertNormalRow(Integer ARow)
 {
     // InsertRows renumbers the hidden rows after the new one.
-    InsertRows(DisplRowIndex(ARow), 1, true);
+    InsertRows(DisplRow(TRealRow(ARow)), 1, true);
 }
 
 void TDidAririzEvar::RemoveNormalRow(Integer ARow)
 {
-    RemoveRows(ARow, 1);
+    // ARow is a real row, as InsertNormalRow takes; a hidden one stays.
+    if (ARow < 0 || IsHiddenRow(ARow))
+        return;
+    const TDisplRow R = DisplRow(TRealRow(ARow));
+    if (R.Value() >= RowCount())
+        return;
+    RemoveRows(R, 1);
     FCore.LargestRowCount = std::max<Integer>(FCore.LargestRowCount - 1, 0);
 }
 

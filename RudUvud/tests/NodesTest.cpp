@@ -276,6 +276,42 @@ TEST_F(NodesTest, InsertingOutsideNodesKeepsHiddenRowsInPlace)
     EXPECT_EQ(Shown(), (Rows{"", "r1", "r2", "r3", "r4", "r5", "r6", "", "r7"}));
 }
 
+// A normal row is removed by its real row, as one is inserted: hidden rows above it do not shift
+// the row removed, and a hidden row is left alone.
+TEST_F(NodesTest, ANormalRowIsRemovedByItsRealRow)
+{
+    struct Case {
+        const char* Name;
+        bool Contracted; // rows 5 and 6 hidden under a contracted node at 4, else row 2 hidden
+        Integer Remove;  // real row
+        Rows Real;       // column 1 of the real rows 1.. afterwards, every row shown
+    };
+    const Case Cases[] = {
+        {"below a contracted node", true, 7, {"r1", "r2", "r3", "r4", "r5", "r6"}},
+        {"above a contracted node", true, 2, {"r1", "r3", "r4", "r5", "r6", "r7"}},
+        {"a row the node hides", true, 5, {"r1", "r2", "r3", "r4", "r5", "r6", "r7"}},
+        {"below a hidden row", false, 4, {"r1", "r2", "r3", "r5", "r6", "r7"}},
+        {"right above a hidden row", false, 1, {"r2", "r3", "r4", "r5", "r6", "r7"}},
+        {"the hidden row", false, 2, {"r1", "r2", "r3", "r4", "r5", "r6", "r7"}},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid(8);
+        if (K.Contracted) {
+            G->AddNode(4, 3);
+            G->ContractNode(4);
+        } else {
+            G->HideRow(2);
+        }
+        G->RemoveNormalRow(K.Remove);
+        if (K.Contracted)
+            G->ExpandAll();
+        else
+            G->UnHideRowsAll();
+        EXPECT_EQ(Shown(), K.Real);
+    }
+}
+
 // A child row under a row with hidden rows right after it goes between that row and the hidden
 // ones, at a node row (whose texts move into it) and below a plain row alike: every row keeps
 // its place among the real rows.
