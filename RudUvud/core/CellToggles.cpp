@@ -102,6 +102,27 @@ bool TDidAririzEvar::HasDataCheckBox(Integer ACol, Integer ARow)
     return IsTextCheckKind(T) || T == ctRowCheckBox;
 }
 
+namespace {
+
+// The row check box of real row R shows the row's mark, kept by real or by display row: a hidden
+// row keeps one only where marks are kept by real row.
+bool RowCheckMark(TDidAririzEvar& G, TRealRow R)
+{
+    if (!G.IsHiddenRow(R.Value()))
+        return G.RowSelectedShown(G.DisplRow(R));
+    return G.MouseActions()->RowSelectPersistent && G.GetRowSelect(R.Value());
+}
+
+void SetRowCheckMark(TDidAririzEvar& G, TRealRow R, bool Value)
+{
+    if (!G.IsHiddenRow(R.Value()))
+        G.MarkShownRow(G.DisplRow(R), Value);
+    else if (G.MouseActions()->RowSelectPersistent)
+        G.SetRowSelect(R.Value(), Value);
+}
+
+} // namespace
+
 bool TDidAririzEvar::GetCheckBoxState(Integer ACol, Integer ARow, bool& State)
 {
     if (NumHiddenRows() > 0) {
@@ -118,7 +139,7 @@ bool TDidAririzEvar::GetCheckBoxState(Integer ACol, Integer ARow, bool& State)
                 return true;
             }
             if (G->CellType == ctRowCheckBox && ACol == 0) {
-                State = GetRowSelect(ARow);
+                State = RowCheckMark(*this, TRealRow(ARow));
                 return true;
             }
             return false;
@@ -127,7 +148,7 @@ bool TDidAririzEvar::GetCheckBoxState(Integer ACol, Integer ARow, bool& State)
         if (!G)
             return false;
         if (G->CellType == ctRowCheckBox && ACol == 0) {
-            State = G->CellBoolean;
+            State = RowCheckMark(*this, TRealRow(ARow));
             return true;
         }
         if (IsTextCheckKind(G->CellType)) {
@@ -148,7 +169,7 @@ bool TDidAririzEvar::GetCheckBoxState(Integer ACol, Integer ARow, bool& State)
         return true;
     }
     if (G->CellType == ctRowCheckBox && ACol == 0) {
-        State = GetRowSelect(ARow);
+        State = RowCheckMark(*this, TRealRow(ARow));
         return true;
     }
     return false;
@@ -176,7 +197,7 @@ bool TDidAririzEvar::SetCheckBoxState(Integer ACol, Integer ARow, bool State)
         return true;
     }
     if (G->CellType == ctRowCheckBox && ACol == 0) {
-        SetRowSelect(ARow, State);
+        SetRowCheckMark(*this, TRealRow(ARow), State);
         return true;
     }
     return false;
@@ -203,8 +224,8 @@ bool TDidAririzEvar::SetCheckBoxStateInt(Integer ACol, Integer ARow, bool State)
         return true;
     }
     if (G->CellType == ctRowCheckBox && ACol == 0) {
-        if (GetRowSelect(ARow) != State) {
-            SetRowSelect(ARow, State);
+        if (RowSelectedShown(TDisplRow(ARow)) != State) {
+            MarkShownRow(TDisplRow(ARow), State);
             DoCheckBoxChange(ACol, ARow, State);
         }
         return true;

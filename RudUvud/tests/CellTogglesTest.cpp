@@ -202,6 +202,40 @@ TEST_F(CellTogglesTest, ColumnsCheckAllAndRowCheckBox)
     EXPECT_FALSE(G->GetRowSelect(4));
 }
 
+// The row check box shows and sets the mark of its own row with a hidden row above it, whether the
+// marks are kept by real or by display row: by real row through the state calls, by display row
+// through the one that fires the change event.
+TEST_F(CellTogglesTest, RowCheckBoxFollowsItsOwnRowOverHiddenRows)
+{
+    struct Case {
+        const char* Name;
+        bool Persistent;
+        bool Int; // set through SetCheckBoxStateInt (display row) instead of SetCheckBoxState
+    };
+    const Case Cases[] = {
+        {"marks by display row", false, false},
+        {"marks by real row", true, false},
+        {"marks by display row, with the event", false, true},
+        {"marks by real row, with the event", true, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TearDown(); // a fresh grid for each case
+        SetUp();
+        G->MouseActions()->SetDisjunctRowSelect(true);
+        G->MouseActions()->SetHotmailRowSelect(true);
+        G->MouseActions()->RowSelectPersistent = K.Persistent;
+        G->HideRow(2); // real row 5 shows as display row 4
+        EXPECT_TRUE(K.Int ? G->SetCheckBoxStateInt(0, 4, true) : G->SetCheckBoxState(0, 5, true));
+        for (Integer D = 1; D < G->RowCount(); ++D)
+            EXPECT_EQ(G->RowMarkShown(TDisplRow(D)), D == 4) << "display row " << D;
+        for (Integer R = 1; R < G->RowCount() + 1; ++R)
+            EXPECT_EQ(G->IsChecked(0, R), R == 5) << "real row " << R;
+        EXPECT_TRUE(K.Int ? G->SetCheckBoxStateInt(0, 4, false) : G->SetCheckBoxState(0, 5, false));
+        EXPECT_FALSE(G->RowMarkShown(TDisplRow(4)));
+    }
+}
+
 TEST_F(CellTogglesTest, PreciseClickHitsOnlyTheBox)
 {
     G->AddCheckBox(1, 2, false, false);
