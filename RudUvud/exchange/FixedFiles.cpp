@@ -161,11 +161,18 @@ void TDidAririzEvar::LoadFromFixed(const AnsiString& FileName, std::vector<Integ
         SetRowCount(Need);
     // Splitting a line cannot fail, so each is split only when it is stored, and its fields are
     // handed to their cells without another copy.
+    // Field K goes where SaveToFixed takes it from: the K-th real column when hidden columns are
+    // written too, else the K-th shown column.
+    const bool Hidden = IncludeHiddenColumns();
     std::vector<AnsiString> Row;
     for (std::size_t I = 0; I < Lines.size(); ++I) {
         textformats::SplitFixedLineInto(Lines[I], Pos, Trim, Row);
-        for (std::size_t K = 0; K < Row.size(); ++K)
-            LoadCell(FC + static_cast<Integer>(K), FR + static_cast<Integer>(I), std::move(Row[K]));
+        const TDisplRow R(FR + static_cast<Integer>(I));
+        for (std::size_t K = 0; K < Row.size(); ++K) {
+            const Integer At = FC + static_cast<Integer>(K);
+            const TRealCol C = Hidden ? TRealCol(At) : RealCol(TDisplCol(At));
+            LoadCell(TStoredCell{C, R}, std::move(Row[K]));
+        }
     }
     CellsChanged(TRect{0, 0, ColCount(), RowCount()});
     CellsLoaded();

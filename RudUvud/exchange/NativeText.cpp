@@ -102,11 +102,15 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
     // taken out of the file's text once, decoded in place and handed to its cell.
     Integer Last = -1;
     const bool Multi = FXchg.Csv.Multilinecells;
+    const bool Hidden = IncludeHiddenColumns();
     textformats::TNativeData Again;
     textformats::ParseNativeFile(Text, Again, [&](const textformats::TNativeCell& Cell) {
         if (Cell.Col < 0 || Cell.Row < 0 || Cell.Col >= ColCount() || Cell.Row >= RowCount())
             return;
-        LoadCell(Cell.Col, Cell.Row, Decoded(Cell.Text, Multi));
+        // A column is a real one when the file was written with the hidden columns, else a shown
+        // one, as SaveToFile writes them.
+        const TRealCol C = Hidden ? TRealCol(Cell.Col) : RealCol(TDisplCol(Cell.Col));
+        LoadCell(TStoredCell{C, TDisplRow(Cell.Row)}, Decoded(Cell.Text, Multi));
         if (OnFileProgress) {
             const Integer P = textformats::ProgressPercent(Cell.Row, RowCount() - 1);
             if (P != Last)
@@ -170,7 +174,8 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
         const Integer C = C0 + Cell.Col, R = R0 + Cell.Row;
         if (Cell.Col < 0 || Cell.Row < 0 || C >= ColCount() || R >= RowCount())
             continue;
-        LoadCell(C, R, Decoded(Cell.Text, Multi));
+        // SaveToStream writes shown columns.
+        LoadCell(TStoredCell{RealCol(TDisplCol(C)), TDisplRow(R)}, Decoded(Cell.Text, Multi));
     }
     Stream->SetPosition(Start + static_cast<Int64>(D.Consumed));
     CellsChanged(TRect{0, 0, ColCount(), RowCount()});

@@ -932,3 +932,62 @@ TEST_F(TextExchange, TwoGridsInOneStream)
 }
 
 } // namespace
+
+namespace {
+
+// Written without the hidden columns, the grid's own text file and stream and a fixed-width file
+// read back into a grid with the same hidden column put each field in the shown column it came
+// from and leave the hidden column alone.
+TEST_F(TextExchange, FilesWithoutHiddenColumnsLoadIntoTheShownColumns)
+{
+    using TSaveLoad = std::function<void(TDidAririzEvar*, TDidAririzEvar*)>;
+    const std::string File = Path;
+    struct Case {
+        const char* Name;
+        TSaveLoad Run;
+    };
+    const Case Cases[] = {
+        {"native file",
+         [&](TDidAririzEvar* A, TDidAririzEvar* B) {
+             A->SaveToFile(File);
+             B->LoadFromFile(File);
+         }},
+        {"native stream",
+         [](TDidAririzEvar* A, TDidAririzEvar* B) {
+             TMemoryStream MS;
+             A->SaveToStream(&MS);
+             MS.SetPosition(0);
+             B->LoadFromStream(&MS);
+         }},
+        {"fixed width",
+         [&](TDidAririzEvar* A, TDidAririzEvar* B) {
+             std::vector<Integer> Widths(4, 8);
+             A->SaveToFixed(File, Widths);
+             std::vector<Integer> Positions{1, 9, 17, 25, 33};
+             B->LoadFromFixed(File, Positions);
+         }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* A = gridtest::NewShownGrid(Form, 5, 3);
+        TDidAririzEvar* B = gridtest::NewShownGrid(Form, 5, 3);
+        for (Integer C = 0; C < 5; ++C)
+            for (Integer R = 0; R < 3; ++R) {
+                A->SetCells(C, R, "c" + std::to_string(C) + "r" + std::to_string(R));
+                B->SetCells(C, R, "keep");
+            }
+        A->HideColumn(1);
+        B->HideColumn(1);
+        K.Run(A, B);
+        ASSERT_GE(B->ColCount(), 4);
+        for (Integer D = 0; D < 4; ++D) {
+            const Integer C = A->RealCol(TDisplCol(D)).Value();
+            for (Integer R = std::max<Integer>(B->FixedRows(), 1); R < 3; ++R)
+                EXPECT_EQ(B->Cells(C, R), A->Cells(C, R)) << "display column " << D << ", row " << R;
+        }
+        for (Integer R = 1; R < 3; ++R)
+            EXPECT_EQ(B->Cells(1, R), "keep") << "hidden column, row " << R;
+    }
+}
+
+} // namespace
