@@ -869,12 +869,16 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
         });
     SetColCount(MaxCol + 1);
     SetRowCount(MaxRow + 1);
+    // A field's column is a real one when hidden columns are written too, else a shown one, as
+    // SaveToXML writes them.
+    const bool Hidden = IncludeHiddenColumns();
     for (std::size_t I = 0; I < Fields.size(); ++I) {
         TField& F = Fields[I];
+        const TRealCol C = Hidden ? TRealCol(F.Col) : RealCol(TDisplCol(F.Col));
         // Names of the fields go to the header row where it is empty.
-        if (Names && Cells(F.Col, 0).empty())
-            LoadCell(F.Col, 0, std::move(FieldNames[I]));
-        LoadCell(F.Col, F.Row, std::move(F.Text));
+        if (Names && Cells(C.Value(), 0).empty())
+            LoadCell(TStoredCell{C, TDisplRow(0)}, std::move(FieldNames[I]));
+        LoadCell(TStoredCell{C, TDisplRow(F.Row)}, std::move(F.Text));
     }
     CellsLoaded();
 }

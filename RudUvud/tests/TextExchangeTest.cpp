@@ -935,8 +935,8 @@ TEST_F(TextExchange, TwoGridsInOneStream)
 
 namespace {
 
-// Written without the hidden columns, the grid's own text file and stream and a fixed-width file
-// read back into a grid with the same hidden column put each field in the shown column it came
+// Written without the hidden columns, the grid's own text file and stream, a fixed-width file and
+// an XML file read back into a grid with the same hidden column put each field in the shown column it came
 // from and leave the hidden column alone.
 TEST_F(TextExchange, FilesWithoutHiddenColumnsLoadIntoTheShownColumns)
 {
@@ -966,6 +966,11 @@ TEST_F(TextExchange, FilesWithoutHiddenColumnsLoadIntoTheShownColumns)
              std::vector<Integer> Positions{1, 9, 17, 25, 33};
              B->LoadFromFixed(File, Positions);
          }},
+        {"XML",
+         [&](TDidAririzEvar* A, TDidAririzEvar* B) {
+             A->SaveToXML(File, "LIST", "REC", nullptr, true);
+             B->LoadFromXML(File);
+         }},
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
@@ -976,16 +981,19 @@ TEST_F(TextExchange, FilesWithoutHiddenColumnsLoadIntoTheShownColumns)
                 A->SetCells(C, R, "c" + std::to_string(C) + "r" + std::to_string(R));
                 B->SetCells(C, R, "keep");
             }
-        A->HideColumn(1);
-        B->HideColumn(1);
+        for (TDidAririzEvar* X : {A, B}) {
+            X->SetFixedRows(0);
+            X->SetFixedCols(0);
+            X->HideColumn(1);
+        }
         K.Run(A, B);
         ASSERT_GE(B->ColCount(), 4);
         for (Integer D = 0; D < 4; ++D) {
             const Integer C = A->RealCol(TDisplCol(D)).Value();
-            for (Integer R = std::max<Integer>(B->FixedRows(), 1); R < 3; ++R)
+            for (Integer R = 0; R < 3; ++R)
                 EXPECT_EQ(B->Cells(C, R), A->Cells(C, R)) << "display column " << D << ", row " << R;
         }
-        for (Integer R = 1; R < 3; ++R)
+        for (Integer R = 0; R < 3; ++R)
             EXPECT_EQ(B->Cells(1, R), "keep") << "hidden column, row " << R;
     }
 }
