@@ -633,7 +633,9 @@ void TDidAririzEvar::SubGroupRows(Integer ACol)
             if (Last != -1 && Plain(Last))
                 MakeNode(Last, J - Last);
             if (Plain(J)) {
-                InsertChildRow(RealRowIndex(J), 0);
+                // Above a node the program put on the row: the row keeps its node, selection and
+                // mark, and the header is a row of its own.
+                OpenChildRow(RealRowIndex(J), 0, true);
                 Keep().Rows.insert(GroupRowKey(RealRowIndex(J)));
                 SetCellEx(HC, J, Cur);
                 if (Look->MergeHeader) {

@@ -104,6 +104,9 @@ void InsertRowsAt(const std::vector<Integer>& Pos, const std::vector<Integer>& R
 void RemoveRowsAt(const std::vector<Integer>& Displ);
 
 private:
+// InsertChildRow; AboveNode: at a node row (Position 0) the new row opens above it, in the node
+// around it, and the node row keeps its texts.
+void OpenChildRow(Integer ARow, Integer Position, bool AboveNode);
 // The node graphic of display row R (nullptr for a row that is no node).
 TCellGraphic* NodeGraphic(Integer R);
 // End (exclusive) of the rows a node at display row R covers.

@@ -430,11 +430,20 @@ void TDidAririzEvar::RemoveNormalRow(Integer ARow)
 
 void TDidAririzEvar::InsertChildRow(Integer ARow, Integer Position)
 {
+    OpenChildRow(ARow, Position, false);
+}
+
+void TDidAririzEvar::OpenChildRow(Integer ARow, Integer Position, bool AboveNode)
+{
     Integer R = DisplRowIndex(ARow);
     if (ARow < 0 || R > RowCount())
         return;
     Integer Level = 1;
-    const Integer P = GetParentRow(R);
+    // A row opened above a node belongs to the node around that one (none: to no node).
+    const bool Above = AboveNode && Position == 0 && NodeGraphic(R);
+    Integer P = GetParentRow(R);
+    if (Above && P == R)
+        P = -1;
     auto Grow = [&](Integer N) {
         UpdateNodeSpan(N, 1);
         UpdateSubNodeCount(N, 1);
@@ -460,7 +469,7 @@ void TDidAririzEvar::InsertChildRow(Integer ARow, Integer Position)
     }
     // Expanding may have shown rows above the row: find it again.
     R = DisplRowIndex(ARow);
-    const bool MoveDown = NodeGraphic(R) && Position == 0;
+    const bool MoveDown = !Above && NodeGraphic(R) && Position == 0;
     if (MoveDown)
         Position = 1;
     // A row under the node goes right below it in the real rows too, ahead of hidden rows

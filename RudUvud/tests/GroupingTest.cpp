@@ -759,6 +759,46 @@ TEST_F(GroupingTest, SubUnGroupGivesHiddenRowsTheirOwnValues)
     }
 }
 
+// A sub-group that starts at a row the program put a node on opens its header above that row:
+// the row keeps its node, its selected cells and its texts, whether the SubGroup stands (and is
+// taken away again) or a listener cancels it.
+TEST_F(GroupingTest, SubGroupAtAProgramNodeLeavesThatRowWhole)
+{
+    for (const bool Cancel : {false, true}) {
+        SCOPED_TRACE(Cancel ? "SubGroup cancelled" : "SubGroup, then SubUnGroup");
+        G = NumberedGrid(Form);
+        for (Integer R = 1; R < 10; ++R) {
+            G->SetCells(2, R, std::to_string(200 + R / 4));
+            G->SetCells(3, R, std::to_string(300 + R / 2));
+        }
+        G->MouseActions()->SetDisjunctCellSelect(true);
+        G->Group(2);
+        G->AddNode(RowOf(G, 6), 1);
+        G->SetSelectedCells(1, G->DisplRowIndex(RowOf(G, 6)), true);
+        const std::vector<std::string> Before = AllCells(G);
+        auto Whole = [&](const char* When) {
+            SCOPED_TRACE(When);
+            const Integer D = G->DisplRowIndex(RowOf(G, 6));
+            EXPECT_TRUE(G->IsNode(D));
+            EXPECT_TRUE(G->GetSelectedCells(1, D));
+            EXPECT_EQ(G->Cells(1, D), "106");
+        };
+        if (Cancel) {
+            G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+            EXPECT_THROW(G->SubGroup(2), EAbort);
+            G->OnCellsChanged = nullptr;
+            EXPECT_TRUE(G->SubGroupColumns().empty());
+        } else {
+            G->SubGroup(2);
+            Whole("sub-grouped");
+            G->SubUnGroup(2);
+        }
+        Whole("no sub-group");
+        EXPECT_EQ(AllCells(G), Before);
+        G->Free();
+    }
+}
+
 // Undo and redo of a change in the grouped column while grouped reach the row's own cell: it is
 // undone once, counted once, and UnGroup brings the undone value back.
 TEST_F(GroupingTest, UndoWhileGroupedReachesTheGroupedColumn)

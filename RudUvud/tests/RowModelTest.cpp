@@ -1258,11 +1258,9 @@ public:
             const std::string Name = "sub-ungroup " + std::to_string(C);
             if (Pick(3) == 0) {
                 Integer Left = 1 + Pick(2);
-                if (Cancelling(Left, [&] { G->SubUnGroup(C); })) {
-                    // Made again over the rows as they are: the same cells emptied again.
-                    LeaveSub(Subs.size() - 1);
-                    return FollowSubGroup(K, Name + " cancelled");
-                }
+                // Told before anything changes: a cancel leaves the sub-group as it stands.
+                if (Cancelling(Left, [&] { G->SubUnGroup(C); }))
+                    return Name + " cancelled";
             } else {
                 G->SubUnGroup(C);
             }
