@@ -748,6 +748,7 @@ void TWorkbook::ForEachTokenArray(Integer First, Integer Count,
                         if (auto* ai = dynamic_cast<TChartAIRecord*>(r.get()))
                             ais.push_back(ai);
                     charts(ais);
+                    obj->ForEachControlFormula(Fn);
                 }
     }
 }
