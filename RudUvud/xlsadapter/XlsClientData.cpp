@@ -2,7 +2,10 @@
 
 #include "RudUvud/xlsadapter/BaseRecordLists.h"
 #include "RudUvud/xlsadapter/XlsChart.h"
+#include "RudUvud/xlsadapter/XlsTokenArray.h"
 #include "platform/rtl/Guards.h"
+
+#include <algorithm>
 
 using namespace zivXlsMessages;
 
@@ -28,6 +31,9 @@ const Byte AutoFilterTemplate[70] = {0x15, 0x00, 0x12, 0x00, 0x14, 0x00, 0x01, 0
 constexpr Word ftEnd = 0x00;
 constexpr Word ftPictFmla = 0x09;
 constexpr Word ftCmo = 0x15;
+constexpr Word ftSbsFmla = 0x0E;  // the linked cell of a scroll bar, spinner or list
+constexpr Word ftLbsData = 0x13;  // a list's data: the cells its entries come from first
+constexpr Word ftCblsFmla = 0x14; // the linked cell of a check box or option button
 
 // A chart substream nests no deeper than this in any file a spreadsheet program writes.
 constexpr Integer MaxChartDepth = 8;
@@ -126,6 +132,50 @@ void ZIvObj::ArrangeInsertRowsAndCols(Integer RowPos, Integer RowCount, Integer 
     for (const auto& r : EmbeddedChart)
         if (auto* ai = dynamic_cast<TChartAIRecord*>(r.get()))
             ai->ArrangeInsertRowsAndCols(RowPos, RowCount, ColPos, ColCount, SheetInfo);
+    // A form control's cells move with the cells: those on its own sheet when its sheet is
+    // edited, those of another sheet (3-D references) when that one is.
+    ForEachControlFormula([&](Byte* Data, Integer Start, Integer End) {
+        try {
+            UXlsTokenArray_ArrangeInsertRowsAndCols(Data, Start, End, RowPos, RowCount, 0, ColPos, ColCount,
+                                                    0, SheetInfo, true);
+        } catch (const ETokenException&) {
+            XlsError(ErrExcelInvalid);
+        }
+    });
+}
+
+void ZIvObj::ForEachControlFormula(const std::function<void(Byte* Data, Integer Start, Integer End)>& Fn)
+{
+    if (!ObjRec)
+        return;
+    Byte* d = ObjRec->Data();
+    const Integer size = ObjRec->DataSize();
+    Integer pos = 0;
+    while (pos + 4 <= size) {
+        const Word type = GetWord(d, pos), len = GetWord(d, pos + 2);
+        if (type == ftEnd)
+            break;
+        // A list's data may claim more bytes than the record holds: its formula comes first.
+        const Integer end = std::min(size, pos + 4 + Integer(len));
+        if ((type == ftSbsFmla || type == ftCblsFmla || type == ftLbsData) && end >= pos + 10) {
+            // The formula is its token size, four unused bytes and the tokens, after a size of
+            // the whole formula where the writer put one.
+            const Integer w0 = GetWord(d, pos + 4), w1 = GetWord(d, pos + 6);
+            Integer start = -1, cce = 0;
+            if (w1 > 0 && w1 + 6 <= w0 && pos + 6 + w0 <= end) {
+                start = pos + 12;
+                cce = w1;
+            } else if (w0 > 0 && pos + 10 + w0 <= end) {
+                start = pos + 10;
+                cce = w0;
+            }
+            if (start >= 0)
+                Fn(d, start, start + cce);
+        }
+        if (pos + 4 + Integer(len) > size)
+            break;
+        pos += 4 + len;
+    }
 }
 
 void ZIvObj::ArrangeCopySheet(const TSheetInfo& SheetInfo)

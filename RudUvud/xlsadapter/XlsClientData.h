@@ -5,6 +5,7 @@
 #include "RudUvud/xlsadapter/VovMessages.h"
 #include "RudUvud/xlsadapter/XlsEscher.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,10 @@ public:
     void ArrangeInsertRowsAndCols(Integer RowPos, Integer RowCount, Integer ColPos, Integer ColCount,
                                   const TSheetInfo& SheetInfo) override;
     void ArrangeCopySheet(const TSheetInfo& SheetInfo) override;
+    // Fn(Data, Start, End) for the tokens of each cell formula of a form control's OBJ record
+    // (the linked cell of a check box, option button, list box or scroll bar, the cells a list's
+    // entries come from) that lie whole in the record's first piece.
+    void ForEachControlFormula(const std::function<void(Byte* Data, Integer Start, Integer End)>& Fn);
     // The CONTINUE records after the OBJ that carry the drawing's next bytes.
     std::unique_ptr<TContinueRecord> TakeTrailingData() { return std::move(TrailingData); }
 

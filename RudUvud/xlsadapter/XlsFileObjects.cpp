@@ -419,5 +419,6 @@ void TXLSFile::AddRange(TXlsNamedRange& Range)
     const Integer Saved = Range.LocalSheet;
     Range.LocalSheet = Saved - 1;
     TScopeExit Restore([&Range, Saved] { Range.LocalSheet = Saved; });
+    Book().CheckFormulaTokens();
     Book().Globals().AddName(Range, C);
 }

@@ -636,6 +636,9 @@ void TXLSFile::SetAutoFilter(Integer Row, Integer Col1, Integer Col2)
     if (!WS)
         return;
     auto C = Cells();
+    // The filter adds a name of the sheet: refused first where a damaged formula names one past
+    // the list.
+    Book().CheckFormulaTokens();
     WS->SetAutoFilter(FActiveSheet - 1, Row - 1, Col1 - 1, Col2 - 1, C);
     // The drop-down arrows are shapes of the sheet's drawing.
     WS->Drawing().RemoveAutoFilter();

@@ -62,15 +62,17 @@ void TRangeValuesList::SaveToStreamR(TOle2File& DataStream, Integer K, const TXl
 void TRangeValuesList::ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCount, Integer aColPos,
                                                 Integer aColCount)
 {
+    // Rows (columns) deleted from a range's last one on leave it ending at the row before them:
+    // the rows above them stay, however many rows past the range go.
     for (TExcelRange& r : Items) {
         if (r.R1 >= aRowPos)
             r.R1 = Clamp(r.R1 + aRowCount, aRowPos, 65535);
         if (r.R2 >= aRowPos)
-            r.R2 = Clamp(r.R2 + aRowCount, r.R1, 65535);
+            r.R2 = Clamp(r.R2 + aRowCount, std::max<Integer>(r.R1, aRowPos - 1), 65535);
         if (r.C1 >= aColPos)
             r.C1 = Clamp(r.C1 + aColCount, aColPos, 255);
         if (r.C2 >= aColPos)
-            r.C2 = Clamp(r.C2 + aColCount, r.C1, 255);
+            r.C2 = Clamp(r.C2 + aColCount, std::max<Integer>(r.C1, aColPos - 1), 255);
     }
 }
 

@@ -639,6 +639,16 @@ void TWorkSheet::ArrangeInsertRowsAndCols(Integer RowPos, Integer RowCount, Inte
 {
     FCells.ArrangeInsertRowsAndCols(RowPos, RowCount, ColPos, ColCount, SheetInfo);
     FDrawing.ArrangeInsertRowsAndCols(RowPos, RowCount, ColPos, ColCount, SheetInfo, EscherSheet());
+    // Rows and columns edited on another sheet: the validations stay on their cells here, while
+    // their formulas' references into the edited sheet (a list's source among them) move.
+    ForEachValidationFormula([&](Byte* Data, Integer Start, Integer End) {
+        try {
+            UXlsTokenArray_ArrangeInsertRowsAndCols(Data, Start, End, RowPos, RowCount, 0, ColPos, ColCount,
+                                                    0, SheetInfo, true);
+        } catch (const ETokenException&) {
+            XlsError(ErrExcelInvalid);
+        }
+    });
 }
 
 void TWorkSheet::ArrangeCopySheet(const TSheetInfo& SheetInfo)

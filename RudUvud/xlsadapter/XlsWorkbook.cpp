@@ -542,8 +542,8 @@ std::function<bool(Integer)> LocalRefTest(const TReferences& Refs)
 // Raises "Formula at Row %d, column %d is not supported. Token Id: 0x%2x" (row and column 0 for a
 // defined name's) when a token of Data..End cannot be stepped over, and the references' own error
 // for a 3-D reference to an entry the EXTERNSHEET list does not have.
-void CheckTokenWalk(const TReferences& Refs, const Byte* Data, Integer Pos, Integer End, Integer Row,
-                    Integer Col)
+void CheckTokenWalk(const TReferences& Refs, Integer NameCount, const Byte* Data, Integer Pos, Integer End,
+                    Integer Row, Integer Col)
 {
     try {
         while (Pos < End) {
@@ -558,6 +558,12 @@ void CheckTokenWalk(const TReferences& Refs, const Byte* Data, Integer Pos, Inte
                 case ptgAreaErr3d:
                 case ptgNameX:
                     (void)Refs.GetSheet(GetWord(Data, Pos + 1));
+                    break;
+                case ptgName:
+                    // A damaged file's name past the end of the list: a name added later would
+                    // take its place and give the formula a meaning it never had.
+                    if (GetWord(Data, Pos + 1) > NameCount)
+                        throw ETokenException(Data[Pos]);
                     break;
                 default:
                     break;
@@ -577,23 +583,26 @@ void TWorkbook::CheckFormulaTokens() const
     // The walks that move references on an edit meet every formula, array formula and name: a
     // damaged one refuses the edit before anything changes instead of stopping it halfway.
     const TReferences& refs = const_cast<TWorkbookGlobals&>(FGlobals).References();
+    const Integer nameCount = const_cast<TWorkbookGlobals&>(FGlobals).Names().Count();
     for (const auto& s : FSheets) {
         const auto* ws = dynamic_cast<const TWorkSheet*>(s.get());
         if (!ws)
             continue;
         const_cast<TWorkSheet*>(ws)->Cells().CellList().ForEachFormula([&](const TFormulaRecord& F) {
-            CheckTokenWalk(refs, F.Data(), 22, 22 + F.TokenSize(), F.GetRow(), F.GetColumn());
+            CheckTokenWalk(refs, nameCount, F.Data(), 22, 22 + F.TokenSize(), F.GetRow(), F.GetColumn());
             if (const TArrayRecord* a = F.AttachedArray())
-                CheckTokenWalk(refs, a->Data(), 14, 14 + GetWord(a->Data(), 12), F.GetRow(), F.GetColumn());
+                CheckTokenWalk(refs, nameCount, a->Data(), 14, 14 + GetWord(a->Data(), 12), F.GetRow(),
+                               F.GetColumn());
         });
     }
     const TNameRecordList& names = const_cast<TWorkbookGlobals&>(FGlobals).Names();
     for (Integer i = 0; i < names.Count(); ++i)
         if (const TNameRecord* n = names.Items(i))
-            CheckTokenWalk(refs, n->Data(), n->TokenStart(), n->TokenStart() + n->TokenSize(), -1, -1);
+            CheckTokenWalk(refs, nameCount, n->Data(), n->TokenStart(), n->TokenStart() + n->TokenSize(), -1,
+                           -1);
     // Conditional formats and charts too (those on a sheet among them).
     const_cast<TWorkbook*>(this)->ForEachTokenArray(0, 0, [&](Byte* Data, Integer Start, Integer End) {
-        CheckTokenWalk(refs, Data, Start, End, -1, -1);
+        CheckTokenWalk(refs, nameCount, Data, Start, End, -1, -1);
     });
 }
 
@@ -748,6 +757,7 @@ void TWorkbook::ForEachTokenArray(Integer First, Integer Count,
                         if (auto* ai = dynamic_cast<TChartAIRecord*>(r.get()))
                             ais.push_back(ai);
                     charts(ais);
+                    obj->ForEachControlFormula(Fn);
                 }
     }
 }

@@ -82,6 +82,11 @@ public:
     void InsertVPageBreak(Integer SheetNo, Integer Col) { Sheets(SheetNo).InsertVPageBreak(Col); }
     void RestoreObjectCoords(Integer SheetNo) { Sheets(SheetNo).RestoreObjectCoords(); }
 
+    // Raises, with nothing changed, when a formula's, array formula's or name's tokens cannot be
+    // walked or name a name past the end of the list (a damaged file): every sheet and row edit,
+    // and every edit that adds a name, walks them first.
+    void CheckFormulaTokens() const;
+
 private:
     TWorkbookGlobals FGlobals;
     std::vector<std::unique_ptr<TSheet>> FSheets;
@@ -98,9 +103,6 @@ private:
     // are out of step.
     void CheckSheetDirectory() const;
     void CheckOffset(TOle2File& DataStream, Int64 Start, size_t Sheet) const;
-    // Raises, with nothing changed, when a formula's, array formula's or name's tokens cannot be
-    // walked (a damaged file): every sheet and row edit walks them.
-    void CheckFormulaTokens() const;
     // Every token array of the sheets outside First..First + Count - 1: cell and array formulas,
     // conditional formats and the formulas of charts (chart sheets and charts on a sheet).
     // Defined names are not among them.

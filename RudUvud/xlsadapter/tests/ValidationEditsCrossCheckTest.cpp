@@ -53,14 +53,15 @@ const char* const RulesAsMade = "valid B A1 of:cell-content-is-in-list(Prices) B
                                 "condition formula-is([.C1]>Rate)\n";
 
 // Each case edits the fixture and saves it; one LibreOffice run reads all the saves.
-void ExpectRulesInOffice(const std::vector<TValidationCase>& Cases)
+void ExpectRulesInOffice(const std::vector<TValidationCase>& Cases,
+                         const char* Fixture = "lo-validation-names.xls")
 {
     TempDir Dir;
     std::string Files;
     for (size_t i = 0; i < Cases.size(); ++i) {
         TXLSFile F(nullptr);
         F.Connect();
-        F.OpenFile(std::string(DRAWMERE_TEST_DATA) + "/validation-names/lo-validation-names.xls");
+        F.OpenFile(std::string(DRAWMERE_TEST_DATA) + "/validation-names/" + Fixture);
         Cases[i].Edit(F);
         F.Save(false, Dir.File("edit" + std::to_string(i) + ".xls"), nullptr);
         Files += " edit" + std::to_string(i) + ".xls";
@@ -128,6 +129,46 @@ TEST(ValidationEdits, RulesRelativeReferencesKeepTheirCellsThroughRowAndColumnIn
          "format B.C1:B.C4\n"
          "condition formula-is([.C1]>Rate)\n"},
     });
+}
+
+// A rule on sheet B whose list and whose formula read cells of sheet A: rows and columns edited on
+// A move those references as they move A's cells, while the rule stays on B's cells.
+TEST(ValidationEdits, RulesFollowTheCellsTheyReadOnAnotherSheet)
+{
+    ExpectRulesInOffice(
+        {
+            {"as made", [](TXLSFile&) {},
+             "valid B A1 of:cell-content-is-in-list([$A.$A$2:.$A$5]) B.A1\n"
+             "valid B B1 of:is-true-formula([.C1]<[$A.$B$3]) B.B1\n"},
+            {"row 1 deleted on A",
+             [](TXLSFile& F) {
+                 F.SetActiveSheet(1);
+                 F.DeleteRows(1, 1);
+             },
+             "valid B A1 of:cell-content-is-in-list([$A.$A$1:.$A$4]) B.A1\n"
+             "valid B B1 of:is-true-formula([.C1]<[$A.$B$2]) B.B1\n"},
+            {"two rows inserted at 3 on A",
+             [](TXLSFile& F) {
+                 F.SetActiveSheet(1);
+                 F.InsertAndCopyRows(60, 60, 3, 2, false);
+             },
+             "valid B A1 of:cell-content-is-in-list([$A.$A$2:.$A$7]) B.A1\n"
+             "valid B B1 of:is-true-formula([.C1]<[$A.$B$5]) B.B1\n"},
+            {"column inserted at A on A",
+             [](TXLSFile& F) {
+                 F.SetActiveSheet(1);
+                 F.InsertAndCopyCols(200, 200, 1, 1, false);
+             },
+             "valid B A1 of:cell-content-is-in-list([$A.$B$2:.$B$5]) B.A1\n"
+             "valid B B1 of:is-true-formula([.C1]<[$A.$C$3]) B.B1\n"},
+            {"column A deleted on B: the rule on B's cells moves, the list on A stays",
+             [](TXLSFile& F) {
+                 F.SetActiveSheet(2);
+                 F.DeleteCols(1, 1);
+             },
+             "valid B A1 of:is-true-formula([.B1]<[$A.$B$3]) B.A1\n"},
+        },
+        "lo-validation-other-sheet.xls");
 }
 
 // Rows and columns copied take their cells' validation with them, as they take the cells'

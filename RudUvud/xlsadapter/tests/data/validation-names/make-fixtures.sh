@@ -8,6 +8,9 @@
 #                            B2:B3 accept a value when A2<Rate (relative to B2); D3:D4 accept a
 #                            value when C1>0 (relative to D3); C1:C3 carry a conditional format
 #                            C1>Rate; C4 =SUM(Prices)
+#   lo-validation-other-sheet.xls  sheet A: A1:A5 = 1..5, B3 = 9; sheet B: A1 accepts a value of
+#                            the list A!$A$2:$A$5; B1 accepts a value when C1<A!$B$3 (relative
+#                            to B1); C1 = 3
 set -euo pipefail
 cd "$(dirname "$0")"
 work=$(mktemp -d)
@@ -57,6 +60,31 @@ cat >"$work/lo-validation-names.fods" <<XML
 </table:named-expressions>
 </office:spreadsheet></office:body></office:document>
 XML
+cat >"$work/lo-validation-other-sheet.fods" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+  xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+  office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:body><office:spreadsheet>
+<table:content-validations>
+  <table:content-validation table:name="val1" table:condition="of:cell-content-is-in-list([\$A.\$A\$2:.\$A\$5])" table:allow-empty-cell="true" table:base-cell-address="B.A1"/>
+  <table:content-validation table:name="val2" table:condition="of:is-true-formula([.C1]&lt;[\$A.\$B\$3])" table:allow-empty-cell="true" table:base-cell-address="B.B1"/>
+</table:content-validations>
+<table:table table:name="A">
+  <table:table-row>$(num 1)</table:table-row>
+  <table:table-row>$(num 2)</table:table-row>
+  <table:table-row>$(num 3)$(num 9)</table:table-row>
+  <table:table-row>$(num 4)</table:table-row>
+  <table:table-row>$(num 5)</table:table-row>
+</table:table>
+<table:table table:name="B">
+  <table:table-row>$(valid val1)$(valid val2)$(num 3)</table:table-row>
+</table:table>
+</office:spreadsheet></office:body></office:document>
+XML
 soffice -env:UserInstallation="file://$work/profile" --headless --norestore \
-    --convert-to xls:"MS Excel 97" --outdir "$work" "$work/lo-validation-names.fods" >/dev/null 2>&1
-cp "$work/lo-validation-names.xls" lo-validation-names.xls
+    --convert-to xls:"MS Excel 97" --outdir "$work" "$work/lo-validation-names.fods" \
+    "$work/lo-validation-other-sheet.fods" >/dev/null 2>&1
+cp "$work/lo-validation-names.xls" "$work/lo-validation-other-sheet.xls" .
