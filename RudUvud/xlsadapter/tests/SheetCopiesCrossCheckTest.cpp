@@ -30,6 +30,24 @@ for t in odf_tables(sys.argv[1]):
             print(t.get(T + 'name'), f.get(C + 'target-range-address'), 'format', c.get(C + 'value'))
 )PY";
 
+// Copies sheet A of the fixture to go before sheet Before, names the copy Copy, deletes A and saves
+// the book as Dir's copied.fods through the other spreadsheet program.
+void CopyADeleteItAndSave(const char* Fixture, Integer Before, TempDir& Dir)
+{
+    TXLSFile F(nullptr);
+    F.Connect();
+    F.OpenFile(std::string(DRAWMERE_TEST_DATA) + "/sheet-copies/" + Fixture);
+    F.InsertAndCopySheets(1, Before, 1);
+    F.SetActiveSheet(Before);
+    F.SetActiveSheetName(u"Copy");
+    const Integer Original = Before == 1 ? 2 : 1;
+    F.SetActiveSheet(Original);
+    ASSERT_EQ(UTF8Encode(F.GetActiveSheetName()), "A");
+    EXPECT_EQ(MessageOf([&] { F.DeleteSheet(1); }), "(no error)");
+    F.Save(false, Dir.File("copied.xls"), nullptr);
+    ASSERT_TRUE(ConvertInOffice(Dir, "copied.xls", "fods"));
+}
+
 } // namespace
 
 TEST(SheetCopies, ACopysRulesUseTheCopysLocalNames)
@@ -37,19 +55,8 @@ TEST(SheetCopies, ACopysRulesUseTheCopysLocalNames)
     // The copy of A goes before A and after B.
     for (Integer Before : {1, 3}) {
         SCOPED_TRACE("copy inserted before sheet " + std::to_string(Before));
-        TXLSFile F(nullptr);
-        F.Connect();
-        F.OpenFile(std::string(DRAWMERE_TEST_DATA) + "/sheet-copies/lo-local-rules.xls");
-        F.InsertAndCopySheets(1, Before, 1);
-        F.SetActiveSheet(Before);
-        F.SetActiveSheetName(u"Copy");
-        const Integer Original = Before == 1 ? 2 : 1;
-        F.SetActiveSheet(Original);
-        ASSERT_EQ(UTF8Encode(F.GetActiveSheetName()), "A");
-        EXPECT_EQ(MessageOf([&] { F.DeleteSheet(1); }), "(no error)");
         TempDir Dir;
-        F.Save(false, Dir.File("copied.xls"), nullptr);
-        ASSERT_TRUE(ConvertInOffice(Dir, "copied.xls", "fods"));
+        ASSERT_NO_FATAL_FAILURE(CopyADeleteItAndSave("lo-local-rules.xls", Before, Dir));
         EXPECT_EQ(Python(RulesAndFormulas, Dir.File("copied.fods")),
                   "Copy A1 valid of:is-true-formula([.A1]<Lim)\n"
                   "Copy B1 formula of:=[.A1]+Lim\n"
@@ -65,19 +72,8 @@ TEST(SheetCopies, ACopysNamesUseTheCopysNames)
 {
     for (Integer Before : {1, 3}) {
         SCOPED_TRACE("copy inserted before sheet " + std::to_string(Before));
-        TXLSFile F(nullptr);
-        F.Connect();
-        F.OpenFile(std::string(DRAWMERE_TEST_DATA) + "/sheet-copies/lo-local-names.xls");
-        F.InsertAndCopySheets(1, Before, 1);
-        F.SetActiveSheet(Before);
-        F.SetActiveSheetName(u"Copy");
-        const Integer Original = Before == 1 ? 2 : 1;
-        F.SetActiveSheet(Original);
-        ASSERT_EQ(UTF8Encode(F.GetActiveSheetName()), "A");
-        EXPECT_EQ(MessageOf([&] { F.DeleteSheet(1); }), "(no error)");
         TempDir Dir;
-        F.Save(false, Dir.File("copied.xls"), nullptr);
-        ASSERT_TRUE(ConvertInOffice(Dir, "copied.xls", "fods"));
+        ASSERT_NO_FATAL_FAILURE(CopyADeleteItAndSave("lo-local-names.xls", Before, Dir));
         EXPECT_EQ(Python(OdfReader + R"PY(
 for t in odf_tables(sys.argv[1]):
     for name, cell in odf_cells(t):
