@@ -560,10 +560,11 @@ struct TKeptBlock {
 std::vector<TKeptBlock> TakeBlocks(const std::vector<Integer>& Displ);
 void PutBlocksBack(const std::vector<TKeptBlock>& Blocks, Integer Leaving = -1);
 // The same over a change of columns: each block reaching over more than one column and covering
-// one of the listed display columns is split and remembered by its columns' keys (its rows by
-// its first row's key and its span); PutColBlocksBack merges each again from its first column
-// still there to its last (columns that came in between join it; the column with key Leaving,
-// which moved away, is left out).
+// one of the listed display columns is split and remembered by its real columns' keys, hidden
+// ones too (its rows by its first row's key and its span); PutColBlocksBack merges each again
+// from its first real column still there to its last (columns that came in between join it; the
+// column with key Leaving, which moved away, and removed columns, whose keys are gone, are left
+// out).
 struct TKeptColBlock {
     Integer RowKey = -1, SpanY = 0;
     std::vector<Integer> ColKeys;

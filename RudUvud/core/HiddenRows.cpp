@@ -550,18 +550,21 @@ TDidAririzEvar::TakeColBlocks(const std::vector<Integer>& DisplCols)
         return Kept;
     const Integer Total = TotalRowCount();
     std::vector<std::pair<Integer, Integer>> Seen; // base column and real row
+    // Blocks are kept by real column: hidden columns inside a block are part of it.
+    const Integer Cols = TotalColCount();
     for (Integer D : DisplCols) {
         if (D < 0 || D >= ColCount())
             continue;
+        const Integer RC = RealColIndex(D);
         for (Integer R = 0; R < RowCount(); ++R) {
-            const TBlockBase B = BlockBase(D, R);
+            const TBlockBase B = BlockBase(RC, R);
             if (!B.Record || B.Hidden || B.SpanX == 0 ||
                 std::find(Seen.begin(), Seen.end(), std::make_pair(B.Col, B.RealRow)) != Seen.end())
                 continue;
             Seen.emplace_back(B.Col, B.RealRow);
             TKeptColBlock K{FCore.Rows.RowKey(TRealRow(B.RealRow), Total), B.SpanY, {}};
-            for (Integer C = B.Col; C <= B.Col + B.SpanX && C < ColCount(); ++C)
-                K.ColKeys.push_back(FCore.Rows.ColKey(TRealCol(RealColIndex(C))));
+            for (Integer C = B.Col; C <= B.Col + B.SpanX && C < Cols; ++C)
+                K.ColKeys.push_back(FCore.Rows.ColKey(TRealCol(C)));
             Kept.push_back(std::move(K));
             TBaseGrid::SplitCells(B.Col, DisplRowIndex(B.RealRow));
         }
@@ -579,11 +582,10 @@ void TDidAririzEvar::PutColBlocksBack(const std::vector<TKeptColBlock>& Blocks, 
         Integer First = -1, Last = -1;
         for (Integer Key : K.ColKeys) {
             const Integer RC = Key == Leaving ? -1 : FCore.Rows.ColOfKey(Key);
-            if (RC < 0 || IsHiddenColumn(RC))
+            if (RC < 0)
                 continue;
-            const Integer D = DisplColIndex(RC);
-            First = First < 0 ? D : std::min(First, D);
-            Last = std::max(Last, D);
+            First = First < 0 ? RC : std::min(First, RC);
+            Last = std::max(Last, RC);
         }
         if (First < 0)
             continue;

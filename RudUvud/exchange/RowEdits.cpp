@@ -221,6 +221,11 @@ void TDidAririzEvar::RemoveCols(Integer ACol, Integer ACount)
     if (ColCount() - ACount < 1)
         return;
     StructureChanging();
+    // A merged block loses the removed columns and keeps the rest (their keys go with them).
+    std::vector<Integer> Gone;
+    for (Integer C = ACol; C < ACol + ACount; ++C)
+        Gone.push_back(C);
+    const std::vector<TKeptColBlock> Blocks = TakeColBlocks(Gone);
     for (Integer I = 0; I < ACount; ++I) {
         const Integer Last = ColCount() - 1;
         ClearRealColumn(RealColIndex(ACol));
@@ -234,6 +239,7 @@ void TDidAririzEvar::RemoveCols(Integer ACol, Integer ACount)
             RealColumnMoved(RealColIndex(Last), End);
         SetColCount(Last);
     }
+    PutColBlocksBack(Blocks);
     FEdit.Input.Moved = false;
     CellsChanged(TRect{ACol, 0, ACol + ACount, RowCount() - 1});
 }

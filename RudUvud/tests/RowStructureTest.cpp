@@ -634,3 +634,140 @@ TEST_F(RowStructureTest, OneRowBlockTravelsWithItsRow)
         G->Free();
     }
 }
+
+// Columns removed, hidden or moved out of a merged block: the block keeps its other columns with
+// their cells, also with hidden columns elsewhere (blocks are kept by real column, the changes
+// come by shown column). Every cell keeps its own text once the block is split again.
+TEST_F(RowStructureTest, ColumnRemovesAndHidesInsideAMergedBlockKeepItsCells)
+{
+    using Fn = std::function<void(TDidAririzEvar*)>;
+    struct Case {
+        const char* Name;
+        Fn Change;
+        std::vector<std::string> Shown; // the block's columns by header while the change stands
+        std::vector<std::string> All;   // and once every column is shown again ("" a new column)
+    };
+    const Case Cases[] = {
+        {"a column of the block removed",
+         [](TDidAririzEvar* G) { G->RemoveCols(3, 1); },
+         {"h2", "h4"},
+         {"h2", "h4"}},
+        {"its first column removed",
+         [](TDidAririzEvar* G) { G->RemoveCols(2, 1); },
+         {"h3", "h4"},
+         {"h3", "h4"}},
+        {"its last column removed",
+         [](TDidAririzEvar* G) { G->RemoveCols(4, 1); },
+         {"h2", "h3"},
+         {"h2", "h3"}},
+        {"two columns removed across its left edge",
+         [](TDidAririzEvar* G) { G->RemoveCols(1, 2); },
+         {"h3", "h4"},
+         {"h3", "h4"}},
+        {"two columns removed across its right edge",
+         [](TDidAririzEvar* G) { G->RemoveCols(4, 2); },
+         {"h2", "h3"},
+         {"h2", "h3"}},
+        {"the whole block removed", [](TDidAririzEvar* G) { G->RemoveCols(2, 3); }, {}, {}},
+        {"a column removed before it",
+         [](TDidAririzEvar* G) { G->RemoveCols(1, 1); },
+         {"h2", "h3", "h4"},
+         {"h2", "h3", "h4"}},
+        {"the selected column removed",
+         [](TDidAririzEvar* G) {
+             G->SetCol(3);
+             G->RemoveSelectedCols();
+         },
+         {"h2", "h4"},
+         {"h2", "h4"}},
+        {"a column of the block hidden",
+         [](TDidAririzEvar* G) { G->HideColumn(3); },
+         {"h2", "h4"},
+         {"h2", "h3", "h4"}},
+        {"its first column hidden",
+         [](TDidAririzEvar* G) { G->HideColumn(2); },
+         {"h3", "h4"},
+         {"h2", "h3", "h4"}},
+        {"its last column made invisible",
+         [](TDidAririzEvar* G) { G->SetVisibleCol(4, false); },
+         {"h2", "h3"},
+         {"h2", "h3", "h4"}},
+        {"a column hidden inside it, then one removed from it",
+         [](TDidAririzEvar* G) {
+             G->HideColumn(3);
+             G->RemoveCols(3, 1); // h4
+         },
+         {"h2"},
+         {"h2", "h3"}},
+        {"a column hidden before it, then one removed from it",
+         [](TDidAririzEvar* G) {
+             G->HideColumn(1);
+             G->RemoveCols(2, 1); // h3
+         },
+         {"h2", "h4"},
+         {"h2", "h4"}},
+        {"a column hidden before it, then one moved out of it",
+         [](TDidAririzEvar* G) {
+             G->HideColumn(1);
+             G->MoveColumn(2, 5); // h3 to the end
+         },
+         {"h2", "h4"},
+         {"h2", "h4"}},
+        {"a column hidden before it, then one moved into it",
+         [](TDidAririzEvar* G) {
+             G->HideColumn(1);
+             G->MoveColumn(5, 2); // h6 between h2 and h3
+         },
+         {"h2", "h6", "h3", "h4"},
+         {"h2", "h6", "h3", "h4"}},
+        {"a column hidden before it, then one inserted inside it",
+         [](TDidAririzEvar* G) {
+             G->HideColumn(1);
+             G->InsertCols(2, 1); // between h2 and h3
+         },
+         {"h2", "", "h3", "h4"},
+         {"h2", "", "h3", "h4"}},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid(7, 8);
+        G->MergeCells(2, 2, 3, 3); // columns 2-4 of rows id2, id3, id4
+        K.Change(G);
+        // Shown cells of the block's columns are covered by the block; every other cell is its
+        // own block.
+        auto CheckBlock = [this](const std::vector<std::string>& Want, const char* When) {
+            SCOPED_TRACE(When);
+            Integer First = -1;
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (std::find(Want.begin(), Want.end(), G->Cells(G->RealColIndex(C), 0)) != Want.end() &&
+                    First < 0)
+                    First = C;
+            for (Integer C = 0; C < G->ColCount(); ++C) {
+                const std::string H = G->Cells(G->RealColIndex(C), 0);
+                const bool In = std::find(Want.begin(), Want.end(), H) != Want.end();
+                for (Integer R = 1; R < G->RowCount(); ++R) {
+                    const bool Covered = In && R >= 2 && R <= 4;
+                    const TPoint B = G->ShownBaseCell(C, R);
+                    EXPECT_EQ(B.X, Covered ? First : C) << H << " row " << R;
+                    EXPECT_EQ(B.Y, Covered ? 2 : R) << H << " row " << R;
+                }
+            }
+        };
+        CheckBlock(K.Shown, "changed");
+        G->UnHideColumnsAll();
+        CheckBlock(K.All, "every column shown");
+        for (Integer C = 0; C < G->ColCount(); ++C)
+            if (G->IsMergedCell(C, 2))
+                G->SplitCells(C, 2);
+        for (Integer C = 0; C < G->ColCount(); ++C) {
+            const std::string H = G->Cells(C, 0);
+            for (Integer R = 1; R < G->RowCount(); ++R) {
+                const std::string Want = H.empty()   ? ""
+                                         : H == "h0" ? "id" + std::to_string(R)
+                                                     : "r" + std::to_string(R) + "c" + H.substr(1);
+                EXPECT_EQ(G->Cells(C, R), Want) << "row " << R << " column " << C;
+            }
+        }
+        G->Free();
+    }
+}
