@@ -657,6 +657,9 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
 void TDidAririzEvar::MergeCells(Integer ACol, Integer ARow, Integer NCols, Integer NRows)
 {
     StructureChanging();
+    // A block asked past the last column ends there (hidden columns at the end counted): cells
+    // past it are in no column and would be taken in by columns added later.
+    NCols = std::min(NCols, TotalColCount() - ACol);
     TBaseGrid::MergeCells(ACol, ARow, NCols, NRows);
 }
 

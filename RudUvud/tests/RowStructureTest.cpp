@@ -771,3 +771,54 @@ TEST_F(RowStructureTest, ColumnRemovesAndHidesInsideAMergedBlockKeepItsCells)
         G->Free();
     }
 }
+
+// A block merged over more columns than the grid has ends at its last column, hidden columns at
+// the end counted: every shown cell's block lies inside the grid, before and after the columns
+// are shown again, and the cells past the grid's last column stay out of it.
+TEST_F(RowStructureTest, MergedBlockPastTheLastColumnEndsThere)
+{
+    struct Case {
+        const char* Name;
+        std::vector<Integer> Hidden; // real columns hidden before the merge
+        Integer Cols;                // columns asked for from column 3
+    };
+    const Case Cases[] = {
+        {"to the last column", {}, 4},
+        {"past the last column", {}, 6},
+        {"into hidden columns at the end", {5, 6}, 4},
+        {"past hidden columns at the end", {5, 6}, 6},
+        {"past the end with a hidden column inside", {4}, 5},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid(7, 8);
+        for (Integer C : K.Hidden)
+            G->HideColumn(C);
+        G->MergeCells(3, 2, K.Cols, 2);
+        auto CheckBlock = [this](const char* When) {
+            SCOPED_TRACE(When);
+            const Integer First = G->DisplColIndex(3);
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                for (Integer R = 1; R < G->RowCount(); ++R) {
+                    const bool Covered = C >= First && R >= 2 && R <= 3;
+                    const TGridRect B = G->ShownBlock(C, R);
+                    const TGridRect Want =
+                        Covered ? TGridRect{First, 2, G->ColCount() - 1, 3} : TGridRect{C, R, C, R};
+                    EXPECT_EQ(B.Left, Want.Left) << "column " << C << " row " << R;
+                    EXPECT_EQ(B.Right, Want.Right) << "column " << C << " row " << R;
+                    EXPECT_EQ(B.Top, Want.Top) << "column " << C << " row " << R;
+                    EXPECT_EQ(B.Bottom, Want.Bottom) << "column " << C << " row " << R;
+                }
+        };
+        CheckBlock("merged");
+        G->UnHideColumnsAll();
+        CheckBlock("every column shown");
+        // Columns added later are not taken into the block.
+        G->SetColCount(G->ColCount() + 2);
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            EXPECT_FALSE(G->IsMergedCell(7, R)) << "row " << R;
+            EXPECT_FALSE(G->IsMergedCell(8, R)) << "row " << R;
+        }
+        G->Free();
+    }
+}
