@@ -238,7 +238,7 @@ void TDidAririzEvar::Group(Integer ACol)
     }
 }
 
-void TDidAririzEvar::GroupRowsBy(Integer ACol, const std::vector<TMadeRow>* Made)
+void TDidAririzEvar::GroupRowsBy(Integer ACol)
 {
     const Integer First = HeaderRowCount();
     const TUpdateBracket Update(this);
@@ -278,16 +278,15 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, const std::vector<TMadeRow>* Made
         for (Integer R = First; R < Total - FCore.FixedFooters; ++R)
             FNodes.GroupValues[FCore.Rows.RowKey(TRealRow(R), Total)] = OwnCell(RC, R);
     }
-    // Final places: each group's header before its rows, its summary after them; or the places
-    // the rows stood at (display and real, every one of them shown until hidden again below).
+    // Final places: each group's header before its rows, its summary after them (display rows).
     struct TPlan {
         bool Header;
         AnsiString Value;
         Integer Span; // a header's node span
     };
     std::vector<TPlan> Plan;
-    std::vector<Integer> Pos, RealPos;
-    if (!Made) {
+    std::vector<Integer> Pos;
+    {
         const Integer Added = Summary ? 2 : 1;
         const Integer N = static_cast<Integer>(Starts.size());
         auto GroupEnd = [&](Integer K) { return K + 1 < N ? Starts[K + 1] : End; };
@@ -300,26 +299,6 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, const std::vector<TMadeRow>* Made
                 Pos.push_back(GroupEnd(K) + K * Added + 1);
                 Plan.push_back({false, Values[K], 0});
             }
-        }
-    } else {
-        // Walk the real rows the grid will have: a made row at each of its places, the rows
-        // there now in between; a made row's display place leaves out the hidden rows before it.
-        const Integer FinalTotal = TotalRowCount() + static_cast<Integer>(Made->size());
-        const Integer FinalEnd = FinalTotal - FCore.FixedFooters;
-        Integer Data = 0, HiddenBefore = 0;
-        size_t K = 0;
-        for (Integer R = 0; R < FinalTotal && K < Made->size(); ++R) {
-            if ((*Made)[K].Real == R) {
-                Pos.push_back(R - HiddenBefore);
-                RealPos.push_back(R);
-                const Integer Next = K + 1 < Made->size() ? (*Made)[K + 1].Real : FinalEnd;
-                const Integer Span = (*Made)[K].Span;
-                Plan.push_back({(*Made)[K].Header, (*Made)[K].Value, Span > 0 ? Span : Next - R});
-                ++K;
-                continue;
-            }
-            HiddenBefore += IsHiddenRow(Data);
-            ++Data;
         }
     }
     // Anything that fails while the rows and the column change takes the grouping back: UnGroup
@@ -336,10 +315,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, const std::vector<TMadeRow>* Made
         FNodes.GroupRows.clear();
         FNodes.GroupSummaries.clear();
     });
-    if (Made)
-        InsertRowsAt(Pos, RealPos);
-    else
-        InsertRowsAt(Pos);
+    InsertRowsAt(Pos);
     const Integer HC = RealColIndex(H);
     for (size_t K = 0; K < Plan.size(); ++K) {
         const Integer D = Pos[K];
@@ -397,26 +373,6 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, const std::vector<TMadeRow>* Made
     }
     Bulk.End();
     NodeFooter();
-}
-
-std::vector<TDidAririzEvar::TMadeRow> TDidAririzEvar::MadeRows()
-{
-    std::vector<TMadeRow> Made;
-    const Integer Total = TotalRowCount();
-    for (Integer R = 0; R < Total; ++R) {
-        const Integer Key = GroupRowKey(R);
-        const auto It = FNodes.GroupRows.find(Key);
-        if (It == FNodes.GroupRows.end())
-            continue;
-        const TGridItem* H = HiddenRow(R);
-        const TCellGraphic* G = H ? nullptr : NodeGraphic(DisplRowIndex(R));
-        std::vector<AnsiString> Texts;
-        for (Integer C = 0; C < TotalColCount(); ++C)
-            Texts.push_back(OwnCell(C, R));
-        Made.push_back({R, !FNodes.GroupSummaries.count(Key), It->second, H != nullptr, H ? H->Level : 0,
-                        G ? G->CellIndex : -1, std::move(Texts)});
-    }
-    return Made;
 }
 
 void TDidAririzEvar::UnGroup()

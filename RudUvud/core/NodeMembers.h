@@ -122,23 +122,7 @@ void ApplyCellColors(Integer ACol, Integer ARow, TColor Color, TColor ColorTo, T
 void ResetRowColors(Integer ARow, TColor Color, TColor ColorTo);
 // The four grouping operations without the program's listener: each is made whole or taken back
 // by the public operation around it.
-// A row grouping made, where it stood: its real index, whether it is a header (else a summary),
-// its group's value, when hidden its hide level, and a shown header's node span (else -1: up to
-// the next row grouping made).
-struct TMadeRow {
-    Integer Real;
-    bool Header;
-    AnsiString Value;
-    bool Hidden;
-    Integer Level;
-    Integer Span;
-    std::vector<AnsiString> Texts; // by real column, the grouped column out
-};
-// Made: the rows to make at exactly these places (a cancelled UnGroup grouping again) instead of
-// one per run of equal values.
-void GroupRowsBy(Integer ACol, const std::vector<TMadeRow>* Made = nullptr);
-// The rows Group made as they stand now, in real order.
-std::vector<TMadeRow> MadeRows();
+void GroupRowsBy(Integer ACol);
 void UnGroupRows();
 void SubGroupRows(Integer ACol);
 void SubUnGroupRows(size_t Index);
