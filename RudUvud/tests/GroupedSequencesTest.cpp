@@ -1,0 +1,415 @@
+// Seeded random sequences of changes made to a grouped grid: whatever is done while grouped,
+// UnGroup gives every user text back in its own cell, and a grouping call a listener cancels
+// leaves the whole grid as it stood before the call.
+
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr Integer DataRows = 12;
+constexpr Integer Cols = 6;
+
+// Column 0 holds the row's id "rN", the fixed row the column titles "hC"; the cells of the
+// columns that get grouped hold runs of equal values, the others texts of their own.
+std::string Initial(Integer C, Integer Id)
+{
+    if (C == 2)
+        return "g" + std::to_string(Id / 4);
+    if (C == 3)
+        return "s" + std::to_string(Id / 2);
+    return "c" + std::to_string(C) + "r" + std::to_string(Id);
+}
+
+TDidAririzEvar* SequenceGrid(TForm* Form)
+{
+    TDidAririzEvar* G = gridtest::NewShownGrid(Form, Cols, DataRows + 1);
+    G->SetFixedRows(1);
+    G->SortSettings()->AutoSortForGrouping = false;
+    for (Integer C = 0; C < Cols; ++C)
+        G->SetCells(C, 0, "h" + std::to_string(C));
+    for (Integer R = 1; R <= DataRows; ++R) {
+        G->SetCells(0, R, "r" + std::to_string(R));
+        for (Integer C = 1; C < Cols; ++C)
+            G->SetCells(C, R, Initial(C, R));
+    }
+    return G;
+}
+
+// The whole state a cancelled call must leave as it found: counts, grouping, every real cell,
+// hidden rows and columns, per shown row its node span or summary mark and each cell's base cell.
+std::string State(TDidAririzEvar* G)
+{
+    std::string S = "rows " + std::to_string(G->RowCount()) + "/" + std::to_string(G->TotalRowCount()) +
+                    " cols " + std::to_string(G->ColCount()) + "/" + std::to_string(G->TotalColCount()) +
+                    " group " + std::to_string(G->GroupColumn()) + " subs";
+    for (Integer C : G->SubGroupColumns())
+        S += " " + std::to_string(C);
+    S += "\ncells";
+    for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+        S += "\n" + std::string(G->IsHiddenRow(R) ? "h" : "-");
+        for (Integer C = 0; C < G->TotalColCount(); ++C)
+            S += "|" + G->GetCellsEx(C, R);
+    }
+    S += "\nhidden cols";
+    for (Integer C = 0; C < G->TotalColCount(); ++C)
+        S += G->IsHiddenColumn(C) ? "h" : "-";
+    S += "\nshape";
+    for (Integer R = 0; R < G->RowCount(); ++R) {
+        S += "\n" + (G->IsNode(R)      ? "N" + std::to_string(G->GetNodeSpan(R))
+                     : G->IsSummary(R) ? std::string("S")
+                                       : std::string("-"));
+        for (Integer C = 0; C < G->ColCount(); ++C) {
+            const TPoint B = G->BaseCell(C, R);
+            S += " " + std::to_string(B.X) + "," + std::to_string(B.Y);
+        }
+    }
+    return S;
+}
+
+// One run: Group, then Steps random changes, cancelled grouping calls among them, and an
+// UnGroup at the end. Returns "" or what went wrong, with the steps done.
+class Session {
+public:
+    Session(TForm* Form, unsigned Seed) : G(SequenceGrid(Form)), Rnd(Seed)
+    {
+        for (Integer R = 1; R <= DataRows; ++R)
+            for (Integer C = 1; C < Cols; ++C)
+                Want["r" + std::to_string(R)]["h" + std::to_string(C)] = Initial(C, R);
+    }
+    ~Session() { G->Free(); }
+
+    std::string Run(int Steps, const std::set<std::string>& Kinds)
+    {
+        Do("Group(2)", [&] { G->Group(2); });
+        for (int Step = 0; Step < Steps && Fault.empty(); ++Step) {
+            const std::string K = Pick(Kinds);
+            Change(K);
+        }
+        if (Fault.empty())
+            Finish();
+        if (Fault.empty())
+            return "";
+        std::string Trail;
+        for (const std::string& D : Done)
+            Trail += D + "; ";
+        return Fault + "\nafter: " + Trail;
+    }
+
+private:
+    Integer Any(Integer From, Integer To) // From .. To - 1; From when the range is empty
+    {
+        if (To <= From)
+            return From;
+        return std::uniform_int_distribution<Integer>(From, To - 1)(Rnd);
+    }
+    std::string Pick(const std::set<std::string>& Kinds)
+    {
+        auto It = Kinds.begin();
+        std::advance(It, Any(0, static_cast<Integer>(Kinds.size())));
+        return *It;
+    }
+    void Do(const std::string& Name, const std::function<void()>& F)
+    {
+        Done.push_back(Name);
+        try {
+            F();
+        } catch (const EAbort&) {
+            Done.back() += " [aborted]";
+        } catch (const std::exception& E) {
+            Done.back() += std::string(" [threw ") + E.what() + "]";
+            Fault = "'" + Name + "' threw " + E.what();
+        }
+    }
+    // The real column whose title is Title, or -1.
+    Integer ColOf(const std::string& Title)
+    {
+        for (Integer C = 0; C < G->TotalColCount(); ++C)
+            if (G->GetCellsEx(C, 0) == Title)
+                return C;
+        return -1;
+    }
+    bool DataRow(Integer R) // display row R holds a user's row (its id in column 0)
+    {
+        const std::string Id = G->GetCellsEx(0, G->RealRowIndex(R));
+        return Want.count(Id) != 0;
+    }
+    void Change(const std::string& K)
+    {
+        const Integer Rows = G->RowCount(), ColsNow = G->ColCount();
+        const Integer R = Any(1, Rows), C = Any(1, ColsNow), C2 = Any(1, ColsNow);
+        const std::string RS = std::to_string(R), CS = std::to_string(C), C2S = std::to_string(C2);
+        if (K == "hide row")
+            Do("HideRow(" + RS + ")", [&] { G->HideRow(R); });
+        else if (K == "show rows")
+            Do("UnHideRowsAll", [&] { G->UnHideRowsAll(); });
+        else if (K == "filter") {
+            const std::string Cond = "*" + std::to_string(Any(1, 10)) + "*";
+            Do("filter " + Cond, [&] {
+                TFilterData* F = G->Filter()->Add();
+                F->Column = 0;
+                F->Condition = Cond;
+                G->ApplyFilter();
+            });
+        } else if (K == "unfilter")
+            Do("RemoveLastFilter", [&] { G->RemoveLastFilter(); });
+        else if (K == "move col")
+            Do("MoveColumn(" + CS + "," + C2S + ")", [&] { G->MoveColumn(C, C2); });
+        else if (K == "swap cols")
+            Do("SwapColumns(" + CS + "," + C2S + ")", [&] { G->SwapColumns(C, C2); });
+        else if (K == "hide col") {
+            if (G->ColCount() > 3)
+                Do("HideColumn(" + CS + ")", [&] { G->HideColumn(C); });
+        } else if (K == "show cols")
+            Do("UnHideColumnsAll", [&] { G->UnHideColumnsAll(); });
+        else if (K == "insert col")
+            Do("InsertCols(" + CS + ",1)", [&] { G->InsertCols(C, 1); });
+        else if (K == "remove col") {
+            if (G->ColCount() > 3) {
+                const std::string Title = G->GetCellsEx(G->RealColIndex(C), 0);
+                Do("RemoveCols(" + CS + ",1)", [&] { G->RemoveCols(C, 1); });
+                if (ColOf(Title) < 0)
+                    for (auto& [Id, Row] : Want)
+                        Row.erase(Title);
+            }
+        } else if (K == "sort")
+            Do("Sort(" + CS + ")", [&] { G->Sort(C, Any(0, 2) ? sdAscending : sdDescending); });
+        else if (K == "header sort")
+            Do("HeaderClickSort(" + CS + ")", [&] { G->HeaderClickSort(C, TShiftState{}); });
+        else if (K == "merge")
+            Do("MergeCells(" + CS + "," + RS + ",2,2)", [&] {
+                if (C + 1 < G->ColCount() && R + 1 < G->RowCount())
+                    G->MergeCells(C, R, 2, 2);
+            });
+        else if (K == "split")
+            Do("SplitCells(" + CS + "," + RS + ")", [&] { G->SplitCells(C, R); });
+        else if (K == "node") {
+            const Integer Span = Any(1, 4);
+            Do("AddNode(real " + std::to_string(G->RealRowIndex(R)) + "," + std::to_string(Span) + ")",
+               [&] { G->AddNode(G->RealRowIndex(R), Span); });
+        } else if (K == "subgroup")
+            Do("SubGroup(" + CS + ")", [&] { G->SubGroup(C); });
+        else if (K == "subungroup") {
+            const auto Subs = G->SubGroupColumns();
+            if (!Subs.empty())
+                Do("SubUnGroup(" + std::to_string(Subs.front()) + ")", [&] { G->SubUnGroup(Subs.front()); });
+        } else if (K == "move row")
+            Do("MoveRow(" + RS + "," + std::to_string(Any(1, Rows)) + ")",
+               [&] { G->MoveRow(R, Any(1, G->RowCount())); });
+        else if (K == "insert row") {
+            Do("InsertRows(" + RS + ",1)", [&] { G->InsertRows(R, 1); });
+            ++Inserted;
+        } else if (K == "remove row") {
+            if (DataRow(R)) {
+                const std::string Id = G->GetCellsEx(0, G->RealRowIndex(R));
+                Do("RemoveRows(" + RS + ",1) " + Id, [&] { G->RemoveRows(R, 1); });
+                Want.erase(Id);
+            }
+        } else if (K == "edit") {
+            if (DataRow(R) && G->IsBaseCell(C, R) && !G->IsMergedCell(C, R) && !G->Cells(C, 0).empty()) {
+                const std::string Id = G->GetCellsEx(0, G->RealRowIndex(R));
+                const std::string Text = "e" + std::to_string(++Edits);
+                const std::string Title = G->Cells(C, 0);
+                Do("Cells(" + CS + "," + RS + ")=" + Text + " " + Id, [&] { G->SetCells(C, R, Text); });
+                Want[Id][Title] = Text;
+            }
+        } else if (K == "contract")
+            Do("ContractAll", [&] { G->ContractAll(); });
+        else if (K == "expand")
+            Do("ExpandAll", [&] { G->ExpandAll(); });
+        else if (K == "cancel")
+            Cancelled();
+        else if (K == "regroup") {
+            Do("UnGroup", [&] { G->UnGroup(); });
+            Check("after UnGroup");
+            if (Fault.empty())
+                Do("Group(" + CS + ")", [&] { G->Group(C); });
+        }
+    }
+    // A grouping call the listener cancels at its first or second notice.
+    void Cancelled()
+    {
+        const Integer At = Any(1, 3), C = Any(1, G->ColCount());
+        struct Call {
+            std::string Name;
+            std::function<void()> F;
+        };
+        std::vector<Call> Calls = {{"UnGroup", [&] { G->UnGroup(); }},
+                                   {"SubGroup(" + std::to_string(C) + ")", [&] { G->SubGroup(C); }},
+                                   {"Group(" + std::to_string(C) + ")", [&] { G->Group(C); }}};
+        const auto Subs = G->SubGroupColumns();
+        if (!Subs.empty())
+            Calls.push_back(
+                {"SubUnGroup(" + std::to_string(Subs.front()) + ")", [&] { G->SubUnGroup(Subs.front()); }});
+        const Call& Pick = Calls[static_cast<size_t>(Any(0, static_cast<Integer>(Calls.size())))];
+        const std::string Before = State(G);
+        Integer Seen = 0;
+        G->OnCellsChanged = [&Seen, At](TObject*, const TRect&) {
+            if (++Seen == At)
+                Abort();
+        };
+        bool Aborted = false;
+        Done.push_back(Pick.Name + " cancelled at notice " + std::to_string(At));
+        try {
+            Pick.F();
+        } catch (const EAbort&) {
+            Aborted = true;
+        } catch (const std::exception& E) {
+            Fault = "'" + Pick.Name + "' threw " + E.what();
+        }
+        G->OnCellsChanged = nullptr;
+        if (!Fault.empty())
+            return;
+        if (G->UpdateLockCount() != 0) {
+            Fault = "update lock left at " + std::to_string(G->UpdateLockCount());
+            return;
+        }
+        if (Aborted) {
+            const std::string After = State(G);
+            if (After != Before)
+                Fault = "a cancelled " + Pick.Name + " changed the grid\nbefore:\n" + Before + "\nafter:\n" +
+                        After;
+        } else {
+            Done.back() += " [went through]";
+            if (G->GroupColumn() == -1) {
+                Check("after an UnGroup that went through");
+                if (Fault.empty())
+                    Do("Group(2)", [&] { G->Group(2); });
+            }
+        }
+    }
+    void Finish()
+    {
+        Do("UnGroup", [&] { G->UnGroup(); });
+        if (Fault.empty())
+            Check("at the end");
+    }
+    // Everything shown, split and ungrouped: each row keeps each text in its own titled column,
+    // and the grid holds the user's rows plus those inserted, nothing else.
+    void Check(const std::string& When)
+    {
+        if (G->GroupColumn() != -1) {
+            Fault = When + ": still grouped";
+            return;
+        }
+        G->Filter()->Clear();
+        G->ApplyFilter();
+        G->UnHideRowsAll();
+        G->UnHideColumnsAll();
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (G->IsMergedCell(C, R) && G->IsBaseCell(C, R))
+                    G->SplitCells(C, R);
+        std::set<std::string> Seen;
+        Integer Other = 0;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            const std::string Id = G->Cells(0, R);
+            const auto It = Want.find(Id);
+            if (It == Want.end()) {
+                ++Other;
+                continue;
+            }
+            if (!Seen.insert(Id).second) {
+                Fault = When + ": row " + Id + " twice";
+                return;
+            }
+            for (const auto& [Title, Text] : It->second) {
+                const Integer C = ColOf(Title);
+                if (C < 0) {
+                    Fault = When + ": column " + Title + " is gone";
+                    return;
+                }
+                if (G->Cells(C, R) != Text) {
+                    Fault = When + ": row " + Id + " holds '" + G->Cells(C, R) + "' in " + Title + ", not '" +
+                            Text + "'";
+                    return;
+                }
+            }
+        }
+        if (Seen.size() != Want.size())
+            Fault = When + ": " + std::to_string(Want.size() - Seen.size()) + " rows lost";
+        else if (Other != Inserted)
+            Fault = When + ": " + std::to_string(Other) + " rows of no id, " + std::to_string(Inserted) +
+                    " inserted";
+    }
+
+    TDidAririzEvar* G;
+    std::mt19937 Rnd;
+    std::map<std::string, std::map<std::string, std::string>> Want;
+    std::vector<std::string> Done;
+    std::string Fault;
+    Integer Inserted = 0, Edits = 0;
+};
+
+class GroupedSequencesTest : public ::testing::Test {
+protected:
+    void SetUp() override { Form = gridtest::NewForm(); }
+    void TearDown() override { Form->Free(); }
+    void RunSeeds(const std::set<std::string>& Kinds, int Steps)
+    {
+        const char* E = std::getenv("GROUPED_SEQUENCE_SEEDS");
+        const int Seeds = E ? std::atoi(E) : 40;
+        for (int Seed = 1; Seed <= Seeds; ++Seed) {
+            Session S(Form, static_cast<unsigned>(Seed));
+            const std::string Fault = S.Run(Steps, Kinds);
+            if (!Fault.empty()) {
+                ADD_FAILURE() << "seed " << Seed << ": " << Fault;
+                return;
+            }
+        }
+    }
+    TForm* Form = nullptr;
+};
+
+const std::set<std::string> AllKinds = {"hide row",  "show rows",   "filter",    "unfilter",   "move col",
+                                        "swap cols", "hide col",    "show cols", "insert col", "remove col",
+                                        "sort",      "header sort", "merge",     "split",      "node",
+                                        "subgroup",  "subungroup",  "move row",  "insert row", "remove row",
+                                        "edit",      "contract",    "expand",    "cancel",     "regroup"};
+
+} // namespace
+
+TEST_F(GroupedSequencesTest, EveryKindOfChange)
+{
+    RunSeeds(AllKinds, 30);
+}
+
+// Groups contracted, then a filter that hides every row left shown: a grouping call the listener
+// cancels at its first notice leaves the rows hidden, the groups contracted and the headers nodes.
+TEST_F(GroupedSequencesTest, CancelledCallOverContractedGroupsUnderAFilterChangesNothing)
+{
+    struct Call {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Call Calls[] = {
+        {"SubGroup", [](TDidAririzEvar* G) { G->SubGroup(3); }},
+        {"UnGroup", [](TDidAririzEvar* G) { G->UnGroup(); }},
+        {"Group by another column", [](TDidAririzEvar* G) { G->Group(3); }},
+    };
+    for (const Call& K : Calls) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        G->Group(2);
+        G->ContractAll();
+        TFilterData* F = G->Filter()->Add();
+        F->Column = 0;
+        F->Condition = "*2*";
+        G->ApplyFilter();
+        const std::string Before = State(G);
+        G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+        EXPECT_THROW(K.Do(G), EAbort);
+        G->OnCellsChanged = nullptr;
+        EXPECT_EQ(State(G), Before);
+        G->Free();
+    }
+}
