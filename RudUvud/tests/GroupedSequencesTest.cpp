@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -354,10 +355,20 @@ class GroupedSequencesTest : public ::testing::Test {
 protected:
     void SetUp() override { Form = gridtest::NewForm(); }
     void TearDown() override { Form->Free(); }
-    void RunSeeds(const std::set<std::string>& Kinds, int Steps)
+    // GROUPED_SEQUENCE_SEEDS sets the number of seeds, GROUPED_SEQUENCE_SKIP names kinds of change
+    // (comma separated) left out.
+    void RunSeeds(std::set<std::string> Kinds, int Steps)
     {
         const char* E = std::getenv("GROUPED_SEQUENCE_SEEDS");
         const int Seeds = E ? std::atoi(E) : 40;
+        if (const char* Skip = std::getenv("GROUPED_SEQUENCE_SKIP")) {
+            std::string S = Skip;
+            for (size_t At = 0; At <= S.size();) {
+                const size_t End = std::min(S.find(',', At), S.size());
+                Kinds.erase(S.substr(At, End - At));
+                At = End + 1;
+            }
+        }
         for (int Seed = 1; Seed <= Seeds; ++Seed) {
             Session S(Form, static_cast<unsigned>(Seed));
             const std::string Fault = S.Run(Steps, Kinds);
@@ -410,6 +421,43 @@ TEST_F(GroupedSequencesTest, CancelledCallOverContractedGroupsUnderAFilterChange
         EXPECT_THROW(K.Do(G), EAbort);
         G->OnCellsChanged = nullptr;
         EXPECT_EQ(State(G), Before);
+        G->Free();
+    }
+}
+
+// A block merged over two rows of a grouped grid, over the header row, over the column to be
+// sub-grouped or beside it: a SubGroup the listener cancels leaves the block merged and every
+// cell under it with its own text.
+TEST_F(GroupedSequencesTest, CancelledSubGroupKeepsAMergedBlockAndItsCells)
+{
+    struct Case {
+        const char* Name;
+        Integer Col, Row; // display cell of the block's top left, two columns by two rows
+    };
+    const Case Cases[] = {
+        {"over a header and the first data row", 1, 1},
+        {"over the column sub-grouped", 2, 2},
+        {"beside the column sub-grouped", 3, 2},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        G->Group(2);
+        G->MergeCells(K.Col, K.Row, 2, 2);
+        const std::string Before = State(G);
+        G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+        EXPECT_THROW(G->SubGroup(2), EAbort);
+        G->OnCellsChanged = nullptr;
+        EXPECT_EQ(State(G), Before);
+        G->UnGroup();
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (G->IsMergedCell(C, R) && G->IsBaseCell(C, R))
+                    G->SplitCells(C, R);
+        // r1 and r2 keep their own texts in every column.
+        for (Integer R = 1; R <= 2; ++R)
+            for (Integer C = 1; C < Cols; ++C)
+                EXPECT_EQ(G->Cells(C, R), Initial(C, R)) << "column " << C << ", row " << R;
         G->Free();
     }
 }
