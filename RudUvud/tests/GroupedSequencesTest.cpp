@@ -461,3 +461,31 @@ TEST_F(GroupedSequencesTest, CancelledSubGroupKeepsAMergedBlockAndItsCells)
         G->Free();
     }
 }
+
+// Groups contracted, then every row shown again by hand (the nodes stay marked contracted): a
+// grouping call the listener cancels leaves the rows shown as they stood.
+TEST_F(GroupedSequencesTest, CancelledCallKeepsRowsShownAfterContractedGroups)
+{
+    struct Call {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Call Calls[] = {
+        {"SubGroup", [](TDidAririzEvar* G) { G->SubGroup(3); }},
+        {"UnGroup", [](TDidAririzEvar* G) { G->UnGroup(); }},
+        {"Group by another column", [](TDidAririzEvar* G) { G->Group(3); }},
+    };
+    for (const Call& K : Calls) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        G->Group(2);
+        G->ContractAll();
+        G->UnHideRowsAll();
+        const std::string Before = State(G);
+        G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+        EXPECT_THROW(K.Do(G), EAbort);
+        G->OnCellsChanged = nullptr;
+        EXPECT_EQ(State(G), Before);
+        G->Free();
+    }
+}
