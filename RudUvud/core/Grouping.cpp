@@ -158,46 +158,6 @@ bool TDidAririzEvar::KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Valu
     return true;
 }
 
-std::vector<TDidAririzEvar::TNodeMark> TDidAririzEvar::ContractedNodeKeys()
-{
-    std::vector<TNodeMark> Marks;
-    const Integer Total = TotalRowCount();
-    for (Integer R = FixedRows(); R < RowCount(); ++R) {
-        TCellGraphic* G = NodeGraphic(R);
-        if (!G || !G->CellBoolean)
-            continue;
-        const Integer Real = RealRowIndex(R);
-        if (!GroupMadeRow(Real)) {
-            Marks.push_back({GroupRowKey(Real), -1});
-            continue;
-        }
-        Integer Depth = 0, Below = Real + 1;
-        for (; Below < Total && GroupMadeRow(Below); ++Below)
-            ++Depth;
-        if (Below < Total)
-            Marks.push_back({GroupRowKey(Below), Depth});
-    }
-    return Marks;
-}
-
-void TDidAririzEvar::ContractNodeKeys(const std::vector<TNodeMark>& Marks)
-{
-    const Integer Total = TotalRowCount();
-    for (const TNodeMark& M : Marks) {
-        Integer R = FCore.Rows.RowOfKey(M.Key, Total);
-        // A group's header: Depth+1 rows above its first data row, all of them made by grouping.
-        if (R >= 0 && M.Depth >= 0) {
-            const Integer Data = R;
-            R -= M.Depth + 1;
-            for (Integer K = R; K < Data && R >= FixedRows(); ++K)
-                if (!GroupMadeRow(K))
-                    R = -1;
-        }
-        if (R >= FixedRows())
-            ContractNode(R);
-    }
-}
-
 // ---- Group and UnGroup ----------------------------------------------------------------------------
 
 void TDidAririzEvar::Group(Integer ACol)
@@ -527,21 +487,15 @@ void TDidAririzEvar::SubGroup(Integer ACol)
     if (ACol < FixedCols() || ACol < 0 || ACol >= ColCount() || FNodes.GroupColumn == -1)
         return;
     StructureChanging();
-    const std::vector<TNodeMark> Contracted = ContractedNodeKeys();
-    const size_t Before = FNodes.SubGroups.size();
-    {
-        THeldListener Held(OnCellsChanged);
-        SubGroupRows(ACol);
-    }
-    try {
-        CellsChanged(TRect{0, FixedRows(), ColCount() - 1, RowCount() - 1});
-    } catch (...) {
-        THeldListener Quiet(OnCellsChanged);
-        if (FNodes.SubGroups.size() > Before)
-            SubUnGroupRows(FNodes.SubGroups.size() - 1);
-        ContractNodeKeys(Contracted);
-        throw;
-    }
+    // Told before anything changes, as UnGroup and SubUnGroup: making the sub-group opens the
+    // contracted groups, rows shown by hand under them, merged blocks and filtered rows, which
+    // taking it back could not close again as they stood, so a cancel has to come first.
+    TellBeforeGrouping(TRect{0, FixedRows(), ColCount() - 1, RowCount() - 1});
+    // The listener may have changed the grid itself: the call is checked again.
+    if (ACol >= ColCount() || FNodes.GroupColumn == -1)
+        return;
+    THeldListener Held(OnCellsChanged);
+    SubGroupRows(ACol);
 }
 
 void TDidAririzEvar::SubGroupRows(Integer ACol)

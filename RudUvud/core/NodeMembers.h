@@ -134,16 +134,6 @@ void SetOwnCell(Integer RC, Integer ARealRow, const AnsiString& Value);
 // summary, or a row of a sub-group).
 Integer GroupRowKey(Integer ARealRow);
 bool GroupMadeRow(Integer ARealRow);
-// The shown contracted nodes, and those nodes contracted again. A node the program put on a
-// data row is known by that row's key; a header grouping made (made anew when a cancelled
-// UnGroup groups again) by the key of the first data row under it and the number of headers in
-// between.
-struct TNodeMark {
-    Integer Key;
-    Integer Depth; // -1: Key is the node's own row
-};
-std::vector<TNodeMark> ContractedNodeKeys();
-void ContractNodeKeys(const std::vector<TNodeMark>& Marks);
 // Tells the changed-cells listener of a grouping change before it begins (a cancel from it then
 // leaves the grid as it was); a grouping call the listener makes while told is not told again.
 void TellBeforeGrouping(const TRect& R);
