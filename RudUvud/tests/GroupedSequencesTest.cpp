@@ -81,6 +81,25 @@ std::string State(TDidAririzEvar* G)
 // UnGroup at the end. Returns "" or what went wrong, with the steps done.
 class Session {
 public:
+    // Replays the choices a failing run printed ("a,b,;c,;..." one group per step).
+    void Replay(const std::string& Choices)
+    {
+        Replaying = true;
+        Script.emplace_back();
+        std::string Num;
+        for (char Ch : Choices) {
+            if (Ch == ',' || Ch == ';') {
+                if (!Num.empty())
+                    Script.back().push_back(std::stoi(Num));
+                Num.clear();
+                if (Ch == ';')
+                    Script.emplace_back();
+            } else
+                Num += Ch;
+        }
+        Script.pop_back();
+    }
+    int ScriptSteps() const { return static_cast<int>(Script.size()); }
     Session(TForm* Form, unsigned Seed) : G(SequenceGrid(Form)), Rnd(Seed)
     {
         for (Integer R = 1; R <= DataRows; ++R)
@@ -93,6 +112,9 @@ public:
     {
         Do("Group(2)", [&] { G->Group(2); });
         for (int Step = 0; Step < Steps && Fault.empty(); ++Step) {
+            Trace.emplace_back();
+            if (Replaying)
+                Queue = Script[static_cast<size_t>(Step)];
             const std::string K = Pick(Kinds);
             Change(K);
         }
@@ -100,10 +122,15 @@ public:
             Finish();
         if (Fault.empty())
             return "";
-        std::string Trail;
+        std::string Trail, Choices;
         for (const std::string& D : Done)
             Trail += D + "; ";
-        return Fault + "\nafter: " + Trail;
+        for (const auto& T : Trace) {
+            for (Integer V : T)
+                Choices += std::to_string(V) + ",";
+            Choices += ";";
+        }
+        return Fault + "\nafter: " + Trail + "\nchoices: " + Choices;
     }
 
 private:
@@ -111,7 +138,15 @@ private:
     {
         if (To <= From)
             return From;
-        return std::uniform_int_distribution<Integer>(From, To - 1)(Rnd);
+        Integer V;
+        if (Replaying) {
+            V = Queue.empty() ? 0 : Queue.front() % (To - From);
+            if (!Queue.empty())
+                Queue.erase(Queue.begin());
+        } else
+            V = std::uniform_int_distribution<Integer>(0, To - From - 1)(Rnd);
+        Trace.back().push_back(V);
+        return From + V;
     }
     std::string Pick(const std::set<std::string>& Kinds)
     {
@@ -349,6 +384,9 @@ private:
     std::vector<std::string> Done;
     std::string Fault;
     Integer Inserted = 0, Edits = 0;
+    bool Replaying = false;
+    std::vector<std::vector<Integer>> Script, Trace;
+    std::vector<Integer> Queue;
 };
 
 class GroupedSequencesTest : public ::testing::Test {
@@ -368,6 +406,13 @@ protected:
                 Kinds.erase(S.substr(At, End - At));
                 At = End + 1;
             }
+        }
+        if (const char* R = std::getenv("GROUPED_SEQUENCE_REPLAY")) {
+            Session S(Form, 0);
+            S.Replay(R);
+            const std::string Fault = S.Run(S.ScriptSteps(), Kinds);
+            EXPECT_EQ(Fault, "");
+            return;
         }
         for (int Seed = 1; Seed <= Seeds; ++Seed) {
             Session S(Form, static_cast<unsigned>(Seed));
@@ -486,6 +531,45 @@ TEST_F(GroupedSequencesTest, CancelledCallKeepsRowsShownAfterContractedGroups)
         EXPECT_THROW(K.Do(G), EAbort);
         G->OnCellsChanged = nullptr;
         EXPECT_EQ(State(G), Before);
+        G->Free();
+    }
+}
+
+// A block merged over two data rows of a grouped grid, over the column then sub-grouped or beside
+// it: after SubGroup, and SubUnGroup or not, UnGroup and a split give each row its own texts.
+TEST_F(GroupedSequencesTest, SubGroupOverAMergedBlockKeepsEveryRowsTexts)
+{
+    struct Case {
+        const char* Name;
+        Integer Col; // display column of the block's left, rows r2 and r3, two columns wide
+        bool SubUnGroup;
+    };
+    const Case Cases[] = {
+        {"over the column sub-grouped", 1, false},
+        {"over the column sub-grouped, SubUnGroup first", 1, true},
+        {"beside the column sub-grouped", 2, false},
+        {"beside the column sub-grouped, SubUnGroup first", 2, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        G->Group(2);
+        // Display rows: header g0, r1, r2, r3, header g1, ...
+        G->MergeCells(K.Col, 3, 2, 2);
+        G->SubGroup(1);
+        if (K.SubUnGroup)
+            G->SubUnGroup(G->SubGroupColumns().front());
+        G->UnGroup();
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (G->IsMergedCell(C, R) && G->IsBaseCell(C, R))
+                    G->SplitCells(C, R);
+        ASSERT_EQ(G->RowCount(), DataRows + 1);
+        for (Integer R = 1; R <= DataRows; ++R) {
+            ASSERT_EQ(G->Cells(0, R), "r" + std::to_string(R));
+            for (Integer C = 1; C < Cols; ++C)
+                EXPECT_EQ(G->Cells(C, R), Initial(C, R)) << "column " << C << ", row " << R;
+        }
         G->Free();
     }
 }
