@@ -399,6 +399,8 @@ protected:
     {
         const char* E = std::getenv("GROUPED_SEQUENCE_SEEDS");
         const int Seeds = E ? std::atoi(E) : 40;
+        if (const char* N = std::getenv("GROUPED_SEQUENCE_STEPS"))
+            Steps = std::atoi(N);
         if (const char* Skip = std::getenv("GROUPED_SEQUENCE_SKIP")) {
             std::string S = Skip;
             for (size_t At = 0; At <= S.size();) {
@@ -572,4 +574,27 @@ TEST_F(GroupedSequencesTest, SubGroupOverAMergedBlockKeepsEveryRowsTexts)
         }
         G->Free();
     }
+}
+
+// A row inserted into the first group under a filter that shows only r3, the filter taken away
+// and a program node put on the new row: a SubGroup the listener cancels leaves every node's span
+// as it stood.
+TEST_F(GroupedSequencesTest, CancelledSubGroupKeepsNodeSpansAfterARowInsertedUnderAFilter)
+{
+    TDidAririzEvar* G = SequenceGrid(Form);
+    G->Group(2);
+    TFilterData* F = G->Filter()->Add();
+    F->Column = 0;
+    F->Condition = "*3*";
+    G->ApplyFilter();
+    G->InsertRows(1, 1);
+    G->RemoveLastFilter();
+    ASSERT_EQ(G->Cells(0, 4), "");
+    G->AddNode(4, 2);
+    const std::string Before = State(G);
+    G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+    EXPECT_THROW(G->SubGroup(3), EAbort);
+    G->OnCellsChanged = nullptr;
+    EXPECT_EQ(State(G), Before);
+    G->Free();
 }
