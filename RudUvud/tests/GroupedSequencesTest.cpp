@@ -2,6 +2,7 @@
 // UnGroup gives every user text back in its own cell, and a grouping call a listener cancels
 // leaves the whole grid as it stood before the call.
 
+#include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -594,6 +595,24 @@ TEST_F(GroupedSequencesTest, CancelledSubGroupKeepsNodeSpansAfterARowInsertedUnd
     const std::string Before = State(G);
     G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
     EXPECT_THROW(G->SubGroup(3), EAbort);
+    G->OnCellsChanged = nullptr;
+    EXPECT_EQ(State(G), Before);
+    G->Free();
+}
+
+// Two nested sub-groups with program nodes put on rows inside them: a further SubGroup the
+// listener cancels leaves every node's span as it stood.
+TEST_F(GroupedSequencesTest, CancelledSubGroupKeepsNodeSpansInNestedSubGroups)
+{
+    TDidAririzEvar* G = SequenceGrid(Form);
+    G->Group(2);
+    G->SubGroup(1);
+    G->AddNode(16, 3);
+    G->SubGroup(2);
+    G->AddNode(27, 1);
+    const std::string Before = State(G);
+    G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+    EXPECT_THROW(G->SubGroup(1), EAbort);
     G->OnCellsChanged = nullptr;
     EXPECT_EQ(State(G), Before);
     G->Free();
