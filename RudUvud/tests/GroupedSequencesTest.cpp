@@ -617,3 +617,21 @@ TEST_F(GroupedSequencesTest, CancelledSubGroupKeepsNodeSpansInNestedSubGroups)
     EXPECT_EQ(State(G), Before);
     G->Free();
 }
+
+// Program nodes on data rows of two groups and a data row removed from the first group: a SubGroup
+// the listener cancels leaves every node's span as it stood.
+TEST_F(GroupedSequencesTest, CancelledSubGroupKeepsNodeSpansAfterARowRemoved)
+{
+    TDidAririzEvar* G = SequenceGrid(Form);
+    G->Group(2);
+    // Real rows: 1 header g0, 2 r1, 3 r2, 4 r3, 5 header g1, 6 r4, ...
+    G->AddNode(6, 1);
+    G->RemoveRows(4, 1);
+    G->AddNode(2, 3);
+    const std::string Before = State(G);
+    G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+    EXPECT_THROW(G->SubGroup(3), EAbort);
+    G->OnCellsChanged = nullptr;
+    EXPECT_EQ(State(G), Before);
+    G->Free();
+}
