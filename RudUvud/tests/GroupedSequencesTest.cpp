@@ -399,7 +399,7 @@ protected:
     void RunSeeds(std::set<std::string> Kinds, int Steps)
     {
         const char* E = std::getenv("GROUPED_SEQUENCE_SEEDS");
-        const int Seeds = E ? std::atoi(E) : 40;
+        const int Seeds = E ? std::atoi(E) : 120;
         if (const char* N = std::getenv("GROUPED_SEQUENCE_STEPS"))
             Steps = std::atoi(N);
         if (const char* Skip = std::getenv("GROUPED_SEQUENCE_SKIP")) {
