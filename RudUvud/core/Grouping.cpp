@@ -547,7 +547,9 @@ void TDidAririzEvar::SubGroupRows(Integer ACol)
                 // mark, and the header is a row of its own.
                 OpenChildRow(RealRowIndex(J), 0, true);
                 Keep().Rows.insert(GroupRowKey(RealRowIndex(J)));
-                SetCellEx(HC, J, Cur);
+                // Into the header's own cell: a header opened inside a merged block must not
+                // write over the block's text.
+                SetGridCell(HC, J, Cur);
                 if (Look->MergeHeader) {
                     MergeCells(H, J, ColCount() - H, 1);
                     ApplyCellColors(H, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
