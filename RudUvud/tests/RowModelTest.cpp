@@ -1272,13 +1272,39 @@ public:
         const Integer C = 1 + Pick(G->ColCount() - 1);
         const Integer RC = G->RealColIndex(C);
         std::string Name = "sub-group " + std::to_string(C);
+        // Now and then a block merged over two data rows stands while the sub-group is made (the
+        // headers it opens may land inside it), split again after: every row keeps its texts.
+        std::string BlockId;
+        Integer BlockCol = -1;
+        if (Pick(3) == 0) {
+            const Integer Data = ShownCount() - 1, BC = 1 + Pick(std::max<Integer>(G->ColCount() - 2, 1));
+            const Integer D = 1 + Pick(std::max<Integer>(Data - 1, 1));
+            if (Data >= 2 && BC + 1 < G->ColCount() && !Rows[RealOf(D)].Made && !Rows[RealOf(D + 1)].Made &&
+                RealOf(D + 1) == RealOf(D) + 1) {
+                BlockCol = G->RealColIndex(BC);
+                BlockId = Rows[RealOf(D)].Texts[0];
+                G->MergeCells(BlockCol, D, 2, 2);
+                Name += " over a block at " + std::to_string(BlockCol) + "," + std::to_string(D);
+            }
+        }
+        const auto SplitBlock = [&] {
+            for (Integer D = 1; !BlockId.empty() && D < G->RowCount(); ++D)
+                if (G->GetCellsEx(0, G->RealRowIndex(D)) == BlockId) {
+                    if (G->IsMergedCell(BlockCol, D))
+                        G->SplitCells(BlockCol, D);
+                    break;
+                }
+        };
         if (Pick(4) == 0) {
             Integer Left = 1 + Pick(2);
-            if (Cancelling(Left, [&] { G->SubGroup(C); }))
+            if (Cancelling(Left, [&] { G->SubGroup(C); })) {
+                SplitBlock();
                 return Name + " cancelled";
+            }
         } else {
             G->SubGroup(C);
         }
+        SplitBlock();
         return FollowSubGroup(RC, Name);
     }
 
