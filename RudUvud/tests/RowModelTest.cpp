@@ -1272,12 +1272,14 @@ public:
         const Integer C = 1 + Pick(G->ColCount() - 1);
         const Integer RC = G->RealColIndex(C);
         std::string Name = "sub-group " + std::to_string(C);
-        // Now and then a block merged over two data rows stands while the sub-group is made (the
-        // headers it opens may land inside it), split again after: every row keeps its texts.
+        // Now and then a block merged over two data rows stands while the sub-group is made, often
+        // over the column and the one its headers are written to (a header may open inside it);
+        // split again after, every row keeps its texts.
         std::string BlockId;
         Integer BlockCol = -1;
         if (Pick(3) == 0) {
-            const Integer Data = ShownCount() - 1, BC = 1 + Pick(std::max<Integer>(G->ColCount() - 2, 1));
+            const Integer Data = ShownCount() - 1,
+                          BC = Pick(2) ? C : 1 + Pick(std::max<Integer>(G->ColCount() - 2, 1));
             const Integer D = 1 + Pick(std::max<Integer>(Data - 1, 1));
             if (Data >= 2 && BC + 1 < G->ColCount() && !Rows[RealOf(D)].Made && !Rows[RealOf(D + 1)].Made &&
                 RealOf(D + 1) == RealOf(D) + 1) {
