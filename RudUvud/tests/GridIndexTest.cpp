@@ -188,6 +188,25 @@ template <class R> constexpr bool SetsMark = requires(TGridRowTables& T, R Row)
     T.SetMark(Row, true);
 };
 static_assert(SetsMark<TRealRow> && SetsMark<TDisplRow> && !SetsMark<Integer>);
+// The disjunct cells are listed by display cell and come back as display cells; only the grouping,
+// which keeps them by real row, names a real column and a real row.
+template <class Cell> constexpr bool ListsCells = requires(TSelectedCellList& L, Cell At)
+{
+    L.Add(At);
+    L.Remove(At);
+    L.Contains(At);
+};
+static_assert(ListsCells<TDisplCell> && !ListsCells<TStoredCell> && !ListsCells<TPoint>);
+static_assert(std::is_same_v<decltype(std::declval<TSelectedCellList&>().At(0)), TDisplCell>);
+template <class C, class R> constexpr bool AddsReal = requires(TSelectedCellList& L, C Col, R Row)
+{
+    L.AddReal(Col, Row);
+    L.RealRowsIn(Col);
+};
+static_assert(AddsReal<TRealCol, TRealRow> && !AddsReal<TDisplCol, TRealRow> &&
+              !AddsReal<TRealCol, TDisplRow> && !AddsReal<Integer, Integer>);
+static_assert(std::is_same_v<decltype(std::declval<TSelectedCellList&>().RealRowsIn(TRealCol(0))),
+                             std::vector<TRealRow>>);
 
 TEST(GridIndexTest, ConversionsFollowHiddenColumnsAndRows)
 {
