@@ -152,4 +152,21 @@ TEST_F(ExchangePlaces, ReadingItsOwnFileBackKeepsTheRightFixedColumn)
         }
 }
 
+// Hidden columns written with the others go back to their own real columns; reading them adds no
+// shown column and empties no hidden one.
+TEST_F(ExchangePlaces, ReadingItsOwnFileWithHiddenColumnsKeepsEveryColumn)
+{
+    for (const TFormat& F : Formats())
+        for (const TSetup& U : Setups) {
+            SCOPED_TRACE(Describe(F, U));
+            TDidAririzEvar* G = Filled(U);
+            G->HideColumn(2);
+            G->SetIncludeHiddenColumns(true);
+            EXPECT_EQ(Raised(F, G, G), "");
+            EXPECT_EQ(G->NumHiddenColumns(), 1);
+            EXPECT_EQ(Changes(G, 5), "");
+            G->Free();
+        }
+}
+
 } // namespace
