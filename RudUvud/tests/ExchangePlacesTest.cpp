@@ -169,4 +169,25 @@ TEST_F(ExchangePlaces, ReadingItsOwnFileWithHiddenColumnsKeepsEveryColumn)
         }
 }
 
+// A file written without the fixed cells holds none: reading it into a grid set up the same way
+// leaves the target's fixed rows and columns (its column titles and row labels) as they were.
+TEST_F(ExchangePlaces, AFileWithoutFixedCellsLeavesTheTargetsFixedCells)
+{
+    for (const TFormat& F : Formats())
+        for (const TSetup& U : Setups) {
+            if (U.IncludeFixed || (U.FixedCols == 0 && U.FixedRows == 0))
+                continue;
+            SCOPED_TRACE(Describe(F, U));
+            TDidAririzEvar* A = Filled(U);
+            TDidAririzEvar* B = Filled(U);
+            for (Integer C = U.FixedCols; C < 6; ++C)
+                for (Integer R = U.FixedRows; R < 5; ++R)
+                    B->SetCells(C, R, "");
+            EXPECT_EQ(Raised(F, A, B), "");
+            EXPECT_EQ(Changes(B, 6), "");
+            A->Free();
+            B->Free();
+        }
+}
+
 } // namespace
