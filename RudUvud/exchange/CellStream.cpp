@@ -702,9 +702,13 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
         // fixed cells, after them when it was written without.
         X0 = P.OriginCol;
         Y0 = P.OriginRow;
-        Clear();
         SetRowCount(std::max<Integer>(1, P.RowCount + Y0));
         SetColCount(std::max<Integer>(1, P.ColCount + X0));
+        // The cells the stream covers are emptied, and only those: the fixed rows and columns
+        // before its first cell and the hidden columns, which it does not hold, keep theirs.
+        for (Integer X = X0; X < ColCount() && Y0 < RowCount(); ++X)
+            ClearRect(TStoredCell{RealCol(TDisplCol(X)), TDisplRow(Y0)},
+                      TStoredCell{RealCol(TDisplCol(X)), TDisplRow(RowCount() - 1)});
         for (std::size_t I = 0; I < P.ColWidths.size() && X0 + Integer(I) < ColCount(); ++I)
             SetColWidths(X0 + Integer(I), P.ColWidths[I]);
         for (std::size_t I = 0; I < P.RowHeights.size() && Y0 + Integer(I) < RowCount(); ++I)

@@ -1081,3 +1081,26 @@ TEST_F(TextExchange, FixedWidthAndXmlRoundTripEveryTextToItsCell)
 }
 
 } // namespace
+
+namespace {
+
+// The grid's own text file written with its hidden columns lists the widths by real column: read
+// back into a grid with the same hidden column, each shown column gets its own width again.
+TEST_F(TextExchange, NativeFileWithHiddenColumnsGivesEachShownColumnItsWidth)
+{
+    TDidAririzEvar* A = gridtest::NewShownGrid(Form, 5, 3);
+    TDidAririzEvar* B = gridtest::NewShownGrid(Form, 5, 3);
+    for (TDidAririzEvar* X : {A, B}) {
+        X->SetIncludeHiddenColumns(true);
+        X->HideColumn(1);
+    }
+    for (Integer D = 0; D < A->ColCount(); ++D)
+        A->SetColWidths(D, 30 + 10 * D);
+    A->SaveToFile(Path);
+    B->LoadFromFile(Path);
+    ASSERT_EQ(B->ColCount(), A->ColCount());
+    for (Integer D = 0; D < A->ColCount(); ++D)
+        EXPECT_EQ(B->ColWidths(D), A->ColWidths(D)) << "display column " << D;
+}
+
+} // namespace
