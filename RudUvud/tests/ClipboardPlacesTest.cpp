@@ -77,4 +77,33 @@ TEST_F(ClipboardPlaces, APasteLeavesTheRightFixedColumnAlone)
     }
 }
 
+// Grids sharing one undo: a cut in one grid and a paste into the other, undone, leave both as they
+// were, whether the clipboard holds text or the cell format.
+TEST_F(ClipboardPlaces, UndoingACutAndAPasteGivesEachGridItsTexts)
+{
+    for (bool Format : {false, true}) {
+        SCOPED_TRACE(Format ? "cell format" : "text");
+        TDidAririzEvar* A = NewGrid(0, "a");
+        TDidAririzEvar* B = NewGrid(400, "b");
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        A->SetUndoRedo(U);
+        B->SetUndoRedo(U);
+        for (TDidAririzEvar* G : {A, B})
+            G->Navigation()->AllowFmtClipboard = Format;
+        const TTable A0 = Texts(A), B0 = Texts(B);
+        A->SetSelection(TGridRect{1, 1, 2, 2});
+        A->CutSelectionToClipboard();
+        B->SetSelection(TGridRect{3, 3, 3, 3});
+        B->PasteSelectionFromClipboard();
+        EXPECT_EQ(B->Cells(3, 3), "a1_1");
+        while (U->CanUndo())
+            U->Undo();
+        EXPECT_EQ(Texts(A), A0) << "the grid that was cut";
+        EXPECT_EQ(Texts(B), B0) << "the grid pasted into";
+        A->Free();
+        B->Free();
+        U->Free();
+    }
+}
+
 } // namespace
