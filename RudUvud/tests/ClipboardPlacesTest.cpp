@@ -106,4 +106,27 @@ TEST_F(ClipboardPlaces, UndoingACutAndAPasteGivesEachGridItsTexts)
     }
 }
 
+// The same within one grid: a block pasted over other cells, undone, gives them back their texts.
+TEST_F(ClipboardPlaces, UndoingAPasteGivesTheCellsTheirTexts)
+{
+    for (bool Format : {false, true}) {
+        SCOPED_TRACE(Format ? "cell format" : "text");
+        TDidAririzEvar* A = NewGrid(0, "a");
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        A->SetUndoRedo(U);
+        A->Navigation()->AllowFmtClipboard = Format;
+        const TTable A0 = Texts(A);
+        A->SetSelection(TGridRect{1, 1, 2, 2});
+        A->CopySelectionToClipboard();
+        A->SetSelection(TGridRect{3, 3, 3, 3});
+        A->PasteSelectionFromClipboard();
+        EXPECT_EQ(A->Cells(3, 3), "a1_1");
+        while (U->CanUndo())
+            U->Undo();
+        EXPECT_EQ(Texts(A), A0);
+        A->Free();
+        U->Free();
+    }
+}
+
 } // namespace
