@@ -124,6 +124,10 @@ public:
         G.RowMarkShown(Row);
         G.RowSelectedShown(Row);
     };
+    template <class Cell, class P = TProbe> static constexpr bool Updates = requires(P& G, Cell At)
+    {
+        G.UpdateCell(At);
+    };
     template <class C, class P = TProbe> static constexpr bool ToReal = requires(P& G, C Col)
     {
         G.RealCol(Col);
@@ -155,6 +159,8 @@ static_assert(TProbe::Radio<TStoredCell> && !TProbe::Radio<TDisplCell>);
 static_assert(TProbe::ToReal<TDisplCol> && !TProbe::ToReal<TRealCol> && !TProbe::ToReal<Integer>);
 static_assert(TProbe::ToDispl<TRealCol> && !TProbe::ToDispl<TDisplCol>);
 
+// A changed cell's footer is recalculated by its stored cell.
+static_assert(TProbe::Updates<TStoredCell> && !TProbe::Updates<TDisplCell> && !TProbe::Updates<TPoint>);
 // Files read and write cells by stored cell.
 static_assert(TProbe::SavesLoads<TStoredCell> && !TProbe::SavesLoads<TDisplCell>);
 // Row and column edits by display row and display column (the plain forms stay for programs).
