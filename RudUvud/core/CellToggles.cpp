@@ -253,11 +253,13 @@ bool TDidAririzEvar::ToggleCheck(Integer ACol, Integer ARow, bool FromClick)
     }
     RepaintCell(RemapColInv(ACol), ARow);
     DoCheckBoxChange(ACol, ARow, New);
+    // Named as this grid's change: the undo may be shared with other grids.
     if (TRudUvudUndoRedo* U = UndoRedo()) {
+        const Integer RR = RealRow(TDisplRow(ARow)).Value();
         if (New)
-            U->RegisterChange(ACol, ARow, GetCheckFalse(ACol, ARow), GetCheckTrue(ACol, ARow));
+            U->RegisterGridChange(this, ACol, RR, GetCheckFalse(ACol, ARow), GetCheckTrue(ACol, ARow));
         else
-            U->RegisterChange(ACol, ARow, GetCheckTrue(ACol, ARow), GetCheckFalse(ACol, ARow));
+            U->RegisterGridChange(this, ACol, RR, GetCheckTrue(ACol, ARow), GetCheckFalse(ACol, ARow));
     }
     return true;
 }

@@ -304,8 +304,8 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
     for (Integer C = RC - 1; C >= 0; --C)
         FNodes.GroupColPrevKeys.push_back(FCore.Rows.ColKey(TRealCol(C)));
     FNodes.GroupColSelected.clear();
-    for (Integer R : FSel.SelectedCells.RealRowsIn(RC))
-        FNodes.GroupColSelected.push_back(FCore.Rows.RowKey(TRealRow(R), Total));
+    for (const TRealRow R : FSel.SelectedCells.RealRowsIn(TRealCol(RC)))
+        FNodes.GroupColSelected.push_back(FCore.Rows.RowKey(R, Total));
     FNodes.GroupColumn = ACol;
     RemoveCols(ACol, 1);
     if (Look->MergeHeader || (Look->MergeSummary && Summary)) {
@@ -468,7 +468,7 @@ void TDidAririzEvar::UnGroupRows()
         }
         for (Integer Key : FNodes.GroupColSelected)
             if (const Integer R = FCore.Rows.RowOfKey(Key, TotalRowCount()); R >= 0)
-                FSel.SelectedCells.AddReal(RC, R);
+                FSel.SelectedCells.AddReal(TRealCol(RC), TRealRow(R));
         FNodes.GroupValues.clear();
         FNodes.GroupRows.clear();
         FNodes.GroupSummaries.clear();

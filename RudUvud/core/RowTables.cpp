@@ -165,15 +165,15 @@ void TSelectionList::Move(Integer From, Integer To)
 
 // ---- TSelectedCellList ------------------------------------------------------------------------------
 
-bool TSelectedCellList::Contains(Integer ACol, Integer ARow) const
+bool TSelectedCellList::Contains(TDisplCell ACell) const
 {
-    return FPos.count(Key(RealCol(ACol), Real(ARow))) != 0;
+    return FPos.count(Key(RealCol(ACell.Col.Value()), Real(ACell.Row.Value()))) != 0;
 }
 
-bool TSelectedCellList::Add(Integer ACol, Integer ARow)
+bool TSelectedCellList::Add(TDisplCell ACell)
 {
-    const Integer R = Real(ARow);
-    const std::uint64_t K = Key(RealCol(ACol), R);
+    const Integer R = Real(ACell.Row.Value());
+    const std::uint64_t K = Key(RealCol(ACell.Col.Value()), R);
     if (!FPos.emplace(K, FOrder.size()).second)
         return false;
     FOrder.push_back(K);
@@ -181,28 +181,28 @@ bool TSelectedCellList::Add(Integer ACol, Integer ARow)
     return true;
 }
 
-void TSelectedCellList::AddReal(Integer ARealCol, Integer ARealRow)
+void TSelectedCellList::AddReal(TRealCol ARealCol, TRealRow ARealRow)
 {
-    const std::uint64_t K = Key(ARealCol, ARealRow);
+    const std::uint64_t K = Key(ARealCol.Value(), ARealRow.Value());
     if (!FPos.emplace(K, FOrder.size()).second)
         return;
     FOrder.push_back(K);
-    ++FRowCells[ARealRow];
+    ++FRowCells[ARealRow.Value()];
 }
 
-std::vector<Integer> TSelectedCellList::RealRowsIn(Integer ARealCol) const
+std::vector<TRealRow> TSelectedCellList::RealRowsIn(TRealCol ARealCol) const
 {
-    std::vector<Integer> Rows;
+    std::vector<TRealRow> Rows;
     for (const std::uint64_t K : FOrder)
-        if (K != Dropped && static_cast<Integer>(static_cast<std::uint32_t>(K)) == ARealCol)
-            Rows.push_back(RowOf(K));
+        if (K != Dropped && static_cast<Integer>(static_cast<std::uint32_t>(K)) == ARealCol.Value())
+            Rows.push_back(TRealRow(RowOf(K)));
     return Rows;
 }
 
-void TSelectedCellList::Remove(Integer ACol, Integer ARow)
+void TSelectedCellList::Remove(TDisplCell ACell)
 {
-    const Integer R = Real(ARow);
-    const auto It = FPos.find(Key(RealCol(ACol), R));
+    const Integer R = Real(ACell.Row.Value());
+    const auto It = FPos.find(Key(RealCol(ACell.Col.Value()), R));
     if (It == FPos.end())
         return;
     FOrder[It->second] = Dropped;
@@ -233,13 +233,13 @@ void TSelectedCellList::Compact() const
     FDropped = 0;
 }
 
-TPoint TSelectedCellList::At(Integer AIndex) const
+TDisplCell TSelectedCellList::At(Integer AIndex) const
 {
     if (FDropped > 0)
         Compact();
     const std::uint64_t K = FOrder.at(static_cast<std::size_t>(AIndex));
     const Integer R = RowOf(K), C = static_cast<Integer>(static_cast<std::uint32_t>(K));
-    return TPoint{FColToShown ? FColToShown(C) : C, FToShown ? FToShown(R) : R};
+    return TDisplCell{TDisplCol(FColToShown ? FColToShown(C) : C), TDisplRow(FToShown ? FToShown(R) : R)};
 }
 
 void TSelectedCellList::Rebuild(const std::vector<std::uint64_t>& Keys)

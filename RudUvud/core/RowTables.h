@@ -107,19 +107,19 @@ public:
 
 // The cells of a disjunct cell selection in the order they were added, each once, kept by real
 // row and real column so that they stay on their cells through hiding, sorting, moving,
-// inserting and removing rows and columns. The interface takes and gives display rows and
-// columns (the maps set convert them; a hidden cell's row or column is given as -1). Membership,
-// adding, removing and counting cost O(1) on average.
+// inserting and removing rows and columns. The interface takes and gives display cells (the maps
+// set convert them; a hidden cell's row or column is given as -1). Membership, adding, removing
+// and counting cost O(1) on average.
 class TSelectedCellList : public TRealRowTable {
 public:
-    bool Contains(Integer ACol, Integer ARow) const;
+    bool Contains(TDisplCell ACell) const;
     // Returns whether the cell was added (false: it was there already).
-    bool Add(Integer ACol, Integer ARow);
-    void Remove(Integer ACol, Integer ARow);
+    bool Add(TDisplCell ACell);
+    void Remove(TDisplCell ACell);
     void Clear();
     Integer Count() const { return static_cast<Integer>(FPos.size()); }
     // The AIndex-th cell added; std::out_of_range beyond the count.
-    TPoint At(Integer AIndex) const;
+    TDisplCell At(Integer AIndex) const;
     void SetRowMap(std::function<Integer(Integer)> ToReal, std::function<Integer(Integer)> ToShown)
     {
         FToReal = std::move(ToReal);
@@ -131,9 +131,9 @@ public:
         FColToShown = std::move(ToShown);
     }
     // The real rows of the cells selected in real column RealCol, in the order added.
-    std::vector<Integer> RealRowsIn(Integer RealCol) const;
+    std::vector<TRealRow> RealRowsIn(TRealCol RealCol) const;
     // Adds the cell of a real column and a real row.
-    void AddReal(Integer RealCol, Integer RealRow);
+    void AddReal(TRealCol RealCol, TRealRow RealRow);
 
     void RealRowsMapped(const std::function<Integer(Integer)>& Map) override;
     void RealRowsExchanged(Integer A, Integer B) override;

@@ -11,8 +11,8 @@ virtual bool ValidateCell(const AnsiString& NewValue);
 virtual bool ValidateCellWide(const WideString& NewValue);
 // Arms validation for a cell (display column).
 virtual void InitValidate(Integer ACol, Integer ARow);
-// Recalculates the footer of a column after one of its cells changed.
-virtual void UpdateCell(Integer ACol, Integer ARow);
+// Recalculates the footer of a column after its stored cell At changed.
+virtual void UpdateCell(TStoredCell At);
 void Click() override;
 const AnsiString& InvalidEntryTitle() const;
 void SetInvalidEntryTitle(const AnsiString& V);

@@ -532,10 +532,11 @@ void TDidAririzEvar::DisjunctCellClick(Integer ACol, Integer ARow, TShiftState S
     TSelectedCellList& L = FSel.SelectedCells;
     const bool Ctrl = Shift.Contains(ssCtrl);
     const TPoint B = ShownBaseCell(ACol, ARow);
+    const TDisplCell Base{TDisplCol(B.X), TDisplRow(B.Y)};
     auto RepaintListed = [this, &L] {
         for (Integer I = 0; I < L.Count(); ++I) {
-            const TPoint P = L.At(I);
-            RepaintCell(P.X, P.Y);
+            const TDisplCell P = L.At(I);
+            RepaintCell(P.Col.Value(), P.Row.Value());
         }
     };
     // 1. A fixed cell: without Ctrl a click empties the list.
@@ -554,14 +555,14 @@ void TDidAririzEvar::DisjunctCellClick(Integer ACol, Integer ARow, TShiftState S
         // 3. Ctrl toggles the cell; a plain click starts the list over with it.
         if (!ByMouse || !Shift.Contains(ssShift)) {
             if (Ctrl) {
-                if (L.Contains(B.X, B.Y))
-                    L.Remove(B.X, B.Y);
+                if (L.Contains(Base))
+                    L.Remove(Base);
                 else
-                    L.Add(B.X, B.Y);
+                    L.Add(Base);
             } else {
                 RepaintListed();
                 L.Clear();
-                L.Add(B.X, B.Y);
+                L.Add(Base);
             }
         }
     }
@@ -571,7 +572,7 @@ void TDidAririzEvar::DisjunctCellClick(Integer ACol, Integer ARow, TShiftState S
         for (Integer C = std::min(S.Left, S.Right); C <= std::max(S.Left, S.Right); ++C)
             for (Integer R = std::min(S.Top, S.Bottom); R <= std::max(S.Top, S.Bottom); ++R)
                 if (C != B.X || R != B.Y)
-                    L.Add(C, R);
+                    L.Add(TDisplCell{TDisplCol(C), TDisplRow(R)});
         RepaintListed();
     }
     // 5.

@@ -41,9 +41,9 @@ void TDidAririzEvar::InitValidate(Integer ACol, Integer ARow)
     V.NotedBoolean = V.SecondBoolean;
 }
 
-void TDidAririzEvar::UpdateCell(Integer ACol, Integer)
+void TDidAririzEvar::UpdateCell(TStoredCell At)
 {
-    CalcFooter(ACol);
+    CalcFooter(At.Col.Value());
 }
 
 void TDidAririzEvar::Click()
@@ -99,7 +99,7 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
         }
     }
     if (Valid)
-        UpdateCell(EC, ER);
+        UpdateCell(TStoredCell{TRealCol(EC), TDisplRow(ER)});
     if (Checker && Checker->AutoMarkError())
         Value = Checker->MarkError(EC, ER, Value);
     if (Valid && UndoRedo())
@@ -181,7 +181,7 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
     if (V.OldWideText == NewValue && !V.AlwaysValidate)
         return true;
     const bool Changed = V.OldWideText != NewValue;
-    UpdateCell(EC, ER);
+    UpdateCell(TStoredCell{TRealCol(EC), TDisplRow(ER)});
     WideString Value = NewValue;
     if (OnCellValidateWide)
         OnCellValidateWide(this, EC, ER, Value, Valid);

@@ -379,9 +379,12 @@ void TDidAririzEvar::LoadXLS(const AnsiString& FileName, const AnsiString& Sheet
         const Integer OldFC = FixedCols(), OldFR = FixedRows();
         SetColCount(NC + FC);
         SetRowCount(NR + FR);
+        // The sheet's columns are the grid's shown columns from FC on, stored under their real
+        // columns.
         for (Integer I = 0; I < NR; ++I)
             for (Integer J = 0; J < NC; ++J)
-                LoadCell(J + FC, I + FR, Texts[static_cast<std::size_t>(I)][static_cast<std::size_t>(J)]);
+                LoadCell(TStoredCell{RealCol(TDisplCol(J + FC)), TDisplRow(I + FR)},
+                         Texts[static_cast<std::size_t>(I)][static_cast<std::size_t>(J)]);
         if (OldFC < ColCount() && OldFC != FixedCols())
             SetFixedCols(OldFC);
         if (OldFR < RowCount() && OldFR != FixedRows())
@@ -442,11 +445,15 @@ void TDidAririzEvar::LoadFromMDBSQL(const AnsiString& FileName, const AnsiString
     OleCall(Q, "Close");
     OleCall(K, "Close");
 
+    // Field I goes to shown column FC + I, stored under its real column.
     const Integer FC = FixedCols(), FR = FixedRows();
     SetColCount(FC + N);
+    std::vector<TRealCol> Cols;
+    for (Integer I = 0; I < N; ++I)
+        Cols.push_back(RealCol(TDisplCol(FC + I)));
     if (FR > 0)
         for (Integer I = 0; I < N; ++I)
-            SetCells(FC + I, FR - 1, Names[static_cast<std::size_t>(I)]);
+            SetCells(Cols[static_cast<std::size_t>(I)].Value(), FR - 1, Names[static_cast<std::size_t>(I)]);
     if (Count > 0)
         SetRowCount(FR + Count);
     Integer R = FR;
@@ -454,7 +461,8 @@ void TDidAririzEvar::LoadFromMDBSQL(const AnsiString& FileName, const AnsiString
         if (R >= RowCount())
             SetRowCount(R + 1);
         for (Integer I = 0; I < N; ++I)
-            LoadCell(FC + I, R, Row[static_cast<std::size_t>(I)]);
+            LoadCell(TStoredCell{Cols[static_cast<std::size_t>(I)], TDisplRow(R)},
+                     Row[static_cast<std::size_t>(I)]);
         ++R;
     }
     // A server that does not know the count up front leaves the rows to grow; rows of an earlier
@@ -463,7 +471,7 @@ void TDidAririzEvar::LoadFromMDBSQL(const AnsiString& FileName, const AnsiString
     if (Count <= 0) {
         if (Rows.empty())
             for (Integer I = 0; I < N; ++I)
-                LoadCell(FC + I, FR, AnsiString());
+                LoadCell(TStoredCell{Cols[static_cast<std::size_t>(I)], TDisplRow(FR)}, AnsiString());
         SetRowCount(std::max<Integer>(R, FR + 1));
     }
 }

@@ -432,8 +432,10 @@ AnsiString TDidAririzEvar::SelectedText(std::vector<AnsiString>* Fields)
 
 TPoint TDidAririzEvar::GetSelectedCell(Integer AIndex) const
 {
-    if (FMouseActions->DisjunctCellSelect())
-        return FSel.SelectedCells.At(AIndex);
+    if (FMouseActions->DisjunctCellSelect()) {
+        const TDisplCell P = FSel.SelectedCells.At(AIndex);
+        return TPoint{P.Col.Value(), P.Row.Value()};
+    }
     // The selected range, column by column.
     const TGridRect S = Selection();
     const Integer L = std::min(S.Left, S.Right), T = std::min(S.Top, S.Bottom);
@@ -456,18 +458,18 @@ Integer TDidAririzEvar::GetSelectedCellsCount()
     // The listed cells and the selected range (the current cell) join the list.
     TSelectedCellList& List = FSel.SelectedCells;
     if (L == Rt && T == B)
-        List.Add(Col(), Row());
+        List.Add(TDisplCell{TDisplCol(Col()), TDisplRow(Row())});
     else
         for (Integer C = L; C <= Rt; ++C)
             for (Integer R = T; R <= B; ++R)
-                List.Add(C, R);
+                List.Add(TDisplCell{TDisplCol(C), TDisplRow(R)});
     return List.Count();
 }
 
 bool TDidAririzEvar::GetSelectedCells(Integer ACol, Integer ARow) const
 {
     if (FMouseActions->DisjunctCellSelect()) {
-        return FSel.SelectedCells.Contains(ACol, ARow);
+        return FSel.SelectedCells.Contains(TDisplCell{TDisplCol(ACol), TDisplRow(ARow)});
     }
     const TGridRect S = Selection();
     return ACol >= std::min(S.Left, S.Right) && ACol <= std::max(S.Left, S.Right) &&
@@ -477,9 +479,9 @@ bool TDidAririzEvar::GetSelectedCells(Integer ACol, Integer ARow) const
 void TDidAririzEvar::SetSelectedCells(Integer ACol, Integer ARow, bool Value)
 {
     if (Value)
-        FSel.SelectedCells.Add(ACol, ARow);
+        FSel.SelectedCells.Add(TDisplCell{TDisplCol(ACol), TDisplRow(ARow)});
     else
-        FSel.SelectedCells.Remove(ACol, ARow);
+        FSel.SelectedCells.Remove(TDisplCell{TDisplCol(ACol), TDisplRow(ARow)});
     RepaintCell(ACol, ARow);
 }
 

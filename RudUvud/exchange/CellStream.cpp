@@ -11,6 +11,7 @@
 #include "platform/forms/ComponentStream.h"
 #include "platform/forms/TypInfo.h"
 #include "platform/rtl/Conversions.h"
+#include "platform/rtl/Guards.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -702,9 +703,13 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
         // fixed cells, after them when it was written without.
         X0 = P.OriginCol;
         Y0 = P.OriginRow;
-        Clear();
         SetRowCount(std::max<Integer>(1, P.RowCount + Y0));
         SetColCount(std::max<Integer>(1, P.ColCount + X0));
+        // The cells the stream covers are emptied, and only those: the fixed rows and columns
+        // before its first cell and the hidden columns, which it does not hold, keep theirs.
+        for (Integer X = X0; X < ColCount() && Y0 < RowCount(); ++X)
+            ClearRect(TStoredCell{RealCol(TDisplCol(X)), TDisplRow(Y0)},
+                      TStoredCell{RealCol(TDisplCol(X)), TDisplRow(RowCount() - 1)});
         for (std::size_t I = 0; I < P.ColWidths.size() && X0 + Integer(I) < ColCount(); ++I)
             SetColWidths(X0 + Integer(I), P.ColWidths[I]);
         for (std::size_t I = 0; I < P.RowHeights.size() && Y0 + Integer(I) < RowCount(); ++I)
@@ -737,6 +742,15 @@ void TDidAririzEvar::PlaceStreamCell(TStreamCell& Cell, TStoredCell At)
     }
 }
 
+bool TDidAririzEvar::IsFarFixedCell(TDisplCell At)
+{
+    const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
+    if (ACol >= ColCount() - FixedRightCols() || ARow >= RowCount() - FixedFooters())
+        return true;
+    return FloatingFooter()->Visible() && FloatingFooter()->FooterStyle() == fsFixedLastRow &&
+           ARow == RowCount() - 1;
+}
+
 bool TDidAririzEvar::TakesArrivingCell(TDisplCell At, bool EntireRows, bool NoMerged)
 {
     const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
@@ -746,10 +760,7 @@ bool TDidAririzEvar::TakesArrivingCell(TDisplCell At, bool EntireRows, bool NoMe
     if (FixedCol && !EntireRows)
         return false;
     // Right fixed columns and footer rows are fixed whatever the hooks say.
-    if (ACol >= ColCount() - FixedRightCols() || ARow >= RowCount() - FixedFooters())
-        return false;
-    if (FloatingFooter()->Visible() && FloatingFooter()->FooterStyle() == fsFixedLastRow &&
-        ARow == RowCount() - 1)
+    if (IsFarFixedCell(At))
         return false;
     // The cell's flags and hooks belong to its real column.
     const TStoredCell S{RealCol(At.Col), At.Row};
@@ -796,12 +807,25 @@ Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin)
     std::vector<bool> Takes(P.Cells.size());
     for (std::size_t I = 0; I < P.Cells.size(); ++I)
         Takes[I] = TakesArrivingCell(Place(I), false, true);
+    // The texts written are recorded as one step of this grid (the undo may be shared).
+    TRudUvudUndoRedo* U = UndoRedo();
+    if (U)
+        U->StartSequence();
+    TScopeExit Stop([U] {
+        if (U)
+            U->StopSequence();
+    });
     Integer Placed = 0;
     for (std::size_t I = 0; I < P.Cells.size(); ++I) {
         if (!Takes[I])
             continue;
         const TDisplCell At = Place(I);
-        PlaceStreamCell(P.Cells[I], TStoredCell{RealCol(At.Col), At.Row});
+        const TStoredCell S{RealCol(At.Col), At.Row};
+        TStreamCell& Cell = P.Cells[I];
+        if (U && (!Cell.Props || Cell.Props->IsBaseCell()))
+            U->RegisterGridChange(this, S.Col.Value(), RealRow(S.Row).Value(),
+                                  GetCellEx(S.Col.Value(), S.Row.Value()), Cell.Text);
+        PlaceStreamCell(Cell, S);
         ++Placed;
     }
     return Placed;

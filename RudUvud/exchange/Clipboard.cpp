@@ -251,8 +251,9 @@ void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried)
         LastRow = J;
         if (!Always && !IsEditable(C.Col, C.Row))
             continue;
+        // Named as this grid's change: the undo may be shared with the grid the cells go to.
         if (U)
-            U->RegisterChange(RC, J, Cells(RC, J), AnsiString());
+            U->RegisterGridChange(this, RC, RealRow(C.Row).Value(), Cells(RC, J), AnsiString());
         SetCells(RC, J, AnsiString());
         if (Formats)
             ClearPropRect(C, C);
@@ -378,6 +379,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
     });
     const bool Always = Nav.AllowClipboardAlways;
     const bool FooterRow = FloatingFooter()->Visible() && FloatingFooter()->FooterStyle() == fsFixedLastRow;
+    const bool WholeWithFixed = FPastingAll && IncludeFixedCells();
     Integer Count = 0, MaxCol = ACol, LastRow = ARow;
     Integer Row = ARow;
     Rows = 0;
@@ -403,11 +405,13 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
                 SetColCount(Col + 1);
             bool Stored = false;
             // Fields beyond the grid's last row or column are dropped, not written where no
-            // cell shows them.
+            // cell shows them. The fixed columns on the right and the footer rows take none
+            // either, unless the whole grid is pasted with its fixed cells.
             // An empty line in insert mode opened no row: it empties no cell of the row it meets.
             // A covered cell of a merged block takes no field: its text would be stored where no
             // cell shows it, over the text kept there.
             if (!(Insert && Empty) && Col < ColCount() && Row < RowCount() &&
+                (WholeWithFixed || !IsFarFixedCell(TDisplCell{TDisplCol(Col), TDisplRow(Row)})) &&
                 !IsMergedNonBaseCell(RealCol(TDisplCol(Col)).Value(), Row) &&
                 (Always || IsEditable(RealCol(TDisplCol(Col)), TDisplRow(Row)))) {
                 StorePastedField(TDisplCell{TDisplCol(Col), TDisplRow(Row)}, L.Fields[F]);

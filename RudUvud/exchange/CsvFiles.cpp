@@ -145,8 +145,11 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     importlimits::CheckBytes("File " + FileName, Int64(Text.size()));
     importlimits::Check(FileName, std::max(RowCount(), Row0 + Lines + FixedFooters()),
                         std::max(ColCount(), FC + static_cast<Integer>(Widest) - H));
-    if (Row0 + Lines > RowCount() - FixedFooters())
-        SetRowCount(Row0 + Lines + FixedFooters());
+    // A file written with the fixed cells holds the footer rows among its lines: loaded, they
+    // take their own rows back, and no footer rows are added after them.
+    const Integer Footers = !Insert && IncludeFixedCells() ? 0 : FixedFooters();
+    if (Row0 + Lines > RowCount() - Footers)
+        SetRowCount(Row0 + Lines + Footers);
     // Field K of a line goes where the writer took it from: the K-th real column when hidden
     // columns are written too, else the K-th shown column.
     const Integer Span = FC + static_cast<Integer>(Widest);
@@ -175,7 +178,7 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
                 OnFileProgress(this, Last = P);
         }
     });
-    SetRowCount(Row0 + Lines + FixedFooters());
+    SetRowCount(Row0 + Lines + Footers);
     CellsChanged(TRect{0, 0, ColCount(), RowCount()});
     CellsLoaded();
 }

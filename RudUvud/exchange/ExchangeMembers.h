@@ -211,12 +211,15 @@ void LoadAtPointFromBinStream(const TPoint& P, TStream* Stream);
 // EntireRows, not the fixed footer row) that can be edited (or AllowClipboardAlways), and neither
 // covered by a merged block nor, with NoMerged, part of one.
 bool TakesArrivingCell(TDisplCell At, bool EntireRows, bool NoMerged);
+// Whether the display cell At lies in a fixed column on the right, a footer row or the fixed last
+// row of the floating footer.
+bool IsFarFixedCell(TDisplCell At);
 // Whether every cell of the block of Cols by Rows with its top left at the display cell At that
 // lies inside the grid takes an arriving cell.
 bool TakesArrivingBlock(TDisplCell At, Integer Cols, Integer Rows, bool EntireRows, bool NoMerged);
 // Writes the cells of a parsed stream with their top left at the display cell At, whatever place
-// the stream says it was written from; only cells that TakesArrivingCell allows change. Answers how
-// many did.
+// the stream says it was written from; only cells that TakesArrivingCell allows change, each text
+// recorded for undo as one step. Answers how many did.
 Integer PlaceCellStream(TParsedCellStream& P, TDisplCell At);
 // Writes one carried cell (text, properties, graphic) at the stored cell At, unchecked.
 void PlaceStreamCell(TStreamCell& Cell, TStoredCell At);

@@ -153,17 +153,21 @@ void TDidAririzEvar::LoadFromFixed(const AnsiString& FileName, std::vector<Integ
     importlimits::Check(FileName, std::max(RowCount(), FR + static_cast<Integer>(Lines.size())),
                         std::max({ColCount(), FixedCols() + Fields, FC + Fields}));
 
-    SetColCount(std::max<Integer>(1, FixedCols() + Fields));
-    if (FC + Fields > ColCount())
-        SetColCount(FC + Fields);
-    const Integer Need = FR + static_cast<Integer>(Lines.size());
+    // The grid gets as many columns as the file was written from: the fields from the first save
+    // column on (real columns when hidden columns are written too, so the hidden ones are not
+    // counted twice), and the fixed columns on the right that a file without fixed cells leaves
+    // out. The rows grow to hold the lines above the footer rows such a file leaves out too.
+    const bool Hidden = IncludeHiddenColumns();
+    const Integer H = Hidden ? NumHiddenColumns() : 0;
+    const bool Fixed = IncludeFixedCells();
+    SetColCount(std::max<Integer>(1, FC + Fields - H + (Fixed ? 0 : FixedRightCols())));
+    const Integer Need = FR + static_cast<Integer>(Lines.size()) + (Fixed ? 0 : FixedFooters());
     if (Need > RowCount())
         SetRowCount(Need);
     // Splitting a line cannot fail, so each is split only when it is stored, and its fields are
     // handed to their cells without another copy.
     // Field K goes where SaveToFixed takes it from: the K-th real column when hidden columns are
     // written too, else the K-th shown column.
-    const bool Hidden = IncludeHiddenColumns();
     std::vector<AnsiString> Row;
     for (std::size_t I = 0; I < Lines.size(); ++I) {
         textformats::SplitFixedLineInto(Lines[I], Pos, Trim, Row);

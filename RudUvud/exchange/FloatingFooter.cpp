@@ -126,7 +126,7 @@ void TFloatingFooter::SetColumnCalc(Integer ACol, TColumnCalcType Value)
     if (ACol < 0 || Last < 0)
         return;
     FGrid->GetCellProperties(ACol, Last)->SetCalcType(Value);
-    FGrid->UpdateCell(ACol, Last);
+    FGrid->UpdateCell(TStoredCell{TRealCol(ACol), TDisplRow(Last)});
 }
 
 // ---- The grid's side ----------------------------------------------------------------------------

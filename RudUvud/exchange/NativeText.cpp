@@ -89,23 +89,35 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
         (D.HasHeader && (D.Cols + FC <= 0 || D.Rows + FR <= 0)))
         throw ERudUvudError("File contains no data or corrupt file " + FileName);
     importlimits::CheckBytes("File " + FileName, Int64(Text.size()));
+    // The file's columns are real ones when it was written with the hidden columns: those are not
+    // counted twice, and a width goes to the shown column of that real column (a hidden column
+    // keeps its own). The fixed columns on the right and the footer rows, which a file without
+    // fixed cells leaves out, stay after its cells.
+    const bool Hidden = IncludeHiddenColumns();
+    const bool Fixed = IncludeFixedCells();
     if (D.HasHeader) {
         importlimits::CheckSize("File " + FileName, Int64(D.Rows) + FR, Int64(D.Cols) + FC);
-        SetColCount(D.Cols + FC);
-        SetRowCount(D.Rows + FR);
+        const Integer H = Hidden ? NumHiddenColumns() : 0;
+        SetColCount(std::max<Integer>(1, D.Cols + FC - H + (Fixed ? 0 : FixedRightCols())));
+        SetRowCount(D.Rows + FR + (Fixed ? 0 : FixedFooters()));
     }
-    for (const auto& [C, W] : D.Widths)
-        if (C >= 0 && C < ColCount())
+    for (const auto& [C, W] : D.Widths) {
+        if (C < 0 || C >= ColCount() + (Hidden ? NumHiddenColumns() : 0))
+            continue;
+        if (!Hidden)
             SetColWidths(C, W);
+        else if (!IsHiddenColumn(C))
+            SetColWidths(DisplCol(TRealCol(C)).Value(), W);
+    }
     // Messages are not pumped between lines: the user could close or change the grid under the
     // load. The cells are stored from memory, which is quick even for large files: each text is
     // taken out of the file's text once, decoded in place and handed to its cell.
     Integer Last = -1;
     const bool Multi = FXchg.Csv.Multilinecells;
-    const bool Hidden = IncludeHiddenColumns();
     textformats::TNativeData Again;
     textformats::ParseNativeFile(Text, Again, [&](const textformats::TNativeCell& Cell) {
-        if (Cell.Col < 0 || Cell.Row < 0 || Cell.Col >= ColCount() || Cell.Row >= RowCount())
+        if (Cell.Col < 0 || Cell.Row < 0 || Cell.Col >= ColCount() + (Hidden ? NumHiddenColumns() : 0) ||
+            Cell.Row >= RowCount())
             return;
         // A column is a real one when the file was written with the hidden columns, else a shown
         // one, as SaveToFile writes them.
@@ -156,7 +168,10 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
     const Integer C0 = GetSaveStartCol(), R0 = GetSaveStartRow();
     if (D.HasHeader)
         importlimits::CheckSize("The stream", Int64(D.Rows) + R0, Int64(D.Cols) + C0);
-    const Integer NewCols = D.HasHeader ? D.Cols + C0 : ColCount();
+    // The fixed columns on the right and the footer rows, which a stream without fixed cells
+    // leaves out, stay after its cells (the widths it lists cover them).
+    const bool Fixed = IncludeFixedCells();
+    const Integer NewCols = D.HasHeader ? D.Cols + C0 + (Fixed ? 0 : FixedRightCols()) : ColCount();
     for (const auto& [C, W] : D.Widths) {
         if (C < 0 || C >= NewCols)
             throw EInvalidGridOperation(SGridIndexOutOfRange);
@@ -164,7 +179,7 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
     Rewind.Dismiss();
     if (D.HasHeader) {
         SetColCount(NewCols);
-        SetRowCount(D.Rows + R0);
+        SetRowCount(D.Rows + R0 + (Fixed ? 0 : FixedFooters()));
     }
     for (const auto& [C, W] : D.Widths)
         SetColWidths(C, W);

@@ -808,7 +808,10 @@ void xmlexchange::ReadDocument(const AnsiString& FileName, bool RowsFromAttribut
 
 void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttributes)
 {
-    const Integer FC = IncludeFixedCells() ? 0 : FixedCols(), FR = FixedRows();
+    // Records go back to the rows SaveToXML takes them from: from row 0 when the fixed cells are
+    // written too, else from the first row below the fixed ones.
+    const bool Fixed = IncludeFixedCells();
+    const Integer FC = Fixed ? 0 : FixedCols(), FR = Fixed ? 0 : FixedRows();
     // Every field is read before the grid changes: a document beyond the limits is refused as a
     // whole, and the grid is sized once.
     // The texts are handed on from the reader to the cells without a copy, kept meanwhile in
@@ -867,16 +870,27 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
             MaxCol = std::max(MaxCol, Col);
             MaxRow = std::max(MaxRow, Row);
         });
-    SetColCount(MaxCol + 1);
-    SetRowCount(MaxRow + 1);
     // A field's column is a real one when hidden columns are written too, else a shown one, as
-    // SaveToXML writes them.
+    // SaveToXML writes them; the hidden columns are not counted twice. The fixed columns on the
+    // right and the footer rows, which a file without fixed cells leaves out, stay after them.
     const bool Hidden = IncludeHiddenColumns();
+    const Integer H = Hidden ? NumHiddenColumns() : 0;
+    SetColCount(std::max<Integer>(1, MaxCol + 1 - H + (Fixed ? 0 : FixedRightCols())));
+    SetRowCount(MaxRow + 1 + (Fixed ? 0 : FixedFooters()));
+    // The names of the fields go to the header row where it is empty and no record fills it.
+    std::vector<bool> HeaderFilled;
+    if (Names)
+        for (const TField& F : Fields)
+            if (F.Row == 0) {
+                if (HeaderFilled.size() <= static_cast<std::size_t>(F.Col))
+                    HeaderFilled.resize(static_cast<std::size_t>(F.Col) + 1);
+                HeaderFilled[static_cast<std::size_t>(F.Col)] = true;
+            }
     for (std::size_t I = 0; I < Fields.size(); ++I) {
         TField& F = Fields[I];
         const TRealCol C = Hidden ? TRealCol(F.Col) : RealCol(TDisplCol(F.Col));
-        // Names of the fields go to the header row where it is empty.
-        if (Names && Cells(C.Value(), 0).empty())
+        const std::size_t K = static_cast<std::size_t>(F.Col);
+        if (Names && (K >= HeaderFilled.size() || !HeaderFilled[K]) && Cells(C.Value(), 0).empty())
             LoadCell(TStoredCell{C, TDisplRow(0)}, std::move(FieldNames[I]));
         LoadCell(TStoredCell{C, TDisplRow(F.Row)}, std::move(F.Text));
     }

@@ -325,6 +325,58 @@ TEST_F(AutomationExchangeTest, RecordSetsOfADatabaseFile)
     std::remove(Db.c_str());
 }
 
+// Beside a hidden column the spreadsheet and record-set imports fill the shown columns they make
+// room for, and the hidden column keeps its texts.
+TEST_F(AutomationExchangeTest, ImportsBesideAHiddenColumnFillTheShownColumns)
+{
+    auto Log = std::make_shared<TSheetLog>();
+    RegisterOleServer("Excel.Application", [Log] { return std::make_shared<TFakeObject>(Log, "App"); });
+    Log->Used = VarArrayCreate({1, 2, 1, 3}, varVariant);
+    for (Integer I = 1; I <= 2; ++I)
+        for (Integer J = 1; J <= 3; ++J)
+            Log->Used.PutElement({I, J}, Variant("v" + std::to_string(I) + std::to_string(J)));
+    Log->UsedRange = "$A$1:$C$2";
+    TDidAririzEvar* B = gridtest::NewShownGrid(Form, 6, 3);
+    for (Integer R = 0; R < 3; ++R)
+        B->SetCells(2, R, "hidden");
+    B->HideColumn(2);
+    B->SetIncludeFixedCells(false);
+    B->LoadFromXLS("/tmp/in.xls");
+    EXPECT_EQ(B->ColCount(), 4);
+    // Shown columns 1, 2, 3 are real columns 1, 3, 4.
+    EXPECT_EQ(B->Cells(1, 1), "v11");
+    EXPECT_EQ(B->Cells(3, 1), "v12");
+    EXPECT_EQ(B->Cells(4, 2), "v23");
+    for (Integer R = 0; R < 3; ++R)
+        EXPECT_EQ(B->Cells(2, R), "hidden") << "row " << R;
+    UnregisterOleServer("Excel.Application");
+
+    const std::string Db = exchangetest::TempPath("grid_db_hidden", ".sqlite");
+    std::remove(Db.c_str());
+    const std::string Make = "/usr/bin/python3 -c \"import sqlite3,sys\n"
+                             "c=sqlite3.connect(sys.argv[1])\n"
+                             "c.execute('create table t (a text, b text, c text)')\n"
+                             "c.execute('insert into t values (1,2,3)')\n"
+                             "c.commit()\" " +
+                             Db;
+    ASSERT_EQ(std::system(Make.c_str()), 0);
+    TDidAririzEvar* D = gridtest::NewShownGrid(Form, 6, 3);
+    for (Integer R = 0; R < 3; ++R)
+        D->SetCells(2, R, "hidden");
+    D->HideColumn(2);
+    D->LoadFromMDBTable(Db, "t");
+    EXPECT_EQ(D->ColCount(), 4);
+    EXPECT_EQ(D->Cells(1, 0), "a");
+    EXPECT_EQ(D->Cells(3, 0), "b");
+    EXPECT_EQ(D->Cells(4, 0), "c");
+    EXPECT_EQ(D->Cells(1, 1), "1");
+    EXPECT_EQ(D->Cells(3, 1), "2");
+    EXPECT_EQ(D->Cells(4, 1), "3");
+    for (Integer R = 0; R < 2; ++R)
+        EXPECT_EQ(D->Cells(2, R), "hidden") << "row " << R;
+    std::remove(Db.c_str());
+}
+
 TEST_F(AutomationExchangeTest, ScalingScalesTheGridsOwnFonts)
 {
     G->FixedFont()->SetSize(10);

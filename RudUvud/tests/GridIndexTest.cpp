@@ -124,6 +124,10 @@ public:
         G.RowMarkShown(Row);
         G.RowSelectedShown(Row);
     };
+    template <class Cell, class P = TProbe> static constexpr bool Updates = requires(P& G, Cell At)
+    {
+        G.UpdateCell(At);
+    };
     template <class C, class P = TProbe> static constexpr bool ToReal = requires(P& G, C Col)
     {
         G.RealCol(Col);
@@ -155,6 +159,8 @@ static_assert(TProbe::Radio<TStoredCell> && !TProbe::Radio<TDisplCell>);
 static_assert(TProbe::ToReal<TDisplCol> && !TProbe::ToReal<TRealCol> && !TProbe::ToReal<Integer>);
 static_assert(TProbe::ToDispl<TRealCol> && !TProbe::ToDispl<TDisplCol>);
 
+// A changed cell's footer is recalculated by its stored cell.
+static_assert(TProbe::Updates<TStoredCell> && !TProbe::Updates<TDisplCell> && !TProbe::Updates<TPoint>);
 // Files read and write cells by stored cell.
 static_assert(TProbe::SavesLoads<TStoredCell> && !TProbe::SavesLoads<TDisplCell>);
 // Row and column edits by display row and display column (the plain forms stay for programs).
@@ -188,6 +194,25 @@ template <class R> constexpr bool SetsMark = requires(TGridRowTables& T, R Row)
     T.SetMark(Row, true);
 };
 static_assert(SetsMark<TRealRow> && SetsMark<TDisplRow> && !SetsMark<Integer>);
+// The disjunct cells are listed by display cell and come back as display cells; only the grouping,
+// which keeps them by real row, names a real column and a real row.
+template <class Cell> constexpr bool ListsCells = requires(TSelectedCellList& L, Cell At)
+{
+    L.Add(At);
+    L.Remove(At);
+    L.Contains(At);
+};
+static_assert(ListsCells<TDisplCell> && !ListsCells<TStoredCell> && !ListsCells<TPoint>);
+static_assert(std::is_same_v<decltype(std::declval<TSelectedCellList&>().At(0)), TDisplCell>);
+template <class C, class R> constexpr bool AddsReal = requires(TSelectedCellList& L, C Col, R Row)
+{
+    L.AddReal(Col, Row);
+    L.RealRowsIn(Col);
+};
+static_assert(AddsReal<TRealCol, TRealRow> && !AddsReal<TDisplCol, TRealRow> &&
+              !AddsReal<TRealCol, TDisplRow> && !AddsReal<Integer, Integer>);
+static_assert(std::is_same_v<decltype(std::declval<TSelectedCellList&>().RealRowsIn(TRealCol(0))),
+                             std::vector<TRealRow>>);
 
 TEST(GridIndexTest, ConversionsFollowHiddenColumnsAndRows)
 {

@@ -999,3 +999,108 @@ TEST_F(TextExchange, FilesWithoutHiddenColumnsLoadIntoTheShownColumns)
 }
 
 } // namespace
+
+namespace {
+
+// A fixed-width file and an XML file read back into a grid laid out like the one that wrote
+// them put every text in the cell it came from: with the fixed cells written or not, with the
+// hidden columns written or not, beside a hidden column or none, with fixed columns and rows on
+// the right and bottom too. The cells the file leaves out keep their texts, and the grid keeps
+// its size.
+TEST_F(TextExchange, FixedWidthAndXmlRoundTripEveryTextToItsCell)
+{
+    const std::string File = Path;
+    using TSaveLoad = std::function<void(TDidAririzEvar*, TDidAririzEvar*)>;
+    const std::pair<const char*, TSaveLoad> Formats[] = {
+        {"fixed width",
+         [&](TDidAririzEvar* A, TDidAririzEvar* B) {
+             std::vector<Integer> Widths;
+             A->SaveToFixed(File, Widths);
+             std::vector<Integer> Positions{1};
+             for (Integer W : Widths)
+                 Positions.push_back(Positions.back() + W);
+             B->LoadFromFixed(File, Positions);
+         }},
+        {"XML",
+         [&](TDidAririzEvar* A, TDidAririzEvar* B) {
+             A->SaveToXML(File, "LIST", "REC", nullptr, true);
+             B->LoadFromXML(File);
+         }},
+    };
+    const Integer Cols = 6, Rows = 5;
+    for (const auto& [Format, Run] : Formats)
+        for (const bool Fixed : {true, false})
+            for (const bool WithHidden : {true, false})
+                for (const Integer Hidden : {-1, 0, 2})
+                    for (const bool Far : {false, true}) {
+                        SCOPED_TRACE(std::string(Format) + (Fixed ? ", fixed cells" : ", no fixed cells") +
+                                     (WithHidden ? ", hidden columns written" : ", shown columns") +
+                                     ", hidden column " + std::to_string(Hidden) +
+                                     (Far ? ", right column and footer fixed" : ""));
+                        TDidAririzEvar* A = gridtest::NewShownGrid(Form, Cols, Rows);
+                        TDidAririzEvar* B = gridtest::NewShownGrid(Form, Cols, Rows);
+                        for (TDidAririzEvar* X : {A, B}) {
+                            X->SetFixedCols(1);
+                            X->SetFixedRows(1);
+                            if (Far) {
+                                X->SetFixedRightCols(1);
+                                X->SetFixedFooters(1);
+                            }
+                            X->SetIncludeFixedCells(Fixed);
+                            X->SetIncludeHiddenColumns(WithHidden);
+                            for (Integer C = 0; C < Cols; ++C)
+                                for (Integer R = 0; R < Rows; ++R)
+                                    X->SetCells(C, R,
+                                                X == A ? "c" + std::to_string(C) + "r" + std::to_string(R)
+                                                       : "keep");
+                            if (Hidden >= 0)
+                                X->HideColumn(Hidden);
+                        }
+                        Run(A, B);
+                        EXPECT_EQ(B->ColCount(), A->ColCount());
+                        EXPECT_EQ(B->RowCount(), A->RowCount());
+                        // Which real columns and rows the file holds.
+                        const Integer R0 = A->GetSaveStartRow(), R1 = A->GetSaveEndRow();
+                        std::vector<bool> Written(Cols, false);
+                        const Integer H = WithHidden ? A->NumHiddenColumns() : 0;
+                        for (Integer K = A->GetSaveStartCol(); K <= A->GetSaveEndCol() + H; ++K)
+                            Written[WithHidden ? K : A->RemapCol(K)] = true;
+                        std::string Wrong;
+                        for (Integer C = 0; C < Cols; ++C)
+                            for (Integer R = 0; R < Rows; ++R) {
+                                const bool In = Written[C] && R >= R0 && R <= R1;
+                                const std::string Want = In ? A->Cells(C, R) : "keep";
+                                if (B->Cells(C, R) != Want)
+                                    Wrong += " (" + std::to_string(C) + "," + std::to_string(R) + ") " +
+                                             B->Cells(C, R) + " for " + Want + ";";
+                            }
+                        EXPECT_EQ(Wrong, "") << "real column, row: text found for text wanted";
+                        A->Free();
+                        B->Free();
+                    }
+}
+
+} // namespace
+
+namespace {
+
+// The grid's own text file written with its hidden columns lists the widths by real column: read
+// back into a grid with the same hidden column, each shown column gets its own width again.
+TEST_F(TextExchange, NativeFileWithHiddenColumnsGivesEachShownColumnItsWidth)
+{
+    TDidAririzEvar* A = gridtest::NewShownGrid(Form, 5, 3);
+    TDidAririzEvar* B = gridtest::NewShownGrid(Form, 5, 3);
+    for (TDidAririzEvar* X : {A, B}) {
+        X->SetIncludeHiddenColumns(true);
+        X->HideColumn(1);
+    }
+    for (Integer D = 0; D < A->ColCount(); ++D)
+        A->SetColWidths(D, 30 + 10 * D);
+    A->SaveToFile(Path);
+    B->LoadFromFile(Path);
+    ASSERT_EQ(B->ColCount(), A->ColCount());
+    for (Integer D = 0; D < A->ColCount(); ++D)
+        EXPECT_EQ(B->ColWidths(D), A->ColWidths(D)) << "display column " << D;
+}
+
+} // namespace

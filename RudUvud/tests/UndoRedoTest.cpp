@@ -274,6 +274,17 @@ TEST_F(UndoRedoTest, ToggledCheckBoxIsUndoneAndRedone)
     EXPECT_EQ(G->Cells(2, 2), "N");
     U->Redo();
     EXPECT_TRUE(G->IsChecked(2, 2));
+
+    // With the undo shared by a second grid, linked last, the toggle is still this grid's: undone
+    // here, and the other grid's cell keeps its text.
+    TDidAririzEvar* Other = gridtest::NewShownGrid(Form, 5, 6);
+    Other->SetCells(2, 2, "other");
+    Other->SetUndoRedo(U);
+    G->ToggleCheckBox(2, 2);
+    EXPECT_FALSE(G->IsChecked(2, 2));
+    U->Undo();
+    EXPECT_TRUE(G->IsChecked(2, 2));
+    EXPECT_EQ(Other->Cells(2, 2), "other");
 }
 
 } // namespace

@@ -202,20 +202,20 @@ TEST_F(XmlExchangeTest, FieldNamesAndTheHeaderRow)
     }
     std::remove(Path.c_str());
 
-    // With the fixed cells included, one fixed row takes the field names and the first record
-    // goes below it.
-    WriteFile("<?xml version=\"1.0\"?><LIST><R><A>1</A><B>2</B></R><R><A>3</A><B>4</B></R></LIST>");
+    // With the fixed cells included the records go to the rows they were written from, the first
+    // one into the fixed row, and a field name fills the fixed row only where no record does.
+    WriteFile("<?xml version=\"1.0\"?><LIST><R><A>1</A></R><R><A>3</A><B>4</B></R></LIST>");
     TDidAririzEvar* B = gridtest::NewShownGrid(Form, 3, 3);
     B->SetFixedCols(0);
     B->SetFixedRows(1);
     B->SetIncludeFixedCells(true);
     B->LoadFromXML(Path);
-    EXPECT_EQ(B->RowCount(), 3);
+    EXPECT_EQ(B->RowCount(), 2);
     EXPECT_EQ(B->ColCount(), 2);
-    EXPECT_EQ(B->Cells(0, 0), "A");
+    EXPECT_EQ(B->Cells(0, 0), "1");
     EXPECT_EQ(B->Cells(1, 0), "B");
-    EXPECT_EQ(B->Cells(0, 1), "1");
-    EXPECT_EQ(B->Cells(1, 2), "4");
+    EXPECT_EQ(B->Cells(0, 1), "3");
+    EXPECT_EQ(B->Cells(1, 1), "4");
 }
 
 TEST_F(XmlExchangeTest, ReaderPlacesFieldsOfOtherWriters)
@@ -379,13 +379,13 @@ TEST_F(XmlExchangeTest, FieldsThatRepeatACellReplaceItsTextAndAreBounded)
 {
     WriteFile("<?xml version=\"1.0\"?>\n<LIST><REC a=\"1\" b=\"2\"/><c>x</c><c>y</c><REC a=\"3\"/></LIST>\n");
     G->LoadFromXML(Path, true);
-    // The first record's attributes in the first data row; the row then advances, and the
-    // fields of the records without attributes and the attributes of the last record all land
-    // in the first cell of the next row, the last text winning.
-    EXPECT_EQ(G->Cells(0, 1), "1");
-    EXPECT_EQ(G->Cells(1, 1), "2");
-    EXPECT_EQ(G->Cells(0, 2), "3");
-    EXPECT_EQ(G->RowCount(), 3);
+    // The first record's attributes in the first row (the fixed cells are included); the row
+    // then advances, and the fields of the records without attributes and the attributes of the
+    // last record all land in the first cell of the next row, the last text winning.
+    EXPECT_EQ(G->Cells(0, 0), "1");
+    EXPECT_EQ(G->Cells(1, 0), "2");
+    EXPECT_EQ(G->Cells(0, 1), "3");
+    EXPECT_EQ(G->RowCount(), 2);
 
     std::string Doc = "<?xml version=\"1.0\"?>\n<LIST><REC a=\"1\"/>";
     Doc.reserve(5000000);
