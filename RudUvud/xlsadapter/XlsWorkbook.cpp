@@ -556,8 +556,14 @@ void CheckTokenWalk(const TReferences& Refs, Integer NameCount, const Byte* Data
                 case ptgArea3d:
                 case ptgRefErr3d:
                 case ptgAreaErr3d:
+                    (void)Refs.GetSheet(GetWord(Data, Pos + 1));
+                    break;
                 case ptgNameX:
                     (void)Refs.GetSheet(GetWord(Data, Pos + 1));
+                    // The workbook's own names through an EXTERNSHEET entry: as a ptgName.
+                    if (size >= 5 && LocalRefTest(Refs)(GetWord(Data, Pos + 1)) &&
+                        GetWord(Data, Pos + 3) > NameCount)
+                        throw ETokenException(Data[Pos]);
                     break;
                 case ptgName:
                     // A damaged file's name past the end of the list: a name added later would
