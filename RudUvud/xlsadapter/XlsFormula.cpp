@@ -510,6 +510,19 @@ WideString TNameRecord::Name() const
     return s;
 }
 
+WideString TNameRecord::FormulaName() const
+{
+    static const char* const BuiltIn[] = {
+        "Consolidate_Area", "Auto_Open",       "Auto_Close",   "Extract",         "Database",
+        "Criteria",         "Print_Area",      "Print_Titles", "Recorder",        "Data_Form",
+        "Auto_Activate",    "Auto_Deactivate", "Sheet_Title",  "_FilterDatabase",
+    };
+    const WideString name = Name();
+    if ((GetWord(Data(), 0) & 0x20) && name.size() == 1 && name[0] < std::size(BuiltIn))
+        return UTF8Decode(std::string("Excel_BuiltIn_") + BuiltIn[name[0]]);
+    return name;
+}
+
 TNameRecord::TNameRecord(const TXlsNamedRange& Range, TFormulaContext* Cells,
                          const WideString& LocalSheetName)
     : TBaseRecord(xlr_NAME, {})
