@@ -110,3 +110,53 @@ TEST(HostileEdits, AWorkbookOpenedAndEditedSaves)
     EXPECT_EQ(MessageOf([&] { F.Save(false, "", nullptr, nullptr, &Saved); }), "(no error)")
         << "the row delete said: " << Edit;
 }
+
+namespace {
+
+// lo-charts.xls with the NAME record of Rate made local to sheet Sheet (from 0), a sheet the
+// workbook does not have.
+ByteArray WithNameOnSheet(Word Sheet)
+{
+    const ByteArray Doc = Fixture("chart-edits/lo-charts.xls");
+    std::vector<TRec> Recs = Split(ReadStream(Doc, u"Workbook"));
+    Integer Patched = 0;
+    for (TRec& R : Recs)
+        if (R.Id == 0x0018 && R.Data.size() >= 19 &&
+            std::string(R.Data.begin() + 15, R.Data.begin() + 19) == "Rate") {
+            R.Data[8] = static_cast<Byte>((Sheet + 1) & 0xFF); // itab, from 1
+            R.Data[9] = static_cast<Byte>((Sheet + 1) >> 8);
+            ++Patched;
+        }
+    EXPECT_EQ(Patched, 1);
+    return WithWorkbookStream(Doc, Join(Recs));
+}
+
+} // namespace
+
+// A sheet delete refused on a damaged workbook (a name local to a sheet far past the list) leaves
+// the workbook as it was: it still saves, and reads the same.
+TEST(HostileEdits, ARefusedSheetDeleteLeavesTheWorkbookAsItWas)
+{
+    for (Word Sheet : {0xFEFE, 0x00FF, 0x0100}) {
+        SCOPED_TRACE("name local to sheet " + std::to_string(Sheet));
+        TXLSFile F(nullptr);
+        F.Connect();
+        if (MessageOf([&] { Load(F, WithNameOnSheet(Sheet)); }) != "(no error)")
+            continue; // refused whole: nothing to lose
+        TMemoryStream Before;
+        ASSERT_EQ(MessageOf([&] { F.Save(false, "", nullptr, nullptr, &Before); }), "(no error)");
+        F.SetActiveSheet(2);
+        const auto Readings = FormulaReadings(F);
+        const Integer Sheets = F.SheetCount();
+        F.SetActiveSheet(1);
+        const std::string Deleted = MessageOf([&] { F.DeleteSheet(1); });
+        if (Deleted == "(no error)")
+            continue;
+        EXPECT_EQ(F.SheetCount(), Sheets) << Deleted;
+        F.SetActiveSheet(2);
+        EXPECT_EQ(FormulaReadings(F), Readings) << Deleted;
+        TMemoryStream After;
+        EXPECT_EQ(MessageOf([&] { F.Save(false, "", nullptr, nullptr, &After); }), "(no error)")
+            << "after the delete was refused with: " << Deleted;
+    }
+}
