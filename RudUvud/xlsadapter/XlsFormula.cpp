@@ -688,8 +688,10 @@ void TNameRecord::ArrangeInsertRowsAndCols(Integer RowPos, Integer RowCount, Int
 
 void TNameRecord::ArrangeInsertSheets(Integer SheetPos, Integer SheetCount)
 {
+    // Sheets deleted only lower the number: a damaged file's name local to a sheet past the list
+    // moves down with the others rather than failing a delete halfway.
     if (RangeSheet() >= SheetPos)
-        IncWord(Data(), 8, SheetCount, 65001);
+        IncWord(Data(), 8, SheetCount, SheetCount < 0 ? 0xFFFF : 65001);
 }
 
 void TNameRecord::ArrangeCopySheet(const TSheetInfo& SheetInfo)
