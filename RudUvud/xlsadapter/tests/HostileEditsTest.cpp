@@ -160,3 +160,60 @@ TEST(HostileEdits, ARefusedSheetDeleteLeavesTheWorkbookAsItWas)
             << "after the delete was refused with: " << Deleted;
     }
 }
+
+namespace {
+
+// lo-formula-book.xls with the array part at D6 (ptgExp) pointing at column Col of the array's row
+// instead of at D4, where the array formula is.
+ByteArray WithArrayPartAt(Word Col)
+{
+    const ByteArray Doc = Fixture("formula-books/lo-formula-book.xls");
+    std::vector<TRec> Recs = Split(ReadStream(Doc, u"Workbook"));
+    Integer Sheet = -1, Patched = 0;
+    for (TRec& R : Recs) {
+        if (R.Id == 0x0809 && R.Data.size() >= 4 && GetWord(R.Data.data(), 2) == 0x0010)
+            ++Sheet;
+        if (R.Id == 0x0006 && Sheet == 0 && GetWord(R.Data.data(), 0) == 5 &&
+            GetWord(R.Data.data(), 2) == 3 && R.Data.size() == 27 && R.Data[22] == 0x01) {
+            R.Data[25] = static_cast<Byte>(Col & 0xFF);
+            R.Data[26] = static_cast<Byte>(Col >> 8);
+            ++Patched;
+        }
+    }
+    EXPECT_EQ(Patched, 1);
+    return WithWorkbookStream(Doc, Join(Recs));
+}
+
+} // namespace
+
+// An array part pointing at no array formula: a column or row edit refused over it changes nothing.
+TEST(HostileEdits, AnEditRefusedOverADanglingArrayPartChangesNothing)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TXLSFile&)> Edit;
+    };
+    const TCase Cases[] = {
+        {"columns A:B copied to D", [](TXLSFile& F) { F.InsertAndCopyCols(1, 2, 4, 3, false); }},
+        {"two columns inserted at B", [](TXLSFile& F) { F.InsertAndCopyCols(200, 200, 2, 2, false); }},
+        {"rows 1-2 copied to 4", [](TXLSFile& F) { F.InsertAndCopyRows(1, 2, 4, 1, false); }},
+        {"two rows inserted at 2", [](TXLSFile& F) { F.InsertAndCopyRows(60, 60, 2, 2, false); }},
+        {"column B deleted", [](TXLSFile& F) { F.DeleteCols(2, 1); }},
+        {"row 2 deleted", [](TXLSFile& F) { F.DeleteRows(2, 1); }},
+    };
+    for (Word Col : {0x7FFF, 0x00FF}) {
+        for (const TCase& c : Cases) {
+            SCOPED_TRACE(std::string(c.Name) + ", array part pointing at column " + std::to_string(Col));
+            TXLSFile F(nullptr);
+            F.Connect();
+            if (MessageOf([&] { Load(F, WithArrayPartAt(Col)); }) != "(no error)")
+                continue; // refused whole: nothing to lose
+            F.SetActiveSheet(1);
+            const auto Before = FormulaReadings(F);
+            const std::string Edited = MessageOf([&] { c.Edit(F); });
+            if (Edited == "(no error)")
+                continue;
+            EXPECT_EQ(FormulaReadings(F), Before) << "refused with: " << Edited;
+        }
+    }
+}
