@@ -217,3 +217,49 @@ TEST(HostileEdits, AnEditRefusedOverADanglingArrayPartChangesNothing)
         }
     }
 }
+
+namespace {
+
+// lo-rowcol.xls without its drawing group (MSODRAWINGGROUP) and/or with the text of its comment
+// (the CONTINUE after the TXO) given twice.
+ByteArray WithDamagedComment(bool NoDrawingGroup, bool TextTwice)
+{
+    const ByteArray Doc = Fixture("lo-rowcol.xls");
+    std::vector<TRec> Recs = Split(ReadStream(Doc, u"Workbook"));
+    std::vector<TRec> Out;
+    for (size_t i = 0; i < Recs.size(); ++i) {
+        if (NoDrawingGroup && Recs[i].Id == 0x00EB)
+            continue;
+        Out.push_back(Recs[i]);
+        if (TextTwice && Recs[i].Id == 0x003C && i > 0 && Recs[i - 1].Id == 0x01B6)
+            Out.push_back(Recs[i]);
+    }
+    return WithWorkbookStream(Doc, Join(Out));
+}
+
+} // namespace
+
+// Rows copied on a sheet whose comment's drawing lost its group (or whose comment text comes twice):
+// refused, the sheet is as it was.
+TEST(HostileEdits, ARowCopyRefusedOverADamagedCommentChangesNothing)
+{
+    struct TCase {
+        bool NoDrawingGroup, TextTwice;
+    };
+    for (const TCase c : {TCase{true, false}, TCase{false, true}, TCase{true, true}}) {
+        SCOPED_TRACE(std::string(c.NoDrawingGroup ? "no drawing group " : "") +
+                     (c.TextTwice ? "text twice" : ""));
+        TXLSFile F(nullptr);
+        F.Connect();
+        if (MessageOf([&] { Load(F, WithDamagedComment(c.NoDrawingGroup, c.TextTwice)); }) != "(no error)")
+            continue; // refused whole: nothing to lose
+        F.SetActiveSheet(1);
+        const auto Before = FormulaReadings(F);
+        const Integer Merged = F.CellMergedListCount();
+        const std::string Edited = MessageOf([&] { F.InsertAndCopyRows(2, 3, 5, 3, false); });
+        if (Edited == "(no error)")
+            continue;
+        EXPECT_EQ(FormulaReadings(F), Before) << "refused with: " << Edited;
+        EXPECT_EQ(F.CellMergedListCount(), Merged) << "refused with: " << Edited;
+    }
+}
