@@ -562,6 +562,16 @@ void TWorkSheet::CheckInsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow
         if (last >= DestCol && last + added > 255)
             XlsError(ErrTooManyEntries, {last + added, Int64(255)});
     }
+    // Comments and shapes copied with their cells need the drawing to number the copies.
+    bool commentsCopied = false;
+    for (Integer r = 0; r < FNotes.Count() && !commentsCopied; ++r)
+        if (const TNoteRecordList* notes = FNotes.GetNotes(r))
+            for (Integer i = 0; i < notes->Count() && !commentsCopied; ++i)
+                if (const TNoteRecord* n = notes->Items(i))
+                    commentsCopied =
+                        (RowCount > 0 && r >= FirstRow && r <= LastRow) ||
+                        (ColCount > 0 && n->GetColumn() >= FirstCol && n->GetColumn() <= LastCol);
+    FDrawing.CheckCopyRowsAndCols(FirstRow, LastRow, RowCount, FirstCol, LastCol, ColCount, commentsCopied);
     // Validations whose formulas the fix-up cannot handle refuse the edit here.
     if (RowCount > 0)
         CheckValidations(FFrontList, FWindowList, DestRow, RowCount * (LastRow - FirstRow + 1), 0, 0,
