@@ -263,3 +263,37 @@ TEST(HostileEdits, ARowCopyRefusedOverADamagedCommentChangesNothing)
         EXPECT_EQ(F.CellMergedListCount(), Merged) << "refused with: " << Edited;
     }
 }
+
+namespace {
+
+// lo-3d.xls with the shape group container of the first sheet's drawing (MSODRAWING) damaged: its
+// record type and length bytes overwritten.
+ByteArray WithDamagedShapeGroup()
+{
+    const ByteArray Doc = Fixture("edit-checks/lo-3d.xls");
+    std::vector<TRec> Recs = Split(ReadStream(Doc, u"Workbook"));
+    for (TRec& R : Recs)
+        if (R.Id == 0x00EC && R.Data.size() > 28) {
+            R.Data[27] = 0x01;
+            R.Data[28] = 0x00;
+            break;
+        }
+    return WithWorkbookStream(Doc, Join(Recs));
+}
+
+} // namespace
+
+// An autofilter refused over a sheet whose drawing is damaged adds no name of its own.
+TEST(HostileEdits, AnAutofilterRefusedOverADamagedDrawingAddsNoName)
+{
+    TXLSFile F(nullptr);
+    F.Connect();
+    if (MessageOf([&] { Load(F, WithDamagedShapeGroup()); }) != "(no error)")
+        return; // refused whole: nothing to lose
+    F.SetActiveSheet(1);
+    const Integer Names = F.GetExcelNameCount();
+    const std::string Filtered = MessageOf([&] { F.SetAutoFilter(1, 1, 3); });
+    if (Filtered == "(no error)")
+        return;
+    EXPECT_EQ(F.GetExcelNameCount(), Names) << "refused with: " << Filtered;
+}
