@@ -239,16 +239,17 @@ ByteArray WithDamagedComment(bool NoDrawingGroup, bool TextTwice)
 
 } // namespace
 
-// Rows copied on a sheet whose comment's drawing lost its group (or whose comment text comes twice):
-// refused, the sheet is as it was.
+// Rows or columns copied on a sheet whose comment's drawing lost its group (or whose comment text comes
+// twice): refused, the sheet is as it was.
 TEST(HostileEdits, ARowCopyRefusedOverADamagedCommentChangesNothing)
 {
     struct TCase {
-        bool NoDrawingGroup, TextTwice;
+        bool NoDrawingGroup, TextTwice, Cols;
     };
-    for (const TCase c : {TCase{true, false}, TCase{false, true}, TCase{true, true}}) {
+    for (const TCase c : {TCase{true, false, false}, TCase{false, true, false}, TCase{true, true, false},
+                          TCase{true, false, true}}) {
         SCOPED_TRACE(std::string(c.NoDrawingGroup ? "no drawing group " : "") +
-                     (c.TextTwice ? "text twice" : ""));
+                     (c.TextTwice ? "text twice " : "") + (c.Cols ? "columns" : "rows"));
         TXLSFile F(nullptr);
         F.Connect();
         if (MessageOf([&] { Load(F, WithDamagedComment(c.NoDrawingGroup, c.TextTwice)); }) != "(no error)")
@@ -256,7 +257,12 @@ TEST(HostileEdits, ARowCopyRefusedOverADamagedCommentChangesNothing)
         F.SetActiveSheet(1);
         const auto Before = FormulaReadings(F);
         const Integer Merged = F.CellMergedListCount();
-        const std::string Edited = MessageOf([&] { F.InsertAndCopyRows(2, 3, 5, 3, false); });
+        const std::string Edited = MessageOf([&] {
+            if (c.Cols)
+                F.InsertAndCopyCols(1, 2, 4, 1, false);
+            else
+                F.InsertAndCopyRows(2, 3, 5, 3, false);
+        });
         if (Edited == "(no error)")
             continue;
         EXPECT_EQ(FormulaReadings(F), Before) << "refused with: " << Edited;
