@@ -477,6 +477,12 @@ void TDrawing::RemoveShape(TEscherRecord* Rec)
     p->Children().Delete(i);
 }
 
+void TDrawing::CheckRemoveAutoFilter() const
+{
+    if (FCaches.HasLists())
+        RequirePatriarch();
+}
+
 void TDrawing::RemoveAutoFilter()
 {
     if (!FCaches.HasLists())

@@ -125,6 +125,9 @@ public:
     void AddAutoFilter(Integer Row, Integer FirstCol, Integer LastCol, TEscherSheet* Sheet);
     // Removes every autofilter arrow and nothing else.
     void RemoveAutoFilter();
+    // Raises, before anything changes, what RemoveAutoFilter meets on a damaged drawing (shapes
+    // without their group).
+    void CheckRemoveAutoFilter() const;
 
     Integer DrawingCount() const;
     TClientAnchor GetAnchor(Integer N) const;
