@@ -152,6 +152,26 @@ void TCondFmt::ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCount, Inte
                                                     baseRow, baseCol, e.R1, e.C1);
 }
 
+void TCondFmt::DeleteRowsOrCols(Integer First, Integer aCount, const TSheetInfo& SheetInfo, bool Columns)
+{
+    TRangeEntry::DeleteRowsOrCols(First, aCount, SheetInfo, Columns);
+    const std::vector<TExcelRange>& items = FRangeValuesList.Items;
+    if (items.empty())
+        return;
+    TExcelRange box = items.front();
+    for (const TExcelRange& r : items)
+        box = {std::min(box.R1, r.R1), std::max(box.R2, r.R2), std::min(box.C1, r.C1),
+               std::max(box.C2, r.C2)};
+    // The rules' relative references count from the enclosing range's first cell: they keep the
+    // cells they name when it moves.
+    if (box.R1 != FEnclosing.R1 || box.C1 != FEnclosing.C1)
+        for (Integer i = 0; i < FCFs.Count(); ++i)
+            if (FCFs.Items(i))
+                FCFs.Items(i)->ArrangeInsertRowsAndCols(0x10000, 0, 0x100, 0, SheetInfo, FEnclosing.R1,
+                                                        FEnclosing.C1, box.R1, box.C1);
+    FEnclosing = box;
+}
+
 void TCondFmt::InsertAndCopyRowsOrCols(Integer First, Integer Last, Integer Dest, Integer aCount,
                                        const TSheetInfo& SheetInfo, bool Columns)
 {
