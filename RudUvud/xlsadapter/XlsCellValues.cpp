@@ -487,7 +487,7 @@ Integer TCellValues::FindName(const WideString& Name)
     Integer global = -1;
     for (Integer i = 0; i < names->Count(); ++i) {
         const TNameRecord* n = names->Items(i);
-        if (!n || WideUpperCase98(n->Name()) != wanted)
+        if (!n || WideUpperCase98(n->FormulaName()) != wanted)
             continue;
         if (n->RangeSheet() == sheet)
             return i;

@@ -152,6 +152,48 @@ void TCondFmt::ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCount, Inte
                                                     baseRow, baseCol, e.R1, e.C1);
 }
 
+void TCondFmt::DeleteRowsOrCols(Integer First, Integer aCount, const TSheetInfo& SheetInfo, bool Columns)
+{
+    // The rules' relative references count from the enclosing range's first cell. They are moved
+    // from the first cell that stays, so that from each cell left a rule names what it named (its
+    // own cell stays its own cell), where a first cell deleted would have made them #REF!.
+    const Integer end = First + aCount;
+    bool stays = false;
+    Integer r1 = 0, c1 = 0;
+    for (const TExcelRange& r : FRangeValuesList.Items) {
+        Integer s = Columns ? r.C1 : r.R1;
+        const Integer e = Columns ? r.C2 : r.R2;
+        if (s >= First && e < end)
+            continue;
+        if (s >= First && s < end)
+            s = end;
+        const Integer row = Columns ? Integer(r.R1) : s, col = Columns ? s : Integer(r.C1);
+        r1 = stays ? std::min(r1, row) : row;
+        c1 = stays ? std::min(c1, col) : col;
+        stays = true;
+    }
+    if (stays) {
+        FEnclosing.R1 = static_cast<Word>(r1);
+        FEnclosing.C1 = static_cast<Word>(c1);
+    }
+    TRangeEntry::DeleteRowsOrCols(First, aCount, SheetInfo, Columns);
+    const std::vector<TExcelRange>& items = FRangeValuesList.Items;
+    if (items.empty())
+        return;
+    TExcelRange box = items.front();
+    for (const TExcelRange& r : items)
+        box = {std::min(box.R1, r.R1), std::max(box.R2, r.R2), std::min(box.C1, r.C1),
+               std::max(box.C2, r.C2)};
+    // The rules' relative references count from the enclosing range's first cell: they keep the
+    // cells they name when it moves.
+    if (box.R1 != FEnclosing.R1 || box.C1 != FEnclosing.C1)
+        for (Integer i = 0; i < FCFs.Count(); ++i)
+            if (FCFs.Items(i))
+                FCFs.Items(i)->ArrangeInsertRowsAndCols(0x10000, 0, 0x100, 0, SheetInfo, FEnclosing.R1,
+                                                        FEnclosing.C1, box.R1, box.C1);
+    FEnclosing = box;
+}
+
 void TCondFmt::InsertAndCopyRowsOrCols(Integer First, Integer Last, Integer Dest, Integer aCount,
                                        const TSheetInfo& SheetInfo, bool Columns)
 {

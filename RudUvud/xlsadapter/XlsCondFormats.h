@@ -74,6 +74,8 @@ public:
     Int64 TotalRangeSize(const TXlsCellRange& CellRange) const override;
     void ArrangeInsertRowsAndCols(Integer aRowPos, Integer aRowCount, Integer aColPos, Integer aColCount,
                                   const TSheetInfo& SheetInfo) override;
+    // Ranges and rules as for any range entry; the enclosing range then bounds the ranges left.
+    void DeleteRowsOrCols(Integer First, Integer aCount, const TSheetInfo& SheetInfo, bool Columns) override;
     void InsertAndCopyRowsOrCols(Integer First, Integer Last, Integer Dest, Integer aCount,
                                  const TSheetInfo& SheetInfo, bool Columns) override;
 

@@ -477,6 +477,12 @@ void TDrawing::RemoveShape(TEscherRecord* Rec)
     p->Children().Delete(i);
 }
 
+void TDrawing::CheckRemoveAutoFilter() const
+{
+    if (FCaches.HasLists())
+        RequirePatriarch();
+}
+
 void TDrawing::RemoveAutoFilter()
 {
     if (!FCaches.HasLists())
@@ -619,6 +625,23 @@ void TDrawing::DeleteCols(Integer Col, Integer Count, const TSheetInfo& SheetInf
                 p->Children().Delete(i);
     }
     ArrangeInsertRowsAndCols(0, 0, Col, -Count, SheetInfo, Sheet);
+}
+
+void TDrawing::CheckCopyRowsAndCols(Integer FirstRow, Integer LastRow, Integer RowCount, Integer FirstCol,
+                                    Integer LastCol, Integer ColCount, bool CommentsCopied) const
+{
+    if (!FDrawingContainer || !FCaches.HasLists() || !FCaches.DgRecord || FCaches.DgRecord->CanNumberShapes())
+        return;
+    bool copied = CommentsCopied && (RowCount > 0 || ColCount > 0);
+    for (Integer i = 0; i < FCaches.AnchorList->Count() && !copied; ++i) {
+        TEscherClientAnchorRecord* a = FCaches.AnchorList->Anchor(i);
+        if (InCommentShape(a))
+            continue;
+        copied = (RowCount > 0 && a->AllowCopy(FirstRow, LastRow, 0, 256)) ||
+                 (ColCount > 0 && a->AllowCopy(0, 65536, FirstCol, LastCol));
+    }
+    if (copied)
+        XlsError(ErrLoadingEscher);
 }
 
 void TDrawing::InsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow, Integer DestRow, Integer RowCount,

@@ -125,6 +125,9 @@ public:
     void AddAutoFilter(Integer Row, Integer FirstCol, Integer LastCol, TEscherSheet* Sheet);
     // Removes every autofilter arrow and nothing else.
     void RemoveAutoFilter();
+    // Raises, before anything changes, what RemoveAutoFilter meets on a damaged drawing (shapes
+    // without their group).
+    void CheckRemoveAutoFilter() const;
 
     Integer DrawingCount() const;
     TClientAnchor GetAnchor(Integer N) const;
@@ -152,6 +155,11 @@ public:
     void DeleteCols(Integer Col, Integer Count, const TSheetInfo& SheetInfo, TEscherSheet* Sheet);
     // Inserts RowCount copies of rows FirstRow..LastRow at DestRow and ColCount copies of columns
     // FirstCol..LastCol at DestCol, copying the shapes inside them.
+    // Raises, before anything changes, the error copying rows First..Last (columns) would meet: a
+    // drawing whose group lost its record cannot number the copies of its shapes there, or of the
+    // comment boxes copied with their cells (CommentsCopied).
+    void CheckCopyRowsAndCols(Integer FirstRow, Integer LastRow, Integer RowCount, Integer FirstCol,
+                              Integer LastCol, Integer ColCount, bool CommentsCopied) const;
     void InsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow, Integer DestRow, Integer RowCount,
                                   Integer FirstCol, Integer LastCol, Integer DestCol, Integer ColCount,
                                   const TSheetInfo& SheetInfo, TEscherSheet* Sheet);

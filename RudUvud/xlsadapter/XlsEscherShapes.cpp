@@ -576,6 +576,11 @@ std::unique_ptr<TEscherRecord> TEscherDgRecord::DoCopyTo(TEscherDwgCache* aDrawi
     return copy;
 }
 
+bool TEscherDgRecord::CanNumberShapes() const
+{
+    return FGroupCaches && FGroupCaches->DggRecord;
+}
+
 LongWord TEscherDgRecord::IncMaxShapeId()
 {
     if (!FGroupCaches || !FGroupCaches->DggRecord)

@@ -145,8 +145,10 @@ public:
     LongWord ShapesInDrawing() const { return BodyLongWord(0); }
     LongWord LastShapeId() const { return BodyLongWord(4); }
     Word DrawingId() const { return Instance(); }
-    // Hands out the next shape id of the drawing.
+    // Hands out the next shape id of the drawing; raises when the drawing group that numbers
+    // shapes is missing (CanNumberShapes false).
     LongWord IncMaxShapeId();
+    bool CanNumberShapes() const;
     void DecShapeCount();
 
 private:

@@ -639,6 +639,8 @@ void TXLSFile::SetAutoFilter(Integer Row, Integer Col1, Integer Col2)
     // The filter adds a name of the sheet: refused first where a damaged formula names one past
     // the list.
     Book().CheckFormulaTokens();
+    // So is a sheet whose drawing cannot take its old arrows out.
+    WS->Drawing().CheckRemoveAutoFilter();
     WS->SetAutoFilter(FActiveSheet - 1, Row - 1, Col1 - 1, Col2 - 1, C);
     // The drop-down arrows are shapes of the sheet's drawing.
     WS->Drawing().RemoveAutoFilter();

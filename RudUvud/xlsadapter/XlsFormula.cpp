@@ -510,6 +510,19 @@ WideString TNameRecord::Name() const
     return s;
 }
 
+WideString TNameRecord::FormulaName() const
+{
+    static const char* const BuiltIn[] = {
+        "Consolidate_Area", "Auto_Open",       "Auto_Close",   "Extract",         "Database",
+        "Criteria",         "Print_Area",      "Print_Titles", "Recorder",        "Data_Form",
+        "Auto_Activate",    "Auto_Deactivate", "Sheet_Title",  "_FilterDatabase",
+    };
+    const WideString name = Name();
+    if ((GetWord(Data(), 0) & 0x20) && name.size() == 1 && name[0] < std::size(BuiltIn))
+        return UTF8Decode(std::string("Excel_BuiltIn_") + BuiltIn[name[0]]);
+    return name;
+}
+
 TNameRecord::TNameRecord(const TXlsNamedRange& Range, TFormulaContext* Cells,
                          const WideString& LocalSheetName)
     : TBaseRecord(xlr_NAME, {})
@@ -675,8 +688,10 @@ void TNameRecord::ArrangeInsertRowsAndCols(Integer RowPos, Integer RowCount, Int
 
 void TNameRecord::ArrangeInsertSheets(Integer SheetPos, Integer SheetCount)
 {
+    // Sheets deleted only lower the number: a damaged file's name local to a sheet past the list
+    // moves down with the others rather than failing a delete halfway.
     if (RangeSheet() >= SheetPos)
-        IncWord(Data(), 8, SheetCount, 65001);
+        IncWord(Data(), 8, SheetCount, SheetCount < 0 ? 0xFFFF : 65001);
 }
 
 void TNameRecord::ArrangeCopySheet(const TSheetInfo& SheetInfo)

@@ -148,6 +148,9 @@ public:
     XLS_RECORD_CREATE(TNameRecord)
 
     WideString Name() const;
+    // The name as formula texts show and take it: a built-in name (a print area, a filter range,
+    // ...) is stored as a one-character code, and reads as Excel_BuiltIn_ and the code's name.
+    WideString FormulaName() const;
     Integer NameLength() const { return Data()[3]; }
     Integer NameSize() const;
     Byte NameOptionFlags() const { return Data()[14]; }

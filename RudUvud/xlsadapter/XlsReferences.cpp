@@ -369,7 +369,7 @@ WideString TReferences::GetName(Integer SheetRef, Integer NameIndex, const TRefe
         const Integer count = Globals.Names ? Globals.Names->Count() : 0;
         if (NameIndex < 0 || NameIndex >= count || !Globals.Names->Items(NameIndex))
             OutOfRange(NameIndex, "Name Index", count);
-        return Globals.Names->Items(NameIndex)->Name();
+        return Globals.Names->Items(NameIndex)->FormulaName();
     }
     const TExternNameRecordList& names = SupBook(supBook)->ExternNames();
     if (NameIndex < 0 || NameIndex >= names.Count() || !names.Items(NameIndex))

@@ -527,6 +527,14 @@ void TWorkSheet::CheckInsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow
         const TNoteRecordList* notes = Row < FNotes.Count() ? FNotes.GetNotes(Row) : nullptr;
         return notes && notes->Count() > 0;
     };
+    // A merged range's cells go as far as its last row and column: the range is never cut.
+    Integer mergedRow = -1, mergedCol = -1;
+    for (const auto& e : FRangeList.Items)
+        if (const auto* m = dynamic_cast<const TMergedCells*>(e.get()))
+            for (const TExcelRange& r : m->Ranges().Items) {
+                mergedRow = std::max<Integer>(mergedRow, r.R2);
+                mergedCol = std::max<Integer>(mergedCol, r.C2);
+            }
     if (RowCount > 0) {
         const Int64 added = Int64(RowCount) * (LastRow - FirstRow + 1);
         Integer last = -1;
@@ -534,12 +542,13 @@ void TWorkSheet::CheckInsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow
              r >= 0 && last < 0; --r)
             if ((r < cells.Count() && cells.CellCount(r) > 0) || rowRecords.HasRow(r) || noteRow(r))
                 last = r;
+        last = std::max(last, mergedRow);
         if (last >= DestRow && last + added > 65535)
             XlsError(ErrTooManyEntries, {last + added, Int64(65535)});
     }
     if (ColCount > 0) {
         const Int64 added = Int64(ColCount) * (LastCol - FirstCol + 1);
-        Integer last = -1;
+        Integer last = mergedCol;
         for (Integer r = 0; r < cells.Count(); ++r) {
             Integer first, lastHere;
             if (cells.CellCount(r) > 0 && cells.ColumnSpan(r, first, lastHere))
@@ -553,6 +562,16 @@ void TWorkSheet::CheckInsertAndCopyRowsAndCols(Integer FirstRow, Integer LastRow
         if (last >= DestCol && last + added > 255)
             XlsError(ErrTooManyEntries, {last + added, Int64(255)});
     }
+    // Comments and shapes copied with their cells need the drawing to number the copies.
+    bool commentsCopied = false;
+    for (Integer r = 0; r < FNotes.Count() && !commentsCopied; ++r)
+        if (const TNoteRecordList* notes = FNotes.GetNotes(r))
+            for (Integer i = 0; i < notes->Count() && !commentsCopied; ++i)
+                if (const TNoteRecord* n = notes->Items(i))
+                    commentsCopied =
+                        (RowCount > 0 && r >= FirstRow && r <= LastRow) ||
+                        (ColCount > 0 && n->GetColumn() >= FirstCol && n->GetColumn() <= LastCol);
+    FDrawing.CheckCopyRowsAndCols(FirstRow, LastRow, RowCount, FirstCol, LastCol, ColCount, commentsCopied);
     // Validations whose formulas the fix-up cannot handle refuse the edit here.
     if (RowCount > 0)
         CheckValidations(FFrontList, FWindowList, DestRow, RowCount * (LastRow - FirstRow + 1), 0, 0,

@@ -556,8 +556,14 @@ void CheckTokenWalk(const TReferences& Refs, Integer NameCount, const Byte* Data
                 case ptgArea3d:
                 case ptgRefErr3d:
                 case ptgAreaErr3d:
+                    (void)Refs.GetSheet(GetWord(Data, Pos + 1));
+                    break;
                 case ptgNameX:
                     (void)Refs.GetSheet(GetWord(Data, Pos + 1));
+                    // The workbook's own names through an EXTERNSHEET entry: as a ptgName.
+                    if (size >= 5 && LocalRefTest(Refs)(GetWord(Data, Pos + 1)) &&
+                        GetWord(Data, Pos + 3) > NameCount)
+                        throw ETokenException(Data[Pos]);
                     break;
                 case ptgName:
                     // A damaged file's name past the end of the list: a name added later would
@@ -888,6 +894,36 @@ void CheckTablesCopiedWhole(TSheet& Sheet, bool Cols, Integer First, Integer Las
     }
 }
 
+// Refuses, before anything changes, rows (columns) First..Last copied Count times to be inserted at
+// Dest when that would move a formula's pointer to its array or table formula (a damaged file's
+// pointer at no formula) off the sheet, in its cell or in a copy of it.
+void CheckPointersMoved(TSheet& Sheet, bool Cols, Integer First, Integer Last, Integer Dest, Integer Count)
+{
+    auto* ws = dynamic_cast<TWorkSheet*>(&Sheet);
+    if (Count <= 0 || !ws)
+        return;
+    const Integer max = Cols ? 0xFF : 0xFFFF;
+    const Integer height = Last - First + 1, added = Count * height;
+    const Integer moved = First >= Dest ? First + added : First;
+    ws->Cells().CellList().ForEachFormula([&](const TFormulaRecord& F) {
+        LongWord key;
+        if (!F.PointsAtAnchor(key))
+            return;
+        // As the walk that moves it reads it: the row word, the column's low byte.
+        const Integer at = Cols ? Integer(F.Data()[25]) : Integer(key & 0xFFFF);
+        const Integer now = at >= Dest ? at + added : at;
+        bool fits = now <= max;
+        const Integer cell = Cols ? F.GetColumn() : F.GetRow();
+        if (cell >= First && cell <= Last)
+            for (Integer k : {0, Count - 1}) {
+                const Integer c = now + Dest + k * height - moved;
+                fits = fits && c >= 0 && c <= max;
+            }
+        if (!fits)
+            XlsError(ErrBadFormula, {Int64(F.GetRow() + 1), Int64(F.GetColumn() + 1), Int64(F.Data()[22])});
+    });
+}
+
 // Refuses, before anything changes, deleting rows (columns) From..From + Count - 1 when that would
 // take part of a data table, or an input cell of a table that stays.
 void CheckTablesDeletedWhole(TSheet& Sheet, bool Cols, Integer From, Integer Count)
@@ -932,6 +968,8 @@ void TWorkbook::InsertAndCopyRowsAndCols(Integer SheetNo, Integer FirstRow, Inte
     CheckArraysCopiedWhole(sheet, true, FirstCol, LastCol, DestCol, ColCount);
     CheckTablesCopiedWhole(sheet, false, FirstRow, LastRow, DestRow, RowCount);
     CheckTablesCopiedWhole(sheet, true, FirstCol, LastCol, DestCol, ColCount);
+    CheckPointersMoved(sheet, false, FirstRow, LastRow, DestRow, RowCount);
+    CheckPointersMoved(sheet, true, FirstCol, LastCol, DestCol, ColCount);
     sheet.CheckInsertAndCopyRowsAndCols(FirstRow, LastRow, DestRow, RowCount, FirstCol, LastCol, DestCol,
                                         ColCount, FGlobals.MakeSheetInfo(SheetNo, SheetNo));
     FSheets[static_cast<size_t>(SheetNo)]->MarkValuesChanged();

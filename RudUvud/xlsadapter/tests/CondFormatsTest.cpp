@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace xlstest;
 
 namespace {
@@ -235,4 +238,49 @@ TEST(CondFormats, NoEncryptionEngineMeansNoFilePass)
     TEncryptionData data(u"", nullptr, nullptr);
     EXPECT_EQ(data.TotalSize(), 0);
     EXPECT_EQ(data.Engine, nullptr);
+}
+
+// After rows or columns deleted, a format's enclosing range (what the file's CONDFMT record says
+// bounds its cells) is the box around the ranges that stay, however far past them the delete goes.
+TEST(CondFormats, TheEnclosingRangeBoundsTheRangesLeftByADelete)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<TExcelRange> Ranges;
+        Integer Pos, Count;
+        bool Cols;
+    };
+    const TCase Cases[] = {
+        {"rows from the last but one on past the range", {{5, 8, 2, 2}}, 7, 6, false},
+        {"columns from the last on past the range", {{1, 2, 3, 5}}, 5, 4, true},
+        {"the first of two ranges", {{0, 2, 0, 0}, {4, 5, 2, 2}}, 0, 3, false},
+        {"the column of the first of two ranges", {{0, 2, 0, 0}, {4, 5, 2, 2}}, 0, 1, true},
+        {"the last of two ranges and rows past it", {{0, 2, 0, 0}, {4, 5, 2, 2}}, 4, 8, false},
+    };
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        TExcelRange Box = c.Ranges.front();
+        for (const TExcelRange& r : c.Ranges)
+            Box = {std::min(Box.R1, r.R1), std::max(Box.R2, r.R2), std::min(Box.C1, r.C1),
+                   std::max(Box.C2, r.C2)};
+        ByteArray Fmt = CondFmtData(1, {}, Box);
+        Fmt.resize(12);
+        Fmt.push_back(static_cast<Byte>(c.Ranges.size()));
+        Fmt.push_back(0);
+        for (const TExcelRange& r : c.Ranges)
+            for (Word w : {r.R1, r.R2, r.C1, r.C2}) {
+                Fmt.push_back(static_cast<Byte>(w));
+                Fmt.push_back(static_cast<Byte>(w >> 8));
+            }
+        TCondFmt f;
+        Load(f, Stream(Fmt, 1));
+        f.DeleteRowsOrCols(c.Pos, c.Count, SameSheet(), c.Cols);
+        const std::vector<TExcelRange> Left = Ranges(f);
+        ASSERT_FALSE(Left.empty());
+        TExcelRange Bounds = Left.front();
+        for (const TExcelRange& r : Left)
+            Bounds = {std::min(Bounds.R1, r.R1), std::max(Bounds.R2, r.R2), std::min(Bounds.C1, r.C1),
+                      std::max(Bounds.C2, r.C2)};
+        EXPECT_EQ(f.Enclosing(), Bounds);
+    }
 }

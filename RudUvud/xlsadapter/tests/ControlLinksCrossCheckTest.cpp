@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 using namespace xlstest;
@@ -63,4 +65,54 @@ TEST(ControlLinks, LinkedCellsAndListSourcesFollowRowAndColumnEdits)
     for (size_t i = 0; i < Count; ++i)
         EXPECT_EQ(Python(OfficeControls, Dir.File("edit" + std::to_string(i) + ".fods")), Cases[i].Expected)
             << Cases[i].Name;
+}
+
+// A sheet copied with controls that reach its cells through 3-D references: the copy's controls
+// stay tied to the original sheet's cells, as in LibreOffice's own copy of the book
+// (data/controls/lo-self-links.copied.txt), while one tied by plain references is tied to the copy's
+// own cells, as a plain reference always means its control's sheet.
+TEST(ControlLinks, ACopiedSheetsControlsKeepTheirThreeDReferences)
+{
+    const std::string Listing = R"PY(
+import sys
+from xml.etree import ElementTree as ET
+F = '{urn:oasis:names:tc:opendocument:xmlns:form:1.0}'
+D = '{urn:oasis:names:tc:opendocument:xmlns:drawing:1.0}'
+T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'
+X = '{http://www.w3.org/XML/1998/namespace}'
+root = ET.parse(sys.argv[2]).getroot()
+controls = {e.get(X + 'id') or e.get(F + 'id'): e for e in root.iter() if e.get(F + 'control-implementation')}
+for t in root.iter(T + 'table'):
+    for shape in t.iter(D + 'control'):
+        c = controls[shape.get(D + 'control')]
+        print(sys.argv[1], t.get(T + 'name'), c.get(F + 'linked-cell'), c.get(F + 'source-cell-range', '-'))
+)PY";
+    std::string Office;
+    {
+        std::ifstream In(std::string(DRAWMERE_TEST_DATA) + "/controls/lo-self-links.copied.txt");
+        std::stringstream S;
+        S << In.rdbuf();
+        Office = S.str();
+    }
+    ASSERT_FALSE(Office.empty());
+    TempDir Dir;
+    for (const char* Place : {"first", "last"}) {
+        TXLSFile F(nullptr);
+        F.Connect();
+        F.OpenFile(std::string(DRAWMERE_TEST_DATA) + "/controls/lo-self-links.xls");
+        const Integer Before = std::string(Place) == "first" ? 1 : 3;
+        EXPECT_EQ(MessageOf([&] { F.InsertAndCopySheets(2, Before, 1); }), "(no error)") << Place;
+        F.SetActiveSheet(Before);
+        F.SetActiveSheetName(u"Copy");
+        F.Save(false, Dir.File(std::string(Place) + ".xls"), nullptr);
+    }
+    std::string Listed;
+    ASSERT_TRUE(ConvertInOffice(Dir, "first.xls last.xls", "fods"));
+    for (const char* Place : {"first", "last"})
+        Listed += Python(Listing, std::string(Place) + " " + Dir.File(std::string(Place) + ".fods"));
+    // LibreOffice ties every control of its copy to the original's cells, the plain ones too.
+    const std::string Plain = "Copy Data.D3 Data.E1:Data.E3\n";
+    for (size_t At; (At = Office.find(Plain)) != std::string::npos;)
+        Office.replace(At, Plain.size(), "Copy Copy.D3 Copy.E1:Copy.E3\n");
+    EXPECT_EQ(Listed, Office);
 }

@@ -86,3 +86,39 @@ TEST(RangeEdits, MergedRangesAndLinksShrinkAndGrowWithTheirCells)
         EXPECT_EQ(Ranges(G), c.Expected) << "reopened";
     }
 }
+
+// Rows or columns inserted that would push part of a merged range past the sheet's last row or
+// column: the insert is refused, as it is for a cell or a link there, or the range keeps its size;
+// it is never cut to the cells left on the sheet.
+TEST(RangeEdits, AMergedRangePushedPastTheSheetsEndKeepsItsSize)
+{
+    struct TCase {
+        const char* Name;
+        TXlsCellRange Merged; // FirstCol, FirstRow, LastCol, LastRow
+        std::function<void(TXLSFile&)> Edit;
+    };
+    const TCase Cases[] = {
+        {"two rows inserted above rows 65534-65536", TXlsCellRange{1, 65534, 2, 65536},
+         [](TXLSFile& F) { F.InsertAndCopyRows(60, 60, 1, 2, false); }},
+        {"a row inserted above rows 65535-65536", TXlsCellRange{1, 65535, 2, 65536},
+         [](TXLSFile& F) { F.InsertAndCopyRows(60, 60, 1, 1, false); }},
+        {"two columns inserted left of columns 254-256", TXlsCellRange{254, 1, 256, 2},
+         [](TXLSFile& F) { F.InsertAndCopyCols(200, 200, 1, 2, false); }},
+    };
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        TXLSFile F(nullptr);
+        F.Connect();
+        F.NewFile(1);
+        F.SetActiveSheet(1);
+        F.MergeCells(c.Merged.FirstRow, c.Merged.FirstCol, c.Merged.LastRow, c.Merged.LastCol);
+        const std::string Before = Ranges(F);
+        const std::string Edited = MessageOf([&] { c.Edit(F); });
+        ASSERT_EQ(F.CellMergedListCount(), 1) << Edited;
+        const TXlsCellRange R = F.GetCellMergedList(0);
+        EXPECT_EQ(R.LastRow - R.FirstRow, c.Merged.LastRow - c.Merged.FirstRow)
+            << "edit: " << Edited << "; before " << Before << "after " << Ranges(F);
+        EXPECT_EQ(R.LastCol - R.FirstCol, c.Merged.LastCol - c.Merged.FirstCol)
+            << "edit: " << Edited << "; before " << Before << "after " << Ranges(F);
+    }
+}

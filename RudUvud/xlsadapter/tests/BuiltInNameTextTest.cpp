@@ -1,0 +1,64 @@
+// A formula that uses a built-in name (a sheet's print area) reads as a text that names it and
+// writes back as the same formula. Fixture: data/sheet-deletes/lo-names.xls, whose sheets A and B
+// have print areas (names 1 and 2), with B!C2 (=Rate*2) made to use one of them.
+
+#include "RudUvud/xlsadapter/XlsFile.h"
+
+#include "platform/rtl/Strings.h"
+
+#include "XlsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace xlstest;
+
+namespace {
+
+ByteArray WithNameIndex(Word Index)
+{
+    const ByteArray Doc = Fixture("sheet-deletes/lo-names.xls");
+    std::vector<TRec> Recs = Split(ReadStream(Doc, u"Workbook"));
+    Integer Sheet = -1, Patched = 0;
+    for (TRec& R : Recs) {
+        if (R.Id == 0x0809 && R.Data.size() >= 4 && GetWord(R.Data.data(), 2) == 0x0010)
+            ++Sheet;
+        if (R.Id == 0x0006 && Sheet == 1 && GetWord(R.Data.data(), 0) == 1 &&
+            GetWord(R.Data.data(), 2) == 2 && R.Data.size() > 26 && (R.Data[22] & 0x1F) == 0x03) {
+            R.Data[23] = static_cast<Byte>(Index & 0xFF);
+            R.Data[24] = static_cast<Byte>(Index >> 8);
+            ++Patched;
+        }
+    }
+    EXPECT_EQ(Patched, 1);
+    return WithWorkbookStream(Doc, Join(Recs));
+}
+
+} // namespace
+
+TEST(BuiltInNameText, APrintAreaInAFormulaReadsByNameAndWritesBackTheSame)
+{
+    for (Word Index : {1, 2}) {
+        SCOPED_TRACE("name " + std::to_string(Index));
+        const ByteArray Doc = WithNameIndex(Index);
+        TMemoryStream M;
+        M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
+        M.Seek(0, soBeginning);
+        TXLSFile F(nullptr);
+        F.Connect();
+        F.LoadFromStream(&M);
+        F.SetActiveSheet(2);
+        WideString Text;
+        ASSERT_EQ(MessageOf([&] { Text = F.GetCellFormula(2, 3); }), "(no error)");
+        bool Control = false;
+        for (const auto Ch : Text)
+            Control = Control || Ch < 0x20;
+        EXPECT_FALSE(Control) << "the print area reads as its raw built-in code: " << UTF8Encode(Text);
+        EXPECT_EQ(MessageOf([&] { F.SetCellFormulaX(2, 4, Text, TXlsVariant::FromNumber(0)); }), "(no error)")
+            << "B!C2 reads " << UTF8Encode(Text);
+        WideString Again;
+        EXPECT_EQ(MessageOf([&] { Again = F.GetCellFormula(2, 4); }), "(no error)");
+        EXPECT_EQ(UTF8Encode(Again), UTF8Encode(Text));
+    }
+}
