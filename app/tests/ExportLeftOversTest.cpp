@@ -132,6 +132,31 @@ TEST(ExportLeftOvers, AListNamingFilesNoExportMakesRemovesNone)
         EXPECT_TRUE(fs::exists(P)) << P << ": removed though no export made it";
 }
 
+TEST(ExportLeftOvers, AnExportToANameWithLineBreaksLeavesOtherFilesAlone)
+{
+    LeftOversDirectory Dir;
+    // A file name may hold line breaks. An export to "bashrc<newline>notes.txt<newline>z.csv"
+    // here ends well (its temporary noted, renamed over the target and forgotten); the next
+    // export's clean-up must not take the files named by pieces of that name: a hidden ".bashrc"
+    // beside the target, a "notes.txt" in the program's folder.
+    const fs::path Here = fs::current_path();
+    const std::vector<fs::path> Kept = {Here / ".bashrc", Here / "notes.txt"};
+    for (const fs::path& P : Kept)
+        std::ofstream(P) << "keep me";
+    const std::string Target = "bashrc\nnotes.txt\nz.csv";
+    const std::string Temporary = (Here / ("." + Target + ".AbCdEf.tmp")).string();
+    std::ofstream(Temporary) << "the export";
+    ASSERT_TRUE(exporttemp::Note(Temporary));
+    fs::rename(Temporary, Here / Target);
+    exporttemp::Forget(Temporary);
+
+    exporttemp::RemoveLeftOvers();
+
+    for (const fs::path& P : Kept)
+        EXPECT_TRUE(fs::exists(P)) << P << ": a person's file removed by a later export";
+    EXPECT_TRUE(fs::exists(Here / Target));
+}
+
 TEST(ExportLeftOvers, ExportsKilledTogetherLeaveNothingTheNextExportMisses)
 {
     // Several copies of the program, each noting its temporary at the same moment, then killed
