@@ -124,6 +124,17 @@ TEST(ExportLeftOvers, AListNamingFilesNoExportMakesRemovesNone)
             List << P.string() << '\n';
         }
         List << (Here / "notes.txt").string() << '\n';
+        // The same names in the list's own form, noted by a copy that has ended: a process of
+        // this id that started at another moment (the id since given to this test).
+        for (const fs::path& P : NotTemporaries) {
+            std::string Encoded;
+            for (unsigned char C : P.string()) {
+                static const char Digits[] = "0123456789abcdef";
+                Encoded += Digits[C >> 4];
+                Encoded += Digits[C & 15];
+            }
+            List << ::getpid() << " 1 " << Encoded << '\n';
+        }
     }
 
     exporttemp::RemoveLeftOvers();
