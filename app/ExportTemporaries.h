@@ -6,6 +6,12 @@
 // where its database lives) when it is made and taken off when its export ends, so that a
 // file of the same shape the program did not make (a person's own ".p.xls.notes1.tmp") is
 // never touched.
+//
+// Several copies of the program may export from the same folder at once. Each entry records the
+// copy that made it (its process id and start time), and the clean-up leaves the temporaries of
+// a copy still running; the list is read and rewritten under a lock. Only names of a
+// temporary's own shape (".<target>.<six letters or digits>.tmp", absolute) are ever acted on,
+// so a list planted or left by something else removes nothing but such temporaries.
 
 #include "platform/rtl/Types.h"
 
@@ -17,16 +23,18 @@ namespace exporttemp {
 inline constexpr const char* ListName = ".drawmere-exports";
 
 // Notes Temporary (a file the export has just made) in the list; false when the list cannot be
-// written (the export goes on: a temporary that is not noted is only never removed).
+// written or the name is not a temporary's (the export goes on: a temporary that is not noted
+// is only never removed).
 bool Note(const AnsiString& Temporary);
 
 // Takes Temporary off the list, once its export has ended either way (the file itself has been
 // renamed over the target or deleted).
 void Forget(const AnsiString& Temporary);
 
-// Removes what the exports noted in the list left behind: each noted temporary and the files
-// the spreadsheet writer makes from its name (its scratch files "<name>.partN" and their own
-// temporaries "<name>.partN.~PID-N"), then empties the list of those that are gone.
+// Removes what the exports of copies no longer running noted in the list left behind: each
+// noted temporary and the files the spreadsheet writer makes from its name (its scratch files
+// "<name>.partN" and their own temporaries "<name>.partN.~PID-N"), then empties the list of
+// those that are gone.
 void RemoveLeftOvers();
 
 } // namespace exporttemp
