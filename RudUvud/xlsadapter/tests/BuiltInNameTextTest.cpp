@@ -63,6 +63,26 @@ TEST(BuiltInNameText, APrintAreaInAFormulaReadsByNameAndWritesBackTheSame)
     }
 }
 
+// Sheet A's print area used from sheet B: LibreOffice reads it as A's (A.Excel_BuiltIn_Print_Area,
+// A1:B2), a text apart from B's own print area (A1:F4). Read as the same text as B's, it is written
+// back as B's print area: the round trip changes the range the formula names.
+TEST(BuiltInNameText, AnotherSheetsPrintAreaReadsApartFromTheSheetsOwn)
+{
+    std::string Texts[2];
+    for (Word Index : {1, 2}) {
+        const ByteArray Doc = WithNameIndex(Index);
+        TMemoryStream M;
+        M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
+        M.Seek(0, soBeginning);
+        TXLSFile F(nullptr);
+        F.Connect();
+        F.LoadFromStream(&M);
+        F.SetActiveSheet(2);
+        ASSERT_EQ(MessageOf([&] { Texts[Index - 1] = UTF8Encode(F.GetCellFormula(2, 3)); }), "(no error)");
+    }
+    EXPECT_NE(Texts[0], Texts[1]) << "sheet A's and sheet B's print areas both read " << Texts[0];
+}
+
 // Either sheet's print area used on B, written back into another cell and saved: LibreOffice reads
 // the cell written back as the same range as the cell read, and A's apart from B's.
 TEST(BuiltInNameText, AnotherSheetsPrintAreaWritesBackAsThatSheetsInLibreOffice)
