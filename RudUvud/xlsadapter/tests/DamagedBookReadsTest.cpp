@@ -77,3 +77,22 @@ TEST(DamagedBookReads, ReadingCellsOfARowWrittenTwiceLeavesTheSaveAsItWas)
     EXPECT_EQ(FirstRows(F), Values);
     EXPECT_TRUE(Saved(F) == After) << "the refused formula changed the saved workbook";
 }
+
+// A row whose cells a damaged file holds out of column order (mutation seed 11 moves a formula to
+// column 131): a column insert refused for cells pushed off the sheet changes nothing either.
+TEST(DamagedBookReads, AColumnInsertRefusedOnARowOutOfOrderLeavesTheSaveAsItWas)
+{
+    std::ifstream In(std::string(DRAWMERE_TEST_DATA) + "/formula-books/lo-formula-book.xls",
+                     std::ios::binary);
+    std::string Doc((std::istreambuf_iterator<char>(In)), {});
+    ASSERT_GT(Doc.size(), 6828u);
+    Doc[4131] = char(0x82);
+    Doc[6827] = char(0x40);
+    TXLSFile F(nullptr);
+    F.Connect();
+    Open(F, Doc);
+    const std::string Before = Saved(F);
+    ASSERT_TRUE(Saved(F) == Before); // a save alone changes nothing
+    EXPECT_NE(MessageOf([&] { F.InsertAndCopyCols(250, 250, 2, 200, false); }), "(no error)");
+    EXPECT_TRUE(Saved(F) == Before) << "the refused insert changed the saved workbook";
+}
