@@ -213,8 +213,14 @@ Int64 TBaseRowColRecordList::TotalRangeSize(const TXlsCellRange& CellRange, bool
 Int64 TCellRecordList::SaveAndCalcRange(TOle2File* DataStream, const TXlsCellRange& CellRange,
                                         bool NeedsRecalc)
 {
-    if (FPacked)
+    // A row is written in column order, as a lookup sorts it: a row a damaged file held out of
+    // order then saves the same before and after its cells are read.
+    if (FPacked) {
+        SortPacked();
         return Span().Save(DataStream, CellRange);
+    }
+    if (!FSorted)
+        Sort();
     Int64 size = 0;
     if (Count() == 0 || !Items(0))
         return 0;

@@ -455,8 +455,25 @@ ByteArray TCellValues::TableFormula(Integer Row, Integer Col)
 
 WideString TCellValues::GetName(Integer ExternSheet, Integer NameIndex)
 {
-    return FGlobals.References ? FGlobals.References->GetName(ExternSheet, NameIndex, FGlobals.Workbook)
-                               : WideString();
+    if (!FGlobals.References)
+        return WideString();
+    const WideString name = FGlobals.References->GetName(ExternSheet, NameIndex, FGlobals.Workbook);
+    // A name local to another sheet reads with that sheet in front, as a 3-D reference does:
+    // plain, it would read as this sheet's own name of the same text (FindName takes it back).
+    const TNameRecordList* names = FGlobals.Workbook.Names;
+    const TBoundSheetRecordList* sheets = FGlobals.Workbook.Sheets;
+    if (ExternSheet >= 0 || !names || !sheets || !FGlobals.SheetNumber)
+        return name;
+    const Integer local = names->Items(NameIndex)->RangeSheet(); // GetName checked the index
+    if (local < 0 || local == *FGlobals.SheetNumber - 1 || local >= sheets->Count() || !sheets->Items(local))
+        return name;
+    WideString quoted = u"'";
+    for (const WideChar c : sheets->GetSheetName(local)) {
+        quoted += c;
+        if (c == u'\'')
+            quoted += c;
+    }
+    return quoted + u"'!" + name;
 }
 
 WideString TCellValues::GetSheetName(Integer ExternSheet)
@@ -477,11 +494,23 @@ Integer TCellValues::FindSheet(const WideString& Name)
     return -1;
 }
 
+// "Sheet!Name" (the sheet's name unquoted, as the encoder gives it) means the name local to that
+// sheet, and no other.
 Integer TCellValues::FindName(const WideString& Name)
 {
     const TNameRecordList* names = FGlobals.Workbook.Names;
     if (!names)
         return -1;
+    if (const size_t bang = Name.rfind(u'!'); bang != WideString::npos) {
+        const Integer sheet = FindSheet(Name.substr(0, bang));
+        const WideString wanted = WideUpperCase98(Name.substr(bang + 1));
+        for (Integer i = 0; sheet >= 0 && i < names->Count(); ++i) {
+            const TNameRecord* n = names->Items(i);
+            if (n && n->RangeSheet() == sheet && WideUpperCase98(n->FormulaName()) == wanted)
+                return i;
+        }
+        return -1;
+    }
     const Integer sheet = FGlobals.SheetNumber ? *FGlobals.SheetNumber - 1 : -2;
     const WideString wanted = WideUpperCase98(Name);
     Integer global = -1;

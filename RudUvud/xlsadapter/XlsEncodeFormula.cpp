@@ -676,7 +676,6 @@ void TParseString::Reference3D(const WideString& Sheets)
         XlsError(ErrInvalidSheet, {UTF8Encode(first)});
     if (s2 < 0)
         XlsError(ErrInvalidSheet, {UTF8Encode(last)});
-    const Word sheetRef = CellList->AddExternSheet(s1, s2);
 
     const size_t begin = static_cast<size_t>(ParsePos - 1);
     TRefPart a, b;
@@ -693,8 +692,15 @@ void TParseString::Reference3D(const WideString& Sheets)
             name += Upper8(c);
             NextChar();
         }
-        XlsError((AnsiString(ErrExternalNames) + UTF8Encode(name)).c_str());
+        // A name local to that sheet: as a defined name. Any other stays refused.
+        const Integer index = colon == WideString::npos ? CellList->FindName(first + u"!" + name) : -1;
+        if (index < 0 || index >= 0xFFFF)
+            XlsError((AnsiString(ErrExternalNames) + UTF8Encode(name)).c_str());
+        AddParsed({ptgName, static_cast<Byte>((index + 1) & 0xFF), static_cast<Byte>((index + 1) >> 8), 0, 0},
+                  true);
+        return;
     }
+    const Word sheetRef = CellList->AddExternSheet(s1, s2);
     bool area = false;
     size_t stop = after;
     if (after < FormulaText.size() && FormulaText[after] == u':') {

@@ -279,7 +279,9 @@ void TCellList::LetAllOut()
 
 Int64 TCellList::SaveHeld(TOle2File* DataStream, Integer aRow, const TXlsCellRange& CellRange) const
 {
-    return FHeld.Holds(aRow) ? FHeld.Span(aRow).Save(DataStream, CellRange) : 0;
+    // In column order, as a lookup sorts the row (see TCellRecordList::SaveAndCalcRange).
+    return FHeld.Holds(aRow) ? const_cast<THeldCells&>(FHeld).SortedSpan(aRow).Save(DataStream, CellRange)
+                             : 0;
 }
 
 TPackedSpan TCellList::ListedPackedRow(Integer aRow, bool& Found)

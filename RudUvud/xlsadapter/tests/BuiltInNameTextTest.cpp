@@ -62,3 +62,59 @@ TEST(BuiltInNameText, APrintAreaInAFormulaReadsByNameAndWritesBackTheSame)
         EXPECT_EQ(UTF8Encode(Again), UTF8Encode(Text));
     }
 }
+
+// Sheet A's print area used from sheet B: LibreOffice reads it as A's (A.Excel_BuiltIn_Print_Area,
+// A1:B2), a text apart from B's own print area (A1:F4). Read as the same text as B's, it is written
+// back as B's print area: the round trip changes the range the formula names.
+TEST(BuiltInNameText, AnotherSheetsPrintAreaReadsApartFromTheSheetsOwn)
+{
+    std::string Texts[2];
+    for (Word Index : {1, 2}) {
+        const ByteArray Doc = WithNameIndex(Index);
+        TMemoryStream M;
+        M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
+        M.Seek(0, soBeginning);
+        TXLSFile F(nullptr);
+        F.Connect();
+        F.LoadFromStream(&M);
+        F.SetActiveSheet(2);
+        ASSERT_EQ(MessageOf([&] { Texts[Index - 1] = UTF8Encode(F.GetCellFormula(2, 3)); }), "(no error)");
+    }
+    EXPECT_NE(Texts[0], Texts[1]) << "sheet A's and sheet B's print areas both read " << Texts[0];
+}
+
+// Either sheet's print area used on B, written back into another cell and saved: LibreOffice reads
+// the cell written back as the same range as the cell read, and A's apart from B's.
+TEST(BuiltInNameText, AnotherSheetsPrintAreaWritesBackAsThatSheetsInLibreOffice)
+{
+    std::string Formulas[2];
+    for (Word Index : {1, 2}) {
+        SCOPED_TRACE("name " + std::to_string(Index));
+        const ByteArray Doc = WithNameIndex(Index);
+        TMemoryStream M;
+        M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
+        M.Seek(0, soBeginning);
+        TXLSFile F(nullptr);
+        F.Connect();
+        F.LoadFromStream(&M);
+        F.SetActiveSheet(2);
+        WideString Text;
+        ASSERT_EQ(MessageOf([&] { Text = F.GetCellFormula(2, 3); }), "(no error)");
+        ASSERT_EQ(MessageOf([&] { F.SetCellFormula(2, 4, Text); }), "(no error)") << UTF8Encode(Text);
+        EXPECT_EQ(UTF8Encode(F.GetCellFormula(2, 4)), UTF8Encode(Text));
+        TempDir Dir;
+        F.Save(false, Dir.File("written.xls"), nullptr);
+        ASSERT_TRUE(ConvertInOffice(Dir, "written.xls", "fods"));
+        const std::string Read = Python(OdfReader + R"PY(
+t = list(odf_tables(sys.argv[1]))[1]
+cells = dict(odf_cells(t))
+print(cells['C2'].get(T + 'formula'), cells['D2'].get(T + 'formula'))
+)PY",
+                                        Dir.File("written.fods"));
+        const size_t Blank = Read.find(' ');
+        ASSERT_NE(Blank, std::string::npos) << Read;
+        Formulas[Index - 1] = Read.substr(0, Blank);
+        EXPECT_EQ(Read, Formulas[Index - 1] + " " + Formulas[Index - 1] + "\n") << UTF8Encode(Text);
+    }
+    EXPECT_NE(Formulas[0], Formulas[1]);
+}
