@@ -672,13 +672,21 @@ TGridRect TBaseGrid::FullCell(Integer ACol, Integer ARow) const
 
 void TBaseGrid::MergeCells(Integer ACol, Integer ARow, Integer NCols, Integer NRows)
 {
-    ++FMergeCount;
-    // Blocks reaching before the first cell have no place in the store.
-    if (ACol < 0 || ARow < 0 || NCols < 1 || NRows < 1)
+    // Blocks reaching before the first cell have no place in the store (they count all the same).
+    if (ACol < 0 || ARow < 0 || NCols < 1 || NRows < 1) {
+        ++FMergeCount;
         return;
+    }
     // The block takes the real rows from the first display row's to the last one's: rows hidden
     // between them are in it too, their cells covered in their store entries.
-    const Integer Top = BlockRealRow(ARow), Last = BlockRealRow(ARow + NRows - 1);
+    MergeRealRows(ACol, BlockRealRow(ARow), NCols, BlockRealRow(ARow + NRows - 1));
+}
+
+void TBaseGrid::MergeRealRows(Integer ACol, Integer Top, Integer NCols, Integer Last)
+{
+    ++FMergeCount;
+    if (ACol < 0 || Top < 0 || NCols < 1 || Last < Top)
+        return;
     for (Integer I = ACol; I < ACol + NCols; ++I)
         for (Integer J = Top; J <= Last; ++J) {
             TCellProperties* CP = nullptr;
@@ -703,8 +711,9 @@ void TBaseGrid::MergeCells(Integer ACol, Integer ARow, Integer NCols, Integer NR
             CP->SetCellSpanX(Base ? NCols - 1 : I - ACol);
             CP->SetCellSpanY(Base ? Last - Top : J - Top);
         }
+    // The shown part: from the first shown row at or after Top to the last one up to Last.
     for (Integer I = ACol; I < ACol + NCols; ++I)
-        for (Integer J = ARow; J < ARow + NRows; ++J)
+        for (Integer J = BlockShownRow(Top); J < BlockShownRow(Last + 1); ++J)
             RepaintCell(I, J);
 }
 

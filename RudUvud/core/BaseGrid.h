@@ -434,6 +434,9 @@ protected:
     // The base cell's record of the block holding (ACol, ARow): nullptr when the cell has no
     // record or its base cell lost its record (the cell then acts as unmerged).
     TCellProperties* BaseRecordOf(Integer ACol, Integer ARow, TPoint* Base = nullptr) const;
+    // Merges real columns ACol .. ACol + NCols - 1 of real rows Top .. Last (hidden ones too, the
+    // first as well): a block taken apart and put back keeps its rows whatever is hidden.
+    void MergeRealRows(Integer ACol, Integer Top, Integer NCols, Integer Last);
     void InvalidateRectOf(const TRect& R, bool Erase);
 
     void Notification(TComponent* AComponent, TOperation Operation) override;

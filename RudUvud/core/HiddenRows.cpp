@@ -550,7 +550,8 @@ TDidAririzEvar::TakeColBlocks(const std::vector<Integer>& DisplCols)
         return Kept;
     const Integer Total = TotalRowCount();
     std::vector<std::pair<Integer, Integer>> Seen; // base column and real row
-    // Blocks are kept by real column: hidden columns inside a block are part of it.
+    // Blocks are kept by real column: hidden columns inside a block are part of it. A block whose
+    // first row is hidden is kept as well (it is found by its shown rows).
     const Integer Cols = TotalColCount();
     for (Integer D : DisplCols) {
         if (D < 0 || D >= ColCount())
@@ -558,7 +559,7 @@ TDidAririzEvar::TakeColBlocks(const std::vector<Integer>& DisplCols)
         const Integer RC = RealColIndex(D);
         for (Integer R = 0; R < RowCount(); ++R) {
             const TBlockBase B = BlockBase(RC, R);
-            if (!B.Record || B.Hidden || B.SpanX == 0 ||
+            if (!B.Record || B.SpanX == 0 ||
                 std::find(Seen.begin(), Seen.end(), std::make_pair(B.Col, B.RealRow)) != Seen.end())
                 continue;
             Seen.emplace_back(B.Col, B.RealRow);
@@ -577,7 +578,7 @@ void TDidAririzEvar::PutColBlocksBack(const std::vector<TKeptColBlock>& Blocks, 
     const Integer Total = TotalRowCount();
     for (const TKeptColBlock& K : Blocks) {
         const Integer R = FCore.Rows.RowOfKey(K.RowKey, Total);
-        if (R < 0 || IsHiddenRow(R))
+        if (R < 0)
             continue;
         Integer First = -1, Last = -1;
         for (Integer Key : K.ColKeys) {
@@ -589,9 +590,10 @@ void TDidAririzEvar::PutColBlocksBack(const std::vector<TKeptColBlock>& Blocks, 
         }
         if (First < 0)
             continue;
-        const Integer Top = DisplRowIndex(R), Bottom = DisplRowIndex(R + K.SpanY + 1) - 1;
-        if (Last > First || Bottom > Top)
-            TBaseGrid::MergeCells(First, Top, Last - First + 1, Bottom - Top + 1);
+        // By real rows: hidden rows of the block, its first one too, stay in it.
+        const Integer Bottom = std::min(R + K.SpanY, Total - 1);
+        if (Last > First || Bottom > R)
+            MergeRealRows(First, R, Last - First + 1, Bottom);
     }
 }
 
@@ -607,8 +609,9 @@ std::vector<TDidAririzEvar::TKeptBlock> TDidAririzEvar::TakeBlocks(const std::ve
             continue;
         for (Integer C = 0; C < Cols; ++C) {
             const TBlockBase B = BlockBase(C, D);
-            // A block of one row travels whole with its row: it is left as it is.
-            if (!B.Record || B.Hidden || B.SpanY == 0 ||
+            // A block of one row travels whole with its row: it is left as it is. One whose first
+            // row is hidden is kept like any other.
+            if (!B.Record || B.SpanY == 0 ||
                 std::find(Seen.begin(), Seen.end(), std::make_pair(B.Col, B.RealRow)) != Seen.end())
                 continue;
             Seen.emplace_back(B.Col, B.RealRow);
@@ -634,11 +637,11 @@ void TDidAririzEvar::PutBlocksBack(const std::vector<TKeptBlock>& Blocks, Intege
             First = First < 0 ? R : std::min(First, R);
             Last = std::max(Last, R);
         }
-        if (First < 0 || IsHiddenRow(First))
+        if (First < 0)
             continue;
-        const Integer Top = DisplRowIndex(First), Bottom = DisplRowIndex(Last + 1) - 1;
-        if (Bottom > Top || (Bottom == Top && K.SpanX > 0))
-            TBaseGrid::MergeCells(K.Col, Top, K.SpanX + 1, Bottom - Top + 1);
+        // By real rows: hidden rows of the block, its first one too, stay in it.
+        if (Last > First || K.SpanX > 0)
+            MergeRealRows(K.Col, First, K.SpanX + 1, Last);
     }
 }
 

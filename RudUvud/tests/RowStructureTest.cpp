@@ -692,6 +692,22 @@ TEST_F(RowStructureTest, ColumnRemovesAndHidesInsideAMergedBlockKeepItsCells)
          [](TDidAririzEvar* G) { G->SetVisibleCol(4, false); },
          {"h2", "h3"},
          {"h2", "h3", "h4"}},
+        {"a column removed from it while its first row is hidden",
+         [](TDidAririzEvar* G) {
+             G->HideRow(2);
+             G->RemoveCols(3, 1);
+             G->UnHideRow(2);
+         },
+         {"h2", "h4"},
+         {"h2", "h4"}},
+        {"a column moved out of it while its first row is hidden",
+         [](TDidAririzEvar* G) {
+             G->HideRow(2);
+             G->MoveColumn(3, 6);
+             G->UnHideRow(2);
+         },
+         {"h2", "h4"},
+         {"h2", "h4"}},
         {"a column hidden inside it, then one removed from it",
          [](TDidAririzEvar* G) {
              G->HideColumn(3);
