@@ -41,6 +41,27 @@ void TDidAririzEvar::ApplyCellColors(Integer ACol, Integer ARow, TColor Color, T
         SetFontColors(ACol, ARow, TextColor);
 }
 
+void TDidAririzEvar::MergeGroupRow(Integer From, Integer ARow, TColor Color, TColor ColorTo, TColor TextColor)
+{
+    if (From < 0 || From >= ColCount())
+        return;
+    // The block is kept by real columns: it starts at the one holding the row's text.
+    const Integer RC = RealColIndex(From);
+    MergeCells(RC, ARow, TotalColCount() - RC, 1);
+    ApplyCellColors(RC, ARow, Color, ColorTo, TextColor);
+}
+
+void TDidAririzEvar::SplitGroupRow(Integer ARow)
+{
+    for (Integer RC = 1; RC < TotalColCount(); ++RC) {
+        const TBlockBase B = BlockBase(RC, ARow);
+        if (B.Record && B.SpanX > 0) {
+            SplitCells(B.Col, ARow);
+            return;
+        }
+    }
+}
+
 void TDidAririzEvar::ResetRowColors(Integer ARow, TColor Color, TColor ColorTo)
 {
     if (Color != clNone)
@@ -313,13 +334,10 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
             // Only the rows made here: a node the program put on a data row keeps its cells.
             if (!FNodes.GroupRows.count(GroupRowKey(RealRowIndex(J))))
                 continue;
-            if (Look->MergeHeader && NodeGraphic(J)) {
-                MergeCells(1, J, ColCount() - 1, 1);
-                ApplyCellColors(1, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
-            } else if (Look->MergeSummary && Summary && IsSummary(J)) {
-                MergeCells(1, J, ColCount() - 1, 1);
-                ApplyCellColors(1, J, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
-            }
+            if (Look->MergeHeader && NodeGraphic(J))
+                MergeGroupRow(1, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
+            else if (Look->MergeSummary && Summary && IsSummary(J))
+                MergeGroupRow(1, J, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
         }
     }
     if (RowCount() > First)
@@ -449,7 +467,7 @@ void TDidAririzEvar::UnGroupRows()
             DropNode(I);
             ClearPropCell(0, I);
             if (Header ? Look->MergeHeader : Look->MergeSummary)
-                SplitCells(1, I);
+                SplitGroupRow(I);
             else if (Header)
                 ResetRowColors(I, Look->HeaderColor, Look->HeaderColorTo);
             else
@@ -551,8 +569,7 @@ void TDidAririzEvar::SubGroupRows(Integer ACol)
                 // write over the block's text.
                 SetGridCell(HC, J, Cur);
                 if (Look->MergeHeader) {
-                    MergeCells(H, J, ColCount() - H, 1);
-                    ApplyCellColors(H, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
+                    MergeGroupRow(H, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
                 } else {
                     ApplyRowColors(J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
                 }
@@ -579,8 +596,7 @@ void TDidAririzEvar::SubGroupRows(Integer ACol)
             Keep().Rows.insert(GroupRowKey(RealRowIndex(J)));
             AddSummary(RealRowIndex(J));
             if (Look->MergeSummary) {
-                MergeCells(H, J, ColCount() - H, 1);
-                ApplyCellColors(H, J, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
+                MergeGroupRow(H, J, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
             } else {
                 ApplyRowColors(J, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
             }
