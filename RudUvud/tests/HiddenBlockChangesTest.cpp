@@ -212,3 +212,40 @@ TEST_F(HiddenBlockChangesTest, ColumnInsertedBesideAHiddenColumnOfABlockStaysInT
 }
 
 } // namespace hiddenblock
+
+namespace hiddenblock {
+
+// A merged block, rows or columns hidden in it or not, through Group by h1 and UnGroup: once all
+// is shown again every block holds exactly the cells it held.
+TEST_F(HiddenBlockChangesTest, GroupAndUnGroupKeepAMergedBlocksCells)
+{
+    struct Case {
+        const char* Name;
+        const char* Top; // the block's first row, three columns wide from h2
+        Integer Rows;
+        Hide H; // hidden before Group
+    };
+    const Case Cases[] = {
+        {"inside one group", "id4", 2, {}},
+        {"over two groups", "id3", 2, {}},
+        {"over two groups, three rows", "id3", 3, {}},
+        {"inside one group, its first row hidden", "id4", 2, {{"id4"}, {}}},
+        {"inside one group, its last row hidden", "id4", 2, {{"id5"}, {}}},
+        {"inside one group, its first column hidden", "id4", 2, {{}, {"h2"}}},
+        {"inside one group, its middle column hidden", "id4", 2, {{}, {"h3"}}},
+        {"inside one group, a column after it hidden", "id4", 2, {{}, {"h5"}}},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid(Form);
+        G->MergeCells(2, RowOf(G, K.Top), 3, K.Rows);
+        const std::string Before = Shape(G);
+        Apply(G, K.H);
+        G->Group(ColOf(G, "h1"));
+        G->UnGroup();
+        EXPECT_EQ(Shape(G), Before);
+        G->Free();
+    }
+}
+
+} // namespace hiddenblock
