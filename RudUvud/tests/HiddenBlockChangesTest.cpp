@@ -249,3 +249,47 @@ TEST_F(HiddenBlockChangesTest, GroupAndUnGroupKeepAMergedBlocksCells)
 }
 
 } // namespace hiddenblock
+
+namespace hiddenblock {
+
+// A merged block over two data rows of one group: while grouped by h1 it covers both rows, and
+// after a SubGroup and SubUnGroup (nothing else between) it covers both still.
+TEST_F(HiddenBlockChangesTest, GroupedGridKeepsAMergedBlocksRows)
+{
+    struct Case {
+        const char* Name;
+        const char* First; // the block's first column, three columns wide over id4 and id5
+        const char* Sub;   // column sub-grouped and sub-ungrouped, "" none
+        Hide H;            // hidden before
+    };
+    const Case Cases[] = {
+        {"over the column that takes the header texts", "h2", "", {}},
+        {"beside that column", "h3", "", {}},
+        {"its first column hidden", "h3", "", {{}, {"h3"}}},
+        {"sub-grouped by a column after it", "h3", "h6", {}},
+        {"sub-grouped by a column of it", "h2", "h3", {}},
+        {"its first column hidden, sub-grouped", "h3", "h6", {{}, {"h3"}}},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid(Form);
+        G->MergeCells(ColOf(G, K.First), RowOf(G, "id4"), 3, 2);
+        Apply(G, K.H);
+        G->Group(ColOf(G, "h1"));
+        if (*K.Sub) {
+            G->SubGroup(ColOf(G, K.Sub));
+            G->SubUnGroup(G->SubGroupColumns().front());
+        }
+        const std::string S = Shape(G);
+        const Integer Top = RowOf(G, "id4"), Left = ColOf(G, K.First);
+        std::string Bad;
+        for (Integer R = Top; R <= RowOf(G, "id5"); ++R)
+            for (Integer C = Left; C < Left + 3; ++C)
+                if (G->BaseCell(C, R).X != Left || G->BaseCell(C, R).Y != Top)
+                    Bad += " " + G->Cells(C, 0) + "," + G->Cells(0, R);
+        EXPECT_EQ(Bad, "") << "cells out of the block; base cells by row and column title:" << S;
+        G->Free();
+    }
+}
+
+} // namespace hiddenblock
