@@ -302,7 +302,9 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
         const Integer D = Pos[K];
         FNodes.GroupRows[GroupRowKey(RealRowIndex(D))] = Plan[K].Value;
         if (Plan[K].Header) {
-            SetCellEx(HC, D, Plan[K].Value);
+            // Into the header's own cell: a header opened inside a merged block must not write
+            // over the block's text.
+            SetGridCell(HC, D, Plan[K].Value);
             if (!Look->MergeHeader)
                 ApplyRowColors(D, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
             AddNode(RealRowIndex(D), Plan[K].Span);
@@ -462,6 +464,9 @@ void TDidAririzEvar::UnGroupRows()
             const auto It = FNodes.GroupValues.find(Key);
             SetOwnCell(RC, R, It != FNodes.GroupValues.end() ? It->second : Value);
         }
+        // The rows go with their cells and records in one pass, which keeps the data blocks they
+        // stand in (over a group's edge) by their other rows: clearing their cells first would
+        // take those blocks apart.
         for (Integer I : Gone) {
             const bool Header = NodeGraphic(I) != nullptr;
             DropNode(I);
@@ -472,7 +477,6 @@ void TDidAririzEvar::UnGroupRows()
                 ResetRowColors(I, Look->HeaderColor, Look->HeaderColorTo);
             else
                 ResetRowColors(I, Look->SummaryColor, Look->SummaryColorTo);
-            ClearRect(0, I, ColCount() - 1, I);
         }
         RemoveRowsAt(Gone);
         for (const TWide& W : Wide) {
