@@ -2,11 +2,13 @@
 // changes and grouping: hiding is only a view, so a change made while rows or columns are hidden
 // and shown again after leaves the same grid as the change made with everything shown.
 
+#include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -288,6 +290,281 @@ TEST_F(HiddenBlockChangesTest, GroupedGridKeepsAMergedBlocksRows)
                 if (G->BaseCell(C, R).X != Left || G->BaseCell(C, R).Y != Top)
                     Bad += " " + G->Cells(C, 0) + "," + G->Cells(0, R);
         EXPECT_EQ(Bad, "") << "cells out of the block; base cells by row and column title:" << S;
+        G->Free();
+    }
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// What a cancelled call must leave as it found, hidden rows and columns kept hidden: counts,
+// grouping, every real cell's text, what is hidden, per shown row its node span and each shown
+// cell's base cell.
+std::string State(TDidAririzEvar* G)
+{
+    std::string S = "rows " + std::to_string(G->RowCount()) + "/" + std::to_string(G->TotalRowCount()) +
+                    " cols " + std::to_string(G->ColCount()) + "/" + std::to_string(G->TotalColCount()) +
+                    " group " + std::to_string(G->GroupColumn()) + " subs";
+    for (Integer C : G->SubGroupColumns())
+        S += " " + std::to_string(C);
+    for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+        S += "\n" + std::string(G->IsHiddenRow(R) ? "h" : "-");
+        for (Integer C = 0; C < G->TotalColCount(); ++C)
+            S += "|" + G->GetCellsEx(C, R);
+    }
+    S += "\nhidden cols ";
+    for (Integer C = 0; C < G->TotalColCount(); ++C)
+        S += G->IsHiddenColumn(C) ? "h" : "-";
+    for (Integer R = 0; R < G->RowCount(); ++R) {
+        S += "\n" + (G->IsNode(R) ? "N" + std::to_string(G->GetNodeSpan(R)) : std::string("-"));
+        for (Integer C = 0; C < G->ColCount(); ++C)
+            S += " " + std::to_string(G->BaseCell(C, R).X) + "," + std::to_string(G->BaseCell(C, R).Y);
+    }
+    return S;
+}
+
+// Grouped grids with merged blocks whose first row or column is hidden, or with columns hidden
+// around the grouped one: a grouping call the listener cancels at its first or second notice
+// leaves the grid as it was, and once everything is shown it is the grid the call never touched.
+TEST_F(HiddenBlockChangesTest, CancelledGroupingCallOverHiddenPartsChangesNothing)
+{
+    struct Setup {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Setup Setups[] = {
+        {"a block's first row hidden",
+         [](TDidAririzEvar* G) {
+             G->MergeCells(3, 4, 3, 2); // h3-h5 over id4, id5
+             G->Group(1);
+             G->HideRow(RowOf(G, "id4"));
+         }},
+        {"a block's first column hidden",
+         [](TDidAririzEvar* G) {
+             G->MergeCells(3, 4, 3, 2);
+             G->Group(1);
+             G->HideColumn(ColOf(G, "h3"));
+         }},
+        {"columns hidden before and after the grouped one",
+         [](TDidAririzEvar* G) {
+             G->HideColumn(2);
+             G->HideColumn(ColOf(G, "h5"));
+             G->Group(ColOf(G, "h3"));
+         }},
+        {"a middle column hidden after grouping",
+         [](TDidAririzEvar* G) {
+             G->Group(1);
+             G->HideColumn(ColOf(G, "h4"));
+         }},
+        {"sub-grouped, a block's first row hidden",
+         [](TDidAririzEvar* G) {
+             G->MergeCells(3, 4, 3, 2);
+             G->Group(1);
+             G->SubGroup(ColOf(G, "h6"));
+             G->HideRow(RowOf(G, "id4"));
+         }},
+    };
+    struct Call {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Call Calls[] = {
+        {"UnGroup", [](TDidAririzEvar* G) { G->UnGroup(); }},
+        {"SubGroup", [](TDidAririzEvar* G) { G->SubGroup(2); }},
+        {"Group by another column", [](TDidAririzEvar* G) { G->Group(2); }},
+        {"SubUnGroup",
+         [](TDidAririzEvar* G) {
+             if (!G->SubGroupColumns().empty())
+                 G->SubUnGroup(G->SubGroupColumns().front());
+         }},
+    };
+    for (const Setup& S : Setups)
+        for (const Call& K : Calls)
+            for (int At = 1; At <= 2; ++At) {
+                SCOPED_TRACE(std::string(S.Name) + ", " + K.Name + " cancelled at notice " +
+                             std::to_string(At));
+                TDidAririzEvar* Twin = MakeGrid(Form);
+                S.Do(Twin);
+                TDidAririzEvar* G = MakeGrid(Form);
+                S.Do(G);
+                const std::string Before = State(G);
+                int Seen = 0;
+                G->OnCellsChanged = [&Seen, At](TObject*, const TRect&) {
+                    if (++Seen == At)
+                        Abort();
+                };
+                bool Aborted = false;
+                try {
+                    K.Do(G);
+                } catch (const EAbort&) {
+                    Aborted = true;
+                }
+                G->OnCellsChanged = nullptr;
+                if (Aborted) {
+                    EXPECT_EQ(State(G), Before);
+                    EXPECT_EQ(Shape(G), Shape(Twin));
+                }
+                G->Free();
+                Twin->Free();
+            }
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// Seeded sequences of registered cell changes among grouping calls, row and column hides and
+// column moves, then every change undone and redone: undo gives every cell its first text back,
+// redo every cell its last one (checked ungrouped with everything shown).
+TEST_F(HiddenBlockChangesTest, UndoAndRedoAcrossGroupingAreExactInverses)
+{
+    const int Seeds = 40, Steps = 24;
+    for (int Seed = 1; Seed <= Seeds; ++Seed) {
+        std::mt19937 Rnd(static_cast<unsigned>(Seed));
+        auto Any = [&Rnd](Integer From, Integer To) {
+            return To <= From ? From : std::uniform_int_distribution<Integer>(From, To - 1)(Rnd);
+        };
+        TDidAririzEvar* G = MakeGrid(Form);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        std::map<std::string, std::map<std::string, std::string>> Want;
+        std::string Trail;
+        int Edits = 0;
+        for (int Step = 0; Step < Steps; ++Step) {
+            const Integer R = Any(1, G->RowCount()), C = Any(1, G->ColCount()), C2 = Any(1, G->ColCount());
+            const std::string Id = G->GetCellsEx(0, G->RealRowIndex(R)), Title = G->Cells(C, 0);
+            switch (Any(0, 9)) {
+            case 0:
+            case 1:
+            case 2:
+                if (Id.rfind("id", 0) == 0 && !G->IsMergedCell(C, R) && !Title.empty()) {
+                    const std::string T = "e" + std::to_string(++Edits);
+                    Trail += "edit(" + Id + "," + Title + ")=" + T + " ";
+                    U->RegisterChange(C, R, G->Cells(C, R), T.c_str());
+                    G->SetCells(C, R, T);
+                    Want[Id][Title] = T;
+                }
+                break;
+            case 3:
+                Trail += "HideRow(" + std::to_string(R) + ") ";
+                G->HideRow(R);
+                break;
+            case 4:
+                Trail += "UnHideRowsAll ";
+                G->UnHideRowsAll();
+                break;
+            case 5:
+                if (G->ColCount() > 4) {
+                    Trail += "HideColumn(" + std::to_string(C) + ") ";
+                    G->HideColumn(C);
+                } else {
+                    Trail += "UnHideColumnsAll ";
+                    G->UnHideColumnsAll();
+                }
+                break;
+            case 6:
+                Trail += "MoveColumn(" + std::to_string(C) + "," + std::to_string(C2) + ") ";
+                G->MoveColumn(C, C2);
+                break;
+            case 7:
+                if (G->GroupColumn() == -1) {
+                    Trail += "Group(" + std::to_string(C) + ") ";
+                    G->Group(C);
+                } else {
+                    Trail += "UnGroup ";
+                    G->UnGroup();
+                }
+                break;
+            case 8:
+                if (G->GroupColumn() != -1 && G->SubGroupColumns().empty()) {
+                    Trail += "SubGroup(" + std::to_string(C) + ") ";
+                    G->SubGroup(C);
+                } else if (!G->SubGroupColumns().empty()) {
+                    Trail += "SubUnGroup ";
+                    G->SubUnGroup(G->SubGroupColumns().front());
+                }
+                break;
+            }
+        }
+        auto Check = [&](const char* When, bool Last) {
+            G->UnGroup();
+            G->UnHideRowsAll();
+            G->UnHideColumnsAll();
+            std::string Bad;
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                for (Integer C = 1; C < G->ColCount(); ++C) {
+                    const std::string Id = G->Cells(0, R), Title = G->Cells(C, 0);
+                    const Integer N = std::stoi(Id.substr(2)), K = std::stoi(Title.substr(1));
+                    std::string W = Text(K, N);
+                    if (Last && Want[Id].count(Title))
+                        W = Want[Id][Title];
+                    if (G->Cells(C, R) != W)
+                        Bad += " " + Id + "/" + Title + "='" + G->Cells(C, R) + "' not '" + W + "'";
+                }
+            return Bad.empty() ? std::string() : std::string(When) + ":" + Bad;
+        };
+        const bool UnGroupFirst = Any(0, 2) == 1;
+        if (UnGroupFirst) {
+            Trail += "UnGroup ";
+            G->UnGroup();
+        }
+        Integer Undone = 0;
+        while (U->CanUndo() && Undone < 1000) {
+            U->Undo();
+            ++Undone;
+        }
+        std::string Fault = Check("undone", false);
+        if (Fault.empty()) {
+            while (U->CanRedo() && Undone-- > 0)
+                U->Redo();
+            Fault = Check("redone", true);
+        }
+        G->Free();
+        if (!Fault.empty()) {
+            ADD_FAILURE() << "seed " << Seed << ": " << Fault << "\nafter: " << Trail;
+            return;
+        }
+    }
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// A cell of a sub-grouped column changed while sub-grouped (the change registered with the text
+// the cell shows, as the grid's editor does) and undone, before or after SubUnGroup or UnGroup:
+// the row gets its own value back, not the empty text the sub-grouped column shows.
+TEST_F(HiddenBlockChangesTest, UndoOfAChangeInASubGroupedColumnGivesTheRowsValueBack)
+{
+    struct Case {
+        const char* Name;
+        int UndoAfter; // 0 while sub-grouped, 1 after SubUnGroup, 2 after UnGroup
+    };
+    const Case Cases[] = {
+        {"undone while sub-grouped", 0},
+        {"undone after SubUnGroup", 1},
+        {"undone after UnGroup", 2},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid(Form);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->Group(ColOf(G, "h1"));
+        G->SubGroup(ColOf(G, "h5"));
+        const Integer R = RowOf(G, "id7"), C = ColOf(G, "h5");
+        U->RegisterChange(C, R, G->Cells(C, R), "x");
+        G->SetCells(C, R, "x");
+        if (K.UndoAfter == 0)
+            U->Undo();
+        G->SubUnGroup(G->SubGroupColumns().front());
+        if (K.UndoAfter == 1)
+            U->Undo();
+        G->UnGroup();
+        if (K.UndoAfter == 2)
+            U->Undo();
+        EXPECT_EQ(G->Cells(ColOf(G, "h5"), RowOf(G, "id7")), "r7c5");
         G->Free();
     }
 }
