@@ -570,3 +570,67 @@ TEST_F(HiddenBlockChangesTest, UndoOfAChangeInASubGroupedColumnGivesTheRowsValue
 }
 
 } // namespace hiddenblock
+
+namespace hiddenblock {
+
+// Header rows merged (MergeHeader) while columns are hidden before, around or after the grouped
+// column, or hidden once grouped: with every column shown again each header's block reaches
+// from column 1 to the last column, and UnGroup leaves no block behind.
+TEST_F(HiddenBlockChangesTest, MergedHeaderSpansEveryColumnWhateverIsHidden)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Before; // hidden before Group
+        std::vector<std::string> After;  // hidden once grouped
+        const char* Grouped;
+        bool Sub; // SubGroup by h6 too (its headers are checked the same way from their column)
+    };
+    const Case Cases[] = {
+        {"nothing hidden", {}, {}, "h3", false},
+        {"a column before the grouped one", {"h2"}, {}, "h3", false},
+        {"the column after the grouped one", {"h4"}, {}, "h3", false},
+        {"the last column", {"h6"}, {}, "h3", false},
+        {"the first and the last column", {"h1", "h6"}, {}, "h3", false},
+        {"a middle column hidden once grouped", {}, {"h5"}, "h3", false},
+        {"the last column hidden once grouped", {}, {"h6"}, "h3", false},
+        {"the first column hidden once grouped", {}, {"h1"}, "h3", false},
+        {"a middle column, sub-grouped", {"h4"}, {}, "h3", true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid(Form);
+        G->Grouping()->MergeHeader = true;
+        Apply(G, {{}, K.Before});
+        G->Group(ColOf(G, K.Grouped));
+        Apply(G, {{}, K.After});
+        if (K.Sub)
+            G->SubGroup(ColOf(G, "h1"));
+        const std::string S = Shape(G);
+        std::string Bad;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            if (!G->IsNode(R) || G->Cells(0, R).rfind("id", 0) == 0)
+                continue;
+            const Integer From = G->BaseCell(G->ColCount() - 1, R).X;
+            if (From > 2 || G->BaseCell(G->ColCount() - 1, R).Y != R)
+                Bad += " row " + std::to_string(R) + " last column's base " +
+                       std::to_string(G->BaseCell(G->ColCount() - 1, R).X);
+            for (Integer C = From; C < G->ColCount(); ++C)
+                if (G->BaseCell(C, R).X != From || G->BaseCell(C, R).Y != R)
+                    Bad += " row " + std::to_string(R) + " col " + std::to_string(C);
+        }
+        EXPECT_EQ(Bad, "") << S;
+        if (K.Sub)
+            G->SubUnGroup(G->SubGroupColumns().front());
+        G->UnGroup();
+        G->UnHideColumnsAll();
+        std::string Left;
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (G->IsMergedCell(C, R))
+                    Left += " " + std::to_string(C) + "," + std::to_string(R);
+        EXPECT_EQ(Left, "") << "merged cells left after UnGroup";
+        G->Free();
+    }
+}
+
+} // namespace hiddenblock
