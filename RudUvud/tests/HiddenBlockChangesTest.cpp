@@ -634,3 +634,42 @@ TEST_F(HiddenBlockChangesTest, MergedHeaderSpansEveryColumnWhateverIsHidden)
 }
 
 } // namespace hiddenblock
+
+namespace hiddenblock {
+
+// A block over h2-h4 of id4 and id5 on a grid grouped by a column after it, a column inserted
+// inside the block while grouped: the block takes the new column in, while grouped and after
+// UnGroup.
+TEST_F(HiddenBlockChangesTest, ColumnInsertedInsideABlockWhileGroupedStaysInTheBlock)
+{
+    struct Case {
+        const char* Name;
+        const char* Grouped;
+        const char* At; // the new column opens at this column's place
+    };
+    const Case Cases[] = {
+        {"grouped by a column after it, inserted at its second column", "h6", "h3"},
+        {"grouped by a column after it, inserted at its third column", "h6", "h4"},
+        {"grouped by a column before it, inserted at its third column", "h1", "h4"},
+    };
+    for (const Case& K : Cases)
+        for (const bool Ungrouped : {false, true}) {
+            SCOPED_TRACE(std::string(K.Name) + (Ungrouped ? ", after UnGroup" : ", while grouped"));
+            TDidAririzEvar* G = MakeGrid(Form);
+            G->MergeCells(2, 4, 3, 2);
+            G->Group(ColOf(G, K.Grouped));
+            G->InsertCols(ColOf(G, K.At), 1);
+            if (Ungrouped)
+                G->UnGroup();
+            const Integer Top = RowOf(G, "id4"), Left = ColOf(G, "h2");
+            std::string Bad;
+            for (Integer R = Top; R <= RowOf(G, "id5"); ++R)
+                for (Integer C = Left; C <= ColOf(G, "h4"); ++C)
+                    if (G->BaseCell(C, R).X != Left || G->BaseCell(C, R).Y != Top)
+                        Bad += " " + G->Cells(C, 0) + "," + G->Cells(0, R);
+            EXPECT_EQ(Bad, "") << "cells out of the block; base cells by row and column title:" << Shape(G);
+            G->Free();
+        }
+}
+
+} // namespace hiddenblock
