@@ -225,7 +225,8 @@ TEST_F(HiddenBlockChangesTest, GroupAndUnGroupKeepAMergedBlocksCells)
         const char* Name;
         const char* Top; // the block's first row, three columns wide from h2
         Integer Rows;
-        Hide H; // hidden before Group
+        Hide H;             // hidden before Group
+        bool Later = false; // hidden once grouped instead
     };
     const Case Cases[] = {
         {"inside one group", "id4", 2, {}},
@@ -236,14 +237,19 @@ TEST_F(HiddenBlockChangesTest, GroupAndUnGroupKeepAMergedBlocksCells)
         {"inside one group, its first column hidden", "id4", 2, {{}, {"h2"}}},
         {"inside one group, its middle column hidden", "id4", 2, {{}, {"h3"}}},
         {"inside one group, a column after it hidden", "id4", 2, {{}, {"h5"}}},
+        {"inside one group, its first column hidden once grouped", "id4", 2, {{}, {"h2"}}, true},
+        {"inside one group, its first row hidden once grouped", "id4", 2, {{"id4"}, {}}, true},
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
         TDidAririzEvar* G = MakeGrid(Form);
         G->MergeCells(2, RowOf(G, K.Top), 3, K.Rows);
         const std::string Before = Shape(G);
-        Apply(G, K.H);
+        if (!K.Later)
+            Apply(G, K.H);
         G->Group(ColOf(G, "h1"));
+        if (K.Later)
+            Apply(G, K.H);
         G->UnGroup();
         EXPECT_EQ(Shape(G), Before);
         G->Free();
