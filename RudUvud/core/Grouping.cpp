@@ -179,6 +179,34 @@ bool TDidAririzEvar::KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Valu
     return true;
 }
 
+AnsiString TDidAririzEvar::UndoOwnText(Integer ColKey, Integer ARealRow, const AnsiString& Shown)
+{
+    // A sub-group shows its column's value in the sub-header only: the row's cell is empty while
+    // the row keeps its own value, which is what a change of that cell takes back to.
+    if (!Shown.empty() || ARealRow < 0 || ARealRow >= TotalRowCount())
+        return Shown;
+    const Integer Key = GroupRowKey(ARealRow);
+    for (auto K = FNodes.SubGroups.rbegin(); K != FNodes.SubGroups.rend(); ++K)
+        if (K->ColKey == ColKey)
+            if (const auto It = K->Emptied.find(Key); It != K->Emptied.end())
+                return It->second;
+    return Shown;
+}
+
+AnsiString TDidAririzEvar::UndoShownText(Integer ColKey, Integer ARealRow, const AnsiString& Own)
+{
+    // While the sub-group stands, the row's own value shows in its sub-header: the cell stays
+    // empty, and SubUnGroup gives the value back.
+    if (Own.empty() || ARealRow < 0 || ARealRow >= TotalRowCount())
+        return Own;
+    const Integer Key = GroupRowKey(ARealRow);
+    for (auto K = FNodes.SubGroups.rbegin(); K != FNodes.SubGroups.rend(); ++K)
+        if (K->ColKey == ColKey)
+            if (const auto It = K->Emptied.find(Key); It != K->Emptied.end() && It->second == Own)
+                return AnsiString();
+    return Own;
+}
+
 // ---- Group and UnGroup ----------------------------------------------------------------------------
 
 void TDidAririzEvar::Group(Integer ACol)

@@ -145,5 +145,7 @@ void TellBeforeGrouping(const TRect& R);
 
 public:
 bool KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Value, bool Write) override;
+AnsiString UndoOwnText(Integer ColKey, Integer ARealRow, const AnsiString& Shown) override;
+AnsiString UndoShownText(Integer ColKey, Integer ARealRow, const AnsiString& Own) override;
 
 public:
