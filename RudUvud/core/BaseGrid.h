@@ -280,6 +280,21 @@ public:
         (void)ColKey, (void)ARealRow, (void)Value, (void)Write;
         return false;
     }
+    // The text a change of the cell of the column with key ColKey in real row ARealRow takes back
+    // to on undo, Shown being what the cell showed: the row's own value where the grid shows
+    // another text there for a while (a sub-grouped column's emptied cell).
+    virtual AnsiString UndoOwnText(Integer ColKey, Integer ARealRow, const AnsiString& Shown)
+    {
+        (void)ColKey, (void)ARealRow;
+        return Shown;
+    }
+    // And the text undo or redo writes into that cell for the row's own value Own: the text the
+    // grid shows there for it while it shows another (empty while the row's column is sub-grouped).
+    virtual AnsiString UndoShownText(Integer ColKey, Integer ARealRow, const AnsiString& Own)
+    {
+        (void)ColKey, (void)ARealRow;
+        return Own;
+    }
     // A row removed by a change undo takes back: inserted again at display row ARow (at the end
     // past the last row) with Texts by real column; answers the new row's key, -1 when the grid
     // cannot. And removes the row of key Key again.

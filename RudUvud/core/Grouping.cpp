@@ -41,6 +41,27 @@ void TDidAririzEvar::ApplyCellColors(Integer ACol, Integer ARow, TColor Color, T
         SetFontColors(ACol, ARow, TextColor);
 }
 
+void TDidAririzEvar::MergeGroupRow(Integer From, Integer ARow, TColor Color, TColor ColorTo, TColor TextColor)
+{
+    if (From < 0 || From >= ColCount())
+        return;
+    // The block is kept by real columns: it starts at the one holding the row's text.
+    const Integer RC = RealColIndex(From);
+    MergeCells(RC, ARow, TotalColCount() - RC, 1);
+    ApplyCellColors(RC, ARow, Color, ColorTo, TextColor);
+}
+
+void TDidAririzEvar::SplitGroupRow(Integer ARow)
+{
+    for (Integer RC = 1; RC < TotalColCount(); ++RC) {
+        const TBlockBase B = BlockBase(RC, ARow);
+        if (B.Record && B.SpanX > 0) {
+            SplitCells(B.Col, ARow);
+            return;
+        }
+    }
+}
+
 void TDidAririzEvar::ResetRowColors(Integer ARow, TColor Color, TColor ColorTo)
 {
     if (Color != clNone)
@@ -156,6 +177,34 @@ bool TDidAririzEvar::KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Valu
     else
         Value.clear();
     return true;
+}
+
+AnsiString TDidAririzEvar::UndoOwnText(Integer ColKey, Integer ARealRow, const AnsiString& Shown)
+{
+    // A sub-group shows its column's value in the sub-header only: the row's cell is empty while
+    // the row keeps its own value, which is what a change of that cell takes back to.
+    if (!Shown.empty() || ARealRow < 0 || ARealRow >= TotalRowCount())
+        return Shown;
+    const Integer Key = GroupRowKey(ARealRow);
+    for (auto K = FNodes.SubGroups.rbegin(); K != FNodes.SubGroups.rend(); ++K)
+        if (K->ColKey == ColKey)
+            if (const auto It = K->Emptied.find(Key); It != K->Emptied.end())
+                return It->second;
+    return Shown;
+}
+
+AnsiString TDidAririzEvar::UndoShownText(Integer ColKey, Integer ARealRow, const AnsiString& Own)
+{
+    // While the sub-group stands, the row's own value shows in its sub-header: the cell stays
+    // empty, and SubUnGroup gives the value back.
+    if (Own.empty() || ARealRow < 0 || ARealRow >= TotalRowCount())
+        return Own;
+    const Integer Key = GroupRowKey(ARealRow);
+    for (auto K = FNodes.SubGroups.rbegin(); K != FNodes.SubGroups.rend(); ++K)
+        if (K->ColKey == ColKey)
+            if (const auto It = K->Emptied.find(Key); It != K->Emptied.end() && It->second == Own)
+                return AnsiString();
+    return Own;
 }
 
 // ---- Group and UnGroup ----------------------------------------------------------------------------
@@ -281,7 +330,9 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
         const Integer D = Pos[K];
         FNodes.GroupRows[GroupRowKey(RealRowIndex(D))] = Plan[K].Value;
         if (Plan[K].Header) {
-            SetCellEx(HC, D, Plan[K].Value);
+            // Into the header's own cell: a header opened inside a merged block must not write
+            // over the block's text.
+            SetGridCell(HC, D, Plan[K].Value);
             if (!Look->MergeHeader)
                 ApplyRowColors(D, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
             AddNode(RealRowIndex(D), Plan[K].Span);
@@ -313,13 +364,10 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
             // Only the rows made here: a node the program put on a data row keeps its cells.
             if (!FNodes.GroupRows.count(GroupRowKey(RealRowIndex(J))))
                 continue;
-            if (Look->MergeHeader && NodeGraphic(J)) {
-                MergeCells(1, J, ColCount() - 1, 1);
-                ApplyCellColors(1, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
-            } else if (Look->MergeSummary && Summary && IsSummary(J)) {
-                MergeCells(1, J, ColCount() - 1, 1);
-                ApplyCellColors(1, J, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
-            }
+            if (Look->MergeHeader && NodeGraphic(J))
+                MergeGroupRow(1, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
+            else if (Look->MergeSummary && Summary && IsSummary(J))
+                MergeGroupRow(1, J, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
         }
     }
     if (RowCount() > First)
@@ -444,17 +492,19 @@ void TDidAririzEvar::UnGroupRows()
             const auto It = FNodes.GroupValues.find(Key);
             SetOwnCell(RC, R, It != FNodes.GroupValues.end() ? It->second : Value);
         }
+        // The rows go with their cells and records in one pass, which keeps the data blocks they
+        // stand in (over a group's edge) by their other rows: clearing their cells first would
+        // take those blocks apart.
         for (Integer I : Gone) {
             const bool Header = NodeGraphic(I) != nullptr;
             DropNode(I);
             ClearPropCell(0, I);
             if (Header ? Look->MergeHeader : Look->MergeSummary)
-                SplitCells(1, I);
+                SplitGroupRow(I);
             else if (Header)
                 ResetRowColors(I, Look->HeaderColor, Look->HeaderColorTo);
             else
                 ResetRowColors(I, Look->SummaryColor, Look->SummaryColorTo);
-            ClearRect(0, I, ColCount() - 1, I);
         }
         RemoveRowsAt(Gone);
         for (const TWide& W : Wide) {
@@ -551,8 +601,7 @@ void TDidAririzEvar::SubGroupRows(Integer ACol)
                 // write over the block's text.
                 SetGridCell(HC, J, Cur);
                 if (Look->MergeHeader) {
-                    MergeCells(H, J, ColCount() - H, 1);
-                    ApplyCellColors(H, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
+                    MergeGroupRow(H, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
                 } else {
                     ApplyRowColors(J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
                 }
@@ -579,8 +628,7 @@ void TDidAririzEvar::SubGroupRows(Integer ACol)
             Keep().Rows.insert(GroupRowKey(RealRowIndex(J)));
             AddSummary(RealRowIndex(J));
             if (Look->MergeSummary) {
-                MergeCells(H, J, ColCount() - H, 1);
-                ApplyCellColors(H, J, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
+                MergeGroupRow(H, J, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
             } else {
                 ApplyRowColors(J, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
             }

@@ -120,6 +120,11 @@ void NodeFooter();
 void ApplyRowColors(Integer ARow, TColor Color, TColor ColorTo, TColor TextColor);
 void ApplyCellColors(Integer ACol, Integer ARow, TColor Color, TColor ColorTo, TColor TextColor);
 void ResetRowColors(Integer ARow, TColor Color, TColor ColorTo);
+// A header or summary row made by grouping, merged from shown column From to the last column
+// (hidden columns among them and after them included, so the row stays whole when they are shown),
+// its merged cell coloured; and the block of such a row taken apart again.
+void MergeGroupRow(Integer From, Integer ARow, TColor Color, TColor ColorTo, TColor TextColor);
+void SplitGroupRow(Integer ARow);
 // The four grouping operations without the program's listener: each is made whole or taken back
 // by the public operation around it.
 void GroupRowsBy(Integer ACol);
@@ -140,5 +145,7 @@ void TellBeforeGrouping(const TRect& R);
 
 public:
 bool KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Value, bool Write) override;
+AnsiString UndoOwnText(Integer ColKey, Integer ARealRow, const AnsiString& Shown) override;
+AnsiString UndoShownText(Integer ColKey, Integer ARealRow, const AnsiString& Own) override;
 
 public:

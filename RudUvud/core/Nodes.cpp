@@ -552,9 +552,17 @@ void TDidAririzEvar::InsertRowsAt(const std::vector<Integer>& Pos, const std::ve
     StructureChanging();
     const Integer OldTotal = TotalRowCount();
     const TGridCoord Cur = FCurrent, Anc = FAnchor;
+    // Merged blocks at the places are kept by their rows' keys and merged again from their first
+    // row to their last: rows opened between them join them, as with InsertRows.
+    std::vector<Integer> At;
+    At.reserve(Pos.size());
+    for (size_t K = 0; K < Pos.size(); ++K)
+        At.push_back(Pos[K] - static_cast<Integer>(K));
+    const std::vector<TKeptBlock> Blocks = TakeBlocks(At);
     ExpandRows(Pos, nullptr);
     FCore.Rows.InsertedAt(TDisplRowList(Pos), TRealRowList(RealPos), OldTotal,
                           MouseActions()->RowSelectPersistent);
+    PutBlocksBack(Blocks);
     // The current cell stays with its row.
     auto Opened = [&](Integer Y) {
         Integer N = 0;
@@ -579,9 +587,12 @@ void TDidAririzEvar::RemoveRowsAt(const std::vector<Integer>& Displ)
         RealGone.push_back(RealRowIndex(D));
     const Integer OldTotal = TotalRowCount();
     const TGridCoord Cur = FCurrent, Anc = FAnchor;
+    // A merged block loses the removed rows and keeps the rest, as with RemoveRows.
+    const std::vector<TKeptBlock> Blocks = TakeBlocks(Displ);
     CompactRows(Displ, nullptr);
     FCore.Rows.RemovedAt(TDisplRowList(Displ), TRealRowList(RealGone), OldTotal,
                          MouseActions()->RowSelectPersistent);
+    PutBlocksBack(Blocks);
     KeepTopRowInRange();
     // The current cell stays with its row; one on a removed row goes to the row taking its place.
     auto Keep = [&](Integer Y) {

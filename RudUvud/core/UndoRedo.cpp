@@ -63,7 +63,9 @@ void TRudUvudUndoRedo::RegisterChange(Integer ACol, Integer ARow, const AnsiStri
     I->SetRowKey(FGrid ? FGrid->UndoRowKey(ARow) : -1);
     I->SetColKey(FGrid ? FGrid->UndoColKey(ACol) : -1);
     I->SetValue(NewValue);
-    I->SetOrigValue(OrigValue);
+    I->SetOrigValue(FGrid && I->RowKey() >= 0
+                        ? FGrid->UndoOwnText(I->ColKey(), FGrid->UndoKeyRow(I->RowKey()), OrigValue)
+                        : OrigValue);
     FLevel = FItems->Count();
     ++FRegistered;
 }
@@ -74,8 +76,11 @@ void TRudUvudUndoRedo::RegisterRealChange(Integer ACol, Integer ARow, Integer AR
     const std::uint64_t Was = FRegistered;
     RegisterChange(ACol, ARow, OrigValue, NewValue);
     // Only an item this call added (an override may have kept it out) takes the real row's key.
-    if (FGrid && FRegistered != Was && FItems->Count() > 0)
-        FItems->Items(FItems->Count() - 1)->SetRowKey(FGrid->UndoRealRowKey(ARealRow));
+    if (FGrid && FRegistered != Was && FItems->Count() > 0) {
+        TUndoRedoItem* I = FItems->Items(FItems->Count() - 1);
+        I->SetRowKey(FGrid->UndoRealRowKey(ARealRow));
+        I->SetOrigValue(FGrid->UndoOwnText(I->ColKey(), ARealRow, OrigValue));
+    }
 }
 
 void TRudUvudUndoRedo::RegisterGridChange(TBaseGrid* AGrid, Integer ACol, Integer ARealRow,
@@ -97,7 +102,7 @@ void TRudUvudUndoRedo::RegisterGridChange(TBaseGrid* AGrid, Integer ACol, Intege
     I->SetRowKey(AGrid->UndoRealRowKey(ARealRow));
     I->SetColKey(AGrid->UndoColKey(ACol));
     I->SetValue(NewValue);
-    I->SetOrigValue(OrigValue);
+    I->SetOrigValue(AGrid->UndoOwnText(I->ColKey(), ARealRow, OrigValue));
     I->SetGrid(AGrid);
     // Told when that grid goes, so that its items are left out from then on.
     AGrid->FreeNotification(this);
@@ -191,9 +196,10 @@ Integer TRudUvudUndoRedo::WriteItem(TUndoRedoItem* I, const AnsiString& Text,
         return -1;
     }
     const Integer Shown = FGrid->ShownRowOf(Real);
+    const AnsiString Put = I->ColKey() >= 0 ? FGrid->UndoShownText(I->ColKey(), Real, Text) : Text;
     if (Event)
-        Event(this, FGrid, Col, Shown >= 0 ? Shown : Real, FGrid->GetRealRowCell(Col, Real), Text);
-    FGrid->SetRealRowCell(Col, Real, Text);
+        Event(this, FGrid, Col, Shown >= 0 ? Shown : Real, FGrid->GetRealRowCell(Col, Real), Put);
+    FGrid->SetRealRowCell(Col, Real, Put);
     if (Shown >= 0)
         FocusCell(Col, Shown);
     return Shown;
@@ -217,9 +223,10 @@ Integer TRudUvudUndoRedo::WriteOtherGrid(TUndoRedoItem* I, const AnsiString& Tex
         return -1;
     }
     const Integer Shown = G->ShownRowOf(Real);
+    const AnsiString Put = G->UndoShownText(I->ColKey(), Real, Text);
     if (Event)
-        Event(this, G, Col, Shown >= 0 ? Shown : Real, G->GetRealRowCell(Col, Real), Text);
-    G->SetRealRowCell(Col, Real, Text);
+        Event(this, G, Col, Shown >= 0 ? Shown : Real, G->GetRealRowCell(Col, Real), Put);
+    G->SetRealRowCell(Col, Real, Put);
     G->Invalidate();
     return -1;
 }

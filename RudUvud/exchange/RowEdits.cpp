@@ -155,8 +155,15 @@ void TDidAririzEvar::RemoveRowsInternal(Integer ARow, Integer ACount)
     if (ACount <= 0 || ARow < 0 || ARow >= RowCount())
         return;
     ACount = std::min(ACount, RowCount() - ARow);
+    // A merged block loses the removed rows and keeps the rest (clearing their records alone
+    // would take it apart).
+    std::vector<Integer> Gone;
+    for (Integer R = ARow; R < ARow + ACount; ++R)
+        Gone.push_back(R);
+    const std::vector<TKeptBlock> Blocks = TakeBlocks(Gone);
     ClearPropRect(0, ARow, ColCount() - 1, ARow + ACount - 1);
     RemoveRowsEx(TDisplRow(ARow), ACount);
+    PutBlocksBack(Blocks);
 }
 
 Integer TDidAririzEvar::UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts)
@@ -195,6 +202,10 @@ void TDidAririzEvar::InsertCols(Integer ACol, Integer ACount)
         return;
     StructureChanging();
     const Integer Old = ColCount();
+    // Merged blocks at the place are kept by their columns' keys while the new columns find their
+    // real places (hidden columns of a block beside them included), and merged again over the
+    // real columns from their first to their last: new columns between them join them.
+    const std::vector<TKeptColBlock> Blocks = TakeColBlocks({ACol - 1, ACol});
     SetColCount(Old + ACount);
     // Each new column starts at the end and moves into place, carrying nothing along. The cells
     // are kept by real column: the new display column's real column is the one cleared. Its real
@@ -210,6 +221,7 @@ void TDidAririzEvar::InsertCols(Integer ACol, Integer ACount)
             RealColumnMoved(RealColIndex(To), Want);
         SetColWidths(To, DefaultColWidth());
     }
+    PutColBlocksBack(Blocks);
     FEdit.Input.Moved = false;
 }
 

@@ -1190,3 +1190,96 @@ TEST_F(GroupingTest, GroupingCallFromTheListenerIsNotToldAgain)
             G->Free();
         }
 }
+
+// Merged header and summary rows of groups and sub-groups with hidden columns before, inside and
+// after their span: each row's block starts at the shown column holding its text and reaches the
+// grid's last column, hidden columns inside it included, so every shown cell right of that column
+// is covered while hidden and once shown again; ungrouped, every cell is back and nothing merged.
+TEST_F(GroupingTest, MergedGroupRowsWithHiddenColumnsCoverTheirSpan)
+{
+    struct Case {
+        const char* Name;
+        std::vector<Integer> Hidden; // real columns hidden before grouping
+    };
+    // Grouped by real column 2, then sub-grouped by real column 4.
+    const Case Cases[] = {
+        {"none", {}},
+        {"before both spans", {1}},
+        {"between the grouped and the sub-grouped column", {3}},
+        {"between the sub-grouped column and its headers", {5}},
+        {"inside both spans", {6}},
+        {"the last column", {7}},
+        {"before, between, inside and last", {1, 3, 5, 7}},
+    };
+    // Real columns holding the texts of the group rows and of the sub-group headers.
+    Integer GroupText = -1, SubText = -1;
+    auto CheckBlocks = [&](bool SubGrouped, const char* When) {
+        SCOPED_TRACE(When);
+        Integer Made = 0;
+        for (Integer R = G->FixedRows(); R < G->RowCount(); ++R) {
+            const bool Summary = G->IsSummary(R);
+            if (!Summary && !G->IsNode(R))
+                continue;
+            ++Made;
+            const Integer Text = Summary || G->GetNodeLevel(R) == 1 ? GroupText : SubText;
+            const Integer From = G->DisplColIndex(Text);
+            for (Integer C = 1; C < G->ColCount(); ++C) {
+                const TGridRect B = G->ShownBlock(C, R);
+                const bool In = C >= From;
+                EXPECT_EQ(B.Left, In ? From : C) << "row " << R << " column " << C;
+                EXPECT_EQ(B.Right, In ? G->ColCount() - 1 : C) << "row " << R << " column " << C;
+                EXPECT_EQ(B.Top, R);
+                EXPECT_EQ(B.Bottom, R);
+            }
+            if (!Summary)
+                EXPECT_FALSE(G->Cells(Text, R).empty()) << "row " << R;
+            EXPECT_EQ(G->GetColors(Text, R), Summary ? 0x0000FFu : 0x00FF00u) << "row " << R;
+        }
+        EXPECT_EQ(Made, SubGrouped ? 11 : 6);
+    };
+    for (const Case& K : Cases)
+        for (const bool ShowFirst : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << K.Name << (ShowFirst ? ", shown before UnGroup" : ""));
+            G = gridtest::NewShownGrid(Form, 8, 10);
+            G->SetFixedRows(1);
+            G->SortSettings()->AutoSortForGrouping = false;
+            for (Integer R = 0; R < 10; ++R)
+                for (Integer C = 0; C < 8; ++C)
+                    G->SetCells(C, R,
+                                std::to_string(C * 100 + (R == 0   ? 0
+                                                          : C == 2 ? R / 4
+                                                          : C == 4 ? R / 2
+                                                                   : R)));
+            const std::vector<std::string> Before = AllCells(G);
+            TGrouping* Look = G->Grouping();
+            Look->Summary = true;
+            Look->MergeHeader = true;
+            Look->MergeSummary = true;
+            Look->HeaderColor = 0x00FF00;
+            Look->SummaryColor = 0x0000FF;
+            for (Integer C : K.Hidden)
+                G->HideColumn(C);
+            G->Group(G->DisplColIndex(2));
+            ASSERT_NE(G->GroupColumn(), -1);
+            GroupText = G->RealColIndex(1);
+            CheckBlocks(false, "grouped");
+            // The grouped column is out: real column 4 is real column 3 now.
+            G->SubGroup(G->DisplColIndex(3));
+            ASSERT_EQ(G->SubGroupColumns().size(), 1u);
+            SubText = G->RealColIndex(G->DisplColIndex(3) + 1);
+            CheckBlocks(true, "sub-grouped");
+            if (ShowFirst) {
+                G->UnHideColumnsAll();
+                CheckBlocks(true, "every column shown");
+            }
+            G->UnGroup();
+            G->UnHideColumnsAll();
+            EXPECT_EQ(G->ColCount(), 8);
+            EXPECT_EQ(G->RowCount(), 10);
+            EXPECT_EQ(AllCells(G), Before);
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                for (Integer C = 0; C < G->ColCount(); ++C)
+                    EXPECT_FALSE(G->IsMergedCell(C, R)) << "row " << R << " column " << C;
+            G->Free();
+        }
+}

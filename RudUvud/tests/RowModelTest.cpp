@@ -277,7 +277,7 @@ public:
             U->RegisterChange(RC, D, G->Cells(RC, D), V);
             G->SetCells(RC, D, V);
             // Undone steps stay in the list before the new one (see TRudUvudUndoRedo).
-            Steps.push_back({M.Id, RC, M.Texts[RC], V});
+            Steps.push_back({M.Id, RC, Own(M, RC), V});
             Level = static_cast<Integer>(Steps.size());
             M.Texts[RC] = V;
             return "edit " + std::to_string(RC) + "," + std::to_string(D) + "=" + V + " of " + M.Texts[0];
@@ -462,7 +462,7 @@ public:
         auto Accept = [&] {
             if (Refused || M.Texts[RC] == V)
                 return;
-            Steps.push_back({Id, RC, M.Texts[RC], V});
+            Steps.push_back({Id, RC, Own(M, RC), V});
             Level = static_cast<Integer>(Steps.size());
             M.Texts[RC] = V;
         };
@@ -554,7 +554,7 @@ public:
             return Fail(What + (Refused ? ": a refused value ended the edit" : ": Enter left the edit open"));
         }
         if (!Refused && M.Texts[RC] != V) {
-            Steps.push_back({M.Id, RC, M.Texts[RC], V});
+            Steps.push_back({M.Id, RC, Own(M, RC), V});
             Level = static_cast<Integer>(Steps.size());
             M.Texts[RC] = V;
         }
@@ -715,7 +715,7 @@ public:
                 return Refused ? "a refused value ended the edit" : "Enter left the edit open";
             TModelRow& M = Rows[Base];
             if (!Refused && M.Texts[RC] != V) {
-                Steps.push_back({M.Id, RC, M.Texts[RC], V});
+                Steps.push_back({M.Id, RC, Own(M, RC), V});
                 Level = static_cast<Integer>(Steps.size());
                 M.Texts[RC] = V;
             }
@@ -1557,9 +1557,33 @@ private:
                 // A change of the grouped column while grouped is made in the row's own cell.
                 if (S.Col == KeptCol && M.HasKept)
                     M.Kept = Undo ? S.Orig : S.Value;
-                else if (S.Col >= 0)
-                    M.Texts[S.Col] = Undo ? S.Orig : S.Value;
+                else if (S.Col >= 0) {
+                    // A sub-grouped column's emptied cell stays empty for the row's own value.
+                    const std::string& V = Undo ? S.Orig : S.Value;
+                    const std::string* E = EmptiedOf(M, S.Col);
+                    M.Texts[S.Col] = E && *E == V ? std::string() : V;
+                }
             }
+    }
+
+    // The value a sub-group in force emptied in row M's cell of column RC (nullptr when none did).
+    const std::string* EmptiedOf(const TModelRow& M, Integer RC) const
+    {
+        if (RC < 0 || RC >= static_cast<Integer>(ColIds.size()))
+            return nullptr;
+        for (auto S = Subs.rbegin(); S != Subs.rend(); ++S)
+            if (S->ColId == ColIds[RC])
+                if (const auto It = S->Emptied.find(M.Id); It != S->Emptied.end())
+                    return &It->second;
+        return nullptr;
+    }
+
+    // Row M's own value in column RC, which a change of the cell takes back to: what a sub-group in
+    // force emptied there while the cell shows nothing.
+    std::string Own(const TModelRow& M, Integer RC) const
+    {
+        const std::string* E = M.Texts[RC].empty() ? EmptiedOf(M, RC) : nullptr;
+        return E ? *E : M.Texts[RC];
     }
 
     TDidAririzEvar* G;

@@ -513,6 +513,25 @@ TEST_F(RowStructureTest, RowChangesInsideAMergedBlockKeepItsRows)
         {"a row inserted at the first row", [](TDidAririzEvar* G) { G->InsertRows(2, 1); }},
         {"a row removed inside", [](TDidAririzEvar* G) { G->RemoveRows(3, 1); }},
         {"a row moved in from below", [](TDidAririzEvar* G) { G->MoveRow(8, 3); }},
+        // Display rows below the hidden first row are one up while it is hidden.
+        {"a row inserted inside while its first row is hidden",
+         [](TDidAririzEvar* G) {
+             G->HideRow(2);
+             G->InsertRows(3, 1); // between id3 and id4
+             G->UnHideRow(2);
+         }},
+        {"a row removed inside while its first row is hidden",
+         [](TDidAririzEvar* G) {
+             G->HideRow(2);
+             G->RemoveRows(2, 1); // id3
+             G->UnHideRow(2);
+         }},
+        {"a row moved in while its first row is hidden",
+         [](TDidAririzEvar* G) {
+             G->HideRow(2);
+             G->MoveRow(7, 3); // id8 between id3 and id4
+             G->UnHideRow(2);
+         }},
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);

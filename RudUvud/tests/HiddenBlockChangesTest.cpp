@@ -1,0 +1,681 @@
+// Merged blocks with hidden rows or columns in them, their first ones too, through row and column
+// changes and grouping: hiding is only a view, so a change made while rows or columns are hidden
+// and shown again after leaves the same grid as the change made with everything shown.
+
+#include "RudUvud/core/UndoRedo.h"
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace hiddenblock {
+
+constexpr Integer Cols = 7;
+constexpr Integer DataRows = 10;
+
+std::string Text(Integer C, Integer R)
+{
+    if (C == 0)
+        return "id" + std::to_string(R);
+    if (C == 1) // runs of equal values for grouping
+        return "g" + std::to_string((R - 1) / 3);
+    return "r" + std::to_string(R) + "c" + std::to_string(C);
+}
+
+TDidAririzEvar* MakeGrid(TForm* Form)
+{
+    TDidAririzEvar* G = gridtest::NewShownGrid(Form, Cols, DataRows + 1);
+    G->SetFixedRows(1);
+    G->SortSettings()->AutoSortForGrouping = false;
+    for (Integer C = 0; C < Cols; ++C)
+        G->SetCells(C, 0, "h" + std::to_string(C));
+    for (Integer R = 1; R <= DataRows; ++R)
+        for (Integer C = 0; C < Cols; ++C)
+            G->SetCells(C, R, Text(C, R));
+    return G;
+}
+
+// A change whose row or column is hidden is left out.
+struct NotShown {};
+
+// Display row of the row whose id is Id.
+Integer RowOf(TDidAririzEvar* G, const std::string& Id)
+{
+    for (Integer R = 0; R < G->RowCount(); ++R)
+        if (G->GetCellsEx(0, G->RealRowIndex(R)) == Id)
+            return R;
+    throw NotShown{};
+}
+
+// Display column whose title is Title.
+Integer ColOf(TDidAririzEvar* G, const std::string& Title)
+{
+    for (Integer C = 0; C < G->ColCount(); ++C)
+        if (G->GetCellsEx(G->RealColIndex(C), 0) == Title)
+            return C;
+    throw NotShown{};
+}
+
+// Everything shown: per row each cell's own text and the row and column title of its base cell.
+std::string Picture(TDidAririzEvar* G)
+{
+    G->UnHideRowsAll();
+    G->UnHideColumnsAll();
+    std::string S = "rows " + std::to_string(G->RowCount()) + " cols " + std::to_string(G->ColCount()) +
+                    " group " + std::to_string(G->GroupColumn());
+    for (Integer R = 0; R < G->RowCount(); ++R) {
+        S += "\n" + G->Cells(0, R) + ":";
+        for (Integer C = 0; C < G->ColCount(); ++C) {
+            const TPoint B = G->BaseCell(C, R);
+            S += " " + G->GetCellsEx(G->RealColIndex(C), G->RealRowIndex(R));
+            if (B.X != C || B.Y != R)
+                S += "<" + G->Cells(0, B.Y) + "/" + G->Cells(B.X, 0) + ">";
+        }
+    }
+    // Split, every cell shows its own text.
+    for (Integer R = 0; R < G->RowCount(); ++R)
+        for (Integer C = 0; C < G->ColCount(); ++C)
+            if (G->IsMergedCell(C, R) && G->IsBaseCell(C, R))
+                G->SplitCells(C, R);
+    S += "\nsplit";
+    for (Integer R = 0; R < G->RowCount(); ++R) {
+        S += "\n";
+        for (Integer C = 0; C < G->ColCount(); ++C)
+            S += " " + G->Cells(C, R);
+    }
+    return S;
+}
+
+struct Hide {
+    std::vector<std::string> Rows, Titles;
+};
+
+void Apply(TDidAririzEvar* G, const Hide& H)
+{
+    for (const std::string& Id : H.Rows)
+        G->HideRow(RowOf(G, Id));
+    for (const std::string& T : H.Titles)
+        G->HideColumn(ColOf(G, T));
+}
+
+using Change = std::function<void(TDidAririzEvar*)>;
+
+struct Named {
+    const char* Name;
+    Change Do;
+};
+
+// Changes addressed by row id and column title so they mean the same with rows hidden.
+const std::vector<Named>& Changes()
+{
+    static const std::vector<Named> V = {
+        {"remove a column of the block", [](TDidAririzEvar* G) { G->RemoveCols(ColOf(G, "h4"), 1); }},
+        {"remove the column after the block", [](TDidAririzEvar* G) { G->RemoveCols(ColOf(G, "h5"), 1); }},
+        {"insert a column inside the block", [](TDidAririzEvar* G) { G->InsertCols(ColOf(G, "h4"), 1); }},
+        {"move a column of the block out",
+         [](TDidAririzEvar* G) { G->MoveColumn(ColOf(G, "h4"), ColOf(G, "h6")); }},
+        {"move a column into the block",
+         [](TDidAririzEvar* G) { G->MoveColumn(ColOf(G, "h6"), ColOf(G, "h4")); }},
+        {"swap a block column with an outside one",
+         [](TDidAririzEvar* G) {
+             G->SwapColumns(G->RealColIndex(ColOf(G, "h4")), G->RealColIndex(ColOf(G, "h6")));
+         }},
+        {"remove a row of the block", [](TDidAririzEvar* G) { G->RemoveRows(RowOf(G, "id4"), 1); }},
+        {"remove the row below the block", [](TDidAririzEvar* G) { G->RemoveRows(RowOf(G, "id6"), 1); }},
+        {"insert a row inside the block", [](TDidAririzEvar* G) { G->InsertRows(RowOf(G, "id4"), 1); }},
+        {"insert a row at the block's last row",
+         [](TDidAririzEvar* G) { G->InsertRows(RowOf(G, "id5"), 1); }},
+        {"move a row of the block down out",
+         [](TDidAririzEvar* G) { G->MoveRow(RowOf(G, "id4"), RowOf(G, "id8")); }},
+        {"move a row into the block",
+         [](TDidAririzEvar* G) { G->MoveRow(RowOf(G, "id8"), RowOf(G, "id4")); }},
+        {"move the block's last row up",
+         [](TDidAririzEvar* G) { G->MoveRow(RowOf(G, "id5"), RowOf(G, "id1")); }},
+        {"swap a block row with an outside one",
+         [](TDidAririzEvar* G) { G->SwapRows(RowOf(G, "id4"), RowOf(G, "id8")); }},
+        {"group and ungroup",
+         [](TDidAririzEvar* G) {
+             G->Group(1);
+             G->UnGroup();
+         }},
+        {"group, subgroup, subungroup, ungroup",
+         [](TDidAririzEvar* G) {
+             G->Group(1);
+             G->SubGroup(ColOf(G, "h6"));
+             G->SubUnGroup(G->SubGroupColumns().front());
+             G->UnGroup();
+         }},
+    };
+    return V;
+}
+
+class HiddenBlockChangesTest : public ::testing::Test {
+protected:
+    void SetUp() override { Form = gridtest::NewForm(); }
+    void TearDown() override { Form->Free(); }
+    TForm* Form = nullptr;
+};
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// Everything shown: per row the row and column title of each cell's base cell.
+std::string Shape(TDidAririzEvar* G)
+{
+    G->UnHideRowsAll();
+    G->UnHideColumnsAll();
+    std::string S;
+    for (Integer R = 0; R < G->RowCount(); ++R) {
+        S += "\n" + G->Cells(0, R) + ":";
+        for (Integer C = 0; C < G->ColCount(); ++C) {
+            const TPoint B = G->BaseCell(C, R);
+            S += " " + G->Cells(0, B.Y) + "/" + G->Cells(B.X, 0);
+        }
+    }
+    return S;
+}
+
+// A column inserted inside a merged block (h2-h4 over id3-id5) next to a column of the block
+// that is hidden: once shown again every cell of the block, the new column's too, lies in the
+// one block.
+TEST_F(HiddenBlockChangesTest, ColumnInsertedBesideAHiddenColumnOfABlockStaysInTheBlock)
+{
+    struct Case {
+        const char* Name;
+        const char* Hidden;
+        const char* At; // the new column opens at this column's place
+    };
+    const Case Cases[] = {
+        {"a middle column hidden, inserted at the next one", "h3", "h4"},
+        {"the last column hidden, inserted at the middle one", "h4", "h3"},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid(Form);
+        G->MergeCells(2, 3, 3, 3);
+        G->HideColumn(ColOf(G, K.Hidden));
+        G->InsertCols(ColOf(G, K.At), 1);
+        const std::string S = Shape(G);
+        ASSERT_EQ(G->ColCount(), Cols + 1);
+        std::string Bad;
+        for (Integer R = RowOf(G, "id3"); R <= RowOf(G, "id5"); ++R)
+            for (Integer C = 2; C <= 5; ++C)
+                if (G->BaseCell(C, R).X != 2 || G->BaseCell(C, R).Y != RowOf(G, "id3"))
+                    Bad += " " + std::to_string(C) + "," + G->Cells(0, R);
+        EXPECT_EQ(Bad, "") << "cells out of the block; base cells by row and column title:" << S;
+        G->Free();
+    }
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// A merged block, rows or columns hidden in it or not, through Group by h1 and UnGroup: once all
+// is shown again every block holds exactly the cells it held.
+TEST_F(HiddenBlockChangesTest, GroupAndUnGroupKeepAMergedBlocksCells)
+{
+    struct Case {
+        const char* Name;
+        const char* Top; // the block's first row, three columns wide from h2
+        Integer Rows;
+        Hide H;             // hidden before Group
+        bool Later = false; // hidden once grouped instead
+    };
+    const Case Cases[] = {
+        {"inside one group", "id4", 2, {}},
+        {"over two groups", "id3", 2, {}},
+        {"over two groups, three rows", "id3", 3, {}},
+        {"inside one group, its first row hidden", "id4", 2, {{"id4"}, {}}},
+        {"inside one group, its last row hidden", "id4", 2, {{"id5"}, {}}},
+        {"inside one group, its first column hidden", "id4", 2, {{}, {"h2"}}},
+        {"inside one group, its middle column hidden", "id4", 2, {{}, {"h3"}}},
+        {"inside one group, a column after it hidden", "id4", 2, {{}, {"h5"}}},
+        {"inside one group, its first column hidden once grouped", "id4", 2, {{}, {"h2"}}, true},
+        {"inside one group, its first row hidden once grouped", "id4", 2, {{"id4"}, {}}, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid(Form);
+        G->MergeCells(2, RowOf(G, K.Top), 3, K.Rows);
+        const std::string Before = Shape(G);
+        if (!K.Later)
+            Apply(G, K.H);
+        G->Group(ColOf(G, "h1"));
+        if (K.Later)
+            Apply(G, K.H);
+        G->UnGroup();
+        EXPECT_EQ(Shape(G), Before);
+        G->Free();
+    }
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// A merged block over two data rows of one group: while grouped by h1 it covers both rows, and
+// after a SubGroup and SubUnGroup (nothing else between) it covers both still.
+TEST_F(HiddenBlockChangesTest, GroupedGridKeepsAMergedBlocksRows)
+{
+    struct Case {
+        const char* Name;
+        const char* First; // the block's first column, three columns wide over id4 and id5
+        const char* Sub;   // column sub-grouped and sub-ungrouped, "" none
+        Hide H;            // hidden before
+    };
+    const Case Cases[] = {
+        {"over the column that takes the header texts", "h2", "", {}},
+        {"beside that column", "h3", "", {}},
+        {"its first column hidden", "h3", "", {{}, {"h3"}}},
+        {"sub-grouped by a column after it", "h3", "h6", {}},
+        {"sub-grouped by a column of it", "h2", "h3", {}},
+        {"its first column hidden, sub-grouped", "h3", "h6", {{}, {"h3"}}},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid(Form);
+        G->MergeCells(ColOf(G, K.First), RowOf(G, "id4"), 3, 2);
+        Apply(G, K.H);
+        G->Group(ColOf(G, "h1"));
+        if (*K.Sub) {
+            G->SubGroup(ColOf(G, K.Sub));
+            G->SubUnGroup(G->SubGroupColumns().front());
+        }
+        const std::string S = Shape(G);
+        const Integer Top = RowOf(G, "id4"), Left = ColOf(G, K.First);
+        std::string Bad;
+        for (Integer R = Top; R <= RowOf(G, "id5"); ++R)
+            for (Integer C = Left; C < Left + 3; ++C)
+                if (G->BaseCell(C, R).X != Left || G->BaseCell(C, R).Y != Top)
+                    Bad += " " + G->Cells(C, 0) + "," + G->Cells(0, R);
+        EXPECT_EQ(Bad, "") << "cells out of the block; base cells by row and column title:" << S;
+        G->Free();
+    }
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// What a cancelled call must leave as it found, hidden rows and columns kept hidden: counts,
+// grouping, every real cell's text, what is hidden, per shown row its node span and each shown
+// cell's base cell.
+std::string State(TDidAririzEvar* G)
+{
+    std::string S = "rows " + std::to_string(G->RowCount()) + "/" + std::to_string(G->TotalRowCount()) +
+                    " cols " + std::to_string(G->ColCount()) + "/" + std::to_string(G->TotalColCount()) +
+                    " group " + std::to_string(G->GroupColumn()) + " subs";
+    for (Integer C : G->SubGroupColumns())
+        S += " " + std::to_string(C);
+    for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+        S += "\n" + std::string(G->IsHiddenRow(R) ? "h" : "-");
+        for (Integer C = 0; C < G->TotalColCount(); ++C)
+            S += "|" + G->GetCellsEx(C, R);
+    }
+    S += "\nhidden cols ";
+    for (Integer C = 0; C < G->TotalColCount(); ++C)
+        S += G->IsHiddenColumn(C) ? "h" : "-";
+    for (Integer R = 0; R < G->RowCount(); ++R) {
+        S += "\n" + (G->IsNode(R) ? "N" + std::to_string(G->GetNodeSpan(R)) : std::string("-"));
+        for (Integer C = 0; C < G->ColCount(); ++C)
+            S += " " + std::to_string(G->BaseCell(C, R).X) + "," + std::to_string(G->BaseCell(C, R).Y);
+    }
+    return S;
+}
+
+// Grouped grids with merged blocks whose first row or column is hidden, or with columns hidden
+// around the grouped one: a grouping call the listener cancels at its first or second notice
+// leaves the grid as it was, and once everything is shown it is the grid the call never touched.
+TEST_F(HiddenBlockChangesTest, CancelledGroupingCallOverHiddenPartsChangesNothing)
+{
+    struct Setup {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Setup Setups[] = {
+        {"a block's first row hidden",
+         [](TDidAririzEvar* G) {
+             G->MergeCells(3, 4, 3, 2); // h3-h5 over id4, id5
+             G->Group(1);
+             G->HideRow(RowOf(G, "id4"));
+         }},
+        {"a block's first column hidden",
+         [](TDidAririzEvar* G) {
+             G->MergeCells(3, 4, 3, 2);
+             G->Group(1);
+             G->HideColumn(ColOf(G, "h3"));
+         }},
+        {"columns hidden before and after the grouped one",
+         [](TDidAririzEvar* G) {
+             G->HideColumn(2);
+             G->HideColumn(ColOf(G, "h5"));
+             G->Group(ColOf(G, "h3"));
+         }},
+        {"a middle column hidden after grouping",
+         [](TDidAririzEvar* G) {
+             G->Group(1);
+             G->HideColumn(ColOf(G, "h4"));
+         }},
+        {"sub-grouped, a block's first row hidden",
+         [](TDidAririzEvar* G) {
+             G->MergeCells(3, 4, 3, 2);
+             G->Group(1);
+             G->SubGroup(ColOf(G, "h6"));
+             G->HideRow(RowOf(G, "id4"));
+         }},
+    };
+    struct Call {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Call Calls[] = {
+        {"UnGroup", [](TDidAririzEvar* G) { G->UnGroup(); }},
+        {"SubGroup", [](TDidAririzEvar* G) { G->SubGroup(2); }},
+        {"Group by another column", [](TDidAririzEvar* G) { G->Group(2); }},
+        {"SubUnGroup",
+         [](TDidAririzEvar* G) {
+             if (!G->SubGroupColumns().empty())
+                 G->SubUnGroup(G->SubGroupColumns().front());
+         }},
+    };
+    for (const Setup& S : Setups)
+        for (const Call& K : Calls)
+            for (int At = 1; At <= 2; ++At) {
+                SCOPED_TRACE(std::string(S.Name) + ", " + K.Name + " cancelled at notice " +
+                             std::to_string(At));
+                TDidAririzEvar* Twin = MakeGrid(Form);
+                S.Do(Twin);
+                TDidAririzEvar* G = MakeGrid(Form);
+                S.Do(G);
+                const std::string Before = State(G);
+                int Seen = 0;
+                G->OnCellsChanged = [&Seen, At](TObject*, const TRect&) {
+                    if (++Seen == At)
+                        Abort();
+                };
+                bool Aborted = false;
+                try {
+                    K.Do(G);
+                } catch (const EAbort&) {
+                    Aborted = true;
+                }
+                G->OnCellsChanged = nullptr;
+                if (Aborted) {
+                    EXPECT_EQ(State(G), Before);
+                    EXPECT_EQ(Shape(G), Shape(Twin));
+                }
+                G->Free();
+                Twin->Free();
+            }
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// Seeded sequences of registered cell changes among grouping calls, row and column hides and
+// column moves, then every change undone and redone: undo gives every cell its first text back,
+// redo every cell its last one (checked ungrouped with everything shown).
+TEST_F(HiddenBlockChangesTest, UndoAndRedoAcrossGroupingAreExactInverses)
+{
+    const int Seeds = 40, Steps = 24;
+    for (int Seed = 1; Seed <= Seeds; ++Seed) {
+        std::mt19937 Rnd(static_cast<unsigned>(Seed));
+        auto Any = [&Rnd](Integer From, Integer To) {
+            return To <= From ? From : std::uniform_int_distribution<Integer>(From, To - 1)(Rnd);
+        };
+        TDidAririzEvar* G = MakeGrid(Form);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        std::map<std::string, std::map<std::string, std::string>> Want;
+        std::string Trail;
+        int Edits = 0;
+        for (int Step = 0; Step < Steps; ++Step) {
+            const Integer R = Any(1, G->RowCount()), C = Any(1, G->ColCount()), C2 = Any(1, G->ColCount());
+            const std::string Id = G->GetCellsEx(0, G->RealRowIndex(R)), Title = G->Cells(C, 0);
+            switch (Any(0, 9)) {
+            case 0:
+            case 1:
+            case 2:
+                if (Id.rfind("id", 0) == 0 && !G->IsMergedCell(C, R) && !Title.empty()) {
+                    const std::string T = "e" + std::to_string(++Edits);
+                    Trail += "edit(" + Id + "," + Title + ")=" + T + " ";
+                    U->RegisterChange(C, R, G->Cells(C, R), T.c_str());
+                    G->SetCells(C, R, T);
+                    Want[Id][Title] = T;
+                }
+                break;
+            case 3:
+                Trail += "HideRow(" + std::to_string(R) + ") ";
+                G->HideRow(R);
+                break;
+            case 4:
+                Trail += "UnHideRowsAll ";
+                G->UnHideRowsAll();
+                break;
+            case 5:
+                if (G->ColCount() > 4) {
+                    Trail += "HideColumn(" + std::to_string(C) + ") ";
+                    G->HideColumn(C);
+                } else {
+                    Trail += "UnHideColumnsAll ";
+                    G->UnHideColumnsAll();
+                }
+                break;
+            case 6:
+                Trail += "MoveColumn(" + std::to_string(C) + "," + std::to_string(C2) + ") ";
+                G->MoveColumn(C, C2);
+                break;
+            case 7:
+                if (G->GroupColumn() == -1) {
+                    Trail += "Group(" + std::to_string(C) + ") ";
+                    G->Group(C);
+                } else {
+                    Trail += "UnGroup ";
+                    G->UnGroup();
+                }
+                break;
+            case 8:
+                if (G->GroupColumn() != -1 && G->SubGroupColumns().empty()) {
+                    Trail += "SubGroup(" + std::to_string(C) + ") ";
+                    G->SubGroup(C);
+                } else if (!G->SubGroupColumns().empty()) {
+                    Trail += "SubUnGroup ";
+                    G->SubUnGroup(G->SubGroupColumns().front());
+                }
+                break;
+            }
+        }
+        auto Check = [&](const char* When, bool Last) {
+            G->UnGroup();
+            G->UnHideRowsAll();
+            G->UnHideColumnsAll();
+            std::string Bad;
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                for (Integer C = 1; C < G->ColCount(); ++C) {
+                    const std::string Id = G->Cells(0, R), Title = G->Cells(C, 0);
+                    const Integer N = std::stoi(Id.substr(2)), K = std::stoi(Title.substr(1));
+                    std::string W = Text(K, N);
+                    if (Last && Want[Id].count(Title))
+                        W = Want[Id][Title];
+                    if (G->Cells(C, R) != W)
+                        Bad += " " + Id + "/" + Title + "='" + G->Cells(C, R) + "' not '" + W + "'";
+                }
+            return Bad.empty() ? std::string() : std::string(When) + ":" + Bad;
+        };
+        const bool UnGroupFirst = Any(0, 2) == 1;
+        if (UnGroupFirst) {
+            Trail += "UnGroup ";
+            G->UnGroup();
+        }
+        Integer Undone = 0;
+        while (U->CanUndo() && Undone < 1000) {
+            U->Undo();
+            ++Undone;
+        }
+        std::string Fault = Check("undone", false);
+        if (Fault.empty()) {
+            while (U->CanRedo() && Undone-- > 0)
+                U->Redo();
+            Fault = Check("redone", true);
+        }
+        G->Free();
+        if (!Fault.empty()) {
+            ADD_FAILURE() << "seed " << Seed << ": " << Fault << "\nafter: " << Trail;
+            return;
+        }
+    }
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// A cell of a sub-grouped column changed while sub-grouped (the change registered with the text
+// the cell shows, as the grid's editor does) and undone, before or after SubUnGroup or UnGroup:
+// the row gets its own value back, not the empty text the sub-grouped column shows.
+TEST_F(HiddenBlockChangesTest, UndoOfAChangeInASubGroupedColumnGivesTheRowsValueBack)
+{
+    struct Case {
+        const char* Name;
+        int UndoAfter; // 0 while sub-grouped, 1 after SubUnGroup, 2 after UnGroup
+    };
+    const Case Cases[] = {
+        {"undone while sub-grouped", 0},
+        {"undone after SubUnGroup", 1},
+        {"undone after UnGroup", 2},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid(Form);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->Group(ColOf(G, "h1"));
+        G->SubGroup(ColOf(G, "h5"));
+        const Integer R = RowOf(G, "id7"), C = ColOf(G, "h5");
+        U->RegisterChange(C, R, G->Cells(C, R), "x");
+        G->SetCells(C, R, "x");
+        if (K.UndoAfter == 0)
+            U->Undo();
+        G->SubUnGroup(G->SubGroupColumns().front());
+        if (K.UndoAfter == 1)
+            U->Undo();
+        G->UnGroup();
+        if (K.UndoAfter == 2)
+            U->Undo();
+        EXPECT_EQ(G->Cells(ColOf(G, "h5"), RowOf(G, "id7")), "r7c5");
+        G->Free();
+    }
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// Header rows merged (MergeHeader) while columns are hidden before, around or after the grouped
+// column, or hidden once grouped: with every column shown again each header's block reaches
+// from column 1 to the last column, and UnGroup leaves no block behind.
+TEST_F(HiddenBlockChangesTest, MergedHeaderSpansEveryColumnWhateverIsHidden)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Before; // hidden before Group
+        std::vector<std::string> After;  // hidden once grouped
+        const char* Grouped;
+        bool Sub; // SubGroup by h6 too (its headers are checked the same way from their column)
+    };
+    const Case Cases[] = {
+        {"nothing hidden", {}, {}, "h3", false},
+        {"a column before the grouped one", {"h2"}, {}, "h3", false},
+        {"the column after the grouped one", {"h4"}, {}, "h3", false},
+        {"the last column", {"h6"}, {}, "h3", false},
+        {"the first and the last column", {"h1", "h6"}, {}, "h3", false},
+        {"a middle column hidden once grouped", {}, {"h5"}, "h3", false},
+        {"the last column hidden once grouped", {}, {"h6"}, "h3", false},
+        {"the first column hidden once grouped", {}, {"h1"}, "h3", false},
+        {"a middle column, sub-grouped", {"h4"}, {}, "h3", true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid(Form);
+        G->Grouping()->MergeHeader = true;
+        Apply(G, {{}, K.Before});
+        G->Group(ColOf(G, K.Grouped));
+        Apply(G, {{}, K.After});
+        if (K.Sub)
+            G->SubGroup(ColOf(G, "h1"));
+        const std::string S = Shape(G);
+        std::string Bad;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            if (!G->IsNode(R) || G->Cells(0, R).rfind("id", 0) == 0)
+                continue;
+            const Integer From = G->BaseCell(G->ColCount() - 1, R).X;
+            if (From > 2 || G->BaseCell(G->ColCount() - 1, R).Y != R)
+                Bad += " row " + std::to_string(R) + " last column's base " +
+                       std::to_string(G->BaseCell(G->ColCount() - 1, R).X);
+            for (Integer C = From; C < G->ColCount(); ++C)
+                if (G->BaseCell(C, R).X != From || G->BaseCell(C, R).Y != R)
+                    Bad += " row " + std::to_string(R) + " col " + std::to_string(C);
+        }
+        EXPECT_EQ(Bad, "") << S;
+        if (K.Sub)
+            G->SubUnGroup(G->SubGroupColumns().front());
+        G->UnGroup();
+        G->UnHideColumnsAll();
+        std::string Left;
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (G->IsMergedCell(C, R))
+                    Left += " " + std::to_string(C) + "," + std::to_string(R);
+        EXPECT_EQ(Left, "") << "merged cells left after UnGroup";
+        G->Free();
+    }
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// A block over h2-h4 of id4 and id5 on a grid grouped by a column after it, a column inserted
+// inside the block while grouped: the block takes the new column in, while grouped and after
+// UnGroup.
+TEST_F(HiddenBlockChangesTest, ColumnInsertedInsideABlockWhileGroupedStaysInTheBlock)
+{
+    struct Case {
+        const char* Name;
+        const char* Grouped;
+        const char* At; // the new column opens at this column's place
+    };
+    const Case Cases[] = {
+        {"grouped by a column after it, inserted at its second column", "h6", "h3"},
+        {"grouped by a column after it, inserted at its third column", "h6", "h4"},
+        {"grouped by a column before it, inserted at its third column", "h1", "h4"},
+    };
+    for (const Case& K : Cases)
+        for (const bool Ungrouped : {false, true}) {
+            SCOPED_TRACE(std::string(K.Name) + (Ungrouped ? ", after UnGroup" : ", while grouped"));
+            TDidAririzEvar* G = MakeGrid(Form);
+            G->MergeCells(2, 4, 3, 2);
+            G->Group(ColOf(G, K.Grouped));
+            G->InsertCols(ColOf(G, K.At), 1);
+            if (Ungrouped)
+                G->UnGroup();
+            const Integer Top = RowOf(G, "id4"), Left = ColOf(G, "h2");
+            std::string Bad;
+            for (Integer R = Top; R <= RowOf(G, "id5"); ++R)
+                for (Integer C = Left; C <= ColOf(G, "h4"); ++C)
+                    if (G->BaseCell(C, R).X != Left || G->BaseCell(C, R).Y != Top)
+                        Bad += " " + G->Cells(C, 0) + "," + G->Cells(0, R);
+            EXPECT_EQ(Bad, "") << "cells out of the block; base cells by row and column title:" << Shape(G);
+            G->Free();
+        }
+}
+
+} // namespace hiddenblock
