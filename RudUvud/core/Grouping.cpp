@@ -454,7 +454,8 @@ void TDidAririzEvar::UnGroupRows()
                 ResetRowColors(I, Look->HeaderColor, Look->HeaderColorTo);
             else
                 ResetRowColors(I, Look->SummaryColor, Look->SummaryColorTo);
-            ClearRect(0, I, ColCount() - 1, I);
+            ClearRect(TStoredCell{TRealCol(0), TDisplRow(I)},
+                      TStoredCell{TRealCol(TotalColCount() - 1), TDisplRow(I)});
         }
         RemoveRowsAt(Gone);
         for (const TWide& W : Wide) {

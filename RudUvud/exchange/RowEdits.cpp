@@ -279,40 +279,47 @@ void TDidAririzEvar::ClearRect(Integer ACol1, Integer ARow1, Integer ACol2, Inte
 
 void TDidAririzEvar::ClearRows(Integer ARow, Integer ACount)
 {
-    ClearRect(0, ARow, ColCount() + NumHiddenColumns() - 1, ARow + ACount - 1);
+    ClearRect(TStoredCell{TRealCol(0), TDisplRow(ARow)},
+              TStoredCell{TRealCol(TotalColCount() - 1), TDisplRow(ARow + ACount - 1)});
 }
 
 void TDidAririzEvar::ClearCols(Integer ACol, Integer ACount)
 {
-    ClearRect(ACol, 0, ACol + ACount - 1, RowCount() - 1);
+    ClearRect(TStoredCell{TRealCol(ACol), TDisplRow(0)},
+              TStoredCell{TRealCol(ACol + ACount - 1), TDisplRow(RowCount() - 1)});
 }
 
 void TDidAririzEvar::ClearNormalRows(Integer ARow, Integer ACount)
 {
-    ClearRect(FixedCols(), ARow, ColCount() + NumHiddenColumns() - FixedRightCols() - 1, ARow + ACount - 1);
+    ClearRect(TStoredCell{TRealCol(FixedCols()), TDisplRow(ARow)},
+              TStoredCell{TRealCol(TotalColCount() - FixedRightCols() - 1), TDisplRow(ARow + ACount - 1)});
 }
 
 void TDidAririzEvar::ClearNormalCols(Integer ACol, Integer ACount)
 {
-    ClearRect(ACol, FixedRows(), ACol + ACount - 1, RowCount() - FixedFooters() - 1);
+    ClearRect(TStoredCell{TRealCol(ACol), TDisplRow(FixedRows())},
+              TStoredCell{TRealCol(ACol + ACount - 1), TDisplRow(RowCount() - FixedFooters() - 1)});
 }
 
 void TDidAririzEvar::ClearNormalCells()
 {
-    ClearRect(FixedCols(), FixedRows(), ColCount() + NumHiddenColumns() - FixedRightCols() - 1,
-              RowCount() - FixedFooters() - 1);
+    ClearRect(TStoredCell{TRealCol(FixedCols()), TDisplRow(FixedRows())},
+              TStoredCell{TRealCol(TotalColCount() - FixedRightCols() - 1),
+                          TDisplRow(RowCount() - FixedFooters() - 1)});
 }
 
 void TDidAririzEvar::ClearSelection()
 {
     const TGridRect S = Selection();
-    const Integer L = RealColIndex(std::min(S.Left, S.Right)), R = RealColIndex(std::max(S.Left, S.Right));
-    ClearRect(L, std::min(S.Top, S.Bottom), R, std::max(S.Top, S.Bottom));
+    const TDisplRow Top(std::min(S.Top, S.Bottom)), Bottom(std::max(S.Top, S.Bottom));
+    ClearRect(TStoredCell{RealCol(TDisplCol(std::min(S.Left, S.Right))), Top},
+              TStoredCell{RealCol(TDisplCol(std::max(S.Left, S.Right))), Bottom});
 }
 
 void TDidAririzEvar::Clear()
 {
-    ClearRect(0, 0, ColCount() + NumHiddenColumns() - 1, RowCount() - 1);
+    ClearRect(TStoredCell{TRealCol(0), TDisplRow(0)},
+              TStoredCell{TRealCol(TotalColCount() - 1), TDisplRow(RowCount() - 1)});
 }
 
 void TDidAririzEvar::ClearAll()
