@@ -399,7 +399,7 @@ public:
     TPoint CellSpan(Integer ACol, Integer ARow) const;
     TPoint CellExt(Integer ACol, Integer ARow) const;
     TGridRect FullCell(Integer ACol, Integer ARow) const;
-    // The cell's rectangle: the whole block for a merged cell (also out of view).
+    // The rectangle of shown cell (ACol, ARow): the whole block for a merged cell (also out of view).
     TRect CellRect(Integer ACol, Integer ARow);
     TPoint CellSize(Integer ACol, Integer ARow);
     // The rectangle of one cell from the sums of sizes, also for cells out of view.

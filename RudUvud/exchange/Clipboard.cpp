@@ -650,18 +650,15 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N)
 
 void TDidAririzEvar::CorrectSelection()
 {
+    // The selection is in shown cells, so the blocks at its corners are taken as shown.
     const TGridRect S = Selection();
     TGridRect N = S;
-    if (IsMergedCell(S.Left, S.Top)) {
-        const TGridRect B = FullCell(S.Left, S.Top);
-        N.Left = std::min(N.Left, B.Left);
-        N.Top = std::min(N.Top, B.Top);
-    }
-    if (IsMergedCell(S.Right, S.Bottom)) {
-        const TGridRect B = FullCell(S.Right, S.Bottom);
-        N.Right = std::max(N.Right, B.Right);
-        N.Bottom = std::max(N.Bottom, B.Bottom);
-    }
+    const TGridRect TL = ShownBlock(S.Left, S.Top);
+    N.Left = std::min(N.Left, TL.Left);
+    N.Top = std::min(N.Top, TL.Top);
+    const TGridRect BR = ShownBlock(S.Right, S.Bottom);
+    N.Right = std::max(N.Right, BR.Right);
+    N.Bottom = std::max(N.Bottom, BR.Bottom);
     if (N.Left != S.Left || N.Top != S.Top || N.Right != S.Right || N.Bottom != S.Bottom)
         SetSelection(N);
 }

@@ -310,10 +310,18 @@ void TDidAririzEvar::ClearNormalCells()
 
 void TDidAririzEvar::ClearSelection()
 {
+    // The shown columns of the selection, as runs of neighbouring real columns: a hidden column
+    // between two selected ones is not part of the selection and keeps its texts.
     const TGridRect S = Selection();
     const TDisplRow Top(std::min(S.Top, S.Bottom)), Bottom(std::max(S.Top, S.Bottom));
-    ClearRect(TStoredCell{RealCol(TDisplCol(std::min(S.Left, S.Right))), Top},
-              TStoredCell{RealCol(TDisplCol(std::max(S.Left, S.Right))), Bottom});
+    const TDisplCol Last(std::max(S.Left, S.Right));
+    for (TDisplCol C(std::min(S.Left, S.Right)); C <= Last;) {
+        const TRealCol First = RealCol(C);
+        TRealCol End = First;
+        for (++C; C <= Last && RealCol(C) == End + 1; ++C)
+            End = End + 1;
+        ClearRect(TStoredCell{First, Top}, TStoredCell{End, Bottom});
+    }
 }
 
 void TDidAririzEvar::Clear()
