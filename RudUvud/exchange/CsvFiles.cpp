@@ -110,7 +110,8 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     const bool Tilde = FXchg.Csv.TildeLineBreaks;
     const bool Hidden = IncludeHiddenColumns();
     const Integer H = Hidden ? NumHiddenColumns() : 0;
-    const Integer Row0 = Insert ? RowCount() : FR;
+    // Inserted lines follow the last normal row: the footer rows move down and stay last.
+    const Integer Row0 = Insert ? RowCount() - FixedFooters() : FR;
     size_t Need = LineCount - std::min(First, LineCount);
     if (MaxRows > 0 && Need > static_cast<size_t>(MaxRows))
         Need = static_cast<size_t>(MaxRows);
@@ -148,7 +149,9 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     // A file written with the fixed cells holds the footer rows among its lines: loaded, they
     // take their own rows back, and no footer rows are added after them.
     const Integer Footers = !Insert && IncludeFixedCells() ? 0 : FixedFooters();
-    if (Row0 + Lines > RowCount() - Footers)
+    if (Insert && FixedFooters() > 0)
+        InsertRows(TDisplRow(Row0), Lines);
+    else if (Row0 + Lines > RowCount() - Footers)
         SetRowCount(Row0 + Lines + Footers);
     // Field K of a line goes where the writer took it from: the K-th real column when hidden
     // columns are written too, else the K-th shown column.

@@ -288,6 +288,34 @@ TEST_F(CsvFilesTest, AppendAndInsertAddRows)
     EXPECT_EQ(B->RowCount(), 2);
 }
 
+TEST_F(CsvFilesTest, RowsInsertedFromAFileGoBeforeTheFooterRows)
+{
+    std::ofstream(Path) << "x1,y1\nx2,y2\n";
+    for (const Integer Footers : {0, 1, 2}) {
+        SCOPED_TRACE(Footers);
+        TDidAririzEvar* B = gridtest::NewShownGrid(Form, 2, 4);
+        for (Integer R = 0; R < 4; ++R)
+            B->SetCells(0, R, "row" + std::to_string(R));
+        B->SetFixedFooters(Footers);
+        B->InsertFromCSV(Path);
+        ASSERT_EQ(B->RowCount(), 6);
+        EXPECT_EQ(B->FixedFooters(), Footers);
+        std::vector<std::string> Column;
+        for (Integer R = 0; R < 6; ++R)
+            Column.push_back(B->Cells(0, R));
+        // The grid's own rows in their order, the file's rows before the footer rows.
+        std::vector<std::string> Expected;
+        for (Integer R = 0; R < 4 - Footers; ++R)
+            Expected.push_back("row" + std::to_string(R));
+        Expected.insert(Expected.end(), {"x1", "x2"});
+        for (Integer R = 4 - Footers; R < 4; ++R)
+            Expected.push_back("row" + std::to_string(R));
+        EXPECT_EQ(Column, Expected);
+        EXPECT_EQ(B->Cells(1, 4 - Footers), "y1");
+        B->Free();
+    }
+}
+
 TEST_F(CsvFilesTest, FilesFromOtherWritersLoadWithTheirSeparator)
 {
     // Python's csv writer with ';' and with tabs, and a file ending without a line end.
