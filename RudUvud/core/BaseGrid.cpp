@@ -883,10 +883,11 @@ TRect TBaseGrid::CellRect(Integer ACol, Integer ARow)
 
 TPoint TBaseGrid::CellSize(Integer ACol, Integer ARow)
 {
-    TCellProperties* CP = RecordAt(ACol, ARow);
+    // A shown cell, as CellRect takes it.
+    TCellProperties* CP = RecordAt(RealColIndex(ACol), ARow);
     TRect R;
     if (CP && (CP->CellSpanX() != -1 || CP->CellSpanY() != -1)) {
-        const TGridRect F = FullCell(ACol, ARow);
+        const TGridRect F = ShownBlock(ACol, ARow);
         const TRect A = GetCellRect(F.Left, F.Top), B = GetCellRect(F.Right, F.Bottom);
         R = TRect{A.Left, A.Top, B.Right, B.Bottom};
     } else
@@ -975,10 +976,11 @@ bool TBaseGrid::IsSelected(Integer ACol, Integer ARow)
     const Integer T = std::min(S.Top, S.Bottom), B = std::max(S.Top, S.Bottom);
     if (ACol >= L && ACol <= R && ARow >= T && ARow <= B)
         return true;
-    TCellProperties* CP = RecordAt(ACol, ARow);
+    // A shown cell: its record is kept under its real column, its block is measured as shown.
+    TCellProperties* CP = RecordAt(RealColIndex(ACol), ARow);
     if (CP && ((CP->CellSpanX() != -1 && CP->CellSpanX() != 0) ||
                (CP->CellSpanY() != -1 && CP->CellSpanY() != 0))) {
-        const TGridRect F = FullCell(ACol, ARow);
+        const TGridRect F = ShownBlock(ACol, ARow);
         return Col() >= F.Left && Col() <= F.Right && Row() >= F.Top && Row() <= F.Bottom;
     }
     return false;

@@ -110,6 +110,29 @@ TEST_F(ShownCells, SelectedRowAndColumnCountsTakeTheBlocksAtTheCornersAsShown)
     }
 }
 
+TEST_F(ShownCells, ABlockRightOfAHiddenColumnIsMeasuredAndSelectedAsShown)
+{
+    TDidAririzEvar* G = NewGrid();
+    // Real columns 3-4 (shown 2-3), rows 2-3; the cursor on the block.
+    G->MergeCells(3, 2, 2, 2);
+    G->SetCol(2);
+    G->SetRow(2);
+    const TRect Base = G->CellRect(2, 2);
+    for (const TPoint P : {TPoint{2, 2}, TPoint{3, 2}, TPoint{2, 3}, TPoint{3, 3}}) {
+        SCOPED_TRACE(std::to_string(P.X) + "," + std::to_string(P.Y));
+        EXPECT_EQ(G->CellRect(P.X, P.Y), Base);
+        EXPECT_EQ(G->CellSize(P.X, P.Y), (TPoint{Base.Right - Base.Left, Base.Bottom - Base.Top}));
+        EXPECT_TRUE(G->IsSelected(P.X, P.Y));
+    }
+    EXPECT_EQ(Base.Right - Base.Left, G->ColWidths(2) + G->ColWidths(3));
+    EXPECT_EQ(Base.Bottom - Base.Top, G->RowHeights(2) + G->RowHeights(3));
+    // The cells beside the block are cells of their own.
+    for (const TPoint P : {TPoint{1, 2}, TPoint{4, 3}}) {
+        EXPECT_EQ(G->CellSize(P.X, P.Y), (TPoint{G->ColWidths(P.X), G->RowHeights(P.Y)}));
+        EXPECT_FALSE(G->IsSelected(P.X, P.Y));
+    }
+}
+
 TEST_F(ShownCells, TheEditCellIsTheCurrentShownCellOrTheBaseOfItsBlock)
 {
     struct Case {
