@@ -167,3 +167,59 @@ TEST_F(ShownCells, TheEditCellIsTheCurrentShownCellOrTheBaseOfItsBlock)
 }
 
 } // namespace
+
+namespace {
+
+// Clearing the normal cells or rows empties the shown normal columns and nothing of the shown
+// fixed columns on either side, wherever the hidden columns lie: among the fixed columns on the
+// left, after the fixed column on the right, or in between.
+TEST_F(ShownCells, ClearingNormalCellsKeepsEveryShownFixedColumn)
+{
+    struct Case {
+        const char* Name;
+        Integer FixedCols, FixedRightCols;
+        std::vector<Integer> Hidden; // real columns
+    };
+    const Case Cases[] = {
+        {"nothing hidden", 1, 1, {}},
+        {"a middle column hidden", 1, 1, {3}},
+        {"the first column hidden", 1, 0, {0}},
+        {"the first column hidden, two fixed", 2, 1, {0}},
+        {"the last column hidden", 1, 1, {6}},
+        {"the last two columns hidden", 1, 1, {5, 6}},
+        {"the first and the last hidden", 1, 1, {0, 6}},
+        {"all normal columns but one hidden", 1, 1, {2, 3, 4, 5}},
+    };
+    enum class Call { Cells, Rows };
+    for (const Case& K : Cases)
+        for (const Call What : {Call::Cells, Call::Rows}) {
+            SCOPED_TRACE(std::string(K.Name) +
+                         (What == Call::Cells ? ", ClearNormalCells" : ", ClearNormalRows"));
+            TDidAririzEvar* G = gridtest::NewShownGrid(Form, 7, 5);
+            for (Integer C = 0; C < 7; ++C)
+                for (Integer R = 0; R < 5; ++R)
+                    G->SetCells(C, R, Text(C, R));
+            for (auto It = K.Hidden.rbegin(); It != K.Hidden.rend(); ++It)
+                G->HideColumn(*It);
+            G->SetFixedRows(1);
+            G->SetFixedCols(K.FixedCols);
+            G->SetFixedRightCols(K.FixedRightCols);
+            ASSERT_EQ(G->ColCount(), 7 - static_cast<Integer>(K.Hidden.size()));
+            if (What == Call::Cells)
+                G->ClearNormalCells();
+            else
+                G->ClearNormalRows(2, 1);
+            for (Integer D = 0; D < G->ColCount(); ++D) {
+                const Integer RC = G->RealColIndex(D);
+                const bool Fixed = D < K.FixedCols || D >= G->ColCount() - K.FixedRightCols;
+                for (Integer R = 0; R < 5; ++R) {
+                    const bool Cleared = !Fixed && R >= 1 && (What == Call::Cells || R == 2);
+                    EXPECT_EQ(G->GetCellsEx(RC, R), Cleared ? "" : Text(RC, R))
+                        << "shown column " << D << " (real " << RC << "), row " << R;
+                }
+            }
+            G->Free();
+        }
+}
+
+} // namespace
