@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -314,6 +317,53 @@ TEST_F(CsvFilesTest, RowsInsertedFromAFileGoBeforeTheFooterRows)
         EXPECT_EQ(B->Cells(1, 4 - Footers), "y1");
         B->Free();
     }
+}
+
+// A file far larger than any import may bring (a sparse file of two terabytes, which costs the
+// disk nothing) is refused by its size with the grid's error before it is read, by every loader
+// that reads a named file. Each load runs in a child process, so that a loader that tries to
+// hold the whole file in memory fails alone.
+TEST_F(CsvFilesTest, FilesFarBeyondTheImportLimitAreRefusedBeforeTheyAreRead)
+{
+    const std::string Huge = Temp.File("huge.bin");
+    std::ofstream(Huge) << "a,b\n";
+    std::error_code Ec;
+    std::filesystem::resize_file(Huge, std::uintmax_t(2) << 40, Ec);
+    if (Ec)
+        GTEST_SKIP() << "no sparse file: " << Ec.message();
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Load;
+    };
+    const Case Cases[] = {
+        {"LoadFromCSV", [&](TDidAririzEvar* B) { B->LoadFromCSV(Huge); }},
+        {"InsertFromCSV", [&](TDidAririzEvar* B) { B->InsertFromCSV(Huge); }},
+        {"LoadFromBinFile", [&](TDidAririzEvar* B) { B->LoadFromBinFile(Huge); }},
+        {"LoadFromFile", [&](TDidAririzEvar* B) { B->LoadFromFile(Huge); }},
+        {"LoadFromFixed",
+         [&](TDidAririzEvar* B) {
+             std::vector<Integer> Positions{0, 2, 4};
+             B->LoadFromFixed(Huge, Positions, true, 0);
+         }},
+    };
+    G->SetCells(1, 1, "keep");
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        EXPECT_EXIT(
+            {
+                int Code = 3;
+                try {
+                    K.Load(G);
+                } catch (const ERudUvudError&) {
+                    Code = G->Cells(1, 1) == "keep" && G->RowCount() == 4 ? 0 : 4;
+                } catch (...) {
+                    Code = 2;
+                }
+                std::_Exit(Code);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    std::filesystem::remove(Huge, Ec);
 }
 
 TEST_F(CsvFilesTest, FilesFromOtherWritersLoadWithTheirSeparator)
