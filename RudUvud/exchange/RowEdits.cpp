@@ -291,8 +291,14 @@ void TDidAririzEvar::ClearCols(Integer ACol, Integer ACount)
 
 void TDidAririzEvar::ClearNormalRows(Integer ARow, Integer ACount)
 {
-    ClearRect(TStoredCell{TRealCol(FixedCols()), TDisplRow(ARow)},
-              TStoredCell{TRealCol(TotalColCount() - FixedRightCols() - 1), TDisplRow(ARow + ACount - 1)});
+    // The normal cells run from the first shown normal column to the last one by real column
+    // (hidden columns between them included); the fixed columns on either side keep theirs,
+    // wherever hidden columns lie.
+    const TDisplCol First(FixedCols()), Last(ColCount() - FixedRightCols() - 1);
+    if (Last < First)
+        return;
+    ClearRect(TStoredCell{RealCol(First), TDisplRow(ARow)},
+              TStoredCell{RealCol(Last), TDisplRow(ARow + ACount - 1)});
 }
 
 void TDidAririzEvar::ClearNormalCols(Integer ACol, Integer ACount)
@@ -303,9 +309,12 @@ void TDidAririzEvar::ClearNormalCols(Integer ACol, Integer ACount)
 
 void TDidAririzEvar::ClearNormalCells()
 {
-    ClearRect(TStoredCell{TRealCol(FixedCols()), TDisplRow(FixedRows())},
-              TStoredCell{TRealCol(TotalColCount() - FixedRightCols() - 1),
-                          TDisplRow(RowCount() - FixedFooters() - 1)});
+    // The normal columns as ClearNormalRows takes them.
+    const TDisplCol First(FixedCols()), Last(ColCount() - FixedRightCols() - 1);
+    if (Last < First)
+        return;
+    ClearRect(TStoredCell{RealCol(First), TDisplRow(FixedRows())},
+              TStoredCell{RealCol(Last), TDisplRow(RowCount() - FixedFooters() - 1)});
 }
 
 void TDidAririzEvar::ClearSelection()
