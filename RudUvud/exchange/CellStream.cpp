@@ -866,6 +866,7 @@ void TDidAririzEvar::SaveToBinFile(const AnsiString& FileName)
 
 void TDidAririzEvar::LoadFromBinFile(const AnsiString& FileName)
 {
+    importlimits::CheckFileBytes(FileName);
     TStringStream S(csvcodec::ReadFile(FileName));
     LoadFromBinStream(&S);
 }

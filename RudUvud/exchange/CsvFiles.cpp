@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <string_view>
 #include <utility>
 
@@ -79,6 +81,7 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     const Integer FR = IncludeFixedCells() ? 0 : FixedRows();
     // The whole file is read before the grid changes, so a file that cannot be read leaves the
     // grid as it was. Its lines are taken in place, without a copy of each.
+    importlimits::CheckFileBytes(FileName);
     AnsiString Text = csvcodec::ReadFile(FileName);
     if (FXchg.Csv.OemConvert)
         OemToString(Text);
@@ -212,6 +215,14 @@ void CheckBytes(const AnsiString& What, Int64 Bytes)
 {
     if (Bytes > Int64(MaxImportBytes))
         throw ERudUvudError(What + " is too large (more than " + IntToStr(Int64(MaxImportBytes)) + " bytes)");
+}
+
+void CheckFileBytes(const AnsiString& FileName)
+{
+    std::error_code Ec;
+    const std::uintmax_t Size = std::filesystem::file_size(FileName, Ec);
+    if (!Ec)
+        CheckBytes("File " + FileName, Int64(std::min<std::uintmax_t>(Size, std::uintmax_t(INT64_MAX))));
 }
 
 } // namespace importlimits
