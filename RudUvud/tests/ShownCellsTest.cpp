@@ -223,3 +223,33 @@ TEST_F(ShownCells, ClearingNormalCellsKeepsEveryShownFixedColumn)
 }
 
 } // namespace
+
+namespace {
+
+// With disjunct column marks right of a hidden column, a cut of the selection and a clear of
+// the selection empty the marked shown columns' normal cells and nothing else.
+TEST_F(ShownCells, MarkedColumnsRightOfAHiddenOneAreTheOnesEmptied)
+{
+    enum class Call { Cut, Clear };
+    for (const Call What : {Call::Cut, Call::Clear}) {
+        SCOPED_TRACE(What == Call::Cut ? "CutSelectionToClipboard" : "ClearSelection");
+        TDidAririzEvar* G = NewGrid();
+        G->MouseActions()->SetDisjunctColSelect(true);
+        // Shown columns 1 and 3 are real columns 1 and 4.
+        G->SetColSelect(1, true);
+        G->SetColSelect(3, true);
+        if (What == Call::Cut)
+            G->CutSelectionToClipboard();
+        else
+            G->ClearSelection();
+        for (Integer C = 0; C < 6; ++C)
+            for (Integer R = 1; R < 6; ++R) {
+                const bool Marked = C == 1 || C == 4;
+                EXPECT_EQ(G->GetCellsEx(C, R), Marked ? "" : Text(C, R))
+                    << "real column " << C << ", row " << R;
+            }
+        G->Free();
+    }
+}
+
+} // namespace
