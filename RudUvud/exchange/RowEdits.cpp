@@ -319,6 +319,21 @@ void TDidAririzEvar::ClearNormalCells()
 
 void TDidAririzEvar::ClearSelection()
 {
+    // Marked rows or columns are what is selected: their normal cells are emptied (marked
+    // columns by their real column), the fixed cells keep theirs.
+    TMouseActions& MA = *MouseActions();
+    if (MA.DisjunctRowSelect()) {
+        for (Integer R = FixedRows(); R < RowCount() - FixedFooters(); ++R)
+            if (RowSelectedShown(TDisplRow(R)))
+                ClearNormalRows(R, 1);
+        return;
+    }
+    if (MA.DisjunctColSelect()) {
+        for (Integer C = FixedCols(); C < ColCount() - FixedRightCols(); ++C)
+            if (GetColSelect(C))
+                ClearNormalCols(RealCol(TDisplCol(C)).Value(), 1);
+        return;
+    }
     // The shown columns of the selection, as runs of neighbouring real columns: a hidden column
     // between two selected ones is not part of the selection and keeps its texts.
     const TGridRect S = Selection();
