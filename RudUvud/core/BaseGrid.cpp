@@ -7,6 +7,7 @@
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 // ---- TCellProperties ------------------------------------------------------------------------------
@@ -810,7 +811,11 @@ TGridRect TBaseGrid::ShownBlock(Integer ACol, Integer ARow)
         return TGridRect{ACol, ARow, ACol, ARow};
     const Integer Left = B.Col == RC ? ACol : DisplColIndex(B.Col);
     // The last shown column of the block: the one before the first shown column after it.
-    const Integer Right = std::max(Left, DisplColIndex(B.Col + B.SpanX + 1) - 1);
+    // (A record's span is whatever was stored in it: the column after the block is taken no
+    // further than the last column a number can name.)
+    const Integer After = static_cast<Integer>(
+        std::min<Int64>(Int64(B.Col) + B.SpanX + 1, std::numeric_limits<Integer>::max()));
+    const Integer Right = std::max(Left, DisplColIndex(After) - 1);
     return TGridRect{Left, B.Top, Right, B.Bottom};
 }
 
@@ -861,9 +866,11 @@ TRect TBaseGrid::GetCellRect(Integer ACol, Integer ARow)
 
 TRect TBaseGrid::CellRect(Integer ACol, Integer ARow)
 {
-    TCellProperties* CP = RecordAt(ACol, ARow);
+    // ACol is a shown column: the cell's record is kept under its real column, and the block it
+    // lies in is measured in shown cells.
+    TCellProperties* CP = RecordAt(RealColIndex(ACol), ARow);
     if (CP && (CP->CellSpanX() != -1 || CP->CellSpanY() != -1)) {
-        const TGridRect F = FullCell(ACol, ARow);
+        const TGridRect F = ShownBlock(ACol, ARow);
         const TRect A = GetCellRect(F.Left, F.Top), B = GetCellRect(F.Right, F.Bottom);
         return TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
                      std::max(A.Bottom, B.Bottom)};
@@ -876,10 +883,11 @@ TRect TBaseGrid::CellRect(Integer ACol, Integer ARow)
 
 TPoint TBaseGrid::CellSize(Integer ACol, Integer ARow)
 {
-    TCellProperties* CP = RecordAt(ACol, ARow);
+    // A shown cell, as CellRect takes it.
+    TCellProperties* CP = RecordAt(RealColIndex(ACol), ARow);
     TRect R;
     if (CP && (CP->CellSpanX() != -1 || CP->CellSpanY() != -1)) {
-        const TGridRect F = FullCell(ACol, ARow);
+        const TGridRect F = ShownBlock(ACol, ARow);
         const TRect A = GetCellRect(F.Left, F.Top), B = GetCellRect(F.Right, F.Bottom);
         R = TRect{A.Left, A.Top, B.Right, B.Bottom};
     } else
@@ -968,10 +976,11 @@ bool TBaseGrid::IsSelected(Integer ACol, Integer ARow)
     const Integer T = std::min(S.Top, S.Bottom), B = std::max(S.Top, S.Bottom);
     if (ACol >= L && ACol <= R && ARow >= T && ARow <= B)
         return true;
-    TCellProperties* CP = RecordAt(ACol, ARow);
+    // A shown cell: its record is kept under its real column, its block is measured as shown.
+    TCellProperties* CP = RecordAt(RealColIndex(ACol), ARow);
     if (CP && ((CP->CellSpanX() != -1 && CP->CellSpanX() != 0) ||
                (CP->CellSpanY() != -1 && CP->CellSpanY() != 0))) {
-        const TGridRect F = FullCell(ACol, ARow);
+        const TGridRect F = ShownBlock(ACol, ARow);
         return Col() >= F.Left && Col() <= F.Right && Row() >= F.Top && Row() <= F.Bottom;
     }
     return false;

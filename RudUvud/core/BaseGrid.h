@@ -341,6 +341,13 @@ public:
     void SetGridObject(Integer ACol, Integer ARow, TObject* Obj) { SetObjects(ACol, ARow, Obj); }
     AnsiString GetGridCell(Integer ACol, Integer ARow) const { return Cells(ACol, ARow); }
     void SetGridCell(Integer ACol, Integer ARow, const AnsiString& Value) { SetCells(ACol, ARow, Value); }
+    // The raw text of a stored cell (real column, display row), read and written without merge
+    // redirection or repaint, as the grid's own code reaches it.
+    AnsiString GetGridCell(TStoredCell At) const { return Cells(At.Col.Value(), At.Row.Value()); }
+    void SetGridCell(TStoredCell At, const AnsiString& Value)
+    {
+        SetCells(At.Col.Value(), At.Row.Value(), Value);
+    }
     TObject* GetObjectEx(Integer ACol, Integer ARow) const;
     void SetObjectEx(Integer ACol, Integer ARow, TObject* Obj);
     TObject* GetGraphicObjectEx(Integer ACol, Integer ARow) const;
@@ -391,6 +398,7 @@ public:
     TPoint BaseCell(Integer ACol, Integer ARow) const;
     // Not covered by a block, or the first shown cell of a block whose base row is hidden.
     bool IsBaseCell(Integer ACol, Integer ARow) const;
+    bool IsBaseCell(TStoredCell C) const { return IsBaseCell(C.Col.Value(), C.Row.Value()); }
     // The cell's record marks it covered by a block (the first shown cell of a block whose base
     // row is hidden too).
     bool IsBaseCellEx(Integer ACol, Integer ARow, Integer& BaseCol, Integer& BaseRow) const;
@@ -406,7 +414,7 @@ public:
     TPoint CellSpan(Integer ACol, Integer ARow) const;
     TPoint CellExt(Integer ACol, Integer ARow) const;
     TGridRect FullCell(Integer ACol, Integer ARow) const;
-    // The cell's rectangle: the whole block for a merged cell (also out of view).
+    // The rectangle of shown cell (ACol, ARow): the whole block for a merged cell (also out of view).
     TRect CellRect(Integer ACol, Integer ARow);
     TPoint CellSize(Integer ACol, Integer ARow);
     // The rectangle of one cell from the sums of sizes, also for cells out of view.
@@ -430,6 +438,12 @@ public:
     // ---- Text, painting and focus ----
     AnsiString GetCellEx(Integer ACol, Integer ARow);
     void SetCellEx(Integer ACol, Integer ARow, const AnsiString& Value);
+    // The same by stored cell (real column, display row).
+    AnsiString GetCellEx(TStoredCell At) { return GetCellEx(At.Col.Value(), At.Row.Value()); }
+    void SetCellEx(TStoredCell At, const AnsiString& Value)
+    {
+        SetCellEx(At.Col.Value(), At.Row.Value(), Value);
+    }
     void RepaintCell(Integer ACol, Integer ARow);
     bool IsSelected(Integer ACol, Integer ARow);
     Integer FixedColsWidth() const;

@@ -48,7 +48,7 @@ bool TDidAririzEvar::ClickMayToggle(Integer ACol, Integer ARow, bool FromClick, 
     if (!FromClick || AlwaysActive)
         return true;
     bool Editable = true;
-    GetCellReadOnly(ACol, ARow, Editable);
+    GetCellReadOnly(TStoredCell{TRealCol(ACol), TDisplRow(ARow)}, Editable);
     return Editable;
 }
 

@@ -130,6 +130,12 @@ virtual void GetStaticCellEditor(Integer ACol, Integer ARow, TEditorType& AEdito
 virtual void GetCellEditor(Integer ACol, Integer ARow, TEditorType& AEditor);
 virtual void GetCellFixed(Integer ACol, Integer ARow, bool& IsFixed);
 virtual void GetCellReadOnly(Integer ACol, Integer ARow, bool& CanEdit);
+// The same by stored cell (real column, display row), as the grid's own code asks it; a
+// descendant overrides the virtual form.
+void GetCellReadOnly(TStoredCell At, bool& CanEdit)
+{
+    GetCellReadOnly(At.Col.Value(), At.Row.Value(), CanEdit);
+}
 virtual void GetCellPassword(Integer ACol, Integer ARow, bool& IsPassword);
 // The character a password cell shows for each of its characters.
 char CellPasswordChar() const;

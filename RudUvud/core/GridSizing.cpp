@@ -233,7 +233,7 @@ bool TDidAririzEvar::IsEditable(TRealCol ACol, TDisplRow ARow)
         return false;
     const TPoint B = BaseCell(ACol.Value(), ARow.Value());
     bool CanEdit = true;
-    GetCellReadOnly(B.X, B.Y, CanEdit);
+    GetCellReadOnly(TStoredCell{TRealCol(B.X), TDisplRow(B.Y)}, CanEdit);
     // The read-only query takes the real column, the fixed one the column as shown.
     bool Fixed = false;
     GetCellFixed(DisplCol(TRealCol(B.X)).Value(), B.Y, Fixed);

@@ -100,7 +100,7 @@ bool TDidAririzEvar::SelectCell(Integer ACol, Integer ARow)
     // (FEditingSuspended remembers it) and comes back at the next editable one.
     if (HasStaticEdit(RealCol, ARow)) {
         bool CanEdit = true;
-        GetCellReadOnly(RealCol, ARow, CanEdit);
+        GetCellReadOnly(TStoredCell{TRealCol(RealCol), TDisplRow(ARow)}, CanEdit);
         if (!FCore.EditingSuspended)
             FCore.EditingSuspended =
                 !CanEdit && (Options().Contains(goEditing) || FMouseActions->RangeSelectAndEdit);
@@ -110,7 +110,7 @@ bool TDidAririzEvar::SelectCell(Integer ACol, Integer ARow)
         }
     } else {
         bool CanEdit = Options().Contains(goEditing) || FCore.EditingSuspended;
-        GetCellReadOnly(RealCol, ARow, CanEdit);
+        GetCellReadOnly(TStoredCell{TRealCol(RealCol), TDisplRow(ARow)}, CanEdit);
         if (CanEdit && FMouseActions->DirectEdit) {
             FEdit.Editing.Type = FCore.DefaultEditor;
             GetCellEditor(RealCol, ARow, FEdit.Editing.Type);

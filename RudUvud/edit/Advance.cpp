@@ -122,7 +122,7 @@ void TDidAririzEvar::AdvanceEdit(Integer ACol, Integer ARow, bool Force, bool Au
         if (R == TStep::Stop)
             return;
         bool Editable = true;
-        GetCellReadOnly(RealColIndex(NC), NR, Editable);
+        GetCellReadOnly(TStoredCell{RealCol(TDisplCol(NC)), TDisplRow(NR)}, Editable);
         if (Editable) {
             Found = true;
             break;

@@ -368,7 +368,7 @@ void TDidAririzEvar::PaintCellGraphic(TGridCellPaint& P)
     }
     auto Enabled = [&] {
         bool CanEdit = true;
-        GetCellReadOnly(RC, ARow, CanEdit);
+        GetCellReadOnly(TStoredCell{TRealCol(RC), TDisplRow(ARow)}, CanEdit);
         return CanEdit;
     };
     const TColor SavedBrush = C->Brush()->Color();
@@ -713,7 +713,7 @@ void TDidAririzEvar::DrawCellButton(TCanvas* C, TGridCellPaint& P, TCellGraphic&
     // 2.
     bool Enabled = true;
     if (!CL.NoDisabledButtonLook)
-        GetCellReadOnly(P.RC, P.ARow, Enabled);
+        GetCellReadOnly(TStoredCell{TRealCol(P.RC), TDisplRow(P.ARow)}, Enabled);
     // 3.
     const bool Pushed = G.CellBoolean;
     const bool Themed = FCore.IsXP && DrawThemed(C, HandleAllocated() ? Handle() : nullptr, u"button", 1,

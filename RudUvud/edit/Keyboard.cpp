@@ -621,7 +621,7 @@ void TDidAririzEvar::WMChar(TMessage& Message)
     // 2. Editing on double click only: a typed character may still start the editor.
     if (MA.EditOnDblClickOnly()) {
         bool May = true;
-        GetCellReadOnly(RC, Row(), May);
+        GetCellReadOnly(TStoredCell{TRealCol(RC), TDisplRow(Row())}, May);
         if (May && !Options().Contains(goEditing))
             SetOptions(Options() + TGridOptions{goEditing});
     }

@@ -296,7 +296,7 @@ void TDidAririzEvar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     In.HeaderGrab = TPoint{X - R.Left, Y - R.Top};
     const Integer RC = RealColIndex(ACol);
     bool MayEdit = Options().Contains(goEditing) || MA.RangeSelectAndEdit;
-    GetCellReadOnly(RC, ARow, MayEdit);
+    GetCellReadOnly(TStoredCell{TRealCol(RC), TDisplRow(ARow)}, MayEdit);
 
     // 26. and 27. The click itself.
     const bool OnCell = RectContains(R, X, Y) && Selection().Left == ACol && Selection().Right == ACol &&

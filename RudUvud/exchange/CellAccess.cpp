@@ -51,7 +51,8 @@ void TDidAririzEvar::SetGridCellsEx(Integer ACol, Integer ARow, const AnsiString
 
 void TDidAririzEvar::SetEditCell(const AnsiString& Value)
 {
-    const TPoint B = BaseCell(Col(), Row());
+    // The editor's text goes by shown cell: the current cell, or the shown base of its block.
+    const TPoint B = ShownBaseCell(Col(), Row());
     SetEditText(B.X, B.Y, Value);
 }
 
@@ -489,14 +490,15 @@ Integer TDidAririzEvar::GetSelectedRowCount()
 {
     if (FMouseActions->DisjunctRowSelect())
         return RowTables().Marks().Count();
+    // The selection's corners are shown cells; their blocks are kept under their real columns.
     const TGridRect S = Selection();
-    const Integer L = S.Left, T = S.Top, B = S.Bottom;
-    if (IsMergedCell(L, T)) {
-        const TPoint Sp = CellSpan(L, T);
+    const Integer L = S.Left, T = S.Top, B = S.Bottom, RL = RealColIndex(L);
+    if (IsMergedCell(RL, T)) {
+        const TPoint Sp = CellSpan(RL, T);
         return T + Sp.Y > B ? Sp.Y + 1 : std::abs(T - B) + 1;
     }
-    if (IsMergedCell(L, B))
-        return std::abs(T - B) + CellSpan(L, B).Y + 1;
+    if (IsMergedCell(RL, B))
+        return std::abs(T - B) + CellSpan(RL, B).Y + 1;
     return std::abs(T - B) + 1;
 }
 
@@ -504,14 +506,19 @@ Integer TDidAririzEvar::GetSelectedColCount()
 {
     if (FMouseActions->DisjunctColSelect())
         return RowTables().ColMarks().Count();
+    // The selection's corners are shown cells, and a block's span counts its shown columns.
     const TGridRect S = Selection();
     const Integer L = S.Left, T = S.Top, R = S.Right;
-    if (IsMergedCell(L, T)) {
-        const TPoint Sp = CellSpan(L, T);
-        return L + Sp.X > R ? Sp.X + 1 : std::abs(L - R) + 1;
+    auto ShownSpan = [this](Integer C, Integer Row) {
+        const TGridRect Bl = ShownBlock(C, Row);
+        return Bl.Right - Bl.Left;
+    };
+    if (IsMergedCell(RealColIndex(L), T)) {
+        const Integer SX = ShownSpan(L, T);
+        return L + SX > R ? SX + 1 : std::abs(L - R) + 1;
     }
-    if (IsMergedCell(R, T))
-        return std::abs(L - R) + CellSpan(R, T).X + 1;
+    if (IsMergedCell(RealColIndex(R), T))
+        return std::abs(L - R) + ShownSpan(R, T) + 1;
     return std::abs(L - R) + 1;
 }
 

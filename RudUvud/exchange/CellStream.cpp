@@ -731,7 +731,7 @@ void TDidAririzEvar::PlaceStreamCell(TStreamCell& Cell, TStoredCell At)
     const Integer C = At.Col.Value(), Y = At.Row.Value();
     // A covered cell's text is its base cell's, stored with the base cell.
     if (!Cell.Props || Cell.Props->IsBaseCell())
-        SetCellEx(C, Y, Cell.Text);
+        SetCellEx(At, Cell.Text);
     if (Cell.Props) {
         TCellProperties* CP = GetCellProperties(C, Y);
         CopyCarried(*Cell.Props, *CP);
@@ -774,7 +774,7 @@ bool TDidAririzEvar::TakesArrivingCell(TDisplCell At, bool EntireRows, bool NoMe
     if (!Options().Contains(goEditing) && !MouseActions()->RangeSelectAndEdit)
         return false;
     bool CanEdit = true;
-    GetCellReadOnly(S.Col.Value(), ARow, CanEdit);
+    GetCellReadOnly(S, CanEdit);
     return CanEdit;
 }
 
@@ -823,8 +823,7 @@ Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin)
         const TStoredCell S{RealCol(At.Col), At.Row};
         TStreamCell& Cell = P.Cells[I];
         if (U && (!Cell.Props || Cell.Props->IsBaseCell()))
-            U->RegisterGridChange(this, S.Col.Value(), RealRow(S.Row).Value(),
-                                  GetCellEx(S.Col.Value(), S.Row.Value()), Cell.Text);
+            U->RegisterGridChange(this, S.Col.Value(), RealRow(S.Row).Value(), GetCellEx(S), Cell.Text);
         PlaceStreamCell(Cell, S);
         ++Placed;
     }
@@ -867,6 +866,7 @@ void TDidAririzEvar::SaveToBinFile(const AnsiString& FileName)
 
 void TDidAririzEvar::LoadFromBinFile(const AnsiString& FileName)
 {
+    importlimits::CheckFileBytes(FileName);
     TStringStream S(csvcodec::ReadFile(FileName));
     LoadFromBinStream(&S);
 }

@@ -134,7 +134,7 @@ void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct, std::vector<TSt
             const TStoredCell At{RealCol(TDisplCol(K)), TDisplRow(J)};
             Fields.emplace_back();
             Text += CopyCellText(At, &Fields.back());
-            if (Carried && !IsMergedNonBaseCell(At.Col.Value(), J))
+            if (Carried && !IsMergedNonBaseCell(At))
                 Carried->push_back(At);
         }
         if (R.Bottom > R.Top)
@@ -253,8 +253,8 @@ void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried)
             continue;
         // Named as this grid's change: the undo may be shared with the grid the cells go to.
         if (U)
-            U->RegisterGridChange(this, RC, RealRow(C.Row).Value(), Cells(RC, J), AnsiString());
-        SetCells(RC, J, AnsiString());
+            U->RegisterGridChange(this, RC, RealRow(C.Row).Value(), GetGridCell(C), AnsiString());
+        SetGridCell(C, AnsiString());
         if (Formats)
             ClearPropRect(C, C);
     }
@@ -281,14 +281,15 @@ void TDidAririzEvar::PasteNotify(TPoint, TGridRect PastedArea, TClipOperation)
 void TDidAririzEvar::PasteInCell(TDisplCell At, const AnsiString& Value)
 {
     const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
-    const Integer RC = RealCol(At.Col).Value();
+    const TStoredCell S{RealCol(At.Col), At.Row};
+    const Integer RC = S.Col.Value();
     // (Registered as this grid's change also when the undo is linked to another grid.)
     if (TRudUvudUndoRedo* U = UndoRedo())
-        U->RegisterGridChange(this, RC, RealRow(At.Row).Value(), Cells(RC, ARow), Value);
+        U->RegisterGridChange(this, RC, RealRow(At.Row).Value(), GetGridCell(S), Value);
     if (HasCheckBox(RC, ARow))
         SetCheckBoxStateInt(RC, ARow, Value == GetCheckTrue(RC, ARow));
     else
-        SetCells(RC, ARow, Value);
+        SetGridCell(S, Value);
     if (RC != ACol)
         RepaintCell(ACol, ARow);
 }
@@ -412,7 +413,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             // cell shows it, over the text kept there.
             if (!(Insert && Empty) && Col < ColCount() && Row < RowCount() &&
                 (WholeWithFixed || !IsFarFixedCell(TDisplCell{TDisplCol(Col), TDisplRow(Row)})) &&
-                !IsMergedNonBaseCell(RealCol(TDisplCol(Col)).Value(), Row) &&
+                !IsMergedNonBaseCell(TStoredCell{RealCol(TDisplCol(Col)), TDisplRow(Row)}) &&
                 (Always || IsEditable(RealCol(TDisplCol(Col)), TDisplRow(Row)))) {
                 StorePastedField(TDisplCell{TDisplCol(Col), TDisplRow(Row)}, L.Fields[F]);
                 Stored = true;
@@ -650,18 +651,15 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N)
 
 void TDidAririzEvar::CorrectSelection()
 {
+    // The selection is in shown cells, so the blocks at its corners are taken as shown.
     const TGridRect S = Selection();
     TGridRect N = S;
-    if (IsMergedCell(S.Left, S.Top)) {
-        const TGridRect B = FullCell(S.Left, S.Top);
-        N.Left = std::min(N.Left, B.Left);
-        N.Top = std::min(N.Top, B.Top);
-    }
-    if (IsMergedCell(S.Right, S.Bottom)) {
-        const TGridRect B = FullCell(S.Right, S.Bottom);
-        N.Right = std::max(N.Right, B.Right);
-        N.Bottom = std::max(N.Bottom, B.Bottom);
-    }
+    const TGridRect TL = ShownBlock(S.Left, S.Top);
+    N.Left = std::min(N.Left, TL.Left);
+    N.Top = std::min(N.Top, TL.Top);
+    const TGridRect BR = ShownBlock(S.Right, S.Bottom);
+    N.Right = std::max(N.Right, BR.Right);
+    N.Bottom = std::max(N.Bottom, BR.Bottom);
     if (N.Left != S.Left || N.Top != S.Top || N.Right != S.Right || N.Bottom != S.Bottom)
         SetSelection(N);
 }

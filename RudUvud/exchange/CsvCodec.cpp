@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -425,6 +426,11 @@ void WriteFileAtomic(const AnsiString& Name, const AnsiString& Text)
 
 AnsiString ReadFile(const AnsiString& Name)
 {
+    // Only a regular file is read: a directory opens as a stream whose size reads as a huge
+    // number, and a FIFO would wait for a writer for good.
+    std::error_code Ec;
+    if (!std::filesystem::is_regular_file(Name, Ec))
+        throw Exception("Cannot open file " + Name);
     // One read of the whole file into a string of its size: a string stream would copy a large
     // file several times over while it grows.
     std::ifstream F(Name, std::ios::binary | std::ios::ate);

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <string_view>
 #include <utility>
 
@@ -79,6 +81,7 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     const Integer FR = IncludeFixedCells() ? 0 : FixedRows();
     // The whole file is read before the grid changes, so a file that cannot be read leaves the
     // grid as it was. Its lines are taken in place, without a copy of each.
+    importlimits::CheckFileBytes(FileName);
     AnsiString Text = csvcodec::ReadFile(FileName);
     if (FXchg.Csv.OemConvert)
         OemToString(Text);
@@ -110,7 +113,8 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     const bool Tilde = FXchg.Csv.TildeLineBreaks;
     const bool Hidden = IncludeHiddenColumns();
     const Integer H = Hidden ? NumHiddenColumns() : 0;
-    const Integer Row0 = Insert ? RowCount() : FR;
+    // Inserted lines follow the last normal row: the footer rows move down and stay last.
+    const Integer Row0 = Insert ? RowCount() - FixedFooters() : FR;
     size_t Need = LineCount - std::min(First, LineCount);
     if (MaxRows > 0 && Need > static_cast<size_t>(MaxRows))
         Need = static_cast<size_t>(MaxRows);
@@ -148,7 +152,9 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     // A file written with the fixed cells holds the footer rows among its lines: loaded, they
     // take their own rows back, and no footer rows are added after them.
     const Integer Footers = !Insert && IncludeFixedCells() ? 0 : FixedFooters();
-    if (Row0 + Lines > RowCount() - Footers)
+    if (Insert && FixedFooters() > 0)
+        InsertRows(TDisplRow(Row0), Lines);
+    else if (Row0 + Lines > RowCount() - Footers)
         SetRowCount(Row0 + Lines + Footers);
     // Field K of a line goes where the writer took it from: the K-th real column when hidden
     // columns are written too, else the K-th shown column.
@@ -209,6 +215,14 @@ void CheckBytes(const AnsiString& What, Int64 Bytes)
 {
     if (Bytes > Int64(MaxImportBytes))
         throw ERudUvudError(What + " is too large (more than " + IntToStr(Int64(MaxImportBytes)) + " bytes)");
+}
+
+void CheckFileBytes(const AnsiString& FileName)
+{
+    std::error_code Ec;
+    const std::uintmax_t Size = std::filesystem::file_size(FileName, Ec);
+    if (!Ec)
+        CheckBytes("File " + FileName, Int64(std::min<std::uintmax_t>(Size, std::uintmax_t(INT64_MAX))));
 }
 
 } // namespace importlimits

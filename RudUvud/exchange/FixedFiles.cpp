@@ -118,6 +118,7 @@ void TDidAririzEvar::SaveToFixed(const AnsiString& FileName, std::vector<Integer
 void TDidAririzEvar::LoadFromFixed(const AnsiString& FileName, std::vector<Integer>& Positions, bool Trim,
                                    Integer MaxRows)
 {
+    importlimits::CheckFileBytes(FileName);
     AnsiString Text;
     try {
         Text = csvcodec::ReadFile(FileName);

@@ -368,13 +368,15 @@ Integer TFooterPanel::PaintLastRow()
     R.Left = 0;
     TFooterPaintingScope Painting(G->FFooterPainting);
     for (Integer K : Seq) {
-        R.Right = G->IsMergedCell(K, L) ? G->CellRect(K, L).Right - 1 : R.Left + G->ColWidths(K) - 1;
+        // K is a shown column; the footer row's blocks are kept by real column.
+        const Integer RK = G->RealColIndex(K);
+        R.Right = G->IsMergedCell(RK, L) ? G->CellRect(K, L).Right - 1 : R.Left + G->ColWidths(K) - 1;
         if (HorzLines && Raised)
             R.Left += 1;
         const TRect Drawn = RTLCoord(RTL, R);
         const bool Scrolling = K >= FixedCols;
         if (Scrolling) {
-            const Integer RC = G->RealColIndex(K);
+            const Integer RC = RK;
             if (G->OnGetCellColor) {
                 C->Brush()->SetColor(clNone);
                 G->OnGetCellColor(G, L, RC, TGridDrawState{gdFixed}, C->Brush(), C->Font());
@@ -386,7 +388,7 @@ Integer TFooterPanel::PaintLastRow()
                 C->Rectangle(Drawn);
             }
         }
-        if (G->IsBaseCell(K, L)) {
+        if (G->IsBaseCell(RK, L)) {
             if (Scrolling && G->OnFooterPaint)
                 G->OnFooterPaint(this, K, C, Drawn);
             else

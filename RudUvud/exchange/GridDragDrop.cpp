@@ -601,7 +601,7 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
     Before.reserve(Cells.size());
     TScopeExit Restore([&] {
         for (std::size_t I = Before.size(); I-- > 0;)
-            SetCells(Written[I].Col.Value(), Written[I].Row.Value(), Before[I]);
+            SetGridCell(Written[I], Before[I]);
     });
     {
         TRudUvudUndoRedo* U = UndoRedo();
@@ -614,13 +614,13 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
         for (std::size_t I = 0; I < Cells.size(); ++I) {
             const TDisplCell P = Planned(Cells[I]);
             const TStoredCell S{RealCol(P.Col), P.Row};
-            Before.push_back(this->Cells(S.Col.Value(), S.Row.Value()));
+            Before.push_back(GetGridCell(S));
             Written.push_back(S);
             if (TStreamCell* Cell = Cells[I].Carried) {
                 PlaceStreamCell(*Cell, S);
-                if (U && this->Cells(S.Col.Value(), S.Row.Value()) != Before.back())
+                if (U && GetGridCell(S) != Before.back())
                     U->RegisterGridChange(this, S.Col.Value(), RealRow(S.Row).Value(), Before.back(),
-                                          this->Cells(S.Col.Value(), S.Row.Value()));
+                                          GetGridCell(S));
             } else {
                 PasteInCell(P, Values[I]);
                 if (Way.PasteEvents)

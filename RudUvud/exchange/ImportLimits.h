@@ -36,5 +36,8 @@ void CheckCells(const AnsiString& What, Int64 Cells);
 // Raises ERudUvudError "<What> is too large (more than 268435456 bytes)" when Bytes exceeds
 // MaxImportBytes.
 void CheckBytes(const AnsiString& What, Int64 Bytes);
+// The same for a named file by its size on disk, before it is read (a file whose size cannot be
+// read is left to the reader).
+void CheckFileBytes(const AnsiString& FileName);
 
 } // namespace importlimits

@@ -79,6 +79,7 @@ void TDidAririzEvar::SaveToFile(const AnsiString& FileName)
 
 void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
 {
+    importlimits::CheckFileBytes(FileName);
     const AnsiString Text = csvcodec::ReadFile(FileName);
     textformats::TNativeData D;
     const Integer FC = IncludeFixedCells() ? 0 : FixedCols();

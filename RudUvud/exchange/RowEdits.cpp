@@ -291,40 +291,79 @@ void TDidAririzEvar::ClearRect(Integer ACol1, Integer ARow1, Integer ACol2, Inte
 
 void TDidAririzEvar::ClearRows(Integer ARow, Integer ACount)
 {
-    ClearRect(0, ARow, ColCount() + NumHiddenColumns() - 1, ARow + ACount - 1);
+    ClearRect(TStoredCell{TRealCol(0), TDisplRow(ARow)},
+              TStoredCell{TRealCol(TotalColCount() - 1), TDisplRow(ARow + ACount - 1)});
 }
 
 void TDidAririzEvar::ClearCols(Integer ACol, Integer ACount)
 {
-    ClearRect(ACol, 0, ACol + ACount - 1, RowCount() - 1);
+    ClearRect(TStoredCell{TRealCol(ACol), TDisplRow(0)},
+              TStoredCell{TRealCol(ACol + ACount - 1), TDisplRow(RowCount() - 1)});
 }
 
 void TDidAririzEvar::ClearNormalRows(Integer ARow, Integer ACount)
 {
-    ClearRect(FixedCols(), ARow, ColCount() + NumHiddenColumns() - FixedRightCols() - 1, ARow + ACount - 1);
+    // The normal cells run from the first shown normal column to the last one by real column
+    // (hidden columns between them included); the fixed columns on either side keep theirs,
+    // wherever hidden columns lie.
+    const TDisplCol First(FixedCols()), Last(ColCount() - FixedRightCols() - 1);
+    if (Last < First)
+        return;
+    ClearRect(TStoredCell{RealCol(First), TDisplRow(ARow)},
+              TStoredCell{RealCol(Last), TDisplRow(ARow + ACount - 1)});
 }
 
 void TDidAririzEvar::ClearNormalCols(Integer ACol, Integer ACount)
 {
-    ClearRect(ACol, FixedRows(), ACol + ACount - 1, RowCount() - FixedFooters() - 1);
+    ClearRect(TStoredCell{TRealCol(ACol), TDisplRow(FixedRows())},
+              TStoredCell{TRealCol(ACol + ACount - 1), TDisplRow(RowCount() - FixedFooters() - 1)});
 }
 
 void TDidAririzEvar::ClearNormalCells()
 {
-    ClearRect(FixedCols(), FixedRows(), ColCount() + NumHiddenColumns() - FixedRightCols() - 1,
-              RowCount() - FixedFooters() - 1);
+    // The normal columns as ClearNormalRows takes them.
+    const TDisplCol First(FixedCols()), Last(ColCount() - FixedRightCols() - 1);
+    if (Last < First)
+        return;
+    ClearRect(TStoredCell{RealCol(First), TDisplRow(FixedRows())},
+              TStoredCell{RealCol(Last), TDisplRow(RowCount() - FixedFooters() - 1)});
 }
 
 void TDidAririzEvar::ClearSelection()
 {
+    // Marked rows or columns are what is selected: their normal cells are emptied (marked
+    // columns by their real column), the fixed cells keep theirs.
+    TMouseActions& MA = *MouseActions();
+    if (MA.DisjunctRowSelect()) {
+        for (Integer R = FixedRows(); R < RowCount() - FixedFooters(); ++R)
+            if (RowSelectedShown(TDisplRow(R)))
+                ClearNormalRows(R, 1);
+        return;
+    }
+    if (MA.DisjunctColSelect()) {
+        for (Integer C = FixedCols(); C < ColCount() - FixedRightCols(); ++C)
+            if (GetColSelect(C))
+                ClearNormalCols(RealCol(TDisplCol(C)).Value(), 1);
+        return;
+    }
+    // The shown columns of the selection, as runs of neighbouring real columns: a hidden column
+    // between two selected ones is not part of the selection and keeps its texts.
     const TGridRect S = Selection();
-    const Integer L = RealColIndex(std::min(S.Left, S.Right)), R = RealColIndex(std::max(S.Left, S.Right));
-    ClearRect(L, std::min(S.Top, S.Bottom), R, std::max(S.Top, S.Bottom));
+    const TDisplRow Top(std::min(S.Top, S.Bottom)), Bottom(std::max(S.Top, S.Bottom));
+    const TDisplCol Last(std::max(S.Left, S.Right));
+    for (TDisplCol C(std::min(S.Left, S.Right)); C <= Last;) {
+        const TRealCol First = RealCol(C);
+        TRealCol End = First;
+        for (++C; C <= Last && RealCol(C) == End + 1; ++C)
+            End = End + 1;
+        ClearRect(TStoredCell{First, Top}, TStoredCell{End, Bottom});
+    }
 }
 
 void TDidAririzEvar::Clear()
 {
-    ClearRect(0, 0, ColCount() + NumHiddenColumns() - 1, RowCount() - 1);
+    ClearRect(TStoredCell{TRealCol(0), TDisplRow(0)},
+              TStoredCell{TRealCol(TotalColCount() - 1), TDisplRow(RowCount() - 1)});
 }
 
 void TDidAririzEvar::ClearAll()

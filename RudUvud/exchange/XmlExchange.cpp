@@ -182,17 +182,17 @@ void TDidAririzEvar::SaveToXML(const AnsiString& FileName, const AnsiString& Lis
         ExportNotification(esExportNextRow, R);
         Out += "<" + RecordName + ">\r\n";
         for (Integer K = C0; K <= C1; ++K) {
-            const Integer C = IncludeHiddenColumns() ? K : RemapCol(K);
+            const TStoredCell At{TRealCol(IncludeHiddenColumns() ? K : RemapCol(K)), TDisplRow(R)};
             const AnsiString& Tag = Tags[static_cast<std::size_t>(K - C0)];
             // A cell covered by a merged block has a place of its own, so the fields after it
             // stay in their columns when read back (the block's first shown cell holds its text
             // when its base row is hidden).
-            if (!IsBaseCell(C, R)) {
+            if (!IsBaseCell(At)) {
                 if (WriteEmptyCells)
                     Out += "<" + Tag + "></" + Tag + ">\r\n";
                 continue;
             }
-            AnsiString S = SaveCell(TStoredCell{TRealCol(C), TDisplRow(R)});
+            AnsiString S = SaveCell(At);
             if (S.empty()) {
                 if (!WriteEmptyCells)
                     continue;

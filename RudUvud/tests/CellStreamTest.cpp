@@ -7,8 +7,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -232,6 +234,44 @@ TEST_F(CellStreamTest, StreamsThatDoNotParseLeaveTheGridAsItWas)
     TStringStream T1(Bad);
     EXPECT_THROW(G->LoadFromBinStream(&T1), Exception);
     EXPECT_EQ(G->Cells(1, 1), "Smith, J.");
+}
+
+// A cell stream file that cannot be read or does not parse is refused with the grid's or the
+// platform's exception (what a program catches), and the grid keeps its texts.
+TEST_F(CellStreamTest, CellStreamFilesThatCannotBeLoadedLeaveTheGridAsItWas)
+{
+    TStringStream S;
+    G->SaveToBinStream(&S);
+    const std::string Data = S.DataString();
+    const std::string Dir = testing::TempDir() + "/cell-stream-dir";
+    std::filesystem::create_directories(Dir);
+    const std::string File = testing::TempDir() + "/cell-stream-file.bin";
+    struct Case {
+        const char* Name;
+        std::optional<std::string> Content; // none: the path is not written
+        std::string Path;
+    };
+    const Case Cases[] = {
+        {"missing file", std::nullopt, testing::TempDir() + "/no-such-cell-stream.bin"},
+        {"directory", std::nullopt, Dir},
+        {"empty file", std::string(), File},
+        {"cut after its header", Data.substr(0, 40), File},
+        {"cut inside the last cell", Data.substr(0, Data.size() - 3), File},
+        {"text", std::string("Name\tPrize\r\nSmith\t1\r\n"), File},
+        {"bytes", std::string("\xff\x0aTPF0\x00\x80\x80\x80\x80\x80\x80", 13), File},
+    };
+    TDidAririzEvar* B = gridtest::NewShownGrid(Form, 3, 3);
+    B->SetCells(1, 1, "keep");
+    const Table Before = Texts(B);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        if (C.Content)
+            std::ofstream(C.Path, std::ios::binary) << *C.Content;
+        EXPECT_THROW(B->LoadFromBinFile(C.Path), Exception);
+        EXPECT_EQ(Texts(B), Before);
+    }
+    std::remove(File.c_str());
+    std::remove(Dir.c_str());
 }
 
 // A stream of a few dozen bytes claiming 10,000,000 columns and no rows is refused before the

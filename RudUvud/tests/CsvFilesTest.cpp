@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -286,6 +289,81 @@ TEST_F(CsvFilesTest, AppendAndInsertAddRows)
     B->LoadFromCSV(Path, 2);
     EXPECT_EQ(B->Cells(0, 0), "Smith, J.");
     EXPECT_EQ(B->RowCount(), 2);
+}
+
+TEST_F(CsvFilesTest, RowsInsertedFromAFileGoBeforeTheFooterRows)
+{
+    std::ofstream(Path) << "x1,y1\nx2,y2\n";
+    for (const Integer Footers : {0, 1, 2}) {
+        SCOPED_TRACE(Footers);
+        TDidAririzEvar* B = gridtest::NewShownGrid(Form, 2, 4);
+        for (Integer R = 0; R < 4; ++R)
+            B->SetCells(0, R, "row" + std::to_string(R));
+        B->SetFixedFooters(Footers);
+        B->InsertFromCSV(Path);
+        ASSERT_EQ(B->RowCount(), 6);
+        EXPECT_EQ(B->FixedFooters(), Footers);
+        std::vector<std::string> Column;
+        for (Integer R = 0; R < 6; ++R)
+            Column.push_back(B->Cells(0, R));
+        // The grid's own rows in their order, the file's rows before the footer rows.
+        std::vector<std::string> Expected;
+        for (Integer R = 0; R < 4 - Footers; ++R)
+            Expected.push_back("row" + std::to_string(R));
+        Expected.insert(Expected.end(), {"x1", "x2"});
+        for (Integer R = 4 - Footers; R < 4; ++R)
+            Expected.push_back("row" + std::to_string(R));
+        EXPECT_EQ(Column, Expected);
+        EXPECT_EQ(B->Cells(1, 4 - Footers), "y1");
+        B->Free();
+    }
+}
+
+// A file far larger than any import may bring (a sparse file of two terabytes, which costs the
+// disk nothing) is refused by its size with the grid's error before it is read, by every loader
+// that reads a named file. Each load runs in a child process, so that a loader that tries to
+// hold the whole file in memory fails alone.
+TEST_F(CsvFilesTest, FilesFarBeyondTheImportLimitAreRefusedBeforeTheyAreRead)
+{
+    const std::string Huge = Temp.File("huge.bin");
+    std::ofstream(Huge) << "a,b\n";
+    std::error_code Ec;
+    std::filesystem::resize_file(Huge, std::uintmax_t(2) << 40, Ec);
+    if (Ec)
+        GTEST_SKIP() << "no sparse file: " << Ec.message();
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Load;
+    };
+    const Case Cases[] = {
+        {"LoadFromCSV", [&](TDidAririzEvar* B) { B->LoadFromCSV(Huge); }},
+        {"InsertFromCSV", [&](TDidAririzEvar* B) { B->InsertFromCSV(Huge); }},
+        {"LoadFromBinFile", [&](TDidAririzEvar* B) { B->LoadFromBinFile(Huge); }},
+        {"LoadFromFile", [&](TDidAririzEvar* B) { B->LoadFromFile(Huge); }},
+        {"LoadFromFixed",
+         [&](TDidAririzEvar* B) {
+             std::vector<Integer> Positions{0, 2, 4};
+             B->LoadFromFixed(Huge, Positions, true, 0);
+         }},
+    };
+    G->SetCells(1, 1, "keep");
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        EXPECT_EXIT(
+            {
+                int Code = 3;
+                try {
+                    K.Load(G);
+                } catch (const ERudUvudError&) {
+                    Code = G->Cells(1, 1) == "keep" && G->RowCount() == 4 ? 0 : 4;
+                } catch (...) {
+                    Code = 2;
+                }
+                std::_Exit(Code);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    std::filesystem::remove(Huge, Ec);
 }
 
 TEST_F(CsvFilesTest, FilesFromOtherWritersLoadWithTheirSeparator)

@@ -257,6 +257,26 @@ TEST_F(FloatingFooterTest, RightToLeftRectanglesComeMirrored)
     EXPECT_LT(Painted[0].second.Left, Painted[0].second.Right);
 }
 
+TEST_F(FloatingFooterTest, AMergedFooterCellRightOfAHiddenColumnIsPaintedOnceOverItsBlock)
+{
+    std::vector<std::pair<Integer, TRect>> Painted;
+    G->OnFooterPaint = [&](TObject*, Integer ACol, TCanvas*, TRect R) { Painted.push_back({ACol, R}); };
+    G->SetFixedCols(1);
+    FF->SetVisible(true);
+    // Shown columns 1 to 3 are real columns 2 to 4; the footer row's real columns 2 and 3 (shown
+    // 1 and 2) are one block.
+    G->HideColumn(1);
+    G->MergeCells(2, G->RowCount() - 1, 2, 1);
+    Repaint();
+    ASSERT_EQ(Painted.size(), 2u);
+    EXPECT_EQ(Painted[0].first, 1);
+    EXPECT_EQ(Painted[1].first, 3);
+    // The block's rectangle spans both its shown columns; the next column starts after it.
+    EXPECT_GE(Painted[0].second.Right - Painted[0].second.Left + 2, G->ColWidths(1) + G->ColWidths(2));
+    EXPECT_GT(Painted[1].second.Left, Painted[0].second.Right);
+    EXPECT_EQ(G->CellRect(2, G->RowCount() - 1), G->CellRect(1, G->RowCount() - 1));
+}
+
 TEST_F(FloatingFooterTest, RightToLeftPreviewDrawsTheCellText)
 {
     // Dark pixels of the footer (the text; the frame is grey and white).

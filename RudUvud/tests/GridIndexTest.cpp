@@ -67,6 +67,21 @@ public:
     {
         G.IsMergedCell(At);
     };
+    // The read-only query, the cell texts and the base-cell check by stored cell.
+    template <class Cell, class P = TProbe>
+    static constexpr bool AsksReadOnly = requires(P& G, Cell At, bool& B)
+    {
+        G.GetCellReadOnly(At, B);
+    };
+    template <class Cell, class P = TProbe> static constexpr bool Texts = requires(P& G, Cell At)
+    {
+        G.SetGridCell(At, G.GetGridCell(At));
+        G.SetCellEx(At, G.GetCellEx(At));
+    };
+    template <class Cell, class P = TProbe> static constexpr bool IsBase = requires(P& G, Cell At)
+    {
+        G.IsBaseCell(At);
+    };
     template <class C, class R, class P = TProbe>
     static constexpr bool Protects = requires(P& G, C Col, R Row)
     {
@@ -146,6 +161,9 @@ static_assert(TProbe::Drags<TStoredCell> && !TProbe::Drags<TDisplCell>);
 static_assert(TProbe::Clears<TStoredCell> && !TProbe::Clears<TDisplCell>);
 static_assert(TProbe::ClearsProps<TStoredCell> && !TProbe::ClearsProps<TDisplCell>);
 static_assert(TProbe::Merged<TStoredCell> && !TProbe::Merged<TDisplCell>);
+static_assert(TProbe::AsksReadOnly<TStoredCell> && !TProbe::AsksReadOnly<TDisplCell>);
+static_assert(TProbe::Texts<TStoredCell> && !TProbe::Texts<TDisplCell>);
+static_assert(TProbe::IsBase<TStoredCell> && !TProbe::IsBase<TDisplCell>);
 static_assert(TProbe::Protects<TRealCol, TDisplRow> && !TProbe::Protects<TDisplCol, TDisplRow> &&
               !TProbe::Protects<Integer, Integer>);
 static_assert(TProbe::Editable<TRealCol, TDisplRow> && !TProbe::Editable<TDisplCol, TDisplRow> &&

@@ -1,0 +1,431 @@
+// The conservation of cuts, copies and pastes through the clipboard, generated: a selection cut or
+// copied out of one grid and pasted into the same grid or another one, over hidden columns at every
+// position, hidden rows, fixed columns and rows on the left, right fixed columns and footer rows,
+// read-only cells, cells OnCanEditCell refuses, merged blocks (also at the selection's corners and
+// under the paste point) and AllowClipboardAlways.
+//
+// A model computes from the grids before the cut what must become of them, independently of the
+// grid's own clipboard code: the selection widens over the merged blocks at its corners, the cut
+// empties exactly the carried cells that may be edited, and every field of the clipboard's text
+// lands in the shown cell it is meant for when that cell takes it, else nowhere. After each step
+// every text of both grids is where the model says, and the hidden rows and hidden columns keep
+// theirs.
+//
+// GRID_CLIP_CASES sets the number of generated cases (default 1000); GRID_CLIP_SEED the first seed.
+
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include "platform/forms/Clipbrd.h"
+#include "platform/rtl/Guards.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace clipboardconservation {
+
+constexpr Integer RealCols = 8, Rows = 10;
+
+struct TGridSetup {
+    Integer FixedCols = 1, FixedRightCols = 0, FixedFooters = 0;
+    std::vector<Integer> HiddenCols; // real columns
+    std::vector<Integer> HiddenRows; // display rows, hidden one after another from the bottom
+    std::optional<TPoint> Merge;     // a 2 x 2 block at (real column, display row) after hiding
+    std::vector<TPoint> ReadOnly;    // (real column, display row) after hiding
+    std::vector<TPoint> Locked;      // refused by OnCanEditCell (their texts start with 'L')
+};
+
+struct TCase {
+    unsigned Seed = 0;
+    bool SameGrid = false, Cut = true, Always = false;
+    TGridSetup Setup[2];
+    TGridRect Selection{}; // display, in grid 0
+    TPoint PasteAt{};      // display, in the target
+
+    std::string Describe() const
+    {
+        std::ostringstream S;
+        S << "seed " << Seed << ": " << (Cut ? "cut" : "copy")
+          << (SameGrid ? " within one grid" : " to another grid") << (Always ? ", AllowClipboardAlways" : "")
+          << "; selection " << Selection.Left << "," << Selection.Top << "-" << Selection.Right << ","
+          << Selection.Bottom << " pasted at " << PasteAt.X << "," << PasteAt.Y;
+        for (int G = 0; G < (SameGrid ? 1 : 2); ++G) {
+            const TGridSetup& U = Setup[G];
+            S << "; grid " << G << ": fixed cols " << U.FixedCols << ", right " << U.FixedRightCols
+              << ", footers " << U.FixedFooters;
+            for (Integer C : U.HiddenCols)
+                S << " hidden col " << C;
+            for (Integer R : U.HiddenRows)
+                S << " hidden row " << R;
+            if (U.Merge)
+                S << " merged at " << U.Merge->X << "," << U.Merge->Y;
+            for (const TPoint& P : U.ReadOnly)
+                S << " read-only " << P.X << "," << P.Y;
+            for (const TPoint& P : U.Locked)
+                S << " locked " << P.X << "," << P.Y;
+        }
+        return S.str();
+    }
+};
+
+// ---- The model -------------------------------------------------------------------------------------
+
+struct TModel {
+    std::vector<std::vector<std::string>> Text; // by display row and real column
+    std::vector<std::vector<char>> ReadOnly;
+    std::vector<Integer> DisplToReal;
+    Integer FixedCols = 0, FixedRows = 1, FixedRightCols = 0, FixedFooters = 0;
+    std::optional<TGridRect> Block; // the merged block in display cells
+    std::multiset<std::string> Hidden;
+
+    Integer RowCount() const { return static_cast<Integer>(Text.size()); }
+    Integer ColCount() const { return static_cast<Integer>(DisplToReal.size()); }
+    bool InBlock(Integer D, Integer R) const
+    {
+        return Block && D >= Block->Left && D <= Block->Right && R >= Block->Top && R <= Block->Bottom;
+    }
+    bool Covered(Integer D, Integer R) const
+    {
+        return InBlock(D, R) && (D != Block->Left || R != Block->Top);
+    }
+    // The text the cell shows: a covered cell shows its block's.
+    const std::string& Shown(Integer D, Integer R) const
+    {
+        return Covered(D, R) ? Text[Block->Top][DisplToReal[Block->Left]] : Text[R][DisplToReal[D]];
+    }
+    bool Editable(Integer D, Integer R, bool Always) const
+    {
+        const Integer C = DisplToReal[D];
+        const std::string& T = Text[R][C];
+        return Always || (!ReadOnly[R][C] && (T.empty() || T[0] != 'L'));
+    }
+    bool FarFixed(Integer D, Integer R) const
+    {
+        return D >= ColCount() - FixedRightCols || R >= RowCount() - FixedFooters;
+    }
+    // The rectangle widened over the blocks at its top-left and bottom-right corners.
+    TGridRect Widened(TGridRect S) const
+    {
+        if (InBlock(S.Left, S.Top)) {
+            S.Left = std::min(S.Left, Block->Left);
+            S.Top = std::min(S.Top, Block->Top);
+        }
+        if (InBlock(S.Right, S.Bottom)) {
+            S.Right = std::max(S.Right, Block->Right);
+            S.Bottom = std::max(S.Bottom, Block->Bottom);
+        }
+        return S;
+    }
+};
+
+TModel Snapshot(TDidAririzEvar* G, const std::set<std::pair<Integer, Integer>>& ReadOnly,
+                std::optional<TPoint> Merge)
+{
+    TModel M;
+    M.FixedCols = G->FixedCols();
+    M.FixedRows = G->FixedRows();
+    M.FixedRightCols = G->FixedRightCols();
+    M.FixedFooters = G->FixedFooters();
+    const Integer Total = G->ColCount() + G->NumHiddenColumns();
+    for (Integer D = 0; D < G->ColCount(); ++D)
+        M.DisplToReal.push_back(G->RealColIndex(D));
+    for (Integer R = 0; R < G->RowCount(); ++R) {
+        std::vector<std::string> T;
+        std::vector<char> RO;
+        for (Integer C = 0; C < Total; ++C) {
+            T.push_back(G->Cells(C, R));
+            RO.push_back(ReadOnly.count({C, R}) != 0);
+        }
+        M.Text.push_back(T);
+        M.ReadOnly.push_back(RO);
+    }
+    if (Merge) {
+        // Both columns of a block are shown columns next to each other.
+        const Integer D = static_cast<Integer>(
+            std::find(M.DisplToReal.begin(), M.DisplToReal.end(), Merge->X) - M.DisplToReal.begin());
+        M.Block = TGridRect{D, Merge->Y, D + 1, Merge->Y + 1};
+    }
+    for (Integer I = 0; I < G->TotalRowCount(); ++I)
+        if (const TGridItem* H = G->HiddenRow(I))
+            for (const TGridCell& C : H->Items)
+                if (!C.Text.empty())
+                    M.Hidden.insert(C.Text);
+    return M;
+}
+
+// The cut (or copy) out of A, then the paste into T (A itself within one grid).
+void Expect(const TCase& K, TModel& A, TModel& T, std::vector<std::vector<std::string>>& Clip)
+{
+    const TGridRect S = A.Widened(K.Selection);
+    Clip.clear();
+    for (Integer R = S.Top; R <= S.Bottom; ++R) {
+        Clip.emplace_back();
+        for (Integer D = S.Left; D <= S.Right; ++D)
+            Clip.back().push_back(A.Shown(D, R));
+    }
+    if (K.Cut) {
+        std::vector<std::pair<Integer, Integer>> Emptied;
+        for (Integer R = S.Top; R <= S.Bottom; ++R)
+            for (Integer D = S.Left; D <= S.Right; ++D)
+                if (!A.Covered(D, R) && A.Editable(D, R, K.Always))
+                    Emptied.push_back({R, A.DisplToReal[D]});
+        for (const auto& [R, C] : Emptied)
+            A.Text[R][C].clear();
+    }
+    // The paste starts at the top-left shown cell of the block under the paste point.
+    const TGridRect P = T.Widened(TGridRect{K.PasteAt.X, K.PasteAt.Y, K.PasteAt.X, K.PasteAt.Y});
+    std::vector<std::pair<std::pair<Integer, Integer>, std::string>> Writes;
+    for (std::size_t Y = 0; Y < Clip.size(); ++Y)
+        for (std::size_t X = 0; X < Clip[Y].size(); ++X) {
+            const Integer D = P.Left + static_cast<Integer>(X), R = P.Top + static_cast<Integer>(Y);
+            if (D >= T.ColCount() || R >= T.RowCount() || T.FarFixed(D, R) || T.Covered(D, R) ||
+                !T.Editable(D, R, K.Always))
+                continue;
+            Writes.push_back({{R, T.DisplToReal[D]}, Clip[Y][X]});
+        }
+    for (const auto& [Cell, Value] : Writes)
+        T.Text[Cell.first][Cell.second] = Value;
+}
+
+// ---- Set-up and run ----------------------------------------------------------------------------------
+
+TCase Generate(unsigned Seed)
+{
+    std::mt19937 Rng(Seed);
+    auto Pick = [&](Integer N) {
+        return N <= 0 ? 0 : static_cast<Integer>(Rng() % static_cast<unsigned>(N));
+    };
+    auto Chance = [&](int Percent) { return Pick(100) < Percent; };
+    TCase K;
+    K.Seed = Seed;
+    K.SameGrid = Chance(40);
+    K.Cut = Chance(70);
+    K.Always = Chance(15);
+    for (TGridSetup& U : K.Setup) {
+        U.FixedCols = Chance(70) ? 1 : 0;
+        U.FixedRightCols = Chance(30) ? 1 : 0;
+        U.FixedFooters = Chance(30) ? 1 : 0;
+        // Hidden columns anywhere, the fixed ones too.
+        for (Integer C = 0; C < RealCols; ++C)
+            if (Chance(15))
+                U.HiddenCols.push_back(C);
+        if (U.HiddenCols.size() > 3)
+            U.HiddenCols.resize(3);
+        for (int I = Pick(3); I > 0; --I)
+            U.HiddenRows.push_back(1 + Pick(Rows - 3));
+        if (Chance(50))
+            U.Merge = TPoint{Pick(RealCols), 1 + Pick(Rows - 3)};
+        for (int I = Pick(4); I > 0; --I)
+            U.ReadOnly.push_back(TPoint{Pick(RealCols), 1 + Pick(Rows - 2)});
+        for (int I = Pick(3); I > 0; --I)
+            U.Locked.push_back(TPoint{Pick(RealCols), 1 + Pick(Rows - 2)});
+    }
+    if (K.SameGrid)
+        K.Setup[1] = K.Setup[0];
+    return K;
+}
+
+class ClipboardConservation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Form = gridtest::NewForm();
+        Application->OnException = [this](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
+    }
+    void TearDown() override
+    {
+        Application->OnException = nullptr;
+        Form->Free();
+    }
+
+    // The grid of a set-up; ReadOnly and Merge answer where the flags and the block went (a block
+    // only over two shown normal columns next to each other and two shown normal rows, clear of
+    // the flagged cells).
+    TDidAririzEvar* MakeGrid(Integer Left, const TCase& K, TGridSetup& U, const char* Prefix,
+                             std::set<std::pair<Integer, Integer>>& ReadOnly, std::optional<TPoint>& Merge)
+    {
+        auto* G = New<TDidAririzEvar>(Form);
+        G->SetParent(Form);
+        G->BeginUpdate();
+        G->SetBounds(Left, 0, 380, 300);
+        G->SetDefaultColWidth(40);
+        G->SetDefaultRowHeight(20);
+        G->SetColCount(RealCols);
+        G->SetRowCount(Rows);
+        G->SetFixedCols(U.FixedCols);
+        G->SetFixedRightCols(U.FixedRightCols);
+        G->SetFixedFooters(U.FixedFooters);
+        for (Integer R = 0; R < Rows; ++R)
+            for (Integer C = 0; C < RealCols; ++C)
+                G->SetCells(C, R, std::string(Prefix) + std::to_string(C) + "_" + std::to_string(R));
+        for (const TPoint& P : U.Locked)
+            G->SetCells(P.X, P.Y,
+                        std::string("L") + Prefix + std::to_string(P.X) + "_" + std::to_string(P.Y));
+        for (Integer C : U.HiddenCols)
+            G->HideColumn(C);
+        for (Integer R : U.HiddenRows)
+            if (R < G->RowCount() - G->FixedFooters() - 1)
+                G->HideRow(R);
+        std::set<std::pair<Integer, Integer>> Flagged;
+        for (const TPoint& P : U.ReadOnly)
+            if (P.Y < G->RowCount())
+                Flagged.insert({P.X, P.Y});
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < RealCols; ++C)
+                if (G->Cells(C, R)[0] == 'L')
+                    Flagged.insert({C, R});
+        Merge.reset();
+        if (U.Merge) {
+            const Integer D = G->DisplColIndex(U.Merge->X);
+            const bool Shown = D >= 0 && G->RealColIndex(D) == U.Merge->X;
+            const bool Fits = Shown && D >= G->FixedCols() && D + 1 < G->ColCount() - G->FixedRightCols() &&
+                              G->RealColIndex(D + 1) == U.Merge->X + 1 && U.Merge->Y >= G->FixedRows() &&
+                              U.Merge->Y + 1 < G->RowCount() - G->FixedFooters() &&
+                              G->RealRowIndex(U.Merge->Y + 1) == G->RealRowIndex(U.Merge->Y) + 1;
+            bool Clear = Fits;
+            for (Integer C = U.Merge->X; Clear && C <= U.Merge->X + 1; ++C)
+                for (Integer R = U.Merge->Y; R <= U.Merge->Y + 1; ++R)
+                    Clear = Clear && !Flagged.count({C, R});
+            if (Clear) {
+                G->MergeCells(U.Merge->X, U.Merge->Y, 2, 2);
+                Merge = U.Merge;
+            }
+        }
+        for (const TPoint& P : U.ReadOnly)
+            if (P.Y < G->RowCount() && !G->IsMergedCell(P.X, P.Y)) {
+                G->SetReadOnly(P.X, P.Y, true);
+                ReadOnly.insert({P.X, P.Y});
+            }
+        G->SetOptions(G->Options() + TGridOptions{goEditing, goRangeSelect});
+        G->OnCanEditCell = [G](TObject*, Integer ARow, Integer ACol, bool& Can) {
+            const AnsiString& T = G->Cells(ACol, ARow);
+            if (!T.empty() && T[0] == 'L')
+                Can = false;
+        };
+        TNavigation& N = *G->Navigation();
+        N.AllowClipboardAlways = K.Always;
+        N.AllowClipboardRowGrow = false;
+        N.AllowClipboardColGrow = false;
+        N.AllowSmartClipboard = false;
+        N.AllowFmtClipboard = false;
+        N.AllowRTFClipboard = false;
+        G->EndUpdate();
+        return G;
+    }
+
+    static void Compare(std::ostringstream& Out, const char* Name, TDidAririzEvar* G, const TModel& Want)
+    {
+        const TModel Got = Snapshot(G, {}, std::nullopt);
+        if (Got.RowCount() != Want.RowCount() || Got.ColCount() != Want.ColCount())
+            Out << Name << " is " << Got.ColCount() << " x " << Got.RowCount() << ", expected "
+                << Want.ColCount() << " x " << Want.RowCount() << "\n";
+        for (Integer R = 0; R < std::min(Got.RowCount(), Want.RowCount()); ++R)
+            for (std::size_t C = 0; C < std::min(Got.Text[R].size(), Want.Text[R].size()); ++C)
+                if (Got.Text[R][C] != Want.Text[R][C])
+                    Out << Name << " real col " << C << " row " << R << ": \"" << Got.Text[R][C]
+                        << "\", expected \"" << Want.Text[R][C] << "\"\n";
+        if (Got.Hidden != Want.Hidden)
+            Out << Name << ": the hidden rows' texts changed\n";
+    }
+
+    // Runs one case; an empty string when the grids hold what the model says.
+    std::string Run(TCase K)
+    {
+        std::set<std::pair<Integer, Integer>> ReadOnly[2];
+        std::optional<TPoint> Merge[2];
+        TDidAririzEvar* A = MakeGrid(0, K, K.Setup[0], "a", ReadOnly[0], Merge[0]);
+        TDidAririzEvar* B = K.SameGrid ? A : MakeGrid(400, K, K.Setup[1], "b", ReadOnly[1], Merge[1]);
+        if (K.SameGrid) {
+            ReadOnly[1] = ReadOnly[0];
+            Merge[1] = Merge[0];
+        }
+        TScopeExit Free([&] {
+            if (B != A)
+                B->Free();
+            A->Free();
+        });
+        // A selection in the normal cells of the source, a paste point anywhere right of the
+        // target's fixed columns and below its fixed rows.
+        std::mt19937 Rng(K.Seed * 7919u + 3);
+        auto Pick = [&](Integer N) {
+            return N <= 0 ? 0 : static_cast<Integer>(Rng() % static_cast<unsigned>(N));
+        };
+        const Integer L = A->FixedCols(), T = A->FixedRows();
+        const Integer RN = A->ColCount() - A->FixedRightCols(), BN = A->RowCount() - A->FixedFooters();
+        if (RN <= L || BN <= T || B->ColCount() <= B->FixedCols())
+            return std::string();
+        TGridRect& S = K.Selection;
+        S.Left = L + Pick(RN - L);
+        S.Right = std::min(RN - 1, S.Left + Pick(3));
+        S.Top = T + Pick(BN - T);
+        S.Bottom = std::min(BN - 1, S.Top + Pick(3));
+        K.PasteAt = TPoint{B->FixedCols() + Pick(B->ColCount() - B->FixedCols()),
+                           B->FixedRows() + Pick(B->RowCount() - B->FixedRows())};
+
+        TModel Ma = Snapshot(A, ReadOnly[0], Merge[0]);
+        TModel Mb = K.SameGrid ? Ma : Snapshot(B, ReadOnly[1], Merge[1]);
+        TModel& Mt = K.SameGrid ? Ma : Mb;
+        std::vector<std::vector<std::string>> Clip;
+        Expect(K, Ma, Mt, Clip);
+
+        std::ostringstream Out;
+        A->SetSelection(S);
+        if (K.Cut)
+            A->CutSelectionToClipboard();
+        else
+            A->CopySelectionToClipboard();
+        std::string Want;
+        for (std::size_t Y = 0; Y < Clip.size(); ++Y) {
+            for (std::size_t X = 0; X < Clip[Y].size(); ++X)
+                Want += Clip[Y][X] + (X + 1 < Clip[Y].size() ? "\t" : "");
+            if (Clip.size() > 1)
+                Want += "\r\n";
+        }
+        if (Clipboard()->AsText() != Want)
+            Out << "the clipboard holds \"" << Clipboard()->AsText() << "\", expected \"" << Want << "\"\n";
+        B->SetSelection(TGridRect{K.PasteAt.X, K.PasteAt.Y, K.PasteAt.X, K.PasteAt.Y});
+        B->PasteSelectionFromClipboard();
+        Compare(Out, K.SameGrid ? "grid" : "source", A, Ma);
+        if (!K.SameGrid)
+            Compare(Out, "target", B, Mb);
+        if (!Errors.empty()) {
+            Out << "error: " << Errors.front() << "\n";
+            Errors.clear();
+        }
+        const std::string Found = Out.str();
+        return Found.empty() ? Found : K.Describe() + "\n" + Found;
+    }
+
+    TForm* Form = nullptr;
+    std::vector<std::string> Errors;
+};
+
+unsigned EnvNumber(const char* Name, unsigned Default)
+{
+    const char* V = std::getenv(Name);
+    return V && *V ? static_cast<unsigned>(std::strtoul(V, nullptr, 10)) : Default;
+}
+
+TEST_F(ClipboardConservation, EveryTextIsWhereItWasOrWhereItWasPasted)
+{
+    const unsigned Cases = EnvNumber("GRID_CLIP_CASES", 1000), First = EnvNumber("GRID_CLIP_SEED", 1);
+    unsigned Failed = 0;
+    for (unsigned Seed = First; Seed < First + Cases; ++Seed) {
+        const std::string Found = Run(Generate(Seed));
+        if (!Found.empty()) {
+            ADD_FAILURE() << Found;
+            if (++Failed >= 5)
+                break;
+        }
+    }
+}
+
+} // namespace clipboardconservation
