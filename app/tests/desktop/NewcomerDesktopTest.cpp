@@ -21,18 +21,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -45,15 +50,153 @@ bool Shell(const std::string& Command)
     return std::system(Command.c_str()) == 0;
 }
 
-// The visible window with this title, waited for (five minutes at most). Asked again and again
-// rather than through xdotool's own wait: a search ends with an error when a window it looks at
-// is destroyed meanwhile (those of the program run before, or of the window manager).
-bool WindowShows(const std::string& Title)
+// The program in a folder of its own, ended and reaped when the test leaves. What it writes on
+// its standard output and error is passed on to the test's own error output as it comes and kept,
+// so that a wait for one of its windows ends at once when the program can show none.
+class Program {
+public:
+    explicit Program(const std::filesystem::path& Folder)
+    {
+        std::vector<std::string> Env;
+        for (char** E = environ; *E; ++E)
+            Env.emplace_back(*E);
+        Env.emplace_back("PLATFORM_BACKEND=gtk");
+        // GTK's own allocations that live to the exit are no concern of this test.
+        Env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+        std::vector<char*> EnvP;
+        for (std::string& S : Env)
+            EnvP.push_back(S.data());
+        EnvP.push_back(nullptr);
+        std::string Path = DRAWMERE_PROGRAM;
+        char* Argv[] = {Path.data(), nullptr};
+        int Output[2];
+        if (pipe2(Output, O_CLOEXEC) != 0 || pipe2(FStop, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t Actions;
+        posix_spawn_file_actions_init(&Actions);
+        posix_spawn_file_actions_addchdir_np(&Actions, Folder.c_str());
+        posix_spawn_file_actions_adddup2(&Actions, Output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&Actions, Output[1], STDERR_FILENO);
+        FStarted = posix_spawn(&FPid, Path.c_str(), &Actions, nullptr, Argv, EnvP.data()) == 0;
+        posix_spawn_file_actions_destroy(&Actions);
+        close(Output[1]);
+        FReader = std::thread([this, Read = Output[0]] { Pass(Read); });
+    }
+    ~Program()
+    {
+        Kill();
+        // The program's own children may hold its output open: the reader is told to stop.
+        if (FReader.joinable()) {
+            const char Stop = 0;
+            (void)!write(FStop[1], &Stop, 1);
+            FReader.join();
+        }
+        for (int Fd : FStop)
+            if (Fd >= 0)
+                close(Fd);
+    }
+    bool Started() const { return FStarted; }
+    // Ends the program at once (SIGKILL) and reaps it.
+    void Kill()
+    {
+        if (FStarted && !FEnded) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, &FStatus, 0);
+            FEnded = true;
+        }
+    }
+    // Waits for the program to end by itself; false when it is still running after Limit (a
+    // window waiting for keys that went elsewhere).
+    bool Ended(std::chrono::seconds Limit, int& Status)
+    {
+        const auto End = std::chrono::steady_clock::now() + Limit;
+        while (!Reaped()) {
+            if (std::chrono::steady_clock::now() > End)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        Status = FStatus;
+        return true;
+    }
+    // Why the program can show no window (more): it ended, or it found no display and runs
+    // headless; empty while it runs on the desktop.
+    std::string CannotShow()
+    {
+        std::string Why;
+        if (Reaped())
+            Why = WIFEXITED(FStatus)
+                      ? "the program ended with exit code " + std::to_string(WEXITSTATUS(FStatus))
+                      : "the program ended by signal " + std::to_string(WTERMSIG(FStatus));
+        else if (Output().find("running headless") != std::string::npos)
+            Why = "the program runs headless";
+        return Why.empty() ? Why : Why + "; its output:\n" + Output();
+    }
+    std::string Output() const
+    {
+        std::lock_guard<std::mutex> Lock(FOutputLock);
+        return FOutput;
+    }
+
+private:
+    // True once the program has ended (reaped here, its status kept).
+    bool Reaped()
+    {
+        if (FStarted && !FEnded && waitpid(FPid, &FStatus, WNOHANG) == FPid)
+            FEnded = true;
+        return FEnded;
+    }
+    // Passes the program's output on until it closes it or the test has done with it.
+    void Pass(int Read)
+    {
+        char Buf[4096];
+        for (;;) {
+            pollfd Fds[2] = {{Read, POLLIN, 0}, {FStop[0], POLLIN, 0}};
+            if (poll(Fds, 2, -1) < 0 && errno != EINTR)
+                break;
+            // What is there still is passed on before a stop.
+            if (!Fds[0].revents) {
+                if (Fds[1].revents)
+                    break;
+                continue;
+            }
+            const ssize_t N = read(Read, Buf, sizeof Buf);
+            if (N <= 0 && !(N < 0 && errno == EINTR))
+                break;
+            if (N > 0) {
+                (void)!write(STDERR_FILENO, Buf, size_t(N));
+                std::lock_guard<std::mutex> Lock(FOutputLock);
+                FOutput.append(Buf, size_t(N));
+            }
+        }
+        close(Read);
+    }
+
+    pid_t FPid = 0;
+    bool FStarted = false;
+    bool FEnded = false;
+    int FStatus = 0;
+    int FStop[2] = {-1, -1};
+    mutable std::mutex FOutputLock;
+    std::string FOutput;
+    std::thread FReader;
+};
+
+// The visible window with this title, waited for (five minutes at most), while the program can
+// show one: a failure names why it cannot. Asked again and again rather than through xdotool's
+// own wait: a search ends with an error when a window it looks at is destroyed meanwhile (those
+// of the program run before, or of the window manager).
+bool WindowShows(const std::string& Title, Program& P)
 {
     const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (!Shell("xdotool search --onlyvisible --name '^" + Title + "$' >/dev/null 2>&1")) {
-        if (std::chrono::steady_clock::now() > End)
+        if (const std::string Why = P.CannotShow(); !Why.empty()) {
+            ADD_FAILURE() << "waiting for the window " << Title << ": " << Why;
             return false;
+        }
+        if (std::chrono::steady_clock::now() > End) {
+            ADD_FAILURE() << "the window " << Title << " did not show";
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
@@ -72,11 +215,15 @@ bool WindowGone(const std::string& Title)
 }
 
 // Waits until the window the window manager names active has this title; false when none has
-// after two minutes.
-bool ActiveWindowIs(const std::string& Title)
+// after two minutes, or at once when the program can show no window.
+bool ActiveWindowIs(const std::string& Title, Program& P)
 {
     const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (uitest::CommandOutput("xdotool getactivewindow getwindowname 2>/dev/null") != Title + "\n") {
+        if (const std::string Why = P.CannotShow(); !Why.empty()) {
+            ADD_FAILURE() << "waiting for the active window " << Title << ": " << Why;
+            return false;
+        }
         if (std::chrono::steady_clock::now() > End)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -90,60 +237,6 @@ std::string VisibleWindows()
     return uitest::CommandOutput("for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do "
                                  "xdotool getwindowname $w; done");
 }
-
-// The program in a folder of its own, ended and reaped when the test leaves.
-class Program {
-public:
-    explicit Program(const std::filesystem::path& Folder)
-    {
-        std::vector<std::string> Env;
-        for (char** E = environ; *E; ++E)
-            Env.emplace_back(*E);
-        Env.emplace_back("PLATFORM_BACKEND=gtk");
-        // GTK's own allocations that live to the exit are no concern of this test.
-        Env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
-        std::vector<char*> EnvP;
-        for (std::string& S : Env)
-            EnvP.push_back(S.data());
-        EnvP.push_back(nullptr);
-        std::string Path = DRAWMERE_PROGRAM;
-        char* Argv[] = {Path.data(), nullptr};
-        posix_spawn_file_actions_t Actions;
-        posix_spawn_file_actions_init(&Actions);
-        posix_spawn_file_actions_addchdir_np(&Actions, Folder.c_str());
-        FStarted = posix_spawn(&FPid, Path.c_str(), &Actions, nullptr, Argv, EnvP.data()) == 0;
-        posix_spawn_file_actions_destroy(&Actions);
-    }
-    ~Program() { Kill(); }
-    bool Started() const { return FStarted; }
-    // Ends the program at once (SIGKILL) and reaps it.
-    void Kill()
-    {
-        if (FStarted && !FEnded) {
-            kill(FPid, SIGKILL);
-            waitpid(FPid, nullptr, 0);
-            FEnded = true;
-        }
-    }
-    // Waits for the program to end by itself; false when it is still running after Limit (a
-    // window waiting for keys that went elsewhere).
-    bool Ended(std::chrono::seconds Limit, int& Status)
-    {
-        const auto End = std::chrono::steady_clock::now() + Limit;
-        while (waitpid(FPid, &Status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > End)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        FEnded = true;
-        return true;
-    }
-
-private:
-    pid_t FPid = 0;
-    bool FStarted = false;
-    bool FEnded = false;
-};
 
 // The prizes a database folder holds, "name=quantity " each, in the order stored.
 std::string StoredPrizes(const std::filesystem::path& Folder)
@@ -171,7 +264,8 @@ bool RunWithKeys(const std::filesystem::path& Folder, const Script& Keys)
     EXPECT_TRUE(P.Started());
     if (!P.Started())
         return false;
-    EXPECT_TRUE(WindowShows("Prize Draw Software"));
+    if (!WindowShows("Prize Draw Software", P))
+        return false;
     // Without a window manager the keys go to the window under the pointer: every window of the
     // program is centred or maximized, so the pointer stays in the middle of the screen.
     EXPECT_TRUE(Shell("xdotool mousemove --sync 512 384"));
@@ -356,12 +450,12 @@ TEST_F(NewcomerDesktop, ShiftHeldWhileAWindowOpensStaysHeld)
 {
     Program P(Folder());
     ASSERT_TRUE(P.Started());
-    ASSERT_TRUE(WindowShows("Prize Draw Software"));
+    ASSERT_TRUE(WindowShows("Prize Draw Software", P));
     ASSERT_TRUE(Shell("xdotool mousemove --sync 512 384"));
     ASSERT_TRUE(Shell("xdotool key F2"));
-    ASSERT_TRUE(WindowShows("Prize Listing"));
+    ASSERT_TRUE(WindowShows("Prize Listing", P));
     ASSERT_TRUE(Shell("xdotool key F2 keydown shift"));
-    ASSERT_TRUE(WindowShows("Prize Record"));
+    ASSERT_TRUE(WindowShows("Prize Record", P));
     // The desktop's focus moves as a window manager moves it: to the list, and back to the
     // editor (the program keeps the editor active, as it is modal).
     ASSERT_TRUE(Shell("xdotool search --onlyvisible --name '^Prize Listing$' windowfocus --sync"));
@@ -462,7 +556,7 @@ TEST_F(NewcomerDesktop, TypingToolUnderAWindowManagerStoresWhatWasTyped)
                 std::filesystem::remove_all(Entry.path());
             Program P(Folder());
             ASSERT_TRUE(P.Started());
-            ASSERT_TRUE(WindowShows("Prize Draw Software"));
+            ASSERT_TRUE(WindowShows("Prize Draw Software", P));
             {
                 BusyCores Load;
                 ASSERT_TRUE(Send(Prizes, [&] { return Speed < 0 ? int(Random() % 91) + 60 : Speed; }));
@@ -499,19 +593,19 @@ TEST_F(NewcomerDesktop, KeysTypedIntoAnotherClientsWindowStayThere)
             std::filesystem::remove_all(Entry.path());
         Program P(Folder());
         ASSERT_TRUE(P.Started());
-        ASSERT_TRUE(WindowShows("Prize Draw Software"));
+        ASSERT_TRUE(WindowShows("Prize Draw Software", P));
         ASSERT_TRUE(Send(Keys({"F2", "F2"}) + Type("ab"), [] { return 0; }));
         // The editor those keys open shows first: a window of ours mapped after the other
         // program's takes the focus from it (the window manager gives the focus to a window as
         // it maps), and the keys typed then are ours.
-        ASSERT_TRUE(ActiveWindowIs("Prize Record")) << VisibleWindows();
+        ASSERT_TRUE(ActiveWindowIs("Prize Record", P)) << VisibleWindows();
         // The other program's window shows over the editor and takes the focus; what is typed
         // goes to it until it is killed and the editor is active again.
         ASSERT_TRUE(Shell("xmessage -title Intruder hi >/dev/null 2>&1 &"));
-        ASSERT_TRUE(ActiveWindowIs("Intruder")) << VisibleWindows();
+        ASSERT_TRUE(ActiveWindowIs("Intruder", P)) << VisibleWindows();
         ASSERT_TRUE(Send(Type("secret"), [] { return 0; }));
         ASSERT_TRUE(Shell("xdotool search --onlyvisible --name '^Intruder$' windowkill"));
-        ASSERT_TRUE(ActiveWindowIs("Prize Record")) << VisibleWindows();
+        ASSERT_TRUE(ActiveWindowIs("Prize Record", P)) << VisibleWindows();
         ASSERT_TRUE(Send(Type("cd") + Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit),
                          [] { return 0; }));
         int Status = 0;
@@ -538,7 +632,7 @@ bool RunSteps(const std::filesystem::path& Folder, const std::vector<Step>& Step
 {
     Program P(Folder);
     EXPECT_TRUE(P.Started());
-    if (!P.Started() || !WindowShows("Prize Draw Software"))
+    if (!P.Started() || !WindowShows("Prize Draw Software", P))
         return false;
     for (const Step& S : Steps) {
         if (!S.Keys.empty())
