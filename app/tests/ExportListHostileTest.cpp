@@ -1,0 +1,123 @@
+// The list of an export's temporaries is a file in the program's folder that other processes can
+// hold, lock or write: an export must neither hang on it nor remove a person's files through it.
+
+#include "TestDirectory.h"
+
+#include "app/ExportTemporaries.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HostileListDirectory {
+    fs::path Old = EnterFreshTestDirectory();
+    ~HostileListDirectory()
+    {
+        std::error_code Ignored;
+        fs::current_path(Old, Ignored);
+    }
+};
+
+// A process of this test that holds an exclusive lock on the list until it is destroyed, as a
+// copy of the program stopped (Ctrl+Z, a debugger) in the middle of noting would.
+class LockHolder {
+public:
+    LockHolder()
+    {
+        int Ready[2], Release[2];
+        if (::pipe(Ready) != 0 || ::pipe(Release) != 0)
+            return;
+        Child = ::fork();
+        if (Child == 0) {
+            ::close(Ready[0]);
+            ::close(Release[1]);
+            const int List = ::open(exporttemp::ListName, O_RDWR | O_CREAT, 0600);
+            const char Byte = List >= 0 && ::flock(List, LOCK_EX) == 0 ? 'y' : 'n';
+            (void)!::write(Ready[1], &Byte, 1);
+            char Ignored;
+            (void)!::read(Release[0], &Ignored, 1); // until the test ends
+            ::_exit(0);
+        }
+        ::close(Ready[1]);
+        ::close(Release[0]);
+        Hold = Release[1];
+        char Byte = 'n';
+        Locked = ::read(Ready[0], &Byte, 1) == 1 && Byte == 'y';
+        ::close(Ready[0]);
+    }
+    ~LockHolder()
+    {
+        if (Hold >= 0)
+            ::close(Hold);
+        if (Child > 0)
+            ::waitpid(Child, nullptr, 0);
+    }
+    bool Locked = false;
+
+private:
+    pid_t Child = -1;
+    int Hold = -1;
+};
+
+// Runs Call in a forked copy; true when it returns within Limit (a bound for a hang, far above
+// what the call takes). A copy still running then is killed and reaped.
+bool EndsWithin(void (*Call)(), int LimitMs)
+{
+    int Done[2];
+    if (::pipe(Done) != 0)
+        return false;
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        ::close(Done[0]);
+        Call();
+        ::_exit(0); // the write end closes with the process
+    }
+    ::close(Done[1]);
+    pollfd Wait{Done[0], POLLIN, 0};
+    int Ready;
+    do
+        Ready = ::poll(&Wait, 1, LimitMs);
+    while (Ready < 0 && errno == EINTR);
+    ::close(Done[0]);
+    if (Ready == 0)
+        ::kill(Child, SIGKILL);
+    ::waitpid(Child, nullptr, 0);
+    return Ready > 0;
+}
+
+TEST(ExportListHostile, AListLockedByAnotherProcessHoldsUpNoExport)
+{
+    HostileListDirectory Dir;
+    const std::string Temporary = (fs::current_path() / ".prizes.xls.AbCdEf.tmp").string();
+    std::ofstream(Temporary) << "an export";
+    struct Case {
+        const char* What;
+        void (*Call)();
+    };
+    static std::string Name;
+    Name = Temporary;
+    const Case Cases[] = {
+        {"the clean-up before an export", [] { exporttemp::RemoveLeftOvers(); }},
+        {"noting the export's temporary", [] { exporttemp::Note(Name.c_str()); }},
+        {"forgetting it at the export's end", [] { exporttemp::Forget(Name.c_str()); }},
+    };
+    LockHolder Holder;
+    ASSERT_TRUE(Holder.Locked);
+    for (const Case& C : Cases)
+        EXPECT_TRUE(EndsWithin(C.Call, 10000)) << C.What << " waits for good on a lock another process holds";
+}
+
+} // namespace
