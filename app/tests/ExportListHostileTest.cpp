@@ -31,6 +31,17 @@ struct HostileListDirectory {
     }
 };
 
+std::string Encoded(const std::string& Name)
+{
+    static const char Digits[] = "0123456789abcdef";
+    std::string Out;
+    for (unsigned char C : Name) {
+        Out += Digits[C >> 4];
+        Out += Digits[C & 15];
+    }
+    return Out;
+}
+
 // A process of this test that holds an exclusive lock on the list until it is destroyed, as a
 // copy of the program stopped (Ctrl+Z, a debugger) in the middle of noting would.
 class LockHolder {
@@ -118,6 +129,40 @@ TEST(ExportListHostile, AListLockedByAnotherProcessHoldsUpNoExport)
     ASSERT_TRUE(Holder.Locked);
     for (const Case& C : Cases)
         EXPECT_TRUE(EndsWithin(C.Call, 10000)) << C.What << " waits for good on a lock another process holds";
+}
+
+TEST(ExportListHostile, AListPlantedInItsOwnFormRemovesNoPersonsFile)
+{
+    HostileListDirectory Dir;
+    // Files a person made whose names happen to look like an export's temporaries, beside the
+    // program, in another folder, and in a folder reached through a link. A list in the folder,
+    // copied in with it or written by someone else, names them as noted by a copy that has
+    // ended (this test's id with another start time).
+    const fs::path Here = fs::current_path();
+    fs::create_directories(Here / "elsewhere");
+    fs::create_directories(Here / "private");
+    fs::create_directory_symlink(Here / "private", Here / "linked");
+    struct Case {
+        fs::path File;    // the person's file
+        fs::path AsNamed; // its name in the list
+    };
+    const std::vector<Case> Cases = {
+        {Here / ".p.xls.notes1.tmp", Here / ".p.xls.notes1.tmp"},
+        {Here / "elsewhere" / ".diary.backup.tmp", Here / "elsewhere" / ".diary.backup.tmp"},
+        {Here / "private" / ".keys.export.tmp", Here / "linked" / ".keys.export.tmp"},
+    };
+    {
+        std::ofstream List(exporttemp::ListName);
+        for (const Case& C : Cases) {
+            std::ofstream(C.File) << "keep me";
+            List << ::getpid() << " 1 " << Encoded(C.AsNamed.string()) << '\n';
+        }
+    }
+
+    exporttemp::RemoveLeftOvers();
+
+    for (const Case& C : Cases)
+        EXPECT_TRUE(fs::exists(C.File)) << C.File << ": a person's file removed by an export's clean-up";
 }
 
 } // namespace
