@@ -165,4 +165,24 @@ TEST(ExportListHostile, AListPlantedInItsOwnFormRemovesNoPersonsFile)
         EXPECT_TRUE(fs::exists(C.File)) << C.File << ": a person's file removed by an export's clean-up";
 }
 
+TEST(ExportListHostile, ALongListHoldsUpNoExport)
+{
+    HostileListDirectory Dir;
+    // A list of a few megabytes, each line a temporary of a copy still running (the first
+    // process, whose start time is not told): an export notes its own temporary in it.
+    const fs::path Here = fs::current_path();
+    {
+        std::ofstream List(exporttemp::ListName);
+        for (int I = 0; I < 80000; ++I)
+            List << "1 0 " << Encoded((Here / (".p" + std::to_string(I) + ".xls.abcdef.tmp")).string())
+                 << '\n';
+    }
+    static std::string Name;
+    Name = (Here / ".prizes.xls.AbCdEf.tmp").string();
+    std::ofstream(Name) << "an export";
+    EXPECT_TRUE(EndsWithin([] { exporttemp::Note(Name.c_str()); }, 10000))
+        << "noting a temporary in a list of 80000 lines (" << fs::file_size(exporttemp::ListName)
+        << " bytes) does not end";
+}
+
 } // namespace
