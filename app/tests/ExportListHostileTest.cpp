@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -169,13 +170,14 @@ TEST(ExportListHostile, ALongListHoldsUpNoExport)
 {
     HostileListDirectory Dir;
     // A list of a few megabytes, each line a temporary of a copy still running (the first
-    // process, whose start time is not told): an export notes its own temporary in it.
+    // process, whose start time, folder and file are not told): an export notes its own temporary
+    // in it.
     const fs::path Here = fs::current_path();
     {
         std::ofstream List(exporttemp::ListName);
         for (int I = 0; I < 80000; ++I)
-            List << "1 0 " << Encoded((Here / (".p" + std::to_string(I) + ".xls.abcdef.tmp")).string())
-                 << '\n';
+            List << "1 0 0 0 0 0 "
+                 << Encoded((Here / (".p" + std::to_string(I) + ".xls.abcdef.tmp")).string()) << '\n';
     }
     static std::string Name;
     Name = (Here / ".prizes.xls.AbCdEf.tmp").string();
@@ -183,6 +185,142 @@ TEST(ExportListHostile, ALongListHoldsUpNoExport)
     EXPECT_TRUE(EndsWithin([] { exporttemp::Note(Name.c_str()); }, 10000))
         << "noting a temporary in a list of 80000 lines (" << fs::file_size(exporttemp::ListName)
         << " bytes) does not end";
+}
+
+// A list line in the list's own form, as a copy of the program that has ended (this test's id
+// with another start time) would have written it for File, noted as in Folder.
+std::string Line(const fs::path& Name, const struct stat& Folder, const struct stat& File)
+{
+    return std::to_string(::getpid()) + " 1 " + std::to_string(Folder.st_dev) + ' ' +
+           std::to_string(Folder.st_ino) + ' ' + std::to_string(File.st_dev) + ' ' +
+           std::to_string(File.st_ino) + ' ' + Encoded(Name.string()) + '\n';
+}
+
+struct stat StatOf(const fs::path& Path)
+{
+    struct stat Status {};
+    EXPECT_EQ(::lstat(Path.c_str(), &Status), 0) << Path;
+    return Status;
+}
+
+TEST(ExportListHostile, AListInItsOwnFormRemovesOnlyTheFilesItNoted)
+{
+    HostileListDirectory Dir;
+    const fs::path Here = fs::current_path();
+    for (const char* Folder : {"private", "moved", "scratch"})
+        fs::create_directory(Here / Folder);
+    fs::create_directory_symlink(Here / "private", Here / "linked");
+    std::ofstream(Here / "notes.txt") << "keep me";
+    std::ofstream(Here / "decoy") << "a file the list's identity is taken from";
+    struct Case {
+        const char* What;
+        fs::path File;                 // the file there
+        fs::path AsNamed;              // its name in the list
+        fs::path FolderAs;             // whose identity the list gives for the folder
+        fs::path FileAs;               // whose identity the list gives for the file
+        std::vector<std::string> Also; // files named after it, as the spreadsheet writer names them
+        bool Removed;
+    };
+    const fs::path Killed = Here / ".p.xls.AbCdEf.tmp";
+    const fs::path Person = Here / ".q.xls.notes1.tmp";
+    const fs::path Private = Here / "private" / ".k.xls.AbCdEf.tmp";
+    const fs::path Moved = Here / "moved" / ".m.xls.AbCdEf.tmp";
+    const fs::path Link = Here / ".s.xls.AbCdEf.tmp";
+    const fs::path Gone = Here / "scratch" / ".t.xls.AbCdEf.tmp";
+    const std::vector<Case> Cases = {
+        {"a killed export's temporary and scratch",
+         Killed,
+         Killed,
+         Here,
+         Killed,
+         {".part0", ".part1.~77-1"},
+         true},
+        {"a killed export's scratch, its temporary gone", Gone, Gone, Here / "scratch", "", {".part0"}, true},
+        {"a person's file not the one noted", Person, Person, Here, Here / "decoy", {".part0"}, false},
+        {"a file in a folder named through a link",
+         Private,
+         Here / "linked" / Private.filename(),
+         Here / "private",
+         Private,
+         {".part0"},
+         false},
+        {"a file named with '..'",
+         Private,
+         Here / "moved" / ".." / "private" / Private.filename(),
+         Here / "private",
+         Private,
+         {},
+         false},
+        {"a file in another folder than the one noted", Moved, Moved, Here, Moved, {}, false},
+        {"a link to a person's file", Link, Link, Here, Link, {}, false},
+    };
+    {
+        std::ofstream List(exporttemp::ListName);
+        for (const Case& C : Cases) {
+            if (C.File == Link)
+                fs::create_symlink(Here / "notes.txt", Link);
+            else
+                std::ofstream(C.File) << "a file";
+            for (const std::string& A : C.Also)
+                std::ofstream(C.File.string() + A) << "a file";
+            List << Line(C.AsNamed, StatOf(C.FolderAs), StatOf(C.FileAs.empty() ? C.File : C.FileAs));
+        }
+    }
+    fs::remove(Gone); // the spreadsheet writer had removed the reserved name
+
+    exporttemp::RemoveLeftOvers();
+
+    for (const Case& C : Cases) {
+        if (C.File != Gone)
+            EXPECT_EQ(fs::exists(fs::symlink_status(C.File)), !C.Removed) << C.What;
+        for (const std::string& A : C.Also)
+            EXPECT_EQ(fs::exists(C.File.string() + A), !C.Removed) << C.What << ": " << A;
+    }
+    EXPECT_TRUE(fs::exists(Here / "notes.txt"));
+}
+
+TEST(ExportListHostile, AListThatIsNoFileOfTheProgramsHoldsUpNoExport)
+{
+    // What stands at the list's name may be a link to a device that never ends, a pipe, a
+    // folder, or a link to a person's file: each export goes on, notes in a list of its own, and
+    // leaves what it found readable beside it.
+    struct Case {
+        const char* What;
+        void (*Make)();
+    };
+    const Case Cases[] = {
+        {"a link to /dev/zero", [] { fs::create_symlink("/dev/zero", exporttemp::ListName); }},
+        {"a pipe", [] { ::mkfifo(exporttemp::ListName, 0600); }},
+        {"a folder", [] { fs::create_directory(exporttemp::ListName); }},
+        {"a link to a person's file",
+         [] {
+             std::ofstream("notes.txt") << "keep me";
+             fs::create_symlink("notes.txt", exporttemp::ListName);
+         }},
+    };
+    static std::string Name;
+    for (const Case& C : Cases) {
+        HostileListDirectory Dir;
+        Name = (fs::current_path() / ".prizes.xls.AbCdEf.tmp").string();
+        std::ofstream(Name) << "an export";
+        C.Make();
+        EXPECT_TRUE(EndsWithin([] { exporttemp::RemoveLeftOvers(); }, 10000)) << C.What;
+        EXPECT_TRUE(EndsWithin([] { exporttemp::Note(Name.c_str()); }, 10000)) << C.What;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(exporttemp::ListName)))
+            << C.What << ": the export's temporary is not noted in a list of its own";
+        EXPECT_TRUE(EndsWithin([] { exporttemp::Forget(Name.c_str()); }, 10000)) << C.What;
+        int Aside = 0;
+        for (const auto& Entry : fs::directory_iterator("."))
+            Aside += Entry.path().filename().string().rfind(std::string(exporttemp::ListName) + ".set-aside",
+                                                            0) == 0;
+        EXPECT_EQ(Aside, 1) << C.What << ": what stood at the list's name is not kept beside it";
+        if (fs::exists("notes.txt")) {
+            std::ifstream In("notes.txt");
+            std::string Text;
+            std::getline(In, Text);
+            EXPECT_EQ(Text, "keep me") << C.What;
+        }
+    }
 }
 
 } // namespace
