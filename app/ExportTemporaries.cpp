@@ -18,6 +18,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -369,20 +370,57 @@ bool WriterSuffix(const std::string& Rest)
 // Whether the export that noted E may still be writing: its program is running, and is
 // another copy than this one (this program runs one export at a time, and clears before it
 // starts one).
-bool StillRunning(const Entry& E)
+// Seen holds what is known of the processes already looked at.
+bool StillRunning(const Entry& E, std::unordered_map<long, std::pair<bool, unsigned long long>>& Seen)
 {
-    if (E.Owner == long(::getpid()) && E.Started == StartOf(E.Owner))
+    auto Known = Seen.find(E.Owner);
+    if (Known == Seen.end()) {
+        bool Gone = true;
+        const unsigned long long Started = StartOf(E.Owner, &Gone);
+        Known = Seen.emplace(E.Owner, std::make_pair(Gone, Started)).first;
+    }
+    const auto [Gone, Started] = Known->second;
+    if (E.Owner == long(::getpid()) && E.Started == Started)
         return false;
-    bool Gone = true;
-    const unsigned long long Started = StartOf(E.Owner, &Gone);
     return !Gone && (E.Started == 0 || Started == 0 || Started == E.Started);
+}
+
+// The spreadsheet writer's files in a folder, by the name of the temporary they are named after;
+// read once for all the entries of one folder.
+struct WriterFiles {
+    Identity Folder;
+    std::unordered_map<std::string, std::vector<std::string>> ByTemporary;
+};
+
+bool ReadWriterFiles(int Dir, const Identity& Folder, WriterFiles& Files)
+{
+    const int Listing = ::dup(Dir);
+    DIR* Names = Listing >= 0 ? ::fdopendir(Listing) : nullptr;
+    if (!Names) {
+        if (Listing >= 0)
+            ::close(Listing);
+        return false;
+    }
+    Files = {Folder, {}};
+    while (const dirent* Found = ::readdir(Names)) {
+        const std::string Name = Found->d_name;
+        const size_t Part = Name.rfind(".part");
+        struct stat Status {};
+        if (Part != std::string::npos && Part > 0 && WriterSuffix(Name.substr(Part)) &&
+            ::fstatat(Dir, Name.c_str(), &Status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Status.st_mode) &&
+            Status.st_uid == ::geteuid())
+            Files.ByTemporary[Name.substr(0, Part)].push_back(Name);
+    }
+    ::closedir(Names);
+    return true;
 }
 
 // Removes what the export that noted E left: the temporary, when it is the very file noted, and
 // the writer's files named after it, all in the very folder noted, reached by its name without a
 // link. False when that folder cannot be looked at for now, so that E stays on the list; true
 // once nothing of E's is left to remove (a name that leads elsewhere names nothing of E's).
-bool RemoveOne(const Entry& E)
+// Listings holds the writer's files of the folders already looked at.
+bool RemoveOne(const Entry& E, std::unordered_map<std::string, WriterFiles>& Listings)
 {
     const fs::path Path = E.Name;
     const std::string Folder = Path.parent_path().string();
@@ -412,26 +450,21 @@ bool RemoveOne(const Entry& E)
         }
         All = ::unlinkat(Dir, Base.c_str(), 0) == 0 || errno == ENOENT;
     }
-    const int Listing = ::dup(Dir);
-    DIR* Names = Listing >= 0 ? ::fdopendir(Listing) : nullptr;
-    if (!Names) {
-        if (Listing >= 0)
-            ::close(Listing);
-        ::close(Dir);
-        return false;
+    auto Listed = Listings.find(Folder);
+    if (Listed == Listings.end() || Listed->second.Folder != E.Folder) {
+        WriterFiles Files;
+        if (!ReadWriterFiles(Dir, E.Folder, Files)) {
+            ::close(Dir);
+            return false;
+        }
+        Listed = Listings.insert_or_assign(Folder, std::move(Files)).first;
     }
-    std::vector<std::string> Scratch;
-    while (const dirent* Found = ::readdir(Names)) {
-        const std::string Name = Found->d_name;
-        if (Name.size() > Base.size() && Name.compare(0, Base.size(), Base) == 0 &&
-            WriterSuffix(Name.substr(Base.size())) &&
-            ::fstatat(Dir, Name.c_str(), &Status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Status.st_mode) &&
-            Status.st_uid == ::geteuid())
-            Scratch.push_back(Name);
+    const auto Named = Listed->second.ByTemporary.find(Base);
+    if (Named != Listed->second.ByTemporary.end()) {
+        for (const std::string& Name : Named->second)
+            All = (::unlinkat(Dir, Name.c_str(), 0) == 0 || errno == ENOENT) && All;
+        Listed->second.ByTemporary.erase(Named);
     }
-    ::closedir(Names);
-    for (const std::string& Name : Scratch)
-        All = (::unlinkat(Dir, Name.c_str(), 0) == 0 || errno == ENOENT) && All;
     ::close(Dir);
     return All;
 }
@@ -480,8 +513,10 @@ void RemoveLeftOvers()
         return;
     const std::vector<Entry> Entries = List.Read();
     std::vector<Entry> Kept;
+    std::unordered_map<std::string, WriterFiles> Listings;
+    std::unordered_map<long, std::pair<bool, unsigned long long>> Processes;
     for (const Entry& E : Entries)
-        if (StillRunning(E) || !RemoveOne(E))
+        if (StillRunning(E, Processes) || !RemoveOne(E, Listings))
             Kept.push_back(E);
     List.Write(Kept);
 }

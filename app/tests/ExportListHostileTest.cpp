@@ -279,6 +279,25 @@ TEST(ExportListHostile, AListInItsOwnFormRemovesOnlyTheFilesItNoted)
     EXPECT_TRUE(fs::exists(Here / "notes.txt"));
 }
 
+TEST(ExportListHostile, ALongListOfLeftOversInABigFolderHoldsUpNoExport)
+{
+    HostileListDirectory Dir;
+    // A list as long as the program reads, every line a temporary of a copy that has ended in
+    // this folder, which holds many files named as the spreadsheet writer names its own: the
+    // clean-up before an export looks through the folder once, not once a line.
+    const fs::path Here = fs::current_path();
+    const struct stat Folder = StatOf(Here);
+    for (int I = 0; I < 20000; ++I)
+        std::ofstream(Here / (".w" + std::to_string(I) + ".xls.AbCdEf.tmp.part0"));
+    std::string List;
+    for (int I = 0; List.size() < 900 * 1024; ++I)
+        List += Line(Here / (".p" + std::to_string(I) + ".xls.AbCdEf.tmp"), Folder, Folder);
+    std::ofstream(exporttemp::ListName) << List;
+    ::chmod(exporttemp::ListName, 0600);
+    EXPECT_TRUE(EndsWithin([] { exporttemp::RemoveLeftOvers(); }, 10000));
+    EXPECT_TRUE(fs::exists(Here / ".w0.xls.AbCdEf.tmp.part0"));
+}
+
 TEST(ExportListHostile, AListThatIsNoFileOfTheProgramsHoldsUpNoExport)
 {
     // What stands at the list's name may be a link to a device that never ends, a pipe, a
