@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <signal.h>
 #include <sstream>
 #include <sys/file.h>
@@ -144,7 +145,9 @@ bool TemporaryShape(const std::string& Name)
                        [](char C) { return std::isalnum(static_cast<unsigned char>(C)); });
 }
 
-std::vector<Entry> Parse(const std::string& Text)
+// The entries of Text; none when a line of it is not one this program writes (the file is then
+// no list of this program's, whatever its name).
+std::optional<std::vector<Entry>> Parse(const std::string& Text)
 {
     std::vector<Entry> Entries;
     std::unordered_set<std::string> Seen;
@@ -159,7 +162,7 @@ std::vector<Entry> Parse(const std::string& Text)
         if (!(Fields >> E.Owner >> E.Started >> E.Folder.Device >> E.Folder.Inode >> E.File.Device >>
               E.File.Inode >> Encoded) ||
             (Fields >> Extra) || E.Owner <= 0 || !FromHex(Encoded, E.Name) || !TemporaryShape(E.Name))
-            continue; // not a line this program writes: it names nothing to remove
+            return std::nullopt;
         if (Seen.insert(E.Name).second)
             Entries.push_back(std::move(E));
     }
@@ -200,7 +203,7 @@ bool SetAside(const struct stat* Seen)
         return false;
     }
     Say(std::string("the list of export temporaries was no list of this program's (a link, another's "
-                    "file or too long); it is kept as ") +
+                    "file, too long or not in its form); it is kept as ") +
         Aside + " and a new list is begun");
     return true;
 }
@@ -240,6 +243,7 @@ public:
                 struct stat Named {};
                 if (::stat(ListName, &Named) == 0 && IdentityOf(Opened) == IdentityOf(Named)) {
                     Fd = File;
+                    Locked = Opened;
                     return;
                 }
                 ::close(File); // replaced while it was being locked: the new one is the list
@@ -270,7 +274,9 @@ public:
 
     bool Held() const { return Fd >= 0; }
 
-    // The list's entries; none from a list grown past its limit since it was opened.
+    // The list's entries. A file that has grown past a list's size since it was opened, or holds
+    // a line this program does not write, is no list of this program's: it is set aside and
+    // the list is empty.
     std::vector<Entry> Read() const
     {
         std::string Text;
@@ -284,9 +290,13 @@ public:
             Text.append(Buffer, size_t(Got));
             At += Got;
         }
-        if (Text.size() > size_t(ListLimit))
-            return {};
-        return Parse(Text);
+        std::optional<std::vector<Entry>> Entries;
+        if (Text.size() <= size_t(ListLimit))
+            Entries = Parse(Text);
+        if (Entries)
+            return *Entries;
+        SetAside(&Locked);
+        return {};
     }
 
     // Replaces the list by Entries in one step, through a scratch file of this writer's own
@@ -323,6 +333,7 @@ public:
 
 private:
     int Fd = -1;
+    struct stat Locked {};
 };
 
 // The folder Name is in, with every link and ".." taken out, and Name's last part; an empty

@@ -19,8 +19,8 @@
 // reached by the noted name with no link and no "..", and only names of a temporary's own shape
 // (".<target>.<six letters or digits>.tmp", absolute) are acted on. What stands at the list's
 // name that the program cannot have written (a link, a device, a pipe, a folder, another user's
-// file, or one of more than a megabyte) is moved aside unread to ".drawmere-exports.set-aside-*"
-// and a new list is begun.
+// file, one of more than a megabyte, or one with a line not in the list's form) is moved aside
+// to ".drawmere-exports.set-aside-*", its lines not acted on, and a new list is begun.
 
 #include "platform/rtl/Types.h"
 

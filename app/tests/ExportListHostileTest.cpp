@@ -254,23 +254,22 @@ TEST(ExportListHostile, AListInItsOwnFormRemovesOnlyTheFilesItNoted)
         {"a file in another folder than the one noted", Moved, Moved, Here, Moved, {}, false},
         {"a link to a person's file", Link, Link, Here, Link, {}, false},
     };
-    {
-        std::ofstream List(exporttemp::ListName);
-        for (const Case& C : Cases) {
-            if (C.File == Link)
-                fs::create_symlink(Here / "notes.txt", Link);
-            else
-                std::ofstream(C.File) << "a file";
-            for (const std::string& A : C.Also)
-                std::ofstream(C.File.string() + A) << "a file";
-            List << Line(C.AsNamed, StatOf(C.FolderAs), StatOf(C.FileAs.empty() ? C.File : C.FileAs));
-        }
-    }
-    fs::remove(Gone); // the spreadsheet writer had removed the reserved name
-
-    exporttemp::RemoveLeftOvers();
-
+    // Each case in a list of its own, as a list with a line not in the program's form is set
+    // aside whole.
     for (const Case& C : Cases) {
+        if (C.File == Link)
+            fs::create_symlink(Here / "notes.txt", Link);
+        else
+            std::ofstream(C.File) << "a file";
+        for (const std::string& A : C.Also)
+            std::ofstream(C.File.string() + A) << "a file";
+        std::ofstream(exporttemp::ListName)
+            << Line(C.AsNamed, StatOf(C.FolderAs), StatOf(C.FileAs.empty() ? C.File : C.FileAs));
+        if (C.File == Gone)
+            fs::remove(Gone); // the spreadsheet writer had removed the reserved name
+
+        exporttemp::RemoveLeftOvers();
+
         if (C.File != Gone)
             EXPECT_EQ(fs::exists(fs::symlink_status(C.File)), !C.Removed) << C.What;
         for (const std::string& A : C.Also)
@@ -316,6 +315,11 @@ TEST(ExportListHostile, AListThatIsNoFileOfTheProgramsHoldsUpNoExport)
              std::ofstream("notes.txt") << "keep me";
              fs::create_symlink("notes.txt", exporttemp::ListName);
          }},
+        {"a person's file moved to its name",
+         [] {
+             std::ofstream(exporttemp::ListName) << "keep me\n";
+             ::chmod(exporttemp::ListName, 0600);
+         }},
     };
     static std::string Name;
     for (const Case& C : Cases) {
@@ -328,16 +332,25 @@ TEST(ExportListHostile, AListThatIsNoFileOfTheProgramsHoldsUpNoExport)
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(exporttemp::ListName)))
             << C.What << ": the export's temporary is not noted in a list of its own";
         EXPECT_TRUE(EndsWithin([] { exporttemp::Forget(Name.c_str()); }, 10000)) << C.What;
+        // A person's text, wherever it is now, reads as it did.
+        std::vector<fs::path> Texts;
+        if (fs::exists("notes.txt"))
+            Texts.push_back("notes.txt");
         int Aside = 0;
-        for (const auto& Entry : fs::directory_iterator("."))
-            Aside += Entry.path().filename().string().rfind(std::string(exporttemp::ListName) + ".set-aside",
-                                                            0) == 0;
+        for (const auto& Entry : fs::directory_iterator(".")) {
+            if (Entry.path().filename().string().rfind(std::string(exporttemp::ListName) + ".set-aside", 0) !=
+                0)
+                continue;
+            ++Aside;
+            if (Entry.is_regular_file() && !Entry.is_symlink())
+                Texts.push_back(Entry.path());
+        }
         EXPECT_EQ(Aside, 1) << C.What << ": what stood at the list's name is not kept beside it";
-        if (fs::exists("notes.txt")) {
-            std::ifstream In("notes.txt");
-            std::string Text;
-            std::getline(In, Text);
-            EXPECT_EQ(Text, "keep me") << C.What;
+        for (const fs::path& Text : Texts) {
+            std::ifstream In(Text);
+            std::string Line;
+            std::getline(In, Line);
+            EXPECT_EQ(Line, "keep me") << C.What << ": " << Text;
         }
     }
 }
