@@ -242,9 +242,21 @@ public:
             if (::flock(File, LOCK_EX | LOCK_NB) == 0) {
                 struct stat Named {};
                 if (::stat(ListName, &Named) == 0 && IdentityOf(Opened) == IdentityOf(Named)) {
-                    Fd = File;
-                    Locked = Opened;
-                    return;
+                    if (std::optional<std::vector<Entry>> Read = ReadFrom(File)) {
+                        Fd = File;
+                        Entries = std::move(*Read);
+                        return;
+                    }
+                    // Not a list of this program's: set aside by the one who holds it, so that
+                    // no other copy is writing a list of its own at that name meanwhile.
+                    const bool Aside = ++SetAsides <= 3 && SetAside(&Opened);
+                    ::close(File);
+                    if (!Aside) {
+                        Say("the list of export temporaries is no list of this program's and cannot "
+                            "be moved aside; temporaries are neither noted nor cleared");
+                        return;
+                    }
+                    continue;
                 }
                 ::close(File); // replaced while it was being locked: the new one is the list
             } else {
@@ -274,30 +286,8 @@ public:
 
     bool Held() const { return Fd >= 0; }
 
-    // The list's entries. A file that has grown past a list's size since it was opened, or holds
-    // a line this program does not write, is no list of this program's: it is set aside and
-    // the list is empty.
-    std::vector<Entry> Read() const
-    {
-        std::string Text;
-        char Buffer[65536];
-        for (off_t At = 0; At <= ListLimit;) {
-            const ssize_t Got = ::pread(Fd, Buffer, sizeof Buffer, At);
-            if (Got < 0 && errno == EINTR)
-                continue;
-            if (Got <= 0)
-                break;
-            Text.append(Buffer, size_t(Got));
-            At += Got;
-        }
-        std::optional<std::vector<Entry>> Entries;
-        if (Text.size() <= size_t(ListLimit))
-            Entries = Parse(Text);
-        if (Entries)
-            return *Entries;
-        SetAside(&Locked);
-        return {};
-    }
+    // The list's entries, as read when it was taken.
+    const std::vector<Entry>& Read() const { return Entries; }
 
     // Replaces the list by Entries in one step, through a scratch file of this writer's own
     // (no list at all when Entries is empty).
@@ -332,8 +322,31 @@ public:
     }
 
 private:
+    // The entries of the list open as File; none when it has grown past a list's size since it
+    // was opened or holds a line this program does not write (it is then no list of this
+    // program's).
+    static std::optional<std::vector<Entry>> ReadFrom(int File)
+    {
+        std::string Text;
+        char Buffer[65536];
+        for (off_t At = 0; At <= ListLimit;) {
+            const ssize_t Got = ::pread(File, Buffer, sizeof Buffer, At);
+            if (Got < 0 && errno == EINTR)
+                continue;
+            if (Got < 0)
+                return std::nullopt;
+            if (Got == 0)
+                break;
+            Text.append(Buffer, size_t(Got));
+            At += Got;
+        }
+        if (Text.size() > size_t(ListLimit))
+            return std::nullopt;
+        return Parse(Text);
+    }
+
     int Fd = -1;
-    struct stat Locked {};
+    std::vector<Entry> Entries;
 };
 
 // The folder Name is in, with every link and ".." taken out, and Name's last part; an empty
