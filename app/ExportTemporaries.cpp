@@ -42,16 +42,25 @@ Identity IdentityOf(const struct stat& Status)
     return {static_cast<unsigned long long>(Status.st_dev), static_cast<unsigned long long>(Status.st_ino)};
 }
 
+// When the file was last changed (its content, name or attributes), in nanoseconds.
+unsigned long long ChangedOf(const struct stat& Status)
+{
+    return static_cast<unsigned long long>(Status.st_ctim.tv_sec) * 1000000000ULL +
+           static_cast<unsigned long long>(Status.st_ctim.tv_nsec);
+}
+
 // One line of the list: the copy of the program that made the temporary (its process id and
 // the moment it started, which tells a later process given the same id apart), the folder the
-// temporary is in and the temporary itself as they were noted, and the temporary's absolute
-// name, written as hexadecimal so that any byte a file name may hold, a line break among them,
-// stays within its line.
+// temporary is in and the temporary itself as they were noted (with when the temporary was last
+// changed then: a file a writer put in its place since is changed later), and the temporary's
+// absolute name, written as hexadecimal so that any byte a file name may hold, a line break
+// among them, stays within its line.
 struct Entry {
     long Owner = 0;
     unsigned long long Started = 0;
     Identity Folder;
     Identity File;
+    unsigned long long Changed = 0;
     std::string Name;
 };
 
@@ -160,7 +169,7 @@ std::optional<std::vector<Entry>> Parse(const std::string& Text)
         Entry E;
         std::string Encoded, Extra;
         if (!(Fields >> E.Owner >> E.Started >> E.Folder.Device >> E.Folder.Inode >> E.File.Device >>
-              E.File.Inode >> Encoded) ||
+              E.File.Inode >> E.Changed >> Encoded) ||
             (Fields >> Extra) || E.Owner <= 0 || !FromHex(Encoded, E.Name) || !TemporaryShape(E.Name))
             return std::nullopt;
         if (Seen.insert(E.Name).second)
@@ -299,8 +308,8 @@ public:
         for (const Entry& E : Entries)
             Text += std::to_string(E.Owner) + ' ' + std::to_string(E.Started) + ' ' +
                     std::to_string(E.Folder.Device) + ' ' + std::to_string(E.Folder.Inode) + ' ' +
-                    std::to_string(E.File.Device) + ' ' + std::to_string(E.File.Inode) + ' ' + Hex(E.Name) +
-                    '\n';
+                    std::to_string(E.File.Device) + ' ' + std::to_string(E.File.Inode) + ' ' +
+                    std::to_string(E.Changed) + ' ' + Hex(E.Name) + '\n';
         std::string Scratch = std::string(ListName) + ".XXXXXX";
         const int Out = ::mkstemp(Scratch.data());
         if (Out < 0)
@@ -464,11 +473,14 @@ bool RemoveOne(const Entry& E, std::unordered_map<std::string, WriterFiles>& Lis
         ::close(Dir);
         return true;
     }
-    // A file of that name that is not the one noted (a person's, made after the temporary went)
-    // is left, and so is everything named after it.
+    // The file of that name is the export's when it is the one noted, or one of the user's a
+    // writer put in its place since (changed no earlier than the noted one last was). Any other
+    // (a person's that was there before) is left, and so is everything named after it.
     bool All = true;
     if (::fstatat(Dir, Base.c_str(), &Status, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(Status.st_mode) || IdentityOf(Status) != E.File) {
+        const bool Noted = IdentityOf(Status) == E.File;
+        const bool Replaced = Status.st_uid == ::geteuid() && ChangedOf(Status) >= E.Changed;
+        if (!S_ISREG(Status.st_mode) || !(Noted || Replaced)) {
             ::close(Dir);
             return true;
         }
@@ -512,7 +524,7 @@ bool Note(const AnsiString& Temporary)
         std::remove_if(Entries.begin(), Entries.end(), [&](const Entry& E) { return E.Name == Name; });
     Entries.erase(Kept, Entries.end());
     const long Self = long(::getpid());
-    Entries.push_back({Self, StartOf(Self), IdentityOf(InFolder), IdentityOf(File), Name});
+    Entries.push_back({Self, StartOf(Self), IdentityOf(InFolder), IdentityOf(File), ChangedOf(File), Name});
     return List.Write(Entries);
 }
 

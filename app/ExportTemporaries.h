@@ -14,13 +14,14 @@
 // on standard error says so).
 //
 // A list may have been planted, copied in or left by something else, so the clean-up removes a
-// file only when the list names it in the program's own form and it is the very file noted: an
-// entry holds the identity (device and inode) of the temporary and of its folder, the folder is
-// reached by the noted name with no link and no "..", and only names of a temporary's own shape
-// (".<target>.<six letters or digits>.tmp", absolute) are acted on. What stands at the list's
-// name that the program cannot have written (a link, a device, a pipe, a folder, another user's
-// file, one of more than a megabyte, or one with a line not in the list's form) is moved aside
-// to ".drawmere-exports.set-aside-*", its lines not acted on, and a new list is begun.
+// file only when the list names it in the program's own form and it is the very file noted or
+// one of the user's that a writer put in its place since: an entry holds the identity (device
+// and inode) of the temporary and of its folder and when the temporary was last changed, the
+// folder is reached by the noted name with no link and no "..", and only names of a temporary's
+// own shape (".<target>.<six letters or digits>.tmp", absolute) are acted on. What stands at the
+// list's name that the program cannot have written (a link, a device, a pipe, a folder, another
+// user's file, one of more than a megabyte, or one with a line not in the list's form) is moved
+// aside to ".drawmere-exports.set-aside-*", its lines not acted on, and a new list is begun.
 
 #include "platform/rtl/Types.h"
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -188,12 +189,17 @@ TEST(ExportListHostile, ALongListHoldsUpNoExport)
 }
 
 // A list line in the list's own form, as a copy of the program that has ended (this test's id
-// with another start time) would have written it for File, noted as in Folder.
-std::string Line(const fs::path& Name, const struct stat& Folder, const struct stat& File)
+// with another start time) would have written it for File, noted as in Folder; noted after File
+// was last changed unless NotedAfter is later.
+std::string Line(const fs::path& Name, const struct stat& Folder, const struct stat& File,
+                 unsigned long long NotedAfter = 0)
 {
+    const unsigned long long Changed =
+        std::max(NotedAfter, static_cast<unsigned long long>(File.st_ctim.tv_sec) * 1000000000ULL +
+                                 static_cast<unsigned long long>(File.st_ctim.tv_nsec));
     return std::to_string(::getpid()) + " 1 " + std::to_string(Folder.st_dev) + ' ' +
            std::to_string(Folder.st_ino) + ' ' + std::to_string(File.st_dev) + ' ' +
-           std::to_string(File.st_ino) + ' ' + Encoded(Name.string()) + '\n';
+           std::to_string(File.st_ino) + ' ' + std::to_string(Changed) + ' ' + Encoded(Name.string()) + '\n';
 }
 
 struct stat StatOf(const fs::path& Path)
@@ -263,8 +269,13 @@ TEST(ExportListHostile, AListInItsOwnFormRemovesOnlyTheFilesItNoted)
             std::ofstream(C.File) << "a file";
         for (const std::string& A : C.Also)
             std::ofstream(C.File.string() + A) << "a file";
+        // The person's file was there, unchanged, well before the export was noted.
+        const struct stat There = StatOf(C.File);
+        const unsigned long long Later =
+            C.File == Person ? (static_cast<unsigned long long>(There.st_ctim.tv_sec) + 1) * 1000000000ULL
+                             : 0;
         std::ofstream(exporttemp::ListName)
-            << Line(C.AsNamed, StatOf(C.FolderAs), StatOf(C.FileAs.empty() ? C.File : C.FileAs));
+            << Line(C.AsNamed, StatOf(C.FolderAs), StatOf(C.FileAs.empty() ? C.File : C.FileAs), Later);
         if (C.File == Gone)
             fs::remove(Gone); // the spreadsheet writer had removed the reserved name
 
