@@ -505,6 +505,31 @@ bool RemoveOne(const Entry& E, std::unordered_map<std::string, WriterFiles>& Lis
     return All;
 }
 
+// Removes the scratch copies of the list (".drawmere-exports.XXXXXX") that a copy of the program
+// killed while rewriting the list left. A copy writes one only while it holds the list's lock,
+// so while this one holds it, every such file there is a left-over.
+void RemoveScratchLists()
+{
+    const std::string Prefix = std::string(ListName) + '.';
+    DIR* Names = ::opendir(".");
+    if (!Names)
+        return;
+    std::vector<std::string> Left;
+    while (const dirent* Found = ::readdir(Names)) {
+        const std::string Name = Found->d_name;
+        struct stat Status {};
+        if (Name.size() == Prefix.size() + 6 && Name.compare(0, Prefix.size(), Prefix) == 0 &&
+            std::all_of(Name.begin() + std::ptrdiff_t(Prefix.size()), Name.end(),
+                        [](char C) { return std::isalnum(static_cast<unsigned char>(C)); }) &&
+            ::lstat(Name.c_str(), &Status) == 0 && S_ISREG(Status.st_mode) && Status.st_uid == ::geteuid() &&
+            Status.st_nlink == 1)
+            Left.push_back(Name);
+    }
+    ::closedir(Names);
+    for (const std::string& Name : Left)
+        ::unlink(Name.c_str());
+}
+
 } // namespace
 
 bool Note(const AnsiString& Temporary)
@@ -547,6 +572,7 @@ void RemoveLeftOvers()
     LockedList List(false);
     if (!List.Held())
         return;
+    RemoveScratchLists();
     const std::vector<Entry> Entries = List.Read();
     std::vector<Entry> Kept;
     std::unordered_map<std::string, WriterFiles> Listings;

@@ -111,7 +111,7 @@ TEST(ExportTemporariesRace, CopiesKilledWhileRewritingTheListLeaveNoCopyOfIt)
     RaceDirectory Dir;
     {
         std::ofstream List(exporttemp::ListName);
-        const std::string Owner = std::to_string(::getpid()) + ' ' + OwnStart() + " 1 1 1 1 ";
+        const std::string Owner = std::to_string(::getpid()) + ' ' + OwnStart() + " 1 1 1 1 0 ";
         for (int Export = 0; Export < 6000; ++Export)
             List << Owner
                  << Hex((fs::current_path() / (".running.xls." + std::to_string(100000 + Export) + ".tmp"))
