@@ -3,17 +3,25 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <signal.h>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace exporttemp {
@@ -21,15 +29,53 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Which file or folder: its device and inode, told apart from any other on the machine while it
+// exists.
+struct Identity {
+    unsigned long long Device = 0;
+    unsigned long long Inode = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const struct stat& Status)
+{
+    return {static_cast<unsigned long long>(Status.st_dev), static_cast<unsigned long long>(Status.st_ino)};
+}
+
+// When the file was last changed (its content, name or attributes), in nanoseconds.
+unsigned long long ChangedOf(const struct stat& Status)
+{
+    return static_cast<unsigned long long>(Status.st_ctim.tv_sec) * 1000000000ULL +
+           static_cast<unsigned long long>(Status.st_ctim.tv_nsec);
+}
+
 // One line of the list: the copy of the program that made the temporary (its process id and
-// the moment it started, which tells a later process given the same id apart) and the
-// temporary's absolute name, written as hexadecimal so that any byte a file name may hold,
-// a line break among them, stays within its line.
+// the moment it started, which tells a later process given the same id apart), the folder the
+// temporary is in and the temporary itself as they were noted (with when the temporary was last
+// changed then: a file a writer put in its place since is changed later), and the temporary's
+// absolute name, written as hexadecimal so that any byte a file name may hold, a line break
+// among them, stays within its line.
 struct Entry {
     long Owner = 0;
     unsigned long long Started = 0;
+    Identity Folder;
+    Identity File;
+    unsigned long long Changed = 0;
     std::string Name;
 };
+
+// The list is only ever a handful of lines; one past this size is no list this program wrote
+// and is set aside unread, so that no export waits on reading it.
+constexpr off_t ListLimit = 1 << 20;
+
+// How long noting, forgetting or clearing waits for another copy of the program to let go of the
+// list before it goes on without it.
+constexpr std::chrono::milliseconds LockWait{2000};
+
+void Say(const std::string& What)
+{
+    std::fprintf(stderr, "drawmere: %s\n", What.c_str());
+}
 
 // When process Pid started, in clock ticks since boot; 0 when that cannot be read. Sets Gone
 // when the process has ended (no such process, or one that has exited and not been reaped).
@@ -108,50 +154,135 @@ bool TemporaryShape(const std::string& Name)
                        [](char C) { return std::isalnum(static_cast<unsigned char>(C)); });
 }
 
-std::vector<Entry> Parse(const std::string& Text)
+// The entries of Text; none when a line of it is not one this program writes (the file is then
+// no list of this program's, whatever its name).
+std::optional<std::vector<Entry>> Parse(const std::string& Text)
 {
     std::vector<Entry> Entries;
-    std::istringstream In(Text);
-    for (std::string Line; std::getline(In, Line);) {
-        std::istringstream Fields(Line);
+    std::unordered_set<std::string> Seen;
+    for (size_t At = 0; At < Text.size();) {
+        size_t End = Text.find('\n', At);
+        if (End == std::string::npos)
+            End = Text.size();
+        std::istringstream Fields(Text.substr(At, End - At));
+        At = End + 1;
         Entry E;
         std::string Encoded, Extra;
-        if (!(Fields >> E.Owner >> E.Started >> Encoded) || (Fields >> Extra) || E.Owner <= 0 ||
-            !FromHex(Encoded, E.Name) || !TemporaryShape(E.Name))
-            continue; // not a line this program writes: it names nothing to remove
-        if (std::none_of(Entries.begin(), Entries.end(),
-                         [&](const Entry& Seen) { return Seen.Name == E.Name; }))
-            Entries.push_back(E);
+        if (!(Fields >> E.Owner >> E.Started >> E.Folder.Device >> E.Folder.Inode >> E.File.Device >>
+              E.File.Inode >> E.Changed >> Encoded) ||
+            (Fields >> Extra) || E.Owner <= 0 || !FromHex(Encoded, E.Name) || !TemporaryShape(E.Name))
+            return std::nullopt;
+        if (Seen.insert(E.Name).second)
+            Entries.push_back(std::move(E));
     }
     return Entries;
+}
+
+// Whether Status is of a list this program could have written: a plain file of this user's that
+// no one else may write, of a list's size, under no other name.
+bool ListOfOurs(const struct stat& Status)
+{
+    return S_ISREG(Status.st_mode) && Status.st_uid == ::geteuid() && (Status.st_mode & 022) == 0 &&
+           Status.st_nlink == 1 && Status.st_size <= ListLimit;
+}
+
+// Moves what is at the list's name (Seen, when it was opened) out of the way under a name of its
+// own beside it, kept for whoever put it there; false when it cannot be moved.
+bool SetAside(const struct stat* Seen)
+{
+    struct stat Named {};
+    if (::lstat(ListName, &Named) != 0)
+        return errno == ENOENT; // gone meanwhile
+    if (Seen && IdentityOf(Named) != IdentityOf(*Seen))
+        return true; // already replaced by another copy's list
+    // A name of its own is reserved with a thing of the same kind, which the rename replaces.
+    std::string Aside = std::string(ListName) + ".set-aside-XXXXXX";
+    const bool Folder = S_ISDIR(Named.st_mode);
+    if (Folder) {
+        if (!::mkdtemp(Aside.data()))
+            return false;
+    } else {
+        const int Reserved = ::mkstemp(Aside.data());
+        if (Reserved < 0)
+            return false;
+        ::close(Reserved);
+    }
+    if (std::rename(ListName, Aside.c_str()) != 0) {
+        Folder ? ::rmdir(Aside.c_str()) : ::unlink(Aside.c_str());
+        return false;
+    }
+    Say(std::string("the list of export temporaries was no list of this program's (a link, another's "
+                    "file, too long or not in its form); it is kept as ") +
+        Aside + " and a new list is begun");
+    return true;
 }
 
 // The list, held under an exclusive lock from reading to rewriting, so that copies of the
 // program noting, forgetting and clearing at the same moment each see the others' changes.
 // The lock is on the list file itself; one who locked a list since replaced or removed opens
-// the list again.
+// the list again. A lock another process keeps is waited for a while only: the export goes on
+// without the list rather than wait for good.
 class LockedList {
 public:
     explicit LockedList(bool Create)
     {
-        for (int Attempt = 0; Attempt < 1000; ++Attempt) {
-            const int File = ::open(ListName, O_RDWR | O_CLOEXEC | (Create ? O_CREAT : 0), 0600);
-            if (File < 0)
-                return;
-            int Locked;
-            do
-                Locked = ::flock(File, LOCK_EX);
-            while (Locked != 0 && errno == EINTR);
-            struct stat Opened {
-            }, Named{};
-            if (Locked == 0 && ::fstat(File, &Opened) == 0 && ::stat(ListName, &Named) == 0 &&
-                Opened.st_dev == Named.st_dev && Opened.st_ino == Named.st_ino) {
-                Fd = File;
+        const auto Deadline = std::chrono::steady_clock::now() + LockWait;
+        std::chrono::milliseconds Pause{1};
+        for (int SetAsides = 0;;) {
+            const int File =
+                ::open(ListName, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (Create ? O_CREAT : 0), 0600);
+            struct stat Opened {};
+            if (File < 0 && errno == ENOENT && !Create)
+                return; // no list: nothing is noted
+            if (File < 0 && errno != ELOOP && errno != ENXIO && errno != EACCES && errno != EISDIR) {
+                Say(std::string("cannot open the list of export temporaries: ") + std::strerror(errno));
                 return;
             }
-            ::close(File);
-            if (Locked != 0)
+            if (File < 0 || ::fstat(File, &Opened) != 0 || !ListOfOurs(Opened)) {
+                if (File >= 0)
+                    ::close(File);
+                if (++SetAsides > 3 || !SetAside(File >= 0 ? &Opened : nullptr)) {
+                    Say("the list of export temporaries is no list of this program's and cannot be "
+                        "moved aside; temporaries are neither noted nor cleared");
+                    return;
+                }
+                continue;
+            }
+            if (::flock(File, LOCK_EX | LOCK_NB) == 0) {
+                struct stat Named {};
+                if (::stat(ListName, &Named) == 0 && IdentityOf(Opened) == IdentityOf(Named)) {
+                    if (std::optional<std::vector<Entry>> Read = ReadFrom(File)) {
+                        Fd = File;
+                        Entries = std::move(*Read);
+                        return;
+                    }
+                    // Not a list of this program's: set aside by the one who holds it, so that
+                    // no other copy is writing a list of its own at that name meanwhile.
+                    const bool Aside = ++SetAsides <= 3 && SetAside(&Opened);
+                    ::close(File);
+                    if (!Aside) {
+                        Say("the list of export temporaries is no list of this program's and cannot "
+                            "be moved aside; temporaries are neither noted nor cleared");
+                        return;
+                    }
+                    continue;
+                }
+                ::close(File); // replaced while it was being locked: the new one is the list
+            } else {
+                const int Error = errno;
+                ::close(File);
+                if (Error != EWOULDBLOCK && Error != EINTR) {
+                    Say(std::string("cannot lock the list of export temporaries: ") + std::strerror(Error));
+                    return;
+                }
+            }
+            if (std::chrono::steady_clock::now() >= Deadline) {
+                Say("the list of export temporaries is held by another process; the export goes on "
+                    "without noting or clearing temporaries");
                 return;
+            }
+            std::this_thread::sleep_for(Pause);
+            Pause = std::min(Pause * 2, std::chrono::milliseconds(50));
         }
     }
     ~LockedList()
@@ -164,21 +295,8 @@ public:
 
     bool Held() const { return Fd >= 0; }
 
-    std::vector<Entry> Read() const
-    {
-        std::string Text;
-        char Buffer[4096];
-        for (off_t At = 0;;) {
-            const ssize_t Got = ::pread(Fd, Buffer, sizeof Buffer, At);
-            if (Got < 0 && errno == EINTR)
-                continue;
-            if (Got <= 0)
-                break;
-            Text.append(Buffer, size_t(Got));
-            At += Got;
-        }
-        return Parse(Text);
-    }
+    // The list's entries, as read when it was taken.
+    const std::vector<Entry>& Read() const { return Entries; }
 
     // Replaces the list by Entries in one step, through a scratch file of this writer's own
     // (no list at all when Entries is empty).
@@ -188,7 +306,10 @@ public:
             return ::unlink(ListName) == 0 || errno == ENOENT;
         std::string Text;
         for (const Entry& E : Entries)
-            Text += std::to_string(E.Owner) + ' ' + std::to_string(E.Started) + ' ' + Hex(E.Name) + '\n';
+            Text += std::to_string(E.Owner) + ' ' + std::to_string(E.Started) + ' ' +
+                    std::to_string(E.Folder.Device) + ' ' + std::to_string(E.Folder.Inode) + ' ' +
+                    std::to_string(E.File.Device) + ' ' + std::to_string(E.File.Inode) + ' ' +
+                    std::to_string(E.Changed) + ' ' + Hex(E.Name) + '\n';
         std::string Scratch = std::string(ListName) + ".XXXXXX";
         const int Out = ::mkstemp(Scratch.data());
         if (Out < 0)
@@ -210,14 +331,52 @@ public:
     }
 
 private:
+    // The entries of the list open as File; none when it has grown past a list's size since it
+    // was opened or holds a line this program does not write (it is then no list of this
+    // program's).
+    static std::optional<std::vector<Entry>> ReadFrom(int File)
+    {
+        std::string Text;
+        char Buffer[65536];
+        for (off_t At = 0; At <= ListLimit;) {
+            const ssize_t Got = ::pread(File, Buffer, sizeof Buffer, At);
+            if (Got < 0 && errno == EINTR)
+                continue;
+            if (Got < 0)
+                return std::nullopt;
+            if (Got == 0)
+                break;
+            Text.append(Buffer, size_t(Got));
+            At += Got;
+        }
+        if (Text.size() > size_t(ListLimit))
+            return std::nullopt;
+        return Parse(Text);
+    }
+
     int Fd = -1;
+    std::vector<Entry> Entries;
 };
 
-std::string Absolute(const AnsiString& Name)
+// The folder Name is in, with every link and ".." taken out, and Name's last part; an empty
+// folder when it cannot be told.
+std::pair<std::string, std::string> Resolved(const AnsiString& Name)
 {
     std::error_code Error;
-    const fs::path Path = fs::absolute(fs::path(Name.c_str()), Error);
-    return Error ? std::string(Name.c_str()) : Path.lexically_normal().string();
+    const fs::path Path = fs::absolute(fs::path(Name.c_str()), Error).lexically_normal();
+    if (Error || !Path.has_filename())
+        return {};
+    char* Real = ::realpath(Path.parent_path().c_str(), nullptr);
+    if (!Real)
+        return {};
+    std::string Folder = Real;
+    std::free(Real);
+    return {Folder, Path.filename().string()};
+}
+
+std::string Joined(const std::string& Folder, const std::string& Base)
+{
+    return Folder == "/" ? Folder + Base : Folder + '/' + Base;
 }
 
 // Whether Text, from At on, is one or more decimal digits ending at End.
@@ -244,60 +403,153 @@ bool WriterSuffix(const std::string& Rest)
 // Whether the export that noted E may still be writing: its program is running, and is
 // another copy than this one (this program runs one export at a time, and clears before it
 // starts one).
-bool StillRunning(const Entry& E)
+// Seen holds what is known of the processes already looked at.
+bool StillRunning(const Entry& E, std::unordered_map<long, std::pair<bool, unsigned long long>>& Seen)
 {
-    if (E.Owner == long(::getpid()) && E.Started == StartOf(E.Owner))
+    auto Known = Seen.find(E.Owner);
+    if (Known == Seen.end()) {
+        bool Gone = true;
+        const unsigned long long Started = StartOf(E.Owner, &Gone);
+        Known = Seen.emplace(E.Owner, std::make_pair(Gone, Started)).first;
+    }
+    const auto [Gone, Started] = Known->second;
+    if (E.Owner == long(::getpid()) && E.Started == Started)
         return false;
-    bool Gone = true;
-    const unsigned long long Started = StartOf(E.Owner, &Gone);
     return !Gone && (E.Started == 0 || Started == 0 || Started == E.Started);
 }
 
-// Removes Temporary and the writer's files named after it; false when one of them is still
-// there (its folder unreachable for now, say), so that it stays on the list.
-bool RemoveOne(const std::string& Temporary)
+// The spreadsheet writer's files in a folder, by the name of the temporary they are named after;
+// read once for all the entries of one folder.
+struct WriterFiles {
+    Identity Folder;
+    std::unordered_map<std::string, std::vector<std::string>> ByTemporary;
+};
+
+bool ReadWriterFiles(int Dir, const Identity& Folder, WriterFiles& Files)
 {
-    const fs::path Path = Temporary;
+    const int Listing = ::dup(Dir);
+    DIR* Names = Listing >= 0 ? ::fdopendir(Listing) : nullptr;
+    if (!Names) {
+        if (Listing >= 0)
+            ::close(Listing);
+        return false;
+    }
+    Files = {Folder, {}};
+    while (const dirent* Found = ::readdir(Names)) {
+        const std::string Name = Found->d_name;
+        const size_t Part = Name.rfind(".part");
+        struct stat Status {};
+        if (Part != std::string::npos && Part > 0 && WriterSuffix(Name.substr(Part)) &&
+            ::fstatat(Dir, Name.c_str(), &Status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Status.st_mode) &&
+            Status.st_uid == ::geteuid())
+            Files.ByTemporary[Name.substr(0, Part)].push_back(Name);
+    }
+    ::closedir(Names);
+    return true;
+}
+
+// Removes what the export that noted E left: the temporary, when it is the very file noted, and
+// the writer's files named after it, all in the very folder noted, reached by its name without a
+// link. False when that folder cannot be looked at for now, so that E stays on the list; true
+// once nothing of E's is left to remove (a name that leads elsewhere names nothing of E's).
+// Listings holds the writer's files of the folders already looked at.
+bool RemoveOne(const Entry& E, std::unordered_map<std::string, WriterFiles>& Listings)
+{
+    const fs::path Path = E.Name;
+    const std::string Folder = Path.parent_path().string();
     const std::string Base = Path.filename().string();
-    std::error_code Error;
-    std::vector<fs::path> Gone;
-    if (fs::is_regular_file(fs::symlink_status(Path, Error)))
-        Gone.push_back(Path);
-    const fs::path Folder = Path.parent_path();
-    std::error_code ListError;
-    for (fs::directory_iterator It(Folder, ListError), End; !ListError && It != End;
-         It.increment(ListError)) {
-        const std::string Name = It->path().filename().string();
-        std::error_code TypeError;
-        if (Name.size() > Base.size() && Name.compare(0, Base.size(), Base) == 0 &&
-            WriterSuffix(Name.substr(Base.size())) && It->is_regular_file(TypeError) &&
-            !It->is_symlink(TypeError))
-            Gone.push_back(It->path());
+    char* Real = ::realpath(Folder.c_str(), nullptr);
+    if (!Real)
+        return errno != EACCES && errno != EIO && errno != ENOMEM;
+    const bool Direct = Folder == Real;
+    std::free(Real);
+    if (!Direct)
+        return true;
+    const int Dir = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (Dir < 0)
+        return errno != EACCES && errno != EIO && errno != ENOMEM;
+    struct stat Status {};
+    if (::fstat(Dir, &Status) != 0 || IdentityOf(Status) != E.Folder) {
+        ::close(Dir);
+        return true;
     }
-    bool All = !ListError || ListError == std::errc::no_such_file_or_directory;
-    for (const fs::path& P : Gone) {
-        std::error_code RemoveError;
-        fs::remove(P, RemoveError);
-        All = All && !RemoveError;
+    // The file of that name is the export's when it is the one noted, or one of the user's a
+    // writer put in its place since (changed no earlier than the noted one last was). Any other
+    // (a person's that was there before) is left, and so is everything named after it.
+    bool All = true;
+    if (::fstatat(Dir, Base.c_str(), &Status, AT_SYMLINK_NOFOLLOW) == 0) {
+        const bool Noted = IdentityOf(Status) == E.File;
+        const bool Replaced = Status.st_uid == ::geteuid() && ChangedOf(Status) >= E.Changed;
+        if (!S_ISREG(Status.st_mode) || !(Noted || Replaced)) {
+            ::close(Dir);
+            return true;
+        }
+        All = ::unlinkat(Dir, Base.c_str(), 0) == 0 || errno == ENOENT;
     }
+    auto Listed = Listings.find(Folder);
+    if (Listed == Listings.end() || Listed->second.Folder != E.Folder) {
+        WriterFiles Files;
+        if (!ReadWriterFiles(Dir, E.Folder, Files)) {
+            ::close(Dir);
+            return false;
+        }
+        Listed = Listings.insert_or_assign(Folder, std::move(Files)).first;
+    }
+    const auto Named = Listed->second.ByTemporary.find(Base);
+    if (Named != Listed->second.ByTemporary.end()) {
+        for (const std::string& Name : Named->second)
+            All = (::unlinkat(Dir, Name.c_str(), 0) == 0 || errno == ENOENT) && All;
+        Listed->second.ByTemporary.erase(Named);
+    }
+    ::close(Dir);
     return All;
+}
+
+// Removes the scratch copies of the list (".drawmere-exports.XXXXXX") that a copy of the program
+// killed while rewriting the list left. A copy writes one only while it holds the list's lock,
+// so while this one holds it, every such file there is a left-over.
+void RemoveScratchLists()
+{
+    const std::string Prefix = std::string(ListName) + '.';
+    DIR* Names = ::opendir(".");
+    if (!Names)
+        return;
+    std::vector<std::string> Left;
+    while (const dirent* Found = ::readdir(Names)) {
+        const std::string Name = Found->d_name;
+        struct stat Status {};
+        if (Name.size() == Prefix.size() + 6 && Name.compare(0, Prefix.size(), Prefix) == 0 &&
+            std::all_of(Name.begin() + std::ptrdiff_t(Prefix.size()), Name.end(),
+                        [](char C) { return std::isalnum(static_cast<unsigned char>(C)); }) &&
+            ::lstat(Name.c_str(), &Status) == 0 && S_ISREG(Status.st_mode) && Status.st_uid == ::geteuid() &&
+            Status.st_nlink == 1)
+            Left.push_back(Name);
+    }
+    ::closedir(Names);
+    for (const std::string& Name : Left)
+        ::unlink(Name.c_str());
 }
 
 } // namespace
 
 bool Note(const AnsiString& Temporary)
 {
-    const std::string Name = Absolute(Temporary);
-    if (!TemporaryShape(Name))
+    const auto [Folder, Base] = Resolved(Temporary);
+    const std::string Name = Joined(Folder, Base);
+    struct stat InFolder {
+    }, File{};
+    if (Folder.empty() || !TemporaryShape(Name) || ::stat(Folder.c_str(), &InFolder) != 0 ||
+        ::lstat(Name.c_str(), &File) != 0 || !S_ISREG(File.st_mode))
         return false;
     LockedList List(true);
     if (!List.Held())
         return false;
     std::vector<Entry> Entries = List.Read();
-    if (std::none_of(Entries.begin(), Entries.end(), [&](const Entry& E) { return E.Name == Name; })) {
-        const long Self = long(::getpid());
-        Entries.push_back({Self, StartOf(Self), Name});
-    }
+    const auto Kept =
+        std::remove_if(Entries.begin(), Entries.end(), [&](const Entry& E) { return E.Name == Name; });
+    Entries.erase(Kept, Entries.end());
+    const long Self = long(::getpid());
+    Entries.push_back({Self, StartOf(Self), IdentityOf(InFolder), IdentityOf(File), ChangedOf(File), Name});
     return List.Write(Entries);
 }
 
@@ -307,7 +559,8 @@ void Forget(const AnsiString& Temporary)
     if (!List.Held())
         return;
     std::vector<Entry> Entries = List.Read();
-    const std::string Name = Absolute(Temporary);
+    const auto [Folder, Base] = Resolved(Temporary);
+    const std::string Name = Joined(Folder, Base);
     const auto Kept =
         std::remove_if(Entries.begin(), Entries.end(), [&](const Entry& E) { return E.Name == Name; });
     Entries.erase(Kept, Entries.end());
@@ -319,10 +572,13 @@ void RemoveLeftOvers()
     LockedList List(false);
     if (!List.Held())
         return;
+    RemoveScratchLists();
     const std::vector<Entry> Entries = List.Read();
     std::vector<Entry> Kept;
+    std::unordered_map<std::string, WriterFiles> Listings;
+    std::unordered_map<long, std::pair<bool, unsigned long long>> Processes;
     for (const Entry& E : Entries)
-        if (StillRunning(E) || !RemoveOne(E.Name))
+        if (StillRunning(E, Processes) || !RemoveOne(E, Listings))
             Kept.push_back(E);
     List.Write(Kept);
 }

@@ -451,7 +451,9 @@ void TPrintPreviewForm::exportButtonClick(TObject*)
         showInformation(fitPathInMessage("Cannot export to ", FileName, "."), this);
         return;
     }
-    exporttemp::Note(Temporary);
+    // Noted, what a kill leaves of this export goes with a later one; not noted (the list held by
+    // another process for good, say), the export goes on all the same.
+    const bool Noted = exporttemp::Note(Temporary);
     AnsiString Failure;
     Screen->SetCursor(crHourGlass);
     try {
@@ -466,6 +468,9 @@ void TPrintPreviewForm::exportButtonClick(TObject*)
             eGrid->SaveToHTML(Temporary, false);
         else
             eGrid->SaveToDOC(Temporary, true);
+        // A writer may have put a new file in the name's place; the list names the file there now.
+        if (Noted)
+            exporttemp::Note(Temporary);
     } catch (const Exception& E) {
         Failure = E.Message();
     } catch (const std::exception& E) {
@@ -477,11 +482,13 @@ void TPrintPreviewForm::exportButtonClick(TObject*)
     if (!Failure.empty()) {
         // What a failed writer left is incomplete and goes; the person's file is untouched.
         DeleteFile(Temporary);
-        exporttemp::Forget(Temporary);
+        if (Noted)
+            exporttemp::Forget(Temporary);
         showInformation(Failure, this);
         return;
     }
-    exporttemp::Forget(Temporary);
+    if (Noted)
+        exporttemp::Forget(Temporary);
     if (askConfirmation(
             fitPathInMessage(IntToStr(sourceGrid->RowCount() - 1) + " records have been exported to ",
                              FileName, ", open it now?"),
