@@ -147,3 +147,47 @@ TEST(LocalNameText, AFormulaStillRoundTripsAfterTheBookChanges)
         EXPECT_EQ(TokensAt(Doc, 0, 0, 1), TokensAt(Doc, 0, 0, 0)) << "read " << UTF8Encode(Text);
     }
 }
+
+// A file whose name local to another sheet has a text that also reads as a reference or a value:
+// the formula read still writes back as that name.
+TEST(LocalNameText, ANameThatLooksLikeAReferenceRoundTripsToTheSameTokens)
+{
+    for (const char* Text : {"IV12", "A1B2", "TRUE", "R1C1", "Rate"}) {
+        SCOPED_TRACE(Text);
+        TXLSFile F(nullptr);
+        F.Connect();
+        F.NewFile(3);
+        F.SetActiveSheet(3);
+        F.SetActiveSheetName(u"Vals");
+        F.SetActiveSheet(2);
+        F.SetActiveSheetName(u"Data");
+        F.SetActiveSheet(1);
+        ASSERT_EQ(MessageOf([&] { AddName(F, "Rate", "=Vals!$A$2", 2); }), "(no error)");
+        ASSERT_EQ(MessageOf([&] { F.SetCellFormula(1, 1, u"=Data!Rate*2"); }), "(no error)");
+        // The name's text changed in the file (the same length).
+        const ByteArray Saved = SavedBytes(F);
+        std::vector<TRec> Recs = Split(ReadStream(Saved, u"Workbook"));
+        Integer Patched = 0;
+        for (TRec& R : Recs)
+            if (R.Id == 0x0018 && R.Data.size() >= 19 && R.Data[3] == 4 &&
+                std::string(R.Data.begin() + 15, R.Data.begin() + 19) == "Rate") {
+                std::copy(Text, Text + 4, R.Data.begin() + 15);
+                ++Patched;
+            }
+        ASSERT_EQ(Patched, 1);
+        const ByteArray Doc = WithWorkbookStream(Saved, Join(Recs));
+        TMemoryStream M;
+        M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
+        M.Seek(0, soBeginning);
+        TXLSFile G(nullptr);
+        G.Connect();
+        G.LoadFromStream(&M);
+        G.SetActiveSheet(1);
+        WideString Read;
+        ASSERT_EQ(MessageOf([&] { Read = G.GetCellFormula(1, 1); }), "(no error)");
+        EXPECT_EQ(MessageOf([&] { G.SetCellFormula(1, 2, Read); }), "(no error)")
+            << "read " << UTF8Encode(Read);
+        const ByteArray Again = SavedBytes(G);
+        EXPECT_EQ(TokensAt(Again, 0, 0, 1), TokensAt(Again, 0, 0, 0)) << "read " << UTF8Encode(Read);
+    }
+}
