@@ -1,6 +1,6 @@
 // A damaged book whose first row holds its cell records out of column order, or one column twice:
-// read, edited elsewhere and saved, LibreOffice and xlrd show the row as they showed the damaged
-// book, and the engine reads what they show.
+// the engine reads the row as LibreOffice and xlrd show it, and once edited and saved they show
+// the row as they showed the damaged book, the edit in its place.
 
 #include "RudUvud/xlsadapter/XlsFile.h"
 
@@ -129,5 +129,55 @@ TEST(DamagedRowOrder, ASavedRowShowsAsTheDamagedRowDidWithTheEdit)
             << "LibreOffice";
         EXPECT_EQ(Python(XlrdRow, Dir.File("saved.xls")), WithEdit(Python(XlrdRow, Dir.File("damaged.xls"))))
             << "xlrd";
+    }
+}
+
+// A row of packed cells (A1:C1 hold 1, 2 and 3 in one record) that a damaged file follows with a
+// cell record for one of them again (5.25): the engine reads what LibreOffice shows, and an edit
+// of that cell (9.5) is what LibreOffice shows after the save.
+TEST(DamagedRowOrder, APackedCellWrittenAgainReadsAndEditsAsLibreOfficeShowsIt)
+{
+    for (const Word Col : {Word(0), Word(1), Word(2)}) {
+        SCOPED_TRACE("column " + std::to_string(Col));
+        TXLSFile F(nullptr);
+        F.Connect();
+        F.NewFile(1);
+        F.SetActiveSheet(1);
+        for (Integer c = 1; c <= 3; ++c)
+            F.SetCellValue(1, c, TXlsVariant::FromNumber(c));
+        const ByteArray Doc = SavedBytes(F);
+        std::vector<TRec> Recs = Split(ReadStream(Doc, u"Workbook"));
+        bool Packed = false;
+        for (size_t i = 0; i < Recs.size(); ++i)
+            if (Recs[i].Id == 0x00BD && GetWord(Recs[i].Data.data(), 0) == 0) {
+                ByteArray N = {0, 0, static_cast<Byte>(Col), 0, Recs[i].Data[4], Recs[i].Data[5]};
+                const double V = 5.25;
+                const Byte* P = reinterpret_cast<const Byte*>(&V);
+                N.insert(N.end(), P, P + 8);
+                Recs.insert(Recs.begin() + static_cast<std::ptrdiff_t>(i) + 1, TRec{0x0203, N});
+                Packed = true;
+                break;
+            }
+        ASSERT_TRUE(Packed) << "no packed row written";
+        const ByteArray Damaged = WithWorkbookStream(Doc, Join(Recs));
+        TempDir Dir;
+        SaveFile(Dir.File("damaged.xls"), Damaged);
+        TXLSFile G(nullptr);
+        G.Connect();
+        Open(G, Damaged);
+        const TXlsVariant Read = G.GetCellValue(1, Col + 1);
+        G.SetCellValue(1, Col + 1, TXlsVariant::FromNumber(9.5));
+        SaveFile(Dir.File("saved.xls"), SavedBytes(G));
+        ASSERT_TRUE(ConvertInOffice(Dir, "damaged.xls saved.xls", "fods"));
+        const std::string Before = Python(OdfReader + OfficeRow, Dir.File("damaged.fods"));
+        const std::string After = Python(OdfReader + OfficeRow, Dir.File("saved.fods"));
+        std::istringstream Words(Before);
+        std::string Expected, Shown;
+        for (Integer c = 0; Words >> Shown; ++c) {
+            if (c == Col)
+                EXPECT_EQ(std::to_string(Read.Number).substr(0, Shown.size()), Shown) << "the engine read";
+            Expected += (c ? " " : "") + (c == Col ? std::string("9.5") : Shown);
+        }
+        EXPECT_EQ(After, Expected + "\n") << "LibreOffice showed " << Before;
     }
 }
