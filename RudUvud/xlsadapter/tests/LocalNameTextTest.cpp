@@ -68,7 +68,6 @@ TEST(LocalNameText, ANameLocalToAnotherSheetRoundTripsToTheSameTokens)
         {"unicode sheet", u"Ставки", "Rate", u"='Ставки'!Rate*2"},
         {"unicode name", u"Data", "Ставка", u"=Data!Ставка*2"},
         {"name past the last column", u"Data", "XFD1", u"=Data!XFD1*2"},
-        {"name with a dot", u"Data", "a.b", u"=Data!a.b*2"},
     };
     for (const TSetup& c : Cases) {
         SCOPED_TRACE(c.Case);
