@@ -635,6 +635,7 @@ bool TParseString::Reference()
 
 void TParseString::Identifier()
 {
+    const Integer start = ParsePos;
     WideString name;
     for (;;) {
         const char16_t c = PeekChar();
@@ -644,6 +645,12 @@ void TParseString::Identifier()
         NextChar();
     }
     const char16_t next = PeekChar();
+    if (const size_t colon = name.find(u':'); colon != WideString::npos && next != u'!' && next != u'(') {
+        // A ":" is part of the text only in a range of sheets (Sheet1:Sheet3!A1); after a name
+        // it makes a range (Rate:B2), read by the caller.
+        name.resize(colon);
+        ParsePos = start + static_cast<Integer>(colon);
+    }
     if (next == u'(') {
         FunctionCall(name);
     } else if (next == u'!') {
@@ -724,12 +731,14 @@ bool NameReadsBare(const WideString& Name, bool AfterSheet)
         return false;
     TRefPart a;
     const size_t after = ReadRefPart(Name, 0, a);
+    // Letters that name a column (C, IV) would read as one before or after a ":".
+    if (a.HasLetters && !a.HasDigits && after == Name.size() && a.Col <= 256)
+        return false;
     if (AfterSheet) {
         // As Reference3D tells a name from a reference.
         const bool invalid = (!a.HasLetters || a.Col == 0) && (!a.HasDigits || a.Row == 0);
         const bool nameAfter = after < Name.size() && !IsDigit(Name[after]);
-        const bool lettersOnly = a.HasLetters && !a.HasDigits; // read as the name it is
-        return invalid || a.Row > 65536 || a.Col > 256 || nameAfter || lettersOnly;
+        return invalid || a.Row > 65536 || a.Col > 256 || nameAfter;
     }
     // As Factor and Identifier read it: not a reference, a number or a truth value.
     if (!IsNameStart(Name[0]) || a.ValidCell())

@@ -154,14 +154,16 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
                                        u"x y",
                                        u"It's",
                                        u"ü2",
-                                       u"Excel_BuiltIn_Print_Area",
                                        u"R",
                                        u"c",
+                                       u"IV",
+                                       u"XFD",
                                        u"A1.x",
-                                       u"IV12x"};
+                                       u"IV12x",
+                                       u"Excel_BuiltIn_Print_Area"};
     // Texts that read as names wherever they stand: formulas must show them as they are, unquoted.
-    const std::u16string Plain[] = {u"Rate", u"rate", u"Ставка", u"Ãx", u"SUM", u"no",
-                                    u"_x1",  u"\\y",  u"ü2",     u"R",  u"c"};
+    const std::u16string Plain[] = {u"Rate", u"rate", u"Ставка", u"Ãx", u"SUM",
+                                    u"no",   u"_x1",  u"\\y",    u"ü2", u"XFD"};
     const char* Env = std::getenv("DRAWMERE_XLS_NAME_CASES");
     const Integer Cases = Env ? std::atoi(Env) : 150;
     for (Integer Case = 0; Case < Cases; ++Case) {
@@ -221,15 +223,19 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
             R.LocalSheet = Names[i].Scope + 1;
             ASSERT_EQ(MessageOf([&] { F.AddRange(R); }), "(no error)") << i;
         }
-        // On every sheet, in column A, a formula using each name.
+        // On every sheet, in column A, a formula using each name, alone or as a range's end.
+        const std::u16string Uses[][2] = {
+            {u"", u"*2"}, {u"SUM(", u":C3)"}, {u"-", u"%"}, {u"SUM(C3,", u",1)"}};
+        const auto Use = [&](size_t i) { return Uses[(i + static_cast<size_t>(Case)) % std::size(Uses)]; };
         for (size_t s = 0; s < Sheets.size(); ++s) {
             F.SetActiveSheet(static_cast<Integer>(s) + 1);
             for (size_t i = 0; i < Names.size(); ++i) {
                 const std::u16string Text = Names[i].BuiltIn ? Names[i].Text : StandIn(i);
                 const bool Own = Names[i].Scope < 0 || Names[i].Scope == static_cast<Integer>(s);
                 const std::u16string Formula =
-                    u"=" + (Own ? u"" : Quote(Sheets[static_cast<size_t>(Names[i].Scope)]) + u"!") + Text +
-                    u"*2";
+                    u"=" + Use(i)[0] +
+                    (Own ? u"" : Quote(Sheets[static_cast<size_t>(Names[i].Scope)]) + u"!") + Text +
+                    Use(i)[1];
                 ASSERT_EQ(MessageOf([&] { F.SetCellFormula(static_cast<Integer>(i) + 1, 1, Formula); }),
                           "(no error)")
                     << UTF8Encode(Formula);
@@ -257,7 +263,7 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
                     << "sheet " << s << " name " << i << " reads " << UTF8Encode(Text);
                 EXPECT_EQ(MessageOf([&] { Again = G.GetCellFormula(Row, 2); }), "(no error)");
                 EXPECT_EQ(UTF8Encode(Again), UTF8Encode(Text)) << "sheet " << s << " name " << i;
-                const std::u16string Unquoted = Names[i].Text + u"*2";
+                const std::u16string Unquoted = Names[i].Text + Use(i)[1];
                 if (std::find(std::begin(Plain), std::end(Plain), Names[i].Text) != std::end(Plain) ||
                     Names[i].BuiltIn)
                     EXPECT_TRUE(Text.size() >= Unquoted.size() &&
