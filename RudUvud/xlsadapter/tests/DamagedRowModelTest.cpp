@@ -242,6 +242,14 @@ TEST(DamagedRowModel, TheLastRecordOfACellStandsAndAnEditReplacesEveryRecordOfIt
         }
         Check(F, ("after the edit of column " + std::to_string(Col)).c_str());
         const ByteArray Saved = SavedBytes(F);
+        // The sheet's place the save announces is where the sheet starts (other readers go there).
+        const ByteArray Stream = ReadStream(Saved, u"Workbook");
+        for (const TRec& R : Split(Stream))
+            if (R.Id == 0x0085) {
+                const size_t At = GetWord(R.Data.data(), 0) | (size_t(GetWord(R.Data.data(), 2)) << 16);
+                ASSERT_LT(At + 2, Stream.size());
+                EXPECT_EQ(GetWord(Stream.data(), static_cast<Integer>(At)), 0x0809) << "the sheet's offset";
+            }
         // One record a cell in the save.
         std::map<Integer, Integer> Records;
         Sheet = -1;
