@@ -487,28 +487,24 @@ WideString TCellValues::GetName(Integer ExternSheet, Integer NameIndex)
     const TBoundSheetRecordList* sheets = FGlobals.Workbook.Sheets;
     if (ExternSheet >= 0 || !names || !sheets || !FGlobals.SheetNumber)
         return name;
-    // The text reads back as this very name: a name local to another sheet with that sheet in
-    // front, as a 3-D reference; the workbook's name with "!" in front where the sheet has its
-    // own of the same text; and quoted after either a text that would read as a reference, a
-    // number, a truth value or a built-in name.
+    // The first of these texts that reads back as this very name: the name as it is (the sheet's
+    // own or the workbook's); with its scope in front, as a 3-D reference ("'Sheet'!Rate", and
+    // "!Rate" for the workbook's where the sheet has its own); and the same quoted after the "!",
+    // for a text that would read as a reference, a number, a truth value or a built-in name, or
+    // that another name of its scope has in other case.
     const TNameRecord* n = names->Items(NameIndex); // GetName checked the index
-    const Integer local = n->RangeSheet(), here = *FGlobals.SheetNumber - 1;
-    const bool literal = !n->IsBuiltIn() && SpelledBuiltIn(name);
-    WideString scope;
-    if (local >= 0 && local != here) {
-        if (local >= sheets->Count() || !sheets->Items(local))
-            return name;
-        scope = Quoted(sheets->GetSheetName(local)) + u"!";
-    } else if (local < 0 && !literal && FindName(here, name, false) >= 0) {
-        scope = u"!";
-    } else if (!literal && NameReadsBare(name, false)) {
+    const Integer local = n->RangeSheet();
+    if (local >= sheets->Count() || (local >= 0 && !sheets->Items(local)))
         return name;
-    } else {
-        scope = local >= 0 && local < sheets->Count() && sheets->Items(local)
-                    ? Quoted(sheets->GetSheetName(local)) + u"!"
-                    : WideString(u"!");
-    }
-    return scope + (!literal && NameReadsBare(name, true) ? name : Quoted(name));
+    const bool spelled = !n->IsBuiltIn() && SpelledBuiltIn(name);
+    if (!spelled && NameReadsBare(name, false) && FindName(ScopeOfFormula, name, false) == NameIndex)
+        return name;
+    const WideString scope = (local >= 0 ? Quoted(sheets->GetSheetName(local)) : WideString()) + u"!";
+    if (!spelled && NameReadsBare(name, true) && FindName(local, name, false) == NameIndex)
+        return scope + name;
+    if (n->IsBuiltIn())
+        return scope + name; // as near as text comes: another built-in name of its kind there
+    return scope + Quoted(name);
 }
 
 WideString TCellValues::GetSheetName(Integer ExternSheet)
@@ -535,6 +531,12 @@ Integer TCellValues::FindName(Integer Scope, const WideString& Name, bool Litera
     if (!names)
         return -1;
     const WideString wanted = WideUpperCase98(Name);
+    // Quoted text means the name of exactly that text first, then one that differs in case.
+    if (Literal && Scope != ScopeOfFormula)
+        for (Integer i = 0; i < names->Count(); ++i)
+            if (const TNameRecord* n = names->Items(i);
+                n && n->RangeSheet() == Scope && !n->IsBuiltIn() && n->Name() == Name)
+                return i;
     const auto matches = [&](const TNameRecord& n) {
         if (Literal)
             return !n.IsBuiltIn() && WideUpperCase98(n.Name()) == wanted;

@@ -719,7 +719,7 @@ void TParseString::BookName()
     NextChar();
     const bool literal = PeekChar() == u'\'';
     const WideString name = literal ? QuotedText() : NameText();
-    if (name.empty())
+    if (name.empty() && !literal)
         UnexpectedChar(ParsePos);
     if (!AddName(TFormulaContext::ScopeOfBook, name, literal))
         XlsError(ErrUnexpectedId, {UTF8Encode(name), Text8()});

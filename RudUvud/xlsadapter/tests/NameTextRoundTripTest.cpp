@@ -1,6 +1,7 @@
 // Generated books of defined names: workbook-wide and local ones, of texts that read as cell
 // references, R1C1 references, function names, truth values, built-in names or need quoting, in
-// ASCII and other scripts, the same text often in more than one scope. Every sheet has a formula
+// ASCII and other scripts, the same text often in more than one scope (in one scope too in other
+// case, or no text at all, as a damaged file may have them). Every sheet has a formula
 // using each name; the text the engine reads for it, written into another cell, must give the very
 // same tokens (so the same name) and read back as the same text.
 //
@@ -160,7 +161,9 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
                                        u"XFD",
                                        u"A1.x",
                                        u"IV12x",
-                                       u"Excel_BuiltIn_Print_Area"};
+                                       u"Excel_BuiltIn_Print_Area",
+                                       u"RATE",
+                                       u""};
     // Texts that read as names wherever they stand: formulas must show them as they are, unquoted.
     const std::u16string Plain[] = {u"Rate", u"rate", u"Ставка", u"Ãx", u"SUM",
                                     u"no",   u"_x1",  u"\\y",    u"ü2", u"XFD"};
@@ -193,8 +196,7 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
             }
             bool Clash = false;
             for (const TName& O : Names)
-                Clash =
-                    Clash || (O.Scope == N.Scope && O.BuiltIn == N.BuiltIn && Upper(O.Text) == Upper(N.Text));
+                Clash = Clash || (O.Scope == N.Scope && O.BuiltIn == N.BuiltIn && O.Text == N.Text);
             if (!Clash)
                 Names.push_back(N);
         }
@@ -264,7 +266,13 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
                 EXPECT_EQ(MessageOf([&] { Again = G.GetCellFormula(Row, 2); }), "(no error)");
                 EXPECT_EQ(UTF8Encode(Again), UTF8Encode(Text)) << "sheet " << s << " name " << i;
                 const std::u16string Unquoted = Names[i].Text + Use(i)[1];
-                if (std::find(std::begin(Plain), std::end(Plain), Names[i].Text) != std::end(Plain) ||
+                // Unless a name before it in its scope has its text in other case (a damaged file).
+                bool Variant = false;
+                for (size_t j = 0; j < i; ++j)
+                    Variant = Variant || (Names[j].Scope == Names[i].Scope && !Names[j].BuiltIn &&
+                                          Upper(Names[j].Text) == Upper(Names[i].Text));
+                if ((std::find(std::begin(Plain), std::end(Plain), Names[i].Text) != std::end(Plain) &&
+                     !Variant) ||
                     Names[i].BuiltIn)
                     EXPECT_TRUE(Text.size() >= Unquoted.size() &&
                                 Text.compare(Text.size() - Unquoted.size(), Unquoted.size(), Unquoted) == 0)
