@@ -144,6 +144,12 @@ void TBaseRowColRecordList::Sort()
     };
     if (!std::is_sorted(FList.begin(), FList.end(), before))
         std::stable_sort(FList.begin(), FList.end(), before);
+    // A damaged file may give a cell two records: the later one stands, as other readers take
+    // it, and the earlier one goes, so that an edit of the cell replaces all the cell had.
+    if (OneRecordPerColumn())
+        for (Integer i = Count() - 2; i >= 0; --i)
+            if (Items(i) && Items(i + 1) && Items(i)->GetColumn() == Items(i + 1)->GetColumn())
+                Delete(i);
     FSorted = true;
 }
 
@@ -156,8 +162,6 @@ bool TBaseRowColRecordList::Find(Integer aCol, Integer& Index)
     while (hi >= 0 && !FList[hi])
         --hi;
     const Integer last = hi;
-    // The first record of the column: a damaged file may hold two, and which one a cell reads
-    // must not depend on the records around it.
     while (lo <= hi) {
         Integer mid = (lo + hi) / 2;
         if (Items(mid)->GetColumn() < aCol)

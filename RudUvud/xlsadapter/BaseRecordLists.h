@@ -73,7 +73,8 @@ public:
     Integer Add(std::unique_ptr<TBaseRecord> Rec) override;
     void Insert(Integer Index, std::unique_ptr<TBaseRecord> Rec) override;
     bool Sorted() const { return FSorted; }
-    // Stable sort by column, so that equal columns keep their order and saves are reproducible.
+    // Stable sort by column, so that equal columns keep their order and saves are reproducible;
+    // a list that keeps one record per column keeps the last of a column's records only.
     void Sort();
     // Sorts first when needed; true with the index of a record of that column, or false with
     // the insertion index.
@@ -87,6 +88,8 @@ public:
 protected:
     bool FSorted = false;
     bool FPacked = false;
+    // True for a list whose column has one record at most (a row of cells).
+    virtual bool OneRecordPerColumn() const { return false; }
     static bool InRange(const TBaseRowColRecord* R, const TXlsCellRange& Range);
     virtual void DoUnpack() {}
     // ArrangeInsertRowsAndCols for the packed items.
@@ -159,8 +162,9 @@ struct TPackedSpan {
 };
 // Packs a cell that TCellRecordList::Fits; a NUMBER gets NumberIndex as its value.
 TPackedCell PackedOf(const TPlainCell& Cell, LongWord NumberIndex);
-// Sorts packed cells by column, equal columns keeping their order; false when they already were.
-bool SortPackedCells(TPackedCell* Cells, size_t Count);
+// Sorts packed cells by column and keeps only the last of the cells of a column (a damaged file
+// may give a cell twice), releasing the labels dropped from SST; returns the cells kept.
+size_t SortPackedCells(TPackedCell* Cells, size_t Count, TSST* SST);
 // Packs the aCount items of a MULRK (aId xlr_RK: XF and RK) or MULBLANK run (XF) from column
 // aFirst on into Out.
 void PackRun(Word aId, Word aFirst, const Byte* Items, Integer aCount, TPackedCell* Out);
@@ -254,6 +258,7 @@ public:
     bool ColumnSpan(Integer& First, Integer& Last);
 
 protected:
+    bool OneRecordPerColumn() const override { return true; }
     void DoUnpack() override;
     void ArrangePacked(Integer aRowPos, Integer aRowCount, Integer aColPos, Integer aColCount,
                        const TSheetInfo& SheetInfo) override;
@@ -302,7 +307,7 @@ private:
     TNumbers FNumbers;
     std::shared_ptr<TSST*> FSST; // the table's link, once a packed LABELSST is added
     void SortPacked();
-    // The index of the packed cell of a column (the first of equal ones), -1 for none.
+    // The index of the packed cell of a column, -1 for none.
     Integer FindPackedIndex(Integer aCol);
     // The packed cells as they lie (sorted or not).
     TPackedSpan Span() const
@@ -383,6 +388,7 @@ public:
     Int64 ComputedTotalSize() const;
 
 protected:
+    bool OneRecordPerColumn() const override { return true; }
     void DoUnpack() override;
     void ArrangePacked(Integer aRowPos, Integer aRowCount, Integer aColPos, Integer aColCount,
                        const TSheetInfo& SheetInfo) override

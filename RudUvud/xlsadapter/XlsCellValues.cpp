@@ -453,27 +453,58 @@ ByteArray TCellValues::TableFormula(Integer Row, Integer Col)
     return AttachedFormula(Row, Col, true);
 }
 
+namespace {
+
+// Text between single quotes, a quote inside doubled, as formula text writes sheet names.
+WideString Quoted(const WideString& Text)
+{
+    WideString quoted = u"'";
+    for (const WideChar c : Text) {
+        quoted += c;
+        if (c == u'\'')
+            quoted += c;
+    }
+    return quoted + u"'";
+}
+
+// A user's name spelled as a built-in name reads: written quoted, it keeps apart from the
+// built-in one.
+bool SpelledBuiltIn(const WideString& Name)
+{
+    const WideString& prefix = TNameRecord::BuiltInPrefix();
+    return Name.size() >= prefix.size() &&
+           WideUpperCase98(Name.substr(0, prefix.size())) == WideUpperCase98(prefix);
+}
+
+} // namespace
+
 WideString TCellValues::GetName(Integer ExternSheet, Integer NameIndex)
 {
     if (!FGlobals.References)
         return WideString();
     const WideString name = FGlobals.References->GetName(ExternSheet, NameIndex, FGlobals.Workbook);
-    // A name local to another sheet reads with that sheet in front, as a 3-D reference does:
-    // plain, it would read as this sheet's own name of the same text (FindName takes it back).
     const TNameRecordList* names = FGlobals.Workbook.Names;
     const TBoundSheetRecordList* sheets = FGlobals.Workbook.Sheets;
     if (ExternSheet >= 0 || !names || !sheets || !FGlobals.SheetNumber)
         return name;
-    const Integer local = names->Items(NameIndex)->RangeSheet(); // GetName checked the index
-    if (local < 0 || local == *FGlobals.SheetNumber - 1 || local >= sheets->Count() || !sheets->Items(local))
+    // The first of these texts that reads back as this very name: the name as it is (the sheet's
+    // own or the workbook's); with its scope in front, as a 3-D reference ("'Sheet'!Rate", and
+    // "!Rate" for the workbook's where the sheet has its own); and the same quoted after the "!",
+    // for a text that would read as a reference, a number, a truth value or a built-in name, or
+    // that another name of its scope has in other case.
+    const TNameRecord* n = names->Items(NameIndex); // GetName checked the index
+    const Integer local = n->RangeSheet();
+    if (local >= sheets->Count() || (local >= 0 && !sheets->Items(local)))
         return name;
-    WideString quoted = u"'";
-    for (const WideChar c : sheets->GetSheetName(local)) {
-        quoted += c;
-        if (c == u'\'')
-            quoted += c;
-    }
-    return quoted + u"'!" + name;
+    const bool spelled = !n->IsBuiltIn() && SpelledBuiltIn(name);
+    if (!spelled && NameReadsBare(name, false) && FindName(ScopeOfFormula, name, false) == NameIndex)
+        return name;
+    const WideString scope = (local >= 0 ? Quoted(sheets->GetSheetName(local)) : WideString()) + u"!";
+    if (!spelled && NameReadsBare(name, true) && FindName(local, name, false) == NameIndex)
+        return scope + name;
+    if (n->IsBuiltIn())
+        return scope + name; // as near as text comes: another built-in name of its kind there
+    return scope + Quoted(name);
 }
 
 WideString TCellValues::GetSheetName(Integer ExternSheet)
@@ -494,33 +525,35 @@ Integer TCellValues::FindSheet(const WideString& Name)
     return -1;
 }
 
-// "Sheet!Name" (the sheet's name unquoted, as the encoder gives it) means the name local to that
-// sheet, and no other.
-Integer TCellValues::FindName(const WideString& Name)
+Integer TCellValues::FindName(Integer Scope, const WideString& Name, bool Literal)
 {
     const TNameRecordList* names = FGlobals.Workbook.Names;
     if (!names)
         return -1;
-    if (const size_t bang = Name.rfind(u'!'); bang != WideString::npos) {
-        const Integer sheet = FindSheet(Name.substr(0, bang));
-        const WideString wanted = WideUpperCase98(Name.substr(bang + 1));
-        for (Integer i = 0; sheet >= 0 && i < names->Count(); ++i) {
-            const TNameRecord* n = names->Items(i);
-            if (n && n->RangeSheet() == sheet && WideUpperCase98(n->FormulaName()) == wanted)
-                return i;
-        }
-        return -1;
-    }
-    const Integer sheet = FGlobals.SheetNumber ? *FGlobals.SheetNumber - 1 : -2;
     const WideString wanted = WideUpperCase98(Name);
+    // Quoted text means the name of exactly that text first, then one that differs in case.
+    if (Literal && Scope != ScopeOfFormula)
+        for (Integer i = 0; i < names->Count(); ++i)
+            if (const TNameRecord* n = names->Items(i);
+                n && n->RangeSheet() == Scope && !n->IsBuiltIn() && n->Name() == Name)
+                return i;
+    const auto matches = [&](const TNameRecord& n) {
+        if (Literal)
+            return !n.IsBuiltIn() && WideUpperCase98(n.Name()) == wanted;
+        // Plain text means a built-in name by its Excel_BuiltIn_ text, never a user's name that
+        // is spelled so (written quoted).
+        return (n.IsBuiltIn() || !SpelledBuiltIn(n.Name())) && WideUpperCase98(n.FormulaName()) == wanted;
+    };
+    const Integer here = FGlobals.SheetNumber ? *FGlobals.SheetNumber - 1 : -2;
+    const Integer first = Scope == ScopeOfFormula ? here : Scope;
     Integer global = -1;
     for (Integer i = 0; i < names->Count(); ++i) {
         const TNameRecord* n = names->Items(i);
-        if (!n || WideUpperCase98(n->FormulaName()) != wanted)
+        if (!n || !matches(*n))
             continue;
-        if (n->RangeSheet() == sheet)
+        if (n->RangeSheet() == first)
             return i;
-        if (n->RangeSheet() == -1 && global < 0)
+        if (Scope == ScopeOfFormula && n->RangeSheet() == -1 && global < 0)
             global = i;
     }
     return global;

@@ -86,7 +86,7 @@ public:
     WideString GetName(Integer ExternSheet, Integer NameIndex) override;
     WideString GetSheetName(Integer ExternSheet) override;
     Integer FindSheet(const WideString& Name) override;
-    Integer FindName(const WideString& Name) override;
+    Integer FindName(Integer Scope, const WideString& Name, bool Literal) override;
     Word AddExternSheet(Integer FirstSheet, Integer LastSheet) override;
 
     // Row autofit of the rows with a ROW record in First..Last that are automatic height (every

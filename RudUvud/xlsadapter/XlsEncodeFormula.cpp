@@ -26,6 +26,7 @@
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Strings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -47,6 +48,24 @@ bool IsLetter(char16_t c)
 bool IsDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
+}
+
+// Letters of other scripts, and of the upper half of the 8-bit set (not its signs × and ÷), stand
+// in names and unquoted sheet names as the ASCII letters do.
+bool IsWideLetter(char16_t c)
+{
+    return c >= 0xC0 && c != 0xD7 && c != 0xF7;
+}
+
+// The first character of a name written as it is.
+bool IsNameStart(char16_t c)
+{
+    return IsLetter(c) || IsWideLetter(c) || c == u'_' || c == u'\\';
+}
+
+bool IsNameChar(char16_t c)
+{
+    return IsNameStart(c) || IsDigit(c) || c == u'.';
 }
 
 char16_t Upper8(char16_t c)
@@ -401,7 +420,7 @@ void TParseString::Factor()
     if (AtEnd())
         XlsError(ErrUnexpectedEof, {Text8()});
     const char16_t c = PeekChar();
-    if (c >= 256)
+    if (c >= 256 && !IsWideLetter(c))
         UnexpectedChar(ParsePos);
     if (c == u'(') {
         if (static_cast<Integer>(NestingMarks.size()) >= MaxNesting)
@@ -426,10 +445,12 @@ void TParseString::Factor()
         // emitted
     } else if (IsDigit(c) || c == u'.') {
         NumberConst();
-    } else if (IsLetter(c) || c == u'_' || c == u'\\') {
+    } else if (IsNameStart(c)) {
         Identifier();
     } else if (c == u'\'') {
         QuotedSheet();
+    } else if (c == u'!') {
+        BookName();
     } else {
         UndoSkipWhiteSpace(start);
     }
@@ -614,15 +635,22 @@ bool TParseString::Reference()
 
 void TParseString::Identifier()
 {
+    const Integer start = ParsePos;
     WideString name;
     for (;;) {
         const char16_t c = PeekChar();
-        if (!(IsLetter(c) || IsDigit(c) || c == u'_' || c == u'\\' || c == u'.' || c == u':'))
+        if (!(IsNameChar(c) || c == u':'))
             break;
         name += Upper8(c);
         NextChar();
     }
     const char16_t next = PeekChar();
+    if (const size_t colon = name.find(u':'); colon != WideString::npos && next != u'!' && next != u'(') {
+        // A ":" is part of the text only in a range of sheets (Sheet1:Sheet3!A1); after a name
+        // it makes a range (Rate:B2), read by the caller.
+        name.resize(colon);
+        ParsePos = start + static_cast<Integer>(colon);
+    }
     if (next == u'(') {
         FunctionCall(name);
     } else if (next == u'!') {
@@ -630,19 +658,26 @@ void TParseString::Identifier()
         Reference3D(name);
     } else if (name == FmWide(fmTrue) || name == FmWide(fmFalse)) {
         AddParsed({ptgBool, static_cast<Byte>(name == FmWide(fmTrue) ? 1 : 0)}, true);
-    } else if (const Integer index = CellList ? CellList->FindName(name) : -1; index >= 0 && index < 0xFFFF) {
-        // A defined name: its place in the NAME list from 1, then two unused bytes.
-        AddParsed({ptgName, static_cast<Byte>((index + 1) & 0xFF), static_cast<Byte>((index + 1) >> 8), 0, 0},
-                  true);
-    } else {
+    } else if (!AddName(TFormulaContext::ScopeOfFormula, name, false)) {
         XlsError(ErrUnexpectedId, {UTF8Encode(name), Text8()});
     }
 }
 
-void TParseString::QuotedSheet()
+bool TParseString::AddName(Integer Scope, const WideString& Name, bool Literal)
+{
+    const Integer index = CellList ? CellList->FindName(Scope, Name, Literal) : -1;
+    if (index < 0 || index >= 0xFFFF)
+        return false;
+    // A defined name: its place in the NAME list from 1, then two unused bytes.
+    AddParsed({ptgName, static_cast<Byte>((index + 1) & 0xFF), static_cast<Byte>((index + 1) >> 8), 0, 0},
+              true);
+    return true;
+}
+
+WideString TParseString::QuotedText()
 {
     NextChar(); // the opening quote
-    WideString name;
+    WideString text;
     for (;;) {
         if (AtEnd())
             XlsError(ErrUnterminatedString, {Text8()});
@@ -653,12 +688,65 @@ void TParseString::QuotedSheet()
                 break;
             NextChar();
         }
-        name += c;
+        text += c;
     }
+    return text;
+}
+
+WideString TParseString::NameText()
+{
+    WideString name;
+    while (!AtEnd() && IsNameChar(PeekChar())) {
+        name += Upper8(PeekChar());
+        NextChar();
+    }
+    return name;
+}
+
+void TParseString::QuotedSheet()
+{
+    const WideString name = QuotedText();
     if (PeekChar() != u'!')
         UnexpectedChar(ParsePos);
     NextChar();
     Reference3D(name);
+}
+
+void TParseString::BookName()
+{
+    // "!Name" is the workbook's name of that text where the sheet has its own; "!'Name'" is the
+    // name of exactly that text, for texts that would read as something else.
+    NextChar();
+    const bool literal = PeekChar() == u'\'';
+    const WideString name = literal ? QuotedText() : NameText();
+    if (name.empty() && !literal)
+        UnexpectedChar(ParsePos);
+    if (!AddName(TFormulaContext::ScopeOfBook, name, literal))
+        XlsError(ErrUnexpectedId, {UTF8Encode(name), Text8()});
+}
+
+bool NameReadsBare(const WideString& Name, bool AfterSheet)
+{
+    if (Name.empty() || !std::all_of(Name.begin(), Name.end(), IsNameChar))
+        return false;
+    TRefPart a;
+    const size_t after = ReadRefPart(Name, 0, a);
+    // Letters that name a column (C, IV) would read as one before or after a ":".
+    if (a.HasLetters && !a.HasDigits && after == Name.size() && a.Col <= 256)
+        return false;
+    if (AfterSheet) {
+        // As Reference3D tells a name from a reference.
+        const bool invalid = (!a.HasLetters || a.Col == 0) && (!a.HasDigits || a.Row == 0);
+        const bool nameAfter = after < Name.size() && !IsDigit(Name[after]);
+        return invalid || a.Row > 65536 || a.Col > 256 || nameAfter;
+    }
+    // As Factor and Identifier read it: not a reference, a number or a truth value.
+    if (!IsNameStart(Name[0]) || a.ValidCell())
+        return false;
+    WideString upper;
+    for (const char16_t c : Name)
+        upper += Upper8(c);
+    return upper != FmWide(fmTrue) && upper != FmWide(fmFalse);
 }
 
 void TParseString::Reference3D(const WideString& Sheets)
@@ -680,24 +768,22 @@ void TParseString::Reference3D(const WideString& Sheets)
     const size_t begin = static_cast<size_t>(ParsePos - 1);
     TRefPart a, b;
     const size_t after = ReadRefPart(FormulaText, begin, a);
-    const bool letterAfter = after < FormulaText.size() && IsLetter(FormulaText[after]);
+    // A name character right after what reads as a reference (A1B2, R1C1) makes it a name.
+    const bool nameAfter =
+        after < FormulaText.size() && IsNameChar(FormulaText[after]) && !IsDigit(FormulaText[after]);
     const bool invalid = (!a.HasLetters || a.Col == 0) && (!a.HasDigits || a.Row == 0);
-    if (invalid || a.Row > 65536 || a.Col > 256 || letterAfter) {
-        // Not a reference: a name of another sheet or workbook.
-        WideString name;
-        while (!AtEnd()) {
-            const char16_t c = PeekChar();
-            if (!(IsLetter(c) || IsDigit(c) || c == u'_' || c == u'\\' || c == u'.'))
-                break;
-            name += Upper8(c);
-            NextChar();
-        }
+    const bool quoted = PeekChar() == u'\'';
+    // Letters alone that are no column range (C:E) are a name when the sheet has one of them.
+    const bool lettersOnly =
+        a.HasLetters && !a.HasDigits && !(after < FormulaText.size() && FormulaText[after] == u':');
+    const bool knownName = lettersOnly && colon == WideString::npos && CellList &&
+                           CellList->FindName(s1, FormulaText.substr(begin, after - begin), false) >= 0;
+    if (quoted || invalid || a.Row > 65536 || a.Col > 256 || nameAfter || knownName) {
+        // Not a reference: a name of that sheet ('Name' quoted is the name of exactly that text).
+        const WideString name = quoted ? QuotedText() : NameText();
         // A name local to that sheet: as a defined name. Any other stays refused.
-        const Integer index = colon == WideString::npos ? CellList->FindName(first + u"!" + name) : -1;
-        if (index < 0 || index >= 0xFFFF)
+        if (colon != WideString::npos || !AddName(s1, name, quoted))
             XlsError((AnsiString(ErrExternalNames) + UTF8Encode(name)).c_str());
-        AddParsed({ptgName, static_cast<Byte>((index + 1) & 0xFF), static_cast<Byte>((index + 1) >> 8), 0, 0},
-                  true);
         return;
     }
     const Word sheetRef = CellList->AddExternSheet(s1, s2);

@@ -67,9 +67,21 @@ private:
     bool Reference();
     void Identifier();
     void QuotedSheet();
+    void BookName();
     void Reference3D(const WideString& Sheets);
+    // Reads '...' (two quotes stand for one), from the opening quote on.
+    WideString QuotedText();
+    // Reads the characters of a name, upper-cased.
+    WideString NameText();
+    // Emits the defined name Name of Scope (see TFormulaContext::FindName); false when none.
+    bool AddName(Integer Scope, const WideString& Name, bool Literal);
     void FunctionCall(const WideString& Name);
 
     [[noreturn]] void UnexpectedChar(Integer At) const;
     AnsiString Text8() const;
 };
+
+// Whether a defined name's text, written as it is at the start of an operand (AfterSheet false)
+// or after "Sheet!" (true), reads back as a name of that text rather than as a reference, a
+// number, a truth value or text the reader refuses. A formula's text gives any other name quoted.
+bool NameReadsBare(const WideString& Name, bool AfterSheet);

@@ -245,15 +245,18 @@ Integer TXLSFile::ColIndex(Integer Row, Integer Col)
 
 void TXLSFile::SetBounds(const WideString& RangeName)
 {
+    // A name by the text GetRangeName gives: a built-in one by its Excel_BuiltIn_ text, before a
+    // user's name spelled the same.
     TNameRecordList& Names = Book().Globals().Names();
-    for (Integer i = 0; i < Names.Count(); ++i) {
-        const TNameRecord* N = Names.Items(i);
-        if (N && WideSameText(N->Name(), RangeName)) {
-            FFirstColumn = N->GetC1();
-            FLastColumn = N->GetC2();
-            return;
+    for (const bool BuiltIn : {true, false})
+        for (Integer i = 0; i < Names.Count(); ++i) {
+            const TNameRecord* N = Names.Items(i);
+            if (N && N->IsBuiltIn() == BuiltIn && WideSameText(N->FormulaName(), RangeName)) {
+                FFirstColumn = N->GetC1();
+                FLastColumn = N->GetC2();
+                return;
+            }
         }
-    }
 }
 
 Integer TXLSFile::GetFirstColumn()

@@ -348,7 +348,8 @@ Integer TXLSFile::GetExcelNameCount()
 
 WideString TXLSFile::GetRangeName(Integer Index)
 {
-    return NameAt(Book(), Index).Name();
+    // A built-in name as formula text names it, not its stored one-character code.
+    return NameAt(Book(), Index).FormulaName();
 }
 
 Integer TXLSFile::GetRangeR1(Integer Index)

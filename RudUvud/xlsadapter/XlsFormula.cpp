@@ -510,17 +510,32 @@ WideString TNameRecord::Name() const
     return s;
 }
 
+namespace {
+
+const char* const BuiltInNames[] = {
+    "Consolidate_Area", "Auto_Open",       "Auto_Close",   "Extract",         "Database",
+    "Criteria",         "Print_Area",      "Print_Titles", "Recorder",        "Data_Form",
+    "Auto_Activate",    "Auto_Deactivate", "Sheet_Title",  "_FilterDatabase",
+};
+
+} // namespace
+
+bool TNameRecord::IsBuiltIn() const
+{
+    return (GetWord(Data(), 0) & 0x20) && NameLength() == 1 && Name()[0] < std::size(BuiltInNames);
+}
+
+const WideString& TNameRecord::BuiltInPrefix()
+{
+    static const WideString prefix = u"Excel_BuiltIn_";
+    return prefix;
+}
+
 WideString TNameRecord::FormulaName() const
 {
-    static const char* const BuiltIn[] = {
-        "Consolidate_Area", "Auto_Open",       "Auto_Close",   "Extract",         "Database",
-        "Criteria",         "Print_Area",      "Print_Titles", "Recorder",        "Data_Form",
-        "Auto_Activate",    "Auto_Deactivate", "Sheet_Title",  "_FilterDatabase",
-    };
-    const WideString name = Name();
-    if ((GetWord(Data(), 0) & 0x20) && name.size() == 1 && name[0] < std::size(BuiltIn))
-        return UTF8Decode(std::string("Excel_BuiltIn_") + BuiltIn[name[0]]);
-    return name;
+    if (IsBuiltIn())
+        return BuiltInPrefix() + UTF8Decode(BuiltInNames[Name()[0]]);
+    return Name();
 }
 
 TNameRecord::TNameRecord(const TXlsNamedRange& Range, TFormulaContext* Cells,

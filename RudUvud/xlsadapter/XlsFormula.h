@@ -151,6 +151,10 @@ public:
     // The name as formula texts show and take it: a built-in name (a print area, a filter range,
     // ...) is stored as a one-character code, and reads as Excel_BuiltIn_ and the code's name.
     WideString FormulaName() const;
+    // True for a built-in name FormulaName gives by its Excel_BuiltIn_ text.
+    bool IsBuiltIn() const;
+    // The text a built-in name reads with starts with this (compared without case).
+    static const WideString& BuiltInPrefix();
     Integer NameLength() const { return Data()[3]; }
     Integer NameSize() const;
     Byte NameOptionFlags() const { return Data()[14]; }

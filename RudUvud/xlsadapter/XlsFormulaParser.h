@@ -21,12 +21,19 @@ public:
     virtual Integer FindSheet(const WideString& Name) = 0;
     // The EXTERNSHEET index of a sheet range of this workbook, added when missing.
     virtual Word AddExternSheet(Integer FirstSheet, Integer LastSheet) = 0;
-    // The 0-based place in the NAME list of the defined name a formula here means by Name
-    // (compared without case): the sheet's own local name of that text, else the workbook's; -1
-    // when there is none (and for a context that knows no names).
-    virtual Integer FindName(const WideString& Name)
+    // Where FindName looks: the formula's own sheet's names, then the workbook's (a name written
+    // as it is); the workbook's only; or, from 0, the names local to that sheet.
+    static constexpr Integer ScopeOfFormula = -2;
+    static constexpr Integer ScopeOfBook = -1;
+    // The 0-based place in the NAME list of the defined name a formula here means by Name in
+    // Scope (compared without case), -1 when there is none (and for a context that knows no
+    // names). A built-in name goes by its Excel_BuiltIn_ text; Literal compares the text a name
+    // is stored with, built-in names left out.
+    virtual Integer FindName(Integer Scope, const WideString& Name, bool Literal)
     {
+        (void)Scope;
         (void)Name;
+        (void)Literal;
         return -1;
     }
 };

@@ -15,7 +15,12 @@ THeldCells::~THeldCells()
 void THeldCells::Sort(Integer aRow)
 {
     TSpan& s = FSpans[static_cast<size_t>(aRow)];
-    SortPackedCells(FCells + s.First, s.Count);
+    // The cells a damaged file gave a column twice shorten the span; their slots stay unused,
+    // unless the row ends the array and can take more cells there.
+    const size_t kept = SortPackedCells(FCells + s.First, s.Count, FSST ? *FSST : nullptr);
+    if (aRow == FLastRow && s.First + s.Count == FCount)
+        FCount = s.First + kept;
+    s.Count = static_cast<Word>(kept);
     s.Sorted = true;
 }
 

@@ -143,13 +143,24 @@ TPackedCell PackedOf(const TPlainCell& Cell, LongWord NumberIndex)
     return p;
 }
 
-bool SortPackedCells(TPackedCell* Cells, size_t Count)
+size_t SortPackedCells(TPackedCell* Cells, size_t Count, TSST* SST)
 {
-    const auto before = [](const TPackedCell& a, const TPackedCell& b) { return a.Col < b.Col; };
-    if (std::is_sorted(Cells, Cells + Count, before))
-        return false;
-    std::stable_sort(Cells, Cells + Count, before);
-    return true;
+    const auto notBefore = [](const TPackedCell& a, const TPackedCell& b) { return a.Col >= b.Col; };
+    if (std::adjacent_find(Cells, Cells + Count, notBefore) == Cells + Count)
+        return Count; // in order, each column once
+    std::stable_sort(Cells, Cells + Count,
+                     [](const TPackedCell& a, const TPackedCell& b) { return a.Col < b.Col; });
+    // Of a column's cells the last one read stands; the others go with their labels' references.
+    size_t kept = 0;
+    for (size_t i = 0; i < Count; ++i) {
+        if (i + 1 < Count && Cells[i + 1].Col == Cells[i].Col) {
+            if (Cells[i].Kind == pkLabel && SST)
+                SST->DecRef(Cells[i].Value);
+            continue;
+        }
+        Cells[kept++] = Cells[i];
+    }
+    return kept;
 }
 
 TPlainCell TPackedSpan::Expanded(const TPackedCell& Cell) const
@@ -569,7 +580,7 @@ void TCellRecordList::SortPacked()
 {
     if (FSorted)
         return;
-    SortPackedCells(FPlain.data(), FPlain.size());
+    FPlain.resize(SortPackedCells(FPlain.data(), FPlain.size(), SST()));
     FSorted = true;
 }
 

@@ -118,3 +118,63 @@ print(cells['C2'].get(T + 'formula'), cells['D2'].get(T + 'formula'))
     }
     EXPECT_NE(Formulas[0], Formulas[1]);
 }
+
+// A built-in name's text is the one formulas give it, and a user's name spelled the same stays
+// apart: plain text means the print area, the quoted text the user's name, both ways.
+TEST(BuiltInNameText, AUserNameSpelledAsABuiltInOneStaysApartFromIt)
+{
+    const ByteArray Doc = Fixture("sheet-deletes/lo-names.xls");
+    TMemoryStream M;
+    M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
+    M.Seek(0, soBeginning);
+    TXLSFile F(nullptr);
+    F.Connect();
+    F.LoadFromStream(&M);
+    const Integer Count = F.GetExcelNameCount();
+    Integer PrintAreas = 0;
+    for (Integer i = 1; i <= Count; ++i) {
+        const WideString Name = F.GetRangeName(i);
+        for (const auto Ch : Name)
+            EXPECT_GE(Ch, 0x20) << "name " << i << " gives its raw built-in code";
+        PrintAreas += Name == u"Excel_BuiltIn_Print_Area";
+    }
+    EXPECT_EQ(PrintAreas, 2);
+    TXlsNamedRange User;
+    User.RangeName = "Excel_BuiltIn_Print_Area";
+    User.RefersTo = "=B!$F$2";
+    User.LocalSheet = 2;
+    ASSERT_EQ(MessageOf([&] { F.AddRange(User); }), "(no error)");
+    EXPECT_EQ(F.GetRangeName(Count + 1), u"Excel_BuiltIn_Print_Area");
+    F.SetActiveSheet(2);
+    const std::u16string Written[] = {u"=SUM(Excel_BuiltIn_Print_Area)",
+                                      u"=SUM('B'!'Excel_BuiltIn_Print_Area')"};
+    WideString Read[2];
+    for (Integer i = 0; i < 2; ++i) {
+        ASSERT_EQ(MessageOf([&] { F.SetCellFormula(6, i + 1, Written[i]); }), "(no error)");
+        Read[i] = F.GetCellFormula(6, i + 1);
+        ASSERT_EQ(MessageOf([&] { F.SetCellFormula(7, i + 1, Read[i]); }), "(no error)")
+            << UTF8Encode(Read[i]);
+        EXPECT_EQ(UTF8Encode(F.GetCellFormula(7, i + 1)), UTF8Encode(Read[i]));
+    }
+    EXPECT_EQ(UTF8Encode(Read[0]), UTF8Encode(Written[0]));
+    EXPECT_NE(UTF8Encode(Read[1]), UTF8Encode(Read[0])) << "the user's name reads as the print area";
+    // Saved, the two name tokens point at different names.
+    TMemoryStream Out;
+    F.Save(false, "", nullptr, nullptr, &Out);
+    const Byte* P = static_cast<const Byte*>(Out.Memory());
+    Word Index[2] = {0, 0};
+    Integer Sheet = -1;
+    for (const TRec& R : Split(ReadStream(ByteArray(P, P + Out.Size()), u"Workbook"))) {
+        if (R.Id == 0x0809 && GetWord(R.Data.data(), 2) == 0x0010)
+            ++Sheet;
+        if (R.Id == 0x0006 && Sheet == 1 && GetWord(R.Data.data(), 0) == 5 && GetWord(R.Data.data(), 2) < 2)
+            for (size_t t = 22; t + 2 < R.Data.size(); ++t)
+                if ((R.Data[t] & 0x9F) == 0x03) { // the name token
+                    Index[GetWord(R.Data.data(), 2)] = GetWord(R.Data.data(), static_cast<Integer>(t + 1));
+                    break;
+                }
+    }
+    EXPECT_NE(Index[0], 0);
+    EXPECT_EQ(Index[1], Count + 1);
+    EXPECT_NE(Index[0], Index[1]);
+}

@@ -287,7 +287,15 @@ TEST(FormulaText, RefusesMalformedText)
         {"=Sheet2!Foo", "External names are not supported: FOO"},
         {"=Sheet2!A", "Unexpected Identifier: \"0, 1\" on formula \"=Sheet2!A\""},
         {"='Sheet2'A1", "Unexpected char \"A\" at pos 10 on formula: \"='Sheet2'A1\""},
-        {"=\xe4\xb8\xad", "Unexpected char \"\xe4\xb8\xad\" at pos 2 on formula: \"=\xe4\xb8\xad\""},
+        // Letters of other scripts make names; an unknown one is refused as any unknown name.
+        {"=\xe4\xb8\xad", "Unexpected Identifier: \"\xe4\xb8\xad\" on formula \"=\xe4\xb8\xad\""},
+        {"=2\xc3\x97"
+         "3",
+         "Unexpected char \"\xc3\x97\" at pos 3 on formula: \"=2\xc3\x97"
+         "3\""},
+        {"=!", "Unexpected char \"\" at pos 3 on formula: \"=!\""},
+        {"=!Nothing", "Unexpected Identifier: \"NOTHING\" on formula \"=!Nothing\""},
+        {"=Sheet2!'Foo", "Unterminated string on formula: \"=Sheet2!'Foo\""},
         {"=A1 ", "Unexpected char \" \" at pos 4 on formula: \"=A1 \""},
         {"=" + AnsiString(300, '(') + "1" + AnsiString(300, ')'),
          "Formula nested too deeply: \"=" + AnsiString(300, '(') + "1" + AnsiString(300, ')') + "\""},

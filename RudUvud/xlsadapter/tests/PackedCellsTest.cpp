@@ -288,14 +288,14 @@ TEST(PackedCells, TheFileInterfaceEnumeratesPackedRows)
 TEST(PackedCells, ColumnsAreFoundInRowsWithGapsAndRepeats)
 {
     // Columns 0, 2, 2, 3: the cell at index c is not always column c, and of two cells of one
-    // column the first is the one read.
+    // column the last is the one read.
     TLoaded s;
     for (auto [col, v] : {std::pair<Word, double>{0, 1}, {2, 2}, {2, 3}, {3, 4}})
         s.Plain(xlr_RK, RKBody(9, col, 15, v));
     ASSERT_TRUE(s.Cells.CellList().StoredCells(9)->Packed());
     const std::pair<Integer, TXlsVariant> expected[] = {{0, TXlsVariant::FromNumber(1)},
                                                         {1, TXlsVariant()},
-                                                        {2, TXlsVariant::FromNumber(2)},
+                                                        {2, TXlsVariant::FromNumber(3)},
                                                         {3, TXlsVariant::FromNumber(4)},
                                                         {4, TXlsVariant()}};
     for (const auto& [col, value] : expected) {
@@ -383,11 +383,12 @@ TEST(PackedCells, ARowOfMoreCellsThanTheArrayHoldsForOneRowKeepsThemAll)
     s.Cells.AddRow(std::make_unique<TRowRecord>(3));
     s.Cells.FixRows();
     EXPECT_EQ(s.Cells.CellList().CellCount(3), n);
-    for (Integer col : {0, 5, 254, 255}) { // of equal columns the first is read
+    for (Integer col : {0, 5, 254, 255}) { // of equal columns the last is read
         TXlsVariant v;
         s.V->GetVariant(3, col, v);
-        EXPECT_EQ(v, TXlsVariant::FromNumber(value(col)));
+        EXPECT_EQ(v, TXlsVariant::FromNumber(value(col + 256 * ((n - 1 - col) / 256))));
     }
+    EXPECT_EQ(s.Cells.CellList().CellCount(3), 256); // and the row keeps only that one
     EXPECT_EQ(static_cast<Int64>(s.Saved().size()), s.Cells.TotalSize());
 }
 

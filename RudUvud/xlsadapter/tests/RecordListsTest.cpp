@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 using namespace xlstest;
@@ -226,34 +227,43 @@ TEST(RecordLists, FindSortsFirstAndGivesTheInsertionPoint)
     EXPECT_TRUE(cells.Find(5, index));
     EXPECT_TRUE(cells.Sorted());
     EXPECT_EQ(index, 1);
+    EXPECT_EQ(cells.Count(), 3); // column 5 keeps one record
     EXPECT_FALSE(cells.Find(6, index));
-    EXPECT_EQ(index, 3);
+    EXPECT_EQ(index, 2);
     EXPECT_FALSE(cells.Find(100, index));
-    EXPECT_EQ(index, 4);
+    EXPECT_EQ(index, 3);
     cells.Add(std::make_unique<TJoinCell>(0, 1));
     EXPECT_FALSE(cells.Sorted());
     EXPECT_TRUE(cells.Find(1, index));
     EXPECT_EQ(index, 0);
 }
 
-TEST(RecordLists, FindGivesTheFirstRecordOfAColumnHeldTwice)
+TEST(RecordLists, ARowKeepsTheLastRecordOfAColumnHeldTwice)
 {
-    // A damaged file can give a row two records of one column: Find names the first one,
-    // wherever the pair sits among the others.
-    const std::vector<std::vector<Word>> Rows = {
-        {0, 0, 1}, {0, 0}, {0, 0, 0}, {1, 2, 2}, {0, 1, 1, 1, 2}, {0, 1, 2, 3, 3, 3, 3}, {5, 5, 5, 5, 5, 6}};
+    // A damaged file can give a row two records of one column: the row keeps the last one read,
+    // as other readers show it, wherever the pair sits among the others.
+    const std::vector<std::vector<Word>> Rows = {{0, 0, 1},          {0, 0},          {0, 0, 0},
+                                                 {1, 2, 2},          {0, 1, 1, 1, 2}, {0, 1, 2, 3, 3, 3, 3},
+                                                 {5, 5, 5, 5, 5, 6}, {2, 0, 2, 1, 0}};
     for (const auto& Cols : Rows) {
         TCellRecordList cells;
-        for (Word c : Cols)
-            cells.Add(std::make_unique<TJoinCell>(0, c));
+        std::map<Word, const TBaseRecord*> last;
+        for (Word c : Cols) {
+            auto rec = std::make_unique<TJoinCell>(0, c);
+            last[c] = rec.get();
+            cells.Add(std::move(rec));
+        }
+        Integer index = -1;
+        cells.Find(0, index); // sorts
+        EXPECT_EQ(cells.Count(), static_cast<Integer>(last.size()));
         for (Word c = 0; c <= 7; ++c) {
             SCOPED_TRACE(testing::Message()
                          << "row of " << Cols.size() << " from " << Cols[0] << ", column " << c);
-            const Integer first =
-                static_cast<Integer>(std::lower_bound(Cols.begin(), Cols.end(), c) - Cols.begin());
-            Integer index = -1;
-            EXPECT_EQ(cells.Find(c, index), std::count(Cols.begin(), Cols.end(), c) > 0);
-            EXPECT_EQ(index, first);
+            const bool held = last.count(c) > 0;
+            EXPECT_EQ(cells.Find(c, index), held);
+            EXPECT_EQ(index, std::distance(last.begin(), last.lower_bound(c)));
+            if (held)
+                EXPECT_EQ(cells.Items(index), last[c]);
         }
     }
 }

@@ -537,10 +537,11 @@ TEST(XlsFile, DeletingTheLastVisibleSheetIsRefusedWithNothingChanged)
     EXPECT_GT(N.Size(), 0);
 }
 
-TEST(XlsFile, ADamagedRowsSecondCellOfAColumnLeavesTheFirstOneRead)
+TEST(XlsFile, ADamagedRowsSecondCellOfAColumnIsTheOneRead)
 {
     // A damaged file gives row 1 a second record in column A (a number after "Prize"): A1 reads
-    // the first one, whatever the records around it, before and after edits that leave it alone.
+    // the second one, as LibreOffice and xlrd do, whatever the records around it, before and
+    // after edits that leave it alone.
     std::vector<TRec> recs = Split(ReadStream(LoadFile(FixturePath("xlwt-small.xls")), u"Workbook"));
     size_t at = 0;
     while (at < recs.size() && !(recs[at].Id == 0x00FD && GetWord(recs[at].Data.data(), 0) == 0 &&
@@ -574,9 +575,9 @@ TEST(XlsFile, ADamagedRowsSecondCellOfAColumnLeavesTheFirstOneRead)
         TXLSFile F(nullptr);
         F.Connect();
         F.LoadFromStream(&M);
-        EXPECT_EQ(Reads(F), TXlsVariant::FromString(u"Prize"));
+        EXPECT_EQ(Reads(F), TXlsVariant::FromNumber(7));
         C.Apply(F);
-        EXPECT_EQ(Reads(F), TXlsVariant::FromString(u"Prize"));
+        EXPECT_EQ(Reads(F), TXlsVariant::FromNumber(7));
     }
 }
 

@@ -1,0 +1,183 @@
+// A damaged book whose first row holds its cell records out of column order, or one column twice:
+// the engine reads the row as LibreOffice and xlrd show it, and once edited and saved they show
+// the row as they showed the damaged book, the edit in its place.
+
+#include "RudUvud/xlsadapter/XlsFile.h"
+
+#include "platform/rtl/Strings.h"
+
+#include "XlsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace xlstest;
+
+namespace {
+
+ByteArray SavedBytes(TXLSFile& F)
+{
+    TMemoryStream M;
+    F.Save(false, "", nullptr, nullptr, &M);
+    const Byte* P = static_cast<const Byte*>(M.Memory());
+    return ByteArray(P, P + M.Size());
+}
+
+// A1..C1 hold 1.123456789, 2.123456789 and 3.123456789 (NUMBER records, in that order), their
+// columns then changed to Cols.
+ByteArray DamagedRow(const std::vector<Word>& Cols)
+{
+    TXLSFile F(nullptr);
+    F.Connect();
+    F.NewFile(1);
+    F.SetActiveSheet(1);
+    for (Integer c = 1; c <= 3; ++c)
+        F.SetCellValue(1, c, TXlsVariant::FromNumber(c + 0.123456789));
+    const ByteArray Doc = SavedBytes(F);
+    std::vector<TRec> Recs = Split(ReadStream(Doc, u"Workbook"));
+    size_t Next = 0;
+    for (TRec& R : Recs)
+        if (R.Id == 0x0203 && GetWord(R.Data.data(), 0) == 0 && Next < Cols.size()) {
+            R.Data[2] = static_cast<Byte>(Cols[Next] & 0xFF);
+            R.Data[3] = static_cast<Byte>(Cols[Next] >> 8);
+            ++Next;
+        }
+    EXPECT_EQ(Next, Cols.size());
+    return WithWorkbookStream(Doc, Join(Recs));
+}
+
+void Open(TXLSFile& F, const ByteArray& Doc)
+{
+    TMemoryStream M;
+    M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
+    M.Seek(0, soBeginning);
+    F.LoadFromStream(&M);
+    F.SetActiveSheet(1);
+}
+
+const char* const OfficeRow = R"PY(
+t = list(odf_tables(sys.argv[1]))[0]
+cells = dict(odf_cells(t))
+print(' '.join(str(cells[n].get(O + 'value')) if n in cells else 'None' for n in ('A1', 'B1', 'C1')))
+)PY";
+
+const char* const XlrdRow = R"PY(
+import sys, xlrd
+s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+print(' '.join(str(s.cell_value(0, c)) if c < s.ncols and s.cell_type(0, c) != 0 else 'None'
+               for c in range(3)))
+)PY";
+
+} // namespace
+
+// Each case: the columns the three records are moved to, and the column (from 0) then edited
+// (9.5), or none. The engine reads the row as LibreOffice and xlrd show it, and after the save they
+// show it as before, the edit in its place.
+TEST(DamagedRowOrder, ASavedRowShowsAsTheDamagedRowDidWithTheEdit)
+{
+    if (!HavePython("xlrd"))
+        GTEST_SKIP() << "no xlrd";
+    struct TCase {
+        std::vector<Word> Cols;
+        Integer Edited; // -1: an edit elsewhere
+    };
+    const TCase Cases[] = {
+        {{2, 0, 1}, -1}, {{0, 0, 1}, -1}, {{1, 0, 0}, -1}, {{2, 1, 2}, -1},
+        {{2, 0, 1}, 0},  {{0, 0, 1}, 0},  {{1, 0, 0}, 0},  {{2, 1, 2}, 2},
+    };
+    for (const TCase& Case : Cases) {
+        std::string Name;
+        for (Word c : Case.Cols)
+            Name += std::to_string(c);
+        SCOPED_TRACE("columns " + Name + ", edited " + std::to_string(Case.Edited));
+        TempDir Dir;
+        const ByteArray Damaged = DamagedRow(Case.Cols);
+        SaveFile(Dir.File("damaged.xls"), Damaged);
+        TXLSFile F(nullptr);
+        F.Connect();
+        Open(F, Damaged);
+        std::ostringstream Engine;
+        for (Integer c = 1; c <= 3; ++c) {
+            const TXlsVariant V = F.GetCellValue(1, c);
+            Engine << (c > 1 ? " " : "");
+            if (V.IsEmpty())
+                Engine << "None";
+            else
+                Engine << std::setprecision(10) << V.Number;
+        }
+        if (Case.Edited < 0)
+            F.SetCellValue(5, 5, TXlsVariant::FromNumber(7));
+        else
+            F.SetCellValue(1, Case.Edited + 1, TXlsVariant::FromNumber(9.5));
+        SaveFile(Dir.File("saved.xls"), SavedBytes(F));
+        ASSERT_TRUE(ConvertInOffice(Dir, "damaged.xls saved.xls", "fods"));
+        const std::string OfficeBefore = Python(OdfReader + OfficeRow, Dir.File("damaged.fods"));
+        EXPECT_EQ(Engine.str() + "\n", OfficeBefore) << "the engine reads the row apart from LibreOffice";
+        // What the save should show: the row as before, the edit in its place.
+        const auto WithEdit = [&](const std::string& Row) {
+            std::istringstream Words(Row);
+            std::string Out, Word;
+            for (Integer c = 0; Words >> Word; ++c)
+                Out += (c ? " " : "") + (c == Case.Edited ? std::string("9.5") : Word);
+            return Out + "\n";
+        };
+        EXPECT_EQ(Python(OdfReader + OfficeRow, Dir.File("saved.fods")), WithEdit(OfficeBefore))
+            << "LibreOffice";
+        EXPECT_EQ(Python(XlrdRow, Dir.File("saved.xls")), WithEdit(Python(XlrdRow, Dir.File("damaged.xls"))))
+            << "xlrd";
+    }
+}
+
+// A row of packed cells (A1:C1 hold 1, 2 and 3 in one record) that a damaged file follows with a
+// cell record for one of them again (5.25): the engine reads what LibreOffice shows, and an edit
+// of that cell (9.5) is what LibreOffice shows after the save.
+TEST(DamagedRowOrder, APackedCellWrittenAgainReadsAndEditsAsLibreOfficeShowsIt)
+{
+    for (const Word Col : {Word(0), Word(1), Word(2)}) {
+        SCOPED_TRACE("column " + std::to_string(Col));
+        TXLSFile F(nullptr);
+        F.Connect();
+        F.NewFile(1);
+        F.SetActiveSheet(1);
+        for (Integer c = 1; c <= 3; ++c)
+            F.SetCellValue(1, c, TXlsVariant::FromNumber(c));
+        const ByteArray Doc = SavedBytes(F);
+        std::vector<TRec> Recs = Split(ReadStream(Doc, u"Workbook"));
+        bool Packed = false;
+        for (size_t i = 0; i < Recs.size(); ++i)
+            if (Recs[i].Id == 0x00BD && GetWord(Recs[i].Data.data(), 0) == 0) {
+                ByteArray N = {0, 0, static_cast<Byte>(Col), 0, Recs[i].Data[4], Recs[i].Data[5]};
+                const double V = 5.25;
+                const Byte* P = reinterpret_cast<const Byte*>(&V);
+                N.insert(N.end(), P, P + 8);
+                Recs.insert(Recs.begin() + static_cast<std::ptrdiff_t>(i) + 1, TRec{0x0203, N});
+                Packed = true;
+                break;
+            }
+        ASSERT_TRUE(Packed) << "no packed row written";
+        const ByteArray Damaged = WithWorkbookStream(Doc, Join(Recs));
+        TempDir Dir;
+        SaveFile(Dir.File("damaged.xls"), Damaged);
+        TXLSFile G(nullptr);
+        G.Connect();
+        Open(G, Damaged);
+        const TXlsVariant Read = G.GetCellValue(1, Col + 1);
+        G.SetCellValue(1, Col + 1, TXlsVariant::FromNumber(9.5));
+        SaveFile(Dir.File("saved.xls"), SavedBytes(G));
+        ASSERT_TRUE(ConvertInOffice(Dir, "damaged.xls saved.xls", "fods"));
+        const std::string Before = Python(OdfReader + OfficeRow, Dir.File("damaged.fods"));
+        const std::string After = Python(OdfReader + OfficeRow, Dir.File("saved.fods"));
+        std::istringstream Words(Before);
+        std::string Expected, Shown;
+        for (Integer c = 0; Words >> Shown; ++c) {
+            if (c == Col)
+                EXPECT_EQ(std::to_string(Read.Number).substr(0, Shown.size()), Shown) << "the engine read";
+            Expected += (c ? " " : "") + (c == Col ? std::string("9.5") : Shown);
+        }
+        EXPECT_EQ(After, Expected + "\n") << "LibreOffice showed " << Before;
+    }
+}

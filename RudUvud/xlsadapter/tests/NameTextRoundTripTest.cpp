@@ -1,0 +1,370 @@
+// Generated books of defined names: workbook-wide and local ones, of texts that read as cell
+// references, R1C1 references, function names, truth values, built-in names or need quoting, in
+// ASCII and other scripts, the same text often in more than one scope (in one scope too in other
+// case, or no text at all, as a damaged file may have them). Every sheet has a formula
+// using each name; the text the engine reads for it, written into another cell, must give the very
+// same tokens (so the same name) and read back as the same text.
+//
+// The names are added under stand-in texts and their real texts put into the saved file, as
+// another writer (or a damaged file) may have named them. DRAWMERE_XLS_NAME_CASES sets the number
+// of books (default 150).
+
+#include "RudUvud/xlsadapter/XlsFile.h"
+
+#include "platform/rtl/Strings.h"
+
+#include "XlsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace xlstest;
+
+namespace {
+
+ByteArray SavedBytes(TXLSFile& F)
+{
+    TMemoryStream M;
+    F.Save(false, "", nullptr, nullptr, &M);
+    const Byte* P = static_cast<const Byte*>(M.Memory());
+    return ByteArray(P, P + M.Size());
+}
+
+void Open(TXLSFile& F, const ByteArray& Doc)
+{
+    TMemoryStream M;
+    M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
+    M.Seek(0, soBeginning);
+    F.Connect();
+    F.LoadFromStream(&M);
+}
+
+// The tokens (with their size word) of the formula at (Row, Col) (0-based) of sheet Sheet.
+ByteArray TokensAt(const std::vector<TRec>& Recs, Integer Sheet, Word Row, Word Col)
+{
+    Integer At = -1;
+    for (const TRec& R : Recs) {
+        if (R.Id == 0x0809 && R.Data.size() >= 4 && GetWord(R.Data.data(), 2) == 0x0010)
+            ++At;
+        if (R.Id == 0x0006 && At == Sheet && R.Data.size() > 22 && GetWord(R.Data.data(), 0) == Row &&
+            GetWord(R.Data.data(), 2) == Col)
+            return ByteArray(R.Data.begin() + 20, R.Data.end());
+    }
+    return {};
+}
+
+// Points every BOUNDSHEET at its sheet's BOF again, after records before it changed size.
+void FixSheetOffsets(std::vector<TRec>& Recs)
+{
+    std::vector<LongWord> Bofs;
+    LongWord At = 0;
+    for (const TRec& R : Recs) {
+        if (R.Id == 0x0809 && At > 0)
+            Bofs.push_back(At);
+        At += 4 + static_cast<LongWord>(R.Data.size());
+    }
+    size_t Next = 0;
+    for (TRec& R : Recs)
+        if (R.Id == 0x0085 && Next < Bofs.size()) {
+            const LongWord V = Bofs[Next++];
+            for (int i = 0; i < 4; ++i)
+                R.Data[static_cast<size_t>(i)] = static_cast<Byte>(V >> (8 * i));
+        }
+}
+
+// Gives the NAME record stored as From the text To (8-bit when every character fits, else wide).
+void Rename(std::vector<TRec>& Recs, const std::u16string& From, const std::u16string& To)
+{
+    Integer Done = 0;
+    for (TRec& R : Recs) {
+        if (R.Id != 0x0018 || R.Data.size() < 15 || R.Data[3] != From.size() || (R.Data[14] & 1))
+            continue;
+        if (std::u16string(R.Data.begin() + 15, R.Data.begin() + 15 + static_cast<long>(From.size())) != From)
+            continue;
+        bool Wide = false;
+        for (char16_t c : To)
+            Wide = Wide || c > 0xFF;
+        ByteArray D(R.Data.begin(), R.Data.begin() + 14);
+        D[3] = static_cast<Byte>(To.size());
+        D.push_back(Wide ? 1 : 0);
+        for (char16_t c : To) {
+            D.push_back(static_cast<Byte>(c));
+            if (Wide)
+                D.push_back(static_cast<Byte>(c >> 8));
+        }
+        D.insert(D.end(), R.Data.begin() + 15 + static_cast<long>(From.size()), R.Data.end());
+        R.Data = D;
+        ++Done;
+    }
+    EXPECT_EQ(Done, 1) << UTF8Encode(From);
+}
+
+std::u16string Quote(const std::u16string& Sheet)
+{
+    std::u16string Out = u"'";
+    for (char16_t c : Sheet) {
+        Out += c;
+        if (c == u'\'')
+            Out += c;
+    }
+    return Out + u"'";
+}
+
+std::u16string Upper(std::u16string S)
+{
+    return WideUpperCase98(S);
+}
+
+struct TName {
+    std::u16string Text;
+    Integer Scope; // -1 for the workbook, else the sheet from 0
+    bool BuiltIn;  // a print area (its text is the one formulas give it)
+};
+
+} // namespace
+
+TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
+{
+    const std::u16string SheetPool[] = {u"Data", u"My Data", u"Ставки", u"It's", u"2024", u"Sheet1"};
+    // Texts a name may have in a file; several do not read as names when written as they are.
+    const std::u16string TextPool[] = {u"Rate",
+                                       u"rate",
+                                       u"Ставка",
+                                       u"Ãx",
+                                       u"A1B2",
+                                       u"R1C1",
+                                       u"RC",
+                                       u"XFD1",
+                                       u"IV12",
+                                       u"A1",
+                                       u"SUM",
+                                       u"TRUE",
+                                       u"no",
+                                       u"a.b",
+                                       u"a^b",
+                                       u"_x1",
+                                       u"\\y",
+                                       u"1abc",
+                                       u"123",
+                                       u"x y",
+                                       u"It's",
+                                       u"ü2",
+                                       u"R",
+                                       u"c",
+                                       u"IV",
+                                       u"XFD",
+                                       u"A1.x",
+                                       u"IV12x",
+                                       u"Excel_BuiltIn_Print_Area",
+                                       u"RATE",
+                                       u""};
+    // Texts that read as names wherever they stand: formulas must show them as they are, unquoted.
+    const std::u16string Plain[] = {u"Rate", u"rate", u"Ставка", u"Ãx", u"SUM",
+                                    u"no",   u"_x1",  u"\\y",    u"ü2", u"XFD"};
+    const char* Env = std::getenv("DRAWMERE_XLS_NAME_CASES");
+    const Integer Cases = Env ? std::atoi(Env) : 150;
+    for (Integer Case = 0; Case < Cases; ++Case) {
+        std::mt19937 Rng(static_cast<unsigned>(Case) * 7919u + 17u);
+        const auto Pick = [&Rng](Integer N) {
+            return static_cast<Integer>(Rng() % static_cast<unsigned>(N));
+        };
+        // Three sheets of different names, and the values the names point at.
+        std::vector<std::u16string> Sheets;
+        while (Sheets.size() < 3) {
+            const std::u16string S = SheetPool[Pick(std::size(SheetPool))];
+            bool Taken = false;
+            for (const auto& T : Sheets)
+                Taken = Taken || Upper(T) == Upper(S);
+            if (!Taken)
+                Sheets.push_back(S);
+        }
+        std::vector<TName> Names;
+        const Integer Count = 2 + Pick(5);
+        for (Integer Tries = 0; static_cast<Integer>(Names.size()) < Count && Tries < 50; ++Tries) {
+            TName N{TextPool[Pick(std::size(TextPool))], Pick(4) - 1, false};
+            // Shadowing on purpose: often the text of a name already there, in another scope.
+            if (!Names.empty() && Pick(3) == 0)
+                N.Text = Names[static_cast<size_t>(Pick(static_cast<Integer>(Names.size())))].Text;
+            if (Pick(8) == 0) {
+                N = TName{u"Excel_BuiltIn_Print_Area", Pick(3), true};
+            }
+            bool Clash = false;
+            for (const TName& O : Names)
+                Clash = Clash || (O.Scope == N.Scope && O.BuiltIn == N.BuiltIn && O.Text == N.Text);
+            if (!Clash)
+                Names.push_back(N);
+        }
+        std::string Trace = "case " + std::to_string(Case) + ":";
+        for (const TName& N : Names)
+            Trace +=
+                " " + UTF8Encode(N.Text) + "@" + std::to_string(N.Scope) + (N.BuiltIn ? "(built-in)" : "");
+        SCOPED_TRACE(Trace);
+
+        TXLSFile F(nullptr);
+        F.Connect();
+        F.NewFile(4);
+        F.SetActiveSheet(4);
+        F.SetActiveSheetName(u"Vals");
+        for (size_t s = 0; s < Sheets.size(); ++s) {
+            F.SetActiveSheet(static_cast<Integer>(s) + 1);
+            F.SetActiveSheetName(Sheets[s]);
+        }
+        // Stand-in texts read as names anywhere and clash with nothing.
+        const auto StandIn = [](size_t i) { return std::u16string(u"Zq") + static_cast<char16_t>(u'a' + i); };
+        for (size_t i = 0; i < Names.size(); ++i) {
+            TXlsNamedRange R;
+            R.RangeName = Names[i].BuiltIn ? std::string(1, '\x06') : UTF8Encode(StandIn(i));
+            R.NameOptions = Names[i].BuiltIn ? 0x20 : 0;
+            R.RefersTo = "=Vals!$A$" + std::to_string(i + 1);
+            R.LocalSheet = Names[i].Scope + 1;
+            ASSERT_EQ(MessageOf([&] { F.AddRange(R); }), "(no error)") << i;
+        }
+        // On every sheet, in column A, a formula using each name, alone or as a range's end.
+        const std::u16string Uses[][2] = {
+            {u"", u"*2"}, {u"SUM(", u":C3)"}, {u"-", u"%"}, {u"SUM(C3,", u",1)"}};
+        const auto Use = [&](size_t i) { return Uses[(i + static_cast<size_t>(Case)) % std::size(Uses)]; };
+        for (size_t s = 0; s < Sheets.size(); ++s) {
+            F.SetActiveSheet(static_cast<Integer>(s) + 1);
+            for (size_t i = 0; i < Names.size(); ++i) {
+                const std::u16string Text = Names[i].BuiltIn ? Names[i].Text : StandIn(i);
+                const bool Own = Names[i].Scope < 0 || Names[i].Scope == static_cast<Integer>(s);
+                const std::u16string Formula =
+                    u"=" + Use(i)[0] +
+                    (Own ? u"" : Quote(Sheets[static_cast<size_t>(Names[i].Scope)]) + u"!") + Text +
+                    Use(i)[1];
+                ASSERT_EQ(MessageOf([&] { F.SetCellFormula(static_cast<Integer>(i) + 1, 1, Formula); }),
+                          "(no error)")
+                    << UTF8Encode(Formula);
+            }
+        }
+        const ByteArray Made = SavedBytes(F);
+        std::vector<TRec> Recs = Split(ReadStream(Made, u"Workbook"));
+        for (size_t i = 0; i < Names.size(); ++i)
+            if (!Names[i].BuiltIn)
+                Rename(Recs, StandIn(i), Names[i].Text);
+        FixSheetOffsets(Recs);
+        const ByteArray Doc = WithWorkbookStream(Made, Join(Recs));
+
+        // Read each formula, write its text into column B, and read that back.
+        TXLSFile G(nullptr);
+        Open(G, Doc);
+        for (size_t s = 0; s < Sheets.size(); ++s) {
+            G.SetActiveSheet(static_cast<Integer>(s) + 1);
+            for (size_t i = 0; i < Names.size(); ++i) {
+                const Integer Row = static_cast<Integer>(i) + 1;
+                WideString Text, Again;
+                ASSERT_EQ(MessageOf([&] { Text = G.GetCellFormula(Row, 1); }), "(no error)")
+                    << "sheet " << s << " name " << i;
+                EXPECT_EQ(MessageOf([&] { G.SetCellFormula(Row, 2, Text); }), "(no error)")
+                    << "sheet " << s << " name " << i << " reads " << UTF8Encode(Text);
+                EXPECT_EQ(MessageOf([&] { Again = G.GetCellFormula(Row, 2); }), "(no error)");
+                EXPECT_EQ(UTF8Encode(Again), UTF8Encode(Text)) << "sheet " << s << " name " << i;
+                const std::u16string Unquoted = Names[i].Text + Use(i)[1];
+                // Unless a name before it in its scope has its text in other case (a damaged file).
+                bool Variant = false;
+                for (size_t j = 0; j < i; ++j)
+                    Variant = Variant || (Names[j].Scope == Names[i].Scope && !Names[j].BuiltIn &&
+                                          Upper(Names[j].Text) == Upper(Names[i].Text));
+                if ((std::find(std::begin(Plain), std::end(Plain), Names[i].Text) != std::end(Plain) &&
+                     !Variant) ||
+                    Names[i].BuiltIn)
+                    EXPECT_TRUE(Text.size() >= Unquoted.size() &&
+                                Text.compare(Text.size() - Unquoted.size(), Unquoted.size(), Unquoted) == 0)
+                        << "sheet " << s << " name " << i << " reads " << UTF8Encode(Text);
+            }
+        }
+        const std::vector<TRec> Saved = Split(ReadStream(SavedBytes(G), u"Workbook"));
+        for (size_t s = 0; s < Sheets.size(); ++s) {
+            G.SetActiveSheet(static_cast<Integer>(s) + 1);
+            for (size_t i = 0; i < Names.size(); ++i) {
+                const Word Row = static_cast<Word>(i);
+                const ByteArray Read = TokensAt(Saved, static_cast<Integer>(s), Row, 0);
+                ASSERT_FALSE(Read.empty());
+                EXPECT_EQ(TokensAt(Saved, static_cast<Integer>(s), Row, 1), Read)
+                    << "sheet " << s << " name " << i << " reads "
+                    << UTF8Encode(G.GetCellFormula(static_cast<Integer>(i) + 1, 1));
+            }
+        }
+        if (::testing::Test::HasFailure())
+            break; // one failing book is enough to read
+    }
+}
+
+// LibreOffice reads the same names as the engine: on sheet Data a workbook name Rate that Data's
+// own Rate hides, Data's Rate, and names IV12 and Ставка local to sheet Other. Each formula read
+// and written back into column B reads in LibreOffice as the formula in column A and gives the
+// value of the name the formula in column A uses (the two Rates read alike as text there).
+TEST(NameTextRoundTrip, NamesWrittenBackReadInLibreOfficeAsTheNamesRead)
+{
+    if (!HavePython("xml"))
+        GTEST_SKIP() << "no python";
+    TXLSFile F(nullptr);
+    F.Connect();
+    F.NewFile(3);
+    const std::u16string Sheets[] = {u"Data", u"Other", u"Vals"};
+    for (Integer s = 0; s < 3; ++s) {
+        F.SetActiveSheet(s + 1);
+        F.SetActiveSheetName(Sheets[s]);
+    }
+    F.SetActiveSheet(3);
+    for (Integer r = 1; r <= 4; ++r)
+        F.SetCellValue(r, 1, TXlsVariant::FromNumber(10 * r));
+    struct {
+        const char* StandIn;
+        std::u16string Text;
+        Integer Local; // sheet from 1, 0 for the workbook
+        std::u16string Written;
+    } const Names[] = {{"Zqa", u"Rate", 0, u"=Zqa*2"},
+                       {"Zqb", u"Rate", 1, u"=Zqb*2"},
+                       {"Zqc", u"IV12", 2, u"=Other!Zqc*2"},
+                       {"Zqd", u"Ставка", 2, u"=Other!Zqd*2"}};
+    for (Integer i = 0; i < 4; ++i) {
+        TXlsNamedRange R;
+        R.RangeName = Names[i].StandIn;
+        R.RefersTo = "=Vals!$A$" + std::to_string(i + 1);
+        R.LocalSheet = Names[i].Local;
+        F.AddRange(R);
+    }
+    F.SetActiveSheet(1);
+    for (Integer i = 0; i < 4; ++i)
+        ASSERT_EQ(MessageOf([&] { F.SetCellFormula(i + 1, 1, Names[i].Written); }), "(no error)");
+    const ByteArray Made = SavedBytes(F);
+    std::vector<TRec> Recs = Split(ReadStream(Made, u"Workbook"));
+    for (const auto& N : Names)
+        Rename(Recs, UTF8Decode(N.StandIn), N.Text);
+    FixSheetOffsets(Recs);
+    TXLSFile G(nullptr);
+    Open(G, WithWorkbookStream(Made, Join(Recs)));
+    G.SetActiveSheet(1);
+    for (Integer i = 0; i < 4; ++i) {
+        WideString Text;
+        ASSERT_EQ(MessageOf([&] { Text = G.GetCellFormula(i + 1, 1); }), "(no error)");
+        ASSERT_EQ(MessageOf([&] { G.SetCellFormula(i + 1, 2, Text); }), "(no error)") << UTF8Encode(Text);
+    }
+    TempDir Dir;
+    SaveFile(Dir.File("names.xls"), SavedBytes(G));
+    ASSERT_TRUE(ConvertInOffice(Dir, "names.xls", "fods"));
+    const std::string Read = Python(OdfReader + R"PY(
+t = list(odf_tables(sys.argv[1]))[0]
+cells = dict(odf_cells(t))
+for r in range(1, 5):
+    a, b = cells['A%d' % r], cells['B%d' % r]
+    print(a.get(T + 'formula'), b.get(T + 'formula'), a.get(O + 'value'), b.get(O + 'value'))
+)PY",
+                                    Dir.File("names.fods"));
+    std::istringstream Lines(Read);
+    std::string A, B, ValueA, ValueB;
+    for (Integer i = 0; i < 4; ++i) {
+        ASSERT_TRUE(static_cast<bool>(Lines >> A >> B >> ValueA >> ValueB)) << Read;
+        EXPECT_EQ(B, A) << "row " << i + 1 << " of " << Read;
+        // LibreOffice works the formulas out: each name's own value, twice.
+        EXPECT_EQ(ValueA, std::to_string(20 * (i + 1))) << "row " << i + 1 << " of " << Read;
+        EXPECT_EQ(ValueB, ValueA) << "row " << i + 1 << " of " << Read;
+    }
+}
