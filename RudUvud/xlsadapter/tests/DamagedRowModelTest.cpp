@@ -9,6 +9,7 @@
 
 #include "platform/rtl/Strings.h"
 
+#include "XlsFileBytes.h"
 #include "XlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,6 @@
 using namespace xlstest;
 
 namespace {
-
-ByteArray SavedBytes(TXLSFile& F)
-{
-    TMemoryStream M;
-    F.Save(false, "", nullptr, nullptr, &M);
-    const Byte* P = static_cast<const Byte*>(M.Memory());
-    return ByteArray(P, P + M.Size());
-}
 
 void Open(TXLSFile& F, const ByteArray& Doc)
 {
@@ -106,7 +99,7 @@ TEST(DamagedRowModel, TheLastRecordOfACellStandsAndAnEditReplacesEveryRecordOfIt
         Base.SetCellValue(r + 1, OtherCol + 1, TXlsVariant::FromNumber(70 + r));
     for (Integer c = 0; c < 3; ++c)
         Base.SetCellValue(LabelRow + 1, c + 1, TXlsVariant::FromString(u"s" + UTF8Decode(std::to_string(c))));
-    const ByteArray BaseDoc = SavedBytes(Base);
+    const ByteArray BaseDoc = SaveToBytes(Base);
     const std::vector<TRec> BaseRecs = Split(ReadStream(BaseDoc, u"Workbook"));
 
     for (Integer Case = 0; Case < Cases; ++Case) {
@@ -241,7 +234,7 @@ TEST(DamagedRowModel, TheLastRecordOfACellStandsAndAnEditReplacesEveryRecordOfIt
             break;
         }
         Check(F, ("after the edit of column " + std::to_string(Col)).c_str());
-        const ByteArray Saved = SavedBytes(F);
+        const ByteArray Saved = SaveToBytes(F);
         // The sheet's place the save announces is where the sheet starts (other readers go there).
         const ByteArray Stream = ReadStream(Saved, u"Workbook");
         for (const TRec& R : Split(Stream))

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Strings.h"
 
+#include "XlsFileBytes.h"
 #include "XlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,6 @@ using namespace xlstest;
 
 namespace {
 
-ByteArray SavedBytes(TXLSFile& F)
-{
-    TMemoryStream M;
-    F.Save(false, "", nullptr, nullptr, &M);
-    const Byte* P = static_cast<const Byte*>(M.Memory());
-    return ByteArray(P, P + M.Size());
-}
-
 // A1..C1 hold 1.123456789, 2.123456789 and 3.123456789 (NUMBER records, in that order), their
 // columns then changed to Cols.
 ByteArray DamagedRow(const std::vector<Word>& Cols)
@@ -37,7 +30,7 @@ ByteArray DamagedRow(const std::vector<Word>& Cols)
     F.SetActiveSheet(1);
     for (Integer c = 1; c <= 3; ++c)
         F.SetCellValue(1, c, TXlsVariant::FromNumber(c + 0.123456789));
-    const ByteArray Doc = SavedBytes(F);
+    const ByteArray Doc = SaveToBytes(F);
     std::vector<TRec> Recs = Split(ReadStream(Doc, u"Workbook"));
     size_t Next = 0;
     for (TRec& R : Recs)
@@ -113,7 +106,7 @@ TEST(DamagedRowOrder, ASavedRowShowsAsTheDamagedRowDidWithTheEdit)
             F.SetCellValue(5, 5, TXlsVariant::FromNumber(7));
         else
             F.SetCellValue(1, Case.Edited + 1, TXlsVariant::FromNumber(9.5));
-        SaveFile(Dir.File("saved.xls"), SavedBytes(F));
+        SaveFile(Dir.File("saved.xls"), SaveToBytes(F));
         ASSERT_TRUE(ConvertInOffice(Dir, "damaged.xls saved.xls", "fods"));
         const std::string OfficeBefore = Python(OdfReader + OfficeRow, Dir.File("damaged.fods"));
         EXPECT_EQ(Engine.str() + "\n", OfficeBefore) << "the engine reads the row apart from LibreOffice";
@@ -145,7 +138,7 @@ TEST(DamagedRowOrder, APackedCellWrittenAgainReadsAndEditsAsLibreOfficeShowsIt)
         F.SetActiveSheet(1);
         for (Integer c = 1; c <= 3; ++c)
             F.SetCellValue(1, c, TXlsVariant::FromNumber(c));
-        const ByteArray Doc = SavedBytes(F);
+        const ByteArray Doc = SaveToBytes(F);
         std::vector<TRec> Recs = Split(ReadStream(Doc, u"Workbook"));
         bool Packed = false;
         for (size_t i = 0; i < Recs.size(); ++i)
@@ -167,7 +160,7 @@ TEST(DamagedRowOrder, APackedCellWrittenAgainReadsAndEditsAsLibreOfficeShowsIt)
         Open(G, Damaged);
         const TXlsVariant Read = G.GetCellValue(1, Col + 1);
         G.SetCellValue(1, Col + 1, TXlsVariant::FromNumber(9.5));
-        SaveFile(Dir.File("saved.xls"), SavedBytes(G));
+        SaveFile(Dir.File("saved.xls"), SaveToBytes(G));
         ASSERT_TRUE(ConvertInOffice(Dir, "damaged.xls saved.xls", "fods"));
         const std::string Before = Python(OdfReader + OfficeRow, Dir.File("damaged.fods"));
         const std::string After = Python(OdfReader + OfficeRow, Dir.File("saved.fods"));

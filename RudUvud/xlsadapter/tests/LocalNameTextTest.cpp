@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Strings.h"
 
+#include "XlsFileBytes.h"
 #include "XlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,6 @@
 using namespace xlstest;
 
 namespace {
-
-ByteArray SavedBytes(TXLSFile& F)
-{
-    TMemoryStream M;
-    F.Save(false, "", nullptr, nullptr, &M);
-    const Byte* P = static_cast<const Byte*>(M.Memory());
-    return ByteArray(P, P + M.Size());
-}
 
 // The tokens of the formula at (Row, Col) (0-based) of the sheet Sheet (0-based) in a saved book.
 ByteArray TokensAt(const ByteArray& Doc, Integer Sheet, Word Row, Word Col)
@@ -91,7 +84,7 @@ TEST(LocalNameText, ANameLocalToAnotherSheetRoundTripsToTheSameTokens)
         ASSERT_EQ(MessageOf([&] { Text = F.GetCellFormula(1, 1); }), "(no error)");
         Message = MessageOf([&] { F.SetCellFormula(1, 2, Text); });
         EXPECT_EQ(Message, "(no error)") << "read " << UTF8Encode(Text);
-        const ByteArray Doc = SavedBytes(F);
+        const ByteArray Doc = SaveToBytes(F);
         EXPECT_EQ(TokensAt(Doc, 0, 0, 1), TokensAt(Doc, 0, 0, 0)) << "read " << UTF8Encode(Text);
     }
 }
@@ -137,12 +130,12 @@ TEST(LocalNameText, AFormulaStillRoundTripsAfterTheBookChanges)
                   "(no error)");
         ASSERT_EQ(MessageOf([&] { F.SetCellFormula(1, 1, c.Written); }), "(no error)");
         ASSERT_EQ(MessageOf([&] { c.Change(F); }), "(no error)");
-        const ByteArray Before = SavedBytes(F);
+        const ByteArray Before = SaveToBytes(F);
         WideString Text;
         ASSERT_EQ(MessageOf([&] { Text = F.GetCellFormula(1, 1); }), "(no error)");
         EXPECT_EQ(MessageOf([&] { F.SetCellFormula(1, 2, Text); }), "(no error)")
             << "read " << UTF8Encode(Text);
-        const ByteArray Doc = SavedBytes(F);
+        const ByteArray Doc = SaveToBytes(F);
         EXPECT_EQ(TokensAt(Doc, 0, 0, 1), TokensAt(Doc, 0, 0, 0)) << "read " << UTF8Encode(Text);
     }
 }
@@ -164,7 +157,7 @@ TEST(LocalNameText, ANameThatLooksLikeAReferenceRoundTripsToTheSameTokens)
         ASSERT_EQ(MessageOf([&] { AddName(F, "Rate", "=Vals!$A$2", 2); }), "(no error)");
         ASSERT_EQ(MessageOf([&] { F.SetCellFormula(1, 1, u"=Data!Rate*2"); }), "(no error)");
         // The name's text changed in the file (the same length).
-        const ByteArray Saved = SavedBytes(F);
+        const ByteArray Saved = SaveToBytes(F);
         std::vector<TRec> Recs = Split(ReadStream(Saved, u"Workbook"));
         Integer Patched = 0;
         for (TRec& R : Recs)
@@ -186,7 +179,7 @@ TEST(LocalNameText, ANameThatLooksLikeAReferenceRoundTripsToTheSameTokens)
         ASSERT_EQ(MessageOf([&] { Read = G.GetCellFormula(1, 1); }), "(no error)");
         EXPECT_EQ(MessageOf([&] { G.SetCellFormula(1, 2, Read); }), "(no error)")
             << "read " << UTF8Encode(Read);
-        const ByteArray Again = SavedBytes(G);
+        const ByteArray Again = SaveToBytes(G);
         EXPECT_EQ(TokensAt(Again, 0, 0, 1), TokensAt(Again, 0, 0, 0)) << "read " << UTF8Encode(Read);
     }
 }

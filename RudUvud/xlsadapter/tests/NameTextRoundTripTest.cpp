@@ -13,6 +13,7 @@
 
 #include "platform/rtl/Strings.h"
 
+#include "XlsFileBytes.h"
 #include "XlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +28,6 @@
 using namespace xlstest;
 
 namespace {
-
-ByteArray SavedBytes(TXLSFile& F)
-{
-    TMemoryStream M;
-    F.Save(false, "", nullptr, nullptr, &M);
-    const Byte* P = static_cast<const Byte*>(M.Memory());
-    return ByteArray(P, P + M.Size());
-}
 
 void Open(TXLSFile& F, const ByteArray& Doc)
 {
@@ -243,7 +236,7 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
                     << UTF8Encode(Formula);
             }
         }
-        const ByteArray Made = SavedBytes(F);
+        const ByteArray Made = SaveToBytes(F);
         std::vector<TRec> Recs = Split(ReadStream(Made, u"Workbook"));
         for (size_t i = 0; i < Names.size(); ++i)
             if (!Names[i].BuiltIn)
@@ -279,7 +272,7 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
                         << "sheet " << s << " name " << i << " reads " << UTF8Encode(Text);
             }
         }
-        const std::vector<TRec> Saved = Split(ReadStream(SavedBytes(G), u"Workbook"));
+        const std::vector<TRec> Saved = Split(ReadStream(SaveToBytes(G), u"Workbook"));
         for (size_t s = 0; s < Sheets.size(); ++s) {
             G.SetActiveSheet(static_cast<Integer>(s) + 1);
             for (size_t i = 0; i < Names.size(); ++i) {
@@ -334,7 +327,7 @@ TEST(NameTextRoundTrip, NamesWrittenBackReadInLibreOfficeAsTheNamesRead)
     F.SetActiveSheet(1);
     for (Integer i = 0; i < 4; ++i)
         ASSERT_EQ(MessageOf([&] { F.SetCellFormula(i + 1, 1, Names[i].Written); }), "(no error)");
-    const ByteArray Made = SavedBytes(F);
+    const ByteArray Made = SaveToBytes(F);
     std::vector<TRec> Recs = Split(ReadStream(Made, u"Workbook"));
     for (const auto& N : Names)
         Rename(Recs, UTF8Decode(N.StandIn), N.Text);
@@ -348,7 +341,7 @@ TEST(NameTextRoundTrip, NamesWrittenBackReadInLibreOfficeAsTheNamesRead)
         ASSERT_EQ(MessageOf([&] { G.SetCellFormula(i + 1, 2, Text); }), "(no error)") << UTF8Encode(Text);
     }
     TempDir Dir;
-    SaveFile(Dir.File("names.xls"), SavedBytes(G));
+    SaveFile(Dir.File("names.xls"), SaveToBytes(G));
     ASSERT_TRUE(ConvertInOffice(Dir, "names.xls", "fods"));
     const std::string Read = Python(OdfReader + R"PY(
 t = list(odf_tables(sys.argv[1]))[0]

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Strings.h"
 
+#include "XlsFileBytes.h"
 #include "XlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,6 @@
 using namespace xlstest;
 
 namespace {
-
-ByteArray SavedBytes(TXLSFile& F)
-{
-    TMemoryStream M;
-    F.Save(false, "", nullptr, nullptr, &M);
-    const Byte* P = static_cast<const Byte*>(M.Memory());
-    return ByteArray(P, P + M.Size());
-}
 
 void Open(TXLSFile& F, const ByteArray& Doc)
 {
@@ -206,7 +199,7 @@ TEST(NameTokenRoundTrip, EveryFormulaReadWritesBackTheSameTokens)
         }
         F.SetActiveSheet(1);
         ASSERT_EQ(MessageOf([&] { F.SetCellFormula(1, 1, UTF8Decode(C.Formula)); }), "(no error)");
-        const ByteArray Made = SavedBytes(F);
+        const ByteArray Made = SaveToBytes(F);
         std::vector<TRec> Recs = Split(ReadStream(Made, u"Workbook"));
         C.Damage(Recs);
         FixSheetOffsets(Recs);
@@ -217,7 +210,7 @@ TEST(NameTokenRoundTrip, EveryFormulaReadWritesBackTheSameTokens)
         ASSERT_EQ(MessageOf([&] { Text = G.GetCellFormula(1, 1); }), "(no error)");
         EXPECT_EQ(MessageOf([&] { G.SetCellFormula(1, 2, Text); }), "(no error)")
             << "reads " << UTF8Encode(Text);
-        std::vector<TRec> Saved = Split(ReadStream(SavedBytes(G), u"Workbook"));
+        std::vector<TRec> Saved = Split(ReadStream(SaveToBytes(G), u"Workbook"));
         const TRec* A = FormulaAt(Saved, 0, 0);
         const TRec* B = FormulaAt(Saved, 0, 1);
         ASSERT_NE(A, nullptr);
