@@ -500,6 +500,10 @@ private:
         const std::size_t From = All->size();
         Integer Count = 0;
         TSteps First; // the first child's steps, until a second child shows this is a list
+        // Where the text of a lone child element lies in All: the blank text around it is layout
+        // (a record holding one field is written one tag to a line), not part of the field.
+        bool LoneElement = false;
+        std::size_t ElementFrom = 0, ElementTo = 0;
         if (!xmlTextReaderIsEmptyElement(R)) {
             const int Depth = xmlTextReaderDepth(R);
             while (Read()) {
@@ -514,7 +518,10 @@ private:
                 }
                 ++Count;
                 if (Count == 1) {
+                    LoneElement = Type == XML_READER_TYPE_ELEMENT;
+                    ElementFrom = All->size();
                     Child(&First, Along);
+                    ElementTo = All->size();
                     continue;
                 }
                 if (Count == 2) {
@@ -535,10 +542,21 @@ private:
             Held = THeld();
         if (Count > 1)
             return;
+        if (LoneElement) {
+            const auto Blank = [&](std::size_t B, std::size_t E) {
+                for (std::size_t I = B; I < E; ++I)
+                    if ((*All)[I] != ' ' && (*All)[I] != '\t' && (*All)[I] != '\r' && (*All)[I] != '\n')
+                        return false;
+                return true;
+            };
+            LoneElement = Blank(From, ElementFrom) && Blank(ElementTo, All->size());
+        }
         if (Count == 1 || !HasAttributes) {
             // The element's own text is taken whole, without a copy; inside an outer field the
             // outer text keeps it too.
-            AnsiString Field = UnescapeXml(All == &Own ? std::move(Own) : All->substr(From));
+            AnsiString Field = UnescapeXml(LoneElement   ? All->substr(ElementFrom, ElementTo - ElementFrom)
+                                           : All == &Own ? std::move(Own)
+                                                         : All->substr(From));
             if (EmptyCellsAsQuotes && Field == "\"\"")
                 Field.clear();
             Step(Out, TWalkStep::Put, Name, std::move(Field));

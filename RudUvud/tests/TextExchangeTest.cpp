@@ -1104,3 +1104,47 @@ TEST_F(TextExchange, NativeFileWithHiddenColumnsGivesEachShownColumnItsWidth)
 }
 
 } // namespace
+
+namespace {
+
+// An XML file written without the fixed cells whose records hold one field each (a grid with one
+// shown normal column, or one left among hidden ones) reads back with each text as written.
+TEST_F(TextExchange, XmlRecordsOfOneFieldReadBackAsWritten)
+{
+    struct Case {
+        const char* Name;
+        Integer Cols;
+        std::vector<Integer> Hidden; // real columns, hidden from the last
+    };
+    const Case Cases[] = {
+        {"one normal column", 2, {}},
+        {"two normal columns", 3, {}},
+        {"one normal column left among hidden ones", 6, {4, 3, 2, 1}},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* A = gridtest::NewShownGrid(Form, K.Cols, 3);
+        TDidAririzEvar* B = gridtest::NewShownGrid(Form, K.Cols, 3);
+        for (TDidAririzEvar* X : {A, B}) {
+            for (Integer C = 0; C < K.Cols; ++C)
+                for (Integer R = 0; R < 3; ++R)
+                    X->SetCells(C, R, X == A ? "c" + std::to_string(C) + "r" + std::to_string(R) : "keep");
+            for (const Integer H : K.Hidden)
+                X->HideColumn(H);
+            X->SetFixedCols(1);
+            X->SetFixedRows(1);
+            X->SetIncludeFixedCells(false);
+        }
+        A->SaveToXML(Path, "LIST", "REC", nullptr, true);
+        B->LoadFromXML(Path);
+        EXPECT_EQ(B->ColCount(), A->ColCount());
+        for (Integer D = 1; D < A->ColCount(); ++D)
+            for (Integer R = 1; R < 3; ++R)
+                EXPECT_EQ(B->Cells(B->RealColIndex(D), R), A->Cells(A->RealColIndex(D), R))
+                    << "shown column " << D << ", row " << R;
+        A->Free();
+        B->Free();
+    }
+}
+
+} // namespace
