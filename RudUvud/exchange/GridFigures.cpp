@@ -421,10 +421,20 @@ void TDidAririzEvar::SwapRows(Integer ARow1, Integer ARow2)
     if (ARow1 == ARow2)
         return;
     StructureChanging(); // an open edit ends on its own cell before the rows move
+    // Merged blocks over either row stay on the rows they cover: the row that comes in takes the
+    // place of the one that left, so a block never gets a gap or reaches over the other row.
+    const Integer Total = TotalRowCount();
+    std::vector<std::pair<Integer, Integer>> Spans; // first and last real row of each kept block
+    const std::vector<TKeptBlock> Blocks = TakeBlocks({ARow1, ARow2});
+    for (const TKeptBlock& K : Blocks)
+        Spans.emplace_back(FCore.Rows.RowOfKey(K.Keys.front(), Total),
+                           FCore.Rows.RowOfKey(K.Keys.back(), Total));
     // Whole rows (hidden columns included) and their heights, and everything kept of them: undo
     // keys, marks, modified flags and selected cells go with their rows.
     ExchangeRowData(ARow1, ARow2);
     const TDisplRow A(ARow1), B(ARow2);
     FCore.Rows.Exchanged(A, B, RealRow(A), RealRow(B), MouseActions()->RowSelectPersistent);
+    for (size_t I = 0; I < Blocks.size(); ++I)
+        MergeRealRows(Blocks[I].Col, Spans[I].first, Blocks[I].SpanX + 1, Spans[I].second);
     RowHeightsChanged();
 }

@@ -679,3 +679,49 @@ TEST_F(HiddenBlockChangesTest, ColumnInsertedInsideABlockWhileGroupedStaysInTheB
 }
 
 } // namespace hiddenblock
+
+namespace hiddenblock {
+
+// Rows swapped or sorted across a merged block over h2-h4 of id3-id5: the block stays one
+// rectangle, no row inside it left out while a row below it is still in it.
+TEST_F(HiddenBlockChangesTest, RowsSwappedOrSortedAcrossABlockLeaveNoHoleInIt)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Case Cases[] = {
+        {"a middle row swapped with one below", [](TDidAririzEvar* G) { G->SwapRows(4, 8); }},
+        {"a middle row swapped with one above", [](TDidAririzEvar* G) { G->SwapRows(4, 1); }},
+        {"the first row swapped with one below", [](TDidAririzEvar* G) { G->SwapRows(3, 8); }},
+        {"sorted descending by a column beside it", [](TDidAririzEvar* G) { G->Sort(6, sdDescending); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid(Form);
+        G->MergeCells(2, 3, 3, 3);
+        K.Do(G);
+        // Per row, the cells of h2-h4 that lie in a merged block of more than one row.
+        std::string Rows;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            Integer In = 0;
+            for (Integer C = 2; C <= 4; ++C) {
+                const TPoint B = G->BaseCell(C, R);
+                if (B.Y != R || G->CellSpan(B.X, B.Y).Y > 0)
+                    ++In;
+            }
+            Rows += std::to_string(In);
+        }
+        // One run of rows fully in the block, the rest out of it.
+        const size_t First = Rows.find('3'), Last = Rows.rfind('3');
+        const bool Rect = First == std::string::npos
+                              ? Rows.find_first_not_of('0') == std::string::npos
+                              : Rows.find_first_not_of('3', First) > Last &&
+                                    Rows.find_first_not_of('0') == First &&
+                                    Rows.find_first_not_of('0', Last + 1) == std::string::npos;
+        EXPECT_TRUE(Rect) << "cells of h2-h4 in a block, per row from id1: " << Rows << Shape(G);
+        G->Free();
+    }
+}
+
+} // namespace hiddenblock
