@@ -52,25 +52,6 @@ ByteArray TokensAt(const std::vector<TRec>& Recs, Integer Sheet, Word Row, Word 
     return {};
 }
 
-// Points every BOUNDSHEET at its sheet's BOF again, after records before it changed size.
-void FixSheetOffsets(std::vector<TRec>& Recs)
-{
-    std::vector<LongWord> Bofs;
-    LongWord At = 0;
-    for (const TRec& R : Recs) {
-        if (R.Id == 0x0809 && At > 0)
-            Bofs.push_back(At);
-        At += 4 + static_cast<LongWord>(R.Data.size());
-    }
-    size_t Next = 0;
-    for (TRec& R : Recs)
-        if (R.Id == 0x0085 && Next < Bofs.size()) {
-            const LongWord V = Bofs[Next++];
-            for (int i = 0; i < 4; ++i)
-                R.Data[static_cast<size_t>(i)] = static_cast<Byte>(V >> (8 * i));
-        }
-}
-
 // Gives the NAME record stored as From the text To (8-bit when every character fits, else wide).
 void Rename(std::vector<TRec>& Recs, const std::u16string& From, const std::u16string& To)
 {

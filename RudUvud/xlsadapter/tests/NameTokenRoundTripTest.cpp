@@ -57,24 +57,6 @@ void SetTokens(TRec& R, const ByteArray& T)
     R.Data.insert(R.Data.end(), T.begin(), T.end());
 }
 
-void FixSheetOffsets(std::vector<TRec>& Recs)
-{
-    std::vector<LongWord> Bofs;
-    LongWord At = 0;
-    for (const TRec& R : Recs) {
-        if (R.Id == 0x0809 && At > 0)
-            Bofs.push_back(At);
-        At += 4 + static_cast<LongWord>(R.Data.size());
-    }
-    size_t Next = 0;
-    for (TRec& R : Recs)
-        if (R.Id == 0x0085 && Next < Bofs.size()) {
-            const LongWord V = Bofs[Next++];
-            for (int i = 0; i < 4; ++i)
-                R.Data[static_cast<size_t>(i)] = static_cast<Byte>(V >> (8 * i));
-        }
-}
-
 // The tokens as texts, a defined name (ptgName or ptgNameX of this workbook) as "name N".
 std::vector<std::string> Meaning(const ByteArray& T)
 {

@@ -281,6 +281,25 @@ struct TRec {
     ByteArray Data;
 };
 
+// Points every BOUNDSHEET at its sheet's BOF again, after records before it changed size.
+inline void FixSheetOffsets(std::vector<TRec>& Recs)
+{
+    std::vector<LongWord> Bofs;
+    LongWord At = 0;
+    for (const TRec& R : Recs) {
+        if (R.Id == 0x0809 && At > 0)
+            Bofs.push_back(At);
+        At += 4 + static_cast<LongWord>(R.Data.size());
+    }
+    size_t Next = 0;
+    for (TRec& R : Recs)
+        if (R.Id == 0x0085 && Next < Bofs.size()) {
+            const LongWord V = Bofs[Next++];
+            for (int i = 0; i < 4; ++i)
+                R.Data[static_cast<size_t>(i)] = static_cast<Byte>(V >> (8 * i));
+        }
+}
+
 // A stream of records split into its records (up to a zero id or the end), and put together again.
 inline std::vector<TRec> Split(const ByteArray& Stream)
 {
