@@ -8,13 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -289,22 +293,60 @@ TEST(ExportListHostile, AListInItsOwnFormRemovesOnlyTheFilesItNoted)
     EXPECT_TRUE(fs::exists(Here / "notes.txt"));
 }
 
-TEST(ExportListHostile, ALongListOfLeftOversInABigFolderHoldsUpNoExport)
+// How many times Call lists Folder (reads its names), as the kernel tells it: each listing reads
+// the folder at least once, and the folder is opened again before the next one. INT_MAX when
+// there were more events than the kernel keeps.
+int ListingsOf(const fs::path& Folder, void (*Call)())
+{
+    const int Watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (Watch < 0 || ::inotify_add_watch(Watch, Folder.c_str(), IN_OPEN | IN_ACCESS | IN_ONLYDIR) < 0) {
+        ADD_FAILURE() << "no watch on " << Folder << ": " << std::strerror(errno);
+        return -1;
+    }
+    Call();
+    int Listings = 0;
+    bool Reading = false;
+    alignas(inotify_event) char Events[64 * 1024];
+    ssize_t Got;
+    while ((Got = ::read(Watch, Events, sizeof Events)) > 0) {
+        for (ssize_t At = 0; At < Got;) {
+            const auto* Event = reinterpret_cast<const inotify_event*>(Events + At);
+            At += ssize_t(sizeof(inotify_event) + Event->len);
+            if (Event->mask & IN_Q_OVERFLOW) {
+                ::close(Watch);
+                return INT_MAX;
+            }
+            // Events of the files in the folder name the file; those of the folder itself none.
+            const bool FolderRead = Event->len == 0 && (Event->mask & IN_ACCESS);
+            Listings += FolderRead && !Reading;
+            Reading = FolderRead;
+        }
+    }
+    ::close(Watch);
+    return Listings;
+}
+
+TEST(ExportListHostile, ALongListOfLeftOversInABigFolderIsListedOnce)
 {
     HostileListDirectory Dir;
     // A list as long as the program reads, every line a temporary of a copy that has ended in
     // this folder, which holds many files named as the spreadsheet writer names its own: the
-    // clean-up before an export looks through the folder once, not once a line.
+    // clean-up before an export looks through the folder once (and once for scratch copies of the
+    // list), not once a line.
     const fs::path Here = fs::current_path();
     const struct stat Folder = StatOf(Here);
-    for (int I = 0; I < 20000; ++I)
+    for (int I = 0; I < 2000; ++I)
         std::ofstream(Here / (".w" + std::to_string(I) + ".xls.AbCdEf.tmp.part0"));
     std::string List;
-    for (int I = 0; List.size() < 900 * 1024; ++I)
-        List += Line(Here / (".p" + std::to_string(I) + ".xls.AbCdEf.tmp"), Folder, Folder);
+    int Lines = 0;
+    for (; List.size() < 900 * 1024; ++Lines)
+        List += Line(Here / (".p" + std::to_string(Lines) + ".xls.AbCdEf.tmp"), Folder, Folder);
     std::ofstream(exporttemp::ListName) << List;
     ::chmod(exporttemp::ListName, 0600);
-    EXPECT_TRUE(EndsWithin([] { exporttemp::RemoveLeftOvers(); }, 10000));
+    const int Listings = ListingsOf(Here, [] { exporttemp::RemoveLeftOvers(); });
+    EXPECT_GE(Listings, 1) << "the clean-up never looked through the folder";
+    EXPECT_LE(Listings, 2) << "the clean-up of " << Lines << " lines listed the folder " << Listings
+                           << " times";
     EXPECT_TRUE(fs::exists(Here / ".w0.xls.AbCdEf.tmp.part0"));
 }
 
