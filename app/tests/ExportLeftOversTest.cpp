@@ -2,7 +2,7 @@
 // copy of the program at work in the same folder: one export's clean-up must never take files
 // that another export, still running, is writing, nor files no export made.
 
-#include "TestDirectory.h"
+#include "ExportListFixture.h"
 
 #include "app/ExportTemporaries.h"
 
@@ -19,15 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct LeftOversDirectory {
-    fs::path Old = EnterFreshTestDirectory();
-    ~LeftOversDirectory()
-    {
-        std::error_code Ignored;
-        fs::current_path(Old, Ignored);
-    }
-};
 
 // Runs Body in a forked copy of this process once Go() is called, as a second copy of the
 // program would run; Wait() returns its exit status.
@@ -68,7 +59,7 @@ private:
 
 TEST(ExportLeftOvers, ASecondProgramsExportLeavesTheTemporariesOfAnExportStillRunning)
 {
-    LeftOversDirectory Dir;
+    ExportListDirectory Dir;
     // The second copy of the program starts an export of its own, which first clears what
     // killed exports left.
     SecondProgram Other([] { exporttemp::RemoveLeftOvers(); });
@@ -103,7 +94,7 @@ TEST(ExportLeftOvers, ASecondProgramsExportLeavesTheTemporariesOfAnExportStillRu
 
 TEST(ExportLeftOvers, AListNamingFilesNoExportMakesRemovesNone)
 {
-    LeftOversDirectory Dir;
+    ExportListDirectory Dir;
     // The list is a plain file in the folder: one copied in with the folder, left by an older
     // build or written by someone else who can write there names files no export of this
     // program made. None of them has the shape of an export's temporary.
@@ -126,15 +117,8 @@ TEST(ExportLeftOvers, AListNamingFilesNoExportMakesRemovesNone)
         List << (Here / "notes.txt").string() << '\n';
         // The same names in the list's own form, noted by a copy that has ended: a process of
         // this id that started at another moment (the id since given to this test).
-        for (const fs::path& P : NotTemporaries) {
-            std::string Encoded;
-            for (unsigned char C : P.string()) {
-                static const char Digits[] = "0123456789abcdef";
-                Encoded += Digits[C >> 4];
-                Encoded += Digits[C & 15];
-            }
-            List << ::getpid() << " 1 " << Encoded << '\n';
-        }
+        for (const fs::path& P : NotTemporaries)
+            List << ::getpid() << " 1 " << ListEncoded(P.string()) << '\n';
     }
 
     exporttemp::RemoveLeftOvers();
@@ -145,7 +129,7 @@ TEST(ExportLeftOvers, AListNamingFilesNoExportMakesRemovesNone)
 
 TEST(ExportLeftOvers, AnExportToANameWithLineBreaksLeavesOtherFilesAlone)
 {
-    LeftOversDirectory Dir;
+    ExportListDirectory Dir;
     // A file name may hold line breaks. An export to "bashrc<newline>notes.txt<newline>z.csv"
     // here ends well (its temporary noted, renamed over the target and forgotten); the next
     // export's clean-up must not take the files named by pieces of that name: a hidden ".bashrc"
@@ -176,7 +160,7 @@ TEST(ExportLeftOvers, ExportsKilledTogetherLeaveNothingTheNextExportMisses)
     constexpr int Rounds = 10;
     int Missed = 0;
     for (int Round = 0; Round < Rounds; ++Round) {
-        LeftOversDirectory Dir;
+        ExportListDirectory Dir;
         int Start[2];
         ASSERT_EQ(::pipe(Start), 0);
         std::vector<pid_t> Children;

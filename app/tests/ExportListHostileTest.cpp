@@ -1,7 +1,7 @@
 // The list of an export's temporaries is a file in the program's folder that other processes can
 // hold, lock or write: an export must neither hang on it nor remove a person's files through it.
 
-#include "TestDirectory.h"
+#include "ExportListFixture.h"
 
 #include "app/ExportTemporaries.h"
 
@@ -27,26 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct HostileListDirectory {
-    fs::path Old = EnterFreshTestDirectory();
-    ~HostileListDirectory()
-    {
-        std::error_code Ignored;
-        fs::current_path(Old, Ignored);
-    }
-};
-
-std::string Encoded(const std::string& Name)
-{
-    static const char Digits[] = "0123456789abcdef";
-    std::string Out;
-    for (unsigned char C : Name) {
-        Out += Digits[C >> 4];
-        Out += Digits[C & 15];
-    }
-    return Out;
-}
 
 // A process of this test that holds an exclusive lock on the list until it is destroyed, as a
 // copy of the program stopped (Ctrl+Z, a debugger) in the middle of noting would.
@@ -117,7 +97,7 @@ bool EndsWithin(void (*Call)(), int LimitMs)
 
 TEST(ExportListHostile, AListLockedByAnotherProcessHoldsUpNoExport)
 {
-    HostileListDirectory Dir;
+    ExportListDirectory Dir;
     const std::string Temporary = (fs::current_path() / ".prizes.xls.AbCdEf.tmp").string();
     std::ofstream(Temporary) << "an export";
     struct Case {
@@ -139,7 +119,7 @@ TEST(ExportListHostile, AListLockedByAnotherProcessHoldsUpNoExport)
 
 TEST(ExportListHostile, AListPlantedInItsOwnFormRemovesNoPersonsFile)
 {
-    HostileListDirectory Dir;
+    ExportListDirectory Dir;
     // Files a person made whose names happen to look like an export's temporaries, beside the
     // program, in another folder, and in a folder reached through a link. A list in the folder,
     // copied in with it or written by someone else, names them as noted by a copy that has
@@ -161,7 +141,7 @@ TEST(ExportListHostile, AListPlantedInItsOwnFormRemovesNoPersonsFile)
         std::ofstream List(exporttemp::ListName);
         for (const Case& C : Cases) {
             std::ofstream(C.File) << "keep me";
-            List << ::getpid() << " 1 " << Encoded(C.AsNamed.string()) << '\n';
+            List << ::getpid() << " 1 " << ListEncoded(C.AsNamed.string()) << '\n';
         }
     }
 
@@ -173,7 +153,7 @@ TEST(ExportListHostile, AListPlantedInItsOwnFormRemovesNoPersonsFile)
 
 TEST(ExportListHostile, ALongListHoldsUpNoExport)
 {
-    HostileListDirectory Dir;
+    ExportListDirectory Dir;
     // A list of a few megabytes, each line a temporary of a copy still running (the first
     // process, whose start time, folder and file are not told): an export notes its own temporary
     // in it.
@@ -182,7 +162,7 @@ TEST(ExportListHostile, ALongListHoldsUpNoExport)
         std::ofstream List(exporttemp::ListName);
         for (int I = 0; I < 80000; ++I)
             List << "1 0 0 0 0 0 "
-                 << Encoded((Here / (".p" + std::to_string(I) + ".xls.abcdef.tmp")).string()) << '\n';
+                 << ListEncoded((Here / (".p" + std::to_string(I) + ".xls.abcdef.tmp")).string()) << '\n';
     }
     static std::string Name;
     Name = (Here / ".prizes.xls.AbCdEf.tmp").string();
@@ -203,7 +183,8 @@ std::string Line(const fs::path& Name, const struct stat& Folder, const struct s
                                  static_cast<unsigned long long>(File.st_ctim.tv_nsec));
     return std::to_string(::getpid()) + " 1 " + std::to_string(Folder.st_dev) + ' ' +
            std::to_string(Folder.st_ino) + ' ' + std::to_string(File.st_dev) + ' ' +
-           std::to_string(File.st_ino) + ' ' + std::to_string(Changed) + ' ' + Encoded(Name.string()) + '\n';
+           std::to_string(File.st_ino) + ' ' + std::to_string(Changed) + ' ' + ListEncoded(Name.string()) +
+           '\n';
 }
 
 struct stat StatOf(const fs::path& Path)
@@ -215,7 +196,7 @@ struct stat StatOf(const fs::path& Path)
 
 TEST(ExportListHostile, AListInItsOwnFormRemovesOnlyTheFilesItNoted)
 {
-    HostileListDirectory Dir;
+    ExportListDirectory Dir;
     const fs::path Here = fs::current_path();
     for (const char* Folder : {"private", "moved", "scratch"})
         fs::create_directory(Here / Folder);
@@ -328,7 +309,7 @@ int ListingsOf(const fs::path& Folder, void (*Call)())
 
 TEST(ExportListHostile, ALongListOfLeftOversInABigFolderIsListedOnce)
 {
-    HostileListDirectory Dir;
+    ExportListDirectory Dir;
     // A list as long as the program reads, every line a temporary of a copy that has ended in
     // this folder, which holds many files named as the spreadsheet writer names its own: the
     // clean-up before an export looks through the folder once (and once for scratch copies of the
@@ -376,7 +357,7 @@ TEST(ExportListHostile, AListThatIsNoFileOfTheProgramsHoldsUpNoExport)
     };
     static std::string Name;
     for (const Case& C : Cases) {
-        HostileListDirectory Dir;
+        ExportListDirectory Dir;
         Name = (fs::current_path() / ".prizes.xls.AbCdEf.tmp").string();
         std::ofstream(Name) << "an export";
         C.Make();
