@@ -1,20 +1,24 @@
 // The list of an export's temporaries is a file in the program's folder that other processes can
 // hold, lock or write: an export must neither hang on it nor remove a person's files through it.
 
-#include "TestDirectory.h"
+#include "ExportListFixture.h"
 
 #include "app/ExportTemporaries.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,26 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct HostileListDirectory {
-    fs::path Old = EnterFreshTestDirectory();
-    ~HostileListDirectory()
-    {
-        std::error_code Ignored;
-        fs::current_path(Old, Ignored);
-    }
-};
-
-std::string Encoded(const std::string& Name)
-{
-    static const char Digits[] = "0123456789abcdef";
-    std::string Out;
-    for (unsigned char C : Name) {
-        Out += Digits[C >> 4];
-        Out += Digits[C & 15];
-    }
-    return Out;
-}
 
 // A process of this test that holds an exclusive lock on the list until it is destroyed, as a
 // copy of the program stopped (Ctrl+Z, a debugger) in the middle of noting would.
@@ -113,7 +97,7 @@ bool EndsWithin(void (*Call)(), int LimitMs)
 
 TEST(ExportListHostile, AListLockedByAnotherProcessHoldsUpNoExport)
 {
-    HostileListDirectory Dir;
+    ExportListDirectory Dir;
     const std::string Temporary = (fs::current_path() / ".prizes.xls.AbCdEf.tmp").string();
     std::ofstream(Temporary) << "an export";
     struct Case {
@@ -135,7 +119,7 @@ TEST(ExportListHostile, AListLockedByAnotherProcessHoldsUpNoExport)
 
 TEST(ExportListHostile, AListPlantedInItsOwnFormRemovesNoPersonsFile)
 {
-    HostileListDirectory Dir;
+    ExportListDirectory Dir;
     // Files a person made whose names happen to look like an export's temporaries, beside the
     // program, in another folder, and in a folder reached through a link. A list in the folder,
     // copied in with it or written by someone else, names them as noted by a copy that has
@@ -157,7 +141,7 @@ TEST(ExportListHostile, AListPlantedInItsOwnFormRemovesNoPersonsFile)
         std::ofstream List(exporttemp::ListName);
         for (const Case& C : Cases) {
             std::ofstream(C.File) << "keep me";
-            List << ::getpid() << " 1 " << Encoded(C.AsNamed.string()) << '\n';
+            List << ::getpid() << " 1 " << ListEncoded(C.AsNamed.string()) << '\n';
         }
     }
 
@@ -169,7 +153,7 @@ TEST(ExportListHostile, AListPlantedInItsOwnFormRemovesNoPersonsFile)
 
 TEST(ExportListHostile, ALongListHoldsUpNoExport)
 {
-    HostileListDirectory Dir;
+    ExportListDirectory Dir;
     // A list of a few megabytes, each line a temporary of a copy still running (the first
     // process, whose start time, folder and file are not told): an export notes its own temporary
     // in it.
@@ -178,7 +162,7 @@ TEST(ExportListHostile, ALongListHoldsUpNoExport)
         std::ofstream List(exporttemp::ListName);
         for (int I = 0; I < 80000; ++I)
             List << "1 0 0 0 0 0 "
-                 << Encoded((Here / (".p" + std::to_string(I) + ".xls.abcdef.tmp")).string()) << '\n';
+                 << ListEncoded((Here / (".p" + std::to_string(I) + ".xls.abcdef.tmp")).string()) << '\n';
     }
     static std::string Name;
     Name = (Here / ".prizes.xls.AbCdEf.tmp").string();
@@ -199,7 +183,8 @@ std::string Line(const fs::path& Name, const struct stat& Folder, const struct s
                                  static_cast<unsigned long long>(File.st_ctim.tv_nsec));
     return std::to_string(::getpid()) + " 1 " + std::to_string(Folder.st_dev) + ' ' +
            std::to_string(Folder.st_ino) + ' ' + std::to_string(File.st_dev) + ' ' +
-           std::to_string(File.st_ino) + ' ' + std::to_string(Changed) + ' ' + Encoded(Name.string()) + '\n';
+           std::to_string(File.st_ino) + ' ' + std::to_string(Changed) + ' ' + ListEncoded(Name.string()) +
+           '\n';
 }
 
 struct stat StatOf(const fs::path& Path)
@@ -211,7 +196,7 @@ struct stat StatOf(const fs::path& Path)
 
 TEST(ExportListHostile, AListInItsOwnFormRemovesOnlyTheFilesItNoted)
 {
-    HostileListDirectory Dir;
+    ExportListDirectory Dir;
     const fs::path Here = fs::current_path();
     for (const char* Folder : {"private", "moved", "scratch"})
         fs::create_directory(Here / Folder);
@@ -289,22 +274,60 @@ TEST(ExportListHostile, AListInItsOwnFormRemovesOnlyTheFilesItNoted)
     EXPECT_TRUE(fs::exists(Here / "notes.txt"));
 }
 
-TEST(ExportListHostile, ALongListOfLeftOversInABigFolderHoldsUpNoExport)
+// How many times Call lists Folder (reads its names), as the kernel tells it: each listing reads
+// the folder at least once, and the folder is opened again before the next one. INT_MAX when
+// there were more events than the kernel keeps.
+int ListingsOf(const fs::path& Folder, void (*Call)())
 {
-    HostileListDirectory Dir;
+    const int Watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (Watch < 0 || ::inotify_add_watch(Watch, Folder.c_str(), IN_OPEN | IN_ACCESS | IN_ONLYDIR) < 0) {
+        ADD_FAILURE() << "no watch on " << Folder << ": " << std::strerror(errno);
+        return -1;
+    }
+    Call();
+    int Listings = 0;
+    bool Reading = false;
+    alignas(inotify_event) char Events[64 * 1024];
+    ssize_t Got;
+    while ((Got = ::read(Watch, Events, sizeof Events)) > 0) {
+        for (ssize_t At = 0; At < Got;) {
+            const auto* Event = reinterpret_cast<const inotify_event*>(Events + At);
+            At += ssize_t(sizeof(inotify_event) + Event->len);
+            if (Event->mask & IN_Q_OVERFLOW) {
+                ::close(Watch);
+                return INT_MAX;
+            }
+            // Events of the files in the folder name the file; those of the folder itself none.
+            const bool FolderRead = Event->len == 0 && (Event->mask & IN_ACCESS);
+            Listings += FolderRead && !Reading;
+            Reading = FolderRead;
+        }
+    }
+    ::close(Watch);
+    return Listings;
+}
+
+TEST(ExportListHostile, ALongListOfLeftOversInABigFolderIsListedOnce)
+{
+    ExportListDirectory Dir;
     // A list as long as the program reads, every line a temporary of a copy that has ended in
     // this folder, which holds many files named as the spreadsheet writer names its own: the
-    // clean-up before an export looks through the folder once, not once a line.
+    // clean-up before an export looks through the folder once (and once for scratch copies of the
+    // list), not once a line.
     const fs::path Here = fs::current_path();
     const struct stat Folder = StatOf(Here);
-    for (int I = 0; I < 20000; ++I)
+    for (int I = 0; I < 2000; ++I)
         std::ofstream(Here / (".w" + std::to_string(I) + ".xls.AbCdEf.tmp.part0"));
     std::string List;
-    for (int I = 0; List.size() < 900 * 1024; ++I)
-        List += Line(Here / (".p" + std::to_string(I) + ".xls.AbCdEf.tmp"), Folder, Folder);
+    int Lines = 0;
+    for (; List.size() < 900 * 1024; ++Lines)
+        List += Line(Here / (".p" + std::to_string(Lines) + ".xls.AbCdEf.tmp"), Folder, Folder);
     std::ofstream(exporttemp::ListName) << List;
     ::chmod(exporttemp::ListName, 0600);
-    EXPECT_TRUE(EndsWithin([] { exporttemp::RemoveLeftOvers(); }, 10000));
+    const int Listings = ListingsOf(Here, [] { exporttemp::RemoveLeftOvers(); });
+    EXPECT_GE(Listings, 1) << "the clean-up never looked through the folder";
+    EXPECT_LE(Listings, 2) << "the clean-up of " << Lines << " lines listed the folder " << Listings
+                           << " times";
     EXPECT_TRUE(fs::exists(Here / ".w0.xls.AbCdEf.tmp.part0"));
 }
 
@@ -334,7 +357,7 @@ TEST(ExportListHostile, AListThatIsNoFileOfTheProgramsHoldsUpNoExport)
     };
     static std::string Name;
     for (const Case& C : Cases) {
-        HostileListDirectory Dir;
+        ExportListDirectory Dir;
         Name = (fs::current_path() / ".prizes.xls.AbCdEf.tmp").string();
         std::ofstream(Name) << "an export";
         C.Make();

@@ -1,7 +1,7 @@
 // Exports killed at each step, and copies of the program exporting at the same moment from one
 // folder, through the list of an export's temporaries.
 
-#include "TestDirectory.h"
+#include "ExportListFixture.h"
 
 #include "app/ExportTemporaries.h"
 
@@ -22,15 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RaceDirectory {
-    fs::path Old = EnterFreshTestDirectory();
-    ~RaceDirectory()
-    {
-        std::error_code Ignored;
-        fs::current_path(Old, Ignored);
-    }
-};
 
 // A fresh temporary of an export to Target in the current folder, as the export makes it.
 std::string MakeTemporary(const std::string& Target)
@@ -68,23 +59,12 @@ std::string OwnStart()
     return Field;
 }
 
-std::string Hex(const std::string& Text)
-{
-    static const char Digits[] = "0123456789abcdef";
-    std::string Out;
-    for (unsigned char C : Text) {
-        Out += Digits[C >> 4];
-        Out += Digits[C & 15];
-    }
-    return Out;
-}
-
 // The spreadsheet writer puts the finished file in the temporary's place (a file of its own,
 // renamed over the temporary). An export killed just after that leaves the finished temporary,
 // which the next export must remove.
 TEST(ExportTemporariesRace, AnExportKilledAfterItsWriterReplacedTheTemporaryLeavesNothing)
 {
-    RaceDirectory Dir;
+    ExportListDirectory Dir;
     const std::string Temporary = MakeTemporary("prizes.xls");
     ASSERT_FALSE(Temporary.empty());
     const pid_t Child = ::fork();
@@ -108,13 +88,14 @@ TEST(ExportTemporariesRace, AnExportKilledAfterItsWriterReplacedTheTemporaryLeav
 // stay in the person's folder for good.
 TEST(ExportTemporariesRace, CopiesKilledWhileRewritingTheListLeaveNoCopyOfIt)
 {
-    RaceDirectory Dir;
+    ExportListDirectory Dir;
     {
         std::ofstream List(exporttemp::ListName);
         const std::string Owner = std::to_string(::getpid()) + ' ' + OwnStart() + " 1 1 1 1 0 ";
         for (int Export = 0; Export < 6000; ++Export)
             List << Owner
-                 << Hex((fs::current_path() / (".running.xls." + std::to_string(100000 + Export) + ".tmp"))
+                 << ListEncoded(
+                        (fs::current_path() / (".running.xls." + std::to_string(100000 + Export) + ".tmp"))
                             .string())
                  << '\n';
     }
