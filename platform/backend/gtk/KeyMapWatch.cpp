@@ -286,8 +286,10 @@ public:
         const Key K = *It;
         // The keys before it went to other programs, or to none (strays, taken first). Keys that
         // may have reached a window of ours and did not, as GDK gave a later one, reached none.
+        // Keys typed with the focus on none after another program's window went wait for the
+        // window that takes the keys next: this one of ours.
         for (auto B = Keys.begin(); B != It; ++B)
-            if (B->To == Went::Stray || B->To == Went::Maybe)
+            if (B->To == Went::Stray || B->To == Went::Maybe || Undecided(B->To))
                 Before.push_back(StrayOf(*B));
         Keys.erase(Keys.begin(), It + 1);
         if (K.Plain)
@@ -307,7 +309,7 @@ public:
         // still come from GDK (known when GDK gives a later one, or has given all it had).
         while (!Keys.empty() && !(Keys.front().Press && Keys.front().To == Went::Ours)) {
             const Key& K = Keys.front();
-            if (K.To == Went::Maybe && K.Serial > Upto)
+            if ((K.To == Went::Maybe && K.Serial > Upto) || Undecided(K.To))
                 break;
             if (K.To == Went::Stray || K.To == Went::Maybe)
                 Out.push_back(StrayOf(K));
@@ -330,7 +332,12 @@ public:
 
 private:
     // Maybe: to the window under the pointer (the focus gone from ours to the pointer's root).
-    enum class Went { Ours, Others, Stray, Maybe };
+    // Waiting, WaitingMaybe: to none, or to the window under the pointer, after the window of
+    // another program that had the focus went; the keys are ours if the next window given the
+    // focus is.
+    enum class Went { Ours, Others, Stray, Maybe, Waiting, WaitingMaybe };
+
+    static bool Undecided(Went To) { return To == Went::Waiting || To == Went::WaitingMaybe; }
     // A key as the record has it, with the symbols a core change of the map gave its key code
     // (none: the key code's symbols are the keyboard layout's, which GDK reads rightly).
     struct Key {
@@ -464,6 +471,38 @@ private:
         }
         // On the root (or following the pointer) the keys go to the window under the pointer.
         Reverted = true;
+        // Taken from another program's window: the keys typed until the focus is set anew are
+        // the next window's.
+        Orphaned = !Mine(W);
+    }
+
+    // The window of another program that has the focus goes (W, or with Client every window of
+    // that client): the server moves the focus as it was set to, and the keys typed until the
+    // focus is set anew wait for the window given it then.
+    void OthersTakenAway(unsigned long W, unsigned long Client)
+    {
+        if (Mine(Focus) || Nobodys(Focus) || Focus == PointerRoot || Focus == Root)
+            return;
+        if (Client ? !OurMask || (Focus & ~OurMask) != Client : Focus != W)
+            return;
+        FocusTakenFrom(Focus, false);
+    }
+
+    // The focus set on W: the keys waiting for a window are ours when W is one of ours, another
+    // program's when W is one of its windows; on none they wait on. True when they are ours.
+    bool Decide(unsigned long W)
+    {
+        if (Nobodys(W) || W == PointerRoot || W == Root)
+            return false;
+        const bool Ours = Mine(W);
+        bool Taken = false;
+        for (Key& K : Keys)
+            if (Undecided(K.To)) {
+                K.To = !Ours ? Went::Others : K.To == Went::Waiting ? Went::Stray : Went::Maybe;
+                Taken = Taken || Ours;
+            }
+        Orphaned = false;
+        return Taken;
     }
 
     // The focus as the record follows it, kept while the server may still refuse the request
@@ -476,6 +515,7 @@ private:
         int FocusRevert;
         bool Reverted;
         bool LastOurs;
+        bool Orphaned;
     };
 
     void Restore(const FocusState& S)
@@ -486,6 +526,7 @@ private:
         FocusRevert = S.FocusRevert;
         Reverted = S.Reverted;
         LastOurs = S.LastOurs;
+        Orphaned = S.Orphaned;
     }
 
     static void Intercepted(XPointer Self, XRecordInterceptData* D)
@@ -537,6 +578,13 @@ private:
             Arrived.notify_all();
             return;
         }
+        if (D.category == XRecordClientDied) {
+            // A program ended: its windows went with it, and the focus if one had it.
+            std::lock_guard<std::mutex> Lock(Mutex);
+            Undo.reset();
+            OthersTakenAway(None, D.id_base);
+            return;
+        }
         if (D.category == XRecordStartOfData) {
             // Recording: the marks around a reading of the layout are seen from now on.
             std::lock_guard<std::mutex> Lock(Mutex);
@@ -573,7 +621,7 @@ private:
                 Known = Nobodys(W) || Mine(W) || W == PointerRoot || W == Root;
             }
             const unsigned long Manager = Known ? 0 : ManagerWindow();
-            std::lock_guard<std::mutex> Lock(Mutex);
+            std::unique_lock<std::mutex> Lock(Mutex);
             if (Manager)
                 WmWindow = Manager;
             Undo.reset();
@@ -583,7 +631,8 @@ private:
             const std::uint32_t At = Card32(P + 8, D.client_swapped);
             if (At != CurrentTime && ((FocusSet && Later(FocusTime, At)) || (Now && Later(At, Now))))
                 return;
-            Undo = FocusState{D.id_base, Focus, FocusTime, FocusSet, FocusRevert, Reverted, LastOurs};
+            Undo =
+                FocusState{D.id_base, Focus, FocusTime, FocusSet, FocusRevert, Reverted, LastOurs, Orphaned};
             FocusTime = At != CurrentTime ? At : Now ? Now : Latest;
             FocusSet = true;
             FocusRevert = P[1];
@@ -593,6 +642,10 @@ private:
                 LastOurs = true;
             else if (!Nobodys(W))
                 LastOurs = false;
+            if (Decide(W) && OnStray) {
+                Lock.unlock();
+                OnStray();
+            }
             return;
         }
         std::unique_lock<std::mutex> Lock(Mutex);
@@ -605,10 +658,13 @@ private:
                 K.Plain = Found->second.Plain;
                 K.Shifted = Found->second.Shifted;
             }
-            K.To = Mine(Focus)                                                       ? Went::Ours
-                   : Nobodys(Focus) && LastOurs                                      ? Went::Stray
-                   : (Focus == PointerRoot || Focus == Root) && Reverted && LastOurs ? Went::Maybe
-                                                                                     : Went::Others;
+            const bool OnPointer = (Focus == PointerRoot || Focus == Root) && Reverted;
+            K.To = Mine(Focus)                  ? Went::Ours
+                   : Nobodys(Focus) && LastOurs ? Went::Stray
+                   : OnPointer && LastOurs      ? Went::Maybe
+                   : Nobodys(Focus) && Orphaned ? Went::Waiting
+                   : OnPointer && Orphaned      ? Went::WaitingMaybe
+                                                : Went::Others;
             K.Serial = ++Serials;
             K.Layout = Layout;
             if (Latest == 0 || Later(K.Time, Latest))
@@ -635,6 +691,8 @@ private:
             // anew, go where the server moved the focus: to none, or to the window manager's frame.
             if (Mine(Focus) && HoldsFocus(W, Inside))
                 FocusTakenFrom(W, Inside);
+            else if (!Inside)
+                OthersTakenAway(W, 0);
             if (P[0] == ReparentWindowRequest && Bytes >= 12 && Mine(W)) {
                 const unsigned long Parent = Card32(P + 8, D.client_swapped);
                 Parents[W] = Parent;
@@ -719,6 +777,7 @@ private:
     std::uint32_t Latest = 0;                       // the latest server time heard of
     std::uint64_t Serials = 0;                      // keys recorded
     bool LastOurs = false;                          // the focus was on one of ours when last on a program's
+    bool Orphaned = false;                          // moved from another program's window taken away
     std::optional<FocusState> Undo;                 // before the last focus request, while it may fail
     bool Lagging = false;
     bool Ended = false;
@@ -779,6 +838,8 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
             Ranges[I]->core_requests.first = Requests[I].first;
             Ranges[I]->core_requests.last = Requests[I].second;
         }
+        // And the end of every program (its windows go with it).
+        Ranges[0]->client_died = True;
         Ranges[0]->device_events.first = KeyPress;
         Ranges[0]->device_events.last = KeyRelease;
         // The errors that refuse a focus request: a window gone, one not on the screen, a bad
