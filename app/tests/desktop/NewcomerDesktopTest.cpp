@@ -853,3 +853,31 @@ TEST_F(NewcomerDesktop, AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt)
              "grabbed"},
         });
 }
+
+// Keyboard layouts loaded one right after the other while a name is typed (a key typed in the
+// first, replaced at once), and the keyboard group switched there and back in the layouts loaded
+// together: every key is read in the layout and group it was typed in, never in the one the
+// keyboard has when the program comes to the key.
+TEST_F(NewcomerDesktop, LayoutsChangedTwiceUnderTheKeysReadEachKeyAsTyped)
+{
+    using namespace otherclient;
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") || !uitest::HaveCommand("setxkbmap"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox, x11-utils and x11-xkb-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    // Key code 29 is the y of the us layout, the z of the de one and the н of the ru one.
+    const Tap Y{"", 29};
+    const Tap De{"", 0, "de"}, Us{"", 0, "us"}, UsRu{"", 0, "us,ru"};
+    const Tap Second{"", 0, nullptr, 1}, First{"", 0, nullptr, 0};
+    const auto Typed = [](std::vector<Tap> Keys) {
+        return [Keys](const std::function<int()>& Delays) { return Type(Keys, Delays) ? "" : "no X server"; };
+    };
+    TypeThrough(Folder(),
+                {
+                    {"a key typed in a layout replaced at once",
+                     Typed(Letters("lay") + std::vector<Tap>{Y, De, Y, Us, Y}), "layyzy"},
+                    {"the group switched there and back",
+                     Typed(Letters("gr") + std::vector<Tap>{UsRu, Y, Second, Y, First, Y, Us}), "gryнy"},
+                });
+    Shell("setxkbmap us");
+}

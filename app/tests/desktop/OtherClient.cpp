@@ -1,10 +1,11 @@
 // Another client of the test's X server, on connections of its own: it types through the
 // server's test input as a person at the keyboard would, shows a window of its own over the
-// program's and takes it away, and grabs the keyboard for a moment. Kept apart from the
-// program's headers, whose names clash with Xlib's.
+// program's and takes it away, grabs the keyboard for a moment and loads keyboard layouts. Kept
+// apart from the program's headers, whose names clash with Xlib's.
 
 #include "OtherClient.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -36,6 +37,32 @@ void TypeOn(::Display* D, const std::vector<Tap>& Keys, const std::function<int(
             if (const int Ms = Delays(); Ms > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
         First = false;
+        if (K.Layout) {
+            // Loaded by name, as a layout switcher does.
+            std::string Symbols = "pc";
+            std::string Layouts = K.Layout;
+            for (int N = 1; !Layouts.empty(); ++N) {
+                const size_t Comma = Layouts.find(',');
+                Symbols += "+" + Layouts.substr(0, Comma) + (N > 1 ? ":" + std::to_string(N) : "");
+                Layouts = Comma == std::string::npos ? "" : Layouts.substr(Comma + 1);
+            }
+            Symbols += "+inet(evdev)";
+            XkbComponentNamesRec Names{};
+            Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+            Names.types = const_cast<char*>("complete");
+            Names.compat = const_cast<char*>("complete");
+            Names.symbols = Symbols.data();
+            if (XkbDescPtr Loaded = XkbGetKeyboardByName(D, XkbUseCoreKbd, &Names, XkbGBN_AllComponentsMask,
+                                                         XkbGBN_AllComponentsMask, True))
+                XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
+            XSync(D, False);
+            continue;
+        }
+        if (K.Group >= 0) {
+            XkbLockGroup(D, XkbUseCoreKbd, unsigned(K.Group));
+            XSync(D, False);
+            continue;
+        }
         const KeyCode Code =
             K.Keycode ? KeyCode(K.Keycode) : XKeysymToKeycode(D, XStringToKeysym(K.Name.c_str()));
         if (!Code)

@@ -8,10 +8,14 @@
 
 namespace otherclient {
 
-// A key typed through the server's test input, by its symbol's name ("a") or its key code.
+// A key typed through the server's test input, by its symbol's name ("a") or its key code; or,
+// with Layout, the keyboard layouts of those names ("de", "us,ru") loaded in its place; or, with
+// Group, the keyboard's group locked to that one of the layouts loaded together.
 struct Tap {
     std::string Name;
     unsigned Keycode = 0;
+    const char* Layout = nullptr;
+    int Group = -1;
 };
 
 // The keys that type these letters.

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -381,11 +382,49 @@ private:
         return unsigned(Symbol);
     }
 
+    // Reads the keyboard layouts loaded by name from their names, as the server made them, without
+    // loading them: right however soon the next layout replaced them.
+    void ReadNamedLayouts()
+    {
+        for (;;) {
+            std::pair<std::uint64_t, std::vector<std::string>> Next;
+            {
+                std::lock_guard<std::mutex> Lock(Mutex);
+                if (ByName.empty())
+                    return;
+                Next = std::move(ByName.front());
+                ByName.pop_front();
+            }
+            std::vector<std::string>& Parts = Next.second;
+            XkbComponentNamesRec Names{};
+            char** Fields[] = {&Names.keymap, &Names.keycodes, &Names.types, &Names.compat, &Names.symbols};
+            for (std::size_t I = 0; I < std::size(Fields); ++I)
+                *Fields[I] = Parts[I].empty() ? nullptr : Parts[I].data();
+            // The key names carry the range of key codes, without which no key is translated.
+            constexpr unsigned Wanted = XkbGBN_TypesMask | XkbGBN_ClientSymbolsMask | XkbGBN_KeyNamesMask;
+            XkbDescPtr Map = XkbGetKeyboardByName(Reader, XkbUseCoreKbd, &Names, Wanted, Wanted, False);
+            while (XPending(Reader)) {
+                XEvent E;
+                XNextEvent(Reader, &E);
+            }
+            std::lock_guard<std::mutex> Lock(Mutex);
+            if (Map) {
+                Layouts[Next.first].reset(
+                    Map, [](XkbDescPtr D) { XkbFreeKeyboard(D, XkbAllComponentsMask, True); });
+                while (Layouts.size() > 8)
+                    Layouts.erase(Layouts.begin());
+            }
+            Settled = std::max(Settled, std::int64_t(Next.first));
+            Arrived.notify_all();
+        }
+    }
+
     // Reads the keyboard layout the server has, between two requests that change nothing: the record
     // shows which changes of the layout came before the reading. A layout changed between the two
     // is read again; one changed again before it was read is not known (GDK's reading stands).
     void ReadLayout()
     {
+        ReadNamedLayouts();
         {
             std::lock_guard<std::mutex> Lock(Mutex);
             if (!LayoutWanted || Reading != Read::Idle || !ReaderBase || !Recording)
@@ -428,7 +467,7 @@ private:
             LayoutWanted = true;
         }
         Candidate.reset();
-        Settled = std::int64_t(ReadIn);
+        Settled = std::max(Settled, std::int64_t(ReadIn));
         Arrived.notify_all();
     }
 
@@ -719,10 +758,24 @@ private:
         } else if (D.category == XRecordFromClient && XkbMajor && P[0] == XkbMajor &&
                    (P[1] == X_kbSetMap || (P[1] == X_kbGetKbdByName && Bytes >= 12 && P[10]))) {
             // A keyboard layout set anew (or loaded by name, not only asked for): the keys after
-            // it are named by it, read from the server once it has it.
+            // it are named by it, read from the server once it has it. One loaded by name is
+            // read by its names, which give the same layout also once it is replaced.
             Codes.clear();
             ++Layout;
-            LayoutWanted = true;
+            std::vector<std::string> Names;
+            if (P[1] == X_kbGetKbdByName && Reader) {
+                // The names of the whole map and of its keycodes, types, compatibility map and
+                // symbols, each a length and its characters.
+                for (std::size_t At = 12; Names.size() < 5 && At < Bytes; At += 1 + P[At]) {
+                    if (At + 1 + P[At] > Bytes)
+                        break;
+                    Names.emplace_back(reinterpret_cast<const char*>(P + At + 1), P[At]);
+                }
+            }
+            if (Names.size() == 5)
+                ByName.emplace_back(Layout, std::move(Names));
+            else
+                LayoutWanted = true;
         }
     }
 
@@ -787,6 +840,7 @@ private:
     unsigned long ReaderBase = 0; // the ids of the reading connection: the marks that are ours
     std::uint64_t Layout = 0;
     std::map<std::uint64_t, std::shared_ptr<XkbDescRec>> Layouts;
+    std::deque<std::pair<std::uint64_t, std::vector<std::string>>> ByName; // loaded by name, to read
     std::shared_ptr<XkbDescRec> Candidate; // read, its place among the changes not yet known
     std::int64_t Settled = -1;             // the last layout whose reading is done or was missed
     std::uint64_t ReadIn = 0;              // the layout the reading under way began in
