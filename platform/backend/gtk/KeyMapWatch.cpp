@@ -501,6 +501,7 @@ private:
     // pointer's root, or to none.
     void FocusTakenFrom(unsigned long W, bool Inside)
     {
+        const bool FromOurs = Mine(Focus);
         if (FocusRevert == RevertToParent) {
             auto Up = Parents.find(W);
             Focus = Inside ? W : Up != Parents.end() ? Up->second : Root;
@@ -512,7 +513,7 @@ private:
         Reverted = true;
         // Taken from another program's window: the keys typed until the focus is set anew are
         // the next window's.
-        Orphaned = !Mine(W);
+        Orphaned = !FromOurs;
     }
 
     // The window of another program that has the focus goes (W, or with Client every window of
