@@ -1,6 +1,7 @@
 // The server's record of the keys on a real X server (Xvfb): a key typed after the window that
 // held the focus was taken away, before the focus is set anew, went to no program's window, and
-// the record hands it on as a stray, whichever way the window went; a key is named by the
+// the record hands it on as a stray, whichever way the window went (when the window was another
+// program's, once the focus goes to one of ours); a key is named by the
 // keyboard layout it was typed in. A focus request the server refuses moves nothing: keys typed
 // while another program's window has the focus stay its own.
 
@@ -173,6 +174,68 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusedWindowWentIsAStray)
         EXPECT_EQ(Taken(), (std::vector<std::string>{"down", "up"}));
         XDestroyWindow(Manager, Frame);
         XSync(Manager, False);
+    }
+}
+
+// Another program's window has the focus and goes: the server moves the focus as it was set to
+// (to none, or to the pointer's root), and a key typed before the window manager sets it anew
+// reached no window. It waits for the window given the focus next: the program's stray when that
+// window is one of the program's, never when it is another program's.
+TEST_F(KeyRecord, AKeyTypedAfterAnotherProgramsFocusedWindowWentWaitsForTheNextWindow)
+{
+    struct Way {
+        const char* Name;
+        std::function<void(std::unique_ptr<Display, int (*)(Display*)>& Other, Window W)> Take;
+    };
+    const Way Ways[] = {
+        {"the other program destroys its window", [](auto& O, Window W) { XDestroyWindow(O.get(), W); }},
+        {"the other program hides its window", [](auto& O, Window W) { XUnmapWindow(O.get(), W); }},
+        {"the other program ends", [](auto& O, Window) { O.reset(); }},
+    };
+    for (const Way& W : Ways) {
+        for (const int Revert : {RevertToNone, RevertToPointerRoot}) {
+            for (const bool ToOurs : {true, false}) {
+                SCOPED_TRACE(std::string(W.Name) +
+                             (Revert == RevertToNone ? ", to none" : ", to the pointer") +
+                             (ToOurs ? ", then to ours" : ", then to another program's"));
+                std::unique_ptr<Display, int (*)(Display*)> Other(XOpenDisplay(nullptr), XCloseDisplay);
+                ASSERT_TRUE(Other);
+                const Window Gone = MappedWindow(Other.get(), DefaultRootWindow(Other.get()));
+                const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
+                const Window Third = MappedWindow(Manager, DefaultRootWindow(Manager));
+                XSync(Other.get(), False);
+                XSync(Program, False);
+                XSync(Manager, False);
+                XSetInputFocus(Manager, Gone, Revert, CurrentTime);
+                XSync(Manager, False);
+                W.Take(Other, Gone);
+                if (Other)
+                    XSync(Other.get(), False);
+                // The server has moved the focus (for a connection closed, once it has seen the end).
+                ASSERT_TRUE(Eventually([&] {
+                    Window Focus = None;
+                    int Reverts = 0;
+                    XGetInputFocus(Manager, &Focus, &Reverts);
+                    return Focus != Gone;
+                }));
+                EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{})
+                    << "taken before a window had the focus";
+                if (ToOurs) {
+                    XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+                    XSync(Manager, False);
+                    EXPECT_EQ(Taken(), (std::vector<std::string>{"down", "up"}));
+                } else {
+                    XSetInputFocus(Manager, Third, RevertToParent, CurrentTime);
+                    XSync(Manager, False);
+                    EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{});
+                }
+                XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+                XDestroyWindow(Program, Ours);
+                XDestroyWindow(Manager, Third);
+                XSync(Program, False);
+                XSync(Manager, False);
+            }
+        }
     }
 }
 
