@@ -1,15 +1,16 @@
 // The server's record of the keys on a real X server (Xvfb): a key typed after the window that
 // held the focus was taken away, before the focus is set anew, went to no program's window, and
 // the record hands it on as a stray, whichever way the window went (when the window was another
-// program's, once the focus goes to one of ours); a key is named by the
-// keyboard layout it was typed in. A focus request the server refuses moves nothing: keys typed
-// while another program's window has the focus stay its own.
+// program's, once the focus goes to one of ours); a key is named by the keyboard layout it was
+// typed in, also one replaced at once. A focus request the server refuses moves nothing: keys
+// typed while another program's window has the focus stay its own.
 
 #include "platform/backend/gtk/KeyMapWatch.h"
 #include "platform/testing/Commands.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
@@ -356,6 +357,55 @@ TEST_F(KeyRecord, AKeyIsNamedByTheLayoutItWasTypedIn)
         }
     }
     EXPECT_TRUE(uitest::CommandOutput("setxkbmap us && echo set") == "set\n");
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+}
+
+// A layout loaded by name and replaced by the next one at once, a key typed in between: the key
+// is named by the layout it was typed in, which was never the server's for long enough to be read
+// from it.
+TEST_F(KeyRecord, AKeyTypedInALayoutReplacedAtOnceIsNamedByIt)
+{
+    const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
+    XSelectInput(Program, Ours, KeyPressMask);
+    XSync(Program, False);
+    ASSERT_TRUE(Eventually([&] {
+        XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
+        XSync(Program, False);
+        Window Focus = None;
+        int Revert = 0;
+        XGetInputFocus(Program, &Focus, &Revert);
+        return Focus == Ours;
+    }));
+    const auto Load = [this](const char* Symbols) {
+        XkbComponentNamesRec Names{};
+        Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+        Names.types = const_cast<char*>("complete");
+        Names.compat = const_cast<char*>("complete");
+        Names.symbols = const_cast<char*>(Symbols);
+        XkbDescPtr Loaded = XkbGetKeyboardByName(Manager, XkbUseCoreKbd, &Names, XkbGBN_AllComponentsMask,
+                                                 XkbGBN_AllComponentsMask, True);
+        if (Loaded)
+            XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
+        return Loaded != nullptr;
+    };
+    // Key code 29: the y of the us layout, the z of the de one.
+    constexpr unsigned Keycode29 = 29;
+    for (int Round = 0; Round < 3; ++Round) {
+        SCOPED_TRACE("round " + std::to_string(Round));
+        ASSERT_TRUE(Load("pc+de+inet(evdev)"));
+        XTestFakeKeyEvent(Manager, Keycode29, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, Keycode29, False, CurrentTime);
+        ASSERT_TRUE(Load("pc+us+inet(evdev)"));
+        XSync(Manager, False);
+        XEvent E;
+        do
+            XNextEvent(Program, &E);
+        while (E.type != KeyPress || E.xkey.keycode != Keycode29);
+        std::vector<KeyMapWatch::Stray> Before;
+        // GDK came to the key after the us layout was back, and read its y.
+        EXPECT_EQ(Watch->Pressed(Keycode29, std::uint32_t(E.xkey.time), XK_y, 0, Before), unsigned(XK_z));
+    }
     XDestroyWindow(Program, Ours);
     XSync(Program, False);
 }
