@@ -7,6 +7,7 @@
 
 #include "../KeyScript.h"
 #include "../MemoryDrawStore.h"
+#include "OtherClient.h"
 
 #include "app/DatabaseDrawStore.h"
 #include "app/DrawStore.h"
@@ -748,4 +749,135 @@ TEST_F(NewcomerDesktop, KeysThroughOtherWindowsAndGesturesStoreWhatWasTyped)
         ASSERT_TRUE(Ended);
         EXPECT_EQ(StoredPrizes(Folder()), Cases[I].Stored);
     }
+}
+
+namespace {
+
+// Something another program does while a prize's name is typed into the editor: Run types the
+// name (through a client of its own, with the delays it is given between keys) and says why it
+// could not, if it could not; the name must be stored as Stored.
+struct Disturbance {
+    const char* What;
+    std::function<std::string(const std::function<int()>&)> Run;
+    std::string Stored;
+};
+
+// The program under a window manager with busy loops beside it: a prize for each disturbance,
+// each typed into a new prize's editor at full speed, at 15 ms a key and at a person's speed (60
+// to 150 ms, drawn anew for each key), all in one run of the program. Every prize is stored as
+// typed, and the program ends by the keys. One round, or DRAWMERE_OTHER_RUNS rounds;
+// DRAWMERE_PROBE_CASE keeps one disturbance alone.
+void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturbance>& Cases)
+{
+    const char* Only = std::getenv("DRAWMERE_PROBE_CASE");
+    const unsigned Seed = unsigned(std::random_device{}());
+    std::mt19937 Random(Seed);
+    const int Runs =
+        std::getenv("DRAWMERE_OTHER_RUNS") ? std::max(1, std::atoi(std::getenv("DRAWMERE_OTHER_RUNS"))) : 1;
+    for (int Run = 0; Run < Runs; ++Run) {
+        SCOPED_TRACE("seed " + std::to_string(Seed) + ", run " + std::to_string(Run));
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+            std::filesystem::remove_all(Entry.path());
+        Program P(Folder);
+        ASSERT_TRUE(P.Started());
+        ASSERT_TRUE(WindowShows("Prize Draw Software", P));
+        std::string Stored;
+        {
+            BusyCores Load;
+            ASSERT_TRUE(Send(Keys({"F2"}), [] { return 0; }));
+            for (const int Speed : {0, 15, -1}) {
+                SCOPED_TRACE(Speed < 0 ? std::string("60 to 150 ms") : std::to_string(Speed) + " ms");
+                const std::function<int()> Delays = [&] {
+                    return Speed < 0 ? int(Random() % 91) + 60 : Speed;
+                };
+                for (size_t I = 0; I < Cases.size(); ++I) {
+                    if (Only && std::atoi(Only) != int(I))
+                        continue;
+                    SCOPED_TRACE(Cases[I].What);
+                    ASSERT_TRUE(Send(Keys({"F2"}), Delays));
+                    ASSERT_TRUE(ActiveWindowIs("Prize Record", P)) << VisibleWindows();
+                    EXPECT_EQ(Cases[I].Run(Delays), "");
+                    ASSERT_TRUE(Send(Keys({"Tab", "4", "F4"}), Delays));
+                    Stored += Cases[I].Stored + "=4 ";
+                }
+            }
+            ASSERT_TRUE(Send(Keys({"Escape"}) + Keys(Exit), [] { return 0; }));
+            int Status = 0;
+            if (!P.Ended(std::chrono::seconds(300), Status)) {
+                ADD_FAILURE() << "the program is still running; windows shown:\n"
+                              << VisibleWindows() << "the focus on: "
+                              << uitest::CommandOutput("xdotool getwindowfocus getwindowname 2>&1");
+                P.Kill();
+            }
+        }
+        EXPECT_EQ(StoredPrizes(Folder), Stored);
+    }
+}
+
+} // namespace
+
+// Another program's window shown over the editor while a name is typed and taken away (destroyed,
+// hidden, or gone with its program), and another program's grab of the keyboard for 50 ms: what
+// is typed into the other program is its own, and every key typed after it reaches the editor,
+// in order, also while the window manager has yet to give the editor the focus back. The pointer
+// rests on the editor, where the server sends the keys while the focus follows the pointer, or
+// away from the program's windows, where it sends them nowhere: by turns from case to case and
+// from speed to speed.
+TEST_F(NewcomerDesktop, AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt)
+{
+    using namespace otherclient;
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    int Turn = 0;
+    const auto Pointer = [&Turn] {
+        return Shell(
+            ++Turn % 2 ? "xdotool mousemove 1020 760"
+                       : "xdotool search --onlyvisible --name '^Prize Record$' mousemove --window %1 30 30");
+    };
+    const auto Over = [Pointer](Away How, const char* After) {
+        return [=](const std::function<int()>& Delays) {
+            return Pointer() ? WindowOver(How, Letters("qq"), Letters(After), Delays)
+                             : "the pointer did not move";
+        };
+    };
+    TypeThrough(
+        Folder(),
+        {
+            {"another program's window destroyed", Over(Away::Destroy, "destroyed"), "destroyed"},
+            {"another program's window hidden", Over(Away::Unmap, "hidden"), "hidden"},
+            {"another program ended", Over(Away::Disconnect, "ended"), "ended"},
+            {"another program's grab of the keyboard",
+             [](const auto& Delays) { return GrabFor(50, Letters("qq"), Letters("grabbed"), Delays); },
+             "grabbed"},
+        });
+}
+
+// Keyboard layouts loaded one right after the other while a name is typed (a key typed in the
+// first, replaced at once), and the keyboard group switched there and back in the layouts loaded
+// together: every key is read in the layout and group it was typed in, never in the one the
+// keyboard has when the program comes to the key.
+TEST_F(NewcomerDesktop, LayoutsChangedTwiceUnderTheKeysReadEachKeyAsTyped)
+{
+    using namespace otherclient;
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") || !uitest::HaveCommand("setxkbmap"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox, x11-utils and x11-xkb-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    // Key code 29 is the y of the us layout, the z of the de one and the н of the ru one.
+    const Tap Y{"", 29};
+    const Tap De{"", 0, "de"}, Us{"", 0, "us"}, UsRu{"", 0, "us,ru"};
+    const Tap Second{"", 0, nullptr, 1}, First{"", 0, nullptr, 0};
+    const auto Typed = [](std::vector<Tap> Keys) {
+        return [Keys](const std::function<int()>& Delays) { return Type(Keys, Delays) ? "" : "no X server"; };
+    };
+    TypeThrough(Folder(),
+                {
+                    {"a key typed in a layout replaced at once",
+                     Typed(Letters("lay") + std::vector<Tap>{Y, De, Y, Us, Y}), "layyzy"},
+                    {"the group switched there and back",
+                     Typed(Letters("gr") + std::vector<Tap>{UsRu, Y, Second, Y, First, Y, Us}), "gryнy"},
+                });
+    Shell("setxkbmap us");
 }

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -286,8 +287,10 @@ public:
         const Key K = *It;
         // The keys before it went to other programs, or to none (strays, taken first). Keys that
         // may have reached a window of ours and did not, as GDK gave a later one, reached none.
+        // Keys typed with the focus on none after another program's window went wait for the
+        // window that takes the keys next: this one of ours.
         for (auto B = Keys.begin(); B != It; ++B)
-            if (B->To == Went::Stray || B->To == Went::Maybe)
+            if (B->To == Went::Stray || B->To == Went::Maybe || Undecided(B->To))
                 Before.push_back(StrayOf(*B));
         Keys.erase(Keys.begin(), It + 1);
         if (K.Plain)
@@ -307,7 +310,7 @@ public:
         // still come from GDK (known when GDK gives a later one, or has given all it had).
         while (!Keys.empty() && !(Keys.front().Press && Keys.front().To == Went::Ours)) {
             const Key& K = Keys.front();
-            if (K.To == Went::Maybe && K.Serial > Upto)
+            if ((K.To == Went::Maybe && K.Serial > Upto) || Undecided(K.To))
                 break;
             if (K.To == Went::Stray || K.To == Went::Maybe)
                 Out.push_back(StrayOf(K));
@@ -330,7 +333,12 @@ public:
 
 private:
     // Maybe: to the window under the pointer (the focus gone from ours to the pointer's root).
-    enum class Went { Ours, Others, Stray, Maybe };
+    // Waiting, WaitingMaybe: to none, or to the window under the pointer, after the window of
+    // another program that had the focus went; the keys are ours if the next window given the
+    // focus is.
+    enum class Went { Ours, Others, Stray, Maybe, Waiting, WaitingMaybe };
+
+    static bool Undecided(Went To) { return To == Went::Waiting || To == Went::WaitingMaybe; }
     // A key as the record has it, with the symbols a core change of the map gave its key code
     // (none: the key code's symbols are the keyboard layout's, which GDK reads rightly).
     struct Key {
@@ -374,11 +382,49 @@ private:
         return unsigned(Symbol);
     }
 
+    // Reads the keyboard layouts loaded by name from their names, as the server made them, without
+    // loading them: right however soon the next layout replaced them.
+    void ReadNamedLayouts()
+    {
+        for (;;) {
+            std::pair<std::uint64_t, std::vector<std::string>> Next;
+            {
+                std::lock_guard<std::mutex> Lock(Mutex);
+                if (ByName.empty())
+                    return;
+                Next = std::move(ByName.front());
+                ByName.pop_front();
+            }
+            std::vector<std::string>& Parts = Next.second;
+            XkbComponentNamesRec Names{};
+            char** Fields[] = {&Names.keymap, &Names.keycodes, &Names.types, &Names.compat, &Names.symbols};
+            for (std::size_t I = 0; I < std::size(Fields); ++I)
+                *Fields[I] = Parts[I].empty() ? nullptr : Parts[I].data();
+            // The key names carry the range of key codes, without which no key is translated.
+            constexpr unsigned Wanted = XkbGBN_TypesMask | XkbGBN_ClientSymbolsMask | XkbGBN_KeyNamesMask;
+            XkbDescPtr Map = XkbGetKeyboardByName(Reader, XkbUseCoreKbd, &Names, Wanted, Wanted, False);
+            while (XPending(Reader)) {
+                XEvent E;
+                XNextEvent(Reader, &E);
+            }
+            std::lock_guard<std::mutex> Lock(Mutex);
+            if (Map) {
+                Layouts[Next.first].reset(
+                    Map, [](XkbDescPtr D) { XkbFreeKeyboard(D, XkbAllComponentsMask, True); });
+                while (Layouts.size() > 8)
+                    Layouts.erase(Layouts.begin());
+            }
+            Settled = std::max(Settled, std::int64_t(Next.first));
+            Arrived.notify_all();
+        }
+    }
+
     // Reads the keyboard layout the server has, between two requests that change nothing: the record
     // shows which changes of the layout came before the reading. A layout changed between the two
     // is read again; one changed again before it was read is not known (GDK's reading stands).
     void ReadLayout()
     {
+        ReadNamedLayouts();
         {
             std::lock_guard<std::mutex> Lock(Mutex);
             if (!LayoutWanted || Reading != Read::Idle || !ReaderBase || !Recording)
@@ -421,7 +467,7 @@ private:
             LayoutWanted = true;
         }
         Candidate.reset();
-        Settled = std::int64_t(ReadIn);
+        Settled = std::max(Settled, std::int64_t(ReadIn));
         Arrived.notify_all();
     }
 
@@ -455,6 +501,7 @@ private:
     // pointer's root, or to none.
     void FocusTakenFrom(unsigned long W, bool Inside)
     {
+        const bool FromOurs = Mine(Focus);
         if (FocusRevert == RevertToParent) {
             auto Up = Parents.find(W);
             Focus = Inside ? W : Up != Parents.end() ? Up->second : Root;
@@ -464,6 +511,38 @@ private:
         }
         // On the root (or following the pointer) the keys go to the window under the pointer.
         Reverted = true;
+        // Taken from another program's window: the keys typed until the focus is set anew are
+        // the next window's.
+        Orphaned = !FromOurs;
+    }
+
+    // The window of another program that has the focus goes (W, or with Client every window of
+    // that client): the server moves the focus as it was set to, and the keys typed until the
+    // focus is set anew wait for the window given it then.
+    void OthersTakenAway(unsigned long W, unsigned long Client)
+    {
+        if (Mine(Focus) || Nobodys(Focus) || Focus == PointerRoot || Focus == Root)
+            return;
+        if (Client ? !OurMask || (Focus & ~OurMask) != Client : Focus != W)
+            return;
+        FocusTakenFrom(Focus, false);
+    }
+
+    // The focus set on W: the keys waiting for a window are ours when W is one of ours, another
+    // program's when W is one of its windows; on none they wait on. True when they are ours.
+    bool Decide(unsigned long W)
+    {
+        if (Nobodys(W) || W == PointerRoot || W == Root)
+            return false;
+        const bool Ours = Mine(W);
+        bool Taken = false;
+        for (Key& K : Keys)
+            if (Undecided(K.To)) {
+                K.To = !Ours ? Went::Others : K.To == Went::Waiting ? Went::Stray : Went::Maybe;
+                Taken = Taken || Ours;
+            }
+        Orphaned = false;
+        return Taken;
     }
 
     // The focus as the record follows it, kept while the server may still refuse the request
@@ -476,6 +555,7 @@ private:
         int FocusRevert;
         bool Reverted;
         bool LastOurs;
+        bool Orphaned;
     };
 
     void Restore(const FocusState& S)
@@ -486,6 +566,7 @@ private:
         FocusRevert = S.FocusRevert;
         Reverted = S.Reverted;
         LastOurs = S.LastOurs;
+        Orphaned = S.Orphaned;
     }
 
     static void Intercepted(XPointer Self, XRecordInterceptData* D)
@@ -537,6 +618,13 @@ private:
             Arrived.notify_all();
             return;
         }
+        if (D.category == XRecordClientDied) {
+            // A program ended: its windows went with it, and the focus if one had it.
+            std::lock_guard<std::mutex> Lock(Mutex);
+            Undo.reset();
+            OthersTakenAway(None, D.id_base);
+            return;
+        }
         if (D.category == XRecordStartOfData) {
             // Recording: the marks around a reading of the layout are seen from now on.
             std::lock_guard<std::mutex> Lock(Mutex);
@@ -573,7 +661,7 @@ private:
                 Known = Nobodys(W) || Mine(W) || W == PointerRoot || W == Root;
             }
             const unsigned long Manager = Known ? 0 : ManagerWindow();
-            std::lock_guard<std::mutex> Lock(Mutex);
+            std::unique_lock<std::mutex> Lock(Mutex);
             if (Manager)
                 WmWindow = Manager;
             Undo.reset();
@@ -583,7 +671,8 @@ private:
             const std::uint32_t At = Card32(P + 8, D.client_swapped);
             if (At != CurrentTime && ((FocusSet && Later(FocusTime, At)) || (Now && Later(At, Now))))
                 return;
-            Undo = FocusState{D.id_base, Focus, FocusTime, FocusSet, FocusRevert, Reverted, LastOurs};
+            Undo =
+                FocusState{D.id_base, Focus, FocusTime, FocusSet, FocusRevert, Reverted, LastOurs, Orphaned};
             FocusTime = At != CurrentTime ? At : Now ? Now : Latest;
             FocusSet = true;
             FocusRevert = P[1];
@@ -593,6 +682,10 @@ private:
                 LastOurs = true;
             else if (!Nobodys(W))
                 LastOurs = false;
+            if (Decide(W) && OnStray) {
+                Lock.unlock();
+                OnStray();
+            }
             return;
         }
         std::unique_lock<std::mutex> Lock(Mutex);
@@ -605,10 +698,13 @@ private:
                 K.Plain = Found->second.Plain;
                 K.Shifted = Found->second.Shifted;
             }
-            K.To = Mine(Focus)                                                       ? Went::Ours
-                   : Nobodys(Focus) && LastOurs                                      ? Went::Stray
-                   : (Focus == PointerRoot || Focus == Root) && Reverted && LastOurs ? Went::Maybe
-                                                                                     : Went::Others;
+            const bool OnPointer = (Focus == PointerRoot || Focus == Root) && Reverted;
+            K.To = Mine(Focus)                  ? Went::Ours
+                   : Nobodys(Focus) && LastOurs ? Went::Stray
+                   : OnPointer && LastOurs      ? Went::Maybe
+                   : Nobodys(Focus) && Orphaned ? Went::Waiting
+                   : OnPointer && Orphaned      ? Went::WaitingMaybe
+                                                : Went::Others;
             K.Serial = ++Serials;
             K.Layout = Layout;
             if (Latest == 0 || Later(K.Time, Latest))
@@ -635,6 +731,8 @@ private:
             // anew, go where the server moved the focus: to none, or to the window manager's frame.
             if (Mine(Focus) && HoldsFocus(W, Inside))
                 FocusTakenFrom(W, Inside);
+            else if (!Inside)
+                OthersTakenAway(W, 0);
             if (P[0] == ReparentWindowRequest && Bytes >= 12 && Mine(W)) {
                 const unsigned long Parent = Card32(P + 8, D.client_swapped);
                 Parents[W] = Parent;
@@ -661,10 +759,24 @@ private:
         } else if (D.category == XRecordFromClient && XkbMajor && P[0] == XkbMajor &&
                    (P[1] == X_kbSetMap || (P[1] == X_kbGetKbdByName && Bytes >= 12 && P[10]))) {
             // A keyboard layout set anew (or loaded by name, not only asked for): the keys after
-            // it are named by it, read from the server once it has it.
+            // it are named by it, read from the server once it has it. One loaded by name is
+            // read by its names, which give the same layout also once it is replaced.
             Codes.clear();
             ++Layout;
-            LayoutWanted = true;
+            std::vector<std::string> Names;
+            if (P[1] == X_kbGetKbdByName && Reader) {
+                // The names of the whole map and of its keycodes, types, compatibility map and
+                // symbols, each a length and its characters.
+                for (std::size_t At = 12; Names.size() < 5 && At < Bytes; At += 1 + P[At]) {
+                    if (At + 1 + P[At] > Bytes)
+                        break;
+                    Names.emplace_back(reinterpret_cast<const char*>(P + At + 1), P[At]);
+                }
+            }
+            if (Names.size() == 5)
+                ByName.emplace_back(Layout, std::move(Names));
+            else
+                LayoutWanted = true;
         }
     }
 
@@ -719,6 +831,7 @@ private:
     std::uint32_t Latest = 0;                       // the latest server time heard of
     std::uint64_t Serials = 0;                      // keys recorded
     bool LastOurs = false;                          // the focus was on one of ours when last on a program's
+    bool Orphaned = false;                          // moved from another program's window taken away
     std::optional<FocusState> Undo;                 // before the last focus request, while it may fail
     bool Lagging = false;
     bool Ended = false;
@@ -728,6 +841,7 @@ private:
     unsigned long ReaderBase = 0; // the ids of the reading connection: the marks that are ours
     std::uint64_t Layout = 0;
     std::map<std::uint64_t, std::shared_ptr<XkbDescRec>> Layouts;
+    std::deque<std::pair<std::uint64_t, std::vector<std::string>>> ByName; // loaded by name, to read
     std::shared_ptr<XkbDescRec> Candidate; // read, its place among the changes not yet known
     std::int64_t Settled = -1;             // the last layout whose reading is done or was missed
     std::uint64_t ReadIn = 0;              // the layout the reading under way began in
@@ -779,6 +893,8 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
             Ranges[I]->core_requests.first = Requests[I].first;
             Ranges[I]->core_requests.last = Requests[I].second;
         }
+        // And the end of every program (its windows go with it).
+        Ranges[0]->client_died = True;
         Ranges[0]->device_events.first = KeyPress;
         Ranges[0]->device_events.last = KeyRelease;
         // The errors that refuse a focus request: a window gone, one not on the screen, a bad

@@ -1,14 +1,16 @@
 // The server's record of the keys on a real X server (Xvfb): a key typed after the window that
 // held the focus was taken away, before the focus is set anew, went to no program's window, and
-// the record hands it on as a stray, whichever way the window went; a key is named by the
-// keyboard layout it was typed in. A focus request the server refuses moves nothing: keys typed
-// while another program's window has the focus stay its own.
+// the record hands it on as a stray, whichever way the window went (when the window was another
+// program's, once the focus goes to one of ours); a key is named by the keyboard layout it was
+// typed in, also one replaced at once. A focus request the server refuses moves nothing: keys
+// typed while another program's window has the focus stay its own.
 
 #include "platform/backend/gtk/KeyMapWatch.h"
 #include "platform/testing/Commands.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
@@ -176,6 +178,68 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusedWindowWentIsAStray)
     }
 }
 
+// Another program's window has the focus and goes: the server moves the focus as it was set to
+// (to none, or to the pointer's root), and a key typed before the window manager sets it anew
+// reached no window. It waits for the window given the focus next: the program's stray when that
+// window is one of the program's, never when it is another program's.
+TEST_F(KeyRecord, AKeyTypedAfterAnotherProgramsFocusedWindowWentWaitsForTheNextWindow)
+{
+    struct Way {
+        const char* Name;
+        std::function<void(std::unique_ptr<Display, int (*)(Display*)>& Other, Window W)> Take;
+    };
+    const Way Ways[] = {
+        {"the other program destroys its window", [](auto& O, Window W) { XDestroyWindow(O.get(), W); }},
+        {"the other program hides its window", [](auto& O, Window W) { XUnmapWindow(O.get(), W); }},
+        {"the other program ends", [](auto& O, Window) { O.reset(); }},
+    };
+    for (const Way& W : Ways) {
+        for (const int Revert : {RevertToNone, RevertToPointerRoot}) {
+            for (const bool ToOurs : {true, false}) {
+                SCOPED_TRACE(std::string(W.Name) +
+                             (Revert == RevertToNone ? ", to none" : ", to the pointer") +
+                             (ToOurs ? ", then to ours" : ", then to another program's"));
+                std::unique_ptr<Display, int (*)(Display*)> Other(XOpenDisplay(nullptr), XCloseDisplay);
+                ASSERT_TRUE(Other);
+                const Window Gone = MappedWindow(Other.get(), DefaultRootWindow(Other.get()));
+                const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
+                const Window Third = MappedWindow(Manager, DefaultRootWindow(Manager));
+                XSync(Other.get(), False);
+                XSync(Program, False);
+                XSync(Manager, False);
+                XSetInputFocus(Manager, Gone, Revert, CurrentTime);
+                XSync(Manager, False);
+                W.Take(Other, Gone);
+                if (Other)
+                    XSync(Other.get(), False);
+                // The server has moved the focus (for a connection closed, once it has seen the end).
+                ASSERT_TRUE(Eventually([&] {
+                    Window Focus = None;
+                    int Reverts = 0;
+                    XGetInputFocus(Manager, &Focus, &Reverts);
+                    return Focus != Gone;
+                }));
+                EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{})
+                    << "taken before a window had the focus";
+                if (ToOurs) {
+                    XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+                    XSync(Manager, False);
+                    EXPECT_EQ(Taken(), (std::vector<std::string>{"down", "up"}));
+                } else {
+                    XSetInputFocus(Manager, Third, RevertToParent, CurrentTime);
+                    XSync(Manager, False);
+                    EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{});
+                }
+                XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+                XDestroyWindow(Program, Ours);
+                XDestroyWindow(Manager, Third);
+                XSync(Program, False);
+                XSync(Manager, False);
+            }
+        }
+    }
+}
+
 // The server's time now, read from the time of a property change on W.
 Time ServerTime(Display* X, Window W)
 {
@@ -293,6 +357,55 @@ TEST_F(KeyRecord, AKeyIsNamedByTheLayoutItWasTypedIn)
         }
     }
     EXPECT_TRUE(uitest::CommandOutput("setxkbmap us && echo set") == "set\n");
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+}
+
+// A layout loaded by name and replaced by the next one at once, a key typed in between: the key
+// is named by the layout it was typed in, which was never the server's for long enough to be read
+// from it.
+TEST_F(KeyRecord, AKeyTypedInALayoutReplacedAtOnceIsNamedByIt)
+{
+    const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
+    XSelectInput(Program, Ours, KeyPressMask);
+    XSync(Program, False);
+    ASSERT_TRUE(Eventually([&] {
+        XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
+        XSync(Program, False);
+        Window Focus = None;
+        int Revert = 0;
+        XGetInputFocus(Program, &Focus, &Revert);
+        return Focus == Ours;
+    }));
+    const auto Load = [this](const char* Symbols) {
+        XkbComponentNamesRec Names{};
+        Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+        Names.types = const_cast<char*>("complete");
+        Names.compat = const_cast<char*>("complete");
+        Names.symbols = const_cast<char*>(Symbols);
+        XkbDescPtr Loaded = XkbGetKeyboardByName(Manager, XkbUseCoreKbd, &Names, XkbGBN_AllComponentsMask,
+                                                 XkbGBN_AllComponentsMask, True);
+        if (Loaded)
+            XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
+        return Loaded != nullptr;
+    };
+    // Key code 29: the y of the us layout, the z of the de one.
+    constexpr unsigned Keycode29 = 29;
+    for (int Round = 0; Round < 3; ++Round) {
+        SCOPED_TRACE("round " + std::to_string(Round));
+        ASSERT_TRUE(Load("pc+de+inet(evdev)"));
+        XTestFakeKeyEvent(Manager, Keycode29, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, Keycode29, False, CurrentTime);
+        ASSERT_TRUE(Load("pc+us+inet(evdev)"));
+        XSync(Manager, False);
+        XEvent E;
+        do
+            XNextEvent(Program, &E);
+        while (E.type != KeyPress || E.xkey.keycode != Keycode29);
+        std::vector<KeyMapWatch::Stray> Before;
+        // GDK came to the key after the us layout was back, and read its y.
+        EXPECT_EQ(Watch->Pressed(Keycode29, std::uint32_t(E.xkey.time), XK_y, 0, Before), unsigned(XK_z));
+    }
     XDestroyWindow(Program, Ours);
     XSync(Program, False);
 }

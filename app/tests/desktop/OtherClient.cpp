@@ -1,0 +1,174 @@
+// Another client of the test's X server, on connections of its own: it types through the
+// server's test input as a person at the keyboard would, shows a window of its own over the
+// program's and takes it away, grabs the keyboard for a moment and loads keyboard layouts. Kept
+// apart from the program's headers, whose names clash with Xlib's.
+
+#include "OtherClient.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace otherclient {
+
+namespace {
+
+struct Connection {
+    ::Display* D = XOpenDisplay(nullptr);
+    ~Connection()
+    {
+        if (D)
+            XCloseDisplay(D);
+    }
+};
+
+// Presses and releases each key, the pause between two keys drawn from Delays; every key has
+// reached the server when this returns.
+void TypeOn(::Display* D, const std::vector<Tap>& Keys, const std::function<int()>& Delays)
+{
+    bool First = true;
+    for (const Tap& K : Keys) {
+        if (!First)
+            if (const int Ms = Delays(); Ms > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
+        First = false;
+        if (K.Layout) {
+            // Loaded by name, as a layout switcher does.
+            std::string Symbols = "pc";
+            std::string Layouts = K.Layout;
+            for (int N = 1; !Layouts.empty(); ++N) {
+                const size_t Comma = Layouts.find(',');
+                Symbols += "+" + Layouts.substr(0, Comma) + (N > 1 ? ":" + std::to_string(N) : "");
+                Layouts = Comma == std::string::npos ? "" : Layouts.substr(Comma + 1);
+            }
+            Symbols += "+inet(evdev)";
+            XkbComponentNamesRec Names{};
+            Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+            Names.types = const_cast<char*>("complete");
+            Names.compat = const_cast<char*>("complete");
+            Names.symbols = Symbols.data();
+            if (XkbDescPtr Loaded = XkbGetKeyboardByName(D, XkbUseCoreKbd, &Names, XkbGBN_AllComponentsMask,
+                                                         XkbGBN_AllComponentsMask, True))
+                XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
+            XSync(D, False);
+            continue;
+        }
+        if (K.Group >= 0) {
+            XkbLockGroup(D, XkbUseCoreKbd, unsigned(K.Group));
+            XSync(D, False);
+            continue;
+        }
+        const KeyCode Code =
+            K.Keycode ? KeyCode(K.Keycode) : XKeysymToKeycode(D, XStringToKeysym(K.Name.c_str()));
+        if (!Code)
+            continue;
+        XTestFakeKeyEvent(D, Code, True, CurrentTime);
+        XTestFakeKeyEvent(D, Code, False, CurrentTime);
+        XSync(D, False);
+    }
+}
+
+// Waits (two minutes at most) until Check holds.
+template <typename F> bool Await(F Check)
+{
+    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!Check()) {
+        if (std::chrono::steady_clock::now() > End)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<Tap> Letters(const std::string& Text)
+{
+    std::vector<Tap> Keys;
+    for (char C : Text) {
+        Tap K;
+        K.Name = std::string(1, C);
+        Keys.push_back(K);
+    }
+    return Keys;
+}
+
+bool Type(const std::vector<Tap>& Keys, const std::function<int()>& Delays)
+{
+    Connection Keyboard;
+    if (!Keyboard.D)
+        return false;
+    TypeOn(Keyboard.D, Keys, Delays);
+    return true;
+}
+
+std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector<Tap>& After,
+                       const std::function<int()>& Delays)
+{
+    Connection Keyboard;
+    auto Window = std::make_unique<Connection>();
+    if (!Keyboard.D || !Window->D)
+        return "no connection to the X server";
+    ::Display* D = Window->D;
+    const ::Window W = XCreateSimpleWindow(D, DefaultRootWindow(D), 100, 100, 300, 200, 0, 0, 0xffffff);
+    XStoreName(D, W, "Intruder");
+    XSelectInput(D, W, KeyPressMask | KeyReleaseMask | FocusChangeMask);
+    XMapWindow(D, W);
+    XSync(D, False);
+    // The window manager gives the focus to a window as it maps it.
+    if (!Await([&] {
+            ::Window F = None;
+            int Revert = 0;
+            XGetInputFocus(D, &F, &Revert);
+            return F == W;
+        }))
+        return "the window manager gave the other window no focus";
+    TypeOn(Keyboard.D, Into, Delays);
+    switch (How) {
+    case Away::Destroy:
+        XDestroyWindow(D, W);
+        XSync(D, False);
+        break;
+    case Away::Unmap:
+        XUnmapWindow(D, W);
+        XSync(D, False);
+        break;
+    case Away::Disconnect:
+        // The server takes the window away as the connection closes: no request says so.
+        Window.reset();
+        // The connection is closed once the server has seen the other one's end.
+        XSync(Keyboard.D, False);
+        break;
+    }
+    TypeOn(Keyboard.D, After, Delays);
+    return "";
+}
+
+std::string GrabFor(int Milliseconds, const std::vector<Tap>& During, const std::vector<Tap>& After,
+                    const std::function<int()>& Delays)
+{
+    Connection Keyboard, Grabber;
+    if (!Keyboard.D || !Grabber.D)
+        return "no connection to the X server";
+    ::Display* G = Grabber.D;
+    if (!Await([&] {
+            return XGrabKeyboard(G, DefaultRootWindow(G), False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+                   GrabSuccess;
+        }))
+        return "the keyboard could not be grabbed";
+    XSync(G, False);
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
+    TypeOn(Keyboard.D, During, Delays);
+    std::this_thread::sleep_until(Until);
+    XUngrabKeyboard(G, CurrentTime);
+    XSync(G, False);
+    TypeOn(Keyboard.D, After, Delays);
+    return "";
+}
+
+} // namespace otherclient

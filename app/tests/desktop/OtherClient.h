@@ -1,0 +1,52 @@
+#pragma once
+
+// Another client of the test's X server (see OtherClient.cpp).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace otherclient {
+
+// A key typed through the server's test input, by its symbol's name ("a") or its key code; or,
+// with Layout, the keyboard layouts of those names ("de", "us,ru") loaded in its place; or, with
+// Group, the keyboard's group locked to that one of the layouts loaded together.
+struct Tap {
+    std::string Name;
+    unsigned Keycode = 0;
+    const char* Layout = nullptr;
+    int Group = -1;
+};
+
+// The keys that type these letters.
+std::vector<Tap> Letters(const std::string& Text);
+
+inline std::vector<Tap> operator+(std::vector<Tap> A, const std::vector<Tap>& B)
+{
+    A.insert(A.end(), B.begin(), B.end());
+    return A;
+}
+
+// Types the keys, the pause before each key after the first drawn from Delays; false when the
+// server could not be reached.
+bool Type(const std::vector<Tap>& Keys, const std::function<int()>& Delays);
+
+// How the other client's window goes.
+enum class Away {
+    Destroy,    // destroyed by its client
+    Unmap,      // hidden by its client
+    Disconnect, // its client's connection closed
+};
+
+// Shows a window of another client, waits until the window manager has given it the focus,
+// types Into (its keys), takes the window away and types After at once. Empty, or why it could
+// not.
+std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector<Tap>& After,
+                       const std::function<int()>& Delays);
+
+// Grabs the keyboard for Milliseconds while During is typed (the grabbing client's keys), lets it
+// go and types After at once. Empty, or why it could not.
+std::string GrabFor(int Milliseconds, const std::vector<Tap>& During, const std::vector<Tap>& After,
+                    const std::function<int()>& Delays);
+
+} // namespace otherclient
