@@ -1,6 +1,7 @@
 // Generated books of defined names: workbook-wide and local ones, of texts that read as cell
 // references, R1C1 references, function names, truth values, built-in names or need quoting, in
-// ASCII and other scripts, the same text often in more than one scope (in one scope too in other
+// ASCII and other scripts (letters, digits and marks, or signs, spaces and lone surrogates that
+// no name holds unquoted), the same text often in more than one scope (in one scope too in other
 // case, or no text at all, as a damaged file may have them). Every sheet has a formula
 // using each name; the text the engine reads for it, written into another cell, must give the very
 // same tokens (so the same name) and read back as the same text. Each name is reached through a
@@ -152,40 +153,23 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
 {
     const std::u16string SheetPool[] = {u"Data", u"My Data", u"Ставки", u"It's", u"2024", u"Sheet1"};
     // Texts a name may have in a file; several do not read as names when written as they are.
-    const std::u16string TextPool[] = {u"Rate",
-                                       u"rate",
-                                       u"Ставка",
-                                       u"Ãx",
-                                       u"A1B2",
-                                       u"R1C1",
-                                       u"RC",
-                                       u"XFD1",
-                                       u"IV12",
-                                       u"A1",
-                                       u"SUM",
-                                       u"TRUE",
-                                       u"no",
-                                       u"a.b",
-                                       u"a^b",
-                                       u"_x1",
-                                       u"\\y",
-                                       u"1abc",
-                                       u"123",
-                                       u"x y",
-                                       u"It's",
-                                       u"ü2",
-                                       u"R",
-                                       u"c",
-                                       u"IV",
-                                       u"XFD",
-                                       u"A1.x",
-                                       u"IV12x",
-                                       u"Excel_BuiltIn_Print_Area",
-                                       u"RATE",
-                                       u""};
+    const std::u16string TextPool[] = {
+        u"Rate", u"rate", u"Ставка", u"Ãx", u"A1B2", u"R1C1", u"RC", u"XFD1", u"IV12", u"A1", u"SUM", u"TRUE",
+        u"no", u"a.b", u"a^b", u"_x1", u"\\y", u"1abc", u"123", u"x y", u"It's", u"ü2", u"R", u"c", u"IV",
+        u"XFD", u"A1.x", u"IV12x", u"Excel_BuiltIn_Print_Area", u"RATE", u"",
+        // letters, digits and marks after them in other scripts
+        u"e\u0301", u"\u0926\u093F", u"\xD840\xDC00x", u"\u00B5", u"x\u00B2", u"\u0663x",
+        // signs, spaces, punctuation, private use, lone surrogates
+        u"a\u00D7b", u"a\u00F7b", u"x\u2028y", u"x\u3000y", u"x\uFF08y", u"x\u20AC", u"x\uE000", u"x\xD800y",
+        u"\xDC00x", u"\u0301x", u"x\xD83D\xDE00", u"x\u00A0y", u"x\uFFFF"};
     // Texts that read as names wherever they stand: formulas must show them as they are, unquoted.
-    const std::u16string Plain[] = {u"Rate", u"rate", u"Ставка", u"Ãx", u"SUM",
-                                    u"no",   u"_x1",  u"\\y",    u"ü2", u"XFD"};
+    const std::u16string Plain[] = {
+        u"Rate", u"rate", u"Ставка",  u"Ãx",           u"SUM",           u"no",     u"_x1",     u"\\y",
+        u"ü2",   u"XFD",  u"e\u0301", u"\u0926\u093F", u"\xD840\xDC00x", u"\u00B5", u"x\u00B2", u"\u0663x"};
+    // Texts holding a character no name holds unquoted: formulas must show them quoted.
+    const std::u16string Symbols[] = {u"a\u00D7b",      u"a\u00F7b", u"x\u2028y", u"x\u3000y", u"x\uFF08y",
+                                      u"x\u20AC",       u"x\uE000",  u"x\xD800y", u"\xDC00x",  u"\u0301x",
+                                      u"x\xD83D\xDE00", u"x\u00A0y", u"x\uFFFF"};
     const char* Env = std::getenv("DRAWMERE_XLS_NAME_CASES");
     const Integer Cases = Env ? std::atoi(Env) : 150;
     for (Integer Case = 0; Case < Cases; ++Case) {
@@ -314,6 +298,12 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
                     EXPECT_TRUE(Text.size() >= Unquoted.size() &&
                                 Text.compare(Text.size() - Unquoted.size(), Unquoted.size(), Unquoted) == 0)
                         << "sheet " << s << " name " << i << " reads " << UTF8Encode(Text);
+                if (std::find(std::begin(Symbols), std::end(Symbols), Names[i].Text) != std::end(Symbols)) {
+                    const std::u16string Quoted = Quote(Names[i].Text) + Use(i)[1];
+                    EXPECT_TRUE(Text.size() >= Quoted.size() &&
+                                Text.compare(Text.size() - Quoted.size(), Quoted.size(), Quoted) == 0)
+                        << "sheet " << s << " name " << i << " reads " << UTF8Encode(Text);
+                }
                 // Reached through a NAMEX token the name reads as the same text, and that text
                 // written into column E reads back so.
                 WideString ThroughX, AgainX;
@@ -361,7 +351,8 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
 }
 
 // LibreOffice reads the same names as the engine: on sheet Data a workbook name Rate that Data's
-// own Rate hides, Data's Rate, and names IV12 and Ставка local to sheet Other, each used by a
+// own Rate hides, Data's Rate, names IV12 and Ставка local to sheet Other, a workbook name a×b
+// (written quoted) and e with a combining accent local to Other (written bare), each used by a
 // formula and reached through a NAMEX token (the workbook's Rate through an entry of sheet Other).
 // Each formula read and written back into column B gives in LibreOffice the value of the name the
 // formula in column A uses, and reads there as the formula in column A where that uses a name
@@ -379,7 +370,7 @@ TEST(NameTextRoundTrip, NamesWrittenBackReadInLibreOfficeAsTheNamesRead)
         F.SetActiveSheetName(Sheets[s]);
     }
     F.SetActiveSheet(3);
-    for (Integer r = 1; r <= 4; ++r)
+    for (Integer r = 1; r <= 6; ++r)
         F.SetCellValue(r, 1, TXlsVariant::FromNumber(10 * r));
     struct {
         const char* StandIn;
@@ -390,8 +381,10 @@ TEST(NameTextRoundTrip, NamesWrittenBackReadInLibreOfficeAsTheNamesRead)
     } const Names[] = {{"Zqa", u"Rate", 0, u"=Zqa*2", u"=Other!A1*2"},
                        {"Zqb", u"Rate", 1, u"=Zqb*2", u"=Data!A1*2"},
                        {"Zqc", u"IV12", 2, u"=Other!Zqc*2", u"=Other!A1*2"},
-                       {"Zqd", u"Ставка", 2, u"=Other!Zqd*2", u"=Other!A1*2"}};
-    constexpr Integer Count = 4;
+                       {"Zqd", u"Ставка", 2, u"=Other!Zqd*2", u"=Other!A1*2"},
+                       {"Zqe", u"a\u00D7b", 0, u"=Zqe*2", u"=Data!A1*2"},
+                       {"Zqf", u"e\u0301", 2, u"=Other!Zqf*2", u"=Other!A1*2"}};
+    constexpr Integer Count = std::size(Names);
     for (Integer i = 0; i < Count; ++i) {
         TXlsNamedRange R;
         R.RangeName = Names[i].StandIn;
@@ -426,7 +419,7 @@ TEST(NameTextRoundTrip, NamesWrittenBackReadInLibreOfficeAsTheNamesRead)
     const std::string Read = Python(OdfReader + R"PY(
 t = list(odf_tables(sys.argv[1]))[0]
 cells = dict(odf_cells(t))
-for r in range(1, 9):
+for r in range(1, 13):
     a, b = cells['A%d' % r], cells['B%d' % r]
     print(a.get(T + 'formula'), b.get(T + 'formula'), a.get(O + 'value'), b.get(O + 'value'))
 )PY",
