@@ -87,7 +87,9 @@ TEST(BuiltInNameText, AnotherSheetsPrintAreaReadsApartFromTheSheetsOwn)
 // the cell written back as the same range as the cell read, and A's apart from B's.
 TEST(BuiltInNameText, AnotherSheetsPrintAreaWritesBackAsThatSheetsInLibreOffice)
 {
-    std::string Formulas[2];
+    // Both books are written first, then LibreOffice converts them in one start.
+    TempDir Dir;
+    WideString Texts[2];
     for (Word Index : {1, 2}) {
         SCOPED_TRACE("name " + std::to_string(Index));
         const ByteArray Doc = WithNameIndex(Index);
@@ -98,23 +100,27 @@ TEST(BuiltInNameText, AnotherSheetsPrintAreaWritesBackAsThatSheetsInLibreOffice)
         F.Connect();
         F.LoadFromStream(&M);
         F.SetActiveSheet(2);
-        WideString Text;
+        WideString& Text = Texts[Index - 1];
         ASSERT_EQ(MessageOf([&] { Text = F.GetCellFormula(2, 3); }), "(no error)");
         ASSERT_EQ(MessageOf([&] { F.SetCellFormula(2, 4, Text); }), "(no error)") << UTF8Encode(Text);
         EXPECT_EQ(UTF8Encode(F.GetCellFormula(2, 4)), UTF8Encode(Text));
-        TempDir Dir;
-        F.Save(false, Dir.File("written.xls"), nullptr);
-        ASSERT_TRUE(ConvertInOffice(Dir, "written.xls", "fods"));
+        F.Save(false, Dir.File("written" + std::to_string(Index) + ".xls"), nullptr);
+    }
+    ASSERT_TRUE(ConvertInOffice(Dir, "written1.xls written2.xls", "fods"));
+    std::string Formulas[2];
+    for (Word Index : {1, 2}) {
+        SCOPED_TRACE("name " + std::to_string(Index));
         const std::string Read = Python(OdfReader + R"PY(
 t = list(odf_tables(sys.argv[1]))[1]
 cells = dict(odf_cells(t))
 print(cells['C2'].get(T + 'formula'), cells['D2'].get(T + 'formula'))
 )PY",
-                                        Dir.File("written.fods"));
+                                        Dir.File("written" + std::to_string(Index) + ".fods"));
         const size_t Blank = Read.find(' ');
         ASSERT_NE(Blank, std::string::npos) << Read;
         Formulas[Index - 1] = Read.substr(0, Blank);
-        EXPECT_EQ(Read, Formulas[Index - 1] + " " + Formulas[Index - 1] + "\n") << UTF8Encode(Text);
+        EXPECT_EQ(Read, Formulas[Index - 1] + " " + Formulas[Index - 1] + "\n")
+            << UTF8Encode(Texts[Index - 1]);
     }
     EXPECT_NE(Formulas[0], Formulas[1]);
 }
