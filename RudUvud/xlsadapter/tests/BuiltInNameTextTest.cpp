@@ -6,6 +6,8 @@
 
 #include "platform/rtl/Strings.h"
 
+#include "LoNamesFixture.h"
+#include "XlsFileBytes.h"
 #include "XlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,41 +16,12 @@
 
 using namespace xlstest;
 
-namespace {
-
-ByteArray WithNameIndex(Word Index)
-{
-    const ByteArray Doc = Fixture("sheet-deletes/lo-names.xls");
-    std::vector<TRec> Recs = Split(ReadStream(Doc, u"Workbook"));
-    Integer Sheet = -1, Patched = 0;
-    for (TRec& R : Recs) {
-        if (R.Id == 0x0809 && R.Data.size() >= 4 && GetWord(R.Data.data(), 2) == 0x0010)
-            ++Sheet;
-        if (R.Id == 0x0006 && Sheet == 1 && GetWord(R.Data.data(), 0) == 1 &&
-            GetWord(R.Data.data(), 2) == 2 && R.Data.size() > 26 && (R.Data[22] & 0x1F) == 0x03) {
-            R.Data[23] = static_cast<Byte>(Index & 0xFF);
-            R.Data[24] = static_cast<Byte>(Index >> 8);
-            ++Patched;
-        }
-    }
-    EXPECT_EQ(Patched, 1);
-    return WithWorkbookStream(Doc, Join(Recs));
-}
-
-} // namespace
-
 TEST(BuiltInNameText, APrintAreaInAFormulaReadsByNameAndWritesBackTheSame)
 {
     for (Word Index : {1, 2}) {
         SCOPED_TRACE("name " + std::to_string(Index));
-        const ByteArray Doc = WithNameIndex(Index);
-        TMemoryStream M;
-        M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-        M.Seek(0, soBeginning);
         TXLSFile F(nullptr);
-        F.Connect();
-        F.LoadFromStream(&M);
-        F.SetActiveSheet(2);
+        OpenBytes(F, LoNamesWithNameIndex(Index), 2);
         WideString Text;
         ASSERT_EQ(MessageOf([&] { Text = F.GetCellFormula(2, 3); }), "(no error)");
         bool Control = false;
@@ -70,14 +43,8 @@ TEST(BuiltInNameText, AnotherSheetsPrintAreaReadsApartFromTheSheetsOwn)
 {
     std::string Texts[2];
     for (Word Index : {1, 2}) {
-        const ByteArray Doc = WithNameIndex(Index);
-        TMemoryStream M;
-        M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-        M.Seek(0, soBeginning);
         TXLSFile F(nullptr);
-        F.Connect();
-        F.LoadFromStream(&M);
-        F.SetActiveSheet(2);
+        OpenBytes(F, LoNamesWithNameIndex(Index), 2);
         ASSERT_EQ(MessageOf([&] { Texts[Index - 1] = UTF8Encode(F.GetCellFormula(2, 3)); }), "(no error)");
     }
     EXPECT_NE(Texts[0], Texts[1]) << "sheet A's and sheet B's print areas both read " << Texts[0];
@@ -92,14 +59,8 @@ TEST(BuiltInNameText, AnotherSheetsPrintAreaWritesBackAsThatSheetsInLibreOffice)
     WideString Texts[2];
     for (Word Index : {1, 2}) {
         SCOPED_TRACE("name " + std::to_string(Index));
-        const ByteArray Doc = WithNameIndex(Index);
-        TMemoryStream M;
-        M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-        M.Seek(0, soBeginning);
         TXLSFile F(nullptr);
-        F.Connect();
-        F.LoadFromStream(&M);
-        F.SetActiveSheet(2);
+        OpenBytes(F, LoNamesWithNameIndex(Index), 2);
         WideString& Text = Texts[Index - 1];
         ASSERT_EQ(MessageOf([&] { Text = F.GetCellFormula(2, 3); }), "(no error)");
         ASSERT_EQ(MessageOf([&] { F.SetCellFormula(2, 4, Text); }), "(no error)") << UTF8Encode(Text);
@@ -129,13 +90,8 @@ print(cells['C2'].get(T + 'formula'), cells['D2'].get(T + 'formula'))
 // apart: plain text means the print area, the quoted text the user's name, both ways.
 TEST(BuiltInNameText, AUserNameSpelledAsABuiltInOneStaysApartFromIt)
 {
-    const ByteArray Doc = Fixture("sheet-deletes/lo-names.xls");
-    TMemoryStream M;
-    M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-    M.Seek(0, soBeginning);
     TXLSFile F(nullptr);
-    F.Connect();
-    F.LoadFromStream(&M);
+    OpenBytes(F, Fixture("sheet-deletes/lo-names.xls"));
     const Integer Count = F.GetExcelNameCount();
     Integer PrintAreas = 0;
     for (Integer i = 1; i <= Count; ++i) {

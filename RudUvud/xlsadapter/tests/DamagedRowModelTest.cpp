@@ -26,16 +26,6 @@ using namespace xlstest;
 
 namespace {
 
-void Open(TXLSFile& F, const ByteArray& Doc)
-{
-    TMemoryStream M;
-    M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-    M.Seek(0, soBeginning);
-    F.Connect();
-    F.LoadFromStream(&M);
-    F.SetActiveSheet(1);
-}
-
 void Put16(ByteArray& B, unsigned V)
 {
     B.push_back(static_cast<Byte>(V));
@@ -214,7 +204,7 @@ TEST(DamagedRowModel, TheLastRecordOfACellStandsAndAnEditReplacesEveryRecordOfIt
             }
         };
         TXLSFile F(nullptr);
-        Open(F, Doc);
+        OpenBytes(F, Doc, 1);
         Check(F, "read");
         // An edit of one of the columns, or of one right of the row's last cell: a number, a text
         // or nothing.
@@ -263,7 +253,7 @@ TEST(DamagedRowModel, TheLastRecordOfACellStandsAndAnEditReplacesEveryRecordOfIt
         for (const auto& [c, n] : Records)
             EXPECT_EQ(n, 1) << "records of column " << c << " in the save";
         TXLSFile G(nullptr);
-        Open(G, Saved);
+        OpenBytes(G, Saved, 1);
         Check(G, ("saved after the edit of column " + std::to_string(Col)).c_str());
         if (::testing::Test::HasFailure())
             break; // one failing row is enough to read

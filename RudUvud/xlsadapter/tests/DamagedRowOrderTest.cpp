@@ -43,15 +43,6 @@ ByteArray DamagedRow(const std::vector<Word>& Cols)
     return WithWorkbookStream(Doc, Join(Recs));
 }
 
-void Open(TXLSFile& F, const ByteArray& Doc)
-{
-    TMemoryStream M;
-    M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-    M.Seek(0, soBeginning);
-    F.LoadFromStream(&M);
-    F.SetActiveSheet(1);
-}
-
 const char* const OfficeRow = R"PY(
 t = list(odf_tables(sys.argv[1]))[0]
 cells = dict(odf_cells(t))
@@ -92,8 +83,7 @@ TEST(DamagedRowOrder, ASavedRowShowsAsTheDamagedRowDidWithTheEdit)
         const ByteArray Damaged = DamagedRow(Case.Cols);
         SaveFile(Dir.File("damaged" + N + ".xls"), Damaged);
         TXLSFile F(nullptr);
-        F.Connect();
-        Open(F, Damaged);
+        OpenBytes(F, Damaged, 1);
         std::ostringstream Read;
         for (Integer c = 1; c <= 3; ++c) {
             const TXlsVariant V = F.GetCellValue(1, c);
@@ -172,8 +162,7 @@ TEST(DamagedRowOrder, APackedCellWrittenAgainReadsAndEditsAsLibreOfficeShowsIt)
         const ByteArray Damaged = WithWorkbookStream(Doc, Join(Recs));
         SaveFile(Dir.File("damaged" + N + ".xls"), Damaged);
         TXLSFile G(nullptr);
-        G.Connect();
-        Open(G, Damaged);
+        OpenBytes(G, Damaged, 1);
         Read.push_back(G.GetCellValue(1, Col + 1));
         G.SetCellValue(1, Col + 1, TXlsVariant::FromNumber(9.5));
         SaveFile(Dir.File("saved" + N + ".xls"), SaveToBytes(G));

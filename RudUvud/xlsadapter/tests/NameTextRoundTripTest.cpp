@@ -32,15 +32,6 @@ using namespace xlstest;
 
 namespace {
 
-void Open(TXLSFile& F, const ByteArray& Doc)
-{
-    TMemoryStream M;
-    M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-    M.Seek(0, soBeginning);
-    F.Connect();
-    F.LoadFromStream(&M);
-}
-
 // The place in Recs of the FORMULA record at (Row, Col) (0-based) of sheet Sheet; Recs.size()
 // when there is none.
 size_t FormulaAt(const std::vector<TRec>& Recs, Integer Sheet, Word Row, Word Col)
@@ -274,7 +265,7 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
 
         // Read each formula, write its text into column B, and read that back.
         TXLSFile G(nullptr);
-        Open(G, Doc);
+        OpenBytes(G, Doc);
         for (size_t s = 0; s < Sheets.size(); ++s) {
             G.SetActiveSheet(static_cast<Integer>(s) + 1);
             for (size_t i = 0; i < Names.size(); ++i) {
@@ -406,7 +397,7 @@ TEST(NameTextRoundTrip, NamesWrittenBackReadInLibreOfficeAsTheNamesRead)
         Rename(Recs, UTF8Decode(N.StandIn), N.Text);
     FixSheetOffsets(Recs);
     TXLSFile G(nullptr);
-    Open(G, WithWorkbookStream(Made, Join(Recs)));
+    OpenBytes(G, WithWorkbookStream(Made, Join(Recs)));
     G.SetActiveSheet(1);
     for (Integer i = 0; i < 2 * Count; ++i) {
         WideString Text;
