@@ -507,6 +507,15 @@ WideString TCellValues::GetName(Integer ExternSheet, Integer NameIndex)
     return scope + Quoted(name);
 }
 
+WideString TCellValues::GetNameX(Integer ExternSheet, Integer NameIndex)
+{
+    const TReferences* refs = FGlobals.References;
+    if (refs && ExternSheet >= 0 && ExternSheet < refs->ExternRefs().Count() &&
+        refs->ExternRefs().Items(ExternSheet).SupBook == refs->LocalSupBook())
+        return GetName(-1, NameIndex);
+    return TFormulaContext::GetNameX(ExternSheet, NameIndex);
+}
+
 WideString TCellValues::GetSheetName(Integer ExternSheet)
 {
     return FGlobals.References ? FGlobals.References->GetSheetName(ExternSheet, FGlobals.Workbook)

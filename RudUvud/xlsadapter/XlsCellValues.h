@@ -84,6 +84,9 @@ public:
     ByteArray ArrayFormula(Integer Row, Integer Col) override;
     ByteArray TableFormula(Integer Row, Integer Col) override;
     WideString GetName(Integer ExternSheet, Integer NameIndex) override;
+    // A defined name of this workbook reads as GetName(-1, NameIndex) does, whatever sheet the
+    // entry names: the name index alone decides which name it is.
+    WideString GetNameX(Integer ExternSheet, Integer NameIndex) override;
     WideString GetSheetName(Integer ExternSheet) override;
     Integer FindSheet(const WideString& Name) override;
     Integer FindName(Integer Scope, const WideString& Name, bool Literal) override;

@@ -26,6 +26,8 @@
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Strings.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -50,22 +52,47 @@ bool IsDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-// Letters of other scripts, and of the upper half of the 8-bit set (not its signs × and ÷), stand
-// in names and unquoted sheet names as the ASCII letters do.
-bool IsWideLetter(char16_t c)
+// The code point at S[i] and the UTF-16 units it takes; a surrogate without its other half is
+// a code point of its own (one that no name holds unquoted).
+char32_t CodePointAt(const WideString& S, size_t i, size_t& Units)
 {
-    return c >= 0xC0 && c != 0xD7 && c != 0xF7;
+    const char16_t c = S[i];
+    Units = 1;
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < S.size() && S[i + 1] >= 0xDC00 && S[i + 1] < 0xE000) {
+        Units = 2;
+        return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (S[i + 1] - 0xDC00);
+    }
+    return c;
 }
 
-// The first character of a name written as it is.
-bool IsNameStart(char16_t c)
+// Outside ASCII, letters and digits of any script (Unicode's L and N categories) stand in names
+// and unquoted sheet names as the ASCII letters do, and the marks that follow them (accents,
+// vowel signs); signs, punctuation, spaces, private-use and unassigned code points and surrogates
+// without their other half do not, so a name holding one is written quoted.
+bool IsWideNameStart(char32_t c)
 {
-    return IsLetter(c) || IsWideLetter(c) || c == u'_' || c == u'\\';
+    return c >= 0x80 && c <= 0x10FFFF &&
+           (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_N_MASK));
 }
 
-bool IsNameChar(char16_t c)
+bool IsWideNameChar(char32_t c)
 {
-    return IsNameStart(c) || IsDigit(c) || c == u'.';
+    return IsWideNameStart(c) ||
+           (c >= 0x80 && c <= 0x10FFFF && (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK));
+}
+
+// The UTF-16 units of the character at S[i] when a name written as it is may start with it (First)
+// or hold it further on; 0 when it may not.
+size_t NameCharUnits(const WideString& S, size_t i, bool First)
+{
+    if (i >= S.size())
+        return 0;
+    const char16_t c = S[i];
+    if (c < 0x80)
+        return IsLetter(c) || c == u'_' || c == u'\\' || (!First && (IsDigit(c) || c == u'.')) ? 1 : 0;
+    size_t units;
+    const char32_t cp = CodePointAt(S, i, units);
+    return (First ? IsWideNameStart(cp) : IsWideNameChar(cp)) ? units : 0;
 }
 
 char16_t Upper8(char16_t c)
@@ -420,7 +447,8 @@ void TParseString::Factor()
     if (AtEnd())
         XlsError(ErrUnexpectedEof, {Text8()});
     const char16_t c = PeekChar();
-    if (c >= 256 && !IsWideLetter(c))
+    const bool nameStart = NameCharUnits(FormulaText, static_cast<size_t>(ParsePos - 1), true) > 0;
+    if (c >= 256 && !nameStart)
         UnexpectedChar(ParsePos);
     if (c == u'(') {
         if (static_cast<Integer>(NestingMarks.size()) >= MaxNesting)
@@ -445,7 +473,7 @@ void TParseString::Factor()
         // emitted
     } else if (IsDigit(c) || c == u'.') {
         NumberConst();
-    } else if (IsNameStart(c)) {
+    } else if (nameStart) {
         Identifier();
     } else if (c == u'\'') {
         QuotedSheet();
@@ -638,11 +666,14 @@ void TParseString::Identifier()
     const Integer start = ParsePos;
     WideString name;
     for (;;) {
-        const char16_t c = PeekChar();
-        if (!(IsNameChar(c) || c == u':'))
+        const size_t units =
+            PeekChar() == u':' ? 1 : NameCharUnits(FormulaText, static_cast<size_t>(ParsePos - 1), false);
+        if (units == 0)
             break;
-        name += Upper8(c);
-        NextChar();
+        for (size_t i = 0; i < units; ++i) {
+            name += Upper8(PeekChar());
+            NextChar();
+        }
     }
     const char16_t next = PeekChar();
     if (const size_t colon = name.find(u':'); colon != WideString::npos && next != u'!' && next != u'(') {
@@ -696,9 +727,11 @@ WideString TParseString::QuotedText()
 WideString TParseString::NameText()
 {
     WideString name;
-    while (!AtEnd() && IsNameChar(PeekChar())) {
-        name += Upper8(PeekChar());
-        NextChar();
+    while (const size_t units = NameCharUnits(FormulaText, static_cast<size_t>(ParsePos - 1), false)) {
+        for (size_t i = 0; i < units; ++i) {
+            name += Upper8(PeekChar());
+            NextChar();
+        }
     }
     return name;
 }
@@ -727,8 +760,15 @@ void TParseString::BookName()
 
 bool NameReadsBare(const WideString& Name, bool AfterSheet)
 {
-    if (Name.empty() || !std::all_of(Name.begin(), Name.end(), IsNameChar))
+    // Every character one a name holds, and the first no mark (one follows a letter or a digit).
+    if (Name.empty() || (Name[0] >= 0x80 && !NameCharUnits(Name, 0, true)))
         return false;
+    for (size_t i = 0; i < Name.size();) {
+        const size_t units = NameCharUnits(Name, i, false);
+        if (units == 0)
+            return false;
+        i += units;
+    }
     TRefPart a;
     const size_t after = ReadRefPart(Name, 0, a);
     // Letters that name a column (C, IV) would read as one before or after a ":".
@@ -741,7 +781,7 @@ bool NameReadsBare(const WideString& Name, bool AfterSheet)
         return invalid || a.Row > 65536 || a.Col > 256 || nameAfter;
     }
     // As Factor and Identifier read it: not a reference, a number or a truth value.
-    if (!IsNameStart(Name[0]) || a.ValidCell())
+    if (!NameCharUnits(Name, 0, true) || a.ValidCell())
         return false;
     WideString upper;
     for (const char16_t c : Name)
@@ -769,8 +809,7 @@ void TParseString::Reference3D(const WideString& Sheets)
     TRefPart a, b;
     const size_t after = ReadRefPart(FormulaText, begin, a);
     // A name character right after what reads as a reference (A1B2, R1C1) makes it a name.
-    const bool nameAfter =
-        after < FormulaText.size() && IsNameChar(FormulaText[after]) && !IsDigit(FormulaText[after]);
+    const bool nameAfter = NameCharUnits(FormulaText, after, false) > 0 && !IsDigit(FormulaText[after]);
     const bool invalid = (!a.HasLetters || a.Col == 0) && (!a.HasDigits || a.Row == 0);
     const bool quoted = PeekChar() == u'\'';
     // Letters alone that are no column range (C:E) are a name when the sheet has one of them.

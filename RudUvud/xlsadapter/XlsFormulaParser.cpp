@@ -455,7 +455,7 @@ WideString TRPNDecoder::Run(Integer Start)
             if (sheet == W(fmErrRef))
                 PushWithSpaces(sheet); // a name of a deleted sheet
             else
-                PushWithSpaces(sheet + cells->GetName(ix, static_cast<Integer>(GetWord(D, Pos + 3)) - 1));
+                PushWithSpaces(cells->GetNameX(ix, static_cast<Integer>(GetWord(D, Pos + 3)) - 1));
             break;
         }
         case ptgRef3d:

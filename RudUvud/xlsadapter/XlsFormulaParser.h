@@ -15,6 +15,12 @@ public:
     virtual ByteArray TableFormula(Integer Row, Integer Col) = 0;
     // A defined name (ExternSheet -1) or an external name, by 0-based index.
     virtual WideString GetName(Integer ExternSheet, Integer NameIndex) = 0;
+    // The text of a name reached through EXTERNSHEET entry ExternSheet (a NAMEX token), by 0-based
+    // index: the sheet part and the name.
+    virtual WideString GetNameX(Integer ExternSheet, Integer NameIndex)
+    {
+        return GetSheetName(ExternSheet) + GetName(ExternSheet, NameIndex);
+    }
     // The sheet part of a 3-D reference, quoted and ending in "!".
     virtual WideString GetSheetName(Integer ExternSheet) = 0;
     // The 0-based sheet of that name, compared without case; -1 when there is none.

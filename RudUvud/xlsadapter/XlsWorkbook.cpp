@@ -127,10 +127,16 @@ void TWorkbook::FixRows()
 
 void TWorkbook::FixBoundSheetsOffset(bool Recalc)
 {
-    FGlobals.SST().FixRefs();
-    Int64 offset = FGlobals.TotalSize();
     if (FGlobals.GetSheetCount() != SheetCount())
         XlsError(ErrExcelInvalid);
+    // The sheets' sizes come first: working them out settles the rows, which drops the cells a
+    // damaged row gave twice with their labels' references, so that the string table written after
+    // it keeps no text only a dropped cell used.
+    std::vector<Int64> sizes;
+    for (Integer i = 0; i < SheetCount(); ++i)
+        sizes.push_back(FSheets[static_cast<size_t>(i)]->FixTotalSize(Recalc));
+    FGlobals.SST().FixRefs();
+    Int64 offset = FGlobals.TotalSize();
     FOffsets.clear();
     for (Integer i = 0; i < SheetCount(); ++i) {
         // A BOUNDSHEET holds a 32-bit offset: a stream past 4 GiB cannot be written.
@@ -138,17 +144,18 @@ void TWorkbook::FixBoundSheetsOffset(bool Recalc)
             XlsError(ErrExcelInvalid);
         FGlobals.SheetSetOffset(i, static_cast<LongWord>(offset));
         FOffsets.push_back(offset);
-        offset += FSheets[static_cast<size_t>(i)]->FixTotalSize(Recalc);
+        offset += sizes[static_cast<size_t>(i)];
     }
 }
 
 void TWorkbook::FixRangeBoundSheetsOffset(Integer Sheet, const TXlsCellRange& Range, bool Recalc)
 {
-    FGlobals.SST().FixRefs();
-    const Int64 offset = FGlobals.TotalRangeSize(Sheet, Range);
     if (FGlobals.GetSheetCount() != SheetCount())
         XlsError(ErrExcelInvalid);
+    // The sheet first, as FixBoundSheetsOffset does.
     FSheets.at(static_cast<size_t>(Sheet))->FixTotalSize(Recalc);
+    FGlobals.SST().FixRefs();
+    const Int64 offset = FGlobals.TotalRangeSize(Sheet, Range);
     FGlobals.SheetSetOffset(Sheet, static_cast<LongWord>(offset));
     FOffsets.assign(1, offset);
 }

@@ -6,6 +6,8 @@
 
 #include "platform/rtl/Strings.h"
 
+#include "LoNamesFixture.h"
+#include "XlsFileBytes.h"
 #include "XlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,41 +16,12 @@
 
 using namespace xlstest;
 
-namespace {
-
-ByteArray WithNameIndex(Word Index)
-{
-    const ByteArray Doc = Fixture("sheet-deletes/lo-names.xls");
-    std::vector<TRec> Recs = Split(ReadStream(Doc, u"Workbook"));
-    Integer Sheet = -1, Patched = 0;
-    for (TRec& R : Recs) {
-        if (R.Id == 0x0809 && R.Data.size() >= 4 && GetWord(R.Data.data(), 2) == 0x0010)
-            ++Sheet;
-        if (R.Id == 0x0006 && Sheet == 1 && GetWord(R.Data.data(), 0) == 1 &&
-            GetWord(R.Data.data(), 2) == 2 && R.Data.size() > 26 && (R.Data[22] & 0x1F) == 0x03) {
-            R.Data[23] = static_cast<Byte>(Index & 0xFF);
-            R.Data[24] = static_cast<Byte>(Index >> 8);
-            ++Patched;
-        }
-    }
-    EXPECT_EQ(Patched, 1);
-    return WithWorkbookStream(Doc, Join(Recs));
-}
-
-} // namespace
-
 TEST(BuiltInNameText, APrintAreaInAFormulaReadsByNameAndWritesBackTheSame)
 {
     for (Word Index : {1, 2}) {
         SCOPED_TRACE("name " + std::to_string(Index));
-        const ByteArray Doc = WithNameIndex(Index);
-        TMemoryStream M;
-        M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-        M.Seek(0, soBeginning);
         TXLSFile F(nullptr);
-        F.Connect();
-        F.LoadFromStream(&M);
-        F.SetActiveSheet(2);
+        OpenBytes(F, LoNamesWithNameIndex(Index), 2);
         WideString Text;
         ASSERT_EQ(MessageOf([&] { Text = F.GetCellFormula(2, 3); }), "(no error)");
         bool Control = false;
@@ -70,14 +43,8 @@ TEST(BuiltInNameText, AnotherSheetsPrintAreaReadsApartFromTheSheetsOwn)
 {
     std::string Texts[2];
     for (Word Index : {1, 2}) {
-        const ByteArray Doc = WithNameIndex(Index);
-        TMemoryStream M;
-        M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-        M.Seek(0, soBeginning);
         TXLSFile F(nullptr);
-        F.Connect();
-        F.LoadFromStream(&M);
-        F.SetActiveSheet(2);
+        OpenBytes(F, LoNamesWithNameIndex(Index), 2);
         ASSERT_EQ(MessageOf([&] { Texts[Index - 1] = UTF8Encode(F.GetCellFormula(2, 3)); }), "(no error)");
     }
     EXPECT_NE(Texts[0], Texts[1]) << "sheet A's and sheet B's print areas both read " << Texts[0];
@@ -87,34 +54,34 @@ TEST(BuiltInNameText, AnotherSheetsPrintAreaReadsApartFromTheSheetsOwn)
 // the cell written back as the same range as the cell read, and A's apart from B's.
 TEST(BuiltInNameText, AnotherSheetsPrintAreaWritesBackAsThatSheetsInLibreOffice)
 {
-    std::string Formulas[2];
+    // Both books are written first, then LibreOffice converts them in one start.
+    TempDir Dir;
+    WideString Texts[2];
     for (Word Index : {1, 2}) {
         SCOPED_TRACE("name " + std::to_string(Index));
-        const ByteArray Doc = WithNameIndex(Index);
-        TMemoryStream M;
-        M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-        M.Seek(0, soBeginning);
         TXLSFile F(nullptr);
-        F.Connect();
-        F.LoadFromStream(&M);
-        F.SetActiveSheet(2);
-        WideString Text;
+        OpenBytes(F, LoNamesWithNameIndex(Index), 2);
+        WideString& Text = Texts[Index - 1];
         ASSERT_EQ(MessageOf([&] { Text = F.GetCellFormula(2, 3); }), "(no error)");
         ASSERT_EQ(MessageOf([&] { F.SetCellFormula(2, 4, Text); }), "(no error)") << UTF8Encode(Text);
         EXPECT_EQ(UTF8Encode(F.GetCellFormula(2, 4)), UTF8Encode(Text));
-        TempDir Dir;
-        F.Save(false, Dir.File("written.xls"), nullptr);
-        ASSERT_TRUE(ConvertInOffice(Dir, "written.xls", "fods"));
+        F.Save(false, Dir.File("written" + std::to_string(Index) + ".xls"), nullptr);
+    }
+    ASSERT_TRUE(ConvertInOffice(Dir, "written1.xls written2.xls", "fods"));
+    std::string Formulas[2];
+    for (Word Index : {1, 2}) {
+        SCOPED_TRACE("name " + std::to_string(Index));
         const std::string Read = Python(OdfReader + R"PY(
 t = list(odf_tables(sys.argv[1]))[1]
 cells = dict(odf_cells(t))
 print(cells['C2'].get(T + 'formula'), cells['D2'].get(T + 'formula'))
 )PY",
-                                        Dir.File("written.fods"));
+                                        Dir.File("written" + std::to_string(Index) + ".fods"));
         const size_t Blank = Read.find(' ');
         ASSERT_NE(Blank, std::string::npos) << Read;
         Formulas[Index - 1] = Read.substr(0, Blank);
-        EXPECT_EQ(Read, Formulas[Index - 1] + " " + Formulas[Index - 1] + "\n") << UTF8Encode(Text);
+        EXPECT_EQ(Read, Formulas[Index - 1] + " " + Formulas[Index - 1] + "\n")
+            << UTF8Encode(Texts[Index - 1]);
     }
     EXPECT_NE(Formulas[0], Formulas[1]);
 }
@@ -123,13 +90,8 @@ print(cells['C2'].get(T + 'formula'), cells['D2'].get(T + 'formula'))
 // apart: plain text means the print area, the quoted text the user's name, both ways.
 TEST(BuiltInNameText, AUserNameSpelledAsABuiltInOneStaysApartFromIt)
 {
-    const ByteArray Doc = Fixture("sheet-deletes/lo-names.xls");
-    TMemoryStream M;
-    M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-    M.Seek(0, soBeginning);
     TXLSFile F(nullptr);
-    F.Connect();
-    F.LoadFromStream(&M);
+    OpenBytes(F, Fixture("sheet-deletes/lo-names.xls"));
     const Integer Count = F.GetExcelNameCount();
     Integer PrintAreas = 0;
     for (Integer i = 1; i <= Count; ++i) {

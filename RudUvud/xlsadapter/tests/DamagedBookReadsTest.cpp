@@ -4,34 +4,17 @@
 
 #include "RudUvud/xlsadapter/XlsFile.h"
 
+#include "XlsFileBytes.h"
 #include "XlsTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
 using namespace xlstest;
 
 namespace {
-
-std::string Saved(TXLSFile& F)
-{
-    TMemoryStream M;
-    F.Save(false, "", nullptr, nullptr, &M);
-    return std::string(static_cast<const char*>(M.Memory()), static_cast<size_t>(M.Size()));
-}
-
-void Open(TXLSFile& F, const std::string& Doc)
-{
-    TMemoryStream M;
-    M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-    M.Seek(0, soBeginning);
-    F.LoadFromStream(&M);
-    F.SetActiveSheet(1);
-}
 
 std::string FirstRows(TXLSFile& F)
 {
@@ -42,11 +25,10 @@ std::string FirstRows(TXLSFile& F)
     return Out.str();
 }
 
-std::string FirstRowsOf(const std::string& Doc)
+std::string FirstRowsOf(const ByteArray& Doc)
 {
     TXLSFile F(nullptr);
-    F.Connect();
-    Open(F, Doc);
+    OpenBytes(F, Doc, 1);
     return FirstRows(F);
 }
 
@@ -54,45 +36,39 @@ std::string FirstRowsOf(const std::string& Doc)
 
 TEST(DamagedBookReads, ReadingCellsOfARowWrittenTwiceLeavesTheSaveAsItWas)
 {
-    std::ifstream In(std::string(DRAWMERE_TEST_DATA) + "/chart-edits/lo-charts-delcols.xls",
-                     std::ios::binary);
-    std::string Doc((std::istreambuf_iterator<char>(In)), {});
+    ByteArray Doc = Fixture("chart-edits/lo-charts-delcols.xls");
     ASSERT_GT(Doc.size(), 4531u);
     // Bytes changed by the mutation (seed 7): one moves a row's cells onto the first row.
-    const std::pair<size_t, char> Changes[] = {{977, 0}, {3703, 0}, {4226, char(0xFF)}, {4530, 0}};
+    const std::pair<size_t, Byte> Changes[] = {{977, 0}, {3703, 0}, {4226, 0xFF}, {4530, 0}};
     for (const auto& [At, Byte] : Changes)
         Doc[At] = Byte;
     TXLSFile F(nullptr);
-    F.Connect();
-    Open(F, Doc);
-    const std::string Before = Saved(F);
-    ASSERT_TRUE(Saved(F) == Before); // a save alone changes nothing
+    OpenBytes(F, Doc, 1);
+    const ByteArray Before = SaveToBytes(F);
+    ASSERT_TRUE(SaveToBytes(F) == Before); // a save alone changes nothing
     const std::string Values = FirstRows(F);
-    const std::string After = Saved(F);
+    const ByteArray After = SaveToBytes(F);
     EXPECT_TRUE(After == Before) << "reading the cells changed the saved workbook";
     EXPECT_EQ(FirstRowsOf(Before), Values);
     EXPECT_EQ(FirstRowsOf(After), Values);
     // A formula refused (no such sheet) changes nothing either.
     EXPECT_NE(MessageOf([&] { F.SetCellFormula(1, 1, u"=SUM(A2:B3)+Sheet1!A1"); }), "(no error)");
     EXPECT_EQ(FirstRows(F), Values);
-    EXPECT_TRUE(Saved(F) == After) << "the refused formula changed the saved workbook";
+    EXPECT_TRUE(SaveToBytes(F) == After) << "the refused formula changed the saved workbook";
 }
 
 // A row whose cells a damaged file holds out of column order (mutation seed 11 moves a formula to
 // column 131): a column insert refused for cells pushed off the sheet changes nothing either.
 TEST(DamagedBookReads, AColumnInsertRefusedOnARowOutOfOrderLeavesTheSaveAsItWas)
 {
-    std::ifstream In(std::string(DRAWMERE_TEST_DATA) + "/formula-books/lo-formula-book.xls",
-                     std::ios::binary);
-    std::string Doc((std::istreambuf_iterator<char>(In)), {});
+    ByteArray Doc = Fixture("formula-books/lo-formula-book.xls");
     ASSERT_GT(Doc.size(), 6828u);
-    Doc[4131] = char(0x82);
-    Doc[6827] = char(0x40);
+    Doc[4131] = 0x82;
+    Doc[6827] = 0x40;
     TXLSFile F(nullptr);
-    F.Connect();
-    Open(F, Doc);
-    const std::string Before = Saved(F);
-    ASSERT_TRUE(Saved(F) == Before); // a save alone changes nothing
+    OpenBytes(F, Doc, 1);
+    const ByteArray Before = SaveToBytes(F);
+    ASSERT_TRUE(SaveToBytes(F) == Before); // a save alone changes nothing
     EXPECT_NE(MessageOf([&] { F.InsertAndCopyCols(250, 250, 2, 200, false); }), "(no error)");
-    EXPECT_TRUE(Saved(F) == Before) << "the refused insert changed the saved workbook";
+    EXPECT_TRUE(SaveToBytes(F) == Before) << "the refused insert changed the saved workbook";
 }

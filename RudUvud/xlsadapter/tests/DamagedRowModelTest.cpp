@@ -1,9 +1,11 @@
 // Generated damaged rows: the cell records of a row given again for cells the row already holds,
 // in every record kind (NUMBER, RK, LABELSST, BOOLERR, BLANK, FORMULA) and in packed runs
-// (MULRK, MULBLANK) that overlap them, in and out of column order. A model keeps, for each
-// column, the last record read that covers it. The engine reads what the model holds; after an
-// edit of one of the cells the save holds one record a cell and reads back as the model with the
-// edit. DRAWMERE_XLS_ROW_CASES sets the number of rows (default 300).
+// (MULRK, MULBLANK) that overlap them, in and out of column order, labels of texts other cells
+// use and of one no other cell uses. A model keeps, for each column, the last record read that
+// covers it. The engine reads what the model holds; saved as
+// read, the book saves the same once read back; after an edit of one of the cells the save holds
+// one record a cell and reads back as the model with the edit. DRAWMERE_XLS_ROW_CASES sets the
+// number of rows (default 300).
 
 #include "RudUvud/xlsadapter/XlsFile.h"
 
@@ -25,16 +27,6 @@
 using namespace xlstest;
 
 namespace {
-
-void Open(TXLSFile& F, const ByteArray& Doc)
-{
-    TMemoryStream M;
-    M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-    M.Seek(0, soBeginning);
-    F.Connect();
-    F.LoadFromStream(&M);
-    F.SetActiveSheet(1);
-}
 
 void Put16(ByteArray& B, unsigned V)
 {
@@ -81,7 +73,8 @@ std::string Shown(const TXlsVariant& V)
 const Word XF = 15;
 const Integer Cols = 6;    // the damaged records go into columns 0..5
 const Word OtherCol = 7;   // each of rows 1..3 has a cell here, written by the engine
-const Word LabelRow = 0;   // the labels s0, s1, s2 (shared strings 0, 1, 2) in columns 0..2
+const Word LabelRow = 0;   // the labels s0, s1, s2 (shared strings 0, 1, 2) in columns 0..2;
+                           // shared string 3 (s3) is in the table but in no cell
 const Integer LastCol = 9; // edits go up to here, right of the row's cells too
 
 } // namespace
@@ -97,7 +90,7 @@ TEST(DamagedRowModel, TheLastRecordOfACellStandsAndAnEditReplacesEveryRecordOfIt
     Base.SetActiveSheet(1);
     for (Integer r = 1; r <= 3; ++r)
         Base.SetCellValue(r + 1, OtherCol + 1, TXlsVariant::FromNumber(70 + r));
-    for (Integer c = 0; c < 3; ++c)
+    for (Integer c = 0; c < 4; ++c)
         Base.SetCellValue(LabelRow + 1, c + 1, TXlsVariant::FromString(u"s" + UTF8Decode(std::to_string(c))));
     const ByteArray BaseDoc = SaveToBytes(Base);
     const std::vector<TRec> BaseRecs = Split(ReadStream(BaseDoc, u"Workbook"));
@@ -154,7 +147,7 @@ TEST(DamagedRowModel, TheLastRecordOfACellStandsAndAnEditReplacesEveryRecordOfIt
                 break;
             case 2: { // LABELSST
                 Id = 0x00FD;
-                const Integer S = Pick(3);
+                const Integer S = Pick(4);
                 Put32(D, static_cast<unsigned long>(S));
                 Model[Col] = "s" + std::string("s") + std::to_string(S);
                 break;
@@ -198,6 +191,9 @@ TEST(DamagedRowModel, TheLastRecordOfACellStandsAndAnEditReplacesEveryRecordOfIt
                               GetWord(R.Data.data(), 0) == Row && GetWord(R.Data.data(), 2) == OtherCol;
             if (Here && Before)
                 Recs.insert(Recs.end(), Made.begin(), Made.end());
+            if (Sheet == 1 && R.Id == 0x00FD && GetWord(R.Data.data(), 0) == LabelRow &&
+                GetWord(R.Data.data(), 2) == 3)
+                continue; // s3 stays in the table alone
             Recs.push_back(R);
             if (Here && !Before)
                 Recs.insert(Recs.end(), Made.begin(), Made.end());
@@ -214,7 +210,15 @@ TEST(DamagedRowModel, TheLastRecordOfACellStandsAndAnEditReplacesEveryRecordOfIt
             }
         };
         TXLSFile F(nullptr);
-        Open(F, Doc);
+        OpenBytes(F, Doc, 1);
+        // Saved before any cell is read, the book reads back and saves to the same bytes: the
+        // string table written keeps no text only a dropped record used.
+        const ByteArray AsRead = SaveToBytes(F);
+        {
+            TXLSFile A(nullptr);
+            OpenBytes(A, AsRead, 1);
+            EXPECT_TRUE(SaveToBytes(A) == AsRead) << "the save as read saves otherwise once read back";
+        }
         Check(F, "read");
         // An edit of one of the columns, or of one right of the row's last cell: a number, a text
         // or nothing.
@@ -263,7 +267,7 @@ TEST(DamagedRowModel, TheLastRecordOfACellStandsAndAnEditReplacesEveryRecordOfIt
         for (const auto& [c, n] : Records)
             EXPECT_EQ(n, 1) << "records of column " << c << " in the save";
         TXLSFile G(nullptr);
-        Open(G, Saved);
+        OpenBytes(G, Saved, 1);
         Check(G, ("saved after the edit of column " + std::to_string(Col)).c_str());
         if (::testing::Test::HasFailure())
             break; // one failing row is enough to read

@@ -43,15 +43,6 @@ ByteArray DamagedRow(const std::vector<Word>& Cols)
     return WithWorkbookStream(Doc, Join(Recs));
 }
 
-void Open(TXLSFile& F, const ByteArray& Doc)
-{
-    TMemoryStream M;
-    M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-    M.Seek(0, soBeginning);
-    F.LoadFromStream(&M);
-    F.SetActiveSheet(1);
-}
-
 const char* const OfficeRow = R"PY(
 t = list(odf_tables(sys.argv[1]))[0]
 cells = dict(odf_cells(t))
@@ -82,34 +73,44 @@ TEST(DamagedRowOrder, ASavedRowShowsAsTheDamagedRowDidWithTheEdit)
         {{2, 0, 1}, -1}, {{0, 0, 1}, -1}, {{1, 0, 0}, -1}, {{2, 1, 2}, -1},
         {{2, 0, 1}, 0},  {{0, 0, 1}, 0},  {{1, 0, 0}, 0},  {{2, 1, 2}, 2},
     };
-    for (const TCase& Case : Cases) {
-        std::string Name;
-        for (Word c : Case.Cols)
-            Name += std::to_string(c);
-        SCOPED_TRACE("columns " + Name + ", edited " + std::to_string(Case.Edited));
-        TempDir Dir;
+    // Every book is made and edited first, then LibreOffice converts them all in one start.
+    TempDir Dir;
+    std::vector<std::string> Engine;
+    std::string Files;
+    for (size_t k = 0; k < std::size(Cases); ++k) {
+        const TCase& Case = Cases[k];
+        const std::string N = std::to_string(k);
         const ByteArray Damaged = DamagedRow(Case.Cols);
-        SaveFile(Dir.File("damaged.xls"), Damaged);
+        SaveFile(Dir.File("damaged" + N + ".xls"), Damaged);
         TXLSFile F(nullptr);
-        F.Connect();
-        Open(F, Damaged);
-        std::ostringstream Engine;
+        OpenBytes(F, Damaged, 1);
+        std::ostringstream Read;
         for (Integer c = 1; c <= 3; ++c) {
             const TXlsVariant V = F.GetCellValue(1, c);
-            Engine << (c > 1 ? " " : "");
+            Read << (c > 1 ? " " : "");
             if (V.IsEmpty())
-                Engine << "None";
+                Read << "None";
             else
-                Engine << std::setprecision(10) << V.Number;
+                Read << std::setprecision(10) << V.Number;
         }
+        Engine.push_back(Read.str());
         if (Case.Edited < 0)
             F.SetCellValue(5, 5, TXlsVariant::FromNumber(7));
         else
             F.SetCellValue(1, Case.Edited + 1, TXlsVariant::FromNumber(9.5));
-        SaveFile(Dir.File("saved.xls"), SaveToBytes(F));
-        ASSERT_TRUE(ConvertInOffice(Dir, "damaged.xls saved.xls", "fods"));
-        const std::string OfficeBefore = Python(OdfReader + OfficeRow, Dir.File("damaged.fods"));
-        EXPECT_EQ(Engine.str() + "\n", OfficeBefore) << "the engine reads the row apart from LibreOffice";
+        SaveFile(Dir.File("saved" + N + ".xls"), SaveToBytes(F));
+        Files += " damaged" + N + ".xls saved" + N + ".xls";
+    }
+    ASSERT_TRUE(ConvertInOffice(Dir, Files, "fods"));
+    for (size_t k = 0; k < std::size(Cases); ++k) {
+        const TCase& Case = Cases[k];
+        const std::string N = std::to_string(k);
+        std::string Name;
+        for (Word c : Case.Cols)
+            Name += std::to_string(c);
+        SCOPED_TRACE("columns " + Name + ", edited " + std::to_string(Case.Edited));
+        const std::string OfficeBefore = Python(OdfReader + OfficeRow, Dir.File("damaged" + N + ".fods"));
+        EXPECT_EQ(Engine[k] + "\n", OfficeBefore) << "the engine reads the row apart from LibreOffice";
         // What the save should show: the row as before, the edit in its place.
         const auto WithEdit = [&](const std::string& Row) {
             std::istringstream Words(Row);
@@ -118,9 +119,10 @@ TEST(DamagedRowOrder, ASavedRowShowsAsTheDamagedRowDidWithTheEdit)
                 Out += (c ? " " : "") + (c == Case.Edited ? std::string("9.5") : Word);
             return Out + "\n";
         };
-        EXPECT_EQ(Python(OdfReader + OfficeRow, Dir.File("saved.fods")), WithEdit(OfficeBefore))
+        EXPECT_EQ(Python(OdfReader + OfficeRow, Dir.File("saved" + N + ".fods")), WithEdit(OfficeBefore))
             << "LibreOffice";
-        EXPECT_EQ(Python(XlrdRow, Dir.File("saved.xls")), WithEdit(Python(XlrdRow, Dir.File("damaged.xls"))))
+        EXPECT_EQ(Python(XlrdRow, Dir.File("saved" + N + ".xls")),
+                  WithEdit(Python(XlrdRow, Dir.File("damaged" + N + ".xls"))))
             << "xlrd";
     }
 }
@@ -130,8 +132,13 @@ TEST(DamagedRowOrder, ASavedRowShowsAsTheDamagedRowDidWithTheEdit)
 // of that cell (9.5) is what LibreOffice shows after the save.
 TEST(DamagedRowOrder, APackedCellWrittenAgainReadsAndEditsAsLibreOfficeShowsIt)
 {
-    for (const Word Col : {Word(0), Word(1), Word(2)}) {
-        SCOPED_TRACE("column " + std::to_string(Col));
+    // Every book is made and edited first, then LibreOffice converts them all in one start.
+    const Word Cols[] = {0, 1, 2};
+    TempDir Dir;
+    std::vector<TXlsVariant> Read;
+    std::string Files;
+    for (const Word Col : Cols) {
+        const std::string N = std::to_string(Col);
         TXLSFile F(nullptr);
         F.Connect();
         F.NewFile(1);
@@ -143,32 +150,36 @@ TEST(DamagedRowOrder, APackedCellWrittenAgainReadsAndEditsAsLibreOfficeShowsIt)
         bool Packed = false;
         for (size_t i = 0; i < Recs.size(); ++i)
             if (Recs[i].Id == 0x00BD && GetWord(Recs[i].Data.data(), 0) == 0) {
-                ByteArray N = {0, 0, static_cast<Byte>(Col), 0, Recs[i].Data[4], Recs[i].Data[5]};
+                ByteArray D = {0, 0, static_cast<Byte>(Col), 0, Recs[i].Data[4], Recs[i].Data[5]};
                 const double V = 5.25;
                 const Byte* P = reinterpret_cast<const Byte*>(&V);
-                N.insert(N.end(), P, P + 8);
-                Recs.insert(Recs.begin() + static_cast<std::ptrdiff_t>(i) + 1, TRec{0x0203, N});
+                D.insert(D.end(), P, P + 8);
+                Recs.insert(Recs.begin() + static_cast<std::ptrdiff_t>(i) + 1, TRec{0x0203, D});
                 Packed = true;
                 break;
             }
         ASSERT_TRUE(Packed) << "no packed row written";
         const ByteArray Damaged = WithWorkbookStream(Doc, Join(Recs));
-        TempDir Dir;
-        SaveFile(Dir.File("damaged.xls"), Damaged);
+        SaveFile(Dir.File("damaged" + N + ".xls"), Damaged);
         TXLSFile G(nullptr);
-        G.Connect();
-        Open(G, Damaged);
-        const TXlsVariant Read = G.GetCellValue(1, Col + 1);
+        OpenBytes(G, Damaged, 1);
+        Read.push_back(G.GetCellValue(1, Col + 1));
         G.SetCellValue(1, Col + 1, TXlsVariant::FromNumber(9.5));
-        SaveFile(Dir.File("saved.xls"), SaveToBytes(G));
-        ASSERT_TRUE(ConvertInOffice(Dir, "damaged.xls saved.xls", "fods"));
-        const std::string Before = Python(OdfReader + OfficeRow, Dir.File("damaged.fods"));
-        const std::string After = Python(OdfReader + OfficeRow, Dir.File("saved.fods"));
+        SaveFile(Dir.File("saved" + N + ".xls"), SaveToBytes(G));
+        Files += " damaged" + N + ".xls saved" + N + ".xls";
+    }
+    ASSERT_TRUE(ConvertInOffice(Dir, Files, "fods"));
+    for (const Word Col : Cols) {
+        SCOPED_TRACE("column " + std::to_string(Col));
+        const std::string N = std::to_string(Col);
+        const std::string Before = Python(OdfReader + OfficeRow, Dir.File("damaged" + N + ".fods"));
+        const std::string After = Python(OdfReader + OfficeRow, Dir.File("saved" + N + ".fods"));
         std::istringstream Words(Before);
         std::string Expected, Shown;
         for (Integer c = 0; Words >> Shown; ++c) {
             if (c == Col)
-                EXPECT_EQ(std::to_string(Read.Number).substr(0, Shown.size()), Shown) << "the engine read";
+                EXPECT_EQ(std::to_string(Read[Col].Number).substr(0, Shown.size()), Shown)
+                    << "the engine read";
             Expected += (c ? " " : "") + (c == Col ? std::string("9.5") : Shown);
         }
         EXPECT_EQ(After, Expected + "\n") << "LibreOffice showed " << Before;

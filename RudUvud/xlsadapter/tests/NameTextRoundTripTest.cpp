@@ -1,9 +1,12 @@
 // Generated books of defined names: workbook-wide and local ones, of texts that read as cell
 // references, R1C1 references, function names, truth values, built-in names or need quoting, in
-// ASCII and other scripts, the same text often in more than one scope (in one scope too in other
+// ASCII and other scripts (letters, digits and marks, or signs, spaces and lone surrogates that
+// no name holds unquoted), the same text often in more than one scope (in one scope too in other
 // case, or no text at all, as a damaged file may have them). Every sheet has a formula
 // using each name; the text the engine reads for it, written into another cell, must give the very
-// same tokens (so the same name) and read back as the same text.
+// same tokens (so the same name) and read back as the same text. Each name is reached through a
+// NAMEX token of this workbook too (as other writers store a name qualified by its sheet): that
+// reads as the same text and writes back as a token of the same name.
 //
 // The names are added under stand-in texts and their real texts put into the saved file, as
 // another writer (or a damaged file) may have named them. DRAWMERE_XLS_NAME_CASES sets the number
@@ -29,27 +32,61 @@ using namespace xlstest;
 
 namespace {
 
-void Open(TXLSFile& F, const ByteArray& Doc)
+// The place in Recs of the FORMULA record at (Row, Col) (0-based) of sheet Sheet; Recs.size()
+// when there is none.
+size_t FormulaAt(const std::vector<TRec>& Recs, Integer Sheet, Word Row, Word Col)
 {
-    TMemoryStream M;
-    M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-    M.Seek(0, soBeginning);
-    F.Connect();
-    F.LoadFromStream(&M);
+    Integer At = -1;
+    for (size_t i = 0; i < Recs.size(); ++i) {
+        const TRec& R = Recs[i];
+        if (R.Id == 0x0809 && R.Data.size() >= 4 && GetWord(R.Data.data(), 2) == 0x0010)
+            ++At;
+        if (R.Id == 0x0006 && At == Sheet && R.Data.size() > 22 && GetWord(R.Data.data(), 0) == Row &&
+            GetWord(R.Data.data(), 2) == Col)
+            return i;
+    }
+    return Recs.size();
 }
 
 // The tokens (with their size word) of the formula at (Row, Col) (0-based) of sheet Sheet.
 ByteArray TokensAt(const std::vector<TRec>& Recs, Integer Sheet, Word Row, Word Col)
 {
-    Integer At = -1;
+    const size_t i = FormulaAt(Recs, Sheet, Row, Col);
+    return i < Recs.size() ? ByteArray(Recs[i].Data.begin() + 20, Recs[i].Data.end()) : ByteArray();
+}
+
+// The place from 1 in the NAME list of the name stored as Text (built-in: of code Text[0] local to
+// sheet Local, from 1); 0 when there is none.
+Word NameIndex(const std::vector<TRec>& Recs, const std::u16string& Text, bool BuiltIn, Integer Local)
+{
+    Word At = 0;
     for (const TRec& R : Recs) {
-        if (R.Id == 0x0809 && R.Data.size() >= 4 && GetWord(R.Data.data(), 2) == 0x0010)
-            ++At;
-        if (R.Id == 0x0006 && At == Sheet && R.Data.size() > 22 && GetWord(R.Data.data(), 0) == Row &&
-            GetWord(R.Data.data(), 2) == Col)
-            return ByteArray(R.Data.begin() + 20, R.Data.end());
+        if (R.Id != 0x0018 || R.Data.size() < 15)
+            continue;
+        ++At;
+        if (BuiltIn != ((GetWord(R.Data.data(), 0) & 0x20) != 0) || R.Data[3] != Text.size() ||
+            (BuiltIn && GetWord(R.Data.data(), 8) != Local) || (R.Data[14] & 1) ||
+            R.Data.size() < 15 + Text.size())
+            continue;
+        if (std::u16string(R.Data.begin() + 15, R.Data.begin() + 15 + static_cast<long>(Text.size())) == Text)
+            return At;
     }
-    return {};
+    return 0;
+}
+
+// Turns the 3-D reference that starts the formula at (Row, Col) of sheet Sheet into a NAMEX token
+// of the same EXTERNSHEET entry and class, reaching the name at Index (from 1).
+void ReachThroughNameX(std::vector<TRec>& Recs, Integer Sheet, Word Row, Word Col, Word Index)
+{
+    const size_t i = FormulaAt(Recs, Sheet, Row, Col);
+    ASSERT_LT(i, Recs.size());
+    ASSERT_GE(Recs[i].Data.size(), 29u);
+    Byte* T = Recs[i].Data.data() + 22;
+    ASSERT_EQ(T[0] & 0x1F, 0x1A) << "a 3-D reference first";
+    T[0] = static_cast<Byte>(T[0] - 1); // ptgRef3d to ptgNameX, its class kept
+    T[3] = static_cast<Byte>(Index);
+    T[4] = static_cast<Byte>(Index >> 8);
+    T[5] = T[6] = 0;
 }
 
 // Gives the NAME record stored as From the text To (8-bit when every character fits, else wide).
@@ -107,40 +144,23 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
 {
     const std::u16string SheetPool[] = {u"Data", u"My Data", u"Ставки", u"It's", u"2024", u"Sheet1"};
     // Texts a name may have in a file; several do not read as names when written as they are.
-    const std::u16string TextPool[] = {u"Rate",
-                                       u"rate",
-                                       u"Ставка",
-                                       u"Ãx",
-                                       u"A1B2",
-                                       u"R1C1",
-                                       u"RC",
-                                       u"XFD1",
-                                       u"IV12",
-                                       u"A1",
-                                       u"SUM",
-                                       u"TRUE",
-                                       u"no",
-                                       u"a.b",
-                                       u"a^b",
-                                       u"_x1",
-                                       u"\\y",
-                                       u"1abc",
-                                       u"123",
-                                       u"x y",
-                                       u"It's",
-                                       u"ü2",
-                                       u"R",
-                                       u"c",
-                                       u"IV",
-                                       u"XFD",
-                                       u"A1.x",
-                                       u"IV12x",
-                                       u"Excel_BuiltIn_Print_Area",
-                                       u"RATE",
-                                       u""};
+    const std::u16string TextPool[] = {
+        u"Rate", u"rate", u"Ставка", u"Ãx", u"A1B2", u"R1C1", u"RC", u"XFD1", u"IV12", u"A1", u"SUM", u"TRUE",
+        u"no", u"a.b", u"a^b", u"_x1", u"\\y", u"1abc", u"123", u"x y", u"It's", u"ü2", u"R", u"c", u"IV",
+        u"XFD", u"A1.x", u"IV12x", u"Excel_BuiltIn_Print_Area", u"RATE", u"",
+        // letters, digits and marks after them in other scripts
+        u"e\u0301", u"\u0926\u093F", u"\xD840\xDC00x", u"\u00B5", u"x\u00B2", u"\u0663x",
+        // signs, spaces, punctuation, private use, lone surrogates
+        u"a\u00D7b", u"a\u00F7b", u"x\u2028y", u"x\u3000y", u"x\uFF08y", u"x\u20AC", u"x\uE000", u"x\xD800y",
+        u"\xDC00x", u"\u0301x", u"x\xD83D\xDE00", u"x\u00A0y", u"x\uFFFF"};
     // Texts that read as names wherever they stand: formulas must show them as they are, unquoted.
-    const std::u16string Plain[] = {u"Rate", u"rate", u"Ставка", u"Ãx", u"SUM",
-                                    u"no",   u"_x1",  u"\\y",    u"ü2", u"XFD"};
+    const std::u16string Plain[] = {
+        u"Rate", u"rate", u"Ставка",  u"Ãx",           u"SUM",           u"no",     u"_x1",     u"\\y",
+        u"ü2",   u"XFD",  u"e\u0301", u"\u0926\u093F", u"\xD840\xDC00x", u"\u00B5", u"x\u00B2", u"\u0663x"};
+    // Texts holding a character no name holds unquoted: formulas must show them quoted.
+    const std::u16string Symbols[] = {u"a\u00D7b",      u"a\u00F7b", u"x\u2028y", u"x\u3000y", u"x\uFF08y",
+                                      u"x\u20AC",       u"x\uE000",  u"x\xD800y", u"\xDC00x",  u"\u0301x",
+                                      u"x\xD83D\xDE00", u"x\u00A0y", u"x\uFFFF"};
     const char* Env = std::getenv("DRAWMERE_XLS_NAME_CASES");
     const Integer Cases = Env ? std::atoi(Env) : 150;
     for (Integer Case = 0; Case < Cases; ++Case) {
@@ -203,6 +223,9 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
         const std::u16string Uses[][2] = {
             {u"", u"*2"}, {u"SUM(", u":C3)"}, {u"-", u"%"}, {u"SUM(C3,", u",1)"}};
         const auto Use = [&](size_t i) { return Uses[(i + static_cast<size_t>(Case)) % std::size(Uses)]; };
+        const auto NameXSheet = [&](size_t i, size_t s) {
+            return Names[i].Scope >= 0 ? static_cast<size_t>(Names[i].Scope) : (i + s) % Sheets.size();
+        };
         for (size_t s = 0; s < Sheets.size(); ++s) {
             F.SetActiveSheet(static_cast<Integer>(s) + 1);
             for (size_t i = 0; i < Names.size(); ++i) {
@@ -215,10 +238,25 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
                 ASSERT_EQ(MessageOf([&] { F.SetCellFormula(static_cast<Integer>(i) + 1, 1, Formula); }),
                           "(no error)")
                     << UTF8Encode(Formula);
+                // In column D the name through a NAMEX token: made from a 3-D reference to its
+                // sheet (a workbook name's to any sheet).
+                ASSERT_EQ(MessageOf([&] {
+                              F.SetCellFormula(static_cast<Integer>(i) + 1, 4,
+                                               u"=" + Quote(Sheets[NameXSheet(i, s)]) + u"!A1*2");
+                          }),
+                          "(no error)");
             }
         }
         const ByteArray Made = SaveToBytes(F);
         std::vector<TRec> Recs = Split(ReadStream(Made, u"Workbook"));
+        std::vector<Word> Index(Names.size());
+        for (size_t i = 0; i < Names.size(); ++i) {
+            Index[i] = Names[i].BuiltIn ? NameIndex(Recs, u"\x06", true, Names[i].Scope + 1)
+                                        : NameIndex(Recs, StandIn(i), false, 0);
+            ASSERT_NE(Index[i], 0) << i;
+            for (size_t s = 0; s < Sheets.size(); ++s)
+                ReachThroughNameX(Recs, static_cast<Integer>(s), static_cast<Word>(i), 3, Index[i]);
+        }
         for (size_t i = 0; i < Names.size(); ++i)
             if (!Names[i].BuiltIn)
                 Rename(Recs, StandIn(i), Names[i].Text);
@@ -227,7 +265,7 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
 
         // Read each formula, write its text into column B, and read that back.
         TXLSFile G(nullptr);
-        Open(G, Doc);
+        OpenBytes(G, Doc);
         for (size_t s = 0; s < Sheets.size(); ++s) {
             G.SetActiveSheet(static_cast<Integer>(s) + 1);
             for (size_t i = 0; i < Names.size(); ++i) {
@@ -251,6 +289,29 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
                     EXPECT_TRUE(Text.size() >= Unquoted.size() &&
                                 Text.compare(Text.size() - Unquoted.size(), Unquoted.size(), Unquoted) == 0)
                         << "sheet " << s << " name " << i << " reads " << UTF8Encode(Text);
+                if (std::find(std::begin(Symbols), std::end(Symbols), Names[i].Text) != std::end(Symbols)) {
+                    const std::u16string Quoted = Quote(Names[i].Text) + Use(i)[1];
+                    EXPECT_TRUE(Text.size() >= Quoted.size() &&
+                                Text.compare(Text.size() - Quoted.size(), Quoted.size(), Quoted) == 0)
+                        << "sheet " << s << " name " << i << " reads " << UTF8Encode(Text);
+                }
+                // Reached through a NAMEX token the name reads as the same text, and that text
+                // written into column E reads back so.
+                WideString ThroughX, AgainX;
+                ASSERT_EQ(MessageOf([&] { ThroughX = G.GetCellFormula(Row, 4); }), "(no error)")
+                    << "sheet " << s << " name " << i;
+                const std::u16string Prefix = u"=" + Use(i)[0];
+                const bool Framed = Text.size() >= Prefix.size() + Use(i)[1].size() &&
+                                    Text.compare(0, Prefix.size(), Prefix) == 0;
+                const WideString Own =
+                    Framed ? Text.substr(Prefix.size(), Text.size() - Prefix.size() - Use(i)[1].size())
+                           : Text;
+                EXPECT_EQ(UTF8Encode(ThroughX), UTF8Encode(u"=" + Own + u"*2"))
+                    << "sheet " << s << " name " << i << " through NAMEX";
+                EXPECT_EQ(MessageOf([&] { G.SetCellFormula(Row, 5, ThroughX); }), "(no error)")
+                    << "sheet " << s << " name " << i << " through NAMEX reads " << UTF8Encode(ThroughX);
+                EXPECT_EQ(MessageOf([&] { AgainX = G.GetCellFormula(Row, 5); }), "(no error)");
+                EXPECT_EQ(UTF8Encode(AgainX), UTF8Encode(ThroughX)) << "sheet " << s << " name " << i;
             }
         }
         const std::vector<TRec> Saved = Split(ReadStream(SaveToBytes(G), u"Workbook"));
@@ -263,6 +324,16 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
                 EXPECT_EQ(TokensAt(Saved, static_cast<Integer>(s), Row, 1), Read)
                     << "sheet " << s << " name " << i << " reads "
                     << UTF8Encode(G.GetCellFormula(static_cast<Integer>(i) + 1, 1));
+                // The NAMEX token's text gives a token of the same name, the rest unchanged.
+                const ByteArray X = TokensAt(Saved, static_cast<Integer>(s), Row, 3);
+                const ByteArray Back = TokensAt(Saved, static_cast<Integer>(s), Row, 4);
+                ASSERT_EQ(X.size(), 2u + 7 + 3 + 1);
+                ASSERT_EQ(Back.size(), 2u + 5 + 3 + 1) << "sheet " << s << " name " << i;
+                EXPECT_EQ(Back[2] & 0x1F, 0x03) << "sheet " << s << " name " << i;
+                EXPECT_EQ(GetWord(Back.data(), 3), Index[i])
+                    << "sheet " << s << " name " << i << " reads "
+                    << UTF8Encode(G.GetCellFormula(static_cast<Integer>(i) + 1, 4));
+                EXPECT_EQ(ByteArray(Back.begin() + 7, Back.end()), ByteArray(X.begin() + 9, X.end()));
             }
         }
         if (::testing::Test::HasFailure())
@@ -271,9 +342,12 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
 }
 
 // LibreOffice reads the same names as the engine: on sheet Data a workbook name Rate that Data's
-// own Rate hides, Data's Rate, and names IV12 and Ставка local to sheet Other. Each formula read
-// and written back into column B reads in LibreOffice as the formula in column A and gives the
-// value of the name the formula in column A uses (the two Rates read alike as text there).
+// own Rate hides, Data's Rate, names IV12 and Ставка local to sheet Other, a workbook name a×b
+// (written quoted) and e with a combining accent local to Other (written bare), each used by a
+// formula and reached through a NAMEX token (the workbook's Rate through an entry of sheet Other).
+// Each formula read and written back into column B gives in LibreOffice the value of the name the
+// formula in column A uses, and reads there as the formula in column A where that uses a name
+// token (the two Rates read alike as text there).
 TEST(NameTextRoundTrip, NamesWrittenBackReadInLibreOfficeAsTheNamesRead)
 {
     if (!HavePython("xml"))
@@ -287,18 +361,22 @@ TEST(NameTextRoundTrip, NamesWrittenBackReadInLibreOfficeAsTheNamesRead)
         F.SetActiveSheetName(Sheets[s]);
     }
     F.SetActiveSheet(3);
-    for (Integer r = 1; r <= 4; ++r)
+    for (Integer r = 1; r <= 6; ++r)
         F.SetCellValue(r, 1, TXlsVariant::FromNumber(10 * r));
     struct {
         const char* StandIn;
         std::u16string Text;
         Integer Local; // sheet from 1, 0 for the workbook
         std::u16string Written;
-    } const Names[] = {{"Zqa", u"Rate", 0, u"=Zqa*2"},
-                       {"Zqb", u"Rate", 1, u"=Zqb*2"},
-                       {"Zqc", u"IV12", 2, u"=Other!Zqc*2"},
-                       {"Zqd", u"Ставка", 2, u"=Other!Zqd*2"}};
-    for (Integer i = 0; i < 4; ++i) {
+        std::u16string ThroughX; // made into a NAMEX token of the name
+    } const Names[] = {{"Zqa", u"Rate", 0, u"=Zqa*2", u"=Other!A1*2"},
+                       {"Zqb", u"Rate", 1, u"=Zqb*2", u"=Data!A1*2"},
+                       {"Zqc", u"IV12", 2, u"=Other!Zqc*2", u"=Other!A1*2"},
+                       {"Zqd", u"Ставка", 2, u"=Other!Zqd*2", u"=Other!A1*2"},
+                       {"Zqe", u"a\u00D7b", 0, u"=Zqe*2", u"=Data!A1*2"},
+                       {"Zqf", u"e\u0301", 2, u"=Other!Zqf*2", u"=Other!A1*2"}};
+    constexpr Integer Count = std::size(Names);
+    for (Integer i = 0; i < Count; ++i) {
         TXlsNamedRange R;
         R.RangeName = Names[i].StandIn;
         R.RefersTo = "=Vals!$A$" + std::to_string(i + 1);
@@ -306,17 +384,22 @@ TEST(NameTextRoundTrip, NamesWrittenBackReadInLibreOfficeAsTheNamesRead)
         F.AddRange(R);
     }
     F.SetActiveSheet(1);
-    for (Integer i = 0; i < 4; ++i)
+    for (Integer i = 0; i < Count; ++i) {
         ASSERT_EQ(MessageOf([&] { F.SetCellFormula(i + 1, 1, Names[i].Written); }), "(no error)");
+        ASSERT_EQ(MessageOf([&] { F.SetCellFormula(Count + i + 1, 1, Names[i].ThroughX); }), "(no error)");
+    }
     const ByteArray Made = SaveToBytes(F);
     std::vector<TRec> Recs = Split(ReadStream(Made, u"Workbook"));
+    for (Integer i = 0; i < Count; ++i)
+        ReachThroughNameX(Recs, 0, static_cast<Word>(Count + i), 0,
+                          NameIndex(Recs, UTF8Decode(Names[i].StandIn), false, 0));
     for (const auto& N : Names)
         Rename(Recs, UTF8Decode(N.StandIn), N.Text);
     FixSheetOffsets(Recs);
     TXLSFile G(nullptr);
-    Open(G, WithWorkbookStream(Made, Join(Recs)));
+    OpenBytes(G, WithWorkbookStream(Made, Join(Recs)));
     G.SetActiveSheet(1);
-    for (Integer i = 0; i < 4; ++i) {
+    for (Integer i = 0; i < 2 * Count; ++i) {
         WideString Text;
         ASSERT_EQ(MessageOf([&] { Text = G.GetCellFormula(i + 1, 1); }), "(no error)");
         ASSERT_EQ(MessageOf([&] { G.SetCellFormula(i + 1, 2, Text); }), "(no error)") << UTF8Encode(Text);
@@ -327,18 +410,19 @@ TEST(NameTextRoundTrip, NamesWrittenBackReadInLibreOfficeAsTheNamesRead)
     const std::string Read = Python(OdfReader + R"PY(
 t = list(odf_tables(sys.argv[1]))[0]
 cells = dict(odf_cells(t))
-for r in range(1, 5):
+for r in range(1, 13):
     a, b = cells['A%d' % r], cells['B%d' % r]
     print(a.get(T + 'formula'), b.get(T + 'formula'), a.get(O + 'value'), b.get(O + 'value'))
 )PY",
                                     Dir.File("names.fods"));
     std::istringstream Lines(Read);
     std::string A, B, ValueA, ValueB;
-    for (Integer i = 0; i < 4; ++i) {
+    for (Integer i = 0; i < 2 * Count; ++i) {
         ASSERT_TRUE(static_cast<bool>(Lines >> A >> B >> ValueA >> ValueB)) << Read;
-        EXPECT_EQ(B, A) << "row " << i + 1 << " of " << Read;
+        if (i < Count)
+            EXPECT_EQ(B, A) << "row " << i + 1 << " of " << Read;
         // LibreOffice works the formulas out: each name's own value, twice.
-        EXPECT_EQ(ValueA, std::to_string(20 * (i + 1))) << "row " << i + 1 << " of " << Read;
+        EXPECT_EQ(ValueA, std::to_string(20 * (i % Count + 1))) << "row " << i + 1 << " of " << Read;
         EXPECT_EQ(ValueB, ValueA) << "row " << i + 1 << " of " << Read;
     }
 }

@@ -21,15 +21,6 @@ using namespace xlstest;
 
 namespace {
 
-void Open(TXLSFile& F, const ByteArray& Doc)
-{
-    TMemoryStream M;
-    M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-    M.Seek(0, soBeginning);
-    F.Connect();
-    F.LoadFromStream(&M);
-}
-
 // The FORMULA record at (Row, Col) of the first sheet.
 TRec* FormulaAt(std::vector<TRec>& Recs, Word Row, Word Col)
 {
@@ -186,7 +177,7 @@ TEST(NameTokenRoundTrip, EveryFormulaReadWritesBackTheSameTokens)
         C.Damage(Recs);
         FixSheetOffsets(Recs);
         TXLSFile G(nullptr);
-        Open(G, WithWorkbookStream(Made, Join(Recs)));
+        OpenBytes(G, WithWorkbookStream(Made, Join(Recs)));
         G.SetActiveSheet(1);
         WideString Text;
         ASSERT_EQ(MessageOf([&] { Text = G.GetCellFormula(1, 1); }), "(no error)");
@@ -212,7 +203,7 @@ TEST(NameTokenRoundTrip, SetBoundsFindsTheNameGetRangeNameGives)
     for (const bool UserSpelledSo : {false, true}) {
         SCOPED_TRACE(UserSpelledSo ? "with a user's name spelled as the print area" : "print areas only");
         TXLSFile F(nullptr);
-        Open(F, Fixture("sheet-deletes/lo-names.xls"));
+        OpenBytes(F, Fixture("sheet-deletes/lo-names.xls"));
         F.SetActiveSheet(2);
         const Integer Count = F.GetExcelNameCount();
         TXlsNamedRange Window;

@@ -10,29 +10,10 @@
 #                 LibreOffice shows these names as Excel_BuiltIn_Print_Area and so on.
 set -euo pipefail
 cd "$(dirname "$0")"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-soffice -env:UserInstallation="file://$work/profile" --headless --norestore --invisible \
-    --accept="pipe,name=builtin$$;urp;" >/dev/null 2>&1 &
-office=$!
-/usr/bin/python3 - "$work/made.xls" "builtin$$" <<'PY'
-import sys, time, uno
-from com.sun.star.beans import PropertyValue
+. ../office.sh
+office_python "$work/made.xls" <<'PY'
 from com.sun.star.table import CellAddress
-out, pipe = sys.argv[1:3]
-local = uno.getComponentContext()
-resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-for attempt in range(240):
-    try:
-        ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-        break
-    except Exception:
-        time.sleep(0.5)
-desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-def prop(name, value):
-    p = PropertyValue()
-    p.Name, p.Value = name, value
-    return p
+out = args[0]
 doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
 a = doc.Sheets.getByIndex(0)
 a.Name = "A"
@@ -52,9 +33,7 @@ a.getCellByPosition(4, 3).setFormula("=K*2")
 doc.Sheets.getByIndex(1).getCellByPosition(0, 0).setFormula("=K+1")
 doc.storeToURL(uno.systemPathToFileUrl(out), (prop("FilterName", "MS Excel 97"),))
 doc.close(True)
-desktop.terminate()
 PY
-wait "$office" || true
 # A NAME record: options (bit 5: built-in), shortcut, name length, ..., the name's option byte at 14
 # and its characters from 15. A built-in name is one character, its code: the record keeps its size.
 /usr/bin/python3 - "$work/made.xls" lo-builtin-names.xls <<'PY'

@@ -6,45 +6,22 @@
 #                       C5:C6 whose rule is A1>12 (relative to A1), style "Good"
 set -euo pipefail
 cd "$(dirname "$0")"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-soffice -env:UserInstallation="file://$work/profile" --headless --norestore --invisible \
-    --accept="pipe,name=condranges$$;urp;" >/dev/null 2>&1 &
-office=$!
-/usr/bin/python3 - "$PWD/lo-cond-ranges.xls" "condranges$$" <<'PY'
-import sys, time, uno
-from com.sun.star.beans import PropertyValue
+. ../office.sh
+office_python "$PWD/lo-cond-ranges.xls" <<'PY'
 from com.sun.star.sheet.ConditionOperator import FORMULA
-out, pipe = sys.argv[1:3]
-local = uno.getComponentContext()
-resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-for attempt in range(240):
-    try:
-        ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-        break
-    except Exception:
-        time.sleep(0.5)
-desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-def prop(name, value):
-    p = PropertyValue()
-    p.Name, p.Value = name, value
-    return p
-try:
-    doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
-    sheet = doc.Sheets.getByIndex(0)
-    sheet.Name = "S"
-    for r in range(8):
-        for c in range(3):
-            sheet.getCellByPosition(c, r).setValue((r + 1) * 10 + c + 1)
-    ranges = doc.createInstance("com.sun.star.sheet.SheetCellRanges")
-    ranges.addRangeAddresses((sheet.getCellRangeByName("A1:A3").RangeAddress,
-                              sheet.getCellRangeByName("C5:C6").RangeAddress), False)
-    cf = ranges.ConditionalFormat
-    cf.addNew((prop("Operator", FORMULA), prop("Formula1", "A1>12"), prop("StyleName", "Good")))
-    ranges.ConditionalFormat = cf
-    doc.storeToURL(uno.systemPathToFileUrl(out), (prop("FilterName", "MS Excel 97"),))
-    doc.close(True)
-finally:
-    desktop.terminate()
+out = args[0]
+doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
+sheet = doc.Sheets.getByIndex(0)
+sheet.Name = "S"
+for r in range(8):
+    for c in range(3):
+        sheet.getCellByPosition(c, r).setValue((r + 1) * 10 + c + 1)
+ranges = doc.createInstance("com.sun.star.sheet.SheetCellRanges")
+ranges.addRangeAddresses((sheet.getCellRangeByName("A1:A3").RangeAddress,
+                          sheet.getCellRangeByName("C5:C6").RangeAddress), False)
+cf = ranges.ConditionalFormat
+cf.addNew((prop("Operator", FORMULA), prop("Formula1", "A1>12"), prop("StyleName", "Good")))
+ranges.ConditionalFormat = cf
+doc.storeToURL(uno.systemPathToFileUrl(out), (prop("FilterName", "MS Excel 97"),))
+doc.close(True)
 PY
-wait "$office" || true

@@ -6,34 +6,11 @@
 #                    a list box whose linked cell is C3 and whose entries come from E1:E3
 set -euo pipefail
 cd "$(dirname "$0")"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-soffice -env:UserInstallation="file://$work/profile" --headless --norestore --invisible \
-    --accept="pipe,name=controls$$;urp;" >/dev/null 2>&1 &
-office=$!
-/usr/bin/python3 - "$PWD/lo-controls.xls" "controls$$" <<'PY'
-import sys, time, uno
-from com.sun.star.beans import PropertyValue, NamedValue
+. ../office.sh
+office_python "$PWD/lo-controls.xls" <<'PY'
 from com.sun.star.awt import Point, Size
 from com.sun.star.table import CellAddress, CellRangeAddress
-out, pipe = sys.argv[1:3]
-local = uno.getComponentContext()
-resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-for attempt in range(240):
-    try:
-        ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-        break
-    except Exception:
-        time.sleep(0.5)
-desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-def prop(name, value):
-    p = PropertyValue()
-    p.Name, p.Value = name, value
-    return p
-def named(name, value):
-    v = NamedValue()
-    v.Name, v.Value = name, value
-    return v
+out = args[0]
 doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
 sheet = doc.Sheets.getByIndex(0)
 sheet.Name = "Data"
@@ -55,6 +32,4 @@ control("CheckBox", 4000, 1, 1)
 control("ListBox", 6000, 2, 2, (4, 0, 4, 2))
 doc.storeToURL(uno.systemPathToFileUrl(out), (prop("FilterName", "MS Excel 97"),))
 doc.close(True)
-desktop.terminate()
 PY
-wait "$office" || true
