@@ -86,15 +86,14 @@ TDateTime DateOrTimeOf(const AnsiString& S)
 
 AnsiString TDidAririzEvar::CopyCellText(TStoredCell At, AnsiString* Plain)
 {
-    const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
-    const AnsiString Saved = SaveCell(ACol, ARow);
+    const AnsiString Saved = SaveCell(At);
     AnsiString S = Saved;
     if (StartsWith(S, "|\\"))
         S = WideToAnsi(DecodeWideStr(S));
     if (!Navigation()->CopyHTMLTagsToClipboard && Saved.find("</") != AnsiString::npos)
-        S = GetStrippedCell(ACol, ARow);
+        S = HTMLStrip(GetCellEx(At));
     else if (Saved.find("{\\") != AnsiString::npos)
-        S = RTFPlainText(GetCellEx(ACol, ARow));
+        S = RTFPlainText(GetCellEx(At));
     if (Plain)
         *Plain = S;
     // A cell with a TAB, a line break or a leading quote is quoted, so that it comes back as one
@@ -151,7 +150,7 @@ void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct, std::vector<TSt
 
 void TDidAririzEvar::CopyRTFFunc(Integer ACol, Integer ARow)
 {
-    const AnsiString S = Cells(RemapCol(ACol), ARow);
+    const AnsiString S = GetGridCell(TStoredCell{RealCol(TDisplCol(ACol)), TDisplRow(ARow)});
     if (S.find("{\\") == AnsiString::npos)
         return;
     THandleOwner<GlobalBlock, GlobalFree> Block(GlobalAlloc(GMEM_MOVEABLE, S.size() + 1));

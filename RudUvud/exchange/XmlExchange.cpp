@@ -923,7 +923,8 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
         TField& F = Fields[I];
         const TRealCol C = Hidden ? TRealCol(F.Col) : RealCol(TDisplCol(F.Col));
         const std::size_t K = static_cast<std::size_t>(F.Col);
-        if (Names && (K >= HeaderFilled.size() || !HeaderFilled[K]) && Cells(C.Value(), 0).empty())
+        if (Names && (K >= HeaderFilled.size() || !HeaderFilled[K]) &&
+            GetGridCell(TStoredCell{C, TDisplRow(0)}).empty())
             LoadCell(TStoredCell{C, TDisplRow(0)}, std::move(FieldNames[I]));
         LoadCell(TStoredCell{C, TDisplRow(F.Row)}, std::move(F.Text));
     }
