@@ -13,6 +13,7 @@
 //
 // GRID_CLIP_CASES sets the number of generated cases (default 1000); GRID_CLIP_SEED the first seed.
 
+#include "RudUvud/tests/ConservationTestSupport.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include "platform/forms/Clipbrd.h"
@@ -66,16 +67,7 @@ struct TCase {
             const TGridSetup& U = Setup[G];
             S << "; grid " << G << ": fixed cols " << U.FixedCols << ", right " << U.FixedRightCols
               << ", footers " << U.FixedFooters;
-            for (Integer C : U.HiddenCols)
-                S << " hidden col " << C;
-            for (Integer R : U.HiddenRows)
-                S << " hidden row " << R;
-            if (U.Merge)
-                S << " merged at " << U.Merge->X << "," << U.Merge->Y;
-            for (const TPoint& P : U.ReadOnly)
-                S << " read-only " << P.X << "," << P.Y;
-            for (const TPoint& P : U.Locked)
-                S << " locked " << P.X << "," << P.Y;
+            conservationtest::DescribeCells(S, U.HiddenCols, U.HiddenRows, U.Merge, U.ReadOnly, U.Locked);
         }
         return S.str();
     }
@@ -469,11 +461,7 @@ protected:
     std::vector<std::string> Errors;
 };
 
-unsigned EnvNumber(const char* Name, unsigned Default)
-{
-    const char* V = std::getenv(Name);
-    return V && *V ? static_cast<unsigned>(std::strtoul(V, nullptr, 10)) : Default;
-}
+using conservationtest::EnvNumber;
 
 TEST_F(ClipboardConservation, EveryTextIsWhereItWasOrWhereItWasPasted)
 {

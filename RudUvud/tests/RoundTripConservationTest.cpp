@@ -18,12 +18,7 @@
 
 namespace {
 
-using TSaveLoad = std::function<void(TDidAririzEvar*, TDidAririzEvar*)>;
-
-std::string Text(Integer C, Integer R)
-{
-    return "c" + std::to_string(C) + "r" + std::to_string(R);
-}
+using exchangetest::Text;
 
 struct TLayout {
     Integer FixedCols, RightCols, FixedRows, Footers;
@@ -51,62 +46,8 @@ protected:
     TForm* Form = nullptr;
 };
 
-const std::string File = exchangetest::TempPath("round_trip", ".dat");
-
-struct TFormat {
-    const char* Name;
-    TSaveLoad Run;
-    bool WritesHidden = true; // writes the hidden columns when asked to
-};
-
-const TFormat Formats[] = {
-    {"native file",
-     [](TDidAririzEvar* A, TDidAririzEvar* B) {
-         A->SaveToFile(File);
-         B->LoadFromFile(File);
-     }},
-    {"native stream",
-     [](TDidAririzEvar* A, TDidAririzEvar* B) {
-         TStringStream S;
-         A->SaveToStream(&S);
-         S.SetPosition(0);
-         B->LoadFromStream(&S);
-     },
-     false},
-    {"cell stream file",
-     [](TDidAririzEvar* A, TDidAririzEvar* B) {
-         A->SaveToBinFile(File);
-         B->LoadFromBinFile(File);
-     }},
-    {"cell stream",
-     [](TDidAririzEvar* A, TDidAririzEvar* B) {
-         TStringStream S;
-         A->SaveToBinStream(&S);
-         S.SetPosition(0);
-         B->LoadFromOwnBinStream(&S);
-     }},
-    {"fixed width",
-     [](TDidAririzEvar* A, TDidAririzEvar* B) {
-         std::vector<Integer> Widths;
-         A->SaveToFixed(File, Widths);
-         if (Widths.empty()) // no column written: nothing to read back
-             return;
-         std::vector<Integer> Positions{1};
-         for (Integer W : Widths)
-             Positions.push_back(Positions.back() + W);
-         B->LoadFromFixed(File, Positions);
-     }},
-    {"XML",
-     [](TDidAririzEvar* A, TDidAririzEvar* B) {
-         A->SaveToXML(File, "LIST", "REC", nullptr, true);
-         B->LoadFromXML(File);
-     }},
-    {"CSV",
-     [](TDidAririzEvar* A, TDidAririzEvar* B) {
-         A->SaveToCSV(File);
-         B->LoadFromCSV(File);
-     }},
-};
+using TFormat = exchangetest::TSaveLoadFormat;
+const std::vector<TFormat> Formats = exchangetest::SaveLoadFormats();
 
 // One round trip of a layout: a cell of the reading grid holds either its own former text or the
 // text the writing grid had in the same cell, and the grid keeps its size. Returns what went wrong.
