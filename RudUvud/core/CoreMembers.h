@@ -410,6 +410,9 @@ Integer GetSaveEndCol() const;
 Integer GetSaveEndRow() const;
 Integer GetSaveColCount() const;
 Integer GetSaveRowCount() const;
+// The column count a grid gets from a file or stream of SavedCols columns written from its save
+// range (real columns when hidden ones are written too): the columns outside the range stay.
+Integer ColCountForSaved(Integer SavedCols) const;
 TRowChangedEvent OnRowUpdate;
 
 // Structural row services the hiding builds on: open N empty rows at display row D, and

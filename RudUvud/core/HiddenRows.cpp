@@ -722,24 +722,34 @@ Integer TDidAririzEvar::GetSaveStartRow() const
     return FCore.FExportFixedCells ? 0 : FixedRows();
 }
 
+// With columns or rows hidden, the fixed ones on both sides may together outnumber the shown
+// ones: the range between them is then empty, never of a negative size.
 Integer TDidAririzEvar::GetSaveEndCol() const
 {
-    return FCore.FExportFixedCells ? ColCount() - 1 : ColCount() - FCore.FixedRightCols - 1;
+    return FCore.FExportFixedCells ? ColCount() - 1
+                                   : std::max(GetSaveStartCol(), ColCount() - FCore.FixedRightCols) - 1;
 }
 
 Integer TDidAririzEvar::GetSaveEndRow() const
 {
-    return FCore.FExportFixedCells ? RowCount() - 1 : RowCount() - FCore.FixedFooters - 1;
+    return FCore.FExportFixedCells ? RowCount() - 1
+                                   : std::max(GetSaveStartRow(), RowCount() - FCore.FixedFooters) - 1;
 }
 
 Integer TDidAririzEvar::GetSaveColCount() const
 {
-    return FCore.FExportFixedCells ? ColCount() : ColCount() - FixedCols() - FCore.FixedRightCols;
+    return GetSaveEndCol() - GetSaveStartCol() + 1;
 }
 
 Integer TDidAririzEvar::GetSaveRowCount() const
 {
-    return FCore.FExportFixedCells ? RowCount() : RowCount() - FixedRows() - FCore.FixedFooters;
+    return GetSaveEndRow() - GetSaveStartRow() + 1;
+}
+
+Integer TDidAririzEvar::ColCountForSaved(Integer SavedCols) const
+{
+    const Integer H = IncludeHiddenColumns() ? NumHiddenColumns() : 0;
+    return std::max<Integer>(1, ColCount() - GetSaveColCount() + SavedCols - H);
 }
 
 // ---- Real-row text access ------------------------------------------------------------------------------

@@ -453,7 +453,8 @@ void TDidAririzEvar::LoadFromMDBSQL(const AnsiString& FileName, const AnsiString
         Cols.push_back(RealCol(TDisplCol(FC + I)));
     if (FR > 0)
         for (Integer I = 0; I < N; ++I)
-            SetCells(Cols[static_cast<std::size_t>(I)].Value(), FR - 1, Names[static_cast<std::size_t>(I)]);
+            SetGridCell(TStoredCell{Cols[static_cast<std::size_t>(I)], TDisplRow(FR - 1)},
+                        Names[static_cast<std::size_t>(I)]);
     if (Count > 0)
         SetRowCount(FR + Count);
     Integer R = FR;

@@ -672,7 +672,7 @@ void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
             TCellProperties* CP = RecordAt(C, J);
             CellIO->Col = static_cast<Word>(K & 0xFFFF);
             CellIO->Row = static_cast<Word>(J & 0xFFFF);
-            CellIO->Cell = GetCellEx(C, J);
+            CellIO->Cell = GetCellEx(TStoredCell{TRealCol(C), TDisplRow(J)});
             CellIO->HasProp = CP != nullptr;
             Stream->WriteComponent(CellIO.get());
             if (CP) {

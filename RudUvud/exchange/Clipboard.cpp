@@ -86,15 +86,14 @@ TDateTime DateOrTimeOf(const AnsiString& S)
 
 AnsiString TDidAririzEvar::CopyCellText(TStoredCell At, AnsiString* Plain)
 {
-    const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
-    const AnsiString Saved = SaveCell(ACol, ARow);
+    const AnsiString Saved = SaveCell(At);
     AnsiString S = Saved;
     if (StartsWith(S, "|\\"))
         S = WideToAnsi(DecodeWideStr(S));
     if (!Navigation()->CopyHTMLTagsToClipboard && Saved.find("</") != AnsiString::npos)
-        S = GetStrippedCell(ACol, ARow);
+        S = HTMLStrip(GetCellEx(At));
     else if (Saved.find("{\\") != AnsiString::npos)
-        S = RTFPlainText(GetCellEx(ACol, ARow));
+        S = RTFPlainText(GetCellEx(At));
     if (Plain)
         *Plain = S;
     // A cell with a TAB, a line break or a leading quote is quoted, so that it comes back as one
@@ -151,7 +150,7 @@ void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct, std::vector<TSt
 
 void TDidAririzEvar::CopyRTFFunc(Integer ACol, Integer ARow)
 {
-    const AnsiString S = Cells(RemapCol(ACol), ARow);
+    const AnsiString S = GetGridCell(TStoredCell{RealCol(TDisplCol(ACol)), TDisplRow(ARow)});
     if (S.find("{\\") == AnsiString::npos)
         return;
     THandleOwner<GlobalBlock, GlobalFree> Block(GlobalAlloc(GMEM_MOVEABLE, S.size() + 1));
@@ -565,52 +564,62 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N)
     PasteStart();
     const bool Always = Navigation()->AllowClipboardAlways;
     const Int64 Selected = Int64(S.Right - S.Left + 1) * (S.Bottom - S.Top + 1);
-    auto IsTopLeft = [&](Integer C, Integer R) { return C == S.Left && R == S.Top; };
+    // The selection is in shown cells; a text is read from, and a check box looked up in, the
+    // cell that stores it.
+    auto At = [](Integer C, Integer R) { return TDisplCell{TDisplCol(C), TDisplRow(R)}; };
+    auto Stored = [&](TDisplCell D) { return TStoredCell{RealCol(D.Col), D.Row}; };
+    auto ShownText = [&](TDisplCell D) { return GetGridCell(Stored(D)); };
+    // As in the text paste, the fixed columns on the right, the footer rows and the covered cells
+    // of a merged block take no value: it would land where no cell shows it.
+    auto Open = [&](TDisplCell D) { return !IsFarFixedCell(D) && !IsMergedNonBaseCell(Stored(D)); };
+    const TDisplCell TopLeft = At(S.Left, S.Top);
 
     if (N == 1 && Selected > 1) {
-        const Integer RC = RemapCol(S.Left);
-        AnsiString V = Cells(RC, S.Top);
+        const TStoredCell First = Stored(TopLeft);
+        const Integer FC = First.Col.Value(), FR = First.Row.Value();
+        AnsiString V = GetGridCell(First);
         bool State = false;
-        if (HasCheckBox(RC, S.Top) && GetCheckBoxState(RC, S.Top, State))
-            V = State ? GetCheckTrue(RC, S.Top) : GetCheckFalse(RC, S.Top);
+        if (HasCheckBox(FC, FR) && GetCheckBoxState(FC, FR, State))
+            V = State ? GetCheckTrue(FC, FR) : GetCheckFalse(FC, FR);
         for (Integer C = S.Left; C <= S.Right; ++C)
             for (Integer R = S.Top; R <= S.Bottom; ++R) {
-                if (!Always && !IsEditable(RealCol(TDisplCol(C)), TDisplRow(R)))
+                const TDisplCell D = At(C, R);
+                if (!Open(D) || (!Always && !IsEditable(Stored(D).Col, D.Row)))
                     continue;
                 AnsiString W = V;
                 bool Allow = true;
-                if (!IsTopLeft(C, R) && OnClipboardBeforePasteCell)
+                if (D != TopLeft && OnClipboardBeforePasteCell)
                     OnClipboardBeforePasteCell(this, C, R, W, Allow);
                 if (Allow)
-                    PasteInCell(TDisplCell{TDisplCol(C), TDisplRow(R)}, W);
+                    PasteInCell(D, W);
                 PasteNotify(FCopyOrigin, TGridRect{C, R, C, R}, coCopy);
-                if (!IsTopLeft(C, R) && OnClipboardAfterPasteCell)
+                if (D != TopLeft && OnClipboardAfterPasteCell)
                     OnClipboardAfterPasteCell(this, C, R, W);
             }
     }
 
     const bool OneCol = S.Left == S.Right, OneRow = S.Top == S.Bottom;
     if (N >= 2 && (OneCol || OneRow) && Selected > 1) {
-        std::vector<TPoint> Cells_;
+        std::vector<TDisplCell> Targets;
         for (Integer R = S.Top; R <= S.Bottom; ++R)
             for (Integer C = S.Left; C <= S.Right; ++C)
-                Cells_.push_back(TPoint{C, R});
+                Targets.push_back(At(C, R));
         // Offers a value to one editable cell; AfterAlways fires the after-paste event also for
         // a refused value.
-        auto Put = [&](TPoint P, AnsiString V, bool AfterAlways) {
-            if (!IsEditable(RealCol(TDisplCol(P.X)), TDisplRow(P.Y)))
+        auto Put = [&](TDisplCell D, AnsiString V, bool AfterAlways) {
+            if (!Open(D) || !IsEditable(Stored(D).Col, D.Row))
                 return;
-            const bool TL = IsTopLeft(P.X, P.Y);
+            const bool TL = D == TopLeft;
             bool Allow = true;
             if (!TL && OnClipboardBeforePasteCell)
-                OnClipboardBeforePasteCell(this, P.X, P.Y, V, Allow);
+                OnClipboardBeforePasteCell(this, D.Col.Value(), D.Row.Value(), V, Allow);
             if (Allow)
-                PasteInCell(TDisplCell{TDisplCol(P.X), TDisplRow(P.Y)}, V);
+                PasteInCell(D, V);
             if (!TL && (Allow || AfterAlways) && OnClipboardAfterPasteCell)
-                OnClipboardAfterPasteCell(this, P.X, P.Y, V);
+                OnClipboardAfterPasteCell(this, D.Col.Value(), D.Row.Value(), V);
         };
-        const AnsiString A = Cells(RemapCol(S.Left), S.Top);
-        const AnsiString B = OneCol ? Cells(RemapCol(S.Left), S.Top + 1) : Cells(RemapCol(S.Left + 1), S.Top);
+        const AnsiString A = ShownText(TopLeft);
+        const AnsiString B = ShownText(OneCol ? At(S.Left, S.Top + 1) : At(S.Left + 1, S.Top));
         const char DecSep = FormatSettings.DecimalSeparator;
         Integer IA = 0, IB = 0;
         try {
@@ -621,26 +630,26 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N)
                 DecodeDate(DB, YB, MB, DB_);
                 const bool AsDate = Contains(A, FormatSettings.DateSeparator);
                 TDateTime V = DA;
-                for (std::size_t I = 0; I < Cells_.size(); ++I) {
+                for (std::size_t I = 0; I < Targets.size(); ++I) {
                     if (I > 0)
                         V = GetNextDate(V, Word(YB - YA), Word(MB - MA_), Word(DB_ - DA_), DB - DA);
-                    Put(Cells_[I], AsDate ? DateToStr(V) : TimeToStr(V), true);
+                    Put(Targets[I], AsDate ? DateToStr(V) : TimeToStr(V), true);
                 }
             } else if (!Contains(A, DecSep) && !Contains(B, DecSep) && TryStrToInt(A, IA) &&
                        TryStrToInt(B, IB)) {
                 const Int64 Step = Int64(IB) - IA;
-                for (std::size_t I = 0; I < Cells_.size(); ++I)
-                    Put(Cells_[I], IntToStr(Int64(IA) + Step * Int64(I)), false);
+                for (std::size_t I = 0; I < Targets.size(); ++I)
+                    Put(Targets[I], IntToStr(Int64(IA) + Step * Int64(I)), false);
             } else if (Contains(A, DecSep) || Contains(B, DecSep)) {
                 const Extended FA = StrToFloat(A), FB = StrToFloat(B);
-                for (std::size_t I = 0; I < Cells_.size(); ++I)
-                    Put(Cells_[I], Format(FloatFormat(), {FA + (FB - FA) * Extended(I)}), false);
+                for (std::size_t I = 0; I < Targets.size(); ++I)
+                    Put(Targets[I], Format(FloatFormat(), {FA + (FB - FA) * Extended(I)}), false);
             } else if (OneCol) {
                 for (Integer R = S.Top + N - 1; R <= S.Bottom; ++R)
-                    Put(TPoint{S.Left, R}, Cells(RemapCol(S.Left), R - (N - 1)), false);
+                    Put(At(S.Left, R), ShownText(At(S.Left, R - (N - 1))), false);
             } else if (S.Right >= S.Left + N) {
                 for (Integer C = S.Left + N; C <= S.Right; ++C)
-                    Put(TPoint{C, S.Top}, Cells(RemapCol(C - N), S.Top), false);
+                    Put(At(C, S.Top), ShownText(At(C - N, S.Top)), false);
             }
         } catch (const EConvertError&) {
             // A value that does not convert ends the series where it stands.

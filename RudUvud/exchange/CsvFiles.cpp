@@ -137,13 +137,20 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     };
     size_t Widest = 0;
     Integer Lines = 0;
+    bool AllBlank = true;
     EachLine([&](Integer, std::string_view Line) {
         const size_t N = csvcodec::CountFields(Line, Sep, MaxFields);
         if (N > MaxFields)
             importlimits::Check(FileName, 0, FC + static_cast<Integer>(N));
         Widest = std::max(Widest, N);
+        AllBlank = AllBlank && Line.empty();
         ++Lines;
     });
+    // A grid whose normal columns are all hidden writes its rows as blank lines. Read back into
+    // such a grid they bring rows without a field: the empty field a blank line otherwise holds
+    // has no column to go to but a fixed one on the right (or one added for it).
+    if (AllBlank && GetSaveColCount() + H <= 0)
+        Widest = 0;
 
     // The grid the file makes, and the text it brings.
     importlimits::CheckBytes("File " + FileName, Int64(Text.size()));
@@ -168,7 +175,7 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     Integer Last = -1;
     std::vector<AnsiString> Fields;
     EachLine([&](Integer L, std::string_view Line) {
-        const size_t N = csvcodec::SplitLineInto(Line, Sep, Tilde, Fields, MaxFields);
+        const size_t N = std::min(csvcodec::SplitLineInto(Line, Sep, Tilde, Fields, MaxFields), Widest);
         const Integer Row = Row0 + L;
         // Without a handler watching the order, a line is stored from its last field, so that
         // the row's storage is sized once instead of growing field by field.

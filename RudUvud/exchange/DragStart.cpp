@@ -144,7 +144,7 @@ void TDidAririzEvar::OleDragStart(Integer ACol, Integer ARow, Integer X, Integer
     const Integer RC = RemapCol(ACol);
     bool Allow = true;
     if (OnOleDrag)
-        OnOleDrag(this, ARow, RC, Cells(RC, ARow), Allow);
+        OnOleDrag(this, ARow, RC, GetGridCell(TStoredCell{TRealCol(RC), TDisplRow(ARow)}), Allow);
     if (!Allow) {
         if (GridState() == gsNormal)
             FGridState = gsSelecting;
@@ -178,7 +178,7 @@ void TDidAririzEvar::OleDragStart(Integer ACol, Integer ARow, Integer X, Integer
         TPopupButton* B = MoveButton();
         if (B) {
             B->SetBounds(P.X, P.Y, ColWidths(RC), RowHeights(0));
-            B->SetCaption(Cells(RC, ARow));
+            B->SetCaption(GetGridCell(TStoredCell{TRealCol(RC), TDisplRow(ARow)}));
             SetLookGradient(B, Look(), FPaint);
             B->SetVisible(true);
             B->SetImages(GridImages());
@@ -216,8 +216,9 @@ void TDidAririzEvar::OleDragStart(Integer ACol, Integer ARow, Integer X, Integer
     std::vector<AnsiString> Fields;
     const AnsiString Text = SelectedText(&Fields);
     cliptext::RememberWritten(Text, std::move(Fields));
-    const HRESULT Hr = StartTextDoDragDrop(Source.get(), Text, this->Cells(RC, ARow), Cells.get(),
-                                           DROPEFFECT_COPY | DROPEFFECT_MOVE, Effect);
+    const HRESULT Hr =
+        StartTextDoDragDrop(Source.get(), Text, GetGridCell(TStoredCell{TRealCol(RC), TDisplRow(ARow)}),
+                            Cells.get(), DROPEFFECT_COPY | DROPEFFECT_MOVE, Effect);
     if (Hr == DRAGDROP_S_CANCEL)
         return;
     if (Effect == DROPEFFECT_MOVE)

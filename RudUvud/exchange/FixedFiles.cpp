@@ -159,9 +159,8 @@ void TDidAririzEvar::LoadFromFixed(const AnsiString& FileName, std::vector<Integ
     // counted twice), and the fixed columns on the right that a file without fixed cells leaves
     // out. The rows grow to hold the lines above the footer rows such a file leaves out too.
     const bool Hidden = IncludeHiddenColumns();
-    const Integer H = Hidden ? NumHiddenColumns() : 0;
     const bool Fixed = IncludeFixedCells();
-    SetColCount(std::max<Integer>(1, FC + Fields - H + (Fixed ? 0 : FixedRightCols())));
+    SetColCount(ColCountForSaved(Fields));
     const Integer Need = FR + static_cast<Integer>(Lines.size()) + (Fixed ? 0 : FixedFooters());
     if (Need > RowCount())
         SetRowCount(Need);

@@ -742,9 +742,9 @@ void TDidAririzEvar::ApplyCellMove()
         }
         return U;
     };
-    auto Record = [&](Integer C, TDisplRow R, const AnsiString& Was) {
+    auto Record = [&](TStoredCell Cell, const AnsiString& Was) {
         if (Undo())
-            U->RegisterGridChange(this, C, RealRow(R).Value(), Was, AnsiString());
+            U->RegisterGridChange(this, Cell.Col.Value(), RealRow(Cell.Row).Value(), Was, AnsiString());
     };
     std::vector<TStoredCell> Landed = D.Landed;
     std::sort(Landed.begin(), Landed.end());
@@ -763,14 +763,14 @@ void TDidAririzEvar::ApplyCellMove()
         for (std::size_t Ci = 0; Ci < NC; ++Ci) {
             if (!Travelled(Ri, Ci))
                 continue;
-            const Integer C = D.Cols[Ci].Value();
+            const TStoredCell Cell{D.Cols[Ci], R};
             // A covered cell of a moved merged block leaves the block but keeps its own text,
             // which did not travel. Properties go only where they travelled.
             if (!FXchg.KeepPropsOnClear && D.PropsTaken)
-                ClearPropRect(TStoredCell{D.Cols[Ci], R}, TStoredCell{D.Cols[Ci], R});
-            if (D.Carried[Ri * NC + Ci] && !Cells(C, R.Value()).empty()) {
-                Record(C, R, Cells(C, R.Value()));
-                SetCells(C, R.Value(), "");
+                ClearPropRect(Cell, Cell);
+            if (D.Carried[Ri * NC + Ci] && !GetGridCell(Cell).empty()) {
+                Record(Cell, GetGridCell(Cell));
+                SetGridCell(Cell, "");
             }
         }
     };
@@ -791,16 +791,16 @@ void TDidAririzEvar::ApplyCellMove()
             if (std::find(RightFixed.begin(), RightFixed.end(), TRealCol(C)) != RightFixed.end())
                 continue;
             const auto It = std::find(D.Cols.begin(), D.Cols.end(), TRealCol(C));
+            const TStoredCell Cell{TRealCol(C), R};
             if (It == D.Cols.end()) {
-                if (!Cells(C, R.Value()).empty())
+                if (!GetGridCell(Cell).empty())
                     return false;
                 continue;
             }
             const std::size_t Ci = static_cast<std::size_t>(It - D.Cols.begin());
-            const TStoredCell Cell{TRealCol(C), R};
             if (WasLanded(Cell) || IsProtectedCell(Cell.Col, Cell.Row))
                 return false;
-            if (!Cells(C, R.Value()).empty() && !(D.Carried[Ri * NC + Ci] && Travelled(Ri, Ci)))
+            if (!GetGridCell(Cell).empty() && !(D.Carried[Ri * NC + Ci] && Travelled(Ri, Ci)))
                 return false;
         }
         return true;
@@ -817,7 +817,7 @@ void TDidAririzEvar::ApplyCellMove()
             if (Undo()) {
                 std::vector<AnsiString> Texts;
                 for (Integer C = 0, Total = ColCount() + NumHiddenColumns(); C < Total; ++C)
-                    Texts.push_back(Cells(C, R));
+                    Texts.push_back(GetGridCell(TStoredCell{TRealCol(C), DR}));
                 U->RegisterRowRemoval(this, R, std::move(Texts));
             }
             RemoveRowsInternal(DR, 1);

@@ -87,7 +87,7 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
     // The whole file is checked before the grid changes; its cells are read in a second pass
     // that stores them, so that they are never all held aside.
     if (!textformats::ParseNativeFile(Text, D, nullptr) ||
-        (D.HasHeader && (D.Cols + FC <= 0 || D.Rows + FR <= 0)))
+        (D.HasHeader && (D.Cols < 0 || D.Cols + ColCount() - GetSaveColCount() <= 0 || D.Rows + FR <= 0)))
         throw ERudUvudError("File contains no data or corrupt file " + FileName);
     importlimits::CheckBytes("File " + FileName, Int64(Text.size()));
     // The file's columns are real ones when it was written with the hidden columns: those are not
@@ -98,8 +98,7 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
     const bool Fixed = IncludeFixedCells();
     if (D.HasHeader) {
         importlimits::CheckSize("File " + FileName, Int64(D.Rows) + FR, Int64(D.Cols) + FC);
-        const Integer H = Hidden ? NumHiddenColumns() : 0;
-        SetColCount(std::max<Integer>(1, D.Cols + FC - H + (Fixed ? 0 : FixedRightCols())));
+        SetColCount(ColCountForSaved(D.Cols));
         SetRowCount(D.Rows + FR + (Fixed ? 0 : FixedFooters()));
     }
     for (const auto& [C, W] : D.Widths) {
@@ -172,7 +171,7 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
     // The fixed columns on the right and the footer rows, which a stream without fixed cells
     // leaves out, stay after its cells (the widths it lists cover them).
     const bool Fixed = IncludeFixedCells();
-    const Integer NewCols = D.HasHeader ? D.Cols + C0 + (Fixed ? 0 : FixedRightCols()) : ColCount();
+    const Integer NewCols = D.HasHeader ? ColCount() - GetSaveColCount() + D.Cols : ColCount();
     for (const auto& [C, W] : D.Widths) {
         if (C < 0 || C >= NewCols)
             throw EInvalidGridOperation(SGridIndexOutOfRange);

@@ -893,7 +893,22 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
     // right and the footer rows, which a file without fixed cells leaves out, stay after them.
     const bool Hidden = IncludeHiddenColumns();
     const Integer H = Hidden ? NumHiddenColumns() : 0;
-    SetColCount(std::max<Integer>(1, MaxCol + 1 - H + (Fixed ? 0 : FixedRightCols())));
+    // A grid whose normal columns are all hidden writes records without fields, and one whose
+    // normal rows are all hidden writes no record; either reads as fields of blank text (a
+    // record's, or the list's own). Read back into a grid laid out the same way, that text has
+    // no cell to go to but a fixed one (or one added for it): the file brings its rows only.
+    const Integer SaveCols = GetSaveColCount() + H;
+    if ((SaveCols <= 0 || GetSaveRowCount() <= 0) &&
+        std::all_of(Fields.begin(), Fields.end(), [](const TField& F) {
+            return F.Text.find_first_not_of(" \t\r\n") == AnsiString::npos;
+        })) {
+        Fields.clear();
+        FieldNames.clear();
+        MaxCol = FC - 1 + std::max<Integer>(0, SaveCols);
+        if (GetSaveRowCount() <= 0)
+            MaxRow = FR - 1;
+    }
+    SetColCount(ColCountForSaved(MaxCol + 1 - FC));
     SetRowCount(MaxRow + 1 + (Fixed ? 0 : FixedFooters()));
     // The names of the fields go to the header row where it is empty and no record fills it.
     std::vector<bool> HeaderFilled;
@@ -908,7 +923,8 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
         TField& F = Fields[I];
         const TRealCol C = Hidden ? TRealCol(F.Col) : RealCol(TDisplCol(F.Col));
         const std::size_t K = static_cast<std::size_t>(F.Col);
-        if (Names && (K >= HeaderFilled.size() || !HeaderFilled[K]) && Cells(C.Value(), 0).empty())
+        if (Names && (K >= HeaderFilled.size() || !HeaderFilled[K]) &&
+            GetGridCell(TStoredCell{C, TDisplRow(0)}).empty())
             LoadCell(TStoredCell{C, TDisplRow(0)}, std::move(FieldNames[I]));
         LoadCell(TStoredCell{C, TDisplRow(F.Row)}, std::move(F.Text));
     }

@@ -13,6 +13,7 @@
 //
 // GRID_CLIP_CASES sets the number of generated cases (default 1000); GRID_CLIP_SEED the first seed.
 
+#include "RudUvud/tests/ConservationTestSupport.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include "platform/forms/Clipbrd.h"
@@ -49,6 +50,9 @@ struct TCase {
     TGridSetup Setup[2];
     TGridRect Selection{}; // display, in grid 0
     TPoint PasteAt{};      // display, in the target
+    // The smart selection paste: the target's selection reaches from PasteAt to Reach.
+    bool Smart = false;
+    TPoint Reach{};
 
     std::string Describe() const
     {
@@ -57,20 +61,13 @@ struct TCase {
           << (SameGrid ? " within one grid" : " to another grid") << (Always ? ", AllowClipboardAlways" : "")
           << "; selection " << Selection.Left << "," << Selection.Top << "-" << Selection.Right << ","
           << Selection.Bottom << " pasted at " << PasteAt.X << "," << PasteAt.Y;
+        if (Smart)
+            S << " smartly over a selection to " << Reach.X << "," << Reach.Y;
         for (int G = 0; G < (SameGrid ? 1 : 2); ++G) {
             const TGridSetup& U = Setup[G];
             S << "; grid " << G << ": fixed cols " << U.FixedCols << ", right " << U.FixedRightCols
               << ", footers " << U.FixedFooters;
-            for (Integer C : U.HiddenCols)
-                S << " hidden col " << C;
-            for (Integer R : U.HiddenRows)
-                S << " hidden row " << R;
-            if (U.Merge)
-                S << " merged at " << U.Merge->X << "," << U.Merge->Y;
-            for (const TPoint& P : U.ReadOnly)
-                S << " read-only " << P.X << "," << P.Y;
-            for (const TPoint& P : U.Locked)
-                S << " locked " << P.X << "," << P.Y;
+            conservationtest::DescribeCells(S, U.HiddenCols, U.HiddenRows, U.Merge, U.ReadOnly, U.Locked);
         }
         return S.str();
     }
@@ -180,19 +177,61 @@ void Expect(const TCase& K, TModel& A, TModel& T, std::vector<std::vector<std::s
         for (const auto& [R, C] : Emptied)
             A.Text[R][C].clear();
     }
-    // The paste starts at the top-left shown cell of the block under the paste point.
-    const TGridRect P = T.Widened(TGridRect{K.PasteAt.X, K.PasteAt.Y, K.PasteAt.X, K.PasteAt.Y});
-    std::vector<std::pair<std::pair<Integer, Integer>, std::string>> Writes;
-    for (std::size_t Y = 0; Y < Clip.size(); ++Y)
-        for (std::size_t X = 0; X < Clip[Y].size(); ++X) {
-            const Integer D = P.Left + static_cast<Integer>(X), R = P.Top + static_cast<Integer>(Y);
-            if (D >= T.ColCount() || R >= T.RowCount() || T.FarFixed(D, R) || T.Covered(D, R) ||
-                !T.Editable(D, R, K.Always))
-                continue;
-            Writes.push_back({{R, T.DisplToReal[D]}, Clip[Y][X]});
-        }
-    for (const auto& [Cell, Value] : Writes)
-        T.Text[Cell.first][Cell.second] = Value;
+    // The paste starts at the top-left shown cell of the block under the paste point (the
+    // selection widened over the blocks at its corners, for a smart paste).
+    const TGridRect P = T.Widened(TGridRect{K.PasteAt.X, K.PasteAt.Y, K.Smart ? K.Reach.X : K.PasteAt.X,
+                                            K.Smart ? K.Reach.Y : K.PasteAt.Y});
+    // A cell of the target that takes a pasted text.
+    auto Takes = [&](Integer D, Integer R, bool Always) {
+        return D < T.ColCount() && R < T.RowCount() && !T.FarFixed(D, R) && !T.Covered(D, R) &&
+               T.Editable(D, R, Always);
+    };
+    auto PasteAt = [&](Integer Left, Integer Top) {
+        std::vector<std::pair<std::pair<Integer, Integer>, std::string>> Writes;
+        for (std::size_t Y = 0; Y < Clip.size(); ++Y)
+            for (std::size_t X = 0; X < Clip[Y].size(); ++X) {
+                const Integer D = Left + static_cast<Integer>(X), R = Top + static_cast<Integer>(Y);
+                if (Takes(D, R, K.Always))
+                    Writes.push_back({{R, T.DisplToReal[D]}, Clip[Y][X]});
+            }
+        for (const auto& [Cell, Value] : Writes)
+            T.Text[Cell.first][Cell.second] = Value;
+    };
+    PasteAt(P.Left, P.Top);
+    if (!K.Smart)
+        return;
+    // The clipboard's field count: one more than its fields when its text ends with a line end.
+    const Integer Fields = static_cast<Integer>(Clip.size() * Clip.front().size());
+    const Integer N = Fields + (Clip.size() > 1 ? 1 : 0);
+    const Integer Selected = (P.Right - P.Left + 1) * (P.Bottom - P.Top + 1);
+    if (N - 1 == Selected)
+        return;
+    auto Stored = [&](Integer D, Integer R) -> std::string& { return T.Text[R][T.DisplToReal[D]]; };
+    if (N == 1 && Selected > 1) {
+        const std::string V = Stored(P.Left, P.Top);
+        for (Integer D = P.Left; D <= P.Right; ++D)
+            for (Integer R = P.Top; R <= P.Bottom; ++R)
+                if (Takes(D, R, K.Always))
+                    Stored(D, R) = V;
+    }
+    // The pasted block repeated (the texts here are no series).
+    if (N >= 2 && P.Left == P.Right) {
+        for (Integer R = P.Top + N - 1; R <= P.Bottom; ++R)
+            if (Takes(P.Left, R, false))
+                Stored(P.Left, R) = Stored(P.Left, R - (N - 1));
+    } else if (N >= 2 && P.Top == P.Bottom && P.Right >= P.Left + N) {
+        for (Integer D = P.Left + N; D <= P.Right; ++D)
+            if (Takes(D, P.Top, false))
+                Stored(D, P.Top) = Stored(D - N, P.Top);
+    }
+    if (P.Bottom > P.Top && P.Right > P.Left) {
+        if (Clip.size() == 1)
+            for (Integer R = P.Top + 1; R <= P.Bottom; ++R)
+                PasteAt(P.Left, R);
+        else if (Clip.back().size() == 1)
+            for (Integer D = P.Left + 1; D <= P.Right; ++D)
+                PasteAt(D, P.Top);
+    }
 }
 
 // ---- Set-up and run ----------------------------------------------------------------------------------
@@ -369,6 +408,15 @@ protected:
         S.Bottom = std::min(BN - 1, S.Top + Pick(3));
         K.PasteAt = TPoint{B->FixedCols() + Pick(B->ColCount() - B->FixedCols()),
                            B->FixedRows() + Pick(B->RowCount() - B->FixedRows())};
+        // Drawn apart, so that the cases without it stay what they were.
+        std::mt19937 SmartRng(K.Seed * 104729u + 11);
+        K.Smart = SmartRng() % 100 < 35;
+        K.Reach = TPoint{std::min(B->ColCount() - 1, K.PasteAt.X + static_cast<Integer>(SmartRng() % 4)),
+                         std::min(B->RowCount() - 1, K.PasteAt.Y + static_cast<Integer>(SmartRng() % 4))};
+        if (SmartRng() % 3 == 0)
+            K.Reach.X = K.PasteAt.X; // one column: the block repeats down it
+        else if (SmartRng() % 2 == 0)
+            K.Reach.Y = K.PasteAt.Y; // one row
 
         TModel Ma = Snapshot(A, ReadOnly[0], Merge[0]);
         TModel Mb = K.SameGrid ? Ma : Snapshot(B, ReadOnly[1], Merge[1]);
@@ -391,7 +439,12 @@ protected:
         }
         if (Clipboard()->AsText() != Want)
             Out << "the clipboard holds \"" << Clipboard()->AsText() << "\", expected \"" << Want << "\"\n";
-        B->SetSelection(TGridRect{K.PasteAt.X, K.PasteAt.Y, K.PasteAt.X, K.PasteAt.Y});
+        if (K.Smart) {
+            B->Navigation()->AllowSmartClipboard = true;
+            B->SetSelection(TGridRect{K.PasteAt.X, K.PasteAt.Y, K.Reach.X, K.Reach.Y});
+        } else {
+            B->SetSelection(TGridRect{K.PasteAt.X, K.PasteAt.Y, K.PasteAt.X, K.PasteAt.Y});
+        }
         B->PasteSelectionFromClipboard();
         Compare(Out, K.SameGrid ? "grid" : "source", A, Ma);
         if (!K.SameGrid)
@@ -408,11 +461,7 @@ protected:
     std::vector<std::string> Errors;
 };
 
-unsigned EnvNumber(const char* Name, unsigned Default)
-{
-    const char* V = std::getenv(Name);
-    return V && *V ? static_cast<unsigned>(std::strtoul(V, nullptr, 10)) : Default;
-}
+using conservationtest::EnvNumber;
 
 TEST_F(ClipboardConservation, EveryTextIsWhereItWasOrWhereItWasPasted)
 {

@@ -13,6 +13,7 @@
 //
 // GRID_DROP_CASES sets the number of generated cases (default 2000); GRID_DROP_SEED the first seed.
 
+#include "RudUvud/tests/ConservationTestSupport.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include "RudUvud/exchange/GridSettings.h"
@@ -87,16 +88,7 @@ struct TCase {
             const TGridSetup& U = Setup[G];
             S << "; grid " << G << ": fixed cols " << U.FixedCols << (U.Labels ? "" : " unlabelled")
               << (U.Filter ? " filtered" : "");
-            for (Integer C : U.HiddenCols)
-                S << " hidden col " << C;
-            for (Integer R : U.HiddenRows)
-                S << " hidden row " << R;
-            if (U.Merge)
-                S << " merged at " << U.Merge->X << "," << U.Merge->Y;
-            for (const TPoint& P : U.ReadOnly)
-                S << " read-only " << P.X << "," << P.Y;
-            for (const TPoint& P : U.Locked)
-                S << " locked " << P.X << "," << P.Y;
+            conservationtest::DescribeCells(S, U.HiddenCols, U.HiddenRows, U.Merge, U.ReadOnly, U.Locked);
             for (const TPoint& P : U.MultiLine)
                 S << " two lines " << P.X << "," << P.Y;
             for (const TPoint& P : U.Tabbed)
@@ -711,11 +703,7 @@ protected:
     unsigned LandedCount = 0;
 };
 
-unsigned EnvNumber(const char* Name, unsigned Default)
-{
-    const char* V = std::getenv(Name);
-    return V && *V ? static_cast<unsigned>(std::strtoul(V, nullptr, 10)) : Default;
-}
+using conservationtest::EnvNumber;
 
 TEST_F(DropConservation, EveryTextIsWhereItWasOrWhereItLanded)
 {

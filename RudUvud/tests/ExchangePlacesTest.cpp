@@ -10,62 +10,13 @@
 
 namespace {
 
-using exchangetest::TempPath;
-
-std::string Text(Integer C, Integer R)
-{
-    return "c" + std::to_string(C) + "r" + std::to_string(R);
-}
-
-using TSaveLoad = std::function<void(TDidAririzEvar* From, TDidAririzEvar* To)>;
-struct TFormat {
-    const char* Name;
-    TSaveLoad Run;
-};
+using exchangetest::Text;
+using TFormat = exchangetest::TSaveLoadFormat;
 
 // Each save and load pair of the grid, through a file of this run or a stream.
 std::vector<TFormat> Formats()
 {
-    static const std::string File = TempPath("places", ".dat");
-    return {
-        {"CSV",
-         [](TDidAririzEvar* A, TDidAririzEvar* B) {
-             A->SaveToCSV(File);
-             B->SetCSVReadFirstLine(true);
-             B->LoadFromCSV(File);
-         }},
-        {"fixed width",
-         [](TDidAririzEvar* A, TDidAririzEvar* B) {
-             std::vector<Integer> W;
-             A->SaveToFixed(File, W);
-             std::vector<Integer> P{1};
-             for (Integer X : W)
-                 P.push_back(P.back() + X);
-             B->LoadFromFixed(File, P);
-         }},
-        {"native file",
-         [](TDidAririzEvar* A, TDidAririzEvar* B) {
-             A->SaveToFile(File);
-             B->LoadFromFile(File);
-         }},
-        {"native stream",
-         [](TDidAririzEvar* A, TDidAririzEvar* B) {
-             TMemoryStream MS;
-             A->SaveToStream(&MS);
-             MS.SetPosition(0);
-             B->LoadFromStream(&MS);
-         }},
-        {"cell stream file",
-         [](TDidAririzEvar* A, TDidAririzEvar* B) {
-             A->SaveToBinFile(File);
-             B->LoadFromBinFile(File);
-         }},
-        {"XML",
-         [](TDidAririzEvar* A, TDidAririzEvar* B) {
-             A->SaveToXML(File, "LIST", "REC", nullptr, true);
-             B->LoadFromXML(File);
-         }},
-    };
+    return exchangetest::SaveLoadFormats();
 }
 
 // Fixed columns and rows, and whether the fixed cells are written and read.

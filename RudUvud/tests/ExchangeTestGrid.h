@@ -4,6 +4,7 @@
 // cells, a merged block, a hidden column) and helpers to run an independent reader over a file.
 
 #include "RudUvud/tests/GridTestSupport.h"
+#include "platform/rtl/Streams.h"
 #include "platform/testing/FileContents.h"
 #include "platform/testing/TempFolder.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -84,6 +86,74 @@ inline std::string Replace(std::string S, const std::string& From, const std::st
     for (std::size_t At = 0; (At = S.find(From, At)) != std::string::npos; At += To.size())
         S.replace(At, From.size(), To);
     return S;
+}
+
+// Each pair of a grid's writer and its own reader: From writes, To reads what it wrote, through a
+// file of this run or a stream.
+struct TSaveLoadFormat {
+    const char* Name;
+    std::function<void(TDidAririzEvar* From, TDidAririzEvar* To)> Run;
+    bool WritesHidden = true; // writes the hidden columns when asked to
+};
+
+inline std::vector<TSaveLoadFormat> SaveLoadFormats()
+{
+    static const std::string File = TempPath("save_load", ".dat");
+    return {
+        {"native file",
+         [](TDidAririzEvar* A, TDidAririzEvar* B) {
+             A->SaveToFile(File);
+             B->LoadFromFile(File);
+         }},
+        {"native stream",
+         [](TDidAririzEvar* A, TDidAririzEvar* B) {
+             TMemoryStream S;
+             A->SaveToStream(&S);
+             S.SetPosition(0);
+             B->LoadFromStream(&S);
+         },
+         false},
+        {"cell stream file",
+         [](TDidAririzEvar* A, TDidAririzEvar* B) {
+             A->SaveToBinFile(File);
+             B->LoadFromBinFile(File);
+         }},
+        {"cell stream",
+         [](TDidAririzEvar* A, TDidAririzEvar* B) {
+             TMemoryStream S;
+             A->SaveToBinStream(&S);
+             S.SetPosition(0);
+             B->LoadFromOwnBinStream(&S);
+         }},
+        {"fixed width",
+         [](TDidAririzEvar* A, TDidAririzEvar* B) {
+             std::vector<Integer> Widths;
+             A->SaveToFixed(File, Widths);
+             if (Widths.empty()) // no column written: nothing to read back
+                 return;
+             std::vector<Integer> Positions{1};
+             for (Integer W : Widths)
+                 Positions.push_back(Positions.back() + W);
+             B->LoadFromFixed(File, Positions);
+         }},
+        {"XML",
+         [](TDidAririzEvar* A, TDidAririzEvar* B) {
+             A->SaveToXML(File, "LIST", "REC", nullptr, true);
+             B->LoadFromXML(File);
+         }},
+        {"CSV",
+         [](TDidAririzEvar* A, TDidAririzEvar* B) {
+             A->SaveToCSV(File);
+             B->SetCSVReadFirstLine(true);
+             B->LoadFromCSV(File);
+         }},
+    };
+}
+
+// The text the exchange tests' grids hold in each cell: its real column and its row.
+inline std::string Text(Integer C, Integer R)
+{
+    return "c" + std::to_string(C) + "r" + std::to_string(R);
 }
 
 } // namespace exchangetest

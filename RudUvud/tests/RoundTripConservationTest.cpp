@@ -5,22 +5,20 @@
 
 #include "RudUvud/tests/ExchangeTestGrid.h"
 
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/Streams.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-using TSaveLoad = std::function<void(TDidAririzEvar*, TDidAririzEvar*)>;
-
-std::string Text(Integer C, Integer R)
-{
-    return "c" + std::to_string(C) + "r" + std::to_string(R);
-}
+using exchangetest::Text;
 
 struct TLayout {
     Integer FixedCols, RightCols, FixedRows, Footers;
@@ -48,118 +46,165 @@ protected:
     TForm* Form = nullptr;
 };
 
-const std::string File = exchangetest::TempPath("round_trip", ".dat");
+using TFormat = exchangetest::TSaveLoadFormat;
+const std::vector<TFormat> Formats = exchangetest::SaveLoadFormats();
 
-const std::pair<const char*, TSaveLoad> Formats[] = {
-    {"native file",
-     [](TDidAririzEvar* A, TDidAririzEvar* B) {
-         A->SaveToFile(File);
-         B->LoadFromFile(File);
-     }},
-    {"native stream",
-     [](TDidAririzEvar* A, TDidAririzEvar* B) {
-         TStringStream S;
-         A->SaveToStream(&S);
-         S.SetPosition(0);
-         B->LoadFromStream(&S);
-     }},
-    {"cell stream file",
-     [](TDidAririzEvar* A, TDidAririzEvar* B) {
-         A->SaveToBinFile(File);
-         B->LoadFromBinFile(File);
-     }},
-    {"cell stream",
-     [](TDidAririzEvar* A, TDidAririzEvar* B) {
-         TStringStream S;
-         A->SaveToBinStream(&S);
-         S.SetPosition(0);
-         B->LoadFromOwnBinStream(&S);
-     }},
-    {"fixed width",
-     [](TDidAririzEvar* A, TDidAririzEvar* B) {
-         std::vector<Integer> Widths;
-         A->SaveToFixed(File, Widths);
-         std::vector<Integer> Positions{1};
-         for (Integer W : Widths)
-             Positions.push_back(Positions.back() + W);
-         B->LoadFromFixed(File, Positions);
-     }},
-    {"XML",
-     [](TDidAririzEvar* A, TDidAririzEvar* B) {
-         A->SaveToXML(File, "LIST", "REC", nullptr, true);
-         B->LoadFromXML(File);
-     }},
-    {"CSV",
-     [](TDidAririzEvar* A, TDidAririzEvar* B) {
-         A->SaveToCSV(File);
-         B->LoadFromCSV(File);
-     }},
-};
-
-// The conservation oracle over a table of layouts: a cell of the reading grid holds either its
-// own former text or the text the writing grid had in the same cell, and the grid keeps its size.
-TEST_F(RoundTripConservation, EveryTextComesBackToItsOwnCellAndNoOther)
+// One round trip of a layout: a cell of the reading grid holds either its own former text or the
+// text the writing grid had in the same cell, and the grid keeps its size. Returns what went wrong.
+std::string RoundTrip(TForm* Form, const TFormat& F, const TLayout& L, bool IncFixed, bool IncHidden)
 {
     const Integer Cols = 7, Rows = 6;
+    const std::string Case = std::string(F.Name) + ", " + Describe(L) +
+                             (IncFixed ? ", fixed cells written" : "") +
+                             (IncHidden ? ", hidden columns written" : "");
+    TDidAririzEvar* A = gridtest::NewShownGrid(Form, Cols, Rows);
+    TDidAririzEvar* B = gridtest::NewShownGrid(Form, Cols, Rows);
+    TScopeExit Free([&] {
+        A->Free();
+        B->Free();
+    });
+    for (TDidAririzEvar* X : {A, B}) {
+        X->SetFixedCols(L.FixedCols);
+        X->SetFixedRows(L.FixedRows);
+        X->SetFixedRightCols(L.RightCols);
+        X->SetFixedFooters(L.Footers);
+        X->SetIncludeFixedCells(IncFixed);
+        X->SetIncludeHiddenColumns(IncHidden);
+        for (Integer C = 0; C < Cols; ++C)
+            for (Integer R = 0; R < Rows; ++R)
+                X->SetCells(C, R, X == A ? Text(C, R) : "keep");
+        for (Integer R : L.HiddenRows)
+            X->HideRow(R);
+        for (Integer C : L.HiddenCols)
+            X->HideColumn(C);
+    }
+    const Integer ColsBefore = B->ColCount(), RowsBefore = B->RowCount();
+    // A writer with no cell to write (every column it writes is hidden) brings nothing back.
+    const bool Writes =
+        A->GetSaveColCount() + (IncHidden && F.WritesHidden ? A->NumHiddenColumns() : 0) > 0 &&
+        A->GetSaveRowCount() > 0;
+    std::vector<std::vector<std::string>> Written(Cols), Kept(Cols);
+    for (Integer C = 0; C < Cols; ++C)
+        for (Integer R = 0; R < Rows; ++R) {
+            Written[C].push_back(A->Cells(C, R));
+            Kept[C].push_back(B->Cells(C, R));
+        }
+    std::string Found;
+    try {
+        F.Run(A, B);
+    } catch (const std::exception& E) {
+        // A file with no cell in it may be refused, as long as the reading grid keeps everything.
+        if (Writes)
+            Found += " threw " + std::string(E.what()) + ";";
+    }
+    std::string Wrong;
+    Integer Came = 0;
+    for (Integer C = 0; C < Cols; ++C)
+        for (Integer R = 0; R < Rows; ++R) {
+            const std::string Got = B->Cells(C, R);
+            if (Got == Written[C][R] && Got != Kept[C][R])
+                ++Came;
+            else if (Got != Kept[C][R] && Got != Written[C][R])
+                Wrong += " (" + std::to_string(C) + "," + std::to_string(R) + ")=" + Got;
+        }
+    if (!Wrong.empty())
+        Found += " real cells holding a text that is not theirs:" + Wrong + ";";
+    if (Writes && Came == 0)
+        Found += " nothing came back;";
+    if (B->ColCount() != ColsBefore || B->RowCount() != RowsBefore)
+        Found += " the grid is " + std::to_string(B->ColCount()) + " x " + std::to_string(B->RowCount()) +
+                 ", was " + std::to_string(ColsBefore) + " x " + std::to_string(RowsBefore) + ";";
+    return Found.empty() ? Found : Case + ":" + Found;
+}
+
+// The conservation oracle over a table of layouts.
+TEST_F(RoundTripConservation, EveryTextComesBackToItsOwnCellAndNoOther)
+{
     const std::vector<TLayout> Layouts = {
         {1, 1, 1, 1, {}, {}},     {1, 1, 1, 1, {1}, {}},     {1, 1, 1, 1, {5}, {}},
         {1, 1, 1, 1, {2, 4}, {}}, {0, 1, 0, 1, {0}, {}},     {0, 2, 1, 0, {4}, {}},
         {2, 0, 0, 2, {3}, {}},    {1, 1, 1, 1, {}, {2}},     {1, 1, 1, 1, {1, 5}, {1, 4}},
         {1, 0, 1, 0, {6}, {}},    {0, 0, 0, 0, {0, 6}, {0}}, {1, 1, 1, 1, {6}, {}},
     };
-    for (const auto& [Format, Run] : Formats)
+    for (const TFormat& F : Formats)
         for (const TLayout& L : Layouts)
             for (const bool IncFixed : {true, false})
+                for (const bool IncHidden : {true, false})
+                    EXPECT_EQ(RoundTrip(Form, F, L, IncFixed, IncHidden), "");
+}
+
+// A layout drawn from a seed: fixed columns on either side, fixed rows and footers, and hidden
+// columns of one of these kinds in turn: every normal column, every column left of the fixed ones
+// on the right, every column right of the fixed ones on the left, all but one column, any set.
+// Some layouts hide rows too.
+TLayout GenerateLayout(unsigned Seed)
+{
+    const Integer Cols = 7;
+    std::mt19937 Rng(Seed);
+    auto Pick = [&](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+    TLayout L{Pick(3), Pick(3), Pick(2), Pick(2), {}, {}};
+    std::vector<bool> Hide(Cols, false);
+    const Integer FirstRight = Cols - L.RightCols;
+    switch (Seed % 5) {
+    case 0:
+        for (Integer C = L.FixedCols; C < FirstRight; ++C)
+            Hide[C] = true;
+        break;
+    case 1:
+        for (Integer C = 0; C < FirstRight; ++C)
+            Hide[C] = true;
+        break;
+    case 2:
+        for (Integer C = L.FixedCols; C < Cols; ++C)
+            Hide[C] = true;
+        break;
+    case 3: {
+        const Integer Keep = Pick(Cols);
+        for (Integer C = 0; C < Cols; ++C)
+            Hide[C] = C != Keep;
+        break;
+    }
+    default:
+        for (Integer C = 0; C < Cols; ++C)
+            Hide[C] = Pick(5) < 2;
+        break;
+    }
+    // Hidden from the right, so that every index is still the column's real one when it is hidden.
+    for (Integer C = Cols - 1; C >= 0; --C)
+        if (Hide[C])
+            L.HiddenCols.push_back(C);
+    if (Pick(3) == 0)
+        for (Integer R = 5; R >= 0; --R)
+            if (Pick(4) == 0)
+                L.HiddenRows.push_back(R);
+    return L;
+}
+
+unsigned EnvNumber(const char* Name, unsigned Default)
+{
+    const char* V = std::getenv(Name);
+    return V && *V ? static_cast<unsigned>(std::strtoul(V, nullptr, 10)) : Default;
+}
+
+// The same oracle over generated layouts, every format and every choice of what is written.
+// GRID_ROUNDTRIP_LAYOUTS sets the number of layouts (default 16), GRID_ROUNDTRIP_SEED the first seed.
+TEST_F(RoundTripConservation, GeneratedLayoutsKeepEveryText)
+{
+    const unsigned Count = EnvNumber("GRID_ROUNDTRIP_LAYOUTS", 16),
+                   First = EnvNumber("GRID_ROUNDTRIP_SEED", 1);
+    unsigned Failed = 0;
+    for (unsigned Seed = First; Seed < First + Count && Failed < 5; ++Seed) {
+        const TLayout L = GenerateLayout(Seed);
+        for (const TFormat& F : Formats)
+            for (const bool IncFixed : {true, false})
                 for (const bool IncHidden : {true, false}) {
-                    const std::string Case = std::string(Format) + ", " + Describe(L) +
-                                             (IncFixed ? ", fixed cells written" : "") +
-                                             (IncHidden ? ", hidden columns written" : "");
-                    TDidAririzEvar* A = gridtest::NewShownGrid(Form, Cols, Rows);
-                    TDidAririzEvar* B = gridtest::NewShownGrid(Form, Cols, Rows);
-                    for (TDidAririzEvar* X : {A, B}) {
-                        X->SetFixedCols(L.FixedCols);
-                        X->SetFixedRows(L.FixedRows);
-                        X->SetFixedRightCols(L.RightCols);
-                        X->SetFixedFooters(L.Footers);
-                        X->SetIncludeFixedCells(IncFixed);
-                        X->SetIncludeHiddenColumns(IncHidden);
-                        for (Integer C = 0; C < Cols; ++C)
-                            for (Integer R = 0; R < Rows; ++R)
-                                X->SetCells(C, R, X == A ? Text(C, R) : "keep");
-                        for (Integer R : L.HiddenRows)
-                            X->HideRow(R);
-                        for (Integer C : L.HiddenCols)
-                            X->HideColumn(C);
+                    const std::string Found = RoundTrip(Form, F, L, IncFixed, IncHidden);
+                    if (!Found.empty()) {
+                        ADD_FAILURE() << "seed " << Seed << ", " << Found;
+                        ++Failed;
                     }
-                    const Integer ColsBefore = B->ColCount(), RowsBefore = B->RowCount();
-                    std::vector<std::vector<std::string>> Written(Cols), Kept(Cols);
-                    for (Integer C = 0; C < Cols; ++C)
-                        for (Integer R = 0; R < Rows; ++R) {
-                            Written[C].push_back(A->Cells(C, R));
-                            Kept[C].push_back(B->Cells(C, R));
-                        }
-                    try {
-                        Run(A, B);
-                    } catch (const std::exception& E) {
-                        ADD_FAILURE() << Case << ": threw " << E.what();
-                    }
-                    std::string Wrong;
-                    Integer Came = 0;
-                    for (Integer C = 0; C < Cols; ++C)
-                        for (Integer R = 0; R < Rows; ++R) {
-                            const std::string Got = B->Cells(C, R);
-                            if (Got == Written[C][R] && Got != Kept[C][R])
-                                ++Came;
-                            else if (Got != Kept[C][R] && Got != Written[C][R])
-                                Wrong += " (" + std::to_string(C) + "," + std::to_string(R) + ")=" + Got;
-                        }
-                    EXPECT_EQ(Wrong, "") << Case << ": real cells holding a text that is not theirs";
-                    EXPECT_GT(Came, 0) << Case << ": nothing came back";
-                    EXPECT_EQ(B->ColCount(), ColsBefore) << Case;
-                    EXPECT_EQ(B->RowCount(), RowsBefore) << Case;
-                    A->Free();
-                    B->Free();
                 }
+    }
 }
 
 } // namespace

@@ -1148,3 +1148,93 @@ TEST_F(TextExchange, XmlRecordsOfOneFieldReadBackAsWritten)
 }
 
 } // namespace
+
+namespace {
+
+// The same round trip with hidden columns at the other places: the last real column (after the
+// fixed column on the right), the first one (among the fixed ones), several apart, and all normal
+// columns but one. Every text written comes back to its own cell, the rest keep theirs, and the
+// grid keeps its size.
+TEST_F(TextExchange, RoundTripsPutEveryTextBackWithHiddenColumnsAnywhere)
+{
+    const std::string File = Path;
+    using TSaveLoad = std::function<void(TDidAririzEvar*, TDidAririzEvar*)>;
+    const std::pair<const char*, TSaveLoad> Formats[] = {
+        {"fixed width",
+         [&](TDidAririzEvar* A, TDidAririzEvar* B) {
+             std::vector<Integer> Widths;
+             A->SaveToFixed(File, Widths);
+             if (Widths.empty()) // no column written: nothing to read back
+                 return;
+             std::vector<Integer> Positions{1};
+             for (Integer W : Widths)
+                 Positions.push_back(Positions.back() + W);
+             B->LoadFromFixed(File, Positions);
+         }},
+        {"XML",
+         [&](TDidAririzEvar* A, TDidAririzEvar* B) {
+             A->SaveToXML(File, "LIST", "REC", nullptr, true);
+             B->LoadFromXML(File);
+         }},
+        {"CSV",
+         [&](TDidAririzEvar* A, TDidAririzEvar* B) {
+             A->SaveToCSV(File);
+             B->LoadFromCSV(File);
+         }},
+    };
+    const std::vector<Integer> HiddenSets[] = {{5}, {0}, {4, 5}, {1, 3}, {1, 2, 3, 4}};
+    const Integer Cols = 6, Rows = 5;
+    for (const auto& [Format, Run] : Formats)
+        for (const bool Fixed : {true, false})
+            for (const bool WithHidden : {true, false})
+                for (const std::vector<Integer>& Hidden : HiddenSets)
+                    for (const bool Far : {false, true}) {
+                        std::string Name = std::string(Format) + (Fixed ? ", fixed cells" : "") +
+                                           (WithHidden ? ", hidden columns written" : "") +
+                                           (Far ? ", right column and footer fixed" : "") + ", hidden";
+                        for (const Integer H : Hidden)
+                            Name += " " + std::to_string(H);
+                        SCOPED_TRACE(Name);
+                        TDidAririzEvar* A = gridtest::NewShownGrid(Form, Cols, Rows);
+                        TDidAririzEvar* B = gridtest::NewShownGrid(Form, Cols, Rows);
+                        for (TDidAririzEvar* X : {A, B}) {
+                            for (Integer C = 0; C < Cols; ++C)
+                                for (Integer R = 0; R < Rows; ++R)
+                                    X->SetCells(C, R,
+                                                X == A ? "c" + std::to_string(C) + "r" + std::to_string(R)
+                                                       : "keep");
+                            for (auto It = Hidden.rbegin(); It != Hidden.rend(); ++It)
+                                X->HideColumn(*It);
+                            X->SetFixedCols(1);
+                            X->SetFixedRows(1);
+                            if (Far) {
+                                X->SetFixedRightCols(1);
+                                X->SetFixedFooters(1);
+                            }
+                            X->SetIncludeFixedCells(Fixed);
+                            X->SetIncludeHiddenColumns(WithHidden);
+                        }
+                        Run(A, B);
+                        EXPECT_EQ(B->ColCount(), A->ColCount());
+                        EXPECT_EQ(B->RowCount(), A->RowCount());
+                        const Integer R0 = A->GetSaveStartRow(), R1 = A->GetSaveEndRow();
+                        std::vector<bool> Written(Cols, false);
+                        const Integer H = WithHidden ? A->NumHiddenColumns() : 0;
+                        for (Integer K = A->GetSaveStartCol(); K <= A->GetSaveEndCol() + H; ++K)
+                            Written[WithHidden ? K : A->RemapCol(K)] = true;
+                        std::string Wrong;
+                        for (Integer C = 0; C < Cols; ++C)
+                            for (Integer R = 0; R < Rows; ++R) {
+                                const bool In = Written[C] && R >= R0 && R <= R1;
+                                const std::string Want = In ? A->GetCellsEx(C, R) : "keep";
+                                if (B->GetCellsEx(C, R) != Want)
+                                    Wrong += " (" + std::to_string(C) + "," + std::to_string(R) + ") " +
+                                             B->GetCellsEx(C, R) + " for " + Want + ";";
+                            }
+                        EXPECT_EQ(Wrong, "") << "real column, row: text found for text wanted";
+                        A->Free();
+                        B->Free();
+                    }
+}
+
+} // namespace

@@ -278,8 +278,11 @@ void TDozAzevIzaroIO::ExportData(TExcelFile& X)
         }
         Integer Xc = FXlsStartCol;
         for (Integer s = FGridStartCol; s <= LastCol; ++s) {
+            // With the hidden columns, s is a real column; a width belongs to the shown one.
             bool IsHidden = O.ExportHiddenColumns ? G->IsHiddenColumn(s) : false;
-            Integer Px = IsHidden ? G->DefaultColWidth() : G->ColWidths(s);
+            Integer Px = IsHidden                ? G->DefaultColWidth()
+                         : O.ExportHiddenColumns ? G->ColWidths(G->DisplColIndex(s))
+                                                 : G->ColWidths(s);
             Integer W = RoundInt((Px - Offset.X) * ColMult);
             X.SetColumnWidth(Xc, W < 0 ? 0 : W);
             if (IsHidden)

@@ -161,13 +161,18 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
         }
     }
     const Integer MaxRow = X.MaxRow(), MaxCol = X.MaxCol();
-    Integer RowCount = G->GetRowCountEx(), ColCount = G->GetColCountEx();
+    // The sheet's columns are numbered as the export numbers them: real columns when the hidden
+    // ones are exported too, else shown ones. ColCount counts in that numbering; a cell is stored
+    // in the real column of its number.
+    const bool RealCols = O.ExportHiddenColumns;
+    const Integer Hidden = RealCols ? G->NumHiddenColumns() : 0;
+    Integer RowCount = G->GetRowCountEx(), ColCount = G->GetColCountEx() + Hidden;
     if (AutoResizeGrid) {
         Integer R = MaxRow - FXlsStartRow + 1 + FGridStartRow;
         if (R > G->GetFixedRowsEx())
             RowCount = R;
         Integer C = MaxCol - FXlsStartCol + 1 + FGridStartCol;
-        if (C > G->GetFixedColsEx())
+        if (C - Hidden > G->GetFixedColsEx())
             ColCount = C;
     }
     Integer DefRowHeight = -1, DefColWidth = -1;
@@ -290,8 +295,15 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
         G->PrintSettings()->Orientation = Portrait ? RudUvudPrint::poPortrait : RudUvudPrint::poLandscape;
     if (RowCount != G->GetRowCountEx())
         G->SetRowCountEx(RowCount);
-    if (ColCount != G->GetColCountEx())
-        G->SetColCountEx(ColCount);
+    if (ColCount - Hidden != G->GetColCountEx())
+        G->SetColCountEx(std::max<Integer>(1, ColCount - Hidden));
+    const Integer Numbered = G->GetColCountEx() + Hidden;
+    // The real column of a column number, -1 for one outside the grid.
+    auto StoredCol = [&](Integer K) {
+        if (K < 0 || K >= Numbered)
+            return -1;
+        return RealCols ? K : G->RealColIndex(K);
+    };
     if (DefRowHeight >= 0) {
         G->SetDefRowHeightEx(DefRowHeight);
         G->SetDefaultColWidth(DefColWidth);
@@ -306,25 +318,26 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
         if (P.HasFontColor)
             G->SetRowFontColor(P.Index, P.FontColor);
     }
+    // A width goes to the shown column; a hidden one keeps its own.
     for (const TLinePlan& P : Cols)
-        if (P.Index >= 0 && P.Index < G->GetColCountEx())
-            G->SetColWidths(P.Index, P.Size);
+        if (const Integer C = StoredCol(P.Index); C >= 0 && !(RealCols && G->IsHiddenColumn(C)))
+            G->SetColWidths(RealCols ? G->DisplColIndex(C) : P.Index, P.Size);
 
     for (TImportedPicture& P : Pictures) {
-        const Integer Cols = G->GetColCountEx(), RowsNow = G->GetRowCountEx();
-        if (P.Col < 0 || P.Row < 0 || P.Col >= Cols || P.Row >= RowsNow)
+        const Integer Col = StoredCol(P.Col), RowsNow = G->GetRowCountEx();
+        if (Col < 0 || P.Row < 0 || P.Row >= RowsNow)
             continue;
-        G->CreatePicture(P.Col, P.Row, false, noStretch, 0, haLeft, vaTop)->SetGraphic(P.Bitmap.get());
+        G->CreatePicture(Col, P.Row, false, noStretch, 0, haLeft, vaTop)->SetGraphic(P.Bitmap.get());
         // The merge stays inside the grid.
-        const Integer SpanCols = std::min(P.SpanCols, Cols - P.Col),
+        const Integer SpanCols = std::min(P.SpanCols, Numbered - P.Col),
                       SpanRows = std::min(P.SpanRows, RowsNow - P.Row);
         if (SpanCols > 1 || SpanRows > 1)
-            G->MergeCells(P.Col, P.Row, SpanCols, SpanRows);
+            G->MergeCells(Col, P.Row, SpanCols, SpanRows);
     }
 
     for (const TCellPlan& C : Cells) {
-        Integer g = C.Col, q = C.Row;
-        if (g < 0 || q < 0 || g >= G->GetColCountEx() || q >= G->GetRowCountEx())
+        const Integer g = StoredCol(C.Col), q = C.Row;
+        if (g < 0 || q < 0 || q >= G->GetRowCountEx())
             continue;
         if (C.MergeCols > 1 || C.MergeRows > 1)
             G->MergeCells(g, q, C.MergeCols, C.MergeRows);
@@ -372,8 +385,8 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
         G->SetCells(g, q, Text);
     }
     for (const TCommentPlan& C : Comments)
-        if (C.Col >= 0 && C.Row >= 0 && C.Col < G->GetColCountEx() && C.Row < G->GetRowCountEx())
-            G->AddComment(C.Col, C.Row, C.Text);
+        if (StoredCol(C.Col) >= 0 && C.Row >= 0 && C.Row < G->GetRowCountEx())
+            G->AddComment(StoredCol(C.Col), C.Row, C.Text);
     if (O.ImportCellProperties)
         ImportAllNodes(X, FXlsStartRow, L);
 }

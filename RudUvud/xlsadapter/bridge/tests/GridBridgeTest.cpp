@@ -251,6 +251,7 @@ TEST_F(GridBridge, HiddenColumnIsLeftOutOrExportedHidden)
 {
     Grid->SetColCount(3);
     Fill({{u"a", u"b", u"c"}});
+    Grid->SetColWidths(2, 90); // a width of its own right of the hidden column
     Grid->HideColumn(1);
     IO->XLSExport(Path);
     TFakeSheet S = Sheet();
@@ -259,6 +260,8 @@ TEST_F(GridBridge, HiddenColumnIsLeftOutOrExportedHidden)
     EXPECT_TRUE(Cell(S, 1, 3).Value.IsEmpty());
     EXPECT_TRUE(S.HiddenCols.empty());
     EXPECT_EQ(Grid->ColCount(), 2); // the export's temporary columns are gone again
+    const Integer Width = S.ColWidths[2];
+    EXPECT_NE(Width, S.ColWidths[1]);
 
     IO->Options()->ExportHiddenColumns = true;
     IO->Options()->ExportOverwrite = omAlways;
@@ -267,6 +270,7 @@ TEST_F(GridBridge, HiddenColumnIsLeftOutOrExportedHidden)
     EXPECT_EQ(Cell(S, 1, 2).Value, TXlsVariant::FromString(u"b"));
     EXPECT_EQ(Cell(S, 1, 3).Value, TXlsVariant::FromString(u"c"));
     EXPECT_EQ(S.HiddenCols, std::set<Integer>{2});
+    EXPECT_EQ(S.ColWidths[3], Width) << "the last column keeps its own width";
     EXPECT_EQ(Grid->ColCount(), 2);
 }
 

@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace xlstest;
 
 namespace {
@@ -268,4 +274,78 @@ TEST_F(XlsGridBridgeFile, FilteredRowsStayOutUnderAContractedNode)
     EXPECT_EQ(Open.find("out"), std::string::npos) << Open;
     EXPECT_EQ(Export(1, "contracted.xls"), Open) << "contracted after the filter";
     EXPECT_EQ(Export(2, "contracted-first.xls"), Open) << "contracted before the filter";
+}
+
+// A grid with hidden columns saved to a file and read back into a grid hidden the same way: with
+// the hidden columns written, every stored text comes back to its own real column, the hidden
+// columns' texts too; without them, the shown columns' texts come back to their own columns and
+// the hidden columns keep what the reading grid held. Over generated sets of hidden columns
+// (XLS_HIDDEN_COLUMN_SETS sets how many, default 12).
+TEST_F(XlsGridBridgeFile, HiddenColumnsRoundTripKeepsEveryStoredText)
+{
+    const Integer Cols = 6, Rows = 3;
+    const char* Env = std::getenv("XLS_HIDDEN_COLUMN_SETS");
+    const unsigned Sets = Env && *Env ? static_cast<unsigned>(std::strtoul(Env, nullptr, 10)) : 12;
+    const std::string Path = Dir.File("hidden-columns.xls");
+    unsigned Failed = 0;
+    for (unsigned Seed = 1; Seed <= Sets && Failed < 5; ++Seed) {
+        std::mt19937 Rng(Seed);
+        // The first sets hide one column at each place in turn; later ones any set but the whole.
+        std::vector<bool> Hide(Cols, false);
+        if (Seed <= static_cast<unsigned>(Cols))
+            Hide[Seed - 1] = true;
+        else
+            for (Integer C = 0; C < Cols; ++C)
+                Hide[C] = Rng() % 5 < 2;
+        if (std::count(Hide.begin(), Hide.end(), true) == Cols)
+            Hide[Rng() % Cols] = false;
+        for (const bool WithHidden : {true, false}) {
+            std::string Case =
+                std::string(WithHidden ? "hidden columns written" : "shown columns only") + ", hidden";
+            auto Make = [&](bool Texts) {
+                TDidAririzEvar* G = gridtest::NewShownGrid(Form, Cols, Rows);
+                G->SetFixedRows(0);
+                G->SetFixedCols(0);
+                for (Integer C = 0; C < Cols; ++C)
+                    for (Integer R = 0; R < Rows; ++R)
+                        G->SetCells(C, R, Texts ? "c" + std::to_string(C) + "r" + std::to_string(R) : "keep");
+                for (Integer C = Cols - 1; C >= 0; --C)
+                    if (Hide[C])
+                        G->HideColumn(C);
+                return G;
+            };
+            for (Integer C = 0; C < Cols; ++C)
+                if (Hide[C])
+                    Case += " " + std::to_string(C);
+            TDidAririzEvar* A = Make(true);
+            TDidAririzEvar* B = Make(false);
+            IO->Options()->ExportHiddenColumns = WithHidden;
+            IO->Options()->ExportOverwrite = omAlways;
+            IO->SetDidAririzEvar(A);
+            IO->XLSExport(Path);
+            IO->SetDidAririzEvar(B);
+            IO->XLSImport(Path);
+            std::string Wrong;
+            for (Integer C = 0; C < Cols; ++C)
+                for (Integer R = 0; R < Rows; ++R) {
+                    // The import replaces the grid's texts: a hidden column the sheet does not hold
+                    // is emptied or keeps its text.
+                    const std::string Got = WideToAnsi(B->GetWideCells(C, R));
+                    const std::string Want = WideToAnsi(A->GetWideCells(C, R));
+                    if (WithHidden || !Hide[C] ? Got != Want : Got != "" && Got != "keep")
+                        Wrong += " (" + std::to_string(C) + "," + std::to_string(R) + ") \"" + Got +
+                                 "\" for \"" + Want + "\";";
+                }
+            if (B->ColCount() != A->ColCount() || B->NumHiddenColumns() != A->NumHiddenColumns())
+                Wrong += " the grid has " + std::to_string(B->ColCount()) + " shown and " +
+                         std::to_string(B->NumHiddenColumns()) + " hidden columns;";
+            if (!Wrong.empty()) {
+                ADD_FAILURE() << Case << ": real column, row:" << Wrong;
+                ++Failed;
+            }
+            IO->SetDidAririzEvar(Grid);
+            A->Free();
+            B->Free();
+        }
+    }
 }
