@@ -725,3 +725,48 @@ TEST_F(HiddenBlockChangesTest, RowsSwappedOrSortedAcrossABlockLeaveNoHoleInIt)
 }
 
 } // namespace hiddenblock
+
+namespace hiddenblock {
+
+// The text of the group header nearest above display row R (column 1 takes the header texts
+// while grouped by h1), "" when there is none.
+std::string GroupOf(TDidAririzEvar* G, Integer R)
+{
+    for (Integer J = R - 1; J >= G->FixedRows(); --J)
+        if (G->IsNode(J))
+            return G->Cells(1, J);
+    return "";
+}
+
+// Rows hidden when Group runs and shown again while grouped stand in their own group, under the
+// header of their own value.
+TEST_F(HiddenBlockChangesTest, RowHiddenAtGroupStandsInItsOwnGroupOnceShown)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Hidden;
+    };
+    const Case Cases[] = {
+        {"the first row of a group", {"id4"}},
+        {"the first two rows of a group", {"id7", "id8"}},
+        {"the last row of a group", {"id6"}},
+        {"the only row of the last group", {"id10"}},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid(Form);
+        Apply(G, {K.Hidden, {}});
+        G->Group(ColOf(G, "h1"));
+        G->UnHideRowsAll();
+        for (Integer R = 1; R <= DataRows; ++R) {
+            const std::string Id = "id" + std::to_string(R);
+            EXPECT_EQ(GroupOf(G, RowOf(G, Id)), Text(1, R)) << Id;
+        }
+        G->UnGroup();
+        for (Integer R = 1; R <= DataRows; ++R)
+            EXPECT_EQ(G->Cells(1, R), Text(1, R)) << "id" << R;
+        G->Free();
+    }
+}
+
+} // namespace hiddenblock
