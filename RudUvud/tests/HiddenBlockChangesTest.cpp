@@ -695,6 +695,12 @@ TEST_F(HiddenBlockChangesTest, RowsSwappedOrSortedAcrossABlockLeaveNoHoleInIt)
         {"a middle row swapped with one above", [](TDidAririzEvar* G) { G->SwapRows(4, 1); }},
         {"the first row swapped with one below", [](TDidAririzEvar* G) { G->SwapRows(3, 8); }},
         {"sorted descending by a column beside it", [](TDidAririzEvar* G) { G->Sort(6, sdDescending); }},
+        {"sorted descending, its first row hidden",
+         [](TDidAririzEvar* G) {
+             G->HideRow(3);
+             G->Sort(6, sdDescending);
+             G->UnHideRowsAll();
+         }},
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
