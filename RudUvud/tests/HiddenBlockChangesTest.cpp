@@ -333,7 +333,7 @@ std::string State(TDidAririzEvar* G)
 // Grouped grids with merged blocks whose first row or column is hidden, or with columns hidden
 // around the grouped one: a grouping call the listener cancels at its first or second notice
 // leaves the grid as it was, and once everything is shown it is the grid the call never touched.
-TEST_F(HiddenBlockChangesTest, CancelledGroupingCallOverHiddenPartsChangesNothing)
+TEST_F(HiddenBlockChangesTest, CancelledGroupingCallOverHiddenRowsAndColumnsChangesNothing)
 {
     struct Setup {
         const char* Name;
@@ -773,6 +773,109 @@ TEST_F(HiddenBlockChangesTest, RowHiddenAtGroupStandsInItsOwnGroupOnceShown)
             EXPECT_EQ(G->Cells(1, R), Text(1, R)) << "id" << R;
         G->Free();
     }
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// A grid grouped by h6 with a block over h2-h4 of id4 and id5: a row or column change made
+// while a row or column of the block is hidden, then UnGroup, leaves what the same change leaves
+// with nothing hidden.
+TEST_F(HiddenBlockChangesTest, ChangesWhileGroupedAreTheSameWithRowsOrColumnsOfABlockHidden)
+{
+    const Hide Hides[] = {{{"id4"}, {}}, {{"id5"}, {}}, {{}, {"h2"}}, {{}, {"h3"}}, {{"id4"}, {"h2"}}};
+    int Failures = 0, Cases = 0;
+    for (const Named& K : Changes()) {
+        if (std::string(K.Name).find("group") != std::string::npos)
+            continue;
+        for (const Hide& H : Hides) {
+            auto Run = [&](bool Hidden) {
+                TDidAririzEvar* G = MakeGrid(Form);
+                G->MergeCells(2, 4, 3, 2);
+                G->Group(ColOf(G, "h6"));
+                std::string P;
+                try {
+                    if (Hidden)
+                        Apply(G, H);
+                    K.Do(G);
+                    G->UnGroup();
+                    P = Picture(G);
+                } catch (const NotShown&) {
+                    P = "skip";
+                } catch (const std::exception& E) {
+                    P = std::string("threw ") + E.what();
+                }
+                G->Free();
+                return P;
+            };
+            const std::string Want = Run(false), Got = Run(true);
+            if (Got == "skip")
+                continue;
+            ++Cases;
+            if (Got != Want && ++Failures <= 3)
+                ADD_FAILURE() << K.Name << ", hidden " << (H.Rows.empty() ? "" : H.Rows[0]) << " "
+                              << (H.Titles.empty() ? "" : H.Titles[0]) << "\nwith nothing hidden:\n"
+                              << Want << "\nwith it hidden:\n"
+                              << Got;
+        }
+    }
+    EXPECT_EQ(Failures, 0) << "of " << Cases;
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// A block over columns h2-h4 and rows id3-id5, rows or columns hidden inside it, at its first row
+// or column, or beside it: each change gives what it gives with nothing hidden.
+TEST_F(HiddenBlockChangesTest, HidingLeavesEveryChangeAsWithNothingHidden)
+{
+    struct HideCase {
+        const char* Name;
+        Hide H;
+    };
+    const HideCase Hides[] = {
+        {"its first row", {{"id3"}, {}}},    {"a middle row", {{"id4"}, {}}},
+        {"its last row", {{"id5"}, {}}},     {"its first column", {{}, {"h2"}}},
+        {"a middle column", {{}, {"h3"}}},   {"its first row and first column", {{"id3"}, {"h2"}}},
+        {"the row above it", {{"id2"}, {}}}, {"the column before it", {{}, {"h1"}}},
+    };
+    int Failures = 0, Cases = 0;
+    for (const Named& K : Changes())
+        for (const HideCase& H : Hides) {
+            if (std::string(K.Name).find("group") != std::string::npos)
+                continue;
+            TDidAririzEvar* Plain = MakeGrid(Form);
+            Plain->MergeCells(2, 3, 3, 3);
+            std::string Want;
+            try {
+                K.Do(Plain);
+                Want = Picture(Plain);
+            } catch (const std::exception& E) {
+                Want = std::string("threw ") + E.what();
+            }
+            Plain->Free();
+            TDidAririzEvar* G = MakeGrid(Form);
+            G->MergeCells(2, 3, 3, 3);
+            std::string Got;
+            try {
+                Apply(G, H.H);
+                K.Do(G);
+                Got = Picture(G);
+            } catch (const NotShown&) {
+                Got = Want;
+            } catch (const std::exception& E) {
+                Got = std::string("threw ") + E.what();
+            }
+            G->Free();
+            ++Cases;
+            if (Got != Want && ++Failures <= 3)
+                ADD_FAILURE() << K.Name << ", hidden " << H.Name << "\nwith nothing hidden:\n"
+                              << Want << "\nwith it hidden:\n"
+                              << Got;
+        }
+    EXPECT_EQ(Failures, 0) << "of " << Cases;
 }
 
 } // namespace hiddenblock
