@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -152,6 +153,19 @@ const std::vector<Named>& Changes()
          }},
     };
     return V;
+}
+
+// What a change gives with nothing hidden, to compare with the same change made while H is
+// hidden. A column inserted at a shown column's place right after a hidden column opens right
+// after the shown column before it, ahead of the hidden one (it follows what the user sees): with
+// h3 hidden, inserting at h4 opens the column between h2 and h3, which with nothing hidden is
+// the insert at h3's place. Both lie inside the block over h2-h4.
+Change Unhidden(const Named& K, const Hide& H)
+{
+    if (std::string(K.Name) == "insert a column inside the block" &&
+        std::find(H.Titles.begin(), H.Titles.end(), "h3") != H.Titles.end())
+        return [](TDidAririzEvar* G) { G->InsertCols(ColOf(G, "h3"), 1); };
+    return K.Do;
 }
 
 class HiddenBlockChangesTest : public ::testing::Test {
@@ -745,24 +759,32 @@ std::string GroupOf(TDidAririzEvar* G, Integer R)
 }
 
 // Rows hidden when Group runs and shown again while grouped stand in their own group, under the
-// header of their own value.
+// header of their own value; so do the rows around a group hidden whole when the rows are sorted
+// inside their groups meanwhile (a row opened above g2's header lies in g1, past its hidden rows).
 TEST_F(HiddenBlockChangesTest, RowHiddenAtGroupStandsInItsOwnGroupOnceShown)
 {
     struct Case {
         const char* Name;
         std::vector<std::string> Hidden;
+        bool Sorted;
     };
     const Case Cases[] = {
-        {"the first row of a group", {"id4"}},
-        {"the first two rows of a group", {"id7", "id8"}},
-        {"the last row of a group", {"id6"}},
-        {"the only row of the last group", {"id10"}},
+        {"the first row of a group", {"id4"}, false},
+        {"the first two rows of a group", {"id7", "id8"}, false},
+        {"the last row of a group", {"id6"}, false},
+        {"the only row of the last group", {"id10"}, false},
+        {"a whole group", {"id4", "id5", "id6"}, false},
+        {"a whole group, a row opened after it and the rows sorted", {"id4", "id5", "id6"}, true},
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
         TDidAririzEvar* G = MakeGrid(Form);
         Apply(G, {K.Hidden, {}});
         G->Group(ColOf(G, "h1"));
+        if (K.Sorted) {
+            G->InsertRows(RowOf(G, "id7") - 1, 1);
+            G->Sort(ColOf(G, "h2"), sdAscending);
+        }
         G->UnHideRowsAll();
         for (Integer R = 1; R <= DataRows; ++R) {
             const std::string Id = "id" + std::to_string(R);
@@ -770,7 +792,7 @@ TEST_F(HiddenBlockChangesTest, RowHiddenAtGroupStandsInItsOwnGroupOnceShown)
         }
         G->UnGroup();
         for (Integer R = 1; R <= DataRows; ++R)
-            EXPECT_EQ(G->Cells(1, R), Text(1, R)) << "id" << R;
+            EXPECT_EQ(G->Cells(1, RowOf(G, "id" + std::to_string(R))), Text(1, R)) << "id" << R;
         G->Free();
     }
 }
@@ -796,9 +818,12 @@ TEST_F(HiddenBlockChangesTest, ChangesWhileGroupedAreTheSameWithRowsOrColumnsOfA
                 G->Group(ColOf(G, "h6"));
                 std::string P;
                 try {
-                    if (Hidden)
+                    if (Hidden) {
                         Apply(G, H);
-                    K.Do(G);
+                        K.Do(G);
+                    } else {
+                        Unhidden(K, H)(G);
+                    }
                     G->UnGroup();
                     P = Picture(G);
                 } catch (const NotShown&) {
@@ -850,7 +875,7 @@ TEST_F(HiddenBlockChangesTest, HidingLeavesEveryChangeAsWithNothingHidden)
             Plain->MergeCells(2, 3, 3, 3);
             std::string Want;
             try {
-                K.Do(Plain);
+                Unhidden(K, H.H)(Plain);
                 Want = Picture(Plain);
             } catch (const std::exception& E) {
                 Want = std::string("threw ") + E.what();
