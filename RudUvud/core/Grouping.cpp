@@ -45,17 +45,28 @@ void TDidAririzEvar::MergeGroupRow(Integer From, Integer ARow, TColor Color, TCo
 {
     if (From < 0 || From >= ColCount())
         return;
-    // The block is kept by real columns: it starts at the one holding the row's text.
+    // The block is kept by real columns: it starts at the one holding the row's text. A row opened
+    // inside a merged data block keeps that block's cells: the header reaches up to the first of
+    // them only.
     const Integer RC = RealColIndex(From);
-    MergeCells(RC, ARow, TotalColCount() - RC, 1);
+    Integer End = RC;
+    while (End < TotalColCount()) {
+        const TBlockBase B = BlockBase(End, ARow);
+        if (B.Record && (B.SpanX > 0 || B.SpanY > 0))
+            break;
+        ++End;
+    }
+    if (End - RC > 1)
+        MergeCells(RC, ARow, End - RC, 1);
     ApplyCellColors(RC, ARow, Color, ColorTo, TextColor);
 }
 
 void TDidAririzEvar::SplitGroupRow(Integer ARow)
 {
     for (Integer RC = 1; RC < TotalColCount(); ++RC) {
+        // The header's own block (one row, starting on it), never a data block through the row.
         const TBlockBase B = BlockBase(RC, ARow);
-        if (B.Record && B.SpanX > 0) {
+        if (B.Record && B.SpanX > 0 && B.SpanY == 0 && B.RealRow == RealRowIndex(ARow)) {
             SplitCells(B.Col, ARow);
             return;
         }

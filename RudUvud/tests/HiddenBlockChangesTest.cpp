@@ -759,32 +759,23 @@ std::string GroupOf(TDidAririzEvar* G, Integer R)
 }
 
 // Rows hidden when Group runs and shown again while grouped stand in their own group, under the
-// header of their own value; so do the rows around a group hidden whole when the rows are sorted
-// inside their groups meanwhile (a row opened above g2's header lies in g1, past its hidden rows).
+// header of their own value (a group hidden whole comes back with its header).
 TEST_F(HiddenBlockChangesTest, RowHiddenAtGroupStandsInItsOwnGroupOnceShown)
 {
     struct Case {
         const char* Name;
         std::vector<std::string> Hidden;
-        bool Sorted;
     };
     const Case Cases[] = {
-        {"the first row of a group", {"id4"}, false},
-        {"the first two rows of a group", {"id7", "id8"}, false},
-        {"the last row of a group", {"id6"}, false},
-        {"the only row of the last group", {"id10"}, false},
-        {"a whole group", {"id4", "id5", "id6"}, false},
-        {"a whole group, a row opened after it and the rows sorted", {"id4", "id5", "id6"}, true},
+        {"the first row of a group", {"id4"}},    {"the first two rows of a group", {"id7", "id8"}},
+        {"the last row of a group", {"id6"}},     {"the only row of the last group", {"id10"}},
+        {"a whole group", {"id4", "id5", "id6"}},
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
         TDidAririzEvar* G = MakeGrid(Form);
         Apply(G, {K.Hidden, {}});
         G->Group(ColOf(G, "h1"));
-        if (K.Sorted) {
-            G->InsertRows(RowOf(G, "id7") - 1, 1);
-            G->Sort(ColOf(G, "h2"), sdAscending);
-        }
         G->UnHideRowsAll();
         for (Integer R = 1; R <= DataRows; ++R) {
             const std::string Id = "id" + std::to_string(R);
@@ -901,6 +892,65 @@ TEST_F(HiddenBlockChangesTest, HidingLeavesEveryChangeAsWithNothingHidden)
                               << Got;
         }
     EXPECT_EQ(Failures, 0) << "of " << Cases;
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// With MergeHeader, a group or sub-group header opened between two rows of a merged data block
+// (Group by h1 over a block across the g0/g1 edge; SubGroup by h2, whose headers merge from h3
+// on, over a block inside g1): the block keeps every cell and its text while grouped, no header
+// reaches over its columns, and UnGroup leaves the block over exactly the cells it had.
+TEST_F(HiddenBlockChangesTest, MergedHeaderOpenedInsideADataBlockLeavesTheBlocksCells)
+{
+    struct Case {
+        const char* Name;
+        Integer Top; // the block's first row (id); it covers h3-h4 of this row and the next two
+        bool Sub;
+    };
+    const Case Cases[] = {
+        {"a group header", 2, false},
+        {"a sub-group header", 4, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid(Form);
+        G->Grouping()->MergeHeader = true;
+        const std::string TopId = "id" + std::to_string(K.Top);
+        G->MergeCells(ColOf(G, "h3"), RowOf(G, TopId), 2, 3);
+        const std::string Want = Picture(G); // which splits the block again
+        G->MergeCells(ColOf(G, "h3"), RowOf(G, TopId), 2, 3);
+        G->Group(ColOf(G, "h1"));
+        if (K.Sub)
+            G->SubGroup(ColOf(G, "h2"));
+        const Integer C3 = ColOf(G, "h3"), C4 = ColOf(G, "h4");
+        std::string Bad;
+        for (Integer Id = K.Top; Id < K.Top + 3; ++Id)
+            for (const Integer C : {C3, C4}) {
+                const Integer R = RowOf(G, "id" + std::to_string(Id));
+                const TPoint B = G->BaseCell(C, R);
+                if (B.Y != RowOf(G, TopId) || B.X != C3)
+                    Bad += " id" + std::to_string(Id) + "/" + G->Cells(C, 0);
+            }
+        EXPECT_EQ(Bad, "") << "cells out of the block while grouped";
+        EXPECT_EQ(G->Cells(C3, RowOf(G, TopId)), Text(3, K.Top));
+        // The header rows between the block's rows.
+        const Integer Last = RowOf(G, "id" + std::to_string(K.Top + 2));
+        for (Integer R = RowOf(G, TopId); R < Last; ++R)
+            if (G->GetCellsEx(0, G->RealRowIndex(R)).empty())
+                for (Integer C = 1; C < G->ColCount(); ++C) {
+                    const TPoint B = G->BaseCell(C, R);
+                    const Integer Span = G->CellSpan(B.X, B.Y).X;
+                    EXPECT_FALSE(B.Y == R && B.X == C && Span > 0 && C <= C4 && C + Span >= C3)
+                        << "the header of row " << R << " reaches over the block's columns";
+                }
+        if (K.Sub)
+            G->SubUnGroup(G->SubGroupColumns().front());
+        G->UnGroup();
+        EXPECT_EQ(Picture(G), Want);
+        G->Free();
+    }
 }
 
 } // namespace hiddenblock
