@@ -34,17 +34,9 @@ std::string Initial(Integer C, Integer Id)
 
 TDidAririzEvar* SequenceGrid(TForm* Form)
 {
-    TDidAririzEvar* G = gridtest::NewShownGrid(Form, Cols, DataRows + 1);
-    G->SetFixedRows(1);
-    G->SortSettings()->AutoSortForGrouping = false;
-    for (Integer C = 0; C < Cols; ++C)
-        G->SetCells(C, 0, "h" + std::to_string(C));
-    for (Integer R = 1; R <= DataRows; ++R) {
-        G->SetCells(0, R, "r" + std::to_string(R));
-        for (Integer C = 1; C < Cols; ++C)
-            G->SetCells(C, R, Initial(C, R));
-    }
-    return G;
+    return gridtest::TitledGrid(Form, Cols, DataRows, [](Integer C, Integer R) {
+        return C == 0 ? "r" + std::to_string(R) : Initial(C, R);
+    });
 }
 
 // The whole state a cancelled call must leave as it found: counts, grouping, every real cell,

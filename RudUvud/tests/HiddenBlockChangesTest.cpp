@@ -30,15 +30,7 @@ std::string Text(Integer C, Integer R)
 
 TDidAririzEvar* MakeGrid(TForm* Form)
 {
-    TDidAririzEvar* G = gridtest::NewShownGrid(Form, Cols, DataRows + 1);
-    G->SetFixedRows(1);
-    G->SortSettings()->AutoSortForGrouping = false;
-    for (Integer C = 0; C < Cols; ++C)
-        G->SetCells(C, 0, "h" + std::to_string(C));
-    for (Integer R = 1; R <= DataRows; ++R)
-        for (Integer C = 0; C < Cols; ++C)
-            G->SetCells(C, R, Text(C, R));
-    return G;
+    return gridtest::TitledGrid(Form, Cols, DataRows, Text);
 }
 
 // A change whose row or column is hidden is left out.
