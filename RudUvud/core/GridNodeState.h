@@ -30,6 +30,9 @@ struct TGridNodeState {
     std::unordered_map<Integer, AnsiString> GroupValues;
     std::unordered_map<Integer, AnsiString> GroupRows;
     std::unordered_set<Integer> GroupSummaries; // which of the rows Group made are summaries
+    // Rows Group made hidden, their group's rows being all hidden then: each comes back when a
+    // row of its group is shown.
+    std::unordered_set<Integer> GroupHiddenRows;
     std::vector<Integer> GroupColSelected;
     // A sub-group in force: its column (the display column it was made on and the column's key),
     // the texts it emptied in the data rows (by row key) and the rows it made.

@@ -45,17 +45,28 @@ void TDidAririzEvar::MergeGroupRow(Integer From, Integer ARow, TColor Color, TCo
 {
     if (From < 0 || From >= ColCount())
         return;
-    // The block is kept by real columns: it starts at the one holding the row's text.
+    // The block is kept by real columns: it starts at the one holding the row's text. A row opened
+    // inside a merged data block keeps that block's cells: the header reaches up to the first of
+    // them only.
     const Integer RC = RealColIndex(From);
-    MergeCells(RC, ARow, TotalColCount() - RC, 1);
+    Integer End = RC;
+    while (End < TotalColCount()) {
+        const TBlockBase B = BlockBase(End, ARow);
+        if (B.Record && (B.SpanX > 0 || B.SpanY > 0))
+            break;
+        ++End;
+    }
+    if (End - RC > 1)
+        MergeCells(RC, ARow, End - RC, 1);
     ApplyCellColors(RC, ARow, Color, ColorTo, TextColor);
 }
 
 void TDidAririzEvar::SplitGroupRow(Integer ARow)
 {
     for (Integer RC = 1; RC < TotalColCount(); ++RC) {
+        // The header's own block (one row, starting on it), never a data block through the row.
         const TBlockBase B = BlockBase(RC, ARow);
-        if (B.Record && B.SpanX > 0) {
+        if (B.Record && B.SpanX > 0 && B.SpanY == 0 && B.RealRow == RealRowIndex(ARow)) {
             SplitCells(B.Col, ARow);
             return;
         }
@@ -266,47 +277,72 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
     }
     // The column that receives the header texts once the grouped column is gone.
     const Integer H = ACol == 1 ? 2 : 1;
-    // One walk: a group starts at the first data row and wherever the value changes.
-    const Integer End = RowCount() - FCore.FixedFooters;
-    std::vector<Integer> Starts;
+    // One walk over the real rows, hidden ones too: a group starts at the first data row and
+    // wherever the value changes, so that a hidden row stands in the group of its own value and
+    // is found there once it is shown again.
+    const Integer Total = TotalRowCount();
+    const Integer End = Total - FCore.FixedFooters;
+    const auto& Store = FCore.Rows.Hidden();
+    std::vector<Integer> Starts;   // real row of each group's first row
+    std::vector<Integer> Before;   // shown rows before it
+    std::vector<Integer> Shown;    // its shown rows
+    std::vector<Integer> HideLike; // a group with no row shown: the hide level of its first row
     std::vector<AnsiString> Values;
-    for (Integer J = First; J < End; ++J) {
-        AnsiString Cur = GetGridCell(RC, J);
-        if (Values.empty() || Cur != Values.back()) {
-            Starts.push_back(J);
-            Values.push_back(std::move(Cur));
-        }
-    }
     // Every data row keeps its own value by its key, hidden rows too: UnGroup gives each its own
     // back whatever happens to the rows and columns in between.
     FNodes.GroupValues.clear();
     FNodes.GroupRows.clear();
     FNodes.GroupSummaries.clear();
+    FNodes.GroupHiddenRows.clear();
+    Integer ShownEnd = First; // shown rows before End
     {
-        const Integer Total = TotalRowCount();
-        for (Integer R = First; R < Total - FCore.FixedFooters; ++R)
-            FNodes.GroupValues[FCore.Rows.RowKey(TRealRow(R), Total)] = OwnCell(RC, R);
+        Integer K = HiddenBelow(First);
+        for (Integer R = First; R < End; ++R) {
+            const bool Hidden = K < Store.Count() && Store.IdxAt(K) == R;
+            AnsiString Cur = Hidden ? GetCellsEx(RC, R) : GetGridCell(RC, R - K);
+            FNodes.GroupValues[FCore.Rows.RowKey(TRealRow(R), Total)] = Cur;
+            if (Values.empty() || Cur != Values.back()) {
+                Starts.push_back(R);
+                Before.push_back(R - K);
+                Shown.push_back(0);
+                HideLike.push_back(Hidden ? Store[K].Level : 0);
+                Values.push_back(std::move(Cur));
+            }
+            if (Hidden)
+                ++K;
+            else
+                ++Shown.back();
+        }
+        ShownEnd = End - K;
     }
-    // Final places: each group's header before its rows, its summary after them (display rows).
+    // Final places: each group's header before its first row, its summary after its last one
+    // (display rows, and real rows so that hidden rows fall on the right side of them).
     struct TPlan {
         bool Header;
         AnsiString Value;
-        Integer Span; // a header's node span
+        Integer Span; // a header's node span (real rows)
+        bool Hide;    // the group has no row shown: hidden with it
+        Integer Level;
     };
     std::vector<TPlan> Plan;
-    std::vector<Integer> Pos;
+    std::vector<Integer> Pos, RealPos;
     {
         const Integer Added = Summary ? 2 : 1;
         const Integer N = static_cast<Integer>(Starts.size());
         auto GroupEnd = [&](Integer K) { return K + 1 < N ? Starts[K + 1] : End; };
+        auto ShownEndOf = [&](Integer K) { return K + 1 < N ? Before[K + 1] : ShownEnd; };
         Pos.reserve(static_cast<size_t>(N * Added));
+        RealPos.reserve(static_cast<size_t>(N * Added));
         for (Integer K = 0; K < N; ++K) {
             const Integer Rows = GroupEnd(K) - Starts[K];
-            Pos.push_back(Starts[K] + K * Added);
-            Plan.push_back({true, Values[K], Rows + 1});
+            const bool Hide = Shown[K] == 0;
+            Pos.push_back(Before[K] + K * Added);
+            RealPos.push_back(Starts[K] + K * Added);
+            Plan.push_back({true, Values[K], Rows + 1, Hide, HideLike[K]});
             if (Summary) {
-                Pos.push_back(GroupEnd(K) + K * Added + 1);
-                Plan.push_back({false, Values[K], 0});
+                Pos.push_back(ShownEndOf(K) + K * Added + 1);
+                RealPos.push_back(GroupEnd(K) + K * Added + 1);
+                Plan.push_back({false, Values[K], 0, Hide, HideLike[K]});
             }
         }
     }
@@ -323,8 +359,9 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
         FNodes.GroupValues.clear();
         FNodes.GroupRows.clear();
         FNodes.GroupSummaries.clear();
+        FNodes.GroupHiddenRows.clear();
     });
-    InsertRowsAt(Pos);
+    InsertRowsAt(Pos, RealPos);
     const Integer HC = RealColIndex(H);
     for (size_t K = 0; K < Plan.size(); ++K) {
         const Integer D = Pos[K];
@@ -345,7 +382,6 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
     }
     // What UnGroup needs to put the column back as it was: its place among the real columns, its
     // key (undo keeps finding its changes) and its selected cells, by row key.
-    const Integer Total = TotalRowCount();
     FNodes.GroupColWidth = ColWidths(ACol);
     FNodes.GroupHeaderRows = First;
     FNodes.GroupColHeader = First > 0 ? GetGridCell(RC, 0) : AnsiString();
@@ -356,7 +392,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
         FNodes.GroupColPrevKeys.push_back(FCore.Rows.ColKey(TRealCol(C)));
     FNodes.GroupColSelected.clear();
     for (const TRealRow R : FSel.SelectedCells.RealRowsIn(TRealCol(RC)))
-        FNodes.GroupColSelected.push_back(FCore.Rows.RowKey(R, Total));
+        FNodes.GroupColSelected.push_back(FCore.Rows.RowKey(R, TotalRowCount()));
     FNodes.GroupColumn = ACol;
     RemoveCols(ACol, 1);
     if (Look->MergeHeader || (Look->MergeSummary && Summary)) {
@@ -368,6 +404,36 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
                 MergeGroupRow(1, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
             else if (Look->MergeSummary && Summary && IsSummary(J))
                 MergeGroupRow(1, J, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
+        }
+    }
+    // A group whose rows are all hidden has its header and summary hidden with them (in the hide
+    // level of its first row); they come back when a row of the group is shown.
+    {
+        std::vector<std::pair<Integer, Integer>> Hide; // hide level, display row
+        for (size_t K = 0; K < Plan.size(); ++K)
+            if (Plan[K].Hide)
+                Hide.emplace_back(Plan[K].Level, Pos[K]);
+        std::stable_sort(Hide.begin(), Hide.end(),
+                         [](const auto& A, const auto& B) { return A.first < B.first; });
+        for (size_t K = 0; K < Hide.size(); ++K)
+            FNodes.GroupHiddenRows.insert(GroupRowKey(RealRowIndex(Hide[K].second)));
+        for (size_t K = 0; K < Hide.size();) {
+            // Display rows of one level, hidden in one pass (each pass leaves the rows before the
+            // others where they were, so the later passes count them out).
+            std::vector<Integer> Rows;
+            size_t J = K;
+            for (; J < Hide.size() && Hide[J].first == Hide[K].first; ++J)
+                Rows.push_back(Hide[J].second);
+            std::vector<Integer> Now;
+            for (Integer D : Rows) {
+                Integer Gone = 0;
+                for (size_t Q = 0; Q < K; ++Q)
+                    if (Hide[Q].second < D)
+                        ++Gone;
+                Now.push_back(D - Gone);
+            }
+            HideRowsInLevel(Now, Hide[K].first);
+            K = J;
         }
     }
     if (RowCount() > First)
@@ -396,6 +462,41 @@ void TDidAririzEvar::UnGroup()
         return; // the listener ungrouped the grid itself
     THeldListener Held(OnCellsChanged);
     UnGroupRows();
+}
+
+void TDidAririzEvar::ShowRowsOfShownGroups()
+{
+    if (FNodes.GroupHiddenRows.empty() || FNodes.GroupColumn == -1)
+        return;
+    const Integer Total = TotalRowCount();
+    // A header's group: the rows after it up to the next row Group made; a summary's: the rows
+    // before it up to the one before that.
+    auto AnyShown = [&](Integer R, Integer Step) {
+        for (Integer J = R + Step; J >= 0 && J < Total; J += Step) {
+            if (FNodes.GroupRows.count(GroupRowKey(J)))
+                return false;
+            if (!IsHiddenRow(J))
+                return true;
+        }
+        return false;
+    };
+    std::vector<Integer> Show;
+    for (auto It = FNodes.GroupHiddenRows.begin(); It != FNodes.GroupHiddenRows.end();) {
+        const Integer R = FCore.Rows.RowOfKey(*It, Total);
+        if (R < 0 || !IsHiddenRow(R)) {
+            It = FNodes.GroupHiddenRows.erase(It);
+            continue;
+        }
+        if (AnyShown(R, FNodes.GroupSummaries.count(*It) ? -1 : 1)) {
+            Show.push_back(R);
+            It = FNodes.GroupHiddenRows.erase(It);
+            continue;
+        }
+        ++It;
+    }
+    // Showing a row changes no real index: the rows come back one by one.
+    for (Integer R : Show)
+        RestoreEntries(FCore.Rows.TakeHidden(TRealRow(R), TRealRow(R)));
 }
 
 void TDidAririzEvar::TellBeforeGrouping(const TRect& R)
@@ -522,6 +623,7 @@ void TDidAririzEvar::UnGroupRows()
         FNodes.GroupValues.clear();
         FNodes.GroupRows.clear();
         FNodes.GroupSummaries.clear();
+        FNodes.GroupHiddenRows.clear();
         FNodes.GroupColSelected.clear();
         FNodes.GroupColumn = -1;
     }

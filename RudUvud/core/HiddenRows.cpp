@@ -210,6 +210,8 @@ void TDidAririzEvar::RestoreEntries(std::vector<TGridItem>&& Entries)
     }
     FCore.Rows.Showing(TDisplRowList(Pos), Entries, MouseActions()->RowSelectPersistent);
     ExpandRows(Pos, &Entries);
+    // A group's header and summary hidden with all its rows come back with the first of them.
+    ShowRowsOfShownGroups();
     CellControlsUpdate();
 }
 

@@ -139,6 +139,8 @@ void SetOwnCell(Integer RC, Integer ARealRow, const AnsiString& Value);
 // summary, or a row of a sub-group).
 Integer GroupRowKey(Integer ARealRow);
 bool GroupMadeRow(Integer ARealRow);
+// Shows the rows Group hid with a group whose rows were all hidden, once a row of it is shown.
+void ShowRowsOfShownGroups();
 // Tells the changed-cells listener of a grouping change before it begins (a cancel from it then
 // leaves the grid as it was); a grouping call the listener makes while told is not told again.
 void TellBeforeGrouping(const TRect& R);

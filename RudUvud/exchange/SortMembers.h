@@ -48,6 +48,14 @@ void SetUnSortedCell(Integer ACol, Integer ARow, const AnsiString& Value);
 // What a click on a sortable header does: toggle, index building, undo, then the sort.
 void HeaderClickSort(Integer RC, TShiftState Shift);
 const std::vector<Integer>& SortXRef() const;
+// Merged blocks over more than one row that reach into the rows First..Last a sort orders, kept
+// by the real rows they cover: a block stays on its rows, and rows the sort brings there join it
+// (as with SwapRows), so it keeps covering one rectangle whatever rows were hidden.
+struct TSortBlock {
+    Integer Col = 0, SpanX = 0, Top = 0, Last = 0;
+};
+std::vector<TSortBlock> TakeSortBlocks(Integer First, Integer Last);
+void PutSortBlocksBack(const std::vector<TSortBlock>& Blocks);
 
 private:
 void QSortGroupInt(bool Indexed);

@@ -1385,6 +1385,7 @@ public:
         if (static_cast<Integer>(FG->SortXRef().size()) != FG->TotalRowCount())
             FG->InitSortXRef();
         FG->BeginUpdate();
+        FBlocks = FG->TakeSortBlocks(FFirst, FLast);
         FTop = FG->TopRow();
         FOldRow = FG->Row();
         if (FS->NormalCellsOnly && FG->FixedCols() > 0)
@@ -1398,6 +1399,7 @@ public:
                 FG->SetGridObject(0, R, FCol0[R - FFirst].Object);
                 FG->SetGridCell(0, R, FCol0[R - FFirst].Text);
             }
+        FG->PutSortBlocksBack(FBlocks);
         FG->EndUpdate();
     }
     void Finish(Integer Followed)
@@ -1417,9 +1419,32 @@ private:
     TSortSettings* FS;
     Integer FFirst, FLast, FTop = 0, FOldRow = 0;
     std::vector<TGridCell> FCol0;
+    std::vector<TDidAririzEvar::TSortBlock> FBlocks;
 };
 
 } // namespace
+
+std::vector<TDidAririzEvar::TSortBlock> TDidAririzEvar::TakeSortBlocks(Integer First, Integer Last)
+{
+    std::vector<TSortBlock> Out;
+    if (MergeCount() <= 0 || Last < First)
+        return Out;
+    std::vector<Integer> Rows;
+    for (Integer R = std::max<Integer>(First, 0); R <= Last && R < RowCount(); ++R)
+        Rows.push_back(R);
+    const Integer Total = TotalRowCount();
+    for (const TKeptBlock& K : TakeBlocks(Rows))
+        Out.push_back({K.Col, K.SpanX, FCore.Rows.RowOfKey(K.Keys.front(), Total),
+                       FCore.Rows.RowOfKey(K.Keys.back(), Total)});
+    return Out;
+}
+
+void TDidAririzEvar::PutSortBlocksBack(const std::vector<TSortBlock>& Blocks)
+{
+    for (const TSortBlock& B : Blocks)
+        if (B.Top >= 0 && B.Last >= B.Top)
+            MergeRealRows(B.Col, B.Top, B.SpanX + 1, B.Last);
+}
 
 void TDidAririzEvar::QSort()
 {
@@ -1501,14 +1526,25 @@ void TDidAririzEvar::QSortGroupInt(bool Indexed)
     };
     if (GroupColumn() != -1) {
         // Grouped: the rows grouping made (known as such, whatever the node spans say after the
-        // rows changed) keep their places; the data rows between them are sorted.
+        // rows changed) keep their places; the data rows between them are sorted. A hidden one
+        // (the header of a group whose rows are all hidden) parts the shown rows around it too:
+        // no row is sorted into another group.
         Integer Start = First;
+        Integer PrevReal = First > 0 ? RealRowIndex(First - 1) : -1;
         for (Integer R = First; R <= Last + 1; ++R) {
-            if (R <= Last && !GroupMadeRow(RealRowIndex(R)))
+            bool Break = R > Last;
+            if (!Break) {
+                const Integer Real = RealRowIndex(R);
+                for (Integer J = PrevReal + 1; J <= Real && !Break; ++J)
+                    Break = GroupMadeRow(J);
+                PrevReal = Real;
+            }
+            if (!Break)
                 continue;
             if (R - 1 > Start)
                 SortRows(Start, R - 1);
-            Start = R + 1;
+            // A shown row made by grouping stays; a data row after a hidden one opens a run.
+            Start = R <= Last && GroupMadeRow(RealRowIndex(R)) ? R + 1 : R;
         }
         Frame.Finish(Followed);
         return;

@@ -11,6 +11,7 @@
 #include "platform/testing/Harness.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace gridtest {
 
@@ -38,6 +39,21 @@ inline TDidAririzEvar* NewShownGrid(TForm* Form, Integer Cols = 5, Integer Rows 
     G->SetColCount(Cols);
     G->SetRowCount(Rows);
     uitest::PumpUntilIdle();
+    return G;
+}
+
+// A shown grid for grouping: one fixed row holding the titles "h0", "h1", ..., DataRows rows
+// below it whose cells hold Text(C, R), and no sort before grouping.
+template <class F> TDidAririzEvar* TitledGrid(TForm* Form, Integer Cols, Integer DataRows, F Text)
+{
+    TDidAririzEvar* G = NewShownGrid(Form, Cols, DataRows + 1);
+    G->SetFixedRows(1);
+    G->SortSettings()->AutoSortForGrouping = false;
+    for (Integer C = 0; C < Cols; ++C)
+        G->SetCells(C, 0, "h" + std::to_string(C));
+    for (Integer R = 1; R <= DataRows; ++R)
+        for (Integer C = 0; C < Cols; ++C)
+            G->SetCells(C, R, Text(C, R));
     return G;
 }
 

@@ -34,17 +34,9 @@ std::string Initial(Integer C, Integer Id)
 
 TDidAririzEvar* SequenceGrid(TForm* Form)
 {
-    TDidAririzEvar* G = gridtest::NewShownGrid(Form, Cols, DataRows + 1);
-    G->SetFixedRows(1);
-    G->SortSettings()->AutoSortForGrouping = false;
-    for (Integer C = 0; C < Cols; ++C)
-        G->SetCells(C, 0, "h" + std::to_string(C));
-    for (Integer R = 1; R <= DataRows; ++R) {
-        G->SetCells(0, R, "r" + std::to_string(R));
-        for (Integer C = 1; C < Cols; ++C)
-            G->SetCells(C, R, Initial(C, R));
-    }
-    return G;
+    return gridtest::TitledGrid(Form, Cols, DataRows, [](Integer C, Integer R) {
+        return C == 0 ? "r" + std::to_string(R) : Initial(C, R);
+    });
 }
 
 // The whole state a cancelled call must leave as it found: counts, grouping, every real cell,
@@ -100,7 +92,7 @@ public:
         }
         Script.pop_back();
     }
-    int ScriptSteps() const { return static_cast<int>(Script.size()); }
+    int ScriptSteps() const { return static_cast<int>(Script.size()) - 1; }
     Session(TForm* Form, unsigned Seed) : G(SequenceGrid(Form)), Rnd(Seed)
     {
         for (Integer R = 1; R <= DataRows; ++R)
@@ -111,13 +103,18 @@ public:
 
     std::string Run(int Steps, const std::set<std::string>& Kinds)
     {
-        Do("Group(2)", [&] { G->Group(2); });
+        Trace.emplace_back();
+        if (Replaying && !Script.empty())
+            Queue = Script.front();
+        GroupBy(2);
         for (int Step = 0; Step < Steps && Fault.empty(); ++Step) {
             Trace.emplace_back();
             if (Replaying)
-                Queue = Script[static_cast<size_t>(Step)];
+                Queue = Script[static_cast<size_t>(Step) + 1];
             const std::string K = Pick(Kinds);
             Change(K);
+            if (Fault.empty())
+                InOwnGroups("after " + Done.back());
         }
         if (Fault.empty())
             Finish();
@@ -231,6 +228,8 @@ private:
             Do("SplitCells(" + CS + "," + RS + ")", [&] { G->SplitCells(C, R); });
         else if (K == "node") {
             const Integer Span = Any(1, 4);
+            if (!DataRow(R))
+                Moved = true;
             Do("AddNode(real " + std::to_string(G->RealRowIndex(R)) + "," + std::to_string(Span) + ")",
                [&] { G->AddNode(G->RealRowIndex(R), Span); });
         } else if (K == "subgroup")
@@ -239,10 +238,11 @@ private:
             const auto Subs = G->SubGroupColumns();
             if (!Subs.empty())
                 Do("SubUnGroup(" + std::to_string(Subs.front()) + ")", [&] { G->SubUnGroup(Subs.front()); });
-        } else if (K == "move row")
+        } else if (K == "move row") {
+            Moved = true;
             Do("MoveRow(" + RS + "," + std::to_string(Any(1, Rows)) + ")",
                [&] { G->MoveRow(R, Any(1, G->RowCount())); });
-        else if (K == "insert row") {
+        } else if (K == "insert row") {
             Do("InsertRows(" + RS + ",1)", [&] { G->InsertRows(R, 1); });
             ++Inserted;
         } else if (K == "remove row") {
@@ -269,7 +269,66 @@ private:
             Do("UnGroup", [&] { G->UnGroup(); });
             Check("after UnGroup");
             if (Fault.empty())
-                Do("Group(" + CS + ")", [&] { G->Group(C); });
+                GroupBy(C);
+        }
+    }
+    // Group by display column C, some rows hidden first (by hand or by a filter): each comes back
+    // in its own group when it is shown.
+    void GroupBy(Integer C)
+    {
+        for (Integer N = Any(0, 4); N > 0; --N) {
+            const Integer R = Any(1, G->RowCount());
+            Do("HideRow(" + std::to_string(R) + ")", [&] { G->HideRow(R); });
+        }
+        if (Any(0, 4) == 0) {
+            const std::string Cond = "*" + std::to_string(Any(1, 10)) + "*";
+            Do("filter " + Cond, [&] {
+                TFilterData* F = G->Filter()->Add();
+                F->Column = 0;
+                F->Condition = Cond;
+                G->ApplyFilter();
+            });
+        }
+        const std::string Title = C < G->ColCount() ? G->Cells(C, 0) : std::string();
+        Do("Group(" + std::to_string(C) + ")", [&] { G->Group(C); });
+        if (G->GroupColumn() != -1) {
+            Grouped = Title;
+            HeadTitle = G->Cells(1, 0);
+            Moved = false;
+        }
+    }
+    // While grouped (unless Moved): every row of the user's stands under the header of its
+    // own value (a header: a node Group made, on a row of no id, its value in the column that
+    // took the header texts; a header whose cell the user merged is not read).
+    void InOwnGroups(const std::string& When)
+    {
+        // Checked with every row shown (a filter also hides the header rows it does not match).
+        if (G->GroupColumn() == -1 || Moved || Grouped.empty() || G->NumHiddenRows() > 0)
+            return;
+        bool Have = false, Known = false;
+        std::string Value;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            const Integer Real = G->RealRowIndex(R);
+            const std::string Id = G->GetCellsEx(0, Real);
+            if (Id.empty() && G->IsNode(R)) {
+                const TCellGraphic* N = G->GetCellGraphic(0, R);
+                if (N && N->GroupTag() && *N->GroupTag() == -1) {
+                    const Integer HC = ColOf(HeadTitle);
+                    const Integer D = HC >= 0 && !G->IsHiddenColumn(HC) ? G->DisplColIndex(HC) : -1;
+                    Known = HC >= 0 && (D < 0 || !G->IsMergedCell(D, R));
+                    Value = Known ? G->GetCellsEx(HC, Real) : std::string();
+                    Have = true;
+                }
+                continue;
+            }
+            const auto It = Want.find(Id);
+            if (It == Want.end() || !It->second.count(Grouped) || (Have && !Known))
+                continue;
+            if (!Have || It->second.at(Grouped) != Value) {
+                Fault = When + ": row " + Id + " of " + Grouped + " '" + It->second.at(Grouped) +
+                        "' stands under the header '" + (Have ? Value : std::string("(none)")) + "'";
+                return;
+            }
         }
     }
     // A grouping call the listener cancels at its first or second notice.
@@ -317,10 +376,14 @@ private:
                         After;
         } else {
             Done.back() += " [went through]";
+            // Group on a grouped grid ungroups first and then takes the column at that place
+            // among the columns as they are then: which one is not followed here.
+            if (Pick.Name.rfind("Group(", 0) == 0)
+                Moved = true;
             if (G->GroupColumn() == -1) {
                 Check("after an UnGroup that went through");
                 if (Fault.empty())
-                    Do("Group(2)", [&] { G->Group(2); });
+                    GroupBy(2);
             }
         }
     }
@@ -385,6 +448,12 @@ private:
     std::vector<std::string> Done;
     std::string Fault;
     Integer Inserted = 0, Edits = 0;
+    std::string Grouped;   // the title of the grouped column
+    std::string HeadTitle; // the title of the column that took the header texts
+    // Since the last Group a row was moved (maybe across groups), the program put a node on a row
+    // of no id (it looks like a header then) or the grid was grouped anew by a cancelled call
+    // that went through: rows are not checked against their headers.
+    bool Moved = false;
     bool Replaying = false;
     std::vector<std::vector<Integer>> Script, Trace;
     std::vector<Integer> Queue;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -29,15 +30,7 @@ std::string Text(Integer C, Integer R)
 
 TDidAririzEvar* MakeGrid(TForm* Form)
 {
-    TDidAririzEvar* G = gridtest::NewShownGrid(Form, Cols, DataRows + 1);
-    G->SetFixedRows(1);
-    G->SortSettings()->AutoSortForGrouping = false;
-    for (Integer C = 0; C < Cols; ++C)
-        G->SetCells(C, 0, "h" + std::to_string(C));
-    for (Integer R = 1; R <= DataRows; ++R)
-        for (Integer C = 0; C < Cols; ++C)
-            G->SetCells(C, R, Text(C, R));
-    return G;
+    return gridtest::TitledGrid(Form, Cols, DataRows, Text);
 }
 
 // A change whose row or column is hidden is left out.
@@ -152,6 +145,19 @@ const std::vector<Named>& Changes()
          }},
     };
     return V;
+}
+
+// What a change gives with nothing hidden, to compare with the same change made while H is
+// hidden. A column inserted at a shown column's place right after a hidden column opens right
+// after the shown column before it, ahead of the hidden one (it follows what the user sees): with
+// h3 hidden, inserting at h4 opens the column between h2 and h3, which with nothing hidden is
+// the insert at h3's place. Both lie inside the block over h2-h4.
+Change Unhidden(const Named& K, const Hide& H)
+{
+    if (std::string(K.Name) == "insert a column inside the block" &&
+        std::find(H.Titles.begin(), H.Titles.end(), "h3") != H.Titles.end())
+        return [](TDidAririzEvar* G) { G->InsertCols(ColOf(G, "h3"), 1); };
+    return K.Do;
 }
 
 class HiddenBlockChangesTest : public ::testing::Test {
@@ -333,7 +339,7 @@ std::string State(TDidAririzEvar* G)
 // Grouped grids with merged blocks whose first row or column is hidden, or with columns hidden
 // around the grouped one: a grouping call the listener cancels at its first or second notice
 // leaves the grid as it was, and once everything is shown it is the grid the call never touched.
-TEST_F(HiddenBlockChangesTest, CancelledGroupingCallOverHiddenPartsChangesNothing)
+TEST_F(HiddenBlockChangesTest, CancelledGroupingCallOverHiddenRowsAndColumnsChangesNothing)
 {
     struct Setup {
         const char* Name;
@@ -695,6 +701,12 @@ TEST_F(HiddenBlockChangesTest, RowsSwappedOrSortedAcrossABlockLeaveNoHoleInIt)
         {"a middle row swapped with one above", [](TDidAririzEvar* G) { G->SwapRows(4, 1); }},
         {"the first row swapped with one below", [](TDidAririzEvar* G) { G->SwapRows(3, 8); }},
         {"sorted descending by a column beside it", [](TDidAririzEvar* G) { G->Sort(6, sdDescending); }},
+        {"sorted descending, its first row hidden",
+         [](TDidAririzEvar* G) {
+             G->HideRow(3);
+             G->Sort(6, sdDescending);
+             G->UnHideRowsAll();
+         }},
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
@@ -720,6 +732,215 @@ TEST_F(HiddenBlockChangesTest, RowsSwappedOrSortedAcrossABlockLeaveNoHoleInIt)
                                     Rows.find_first_not_of('0') == First &&
                                     Rows.find_first_not_of('0', Last + 1) == std::string::npos;
         EXPECT_TRUE(Rect) << "cells of h2-h4 in a block, per row from id1: " << Rows << Shape(G);
+        G->Free();
+    }
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// The text of the group header nearest above display row R (column 1 takes the header texts
+// while grouped by h1), "" when there is none.
+std::string GroupOf(TDidAririzEvar* G, Integer R)
+{
+    for (Integer J = R - 1; J >= G->FixedRows(); --J)
+        if (G->IsNode(J))
+            return G->Cells(1, J);
+    return "";
+}
+
+// Rows hidden when Group runs and shown again while grouped stand in their own group, under the
+// header of their own value (a group hidden whole comes back with its header).
+TEST_F(HiddenBlockChangesTest, RowHiddenAtGroupStandsInItsOwnGroupOnceShown)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Hidden;
+    };
+    const Case Cases[] = {
+        {"the first row of a group", {"id4"}},    {"the first two rows of a group", {"id7", "id8"}},
+        {"the last row of a group", {"id6"}},     {"the only row of the last group", {"id10"}},
+        {"a whole group", {"id4", "id5", "id6"}},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid(Form);
+        Apply(G, {K.Hidden, {}});
+        G->Group(ColOf(G, "h1"));
+        G->UnHideRowsAll();
+        for (Integer R = 1; R <= DataRows; ++R) {
+            const std::string Id = "id" + std::to_string(R);
+            EXPECT_EQ(GroupOf(G, RowOf(G, Id)), Text(1, R)) << Id;
+        }
+        G->UnGroup();
+        for (Integer R = 1; R <= DataRows; ++R)
+            EXPECT_EQ(G->Cells(1, RowOf(G, "id" + std::to_string(R))), Text(1, R)) << "id" << R;
+        G->Free();
+    }
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// A grid grouped by h6 with a block over h2-h4 of id4 and id5: a row or column change made
+// while a row or column of the block is hidden, then UnGroup, leaves what the same change leaves
+// with nothing hidden.
+TEST_F(HiddenBlockChangesTest, ChangesWhileGroupedAreTheSameWithRowsOrColumnsOfABlockHidden)
+{
+    const Hide Hides[] = {{{"id4"}, {}}, {{"id5"}, {}}, {{}, {"h2"}}, {{}, {"h3"}}, {{"id4"}, {"h2"}}};
+    int Failures = 0, Cases = 0;
+    for (const Named& K : Changes()) {
+        if (std::string(K.Name).find("group") != std::string::npos)
+            continue;
+        for (const Hide& H : Hides) {
+            auto Run = [&](bool Hidden) {
+                TDidAririzEvar* G = MakeGrid(Form);
+                G->MergeCells(2, 4, 3, 2);
+                G->Group(ColOf(G, "h6"));
+                std::string P;
+                try {
+                    if (Hidden) {
+                        Apply(G, H);
+                        K.Do(G);
+                    } else {
+                        Unhidden(K, H)(G);
+                    }
+                    G->UnGroup();
+                    P = Picture(G);
+                } catch (const NotShown&) {
+                    P = "skip";
+                } catch (const std::exception& E) {
+                    P = std::string("threw ") + E.what();
+                }
+                G->Free();
+                return P;
+            };
+            const std::string Want = Run(false), Got = Run(true);
+            if (Got == "skip")
+                continue;
+            ++Cases;
+            if (Got != Want && ++Failures <= 3)
+                ADD_FAILURE() << K.Name << ", hidden " << (H.Rows.empty() ? "" : H.Rows[0]) << " "
+                              << (H.Titles.empty() ? "" : H.Titles[0]) << "\nwith nothing hidden:\n"
+                              << Want << "\nwith it hidden:\n"
+                              << Got;
+        }
+    }
+    EXPECT_EQ(Failures, 0) << "of " << Cases;
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// A block over columns h2-h4 and rows id3-id5, rows or columns hidden inside it, at its first row
+// or column, or beside it: each change gives what it gives with nothing hidden.
+TEST_F(HiddenBlockChangesTest, HidingLeavesEveryChangeAsWithNothingHidden)
+{
+    struct HideCase {
+        const char* Name;
+        Hide H;
+    };
+    const HideCase Hides[] = {
+        {"its first row", {{"id3"}, {}}},    {"a middle row", {{"id4"}, {}}},
+        {"its last row", {{"id5"}, {}}},     {"its first column", {{}, {"h2"}}},
+        {"a middle column", {{}, {"h3"}}},   {"its first row and first column", {{"id3"}, {"h2"}}},
+        {"the row above it", {{"id2"}, {}}}, {"the column before it", {{}, {"h1"}}},
+    };
+    int Failures = 0, Cases = 0;
+    for (const Named& K : Changes())
+        for (const HideCase& H : Hides) {
+            if (std::string(K.Name).find("group") != std::string::npos)
+                continue;
+            TDidAririzEvar* Plain = MakeGrid(Form);
+            Plain->MergeCells(2, 3, 3, 3);
+            std::string Want;
+            try {
+                Unhidden(K, H.H)(Plain);
+                Want = Picture(Plain);
+            } catch (const std::exception& E) {
+                Want = std::string("threw ") + E.what();
+            }
+            Plain->Free();
+            TDidAririzEvar* G = MakeGrid(Form);
+            G->MergeCells(2, 3, 3, 3);
+            std::string Got;
+            try {
+                Apply(G, H.H);
+                K.Do(G);
+                Got = Picture(G);
+            } catch (const NotShown&) {
+                Got = Want;
+            } catch (const std::exception& E) {
+                Got = std::string("threw ") + E.what();
+            }
+            G->Free();
+            ++Cases;
+            if (Got != Want && ++Failures <= 3)
+                ADD_FAILURE() << K.Name << ", hidden " << H.Name << "\nwith nothing hidden:\n"
+                              << Want << "\nwith it hidden:\n"
+                              << Got;
+        }
+    EXPECT_EQ(Failures, 0) << "of " << Cases;
+}
+
+} // namespace hiddenblock
+
+namespace hiddenblock {
+
+// With MergeHeader, a group or sub-group header opened between two rows of a merged data block
+// (Group by h1 over a block across the g0/g1 edge; SubGroup by h2, whose headers merge from h3
+// on, over a block inside g1): the block keeps every cell and its text while grouped, no header
+// reaches over its columns, and UnGroup leaves the block over exactly the cells it had.
+TEST_F(HiddenBlockChangesTest, MergedHeaderOpenedInsideADataBlockLeavesTheBlocksCells)
+{
+    struct Case {
+        const char* Name;
+        Integer Top; // the block's first row (id); it covers h3-h4 of this row and the next two
+        bool Sub;
+    };
+    const Case Cases[] = {
+        {"a group header", 2, false},
+        {"a sub-group header", 4, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid(Form);
+        G->Grouping()->MergeHeader = true;
+        const std::string TopId = "id" + std::to_string(K.Top);
+        G->MergeCells(ColOf(G, "h3"), RowOf(G, TopId), 2, 3);
+        const std::string Want = Picture(G); // which splits the block again
+        G->MergeCells(ColOf(G, "h3"), RowOf(G, TopId), 2, 3);
+        G->Group(ColOf(G, "h1"));
+        if (K.Sub)
+            G->SubGroup(ColOf(G, "h2"));
+        const Integer C3 = ColOf(G, "h3"), C4 = ColOf(G, "h4");
+        std::string Bad;
+        for (Integer Id = K.Top; Id < K.Top + 3; ++Id)
+            for (const Integer C : {C3, C4}) {
+                const Integer R = RowOf(G, "id" + std::to_string(Id));
+                const TPoint B = G->BaseCell(C, R);
+                if (B.Y != RowOf(G, TopId) || B.X != C3)
+                    Bad += " id" + std::to_string(Id) + "/" + G->Cells(C, 0);
+            }
+        EXPECT_EQ(Bad, "") << "cells out of the block while grouped";
+        EXPECT_EQ(G->Cells(C3, RowOf(G, TopId)), Text(3, K.Top));
+        // The header rows between the block's rows.
+        const Integer Last = RowOf(G, "id" + std::to_string(K.Top + 2));
+        for (Integer R = RowOf(G, TopId); R < Last; ++R)
+            if (G->GetCellsEx(0, G->RealRowIndex(R)).empty())
+                for (Integer C = 1; C < G->ColCount(); ++C) {
+                    const TPoint B = G->BaseCell(C, R);
+                    const Integer Span = G->CellSpan(B.X, B.Y).X;
+                    EXPECT_FALSE(B.Y == R && B.X == C && Span > 0 && C <= C4 && C + Span >= C3)
+                        << "the header of row " << R << " reaches over the block's columns";
+                }
+        if (K.Sub)
+            G->SubUnGroup(G->SubGroupColumns().front());
+        G->UnGroup();
+        EXPECT_EQ(Picture(G), Want);
         G->Free();
     }
 }

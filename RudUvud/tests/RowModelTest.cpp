@@ -48,6 +48,10 @@ struct TModelRow {
     // 2 for a row a sub-group made; and each data row's cell of the grouped column (none for a
     // row inserted while grouped, which takes its group's value), selected or not.
     Integer Made = 0;
+    // A row Group made hidden with its group, whose rows were all hidden: it is shown again with
+    // the first row of the group shown.
+    bool GroupHid = false;
+    bool Summary = false; // a summary row Group made
     std::string GroupVal;
     bool HasKept = false;
     std::string Kept;
@@ -167,6 +171,7 @@ public:
             const Integer R = 1 + Pick(static_cast<Integer>(Rows.size()) - 1);
             G->UnHideRow(R);
             Rows[R].Hidden = false;
+            GroupRowsFollow();
             return "show " + std::to_string(R);
         }
         case 5: { // move a row
@@ -206,6 +211,7 @@ public:
                 for (TModelRow& M : Rows)
                     if (M.Hidden && M.Level == Levels)
                         M.Hidden = false;
+                GroupRowsFollow();
             }
             return "unfilter";
         }
@@ -636,6 +642,7 @@ public:
                 G->UnHideRow(R);
                 Rows[R].Hidden = false;
             }
+            GroupRowsFollow();
             ByHand.clear();
             Filtered = false;
         };
@@ -908,6 +915,7 @@ public:
                     Rows[R].Hidden = false;
                 }
             }
+            GroupRowsFollow();
             if (const std::string F = CheckGrouped(); !F.empty())
                 return Fail(Name + ": " + F);
         }
@@ -1012,8 +1020,47 @@ public:
         Rows = FollowNewRows(1, Fault);
         if (!Fault.empty())
             return Fault;
+        // A group whose rows are all hidden has its header and summary hidden with them, in the
+        // hide level of its first row (right after its header).
+        bool Header = false;
+        size_t Head = 0;
+        for (size_t R = 0; R < Rows.size(); ++R) {
+            if (Rows[R].Made != 1)
+                continue;
+            Header = !(G->Grouping()->Summary && Header);
+            Rows[R].Summary = !Header;
+            if (Header)
+                Head = R;
+            if (Rows[R].Hidden && Head + 1 < Rows.size()) {
+                Rows[R].GroupHid = true;
+                Rows[R].Level = Rows[Head + 1].Level;
+            }
+        }
         GroupValues();
         return CheckGrouped();
+    }
+
+    // The rows Group hid with their groups come back once a row of their group is shown: a
+    // header's group is the rows after it up to the next row Group made, a summary's the rows
+    // before it.
+    void GroupRowsFollow()
+    {
+        for (size_t R = 0; R < Rows.size(); ++R) {
+            TModelRow& M = Rows[R];
+            if (!M.GroupHid)
+                continue;
+            if (!M.Hidden) {
+                M.GroupHid = false;
+                continue;
+            }
+            const size_t Step = M.Summary ? static_cast<size_t>(-1) : 1;
+            for (size_t N = R + Step; N < Rows.size() && Rows[N].Made != 1; N += Step)
+                if (!Rows[N].Hidden) {
+                    M.Hidden = false;
+                    M.GroupHid = false;
+                    break;
+                }
+        }
     }
 
     // After a cancelled UnGroup: the grid is as it was, the rows Group made in their places
@@ -1040,8 +1087,8 @@ public:
         return CheckGrouped();
     }
 
-    // A header holds its group's value: that of the first shown row after it; a summary that of
-    // the header before it.
+    // A header holds its group's value: that of the row after it (the group's first row, hidden
+    // or shown); a summary that of the header before it.
     void GroupValues()
     {
         std::string Last;
@@ -1053,7 +1100,7 @@ public:
                 continue;
             }
             for (size_t N = R + 1; N < Rows.size(); ++N)
-                if (!Rows[N].Made && !Rows[N].Hidden) {
+                if (!Rows[N].Made) {
                     Rows[R].GroupVal = Last = Rows[N].Kept;
                     break;
                 }
