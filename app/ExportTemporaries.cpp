@@ -64,6 +64,11 @@ struct Entry {
     std::string Name;
 };
 
+// What the names of the scratch copies the list is rewritten through carry after the list's own
+// name, before six letters or digits: ".drawmere-exports.~scratch-XXXXXX", a form no person
+// names a file of their own in.
+constexpr const char* ScratchMark = ".~scratch-";
+
 // The list is only ever a handful of lines; one past this size is no list this program wrote
 // and is set aside unread, so that no export waits on reading it.
 constexpr off_t ListLimit = 1 << 20;
@@ -310,7 +315,7 @@ public:
                     std::to_string(E.Folder.Device) + ' ' + std::to_string(E.Folder.Inode) + ' ' +
                     std::to_string(E.File.Device) + ' ' + std::to_string(E.File.Inode) + ' ' +
                     std::to_string(E.Changed) + ' ' + Hex(E.Name) + '\n';
-        std::string Scratch = std::string(ListName) + ".XXXXXX";
+        std::string Scratch = std::string(ListName) + ScratchMark + "XXXXXX";
         const int Out = ::mkstemp(Scratch.data());
         if (Out < 0)
             return false;
@@ -505,29 +510,60 @@ bool RemoveOne(const Entry& E, std::unordered_map<std::string, WriterFiles>& Lis
     return All;
 }
 
-// Removes the scratch copies of the list (".drawmere-exports.XXXXXX") that a copy of the program
-// killed while rewriting the list left. A copy writes one only while it holds the list's lock,
-// so while this one holds it, every such file there is a left-over.
+// Whether the file open as File holds nothing but what a list is written with (decimal and
+// hexadecimal digits, spaces and line breaks), as a scratch copy of the list does however far its
+// writer got; a file of a person's holds other characters.
+bool ListText(int File)
+{
+    char Buffer[65536];
+    for (off_t At = 0; At <= ListLimit;) {
+        const ssize_t Got = ::pread(File, Buffer, sizeof Buffer, At);
+        if (Got < 0 && errno == EINTR)
+            continue;
+        if (Got <= 0)
+            return Got == 0;
+        if (!std::all_of(Buffer, Buffer + Got, [](char C) {
+                return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f') || C == ' ' || C == '\n';
+            }))
+            return false;
+        At += Got;
+    }
+    return false;
+}
+
+// Removes the scratch copies of the list (".drawmere-exports.~scratch-XXXXXX") that a copy of the
+// program killed while rewriting the list left. A copy writes one only while it holds the list's
+// lock, so while this one holds it, every such file there is a left-over. Only a file of that
+// very name form, a plain file of this user's under no other name, of a list's size and holding
+// only the list's characters is taken: any other file named after the list is a person's.
 void RemoveScratchLists()
 {
-    const std::string Prefix = std::string(ListName) + '.';
+    const std::string Prefix = std::string(ListName) + ScratchMark;
     DIR* Names = ::opendir(".");
     if (!Names)
         return;
     std::vector<std::string> Left;
     while (const dirent* Found = ::readdir(Names)) {
         const std::string Name = Found->d_name;
-        struct stat Status {};
         if (Name.size() == Prefix.size() + 6 && Name.compare(0, Prefix.size(), Prefix) == 0 &&
             std::all_of(Name.begin() + std::ptrdiff_t(Prefix.size()), Name.end(),
-                        [](char C) { return std::isalnum(static_cast<unsigned char>(C)); }) &&
-            ::lstat(Name.c_str(), &Status) == 0 && S_ISREG(Status.st_mode) && Status.st_uid == ::geteuid() &&
-            Status.st_nlink == 1)
+                        [](char C) { return std::isalnum(static_cast<unsigned char>(C)); }))
             Left.push_back(Name);
     }
     ::closedir(Names);
-    for (const std::string& Name : Left)
-        ::unlink(Name.c_str());
+    for (const std::string& Name : Left) {
+        const int File = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (File < 0)
+            continue;
+        struct stat Opened {
+        }, Named{};
+        const bool Ours = ::fstat(File, &Opened) == 0 && S_ISREG(Opened.st_mode) &&
+                          Opened.st_uid == ::geteuid() && Opened.st_nlink == 1 &&
+                          Opened.st_size <= ListLimit && ListText(File);
+        ::close(File);
+        if (Ours && ::lstat(Name.c_str(), &Named) == 0 && IdentityOf(Named) == IdentityOf(Opened))
+            ::unlink(Name.c_str());
+    }
 }
 
 } // namespace

@@ -202,4 +202,31 @@ TEST(ExportLeftOvers, ExportsKilledTogetherLeaveNothingTheNextExportMisses)
     EXPECT_EQ(Missed, 0) << "noted temporaries of killed exports left for good, of " << Noted;
 }
 
+TEST(ExportLeftOvers, APersonsFilesNamedAfterTheListAreKept)
+{
+    ExportListDirectory Dir;
+    // A person keeps copies of the list beside it under names of their own; each happens to end
+    // in six letters or digits, as the list's scratch copies do, but no copy of the program
+    // wrote any of them.
+    const std::vector<std::string> Persons = {
+        std::string(exporttemp::ListName) + ".backup",
+        std::string(exporttemp::ListName) + ".notes1",
+        std::string(exporttemp::ListName) + ".copy02",
+        // Even one in the very form of a scratch copy's name holds what the program never writes.
+        std::string(exporttemp::ListName) + ".~scratch-note01",
+    };
+    for (const std::string& Name : Persons)
+        std::ofstream(Name) << "keep me";
+    // An export killed before it ended leaves its temporary noted, so the next export clears.
+    const std::string Temporary = ".prizes.xls.AbCdEf.tmp";
+    std::ofstream(Temporary) << "half";
+    ASSERT_TRUE(exporttemp::Note(Temporary));
+
+    exporttemp::RemoveLeftOvers();
+
+    EXPECT_FALSE(fs::exists(Temporary)) << "the killed export's temporary was left";
+    for (const std::string& Name : Persons)
+        EXPECT_TRUE(fs::exists(Name)) << Name << ": a person's file removed by an export's clean-up";
+}
+
 } // namespace
