@@ -817,7 +817,8 @@ void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturba
 } // namespace
 
 // Another program's window shown over the editor while a name is typed and taken away (destroyed,
-// hidden, or gone with its program), and another program's grab of the keyboard for 50 ms: what
+// hidden, iconified, or gone with its program; also with the focus on a window inside it, or given
+// up by that program as it closes), and another program's grab of the keyboard for 50 ms: what
 // is typed into the other program is its own, and every key typed after it reaches the editor,
 // in order, also while the window manager has yet to give the editor the focus back. The pointer
 // rests on the editor, where the server sends the keys while the focus follows the pointer, or
@@ -832,9 +833,15 @@ TEST_F(NewcomerDesktop, AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt)
     ASSERT_TRUE(Wm.Started());
     int Turn = 0;
     const auto Pointer = [&Turn] {
-        return Shell(
+        const char* Move =
             ++Turn % 2 ? "xdotool mousemove 1020 760"
-                       : "xdotool search --onlyvisible --name '^Prize Record$' mousemove --window %1 30 30");
+                       : "xdotool search --onlyvisible --name '^Prize Record$' mousemove --window %1 30 30";
+        // The search fails now and then while the window manager takes the last case's windows
+        // away under it: asked again.
+        for (int Try = 0; Try < 10; ++Try)
+            if (Shell(Move))
+                return true;
+        return false;
     };
     const auto Over = [Pointer](Away How, const char* After) {
         return [=](const std::function<int()>& Delays) {
@@ -848,6 +855,15 @@ TEST_F(NewcomerDesktop, AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt)
             {"another program's window destroyed", Over(Away::Destroy, "destroyed"), "destroyed"},
             {"another program's window hidden", Over(Away::Unmap, "hidden"), "hidden"},
             {"another program ended", Over(Away::Disconnect, "ended"), "ended"},
+            {"another program's window around its focus destroyed", Over(Away::DestroyAroundFocus, "around"),
+             "around"},
+            {"another program's window around its focus hidden", Over(Away::UnmapAroundFocus, "inner"),
+             "inner"},
+            {"the focus set to none by another program, then its window destroyed",
+             Over(Away::GiveUpThenDestroy, "none"), "none"},
+            {"the focus set to follow the pointer by another program, then its window destroyed",
+             Over(Away::PointerRootThenDestroy, "pointer"), "pointer"},
+            {"another program's window iconified", Over(Away::Iconify, "iconified"), "iconified"},
             {"another program's grab of the keyboard",
              [](const auto& Delays) { return GrabFor(50, Letters("qq"), Letters("grabbed"), Delays); },
              "grabbed"},

@@ -128,13 +128,46 @@ std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector
             return F == W;
         }))
         return "the window manager gave the other window no focus";
+    if (How == Away::DestroyAroundFocus || How == Away::UnmapAroundFocus) {
+        const ::Window Inner = XCreateSimpleWindow(D, W, 10, 10, 200, 100, 0, 0, 0xeeeeee);
+        XSelectInput(D, Inner, KeyPressMask | KeyReleaseMask | FocusChangeMask);
+        XMapWindow(D, Inner);
+        XSync(D, False);
+        XSetInputFocus(D, Inner, RevertToParent, CurrentTime);
+        XSync(D, False);
+        if (!Await([&] {
+                ::Window F = None;
+                int Revert = 0;
+                XGetInputFocus(D, &F, &Revert);
+                return F == Inner;
+            }))
+            return "the other window's inner window took no focus";
+    }
     TypeOn(Keyboard.D, Into, Delays);
     switch (How) {
+    case Away::Iconify:
+        XIconifyWindow(D, W, DefaultScreen(D));
+        XSync(D, False);
+        // Keys typed until the window manager hides the window still go to it.
+        if (!Await([&] {
+                XWindowAttributes A;
+                return XGetWindowAttributes(D, W, &A) && A.map_state != IsViewable;
+            }))
+            return "the window manager did not iconify the other window";
+        break;
+    case Away::GiveUpThenDestroy:
+    case Away::PointerRootThenDestroy:
+        XSetInputFocus(D, How == Away::GiveUpThenDestroy ? None : PointerRoot, RevertToNone, CurrentTime);
+        XDestroyWindow(D, W);
+        XSync(D, False);
+        break;
     case Away::Destroy:
+    case Away::DestroyAroundFocus:
         XDestroyWindow(D, W);
         XSync(D, False);
         break;
     case Away::Unmap:
+    case Away::UnmapAroundFocus:
         XUnmapWindow(D, W);
         XSync(D, False);
         break;

@@ -36,6 +36,17 @@ enum class Away {
     Destroy,    // destroyed by its client
     Unmap,      // hidden by its client
     Disconnect, // its client's connection closed
+    // The focus set on a window inside the other client's window (as toolkits with a focus
+    // window of their own set it), and the outer window then destroyed or hidden by its client.
+    DestroyAroundFocus,
+    UnmapAroundFocus,
+    // The focus given up by its client (set to none, or to follow the pointer) as it closes,
+    // and the window then destroyed.
+    GiveUpThenDestroy,
+    PointerRootThenDestroy,
+    // Iconified through the window manager at its client's request (once the window manager has
+    // hidden it: until then the keys go to it).
+    Iconify,
 };
 
 // Shows a window of another client, waits until the window manager has given it the focus,

@@ -481,10 +481,12 @@ private:
     }
 
     // Whether taking W away (or, with Inside, the windows inside it) takes the focus with it: W
-    // holds it, or one of our windows around it.
-    bool HoldsFocus(unsigned long W, bool Inside) const
+    // holds it, or a window around it.
+    bool HoldsFocus(unsigned long W, bool Inside) const { return Around(Focus, W, Inside); }
+
+    // Whether W is In or a window around it (with Inside, around it only).
+    bool Around(unsigned long In, unsigned long W, bool Inside) const
     {
-        unsigned long In = Focus;
         for (int Depth = 0; Depth < 16; ++Depth) {
             if (In == W)
                 return !(Inside && Depth == 0);
@@ -502,6 +504,7 @@ private:
     void FocusTakenFrom(unsigned long W, bool Inside)
     {
         const bool FromOurs = Mine(Focus);
+        const bool FromNobody = Nobodys(Focus);
         if (FocusRevert == RevertToParent) {
             auto Up = Parents.find(W);
             Focus = Inside ? W : Up != Parents.end() ? Up->second : Root;
@@ -512,20 +515,45 @@ private:
         // On the root (or following the pointer) the keys go to the window under the pointer.
         Reverted = true;
         // Taken from another program's window: the keys typed until the focus is set anew are
-        // the next window's.
-        Orphaned = !FromOurs;
+        // the next window's. From a window manager's window, they stay whose they were.
+        if (!FromNobody)
+            Orphaned = !FromOurs;
     }
 
-    // The window of another program that has the focus goes (W, or with Client every window of
-    // that client): the server moves the focus as it was set to, and the keys typed until the
-    // focus is set anew wait for the window given it then.
-    void OthersTakenAway(unsigned long W, unsigned long Client)
+    // Another program's window that has the focus goes (W or a window around it, with Inside the
+    // windows inside W, or with Client every window of that client): the server moves the focus
+    // as it was set to, and the keys typed until the focus is set anew wait for the window given
+    // it then.
+    void OthersTakenAway(unsigned long W, bool Inside, unsigned long Client)
     {
+        // The window that gave the focus up goes: the keys typed from now on wait as they do
+        // when the window goes with the focus on it.
+        if (GivenUp && (Focus == None || Focus == PointerRoot) &&
+            (Client ? ClientOf(GivenUp) == Client : Around(GivenUp, W, Inside))) {
+            GivenUp = None;
+            Orphaned = true;
+            Reverted = Focus == PointerRoot;
+            return;
+        }
         if (Mine(Focus) || Nobodys(Focus) || Focus == PointerRoot || Focus == Root)
             return;
-        if (Client ? !OurMask || (Focus & ~OurMask) != Client : Focus != W)
+        if (Client ? !OurMask || (Focus & ~OurMask) != Client : !HoldsFocus(W, Inside))
             return;
-        FocusTakenFrom(Focus, false);
+        FocusTakenFrom(Client ? Focus : W, !Client && Inside);
+    }
+
+    // The client that made W (0: not known yet).
+    unsigned long ClientOf(unsigned long W) const { return OurMask && W > PointerRoot ? W & ~OurMask : 0; }
+
+    // The windows' parents as their clients made them and the window manager moved them, kept
+    // within bounds: those of a program that ended go with it, and past the bound all but ours.
+    void Parented(unsigned long W, unsigned long Parent)
+    {
+        Parents[W] = Parent;
+        if (Parents.size() <= 16384)
+            return;
+        for (auto It = Parents.begin(); It != Parents.end();)
+            It = Mine(It->first) ? std::next(It) : Parents.erase(It);
     }
 
     // The focus set on W: the keys waiting for a window are ours when W is one of ours, another
@@ -556,6 +584,7 @@ private:
         bool Reverted;
         bool LastOurs;
         bool Orphaned;
+        unsigned long GivenUp;
     };
 
     void Restore(const FocusState& S)
@@ -567,6 +596,7 @@ private:
         Reverted = S.Reverted;
         LastOurs = S.LastOurs;
         Orphaned = S.Orphaned;
+        GivenUp = S.GivenUp;
     }
 
     static void Intercepted(XPointer Self, XRecordInterceptData* D)
@@ -622,7 +652,11 @@ private:
             // A program ended: its windows went with it, and the focus if one had it.
             std::lock_guard<std::mutex> Lock(Mutex);
             Undo.reset();
-            OthersTakenAway(None, D.id_base);
+            OthersTakenAway(None, false, D.id_base);
+            if (OurMask) {
+                Parents.erase(Parents.lower_bound(D.id_base), Parents.upper_bound(D.id_base | OurMask));
+                Frames.erase(Frames.lower_bound(D.id_base), Frames.upper_bound(D.id_base | OurMask));
+            }
             return;
         }
         if (D.category == XRecordStartOfData) {
@@ -671,12 +705,19 @@ private:
             const std::uint32_t At = Card32(P + 8, D.client_swapped);
             if (At != CurrentTime && ((FocusSet && Later(FocusTime, At)) || (Now && Later(At, Now))))
                 return;
-            Undo =
-                FocusState{D.id_base, Focus, FocusTime, FocusSet, FocusRevert, Reverted, LastOurs, Orphaned};
+            Undo = FocusState{D.id_base, Focus,    FocusTime, FocusSet, FocusRevert,
+                              Reverted,  LastOurs, Orphaned,  GivenUp};
             FocusTime = At != CurrentTime ? At : Now ? Now : Latest;
             FocusSet = true;
             FocusRevert = P[1];
             Reverted = false;
+            // Another program giving up the focus of its window (to none, or to follow the
+            // pointer), as it does before it closes the window.
+            const unsigned long Was = Focus;
+            GivenUp = Was > PointerRoot && Was != Root && !Mine(Was) && !Nobodys(Was) &&
+                              (W == None || W == PointerRoot) && ClientOf(Was) == D.id_base
+                          ? Was
+                          : None;
             Focus = W;
             if (Mine(W))
                 LastOurs = true;
@@ -718,9 +759,7 @@ private:
                 OnStray();
             }
         } else if (D.category == XRecordFromClient && P[0] == CreateWindowRequest && Bytes >= 12) {
-            const unsigned long W = Card32(P + 4, D.client_swapped);
-            if (Mine(W))
-                Parents[W] = Card32(P + 8, D.client_swapped);
+            Parented(Card32(P + 4, D.client_swapped), Card32(P + 8, D.client_swapped));
         } else if (D.category == XRecordFromClient && Bytes >= 8 &&
                    (P[0] == UnmapWindowRequest || P[0] == DestroyWindowRequest ||
                     P[0] == ReparentWindowRequest || P[0] == UnmapSubwindowsRequest ||
@@ -729,15 +768,19 @@ private:
             const bool Inside = P[0] == UnmapSubwindowsRequest || P[0] == DestroySubwindowsRequest;
             // Keys typed after a window holding the focus went, and before the focus is set
             // anew, go where the server moved the focus: to none, or to the window manager's frame.
-            if (Mine(Focus) && HoldsFocus(W, Inside))
+            // The same when the focus was on a window manager's window (a frame it takes away
+            // after the window it held went): forgotten with the frame, the focus would seem to be
+            // on a program's window.
+            if ((Mine(Focus) || (Focus != None && Nobodys(Focus))) && HoldsFocus(W, Inside))
                 FocusTakenFrom(W, Inside);
-            else if (!Inside)
-                OthersTakenAway(W, 0);
-            if (P[0] == ReparentWindowRequest && Bytes >= 12 && Mine(W)) {
+            else
+                OthersTakenAway(W, Inside, 0);
+            if (P[0] == ReparentWindowRequest && Bytes >= 12) {
                 const unsigned long Parent = Card32(P + 8, D.client_swapped);
-                Parents[W] = Parent;
+                Parented(W, Parent);
                 // Put into a window of another program's: the window manager's frame.
-                if (Parent != Root && !Mine(Parent))
+                if (Parent != Root &&
+                    (Mine(W) ? !Mine(Parent) : ClientOf(Parent) && ClientOf(Parent) != ClientOf(W)))
                     Frames.insert(Parent);
             } else if (P[0] == DestroyWindowRequest) {
                 Parents.erase(W);
@@ -822,8 +865,8 @@ private:
     unsigned long OurBase = 0, OurMask = 0;         // our windows' ids
     unsigned long Focus = None;                     // the focus as last set
     unsigned long WmWindow = None;                  // the window manager's own window
-    std::map<unsigned long, unsigned long> Parents; // our windows' parents
-    std::set<unsigned long> Frames;                 // the window manager's frames around ours
+    std::map<unsigned long, unsigned long> Parents; // windows' parents
+    std::set<unsigned long> Frames;                 // the window manager's frames around windows
     int FocusRevert = RevertToNone;                 // where the server moves the focus from a window gone
     bool Reverted = false;                          // the focus moved so, not set since
     bool FocusSet = false;                          // FocusTime known
@@ -832,6 +875,7 @@ private:
     std::uint64_t Serials = 0;                      // keys recorded
     bool LastOurs = false;                          // the focus was on one of ours when last on a program's
     bool Orphaned = false;                          // moved from another program's window taken away
+    unsigned long GivenUp = None;                   // another program's window that gave the focus up
     std::optional<FocusState> Undo;                 // before the last focus request, while it may fail
     bool Lagging = false;
     bool Ended = false;

@@ -181,17 +181,47 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusedWindowWentIsAStray)
 // Another program's window has the focus and goes: the server moves the focus as it was set to
 // (to none, or to the pointer's root), and a key typed before the window manager sets it anew
 // reached no window. It waits for the window given the focus next: the program's stray when that
-// window is one of the program's, never when it is another program's.
+// window is one of the program's, never when it is another program's. The same when the focus was
+// on a window inside the one that goes, when the program gave the focus up as it closed, and when
+// the window was in a frame the window manager takes away after it.
 TEST_F(KeyRecord, AKeyTypedAfterAnotherProgramsFocusedWindowWentWaitsForTheNextWindow)
 {
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
     struct Way {
         const char* Name;
-        std::function<void(std::unique_ptr<Display, int (*)(Display*)>& Other, Window W)> Take;
+        // W the other program's window, Frame the manager's around it (None: none).
+        std::function<void(Other& O, Window W, Display* Manager, Window Frame)> Take;
+        bool Inner = false;  // the focus on a window inside W
+        bool Framed = false; // W in a frame of the manager's
     };
     const Way Ways[] = {
-        {"the other program destroys its window", [](auto& O, Window W) { XDestroyWindow(O.get(), W); }},
-        {"the other program hides its window", [](auto& O, Window W) { XUnmapWindow(O.get(), W); }},
-        {"the other program ends", [](auto& O, Window) { O.reset(); }},
+        {"the other program destroys its window",
+         [](Other& O, Window W, Display*, Window) { XDestroyWindow(O.get(), W); }},
+        {"the other program hides its window",
+         [](Other& O, Window W, Display*, Window) { XUnmapWindow(O.get(), W); }},
+        {"the other program ends", [](Other& O, Window, Display*, Window) { O.reset(); }},
+        {"the other program destroys the window around its focus",
+         [](Other& O, Window W, Display*, Window) { XDestroyWindow(O.get(), W); }, true},
+        {"the other program hides the window around its focus",
+         [](Other& O, Window W, Display*, Window) { XUnmapWindow(O.get(), W); }, true},
+        {"the other program gives the focus up to none and destroys its window",
+         [](Other& O, Window W, Display*, Window) {
+             XSetInputFocus(O.get(), None, RevertToNone, CurrentTime);
+             XDestroyWindow(O.get(), W);
+         }},
+        {"the other program sets the focus to follow the pointer and destroys its window",
+         [](Other& O, Window W, Display*, Window) {
+             XSetInputFocus(O.get(), PointerRoot, RevertToNone, CurrentTime);
+             XDestroyWindow(O.get(), W);
+         }},
+        {"the other program destroys its window, then the manager its frame",
+         [](Other& O, Window W, Display* M, Window F) {
+             XDestroyWindow(O.get(), W);
+             XSync(O.get(), False);
+             XUnmapWindow(M, F);
+             XDestroyWindow(M, F);
+         },
+         true, true},
     };
     for (const Way& W : Ways) {
         for (const int Revert : {RevertToNone, RevertToPointerRoot}) {
@@ -199,25 +229,33 @@ TEST_F(KeyRecord, AKeyTypedAfterAnotherProgramsFocusedWindowWentWaitsForTheNextW
                 SCOPED_TRACE(std::string(W.Name) +
                              (Revert == RevertToNone ? ", to none" : ", to the pointer") +
                              (ToOurs ? ", then to ours" : ", then to another program's"));
-                std::unique_ptr<Display, int (*)(Display*)> Other(XOpenDisplay(nullptr), XCloseDisplay);
-                ASSERT_TRUE(Other);
-                const Window Gone = MappedWindow(Other.get(), DefaultRootWindow(Other.get()));
+                Other O(XOpenDisplay(nullptr), XCloseDisplay);
+                ASSERT_TRUE(O);
+                const Window Frame = W.Framed ? MappedWindow(Manager, DefaultRootWindow(Manager)) : None;
+                XSync(Manager, False);
+                const Window Gone = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+                XSync(O.get(), False);
+                if (W.Framed)
+                    XReparentWindow(Manager, Gone, Frame, 0, 0);
+                const Window Focused = W.Inner ? MappedWindow(O.get(), Gone) : Gone;
                 const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
                 const Window Third = MappedWindow(Manager, DefaultRootWindow(Manager));
-                XSync(Other.get(), False);
+                XSync(O.get(), False);
                 XSync(Program, False);
                 XSync(Manager, False);
-                XSetInputFocus(Manager, Gone, Revert, CurrentTime);
+                // Framed, the focus goes back to the frame when the window goes.
+                XSetInputFocus(Manager, Focused, W.Framed ? RevertToParent : Revert, CurrentTime);
                 XSync(Manager, False);
-                W.Take(Other, Gone);
-                if (Other)
-                    XSync(Other.get(), False);
+                W.Take(O, Gone, Manager, Frame);
+                if (O)
+                    XSync(O.get(), False);
+                XSync(Manager, False);
                 // The server has moved the focus (for a connection closed, once it has seen the end).
                 ASSERT_TRUE(Eventually([&] {
                     Window Focus = None;
                     int Reverts = 0;
                     XGetInputFocus(Manager, &Focus, &Reverts);
-                    return Focus != Gone;
+                    return Focus != Focused;
                 }));
                 EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{})
                     << "taken before a window had the focus";
