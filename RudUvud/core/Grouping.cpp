@@ -531,8 +531,9 @@ void TDidAririzEvar::UnGroupRows()
         if (Prev >= 0 && Prev + 1 < TotalColCount())
             for (Integer D = 0; D < RowCount(); ++D) {
                 const TBlockBase B = BlockBase(Prev, D);
-                if (B.Record && !B.Hidden && B.RealRow == RealRowIndex(D) && B.Col + B.SpanX > Prev &&
-                    !GroupMadeRow(B.RealRow)) {
+                // Each block once: at its base row, or at its first shown row when that is hidden.
+                const bool First = B.Hidden ? B.Top == D : B.RealRow == RealRowIndex(D);
+                if (B.Record && First && B.Col + B.SpanX > Prev && !GroupMadeRow(B.RealRow)) {
                     Wide.push_back(
                         {B.Col, GroupRowKey(B.RealRow), GroupRowKey(B.RealRow + B.SpanY), B.SpanX});
                     SplitCells(B.Col, D);
@@ -611,11 +612,9 @@ void TDidAririzEvar::UnGroupRows()
         for (const TWide& W : Wide) {
             const Integer First = FCore.Rows.RowOfKey(W.FirstKey, TotalRowCount());
             const Integer Last = FCore.Rows.RowOfKey(W.LastKey, TotalRowCount());
-            if (First < 0 || Last < First || IsHiddenRow(First))
-                continue;
-            const Integer Top = DisplRowIndex(First), Bottom = DisplRowIndex(Last + 1) - 1;
-            if (Bottom >= Top)
-                MergeCells(W.Col, Top, W.SpanX + 2, Bottom - Top + 1);
+            // By real rows: hidden rows of the block, its first one too, stay in it.
+            if (First >= 0 && Last >= First)
+                MergeRealRows(W.Col, First, std::min(W.SpanX + 2, TotalColCount() - W.Col), Last);
         }
         for (Integer Key : FNodes.GroupColSelected)
             if (const Integer R = FCore.Rows.RowOfKey(Key, TotalRowCount()); R >= 0)

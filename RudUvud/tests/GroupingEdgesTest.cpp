@@ -1,0 +1,311 @@
+// Grouping at its edges: regrouping a grouped grid by another column, grids with few columns,
+// hide lists and undo chains across grouping.
+
+#include "RudUvud/core/UndoRedo.h"
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class GroupingEdgesTest : public ::testing::Test {
+protected:
+    void SetUp() override { Form = gridtest::NewForm(); }
+    void TearDown() override { Form->Free(); }
+    // A fixed header row "hC"; row R holds "rR" in column 0 and Data[R-1] from column 1 on.
+    void MakeGrid(const std::vector<std::vector<std::string>>& Data, Integer Cols)
+    {
+        G = gridtest::NewShownGrid(Form, Cols, static_cast<Integer>(Data.size()) + 1);
+        G->SetFixedRows(1);
+        G->SortSettings()->AutoSortForGrouping = false;
+        for (Integer C = 0; C < Cols; ++C)
+            G->SetCells(C, 0, "h" + std::to_string(C));
+        for (size_t R = 0; R < Data.size(); ++R) {
+            G->SetCells(0, static_cast<Integer>(R) + 1, "r" + std::to_string(R + 1));
+            for (size_t C = 0; C < Data[R].size(); ++C)
+                G->SetCells(static_cast<Integer>(C) + 1, static_cast<Integer>(R) + 1, Data[R][C]);
+        }
+    }
+    // Every real cell, rows shown or hidden, as "text|text|..." per row.
+    std::vector<std::string> Cells()
+    {
+        std::vector<std::string> V;
+        for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+            std::string Line;
+            for (Integer C = 0; C < G->TotalColCount(); ++C)
+                Line += (C ? "|" : "") + G->GetCellsEx(C, R);
+            V.push_back(Line);
+        }
+        return V;
+    }
+    // The node rows' texts in column 1 (the group headers).
+    std::vector<std::string> Headers()
+    {
+        std::vector<std::string> V;
+        for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+            if (G->IsNode(R))
+                V.push_back(G->Cells(1, R));
+        return V;
+    }
+    TForm* Form = nullptr;
+    TDidAririzEvar* G = nullptr;
+};
+
+} // namespace
+
+// The sort column the program set before grouping stays on its column while grouped and after:
+// a sort by the program then orders each group by that column's texts.
+TEST_F(GroupingEdgesTest, SortColumnSetBeforeGroupStaysOnItsColumn)
+{
+    MakeGrid({{"a", "G", "z", "1"}, {"b", "G", "y", "3"}, {"c", "G", "x", "2"}}, 5);
+    G->SortSettings()->Column = 3; // titled "h3"
+    G->SortSettings()->Direction = sdAscending;
+    G->Group(2);
+    EXPECT_EQ(G->GetCellsEx(G->SortSettings()->Column, 0), "h3");
+    G->QSort();
+    std::vector<std::string> Ids;
+    for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+        if (!G->IsNode(R))
+            Ids.push_back(G->Cells(0, R));
+    EXPECT_EQ(Ids, (std::vector<std::string>{"r3", "r2", "r1"}));
+    G->UnGroup();
+    EXPECT_EQ(G->GetCellsEx(G->SortSettings()->Column, 0), "h3");
+}
+
+// A grid of the node column and one more: grouping by that column leaves no column for the
+// header texts, and must neither fail nor lose the column's texts.
+TEST_F(GroupingEdgesTest, GroupingTheOnlyColumnAfterTheNodeColumn)
+{
+    MakeGrid({{"A"}, {"A"}, {"B"}}, 2);
+    const auto Before = Cells();
+    try {
+        G->Group(1);
+    } catch (const std::exception& E) {
+        ADD_FAILURE() << "Group threw " << E.what();
+    }
+    try {
+        G->UnGroup();
+    } catch (const std::exception& E) {
+        ADD_FAILURE() << "UnGroup threw " << E.what();
+    }
+    EXPECT_EQ(G->GroupColumn(), -1);
+    EXPECT_EQ(Cells(), Before);
+}
+
+// Rows hidden as one list while grouped, headers among them, come back whole at UnGroup.
+TEST_F(GroupingEdgesTest, HideRowListWhileGroupedKeepsEveryCell)
+{
+    MakeGrid({{"a", "A", "1"}, {"b", "A", "2"}, {"c", "B", "3"}, {"d", "B", "4"}, {"e", "C", "5"}}, 4);
+    const auto Before = Cells();
+    G->Grouping()->Summary = true;
+    G->Group(2);
+    G->HideRowList({1, 2, 5, 9});
+    G->HideRowList({3});
+    G->UnGroup();
+    G->UnHideRowsAll();
+    EXPECT_EQ(Cells(), Before);
+}
+
+// A block merged while grouped over the columns on both sides of the grouped column's place:
+// UnGroup leaves the same grid whether the block's first row or column is hidden at that moment
+// or not.
+TEST_F(GroupingEdgesTest, BlockAcrossTheGroupedColumnsPlaceIsTheSameWithItsFirstRowOrColumnHidden)
+{
+    struct Case {
+        const char* Name;
+        bool HideRow, HideCol;
+    };
+    const Case Cases[] = {
+        {"first row hidden", true, false}, {"first column hidden", false, true}, {"both hidden", true, true}};
+    auto Picture = [this] {
+        G->UnHideRowsAll();
+        G->UnHideColumnsAll();
+        std::string S = std::to_string(G->RowCount()) + "x" + std::to_string(G->ColCount());
+        for (Integer R = 0; R < G->RowCount(); ++R) {
+            S += "\n";
+            for (Integer C = 0; C < G->ColCount(); ++C) {
+                const TPoint B = G->BaseCell(C, R);
+                S += " " + G->GetCellsEx(G->RealColIndex(C), G->RealRowIndex(R)) + "@" + std::to_string(B.X) +
+                     "," + std::to_string(B.Y);
+            }
+        }
+        return S;
+    };
+    const std::vector<std::vector<std::string>> Data = {{"a1", "A", "x1", "y1"},
+                                                        {"a2", "A", "x2", "y2"},
+                                                        {"a3", "A", "x3", "y3"},
+                                                        {"b1", "B", "x4", "y4"},
+                                                        {"b2", "B", "x5", "y5"}};
+    auto Run = [&](bool HideRow, bool HideCol) {
+        MakeGrid(Data, 5);
+        G->Group(2);
+        G->MergeCells(1, 2, 2, 2); // h1 and h3 of the rows of a1 and a2
+        if (HideRow)
+            G->HideRow(2);
+        if (HideCol)
+            G->HideColumn(1);
+        G->UnGroup();
+        const std::string P = Picture();
+        G->Free();
+        return P;
+    };
+    const std::string Want = Run(false, false);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(Run(C.HideRow, C.HideCol), Want);
+    }
+}
+
+namespace {
+
+// Counts, grouping, every real cell, hidden rows and columns, per shown row its node span or
+// summary mark and each cell's base cell.
+std::string WholeState(TDidAririzEvar* G)
+{
+    std::string S = std::to_string(G->RowCount()) + "/" + std::to_string(G->TotalRowCount()) + " " +
+                    std::to_string(G->ColCount()) + "/" + std::to_string(G->TotalColCount()) + " g" +
+                    std::to_string(G->GroupColumn());
+    for (Integer C : G->SubGroupColumns())
+        S += " s" + std::to_string(C);
+    for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+        S += "\n" + std::string(G->IsHiddenRow(R) ? "h" : "-");
+        for (Integer C = 0; C < G->TotalColCount(); ++C)
+            S += "|" + G->GetCellsEx(C, R);
+    }
+    S += "\ncols ";
+    for (Integer C = 0; C < G->TotalColCount(); ++C)
+        S += G->IsHiddenColumn(C) ? "h" : "-";
+    for (Integer R = 0; R < G->RowCount(); ++R) {
+        S += "\n" + (G->IsNode(R)      ? "N" + std::to_string(G->GetNodeSpan(R))
+                     : G->IsSummary(R) ? std::string("S")
+                                       : std::string("-"));
+        for (Integer C = 0; C < G->ColCount(); ++C) {
+            const TPoint B = G->BaseCell(C, R);
+            S += " " + std::to_string(B.X) + "," + std::to_string(B.Y);
+        }
+    }
+    return S;
+}
+
+} // namespace
+
+// A change made to a grouped grid that the program's listener cancels leaves the whole grid as it
+// was; whether cancelled or not, UnGroup then gives every user text back.
+TEST_F(GroupingEdgesTest, CancelledChangeOfAGroupedGridLeavesItAsItWas)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Case Cases[] = {
+        {"QSort",
+         [](TDidAririzEvar* G) {
+             G->SortSettings()->Column = 2;
+             G->QSort();
+         }},
+        {"Sort", [](TDidAririzEvar* G) { G->Sort(3, sdDescending); }},
+        {"header click", [](TDidAririzEvar* G) { G->HeaderClickSort(2, TShiftState{}); }},
+        {"HideRow", [](TDidAririzEvar* G) { G->HideRow(2); }},
+        {"HideRowList",
+         [](TDidAririzEvar* G) {
+             G->HideRowList({1, 3});
+         }},
+        {"MoveRow", [](TDidAririzEvar* G) { G->MoveRow(2, 6); }},
+        {"MoveColumn", [](TDidAririzEvar* G) { G->MoveColumn(1, 3); }},
+        {"InsertCols", [](TDidAririzEvar* G) { G->InsertCols(2, 1); }},
+        {"HideColumn", [](TDidAririzEvar* G) { G->HideColumn(1); }},
+        {"MergeCells", [](TDidAririzEvar* G) { G->MergeCells(1, 2, 2, 2); }},
+        {"ContractAll", [](TDidAririzEvar* G) { G->ContractAll(); }},
+        {"ContractNode", [](TDidAririzEvar* G) { G->ContractNode(1); }},
+        {"RemoveAllNodes", [](TDidAririzEvar* G) { G->RemoveAllNodes(); }},
+        {"AddNode", [](TDidAririzEvar* G) { G->AddNode(G->RealRowIndex(2), 2); }},
+        {"filter",
+         [](TDidAririzEvar* G) {
+             TFilterData* F = G->Filter()->Add();
+             F->Column = 0;
+             F->Condition = "*1*";
+             G->ApplyFilter();
+         }},
+        {"SubGroup", [](TDidAririzEvar* G) { G->SubGroup(3); }},
+    };
+    const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "1"}, {"a2", "A", "s1", "2"},
+                                                        {"a3", "A", "s2", "3"}, {"b1", "B", "s1", "4"},
+                                                        {"b2", "B", "s2", "5"}, {"c1", "C", "s3", "6"}};
+    for (const Case& K : Cases) {
+        for (int At = 1; At <= 3; ++At) {
+            SCOPED_TRACE(std::string(K.Name) + " cancelled at notice " + std::to_string(At));
+            MakeGrid(Data, 5);
+            const auto Before = Cells();
+            G->Grouping()->Summary = true;
+            G->Group(2);
+            const std::string Grouped = WholeState(G);
+            int Seen = 0;
+            G->OnCellsChanged = [&Seen, At](TObject*, const TRect&) {
+                if (++Seen == At)
+                    Abort();
+            };
+            bool Aborted = false;
+            try {
+                K.Do(G);
+            } catch (const EAbort&) {
+                Aborted = true;
+            } catch (const std::exception& E) {
+                ADD_FAILURE() << "threw " << E.what();
+            }
+            G->OnCellsChanged = nullptr;
+            EXPECT_EQ(G->UpdateLockCount(), 0);
+            if (Aborted)
+                EXPECT_EQ(WholeState(G), Grouped);
+            G->Filter()->Clear();
+            G->ApplyFilter();
+            G->UnHideColumnsAll();
+            G->UnGroup();
+            G->UnHideRowsAll();
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                for (Integer C = 0; C < G->ColCount(); ++C)
+                    if (G->IsMergedCell(C, R) && G->IsBaseCell(C, R))
+                        G->SplitCells(C, R);
+            // Rows inserted are left out: every user row keeps its texts.
+            std::vector<std::string> After;
+            for (const std::string& L : Cells())
+                if (L.rfind("r", 0) == 0 || L.rfind("h", 0) == 0)
+                    After.push_back(L);
+            std::sort(After.begin(), After.end());
+            auto Want = Before;
+            std::sort(Want.begin(), Want.end());
+            // Column changes reorder the lines; their texts are checked elsewhere.
+            if (std::string(K.Name) != "InsertCols" && std::string(K.Name) != "MoveColumn")
+                EXPECT_EQ(After, Want);
+            G->Free();
+            if (!Aborted)
+                break; // later notices go the same way
+        }
+    }
+}
+
+// Beside a fixed column on the right: grouping the last normal column, or the fixed column
+// itself, and ungrouping gives back every text and the fixed column in its place.
+TEST_F(GroupingEdgesTest, GroupingBesideAFixedRightColumnKeepsEveryCell)
+{
+    for (Integer Col : {3, 4}) {
+        SCOPED_TRACE("Group(" + std::to_string(Col) + ")");
+        MakeGrid({{"a", "x", "A", "f1"}, {"b", "y", "A", "f2"}, {"c", "z", "B", "f3"}}, 5);
+        G->SetFixedRightCols(1);
+        const auto Before = Cells();
+        try {
+            G->Group(Col);
+            G->UnGroup();
+        } catch (const std::exception& E) {
+            ADD_FAILURE() << "threw " << E.what();
+        }
+        EXPECT_EQ(G->GroupColumn(), -1);
+        EXPECT_EQ(G->FixedRightCols(), 1);
+        EXPECT_EQ(Cells(), Before);
+        G->Free();
+    }
+}
