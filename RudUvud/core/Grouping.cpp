@@ -542,6 +542,9 @@ void TDidAririzEvar::UnGroupRows()
         // Columns hidden or removed while grouped leave fewer shown columns: the column comes
         // back at the end then, and moves to its own real place below.
         Integer GC = std::min(FNodes.GroupColumn, ColCount());
+        // Blocks beside that first place are kept by their columns' keys and merged again once
+        // the column stands in its own place: the column joins only a block it lands inside.
+        const std::vector<TKeptColBlock> Beside = TakeColBlocks({GC - 1, GC});
         InsertCols(GC, 1);
         // Back in its own real place: right after the real column that stood before it, hidden
         // or not (the new column first follows the shown column before it).
@@ -558,6 +561,7 @@ void TDidAririzEvar::UnGroupRows()
             }
         }
         FCore.Rows.RestoreColKey(TRealCol(RC), FNodes.GroupColKey);
+        PutColBlocksBack(Beside);
         FNodes.GroupColKey = -1;
         FNodes.GroupColPrevKeys.clear();
         SetColWidths(GC, FNodes.GroupColWidth);

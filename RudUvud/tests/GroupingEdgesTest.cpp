@@ -1,5 +1,5 @@
-// Grouping at its edges: regrouping a grouped grid by another column, grids with few columns,
-// hide lists and undo chains across grouping.
+// Grouping at its edges: sort columns, grids with few or fixed right columns, hide lists,
+// cancelled changes, sub-groups after column changes and merged blocks through UnGroup.
 
 #include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/tests/GridTestSupport.h"
@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -307,5 +309,168 @@ TEST_F(GroupingEdgesTest, GroupingBesideAFixedRightColumnKeepsEveryCell)
         EXPECT_EQ(G->FixedRightCols(), 1);
         EXPECT_EQ(Cells(), Before);
         G->Free();
+    }
+}
+
+// A sub-grouped column hidden, or a column before it hidden, moved or removed: SubUnGroup of the
+// column the grid names and UnGroup give every row its own texts back.
+TEST_F(GroupingEdgesTest, SubUnGroupAfterColumnsChangeKeepsEveryCell)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+        bool Removes;
+    };
+    const Case Cases[] = {
+        {"sub-grouped column hidden", [](TDidAririzEvar* G) { G->HideColumn(2); }, false},
+        {"column before it hidden", [](TDidAririzEvar* G) { G->HideColumn(1); }, false},
+        {"column before it removed", [](TDidAririzEvar* G) { G->RemoveCols(1, 1); }, true},
+        {"moved to the end", [](TDidAririzEvar* G) { G->MoveColumn(2, 3); }, false},
+        {"column inserted before it", [](TDidAririzEvar* G) { G->InsertCols(1, 1); }, false},
+    };
+    const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "1"}, {"a2", "A", "s1", "2"},
+                                                        {"a3", "A", "s2", "3"}, {"b1", "B", "s1", "4"},
+                                                        {"b2", "B", "s2", "5"}, {"c1", "C", "s3", "6"}};
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid(Data, 5);
+        G->Group(2);
+        G->SubGroup(2); // "h3"
+        K.Do(G);
+        try {
+            for (Integer C : G->SubGroupColumns())
+                G->SubUnGroup(C);
+            EXPECT_TRUE(G->SubGroupColumns().empty());
+            G->UnGroup();
+        } catch (const std::exception& E) {
+            ADD_FAILURE() << "threw " << E.what();
+        }
+        G->UnHideColumnsAll();
+        G->UnHideRowsAll();
+        EXPECT_EQ(G->GroupColumn(), -1);
+        // Every user row keeps its texts under their titles.
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            const std::string Id = G->Cells(0, R);
+            if (Id.empty())
+                continue;
+            const size_t N = static_cast<size_t>(std::stoi(Id.substr(1))) - 1;
+            for (Integer C = 1; C < G->ColCount(); ++C) {
+                const std::string T = G->Cells(C, 0);
+                if (T.size() < 2 || T[0] != 'h')
+                    continue;
+                const size_t Field = static_cast<size_t>(std::stoi(T.substr(1))) - 1;
+                EXPECT_EQ(G->Cells(C, R), Data[N][Field]) << Id << " " << T;
+            }
+        }
+        Integer Users = 0;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            Users += G->Cells(0, R).empty() ? 0 : 1;
+        EXPECT_EQ(Users, 6);
+        G->Free();
+    }
+}
+
+// Seeded: a block merged while grouped, some rows and columns hidden, a column change, UnGroup:
+// everything shown again, the grid is the one the same calls leave with nothing hidden.
+TEST_F(GroupingEdgesTest, SeededBlocksAndHidesAcrossUnGroup)
+{
+    const char* Env = std::getenv("GROUPING_EDGES_SEEDS");
+    const int Seeds = Env ? std::atoi(Env) : 60;
+    auto Picture = [this] {
+        G->UnHideRowsAll();
+        G->UnHideColumnsAll();
+        std::string S = std::to_string(G->RowCount()) + "x" + std::to_string(G->ColCount());
+        for (Integer R = 0; R < G->RowCount(); ++R) {
+            S += "\n";
+            for (Integer C = 0; C < G->ColCount(); ++C) {
+                const TPoint B = G->BaseCell(C, R);
+                S += " " + G->Cells(C, R) + "@" + G->Cells(0, B.Y) + "/" + G->Cells(B.X, 0);
+            }
+        }
+        return S;
+    };
+    const std::vector<std::vector<std::string>> Data = {
+        {"a1", "A", "x1", "y1", "z1"}, {"a2", "A", "x2", "y2", "z2"}, {"a3", "A", "x3", "y3", "z3"},
+        {"b1", "B", "x4", "y4", "z4"}, {"b2", "B", "x5", "y5", "z5"}, {"c1", "C", "x6", "y6", "z6"}};
+    for (int Seed = 1; Seed <= Seeds; ++Seed) {
+        std::mt19937 Rnd(static_cast<unsigned>(Seed));
+        auto Any = [&Rnd](Integer From, Integer To) {
+            return std::uniform_int_distribution<Integer>(From, To - 1)(Rnd);
+        };
+        const Integer BC = Any(1, 4), BR = Any(1, 8), BW = Any(2, 4), BH = Any(2, 4), FirstOp = Any(0, 4),
+                      OpCol = Any(1, 5);
+        std::vector<Integer> HideRows, HideCols;
+        for (Integer R = 1; R < 10; ++R)
+            if (Any(0, 4) == 0)
+                HideRows.push_back(R);
+        for (Integer C = 1; C < 5; ++C)
+            if (Any(0, 4) == 0)
+                HideCols.push_back(C);
+        // A block keeps at least one shown row here: a block whose rows are all hidden is not
+        // found by the column changes that keep blocks by their shown rows.
+        bool AllHidden = true;
+        for (Integer R = BR; R < BR + BH; ++R)
+            AllHidden = AllHidden && std::find(HideRows.begin(), HideRows.end(), R) != HideRows.end();
+        if (AllHidden)
+            HideRows.erase(std::find(HideRows.begin(), HideRows.end(), BR));
+        // A change of a hidden column has no display place, and a column inserted after a hidden
+        // column stands before it (its place follows the shown column before it), unlike with
+        // nothing hidden: those changes are left out.
+        const auto HiddenCol = [&HideCols](Integer C) {
+            return std::find(HideCols.begin(), HideCols.end(), C) != HideCols.end();
+        };
+        const Integer Op = HiddenCol(OpCol) || (FirstOp == 1 && HiddenCol(OpCol - 1)) ? 0 : FirstOp;
+        std::string Trail = "seed " + std::to_string(Seed) + ": Group(2) MergeCells(" + std::to_string(BC) +
+                            "," + std::to_string(BR) + "," + std::to_string(BW) + "," + std::to_string(BH) +
+                            ") hide rows";
+        for (Integer R : HideRows)
+            Trail += " " + std::to_string(R);
+        Trail += " cols";
+        for (Integer C : HideCols)
+            Trail += " " + std::to_string(C);
+        Trail += " op " + std::to_string(Op) + " at " + std::to_string(OpCol);
+        auto Run = [&](bool Hide) {
+            MakeGrid(Data, 7);
+            G->Group(2);
+            if (BC + BW <= G->ColCount() && BR + BH <= G->RowCount())
+                G->MergeCells(BC, BR, BW, BH);
+            const bool OnHeader = BR < G->RowCount() && G->IsNode(BR);
+            // By title, so that the change means the same with columns hidden.
+            const std::string Title = G->Cells(OpCol, 0);
+            if (Hide) {
+                for (auto It = HideRows.rbegin(); It != HideRows.rend(); ++It)
+                    if (*It < G->RowCount())
+                        G->HideRow(*It);
+                // A block starting on a group header keeps its columns shown here: UnGroup does not
+                // yet widen it over the column that comes back when those are hidden.
+                if (!OnHeader)
+                    for (auto It = HideCols.rbegin(); It != HideCols.rend(); ++It)
+                        G->HideColumn(*It);
+            }
+            Integer At = -1;
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (G->Cells(C, 0) == Title)
+                    At = C;
+            // Cells names the real column; inserts, removes and moves name the display column.
+            At = At > 0 ? G->DisplColIndex(At) : -1;
+            if (At > 0) {
+                if (Op == 1)
+                    G->InsertCols(At, 1);
+                else if (Op == 2 && G->ColCount() > 3)
+                    G->RemoveCols(At, 1);
+                else if (Op == 3)
+                    G->MoveColumn(At, 1);
+            }
+            G->UnGroup();
+            const std::string P = Picture();
+            G->Free();
+            return P;
+        };
+        const std::string Want = Run(false);
+        const std::string Got = Run(true);
+        if (Got != Want) {
+            ADD_FAILURE() << Trail << "\nwith nothing hidden:\n" << Want << "\nwith hides:\n" << Got;
+            return;
+        }
     }
 }
