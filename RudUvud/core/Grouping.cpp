@@ -531,8 +531,9 @@ void TDidAririzEvar::UnGroupRows()
         if (Prev >= 0 && Prev + 1 < TotalColCount())
             for (Integer D = 0; D < RowCount(); ++D) {
                 const TBlockBase B = BlockBase(Prev, D);
-                if (B.Record && !B.Hidden && B.RealRow == RealRowIndex(D) && B.Col + B.SpanX > Prev &&
-                    !GroupMadeRow(B.RealRow)) {
+                // Each block once: at its base row, or at its first shown row when that is hidden.
+                const bool First = B.Hidden ? B.Top == D : B.RealRow == RealRowIndex(D);
+                if (B.Record && First && B.Col + B.SpanX > Prev && !GroupMadeRow(B.RealRow)) {
                     Wide.push_back(
                         {B.Col, GroupRowKey(B.RealRow), GroupRowKey(B.RealRow + B.SpanY), B.SpanX});
                     SplitCells(B.Col, D);
@@ -541,6 +542,9 @@ void TDidAririzEvar::UnGroupRows()
         // Columns hidden or removed while grouped leave fewer shown columns: the column comes
         // back at the end then, and moves to its own real place below.
         Integer GC = std::min(FNodes.GroupColumn, ColCount());
+        // Blocks beside that first place are kept by their columns' keys and merged again once
+        // the column stands in its own place: the column joins only a block it lands inside.
+        const std::vector<TKeptColBlock> Beside = TakeColBlocks({GC - 1, GC});
         InsertCols(GC, 1);
         // Back in its own real place: right after the real column that stood before it, hidden
         // or not (the new column first follows the shown column before it).
@@ -557,6 +561,7 @@ void TDidAririzEvar::UnGroupRows()
             }
         }
         FCore.Rows.RestoreColKey(TRealCol(RC), FNodes.GroupColKey);
+        PutColBlocksBack(Beside);
         FNodes.GroupColKey = -1;
         FNodes.GroupColPrevKeys.clear();
         SetColWidths(GC, FNodes.GroupColWidth);
@@ -611,11 +616,9 @@ void TDidAririzEvar::UnGroupRows()
         for (const TWide& W : Wide) {
             const Integer First = FCore.Rows.RowOfKey(W.FirstKey, TotalRowCount());
             const Integer Last = FCore.Rows.RowOfKey(W.LastKey, TotalRowCount());
-            if (First < 0 || Last < First || IsHiddenRow(First))
-                continue;
-            const Integer Top = DisplRowIndex(First), Bottom = DisplRowIndex(Last + 1) - 1;
-            if (Bottom >= Top)
-                MergeCells(W.Col, Top, W.SpanX + 2, Bottom - Top + 1);
+            // By real rows: hidden rows of the block, its first one too, stay in it.
+            if (First >= 0 && Last >= First)
+                MergeRealRows(W.Col, First, std::min(W.SpanX + 2, TotalColCount() - W.Col), Last);
         }
         for (Integer Key : FNodes.GroupColSelected)
             if (const Integer R = FCore.Rows.RowOfKey(Key, TotalRowCount()); R >= 0)
