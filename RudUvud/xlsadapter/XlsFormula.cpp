@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 using namespace zivXlsMessages;
 
@@ -770,13 +771,20 @@ void TNameRecordList::InsertSheets(Integer CopyFrom, Integer BeforeSheet, Intege
 {
     TSheetInfo info = SheetInfo;
     const Integer existing = Count();
+    // A workbook name that refers to the source is copied as the copy's own name, unless the
+    // source has its own name of that text: the copy would have two names of one text.
+    std::set<WideString> ownTexts;
+    for (Integer i = 0; i < existing; ++i)
+        if (const TNameRecord* n = Items(i); n && CopyFrom >= 0 && n->RangeSheet() == CopyFrom)
+            ownTexts.insert(WideUpperCase98(n->Name()));
     for (Integer i = 0; i < existing; ++i) {
         TNameRecord* n = Items(i);
         if (!n)
             continue;
         const bool own = CopyFrom >= 0 && n->RangeSheet() == CopyFrom;
-        const bool global =
-            n->RangeSheet() == -1 && n->RefersToSheet(SheetInfo.GetSheet) == SheetInfo.FormulaSheet;
+        const bool global = n->RangeSheet() == -1 &&
+                            n->RefersToSheet(SheetInfo.GetSheet) == SheetInfo.FormulaSheet &&
+                            !ownTexts.count(WideUpperCase98(n->Name()));
         if (own || global) {
             for (Integer k = 0; k < SheetCount; ++k) {
                 std::unique_ptr<TBaseRecord> copy = n->CopyTo();

@@ -448,7 +448,7 @@ void Walk(Byte* Data, Integer Start, Integer End, const TWalk& W)
 
 // The copy on SheetInfo.InsSheet of name Index, copied from sheet SheetInfo.FormulaSheet; -1 when
 // it has none. The copy has the source name's text: the source's own names are copied, and a
-// workbook name that refers to the source.
+// workbook name that refers to the source unless the source has its own name of that text.
 Integer CopiedName(Integer Index, const TSheetInfo& SheetInfo)
 {
     TNameRecordList* names = SheetInfo.Names;
@@ -460,6 +460,13 @@ Integer CopiedName(Integer Index, const TSheetInfo& SheetInfo)
     if (sheet == -1) {
         if (!SheetInfo.GetSheet || name->RefersToSheet(SheetInfo.GetSheet) != SheetInfo.FormulaSheet)
             return -1;
+        const WideString upper = WideUpperCase98(text);
+        for (Integer i = 0; i < names->Count(); ++i) {
+            const TNameRecord* other = names->Items(i);
+            if (other && other->RangeSheet() == SheetInfo.FormulaSheet &&
+                WideUpperCase98(other->Name()) == upper)
+                return -1;
+        }
     } else if (sheet != SheetInfo.FormulaSheet) {
         return -1;
     }
