@@ -692,7 +692,7 @@ void TNameRecord::ArrangeTokensInsertRowsAndCols(Integer RowPos, Integer RowCoun
                                                 RowCount, RowOffset, ColPos, ColCount, ColOffset, SheetInfo,
                                                 true);
     } catch (const ETokenException& e) {
-        XlsError(ErrBadName, {UTF8Encode(Name()), Int64(e.TokenId)});
+        XlsError(ErrBadName, {UTF8Encode(FormulaName()), Int64(e.TokenId)});
     }
 }
 
@@ -715,7 +715,7 @@ void TNameRecord::ArrangeCopySheet(const TSheetInfo& SheetInfo)
     try {
         UXlsTokenArray_ArrangeInsertSheets(Data(), TokenStart(), TokenStart() + TokenSize(), SheetInfo);
     } catch (const ETokenException& e) {
-        XlsError(ErrBadName, {UTF8Encode(Name()), Int64(e.TokenId)});
+        XlsError(ErrBadName, {UTF8Encode(FormulaName()), Int64(e.TokenId)});
     }
     ::SetWord(Data(), 8, static_cast<Word>(SheetInfo.InsSheet + 1));
 }
@@ -806,7 +806,7 @@ void TNameRecordList::InsertSheets(Integer CopyFrom, Integer BeforeSheet, Intege
                 UXlsTokenArray_ArrangeInsertSheets(n->Data(), n->TokenStart(),
                                                    n->TokenStart() + n->TokenSize(), info);
             } catch (const ETokenException& e) {
-                XlsError(ErrBadName, {UTF8Encode(n->Name()), Int64(e.TokenId)});
+                XlsError(ErrBadName, {UTF8Encode(n->FormulaName()), Int64(e.TokenId)});
             }
         }
 }
