@@ -847,7 +847,7 @@ void TParseString::Reference3D(const WideString& Sheets)
             stop = afterB;
     }
     if (!area && !a.ValidCell())
-        XlsError(ErrUnexpectedId, {IntToStr(a.Row) + ", " + IntToStr(a.Col), Text8()});
+        XlsError(ErrUnexpectedId, {UTF8Encode(FormulaText.substr(begin, after - begin)), Text8()});
     while (static_cast<size_t>(ParsePos - 1) < stop)
         NextChar();
     ByteArray token;

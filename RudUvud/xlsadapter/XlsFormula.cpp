@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 using namespace zivXlsMessages;
 
@@ -691,7 +692,7 @@ void TNameRecord::ArrangeTokensInsertRowsAndCols(Integer RowPos, Integer RowCoun
                                                 RowCount, RowOffset, ColPos, ColCount, ColOffset, SheetInfo,
                                                 true);
     } catch (const ETokenException& e) {
-        XlsError(ErrBadName, {UTF8Encode(Name()), Int64(e.TokenId)});
+        XlsError(ErrBadName, {UTF8Encode(FormulaName()), Int64(e.TokenId)});
     }
 }
 
@@ -714,7 +715,7 @@ void TNameRecord::ArrangeCopySheet(const TSheetInfo& SheetInfo)
     try {
         UXlsTokenArray_ArrangeInsertSheets(Data(), TokenStart(), TokenStart() + TokenSize(), SheetInfo);
     } catch (const ETokenException& e) {
-        XlsError(ErrBadName, {UTF8Encode(Name()), Int64(e.TokenId)});
+        XlsError(ErrBadName, {UTF8Encode(FormulaName()), Int64(e.TokenId)});
     }
     ::SetWord(Data(), 8, static_cast<Word>(SheetInfo.InsSheet + 1));
 }
@@ -770,13 +771,20 @@ void TNameRecordList::InsertSheets(Integer CopyFrom, Integer BeforeSheet, Intege
 {
     TSheetInfo info = SheetInfo;
     const Integer existing = Count();
+    // A workbook name that refers to the source is copied as the copy's own name, unless the
+    // source has its own name of that text: the copy would have two names of one text.
+    std::set<WideString> ownTexts;
+    for (Integer i = 0; i < existing; ++i)
+        if (const TNameRecord* n = Items(i); n && CopyFrom >= 0 && n->RangeSheet() == CopyFrom)
+            ownTexts.insert(WideUpperCase98(n->Name()));
     for (Integer i = 0; i < existing; ++i) {
         TNameRecord* n = Items(i);
         if (!n)
             continue;
         const bool own = CopyFrom >= 0 && n->RangeSheet() == CopyFrom;
-        const bool global =
-            n->RangeSheet() == -1 && n->RefersToSheet(SheetInfo.GetSheet) == SheetInfo.FormulaSheet;
+        const bool global = n->RangeSheet() == -1 &&
+                            n->RefersToSheet(SheetInfo.GetSheet) == SheetInfo.FormulaSheet &&
+                            !ownTexts.count(WideUpperCase98(n->Name()));
         if (own || global) {
             for (Integer k = 0; k < SheetCount; ++k) {
                 std::unique_ptr<TBaseRecord> copy = n->CopyTo();
@@ -798,7 +806,7 @@ void TNameRecordList::InsertSheets(Integer CopyFrom, Integer BeforeSheet, Intege
                 UXlsTokenArray_ArrangeInsertSheets(n->Data(), n->TokenStart(),
                                                    n->TokenStart() + n->TokenSize(), info);
             } catch (const ETokenException& e) {
-                XlsError(ErrBadName, {UTF8Encode(n->Name()), Int64(e.TokenId)});
+                XlsError(ErrBadName, {UTF8Encode(n->FormulaName()), Int64(e.TokenId)});
             }
         }
 }

@@ -451,11 +451,12 @@ WideString TRPNDecoder::Run(Integer Start)
             Need(len);
             const Integer ix = GetWord(D, Pos + 1);
             TFormulaContext* cells = Context();
+            // A name of this workbook goes by its place in the NAME list, whatever sheet the entry
+            // names, a deleted one among them; another book's name through an entry of a deleted
+            // sheet reads #REF!.
             const WideString sheet = cells->GetSheetName(ix);
-            if (sheet == W(fmErrRef))
-                PushWithSpaces(sheet); // a name of a deleted sheet
-            else
-                PushWithSpaces(cells->GetNameX(ix, static_cast<Integer>(GetWord(D, Pos + 3)) - 1));
+            const WideString text = cells->GetNameX(ix, static_cast<Integer>(GetWord(D, Pos + 3)) - 1);
+            PushWithSpaces(sheet == W(fmErrRef) && text.compare(0, sheet.size(), sheet) == 0 ? sheet : text);
             break;
         }
         case ptgRef3d:

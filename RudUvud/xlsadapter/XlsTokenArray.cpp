@@ -446,6 +446,37 @@ void Walk(Byte* Data, Integer Start, Integer End, const TWalk& W)
     }
 }
 
+// The copy on SheetInfo.InsSheet of name Index, copied from sheet SheetInfo.FormulaSheet; -1 when
+// it has none. The copy has the source name's text: the source's own names are copied, and a
+// workbook name that refers to the source unless the source has its own name of that text.
+Integer CopiedName(Integer Index, const TSheetInfo& SheetInfo)
+{
+    TNameRecordList* names = SheetInfo.Names;
+    if (Index < 0 || Index >= names->Count() || !names->Items(Index))
+        return -1;
+    const TNameRecord* name = names->Items(Index);
+    const Integer sheet = name->RangeSheet();
+    const WideString text = name->Name();
+    if (sheet == -1) {
+        if (!SheetInfo.GetSheet || name->RefersToSheet(SheetInfo.GetSheet) != SheetInfo.FormulaSheet)
+            return -1;
+        const WideString upper = WideUpperCase98(text);
+        for (Integer i = 0; i < names->Count(); ++i) {
+            const TNameRecord* other = names->Items(i);
+            if (other && other->RangeSheet() == SheetInfo.FormulaSheet &&
+                WideUpperCase98(other->Name()) == upper)
+                return -1;
+        }
+    } else if (sheet != SheetInfo.FormulaSheet) {
+        return -1;
+    }
+    for (Integer i = 0; i < names->Count(); ++i)
+        if (const TNameRecord* other = names->Items(i);
+            other && other->RangeSheet() == SheetInfo.InsSheet && other->Name() == text)
+            return i;
+    return -1;
+}
+
 const TSheetInfo& CopyInfo()
 {
     static const TSheetInfo info{-1, -1, {}, {}, nullptr};
@@ -526,22 +557,9 @@ void UXlsTokenArray_ArrangeInsertSheets(Byte* Data, Integer Start, Integer End, 
                 SetWord(Data, pos + 1, SheetInfo.SetSheet(SheetInfo.InsSheet));
         } else if ((id == ptgName || id == ptgNameX) && SheetInfo.Names) {
             const Integer at = id == ptgName ? pos + 1 : pos + 3;
-            const Integer index = GetWord(Data, at) - 1;
-            TNameRecordList* names = SheetInfo.Names;
-            if (index >= 0 && index < names->Count() && names->Items(index)) {
-                TNameRecord* name = names->Items(index);
-                const Integer sheet = name->RangeSheet();
-                if (sheet == SheetInfo.FormulaSheet || sheet == -1) {
-                    const WideString text = name->Name();
-                    for (Integer i = 0; i < names->Count(); ++i) {
-                        TNameRecord* other = names->Items(i);
-                        if (other && other->RangeSheet() == SheetInfo.InsSheet && other->Name() == text) {
-                            SetWord(Data, at, static_cast<Word>(i + 1));
-                            break;
-                        }
-                    }
-                }
-            }
+            const Integer copy = CopiedName(GetWord(Data, at) - 1, SheetInfo);
+            if (copy >= 0)
+                SetWord(Data, at, static_cast<Word>(copy + 1));
         }
         pos += size;
     }

@@ -794,7 +794,7 @@ std::vector<Integer> TWorkbook::NamesAfterDeletingSheets(Integer First, Integer 
     const auto check = [&](const Byte* Data, Integer Start, Integer End) {
         UXlsTokenArray_ForEachNameRef(Data, Start, End, isLocal, [&](Integer, Integer Index) {
             if (Index >= 0 && Index < list.Count() && places[static_cast<size_t>(Index)] < 0)
-                XlsError(ErrDeletedNameInUse, {UTF8Encode(list.Items(Index)->Name())});
+                XlsError(ErrDeletedNameInUse, {UTF8Encode(list.Items(Index)->FormulaName())});
         });
     };
     ForEachTokenArray(First, Count, check);

@@ -958,6 +958,22 @@ void CheckSheets(const TBookView& B, const TBookView& A, const TEdit& E)
                   Copy.ValidFormulas.size() == Source.ValidFormulas.size() &&
                   Copy.Cells.size() == Source.Cells.size(),
               "a copied sheet differs from its source");
+        // A formula that does not name the source reads the same in the copy: its names are the
+        // same names, or the copies of the source's own ones, which have their text.
+        const std::u16string Upper = UpperCase(Source.Name);
+        for (const auto& [P, C] : Source.Cells)
+            if (!C.Formula.empty() && C.Formula.rfind(u"error: ", 0) != 0 &&
+                UpperCase(C.Formula).find(Upper) == std::u16string::npos && Copy.Cells.count(P) == 1)
+                Check(Copy.Cells.at(P).Formula == C.Formula, "a copied formula reads otherwise");
+        // A scope holds one name of a text: a copy does not make a second one.
+        const auto Twins = [](const std::vector<TName>& Names) {
+            std::map<std::pair<Integer, std::u16string>, int> Seen;
+            bool Twin = false;
+            for (const TName& N : Names)
+                Twin = ++Seen[{N.Scope, UpperCase(N.Name)}] > 1 || Twin;
+            return Twin;
+        };
+        Check(Twins(B.Names) || !Twins(A.Names), "a sheet copy made two names of one text in a scope");
         return;
     }
     // The names of the deleted sheet go; the others stay in their order, with their text.

@@ -285,7 +285,9 @@ TEST(FormulaText, RefusesMalformedText)
         {"=1)", "Unexpected char \")\" at pos 3 on formula: \"=1)\""},
         {"=SUM(1;2)", "Unexpected char \";\" at pos 7 on formula: \"=SUM(1;2)\""},
         {"=Sheet2!Foo", "External names are not supported: FOO"},
-        {"=Sheet2!A", "Unexpected Identifier: \"0, 1\" on formula \"=Sheet2!A\""},
+        {"=Sheet2!A", "Unexpected Identifier: \"A\" on formula \"=Sheet2!A\""},
+        // No name across a range of sheets: the text that is no reference is named.
+        {"=Sheet1:Sheet2!x", "Unexpected Identifier: \"x\" on formula \"=Sheet1:Sheet2!x\""},
         {"='Sheet2'A1", "Unexpected char \"A\" at pos 10 on formula: \"='Sheet2'A1\""},
         // Letters of other scripts make names; an unknown one is refused as any unknown name.
         {"=\xe4\xb8\xad", "Unexpected Identifier: \"\xe4\xb8\xad\" on formula \"=\xe4\xb8\xad\""},
