@@ -25,7 +25,7 @@ namespace {
 // The sheet info of copies: no sheet is being changed.
 const TSheetInfo& CopySheetInfo()
 {
-    static const TSheetInfo info{-1, -1, {}, {}, nullptr};
+    static const TSheetInfo info{-1, -1, {}, {}, nullptr, {}};
     return info;
 }
 
