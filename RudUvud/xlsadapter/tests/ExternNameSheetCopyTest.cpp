@@ -2,13 +2,14 @@
 // entry of an external SUPBOOK) as they are: only this workbook's names have copies to move to.
 // Generated books put such names, add-in functions and this workbook's own names (by name token
 // and through NAMEX tokens of this workbook) in formulas and names of every scope, and take them
-// through random sheet copies and deletes. DRAWMERE_XLS_SHEET_NAME_CASES sets the number of books
-// (default 40).
+// through random sheet copies, blank sheets inserted and sheet deletes. A blank sheet takes no
+// name along. DRAWMERE_XLS_SHEET_NAME_CASES sets the number of books (default 40).
 
 #include "RudUvud/xlsadapter/XlsFile.h"
 
 #include "platform/rtl/Strings.h"
 
+#include "NameTestSupport.h"
 #include "XlsFileBytes.h"
 #include "XlsTestSupport.h"
 
@@ -24,15 +25,6 @@
 using namespace xlstest;
 
 namespace {
-
-void Open(TXLSFile& F, const ByteArray& Doc)
-{
-    TMemoryStream M;
-    M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-    M.Seek(0, soBeginning);
-    F.Connect();
-    F.LoadFromStream(&M);
-}
 
 void PutText(ByteArray& D, const std::string& S)
 {
@@ -102,7 +94,7 @@ TEST(ExternNameSheetCopy, ACopyKeepsANameOfAnotherWorkbook)
     ASSERT_EQ(MessageOf([&] { F.AddRange(N); }), "(no error)");
     ASSERT_EQ(MessageOf([&] { F.SetCellFormula(1, 1, u"=Vals!C5+1"); }), "(no error)");
     TXLSFile G(nullptr);
-    ASSERT_EQ(MessageOf([&] { Open(G, WithExternalName(SaveToBytes(F))); }), "(no error)");
+    ASSERT_EQ(MessageOf([&] { OpenBytes(G, WithExternalName(SaveToBytes(F))); }), "(no error)");
     G.SetActiveSheet(1);
     std::string Before;
     ASSERT_EQ(MessageOf([&] { Before = UTF8Encode(G.GetCellFormula(1, 1)); }), "(no error)");
@@ -207,19 +199,13 @@ TEST(ExternNameSheetCopy, SheetCopiesAndDeletesKeepEveryNameOfEveryBook)
             Trace += " " + N.Text + "@" + std::to_string(N.Scope);
 
         TXLSFile F(nullptr);
-        F.Connect();
-        F.NewFile(4);
-        for (Integer s = 0; s < 4; ++s) {
-            F.SetActiveSheet(s + 1);
-            F.SetActiveSheetName(UTF8Decode(SheetNames[s]));
-        }
-        for (size_t i = 0; i < Names.size(); ++i) {
-            TXlsNamedRange R;
-            R.RangeName = Names[i].Text;
-            R.RefersTo = "=Vals!$A$" + std::to_string(i + 1);
-            R.LocalSheet = Names[i].Scope;
-            ASSERT_EQ(MessageOf([&] { F.AddRange(R); }), "(no error)") << Trace;
-        }
+        NewBookOfSheets(F, {u"A", u"B", u"C", u"Vals"});
+        for (size_t i = 0; i < Names.size(); ++i)
+            ASSERT_EQ(MessageOf([&] {
+                          AddName(F, Names[i].Text, "=Vals!$A$" + std::to_string(i + 1), Names[i].Scope);
+                      }),
+                      "(no error)")
+                << Trace;
         // On sheets A to C, formulas of each kind; those through NAMEX tokens start as 3-D
         // references and are made NAMEX tokens in the saved file.
         struct TCell {
@@ -311,7 +297,8 @@ TEST(ExternNameSheetCopy, SheetCopiesAndDeletesKeepEveryNameOfEveryBook)
         }
         FixSheetOffsets(Recs);
         TXLSFile G(nullptr);
-        ASSERT_EQ(MessageOf([&] { Open(G, WithWorkbookStream(First, Join(Recs))); }), "(no error)") << Trace;
+        ASSERT_EQ(MessageOf([&] { OpenBytes(G, WithWorkbookStream(First, Join(Recs))); }), "(no error)")
+            << Trace;
 
         // The model: the formula texts of every sheet, and the definitions of the linked names.
         using TTexts = std::map<Integer, std::string>;
@@ -340,11 +327,13 @@ TEST(ExternNameSheetCopy, SheetCopiesAndDeletesKeepEveryNameOfEveryBook)
             std::string Edit;
             if (Pick(3) > 0 || Count <= 2) {
                 const Integer Before = 1 + Pick(Count + 1);
-                Edit = "copy " + std::to_string(Which) + " before " + std::to_string(Before);
-                const std::string Error = MessageOf([&] { G.InsertAndCopySheets(Which, Before, 1); });
+                // Now and then a blank sheet: it takes no name along.
+                const Integer From = Pick(4) == 0 ? 0 : Which;
+                Edit = "copy " + std::to_string(From) + " before " + std::to_string(Before);
+                const std::string Error = MessageOf([&] { G.InsertAndCopySheets(From, Before, 1); });
                 ASSERT_EQ(Error, "(no error)") << Trace << " " << Edit;
-                const size_t From = static_cast<size_t>(Which - 1);
-                Model.insert(Model.begin() + Before - 1, TTexts(Model[From]));
+                Model.insert(Model.begin() + Before - 1,
+                             From > 0 ? TTexts(Model[static_cast<size_t>(From - 1)]) : TTexts());
                 // The copy's names defined as another workbook's name: as its source's.
                 std::map<std::string, ByteArray> Copied;
                 for (const auto& [Key, Tokens] : Links) {
@@ -352,7 +341,7 @@ TEST(ExternNameSheetCopy, SheetCopiesAndDeletesKeepEveryNameOfEveryBook)
                     const std::string Text = Key.substr(0, Key.find('@'));
                     const Integer Moved = Scope >= Before ? Scope + 1 : Scope;
                     Copied[Text + "@" + std::to_string(Moved)] = Tokens;
-                    if (Scope == Which)
+                    if (From > 0 && Scope == From)
                         Copied[Text + "@" + std::to_string(Before)] = Tokens;
                 }
                 Links = Copied;
@@ -393,7 +382,7 @@ TEST(ExternNameSheetCopy, SheetCopiesAndDeletesKeepEveryNameOfEveryBook)
         }
         // Saved and read back: the same.
         TXLSFile H(nullptr);
-        ASSERT_EQ(MessageOf([&] { Open(H, SaveToBytes(G)); }), "(no error)") << Trace;
+        ASSERT_EQ(MessageOf([&] { OpenBytes(H, SaveToBytes(G)); }), "(no error)") << Trace;
         for (Integer s = 1; s <= H.SheetCount(); ++s) {
             H.SetActiveSheet(s);
             for (const auto& [Row, Text] : Model[static_cast<size_t>(s - 1)])

@@ -1,11 +1,11 @@
 // Generated books whose formulas, names and cells point into the workbook's lists by place: names
 // of every scope (used by name, qualified by another sheet, one name's definition using another),
 // 3-D references and ranges into the sheet list through EXTERNSHEET entries, and cells in XFs of
-// their own fonts and number formats. Random sheet copies and deletes grow and shrink the sheet
-// and name lists; after each one every pointer that stays must read the same thing (formula text,
-// name and scope, XF, font and number format), a refused edit must leave everything as it was, and
-// the last save must read back so in the engine and in xlrd. DRAWMERE_XLS_SHRINK_CASES sets the
-// number of books (default 25).
+// their own fonts and number formats. Random sheet copies, blank sheets inserted and sheet deletes
+// grow and shrink the sheet and name lists (a blank sheet takes no name along); after each one
+// every pointer that stays must read the same thing (formula text, name and scope, XF, font and
+// number format), a refused edit must leave everything as it was, and the last save must read back
+// so in the engine and in xlrd. DRAWMERE_XLS_SHRINK_CASES sets the number of books (default 25).
 
 #include "RudUvud/xlsadapter/XlsFile.h"
 #include "RudUvud/xlsadapter/XlsFormula.h"
@@ -249,11 +249,13 @@ TEST(ShrinkingLists, EveryPointerReadsTheSameThroughSheetCopiesAndDeletes)
             const Integer Which = 1 + Pick(Count);
             const std::string Source = Model[static_cast<size_t>(Which - 1)].Name;
             const std::vector<TSheetModel> Before = Model;
+            const bool Blank = Pick(4) == 0;
             if (Pick(2) == 0 && Count < 7) {
                 const Integer Dest = 1 + Pick(Count + 1);
-                Trace += "; copy " + std::to_string(Which) + " before " + std::to_string(Dest);
-                ASSERT_EQ(MessageOf([&] { F.InsertAndCopySheets(Which, Dest, 1); }), "(no error)") << Trace;
-                TSheetModel Copy = Model[static_cast<size_t>(Which - 1)];
+                const Integer From = Blank ? 0 : Which;
+                Trace += "; copy " + std::to_string(From) + " before " + std::to_string(Dest);
+                ASSERT_EQ(MessageOf([&] { F.InsertAndCopySheets(From, Dest, 1); }), "(no error)") << Trace;
+                TSheetModel Copy = Blank ? TSheetModel() : Model[static_cast<size_t>(Which - 1)];
                 F.SetActiveSheet(Dest);
                 Copy.Name = UTF8Encode(F.GetActiveSheetName());
                 // Its references to the source point at the copy.
@@ -280,7 +282,7 @@ TEST(ShrinkingLists, EveryPointerReadsTheSameThroughSheetCopiesAndDeletes)
             // Names: those of the deleted sheet go, a copy's are added at the end; the rest stay
             // in order with their scope.
             const std::string NamesAfter = NameList(F);
-            if (Model.size() == Before.size())
+            if (Model.size() == Before.size() || (Blank && Model.size() > Before.size()))
                 EXPECT_EQ(NamesAfter, NamesNow);
             else if (Model.size() > Before.size())
                 EXPECT_EQ(NamesAfter.compare(0, NamesNow.size(), NamesNow), 0) << NamesAfter;
