@@ -122,12 +122,16 @@ class TContinueRecord;
 // Passed to every row, column and sheet fix-up.
 using TGetSheet = std::function<Integer(Word aSheetRef)>;
 using TSetSheet = std::function<Word(Integer aSheet)>;
+// Whether an EXTERNSHEET entry is one of this workbook's (its name tokens index the NAME list) and
+// not another workbook's or an add-in's (theirs index that SUPBOOK's own names).
+using TIsLocalRef = std::function<bool(Integer aSheetRef)>;
 struct TSheetInfo {
     Integer InsSheet = -1;    // the sheet being changed, -1 none
     Integer FormulaSheet = 0; // the sheet being fixed
     TGetSheet GetSheet;
     TSetSheet SetSheet;
     TNameRecordList* Names = nullptr;
+    TIsLocalRef IsLocalRef;
 };
 
 // One record: its id, its data and the CONTINUE records that follow it. A record has exactly one

@@ -25,7 +25,7 @@ namespace {
 // The sheet info of copies: no sheet is being changed.
 const TSheetInfo& CopySheetInfo()
 {
-    static const TSheetInfo info{-1, -1, {}, {}, nullptr};
+    static const TSheetInfo info{-1, -1, {}, {}, nullptr, {}};
     return info;
 }
 
@@ -782,7 +782,8 @@ void TNameRecordList::InsertSheets(Integer CopyFrom, Integer BeforeSheet, Intege
         if (!n)
             continue;
         const bool own = CopyFrom >= 0 && n->RangeSheet() == CopyFrom;
-        const bool global = n->RangeSheet() == -1 &&
+        // A blank sheet (no source) takes no name along, whatever sheet a name refers to.
+        const bool global = CopyFrom >= 0 && n->RangeSheet() == -1 &&
                             n->RefersToSheet(SheetInfo.GetSheet) == SheetInfo.FormulaSheet &&
                             !ownTexts.count(WideUpperCase98(n->Name()));
         if (own || global) {

@@ -128,6 +128,13 @@ public:
     TSupBookRecord* SupBook(Integer Index) const;
     const TExternRefList& ExternRefs() const { return FExternRefs; }
     Integer LocalSupBook() const { return FLocalSupBook; }
+    // Whether EXTERNSHEET entry SheetRef is one of this workbook's: its name tokens index the
+    // workbook's NAME list, where another workbook's or an add-in's index that SUPBOOK's names.
+    bool IsLocalRef(Integer SheetRef) const
+    {
+        return SheetRef >= 0 && SheetRef < FExternRefs.Count() && FLocalSupBook >= 0 &&
+               FExternRefs.Items(SheetRef).SupBook == FLocalSupBook;
+    }
 
 private:
     TBaseRecordList FSupBooks;

@@ -446,6 +446,10 @@ void TCellList::ArrangeInsertSheet(const TSheetInfo& SheetInfo)
             if (auto* f = dynamic_cast<TFormulaRecord*>(row->Items(i))) {
                 try {
                     UXlsTokenArray_ArrangeInsertSheets(f->Data(), 22, 22 + f->TokenSize(), SheetInfo);
+                    // An array formula's own tokens too: they name the copy's names as its cell's do.
+                    if (TArrayRecord* a = f->AttachedArray())
+                        UXlsTokenArray_ArrangeInsertSheets(a->Data(), 14, 14 + GetWord(a->Data(), 12),
+                                                           SheetInfo);
                 } catch (const ETokenException& e) {
                     XlsError(zivXlsMessages::ErrBadFormula,
                              {Int64(f->GetRow() + 1), Int64(f->GetColumn() + 1), Int64(e.TokenId)});

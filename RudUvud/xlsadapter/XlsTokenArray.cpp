@@ -479,7 +479,7 @@ Integer CopiedName(Integer Index, const TSheetInfo& SheetInfo)
 
 const TSheetInfo& CopyInfo()
 {
-    static const TSheetInfo info{-1, -1, {}, {}, nullptr};
+    static const TSheetInfo info{-1, -1, {}, {}, nullptr, {}};
     return info;
 }
 
@@ -555,7 +555,10 @@ void UXlsTokenArray_ArrangeInsertSheets(Byte* Data, Integer Start, Integer End, 
             SheetInfo.GetSheet && SheetInfo.SetSheet) {
             if (SheetInfo.GetSheet(GetWord(Data, pos + 1)) == SheetInfo.FormulaSheet)
                 SetWord(Data, pos + 1, SheetInfo.SetSheet(SheetInfo.InsSheet));
-        } else if ((id == ptgName || id == ptgNameX) && SheetInfo.Names) {
+        } else if ((id == ptgName || (id == ptgNameX && SheetInfo.IsLocalRef &&
+                                      SheetInfo.IsLocalRef(GetWord(Data, pos + 1)))) &&
+                   SheetInfo.Names) {
+            // A name of another workbook or an add-in function has no copy here: it stays.
             const Integer at = id == ptgName ? pos + 1 : pos + 3;
             const Integer copy = CopiedName(GetWord(Data, at) - 1, SheetInfo);
             if (copy >= 0)

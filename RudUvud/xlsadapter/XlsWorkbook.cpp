@@ -539,11 +539,7 @@ namespace {
 // Tells whether an EXTERNSHEET entry is this workbook's own, for names of another sheet.
 std::function<bool(Integer)> LocalRefTest(const TReferences& Refs)
 {
-    return [&Refs](Integer SheetRef) {
-        const TExternRefList& list = Refs.ExternRefs();
-        return SheetRef >= 0 && SheetRef < list.Count() && Refs.LocalSupBook() >= 0 &&
-               list.Items(SheetRef).SupBook == Refs.LocalSupBook();
-    };
+    return [&Refs](Integer SheetRef) { return Refs.IsLocalRef(SheetRef); };
 }
 
 // Raises "Formula at Row %d, column %d is not supported. Token Id: 0x%2x" (row and column 0 for a

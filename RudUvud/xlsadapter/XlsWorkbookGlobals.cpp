@@ -257,6 +257,7 @@ TSheetInfo TWorkbookGlobals::MakeSheetInfo(Integer InsSheet, Integer FormulaShee
     info.FormulaSheet = FormulaSheet;
     info.GetSheet = [this](Word Ref) { return FReferences.GetSheet(Ref); };
     info.SetSheet = [this](Integer Sheet) { return FReferences.SetSheet(Sheet); };
+    info.IsLocalRef = [this](Integer SheetRef) { return FReferences.IsLocalRef(SheetRef); };
     return info;
 }
 

@@ -963,8 +963,12 @@ void CheckSheets(const TBookView& B, const TBookView& A, const TEdit& E)
         const std::u16string Upper = UpperCase(Source.Name);
         for (const auto& [P, C] : Source.Cells)
             if (!C.Formula.empty() && C.Formula.rfind(u"error: ", 0) != 0 &&
-                UpperCase(C.Formula).find(Upper) == std::u16string::npos && Copy.Cells.count(P) == 1)
+                UpperCase(C.Formula).find(Upper) == std::u16string::npos && Copy.Cells.count(P) == 1) {
+                if (Trace() && Copy.Cells.at(P).Formula != C.Formula)
+                    std::fprintf(stderr, "copied %s reads %s\n", UTF8Encode(C.Formula).c_str(),
+                                 UTF8Encode(Copy.Cells.at(P).Formula).c_str());
                 Check(Copy.Cells.at(P).Formula == C.Formula, "a copied formula reads otherwise");
+            }
         // A scope holds one name of a text: a copy does not make a second one.
         const auto Twins = [](const std::vector<TName>& Names) {
             std::map<std::pair<Integer, std::u16string>, int> Seen;

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     try {
         TFormulaRecord rec(xlr_FORMULA, data);
-        TSheetInfo info{0, 0, [](Word) { return 1; }, [](Integer) { return Word(0); }, nullptr};
+        TSheetInfo info{0, 0, [](Word) { return 1; }, [](Integer) { return Word(0); }, nullptr, {}};
         switch (mode % 4) {
         case 0:
             rec.ArrangeInsertRowsAndCols(mode, -3, 2, 1, info);

@@ -38,7 +38,7 @@ AnsiString TextOf(const TFormulaRecord& Rec, TFormulaContext* Cells)
 TEST(TokenFixups, FollowInsertedAndDeletedRowsAndColumns)
 {
     TTestFormulaContext cells;
-    const TSheetInfo sheet0{0, 0, [&](Word r) { return cells.Refs.GetSheet(r); }, {}, nullptr};
+    const TSheetInfo sheet0{0, 0, [&](Word r) { return cells.Refs.GetSheet(r); }, {}, nullptr, {}};
     const struct {
         const char* Before;
         Integer RowPos, RowCount, ColPos, ColCount;
@@ -74,7 +74,7 @@ TEST(TokenFixups, FollowInsertedAndDeletedRowsAndColumns)
 TEST(TokenFixups, StepOverRelativeMemoryTokens)
 {
     TTestFormulaContext cells;
-    const TSheetInfo sheet0{0, 0, [&](Word r) { return cells.Refs.GetSheet(r); }, {}, nullptr};
+    const TSheetInfo sheet0{0, 0, [&](Word r) { return cells.Refs.GetSheet(r); }, {}, nullptr, {}};
     for (Byte mem : {0x2E, 0x2F, 0x4E, 0x6F}) {
         SCOPED_TRACE(static_cast<int>(mem));
         // mem(size 5), A10 (tRef, row 9, column 0 relative)
@@ -130,7 +130,7 @@ TEST(TokenFixups, RefuseTokenArraysThatDoNotFit)
     EXPECT_THROW(TFormulaRecord(xlr_FORMULA, data), EExcelException);
 
     Byte tokens[] = {0x17, 200, 0, 'a'};
-    const TSheetInfo info{0, 0, {}, {}, nullptr};
+    const TSheetInfo info{0, 0, {}, {}, nullptr, {}};
     EXPECT_THROW(UXlsTokenArray_ArrangeInsertRowsAndCols(tokens, 0, 4, 0, 1, 0, 0, 0, 0, info, true),
                  ETokenException);
     Byte attr[] = {0x19, 0x04, 0x10, 0x00};
@@ -321,8 +321,12 @@ TEST(TokenFixups, FollowACopiedSheet)
     auto rec = MakeFormula("=Sheet1!C3+Sheet2!C3", 0, 0, &cells);
     ByteArray tokens(rec->Data() + 22, rec->Data() + 22 + rec->TokenSize());
     tokens.insert(tokens.end(), {0x43, 1, 0, 0, 0, 0x03});
-    const TSheetInfo info{2, 0, [&](Word r) { return cells.Refs.GetSheet(r); },
-                          [&](Integer s) { return cells.Refs.SetSheet(s); }, &cells.Names};
+    const TSheetInfo info{2,
+                          0,
+                          [&](Word r) { return cells.Refs.GetSheet(r); },
+                          [&](Integer s) { return cells.Refs.SetSheet(s); },
+                          &cells.Names,
+                          {}};
     UXlsTokenArray_ArrangeInsertSheets(tokens.data(), 0, static_cast<Integer>(tokens.size()), info);
     EXPECT_EQ(cells.Refs.GetSheet(GetWord(tokens.data(), 1)), 2); // moved to the copy
     EXPECT_EQ(cells.Refs.GetSheet(GetWord(tokens.data(), 8)), 1); // another sheet stays

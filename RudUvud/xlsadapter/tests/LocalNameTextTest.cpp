@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Strings.h"
 
+#include "NameTestSupport.h"
 #include "XlsFileBytes.h"
 #include "XlsTestSupport.h"
 
@@ -16,30 +17,6 @@
 using namespace xlstest;
 
 namespace {
-
-// The tokens of the formula at (Row, Col) (0-based) of the sheet Sheet (0-based) in a saved book.
-ByteArray TokensAt(const ByteArray& Doc, Integer Sheet, Word Row, Word Col)
-{
-    Integer At = -1;
-    for (const TRec& R : Split(ReadStream(Doc, u"Workbook"))) {
-        if (R.Id == 0x0809 && R.Data.size() >= 4 && GetWord(R.Data.data(), 2) == 0x0010)
-            ++At;
-        if (R.Id == 0x0006 && At == Sheet && R.Data.size() > 22 && GetWord(R.Data.data(), 0) == Row &&
-            GetWord(R.Data.data(), 2) == Col)
-            return ByteArray(R.Data.begin() + 20, R.Data.end());
-    }
-    return {};
-}
-
-// Local: 0 for a workbook-wide name, else the sheet (from 1).
-void AddName(TXLSFile& F, const char* Name, const char* RefersTo, Integer Local)
-{
-    TXlsNamedRange N;
-    N.RangeName = Name;
-    N.RefersTo = RefersTo;
-    N.LocalSheet = Local;
-    F.AddRange(N);
-}
 
 struct TSetup {
     const char* Case;
@@ -65,13 +42,7 @@ TEST(LocalNameText, ANameLocalToAnotherSheetRoundTripsToTheSameTokens)
     for (const TSetup& c : Cases) {
         SCOPED_TRACE(c.Case);
         TXLSFile F(nullptr);
-        F.Connect();
-        F.NewFile(3);
-        F.SetActiveSheet(3);
-        F.SetActiveSheetName(u"Vals");
-        F.SetActiveSheet(2);
-        F.SetActiveSheetName(c.Sheet2);
-        F.SetActiveSheet(1);
+        NewBookOfSheets(F, {u"", c.Sheet2, u"Vals"});
         const std::string Added = MessageOf([&] {
             AddName(F, "Rate", "=Vals!$A$1", 0);
             AddName(F, c.Name, "=Vals!$A$2", 2);
@@ -116,13 +87,7 @@ TEST(LocalNameText, AFormulaStillRoundTripsAfterTheBookChanges)
     for (const TChange& c : Cases) {
         SCOPED_TRACE(c.Case);
         TXLSFile F(nullptr);
-        F.Connect();
-        F.NewFile(3);
-        F.SetActiveSheet(3);
-        F.SetActiveSheetName(u"Vals");
-        F.SetActiveSheet(2);
-        F.SetActiveSheetName(u"Data");
-        F.SetActiveSheet(1);
+        NewBookOfSheets(F, {u"", u"Data", u"Vals"});
         ASSERT_EQ(MessageOf([&] {
                       AddName(F, "Rate", "=Vals!$A$1", 0);
                       AddName(F, "Rate", "=Vals!$A$2", 2);
@@ -147,13 +112,7 @@ TEST(LocalNameText, ANameThatLooksLikeAReferenceRoundTripsToTheSameTokens)
     for (const char* Text : {"IV12", "A1B2", "TRUE", "R1C1", "Rate"}) {
         SCOPED_TRACE(Text);
         TXLSFile F(nullptr);
-        F.Connect();
-        F.NewFile(3);
-        F.SetActiveSheet(3);
-        F.SetActiveSheetName(u"Vals");
-        F.SetActiveSheet(2);
-        F.SetActiveSheetName(u"Data");
-        F.SetActiveSheet(1);
+        NewBookOfSheets(F, {u"", u"Data", u"Vals"});
         ASSERT_EQ(MessageOf([&] { AddName(F, "Rate", "=Vals!$A$2", 2); }), "(no error)");
         ASSERT_EQ(MessageOf([&] { F.SetCellFormula(1, 1, u"=Data!Rate*2"); }), "(no error)");
         // The name's text changed in the file (the same length).
@@ -167,14 +126,8 @@ TEST(LocalNameText, ANameThatLooksLikeAReferenceRoundTripsToTheSameTokens)
                 ++Patched;
             }
         ASSERT_EQ(Patched, 1);
-        const ByteArray Doc = WithWorkbookStream(Saved, Join(Recs));
-        TMemoryStream M;
-        M.Write(Doc.data(), static_cast<Integer>(Doc.size()));
-        M.Seek(0, soBeginning);
         TXLSFile G(nullptr);
-        G.Connect();
-        G.LoadFromStream(&M);
-        G.SetActiveSheet(1);
+        OpenBytes(G, WithWorkbookStream(Saved, Join(Recs)), 1);
         WideString Read;
         ASSERT_EQ(MessageOf([&] { Read = G.GetCellFormula(1, 1); }), "(no error)");
         EXPECT_EQ(MessageOf([&] { G.SetCellFormula(1, 2, Read); }), "(no error)")

@@ -16,6 +16,7 @@
 
 #include "platform/rtl/Strings.h"
 
+#include "NameTestSupport.h"
 #include "XlsFileBytes.h"
 #include "XlsTestSupport.h"
 
@@ -31,29 +32,6 @@
 using namespace xlstest;
 
 namespace {
-
-// The place in Recs of the FORMULA record at (Row, Col) (0-based) of sheet Sheet; Recs.size()
-// when there is none.
-size_t FormulaAt(const std::vector<TRec>& Recs, Integer Sheet, Word Row, Word Col)
-{
-    Integer At = -1;
-    for (size_t i = 0; i < Recs.size(); ++i) {
-        const TRec& R = Recs[i];
-        if (R.Id == 0x0809 && R.Data.size() >= 4 && GetWord(R.Data.data(), 2) == 0x0010)
-            ++At;
-        if (R.Id == 0x0006 && At == Sheet && R.Data.size() > 22 && GetWord(R.Data.data(), 0) == Row &&
-            GetWord(R.Data.data(), 2) == Col)
-            return i;
-    }
-    return Recs.size();
-}
-
-// The tokens (with their size word) of the formula at (Row, Col) (0-based) of sheet Sheet.
-ByteArray TokensAt(const std::vector<TRec>& Recs, Integer Sheet, Word Row, Word Col)
-{
-    const size_t i = FormulaAt(Recs, Sheet, Row, Col);
-    return i < Recs.size() ? ByteArray(Recs[i].Data.begin() + 20, Recs[i].Data.end()) : ByteArray();
-}
 
 // The place from 1 in the NAME list of the name stored as Text (built-in: of code Text[0] local to
 // sheet Local, from 1); 0 when there is none.
@@ -72,21 +50,6 @@ Word NameIndex(const std::vector<TRec>& Recs, const std::u16string& Text, bool B
             return At;
     }
     return 0;
-}
-
-// Turns the 3-D reference that starts the formula at (Row, Col) of sheet Sheet into a NAMEX token
-// of the same EXTERNSHEET entry and class, reaching the name at Index (from 1).
-void ReachThroughNameX(std::vector<TRec>& Recs, Integer Sheet, Word Row, Word Col, Word Index)
-{
-    const size_t i = FormulaAt(Recs, Sheet, Row, Col);
-    ASSERT_LT(i, Recs.size());
-    ASSERT_GE(Recs[i].Data.size(), 29u);
-    Byte* T = Recs[i].Data.data() + 22;
-    ASSERT_EQ(T[0] & 0x1F, 0x1A) << "a 3-D reference first";
-    T[0] = static_cast<Byte>(T[0] - 1); // ptgRef3d to ptgNameX, its class kept
-    T[3] = static_cast<Byte>(Index);
-    T[4] = static_cast<Byte>(Index >> 8);
-    T[5] = T[6] = 0;
 }
 
 // Gives the NAME record stored as From the text To (8-bit when every character fits, else wide).
@@ -201,14 +164,7 @@ TEST(NameTextRoundTrip, EveryNameInEveryScopeReadsAndWritesBackAsItself)
         SCOPED_TRACE(Trace);
 
         TXLSFile F(nullptr);
-        F.Connect();
-        F.NewFile(4);
-        F.SetActiveSheet(4);
-        F.SetActiveSheetName(u"Vals");
-        for (size_t s = 0; s < Sheets.size(); ++s) {
-            F.SetActiveSheet(static_cast<Integer>(s) + 1);
-            F.SetActiveSheetName(Sheets[s]);
-        }
+        NewBookOfSheets(F, {Sheets[0], Sheets[1], Sheets[2], u"Vals"});
         // Stand-in texts read as names anywhere and clash with nothing.
         const auto StandIn = [](size_t i) { return std::u16string(u"Zq") + static_cast<char16_t>(u'a' + i); };
         for (size_t i = 0; i < Names.size(); ++i) {
@@ -353,13 +309,7 @@ TEST(NameTextRoundTrip, NamesWrittenBackReadInLibreOfficeAsTheNamesRead)
     if (!HavePython("xml"))
         GTEST_SKIP() << "no python";
     TXLSFile F(nullptr);
-    F.Connect();
-    F.NewFile(3);
-    const std::u16string Sheets[] = {u"Data", u"Other", u"Vals"};
-    for (Integer s = 0; s < 3; ++s) {
-        F.SetActiveSheet(s + 1);
-        F.SetActiveSheetName(Sheets[s]);
-    }
+    NewBookOfSheets(F, {u"Data", u"Other", u"Vals"});
     F.SetActiveSheet(3);
     for (Integer r = 1; r <= 6; ++r)
         F.SetCellValue(r, 1, TXlsVariant::FromNumber(10 * r));

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Strings.h"
 
+#include "NameTestSupport.h"
 #include "XlsFileBytes.h"
 #include "XlsTestSupport.h"
 
@@ -20,20 +21,6 @@
 using namespace xlstest;
 
 namespace {
-
-// The FORMULA record at (Row, Col) of the first sheet.
-TRec* FormulaAt(std::vector<TRec>& Recs, Word Row, Word Col)
-{
-    Integer Sheet = -1;
-    for (TRec& R : Recs) {
-        if (R.Id == 0x0809 && GetWord(R.Data.data(), 2) == 0x0010)
-            ++Sheet;
-        if (R.Id == 0x0006 && Sheet == 0 && GetWord(R.Data.data(), 0) == Row &&
-            GetWord(R.Data.data(), 2) == Col)
-            return &R;
-    }
-    return nullptr;
-}
 
 ByteArray Tokens(const TRec& R)
 {
@@ -116,16 +103,16 @@ TEST(NameTokenRoundTrip, EveryFormulaReadWritesBackTheSameTokens)
          {{"Zqa", 0}, {"Zqb", 0}},
          "=Zqa+Zqb",
          [](std::vector<TRec>& Recs) {
-             ByteArray T = Tokens(*FormulaAt(Recs, 0, 0));
+             ByteArray T = Tokens(*FormulaAt(Recs, 0, 0, 0));
              T.back() = 0x11; // the add becomes a range
-             SetTokens(*FormulaAt(Recs, 0, 0), T);
+             SetTokens(*FormulaAt(Recs, 0, 0, 0), T);
          }},
         {"a name through a NAMEX of this workbook, local to another sheet whose text the workbook has too",
          {{"Zqa", 0}, {"Zqa", 2}},
          "=Other!Zqb+Other!A1",
          [](std::vector<TRec>& Recs) {
              RenameName(Recs, "Zqb", "Zqa");
-             const ByteArray T = Tokens(*FormulaAt(Recs, 0, 0));
+             const ByteArray T = Tokens(*FormulaAt(Recs, 0, 0, 0));
              // ptgName(Zqb) ptgRef3d(ixti, Other!A1) ptgAdd: the name through ptgNameX of that ixti.
              ASSERT_EQ(T.size(), 5u + 7u + 1u);
              const Word Ixti = GetWord(T.data(), 6);
@@ -134,7 +121,7 @@ TEST(NameTokenRoundTrip, EveryFormulaReadWritesBackTheSameTokens)
              N.push_back(2);
              N.push_back(0);
              N.push_back(0x05); // * 2
-             SetTokens(*FormulaAt(Recs, 0, 0), N);
+             SetTokens(*FormulaAt(Recs, 0, 0, 0), N);
          }},
         {"a name of no text",
          {{"Zqa", 0}},
@@ -151,13 +138,7 @@ TEST(NameTokenRoundTrip, EveryFormulaReadWritesBackTheSameTokens)
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.What);
         TXLSFile F(nullptr);
-        F.Connect();
-        F.NewFile(3);
-        const std::u16string Sheets[] = {u"Sheet1", u"Other", u"Vals"};
-        for (Integer s = 0; s < 3; ++s) {
-            F.SetActiveSheet(s + 1);
-            F.SetActiveSheetName(Sheets[s]);
-        }
+        NewBookOfSheets(F, {u"Sheet1", u"Other", u"Vals"});
         F.SetActiveSheet(3);
         for (Integer r = 1; r <= 4; ++r)
             F.SetCellValue(r, 1, TXlsVariant::FromNumber(10 * r));
@@ -184,8 +165,8 @@ TEST(NameTokenRoundTrip, EveryFormulaReadWritesBackTheSameTokens)
         EXPECT_EQ(MessageOf([&] { G.SetCellFormula(1, 2, Text); }), "(no error)")
             << "reads " << UTF8Encode(Text);
         std::vector<TRec> Saved = Split(ReadStream(SaveToBytes(G), u"Workbook"));
-        const TRec* A = FormulaAt(Saved, 0, 0);
-        const TRec* B = FormulaAt(Saved, 0, 1);
+        const TRec* A = FormulaAt(Saved, 0, 0, 0);
+        const TRec* B = FormulaAt(Saved, 0, 0, 1);
         ASSERT_NE(A, nullptr);
         if (!B) {
             ADD_FAILURE() << "nothing written back; reads " << UTF8Encode(Text);

@@ -13,76 +13,10 @@
 #                 last in turn, as "place, sheet, linked cell, list source" lines of every control
 set -euo pipefail
 cd "$(dirname "$0")"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-soffice -env:UserInstallation="file://$work/profile" --headless --norestore --invisible \
-    --accept="pipe,name=selflinks$$;urp;" >/dev/null 2>&1 &
-office=$!
-trap 'kill $office 2>/dev/null; wait $office 2>/dev/null; rm -rf "$work"' EXIT
-cat >"$work/office.py" <<'PY'
-import sys, time, uno
-from com.sun.star.beans import PropertyValue, NamedValue
-def connect(pipe):
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-    for attempt in range(240):
-        try:
-            ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-            break
-        except Exception:
-            time.sleep(0.5)
-    return ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-def prop(name, value):
-    p = PropertyValue()
-    p.Name, p.Value = name, value
-    return p
-def named(name, value):
-    v = NamedValue()
-    v.Name, v.Value = name, value
-    return v
-PY
-export PYTHONPATH="$work"
-/usr/bin/python3 - "$work/made.xls" "selflinks$$" <<'PY'
-import sys, uno
-from office import connect, prop, named
-from com.sun.star.awt import Point, Size
-from com.sun.star.table import CellAddress, CellRangeAddress
-out, pipe = sys.argv[1:3]
-desktop = connect(pipe)
-doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
-other = doc.Sheets.getByIndex(0)
-other.Name = "Other"
-doc.Sheets.insertNewByName("Data", 1)
-data = doc.Sheets.getByIndex(1)
-other.getCellByPosition(0, 0).setFormula("=$Data.B2")
-other.getCellByPosition(1, 1).setValue(5)
-for r in range(2, 30):
-    for c in range(10):
-        other.getCellByPosition(c, r).setValue(r * 10 + c + 0.5)
-data.getCellByPosition(1, 1).setValue(1)
-for r in range(3):
-    data.getCellByPosition(4, r).setString("xyz"[r])
-def control(kind, y, cell, source=None):
-    shape = doc.createInstance("com.sun.star.drawing.ControlShape")
-    shape.Position, shape.Size = Point(6000, y), Size(3000, 800)
-    model = doc.createInstance("com.sun.star.form.component." + kind)
-    shape.Control = model
-    data.DrawPage.add(shape)
-    model.setValueBinding(doc.createInstanceWithArguments(
-        "com.sun.star.table.CellValueBinding", (named("BoundCell", CellAddress(*cell)),)))
-    if source:
-        model.setListEntrySource(doc.createInstanceWithArguments(
-            "com.sun.star.table.CellRangeListSource", (named("CellRange", CellRangeAddress(*source)),)))
-control("CheckBox", 4000, (1, 1, 1))
-control("CheckBox", 5000, (0, 1, 1))
-control("ListBox", 6000, (1, 2, 2), (1, 4, 0, 4, 2))
-control("ListBox", 7000, (1, 3, 2), (1, 4, 0, 4, 2))
-doc.storeToURL(uno.systemPathToFileUrl(out), (prop("FilterName", "MS Excel 97"),))
-doc.close(True)
-PY
+. ../office.sh
 # The first and third controls' plain references become 3-D references through the EXTERNSHEET
 # entry of sheet Data (the last sheet, so that no offset after its drawing moves).
-/usr/bin/python3 - "$work/made.xls" lo-self-links.xls <<'PY'
+cat >"$work/three-d.py" <<'PY'
 import olefile, struct, sys
 src, dst = sys.argv[1:3]
 o = olefile.OleFileIO(src)
@@ -158,12 +92,44 @@ body = stream + b'\0' * (n * S - len(stream)) + directory
 body += b''.join(struct.pack('<I', x) for x in fat)
 open(dst, 'wb').write(head + body)
 PY
-/usr/bin/python3 - "$PWD/lo-self-links.xls" "$work" "selflinks$$" >lo-self-links.copied.txt <<'PY'
-import sys, uno
-from office import connect, prop
+office_python "$work/made.xls" "$work/three-d.py" "$PWD/lo-self-links.xls" "$work" \
+    >lo-self-links.copied.txt <<'PY'
+import subprocess, sys
+from com.sun.star.awt import Point, Size
+from com.sun.star.table import CellAddress, CellRangeAddress
 from xml.etree import ElementTree as ET
-book, work, pipe = sys.argv[1:4]
-desktop = connect(pipe)
+out, patch, book, work = args
+doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
+other = doc.Sheets.getByIndex(0)
+other.Name = "Other"
+doc.Sheets.insertNewByName("Data", 1)
+data = doc.Sheets.getByIndex(1)
+other.getCellByPosition(0, 0).setFormula("=$Data.B2")
+other.getCellByPosition(1, 1).setValue(5)
+for r in range(2, 30):
+    for c in range(10):
+        other.getCellByPosition(c, r).setValue(r * 10 + c + 0.5)
+data.getCellByPosition(1, 1).setValue(1)
+for r in range(3):
+    data.getCellByPosition(4, r).setString("xyz"[r])
+def control(kind, y, cell, source=None):
+    shape = doc.createInstance("com.sun.star.drawing.ControlShape")
+    shape.Position, shape.Size = Point(6000, y), Size(3000, 800)
+    model = doc.createInstance("com.sun.star.form.component." + kind)
+    shape.Control = model
+    data.DrawPage.add(shape)
+    model.setValueBinding(doc.createInstanceWithArguments(
+        "com.sun.star.table.CellValueBinding", (named("BoundCell", CellAddress(*cell)),)))
+    if source:
+        model.setListEntrySource(doc.createInstanceWithArguments(
+            "com.sun.star.table.CellRangeListSource", (named("CellRange", CellRangeAddress(*source)),)))
+control("CheckBox", 4000, (1, 1, 1))
+control("CheckBox", 5000, (0, 1, 1))
+control("ListBox", 6000, (1, 2, 2), (1, 4, 0, 4, 2))
+control("ListBox", 7000, (1, 3, 2), (1, 4, 0, 4, 2))
+doc.storeToURL(uno.systemPathToFileUrl(out), (prop("FilterName", "MS Excel 97"),))
+doc.close(True)
+subprocess.run([sys.executable, patch, out, book], check=True)
 F = '{urn:oasis:names:tc:opendocument:xmlns:form:1.0}'
 D = '{urn:oasis:names:tc:opendocument:xmlns:drawing:1.0}'
 T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'
@@ -180,6 +146,4 @@ for place in ('first', 'last'):
         for shape in t.iter(D + 'control'):
             c = controls[shape.get(D + 'control')]
             print(place, t.get(T + 'name'), c.get(F + 'linked-cell'), c.get(F + 'source-cell-range', '-'))
-desktop.terminate()
 PY
-wait "$office" || true

@@ -15,8 +15,7 @@
 #                 "deleted sheet, cell, formula, text shown" lines.
 set -euo pipefail
 cd "$(dirname "$0")"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. ../office.sh
 
 head='<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
@@ -110,42 +109,18 @@ $head
 </office:spreadsheet></office:body></office:document>
 XML
 
-for name in lo-names lo-lists; do
-    soffice -env:UserInstallation="file://$work/profile" --headless --norestore \
-        --convert-to xls:"MS Excel 97" --outdir "$work" "$work/$name.fods" >/dev/null 2>&1
-    cp "$work/$name.xls" "$name.xls"
-done
-# Its "Workbook" stream seeds the fuzz target that edits and saves workbooks.
-/usr/bin/python3 - <<'PY'
-import olefile
-data = olefile.OleFileIO("lo-names.xls").openstream("Workbook").read()
-with open("../../../../../fuzz/corpus/fuzz_xls_edit/lo-names.bin", "wb") as f:
-    f.write(data)
-PY
-
-# LibreOffice deletes each sheet of lo-lists.xls itself (through its UNO interface); what it keeps
-# of every other cell, its formula and the text it shows, is what the engine's deletion must give.
-soffice -env:UserInstallation="file://$work/profile" --headless --norestore --invisible \
-    --accept="pipe,name=sheetdeletes$$;urp;" >/dev/null 2>&1 &
-office=$!
-/usr/bin/python3 - "$PWD/lo-lists.xls" "$work" "sheetdeletes$$" >lo-lists.deleted.txt <<'PY'
-import sys, time, uno
-from com.sun.star.beans import PropertyValue
+# LibreOffice converts both books (through its UNO interface), then deletes each sheet of
+# lo-lists.xls itself; what it keeps of every other cell, its formula and the text it shows, is
+# what the engine's deletion must give.
+office_python "$work" "$PWD" >lo-lists.deleted.txt <<'PY'
 from xml.etree import ElementTree as ET
-book, work, pipe = sys.argv[1:4]
-local = uno.getComponentContext()
-resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-for attempt in range(240):
-    try:
-        ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-        break
-    except Exception:
-        time.sleep(0.5)
-desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-def prop(name, value):
-    p = PropertyValue()
-    p.Name, p.Value = name, value
-    return p
+work, here = args
+for name in ("lo-names", "lo-lists"):
+    doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl("%s/%s.fods" % (work, name)), "_blank", 0,
+                                       (prop("Hidden", True),))
+    doc.storeToURL(uno.systemPathToFileUrl("%s/%s.xls" % (here, name)), (prop("FilterName", "MS Excel 97"),))
+    doc.close(True)
+book = here + "/lo-lists.xls"
 T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'
 X = '{urn:oasis:names:tc:opendocument:xmlns:text:1.0}'
 for gone in "ABCD":
@@ -167,6 +142,11 @@ for gone in "ABCD":
                                                        cell.get(T + 'formula', '-'), shown))
                     c += int(cell.get(T + 'number-columns-repeated', '1'))
             r += int(row.get(T + 'number-rows-repeated', '1'))
-desktop.terminate()
 PY
-wait "$office" || true
+# The "Workbook" stream of lo-names.xls seeds the fuzz target that edits and saves workbooks.
+/usr/bin/python3 - <<'PY'
+import olefile
+data = olefile.OleFileIO("lo-names.xls").openstream("Workbook").read()
+with open("../../../../../fuzz/corpus/fuzz_xls_edit/lo-names.bin", "wb") as f:
+    f.write(data)
+PY
