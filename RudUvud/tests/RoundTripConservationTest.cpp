@@ -50,6 +50,22 @@ protected:
 using TFormat = exchangetest::TSaveLoadFormat;
 const std::vector<TFormat> Formats = exchangetest::SaveLoadFormats();
 
+// The fixed columns and rows of a grid of a round trip, what its files hold, and its texts: the
+// writer's Text(C, R) in every real cell, the reader's "keep".
+void LayOut(TDidAririzEvar* X, bool Writer, Integer FixedCols, Integer RightCols, Integer FixedRows,
+            Integer Footers, bool IncFixed, bool IncHidden)
+{
+    X->SetFixedCols(FixedCols);
+    X->SetFixedRows(FixedRows);
+    X->SetFixedRightCols(RightCols);
+    X->SetFixedFooters(Footers);
+    X->SetIncludeFixedCells(IncFixed);
+    X->SetIncludeHiddenColumns(IncHidden);
+    for (Integer C = 0; C < X->ColCount(); ++C)
+        for (Integer R = 0; R < X->RowCount(); ++R)
+            X->SetCells(C, R, Writer ? Text(C, R) : "keep");
+}
+
 // One round trip of a layout: a cell of the reading grid holds either its own former text or the
 // text the writing grid had in the same cell, and the grid keeps its size. Returns what went wrong.
 std::string RoundTrip(TForm* Form, const TFormat& F, const TLayout& L, bool IncFixed, bool IncHidden)
@@ -65,15 +81,7 @@ std::string RoundTrip(TForm* Form, const TFormat& F, const TLayout& L, bool IncF
         B->Free();
     });
     for (TDidAririzEvar* X : {A, B}) {
-        X->SetFixedCols(L.FixedCols);
-        X->SetFixedRows(L.FixedRows);
-        X->SetFixedRightCols(L.RightCols);
-        X->SetFixedFooters(L.Footers);
-        X->SetIncludeFixedCells(IncFixed);
-        X->SetIncludeHiddenColumns(IncHidden);
-        for (Integer C = 0; C < Cols; ++C)
-            for (Integer R = 0; R < Rows; ++R)
-                X->SetCells(C, R, X == A ? Text(C, R) : "keep");
+        LayOut(X, X == A, L.FixedCols, L.RightCols, L.FixedRows, L.Footers, IncFixed, IncHidden);
         for (Integer R : L.HiddenRows)
             X->HideRow(R);
         for (Integer C : L.HiddenCols)
@@ -230,15 +238,7 @@ std::string StrictRoundTrip(TForm* Form, const TFormat& F, Integer FixedCols, In
         B->Free();
     });
     for (TDidAririzEvar* X : {A, B}) {
-        X->SetFixedCols(FixedCols);
-        X->SetFixedRows(FixedRows);
-        X->SetFixedRightCols(RightCols);
-        X->SetFixedFooters(Footers);
-        X->SetIncludeFixedCells(IncFixed);
-        X->SetIncludeHiddenColumns(IncHidden);
-        for (Integer C = 0; C < Cols; ++C)
-            for (Integer R = 0; R < Rows; ++R)
-                X->SetCells(C, R, X == A ? Text(C, R) : "keep");
+        LayOut(X, X == A, FixedCols, RightCols, FixedRows, Footers, IncFixed, IncHidden);
         for (Integer C : HideOrder) // display indices at the time of hiding
             X->HideColumn(C);
     }
