@@ -165,9 +165,10 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
         SetRowCount(Row0 + Lines + Footers);
     // Field K of a line goes where the writer took it from: the K-th real column when hidden
     // columns are written too, else the K-th shown column.
-    const Integer Span = FC + static_cast<Integer>(Widest);
-    if (ColCount() + H < Span)
-        SetColCount(Span - H);
+    // New columns go at the end of the range, before the fixed ones on the right that a file
+    // without fixed cells leaves out.
+    if (GetSaveColCount() + H < static_cast<Integer>(Widest))
+        SetLoadColCount(ColCount() + static_cast<Integer>(Widest) - GetSaveColCount() - H);
     std::vector<Integer> Target(Widest);
     for (size_t K = 0; K < Widest; ++K)
         Target[K] = Hidden ? FC + static_cast<Integer>(K) : RemapCol(FC + static_cast<Integer>(K));

@@ -177,7 +177,7 @@ void TDidAririzEvar::OleDragStart(Integer ACol, Integer ARow, Integer X, Integer
     if (ARow < FixedRows() && ACol >= 0 && DragDropSettings()->OleColumnDragDrop) {
         TPopupButton* B = MoveButton();
         if (B) {
-            B->SetBounds(P.X, P.Y, ColWidths(RC), RowHeights(0));
+            B->SetBounds(P.X, P.Y, ColWidths(ACol), RowHeights(0));
             B->SetCaption(GetGridCell(TStoredCell{TRealCol(RC), TDisplRow(ARow)}));
             SetLookGradient(B, Look(), FPaint);
             B->SetVisible(true);

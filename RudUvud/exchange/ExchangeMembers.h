@@ -280,6 +280,10 @@ void AddColumn();
 // The real column RF moves to RT in the cell store, the hidden rows and the column tables (the
 // display columns stay where they are).
 void RealColumnMoved(Integer RF, Integer RT);
+// Sizes the grid for a file or stream being read to Count columns. Without the fixed cells
+// written, the columns come and go at the end of the save range, before the fixed columns on the
+// right, which keep their texts; a new column takes the real place after the range's last one.
+void SetLoadColCount(Integer Count);
 // Empties real column RC in every row, shown or hidden: texts and cell properties.
 void ClearRealColumn(Integer RC);
 // Frees the cells' properties too, unless KeepPropsOnClear is set.

@@ -160,7 +160,7 @@ void TDidAririzEvar::LoadFromFixed(const AnsiString& FileName, std::vector<Integ
     // out. The rows grow to hold the lines above the footer rows such a file leaves out too.
     const bool Hidden = IncludeHiddenColumns();
     const bool Fixed = IncludeFixedCells();
-    SetColCount(ColCountForSaved(Fields));
+    SetLoadColCount(ColCountForSaved(Fields));
     const Integer Need = FR + static_cast<Integer>(Lines.size()) + (Fixed ? 0 : FixedFooters());
     if (Need > RowCount())
         SetRowCount(Need);

@@ -98,7 +98,7 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
     const bool Fixed = IncludeFixedCells();
     if (D.HasHeader) {
         importlimits::CheckSize("File " + FileName, Int64(D.Rows) + FR, Int64(D.Cols) + FC);
-        SetColCount(ColCountForSaved(D.Cols));
+        SetLoadColCount(ColCountForSaved(D.Cols));
         SetRowCount(D.Rows + FR + (Fixed ? 0 : FixedFooters()));
     }
     for (const auto& [C, W] : D.Widths) {
@@ -178,7 +178,7 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
     }
     Rewind.Dismiss();
     if (D.HasHeader) {
-        SetColCount(NewCols);
+        SetLoadColCount(NewCols);
         SetRowCount(D.Rows + R0 + (Fixed ? 0 : FixedFooters()));
     }
     for (const auto& [C, W] : D.Widths)

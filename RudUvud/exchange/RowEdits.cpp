@@ -256,6 +256,31 @@ void TDidAririzEvar::RemoveCols(Integer ACol, Integer ACount)
     CellsChanged(TRect{ACol, 0, ACol + ACount, RowCount() - 1});
 }
 
+void TDidAririzEvar::SetLoadColCount(Integer Count)
+{
+    const Integer Right = IncludeFixedCells() ? 0 : std::min(FixedRightCols(), ColCount());
+    if (Right <= 0 || Count == ColCount()) {
+        SetColCount(Count);
+        return;
+    }
+    const Integer At = GetSaveEndCol() + 1;
+    if (Count < ColCount()) {
+        // Only columns of the range go: the fixed ones on either side stay.
+        const Integer N = std::min(ColCount() - Count, GetSaveColCount());
+        RemoveCols(At - N, N);
+        return;
+    }
+    const Integer N = Count - ColCount();
+    InsertCols(At, N);
+    // The new columns stand before the fixed ones on the right in the real order too, after any
+    // hidden column of the range, so that a real field index reaches them after the range's own.
+    for (Integer D = At; D < At + N; ++D) {
+        const Integer Want = RealColIndex(At + N) - 1;
+        if (RealColIndex(D) < Want)
+            RealColumnMoved(RealColIndex(D), Want);
+    }
+}
+
 void TDidAririzEvar::ClearRealColumn(Integer RC)
 {
     ClearPropRect(RC, 0, RC, RowCount() - 1);

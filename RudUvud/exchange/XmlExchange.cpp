@@ -908,7 +908,7 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
         if (GetSaveRowCount() <= 0)
             MaxRow = FR - 1;
     }
-    SetColCount(ColCountForSaved(MaxCol + 1 - FC));
+    SetLoadColCount(ColCountForSaved(MaxCol + 1 - FC));
     SetRowCount(MaxRow + 1 + (Fixed ? 0 : FixedFooters()));
     // The names of the fields go to the header row where it is empty and no record fills it.
     std::vector<bool> HeaderFilled;

@@ -291,15 +291,7 @@ protected:
     TDidAririzEvar* MakeGrid(Integer Left, const TCase& K, TGridSetup& U, const char* Prefix,
                              std::set<std::pair<Integer, Integer>>& ReadOnly, std::optional<TPoint>& Merge)
     {
-        auto* G = New<TDidAririzEvar>(Form);
-        G->SetParent(Form);
-        G->BeginUpdate();
-        G->SetBounds(Left, 0, 380, 300);
-        G->SetDefaultColWidth(40);
-        G->SetDefaultRowHeight(20);
-        G->SetColCount(RealCols);
-        G->SetRowCount(Rows);
-        G->SetFixedCols(U.FixedCols);
+        auto* G = conservationtest::NewGrid<TDidAririzEvar>(Form, Left, RealCols, Rows, U.FixedCols);
         G->SetFixedRightCols(U.FixedRightCols);
         G->SetFixedFooters(U.FixedFooters);
         for (Integer R = 0; R < Rows; ++R)

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the clipboard and drop conservation oracles share: the number of generated cases taken
-// from the environment, and the description of the cells a case sets up in a grid.
+// from the environment, a case's grid, and the description of the cells a case sets up in it.
 
 #include "RudUvud/core/RudUvud.h"
 
@@ -34,6 +34,23 @@ inline void DescribeCells(std::ostream& S, const std::vector<Integer>& HiddenCol
         S << " read-only " << P.X << "," << P.Y;
     for (const TPoint& P : Locked)
         S << " locked " << P.X << "," << P.Y;
+}
+
+// A grid of a set-up on Form at Left, painting held off by the update lock, with Cols real
+// columns, Rows rows and FixedCols fixed columns on the left.
+template <class TGrid>
+TGrid* NewGrid(TForm* Form, Integer Left, Integer Cols, Integer Rows, Integer FixedCols)
+{
+    auto* G = New<TGrid>(Form);
+    G->SetParent(Form);
+    G->BeginUpdate();
+    G->SetBounds(Left, 0, 380, 300);
+    G->SetDefaultColWidth(40);
+    G->SetDefaultRowHeight(20);
+    G->SetColCount(Cols);
+    G->SetRowCount(Rows);
+    G->SetFixedCols(FixedCols);
+    return G;
 }
 
 } // namespace conservationtest

@@ -27,12 +27,15 @@ public:
         Accept = true;
         ImageSeen = ImageSeen || Source->DragImageForm() != nullptr;
         for (Integer I = 0; I < Source->ComponentCount(); ++I)
-            if (auto* B = dynamic_cast<TPopupButton*>(Source->Components(I)); B && B->Visible())
+            if (auto* B = dynamic_cast<TPopupButton*>(Source->Components(I)); B && B->Visible()) {
                 ButtonCaption = B->Caption();
+                ButtonWidth = B->Width();
+            }
     }
     TDidAririzEvar* Source;
     AnsiString Dropped;
     AnsiString ButtonCaption;
+    Integer ButtonWidth = -1;
     bool ImageSeen = false;
 };
 
@@ -206,6 +209,32 @@ TEST_F(DragStartTest, AColumnDragShowsTheMoveButtonWithTheHeaderText)
         if (auto* B = dynamic_cast<TPopupButton*>(G->Components(I)))
             EXPECT_FALSE(B->Visible()) << "the button goes with the drag";
     EXPECT_EQ(G->Cells(3, 1), "3:1") << "a column drag leaves the cells";
+}
+
+// The move button is as wide as the column dragged, also right of a hidden column, where the
+// column's real index names another shown column.
+TEST_F(DragStartTest, TheMoveButtonTakesTheDraggedColumnsWidth)
+{
+    G->SetEnhRowColMove(false);
+    G->DragDropSettings()->OleColumnDragDrop = true;
+    G->DragDropSettings()->SetShowCells(false);
+    const struct {
+        Integer Hidden; // real column hidden first, -1 for none
+        Integer Drag;   // display column dragged
+        const char* Caption;
+    } Cases[] = {{-1, 2, "2:0"}, {1, 2, "3:0"}, {2, 3, "4:0"}};
+    for (const auto& K : Cases) {
+        if (K.Hidden >= 0)
+            G->HideColumn(K.Hidden);
+        for (Integer D = 0; D < G->ColCount(); ++D)
+            G->SetColWidths(D, D == K.Drag ? 70 : 30);
+        Target->ButtonWidth = -1;
+        PressAndMove(K.Drag, 0, 0, 10, DropOnOther());
+        EXPECT_EQ(Target->ButtonCaption, K.Caption) << "hidden " << K.Hidden;
+        EXPECT_EQ(Target->ButtonWidth, 70) << "hidden " << K.Hidden;
+        if (K.Hidden >= 0)
+            G->UnHideColumn(K.Hidden);
+    }
 }
 
 class MoveFeedbackTest : public DragStartTest {

@@ -430,16 +430,8 @@ protected:
     TDragGrid* MakeGrid(Integer Left, const TCase& K, const TGridSetup& U, const char* Prefix,
                         std::set<std::pair<Integer, Integer>>& ReadOnly)
     {
-        auto* G = New<TDragGrid>(Form);
-        G->SetParent(Form);
         // Nothing here depends on what the grids paint; the update lock spares the painting.
-        G->BeginUpdate();
-        G->SetBounds(Left, 0, 380, 300);
-        G->SetDefaultColWidth(40);
-        G->SetDefaultRowHeight(20);
-        G->SetColCount(RealCols);
-        G->SetRowCount(Rows);
-        G->SetFixedCols(U.FixedCols);
+        auto* G = conservationtest::NewGrid<TDragGrid>(Form, Left, RealCols, Rows, U.FixedCols);
         for (Integer R = 0; R < Rows; ++R)
             for (Integer C = 0; C < RealCols; ++C) {
                 std::string T;

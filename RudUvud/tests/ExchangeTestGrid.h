@@ -94,6 +94,9 @@ struct TSaveLoadFormat {
     const char* Name;
     std::function<void(TDidAririzEvar* From, TDidAririzEvar* To)> Run;
     bool WritesHidden = true; // writes the hidden columns when asked to
+    // Carries the shown columns from the first one written to the last, the fixed ones on the
+    // right included, and is read back at the writer's own first cell.
+    bool WholeShownRows = false;
 };
 
 inline std::vector<TSaveLoadFormat> SaveLoadFormats()
@@ -117,14 +120,16 @@ inline std::vector<TSaveLoadFormat> SaveLoadFormats()
          [](TDidAririzEvar* A, TDidAririzEvar* B) {
              A->SaveToBinFile(File);
              B->LoadFromBinFile(File);
-         }},
+         },
+         true, true},
         {"cell stream",
          [](TDidAririzEvar* A, TDidAririzEvar* B) {
              TMemoryStream S;
              A->SaveToBinStream(&S);
              S.SetPosition(0);
              B->LoadFromOwnBinStream(&S);
-         }},
+         },
+         true, true},
         {"fixed width",
          [](TDidAririzEvar* A, TDidAririzEvar* B) {
              std::vector<Integer> Widths;

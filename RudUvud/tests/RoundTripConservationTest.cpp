@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -49,6 +50,22 @@ protected:
 using TFormat = exchangetest::TSaveLoadFormat;
 const std::vector<TFormat> Formats = exchangetest::SaveLoadFormats();
 
+// The fixed columns and rows of a grid of a round trip, what its files hold, and its texts: the
+// writer's Text(C, R) in every real cell, the reader's "keep".
+void LayOut(TDidAririzEvar* X, bool Writer, Integer FixedCols, Integer RightCols, Integer FixedRows,
+            Integer Footers, bool IncFixed, bool IncHidden)
+{
+    X->SetFixedCols(FixedCols);
+    X->SetFixedRows(FixedRows);
+    X->SetFixedRightCols(RightCols);
+    X->SetFixedFooters(Footers);
+    X->SetIncludeFixedCells(IncFixed);
+    X->SetIncludeHiddenColumns(IncHidden);
+    for (Integer C = 0; C < X->ColCount(); ++C)
+        for (Integer R = 0; R < X->RowCount(); ++R)
+            X->SetCells(C, R, Writer ? Text(C, R) : "keep");
+}
+
 // One round trip of a layout: a cell of the reading grid holds either its own former text or the
 // text the writing grid had in the same cell, and the grid keeps its size. Returns what went wrong.
 std::string RoundTrip(TForm* Form, const TFormat& F, const TLayout& L, bool IncFixed, bool IncHidden)
@@ -64,15 +81,7 @@ std::string RoundTrip(TForm* Form, const TFormat& F, const TLayout& L, bool IncF
         B->Free();
     });
     for (TDidAririzEvar* X : {A, B}) {
-        X->SetFixedCols(L.FixedCols);
-        X->SetFixedRows(L.FixedRows);
-        X->SetFixedRightCols(L.RightCols);
-        X->SetFixedFooters(L.Footers);
-        X->SetIncludeFixedCells(IncFixed);
-        X->SetIncludeHiddenColumns(IncHidden);
-        for (Integer C = 0; C < Cols; ++C)
-            for (Integer R = 0; R < Rows; ++R)
-                X->SetCells(C, R, X == A ? Text(C, R) : "keep");
+        LayOut(X, X == A, L.FixedCols, L.RightCols, L.FixedRows, L.Footers, IncFixed, IncHidden);
         for (Integer R : L.HiddenRows)
             X->HideRow(R);
         for (Integer C : L.HiddenCols)
@@ -204,6 +213,292 @@ TEST_F(RoundTripConservation, GeneratedLayoutsKeepEveryText)
                         ++Failed;
                     }
                 }
+    }
+}
+
+// The stricter form of the oracle: every shown cell a writer writes must come back, to the cell it
+// was written from; a few texts lost among many that came back is a loss too. Hidden columns are
+// hidden in any order, not only from the right.
+std::string StrictRoundTrip(TForm* Form, const TFormat& F, Integer FixedCols, Integer RightCols,
+                            Integer FixedRows, Integer Footers, const std::vector<Integer>& HideOrder,
+                            bool IncFixed, bool IncHidden)
+{
+    const Integer Cols = 7, Rows = 6;
+    std::string Case = std::string(F.Name) + ", left " + std::to_string(FixedCols) + " right " +
+                       std::to_string(RightCols) + " top " + std::to_string(FixedRows) + " footer " +
+                       std::to_string(Footers) + " hide order";
+    for (Integer C : HideOrder)
+        Case += " " + std::to_string(C);
+    Case +=
+        std::string(IncFixed ? ", fixed cells written" : "") + (IncHidden ? ", hidden columns written" : "");
+    TDidAririzEvar* A = gridtest::NewShownGrid(Form, Cols, Rows);
+    TDidAririzEvar* B = gridtest::NewShownGrid(Form, Cols, Rows);
+    TScopeExit Free([&] {
+        A->Free();
+        B->Free();
+    });
+    for (TDidAririzEvar* X : {A, B}) {
+        LayOut(X, X == A, FixedCols, RightCols, FixedRows, Footers, IncFixed, IncHidden);
+        for (Integer C : HideOrder) // display indices at the time of hiding
+            X->HideColumn(C);
+    }
+    // The shown cells the writer writes, by real column.
+    std::vector<std::pair<Integer, Integer>> Expected;
+    for (Integer D = A->GetSaveStartCol(); D <= A->GetSaveEndCol(); ++D)
+        for (Integer R = A->GetSaveStartRow(); R <= A->GetSaveEndRow(); ++R)
+            Expected.push_back({A->RealColIndex(D), R});
+    std::string Found;
+    try {
+        F.Run(A, B);
+    } catch (const std::exception& E) {
+        if (!Expected.empty())
+            Found += " threw " + std::string(E.what()) + ";";
+    }
+    for (const auto& [C, R] : Expected)
+        if (B->Cells(C, R) != Text(C, R))
+            Found += " (" + std::to_string(C) + "," + std::to_string(R) + ")=" + std::string(B->Cells(C, R));
+    return Found.empty() ? Found : Case + ":" + Found;
+}
+
+TEST_F(RoundTripConservation, EveryShownCellWrittenComesBackWhateverTheHidingOrder)
+{
+    struct TCase {
+        Integer FixedCols, RightCols, FixedRows, Footers;
+        std::vector<Integer> HideOrder;
+    };
+    const std::vector<TCase> Cases = {
+        {1, 1, 1, 1, {1}},    {1, 1, 1, 1, {1, 1}}, {1, 1, 1, 1, {2, 1}}, {0, 1, 0, 1, {0, 0}},
+        {1, 0, 1, 0, {3, 1}}, {2, 2, 1, 1, {2}},    {1, 1, 1, 1, {0}},    {1, 1, 1, 1, {5}},
+    };
+    unsigned Failed = 0;
+    for (const TFormat& F : Formats)
+        for (const TCase& K : Cases)
+            for (const bool IncFixed : {true, false})
+                for (const bool IncHidden : {true, false}) {
+                    const std::string Found = StrictRoundTrip(Form, F, K.FixedCols, K.RightCols, K.FixedRows,
+                                                              K.Footers, K.HideOrder, IncFixed, IncHidden);
+                    if (!Found.empty() && Failed++ < 20)
+                        ADD_FAILURE() << Found;
+                }
+}
+
+// A file of real fields read into a grid whose normal columns are all hidden: the fields have no
+// shown normal column to go to. They may add columns or be refused, but never land in the fixed
+// columns on either side, which a file without fixed cells leaves alone: those keep their texts.
+TEST_F(RoundTripConservation, FieldsReadIntoAGridWithEveryNormalColumnHiddenLeaveTheFixedColumns)
+{
+    static const std::string File = exchangetest::TempPath("all_hidden", ".dat");
+    const struct {
+        const char* Name;
+        std::string Content;
+        std::function<void(TDidAririzEvar*)> Load;
+    } Loaders[] = {
+        {"CSV", "x,y\nz,w\n", [](TDidAririzEvar* G) { G->LoadFromCSV(File); }},
+        {"XML", "<LIST><REC><A>x</A><B>y</B></REC><REC><A>z</A><B>w</B></REC></LIST>",
+         [](TDidAririzEvar* G) { G->LoadFromXML(File); }},
+        {"fixed width", "x y \nz w \n",
+         [](TDidAririzEvar* G) {
+             std::vector<Integer> P{1, 3, 5};
+             G->LoadFromFixed(File, P);
+         }},
+    };
+    for (const auto& L : Loaders) {
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, 4, 4);
+        TScopeExit Free([&] { G->Free(); });
+        G->SetFixedCols(1);
+        G->SetFixedRightCols(1);
+        G->SetFixedRows(1);
+        G->SetIncludeFixedCells(false);
+        G->SetIncludeHiddenColumns(false);
+        for (Integer C = 0; C < 4; ++C)
+            for (Integer R = 0; R < 4; ++R)
+                G->SetCells(C, R, Text(C, R));
+        G->HideColumn(2);
+        G->HideColumn(1);
+        {
+            FILE* F = std::fopen(File.c_str(), "wb");
+            ASSERT_NE(F, nullptr);
+            std::fwrite(L.Content.data(), 1, L.Content.size(), F);
+            std::fclose(F);
+        }
+        try {
+            L.Load(G);
+        } catch (const std::exception&) {
+        }
+        // The fixed columns keep their texts, the one on the right wherever it now is.
+        std::string Wrong;
+        for (Integer R = 0; R < G->RowCount(); ++R) {
+            if (G->Cells(0, R) != Text(0, R))
+                Wrong += " left row " + std::to_string(R) + "=" + std::string(G->Cells(0, R));
+            const Integer Right = G->TotalColCount() - 1;
+            if (G->Cells(Right, R) != Text(3, R))
+                Wrong += " right row " + std::to_string(R) + "=" + std::string(G->Cells(Right, R));
+        }
+        std::string Grid;
+        for (Integer R = 0; R < G->RowCount(); ++R) {
+            Grid += "\n";
+            for (Integer C = 0; C < G->TotalColCount(); ++C)
+                Grid += " " + std::string(G->Cells(C, R)) + (G->IsHiddenColumn(C) ? "(h)" : "");
+        }
+        EXPECT_EQ(Wrong, "") << L.Name << ": the fixed columns lost texts; the grid:" << Grid;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A file written by one grid read into a grid laid out otherwise: the reader's fixed columns on
+// the right, its hidden columns often every normal one. Each field the writer wrote lands in the
+// reader's K-th column of the range, and the reader's fixed columns (when the file leaves them
+// out) and hidden columns (when it leaves those out) keep every text, wherever they now stand.
+struct TSide {
+    Integer Cols, FixedCols, RightCols;
+    std::vector<Integer> HiddenCols; // real columns, from the right
+};
+
+std::string DescribeSide(const TSide& S)
+{
+    std::string D = std::to_string(S.Cols) + " cols, left " + std::to_string(S.FixedCols) + " right " +
+                    std::to_string(S.RightCols) + " hidden";
+    for (Integer C : S.HiddenCols)
+        D += " " + std::to_string(C);
+    return D;
+}
+
+TSide GenerateSide(std::mt19937& Rng, bool Reader)
+{
+    auto Pick = [&](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+    TSide S{4 + Pick(3), Pick(3), Reader ? 1 + Pick(2) : Pick(3), {}};
+    const Integer First = S.FixedCols, End = S.Cols - S.RightCols;
+    // A reader mostly hides every normal column; a writer keeps one shown at least.
+    const bool All = Reader && Pick(3) != 0;
+    const Integer Keep = First < End ? First + Pick(End - First) : -1;
+    for (Integer C = End - 1; C >= First; --C)
+        if (All || (C != Keep && Pick(3) == 0))
+            S.HiddenCols.push_back(C);
+    return S;
+}
+
+std::string ReadIntoOtherLayout(TForm* Form, const TFormat& F, const TSide& WS, const TSide& RS,
+                                bool IncFixed, bool IncHidden)
+{
+    const Integer Rows = 4, FixedRows = 1;
+    const std::string Case = std::string(F.Name) + ", writer " + DescribeSide(WS) + ", reader " +
+                             DescribeSide(RS) + (IncFixed ? ", fixed cells written" : "") +
+                             (IncHidden ? ", hidden columns written" : "");
+    TDidAririzEvar* A = gridtest::NewShownGrid(Form, WS.Cols, Rows);
+    TDidAririzEvar* B = gridtest::NewShownGrid(Form, RS.Cols, Rows);
+    TScopeExit Free([&] {
+        A->Free();
+        B->Free();
+    });
+    for (const auto& [X, S] : {std::pair{A, &WS}, std::pair{B, &RS}}) {
+        X->SetFixedCols(S->FixedCols);
+        X->SetFixedRightCols(S->RightCols);
+        X->SetFixedRows(FixedRows);
+        X->SetIncludeFixedCells(IncFixed);
+        X->SetIncludeHiddenColumns(IncHidden);
+        for (Integer C = 0; C < S->Cols; ++C)
+            for (Integer R = 0; R < Rows; ++R)
+                X->SetCells(C, R, (X == A ? "a" : "b") + Text(C, R));
+        for (Integer C : S->HiddenCols)
+            X->HideColumn(C);
+    }
+    const bool Real = IncHidden && F.WritesHidden && !F.WholeShownRows;
+    // The writer's fields of each row, in the order it writes them, and the reader's first column
+    // they go to.
+    std::vector<Integer> Fields;
+    const Integer H = Real ? A->NumHiddenColumns() : 0;
+    const Integer Last = F.WholeShownRows ? A->ColCount() - 1 : A->GetSaveEndCol() + H;
+    for (Integer K = A->GetSaveStartCol(); K <= Last; ++K)
+        Fields.push_back(Real ? K : A->RealColIndex(K));
+    const Integer FC = F.WholeShownRows ? A->GetSaveStartCol() : B->GetSaveStartCol();
+    // What the reader must keep: the texts of its fixed columns on either side and its hidden
+    // columns, by row, in display (fixed) or real (hidden) order.
+    auto Column = [&](Integer RC) {
+        std::string S;
+        for (Integer R = 0; R < Rows; ++R)
+            S += std::string(B->Cells(RC, R)) + "|";
+        return S;
+    };
+    // A file narrower than the reader sizes it down: the columns past the file's are gone, hidden
+    // ones among them.
+    const Integer ShownBefore = B->ColCount();
+    auto Kept = [&](bool WithHidden) {
+        std::vector<std::string> K;
+        if (F.WholeShownRows) {
+            for (Integer D = 0; D < FC && D < ShownBefore; ++D)
+                K.push_back(Column(B->RealColIndex(D)));
+        } else if (!IncFixed) {
+            for (Integer D = 0; D < B->FixedCols(); ++D)
+                K.push_back(Column(B->RealColIndex(D)));
+            for (Integer D = B->ColCount() - B->FixedRightCols(); D < B->ColCount(); ++D)
+                K.push_back(Column(B->RealColIndex(D)));
+        }
+        if ((!IncHidden || F.WholeShownRows) && WithHidden)
+            for (Integer RC = 0; RC < B->TotalColCount(); ++RC)
+                if (B->IsHiddenColumn(RC))
+                    K.push_back(Column(RC));
+        return K;
+    };
+    const std::vector<std::string> Before = Kept(true), FixedBefore = Kept(false);
+    std::string Found;
+    try {
+        F.Run(A, B);
+    } catch (const std::exception& E) {
+        // A file without a field may be refused, the reader left as it was.
+        if (!Fields.empty())
+            Found += " threw " + std::string(E.what()) + ";";
+    }
+    const bool Shrinks = B->ColCount() < ShownBefore;
+    if (B->RowCount() != Rows)
+        Found += " the reader has " + std::to_string(B->RowCount()) + " rows;";
+    else if (Shrinks ? Kept(false) != FixedBefore : Kept(true) != Before)
+        Found += " the reader's fixed or hidden columns lost texts;";
+    for (std::size_t K = 0; K < Fields.size() && B->RowCount() == Rows; ++K) {
+        const Integer At = FC + static_cast<Integer>(K);
+        const Integer RC = Real ? At : B->RealColIndex(At);
+        for (Integer R = IncFixed ? 0 : FixedRows; R < Rows; ++R)
+            if (RC >= B->TotalColCount() || B->Cells(RC, R) != "a" + Text(Fields[K], R)) {
+                Found += " field " + std::to_string(K) + " row " + std::to_string(R) + " is " +
+                         (RC < B->TotalColCount() ? std::string(B->Cells(RC, R)) : "missing") + ";";
+                break;
+            }
+    }
+    if (!Found.empty()) {
+        Found += " the reader:";
+        for (Integer R = 0; R < B->RowCount(); ++R) {
+            Found += "\n";
+            for (Integer C = 0; C < B->TotalColCount(); ++C)
+                Found += " " + std::string(B->Cells(C, R)) + (B->IsHiddenColumn(C) ? "(h)" : "");
+        }
+    }
+    return Found.empty() ? Found : Case + ":" + Found;
+}
+
+// GRID_CROSSLOAD_LAYOUTS sets the number of writer and reader pairs (default 8), GRID_ROUNDTRIP_SEED
+// the first seed.
+TEST_F(RoundTripConservation, FieldsReadIntoAnotherLayoutLandInItsRangeAndLeaveItsFixedAndHiddenColumns)
+{
+    const unsigned Count = EnvNumber("GRID_CROSSLOAD_LAYOUTS", 8),
+                   First = EnvNumber("GRID_ROUNDTRIP_SEED", 1);
+    unsigned Failed = 0;
+    for (unsigned Seed = First; Seed < First + Count && Failed < 8; ++Seed) {
+        std::mt19937 Rng(Seed);
+        const TSide WS = GenerateSide(Rng, false), RS = GenerateSide(Rng, true);
+        for (const TFormat& F : Formats) {
+            // The native formats keep the writer's own cell coordinates: they are read back into
+            // grids laid out like the writer only.
+            if (std::string(F.Name).rfind("native", 0) == 0)
+                continue;
+            for (const bool IncFixed : {true, false})
+                for (const bool IncHidden : {true, false}) {
+                    const std::string Found = ReadIntoOtherLayout(Form, F, WS, RS, IncFixed, IncHidden);
+                    if (!Found.empty() && Failed++ < 8)
+                        ADD_FAILURE() << "seed " << Seed << ", " << Found;
+                }
+        }
     }
 }
 

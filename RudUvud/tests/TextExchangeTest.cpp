@@ -5,6 +5,7 @@
 
 #include "RudUvud/exchange/TextFormats.h"
 #include "RudUvud/support/DerOdoz.h"
+#include "RudUvud/tests/ExchangeTestGrid.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include "platform/forms/Clipbrd.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -1002,6 +1004,17 @@ TEST_F(TextExchange, FilesWithoutHiddenColumnsLoadIntoTheShownColumns)
 
 namespace {
 
+// The save and load pairs of the exchange tests with these names, in this order.
+std::vector<exchangetest::TSaveLoadFormat> FormatsNamed(std::initializer_list<std::string_view> Names)
+{
+    std::vector<exchangetest::TSaveLoadFormat> Found;
+    for (std::string_view N : Names)
+        for (const exchangetest::TSaveLoadFormat& F : exchangetest::SaveLoadFormats())
+            if (N == F.Name)
+                Found.push_back(F);
+    return Found;
+}
+
 // A fixed-width file and an XML file read back into a grid laid out like the one that wrote
 // them put every text in the cell it came from: with the fixed cells written or not, with the
 // hidden columns written or not, beside a hidden column or none, with fixed columns and rows on
@@ -1009,26 +1022,9 @@ namespace {
 // its size.
 TEST_F(TextExchange, FixedWidthAndXmlRoundTripEveryTextToItsCell)
 {
-    const std::string File = Path;
-    using TSaveLoad = std::function<void(TDidAririzEvar*, TDidAririzEvar*)>;
-    const std::pair<const char*, TSaveLoad> Formats[] = {
-        {"fixed width",
-         [&](TDidAririzEvar* A, TDidAririzEvar* B) {
-             std::vector<Integer> Widths;
-             A->SaveToFixed(File, Widths);
-             std::vector<Integer> Positions{1};
-             for (Integer W : Widths)
-                 Positions.push_back(Positions.back() + W);
-             B->LoadFromFixed(File, Positions);
-         }},
-        {"XML",
-         [&](TDidAririzEvar* A, TDidAririzEvar* B) {
-             A->SaveToXML(File, "LIST", "REC", nullptr, true);
-             B->LoadFromXML(File);
-         }},
-    };
+    const auto Formats = FormatsNamed({"fixed width", "XML"});
     const Integer Cols = 6, Rows = 5;
-    for (const auto& [Format, Run] : Formats)
+    for (const auto& [Format, Run, WritesHidden, WholeShownRows] : Formats)
         for (const bool Fixed : {true, false})
             for (const bool WithHidden : {true, false})
                 for (const Integer Hidden : {-1, 0, 2})
@@ -1157,34 +1153,10 @@ namespace {
 // grid keeps its size.
 TEST_F(TextExchange, RoundTripsPutEveryTextBackWithHiddenColumnsAnywhere)
 {
-    const std::string File = Path;
-    using TSaveLoad = std::function<void(TDidAririzEvar*, TDidAririzEvar*)>;
-    const std::pair<const char*, TSaveLoad> Formats[] = {
-        {"fixed width",
-         [&](TDidAririzEvar* A, TDidAririzEvar* B) {
-             std::vector<Integer> Widths;
-             A->SaveToFixed(File, Widths);
-             if (Widths.empty()) // no column written: nothing to read back
-                 return;
-             std::vector<Integer> Positions{1};
-             for (Integer W : Widths)
-                 Positions.push_back(Positions.back() + W);
-             B->LoadFromFixed(File, Positions);
-         }},
-        {"XML",
-         [&](TDidAririzEvar* A, TDidAririzEvar* B) {
-             A->SaveToXML(File, "LIST", "REC", nullptr, true);
-             B->LoadFromXML(File);
-         }},
-        {"CSV",
-         [&](TDidAririzEvar* A, TDidAririzEvar* B) {
-             A->SaveToCSV(File);
-             B->LoadFromCSV(File);
-         }},
-    };
+    const auto Formats = FormatsNamed({"fixed width", "XML", "CSV"});
     const std::vector<Integer> HiddenSets[] = {{5}, {0}, {4, 5}, {1, 3}, {1, 2, 3, 4}};
     const Integer Cols = 6, Rows = 5;
-    for (const auto& [Format, Run] : Formats)
+    for (const auto& [Format, Run, WritesHidden, WholeShownRows] : Formats)
         for (const bool Fixed : {true, false})
             for (const bool WithHidden : {true, false})
                 for (const std::vector<Integer>& Hidden : HiddenSets)

@@ -337,6 +337,15 @@ void TDozAzevIzaroIO::ExportCell(TExcelFile& X, Integer g, Integer q, Integer Xc
     auto* Props = dynamic_cast<TCellProperties*>(G->GetGridObject(g, q));
     Integer SpanX = Props ? std::max(0, Props->CellSpanX()) : 0;
     Integer SpanY = Props ? std::max(0, Props->CellSpanY()) : 0;
+    // Without the hidden columns a sheet column is a shown one: the block spans the shown columns
+    // it holds, and none beyond it.
+    if (!O.ExportHiddenColumns && SpanX > 0) {
+        Integer Shown = 0;
+        for (Integer c = g + 1; c <= g + SpanX; ++c)
+            if (!G->IsHiddenColumn(c))
+                ++Shown;
+        SpanX = Shown;
+    }
     bool Merged = SpanX > 0 || SpanY > 0;
     if (Merged)
         X.MergeCells(Y, Xc, Y + SpanY, Xc + SpanX);

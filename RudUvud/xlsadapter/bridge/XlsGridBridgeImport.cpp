@@ -304,6 +304,11 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
             return -1;
         return RealCols ? K : G->RealColIndex(K);
     };
+    // The real columns a merge over sheet columns From .. From + Span - 1 covers, kept inside the
+    // grid: from the first one's real column to the last one's, hidden ones between included.
+    auto StoredSpan = [&](Integer From, Integer Span) {
+        return StoredCol(std::min(From + std::max<Integer>(Span, 1), Numbered) - 1) - StoredCol(From) + 1;
+    };
     if (DefRowHeight >= 0) {
         G->SetDefRowHeightEx(DefRowHeight);
         G->SetDefaultColWidth(DefColWidth);
@@ -329,7 +334,7 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
             continue;
         G->CreatePicture(Col, P.Row, false, noStretch, 0, haLeft, vaTop)->SetGraphic(P.Bitmap.get());
         // The merge stays inside the grid.
-        const Integer SpanCols = std::min(P.SpanCols, Numbered - P.Col),
+        const Integer SpanCols = StoredSpan(P.Col, P.SpanCols),
                       SpanRows = std::min(P.SpanRows, RowsNow - P.Row);
         if (SpanCols > 1 || SpanRows > 1)
             G->MergeCells(Col, P.Row, SpanCols, SpanRows);
@@ -340,7 +345,7 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
         if (g < 0 || q < 0 || q >= G->GetRowCountEx())
             continue;
         if (C.MergeCols > 1 || C.MergeRows > 1)
-            G->MergeCells(g, q, C.MergeCols, C.MergeRows);
+            G->MergeCells(g, q, StoredSpan(C.Col, C.MergeCols), C.MergeRows);
         if (C.HasReadOnly)
             G->SetReadOnly(g, q, C.ReadOnly);
         if (C.HasProps) {

@@ -84,10 +84,12 @@ void TDozAzevIzaroIO::ExportImage(TExcelFile& X, TGraphic* Graphic, Integer g, I
         return;
 
     TCellGraphic* CG = FGrid->GetCellGraphic(g, q);
-    TPoint Size = FGrid->GetPrintGraphicSize(g, q, FGrid->ColWidths(g), FGrid->RowHeights(q), 1.0);
+    // g is a real column; the width and the cell's size are those of its shown column.
+    const Integer Shown = FGrid->DisplColIndex(g);
+    TPoint Size = FGrid->GetPrintGraphicSize(g, q, FGrid->ColWidths(Shown), FGrid->RowHeights(q), 1.0);
     if (Size.X <= 0 || Size.Y <= 0)
         Size = TPoint{Graphic->Width(), Graphic->Height()};
-    const TPoint Cell = FGrid->CellSize(g, q);
+    const TPoint Cell = FGrid->CellSize(Shown, q);
     const Integer OffsetX =
         PictureOffset(Cell.X, Size.X, CG->CellHAlign == haRight, CG->CellHAlign == haCenter);
     const Integer OffsetY =

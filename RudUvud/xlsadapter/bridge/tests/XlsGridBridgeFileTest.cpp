@@ -4,6 +4,7 @@
 
 #include "RudUvud/tests/GridTestSupport.h"
 #include "RudUvud/xlsadapter/bridge/XlsGridBridge.h"
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
 
 #include "RudUvud/xlsadapter/tests/XlsTestSupport.h"
@@ -348,4 +349,219 @@ TEST_F(XlsGridBridgeFile, HiddenColumnsRoundTripKeepsEveryStoredText)
             B->Free();
         }
     }
+}
+
+// A merged block that holds a hidden column, exported with the shown columns only: the block in
+// the sheet covers the shown columns of the block and no more, so the text of the shown column
+// right of the block stays visible in the sheet, outside any merged range.
+TEST_F(XlsGridBridgeFile, AMergedBlockOverAHiddenColumnCoversNoShownTextInTheSheet)
+{
+    const Integer Cols = 6, Rows = 3;
+    TDidAririzEvar* A = gridtest::NewShownGrid(Form, Cols, Rows);
+    A->SetFixedRows(0);
+    A->SetFixedCols(0);
+    for (Integer C = 0; C < Cols; ++C)
+        for (Integer R = 0; R < Rows; ++R)
+            A->SetCells(C, R, "c" + std::to_string(C) + "r" + std::to_string(R));
+    A->MergeCells(1, 0, 2, 1); // real columns 1 and 2 of row 0
+    A->HideColumn(2);
+    IO->Options()->ExportHiddenColumns = false;
+    IO->Options()->ExportOverwrite = omAlways;
+    IO->SetDidAririzEvar(A);
+    const std::string Path = Dir.File("merged-hidden.xls");
+    IO->XLSExport(Path);
+    IO->SetDidAririzEvar(Grid);
+    A->Free();
+
+    if (!HavePython("xlrd"))
+        return uitest::SkipMissing("python3-xlrd is not installed");
+    const char* const Script = R"PY(
+import sys, xlrd
+b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+s = b.sheet_by_index(0)
+for (r0, r1, c0, c1) in s.merged_cells:
+    for r in range(r0, r1):
+        for c in range(c0, c1):
+            if (r, c) != (r0, c0) and s.cell(r, c).ctype != xlrd.XL_CELL_EMPTY:
+                print('covered', r, c, repr(s.cell(r, c).value))
+print('row0', [s.cell(0, c).value for c in range(s.ncols)])
+)PY";
+    std::string Out;
+    ASSERT_EQ(RunPython(Script, Path, Out), 0) << Out;
+    EXPECT_EQ(Out.find("covered"), std::string::npos) << Out;
+}
+
+// The other way: a sheet's merged range read into a grid with a hidden column, the shown columns
+// only. Sheet columns are shown columns then, so a range over sheet columns 1 and 2 covers the
+// shown columns 1 and 2 (real 1 and 3), and not the hidden real column 2 alone.
+TEST_F(XlsGridBridgeFile, ASheetMergedRangeCoversTheShownColumnsItSpans)
+{
+    const Integer Cols = 6, Rows = 3;
+    TDidAririzEvar* A = gridtest::NewShownGrid(Form, Cols, Rows);
+    TDidAririzEvar* B = gridtest::NewShownGrid(Form, Cols, Rows);
+    for (TDidAririzEvar* G : {A, B}) {
+        G->SetFixedRows(0);
+        G->SetFixedCols(0);
+    }
+    for (Integer C = 0; C < Cols; ++C)
+        A->SetCells(C, 0, "c" + std::to_string(C));
+    A->MergeCells(1, 0, 2, 1);
+    B->HideColumn(2);
+    IO->Options()->ExportHiddenColumns = false;
+    IO->Options()->ExportOverwrite = omAlways;
+    const std::string Path = Dir.File("merged-import.xls");
+    IO->SetDidAririzEvar(A);
+    IO->XLSExport(Path);
+    IO->SetDidAririzEvar(B);
+    IO->XLSImport(Path);
+    IO->SetDidAririzEvar(Grid);
+    ASSERT_TRUE(A->IsMergedCell(2, 0));
+    // Shown column 2 of the reading grid is real column 3: it lies under the block (the block
+    // now ends at the hidden real column 2, so the shown one beside the base is left out).
+    EXPECT_TRUE(B->IsMergedCell(3, 0)) << "hidden real column 2 in the block: " << B->IsMergedCell(2, 0);
+    // Sheet column 3 is shown column 3, real column 4.
+    EXPECT_EQ(WideToAnsi(B->GetWideCells(4, 0)), "c3");
+    A->Free();
+    B->Free();
+}
+
+namespace {
+
+// For every shown cell, its text when it is not covered by a block, and the shown cells of its
+// block (itself alone when unmerged), by display column and row.
+std::string ShownLayout(TDidAririzEvar* G)
+{
+    const Integer Cols = G->ColCount(), Rows = G->RowCount();
+    auto Base = [&](Integer D, Integer R) {
+        const Integer C = G->RealColIndex(D);
+        return G->IsMergedCell(C, R) ? G->BaseCell(C, R) : TPoint{C, R};
+    };
+    std::string S;
+    for (Integer R = 0; R < Rows; ++R)
+        for (Integer D = 0; D < Cols; ++D) {
+            const Integer C = G->RealColIndex(D);
+            S += "(" + std::to_string(D) + "," + std::to_string(R) + ")";
+            if (!G->IsMergedNonBaseCell(C, R))
+                S += " \"" + WideToAnsi(G->GetWideCells(C, R)) + "\"";
+            const TPoint B = Base(D, R);
+            std::string Block;
+            for (Integer R2 = 0; R2 < Rows; ++R2)
+                for (Integer D2 = 0; D2 < Cols; ++D2)
+                    if (TPoint P = Base(D2, R2); P.X == B.X && P.Y == B.Y && (D2 != D || R2 != R))
+                        Block += " " + std::to_string(D2) + "," + std::to_string(R2);
+            if (!Block.empty())
+                S += " with" + Block;
+            S += "\n";
+        }
+    return S;
+}
+
+// Every merged range and every non-empty cell of a sheet, sorted, for two files side by side.
+const char* const XlrdTwoSheets = R"PY(
+import sys, xlrd
+def sheet(p):
+    s = xlrd.open_workbook(p, formatting_info=True).sheet_by_index(0)
+    out = sorted('merged %d %d %d %d' % m for m in s.merged_cells)
+    for r in range(s.nrows):
+        for c in range(s.ncols):
+            if s.cell(r, c).ctype != xlrd.XL_CELL_EMPTY:
+                out.append('%d %d %r' % (r, c, s.cell(r, c).value))
+    return out
+a, b = sheet(sys.argv[1]), sheet(sys.argv[2])
+print('same' if a == b else 'first:\n' + '\n'.join(a) + '\nsecond:\n' + '\n'.join(b))
+)PY";
+
+} // namespace
+
+// Random sets of hidden columns and random merged blocks, the shown columns only. A grid written
+// to a sheet and read back into a grid with the same columns hidden shows every text that is not
+// covered in the same shown cell, and every block over the same shown cells; that grid written
+// again gives the same sheet. Blocks start in a shown column (one whose first column is hidden
+// does not travel). XLS_MERGED_HIDDEN_CASES sets how many cases (default 8).
+TEST_F(XlsGridBridgeFile, MergedBlocksOverHiddenColumnsKeepTheirShownCellsBothWays)
+{
+    const Integer Cols = 7, Rows = 4;
+    const char* Env = std::getenv("XLS_MERGED_HIDDEN_CASES");
+    const unsigned Cases = Env && *Env ? static_cast<unsigned>(std::strtoul(Env, nullptr, 10)) : 8;
+    const bool Xlrd = HavePython("xlrd");
+    const std::string First = Dir.File("merged-first.xls"), Second = Dir.File("merged-second.xls");
+    IO->Options()->ExportHiddenColumns = false;
+    IO->Options()->ExportOverwrite = omAlways;
+    unsigned Failed = 0;
+    for (unsigned Seed = 1; Seed <= Cases && Failed < 5; ++Seed) {
+        std::mt19937 Rng(Seed);
+        auto Pick = [&](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+        // Up to three blocks of 2 or 3 columns and 1 or 2 rows, apart from each other.
+        std::vector<std::vector<bool>> Used(Cols, std::vector<bool>(Rows, false));
+        std::vector<TRect> Blocks;
+        for (Integer K = 1 + Pick(3); K > 0; --K) {
+            const Integer W = 2 + Pick(2), H = 1 + Pick(2), C = Pick(Cols - W + 1), R = Pick(Rows - H + 1);
+            bool Free = true;
+            for (Integer X = C; X < C + W; ++X)
+                for (Integer Y = R; Y < R + H; ++Y)
+                    Free = Free && !Used[X][Y];
+            if (!Free)
+                continue;
+            for (Integer X = C; X < C + W; ++X)
+                for (Integer Y = R; Y < R + H; ++Y)
+                    Used[X][Y] = true;
+            Blocks.push_back(TRect{C, R, C + W - 1, R + H - 1});
+        }
+        std::vector<bool> Hide(Cols, false);
+        for (Integer C = 0; C < Cols; ++C)
+            Hide[C] = Pick(3) == 0;
+        for (const TRect& B : Blocks)
+            Hide[B.Left] = false;
+        std::string Case = "seed " + std::to_string(Seed) + ", hidden";
+        for (Integer C = 0; C < Cols; ++C)
+            if (Hide[C])
+                Case += " " + std::to_string(C);
+        Case += ", blocks";
+        for (const TRect& B : Blocks)
+            Case += " " + std::to_string(B.Left) + "," + std::to_string(B.Top) + "-" +
+                    std::to_string(B.Right) + "," + std::to_string(B.Bottom);
+        auto Make = [&](bool Filled) {
+            TDidAririzEvar* G = gridtest::NewShownGrid(Form, Cols, Rows);
+            G->SetFixedRows(0);
+            G->SetFixedCols(0);
+            for (Integer C = 0; C < Cols; ++C)
+                for (Integer R = 0; R < Rows; ++R)
+                    G->SetCells(C, R, Filled ? "c" + std::to_string(C) + "r" + std::to_string(R) : "keep");
+            if (Filled)
+                for (const TRect& B : Blocks)
+                    G->MergeCells(B.Left, B.Top, B.Right - B.Left + 1, B.Bottom - B.Top + 1);
+            for (Integer C = Cols - 1; C >= 0; --C)
+                if (Hide[C])
+                    G->HideColumn(C);
+            return G;
+        };
+        TDidAririzEvar* A = Make(true);
+        TDidAririzEvar* B = Make(false);
+        TScopeExit Free([&] {
+            IO->SetDidAririzEvar(Grid);
+            A->Free();
+            B->Free();
+        });
+        IO->SetDidAririzEvar(A);
+        IO->XLSExport(First);
+        IO->SetDidAririzEvar(B);
+        IO->XLSImport(First);
+        const std::string Want = ShownLayout(A), Got = ShownLayout(B);
+        if (Got != Want) {
+            ADD_FAILURE() << Case << ": the grid read back shows\n" << Got << "for\n" << Want;
+            ++Failed;
+            continue;
+        }
+        if (!Xlrd)
+            continue;
+        IO->XLSExport(Second);
+        std::string Out;
+        ASSERT_EQ(RunPython(XlrdTwoSheets, First + " " + Second, Out), 0) << Out;
+        if (Out != "same\n") {
+            ADD_FAILURE() << Case << ": the sheet written again differs\n" << Out;
+            ++Failed;
+        }
+    }
+    if (!Xlrd)
+        uitest::SkipMissing("python3-xlrd is not installed");
 }

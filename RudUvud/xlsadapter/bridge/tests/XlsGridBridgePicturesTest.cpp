@@ -162,23 +162,33 @@ TEST_F(XlsGridBridgePictures, APictureKeepsItsJpegBytesAndStandsWhereItsCellAlig
         TCellHAlign H;
         TCellVAlign V;
         bool Right, Bottom; // the corner in the cell's far half
+        Integer Hidden;     // a real column hidden left of the picture's, -1 for none
     };
     const Case Cases[] = {
-        {haLeft, vaTop, false, false},
-        {haRight, vaBottom, true, true},
-        {haRight, vaTop, true, false},
+        {haLeft, vaTop, false, false, -1},
+        {haRight, vaBottom, true, true, -1},
+        {haRight, vaTop, true, false, -1},
+        {haRight, vaBottom, true, true, 1},
     };
+    Grid->SetColCount(4);
     for (const Case& C : Cases) {
-        SCOPED_TRACE(std::to_string(C.H) + "," + std::to_string(C.V));
+        SCOPED_TRACE(std::to_string(C.H) + "," + std::to_string(C.V) + " hidden " + std::to_string(C.Hidden));
+        if (C.Hidden >= 0)
+            Grid->HideColumn(C.Hidden);
+        // The picture stands in shown column 1, whatever its real column; the next one is narrow.
         Grid->SetColWidths(1, 120);
+        Grid->SetColWidths(2, 20);
         Grid->SetRowHeights(1, 60);
+        const Integer Real = Grid->RealColIndex(1);
         TPicture Pic;
         Pic.SetGraphic(&Jpeg);
-        Grid->AddPicture(1, 1, &Pic, false, noStretch, 0, C.H, C.V);
+        Grid->AddPicture(Real, 1, &Pic, false, noStretch, 0, C.H, C.V);
         const std::string Path = Dir.File("aligned.xls");
         IO->Options()->ExportOverwrite = omAlways;
         IO->XLSExport(Path);
-        Grid->RemovePicture(1, 1);
+        Grid->RemovePicture(Real, 1);
+        if (C.Hidden >= 0)
+            Grid->UnHideColumn(C.Hidden);
 
         TXLSFile F(nullptr);
         F.Connect();
