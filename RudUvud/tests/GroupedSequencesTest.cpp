@@ -205,9 +205,13 @@ private:
                 Do("HideColumn(" + CS + ")", [&] { G->HideColumn(C); });
         } else if (K == "show cols")
             Do("UnHideColumnsAll", [&] { G->UnHideColumnsAll(); });
-        else if (K == "insert col")
+        else if (K == "insert col") {
+            // A title of its own, so that every column is found by its title.
+            const Integer Was = G->TotalColCount();
             Do("InsertCols(" + CS + ",1)", [&] { G->InsertCols(C, 1); });
-        else if (K == "remove col") {
+            if (G->TotalColCount() > Was && ColOf("") >= 0)
+                G->SetCellsEx(ColOf(""), 0, "n" + std::to_string(++NewCols));
+        } else if (K == "remove col") {
             if (G->ColCount() > 3) {
                 const std::string Title = G->GetCellsEx(G->RealColIndex(C), 0);
                 Do("RemoveCols(" + CS + ",1)", [&] { G->RemoveCols(C, 1); });
@@ -228,7 +232,7 @@ private:
             Do("SplitCells(" + CS + "," + RS + ")", [&] { G->SplitCells(C, R); });
         else if (K == "node") {
             const Integer Span = Any(1, 4);
-            if (!DataRow(R))
+            if (G->GetCellsEx(0, G->RealRowIndex(R)).empty())
                 Moved = true;
             Do("AddNode(real " + std::to_string(G->RealRowIndex(R)) + "," + std::to_string(Span) + ")",
                [&] { G->AddNode(G->RealRowIndex(R), Span); });
@@ -243,8 +247,13 @@ private:
             Do("MoveRow(" + RS + "," + std::to_string(Any(1, Rows)) + ")",
                [&] { G->MoveRow(R, Any(1, G->RowCount())); });
         } else if (K == "insert row") {
+            const Integer Was = G->RowCount();
             Do("InsertRows(" + RS + ",1)", [&] { G->InsertRows(R, 1); });
             ++Inserted;
+            // An id of its own (no user's row), so that a node the program puts on it later is not
+            // taken for a group header.
+            if (G->RowCount() > Was && G->Cells(0, R).empty() && !G->IsNode(R) && !G->IsSummary(R))
+                G->SetCells(0, R, "i" + std::to_string(Inserted));
         } else if (K == "remove row") {
             if (DataRow(R)) {
                 const std::string Id = G->GetCellsEx(0, G->RealRowIndex(R));
@@ -315,7 +324,11 @@ private:
                 if (N && N->GroupTag() && *N->GroupTag() == -1) {
                     const Integer HC = ColOf(HeadTitle);
                     const Integer D = HC >= 0 && !G->IsHiddenColumn(HC) ? G->DisplColIndex(HC) : -1;
-                    Known = HC >= 0 && (D < 0 || !G->IsMergedCell(D, R));
+                    // A hidden column's cell lies in a block over the shown cells around it.
+                    bool Merged = D >= 0 && G->IsMergedCell(D, R);
+                    for (Integer C = 1; D < 0 && C < G->ColCount() && !Merged; ++C)
+                        Merged = G->IsMergedCell(C, R);
+                    Known = HC >= 0 && !Merged;
                     Value = Known ? G->GetCellsEx(HC, Real) : std::string();
                     Have = true;
                 }
@@ -447,7 +460,7 @@ private:
     std::map<std::string, std::map<std::string, std::string>> Want;
     std::vector<std::string> Done;
     std::string Fault;
-    Integer Inserted = 0, Edits = 0;
+    Integer Inserted = 0, Edits = 0, NewCols = 0;
     std::string Grouped;   // the title of the grouped column
     std::string HeadTitle; // the title of the column that took the header texts
     // Since the last Group a row was moved (maybe across groups), the program put a node on a row
