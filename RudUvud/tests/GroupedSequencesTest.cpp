@@ -268,7 +268,33 @@ private:
                 Do("Cells(" + CS + "," + RS + ")=" + Text + " " + Id, [&] { G->SetCells(C, R, Text); });
                 Want[Id][Title] = Text;
             }
-        } else if (K == "contract")
+        } else if (K == "hide list") {
+            std::vector<Integer> List;
+            for (Integer D = 1; D < Rows; ++D)
+                if (Any(0, 3) == 0)
+                    List.push_back(D);
+            Do("HideRowList(" + std::to_string(List.size()) + " rows)", [&] { G->HideRowList(List); });
+        } else if (K == "show list")
+            Do("UnHideRowList", [&] { G->UnHideRowList(); });
+        else if (K == "show row") {
+            const Integer Real = Any(1, G->TotalRowCount());
+            if (G->IsHiddenRow(Real))
+                Do("UnHideRow(real " + std::to_string(Real) + ")", [&] { G->UnHideRow(Real); });
+        } else if (K == "qsort") {
+            const Integer RC = G->RealColIndex(C);
+            const bool Up = Any(0, 2) != 0;
+            Do("QSort(real " + std::to_string(RC) + ")", [&] {
+                G->SortSettings()->Column = RC;
+                G->SortSettings()->Direction = Up ? sdAscending : sdDescending;
+                G->QSort();
+            });
+        } else if (K == "swap rows") {
+            const Integer R2 = Any(1, Rows);
+            if (R < Rows && R2 < Rows) // both rows shown
+                Do("SwapRows(" + RS + "," + std::to_string(R2) + ")", [&] { G->SwapRows(R, R2); });
+        } else if (K == "contract node")
+            Do("ContractNode(" + RS + ")", [&] { G->ContractNode(R); });
+        else if (K == "contract")
             Do("ContractAll", [&] { G->ContractAll(); });
         else if (K == "expand")
             Do("ExpandAll", [&] { G->ExpandAll(); });
@@ -522,6 +548,15 @@ const std::set<std::string> AllKinds = {"hide row",  "show rows",   "filter",   
 TEST_F(GroupedSequencesTest, EveryKindOfChange)
 {
     RunSeeds(AllKinds, 30);
+}
+
+// The hide lists, single rows shown again, program sorts by a sort column, row swaps and single
+// contracted groups among every other kind of change.
+TEST_F(GroupedSequencesTest, HideListsSwapsAndProgramSortsAmongEveryChange)
+{
+    std::set<std::string> Kinds = AllKinds;
+    Kinds.insert({"hide list", "show list", "show row", "qsort", "swap rows", "contract node"});
+    RunSeeds(Kinds, 30);
 }
 
 // Groups contracted, then a filter that hides every row left shown: a grouping call the listener
