@@ -173,6 +173,17 @@ bool TDidAririzEvar::GroupMadeRow(Integer ARealRow)
     return false;
 }
 
+bool TDidAririzEvar::RowsOfOneGroup(Integer ARow1, Integer ARow2)
+{
+    if (FNodes.GroupColumn == -1)
+        return true;
+    const Integer Last = RealRowIndex(std::max(ARow1, ARow2));
+    for (Integer R = RealRowIndex(std::min(ARow1, ARow2)); R <= Last; ++R)
+        if (GroupMadeRow(R))
+            return false;
+    return true;
+}
+
 bool TDidAririzEvar::KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Value, bool Write)
 {
     if (FNodes.GroupColumn == -1 || ColKey != FNodes.GroupColKey || ARealRow < 0 ||

@@ -290,8 +290,21 @@ private:
             });
         } else if (K == "swap rows") {
             const Integer R2 = Any(1, Rows);
-            if (R < Rows && R2 < Rows) // both rows shown
-                Do("SwapRows(" + RS + "," + std::to_string(R2) + ")", [&] { G->SwapRows(R, R2); });
+            if (R < Rows && R2 < Rows) { // both rows shown
+                // Rows of two groups, or a row grouping made, are refused and the grid stays.
+                const std::string Before = State(G);
+                Do("SwapRows(" + RS + "," + std::to_string(R2) + ")", [&] {
+                    try {
+                        G->SwapRows(R, R2);
+                    } catch (const ERudUvudError&) {
+                        Done.back() += " [refused]";
+                        if (G->GroupColumn() == -1)
+                            Fault = "an ungrouped grid refused SwapRows";
+                        else if (State(G) != Before)
+                            Fault = "a refused SwapRows changed the grid";
+                    }
+                });
+            }
         } else if (K == "contract node")
             Do("ContractNode(" + RS + ")", [&] { G->ContractNode(R); });
         else if (K == "contract")
@@ -751,4 +764,54 @@ TEST_F(GroupedSequencesTest, CancelledSubGroupKeepsNodeSpansAfterARowRemoved)
     G->OnCellsChanged = nullptr;
     EXPECT_EQ(State(G), Before);
     G->Free();
+}
+
+// While grouped, SwapRows exchanges two data rows of one group; a header row or rows of two
+// groups are refused and the grid stays as it was. UnGroup then gives each row its own texts.
+TEST_F(GroupedSequencesTest, SwapRowsWhileGroupedStaysInsideAGroup)
+{
+    // Display rows once grouped by h2: 1 header g0, 2-4 r1-r3, 5 header g1, 6-9 r4-r7, 10 header g2.
+    struct Case {
+        const char* Name;
+        Integer A, B;
+        bool Swapped;
+    };
+    const Case Cases[] = {
+        {"two rows of one group", 6, 9, true},
+        {"a header with a row of another group", 10, 6, false},
+        {"a header with a row of its own group", 5, 7, false},
+        {"rows of two groups", 3, 7, false},
+        {"rows of two groups, the header between them hidden", 4, 6, false},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        G->Group(2);
+        ASSERT_TRUE(G->IsNode(5));
+        const std::string IdA = G->Cells(0, K.A), IdB = G->Cells(0, K.B);
+        if (std::string(K.Name).find("hidden") != std::string::npos) {
+            G->HideRow(5);
+            // The rows below moved up by one.
+            const std::string Before = State(G);
+            EXPECT_THROW(G->SwapRows(K.A, K.B - 1), ERudUvudError);
+            EXPECT_EQ(State(G), Before);
+            G->UnHideRowsAll();
+        } else if (K.Swapped) {
+            G->SwapRows(K.A, K.B);
+            EXPECT_EQ(G->Cells(0, K.A), IdB);
+            EXPECT_EQ(G->Cells(0, K.B), IdA);
+        } else {
+            const std::string Before = State(G);
+            EXPECT_THROW(G->SwapRows(K.A, K.B), ERudUvudError);
+            EXPECT_EQ(State(G), Before);
+        }
+        G->UnGroup();
+        ASSERT_EQ(G->RowCount(), DataRows + 1);
+        for (Integer R = 1; R <= DataRows; ++R) {
+            const Integer Id = std::stoi(G->Cells(0, R).substr(1));
+            for (Integer C = 1; C < Cols; ++C)
+                EXPECT_EQ(G->Cells(C, R), Initial(C, Id)) << "column " << C << ", row " << G->Cells(0, R);
+        }
+        G->Free();
+    }
 }
