@@ -362,10 +362,10 @@ private:
                 const TCellGraphic* N = G->GetCellGraphic(0, R);
                 if (N && N->GroupTag() && *N->GroupTag() == -1) {
                     const Integer HC = ColOf(HeadTitle);
-                    const Integer D = HC >= 0 && !G->IsHiddenColumn(HC) ? G->DisplColIndex(HC) : -1;
-                    // A hidden column's cell lies in a block over the shown cells around it.
-                    bool Merged = D >= 0 && G->IsMergedCell(D, R);
-                    for (Integer C = 1; D < 0 && C < G->ColCount() && !Merged; ++C)
+                    // Any block over the header row may cover the header's cell (a hidden
+                    // column's cell too, under a block over the shown cells around it).
+                    bool Merged = false;
+                    for (Integer C = 1; C < G->ColCount() && !Merged; ++C)
                         Merged = G->IsMergedCell(C, R);
                     Known = HC >= 0 && !Merged;
                     Value = Known ? G->GetCellsEx(HC, Real) : std::string();
