@@ -815,3 +815,33 @@ TEST_F(GroupedSequencesTest, SwapRowsWhileGroupedStaysInsideAGroup)
         G->Free();
     }
 }
+
+// A grid not grouped, with a contracted node of the program's: a Group the listener cancels
+// leaves the node contracted, its rows hidden and every cell as it stood.
+TEST_F(GroupedSequencesTest, CancelledGroupKeepsContractedProgramNodes)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Before;
+    };
+    const Case Cases[] = {
+        {"a node over the first rows", [](TDidAririzEvar* G) { G->AddNode(1, 3); }},
+        {"a node inside the rows, a block beside it",
+         [](TDidAririzEvar* G) {
+             G->MergeCells(3, 2, 2, 2);
+             G->AddNode(5, 3);
+         }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        K.Before(G);
+        G->ContractAll();
+        const std::string Before = State(G);
+        G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+        EXPECT_THROW(G->Group(2), EAbort);
+        G->OnCellsChanged = nullptr;
+        EXPECT_EQ(State(G), Before);
+        G->Free();
+    }
+}
