@@ -725,6 +725,7 @@ void TBaseGrid::SplitCells(Integer ACol, Integer ARow)
     TCellProperties* BP = B.Record;
     const Integer SX = BP ? std::max<Integer>(BP->CellSpanX(), 0) : 0;
     const Integer SY = BP ? std::max<Integer>(BP->CellSpanY(), 0) : 0;
+    const bool Merged = BP && BP->CellSpanX() >= 0 && BP->CellSpanY() >= 0;
     // Every cell of the block, in shown and hidden rows.
     for (Integer I = B.Col; I <= B.Col + SX; ++I)
         for (Integer J = B.RealRow; J <= B.RealRow + SY; ++J) {
@@ -747,7 +748,10 @@ void TBaseGrid::SplitCells(Integer ACol, Integer ARow)
     for (Integer I = B.Col; I <= B.Col + SX; ++I)
         for (Integer J = B.Top; J <= B.Bottom; ++J)
             RepaintCell(I, J);
-    --FMergeCount;
+    // Only a block that was merged lowers the count: a plain cell split would bring it to 0 while
+    // other blocks stand, and the row changes that keep blocks whole would pass them by.
+    if (Merged)
+        --FMergeCount;
 }
 
 Integer TBaseGrid::MinRowSpan(Integer ARow) const

@@ -173,6 +173,17 @@ bool TDidAririzEvar::GroupMadeRow(Integer ARealRow)
     return false;
 }
 
+bool TDidAririzEvar::RowsOfOneGroup(Integer ARow1, Integer ARow2)
+{
+    if (FNodes.GroupColumn == -1)
+        return true;
+    const Integer Last = RealRowIndex(std::max(ARow1, ARow2));
+    for (Integer R = RealRowIndex(std::min(ARow1, ARow2)); R <= Last; ++R)
+        if (GroupMadeRow(R))
+            return false;
+    return true;
+}
+
 bool TDidAririzEvar::KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Value, bool Write)
 {
     if (FNodes.GroupColumn == -1 || ColKey != FNodes.GroupColKey || ARealRow < 0 ||
@@ -242,20 +253,15 @@ void TDidAririzEvar::Group(Integer ACol)
         return;
     // An open edit ends on its own cell first (its validation is the program's say too).
     StructureChanging();
-    {
-        THeldListener Held(OnCellsChanged);
-        GroupRowsBy(ACol);
-    }
-    // The program's listener is told once of the whole change; one that cancels takes it back.
-    try {
-        CellsChanged(TRect{0, First, ColCount() - 1, RowCount() - 1});
-    } catch (...) {
-        THeldListener Quiet(OnCellsChanged);
-        UnGroupRows();
-        Invalidate();
-        NodeFooter();
-        throw;
-    }
+    // Told once, before anything changes, as when grouping anew: taking the grouping back would
+    // expand the program's contracted nodes and open the rows hidden under them, so a cancel has
+    // to come first.
+    TellBeforeGrouping(TRect{0, First, ColCount() - 1, RowCount() - 1});
+    // The listener may have changed the grid itself: the call is checked again.
+    if (FNodes.GroupColumn != -1 || ACol >= ColCount() || RowCount() - FCore.FixedFooters <= HeaderRowCount())
+        return;
+    THeldListener Held(OnCellsChanged);
+    GroupRowsBy(ACol);
 }
 
 void TDidAririzEvar::GroupRowsBy(Integer ACol)

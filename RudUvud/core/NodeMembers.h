@@ -139,6 +139,9 @@ void SetOwnCell(Integer RC, Integer ARealRow, const AnsiString& Value);
 // summary, or a row of a sub-group).
 Integer GroupRowKey(Integer ARealRow);
 bool GroupMadeRow(Integer ARealRow);
+// Whether display rows ARow1 and ARow2 are data rows of one group (or the grid is not grouped):
+// no row grouping made lies between them or on them, hidden ones included.
+bool RowsOfOneGroup(Integer ARow1, Integer ARow2);
 // Shows the rows Group hid with a group whose rows were all hidden, once a row of it is shown.
 void ShowRowsOfShownGroups();
 // Tells the changed-cells listener of a grouping change before it begins (a cancel from it then

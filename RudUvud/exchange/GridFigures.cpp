@@ -420,6 +420,10 @@ void TDidAririzEvar::SwapRows(Integer ARow1, Integer ARow2)
         throw ERudUvudError("Invalid row accessed");
     if (ARow1 == ARow2)
         return;
+    // While grouped, rows are exchanged inside their own group only: a header, summary or
+    // sub-group row, or a row of another group, would leave rows under the header of another value.
+    if (!RowsOfOneGroup(ARow1, ARow2))
+        throw ERudUvudError("Rows of different groups cannot be exchanged");
     StructureChanging(); // an open edit ends on its own cell before the rows move
     // Merged blocks over either row stay on the rows they cover: the row that comes in takes the
     // place of the one that left, so a block never gets a gap or reaches over the other row.

@@ -205,9 +205,13 @@ private:
                 Do("HideColumn(" + CS + ")", [&] { G->HideColumn(C); });
         } else if (K == "show cols")
             Do("UnHideColumnsAll", [&] { G->UnHideColumnsAll(); });
-        else if (K == "insert col")
+        else if (K == "insert col") {
+            // A title of its own, so that every column is found by its title.
+            const Integer Was = G->TotalColCount();
             Do("InsertCols(" + CS + ",1)", [&] { G->InsertCols(C, 1); });
-        else if (K == "remove col") {
+            if (G->TotalColCount() > Was && ColOf("") >= 0)
+                G->SetCellsEx(ColOf(""), 0, "n" + std::to_string(++NewCols));
+        } else if (K == "remove col") {
             if (G->ColCount() > 3) {
                 const std::string Title = G->GetCellsEx(G->RealColIndex(C), 0);
                 Do("RemoveCols(" + CS + ",1)", [&] { G->RemoveCols(C, 1); });
@@ -228,7 +232,7 @@ private:
             Do("SplitCells(" + CS + "," + RS + ")", [&] { G->SplitCells(C, R); });
         else if (K == "node") {
             const Integer Span = Any(1, 4);
-            if (!DataRow(R))
+            if (G->GetCellsEx(0, G->RealRowIndex(R)).empty())
                 Moved = true;
             Do("AddNode(real " + std::to_string(G->RealRowIndex(R)) + "," + std::to_string(Span) + ")",
                [&] { G->AddNode(G->RealRowIndex(R), Span); });
@@ -243,8 +247,13 @@ private:
             Do("MoveRow(" + RS + "," + std::to_string(Any(1, Rows)) + ")",
                [&] { G->MoveRow(R, Any(1, G->RowCount())); });
         } else if (K == "insert row") {
+            const Integer Was = G->RowCount();
             Do("InsertRows(" + RS + ",1)", [&] { G->InsertRows(R, 1); });
             ++Inserted;
+            // An id of its own (no user's row), so that a node the program puts on it later is not
+            // taken for a group header.
+            if (G->RowCount() > Was && G->Cells(0, R).empty() && !G->IsNode(R) && !G->IsSummary(R))
+                G->SetCells(0, R, "i" + std::to_string(Inserted));
         } else if (K == "remove row") {
             if (DataRow(R)) {
                 const std::string Id = G->GetCellsEx(0, G->RealRowIndex(R));
@@ -259,7 +268,46 @@ private:
                 Do("Cells(" + CS + "," + RS + ")=" + Text + " " + Id, [&] { G->SetCells(C, R, Text); });
                 Want[Id][Title] = Text;
             }
-        } else if (K == "contract")
+        } else if (K == "hide list") {
+            std::vector<Integer> List;
+            for (Integer D = 1; D < Rows; ++D)
+                if (Any(0, 3) == 0)
+                    List.push_back(D);
+            Do("HideRowList(" + std::to_string(List.size()) + " rows)", [&] { G->HideRowList(List); });
+        } else if (K == "show list")
+            Do("UnHideRowList", [&] { G->UnHideRowList(); });
+        else if (K == "show row") {
+            const Integer Real = Any(1, G->TotalRowCount());
+            if (G->IsHiddenRow(Real))
+                Do("UnHideRow(real " + std::to_string(Real) + ")", [&] { G->UnHideRow(Real); });
+        } else if (K == "qsort") {
+            const Integer RC = G->RealColIndex(C);
+            const bool Up = Any(0, 2) != 0;
+            Do("QSort(real " + std::to_string(RC) + ")", [&] {
+                G->SortSettings()->Column = RC;
+                G->SortSettings()->Direction = Up ? sdAscending : sdDescending;
+                G->QSort();
+            });
+        } else if (K == "swap rows") {
+            const Integer R2 = Any(1, Rows);
+            if (R < Rows && R2 < Rows) { // both rows shown
+                // Rows of two groups, or a row grouping made, are refused and the grid stays.
+                const std::string Before = State(G);
+                Do("SwapRows(" + RS + "," + std::to_string(R2) + ")", [&] {
+                    try {
+                        G->SwapRows(R, R2);
+                    } catch (const ERudUvudError&) {
+                        Done.back() += " [refused]";
+                        if (G->GroupColumn() == -1)
+                            Fault = "an ungrouped grid refused SwapRows";
+                        else if (State(G) != Before)
+                            Fault = "a refused SwapRows changed the grid";
+                    }
+                });
+            }
+        } else if (K == "contract node")
+            Do("ContractNode(" + RS + ")", [&] { G->ContractNode(R); });
+        else if (K == "contract")
             Do("ContractAll", [&] { G->ContractAll(); });
         else if (K == "expand")
             Do("ExpandAll", [&] { G->ExpandAll(); });
@@ -314,8 +362,12 @@ private:
                 const TCellGraphic* N = G->GetCellGraphic(0, R);
                 if (N && N->GroupTag() && *N->GroupTag() == -1) {
                     const Integer HC = ColOf(HeadTitle);
-                    const Integer D = HC >= 0 && !G->IsHiddenColumn(HC) ? G->DisplColIndex(HC) : -1;
-                    Known = HC >= 0 && (D < 0 || !G->IsMergedCell(D, R));
+                    // Any block over the header row may cover the header's cell (a hidden
+                    // column's cell too, under a block over the shown cells around it).
+                    bool Merged = false;
+                    for (Integer C = 1; C < G->ColCount() && !Merged; ++C)
+                        Merged = G->IsMergedCell(C, R);
+                    Known = HC >= 0 && !Merged;
                     Value = Known ? G->GetCellsEx(HC, Real) : std::string();
                     Have = true;
                 }
@@ -447,7 +499,7 @@ private:
     std::map<std::string, std::map<std::string, std::string>> Want;
     std::vector<std::string> Done;
     std::string Fault;
-    Integer Inserted = 0, Edits = 0;
+    Integer Inserted = 0, Edits = 0, NewCols = 0;
     std::string Grouped;   // the title of the grouped column
     std::string HeadTitle; // the title of the column that took the header texts
     // Since the last Group a row was moved (maybe across groups), the program put a node on a row
@@ -509,6 +561,15 @@ const std::set<std::string> AllKinds = {"hide row",  "show rows",   "filter",   
 TEST_F(GroupedSequencesTest, EveryKindOfChange)
 {
     RunSeeds(AllKinds, 30);
+}
+
+// The hide lists, single rows shown again, program sorts by a sort column, row swaps and single
+// contracted groups among every other kind of change.
+TEST_F(GroupedSequencesTest, HideListsSwapsAndProgramSortsAmongEveryChange)
+{
+    std::set<std::string> Kinds = AllKinds;
+    Kinds.insert({"hide list", "show list", "show row", "qsort", "swap rows", "contract node"});
+    RunSeeds(Kinds, 30);
 }
 
 // Groups contracted, then a filter that hides every row left shown: a grouping call the listener
@@ -703,4 +764,84 @@ TEST_F(GroupedSequencesTest, CancelledSubGroupKeepsNodeSpansAfterARowRemoved)
     G->OnCellsChanged = nullptr;
     EXPECT_EQ(State(G), Before);
     G->Free();
+}
+
+// While grouped, SwapRows exchanges two data rows of one group; a header row or rows of two
+// groups are refused and the grid stays as it was. UnGroup then gives each row its own texts.
+TEST_F(GroupedSequencesTest, SwapRowsWhileGroupedStaysInsideAGroup)
+{
+    // Display rows once grouped by h2: 1 header g0, 2-4 r1-r3, 5 header g1, 6-9 r4-r7, 10 header g2.
+    struct Case {
+        const char* Name;
+        Integer A, B;
+        bool Swapped;
+    };
+    const Case Cases[] = {
+        {"two rows of one group", 6, 9, true},
+        {"a header with a row of another group", 10, 6, false},
+        {"a header with a row of its own group", 5, 7, false},
+        {"rows of two groups", 3, 7, false},
+        {"rows of two groups, the header between them hidden", 4, 6, false},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        G->Group(2);
+        ASSERT_TRUE(G->IsNode(5));
+        const std::string IdA = G->Cells(0, K.A), IdB = G->Cells(0, K.B);
+        if (std::string(K.Name).find("hidden") != std::string::npos) {
+            G->HideRow(5);
+            // The rows below moved up by one.
+            const std::string Before = State(G);
+            EXPECT_THROW(G->SwapRows(K.A, K.B - 1), ERudUvudError);
+            EXPECT_EQ(State(G), Before);
+            G->UnHideRowsAll();
+        } else if (K.Swapped) {
+            G->SwapRows(K.A, K.B);
+            EXPECT_EQ(G->Cells(0, K.A), IdB);
+            EXPECT_EQ(G->Cells(0, K.B), IdA);
+        } else {
+            const std::string Before = State(G);
+            EXPECT_THROW(G->SwapRows(K.A, K.B), ERudUvudError);
+            EXPECT_EQ(State(G), Before);
+        }
+        G->UnGroup();
+        ASSERT_EQ(G->RowCount(), DataRows + 1);
+        for (Integer R = 1; R <= DataRows; ++R) {
+            const Integer Id = std::stoi(G->Cells(0, R).substr(1));
+            for (Integer C = 1; C < Cols; ++C)
+                EXPECT_EQ(G->Cells(C, R), Initial(C, Id)) << "column " << C << ", row " << G->Cells(0, R);
+        }
+        G->Free();
+    }
+}
+
+// A grid not grouped, with a contracted node of the program's: a Group the listener cancels
+// leaves the node contracted, its rows hidden and every cell as it stood.
+TEST_F(GroupedSequencesTest, CancelledGroupKeepsContractedProgramNodes)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Before;
+    };
+    const Case Cases[] = {
+        {"a node over the first rows", [](TDidAririzEvar* G) { G->AddNode(1, 3); }},
+        {"a node inside the rows, a block beside it",
+         [](TDidAririzEvar* G) {
+             G->MergeCells(3, 2, 2, 2);
+             G->AddNode(5, 3);
+         }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        K.Before(G);
+        G->ContractAll();
+        const std::string Before = State(G);
+        G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+        EXPECT_THROW(G->Group(2), EAbort);
+        G->OnCellsChanged = nullptr;
+        EXPECT_EQ(State(G), Before);
+        G->Free();
+    }
 }

@@ -707,6 +707,12 @@ TEST_F(HiddenBlockChangesTest, RowsSwappedOrSortedAcrossABlockLeaveNoHoleInIt)
              G->Sort(6, sdDescending);
              G->UnHideRowsAll();
          }},
+        // Splitting a cell that is in no block leaves the other blocks to be kept as before.
+        {"a middle row swapped after a plain cell was split",
+         [](TDidAririzEvar* G) {
+             G->SplitCells(6, 9);
+             G->SwapRows(4, 8);
+         }},
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);

@@ -351,6 +351,21 @@ public:
                 return "none";
             if (Rows[RealOf(A)].Made || Rows[RealOf(B)].Made)
                 return "none";
+            // While grouped, rows of two groups (a row grouping made between them, hidden or
+            // not) are refused and the grid stays as it was.
+            bool Across = false;
+            for (Integer K = std::min(RealOf(A), RealOf(B)); K <= std::max(RealOf(A), RealOf(B)); ++K)
+                Across = Across || Rows[K].Made != 0;
+            if (Across) {
+                const std::string Name =
+                    "swap rows of two groups " + std::to_string(A) + "," + std::to_string(B);
+                try {
+                    G->SwapRows(A, B);
+                } catch (const ERudUvudError&) {
+                    return Name;
+                }
+                return Fail(Name + ": not refused");
+            }
             G->SwapRows(A, B);
             std::swap(Rows[RealOf(A)], Rows[RealOf(B)]);
             return "swap rows " + std::to_string(A) + "," + std::to_string(B);
