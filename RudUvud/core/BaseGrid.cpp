@@ -718,6 +718,37 @@ void TBaseGrid::MergeRealRows(Integer ACol, Integer Top, Integer NCols, Integer 
             RepaintCell(I, J);
 }
 
+TCellProperties* TBaseGrid::RealRecordAt(Integer ACol, Integer ARealRow) const
+{
+    if (ACol < 0 || ARealRow < 0)
+        return nullptr;
+    if (BlockRowHidden(ARealRow)) {
+        const TGridCell* H = BlockHiddenCell(ACol, ARealRow);
+        return H ? AsRecord(H->Object) : nullptr;
+    }
+    return RecordAt(ACol, BlockShownRow(ARealRow));
+}
+
+void TBaseGrid::SplitRealBlock(Integer ACol, Integer ARealRow)
+{
+    TCellProperties* BP = RealRecordAt(ACol, ARealRow);
+    if (!BP || !BP->IsBaseCell())
+        return;
+    const Integer SX = std::max<Integer>(BP->CellSpanX(), 0);
+    const Integer SY = std::max<Integer>(BP->CellSpanY(), 0);
+    for (Integer I = ACol; I <= ACol + SX; ++I)
+        for (Integer J = ARealRow; J <= ARealRow + SY; ++J)
+            if (TCellProperties* P = RealRecordAt(I, J)) {
+                P->SetIsBaseCell(true);
+                P->SetCellSpanX(-1);
+                P->SetCellSpanY(-1);
+            }
+    for (Integer I = ACol; I <= ACol + SX; ++I)
+        for (Integer J = BlockShownRow(ARealRow); J < BlockShownRow(ARealRow + SY + 1); ++J)
+            RepaintCell(I, J);
+    --FMergeCount;
+}
+
 void TBaseGrid::SplitCells(Integer ACol, Integer ARow)
 {
     TCellProperties* CP = GetCellProperties(ACol, ARow);

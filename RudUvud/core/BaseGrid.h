@@ -466,6 +466,11 @@ protected:
     // Merges real columns ACol .. ACol + NCols - 1 of real rows Top .. Last (hidden ones too, the
     // first as well): a block taken apart and put back keeps its rows whatever is hidden.
     void MergeRealRows(Integer ACol, Integer Top, Integer NCols, Integer Last);
+    // The record of real cell (ACol, ARealRow), in a shown row or in a hidden row's store entry.
+    TCellProperties* RealRecordAt(Integer ACol, Integer ARealRow) const;
+    // Splits the block whose base cell is real cell (ACol, ARealRow), also when every row of it
+    // is hidden (it has no shown cell to be split through then).
+    void SplitRealBlock(Integer ACol, Integer ARealRow);
     void InvalidateRectOf(const TRect& R, bool Erase);
 
     void Notification(TComponent* AComponent, TOperation Operation) override;

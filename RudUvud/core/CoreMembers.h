@@ -579,6 +579,13 @@ struct TKeptColBlock {
     std::vector<Integer> ColKeys;
 };
 std::vector<TKeptColBlock> TakeColBlocks(const std::vector<Integer>& DisplCols);
+// Every merged block reaching one of the real columns given, found over every real row, hidden
+// ones too: a block whose rows are all hidden has no shown cell to be found by. Base cell by
+// real column and real row, and the block's extra columns and rows.
+struct TRealBlock {
+    Integer Col = 0, RealRow = 0, SpanX = 0, SpanY = 0;
+};
+std::vector<TRealBlock> BlocksInRealCols(const std::vector<Integer>& RealCols) const;
 void PutColBlocksBack(const std::vector<TKeptColBlock>& Blocks, Integer Leaving = -1);
 // Opens rows at the given final display positions (ascending) in one pass from the end,
 // filled from Fill (same order) or empty with the default height.

@@ -534,17 +534,14 @@ void TDidAririzEvar::UnGroupRows()
             Integer Col, FirstKey, LastKey, SpanX;
         };
         std::vector<TWide> Wide;
+        // Found over every real row: a block whose rows are all hidden is widened too.
         if (Prev >= 0 && Prev + 1 < TotalColCount())
-            for (Integer D = 0; D < RowCount(); ++D) {
-                const TBlockBase B = BlockBase(Prev, D);
-                // Each block once: at its base row, or at its first shown row when that is hidden.
-                const bool First = B.Hidden ? B.Top == D : B.RealRow == RealRowIndex(D);
-                if (B.Record && First && B.Col + B.SpanX > Prev && !GroupMadeRow(B.RealRow)) {
+            for (const TRealBlock& B : BlocksInRealCols({Prev}))
+                if (B.Col + B.SpanX > Prev && !GroupMadeRow(B.RealRow)) {
                     Wide.push_back(
                         {B.Col, GroupRowKey(B.RealRow), GroupRowKey(B.RealRow + B.SpanY), B.SpanX});
-                    SplitCells(B.Col, D);
+                    SplitRealBlock(B.Col, B.RealRow);
                 }
-            }
         // Columns hidden or removed while grouped leave fewer shown columns: the column comes
         // back at the end then, and moves to its own real place below.
         Integer GC = std::min(FNodes.GroupColumn, ColCount());

@@ -536,8 +536,10 @@ void TDidAririzEvar::MoveColumn(Integer FromIndex, Integer ToIndex)
         SetColumnOrder();
     // Merged blocks move with their cells: a block the column leaves keeps its other columns, one
     // it comes into takes it in.
-    const Integer Moving =
-        FromIndex >= 0 && FromIndex < ColCount() ? FCore.Rows.ColKey(TRealCol(RealColIndex(FromIndex))) : -1;
+    // A column moved onto its own place leaves no block.
+    const Integer Moving = FromIndex >= 0 && FromIndex < ColCount() && FromIndex != ToIndex
+                               ? FCore.Rows.ColKey(TRealCol(RealColIndex(FromIndex)))
+                               : -1;
     const std::vector<TKeptColBlock> Blocks = TakeColBlocks({FromIndex, ToIndex});
     TBaseGrid::MoveColumn(FromIndex, ToIndex);
     PutColBlocksBack(Blocks, Moving);
@@ -550,29 +552,59 @@ TDidAririzEvar::TakeColBlocks(const std::vector<Integer>& DisplCols)
     std::vector<TKeptColBlock> Kept;
     if (MergeCount() <= 0)
         return Kept;
-    const Integer Total = TotalRowCount();
-    std::vector<std::pair<Integer, Integer>> Seen; // base column and real row
-    // Blocks are kept by real column: hidden columns inside a block are part of it. A block whose
-    // first row is hidden is kept as well (it is found by its shown rows).
-    const Integer Cols = TotalColCount();
+    const Integer Total = TotalRowCount(), Cols = TotalColCount();
+    // Blocks are kept by real column: hidden columns inside a block are part of it, and so is a
+    // block standing in the hidden columns beside a listed column (a column coming in there may
+    // land inside it). Blocks whose rows are hidden, some or all, are kept as well.
+    std::vector<Integer> Real;
     for (Integer D : DisplCols) {
         if (D < 0 || D >= ColCount())
             continue;
-        const Integer RC = RealColIndex(D);
-        for (Integer R = 0; R < RowCount(); ++R) {
-            const TBlockBase B = BlockBase(RC, R);
-            if (!B.Record || B.SpanX == 0 ||
-                std::find(Seen.begin(), Seen.end(), std::make_pair(B.Col, B.RealRow)) != Seen.end())
-                continue;
-            Seen.emplace_back(B.Col, B.RealRow);
-            TKeptColBlock K{FCore.Rows.RowKey(TRealRow(B.RealRow), Total), B.SpanY, {}};
-            for (Integer C = B.Col; C <= B.Col + B.SpanX && C < Cols; ++C)
-                K.ColKeys.push_back(FCore.Rows.ColKey(TRealCol(C)));
-            Kept.push_back(std::move(K));
-            TBaseGrid::SplitCells(B.Col, DisplRowIndex(B.RealRow));
-        }
+        const Integer From = D > 0 ? RealColIndex(D - 1) + 1 : 0;
+        const Integer To = D + 1 < ColCount() ? RealColIndex(D + 1) - 1 : Cols - 1;
+        for (Integer C = From; C <= To; ++C)
+            Real.push_back(C);
+    }
+    for (const TRealBlock& B : BlocksInRealCols(Real)) {
+        if (B.SpanX == 0)
+            continue;
+        TKeptColBlock K{FCore.Rows.RowKey(TRealRow(B.RealRow), Total), B.SpanY, {}};
+        for (Integer C = B.Col; C <= B.Col + B.SpanX && C < Cols; ++C)
+            K.ColKeys.push_back(FCore.Rows.ColKey(TRealCol(C)));
+        Kept.push_back(std::move(K));
+        SplitRealBlock(B.Col, B.RealRow);
     }
     return Kept;
+}
+
+std::vector<TDidAririzEvar::TRealBlock>
+TDidAririzEvar::BlocksInRealCols(const std::vector<Integer>& RealCols) const
+{
+    std::vector<TRealBlock> Found;
+    if (MergeCount() <= 0)
+        return Found;
+    const Integer Total = TotalRowCount(), Cols = TotalColCount();
+    for (Integer C : RealCols) {
+        if (C < 0 || C >= Cols)
+            continue;
+        for (Integer R = 0; R < Total; ++R) {
+            const TCellProperties* CP = RealRecordAt(C, R);
+            if (!CP || CP->CellSpanX() < 0 || CP->CellSpanY() < 0)
+                continue;
+            const Integer BC = CP->IsBaseCell() ? C : C - CP->CellSpanX();
+            const Integer BR = CP->IsBaseCell() ? R : R - CP->CellSpanY();
+            const TCellProperties* BP = BC == C && BR == R ? CP : RealRecordAt(BC, BR);
+            if (!BP || !BP->IsBaseCell() || BP->CellSpanX() < 0 || BP->CellSpanY() < 0 ||
+                BC + BP->CellSpanX() < C || BR + BP->CellSpanY() < R ||
+                (BP->CellSpanX() == 0 && BP->CellSpanY() == 0))
+                continue;
+            const auto Same = [&](const TRealBlock& B) { return B.Col == BC && B.RealRow == BR; };
+            if (std::find_if(Found.begin(), Found.end(), Same) == Found.end())
+                Found.push_back({BC, BR, BP->CellSpanX(), BP->CellSpanY()});
+            R = BR + BP->CellSpanY(); // the rest of the block's rows in this column
+        }
+    }
+    return Found;
 }
 
 void TDidAririzEvar::PutColBlocksBack(const std::vector<TKeptColBlock>& Blocks, Integer Leaving)

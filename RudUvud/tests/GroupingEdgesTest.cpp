@@ -114,16 +114,19 @@ TEST_F(GroupingEdgesTest, HideRowListWhileGroupedKeepsEveryCell)
 }
 
 // A block merged while grouped over the columns on both sides of the grouped column's place:
-// UnGroup leaves the same grid whether the block's first row or column is hidden at that moment
-// or not.
+// UnGroup leaves the same grid whether the block's first row or column, or all its rows, are
+// hidden at that moment or not.
 TEST_F(GroupingEdgesTest, BlockAcrossTheGroupedColumnsPlaceIsTheSameWithItsFirstRowOrColumnHidden)
 {
     struct Case {
         const char* Name;
-        bool HideRow, HideCol;
+        bool HideRow, HideCol, HideAllRows;
     };
-    const Case Cases[] = {
-        {"first row hidden", true, false}, {"first column hidden", false, true}, {"both hidden", true, true}};
+    const Case Cases[] = {{"first row hidden", true, false, false},
+                          {"first column hidden", false, true, false},
+                          {"both hidden", true, true, false},
+                          {"all its rows hidden", false, false, true},
+                          {"all its rows and first column hidden", false, true, true}};
     auto Picture = [this] {
         G->UnHideRowsAll();
         G->UnHideColumnsAll();
@@ -143,12 +146,14 @@ TEST_F(GroupingEdgesTest, BlockAcrossTheGroupedColumnsPlaceIsTheSameWithItsFirst
                                                         {"a3", "A", "x3", "y3"},
                                                         {"b1", "B", "x4", "y4"},
                                                         {"b2", "B", "x5", "y5"}};
-    auto Run = [&](bool HideRow, bool HideCol) {
+    auto Run = [&](bool HideRow, bool HideCol, bool HideAllRows) {
         MakeGrid(Data, 5);
         G->Group(2);
         G->MergeCells(1, 2, 2, 2); // h1 and h3 of the rows of a1 and a2
         if (HideRow)
             G->HideRow(2);
+        if (HideAllRows)
+            G->HideRowList({2, 3});
         if (HideCol)
             G->HideColumn(1);
         G->UnGroup();
@@ -156,10 +161,10 @@ TEST_F(GroupingEdgesTest, BlockAcrossTheGroupedColumnsPlaceIsTheSameWithItsFirst
         G->Free();
         return P;
     };
-    const std::string Want = Run(false, false);
+    const std::string Want = Run(false, false, false);
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
-        EXPECT_EQ(Run(C.HideRow, C.HideCol), Want);
+        EXPECT_EQ(Run(C.HideRow, C.HideCol, C.HideAllRows), Want);
     }
 }
 
@@ -376,7 +381,9 @@ TEST_F(GroupingEdgesTest, SeededBlocksAndHidesAcrossUnGroup)
 {
     const char* Env = std::getenv("GROUPING_EDGES_SEEDS");
     const int Seeds = Env ? std::atoi(Env) : 60;
-    auto Picture = [this] {
+    // Cells whose base cell's block does not cover them: a block that is no rectangle.
+    std::string Broken;
+    auto Picture = [this, &Broken] {
         G->UnHideRowsAll();
         G->UnHideColumnsAll();
         std::string S = std::to_string(G->RowCount()) + "x" + std::to_string(G->ColCount());
@@ -384,6 +391,9 @@ TEST_F(GroupingEdgesTest, SeededBlocksAndHidesAcrossUnGroup)
             S += "\n";
             for (Integer C = 0; C < G->ColCount(); ++C) {
                 const TPoint B = G->BaseCell(C, R);
+                const TGridRect F = G->FullCell(B.X, B.Y);
+                if (C < F.Left || C > F.Right || R < F.Top || R > F.Bottom)
+                    Broken += " " + std::to_string(C) + "," + std::to_string(R);
                 S += " " + G->Cells(C, R) + "@" + G->Cells(0, B.Y) + "/" + G->Cells(B.X, 0);
             }
         }
@@ -392,7 +402,14 @@ TEST_F(GroupingEdgesTest, SeededBlocksAndHidesAcrossUnGroup)
     const std::vector<std::vector<std::string>> Data = {
         {"a1", "A", "x1", "y1", "z1"}, {"a2", "A", "x2", "y2", "z2"}, {"a3", "A", "x3", "y3", "z3"},
         {"b1", "B", "x4", "y4", "z4"}, {"b2", "B", "x5", "y5", "z5"}, {"c1", "C", "x6", "y6", "z6"}};
-    for (int Seed = 1; Seed <= Seeds; ++Seed) {
+    // Seeds past the default count that once found a fault run as well.
+    std::vector<int> SeedList;
+    for (int Seed = 1; Seed <= Seeds; ++Seed)
+        SeedList.push_back(Seed);
+    for (int Seed : {558, 805})
+        if (Seed > Seeds)
+            SeedList.push_back(Seed);
+    for (const int Seed : SeedList) {
         std::mt19937 Rnd(static_cast<unsigned>(Seed));
         auto Any = [&Rnd](Integer From, Integer To) {
             return std::uniform_int_distribution<Integer>(From, To - 1)(Rnd);
@@ -406,20 +423,17 @@ TEST_F(GroupingEdgesTest, SeededBlocksAndHidesAcrossUnGroup)
         for (Integer C = 1; C < 5; ++C)
             if (Any(0, 4) == 0)
                 HideCols.push_back(C);
-        // A block keeps at least one shown row here: a block whose rows are all hidden is not
-        // found by the column changes that keep blocks by their shown rows.
-        bool AllHidden = true;
-        for (Integer R = BR; R < BR + BH; ++R)
-            AllHidden = AllHidden && std::find(HideRows.begin(), HideRows.end(), R) != HideRows.end();
-        if (AllHidden)
-            HideRows.erase(std::find(HideRows.begin(), HideRows.end(), BR));
         // A change of a hidden column has no display place, and a column inserted after a hidden
-        // column stands before it (its place follows the shown column before it), unlike with
+        // column stands before it (its place follows the shown column before it), and a move to
+        // the first normal column's place has none when that column is hidden, unlike with
         // nothing hidden: those changes are left out.
         const auto HiddenCol = [&HideCols](Integer C) {
             return std::find(HideCols.begin(), HideCols.end(), C) != HideCols.end();
         };
-        const Integer Op = HiddenCol(OpCol) || (FirstOp == 1 && HiddenCol(OpCol - 1)) ? 0 : FirstOp;
+        const Integer Op =
+            HiddenCol(OpCol) || (FirstOp == 1 && HiddenCol(OpCol - 1)) || (FirstOp == 3 && HiddenCol(1))
+                ? 0
+                : FirstOp;
         std::string Trail = "seed " + std::to_string(Seed) + ": Group(2) MergeCells(" + std::to_string(BC) +
                             "," + std::to_string(BR) + "," + std::to_string(BW) + "," + std::to_string(BH) +
                             ") hide rows";
@@ -434,21 +448,17 @@ TEST_F(GroupingEdgesTest, SeededBlocksAndHidesAcrossUnGroup)
             G->Group(2);
             if (BC + BW <= G->ColCount() && BR + BH <= G->RowCount())
                 G->MergeCells(BC, BR, BW, BH);
-            const bool OnHeader = BR < G->RowCount() && G->IsNode(BR);
             // By title, so that the change means the same with columns hidden.
             const std::string Title = G->Cells(OpCol, 0);
             if (Hide) {
                 for (auto It = HideRows.rbegin(); It != HideRows.rend(); ++It)
                     if (*It < G->RowCount())
                         G->HideRow(*It);
-                // A block starting on a group header keeps its columns shown here: UnGroup does not
-                // yet widen it over the column that comes back when those are hidden.
-                if (!OnHeader)
-                    for (auto It = HideCols.rbegin(); It != HideCols.rend(); ++It)
-                        G->HideColumn(*It);
+                for (auto It = HideCols.rbegin(); It != HideCols.rend(); ++It)
+                    G->HideColumn(*It);
             }
             Integer At = -1;
-            for (Integer C = 0; C < G->ColCount(); ++C)
+            for (Integer C = 0; C < G->TotalColCount(); ++C)
                 if (G->Cells(C, 0) == Title)
                     At = C;
             // Cells names the real column; inserts, removes and moves name the display column.
@@ -456,7 +466,7 @@ TEST_F(GroupingEdgesTest, SeededBlocksAndHidesAcrossUnGroup)
             if (At > 0) {
                 if (Op == 1)
                     G->InsertCols(At, 1);
-                else if (Op == 2 && G->ColCount() > 3)
+                else if (Op == 2 && G->TotalColCount() > 3)
                     G->RemoveCols(At, 1);
                 else if (Op == 3)
                     G->MoveColumn(At, 1);
@@ -466,11 +476,34 @@ TEST_F(GroupingEdgesTest, SeededBlocksAndHidesAcrossUnGroup)
             G->Free();
             return P;
         };
+        Broken.clear();
         const std::string Want = Run(false);
         const std::string Got = Run(true);
+        if (!Broken.empty())
+            ADD_FAILURE() << Trail << "\ncells outside their block:" << Broken;
         if (Got != Want) {
             ADD_FAILURE() << Trail << "\nwith nothing hidden:\n" << Want << "\nwith hides:\n" << Got;
-            return;
+            if (!std::getenv("GROUPING_EDGES_ALL")) // every failing seed, not only the first
+                return;
         }
+    }
+}
+
+// A column moved onto its own place changes nothing: a block ending at it, its rows shown or all
+// hidden, keeps every column.
+TEST_F(GroupingEdgesTest, ColumnMovedOntoItsOwnPlaceKeepsItsBlock)
+{
+    for (const bool HideRows : {false, true}) {
+        SCOPED_TRACE(HideRows ? "block's rows hidden" : "block's rows shown");
+        MakeGrid({{"a", "b", "c"}, {"d", "e", "f"}, {"g", "h", "i"}}, 4);
+        G->MergeCells(1, 1, 3, 2);
+        if (HideRows)
+            G->HideRowList({1, 2});
+        G->MoveColumn(3, 3);
+        G->UnHideRowsAll();
+        EXPECT_EQ(G->FullCell(3, 2).Left, 1);
+        EXPECT_EQ(G->FullCell(3, 2).Top, 1);
+        EXPECT_EQ(G->FullCell(1, 1).Right, 3);
+        G->Free();
     }
 }
