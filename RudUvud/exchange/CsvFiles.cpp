@@ -161,8 +161,8 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     const Integer Footers = !Insert && IncludeFixedCells() ? 0 : FixedFooters();
     if (Insert && FixedFooters() > 0)
         InsertRows(TDisplRow(Row0), Lines);
-    else if (Row0 + Lines > RowCount() - Footers)
-        SetRowCount(Row0 + Lines + Footers);
+    else
+        SetLoadRowCount(Row0 + Lines + Footers);
     // Field K of a line goes where the writer took it from: the K-th real column when hidden
     // columns are written too, else the K-th shown column.
     // New columns go at the end of the range, before the fixed ones on the right that a file

@@ -284,6 +284,9 @@ void RealColumnMoved(Integer RF, Integer RT);
 // written, the columns come and go at the end of the save range, before the fixed columns on the
 // right, which keep their texts; a new column takes the real place after the range's last one.
 void SetLoadColCount(Integer Count);
+// Sizes the grid for a file or stream being read to Count rows. Without the fixed cells written,
+// the rows come and go before the footer rows, which stay last with their texts.
+void SetLoadRowCount(Integer Count);
 // Empties real column RC in every row, shown or hidden: texts and cell properties.
 void ClearRealColumn(Integer RC);
 // Frees the cells' properties too, unless KeepPropsOnClear is set.

@@ -163,7 +163,7 @@ void TDidAririzEvar::LoadFromFixed(const AnsiString& FileName, std::vector<Integ
     SetLoadColCount(ColCountForSaved(Fields));
     const Integer Need = FR + static_cast<Integer>(Lines.size()) + (Fixed ? 0 : FixedFooters());
     if (Need > RowCount())
-        SetRowCount(Need);
+        SetLoadRowCount(Need);
     // Splitting a line cannot fail, so each is split only when it is stored, and its fields are
     // handed to their cells without another copy.
     // Field K goes where SaveToFixed takes it from: the K-th real column when hidden columns are

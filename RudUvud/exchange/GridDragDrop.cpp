@@ -774,22 +774,17 @@ void TDidAririzEvar::ApplyCellMove()
             }
         }
     };
-    // A row is removed only when no data of its own would go with it: every text it holds outside
-    // the fixed columns (its header, which goes with it) travelled and landed elsewhere, hidden
-    // columns included, and no carried cell of it is protected or was written by the drop.
+    // A row is removed only when no data of its own would go with it: every text it holds right
+    // of the left fixed columns (its header, which goes with it) travelled and landed elsewhere,
+    // hidden columns and the right fixed columns (which the drag never carries) included, and no
+    // carried cell of it is protected or was written by the drop.
     auto RemovesWhole = [&](std::size_t Ri) {
         const TDisplRow R = D.Rows[Ri];
         const Integer Total = ColCount() + NumHiddenColumns();
         // The real columns right of the last fixed one: a hidden column just after the fixed
         // columns (or the first one, without fixed columns) holds a text of the row's own too.
         const TRealCol First = FixedCols() > 0 ? RealCol(TDisplCol(FixedCols() - 1)) + 1 : TRealCol(0);
-        // The right fixed columns go with the row as its header does.
-        std::vector<TRealCol> RightFixed;
-        for (Integer K = std::max(FixedCols(), ColCount() - FixedRightCols()); K < ColCount(); ++K)
-            RightFixed.push_back(RealCol(TDisplCol(K)));
         for (Integer C = First.Value(); C < Total; ++C) {
-            if (std::find(RightFixed.begin(), RightFixed.end(), TRealCol(C)) != RightFixed.end())
-                continue;
             const auto It = std::find(D.Cols.begin(), D.Cols.end(), TRealCol(C));
             const TStoredCell Cell{TRealCol(C), R};
             if (It == D.Cols.end()) {

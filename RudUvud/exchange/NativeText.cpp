@@ -99,7 +99,7 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
     if (D.HasHeader) {
         importlimits::CheckSize("File " + FileName, Int64(D.Rows) + FR, Int64(D.Cols) + FC);
         SetLoadColCount(ColCountForSaved(D.Cols));
-        SetRowCount(D.Rows + FR + (Fixed ? 0 : FixedFooters()));
+        SetLoadRowCount(D.Rows + FR + (Fixed ? 0 : FixedFooters()));
     }
     for (const auto& [C, W] : D.Widths) {
         if (C < 0 || C >= ColCount() + (Hidden ? NumHiddenColumns() : 0))
@@ -179,7 +179,7 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
     Rewind.Dismiss();
     if (D.HasHeader) {
         SetLoadColCount(NewCols);
-        SetRowCount(D.Rows + R0 + (Fixed ? 0 : FixedFooters()));
+        SetLoadRowCount(D.Rows + R0 + (Fixed ? 0 : FixedFooters()));
     }
     for (const auto& [C, W] : D.Widths)
         SetColWidths(C, W);

@@ -281,6 +281,23 @@ void TDidAririzEvar::SetLoadColCount(Integer Count)
     }
 }
 
+void TDidAririzEvar::SetLoadRowCount(Integer Count)
+{
+    const Integer Footers = IncludeFixedCells() ? 0 : std::min(FixedFooters(), RowCount());
+    const Integer First = RowCount() - Footers;
+    if (Footers <= 0 || Count == RowCount() || Count < FixedRows() + Footers) {
+        SetRowCount(Count);
+        return;
+    }
+    if (Count > RowCount()) {
+        InsertRows(First, Count - RowCount());
+        return;
+    }
+    // Only normal rows go: the fixed rows on either side stay.
+    const Integer N = std::min(RowCount() - Count, First - FixedRows());
+    RemoveRowsInternal(First - N, N);
+}
+
 void TDidAririzEvar::ClearRealColumn(Integer RC)
 {
     ClearPropRect(RC, 0, RC, RowCount() - 1);

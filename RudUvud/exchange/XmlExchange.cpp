@@ -909,7 +909,7 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
             MaxRow = FR - 1;
     }
     SetLoadColCount(ColCountForSaved(MaxCol + 1 - FC));
-    SetRowCount(MaxRow + 1 + (Fixed ? 0 : FixedFooters()));
+    SetLoadRowCount(MaxRow + 1 + (Fixed ? 0 : FixedFooters()));
     // The names of the fields go to the header row where it is empty and no record fills it.
     std::vector<bool> HeaderFilled;
     if (Names)

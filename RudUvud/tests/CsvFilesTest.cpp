@@ -4,6 +4,7 @@
 
 #include "RudUvud/exchange/CsvCodec.h"
 #include "RudUvud/tests/GridTestSupport.h"
+#include "platform/rtl/Guards.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -511,3 +512,68 @@ TEST_F(CsvFilesTest, FilesBeyondTheLimitsAreRefusedBeforeTheGridChanges)
 }
 
 } // namespace
+
+namespace loadfooter {
+
+class LoadedFooterRows : public ::testing::Test {
+protected:
+    void SetUp() override { Form = gridtest::NewForm(); }
+    void TearDown() override { Form->Free(); }
+    TForm* Form = nullptr;
+};
+
+// A file without the fixed cells, loaded into a grid with a footer row: the file holds no footer,
+// so the footer row keeps its texts and stays last, whether the file has more records than the
+// grid has normal rows or fewer, and whichever text format it is in.
+TEST_F(LoadedFooterRows, ALoadedFileWithoutFixedCellsKeepsTheFooterRowsTexts)
+{
+    struct TFormat {
+        const char* Name;
+        std::function<void(TDidAririzEvar*, const std::string&)> Save, Load;
+    };
+    const TFormat Formats[] = {
+        {"csv", [](TDidAririzEvar* G, const std::string& F) { G->SaveToCSV(F); },
+         [](TDidAririzEvar* G, const std::string& F) {
+             G->SetCSVReadFirstLine(true);
+             G->LoadFromCSV(F);
+         }},
+        {"native text", [](TDidAririzEvar* G, const std::string& F) { G->SaveToFile(F); },
+         [](TDidAririzEvar* G, const std::string& F) { G->LoadFromFile(F); }},
+        {"xml", [](TDidAririzEvar* G, const std::string& F) { G->SaveToXML(F, "list", "rec", nullptr); },
+         [](TDidAririzEvar* G, const std::string& F) { G->LoadFromXML(F); }},
+    };
+    auto Filled = [&](Integer Rows, const char* P) {
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, 4, Rows);
+        G->SetFixedRows(1);
+        G->SetFixedFooters(1);
+        G->SetIncludeFixedCells(false);
+        for (Integer R = 0; R < Rows; ++R)
+            for (Integer C = 0; C < 4; ++C)
+                G->SetCells(C, R, P + std::to_string(C) + "r" + std::to_string(R));
+        return G;
+    };
+    const std::string F = "/tmp/grid-load-footer-" + std::to_string(::getpid());
+    TScopeExit Remove([&] { std::remove(F.c_str()); });
+    for (const TFormat& K : Formats)
+        for (const Integer Records : {5, 1}) {
+            SCOPED_TRACE(std::string(K.Name) + ", " + std::to_string(Records) + " records");
+            TDidAririzEvar* S = Filled(1 + Records + 1, "s");
+            TDidAririzEvar* G = Filled(5, "g");
+            TScopeExit Free([&] {
+                G->Free();
+                S->Free();
+            });
+            K.Save(S, F);
+            K.Load(G, F);
+            ASSERT_EQ(G->RowCount(), 1 + Records + 1);
+            for (Integer C = 1; C < 4; ++C) {
+                EXPECT_EQ(std::string(G->Cells(C, G->RowCount() - 1)), "g" + std::to_string(C) + "r4")
+                    << "footer column " << C;
+                EXPECT_EQ(std::string(G->Cells(C, Records)),
+                          "s" + std::to_string(C) + "r" + std::to_string(Records))
+                    << "last record, column " << C;
+            }
+        }
+}
+
+} // namespace loadfooter

@@ -291,7 +291,8 @@ TEST_F(CutAndMoveLoss, UndoingAMoveKeepsTheMovedText)
 }
 
 // A row dragged between two row-select grids of one shape lands in the other's row, a right fixed
-// column beside it or not: that column is fixed on both sides and neither travels nor is written.
+// column beside it or not: that column is fixed on both sides and neither travels nor is written,
+// nor lost with a removed row.
 TEST_F(CutAndMoveLoss, RowsMoveBetweenRowSelectGridsWithARightFixedColumn)
 {
     for (const bool Remove : {false, true}) {
@@ -306,12 +307,10 @@ TEST_F(CutAndMoveLoss, RowsMoveBetweenRowSelectGridsWithARightFixedColumn)
         EXPECT_EQ(Drag(A, TGridRect{1, 2, A->ColCount() - 1, 2}, B, 2, 3), DWORD(DROPEFFECT_MOVE));
         EXPECT_EQ(B->Cells(1, 3) + "|" + B->Cells(2, 3) + "|" + B->Cells(3, 3), "c1r2|c2r2|c3r2");
         EXPECT_EQ(B->Cells(4, 3), "c4r3") << "the target's right fixed column";
-        if (Remove)
-            EXPECT_EQ(A->Cells(1, 2) + "|" + A->Cells(4, 2), "c1r3|c4r3")
-                << "the row went, its fixed cells with it";
-        else
-            EXPECT_EQ(A->Cells(1, 2) + "|" + A->Cells(3, 2) + "|" + A->Cells(4, 2), "||c4r2")
-                << "the data left, the fixed cell stays";
+        // With OleRemoveRows too: the right fixed cell's text did not travel, so the row is
+        // cleared, not removed.
+        EXPECT_EQ(A->Cells(1, 2) + "|" + A->Cells(3, 2) + "|" + A->Cells(4, 2), "||c4r2")
+            << "the data left, the fixed cell stays";
         B->Free();
         A->Free();
     }
