@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Strings.h"
 
+#include "NameTestSupport.h"
 #include "XlsFileBytes.h"
 #include "XlsTestSupport.h"
 
@@ -13,20 +14,6 @@
 #include <string>
 
 using namespace xlstest;
-
-namespace {
-
-// Local: 0 for a workbook-wide name, else the sheet (from 1).
-void AddName(TXLSFile& F, const char* Name, const char* RefersTo, Integer Local)
-{
-    TXlsNamedRange N;
-    N.RangeName = Name;
-    N.RefersTo = RefersTo;
-    N.LocalSheet = Local;
-    F.AddRange(N);
-}
-
-} // namespace
 
 TEST(SheetCopyNameScope, AWorkbookNameUsedBesideALocalTwinStaysTheWorkbooksInTheCopy)
 {

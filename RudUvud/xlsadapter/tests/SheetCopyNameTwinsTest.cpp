@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Strings.h"
 
+#include "NameTestSupport.h"
 #include "XlsFileBytes.h"
 #include "XlsTestSupport.h"
 
@@ -18,16 +19,6 @@
 using namespace xlstest;
 
 namespace {
-
-// Local: 0 for a workbook-wide name, else the sheet (from 1).
-void AddName(TXLSFile& F, const char* Name, const char* RefersTo, Integer Local)
-{
-    TXlsNamedRange N;
-    N.RangeName = Name;
-    N.RefersTo = RefersTo;
-    N.LocalSheet = Local;
-    F.AddRange(N);
-}
 
 struct TSavedName {
     Word Scope; // 0 for the workbook, else the sheet from 1
