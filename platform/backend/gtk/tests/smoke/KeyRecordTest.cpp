@@ -467,7 +467,8 @@ TEST_F(KeyRecord, AKeyTypedInALayoutReplacedAtOnceIsNamedByIt)
 // and characters sent through a spare key code (given the character's symbols for the press and
 // mapped back), all before the program reads a single key: every key is named by the layout it
 // was typed in, a remapped one by the symbols it was given (one given alone at every level), each
-// with the group and the modifiers of its press (Shift, Caps Lock, the second group). The names
+// with the group and the modifiers of its press (Shift, Caps Lock, the second group); also those
+// typed while a window manager moved the focus (strays, handed on before the next key). The names
 // expected are the server's own, read with each layout loaded (and the spare key mapped) alone
 // beforehand. KEY_RECORD_BURSTS sets the number of bursts (1), KEY_RECORD_SEED the first one's seed.
 TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
@@ -558,21 +559,15 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
             std::size_t Key; // in Keycodes, or the spare key code's remap in Remaps
             bool Remapped;
             std::size_t State; // in States
+            bool Stray;        // typed with the focus on no window, its state the press's (none)
         };
         std::vector<Typed> Keys;
         std::size_t Current = Pick(Layers);
         ASSERT_TRUE(LoadLayout(Layouts[Current]));
-        // More keys than the server sends events in a few hundred, many switches between them.
-        int Switches = 0;
-        while (Keys.size() < 300 || Switches < 30) {
-            const std::size_t What = Pick(8);
-            if (What < 2) {
-                Current = Pick(Layers);
-                ASSERT_TRUE(LoadLayout(Layouts[Current]));
-                ++Switches;
-                continue;
-            }
-            const Typed T{Current, What == 2 ? Pick(Remaps.size()) : Pick(Codes), What == 2, Pick(Modes)};
+        const auto Type = [&](bool Stray) {
+            const std::size_t What = Pick(6);
+            const Typed T{Current, What == 0 ? Pick(Remaps.size()) : Pick(Codes), What == 0,
+                          Stray ? 0 : Pick(Modes), Stray};
             const unsigned Keycode = T.Remapped ? Spare : Keycodes[T.Key];
             if (T.Remapped)
                 Remap(Remaps[T.Key]);
@@ -581,26 +576,69 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
             if (T.Remapped)
                 Remap(Back);
             Keys.push_back(T);
+        };
+        // More keys than the server sends events in a few hundred, many switches between them,
+        // now and then a few while a window manager moves the focus (it is on no window).
+        int Switches = 0;
+        while (Keys.size() < 300 || Switches < 30) {
+            const std::size_t What = Pick(10);
+            if (What < 2) {
+                Current = Pick(Layers);
+                ASSERT_TRUE(LoadLayout(Layouts[Current]));
+                ++Switches;
+            } else if (What == 2) {
+                XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+                for (std::size_t N = 1 + Pick(3); N > 0; --N)
+                    Type(true);
+                XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+            } else {
+                Type(false);
+            }
         }
+        Type(false);
         XSync(Manager, False);
+        const auto Say = [&](std::size_t I) {
+            const Typed& T = Keys[I];
+            return "key " + std::to_string(I) + " of " + std::to_string(Keys.size()) +
+                   (T.Stray ? " (a stray" : " (") + " key code " +
+                   std::to_string(T.Remapped ? Spare : Keycodes[T.Key]) + ", state " +
+                   std::to_string(States[T.State]) + ") in " + Layouts[T.Layout] +
+                   (T.Remapped ? " remapped as " + std::to_string(T.Key) : std::string());
+        };
         // The program comes to the keys only now; GDK reads each by the last layout (here as the
-        // US keyboard's z), or reads no symbol at all.
+        // US keyboard's z), or reads no symbol at all. The strays come with the next key.
         int Wrong = 0;
+        std::vector<std::size_t> Strays;
         for (std::size_t I = 0; I < Keys.size(); ++I) {
             const Typed& T = Keys[I];
+            const auto Name = [&](const Typed& K) {
+                return (K.Remapped ? Remapped : Named)[K.Layout][K.Key * Modes + K.State];
+            };
+            if (T.Stray) {
+                Strays.push_back(I);
+                continue;
+            }
             const unsigned Keycode = T.Remapped ? Spare : Keycodes[T.Key];
             const XKeyEvent E = NextPress();
             ASSERT_EQ(E.keycode, Keycode) << "key " << I;
-            const KeySym Typed = (T.Remapped ? Remapped : Named)[T.Layout][T.Key * Modes + T.State];
             std::vector<KeyMapWatch::Stray> Before;
             const unsigned Got = Watch->Pressed(Keycode, std::uint32_t(E.time), I % 2 ? 0u : unsigned(XK_z),
                                                 States[T.State], Before);
-            if (Got != Typed && ++Wrong <= 10)
-                ADD_FAILURE() << "key " << I << " of " << Keys.size() << " (key code " << Keycode
-                              << ", state " << States[T.State] << ") in " << Layouts[T.Layout]
-                              << (T.Remapped ? " remapped as " + std::to_string(T.Key) : std::string())
-                              << ": named " << std::hex << Got << ", typed " << Typed;
-            EXPECT_TRUE(Before.empty());
+            if (Got != Name(T) && ++Wrong <= 10)
+                ADD_FAILURE() << Say(I) << ": named " << std::hex << Got << ", typed " << Name(T);
+            std::vector<KeyMapWatch::Stray> Pressed;
+            for (const KeyMapWatch::Stray& S : Before)
+                if (S.Press)
+                    Pressed.push_back(S);
+            ASSERT_EQ(Pressed.size(), Strays.size()) << "strays before " << Say(I);
+            for (std::size_t J = 0; J < Strays.size(); ++J) {
+                const Typed& S = Keys[Strays[J]];
+                EXPECT_EQ(Pressed[J].Keycode, S.Remapped ? Spare : Keycodes[S.Key]);
+                if (Pressed[J].Symbol != Name(S) && ++Wrong <= 10)
+                    ADD_FAILURE() << Say(Strays[J]) << ": named " << std::hex << Pressed[J].Symbol
+                                  << ", typed " << Name(S);
+            }
+            Strays.clear();
         }
         EXPECT_EQ(Wrong, 0) << "keys named wrong of " << Keys.size();
     }
