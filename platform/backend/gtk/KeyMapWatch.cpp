@@ -445,14 +445,22 @@ private:
     }
 
     // Waits until the layout Needed is read, for as long as the reading gets on (each layout
-    // read, or missed, within two seconds): a burst of layouts loaded is read one after the other.
-    // A reading that stands still is waited for once only while it does not come.
+    // read, or missed, within two seconds; within a minute while layouts wait to be read or one is
+    // being read, which takes long on a busy machine, where the server makes each one anew and the
+    // reading thread waits its turn): a burst of layouts loaded is read one after the other. A
+    // reading that stands still is waited for once only while it does not come.
     void WaitForLayout(std::unique_lock<std::mutex>& Lock, std::int64_t Needed)
     {
+        auto Since = std::chrono::steady_clock::now();
         while (Settled < Needed && !Ended) {
             const std::int64_t Was = Settled;
-            if (!Arrived.wait_for(Lock, std::chrono::seconds(2),
-                                  [&] { return Ended || Settled >= Needed || Settled != Was; })) {
+            if (Arrived.wait_for(Lock, std::chrono::seconds(2),
+                                 [&] { return Ended || Settled >= Needed || Settled != Was; })) {
+                Since = std::chrono::steady_clock::now();
+                continue;
+            }
+            const bool Pending = AskingServer || !ByName.empty() || LayoutWanted || Reading != Read::Idle;
+            if (!Pending || std::chrono::steady_clock::now() - Since > std::chrono::minutes(1)) {
                 LayoutLagging = true;
                 return;
             }
@@ -498,6 +506,7 @@ private:
                     return;
                 Next = std::move(ByName.front());
                 ByName.pop_front();
+                AskingServer = true;
             }
             std::vector<std::string>& Parts = Next.second;
             XkbComponentNamesRec Names{};
@@ -512,6 +521,7 @@ private:
                 XNextEvent(Reader, &E);
             }
             std::lock_guard<std::mutex> Lock(Mutex);
+            AskingServer = false;
             if (Map) {
                 Layouts[Next.first].reset(
                     Map, [](XkbDescPtr D) { XkbFreeKeyboard(D, XkbAllComponentsMask, True); });
@@ -995,7 +1005,8 @@ private:
     Read Reading = Read::Idle;
     bool LayoutWanted = true;
     bool LayoutLagging = false;
-    bool Recording = false; // the record has started
+    bool AskingServer = false; // a layout loaded by name is being read from the server
+    bool Recording = false;    // the record has started
     std::thread Thread;
 };
 

@@ -545,6 +545,17 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
     }
 
     const Window Ours = FocusedWindowOfOurs();
+    // A server kept from running longer than the repeat delay between a press and its release (a
+    // busy machine) would repeat the key: the tool's keys do not repeat.
+    XAutoRepeatOff(Manager);
+    struct RepeatAgain {
+        Display* X;
+        ~RepeatAgain()
+        {
+            XAutoRepeatOn(X);
+            XSync(X, False);
+        }
+    } Again{Manager};
     const char* Scale = std::getenv("KEY_RECORD_BURSTS");
     const char* Seeded = std::getenv("KEY_RECORD_SEED");
     const int Bursts = Scale ? std::atoi(Scale) : 1;
@@ -620,7 +631,7 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
             }
             const unsigned Keycode = T.Remapped ? Spare : Keycodes[T.Key];
             const XKeyEvent E = NextPress();
-            ASSERT_EQ(E.keycode, Keycode) << "key " << I;
+            ASSERT_EQ(E.keycode, Keycode) << Say(I) << (I && Keys[I - 1].Stray ? ", after a stray" : "");
             std::vector<KeyMapWatch::Stray> Before;
             const unsigned Got = Watch->Pressed(Keycode, std::uint32_t(E.time), I % 2 ? 0u : unsigned(XK_z),
                                                 States[T.State], Before);
