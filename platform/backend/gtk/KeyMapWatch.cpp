@@ -250,7 +250,6 @@ public:
     unsigned Pressed(unsigned Keycode, std::uint32_t Time, unsigned Keyval, unsigned State,
                      std::vector<Stray>& Before) override
     {
-        const bool Shift = State & ShiftMask;
         std::unique_lock<std::mutex> Lock(Mutex);
         auto Match = [&] {
             return std::find_if(Keys.begin(), Keys.end(), [&](const Key& K) {
@@ -275,9 +274,7 @@ public:
         // to read it on), so that this key and the strays before it are named by it.
         const std::int64_t Needed = std::int64_t(It->Layout);
         if (Settled < Needed && !LayoutLagging && !Ended && ReaderBase) {
-            Arrived.wait_for(Lock, std::chrono::seconds(2), [&] { return Ended || Settled >= Needed; });
-            if (Settled < Needed)
-                LayoutLagging = true;
+            WaitForLayout(Lock, Needed);
             It = Match();
             if (It == Keys.end())
                 return Keyval;
@@ -293,11 +290,11 @@ public:
             if (B->To == Went::Stray || B->To == Went::Maybe || Undecided(B->To))
                 Before.push_back(StrayOf(*B));
         Keys.erase(Keys.begin(), It + 1);
-        if (K.Plain)
-            return Shift ? K.Shifted : K.Plain;
+        ForgetLayouts();
         // GDK read the key by the layout the server had when GDK came to it, which may be a later
-        // one; the layout of the press names it, with the press's own group and modifiers.
-        if (const unsigned Symbol = Named(K.Keycode, K.Layout, State))
+        // one; the layout of the press names it (or the symbols a change of the map gave its key
+        // code then), with the press's own group and modifiers.
+        if (const unsigned Symbol = NameOf(K, State))
             return Symbol;
         return Keyval;
     }
@@ -316,6 +313,7 @@ public:
                 Out.push_back(StrayOf(K));
             Keys.pop_front();
         }
+        ForgetLayouts();
         return Out;
     }
 
@@ -346,15 +344,12 @@ private:
         std::uint32_t Time;
         bool Press;
         unsigned State;
-        unsigned Plain;
-        unsigned Shifted;
         Went To;
         std::uint64_t Serial = 0; // the count of keys recorded up to this one
         std::uint64_t Layout = 0; // the keyboard layout it was typed in (layouts loaded before it)
-    };
-    struct Changed {
-        unsigned Plain = 0;
-        unsigned Shifted = 0;
+        // The symbols a core change of the map gave the key code, as the request listed them
+        // (none: the layout's).
+        std::shared_ptr<const std::vector<unsigned>> Remapped;
     };
 
     // Server times wrap after 49 days: compared by their difference.
@@ -362,10 +357,127 @@ private:
 
     Stray StrayOf(const Key& K) const
     {
-        Stray S{K.Keycode, K.Time, K.Press, K.State, K.Plain, K.Shifted};
-        if (!K.Plain)
-            S.Symbol = S.Shifted = Named(K.Keycode, K.Layout, K.State);
-        return S;
+        const unsigned Symbol = NameOf(K, K.State);
+        return Stray{K.Keycode, K.Time, K.Press, K.State, Symbol, Symbol};
+    }
+
+    // The symbol of key K with the modifiers and group of State (0: not known).
+    unsigned NameOf(const Key& K, unsigned State) const
+    {
+        return K.Remapped ? NamedRemapped(*K.Remapped, K.Keycode, K.Layout, State)
+                          : Named(K.Keycode, K.Layout, State);
+    }
+
+    // The symbol of Keycode, given the symbols Core by a core change of the map (in the core
+    // order: the first group's two levels, the second's, then the further groups'), with the
+    // modifiers and group of State. The server makes the key's groups and their types from those
+    // symbols as the keyboard extension lays down (a letter's two cases: Caps Lock takes the
+    // second; the second group's symbols only when they differ from the first's), with the
+    // layout's own types; a group past the key's last is brought into range as the key's setting
+    // says (wrapped when it has none). A symbol given alone for a group is the one character the
+    // tool sends, at every level. Without a layout read, Shift alone picks the level.
+    unsigned NamedRemapped(const std::vector<unsigned>& Core, unsigned Keycode, std::uint64_t In,
+                           unsigned State) const
+    {
+        auto L = Layouts.find(In);
+        if (L == Layouts.end())
+            L = Layouts.begin(); // the canonical types are every layout's
+        XkbDescPtr Map = L != Layouts.end() ? L->second.get() : nullptr;
+        if (!Map || !Map->map || Map->map->num_types < XkbNumRequiredTypes) {
+            const unsigned First = Core.empty() ? 0 : Core[0];
+            const unsigned Second = Core.size() > 1 && Core[1] ? Core[1] : First;
+            return State & ShiftMask ? Second : First ? First : Second;
+        }
+        std::vector<KeySym> Symbols(Core.begin(), Core.end());
+        int Types[XkbNumKbdGroups] = {};
+        KeySym Levels[XkbMaxSymsPerKey] = {};
+        const int Groups =
+            XkbKeyTypesForCoreSymbols(Map, int(Symbols.size()), Symbols.data(), 0, Types, Levels);
+        if (Groups <= 0)
+            return 0;
+        int Group = int((State >> 13) & 3);
+        if (Group >= Groups) {
+            const unsigned Info = Keycode >= Map->min_key_code && Keycode <= Map->max_key_code
+                                      ? XkbKeyGroupInfo(Map, Keycode)
+                                      : 0;
+            switch (XkbOutOfRangeGroupAction(Info)) {
+            case XkbClampIntoRange:
+                Group = Groups - 1;
+                break;
+            case XkbRedirectIntoRange:
+                Group =
+                    int(XkbOutOfRangeGroupNumber(Info)) < Groups ? int(XkbOutOfRangeGroupNumber(Info)) : 0;
+                break;
+            default:
+                Group %= Groups;
+            }
+        }
+        // A group given one symbol alone is named by it at every level: the server makes a
+        // letter's two cases from it, which would turn a capital that a typing tool sends alone
+        // (and presses without Shift) into a small letter.
+        const std::size_t At = Group < 2 ? std::size_t(Group) * 2 : 4 + std::size_t(Group - 2) * 2;
+        if (At < Core.size() && Core[At] && (At + 1 >= Core.size() || !Core[At + 1]))
+            return Core[At];
+        if (Types[Group] < 0 || Types[Group] >= Map->map->num_types)
+            return 0;
+        const XkbKeyTypeRec& Type = Map->map->types[Types[Group]];
+        const unsigned Mods = State & Type.mods.mask;
+        int Level = 0;
+        for (int E = 0; E < Type.map_count; ++E)
+            if (Type.map[E].active && Type.map[E].mods.mask == Mods) {
+                Level = Type.map[E].level;
+                break;
+            }
+        // Made from core symbols, every group has two levels.
+        return Level < 2 ? unsigned(Levels[Group * 2 + Level]) : 0;
+    }
+
+    // The layouts kept: those of the keys still recorded (GDK may yet give them, or they are to
+    // be taken as strays) and the one loaded last, which the keys to come are typed in. However
+    // many layouts were loaded in between, none a waiting key needs goes.
+    void ForgetLayouts()
+    {
+        std::set<std::uint64_t> Needed{Layout};
+        for (const Key& K : Keys)
+            Needed.insert(K.Layout);
+        for (auto It = Layouts.begin(); It != Layouts.end();)
+            It = Needed.count(It->first) ? std::next(It) : Layouts.erase(It);
+    }
+
+    // Waits until the layout Needed is read, for as long as the reading gets on (each layout
+    // read, or missed, within two seconds; within a minute while layouts wait to be read or one is
+    // being read, which takes long on a busy machine, where the server makes each one anew and the
+    // reading thread waits its turn): a burst of layouts loaded is read one after the other. A
+    // reading that stands still is waited for once only while it does not come.
+    void WaitForLayout(std::unique_lock<std::mutex>& Lock, std::int64_t Needed)
+    {
+        auto Since = std::chrono::steady_clock::now();
+        while (Settled < Needed && !Ended) {
+            const std::int64_t Was = Settled;
+            if (Arrived.wait_for(Lock, std::chrono::seconds(2),
+                                 [&] { return Ended || Settled >= Needed || Settled != Was; })) {
+                Since = std::chrono::steady_clock::now();
+                continue;
+            }
+            const bool Pending = AskingServer || !ByName.empty() || LayoutWanted || Reading != Read::Idle;
+            if (!Pending || std::chrono::steady_clock::now() - Since > std::chrono::minutes(1)) {
+                LayoutLagging = true;
+                return;
+            }
+        }
+    }
+
+    // Keys that went to other programs are kept (GDK gives one where the focus was not as the
+    // record followed it) up to a bound, the oldest going first. Keys that are or may be ours
+    // stay until GDK gives a later one or they are taken as strays, however many wait.
+    void KeepWithinBound()
+    {
+        if (Keys.size() <= 512)
+            return;
+        const auto Oldest =
+            std::find_if(Keys.begin(), Keys.end(), [](const Key& K) { return K.To == Went::Others; });
+        if (Oldest != Keys.end())
+            Keys.erase(Oldest);
     }
 
     // The symbol of Keycode with the modifiers and group of State in the keyboard layout In, as
@@ -394,6 +506,7 @@ private:
                     return;
                 Next = std::move(ByName.front());
                 ByName.pop_front();
+                AskingServer = true;
             }
             std::vector<std::string>& Parts = Next.second;
             XkbComponentNamesRec Names{};
@@ -408,11 +521,11 @@ private:
                 XNextEvent(Reader, &E);
             }
             std::lock_guard<std::mutex> Lock(Mutex);
+            AskingServer = false;
             if (Map) {
                 Layouts[Next.first].reset(
                     Map, [](XkbDescPtr D) { XkbFreeKeyboard(D, XkbAllComponentsMask, True); });
-                while (Layouts.size() > 8)
-                    Layouts.erase(Layouts.begin());
+                ForgetLayouts();
             }
             Settled = std::max(Settled, std::int64_t(Next.first));
             Arrived.notify_all();
@@ -460,9 +573,7 @@ private:
         if (Layout == ReadIn) {
             if (Candidate)
                 Layouts[ReadIn] = Candidate;
-            // The layouts of keys GDK has given the program long since are not asked for again.
-            while (Layouts.size() > 8)
-                Layouts.erase(Layouts.begin());
+            ForgetLayouts();
         } else {
             LayoutWanted = true;
         }
@@ -734,11 +845,10 @@ private:
         if (D.category == XRecordFromServer && ((P[0] & 0x7f) == KeyPress || (P[0] & 0x7f) == KeyRelease) &&
             Bytes >= 32) {
             // A key event: its key code, its time as every program receives it, the modifiers.
-            Key K{P[1], Card32(P + 4, false), (P[0] & 0x7f) == KeyPress, Card16(P + 28), 0, 0, Went::Others};
-            if (auto Found = Codes.find(K.Keycode); Found != Codes.end()) {
-                K.Plain = Found->second.Plain;
-                K.Shifted = Found->second.Shifted;
-            }
+            Key K{P[1],   Card32(P + 4, false), (P[0] & 0x7f) == KeyPress, Card16(P + 28), Went::Others, 0, 0,
+                  nullptr};
+            if (auto Found = Codes.find(K.Keycode); Found != Codes.end())
+                K.Remapped = Found->second;
             const bool OnPointer = (Focus == PointerRoot || Focus == Root) && Reverted;
             K.To = Mine(Focus)                  ? Went::Ours
                    : Nobodys(Focus) && LastOurs ? Went::Stray
@@ -751,8 +861,7 @@ private:
             if (Latest == 0 || Later(K.Time, Latest))
                 Latest = K.Time;
             Keys.push_back(K);
-            if (Keys.size() > 512)
-                Keys.pop_front();
+            KeepWithinBound();
             Arrived.notify_all();
             if ((K.To == Went::Stray || K.To == Went::Maybe) && OnStray) {
                 Lock.unlock();
@@ -793,11 +902,14 @@ private:
                 return;
             for (unsigned I = 0; I < Count; ++I) {
                 const unsigned char* Levels = P + 8 + std::size_t(I) * PerKey * 4;
-                const unsigned Plain = Card32(Levels, D.client_swapped);
-                const unsigned Second = PerKey > 1 ? Card32(Levels + 4, D.client_swapped) : 0;
-                Changed& C = Codes[First + I];
-                C.Plain = Plain ? Plain : Second;
-                C.Shifted = Second ? Second : C.Plain;
+                auto Symbols = std::make_shared<std::vector<unsigned>>(PerKey);
+                for (unsigned Level = 0; Level < PerKey; ++Level)
+                    (*Symbols)[Level] = Card32(Levels + Level * 4, D.client_swapped);
+                // Mapped back to nothing: the layout's again.
+                if (std::all_of(Symbols->begin(), Symbols->end(), [](unsigned S) { return S == 0; }))
+                    Codes.erase(First + I);
+                else
+                    Codes[First + I] = std::move(Symbols);
             }
         } else if (D.category == XRecordFromClient && XkbMajor && P[0] == XkbMajor &&
                    (P[1] == X_kbSetMap || (P[1] == X_kbGetKbdByName && Bytes >= 12 && P[10]))) {
@@ -860,7 +972,8 @@ private:
     int Stop[2] = {-1, -1};
     std::mutex Mutex;
     std::condition_variable Arrived;
-    std::map<unsigned, Changed> Codes;              // key codes a core request gave symbols
+    std::map<unsigned, std::shared_ptr<const std::vector<unsigned>>>
+        Codes;                                      // key codes a core request gave symbols
     std::deque<Key> Keys;                           // not yet asked for, oldest first
     unsigned long OurBase = 0, OurMask = 0;         // our windows' ids
     unsigned long Focus = None;                     // the focus as last set
@@ -892,7 +1005,8 @@ private:
     Read Reading = Read::Idle;
     bool LayoutWanted = true;
     bool LayoutLagging = false;
-    bool Recording = false; // the record has started
+    bool AskingServer = false; // a layout loaded by name is being read from the server
+    bool Recording = false;    // the record has started
     std::thread Thread;
 };
 

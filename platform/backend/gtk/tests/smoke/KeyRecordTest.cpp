@@ -18,10 +18,14 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +91,49 @@ protected:
             XCloseDisplay(Program);
         if (Manager)
             XCloseDisplay(Manager);
+    }
+
+    // A window of the program's, shown and given the focus, whose connection sees each key's
+    // time as the program does.
+    Window FocusedWindowOfOurs()
+    {
+        const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
+        XSelectInput(Program, Ours, KeyPressMask);
+        XSync(Program, False);
+        EXPECT_TRUE(Eventually([&] {
+            XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
+            XSync(Program, False);
+            Window Focus = None;
+            int Revert = 0;
+            XGetInputFocus(Program, &Focus, &Revert);
+            return Focus == Ours;
+        }));
+        return Ours;
+    }
+
+    // Loads a keyboard layout by its names, as layout switchers do (Symbols: the symbols' names).
+    bool LoadLayout(const char* Symbols)
+    {
+        XkbComponentNamesRec Names{};
+        Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+        Names.types = const_cast<char*>("complete");
+        Names.compat = const_cast<char*>("complete");
+        Names.symbols = const_cast<char*>(Symbols);
+        XkbDescPtr Loaded = XkbGetKeyboardByName(Manager, XkbUseCoreKbd, &Names, XkbGBN_AllComponentsMask,
+                                                 XkbGBN_AllComponentsMask, True);
+        if (Loaded)
+            XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
+        return Loaded != nullptr;
+    }
+
+    // The next key press the program's connection receives.
+    XKeyEvent NextPress()
+    {
+        XEvent E;
+        do
+            XNextEvent(Program, &E);
+        while (E.type != KeyPress);
+        return E.xkey;
     }
 
     // A press and release of the key "a" through the server's test input.
@@ -365,17 +412,7 @@ TEST_F(KeyRecord, AKeyIsNamedByTheLayoutItWasTypedIn)
         {"us", 52, 0, XK_z},
     };
     // The program's window, with the focus, sees each key's time as the program does.
-    const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
-    XSelectInput(Program, Ours, KeyPressMask);
-    XSync(Program, False);
-    ASSERT_TRUE(Eventually([&] {
-        XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
-        XSync(Program, False);
-        Window Focus = None;
-        int Revert = 0;
-        XGetInputFocus(Program, &Focus, &Revert);
-        return Focus == Ours;
-    }));
+    const Window Ours = FocusedWindowOfOurs();
     for (const Case& C : Cases) {
         SCOPED_TRACE(std::string(C.Layout) + " key " + std::to_string(C.Keycode));
         ASSERT_TRUE(uitest::CommandOutput(std::string("setxkbmap ") + C.Layout + " && echo set") == "set\n");
@@ -384,12 +421,12 @@ TEST_F(KeyRecord, AKeyIsNamedByTheLayoutItWasTypedIn)
             XTestFakeKeyEvent(Manager, C.Keycode, True, CurrentTime);
             XTestFakeKeyEvent(Manager, C.Keycode, False, CurrentTime);
             XSync(Manager, False);
-            XEvent E;
+            XKeyEvent E;
             do
-                XNextEvent(Program, &E);
-            while (E.type != KeyPress || E.xkey.keycode != C.Keycode);
+                E = NextPress();
+            while (E.keycode != C.Keycode);
             std::vector<KeyMapWatch::Stray> Before;
-            EXPECT_EQ(Watch->Pressed(C.Keycode, std::uint32_t(E.xkey.time), Late, C.State, Before), C.Named)
+            EXPECT_EQ(Watch->Pressed(C.Keycode, std::uint32_t(E.time), Late, C.State, Before), C.Named)
                 << "read as " << Late;
             EXPECT_TRUE(Before.empty());
         }
@@ -404,46 +441,219 @@ TEST_F(KeyRecord, AKeyIsNamedByTheLayoutItWasTypedIn)
 // from it.
 TEST_F(KeyRecord, AKeyTypedInALayoutReplacedAtOnceIsNamedByIt)
 {
-    const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
-    XSelectInput(Program, Ours, KeyPressMask);
-    XSync(Program, False);
-    ASSERT_TRUE(Eventually([&] {
-        XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
-        XSync(Program, False);
-        Window Focus = None;
-        int Revert = 0;
-        XGetInputFocus(Program, &Focus, &Revert);
-        return Focus == Ours;
-    }));
-    const auto Load = [this](const char* Symbols) {
-        XkbComponentNamesRec Names{};
-        Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
-        Names.types = const_cast<char*>("complete");
-        Names.compat = const_cast<char*>("complete");
-        Names.symbols = const_cast<char*>(Symbols);
-        XkbDescPtr Loaded = XkbGetKeyboardByName(Manager, XkbUseCoreKbd, &Names, XkbGBN_AllComponentsMask,
-                                                 XkbGBN_AllComponentsMask, True);
-        if (Loaded)
-            XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
-        return Loaded != nullptr;
-    };
+    const Window Ours = FocusedWindowOfOurs();
     // Key code 29: the y of the us layout, the z of the de one.
     constexpr unsigned Keycode29 = 29;
     for (int Round = 0; Round < 3; ++Round) {
         SCOPED_TRACE("round " + std::to_string(Round));
-        ASSERT_TRUE(Load("pc+de+inet(evdev)"));
+        ASSERT_TRUE(LoadLayout("pc+de+inet(evdev)"));
         XTestFakeKeyEvent(Manager, Keycode29, True, CurrentTime);
         XTestFakeKeyEvent(Manager, Keycode29, False, CurrentTime);
-        ASSERT_TRUE(Load("pc+us+inet(evdev)"));
+        ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
         XSync(Manager, False);
-        XEvent E;
+        XKeyEvent E;
         do
-            XNextEvent(Program, &E);
-        while (E.type != KeyPress || E.xkey.keycode != Keycode29);
+            E = NextPress();
+        while (E.keycode != Keycode29);
         std::vector<KeyMapWatch::Stray> Before;
         // GDK came to the key after the us layout was back, and read its y.
-        EXPECT_EQ(Watch->Pressed(Keycode29, std::uint32_t(E.xkey.time), XK_y, 0, Before), unsigned(XK_z));
+        EXPECT_EQ(Watch->Pressed(Keycode29, std::uint32_t(E.time), XK_y, 0, Before), unsigned(XK_z));
     }
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+}
+
+// A typing tool or a user switching keyboard layouts in bursts, keys typed between the switches
+// and characters sent through a spare key code (given the character's symbols for the press and
+// mapped back), all before the program reads a single key: every key is named by the layout it
+// was typed in, a remapped one by the symbols it was given (one given alone at every level), each
+// with the group and the modifiers of its press (Shift, Caps Lock, the second group); also those
+// typed while a window manager moved the focus (strays, handed on before the next key). The names
+// expected are the server's own, read with each layout loaded (and the spare key mapped) alone
+// beforehand. KEY_RECORD_BURSTS sets the number of bursts (1), KEY_RECORD_SEED the first one's seed.
+TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
+{
+    const char* const Layouts[] = {
+        "pc+us+inet(evdev)", "pc+de+inet(evdev)", "pc+fr+inet(evdev)",      "pc+ru+inet(evdev)",
+        "pc+gr+inet(evdev)", "pc+cz+inet(evdev)", "pc+us+ru:2+inet(evdev)", "pc+se+inet(evdev)",
+        "pc+ua+inet(evdev)", "pc+il+inet(evdev)", "pc+de+gr:2+inet(evdev)",
+    };
+    // Letters, a digit and punctuation on the US keyboard's q, y, a, semicolon, z, 1, [ and comma.
+    const unsigned Keycodes[] = {24, 29, 38, 47, 52, 10, 34, 59};
+    constexpr unsigned Second = 1u << 13;
+    const unsigned States[] = {0,      ShiftMask,          LockMask,         ShiftMask | LockMask,
+                               Second, Second | ShiftMask, Second | LockMask};
+    // The symbols tools give a spare key code: one symbol twice, a letter's two cases, a small and
+    // a capital letter alone (as xdotool gives every character), two groups' letters, a character
+    // beyond the keyboard's, an emoji alone.
+    const std::vector<std::vector<KeySym>> Remaps = {
+        {XK_adiaeresis, XK_adiaeresis},
+        {XK_eacute, XK_Eacute},
+        {XK_oslash},
+        {XK_Agrave},
+        {XK_Cyrillic_ze, XK_Cyrillic_ZE, XK_Greek_alpha, XK_Greek_ALPHA},
+        {0x10030ab, 0x10030ab},
+        {0x101f600},
+    };
+    const std::size_t Layers = std::size(Layouts), Codes = std::size(Keycodes), Modes = std::size(States);
+
+    // What the server names key code Keycode with each state, in the layout it has now.
+    const auto Read = [&](unsigned Keycode, std::vector<KeySym>& Into) {
+        XkbDescPtr Map = XkbGetMap(Manager, XkbAllClientInfoMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Map);
+        for (const unsigned State : States) {
+            KeySym Symbol = NoSymbol;
+            unsigned Consumed = 0;
+            XkbTranslateKeyCode(Map, KeyCode(Keycode), State, &Consumed, &Symbol);
+            Into.push_back(Symbol);
+        }
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+    };
+    // The spare key code: the last without symbols in the US layout, and so in every other.
+    unsigned Spare = 255;
+    ASSERT_TRUE(LoadLayout(Layouts[0]));
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    const auto Remap = [&](const std::vector<KeySym>& Symbols) {
+        XChangeKeyboardMapping(Manager, int(Spare), int(Symbols.size()), const_cast<KeySym*>(Symbols.data()),
+                               1);
+    };
+    const std::vector<KeySym> Back(2, NoSymbol);
+    std::vector<std::vector<KeySym>> Named(Layers);    // [layout][keycode * Modes + state]
+    std::vector<std::vector<KeySym>> Remapped(Layers); // [layout][remap * Modes + state]
+    for (std::size_t L = 0; L < Layers; ++L) {
+        ASSERT_TRUE(LoadLayout(Layouts[L])) << Layouts[L];
+        for (const unsigned K : Keycodes)
+            Read(K, Named[L]);
+        std::vector<KeySym> Unmapped;
+        Read(Spare, Unmapped);
+        ASSERT_EQ(std::count(Unmapped.begin(), Unmapped.end(), NoSymbol), std::ptrdiff_t(Modes))
+            << "key code " << Spare << " is not spare in " << Layouts[L];
+        for (const std::vector<KeySym>& R : Remaps) {
+            // A symbol given alone is the character sent, at every level (the server would make a
+            // letter's two cases of it, and name a capital pressed without Shift small).
+            if (R.size() == 1) {
+                Remapped[L].insert(Remapped[L].end(), Modes, R[0]);
+                continue;
+            }
+            Remap(R);
+            XSync(Manager, False);
+            Read(Spare, Remapped[L]);
+            Remap(Back);
+        }
+    }
+
+    const Window Ours = FocusedWindowOfOurs();
+    // A server kept from running longer than the repeat delay between a press and its release (a
+    // busy machine) would repeat the key: the tool's keys do not repeat.
+    XAutoRepeatOff(Manager);
+    struct RepeatAgain {
+        Display* X;
+        ~RepeatAgain()
+        {
+            XAutoRepeatOn(X);
+            XSync(X, False);
+        }
+    } Again{Manager};
+    const char* Scale = std::getenv("KEY_RECORD_BURSTS");
+    const char* Seeded = std::getenv("KEY_RECORD_SEED");
+    const int Bursts = Scale ? std::atoi(Scale) : 1;
+    const unsigned First = Seeded ? unsigned(std::strtoul(Seeded, nullptr, 10)) : 102u;
+    for (int Burst = 0; Burst < Bursts; ++Burst) {
+        const unsigned Seed = First + unsigned(Burst);
+        SCOPED_TRACE("seed " + std::to_string(Seed));
+        std::mt19937 Random(Seed);
+        const auto Pick = [&](std::size_t N) { return std::size_t(Random() % N); };
+        struct Typed {
+            std::size_t Layout;
+            std::size_t Key; // in Keycodes, or the spare key code's remap in Remaps
+            bool Remapped;
+            std::size_t State; // in States
+            bool Stray;        // typed with the focus on no window, its state the press's (none)
+        };
+        std::vector<Typed> Keys;
+        std::size_t Current = Pick(Layers);
+        ASSERT_TRUE(LoadLayout(Layouts[Current]));
+        const auto Type = [&](bool Stray) {
+            const std::size_t What = Pick(6);
+            const Typed T{Current, What == 0 ? Pick(Remaps.size()) : Pick(Codes), What == 0,
+                          Stray ? 0 : Pick(Modes), Stray};
+            const unsigned Keycode = T.Remapped ? Spare : Keycodes[T.Key];
+            if (T.Remapped)
+                Remap(Remaps[T.Key]);
+            XTestFakeKeyEvent(Manager, Keycode, True, CurrentTime);
+            XTestFakeKeyEvent(Manager, Keycode, False, CurrentTime);
+            if (T.Remapped)
+                Remap(Back);
+            Keys.push_back(T);
+        };
+        // More keys than the server sends events in a few hundred, many switches between them,
+        // now and then a few while a window manager moves the focus (it is on no window).
+        int Switches = 0;
+        while (Keys.size() < 300 || Switches < 30) {
+            const std::size_t What = Pick(10);
+            if (What < 2) {
+                Current = Pick(Layers);
+                ASSERT_TRUE(LoadLayout(Layouts[Current]));
+                ++Switches;
+            } else if (What == 2) {
+                XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+                for (std::size_t N = 1 + Pick(3); N > 0; --N)
+                    Type(true);
+                XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+            } else {
+                Type(false);
+            }
+        }
+        Type(false);
+        XSync(Manager, False);
+        const auto Say = [&](std::size_t I) {
+            const Typed& T = Keys[I];
+            return "key " + std::to_string(I) + " of " + std::to_string(Keys.size()) +
+                   (T.Stray ? " (a stray" : " (") + " key code " +
+                   std::to_string(T.Remapped ? Spare : Keycodes[T.Key]) + ", state " +
+                   std::to_string(States[T.State]) + ") in " + Layouts[T.Layout] +
+                   (T.Remapped ? " remapped as " + std::to_string(T.Key) : std::string());
+        };
+        // The program comes to the keys only now; GDK reads each by the last layout (here as the
+        // US keyboard's z), or reads no symbol at all. The strays come with the next key.
+        int Wrong = 0;
+        std::vector<std::size_t> Strays;
+        for (std::size_t I = 0; I < Keys.size(); ++I) {
+            const Typed& T = Keys[I];
+            const auto Name = [&](const Typed& K) {
+                return (K.Remapped ? Remapped : Named)[K.Layout][K.Key * Modes + K.State];
+            };
+            if (T.Stray) {
+                Strays.push_back(I);
+                continue;
+            }
+            const unsigned Keycode = T.Remapped ? Spare : Keycodes[T.Key];
+            const XKeyEvent E = NextPress();
+            ASSERT_EQ(E.keycode, Keycode) << Say(I) << (I && Keys[I - 1].Stray ? ", after a stray" : "");
+            std::vector<KeyMapWatch::Stray> Before;
+            const unsigned Got = Watch->Pressed(Keycode, std::uint32_t(E.time), I % 2 ? 0u : unsigned(XK_z),
+                                                States[T.State], Before);
+            if (Got != Name(T) && ++Wrong <= 10)
+                ADD_FAILURE() << Say(I) << ": named " << std::hex << Got << ", typed " << Name(T);
+            std::vector<KeyMapWatch::Stray> Pressed;
+            for (const KeyMapWatch::Stray& S : Before)
+                if (S.Press)
+                    Pressed.push_back(S);
+            ASSERT_EQ(Pressed.size(), Strays.size()) << "strays before " << Say(I);
+            for (std::size_t J = 0; J < Strays.size(); ++J) {
+                const Typed& S = Keys[Strays[J]];
+                EXPECT_EQ(Pressed[J].Keycode, S.Remapped ? Spare : Keycodes[S.Key]);
+                if (Pressed[J].Symbol != Name(S) && ++Wrong <= 10)
+                    ADD_FAILURE() << Say(Strays[J]) << ": named " << std::hex << Pressed[J].Symbol
+                                  << ", typed " << Name(S);
+            }
+            Strays.clear();
+        }
+        EXPECT_EQ(Wrong, 0) << "keys named wrong of " << Keys.size();
+    }
+    ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
     XDestroyWindow(Program, Ours);
     XSync(Program, False);
 }
