@@ -434,6 +434,14 @@ public:
         const TGridRect B = ShownBlock(ACol, ARow);
         return TPoint{B.Left, B.Top};
     }
+    // Whether shown cell (ACol, ARow) is the first shown cell of its block (or in none): the cell
+    // that stands for the block where it is painted, printed and exported, also when the block's
+    // base column or row is hidden.
+    bool StartsShownBlock(Integer ACol, Integer ARow)
+    {
+        const TGridRect B = ShownBlock(ACol, ARow);
+        return B.Left == ACol && B.Top == ARow;
+    }
 
     // ---- Text, painting and focus ----
     AnsiString GetCellEx(Integer ACol, Integer ARow);

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <utility>
 
 // ---- Carriers -----------------------------------------------------------------------------------
 
@@ -397,8 +399,16 @@ void PlaceGraphic(TDidAririzEvar* Grid, Integer ACol, Integer ARow, TCellGraphic
     }
 }
 
-// Cells covered by a merged block whose base cell is not in the rectangle (a rectangle cut
-// through a block) become plain cells; a base cell's block is clipped to the rectangle.
+void MakePlain(TCellProperties& P)
+{
+    P.SetIsBaseCell(true);
+    P.SetCellSpanX(-1);
+    P.SetCellSpanY(-1);
+}
+
+// Spans in a stream count the rectangle's cells: shown columns and display rows. Cells covered by
+// a merged block whose base cell is not in the rectangle (a rectangle cut through a block) become
+// plain cells; a base cell's block is clipped to the rectangle.
 void SettleSpans(TParsedCellStream& P)
 {
     const Integer W = P.ColCount, H = P.RowCount;
@@ -427,11 +437,40 @@ void SettleSpans(TParsedCellStream& P)
                 Plain = !B || !B->IsBaseCell() || B->CellSpanX() < SX || B->CellSpanY() < SY;
             }
         }
-        if (Plain) {
-            CP->SetIsBaseCell(true);
-            CP->SetCellSpanX(-1);
-            CP->SetCellSpanY(-1);
-        }
+        if (Plain)
+            MakePlain(*CP);
+    }
+    // A block is whole or not at all: every cell its base's spans reach must be covered and point
+    // back at it (a crafted stream may put a base or a plain cell inside another's block, or let
+    // two blocks overlap).
+    for (std::size_t I = 0; I < P.Cells.size(); ++I) {
+        TCellProperties* CP = P.Cells[I].Props.get();
+        if (!CP || !CP->IsBaseCell() || CP->CellSpanX() < 0 || CP->CellSpanY() < 0)
+            continue;
+        const Integer X = static_cast<Integer>(I % static_cast<std::size_t>(W));
+        const Integer Y = static_cast<Integer>(I / static_cast<std::size_t>(W));
+        auto At = [&](Integer CX, Integer CY) {
+            return P
+                .Cells[static_cast<std::size_t>(CY) * static_cast<std::size_t>(W) +
+                       static_cast<std::size_t>(CX)]
+                .Props.get();
+        };
+        bool Whole = true;
+        for (Integer CY = Y; Whole && CY <= Y + CP->CellSpanY(); ++CY)
+            for (Integer CX = X; Whole && CX <= X + CP->CellSpanX(); ++CX) {
+                if (CX == X && CY == Y)
+                    continue;
+                const TCellProperties* C = At(CX, CY);
+                Whole = C && !C->IsBaseCell() && C->CellSpanX() == CX - X && C->CellSpanY() == CY - Y;
+            }
+        if (Whole)
+            continue;
+        for (Integer CY = Y; CY <= Y + CP->CellSpanY(); ++CY)
+            for (Integer CX = X; CX <= X + CP->CellSpanX(); ++CX)
+                if (TCellProperties* C = At(CX, CY);
+                    C && !C->IsBaseCell() && C->CellSpanX() == CX - X && C->CellSpanY() == CY - Y)
+                    MakePlain(*C);
+        MakePlain(*CP);
     }
 }
 
@@ -677,6 +716,7 @@ void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
             Stream->WriteComponent(CellIO.get());
             if (CP) {
                 CopyCarried(*CP, *PropIO->CellProperties());
+                CarryShownSpans(TDisplCell{TDisplCol(K), TDisplRow(J)}, *PropIO->CellProperties());
                 TCellGraphic* G = GetCellGraphic(C, J);
                 PropIO->HasGraphic = GraphicTravels(G, GetCellType(C, J));
                 Stream->WriteComponent(PropIO.get());
@@ -715,14 +755,80 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
         for (std::size_t I = 0; I < P.RowHeights.size() && Y0 + Integer(I) < RowCount(); ++I)
             SetRowHeights(Y0 + Integer(I), P.RowHeights[I]);
     }
+    // The place follows from the cell's order in the rectangle, not from its stored 16-bit
+    // coordinates, so streams of more than 65536 rows or columns come back whole. Cells past the
+    // grid's edge are left out, and so is the part of a block that reaches past it.
+    auto Place = [&](std::size_t I) {
+        return TDisplCell{TDisplCol(X0 + static_cast<Integer>(I % static_cast<std::size_t>(P.ColCount))),
+                          TDisplRow(Y0 + static_cast<Integer>(I / static_cast<std::size_t>(P.ColCount)))};
+    };
+    auto Inside = [&](TDisplCell At) {
+        return At.Col.Value() >= 0 && At.Row.Value() >= 0 && At.Col.Value() < ColCount() &&
+               At.Row.Value() < RowCount();
+    };
+    // Cells that bring their records replace the blocks they land in: a block of the grid is
+    // split there before, so that no block is left half covered by cells of another.
+    for (std::size_t I = 0; I < P.Cells.size(); ++I)
+        if (const TDisplCell At = Place(I); P.Cells[I].Props && Inside(At))
+            if (const Integer C = RealCol(At.Col).Value(); IsMergedCell(C, At.Row.Value()))
+                SplitCells(C, At.Row.Value());
+    std::vector<TArrivedCell> Arrived;
     for (std::size_t I = 0; I < P.Cells.size(); ++I) {
-        // The place follows from the cell's order in the rectangle, not from its stored 16-bit
-        // coordinates, so streams of more than 65536 rows or columns come back whole.
-        const Integer X = X0 + static_cast<Integer>(I % static_cast<std::size_t>(P.ColCount));
-        const Integer Y = Y0 + static_cast<Integer>(I / static_cast<std::size_t>(P.ColCount));
-        if (X < 0 || Y < 0 || X >= ColCount() || Y >= RowCount())
+        const TDisplCell At = Place(I);
+        if (!Inside(At))
             continue;
-        PlaceStreamCell(P.Cells[I], TStoredCell{RealCol(TDisplCol(X)), TDisplRow(Y)});
+        PlaceStreamCell(P.Cells[I], TStoredCell{RealCol(At.Col), At.Row});
+        Arrived.push_back({&P.Cells[I], At});
+    }
+    MergeArrivedBlocks(Arrived);
+}
+
+void TDidAririzEvar::CarryShownSpans(TDisplCell At, TCellProperties& Carried)
+{
+    // The block as shown: a hidden column inside it is not in the stream, nor is a hidden row.
+    const Integer K = At.Col.Value(), J = At.Row.Value();
+    const TGridRect B = ShownBlock(K, J);
+    if (B.Left == B.Right && B.Top == B.Bottom) {
+        MakePlain(Carried);
+    } else if (K == B.Left && J == B.Top) {
+        Carried.SetIsBaseCell(true);
+        Carried.SetCellSpanX(B.Right - B.Left);
+        Carried.SetCellSpanY(B.Bottom - B.Top);
+    } else {
+        Carried.SetIsBaseCell(false);
+        Carried.SetCellSpanX(K - B.Left);
+        Carried.SetCellSpanY(J - B.Top);
+    }
+}
+
+void TDidAririzEvar::MergeArrivedBlocks(const std::vector<TArrivedCell>& Arrived)
+{
+    std::set<std::pair<Integer, Integer>> Landed;
+    for (const TArrivedCell& A : Arrived)
+        Landed.insert({A.At.Col.Value(), A.At.Row.Value()});
+    for (const TArrivedCell& A : Arrived) {
+        const TCellProperties* CP = A.Cell->Props.get();
+        if (!CP || !CP->IsBaseCell() || CP->CellSpanX() < 0 || CP->CellSpanY() < 0 ||
+            (CP->CellSpanX() == 0 && CP->CellSpanY() == 0))
+            continue;
+        // The block as it lands, clipped to the grid: its spans count shown columns and display
+        // rows, and it becomes a block only when every cell of it landed here.
+        const Integer L = A.At.Col.Value(), T = A.At.Row.Value();
+        const Integer R = static_cast<Integer>(std::min<Int64>(Int64(L) + CP->CellSpanX(), ColCount() - 1));
+        const Integer B = static_cast<Integer>(std::min<Int64>(Int64(T) + CP->CellSpanY(), RowCount() - 1));
+        if (R == L && B == T)
+            continue;
+        bool Whole = true;
+        for (Integer Y = T; Whole && Y <= B; ++Y)
+            for (Integer X = L; Whole && X <= R; ++X)
+                Whole = Landed.count({X, Y}) != 0;
+        // A hidden column inside it joins the block unless it is in one of its own.
+        const TRealCol First = RealCol(TDisplCol(L)), Last = RealCol(TDisplCol(R));
+        for (Integer C = First.Value(); Whole && C <= Last.Value(); ++C)
+            for (Integer Y = T; Whole && Y <= B; ++Y)
+                Whole = !IsMergedCell(C, Y);
+        if (Whole)
+            MergeCells(First.Value(), T, Last - First + 1, B - T + 1);
     }
 }
 
@@ -735,6 +841,9 @@ void TDidAririzEvar::PlaceStreamCell(TStreamCell& Cell, TStoredCell At)
     if (Cell.Props) {
         TCellProperties* CP = GetCellProperties(C, Y);
         CopyCarried(*Cell.Props, *CP);
+        // The cell lands plain; its block is merged once every cell of it is in place
+        // (MergeArrivedBlocks), over the hidden columns it lands on too.
+        MakePlain(*CP);
         CP->SetOwnerCol(C);
         CP->SetOwnerRow(Y);
         if (Cell.Graphic)
@@ -815,7 +924,7 @@ Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin)
         if (U)
             U->StopSequence();
     });
-    Integer Placed = 0;
+    std::vector<TArrivedCell> Arrived;
     for (std::size_t I = 0; I < P.Cells.size(); ++I) {
         if (!Takes[I])
             continue;
@@ -825,9 +934,10 @@ Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin)
         if (U && (!Cell.Props || Cell.Props->IsBaseCell()))
             U->RegisterGridChange(this, S.Col.Value(), RealRow(S.Row).Value(), GetCellEx(S), Cell.Text);
         PlaceStreamCell(Cell, S);
-        ++Placed;
+        Arrived.push_back({&Cell, At});
     }
-    return Placed;
+    MergeArrivedBlocks(Arrived);
+    return static_cast<Integer>(Arrived.size());
 }
 
 void TDidAririzEvar::SaveToBinStream(TStream* Stream)

@@ -168,9 +168,11 @@ struct TParsedCellStream {
 // Reads a whole cell stream from the stream's position. Raises EReadError (or EConvertError for
 // widths and heights that are no numbers) for a stream that is not a cell stream: a foreign or cut
 // image, a version later than CellStreamVersion, fewer cells than its counts promise, a full grid
-// that starts far from the corner. Merged
-// blocks that reach outside the rectangle are clipped, covered cells whose base cell is outside
-// become plain. Bytes after the last cell are left unread.
+// that starts far from the corner. A merged block's spans count the rectangle's cells (shown
+// columns, display rows): blocks that reach outside the rectangle are clipped, covered cells whose
+// base cell is outside become plain, and a block that is not whole (a cell of its reach that is
+// not covered by it, or that another block claims) becomes plain cells. Bytes after the last cell
+// are left unread.
 // A picture file named in the stream is looked at only with OwnFiles (a stream this program wrote
 // for itself, as a workbook's sheet); a stream from outside brings such a cell without it.
 TParsedCellStream ParseCellStream(TStream* Stream, bool OwnFiles = false);

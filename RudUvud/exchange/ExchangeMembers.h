@@ -221,8 +221,21 @@ bool TakesArrivingBlock(TDisplCell At, Integer Cols, Integer Rows, bool EntireRo
 // the stream says it was written from; only cells that TakesArrivingCell allows change, each text
 // recorded for undo as one step. Answers how many did.
 Integer PlaceCellStream(TParsedCellStream& P, TDisplCell At);
-// Writes one carried cell (text, properties, graphic) at the stored cell At, unchecked.
+// Writes one carried cell (text, properties, graphic) at the stored cell At, unchecked; the cell
+// lands outside any block (see MergeArrivedBlocks).
 void PlaceStreamCell(TStreamCell& Cell, TStoredCell At);
+// A carried cell and the display cell it was written to.
+struct TArrivedCell {
+    const TStreamCell* Cell;
+    TDisplCell At;
+};
+// Merges the carried blocks whose cells all arrived, clipped to the grid: a block's spans count
+// the shown columns it covers, so a hidden column it lands on joins it (unless that column's cells
+// are in a block of their own, which leaves the arrived cells plain).
+void MergeArrivedBlocks(const std::vector<TArrivedCell>& Arrived);
+// Sets the spans a carried record holds to the block of the display cell At as shown: base and
+// extent in shown columns and display rows, hidden columns and rows left out.
+void CarryShownSpans(TDisplCell At, TCellProperties& Carried);
 // Whether growing the grid to Cols by Rows would take it past the cells an import may make
 // (a grid made larger than that by its program may keep its size).
 bool GrowsPastCellLimit(Int64 Cols, Int64 Rows) const;

@@ -603,6 +603,7 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
         for (std::size_t I = Before.size(); I-- > 0;)
             SetGridCell(Written[I], Before[I]);
     });
+    std::vector<TArrivedCell> Arrived;
     {
         TRudUvudUndoRedo* U = UndoRedo();
         if (U)
@@ -618,6 +619,7 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
             Written.push_back(S);
             if (TStreamCell* Cell = Cells[I].Carried) {
                 PlaceStreamCell(*Cell, S);
+                Arrived.push_back({Cell, P});
                 if (U && GetGridCell(S) != Before.back())
                     U->RegisterGridChange(this, S.Col.Value(), RealRow(S.Row).Value(), Before.back(),
                                           GetGridCell(S));
@@ -630,6 +632,7 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
     }
     Restore.Dismiss();
     Raised.Dismiss();
+    MergeArrivedBlocks(Arrived);
 
     // The drag of this program hears what was taken; a drag of this grid's own cells also where
     // its rows went and which cells it must not empty.

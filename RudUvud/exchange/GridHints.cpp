@@ -136,7 +136,7 @@ void TDidAririzEvar::ShowHintProc(AnsiString& HintStr, bool& /*CanShow*/, THintI
             const TPoint O = XYOffset();
             R.Left += O.X + 1;
             R.Top += O.Y + 1;
-            if (HasCheckBox(ACol, ARow))
+            if (HasCheckBox(RC, ARow))
                 R.Left += ControlLook()->CheckSize;
             TCanvas* C = Canvas();
             C->Font()->Assign(Font());

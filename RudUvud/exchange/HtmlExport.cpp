@@ -677,11 +677,14 @@ void TDidAririzEvar::SaveToHTMLString(const AnsiString& Prefix, AnsiString& Resu
     auto CellLine = [&](Integer DC, Integer R, bool Header, Integer WidthIndex, bool WithWidth) {
         const Integer RC = RemapCol(DC);
         AnsiString Attr;
-        const TPoint Span = CellSpan(RC, R);
-        if (Span.X > 0)
-            Attr += AnsiString(X ? " colspan" : " COLSPAN") + "=\"" + std::to_string(Span.X + 1) + "\"";
-        if (Span.Y > 0)
-            Attr += AnsiString(X ? " rowspan" : " ROWSPAN") + "=\"" + std::to_string(Span.Y + 1) + "\"";
+        // The block as the table shows it: in shown columns and display rows.
+        const TGridRect Span = ShownBlock(DC, R);
+        if (Span.Right > Span.Left)
+            Attr += AnsiString(X ? " colspan" : " COLSPAN") + "=\"" +
+                    std::to_string(Span.Right - Span.Left + 1) + "\"";
+        if (Span.Bottom > Span.Top)
+            Attr += AnsiString(X ? " rowspan" : " ROWSPAN") + "=\"" +
+                    std::to_string(Span.Bottom - Span.Top + 1) + "\"";
 
         const AnsiString Raw = SaveCell(TStoredCell{TRealCol(RC), TDisplRow(R)});
         // Links: the first address in what the cell shows, unless the cell closes markup of its
@@ -758,7 +761,7 @@ void TDidAririzEvar::SaveToHTMLString(const AnsiString& Prefix, AnsiString& Resu
     if (FixedRows() > 0 && IncludeFixedCells()) {
         B.Lines.push_back(TR);
         for (Integer C = FC; C < ColCount(); ++C)
-            if (IsBaseCell(RemapCol(C), 0))
+            if (StartsShownBlock(C, 0))
                 CellLine(C, 0, true, C, true);
         B.Lines.push_back(ETR);
         First = 1;
@@ -769,7 +772,7 @@ void TDidAririzEvar::SaveToHTMLString(const AnsiString& Prefix, AnsiString& Resu
         ExportNotification(esExportNewRow, R);
         B.Lines.push_back(TR);
         for (Integer C = FC; C < ColCount(); ++C)
-            if (IsBaseCell(RemapCol(C), R))
+            if (StartsShownBlock(C, R))
                 CellLine(C, R, false, C - FC, !HeaderWritten);
         B.Lines.push_back(ETR);
     }

@@ -307,8 +307,10 @@ Integer TDidAririzEvar::PrintCellRow(TPrintJob& J, Integer Y, Integer FirstCol, 
         TPoint Ext;
         Integer Left, Width, Height;
     };
-    auto Place = [&](Integer Col, Integer RC) {
-        TPlace P{CellExt(RC, ARow), J.Pos[static_cast<std::size_t>(Col)], 0, 0};
+    // A block's extent in the shown columns it covers (a hidden column inside it is not printed).
+    auto Place = [&](Integer Col) {
+        const TGridRect B = ShownBlock(Col, ARow);
+        TPlace P{TPoint{B.Right - Col, B.Bottom - ARow}, J.Pos[static_cast<std::size_t>(Col)], 0, 0};
         for (Integer K = Col; K <= Col + P.Ext.X && K < Cols; ++K)
             P.Width += J.Widths[static_cast<std::size_t>(K)] + J.Spacing;
         P.Height = (P.Ext.Y + 1) * Block;
@@ -346,10 +348,9 @@ Integer TDidAririzEvar::PrintCellRow(TPrintJob& J, Integer Y, Integer FirstCol, 
         for (Integer Col = FirstCol; Col <= LastCol; ++Col) {
             if (!PrintedCol(J, Col))
                 continue;
-            const Integer RC = RemapCol(Col);
-            if (!IsBaseCell(RC, ARow))
+            if (!StartsShownBlock(Col, ARow))
                 continue;
-            const TRect Cell = CellRect(Place(Col, RC));
+            const TRect Cell = CellRect(Place(Col));
             const TColor Color = PrintedCellBackground(Col, ARow, &J.Brush1, &J.Font1);
             if (Color != RunColor || Cell.Top != Run.Top || Cell.Bottom != Run.Bottom ||
                 Cell.Left != Run.Right) {
@@ -366,9 +367,8 @@ Integer TDidAririzEvar::PrintCellRow(TPrintJob& J, Integer Y, Integer FirstCol, 
     for (Integer Col = FirstCol; Col <= LastCol; ++Col) {
         if (!PrintedCol(J, Col))
             continue;
-        const Integer RC = RemapCol(Col);
-        const TPlace P = Place(Col, RC);
-        if (IsBaseCell(RC, ARow)) {
+        const TPlace P = Place(Col);
+        if (StartsShownBlock(Col, ARow)) {
             KeepFont(J.Font2, C->Font());
             J.Pen.Assign(C->Pen());
             J.Brush2.Assign(C->Brush());
@@ -392,10 +392,10 @@ Integer TDidAririzEvar::PrintCellRow(TPrintJob& J, Integer Y, Integer FirstCol, 
         for (Integer Col = FirstCol; Col <= LastCol; ++Col) {
             if (!PrintedCol(J, Col))
                 continue;
-            const Integer RC = RemapCol(Col);
-            if (!IsBaseCell(RC, ARow))
+            if (!StartsShownBlock(Col, ARow))
                 continue;
-            const TPlace P = Place(Col, RC);
+            const Integer RC = RemapCol(Col);
+            const TPlace P = Place(Col);
             if (P.Ext.Y > 0 || MeasurePrintCell(J, RC, ARow).Y <= Y - Floor - J.S8)
                 continue;
             C->Brush()->SetStyle(bsClear);
@@ -443,7 +443,7 @@ void TDidAririzEvar::PrintCellBorders(TPrintJob& J, Integer Y, Integer DisplCol,
         Sides.Exclude(cbTop);
         Sides.Exclude(cbBottom);
     }
-    if (IsBaseCell(RC, ARow) && (PS.Borders == pbSingle || PS.Borders == pbDouble)) {
+    if (StartsShownBlock(DisplCol, ARow) && (PS.Borders == pbSingle || PS.Borders == pbDouble)) {
         Sides.Include(cbTop);
         Sides.Include(cbLeft);
     }

@@ -500,11 +500,13 @@ void TDidAririzEvar::HideUnSelectedRows()
 
 void TDidAririzEvar::RemoveDuplicates(Integer ACol, bool)
 {
+    // The column as shown: its texts are stored under its real column.
+    const Integer RC = RemapCol(ACol);
     // One pass with a set of the texts seen: O(n log n) instead of comparing every pair.
     std::vector<Integer> Rows;
     std::set<AnsiString> Seen;
     for (Integer R = FixedRows(); R < RowCount() - FixedFooters(); ++R)
-        if (!Seen.insert(Cells(ACol, R)).second)
+        if (!Seen.insert(Cells(RC, R)).second)
             Rows.push_back(R);
     for (size_t I = Rows.size(); I > 0;) {
         size_t J = I - 1;

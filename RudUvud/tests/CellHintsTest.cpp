@@ -247,6 +247,38 @@ TEST_F(CellHintsTest, AnchorsGiveTheirTitleOrHrefAndTheEventMayChangeIt)
     EXPECT_EQ(AskHint(OnFirst).HintStr, "");
 }
 
+// Right of a hidden column the anchor is hit-tested where its own cell paints it: after the
+// cell's own check box, and not after a check box of the hidden column.
+TEST_F(CellHintsTest, AnchorsRightOfAHiddenColumnAreFoundWhereTheyArePainted)
+{
+    struct Case {
+        const char* Name;
+        Integer BoxCol; // real column of the check box
+        bool OverBox;   // the pointer over where the cell's box is, else over the anchor's text
+        const char* Hint;
+    };
+    const Case Cases[] = {
+        {"a box in the hidden column, the pointer on the text", 1, false, "The prize list"},
+        {"a box in the hidden column, the pointer at the cell's start", 1, true, "The prize list"},
+        {"the cell's own box, the pointer over it", 2, true, ""},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        G->SetAnchorHint(true);
+        G->SetCells(1, 3, "<A href=\"http://hidden\">hidden</A>");
+        G->SetCells(2, 3, "<A href=\"http://prizes\" title=\"The prize list\">prizes</A>");
+        G->AddCheckBox(K.BoxCol, 3, false, false);
+        G->HideColumn(1);
+        // Shown column 1 is real column 2.
+        G->SetColWidths(1, 200);
+        const TRect C = G->CellRect(1, 3);
+        const Integer X = K.OverBox ? C.Left + 4 : C.Left + 8;
+        EXPECT_EQ(AskHint(TPoint{X, C.Top + 9}).HintStr, K.Hint);
+        G->UnHideColumn(1);
+        G->RemoveCheckBox(K.BoxCol, 3);
+    }
+}
+
 TEST_F(CellHintsTest, MarkedUpAndWideHintsGoToTheHTMLWindowWhileTheInternalClassIsOn)
 {
     G->OnGridHint = [](TObject*, Integer, Integer ACol, AnsiString& Hint) {

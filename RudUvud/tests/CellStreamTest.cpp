@@ -2,13 +2,18 @@
 // properties and merged blocks, and streams that do not parse leaving the grid as it was.
 
 #include "RudUvud/exchange/CellStream.h"
+#include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/exchange/ImportLimits.h"
 #include "RudUvud/tests/ExchangeTestGrid.h"
+#include "platform/forms/Clipbrd.h"
+#include "platform/rtl/Guards.h"
+#include "platform/win/Clipboard.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -471,4 +476,183 @@ TEST_F(CellStreamTest, GraphicCarriersRoundTripTheirObjects)
     TGridIconIO IA(nullptr), IB(nullptr);
     RoundTrip(&IA, &IB); // an empty icon stays empty
     EXPECT_TRUE(IB.Icon()->Empty());
+}
+
+namespace {
+
+// A cell of a stream written by hand: its text and, with a record, whether it is a block's base
+// and its spans (a base's extent, a covered cell's distance from its base).
+struct TCraftedCell {
+    std::string Text;
+    bool HasProp = false, Base = true;
+    Integer SpanX = -1, SpanY = -1;
+};
+
+// A stream of W by H cells, as another program could write one; cells not listed are plain.
+std::string Crafted(Integer W, Integer H, const std::map<std::pair<Integer, Integer>, TCraftedCell>& Cells)
+{
+    DeclareCellStreamClasses();
+    TStringStream S;
+    TGridPropIO P(nullptr);
+    P.ColCount = W;
+    P.RowCount = H;
+    S.WriteComponent(&P);
+    for (Integer Y = 0; Y < H; ++Y)
+        for (Integer X = 0; X < W; ++X) {
+            TCraftedCell C{"s" + std::to_string(X) + std::to_string(Y)};
+            if (auto It = Cells.find({X, Y}); It != Cells.end())
+                C = It->second;
+            TGridCellIO Io(nullptr);
+            Io.Col = static_cast<Word>(X);
+            Io.Row = static_cast<Word>(Y);
+            Io.Cell = C.Text;
+            Io.HasProp = C.HasProp;
+            S.WriteComponent(&Io);
+            if (C.HasProp) {
+                TGridCellPropIO Pr(nullptr);
+                Pr.CellProperties()->SetIsBaseCell(C.Base);
+                Pr.CellProperties()->SetCellSpanX(C.SpanX);
+                Pr.CellProperties()->SetCellSpanY(C.SpanY);
+                S.WriteComponent(&Pr);
+            }
+        }
+    return S.DataString();
+}
+
+// A block of W by H cells with its base at (X, Y), as its writer would put it.
+void AddBlock(std::map<std::pair<Integer, Integer>, TCraftedCell>& Cells, Integer X, Integer Y, Integer W,
+              Integer H)
+{
+    for (Integer J = 0; J < H; ++J)
+        for (Integer I = 0; I < W; ++I)
+            Cells[{X + I, Y + J}] = I == 0 && J == 0 ? TCraftedCell{"base", true, true, W - 1, H - 1}
+                                                     : TCraftedCell{"", true, false, I, J};
+}
+
+// Every shown cell's block lies inside the grid, holds the cell, and is the block of each of its
+// cells: no block reaches past the edge or into another.
+std::string BlockFaults(TDidAririzEvar* G)
+{
+    std::string Out;
+    for (Integer R = 0; R < G->RowCount(); ++R)
+        for (Integer C = 0; C < G->ColCount(); ++C) {
+            const TGridRect B = G->ShownBlock(C, R);
+            const std::string At = std::to_string(C) + "," + std::to_string(R);
+            if (B.Left < 0 || B.Top < 0 || B.Right >= G->ColCount() || B.Bottom >= G->RowCount()) {
+                Out += "the block of " + At + " reaches past the grid; ";
+                continue;
+            }
+            if (C < B.Left || C > B.Right || R < B.Top || R > B.Bottom)
+                Out += At + " lies outside its block; ";
+            for (Integer Y = B.Top; Y <= B.Bottom; ++Y)
+                for (Integer X = B.Left; X <= B.Right; ++X)
+                    if (!(G->ShownBlock(X, Y) == B))
+                        Out += At + " and " + std::to_string(X) + "," + std::to_string(Y) + " differ; ";
+        }
+    return Out;
+}
+
+} // namespace
+
+// Streams from a bigger grid, or crafted, whose blocks reach past the edge of the grid they land
+// in, past their own rectangle or into each other: each loader (at a point, from a file, a paste
+// of the clipboard's cell format) clips the block to the grid or leaves its cells plain, and the
+// grid paints.
+TEST_F(CellStreamTest, BlocksPastTheGridOrIntoEachOtherAreClippedOrLeftPlain)
+{
+    using TCells = std::map<std::pair<Integer, Integer>, TCraftedCell>;
+    struct Case {
+        const char* Name;
+        Integer W, H;
+        TCells Cells;
+        TPoint At;        // where it is loaded or pasted
+        TGridRect Expect; // the block that lands there, in shown cells; none when Left < 0
+    };
+    std::vector<Case> Cases;
+    {
+        TCells C;
+        AddBlock(C, 0, 0, 3, 3);
+        Cases.push_back({"a block of a bigger grid at the corner", 3, 3, C, {3, 3}, {3, 3, 4, 4}});
+    }
+    {
+        TCells C;
+        AddBlock(C, 3, 3, 4, 4);
+        Cases.push_back({"a stream bigger than the grid", 7, 7, C, {0, 0}, {3, 3, 4, 4}});
+    }
+    {
+        TCells C;
+        AddBlock(C, 0, 0, 2, 2);
+        C[{0, 0}].SpanX = 5000;
+        C[{0, 0}].SpanY = 70000;
+        Cases.push_back({"a base claiming more than the stream", 2, 2, C, {1, 1}, {1, 1, 2, 2}});
+    }
+    {
+        TCells C;
+        AddBlock(C, 0, 0, 3, 3);
+        AddBlock(C, 1, 1, 2, 2);
+        // The outer block is no block: the inner one is whole and lands.
+        Cases.push_back({"a block inside another", 3, 3, C, {1, 1}, {2, 2, 3, 3}});
+    }
+    {
+        TCells C;
+        AddBlock(C, 0, 0, 2, 2);
+        C[{1, 1}] = TCraftedCell{"plain", true, true, -1, -1};
+        Cases.push_back({"a plain cell inside a block", 2, 2, C, {1, 1}, {-1, -1, -1, -1}});
+    }
+    enum class Way { Point, File, Paste };
+    const std::string File = exchangetest::TempPath("crafted_blocks", ".bin");
+    for (const Case& K : Cases)
+        for (const Way W : {Way::Point, Way::File, Way::Paste}) {
+            if (W == Way::File && (K.At.X != 0 || K.At.Y != 0))
+                continue;
+            SCOPED_TRACE(std::string(K.Name) + (W == Way::Point  ? ", at a point"
+                                                : W == Way::File ? ", from a file"
+                                                                 : ", pasted"));
+            TDidAririzEvar* H = gridtest::NewShownGrid(Form, 5, 5);
+            H->SetOptions(H->Options() + TGridOptions{goEditing});
+            H->SetFixedCols(0);
+            H->SetFixedRows(0);
+            const std::string Data = Crafted(K.W, K.H, K.Cells);
+            if (W == Way::Point) {
+                TStringStream S(Data);
+                H->LoadAtPointFromBinStream(K.At, &S);
+            } else if (W == Way::File) {
+                std::ofstream(File, std::ios::binary) << Data;
+                H->LoadFromBinFile(File);
+            } else {
+                // The paste may not grow the grid: what reaches past it stays outside.
+                H->Navigation()->AllowFmtClipboard = true;
+                H->Navigation()->AllowClipboardRowGrow = false;
+                H->Navigation()->AllowClipboardColGrow = false;
+                Clipboard()->Open();
+                Clipboard()->Clear();
+                THandleOwner<GlobalBlock, GlobalFree> M(GlobalAlloc(GMEM_MOVEABLE, Data.size()));
+                std::memcpy(GlobalLock(M.get()), Data.data(), Data.size());
+                GlobalUnlock(M.get());
+                Clipboard()->SetAsHandle(GridCellsClipboardFormat(), M.get());
+                M.release();
+                Clipboard()->Close();
+                H->SetSelection(TGridRect{K.At.X, K.At.Y, K.At.X, K.At.Y});
+                H->PasteSelectionFromClipboard();
+            }
+            EXPECT_EQ(H->ColCount(), 5);
+            EXPECT_EQ(H->RowCount(), 5);
+            EXPECT_EQ(BlockFaults(H), "");
+            const TGridRect B = H->ShownBlock(K.At.X + (K.Expect.Left < 0 ? 0 : K.Expect.Left - K.At.X),
+                                              K.At.Y + (K.Expect.Top < 0 ? 0 : K.Expect.Top - K.At.Y));
+            if (K.Expect.Left >= 0) {
+                EXPECT_EQ(
+                    (std::vector<Integer>{B.Left, B.Top, B.Right, B.Bottom}),
+                    (std::vector<Integer>{K.Expect.Left, K.Expect.Top, K.Expect.Right, K.Expect.Bottom}));
+                EXPECT_EQ(H->Cells(B.Left, B.Top), "base");
+            } else {
+                for (Integer R = 0; R < 5; ++R)
+                    for (Integer C = 0; C < 5; ++C)
+                        EXPECT_FALSE(H->IsMergedCell(C, R)) << C << "," << R;
+            }
+            H->Invalidate();
+            H->Update();
+            H->Free();
+        }
+    ResetClipboardState();
 }

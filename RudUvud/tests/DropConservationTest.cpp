@@ -49,6 +49,7 @@ constexpr Integer RealCols = 7, Rows = 11;
 // One grid's set-up.
 struct TGridSetup {
     Integer FixedCols = 1;
+    Integer FixedRightCols = 0;      // fixed columns on the right, which no drop writes
     bool Labels = true;              // the fixed column holds row labels
     std::vector<Integer> HiddenCols; // real columns
     std::vector<Integer> HiddenRows; // display rows, hidden one after another from the bottom
@@ -86,7 +87,8 @@ struct TCase {
           << DropCol << "," << DropRow;
         for (int G = 0; G < 2; ++G) {
             const TGridSetup& U = Setup[G];
-            S << "; grid " << G << ": fixed cols " << U.FixedCols << (U.Labels ? "" : " unlabelled")
+            S << "; grid " << G << ": fixed cols " << U.FixedCols
+              << (U.FixedRightCols ? " and 1 on the right" : "") << (U.Labels ? "" : " unlabelled")
               << (U.Filter ? " filtered" : "");
             conservationtest::DescribeCells(S, U.HiddenCols, U.HiddenRows, U.Merge, U.ReadOnly, U.Locked);
             for (const TPoint& P : U.MultiLine)
@@ -109,7 +111,7 @@ struct TModel {
     std::vector<std::vector<TPoint>> Base; // a covered cell's base cell (real column, row)
     std::vector<Integer> DisplToReal;
     std::multiset<std::vector<std::string>> Hidden;
-    Integer FixedCols = 0, FixedRows = 1;
+    Integer FixedCols = 0, FixedRows = 1, FixedRightCols = 0;
 
     Integer RowCount() const { return static_cast<Integer>(Text.size()); }
     Integer ColCount() const { return static_cast<Integer>(DisplToReal.size()); }
@@ -162,6 +164,7 @@ TModel Snapshot(TDidAririzEvar* G, const std::set<std::pair<Integer, Integer>>& 
     TModel M;
     M.FixedCols = G->FixedCols();
     M.FixedRows = G->FixedRows();
+    M.FixedRightCols = G->FixedRightCols();
     const Integer Total = G->ColCount() + G->NumHiddenColumns();
     for (Integer D = 0; D < G->ColCount(); ++D)
         M.DisplToReal.push_back(G->RealColIndex(D));
@@ -281,7 +284,8 @@ TExpected Expect(const TCase& K, const TModel& Src, const TModel& Tgt)
         if (Row >= T.RowCount() || (Row + H > T.RowCount() && (!K.RowGrow || !Block)))
             return E;
     }
-    if (Col + W > T.ColCount() && (!K.ColGrow || !Block))
+    // A grid with fixed columns on the right grows no columns: they would stop being its last.
+    if (Col + W > T.ColCount() && (!K.ColGrow || !Block || T.FixedRightCols > 0))
         return E;
     // The target as the drop makes it: rows opened or grown, columns grown.
     TModel After = T;
@@ -296,6 +300,8 @@ TExpected Expect(const TCase& K, const TModel& Src, const TModel& Tgt)
     for (const TCell& P : Payload) {
         const Integer D = Col + P.DX, R = Row + P.DY, C = After.DisplToReal[D];
         if (D < After.FixedCols && !(Block && K.RowSelect && K.Entire))
+            return E;
+        if (D >= After.ColCount() - After.FixedRightCols)
             return E;
         if (After.Covered[R][C] || (K.Payload == pStream && After.Merged[R][C]) || After.ReadOnly[R][C] ||
             After.Locked(R, C))
@@ -407,6 +413,10 @@ TCase Generate(unsigned Seed)
     if (K.SameGrid)
         K.Setup[1] = K.Setup[0];
     K.Undo = Chance(30);
+    for (TGridSetup& U : K.Setup)
+        U.FixedRightCols = Chance(25) ? 1 : 0;
+    if (K.SameGrid)
+        K.Setup[1].FixedRightCols = K.Setup[0].FixedRightCols;
     return K;
 }
 
@@ -461,6 +471,7 @@ protected:
             }
         for (Integer C : U.HiddenCols)
             G->HideColumn(C);
+        G->SetFixedRightCols(U.FixedRightCols);
         for (Integer R : U.HiddenRows)
             if (R < G->RowCount() - 2)
                 G->HideRow(R);
@@ -562,13 +573,15 @@ protected:
             return N <= 0 ? 0 : static_cast<Integer>(Rng() % static_cast<unsigned>(N));
         };
         const Integer L = A->FixedCols(), T = A->FixedRows();
+        // The last column a drag starts in: right fixed columns are no part of what it carries.
+        const Integer Last = A->ColCount() - A->FixedRightCols() - 1;
         TGridRect& S = K.Selection;
         if (K.RowSelect) {
             S.Left = L;
             S.Right = A->ColCount() - 1;
         } else {
-            S.Left = L + Pick(A->ColCount() - L);
-            S.Right = std::min(A->ColCount() - 1, S.Left + Pick(3));
+            S.Left = L + Pick(Last + 1 - L);
+            S.Right = std::min(Last, S.Left + Pick(3));
         }
         S.Top = T + Pick(A->RowCount() - T);
         S.Bottom = std::min(A->RowCount() - 1, S.Top + Pick(3));
@@ -582,10 +595,13 @@ protected:
         }
         K.DropCol = std::min(K.DropCol, B->ColCount() - 1);
         K.DropRow = std::min(K.DropRow, B->RowCount() - 1);
-        if (A->RowCount() <= T || A->ColCount() <= L)
+        if (A->RowCount() <= T || Last < L)
             return std::string();
         A->SetSelection(S);
-        S = A->Selection();
+        // What the drag carries: the selection without the right fixed columns it takes in.
+        const TGridRect Chosen = A->Selection();
+        S = Chosen;
+        S.Right = std::min(S.Right, Last);
         // The drop cell is the one under the pointer (over a merged block: the block's cell there).
         const TPoint DropPoint = CellPoint(B, K.DropCol, K.DropRow);
         B->ScreenToCell(DropPoint, K.DropCol, K.DropRow);
@@ -630,7 +646,7 @@ protected:
             // The press on a grid that edits selects its cell (and may leave editing off over a
             // read-only one); the drag takes the selection, the grid stays one that edits.
             A->SetOptions(A->Options() + TGridOptions{goEditing});
-            A->SetSelection(S);
+            A->SetSelection(Chosen);
             A->OleDragStart(S.Left, S.Top, From.X - AO.X, From.Y - AO.Y);
             uitest::EndDragScript();
         }

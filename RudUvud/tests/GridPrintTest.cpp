@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -380,6 +381,38 @@ TEST_F(GridPrint, ShrunkColumnsPrintTheirTextsWhole)
                 EXPECT_TRUE(std::binary_search(Words.begin(), Words.end(), Cell)) << Cell;
             }
     }
+}
+
+// Blocks over a hidden column print over the shown columns they cover: a right-aligned text of a
+// block over the hidden column ends before the shown column after the block, and a block whose
+// base column is hidden prints its text once, at its first shown cell.
+TEST_F(GridPrint, BlocksOverAHiddenColumnPrintOverTheirShownColumns)
+{
+    if (!HavePoppler())
+        return uitest::SkipMissing("pdftotext (poppler-utils) is not installed");
+    Fill(3, 6);
+    // Real columns 1-3 of row 1 (shown 1-2 once real column 2 is hidden), and 2-4 of row 2 (shown
+    // 2-3, its base hidden).
+    G->SetCells(1, 1, "BlockA");
+    G->MergeCells(1, 1, 3, 1);
+    G->SetAlignments(1, 1, taRightJustify);
+    G->SetCells(2, 2, "BlockB");
+    G->MergeCells(2, 2, 3, 1);
+    G->HideColumn(2);
+    G->Print();
+    ASSERT_EQ(LastJob().State, PrintJobState::Printed) << LastJob().Error;
+    const std::vector<PdfPage> Pdf = PdfWords(LastJob().File);
+    ASSERT_EQ(Pdf.size(), 1u);
+    std::map<std::string, std::vector<PdfWord>> Words;
+    for (const PdfWord& W : Pdf[0].Words)
+        Words[W.Text].push_back(W);
+    for (const char* Word : {"BlockA", "BlockB", "c4r1", "c3r3", "c4r3"})
+        ASSERT_EQ(Words[Word].size(), 1u) << Word;
+    EXPECT_LT(Words["BlockA"][0].XMax, Words["c4r1"][0].XMin) << "block A ends before shown column 3";
+    EXPECT_GE(Words["BlockB"][0].XMin, Words["c3r3"][0].XMin - 1) << "block B starts at shown column 2";
+    EXPECT_LT(Words["BlockB"][0].XMin, Words["c4r3"][0].XMin);
+    for (Integer R = 1; R <= 3; ++R)
+        EXPECT_TRUE(Words["c2r" + std::to_string(R)].empty()) << "the hidden column is not printed";
 }
 
 // Header and footer print at the fit-to-page scale, in zones as tall as their texts then are:

@@ -3,9 +3,13 @@
 // hidden column's texts alone.
 
 #include "RudUvud/tests/GridTestSupport.h"
+#include "RudUvud/tests/HtmlTableCheck.h"
+#include "platform/rtl/Streams.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -248,6 +252,169 @@ TEST_F(ShownCells, MarkedColumnsRightOfAHiddenOneAreTheOnesEmptied)
                 EXPECT_EQ(G->GetCellsEx(C, R), Marked ? "" : Text(C, R))
                     << "real column " << C << ", row " << R;
             }
+        G->Free();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The shown blocks and texts of the shown cells from (Left, Top) to (Right, Bottom), one line a
+// cell: what a user sees of them.
+std::string ShownCellsOf(TDidAririzEvar* G, TGridRect Area)
+{
+    std::string Out;
+    for (Integer R = Area.Top; R <= Area.Bottom; ++R)
+        for (Integer C = Area.Left; C <= Area.Right; ++C) {
+            const TGridRect B = G->ShownBlock(C, R);
+            Out += std::to_string(C) + "," + std::to_string(R) + " in " + std::to_string(B.Left) + "," +
+                   std::to_string(B.Top) + "-" + std::to_string(B.Right) + "," + std::to_string(B.Bottom) +
+                   " \"" + std::string(G->GetCellEx(G->RealColIndex(C), R)) + "\"\n";
+        }
+    return Out;
+}
+
+// A merged block saved to a cell stream and read back, pasted from the clipboard's cell format or
+// loaded at a point arrives as it was shown, into a grid with the same hidden column: a block
+// over the hidden column stays one block over the same shown cells, and one whose base column is
+// hidden keeps its shown part.
+TEST_F(ShownCells, MergedBlocksTravelInCellStreamsAsShown)
+{
+    struct Block {
+        const char* Name;
+        TGridRect Merge; // real column, row and extent (MergeCells)
+    };
+    const Block Blocks[] = {
+        {"over the hidden column", {1, 2, 3, 2}},        // real 1-3: shown 1-2
+        {"ending on the hidden column", {1, 4, 2, 1}},   // real 1-2: shown 1 alone
+        {"starting on the hidden column", {2, 1, 3, 2}}, // real 2-4: shown 2-3
+        {"right of the hidden column", {3, 3, 2, 3}},    // real 3-4: shown 2-3
+    };
+    struct Way {
+        const char* Name;
+        std::function<void(TDidAririzEvar* From, TDidAririzEvar* To)> Run;
+    };
+    const Way Ways[] = {
+        {"whole grid stream",
+         [](TDidAririzEvar* A, TDidAririzEvar* B) {
+             TMemoryStream S;
+             A->SaveToBinStream(&S);
+             S.SetPosition(0);
+             B->LoadFromBinStream(&S);
+         }},
+        {"rectangle loaded at its place",
+         [](TDidAririzEvar* A, TDidAririzEvar* B) {
+             TMemoryStream S;
+             A->SaveRectToBinStream(TRect{1, 1, 4, 5}, &S);
+             S.SetPosition(0);
+             B->LoadAtPointFromBinStream(TPoint{1, 1}, &S);
+         }},
+        {"clipboard cells pasted",
+         [](TDidAririzEvar* A, TDidAririzEvar* B) {
+             A->Navigation()->AllowFmtClipboard = true;
+             B->Navigation()->AllowFmtClipboard = true;
+             A->SetSelection(TGridRect{1, 1, 4, 5});
+             A->CopySelectionToClipboard();
+             B->SetSelection(TGridRect{1, 1, 1, 1});
+             B->PasteSelectionFromClipboard();
+         }},
+    };
+    for (const Block& K : Blocks)
+        for (const Way& W : Ways) {
+            SCOPED_TRACE(std::string(K.Name) + ", " + W.Name);
+            TDidAririzEvar* A = NewGrid();
+            A->MergeCells(K.Merge.Left, K.Merge.Top, K.Merge.Right, K.Merge.Bottom);
+            TDidAririzEvar* B = NewGrid();
+            for (Integer C = 1; C < 6; ++C)
+                for (Integer R = 1; R < 6; ++R)
+                    B->SetCells(C, R, "");
+            W.Run(A, B);
+            EXPECT_EQ(ShownCellsOf(B, TGridRect{1, 1, 4, 5}), ShownCellsOf(A, TGridRect{1, 1, 4, 5}));
+            B->Free();
+            A->Free();
+        }
+}
+
+// A block over a hidden column is written to HTML spanning the shown columns it covers, at its
+// first shown cell also when its base column is hidden, and each row of the table covers every
+// column written once.
+TEST_F(ShownCells, HtmlTablesSpanTheShownColumnsOfEachBlock)
+{
+    struct Case {
+        const char* Name;
+        TGridRect Merge;  // real column, row and extent (MergeCells)
+        const char* Span; // the attributes of its cell; none for a block shown as one cell
+    };
+    const Case Cases[] = {
+        {"over the hidden column", {1, 2, 3, 2}, "COLSPAN=\"2\" ROWSPAN=\"2\""},
+        {"starting on the hidden column", {2, 1, 3, 2}, "COLSPAN=\"2\" ROWSPAN=\"2\""},
+        {"right of the hidden column", {3, 3, 2, 3}, "COLSPAN=\"2\" ROWSPAN=\"3\""},
+        {"ending on the hidden column", {1, 4, 2, 1}, nullptr},
+    };
+    for (const Case& K : Cases)
+        for (const bool Fixed : {false, true}) {
+            SCOPED_TRACE(std::string(K.Name) + (Fixed ? ", with the fixed cells" : ""));
+            TDidAririzEvar* G = NewGrid();
+            G->SetIncludeFixedCells(Fixed);
+            G->MergeCells(K.Merge.Left, K.Merge.Top, K.Merge.Right, K.Merge.Bottom);
+            AnsiString Html;
+            G->SaveToHTMLString("", Html);
+            const std::string All = Html;
+            if (K.Span) {
+                EXPECT_NE(All.find(K.Span), std::string::npos);
+                EXPECT_EQ(All.find("COLSPAN"), All.rfind("COLSPAN")) << "one block";
+            } else {
+                EXPECT_EQ(All.find("COLSPAN"), std::string::npos);
+            }
+            EXPECT_EQ(htmltabletest::Faults(G), "");
+            G->Free();
+        }
+}
+
+// RemoveDuplicates takes the column as shown: with real column 2 hidden, shown column 2 is real
+// column 3, whose repeated texts go with their rows; the hidden column's texts decide nothing.
+TEST_F(ShownCells, RemoveDuplicatesComparesTheShownColumn)
+{
+    TDidAririzEvar* G = NewGrid();
+    const char* Shown[] = {"x", "y", "x", "z", "y"};
+    for (Integer R = 1; R < 6; ++R)
+        G->SetCells(3, R, Shown[R - 1]);
+    G->RemoveDuplicates(2, true);
+    ASSERT_EQ(G->RowCount(), 4);
+    const char* Kept[] = {"x", "y", "z"};
+    const Integer From[] = {1, 2, 4};
+    for (Integer R = 1; R < 4; ++R) {
+        EXPECT_EQ(G->Cells(3, R), Kept[R - 1]);
+        EXPECT_EQ(G->Cells(2, R), Text(2, From[R - 1])) << "the hidden column's text stays with its row";
+    }
+}
+
+// The program names the sort column by its real index: with real column 2 hidden, Sort(2) sorts
+// by the hidden column's texts, and Sort(3) by the first column shown after it.
+TEST_F(ShownCells, TheProgramsSortColumnIsARealColumn)
+{
+    const char* Hidden[] = {"e", "c", "a", "d", "b"};
+    const char* Next[] = {"1", "5", "3", "2", "4"};
+    for (const Integer Col : {2, 3}) {
+        SCOPED_TRACE("Sort(" + std::to_string(Col) + ")");
+        TDidAririzEvar* G = NewGrid();
+        for (Integer R = 1; R < 6; ++R) {
+            G->SetCells(2, R, Hidden[R - 1]);
+            G->SetCells(3, R, Next[R - 1]);
+        }
+        G->Sort(Col, sdAscending);
+        std::vector<std::string> Got;
+        for (Integer R = 1; R < 6; ++R)
+            Got.push_back(std::string(G->Cells(Col, R)));
+        EXPECT_TRUE(std::is_sorted(Got.begin(), Got.end())) << ::testing::PrintToString(Got);
+        // Each row moved whole: the hidden column's text still beside its row's other texts.
+        for (Integer R = 1; R < 6; ++R) {
+            const std::string Label = G->Cells(1, R);
+            const int Was = std::stoi(Label.substr(Label.find('r') + 1));
+            EXPECT_EQ(G->Cells(2, R), Hidden[Was - 1]);
+            EXPECT_EQ(G->Cells(4, R), Text(4, Was));
+        }
         G->Free();
     }
 }
