@@ -993,7 +993,9 @@ private:
         };
         std::vector<TCode> codes;
         size_t p = Pos;
-        while (p < S.size() && IsNumberCode(S[p])) {
+        while (p < S.size() && (IsNumberCode(S[p]) || TextBetweenPlaceholders(p, codes))) {
+            if (!IsNumberCode(S[p]))
+                continue;
             WideChar c = S[p];
             bool escaped = false;
             if (c == u'\\') {
@@ -1056,6 +1058,39 @@ private:
         PadQuestionMarks(codes, exponent, text);
         NumberShown(text);
         Out += W(text);
+        return true;
+    }
+
+    // Text at P (spaces, quoted text, a spacing) between two placeholders of one number, as in
+    // 0" "0 or #,##0 0: it joins the number's codes (appended to Codes as escaped characters,
+    // P moved past it), whose digits then run on across it, the last placeholders taking the
+    // last digits. False, nothing changed, for text before or after the number.
+    template <typename TCodes> bool TextBetweenPlaceholders(size_t& P, TCodes& Codes) const
+    {
+        if (Kind.Date || std::none_of(Codes.begin(), Codes.end(),
+                                      [](const auto& C) { return !C.Escaped && IsPlaceholder(C.C); }))
+            return false;
+        WideString text;
+        size_t q = P;
+        while (q < S.size() && !IsNumberCode(S[q])) {
+            if (S[q] == u'[' || S[q] == u'@' || (!IsLiteral(S[q]) && S[q] != u'"' && S[q] != u'_'))
+                return false;
+            Literal(S, q, text);
+        }
+        // The codes that follow hold a placeholder before any further text.
+        bool placeholder = false;
+        for (size_t r = q; r < S.size() && IsNumberCode(S[r]) && !placeholder; ++r) {
+            if (S[r] == u'\\' || S[r] == u'*' ||
+                ((S[r] == u'E' || S[r] == u'e') && r + 1 < S.size() &&
+                 (S[r + 1] == u'+' || S[r + 1] == u'-')))
+                break;
+            placeholder = IsPlaceholder(S[r]);
+        }
+        if (!placeholder || q == P)
+            return false;
+        for (WideChar c : text)
+            Codes.push_back({c, true});
+        P = q;
         return true;
     }
 

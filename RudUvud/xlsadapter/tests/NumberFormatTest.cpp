@@ -260,3 +260,50 @@ TEST(NumberFormat, SignificantDigitsAndClockTimes)
             << U8(c.Format) << " with " << c.Value;
     }
 }
+
+// Text between the digit placeholders of a number splits its digits: the last placeholders take the
+// last digits and the first one takes all that are left, as LibreOffice shows them (python3-xlwt
+// writes each format and value, LibreOffice saves the cells as shown).
+TEST(NumberFormat, TextBetweenDigitPlaceholdersSplitsTheDigits)
+{
+    struct Case {
+        double Value;
+        const char16_t* Format;
+        const char* Expected;
+    } cases[] = {
+        {12345, u"0\" \"0", "1234 5"},
+        {5, u"0\" \"0", "0 5"},
+        {-12345, u"0\" \"0", "-1234 5"},
+        {0, u"0\" \"0", "0 0"},
+        {12345, u"0\"-\"0", "1234-5"},
+        {7, u"0\"-\"0", "0-7"},
+        {12345, u"00\" \"00", "123 45"},
+        {3, u"00\" \"00", "00 03"},
+        {12345, u"#\" \"#", "1234 5"},
+        {5, u"#\" \"#", " 5"},
+        {12345, u"0\\ 0", "1234 5"},
+        {12345, u"0 0", "1234 5"},
+        {123.45, u"0\"x\"0.0", "12x3.5"},
+        {1234567, u"#,##0\" \"0", "1,234,56 7"},
+        {12345, u"0\" \"0\" \"0", "123 4 5"},
+        // In the decimals, with a percent, question marks, a currency, spacing and text after.
+        {1.23, u"0.0\" \"0", "1.2 3"},
+        {12.345, u"0.0\" \"0", "12.3 5"},
+        {-1234.567, u"0\" \"0.00", "-123 4.57"},
+        {1.2345, u"0\" \"0%", "12 3%"},
+        {5, u"?\" \"?", "  5"},
+        {12345, u"?\" \"?", "1234 5"},
+        {5, u"0\" \"#", "0 5"},
+        {1234567, u"#,##0 0", "1,234,56 7"},
+        {12345, u"$0\" \"0", "$1234 5"},
+        {12345, u"0\" \"0\" kg\"", "1234 5 kg"},
+        {1234, u"00\"/\"00", "12/34"},
+        {1234, u"0_)0", "123 4"},
+    };
+    for (const Case& c : cases) {
+        Integer color = -1;
+        EXPECT_EQ(U8(XlsFormatValue(TXlsVariant::FromNumber(c.Value), c.Format, color)), c.Expected)
+            << U8(c.Format) << " with " << c.Value;
+    }
+}
+
