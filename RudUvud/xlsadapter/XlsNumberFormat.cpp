@@ -940,6 +940,9 @@ private:
                 MinuteState = true;
                 HasTime = true;
                 fmt += c;
+            } else if (u == u'M' && !fmt.empty() && Up(fmt.back()) == u'A' && IsAMPMAt(S, p + 1)) {
+                // The M of an AM/PM marker, after an hour as well: no month and no minute.
+                fmt += c;
             } else if (u == u'M' && (MinuteState || SecondsFollow(p))) {
                 while (p < S.size() && Up(S[p]) == u'M') {
                     fmt += u'n';
@@ -949,12 +952,9 @@ private:
                 HasTime = true;
                 continue;
             } else if (u == u'M') {
-                // The M of an AM/PM marker is no month.
-                const bool marker = !fmt.empty() && Up(fmt.back()) == u'A' && IsAMPMAt(S, p + 1);
-                if (!marker)
-                    HasDate = true;
+                HasDate = true;
                 size_t run = 0;
-                while (!marker && p + run < S.size() && Up(S[p + run]) == u'M')
+                while (p + run < S.size() && Up(S[p + run]) == u'M')
                     ++run;
                 if (run == 5) {
                     // mmmmm: the first letter of the month's name.

@@ -307,3 +307,39 @@ TEST(NumberFormat, TextBetweenDigitPlaceholdersSplitsTheDigits)
     }
 }
 
+// An hour followed by AM/PM (or am/pm) with no minutes between them shows the half of the day, as
+// LibreOffice shows it (python3-xlwt writes each format and value, LibreOffice saves the cells as
+// shown); the M of AM/PM is no month or minute.
+TEST(NumberFormat, AnHourBeforeAmPmWithoutMinutes)
+{
+    struct Case {
+        double Value;
+        const char16_t* Format;
+        const char* Expected;
+    } cases[] = {
+        {0.0, u"h AM/PM", "12 AM"},
+        {0.5, u"h AM/PM", "12 PM"},
+        {0.75, u"h AM/PM", "6 PM"},
+        {0.9999999, u"h AM/PM", "11 PM"},
+        {0.25, u"hh AM/PM", "06 AM"},
+        {0.75, u"hh AM/PM", "06 PM"},
+        {0.25, u"h am/pm", "6 AM"},
+        {0.75, u"h am/pm", "6 PM"},
+        {0.75, u"hh \"o'clock\" AM/PM", "06 o'clock PM"},
+        {40000.75, u"d h AM/PM", "6 6 PM"},
+        {0.3, u"h AM/PM", "7 AM"},
+        {0.75, u"h\" \"AM/PM", "6 PM"},
+        {0.75, u"hh AM/PM ss", "06 PM 00"},
+        {0.75, u"AM/PM h", "PM 6"},
+        {40000.75, u"m/d h AM/PM", "7/6 6 PM"},
+        // Beside them, as they already show.
+        {0.75, u"h:mm AM/PM", "6:00 PM"},
+        {0.75, u"AM/PM", "PM"},
+    };
+    for (const Case& c : cases) {
+        Integer color = -1;
+        EXPECT_EQ(U8(XlsFormatValue(TXlsVariant::FromNumber(c.Value), c.Format, color)), c.Expected)
+            << U8(c.Format) << " with " << c.Value;
+    }
+}
+
