@@ -554,6 +554,52 @@ bool IsPlaceholder(WideChar C)
     return C == u'0' || C == u'#' || C == u'?';
 }
 
+// A scientific mantissa shows at most 15 significant digits, zeros after them, as a fixed-point
+// number does: the decimal placeholders of Mantissa (a runtime number format) past the fifteenth
+// are dropped, and the count of zeros they show is returned, to go after the digits written.
+size_t FifteenDigitMantissa(AnsiString& Mantissa)
+{
+    std::vector<size_t> places; // the placeholders, in order
+    size_t point = AnsiString::npos;
+    bool quoted = false;
+    for (size_t i = 0; i < Mantissa.size(); ++i) {
+        const char c = Mantissa[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == '.' && point == AnsiString::npos)
+            point = i;
+        else if (c == '0' || c == '#')
+            places.push_back(i);
+    }
+    if (places.size() <= 15 || point == AnsiString::npos || places[15] < point)
+        return 0;
+    // A zero placeholder dropped shows a zero, and so do the placeholders before it.
+    size_t zeros = 0;
+    for (size_t k = 15; k < places.size(); ++k)
+        if (Mantissa[places[k]] == '0')
+            zeros = k - 14;
+    if (zeros > 0)
+        for (size_t k = 0; k < 15; ++k)
+            if (places[k] > point)
+                Mantissa[places[k]] = '0';
+    for (size_t k = places.size(); k-- > 15;)
+        Mantissa.erase(places[k], 1);
+    return zeros;
+}
+
+// Where the exponent of Text (a number written in scientific notation) starts: at its E or e
+// followed by a sign, after the first digit; the end of Text when there is none.
+size_t ExponentAt(const AnsiString& Text)
+{
+    const size_t first = Text.find_first_of("0123456789");
+    for (size_t i = first == AnsiString::npos ? Text.size() : first; i + 1 < Text.size(); ++i)
+        if ((Text[i] == 'E' || Text[i] == 'e') && (Text[i + 1] == '+' || Text[i + 1] == '-'))
+            return i;
+    return Text.size();
+}
+
 bool IsAMPMAt(const WideString& S, size_t P)
 {
     return P + 2 < S.size() && S[P] == u'/' && Up(S[P + 1]) == u'P' && Up(S[P + 2]) == u'M';
@@ -1049,12 +1095,15 @@ private:
             fmt = WithIntegerDigit(fmt);
         if (scientific && Engineering(codes, exponent, fmt, v, Out))
             return true;
+        const size_t zerosAfter = scientific ? FifteenDigitMantissa(fmt) : 0;
         for (size_t i = exponent; i < codes.size(); ++i)
             fmt +=
                 codes[i].Escaped ? QuotedForNumber(codes[i].C) : AnsiString(1, static_cast<char>(codes[i].C));
         AnsiString text = FormatFloat(fmt, v);
         if (!scientific)
             KeepSignificantDigits(text, v);
+        else if (zerosAfter > 0)
+            text.insert(ExponentAt(text), zerosAfter, '0');
         PadQuestionMarks(codes, exponent, text);
         NumberShown(text);
         Out += W(text);
@@ -1179,6 +1228,7 @@ private:
             exp.insert(0, static_cast<size_t>(digits) - exp.size(), '0');
         const char sign = e < 0 ? '-' : Codes[At + 1].C == u'+' ? '+' : 0;
         AnsiString text = FormatFloat(Mantissa, m);
+        KeepSignificantDigits(text, m);
         NumberShown(text);
         text += static_cast<char>(Codes[At].C);
         if (sign)

@@ -343,3 +343,39 @@ TEST(NumberFormat, AnHourBeforeAmPmWithoutMinutes)
     }
 }
 
+// A number in scientific notation shows fifteen significant digits at most, zeros after them, as a
+// fixed-point one does, as LibreOffice shows it (python3-xlwt writes each format and value,
+// LibreOffice saves the cells as shown).
+TEST(NumberFormat, ScientificNotationShowsFifteenSignificantDigits)
+{
+    struct Case {
+        double Value;
+        const char16_t* Format;
+        const char* Expected;
+    } cases[] = {
+        {1 / 3.0, u"0.0000000000000000E+00", "3.3333333333333300E-01"},
+        {2 / 3.0, u"0.0000000000000000E+00", "6.6666666666666700E-01"},
+        {0.1, u"0.0000000000000000E+00", "1.0000000000000000E-01"},
+        {1 / 3.0, u"0.00000000000000000000E+00", "3.33333333333333000000E-01"},
+        {1 / 3.0, u"##0.000000000000000E+0", "333.333333333333000E-3"},
+        {-1 / 3.0, u"0.0000000000000000E+00", "-3.3333333333333300E-01"},
+        {9.9999999999999999, u"0.0000000000000000E+00", "1.0000000000000000E+01"},
+        {1e300 / 3, u"0.0000000000000000E+00", "3.3333333333333300E+299"},
+        {123456789.123456789, u"0.0000000000000000E+00", "1.2345678912345700E+08"},
+        {1 / 3.0, u"0.################E+00", "3.33333333333333E-01"},
+        {0.125, u"0.################E+00", "1.25E-01"},
+        {1 / 3.0, u"0.000000000000000#E+0", "3.333333333333330E-1"},
+        {2 / 3.0, u"0.00000000000000000E-0", "6.66666666666667000E-1"},
+        {2 / 3.0, u"##0.0000000000000000E+0", "666.6666666666670000E-3"},
+        {12345.678901234567, u"##0.0000000000000000E+0", "12.3456789012346000E+3"},
+        {1 / 3.0, u"000.00000000000000E+0", "333.33333333333300E-3"},
+        // Beside them, as they already show.
+        {123456.789, u"0.000000000000000000E+0", "1.234567890000000000E+5"},
+        {1 / 3.0, u"0.00000000000000E+00", "3.33333333333333E-01"},
+    };
+    for (const Case& c : cases) {
+        Integer color = -1;
+        EXPECT_EQ(U8(XlsFormatValue(TXlsVariant::FromNumber(c.Value), c.Format, color)), c.Expected)
+            << U8(c.Format) << " with " << c.Value;
+    }
+}
