@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +15,22 @@ namespace {
 std::string U8(const WideString& W)
 {
     return UTF8Encode(W);
+}
+
+// A number, a format and the text the format shows the number as.
+struct TShown {
+    double Value;
+    const char16_t* Format;
+    const char* Expected;
+};
+
+void ExpectShown(std::initializer_list<TShown> Cases)
+{
+    for (const TShown& c : Cases) {
+        Integer color = -1;
+        EXPECT_EQ(U8(XlsFormatValue(TXlsVariant::FromNumber(c.Value), c.Format, color)), c.Expected)
+            << U8(c.Format) << " with " << c.Value;
+    }
 }
 } // namespace
 
@@ -188,11 +205,7 @@ TEST(NumberFormat, MatchesAnotherSpreadsheetProgram)
 // the same in every section, and a "?" decimal keeps the point and pads with a blank.
 TEST(NumberFormat, FractionsInLaterSectionsAndQuestionMarkDecimals)
 {
-    struct Case {
-        double Value;
-        const char16_t* Format;
-        const char* Expected;
-    } cases[] = {
+    ExpectShown({
         {-0.5, u"0.0;-?/?", "-1/2"},
         {-7.5, u"0.0;-?/?", "-15/2"},
         {-7.5, u"0.0;-# ?/4", "-7 2/4"},
@@ -210,12 +223,7 @@ TEST(NumberFormat, FractionsInLaterSectionsAndQuestionMarkDecimals)
         {1234, u"#,##0.??", "1,234.  "},
         {-3, u"0.?", "-3. "},
         {0.01, u"0.??%", "1.  %"},
-    };
-    for (const Case& c : cases) {
-        Integer color = -1;
-        EXPECT_EQ(U8(XlsFormatValue(TXlsVariant::FromNumber(c.Value), c.Format, color)), c.Expected)
-            << U8(c.Format) << " with " << c.Value;
-    }
+    });
 }
 
 // The fifteen significant digits a number shows and clock times that count whole seconds without rounding up,
@@ -223,11 +231,7 @@ TEST(NumberFormat, FractionsInLaterSectionsAndQuestionMarkDecimals)
 // shown).
 TEST(NumberFormat, SignificantDigitsAndClockTimes)
 {
-    struct Case {
-        double Value;
-        const char16_t* Format;
-        const char* Expected;
-    } cases[] = {
+    ExpectShown({
         {2 / 3.0, u"0.00000000000000000000", "0.66666666666666700000"},
         {0.1, u"0.00000000000000000000", "0.10000000000000000000"},
         {12345.6789, u"#,##0.0000000000000000", "12,345.6789000000000000"},
@@ -253,12 +257,7 @@ TEST(NumberFormat, SignificantDigitsAndClockTimes)
         {0.4999999999, u"[h]:mm:ss", "12:00:00"},
         {40000.999999999, u"yyyy-mm-dd hh:mm:ss", "2009-07-07 00:00:00"},
         {40000.999999999, u"yyyy-mm-dd", "2009-07-07"},
-    };
-    for (const Case& c : cases) {
-        Integer color = -1;
-        EXPECT_EQ(U8(XlsFormatValue(TXlsVariant::FromNumber(c.Value), c.Format, color)), c.Expected)
-            << U8(c.Format) << " with " << c.Value;
-    }
+    });
 }
 
 // Text between the digit placeholders of a number splits its digits: the last placeholders take the
@@ -266,11 +265,7 @@ TEST(NumberFormat, SignificantDigitsAndClockTimes)
 // writes each format and value, LibreOffice saves the cells as shown).
 TEST(NumberFormat, TextBetweenDigitPlaceholdersSplitsTheDigits)
 {
-    struct Case {
-        double Value;
-        const char16_t* Format;
-        const char* Expected;
-    } cases[] = {
+    ExpectShown({
         {12345, u"0\" \"0", "1234 5"},
         {5, u"0\" \"0", "0 5"},
         {-12345, u"0\" \"0", "-1234 5"},
@@ -299,12 +294,7 @@ TEST(NumberFormat, TextBetweenDigitPlaceholdersSplitsTheDigits)
         {12345, u"0\" \"0\" kg\"", "1234 5 kg"},
         {1234, u"00\"/\"00", "12/34"},
         {1234, u"0_)0", "123 4"},
-    };
-    for (const Case& c : cases) {
-        Integer color = -1;
-        EXPECT_EQ(U8(XlsFormatValue(TXlsVariant::FromNumber(c.Value), c.Format, color)), c.Expected)
-            << U8(c.Format) << " with " << c.Value;
-    }
+    });
 }
 
 // An hour followed by AM/PM (or am/pm) with no minutes between them shows the half of the day, as
@@ -312,11 +302,7 @@ TEST(NumberFormat, TextBetweenDigitPlaceholdersSplitsTheDigits)
 // shown); the M of AM/PM is no month or minute.
 TEST(NumberFormat, AnHourBeforeAmPmWithoutMinutes)
 {
-    struct Case {
-        double Value;
-        const char16_t* Format;
-        const char* Expected;
-    } cases[] = {
+    ExpectShown({
         {0.0, u"h AM/PM", "12 AM"},
         {0.5, u"h AM/PM", "12 PM"},
         {0.75, u"h AM/PM", "6 PM"},
@@ -335,12 +321,7 @@ TEST(NumberFormat, AnHourBeforeAmPmWithoutMinutes)
         // Beside them, as they already show.
         {0.75, u"h:mm AM/PM", "6:00 PM"},
         {0.75, u"AM/PM", "PM"},
-    };
-    for (const Case& c : cases) {
-        Integer color = -1;
-        EXPECT_EQ(U8(XlsFormatValue(TXlsVariant::FromNumber(c.Value), c.Format, color)), c.Expected)
-            << U8(c.Format) << " with " << c.Value;
-    }
+    });
 }
 
 // A number in scientific notation shows fifteen significant digits at most, zeros after them, as a
@@ -348,11 +329,7 @@ TEST(NumberFormat, AnHourBeforeAmPmWithoutMinutes)
 // LibreOffice saves the cells as shown).
 TEST(NumberFormat, ScientificNotationShowsFifteenSignificantDigits)
 {
-    struct Case {
-        double Value;
-        const char16_t* Format;
-        const char* Expected;
-    } cases[] = {
+    ExpectShown({
         {1 / 3.0, u"0.0000000000000000E+00", "3.3333333333333300E-01"},
         {2 / 3.0, u"0.0000000000000000E+00", "6.6666666666666700E-01"},
         {0.1, u"0.0000000000000000E+00", "1.0000000000000000E-01"},
@@ -372,10 +349,5 @@ TEST(NumberFormat, ScientificNotationShowsFifteenSignificantDigits)
         // Beside them, as they already show.
         {123456.789, u"0.000000000000000000E+0", "1.234567890000000000E+5"},
         {1 / 3.0, u"0.00000000000000E+00", "3.33333333333333E-01"},
-    };
-    for (const Case& c : cases) {
-        Integer color = -1;
-        EXPECT_EQ(U8(XlsFormatValue(TXlsVariant::FromNumber(c.Value), c.Format, color)), c.Expected)
-            << U8(c.Format) << " with " << c.Value;
-    }
+    });
 }
