@@ -15,6 +15,9 @@ void TXLSFile::DeleteSheet(Integer Count)
     CheckArg(Count, "Count", 0, B.SheetCount());
     if (B.SheetCount() <= Count)
         XlsError(ErrNoSheetVisible);
+    // The sheets deleted start at the active one, which must be there.
+    if (FActiveSheet < 1 || FActiveSheet > B.SheetCount())
+        XlsError(ErrInvalidSheetNo, {Int64(FActiveSheet), Int64(1), Int64(B.SheetCount())});
     // The sheets deleted are the active one and those after it: no more than there are.
     CheckArg(Count, "Count", 0, B.SheetCount() - FActiveSheet + 1);
     FCellValues.reset();

@@ -554,6 +554,52 @@ bool IsPlaceholder(WideChar C)
     return C == u'0' || C == u'#' || C == u'?';
 }
 
+// A scientific mantissa shows at most 15 significant digits, zeros after them, as a fixed-point
+// number does: the decimal placeholders of Mantissa (a runtime number format) past the fifteenth
+// are dropped, and the count of zeros they show is returned, to go after the digits written.
+size_t FifteenDigitMantissa(AnsiString& Mantissa)
+{
+    std::vector<size_t> places; // the placeholders, in order
+    size_t point = AnsiString::npos;
+    bool quoted = false;
+    for (size_t i = 0; i < Mantissa.size(); ++i) {
+        const char c = Mantissa[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == '.' && point == AnsiString::npos)
+            point = i;
+        else if (c == '0' || c == '#')
+            places.push_back(i);
+    }
+    if (places.size() <= 15 || point == AnsiString::npos || places[15] < point)
+        return 0;
+    // A zero placeholder dropped shows a zero, and so do the placeholders before it.
+    size_t zeros = 0;
+    for (size_t k = 15; k < places.size(); ++k)
+        if (Mantissa[places[k]] == '0')
+            zeros = k - 14;
+    if (zeros > 0)
+        for (size_t k = 0; k < 15; ++k)
+            if (places[k] > point)
+                Mantissa[places[k]] = '0';
+    for (size_t k = places.size(); k-- > 15;)
+        Mantissa.erase(places[k], 1);
+    return zeros;
+}
+
+// Where the exponent of Text (a number written in scientific notation) starts: at its E or e
+// followed by a sign, after the first digit; the end of Text when there is none.
+size_t ExponentAt(const AnsiString& Text)
+{
+    const size_t first = Text.find_first_of("0123456789");
+    for (size_t i = first == AnsiString::npos ? Text.size() : first; i + 1 < Text.size(); ++i)
+        if ((Text[i] == 'E' || Text[i] == 'e') && (Text[i + 1] == '+' || Text[i + 1] == '-'))
+            return i;
+    return Text.size();
+}
+
 bool IsAMPMAt(const WideString& S, size_t P)
 {
     return P + 2 < S.size() && S[P] == u'/' && Up(S[P + 1]) == u'P' && Up(S[P + 2]) == u'M';
@@ -940,6 +986,9 @@ private:
                 MinuteState = true;
                 HasTime = true;
                 fmt += c;
+            } else if (u == u'M' && !fmt.empty() && Up(fmt.back()) == u'A' && IsAMPMAt(S, p + 1)) {
+                // The M of an AM/PM marker, after an hour as well: no month and no minute.
+                fmt += c;
             } else if (u == u'M' && (MinuteState || SecondsFollow(p))) {
                 while (p < S.size() && Up(S[p]) == u'M') {
                     fmt += u'n';
@@ -949,12 +998,9 @@ private:
                 HasTime = true;
                 continue;
             } else if (u == u'M') {
-                // The M of an AM/PM marker is no month.
-                const bool marker = !fmt.empty() && Up(fmt.back()) == u'A' && IsAMPMAt(S, p + 1);
-                if (!marker)
-                    HasDate = true;
+                HasDate = true;
                 size_t run = 0;
-                while (!marker && p + run < S.size() && Up(S[p + run]) == u'M')
+                while (p + run < S.size() && Up(S[p + run]) == u'M')
                     ++run;
                 if (run == 5) {
                     // mmmmm: the first letter of the month's name.
@@ -993,7 +1039,9 @@ private:
         };
         std::vector<TCode> codes;
         size_t p = Pos;
-        while (p < S.size() && IsNumberCode(S[p])) {
+        while (p < S.size() && (IsNumberCode(S[p]) || TextBetweenPlaceholders(p, codes))) {
+            if (!IsNumberCode(S[p]))
+                continue;
             WideChar c = S[p];
             bool escaped = false;
             if (c == u'\\') {
@@ -1047,15 +1095,51 @@ private:
             fmt = WithIntegerDigit(fmt);
         if (scientific && Engineering(codes, exponent, fmt, v, Out))
             return true;
+        const size_t zerosAfter = scientific ? FifteenDigitMantissa(fmt) : 0;
         for (size_t i = exponent; i < codes.size(); ++i)
             fmt +=
                 codes[i].Escaped ? QuotedForNumber(codes[i].C) : AnsiString(1, static_cast<char>(codes[i].C));
         AnsiString text = FormatFloat(fmt, v);
         if (!scientific)
             KeepSignificantDigits(text, v);
+        else if (zerosAfter > 0)
+            text.insert(ExponentAt(text), zerosAfter, '0');
         PadQuestionMarks(codes, exponent, text);
         NumberShown(text);
         Out += W(text);
+        return true;
+    }
+
+    // Text at P (spaces, quoted text, a spacing) between two placeholders of one number, as in
+    // 0" "0 or #,##0 0: it joins the number's codes (appended to Codes as escaped characters,
+    // P moved past it), whose digits then run on across it, the last placeholders taking the
+    // last digits. False, nothing changed, for text before or after the number.
+    template <typename TCodes> bool TextBetweenPlaceholders(size_t& P, TCodes& Codes) const
+    {
+        if (Kind.Date || std::none_of(Codes.begin(), Codes.end(),
+                                      [](const auto& C) { return !C.Escaped && IsPlaceholder(C.C); }))
+            return false;
+        WideString text;
+        size_t q = P;
+        while (q < S.size() && !IsNumberCode(S[q])) {
+            if (S[q] == u'[' || S[q] == u'@' || (!IsLiteral(S[q]) && S[q] != u'"' && S[q] != u'_'))
+                return false;
+            Literal(S, q, text);
+        }
+        // The codes that follow hold a placeholder before any further text.
+        bool placeholder = false;
+        for (size_t r = q; r < S.size() && IsNumberCode(S[r]) && !placeholder; ++r) {
+            if (S[r] == u'\\' || S[r] == u'*' ||
+                ((S[r] == u'E' || S[r] == u'e') && r + 1 < S.size() &&
+                 (S[r + 1] == u'+' || S[r + 1] == u'-')))
+                break;
+            placeholder = IsPlaceholder(S[r]);
+        }
+        if (!placeholder || q == P)
+            return false;
+        for (WideChar c : text)
+            Codes.push_back({c, true});
+        P = q;
         return true;
     }
 
@@ -1144,6 +1228,7 @@ private:
             exp.insert(0, static_cast<size_t>(digits) - exp.size(), '0');
         const char sign = e < 0 ? '-' : Codes[At + 1].C == u'+' ? '+' : 0;
         AnsiString text = FormatFloat(Mantissa, m);
+        KeepSignificantDigits(text, m);
         NumberShown(text);
         text += static_cast<char>(Codes[At].C);
         if (sign)

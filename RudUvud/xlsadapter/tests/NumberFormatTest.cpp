@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +15,22 @@ namespace {
 std::string U8(const WideString& W)
 {
     return UTF8Encode(W);
+}
+
+// A number, a format and the text the format shows the number as.
+struct TShown {
+    double Value;
+    const char16_t* Format;
+    const char* Expected;
+};
+
+void ExpectShown(std::initializer_list<TShown> Cases)
+{
+    for (const TShown& c : Cases) {
+        Integer color = -1;
+        EXPECT_EQ(U8(XlsFormatValue(TXlsVariant::FromNumber(c.Value), c.Format, color)), c.Expected)
+            << U8(c.Format) << " with " << c.Value;
+    }
 }
 } // namespace
 
@@ -188,11 +205,7 @@ TEST(NumberFormat, MatchesAnotherSpreadsheetProgram)
 // the same in every section, and a "?" decimal keeps the point and pads with a blank.
 TEST(NumberFormat, FractionsInLaterSectionsAndQuestionMarkDecimals)
 {
-    struct Case {
-        double Value;
-        const char16_t* Format;
-        const char* Expected;
-    } cases[] = {
+    ExpectShown({
         {-0.5, u"0.0;-?/?", "-1/2"},
         {-7.5, u"0.0;-?/?", "-15/2"},
         {-7.5, u"0.0;-# ?/4", "-7 2/4"},
@@ -210,12 +223,7 @@ TEST(NumberFormat, FractionsInLaterSectionsAndQuestionMarkDecimals)
         {1234, u"#,##0.??", "1,234.  "},
         {-3, u"0.?", "-3. "},
         {0.01, u"0.??%", "1.  %"},
-    };
-    for (const Case& c : cases) {
-        Integer color = -1;
-        EXPECT_EQ(U8(XlsFormatValue(TXlsVariant::FromNumber(c.Value), c.Format, color)), c.Expected)
-            << U8(c.Format) << " with " << c.Value;
-    }
+    });
 }
 
 // The fifteen significant digits a number shows and clock times that count whole seconds without rounding up,
@@ -223,11 +231,7 @@ TEST(NumberFormat, FractionsInLaterSectionsAndQuestionMarkDecimals)
 // shown).
 TEST(NumberFormat, SignificantDigitsAndClockTimes)
 {
-    struct Case {
-        double Value;
-        const char16_t* Format;
-        const char* Expected;
-    } cases[] = {
+    ExpectShown({
         {2 / 3.0, u"0.00000000000000000000", "0.66666666666666700000"},
         {0.1, u"0.00000000000000000000", "0.10000000000000000000"},
         {12345.6789, u"#,##0.0000000000000000", "12,345.6789000000000000"},
@@ -253,10 +257,97 @@ TEST(NumberFormat, SignificantDigitsAndClockTimes)
         {0.4999999999, u"[h]:mm:ss", "12:00:00"},
         {40000.999999999, u"yyyy-mm-dd hh:mm:ss", "2009-07-07 00:00:00"},
         {40000.999999999, u"yyyy-mm-dd", "2009-07-07"},
-    };
-    for (const Case& c : cases) {
-        Integer color = -1;
-        EXPECT_EQ(U8(XlsFormatValue(TXlsVariant::FromNumber(c.Value), c.Format, color)), c.Expected)
-            << U8(c.Format) << " with " << c.Value;
-    }
+    });
+}
+
+// Text between the digit placeholders of a number splits its digits: the last placeholders take the
+// last digits and the first one takes all that are left, as LibreOffice shows them (python3-xlwt
+// writes each format and value, LibreOffice saves the cells as shown).
+TEST(NumberFormat, TextBetweenDigitPlaceholdersSplitsTheDigits)
+{
+    ExpectShown({
+        {12345, u"0\" \"0", "1234 5"},
+        {5, u"0\" \"0", "0 5"},
+        {-12345, u"0\" \"0", "-1234 5"},
+        {0, u"0\" \"0", "0 0"},
+        {12345, u"0\"-\"0", "1234-5"},
+        {7, u"0\"-\"0", "0-7"},
+        {12345, u"00\" \"00", "123 45"},
+        {3, u"00\" \"00", "00 03"},
+        {12345, u"#\" \"#", "1234 5"},
+        {5, u"#\" \"#", " 5"},
+        {12345, u"0\\ 0", "1234 5"},
+        {12345, u"0 0", "1234 5"},
+        {123.45, u"0\"x\"0.0", "12x3.5"},
+        {1234567, u"#,##0\" \"0", "1,234,56 7"},
+        {12345, u"0\" \"0\" \"0", "123 4 5"},
+        // In the decimals, with a percent, question marks, a currency, spacing and text after.
+        {1.23, u"0.0\" \"0", "1.2 3"},
+        {12.345, u"0.0\" \"0", "12.3 5"},
+        {-1234.567, u"0\" \"0.00", "-123 4.57"},
+        {1.2345, u"0\" \"0%", "12 3%"},
+        {5, u"?\" \"?", "  5"},
+        {12345, u"?\" \"?", "1234 5"},
+        {5, u"0\" \"#", "0 5"},
+        {1234567, u"#,##0 0", "1,234,56 7"},
+        {12345, u"$0\" \"0", "$1234 5"},
+        {12345, u"0\" \"0\" kg\"", "1234 5 kg"},
+        {1234, u"00\"/\"00", "12/34"},
+        {1234, u"0_)0", "123 4"},
+    });
+}
+
+// An hour followed by AM/PM (or am/pm) with no minutes between them shows the half of the day, as
+// LibreOffice shows it (python3-xlwt writes each format and value, LibreOffice saves the cells as
+// shown); the M of AM/PM is no month or minute.
+TEST(NumberFormat, AnHourBeforeAmPmWithoutMinutes)
+{
+    ExpectShown({
+        {0.0, u"h AM/PM", "12 AM"},
+        {0.5, u"h AM/PM", "12 PM"},
+        {0.75, u"h AM/PM", "6 PM"},
+        {0.9999999, u"h AM/PM", "11 PM"},
+        {0.25, u"hh AM/PM", "06 AM"},
+        {0.75, u"hh AM/PM", "06 PM"},
+        {0.25, u"h am/pm", "6 AM"},
+        {0.75, u"h am/pm", "6 PM"},
+        {0.75, u"hh \"o'clock\" AM/PM", "06 o'clock PM"},
+        {40000.75, u"d h AM/PM", "6 6 PM"},
+        {0.3, u"h AM/PM", "7 AM"},
+        {0.75, u"h\" \"AM/PM", "6 PM"},
+        {0.75, u"hh AM/PM ss", "06 PM 00"},
+        {0.75, u"AM/PM h", "PM 6"},
+        {40000.75, u"m/d h AM/PM", "7/6 6 PM"},
+        // Beside them, as they already show.
+        {0.75, u"h:mm AM/PM", "6:00 PM"},
+        {0.75, u"AM/PM", "PM"},
+    });
+}
+
+// A number in scientific notation shows fifteen significant digits at most, zeros after them, as a
+// fixed-point one does, as LibreOffice shows it (python3-xlwt writes each format and value,
+// LibreOffice saves the cells as shown).
+TEST(NumberFormat, ScientificNotationShowsFifteenSignificantDigits)
+{
+    ExpectShown({
+        {1 / 3.0, u"0.0000000000000000E+00", "3.3333333333333300E-01"},
+        {2 / 3.0, u"0.0000000000000000E+00", "6.6666666666666700E-01"},
+        {0.1, u"0.0000000000000000E+00", "1.0000000000000000E-01"},
+        {1 / 3.0, u"0.00000000000000000000E+00", "3.33333333333333000000E-01"},
+        {1 / 3.0, u"##0.000000000000000E+0", "333.333333333333000E-3"},
+        {-1 / 3.0, u"0.0000000000000000E+00", "-3.3333333333333300E-01"},
+        {9.9999999999999999, u"0.0000000000000000E+00", "1.0000000000000000E+01"},
+        {1e300 / 3, u"0.0000000000000000E+00", "3.3333333333333300E+299"},
+        {123456789.123456789, u"0.0000000000000000E+00", "1.2345678912345700E+08"},
+        {1 / 3.0, u"0.################E+00", "3.33333333333333E-01"},
+        {0.125, u"0.################E+00", "1.25E-01"},
+        {1 / 3.0, u"0.000000000000000#E+0", "3.333333333333330E-1"},
+        {2 / 3.0, u"0.00000000000000000E-0", "6.66666666666667000E-1"},
+        {2 / 3.0, u"##0.0000000000000000E+0", "666.6666666666670000E-3"},
+        {12345.678901234567, u"##0.0000000000000000E+0", "12.3456789012346000E+3"},
+        {1 / 3.0, u"000.00000000000000E+0", "333.33333333333300E-3"},
+        // Beside them, as they already show.
+        {123456.789, u"0.000000000000000000E+0", "1.234567890000000000E+5"},
+        {1 / 3.0, u"0.00000000000000E+00", "3.33333333333333E-01"},
+    });
 }

@@ -314,6 +314,13 @@ TEST(XlsFile, NewFilesAndSheets)
     EXPECT_EQ(F.GetActiveSheetName(), u"Sheet1");
     for (Integer i = 1; i <= 3; ++i)
         EXPECT_TRUE(F.IsWorksheet(i));
+    // Deleting from an active sheet that is not there names the sheet and the ones there are.
+    for (Integer Active : {0, 4, 7}) {
+        F.SetActiveSheet(Active);
+        EXPECT_EQ(MessageOf([&] { F.DeleteSheet(1); }),
+                  "Sheet number \"" + std::to_string(Active) + "\" invalid. Must be between 1 and 3");
+        EXPECT_EQ(F.SheetCount(), 3);
+    }
     F.SetActiveSheet(3);
     F.DeleteSheet(1);
     EXPECT_EQ(F.SheetCount(), 2);
