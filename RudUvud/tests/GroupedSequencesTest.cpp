@@ -515,8 +515,8 @@ class GroupedSequencesTest : public ::testing::Test {
 protected:
     void SetUp() override { Form = gridtest::NewForm(); }
     void TearDown() override { Form->Free(); }
-    // GROUPED_SEQUENCE_SEEDS sets the number of seeds, GROUPED_SEQUENCE_SKIP names kinds of change
-    // (comma separated) left out.
+    // GROUPED_SEQUENCE_SEEDS sets the number of seeds, GROUPED_SEQUENCE_FIRST the first of them,
+    // GROUPED_SEQUENCE_SKIP names kinds of change (comma separated) left out.
     void RunSeeds(std::set<std::string> Kinds, int Steps)
     {
         const char* E = std::getenv("GROUPED_SEQUENCE_SEEDS");
@@ -538,7 +538,9 @@ protected:
             EXPECT_EQ(Fault, "");
             return;
         }
-        for (int Seed = 1; Seed <= Seeds; ++Seed) {
+        const char* F = std::getenv("GROUPED_SEQUENCE_FIRST");
+        const int First = F ? std::max(1, std::atoi(F)) : 1;
+        for (int Seed = First; Seed < First + Seeds; ++Seed) {
             Session S(Form, static_cast<unsigned>(Seed));
             const std::string Fault = S.Run(Steps, Kinds);
             if (!Fault.empty()) {
@@ -842,6 +844,50 @@ TEST_F(GroupedSequencesTest, CancelledGroupKeepsContractedProgramNodes)
         EXPECT_THROW(G->Group(2), EAbort);
         G->OnCellsChanged = nullptr;
         EXPECT_EQ(State(G), Before);
+        G->Free();
+    }
+}
+
+// One column sub-grouped twice while grouped (its place moved in between, so that SubUnGroup of
+// the first one's place finds the older sub-group), a row's cell edited between or not: whichever
+// sub-group goes first, UnGroup gives every row its own value of the column, the edit included.
+TEST_F(GroupedSequencesTest, OneColumnSubGroupedTwiceGivesEachRowItsValueBack)
+{
+    struct Case {
+        const char* Name;
+        bool Edit;
+        bool OlderFirst; // SubUnGroup of the older sub-group's place before UnGroup
+    };
+    const Case Cases[] = {
+        {"edited, the older one first", true, true},
+        {"edited, UnGroup alone", true, false},
+        {"not edited, the older one first", false, true},
+        {"not edited, UnGroup alone", false, false},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        G->Group(2);
+        // Display columns now: 0 id, 1 h1, 2 h3, 3 h4, 4 h5.
+        ASSERT_EQ(G->Cells(2, 0), "h3");
+        G->SubGroup(2);
+        if (K.Edit)
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                if (G->Cells(0, R) == "r5")
+                    G->SetCells(2, R, "e5");
+        G->MoveColumn(2, 1);
+        ASSERT_EQ(G->Cells(1, 0), "h3");
+        G->SubGroup(1);
+        if (K.OlderFirst)
+            G->SubUnGroup(2);
+        G->UnGroup();
+        ASSERT_EQ(G->RowCount(), DataRows + 1);
+        const Integer H3 = G->Cells(1, 0) == "h3" ? 1 : 3;
+        ASSERT_EQ(G->Cells(H3, 0), "h3");
+        for (Integer R = 1; R <= DataRows; ++R) {
+            const Integer Id = std::stoi(G->Cells(0, R).substr(1));
+            EXPECT_EQ(G->Cells(H3, R), K.Edit && Id == 5 ? "e5" : Initial(3, Id)) << "row r" << Id;
+        }
         G->Free();
     }
 }

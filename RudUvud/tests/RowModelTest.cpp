@@ -362,7 +362,7 @@ public:
                 try {
                     G->SwapRows(A, B);
                 } catch (const ERudUvudError&) {
-                    return Name;
+                    return Name + " refused";
                 }
                 return Fail(Name + ": not refused");
             }
@@ -515,7 +515,11 @@ public:
             const Integer Count = static_cast<Integer>(std::size(Changes)) - (FGrouped ? 2 : 0);
             const Integer Kind = FGrouped && Pick(Count + 1) == Count ? 23 : Changes[Pick(Count)];
             const std::string Change = Do(Kind);
-            if (Change == "none") {
+            // A refused change leaves the grid as it was, the open edit too.
+            const std::string Refused = " refused";
+            if (Change == "none" ||
+                (Change.size() > Refused.size() &&
+                 Change.compare(Change.size() - Refused.size(), Refused.size(), Refused) == 0)) {
                 uitest::PressKey(VK_ESCAPE);
                 uitest::PumpUntilIdle();
                 for (TModelRow& R : Rows)
@@ -523,7 +527,7 @@ public:
                         R.Texts[RC] = Was;
                 Steps.resize(WasSteps);
                 Level = WasLevel;
-                return What + " cancelled";
+                return What + (Change == "none" ? "" : " then " + Change) + " cancelled";
             }
             if (G->Editing().Active)
                 return Fail(What + " then " + Change + ": the edit stays open");
@@ -1397,6 +1401,16 @@ public:
             if (M.Made)
                 continue;
             const std::string Now = G->GetCellsEx(RC, R);
+            // A shown row's value an older sub-group of the column keeps passes to this one: from
+            // then on only this one gives it back.
+            if (Now.empty() && !G->IsHiddenRow(R))
+                for (TSub& O : Subs)
+                    if (O.ColId == S.ColId)
+                        if (const auto It = O.Emptied.find(M.Id); It != O.Emptied.end()) {
+                            if (M.Texts[RC].empty())
+                                S.Emptied[M.Id] = It->second;
+                            O.Emptied.erase(It);
+                        }
             if (Now == M.Texts[RC])
                 continue;
             if (!Now.empty())
