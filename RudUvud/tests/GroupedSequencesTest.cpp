@@ -247,13 +247,15 @@ private:
             Do("MoveRow(" + RS + "," + std::to_string(Any(1, Rows)) + ")",
                [&] { G->MoveRow(R, Any(1, G->RowCount())); });
         } else if (K == "insert row") {
-            const Integer Was = G->RowCount();
+            const Integer Was = G->TotalRowCount();
+            const Integer Real = R < G->RowCount() ? G->RealRowIndex(R) : Was;
             Do("InsertRows(" + RS + ",1)", [&] { G->InsertRows(R, 1); });
             ++Inserted;
             // An id of its own (no user's row), so that a node the program puts on it later is not
-            // taken for a group header.
-            if (G->RowCount() > Was && G->Cells(0, R).empty() && !G->IsNode(R) && !G->IsSummary(R))
-                G->SetCells(0, R, "i" + std::to_string(Inserted));
+            // taken for a group header. Found by its real row: a group header shown again above
+            // it moves it down.
+            if (G->TotalRowCount() > Was && G->GetCellsEx(0, Real).empty())
+                G->SetCellsEx(0, Real, "i" + std::to_string(Inserted));
         } else if (K == "remove row") {
             if (DataRow(R)) {
                 const std::string Id = G->GetCellsEx(0, G->RealRowIndex(R));
@@ -888,6 +890,52 @@ TEST_F(GroupedSequencesTest, OneColumnSubGroupedTwiceGivesEachRowItsValueBack)
             const Integer Id = std::stoi(G->Cells(0, R).substr(1));
             EXPECT_EQ(G->Cells(H3, R), K.Edit && Id == 5 ? "e5" : Initial(3, Id)) << "row r" << Id;
         }
+        G->Free();
+    }
+}
+
+// A group whose rows were all hidden at Group has its header hidden with them: a row inserted
+// right after them (before the next header, or at the end) stands in that group, and its header
+// shows again above it. UnGroup gives the new row that group's value.
+TEST_F(GroupedSequencesTest, RowInsertedAfterAHiddenGroupShowsItsHeader)
+{
+    struct Case {
+        const char* Name;
+        Integer FirstHidden, LastHidden; // real rows hidden before Group (r4..r7 is g1, r8..r11 g2)
+        const char* Value;               // the group the new row stands in
+        const char* Next;                // the header the row is inserted before ("" at the end)
+    };
+    const Case Cases[] = {
+        {"a group in the middle", 4, 7, "g1", "g2"},
+        {"the last group", 12, 12, "g3", ""},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        for (Integer R = K.FirstHidden; R <= K.LastHidden; ++R)
+            G->HideRow(R);
+        G->Group(2);
+        Integer At = G->RowCount();
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (G->Cells(0, R).empty() && G->Cells(1, R) == K.Next)
+                At = R;
+        const Integer Real = At < G->RowCount() ? G->RealRowIndex(At) : G->TotalRowCount();
+        G->InsertRows(At, 1);
+        G->SetCellsEx(0, Real, "new");
+        // The header of the new row's group shows right above it.
+        Integer Row = -1;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == "new")
+                Row = R;
+        ASSERT_GT(Row, 1);
+        EXPECT_TRUE(G->IsNode(Row - 1));
+        EXPECT_EQ(G->Cells(1, Row - 1), K.Value);
+        G->UnHideRowsAll();
+        G->UnGroup();
+        ASSERT_EQ(G->RowCount(), DataRows + 2);
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == "new")
+                EXPECT_EQ(G->Cells(2, R), K.Value);
         G->Free();
     }
 }

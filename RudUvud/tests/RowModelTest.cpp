@@ -137,9 +137,12 @@ public:
                 M.Id = NextId++;
                 M.Texts.assign(Rows[0].Texts.size(), "");
                 M.Texts[0] = Text(M.Id, 0);
-                G->SetCells(0, D + K, M.Texts[0]);
+                // By real row: a header shown again above the rows moves them down.
+                G->SetCellsEx(0, At + K, M.Texts[0]);
                 Rows.insert(Rows.begin() + At + K, M);
             }
+            // Rows opened after a group whose rows are all hidden show its header again.
+            GroupRowsFollow();
             return "insert " + std::to_string(D) + "+" + std::to_string(N);
         }
         case 1: { // remove rows
