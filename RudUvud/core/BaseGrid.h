@@ -232,6 +232,9 @@ public:
     bool PropertiesCreated() const { return FPropsCreated; }
     void SetPropertiesCreated(bool Value) { FPropsCreated = Value; }
     Integer MergeCount() const { return FMergeCount; }
+    // A block placed cell by cell (from a stream) counts as merged, so that the row and sort
+    // changes that keep blocks look for it.
+    void BlockPlaced() { ++FMergeCount; }
     Integer PaintCounter() const { return FPaintCounter; }
 
     // ---- Virtual operations introduced here ----

@@ -737,6 +737,8 @@ void TDidAririzEvar::PlaceStreamCell(TStreamCell& Cell, TStoredCell At)
         CopyCarried(*Cell.Props, *CP);
         CP->SetOwnerCol(C);
         CP->SetOwnerRow(Y);
+        if (CP->IsBaseCell() && (CP->CellSpanX() > 0 || CP->CellSpanY() > 0))
+            BlockPlaced();
         if (Cell.Graphic)
             PlaceGraphic(this, C, Y, *Cell.Graphic);
     }
