@@ -721,7 +721,22 @@ void TDidAririzEvar::SubGroupRows(Integer ACol)
             // The value now shows in the sub-header only; the row keeps it for SubUnGroup.
             Prev = GetGridCell(RC, J);
             HavePrev = true;
-            Keep().Emptied[GroupRowKey(RealRowIndex(J))] = Prev;
+            const Integer Key = GroupRowKey(RealRowIndex(J));
+            Keep().Emptied[Key] = Prev;
+            // One sub-group at a time keeps a row's value of a column: an older sub-group of this
+            // column that emptied the cell hands the value on (the cell still empty), and one the
+            // cell was written since (its value now the row's own) lets it go. Whichever of them
+            // goes first, the row's value then comes back once.
+            for (size_t K = 0; K < Index; ++K) {
+                auto& Older = FNodes.SubGroups[K];
+                if (Older.ColKey != Keep().ColKey)
+                    continue;
+                if (const auto It = Older.Emptied.find(Key); It != Older.Emptied.end()) {
+                    if (Prev.empty())
+                        Keep().Emptied[Key] = It->second;
+                    Older.Emptied.erase(It);
+                }
+            }
             if (!Prev.empty())
                 SetGridCell(RC, J, "");
             ++J;

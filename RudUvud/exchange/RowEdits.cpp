@@ -100,6 +100,9 @@ void TDidAririzEvar::InsertRows(Integer ARow, Integer ACount, bool)
     FCore.Rows.Inserted(TDisplRow(ARow), TRealRow(RealAt), ACount, OldCount,
                         MouseActions()->RowSelectPersistent);
     PutBlocksBack(Blocks);
+    // Rows opened after a group whose rows were all hidden (its header hidden with them) stand in
+    // that group: its header shows again above them.
+    ShowRowsOfShownGroups();
     // The current cell stays with its row.
     FCurrent.Y = Shifted(Cur.Y, ARow, ACount);
     FAnchor.Y = Shifted(Anc.Y, ARow, ACount);

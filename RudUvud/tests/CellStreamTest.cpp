@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -655,4 +656,53 @@ TEST_F(CellStreamTest, BlocksPastTheGridOrIntoEachOtherAreClippedOrLeftPlain)
             H->Free();
         }
     ResetClipboardState();
+}
+
+// A block that arrived in a stream is a block like one merged by the program: sorts and row
+// changes keep it whole on its rows, as they keep the same block merged in place.
+TEST_F(CellStreamTest, BlockLoadedFromAStreamStaysWholeThroughRowChanges)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Change;
+    };
+    const Case Cases[] = {
+        {"sort", [](TDidAririzEvar* X) { X->Sort(0, sdDescending); }},
+        {"row moved", [](TDidAririzEvar* X) { X->MoveRow(1, 4); }},
+        {"row hidden and shown",
+         [](TDidAririzEvar* X) {
+             X->HideRow(1);
+             X->UnHideRowsAll();
+         }},
+        {"rows swapped", [](TDidAririzEvar* X) { X->SwapRows(2, 4); }},
+    };
+    // Display shape: each cell's base cell.
+    const auto Shape = [](TDidAririzEvar* X) {
+        std::string S;
+        for (Integer R = 0; R < X->RowCount(); ++R) {
+            for (Integer C = 0; C < X->ColCount(); ++C) {
+                const TPoint B = X->BaseCell(C, R);
+                S += " " + std::to_string(B.X) + "," + std::to_string(B.Y);
+            }
+            S += "\n";
+        }
+        return S;
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* Merged = gridtest::NewShownGrid(Form, 5, 5);
+        exchangetest::Fill(Merged);
+        Merged->MergeCells(2, 2, 2, 2);
+        TStringStream S;
+        Merged->SaveToBinStream(&S);
+        TDidAririzEvar* Loaded = gridtest::NewShownGrid(Form, 5, 5);
+        S.SetPosition(0);
+        Loaded->LoadFromBinStream(&S);
+        ASSERT_EQ(Shape(Loaded), Shape(Merged));
+        K.Change(Merged);
+        K.Change(Loaded);
+        EXPECT_EQ(Shape(Loaded), Shape(Merged));
+        Merged->Free();
+        Loaded->Free();
+    }
 }

@@ -247,13 +247,15 @@ private:
             Do("MoveRow(" + RS + "," + std::to_string(Any(1, Rows)) + ")",
                [&] { G->MoveRow(R, Any(1, G->RowCount())); });
         } else if (K == "insert row") {
-            const Integer Was = G->RowCount();
+            const Integer Was = G->TotalRowCount();
+            const Integer Real = R < G->RowCount() ? G->RealRowIndex(R) : Was;
             Do("InsertRows(" + RS + ",1)", [&] { G->InsertRows(R, 1); });
             ++Inserted;
             // An id of its own (no user's row), so that a node the program puts on it later is not
-            // taken for a group header.
-            if (G->RowCount() > Was && G->Cells(0, R).empty() && !G->IsNode(R) && !G->IsSummary(R))
-                G->SetCells(0, R, "i" + std::to_string(Inserted));
+            // taken for a group header. Found by its real row: a group header shown again above
+            // it moves it down.
+            if (G->TotalRowCount() > Was && G->GetCellsEx(0, Real).empty())
+                G->SetCellsEx(0, Real, "i" + std::to_string(Inserted));
         } else if (K == "remove row") {
             if (DataRow(R)) {
                 const std::string Id = G->GetCellsEx(0, G->RealRowIndex(R));
@@ -515,8 +517,8 @@ class GroupedSequencesTest : public ::testing::Test {
 protected:
     void SetUp() override { Form = gridtest::NewForm(); }
     void TearDown() override { Form->Free(); }
-    // GROUPED_SEQUENCE_SEEDS sets the number of seeds, GROUPED_SEQUENCE_SKIP names kinds of change
-    // (comma separated) left out.
+    // GROUPED_SEQUENCE_SEEDS sets the number of seeds, GROUPED_SEQUENCE_FIRST the first of them,
+    // GROUPED_SEQUENCE_SKIP names kinds of change (comma separated) left out.
     void RunSeeds(std::set<std::string> Kinds, int Steps)
     {
         const char* E = std::getenv("GROUPED_SEQUENCE_SEEDS");
@@ -538,7 +540,9 @@ protected:
             EXPECT_EQ(Fault, "");
             return;
         }
-        for (int Seed = 1; Seed <= Seeds; ++Seed) {
+        const char* F = std::getenv("GROUPED_SEQUENCE_FIRST");
+        const int First = F ? std::max(1, std::atoi(F)) : 1;
+        for (int Seed = First; Seed < First + Seeds; ++Seed) {
             Session S(Form, static_cast<unsigned>(Seed));
             const std::string Fault = S.Run(Steps, Kinds);
             if (!Fault.empty()) {
@@ -842,6 +846,96 @@ TEST_F(GroupedSequencesTest, CancelledGroupKeepsContractedProgramNodes)
         EXPECT_THROW(G->Group(2), EAbort);
         G->OnCellsChanged = nullptr;
         EXPECT_EQ(State(G), Before);
+        G->Free();
+    }
+}
+
+// One column sub-grouped twice while grouped (its place moved in between, so that SubUnGroup of
+// the first one's place finds the older sub-group), a row's cell edited between or not: whichever
+// sub-group goes first, UnGroup gives every row its own value of the column, the edit included.
+TEST_F(GroupedSequencesTest, OneColumnSubGroupedTwiceGivesEachRowItsValueBack)
+{
+    struct Case {
+        const char* Name;
+        bool Edit;
+        bool OlderFirst; // SubUnGroup of the older sub-group's place before UnGroup
+    };
+    const Case Cases[] = {
+        {"edited, the older one first", true, true},
+        {"edited, UnGroup alone", true, false},
+        {"not edited, the older one first", false, true},
+        {"not edited, UnGroup alone", false, false},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        G->Group(2);
+        // Display columns now: 0 id, 1 h1, 2 h3, 3 h4, 4 h5.
+        ASSERT_EQ(G->Cells(2, 0), "h3");
+        G->SubGroup(2);
+        if (K.Edit)
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                if (G->Cells(0, R) == "r5")
+                    G->SetCells(2, R, "e5");
+        G->MoveColumn(2, 1);
+        ASSERT_EQ(G->Cells(1, 0), "h3");
+        G->SubGroup(1);
+        if (K.OlderFirst)
+            G->SubUnGroup(2);
+        G->UnGroup();
+        ASSERT_EQ(G->RowCount(), DataRows + 1);
+        const Integer H3 = G->Cells(1, 0) == "h3" ? 1 : 3;
+        ASSERT_EQ(G->Cells(H3, 0), "h3");
+        for (Integer R = 1; R <= DataRows; ++R) {
+            const Integer Id = std::stoi(G->Cells(0, R).substr(1));
+            EXPECT_EQ(G->Cells(H3, R), K.Edit && Id == 5 ? "e5" : Initial(3, Id)) << "row r" << Id;
+        }
+        G->Free();
+    }
+}
+
+// A group whose rows were all hidden at Group has its header hidden with them: a row inserted
+// right after them (before the next header, or at the end) stands in that group, and its header
+// shows again above it. UnGroup gives the new row that group's value.
+TEST_F(GroupedSequencesTest, RowInsertedAfterAHiddenGroupShowsItsHeader)
+{
+    struct Case {
+        const char* Name;
+        Integer FirstHidden, LastHidden; // real rows hidden before Group (r4..r7 is g1, r8..r11 g2)
+        const char* Value;               // the group the new row stands in
+        const char* Next;                // the header the row is inserted before ("" at the end)
+    };
+    const Case Cases[] = {
+        {"a group in the middle", 4, 7, "g1", "g2"},
+        {"the last group", 12, 12, "g3", ""},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        for (Integer R = K.FirstHidden; R <= K.LastHidden; ++R)
+            G->HideRow(R);
+        G->Group(2);
+        Integer At = G->RowCount();
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (G->Cells(0, R).empty() && G->Cells(1, R) == K.Next)
+                At = R;
+        const Integer Real = At < G->RowCount() ? G->RealRowIndex(At) : G->TotalRowCount();
+        G->InsertRows(At, 1);
+        G->SetCellsEx(0, Real, "new");
+        // The header of the new row's group shows right above it.
+        Integer Row = -1;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == "new")
+                Row = R;
+        ASSERT_GT(Row, 1);
+        EXPECT_TRUE(G->IsNode(Row - 1));
+        EXPECT_EQ(G->Cells(1, Row - 1), K.Value);
+        G->UnHideRowsAll();
+        G->UnGroup();
+        ASSERT_EQ(G->RowCount(), DataRows + 2);
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == "new")
+                EXPECT_EQ(G->Cells(2, R), K.Value);
         G->Free();
     }
 }

@@ -137,9 +137,12 @@ public:
                 M.Id = NextId++;
                 M.Texts.assign(Rows[0].Texts.size(), "");
                 M.Texts[0] = Text(M.Id, 0);
-                G->SetCells(0, D + K, M.Texts[0]);
+                // By real row: a header shown again above the rows moves them down.
+                G->SetCellsEx(0, At + K, M.Texts[0]);
                 Rows.insert(Rows.begin() + At + K, M);
             }
+            // Rows opened after a group whose rows are all hidden show its header again.
+            GroupRowsFollow();
             return "insert " + std::to_string(D) + "+" + std::to_string(N);
         }
         case 1: { // remove rows
@@ -362,7 +365,7 @@ public:
                 try {
                     G->SwapRows(A, B);
                 } catch (const ERudUvudError&) {
-                    return Name;
+                    return Name + " refused";
                 }
                 return Fail(Name + ": not refused");
             }
@@ -515,7 +518,11 @@ public:
             const Integer Count = static_cast<Integer>(std::size(Changes)) - (FGrouped ? 2 : 0);
             const Integer Kind = FGrouped && Pick(Count + 1) == Count ? 23 : Changes[Pick(Count)];
             const std::string Change = Do(Kind);
-            if (Change == "none") {
+            // A refused change leaves the grid as it was, the open edit too.
+            const std::string Refused = " refused";
+            if (Change == "none" ||
+                (Change.size() > Refused.size() &&
+                 Change.compare(Change.size() - Refused.size(), Refused.size(), Refused) == 0)) {
                 uitest::PressKey(VK_ESCAPE);
                 uitest::PumpUntilIdle();
                 for (TModelRow& R : Rows)
@@ -523,7 +530,7 @@ public:
                         R.Texts[RC] = Was;
                 Steps.resize(WasSteps);
                 Level = WasLevel;
-                return What + " cancelled";
+                return What + (Change == "none" ? "" : " then " + Change) + " cancelled";
             }
             if (G->Editing().Active)
                 return Fail(What + " then " + Change + ": the edit stays open");
@@ -1397,6 +1404,16 @@ public:
             if (M.Made)
                 continue;
             const std::string Now = G->GetCellsEx(RC, R);
+            // A shown row's value an older sub-group of the column keeps passes to this one: from
+            // then on only this one gives it back.
+            if (Now.empty() && !G->IsHiddenRow(R))
+                for (TSub& O : Subs)
+                    if (O.ColId == S.ColId)
+                        if (const auto It = O.Emptied.find(M.Id); It != O.Emptied.end()) {
+                            if (M.Texts[RC].empty())
+                                S.Emptied[M.Id] = It->second;
+                            O.Emptied.erase(It);
+                        }
             if (Now == M.Texts[RC])
                 continue;
             if (!Now.empty())
