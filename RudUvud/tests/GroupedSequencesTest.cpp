@@ -939,3 +939,61 @@ TEST_F(GroupedSequencesTest, RowInsertedAfterAHiddenGroupShowsItsHeader)
         G->Free();
     }
 }
+
+// While grouped, a block over more than one shown row is made over data rows only: one that would
+// join a header to a data row (its text then shown over the header's cell, which a sort inside
+// the groups moves another row's text under) is not made, and the grid stays as it was. A header
+// click sort and a hidden column later, UnGroup gives every row its own texts.
+TEST_F(GroupedSequencesTest, BlockJoiningAHeaderToADataRowIsNotMade)
+{
+    // Display rows once grouped by h2: 1 header g0, 2-4 r1-r3, 5 header g1, 6-9 r4-r7, 10 header
+    // g2; the header texts stand in display column 1.
+    struct Case {
+        const char* Name;
+        Integer Col, Row, Cols, Rows; // the block asked for
+        bool Made;
+    };
+    const Case Cases[] = {
+        {"the last row of a group and the next header", 1, 4, 2, 2, false},
+        {"a header and the first row of its group", 1, 5, 1, 2, false},
+        {"the header column only, a header and two rows", 1, 5, 1, 3, false},
+        {"two rows of one group", 1, 6, 2, 2, true},
+        {"a header's own row", 1, 5, 3, 1, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        G->Group(2);
+        ASSERT_TRUE(G->IsNode(5));
+        const std::string Before = State(G);
+        G->MergeCells(K.Col, K.Row, K.Cols, K.Rows);
+        if (K.Made) {
+            EXPECT_TRUE(G->IsMergedCell(K.Col, K.Row));
+        } else {
+            EXPECT_EQ(State(G), Before);
+        }
+        // No header's cell stands under a block reaching over another row.
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (G->Cells(0, R).empty())
+                for (Integer C = 1; C < G->ColCount(); ++C)
+                    EXPECT_FALSE(G->IsMergedCell(C, R) && G->CellSpan(C, R).Y > 0)
+                        << "header row " << R << ", column " << C;
+        // Sorted inside the groups, descending, so that other rows come under a block.
+        G->HeaderClickSort(3, TShiftState{});
+        G->HeaderClickSort(3, TShiftState{});
+        G->HideColumn(2);
+        G->UnHideColumnsAll();
+        G->UnGroup();
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (G->IsMergedCell(C, R) && G->IsBaseCell(C, R))
+                    G->SplitCells(C, R);
+        ASSERT_EQ(G->RowCount(), DataRows + 1);
+        for (Integer R = 1; R <= DataRows; ++R) {
+            const Integer Id = std::stoi(G->Cells(0, R).substr(1));
+            for (Integer C = 1; C < Cols; ++C)
+                EXPECT_EQ(G->Cells(C, R), Initial(C, Id)) << "column " << C << ", row r" << Id;
+        }
+        G->Free();
+    }
+}

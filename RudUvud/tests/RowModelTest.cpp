@@ -553,8 +553,10 @@ public:
         const Integer RC = G->RealColIndex(C);
         if (RC + 1 >= static_cast<Integer>(FColHidden.size()))
             return "none";
-        // Two rows only where the two shown rows are neighbours among the real ones.
-        const Integer NRows = RealOf(D + 1) == RealOf(D) + 1 ? 2 : 1;
+        // Two rows only where the two shown rows are neighbours among the real ones and, while
+        // grouped, data rows (a block over a row grouping made is not made).
+        const Integer NRows =
+            RealOf(D + 1) == RealOf(D) + 1 && !Rows[RealOf(D)].Made && !Rows[RealOf(D + 1)].Made ? 2 : 1;
         G->MergeCells(RC, D, 2, NRows);
         const Integer LastCol = G->DisplColIndex(RC + 2) - 1;
         const Integer AtC = C + Pick(LastCol - C + 1), AtR = D + Pick(NRows);
