@@ -997,3 +997,57 @@ TEST_F(GroupedSequencesTest, BlockJoiningAHeaderToADataRowIsNotMade)
         G->Free();
     }
 }
+
+// A row the program inserts while grouped takes, at UnGroup, the value of the group it stands in
+// as shown: under a group's header that group's, after a group's summary (in no group; also the
+// summary of a group whose rows are all hidden, header and summary hidden with them) none.
+TEST_F(GroupedSequencesTest, RowInsertedWhileGroupedTakesTheValueOfTheGroupItStandsIn)
+{
+    struct Case {
+        const char* Name;
+        bool Summary;
+        bool HideGroup;     // rows r4..r7 (group g1) hidden before Group
+        const char* Before; // the row inserted before: a header's value, or a row's id
+        const char* Value;
+    };
+    const Case Cases[] = {
+        {"inside a group", true, false, "r6", "g1"},
+        {"after a shown summary", true, false, "g2", ""},
+        {"after the summary of a hidden group", true, true, "g2", ""},
+        {"after a hidden group, no summaries", false, true, "g2", "g1"},
+        {"after the last summary", true, false, "", ""},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        G->Grouping()->Summary = K.Summary;
+        if (K.HideGroup)
+            for (Integer R = 4; R <= 7; ++R)
+                G->HideRow(R);
+        G->Group(2);
+        Integer At = G->RowCount();
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (*K.Before && (G->Cells(0, R) == K.Before ||
+                              (G->Cells(0, R).empty() && G->Cells(1, R) == K.Before && G->IsNode(R))))
+                At = R;
+        ASSERT_TRUE(!*K.Before || At < G->RowCount());
+        const Integer Real = At < G->RowCount() ? G->RealRowIndex(At) : G->TotalRowCount();
+        G->InsertRows(At, 1);
+        G->SetCellsEx(0, Real, "new");
+        G->UnHideRowsAll();
+        G->UnGroup();
+        ASSERT_EQ(G->RowCount(), DataRows + 2);
+        Integer Found = 0;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            if (G->Cells(0, R) == "new") {
+                ++Found;
+                EXPECT_EQ(G->Cells(2, R), K.Value);
+            } else {
+                const Integer Id = std::stoi(G->Cells(0, R).substr(1));
+                EXPECT_EQ(G->Cells(2, R), Initial(2, Id)) << "row r" << Id;
+            }
+        }
+        EXPECT_EQ(Found, 1);
+        G->Free();
+    }
+}

@@ -1094,7 +1094,7 @@ public:
         std::string Value;
         for (TModelRow& M : Rows) {
             if (M.Made) {
-                Value = M.GroupVal;
+                Value = M.Summary ? std::string() : M.GroupVal;
                 continue;
             }
             if (!M.HasKept) {
@@ -1119,7 +1119,7 @@ public:
         for (size_t R = 0; R < Rows.size(); ++R) {
             if (Rows[R].Made != 1)
                 continue;
-            if (G->IsSummary(DisplOf(static_cast<Integer>(R)))) {
+            if (Rows[R].Summary) {
                 Rows[R].GroupVal = Last;
                 continue;
             }
@@ -1189,7 +1189,8 @@ public:
     }
 
     // The model follows UnGroup: the sub-groups go, newest first; every data row gets its own
-    // cell of the grouped column back (a row inserted while grouped its group's value), the
+    // cell of the grouped column back (a row inserted while grouped its group's value, one
+    // inserted after a summary, in no group, an empty cell), the
     // rows Group made go, and the column comes back right after the nearest column of those that
     // stood before it.
     void LeaveGrouped()
@@ -1204,7 +1205,7 @@ public:
         std::string Value;
         for (TModelRow& M : Rows) {
             if (M.Made) {
-                Value = M.GroupVal;
+                Value = M.Summary ? std::string() : M.GroupVal;
                 continue;
             }
             const std::string V = M.HasKept ? M.Kept : Value;
