@@ -5,6 +5,9 @@
 #include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "platform/win/StdControls.h"
+#include "platform/win/Windows.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1048,6 +1051,69 @@ TEST_F(GroupedSequencesTest, RowInsertedWhileGroupedTakesTheValueOfTheGroupItSta
             }
         }
         EXPECT_EQ(Found, 1);
+        G->Free();
+    }
+}
+
+// While sub-grouped, a row's cell of the sub-grouped column shows nothing (its value stands in the
+// sub-header). What the user types there stays after SubUnGroup, an empty cell too (the value typed
+// and then taken away, also by its own undo): the sub-group gives back only a value it took out.
+TEST_F(GroupedSequencesTest, CellTheUserEmptiesWhileSubGroupedStaysEmpty)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Typed; // into r5's cell of h3, one edit each
+        bool UndoLast;
+        const char* After; // r5's h3 after SubUnGroup and after UnGroup
+    };
+    const Case Cases[] = {
+        {"typed, then emptied", {"x", ""}, false, ""},
+        {"typed", {"x"}, false, "x"},
+        {"typed, emptied, the emptying undone", {"x", ""}, true, "x"},
+        {"typed and undone", {"x"}, true, "s2"},
+        {"not touched", {}, false, "s2"},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        G->Group(2);
+        // Display columns now: 0 id, 1 h1, 2 h3, 3 h4, 4 h5.
+        ASSERT_EQ(G->Cells(2, 0), "h3");
+        G->SubGroup(2);
+        auto RowOf = [&](const std::string& Id) {
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                if (G->Cells(0, R) == Id)
+                    return R;
+            return Integer{-1};
+        };
+        ASSERT_EQ(G->Cells(2, RowOf("r5")), "");
+        G->SetFocus();
+        uitest::PumpUntilIdle();
+        for (const std::string& T : K.Typed) {
+            G->GotoCell(2, RowOf("r5"));
+            uitest::PressKey(VK_F2);
+            SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+            if (T.empty())
+                uitest::PressKey(VK_BACK);
+            else
+                uitest::TypeText(T);
+            uitest::PressKey(VK_RETURN);
+            uitest::PumpUntilIdle();
+            ASSERT_FALSE(G->Editing().Active);
+            ASSERT_EQ(G->Cells(2, RowOf("r5")), T);
+        }
+        if (K.UndoLast)
+            U->Undo();
+        G->SubUnGroup(2);
+        EXPECT_EQ(G->Cells(2, RowOf("r5")), K.After);
+        G->UnGroup();
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            const Integer Id = std::stoi(G->Cells(0, R).substr(1));
+            EXPECT_EQ(G->Cells(3, R), Id == 5 ? std::string(K.After) : Initial(3, Id)) << "row r" << Id;
+        }
         G->Free();
     }
 }
