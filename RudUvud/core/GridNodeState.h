@@ -45,6 +45,15 @@ struct TGridNodeState {
     // The sub-groups in force, oldest first. Kept apart from the grouped column, so that
     // ungrouping brings back the column Group took out.
     std::vector<TSubGroupKeep> SubGroups;
+    // The user emptied a row's cell of a column by an edit (never undo's writes, which take the
+    // cell back to the value the row kept): a value a sub-group took out of that cell is no longer
+    // the row's own, and SubUnGroup leaves the cell empty.
+    void UserEmptied(Integer ColKey, Integer RowKey)
+    {
+        for (TSubGroupKeep& K : SubGroups)
+            if (K.ColKey == ColKey)
+                K.Emptied.erase(RowKey);
+    }
     // Above 0 while an operation over many nodes runs: the footer is recalculated once at its
     // end instead of after every node.
     Integer Bulk = 0;

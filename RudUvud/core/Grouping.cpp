@@ -585,15 +585,17 @@ void TDidAririzEvar::UnGroupRows()
                 UnHideRow(*It);
         }
         // Each data row gets its own value back, by its key; a row the program added while
-        // grouped takes the value of the group it stands in. Header and summary rows (known by
-        // their keys) are emptied here and removed together in one pass.
+        // grouped takes the value of the group it stands in, and one it added after a group's
+        // summary (in no group: a group whose rows are all hidden shows no header over it) an
+        // empty cell. Header and summary rows (known by their keys) are emptied here and removed
+        // together in one pass.
         const Integer Total = TotalRowCount();
         AnsiString Value;
         std::vector<Integer> Gone;
         for (Integer R = Head; R < Total - FCore.FixedFooters; ++R) {
             const Integer Key = FCore.Rows.RowKey(TRealRow(R), Total);
             if (const auto It = FNodes.GroupRows.find(Key); It != FNodes.GroupRows.end()) {
-                Value = It->second;
+                Value = FNodes.GroupSummaries.count(Key) ? AnsiString() : It->second;
                 if (!IsHiddenRow(R))
                     Gone.push_back(DisplRowIndex(R));
                 continue;

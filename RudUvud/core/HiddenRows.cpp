@@ -12,6 +12,7 @@
 
 #include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/core/GridFilterState.h"
+#include "RudUvud/core/GridNodeState.h"
 #include "RudUvud/core/GridSelectionState.h"
 
 #include <algorithm>
@@ -693,6 +694,16 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
 
 void TDidAririzEvar::MergeCells(Integer ACol, Integer ARow, Integer NCols, Integer NRows)
 {
+    // While grouped, a block over more than one shown row covers no row grouping made (a header,
+    // a summary or a sub-group's row): its base cell's text would stand over the header's, and a
+    // sort inside the groups moves other rows' texts under it, which UnGroup and a hidden column
+    // then take for the header's. Such a block is not made, and an open edit stays open.
+    if (FNodes.GroupColumn != -1 && NRows > 1 && ARow >= 0 && ARow < RowCount()) {
+        const Integer Last = std::min(ARow + NRows - 1, RowCount() - 1);
+        for (Integer D = ARow; D <= Last; ++D)
+            if (GroupMadeRow(RealRowIndex(D)))
+                return;
+    }
     StructureChanging();
     // A block asked past the last column ends there (hidden columns at the end counted): cells
     // past it are in no column and would be taken in by columns added later.

@@ -6,6 +6,7 @@
 #include "RudUvud/core/RudUvud.h"
 
 #include "RudUvud/core/GridCoreState.h"
+#include "RudUvud/core/GridNodeState.h"
 #include "RudUvud/edit/GridEditState.h"
 #include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/support/daecheck.h"
@@ -21,6 +22,15 @@ namespace {
 std::u16string Wide(const AnsiString& S)
 {
     return UTF8Decode(S);
+}
+
+// An edit that left the cell of real column RealCol in real row RealRow empty: a value a sub-group
+// took out of that cell is no longer the row's own.
+void UserEmptied(TGridNodeState& Nodes, TGridRowTables& Rows, Integer RealCol, Integer RealRow, Integer Total)
+{
+    if (Nodes.SubGroups.empty() || RealCol < 0 || RealRow < 0 || RealRow >= Total)
+        return;
+    Nodes.UserEmptied(Rows.ColKey(TRealCol(RealCol)), Rows.RowKey(TRealRow(RealRow), Total));
 }
 
 } // namespace
@@ -107,6 +117,8 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
     // The value is in the cell before anyone is told it changed.
     if (Valid)
         SetBaseText(EC, ER, Value);
+    if (Valid && Changed && Value.empty())
+        UserEmptied(FNodes, FCore.Rows, B.Col, B.RealRow, TotalRowCount());
     if (Valid && Changed)
         CellsChanged(TRect{EC, ER, EC, ER});
     FNavigation->AdvanceOnEnter = AdvanceOnEnter;
@@ -193,6 +205,8 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
         if (UndoRedo() && Was != Text)
             UndoRedo()->RegisterRealChange(B.Col, B.Top, B.RealRow, Was, Text);
         SetBaseText(EC, ER, Text);
+        if (Changed && Text.empty())
+            UserEmptied(FNodes, FCore.Rows, B.Col, B.RealRow, TotalRowCount());
     } else {
         RefuseEdit();
         V.SecondBoolean = V.NotedBoolean;

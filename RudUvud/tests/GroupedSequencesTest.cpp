@@ -5,6 +5,9 @@
 #include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "platform/win/StdControls.h"
+#include "platform/win/Windows.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -936,6 +939,181 @@ TEST_F(GroupedSequencesTest, RowInsertedAfterAHiddenGroupShowsItsHeader)
         for (Integer R = 1; R < G->RowCount(); ++R)
             if (G->Cells(0, R) == "new")
                 EXPECT_EQ(G->Cells(2, R), K.Value);
+        G->Free();
+    }
+}
+
+// While grouped, a block over more than one shown row is made over data rows only: one that would
+// join a header to a data row (its text then shown over the header's cell, which a sort inside
+// the groups moves another row's text under) is not made, and the grid stays as it was. A header
+// click sort and a hidden column later, UnGroup gives every row its own texts.
+TEST_F(GroupedSequencesTest, BlockJoiningAHeaderToADataRowIsNotMade)
+{
+    // Display rows once grouped by h2: 1 header g0, 2-4 r1-r3, 5 header g1, 6-9 r4-r7, 10 header
+    // g2; the header texts stand in display column 1.
+    struct Case {
+        const char* Name;
+        Integer Col, Row, Cols, Rows; // the block asked for
+        bool Made;
+    };
+    const Case Cases[] = {
+        {"the last row of a group and the next header", 1, 4, 2, 2, false},
+        {"a header and the first row of its group", 1, 5, 1, 2, false},
+        {"the header column only, a header and two rows", 1, 5, 1, 3, false},
+        {"two rows of one group", 1, 6, 2, 2, true},
+        {"a header's own row", 1, 5, 3, 1, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        G->Group(2);
+        ASSERT_TRUE(G->IsNode(5));
+        const std::string Before = State(G);
+        G->MergeCells(K.Col, K.Row, K.Cols, K.Rows);
+        if (K.Made) {
+            EXPECT_TRUE(G->IsMergedCell(K.Col, K.Row));
+        } else {
+            EXPECT_EQ(State(G), Before);
+        }
+        // No header's cell stands under a block reaching over another row.
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (G->Cells(0, R).empty())
+                for (Integer C = 1; C < G->ColCount(); ++C)
+                    EXPECT_FALSE(G->IsMergedCell(C, R) && G->CellSpan(C, R).Y > 0)
+                        << "header row " << R << ", column " << C;
+        // Sorted inside the groups, descending, so that other rows come under a block.
+        G->HeaderClickSort(3, TShiftState{});
+        G->HeaderClickSort(3, TShiftState{});
+        G->HideColumn(2);
+        G->UnHideColumnsAll();
+        G->UnGroup();
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (G->IsMergedCell(C, R) && G->IsBaseCell(C, R))
+                    G->SplitCells(C, R);
+        ASSERT_EQ(G->RowCount(), DataRows + 1);
+        for (Integer R = 1; R <= DataRows; ++R) {
+            const Integer Id = std::stoi(G->Cells(0, R).substr(1));
+            for (Integer C = 1; C < Cols; ++C)
+                EXPECT_EQ(G->Cells(C, R), Initial(C, Id)) << "column " << C << ", row r" << Id;
+        }
+        G->Free();
+    }
+}
+
+// A row the program inserts while grouped takes, at UnGroup, the value of the group it stands in
+// as shown: under a group's header that group's, after a group's summary (in no group; also the
+// summary of a group whose rows are all hidden, header and summary hidden with them) none.
+TEST_F(GroupedSequencesTest, RowInsertedWhileGroupedTakesTheValueOfTheGroupItStandsIn)
+{
+    struct Case {
+        const char* Name;
+        bool Summary;
+        bool HideGroup;     // rows r4..r7 (group g1) hidden before Group
+        const char* Before; // the row inserted before: a header's value, or a row's id
+        const char* Value;
+    };
+    const Case Cases[] = {
+        {"inside a group", true, false, "r6", "g1"},
+        {"after a shown summary", true, false, "g2", ""},
+        {"after the summary of a hidden group", true, true, "g2", ""},
+        {"after a hidden group, no summaries", false, true, "g2", "g1"},
+        {"after the last summary", true, false, "", ""},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        G->Grouping()->Summary = K.Summary;
+        if (K.HideGroup)
+            for (Integer R = 4; R <= 7; ++R)
+                G->HideRow(R);
+        G->Group(2);
+        Integer At = G->RowCount();
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (*K.Before && (G->Cells(0, R) == K.Before ||
+                              (G->Cells(0, R).empty() && G->Cells(1, R) == K.Before && G->IsNode(R))))
+                At = R;
+        ASSERT_TRUE(!*K.Before || At < G->RowCount());
+        const Integer Real = At < G->RowCount() ? G->RealRowIndex(At) : G->TotalRowCount();
+        G->InsertRows(At, 1);
+        G->SetCellsEx(0, Real, "new");
+        G->UnHideRowsAll();
+        G->UnGroup();
+        ASSERT_EQ(G->RowCount(), DataRows + 2);
+        Integer Found = 0;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            if (G->Cells(0, R) == "new") {
+                ++Found;
+                EXPECT_EQ(G->Cells(2, R), K.Value);
+            } else {
+                const Integer Id = std::stoi(G->Cells(0, R).substr(1));
+                EXPECT_EQ(G->Cells(2, R), Initial(2, Id)) << "row r" << Id;
+            }
+        }
+        EXPECT_EQ(Found, 1);
+        G->Free();
+    }
+}
+
+// While sub-grouped, a row's cell of the sub-grouped column shows nothing (its value stands in the
+// sub-header). What the user types there stays after SubUnGroup, an empty cell too (the value typed
+// and then taken away, also by its own undo): the sub-group gives back only a value it took out.
+TEST_F(GroupedSequencesTest, CellTheUserEmptiesWhileSubGroupedStaysEmpty)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Typed; // into r5's cell of h3, one edit each
+        bool UndoLast;
+        const char* After; // r5's h3 after SubUnGroup and after UnGroup
+    };
+    const Case Cases[] = {
+        {"typed, then emptied", {"x", ""}, false, ""},
+        {"typed", {"x"}, false, "x"},
+        {"typed, emptied, the emptying undone", {"x", ""}, true, "x"},
+        {"typed and undone", {"x"}, true, "s2"},
+        {"not touched", {}, false, "s2"},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        G->Group(2);
+        // Display columns now: 0 id, 1 h1, 2 h3, 3 h4, 4 h5.
+        ASSERT_EQ(G->Cells(2, 0), "h3");
+        G->SubGroup(2);
+        auto RowOf = [&](const std::string& Id) {
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                if (G->Cells(0, R) == Id)
+                    return R;
+            return Integer{-1};
+        };
+        ASSERT_EQ(G->Cells(2, RowOf("r5")), "");
+        G->SetFocus();
+        uitest::PumpUntilIdle();
+        for (const std::string& T : K.Typed) {
+            G->GotoCell(2, RowOf("r5"));
+            uitest::PressKey(VK_F2);
+            SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+            if (T.empty())
+                uitest::PressKey(VK_BACK);
+            else
+                uitest::TypeText(T);
+            uitest::PressKey(VK_RETURN);
+            uitest::PumpUntilIdle();
+            ASSERT_FALSE(G->Editing().Active);
+            ASSERT_EQ(G->Cells(2, RowOf("r5")), T);
+        }
+        if (K.UndoLast)
+            U->Undo();
+        G->SubUnGroup(2);
+        EXPECT_EQ(G->Cells(2, RowOf("r5")), K.After);
+        G->UnGroup();
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            const Integer Id = std::stoi(G->Cells(0, R).substr(1));
+            EXPECT_EQ(G->Cells(3, R), Id == 5 ? std::string(K.After) : Initial(3, Id)) << "row r" << Id;
+        }
         G->Free();
     }
 }

@@ -553,8 +553,10 @@ public:
         const Integer RC = G->RealColIndex(C);
         if (RC + 1 >= static_cast<Integer>(FColHidden.size()))
             return "none";
-        // Two rows only where the two shown rows are neighbours among the real ones.
-        const Integer NRows = RealOf(D + 1) == RealOf(D) + 1 ? 2 : 1;
+        // Two rows only where the two shown rows are neighbours among the real ones and, while
+        // grouped, data rows (a block over a row grouping made is not made).
+        const Integer NRows =
+            RealOf(D + 1) == RealOf(D) + 1 && !Rows[RealOf(D)].Made && !Rows[RealOf(D + 1)].Made ? 2 : 1;
         G->MergeCells(RC, D, 2, NRows);
         const Integer LastCol = G->DisplColIndex(RC + 2) - 1;
         const Integer AtC = C + Pick(LastCol - C + 1), AtR = D + Pick(NRows);
@@ -1092,7 +1094,7 @@ public:
         std::string Value;
         for (TModelRow& M : Rows) {
             if (M.Made) {
-                Value = M.GroupVal;
+                Value = M.Summary ? std::string() : M.GroupVal;
                 continue;
             }
             if (!M.HasKept) {
@@ -1117,7 +1119,7 @@ public:
         for (size_t R = 0; R < Rows.size(); ++R) {
             if (Rows[R].Made != 1)
                 continue;
-            if (G->IsSummary(DisplOf(static_cast<Integer>(R)))) {
+            if (Rows[R].Summary) {
                 Rows[R].GroupVal = Last;
                 continue;
             }
@@ -1187,7 +1189,8 @@ public:
     }
 
     // The model follows UnGroup: the sub-groups go, newest first; every data row gets its own
-    // cell of the grouped column back (a row inserted while grouped its group's value), the
+    // cell of the grouped column back (a row inserted while grouped its group's value, one
+    // inserted after a summary, in no group, an empty cell), the
     // rows Group made go, and the column comes back right after the nearest column of those that
     // stood before it.
     void LeaveGrouped()
@@ -1202,7 +1205,7 @@ public:
         std::string Value;
         for (TModelRow& M : Rows) {
             if (M.Made) {
-                Value = M.GroupVal;
+                Value = M.Summary ? std::string() : M.GroupVal;
                 continue;
             }
             const std::string V = M.HasKept ? M.Kept : Value;
