@@ -657,3 +657,66 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
     XDestroyWindow(Program, Ours);
     XSync(Program, False);
 }
+
+// A typing tool or an on-screen keyboard that gives a spare key code its character through the
+// keyboard extension (one group, one level, the character's symbol) rather than the core request,
+// presses and releases it and takes the symbol away again, character after character, before the
+// program reads a single key: each press is named by the symbol the key code had for it.
+TEST_F(KeyRecord, AKeyGivenItsSymbolThroughTheKeyboardExtensionIsNamedByIt)
+{
+    ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    // Gives key code Spare the one symbol Symbol, or none (NoSymbol), through the extension.
+    const auto Give = [&](KeySym Symbol) {
+        XkbDescPtr Map = XkbGetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Map);
+        XkbMapChangesRec Changes{};
+        int Types[XkbNumKbdGroups] = {XkbOneLevelIndex};
+        ASSERT_EQ(XkbChangeTypesOfKey(Map, int(Spare), Symbol ? 1 : 0, XkbGroup1Mask, Types, &Changes),
+                  Success);
+        if (Symbol) {
+            ASSERT_TRUE(XkbResizeKeySyms(Map, int(Spare), 1));
+            XkbKeySymsPtr(Map, Spare)[0] = Symbol;
+        }
+        Changes.changed |= XkbKeySymsMask;
+        Changes.first_key_sym = KeyCode(Spare);
+        Changes.num_key_syms = 1;
+        ASSERT_TRUE(XkbChangeMap(Manager, Map, &Changes));
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+    };
+    // Camera カメラ 😀, as a tool sends the characters no key has.
+    const KeySym Typed[] = {0x10030ab, 0x10030e1, 0x10030e9, 0x101f600, XK_eacute, 0x10030ab};
+    const Window Ours = FocusedWindowOfOurs();
+    // The server gives the key code the symbol so (as its own reading of the map says).
+    for (const KeySym Symbol : {Typed[0], KeySym(NoSymbol)}) {
+        Give(Symbol);
+        XkbDescPtr Now = XkbGetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Now);
+        const KeySym Has = XkbKeyNumSyms(Now, Spare) ? XkbKeySymsPtr(Now, Spare)[0] : NoSymbol;
+        XkbFreeKeyboard(Now, XkbAllComponentsMask, True);
+        ASSERT_EQ(Has, Symbol);
+    }
+    for (const KeySym Symbol : Typed) {
+        Give(Symbol);
+        XTestFakeKeyEvent(Manager, Spare, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, Spare, False, CurrentTime);
+        Give(NoSymbol);
+    }
+    XSync(Manager, False);
+    std::vector<unsigned> Named;
+    for (std::size_t I = 0; I < std::size(Typed); ++I) {
+        XKeyEvent E;
+        do
+            E = NextPress();
+        while (E.keycode != Spare);
+        std::vector<KeyMapWatch::Stray> Before;
+        // GDK came to the key after its symbol was taken away again, and read none.
+        Named.push_back(Watch->Pressed(Spare, std::uint32_t(E.time), 0, E.state, Before));
+    }
+    EXPECT_EQ(Named, std::vector<unsigned>(std::begin(Typed), std::end(Typed)));
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+}
