@@ -1,5 +1,7 @@
 #include "platform/backend/gtk/KeyMapWatch.h"
 
+#include "platform/backend/gtk/KeyLayout.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
@@ -382,7 +384,7 @@ private:
         auto L = Layouts.find(In);
         if (L == Layouts.end())
             L = Layouts.begin(); // the canonical types are every layout's
-        XkbDescPtr Map = L != Layouts.end() ? L->second.get() : nullptr;
+        XkbDescPtr Map = L != Layouts.end() ? L->second->Map() : nullptr;
         if (!Map || !Map->map || Map->map->num_types < XkbNumRequiredTypes) {
             const unsigned First = Core.empty() ? 0 : Core[0];
             const unsigned Second = Core.size() > 1 && Core[1] ? Core[1] : First;
@@ -437,9 +439,13 @@ private:
     // many layouts were loaded in between, none a waiting key needs goes.
     void ForgetLayouts()
     {
-        std::set<std::uint64_t> Needed{Layout};
+        // The one before the last too: the server may yet refuse the change that made the last.
+        std::set<std::uint64_t> Needed{Layout, Layout - 1};
         for (const Key& K : Keys)
             Needed.insert(K.Layout);
+        // And the one the next change of the map waiting to be made is made from.
+        if (!Edits.empty())
+            Needed.insert(Edits.begin()->first - 1);
         for (auto It = Layouts.begin(); It != Layouts.end();)
             It = Needed.count(It->first) ? std::next(It) : Layouts.erase(It);
     }
@@ -459,7 +465,8 @@ private:
                 Since = std::chrono::steady_clock::now();
                 continue;
             }
-            const bool Pending = AskingServer || !ByName.empty() || LayoutWanted || Reading != Read::Idle;
+            const bool Pending =
+                AskingServer || !ByName.empty() || LayoutWanted || Reading != Read::Idle || !Edits.empty();
             if (!Pending || std::chrono::steady_clock::now() - Since > std::chrono::minutes(1)) {
                 LayoutLagging = true;
                 return;
@@ -485,11 +492,11 @@ private:
     unsigned Named(unsigned Keycode, std::uint64_t In, unsigned State) const
     {
         const auto L = Layouts.find(In);
-        if (L == Layouts.end() || Keycode > 255)
+        if (L == Layouts.end() || Keycode > 255 || !L->second->Map())
             return 0;
         KeySym Symbol = NoSymbol;
         unsigned Consumed = 0;
-        if (!XkbTranslateKeyCode(L->second.get(), KeyCode(Keycode), State, &Consumed, &Symbol))
+        if (!XkbTranslateKeyCode(L->second->Map(), KeyCode(Keycode), State, &Consumed, &Symbol))
             return 0;
         return unsigned(Symbol);
     }
@@ -513,21 +520,25 @@ private:
             char** Fields[] = {&Names.keymap, &Names.keycodes, &Names.types, &Names.compat, &Names.symbols};
             for (std::size_t I = 0; I < std::size(Fields); ++I)
                 *Fields[I] = Parts[I].empty() ? nullptr : Parts[I].data();
-            // The key names carry the range of key codes, without which no key is translated.
-            constexpr unsigned Wanted = XkbGBN_TypesMask | XkbGBN_ClientSymbolsMask | XkbGBN_KeyNamesMask;
+            // The key names carry the range of key codes, without which no key is translated; the
+            // server's part of the symbols what the virtual modifiers stand for, which a later
+            // change of the map resolves types by.
+            constexpr unsigned Wanted =
+                XkbGBN_TypesMask | XkbGBN_ClientSymbolsMask | XkbGBN_KeyNamesMask | XkbGBN_ServerSymbolsMask;
             XkbDescPtr Map = XkbGetKeyboardByName(Reader, XkbUseCoreKbd, &Names, Wanted, Wanted, False);
             while (XPending(Reader)) {
                 XEvent E;
                 XNextEvent(Reader, &E);
             }
+            std::shared_ptr<const KeyLayout> Read = KeyLayout::Of(Map);
+            if (Map)
+                XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
             std::lock_guard<std::mutex> Lock(Mutex);
             AskingServer = false;
-            if (Map) {
-                Layouts[Next.first].reset(
-                    Map, [](XkbDescPtr D) { XkbFreeKeyboard(D, XkbAllComponentsMask, True); });
-                ForgetLayouts();
-            }
+            if (Read)
+                Layouts[Next.first] = std::move(Read);
             Settled = std::max(Settled, std::int64_t(Next.first));
+            MakeEdited();
             Arrived.notify_all();
         }
     }
@@ -548,15 +559,21 @@ private:
         Window Focus = None;
         int Revert = 0;
         XGetInputFocus(Reader, &Focus, &Revert);
-        XkbDescPtr Map = XkbGetMap(Reader, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        XkbDescPtr Map = XkbGetMap(Reader,
+                                   XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask |
+                                       XkbVirtualModsMask | XkbVirtualModMapMask,
+                                   XkbUseCoreKbd);
         XGetInputFocus(Reader, &Focus, &Revert);
         // The keyboard extension's own notices to this connection are of no use.
         while (XPending(Reader)) {
             XEvent E;
             XNextEvent(Reader, &E);
         }
+        std::shared_ptr<const KeyLayout> Read = KeyLayout::Of(Map);
+        if (Map)
+            XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
         std::lock_guard<std::mutex> Lock(Mutex);
-        Candidate.reset(Map, [](XkbDescPtr D) { XkbFreeKeyboard(D, XkbAllComponentsMask, True); });
+        Candidate = std::move(Read);
     }
 
     // One of the two marks around a reading of the layout, as the record has it.
@@ -579,6 +596,36 @@ private:
         }
         Candidate.reset();
         Settled = std::max(Settled, std::int64_t(ReadIn));
+        MakeEdited();
+        Arrived.notify_all();
+    }
+
+    // Makes the layouts that changes of the map through the keyboard extension's map request set,
+    // each from the one before it and the request, as the server made them, in their order: a
+    // layout that was the server's only for a moment is known all the same. One made from a
+    // layout not known (missed: changed again before it was read) is read from the server anew.
+    void MakeEdited()
+    {
+        while (!Edits.empty()) {
+            const auto E = Edits.begin();
+            const auto Base = Layouts.find(E->first - 1);
+            if (Base == Layouts.end()) {
+                if (Settled < std::int64_t(E->first - 1))
+                    return; // the layout before it is still to be read
+                LayoutWanted = true;
+            } else if (E->second.Refused) {
+                Layouts[E->first] = Base->second;
+            } else {
+                const std::vector<unsigned char>& Request = E->second.Request;
+                const std::shared_ptr<const KeyLayout> Made =
+                    Base->second->Changed(Request.data(), Request.size(), E->second.Swapped);
+                // A request cut short changes nothing: the server refuses it.
+                Layouts[E->first] = Made ? Made : Base->second;
+            }
+            Settled = std::max(Settled, std::int64_t(E->first));
+            Edits.erase(E);
+        }
+        ForgetLayouts();
         Arrived.notify_all();
     }
 
@@ -786,6 +833,8 @@ private:
             if (Undo && P[10] == SetInputFocusRequest && D.id_base == Undo->Client)
                 Restore(*Undo);
             Undo.reset();
+            if (XkbMajor && P[10] == XkbMajor && Card16(P + 8) == X_kbSetMap)
+                MapRefused(D.id_base);
             return;
         }
         if (D.category == XRecordFromClient && P[0] == GetInputFocusRequest) {
@@ -911,11 +960,12 @@ private:
                 else
                     Codes[First + I] = std::move(Symbols);
             }
+        } else if (D.category == XRecordFromClient && XkbMajor && P[0] == XkbMajor && P[1] == X_kbSetMap) {
+            MapChanged(D, P, Bytes);
         } else if (D.category == XRecordFromClient && XkbMajor && P[0] == XkbMajor &&
-                   (P[1] == X_kbSetMap || (P[1] == X_kbGetKbdByName && Bytes >= 12 && P[10]))) {
-            // A keyboard layout set anew (or loaded by name, not only asked for): the keys after
-            // it are named by it, read from the server once it has it. One loaded by name is
-            // read by its names, which give the same layout also once it is replaced.
+                   P[1] == X_kbGetKbdByName && Bytes >= 12 && P[10]) {
+            // A keyboard layout loaded by name (not only asked for): the keys after it are named
+            // by it, read by its names, which give the same layout also once it is replaced.
             Codes.clear();
             ++Layout;
             std::vector<std::string> Names;
@@ -933,6 +983,37 @@ private:
             else
                 LayoutWanted = true;
         }
+    }
+
+    // A change of the map through the keyboard extension (of key types, key codes' symbols,
+    // modifiers, whole layouts as a compiler installs them): the keys after it are named by the
+    // layout the request makes of the one before it.
+    void MapChanged(const XRecordInterceptData& D, const unsigned char* P, std::size_t Bytes)
+    {
+        ++Layout;
+        // The key codes it gives symbols have the layout's again, not a core change's.
+        const auto [First, Count] = KeyLayout::KeysSet(P, Bytes);
+        Codes.erase(Codes.lower_bound(First), Codes.lower_bound(First + Count));
+        Edits[Layout] = Edit{std::vector<unsigned char>(P, P + Bytes), bool(D.client_swapped), false};
+        LastEdit = {D.id_base, Layout};
+        MakeEdited();
+    }
+
+    // The server refused the map request of Client just recorded (an error comes back while the
+    // server carries it out): the layout it would have made is the one before.
+    void MapRefused(unsigned long Client)
+    {
+        if (LastEdit.first != Client || LastEdit.second != Layout)
+            return;
+        if (auto E = Edits.find(Layout); E != Edits.end()) {
+            E->second.Refused = true;
+        } else if (auto Before = Layouts.find(Layout - 1); Before != Layouts.end()) {
+            Layouts[Layout] = Before->second;
+        } else {
+            Layouts.erase(Layout);
+            LayoutWanted = true;
+        }
+        LastEdit = {0, 0};
     }
 
     void Run()
@@ -997,11 +1078,20 @@ private:
     enum class Read { Idle, Before, After };
     unsigned long ReaderBase = 0; // the ids of the reading connection: the marks that are ours
     std::uint64_t Layout = 0;
-    std::map<std::uint64_t, std::shared_ptr<XkbDescRec>> Layouts;
+    std::map<std::uint64_t, std::shared_ptr<const KeyLayout>> Layouts;
+    // The changes of the map through the keyboard extension, by the layout each makes, waiting for
+    // the one before to be known.
+    struct Edit {
+        std::vector<unsigned char> Request;
+        bool Swapped;
+        bool Refused; // the server sent an error back: nothing changed
+    };
+    std::map<std::uint64_t, Edit> Edits;
+    std::pair<unsigned long, std::uint64_t> LastEdit{0, 0}; // the client and layout of the last
     std::deque<std::pair<std::uint64_t, std::vector<std::string>>> ByName; // loaded by name, to read
-    std::shared_ptr<XkbDescRec> Candidate; // read, its place among the changes not yet known
-    std::int64_t Settled = -1;             // the last layout whose reading is done or was missed
-    std::uint64_t ReadIn = 0;              // the layout the reading under way began in
+    std::shared_ptr<const KeyLayout> Candidate; // read, its place among the changes not yet known
+    std::int64_t Settled = -1;                  // the last layout whose reading is done or was missed
+    std::uint64_t ReadIn = 0;                   // the layout the reading under way began in
     Read Reading = Read::Idle;
     bool LayoutWanted = true;
     bool LayoutLagging = false;
@@ -1059,6 +1149,9 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         // value.
         Ranges[0]->errors.first = BadValue;
         Ranges[0]->errors.last = BadMatch;
+        // And those that refuse a change of the key map: no room, a request of the wrong length.
+        Ranges[1]->errors.first = BadAlloc;
+        Ranges[1]->errors.last = BadLength;
         for (int I = Core; XkbMajor && I < Count; ++I) {
             Ranges[I]->ext_requests.ext_major.first = Ranges[I]->ext_requests.ext_major.last =
                 (unsigned char)XkbMajor;

@@ -468,9 +468,14 @@ TEST_F(KeyRecord, AKeyTypedInALayoutReplacedAtOnceIsNamedByIt)
 // mapped back), all before the program reads a single key: every key is named by the layout it
 // was typed in, a remapped one by the symbols it was given (one given alone at every level), each
 // with the group and the modifiers of its press (Shift, Caps Lock, the second group); also those
-// typed while a window manager moved the focus (strays, handed on before the next key). The names
-// expected are the server's own, read with each layout loaded (and the spare key mapped) alone
-// beforehand. KEY_RECORD_BURSTS sets the number of bursts (1), KEY_RECORD_SEED the first one's seed.
+// typed while a window manager moved the focus (strays, handed on before the next key). Layouts are
+// also installed whole through the keyboard extension's map request (all of the map, or its types,
+// symbols and modifiers, as a compiler sends them), and characters given to the spare key code
+// through it (a symbol alone, a letter's two cases, two groups; with a key type of their own now
+// and then, appended to the types or changed in place). The names expected are the server's own:
+// read with each layout loaded (and the spare key mapped) alone beforehand, or, once the keyboard
+// extension has changed the map, read from the server as it has the map at each press.
+// KEY_RECORD_BURSTS sets the number of bursts (1), KEY_RECORD_SEED the first one's seed.
 TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
 {
     const char* const Layouts[] = {
@@ -481,8 +486,15 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
     // Letters, a digit and punctuation on the US keyboard's q, y, a, semicolon, z, 1, [ and comma.
     const unsigned Keycodes[] = {24, 29, 38, 47, 52, 10, 34, 59};
     constexpr unsigned Second = 1u << 13;
-    const unsigned States[] = {0,      ShiftMask,          LockMask,         ShiftMask | LockMask,
-                               Second, Second | ShiftMask, Second | LockMask};
+    const unsigned States[] = {0,
+                               ShiftMask,
+                               LockMask,
+                               ShiftMask | LockMask,
+                               Second,
+                               Second | ShiftMask,
+                               Second | LockMask,
+                               Mod5Mask,
+                               Mod5Mask | ShiftMask};
     // The symbols tools give a spare key code: one symbol twice, a letter's two cases, a small and
     // a capital letter alone (as xdotool gives every character), two groups' letters, a character
     // beyond the keyboard's, an emoji alone.
@@ -544,6 +556,137 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
         }
     }
 
+    // The layouts as a compiler makes them, to be installed whole through the map request.
+    std::vector<std::unique_ptr<XkbDescRec, void (*)(XkbDescPtr)>> Compiled;
+    for (const char* L : Layouts) {
+        XkbComponentNamesRec Names{};
+        Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+        Names.types = const_cast<char*>("complete");
+        Names.compat = const_cast<char*>("complete");
+        Names.symbols = const_cast<char*>(L);
+        Compiled.emplace_back(XkbGetKeyboardByName(Manager, XkbUseCoreKbd, &Names, XkbGBN_AllComponentsMask,
+                                                   XkbGBN_AllComponentsMask, False),
+                              [](XkbDescPtr D) { XkbFreeKeyboard(D, XkbAllComponentsMask, True); });
+        ASSERT_TRUE(Compiled.back()) << L;
+    }
+    // The parts of the map a compiler installs: all, or the types, symbols and modifiers.
+    const unsigned Installs[] = {XkbAllMapComponentsMask,
+                                 XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask};
+    // Gives the spare key code Symbols (one group or two of Levels levels each, of key type Type)
+    // through the keyboard extension, or none (empty). With Own, the key takes a type of its own
+    // (Shift or Caps Lock the last level): appended to the types (all types and all keys sent, as
+    // the list grows), or, when it was appended before, changed in place (two levels become three,
+    // three two); each group's symbols cut or filled up to its levels.
+    const Atom OwnName = XInternAtom(Manager, "KEY_RECORD_OWN", False);
+    int OwnType = -1;
+    bool SpareOwn = false; // the spare key code has the type of its own
+    int OwnLevels = 0;
+    // Other symbols for the spare key code, sent with a key type that is not there: the server
+    // refuses them, and the key keeps its own.
+    const auto Refuse = [&] {
+        XkbDescPtr Map = XkbGetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Map);
+        ASSERT_GT(XkbKeyNumSyms(Map, Spare), 0);
+        XkbKeySymsPtr(Map, Spare)[0] = XK_Greek_omega;
+        Map->map->key_sym_map[Spare].kt_index[0] = std::uint8_t(Map->map->num_types + 3);
+        XkbMapChangesRec Changes{};
+        Changes.changed = XkbKeySymsMask;
+        Changes.first_key_sym = KeyCode(Spare);
+        Changes.num_key_syms = 1;
+        const XErrorHandler Before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        XkbChangeMap(Manager, Map, &Changes);
+        XSync(Manager, False);
+        XSetErrorHandler(Before);
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+    };
+    // The spare key code's own type of three levels changed in place alone to two, the key keeping
+    // its symbols but those of the level gone. (Widened in place, a type leaves the keys that have
+    // it garbled on the server.)
+    const auto Retype = [&] {
+        XkbDescPtr Map = XkbGetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Map);
+        ASSERT_LT(OwnType, Map->map->num_types);
+        XkbKeyTypeRec& T = Map->map->types[OwnType];
+        // Only the type is sent: the keys of this copy need not follow.
+        ASSERT_EQ(T.num_levels, 3);
+        const int Width = 2;
+        T.num_levels = std::uint8_t(Width);
+        OwnLevels = Width;
+        T.map[0] = XkbKTMapEntryRec{True, 1, {ShiftMask, ShiftMask, 0}};
+        T.map[1] = XkbKTMapEntryRec{True, std::uint8_t(Width - 1), {LockMask, LockMask, 0}};
+        XkbMapChangesRec Changes{};
+        Changes.changed = XkbKeyTypesMask;
+        Changes.first_type = std::uint8_t(OwnType);
+        Changes.num_types = 1;
+        ASSERT_TRUE(XkbChangeMap(Manager, Map, &Changes));
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+    };
+    const auto Give = [&](const std::vector<KeySym>& Symbols, int Levels, int Type, bool Own) {
+        XkbDescPtr Map = XkbGetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Map);
+        XkbMapChangesRec Changes{};
+        const int Groups = Symbols.empty() ? 0 : int(Symbols.size()) / Levels;
+        int Width = Levels;
+        bool Whole = false;
+        if (Own) {
+            if (OwnType >= 0 && OwnType < Map->map->num_types) {
+                // No key has the type now (the spare key code was given nothing since).
+                Width = Map->map->types[OwnType].num_levels == 2 ? 3 : 2;
+                Map->map->types[OwnType].num_levels = std::uint8_t(Width);
+            } else {
+                XkbKeyTypePtr Added = XkbAddKeyType(Map, OwnName, 2, False, 2);
+                ASSERT_TRUE(Added);
+                OwnType = int(Added - Map->map->types);
+                Width = 2;
+                Whole = true;
+            }
+            XkbKeyTypeRec& T = Map->map->types[OwnType];
+            T.mods = XkbModsRec{ShiftMask | LockMask, ShiftMask | LockMask, 0};
+            T.map[0] = XkbKTMapEntryRec{True, 1, {ShiftMask, ShiftMask, 0}};
+            T.map[1] = XkbKTMapEntryRec{True, std::uint8_t(Width - 1), {LockMask, LockMask, 0}};
+            Changes.changed |= XkbKeyTypesMask;
+            Changes.first_type = std::uint8_t(OwnType);
+            Changes.num_types = 1;
+            Type = OwnType;
+            OwnLevels = Width;
+        }
+        int Types[XkbNumKbdGroups] = {Type, Type};
+        ASSERT_EQ(XkbChangeTypesOfKey(Map, int(Spare), Groups,
+                                      Groups == 2 ? XkbGroup1Mask | XkbGroup2Mask : XkbGroup1Mask, Types,
+                                      &Changes),
+                  Success);
+        if (Groups) {
+            ASSERT_EQ(XkbKeyGroupsWidth(Map, Spare), Width);
+            KeySym* To = XkbResizeKeySyms(Map, int(Spare), Groups * Width);
+            ASSERT_TRUE(To);
+            for (int G = 0; G < Groups; ++G)
+                for (int L = 0; L < Width; ++L)
+                    To[G * Width + L] = L < Levels ? Symbols[std::size_t(G * Levels + L)] : NoSymbol;
+        }
+        Changes.changed |= XkbKeySymsMask;
+        Changes.first_key_sym = KeyCode(Spare);
+        Changes.num_key_syms = 1;
+        SpareOwn = Own;
+        ASSERT_TRUE(Whole ? XkbSetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask, Map)
+                          : XkbChangeMap(Manager, Map, &Changes));
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+    };
+    // Characters given through the keyboard extension: the symbols, the levels of a group, the
+    // key type.
+    struct Given {
+        std::vector<KeySym> Symbols;
+        int Levels;
+        int Type;
+    };
+    const Given Gifts[] = {
+        {{0x10030ab}, 1, XkbOneLevelIndex},
+        {{0x101f600}, 1, XkbOneLevelIndex},
+        {{XK_eacute, XK_Eacute}, 2, XkbAlphabeticIndex},
+        {{XK_oslash, XK_Ooblique}, 2, XkbTwoLevelIndex},
+        {{XK_Cyrillic_ze, XK_Cyrillic_ZE, XK_Greek_alpha, XK_Greek_ALPHA}, 2, XkbAlphabeticIndex},
+        {{XK_udiaeresis, XK_Udiaeresis, XK_ssharp}, 3, XkbAlphabeticIndex}, // with a type of its own
+    };
+
     const Window Ours = FocusedWindowOfOurs();
     // A server kept from running longer than the repeat delay between a press and its release (a
     // busy machine) would repeat the key: the tool's keys do not repeat.
@@ -571,22 +714,66 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
             bool Remapped;
             std::size_t State; // in States
             bool Stray;        // typed with the focus on no window, its state the press's (none)
+            bool Live = false; // named as the server read it at its press (the map changed through
+            KeySym Read = 0;   // the keyboard extension): no symbol leaves GDK's reading
         };
         std::vector<Typed> Keys;
         std::size_t Current = Pick(Layers);
         ASSERT_TRUE(LoadLayout(Layouts[Current]));
+        // The map has been changed through the keyboard extension since a layout was loaded by
+        // name: each key is named by the server's reading of the map at its press.
+        bool Extended = false;
+        const auto ReadNow = [&](unsigned Keycode, unsigned State) {
+            XkbDescPtr Map = XkbGetMap(Manager, XkbAllClientInfoMask, XkbUseCoreKbd);
+            KeySym Symbol = NoSymbol;
+            unsigned Consumed = 0;
+            if (Map)
+                XkbTranslateKeyCode(Map, KeyCode(Keycode), State, &Consumed, &Symbol);
+            XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+            return Symbol;
+        };
+        const auto Press = [&](unsigned Keycode) {
+            XTestFakeKeyEvent(Manager, Keycode, True, CurrentTime);
+            XTestFakeKeyEvent(Manager, Keycode, False, CurrentTime);
+        };
         const auto Type = [&](bool Stray) {
             const std::size_t What = Pick(6);
-            const Typed T{Current, What == 0 ? Pick(Remaps.size()) : Pick(Codes), What == 0,
-                          Stray ? 0 : Pick(Modes), Stray};
+            Typed T{Current, What == 0 ? Pick(Remaps.size()) : Pick(Codes), What == 0,
+                    Stray ? 0 : Pick(Modes), Stray};
             const unsigned Keycode = T.Remapped ? Spare : Keycodes[T.Key];
             if (T.Remapped)
                 Remap(Remaps[T.Key]);
-            XTestFakeKeyEvent(Manager, Keycode, True, CurrentTime);
-            XTestFakeKeyEvent(Manager, Keycode, False, CurrentTime);
+            // A symbol given alone through the core request is the character sent, at every level.
+            T.Live = Extended;
+            if (Extended)
+                T.Read = T.Remapped && Remaps[T.Key].size() == 1 ? Remaps[T.Key][0]
+                                                                 : ReadNow(Keycode, States[T.State]);
+            Press(Keycode);
             if (T.Remapped)
                 Remap(Back);
             Keys.push_back(T);
+        };
+        // A character given to the spare key code through the keyboard extension, typed (now and
+        // then again after its own type changed, or after other symbols the server refused), and
+        // the key code given nothing again.
+        const auto TypeGiven = [&](bool Stray) {
+            const Given& G = Gifts[Pick(std::size(Gifts))];
+            Give(G.Symbols, G.Levels, G.Type, G.Levels > 2 || Pick(4) == 0);
+            Extended = true;
+            for (bool Again = true; Again;) {
+                Typed T{Current, 0, true, Stray ? 0 : Pick(Modes), Stray, true};
+                T.Read = ReadNow(Spare, States[T.State]);
+                Press(Spare);
+                Keys.push_back(T);
+                const bool Retyped = SpareOwn && OwnType >= 0 && OwnLevels == 3 && Pick(2) == 0;
+                const bool Refused = !Retyped && Pick(5) == 0;
+                if (Retyped)
+                    Retype();
+                if (Refused)
+                    Refuse();
+                Again = Retyped || Refused;
+            }
+            Give({}, 1, XkbOneLevelIndex, false);
         };
         // More keys than the server sends events in a few hundred, many switches between them,
         // now and then a few while a window manager moves the focus (it is on no window).
@@ -596,12 +783,22 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
             if (What < 2) {
                 Current = Pick(Layers);
                 ASSERT_TRUE(LoadLayout(Layouts[Current]));
+                Extended = false;
+                OwnType = -1;
                 ++Switches;
             } else if (What == 2) {
                 XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
                 for (std::size_t N = 1 + Pick(3); N > 0; --N)
-                    Type(true);
+                    Pick(4) ? Type(true) : TypeGiven(true);
                 XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+            } else if (What == 3) {
+                Current = Pick(Layers);
+                ASSERT_TRUE(XkbSetMap(Manager, Installs[Pick(std::size(Installs))], Compiled[Current].get()));
+                Extended = true;
+                OwnType = -1;
+                ++Switches;
+            } else if (What == 4) {
+                TypeGiven(false);
             } else {
                 Type(false);
             }
@@ -623,7 +820,7 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
         for (std::size_t I = 0; I < Keys.size(); ++I) {
             const Typed& T = Keys[I];
             const auto Name = [&](const Typed& K) {
-                return (K.Remapped ? Remapped : Named)[K.Layout][K.Key * Modes + K.State];
+                return K.Live ? K.Read : (K.Remapped ? Remapped : Named)[K.Layout][K.Key * Modes + K.State];
             };
             if (T.Stray) {
                 Strays.push_back(I);
@@ -633,10 +830,13 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
             const XKeyEvent E = NextPress();
             ASSERT_EQ(E.keycode, Keycode) << Say(I) << (I && Keys[I - 1].Stray ? ", after a stray" : "");
             std::vector<KeyMapWatch::Stray> Before;
-            const unsigned Got = Watch->Pressed(Keycode, std::uint32_t(E.time), I % 2 ? 0u : unsigned(XK_z),
-                                                States[T.State], Before);
-            if (Got != Name(T) && ++Wrong <= 10)
-                ADD_FAILURE() << Say(I) << ": named " << std::hex << Got << ", typed " << Name(T);
+            const unsigned Late = I % 2 ? 0u : unsigned(XK_z);
+            const unsigned Got =
+                Watch->Pressed(Keycode, std::uint32_t(E.time), Late, States[T.State], Before);
+            // A key without a symbol at its press keeps GDK's reading.
+            const unsigned Want = Name(T) ? unsigned(Name(T)) : Late;
+            if (Got != Want && ++Wrong <= 10)
+                ADD_FAILURE() << Say(I) << ": named " << std::hex << Got << ", typed " << Want;
             std::vector<KeyMapWatch::Stray> Pressed;
             for (const KeyMapWatch::Stray& S : Before)
                 if (S.Press)
@@ -653,6 +853,127 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
         }
         EXPECT_EQ(Wrong, 0) << "keys named wrong of " << Keys.size();
     }
+    ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+}
+
+// A typing tool or an on-screen keyboard that gives a spare key code its character through the
+// keyboard extension (one group, one level, the character's symbol) rather than the core request,
+// presses and releases it and takes the symbol away again, character after character, before the
+// program reads a single key: each press is named by the symbol the key code had for it.
+TEST_F(KeyRecord, AKeyGivenItsSymbolThroughTheKeyboardExtensionIsNamedByIt)
+{
+    ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    // Gives key code Spare the one symbol Symbol, or none (NoSymbol), through the extension.
+    const auto Give = [&](KeySym Symbol) {
+        XkbDescPtr Map = XkbGetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Map);
+        XkbMapChangesRec Changes{};
+        int Types[XkbNumKbdGroups] = {XkbOneLevelIndex};
+        ASSERT_EQ(XkbChangeTypesOfKey(Map, int(Spare), Symbol ? 1 : 0, XkbGroup1Mask, Types, &Changes),
+                  Success);
+        if (Symbol) {
+            ASSERT_TRUE(XkbResizeKeySyms(Map, int(Spare), 1));
+            XkbKeySymsPtr(Map, Spare)[0] = Symbol;
+        }
+        Changes.changed |= XkbKeySymsMask;
+        Changes.first_key_sym = KeyCode(Spare);
+        Changes.num_key_syms = 1;
+        ASSERT_TRUE(XkbChangeMap(Manager, Map, &Changes));
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+    };
+    // Camera カメラ 😀, as a tool sends the characters no key has.
+    const KeySym Typed[] = {0x10030ab, 0x10030e1, 0x10030e9, 0x101f600, XK_eacute, 0x10030ab};
+    const Window Ours = FocusedWindowOfOurs();
+    // The server gives the key code the symbol so (as its own reading of the map says).
+    for (const KeySym Symbol : {Typed[0], KeySym(NoSymbol)}) {
+        Give(Symbol);
+        XkbDescPtr Now = XkbGetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Now);
+        const KeySym Has = XkbKeyNumSyms(Now, Spare) ? XkbKeySymsPtr(Now, Spare)[0] : NoSymbol;
+        XkbFreeKeyboard(Now, XkbAllComponentsMask, True);
+        ASSERT_EQ(Has, Symbol);
+    }
+    for (const KeySym Symbol : Typed) {
+        Give(Symbol);
+        XTestFakeKeyEvent(Manager, Spare, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, Spare, False, CurrentTime);
+        Give(NoSymbol);
+    }
+    XSync(Manager, False);
+    std::vector<unsigned> Named;
+    for (std::size_t I = 0; I < std::size(Typed); ++I) {
+        XKeyEvent E;
+        do
+            E = NextPress();
+        while (E.keycode != Spare);
+        std::vector<KeyMapWatch::Stray> Before;
+        // GDK came to the key after its symbol was taken away again, and read none.
+        Named.push_back(Watch->Pressed(Spare, std::uint32_t(E.time), 0, E.state, Before));
+    }
+    EXPECT_EQ(Named, std::vector<unsigned>(std::begin(Typed), std::end(Typed)));
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+}
+
+// Keyboard layouts installed whole through the keyboard extension's map request (as xkbcomp
+// installs a compiled layout), one replacing the other at once with a key typed in each: every
+// key is named by the layout it was typed in.
+TEST_F(KeyRecord, KeysTypedInLayoutsInstalledWholeAreNamedByThem)
+{
+    // The layouts as compiled, not loaded: what a compiler sends the server.
+    const auto Compiled = [&](const char* Symbols) {
+        XkbComponentNamesRec Names{};
+        Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+        Names.types = const_cast<char*>("complete");
+        Names.compat = const_cast<char*>("complete");
+        Names.symbols = const_cast<char*>(Symbols);
+        return XkbGetKeyboardByName(Manager, XkbUseCoreKbd, &Names, XkbGBN_AllComponentsMask,
+                                    XkbGBN_AllComponentsMask, False);
+    };
+    XkbDescPtr German = Compiled("pc+de+inet(evdev)");
+    XkbDescPtr American = Compiled("pc+us+inet(evdev)");
+    ASSERT_TRUE(German && American);
+    const auto Install = [&](XkbDescPtr Layout) {
+        return XkbSetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, Layout);
+    };
+    // Installed, the German layout names key code 29 z (the US one, y).
+    ASSERT_TRUE(Install(German));
+    XSync(Manager, False);
+    ASSERT_EQ(XkbKeycodeToKeysym(Manager, 29, 0, 0), KeySym(XK_z));
+    ASSERT_TRUE(Install(American));
+    XSync(Manager, False);
+
+    const Window Ours = FocusedWindowOfOurs();
+    constexpr int Rounds = 6;
+    for (int Round = 0; Round < Rounds; ++Round) {
+        Install(German);
+        XTestFakeKeyEvent(Manager, 29, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, 29, False, CurrentTime);
+        Install(American);
+        XTestFakeKeyEvent(Manager, 29, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, 29, False, CurrentTime);
+    }
+    XSync(Manager, False);
+    std::vector<unsigned> Named, Typed;
+    for (int I = 0; I < 2 * Rounds; ++I) {
+        XKeyEvent E;
+        do
+            E = NextPress();
+        while (E.keycode != 29);
+        std::vector<KeyMapWatch::Stray> Before;
+        // GDK came to the key after the US layout was back, and read its y.
+        Named.push_back(Watch->Pressed(29, std::uint32_t(E.time), XK_y, E.state, Before));
+        Typed.push_back(I % 2 ? XK_y : XK_z);
+    }
+    EXPECT_EQ(Named, Typed);
+    XkbFreeKeyboard(German, XkbAllComponentsMask, True);
+    XkbFreeKeyboard(American, XkbAllComponentsMask, True);
     ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
     XDestroyWindow(Program, Ours);
     XSync(Program, False);

@@ -1,0 +1,78 @@
+#pragma once
+
+// A keyboard layout as the X server holds it: the key types, each key code's groups and symbols,
+// and what the virtual modifiers stand for. A program changes the server's layout through the
+// keyboard extension's map request, with any of its parts and any range of keys (a typing tool
+// gives a spare key code one symbol; a layout compiler installs a whole layout at once). The
+// next layout is made from the request itself, as the server makes it: a layout replaced at once
+// by the next one is known all the same, however soon it went.
+//
+// Immutable once made; safe to share across threads.
+
+#include <X11/XKBlib.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class KeyLayout {
+public:
+    // The layout of Map as read from the server (its types and symbols; the virtual modifiers,
+    // the modifier map and the virtual modifier map where Map has them). nullptr when Map has no
+    // types or symbols.
+    static std::shared_ptr<const KeyLayout> Of(const XkbDescRec* Map);
+
+    // The layout after the server carried out the map request Request (Bytes long, from its
+    // header on; Swapped: sent in the other byte order). nullptr when the request is cut short
+    // or names what is not there: the server refuses such a request.
+    std::shared_ptr<const KeyLayout> Changed(const unsigned char* Request, std::size_t Bytes,
+                                             bool Swapped) const;
+
+    // The key codes whose symbols the map request Request sets: First, Count (none: 0, 0).
+    static std::pair<unsigned, unsigned> KeysSet(const unsigned char* Request, std::size_t Bytes);
+
+    // The layout as the keyboard library reads it (types and symbols), owned by this layout.
+    XkbDescPtr Map() const { return Desc.get(); }
+
+    KeyLayout(const KeyLayout&) = delete;
+    KeyLayout& operator=(const KeyLayout&) = delete;
+    KeyLayout() = default;
+
+private:
+    struct Entry {
+        bool Active = true;
+        std::uint8_t Mask = 0, Real = 0, Level = 0;
+        std::uint16_t Virtual = 0;
+        std::uint8_t PreserveMask = 0, PreserveReal = 0;
+        std::uint16_t PreserveVirtual = 0;
+    };
+    struct Type {
+        std::uint8_t Mask = 0, Real = 0, Levels = 1;
+        std::uint16_t Virtual = 0;
+        bool Preserve = false;
+        std::vector<Entry> Map;
+    };
+    struct Key {
+        std::array<std::uint8_t, XkbNumKbdGroups> Types{};
+        std::uint8_t GroupInfo = 0, Width = 0;
+        std::vector<std::uint32_t> Symbols;
+    };
+    // The real modifiers the virtual ones of Virtual stand for.
+    std::uint8_t RealOf(std::uint16_t Virtual) const;
+    // Makes the masks of T from its real and virtual modifiers, as the server does.
+    void Resolve(Type& T) const;
+    // The virtual modifiers that keys stand for, from the modifier maps.
+    bool VirtualModsFromKeys();
+    // Makes Desc from the rest.
+    void Build();
+
+    std::vector<Type> Types;
+    std::array<Key, 256> Keys{};
+    std::array<std::uint8_t, XkbNumVirtualMods> VirtualMods{};
+    std::array<std::uint8_t, 256> ModMap{};
+    std::array<std::uint16_t, 256> VirtualModMap{};
+    unsigned MinKey = 8, MaxKey = 255;
+    std::unique_ptr<XkbDescRec, void (*)(XkbDescPtr)> Desc{nullptr, nullptr};
+};
