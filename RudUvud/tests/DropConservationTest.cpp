@@ -14,6 +14,7 @@
 // GRID_DROP_CASES sets the number of generated cases (default 2000); GRID_DROP_SEED the first seed.
 
 #include "RudUvud/tests/ConservationTestSupport.h"
+#include "RudUvud/tests/DragTestSupport.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include "RudUvud/exchange/GridSettings.h"
@@ -420,21 +421,12 @@ TCase Generate(unsigned Seed)
     return K;
 }
 
-class DropConservation : public ::testing::Test {
+class DropConservation : public dragtest::TDragTest {
 protected:
-    void SetUp() override
-    {
-        Form = gridtest::NewForm();
-        OleInitialize(nullptr);
-        Application->OnException = [this](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
-    }
     void TearDown() override
     {
-        uitest::EndDragScript();
         SetRTFAware(false);
-        Application->OnException = nullptr;
-        Form->Free();
-        OleUninitialize();
+        TDragTest::TearDown();
     }
 
     TDragGrid* MakeGrid(Integer Left, const TCase& K, const TGridSetup& U, const char* Prefix,
@@ -706,8 +698,6 @@ protected:
                              : K.Describe() + (E.Lands ? " (must land)\n" : " (must be refused)\n") + Found;
     }
 
-    TForm* Form = nullptr;
-    std::vector<std::string> Errors;
     unsigned LandedCount = 0;
 };
 
