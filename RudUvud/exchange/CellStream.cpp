@@ -801,7 +801,7 @@ void TDidAririzEvar::CarryShownSpans(TDisplCell At, TCellProperties& Carried)
     }
 }
 
-void TDidAririzEvar::MergeArrivedBlocks(const std::vector<TArrivedCell>& Arrived)
+void TDidAririzEvar::MergeArrivedBlocks(const std::vector<TArrivedCell>& Arrived, TRudUvudUndoRedo* Undo)
 {
     std::set<std::pair<Integer, Integer>> Landed;
     for (const TArrivedCell& A : Arrived)
@@ -827,8 +827,14 @@ void TDidAririzEvar::MergeArrivedBlocks(const std::vector<TArrivedCell>& Arrived
         for (Integer C = First.Value(); Whole && C <= Last.Value(); ++C)
             for (Integer Y = T; Whole && Y <= B; ++Y)
                 Whole = !IsMergedCell(C, Y);
-        if (Whole)
-            MergeCells(First.Value(), T, Last - First + 1, B - T + 1);
+        if (!Whole)
+            continue;
+        MergeCells(First.Value(), T, Last - First + 1, B - T + 1);
+        if (Undo) {
+            const Integer Top = RealRow(TDisplRow(T)).Value();
+            Undo->RegisterBlock(this, First.Value(), Top, Last - First + 1,
+                                RealRow(TDisplRow(B)).Value() - Top + 1, true);
+        }
     }
 }
 
@@ -936,7 +942,7 @@ Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin)
         PlaceStreamCell(Cell, S);
         Arrived.push_back({&Cell, At});
     }
-    MergeArrivedBlocks(Arrived);
+    MergeArrivedBlocks(Arrived, U);
     return static_cast<Integer>(Arrived.size());
 }
 

@@ -189,6 +189,12 @@ void TDidAririzEvar::UndoRemoveRow(Integer Key)
         RemoveRowsInternal(Shown, 1);
 }
 
+void TDidAririzEvar::UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge)
+{
+    StructureChanging();
+    TBaseGrid::UndoMergeBlock(ACol, ARealRow, NCols, NRows, Merge);
+}
+
 void TDidAririzEvar::AddRow()
 {
     if (FloatingFooter()->Visible() && RowCount() > FixedRows() + 1)
