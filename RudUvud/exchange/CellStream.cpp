@@ -399,6 +399,8 @@ void PlaceGraphic(TDidAririzEvar* Grid, Integer ACol, Integer ARow, TCellGraphic
     }
 }
 
+void CarryBlock(TCellProperties& Carried, const TGridRect& B, TDisplCell At);
+
 void MakePlain(TCellProperties& P)
 {
     P.SetIsBaseCell(true);
@@ -716,7 +718,15 @@ void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
             Stream->WriteComponent(CellIO.get());
             if (CP) {
                 CopyCarried(*CP, *PropIO->CellProperties());
-                CarryShownSpans(TDisplCell{TDisplCol(K), TDisplRow(J)}, *PropIO->CellProperties());
+                // A block reaching out of the fixed columns or rows before the rectangle, which no
+                // rectangle of normal cells holds whole, travels as the part the rectangle holds,
+                // with its text at its first cell there.
+                TGridRect Block = ShownBlock(K, J);
+                if (Block.Left < Left && Block.Left < FixedCols())
+                    Block.Left = Left;
+                if (Block.Top < Top && Block.Top < FixedRows())
+                    Block.Top = Top;
+                CarryBlock(*PropIO->CellProperties(), Block, TDisplCell{TDisplCol(K), TDisplRow(J)});
                 TCellGraphic* G = GetCellGraphic(C, J);
                 PropIO->HasGraphic = GraphicTravels(G, GetCellType(C, J));
                 Stream->WriteComponent(PropIO.get());
@@ -786,8 +796,16 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
 void TDidAririzEvar::CarryShownSpans(TDisplCell At, TCellProperties& Carried)
 {
     // The block as shown: a hidden column inside it is not in the stream, nor is a hidden row.
+    CarryBlock(Carried, ShownBlock(At.Col.Value(), At.Row.Value()), At);
+}
+
+namespace {
+
+// The spans a carried record of display cell At holds as a cell of block B (in shown columns and
+// display rows): its base, a covered cell, or plain when B is that one cell.
+void CarryBlock(TCellProperties& Carried, const TGridRect& B, TDisplCell At)
+{
     const Integer K = At.Col.Value(), J = At.Row.Value();
-    const TGridRect B = ShownBlock(K, J);
     if (B.Left == B.Right && B.Top == B.Bottom) {
         MakePlain(Carried);
     } else if (K == B.Left && J == B.Top) {
@@ -800,6 +818,8 @@ void TDidAririzEvar::CarryShownSpans(TDisplCell At, TCellProperties& Carried)
         Carried.SetCellSpanY(J - B.Top);
     }
 }
+
+} // namespace
 
 void TDidAririzEvar::MergeArrivedBlocks(const std::vector<TArrivedCell>& Arrived, TRudUvudUndoRedo* Undo)
 {
