@@ -749,6 +749,14 @@ void TBaseGrid::SplitRealBlock(Integer ACol, Integer ARealRow)
     --FMergeCount;
 }
 
+void TBaseGrid::UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge)
+{
+    if (Merge)
+        MergeRealRows(ACol, ARealRow, NCols, ARealRow + NRows - 1);
+    else
+        SplitRealBlock(ACol, ARealRow);
+}
+
 void TBaseGrid::SplitCells(Integer ACol, Integer ARow)
 {
     TCellProperties* CP = GetCellProperties(ACol, ARow);

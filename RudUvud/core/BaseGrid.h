@@ -304,6 +304,9 @@ public:
         return -1;
     }
     virtual void UndoRemoveRow(Integer Key) { (void)Key; }
+    // A merged block undo or redo makes (Merge) or splits again: base cell at real column ACol
+    // and real row ARealRow, NCols real columns by NRows real rows.
+    virtual void UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge);
     // The key of real row ARealRow (see UndoRowKey), for a change of a cell out of view.
     virtual Integer UndoRealRowKey(Integer ARealRow) { return ARealRow; }
     // The rows a merged block reaches: blocks are kept by real row (a covered cell's offset is

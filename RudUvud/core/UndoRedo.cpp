@@ -138,6 +138,28 @@ void TRudUvudUndoRedo::RegisterRowRemoval(TBaseGrid* AGrid, Integer ARow, std::v
     ++FRegistered;
 }
 
+void TRudUvudUndoRedo::RegisterBlock(TBaseGrid* AGrid, Integer ACol, Integer ARealRow, Integer NCols,
+                                     Integer NRows, bool Merged)
+{
+    if (!AGrid || NCols < 1 || NRows < 1)
+        return;
+    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
+        DropOldest();
+    TUndoRedoItem* I = AddItem();
+    I->SetCol(ACol);
+    const Integer Shown = AGrid->ShownRowOf(ARealRow);
+    I->SetRow(Shown >= 0 ? Shown : ARealRow);
+    I->SetRowKey(AGrid->UndoRealRowKey(ARealRow));
+    I->SetColKey(AGrid->UndoColKey(ACol));
+    I->SetBlock(NCols, NRows, Merged);
+    if (AGrid != FGrid) {
+        I->SetGrid(AGrid);
+        AGrid->FreeNotification(this);
+    }
+    FLevel = FItems->Count();
+    ++FRegistered;
+}
+
 void TRudUvudUndoRedo::AddMarker(bool Start)
 {
     TUndoRedoItem* I = AddItem();
@@ -246,10 +268,26 @@ void TRudUvudUndoRedo::PlaceRemovedRow(TUndoRedoItem* I, bool Back)
     }
 }
 
+// A block is made or split where its base cell is now; nothing once its row or column is gone.
+void TRudUvudUndoRedo::PlaceBlock(TUndoRedoItem* I, bool Merged)
+{
+    TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid;
+    if (!G)
+        return;
+    const Integer Real = G->UndoKeyRow(I->RowKey()), Col = G->UndoKeyCol(I->ColKey());
+    if (Real < 0 || Col < 0)
+        return;
+    G->UndoMergeBlock(Col, Real, I->BlockCols(), I->BlockRows(), Merged);
+}
+
 Integer TRudUvudUndoRedo::UndoItem(TUndoRedoItem* I)
 {
     if (I->RemovedRow()) {
         PlaceRemovedRow(I, true);
+        return -1;
+    }
+    if (I->Block()) {
+        PlaceBlock(I, !I->Merged());
         return -1;
     }
     return WriteItem(I, I->OrigValue(), OnUndo);
@@ -259,6 +297,10 @@ Integer TRudUvudUndoRedo::RedoItem(TUndoRedoItem* I)
 {
     if (I->RemovedRow()) {
         PlaceRemovedRow(I, false);
+        return -1;
+    }
+    if (I->Block()) {
+        PlaceBlock(I, I->Merged());
         return -1;
     }
     return WriteItem(I, I->Value(), OnRedo);

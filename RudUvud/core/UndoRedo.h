@@ -2,9 +2,10 @@
 
 // TRudUvudUndoRedo: records the changes of cell texts a grid reports to it and undoes and redoes
 // them. A form places it and hands it to a grid (TBaseGrid::SetUndoRedo), which links the two;
-// the grid then registers its own changes (accepted edits, toggled check boxes). Only texts are
-// recorded: cell properties, graphics, inserted or removed rows are not. Several changes between
-// StartSequence and StopSequence are undone and redone as one step.
+// the grid then registers its own changes (accepted edits, toggled check boxes). Texts are
+// recorded, and merged blocks a change makes or splits (RegisterBlock); cell properties,
+// graphics, inserted rows are not. Several changes between StartSequence and StopSequence are
+// undone and redone as one step.
 //
 // The items are kept oldest first; items 0 .. level - 1 are done (can be undone), items
 // level .. count - 1 were undone (can be redone). Sequence markers count as items.
@@ -82,6 +83,19 @@ public:
         FRemovedRow = true;
         FRowTexts = std::move(Texts);
     }
+    // A merged block the change made (Merged()) or split: its base cell by ColKey() and RowKey()
+    // (of its real row), BlockCols() real columns by BlockRows() real rows. Undo splits a block
+    // made and merges a split one again; redo does it again.
+    bool Block() const { return FBlockCols > 0; }
+    bool Merged() const { return FMerged; }
+    Integer BlockCols() const { return FBlockCols; }
+    Integer BlockRows() const { return FBlockRows; }
+    void SetBlock(Integer Cols, Integer Rows, bool Merged)
+    {
+        FBlockCols = Cols;
+        FBlockRows = Rows;
+        FMerged = Merged;
+    }
 
 private:
     Integer FRow = 0;
@@ -96,6 +110,9 @@ private:
     bool FOtherGrid = false;
     bool FRemovedRow = false;
     std::vector<AnsiString> FRowTexts;
+    Integer FBlockCols = 0;
+    Integer FBlockRows = 0;
+    bool FMerged = false;
 };
 
 class TUndoRedoCollection : public TCollection {
@@ -128,6 +145,11 @@ public:
     // part of the open sequence.
     void RegisterGridChange(TBaseGrid* AGrid, Integer ACol, Integer ARealRow, const AnsiString& OrigValue,
                             const AnsiString& NewValue);
+    // AGrid merged (Merged) or split the block whose base cell is at real column ACol and real
+    // row ARealRow, NCols real columns by NRows real rows: undo takes the change back with the
+    // texts of its step, redo makes it again.
+    void RegisterBlock(TBaseGrid* AGrid, Integer ACol, Integer ARealRow, Integer NCols, Integer NRows,
+                       bool Merged);
     // Display row ARow of AGrid, holding Texts (by real column), is about to be removed.
     void RegisterRowRemoval(TBaseGrid* AGrid, Integer ARow, std::vector<AnsiString> Texts);
     // Open and close a sequence: the changes between them are undone and redone as one step.
@@ -175,6 +197,7 @@ private:
     Integer RedoItem(TUndoRedoItem* I);
     Integer WriteItem(TUndoRedoItem* I, const AnsiString& Text, const TRudUvudUndoRedoEvent& Event);
     void PlaceRemovedRow(TUndoRedoItem* I, bool Back);
+    void PlaceBlock(TUndoRedoItem* I, bool Merged);
     Integer WriteOtherGrid(TUndoRedoItem* I, const AnsiString& Text, const TRudUvudUndoRedoEvent& Event);
     void FocusCell(Integer ACol, Integer ARow);
 

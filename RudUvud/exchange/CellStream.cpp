@@ -399,6 +399,8 @@ void PlaceGraphic(TDidAririzEvar* Grid, Integer ACol, Integer ARow, TCellGraphic
     }
 }
 
+void CarryBlock(TCellProperties& Carried, const TGridRect& B, TDisplCell At);
+
 void MakePlain(TCellProperties& P)
 {
     P.SetIsBaseCell(true);
@@ -716,7 +718,15 @@ void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
             Stream->WriteComponent(CellIO.get());
             if (CP) {
                 CopyCarried(*CP, *PropIO->CellProperties());
-                CarryShownSpans(TDisplCell{TDisplCol(K), TDisplRow(J)}, *PropIO->CellProperties());
+                // A block reaching out of the fixed columns or rows before the rectangle, which no
+                // rectangle of normal cells holds whole, travels as the part the rectangle holds,
+                // with its text at its first cell there.
+                TGridRect Block = ShownBlock(K, J);
+                if (Block.Left < Left && Block.Left < FixedCols())
+                    Block.Left = Left;
+                if (Block.Top < Top && Block.Top < FixedRows())
+                    Block.Top = Top;
+                CarryBlock(*PropIO->CellProperties(), Block, TDisplCell{TDisplCol(K), TDisplRow(J)});
                 TCellGraphic* G = GetCellGraphic(C, J);
                 PropIO->HasGraphic = GraphicTravels(G, GetCellType(C, J));
                 Stream->WriteComponent(PropIO.get());
@@ -786,8 +796,16 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
 void TDidAririzEvar::CarryShownSpans(TDisplCell At, TCellProperties& Carried)
 {
     // The block as shown: a hidden column inside it is not in the stream, nor is a hidden row.
+    CarryBlock(Carried, ShownBlock(At.Col.Value(), At.Row.Value()), At);
+}
+
+namespace {
+
+// The spans a carried record of display cell At holds as a cell of block B (in shown columns and
+// display rows): its base, a covered cell, or plain when B is that one cell.
+void CarryBlock(TCellProperties& Carried, const TGridRect& B, TDisplCell At)
+{
     const Integer K = At.Col.Value(), J = At.Row.Value();
-    const TGridRect B = ShownBlock(K, J);
     if (B.Left == B.Right && B.Top == B.Bottom) {
         MakePlain(Carried);
     } else if (K == B.Left && J == B.Top) {
@@ -801,7 +819,9 @@ void TDidAririzEvar::CarryShownSpans(TDisplCell At, TCellProperties& Carried)
     }
 }
 
-void TDidAririzEvar::MergeArrivedBlocks(const std::vector<TArrivedCell>& Arrived)
+} // namespace
+
+void TDidAririzEvar::MergeArrivedBlocks(const std::vector<TArrivedCell>& Arrived, TRudUvudUndoRedo* Undo)
 {
     std::set<std::pair<Integer, Integer>> Landed;
     for (const TArrivedCell& A : Arrived)
@@ -827,8 +847,14 @@ void TDidAririzEvar::MergeArrivedBlocks(const std::vector<TArrivedCell>& Arrived
         for (Integer C = First.Value(); Whole && C <= Last.Value(); ++C)
             for (Integer Y = T; Whole && Y <= B; ++Y)
                 Whole = !IsMergedCell(C, Y);
-        if (Whole)
-            MergeCells(First.Value(), T, Last - First + 1, B - T + 1);
+        if (!Whole)
+            continue;
+        MergeCells(First.Value(), T, Last - First + 1, B - T + 1);
+        if (Undo) {
+            const Integer Top = RealRow(TDisplRow(T)).Value();
+            Undo->RegisterBlock(this, First.Value(), Top, Last - First + 1,
+                                RealRow(TDisplRow(B)).Value() - Top + 1, true);
+        }
     }
 }
 
@@ -936,7 +962,7 @@ Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin)
         PlaceStreamCell(Cell, S);
         Arrived.push_back({&Cell, At});
     }
-    MergeArrivedBlocks(Arrived);
+    MergeArrivedBlocks(Arrived, U);
     return static_cast<Integer>(Arrived.size());
 }
 

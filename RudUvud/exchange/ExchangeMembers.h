@@ -231,8 +231,9 @@ struct TArrivedCell {
 };
 // Merges the carried blocks whose cells all arrived, clipped to the grid: a block's spans count
 // the shown columns it covers, so a hidden column it lands on joins it (unless that column's cells
-// are in a block of their own, which leaves the arrived cells plain).
-void MergeArrivedBlocks(const std::vector<TArrivedCell>& Arrived);
+// are in a block of their own, which leaves the arrived cells plain). Each block merged is
+// recorded in Undo when given, so that the step that wrote its cells takes it back.
+void MergeArrivedBlocks(const std::vector<TArrivedCell>& Arrived, TRudUvudUndoRedo* Undo = nullptr);
 // Sets the spans a carried record holds to the block of the display cell At as shown: base and
 // extent in shown columns and display rows, hidden columns and rows left out.
 void CarryShownSpans(TDisplCell At, TCellProperties& Carried);
@@ -266,6 +267,7 @@ virtual void RemoveRowsEx(Integer ARow, Integer RCount);
 virtual void InsertRows(Integer ARow, Integer ACount, bool UpdateControls = true);
 Integer UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts) override;
 void UndoRemoveRow(Integer Key) override;
+void UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge) override;
 void RemoveRows(TDisplRow ARow, Integer ACount)
 {
     RemoveRows(ARow.Value(), ACount);

@@ -629,10 +629,11 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
                     AfterPastedField(P, Values[I]);
             }
         }
+        Restore.Dismiss();
+        Raised.Dismiss();
+        // The blocks merged are in the drop's step, which takes them back with the texts.
+        MergeArrivedBlocks(Arrived, U);
     }
-    Restore.Dismiss();
-    Raised.Dismiss();
-    MergeArrivedBlocks(Arrived);
 
     // The drag of this program hears what was taken; a drag of this grid's own cells also where
     // its rows went and which cells it must not empty.
@@ -769,8 +770,17 @@ void TDidAririzEvar::ApplyCellMove()
             const TStoredCell Cell{D.Cols[Ci], R};
             // A covered cell of a moved merged block leaves the block but keeps its own text,
             // which did not travel. Properties go only where they travelled.
-            if (!FXchg.KeepPropsOnClear && D.PropsTaken)
+            if (!FXchg.KeepPropsOnClear && D.PropsTaken) {
+                // A block the cell lies in is split whole before its properties go (a block the
+                // move takes only part of would be left cut), and the step takes it back.
+                if (IsMergedCell(Cell)) {
+                    const TBlockBase B = BlockBase(Cell.Col.Value(), R.Value());
+                    if (B.Record && Undo())
+                        U->RegisterBlock(this, B.Col, B.RealRow, B.SpanX + 1, B.SpanY + 1, false);
+                    SplitCells(Cell.Col.Value(), R.Value());
+                }
                 ClearPropRect(Cell, Cell);
+            }
             if (D.Carried[Ri * NC + Ci] && !GetGridCell(Cell).empty()) {
                 Record(Cell, GetGridCell(Cell));
                 SetGridCell(Cell, "");

@@ -673,12 +673,26 @@ void TDidAririzEvar::SaveToHTMLString(const AnsiString& Prefix, AnsiString& Resu
         B.Lines.push_back(T);
     }
 
-    // The inner text of one cell and its line.
-    auto CellLine = [&](Integer DC, Integer R, bool Header, Integer WidthIndex, bool WithWidth) {
+    // The cells the table holds: without the fixed cells written, a block reaching out of the fixed
+    // columns or rows is written as much of it as the table holds, at its first cell there.
+    const TGridRect Area{FC, FixedRows() > 0 && IncludeFixedCells() ? 0 : FR, ColCount() - 1, RowCount() - 1};
+    auto InTable = [&](TGridRect S) {
+        return TGridRect{std::max(S.Left, Area.Left), std::max(S.Top, Area.Top), S.Right, S.Bottom};
+    };
+    // Whether the table writes the block of shown cell (C, R) at that cell.
+    auto Starts = [&](Integer C, Integer R) {
+        const TGridRect S = InTable(ShownBlock(C, R));
+        return S.Left == C && S.Top == R;
+    };
+
+    // The inner text of one block and its line: its text and look are its first shown cell's.
+    auto CellLine = [&](Integer C, Integer R0, bool Header, Integer WidthIndex, bool WithWidth) {
+        const TGridRect Shown = ShownBlock(C, R0);
+        const Integer DC = Shown.Left, R = Shown.Top;
         const Integer RC = RemapCol(DC);
         AnsiString Attr;
         // The block as the table shows it: in shown columns and display rows.
-        const TGridRect Span = ShownBlock(DC, R);
+        const TGridRect Span = InTable(Shown);
         if (Span.Right > Span.Left)
             Attr += AnsiString(X ? " colspan" : " COLSPAN") + "=\"" +
                     std::to_string(Span.Right - Span.Left + 1) + "\"";
@@ -761,7 +775,7 @@ void TDidAririzEvar::SaveToHTMLString(const AnsiString& Prefix, AnsiString& Resu
     if (FixedRows() > 0 && IncludeFixedCells()) {
         B.Lines.push_back(TR);
         for (Integer C = FC; C < ColCount(); ++C)
-            if (StartsShownBlock(C, 0))
+            if (Starts(C, 0))
                 CellLine(C, 0, true, C, true);
         B.Lines.push_back(ETR);
         First = 1;
@@ -772,7 +786,7 @@ void TDidAririzEvar::SaveToHTMLString(const AnsiString& Prefix, AnsiString& Resu
         ExportNotification(esExportNewRow, R);
         B.Lines.push_back(TR);
         for (Integer C = FC; C < ColCount(); ++C)
-            if (StartsShownBlock(C, R))
+            if (Starts(C, R))
                 CellLine(C, R, false, C - FC, !HeaderWritten);
         B.Lines.push_back(ETR);
     }

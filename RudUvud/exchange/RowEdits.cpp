@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -187,6 +188,12 @@ void TDidAririzEvar::UndoRemoveRow(Integer Key)
     const Integer Shown = Real < 0 ? -1 : ShownRowOf(Real);
     if (Shown >= 0)
         RemoveRowsInternal(Shown, 1);
+}
+
+void TDidAririzEvar::UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge)
+{
+    StructureChanging();
+    TBaseGrid::UndoMergeBlock(ACol, ARealRow, NCols, NRows, Merge);
 }
 
 void TDidAririzEvar::AddRow()
@@ -546,22 +553,40 @@ void TDidAririzEvar::SplitColumnCells(Integer ACol)
 
 void TDidAririzEvar::MergeRowCells(Integer ARow, bool B)
 {
-    const Integer Last = ColCount() - 1;
+    // Runs of equal texts as the row shows them, between the fixed columns on both sides: a run's
+    // block takes the real columns from its first shown column's to its last one's, the hidden
+    // ones between them too (unless one of those lies in a block of its own, which a block over it
+    // would cut).
+    const Integer Last = ColCount() - FixedRightCols() - 1;
+    auto Shown = [&](Integer D) { return GetCellEx(RemapCol(D), ARow); };
     Integer C = FixedCols();
     while (C <= Last) {
         Integer E = C;
-        while (E + 1 <= Last && Cells(E + 1, ARow) == Cells(C, ARow) && (B || ColSpanIdentical(C, E + 1)))
+        while (E + 1 <= Last && Shown(E + 1) == Shown(C) &&
+               (B || ColSpanIdentical(RemapCol(C), RemapCol(E + 1))))
             ++E;
-        if (E > C)
-            MergeCells(C, ARow, E - C + 1, 1);
+        if (E > C) {
+            const Integer First = RemapCol(C), Through = RemapCol(E);
+            bool Free = true;
+            for (Integer X = First + 1; Free && X < Through; ++X)
+                Free = !IsHiddenColumn(X) || !IsMergedCell(X, ARow);
+            if (Free)
+                MergeCells(First, ARow, Through - First + 1, 1);
+        }
         C = E + 1;
     }
 }
 
 void TDidAririzEvar::SplitRowCells(Integer ARow)
 {
-    for (Integer C = 0; C < ColCount(); ++C)
-        if (IsBaseCell(C, ARow) && IsMergedCell(C, ARow))
+    // Every block a cell of the row lies in, in shown and hidden columns alike (also one that
+    // comes down from the rows above), but for the right fixed columns.
+    std::vector<bool> RightFixed(static_cast<std::size_t>(std::max<Integer>(0, TotalColCount())));
+    for (Integer D = std::max<Integer>(0, ColCount() - FixedRightCols()); D < ColCount(); ++D)
+        if (const Integer C = RemapCol(D); C >= 0 && C < TotalColCount())
+            RightFixed[static_cast<std::size_t>(C)] = true;
+    for (Integer C = 0; C < TotalColCount(); ++C)
+        if (!RightFixed[static_cast<std::size_t>(C)] && IsMergedCell(C, ARow))
             SplitCells(C, ARow);
 }
 

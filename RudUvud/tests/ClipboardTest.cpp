@@ -254,6 +254,82 @@ TEST_F(ClipboardTest, CellFormatCarriesColoursAndMergesBetweenGrids)
     EXPECT_NE(H->GetColors(1, 6), clRed);
 }
 
+// A paste of the cell format that brings merged blocks is one undo step with them: undo gives the
+// target back its texts, those under the blocks too, and no block; redo merges them again. Also
+// where the block lands over a hidden column or row of the target (which join it), and within
+// the grid the cells came from.
+TEST_F(ClipboardTest, UndoOfAPastedCellBlockTakesItsMergedBlocksBack)
+{
+    // Every cell of a grid, hidden rows' and columns' too: its text and the base of its block.
+    auto State = [](TDidAririzEvar* X) {
+        X->UnHideRowsAll();
+        X->UnHideColumnsAll();
+        std::string S;
+        for (Integer R = 0; R < X->RowCount(); ++R) {
+            for (Integer C = 0; C < X->ColCount(); ++C) {
+                const TPoint B = X->BaseCell(C, R);
+                S +=
+                    std::string(X->Cells(C, R)) + "@" + std::to_string(B.X) + "," + std::to_string(B.Y) + " ";
+            }
+            S += "\n";
+        }
+        return S;
+    };
+    struct Case {
+        const char* Name;
+        bool Same;
+        Integer HideCol, HideRow; // of the target, -1: none
+        TPoint At;
+    } const Cases[] = {
+        {"to another grid", false, -1, -1, {2, 2}},
+        {"over a hidden column", false, 3, -1, {2, 2}},
+        {"over a hidden row", false, -1, 3, {2, 2}},
+        {"within the grid", true, -1, -1, {1, 4}},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TRecordingGrid* A = NewGrid(0);
+        TRecordingGrid* T = K.Same ? A : NewGrid(420);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        T->SetUndoRedo(U);
+        for (TRecordingGrid* X : {A, T}) {
+            X->SetColCount(7);
+            X->SetRowCount(8);
+            X->Navigation()->AllowFmtClipboard = true;
+            for (Integer R = 0; R < 8; ++R)
+                for (Integer C = 0; C < 7; ++C)
+                    X->SetCells(C, R, (X == A ? "a" : "t") + std::to_string(C) + "." + std::to_string(R));
+        }
+        A->MergeCells(1, 1, 2, 2);
+        A->MergeCells(3, 3, 2, 1);
+        A->SetSelection(TGridRect{1, 1, 4, 3});
+        A->CopySelectionToClipboard();
+        const std::string Before = State(T);
+        if (K.HideCol >= 0)
+            T->HideColumn(K.HideCol);
+        if (K.HideRow >= 0)
+            T->HideRow(K.HideRow);
+        T->SetSelection(TGridRect{K.At.X, K.At.Y, K.At.X, K.At.Y});
+        T->PasteSelectionFromClipboard();
+        ASSERT_TRUE(T->IsMergedCell(T->RealColIndex(K.At.X + 1), K.At.Y + 1)) << "the block landed";
+        U->Undo();
+        const std::string AfterUndo = State(T);
+        EXPECT_EQ(AfterUndo, Before);
+        if (K.HideCol >= 0)
+            T->HideColumn(K.HideCol);
+        if (K.HideRow >= 0)
+            T->HideRow(K.HideRow);
+        U->Redo();
+        EXPECT_TRUE(T->IsMergedCell(T->RealColIndex(K.At.X + 1), K.At.Y + 1)) << "redo merges again";
+        EXPECT_TRUE(T->IsMergedCell(T->RealColIndex(K.At.X + 3), K.At.Y + 2));
+        if (T != A)
+            T->Free();
+        A->Free();
+        U->Free();
+    }
+    ResetClipboardState();
+}
+
 TEST_F(ClipboardTest, RtfOfTheFirstCellTravelsBesideTheText)
 {
     const AnsiString Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 bold {\\b text}\\par}";

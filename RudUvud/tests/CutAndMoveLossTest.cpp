@@ -16,39 +16,12 @@ namespace cutandmoveloss {
 
 using dragtest::TMoveGrid;
 
-class CutAndMoveLoss : public ::testing::Test {
+class CutAndMoveLoss : public dragtest::TDragTest {
 protected:
-    void SetUp() override
-    {
-        Form = gridtest::NewForm();
-        OleInitialize(nullptr);
-        Application->OnException = [this](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
-    }
-    void TearDown() override
-    {
-        uitest::EndDragScript();
-        Application->OnException = nullptr;
-        Form->Free();
-        OleUninitialize();
-    }
-
     TMoveGrid* NewGrid(Integer Left)
     {
-        auto* G = New<TMoveGrid>(Form);
-        G->SetParent(Form);
-        G->SetBounds(Left, 0, 380, 300);
-        G->SetDefaultColWidth(40);
-        G->SetDefaultRowHeight(20);
-        G->SetColCount(5);
-        G->SetRowCount(6);
-        for (Integer R = 0; R < 6; ++R)
-            for (Integer C = 0; C < 5; ++C)
-                G->SetCells(C, R, "c" + std::to_string(C) + "r" + std::to_string(R));
-        G->SetOptions(G->Options() + TGridOptions{goEditing, goRangeSelect});
-        TDragDropSettings& DD = *G->DragDropSettings();
-        DD.OleDropSource = true;
-        DD.SetShowCells(false);
-        DD.SetOleDropTarget(true);
+        auto* G = PlaceGrid<TMoveGrid>(Left, 5, 6);
+        G->SetOptions(G->Options() + TGridOptions{goRangeSelect});
         uitest::PumpUntilIdle();
         return G;
     }
@@ -57,9 +30,6 @@ protected:
     {
         return dragtest::Drag(A, S, B, DropCol, DropRow);
     }
-
-    TForm* Form = nullptr;
-    std::vector<std::string> Errors;
 };
 
 // A cut of marked rows empties what it put on the clipboard and nothing else: not a hidden

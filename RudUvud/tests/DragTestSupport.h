@@ -2,10 +2,16 @@
 // another (or the same) through that loop, scripted as the desktop's drag would run it.
 #pragma once
 
+#include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include "platform/testing/DragScript.h"
 #include "platform/win/Automation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace dragtest {
 
@@ -13,6 +19,51 @@ class TMoveGrid : public TDidAririzEvar {
 public:
     using TDidAririzEvar::OleDragStart;
     using TDidAririzEvar::TDidAririzEvar;
+};
+
+// A test of drags between grids on one form: OLE started for it, and the errors the program would
+// show collected in Errors.
+class TDragTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Form = gridtest::NewForm();
+        OleInitialize(nullptr);
+        Application->OnException = [this](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
+    }
+    void TearDown() override
+    {
+        uitest::EndDragScript();
+        Application->OnException = nullptr;
+        Form->Free();
+        OleUninitialize();
+    }
+
+    // A grid on the form at Left, Cols by Rows cells of 40 by 20 pixels, each holding Prefix
+    // followed by "<col>r<row>", that edits, drags its cells (no picture of them) and takes drops.
+    template <class TGrid>
+    TGrid* PlaceGrid(Integer Left, Integer Cols, Integer Rows, const std::string& Prefix = "c")
+    {
+        auto* G = New<TGrid>(Form);
+        G->SetParent(Form);
+        G->SetBounds(Left, 0, 380, 300);
+        G->SetDefaultColWidth(40);
+        G->SetDefaultRowHeight(20);
+        G->SetColCount(Cols);
+        G->SetRowCount(Rows);
+        for (Integer R = 0; R < Rows; ++R)
+            for (Integer C = 0; C < Cols; ++C)
+                G->SetCells(C, R, Prefix + std::to_string(C) + "r" + std::to_string(R));
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        TDragDropSettings& DD = *G->DragDropSettings();
+        DD.OleDropSource = true;
+        DD.SetShowCells(false);
+        DD.SetOleDropTarget(true);
+        return G;
+    }
+
+    TForm* Form = nullptr;
+    std::vector<std::string> Errors;
 };
 
 // The middle of the display cell (C, R) in screen coordinates.

@@ -14,6 +14,7 @@
 // GRID_DROP_CASES sets the number of generated cases (default 2000); GRID_DROP_SEED the first seed.
 
 #include "RudUvud/tests/ConservationTestSupport.h"
+#include "RudUvud/tests/DragTestSupport.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include "RudUvud/exchange/GridSettings.h"
@@ -420,21 +421,12 @@ TCase Generate(unsigned Seed)
     return K;
 }
 
-class DropConservation : public ::testing::Test {
+class DropConservation : public dragtest::TDragTest {
 protected:
-    void SetUp() override
-    {
-        Form = gridtest::NewForm();
-        OleInitialize(nullptr);
-        Application->OnException = [this](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
-    }
     void TearDown() override
     {
-        uitest::EndDragScript();
         SetRTFAware(false);
-        Application->OnException = nullptr;
-        Form->Free();
-        OleUninitialize();
+        TDragTest::TearDown();
     }
 
     TDragGrid* MakeGrid(Integer Left, const TCase& K, const TGridSetup& U, const char* Prefix,
@@ -680,19 +672,43 @@ protected:
             if (Effect != Want)
                 Out << "the drop answered " << Effect << ", expected " << Want << "\n";
         }
-        // Undone, the drop leaves every text the grids held before in one of them.
+        // Undone, the drop leaves every text the grids held before in one of them; where it opened
+        // no rows (undo keeps rows it opened) each grid is as it was, texts and merged blocks, and
+        // redone, as the drop left it.
         if (U && E.Lands) {
+            auto Exactly = [&](const char* Name, const TModel& Got, const TModel& Want) {
+                if (Got.RowCount() != Want.RowCount() || Got.TotalCols() != Want.TotalCols())
+                    return;
+                Compare(Name, Got, Want);
+                for (Integer R = 0; R < Got.RowCount(); ++R)
+                    for (Integer C = 0; C < Got.TotalCols(); ++C)
+                        if (Got.Base[R][C] != Want.Base[R][C] || Got.Merged[R][C] != Want.Merged[R][C])
+                            Out << Name << " real col " << C << " row " << R << " is in the block at "
+                                << Got.Base[R][C].X << "," << Got.Base[R][C].Y << ", expected "
+                                << Want.Base[R][C].X << "," << Want.Base[R][C].Y << "\n";
+            };
             U->Undo();
             uitest::PumpUntilIdle();
-            std::multiset<std::string> Had = Texts(Src), Have = Texts(Snapshot(A, {}));
+            const TModel UndoneA = Snapshot(A, {}), UndoneB = Snapshot(B, {});
+            std::multiset<std::string> Had = Texts(Src), Have = Texts(UndoneA);
             if (!K.SameGrid) {
-                const auto T = Texts(Tgt), N = Texts(Snapshot(B, {}));
+                const auto T = Texts(Tgt), N = Texts(UndoneB);
                 Had.insert(T.begin(), T.end());
                 Have.insert(N.begin(), N.end());
             }
             for (auto It = Had.begin(); It != Had.end(); It = Had.upper_bound(*It))
                 if (Have.count(*It) < Had.count(*It))
                     Out << "after the undo \"" << *It << "\" is in neither grid\n";
+            Exactly(K.SameGrid ? "undone grid" : "undone source", UndoneA, Src);
+            if (!K.SameGrid)
+                Exactly("undone target", UndoneB, Tgt);
+            if (UndoneA.RowCount() == Src.RowCount() && UndoneB.RowCount() == Tgt.RowCount()) {
+                U->Redo();
+                uitest::PumpUntilIdle();
+                Exactly(K.SameGrid ? "redone grid" : "redone source", Snapshot(A, {}), AfterA);
+                if (!K.SameGrid)
+                    Exactly("redone target", Snapshot(B, {}), AfterB);
+            }
         }
         // A drag the target refused ends as cancelled, without OnOleDragStop.
         if (K.Payload != pLink && (Stops > 1 || (E.Lands && Stops != 1)))
@@ -706,8 +722,6 @@ protected:
                              : K.Describe() + (E.Lands ? " (must land)\n" : " (must be refused)\n") + Found;
     }
 
-    TForm* Form = nullptr;
-    std::vector<std::string> Errors;
     unsigned LandedCount = 0;
 };
 

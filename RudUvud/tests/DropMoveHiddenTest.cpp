@@ -17,41 +17,13 @@ namespace dropmovehidden {
 
 using dragtest::TMoveGrid;
 
-class DropMoveHidden : public ::testing::Test {
+class DropMoveHidden : public dragtest::TDragTest {
 protected:
-    void SetUp() override
-    {
-        Form = gridtest::NewForm();
-        OleInitialize(nullptr);
-        Application->OnException = [this](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
-    }
-    void TearDown() override
-    {
-        uitest::EndDragScript();
-        Application->OnException = nullptr;
-        Form->Free();
-        OleUninitialize();
-    }
-
     // 5 columns by 5 rows, one fixed row; every cell holds "c<col>r<row>".
     TMoveGrid* NewGrid(Integer Left, Integer FixedCols)
     {
-        auto* G = New<TMoveGrid>(Form);
-        G->SetParent(Form);
-        G->SetBounds(Left, 0, 380, 300);
-        G->SetDefaultColWidth(40);
-        G->SetDefaultRowHeight(20);
-        G->SetColCount(5);
-        G->SetRowCount(5);
+        auto* G = PlaceGrid<TMoveGrid>(Left, 5, 5);
         G->SetFixedCols(FixedCols);
-        for (Integer R = 0; R < 5; ++R)
-            for (Integer C = 0; C < 5; ++C)
-                G->SetCells(C, R, "c" + std::to_string(C) + "r" + std::to_string(R));
-        G->SetOptions(G->Options() + TGridOptions{goEditing});
-        TDragDropSettings& DD = *G->DragDropSettings();
-        DD.OleDropSource = true;
-        DD.SetShowCells(false);
-        DD.SetOleDropTarget(true);
         uitest::PumpUntilIdle();
         return G;
     }
@@ -79,9 +51,6 @@ protected:
                 return true;
         return false;
     }
-
-    TForm* Form = nullptr;
-    std::vector<std::string> Errors;
 };
 
 // A row-select move with OleRemoveRows carries the shown columns only: a row is removed only when

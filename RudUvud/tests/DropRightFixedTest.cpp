@@ -17,41 +17,14 @@ namespace droprightfixed {
 
 using dragtest::TMoveGrid;
 
-class DropRightFixed : public ::testing::Test {
+class DropRightFixed : public dragtest::TDragTest {
 protected:
-    void SetUp() override
-    {
-        Form = gridtest::NewForm();
-        OleInitialize(nullptr);
-        Application->OnException = [this](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
-    }
-    void TearDown() override
-    {
-        uitest::EndDragScript();
-        Application->OnException = nullptr;
-        Form->Free();
-        OleUninitialize();
-    }
     TMoveGrid* NewGrid(Integer Left, const char* P)
     {
-        auto* G = New<TMoveGrid>(Form);
-        G->SetParent(Form);
-        G->SetBounds(Left, 0, 380, 300);
-        G->SetDefaultColWidth(40);
-        G->SetDefaultRowHeight(20);
-        G->SetColCount(6);
-        G->SetRowCount(7);
+        auto* G = PlaceGrid<TMoveGrid>(Left, 6, 7, P);
         G->SetFixedCols(1);
         G->SetFixedRightCols(1);
         G->SetFixedFooters(1);
-        for (Integer R = 0; R < 7; ++R)
-            for (Integer C = 0; C < 6; ++C)
-                G->SetCells(C, R, P + std::to_string(C) + "r" + std::to_string(R));
-        G->SetOptions(G->Options() + TGridOptions{goEditing});
-        TDragDropSettings& DD = *G->DragDropSettings();
-        DD.OleDropSource = true;
-        DD.SetShowCells(false);
-        DD.SetOleDropTarget(true);
         uitest::PumpUntilIdle();
         return G;
     }
@@ -74,8 +47,6 @@ protected:
         }
         return S;
     }
-    TForm* Form = nullptr;
-    std::vector<std::string> Errors;
 };
 
 // A row-select move with OleRemoveRows carries the rows' normal cells, not the fixed column on the

@@ -2,8 +2,9 @@
 
 // The HTML table a grid writes, checked against what the grid shows: each row covers every
 // column written once, counting the cells that blocks from the rows above reach into, and each
-// cell stands for the shown block at its place, spans its shown columns and rows and holds the
-// text the block shows.
+// cell stands for the shown block at its place, spans its shown columns and rows (of a block
+// reaching out of fixed cells the table leaves out, those in the table) and holds the text the
+// block shows.
 
 #include "RudUvud/core/RudUvud.h"
 
@@ -52,7 +53,11 @@ inline std::string Faults(TDidAririzEvar* G)
             continue;
         }
         const Integer D = FC + static_cast<Integer>(Col), R = FR + static_cast<Integer>(Row);
-        const TGridRect B = G->ShownBlock(D, R);
+        // A block reaching out of the fixed cells the table leaves out stands there as its part
+        // in the table.
+        TGridRect B = G->ShownBlock(D, R);
+        B.Left = std::max(B.Left, FC);
+        B.Top = std::max(B.Top, FR);
         if (B.Left != D || B.Top != R || B.Right - B.Left + 1 != static_cast<Integer>(W) ||
             std::min(B.Bottom, G->RowCount() - 1) - B.Top + 1 != static_cast<Integer>(H))
             Out << "the cell at " << D << "," << R << " spans " << W << "x" << H << ", shown as "

@@ -1,6 +1,7 @@
 // Cells, rows, columns, text and files dropped on the grid through the platform's OLE drag and
 // drop: the drop target's hooks, the arrow feedback, automatic scrolling and the drop source.
 
+#include "RudUvud/tests/DragTestSupport.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include "RudUvud/exchange/GridSettings.h"
@@ -71,22 +72,13 @@ OlePtr<IDataObject> TextObject(const std::string& S)
     return Object({{CF_TEXT, Bytes(S)}});
 }
 
-class OleDrop : public ::testing::Test {
+class OleDrop : public dragtest::TDragTest {
 protected:
     void SetUp() override
     {
-        Form = gridtest::NewForm();
-        OleInitialize(nullptr);
+        TDragTest::SetUp();
         A = NewGrid(0);
         B = NewGrid(400);
-        Application->OnException = [this](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
-    }
-    void TearDown() override
-    {
-        uitest::EndDragScript();
-        Application->OnException = nullptr;
-        Form->Free();
-        OleUninitialize();
     }
     TDropGrid* NewGrid(Integer Left)
     {
@@ -145,10 +137,8 @@ protected:
             G->SetCells(1, R, "r" + std::to_string(R));
     }
 
-    TForm* Form = nullptr;
     TDropGrid* A = nullptr;
     TDropGrid* B = nullptr;
-    std::vector<std::string> Errors;
 };
 
 TEST_F(OleDrop, RegistrationFollowsTheSwitchAndTheWindow)

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -275,6 +278,95 @@ TEST_F(RowEditsTest, MergeAndSplitRunsOfEqualCells)
     EXPECT_TRUE(G->IsMergedCell(3, 1));
     G->SplitAllCells();
     EXPECT_FALSE(G->IsMergedCell(3, 1));
+}
+
+// Merging and splitting the cells of a row go by what the row shows, whatever columns are hidden:
+// every run of equal shown texts between the fixed columns becomes one block of the shown columns
+// it covers (a hidden column between them in it), no cell keeps a text other than its own, and a
+// split leaves no cell of the row in a block, shown or hidden, but for the right fixed columns.
+// Generated over fixed columns on both sides, hidden columns at every place and blocks through
+// the row from above and in hidden columns; GRID_ROWMERGE_CASES sets the number of cases.
+TEST_F(RowEditsTest, RowMergesAndSplitsFollowTheShownColumns)
+{
+    const char* Env = std::getenv("GRID_ROWMERGE_CASES");
+    const unsigned Cases = Env && *Env ? static_cast<unsigned>(std::strtoul(Env, nullptr, 10)) : 120;
+    constexpr Integer Total = 9, Row = 2;
+    unsigned Failed = 0;
+    for (unsigned Seed = 1; Seed <= Cases && Failed < 5; ++Seed) {
+        std::mt19937 Rng(Seed);
+        auto Pick = [&](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+        TDidAririzEvar* X = gridtest::NewShownGrid(Form, Total, 5);
+        const Integer Fixed = Pick(2), Right = Pick(2);
+        X->SetFixedCols(Fixed);
+        X->SetFixedRightCols(Right);
+        std::vector<std::vector<std::string>> Before(5);
+        for (Integer R = 0; R < 5; ++R)
+            for (Integer C = 0; C < Total; ++C) {
+                // Short runs of equal texts in the row, its own text in every other cell.
+                const std::string T = R == Row ? std::string(1, "ab"[Pick(2)])
+                                               : "c" + std::to_string(C) + "r" + std::to_string(R);
+                X->SetCells(C, R, T);
+                Before[R].push_back(T);
+            }
+        std::ostringstream Setup;
+        Setup << "seed " << Seed << ": fixed " << Fixed << ", right fixed " << Right << ", row";
+        for (Integer C = 0; C < Total; ++C)
+            Setup << " " << Before[Row][C];
+        std::vector<Integer> Hidden;
+        for (Integer N = Pick(4); N > 0; --N) {
+            const Integer C = Fixed + Pick(Total - Fixed - Right);
+            if (!X->IsHiddenColumn(C) && X->ColCount() > Fixed + Right + 1) {
+                X->HideColumn(C);
+                Hidden.push_back(C);
+                Setup << ", hidden " << C;
+            }
+        }
+        std::ostringstream Out;
+        auto Real = [&](Integer D) { return X->RealColIndex(D); };
+        const Integer Last = X->ColCount() - X->FixedRightCols() - 1;
+        X->MergeRowCells(Row, true);
+        for (Integer D = 0; D < X->ColCount(); ++D) {
+            // The run of equal shown texts the cell is in, in the columns that merge.
+            Integer L = D, Rt = D;
+            if (D >= Fixed && D <= Last) {
+                while (L - 1 >= Fixed && Before[Row][Real(L - 1)] == Before[Row][Real(D)])
+                    --L;
+                while (Rt + 1 <= Last && Before[Row][Real(Rt + 1)] == Before[Row][Real(D)])
+                    ++Rt;
+            }
+            const TGridRect B = X->ShownBlock(D, Row);
+            if (B.Left != L || B.Right != Rt || B.Top != Row || B.Bottom != Row)
+                Out << "shown column " << D << " is in the block " << B.Left << "-" << B.Right << " of rows "
+                    << B.Top << "-" << B.Bottom << ", expected " << L << "-" << Rt << "\n";
+            if (X->GetCellEx(Real(D), Row) != Before[Row][Real(L)])
+                Out << "shown column " << D << " shows \"" << X->GetCellEx(Real(D), Row) << "\"\n";
+        }
+        for (Integer R = 0; R < 5; ++R)
+            for (Integer C = 0; C < Total; ++C)
+                if (X->Cells(C, R) != Before[R][C])
+                    Out << "real column " << C << " row " << R << " holds \"" << X->Cells(C, R) << "\"\n";
+        // Blocks through the row from the row above, and in a hidden column, are split too.
+        const Integer Down = Fixed + Pick(Last - Fixed + 1);
+        if (!X->IsMergedCell(Real(Down), Row - 1) && !X->IsMergedCell(Real(Down), Row + 1))
+            X->MergeCells(Real(Down), Row - 1, 1, 3);
+        if (!Hidden.empty())
+            X->MergeCells(Hidden.front(), Row - 1, 1, 2);
+        X->SplitRowCells(Row);
+        std::vector<bool> RightFixed(Total);
+        for (Integer D = Last + 1; D < X->ColCount(); ++D)
+            RightFixed[static_cast<std::size_t>(Real(D))] = true;
+        for (Integer C = 0; C < Total; ++C)
+            if (!RightFixed[static_cast<std::size_t>(C)] && X->IsMergedCell(C, Row))
+                Out << "after the split real column " << C << " is in a block\n";
+        for (Integer C = 0; C < Total; ++C)
+            if (X->Cells(C, Row) != Before[Row][C])
+                Out << "after the split real column " << C << " holds \"" << X->Cells(C, Row) << "\"\n";
+        X->Free();
+        if (!Out.str().empty()) {
+            ADD_FAILURE() << Setup.str() << "\n" << Out.str();
+            ++Failed;
+        }
+    }
 }
 
 // A listener that writes what it hears into a shared log.

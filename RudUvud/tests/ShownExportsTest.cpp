@@ -1,5 +1,6 @@
 // What leaves a grid with hidden columns is what the grid shows, generated: grids with fixed
-// columns on either side, hidden columns and merged blocks over, beside and starting on them are
+// columns on either side, hidden columns and merged blocks over, beside and starting on them, and
+// blocks reaching out of the fixed column or row into the normal cells, are
 // written as HTML, copied to the clipboard as text and saved to a cell stream read back by a grid
 // set up the same way, and each is compared with the shown cells.
 //
@@ -72,6 +73,16 @@ TSetup Generate(unsigned Seed)
         const Integer C = U.FixedCols + Pick(Span), R = 1 + Pick(Rows - 1);
         U.Blocks.push_back(TGridRect{C, R, 1 + Pick(std::min<Integer>(3, RealCols - 1 - C)),
                                      1 + Pick(std::min<Integer>(3, Rows - R))});
+    }
+    // A block reaching out of the fixed column or the fixed row into the normal cells, merged first.
+    if (Pick(2) == 0) {
+        if (U.FixedCols == 0 || Pick(2) == 0) {
+            const Integer C = U.FixedCols + Pick(Span);
+            U.Blocks.insert(U.Blocks.begin(),
+                            TGridRect{C, 0, 1 + Pick(std::min<Integer>(3, RealCols - 1 - C)), 2 + Pick(2)});
+        } else {
+            U.Blocks.insert(U.Blocks.begin(), TGridRect{0, 1 + Pick(Rows - 2), 2 + Pick(2), 1 + Pick(2)});
+        }
     }
     return U;
 }
@@ -162,7 +173,12 @@ protected:
         const Integer FR = G->IncludeFixedCells() ? 0 : G->FixedRows();
         for (Integer R = FR; R < G->RowCount(); ++R)
             for (Integer D = FC; D < G->ColCount(); ++D) {
-                const TGridRect A = G->ShownBlock(D, R), B = H->ShownBlock(D, R);
+                // A block reaching out of fixed cells the stream leaves out comes back as its part
+                // in the stream.
+                TGridRect A = G->ShownBlock(D, R);
+                A.Left = std::max(A.Left, FC);
+                A.Top = std::max(A.Top, FR);
+                const TGridRect B = H->ShownBlock(D, R);
                 if (!(A == B) || Shown(G, D, R) != Shown(H, D, R))
                     Out << "read back, " << D << "," << R << " shows \"" << Shown(H, D, R) << "\" in "
                         << B.Left << "," << B.Top << "-" << B.Right << "," << B.Bottom << ", was \""

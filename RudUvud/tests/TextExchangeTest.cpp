@@ -1015,6 +1015,30 @@ std::vector<exchangetest::TSaveLoadFormat> FormatsNamed(std::initializer_list<st
     return Found;
 }
 
+// The cells a grid B that read A's file holds wrongly: each real cell the file holds must hold A's
+// text, each other cell "keep"; "(col,row) found for wanted;" per cell. Text reads a cell.
+template <class TText>
+std::string WrongCells(TDidAririzEvar* A, TDidAririzEvar* B, Integer Cols, Integer Rows, bool WithHidden,
+                       TText Text)
+{
+    // Which real columns and rows the file holds.
+    const Integer R0 = A->GetSaveStartRow(), R1 = A->GetSaveEndRow();
+    std::vector<bool> Written(Cols, false);
+    const Integer H = WithHidden ? A->NumHiddenColumns() : 0;
+    for (Integer K = A->GetSaveStartCol(); K <= A->GetSaveEndCol() + H; ++K)
+        Written[WithHidden ? K : A->RemapCol(K)] = true;
+    std::string Wrong;
+    for (Integer C = 0; C < Cols; ++C)
+        for (Integer R = 0; R < Rows; ++R) {
+            const bool In = Written[C] && R >= R0 && R <= R1;
+            const std::string Want = In ? Text(A, C, R) : "keep";
+            if (Text(B, C, R) != Want)
+                Wrong += " (" + std::to_string(C) + "," + std::to_string(R) + ") " + Text(B, C, R) + " for " +
+                         Want + ";";
+        }
+    return Wrong;
+}
+
 // A fixed-width file and an XML file read back into a grid laid out like the one that wrote
 // them put every text in the cell it came from: with the fixed cells written or not, with the
 // hidden columns written or not, beside a hidden column or none, with fixed columns and rows on
@@ -1055,22 +1079,12 @@ TEST_F(TextExchange, FixedWidthAndXmlRoundTripEveryTextToItsCell)
                         Run(A, B);
                         EXPECT_EQ(B->ColCount(), A->ColCount());
                         EXPECT_EQ(B->RowCount(), A->RowCount());
-                        // Which real columns and rows the file holds.
-                        const Integer R0 = A->GetSaveStartRow(), R1 = A->GetSaveEndRow();
-                        std::vector<bool> Written(Cols, false);
-                        const Integer H = WithHidden ? A->NumHiddenColumns() : 0;
-                        for (Integer K = A->GetSaveStartCol(); K <= A->GetSaveEndCol() + H; ++K)
-                            Written[WithHidden ? K : A->RemapCol(K)] = true;
-                        std::string Wrong;
-                        for (Integer C = 0; C < Cols; ++C)
-                            for (Integer R = 0; R < Rows; ++R) {
-                                const bool In = Written[C] && R >= R0 && R <= R1;
-                                const std::string Want = In ? A->Cells(C, R) : "keep";
-                                if (B->Cells(C, R) != Want)
-                                    Wrong += " (" + std::to_string(C) + "," + std::to_string(R) + ") " +
-                                             B->Cells(C, R) + " for " + Want + ";";
-                            }
-                        EXPECT_EQ(Wrong, "") << "real column, row: text found for text wanted";
+                        EXPECT_EQ(WrongCells(A, B, Cols, Rows, WithHidden,
+                                             [](TDidAririzEvar* X, Integer C, Integer R) {
+                                                 return std::string(X->Cells(C, R));
+                                             }),
+                                  "")
+                            << "real column, row: text found for text wanted";
                         A->Free();
                         B->Free();
                     }
@@ -1189,21 +1203,12 @@ TEST_F(TextExchange, RoundTripsPutEveryTextBackWithHiddenColumnsAnywhere)
                         Run(A, B);
                         EXPECT_EQ(B->ColCount(), A->ColCount());
                         EXPECT_EQ(B->RowCount(), A->RowCount());
-                        const Integer R0 = A->GetSaveStartRow(), R1 = A->GetSaveEndRow();
-                        std::vector<bool> Written(Cols, false);
-                        const Integer H = WithHidden ? A->NumHiddenColumns() : 0;
-                        for (Integer K = A->GetSaveStartCol(); K <= A->GetSaveEndCol() + H; ++K)
-                            Written[WithHidden ? K : A->RemapCol(K)] = true;
-                        std::string Wrong;
-                        for (Integer C = 0; C < Cols; ++C)
-                            for (Integer R = 0; R < Rows; ++R) {
-                                const bool In = Written[C] && R >= R0 && R <= R1;
-                                const std::string Want = In ? A->GetCellsEx(C, R) : "keep";
-                                if (B->GetCellsEx(C, R) != Want)
-                                    Wrong += " (" + std::to_string(C) + "," + std::to_string(R) + ") " +
-                                             B->GetCellsEx(C, R) + " for " + Want + ";";
-                            }
-                        EXPECT_EQ(Wrong, "") << "real column, row: text found for text wanted";
+                        EXPECT_EQ(WrongCells(A, B, Cols, Rows, WithHidden,
+                                             [](TDidAririzEvar* X, Integer C, Integer R) {
+                                                 return std::string(X->GetCellsEx(C, R));
+                                             }),
+                                  "")
+                            << "real column, row: text found for text wanted";
                         A->Free();
                         B->Free();
                     }
