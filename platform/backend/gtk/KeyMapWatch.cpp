@@ -376,6 +376,9 @@ private:
     // Server times wrap after 49 days: compared by their difference.
     static bool Later(std::uint32_t A, std::uint32_t B) { return std::int32_t(A - B) > 0; }
 
+    // How long (in milliseconds of server time) keys typed into no window wait for a window.
+    static constexpr std::uint32_t WaitLimit = 5000;
+
     Stray StrayOf(const Key& K) const
     {
         const unsigned Symbol = NameOf(K, K.State);
@@ -688,10 +691,12 @@ private:
             It = Mine(It->first) ? std::next(It) : Parents.erase(It);
     }
 
-    // The focus set on W: the keys waiting for a window are ours when W is one of ours, another
-    // program's when W is one of its windows; on none they wait on. True when they are ours.
-    bool Decide(unsigned long W)
+    // The focus set on W at server time Now: the keys waiting for a window are ours when W is one
+    // of ours, another program's when W is one of its windows; on none they wait on. True when
+    // they are ours.
+    bool Decide(unsigned long W, std::uint32_t Now)
     {
+        Expire(Now);
         if (Nobodys(W) || W == PointerRoot || W == Root)
             return false;
         const bool Ours = Mine(W);
@@ -703,6 +708,15 @@ private:
             }
         Orphaned = false;
         return Taken;
+    }
+
+    // Keys typed into no window wait for the window that takes the keys next, but not for ever:
+    // those typed longer than WaitLimit before the server time Now are nobody's.
+    void Expire(std::uint32_t Now)
+    {
+        for (Key& K : Keys)
+            if (Undecided(K.To) && Later(Now, K.Time + WaitLimit))
+                K.To = Went::Others;
     }
 
     // The focus as the record follows it, kept while the server may still refuse the request
@@ -948,7 +962,7 @@ private:
             LastOurs = true;
         else if (!Nobodys(W))
             LastOurs = false;
-        if (Decide(W))
+        if (Decide(W, Now ? Now : Latest))
             Notify = true;
     }
 
@@ -1084,6 +1098,7 @@ private:
             K.Layout = Layout;
             if (Latest == 0 || Later(K.Time, Latest))
                 Latest = K.Time;
+            Expire(K.Time);
             Keys.push_back(K);
             KeepWithinBound();
             Arrived.notify_all();

@@ -946,3 +946,37 @@ TEST_F(KeyRecord, TheFocusIsFollowedAsTheServerMovesIt)
         XSync(Manager, False);
     }
 }
+
+// Keys typed after another program's focused window went wait for the window that takes the
+// focus next, but not for ever: given to one of the program's more than five seconds of server
+// time later, they are nobody's; those typed less than that before are still the program's.
+TEST_F(KeyRecord, KeysTypedIntoNoWindowWaitFiveSecondsAtMost)
+{
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    const Window Root = DefaultRootWindow(Manager);
+    const Window Ours = MappedWindow(Program, Root);
+    XSelectInput(Program, Ours, KeyPressMask);
+    XSync(Program, False);
+    Other O(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(O);
+    const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+    XSync(O.get(), False);
+    XSetInputFocus(O.get(), Theirs, RevertToNone, CurrentTime);
+    XSync(O.get(), False);
+    XDestroyWindow(O.get(), Theirs);
+    XSync(O.get(), False);
+    const Time Typed = ServerTime(Manager, Root);
+    EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken before a window had the focus";
+    // Waits on the server's clock.
+    ASSERT_TRUE(Eventually([&] { return ServerTime(Manager, Root) - Typed > 6000; }));
+    Type();
+    XSync(Manager, False);
+    XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+    XSync(Manager, False);
+    // Only the key typed just now is the program's.
+    EXPECT_EQ(TypedIntoOurs(Ours), (std::vector<std::string>{"down", "up"}));
+    XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+    XSync(Manager, False);
+}
