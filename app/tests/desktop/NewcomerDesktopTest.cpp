@@ -215,12 +215,23 @@ bool WindowGone(const std::string& Title)
     return true;
 }
 
-// Waits until the window the window manager names active has this title; false when none has
-// after two minutes, or at once when the program can show no window.
-bool ActiveWindowIs(const std::string& Title, Program& P)
+// The ids of the windows (shown or not) that have this title now, one a line.
+std::string WindowsNamed(const std::string& Title)
+{
+    return uitest::CommandOutput("xdotool search --name '^" + Title + "$' 2>/dev/null");
+}
+
+// Waits until the window the window manager names active has this title and is none of the
+// windows Before (WindowsNamed as it was: a window the program opened since, not one it has yet to
+// close); false when none is after two minutes, or at once when the program can show no window.
+bool ActiveWindowIs(const std::string& Title, Program& P, const std::string& Before = "")
 {
     const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (uitest::CommandOutput("xdotool getactivewindow getwindowname 2>/dev/null") != Title + "\n") {
+    for (;;) {
+        const std::string Active = uitest::CommandOutput("xdotool getactivewindow 2>/dev/null");
+        if (!Active.empty() && ("\n" + Before).find("\n" + Active) == std::string::npos &&
+            uitest::CommandOutput("xdotool getwindowname " + Active + " 2>/dev/null") == Title + "\n")
+            return true;
         if (const std::string Why = P.CannotShow(); !Why.empty()) {
             ADD_FAILURE() << "waiting for the active window " << Title << ": " << Why;
             return false;
@@ -229,7 +240,6 @@ bool ActiveWindowIs(const std::string& Title, Program& P)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return true;
 }
 
 // The titles of the visible windows of the X server, for a failure's message.
@@ -416,6 +426,8 @@ protected:
     {
         if (!uitest::HaveCommand("xdotool"))
             GTEST_FAIL() << "scripts/install-deps installs xdotool";
+        // Each key sent is pressed once, however long the typing tool waits for its turn.
+        ASSERT_TRUE(otherclient::KeysNeverRepeat());
         // Each test starts with no database.
         for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
             std::filesystem::remove_all(Entry.path());
@@ -794,8 +806,12 @@ void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturba
                     if (Only && std::atoi(Only) != int(I))
                         continue;
                     SCOPED_TRACE(Cases[I].What);
+                    // The editor this F2 opens, not the last one, which the program may have
+                    // yet to close (it reads the keys in turn): the other program's doing comes
+                    // once the editor is on the screen.
+                    const std::string Editors = WindowsNamed("Prize Record");
                     ASSERT_TRUE(Send(Keys({"F2"}), Delays));
-                    ASSERT_TRUE(ActiveWindowIs("Prize Record", P)) << VisibleWindows();
+                    ASSERT_TRUE(ActiveWindowIs("Prize Record", P, Editors)) << VisibleWindows();
                     EXPECT_EQ(Cases[I].Run(Delays), "");
                     ASSERT_TRUE(Send(Keys({"Tab", "4", "F4"}), Delays));
                     Stored += Cases[I].Stored + "=4 ";

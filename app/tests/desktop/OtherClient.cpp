@@ -182,6 +182,18 @@ std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector
     return "";
 }
 
+bool KeysNeverRepeat()
+{
+    Connection Keyboard;
+    if (!Keyboard.D)
+        return false;
+    XKeyboardControl Control{};
+    Control.auto_repeat_mode = AutoRepeatModeOff;
+    XChangeKeyboardControl(Keyboard.D, KBAutoRepeatMode, &Control);
+    XSync(Keyboard.D, False);
+    return true;
+}
+
 std::string GrabFor(int Milliseconds, const std::vector<Tap>& During, const std::vector<Tap>& After,
                     const std::function<int()>& Delays)
 {

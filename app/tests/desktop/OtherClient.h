@@ -55,6 +55,11 @@ enum class Away {
 std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector<Tap>& After,
                        const std::function<int()>& Delays);
 
+// Keys held down do not repeat on the test's X server from now on: a typing tool that a loaded
+// machine stops between a key's press and its release (for longer than the server's repeat
+// delay) would otherwise type that key twice. False when the server could not be reached.
+bool KeysNeverRepeat();
+
 // Grabs the keyboard for Milliseconds while During is typed (the grabbing client's keys), lets it
 // go and types After at once. Empty, or why it could not.
 std::string GrabFor(int Milliseconds, const std::vector<Tap>& During, const std::vector<Tap>& After,
