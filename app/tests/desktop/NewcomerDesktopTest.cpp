@@ -772,6 +772,7 @@ struct Disturbance {
     const char* What;
     std::function<std::string(const std::function<int()>&)> Run;
     std::string Stored;
+    bool Opens = false; // the disturbance opens the editor itself
 };
 
 // The program under a window manager with busy loops beside it: a prize for each disturbance,
@@ -809,9 +810,11 @@ void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturba
                     // The editor this F2 opens, not the last one, which the program may have
                     // yet to close (it reads the keys in turn): the other program's doing comes
                     // once the editor is on the screen.
-                    const std::string Editors = WindowsNamed("Prize Record");
-                    ASSERT_TRUE(Send(Keys({"F2"}), Delays));
-                    ASSERT_TRUE(ActiveWindowIs("Prize Record", P, Editors)) << VisibleWindows();
+                    if (!Cases[I].Opens) {
+                        const std::string Editors = WindowsNamed("Prize Record");
+                        ASSERT_TRUE(Send(Keys({"F2"}), Delays));
+                        ASSERT_TRUE(ActiveWindowIs("Prize Record", P, Editors)) << VisibleWindows();
+                    }
                     EXPECT_EQ(Cases[I].Run(Delays), "");
                     ASSERT_TRUE(Send(Keys({"Tab", "4", "F4"}), Delays));
                     Stored += Cases[I].Stored + "=4 ";
@@ -834,8 +837,9 @@ void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturba
 
 // Another program's window shown over the editor while a name is typed and taken away (destroyed,
 // hidden, iconified, or gone with its program; also with the focus on a window inside it, or given
-// up by that program as it closes), and another program's grab of the keyboard for 50 ms: what
-// is typed into the other program is its own, and every key typed after it reaches the editor,
+// up by that program as it closes) or giving the focus back to the editor, and another program's
+// grab of the keyboard for 50 ms (also one taken while the editor opens): what is typed into the
+// other program is its own, and every key typed after it reaches the editor,
 // in order, also while the window manager has yet to give the editor the focus back. The pointer
 // rests on the editor, where the server sends the keys while the focus follows the pointer, or
 // away from the program's windows, where it sends them nowhere: by turns from case to case and
@@ -883,6 +887,15 @@ TEST_F(NewcomerDesktop, AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt)
             {"another program's grab of the keyboard",
              [](const auto& Delays) { return GrabFor(50, Letters("qq"), Letters("grabbed"), Delays); },
              "grabbed"},
+            {"another program's grab of the keyboard while the editor opens",
+             [](const auto& Delays) {
+                 Tap F2;
+                 F2.Name = "F2";
+                 return GrabFor(50, Letters("qq"), Letters("opened"), Delays, {F2});
+             },
+             "opened", true},
+            {"another program's window takes the focus and gives it back", Over(Away::GiveBack, "back"),
+             "back"},
         });
 }
 
