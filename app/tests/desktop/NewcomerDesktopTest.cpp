@@ -215,12 +215,23 @@ bool WindowGone(const std::string& Title)
     return true;
 }
 
-// Waits until the window the window manager names active has this title; false when none has
-// after two minutes, or at once when the program can show no window.
-bool ActiveWindowIs(const std::string& Title, Program& P)
+// The ids of the windows (shown or not) that have this title now, one a line.
+std::string WindowsNamed(const std::string& Title)
+{
+    return uitest::CommandOutput("xdotool search --name '^" + Title + "$' 2>/dev/null");
+}
+
+// Waits until the window the window manager names active has this title and is none of the
+// windows Before (WindowsNamed as it was: a window the program opened since, not one it has yet to
+// close); false when none is after two minutes, or at once when the program can show no window.
+bool ActiveWindowIs(const std::string& Title, Program& P, const std::string& Before = "")
 {
     const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (uitest::CommandOutput("xdotool getactivewindow getwindowname 2>/dev/null") != Title + "\n") {
+    for (;;) {
+        const std::string Active = uitest::CommandOutput("xdotool getactivewindow 2>/dev/null");
+        if (!Active.empty() && ("\n" + Before).find("\n" + Active) == std::string::npos &&
+            uitest::CommandOutput("xdotool getwindowname " + Active + " 2>/dev/null") == Title + "\n")
+            return true;
         if (const std::string Why = P.CannotShow(); !Why.empty()) {
             ADD_FAILURE() << "waiting for the active window " << Title << ": " << Why;
             return false;
@@ -229,7 +240,6 @@ bool ActiveWindowIs(const std::string& Title, Program& P)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return true;
 }
 
 // The titles of the visible windows of the X server, for a failure's message.
@@ -416,6 +426,8 @@ protected:
     {
         if (!uitest::HaveCommand("xdotool"))
             GTEST_FAIL() << "scripts/install-deps installs xdotool";
+        // Each key sent is pressed once, however long the typing tool waits for its turn.
+        ASSERT_TRUE(otherclient::KeysNeverRepeat());
         // Each test starts with no database.
         for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
             std::filesystem::remove_all(Entry.path());
@@ -760,6 +772,7 @@ struct Disturbance {
     const char* What;
     std::function<std::string(const std::function<int()>&)> Run;
     std::string Stored;
+    bool Opens = false; // the disturbance opens the editor itself
 };
 
 // The program under a window manager with busy loops beside it: a prize for each disturbance,
@@ -794,8 +807,14 @@ void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturba
                     if (Only && std::atoi(Only) != int(I))
                         continue;
                     SCOPED_TRACE(Cases[I].What);
-                    ASSERT_TRUE(Send(Keys({"F2"}), Delays));
-                    ASSERT_TRUE(ActiveWindowIs("Prize Record", P)) << VisibleWindows();
+                    // The editor this F2 opens, not the last one, which the program may have
+                    // yet to close (it reads the keys in turn): the other program's doing comes
+                    // once the editor is on the screen.
+                    if (!Cases[I].Opens) {
+                        const std::string Editors = WindowsNamed("Prize Record");
+                        ASSERT_TRUE(Send(Keys({"F2"}), Delays));
+                        ASSERT_TRUE(ActiveWindowIs("Prize Record", P, Editors)) << VisibleWindows();
+                    }
                     EXPECT_EQ(Cases[I].Run(Delays), "");
                     ASSERT_TRUE(Send(Keys({"Tab", "4", "F4"}), Delays));
                     Stored += Cases[I].Stored + "=4 ";
@@ -818,8 +837,9 @@ void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturba
 
 // Another program's window shown over the editor while a name is typed and taken away (destroyed,
 // hidden, iconified, or gone with its program; also with the focus on a window inside it, or given
-// up by that program as it closes), and another program's grab of the keyboard for 50 ms: what
-// is typed into the other program is its own, and every key typed after it reaches the editor,
+// up by that program as it closes) or giving the focus back to the editor, and another program's
+// grab of the keyboard for 50 ms (also one taken while the editor opens): what is typed into the
+// other program is its own, and every key typed after it reaches the editor,
 // in order, also while the window manager has yet to give the editor the focus back. The pointer
 // rests on the editor, where the server sends the keys while the focus follows the pointer, or
 // away from the program's windows, where it sends them nowhere: by turns from case to case and
@@ -867,6 +887,15 @@ TEST_F(NewcomerDesktop, AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt)
             {"another program's grab of the keyboard",
              [](const auto& Delays) { return GrabFor(50, Letters("qq"), Letters("grabbed"), Delays); },
              "grabbed"},
+            {"another program's grab of the keyboard while the editor opens",
+             [](const auto& Delays) {
+                 Tap F2;
+                 F2.Name = "F2";
+                 return GrabFor(50, Letters("qq"), Letters("opened"), Delays, {F2});
+             },
+             "opened", true},
+            {"another program's window takes the focus and gives it back", Over(Away::GiveBack, "back"),
+             "back"},
         });
 }
 

@@ -6,6 +6,7 @@
 #include "OtherClient.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -115,9 +116,24 @@ std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector
     if (!Keyboard.D || !Window->D)
         return "no connection to the X server";
     ::Display* D = Window->D;
+    ::Window Before = None;
+    int BeforeRevert = 0;
+    XGetInputFocus(D, &Before, &BeforeRevert);
     const ::Window W = XCreateSimpleWindow(D, DefaultRootWindow(D), 100, 100, 300, 200, 0, 0, 0xffffff);
     XStoreName(D, W, "Intruder");
-    XSelectInput(D, W, KeyPressMask | KeyReleaseMask | FocusChangeMask);
+    XSelectInput(D, W, KeyPressMask | KeyReleaseMask | FocusChangeMask | PropertyChangeMask);
+    // Shown as the user's latest doing (the server's time now, read from a property change), as a
+    // program a person starts is: a window manager that keeps the focus on the window the user
+    // typed into last (the program's, telling of keys it is still reading) gives it this one.
+    const Atom UserTime = XInternAtom(D, "_NET_WM_USER_TIME", False);
+    XChangeProperty(D, W, UserTime, XA_CARDINAL, 32, PropModeReplace, nullptr, 0);
+    XEvent Changed;
+    do
+        XWindowEvent(D, W, PropertyChangeMask, &Changed);
+    while (Changed.xproperty.atom != UserTime);
+    const long Now = long(Changed.xproperty.time);
+    XChangeProperty(D, W, UserTime, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Now), 1);
     XMapWindow(D, W);
     XSync(D, False);
     // The window manager gives the focus to a window as it maps it.
@@ -171,6 +187,15 @@ std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector
         XUnmapWindow(D, W);
         XSync(D, False);
         break;
+    case Away::GiveBack: {
+        // The window that had the focus may have gone meanwhile: the server refuses then, and the
+        // keys after stay with this window's program, as a person's would.
+        const XErrorHandler Was = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        XSetInputFocus(D, Before, RevertToParent, CurrentTime);
+        XSync(D, False);
+        XSetErrorHandler(Was);
+        break;
+    }
     case Away::Disconnect:
         // The server takes the window away as the connection closes: no request says so.
         Window.reset();
@@ -179,16 +204,33 @@ std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector
         break;
     }
     TypeOn(Keyboard.D, After, Delays);
+    if (How == Away::GiveBack) {
+        XDestroyWindow(D, W);
+        XSync(D, False);
+    }
     return "";
 }
 
+bool KeysNeverRepeat()
+{
+    Connection Keyboard;
+    if (!Keyboard.D)
+        return false;
+    XKeyboardControl Control{};
+    Control.auto_repeat_mode = AutoRepeatModeOff;
+    XChangeKeyboardControl(Keyboard.D, KBAutoRepeatMode, &Control);
+    XSync(Keyboard.D, False);
+    return true;
+}
+
 std::string GrabFor(int Milliseconds, const std::vector<Tap>& During, const std::vector<Tap>& After,
-                    const std::function<int()>& Delays)
+                    const std::function<int()>& Delays, const std::vector<Tap>& First)
 {
     Connection Keyboard, Grabber;
     if (!Keyboard.D || !Grabber.D)
         return "no connection to the X server";
     ::Display* G = Grabber.D;
+    TypeOn(Keyboard.D, First, Delays);
     if (!Await([&] {
             return XGrabKeyboard(G, DefaultRootWindow(G), False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
                    GrabSuccess;

@@ -47,6 +47,9 @@ enum class Away {
     // Iconified through the window manager at its client's request (once the window manager has
     // hidden it: until then the keys go to it).
     Iconify,
+    // Left shown, its client giving the focus back to the window that had it before (taken away
+    // once the keys after are typed).
+    GiveBack,
 };
 
 // Shows a window of another client, waits until the window manager has given it the focus,
@@ -55,9 +58,14 @@ enum class Away {
 std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector<Tap>& After,
                        const std::function<int()>& Delays);
 
-// Grabs the keyboard for Milliseconds while During is typed (the grabbing client's keys), lets it
-// go and types After at once. Empty, or why it could not.
+// Keys held down do not repeat on the test's X server from now on: a typing tool that a loaded
+// machine stops between a key's press and its release (for longer than the server's repeat
+// delay) would otherwise type that key twice. False when the server could not be reached.
+bool KeysNeverRepeat();
+
+// Types First, grabs the keyboard at once for Milliseconds while During is typed (the grabbing
+// client's keys), lets it go and types After at once. Empty, or why it could not.
 std::string GrabFor(int Milliseconds, const std::vector<Tap>& During, const std::vector<Tap>& After,
-                    const std::function<int()>& Delays);
+                    const std::function<int()>& Delays, const std::vector<Tap>& First = {});
 
 } // namespace otherclient

@@ -117,11 +117,26 @@ void CatchLostKeys()
     gdk_window_add_filter(nullptr, CatchLostKey, nullptr);
 }
 
+namespace {
+
+// While it lives, errors of requests about windows that may be gone by the time the server comes to
+// them (another program's, which it destroys at any moment) are ignored, not fatal.
+struct IgnoredErrors {
+    GdkDisplay* Display;
+    explicit IgnoredErrors(GdkDisplay* D) : Display(D) { gdk_x11_display_error_trap_push(Display); }
+    ~IgnoredErrors() { gdk_x11_display_error_trap_pop_ignored(Display); }
+    IgnoredErrors(const IgnoredErrors&) = delete;
+    IgnoredErrors& operator=(const IgnoredErrors&) = delete;
+};
+
+} // namespace
+
 bool HasInputFocus(GtkWidget* window)
 {
     GdkWindow* g = gtk_widget_get_window(window);
     if (!g || !GDK_IS_X11_WINDOW(g))
         return false;
+    const IgnoredErrors Trap(gdk_window_get_display(g));
     ::Display* X = GDK_WINDOW_XDISPLAY(g);
     const Window Top = GDK_WINDOW_XID(g);
     Window Focus = None;
@@ -179,6 +194,7 @@ bool InputFocusOutsideProgram()
     GdkDisplay* Gdk = gdk_display_get_default();
     if (!Gdk || !GDK_IS_X11_DISPLAY(Gdk))
         return false;
+    const IgnoredErrors Trap(Gdk);
     ::Display* X = gdk_x11_display_get_xdisplay(Gdk);
     Window Focus = None;
     int Revert = 0;

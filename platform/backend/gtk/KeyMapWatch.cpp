@@ -6,12 +6,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/record.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -42,6 +45,24 @@ constexpr unsigned char UnmapSubwindowsRequest = 11;
 // A request that changes nothing: sent around a reading of the keyboard layout, it marks in the
 // record where the reading fell among the changes of the layout.
 constexpr unsigned char GetInputFocusRequest = 43;
+// The requests that grab the keyboard, or a key on a window, and let them go; the same through
+// the input extension (as toolkits grab the master keyboard for their popups), whose request that
+// sets a keyboard's focus is followed too.
+constexpr unsigned char GrabKeyboardRequest = 31;
+constexpr unsigned char UngrabKeyboardRequest = 32;
+constexpr unsigned char GrabKeyRequest = 33;
+constexpr unsigned char UngrabKeyRequest = 34;
+constexpr unsigned char GrabDeviceRequest = 13;
+constexpr unsigned char UngrabDeviceRequest = 14;
+constexpr unsigned char XISetFocusRequest = 49;
+constexpr unsigned char XIGrabDeviceRequest = 51;
+constexpr unsigned char XIUngrabDeviceRequest = 52;
+
+// The input extension as the server has it (Major 0: none), and its master keyboard's id.
+struct InputExtension {
+    int Major = 0;
+    unsigned Keyboard = 0;
+};
 
 class XKeyMapWatch final : public KeyMapWatch {
 public:
@@ -203,9 +224,9 @@ public:
     // LayoutConnection: the one the keyboard layout is read on (nullptr: none), recorded as any
     // other program's.
     RecordedKeyMap(::Display* ControlConnection, ::Display* DataConnection, ::Display* LayoutConnection,
-                   XRecordContext C, int XkbOpcode, std::function<void()> Strayed)
+                   XRecordContext C, int XkbOpcode, InputExtension In, std::function<void()> Strayed)
         : Control(ControlConnection), Data(DataConnection), Reader(LayoutConnection), Context(C),
-          XkbMajor(XkbOpcode), OnStray(std::move(Strayed))
+          XkbMajor(XkbOpcode), Input(In), OnStray(std::move(Strayed))
     {
         Root = DefaultRootWindow(Control);
         if (const xcb_setup_t* Setup = Reader ? xcb_get_setup(XGetXCBConnection(Reader)) : nullptr)
@@ -356,6 +377,9 @@ private:
 
     // Server times wrap after 49 days: compared by their difference.
     static bool Later(std::uint32_t A, std::uint32_t B) { return std::int32_t(A - B) > 0; }
+
+    // How long (in milliseconds of server time) keys typed into no window wait for a window.
+    static constexpr std::uint32_t WaitLimit = 5000;
 
     Stray StrayOf(const Key& K) const
     {
@@ -714,10 +738,12 @@ private:
             It = Mine(It->first) ? std::next(It) : Parents.erase(It);
     }
 
-    // The focus set on W: the keys waiting for a window are ours when W is one of ours, another
-    // program's when W is one of its windows; on none they wait on. True when they are ours.
-    bool Decide(unsigned long W)
+    // The focus set on W at server time Now: the keys waiting for a window are ours when W is one
+    // of ours, another program's when W is one of its windows; on none they wait on. True when
+    // they are ours.
+    bool Decide(unsigned long W, std::uint32_t Now)
     {
+        Expire(Now);
         if (Nobodys(W) || W == PointerRoot || W == Root)
             return false;
         const bool Ours = Mine(W);
@@ -731,10 +757,20 @@ private:
         return Taken;
     }
 
+    // Keys typed into no window wait for the window that takes the keys next, but not for ever:
+    // those typed longer than WaitLimit before the server time Now are nobody's.
+    void Expire(std::uint32_t Now)
+    {
+        for (Key& K : Keys)
+            if (Undecided(K.To) && Later(Now, K.Time + WaitLimit))
+                K.To = Went::Others;
+    }
+
     // The focus as the record follows it, kept while the server may still refuse the request
     // that changed it (Client: the connection that asked).
     struct FocusState {
         unsigned long Client;
+        unsigned char Minor; // the input extension's request (0: the core one)
         unsigned long Focus;
         std::uint32_t FocusTime;
         bool FocusSet;
@@ -759,8 +795,11 @@ private:
 
     static void Intercepted(XPointer Self, XRecordInterceptData* D)
     {
-        reinterpret_cast<RecordedKeyMap*>(Self)->Take(*D);
+        auto* Record = reinterpret_cast<RecordedKeyMap*>(Self);
+        Record->Take(*D);
         XRecordFreeData(D);
+        if (Record->Notify.exchange(false) && Record->OnStray)
+            Record->OnStray();
     }
 
     static std::uint32_t Card32(const unsigned char* P, bool Swapped)
@@ -770,11 +809,11 @@ private:
         return Swapped ? __builtin_bswap32(V) : V;
     }
 
-    static std::uint16_t Card16(const unsigned char* P)
+    static std::uint16_t Card16(const unsigned char* P, bool Swapped = false)
     {
         std::uint16_t V;
         std::memcpy(&V, P, 2);
-        return V;
+        return Swapped ? __builtin_bswap16(V) : V;
     }
 
     // The window the window manager names as its own (it gives the focus to it when it gives
@@ -797,6 +836,183 @@ private:
         return W;
     }
 
+    // Whether the pointer rests on another program's window (not on the root, one of ours, or
+    // the window manager's frames), asked of the server.
+    bool PointerOverOthers()
+    {
+        Window Over = Root, Child = None, Top = None;
+        int X = 0, Y = 0, WinX = 0, WinY = 0;
+        unsigned Buttons = 0;
+        // Down to the deepest window under the pointer.
+        for (int Depth = 0; Depth < 32; ++Depth) {
+            if (!XQueryPointer(Control, Over, &Top, &Child, &X, &Y, &WinX, &WinY, &Buttons) || Child == None)
+                break;
+            Over = Child;
+        }
+        std::lock_guard<std::mutex> Lock(Mutex);
+        if (Over == Root || Mine(Over) || Nobodys(Over))
+            return false;
+        // A frame's own client is the window manager's.
+        for (const unsigned long F : Frames)
+            if (ClientOf(F) && ClientOf(F) == ClientOf(Over))
+                return false;
+        return !WmWindow || ClientOf(WmWindow) != ClientOf(Over);
+    }
+
+    // A request of the client Client that grabs the keyboard, or a key, or lets them go.
+    void GrabRequested(unsigned long Client, const unsigned char* P, std::size_t Bytes, bool Swapped)
+    {
+        Asked.reset();
+        const bool Extension = Input.Major && P[0] == Input.Major;
+        const unsigned Request = Extension ? P[1] : P[0];
+        if (!Extension && Request == GrabKeyboardRequest && Bytes >= 12) {
+            Asked = Grab{Client, Card32(P + 4, Swapped)};
+        } else if (Extension && Request == XIGrabDeviceRequest && Bytes >= 20) {
+            // The master keyboard's grab; a pointer's takes no keys.
+            if (Card16(P + 16, Swapped) == Input.Keyboard)
+                Asked = Grab{Client, Card32(P + 4, Swapped)};
+            AskedMinor = XIGrabDeviceRequest;
+            return;
+        } else if (Extension && Request == GrabDeviceRequest && Bytes >= 20) {
+            // The older extension grabs one keyboard of those behind the master (its keys still
+            // reach the focus too): known to be a keyboard before this request was recorded.
+            if (Keyboards.test(P[17]))
+                Asked = Grab{Client, Card32(P + 4, Swapped), 0, P[17]};
+            AskedMinor = GrabDeviceRequest;
+            return;
+        } else if (Extension && Request == UngrabDeviceRequest && Bytes >= 12) {
+            DevicesGrabbed.erase(
+                std::remove_if(DevicesGrabbed.begin(), DevicesGrabbed.end(),
+                               [&](const Grab& G) { return G.Client == Client && G.Device == P[8]; }),
+                DevicesGrabbed.end());
+        } else if ((!Extension && Request == UngrabKeyboardRequest) ||
+                   (Extension && Request == XIUngrabDeviceRequest && Bytes >= 12 &&
+                    Card16(P + 8, Swapped) == Input.Keyboard)) {
+            if (Grabbed && Grabbed->Client == Client)
+                Grabbed.reset();
+        } else if (!Extension && Request == GrabKeyRequest && Bytes >= 12) {
+            const KeyGrab G{Client, Card32(P + 4, Swapped), P[10], Card16(P + 8, Swapped)};
+            KeysGrabbed.erase(std::remove(KeysGrabbed.begin(), KeysGrabbed.end(), G), KeysGrabbed.end());
+            KeysGrabbed.push_back(G);
+        } else if (!Extension && Request == UngrabKeyRequest && Bytes >= 12) {
+            // Any key, any modifiers: every grab of the window that the request names.
+            const unsigned long W = Card32(P + 4, Swapped);
+            const unsigned Key = P[1], Modifiers = Card16(P + 8, Swapped);
+            KeysGrabbed.erase(std::remove_if(KeysGrabbed.begin(), KeysGrabbed.end(),
+                                             [&](const KeyGrab& G) {
+                                                 return G.Client == Client && G.Window == W &&
+                                                        (Key == AnyKey || G.Key == Key) &&
+                                                        (Modifiers == AnyModifier ||
+                                                         G.Modifiers == Modifiers);
+                                             }),
+                              KeysGrabbed.end());
+        }
+        AskedMinor = 0;
+    }
+
+    // The server's answer to the grab asked for last (it answers before it does anything else):
+    // granted, the keyboard's keys go to the grabbing client until it lets them go.
+    void GrabAnswered(unsigned long Client, const unsigned char* P, std::size_t Bytes)
+    {
+        if (Asked && Asked->Client == Client && Bytes >= 12 && (AskedMinor ? P[8] : P[1]) == GrabSuccess) {
+            if (Asked->Device)
+                DevicesGrabbed.push_back(*Asked);
+            else
+                Grabbed = Asked;
+        }
+        Asked.reset();
+    }
+
+    // The grab that takes the key K, if any: the keyboard's, or a key's grab that its press
+    // starts (on the focus window or one around it, the outermost first) and its release ends.
+    std::optional<unsigned long> GrabbedBy(const Key& K)
+    {
+        if (!Grabbed && K.Press && Focus != None) {
+            const KeyGrab* Found = nullptr;
+            for (const KeyGrab& G : KeysGrabbed)
+                if ((G.Key == AnyKey || G.Key == K.Keycode) &&
+                    (G.Modifiers == AnyModifier || G.Modifiers == (K.State & 0xff)) &&
+                    (G.Window == Root || (Focus != PointerRoot && Around(Focus, G.Window, false))) &&
+                    (!Found || Around(Found->Window, G.Window, true)))
+                    Found = &G;
+            if (Found)
+                Grabbed = Grab{Found->Client, Found->Window, K.Keycode};
+        }
+        if (!Grabbed)
+            return std::nullopt;
+        const unsigned long Client = Grabbed->Client;
+        if (!K.Press && Grabbed->Key == K.Keycode)
+            Grabbed.reset();
+        return Client;
+    }
+
+    // The window W taken away (with Inside, the windows inside it), or with Client all of a
+    // client's: the grabs on them end.
+    void GrabWindowGone(unsigned long W, bool Inside, unsigned long Client)
+    {
+        if (Grabbed && (Client ? Grabbed->Client == Client : Around(Grabbed->Window, W, Inside)))
+            Grabbed.reset();
+        DevicesGrabbed.erase(std::remove_if(DevicesGrabbed.begin(), DevicesGrabbed.end(),
+                                            [&](const Grab& G) {
+                                                return Client ? G.Client == Client
+                                                              : Around(G.Window, W, Inside);
+                                            }),
+                             DevicesGrabbed.end());
+        KeysGrabbed.erase(std::remove_if(KeysGrabbed.begin(), KeysGrabbed.end(),
+                                         [&](const KeyGrab& G) {
+                                             return Client ? G.Client == Client : G.Window == W && !Inside;
+                                         }),
+                          KeysGrabbed.end());
+    }
+
+    // A request to set the focus to W at time At (Minor: the input extension's request, 0: the
+    // core one), which the server carries out unless it refuses it.
+    void FocusRequested(const XRecordInterceptData& D, unsigned long W, std::uint32_t At, int Revert,
+                        unsigned char Minor)
+    {
+        // A focus given to a window that is not ours and no program's: the window manager's own?
+        bool Known = false;
+        {
+            std::lock_guard<std::mutex> Lock(Mutex);
+            Known = Nobodys(W) || Mine(W) || W == PointerRoot || W == Root;
+        }
+        const unsigned long Manager = Known ? 0 : ManagerWindow();
+        std::lock_guard<std::mutex> Lock(Mutex);
+        if (Manager)
+            WmWindow = Manager;
+        Undo.reset();
+        // The server ignores a focus set with a time before the focus last changed (a program
+        // answering late) or past its own clock: the keys keep going where they went.
+        const std::uint32_t Now = std::uint32_t(D.server_time);
+        if (At != CurrentTime && ((FocusSet && Later(FocusTime, At)) || (Now && Later(At, Now))))
+            return;
+        Undo = FocusState{D.id_base,   Minor,    Focus,    FocusTime, FocusSet,
+                          FocusRevert, Reverted, LastOurs, Orphaned,  GivenUp};
+        FocusTime = At != CurrentTime ? At : Now ? Now : Latest;
+        FocusSet = true;
+        FocusRevert = Revert;
+        // The focus set where it is already moves nothing: the keys go where they went, a focus
+        // the server moved from a window gone still follows the pointer, and a window given up
+        // stays given up.
+        if (W == Focus)
+            return;
+        Reverted = false;
+        // Another program giving up the focus of its window (to none, or to follow the
+        // pointer), as it does before it closes the window.
+        const unsigned long Was = Focus;
+        GivenUp = Was > PointerRoot && Was != Root && !Mine(Was) && !Nobodys(Was) &&
+                          (W == None || W == PointerRoot) && ClientOf(Was) == D.id_base
+                      ? Was
+                      : None;
+        Focus = W;
+        if (Mine(W))
+            LastOurs = true;
+        else if (!Nobodys(W))
+            LastOurs = false;
+        if (Decide(W, Now ? Now : Latest))
+            Notify = true;
+    }
+
     void Take(const XRecordInterceptData& D)
     {
         const std::size_t Bytes = std::size_t(D.data_len) * 4;
@@ -811,6 +1027,7 @@ private:
             std::lock_guard<std::mutex> Lock(Mutex);
             Undo.reset();
             OthersTakenAway(None, false, D.id_base);
+            GrabWindowGone(None, false, D.id_base);
             if (OurMask) {
                 Parents.erase(Parents.lower_bound(D.id_base), Parents.upper_bound(D.id_base | OurMask));
                 Frames.erase(Frames.lower_bound(D.id_base), Frames.upper_bound(D.id_base | OurMask));
@@ -826,11 +1043,41 @@ private:
         if (!D.data || Bytes < 4)
             return;
         const unsigned char* P = D.data;
+        if (D.category == XRecordFromServer && P[0] == 1) { // a reply
+            std::lock_guard<std::mutex> Lock(Mutex);
+            GrabAnswered(D.id_base, P, Bytes);
+            return;
+        }
+        if (D.category == XRecordFromClient &&
+            ((P[0] >= GrabKeyboardRequest && P[0] <= UngrabKeyRequest) ||
+             (Input.Major && P[0] == Input.Major &&
+              (P[1] == XIGrabDeviceRequest || P[1] == XIUngrabDeviceRequest || P[1] == GrabDeviceRequest ||
+               P[1] == UngrabDeviceRequest)))) {
+            // Whether the device a grab names is a keyboard, asked of the server now (devices come
+            // and go).
+            bool Keyboard = false;
+            if (P[0] == Input.Major && P[1] == GrabDeviceRequest && Bytes >= 20) {
+                int Count = 0;
+                if (XIDeviceInfo* Device = XIQueryDevice(Control, P[17], &Count)) {
+                    Keyboard = Count == 1 && Device->use == XISlaveKeyboard;
+                    XIFreeDeviceInfo(Device);
+                }
+            }
+            std::lock_guard<std::mutex> Lock(Mutex);
+            if (P[0] == Input.Major && P[1] == GrabDeviceRequest && Bytes >= 20)
+                Keyboards.set(P[17], Keyboard);
+            GrabRequested(D.id_base, P, Bytes, D.client_swapped);
+            return;
+        }
         if (D.category == XRecordFromServer && P[0] == 0 && Bytes >= 32) {
             // An error: one that refused the focus request just recorded (the server writes it
             // while it carries out the request, before anything else happens) undoes it.
             std::lock_guard<std::mutex> Lock(Mutex);
-            if (Undo && P[10] == SetInputFocusRequest && D.id_base == Undo->Client)
+            const bool Refused =
+                Undo && D.id_base == Undo->Client &&
+                (Undo->Minor ? P[10] == Input.Major && Card16(P + 8, D.client_swapped) == Undo->Minor
+                             : P[10] == SetInputFocusRequest);
+            if (Refused)
                 Restore(*Undo);
             Undo.reset();
             if (XkbMajor && P[10] == XkbMajor && Card16(P + 8) == X_kbSetMap)
@@ -847,75 +1094,65 @@ private:
         if (Bytes < 8)
             return;
         if (D.category == XRecordFromClient && P[0] == SetInputFocusRequest && Bytes >= 12) {
-            const unsigned long W = Card32(P + 4, D.client_swapped);
-            // A focus given to a window that is not ours and no program's: the window manager's own?
-            bool Known = false;
-            {
-                std::lock_guard<std::mutex> Lock(Mutex);
-                Known = Nobodys(W) || Mine(W) || W == PointerRoot || W == Root;
-            }
-            const unsigned long Manager = Known ? 0 : ManagerWindow();
-            std::unique_lock<std::mutex> Lock(Mutex);
-            if (Manager)
-                WmWindow = Manager;
-            Undo.reset();
-            // The server ignores a focus set with a time before the focus last changed (a program
-            // answering late) or past its own clock: the keys keep going where they went.
-            const std::uint32_t Now = std::uint32_t(D.server_time);
-            const std::uint32_t At = Card32(P + 8, D.client_swapped);
-            if (At != CurrentTime && ((FocusSet && Later(FocusTime, At)) || (Now && Later(At, Now))))
-                return;
-            Undo = FocusState{D.id_base, Focus,    FocusTime, FocusSet, FocusRevert,
-                              Reverted,  LastOurs, Orphaned,  GivenUp};
-            FocusTime = At != CurrentTime ? At : Now ? Now : Latest;
-            FocusSet = true;
-            FocusRevert = P[1];
-            Reverted = false;
-            // Another program giving up the focus of its window (to none, or to follow the
-            // pointer), as it does before it closes the window.
-            const unsigned long Was = Focus;
-            GivenUp = Was > PointerRoot && Was != Root && !Mine(Was) && !Nobodys(Was) &&
-                              (W == None || W == PointerRoot) && ClientOf(Was) == D.id_base
-                          ? Was
-                          : None;
-            Focus = W;
-            if (Mine(W))
-                LastOurs = true;
-            else if (!Nobodys(W))
-                LastOurs = false;
-            if (Decide(W) && OnStray) {
-                Lock.unlock();
-                OnStray();
-            }
+            FocusRequested(D, Card32(P + 4, D.client_swapped), Card32(P + 8, D.client_swapped), P[1], 0);
             return;
         }
-        std::unique_lock<std::mutex> Lock(Mutex);
+        if (D.category == XRecordFromClient && Input.Major && P[0] == Input.Major &&
+            P[1] == XISetFocusRequest && Bytes >= 16) {
+            // The master keyboard's focus set through the input extension is the core focus (set
+            // so, it reverts to the parent).
+            if (Card16(P + 12, D.client_swapped) == Input.Keyboard)
+                FocusRequested(D, Card32(P + 4, D.client_swapped), Card32(P + 8, D.client_swapped),
+                               RevertToParent, P[1]);
+            return;
+        }
+        const bool KeyEvent = D.category == XRecordFromServer &&
+                              ((P[0] & 0x7f) == KeyPress || (P[0] & 0x7f) == KeyRelease) && Bytes >= 32;
+        // A key sent to the window under the pointer that may be ours: another program's window
+        // there takes it.
+        bool OverOthers = false;
+        if (KeyEvent) {
+            bool OnPointer = false;
+            {
+                std::lock_guard<std::mutex> Lock(Mutex);
+                OnPointer = (Focus == PointerRoot || Focus == Root) && Reverted && (LastOurs || Orphaned);
+            }
+            OverOthers = OnPointer && PointerOverOthers();
+        }
+        std::lock_guard<std::mutex> Lock(Mutex);
         Undo.reset();
-        if (D.category == XRecordFromServer && ((P[0] & 0x7f) == KeyPress || (P[0] & 0x7f) == KeyRelease) &&
-            Bytes >= 32) {
+        if (KeyEvent) {
             // A key event: its key code, its time as every program receives it, the modifiers.
             Key K{P[1],   Card32(P + 4, false), (P[0] & 0x7f) == KeyPress, Card16(P + 28), Went::Others, 0, 0,
                   nullptr};
             if (auto Found = Codes.find(K.Keycode); Found != Codes.end())
                 K.Remapped = Found->second;
             const bool OnPointer = (Focus == PointerRoot || Focus == Root) && Reverted;
-            K.To = Mine(Focus)                  ? Went::Ours
+            // A grab takes the key whatever has the focus: the program's own (its popup's) or
+            // another program's.
+            const std::optional<unsigned long> Grabber = GrabbedBy(K);
+            K.To = Grabber       ? (OurMask && *Grabber == OurBase ? Went::Ours : Went::Others)
+                   : Mine(Focus) ? Went::Ours
+                   // A keyboard grabbed alone: its keys went to the grab (and to the focus,
+                   // none of ours).
+                   : !DevicesGrabbed.empty()    ? Went::Others
                    : Nobodys(Focus) && LastOurs ? Went::Stray
                    : OnPointer && LastOurs      ? Went::Maybe
                    : Nobodys(Focus) && Orphaned ? Went::Waiting
                    : OnPointer && Orphaned      ? Went::WaitingMaybe
                                                 : Went::Others;
+            if (OverOthers && (K.To == Went::Maybe || K.To == Went::WaitingMaybe))
+                K.To = Went::Others;
             K.Serial = ++Serials;
             K.Layout = Layout;
             if (Latest == 0 || Later(K.Time, Latest))
                 Latest = K.Time;
+            Expire(K.Time);
             Keys.push_back(K);
             KeepWithinBound();
             Arrived.notify_all();
-            if ((K.To == Went::Stray || K.To == Went::Maybe) && OnStray) {
-                Lock.unlock();
-                OnStray();
-            }
+            if (K.To == Went::Stray || K.To == Went::Maybe)
+                Notify = true;
         } else if (D.category == XRecordFromClient && P[0] == CreateWindowRequest && Bytes >= 12) {
             Parented(Card32(P + 4, D.client_swapped), Card32(P + 8, D.client_swapped));
         } else if (D.category == XRecordFromClient && Bytes >= 8 &&
@@ -933,6 +1170,8 @@ private:
                 FocusTakenFrom(W, Inside);
             else
                 OthersTakenAway(W, Inside, 0);
+            if (P[0] != ReparentWindowRequest)
+                GrabWindowGone(W, Inside, 0);
             if (P[0] == ReparentWindowRequest && Bytes >= 12) {
                 const unsigned long Parent = Card32(P + 8, D.client_swapped);
                 Parented(W, Parent);
@@ -1048,6 +1287,7 @@ private:
     ::Display* Reader; // the record thread's, for reading the layout
     XRecordContext Context;
     int XkbMajor;
+    InputExtension Input;
     std::function<void()> OnStray;
     unsigned long Root = None;
     int Stop[2] = {-1, -1};
@@ -1067,10 +1307,31 @@ private:
     std::uint32_t FocusTime = 0;                    // the server time the focus was last set
     std::uint32_t Latest = 0;                       // the latest server time heard of
     std::uint64_t Serials = 0;                      // keys recorded
-    bool LastOurs = false;                          // the focus was on one of ours when last on a program's
-    bool Orphaned = false;                          // moved from another program's window taken away
-    unsigned long GivenUp = None;                   // another program's window that gave the focus up
-    std::optional<FocusState> Undo;                 // before the last focus request, while it may fail
+    std::atomic<bool> Notify{false};                // strays to tell of once the record's lock is left
+    // The keyboard's active grab (Key: started by that key's press, until its release), the one
+    // asked for and not yet answered (AskedMinor: through the input extension), the keys grabbed.
+    struct Grab {
+        unsigned long Client;
+        unsigned long Window;
+        unsigned Key = 0;
+        unsigned Device = 0; // a keyboard behind the master, grabbed alone
+    };
+    struct KeyGrab {
+        unsigned long Client;
+        unsigned long Window;
+        unsigned Key;
+        unsigned Modifiers;
+        bool operator==(const KeyGrab&) const = default;
+    };
+    std::optional<Grab> Grabbed, Asked;
+    unsigned char AskedMinor = 0;
+    std::vector<KeyGrab> KeysGrabbed;
+    std::vector<Grab> DevicesGrabbed; // keyboards behind the master, grabbed alone
+    std::bitset<256> Keyboards;       // the ids of the keyboards behind the master
+    bool LastOurs = false;            // the focus was on one of ours when last on a program's
+    bool Orphaned = false;            // moved from another program's window taken away
+    unsigned long GivenUp = None;     // another program's window that gave the focus up
+    std::optional<FocusState> Undo;   // before the last focus request, while it may fail
     bool Lagging = false;
     bool Ended = false;
     // The keyboard layouts: those loaded since the start, those read (by their number), and the
@@ -1102,6 +1363,51 @@ private:
 
 // Records the changes of the key map and of the focus, and the keys, of the server named;
 // nullptr when the server has no record extension.
+// The input extension of the server Control is connected to, and the id of its master keyboard.
+InputExtension InputOf(::Display* Control)
+{
+    InputExtension In;
+    int Event = 0, Error = 0, Major = 2, Minor = 0;
+    if (!XQueryExtension(Control, "XInputExtension", &In.Major, &Event, &Error))
+        return {};
+    if (XIQueryVersion(Control, &Major, &Minor) != Success)
+        return In;
+    int Count = 0;
+    if (XIDeviceInfo* Devices = XIQueryDevice(Control, XIAllMasterDevices, &Count)) {
+        for (int I = 0; I < Count; ++I)
+            if (Devices[I].use == XIMasterKeyboard && !In.Keyboard)
+                In.Keyboard = unsigned(Devices[I].deviceid);
+        XIFreeDeviceInfo(Devices);
+    }
+    return In;
+}
+
+// The ranges that record the grabs of the keyboard (the requests, and the answers that say
+// whether they were granted) and the input extension's grabs and changes of the focus; added to
+// Ranges, which own them.
+void RecordInput(const InputExtension& In, std::vector<XRecordRange*>& Ranges)
+{
+    if (XRecordRange* Core = XRecordAllocRange()) {
+        Ranges.push_back(Core);
+        Core->core_requests.first = GrabKeyboardRequest;
+        Core->core_requests.last = UngrabKeyRequest;
+        Core->core_replies.first = Core->core_replies.last = GrabKeyboardRequest;
+    }
+    for (const unsigned char Minor : {GrabDeviceRequest, UngrabDeviceRequest, XISetFocusRequest,
+                                      XIGrabDeviceRequest, XIUngrabDeviceRequest}) {
+        XRecordRange* R = In.Major ? XRecordAllocRange() : nullptr;
+        if (!R)
+            return;
+        Ranges.push_back(R);
+        R->ext_requests.ext_major.first = R->ext_requests.ext_major.last = (unsigned char)In.Major;
+        R->ext_requests.ext_minor.first = R->ext_requests.ext_minor.last = Minor;
+        if (Minor == XIGrabDeviceRequest || Minor == GrabDeviceRequest) {
+            R->ext_replies.ext_major.first = R->ext_replies.ext_major.last = (unsigned char)In.Major;
+            R->ext_replies.ext_minor.first = R->ext_replies.ext_minor.last = Minor;
+        }
+    }
+}
+
 std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<void()> Strayed)
 {
     ::Display* Control = XOpenDisplay(displayName);
@@ -1132,6 +1438,8 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
     constexpr int Core = int(std::size(Requests));
     constexpr int Count = Core + int(std::size(LayoutRequests));
     XRecordRange* Ranges[Count] = {};
+    std::vector<XRecordRange*> Extra;
+    const InputExtension Input = InputOf(Control);
     bool Made = true;
     for (XRecordRange*& R : Ranges)
         Made = (R = XRecordAllocRange()) && Made;
@@ -1158,14 +1466,19 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
             Ranges[I]->ext_requests.ext_minor.first = Ranges[I]->ext_requests.ext_minor.last =
                 LayoutRequests[I - Core];
         }
+        std::vector<XRecordRange*> All(Ranges, Ranges + (XkbMajor ? Count : Core));
+        RecordInput(Input, Extra);
+        All.insert(All.end(), Extra.begin(), Extra.end());
         XRecordClientSpec Clients = XRecordAllClients;
         // With the server's time of each request (a focus set at "now" takes it).
-        Context = XRecordCreateContext(Control, XRecordFromClientTime, &Clients, 1, Ranges,
-                                       XkbMajor ? Count : Core);
+        Context =
+            XRecordCreateContext(Control, XRecordFromClientTime, &Clients, 1, All.data(), int(All.size()));
     }
     for (XRecordRange* R : Ranges)
         if (R)
             XFree(R);
+    for (XRecordRange* R : Extra)
+        XFree(R);
     if (!Context) {
         if (Reader)
             XCloseDisplay(Reader);
@@ -1175,7 +1488,8 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
     }
     // The context must be known to the server before the other connection enables it.
     XSync(Control, False);
-    return std::make_unique<RecordedKeyMap>(Control, Data, Reader, Context, XkbMajor, std::move(Strayed));
+    return std::make_unique<RecordedKeyMap>(Control, Data, Reader, Context, XkbMajor, Input,
+                                            std::move(Strayed));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/backend/Start.h"
 #include "platform/backend/gtk/ClipboardData.h"
 #include "platform/backend/gtk/GtkBackend.h"
+#include "platform/backend/gtk/GtkNative.h"
 #include "platform/testing/Commands.h"
 #include "platform/testing/DesktopPump.h"
 #include "platform/win/Clipboard.h"
@@ -475,6 +476,67 @@ TEST_F(GtkSmoke, MinimizedAndMaximizedWindowsOnABareXServer)
     ShowWindow(f.Window, SW_MAXIMIZE);
     TRect work = Backend().WorkArea();
     PumpUntil([&] { return geometry() == work; });
+    DestroyWindow(f.Window);
+}
+
+// Another program destroys its windows when it likes, also the one with the focus just as the
+// program asks where the focus is: a window named in one answer may be gone at the next question.
+// The questions then answer that the focus is not the program's; the server's error about the
+// window gone is no fatal error.
+TEST_F(GtkSmoke, TheFocusOnAnotherProgramsWindowGoneWhileAskedAboutIsNotOurs)
+{
+    smoke::Form f = smoke::CreateForm(120, 90, false);
+    ShowWindow(f.Window, SW_SHOW);
+    GtkWidget* native = Gtk()->NativeWindow(f.Window);
+    ASSERT_NE(native, nullptr);
+    PumpUntil([&] { return gtk_widget_get_mapped(native); });
+    ::Display* Ours = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    ::Display* Other = XOpenDisplay(nullptr);
+    ASSERT_NE(Other, nullptr);
+    struct Question {
+        const char* What;
+        std::function<bool()> Ask;
+        bool Answer;
+    };
+    const Question Questions[] = {
+        {"whether a window of ours has the focus", [&] { return HasInputFocus(native); }, false},
+        {"whether the focus is outside the program", [] { return InputFocusOutsideProgram(); }, true},
+    };
+    for (const Question& Q : Questions) {
+        SCOPED_TRACE(Q.What);
+        // The focus on a window inside another program's top-level window, which the program goes
+        // up from, a question at a time.
+        const Window Top = XCreateSimpleWindow(Other, DefaultRootWindow(Other), 0, 0, 80, 80, 0, 0, 0);
+        static Window Inner;
+        static ::Display* Destroyer;
+        Inner = XCreateSimpleWindow(Other, Top, 0, 0, 40, 40, 0, 0, 0);
+        Destroyer = Other;
+        XMapWindow(Other, Inner);
+        XMapWindow(Other, Top);
+        XSetInputFocus(Other, Inner, RevertToParent, CurrentTime);
+        XSync(Other, False);
+        // Gone as soon as the program's first question has been answered.
+        using After = int (*)(::Display*);
+        const After Was = XSetAfterFunction(Ours, [](::Display*) {
+            if (Inner != None) {
+                XDestroyWindow(Destroyer, Inner);
+                XSync(Destroyer, False);
+                Inner = None;
+            }
+            return 0;
+        });
+        const bool Answer = Q.Ask();
+        XSetAfterFunction(Ours, Was);
+        EXPECT_EQ(Inner, Window(None)) << "the window was not destroyed during the question";
+        EXPECT_EQ(Answer, Q.Answer);
+        XDestroyWindow(Other, Top);
+        XSync(Other, False);
+    }
+    // The focus follows the pointer again, as on the server at its start: the windows gone took
+    // it to none.
+    XSetInputFocus(Other, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(Other, False);
+    XCloseDisplay(Other);
     DestroyWindow(f.Window);
 }
 

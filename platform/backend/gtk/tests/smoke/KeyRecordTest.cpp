@@ -14,6 +14,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -48,6 +50,23 @@ Window MappedWindow(Display* X, Window Parent)
 {
     const Window W = XCreateSimpleWindow(X, Parent, 0, 0, 100, 100, 0, 0, 0);
     XMapWindow(X, W);
+    return W;
+}
+
+// A window of Owner's put into a frame of Manager's (Frame), shown, the focus on it as Owner sets
+// it (back to the frame when the window goes).
+Window FramedWithFocus(Display* Owner, Display* Manager, Window& Frame)
+{
+    Frame = MappedWindow(Manager, DefaultRootWindow(Manager));
+    XSync(Manager, False);
+    const Window W = XCreateSimpleWindow(Owner, DefaultRootWindow(Owner), 0, 0, 50, 50, 0, 0, 0);
+    XSync(Owner, False);
+    XReparentWindow(Manager, W, Frame, 0, 0);
+    XSync(Manager, False);
+    XMapWindow(Owner, W);
+    XSync(Owner, False);
+    XSetInputFocus(Owner, W, RevertToParent, CurrentTime);
+    XSync(Owner, False);
     return W;
 }
 
@@ -160,6 +179,25 @@ protected:
         return Keys;
     }
 
+    // Types the key into the program's window Ours (which has the focus and takes key presses) as
+    // the program is given it: the strays handed on before it, as "down"/"up" of the key typed.
+    std::vector<std::string> TypedIntoOurs(Window Ours)
+    {
+        Type();
+        XEvent E;
+        do
+            XNextEvent(Program, &E);
+        while (E.type != KeyPress || E.xkey.window != Ours);
+        std::vector<KeyMapWatch::Stray> Before;
+        std::vector<std::string> Keys;
+        if (Watch->Pressed(E.xkey.keycode, std::uint32_t(E.xkey.time), XK_a, 0, Before) != XK_a)
+            Keys.push_back("misread");
+        for (const KeyMapWatch::Stray& S : Before)
+            if (S.Keycode == Keycode)
+                Keys.push_back(S.Press ? "down" : "up");
+        return Keys;
+    }
+
     // The strays waiting, as "down"/"up" of the key typed, once the record has told of one.
     std::vector<std::string> Taken()
     {
@@ -205,16 +243,8 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusedWindowWentIsAStray)
         SCOPED_TRACE(W.Name);
         // A window of the program in a frame of the window manager's, the focus on it as the
         // program sets it (back to the frame when the window goes).
-        const Window Frame = MappedWindow(Manager, DefaultRootWindow(Manager));
-        XSync(Manager, False);
-        const Window Ours = XCreateSimpleWindow(Program, DefaultRootWindow(Program), 0, 0, 50, 50, 0, 0, 0);
-        XSync(Program, False);
-        XReparentWindow(Manager, Ours, Frame, 0, 0);
-        XSync(Manager, False);
-        XMapWindow(Program, Ours);
-        XSync(Program, False);
-        XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
-        XSync(Program, False);
+        Window Frame = None;
+        const Window Ours = FramedWithFocus(Program, Manager, Frame);
         W.Take(Program, Manager, Frame, Ours);
         XSync(Program, False);
         XSync(Manager, False);
@@ -977,4 +1007,297 @@ TEST_F(KeyRecord, KeysTypedInLayoutsInstalledWholeAreNamedByThem)
     ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
     XDestroyWindow(Program, Ours);
     XSync(Program, False);
+}
+
+namespace {
+
+// The id of the server's master keyboard, through the input extension.
+int MasterKeyboard(Display* X)
+{
+    int Count = 0, Keyboard = 0;
+    if (XIDeviceInfo* Devices = XIQueryDevice(X, XIAllMasterDevices, &Count)) {
+        for (int I = 0; I < Count; ++I)
+            if (Devices[I].use == XIMasterKeyboard)
+                Keyboard = Devices[I].deviceid;
+        XIFreeDeviceInfo(Devices);
+    }
+    return Keyboard;
+}
+
+// The keyboard grabbed on W through the input extension, as toolkits' popups grab it.
+bool GrabMasterKeyboard(Display* X, Window W)
+{
+    unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(Bits, XI_KeyPress);
+    XISetMask(Bits, XI_KeyRelease);
+    XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
+    return XIGrabDevice(X, MasterKeyboard(X), W, CurrentTime, None, XIGrabModeAsync, XIGrabModeAsync, False,
+                        &Mask) == Success;
+}
+
+// The test input's own keyboard, which the older input extension grabs apart from the others.
+XDevice* TestKeyboard(Display* X)
+{
+    int Count = 0;
+    XDevice* Opened = nullptr;
+    if (XDeviceInfo* Devices = XListInputDevices(X, &Count)) {
+        for (int I = 0; I < Count && !Opened; ++I)
+            if (Devices[I].use == IsXExtensionKeyboard &&
+                std::string(Devices[I].name).find("XTEST") != std::string::npos)
+                Opened = XOpenDevice(X, Devices[I].id);
+        XFreeDeviceList(Devices);
+    }
+    return Opened;
+}
+
+} // namespace
+
+// The program's window in a frame of the window manager's goes with the focus, which the server
+// moves to the frame: keys typed then reached no window and are the program's strays. Unless a
+// grab of the keyboard took them: another program's grab (of the keyboard, of the test input's
+// keyboard, of the master keyboard, of the key on the root window as desktop shortcuts grab it)
+// keeps them, also when they would have waited for the next window after another program's window
+// went; the program's own grab (a popup of its own) had them given to it, read once, never again
+// as strays.
+TEST_F(KeyRecord, AKeyAGrabTookGoesToTheGrabOnly)
+{
+    struct Grab {
+        const char* Name;
+        bool Ours;
+        // Grabs the keyboard for the window W of the connection X (nullptr: could not); the
+        // returned function lets it go.
+        std::function<std::function<void()>(Display* X, Window W, KeyCode Key)> Take;
+    };
+    using Take = std::function<std::function<void()>(Display * X, Window W, KeyCode Key)>;
+    const Take Keyboard = [](Display* X, Window W, KeyCode) -> std::function<void()> {
+        if (XGrabKeyboard(X, W, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess)
+            return nullptr;
+        return [X] { XUngrabKeyboard(X, CurrentTime); };
+    };
+    const Take Master = [](Display* X, Window W, KeyCode) -> std::function<void()> {
+        if (!GrabMasterKeyboard(X, W))
+            return nullptr;
+        return [X] { XIUngrabDevice(X, MasterKeyboard(X), CurrentTime); };
+    };
+    const Grab Grabs[] = {
+        {"another program grabs the keyboard", false, Keyboard},
+        {"another program grabs the master keyboard", false, Master},
+        {"another program grabs the test input's keyboard", false,
+         [](Display* X, Window W, KeyCode) -> std::function<void()> {
+             XDevice* Device = TestKeyboard(X);
+             if (!Device)
+                 return nullptr;
+             XEventClass Classes[2];
+             int Type = 0;
+             DeviceKeyPress(Device, Type, Classes[0]);
+             DeviceKeyRelease(Device, Type, Classes[1]);
+             if (XGrabDevice(X, Device, W, False, 2, Classes, GrabModeAsync, GrabModeAsync, CurrentTime) !=
+                 GrabSuccess) {
+                 XCloseDevice(X, Device);
+                 return nullptr;
+             }
+             return [X, Device] {
+                 XUngrabDevice(X, Device, CurrentTime);
+                 XCloseDevice(X, Device);
+             };
+         }},
+        {"another program grabs the key on the root window", false,
+         [](Display* X, Window, KeyCode Key) -> std::function<void()> {
+             const Window Root = DefaultRootWindow(X);
+             XGrabKey(X, Key, AnyModifier, Root, False, GrabModeAsync, GrabModeAsync);
+             return [X, Key, Root] { XUngrabKey(X, Key, AnyModifier, Root); };
+         }},
+        {"the program grabs the keyboard", true, Keyboard},
+        {"the program grabs the master keyboard", true, Master},
+    };
+    for (const Grab& G : Grabs) {
+        for (const bool Waiting : {false, true}) {
+            SCOPED_TRACE(std::string(G.Name) +
+                         (Waiting ? ", another program's window gone" : ", the program's window gone"));
+            using Other = std::unique_ptr<Display, int (*)(Display*)>;
+            Other O(XOpenDisplay(nullptr), XCloseDisplay);
+            ASSERT_TRUE(O);
+            Display* Grabber = G.Ours ? Program : O.get();
+            const Window Popup = MappedWindow(Grabber, DefaultRootWindow(Grabber));
+            XSelectInput(Grabber, Popup, KeyPressMask | KeyReleaseMask);
+            // The window that goes with the focus: the program's or another program's, in the frame.
+            Display* Owner = Waiting ? O.get() : Program;
+            Window Frame = None;
+            const Window Gone = FramedWithFocus(Owner, Manager, Frame);
+            XDestroyWindow(Owner, Gone);
+            XSync(Owner, False);
+            XSync(Grabber, False);
+            std::function<void()> Release;
+            ASSERT_TRUE(Eventually([&] {
+                Release = G.Take(Grabber, Popup, Keycode);
+                XSync(Grabber, False);
+                return bool(Release);
+            }));
+            EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken as a stray";
+            if (G.Ours) {
+                // Given to the program (as a core event, or as the input extension's): read as any
+                // key it is given, nothing before it.
+                unsigned Code = 0;
+                std::uint32_t Time = 0;
+                while (!Code) {
+                    XEvent E;
+                    XNextEvent(Program, &E);
+                    if (E.type == KeyPress) {
+                        Code = E.xkey.keycode;
+                        Time = std::uint32_t(E.xkey.time);
+                    } else if (E.type == GenericEvent && XGetEventData(Program, &E.xcookie)) {
+                        if (E.xcookie.evtype == XI_KeyPress) {
+                            const auto* Key = static_cast<const XIDeviceEvent*>(E.xcookie.data);
+                            Code = unsigned(Key->detail);
+                            Time = std::uint32_t(Key->time);
+                        }
+                        XFreeEventData(Program, &E.xcookie);
+                    }
+                }
+                std::vector<KeyMapWatch::Stray> Before;
+                EXPECT_EQ(Watch->Pressed(Code, Time, XK_a, 0, Before), unsigned(XK_a));
+                EXPECT_TRUE(Before.empty());
+            }
+            Release();
+            XSync(Grabber, False);
+            // The focus given to one of ours: keys that waited would be the program's now.
+            const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
+            XSelectInput(Program, Ours, KeyPressMask);
+            XSync(Program, False);
+            XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+            XSync(Manager, False);
+            EXPECT_EQ(TypedIntoOurs(Ours), std::vector<std::string>{})
+                << "taken once the program had the focus";
+            XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+            XDestroyWindow(Program, Ours);
+            XDestroyWindow(Grabber, Popup);
+            XDestroyWindow(Manager, Frame);
+            XSync(Program, False);
+            XSync(O.get(), False);
+            XSync(Manager, False);
+        }
+    }
+}
+
+// The focus moved, or not, by requests the record must follow as the server does: a focus set
+// through the input extension moves as the core one does; one set where it is already moves
+// nothing; keys sent to another program's window under the pointer are its own.
+TEST_F(KeyRecord, TheFocusIsFollowedAsTheServerMovesIt)
+{
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    // The pointer away from every window: the server sends the keys that follow it nowhere.
+    const Window Root = DefaultRootWindow(Manager);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    struct Way {
+        const char* Name;
+        // Moves the focus (or not) with the program's window Ours, another program's connection O
+        // and its window Theirs; the keys typed after are the program's strays when Strays.
+        std::function<void(Display* Program, Display* Manager, Other& O, Window Ours, Window Theirs)> Move;
+        bool Strays;
+    };
+    const Way Ways[] = {
+        {"the program's window goes with the focus reverting to the pointer, which is set again",
+         [](Display* P, Display* M, Other&, Window Ours, Window) {
+             XSetInputFocus(P, Ours, RevertToPointerRoot, CurrentTime);
+             XSync(P, False);
+             XDestroyWindow(P, Ours);
+             XSync(P, False);
+             XSetInputFocus(M, PointerRoot, RevertToPointerRoot, CurrentTime);
+         },
+         true},
+        {"the program's window goes with the focus reverting to its parent, the root",
+         [](Display* P, Display*, Other&, Window Ours, Window) {
+             XSetInputFocus(P, Ours, RevertToParent, CurrentTime);
+             XSync(P, False);
+             XDestroyWindow(P, Ours);
+         },
+         true},
+        {"another program sets the focus on its window through the input extension",
+         [](Display* P, Display* M, Other& O, Window Ours, Window Theirs) {
+             XSetInputFocus(P, Ours, RevertToParent, CurrentTime);
+             XSync(P, False);
+             XSetInputFocus(M, None, RevertToNone, CurrentTime);
+             XSync(M, False);
+             XISetFocus(O.get(), MasterKeyboard(O.get()), Theirs, CurrentTime);
+         },
+         false},
+        {"another program gives its focus up to the pointer, which rests on a third's window, and "
+         "destroys its window",
+         [](Display* P, Display* M, Other& O, Window Ours, Window Theirs) {
+             XSetInputFocus(P, Ours, RevertToParent, CurrentTime);
+             XSync(P, False);
+             const Window Third = MappedWindow(M, DefaultRootWindow(M));
+             XSelectInput(M, Third, KeyPressMask | KeyReleaseMask);
+             XSync(M, False);
+             XWarpPointer(M, None, Third, 0, 0, 0, 0, 10, 10);
+             XSync(M, False);
+             XSetInputFocus(O.get(), Theirs, RevertToParent, CurrentTime);
+             XSetInputFocus(O.get(), PointerRoot, RevertToNone, CurrentTime);
+             XDestroyWindow(O.get(), Theirs);
+         },
+         false},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        const Window Ours = MappedWindow(Program, Root);
+        const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+        XSync(Program, False);
+        XSync(O.get(), False);
+        W.Move(Program, Manager, O, Ours, Theirs);
+        XSync(Program, False);
+        XSync(O.get(), False);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedAndRecorded(),
+                  (W.Strays ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
+        // A window of the program's given the focus takes no key that went elsewhere.
+        const Window Next = MappedWindow(Program, Root);
+        XSelectInput(Program, Next, KeyPressMask);
+        XSync(Program, False);
+        XSetInputFocus(Manager, Next, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedIntoOurs(Next), std::vector<std::string>{});
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XDestroyWindow(Program, Next);
+        XSync(Program, False);
+        XSync(Manager, False);
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+        XSync(Manager, False);
+    }
+}
+
+// Keys typed after another program's focused window went wait for the window that takes the
+// focus next, but not for ever: given to one of the program's more than five seconds of server
+// time later, they are nobody's; those typed less than that before are still the program's.
+TEST_F(KeyRecord, KeysTypedIntoNoWindowWaitFiveSecondsAtMost)
+{
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    const Window Root = DefaultRootWindow(Manager);
+    const Window Ours = MappedWindow(Program, Root);
+    XSelectInput(Program, Ours, KeyPressMask);
+    XSync(Program, False);
+    Other O(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(O);
+    const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+    XSync(O.get(), False);
+    XSetInputFocus(O.get(), Theirs, RevertToNone, CurrentTime);
+    XSync(O.get(), False);
+    XDestroyWindow(O.get(), Theirs);
+    XSync(O.get(), False);
+    const Time Typed = ServerTime(Manager, Root);
+    EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken before a window had the focus";
+    // Waits on the server's clock.
+    ASSERT_TRUE(Eventually([&] { return ServerTime(Manager, Root) - Typed > 6000; }));
+    Type();
+    XSync(Manager, False);
+    XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+    XSync(Manager, False);
+    // Only the key typed just now is the program's.
+    EXPECT_EQ(TypedIntoOurs(Ours), (std::vector<std::string>{"down", "up"}));
+    XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+    XSync(Manager, False);
 }
