@@ -474,6 +474,28 @@ void SettleSpans(TParsedCellStream& P)
     }
 }
 
+// The most stars a rating read from a stream shows: far more than any scale a person rates on, and
+// few enough that the cell paints at once.
+constexpr Integer MaxRatingStars = 1000;
+
+// Numbers in a stream are the writer's claim: each is brought, once and here, into the range the
+// grid paints and indexes, so that no later step meets a count it cannot draw or add up.
+void SettleNumbers(TParsedCellStream& P)
+{
+    for (TStreamCell& C : P.Cells) {
+        TCellGraphic* G = C.Graphic.get();
+        if (!G)
+            continue;
+        switch (G->CellType) {
+        case ctRating:
+            G->CellAngle = std::clamp<Integer>(G->CellAngle, 0, MaxRatingStars);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 // A full-grid stream is placed at its own first cell; one that says it starts far from the
 // grid's corner is no stream of a grid's fixed and normal cells.
 constexpr Integer MaxFullGridOrigin = 255;
@@ -668,6 +690,7 @@ TParsedCellStream ParseCellStream(TStream* Stream, bool OwnFiles)
     if (P.FullGrid && (P.OriginCol > MaxFullGridOrigin || P.OriginRow > MaxFullGridOrigin))
         Invalid("a full grid starting far from the corner");
     SettleSpans(P);
+    SettleNumbers(P);
     return P;
 }
 

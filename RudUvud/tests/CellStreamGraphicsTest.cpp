@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -409,6 +413,38 @@ TEST_F(CellStreamGraphicsTest, PictureFilesOfStreamsFromOutsideAreNeverOpened)
     auto Direct = std::make_unique<TFilePicture>();
     EXPECT_THROW(Direct->SetFilename(Pipe), Exception);
     std::remove(Pipe.c_str());
+}
+
+// A rating's number of stars is the stream's own claim: a cell stream from another program that
+// names a rating of millions of stars lands, and the grid paints it in no longer than any other
+// cell (painting one star after another kept the program busy for minutes, for ever with the
+// largest counts).
+TEST_F(CellStreamGraphicsTest, ARatingOfCountlessStarsFromOutsidePaintsAtOnce)
+{
+    const std::string File = exchangetest::TempPath("rating", ".cells");
+    for (const Integer Stars : {100000000, 2000000000}) {
+        SCOPED_TRACE(testing::Message() << Stars << " stars");
+        G->Clear();
+        G->SetCells(1, 1, "3");
+        G->AddRating(1, 1, Stars, clRed, clGray);
+        G->SaveToBinFile(File);
+        EXPECT_EXIT(
+            {
+                ::alarm(10);
+                // Only the grid that read the stream is painted: G holds the numbers as the
+                // program set them.
+                G->SetVisible(false);
+                H->SetColCount(6);
+                H->SetRowCount(6);
+                H->LoadFromBinFile(File);
+                const bool Landed = H->Cells(1, 1) == "3";
+                H->Repaint();
+                uitest::PumpUntilIdle();
+                std::_Exit(Landed ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    std::remove(File.c_str());
 }
 
 } // namespace
