@@ -478,17 +478,35 @@ void SettleSpans(TParsedCellStream& P)
 // few enough that the cell paints at once.
 constexpr Integer MaxRatingStars = 1000;
 
+// The deepest node level read from a stream: deeper than any outline a person reads, and shallow
+// enough that the row's indent paints at once.
+constexpr Integer MaxNodeLevel = 1000;
+
 // Numbers in a stream are the writer's claim: each is brought, once and here, into the range the
 // grid paints and indexes, so that no later step meets a count it cannot draw or add up.
 void SettleNumbers(TParsedCellStream& P)
 {
     for (TStreamCell& C : P.Cells) {
+        if (C.Props)
+            C.Props->SetNodeLevel(std::clamp<Integer>(C.Props->NodeLevel(), 0, MaxNodeLevel));
         TCellGraphic* G = C.Graphic.get();
         if (!G)
             continue;
         switch (G->CellType) {
         case ctRating:
             G->CellAngle = std::clamp<Integer>(G->CellAngle, 0, MaxRatingStars);
+            break;
+        case ctRotated:
+            // Any turn is one of 0 to 360 degrees (360 stays 360).
+            if (G->CellAngle < 0)
+                G->CellAngle = (G->CellAngle % 360 + 360) % 360;
+            else if (G->CellAngle > 360)
+                G->CellAngle = (G->CellAngle - 1) % 360 + 1;
+            break;
+        case ctShape:
+            // A kind of shape that does not exist: the cell comes without its graphic.
+            if (G->CellAngle < csRectangle || G->CellAngle > csHalfStar)
+                C.Graphic.reset();
             break;
         default:
             break;

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -438,6 +439,66 @@ TEST_F(CellStreamGraphicsTest, ARatingOfCountlessStarsFromOutsidePaintsAtOnce)
                 H->SetRowCount(6);
                 H->LoadFromBinFile(File);
                 const bool Landed = H->Cells(1, 1) == "3";
+                H->Repaint();
+                uitest::PumpUntilIdle();
+                std::_Exit(Landed ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    std::remove(File.c_str());
+}
+
+// Numbers a cell stream from another program carries for a cell's record and graphic (a node's
+// level, a text's turn, a shape's kind) are its own claim: the cells land and paint, whatever the
+// numbers, without an overflow or a kind that does not exist.
+TEST_F(CellStreamGraphicsTest, RecordAndGraphicNumbersFromOutsidePaint)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void()> Make;
+    };
+    const TCase Cases[] = {
+        {"a node two billion levels deep",
+         [&] {
+             G->AddNode(2, 2);
+             G->GetCellProperties(0, 2)->SetNodeLevel(2000000000);
+         }},
+        {"a node two billion levels above the top",
+         [&] {
+             G->AddNode(2, 2);
+             G->GetCellProperties(0, 2)->SetNodeLevel(-2000000000);
+         }},
+        {"text turned by two billion degrees",
+         [&] {
+             G->SetCells(2, 2, "turned");
+             TCellGraphic* X = G->CreateCellGraphic(2, 2);
+             X->CellType = ctRotated;
+             X->CellAngle = 2000000000;
+         }},
+        {"a shape of kind two billion",
+         [&] {
+             TCellGraphic* X = G->CreateCellGraphic(2, 2);
+             X->CellType = ctShape;
+             X->CellAngle = 2000000000;
+         }},
+    };
+    const std::string File = exchangetest::TempPath("numbers", ".cells");
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        G->Clear();
+        G->SetCells(1, 1, "kept");
+        K.Make();
+        G->SaveToBinFile(File);
+        EXPECT_EXIT(
+            {
+                ::alarm(10);
+                // Only the grid that read the stream is painted: G holds the numbers as the
+                // program set them.
+                G->SetVisible(false);
+                H->SetColCount(6);
+                H->SetRowCount(6);
+                H->LoadFromBinFile(File);
+                const bool Landed = H->Cells(1, 1) == "kept";
                 H->Repaint();
                 uitest::PumpUntilIdle();
                 std::_Exit(Landed ? 0 : 3);
