@@ -486,13 +486,20 @@ constexpr Integer MaxNodeLevel = 1000;
 // grid paints and indexes, so that no later step meets a count it cannot draw or add up.
 void SettleNumbers(TParsedCellStream& P)
 {
-    for (TStreamCell& C : P.Cells) {
+    for (std::size_t I = 0; I < P.Cells.size(); ++I) {
+        TStreamCell& C = P.Cells[I];
+        const Integer Y = static_cast<Integer>(I / static_cast<std::size_t>(P.ColCount));
         if (C.Props)
             C.Props->SetNodeLevel(std::clamp<Integer>(C.Props->NodeLevel(), 0, MaxNodeLevel));
         TCellGraphic* G = C.Graphic.get();
         if (!G)
             continue;
         switch (G->CellType) {
+        case ctNode:
+            // A node spans its own row and at most the stream's rows below it (0: up to the
+            // next node).
+            G->CellIndex = std::clamp<Integer>(G->CellIndex, 0, P.RowCount - Y);
+            break;
         case ctRating:
             G->CellAngle = std::clamp<Integer>(G->CellAngle, 0, MaxRatingStars);
             break;

@@ -508,4 +508,37 @@ TEST_F(CellStreamGraphicsTest, RecordAndGraphicNumbersFromOutsidePaint)
     std::remove(File.c_str());
 }
 
+// A node's span is the stream's own claim too: a node from another program that says it spans
+// more rows than any grid holds contracts and expands over the rows there are.
+TEST_F(CellStreamGraphicsTest, ANodeFromOutsideSpanningCountlessRowsContractsAndExpands)
+{
+    const std::string File = exchangetest::TempPath("node", ".cells");
+    for (const Integer Span : {2147483647, 2147483600}) {
+        SCOPED_TRACE(testing::Message() << "a span of " << Span << " rows");
+        G->Clear();
+        for (Integer R = 1; R < 6; ++R)
+            G->SetCells(1, R, "r" + std::to_string(R));
+        G->AddNode(1, 3);
+        G->GetCellGraphic(0, 1)->CellIndex = Span;
+        G->SaveToBinFile(File);
+        EXPECT_EXIT(
+            {
+                ::alarm(10);
+                // Only the grid that read the stream is painted: G holds the numbers as the
+                // program set them.
+                G->SetVisible(false);
+                H->SetColCount(6);
+                H->SetRowCount(6);
+                H->LoadFromBinFile(File);
+                H->ContractNode(1);
+                const bool Contracted = H->RowCount() == 2 && H->Cells(1, 1) == "r1";
+                H->ExpandNode(1);
+                const bool Expanded = H->RowCount() == 6 && H->Cells(1, 5) == "r5";
+                std::_Exit(Contracted && Expanded ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    std::remove(File.c_str());
+}
+
 } // namespace
