@@ -6,8 +6,12 @@
 
 #include "RudUvud/support/DerOdoz.h"
 #include "platform/forms/Clipbrd.h"
+#include "platform/forms/ImgList.h"
 #include "platform/win/Clipboard.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -489,6 +493,53 @@ TEST_F(ClipboardTest, BadOrOversizedClipboardDataChangesNothing)
         EXPECT_EQ(H->RowCount(), Rows) << K.Name;
         EXPECT_EQ(Texts(H), Before) << K.Name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Numbers pasted from another program into cells that show their number as a bar, a gauge, a
+// range, stars or a picture of a list: the texts land as they are, and the cells paint them (the
+// bar full or empty) whatever their size, without a conversion out of range.
+TEST_F(ClipboardTest, PastedNumbersOfAnySizePaintInBarCells)
+{
+    TImageList Images(nullptr);
+    Images.SetWidth(12);
+    Images.SetHeight(12);
+    H->SetGridImages(&Images);
+    H->SetColCount(7);
+    H->SetRowCount(4);
+    H->AddProgress(1, 1, clBlue, clWhite);
+    H->AddVadProgress(2, 1, 0, 100);
+    H->AddRangeIndicator(3, 1, 100, clRed, clGreen, true);
+    H->AddRating(4, 1, 5, clRed, clGray);
+    H->AddDataImage(5, 1, 1, haLeft, vaTop);
+    H->AddProgressFormatted(6, 1, clBlue, clBlack, clWhite, clBlack, "%.0f units", 0, 10);
+    constexpr Integer Kinds = 6;
+    for (const char* Number : {"1e308", "-1e308", "3000000000", "-3000000000", "2147483647", "-2147483648",
+                               "nan", "inf", "-inf", "0", "-1"}) {
+        SCOPED_TRACE(Number);
+        std::string Line = Number;
+        for (Integer K = 1; K < Kinds; ++K)
+            Line += std::string("\t") + Number;
+        EXPECT_EXIT(
+            {
+                ::alarm(10);
+                Clipboard()->SetAsText(Line);
+                H->SetSelection(TGridRect{1, 1, 1, 1});
+                H->PasteSelectionFromClipboard();
+                bool Landed = true;
+                for (Integer K = 1; K <= Kinds; ++K)
+                    Landed = Landed && H->Cells(K, 1) == Number;
+                H->Repaint();
+                uitest::PumpUntilIdle();
+                H->AutoSizeColumns(false, 2);
+                std::_Exit(Landed ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    H->SetGridImages(nullptr);
 }
 
 } // namespace
