@@ -7,6 +7,7 @@
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/exchange/CsvCodec.h"
 #include "RudUvud/exchange/ImportLimits.h"
+#include "RudUvud/support/Daehtmle.h"
 
 #include "platform/forms/ComponentStream.h"
 #include "platform/forms/TypInfo.h"
@@ -700,7 +701,8 @@ TParsedCellStream ParseCellStream(TStream* Stream, bool OwnFiles)
             P.OriginRow = CellIO->Row;
         }
         TStreamCell C;
-        C.Text = CellIO->Cell;
+        // A stream from outside names no picture file in its markup either.
+        C.Text = OwnFiles ? CellIO->Cell : HTMLWithoutFilePictures(CellIO->Cell);
         if (CellIO->HasProp) {
             PropIO->ResetProperties();
             PropIO->HasGraphic = false;

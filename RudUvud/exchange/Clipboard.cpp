@@ -277,9 +277,11 @@ void TDidAririzEvar::PasteNotify(TPoint, TGridRect PastedArea, TClipOperation)
         SetRowModified(J, true);
 }
 
-void TDidAririzEvar::PasteInCell(TDisplCell At, const AnsiString& Value)
+void TDidAririzEvar::PasteInCell(TDisplCell At, const AnsiString& Field)
 {
     const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
+    // A field of another program names no picture file the grid would open when it paints it.
+    const AnsiString Value = HTMLWithoutFilePictures(Field);
     const TStoredCell S{RealCol(At.Col), At.Row};
     const Integer RC = S.Col.Value();
     // (Registered as this grid's change also when the undo is linked to another grid.)
