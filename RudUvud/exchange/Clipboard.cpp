@@ -300,10 +300,14 @@ bool TDidAririzEvar::AskPastedField(TDisplCell At, AnsiString& Value)
     const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
     bool Allow = true;
     if (StartsWith(Value, "|\\")) {
-        WideString W = DecodeWideStr(Value);
+        // Encoded anew only when the handler changed it: a field of an odd number of bytes after
+        // the mark holds one the wide text does not, which must not be lost on the way.
+        const WideString Was = DecodeWideStr(Value);
+        WideString W = Was;
         if (OnClipboardBeforePasteWideCell)
             OnClipboardBeforePasteWideCell(this, ACol, ARow, W, Allow);
-        Value = EncodeWideStr(W);
+        if (W != Was)
+            Value = EncodeWideStr(W);
         return Allow;
     }
     if (OnClipboardBeforePasteCell)
