@@ -34,8 +34,10 @@ Integer TDidAririzEvar::NodeEnd(Integer R, TCellGraphic* G)
     if (G->CellIndex > 0) {
         // The first real row after the span, as a display row: rows hidden inside the span
         // (nested contracted nodes, filtered rows) take no display row.
-        const Integer RealEnd = RealRowIndex(R) + G->CellIndex;
-        return std::min(DisplRowIndex(RealEnd), RowCount());
+        const Int64 RealEnd = Int64(RealRowIndex(R)) + G->CellIndex;
+        if (RealEnd >= TotalRowCount())
+            return RowCount();
+        return std::min(DisplRowIndex(static_cast<Integer>(RealEnd)), RowCount());
     }
     Integer E = R + 1;
     while (E < RowCount() && GetCellType(0, E) != ctNode)

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 using RudUvudLook::csBorland;
 using RudUvudLook::csClassic;
@@ -318,11 +319,17 @@ bool TDidAririzEvar::CellShowsSelected(const TGridCellPaint& P)
 
 Double TDidAririzEvar::PaintFloat(Integer ACol, Integer ARow)
 {
+    Double V = 0.0;
     try {
-        return GetCellEx(ACol, ARow).empty() ? 0.0 : Floats(ACol, ARow);
+        V = GetCellEx(ACol, ARow).empty() ? 0.0 : Floats(ACol, ARow);
     } catch (const std::exception&) {
         return 0.0;
     }
+    // The text may hold any number: it is painted as one within the integers (no number as none),
+    // so that every bar, gauge and range converts it to pixels and percentages.
+    if (std::isnan(V))
+        return 0.0;
+    return std::clamp<Double>(V, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max());
 }
 
 // ---- The paint steps ------------------------------------------------------------------------------
@@ -423,7 +430,7 @@ void TDidAririzEvar::PaintCellGraphic(TGridCellPaint& P)
         break;
     case ctDataImage:
         if (Images) {
-            Integer Index = 0;
+            Int64 Index = 0;
             try {
                 Index = GetCellEx(RC, ARow).empty() ? 0 : Ints(RC, ARow);
             } catch (const std::exception&) {
@@ -432,7 +439,7 @@ void TDidAririzEvar::PaintCellGraphic(TGridCellPaint& P)
             Index += G->CellIndex;
             // Below zero draws nothing as well as beyond the list.
             if (Index >= 0 && Index < Images->Count())
-                Images->Draw(C, Pl.Left, Pl.Top, Index, true);
+                Images->Draw(C, Pl.Left, Pl.Top, static_cast<Integer>(Index), true);
         }
         break;
     case ctImages:
@@ -576,7 +583,8 @@ void TDidAririzEvar::PaintCellGraphic(TGridCellPaint& P)
         // A gauge without a range shows empty or full rather than dividing by zero.
         Integer Percent = V >= Max ? 100 : 0;
         if (Max != Min)
-            Percent = static_cast<Integer>(std::nearbyint(std::fabs(V - Min) / (Max - Min) * 100));
+            Percent = static_cast<Integer>(
+                std::nearbyint(std::clamp(std::fabs(V - Min) / (Max - Min) * 100, -1.0, 101.0)));
         DrawGauge(C, B, Percent, S);
         break;
     }

@@ -7,6 +7,7 @@
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/exchange/CsvCodec.h"
 #include "RudUvud/exchange/ImportLimits.h"
+#include "RudUvud/support/Daehtmle.h"
 
 #include "platform/forms/ComponentStream.h"
 #include "platform/forms/TypInfo.h"
@@ -476,6 +477,53 @@ void SettleSpans(TParsedCellStream& P)
     }
 }
 
+// The most stars a rating read from a stream shows: far more than any scale a person rates on, and
+// few enough that the cell paints at once.
+constexpr Integer MaxRatingStars = 1000;
+
+// The deepest node level read from a stream: deeper than any outline a person reads, and shallow
+// enough that the row's indent paints at once.
+constexpr Integer MaxNodeLevel = 1000;
+
+// Numbers in a stream are the writer's claim: each is brought, once and here, into the range the
+// grid paints and indexes, so that no later step meets a count it cannot draw or add up.
+void SettleNumbers(TParsedCellStream& P)
+{
+    for (std::size_t I = 0; I < P.Cells.size(); ++I) {
+        TStreamCell& C = P.Cells[I];
+        const Integer Y = static_cast<Integer>(I / static_cast<std::size_t>(P.ColCount));
+        if (C.Props)
+            C.Props->SetNodeLevel(std::clamp<Integer>(C.Props->NodeLevel(), 0, MaxNodeLevel));
+        TCellGraphic* G = C.Graphic.get();
+        if (!G)
+            continue;
+        switch (G->CellType) {
+        case ctNode:
+            // A node spans its own row and at most the stream's rows below it (0: up to the
+            // next node).
+            G->CellIndex = std::clamp<Integer>(G->CellIndex, 0, P.RowCount - Y);
+            break;
+        case ctRating:
+            G->CellAngle = std::clamp<Integer>(G->CellAngle, 0, MaxRatingStars);
+            break;
+        case ctRotated:
+            // Any turn is one of 0 to 360 degrees (360 stays 360).
+            if (G->CellAngle < 0)
+                G->CellAngle = (G->CellAngle % 360 + 360) % 360;
+            else if (G->CellAngle > 360)
+                G->CellAngle = (G->CellAngle - 1) % 360 + 1;
+            break;
+        case ctShape:
+            // A kind of shape that does not exist: the cell comes without its graphic.
+            if (G->CellAngle < csRectangle || G->CellAngle > csHalfStar)
+                C.Graphic.reset();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 // A full-grid stream is placed at its own first cell; one that says it starts far from the
 // grid's corner is no stream of a grid's fixed and normal cells.
 constexpr Integer MaxFullGridOrigin = 255;
@@ -655,7 +703,8 @@ TParsedCellStream ParseCellStream(TStream* Stream, bool OwnFiles)
             P.OriginRow = CellIO->Row;
         }
         TStreamCell C;
-        C.Text = CellIO->Cell;
+        // A stream from outside names no picture file in its markup either.
+        C.Text = OwnFiles ? CellIO->Cell : HTMLWithoutFilePictures(CellIO->Cell);
         if (CellIO->HasProp) {
             PropIO->ResetProperties();
             PropIO->HasGraphic = false;
@@ -670,6 +719,7 @@ TParsedCellStream ParseCellStream(TStream* Stream, bool OwnFiles)
     if (P.FullGrid && (P.OriginCol > MaxFullGridOrigin || P.OriginRow > MaxFullGridOrigin))
         Invalid("a full grid starting far from the corner");
     SettleSpans(P);
+    SettleNumbers(P);
     return P;
 }
 

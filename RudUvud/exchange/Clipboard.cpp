@@ -277,9 +277,11 @@ void TDidAririzEvar::PasteNotify(TPoint, TGridRect PastedArea, TClipOperation)
         SetRowModified(J, true);
 }
 
-void TDidAririzEvar::PasteInCell(TDisplCell At, const AnsiString& Value)
+void TDidAririzEvar::PasteInCell(TDisplCell At, const AnsiString& Field)
 {
     const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
+    // A field of another program names no picture file the grid would open when it paints it.
+    const AnsiString Value = HTMLWithoutFilePictures(Field);
     const TStoredCell S{RealCol(At.Col), At.Row};
     const Integer RC = S.Col.Value();
     // (Registered as this grid's change also when the undo is linked to another grid.)
@@ -298,10 +300,14 @@ bool TDidAririzEvar::AskPastedField(TDisplCell At, AnsiString& Value)
     const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
     bool Allow = true;
     if (StartsWith(Value, "|\\")) {
-        WideString W = DecodeWideStr(Value);
+        // Encoded anew only when the handler changed it: a field of an odd number of bytes after
+        // the mark holds one the wide text does not, which must not be lost on the way.
+        const WideString Was = DecodeWideStr(Value);
+        WideString W = Was;
         if (OnClipboardBeforePasteWideCell)
             OnClipboardBeforePasteWideCell(this, ACol, ARow, W, Allow);
-        Value = EncodeWideStr(W);
+        if (W != Was)
+            Value = EncodeWideStr(W);
         return Allow;
     }
     if (OnClipboardBeforePasteCell)

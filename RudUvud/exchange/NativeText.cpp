@@ -186,11 +186,12 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
     const bool Multi = FXchg.Csv.Multilinecells;
     for (const textformats::TNativeCell& Cell : D.Cells) {
         // Coordinates outside the grid are skipped, never written outside the cell store.
-        const Integer C = C0 + Cell.Col, R = R0 + Cell.Row;
+        const Int64 C = Int64(C0) + Cell.Col, R = Int64(R0) + Cell.Row;
         if (Cell.Col < 0 || Cell.Row < 0 || C >= ColCount() || R >= RowCount())
             continue;
         // SaveToStream writes shown columns.
-        LoadCell(TStoredCell{RealCol(TDisplCol(C)), TDisplRow(R)}, Decoded(Cell.Text, Multi));
+        LoadCell(TStoredCell{RealCol(TDisplCol(static_cast<Integer>(C))), TDisplRow(static_cast<Integer>(R))},
+                 Decoded(Cell.Text, Multi));
     }
     Stream->SetPosition(Start + static_cast<Int64>(D.Consumed));
     CellsChanged(TRect{0, 0, ColCount(), RowCount()});

@@ -1,5 +1,7 @@
 #include "RudUvud/support/Daehtmle.h"
 
+#include "RudUvud/support/DerOdoz.h"
+
 #include "platform/rtl/Strings.h"
 
 #include <cstring>
@@ -372,6 +374,44 @@ std::size_t FindAttributeValue(const AnsiString& Upper, const AnsiString& Name)
 }
 
 } // namespace
+
+namespace {
+
+AnsiString WithoutFilePictureTags(const AnsiString& S)
+{
+    AnsiString Result;
+    std::size_t I = 0;
+    while (I < S.size()) {
+        const std::size_t Open = S.find('<', I);
+        if (Open == AnsiString::npos) {
+            Result.append(S, I, AnsiString::npos);
+            break;
+        }
+        Result.append(S, I, Open - I);
+        const std::size_t Close = S.find('>', Open);
+        const std::size_t End = Close == AnsiString::npos ? S.size() : Close + 1;
+        const AnsiString Tag = S.substr(Open, End - Open);
+        const THTMLTag Kind = HTMLTagKind(Tag);
+        if (!((Kind == htIMG || Kind == htBODY) && UpperCase(Tag).find("FILE://") != AnsiString::npos))
+            Result += Tag;
+        I = End;
+    }
+    return Result;
+}
+
+} // namespace
+
+AnsiString HTMLWithoutFilePictures(const AnsiString& S)
+{
+    if (S.find('<') == AnsiString::npos && !(S.size() >= 2 && S[0] == '|' && S[1] == '\\'))
+        return S;
+    if (S.size() >= 2 && S[0] == '|' && S[1] == '\\') {
+        const AnsiString Plain = WideToAnsi(DecodeWideStr(S));
+        const AnsiString Kept = WithoutFilePictureTags(Plain);
+        return Kept == Plain ? S : EncodeWideStr(AnsiToWide(Kept));
+    }
+    return WithoutFilePictureTags(S);
+}
 
 AnsiString HTMLAttribute(const AnsiString& Tag, const AnsiString& Name, bool AsWritten)
 {

@@ -121,6 +121,11 @@ enum THTMLTag {
 // Letters are compared without regard to case.
 THTMLTag HTMLTagKind(const AnsiString& Tag);
 
+// S without the tags that name a picture file (an IMG or BODY tag, cut as the renderer cuts tags,
+// that holds "FILE://" in any case), for text of another program, whose pictures the grid never
+// reads from files; wide text ("|\\" marked) is looked at decoded. S itself when it has none.
+AnsiString HTMLWithoutFilePictures(const AnsiString& S);
+
 // ---- Attribute values -----------------------------------------------------------------------------
 
 // The value of attribute Name (given in upper case, for example "FACE", " COLOR", "HREF") in Tag:

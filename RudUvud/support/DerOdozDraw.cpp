@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -22,7 +23,12 @@ namespace {
 
 Integer RoundHalfEven(double Value)
 {
-    return Integer(std::nearbyint(Value)); // ties to even in the default rounding mode
+    // Ties to even in the default rounding mode; beyond the integers the nearest of them (no
+    // number as 0), so that a value of any size draws.
+    if (std::isnan(Value))
+        return 0;
+    return Integer(std::nearbyint(
+        std::clamp<double>(Value, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max())));
 }
 
 int Component(COLORREF C, int Shift)

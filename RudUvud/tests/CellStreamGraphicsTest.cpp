@@ -5,10 +5,19 @@
 #include "RudUvud/exchange/CellStream.h"
 #include "RudUvud/tests/ExchangeTestGrid.h"
 #include "RudUvud/tests/GraphicTestSupport.h"
+#include "platform/forms/ImgList.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -409,6 +418,242 @@ TEST_F(CellStreamGraphicsTest, PictureFilesOfStreamsFromOutsideAreNeverOpened)
     auto Direct = std::make_unique<TFilePicture>();
     EXPECT_THROW(Direct->SetFilename(Pipe), Exception);
     std::remove(Pipe.c_str());
+}
+
+// A rating's number of stars is the stream's own claim: a cell stream from another program that
+// names a rating of millions of stars lands, and the grid paints it in no longer than any other
+// cell (painting one star after another kept the program busy for minutes, for ever with the
+// largest counts).
+TEST_F(CellStreamGraphicsTest, ARatingOfCountlessStarsFromOutsidePaintsAtOnce)
+{
+    const std::string File = exchangetest::TempPath("rating", ".cells");
+    for (const Integer Stars : {100000000, 2000000000}) {
+        SCOPED_TRACE(testing::Message() << Stars << " stars");
+        G->Clear();
+        G->SetCells(1, 1, "3");
+        G->AddRating(1, 1, Stars, clRed, clGray);
+        G->SaveToBinFile(File);
+        EXPECT_EXIT(
+            {
+                ::alarm(10);
+                // Only the grid that read the stream is painted: G holds the numbers as the
+                // program set them.
+                G->SetVisible(false);
+                H->SetColCount(6);
+                H->SetRowCount(6);
+                H->LoadFromBinFile(File);
+                const bool Landed = H->Cells(1, 1) == "3";
+                H->Repaint();
+                uitest::PumpUntilIdle();
+                std::_Exit(Landed ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    std::remove(File.c_str());
+}
+
+// Numbers a cell stream from another program carries for a cell's record and graphic (a node's
+// level, a text's turn, a shape's kind) are its own claim: the cells land and paint, whatever the
+// numbers, without an overflow or a kind that does not exist.
+TEST_F(CellStreamGraphicsTest, RecordAndGraphicNumbersFromOutsidePaint)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void()> Make;
+    };
+    const TCase Cases[] = {
+        {"a node two billion levels deep",
+         [&] {
+             G->AddNode(2, 2);
+             G->GetCellProperties(0, 2)->SetNodeLevel(2000000000);
+         }},
+        {"a node two billion levels above the top",
+         [&] {
+             G->AddNode(2, 2);
+             G->GetCellProperties(0, 2)->SetNodeLevel(-2000000000);
+         }},
+        {"text turned by two billion degrees",
+         [&] {
+             G->SetCells(2, 2, "turned");
+             TCellGraphic* X = G->CreateCellGraphic(2, 2);
+             X->CellType = ctRotated;
+             X->CellAngle = 2000000000;
+         }},
+        {"a shape of kind two billion",
+         [&] {
+             TCellGraphic* X = G->CreateCellGraphic(2, 2);
+             X->CellType = ctShape;
+             X->CellAngle = 2000000000;
+         }},
+    };
+    const std::string File = exchangetest::TempPath("numbers", ".cells");
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        G->Clear();
+        G->SetCells(1, 1, "kept");
+        K.Make();
+        G->SaveToBinFile(File);
+        EXPECT_EXIT(
+            {
+                ::alarm(10);
+                // Only the grid that read the stream is painted: G holds the numbers as the
+                // program set them.
+                G->SetVisible(false);
+                H->SetColCount(6);
+                H->SetRowCount(6);
+                H->LoadFromBinFile(File);
+                const bool Landed = H->Cells(1, 1) == "kept";
+                H->Repaint();
+                uitest::PumpUntilIdle();
+                std::_Exit(Landed ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    std::remove(File.c_str());
+}
+
+// A node's span is the stream's own claim too: a node from another program that says it spans
+// more rows than any grid holds contracts and expands over the rows there are.
+TEST_F(CellStreamGraphicsTest, ANodeFromOutsideSpanningCountlessRowsContractsAndExpands)
+{
+    const std::string File = exchangetest::TempPath("node", ".cells");
+    for (const Integer Span : {2147483647, 2147483600}) {
+        SCOPED_TRACE(testing::Message() << "a span of " << Span << " rows");
+        G->Clear();
+        for (Integer R = 1; R < 6; ++R)
+            G->SetCells(1, R, "r" + std::to_string(R));
+        G->AddNode(1, 3);
+        G->GetCellGraphic(0, 1)->CellIndex = Span;
+        G->SaveToBinFile(File);
+        EXPECT_EXIT(
+            {
+                ::alarm(10);
+                // Only the grid that read the stream is painted: G holds the numbers as the
+                // program set them.
+                G->SetVisible(false);
+                H->SetColCount(6);
+                H->SetRowCount(6);
+                H->LoadFromBinFile(File);
+                H->ContractNode(1);
+                const bool Contracted = H->RowCount() == 2 && H->Cells(1, 1) == "r1";
+                H->ExpandNode(1);
+                const bool Expanded = H->RowCount() == 6 && H->Cells(1, 5) == "r5";
+                std::_Exit(Contracted && Expanded ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    std::remove(File.c_str());
+}
+
+} // namespace
+
+namespace {
+
+// Every number a cell stream carries for a cell's record and graphic, of every kind that needs no
+// object behind it, at the ends of its range (and every number such a cell's text may hold): the
+// cells land, and the grid paints, sizes, exports and edits them.
+TEST_F(CellStreamGraphicsTest, EveryNumberOfAStreamFromOutsideAtItsEndsPaintsSizesExportsAndEdits)
+{
+    const TCellType Kinds[] = {ctNone,      ctImageList,   ctCheckBox, ctDataCheckBox,   ctRotated,
+                               ctDataImage, ctNode,        ctValue,    ctProgress,       ctComment,
+                               ctButton,    ctProgressPie, ctSummary,  ctRangeIndicator, ctXPProgress,
+                               ctScrollbar, ctRadioButton, ctBalloon,  ctShape,          ctRating};
+    const Integer Ends[] = {
+        0,          -1,         1, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max(),
+        2000000000, -2000000000};
+    const Double Reals[] = {std::numeric_limits<Double>::quiet_NaN(),
+                            std::numeric_limits<Double>::infinity(),
+                            -std::numeric_limits<Double>::infinity(),
+                            1e308,
+                            -1e308,
+                            2e9};
+    const char* const Texts[] = {"7",           "1e308",      "-1e308", "3000000000",
+                                 "-2147483648", "2147483647", "nan",    "-inf"};
+    using TGraphicField = Integer TCellGraphic::*;
+    const std::pair<const char*, TGraphicField> Fields[] = {{"CellIndex", &TCellGraphic::CellIndex},
+                                                            {"CellAngle", &TCellGraphic::CellAngle},
+                                                            {"CellErrFrom", &TCellGraphic::CellErrFrom},
+                                                            {"CellErrLen", &TCellGraphic::CellErrLen}};
+    using TSetter = void (TCellProperties::*)(Integer);
+    const std::pair<const char*, TSetter> Props[] = {{"BorderWidth", &TCellProperties::SetBorderWidth},
+                                                     {"FontSize", &TCellProperties::SetFontSize},
+                                                     {"NodeLevel", &TCellProperties::SetNodeLevel}};
+
+    TImageList Images(nullptr);
+    Images.SetWidth(8);
+    Images.SetHeight(8);
+    H->SetGridImages(&Images);
+    const std::string Export = exchangetest::TempPath("numbers", ".csv");
+    Integer Cases = 0;
+    // One case: G's cell (C, 2) made by Make, streamed, read by H, and H's cells used every way.
+    auto Run = [&](const std::string& Name, Integer C, const std::function<void(TCellGraphic*)>& Make) {
+        SCOPED_TRACE(Name);
+        ++Cases;
+        G->Clear();
+        G->SetCells(1, 1, "kept");
+        TCellGraphic* X = G->CreateCellGraphic(C, 2);
+        Make(X);
+        const std::string Data = Saved(G);
+        H->SetColCount(6);
+        H->SetRowCount(6);
+        TStringStream S(Data);
+        H->LoadFromBinStream(&S);
+        EXPECT_EQ(H->Cells(1, 1), "kept");
+        H->Repaint();
+        uitest::PumpUntilIdle();
+        H->AutoSizeColumns(false, 2);
+        H->AutoSizeRows(false, 2);
+        H->SaveToCSV(Export);
+        AnsiString Html;
+        H->SaveToHTMLString("", Html);
+        TStringStream Again("");
+        H->SaveToBinStream(&Again);
+        H->ContractAll();
+        H->ExpandAll();
+        H->SetCells(C, 2, "8");
+        H->Repaint();
+        uitest::PumpUntilIdle();
+    };
+    // Only H, which read the streams, is painted: G holds the numbers as the program set them.
+    G->SetVisible(false);
+    ::alarm(600);
+    for (const TCellType K : Kinds) {
+        const Integer C = K == ctNode ? 0 : 2;
+        for (const auto& F : Fields)
+            for (const Integer V : Ends)
+                Run(std::string("kind ") + std::to_string(K) + " " + F.first + " " + std::to_string(V), C,
+                    [&, K, Member = F.second, V](TCellGraphic* X) {
+                        X->CellType = K;
+                        X->*Member = V;
+                        G->SetCells(C, 2, "7");
+                    });
+        for (const Double V : Reals)
+            Run(std::string("kind ") + std::to_string(K) + " CellValue " + std::to_string(V), C,
+                [&, K, V](TCellGraphic* X) {
+                    X->CellType = K;
+                    X->CellValue = V;
+                });
+        for (const char* T : Texts)
+            Run(std::string("kind ") + std::to_string(K) + " text " + T, C, [&, K, T](TCellGraphic* X) {
+                X->CellType = K;
+                X->CellIndex = 1;
+                X->CellAngle = 5;
+                G->SetCells(C, 2, T);
+            });
+    }
+    for (const auto& P : Props)
+        for (const Integer V : Ends)
+            for (const Integer C : {0, 2})
+                Run(std::string(P.first) + " " + std::to_string(V) + " in column " + std::to_string(C), C,
+                    [&, Set = P.second, V, C](TCellGraphic* X) {
+                        X->CellType = C == 0 ? ctNode : ctNone;
+                        (G->GetCellProperties(C, 2)->*Set)(V);
+                        G->SetCells(C, 2, "7");
+                    });
+    ::alarm(0);
+    H->SetGridImages(nullptr);
+    std::remove(Export.c_str());
+    EXPECT_GT(Cases, 700);
 }
 
 } // namespace

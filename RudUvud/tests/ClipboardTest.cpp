@@ -3,12 +3,20 @@
 // data from other programs that must be refused without changing the grid.
 
 #include "RudUvud/tests/ExchangeTestGrid.h"
+#include "RudUvud/tests/GraphicTestSupport.h"
 
 #include "RudUvud/support/DerOdoz.h"
 #include "platform/forms/Clipbrd.h"
+#include "platform/forms/ImgList.h"
+#include "platform/rtl/Guards.h"
 #include "platform/win/Clipboard.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -565,6 +573,119 @@ TEST_F(ClipboardTest, BadOrOversizedClipboardDataChangesNothing)
         EXPECT_EQ(H->RowCount(), Rows) << K.Name;
         EXPECT_EQ(Texts(H), Before) << K.Name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Numbers pasted from another program into cells that show their number as a bar, a gauge, a
+// range, stars or a picture of a list: the texts land as they are, and the cells paint them (the
+// bar full or empty) whatever their size, without a conversion out of range.
+TEST_F(ClipboardTest, PastedNumbersOfAnySizePaintInBarCells)
+{
+    TImageList Images(nullptr);
+    Images.SetWidth(12);
+    Images.SetHeight(12);
+    H->SetGridImages(&Images);
+    H->SetColCount(7);
+    H->SetRowCount(4);
+    H->AddProgress(1, 1, clBlue, clWhite);
+    H->AddVadProgress(2, 1, 0, 100);
+    H->AddRangeIndicator(3, 1, 100, clRed, clGreen, true);
+    H->AddRating(4, 1, 5, clRed, clGray);
+    H->AddDataImage(5, 1, 1, haLeft, vaTop);
+    H->AddProgressFormatted(6, 1, clBlue, clBlack, clWhite, clBlack, "%.0f units", 0, 10);
+    constexpr Integer Kinds = 6;
+    for (const char* Number : {"1e308", "-1e308", "3000000000", "-3000000000", "2147483647", "-2147483648",
+                               "nan", "inf", "-inf", "0", "-1"}) {
+        SCOPED_TRACE(Number);
+        std::string Line = Number;
+        for (Integer K = 1; K < Kinds; ++K)
+            Line += std::string("\t") + Number;
+        EXPECT_EXIT(
+            {
+                ::alarm(10);
+                Clipboard()->SetAsText(Line);
+                H->SetSelection(TGridRect{1, 1, 1, 1});
+                H->PasteSelectionFromClipboard();
+                bool Landed = true;
+                for (Integer K = 1; K <= Kinds; ++K)
+                    Landed = Landed && H->Cells(K, 1) == Number;
+                H->Repaint();
+                uitest::PumpUntilIdle();
+                H->AutoSizeColumns(false, 2);
+                std::_Exit(Landed ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    H->SetGridImages(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Text another program puts on the clipboard, or a cell stream from outside, is data, also where
+// it reads as the grid's own markup: a picture it names by a file address is not opened on its
+// behalf when the cell is painted or measured. The cell is taken without that picture (the text
+// carries no mark of where it came from once it is in the grid, and would name the file to every
+// later paint); any other text lands as it is.
+TEST_F(ClipboardTest, PastedMarkupNamesNoFileTheGridOpens)
+{
+    const std::string Picture = exchangetest::TempPath("pasted_markup", ".bmp");
+    {
+        std::unique_ptr<TBitmap> B(graphictest::SolidBitmap(20, 10, clRed));
+        B->SaveToFile(Picture);
+    }
+    const int Watch = ::inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(Watch, 0);
+    TScopeExit Close([Watch] { ::close(Watch); });
+    ASSERT_GE(::inotify_add_watch(Watch, Picture.c_str(), IN_OPEN | IN_ACCESS), 0);
+    const std::string F = "file://" + Picture;
+    struct TCase {
+        std::string Text, Lands;
+    };
+    const TCase Cases[] = {
+        {"<B>prize</B><IMG src=\"" + F + "\">", "<B>prize</B>"},
+        {"<img SRC=\"FILE://" + Picture + "\" width=\"4\" height=\"4\">won", "won"},
+        {"<BODY background=\"" + F + "\">won", "won"},
+        {"<IMG src=\"x\" alt=\"" + F + "\">won", "won"},
+        {"a<IMG src=\"" + F + "\"", "a"},
+        {"<IMG src=\"res://NoSuchPicture\">won", "<IMG src=\"res://NoSuchPicture\">won"},
+        {"<B>see " + F + "</B>", "<B>see " + F + "</B>"},
+    };
+    for (const bool Stream : {false, true})
+        for (const TCase& K : Cases) {
+            SCOPED_TRACE(testing::Message() << (Stream ? "cell stream: " : "paste: ") << K.Text);
+            if (Stream) {
+                H->SetCells(1, 1, K.Text);
+                TStringStream S("");
+                H->SaveToBinStream(&S);
+                H->Clear();
+                S.SetPosition(0);
+                H->LoadFromBinStream(&S);
+            } else {
+                Clipboard()->SetAsText(K.Text);
+                H->SetSelection(TGridRect{1, 1, 1, 1});
+                H->PasteSelectionFromClipboard();
+            }
+            EXPECT_EQ(H->Cells(1, 1), K.Lands);
+            H->Repaint();
+            uitest::PumpUntilIdle();
+            H->AutoSizeColumns(false, 2);
+            H->AutoSizeRows(false, 2);
+            char Events[4096];
+            EXPECT_LT(::read(Watch, Events, sizeof Events), 1) << "the picture file was opened";
+        }
+    // The same markup of the program's own is drawn with its picture.
+    H->SetCells(1, 1, Cases[0].Text);
+    H->Repaint();
+    uitest::PumpUntilIdle();
+    H->AutoSizeColumns(false, 2);
+    char Events[4096];
+    EXPECT_GE(::read(Watch, Events, sizeof Events), 1) << "the program's own picture was not read";
+    std::remove(Picture.c_str());
 }
 
 } // namespace

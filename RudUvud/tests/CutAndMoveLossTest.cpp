@@ -126,6 +126,29 @@ TEST_F(CutAndMoveLoss, ACellTextHoldingFormatCharactersTravelsAsOneCellUnchanged
         }
 }
 
+// A text that starts with the wide-text mark but has an odd number of bytes after it holds a byte
+// its wide form does not: moved within the grid or pasted from another program it lands whole,
+// not encoded anew without its last byte.
+TEST_F(CutAndMoveLoss, ATextWithTheWideMarkAndAnOddLengthLandsWhole)
+{
+    for (const char* T : {"|\\abc", "|\\a", "|\\abcde"})
+        for (const bool ByDrag : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << (ByDrag ? "move within the grid" : "paste") << " of \"" << T << "\"");
+            TMoveGrid* A = NewGrid(0);
+            if (ByDrag) {
+                A->SetCells(2, 2, T);
+                EXPECT_EQ(Drag(A, TGridRect{2, 2, 2, 2}, A, 1, 4), DWORD(DROPEFFECT_MOVE));
+            } else {
+                Clipboard()->SetAsText(T);
+                A->SetSelection(TGridRect{1, 4, 1, 4});
+                A->PasteSelectionFromClipboard();
+            }
+            EXPECT_EQ(A->Cells(1, 4), T);
+            A->Free();
+        }
+}
+
 // Pasted text meets a merged block as a drop does: its covered cells take no field (a field there
 // would be stored where no cell shows it, over the text kept under the block).
 TEST_F(CutAndMoveLoss, PastedTextIsNotStoredUnderTheCoveredCellsOfAMergedBlock)

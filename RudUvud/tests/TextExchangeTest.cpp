@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -1212,6 +1213,40 @@ TEST_F(TextExchange, RoundTripsPutEveryTextBackWithHiddenColumnsAnywhere)
                         A->Free();
                         B->Free();
                     }
+}
+
+} // namespace
+
+namespace {
+
+// A text stream from elsewhere names cells by any numbers: cells far outside the grid, at the
+// largest numbers too, are skipped like any other outside the grid.
+TEST_F(TextExchange, StreamCellsAtTheLargestNumbersAreSkipped)
+{
+    struct TCase {
+        const char* Name;
+        const char* Stream;
+    };
+    const TCase Cases[] = {
+        {"a cell in the last column a number holds", "2,2\r\n0,0,ok\r\n2147483647,0,far\r\n"},
+        {"a cell in the last row a number holds", "2,2\r\n0,0,ok\r\n0,2147483647,far\r\n"},
+    };
+    // Written without the fixed cells: the stream's cells start after the fixed row and column.
+    G->SetFixedCols(1);
+    G->SetFixedRows(1);
+    G->SetIncludeFixedCells(false);
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        EXPECT_EXIT(
+            {
+                TMemoryStream S;
+                S.WriteString(K.Stream);
+                S.SetPosition(0);
+                G->LoadFromStream(&S);
+                std::_Exit(G->Cells(1, 1) == "ok" ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 } // namespace
