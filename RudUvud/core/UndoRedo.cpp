@@ -83,6 +83,19 @@ void TRudUvudUndoRedo::RegisterRealChange(Integer ACol, Integer ARow, Integer AR
     }
 }
 
+TUndoRedoItem* TRudUvudUndoRedo::AddCellItem(TBaseGrid* AGrid, Integer ACol, Integer ARealRow)
+{
+    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
+        DropOldest();
+    TUndoRedoItem* I = AddItem();
+    I->SetCol(ACol);
+    const Integer Shown = AGrid->ShownRowOf(ARealRow);
+    I->SetRow(Shown >= 0 ? Shown : ARealRow);
+    I->SetRowKey(AGrid->UndoRealRowKey(ARealRow));
+    I->SetColKey(AGrid->UndoColKey(ACol));
+    return I;
+}
+
 void TRudUvudUndoRedo::RegisterGridChange(TBaseGrid* AGrid, Integer ACol, Integer ARealRow,
                                           const AnsiString& OrigValue, const AnsiString& NewValue)
 {
@@ -93,14 +106,7 @@ void TRudUvudUndoRedo::RegisterGridChange(TBaseGrid* AGrid, Integer ACol, Intege
         RegisterRealChange(ACol, Shown >= 0 ? Shown : ARealRow, ARealRow, OrigValue, NewValue);
         return;
     }
-    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
-        DropOldest();
-    TUndoRedoItem* I = AddItem();
-    I->SetCol(ACol);
-    const Integer Shown = AGrid->ShownRowOf(ARealRow);
-    I->SetRow(Shown >= 0 ? Shown : ARealRow);
-    I->SetRowKey(AGrid->UndoRealRowKey(ARealRow));
-    I->SetColKey(AGrid->UndoColKey(ACol));
+    TUndoRedoItem* I = AddCellItem(AGrid, ACol, ARealRow);
     I->SetValue(NewValue);
     I->SetOrigValue(AGrid->UndoOwnText(I->ColKey(), ARealRow, OrigValue));
     I->SetGrid(AGrid);
@@ -143,14 +149,7 @@ void TRudUvudUndoRedo::RegisterBlock(TBaseGrid* AGrid, Integer ACol, Integer ARe
 {
     if (!AGrid || NCols < 1 || NRows < 1)
         return;
-    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
-        DropOldest();
-    TUndoRedoItem* I = AddItem();
-    I->SetCol(ACol);
-    const Integer Shown = AGrid->ShownRowOf(ARealRow);
-    I->SetRow(Shown >= 0 ? Shown : ARealRow);
-    I->SetRowKey(AGrid->UndoRealRowKey(ARealRow));
-    I->SetColKey(AGrid->UndoColKey(ACol));
+    TUndoRedoItem* I = AddCellItem(AGrid, ACol, ARealRow);
     I->SetBlock(NCols, NRows, Merged);
     if (AGrid != FGrid) {
         I->SetGrid(AGrid);

@@ -189,6 +189,8 @@ private:
     void LinkGrid(TBaseGrid* AGrid) { FGrid = AGrid; }
 
     TUndoRedoItem* AddItem();
+    // A new item for a cell of AGrid, found again by its row and column keys.
+    TUndoRedoItem* AddCellItem(TBaseGrid* AGrid, Integer ACol, Integer ARealRow);
     void AddMarker(bool Start);
     // Drops the oldest step (a change, or a whole sequence with its markers).
     void DropOldest();
