@@ -682,6 +682,12 @@ void TDidAririzEvar::PutBlocksBack(const std::vector<TKeptBlock>& Blocks, Intege
 
 void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
 {
+    // While grouped, a row moves inside its own group only: over a header, summary or sub-group
+    // row it would land under the header of another value, outside the spans of the nodes it
+    // stood in (or carry a header away from its group's rows).
+    if (FromIndex >= 0 && ToIndex >= 0 && FromIndex < RowCount() && ToIndex < RowCount() &&
+        !RowsOfOneGroup(FromIndex, ToIndex))
+        throw ERudUvudError("Rows of different groups cannot be moved");
     StructureChanging();
     const Integer Moving = FromIndex >= 0 && FromIndex < RowCount()
                                ? FCore.Rows.RowKey(TRealRow(RealRowIndex(FromIndex)), TotalRowCount())

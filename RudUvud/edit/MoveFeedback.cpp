@@ -172,7 +172,7 @@ bool TDidAririzEvar::EnhancedMoveEnd(Integer ACol, Integer ARow)
     if (Dropped) {
         if (Cols && M >= 0 && ACol >= FixedCols() && ACol != M)
             MoveColumn(M, ACol);
-        else if (!Cols && M >= 0 && ARow >= FixedRows() && ARow != M)
+        else if (!Cols && M >= 0 && ARow >= FixedRows() && ARow != M && RowsOfOneGroup(M, ARow))
             MoveRow(M, ARow);
     } else if (Cols) {
         RepaintRow(0);

@@ -246,9 +246,21 @@ private:
             if (!Subs.empty())
                 Do("SubUnGroup(" + std::to_string(Subs.front()) + ")", [&] { G->SubUnGroup(Subs.front()); });
         } else if (K == "move row") {
-            Moved = true;
-            Do("MoveRow(" + RS + "," + std::to_string(Any(1, Rows)) + ")",
-               [&] { G->MoveRow(R, Any(1, G->RowCount())); });
+            // While grouped a row moves inside its own group; a move over a row grouping made is
+            // refused and the grid stays.
+            const Integer To = Any(1, Rows);
+            const std::string Before = State(G);
+            Do("MoveRow(" + RS + "," + std::to_string(To) + ")", [&] {
+                try {
+                    G->MoveRow(R, To);
+                } catch (const ERudUvudError&) {
+                    Done.back() += " [refused]";
+                    if (G->GroupColumn() == -1)
+                        Fault = "an ungrouped grid refused MoveRow";
+                    else if (State(G) != Before)
+                        Fault = "a refused MoveRow changed the grid";
+                }
+            });
         } else if (K == "insert row") {
             const Integer Was = G->TotalRowCount();
             const Integer Real = R < G->RowCount() ? G->RealRowIndex(R) : Was;
@@ -507,9 +519,9 @@ private:
     Integer Inserted = 0, Edits = 0, NewCols = 0;
     std::string Grouped;   // the title of the grouped column
     std::string HeadTitle; // the title of the column that took the header texts
-    // Since the last Group a row was moved (maybe across groups), the program put a node on a row
-    // of no id (it looks like a header then) or the grid was grouped anew by a cancelled call
-    // that went through: rows are not checked against their headers.
+    // Since the last Group the program put a node on a row of no id (it looks like a header then)
+    // or the grid was grouped anew by a cancelled call that went through: rows are not checked
+    // against their headers.
     bool Moved = false;
     bool Replaying = false;
     std::vector<std::vector<Integer>> Script, Trace;
@@ -818,6 +830,66 @@ TEST_F(GroupedSequencesTest, SwapRowsWhileGroupedStaysInsideAGroup)
             const Integer Id = std::stoi(G->Cells(0, R).substr(1));
             for (Integer C = 1; C < Cols; ++C)
                 EXPECT_EQ(G->Cells(C, R), Initial(C, Id)) << "column " << C << ", row " << G->Cells(0, R);
+        }
+        G->Free();
+    }
+}
+
+// While grouped, MoveRow moves a data row inside its own group; a move over a header (into the
+// group before or after, onto a header, a header itself, past a hidden header) is refused and the
+// grid stays as it was. The groups then contract over their own rows only, and UnGroup gives each
+// row its own texts.
+TEST_F(GroupedSequencesTest, MoveRowWhileGroupedStaysInsideAGroup)
+{
+    // Display rows once grouped by h2: 1 header g0, 2-4 r1-r3, 5 header g1, 6-9 r4-r7, 10 header
+    // g2, 11-14 r8-r11, 15 header g3, 16 r12.
+    struct Case {
+        const char* Name;
+        Integer From, To;
+        bool Moved;
+        Integer Hide = -1; // display row hidden first
+    };
+    const Case Cases[] = {
+        {"down inside a group", 6, 9, true},
+        {"up inside a group", 9, 6, true},
+        {"down inside a later group", 11, 14, true},
+        {"down into the next group", 3, 7, false},
+        {"up into the group before", 7, 3, false},
+        {"onto the next group's header", 4, 5, false},
+        {"onto its own group's header", 6, 5, false},
+        {"a header", 5, 7, false},
+        {"a header to the end", 10, 16, false},
+        {"past a hidden header", 4, 5, false, 5},
+        {"inside a group beside a hidden header", 6, 8, true, 5},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = SequenceGrid(Form);
+        G->Group(2);
+        ASSERT_TRUE(G->IsNode(5));
+        if (K.Hide >= 0)
+            G->HideRow(K.Hide);
+        const std::string Before = State(G);
+        const std::string Id = G->Cells(0, K.From);
+        if (K.Moved) {
+            G->MoveRow(K.From, K.To);
+            EXPECT_EQ(G->Cells(0, K.To), Id);
+        } else {
+            EXPECT_THROW(G->MoveRow(K.From, K.To), ERudUvudError);
+            EXPECT_EQ(State(G), Before);
+        }
+        G->UnHideRowsAll();
+        // Each group's node spans its own rows: contracted, only the four headers stay shown.
+        G->ContractAll();
+        EXPECT_EQ(G->RowCount(), 1 + 4);
+        G->ExpandAll();
+        EXPECT_EQ(G->RowCount(), 1 + 4 + DataRows);
+        G->UnGroup();
+        ASSERT_EQ(G->RowCount(), DataRows + 1);
+        for (Integer R = 1; R <= DataRows; ++R) {
+            const Integer RowId = std::stoi(G->Cells(0, R).substr(1));
+            for (Integer C = 1; C < Cols; ++C)
+                EXPECT_EQ(G->Cells(C, R), Initial(C, RowId)) << "column " << C << ", row " << G->Cells(0, R);
         }
         G->Free();
     }

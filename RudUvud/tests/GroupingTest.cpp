@@ -862,7 +862,7 @@ TEST_F(GroupingTest, NodeOnADataRowKeepsItsCellsUnmerged)
 }
 
 // An UnGroup a listener cancels leaves the rows Group made exactly where they stood, hidden where
-// they were hidden, also after rows moved between the groups and a header hidden by hand.
+// they were hidden, also after a row moved inside its group and a header hidden by hand.
 TEST_F(GroupingTest, CancelledUnGroupKeepsTheRowsGroupMadeInPlace)
 {
     for (const bool Summary : {false, true}) {
@@ -872,8 +872,8 @@ TEST_F(GroupingTest, CancelledUnGroupKeepsTheRowsGroupMadeInPlace)
             G->SetCells(2, R, std::to_string(200 + R / 4));
         G->Grouping()->Summary = Summary;
         G->Group(2);
-        // The last data row of the first group moves under the second header, a header is hidden.
-        G->MoveRow(G->DisplRowIndex(RowOf(G, 3)), G->DisplRowIndex(RowOf(G, 5)));
+        // The first data row of the second group moves to its last place, a header is hidden.
+        G->MoveRow(G->DisplRowIndex(RowOf(G, 4)), G->DisplRowIndex(RowOf(G, 7)));
         G->HideRow(RowOf(G, 8) - 1);
         const std::vector<std::string> Before = AllCells(G);
         const std::vector<bool> Hidden = HiddenRows(G);
@@ -890,7 +890,7 @@ TEST_F(GroupingTest, CancelledUnGroupKeepsTheRowsGroupMadeInPlace)
 }
 
 // A listener cancelling UnGroup after the program changed the grouped grid (a header row hidden or
-// removed, a row moved into another group, a filter, the header column moved) leaves the grid as
+// removed, a row moved inside its group, a filter, the header column moved) leaves the grid as
 // it was before the call: the same rows, cells and hidden rows, still grouped.
 TEST_F(GroupingTest, CancelledUnGroupAfterChangesWhileGroupedLeavesTheGridAsItWas)
 {
@@ -907,7 +907,7 @@ TEST_F(GroupingTest, CancelledUnGroupAfterChangesWhileGroupedLeavesTheGridAsItWa
              G->SetCells(1, 3, "new");
          }},
         {"a header row removed", [](TDidAririzEvar* G) { G->RemoveRows(1, 1); }},
-        {"a data row moved into another group", [](TDidAririzEvar* G) { G->MoveRow(2, 8); }},
+        {"a data row moved inside its group", [](TDidAririzEvar* G) { G->MoveRow(2, 4); }},
         {"filtered",
          [](TDidAririzEvar* G) {
              TFilterData* F = G->Filter()->Add();
@@ -990,7 +990,7 @@ TEST_F(GroupingTest, CancelledSubUnGroupAfterChangesLeavesTheGridAsItWas)
              G->InsertRows(3, 1);
              G->SetCells(1, 3, "new");
          }},
-        {"a data row moved", [](TDidAririzEvar* G) { G->MoveRow(2, 8); }},
+        {"a data row moved inside its sub-group", [](TDidAririzEvar* G) { G->MoveRow(6, 5); }},
         {"filtered",
          [](TDidAririzEvar* G) {
              TFilterData* F = G->Filter()->Add();
@@ -1078,7 +1078,7 @@ TEST_F(GroupingTest, CancelAtAnyNoticeOfAGroupingCallLeavesTheGridAsItWas)
         {"no change", [](TDidAririzEvar*) {}},
         {"a data row hidden", [](TDidAririzEvar* G) { G->HideRow(RowOf(G, 5)); }},
         {"a row inserted", [](TDidAririzEvar* G) { G->InsertRows(3, 1); }},
-        {"a data row moved", [](TDidAririzEvar* G) { G->MoveRow(2, 8); }},
+        {"a data row moved inside its sub-group", [](TDidAririzEvar* G) { G->MoveRow(6, 5); }},
         {"filtered",
          [](TDidAririzEvar* G) {
              TFilterData* F = G->Filter()->Add();
