@@ -1027,6 +1027,7 @@ TEST_F(GroupedSequencesTest, BlockJoiningAHeaderToADataRowIsNotMade)
         const char* Name;
         Integer Col, Row, Cols, Rows; // the block asked for
         bool Made;
+        Integer Hide = -1; // display row hidden first
     };
     const Case Cases[] = {
         {"the last row of a group and the next header", 1, 4, 2, 2, false},
@@ -1034,12 +1035,19 @@ TEST_F(GroupedSequencesTest, BlockJoiningAHeaderToADataRowIsNotMade)
         {"the header column only, a header and two rows", 1, 5, 1, 3, false},
         {"two rows of one group", 1, 6, 2, 2, true},
         {"a header's own row", 1, 5, 3, 1, true},
+        // Row 5 hidden: display rows 4 and 5 are r3 and r4, the header of r4's group between them.
+        {"rows of two groups, the header between them hidden", 1, 4, 2, 2, false, 5},
+        {"rows of two groups and more, the header between them hidden", 2, 3, 1, 4, false, 5},
+        {"two rows of one group beside a hidden header", 1, 5, 2, 2, true, 5},
+        {"two rows of one group, a row between them hidden", 1, 6, 2, 2, true, 7},
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
         TDidAririzEvar* G = SequenceGrid(Form);
         G->Group(2);
         ASSERT_TRUE(G->IsNode(5));
+        if (K.Hide >= 0)
+            G->HideRow(K.Hide);
         const std::string Before = State(G);
         G->MergeCells(K.Col, K.Row, K.Cols, K.Rows);
         if (K.Made) {
@@ -1047,6 +1055,7 @@ TEST_F(GroupedSequencesTest, BlockJoiningAHeaderToADataRowIsNotMade)
         } else {
             EXPECT_EQ(State(G), Before);
         }
+        G->UnHideRowsAll();
         // No header's cell stands under a block reaching over another row.
         for (Integer R = 1; R < G->RowCount(); ++R)
             if (G->Cells(0, R).empty())

@@ -616,9 +616,10 @@ TEST_F(GroupingTest, SortsKeepTheRowsGroupingMadeBesideAProgramNode)
     }
 }
 
-// A merged block over data rows of two groups, the header between them hidden (so that the block
-// takes it in), and over the place the grouped column comes back to: an UnGroup a listener cancels
-// leaves the block as it stood, the next UnGroup and a split give every cell its own text.
+// A merged block over data rows of a group, beside a hidden header, and over the place the grouped
+// column comes back to: an UnGroup a listener cancels leaves the block as it stood, the next
+// UnGroup and a split give every cell its own text. A block over rows of two groups, the header
+// between them hidden, would take that header in: it is not made.
 TEST_F(GroupingTest, CancelledUnGroupKeepsAMergedBlockWhole)
 {
     for (const bool Summary : {false, true}) {
@@ -633,21 +634,23 @@ TEST_F(GroupingTest, CancelledUnGroupKeepsAMergedBlockWhole)
         G->HideRow(HeaderB);
         if (Summary)
             G->HideRow(4);
-        G->MergeCells(1, A2, 2, 2);
         ASSERT_EQ(G->Cells(1, A2 + 1), "b1");
+        G->MergeCells(1, A2, 2, 2);
+        EXPECT_FALSE(G->IsMergedCell(1, A2)) << "a block over a2 and b1";
+        G->MergeCells(1, A2 - 1, 2, 2);
         auto Block = [&] {
-            return std::vector<Integer>{G->CellSpan(1, A2).X, G->CellSpan(1, A2).Y, G->BaseCell(2, A2 + 1).X,
-                                        G->BaseCell(2, A2 + 1).Y};
+            return std::vector<Integer>{G->CellSpan(1, A2 - 1).X, G->CellSpan(1, A2 - 1).Y,
+                                        G->BaseCell(2, A2).X, G->BaseCell(2, A2).Y};
         };
         const std::vector<Integer> Was = Block();
-        ASSERT_EQ(Was, (std::vector<Integer>{1, 1, 1, A2}));
+        ASSERT_EQ(Was, (std::vector<Integer>{1, 1, 1, A2 - 1}));
         G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
         EXPECT_THROW(G->UnGroup(), EAbort);
         G->OnCellsChanged = nullptr;
         ASSERT_EQ(G->GroupColumn(), 2);
         EXPECT_EQ(Block(), Was) << "the block as it stood";
         G->UnGroup();
-        G->SplitCells(1, 2);
+        G->SplitCells(1, 1);
         std::vector<std::string> Back;
         for (Integer R = 1; R < G->RowCount(); ++R) {
             Back.push_back(G->GetCellEx(1, R) + G->GetCellEx(2, R) + G->GetCellEx(3, R));
