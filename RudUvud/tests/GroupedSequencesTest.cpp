@@ -167,6 +167,23 @@ private:
             Fault = "'" + Name + "' threw " + E.what();
         }
     }
+    // A call the grouped grid may refuse (rows of two groups, a row grouping made): a refusal
+    // leaves the grid as it was, and an ungrouped grid refuses nothing.
+    void Refusable(const std::string& Call, const std::string& Args, const std::function<void()>& F)
+    {
+        const std::string Before = State(G);
+        Do(Call + Args, [&] {
+            try {
+                F();
+            } catch (const ERudUvudError&) {
+                Done.back() += " [refused]";
+                if (G->GroupColumn() == -1)
+                    Fault = "an ungrouped grid refused " + Call;
+                else if (State(G) != Before)
+                    Fault = "a refused " + Call + " changed the grid";
+            }
+        });
+    }
     // The real column whose title is Title, or -1.
     Integer ColOf(const std::string& Title)
     {
@@ -249,18 +266,7 @@ private:
             // While grouped a row moves inside its own group; a move over a row grouping made is
             // refused and the grid stays.
             const Integer To = Any(1, Rows);
-            const std::string Before = State(G);
-            Do("MoveRow(" + RS + "," + std::to_string(To) + ")", [&] {
-                try {
-                    G->MoveRow(R, To);
-                } catch (const ERudUvudError&) {
-                    Done.back() += " [refused]";
-                    if (G->GroupColumn() == -1)
-                        Fault = "an ungrouped grid refused MoveRow";
-                    else if (State(G) != Before)
-                        Fault = "a refused MoveRow changed the grid";
-                }
-            });
+            Refusable("MoveRow", "(" + RS + "," + std::to_string(To) + ")", [&] { G->MoveRow(R, To); });
         } else if (K == "insert row") {
             const Integer Was = G->TotalRowCount();
             const Integer Real = R < G->RowCount() ? G->RealRowIndex(R) : Was;
@@ -309,18 +315,7 @@ private:
             const Integer R2 = Any(1, Rows);
             if (R < Rows && R2 < Rows) { // both rows shown
                 // Rows of two groups, or a row grouping made, are refused and the grid stays.
-                const std::string Before = State(G);
-                Do("SwapRows(" + RS + "," + std::to_string(R2) + ")", [&] {
-                    try {
-                        G->SwapRows(R, R2);
-                    } catch (const ERudUvudError&) {
-                        Done.back() += " [refused]";
-                        if (G->GroupColumn() == -1)
-                            Fault = "an ungrouped grid refused SwapRows";
-                        else if (State(G) != Before)
-                            Fault = "a refused SwapRows changed the grid";
-                    }
-                });
+                Refusable("SwapRows", "(" + RS + "," + std::to_string(R2) + ")", [&] { G->SwapRows(R, R2); });
             }
         } else if (K == "contract node")
             Do("ContractNode(" + RS + ")", [&] { G->ContractNode(R); });
