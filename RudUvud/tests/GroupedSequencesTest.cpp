@@ -245,8 +245,17 @@ private:
             Do("HeaderClickSort(" + CS + ")", [&] { G->HeaderClickSort(C, TShiftState{}); });
         else if (K == "merge")
             Do("MergeCells(" + CS + "," + RS + ",2,2)", [&] {
-                if (C + 1 < G->ColCount() && R + 1 < G->RowCount())
-                    G->MergeCells(C, R, 2, 2);
+                if (C + 1 >= G->ColCount() || R + 1 >= G->RowCount())
+                    return;
+                // While grouped, a block over a row grouping made (a row of no id, hidden between
+                // the two shown rows too) is not made.
+                bool OverMade = false;
+                for (Integer Real = G->RealRowIndex(R); Real <= G->RealRowIndex(R + 1); ++Real)
+                    OverMade = OverMade || G->GetCellsEx(0, Real).empty();
+                const std::string Before = OverMade && G->GroupColumn() != -1 ? State(G) : std::string();
+                G->MergeCells(C, R, 2, 2);
+                if (!Before.empty() && State(G) != Before)
+                    Fault = "a block over a row grouping made was made";
             });
         else if (K == "split")
             Do("SplitCells(" + CS + "," + RS + ")", [&] { G->SplitCells(C, R); });
