@@ -333,8 +333,11 @@ TEST_F(MouseMoveTest, RowDragWhileGroupedLandsInsideItsGroupOnly)
             ASSERT_EQ(G->GridState(), gsRowMoving);
             MoveTo(Q.X, Q.Y - 2);
             MoveTo(Q.X, Q.Y);
-            if (Enhanced)
+            if (Enhanced) {
+                // The cursor tells whether the row may land there.
+                EXPECT_EQ(Screen->Cursor(), K.Moved ? crDrag : crNoDrop);
                 Screen->SetCursor(crDrag);
+            }
             uitest::MouseUp(G->Handle(), Q.X, Q.Y);
             Screen->SetCursor(crDefault);
             EXPECT_EQ(G->GridState(), gsNormal);
