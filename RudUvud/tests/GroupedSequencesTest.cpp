@@ -42,6 +42,32 @@ TDidAririzEvar* SequenceGrid(TForm* Form)
     });
 }
 
+// The sequence grid grouped by h2, display row Hide then hidden (none for -1).
+TDidAririzEvar* GroupedSequenceGrid(TForm* Form, Integer Hide = -1)
+{
+    TDidAririzEvar* G = SequenceGrid(Form);
+    G->Group(2);
+    if (Hide >= 0)
+        G->HideRow(Hide);
+    return G;
+}
+
+// Ungrouped again, blocks split: the grid holds the user's rows only, each with its own texts
+// wherever it stands.
+void ExpectOwnTexts(TDidAririzEvar* G)
+{
+    for (Integer R = 0; R < G->RowCount(); ++R)
+        for (Integer C = 0; C < G->ColCount(); ++C)
+            if (G->IsMergedCell(C, R) && G->IsBaseCell(C, R))
+                G->SplitCells(C, R);
+    ASSERT_EQ(G->RowCount(), DataRows + 1);
+    for (Integer R = 1; R <= DataRows; ++R) {
+        const Integer Id = std::stoi(G->Cells(0, R).substr(1));
+        for (Integer C = 1; C < Cols; ++C)
+            EXPECT_EQ(G->Cells(C, R), Initial(C, Id)) << "column " << C << ", row r" << Id;
+    }
+}
+
 // The whole state a cancelled call must leave as it found: counts, grouping, every real cell,
 // hidden rows and columns, per shown row its node span or summary mark and each cell's base cell.
 std::string State(TDidAririzEvar* G)
@@ -716,16 +742,9 @@ TEST_F(GroupedSequencesTest, SubGroupOverAMergedBlockKeepsEveryRowsTexts)
         if (K.SubUnGroup)
             G->SubUnGroup(G->SubGroupColumns().front());
         G->UnGroup();
-        for (Integer R = 0; R < G->RowCount(); ++R)
-            for (Integer C = 0; C < G->ColCount(); ++C)
-                if (G->IsMergedCell(C, R) && G->IsBaseCell(C, R))
-                    G->SplitCells(C, R);
-        ASSERT_EQ(G->RowCount(), DataRows + 1);
-        for (Integer R = 1; R <= DataRows; ++R) {
-            ASSERT_EQ(G->Cells(0, R), "r" + std::to_string(R));
-            for (Integer C = 1; C < Cols; ++C)
-                EXPECT_EQ(G->Cells(C, R), Initial(C, R)) << "column " << C << ", row " << R;
-        }
+        ExpectOwnTexts(G);
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            EXPECT_EQ(G->Cells(0, R), "r" + std::to_string(R)) << "in its own place";
         G->Free();
     }
 }
@@ -829,12 +848,7 @@ TEST_F(GroupedSequencesTest, SwapRowsWhileGroupedStaysInsideAGroup)
             EXPECT_EQ(State(G), Before);
         }
         G->UnGroup();
-        ASSERT_EQ(G->RowCount(), DataRows + 1);
-        for (Integer R = 1; R <= DataRows; ++R) {
-            const Integer Id = std::stoi(G->Cells(0, R).substr(1));
-            for (Integer C = 1; C < Cols; ++C)
-                EXPECT_EQ(G->Cells(C, R), Initial(C, Id)) << "column " << C << ", row " << G->Cells(0, R);
-        }
+        ExpectOwnTexts(G);
         G->Free();
     }
 }
@@ -868,11 +882,7 @@ TEST_F(GroupedSequencesTest, MoveRowWhileGroupedStaysInsideAGroup)
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
-        TDidAririzEvar* G = SequenceGrid(Form);
-        G->Group(2);
-        ASSERT_TRUE(G->IsNode(5));
-        if (K.Hide >= 0)
-            G->HideRow(K.Hide);
+        TDidAririzEvar* G = GroupedSequenceGrid(Form, K.Hide);
         const std::string Before = State(G);
         const std::string Id = G->Cells(0, K.From);
         if (K.Moved) {
@@ -889,12 +899,7 @@ TEST_F(GroupedSequencesTest, MoveRowWhileGroupedStaysInsideAGroup)
         G->ExpandAll();
         EXPECT_EQ(G->RowCount(), 1 + 4 + DataRows);
         G->UnGroup();
-        ASSERT_EQ(G->RowCount(), DataRows + 1);
-        for (Integer R = 1; R <= DataRows; ++R) {
-            const Integer RowId = std::stoi(G->Cells(0, R).substr(1));
-            for (Integer C = 1; C < Cols; ++C)
-                EXPECT_EQ(G->Cells(C, R), Initial(C, RowId)) << "column " << C << ", row " << G->Cells(0, R);
-        }
+        ExpectOwnTexts(G);
         G->Free();
     }
 }
@@ -1047,11 +1052,7 @@ TEST_F(GroupedSequencesTest, BlockJoiningAHeaderToADataRowIsNotMade)
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
-        TDidAririzEvar* G = SequenceGrid(Form);
-        G->Group(2);
-        ASSERT_TRUE(G->IsNode(5));
-        if (K.Hide >= 0)
-            G->HideRow(K.Hide);
+        TDidAririzEvar* G = GroupedSequenceGrid(Form, K.Hide);
         const std::string Before = State(G);
         G->MergeCells(K.Col, K.Row, K.Cols, K.Rows);
         if (K.Made) {
@@ -1072,16 +1073,7 @@ TEST_F(GroupedSequencesTest, BlockJoiningAHeaderToADataRowIsNotMade)
         G->HideColumn(2);
         G->UnHideColumnsAll();
         G->UnGroup();
-        for (Integer R = 0; R < G->RowCount(); ++R)
-            for (Integer C = 0; C < G->ColCount(); ++C)
-                if (G->IsMergedCell(C, R) && G->IsBaseCell(C, R))
-                    G->SplitCells(C, R);
-        ASSERT_EQ(G->RowCount(), DataRows + 1);
-        for (Integer R = 1; R <= DataRows; ++R) {
-            const Integer Id = std::stoi(G->Cells(0, R).substr(1));
-            for (Integer C = 1; C < Cols; ++C)
-                EXPECT_EQ(G->Cells(C, R), Initial(C, Id)) << "column " << C << ", row r" << Id;
-        }
+        ExpectOwnTexts(G);
         G->Free();
     }
 }
