@@ -682,6 +682,12 @@ void TDidAririzEvar::PutBlocksBack(const std::vector<TKeptBlock>& Blocks, Intege
 
 void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
 {
+    // While grouped, a row moves inside its own group only: over a header, summary or sub-group
+    // row it would land under the header of another value, outside the spans of the nodes it
+    // stood in (or carry a header away from its group's rows).
+    if (FromIndex >= 0 && ToIndex >= 0 && FromIndex < RowCount() && ToIndex < RowCount() &&
+        !RowsOfOneGroup(FromIndex, ToIndex))
+        throw ERudUvudError("Rows of different groups cannot be moved");
     StructureChanging();
     const Integer Moving = FromIndex >= 0 && FromIndex < RowCount()
                                ? FCore.Rows.RowKey(TRealRow(RealRowIndex(FromIndex)), TotalRowCount())
@@ -697,11 +703,12 @@ void TDidAririzEvar::MergeCells(Integer ACol, Integer ARow, Integer NCols, Integ
     // While grouped, a block over more than one shown row covers no row grouping made (a header,
     // a summary or a sub-group's row): its base cell's text would stand over the header's, and a
     // sort inside the groups moves other rows' texts under it, which UnGroup and a hidden column
-    // then take for the header's. Such a block is not made, and an open edit stays open.
+    // then take for the header's. Such a block is not made, and an open edit stays open. The
+    // block covers the real rows between its shown ones too: a hidden header there counts.
     if (FNodes.GroupColumn != -1 && NRows > 1 && ARow >= 0 && ARow < RowCount()) {
-        const Integer Last = std::min(ARow + NRows - 1, RowCount() - 1);
-        for (Integer D = ARow; D <= Last; ++D)
-            if (GroupMadeRow(RealRowIndex(D)))
+        const Integer Last = RealRowIndex(std::min(ARow + NRows - 1, RowCount() - 1));
+        for (Integer R = RealRowIndex(ARow); R <= Last; ++R)
+            if (GroupMadeRow(R))
                 return;
     }
     StructureChanging();

@@ -421,6 +421,16 @@ void TDidAririzEvar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, 
     // 15. An enhanced move ends (edit/MoveFeedback.cpp).
     EnhancedMoveEnd(ACol, ARow);
 
+    // A plain row drag lands through MoveRow as the program's call does (the open edit, merged
+    // blocks and cell controls follow); the platform's release then only ends the drag.
+    if (GridState() == gsRowMoving && FMoveIndex != FMovePos) {
+        if (FMoveDrawn) // the line drawn where the row would land goes first
+            DrawMove();
+        FMoveDrawn = false;
+        if (RowsOfOneGroup(FMoveIndex, FMovePos))
+            MoveRow(FMoveIndex, FMovePos);
+        FMovePos = FMoveIndex;
+    }
     // 16. The platform's release (selection end, sizing, moving).
     TBaseGrid::MouseUp(Button, Shift, X, Y);
     In.WidthsChanged = SizingEnd;

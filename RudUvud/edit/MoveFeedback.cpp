@@ -101,6 +101,9 @@ void TDidAririzEvar::EnhancedMoving(Integer ACol, Integer ARow, Integer X, Integ
         FMoveTargetRow = ARow;
         if (OnRowMoving)
             OnRowMoving(this, FMoveTargetRow, Allow);
+        // While grouped a row lands inside its own group only.
+        if (M >= 0 && M < RowCount() && ARow >= FixedRows() && ARow < RowCount() && !RowsOfOneGroup(M, ARow))
+            Allow = false;
     }
 
     // 5. Scrolling at the edges, only when not everything fits.
@@ -172,7 +175,7 @@ bool TDidAririzEvar::EnhancedMoveEnd(Integer ACol, Integer ARow)
     if (Dropped) {
         if (Cols && M >= 0 && ACol >= FixedCols() && ACol != M)
             MoveColumn(M, ACol);
-        else if (!Cols && M >= 0 && ARow >= FixedRows() && ARow != M)
+        else if (!Cols && M >= 0 && ARow >= FixedRows() && ARow != M && RowsOfOneGroup(M, ARow))
             MoveRow(M, ARow);
     } else if (Cols) {
         RepaintRow(0);

@@ -42,6 +42,32 @@ TDidAririzEvar* SequenceGrid(TForm* Form)
     });
 }
 
+// The sequence grid grouped by h2, display row Hide then hidden (none for -1).
+TDidAririzEvar* GroupedSequenceGrid(TForm* Form, Integer Hide = -1)
+{
+    TDidAririzEvar* G = SequenceGrid(Form);
+    G->Group(2);
+    if (Hide >= 0)
+        G->HideRow(Hide);
+    return G;
+}
+
+// Ungrouped again, blocks split: the grid holds the user's rows only, each with its own texts
+// wherever it stands.
+void ExpectOwnTexts(TDidAririzEvar* G)
+{
+    for (Integer R = 0; R < G->RowCount(); ++R)
+        for (Integer C = 0; C < G->ColCount(); ++C)
+            if (G->IsMergedCell(C, R) && G->IsBaseCell(C, R))
+                G->SplitCells(C, R);
+    ASSERT_EQ(G->RowCount(), DataRows + 1);
+    for (Integer R = 1; R <= DataRows; ++R) {
+        const Integer Id = std::stoi(G->Cells(0, R).substr(1));
+        for (Integer C = 1; C < Cols; ++C)
+            EXPECT_EQ(G->Cells(C, R), Initial(C, Id)) << "column " << C << ", row r" << Id;
+    }
+}
+
 // The whole state a cancelled call must leave as it found: counts, grouping, every real cell,
 // hidden rows and columns, per shown row its node span or summary mark and each cell's base cell.
 std::string State(TDidAririzEvar* G)
@@ -167,6 +193,23 @@ private:
             Fault = "'" + Name + "' threw " + E.what();
         }
     }
+    // A call the grouped grid may refuse (rows of two groups, a row grouping made): a refusal
+    // leaves the grid as it was, and an ungrouped grid refuses nothing.
+    void Refusable(const std::string& Call, const std::string& Args, const std::function<void()>& F)
+    {
+        const std::string Before = State(G);
+        Do(Call + Args, [&] {
+            try {
+                F();
+            } catch (const ERudUvudError&) {
+                Done.back() += " [refused]";
+                if (G->GroupColumn() == -1)
+                    Fault = "an ungrouped grid refused " + Call;
+                else if (State(G) != Before)
+                    Fault = "a refused " + Call + " changed the grid";
+            }
+        });
+    }
     // The real column whose title is Title, or -1.
     Integer ColOf(const std::string& Title)
     {
@@ -228,8 +271,17 @@ private:
             Do("HeaderClickSort(" + CS + ")", [&] { G->HeaderClickSort(C, TShiftState{}); });
         else if (K == "merge")
             Do("MergeCells(" + CS + "," + RS + ",2,2)", [&] {
-                if (C + 1 < G->ColCount() && R + 1 < G->RowCount())
-                    G->MergeCells(C, R, 2, 2);
+                if (C + 1 >= G->ColCount() || R + 1 >= G->RowCount())
+                    return;
+                // While grouped, a block over a row grouping made (a row of no id, hidden between
+                // the two shown rows too) is not made.
+                bool OverMade = false;
+                for (Integer Real = G->RealRowIndex(R); Real <= G->RealRowIndex(R + 1); ++Real)
+                    OverMade = OverMade || G->GetCellsEx(0, Real).empty();
+                const std::string Before = OverMade && G->GroupColumn() != -1 ? State(G) : std::string();
+                G->MergeCells(C, R, 2, 2);
+                if (!Before.empty() && State(G) != Before)
+                    Fault = "a block over a row grouping made was made";
             });
         else if (K == "split")
             Do("SplitCells(" + CS + "," + RS + ")", [&] { G->SplitCells(C, R); });
@@ -246,9 +298,10 @@ private:
             if (!Subs.empty())
                 Do("SubUnGroup(" + std::to_string(Subs.front()) + ")", [&] { G->SubUnGroup(Subs.front()); });
         } else if (K == "move row") {
-            Moved = true;
-            Do("MoveRow(" + RS + "," + std::to_string(Any(1, Rows)) + ")",
-               [&] { G->MoveRow(R, Any(1, G->RowCount())); });
+            // While grouped a row moves inside its own group; a move over a row grouping made is
+            // refused and the grid stays.
+            const Integer To = Any(1, Rows);
+            Refusable("MoveRow", "(" + RS + "," + std::to_string(To) + ")", [&] { G->MoveRow(R, To); });
         } else if (K == "insert row") {
             const Integer Was = G->TotalRowCount();
             const Integer Real = R < G->RowCount() ? G->RealRowIndex(R) : Was;
@@ -297,18 +350,7 @@ private:
             const Integer R2 = Any(1, Rows);
             if (R < Rows && R2 < Rows) { // both rows shown
                 // Rows of two groups, or a row grouping made, are refused and the grid stays.
-                const std::string Before = State(G);
-                Do("SwapRows(" + RS + "," + std::to_string(R2) + ")", [&] {
-                    try {
-                        G->SwapRows(R, R2);
-                    } catch (const ERudUvudError&) {
-                        Done.back() += " [refused]";
-                        if (G->GroupColumn() == -1)
-                            Fault = "an ungrouped grid refused SwapRows";
-                        else if (State(G) != Before)
-                            Fault = "a refused SwapRows changed the grid";
-                    }
-                });
+                Refusable("SwapRows", "(" + RS + "," + std::to_string(R2) + ")", [&] { G->SwapRows(R, R2); });
             }
         } else if (K == "contract node")
             Do("ContractNode(" + RS + ")", [&] { G->ContractNode(R); });
@@ -507,9 +549,9 @@ private:
     Integer Inserted = 0, Edits = 0, NewCols = 0;
     std::string Grouped;   // the title of the grouped column
     std::string HeadTitle; // the title of the column that took the header texts
-    // Since the last Group a row was moved (maybe across groups), the program put a node on a row
-    // of no id (it looks like a header then) or the grid was grouped anew by a cancelled call
-    // that went through: rows are not checked against their headers.
+    // Since the last Group the program put a node on a row of no id (it looks like a header then)
+    // or the grid was grouped anew by a cancelled call that went through: rows are not checked
+    // against their headers.
     bool Moved = false;
     bool Replaying = false;
     std::vector<std::vector<Integer>> Script, Trace;
@@ -700,16 +742,9 @@ TEST_F(GroupedSequencesTest, SubGroupOverAMergedBlockKeepsEveryRowsTexts)
         if (K.SubUnGroup)
             G->SubUnGroup(G->SubGroupColumns().front());
         G->UnGroup();
-        for (Integer R = 0; R < G->RowCount(); ++R)
-            for (Integer C = 0; C < G->ColCount(); ++C)
-                if (G->IsMergedCell(C, R) && G->IsBaseCell(C, R))
-                    G->SplitCells(C, R);
-        ASSERT_EQ(G->RowCount(), DataRows + 1);
-        for (Integer R = 1; R <= DataRows; ++R) {
-            ASSERT_EQ(G->Cells(0, R), "r" + std::to_string(R));
-            for (Integer C = 1; C < Cols; ++C)
-                EXPECT_EQ(G->Cells(C, R), Initial(C, R)) << "column " << C << ", row " << R;
-        }
+        ExpectOwnTexts(G);
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            EXPECT_EQ(G->Cells(0, R), "r" + std::to_string(R)) << "in its own place";
         G->Free();
     }
 }
@@ -813,12 +848,58 @@ TEST_F(GroupedSequencesTest, SwapRowsWhileGroupedStaysInsideAGroup)
             EXPECT_EQ(State(G), Before);
         }
         G->UnGroup();
-        ASSERT_EQ(G->RowCount(), DataRows + 1);
-        for (Integer R = 1; R <= DataRows; ++R) {
-            const Integer Id = std::stoi(G->Cells(0, R).substr(1));
-            for (Integer C = 1; C < Cols; ++C)
-                EXPECT_EQ(G->Cells(C, R), Initial(C, Id)) << "column " << C << ", row " << G->Cells(0, R);
+        ExpectOwnTexts(G);
+        G->Free();
+    }
+}
+
+// While grouped, MoveRow moves a data row inside its own group; a move over a header (into the
+// group before or after, onto a header, a header itself, past a hidden header) is refused and the
+// grid stays as it was. The groups then contract over their own rows only, and UnGroup gives each
+// row its own texts.
+TEST_F(GroupedSequencesTest, MoveRowWhileGroupedStaysInsideAGroup)
+{
+    // Display rows once grouped by h2: 1 header g0, 2-4 r1-r3, 5 header g1, 6-9 r4-r7, 10 header
+    // g2, 11-14 r8-r11, 15 header g3, 16 r12.
+    struct Case {
+        const char* Name;
+        Integer From, To;
+        bool Moved;
+        Integer Hide = -1; // display row hidden first
+    };
+    const Case Cases[] = {
+        {"down inside a group", 6, 9, true},
+        {"up inside a group", 9, 6, true},
+        {"down inside a later group", 11, 14, true},
+        {"down into the next group", 3, 7, false},
+        {"up into the group before", 7, 3, false},
+        {"onto the next group's header", 4, 5, false},
+        {"onto its own group's header", 6, 5, false},
+        {"a header", 5, 7, false},
+        {"a header to the end", 10, 16, false},
+        {"past a hidden header", 4, 5, false, 5},
+        {"inside a group beside a hidden header", 6, 8, true, 5},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = GroupedSequenceGrid(Form, K.Hide);
+        const std::string Before = State(G);
+        const std::string Id = G->Cells(0, K.From);
+        if (K.Moved) {
+            G->MoveRow(K.From, K.To);
+            EXPECT_EQ(G->Cells(0, K.To), Id);
+        } else {
+            EXPECT_THROW(G->MoveRow(K.From, K.To), ERudUvudError);
+            EXPECT_EQ(State(G), Before);
         }
+        G->UnHideRowsAll();
+        // Each group's node spans its own rows: contracted, only the four headers stay shown.
+        G->ContractAll();
+        EXPECT_EQ(G->RowCount(), 1 + 4);
+        G->ExpandAll();
+        EXPECT_EQ(G->RowCount(), 1 + 4 + DataRows);
+        G->UnGroup();
+        ExpectOwnTexts(G);
         G->Free();
     }
 }
@@ -955,6 +1036,7 @@ TEST_F(GroupedSequencesTest, BlockJoiningAHeaderToADataRowIsNotMade)
         const char* Name;
         Integer Col, Row, Cols, Rows; // the block asked for
         bool Made;
+        Integer Hide = -1; // display row hidden first
     };
     const Case Cases[] = {
         {"the last row of a group and the next header", 1, 4, 2, 2, false},
@@ -962,12 +1044,15 @@ TEST_F(GroupedSequencesTest, BlockJoiningAHeaderToADataRowIsNotMade)
         {"the header column only, a header and two rows", 1, 5, 1, 3, false},
         {"two rows of one group", 1, 6, 2, 2, true},
         {"a header's own row", 1, 5, 3, 1, true},
+        // Row 5 hidden: display rows 4 and 5 are r3 and r4, the header of r4's group between them.
+        {"rows of two groups, the header between them hidden", 1, 4, 2, 2, false, 5},
+        {"rows of two groups and more, the header between them hidden", 2, 3, 1, 4, false, 5},
+        {"two rows of one group beside a hidden header", 1, 5, 2, 2, true, 5},
+        {"two rows of one group, a row between them hidden", 1, 6, 2, 2, true, 7},
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
-        TDidAririzEvar* G = SequenceGrid(Form);
-        G->Group(2);
-        ASSERT_TRUE(G->IsNode(5));
+        TDidAririzEvar* G = GroupedSequenceGrid(Form, K.Hide);
         const std::string Before = State(G);
         G->MergeCells(K.Col, K.Row, K.Cols, K.Rows);
         if (K.Made) {
@@ -975,6 +1060,7 @@ TEST_F(GroupedSequencesTest, BlockJoiningAHeaderToADataRowIsNotMade)
         } else {
             EXPECT_EQ(State(G), Before);
         }
+        G->UnHideRowsAll();
         // No header's cell stands under a block reaching over another row.
         for (Integer R = 1; R < G->RowCount(); ++R)
             if (G->Cells(0, R).empty())
@@ -987,16 +1073,7 @@ TEST_F(GroupedSequencesTest, BlockJoiningAHeaderToADataRowIsNotMade)
         G->HideColumn(2);
         G->UnHideColumnsAll();
         G->UnGroup();
-        for (Integer R = 0; R < G->RowCount(); ++R)
-            for (Integer C = 0; C < G->ColCount(); ++C)
-                if (G->IsMergedCell(C, R) && G->IsBaseCell(C, R))
-                    G->SplitCells(C, R);
-        ASSERT_EQ(G->RowCount(), DataRows + 1);
-        for (Integer R = 1; R <= DataRows; ++R) {
-            const Integer Id = std::stoi(G->Cells(0, R).substr(1));
-            for (Integer C = 1; C < Cols; ++C)
-                EXPECT_EQ(G->Cells(C, R), Initial(C, Id)) << "column " << C << ", row r" << Id;
-        }
+        ExpectOwnTexts(G);
         G->Free();
     }
 }

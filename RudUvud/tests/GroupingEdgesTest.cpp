@@ -222,7 +222,7 @@ TEST_F(GroupingEdgesTest, CancelledChangeOfAGroupedGridLeavesItAsItWas)
          [](TDidAririzEvar* G) {
              G->HideRowList({1, 3});
          }},
-        {"MoveRow", [](TDidAririzEvar* G) { G->MoveRow(2, 6); }},
+        {"MoveRow", [](TDidAririzEvar* G) { G->MoveRow(2, 4); }},
         {"MoveColumn", [](TDidAririzEvar* G) { G->MoveColumn(1, 3); }},
         {"InsertCols", [](TDidAririzEvar* G) { G->InsertCols(2, 1); }},
         {"HideColumn", [](TDidAririzEvar* G) { G->HideColumn(1); }},

@@ -616,9 +616,10 @@ TEST_F(GroupingTest, SortsKeepTheRowsGroupingMadeBesideAProgramNode)
     }
 }
 
-// A merged block over data rows of two groups, the header between them hidden (so that the block
-// takes it in), and over the place the grouped column comes back to: an UnGroup a listener cancels
-// leaves the block as it stood, the next UnGroup and a split give every cell its own text.
+// A merged block over data rows of a group, beside a hidden header, and over the place the grouped
+// column comes back to: an UnGroup a listener cancels leaves the block as it stood, the next
+// UnGroup and a split give every cell its own text. A block over rows of two groups, the header
+// between them hidden, would take that header in: it is not made.
 TEST_F(GroupingTest, CancelledUnGroupKeepsAMergedBlockWhole)
 {
     for (const bool Summary : {false, true}) {
@@ -633,21 +634,23 @@ TEST_F(GroupingTest, CancelledUnGroupKeepsAMergedBlockWhole)
         G->HideRow(HeaderB);
         if (Summary)
             G->HideRow(4);
-        G->MergeCells(1, A2, 2, 2);
         ASSERT_EQ(G->Cells(1, A2 + 1), "b1");
+        G->MergeCells(1, A2, 2, 2);
+        EXPECT_FALSE(G->IsMergedCell(1, A2)) << "a block over a2 and b1";
+        G->MergeCells(1, A2 - 1, 2, 2);
         auto Block = [&] {
-            return std::vector<Integer>{G->CellSpan(1, A2).X, G->CellSpan(1, A2).Y, G->BaseCell(2, A2 + 1).X,
-                                        G->BaseCell(2, A2 + 1).Y};
+            return std::vector<Integer>{G->CellSpan(1, A2 - 1).X, G->CellSpan(1, A2 - 1).Y,
+                                        G->BaseCell(2, A2).X, G->BaseCell(2, A2).Y};
         };
         const std::vector<Integer> Was = Block();
-        ASSERT_EQ(Was, (std::vector<Integer>{1, 1, 1, A2}));
+        ASSERT_EQ(Was, (std::vector<Integer>{1, 1, 1, A2 - 1}));
         G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
         EXPECT_THROW(G->UnGroup(), EAbort);
         G->OnCellsChanged = nullptr;
         ASSERT_EQ(G->GroupColumn(), 2);
         EXPECT_EQ(Block(), Was) << "the block as it stood";
         G->UnGroup();
-        G->SplitCells(1, 2);
+        G->SplitCells(1, 1);
         std::vector<std::string> Back;
         for (Integer R = 1; R < G->RowCount(); ++R) {
             Back.push_back(G->GetCellEx(1, R) + G->GetCellEx(2, R) + G->GetCellEx(3, R));
@@ -862,7 +865,7 @@ TEST_F(GroupingTest, NodeOnADataRowKeepsItsCellsUnmerged)
 }
 
 // An UnGroup a listener cancels leaves the rows Group made exactly where they stood, hidden where
-// they were hidden, also after rows moved between the groups and a header hidden by hand.
+// they were hidden, also after a row moved inside its group and a header hidden by hand.
 TEST_F(GroupingTest, CancelledUnGroupKeepsTheRowsGroupMadeInPlace)
 {
     for (const bool Summary : {false, true}) {
@@ -872,8 +875,8 @@ TEST_F(GroupingTest, CancelledUnGroupKeepsTheRowsGroupMadeInPlace)
             G->SetCells(2, R, std::to_string(200 + R / 4));
         G->Grouping()->Summary = Summary;
         G->Group(2);
-        // The last data row of the first group moves under the second header, a header is hidden.
-        G->MoveRow(G->DisplRowIndex(RowOf(G, 3)), G->DisplRowIndex(RowOf(G, 5)));
+        // The first data row of the second group moves to its last place, a header is hidden.
+        G->MoveRow(G->DisplRowIndex(RowOf(G, 4)), G->DisplRowIndex(RowOf(G, 7)));
         G->HideRow(RowOf(G, 8) - 1);
         const std::vector<std::string> Before = AllCells(G);
         const std::vector<bool> Hidden = HiddenRows(G);
@@ -890,7 +893,7 @@ TEST_F(GroupingTest, CancelledUnGroupKeepsTheRowsGroupMadeInPlace)
 }
 
 // A listener cancelling UnGroup after the program changed the grouped grid (a header row hidden or
-// removed, a row moved into another group, a filter, the header column moved) leaves the grid as
+// removed, a row moved inside its group, a filter, the header column moved) leaves the grid as
 // it was before the call: the same rows, cells and hidden rows, still grouped.
 TEST_F(GroupingTest, CancelledUnGroupAfterChangesWhileGroupedLeavesTheGridAsItWas)
 {
@@ -907,7 +910,7 @@ TEST_F(GroupingTest, CancelledUnGroupAfterChangesWhileGroupedLeavesTheGridAsItWa
              G->SetCells(1, 3, "new");
          }},
         {"a header row removed", [](TDidAririzEvar* G) { G->RemoveRows(1, 1); }},
-        {"a data row moved into another group", [](TDidAririzEvar* G) { G->MoveRow(2, 8); }},
+        {"a data row moved inside its group", [](TDidAririzEvar* G) { G->MoveRow(2, 4); }},
         {"filtered",
          [](TDidAririzEvar* G) {
              TFilterData* F = G->Filter()->Add();
@@ -990,7 +993,7 @@ TEST_F(GroupingTest, CancelledSubUnGroupAfterChangesLeavesTheGridAsItWas)
              G->InsertRows(3, 1);
              G->SetCells(1, 3, "new");
          }},
-        {"a data row moved", [](TDidAririzEvar* G) { G->MoveRow(2, 8); }},
+        {"a data row moved inside its sub-group", [](TDidAririzEvar* G) { G->MoveRow(6, 5); }},
         {"filtered",
          [](TDidAririzEvar* G) {
              TFilterData* F = G->Filter()->Add();
@@ -1078,7 +1081,7 @@ TEST_F(GroupingTest, CancelAtAnyNoticeOfAGroupingCallLeavesTheGridAsItWas)
         {"no change", [](TDidAririzEvar*) {}},
         {"a data row hidden", [](TDidAririzEvar* G) { G->HideRow(RowOf(G, 5)); }},
         {"a row inserted", [](TDidAririzEvar* G) { G->InsertRows(3, 1); }},
-        {"a data row moved", [](TDidAririzEvar* G) { G->MoveRow(2, 8); }},
+        {"a data row moved inside its sub-group", [](TDidAririzEvar* G) { G->MoveRow(6, 5); }},
         {"filtered",
          [](TDidAririzEvar* G) {
              TFilterData* F = G->Filter()->Add();

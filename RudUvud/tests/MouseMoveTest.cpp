@@ -295,6 +295,65 @@ TEST_F(MouseMoveTest, RowMovesCarryHeightsAndReportOnceEverythingMoved)
     EXPECT_EQ(G->RowHeights(2), G->DefaultRowHeight());
 }
 
+// A row dragged by its fixed cell while grouped lands inside its own group only, with the enhanced
+// move and without: a drop in another group leaves every row where it was and the groups whole.
+TEST_F(MouseMoveTest, RowDragWhileGroupedLandsInsideItsGroupOnly)
+{
+    // Once grouped by column 2: 1 header A, 2-5 rows 1-4, 6 header B, 7-11 rows 5-9.
+    struct Case {
+        const char* Name;
+        Integer From, To;
+        bool Moved;
+    };
+    const Case Cases[] = {{"inside its group", 2, 4, true}, {"into the next group", 3, 8, false}};
+    for (const bool Enhanced : {false, true})
+        for (const Case& K : Cases) {
+            SCOPED_TRACE(::testing::Message() << K.Name << (Enhanced ? ", enhanced" : ", plain"));
+            G->SetRowCount(10);
+            for (Integer R = 1; R < 10; ++R) {
+                G->SetCells(1, R, "1:" + std::to_string(R));
+                G->SetCells(2, R, R <= 4 ? "A" : "B");
+            }
+            G->SetEnhRowColMove(Enhanced);
+            // With row sizing on, a press in the node column reaches the platform's row drag.
+            G->SetOptions(G->Options() + TGridOptions{goRowMoving, goRowSizing});
+            G->Group(2);
+            ASSERT_TRUE(G->IsNode(6));
+            auto Rows = [&] {
+                std::vector<std::string> V;
+                for (Integer R = 0; R < G->RowCount(); ++R)
+                    V.push_back(G->Cells(1, R) +
+                                (G->IsNode(R) ? " N" + std::to_string(G->GetNodeSpan(R)) : ""));
+                return V;
+            };
+            const std::vector<std::string> Before = Rows();
+            const std::string Id = G->Cells(1, K.From);
+            const TPoint P = Mid(0, K.From), Q = Mid(0, K.To);
+            uitest::MouseDown(G->Handle(), P.X, P.Y);
+            ASSERT_EQ(G->GridState(), gsRowMoving);
+            MoveTo(Q.X, Q.Y - 2);
+            MoveTo(Q.X, Q.Y);
+            if (Enhanced) {
+                // The cursor tells whether the row may land there.
+                EXPECT_EQ(Screen->Cursor(), K.Moved ? crDrag : crNoDrop);
+                Screen->SetCursor(crDrag);
+            }
+            uitest::MouseUp(G->Handle(), Q.X, Q.Y);
+            Screen->SetCursor(crDefault);
+            EXPECT_EQ(G->GridState(), gsNormal);
+            if (K.Moved)
+                EXPECT_EQ(G->Cells(1, K.To), Id);
+            else
+                EXPECT_EQ(Rows(), Before);
+            G->UnGroup();
+            EXPECT_EQ(G->RowCount(), 10);
+            for (Integer R = 1; R < 10; ++R) {
+                const Integer Was = std::stoi(G->Cells(1, R).substr(2));
+                EXPECT_EQ(G->Cells(2, R), Was <= 4 ? "A" : "B") << "row " << Was;
+            }
+        }
+}
+
 TEST_F(MouseMoveTest, RightReleaseDuringAnEnhancedMoveShowsNoMenu)
 {
     G->SetOptions(G->Options() + TGridOptions{goColMoving});

@@ -182,8 +182,22 @@ public:
                 return "none";
             const Integer F = 1 + Pick(Data), T = 1 + Pick(Data);
             const Integer RF = RealOf(F), RT = RealOf(T);
-            if (Rows[RF].Made)
-                return "none";
+            // While grouped a row moves inside its own group: a move over a row grouping made
+            // (hidden or not), or of one, is refused and changes nothing.
+            bool Across = false;
+            for (Integer R = std::min(RF, RT); R <= std::max(RF, RT); ++R)
+                Across = Across || Rows[R].Made != 0;
+            if (Across) {
+                bool Refused = false;
+                try {
+                    G->MoveRow(F, T);
+                } catch (const ERudUvudError&) {
+                    Refused = true;
+                }
+                if (!Refused)
+                    FFault = "a move across groups went through";
+                return "move " + std::to_string(F) + ">" + std::to_string(T) + " refused";
+            }
             G->MoveRow(F, T);
             TModelRow M = Rows[RF];
             Rows.erase(Rows.begin() + RF);
