@@ -155,6 +155,58 @@ void TDidAririzEvar::SetOwnCell(Integer RC, Integer ARealRow, const AnsiString& 
         SetGridCell(RC, D, Value);
 }
 
+void TDidAririzEvar::KeepGroupRecords(Integer RC)
+{
+    DropGroupRecords();
+    const Integer Total = TotalRowCount();
+    for (Integer R = FNodes.GroupHeaderRows; R < Total - FCore.FixedFooters; ++R) {
+        const Integer Key = GroupRowKey(R);
+        if (FNodes.GroupRows.count(Key))
+            continue;
+        TGridCell* Hidden = IsHiddenRow(R) ? FCore.Rows.HiddenCell(TRealRow(R), TRealCol(RC)) : nullptr;
+        const Integer D = Hidden ? -1 : DisplRowIndex(R);
+        TCellProperties* CP = AsRecord(Hidden ? Hidden->Object : D >= 0 ? Objects(RC, D) : nullptr);
+        if (!CP || !CP->IsBaseCell() || CP->CellSpanX() > 0 || CP->CellSpanY() > 0)
+            continue;
+        FNodes.GroupRecords[Key] = CP;
+        if (Hidden)
+            Hidden->Object = nullptr;
+        else
+            SetObjects(RC, D, nullptr);
+    }
+}
+
+void TDidAririzEvar::PutGroupRecordsBack(Integer RC)
+{
+    const Integer Total = TotalRowCount();
+    for (auto It = FNodes.GroupRecords.begin(); It != FNodes.GroupRecords.end();) {
+        const Integer R = FCore.Rows.RowOfKey(It->first, Total);
+        if (R >= 0 && !FNodes.GroupRows.count(It->first)) {
+            if (IsHiddenRow(R)) {
+                TGridCell* C = FCore.Rows.HiddenCell(TRealRow(R), TRealCol(RC), true);
+                if (C && !AsRecord(C->Object)) {
+                    C->Object = It->second;
+                    It = FNodes.GroupRecords.erase(It);
+                    continue;
+                }
+            } else if (const Integer D = DisplRowIndex(R); D >= 0 && !RecordAt(RC, D)) {
+                SetObjects(RC, D, It->second);
+                It = FNodes.GroupRecords.erase(It);
+                continue;
+            }
+        }
+        ++It;
+    }
+    DropGroupRecords();
+}
+
+void TDidAririzEvar::DropGroupRecords()
+{
+    for (const auto& Kept : FNodes.GroupRecords)
+        FreeCellRecord(Kept.second);
+    FNodes.GroupRecords.clear();
+}
+
 Integer TDidAririzEvar::GroupRowKey(Integer ARealRow)
 {
     return FCore.Rows.RowKey(TRealRow(ARealRow), TotalRowCount());
@@ -400,6 +452,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
     for (const TRealRow R : FSel.SelectedCells.RealRowsIn(TRealCol(RC)))
         FNodes.GroupColSelected.push_back(FCore.Rows.RowKey(R, TotalRowCount()));
     FNodes.GroupColumn = ACol;
+    KeepGroupRecords(RC);
     RemoveCols(ACol, 1);
     if (Look->MergeHeader || (Look->MergeSummary && Summary)) {
         for (Integer J = First; J < RowCount(); ++J) {
@@ -625,6 +678,7 @@ void TDidAririzEvar::UnGroupRows()
             if (First >= 0 && Last >= First)
                 MergeRealRows(W.Col, First, std::min(W.SpanX + 2, TotalColCount() - W.Col), Last);
         }
+        PutGroupRecordsBack(RC);
         for (Integer Key : FNodes.GroupColSelected)
             if (const Integer R = FCore.Rows.RowOfKey(Key, TotalRowCount()); R >= 0)
                 FSel.SelectedCells.AddReal(TRealCol(RC), TRealRow(R));

@@ -135,6 +135,12 @@ void SubUnGroupRows(size_t Index);
 // base cell), read and written.
 AnsiString OwnCell(Integer RC, Integer ARealRow);
 void SetOwnCell(Integer RC, Integer ARealRow, const AnsiString& Value);
+// The grouped column's records of the data rows: taken out of real column RC at Group (plain
+// cells only, a block keeps its own), put back into it at UnGroup by row key; a record whose row
+// is gone, or whose cell holds one of its own by then, is freed.
+void KeepGroupRecords(Integer RC);
+void PutGroupRecordsBack(Integer RC);
+void DropGroupRecords();
 // The key of real row ARealRow, and whether that row is one grouping made (a group header or
 // summary, or a row of a sub-group).
 Integer GroupRowKey(Integer ARealRow);

@@ -507,3 +507,38 @@ TEST_F(GroupingEdgesTest, ColumnMovedOntoItsOwnPlaceKeepsItsBlock)
         G->Free();
     }
 }
+
+// Cells of the grouped column keep what they hold besides their text: a check box and its
+// state, a comment and a cell colour are there again after UnGroup, in a row hidden while
+// grouped too.
+TEST_F(GroupingEdgesTest, GroupedColumnsCellKindsComeBackAtUnGroup)
+{
+    for (Integer Hidden : {0, 1, 3}) {
+        SCOPED_TRACE("row hidden at Group: " + std::to_string(Hidden));
+        MakeGrid({{"a", "A", "1"}, {"b", "A", "2"}, {"c", "B", "3"}, {"d", "B", "4"}}, 4);
+        G->AddCheckBox(2, 1, true, false);
+        G->AddCheckBox(2, 3, false, false);
+        G->AddComment(2, 2, "kept note");
+        G->SetColors(2, 4, clRed);
+        if (Hidden)
+            G->HideRow(Hidden);
+        G->Group(2);
+        G->UnGroup();
+        if (Hidden)
+            G->UnHideRow(Hidden);
+        ASSERT_EQ(G->Cells(2, 0), "h2");
+        bool State = false;
+        EXPECT_TRUE(G->HasCheckBox(2, 1));
+        EXPECT_TRUE(G->GetCheckBoxState(2, 1, State) && State);
+        EXPECT_TRUE(G->HasCheckBox(2, 3));
+        AnsiString Note;
+        EXPECT_TRUE(G->IsComment(2, 2, Note));
+        EXPECT_EQ(Note, "kept note");
+        EXPECT_EQ(G->GetColors(2, 4), clRed);
+        // The same cells of a column beside the grouped one keep theirs.
+        EXPECT_EQ(G->Cells(1, 1), "a");
+        EXPECT_EQ(G->Cells(2, 1), "A");
+        EXPECT_FALSE(G->HasCheckBox(1, 1));
+        G->Free();
+    }
+}
