@@ -293,11 +293,12 @@ void TDidAririzEvar::Group(Integer ACol)
         // that a cancel leaves the grid grouped as it was.
         StructureChanging();
         TellBeforeGrouping(TRect{0, FixedRows(), ColCount(), RowCount() - 1});
+        const bool MoveRow = MoveRowBeforeGrouping(HeaderRowCount());
         THeldListener Held(OnCellsChanged);
         if (FNodes.GroupColumn != -1)
             UnGroupRows();
         if (ACol < ColCount() && RowCount() - FCore.FixedFooters > HeaderRowCount())
-            GroupRowsBy(ACol);
+            GroupRowsBy(ACol, MoveRow);
         return;
     }
     const Integer First = HeaderRowCount();
@@ -312,11 +313,30 @@ void TDidAririzEvar::Group(Integer ACol)
     // The listener may have changed the grid itself: the call is checked again.
     if (FNodes.GroupColumn != -1 || ACol >= ColCount() || RowCount() - FCore.FixedFooters <= HeaderRowCount())
         return;
+    const bool MoveRow = MoveRowBeforeGrouping(HeaderRowCount());
     THeldListener Held(OnCellsChanged);
-    GroupRowsBy(ACol);
+    GroupRowsBy(ACol, MoveRow);
 }
 
-void TDidAririzEvar::GroupRowsBy(Integer ACol)
+bool TDidAririzEvar::MoveRowBeforeGrouping(Integer Target)
+{
+    if (Target >= RowCount() || Target == Row())
+        return true;
+    SetRow(Target);
+    return Row() == Target;
+}
+
+void TDidAririzEvar::SetRowAfterGrouping(Integer Target)
+{
+    if (Target >= RowCount() || Target == Row())
+        return;
+    const bool WasQuiet = FSel.QuietSelect;
+    FSel.QuietSelect = true;
+    TScopeExit Back([this, WasQuiet] { FSel.QuietSelect = WasQuiet; });
+    SetRow(Target);
+}
+
+void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
 {
     const Integer First = HeaderRowCount();
     const TUpdateBracket Update(this);
@@ -495,8 +515,8 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
             K = J;
         }
     }
-    if (RowCount() > First)
-        SetRow(First);
+    if (MoveRow)
+        SetRowAfterGrouping(First);
     Rollback.Dismiss();
     if (FSearchFooter->Visible() && FSearchPanel) {
         // Widened and narrowed again, the panel lays itself out anew.
@@ -708,11 +728,12 @@ void TDidAririzEvar::SubGroup(Integer ACol)
     // The listener may have changed the grid itself: the call is checked again.
     if (ACol >= ColCount() || FNodes.GroupColumn == -1)
         return;
+    const bool MoveRow = MoveRowBeforeGrouping(FixedRows());
     THeldListener Held(OnCellsChanged);
-    SubGroupRows(ACol);
+    SubGroupRows(ACol, MoveRow);
 }
 
-void TDidAririzEvar::SubGroupRows(Integer ACol)
+void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
 {
     const TUpdateBracket Update(this);
     TCounterHold Bulk(FNodes.Bulk);
@@ -813,9 +834,9 @@ void TDidAririzEvar::SubGroupRows(Integer ACol)
             }
         }
     }
+    if (MoveRow)
+        SetRowAfterGrouping(FixedRows());
     Rollback.Dismiss();
-    if (RowCount() > FixedRows())
-        SetRow(FixedRows());
     Bulk.End();
     NodeFooter();
 }

@@ -127,9 +127,15 @@ void MergeGroupRow(Integer From, Integer ARow, TColor Color, TColor ColorTo, TCo
 void SplitGroupRow(Integer ARow);
 // The four grouping operations without the program's listener: each is made whole or taken back
 // by the public operation around it.
-void GroupRowsBy(Integer ACol);
+void GroupRowsBy(Integer ACol, bool MoveRow = true);
 void UnGroupRows();
-void SubGroupRows(Integer ACol);
+void SubGroupRows(Integer ACol, bool MoveRow = true);
+// The current row a grouping call ends on, moved to before anything changes: the program's
+// handlers (row and cell changing, cell selection) have their say while a cancel still leaves
+// the grid as it was. False when they kept the row where it was. Once the grid changed, the
+// row is set again (the same index) without asking them twice.
+bool MoveRowBeforeGrouping(Integer Target);
+void SetRowAfterGrouping(Integer Target);
 void SubUnGroupRows(size_t Index);
 // The own text of real column RC in real row ARealRow, hidden or shown (never a merged block's
 // base cell), read and written.

@@ -542,3 +542,54 @@ TEST_F(GroupingEdgesTest, GroupedColumnsCellKindsComeBackAtUnGroup)
         G->Free();
     }
 }
+
+// A program handler that cancels (Abort) on the row change at the end of SubGroup, or of
+// grouping a grouped grid anew, leaves the grid as it was before the call: grouped and
+// sub-grouped as before, its groups contracted.
+TEST_F(GroupingEdgesTest, CancelOnTheRowChangeOfSubGroupOrGroupingAnewLeavesTheGrid)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Case Cases[] = {
+        {"SubGroup", [](TDidAririzEvar* G) { G->SubGroup(2); }},
+        {"Group anew", [](TDidAririzEvar* G) { G->Group(3); }},
+    };
+    const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "1"}, {"a2", "A", "s1", "2"},
+                                                        {"a3", "A", "s2", "3"}, {"b1", "B", "s1", "4"},
+                                                        {"b2", "B", "s2", "5"}, {"c1", "C", "s3", "6"}};
+    for (const Case& K : Cases)
+        for (int Handler = 0; Handler < 3; ++Handler) {
+            SCOPED_TRACE(std::string(K.Name) + (Handler == 0   ? " OnRowChanging"
+                                                : Handler == 1 ? " OnSelectCell"
+                                                               : " OnCellChanging"));
+            MakeGrid(Data, 5);
+            G->Grouping()->Summary = true;
+            G->Group(2);
+            G->ContractAll();
+            G->SetRow(G->RowCount() - 1);
+            const std::string Was = WholeState(G);
+            if (Handler == 0)
+                G->OnRowChanging = [](TObject*, Integer, Integer, bool&) { Abort(); };
+            else if (Handler == 1)
+                G->OnSelectCell = [](TObject*, Integer, Integer, bool&) { Abort(); };
+            else
+                G->OnCellChanging = [](TObject*, Integer, Integer, Integer, Integer, bool&) { Abort(); };
+            bool Aborted = false;
+            try {
+                K.Do(G);
+            } catch (const EAbort&) {
+                Aborted = true;
+            }
+            G->OnRowChanging = nullptr;
+            G->OnSelectCell = nullptr;
+            G->OnCellChanging = nullptr;
+            EXPECT_EQ(G->UpdateLockCount(), 0);
+            if (Aborted)
+                EXPECT_EQ(WholeState(G), Was);
+            else
+                EXPECT_NE(WholeState(G), Was);
+            G->Free();
+        }
+}
