@@ -593,3 +593,54 @@ TEST_F(GroupingEdgesTest, CancelOnTheRowChangeOfSubGroupOrGroupingAnewLeavesTheG
             G->Free();
         }
 }
+
+// A sort of a grouped grid that a compare handler cancels (Abort) leaves every group as it was,
+// as the same sort of a grid that is not grouped does.
+TEST_F(GroupingEdgesTest, CancelledSortOfAGroupedGridLeavesEveryGroup)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Case Cases[] = {
+        {"QSort",
+         [](TDidAririzEvar* G) {
+             G->SortSettings()->Column = 3;
+             G->QSort();
+         }},
+        {"Sort", [](TDidAririzEvar* G) { G->Sort(3, sdAscending); }},
+        {"header click", [](TDidAririzEvar* G) { G->HeaderClickSort(3, TShiftState{}); }},
+    };
+    const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "3"}, {"a2", "A", "s1", "1"},
+                                                        {"a3", "A", "s2", "2"}, {"b1", "B", "s1", "9"},
+                                                        {"b2", "B", "s2", "7"}, {"c1", "C", "s3", "8"}};
+    for (const Case& K : Cases)
+        for (int At = 1; At <= 8; ++At) {
+            SCOPED_TRACE(std::string(K.Name) + " cancelled at comparison " + std::to_string(At));
+            MakeGrid(Data, 5);
+            G->Grouping()->Summary = true;
+            G->Group(2);
+            const std::string Was = WholeState(G);
+            int Seen = 0;
+            G->OnGetFormat = [](TObject*, Integer, TSortStyle& S, AnsiString&, AnsiString&) { S = ssCustom; };
+            G->OnCustomCompare = [&Seen, At](TObject*, const AnsiString& A, const AnsiString& B, Integer& R) {
+                if (++Seen == At)
+                    Abort();
+                R = A < B ? -1 : A > B ? 1 : 0;
+            };
+            bool Aborted = false;
+            try {
+                K.Do(G);
+            } catch (const EAbort&) {
+                Aborted = true;
+            }
+            G->OnCustomCompare = nullptr;
+            G->OnGetFormat = nullptr;
+            EXPECT_EQ(G->UpdateLockCount(), 0);
+            if (Aborted)
+                EXPECT_EQ(WholeState(G), Was);
+            G->Free();
+            if (!Aborted)
+                break;
+        }
+}
