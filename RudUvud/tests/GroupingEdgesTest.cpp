@@ -644,3 +644,41 @@ TEST_F(GroupingEdgesTest, CancelledSortOfAGroupedGridLeavesEveryGroup)
                 break;
         }
 }
+
+// A filter condition stays on its column across Group and UnGroup, as the sort column does:
+// applied again, it shows the same rows as before.
+TEST_F(GroupingEdgesTest, FilterConditionStaysOnItsColumnAcrossGrouping)
+{
+    const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "3"}, {"a2", "A", "s1", "1"},
+                                                        {"a3", "A", "s2", "2"}, {"b1", "B", "s1", "9"},
+                                                        {"b2", "B", "s2", "7"}, {"c1", "C", "s3", "8"}};
+    for (bool SetWhileGrouped : {false, true}) {
+        SCOPED_TRACE(SetWhileGrouped ? "set while grouped, applied after UnGroup"
+                                     : "set before Group, applied while grouped");
+        MakeGrid(Data, 5);
+        auto ShownIds = [&] {
+            std::vector<std::string> V;
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                if (!G->Cells(0, R).empty())
+                    V.push_back(G->Cells(0, R));
+            return V;
+        };
+        if (SetWhileGrouped)
+            G->Group(2);
+        const Integer Col = SetWhileGrouped ? 2 : 3; // "h3" either way
+        ASSERT_EQ(G->Cells(Col, 0), "h3");
+        TFilterData* F = G->Filter()->Add();
+        F->Column = static_cast<SmallInt>(Col);
+        F->Condition = "s1";
+        G->ApplyFilter();
+        ASSERT_EQ(ShownIds(), (std::vector<std::string>{"r1", "r2", "r4"}));
+        if (SetWhileGrouped)
+            G->UnGroup();
+        else
+            G->Group(2);
+        EXPECT_EQ(G->Cells(G->Filter()->Items(0)->Column, 0), "h3");
+        G->ApplyFilter();
+        EXPECT_EQ(ShownIds(), (std::vector<std::string>{"r1", "r2", "r4"}));
+        G->Free();
+    }
+}
