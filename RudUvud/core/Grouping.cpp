@@ -971,9 +971,17 @@ void TDidAririzEvar::GroupCalc(Integer ACol, Integer Kind)
         case 4:
             SetFloats(ACol, Target, ColumnMax(ACol, B + 1, End - 1));
             break;
-        case 5:
-            SetInts(ACol, Target, S - 1);
+        case 5: {
+            // The data rows of the span (hidden ones too): the rows a sub-group made in it are
+            // no data rows.
+            Integer N = 0;
+            const Integer Base = RealRowIndex(B);
+            for (Integer R = Base + 1; R < Base + S && R < TotalRowCount(); ++R)
+                if (!GroupMadeRow(R))
+                    ++N;
+            SetInts(ACol, Target, N);
             break;
+        }
         case 6:
             SetFloats(ACol, Target, ColumnCustomCalc(ACol, B + 1, End - 1));
             break;

@@ -682,3 +682,34 @@ TEST_F(GroupingEdgesTest, FilterConditionStaysOnItsColumnAcrossGrouping)
         G->Free();
     }
 }
+
+// The figures of a group whose rows are sub-grouped go by its data rows only: the sub-group
+// header rows are neither counted nor taken into the average.
+TEST_F(GroupingEdgesTest, GroupFiguresOfASubGroupedGridCountDataRowsOnly)
+{
+    for (bool Summary : {false, true}) {
+        SCOPED_TRACE(Summary ? "with summaries" : "without summaries");
+        MakeGrid({{"a1", "A", "10", "1"},
+                  {"a2", "A", "10", "2"},
+                  {"a3", "A", "20", "3"},
+                  {"b1", "B", "10", "4"},
+                  {"b2", "B", "30", "5"}},
+                 5);
+        G->Grouping()->Summary = Summary;
+        G->Group(2);
+        G->SubGroup(2); // "h3": its cells empty, the sub-headers' texts in "h4"
+        ASSERT_EQ(G->Cells(2, 0), "h3");
+        G->GroupCount(2);
+        G->GroupAvg(3);
+        // Only the figures stand in column 2 now: in each group's summary row, else its header row.
+        std::vector<std::string> Counts, Avgs;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (!G->Cells(2, R).empty()) {
+                Counts.push_back(G->Cells(2, R));
+                Avgs.push_back(G->Cells(3, R));
+            }
+        EXPECT_EQ(Counts, (std::vector<std::string>{"3", "2"}));
+        EXPECT_EQ(Avgs, (std::vector<std::string>{"2.00", "4.50"}));
+        G->Free();
+    }
+}
