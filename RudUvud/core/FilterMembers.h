@@ -52,7 +52,8 @@ private:
 AnsiString FilterText(const TFilterData& F, Integer ARow);
 // Replaces the conditions by one substring condition on Text.
 void SetNarrowCondition(const AnsiString& Text, Integer Column);
-// Walks rows FromRow..ToRow as ColumnSum does, calling Add with each value that converts.
-template <class F> void WalkColumn(Integer ACol, Integer FromRow, Integer ToRow, F Add);
+// Walks rows FromRow..ToRow as ColumnSum does, calling Add with each value that converts;
+// answers the rows of the column walked (a grouped grid's header and summary rows are none).
+template <class F> Integer WalkColumn(Integer ACol, Integer FromRow, Integer ToRow, F Add);
 
 public:

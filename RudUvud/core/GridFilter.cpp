@@ -314,8 +314,9 @@ void TDidAririzEvar::SetFilterColumn(Integer Value)
 
 // ---- Column figures -------------------------------------------------------------------------------
 
-template <class F> void TDidAririzEvar::WalkColumn(Integer ACol, Integer FromRow, Integer ToRow, F Add)
+template <class F> Integer TDidAririzEvar::WalkColumn(Integer ACol, Integer FromRow, Integer ToRow, F Add)
 {
+    Integer Rows = std::max<Integer>(ToRow - FromRow + 1, 0);
     const bool Footer = FFloatingFooter && FFloatingFooter->Visible();
     const bool RealRows = ToRow > RowCount() - (Footer ? 2 : 1);
     ExportNotification(esExportStart, FromRow);
@@ -325,8 +326,10 @@ template <class F> void TDidAririzEvar::WalkColumn(Integer ACol, Integer FromRow
         try {
             if (Grouped && !(RealRows && IsHiddenRow(R))) {
                 const Integer D = RealRows ? DisplRowIndex(R) : R;
-                if (IsNode(D) || IsSummary(D))
+                if (IsNode(D) || IsSummary(D)) {
+                    --Rows;
                     continue;
+                }
             }
             if (RealRows) {
                 // By real row every row of a block is walked, its base cell's in a hidden row too:
@@ -346,6 +349,7 @@ template <class F> void TDidAririzEvar::WalkColumn(Integer ACol, Integer FromRow
         }
     }
     ExportNotification(esExportDone, -1);
+    return Rows;
 }
 
 Double TDidAririzEvar::ColumnSum(Integer ACol, Integer FromRow, Integer ToRow)
@@ -357,8 +361,10 @@ Double TDidAririzEvar::ColumnSum(Integer ACol, Integer FromRow, Integer ToRow)
 
 Double TDidAririzEvar::ColumnAvg(Integer ACol, Integer FromRow, Integer ToRow)
 {
-    const Integer N = ToRow - FromRow + 1;
-    return N > 0 ? ColumnSum(ACol, FromRow, ToRow) / N : 0;
+    // Header and summary rows of a grouped grid are no rows of the column: they are not counted.
+    Double Sum = 0;
+    const Integer N = WalkColumn(ACol, FromRow, ToRow, [&](Double V) { Sum += V; });
+    return N > 0 ? Sum / N : 0;
 }
 
 Double TDidAririzEvar::ColumnMin(Integer ACol, Integer FromRow, Integer ToRow)

@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+class TCellProperties;
+
 struct TGridNodeState {
     Integer GroupColumn = -1;  // FGroupColumn
     Integer GroupColWidth = 0; // FGroupColWidth
@@ -28,6 +30,10 @@ struct TGridNodeState {
     // too), the rows Group made (headers and summaries, with their group's value: a header is
     // known by its key, never guessed from a node) and the disjunct cells selected in the column.
     std::unordered_map<Integer, AnsiString> GroupValues;
+    // Each data row's record of the grouped column (check box, comment, colours, ...), taken out
+    // of the cell at Group and put back at UnGroup, by row key. Blocks are not kept here: their
+    // records stay with the block's other cells.
+    std::unordered_map<Integer, TCellProperties*> GroupRecords;
     std::unordered_map<Integer, AnsiString> GroupRows;
     std::unordered_set<Integer> GroupSummaries; // which of the rows Group made are summaries
     // Rows Group made hidden, their group's rows being all hidden then: each comes back when a

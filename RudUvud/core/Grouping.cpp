@@ -155,6 +155,58 @@ void TDidAririzEvar::SetOwnCell(Integer RC, Integer ARealRow, const AnsiString& 
         SetGridCell(RC, D, Value);
 }
 
+void TDidAririzEvar::KeepGroupRecords(Integer RC)
+{
+    DropGroupRecords();
+    const Integer Total = TotalRowCount();
+    for (Integer R = FNodes.GroupHeaderRows; R < Total - FCore.FixedFooters; ++R) {
+        const Integer Key = GroupRowKey(R);
+        if (FNodes.GroupRows.count(Key))
+            continue;
+        TGridCell* Hidden = IsHiddenRow(R) ? FCore.Rows.HiddenCell(TRealRow(R), TRealCol(RC)) : nullptr;
+        const Integer D = Hidden ? -1 : DisplRowIndex(R);
+        TCellProperties* CP = AsRecord(Hidden ? Hidden->Object : D >= 0 ? Objects(RC, D) : nullptr);
+        if (!CP || !CP->IsBaseCell() || CP->CellSpanX() > 0 || CP->CellSpanY() > 0)
+            continue;
+        FNodes.GroupRecords[Key] = CP;
+        if (Hidden)
+            Hidden->Object = nullptr;
+        else
+            SetObjects(RC, D, nullptr);
+    }
+}
+
+void TDidAririzEvar::PutGroupRecordsBack(Integer RC)
+{
+    const Integer Total = TotalRowCount();
+    for (auto It = FNodes.GroupRecords.begin(); It != FNodes.GroupRecords.end();) {
+        const Integer R = FCore.Rows.RowOfKey(It->first, Total);
+        if (R >= 0 && !FNodes.GroupRows.count(It->first)) {
+            if (IsHiddenRow(R)) {
+                TGridCell* C = FCore.Rows.HiddenCell(TRealRow(R), TRealCol(RC), true);
+                if (C && !AsRecord(C->Object)) {
+                    C->Object = It->second;
+                    It = FNodes.GroupRecords.erase(It);
+                    continue;
+                }
+            } else if (const Integer D = DisplRowIndex(R); D >= 0 && !RecordAt(RC, D)) {
+                SetObjects(RC, D, It->second);
+                It = FNodes.GroupRecords.erase(It);
+                continue;
+            }
+        }
+        ++It;
+    }
+    DropGroupRecords();
+}
+
+void TDidAririzEvar::DropGroupRecords()
+{
+    for (const auto& Kept : FNodes.GroupRecords)
+        FreeCellRecord(Kept.second);
+    FNodes.GroupRecords.clear();
+}
+
 Integer TDidAririzEvar::GroupRowKey(Integer ARealRow)
 {
     return FCore.Rows.RowKey(TRealRow(ARealRow), TotalRowCount());
@@ -241,11 +293,12 @@ void TDidAririzEvar::Group(Integer ACol)
         // that a cancel leaves the grid grouped as it was.
         StructureChanging();
         TellBeforeGrouping(TRect{0, FixedRows(), ColCount(), RowCount() - 1});
+        const bool MoveRow = MoveRowBeforeGrouping(HeaderRowCount());
         THeldListener Held(OnCellsChanged);
         if (FNodes.GroupColumn != -1)
             UnGroupRows();
         if (ACol < ColCount() && RowCount() - FCore.FixedFooters > HeaderRowCount())
-            GroupRowsBy(ACol);
+            GroupRowsBy(ACol, MoveRow);
         return;
     }
     const Integer First = HeaderRowCount();
@@ -260,11 +313,30 @@ void TDidAririzEvar::Group(Integer ACol)
     // The listener may have changed the grid itself: the call is checked again.
     if (FNodes.GroupColumn != -1 || ACol >= ColCount() || RowCount() - FCore.FixedFooters <= HeaderRowCount())
         return;
+    const bool MoveRow = MoveRowBeforeGrouping(HeaderRowCount());
     THeldListener Held(OnCellsChanged);
-    GroupRowsBy(ACol);
+    GroupRowsBy(ACol, MoveRow);
 }
 
-void TDidAririzEvar::GroupRowsBy(Integer ACol)
+bool TDidAririzEvar::MoveRowBeforeGrouping(Integer Target)
+{
+    if (Target >= RowCount() || Target == Row())
+        return true;
+    SetRow(Target);
+    return Row() == Target;
+}
+
+void TDidAririzEvar::SetRowAfterGrouping(Integer Target)
+{
+    if (Target >= RowCount() || Target == Row())
+        return;
+    const bool WasQuiet = FSel.QuietSelect;
+    FSel.QuietSelect = true;
+    TScopeExit Back([this, WasQuiet] { FSel.QuietSelect = WasQuiet; });
+    SetRow(Target);
+}
+
+void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
 {
     const Integer First = HeaderRowCount();
     const TUpdateBracket Update(this);
@@ -400,6 +472,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
     for (const TRealRow R : FSel.SelectedCells.RealRowsIn(TRealCol(RC)))
         FNodes.GroupColSelected.push_back(FCore.Rows.RowKey(R, TotalRowCount()));
     FNodes.GroupColumn = ACol;
+    KeepGroupRecords(RC);
     RemoveCols(ACol, 1);
     if (Look->MergeHeader || (Look->MergeSummary && Summary)) {
         for (Integer J = First; J < RowCount(); ++J) {
@@ -442,8 +515,8 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol)
             K = J;
         }
     }
-    if (RowCount() > First)
-        SetRow(First);
+    if (MoveRow)
+        SetRowAfterGrouping(First);
     Rollback.Dismiss();
     if (FSearchFooter->Visible() && FSearchPanel) {
         // Widened and narrowed again, the panel lays itself out anew.
@@ -625,6 +698,7 @@ void TDidAririzEvar::UnGroupRows()
             if (First >= 0 && Last >= First)
                 MergeRealRows(W.Col, First, std::min(W.SpanX + 2, TotalColCount() - W.Col), Last);
         }
+        PutGroupRecordsBack(RC);
         for (Integer Key : FNodes.GroupColSelected)
             if (const Integer R = FCore.Rows.RowOfKey(Key, TotalRowCount()); R >= 0)
                 FSel.SelectedCells.AddReal(TRealCol(RC), TRealRow(R));
@@ -654,11 +728,12 @@ void TDidAririzEvar::SubGroup(Integer ACol)
     // The listener may have changed the grid itself: the call is checked again.
     if (ACol >= ColCount() || FNodes.GroupColumn == -1)
         return;
+    const bool MoveRow = MoveRowBeforeGrouping(FixedRows());
     THeldListener Held(OnCellsChanged);
-    SubGroupRows(ACol);
+    SubGroupRows(ACol, MoveRow);
 }
 
-void TDidAririzEvar::SubGroupRows(Integer ACol)
+void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
 {
     const TUpdateBracket Update(this);
     TCounterHold Bulk(FNodes.Bulk);
@@ -759,9 +834,9 @@ void TDidAririzEvar::SubGroupRows(Integer ACol)
             }
         }
     }
+    if (MoveRow)
+        SetRowAfterGrouping(FixedRows());
     Rollback.Dismiss();
-    if (RowCount() > FixedRows())
-        SetRow(FixedRows());
     Bulk.End();
     NodeFooter();
 }
@@ -896,9 +971,17 @@ void TDidAririzEvar::GroupCalc(Integer ACol, Integer Kind)
         case 4:
             SetFloats(ACol, Target, ColumnMax(ACol, B + 1, End - 1));
             break;
-        case 5:
-            SetInts(ACol, Target, S - 1);
+        case 5: {
+            // The data rows of the span (hidden ones too): the rows a sub-group made in it are
+            // no data rows.
+            Integer N = 0;
+            const Integer Base = RealRowIndex(B);
+            for (Integer R = Base + 1; R < Base + S && R < TotalRowCount(); ++R)
+                if (!GroupMadeRow(R))
+                    ++N;
+            SetInts(ACol, Target, N);
             break;
+        }
         case 6:
             SetFloats(ACol, Target, ColumnCustomCalc(ACol, B + 1, End - 1));
             break;

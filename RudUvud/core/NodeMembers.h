@@ -127,14 +127,26 @@ void MergeGroupRow(Integer From, Integer ARow, TColor Color, TColor ColorTo, TCo
 void SplitGroupRow(Integer ARow);
 // The four grouping operations without the program's listener: each is made whole or taken back
 // by the public operation around it.
-void GroupRowsBy(Integer ACol);
+void GroupRowsBy(Integer ACol, bool MoveRow = true);
 void UnGroupRows();
-void SubGroupRows(Integer ACol);
+void SubGroupRows(Integer ACol, bool MoveRow = true);
+// The current row a grouping call ends on, moved to before anything changes: the program's
+// handlers (row and cell changing, cell selection) have their say while a cancel still leaves
+// the grid as it was. False when they kept the row where it was. Once the grid changed, the
+// row is set again (the same index) without asking them twice.
+bool MoveRowBeforeGrouping(Integer Target);
+void SetRowAfterGrouping(Integer Target);
 void SubUnGroupRows(size_t Index);
 // The own text of real column RC in real row ARealRow, hidden or shown (never a merged block's
 // base cell), read and written.
 AnsiString OwnCell(Integer RC, Integer ARealRow);
 void SetOwnCell(Integer RC, Integer ARealRow, const AnsiString& Value);
+// The grouped column's records of the data rows: taken out of real column RC at Group (plain
+// cells only, a block keeps its own), put back into it at UnGroup by row key; a record whose row
+// is gone, or whose cell holds one of its own by then, is freed.
+void KeepGroupRecords(Integer RC);
+void PutGroupRecordsBack(Integer RC);
+void DropGroupRecords();
 // The key of real row ARealRow, and whether that row is one grouping made (a group header or
 // summary, or a row of a sub-group).
 Integer GroupRowKey(Integer ARealRow);

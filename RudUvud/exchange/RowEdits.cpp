@@ -38,6 +38,10 @@ void TDidAririzEvar::RealColumnMoved(Integer RF, Integer RT)
     // direction kept in the high bits).
     if (FSortSettings->Column >= 0)
         FSortSettings->Column = MovedIndex(FSortSettings->Column, RF, RT);
+    // A filter condition stays on its column's cells as the sort column does.
+    for (Integer I = 0; I < Filter()->Count(); ++I)
+        if (TFilterData* F = Filter()->Items(I); F->Column >= 0)
+            F->Column = static_cast<SmallInt>(MovedIndex(F->Column, RF, RT));
     if (FSortSettings->IndexShow) {
         TSortIndexList& L = FSortSettings->SortIndexes;
         for (Integer I = 0; I < L.Count(); ++I) {

@@ -20,6 +20,7 @@
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <deque>
 #include <numeric>
+#include <unordered_map>
 #include <utility>
 
 #include <charconv>
@@ -1516,6 +1518,24 @@ void TDidAririzEvar::QSortGroupInt(bool Indexed)
     TSortFrame Frame(this, S, First, Last);
     // The groups are apart: at most one of them holds the current row and moves it.
     Integer Followed = Row();
+    // The groups are sorted one by one: a comparison that cancels in a later group puts the
+    // groups sorted before it back as they were, so that a cancelled sort changes nothing.
+    const Integer Total = TotalRowCount();
+    std::vector<Integer> KeysBefore;
+    for (Integer R = First; R <= Last; ++R)
+        KeysBefore.push_back(FCore.Rows.RowKey(TRealRow(RealRowIndex(R)), Total));
+    TScopeExit Back([&] {
+        std::unordered_map<Integer, Integer> Was;
+        for (size_t I = 0; I < KeysBefore.size(); ++I)
+            Was[KeysBefore[I]] = static_cast<Integer>(I);
+        std::vector<Integer> Now(KeysBefore.size());
+        for (Integer R = First; R <= Last; ++R)
+            Now[static_cast<size_t>(Was[FCore.Rows.RowKey(TRealRow(RealRowIndex(R)), Total)])] = R - First;
+        Integer Ignored = Row();
+        ApplyOrder(
+            Now.size(), [&](size_t I) { return Now[I]; }, First, Ignored,
+            [this](Integer A, Integer B) { SortSwapRows(A, B); });
+    });
     auto SortRows = [&](Integer From, Integer To) {
         if (Indexed)
             QuickSortIndexed(From, To);
@@ -1546,6 +1566,7 @@ void TDidAririzEvar::QSortGroupInt(bool Indexed)
             // A shown row made by grouping stays; a data row after a hidden one opens a run.
             Start = R <= Last && GroupMadeRow(RealRowIndex(R)) ? R + 1 : R;
         }
+        Back.Dismiss();
         Frame.Finish(Followed);
         return;
     }
@@ -1563,6 +1584,7 @@ void TDidAririzEvar::QSortGroupInt(bool Indexed)
             continue;
         SortRows(E + 1, To);
     }
+    Back.Dismiss();
     Frame.Finish(Followed);
 }
 

@@ -507,3 +507,209 @@ TEST_F(GroupingEdgesTest, ColumnMovedOntoItsOwnPlaceKeepsItsBlock)
         G->Free();
     }
 }
+
+// Cells of the grouped column keep what they hold besides their text: a check box and its
+// state, a comment and a cell colour are there again after UnGroup, in a row hidden while
+// grouped too.
+TEST_F(GroupingEdgesTest, GroupedColumnsCellKindsComeBackAtUnGroup)
+{
+    for (Integer Hidden : {0, 1, 3}) {
+        SCOPED_TRACE("row hidden at Group: " + std::to_string(Hidden));
+        MakeGrid({{"a", "A", "1"}, {"b", "A", "2"}, {"c", "B", "3"}, {"d", "B", "4"}}, 4);
+        G->AddCheckBox(2, 1, true, false);
+        G->AddCheckBox(2, 3, false, false);
+        G->AddComment(2, 2, "kept note");
+        G->SetColors(2, 4, clRed);
+        if (Hidden)
+            G->HideRow(Hidden);
+        G->Group(2);
+        G->UnGroup();
+        if (Hidden)
+            G->UnHideRow(Hidden);
+        ASSERT_EQ(G->Cells(2, 0), "h2");
+        bool State = false;
+        EXPECT_TRUE(G->HasCheckBox(2, 1));
+        EXPECT_TRUE(G->GetCheckBoxState(2, 1, State) && State);
+        EXPECT_TRUE(G->HasCheckBox(2, 3));
+        AnsiString Note;
+        EXPECT_TRUE(G->IsComment(2, 2, Note));
+        EXPECT_EQ(Note, "kept note");
+        EXPECT_EQ(G->GetColors(2, 4), clRed);
+        // The same cells of a column beside the grouped one keep theirs.
+        EXPECT_EQ(G->Cells(1, 1), "a");
+        EXPECT_EQ(G->Cells(2, 1), "A");
+        EXPECT_FALSE(G->HasCheckBox(1, 1));
+        G->Free();
+    }
+}
+
+// A program handler that cancels (Abort) on the row change at the end of SubGroup, or of
+// grouping a grouped grid anew, leaves the grid as it was before the call: grouped and
+// sub-grouped as before, its groups contracted.
+TEST_F(GroupingEdgesTest, CancelOnTheRowChangeOfSubGroupOrGroupingAnewLeavesTheGrid)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Case Cases[] = {
+        {"SubGroup", [](TDidAririzEvar* G) { G->SubGroup(2); }},
+        {"Group anew", [](TDidAririzEvar* G) { G->Group(3); }},
+    };
+    const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "1"}, {"a2", "A", "s1", "2"},
+                                                        {"a3", "A", "s2", "3"}, {"b1", "B", "s1", "4"},
+                                                        {"b2", "B", "s2", "5"}, {"c1", "C", "s3", "6"}};
+    for (const Case& K : Cases)
+        for (int Handler = 0; Handler < 3; ++Handler) {
+            SCOPED_TRACE(std::string(K.Name) + (Handler == 0   ? " OnRowChanging"
+                                                : Handler == 1 ? " OnSelectCell"
+                                                               : " OnCellChanging"));
+            MakeGrid(Data, 5);
+            G->Grouping()->Summary = true;
+            G->Group(2);
+            G->ContractAll();
+            G->SetRow(G->RowCount() - 1);
+            const std::string Was = WholeState(G);
+            if (Handler == 0)
+                G->OnRowChanging = [](TObject*, Integer, Integer, bool&) { Abort(); };
+            else if (Handler == 1)
+                G->OnSelectCell = [](TObject*, Integer, Integer, bool&) { Abort(); };
+            else
+                G->OnCellChanging = [](TObject*, Integer, Integer, Integer, Integer, bool&) { Abort(); };
+            bool Aborted = false;
+            try {
+                K.Do(G);
+            } catch (const EAbort&) {
+                Aborted = true;
+            }
+            G->OnRowChanging = nullptr;
+            G->OnSelectCell = nullptr;
+            G->OnCellChanging = nullptr;
+            EXPECT_EQ(G->UpdateLockCount(), 0);
+            if (Aborted)
+                EXPECT_EQ(WholeState(G), Was);
+            else
+                EXPECT_NE(WholeState(G), Was);
+            G->Free();
+        }
+}
+
+// A sort of a grouped grid that a compare handler cancels (Abort) leaves every group as it was,
+// as the same sort of a grid that is not grouped does.
+TEST_F(GroupingEdgesTest, CancelledSortOfAGroupedGridLeavesEveryGroup)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Case Cases[] = {
+        {"QSort",
+         [](TDidAririzEvar* G) {
+             G->SortSettings()->Column = 3;
+             G->QSort();
+         }},
+        {"Sort", [](TDidAririzEvar* G) { G->Sort(3, sdAscending); }},
+        {"header click", [](TDidAririzEvar* G) { G->HeaderClickSort(3, TShiftState{}); }},
+    };
+    const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "3"}, {"a2", "A", "s1", "1"},
+                                                        {"a3", "A", "s2", "2"}, {"b1", "B", "s1", "9"},
+                                                        {"b2", "B", "s2", "7"}, {"c1", "C", "s3", "8"}};
+    for (const Case& K : Cases)
+        for (int At = 1; At <= 8; ++At) {
+            SCOPED_TRACE(std::string(K.Name) + " cancelled at comparison " + std::to_string(At));
+            MakeGrid(Data, 5);
+            G->Grouping()->Summary = true;
+            G->Group(2);
+            const std::string Was = WholeState(G);
+            int Seen = 0;
+            G->OnGetFormat = [](TObject*, Integer, TSortStyle& S, AnsiString&, AnsiString&) { S = ssCustom; };
+            G->OnCustomCompare = [&Seen, At](TObject*, const AnsiString& A, const AnsiString& B, Integer& R) {
+                if (++Seen == At)
+                    Abort();
+                R = A < B ? -1 : A > B ? 1 : 0;
+            };
+            bool Aborted = false;
+            try {
+                K.Do(G);
+            } catch (const EAbort&) {
+                Aborted = true;
+            }
+            G->OnCustomCompare = nullptr;
+            G->OnGetFormat = nullptr;
+            EXPECT_EQ(G->UpdateLockCount(), 0);
+            if (Aborted)
+                EXPECT_EQ(WholeState(G), Was);
+            G->Free();
+            if (!Aborted)
+                break;
+        }
+}
+
+// A filter condition stays on its column across Group and UnGroup, as the sort column does:
+// applied again, it shows the same rows as before.
+TEST_F(GroupingEdgesTest, FilterConditionStaysOnItsColumnAcrossGrouping)
+{
+    const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "3"}, {"a2", "A", "s1", "1"},
+                                                        {"a3", "A", "s2", "2"}, {"b1", "B", "s1", "9"},
+                                                        {"b2", "B", "s2", "7"}, {"c1", "C", "s3", "8"}};
+    for (bool SetWhileGrouped : {false, true}) {
+        SCOPED_TRACE(SetWhileGrouped ? "set while grouped, applied after UnGroup"
+                                     : "set before Group, applied while grouped");
+        MakeGrid(Data, 5);
+        auto ShownIds = [&] {
+            std::vector<std::string> V;
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                if (!G->Cells(0, R).empty())
+                    V.push_back(G->Cells(0, R));
+            return V;
+        };
+        if (SetWhileGrouped)
+            G->Group(2);
+        const Integer Col = SetWhileGrouped ? 2 : 3; // "h3" either way
+        ASSERT_EQ(G->Cells(Col, 0), "h3");
+        TFilterData* F = G->Filter()->Add();
+        F->Column = static_cast<SmallInt>(Col);
+        F->Condition = "s1";
+        G->ApplyFilter();
+        ASSERT_EQ(ShownIds(), (std::vector<std::string>{"r1", "r2", "r4"}));
+        if (SetWhileGrouped)
+            G->UnGroup();
+        else
+            G->Group(2);
+        EXPECT_EQ(G->Cells(G->Filter()->Items(0)->Column, 0), "h3");
+        G->ApplyFilter();
+        EXPECT_EQ(ShownIds(), (std::vector<std::string>{"r1", "r2", "r4"}));
+        G->Free();
+    }
+}
+
+// The figures of a group whose rows are sub-grouped go by its data rows only: the sub-group
+// header rows are neither counted nor taken into the average.
+TEST_F(GroupingEdgesTest, GroupFiguresOfASubGroupedGridCountDataRowsOnly)
+{
+    for (bool Summary : {false, true}) {
+        SCOPED_TRACE(Summary ? "with summaries" : "without summaries");
+        MakeGrid({{"a1", "A", "10", "1"},
+                  {"a2", "A", "10", "2"},
+                  {"a3", "A", "20", "3"},
+                  {"b1", "B", "10", "4"},
+                  {"b2", "B", "30", "5"}},
+                 5);
+        G->Grouping()->Summary = Summary;
+        G->Group(2);
+        G->SubGroup(2); // "h3": its cells empty, the sub-headers' texts in "h4"
+        ASSERT_EQ(G->Cells(2, 0), "h3");
+        G->GroupCount(2);
+        G->GroupAvg(3);
+        // Only the figures stand in column 2 now: in each group's summary row, else its header row.
+        std::vector<std::string> Counts, Avgs;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (!G->Cells(2, R).empty()) {
+                Counts.push_back(G->Cells(2, R));
+                Avgs.push_back(G->Cells(3, R));
+            }
+        EXPECT_EQ(Counts, (std::vector<std::string>{"3", "2"}));
+        EXPECT_EQ(Avgs, (std::vector<std::string>{"2.00", "4.50"}));
+        G->Free();
+    }
+}
