@@ -11,12 +11,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bitset>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -836,27 +838,51 @@ private:
         return W;
     }
 
-    // Whether the pointer rests on another program's window (not on the root, one of ours, or
-    // the window manager's frames), asked of the server.
-    bool PointerOverOthers()
+    // The windows that hold the point X, Y of the root, the outermost first, asked of the server
+    // (a window gone meanwhile ends the list: the error is the question's, not the connection's).
+    std::vector<unsigned long> WindowsAt(int X, int Y)
     {
-        Window Over = Root, Child = None, Top = None;
-        int X = 0, Y = 0, WinX = 0, WinY = 0;
-        unsigned Buttons = 0;
-        // Down to the deepest window under the pointer.
+        std::vector<unsigned long> Chain;
+        xcb_connection_t* C = XGetXCBConnection(Control);
+        xcb_window_t In = xcb_window_t(Root);
         for (int Depth = 0; Depth < 32; ++Depth) {
-            if (!XQueryPointer(Control, Over, &Top, &Child, &X, &Y, &WinX, &WinY, &Buttons) || Child == None)
+            xcb_generic_error_t* Error = nullptr;
+            xcb_translate_coordinates_reply_t* R = xcb_translate_coordinates_reply(
+                C, xcb_translate_coordinates(C, xcb_window_t(Root), In, std::int16_t(X), std::int16_t(Y)),
+                &Error);
+            std::free(Error);
+            const xcb_window_t Child = R ? R->child : xcb_window_t(XCB_NONE);
+            std::free(R);
+            if (Child == XCB_NONE)
                 break;
-            Over = Child;
+            Chain.push_back(Child);
+            In = Child;
         }
-        std::lock_guard<std::mutex> Lock(Mutex);
-        if (Over == Root || Mine(Over) || Nobodys(Over))
+        return Chain;
+    }
+
+    // Whether W is the window manager's: a frame, its own window, or another of their client's
+    // (a frame's border or title), on which keys reach no program.
+    bool Managers(unsigned long W) const
+    {
+        if (Nobodys(W))
+            return true;
+        const unsigned long Client = ClientOf(W);
+        if (!Client)
             return false;
-        // A frame's own client is the window manager's.
         for (const unsigned long F : Frames)
-            if (ClientOf(F) && ClientOf(F) == ClientOf(Over))
-                return false;
-        return !WmWindow || ClientOf(WmWindow) != ClientOf(Over);
+            if (ClientOf(F) == Client)
+                return true;
+        return WmWindow && ClientOf(WmWindow) == Client;
+    }
+
+    // Whether the window under the pointer decides where a key goes that would otherwise be, or
+    // may be, the program's: the focus follows the pointer, or is on a frame (or the window
+    // manager's window), whose keys the server sends to the window under the pointer inside it.
+    bool PointerDecides() const
+    {
+        const bool OnPointer = (Focus == PointerRoot || Focus == Root) && Reverted;
+        return (LastOurs || Orphaned) && (OnPointer || (Focus != None && Nobodys(Focus)));
     }
 
     // A request of the client Client that grabs the keyboard, or a key, or lets them go.
@@ -1108,16 +1134,17 @@ private:
         }
         const bool KeyEvent = D.category == XRecordFromServer &&
                               ((P[0] & 0x7f) == KeyPress || (P[0] & 0x7f) == KeyRelease) && Bytes >= 32;
-        // A key sent to the window under the pointer that may be ours: another program's window
-        // there takes it.
-        bool OverOthers = false;
+        // The windows under the pointer as the key was typed (its place on the root is the key
+        // event's), when they decide where the key went.
+        std::optional<std::vector<unsigned long>> Under;
         if (KeyEvent) {
-            bool OnPointer = false;
+            bool Asks = false;
             {
                 std::lock_guard<std::mutex> Lock(Mutex);
-                OnPointer = (Focus == PointerRoot || Focus == Root) && Reverted && (LastOurs || Orphaned);
+                Asks = PointerDecides();
             }
-            OverOthers = OnPointer && PointerOverOthers();
+            if (Asks)
+                Under = WindowsAt(std::int16_t(Card16(P + 20)), std::int16_t(Card16(P + 22)));
         }
         std::lock_guard<std::mutex> Lock(Mutex);
         Undo.reset();
@@ -1128,6 +1155,12 @@ private:
             if (auto Found = Codes.find(K.Keycode); Found != Codes.end())
                 K.Remapped = Found->second;
             const bool OnPointer = (Focus == PointerRoot || Focus == Root) && Reverted;
+            // The deepest window under the pointer, and whether the server sends the key there:
+            // the focus follows the pointer, or the pointer is inside the focused frame.
+            const unsigned long Sprite = Under && !Under->empty() ? Under->back() : Root;
+            const bool ToSprite = Under && Sprite != Root &&
+                                  (OnPointer || (Sprite != Focus && std::find(Under->begin(), Under->end(),
+                                                                              Focus) != Under->end()));
             // A grab takes the key whatever has the focus: the program's own (its popup's) or
             // another program's.
             const std::optional<unsigned long> Grabber = GrabbedBy(K);
@@ -1135,14 +1168,16 @@ private:
                    : Mine(Focus) ? Went::Ours
                    // A keyboard grabbed alone: its keys went to the grab (and to the focus,
                    // none of ours).
-                   : !DevicesGrabbed.empty()    ? Went::Others
-                   : Nobodys(Focus) && LastOurs ? Went::Stray
-                   : OnPointer && LastOurs      ? Went::Maybe
-                   : Nobodys(Focus) && Orphaned ? Went::Waiting
-                   : OnPointer && Orphaned      ? Went::WaitingMaybe
-                                                : Went::Others;
-            if (OverOthers && (K.To == Went::Maybe || K.To == Went::WaitingMaybe))
-                K.To = Went::Others;
+                   : !DevicesGrabbed.empty() ? Went::Others
+                   // Given to a window of ours inside the focused frame: GDK gives it.
+                   : ToSprite && !OnPointer && Mine(Sprite) ? Went::Ours
+                   // Given to another program's window under the pointer: its own.
+                   : ToSprite && !Mine(Sprite) && !Managers(Sprite) ? Went::Others
+                   : Nobodys(Focus) && LastOurs                     ? Went::Stray
+                   : OnPointer && LastOurs                          ? Went::Maybe
+                   : Nobodys(Focus) && Orphaned                     ? Went::Waiting
+                   : OnPointer && Orphaned                          ? Went::WaitingMaybe
+                                                                    : Went::Others;
             K.Serial = ++Serials;
             K.Layout = Layout;
             if (Latest == 0 || Later(K.Time, Latest))

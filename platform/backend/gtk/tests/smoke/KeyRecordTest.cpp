@@ -1301,3 +1301,88 @@ TEST_F(KeyRecord, KeysTypedIntoNoWindowWaitFiveSecondsAtMost)
     XSync(Program, False);
     XSync(Manager, False);
 }
+
+// The focus on a frame of the window manager's with the pointer over the program's window inside
+// it: the server gives the keys to the program's window, which reads them as any key it is
+// given. They are not strays as well, or each would be typed twice. With the pointer on the frame
+// beside the program's window, the keys reach no program: they are the program's strays.
+TEST_F(KeyRecord, AKeyTheServerGaveOurWindowInsideTheFocusedFrameIsReadOnce)
+{
+    struct Way {
+        const char* Name;
+        // Sets the focus on Frame, around the program's window Ours, the way named.
+        std::function<void(Display* Program, Display* Manager, Window Frame, Window Ours)> Focus;
+    };
+    const Way Ways[] = {
+        {"the window manager focuses the frame after the program's window had the focus",
+         [](Display*, Display* M, Window Frame, Window) {
+             XSetInputFocus(M, Frame, RevertToPointerRoot, CurrentTime);
+         }},
+        {"the window manager focuses the frame through the input extension",
+         [](Display*, Display* M, Window Frame, Window) {
+             XISetFocus(M, MasterKeyboard(M), Frame, CurrentTime);
+         }},
+        {"the window manager takes the focus to none, then gives it to the frame",
+         [](Display*, Display* M, Window Frame, Window) {
+             XSetInputFocus(M, None, RevertToNone, CurrentTime);
+             XSync(M, False);
+             XSetInputFocus(M, Frame, RevertToPointerRoot, CurrentTime);
+         }},
+    };
+    for (const Way& W : Ways) {
+        // The pointer on the program's window inside the frame, or on the frame beside it (whose
+        // keys reach no program: the program's strays).
+        for (const bool OnOurs : {true, false}) {
+            SCOPED_TRACE(std::string(W.Name) +
+                         (OnOurs ? ", the pointer on ours" : ", the pointer on the frame"));
+            Window Frame = None;
+            const Window Ours = FramedWithFocus(Program, Manager, Frame);
+            XSelectInput(Program, Ours, KeyPressMask);
+            XSync(Program, False);
+            if (OnOurs)
+                XWarpPointer(Manager, None, Ours, 0, 0, 0, 0, 10, 10);
+            else
+                XWarpPointer(Manager, None, Frame, 0, 0, 0, 0, 80, 80);
+            XSync(Manager, False);
+            W.Focus(Program, Manager, Frame, Ours);
+            XSync(Manager, False);
+            const std::uint64_t Before = Watch->Mark();
+            Type();
+            ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; }));
+            // What the program's connection was given.
+            bool Given = false;
+            XEvent E;
+            const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(OnOurs ? 2 : 0);
+            do {
+                while (!Given && XPending(Program)) {
+                    XNextEvent(Program, &E);
+                    Given = E.type == KeyPress && E.xkey.window == Ours;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            } while (!Given && std::chrono::steady_clock::now() < Until);
+            ASSERT_EQ(Given, OnOurs) << "the server gave the key elsewhere";
+            std::vector<std::string> Strays;
+            for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+                if (S.Keycode == Keycode)
+                    Strays.push_back(S.Press ? "down" : "up");
+            EXPECT_EQ(Strays, (OnOurs ? std::vector<std::string>{} : std::vector<std::string>{"down", "up"}))
+                << "given to the program's window and taken as a stray too, or lost";
+            if (Given) {
+                // Read as the program reads the keys it is given: nothing before it.
+                std::vector<KeyMapWatch::Stray> Before;
+                EXPECT_EQ(Watch->Pressed(E.xkey.keycode, std::uint32_t(E.xkey.time), XK_a, 0, Before),
+                          unsigned(XK_a));
+                EXPECT_TRUE(Before.empty());
+            }
+            Strayed = 0;
+            XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+            XDestroyWindow(Program, Ours);
+            XDestroyWindow(Manager, Frame);
+            XSync(Program, False);
+            XSync(Manager, False);
+            Watch->Strays(Watch->Mark());
+            XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 600, 500);
+            XSync(Manager, False);
+        }
+    }
+}
