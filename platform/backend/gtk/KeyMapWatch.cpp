@@ -59,6 +59,24 @@ constexpr unsigned char UngrabDeviceRequest = 14;
 constexpr unsigned char XISetFocusRequest = 49;
 constexpr unsigned char XIGrabDeviceRequest = 51;
 constexpr unsigned char XIUngrabDeviceRequest = 52;
+// A key's grab on a window through the input extension, the older one's and the newer one's.
+constexpr unsigned char GrabDeviceKeyRequest = 15;
+constexpr unsigned char UngrabDeviceKeyRequest = 16;
+constexpr unsigned char XIPassiveGrabDeviceRequest = 54;
+constexpr unsigned char XIPassiveUngrabDeviceRequest = 55;
+
+// The input extension's requests the record follows: grabs, and changes of the focus.
+constexpr unsigned char InputRequests[] = {
+    GrabDeviceRequest,      UngrabDeviceRequest,        XISetFocusRequest,
+    XIGrabDeviceRequest,    XIUngrabDeviceRequest,      GrabDeviceKeyRequest,
+    UngrabDeviceKeyRequest, XIPassiveGrabDeviceRequest, XIPassiveUngrabDeviceRequest};
+
+// Whether the input extension's request Minor grabs or lets go.
+constexpr bool GrabsInput(unsigned char Minor)
+{
+    return Minor != XISetFocusRequest &&
+           std::find(std::begin(InputRequests), std::end(InputRequests), Minor) != std::end(InputRequests);
+}
 
 // The input extension as the server has it (Major 0: none), and its master keyboard's id.
 struct InputExtension {
@@ -362,6 +380,23 @@ private:
     enum class Went { Ours, Others, Stray, Maybe, Waiting, WaitingMaybe };
 
     static bool Undecided(Went To) { return To == Went::Waiting || To == Went::WaitingMaybe; }
+
+    // A grab of the keyboard (Key: started by that key's press, until its release), and a key's
+    // grab on a window.
+    struct Grab {
+        unsigned long Client;
+        unsigned long Window;
+        unsigned Key = 0;
+        unsigned Device = 0; // a keyboard behind the master, grabbed alone
+    };
+    struct KeyGrab {
+        unsigned long Client;
+        unsigned long Window;
+        unsigned Key;
+        unsigned Modifiers;
+        unsigned Device = 0; // through the input extension: the keyboard named (0: the core grab)
+        bool operator==(const KeyGrab&) const = default;
+    };
     // A key as the record has it, with the symbols a core change of the map gave its key code
     // (none: the key code's symbols are the keyboard layout's, which GDK reads rightly).
     struct Key {
@@ -921,19 +956,100 @@ private:
             KeysGrabbed.erase(std::remove(KeysGrabbed.begin(), KeysGrabbed.end(), G), KeysGrabbed.end());
             KeysGrabbed.push_back(G);
         } else if (!Extension && Request == UngrabKeyRequest && Bytes >= 12) {
-            // Any key, any modifiers: every grab of the window that the request names.
-            const unsigned long W = Card32(P + 4, Swapped);
-            const unsigned Key = P[1], Modifiers = Card16(P + 8, Swapped);
-            KeysGrabbed.erase(std::remove_if(KeysGrabbed.begin(), KeysGrabbed.end(),
-                                             [&](const KeyGrab& G) {
-                                                 return G.Client == Client && G.Window == W &&
-                                                        (Key == AnyKey || G.Key == Key) &&
-                                                        (Modifiers == AnyModifier ||
-                                                         G.Modifiers == Modifiers);
-                                             }),
-                              KeysGrabbed.end());
+            KeysUngrabbed({Client, Card32(P + 4, Swapped), P[1], Card16(P + 8, Swapped)});
+        } else if (Extension && (Request == GrabDeviceKeyRequest || Request == XIPassiveGrabDeviceRequest)) {
+            for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped)) {
+                KeysGrabbed.erase(std::remove(KeysGrabbed.begin(), KeysGrabbed.end(), G), KeysGrabbed.end());
+                KeysGrabbed.push_back(G);
+            }
+        } else if (Extension &&
+                   (Request == UngrabDeviceKeyRequest || Request == XIPassiveUngrabDeviceRequest)) {
+            for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
+                KeysUngrabbed(G);
         }
         AskedMinor = 0;
+    }
+
+    // The key grabs that Which (with AnyKey, AnyModifier: any key, any modifiers) lets go.
+    void KeysUngrabbed(const KeyGrab& Which)
+    {
+        KeysGrabbed.erase(std::remove_if(KeysGrabbed.begin(), KeysGrabbed.end(),
+                                         [&](const KeyGrab& G) {
+                                             return G.Client == Which.Client && G.Window == Which.Window &&
+                                                    G.Device == Which.Device &&
+                                                    (Which.Key == AnyKey || G.Key == Which.Key) &&
+                                                    (Which.Modifiers == AnyModifier ||
+                                                     G.Modifiers == Which.Modifiers);
+                                         }),
+                          KeysGrabbed.end());
+    }
+
+    // Whether the input extension's device Id takes keys: the master keyboard, every device or
+    // every master, or a keyboard behind the master (known so before the request was recorded).
+    bool KeyDevice(unsigned Id) const
+    {
+        return Id == XIAllDevices || Id == XIAllMasterDevices || Id == Input.Keyboard ||
+               (Id < Keyboards.size() && Keyboards.test(Id));
+    }
+
+    // The device a request of the input extension that grabs or lets go names (0: none).
+    static unsigned DeviceOf(const unsigned char* P, std::size_t Bytes, bool Swapped)
+    {
+        switch (P[1]) {
+        case GrabDeviceRequest:
+            return Bytes >= 20 ? P[17] : 0;
+        case GrabDeviceKeyRequest:
+            return Bytes >= 20 ? P[13] : 0;
+        case XIPassiveGrabDeviceRequest:
+            return Bytes >= 32 ? Card16(P + 20, Swapped) : 0;
+        default:
+            return 0;
+        }
+    }
+
+    // The key grabs a request of the input extension makes or lets go, one per modifier
+    // combination it names (a keyboard behind the master takes the keys typed on it, which the
+    // record cannot tell from the others: taken as any key's grab).
+    std::vector<KeyGrab> DeviceKeyGrabs(unsigned long Client, const unsigned char* P, std::size_t Bytes,
+                                        bool Swapped) const
+    {
+        std::vector<KeyGrab> Grabs;
+        // The newer extension's any key and any modifiers.
+        constexpr std::uint32_t Any = 1u << 31;
+        auto Add = [&](unsigned long W, std::uint32_t Detail, unsigned Device, std::size_t At,
+                       unsigned Count) {
+            if (!KeyDevice(Device))
+                return;
+            for (unsigned I = 0; I < Count && At + 4 * (I + 1) <= Bytes; ++I) {
+                const std::uint32_t M = Card32(P + At + 4 * I, Swapped);
+                Grabs.push_back({Client, W, Detail & Any ? unsigned(AnyKey) : Detail & 0xff,
+                                 M & Any ? unsigned(AnyModifier) : M & 0xff, Device});
+            }
+        };
+        switch (P[1]) {
+        case GrabDeviceKeyRequest:
+            if (Bytes >= 20 && KeyDevice(P[13]))
+                Grabs.push_back({Client, Card32(P + 4, Swapped), P[14], Card16(P + 10, Swapped), P[13]});
+            break;
+        case UngrabDeviceKeyRequest:
+            if (Bytes >= 16)
+                Grabs.push_back({Client, Card32(P + 4, Swapped), P[11], Card16(P + 8, Swapped), P[12]});
+            break;
+        case XIPassiveGrabDeviceRequest:
+            // Only a key's grab (not a button's, nor one on the pointer entering).
+            if (Bytes >= 32 && P[26] == XIGrabtypeKeycode)
+                Add(Card32(P + 8, Swapped), Card32(P + 16, Swapped), Card16(P + 20, Swapped),
+                    32 + 4 * std::size_t(Card16(P + 24, Swapped)), Card16(P + 22, Swapped));
+            break;
+        case XIPassiveUngrabDeviceRequest:
+            if (Bytes >= 20 && P[16] == XIGrabtypeKeycode)
+                Add(Card32(P + 4, Swapped), Card32(P + 8, Swapped), Card16(P + 12, Swapped), 20,
+                    Card16(P + 14, Swapped));
+            break;
+        default:
+            break;
+        }
+        return Grabs;
     }
 
     // The server's answer to the grab asked for last (it answers before it does anything else):
@@ -1074,24 +1190,23 @@ private:
             GrabAnswered(D.id_base, P, Bytes);
             return;
         }
-        if (D.category == XRecordFromClient &&
-            ((P[0] >= GrabKeyboardRequest && P[0] <= UngrabKeyRequest) ||
-             (Input.Major && P[0] == Input.Major &&
-              (P[1] == XIGrabDeviceRequest || P[1] == XIUngrabDeviceRequest || P[1] == GrabDeviceRequest ||
-               P[1] == UngrabDeviceRequest)))) {
-            // Whether the device a grab names is a keyboard, asked of the server now (devices come
-            // and go).
+        if (D.category == XRecordFromClient && ((P[0] >= GrabKeyboardRequest && P[0] <= UngrabKeyRequest) ||
+                                                (Input.Major && P[0] == Input.Major && GrabsInput(P[1])))) {
+            // Whether the device a grab names is a keyboard behind the master, asked of the server
+            // now (devices come and go).
+            const unsigned Id = P[0] == Input.Major ? DeviceOf(P, Bytes, D.client_swapped) : 0;
+            const bool Asks = Id > XIAllMasterDevices && Id != Input.Keyboard && Id < Keyboards.size();
             bool Keyboard = false;
-            if (P[0] == Input.Major && P[1] == GrabDeviceRequest && Bytes >= 20) {
+            if (Asks) {
                 int Count = 0;
-                if (XIDeviceInfo* Device = XIQueryDevice(Control, P[17], &Count)) {
+                if (XIDeviceInfo* Device = XIQueryDevice(Control, int(Id), &Count)) {
                     Keyboard = Count == 1 && Device->use == XISlaveKeyboard;
                     XIFreeDeviceInfo(Device);
                 }
             }
             std::lock_guard<std::mutex> Lock(Mutex);
-            if (P[0] == Input.Major && P[1] == GrabDeviceRequest && Bytes >= 20)
-                Keyboards.set(P[17], Keyboard);
+            if (Asks)
+                Keyboards.set(Id, Keyboard);
             GrabRequested(D.id_base, P, Bytes, D.client_swapped);
             return;
         }
@@ -1343,21 +1458,7 @@ private:
     std::uint32_t Latest = 0;                       // the latest server time heard of
     std::uint64_t Serials = 0;                      // keys recorded
     std::atomic<bool> Notify{false};                // strays to tell of once the record's lock is left
-    // The keyboard's active grab (Key: started by that key's press, until its release), the one
-    // asked for and not yet answered (AskedMinor: through the input extension), the keys grabbed.
-    struct Grab {
-        unsigned long Client;
-        unsigned long Window;
-        unsigned Key = 0;
-        unsigned Device = 0; // a keyboard behind the master, grabbed alone
-    };
-    struct KeyGrab {
-        unsigned long Client;
-        unsigned long Window;
-        unsigned Key;
-        unsigned Modifiers;
-        bool operator==(const KeyGrab&) const = default;
-    };
+    // The keyboard's active grab, the one asked for and not yet answered, the keys grabbed.
     std::optional<Grab> Grabbed, Asked;
     unsigned char AskedMinor = 0;
     std::vector<KeyGrab> KeysGrabbed;
@@ -1428,8 +1529,7 @@ void RecordInput(const InputExtension& In, std::vector<XRecordRange*>& Ranges)
         Core->core_requests.last = UngrabKeyRequest;
         Core->core_replies.first = Core->core_replies.last = GrabKeyboardRequest;
     }
-    for (const unsigned char Minor : {GrabDeviceRequest, UngrabDeviceRequest, XISetFocusRequest,
-                                      XIGrabDeviceRequest, XIUngrabDeviceRequest}) {
+    for (const unsigned char Minor : InputRequests) {
         XRecordRange* R = In.Major ? XRecordAllocRange() : nullptr;
         if (!R)
             return;

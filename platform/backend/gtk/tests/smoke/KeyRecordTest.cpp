@@ -1386,3 +1386,86 @@ TEST_F(KeyRecord, AKeyTheServerGaveOurWindowInsideTheFocusedFrameIsReadOnce)
         }
     }
 }
+
+// Desktop shortcuts grabbed through the input extension (the newer one's grab of the master
+// keyboard or of every master, the older one's of one keyboard behind it), as a key's grab on the
+// root window that its press starts: a key typed after the program's window went with the focus
+// goes to that grab only, and is never the program's stray; once the grab is let go, it is.
+TEST_F(KeyRecord, AKeyAShortcutGrabbedThroughTheInputExtensionTookIsNoStray)
+{
+    using Take = std::function<std::function<void()>(Display * X, KeyCode Key)>;
+    struct Grab {
+        const char* Name;
+        Take Take;
+    };
+    // The key grabbed on the root window through the newer extension for the device Device names.
+    const auto Newer = [](std::function<int(Display*)> Device) -> Take {
+        return [Device](Display* X, KeyCode Key) -> std::function<void()> {
+            unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
+            XISetMask(Bits, XI_KeyPress);
+            XISetMask(Bits, XI_KeyRelease);
+            XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
+            XIGrabModifiers Modifiers{int(XIAnyModifier), 0};
+            const Window Root = DefaultRootWindow(X);
+            const int Id = Device(X);
+            if (Id < 0 ||
+                XIGrabKeycode(X, Id, Key, Root, XIGrabModeAsync, XIGrabModeAsync, False, &Mask, 1,
+                              &Modifiers) != 0 ||
+                Modifiers.status != 0)
+                return nullptr;
+            return [X, Id, Key, Root] {
+                XIGrabModifiers Any{int(XIAnyModifier), 0};
+                XIUngrabKeycode(X, Id, Key, Root, 1, &Any);
+            };
+        };
+    };
+    const Grab Grabs[] = {
+        {"the master keyboard's key grabbed on the root window", Newer(MasterKeyboard)},
+        {"every master device's key grabbed on the root window",
+         Newer([](Display*) { return int(XIAllMasterDevices); })},
+        {"the test input's keyboard's key grabbed on the root window",
+         [](Display* X, KeyCode Key) -> std::function<void()> {
+             XDevice* Device = TestKeyboard(X);
+             if (!Device)
+                 return nullptr;
+             XEventClass Classes[2];
+             int Type = 0;
+             DeviceKeyPress(Device, Type, Classes[0]);
+             DeviceKeyRelease(Device, Type, Classes[1]);
+             const Window Root = DefaultRootWindow(X);
+             if (XGrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root, False, 2, Classes, GrabModeAsync,
+                                GrabModeAsync) != Success) {
+                 XCloseDevice(X, Device);
+                 return nullptr;
+             }
+             return [X, Device, Key, Root] {
+                 XUngrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root);
+                 XCloseDevice(X, Device);
+             };
+         }},
+    };
+    for (const Grab& G : Grabs) {
+        SCOPED_TRACE(G.Name);
+        using Other = std::unique_ptr<Display, int (*)(Display*)>;
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        const std::function<void()> Release = G.Take(O.get(), Keycode);
+        XSync(O.get(), False);
+        ASSERT_TRUE(Release);
+        Window Frame = None;
+        const Window Gone = FramedWithFocus(Program, Manager, Frame);
+        XDestroyWindow(Program, Gone);
+        XSync(Program, False);
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken as a stray";
+        XSync(O.get(), False);
+        EXPECT_GT(XPending(O.get()), 0) << "the grab was not given the key";
+        Release();
+        XSync(O.get(), False);
+        // Let go, the grab takes no key: the next is the program's stray.
+        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"})) << "taken by a grab let go";
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+}
