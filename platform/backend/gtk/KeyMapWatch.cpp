@@ -1088,9 +1088,11 @@ private:
         return Client;
     }
 
-    // The window W taken away (with Inside, the windows inside it), or with Client all of a
-    // client's: the grabs on them end.
-    void GrabWindowGone(unsigned long W, bool Inside, unsigned long Client)
+    // The window W taken away (with Inside, the windows inside it; Destroyed: destroyed, not
+    // only hidden), or with Client all of a client's: the grabs on them end. A key's grab stays
+    // with a window hidden, to take its key again once the window is shown; it goes with the
+    // window destroyed (and with the windows inside it).
+    void GrabWindowGone(unsigned long W, bool Inside, unsigned long Client, bool Destroyed)
     {
         if (Grabbed && (Client ? Grabbed->Client == Client : Around(Grabbed->Window, W, Inside)))
             Grabbed.reset();
@@ -1102,7 +1104,9 @@ private:
                              DevicesGrabbed.end());
         KeysGrabbed.erase(std::remove_if(KeysGrabbed.begin(), KeysGrabbed.end(),
                                          [&](const KeyGrab& G) {
-                                             return Client ? G.Client == Client : G.Window == W && !Inside;
+                                             return Client
+                                                        ? G.Client == Client || ClientOf(G.Window) == Client
+                                                        : Destroyed && Around(G.Window, W, Inside);
                                          }),
                           KeysGrabbed.end());
     }
@@ -1169,7 +1173,7 @@ private:
             std::lock_guard<std::mutex> Lock(Mutex);
             Undo.reset();
             OthersTakenAway(None, false, D.id_base);
-            GrabWindowGone(None, false, D.id_base);
+            GrabWindowGone(None, false, D.id_base, true);
             if (OurMask) {
                 Parents.erase(Parents.lower_bound(D.id_base), Parents.upper_bound(D.id_base | OurMask));
                 Frames.erase(Frames.lower_bound(D.id_base), Frames.upper_bound(D.id_base | OurMask));
@@ -1321,7 +1325,8 @@ private:
             else
                 OthersTakenAway(W, Inside, 0);
             if (P[0] != ReparentWindowRequest)
-                GrabWindowGone(W, Inside, 0);
+                GrabWindowGone(W, Inside, 0,
+                               P[0] == DestroyWindowRequest || P[0] == DestroySubwindowsRequest);
             if (P[0] == ReparentWindowRequest && Bytes >= 12) {
                 const unsigned long Parent = Card32(P + 8, D.client_swapped);
                 Parented(W, Parent);

@@ -1469,3 +1469,63 @@ TEST_F(KeyRecord, AKeyAShortcutGrabbedThroughTheInputExtensionTookIsNoStray)
         Watch->Strays(Watch->Mark());
     }
 }
+
+// A key's grab stays with its window while the window is hidden and shown again (only its
+// destruction or its client's end lets it go): the window manager's grab on a frame it hid and
+// showed again takes the key typed with the focus on that frame, after the program's window in
+// it went, and the key is never the program's stray.
+TEST_F(KeyRecord, AKeyGrabOnAWindowHiddenAndShownAgainStillTakesItsKey)
+{
+    struct Way {
+        const char* Name;
+        std::function<void(Display* M, Window Frame)> Hide;
+    };
+    const Way Ways[] = {
+        {"the frame hidden and shown",
+         [](Display* M, Window Frame) {
+             XUnmapWindow(M, Frame);
+             XSync(M, False);
+             XMapWindow(M, Frame);
+         }},
+        {"the frame hidden with the windows around it and shown",
+         [](Display* M, Window Frame) {
+             XUnmapSubwindows(M, DefaultRootWindow(M));
+             XSync(M, False);
+             XMapWindow(M, Frame);
+         }},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Window Frame = None;
+        const Window Gone = FramedWithFocus(Program, Manager, Frame);
+        XGrabKey(Manager, Keycode, AnyModifier, Frame, False, GrabModeAsync, GrabModeAsync);
+        XSync(Manager, False);
+        W.Hide(Manager, Frame);
+        XSync(Manager, False);
+        XSetInputFocus(Program, Gone, RevertToParent, CurrentTime);
+        XSync(Program, False);
+        XDestroyWindow(Program, Gone);
+        XSync(Program, False);
+        // The server moved the focus to the frame, whose grab takes the key.
+        Window Focus = None;
+        int Revert = 0;
+        XGetInputFocus(Manager, &Focus, &Revert);
+        ASSERT_EQ(Focus, Frame);
+        XSelectInput(Manager, Frame, KeyPressMask);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken as a stray";
+        XSync(Manager, False);
+        bool Given = false;
+        while (XPending(Manager)) {
+            XEvent E;
+            XNextEvent(Manager, &E);
+            Given = Given || E.type == KeyPress;
+        }
+        EXPECT_TRUE(Given) << "the grab was not given the key";
+        XUngrabKey(Manager, AnyKey, AnyModifier, Frame);
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+}
