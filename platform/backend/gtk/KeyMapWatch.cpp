@@ -57,6 +57,7 @@ constexpr unsigned char UngrabKeyRequest = 34;
 constexpr unsigned char GrabDeviceRequest = 13;
 constexpr unsigned char UngrabDeviceRequest = 14;
 constexpr unsigned char XISetFocusRequest = 49;
+constexpr unsigned char SetDeviceFocusRequest = 21; // the older extension's
 constexpr unsigned char XIGrabDeviceRequest = 51;
 constexpr unsigned char XIUngrabDeviceRequest = 52;
 // A key's grab on a window through the input extension, the older one's and the newer one's.
@@ -69,12 +70,13 @@ constexpr unsigned char XIPassiveUngrabDeviceRequest = 55;
 constexpr unsigned char InputRequests[] = {
     GrabDeviceRequest,      UngrabDeviceRequest,        XISetFocusRequest,
     XIGrabDeviceRequest,    XIUngrabDeviceRequest,      GrabDeviceKeyRequest,
-    UngrabDeviceKeyRequest, XIPassiveGrabDeviceRequest, XIPassiveUngrabDeviceRequest};
+    UngrabDeviceKeyRequest, XIPassiveGrabDeviceRequest, XIPassiveUngrabDeviceRequest,
+    SetDeviceFocusRequest};
 
 // Whether the input extension's request Minor grabs or lets go.
 constexpr bool GrabsInput(unsigned char Minor)
 {
-    return Minor != XISetFocusRequest &&
+    return Minor != XISetFocusRequest && Minor != SetDeviceFocusRequest &&
            std::find(std::begin(InputRequests), std::end(InputRequests), Minor) != std::end(InputRequests);
 }
 
@@ -1249,6 +1251,14 @@ private:
             if (Card16(P + 12, D.client_swapped) == Input.Keyboard)
                 FocusRequested(D, Card32(P + 4, D.client_swapped), Card32(P + 8, D.client_swapped),
                                RevertToParent, P[1]);
+            return;
+        }
+        if (D.category == XRecordFromClient && Input.Major && P[0] == Input.Major &&
+            P[1] == SetDeviceFocusRequest && Bytes >= 16) {
+            // The same through the older extension, which names how the focus reverts.
+            if (P[13] == Input.Keyboard)
+                FocusRequested(D, Card32(P + 4, D.client_swapped), Card32(P + 8, D.client_swapped), P[12],
+                               P[1]);
             return;
         }
         const bool KeyEvent = D.category == XRecordFromServer &&

@@ -225,6 +225,49 @@ protected:
 
 } // namespace
 
+namespace {
+
+// The id of the server's master keyboard, through the input extension.
+int MasterKeyboard(Display* X)
+{
+    int Count = 0, Keyboard = 0;
+    if (XIDeviceInfo* Devices = XIQueryDevice(X, XIAllMasterDevices, &Count)) {
+        for (int I = 0; I < Count; ++I)
+            if (Devices[I].use == XIMasterKeyboard)
+                Keyboard = Devices[I].deviceid;
+        XIFreeDeviceInfo(Devices);
+    }
+    return Keyboard;
+}
+
+// The keyboard grabbed on W through the input extension, as toolkits' popups grab it.
+bool GrabMasterKeyboard(Display* X, Window W)
+{
+    unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(Bits, XI_KeyPress);
+    XISetMask(Bits, XI_KeyRelease);
+    XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
+    return XIGrabDevice(X, MasterKeyboard(X), W, CurrentTime, None, XIGrabModeAsync, XIGrabModeAsync, False,
+                        &Mask) == Success;
+}
+
+// The test input's own keyboard, which the older input extension grabs apart from the others.
+XDevice* TestKeyboard(Display* X)
+{
+    int Count = 0;
+    XDevice* Opened = nullptr;
+    if (XDeviceInfo* Devices = XListInputDevices(X, &Count)) {
+        for (int I = 0; I < Count && !Opened; ++I)
+            if (Devices[I].use == IsXExtensionKeyboard &&
+                std::string(Devices[I].name).find("XTEST") != std::string::npos)
+                Opened = XOpenDevice(X, Devices[I].id);
+        XFreeDeviceList(Devices);
+    }
+    return Opened;
+}
+
+} // namespace
+
 TEST_F(KeyRecord, AKeyTypedAfterTheFocusedWindowWentIsAStray)
 {
     struct Way {
@@ -373,48 +416,68 @@ Time ServerTime(Display* X, Window W)
 // ours since the focus last was on another program's, and is not ours to take.
 TEST_F(KeyRecord, AFocusRequestTheServerRefusedMovesNothing)
 {
+    // Sets the focus of the program's connection on W with the time given, through the core
+    // request, the input extension's or the older input extension's.
+    using Set = std::function<void(Display * P, Window W, Time At)>;
+    struct Through {
+        const char* Name;
+        Set Focus;
+    };
+    const Through Requests[] = {
+        {"the core request", [](Display* P, Window W, Time At) { XSetInputFocus(P, W, RevertToParent, At); }},
+        {"the input extension's",
+         [](Display* P, Window W, Time At) { XISetFocus(P, MasterKeyboard(P), W, At); }},
+        {"the older input extension's",
+         [](Display* P, Window W, Time At) {
+             XDevice Keyboard{};
+             Keyboard.device_id = XID(MasterKeyboard(P));
+             XSetDeviceFocus(P, &Keyboard, W, RevertToParent, At);
+         }},
+    };
     struct Way {
         const char* Name;
-        std::function<void(Display* Program, Window Ours, Time Now)> Ask;
+        std::function<void(Display* Program, Window Ours, Time Now, const Set& Focus)> Ask;
     };
     const Way Ways[] = {
         {"a time before the focus last changed",
-         [](Display* P, Window W, Time Now) { XSetInputFocus(P, W, RevertToParent, Now - 100000); }},
+         [](Display* P, Window W, Time Now, const Set& Focus) { Focus(P, W, Now - 100000); }},
         {"a time past the server's clock",
-         [](Display* P, Window W, Time Now) { XSetInputFocus(P, W, RevertToParent, Now + 100000); }},
+         [](Display* P, Window W, Time Now, const Set& Focus) { Focus(P, W, Now + 100000); }},
         {"a window not on the screen",
-         [](Display* P, Window W, Time) {
+         [](Display* P, Window W, Time, const Set& Focus) {
              XUnmapWindow(P, W);
-             XSetInputFocus(P, W, RevertToParent, CurrentTime);
+             Focus(P, W, CurrentTime);
          }},
         {"a window gone",
-         [](Display* P, Window W, Time) {
+         [](Display* P, Window W, Time, const Set& Focus) {
              XDestroyWindow(P, W);
-             XSetInputFocus(P, W, RevertToParent, CurrentTime);
+             Focus(P, W, CurrentTime);
          }},
     };
     // The refusals come back as errors to the program's connection: expected here.
     const XErrorHandler Before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    for (const Way& W : Ways) {
-        SCOPED_TRACE(W.Name);
-        const Window Other = MappedWindow(Manager, DefaultRootWindow(Manager));
-        const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
-        XSync(Manager, False);
-        XSync(Program, False);
-        // The focus on the program's window, then on the other program's.
-        XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
-        XSync(Program, False);
-        XSetInputFocus(Manager, Other, RevertToParent, CurrentTime);
-        XSync(Manager, False);
-        W.Ask(Program, Ours, ServerTime(Program, Ours));
-        XSync(Program, False);
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XSync(Manager, False);
-        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{});
-        XDestroyWindow(Manager, Other);
-        XDestroyWindow(Program, Ours);
-        XSync(Manager, False);
-        XSync(Program, False);
+    for (const Through& R : Requests) {
+        for (const Way& W : Ways) {
+            SCOPED_TRACE(std::string(W.Name) + ", through " + R.Name);
+            const Window Other = MappedWindow(Manager, DefaultRootWindow(Manager));
+            const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
+            XSync(Manager, False);
+            XSync(Program, False);
+            // The focus on the program's window, then on the other program's.
+            XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
+            XSync(Program, False);
+            XSetInputFocus(Manager, Other, RevertToParent, CurrentTime);
+            XSync(Manager, False);
+            W.Ask(Program, Ours, ServerTime(Program, Ours), R.Focus);
+            XSync(Program, False);
+            XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+            XSync(Manager, False);
+            EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{});
+            XDestroyWindow(Manager, Other);
+            XDestroyWindow(Program, Ours);
+            XSync(Manager, False);
+            XSync(Program, False);
+        }
     }
     XSetErrorHandler(Before);
 }
@@ -1009,49 +1072,6 @@ TEST_F(KeyRecord, KeysTypedInLayoutsInstalledWholeAreNamedByThem)
     XSync(Program, False);
 }
 
-namespace {
-
-// The id of the server's master keyboard, through the input extension.
-int MasterKeyboard(Display* X)
-{
-    int Count = 0, Keyboard = 0;
-    if (XIDeviceInfo* Devices = XIQueryDevice(X, XIAllMasterDevices, &Count)) {
-        for (int I = 0; I < Count; ++I)
-            if (Devices[I].use == XIMasterKeyboard)
-                Keyboard = Devices[I].deviceid;
-        XIFreeDeviceInfo(Devices);
-    }
-    return Keyboard;
-}
-
-// The keyboard grabbed on W through the input extension, as toolkits' popups grab it.
-bool GrabMasterKeyboard(Display* X, Window W)
-{
-    unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(Bits, XI_KeyPress);
-    XISetMask(Bits, XI_KeyRelease);
-    XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
-    return XIGrabDevice(X, MasterKeyboard(X), W, CurrentTime, None, XIGrabModeAsync, XIGrabModeAsync, False,
-                        &Mask) == Success;
-}
-
-// The test input's own keyboard, which the older input extension grabs apart from the others.
-XDevice* TestKeyboard(Display* X)
-{
-    int Count = 0;
-    XDevice* Opened = nullptr;
-    if (XDeviceInfo* Devices = XListInputDevices(X, &Count)) {
-        for (int I = 0; I < Count && !Opened; ++I)
-            if (Devices[I].use == IsXExtensionKeyboard &&
-                std::string(Devices[I].name).find("XTEST") != std::string::npos)
-                Opened = XOpenDevice(X, Devices[I].id);
-        XFreeDeviceList(Devices);
-    }
-    return Opened;
-}
-
-} // namespace
-
 // The program's window in a frame of the window manager's goes with the focus, which the server
 // moves to the frame: keys typed then reached no window and are the program's strays. Unless a
 // grab of the keyboard took them: another program's grab (of the keyboard, of the test input's
@@ -1528,4 +1548,49 @@ TEST_F(KeyRecord, AKeyGrabOnAWindowHiddenAndShownAgainStillTakesItsKey)
         XSync(Manager, False);
         Watch->Strays(Watch->Mark());
     }
+}
+
+// Another program moves the keyboard's focus to its window through the older input extension's
+// request, naming the master keyboard: the keys typed after go to its window and are never the
+// program's strays.
+TEST_F(KeyRecord, AFocusSetThroughTheOlderInputExtensionIsFollowed)
+{
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    const Window Root = DefaultRootWindow(Manager);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    Other O(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(O);
+    const Window Ours = MappedWindow(Program, Root);
+    const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+    XSelectInput(O.get(), Theirs, KeyPressMask);
+    XSync(Program, False);
+    XSync(O.get(), False);
+    XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
+    XSync(Program, False);
+    XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+    XSync(Manager, False);
+    XDevice Keyboard{};
+    Keyboard.device_id = XID(MasterKeyboard(O.get()));
+    XSetDeviceFocus(O.get(), &Keyboard, Theirs, RevertToParent, CurrentTime);
+    XSync(O.get(), False);
+    Window Focus = None;
+    int Revert = 0;
+    XGetInputFocus(Manager, &Focus, &Revert);
+    ASSERT_EQ(Focus, Theirs) << "the server did not move the focus";
+    EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken as a stray";
+    XSync(O.get(), False);
+    bool Given = false;
+    while (XPending(O.get())) {
+        XEvent E;
+        XNextEvent(O.get(), &E);
+        Given = Given || (E.type == KeyPress && E.xkey.window == Theirs);
+    }
+    EXPECT_TRUE(Given) << "the other program's window was not given the key";
+    XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+    XDestroyWindow(Program, Ours);
+    XDestroyWindow(O.get(), Theirs);
+    XSync(Program, False);
+    XSync(O.get(), False);
+    XSync(Manager, False);
 }
