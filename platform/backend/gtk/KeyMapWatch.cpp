@@ -54,6 +54,11 @@ constexpr unsigned char GrabKeyboardRequest = 31;
 constexpr unsigned char UngrabKeyboardRequest = 32;
 constexpr unsigned char GrabKeyRequest = 33;
 constexpr unsigned char UngrabKeyRequest = 34;
+// A grab that froze the keyboard at a key lets the key go on (to the grab, or where it would have
+// gone without it), the same through the input extensions.
+constexpr unsigned char AllowEventsRequest = 35;
+constexpr unsigned char AllowDeviceEventsRequest = 19;
+constexpr unsigned char XIAllowEventsRequest = 53;
 constexpr unsigned char GrabDeviceRequest = 13;
 constexpr unsigned char UngrabDeviceRequest = 14;
 constexpr unsigned char XISetFocusRequest = 49;
@@ -71,7 +76,7 @@ constexpr unsigned char InputRequests[] = {
     GrabDeviceRequest,      UngrabDeviceRequest,        XISetFocusRequest,
     XIGrabDeviceRequest,    XIUngrabDeviceRequest,      GrabDeviceKeyRequest,
     UngrabDeviceKeyRequest, XIPassiveGrabDeviceRequest, XIPassiveUngrabDeviceRequest,
-    SetDeviceFocusRequest};
+    SetDeviceFocusRequest,  AllowDeviceEventsRequest,   XIAllowEventsRequest};
 
 // Whether the input extension's request Minor grabs or lets go.
 constexpr bool GrabsInput(unsigned char Minor)
@@ -347,12 +352,13 @@ public:
     std::vector<Stray> Strays(std::uint64_t Upto) override
     {
         std::lock_guard<std::mutex> Lock(Mutex);
+        ReleaseHeld();
         std::vector<Stray> Out;
         // Up to the first press GDK is still to give the program, or the first key that may
         // still come from GDK (known when GDK gives a later one, or has given all it had).
         while (!Keys.empty() && !(Keys.front().Press && Keys.front().To == Went::Ours)) {
             const Key& K = Keys.front();
-            if ((K.To == Went::Maybe && K.Serial > Upto) || Undecided(K.To))
+            if ((K.To == Went::Maybe && K.Serial > Upto) || Undecided(K.To) || K.To == Went::Held)
                 break;
             if (K.To == Went::Stray || K.To == Went::Maybe)
                 Out.push_back(StrayOf(K));
@@ -379,7 +385,8 @@ private:
     // Waiting, WaitingMaybe: to none, or to the window under the pointer, after the window of
     // another program that had the focus went; the keys are ours if the next window given the
     // focus is.
-    enum class Went { Ours, Others, Stray, Maybe, Waiting, WaitingMaybe };
+    // Held: taken by a grab that froze the keyboard, which may yet give it back.
+    enum class Went { Ours, Others, Stray, Maybe, Waiting, WaitingMaybe, Held };
 
     static bool Undecided(Went To) { return To == Went::Waiting || To == Went::WaitingMaybe; }
 
@@ -389,15 +396,17 @@ private:
         unsigned long Client;
         unsigned long Window;
         unsigned Key = 0;
-        unsigned Device = 0; // a keyboard behind the master, grabbed alone
+        unsigned Device = 0;      // a keyboard behind the master, grabbed alone
+        bool Frozen = false;      // the keyboard frozen at the key that started it
+        std::uint64_t Serial = 0; // that key's
     };
     struct KeyGrab {
         unsigned long Client;
         unsigned long Window;
         unsigned Key;
         unsigned Modifiers;
-        unsigned Device = 0; // through the input extension: the keyboard named (0: the core grab)
-        bool operator==(const KeyGrab&) const = default;
+        unsigned Device = 0;  // through the input extension: the keyboard named (0: the core grab)
+        bool Freezes = false; // the keyboard frozen at the key until the grabbing client lets it go on
     };
     // A key as the record has it, with the symbols a core change of the map gave its key code
     // (none: the key code's symbols are the keyboard layout's, which GDK reads rightly).
@@ -412,6 +421,8 @@ private:
         // The symbols a core change of the map gave the key code, as the request listed them
         // (none: the layout's).
         std::shared_ptr<const std::vector<unsigned>> Remapped;
+        // Held: the windows under the pointer when it was typed, if they decide where it goes.
+        std::shared_ptr<const std::vector<unsigned long>> Under;
     };
 
     // Server times wrap after 49 days: compared by their difference.
@@ -837,6 +848,10 @@ private:
         auto* Record = reinterpret_cast<RecordedKeyMap*>(Self);
         Record->Take(*D);
         XRecordFreeData(D);
+        {
+            std::lock_guard<std::mutex> Lock(Record->Mutex);
+            Record->ReleaseHeld();
+        }
         if (Record->Notify.exchange(false) && Record->OnStray)
             Record->OnStray();
     }
@@ -953,23 +968,99 @@ private:
                     Card16(P + 8, Swapped) == Input.Keyboard)) {
             if (Grabbed && Grabbed->Client == Client)
                 Grabbed.reset();
-        } else if (!Extension && Request == GrabKeyRequest && Bytes >= 12) {
-            const KeyGrab G{Client, Card32(P + 4, Swapped), P[10], Card16(P + 8, Swapped)};
-            KeysGrabbed.erase(std::remove(KeysGrabbed.begin(), KeysGrabbed.end(), G), KeysGrabbed.end());
-            KeysGrabbed.push_back(G);
+        } else if (!Extension && Request == GrabKeyRequest && Bytes >= 16) {
+            KeyGrabbed(
+                {Client, Card32(P + 4, Swapped), P[10], Card16(P + 8, Swapped), 0, P[12] == GrabModeSync});
+        } else if (!Extension && Request == AllowEventsRequest) {
+            if (P[1] == ReplayKeyboard)
+                Allowed(Client, true);
+            else if (P[1] == AsyncKeyboard || P[1] == SyncKeyboard || P[1] == AsyncBoth || P[1] == SyncBoth)
+                Allowed(Client, false);
+        } else if (Extension && (Request == XIAllowEventsRequest || Request == AllowDeviceEventsRequest) &&
+                   Bytes >= 12) {
+            // Both name the keyboard and the mode alike: 0, 1 let it go on to the grab, 2 gives the
+            // key back, 4, 5 let every device go on.
+            const bool Newer = Request == XIAllowEventsRequest;
+            const unsigned Device = Newer ? Card16(P + 8, Swapped) : P[9], Mode = Newer ? P[10] : P[8];
+            if (KeyDevice(Device) && Mode == 2)
+                Allowed(Client, true);
+            else if (KeyDevice(Device) && (Mode <= 1 || Mode == 4 || Mode == 5))
+                Allowed(Client, false);
         } else if (!Extension && Request == UngrabKeyRequest && Bytes >= 12) {
             KeysUngrabbed({Client, Card32(P + 4, Swapped), P[1], Card16(P + 8, Swapped)});
         } else if (Extension && (Request == GrabDeviceKeyRequest || Request == XIPassiveGrabDeviceRequest)) {
-            for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped)) {
-                KeysGrabbed.erase(std::remove(KeysGrabbed.begin(), KeysGrabbed.end(), G), KeysGrabbed.end());
-                KeysGrabbed.push_back(G);
-            }
+            for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
+                KeyGrabbed(G);
         } else if (Extension &&
                    (Request == UngrabDeviceKeyRequest || Request == XIPassiveUngrabDeviceRequest)) {
             for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
                 KeysUngrabbed(G);
         }
         AskedMinor = 0;
+    }
+
+    // A key's grab made, in place of the same key's grab by the same client made before.
+    void KeyGrabbed(const KeyGrab& G)
+    {
+        KeysGrabbed.erase(std::remove_if(KeysGrabbed.begin(), KeysGrabbed.end(),
+                                         [&](const KeyGrab& Was) {
+                                             return Was.Client == G.Client && Was.Window == G.Window &&
+                                                    Was.Key == G.Key && Was.Modifiers == G.Modifiers &&
+                                                    Was.Device == G.Device;
+                                         }),
+                          KeysGrabbed.end());
+        KeysGrabbed.push_back(G);
+    }
+
+    // The client Client that froze the keyboard with its grab lets the key go on: to the grab, or
+    // with Replay where it would have gone without the grab (the grabs on the grab's window and
+    // those around it passed over), the grab ended.
+    void Allowed(unsigned long Client, bool Replay)
+    {
+        if (!Grabbed || !Grabbed->Frozen || Grabbed->Client != Client)
+            return;
+        const Grab G = *Grabbed;
+        if (Replay)
+            Grabbed.reset();
+        else
+            Grabbed->Frozen = false;
+        Thaw(G.Serial, Replay, G.Window);
+    }
+
+    // The keyboard goes on after a grab froze it at the key Serial: that key goes to the grab,
+    // or with Replay where it would have gone without it (the grabs on After and around it
+    // passed over); the keys the server held meanwhile go where they go now, in order, until a
+    // grab freezes the keyboard again.
+    void Thaw(std::uint64_t Serial, bool Replay, unsigned long After)
+    {
+        for (Key& K : Keys) {
+            if (K.To != Went::Held)
+                continue;
+            if (Grabbed && Grabbed->Frozen)
+                return;
+            K.To = K.Serial != Serial ? Destination(K, K.Under.get(), None)
+                   : Replay           ? Destination(K, K.Under.get(), After)
+                                      : Went::Others;
+            if (K.To == Went::Stray || K.To == Went::Maybe)
+                Notify = true;
+            if (K.To == Went::Held)
+                return;
+        }
+        HeldWaiting = false;
+    }
+
+    // A grab that froze the keyboard and ended without letting the key go on (let go, its window
+    // or its client gone) had the key; the keys held after it go on.
+    void ReleaseHeld()
+    {
+        if (!HeldWaiting || (Grabbed && Grabbed->Frozen))
+            return;
+        const auto First =
+            std::find_if(Keys.begin(), Keys.end(), [](const Key& K) { return K.To == Went::Held; });
+        if (First == Keys.end())
+            HeldWaiting = false;
+        else
+            Thaw(First->Serial, false, None);
     }
 
     // The key grabs that Which (with AnyKey, AnyModifier: any key, any modifiers) lets go.
@@ -1018,20 +1109,21 @@ private:
         std::vector<KeyGrab> Grabs;
         // The newer extension's any key and any modifiers.
         constexpr std::uint32_t Any = 1u << 31;
-        auto Add = [&](unsigned long W, std::uint32_t Detail, unsigned Device, std::size_t At,
-                       unsigned Count) {
+        auto Add = [&](unsigned long W, std::uint32_t Detail, unsigned Device, std::size_t At, unsigned Count,
+                       bool Freezes) {
             if (!KeyDevice(Device))
                 return;
             for (unsigned I = 0; I < Count && At + 4 * (I + 1) <= Bytes; ++I) {
                 const std::uint32_t M = Card32(P + At + 4 * I, Swapped);
                 Grabs.push_back({Client, W, Detail & Any ? unsigned(AnyKey) : Detail & 0xff,
-                                 M & Any ? unsigned(AnyModifier) : M & 0xff, Device});
+                                 M & Any ? unsigned(AnyModifier) : M & 0xff, Device, Freezes});
             }
         };
         switch (P[1]) {
         case GrabDeviceKeyRequest:
             if (Bytes >= 20 && KeyDevice(P[13]))
-                Grabs.push_back({Client, Card32(P + 4, Swapped), P[14], Card16(P + 10, Swapped), P[13]});
+                Grabs.push_back({Client, Card32(P + 4, Swapped), P[14], Card16(P + 10, Swapped), P[13],
+                                 P[15] == GrabModeSync});
             break;
         case UngrabDeviceKeyRequest:
             if (Bytes >= 16)
@@ -1041,12 +1133,13 @@ private:
             // Only a key's grab (not a button's, nor one on the pointer entering).
             if (Bytes >= 32 && P[26] == XIGrabtypeKeycode)
                 Add(Card32(P + 8, Swapped), Card32(P + 16, Swapped), Card16(P + 20, Swapped),
-                    32 + 4 * std::size_t(Card16(P + 24, Swapped)), Card16(P + 22, Swapped));
+                    32 + 4 * std::size_t(Card16(P + 24, Swapped)), Card16(P + 22, Swapped),
+                    P[27] == XIGrabModeSync);
             break;
         case XIPassiveUngrabDeviceRequest:
             if (Bytes >= 20 && P[16] == XIGrabtypeKeycode)
                 Add(Card32(P + 4, Swapped), Card32(P + 8, Swapped), Card16(P + 12, Swapped), 20,
-                    Card16(P + 14, Swapped));
+                    Card16(P + 14, Swapped), false);
             break;
         default:
             break;
@@ -1067,20 +1160,41 @@ private:
         Asked.reset();
     }
 
+    // The windows whose key grabs the server looks at for a key, the outermost first: the root,
+    // the windows around the focus (as far as they are known) and the focus.
+    std::vector<unsigned long> GrabPath() const
+    {
+        std::vector<unsigned long> Path;
+        unsigned long In = Focus;
+        for (int Depth = 0; Depth < 16 && In != None && In != PointerRoot && In != Root; ++Depth) {
+            Path.push_back(In);
+            const auto Up = Parents.find(In);
+            In = Up != Parents.end() ? Up->second : None;
+        }
+        Path.push_back(Root);
+        std::reverse(Path.begin(), Path.end());
+        return Path;
+    }
+
     // The grab that takes the key K, if any: the keyboard's, or a key's grab that its press
-    // starts (on the focus window or one around it, the outermost first) and its release ends.
-    std::optional<unsigned long> GrabbedBy(const Key& K)
+    // starts (on the focus window or one around it, the outermost first; with After, only on
+    // those inside that window) and its release ends.
+    std::optional<unsigned long> GrabbedBy(const Key& K, unsigned long After)
     {
         if (!Grabbed && K.Press && Focus != None) {
-            const KeyGrab* Found = nullptr;
-            for (const KeyGrab& G : KeysGrabbed)
-                if ((G.Key == AnyKey || G.Key == K.Keycode) &&
-                    (G.Modifiers == AnyModifier || G.Modifiers == (K.State & 0xff)) &&
-                    (G.Window == Root || (Focus != PointerRoot && Around(Focus, G.Window, false))) &&
-                    (!Found || Around(Found->Window, G.Window, true)))
-                    Found = &G;
-            if (Found)
-                Grabbed = Grab{Found->Client, Found->Window, K.Keycode};
+            const std::vector<unsigned long> Path = GrabPath();
+            std::size_t From = 0;
+            if (After != None) {
+                const auto At = std::find(Path.begin(), Path.end(), After);
+                From = At == Path.end() ? Path.size() : std::size_t(At - Path.begin()) + 1;
+            }
+            for (std::size_t I = From; I < Path.size() && !Grabbed; ++I)
+                for (const KeyGrab& G : KeysGrabbed)
+                    if (G.Window == Path[I] && (G.Key == AnyKey || G.Key == K.Keycode) &&
+                        (G.Modifiers == AnyModifier || G.Modifiers == (K.State & 0xff))) {
+                        Grabbed = Grab{G.Client, G.Window, K.Keycode, 0, G.Freezes, K.Serial};
+                        break;
+                    }
         }
         if (!Grabbed)
             return std::nullopt;
@@ -1088,6 +1202,38 @@ private:
         if (!K.Press && Grabbed->Key == K.Keycode)
             Grabbed.reset();
         return Client;
+    }
+
+    // Where the key K went, as the focus and the grabs are now (the windows under the pointer
+    // Under, when they decide it; After: the grabs of that window and around it passed over).
+    Went Destination(const Key& K, const std::vector<unsigned long>* Under, unsigned long After)
+    {
+        const bool OnPointer = (Focus == PointerRoot || Focus == Root) && Reverted;
+        // The deepest window under the pointer, and whether the server sends the key there:
+        // the focus follows the pointer, or the pointer is inside the focused frame.
+        const unsigned long Sprite = Under && !Under->empty() ? Under->back() : Root;
+        const bool ToSprite = Under && Sprite != Root &&
+                              (OnPointer || (Sprite != Focus &&
+                                             std::find(Under->begin(), Under->end(), Focus) != Under->end()));
+        // A grab takes the key whatever has the focus: the program's own (its popup's) or
+        // another program's; one that froze the keyboard may yet give it back.
+        const std::optional<unsigned long> Grabber = GrabbedBy(K, After);
+        if (Grabber && Grabbed && Grabbed->Frozen && Grabbed->Serial == K.Serial)
+            return Went::Held;
+        return Grabber       ? (OurMask && *Grabber == OurBase ? Went::Ours : Went::Others)
+               : Mine(Focus) ? Went::Ours
+               // A keyboard grabbed alone: its keys went to the grab (and to the focus, none of
+               // ours).
+               : !DevicesGrabbed.empty() ? Went::Others
+               // Given to a window of ours inside the focused frame: GDK gives it.
+               : ToSprite && !OnPointer && Mine(Sprite) ? Went::Ours
+               // Given to another program's window under the pointer: its own.
+               : ToSprite && !Mine(Sprite) && !Managers(Sprite) ? Went::Others
+               : Nobodys(Focus) && LastOurs                     ? Went::Stray
+               : OnPointer && LastOurs                          ? Went::Maybe
+               : Nobodys(Focus) && Orphaned                     ? Went::Waiting
+               : OnPointer && Orphaned                          ? Went::WaitingMaybe
+                                                                : Went::Others;
     }
 
     // The window W taken away (with Inside, the windows inside it; Destroyed: destroyed, not
@@ -1196,7 +1342,7 @@ private:
             GrabAnswered(D.id_base, P, Bytes);
             return;
         }
-        if (D.category == XRecordFromClient && ((P[0] >= GrabKeyboardRequest && P[0] <= UngrabKeyRequest) ||
+        if (D.category == XRecordFromClient && ((P[0] >= GrabKeyboardRequest && P[0] <= AllowEventsRequest) ||
                                                 (Input.Major && P[0] == Input.Major && GrabsInput(P[1])))) {
             // Whether the device a grab names is a keyboard behind the master, asked of the server
             // now (devices come and go).
@@ -1279,35 +1425,24 @@ private:
         Undo.reset();
         if (KeyEvent) {
             // A key event: its key code, its time as every program receives it, the modifiers.
-            Key K{P[1],   Card32(P + 4, false), (P[0] & 0x7f) == KeyPress, Card16(P + 28), Went::Others, 0, 0,
+            Key K{P[1],
+                  Card32(P + 4, false),
+                  (P[0] & 0x7f) == KeyPress,
+                  Card16(P + 28),
+                  Went::Others,
+                  0,
+                  0,
+                  nullptr,
                   nullptr};
             if (auto Found = Codes.find(K.Keycode); Found != Codes.end())
                 K.Remapped = Found->second;
-            const bool OnPointer = (Focus == PointerRoot || Focus == Root) && Reverted;
-            // The deepest window under the pointer, and whether the server sends the key there:
-            // the focus follows the pointer, or the pointer is inside the focused frame.
-            const unsigned long Sprite = Under && !Under->empty() ? Under->back() : Root;
-            const bool ToSprite = Under && Sprite != Root &&
-                                  (OnPointer || (Sprite != Focus && std::find(Under->begin(), Under->end(),
-                                                                              Focus) != Under->end()));
-            // A grab takes the key whatever has the focus: the program's own (its popup's) or
-            // another program's.
-            const std::optional<unsigned long> Grabber = GrabbedBy(K);
-            K.To = Grabber       ? (OurMask && *Grabber == OurBase ? Went::Ours : Went::Others)
-                   : Mine(Focus) ? Went::Ours
-                   // A keyboard grabbed alone: its keys went to the grab (and to the focus,
-                   // none of ours).
-                   : !DevicesGrabbed.empty() ? Went::Others
-                   // Given to a window of ours inside the focused frame: GDK gives it.
-                   : ToSprite && !OnPointer && Mine(Sprite) ? Went::Ours
-                   // Given to another program's window under the pointer: its own.
-                   : ToSprite && !Mine(Sprite) && !Managers(Sprite) ? Went::Others
-                   : Nobodys(Focus) && LastOurs                     ? Went::Stray
-                   : OnPointer && LastOurs                          ? Went::Maybe
-                   : Nobodys(Focus) && Orphaned                     ? Went::Waiting
-                   : OnPointer && Orphaned                          ? Went::WaitingMaybe
-                                                                    : Went::Others;
             K.Serial = ++Serials;
+            // While a grab keeps the keyboard frozen, the server holds the keys typed and sends them
+            // on once it goes on.
+            K.To = Grabbed && Grabbed->Frozen ? Went::Held : Destination(K, Under ? &*Under : nullptr, None);
+            if (K.To == Went::Held && Under)
+                K.Under = std::make_shared<const std::vector<unsigned long>>(std::move(*Under));
+            HeldWaiting = HeldWaiting || K.To == Went::Held;
             K.Layout = Layout;
             if (Latest == 0 || Later(K.Time, Latest))
                 Latest = K.Time;
@@ -1477,6 +1612,7 @@ private:
     std::optional<Grab> Grabbed, Asked;
     unsigned char AskedMinor = 0;
     std::vector<KeyGrab> KeysGrabbed;
+    bool HeldWaiting = false;         // keys held by a grab that froze the keyboard may wait
     std::vector<Grab> DevicesGrabbed; // keyboards behind the master, grabbed alone
     std::bitset<256> Keyboards;       // the ids of the keyboards behind the master
     bool LastOurs = false;            // the focus was on one of ours when last on a program's
@@ -1541,7 +1677,7 @@ void RecordInput(const InputExtension& In, std::vector<XRecordRange*>& Ranges)
     if (XRecordRange* Core = XRecordAllocRange()) {
         Ranges.push_back(Core);
         Core->core_requests.first = GrabKeyboardRequest;
-        Core->core_requests.last = UngrabKeyRequest;
+        Core->core_requests.last = AllowEventsRequest;
         Core->core_replies.first = Core->core_replies.last = GrabKeyboardRequest;
     }
     for (const unsigned char Minor : InputRequests) {

@@ -1594,3 +1594,89 @@ TEST_F(KeyRecord, AFocusSetThroughTheOlderInputExtensionIsFollowed)
     XSync(O.get(), False);
     XSync(Manager, False);
 }
+
+// A key grab that freezes the keyboard (as window managers grab their shortcuts) and gives back a
+// key it does not want: the server sends the key on where it would have gone, here to the frame
+// that took the focus when the program's window in it went, and the key is the program's stray.
+// The same through either input extension; a grab that lets the keyboard go on keeps the key.
+TEST_F(KeyRecord, AKeyAGrabGaveBackGoesWhereItWouldHaveGone)
+{
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    struct Way {
+        const char* Name;
+        // Grabs the key on the root window, freezing the keyboard (nullptr: could not); the
+        // returned function lets the grab go.
+        std::function<std::function<void()>(Display* X, KeyCode Key)> Grab;
+        // Lets the keyboard go on after the grab's key came.
+        std::function<void(Display* X)> Allow;
+        bool Back; // the key given back
+    };
+    using Grab = std::function<std::function<void()>(Display * X, KeyCode Key)>;
+    const Grab Core = [](Display* X, KeyCode Key) -> std::function<void()> {
+        const Window R = DefaultRootWindow(X);
+        XGrabKey(X, Key, AnyModifier, R, False, GrabModeAsync, GrabModeSync);
+        return [X, R] { XUngrabKey(X, AnyKey, AnyModifier, R); };
+    };
+    const Grab Newer = [](Display* X, KeyCode Key) -> std::function<void()> {
+        unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(Bits, XI_KeyPress);
+        XISetMask(Bits, XI_KeyRelease);
+        XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
+        XIGrabModifiers Modifiers{int(XIAnyModifier), 0};
+        const Window R = DefaultRootWindow(X);
+        const int Id = MasterKeyboard(X);
+        if (XIGrabKeycode(X, Id, Key, R, XIGrabModeSync, XIGrabModeAsync, False, &Mask, 1, &Modifiers) != 0 ||
+            Modifiers.status != 0)
+            return nullptr;
+        return [X, Id, Key, R] {
+            XIGrabModifiers Any{int(XIAnyModifier), 0};
+            XIUngrabKeycode(X, Id, Key, R, 1, &Any);
+        };
+    };
+    const Way Ways[] = {
+        {"the core grab gives the key back", Core,
+         [](Display* X) { XAllowEvents(X, ReplayKeyboard, CurrentTime); }, true},
+        {"the core grab lets the keyboard go on", Core,
+         [](Display* X) { XAllowEvents(X, AsyncKeyboard, CurrentTime); }, false},
+        {"the input extension's grab gives the key back", Newer,
+         [](Display* X) { XIAllowEvents(X, MasterKeyboard(X), XIReplayDevice, CurrentTime); }, true},
+        {"the input extension's grab lets the keyboard go on", Newer,
+         [](Display* X) { XIAllowEvents(X, MasterKeyboard(X), XIAsyncDevice, CurrentTime); }, false},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        const std::function<void()> Release = W.Grab(O.get(), Keycode);
+        ASSERT_TRUE(Release);
+        XSync(O.get(), False);
+        Window Frame = None;
+        const Window Gone = FramedWithFocus(Program, Manager, Frame);
+        XSelectInput(Manager, Frame, KeyPressMask);
+        XDestroyWindow(Program, Gone);
+        XSync(Program, False);
+        XSync(Manager, False);
+        const std::uint64_t Before = Watch->Mark();
+        Type();
+        // The grab's key (the only event the other program selected).
+        XEvent E;
+        XNextEvent(O.get(), &E);
+        W.Allow(O.get());
+        XSync(O.get(), False);
+        // The frame, which has the focus, is given the key now.
+        while (W.Back && (E.type != KeyPress || E.xkey.window != Frame))
+            XNextEvent(Manager, &E);
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; }));
+        std::vector<std::string> Keys;
+        for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+            if (S.Keycode == Keycode)
+                Keys.push_back(S.Press ? "down" : "up");
+        EXPECT_EQ(Keys, (W.Back ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
+        Release();
+        XSync(O.get(), False);
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+}
