@@ -1310,8 +1310,11 @@ TEST_F(KeyRecord, KeysTypedIntoNoWindowWaitFiveSecondsAtMost)
     EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken before a window had the focus";
     // Waits on the server's clock.
     ASSERT_TRUE(Eventually([&] { return ServerTime(Manager, Root) - Typed > 6000; }));
+    // The server may carry out a request that came after the test input's key before the key
+    // itself: the focus moves once the record has the key.
+    const std::uint64_t Before = Watch->Mark();
     Type();
-    XSync(Manager, False);
+    ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; }));
     XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
     XSync(Manager, False);
     // Only the key typed just now is the program's.
