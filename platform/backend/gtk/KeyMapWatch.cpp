@@ -1161,10 +1161,17 @@ private:
     }
 
     // The windows whose key grabs the server looks at for a key, the outermost first: the root,
-    // the windows around the focus (as far as they are known) and the focus.
-    std::vector<unsigned long> GrabPath() const
+    // the windows around the focus (as far as they are known) and the focus; and when the focus
+    // follows the pointer or holds it, the windows under the pointer Under inside it.
+    std::vector<unsigned long> GrabPath(const std::vector<unsigned long>* Under) const
     {
         std::vector<unsigned long> Path;
+        if (Under && (Focus == PointerRoot || Focus == Root ||
+                      std::find(Under->begin(), Under->end(), Focus) != Under->end())) {
+            Path.push_back(Root);
+            Path.insert(Path.end(), Under->begin(), Under->end());
+            return Path;
+        }
         unsigned long In = Focus;
         for (int Depth = 0; Depth < 16 && In != None && In != PointerRoot && In != Root; ++Depth) {
             Path.push_back(In);
@@ -1177,12 +1184,13 @@ private:
     }
 
     // The grab that takes the key K, if any: the keyboard's, or a key's grab that its press
-    // starts (on the focus window or one around it, the outermost first; with After, only on
-    // those inside that window) and its release ends.
-    std::optional<unsigned long> GrabbedBy(const Key& K, unsigned long After)
+    // starts (on the focus window or one around it, or one inside it under the pointer, the
+    // outermost first; with After, only on those inside that window) and its release ends.
+    std::optional<unsigned long> GrabbedBy(const Key& K, const std::vector<unsigned long>* Under,
+                                           unsigned long After)
     {
         if (!Grabbed && K.Press && Focus != None) {
-            const std::vector<unsigned long> Path = GrabPath();
+            const std::vector<unsigned long> Path = GrabPath(Under);
             std::size_t From = 0;
             if (After != None) {
                 const auto At = std::find(Path.begin(), Path.end(), After);
@@ -1217,7 +1225,7 @@ private:
                                              std::find(Under->begin(), Under->end(), Focus) != Under->end()));
         // A grab takes the key whatever has the focus: the program's own (its popup's) or
         // another program's; one that froze the keyboard may yet give it back.
-        const std::optional<unsigned long> Grabber = GrabbedBy(K, After);
+        const std::optional<unsigned long> Grabber = GrabbedBy(K, Under, After);
         if (Grabber && Grabbed && Grabbed->Frozen && Grabbed->Serial == K.Serial)
             return Went::Held;
         return Grabber       ? (OurMask && *Grabber == OurBase ? Went::Ours : Went::Others)

@@ -1683,3 +1683,60 @@ TEST_F(KeyRecord, AKeyAGrabGaveBackGoesWhereItWouldHaveGone)
         Watch->Strays(Watch->Mark());
     }
 }
+
+// The focus follows the pointer (the program's focused window went, set to revert so), and the
+// pointer rests on a window of the program's inside a frame of the window manager's that grabs
+// the key: the key goes to that grab, not to the program, and is never its stray. The same with
+// the focus on the frame (the program's window in it went) and the pointer on a window of the
+// window manager's inside the frame that grabs the key.
+TEST_F(KeyRecord, AKeyAFrameUnderThePointerGrabbedIsNotOurs)
+{
+    for (const bool FocusOnFrame : {false, true}) {
+        SCOPED_TRACE(FocusOnFrame ? "the focus on the frame" : "the focus follows the pointer");
+        Window Frame = None;
+        const Window Under = FramedWithFocus(Program, Manager, Frame);
+        // The window that grabs the key and takes it: the frame, or a window of the manager's
+        // inside it beside the program's.
+        Window Grabber = Frame;
+        if (FocusOnFrame) {
+            Grabber = XCreateSimpleWindow(Manager, Frame, 60, 60, 30, 30, 0, 0, 0);
+            XMapWindow(Manager, Grabber);
+        }
+        XGrabKey(Manager, Keycode, AnyModifier, Grabber, False, GrabModeAsync, GrabModeAsync);
+        XSelectInput(Manager, Grabber, KeyPressMask);
+        XSync(Manager, False);
+        XWarpPointer(Manager, None, FocusOnFrame ? Grabber : Under, 0, 0, 0, 0, 10, 10);
+        XSync(Manager, False);
+        if (FocusOnFrame) {
+            // The program's window in the frame goes: the focus reverts to the frame.
+            XDestroyWindow(Program, Under);
+        } else {
+            const Window Gone =
+                XCreateSimpleWindow(Program, DefaultRootWindow(Program), 600, 600, 50, 50, 0, 0, 0);
+            XMapWindow(Program, Gone);
+            XSync(Program, False);
+            XSetInputFocus(Program, Gone, RevertToPointerRoot, CurrentTime);
+            XSync(Program, False);
+            XDestroyWindow(Program, Gone);
+        }
+        XSync(Program, False);
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken as a stray";
+        XSync(Manager, False);
+        bool Given = false;
+        while (XPending(Manager)) {
+            XEvent E;
+            XNextEvent(Manager, &E);
+            Given = Given || (E.type == KeyPress && E.xkey.window == Grabber);
+        }
+        EXPECT_TRUE(Given) << "the grab was not given the key";
+        XUngrabKey(Manager, AnyKey, AnyModifier, Grabber);
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        if (!FocusOnFrame)
+            XDestroyWindow(Program, Under);
+        XDestroyWindow(Manager, Frame);
+        XSync(Program, False);
+        XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 600, 500);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+}
