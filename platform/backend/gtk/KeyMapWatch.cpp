@@ -733,13 +733,20 @@ private:
     // The server moves the focus from a window taken away (with Inside, the windows inside W)
     // as the focus was set to move: to the nearest window around it still on the screen, to the
     // pointer's root, or to none.
-    void FocusTakenFrom(unsigned long W, bool Inside)
+    // With Client, every window of that client goes (it ended): the focus reverts past them all.
+    void FocusTakenFrom(unsigned long W, bool Inside, unsigned long Client = 0)
     {
         const bool FromOurs = Mine(Focus);
         const bool FromNobody = Nobodys(Focus);
         if (FocusRevert == RevertToParent) {
-            auto Up = Parents.find(W);
-            Focus = Inside ? W : Up != Parents.end() ? Up->second : Root;
+            unsigned long To = W;
+            for (int Depth = 0; !Inside && Depth < 16; ++Depth) {
+                const auto Up = Parents.find(To);
+                To = Up != Parents.end() ? Up->second : Root;
+                if (!Client || To == Root || ClientOf(To) != Client)
+                    break;
+            }
+            Focus = To;
             FocusRevert = RevertToNone;
         } else {
             Focus = FocusRevert == RevertToPointerRoot ? PointerRoot : None;
@@ -771,7 +778,7 @@ private:
             return;
         if (Client ? !OurMask || (Focus & ~OurMask) != Client : !HoldsFocus(W, Inside))
             return;
-        FocusTakenFrom(Client ? Focus : W, !Client && Inside);
+        FocusTakenFrom(Client ? Focus : W, !Client && Inside, Client);
     }
 
     // The client that made W (0: not known yet).

@@ -1740,3 +1740,67 @@ TEST_F(KeyRecord, AKeyAFrameUnderThePointerGrabbedIsNotOurs)
         Watch->Strays(Watch->Mark());
     }
 }
+
+// Another program whose window inside its own windows has the focus ends (or takes its outer
+// window away): the server moves the focus out of its windows, to none of any program's, and
+// the keys typed then wait for the next window given the focus, here one of the program's. When
+// it takes away only a window between, the focus reverts to its outer window, which takes them.
+TEST_F(KeyRecord, KeysTypedAfterAnotherProgramsFocusedInnerWindowWentWaitForTheNextWindow)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    struct Way {
+        const char* Name;
+        // Takes the other program's windows away (Outer around Middle around the focused one).
+        std::function<void(Other& O, Window Outer, Window Middle)> Take;
+        bool Waits; // the keys wait for the next window (else the outer window takes them)
+    };
+    const Way Ways[] = {
+        {"the other program ends", [](Other& O, Window, Window) { O.reset(); }, true},
+        {"the other program destroys its outer window",
+         [](Other& O, Window Outer, Window) { XDestroyWindow(O.get(), Outer); }, true},
+        {"the other program hides its outer window",
+         [](Other& O, Window Outer, Window) { XUnmapWindow(O.get(), Outer); }, true},
+        {"the other program destroys the window between",
+         [](Other& O, Window, Window Middle) { XDestroyWindow(O.get(), Middle); }, false},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        const Window Outer = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+        const Window Middle = MappedWindow(O.get(), Outer);
+        const Window Inner = MappedWindow(O.get(), Middle);
+        XSync(O.get(), False);
+        XSetInputFocus(O.get(), Inner, RevertToParent, CurrentTime);
+        XSync(O.get(), False);
+        W.Take(O, Outer, Middle);
+        if (O)
+            XSync(O.get(), False);
+        // The server has moved the focus (for a connection closed, once it has seen the end).
+        Window Focus = None;
+        ASSERT_TRUE(Eventually([&] {
+            int Revert = 0;
+            XGetInputFocus(Manager, &Focus, &Revert);
+            return Focus != Inner;
+        }));
+        ASSERT_EQ(Focus, W.Waits ? Root : Outer) << "the server moved the focus elsewhere";
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken before a window had the focus";
+        const Window Ours = MappedWindow(Program, Root);
+        XSelectInput(Program, Ours, KeyPressMask);
+        XSync(Program, False);
+        XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        // The key that waited, then the one typed into the program's window.
+        EXPECT_EQ(TypedIntoOurs(Ours),
+                  (W.Waits ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XSync(Manager, False);
+        O.reset();
+        Watch->Strays(Watch->Mark());
+    }
+}
