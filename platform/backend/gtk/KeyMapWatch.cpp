@@ -784,15 +784,47 @@ private:
     // The client that made W (0: not known yet).
     unsigned long ClientOf(unsigned long W) const { return OurMask && W > PointerRoot ? W & ~OurMask : 0; }
 
-    // The windows' parents as their clients made them and the window manager moved them, kept
-    // within bounds: those of a program that ended go with it, and past the bound all but ours.
+    // The windows' parents as their clients made them and the window manager moved them. Only
+    // windows on the server are kept (however many a busy program makes): a window destroyed goes,
+    // with the windows inside it and those of a program that ended.
     void Parented(unsigned long W, unsigned long Parent)
     {
+        if (const auto Was = Parents.find(W); Was != Parents.end())
+            Unparented(W, Was->second);
         Parents[W] = Parent;
-        if (Parents.size() <= 16384)
-            return;
-        for (auto It = Parents.begin(); It != Parents.end();)
-            It = Mine(It->first) ? std::next(It) : Parents.erase(It);
+        Children[Parent].insert(W);
+    }
+
+    void Unparented(unsigned long W, unsigned long Parent)
+    {
+        if (const auto In = Children.find(Parent); In != Children.end()) {
+            In->second.erase(W);
+            if (In->second.empty())
+                Children.erase(In);
+        }
+    }
+
+    // The window W destroyed (with Inside, only the windows inside it), and every window inside.
+    void Destroyed(unsigned long W, bool Inside)
+    {
+        std::vector<unsigned long> Gone;
+        if (const auto In = Children.find(W); In != Children.end())
+            Gone.assign(In->second.begin(), In->second.end());
+        if (!Inside)
+            Gone.push_back(W);
+        while (!Gone.empty()) {
+            const unsigned long G = Gone.back();
+            Gone.pop_back();
+            if (const auto In = Children.find(G); In != Children.end()) {
+                Gone.insert(Gone.end(), In->second.begin(), In->second.end());
+                Children.erase(In);
+            }
+            if (const auto Up = Parents.find(G); Up != Parents.end()) {
+                Unparented(G, Up->second);
+                Parents.erase(Up);
+            }
+            Frames.erase(G);
+        }
     }
 
     // The focus set on W at server time Now: the keys waiting for a window are ours when W is one
@@ -1230,6 +1262,11 @@ private:
         const bool ToSprite = Under && Sprite != Root &&
                               (OnPointer || (Sprite != Focus &&
                                              std::find(Under->begin(), Under->end(), Focus) != Under->end()));
+        // Following the pointer, a key with no window of ours under the pointer (the root, or
+        // the window manager's) reached none: known so, it is not one GDK may yet give (which,
+        // typed in the same millisecond as the next press of the same key, could not be told
+        // from it).
+        const bool Nowhere = Under && (Sprite == Root || (!Mine(Sprite) && Managers(Sprite)));
         // A grab takes the key whatever has the focus: the program's own (its popup's) or
         // another program's; one that froze the keyboard may yet give it back.
         const std::optional<unsigned long> Grabber = GrabbedBy(K, Under, After);
@@ -1243,12 +1280,12 @@ private:
                // Given to a window of ours inside the focused frame: GDK gives it.
                : ToSprite && !OnPointer && Mine(Sprite) ? Went::Ours
                // Given to another program's window under the pointer: its own.
-               : ToSprite && !Mine(Sprite) && !Managers(Sprite) ? Went::Others
-               : Nobodys(Focus) && LastOurs                     ? Went::Stray
-               : OnPointer && LastOurs                          ? Went::Maybe
-               : Nobodys(Focus) && Orphaned                     ? Went::Waiting
-               : OnPointer && Orphaned                          ? Went::WaitingMaybe
-                                                                : Went::Others;
+               : ToSprite && !Mine(Sprite) && !Managers(Sprite)         ? Went::Others
+               : (Nobodys(Focus) || (OnPointer && Nowhere)) && LastOurs ? Went::Stray
+               : OnPointer && LastOurs                                  ? Went::Maybe
+               : (Nobodys(Focus) || (OnPointer && Nowhere)) && Orphaned ? Went::Waiting
+               : OnPointer && Orphaned                                  ? Went::WaitingMaybe
+                                                                        : Went::Others;
     }
 
     // The window W taken away (with Inside, the windows inside it; Destroyed: destroyed, not
@@ -1338,7 +1375,12 @@ private:
             OthersTakenAway(None, false, D.id_base);
             GrabWindowGone(None, false, D.id_base, true);
             if (OurMask) {
-                Parents.erase(Parents.lower_bound(D.id_base), Parents.upper_bound(D.id_base | OurMask));
+                std::vector<unsigned long> Gone;
+                for (auto It = Parents.lower_bound(D.id_base), End = Parents.upper_bound(D.id_base | OurMask);
+                     It != End; ++It)
+                    Gone.push_back(It->first);
+                for (const unsigned long W : Gone)
+                    Destroyed(W, false);
                 Frames.erase(Frames.lower_bound(D.id_base), Frames.upper_bound(D.id_base | OurMask));
             }
             return;
@@ -1494,9 +1536,8 @@ private:
                 if (Parent != Root &&
                     (Mine(W) ? !Mine(Parent) : ClientOf(Parent) && ClientOf(Parent) != ClientOf(W)))
                     Frames.insert(Parent);
-            } else if (P[0] == DestroyWindowRequest) {
-                Parents.erase(W);
-                Frames.erase(W);
+            } else if (P[0] == DestroyWindowRequest || P[0] == DestroySubwindowsRequest) {
+                Destroyed(W, P[0] == DestroySubwindowsRequest);
             }
         } else if (D.category == XRecordFromClient && P[0] == ChangeKeyboardMappingRequest) {
             // The symbols of key codes First.. as the request sets them.
@@ -1609,20 +1650,21 @@ private:
     std::mutex Mutex;
     std::condition_variable Arrived;
     std::map<unsigned, std::shared_ptr<const std::vector<unsigned>>>
-        Codes;                                      // key codes a core request gave symbols
-    std::deque<Key> Keys;                           // not yet asked for, oldest first
-    unsigned long OurBase = 0, OurMask = 0;         // our windows' ids
-    unsigned long Focus = None;                     // the focus as last set
-    unsigned long WmWindow = None;                  // the window manager's own window
-    std::map<unsigned long, unsigned long> Parents; // windows' parents
-    std::set<unsigned long> Frames;                 // the window manager's frames around windows
-    int FocusRevert = RevertToNone;                 // where the server moves the focus from a window gone
-    bool Reverted = false;                          // the focus moved so, not set since
-    bool FocusSet = false;                          // FocusTime known
-    std::uint32_t FocusTime = 0;                    // the server time the focus was last set
-    std::uint32_t Latest = 0;                       // the latest server time heard of
-    std::uint64_t Serials = 0;                      // keys recorded
-    std::atomic<bool> Notify{false};                // strays to tell of once the record's lock is left
+        Codes;                                                 // key codes a core request gave symbols
+    std::deque<Key> Keys;                                      // not yet asked for, oldest first
+    unsigned long OurBase = 0, OurMask = 0;                    // our windows' ids
+    unsigned long Focus = None;                                // the focus as last set
+    unsigned long WmWindow = None;                             // the window manager's own window
+    std::map<unsigned long, unsigned long> Parents;            // windows' parents
+    std::map<unsigned long, std::set<unsigned long>> Children; // the windows inside each
+    std::set<unsigned long> Frames;                            // the window manager's frames around windows
+    int FocusRevert = RevertToNone;  // where the server moves the focus from a window gone
+    bool Reverted = false;           // the focus moved so, not set since
+    bool FocusSet = false;           // FocusTime known
+    std::uint32_t FocusTime = 0;     // the server time the focus was last set
+    std::uint32_t Latest = 0;        // the latest server time heard of
+    std::uint64_t Serials = 0;       // keys recorded
+    std::atomic<bool> Notify{false}; // strays to tell of once the record's lock is left
     // The keyboard's active grab, the one asked for and not yet answered, the keys grabbed.
     std::optional<Grab> Grabbed, Asked;
     unsigned char AskedMinor = 0;

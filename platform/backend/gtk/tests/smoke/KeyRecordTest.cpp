@@ -1804,3 +1804,83 @@ TEST_F(KeyRecord, KeysTypedAfterAnotherProgramsFocusedInnerWindowWentWaitForTheN
         Watch->Strays(Watch->Mark());
     }
 }
+
+// The same while a busy program makes many windows of its own (a browser's tabs and menus over a
+// day), at once or made and destroyed again and again: the record still knows the windows around
+// the one with the focus, and the keys typed after another program's outer window went wait for
+// the program's window given the focus next.
+TEST_F(KeyRecord, KeysTypedAfterAFocusedInnerWindowWentWaitAlsoAfterManyWindowsWereMade)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    // Makes Count windows inside Holder, a window of X's. Every thousand windows the record is
+    // let catch up (a key typed into the other program's window comes back from it): a server
+    // with far more of the record to send than the record has read may stop answering.
+    const auto Make = [&](Display* X, Window Holder, int Count) {
+        for (int I = 0; I < Count; ++I) {
+            XCreateSimpleWindow(X, Holder, 0, 0, 1, 1, 0, 0, 0);
+            if (I % 1000 == 999) {
+                XSync(X, False);
+                ASSERT_EQ(TypedAndRecorded(), std::vector<std::string>{});
+            }
+        }
+    };
+    const auto Many = [&](Display* X, int Count) {
+        const Window Holder = XCreateSimpleWindow(X, DefaultRootWindow(X), 0, 0, 10, 10, 0, 0, 0);
+        Make(X, Holder, Count);
+        return Holder;
+    };
+    struct Way {
+        const char* Name;
+        std::function<void(Display* Busy)> Make;
+    };
+    const Way Ways[] = {
+        {"twenty thousand windows on the server at once", [&](Display* X) { Many(X, 20000); }},
+        {"windows made inside one destroyed, again and again",
+         [&](Display* X) {
+             for (int Round = 0; Round < 3; ++Round)
+                 XDestroyWindow(X, Many(X, 7000));
+         }},
+        {"windows made inside one and destroyed with the request for those inside, again and again",
+         [&](Display* X) {
+             const Window Holder = Many(X, 0);
+             for (int Round = 0; Round < 3; ++Round) {
+                 Make(X, Holder, 7000);
+                 XDestroySubwindows(X, Holder);
+             }
+         }},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Other O(XOpenDisplay(nullptr), XCloseDisplay), Busy(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O && Busy);
+        const Window Outer = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+        const Window Inner = MappedWindow(O.get(), Outer);
+        XSync(O.get(), False);
+        XSetInputFocus(O.get(), Inner, RevertToParent, CurrentTime);
+        XSync(O.get(), False);
+        W.Make(Busy.get());
+        XSync(Busy.get(), False);
+        XDestroyWindow(O.get(), Outer);
+        XSync(O.get(), False);
+        Window Focus = None;
+        int Revert = 0;
+        XGetInputFocus(Manager, &Focus, &Revert);
+        ASSERT_EQ(Focus, Root) << "the server moved the focus elsewhere";
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken before a window had the focus";
+        const Window Ours = MappedWindow(Program, Root);
+        XSelectInput(Program, Ours, KeyPressMask);
+        XSync(Program, False);
+        XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        // The key that waited, then the one typed into the program's window.
+        EXPECT_EQ(TypedIntoOurs(Ours), (std::vector<std::string>{"down", "up"}));
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+}
