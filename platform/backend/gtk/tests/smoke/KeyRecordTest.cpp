@@ -198,6 +198,25 @@ protected:
         return Keys;
     }
 
+    // The focus moved from another program's window that went: a key typed now reached no
+    // window, and the program's window given the focus next takes it first when Waits (else it
+    // was another program's), before the key typed into it.
+    void TypedThenOursFocused(bool Waits)
+    {
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken before a window had the focus";
+        const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
+        XSelectInput(Program, Ours, KeyPressMask);
+        XSync(Program, False);
+        XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedIntoOurs(Ours),
+                  (Waits ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XSync(Manager, False);
+    }
+
     // The strays waiting, as "down"/"up" of the key typed, once the record has told of one.
     std::vector<std::string> Taken()
     {
@@ -1787,19 +1806,7 @@ TEST_F(KeyRecord, KeysTypedAfterAnotherProgramsFocusedInnerWindowWentWaitForTheN
             return Focus != Inner;
         }));
         ASSERT_EQ(Focus, W.Waits ? Root : Outer) << "the server moved the focus elsewhere";
-        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken before a window had the focus";
-        const Window Ours = MappedWindow(Program, Root);
-        XSelectInput(Program, Ours, KeyPressMask);
-        XSync(Program, False);
-        XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
-        XSync(Manager, False);
-        // The key that waited, then the one typed into the program's window.
-        EXPECT_EQ(TypedIntoOurs(Ours),
-                  (W.Waits ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XDestroyWindow(Program, Ours);
-        XSync(Program, False);
-        XSync(Manager, False);
+        TypedThenOursFocused(W.Waits);
         O.reset();
         Watch->Strays(Watch->Mark());
     }
@@ -1869,18 +1876,7 @@ TEST_F(KeyRecord, KeysTypedAfterAFocusedInnerWindowWentWaitAlsoAfterManyWindowsW
         int Revert = 0;
         XGetInputFocus(Manager, &Focus, &Revert);
         ASSERT_EQ(Focus, Root) << "the server moved the focus elsewhere";
-        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken before a window had the focus";
-        const Window Ours = MappedWindow(Program, Root);
-        XSelectInput(Program, Ours, KeyPressMask);
-        XSync(Program, False);
-        XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
-        XSync(Manager, False);
-        // The key that waited, then the one typed into the program's window.
-        EXPECT_EQ(TypedIntoOurs(Ours), (std::vector<std::string>{"down", "up"}));
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XDestroyWindow(Program, Ours);
-        XSync(Program, False);
-        XSync(Manager, False);
+        TypedThenOursFocused(true);
         Watch->Strays(Watch->Mark());
     }
 }
