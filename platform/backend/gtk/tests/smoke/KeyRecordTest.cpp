@@ -1689,13 +1689,14 @@ TEST_F(KeyRecord, AKeyAGrabGaveBackGoesWhereItWouldHaveGone)
         while (W.Back && (E.type != KeyPress || E.xkey.window != Frame))
             XNextEvent(Manager, &E);
         ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; }));
-        std::vector<std::string> Keys;
-        for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
-            if (S.Keycode == Keycode)
-                Keys.push_back(S.Press ? "down" : "up");
-        EXPECT_EQ(Keys, (W.Back ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
+        // Given back, the key is a stray once the record has come to the request that gave it
+        // back (it tells of it).
+        if (W.Back)
+            EXPECT_EQ(Taken(), (std::vector<std::string>{"down", "up"}));
         Release();
         XSync(O.get(), False);
+        // The next key, typed once the grab is let go, is a stray alone: the grab kept its key.
+        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
         XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
         XDestroyWindow(Manager, Frame);
         XSync(Manager, False);
