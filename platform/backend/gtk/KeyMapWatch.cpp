@@ -11,12 +11,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bitset>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -52,11 +54,36 @@ constexpr unsigned char GrabKeyboardRequest = 31;
 constexpr unsigned char UngrabKeyboardRequest = 32;
 constexpr unsigned char GrabKeyRequest = 33;
 constexpr unsigned char UngrabKeyRequest = 34;
+// A grab that froze the keyboard at a key lets the key go on (to the grab, or where it would have
+// gone without it), the same through the input extensions.
+constexpr unsigned char AllowEventsRequest = 35;
+constexpr unsigned char AllowDeviceEventsRequest = 19;
+constexpr unsigned char XIAllowEventsRequest = 53;
 constexpr unsigned char GrabDeviceRequest = 13;
 constexpr unsigned char UngrabDeviceRequest = 14;
 constexpr unsigned char XISetFocusRequest = 49;
+constexpr unsigned char SetDeviceFocusRequest = 21; // the older extension's
 constexpr unsigned char XIGrabDeviceRequest = 51;
 constexpr unsigned char XIUngrabDeviceRequest = 52;
+// A key's grab on a window through the input extension, the older one's and the newer one's.
+constexpr unsigned char GrabDeviceKeyRequest = 15;
+constexpr unsigned char UngrabDeviceKeyRequest = 16;
+constexpr unsigned char XIPassiveGrabDeviceRequest = 54;
+constexpr unsigned char XIPassiveUngrabDeviceRequest = 55;
+
+// The input extension's requests the record follows: grabs, and changes of the focus.
+constexpr unsigned char InputRequests[] = {
+    GrabDeviceRequest,      UngrabDeviceRequest,        XISetFocusRequest,
+    XIGrabDeviceRequest,    XIUngrabDeviceRequest,      GrabDeviceKeyRequest,
+    UngrabDeviceKeyRequest, XIPassiveGrabDeviceRequest, XIPassiveUngrabDeviceRequest,
+    SetDeviceFocusRequest,  AllowDeviceEventsRequest,   XIAllowEventsRequest};
+
+// Whether the input extension's request Minor grabs or lets go.
+constexpr bool GrabsInput(unsigned char Minor)
+{
+    return Minor != XISetFocusRequest && Minor != SetDeviceFocusRequest &&
+           std::find(std::begin(InputRequests), std::end(InputRequests), Minor) != std::end(InputRequests);
+}
 
 // The input extension as the server has it (Major 0: none), and its master keyboard's id.
 struct InputExtension {
@@ -325,12 +352,13 @@ public:
     std::vector<Stray> Strays(std::uint64_t Upto) override
     {
         std::lock_guard<std::mutex> Lock(Mutex);
+        ReleaseHeld();
         std::vector<Stray> Out;
         // Up to the first press GDK is still to give the program, or the first key that may
         // still come from GDK (known when GDK gives a later one, or has given all it had).
         while (!Keys.empty() && !(Keys.front().Press && Keys.front().To == Went::Ours)) {
             const Key& K = Keys.front();
-            if ((K.To == Went::Maybe && K.Serial > Upto) || Undecided(K.To))
+            if ((K.To == Went::Maybe && K.Serial > Upto) || Undecided(K.To) || K.To == Went::Held)
                 break;
             if (K.To == Went::Stray || K.To == Went::Maybe)
                 Out.push_back(StrayOf(K));
@@ -357,9 +385,29 @@ private:
     // Waiting, WaitingMaybe: to none, or to the window under the pointer, after the window of
     // another program that had the focus went; the keys are ours if the next window given the
     // focus is.
-    enum class Went { Ours, Others, Stray, Maybe, Waiting, WaitingMaybe };
+    // Held: taken by a grab that froze the keyboard, which may yet give it back.
+    enum class Went { Ours, Others, Stray, Maybe, Waiting, WaitingMaybe, Held };
 
     static bool Undecided(Went To) { return To == Went::Waiting || To == Went::WaitingMaybe; }
+
+    // A grab of the keyboard (Key: started by that key's press, until its release), and a key's
+    // grab on a window.
+    struct Grab {
+        unsigned long Client;
+        unsigned long Window;
+        unsigned Key = 0;
+        unsigned Device = 0;      // a keyboard behind the master, grabbed alone
+        bool Frozen = false;      // the keyboard frozen at the key that started it
+        std::uint64_t Serial = 0; // that key's
+    };
+    struct KeyGrab {
+        unsigned long Client;
+        unsigned long Window;
+        unsigned Key;
+        unsigned Modifiers;
+        unsigned Device = 0;  // through the input extension: the keyboard named (0: the core grab)
+        bool Freezes = false; // the keyboard frozen at the key until the grabbing client lets it go on
+    };
     // A key as the record has it, with the symbols a core change of the map gave its key code
     // (none: the key code's symbols are the keyboard layout's, which GDK reads rightly).
     struct Key {
@@ -373,6 +421,8 @@ private:
         // The symbols a core change of the map gave the key code, as the request listed them
         // (none: the layout's).
         std::shared_ptr<const std::vector<unsigned>> Remapped;
+        // Held: the windows under the pointer when it was typed, if they decide where it goes.
+        std::shared_ptr<const std::vector<unsigned long>> Under;
     };
 
     // Server times wrap after 49 days: compared by their difference.
@@ -683,13 +733,20 @@ private:
     // The server moves the focus from a window taken away (with Inside, the windows inside W)
     // as the focus was set to move: to the nearest window around it still on the screen, to the
     // pointer's root, or to none.
-    void FocusTakenFrom(unsigned long W, bool Inside)
+    // With Client, every window of that client goes (it ended): the focus reverts past them all.
+    void FocusTakenFrom(unsigned long W, bool Inside, unsigned long Client = 0)
     {
         const bool FromOurs = Mine(Focus);
         const bool FromNobody = Nobodys(Focus);
         if (FocusRevert == RevertToParent) {
-            auto Up = Parents.find(W);
-            Focus = Inside ? W : Up != Parents.end() ? Up->second : Root;
+            unsigned long To = W;
+            for (int Depth = 0; !Inside && Depth < 16; ++Depth) {
+                const auto Up = Parents.find(To);
+                To = Up != Parents.end() ? Up->second : Root;
+                if (!Client || To == Root || ClientOf(To) != Client)
+                    break;
+            }
+            Focus = To;
             FocusRevert = RevertToNone;
         } else {
             Focus = FocusRevert == RevertToPointerRoot ? PointerRoot : None;
@@ -721,21 +778,53 @@ private:
             return;
         if (Client ? !OurMask || (Focus & ~OurMask) != Client : !HoldsFocus(W, Inside))
             return;
-        FocusTakenFrom(Client ? Focus : W, !Client && Inside);
+        FocusTakenFrom(Client ? Focus : W, !Client && Inside, Client);
     }
 
     // The client that made W (0: not known yet).
     unsigned long ClientOf(unsigned long W) const { return OurMask && W > PointerRoot ? W & ~OurMask : 0; }
 
-    // The windows' parents as their clients made them and the window manager moved them, kept
-    // within bounds: those of a program that ended go with it, and past the bound all but ours.
+    // The windows' parents as their clients made them and the window manager moved them. Only
+    // windows on the server are kept (however many a busy program makes): a window destroyed goes,
+    // with the windows inside it and those of a program that ended.
     void Parented(unsigned long W, unsigned long Parent)
     {
+        if (const auto Was = Parents.find(W); Was != Parents.end())
+            Unparented(W, Was->second);
         Parents[W] = Parent;
-        if (Parents.size() <= 16384)
-            return;
-        for (auto It = Parents.begin(); It != Parents.end();)
-            It = Mine(It->first) ? std::next(It) : Parents.erase(It);
+        Children[Parent].insert(W);
+    }
+
+    void Unparented(unsigned long W, unsigned long Parent)
+    {
+        if (const auto In = Children.find(Parent); In != Children.end()) {
+            In->second.erase(W);
+            if (In->second.empty())
+                Children.erase(In);
+        }
+    }
+
+    // The window W destroyed (with Inside, only the windows inside it), and every window inside.
+    void Destroyed(unsigned long W, bool Inside)
+    {
+        std::vector<unsigned long> Gone;
+        if (const auto In = Children.find(W); In != Children.end())
+            Gone.assign(In->second.begin(), In->second.end());
+        if (!Inside)
+            Gone.push_back(W);
+        while (!Gone.empty()) {
+            const unsigned long G = Gone.back();
+            Gone.pop_back();
+            if (const auto In = Children.find(G); In != Children.end()) {
+                Gone.insert(Gone.end(), In->second.begin(), In->second.end());
+                Children.erase(In);
+            }
+            if (const auto Up = Parents.find(G); Up != Parents.end()) {
+                Unparented(G, Up->second);
+                Parents.erase(Up);
+            }
+            Frames.erase(G);
+        }
     }
 
     // The focus set on W at server time Now: the keys waiting for a window are ours when W is one
@@ -798,6 +887,10 @@ private:
         auto* Record = reinterpret_cast<RecordedKeyMap*>(Self);
         Record->Take(*D);
         XRecordFreeData(D);
+        {
+            std::lock_guard<std::mutex> Lock(Record->Mutex);
+            Record->ReleaseHeld();
+        }
         if (Record->Notify.exchange(false) && Record->OnStray)
             Record->OnStray();
     }
@@ -836,27 +929,51 @@ private:
         return W;
     }
 
-    // Whether the pointer rests on another program's window (not on the root, one of ours, or
-    // the window manager's frames), asked of the server.
-    bool PointerOverOthers()
+    // The windows that hold the point X, Y of the root, the outermost first, asked of the server
+    // (a window gone meanwhile ends the list: the error is the question's, not the connection's).
+    std::vector<unsigned long> WindowsAt(int X, int Y)
     {
-        Window Over = Root, Child = None, Top = None;
-        int X = 0, Y = 0, WinX = 0, WinY = 0;
-        unsigned Buttons = 0;
-        // Down to the deepest window under the pointer.
+        std::vector<unsigned long> Chain;
+        xcb_connection_t* C = XGetXCBConnection(Control);
+        xcb_window_t In = xcb_window_t(Root);
         for (int Depth = 0; Depth < 32; ++Depth) {
-            if (!XQueryPointer(Control, Over, &Top, &Child, &X, &Y, &WinX, &WinY, &Buttons) || Child == None)
+            xcb_generic_error_t* Error = nullptr;
+            xcb_translate_coordinates_reply_t* R = xcb_translate_coordinates_reply(
+                C, xcb_translate_coordinates(C, xcb_window_t(Root), In, std::int16_t(X), std::int16_t(Y)),
+                &Error);
+            std::free(Error);
+            const xcb_window_t Child = R ? R->child : xcb_window_t(XCB_NONE);
+            std::free(R);
+            if (Child == XCB_NONE)
                 break;
-            Over = Child;
+            Chain.push_back(Child);
+            In = Child;
         }
-        std::lock_guard<std::mutex> Lock(Mutex);
-        if (Over == Root || Mine(Over) || Nobodys(Over))
+        return Chain;
+    }
+
+    // Whether W is the window manager's: a frame, its own window, or another of their client's
+    // (a frame's border or title), on which keys reach no program.
+    bool Managers(unsigned long W) const
+    {
+        if (Nobodys(W))
+            return true;
+        const unsigned long Client = ClientOf(W);
+        if (!Client)
             return false;
-        // A frame's own client is the window manager's.
         for (const unsigned long F : Frames)
-            if (ClientOf(F) && ClientOf(F) == ClientOf(Over))
-                return false;
-        return !WmWindow || ClientOf(WmWindow) != ClientOf(Over);
+            if (ClientOf(F) == Client)
+                return true;
+        return WmWindow && ClientOf(WmWindow) == Client;
+    }
+
+    // Whether the window under the pointer decides where a key goes that would otherwise be, or
+    // may be, the program's: the focus follows the pointer, or is on a frame (or the window
+    // manager's window), whose keys the server sends to the window under the pointer inside it.
+    bool PointerDecides() const
+    {
+        const bool OnPointer = (Focus == PointerRoot || Focus == Root) && Reverted;
+        return (LastOurs || Orphaned) && (OnPointer || (Focus != None && Nobodys(Focus)));
     }
 
     // A request of the client Client that grabs the keyboard, or a key, or lets them go.
@@ -890,24 +1007,183 @@ private:
                     Card16(P + 8, Swapped) == Input.Keyboard)) {
             if (Grabbed && Grabbed->Client == Client)
                 Grabbed.reset();
-        } else if (!Extension && Request == GrabKeyRequest && Bytes >= 12) {
-            const KeyGrab G{Client, Card32(P + 4, Swapped), P[10], Card16(P + 8, Swapped)};
-            KeysGrabbed.erase(std::remove(KeysGrabbed.begin(), KeysGrabbed.end(), G), KeysGrabbed.end());
-            KeysGrabbed.push_back(G);
+        } else if (!Extension && Request == GrabKeyRequest && Bytes >= 16) {
+            KeyGrabbed(
+                {Client, Card32(P + 4, Swapped), P[10], Card16(P + 8, Swapped), 0, P[12] == GrabModeSync});
+        } else if (!Extension && Request == AllowEventsRequest) {
+            if (P[1] == ReplayKeyboard)
+                Allowed(Client, true);
+            else if (P[1] == AsyncKeyboard || P[1] == SyncKeyboard || P[1] == AsyncBoth || P[1] == SyncBoth)
+                Allowed(Client, false);
+        } else if (Extension && (Request == XIAllowEventsRequest || Request == AllowDeviceEventsRequest) &&
+                   Bytes >= 12) {
+            // Both name the keyboard and the mode alike: 0, 1 let it go on to the grab, 2 gives the
+            // key back, 4, 5 let every device go on.
+            const bool Newer = Request == XIAllowEventsRequest;
+            const unsigned Device = Newer ? Card16(P + 8, Swapped) : P[9], Mode = Newer ? P[10] : P[8];
+            if (KeyDevice(Device) && Mode == 2)
+                Allowed(Client, true);
+            else if (KeyDevice(Device) && (Mode <= 1 || Mode == 4 || Mode == 5))
+                Allowed(Client, false);
         } else if (!Extension && Request == UngrabKeyRequest && Bytes >= 12) {
-            // Any key, any modifiers: every grab of the window that the request names.
-            const unsigned long W = Card32(P + 4, Swapped);
-            const unsigned Key = P[1], Modifiers = Card16(P + 8, Swapped);
-            KeysGrabbed.erase(std::remove_if(KeysGrabbed.begin(), KeysGrabbed.end(),
-                                             [&](const KeyGrab& G) {
-                                                 return G.Client == Client && G.Window == W &&
-                                                        (Key == AnyKey || G.Key == Key) &&
-                                                        (Modifiers == AnyModifier ||
-                                                         G.Modifiers == Modifiers);
-                                             }),
-                              KeysGrabbed.end());
+            KeysUngrabbed({Client, Card32(P + 4, Swapped), P[1], Card16(P + 8, Swapped)});
+        } else if (Extension && (Request == GrabDeviceKeyRequest || Request == XIPassiveGrabDeviceRequest)) {
+            for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
+                KeyGrabbed(G);
+        } else if (Extension &&
+                   (Request == UngrabDeviceKeyRequest || Request == XIPassiveUngrabDeviceRequest)) {
+            for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
+                KeysUngrabbed(G);
         }
         AskedMinor = 0;
+    }
+
+    // A key's grab made, in place of the same key's grab by the same client made before.
+    void KeyGrabbed(const KeyGrab& G)
+    {
+        KeysGrabbed.erase(std::remove_if(KeysGrabbed.begin(), KeysGrabbed.end(),
+                                         [&](const KeyGrab& Was) {
+                                             return Was.Client == G.Client && Was.Window == G.Window &&
+                                                    Was.Key == G.Key && Was.Modifiers == G.Modifiers &&
+                                                    Was.Device == G.Device;
+                                         }),
+                          KeysGrabbed.end());
+        KeysGrabbed.push_back(G);
+    }
+
+    // The client Client that froze the keyboard with its grab lets the key go on: to the grab, or
+    // with Replay where it would have gone without the grab (the grabs on the grab's window and
+    // those around it passed over), the grab ended.
+    void Allowed(unsigned long Client, bool Replay)
+    {
+        if (!Grabbed || !Grabbed->Frozen || Grabbed->Client != Client)
+            return;
+        const Grab G = *Grabbed;
+        if (Replay)
+            Grabbed.reset();
+        else
+            Grabbed->Frozen = false;
+        Thaw(G.Serial, Replay, G.Window);
+    }
+
+    // The keyboard goes on after a grab froze it at the key Serial: that key goes to the grab,
+    // or with Replay where it would have gone without it (the grabs on After and around it
+    // passed over); the keys the server held meanwhile go where they go now, in order, until a
+    // grab freezes the keyboard again.
+    void Thaw(std::uint64_t Serial, bool Replay, unsigned long After)
+    {
+        for (Key& K : Keys) {
+            if (K.To != Went::Held)
+                continue;
+            if (Grabbed && Grabbed->Frozen)
+                return;
+            K.To = K.Serial != Serial ? Destination(K, K.Under.get(), None)
+                   : Replay           ? Destination(K, K.Under.get(), After)
+                                      : Went::Others;
+            if (K.To == Went::Stray || K.To == Went::Maybe)
+                Notify = true;
+            if (K.To == Went::Held)
+                return;
+        }
+        HeldWaiting = false;
+    }
+
+    // A grab that froze the keyboard and ended without letting the key go on (let go, its window
+    // or its client gone) had the key; the keys held after it go on.
+    void ReleaseHeld()
+    {
+        if (!HeldWaiting || (Grabbed && Grabbed->Frozen))
+            return;
+        const auto First =
+            std::find_if(Keys.begin(), Keys.end(), [](const Key& K) { return K.To == Went::Held; });
+        if (First == Keys.end())
+            HeldWaiting = false;
+        else
+            Thaw(First->Serial, false, None);
+    }
+
+    // The key grabs that Which (with AnyKey, AnyModifier: any key, any modifiers) lets go.
+    void KeysUngrabbed(const KeyGrab& Which)
+    {
+        KeysGrabbed.erase(std::remove_if(KeysGrabbed.begin(), KeysGrabbed.end(),
+                                         [&](const KeyGrab& G) {
+                                             return G.Client == Which.Client && G.Window == Which.Window &&
+                                                    G.Device == Which.Device &&
+                                                    (Which.Key == AnyKey || G.Key == Which.Key) &&
+                                                    (Which.Modifiers == AnyModifier ||
+                                                     G.Modifiers == Which.Modifiers);
+                                         }),
+                          KeysGrabbed.end());
+    }
+
+    // Whether the input extension's device Id takes keys: the master keyboard, every device or
+    // every master, or a keyboard behind the master (known so before the request was recorded).
+    bool KeyDevice(unsigned Id) const
+    {
+        return Id == XIAllDevices || Id == XIAllMasterDevices || Id == Input.Keyboard ||
+               (Id < Keyboards.size() && Keyboards.test(Id));
+    }
+
+    // The device a request of the input extension that grabs or lets go names (0: none).
+    static unsigned DeviceOf(const unsigned char* P, std::size_t Bytes, bool Swapped)
+    {
+        switch (P[1]) {
+        case GrabDeviceRequest:
+            return Bytes >= 20 ? P[17] : 0;
+        case GrabDeviceKeyRequest:
+            return Bytes >= 20 ? P[13] : 0;
+        case XIPassiveGrabDeviceRequest:
+            return Bytes >= 32 ? Card16(P + 20, Swapped) : 0;
+        default:
+            return 0;
+        }
+    }
+
+    // The key grabs a request of the input extension makes or lets go, one per modifier
+    // combination it names (a keyboard behind the master takes the keys typed on it, which the
+    // record cannot tell from the others: taken as any key's grab).
+    std::vector<KeyGrab> DeviceKeyGrabs(unsigned long Client, const unsigned char* P, std::size_t Bytes,
+                                        bool Swapped) const
+    {
+        std::vector<KeyGrab> Grabs;
+        // The newer extension's any key and any modifiers.
+        constexpr std::uint32_t Any = 1u << 31;
+        auto Add = [&](unsigned long W, std::uint32_t Detail, unsigned Device, std::size_t At, unsigned Count,
+                       bool Freezes) {
+            if (!KeyDevice(Device))
+                return;
+            for (unsigned I = 0; I < Count && At + 4 * (I + 1) <= Bytes; ++I) {
+                const std::uint32_t M = Card32(P + At + 4 * I, Swapped);
+                Grabs.push_back({Client, W, Detail & Any ? unsigned(AnyKey) : Detail & 0xff,
+                                 M & Any ? unsigned(AnyModifier) : M & 0xff, Device, Freezes});
+            }
+        };
+        switch (P[1]) {
+        case GrabDeviceKeyRequest:
+            if (Bytes >= 20 && KeyDevice(P[13]))
+                Grabs.push_back({Client, Card32(P + 4, Swapped), P[14], Card16(P + 10, Swapped), P[13],
+                                 P[15] == GrabModeSync});
+            break;
+        case UngrabDeviceKeyRequest:
+            if (Bytes >= 16)
+                Grabs.push_back({Client, Card32(P + 4, Swapped), P[11], Card16(P + 8, Swapped), P[12]});
+            break;
+        case XIPassiveGrabDeviceRequest:
+            // Only a key's grab (not a button's, nor one on the pointer entering).
+            if (Bytes >= 32 && P[26] == XIGrabtypeKeycode)
+                Add(Card32(P + 8, Swapped), Card32(P + 16, Swapped), Card16(P + 20, Swapped),
+                    32 + 4 * std::size_t(Card16(P + 24, Swapped)), Card16(P + 22, Swapped),
+                    P[27] == XIGrabModeSync);
+            break;
+        case XIPassiveUngrabDeviceRequest:
+            if (Bytes >= 20 && P[16] == XIGrabtypeKeycode)
+                Add(Card32(P + 4, Swapped), Card32(P + 8, Swapped), Card16(P + 12, Swapped), 20,
+                    Card16(P + 14, Swapped), false);
+            break;
+        default:
+            break;
+        }
+        return Grabs;
     }
 
     // The server's answer to the grab asked for last (it answers before it does anything else):
@@ -923,20 +1199,49 @@ private:
         Asked.reset();
     }
 
+    // The windows whose key grabs the server looks at for a key, the outermost first: the root,
+    // the windows around the focus (as far as they are known) and the focus; and when the focus
+    // follows the pointer or holds it, the windows under the pointer Under inside it.
+    std::vector<unsigned long> GrabPath(const std::vector<unsigned long>* Under) const
+    {
+        std::vector<unsigned long> Path;
+        if (Under && (Focus == PointerRoot || Focus == Root ||
+                      std::find(Under->begin(), Under->end(), Focus) != Under->end())) {
+            Path.push_back(Root);
+            Path.insert(Path.end(), Under->begin(), Under->end());
+            return Path;
+        }
+        unsigned long In = Focus;
+        for (int Depth = 0; Depth < 16 && In != None && In != PointerRoot && In != Root; ++Depth) {
+            Path.push_back(In);
+            const auto Up = Parents.find(In);
+            In = Up != Parents.end() ? Up->second : None;
+        }
+        Path.push_back(Root);
+        std::reverse(Path.begin(), Path.end());
+        return Path;
+    }
+
     // The grab that takes the key K, if any: the keyboard's, or a key's grab that its press
-    // starts (on the focus window or one around it, the outermost first) and its release ends.
-    std::optional<unsigned long> GrabbedBy(const Key& K)
+    // starts (on the focus window or one around it, or one inside it under the pointer, the
+    // outermost first; with After, only on those inside that window) and its release ends.
+    std::optional<unsigned long> GrabbedBy(const Key& K, const std::vector<unsigned long>* Under,
+                                           unsigned long After)
     {
         if (!Grabbed && K.Press && Focus != None) {
-            const KeyGrab* Found = nullptr;
-            for (const KeyGrab& G : KeysGrabbed)
-                if ((G.Key == AnyKey || G.Key == K.Keycode) &&
-                    (G.Modifiers == AnyModifier || G.Modifiers == (K.State & 0xff)) &&
-                    (G.Window == Root || (Focus != PointerRoot && Around(Focus, G.Window, false))) &&
-                    (!Found || Around(Found->Window, G.Window, true)))
-                    Found = &G;
-            if (Found)
-                Grabbed = Grab{Found->Client, Found->Window, K.Keycode};
+            const std::vector<unsigned long> Path = GrabPath(Under);
+            std::size_t From = 0;
+            if (After != None) {
+                const auto At = std::find(Path.begin(), Path.end(), After);
+                From = At == Path.end() ? Path.size() : std::size_t(At - Path.begin()) + 1;
+            }
+            for (std::size_t I = From; I < Path.size() && !Grabbed; ++I)
+                for (const KeyGrab& G : KeysGrabbed)
+                    if (G.Window == Path[I] && (G.Key == AnyKey || G.Key == K.Keycode) &&
+                        (G.Modifiers == AnyModifier || G.Modifiers == (K.State & 0xff))) {
+                        Grabbed = Grab{G.Client, G.Window, K.Keycode, 0, G.Freezes, K.Serial};
+                        break;
+                    }
         }
         if (!Grabbed)
             return std::nullopt;
@@ -946,9 +1251,48 @@ private:
         return Client;
     }
 
-    // The window W taken away (with Inside, the windows inside it), or with Client all of a
-    // client's: the grabs on them end.
-    void GrabWindowGone(unsigned long W, bool Inside, unsigned long Client)
+    // Where the key K went, as the focus and the grabs are now (the windows under the pointer
+    // Under, when they decide it; After: the grabs of that window and around it passed over).
+    Went Destination(const Key& K, const std::vector<unsigned long>* Under, unsigned long After)
+    {
+        const bool OnPointer = (Focus == PointerRoot || Focus == Root) && Reverted;
+        // The deepest window under the pointer, and whether the server sends the key there:
+        // the focus follows the pointer, or the pointer is inside the focused frame.
+        const unsigned long Sprite = Under && !Under->empty() ? Under->back() : Root;
+        const bool ToSprite = Under && Sprite != Root &&
+                              (OnPointer || (Sprite != Focus &&
+                                             std::find(Under->begin(), Under->end(), Focus) != Under->end()));
+        // Following the pointer, a key with no window of ours under the pointer (the root, or
+        // the window manager's) reached none: known so, it is not one GDK may yet give (which,
+        // typed in the same millisecond as the next press of the same key, could not be told
+        // from it).
+        const bool Nowhere = Under && (Sprite == Root || (!Mine(Sprite) && Managers(Sprite)));
+        // A grab takes the key whatever has the focus: the program's own (its popup's) or
+        // another program's; one that froze the keyboard may yet give it back.
+        const std::optional<unsigned long> Grabber = GrabbedBy(K, Under, After);
+        if (Grabber && Grabbed && Grabbed->Frozen && Grabbed->Serial == K.Serial)
+            return Went::Held;
+        return Grabber       ? (OurMask && *Grabber == OurBase ? Went::Ours : Went::Others)
+               : Mine(Focus) ? Went::Ours
+               // A keyboard grabbed alone: its keys went to the grab (and to the focus, none of
+               // ours).
+               : !DevicesGrabbed.empty() ? Went::Others
+               // Given to a window of ours inside the focused frame: GDK gives it.
+               : ToSprite && !OnPointer && Mine(Sprite) ? Went::Ours
+               // Given to another program's window under the pointer: its own.
+               : ToSprite && !Mine(Sprite) && !Managers(Sprite)         ? Went::Others
+               : (Nobodys(Focus) || (OnPointer && Nowhere)) && LastOurs ? Went::Stray
+               : OnPointer && LastOurs                                  ? Went::Maybe
+               : (Nobodys(Focus) || (OnPointer && Nowhere)) && Orphaned ? Went::Waiting
+               : OnPointer && Orphaned                                  ? Went::WaitingMaybe
+                                                                        : Went::Others;
+    }
+
+    // The window W taken away (with Inside, the windows inside it; Destroyed: destroyed, not
+    // only hidden), or with Client all of a client's: the grabs on them end. A key's grab stays
+    // with a window hidden, to take its key again once the window is shown; it goes with the
+    // window destroyed (and with the windows inside it).
+    void GrabWindowGone(unsigned long W, bool Inside, unsigned long Client, bool Destroyed)
     {
         if (Grabbed && (Client ? Grabbed->Client == Client : Around(Grabbed->Window, W, Inside)))
             Grabbed.reset();
@@ -960,7 +1304,9 @@ private:
                              DevicesGrabbed.end());
         KeysGrabbed.erase(std::remove_if(KeysGrabbed.begin(), KeysGrabbed.end(),
                                          [&](const KeyGrab& G) {
-                                             return Client ? G.Client == Client : G.Window == W && !Inside;
+                                             return Client
+                                                        ? G.Client == Client || ClientOf(G.Window) == Client
+                                                        : Destroyed && Around(G.Window, W, Inside);
                                          }),
                           KeysGrabbed.end());
     }
@@ -1027,9 +1373,14 @@ private:
             std::lock_guard<std::mutex> Lock(Mutex);
             Undo.reset();
             OthersTakenAway(None, false, D.id_base);
-            GrabWindowGone(None, false, D.id_base);
+            GrabWindowGone(None, false, D.id_base, true);
             if (OurMask) {
-                Parents.erase(Parents.lower_bound(D.id_base), Parents.upper_bound(D.id_base | OurMask));
+                std::vector<unsigned long> Gone;
+                for (auto It = Parents.lower_bound(D.id_base), End = Parents.upper_bound(D.id_base | OurMask);
+                     It != End; ++It)
+                    Gone.push_back(It->first);
+                for (const unsigned long W : Gone)
+                    Destroyed(W, false);
                 Frames.erase(Frames.lower_bound(D.id_base), Frames.upper_bound(D.id_base | OurMask));
             }
             return;
@@ -1048,24 +1399,23 @@ private:
             GrabAnswered(D.id_base, P, Bytes);
             return;
         }
-        if (D.category == XRecordFromClient &&
-            ((P[0] >= GrabKeyboardRequest && P[0] <= UngrabKeyRequest) ||
-             (Input.Major && P[0] == Input.Major &&
-              (P[1] == XIGrabDeviceRequest || P[1] == XIUngrabDeviceRequest || P[1] == GrabDeviceRequest ||
-               P[1] == UngrabDeviceRequest)))) {
-            // Whether the device a grab names is a keyboard, asked of the server now (devices come
-            // and go).
+        if (D.category == XRecordFromClient && ((P[0] >= GrabKeyboardRequest && P[0] <= AllowEventsRequest) ||
+                                                (Input.Major && P[0] == Input.Major && GrabsInput(P[1])))) {
+            // Whether the device a grab names is a keyboard behind the master, asked of the server
+            // now (devices come and go).
+            const unsigned Id = P[0] == Input.Major ? DeviceOf(P, Bytes, D.client_swapped) : 0;
+            const bool Asks = Id > XIAllMasterDevices && Id != Input.Keyboard && Id < Keyboards.size();
             bool Keyboard = false;
-            if (P[0] == Input.Major && P[1] == GrabDeviceRequest && Bytes >= 20) {
+            if (Asks) {
                 int Count = 0;
-                if (XIDeviceInfo* Device = XIQueryDevice(Control, P[17], &Count)) {
+                if (XIDeviceInfo* Device = XIQueryDevice(Control, int(Id), &Count)) {
                     Keyboard = Count == 1 && Device->use == XISlaveKeyboard;
                     XIFreeDeviceInfo(Device);
                 }
             }
             std::lock_guard<std::mutex> Lock(Mutex);
-            if (P[0] == Input.Major && P[1] == GrabDeviceRequest && Bytes >= 20)
-                Keyboards.set(P[17], Keyboard);
+            if (Asks)
+                Keyboards.set(Id, Keyboard);
             GrabRequested(D.id_base, P, Bytes, D.client_swapped);
             return;
         }
@@ -1106,44 +1456,50 @@ private:
                                RevertToParent, P[1]);
             return;
         }
+        if (D.category == XRecordFromClient && Input.Major && P[0] == Input.Major &&
+            P[1] == SetDeviceFocusRequest && Bytes >= 16) {
+            // The same through the older extension, which names how the focus reverts.
+            if (P[13] == Input.Keyboard)
+                FocusRequested(D, Card32(P + 4, D.client_swapped), Card32(P + 8, D.client_swapped), P[12],
+                               P[1]);
+            return;
+        }
         const bool KeyEvent = D.category == XRecordFromServer &&
                               ((P[0] & 0x7f) == KeyPress || (P[0] & 0x7f) == KeyRelease) && Bytes >= 32;
-        // A key sent to the window under the pointer that may be ours: another program's window
-        // there takes it.
-        bool OverOthers = false;
+        // The windows under the pointer as the key was typed (its place on the root is the key
+        // event's), when they decide where the key went.
+        std::optional<std::vector<unsigned long>> Under;
         if (KeyEvent) {
-            bool OnPointer = false;
+            bool Asks = false;
             {
                 std::lock_guard<std::mutex> Lock(Mutex);
-                OnPointer = (Focus == PointerRoot || Focus == Root) && Reverted && (LastOurs || Orphaned);
+                Asks = PointerDecides();
             }
-            OverOthers = OnPointer && PointerOverOthers();
+            if (Asks)
+                Under = WindowsAt(std::int16_t(Card16(P + 20)), std::int16_t(Card16(P + 22)));
         }
         std::lock_guard<std::mutex> Lock(Mutex);
         Undo.reset();
         if (KeyEvent) {
             // A key event: its key code, its time as every program receives it, the modifiers.
-            Key K{P[1],   Card32(P + 4, false), (P[0] & 0x7f) == KeyPress, Card16(P + 28), Went::Others, 0, 0,
+            Key K{P[1],
+                  Card32(P + 4, false),
+                  (P[0] & 0x7f) == KeyPress,
+                  Card16(P + 28),
+                  Went::Others,
+                  0,
+                  0,
+                  nullptr,
                   nullptr};
             if (auto Found = Codes.find(K.Keycode); Found != Codes.end())
                 K.Remapped = Found->second;
-            const bool OnPointer = (Focus == PointerRoot || Focus == Root) && Reverted;
-            // A grab takes the key whatever has the focus: the program's own (its popup's) or
-            // another program's.
-            const std::optional<unsigned long> Grabber = GrabbedBy(K);
-            K.To = Grabber       ? (OurMask && *Grabber == OurBase ? Went::Ours : Went::Others)
-                   : Mine(Focus) ? Went::Ours
-                   // A keyboard grabbed alone: its keys went to the grab (and to the focus,
-                   // none of ours).
-                   : !DevicesGrabbed.empty()    ? Went::Others
-                   : Nobodys(Focus) && LastOurs ? Went::Stray
-                   : OnPointer && LastOurs      ? Went::Maybe
-                   : Nobodys(Focus) && Orphaned ? Went::Waiting
-                   : OnPointer && Orphaned      ? Went::WaitingMaybe
-                                                : Went::Others;
-            if (OverOthers && (K.To == Went::Maybe || K.To == Went::WaitingMaybe))
-                K.To = Went::Others;
             K.Serial = ++Serials;
+            // While a grab keeps the keyboard frozen, the server holds the keys typed and sends them
+            // on once it goes on.
+            K.To = Grabbed && Grabbed->Frozen ? Went::Held : Destination(K, Under ? &*Under : nullptr, None);
+            if (K.To == Went::Held && Under)
+                K.Under = std::make_shared<const std::vector<unsigned long>>(std::move(*Under));
+            HeldWaiting = HeldWaiting || K.To == Went::Held;
             K.Layout = Layout;
             if (Latest == 0 || Later(K.Time, Latest))
                 Latest = K.Time;
@@ -1171,7 +1527,8 @@ private:
             else
                 OthersTakenAway(W, Inside, 0);
             if (P[0] != ReparentWindowRequest)
-                GrabWindowGone(W, Inside, 0);
+                GrabWindowGone(W, Inside, 0,
+                               P[0] == DestroyWindowRequest || P[0] == DestroySubwindowsRequest);
             if (P[0] == ReparentWindowRequest && Bytes >= 12) {
                 const unsigned long Parent = Card32(P + 8, D.client_swapped);
                 Parented(W, Parent);
@@ -1179,9 +1536,8 @@ private:
                 if (Parent != Root &&
                     (Mine(W) ? !Mine(Parent) : ClientOf(Parent) && ClientOf(Parent) != ClientOf(W)))
                     Frames.insert(Parent);
-            } else if (P[0] == DestroyWindowRequest) {
-                Parents.erase(W);
-                Frames.erase(W);
+            } else if (P[0] == DestroyWindowRequest || P[0] == DestroySubwindowsRequest) {
+                Destroyed(W, P[0] == DestroySubwindowsRequest);
             }
         } else if (D.category == XRecordFromClient && P[0] == ChangeKeyboardMappingRequest) {
             // The symbols of key codes First.. as the request sets them.
@@ -1294,38 +1650,26 @@ private:
     std::mutex Mutex;
     std::condition_variable Arrived;
     std::map<unsigned, std::shared_ptr<const std::vector<unsigned>>>
-        Codes;                                      // key codes a core request gave symbols
-    std::deque<Key> Keys;                           // not yet asked for, oldest first
-    unsigned long OurBase = 0, OurMask = 0;         // our windows' ids
-    unsigned long Focus = None;                     // the focus as last set
-    unsigned long WmWindow = None;                  // the window manager's own window
-    std::map<unsigned long, unsigned long> Parents; // windows' parents
-    std::set<unsigned long> Frames;                 // the window manager's frames around windows
-    int FocusRevert = RevertToNone;                 // where the server moves the focus from a window gone
-    bool Reverted = false;                          // the focus moved so, not set since
-    bool FocusSet = false;                          // FocusTime known
-    std::uint32_t FocusTime = 0;                    // the server time the focus was last set
-    std::uint32_t Latest = 0;                       // the latest server time heard of
-    std::uint64_t Serials = 0;                      // keys recorded
-    std::atomic<bool> Notify{false};                // strays to tell of once the record's lock is left
-    // The keyboard's active grab (Key: started by that key's press, until its release), the one
-    // asked for and not yet answered (AskedMinor: through the input extension), the keys grabbed.
-    struct Grab {
-        unsigned long Client;
-        unsigned long Window;
-        unsigned Key = 0;
-        unsigned Device = 0; // a keyboard behind the master, grabbed alone
-    };
-    struct KeyGrab {
-        unsigned long Client;
-        unsigned long Window;
-        unsigned Key;
-        unsigned Modifiers;
-        bool operator==(const KeyGrab&) const = default;
-    };
+        Codes;                                                 // key codes a core request gave symbols
+    std::deque<Key> Keys;                                      // not yet asked for, oldest first
+    unsigned long OurBase = 0, OurMask = 0;                    // our windows' ids
+    unsigned long Focus = None;                                // the focus as last set
+    unsigned long WmWindow = None;                             // the window manager's own window
+    std::map<unsigned long, unsigned long> Parents;            // windows' parents
+    std::map<unsigned long, std::set<unsigned long>> Children; // the windows inside each
+    std::set<unsigned long> Frames;                            // the window manager's frames around windows
+    int FocusRevert = RevertToNone;  // where the server moves the focus from a window gone
+    bool Reverted = false;           // the focus moved so, not set since
+    bool FocusSet = false;           // FocusTime known
+    std::uint32_t FocusTime = 0;     // the server time the focus was last set
+    std::uint32_t Latest = 0;        // the latest server time heard of
+    std::uint64_t Serials = 0;       // keys recorded
+    std::atomic<bool> Notify{false}; // strays to tell of once the record's lock is left
+    // The keyboard's active grab, the one asked for and not yet answered, the keys grabbed.
     std::optional<Grab> Grabbed, Asked;
     unsigned char AskedMinor = 0;
     std::vector<KeyGrab> KeysGrabbed;
+    bool HeldWaiting = false;         // keys held by a grab that froze the keyboard may wait
     std::vector<Grab> DevicesGrabbed; // keyboards behind the master, grabbed alone
     std::bitset<256> Keyboards;       // the ids of the keyboards behind the master
     bool LastOurs = false;            // the focus was on one of ours when last on a program's
@@ -1390,11 +1734,10 @@ void RecordInput(const InputExtension& In, std::vector<XRecordRange*>& Ranges)
     if (XRecordRange* Core = XRecordAllocRange()) {
         Ranges.push_back(Core);
         Core->core_requests.first = GrabKeyboardRequest;
-        Core->core_requests.last = UngrabKeyRequest;
+        Core->core_requests.last = AllowEventsRequest;
         Core->core_replies.first = Core->core_replies.last = GrabKeyboardRequest;
     }
-    for (const unsigned char Minor : {GrabDeviceRequest, UngrabDeviceRequest, XISetFocusRequest,
-                                      XIGrabDeviceRequest, XIUngrabDeviceRequest}) {
+    for (const unsigned char Minor : InputRequests) {
         XRecordRange* R = In.Major ? XRecordAllocRange() : nullptr;
         if (!R)
             return;

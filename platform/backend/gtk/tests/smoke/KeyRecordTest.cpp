@@ -198,6 +198,25 @@ protected:
         return Keys;
     }
 
+    // The focus moved from another program's window that went: a key typed now reached no
+    // window, and the program's window given the focus next takes it first when Waits (else it
+    // was another program's), before the key typed into it.
+    void TypedThenOursFocused(bool Waits)
+    {
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken before a window had the focus";
+        const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
+        XSelectInput(Program, Ours, KeyPressMask);
+        XSync(Program, False);
+        XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedIntoOurs(Ours),
+                  (Waits ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XSync(Manager, False);
+    }
+
     // The strays waiting, as "down"/"up" of the key typed, once the record has told of one.
     std::vector<std::string> Taken()
     {
@@ -222,6 +241,49 @@ protected:
     std::atomic<int> Strayed{0};
     KeyCode Keycode = 0;
 };
+
+} // namespace
+
+namespace {
+
+// The id of the server's master keyboard, through the input extension.
+int MasterKeyboard(Display* X)
+{
+    int Count = 0, Keyboard = 0;
+    if (XIDeviceInfo* Devices = XIQueryDevice(X, XIAllMasterDevices, &Count)) {
+        for (int I = 0; I < Count; ++I)
+            if (Devices[I].use == XIMasterKeyboard)
+                Keyboard = Devices[I].deviceid;
+        XIFreeDeviceInfo(Devices);
+    }
+    return Keyboard;
+}
+
+// The keyboard grabbed on W through the input extension, as toolkits' popups grab it.
+bool GrabMasterKeyboard(Display* X, Window W)
+{
+    unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(Bits, XI_KeyPress);
+    XISetMask(Bits, XI_KeyRelease);
+    XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
+    return XIGrabDevice(X, MasterKeyboard(X), W, CurrentTime, None, XIGrabModeAsync, XIGrabModeAsync, False,
+                        &Mask) == Success;
+}
+
+// The test input's own keyboard, which the older input extension grabs apart from the others.
+XDevice* TestKeyboard(Display* X)
+{
+    int Count = 0;
+    XDevice* Opened = nullptr;
+    if (XDeviceInfo* Devices = XListInputDevices(X, &Count)) {
+        for (int I = 0; I < Count && !Opened; ++I)
+            if (Devices[I].use == IsXExtensionKeyboard &&
+                std::string(Devices[I].name).find("XTEST") != std::string::npos)
+                Opened = XOpenDevice(X, Devices[I].id);
+        XFreeDeviceList(Devices);
+    }
+    return Opened;
+}
 
 } // namespace
 
@@ -373,48 +435,68 @@ Time ServerTime(Display* X, Window W)
 // ours since the focus last was on another program's, and is not ours to take.
 TEST_F(KeyRecord, AFocusRequestTheServerRefusedMovesNothing)
 {
+    // Sets the focus of the program's connection on W with the time given, through the core
+    // request, the input extension's or the older input extension's.
+    using Set = std::function<void(Display * P, Window W, Time At)>;
+    struct Through {
+        const char* Name;
+        Set Focus;
+    };
+    const Through Requests[] = {
+        {"the core request", [](Display* P, Window W, Time At) { XSetInputFocus(P, W, RevertToParent, At); }},
+        {"the input extension's",
+         [](Display* P, Window W, Time At) { XISetFocus(P, MasterKeyboard(P), W, At); }},
+        {"the older input extension's",
+         [](Display* P, Window W, Time At) {
+             XDevice Keyboard{};
+             Keyboard.device_id = XID(MasterKeyboard(P));
+             XSetDeviceFocus(P, &Keyboard, W, RevertToParent, At);
+         }},
+    };
     struct Way {
         const char* Name;
-        std::function<void(Display* Program, Window Ours, Time Now)> Ask;
+        std::function<void(Display* Program, Window Ours, Time Now, const Set& Focus)> Ask;
     };
     const Way Ways[] = {
         {"a time before the focus last changed",
-         [](Display* P, Window W, Time Now) { XSetInputFocus(P, W, RevertToParent, Now - 100000); }},
+         [](Display* P, Window W, Time Now, const Set& Focus) { Focus(P, W, Now - 100000); }},
         {"a time past the server's clock",
-         [](Display* P, Window W, Time Now) { XSetInputFocus(P, W, RevertToParent, Now + 100000); }},
+         [](Display* P, Window W, Time Now, const Set& Focus) { Focus(P, W, Now + 100000); }},
         {"a window not on the screen",
-         [](Display* P, Window W, Time) {
+         [](Display* P, Window W, Time, const Set& Focus) {
              XUnmapWindow(P, W);
-             XSetInputFocus(P, W, RevertToParent, CurrentTime);
+             Focus(P, W, CurrentTime);
          }},
         {"a window gone",
-         [](Display* P, Window W, Time) {
+         [](Display* P, Window W, Time, const Set& Focus) {
              XDestroyWindow(P, W);
-             XSetInputFocus(P, W, RevertToParent, CurrentTime);
+             Focus(P, W, CurrentTime);
          }},
     };
     // The refusals come back as errors to the program's connection: expected here.
     const XErrorHandler Before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    for (const Way& W : Ways) {
-        SCOPED_TRACE(W.Name);
-        const Window Other = MappedWindow(Manager, DefaultRootWindow(Manager));
-        const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
-        XSync(Manager, False);
-        XSync(Program, False);
-        // The focus on the program's window, then on the other program's.
-        XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
-        XSync(Program, False);
-        XSetInputFocus(Manager, Other, RevertToParent, CurrentTime);
-        XSync(Manager, False);
-        W.Ask(Program, Ours, ServerTime(Program, Ours));
-        XSync(Program, False);
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XSync(Manager, False);
-        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{});
-        XDestroyWindow(Manager, Other);
-        XDestroyWindow(Program, Ours);
-        XSync(Manager, False);
-        XSync(Program, False);
+    for (const Through& R : Requests) {
+        for (const Way& W : Ways) {
+            SCOPED_TRACE(std::string(W.Name) + ", through " + R.Name);
+            const Window Other = MappedWindow(Manager, DefaultRootWindow(Manager));
+            const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
+            XSync(Manager, False);
+            XSync(Program, False);
+            // The focus on the program's window, then on the other program's.
+            XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
+            XSync(Program, False);
+            XSetInputFocus(Manager, Other, RevertToParent, CurrentTime);
+            XSync(Manager, False);
+            W.Ask(Program, Ours, ServerTime(Program, Ours), R.Focus);
+            XSync(Program, False);
+            XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+            XSync(Manager, False);
+            EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{});
+            XDestroyWindow(Manager, Other);
+            XDestroyWindow(Program, Ours);
+            XSync(Manager, False);
+            XSync(Program, False);
+        }
     }
     XSetErrorHandler(Before);
 }
@@ -1009,49 +1091,6 @@ TEST_F(KeyRecord, KeysTypedInLayoutsInstalledWholeAreNamedByThem)
     XSync(Program, False);
 }
 
-namespace {
-
-// The id of the server's master keyboard, through the input extension.
-int MasterKeyboard(Display* X)
-{
-    int Count = 0, Keyboard = 0;
-    if (XIDeviceInfo* Devices = XIQueryDevice(X, XIAllMasterDevices, &Count)) {
-        for (int I = 0; I < Count; ++I)
-            if (Devices[I].use == XIMasterKeyboard)
-                Keyboard = Devices[I].deviceid;
-        XIFreeDeviceInfo(Devices);
-    }
-    return Keyboard;
-}
-
-// The keyboard grabbed on W through the input extension, as toolkits' popups grab it.
-bool GrabMasterKeyboard(Display* X, Window W)
-{
-    unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(Bits, XI_KeyPress);
-    XISetMask(Bits, XI_KeyRelease);
-    XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
-    return XIGrabDevice(X, MasterKeyboard(X), W, CurrentTime, None, XIGrabModeAsync, XIGrabModeAsync, False,
-                        &Mask) == Success;
-}
-
-// The test input's own keyboard, which the older input extension grabs apart from the others.
-XDevice* TestKeyboard(Display* X)
-{
-    int Count = 0;
-    XDevice* Opened = nullptr;
-    if (XDeviceInfo* Devices = XListInputDevices(X, &Count)) {
-        for (int I = 0; I < Count && !Opened; ++I)
-            if (Devices[I].use == IsXExtensionKeyboard &&
-                std::string(Devices[I].name).find("XTEST") != std::string::npos)
-                Opened = XOpenDevice(X, Devices[I].id);
-        XFreeDeviceList(Devices);
-    }
-    return Opened;
-}
-
-} // namespace
-
 // The program's window in a frame of the window manager's goes with the focus, which the server
 // moves to the frame: keys typed then reached no window and are the program's strays. Unless a
 // grab of the keyboard took them: another program's grab (of the keyboard, of the test input's
@@ -1290,8 +1329,11 @@ TEST_F(KeyRecord, KeysTypedIntoNoWindowWaitFiveSecondsAtMost)
     EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken before a window had the focus";
     // Waits on the server's clock.
     ASSERT_TRUE(Eventually([&] { return ServerTime(Manager, Root) - Typed > 6000; }));
+    // The server may carry out a request that came after the test input's key before the key
+    // itself: the focus moves once the record has the key.
+    const std::uint64_t Before = Watch->Mark();
     Type();
-    XSync(Manager, False);
+    ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; }));
     XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
     XSync(Manager, False);
     // Only the key typed just now is the program's.
@@ -1300,4 +1342,542 @@ TEST_F(KeyRecord, KeysTypedIntoNoWindowWaitFiveSecondsAtMost)
     XDestroyWindow(Program, Ours);
     XSync(Program, False);
     XSync(Manager, False);
+}
+
+// The focus on a frame of the window manager's with the pointer over the program's window inside
+// it: the server gives the keys to the program's window, which reads them as any key it is
+// given. They are not strays as well, or each would be typed twice. With the pointer on the frame
+// beside the program's window, the keys reach no program: they are the program's strays.
+TEST_F(KeyRecord, AKeyTheServerGaveOurWindowInsideTheFocusedFrameIsReadOnce)
+{
+    struct Way {
+        const char* Name;
+        // Sets the focus on Frame, around the program's window Ours, the way named.
+        std::function<void(Display* Program, Display* Manager, Window Frame, Window Ours)> Focus;
+    };
+    const Way Ways[] = {
+        {"the window manager focuses the frame after the program's window had the focus",
+         [](Display*, Display* M, Window Frame, Window) {
+             XSetInputFocus(M, Frame, RevertToPointerRoot, CurrentTime);
+         }},
+        {"the window manager focuses the frame through the input extension",
+         [](Display*, Display* M, Window Frame, Window) {
+             XISetFocus(M, MasterKeyboard(M), Frame, CurrentTime);
+         }},
+        {"the window manager takes the focus to none, then gives it to the frame",
+         [](Display*, Display* M, Window Frame, Window) {
+             XSetInputFocus(M, None, RevertToNone, CurrentTime);
+             XSync(M, False);
+             XSetInputFocus(M, Frame, RevertToPointerRoot, CurrentTime);
+         }},
+    };
+    for (const Way& W : Ways) {
+        // The pointer on the program's window inside the frame, or on the frame beside it (whose
+        // keys reach no program: the program's strays).
+        for (const bool OnOurs : {true, false}) {
+            SCOPED_TRACE(std::string(W.Name) +
+                         (OnOurs ? ", the pointer on ours" : ", the pointer on the frame"));
+            Window Frame = None;
+            const Window Ours = FramedWithFocus(Program, Manager, Frame);
+            XSelectInput(Program, Ours, KeyPressMask);
+            XSync(Program, False);
+            if (OnOurs)
+                XWarpPointer(Manager, None, Ours, 0, 0, 0, 0, 10, 10);
+            else
+                XWarpPointer(Manager, None, Frame, 0, 0, 0, 0, 80, 80);
+            XSync(Manager, False);
+            W.Focus(Program, Manager, Frame, Ours);
+            XSync(Manager, False);
+            const std::uint64_t Before = Watch->Mark();
+            Type();
+            ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; }));
+            // What the program's connection was given.
+            bool Given = false;
+            XEvent E;
+            const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(OnOurs ? 2 : 0);
+            do {
+                while (!Given && XPending(Program)) {
+                    XNextEvent(Program, &E);
+                    Given = E.type == KeyPress && E.xkey.window == Ours;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            } while (!Given && std::chrono::steady_clock::now() < Until);
+            ASSERT_EQ(Given, OnOurs) << "the server gave the key elsewhere";
+            std::vector<std::string> Strays;
+            for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+                if (S.Keycode == Keycode)
+                    Strays.push_back(S.Press ? "down" : "up");
+            EXPECT_EQ(Strays, (OnOurs ? std::vector<std::string>{} : std::vector<std::string>{"down", "up"}))
+                << "given to the program's window and taken as a stray too, or lost";
+            if (Given) {
+                // Read as the program reads the keys it is given: nothing before it.
+                std::vector<KeyMapWatch::Stray> Before;
+                EXPECT_EQ(Watch->Pressed(E.xkey.keycode, std::uint32_t(E.xkey.time), XK_a, 0, Before),
+                          unsigned(XK_a));
+                EXPECT_TRUE(Before.empty());
+            }
+            Strayed = 0;
+            XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+            XDestroyWindow(Program, Ours);
+            XDestroyWindow(Manager, Frame);
+            XSync(Program, False);
+            XSync(Manager, False);
+            Watch->Strays(Watch->Mark());
+            XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 600, 500);
+            XSync(Manager, False);
+        }
+    }
+}
+
+// Desktop shortcuts grabbed through the input extension (the newer one's grab of the master
+// keyboard or of every master, the older one's of one keyboard behind it), as a key's grab on the
+// root window that its press starts: a key typed after the program's window went with the focus
+// goes to that grab only, and is never the program's stray; once the grab is let go, it is.
+TEST_F(KeyRecord, AKeyAShortcutGrabbedThroughTheInputExtensionTookIsNoStray)
+{
+    using Take = std::function<std::function<void()>(Display * X, KeyCode Key)>;
+    struct Grab {
+        const char* Name;
+        Take Take;
+    };
+    // The key grabbed on the root window through the newer extension for the device Device names.
+    const auto Newer = [](std::function<int(Display*)> Device) -> Take {
+        return [Device](Display* X, KeyCode Key) -> std::function<void()> {
+            unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
+            XISetMask(Bits, XI_KeyPress);
+            XISetMask(Bits, XI_KeyRelease);
+            XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
+            XIGrabModifiers Modifiers{int(XIAnyModifier), 0};
+            const Window Root = DefaultRootWindow(X);
+            const int Id = Device(X);
+            if (Id < 0 ||
+                XIGrabKeycode(X, Id, Key, Root, XIGrabModeAsync, XIGrabModeAsync, False, &Mask, 1,
+                              &Modifiers) != 0 ||
+                Modifiers.status != 0)
+                return nullptr;
+            return [X, Id, Key, Root] {
+                XIGrabModifiers Any{int(XIAnyModifier), 0};
+                XIUngrabKeycode(X, Id, Key, Root, 1, &Any);
+            };
+        };
+    };
+    const Grab Grabs[] = {
+        {"the master keyboard's key grabbed on the root window", Newer(MasterKeyboard)},
+        {"every master device's key grabbed on the root window",
+         Newer([](Display*) { return int(XIAllMasterDevices); })},
+        {"the test input's keyboard's key grabbed on the root window",
+         [](Display* X, KeyCode Key) -> std::function<void()> {
+             XDevice* Device = TestKeyboard(X);
+             if (!Device)
+                 return nullptr;
+             XEventClass Classes[2];
+             int Type = 0;
+             DeviceKeyPress(Device, Type, Classes[0]);
+             DeviceKeyRelease(Device, Type, Classes[1]);
+             const Window Root = DefaultRootWindow(X);
+             if (XGrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root, False, 2, Classes, GrabModeAsync,
+                                GrabModeAsync) != Success) {
+                 XCloseDevice(X, Device);
+                 return nullptr;
+             }
+             return [X, Device, Key, Root] {
+                 XUngrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root);
+                 XCloseDevice(X, Device);
+             };
+         }},
+    };
+    for (const Grab& G : Grabs) {
+        SCOPED_TRACE(G.Name);
+        using Other = std::unique_ptr<Display, int (*)(Display*)>;
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        const std::function<void()> Release = G.Take(O.get(), Keycode);
+        XSync(O.get(), False);
+        ASSERT_TRUE(Release);
+        Window Frame = None;
+        const Window Gone = FramedWithFocus(Program, Manager, Frame);
+        XDestroyWindow(Program, Gone);
+        XSync(Program, False);
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken as a stray";
+        XSync(O.get(), False);
+        EXPECT_GT(XPending(O.get()), 0) << "the grab was not given the key";
+        Release();
+        XSync(O.get(), False);
+        // Let go, the grab takes no key: the next is the program's stray.
+        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"})) << "taken by a grab let go";
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+}
+
+// A key's grab stays with its window while the window is hidden and shown again (only its
+// destruction or its client's end lets it go): the window manager's grab on a frame it hid and
+// showed again takes the key typed with the focus on that frame, after the program's window in
+// it went, and the key is never the program's stray.
+TEST_F(KeyRecord, AKeyGrabOnAWindowHiddenAndShownAgainStillTakesItsKey)
+{
+    struct Way {
+        const char* Name;
+        std::function<void(Display* M, Window Frame)> Hide;
+    };
+    const Way Ways[] = {
+        {"the frame hidden and shown",
+         [](Display* M, Window Frame) {
+             XUnmapWindow(M, Frame);
+             XSync(M, False);
+             XMapWindow(M, Frame);
+         }},
+        {"the frame hidden with the windows around it and shown",
+         [](Display* M, Window Frame) {
+             XUnmapSubwindows(M, DefaultRootWindow(M));
+             XSync(M, False);
+             XMapWindow(M, Frame);
+         }},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Window Frame = None;
+        const Window Gone = FramedWithFocus(Program, Manager, Frame);
+        XGrabKey(Manager, Keycode, AnyModifier, Frame, False, GrabModeAsync, GrabModeAsync);
+        XSync(Manager, False);
+        W.Hide(Manager, Frame);
+        XSync(Manager, False);
+        XSetInputFocus(Program, Gone, RevertToParent, CurrentTime);
+        XSync(Program, False);
+        XDestroyWindow(Program, Gone);
+        XSync(Program, False);
+        // The server moved the focus to the frame, whose grab takes the key.
+        Window Focus = None;
+        int Revert = 0;
+        XGetInputFocus(Manager, &Focus, &Revert);
+        ASSERT_EQ(Focus, Frame);
+        XSelectInput(Manager, Frame, KeyPressMask);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken as a stray";
+        XSync(Manager, False);
+        bool Given = false;
+        while (XPending(Manager)) {
+            XEvent E;
+            XNextEvent(Manager, &E);
+            Given = Given || E.type == KeyPress;
+        }
+        EXPECT_TRUE(Given) << "the grab was not given the key";
+        XUngrabKey(Manager, AnyKey, AnyModifier, Frame);
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+}
+
+// Another program moves the keyboard's focus to its window through the older input extension's
+// request, naming the master keyboard: the keys typed after go to its window and are never the
+// program's strays.
+TEST_F(KeyRecord, AFocusSetThroughTheOlderInputExtensionIsFollowed)
+{
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    const Window Root = DefaultRootWindow(Manager);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    Other O(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(O);
+    const Window Ours = MappedWindow(Program, Root);
+    const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+    XSelectInput(O.get(), Theirs, KeyPressMask);
+    XSync(Program, False);
+    XSync(O.get(), False);
+    XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
+    XSync(Program, False);
+    XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+    XSync(Manager, False);
+    XDevice Keyboard{};
+    Keyboard.device_id = XID(MasterKeyboard(O.get()));
+    XSetDeviceFocus(O.get(), &Keyboard, Theirs, RevertToParent, CurrentTime);
+    XSync(O.get(), False);
+    Window Focus = None;
+    int Revert = 0;
+    XGetInputFocus(Manager, &Focus, &Revert);
+    ASSERT_EQ(Focus, Theirs) << "the server did not move the focus";
+    EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken as a stray";
+    XSync(O.get(), False);
+    bool Given = false;
+    while (XPending(O.get())) {
+        XEvent E;
+        XNextEvent(O.get(), &E);
+        Given = Given || (E.type == KeyPress && E.xkey.window == Theirs);
+    }
+    EXPECT_TRUE(Given) << "the other program's window was not given the key";
+    XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+    XDestroyWindow(Program, Ours);
+    XDestroyWindow(O.get(), Theirs);
+    XSync(Program, False);
+    XSync(O.get(), False);
+    XSync(Manager, False);
+}
+
+// A key grab that freezes the keyboard (as window managers grab their shortcuts) and gives back a
+// key it does not want: the server sends the key on where it would have gone, here to the frame
+// that took the focus when the program's window in it went, and the key is the program's stray.
+// The same through either input extension; a grab that lets the keyboard go on keeps the key.
+TEST_F(KeyRecord, AKeyAGrabGaveBackGoesWhereItWouldHaveGone)
+{
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    struct Way {
+        const char* Name;
+        // Grabs the key on the root window, freezing the keyboard (nullptr: could not); the
+        // returned function lets the grab go.
+        std::function<std::function<void()>(Display* X, KeyCode Key)> Grab;
+        // Lets the keyboard go on after the grab's key came.
+        std::function<void(Display* X)> Allow;
+        bool Back; // the key given back
+    };
+    using Grab = std::function<std::function<void()>(Display * X, KeyCode Key)>;
+    const Grab Core = [](Display* X, KeyCode Key) -> std::function<void()> {
+        const Window R = DefaultRootWindow(X);
+        XGrabKey(X, Key, AnyModifier, R, False, GrabModeAsync, GrabModeSync);
+        return [X, R] { XUngrabKey(X, AnyKey, AnyModifier, R); };
+    };
+    const Grab Newer = [](Display* X, KeyCode Key) -> std::function<void()> {
+        unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(Bits, XI_KeyPress);
+        XISetMask(Bits, XI_KeyRelease);
+        XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
+        XIGrabModifiers Modifiers{int(XIAnyModifier), 0};
+        const Window R = DefaultRootWindow(X);
+        const int Id = MasterKeyboard(X);
+        if (XIGrabKeycode(X, Id, Key, R, XIGrabModeSync, XIGrabModeAsync, False, &Mask, 1, &Modifiers) != 0 ||
+            Modifiers.status != 0)
+            return nullptr;
+        return [X, Id, Key, R] {
+            XIGrabModifiers Any{int(XIAnyModifier), 0};
+            XIUngrabKeycode(X, Id, Key, R, 1, &Any);
+        };
+    };
+    const Way Ways[] = {
+        {"the core grab gives the key back", Core,
+         [](Display* X) { XAllowEvents(X, ReplayKeyboard, CurrentTime); }, true},
+        {"the core grab lets the keyboard go on", Core,
+         [](Display* X) { XAllowEvents(X, AsyncKeyboard, CurrentTime); }, false},
+        {"the input extension's grab gives the key back", Newer,
+         [](Display* X) { XIAllowEvents(X, MasterKeyboard(X), XIReplayDevice, CurrentTime); }, true},
+        {"the input extension's grab lets the keyboard go on", Newer,
+         [](Display* X) { XIAllowEvents(X, MasterKeyboard(X), XIAsyncDevice, CurrentTime); }, false},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        const std::function<void()> Release = W.Grab(O.get(), Keycode);
+        ASSERT_TRUE(Release);
+        XSync(O.get(), False);
+        Window Frame = None;
+        const Window Gone = FramedWithFocus(Program, Manager, Frame);
+        XSelectInput(Manager, Frame, KeyPressMask);
+        XDestroyWindow(Program, Gone);
+        XSync(Program, False);
+        XSync(Manager, False);
+        const std::uint64_t Before = Watch->Mark();
+        Type();
+        // The grab's key (the only event the other program selected).
+        XEvent E;
+        XNextEvent(O.get(), &E);
+        W.Allow(O.get());
+        XSync(O.get(), False);
+        // The frame, which has the focus, is given the key now.
+        while (W.Back && (E.type != KeyPress || E.xkey.window != Frame))
+            XNextEvent(Manager, &E);
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; }));
+        // Given back, the key is a stray once the record has come to the request that gave it
+        // back (it tells of it).
+        if (W.Back)
+            EXPECT_EQ(Taken(), (std::vector<std::string>{"down", "up"}));
+        Release();
+        XSync(O.get(), False);
+        // The next key, typed once the grab is let go, is a stray alone: the grab kept its key.
+        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+}
+
+// The focus follows the pointer (the program's focused window went, set to revert so), and the
+// pointer rests on a window of the program's inside a frame of the window manager's that grabs
+// the key: the key goes to that grab, not to the program, and is never its stray. The same with
+// the focus on the frame (the program's window in it went) and the pointer on a window of the
+// window manager's inside the frame that grabs the key.
+TEST_F(KeyRecord, AKeyAFrameUnderThePointerGrabbedIsNotOurs)
+{
+    for (const bool FocusOnFrame : {false, true}) {
+        SCOPED_TRACE(FocusOnFrame ? "the focus on the frame" : "the focus follows the pointer");
+        Window Frame = None;
+        const Window Under = FramedWithFocus(Program, Manager, Frame);
+        // The window that grabs the key and takes it: the frame, or a window of the manager's
+        // inside it beside the program's.
+        Window Grabber = Frame;
+        if (FocusOnFrame) {
+            Grabber = XCreateSimpleWindow(Manager, Frame, 60, 60, 30, 30, 0, 0, 0);
+            XMapWindow(Manager, Grabber);
+        }
+        XGrabKey(Manager, Keycode, AnyModifier, Grabber, False, GrabModeAsync, GrabModeAsync);
+        XSelectInput(Manager, Grabber, KeyPressMask);
+        XSync(Manager, False);
+        XWarpPointer(Manager, None, FocusOnFrame ? Grabber : Under, 0, 0, 0, 0, 10, 10);
+        XSync(Manager, False);
+        if (FocusOnFrame) {
+            // The program's window in the frame goes: the focus reverts to the frame.
+            XDestroyWindow(Program, Under);
+        } else {
+            const Window Gone =
+                XCreateSimpleWindow(Program, DefaultRootWindow(Program), 600, 600, 50, 50, 0, 0, 0);
+            XMapWindow(Program, Gone);
+            XSync(Program, False);
+            XSetInputFocus(Program, Gone, RevertToPointerRoot, CurrentTime);
+            XSync(Program, False);
+            XDestroyWindow(Program, Gone);
+        }
+        XSync(Program, False);
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken as a stray";
+        XSync(Manager, False);
+        bool Given = false;
+        while (XPending(Manager)) {
+            XEvent E;
+            XNextEvent(Manager, &E);
+            Given = Given || (E.type == KeyPress && E.xkey.window == Grabber);
+        }
+        EXPECT_TRUE(Given) << "the grab was not given the key";
+        XUngrabKey(Manager, AnyKey, AnyModifier, Grabber);
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        if (!FocusOnFrame)
+            XDestroyWindow(Program, Under);
+        XDestroyWindow(Manager, Frame);
+        XSync(Program, False);
+        XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 600, 500);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+}
+
+// Another program whose window inside its own windows has the focus ends (or takes its outer
+// window away): the server moves the focus out of its windows, to none of any program's, and
+// the keys typed then wait for the next window given the focus, here one of the program's. When
+// it takes away only a window between, the focus reverts to its outer window, which takes them.
+TEST_F(KeyRecord, KeysTypedAfterAnotherProgramsFocusedInnerWindowWentWaitForTheNextWindow)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    struct Way {
+        const char* Name;
+        // Takes the other program's windows away (Outer around Middle around the focused one).
+        std::function<void(Other& O, Window Outer, Window Middle)> Take;
+        bool Waits; // the keys wait for the next window (else the outer window takes them)
+    };
+    const Way Ways[] = {
+        {"the other program ends", [](Other& O, Window, Window) { O.reset(); }, true},
+        {"the other program destroys its outer window",
+         [](Other& O, Window Outer, Window) { XDestroyWindow(O.get(), Outer); }, true},
+        {"the other program hides its outer window",
+         [](Other& O, Window Outer, Window) { XUnmapWindow(O.get(), Outer); }, true},
+        {"the other program destroys the window between",
+         [](Other& O, Window, Window Middle) { XDestroyWindow(O.get(), Middle); }, false},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        const Window Outer = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+        const Window Middle = MappedWindow(O.get(), Outer);
+        const Window Inner = MappedWindow(O.get(), Middle);
+        XSync(O.get(), False);
+        XSetInputFocus(O.get(), Inner, RevertToParent, CurrentTime);
+        XSync(O.get(), False);
+        W.Take(O, Outer, Middle);
+        if (O)
+            XSync(O.get(), False);
+        // The server has moved the focus (for a connection closed, once it has seen the end).
+        Window Focus = None;
+        ASSERT_TRUE(Eventually([&] {
+            int Revert = 0;
+            XGetInputFocus(Manager, &Focus, &Revert);
+            return Focus != Inner;
+        }));
+        ASSERT_EQ(Focus, W.Waits ? Root : Outer) << "the server moved the focus elsewhere";
+        TypedThenOursFocused(W.Waits);
+        O.reset();
+        Watch->Strays(Watch->Mark());
+    }
+}
+
+// The same while a busy program makes many windows of its own (a browser's tabs and menus over a
+// day), at once or made and destroyed again and again: the record still knows the windows around
+// the one with the focus, and the keys typed after another program's outer window went wait for
+// the program's window given the focus next.
+TEST_F(KeyRecord, KeysTypedAfterAFocusedInnerWindowWentWaitAlsoAfterManyWindowsWereMade)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    // Makes Count windows inside Holder, a window of X's. Every thousand windows the record is
+    // let catch up (a key typed into the other program's window comes back from it): a server
+    // with far more of the record to send than the record has read may stop answering.
+    const auto Make = [&](Display* X, Window Holder, int Count) {
+        for (int I = 0; I < Count; ++I) {
+            XCreateSimpleWindow(X, Holder, 0, 0, 1, 1, 0, 0, 0);
+            if (I % 1000 == 999) {
+                XSync(X, False);
+                ASSERT_EQ(TypedAndRecorded(), std::vector<std::string>{});
+            }
+        }
+    };
+    const auto Many = [&](Display* X, int Count) {
+        const Window Holder = XCreateSimpleWindow(X, DefaultRootWindow(X), 0, 0, 10, 10, 0, 0, 0);
+        Make(X, Holder, Count);
+        return Holder;
+    };
+    struct Way {
+        const char* Name;
+        std::function<void(Display* Busy)> Make;
+    };
+    const Way Ways[] = {
+        {"twenty thousand windows on the server at once", [&](Display* X) { Many(X, 20000); }},
+        {"windows made inside one destroyed, again and again",
+         [&](Display* X) {
+             for (int Round = 0; Round < 3; ++Round)
+                 XDestroyWindow(X, Many(X, 7000));
+         }},
+        {"windows made inside one and destroyed with the request for those inside, again and again",
+         [&](Display* X) {
+             const Window Holder = Many(X, 0);
+             for (int Round = 0; Round < 3; ++Round) {
+                 Make(X, Holder, 7000);
+                 XDestroySubwindows(X, Holder);
+             }
+         }},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Other O(XOpenDisplay(nullptr), XCloseDisplay), Busy(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O && Busy);
+        const Window Outer = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+        const Window Inner = MappedWindow(O.get(), Outer);
+        XSync(O.get(), False);
+        XSetInputFocus(O.get(), Inner, RevertToParent, CurrentTime);
+        XSync(O.get(), False);
+        W.Make(Busy.get());
+        XSync(Busy.get(), False);
+        XDestroyWindow(O.get(), Outer);
+        XSync(O.get(), False);
+        Window Focus = None;
+        int Revert = 0;
+        XGetInputFocus(Manager, &Focus, &Revert);
+        ASSERT_EQ(Focus, Root) << "the server moved the focus elsewhere";
+        TypedThenOursFocused(true);
+        Watch->Strays(Watch->Mark());
+    }
 }
