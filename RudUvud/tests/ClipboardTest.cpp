@@ -689,3 +689,57 @@ TEST_F(ClipboardTest, PastedMarkupNamesNoFileTheGridOpens)
 }
 
 } // namespace
+
+namespace {
+
+// Markup from another program that names a picture file only once the cell's text is prepared
+// for painting (a field mark "<#" before the tag is taken out, and the '>' after it with it) is
+// no more a file the grid opens than markup that names it outright.
+TEST_F(ClipboardTest, PastedMarkupNamesNoFileBehindAFieldMark)
+{
+    const std::string Picture = exchangetest::TempPath("field_marked_markup", ".bmp");
+    {
+        std::unique_ptr<TBitmap> B(graphictest::SolidBitmap(20, 10, clRed));
+        B->SaveToFile(Picture);
+    }
+    const int Watch = ::inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(Watch, 0);
+    TScopeExit Close([Watch] { ::close(Watch); });
+    ASSERT_GE(::inotify_add_watch(Watch, Picture.c_str(), IN_OPEN | IN_ACCESS), 0);
+    // Each text names the file its own way, so that no picture read before stands in for it.
+    auto Texts = [&](bool Stream) {
+        const std::string P = (Stream ? "/./." : "") + Picture;
+        return std::vector<std::string>{
+            "<#<IMG src=\"file://" + P + "\">won",
+            "<B>a</B><#<img SRC=\"file:///" + P + "\" width=\"4\" height=\"4\">",
+            "<<#<IMG src=\"file:////" + P + "\">won",
+            "<#<BODY background=\"file:///." + P + "\">won",
+        };
+    };
+    for (const bool Stream : {false, true})
+        for (const std::string& Text : Texts(Stream)) {
+            SCOPED_TRACE(testing::Message() << (Stream ? "cell stream: " : "paste: ") << Text);
+            if (Stream) {
+                H->SetCells(1, 1, Text);
+                TStringStream S("");
+                H->SaveToBinStream(&S);
+                H->Clear();
+                S.SetPosition(0);
+                H->LoadFromBinStream(&S);
+            } else {
+                Clipboard()->SetAsText(Text);
+                H->SetSelection(TGridRect{1, 1, 1, 1});
+                H->PasteSelectionFromClipboard();
+            }
+            H->Repaint();
+            uitest::PumpUntilIdle();
+            H->AutoSizeColumns(false, 2);
+            H->AutoSizeRows(false, 2);
+            char Events[4096];
+            EXPECT_LT(::read(Watch, Events, sizeof Events), 1) << "the picture file was opened";
+            H->Clear();
+        }
+    std::remove(Picture.c_str());
+}
+
+} // namespace
