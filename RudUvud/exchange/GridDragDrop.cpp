@@ -619,11 +619,14 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
             Before.push_back(GetGridCell(S));
             Written.push_back(S);
             if (TStreamCell* Cell = Cells[I].Carried) {
+                const AnsiString Look = U && Cell->Props ? CellLook(S) : AnsiString();
                 PlaceStreamCell(*Cell, S);
                 Arrived.push_back({Cell, P});
                 if (U && GetGridCell(S) != Before.back())
                     U->RegisterGridChange(this, S.Col.Value(), RealRow(S.Row).Value(), Before.back(),
                                           GetGridCell(S));
+                if (U && Cell->Props)
+                    U->RegisterLook(this, S.Col.Value(), RealRow(S.Row).Value(), Look, CellLook(S));
             } else {
                 PasteInCell(P, Values[I]);
                 if (Way.PasteEvents)
