@@ -688,6 +688,21 @@ void TBaseGrid::MergeRealRows(Integer ACol, Integer Top, Integer NCols, Integer 
     ++FMergeCount;
     if (ACol < 0 || Top < 0 || NCols < 1 || Last < Top)
         return;
+    // The block takes the place of every block it reaches: a block it covered in part would keep
+    // its other cells, named as covered by a base that now stands for another block.
+    for (Integer I = ACol; I < ACol + NCols; ++I)
+        for (Integer J = Top; J <= Last; ++J) {
+            const TCellProperties* CP = RealRecordAt(I, J);
+            if (!CP || CP->CellSpanX() < 0 || CP->CellSpanY() < 0)
+                continue;
+            const Integer BC = CP->IsBaseCell() ? I : I - CP->CellSpanX();
+            const Integer BR = CP->IsBaseCell() ? J : J - CP->CellSpanY();
+            const TCellProperties* BP = BC == I && BR == J ? CP : RealRecordAt(BC, BR);
+            if (BP && BP->IsBaseCell() && BP->CellSpanX() >= 0 && BP->CellSpanY() >= 0 &&
+                (BP->CellSpanX() > 0 || BP->CellSpanY() > 0) && BC + BP->CellSpanX() >= I &&
+                BR + BP->CellSpanY() >= J)
+                SplitRealBlock(BC, BR);
+        }
     for (Integer I = ACol; I < ACol + NCols; ++I)
         for (Integer J = Top; J <= Last; ++J) {
             TCellProperties* CP = nullptr;

@@ -307,6 +307,12 @@ public:
     // A merged block undo or redo makes (Merge) or splits again: base cell at real column ACol
     // and real row ARealRow, NCols real columns by NRows real rows.
     virtual void UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge);
+    // Puts back the look of the cell at real column ACol and real row ARealRow that a paste or a
+    // drop changed (see TRudUvudUndoRedo::RegisterLook). The base grid keeps no looks.
+    virtual void UndoCellLook(Integer ACol, Integer ARealRow, const AnsiString& Look)
+    {
+        (void)ACol, (void)ARealRow, (void)Look;
+    }
     // The key of real row ARealRow (see UndoRowKey), for a change of a cell out of view.
     virtual Integer UndoRealRowKey(Integer ARealRow) { return ARealRow; }
     // The rows a merged block reaches: blocks are kept by real row (a covered cell's offset is

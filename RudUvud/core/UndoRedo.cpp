@@ -159,6 +159,21 @@ void TRudUvudUndoRedo::RegisterBlock(TBaseGrid* AGrid, Integer ACol, Integer ARe
     ++FRegistered;
 }
 
+void TRudUvudUndoRedo::RegisterLook(TBaseGrid* AGrid, Integer ACol, Integer ARealRow,
+                                    const AnsiString& Before, const AnsiString& After)
+{
+    if (!AGrid || Before == After)
+        return;
+    TUndoRedoItem* I = AddCellItem(AGrid, ACol, ARealRow);
+    I->SetLook(Before, After);
+    if (AGrid != FGrid) {
+        I->SetGrid(AGrid);
+        AGrid->FreeNotification(this);
+    }
+    FLevel = FItems->Count();
+    ++FRegistered;
+}
+
 void TRudUvudUndoRedo::AddMarker(bool Start)
 {
     TUndoRedoItem* I = AddItem();
@@ -279,8 +294,24 @@ void TRudUvudUndoRedo::PlaceBlock(TUndoRedoItem* I, bool Merged)
     G->UndoMergeBlock(Col, Real, I->BlockCols(), I->BlockRows(), Merged);
 }
 
+// A cell's look is put back where the cell is now; nothing once its row or column is gone.
+void TRudUvudUndoRedo::PlaceLook(TUndoRedoItem* I, const AnsiString& Look)
+{
+    TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid;
+    if (!G)
+        return;
+    const Integer Real = G->UndoKeyRow(I->RowKey()), Col = G->UndoKeyCol(I->ColKey());
+    if (Real < 0 || Col < 0)
+        return;
+    G->UndoCellLook(Col, Real, Look);
+}
+
 Integer TRudUvudUndoRedo::UndoItem(TUndoRedoItem* I)
 {
+    if (I->Look()) {
+        PlaceLook(I, I->OrigValue());
+        return -1;
+    }
     if (I->RemovedRow()) {
         PlaceRemovedRow(I, true);
         return -1;
@@ -294,6 +325,10 @@ Integer TRudUvudUndoRedo::UndoItem(TUndoRedoItem* I)
 
 Integer TRudUvudUndoRedo::RedoItem(TUndoRedoItem* I)
 {
+    if (I->Look()) {
+        PlaceLook(I, I->Value());
+        return -1;
+    }
     if (I->RemovedRow()) {
         PlaceRemovedRow(I, false);
         return -1;

@@ -4,8 +4,9 @@
 // them. A form places it and hands it to a grid (TBaseGrid::SetUndoRedo), which links the two;
 // the grid then registers its own changes (accepted edits, toggled check boxes). Texts are
 // recorded, and merged blocks a change makes or splits (RegisterBlock); cell properties,
-// graphics, inserted rows are not. Several changes between StartSequence and StopSequence are
-// undone and redone as one step.
+// graphics, inserted rows are not, but for the look of a cell a paste or a drop wrote (its
+// property record and graphic, RegisterLook). Several changes between StartSequence and
+// StopSequence are undone and redone as one step.
 //
 // The items are kept oldest first; items 0 .. level - 1 are done (can be undone), items
 // level .. count - 1 were undone (can be redone). Sequence markers count as items.
@@ -96,6 +97,15 @@ public:
         FBlockRows = Rows;
         FMerged = Merged;
     }
+    // The look of the cell (its property record and graphic, as the grid writes them down; empty:
+    // no record) before the change in OrigValue() and after it in Value(), instead of its text.
+    bool Look() const { return FLook; }
+    void SetLook(const AnsiString& Before, const AnsiString& After)
+    {
+        FLook = true;
+        FOrigValue = Before;
+        FValue = After;
+    }
 
 private:
     Integer FRow = 0;
@@ -113,6 +123,7 @@ private:
     Integer FBlockCols = 0;
     Integer FBlockRows = 0;
     bool FMerged = false;
+    bool FLook = false;
 };
 
 class TUndoRedoCollection : public TCollection {
@@ -150,6 +161,10 @@ public:
     // texts of its step, redo makes it again.
     void RegisterBlock(TBaseGrid* AGrid, Integer ACol, Integer ARealRow, Integer NCols, Integer NRows,
                        bool Merged);
+    // The look of a cell of AGrid named by its real row changed from Before to After (see
+    // TUndoRedoItem::Look): undo puts Before back, redo After.
+    void RegisterLook(TBaseGrid* AGrid, Integer ACol, Integer ARealRow, const AnsiString& Before,
+                      const AnsiString& After);
     // Display row ARow of AGrid, holding Texts (by real column), is about to be removed.
     void RegisterRowRemoval(TBaseGrid* AGrid, Integer ARow, std::vector<AnsiString> Texts);
     // Open and close a sequence: the changes between them are undone and redone as one step.
@@ -200,6 +215,7 @@ private:
     Integer WriteItem(TUndoRedoItem* I, const AnsiString& Text, const TRudUvudUndoRedoEvent& Event);
     void PlaceRemovedRow(TUndoRedoItem* I, bool Back);
     void PlaceBlock(TUndoRedoItem* I, bool Merged);
+    void PlaceLook(TUndoRedoItem* I, const AnsiString& Look);
     Integer WriteOtherGrid(TUndoRedoItem* I, const AnsiString& Text, const TRudUvudUndoRedoEvent& Event);
     void FocusCell(Integer ACol, Integer ARow);
 

@@ -230,6 +230,10 @@ AnsiString TDidAririzEvar::SaveCell(Integer ACol, Integer ARow)
 
 void TDidAririzEvar::LoadCell(Integer ACol, Integer ARow, AnsiString Value)
 {
+    // A file's text, whoever wrote it, names no picture file the grid would open when it paints
+    // it (the program's own handler may still give the cell one).
+    if (Value.find('<') != AnsiString::npos || (Value.size() >= 2 && Value[0] == '|' && Value[1] == '\\'))
+        Value = HTMLWithoutFilePictures(Value);
     if (OnLoadCell)
         OnLoadCell(this, ACol, ARow, Value);
     SetCells(ACol, ARow, std::move(Value));

@@ -18,7 +18,8 @@ virtual void DoFilterDone();
 virtual AnsiString CalcCell(Integer ACol, Integer ARow);
 virtual AnsiString SaveCell(Integer ACol, Integer ARow);
 // Value is taken by value: a reader hands its text over with std::move and it is stored without
-// a copy.
+// a copy. Every file reader stores its fields through LoadCell, which leaves out the picture
+// tags that name a file (see HTMLWithoutFilePictures) before OnLoadCell sees the value.
 virtual void LoadCell(Integer ACol, Integer ARow, AnsiString Value);
 // The two by stored cell (real column, display row), as the grid's own code calls them; a
 // descendant overrides the virtual forms.

@@ -927,6 +927,66 @@ void TDidAririzEvar::PlaceStreamCell(TStreamCell& Cell, TStoredCell At)
     }
 }
 
+AnsiString TDidAririzEvar::CellLook(TStoredCell At)
+{
+    const Integer C = At.Col.Value(), R = At.Row.Value();
+    TCellProperties* CP = RecordAt(C, R);
+    if (!CP)
+        return AnsiString();
+    DeclareCellStreamClasses();
+    TStringStream Stream("");
+    auto PropIO = NewCarrier<TGridCellPropIO>();
+    CopyCarried(*CP, *PropIO->CellProperties());
+    MakePlain(*PropIO->CellProperties());
+    TCellGraphic* G = GetCellGraphic(C, R);
+    PropIO->HasGraphic = GraphicTravels(G, GetCellType(C, R));
+    Stream.WriteComponent(PropIO.get());
+    if (PropIO->HasGraphic) {
+        TGraphicCarriers GraphicIO;
+        WriteGraphic(&Stream, *G, GraphicIO);
+    }
+    return Stream.DataString();
+}
+
+void TDidAririzEvar::PutCellLook(TStoredCell At, const AnsiString& Look)
+{
+    const Integer C = At.Col.Value(), R = At.Row.Value();
+    if ((Look.empty() && !RecordAt(C, R)) || CellLook(At) == Look)
+        return;
+    DeclareCellStreamClasses();
+    TStringStream Stream(Look);
+    auto PropIO = NewCarrier<TGridCellPropIO>();
+    PropIO->ResetProperties();
+    PropIO->HasGraphic = false;
+    if (!Look.empty())
+        Stream.ReadComponent(PropIO.get());
+    TCellProperties* CP = GetCellProperties(C, R);
+    const bool Base = CP->IsBaseCell();
+    const Integer SpanX = CP->CellSpanX(), SpanY = CP->CellSpanY();
+    CopyCarried(*PropIO->CellProperties(), *CP);
+    CP->SetIsBaseCell(Base);
+    CP->SetCellSpanX(SpanX);
+    CP->SetCellSpanY(SpanY);
+    // A graphic the look does not write down (shared, or not the cell's own) stays.
+    if (PropIO->HasGraphic || GraphicTravels(GetCellGraphic(C, R), GetCellType(C, R)))
+        FreeCellGraphic(C, R);
+    if (PropIO->HasGraphic) {
+        TGraphicCarriers GraphicIO;
+        GraphicIO.OwnFiles = true;
+        if (std::unique_ptr<TCellGraphic> G = ReadGraphic(&Stream, GraphicIO))
+            PlaceGraphic(this, C, R, *G);
+    }
+    RepaintCell(DisplColIndex(C), R);
+}
+
+void TDidAririzEvar::UndoCellLook(Integer ACol, Integer ARealRow, const AnsiString& Look)
+{
+    // A cell of a row hidden since keeps the look it has.
+    const Integer Shown = ShownRowOf(ARealRow);
+    if (Shown >= 0)
+        PutCellLook(TStoredCell{TRealCol(ACol), TDisplRow(Shown)}, Look);
+}
+
 bool TDidAririzEvar::IsFarFixedCell(TDisplCell At)
 {
     const Integer ACol = At.Col.Value(), ARow = At.Row.Value();
@@ -1009,7 +1069,10 @@ Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin)
         TStreamCell& Cell = P.Cells[I];
         if (U && (!Cell.Props || Cell.Props->IsBaseCell()))
             U->RegisterGridChange(this, S.Col.Value(), RealRow(S.Row).Value(), GetCellEx(S), Cell.Text);
+        const AnsiString Look = U && Cell.Props ? CellLook(S) : AnsiString();
         PlaceStreamCell(Cell, S);
+        if (U && Cell.Props)
+            U->RegisterLook(this, S.Col.Value(), RealRow(S.Row).Value(), Look, CellLook(S));
         Arrived.push_back({&Cell, At});
     }
     MergeArrivedBlocks(Arrived, U);

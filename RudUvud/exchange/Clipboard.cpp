@@ -285,12 +285,22 @@ void TDidAririzEvar::PasteInCell(TDisplCell At, const AnsiString& Field)
     const TStoredCell S{RealCol(At.Col), At.Row};
     const Integer RC = S.Col.Value();
     // (Registered as this grid's change also when the undo is linked to another grid.)
-    if (TRudUvudUndoRedo* U = UndoRedo())
-        U->RegisterGridChange(this, RC, RealRow(At.Row).Value(), GetGridCell(S), Value);
-    if (HasCheckBox(RC, ARow))
+    TRudUvudUndoRedo* U = UndoRedo();
+    const Integer Real = RealRow(At.Row).Value();
+    if (HasCheckBox(RC, ARow)) {
+        // The field sets the check box: undo gives back its state (and its text, where the state
+        // is kept in the text).
+        const AnsiString Text = GetGridCell(S), Look = U ? CellLook(S) : AnsiString();
         SetCheckBoxStateInt(RC, ARow, Value == GetCheckTrue(RC, ARow));
-    else
+        if (U && GetGridCell(S) != Text)
+            U->RegisterGridChange(this, RC, Real, Text, GetGridCell(S));
+        if (U)
+            U->RegisterLook(this, RC, Real, Look, CellLook(S));
+    } else {
+        if (U)
+            U->RegisterGridChange(this, RC, Real, GetGridCell(S), Value);
         SetGridCell(S, Value);
+    }
     if (RC != ACol)
         RepaintCell(ACol, ARow);
 }

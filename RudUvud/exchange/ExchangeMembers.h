@@ -224,6 +224,14 @@ Integer PlaceCellStream(TParsedCellStream& P, TDisplCell At);
 // Writes one carried cell (text, properties, graphic) at the stored cell At, unchecked; the cell
 // lands outside any block (see MergeArrivedBlocks).
 void PlaceStreamCell(TStreamCell& Cell, TStoredCell At);
+// The look of the stored cell At (its record's carried values, its spans left out, and its own
+// graphic) written down as cell stream images; empty when it has no record. PutCellLook gives the
+// cell that look back (no record: every value at its default and no graphic of its own), its
+// spans kept. A paste or drop records the look of each cell it changes for undo (see
+// TRudUvudUndoRedo::RegisterLook).
+AnsiString CellLook(TStoredCell At);
+void PutCellLook(TStoredCell At, const AnsiString& Look);
+void UndoCellLook(Integer ACol, Integer ARealRow, const AnsiString& Look) override;
 // A carried cell and the display cell it was written to.
 struct TArrivedCell {
     const TStreamCell* Cell;

@@ -428,8 +428,9 @@ bool TGridDropTarget::DropInCell(TPoint Pt, const AnsiString& S, const AskEvent&
         HideFeedback(false);
         if (ACol < 0 || ARow < 0 || !AreaAllows(ACol, ARow, false) || ARow >= G->RowCount())
             return false;
-        // Nothing to put in the cell is no drop (an empty link would only erase the cell).
-        if (S.empty() || std::strlen(S.c_str()) > importlimits::MaxTextBytes)
+        // Nothing to put in the cell is no drop (an empty link would only erase the cell), and a
+        // text with a NUL inside is not taken cut at it.
+        if (S.empty() || S.find('\0') != AnsiString::npos || S.size() > importlimits::MaxTextBytes)
             return false;
         bool Allow = true;
         if (Ask)
@@ -437,7 +438,7 @@ bool TGridDropTarget::DropInCell(TPoint Pt, const AnsiString& S, const AskEvent&
         if (!Allow)
             return false;
         // One cell, checked as any cell a drop writes.
-        std::vector<TDidAririzEvar::TDropCell> Cells{{0, 0, AnsiString(S.c_str()), nullptr}};
+        std::vector<TDidAririzEvar::TDropCell> Cells{{0, 0, S, nullptr}};
         TDidAririzEvar::TDropWay Way;
         Way.Taken =
             RTFSlot ? TDidAririzEvar::TCellDragRecord::dtRTFCell : TDidAririzEvar::TCellDragRecord::dtBlock;
@@ -618,11 +619,14 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
             Before.push_back(GetGridCell(S));
             Written.push_back(S);
             if (TStreamCell* Cell = Cells[I].Carried) {
+                const AnsiString Look = U && Cell->Props ? CellLook(S) : AnsiString();
                 PlaceStreamCell(*Cell, S);
                 Arrived.push_back({Cell, P});
                 if (U && GetGridCell(S) != Before.back())
                     U->RegisterGridChange(this, S.Col.Value(), RealRow(S.Row).Value(), Before.back(),
                                           GetGridCell(S));
+                if (U && Cell->Props)
+                    U->RegisterLook(this, S.Col.Value(), RealRow(S.Row).Value(), Look, CellLook(S));
             } else {
                 PasteInCell(P, Values[I]);
                 if (Way.PasteEvents)

@@ -536,10 +536,18 @@ void TDidAririzEvar::RemoveDuplicates(Integer ACol, bool)
 void TDidAririzEvar::MergeColumnCells(Integer ACol, bool B)
 {
     const Integer Last = RowCount() - FixedFooters() - 1;
+    // A cell lying in a block that reaches out of the column, or out of the rows merged, ends a
+    // run and starts none: a block made over it would cut that block, whose cells lie elsewhere.
+    const Integer FirstReal = BlockRealRow(FixedRows()), LastReal = BlockRealRow(std::max(Last, 0));
+    auto Free = [&](Integer R) {
+        const TBlockBase K = BlockBase(ACol, R);
+        return !K.Record || (K.SpanX == 0 && K.SpanY == 0) ||
+               (K.Col == ACol && K.SpanX == 0 && K.RealRow >= FirstReal && K.RealRow + K.SpanY <= LastReal);
+    };
     Integer R = FixedRows();
     while (R <= Last) {
         Integer E = R;
-        while (E + 1 <= Last && Cells(ACol, E + 1) == Cells(ACol, R) &&
+        while (Free(R) && E + 1 <= Last && Free(E + 1) && Cells(ACol, E + 1) == Cells(ACol, R) &&
                (B || ACol == 0 || RowSpanIdentical(R, E + 1)))
             ++E;
         if (E > R)
@@ -563,10 +571,18 @@ void TDidAririzEvar::MergeRowCells(Integer ARow, bool B)
     // would cut).
     const Integer Last = ColCount() - FixedRightCols() - 1;
     auto Shown = [&](Integer D) { return GetCellEx(RemapCol(D), ARow); };
+    // A cell lying in a block that reaches out of the row, or into the fixed columns, ends a run
+    // and starts none: a block made over it would cut that block, whose cells lie elsewhere.
+    const Integer FirstReal = RemapCol(FixedCols()), LastReal = RemapCol(std::max(Last, 0));
+    auto Free = [&](Integer D) {
+        const TBlockBase K = BlockBase(RemapCol(D), ARow);
+        return !K.Record || (K.SpanX == 0 && K.SpanY == 0) ||
+               (K.SpanY == 0 && K.Col >= FirstReal && K.Col + K.SpanX <= LastReal);
+    };
     Integer C = FixedCols();
     while (C <= Last) {
         Integer E = C;
-        while (E + 1 <= Last && Shown(E + 1) == Shown(C) &&
+        while (Free(C) && E + 1 <= Last && Free(E + 1) && Shown(E + 1) == Shown(C) &&
                (B || ColSpanIdentical(RemapCol(C), RemapCol(E + 1))))
             ++E;
         if (E > C) {

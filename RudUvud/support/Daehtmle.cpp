@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Strings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -377,6 +378,13 @@ std::size_t FindAttributeValue(const AnsiString& Upper, const AnsiString& Name)
 
 namespace {
 
+bool NamesFilePicture(const AnsiString& Tag)
+{
+    const THTMLTag Kind = HTMLTagKind(Tag);
+    return (Kind == htIMG || Kind == htBODY) && UpperCase(Tag).find("FILE://") != AnsiString::npos;
+}
+
+// S without its tags that name a picture file, S cut into tags as the renderer cuts prepared text.
 AnsiString WithoutFilePictureTags(const AnsiString& S)
 {
     AnsiString Result;
@@ -391,26 +399,73 @@ AnsiString WithoutFilePictureTags(const AnsiString& S)
         const std::size_t Close = S.find('>', Open);
         const std::size_t End = Close == AnsiString::npos ? S.size() : Close + 1;
         const AnsiString Tag = S.substr(Open, End - Open);
-        const THTMLTag Kind = HTMLTagKind(Tag);
-        if (!((Kind == htIMG || Kind == htBODY) && UpperCase(Tag).find("FILE://") != AnsiString::npos))
+        if (!NamesFilePicture(Tag))
             Result += Tag;
         I = End;
     }
     return Result;
 }
 
+// Whether the renderer, reading Markup once it is prepared, meets a tag that names a picture file.
+// Preparing may join what the written text keeps apart: a field mark takes the next '>' out
+// wherever it is, and a line end in a tag without its '>' goes.
+bool RendersFilePicture(const AnsiString& Markup)
+{
+    THTMLReader Reader(HTMLPrepare(Markup));
+    while (!Reader.AtEnd()) {
+        const THTMLToken Token = Reader.Next(false);
+        if (Token.Kind == tkTag && NamesFilePicture(Token.Text))
+            return true;
+    }
+    return false;
+}
+
+// Markup that prepares to Prepared (text HTMLPrepare made, which holds no field mark and no line
+// end): the '&' of every entity the preparation replaces is written as "&amp;".
+AnsiString MarkupOfPrepared(const AnsiString& Prepared)
+{
+    AnsiString Result;
+    Result.reserve(Prepared.size());
+    for (std::size_t I = 0; I < Prepared.size(); ++I) {
+        bool Entity = false;
+        if (Prepared[I] == '&')
+            for (const TEntity& E : PreparedEntities)
+                Entity = Entity || StartsWithNoCase(Prepared, I, E.Name);
+        Result += Entity ? AnsiString("&amp;") : AnsiString(1, Prepared[I]);
+    }
+    return Result;
+}
+
+bool IsWideText(const AnsiString& S)
+{
+    return S.size() >= 2 && S[0] == '|' && S[1] == '\\';
+}
+
 } // namespace
 
 AnsiString HTMLWithoutFilePictures(const AnsiString& S)
 {
-    if (S.find('<') == AnsiString::npos && !(S.size() >= 2 && S[0] == '|' && S[1] == '\\'))
-        return S;
-    if (S.size() >= 2 && S[0] == '|' && S[1] == '\\') {
+    if (IsWideText(S)) {
         const AnsiString Plain = WideToAnsi(DecodeWideStr(S));
-        const AnsiString Kept = WithoutFilePictureTags(Plain);
+        const AnsiString Kept = HTMLWithoutFilePictures(Plain);
         return Kept == Plain ? S : EncodeWideStr(AnsiToWide(Kept));
     }
-    return WithoutFilePictureTags(S);
+    if (S.find('<') == AnsiString::npos || !RendersFilePicture(S))
+        return S;
+    // Mostly the tags as written name the file: the text keeps its field marks and line ends.
+    const AnsiString Kept = WithoutFilePictureTags(S);
+    if (!RendersFilePicture(Kept))
+        return Kept;
+    // Else the file is named only once the text is prepared: the cell takes the prepared text
+    // without those tags, written so that preparing it again gives it back.
+    AnsiString Prepared = WithoutFilePictureTags(HTMLPrepare(S));
+    AnsiString Result = MarkupOfPrepared(Prepared);
+    if (RendersFilePicture(Result)) {
+        // Not reached for text HTMLPrepare made; the cell then keeps no tag at all.
+        Prepared.erase(std::remove(Prepared.begin(), Prepared.end(), '<'), Prepared.end());
+        Result = MarkupOfPrepared(Prepared);
+    }
+    return Result;
 }
 
 AnsiString HTMLAttribute(const AnsiString& Tag, const AnsiString& Name, bool AsWritten)

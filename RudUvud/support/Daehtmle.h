@@ -121,9 +121,11 @@ enum THTMLTag {
 // Letters are compared without regard to case.
 THTMLTag HTMLTagKind(const AnsiString& Tag);
 
-// S without the tags that name a picture file (an IMG or BODY tag, cut as the renderer cuts tags,
-// that holds "FILE://" in any case), for text of another program, whose pictures the grid never
-// reads from files; wide text ("|\\" marked) is looked at decoded. S itself when it has none.
+// S without the tags that name a picture file (an IMG or BODY tag that holds "FILE://" in any
+// case), for text of another program, whose pictures the grid never reads from files. S is judged
+// as the renderer reads it, prepared (entities, field marks, line ends) and cut into tags, and
+// wide text ("|\\" marked) decoded. S itself when it names none; else S without those tags as
+// written, or, where only preparing S makes a tag name a file, the prepared text without them.
 AnsiString HTMLWithoutFilePictures(const AnsiString& S);
 
 // ---- Attribute values -----------------------------------------------------------------------------

@@ -237,7 +237,8 @@ HRESULT TDAEDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD
             if (Reader->SomeFiles(&Files))
                 Taken = DropFiles(P, &Files) || Taken;
         }
-        if (Link && !Reader->SomeTextCut(CF_TEXT)) {
+        // A link whose text or link block holds a NUL is not taken cut at it either.
+        if (Link && !Reader->SomeTextCut(CF_TEXT) && !Reader->SomeTextCut(CF_URLFormat())) {
             LinkTaken = DropURL(P, Reader->Text());
             Taken = LinkTaken || Taken;
         }

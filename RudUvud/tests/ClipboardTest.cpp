@@ -5,11 +5,14 @@
 #include "RudUvud/tests/ExchangeTestGrid.h"
 #include "RudUvud/tests/GraphicTestSupport.h"
 
+#include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/support/DerOdoz.h"
+#include "RudUvud/support/VadDD.h"
 #include "platform/forms/Clipbrd.h"
 #include "platform/forms/ImgList.h"
 #include "platform/rtl/Guards.h"
 #include "platform/win/Clipboard.h"
+#include "platform/win/Ole.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -17,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <sstream>
 
 namespace {
 
@@ -686,6 +691,191 @@ TEST_F(ClipboardTest, PastedMarkupNamesNoFileTheGridOpens)
     char Events[4096];
     EXPECT_GE(::read(Watch, Events, sizeof Events), 1) << "the program's own picture was not read";
     std::remove(Picture.c_str());
+}
+
+} // namespace
+
+namespace {
+
+// Markup from another program that names a picture file only once the cell's text is prepared
+// for painting (a field mark "<#" before the tag is taken out, and the '>' after it with it) is
+// no more a file the grid opens than markup that names it outright.
+TEST_F(ClipboardTest, PastedMarkupNamesNoFileBehindAFieldMark)
+{
+    const std::string Picture = exchangetest::TempPath("field_marked_markup", ".bmp");
+    {
+        std::unique_ptr<TBitmap> B(graphictest::SolidBitmap(20, 10, clRed));
+        B->SaveToFile(Picture);
+    }
+    const int Watch = ::inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(Watch, 0);
+    TScopeExit Close([Watch] { ::close(Watch); });
+    ASSERT_GE(::inotify_add_watch(Watch, Picture.c_str(), IN_OPEN | IN_ACCESS), 0);
+    // Each text names the file its own way, so that no picture read before stands in for it.
+    auto Texts = [&](bool Stream) {
+        const std::string P = (Stream ? "/./." : "") + Picture;
+        return std::vector<std::string>{
+            "<#<IMG src=\"file://" + P + "\">won",
+            "<B>a</B><#<img SRC=\"file:///" + P + "\" width=\"4\" height=\"4\">",
+            "<<#<IMG src=\"file:////" + P + "\">won",
+            "<#<BODY background=\"file:///." + P + "\">won",
+        };
+    };
+    for (const bool Stream : {false, true})
+        for (const std::string& Text : Texts(Stream)) {
+            SCOPED_TRACE(testing::Message() << (Stream ? "cell stream: " : "paste: ") << Text);
+            if (Stream) {
+                H->SetCells(1, 1, Text);
+                TStringStream S("");
+                H->SaveToBinStream(&S);
+                H->Clear();
+                S.SetPosition(0);
+                H->LoadFromBinStream(&S);
+            } else {
+                Clipboard()->SetAsText(Text);
+                H->SetSelection(TGridRect{1, 1, 1, 1});
+                H->PasteSelectionFromClipboard();
+            }
+            H->Repaint();
+            uitest::PumpUntilIdle();
+            H->AutoSizeColumns(false, 2);
+            H->AutoSizeRows(false, 2);
+            char Events[4096];
+            EXPECT_LT(::read(Watch, Events, sizeof Events), 1) << "the picture file was opened";
+            H->Clear();
+        }
+    std::remove(Picture.c_str());
+}
+
+} // namespace
+
+namespace {
+
+// Undo after a paste or a drop gives back the grid as it was, cell properties and graphics too,
+// and redo the grid as the paste or drop left it. Generated: grids with colours, font colours and
+// styles, check boxes and bitmaps on random cells on both sides; a random block copied (as text
+// and cell stream) and pasted at a random place as cell stream or as text, or dropped there as
+// cell stream by another program. GRID_PASTE_UNDO_CASES sets the
+// number of cases.
+TEST_F(ClipboardTest, UndoAfterAPasteGivesBackCellPropertiesAndGraphics)
+{
+    const char* Env = std::getenv("GRID_PASTE_UNDO_CASES");
+    const unsigned Cases = Env && *Env ? static_cast<unsigned>(std::strtoul(Env, nullptr, 10)) : 60;
+    constexpr Integer Size = 6;
+    // Each cell as it shows: text, colours, font, check box and graphic kind.
+    auto State = [&](TDidAririzEvar* X) {
+        std::ostringstream S;
+        for (Integer R = 0; R < std::min(X->RowCount(), Size); ++R) {
+            for (Integer C = 0; C < std::min(X->ColCount(), Size); ++C) {
+                bool Checked = false;
+                const bool Box = X->GetCheckBoxState(C, R, Checked);
+                S << X->Cells(C, R) << "|" << X->GetColors(C, R) << "|" << X->GetFontColors(C, R) << "|"
+                  << X->GetFontStyles(C, R).Contains(fsBold) << "|" << int(X->GetCellType(C, R)) << "|" << Box
+                  << Checked << " ";
+            }
+            S << "\n";
+        }
+        return S.str();
+    };
+    unsigned Failed = 0;
+    unsigned Landed[3] = {};
+    for (unsigned Seed = 1; Seed <= Cases && Failed < 5; ++Seed) {
+        std::mt19937 Rng(Seed);
+        auto Pick = [&](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+        TRecordingGrid* A = NewGrid(0);
+        TRecordingGrid* T = NewGrid(420);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        T->SetUndoRedo(U);
+        for (TRecordingGrid* X : {A, T}) {
+            X->SetColCount(Size);
+            X->SetRowCount(Size);
+            for (Integer R = 0; R < Size; ++R)
+                for (Integer C = 0; C < Size; ++C) {
+                    X->SetCells(C, R, (X == A ? "a" : "t") + std::to_string(C) + "." + std::to_string(R));
+                    switch (Pick(7)) {
+                    case 0:
+                        X->SetColors(C, R, TColor(0x0000FF + Pick(200)));
+                        break;
+                    case 1:
+                        X->SetFontColors(C, R, TColor(0x00FF00 + Pick(200)));
+                        X->SetFontStyles(C, R, TFontStyles{fsBold});
+                        break;
+                    case 2:
+                        X->AddCheckBox(C, R, Pick(2) == 0, false);
+                        break;
+                    case 3:
+                        X->CreateBitmap(C, R, false, haLeft, vaTop)->SetSize(4, 4);
+                        break;
+                    default:
+                        break;
+                    }
+                }
+        }
+        // 0: text pasted, 1: cell stream pasted, 2: cell stream dropped by another program.
+        const Integer Way = Pick(3);
+        const bool Stream = Way != 0;
+        A->Navigation()->AllowFmtClipboard = true;
+        T->Navigation()->AllowFmtClipboard = Way == 1;
+        const Integer L = Pick(Size - 1), Tp = Pick(Size - 1);
+        const TGridRect From{L, Tp, L + Pick(Size - L), Tp + Pick(Size - Tp)};
+        A->SetSelection(From);
+        A->CopySelectionToClipboard();
+        const std::string Before = State(T);
+        const Integer X0 = Pick(Size), Y0 = Pick(Size);
+        if (Way == 2) {
+            TMemoryStream Cells;
+            A->SaveRectToBinStream(TRect{From.Left, From.Top, From.Right, From.Bottom}, &Cells);
+            std::vector<std::uint8_t> Block(4 + static_cast<std::size_t>(Cells.Size()));
+            const std::uint32_t N = static_cast<std::uint32_t>(Cells.Size());
+            std::memcpy(Block.data(), &N, 4);
+            std::memcpy(Block.data() + 4, Cells.Memory(), N);
+            OlePtr<IDataObject> D(CreateDataObject());
+            SetDataBytes(D.get(), CF_GridCells(), Block.data(), Block.size());
+            T->DragDropSettings()->SetOleDropTarget(true);
+            uitest::PumpUntilIdle();
+            const TRect Rc = T->CellRect(X0, Y0);
+            const TPoint P = T->ClientToScreen(TPoint{(Rc.Left + Rc.Right) / 2, (Rc.Top + Rc.Bottom) / 2});
+            IDropTarget* Target = FindDropTarget(T->Handle());
+            DWORD E = DROPEFFECT_COPY;
+            Target->DragEnter(D.get(), MK_LBUTTON, POINTL{P.X, P.Y}, &E);
+            E = DROPEFFECT_COPY;
+            Target->DragOver(MK_LBUTTON, POINTL{P.X, P.Y}, &E);
+            E = DROPEFFECT_COPY;
+            Target->Drop(D.get(), MK_LBUTTON, POINTL{P.X, P.Y}, &E);
+        } else {
+            T->SetSelection(TGridRect{X0, Y0, X0, Y0});
+            T->PasteSelectionFromClipboard();
+        }
+        const std::string Pasted = State(T);
+        Landed[static_cast<std::size_t>(Way)] += Pasted != Before;
+        std::ostringstream Out;
+        U->Undo();
+        if (State(T) != Before)
+            Out << "after undo:\n" << State(T) << "expected:\n" << Before;
+        U->Redo();
+        if (State(T) != Pasted)
+            Out << "after redo:\n" << State(T) << "expected:\n" << Pasted;
+        U->Undo();
+        if (State(T) != Before)
+            Out << "after a second undo:\n" << State(T) << "expected:\n" << Before;
+        if (!Out.str().empty()) {
+            ADD_FAILURE() << "seed " << Seed
+                          << (Way == 2 ? ", dropped"
+                              : Stream ? ", cell stream"
+                                       : ", text")
+                          << ", block " << From.Left << "," << From.Top << "-" << From.Right << ","
+                          << From.Bottom << " pasted at " << X0 << "," << Y0 << "\n"
+                          << Out.str();
+            ++Failed;
+        }
+        T->Free();
+        A->Free();
+        U->Free();
+    }
+    // Every way changed the grid in some of the cases.
+    for (unsigned N : Landed)
+        EXPECT_GT(N, Cases / 10);
+    ResetClipboardState();
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 // and a file that cannot be read leaving the grid as it was.
 
 #include "RudUvud/exchange/CsvCodec.h"
+#include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/tests/GridTestSupport.h"
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/Strings.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -577,3 +579,59 @@ TEST_F(LoadedFooterRows, ALoadedFileWithoutFixedCellsKeepsTheFooterRowsTexts)
 }
 
 } // namespace loadfooter
+
+// A file the grid loads is data from outside, whoever wrote it: a picture tag in it that names a
+// file is left out of the cell, in every format the grid reads (as written or only once the text
+// is prepared, plain or wide), and the rest of the cell's text lands. The program's own handler
+// may still give a cell such a picture.
+TEST_F(CsvFilesTest, LoadedFilesNameNoPictureFileTheGridOpens)
+{
+    const std::string F = "file://" + Temp.File("picture.bmp");
+    const struct {
+        std::string Text, Lands;
+    } Texts[] = {
+        {"<IMG src=\"" + F + "\">won", "won"},
+        {"<B>a</B><body BACKGROUND=\"" + F + "\">", "<B>a</B>"},
+        {"<#<IMG src=\"" + F + "\">won", "#"},
+        {"<I>no picture</I>", "<I>no picture</I>"},
+    };
+    std::vector<Integer> Widths{200, 200};
+    const struct {
+        const char* Name;
+        std::function<void(TDidAririzEvar*, const std::string&)> Save, Load;
+    } Formats[] = {
+        {"CSV", [](TDidAririzEvar* X, const std::string& P) { X->SaveToCSV(P); },
+         [](TDidAririzEvar* X, const std::string& P) { X->LoadFromCSV(P); }},
+        {"native text", [](TDidAririzEvar* X, const std::string& P) { X->SaveToFile(P); },
+         [](TDidAririzEvar* X, const std::string& P) { X->LoadFromFile(P); }},
+        {"fixed width", [&](TDidAririzEvar* X, const std::string& P) { X->SaveToFixed(P, Widths); },
+         [&](TDidAririzEvar* X, const std::string& P) {
+             std::vector<Integer> Positions{1, 201, 401};
+             X->LoadFromFixed(P, Positions);
+         }},
+    };
+    for (const auto& Format : Formats)
+        for (const bool Wide : {false, true})
+            for (const auto& K : Texts) {
+                SCOPED_TRACE(testing::Message() << Format.Name << (Wide ? ", wide: " : ": ") << K.Text);
+                G->Clear();
+                G->SetCells(1, 1, Wide ? EncodeWideStr(AnsiToWide(K.Text)) : AnsiString(K.Text));
+                Format.Save(G, Path);
+                G->Clear();
+                Format.Load(G, Path);
+                const AnsiString Cell = G->Cells(1, 1);
+                EXPECT_EQ(
+                    std::string(Cell.size() >= 2 && Cell[0] == '|' ? WideToAnsi(DecodeWideStr(Cell)) : Cell),
+                    K.Lands);
+            }
+    // A handler of the program's own may set what it likes.
+    G->OnLoadCell = [&](TObject*, Integer, Integer, AnsiString& Value) {
+        if (Value == "won")
+            Value = "<IMG src=\"" + F + "\">won";
+    };
+    G->SetCells(1, 1, Texts[0].Text);
+    G->SaveToCSV(Path);
+    G->Clear();
+    G->LoadFromCSV(Path);
+    EXPECT_EQ(G->Cells(1, 1), Texts[0].Text);
+}

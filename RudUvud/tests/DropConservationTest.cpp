@@ -218,6 +218,8 @@ std::multiset<std::string> Texts(const TModel& M)
 struct TExpected {
     bool Lands = false;
     TModel Source, Target;
+    // Rows the drop opens in its target (OleInsertRows), which undo keeps.
+    Integer OpenedAt = -1, Opened = 0;
 };
 
 TExpected Expect(const TCase& K, const TModel& Src, const TModel& Tgt)
@@ -290,8 +292,11 @@ TExpected Expect(const TCase& K, const TModel& Src, const TModel& Tgt)
         return E;
     // The target as the drop makes it: rows opened or grown, columns grown.
     TModel After = T;
-    if (Insert)
+    if (Insert) {
         After.InsertRows(Row, H);
+        E.OpenedAt = Row;
+        E.Opened = H;
+    }
     while (After.RowCount() < Row + H)
         After.AddRow();
     while (After.ColCount() < Col + W)
@@ -577,6 +582,26 @@ protected:
         }
         S.Top = T + Pick(A->RowCount() - T);
         S.Bottom = std::min(A->RowCount() - 1, S.Top + Pick(3));
+        {
+            // A cell stream often carries the source's merged block whole, so that the blocks a
+            // drop merges are seen in its undo step (drawn apart, so that the rest of a seed's
+            // case stays what it was).
+            std::mt19937 Extra(K.Seed * 104729u + 7);
+            if (K.Payload == pStream && Extra() % 100 < 60)
+                for (Integer R = T; R < A->RowCount(); ++R)
+                    for (Integer D = L; D <= Last; ++D)
+                        if (A->IsMergedCell(A->RealColIndex(D), R)) {
+                            const TGridRect B = A->ShownBlock(D, R);
+                            if (B.Right <= Last) {
+                                S.Left = std::min(S.Left, B.Left);
+                                S.Right = std::max(S.Right, B.Right);
+                                S.Top = std::min(S.Top, B.Top);
+                                S.Bottom = std::max(S.Bottom, B.Bottom);
+                            }
+                            R = A->RowCount();
+                            break;
+                        }
+        }
         if (K.SameGrid && Rng() % 2) {
             // Over or beside the dragged cells.
             K.DropCol = std::max<Integer>(0, S.Left + Pick(4) - 1);
@@ -676,9 +701,53 @@ protected:
         // no rows (undo keeps rows it opened) each grid is as it was, texts and merged blocks, and
         // redone, as the drop left it.
         if (U && E.Lands) {
-            auto Exactly = [&](const char* Name, const TModel& Got, const TModel& Want) {
-                if (Got.RowCount() != Want.RowCount() || Got.TotalCols() != Want.TotalCols())
+            // Rows and columns the drop opened or grew stay after the undo, empty and in no block
+            // (every block the drop merged is in its step); the rest is compared as it was.
+            auto Exactly = [&](const char* Name, const TModel& Undone, const TModel& Want, bool Target) {
+                TModel Got = Undone;
+                auto Opened = [&](Integer R, const char* How) {
+                    for (Integer C = 0; C < Got.TotalCols(); ++C)
+                        if (!Got.Text[R][C].empty() || Got.Merged[R][C])
+                            Out << Name << " real col " << C << " of the row " << How << " at " << R
+                                << " holds \"" << Got.Text[R][C] << "\""
+                                << (Got.Merged[R][C] ? " in a block" : "") << "\n";
+                    Got.EraseRow(R);
+                    // Cells below name their base cells by the rows they now have.
+                    for (auto& Row : Got.Base)
+                        for (TPoint& B : Row)
+                            if (B.Y > R)
+                                --B.Y;
+                };
+                if (Target && E.Opened > 0 && Got.RowCount() >= Want.RowCount() + E.Opened)
+                    for (Integer N = 0; N < E.Opened; ++N)
+                        Opened(E.OpenedAt, "opened");
+                while (Got.RowCount() > Want.RowCount())
+                    Opened(Want.RowCount(), "grown");
+                if (Got.TotalCols() > Want.TotalCols()) {
+                    for (Integer R = 0; R < Got.RowCount(); ++R)
+                        for (Integer C = Want.TotalCols(); C < Got.TotalCols(); ++C)
+                            if (!Got.Text[R][C].empty() || Got.Merged[R][C])
+                                Out << Name << " grown real col " << C << " row " << R << " holds \""
+                                    << Got.Text[R][C] << "\"" << (Got.Merged[R][C] ? " in a block" : "")
+                                    << "\n";
+                    const std::size_t W = static_cast<std::size_t>(Want.TotalCols());
+                    for (auto* V : {&Got.Text, &Got.Shown})
+                        for (auto& Row : *V)
+                            Row.resize(W);
+                    for (auto* V : {&Got.Covered, &Got.Merged, &Got.ReadOnly})
+                        for (auto& Row : *V)
+                            Row.resize(W);
+                    for (auto& Row : Got.Base)
+                        Row.resize(W);
+                    Got.DisplToReal.erase(std::remove_if(Got.DisplToReal.begin(), Got.DisplToReal.end(),
+                                                         [&](Integer C) { return C >= Want.TotalCols(); }),
+                                          Got.DisplToReal.end());
+                }
+                if (Got.RowCount() != Want.RowCount() || Got.TotalCols() != Want.TotalCols()) {
+                    Out << Name << " has " << Undone.TotalCols() << " x " << Undone.RowCount()
+                        << " cells, expected " << Want.TotalCols() << " x " << Want.RowCount() << "\n";
                     return;
+                }
                 Compare(Name, Got, Want);
                 for (Integer R = 0; R < Got.RowCount(); ++R)
                     for (Integer C = 0; C < Got.TotalCols(); ++C)
@@ -699,15 +768,15 @@ protected:
             for (auto It = Had.begin(); It != Had.end(); It = Had.upper_bound(*It))
                 if (Have.count(*It) < Had.count(*It))
                     Out << "after the undo \"" << *It << "\" is in neither grid\n";
-            Exactly(K.SameGrid ? "undone grid" : "undone source", UndoneA, Src);
+            Exactly(K.SameGrid ? "undone grid" : "undone source", UndoneA, Src, K.SameGrid);
             if (!K.SameGrid)
-                Exactly("undone target", UndoneB, Tgt);
+                Exactly("undone target", UndoneB, Tgt, true);
             if (UndoneA.RowCount() == Src.RowCount() && UndoneB.RowCount() == Tgt.RowCount()) {
                 U->Redo();
                 uitest::PumpUntilIdle();
-                Exactly(K.SameGrid ? "redone grid" : "redone source", Snapshot(A, {}), AfterA);
+                Exactly(K.SameGrid ? "redone grid" : "redone source", Snapshot(A, {}), AfterA, false);
                 if (!K.SameGrid)
-                    Exactly("redone target", Snapshot(B, {}), AfterB);
+                    Exactly("redone target", Snapshot(B, {}), AfterB, false);
             }
         }
         // A drag the target refused ends as cancelled, without OnOleDragStop.

@@ -259,6 +259,32 @@ TEST_F(OleDrop, RefusedTextChangesNothing)
     auto Padded = TextObject(std::string("a\tb\0\0\0", 6));
     EXPECT_EQ(DropAt(B, Padded.get(), CellPoint(B, 2, 3)), DWORD(DROPEFFECT_MOVE));
     EXPECT_EQ(B->Cells(3, 3), "b");
+    // A link (URL format) with a NUL inside is not taken cut at it either, whichever of its
+    // blocks holds the NUL; one padded after its end lands.
+    const auto Landed = AllCells(B);
+    const std::string Cut("http://a\0b", 10), Whole("http://a");
+    const struct {
+        const char* What;
+        std::vector<std::pair<UINT, std::vector<std::uint8_t>>> Blocks;
+        bool Lands;
+    } Links[] = {
+        {"the link and its text", {{CF_URLFormat(), Bytes(Cut)}, {CF_TEXT, Bytes(Cut)}}, false},
+        {"the link only", {{CF_URLFormat(), Bytes(Cut)}, {CF_TEXT, Bytes(Whole)}}, false},
+        {"the text only", {{CF_URLFormat(), Bytes(Whole)}, {CF_TEXT, Bytes(Cut)}}, false},
+        {"a link without text", {{CF_URLFormat(), Bytes(Cut)}}, false},
+        {"padded", {{CF_URLFormat(), Bytes(Whole + std::string(3, '\0'))}, {CF_TEXT, Bytes(Whole)}}, true},
+    };
+    for (const auto& K : Links) {
+        auto Link = Object(K.Blocks);
+        const DWORD Effect = DropAt(B, Link.get(), CellPoint(B, 2, 4));
+        if (K.Lands) {
+            EXPECT_EQ(Effect, DWORD(DROPEFFECT_COPY)) << K.What;
+            EXPECT_EQ(B->Cells(2, 4), Whole) << K.What;
+        } else {
+            EXPECT_EQ(Effect, DWORD(DROPEFFECT_NONE)) << K.What;
+            EXPECT_EQ(AllCells(B), Landed) << K.What;
+        }
+    }
 }
 
 // Right of a hidden column a cell's read-only flag is found under its real column: a drop, a

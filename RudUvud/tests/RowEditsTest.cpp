@@ -498,3 +498,235 @@ TEST_F(RowEditsTest, RemoveRowsInternalFreesRecordsAndMovesHiddenRows)
 }
 
 } // namespace
+
+// Merging the runs of equal texts of a row by texts alone meets blocks the grid holds already: a
+// block coming down through the row from above, one starting in the row and reaching below it,
+// one reaching from a fixed column into the row's normal cells. Whatever it merges, every cell
+// ends in one block only: each cell of a block names that same block as its own.
+TEST_F(RowEditsTest, MergingARowByTextsLeavesNoCellInTwoBlocks)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Blocks;
+    } const Cases[] = {
+        {"a block of two rows starting in the row", [](TDidAririzEvar* X) { X->MergeCells(3, 2, 1, 2); }},
+        {"a block of 2 by 2 cells from the row above", [](TDidAririzEvar* X) { X->MergeCells(3, 1, 2, 2); }},
+        {"a block from the fixed column into the normal cells",
+         [](TDidAririzEvar* X) {
+             X->SetFixedCols(1);
+             X->MergeCells(0, 2, 3, 1);
+         }},
+        {"a block of three rows through the row", [](TDidAririzEvar* X) { X->MergeCells(3, 1, 1, 3); }},
+        {"a block of two columns in the row", [](TDidAririzEvar* X) { X->MergeCells(2, 2, 2, 1); }},
+    };
+    constexpr Integer Cols = 8, Rows = 5, Row = 2;
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* X = gridtest::NewShownGrid(Form, Cols, Rows);
+        for (Integer R = 0; R < Rows; ++R)
+            for (Integer C = 0; C < Cols; ++C)
+                X->SetCells(C, R,
+                            R == Row ? std::string("a") : "c" + std::to_string(C) + "r" + std::to_string(R));
+        K.Blocks(X);
+        X->MergeRowCells(Row, true);
+        for (Integer R = 0; R < Rows; ++R)
+            for (Integer C = 0; C < Cols; ++C) {
+                const TGridRect B = X->ShownBlock(C, R);
+                for (Integer Y = B.Top; Y <= B.Bottom; ++Y)
+                    for (Integer Z = B.Left; Z <= B.Right; ++Z) {
+                        const TGridRect O = X->ShownBlock(Z, Y);
+                        EXPECT_TRUE(O.Left == B.Left && O.Top == B.Top && O.Right == B.Right &&
+                                    O.Bottom == B.Bottom)
+                            << "cell " << C << "," << R << " is in the block " << B.Left << "," << B.Top
+                            << "-" << B.Right << "," << B.Bottom << ", its cell " << Z << "," << Y << " in "
+                            << O.Left << "," << O.Top << "-" << O.Right << "," << O.Bottom;
+                    }
+                if (R != Row)
+                    EXPECT_EQ(X->Cells(C, R), "c" + std::to_string(C) + "r" + std::to_string(R));
+            }
+        X->Free();
+    }
+}
+
+// The same down a column: merging its runs of equal texts by texts alone over blocks the grid holds
+// (one coming into the column from the left, one starting in it and reaching right, one from a
+// fixed row into the normal cells) leaves every cell in one block only.
+TEST_F(RowEditsTest, MergingAColumnByTextsLeavesNoCellInTwoBlocks)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Blocks;
+    } const Cases[] = {
+        {"a block of two columns starting in the column",
+         [](TDidAririzEvar* X) { X->MergeCells(2, 3, 2, 1); }},
+        {"a block of 2 by 2 cells from the column on the left",
+         [](TDidAririzEvar* X) { X->MergeCells(1, 3, 2, 2); }},
+        {"a block from the fixed row into the normal cells",
+         [](TDidAririzEvar* X) {
+             X->SetFixedRows(1);
+             X->MergeCells(2, 0, 1, 3);
+         }},
+        {"a block of three columns through the column", [](TDidAririzEvar* X) { X->MergeCells(1, 3, 3, 1); }},
+    };
+    constexpr Integer Cols = 5, Rows = 8, Col = 2;
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* X = gridtest::NewShownGrid(Form, Cols, Rows);
+        for (Integer R = 0; R < Rows; ++R)
+            for (Integer C = 0; C < Cols; ++C)
+                X->SetCells(C, R,
+                            C == Col ? std::string("a") : "c" + std::to_string(C) + "r" + std::to_string(R));
+        K.Blocks(X);
+        X->MergeColumnCells(Col, true);
+        for (Integer R = 0; R < Rows; ++R)
+            for (Integer C = 0; C < Cols; ++C) {
+                const TGridRect B = X->ShownBlock(C, R);
+                for (Integer Y = B.Top; Y <= B.Bottom; ++Y)
+                    for (Integer Z = B.Left; Z <= B.Right; ++Z) {
+                        const TGridRect O = X->ShownBlock(Z, Y);
+                        EXPECT_TRUE(O.Left == B.Left && O.Top == B.Top && O.Right == B.Right &&
+                                    O.Bottom == B.Bottom)
+                            << "cell " << C << "," << R << " is in the block " << B.Left << "," << B.Top
+                            << "-" << B.Right << "," << B.Bottom << ", its cell " << Z << "," << Y << " in "
+                            << O.Left << "," << O.Top << "-" << O.Right << "," << O.Bottom;
+                    }
+                if (C != Col)
+                    EXPECT_EQ(X->Cells(C, R), "c" + std::to_string(C) + "r" + std::to_string(R));
+            }
+        X->Free();
+    }
+}
+
+namespace {
+
+// Every shown cell's block names the same block from each of its cells.
+std::string CellsInTwoBlocks(TDidAririzEvar* X)
+{
+    std::ostringstream Out;
+    for (Integer R = 0; R < X->RowCount(); ++R)
+        for (Integer C = 0; C < X->ColCount(); ++C) {
+            const TGridRect B = X->ShownBlock(C, R);
+            for (Integer Y = B.Top; Y <= B.Bottom; ++Y)
+                for (Integer Z = B.Left; Z <= B.Right; ++Z) {
+                    const TGridRect O = X->ShownBlock(Z, Y);
+                    if (O.Left != B.Left || O.Top != B.Top || O.Right != B.Right || O.Bottom != B.Bottom)
+                        Out << "cell " << C << "," << R << " is in the block " << B.Left << "," << B.Top
+                            << "-" << B.Right << "," << B.Bottom << ", its cell " << Z << "," << Y << " in "
+                            << O.Left << "," << O.Top << "-" << O.Right << "," << O.Bottom << "\n";
+                }
+        }
+    return Out.str();
+}
+
+} // namespace
+
+// Every merge over the blocks a grid holds, generated: blocks of every shape and place (through
+// fixed rows and columns, over hidden rows and columns, overlapping), then MergeRowCells or
+// MergeColumnCells, by texts alone or not, or MergeCells of any rectangle. Afterwards, with the
+// hidden rows and columns shown again, every cell lies in one block only and every text is where
+// it was; MergeCells made the block asked for; a row or column merge left every block reaching
+// out of its row or column as it was. GRID_MERGE_CASES sets the number of cases.
+TEST_F(RowEditsTest, MergesOverBlocksLeaveEveryCellInOneBlock)
+{
+    const char* Env = std::getenv("GRID_MERGE_CASES");
+    const unsigned Cases = Env && *Env ? static_cast<unsigned>(std::strtoul(Env, nullptr, 10)) : 300;
+    constexpr Integer Size = 7;
+    unsigned Failed = 0;
+    for (unsigned Seed = 1; Seed <= Cases && Failed < 5; ++Seed) {
+        std::mt19937 Rng(Seed);
+        auto Pick = [&](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+        TDidAririzEvar* X = gridtest::NewShownGrid(Form, Size, Size);
+        std::ostringstream Setup;
+        Setup << "seed " << Seed;
+        const Integer FixedCols = Pick(2), FixedRows = Pick(2);
+        X->SetFixedCols(FixedCols);
+        X->SetFixedRows(FixedRows);
+        for (Integer R = 0; R < Size; ++R)
+            for (Integer C = 0; C < Size; ++C)
+                X->SetCells(C, R, Pick(3) == 0 ? "c" + std::to_string(C) + "r" + std::to_string(R) : "a");
+        for (Integer N = Pick(4); N > 0; --N) {
+            const Integer C = Pick(Size), R = Pick(Size), W = 1 + Pick(3), H = 1 + Pick(3);
+            X->MergeCells(C, R, std::min(W, Size - C), std::min(H, Size - R));
+            Setup << ", block " << C << "," << R << " " << W << "x" << H;
+        }
+        std::vector<std::vector<std::string>> Before(Size);
+        for (Integer R = 0; R < Size; ++R)
+            for (Integer C = 0; C < Size; ++C)
+                Before[R].push_back(X->Cells(C, R));
+        if (Pick(2) == 0) {
+            const Integer C = FixedCols + Pick(Size - FixedCols);
+            X->HideColumn(C);
+            Setup << ", hidden column " << C;
+        }
+        if (Pick(2) == 0) {
+            const Integer R = FixedRows + Pick(Size - FixedRows);
+            X->HideRow(R);
+            Setup << ", hidden row " << R;
+        }
+        // The blocks as shown before the merge.
+        std::vector<TGridRect> Blocks;
+        for (Integer R = 0; R < X->RowCount(); ++R)
+            for (Integer C = 0; C < X->ColCount(); ++C)
+                if (const TGridRect B = X->ShownBlock(C, R);
+                    B.Left == C && B.Top == R && (B.Right > B.Left || B.Bottom > B.Top))
+                    Blocks.push_back(B);
+        std::ostringstream Out;
+        const bool ByTexts = Pick(2) == 0;
+        switch (Pick(3)) {
+        case 0: {
+            const Integer R = Pick(X->RowCount());
+            Setup << ", MergeRowCells(" << R << ", " << ByTexts << ")";
+            X->MergeRowCells(R, ByTexts);
+            for (const TGridRect& B : Blocks)
+                if ((B.Top < R || B.Bottom > R) && (B.Top <= R && B.Bottom >= R)) {
+                    const TGridRect A = X->ShownBlock(B.Left, B.Top);
+                    if (A.Left != B.Left || A.Top != B.Top || A.Right != B.Right || A.Bottom != B.Bottom)
+                        Out << "the block " << B.Left << "," << B.Top << "-" << B.Right << "," << B.Bottom
+                            << " through the row is now " << A.Left << "," << A.Top << "-" << A.Right << ","
+                            << A.Bottom << "\n";
+                }
+            break;
+        }
+        case 1: {
+            const Integer C = Pick(Size);
+            Setup << ", MergeColumnCells(" << C << ", " << ByTexts << ")";
+            X->MergeColumnCells(C, ByTexts);
+            if (X->NumHiddenColumns() == 0)
+                for (const TGridRect& B : Blocks)
+                    if ((B.Left < C || B.Right > C) && (B.Left <= C && B.Right >= C)) {
+                        const TGridRect A = X->ShownBlock(B.Left, B.Top);
+                        if (A.Left != B.Left || A.Top != B.Top || A.Right != B.Right || A.Bottom != B.Bottom)
+                            Out << "the block " << B.Left << "," << B.Top << "-" << B.Right << "," << B.Bottom
+                                << " through the column is now " << A.Left << "," << A.Top << "-" << A.Right
+                                << "," << A.Bottom << "\n";
+                    }
+            break;
+        }
+        default: {
+            const Integer C = Pick(X->ColCount()), R = Pick(X->RowCount());
+            const Integer W = std::min(1 + Pick(3), X->ColCount() - C),
+                          H = std::min(1 + Pick(3), X->RowCount() - R);
+            Setup << ", MergeCells(" << C << ", " << R << ", " << W << ", " << H << ")";
+            X->MergeCells(X->RealColIndex(C), R, W, H);
+            const TGridRect A = X->ShownBlock(C, R);
+            if (A.Left != C || A.Top != R || A.Right < C + W - 2 || A.Bottom != R + H - 1)
+                Out << "MergeCells made the block " << A.Left << "," << A.Top << "-" << A.Right << ","
+                    << A.Bottom << "\n";
+            break;
+        }
+        }
+        Out << CellsInTwoBlocks(X);
+        X->UnHideColumnsAll();
+        X->UnHideRowsAll();
+        Out << CellsInTwoBlocks(X);
+        for (Integer R = 0; R < Size; ++R)
+            for (Integer C = 0; C < Size; ++C)
+                if (X->Cells(C, R) != Before[R][C])
+                    Out << "cell " << C << "," << R << " holds \"" << X->Cells(C, R) << "\"\n";
+        X->Free();
+        if (!Out.str().empty()) {
+            ADD_FAILURE() << Setup.str() << "\n" << Out.str();
+            ++Failed;
+        }
+    }
+}

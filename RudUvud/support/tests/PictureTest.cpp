@@ -1,17 +1,22 @@
 #include "RudUvud/support/Daehtmle.h"
+#include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/support/GifFile.h"
 #include "RudUvud/support/PictureContainer.h"
 
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Strings.h"
 #include "platform/testing/Harness.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -416,3 +421,91 @@ TEST(HTMLPicture, EveryFrameOfALongAnimationDecodes)
         }
     }
 }
+
+namespace {
+
+// The addresses of the pictures the renderer looked for by a file address while it measured,
+// drew and hit-tested Markup (over an anchor, where an image's ALT stands for its SRC).
+std::vector<std::string> FilePicturesRendered(const AnsiString& Markup, TPictureContainer* Container)
+{
+    THTMLPictureCache Cache;
+    TBitmap B;
+    B.SetSize(80, 40);
+    TCanvas* C = B.Canvas();
+    AnsiString AnchorVal, Strip, Focus, Hint, ID, Val, Type;
+    Integer XSize = 0, YSize = 0, Links = 0, MouseLink = 0;
+    TRect MouseRect{}, CtrlRect{};
+    const struct {
+        bool Hot, Height;
+        Integer X, Y;
+    } Calls[] = {{false, true, -1, -1}, {false, false, -1, -1}, {true, false, 2, 2}, {true, false, 6, 3}};
+    for (const auto& K : Calls)
+        HTMLDrawEx(C, Markup, TRect{0, 0, 80, 40}, nullptr, K.X, K.Y, -1, 0, 1, K.Hot, K.Height, false, false,
+                   true, false, true, false, 1.0, 0xFF0000, clNone, clNone, 0x808080, AnchorVal, Strip, Focus,
+                   Hint, XSize, YSize, Links, MouseLink, MouseRect, CtrlRect, ID, Val, Type, &Cache,
+                   Container, nullptr);
+    std::vector<std::string> Files;
+    for (Integer I = 0; I < Cache.Count(); ++I)
+        if (UpperCase(Cache.GetPicture(I)->ID()).rfind("FILE://", 0) == 0)
+            Files.push_back(Cache.GetPicture(I)->ID());
+    return Files;
+}
+
+// Markup of another program, made of every way its text can name a picture file: the tag's kind
+// and case, the attribute naming it (an ALT over an anchor too), blanks and line ends around '=',
+// quotes written as entities, the address's case and an address joined only once the text is
+// prepared (a line end in a tag without its '>', the '>' a field mark takes away), field marks
+// before, nested or after, and the whole as wide text. Whatever the text, the grid's filter leaves
+// nothing the renderer reads a file for; text naming no picture file lands as it is.
+TEST(HTMLPicture, MarkupOfOtherProgramsNamesNoFileTheRendererReads)
+{
+    TPictureContainer Container(nullptr);
+    TPictureItem* Item = Container.Items()->Add();
+    Item->SetName("dot");
+    LoadBytes(*Item->Picture(), MakeGif(ThreeFrames));
+
+    const char* const Leads[] = {"",     "won ",    "<B>a</B>", "<#",
+                                 "<<#",  "<#x ",    "<#a<#b>>", "<A href=\"go\">",
+                                 "\r\n", "&amp;<#", "<#<#",     "<"};
+    const char* const Tags[] = {"IMG", "img", "ImG", "BODY", "body", "BoDy", "IMAGE", "I\nMG"};
+    const char* const Attributes[] = {" src", " SRC",    " background", " BACKGROUND", " src=\"dot\" alt",
+                                      " alt", "\r\nsrc", " x src"};
+    const char* const Equals[] = {"=", " = ", "\r\n=", "\n= ", "=\r"};
+    const char* const Quotes[] = {"\"", "&quot;", "&QUOT;", ""};
+    const char* const Schemes[] = {"file://",   "FILE://",  "FiLe://",    "file:///",   "file:/\n/",
+                                   "fi\nle://", "file:/>/", "fi<#>le://", "file:/\r\n/"};
+    const char* const Closes[] = {"\">", "\"", "\" width=\"4\" height=\"4\">", ">", "", "\"></A>", "\">\r\n"};
+    const char* const Tails[] = {"", "won", ">", "<#y>", "<B>b</B>", ">>"};
+
+    std::uint64_t Seed = 0x243F6A8885A308D3ull;
+    auto Pick = [&](std::size_t N) {
+        Seed = Seed * 6364136223846793005ull + 1442695040888963407ull;
+        return std::size_t((Seed >> 33) % N);
+    };
+    int Cases = 4000;
+    if (const char* N = std::getenv("MARKUP_FILE_CASES"))
+        Cases = std::max(1, std::atoi(N));
+    int NamedRaw = 0;
+    for (int I = 0; I < Cases; ++I) {
+        const std::string Text = std::string(Leads[Pick(std::size(Leads))]) + "<" +
+                                 Tags[Pick(std::size(Tags))] + Attributes[Pick(std::size(Attributes))] +
+                                 Equals[Pick(std::size(Equals))] + Quotes[Pick(std::size(Quotes))] +
+                                 Schemes[Pick(std::size(Schemes))] + "/tmp/p" + std::to_string(I) + ".bmp" +
+                                 Closes[Pick(std::size(Closes))] + Tails[Pick(std::size(Tails))];
+        const bool Wide = Pick(4) == 0;
+        const AnsiString Written = Wide ? EncodeWideStr(AnsiToWide(Text)) : AnsiString(Text);
+        const bool Named = !FilePicturesRendered(Text, &Container).empty();
+        NamedRaw += Named;
+        const AnsiString Kept = HTMLWithoutFilePictures(Written);
+        const AnsiString Shown = Wide ? WideToAnsi(DecodeWideStr(Kept)) : Kept;
+        const std::vector<std::string> Files = FilePicturesRendered(Shown, &Container);
+        ASSERT_TRUE(Files.empty()) << "case " << I << ": " << testing::PrintToString(Text) << " kept as "
+                                   << testing::PrintToString(Shown) << " reads " << Files.front();
+        if (!Named && UpperCase(HTMLPrepare(Text)).find("FILE:") == AnsiString::npos)
+            EXPECT_EQ(Kept, Written) << "case " << I << ": " << testing::PrintToString(Text);
+    }
+    // The texts are worth the check: many of them name a file when nothing filters them.
+    EXPECT_GT(NamedRaw, Cases / 10);
+}
+
+} // namespace
