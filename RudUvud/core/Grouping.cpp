@@ -470,6 +470,15 @@ void TDidAririzEvar::UnGroup()
     UnGroupRows();
 }
 
+void TDidAririzEvar::UnGroupBeforeReading()
+{
+    if (FNodes.GroupColumn == -1)
+        return;
+    // Part of the reading: the program hears of the cells read once, when they are in.
+    THeldListener Held(OnCellsChanged);
+    UnGroupRows();
+}
+
 void TDidAririzEvar::ShowRowsOfShownGroups()
 {
     if (FNodes.GroupHiddenRows.empty() || FNodes.GroupColumn == -1)

@@ -131,6 +131,14 @@ void GroupRowsBy(Integer ACol);
 void UnGroupRows();
 void SubGroupRows(Integer ACol);
 void SubUnGroupRows(size_t Index);
+
+public:
+// Before a file or stream is read into the grid: a grouped grid is ungrouped first (its rows and
+// columns back as they were), so that what is read lands in the grid's own rows and columns and
+// no grouping state is left over rows the reading replaced. Nothing happens when not grouped.
+void UnGroupBeforeReading();
+
+private:
 // The own text of real column RC in real row ARealRow, hidden or shown (never a merged block's
 // base cell), read and written.
 AnsiString OwnCell(Integer RC, Integer ARealRow);

@@ -803,6 +803,7 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
         // fixed cells, after them when it was written without.
         X0 = P.OriginCol;
         Y0 = P.OriginRow;
+        UnGroupBeforeReading();
         SetRowCount(std::max<Integer>(1, P.RowCount + Y0));
         SetColCount(std::max<Integer>(1, P.ColCount + X0));
         // The cells the stream covers are emptied, and only those: the fixed rows and columns

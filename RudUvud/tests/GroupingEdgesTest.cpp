@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -506,4 +507,69 @@ TEST_F(GroupingEdgesTest, ColumnMovedOntoItsOwnPlaceKeepsItsBlock)
         EXPECT_EQ(G->FullCell(1, 1).Right, 3);
         G->Free();
     }
+}
+
+// A file or stream read into a grid while it is grouped lands in the grid's own rows and columns:
+// UnGroup afterwards leaves the grid as the same reading leaves the grid never grouped, neither
+// removing rows of the file (taken for the header rows Group made) nor adding a column to it.
+TEST_F(GroupingEdgesTest, ReadingIntoAGroupedGridKeepsWhatWasReadAtUnGroup)
+{
+    using TIo = std::function<void(TDidAririzEvar*, const std::string&)>;
+    struct Case {
+        const char* Name;
+        TIo Save, Load;
+        bool Replaces; // the reading gives back exactly what was written
+    };
+    const Case Cases[] = {
+        {"bin file", [](TDidAririzEvar* G, const std::string& F) { G->SaveToBinFile(F); },
+         [](TDidAririzEvar* G, const std::string& F) { G->LoadFromBinFile(F); }, true},
+        {"CSV file", [](TDidAririzEvar* G, const std::string& F) { G->SaveToCSV(F); },
+         [](TDidAririzEvar* G, const std::string& F) { G->LoadFromCSV(F); }, true},
+        {"CSV file inserted", [](TDidAririzEvar* G, const std::string& F) { G->SaveToCSV(F); },
+         [](TDidAririzEvar* G, const std::string& F) { G->InsertFromCSV(F); }, false},
+        {"XML file", [](TDidAririzEvar* G, const std::string& F) { G->SaveToXML(F, "list", "rec", nullptr); },
+         [](TDidAririzEvar* G, const std::string& F) { G->LoadFromXML(F); }, false},
+        {"native text file", [](TDidAririzEvar* G, const std::string& F) { G->SaveToFile(F); },
+         [](TDidAririzEvar* G, const std::string& F) { G->LoadFromFile(F); }, false},
+        {"fixed-width file",
+         [](TDidAririzEvar* G, const std::string& F) {
+             std::vector<Integer> W{4, 4, 4, 4};
+             G->SaveToFixed(F, W);
+         },
+         [](TDidAririzEvar* G, const std::string& F) {
+             std::vector<Integer> P{1, 5, 9, 13, 17};
+             G->LoadFromFixed(F, P);
+         },
+         false},
+    };
+    const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "1"}, {"a2", "A", "s1", "2"},
+                                                        {"a3", "A", "s2", "3"}, {"b1", "B", "s1", "4"},
+                                                        {"b2", "B", "s2", "5"}, {"c1", "C", "s3", "6"}};
+    for (const Case& K : Cases)
+        for (bool Summary : {false, true}) {
+            SCOPED_TRACE(std::string(K.Name) + (Summary ? " with summaries" : ""));
+            const std::string File = ::testing::TempDir() + "grouped-read." + std::to_string(Summary);
+            // What the reading makes of the grid never grouped.
+            MakeGrid(Data, 5);
+            K.Save(G, File);
+            const auto Read = Cells();
+            K.Load(G, File);
+            const auto Want = Cells();
+            G->Free();
+            if (K.Replaces)
+                EXPECT_EQ(Want, Read);
+            MakeGrid(Data, 5);
+            G->Grouping()->Summary = Summary;
+            G->Group(2);
+            try {
+                K.Load(G, File);
+                G->UnGroup();
+            } catch (const std::exception& E) {
+                ADD_FAILURE() << "threw " << E.what();
+            }
+            EXPECT_EQ(G->GroupColumn(), -1);
+            EXPECT_EQ(Cells(), Want);
+            std::remove(File.c_str());
+            G->Free();
+        }
 }
