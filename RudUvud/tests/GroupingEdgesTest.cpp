@@ -573,3 +573,42 @@ TEST_F(GroupingEdgesTest, ReadingIntoAGroupedGridKeepsWhatWasReadAtUnGroup)
             G->Free();
         }
 }
+
+// With more than one fixed row at the top or more than one footer row, the grouped column's
+// cells in every one of them come back at UnGroup, not only in the first title row and the last
+// footer row.
+TEST_F(GroupingEdgesTest, GroupedColumnsCellsInEveryFixedRowComeBack)
+{
+    struct Case {
+        const char* Name;
+        Integer Top, Footers;
+    };
+    const Case Cases[] = {
+        {"two title rows", 2, 0},
+        {"two footer rows", 1, 2},
+        {"two of each", 2, 2},
+        {"three title rows", 3, 1},
+    };
+    for (const Case& K : Cases)
+        for (bool Summary : {false, true}) {
+            SCOPED_TRACE(std::string(K.Name) + (Summary ? " with summaries" : ""));
+            // Row 1 holds a second title line, rows 6 and 7 footer texts where they are fixed.
+            MakeGrid({{"t1", "T", "t3", "t4"},
+                      {"a1", "A", "s1", "1"},
+                      {"a2", "A", "s1", "2"},
+                      {"b1", "B", "s2", "3"},
+                      {"b2", "B", "s2", "4"},
+                      {"f1", "F", "f3", "f4"},
+                      {"g1", "G", "g3", "g4"}},
+                     5);
+            G->SetFixedRows(K.Top);
+            G->SetFixedFooters(K.Footers);
+            const auto Before = Cells();
+            G->Grouping()->Summary = Summary;
+            G->Group(2);
+            ASSERT_EQ(G->GroupColumn(), 2);
+            G->UnGroup();
+            EXPECT_EQ(Cells(), Before);
+            G->Free();
+        }
+}
