@@ -481,6 +481,30 @@ void TDidAririzEvar::UnGroupBeforeReading()
     UnGroupRows();
 }
 
+void TDidAririzEvar::ClearKeptCells(Integer ARow1, Integer ARow2, bool HiddenToo)
+{
+    if (FNodes.GroupColumn == -1)
+        return;
+    const Integer Total = TotalRowCount();
+    Integer First = 0, Last = Total - 1;
+    if (!HiddenToo) {
+        if (ARow1 > ARow2 || ARow2 < 0 || ARow1 >= RowCount())
+            return;
+        First = RealRowIndex(std::max<Integer>(ARow1, 0));
+        Last = RealRowIndex(std::min(ARow2, RowCount() - 1));
+    }
+    for (Integer R = First; R <= Last; ++R) {
+        if (!HiddenToo && IsHiddenRow(R))
+            continue;
+        const Integer Key = GroupRowKey(R);
+        if (FNodes.GroupRows.count(Key))
+            continue;
+        FNodes.GroupValues[Key].clear();
+        for (auto& K : FNodes.SubGroups)
+            K.Emptied.erase(Key);
+    }
+}
+
 void TDidAririzEvar::ShowRowsOfShownGroups()
 {
     if (FNodes.GroupHiddenRows.empty() || FNodes.GroupColumn == -1)

@@ -343,6 +343,7 @@ void TDidAririzEvar::ClearRect(Integer ACol1, Integer ARow1, Integer ACol2, Inte
 
 void TDidAririzEvar::ClearRows(Integer ARow, Integer ACount)
 {
+    ClearKeptCells(ARow, ARow + ACount - 1, false);
     ClearRect(TStoredCell{TRealCol(0), TDisplRow(ARow)},
               TStoredCell{TRealCol(TotalColCount() - 1), TDisplRow(ARow + ACount - 1)});
 }
@@ -361,6 +362,7 @@ void TDidAririzEvar::ClearNormalRows(Integer ARow, Integer ACount)
     const TDisplCol First(FixedCols()), Last(ColCount() - FixedRightCols() - 1);
     if (Last < First)
         return;
+    ClearKeptCells(ARow, ARow + ACount - 1, false);
     ClearRect(TStoredCell{RealCol(First), TDisplRow(ARow)},
               TStoredCell{RealCol(Last), TDisplRow(ARow + ACount - 1)});
 }
@@ -377,6 +379,7 @@ void TDidAririzEvar::ClearNormalCells()
     const TDisplCol First(FixedCols()), Last(ColCount() - FixedRightCols() - 1);
     if (Last < First)
         return;
+    ClearKeptCells(FixedRows(), RowCount() - FixedFooters() - 1, false);
     ClearRect(TStoredCell{RealCol(First), TDisplRow(FixedRows())},
               TStoredCell{RealCol(Last), TDisplRow(RowCount() - FixedFooters() - 1)});
 }
@@ -414,6 +417,7 @@ void TDidAririzEvar::ClearSelection()
 
 void TDidAririzEvar::Clear()
 {
+    ClearKeptCells(0, RowCount() - 1, false);
     ClearRect(TStoredCell{TRealCol(0), TDisplRow(0)},
               TStoredCell{TRealCol(TotalColCount() - 1), TDisplRow(RowCount() - 1)});
 }
@@ -421,6 +425,7 @@ void TDidAririzEvar::Clear()
 void TDidAririzEvar::ClearAll()
 {
     Clear();
+    ClearKeptCells(0, RowCount() - 1, true);
     FCore.Rows.ClearHiddenTexts();
 }
 

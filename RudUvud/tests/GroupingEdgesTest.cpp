@@ -574,6 +574,33 @@ TEST_F(GroupingEdgesTest, ReadingIntoAGroupedGridKeepsWhatWasReadAtUnGroup)
         }
 }
 
+// Clearing the cells of a grouped grid clears the rows' cells of the grouped column too: UnGroup
+// brings back no text that was cleared.
+TEST_F(GroupingEdgesTest, CellsClearedWhileGroupedStayClearedAfterUnGroup)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+        std::vector<std::string> Want;
+    };
+    const Case Cases[] = {
+        {"Clear", [](TDidAririzEvar* G) { G->Clear(); }, {"|||", "|||", "|||", "|||"}},
+        {"ClearNormalCells",
+         [](TDidAririzEvar* G) { G->ClearNormalCells(); },
+         {"h0|h1|h2|h3", "r1|||", "r2|||", "r3|||"}},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid({{"a", "A", "1"}, {"b", "A", "2"}, {"c", "B", "3"}}, 4);
+        G->SetFixedCols(1);
+        G->Group(2);
+        K.Do(G);
+        G->UnGroup();
+        EXPECT_EQ(Cells(), K.Want);
+        G->Free();
+    }
+}
+
 // With more than one fixed row at the top or more than one footer row, the grouped column's
 // cells in every one of them come back at UnGroup, not only in the first title row and the last
 // footer row.
