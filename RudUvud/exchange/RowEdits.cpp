@@ -517,12 +517,19 @@ void TDidAririzEvar::RemoveDuplicates(Integer ACol, bool)
 {
     // The column as shown: its texts are stored under its real column.
     const Integer RC = RemapCol(ACol);
-    // One pass with a set of the texts seen: O(n log n) instead of comparing every pair.
+    // One pass with a set of the texts seen: O(n log n) instead of comparing every pair. In a
+    // grouped grid the rows grouping made are no data and stay, and a row's value of a
+    // sub-grouped column is its own (shown in its sub-header, its cell empty).
+    const Integer ColKey = FCore.Rows.ColKey(TRealCol(RC));
     std::vector<Integer> Rows;
     std::set<AnsiString> Seen;
-    for (Integer R = FixedRows(); R < RowCount() - FixedFooters(); ++R)
-        if (!Seen.insert(Cells(RC, R)).second)
+    for (Integer R = FixedRows(); R < RowCount() - FixedFooters(); ++R) {
+        const Integer Real = RealRowIndex(R);
+        if (GroupMadeRow(Real))
+            continue;
+        if (!Seen.insert(UndoOwnText(ColKey, Real, Cells(RC, R))).second)
             Rows.push_back(R);
+    }
     for (size_t I = Rows.size(); I > 0;) {
         size_t J = I - 1;
         while (J > 0 && Rows[J - 1] == Rows[J] - 1)

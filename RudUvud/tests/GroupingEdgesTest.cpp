@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -638,4 +639,39 @@ TEST_F(GroupingEdgesTest, GroupedColumnsCellsInEveryFixedRowComeBack)
             EXPECT_EQ(Cells(), Before);
             G->Free();
         }
+}
+
+// RemoveDuplicates by a sub-grouped column goes by the rows' own values, which the sub-group
+// only shows in its sub-headers: no row is taken for a duplicate because its cell shows empty,
+// and every value keeps a row.
+TEST_F(GroupingEdgesTest, RemoveDuplicatesBySubGroupedColumnKeepsEveryValue)
+{
+    for (bool Summary : {false, true}) {
+        SCOPED_TRACE(Summary ? "with summaries" : "without summaries");
+        MakeGrid({{"a1", "A", "s1", "1"},
+                  {"a2", "A", "s1", "2"},
+                  {"a3", "A", "s2", "3"},
+                  {"b1", "B", "s1", "4"},
+                  {"b2", "B", "s2", "5"},
+                  {"b3", "B", "s3", "6"}},
+                 5);
+        G->Grouping()->Summary = Summary;
+        G->Group(2);
+        G->SubGroup(2); // "h3"
+        ASSERT_EQ(G->Cells(2, 0), "h3");
+        G->RemoveDuplicates(2, true);
+        for (Integer C : G->SubGroupColumns())
+            G->SubUnGroup(C);
+        G->UnGroup();
+        std::set<std::string> Values;
+        Integer Rows = 0;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (!G->Cells(0, R).empty()) {
+                ++Rows;
+                Values.insert(G->Cells(3, R));
+            }
+        EXPECT_EQ(Values, (std::set<std::string>{"s1", "s2", "s3"}));
+        EXPECT_GE(Rows, 3);
+        G->Free();
+    }
 }
