@@ -675,3 +675,63 @@ TEST_F(GroupingEdgesTest, RemoveDuplicatesBySubGroupedColumnKeepsEveryValue)
         G->Free();
     }
 }
+
+// A grid streamed out while a group is contracted or a row inside a group is hidden reads back
+// with nodes that span the rows written: contracting every node of the grid read shows the same
+// node rows as contracting those of the grid written, no node swallowing the next group.
+TEST_F(GroupingEdgesTest, StreamedGroupsWithHiddenRowsKeepTheirOwnSpans)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Case Cases[] = {
+        {"grouped, first group contracted",
+         [](TDidAririzEvar* G) {
+             G->Group(2);
+             G->ContractNode(1);
+         }},
+        {"grouped, a row of the first group hidden",
+         [](TDidAririzEvar* G) {
+             G->Group(2);
+             G->HideRow(2);
+         }},
+        {"grouped with summaries, first group contracted",
+         [](TDidAririzEvar* G) {
+             G->Grouping()->Summary = true;
+             G->Group(2);
+             G->ContractNode(1);
+         }},
+        {"program's nodes, first one contracted",
+         [](TDidAririzEvar* G) {
+             G->AddNode(1, 3);
+             G->AddNode(4, 3);
+             G->ContractNode(1);
+         }},
+    };
+    const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "3"}, {"a2", "A", "s1", "1"},
+                                                        {"a3", "A", "s2", "2"}, {"b1", "B", "s1", "9"},
+                                                        {"b2", "B", "s2", "7"}, {"c1", "C", "s3", "8"}};
+    // The node rows shown once every node is contracted: "first cell|second cell".
+    auto NodeRows = [](TDidAririzEvar* X) {
+        X->ContractAll();
+        std::vector<std::string> V;
+        for (Integer R = X->FixedRows(); R < X->RowCount(); ++R)
+            if (X->IsNode(R))
+                V.push_back(X->Cells(0, R) + "|" + X->Cells(1, R));
+        return V;
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid(Data, 5);
+        K.Do(G);
+        TStringStream S;
+        G->SaveToBinStream(&S);
+        TDidAririzEvar* B = gridtest::NewShownGrid(Form, 2, 2);
+        S.SetPosition(0);
+        B->LoadFromBinStream(&S);
+        EXPECT_EQ(NodeRows(B), NodeRows(G));
+        B->Free();
+        G->Free();
+    }
+}
