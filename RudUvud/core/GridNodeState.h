@@ -16,19 +16,18 @@ struct TGridNodeState {
     Integer GroupColumn = -1;  // FGroupColumn
     Integer GroupColWidth = 0; // FGroupColWidth
     Integer GroupColKey = -1;  // the undo key of the grouped column, given back on UnGroup
-    AnsiString GroupColHeader; // FGroupColHeader
     // The header rows above the data at Group (the grid may show fewer fixed rows while most
     // rows are hidden): their cells of the column are the column's header, never a row's value.
     Integer GroupHeaderRows = 0;
-    AnsiString GroupColFooter; // FGroupColFooter
     // Where the grouped column stood: the keys of the real columns before it, the nearest first,
     // so that UnGroup puts it back right after the nearest of them still there, hidden columns
     // around it included, whatever columns were moved, inserted or removed while grouped.
     std::vector<Integer> GroupColPrevKeys;
     // What grouping keeps, by row key, so that UnGroup gives every row its own value back
-    // whatever changed while grouped: each data row's text of the grouped column (hidden rows'
-    // too), the rows Group made (headers and summaries, with their group's value: a header is
-    // known by its key, never guessed from a node) and the disjunct cells selected in the column.
+    // whatever changed while grouped: each row's text of the grouped column (hidden rows', and
+    // the title and footer rows' above and below the data too), the rows Group made (headers and
+    // summaries, with their group's value: a header is known by its key, never guessed from a
+    // node) and the disjunct cells selected in the column.
     std::unordered_map<Integer, AnsiString> GroupValues;
     // Each data row's record of the grouped column (check box, comment, colours, ...), taken out
     // of the cell at Group and put back at UnGroup, by row key. Blocks are not kept here: their

@@ -393,6 +393,10 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
         }
         ShownEnd = End - K;
     }
+    // The fixed rows above and below the data keep theirs as well: every title and footer line
+    // of the column comes back.
+    for (Integer R = 0; R < Total; R = R + 1 == First ? End : R + 1)
+        FNodes.GroupValues[FCore.Rows.RowKey(TRealRow(R), Total)] = OwnCell(RC, R);
     // Final places: each group's header before its first row, its summary after its last one
     // (display rows, and real rows so that hidden rows fall on the right side of them).
     struct TPlan {
@@ -462,8 +466,6 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
     // key (undo keeps finding its changes) and its selected cells, by row key.
     FNodes.GroupColWidth = ColWidths(ACol);
     FNodes.GroupHeaderRows = First;
-    FNodes.GroupColHeader = First > 0 ? GetGridCell(RC, 0) : AnsiString();
-    FNodes.GroupColFooter = FCore.FixedFooters > 0 ? GetGridCell(RC, RowCount() - 1) : AnsiString();
     FNodes.GroupColKey = FCore.Rows.ColKey(TRealCol(RC));
     FNodes.GroupColPrevKeys.clear();
     for (Integer C = RC - 1; C >= 0; --C)
@@ -541,6 +543,39 @@ void TDidAririzEvar::UnGroup()
         return; // the listener ungrouped the grid itself
     THeldListener Held(OnCellsChanged);
     UnGroupRows();
+}
+
+void TDidAririzEvar::UnGroupBeforeReading()
+{
+    if (FNodes.GroupColumn == -1)
+        return;
+    // Part of the reading: the program hears of the cells read once, when they are in.
+    THeldListener Held(OnCellsChanged);
+    UnGroupRows();
+}
+
+void TDidAririzEvar::ClearKeptCells(Integer ARow1, Integer ARow2, bool HiddenToo)
+{
+    if (FNodes.GroupColumn == -1)
+        return;
+    const Integer Total = TotalRowCount();
+    Integer First = 0, Last = Total - 1;
+    if (!HiddenToo) {
+        if (ARow1 > ARow2 || ARow2 < 0 || ARow1 >= RowCount())
+            return;
+        First = RealRowIndex(std::max<Integer>(ARow1, 0));
+        Last = RealRowIndex(std::min(ARow2, RowCount() - 1));
+    }
+    for (Integer R = First; R <= Last; ++R) {
+        if (!HiddenToo && IsHiddenRow(R))
+            continue;
+        const Integer Key = GroupRowKey(R);
+        if (FNodes.GroupRows.count(Key))
+            continue;
+        FNodes.GroupValues[Key].clear();
+        for (auto& K : FNodes.SubGroups)
+            K.Emptied.erase(Key);
+    }
 }
 
 void TDidAririzEvar::ShowRowsOfShownGroups()
@@ -641,11 +676,6 @@ void TDidAririzEvar::UnGroupRows()
         FNodes.GroupColKey = -1;
         FNodes.GroupColPrevKeys.clear();
         SetColWidths(GC, FNodes.GroupColWidth);
-        const Integer Head = FNodes.GroupHeaderRows;
-        if (Head > 0)
-            SetGridCell(RC, 0, FNodes.GroupColHeader);
-        if (FCore.FixedFooters > 0)
-            SetGridCell(RC, RowCount() - 1, FNodes.GroupColFooter);
         // The rows Group made go whether shown or hidden (by hand or by a filter) now.
         {
             const Integer Total = TotalRowCount();
@@ -660,13 +690,19 @@ void TDidAririzEvar::UnGroupRows()
         // Each data row gets its own value back, by its key; a row the program added while
         // grouped takes the value of the group it stands in, and one it added after a group's
         // summary (in no group: a group whose rows are all hidden shows no header over it) an
-        // empty cell. Header and summary rows (known by their keys) are emptied here and removed
-        // together in one pass.
+        // empty cell, as does a fixed row added while grouped. Header and summary rows (known by
+        // their keys) are emptied here and removed together in one pass.
         const Integer Total = TotalRowCount();
+        const Integer Head = FNodes.GroupHeaderRows;
         AnsiString Value;
         std::vector<Integer> Gone;
-        for (Integer R = Head; R < Total - FCore.FixedFooters; ++R) {
+        for (Integer R = 0; R < Total; ++R) {
             const Integer Key = FCore.Rows.RowKey(TRealRow(R), Total);
+            if (R < Head || R >= Total - FCore.FixedFooters) {
+                const auto It = FNodes.GroupValues.find(Key);
+                SetOwnCell(RC, R, It != FNodes.GroupValues.end() ? It->second : AnsiString());
+                continue;
+            }
             if (const auto It = FNodes.GroupRows.find(Key); It != FNodes.GroupRows.end()) {
                 Value = FNodes.GroupSummaries.count(Key) ? AnsiString() : It->second;
                 if (!IsHiddenRow(R))

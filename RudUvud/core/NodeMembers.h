@@ -137,6 +137,19 @@ void SubGroupRows(Integer ACol, bool MoveRow = true);
 bool MoveRowBeforeGrouping(Integer Target);
 void SetRowAfterGrouping(Integer Target);
 void SubUnGroupRows(size_t Index);
+
+public:
+// Before a file or stream is read into the grid: a grouped grid is ungrouped first (its rows and
+// columns back as they were), so that what is read lands in the grid's own rows and columns and
+// no grouping state is left over rows the reading replaced. Nothing happens when not grouped.
+void UnGroupBeforeReading();
+// Whole rows emptied while grouped (display rows ARow1 to ARow2, with HiddenToo the hidden rows
+// among and around them as well): the rows' kept texts of the grouped column and of the
+// sub-grouped columns are emptied with them, so that neither UnGroup nor SubUnGroup brings them
+// back.
+void ClearKeptCells(Integer ARow1, Integer ARow2, bool HiddenToo);
+
+private:
 // The own text of real column RC in real row ARealRow, hidden or shown (never a merged block's
 // base cell), read and written.
 AnsiString OwnCell(Integer RC, Integer ARealRow);

@@ -376,6 +376,7 @@ void TDidAririzEvar::LoadXLS(const AnsiString& FileName, const AnsiString& Sheet
     OleCall(W, "Close", {}, {Named("SaveChanges", false)});
 
     if (Usable) {
+        UnGroupBeforeReading();
         const Integer OldFC = FixedCols(), OldFR = FixedRows();
         SetColCount(NC + FC);
         SetRowCount(NR + FR);
@@ -446,6 +447,7 @@ void TDidAririzEvar::LoadFromMDBSQL(const AnsiString& FileName, const AnsiString
     OleCall(K, "Close");
 
     // Field I goes to shown column FC + I, stored under its real column.
+    UnGroupBeforeReading();
     const Integer FC = FixedCols(), FR = FixedRows();
     SetColCount(FC + N);
     std::vector<TRealCol> Cols;

@@ -239,10 +239,13 @@ bool GraphicTravels(const TCellGraphic* G, TCellType Type)
 }
 
 // Writes the graphic's image and, by its kind, the image of the object behind it.
-void WriteGraphic(TStream* Stream, TCellGraphic& G, TGraphicCarriers& Io)
+// Span: the rows a node spans as written (the stream holds the shown rows only), else -1.
+void WriteGraphic(TStream* Stream, TCellGraphic& G, TGraphicCarriers& Io, Integer Span = -1)
 {
     Io.Graphic->Reset();
     Io.Graphic->CellGraphic()->Assign(&G);
+    if (Span >= 0)
+        Io.Graphic->CellGraphic()->CellIndex = Span;
     Stream->WriteComponent(Io.Graphic.get());
     switch (G.CellType) {
     case ctBitmap:
@@ -754,6 +757,17 @@ void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
     auto CellIO = NewCarrier<TGridCellIO>();
     auto PropIO = NewCarrier<TGridCellPropIO>();
     TGraphicCarriers GraphicIO;
+    // A node's span counts real rows, hidden ones (a contracted node's, a hidden row's) too; the
+    // stream holds the shown rows only, and read back a node spans those of them it covers.
+    auto WrittenNodeSpan = [&](const TCellGraphic* G, Integer J) -> Integer {
+        if (!G || G->CellType != ctNode || G->CellIndex <= 0)
+            return -1;
+        const Integer First = RealRowIndex(J);
+        Integer Span = 1;
+        while (J + Span <= Bottom && J + Span < RowCount() && RealRowIndex(J + Span) - First < G->CellIndex)
+            ++Span;
+        return Span;
+    };
     ExportNotification(esExportStart, Top);
     Integer Last = -1;
     for (Integer J = Top; J <= Bottom; ++J) {
@@ -781,7 +795,7 @@ void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
                 PropIO->HasGraphic = GraphicTravels(G, GetCellType(C, J));
                 Stream->WriteComponent(PropIO.get());
                 if (PropIO->HasGraphic)
-                    WriteGraphic(Stream, *G, GraphicIO);
+                    WriteGraphic(Stream, *G, GraphicIO, WrittenNodeSpan(G, J));
             }
         }
         FileProgress(J - Top, Bottom - Top, Last);
@@ -803,6 +817,7 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
         // fixed cells, after them when it was written without.
         X0 = P.OriginCol;
         Y0 = P.OriginRow;
+        UnGroupBeforeReading();
         SetRowCount(std::max<Integer>(1, P.RowCount + Y0));
         SetColCount(std::max<Integer>(1, P.ColCount + X0));
         // The cells the stream covers are emptied, and only those: the fixed rows and columns

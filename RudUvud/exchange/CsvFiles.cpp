@@ -110,6 +110,8 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     char Sep = FXchg.Csv.Separator;
     if (!Sep)
         Sep = csvcodec::DetectSeparator(L1, L2);
+    // The lines go to the grid's own rows and columns, a grouped grid's too.
+    UnGroupBeforeReading();
     const bool Tilde = FXchg.Csv.TildeLineBreaks;
     const bool Hidden = IncludeHiddenColumns();
     const Integer H = Hidden ? NumHiddenColumns() : 0;

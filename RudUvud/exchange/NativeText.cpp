@@ -90,6 +90,7 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
         (D.HasHeader && (D.Cols < 0 || D.Cols + ColCount() - GetSaveColCount() <= 0 || D.Rows + FR <= 0)))
         throw ERudUvudError("File contains no data or corrupt file " + FileName);
     importlimits::CheckBytes("File " + FileName, Int64(Text.size()));
+    UnGroupBeforeReading();
     // The file's columns are real ones when it was written with the hidden columns: those are not
     // counted twice, and a width goes to the shown column of that real column (a hidden column
     // keeps its own). The fixed columns on the right and the footer rows, which a file without
@@ -165,6 +166,7 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
     textformats::TNativeData D;
     TScopeExit Rewind([Stream, Start] { Stream->SetPosition(Start); });
     textformats::ParseNativeStream(Data.data(), Data.size(), D);
+    UnGroupBeforeReading();
     const Integer C0 = GetSaveStartCol(), R0 = GetSaveStartRow();
     if (D.HasHeader)
         importlimits::CheckSize("The stream", Int64(D.Rows) + R0, Int64(D.Cols) + C0);

@@ -347,6 +347,7 @@ void TDidAririzEvar::ClearRect(Integer ACol1, Integer ARow1, Integer ACol2, Inte
 
 void TDidAririzEvar::ClearRows(Integer ARow, Integer ACount)
 {
+    ClearKeptCells(ARow, ARow + ACount - 1, false);
     ClearRect(TStoredCell{TRealCol(0), TDisplRow(ARow)},
               TStoredCell{TRealCol(TotalColCount() - 1), TDisplRow(ARow + ACount - 1)});
 }
@@ -365,6 +366,7 @@ void TDidAririzEvar::ClearNormalRows(Integer ARow, Integer ACount)
     const TDisplCol First(FixedCols()), Last(ColCount() - FixedRightCols() - 1);
     if (Last < First)
         return;
+    ClearKeptCells(ARow, ARow + ACount - 1, false);
     ClearRect(TStoredCell{RealCol(First), TDisplRow(ARow)},
               TStoredCell{RealCol(Last), TDisplRow(ARow + ACount - 1)});
 }
@@ -381,6 +383,7 @@ void TDidAririzEvar::ClearNormalCells()
     const TDisplCol First(FixedCols()), Last(ColCount() - FixedRightCols() - 1);
     if (Last < First)
         return;
+    ClearKeptCells(FixedRows(), RowCount() - FixedFooters() - 1, false);
     ClearRect(TStoredCell{RealCol(First), TDisplRow(FixedRows())},
               TStoredCell{RealCol(Last), TDisplRow(RowCount() - FixedFooters() - 1)});
 }
@@ -418,6 +421,7 @@ void TDidAririzEvar::ClearSelection()
 
 void TDidAririzEvar::Clear()
 {
+    ClearKeptCells(0, RowCount() - 1, false);
     ClearRect(TStoredCell{TRealCol(0), TDisplRow(0)},
               TStoredCell{TRealCol(TotalColCount() - 1), TDisplRow(RowCount() - 1)});
 }
@@ -425,6 +429,7 @@ void TDidAririzEvar::Clear()
 void TDidAririzEvar::ClearAll()
 {
     Clear();
+    ClearKeptCells(0, RowCount() - 1, true);
     FCore.Rows.ClearHiddenTexts();
 }
 
@@ -516,12 +521,19 @@ void TDidAririzEvar::RemoveDuplicates(Integer ACol, bool)
 {
     // The column as shown: its texts are stored under its real column.
     const Integer RC = RemapCol(ACol);
-    // One pass with a set of the texts seen: O(n log n) instead of comparing every pair.
+    // One pass with a set of the texts seen: O(n log n) instead of comparing every pair. In a
+    // grouped grid the rows grouping made are no data and stay, and a row's value of a
+    // sub-grouped column is its own (shown in its sub-header, its cell empty).
+    const Integer ColKey = FCore.Rows.ColKey(TRealCol(RC));
     std::vector<Integer> Rows;
     std::set<AnsiString> Seen;
-    for (Integer R = FixedRows(); R < RowCount() - FixedFooters(); ++R)
-        if (!Seen.insert(Cells(RC, R)).second)
+    for (Integer R = FixedRows(); R < RowCount() - FixedFooters(); ++R) {
+        const Integer Real = RealRowIndex(R);
+        if (GroupMadeRow(Real))
+            continue;
+        if (!Seen.insert(UndoOwnText(ColKey, Real, Cells(RC, R))).second)
             Rows.push_back(R);
+    }
     for (size_t I = Rows.size(); I > 0;) {
         size_t J = I - 1;
         while (J > 0 && Rows[J - 1] == Rows[J] - 1)

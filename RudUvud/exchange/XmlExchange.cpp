@@ -888,6 +888,7 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
             MaxCol = std::max(MaxCol, Col);
             MaxRow = std::max(MaxRow, Row);
         });
+    UnGroupBeforeReading();
     // A field's column is a real one when hidden columns are written too, else a shown one, as
     // SaveToXML writes them; the hidden columns are not counted twice. The fixed columns on the
     // right and the footer rows, which a file without fixed cells leaves out, stay after them.

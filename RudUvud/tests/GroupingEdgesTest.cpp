@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -710,6 +712,232 @@ TEST_F(GroupingEdgesTest, GroupFiguresOfASubGroupedGridCountDataRowsOnly)
             }
         EXPECT_EQ(Counts, (std::vector<std::string>{"3", "2"}));
         EXPECT_EQ(Avgs, (std::vector<std::string>{"2.00", "4.50"}));
+        G->Free();
+    }
+}
+
+// A file or stream read into a grid while it is grouped lands in the grid's own rows and columns:
+// UnGroup afterwards leaves the grid as the same reading leaves the grid never grouped, neither
+// removing rows of the file (taken for the header rows Group made) nor adding a column to it.
+TEST_F(GroupingEdgesTest, ReadingIntoAGroupedGridKeepsWhatWasReadAtUnGroup)
+{
+    using TIo = std::function<void(TDidAririzEvar*, const std::string&)>;
+    struct Case {
+        const char* Name;
+        TIo Save, Load;
+        bool Replaces; // the reading gives back exactly what was written
+    };
+    const Case Cases[] = {
+        {"bin file", [](TDidAririzEvar* G, const std::string& F) { G->SaveToBinFile(F); },
+         [](TDidAririzEvar* G, const std::string& F) { G->LoadFromBinFile(F); }, true},
+        {"CSV file", [](TDidAririzEvar* G, const std::string& F) { G->SaveToCSV(F); },
+         [](TDidAririzEvar* G, const std::string& F) { G->LoadFromCSV(F); }, true},
+        {"CSV file inserted", [](TDidAririzEvar* G, const std::string& F) { G->SaveToCSV(F); },
+         [](TDidAririzEvar* G, const std::string& F) { G->InsertFromCSV(F); }, false},
+        {"XML file", [](TDidAririzEvar* G, const std::string& F) { G->SaveToXML(F, "list", "rec", nullptr); },
+         [](TDidAririzEvar* G, const std::string& F) { G->LoadFromXML(F); }, false},
+        {"native text file", [](TDidAririzEvar* G, const std::string& F) { G->SaveToFile(F); },
+         [](TDidAririzEvar* G, const std::string& F) { G->LoadFromFile(F); }, false},
+        {"fixed-width file",
+         [](TDidAririzEvar* G, const std::string& F) {
+             std::vector<Integer> W{4, 4, 4, 4};
+             G->SaveToFixed(F, W);
+         },
+         [](TDidAririzEvar* G, const std::string& F) {
+             std::vector<Integer> P{1, 5, 9, 13, 17};
+             G->LoadFromFixed(F, P);
+         },
+         false},
+    };
+    const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "1"}, {"a2", "A", "s1", "2"},
+                                                        {"a3", "A", "s2", "3"}, {"b1", "B", "s1", "4"},
+                                                        {"b2", "B", "s2", "5"}, {"c1", "C", "s3", "6"}};
+    for (const Case& K : Cases)
+        for (bool Summary : {false, true}) {
+            SCOPED_TRACE(std::string(K.Name) + (Summary ? " with summaries" : ""));
+            const std::string File = ::testing::TempDir() + "grouped-read." + std::to_string(Summary);
+            // What the reading makes of the grid never grouped.
+            MakeGrid(Data, 5);
+            K.Save(G, File);
+            const auto Read = Cells();
+            K.Load(G, File);
+            const auto Want = Cells();
+            G->Free();
+            if (K.Replaces)
+                EXPECT_EQ(Want, Read);
+            MakeGrid(Data, 5);
+            G->Grouping()->Summary = Summary;
+            G->Group(2);
+            try {
+                K.Load(G, File);
+                G->UnGroup();
+            } catch (const std::exception& E) {
+                ADD_FAILURE() << "threw " << E.what();
+            }
+            EXPECT_EQ(G->GroupColumn(), -1);
+            EXPECT_EQ(Cells(), Want);
+            std::remove(File.c_str());
+            G->Free();
+        }
+}
+
+// Clearing the cells of a grouped grid clears the rows' cells of the grouped column too: UnGroup
+// brings back no text that was cleared.
+TEST_F(GroupingEdgesTest, CellsClearedWhileGroupedStayClearedAfterUnGroup)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+        std::vector<std::string> Want;
+    };
+    const Case Cases[] = {
+        {"Clear", [](TDidAririzEvar* G) { G->Clear(); }, {"|||", "|||", "|||", "|||"}},
+        {"ClearNormalCells",
+         [](TDidAririzEvar* G) { G->ClearNormalCells(); },
+         {"h0|h1|h2|h3", "r1|||", "r2|||", "r3|||"}},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid({{"a", "A", "1"}, {"b", "A", "2"}, {"c", "B", "3"}}, 4);
+        G->SetFixedCols(1);
+        G->Group(2);
+        K.Do(G);
+        G->UnGroup();
+        EXPECT_EQ(Cells(), K.Want);
+        G->Free();
+    }
+}
+
+// With more than one fixed row at the top or more than one footer row, the grouped column's
+// cells in every one of them come back at UnGroup, not only in the first title row and the last
+// footer row.
+TEST_F(GroupingEdgesTest, GroupedColumnsCellsInEveryFixedRowComeBack)
+{
+    struct Case {
+        const char* Name;
+        Integer Top, Footers;
+    };
+    const Case Cases[] = {
+        {"two title rows", 2, 0},
+        {"two footer rows", 1, 2},
+        {"two of each", 2, 2},
+        {"three title rows", 3, 1},
+    };
+    for (const Case& K : Cases)
+        for (bool Summary : {false, true}) {
+            SCOPED_TRACE(std::string(K.Name) + (Summary ? " with summaries" : ""));
+            // Row 1 holds a second title line, rows 6 and 7 footer texts where they are fixed.
+            MakeGrid({{"t1", "T", "t3", "t4"},
+                      {"a1", "A", "s1", "1"},
+                      {"a2", "A", "s1", "2"},
+                      {"b1", "B", "s2", "3"},
+                      {"b2", "B", "s2", "4"},
+                      {"f1", "F", "f3", "f4"},
+                      {"g1", "G", "g3", "g4"}},
+                     5);
+            G->SetFixedRows(K.Top);
+            G->SetFixedFooters(K.Footers);
+            const auto Before = Cells();
+            G->Grouping()->Summary = Summary;
+            G->Group(2);
+            ASSERT_EQ(G->GroupColumn(), 2);
+            G->UnGroup();
+            EXPECT_EQ(Cells(), Before);
+            G->Free();
+        }
+}
+
+// RemoveDuplicates by a sub-grouped column goes by the rows' own values, which the sub-group
+// only shows in its sub-headers: no row is taken for a duplicate because its cell shows empty,
+// and every value keeps a row.
+TEST_F(GroupingEdgesTest, RemoveDuplicatesBySubGroupedColumnKeepsEveryValue)
+{
+    for (bool Summary : {false, true}) {
+        SCOPED_TRACE(Summary ? "with summaries" : "without summaries");
+        MakeGrid({{"a1", "A", "s1", "1"},
+                  {"a2", "A", "s1", "2"},
+                  {"a3", "A", "s2", "3"},
+                  {"b1", "B", "s1", "4"},
+                  {"b2", "B", "s2", "5"},
+                  {"b3", "B", "s3", "6"}},
+                 5);
+        G->Grouping()->Summary = Summary;
+        G->Group(2);
+        G->SubGroup(2); // "h3"
+        ASSERT_EQ(G->Cells(2, 0), "h3");
+        G->RemoveDuplicates(2, true);
+        for (Integer C : G->SubGroupColumns())
+            G->SubUnGroup(C);
+        G->UnGroup();
+        std::set<std::string> Values;
+        Integer Rows = 0;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (!G->Cells(0, R).empty()) {
+                ++Rows;
+                Values.insert(G->Cells(3, R));
+            }
+        EXPECT_EQ(Values, (std::set<std::string>{"s1", "s2", "s3"}));
+        EXPECT_GE(Rows, 3);
+        G->Free();
+    }
+}
+
+// A grid streamed out while a group is contracted or a row inside a group is hidden reads back
+// with nodes that span the rows written: contracting every node of the grid read shows the same
+// node rows as contracting those of the grid written, no node swallowing the next group.
+TEST_F(GroupingEdgesTest, StreamedGroupsWithHiddenRowsKeepTheirOwnSpans)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const Case Cases[] = {
+        {"grouped, first group contracted",
+         [](TDidAririzEvar* G) {
+             G->Group(2);
+             G->ContractNode(1);
+         }},
+        {"grouped, a row of the first group hidden",
+         [](TDidAririzEvar* G) {
+             G->Group(2);
+             G->HideRow(2);
+         }},
+        {"grouped with summaries, first group contracted",
+         [](TDidAririzEvar* G) {
+             G->Grouping()->Summary = true;
+             G->Group(2);
+             G->ContractNode(1);
+         }},
+        {"program's nodes, first one contracted",
+         [](TDidAririzEvar* G) {
+             G->AddNode(1, 3);
+             G->AddNode(4, 3);
+             G->ContractNode(1);
+         }},
+    };
+    const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "3"}, {"a2", "A", "s1", "1"},
+                                                        {"a3", "A", "s2", "2"}, {"b1", "B", "s1", "9"},
+                                                        {"b2", "B", "s2", "7"}, {"c1", "C", "s3", "8"}};
+    // The node rows shown once every node is contracted: "first cell|second cell".
+    auto NodeRows = [](TDidAririzEvar* X) {
+        X->ContractAll();
+        std::vector<std::string> V;
+        for (Integer R = X->FixedRows(); R < X->RowCount(); ++R)
+            if (X->IsNode(R))
+                V.push_back(X->Cells(0, R) + "|" + X->Cells(1, R));
+        return V;
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid(Data, 5);
+        K.Do(G);
+        TStringStream S;
+        G->SaveToBinStream(&S);
+        TDidAririzEvar* B = gridtest::NewShownGrid(Form, 2, 2);
+        S.SetPosition(0);
+        B->LoadFromBinStream(&S);
+        EXPECT_EQ(NodeRows(B), NodeRows(G));
+        B->Free();
         G->Free();
     }
 }
