@@ -301,9 +301,13 @@ public:
                      std::vector<Stray>& Before) override
     {
         std::unique_lock<std::mutex> Lock(Mutex);
+        // A key that reached no window (a stray, or one waiting for the window given the focus
+        // next) is never the one GDK gives, though the next press of the same key may come in the
+        // same millisecond: taken for it, the waiting key would be lost.
         auto Match = [&] {
             return std::find_if(Keys.begin(), Keys.end(), [&](const Key& K) {
-                return K.Press && K.Keycode == Keycode && K.Time == Time && K.To != Went::Stray;
+                return K.Press && K.Keycode == Keycode && K.Time == Time && K.To != Went::Stray &&
+                       K.To != Went::Waiting;
             });
         };
         auto It = Match();

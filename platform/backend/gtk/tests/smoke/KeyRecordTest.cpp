@@ -53,6 +53,19 @@ Window MappedWindow(Display* X, Window Parent)
     return W;
 }
 
+// Count windows of X's, each inside the one before (the first on the root), shown, and the focus
+// on the innermost as X sets it (back to the window around it when it goes); outermost first.
+std::vector<Window> NestedWithFocus(Display* X, int Count)
+{
+    std::vector<Window> Windows;
+    for (int I = 0; I < Count; ++I)
+        Windows.push_back(MappedWindow(X, I ? Windows.back() : DefaultRootWindow(X)));
+    XSync(X, False);
+    XSetInputFocus(X, Windows.back(), RevertToParent, CurrentTime);
+    XSync(X, False);
+    return Windows;
+}
+
 // A window of Owner's put into a frame of Manager's (Frame), shown, the focus on it as Owner sets
 // it (back to the frame when the window goes).
 Window FramedWithFocus(Display* Owner, Display* Manager, Window& Frame)
@@ -1790,12 +1803,8 @@ TEST_F(KeyRecord, KeysTypedAfterAnotherProgramsFocusedInnerWindowWentWaitForTheN
         SCOPED_TRACE(W.Name);
         Other O(XOpenDisplay(nullptr), XCloseDisplay);
         ASSERT_TRUE(O);
-        const Window Outer = MappedWindow(O.get(), DefaultRootWindow(O.get()));
-        const Window Middle = MappedWindow(O.get(), Outer);
-        const Window Inner = MappedWindow(O.get(), Middle);
-        XSync(O.get(), False);
-        XSetInputFocus(O.get(), Inner, RevertToParent, CurrentTime);
-        XSync(O.get(), False);
+        const std::vector<Window> Nested = NestedWithFocus(O.get(), 3);
+        const Window Outer = Nested[0], Middle = Nested[1], Inner = Nested[2];
         W.Take(O, Outer, Middle);
         if (O)
             XSync(O.get(), False);
@@ -1811,6 +1820,51 @@ TEST_F(KeyRecord, KeysTypedAfterAnotherProgramsFocusedInnerWindowWentWaitForTheN
         O.reset();
         Watch->Strays(Watch->Mark());
     }
+}
+
+// A press GDK gives before the record has read it, of the same key in the same millisecond as a
+// key waiting for the next window (a typing tool is that fast), is not taken for the waiting key:
+// that one stays, and is a stray once a window of ours has the focus.
+TEST_F(KeyRecord, APressOfTheSameKeyInTheSameMillisecondLeavesTheKeyWaitingForTheNextWindow)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    // The time of each key as the server made it, heard on a connection of its own.
+    std::unique_ptr<Display, int (*)(Display*)> Spy(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(Spy);
+    int Opcode = 0, Event = 0, Error = 0;
+    ASSERT_TRUE(XQueryExtension(Spy.get(), "XInputExtension", &Opcode, &Event, &Error));
+    unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(Bits, XI_RawKeyPress);
+    XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
+    XISelectEvents(Spy.get(), DefaultRootWindow(Spy.get()), &Mask, 1);
+    XSync(Spy.get(), False);
+    std::unique_ptr<Display, int (*)(Display*)> O(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(O);
+    XDestroyWindow(O.get(), NestedWithFocus(O.get(), 2)[0]);
+    XSync(O.get(), False);
+    ASSERT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken before a window had the focus";
+    Time Typed = 0;
+    while (!Typed) {
+        XEvent E;
+        XNextEvent(Spy.get(), &E);
+        if (XGetEventData(Spy.get(), &E.xcookie)) {
+            if (E.xcookie.extension == Opcode && E.xcookie.evtype == XI_RawKeyPress)
+                Typed = static_cast<XIRawEvent*>(E.xcookie.data)->time;
+            XFreeEventData(Spy.get(), &E.xcookie);
+        }
+    }
+    std::vector<KeyMapWatch::Stray> Before;
+    EXPECT_EQ(Watch->Pressed(Keycode, std::uint32_t(Typed), XK_a, 0, Before), unsigned(XK_a));
+    EXPECT_TRUE(Before.empty());
+    FocusedWindowOfOurs();
+    ASSERT_TRUE(Eventually([&] { return Strayed > 0; }));
+    std::vector<std::string> Keys;
+    for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+        if (S.Keycode == Keycode)
+            Keys.push_back(S.Press ? "down" : "up");
+    EXPECT_EQ(Keys, (std::vector<std::string>{"down", "up"}));
 }
 
 // The same while a busy program makes many windows of its own (a browser's tabs and menus over a
@@ -1864,11 +1918,7 @@ TEST_F(KeyRecord, KeysTypedAfterAFocusedInnerWindowWentWaitAlsoAfterManyWindowsW
         SCOPED_TRACE(W.Name);
         Other O(XOpenDisplay(nullptr), XCloseDisplay), Busy(XOpenDisplay(nullptr), XCloseDisplay);
         ASSERT_TRUE(O && Busy);
-        const Window Outer = MappedWindow(O.get(), DefaultRootWindow(O.get()));
-        const Window Inner = MappedWindow(O.get(), Outer);
-        XSync(O.get(), False);
-        XSetInputFocus(O.get(), Inner, RevertToParent, CurrentTime);
-        XSync(O.get(), False);
+        const Window Outer = NestedWithFocus(O.get(), 2)[0];
         W.Make(Busy.get());
         XSync(Busy.get(), False);
         XDestroyWindow(O.get(), Outer);
