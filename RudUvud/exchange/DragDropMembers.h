@@ -112,7 +112,8 @@ struct TDropWay {
 bool LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer H, TDisplCell At, const TDropWay& Way,
               TGridRect& Area);
 // Whether the cell's data must stay whatever a drop or move does: a read-only record, a refusal
-// of OnCanEditCell or a fixed cell. Asked also when the grid is not in editing mode.
+// of OnCanEditCell, a fixed cell or a row grouping made. Asked also when the grid is not in
+// editing mode.
 bool IsProtectedCell(TRealCol ACol, TDisplRow ARow);
 // The drop target (one reference held by the grid) and whether the window is registered.
 TGridDropTarget* FOleDropTargetObject = nullptr;

@@ -673,7 +673,9 @@ bool TDidAririzEvar::IsProtectedCell(TRealCol ACol, TDisplRow ARow)
         return true;
     bool CanEdit = true;
     DoCanEditCell(B.X, B.Y, CanEdit);
-    return !CanEdit || IsFixed(DisplCol(ACol).Value(), ARow.Value());
+    // The rows grouping made are its own: their texts are no data a move may take away.
+    return !CanEdit || IsFixed(DisplCol(ACol).Value(), ARow.Value()) ||
+           GroupMadeRow(RealRowIndex(ARow.Value()));
 }
 
 TGridRect TDidAririzEvar::CarriedSelection()
