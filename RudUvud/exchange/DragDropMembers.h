@@ -115,6 +115,9 @@ bool LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer H, TDisplCell At
 // of OnCanEditCell, a fixed cell or a row grouping made. Asked also when the grid is not in
 // editing mode.
 bool IsProtectedCell(TRealCol ACol, TDisplRow ARow);
+// Whether grouping keeps a value of the row's own outside its shown cells (its text of the grouped
+// column, or of a sub-group's column): a move that removed the row would lose it.
+bool RowKeepsValues(TDisplRow ARow);
 // The drop target (one reference held by the grid) and whether the window is registered.
 TGridDropTarget* FOleDropTargetObject = nullptr;
 bool FOleDropTargetRegistered = false;

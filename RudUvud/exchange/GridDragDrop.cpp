@@ -8,6 +8,7 @@
 
 #include "RudUvud/exchange/DragDropSettings.h"
 
+#include "RudUvud/core/GridNodeState.h"
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/edit/GridPaintState.h"
@@ -678,6 +679,20 @@ bool TDidAririzEvar::IsProtectedCell(TRealCol ACol, TDisplRow ARow)
            GroupMadeRow(RealRowIndex(ARow.Value()));
 }
 
+bool TDidAririzEvar::RowKeepsValues(TDisplRow ARow)
+{
+    if (FNodes.GroupColumn == -1)
+        return false;
+    const Integer Real = RealRowIndex(ARow.Value());
+    AnsiString Value;
+    if (KeptCell(FNodes.GroupColKey, Real, Value, false) && !Value.empty())
+        return true;
+    for (const TGridNodeState::TSubGroupKeep& K : FNodes.SubGroups)
+        if (!UndoOwnText(K.ColKey, Real, AnsiString()).empty())
+            return true;
+    return false;
+}
+
 TGridRect TDidAririzEvar::CarriedSelection()
 {
     TGridRect S = Selection();
@@ -795,6 +810,10 @@ void TDidAririzEvar::ApplyCellMove()
     // carried cell of it is protected or was written by the drop.
     auto RemovesWhole = [&](std::size_t Ri) {
         const TDisplRow R = D.Rows[Ri];
+        // The values grouping keeps for the row (of the grouped column, of a sub-group's column)
+        // travel nowhere: the row stays for them.
+        if (RowKeepsValues(R))
+            return false;
         const Integer Total = ColCount() + NumHiddenColumns();
         // The real columns right of the last fixed one: a hidden column just after the fixed
         // columns (or the first one, without fixed columns) holds a text of the row's own too.
