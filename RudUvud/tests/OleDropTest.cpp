@@ -444,9 +444,9 @@ TEST_F(OleDrop, FilesOneCsvOrXlsLoadsSeveralAreIgnored)
     EXPECT_EQ(DropAt(B, One.get(), P), DWORD(DROPEFFECT_NONE));
     EXPECT_EQ(DropAsked, (std::vector<std::string>{"-1,-1 " + Csv}));
     EXPECT_EQ(AllCells(B), Before);
-    // Loaded.
+    // Loaded, as a copy: the file stays the offering program's.
     B->OnOleDrop = nullptr;
-    EXPECT_EQ(DropAt(B, One.get(), P), DWORD(DROPEFFECT_MOVE));
+    EXPECT_EQ(DropAt(B, One.get(), P), DWORD(DROPEFFECT_COPY));
     EXPECT_EQ(B->Cells(0, 0), "Name");
     EXPECT_EQ(B->Cells(1, 1), "Kettle");
     // An xls file that cannot be loaded (here: no spreadsheet server): the error is shown, the
@@ -459,6 +459,30 @@ TEST_F(OleDrop, FilesOneCsvOrXlsLoadsSeveralAreIgnored)
     EXPECT_EQ(DropAt(B, Xls.get(), P), DWORD(DROPEFFECT_NONE));
     EXPECT_EQ(Errors, (std::vector<std::string>{"Excel OLE server not found"}));
     EXPECT_EQ(AllCells(B), Loaded);
+}
+
+// A file dropped by another program (a file manager offering copy and move) is only read: the
+// grid loads its rows and the file stays the other program's. The drop answers copy, so that the
+// program that offered it never deletes the file it let go as moved.
+TEST_F(OleDrop, ALoadedFileIsTakenAsACopy)
+{
+    static const uitest::TempFolder Folder("ole-drop-file");
+    const std::string Csv = Folder.File("guests.csv");
+    std::ofstream(Csv) << "Name,Prize\nAnn,Kettle\n";
+    struct TCase {
+        const char* Name;
+        DWORD Keys;
+    };
+    const TCase Cases[] = {{"plain drop", MK_LBUTTON}, {"drop with Shift", MK_LBUTTON | MK_SHIFT}};
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        B->SetRowCount(12);
+        B->SetCells(1, 1, "kept");
+        auto One = Object({{CF_HDROP, FileList({Csv})}});
+        const DWORD Effect = DropAt(B, One.get(), CellPoint(B, 2, 3), K.Keys);
+        ASSERT_EQ(B->Cells(1, 1), "Kettle") << "the file was loaded";
+        EXPECT_EQ(Effect, DWORD(DROPEFFECT_COPY));
+    }
 }
 
 TEST_F(OleDrop, CellStreamTravelsBetweenGrids)
