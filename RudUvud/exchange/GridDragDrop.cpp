@@ -498,10 +498,11 @@ bool TGridDropTarget::DropFiles(TPoint Pt, TStrings* Files)
             G->OnOleDrop(G, -1, -1, Name, Allow);
         if (!Allow)
             return false;
+        // A file lands through the checks of every drop: a load that would change a protected
+        // cell is refused whole.
         if (Ext == ".CSV")
-            G->LoadFromCSV(Name, -1);
-        else
-            G->LoadFromXLS(Name);
+            return G->ReadCSV(Name, false, -1, true);
+        G->LoadFromXLS(Name);
         return true;
     });
 }
@@ -667,7 +668,7 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
     return true;
 }
 
-bool TDidAririzEvar::IsProtectedCell(TRealCol ACol, TDisplRow ARow)
+bool TDidAririzEvar::IsProtectedCell(TRealCol ACol, TDisplRow ARow, bool FixedToo)
 {
     TPoint B{ACol.Value(), ARow.Value()};
     if (TCellProperties* BP = BaseRecordOf(ACol.Value(), ARow.Value(), &B); BP && BP->ReadOnly())
@@ -675,7 +676,7 @@ bool TDidAririzEvar::IsProtectedCell(TRealCol ACol, TDisplRow ARow)
     bool CanEdit = true;
     DoCanEditCell(B.X, B.Y, CanEdit);
     // The rows grouping made are its own: their texts are no data a move may take away.
-    return !CanEdit || IsFixed(DisplCol(ACol).Value(), ARow.Value()) ||
+    return !CanEdit || (FixedToo && IsFixed(DisplCol(ACol).Value(), ARow.Value())) ||
            GroupMadeRow(RealRowIndex(ARow.Value()));
 }
 
