@@ -1022,6 +1022,10 @@ bool TDidAririzEvar::TakesArrivingCell(TDisplCell At, bool EntireRows, bool NoMe
     // Right fixed columns and footer rows are fixed whatever the hooks say.
     if (IsFarFixedCell(At))
         return false;
+    // A row grouping made (a group's header or summary, a sub-group's row) holds no data of the
+    // grid's: what lands there goes with the next UnGroup.
+    if (GroupMadeRow(RealRowIndex(ARow)))
+        return false;
     // The cell's flags and hooks belong to its real column.
     const TStoredCell S{RealCol(At.Col), At.Row};
     if (IsMergedNonBaseCell(S) || (NoMerged && IsMergedCell(S)))

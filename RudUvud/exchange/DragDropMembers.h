@@ -112,8 +112,12 @@ struct TDropWay {
 bool LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer H, TDisplCell At, const TDropWay& Way,
               TGridRect& Area);
 // Whether the cell's data must stay whatever a drop or move does: a read-only record, a refusal
-// of OnCanEditCell or a fixed cell. Asked also when the grid is not in editing mode.
-bool IsProtectedCell(TRealCol ACol, TDisplRow ARow);
+// of OnCanEditCell, a fixed cell (unless FixedToo is off) or a row grouping made. Asked also when
+// the grid is not in editing mode.
+bool IsProtectedCell(TRealCol ACol, TDisplRow ARow, bool FixedToo = true);
+// Whether grouping keeps a value of the row's own outside its shown cells (its text of the grouped
+// column, or of a sub-group's column): a move that removed the row would lose it.
+bool RowKeepsValues(TDisplRow ARow);
 // The drop target (one reference held by the grid) and whether the window is registered.
 TGridDropTarget* FOleDropTargetObject = nullptr;
 bool FOleDropTargetRegistered = false;

@@ -137,7 +137,14 @@ void InsertFromCSV(const AnsiString& FileName, Integer MaxRows = 0)
 }
 // Reads the whole file before the grid changes; a file that would make more than 1,048,576
 // rows or 16,384 columns raises ERudUvudError and leaves the grid as it was.
-void InputFromCSV(const AnsiString& FileName, bool Insert, Integer MaxRows);
+void InputFromCSV(const AnsiString& FileName, bool Insert, Integer MaxRows)
+{
+    ReadCSV(FileName, Insert, MaxRows, false);
+}
+// InputFromCSV; with KeepProtected the load is refused whole (false, the grid unchanged) when it
+// would change the text of a protected cell (IsProtectedCell): by writing another text there, or
+// by taking away a row that holds one.
+bool ReadCSV(const AnsiString& FileName, bool Insert, Integer MaxRows, bool KeepProtected);
 // Called after every import: the rectangle whose cells changed, then the end of the load.
 // CellsChanged fires OnCellsChanged, then tells every registered notifier in the order they
 // were registered.

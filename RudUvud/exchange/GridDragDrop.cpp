@@ -8,6 +8,7 @@
 
 #include "RudUvud/exchange/DragDropSettings.h"
 
+#include "RudUvud/core/GridNodeState.h"
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/edit/GridPaintState.h"
@@ -498,10 +499,11 @@ bool TGridDropTarget::DropFiles(TPoint Pt, TStrings* Files)
             G->OnOleDrop(G, -1, -1, Name, Allow);
         if (!Allow)
             return false;
+        // A file lands through the checks of every drop: a load that would change a protected
+        // cell is refused whole.
         if (Ext == ".CSV")
-            G->LoadFromCSV(Name, -1);
-        else
-            G->LoadFromXLS(Name);
+            return G->ReadCSV(Name, false, -1, true);
+        G->LoadFromXLS(Name);
         return true;
     });
 }
@@ -670,14 +672,30 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
     return true;
 }
 
-bool TDidAririzEvar::IsProtectedCell(TRealCol ACol, TDisplRow ARow)
+bool TDidAririzEvar::IsProtectedCell(TRealCol ACol, TDisplRow ARow, bool FixedToo)
 {
     TPoint B{ACol.Value(), ARow.Value()};
     if (TCellProperties* BP = BaseRecordOf(ACol.Value(), ARow.Value(), &B); BP && BP->ReadOnly())
         return true;
     bool CanEdit = true;
     DoCanEditCell(B.X, B.Y, CanEdit);
-    return !CanEdit || IsFixed(DisplCol(ACol).Value(), ARow.Value());
+    // The rows grouping made are its own: their texts are no data a move may take away.
+    return !CanEdit || (FixedToo && IsFixed(DisplCol(ACol).Value(), ARow.Value())) ||
+           GroupMadeRow(RealRowIndex(ARow.Value()));
+}
+
+bool TDidAririzEvar::RowKeepsValues(TDisplRow ARow)
+{
+    if (FNodes.GroupColumn == -1)
+        return false;
+    const Integer Real = RealRowIndex(ARow.Value());
+    AnsiString Value;
+    if (KeptCell(FNodes.GroupColKey, Real, Value, false) && !Value.empty())
+        return true;
+    for (const TGridNodeState::TSubGroupKeep& K : FNodes.SubGroups)
+        if (!UndoOwnText(K.ColKey, Real, AnsiString()).empty())
+            return true;
+    return false;
 }
 
 TGridRect TDidAririzEvar::CarriedSelection()
@@ -797,6 +815,10 @@ void TDidAririzEvar::ApplyCellMove()
     // carried cell of it is protected or was written by the drop.
     auto RemovesWhole = [&](std::size_t Ri) {
         const TDisplRow R = D.Rows[Ri];
+        // The values grouping keeps for the row (of the grouped column, of a sub-group's column)
+        // travel nowhere: the row stays for them.
+        if (RowKeepsValues(R))
+            return false;
         const Integer Total = ColCount() + NumHiddenColumns();
         // The real columns right of the last fixed one: a hidden column just after the fixed
         // columns (or the first one, without fixed columns) holds a text of the row's own too.

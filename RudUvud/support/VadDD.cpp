@@ -219,7 +219,8 @@ HRESULT TDAEDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD
     bool Taken = false;
     // A link lands once, as a link: its text is not dropped a second time as text.
     const bool Link = Reader->HasURL() && AllowURLs;
-    bool LinkTaken = false;
+    // Links and files are only read: taken, they leave the offering program what it offered.
+    bool ReadOnlyTaken = false;
     if (Reader->HasCol()) {
         Taken = DropCol(P, Reader->Col());
     } else {
@@ -234,19 +235,20 @@ HRESULT TDAEDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD
         }
         if (Reader->HasFile()) {
             TStringList Files;
-            if (Reader->SomeFiles(&Files))
-                Taken = DropFiles(P, &Files) || Taken;
+            if (Reader->SomeFiles(&Files) && DropFiles(P, &Files))
+                Taken = ReadOnlyTaken = true;
         }
         // A link whose text or link block holds a NUL is not taken cut at it either.
         if (Link && !Reader->SomeTextCut(CF_TEXT) && !Reader->SomeTextCut(CF_URLFormat())) {
-            LinkTaken = DropURL(P, Reader->Text());
-            Taken = LinkTaken || Taken;
+            if (DropURL(P, Reader->Text()))
+                Taken = ReadOnlyTaken = true;
         }
     }
-    // A link is copied: the program that offered it keeps it, whatever it allowed.
+    // A link or a file is copied: the program that offered it keeps it (a file manager told
+    // "move" deletes the file), whatever it allowed.
     if (effect && Taken)
         *effect =
-            LinkTaken ? (Allowed & DROPEFFECT_COPY) : StandardEffect(KeyStateToShift(keyState), Allowed);
+            ReadOnlyTaken ? (Allowed & DROPEFFECT_COPY) : StandardEffect(KeyStateToShift(keyState), Allowed);
     return S_OK;
 }
 

@@ -73,6 +73,20 @@ inline TPoint CellPoint(TDidAririzEvar* G, Integer C, Integer R)
     return G->ClientToScreen(TPoint{(Rc.Left + Rc.Right) / 2, (Rc.Top + Rc.Bottom) / 2});
 }
 
+// Another program's drag of D entering G, moving to the screen point P and dropping there, copy or
+// move allowed, with the keys held; the effect the target answers.
+inline DWORD DropFromOutside(TDidAririzEvar* G, IDataObject* D, TPoint P, DWORD Keys)
+{
+    IDropTarget* Target = FindDropTarget(G->Handle());
+    DWORD Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    Target->DragEnter(D, Keys, POINTL{P.X, P.Y}, &Ef);
+    Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    Target->DragOver(Keys, POINTL{P.X, P.Y}, &Ef);
+    Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    Target->Drop(D, Keys, POINTL{P.X, P.Y}, &Ef);
+    return Ef;
+}
+
 // Drags the selection S of A by the grid's own drag loop and drops it on the display cell
 // (DropCol, DropRow) of B; the effect the source heard.
 inline DWORD Drag(TMoveGrid* A, TGridRect S, TMoveGrid* B, Integer DropCol, Integer DropRow)

@@ -638,16 +638,7 @@ protected:
                 const auto Data = Bytes(Url);
                 SetDataBytes(D.get(), F, Data.data(), Data.size());
             }
-            const TPoint P = DropPoint;
-            const DWORD Keys = MK_LBUTTON | (K.Move ? 0 : MK_CONTROL);
-            IDropTarget* Target = FindDropTarget(B->Handle());
-            DWORD Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
-            Target->DragEnter(D.get(), Keys, POINTL{P.X, P.Y}, &Ef);
-            Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
-            Target->DragOver(Keys, POINTL{P.X, P.Y}, &Ef);
-            Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
-            Target->Drop(D.get(), Keys, POINTL{P.X, P.Y}, &Ef);
-            Effect = Ef;
+            Effect = dragtest::DropFromOutside(B, D.get(), DropPoint, MK_LBUTTON | (K.Move ? 0 : MK_CONTROL));
         } else {
             A->OnOleDragStop = [&](TObject*, Integer Ef) {
                 ++Stops;

@@ -470,9 +470,9 @@ TEST_F(OleDrop, FilesOneCsvOrXlsLoadsSeveralAreIgnored)
     EXPECT_EQ(DropAt(B, One.get(), P), DWORD(DROPEFFECT_NONE));
     EXPECT_EQ(DropAsked, (std::vector<std::string>{"-1,-1 " + Csv}));
     EXPECT_EQ(AllCells(B), Before);
-    // Loaded.
+    // Loaded, as a copy: the file stays the offering program's.
     B->OnOleDrop = nullptr;
-    EXPECT_EQ(DropAt(B, One.get(), P), DWORD(DROPEFFECT_MOVE));
+    EXPECT_EQ(DropAt(B, One.get(), P), DWORD(DROPEFFECT_COPY));
     EXPECT_EQ(B->Cells(0, 0), "Name");
     EXPECT_EQ(B->Cells(1, 1), "Kettle");
     // An xls file that cannot be loaded (here: no spreadsheet server): the error is shown, the
@@ -485,6 +485,83 @@ TEST_F(OleDrop, FilesOneCsvOrXlsLoadsSeveralAreIgnored)
     EXPECT_EQ(DropAt(B, Xls.get(), P), DWORD(DROPEFFECT_NONE));
     EXPECT_EQ(Errors, (std::vector<std::string>{"Excel OLE server not found"}));
     EXPECT_EQ(AllCells(B), Loaded);
+}
+
+// A file dropped by another program (a file manager offering copy and move) is only read: the
+// grid loads its rows and the file stays the other program's. The drop answers copy, so that the
+// program that offered it never deletes the file it let go as moved.
+TEST_F(OleDrop, ALoadedFileIsTakenAsACopy)
+{
+    static const uitest::TempFolder Folder("ole-drop-file");
+    const std::string Csv = Folder.File("guests.csv");
+    std::ofstream(Csv) << "Name,Prize\nAnn,Kettle\n";
+    struct TCase {
+        const char* Name;
+        DWORD Keys;
+    };
+    const TCase Cases[] = {{"plain drop", MK_LBUTTON}, {"drop with Shift", MK_LBUTTON | MK_SHIFT}};
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        B->SetRowCount(12);
+        B->SetCells(1, 1, "kept");
+        auto One = Object({{CF_HDROP, FileList({Csv})}});
+        const DWORD Effect = DropAt(B, One.get(), CellPoint(B, 2, 3), K.Keys);
+        ASSERT_EQ(B->Cells(1, 1), "Kettle") << "the file was loaded";
+        EXPECT_EQ(Effect, DWORD(DROPEFFECT_COPY));
+    }
+}
+
+// A CSV file dropped on a grid that holds more rows than the file, a protected cell among them,
+// takes the checks of every other drop: the load would write over the cell or take its row away,
+// so the drop is refused whole, answers no effect and leaves every cell and row as it was.
+TEST_F(OleDrop, ADroppedFileNeitherWipesRowsNorWritesReadOnlyCells)
+{
+    static const uitest::TempFolder Folder("ole-drop-wipe");
+    const std::string Csv = Folder.File("guests.csv");
+    std::ofstream(Csv) << "Name,Prize\nAnn,Kettle\n";
+    enum TGuard { gReadOnly, gCanEdit, gLabels, gGrouped };
+    struct TCase {
+        const char* Name;
+        TGuard Guard;
+        Integer HiddenCol; // -1: none
+    };
+    const TCase Cases[] = {
+        {"a read-only cell", gReadOnly, -1},
+        {"a read-only cell right of a hidden column", gReadOnly, 1},
+        {"a cell OnCanEditCell refuses", gCanEdit, -1},
+        {"row labels of the fixed column, the file without fixed cells", gLabels, -1},
+        {"group headers", gGrouped, -1},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        B->SetColCount(6);
+        B->SetRowCount(12);
+        for (Integer R = 0; R < 12; ++R)
+            for (Integer C = 0; C < 6; ++C)
+                B->SetCells(C, R, "b" + std::to_string(C) + "_" + std::to_string(R));
+        const auto Before = AllCells(B);
+        B->SetReadOnly(3, 5, K.Guard == gReadOnly);
+        B->OnCanEditCell = nullptr;
+        if (K.Guard == gCanEdit)
+            B->OnCanEditCell = [](TObject*, Integer ARow, Integer ACol, bool& Can) {
+                Can = !(ACol == 3 && ARow == 5);
+            };
+        B->SetIncludeFixedCells(K.Guard != gLabels);
+        B->SortSettings()->AutoSortForGrouping = false;
+        if (K.Guard == gGrouped)
+            B->Group(2);
+        if (K.HiddenCol >= 0)
+            B->HideColumn(K.HiddenCol);
+        auto One = Object({{CF_HDROP, FileList({Csv})}});
+        EXPECT_EQ(DropAt(B, One.get(), CellPoint(B, 2, 3)), DWORD(DROPEFFECT_NONE));
+        B->UnHideColumnsAll();
+        B->UnGroup();
+        B->OnCanEditCell = nullptr;
+        B->SetReadOnly(3, 5, false);
+        B->SetIncludeFixedCells(true);
+        EXPECT_EQ(B->RowCount(), 12) << "rows of the grid are gone";
+        EXPECT_EQ(AllCells(B), Before);
+    }
 }
 
 TEST_F(OleDrop, CellStreamTravelsBetweenGrids)
