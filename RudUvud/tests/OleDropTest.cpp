@@ -519,7 +519,7 @@ TEST_F(OleDrop, ADroppedFileNeitherWipesRowsNorWritesReadOnlyCells)
     static const uitest::TempFolder Folder("ole-drop-wipe");
     const std::string Csv = Folder.File("guests.csv");
     std::ofstream(Csv) << "Name,Prize\nAnn,Kettle\n";
-    enum TGuard { gReadOnly, gCanEdit, gLabels, gGrouped };
+    enum TGuard { gReadOnly, gCanEdit, gLabels };
     struct TCase {
         const char* Name;
         TGuard Guard;
@@ -530,7 +530,6 @@ TEST_F(OleDrop, ADroppedFileNeitherWipesRowsNorWritesReadOnlyCells)
         {"a read-only cell right of a hidden column", gReadOnly, 1},
         {"a cell OnCanEditCell refuses", gCanEdit, -1},
         {"row labels of the fixed column, the file without fixed cells", gLabels, -1},
-        {"group headers", gGrouped, -1},
     };
     for (const TCase& K : Cases) {
         SCOPED_TRACE(K.Name);
@@ -547,21 +546,45 @@ TEST_F(OleDrop, ADroppedFileNeitherWipesRowsNorWritesReadOnlyCells)
                 Can = !(ACol == 3 && ARow == 5);
             };
         B->SetIncludeFixedCells(K.Guard != gLabels);
-        B->SortSettings()->AutoSortForGrouping = false;
-        if (K.Guard == gGrouped)
-            B->Group(2);
         if (K.HiddenCol >= 0)
             B->HideColumn(K.HiddenCol);
         auto One = Object({{CF_HDROP, FileList({Csv})}});
         EXPECT_EQ(DropAt(B, One.get(), CellPoint(B, 2, 3)), DWORD(DROPEFFECT_NONE));
         B->UnHideColumnsAll();
-        B->UnGroup();
         B->OnCanEditCell = nullptr;
         B->SetReadOnly(3, 5, false);
         B->SetIncludeFixedCells(true);
         EXPECT_EQ(B->RowCount(), 12) << "rows of the grid are gone";
         EXPECT_EQ(AllCells(B), Before);
     }
+}
+
+// A CSV file dropped on a grouped grid is read as a file read by the program is: the grouping
+// ends first, and the grid then holds what the same drop leaves in the grid never grouped (the
+// header rows grouping made are not the user's cells, so they do not refuse the drop).
+TEST_F(OleDrop, ADroppedFileOnAGroupedGridLandsAsOnTheGridUngrouped)
+{
+    static const uitest::TempFolder Folder("ole-drop-grouped");
+    const std::string Csv = Folder.File("guests.csv");
+    std::ofstream(Csv) << "Name,Prize\nAnn,Kettle\n";
+    std::vector<std::vector<std::string>> Landed[2];
+    for (int Grouped = 0; Grouped < 2; ++Grouped) {
+        SCOPED_TRACE(Grouped ? "grouped" : "never grouped");
+        B->SetColCount(6);
+        B->SetRowCount(12);
+        for (Integer R = 0; R < 12; ++R)
+            for (Integer C = 0; C < 6; ++C)
+                B->SetCells(C, R, "b" + std::to_string(C) + "_" + std::to_string(R % 3));
+        B->SortSettings()->AutoSortForGrouping = false;
+        if (Grouped)
+            B->Group(2);
+        auto One = Object({{CF_HDROP, FileList({Csv})}});
+        EXPECT_EQ(DropAt(B, One.get(), CellPoint(B, 2, 3)), DWORD(DROPEFFECT_COPY));
+        EXPECT_EQ(B->GroupColumn(), -1) << "the grid is still grouped";
+        Landed[Grouped] = AllCells(B);
+    }
+    EXPECT_EQ(Landed[1], Landed[0]);
+    EXPECT_EQ(B->Cells(1, 1), "Kettle") << "the file was loaded";
 }
 
 TEST_F(OleDrop, CellStreamTravelsBetweenGrids)
