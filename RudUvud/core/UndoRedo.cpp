@@ -282,28 +282,32 @@ void TRudUvudUndoRedo::PlaceRemovedRow(TUndoRedoItem* I, bool Back)
     }
 }
 
-// A block is made or split where its base cell is now; nothing once its row or column is gone.
-void TRudUvudUndoRedo::PlaceBlock(TUndoRedoItem* I, bool Merged)
+// The grid of an item's cell, with the cell's column and real row where it is now; none once its
+// grid, row or column is gone.
+TBaseGrid* TRudUvudUndoRedo::CellNow(TUndoRedoItem* I, Integer& Col, Integer& Real)
 {
     TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid;
     if (!G)
-        return;
-    const Integer Real = G->UndoKeyRow(I->RowKey()), Col = G->UndoKeyCol(I->ColKey());
-    if (Real < 0 || Col < 0)
-        return;
-    G->UndoMergeBlock(Col, Real, I->BlockCols(), I->BlockRows(), Merged);
+        return nullptr;
+    Real = G->UndoKeyRow(I->RowKey());
+    Col = G->UndoKeyCol(I->ColKey());
+    return Real < 0 || Col < 0 ? nullptr : G;
+}
+
+// A block is made or split where its base cell is now; nothing once its row or column is gone.
+void TRudUvudUndoRedo::PlaceBlock(TUndoRedoItem* I, bool Merged)
+{
+    Integer Col = -1, Real = -1;
+    if (TBaseGrid* G = CellNow(I, Col, Real))
+        G->UndoMergeBlock(Col, Real, I->BlockCols(), I->BlockRows(), Merged);
 }
 
 // A cell's look is put back where the cell is now; nothing once its row or column is gone.
 void TRudUvudUndoRedo::PlaceLook(TUndoRedoItem* I, const AnsiString& Look)
 {
-    TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid;
-    if (!G)
-        return;
-    const Integer Real = G->UndoKeyRow(I->RowKey()), Col = G->UndoKeyCol(I->ColKey());
-    if (Real < 0 || Col < 0)
-        return;
-    G->UndoCellLook(Col, Real, Look);
+    Integer Col = -1, Real = -1;
+    if (TBaseGrid* G = CellNow(I, Col, Real))
+        G->UndoCellLook(Col, Real, Look);
 }
 
 Integer TRudUvudUndoRedo::UndoItem(TUndoRedoItem* I)

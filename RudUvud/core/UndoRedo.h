@@ -214,6 +214,7 @@ private:
     Integer RedoItem(TUndoRedoItem* I);
     Integer WriteItem(TUndoRedoItem* I, const AnsiString& Text, const TRudUvudUndoRedoEvent& Event);
     void PlaceRemovedRow(TUndoRedoItem* I, bool Back);
+    TBaseGrid* CellNow(TUndoRedoItem* I, Integer& Col, Integer& Real);
     void PlaceBlock(TUndoRedoItem* I, bool Merged);
     void PlaceLook(TUndoRedoItem* I, const AnsiString& Look);
     Integer WriteOtherGrid(TUndoRedoItem* I, const AnsiString& Text, const TRudUvudUndoRedoEvent& Event);

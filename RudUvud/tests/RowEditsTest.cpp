@@ -497,6 +497,38 @@ TEST_F(RowEditsTest, RemoveRowsInternalFreesRecordsAndMovesHiddenRows)
     EXPECT_EQ(G->RowCount(), Rows - 1);
 }
 
+// Texts "a" along one line (a row or a column) to merge, every other cell a text of its own.
+void FillAroundALine(TDidAririzEvar* X, Integer Cols, Integer Rows,
+                     const std::function<bool(Integer, Integer)>& OnLine)
+{
+    for (Integer R = 0; R < Rows; ++R)
+        for (Integer C = 0; C < Cols; ++C)
+            X->SetCells(C, R,
+                        OnLine(C, R) ? std::string("a") : "c" + std::to_string(C) + "r" + std::to_string(R));
+}
+
+// Every cell names as its block the block each of that block's cells names, and the cells off the
+// merged line keep their own texts.
+void ExpectEveryCellInOneBlock(TDidAririzEvar* X, Integer Cols, Integer Rows,
+                               const std::function<bool(Integer, Integer)>& OnLine)
+{
+    for (Integer R = 0; R < Rows; ++R)
+        for (Integer C = 0; C < Cols; ++C) {
+            const TGridRect B = X->ShownBlock(C, R);
+            for (Integer Y = B.Top; Y <= B.Bottom; ++Y)
+                for (Integer Z = B.Left; Z <= B.Right; ++Z) {
+                    const TGridRect O = X->ShownBlock(Z, Y);
+                    EXPECT_TRUE(O.Left == B.Left && O.Top == B.Top && O.Right == B.Right &&
+                                O.Bottom == B.Bottom)
+                        << "cell " << C << "," << R << " is in the block " << B.Left << "," << B.Top << "-"
+                        << B.Right << "," << B.Bottom << ", its cell " << Z << "," << Y << " in " << O.Left
+                        << "," << O.Top << "-" << O.Right << "," << O.Bottom;
+                }
+            if (!OnLine(C, R))
+                EXPECT_EQ(X->Cells(C, R), "c" + std::to_string(C) + "r" + std::to_string(R));
+        }
+}
+
 } // namespace
 
 // Merging the runs of equal texts of a row by texts alone meets blocks the grid holds already: a
@@ -523,27 +555,10 @@ TEST_F(RowEditsTest, MergingARowByTextsLeavesNoCellInTwoBlocks)
     for (const TCase& K : Cases) {
         SCOPED_TRACE(K.Name);
         TDidAririzEvar* X = gridtest::NewShownGrid(Form, Cols, Rows);
-        for (Integer R = 0; R < Rows; ++R)
-            for (Integer C = 0; C < Cols; ++C)
-                X->SetCells(C, R,
-                            R == Row ? std::string("a") : "c" + std::to_string(C) + "r" + std::to_string(R));
+        FillAroundALine(X, Cols, Rows, [](Integer, Integer R) { return R == Row; });
         K.Blocks(X);
         X->MergeRowCells(Row, true);
-        for (Integer R = 0; R < Rows; ++R)
-            for (Integer C = 0; C < Cols; ++C) {
-                const TGridRect B = X->ShownBlock(C, R);
-                for (Integer Y = B.Top; Y <= B.Bottom; ++Y)
-                    for (Integer Z = B.Left; Z <= B.Right; ++Z) {
-                        const TGridRect O = X->ShownBlock(Z, Y);
-                        EXPECT_TRUE(O.Left == B.Left && O.Top == B.Top && O.Right == B.Right &&
-                                    O.Bottom == B.Bottom)
-                            << "cell " << C << "," << R << " is in the block " << B.Left << "," << B.Top
-                            << "-" << B.Right << "," << B.Bottom << ", its cell " << Z << "," << Y << " in "
-                            << O.Left << "," << O.Top << "-" << O.Right << "," << O.Bottom;
-                    }
-                if (R != Row)
-                    EXPECT_EQ(X->Cells(C, R), "c" + std::to_string(C) + "r" + std::to_string(R));
-            }
+        ExpectEveryCellInOneBlock(X, Cols, Rows, [](Integer, Integer R) { return R == Row; });
         X->Free();
     }
 }
@@ -572,27 +587,10 @@ TEST_F(RowEditsTest, MergingAColumnByTextsLeavesNoCellInTwoBlocks)
     for (const TCase& K : Cases) {
         SCOPED_TRACE(K.Name);
         TDidAririzEvar* X = gridtest::NewShownGrid(Form, Cols, Rows);
-        for (Integer R = 0; R < Rows; ++R)
-            for (Integer C = 0; C < Cols; ++C)
-                X->SetCells(C, R,
-                            C == Col ? std::string("a") : "c" + std::to_string(C) + "r" + std::to_string(R));
+        FillAroundALine(X, Cols, Rows, [](Integer C, Integer) { return C == Col; });
         K.Blocks(X);
         X->MergeColumnCells(Col, true);
-        for (Integer R = 0; R < Rows; ++R)
-            for (Integer C = 0; C < Cols; ++C) {
-                const TGridRect B = X->ShownBlock(C, R);
-                for (Integer Y = B.Top; Y <= B.Bottom; ++Y)
-                    for (Integer Z = B.Left; Z <= B.Right; ++Z) {
-                        const TGridRect O = X->ShownBlock(Z, Y);
-                        EXPECT_TRUE(O.Left == B.Left && O.Top == B.Top && O.Right == B.Right &&
-                                    O.Bottom == B.Bottom)
-                            << "cell " << C << "," << R << " is in the block " << B.Left << "," << B.Top
-                            << "-" << B.Right << "," << B.Bottom << ", its cell " << Z << "," << Y << " in "
-                            << O.Left << "," << O.Top << "-" << O.Right << "," << O.Bottom;
-                    }
-                if (C != Col)
-                    EXPECT_EQ(X->Cells(C, R), "c" + std::to_string(C) + "r" + std::to_string(R));
-            }
+        ExpectEveryCellInOneBlock(X, Cols, Rows, [](Integer C, Integer) { return C == Col; });
         X->Free();
     }
 }
