@@ -941,3 +941,45 @@ TEST_F(GroupingEdgesTest, StreamedGroupsWithHiddenRowsKeepTheirOwnSpans)
         G->Free();
     }
 }
+
+// Rows cut off by a smaller row count and brought back by a larger one while grouped: after
+// UnGroup a row keeps its own value of the grouped column (or comes back empty as a new row), and
+// no header row Group made stays behind as a data row.
+TEST_F(GroupingEdgesTest, RowCountShrunkAndGrownWhileGroupedKeepsEachRowsValue)
+{
+    const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "3"}, {"a2", "A", "s1", "1"},
+                                                        {"a3", "A", "s2", "2"}, {"b1", "B", "s1", "9"},
+                                                        {"b2", "B", "s2", "7"}, {"c1", "C", "s3", "8"}};
+    for (bool Sub : {false, true})
+        for (Integer Keep : {3, 5}) {
+            SCOPED_TRACE(std::string(Sub ? "sub-grouped" : "grouped") + ", row count " +
+                         std::to_string(Keep));
+            MakeGrid(Data, 5);
+            G->Group(2);
+            if (Sub)
+                G->SubGroup(2);
+            const Integer N = G->RowCount();
+            G->SetRowCount(Keep);
+            G->SetRowCount(N);
+            try {
+                for (Integer C : G->SubGroupColumns())
+                    G->SubUnGroup(C);
+                G->UnGroup();
+            } catch (const std::exception& E) {
+                ADD_FAILURE() << "threw " << E.what();
+            }
+            ASSERT_EQ(G->Cells(2, 0), "h2");
+            for (Integer R = 1; R < G->RowCount(); ++R) {
+                const std::string Id = G->Cells(0, R);
+                if (Id.empty()) {
+                    for (Integer C = 1; C < G->ColCount(); ++C)
+                        EXPECT_EQ(G->Cells(C, R), "") << "row " << R << " holds no user row";
+                    continue;
+                }
+                const auto& Row = Data[static_cast<size_t>(std::stoi(Id.substr(1))) - 1];
+                EXPECT_EQ(G->Cells(2, R), Row[1]) << Id;
+                EXPECT_EQ(G->Cells(3, R), Row[2]) << Id;
+            }
+            G->Free();
+        }
+}
