@@ -991,21 +991,44 @@ void TDidAririzEvar::GroupCalc(Integer ACol, Integer Kind)
             continue;
         }
         const Integer S = G->CellIndex;
-        const Integer End = B + S;
-        // The summary row when there is one, else the header row.
-        const Integer Target = FGrouping->Summary && IsSummary(End) ? End : B;
+        // The span counts real rows: rows hidden in it (by hand, by a filter, under a contracted
+        // sub-group) take no display row, so the group's shown rows end at the display row of the
+        // first real row after it, never in the next group.
+        const Integer End = std::max(NodeEnd(B, G), B + 1);
+        // The summary row when there is one (right after the span, shown or hidden), else the
+        // header row.
+        const Integer After = S > 0 ? RealRowIndex(B) + S : -1;
+        Integer Target = B;
+        bool TargetHidden = false;
+        if (FGrouping->Summary && After >= 0 && After < TotalRowCount()) {
+            if (!IsHiddenRow(After) && IsSummary(DisplRowIndex(After))) {
+                Target = DisplRowIndex(After);
+            } else if (IsHiddenRow(After) && FNodes.GroupSummaries.count(GroupRowKey(After))) {
+                Target = After;
+                TargetHidden = true;
+            }
+        }
+        auto Put = [&](const AnsiString& Text) {
+            if (TargetHidden)
+                SetCellsEx(ACol, Target, Text);
+            else if (BaseCell(ACol, Target).Y == Target)
+                SetCellEx(ACol, Target, Text);
+            // else: a data block a group row was opened in covers the cell; its text is a user's
+            // row's and takes no figure.
+        };
+        auto PutFloat = [&](Double V) { Put(Format(FCore.FloatFormat, {V})); };
         switch (Kind) {
         case 1:
-            SetFloats(ACol, Target, ColumnSum(ACol, B + 1, End - 1));
+            PutFloat(ColumnSum(ACol, B + 1, End - 1));
             break;
         case 2:
-            SetFloats(ACol, Target, ColumnAvg(ACol, B + 1, End - 1));
+            PutFloat(ColumnAvg(ACol, B + 1, End - 1));
             break;
         case 3:
-            SetFloats(ACol, Target, ColumnMin(ACol, B + 1, End - 1));
+            PutFloat(ColumnMin(ACol, B + 1, End - 1));
             break;
         case 4:
-            SetFloats(ACol, Target, ColumnMax(ACol, B + 1, End - 1));
+            PutFloat(ColumnMax(ACol, B + 1, End - 1));
             break;
         case 5: {
             // The data rows of the span (hidden ones too): the rows a sub-group made in it are
@@ -1015,14 +1038,14 @@ void TDidAririzEvar::GroupCalc(Integer ACol, Integer Kind)
             for (Integer R = Base + 1; R < Base + S && R < TotalRowCount(); ++R)
                 if (!GroupMadeRow(R))
                     ++N;
-            SetInts(ACol, Target, N);
+            Put(IntToStr(N));
             break;
         }
         case 6:
-            SetFloats(ACol, Target, ColumnCustomCalc(ACol, B + 1, End - 1));
+            PutFloat(ColumnCustomCalc(ACol, B + 1, End - 1));
             break;
         }
         // Nodes inside the span are not visited; a span of 0 still moves on.
-        B = std::max(End, B + 1);
+        B = End;
     }
 }

@@ -983,3 +983,64 @@ TEST_F(GroupingEdgesTest, RowCountShrunkAndGrownWhileGroupedKeepsEachRowsValue)
             G->Free();
         }
 }
+
+// A row of a group hidden by hand or by a filter: each group's figures go over its own shown rows
+// (the count over all its data rows) and never reach into the next group, whose figures stay its
+// own; with summaries a hidden summary row still takes its group's figure.
+TEST_F(GroupingEdgesTest, GroupFiguresWithHiddenRowsStayInTheirGroup)
+{
+    struct Case {
+        const char* Name;
+        bool Summary;
+        std::function<void(TDidAririzEvar*)> Hide;
+    };
+    const auto HideA2 = [](TDidAririzEvar* G) { G->HideRow(3); }; // header, a1, a2
+    const auto FilterA2 = [](TDidAririzEvar* G) {
+        TFilterData* F = G->Filter()->Add();
+        F->Column = 0;
+        F->Condition = "!r2"; // every row but a2 (the rows grouping made hold no id)
+        G->ApplyFilter();
+    };
+    const Case Cases[] = {{"hidden by hand", false, HideA2},
+                          {"hidden by hand, summaries", true, HideA2},
+                          {"filtered", false, FilterA2},
+                          {"filtered, summaries", true, FilterA2}};
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid({{"a1", "A", "1"}, {"a2", "A", "2"}, {"a3", "A", "4"}, {"b1", "B", "8"}, {"b2", "B", "16"}}, 4);
+        G->Grouping()->Summary = K.Summary;
+        G->Group(2);
+        K.Hide(G);
+        ASSERT_EQ(G->NumHiddenRows(), 1);
+        // The row of each group's figure: its summary row, else its header row.
+        auto Figures = [&] {
+            std::vector<std::string> V;
+            for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+                const Integer D = G->IsHiddenRow(R) ? -1 : G->DisplRowIndex(R);
+                const bool Target = K.Summary ? D >= 0 && G->IsSummary(D) : D >= 0 && G->IsNode(D);
+                if (Target)
+                    V.push_back(G->GetCellsEx(2, R));
+            }
+            return V;
+        };
+        G->GroupSum(2);
+        EXPECT_EQ(Figures(), (std::vector<std::string>{"5.00", "24.00"}));
+        G->GroupAvg(2);
+        EXPECT_EQ(Figures(), (std::vector<std::string>{"2.50", "12.00"}));
+        G->GroupMax(2);
+        EXPECT_EQ(Figures(), (std::vector<std::string>{"4.00", "16.00"}));
+        G->GroupMin(2);
+        EXPECT_EQ(Figures(), (std::vector<std::string>{"1.00", "8.00"}));
+        G->GroupCount(2);
+        EXPECT_EQ(Figures(), (std::vector<std::string>{"3", "2"}));
+        std::vector<std::string> Ranges;
+        G->OnGroupCalc = [&](TObject*, Integer, Integer From, Integer To, Double& Res) {
+            Ranges.push_back(G->Cells(1, From) + ".." + G->Cells(1, To));
+            Res = 0;
+        };
+        G->GroupCustomCalc(2);
+        EXPECT_EQ(Ranges, (std::vector<std::string>{"a1..a3", "b1..b2"}));
+        G->OnGroupCalc = nullptr;
+        G->Free();
+    }
+}
