@@ -1044,3 +1044,55 @@ TEST_F(GroupingEdgesTest, GroupFiguresWithHiddenRowsStayInTheirGroup)
         G->Free();
     }
 }
+
+// A node the program put on a data row of a grouped grid covers its own rows through a row moved
+// inside the group: the moved row leaves the node's span when it lands outside it and joins it
+// when it lands between the node's row and the last row it covers; contracting the node then
+// hides exactly the rows it covers.
+TEST_F(GroupingEdgesTest, ProgramNodeSpanFollowsARowMovedInsideTheGroup)
+{
+    // Display rows while grouped: 1 the header of A, 2 r1 .. 6 r5.
+    struct Case {
+        const char* Name;
+        Integer Node, Span, From, To;
+        std::vector<std::string> Hidden; // ids the contracted node hides
+    };
+    const Case Cases[] = {
+        {"a covered row moves out below the next row", 2, 2, 3, 4, {}},
+        {"a row moves in between the node and its rows", 2, 2, 5, 3, {"r4", "r2"}},
+        {"a covered row moves inside the span", 2, 3, 3, 4, {"r3", "r2"}},
+        {"a row from above the node moves in below it", 4, 2, 2, 4, {"r1", "r4"}},
+        {"a row from below moves to right after the span", 2, 2, 6, 4, {"r2"}},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid({{"a1", "A"}, {"a2", "A"}, {"a3", "A"}, {"a4", "A"}, {"a5", "A"}}, 3);
+        G->Group(2);
+        ASSERT_EQ(G->RowCount(), 7);
+        G->AddNode(K.Node, K.Span);
+        const std::string NodeId = G->Cells(0, K.Node);
+        G->MoveRow(K.From, K.To);
+        Integer Node = -1;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == NodeId)
+                Node = R;
+        ASSERT_TRUE(G->IsNode(Node));
+        G->ContractNode(G->RealRowIndex(Node));
+        std::vector<std::string> Hidden;
+        for (Integer R = 0; R < G->TotalRowCount(); ++R)
+            if (G->IsHiddenRow(R))
+                Hidden.push_back(G->GetCellsEx(0, R));
+        EXPECT_EQ(Hidden, K.Hidden);
+        G->ExpandNode(G->RealRowIndex(Node));
+        // Each row's node level counts the nodes covering it: the group's header and the node.
+        for (Integer R = 2; R < G->RowCount(); ++R) {
+            const bool Covered = R > Node && R <= Node + static_cast<Integer>(K.Hidden.size());
+            EXPECT_EQ(G->GetCellProperties(0, R)->NodeLevel(), R == Node || Covered ? 2 : 1)
+                << G->Cells(0, R);
+        }
+        G->UnGroup();
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            EXPECT_EQ(G->Cells(2, R), "A") << G->Cells(0, R);
+        G->Free();
+    }
+}
