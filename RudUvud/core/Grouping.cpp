@@ -134,6 +134,26 @@ private:
     bool FReleased = false;
 };
 
+// Copies a cell's look (colours, font, alignment, borders, editing flags) onto another record:
+// everything but the cell's place in its block, its node level and its control.
+void CopyCellLook(TCellProperties* To, TCellProperties* From)
+{
+    const bool Base = To->IsBaseCell();
+    const Integer SpanX = To->CellSpanX(), SpanY = To->CellSpanY(), OwnerCol = To->OwnerCol(),
+                  OwnerRow = To->OwnerRow(), Level = To->NodeLevel();
+    TControl* Control = To->Control();
+    To->Assign(From);
+    To->SetIsBaseCell(Base);
+    To->SetCellSpanX(SpanX);
+    To->SetCellSpanY(SpanY);
+    To->SetOwnerCol(OwnerCol);
+    To->SetOwnerRow(OwnerRow);
+    To->SetNodeLevel(Level);
+    To->SetControl(Control);
+    To->SetBrushColorTo(From->BrushColorTo());
+    To->SetGradientDirection(From->GradientDirection());
+}
+
 } // namespace
 
 AnsiString TDidAririzEvar::OwnCell(Integer RC, Integer ARealRow)
@@ -166,8 +186,15 @@ void TDidAririzEvar::KeepGroupRecords(Integer RC)
         TGridCell* Hidden = IsHiddenRow(R) ? FCore.Rows.HiddenCell(TRealRow(R), TRealCol(RC)) : nullptr;
         const Integer D = Hidden ? -1 : DisplRowIndex(R);
         TCellProperties* CP = AsRecord(Hidden ? Hidden->Object : D >= 0 ? Objects(RC, D) : nullptr);
-        if (!CP || !CP->IsBaseCell() || CP->CellSpanX() > 0 || CP->CellSpanY() > 0)
+        if (!CP)
             continue;
+        if (!CP->IsBaseCell() || CP->CellSpanX() > 0 || CP->CellSpanY() > 0) {
+            // A cell of a block: its record stays with the block, a copy of its look is kept.
+            auto* Look = new TCellProperties(this, RC, R);
+            CopyCellLook(Look, CP);
+            FNodes.GroupLooks[Key] = Look;
+            continue;
+        }
         FNodes.GroupRecords[Key] = CP;
         if (Hidden)
             Hidden->Object = nullptr;
@@ -197,6 +224,20 @@ void TDidAririzEvar::PutGroupRecordsBack(Integer RC)
         }
         ++It;
     }
+    // The looks of the cells that stood in blocks, onto the records the cells have now (a block
+    // made again over them keeps its shape).
+    for (const auto& [Key, Look] : FNodes.GroupLooks) {
+        const Integer R = FCore.Rows.RowOfKey(Key, Total);
+        if (R < 0 || FNodes.GroupRows.count(Key))
+            continue;
+        if (IsHiddenRow(R)) {
+            // A hidden row takes it on the record its cell has (a block made again over it).
+            if (TGridCell* C = FCore.Rows.HiddenCell(TRealRow(R), TRealCol(RC)); C && AsRecord(C->Object))
+                CopyCellLook(AsRecord(C->Object), Look);
+        } else if (const Integer D = DisplRowIndex(R); D >= 0) {
+            CopyCellLook(GetCellProperties(RC, D), Look);
+        }
+    }
     DropGroupRecords();
 }
 
@@ -205,6 +246,9 @@ void TDidAririzEvar::DropGroupRecords()
     for (const auto& Kept : FNodes.GroupRecords)
         FreeCellRecord(Kept.second);
     FNodes.GroupRecords.clear();
+    for (const auto& Kept : FNodes.GroupLooks)
+        delete Kept.second;
+    FNodes.GroupLooks.clear();
 }
 
 Integer TDidAririzEvar::GroupRowKey(Integer ARealRow)

@@ -1096,3 +1096,55 @@ TEST_F(GroupingEdgesTest, ProgramNodeSpanFollowsARowMovedInsideTheGroup)
         G->Free();
     }
 }
+
+// Cells of a block merged over the grouped column (its base cell in the column, before it or
+// after it) keep their looks through Group and UnGroup: every cell's colour, gradient end and
+// font colour, the block's and those of the cells under it, are those of the same grid never
+// grouped, with the block in place and once split again.
+TEST_F(GroupingEdgesTest, LooksOfABlockOverTheGroupedColumnComeBackAtUnGroup)
+{
+    struct Case {
+        const char* Name;
+        Integer Col, Row, Cols, Rows; // the block
+    };
+    const Case Cases[] = {
+        {"base cell in the grouped column", 2, 2, 2, 2},
+        {"base cell before the grouped column", 1, 1, 2, 1},
+        {"block across the grouped column", 1, 3, 3, 2},
+    };
+    auto Looks = [](TDidAririzEvar* G) {
+        std::vector<std::string> V;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            for (Integer C = 1; C < G->ColCount(); ++C)
+                V.push_back(std::to_string(C) + "," + std::to_string(R) + ": " + std::to_string(G->GetColors(C, R)) +
+                            " " + std::to_string(G->GetColorsTo(C, R)) + " " +
+                            std::to_string(G->GetFontColors(C, R)));
+        return V;
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        std::vector<std::string> Want[2], Have[2];
+        for (bool Grouped : {false, true}) {
+            MakeGrid({{"a", "A", "x"}, {"b", "A", "y"}, {"c", "A", "z"}, {"d", "B", "w"}, {"e", "B", "v"}}, 5);
+            Integer N = 0;
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                for (Integer C = 1; C < G->ColCount(); ++C) {
+                    G->SetColors(C, R, static_cast<TColor>(0x100 + ++N));
+                    G->SetColorsTo(C, R, static_cast<TColor>(0x200 + N));
+                    G->SetFontColors(C, R, static_cast<TColor>(0x300 + N));
+                }
+            G->MergeCells(K.Col, K.Row, K.Cols, K.Rows);
+            if (Grouped) {
+                G->Group(2);
+                G->UnGroup();
+            }
+            auto& Into = Grouped ? Have : Want;
+            Into[0] = Looks(G);
+            G->SplitCells(K.Col, K.Row);
+            Into[1] = Looks(G);
+            G->Free();
+        }
+        EXPECT_EQ(Have[0], Want[0]);
+        EXPECT_EQ(Have[1], Want[1]);
+    }
+}
