@@ -466,7 +466,10 @@ private:
     void Figures()
     {
         const Integer RC = ColOf("h5");
-        if (G->GroupColumn() == -1 || RC < 0 || G->IsHiddenColumn(RC) || RC == ColOf(HeadTitle))
+        // Not while a sub-group stands: whose a figure written into a cell it emptied is, is not
+        // followed here.
+        if (G->GroupColumn() == -1 || RC < 0 || G->IsHiddenColumn(RC) || RC == ColOf(HeadTitle) ||
+            !G->SubGroupColumns().empty())
             return;
         // The figures take the column as the cells are kept: by its real index.
         const Integer Kind = std::vector<Integer>{1, 2, 5}[Any(0, 3)];
@@ -513,17 +516,32 @@ private:
             if (Span <= 0)
                 break; // a span up to the next node: not followed here
         }
-        Do("GroupCalc(" + std::to_string(RC) + "," + std::to_string(Kind) + ")", [&] { G->GroupCalc(RC, Kind); });
+        std::vector<std::string> Before;
+        for (Integer R = 0; R < G->TotalRowCount(); ++R)
+            Before.push_back(G->GetCellsEx(RC, R));
+        Do("GroupCalc(" + std::to_string(RC) + "," + std::to_string(Kind) + ")",
+           [&] { G->GroupCalc(RC, Kind); });
         for (const TWant& W : Wanted) {
-            const std::string Id = G->GetCellsEx(0, W.Row);
-            if (G->GetCellsEx(RC, W.Row) != W.Text) {
-                Fault = "GroupCalc kind " + std::to_string(Kind) + " wrote '" + G->GetCellsEx(RC, W.Row) +
+            // Formatted by the grid (a half rounds away from zero): within half a hundredth.
+            const std::string Has = G->GetCellsEx(RC, W.Row);
+            const double Diff = std::strtod(Has.c_str(), nullptr) - std::strtod(W.Text.c_str(), nullptr);
+            if (Has.empty() || Diff > 0.0051 || Diff < -0.0051) {
+                Fault = "GroupCalc kind " + std::to_string(Kind) + " wrote '" + Has +
                         "' into the header of real row " + std::to_string(W.Row) + ", not '" + W.Text + "'";
                 return;
             }
-            // A node the program put on a user's row takes the figure in its own cell.
-            if (Want.count(Id) && Want[Id].count("h5"))
-                Want[Id]["h5"] = W.Text;
+        }
+        // A user's row takes a figure only in its own cell, on a node the program put on it.
+        for (Integer R = 0; R < G->TotalRowCount() && R < static_cast<Integer>(Before.size()); ++R) {
+            const std::string Id = G->GetCellsEx(0, R), Now = G->GetCellsEx(RC, R);
+            if (Now == Before[static_cast<size_t>(R)] || !Want.count(Id))
+                continue;
+            if (G->IsHiddenRow(R) || !G->IsNode(G->DisplRowIndex(R))) {
+                Fault = "GroupCalc kind " + std::to_string(Kind) + " wrote '" + Now + "' into row " + Id;
+                return;
+            }
+            if (Want[Id].count("h5"))
+                Want[Id]["h5"] = Now;
         }
     }
     // A grouping call the listener cancels at its first or second notice.
@@ -706,12 +724,11 @@ protected:
     TForm* Form = nullptr;
 };
 
-const std::set<std::string> AllKinds = {"hide row",  "show rows",   "filter",    "unfilter",   "move col",
-                                        "swap cols", "hide col",    "show cols", "insert col", "remove col",
-                                        "sort",      "header sort", "merge",     "split",      "node",
-                                        "subgroup",  "subungroup",  "move row",  "insert row", "remove row",
-                                        "edit",      "contract",    "expand",    "cancel",     "regroup",
-                                        "colour",    "row count",   "figures"};
+const std::set<std::string> AllKinds = {
+    "hide row",  "show rows",  "filter",     "unfilter", "move col",    "swap cols",  "hide col",
+    "show cols", "insert col", "remove col", "sort",     "header sort", "merge",      "split",
+    "node",      "subgroup",   "subungroup", "move row", "insert row",  "remove row", "edit",
+    "contract",  "expand",     "cancel",     "regroup",  "colour",      "row count",  "figures"};
 
 } // namespace
 

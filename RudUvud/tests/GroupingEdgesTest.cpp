@@ -1007,7 +1007,8 @@ TEST_F(GroupingEdgesTest, GroupFiguresWithHiddenRowsStayInTheirGroup)
                           {"filtered, summaries", true, FilterA2}};
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
-        MakeGrid({{"a1", "A", "1"}, {"a2", "A", "2"}, {"a3", "A", "4"}, {"b1", "B", "8"}, {"b2", "B", "16"}}, 4);
+        MakeGrid({{"a1", "A", "1"}, {"a2", "A", "2"}, {"a3", "A", "4"}, {"b1", "B", "8"}, {"b2", "B", "16"}},
+                 4);
         G->Grouping()->Summary = K.Summary;
         G->Group(2);
         K.Hide(G);
@@ -1116,16 +1117,17 @@ TEST_F(GroupingEdgesTest, LooksOfABlockOverTheGroupedColumnComeBackAtUnGroup)
         std::vector<std::string> V;
         for (Integer R = 1; R < G->RowCount(); ++R)
             for (Integer C = 1; C < G->ColCount(); ++C)
-                V.push_back(std::to_string(C) + "," + std::to_string(R) + ": " + std::to_string(G->GetColors(C, R)) +
-                            " " + std::to_string(G->GetColorsTo(C, R)) + " " +
-                            std::to_string(G->GetFontColors(C, R)));
+                V.push_back(std::to_string(C) + "," + std::to_string(R) + ": " +
+                            std::to_string(G->GetColors(C, R)) + " " + std::to_string(G->GetColorsTo(C, R)) +
+                            " " + std::to_string(G->GetFontColors(C, R)));
         return V;
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
         std::vector<std::string> Want[2], Have[2];
         for (bool Grouped : {false, true}) {
-            MakeGrid({{"a", "A", "x"}, {"b", "A", "y"}, {"c", "A", "z"}, {"d", "B", "w"}, {"e", "B", "v"}}, 5);
+            MakeGrid({{"a", "A", "x"}, {"b", "A", "y"}, {"c", "A", "z"}, {"d", "B", "w"}, {"e", "B", "v"}},
+                     5);
             Integer N = 0;
             for (Integer R = 1; R < G->RowCount(); ++R)
                 for (Integer C = 1; C < G->ColCount(); ++C) {
