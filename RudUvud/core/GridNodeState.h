@@ -33,6 +33,10 @@ struct TGridNodeState {
     // of the cell at Group and put back at UnGroup, by row key. Blocks are not kept here: their
     // records stay with the block's other cells.
     std::unordered_map<Integer, TCellProperties*> GroupRecords;
+    // The looks (colours, font, alignment, borders, ...) of the grouped column's cells in merged
+    // blocks, copied at Group: the records stay with the blocks, which lose the column, and
+    // UnGroup gives each cell its own look back, by row key.
+    std::unordered_map<Integer, TCellProperties*> GroupLooks;
     std::unordered_map<Integer, AnsiString> GroupRows;
     std::unordered_set<Integer> GroupSummaries; // which of the rows Group made are summaries
     // Rows Group made hidden, their group's rows being all hidden then: each comes back when a

@@ -134,6 +134,26 @@ private:
     bool FReleased = false;
 };
 
+// Copies a cell's look (colours, font, alignment, borders, editing flags) onto another record:
+// everything but the cell's place in its block, its node level and its control.
+void CopyCellLook(TCellProperties* To, TCellProperties* From)
+{
+    const bool Base = To->IsBaseCell();
+    const Integer SpanX = To->CellSpanX(), SpanY = To->CellSpanY(), OwnerCol = To->OwnerCol(),
+                  OwnerRow = To->OwnerRow(), Level = To->NodeLevel();
+    TControl* Control = To->Control();
+    To->Assign(From);
+    To->SetIsBaseCell(Base);
+    To->SetCellSpanX(SpanX);
+    To->SetCellSpanY(SpanY);
+    To->SetOwnerCol(OwnerCol);
+    To->SetOwnerRow(OwnerRow);
+    To->SetNodeLevel(Level);
+    To->SetControl(Control);
+    To->SetBrushColorTo(From->BrushColorTo());
+    To->SetGradientDirection(From->GradientDirection());
+}
+
 } // namespace
 
 AnsiString TDidAririzEvar::OwnCell(Integer RC, Integer ARealRow)
@@ -166,8 +186,15 @@ void TDidAririzEvar::KeepGroupRecords(Integer RC)
         TGridCell* Hidden = IsHiddenRow(R) ? FCore.Rows.HiddenCell(TRealRow(R), TRealCol(RC)) : nullptr;
         const Integer D = Hidden ? -1 : DisplRowIndex(R);
         TCellProperties* CP = AsRecord(Hidden ? Hidden->Object : D >= 0 ? Objects(RC, D) : nullptr);
-        if (!CP || !CP->IsBaseCell() || CP->CellSpanX() > 0 || CP->CellSpanY() > 0)
+        if (!CP)
             continue;
+        if (!CP->IsBaseCell() || CP->CellSpanX() > 0 || CP->CellSpanY() > 0) {
+            // A cell of a block: its record stays with the block, a copy of its look is kept.
+            auto* Look = new TCellProperties(this, RC, R);
+            CopyCellLook(Look, CP);
+            FNodes.GroupLooks[Key] = Look;
+            continue;
+        }
         FNodes.GroupRecords[Key] = CP;
         if (Hidden)
             Hidden->Object = nullptr;
@@ -197,6 +224,20 @@ void TDidAririzEvar::PutGroupRecordsBack(Integer RC)
         }
         ++It;
     }
+    // The looks of the cells that stood in blocks, onto the records the cells have now (a block
+    // made again over them keeps its shape).
+    for (const auto& [Key, Look] : FNodes.GroupLooks) {
+        const Integer R = FCore.Rows.RowOfKey(Key, Total);
+        if (R < 0 || FNodes.GroupRows.count(Key))
+            continue;
+        if (IsHiddenRow(R)) {
+            // A hidden row takes it on the record its cell has (a block made again over it).
+            if (TGridCell* C = FCore.Rows.HiddenCell(TRealRow(R), TRealCol(RC)); C && AsRecord(C->Object))
+                CopyCellLook(AsRecord(C->Object), Look);
+        } else if (const Integer D = DisplRowIndex(R); D >= 0) {
+            CopyCellLook(GetCellProperties(RC, D), Look);
+        }
+    }
     DropGroupRecords();
 }
 
@@ -205,6 +246,9 @@ void TDidAririzEvar::DropGroupRecords()
     for (const auto& Kept : FNodes.GroupRecords)
         FreeCellRecord(Kept.second);
     FNodes.GroupRecords.clear();
+    for (const auto& Kept : FNodes.GroupLooks)
+        delete Kept.second;
+    FNodes.GroupLooks.clear();
 }
 
 Integer TDidAririzEvar::GroupRowKey(Integer ARealRow)
@@ -991,21 +1035,44 @@ void TDidAririzEvar::GroupCalc(Integer ACol, Integer Kind)
             continue;
         }
         const Integer S = G->CellIndex;
-        const Integer End = B + S;
-        // The summary row when there is one, else the header row.
-        const Integer Target = FGrouping->Summary && IsSummary(End) ? End : B;
+        // The span counts real rows: rows hidden in it (by hand, by a filter, under a contracted
+        // sub-group) take no display row, so the group's shown rows end at the display row of the
+        // first real row after it, never in the next group.
+        const Integer End = std::max(NodeEnd(B, G), B + 1);
+        // The summary row when there is one (right after the span, shown or hidden), else the
+        // header row.
+        const Integer After = S > 0 ? RealRowIndex(B) + S : -1;
+        Integer Target = B;
+        bool TargetHidden = false;
+        if (FGrouping->Summary && After >= 0 && After < TotalRowCount()) {
+            if (!IsHiddenRow(After) && IsSummary(DisplRowIndex(After))) {
+                Target = DisplRowIndex(After);
+            } else if (IsHiddenRow(After) && FNodes.GroupSummaries.count(GroupRowKey(After))) {
+                Target = After;
+                TargetHidden = true;
+            }
+        }
+        auto Put = [&](const AnsiString& Text) {
+            if (TargetHidden)
+                SetCellsEx(ACol, Target, Text);
+            else if (BaseCell(ACol, Target).Y == Target)
+                SetCellEx(ACol, Target, Text);
+            // else: a data block a group row was opened in covers the cell; its text is a user's
+            // row's and takes no figure.
+        };
+        auto PutFloat = [&](Double V) { Put(Format(FCore.FloatFormat, {V})); };
         switch (Kind) {
         case 1:
-            SetFloats(ACol, Target, ColumnSum(ACol, B + 1, End - 1));
+            PutFloat(ColumnSum(ACol, B + 1, End - 1));
             break;
         case 2:
-            SetFloats(ACol, Target, ColumnAvg(ACol, B + 1, End - 1));
+            PutFloat(ColumnAvg(ACol, B + 1, End - 1));
             break;
         case 3:
-            SetFloats(ACol, Target, ColumnMin(ACol, B + 1, End - 1));
+            PutFloat(ColumnMin(ACol, B + 1, End - 1));
             break;
         case 4:
-            SetFloats(ACol, Target, ColumnMax(ACol, B + 1, End - 1));
+            PutFloat(ColumnMax(ACol, B + 1, End - 1));
             break;
         case 5: {
             // The data rows of the span (hidden ones too): the rows a sub-group made in it are
@@ -1015,14 +1082,14 @@ void TDidAririzEvar::GroupCalc(Integer ACol, Integer Kind)
             for (Integer R = Base + 1; R < Base + S && R < TotalRowCount(); ++R)
                 if (!GroupMadeRow(R))
                     ++N;
-            SetInts(ACol, Target, N);
+            Put(IntToStr(N));
             break;
         }
         case 6:
-            SetFloats(ACol, Target, ColumnCustomCalc(ACol, B + 1, End - 1));
+            PutFloat(ColumnCustomCalc(ACol, B + 1, End - 1));
             break;
         }
         // Nodes inside the span are not visited; a span of 0 still moves on.
-        B = std::max(End, B + 1);
+        B = End;
     }
 }

@@ -692,9 +692,37 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
     const Integer Moving = FromIndex >= 0 && FromIndex < RowCount()
                                ? FCore.Rows.RowKey(TRealRow(RealRowIndex(FromIndex)), TotalRowCount())
                                : -1;
+    // The nodes keep covering their own rows: the moved row leaves the span of a node it stood
+    // in unless it lands inside that span again, and joins the span of a node it lands inside
+    // (between the node's row and the last row it covers).
+    std::vector<std::pair<TCellGraphic*, Integer>> Spans;
+    Integer LevelDelta = 0;
+    if (FCore.FNodeCount > 0 && FromIndex != ToIndex && FromIndex >= FixedRows() && ToIndex >= FixedRows() &&
+        FromIndex < RowCount() && ToIndex < RowCount()) {
+        const Integer RealFrom = RealRowIndex(FromIndex), RealTo = RealRowIndex(ToIndex);
+        for (Integer D = FixedRows(); D < RowCount(); ++D) {
+            TCellGraphic* N = D == FromIndex ? nullptr : NodeGraphic(D);
+            if (!N || N->CellIndex <= 0)
+                continue;
+            const Integer At = RealRowIndex(D), Span = N->CellIndex;
+            const Integer Now = MovedIndex(At, RealFrom, RealTo);
+            const bool Was = RealFrom > At && RealFrom < At + Span;
+            const bool Is = RealTo > Now && RealTo < Now + Span;
+            if (Was != Is) {
+                Spans.emplace_back(N, Is ? 1 : -1);
+                LevelDelta += Is ? 1 : -1;
+            }
+        }
+    }
     const std::vector<TKeptBlock> Blocks = TakeBlocks({FromIndex, ToIndex});
     TBaseGrid::MoveRow(FromIndex, ToIndex);
     PutBlocksBack(Blocks, Moving);
+    for (const auto& [N, Delta] : Spans)
+        N->CellIndex += Delta;
+    if (LevelDelta > 0 || (LevelDelta < 0 && RecordAt(0, ToIndex))) {
+        TCellProperties* CP = GetCellProperties(0, ToIndex);
+        CP->SetNodeLevel(std::max<Integer>(CP->NodeLevel() + LevelDelta, 0));
+    }
     CellControlsUpdate();
 }
 

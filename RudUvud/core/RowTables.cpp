@@ -708,8 +708,16 @@ void TGridRowTables::Resized(Integer Total)
 {
     if (FKeys.empty() || static_cast<Integer>(FKeys.size()) == Total)
         return;
-    if (static_cast<Integer>(FKeys.size()) > Total)
-        FKeys.resize(static_cast<size_t>(std::max<Integer>(Total, 0)));
+    Total = std::max<Integer>(Total, 0);
+    if (static_cast<Integer>(FKeys.size()) > Total) {
+        // The grid keeps the cells of rows cut at its end and brings them back when it grows
+        // again: the rows keep their keys for then (those cut last come back first).
+        FCutKeys.insert(FCutKeys.begin(), FKeys.begin() + Total, FKeys.end());
+        FKeys.resize(static_cast<size_t>(Total));
+    }
+    const auto Back = std::min(FCutKeys.size(), static_cast<size_t>(Total) - FKeys.size());
+    FKeys.insert(FKeys.end(), FCutKeys.begin(), FCutKeys.begin() + static_cast<std::ptrdiff_t>(Back));
+    FCutKeys.erase(FCutKeys.begin(), FCutKeys.begin() + static_cast<std::ptrdiff_t>(Back));
     while (static_cast<Integer>(FKeys.size()) < Total)
         FKeys.push_back(FNextKey++);
     FKeyRowStale = true;

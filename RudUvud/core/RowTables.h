@@ -481,6 +481,8 @@ private:
     Integer FNextKey = 0;
     std::vector<Integer> FKeyRow;
     bool FKeyRowStale = true;
+    // Keys of the rows cut at the grid's end, in row order, handed back when it grows again.
+    std::vector<Integer> FCutKeys;
     // Key of each real column (-1: none yet), the next key to give, and the real column of each
     // key (rebuilt on demand after a change).
     std::vector<Integer> FColKeys;

@@ -61,6 +61,10 @@ bool TDidAririzEvar::NodePress(Integer ACol, Integer ARow, Integer X, Integer Y,
         return true;
     }
 
+    // A radio group there chooses its item first (the press's next step).
+    if (ACol == 0 && IsRadio(RealColIndex(ACol), ARow) &&
+        (IsEditable(RealCol(TDisplCol(ACol)), TDisplRow(ARow)) || ControlLook()->RadioAlwaysActive))
+        return false;
     // The rest of the node column is no place for the cursor: the press only clicks.
     if (ACol == 0 && ARow >= FixedRows() && FCore.FNodeCount > 0 && !MA.RowSelect &&
         !Options().Contains(goRowSizing)) {

@@ -76,6 +76,39 @@ TEST_F(ControlClicksTest, RadioGroupClickChoosesTheItemUnderThePointer)
     }
 }
 
+// In a grid with nodes a press in the node column only clicks, but a radio group there chooses
+// the item under the pointer first, as in a grid without nodes.
+TEST_F(ControlClicksTest, RadioGroupInTheNodeColumnChoosesBeforeTheColumnOnlyClicks)
+{
+    G->SetColWidths(0, 200);
+    G->ControlLook()->RadioAlwaysActive = true;
+    TStringList* Items = G->CreateRadio(0, 2, 1, 0); // side by side
+    Items->Add("a");
+    Items->Add("bb");
+    std::vector<std::string> Clicks;
+    G->OnClickCell = [&](TObject*, Integer R, Integer C) {
+        Clicks.push_back(std::to_string(C) + "," + std::to_string(R));
+    };
+    const Integer A = TextW("a") + 16;
+    for (bool Nodes : {false, true}) {
+        SCOPED_TRACE(Nodes ? "with a node" : "without nodes");
+        if (Nodes)
+            G->AddNode(5, 2);
+        G->SetRadioIdx(0, 2, 0);
+        ClickIn(0, 2, A + 3, 10);
+        int Idx = -1;
+        G->GetRadioIdx(0, 2, Idx);
+        EXPECT_EQ(Idx, 1);
+    }
+    // Elsewhere in the node column the press clicks the cell and leaves the cursor.
+    const Integer Col = G->Col(), Row = G->Row();
+    Clicks.clear();
+    ClickIn(0, 3, 30, 5);
+    EXPECT_EQ(Clicks, std::vector<std::string>{"0,3"});
+    EXPECT_EQ(G->Col(), Col);
+    EXPECT_EQ(G->Row(), Row);
+}
+
 TEST_F(ControlClicksTest, StackedRadioGroupByTextAndReadOnlyGroups)
 {
     // A group without an index: the cell text is the choice.

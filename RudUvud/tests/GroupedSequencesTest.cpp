@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -25,9 +26,12 @@ constexpr Integer DataRows = 12;
 constexpr Integer Cols = 6;
 
 // Column 0 holds the row's id "rN", the fixed row the column titles "hC"; the cells of the
-// columns that get grouped hold runs of equal values, the others texts of their own.
+// columns that get grouped hold runs of equal values, column 5 numbers for the group figures,
+// the others texts of their own.
 std::string Initial(Integer C, Integer Id)
 {
+    if (C == 5)
+        return std::to_string(Id % 7 + 1);
     if (C == 2)
         return "g" + std::to_string(Id / 4);
     if (C == 3)
@@ -135,6 +139,9 @@ public:
         Trace.emplace_back();
         if (Replaying && !Script.empty())
             Queue = Script.front();
+        // Colours and blocks before the first Group, over the column to be grouped too.
+        for (Integer N = Any(0, 4); N > 0; --N)
+            Change(Any(0, 2) ? "colour" : "merge");
         GroupBy(2);
         for (int Step = 0; Step < Steps && Fault.empty(); ++Step) {
             Trace.emplace_back();
@@ -261,9 +268,12 @@ private:
             if (G->ColCount() > 3) {
                 const std::string Title = G->GetCellsEx(G->RealColIndex(C), 0);
                 Do("RemoveCols(" + CS + ",1)", [&] { G->RemoveCols(C, 1); });
-                if (ColOf(Title) < 0)
+                if (ColOf(Title) < 0) {
                     for (auto& [Id, Row] : Want)
                         Row.erase(Title);
+                    for (auto& [Id, Row] : Painted)
+                        Row.erase(Title);
+                }
             }
         } else if (K == "sort")
             Do("Sort(" + CS + ")", [&] { G->Sort(C, Any(0, 2) ? sdAscending : sdDescending); });
@@ -285,6 +295,25 @@ private:
             });
         else if (K == "split")
             Do("SplitCells(" + CS + "," + RS + ")", [&] { G->SplitCells(C, R); });
+        else if (K == "colour") {
+            // A colour of a user's cell, alone or the base cell of a block: it stays the cell's
+            // through everything, split again at the end.
+            if (DataRow(R) && G->IsBaseCell(C, R) && !G->Cells(C, 0).empty()) {
+                const std::string Id = G->GetCellsEx(0, G->RealRowIndex(R)), Title = G->Cells(C, 0);
+                const TColor Colour = static_cast<TColor>(0x10000 + ++Colours);
+                Do("SetColors(" + CS + "," + RS + ") " + Id, [&] { G->SetColors(C, R, Colour); });
+                Painted[Id][Title] = Colour;
+            }
+        } else if (K == "row count") {
+            // Rows cut at the end and brought back: the grid keeps their cells meanwhile.
+            const Integer N = G->RowCount(), Cut = Any(1, 4);
+            if (N - Cut >= 2)
+                Do("RowCount " + std::to_string(N - Cut) + " and back", [&] {
+                    G->SetRowCount(N - Cut);
+                    G->SetRowCount(N);
+                });
+        } else if (K == "figures")
+            Figures();
         else if (K == "node") {
             const Integer Span = Any(1, 4);
             if (G->GetCellsEx(0, G->RealRowIndex(R)).empty())
@@ -317,6 +346,7 @@ private:
                 const std::string Id = G->GetCellsEx(0, G->RealRowIndex(R));
                 Do("RemoveRows(" + RS + ",1) " + Id, [&] { G->RemoveRows(R, 1); });
                 Want.erase(Id);
+                Painted.erase(Id);
             }
         } else if (K == "edit") {
             if (DataRow(R) && G->IsBaseCell(C, R) && !G->IsMergedCell(C, R) && !G->Cells(C, 0).empty()) {
@@ -430,6 +460,90 @@ private:
             }
         }
     }
+    // A group figure of the numbers' column (h5): each expanded group's sum or average over its
+    // shown data rows, or the count of all its data rows, in its header row; nothing reaches into
+    // the next group.
+    void Figures()
+    {
+        const Integer RC = ColOf("h5");
+        // Not while a sub-group stands: whose a figure written into a cell it emptied is, is not
+        // followed here.
+        if (G->GroupColumn() == -1 || RC < 0 || G->IsHiddenColumn(RC) || RC == ColOf(HeadTitle) ||
+            !G->SubGroupColumns().empty())
+            return;
+        // The figures take the column as the cells are kept: by its real index.
+        const Integer Kind = std::vector<Integer>{1, 2, 5}[Any(0, 3)];
+        struct TWant {
+            Integer Row;
+            std::string Text;
+        };
+        std::vector<TWant> Wanted;
+        for (Integer B = 1; B < G->RowCount();) {
+            if (!G->IsNode(B) || G->GetNodeState(B)) {
+                ++B;
+                continue;
+            }
+            const Integer Head = G->RealRowIndex(B), Span = G->GetNodeSpan(B);
+            const Integer End = std::min(Head + std::max<Integer>(Span, 1), G->TotalRowCount());
+            double Sum = 0;
+            Integer Shown = 0, Rows = 0;
+            for (Integer R = Head + 1; R < End; ++R) {
+                if (G->GetCellsEx(0, R).empty())
+                    continue; // a row grouping made
+                ++Rows;
+                if (G->IsHiddenRow(R))
+                    continue;
+                const Integer D = G->DisplRowIndex(R);
+                if (G->IsNode(D))
+                    continue; // a node row holds no figures of the column
+                ++Shown;
+                if (!G->IsBaseCell(RC, D))
+                    continue;
+                const std::string T = G->GetCellsEx(RC, R);
+                char* Stop = nullptr;
+                const double V = T.empty() ? 0 : std::strtod(T.c_str(), &Stop);
+                if (!T.empty() && Stop && *Stop == 0)
+                    Sum += V;
+            }
+            char Buf[64];
+            if (Kind == 5)
+                std::snprintf(Buf, sizeof Buf, "%d", static_cast<int>(Rows));
+            else
+                std::snprintf(Buf, sizeof Buf, "%.2f", Kind == 1 ? Sum : Shown > 0 ? Sum / Shown : 0.0);
+            if (!G->IsMergedCell(RC, B))
+                Wanted.push_back({Head, Buf});
+            B = End < G->TotalRowCount() ? G->DisplRowIndex(End) : G->RowCount();
+            if (Span <= 0)
+                break; // a span up to the next node: not followed here
+        }
+        std::vector<std::string> Before;
+        for (Integer R = 0; R < G->TotalRowCount(); ++R)
+            Before.push_back(G->GetCellsEx(RC, R));
+        Do("GroupCalc(" + std::to_string(RC) + "," + std::to_string(Kind) + ")",
+           [&] { G->GroupCalc(RC, Kind); });
+        for (const TWant& W : Wanted) {
+            // Formatted by the grid (a half rounds away from zero): within half a hundredth.
+            const std::string Has = G->GetCellsEx(RC, W.Row);
+            const double Diff = std::strtod(Has.c_str(), nullptr) - std::strtod(W.Text.c_str(), nullptr);
+            if (Has.empty() || Diff > 0.0051 || Diff < -0.0051) {
+                Fault = "GroupCalc kind " + std::to_string(Kind) + " wrote '" + Has +
+                        "' into the header of real row " + std::to_string(W.Row) + ", not '" + W.Text + "'";
+                return;
+            }
+        }
+        // A user's row takes a figure only in its own cell, on a node the program put on it.
+        for (Integer R = 0; R < G->TotalRowCount() && R < static_cast<Integer>(Before.size()); ++R) {
+            const std::string Id = G->GetCellsEx(0, R), Now = G->GetCellsEx(RC, R);
+            if (Now == Before[static_cast<size_t>(R)] || !Want.count(Id))
+                continue;
+            if (G->IsHiddenRow(R) || !G->IsNode(G->DisplRowIndex(R))) {
+                Fault = "GroupCalc kind " + std::to_string(Kind) + " wrote '" + Now + "' into row " + Id;
+                return;
+            }
+            if (Want[Id].count("h5"))
+                Want[Id]["h5"] = Now;
+        }
+    }
     // A grouping call the listener cancels at its first or second notice.
     void Cancelled()
     {
@@ -533,6 +647,15 @@ private:
                     return;
                 }
             }
+            if (const auto Col = Painted.find(Id); Col != Painted.end())
+                for (const auto& [Title, Colour] : Col->second) {
+                    const Integer C = ColOf(Title);
+                    if (C >= 0 && G->GetColors(C, R) != Colour) {
+                        Fault = When + ": row " + Id + " has colour " + std::to_string(G->GetColors(C, R)) +
+                                " in " + Title + ", not " + std::to_string(Colour);
+                        return;
+                    }
+                }
         }
         if (Seen.size() != Want.size())
             Fault = When + ": " + std::to_string(Want.size() - Seen.size()) + " rows lost";
@@ -546,7 +669,9 @@ private:
     std::map<std::string, std::map<std::string, std::string>> Want;
     std::vector<std::string> Done;
     std::string Fault;
-    Integer Inserted = 0, Edits = 0, NewCols = 0;
+    Integer Inserted = 0, Edits = 0, NewCols = 0, Colours = 0;
+    // The colour given to each user's cell, by row id and column title.
+    std::map<std::string, std::map<std::string, TColor>> Painted;
     std::string Grouped;   // the title of the grouped column
     std::string HeadTitle; // the title of the column that took the header texts
     // Since the last Group the program put a node on a row of no id (it looks like a header then)
@@ -599,11 +724,11 @@ protected:
     TForm* Form = nullptr;
 };
 
-const std::set<std::string> AllKinds = {"hide row",  "show rows",   "filter",    "unfilter",   "move col",
-                                        "swap cols", "hide col",    "show cols", "insert col", "remove col",
-                                        "sort",      "header sort", "merge",     "split",      "node",
-                                        "subgroup",  "subungroup",  "move row",  "insert row", "remove row",
-                                        "edit",      "contract",    "expand",    "cancel",     "regroup"};
+const std::set<std::string> AllKinds = {
+    "hide row",  "show rows",  "filter",     "unfilter", "move col",    "swap cols",  "hide col",
+    "show cols", "insert col", "remove col", "sort",     "header sort", "merge",      "split",
+    "node",      "subgroup",   "subungroup", "move row", "insert row",  "remove row", "edit",
+    "contract",  "expand",     "cancel",     "regroup",  "colour",      "row count",  "figures"};
 
 } // namespace
 

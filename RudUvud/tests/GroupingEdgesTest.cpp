@@ -941,3 +941,212 @@ TEST_F(GroupingEdgesTest, StreamedGroupsWithHiddenRowsKeepTheirOwnSpans)
         G->Free();
     }
 }
+
+// Rows cut off by a smaller row count and brought back by a larger one while grouped: after
+// UnGroup a row keeps its own value of the grouped column (or comes back empty as a new row), and
+// no header row Group made stays behind as a data row.
+TEST_F(GroupingEdgesTest, RowCountShrunkAndGrownWhileGroupedKeepsEachRowsValue)
+{
+    const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "3"}, {"a2", "A", "s1", "1"},
+                                                        {"a3", "A", "s2", "2"}, {"b1", "B", "s1", "9"},
+                                                        {"b2", "B", "s2", "7"}, {"c1", "C", "s3", "8"}};
+    for (bool Sub : {false, true})
+        for (Integer Keep : {3, 5}) {
+            SCOPED_TRACE(std::string(Sub ? "sub-grouped" : "grouped") + ", row count " +
+                         std::to_string(Keep));
+            MakeGrid(Data, 5);
+            G->Group(2);
+            if (Sub)
+                G->SubGroup(2);
+            const Integer N = G->RowCount();
+            G->SetRowCount(Keep);
+            G->SetRowCount(N);
+            try {
+                for (Integer C : G->SubGroupColumns())
+                    G->SubUnGroup(C);
+                G->UnGroup();
+            } catch (const std::exception& E) {
+                ADD_FAILURE() << "threw " << E.what();
+            }
+            ASSERT_EQ(G->Cells(2, 0), "h2");
+            for (Integer R = 1; R < G->RowCount(); ++R) {
+                const std::string Id = G->Cells(0, R);
+                if (Id.empty()) {
+                    for (Integer C = 1; C < G->ColCount(); ++C)
+                        EXPECT_EQ(G->Cells(C, R), "") << "row " << R << " holds no user row";
+                    continue;
+                }
+                const auto& Row = Data[static_cast<size_t>(std::stoi(Id.substr(1))) - 1];
+                EXPECT_EQ(G->Cells(2, R), Row[1]) << Id;
+                EXPECT_EQ(G->Cells(3, R), Row[2]) << Id;
+            }
+            G->Free();
+        }
+}
+
+// A row of a group hidden by hand or by a filter: each group's figures go over its own shown rows
+// (the count over all its data rows) and never reach into the next group, whose figures stay its
+// own; with summaries a hidden summary row still takes its group's figure.
+TEST_F(GroupingEdgesTest, GroupFiguresWithHiddenRowsStayInTheirGroup)
+{
+    struct Case {
+        const char* Name;
+        bool Summary;
+        std::function<void(TDidAririzEvar*)> Hide;
+    };
+    const auto HideA2 = [](TDidAririzEvar* G) { G->HideRow(3); }; // header, a1, a2
+    const auto FilterA2 = [](TDidAririzEvar* G) {
+        TFilterData* F = G->Filter()->Add();
+        F->Column = 0;
+        F->Condition = "!r2"; // every row but a2 (the rows grouping made hold no id)
+        G->ApplyFilter();
+    };
+    const Case Cases[] = {{"hidden by hand", false, HideA2},
+                          {"hidden by hand, summaries", true, HideA2},
+                          {"filtered", false, FilterA2},
+                          {"filtered, summaries", true, FilterA2}};
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid({{"a1", "A", "1"}, {"a2", "A", "2"}, {"a3", "A", "4"}, {"b1", "B", "8"}, {"b2", "B", "16"}},
+                 4);
+        G->Grouping()->Summary = K.Summary;
+        G->Group(2);
+        K.Hide(G);
+        ASSERT_EQ(G->NumHiddenRows(), 1);
+        // The row of each group's figure: its summary row, else its header row.
+        auto Figures = [&] {
+            std::vector<std::string> V;
+            for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+                const Integer D = G->IsHiddenRow(R) ? -1 : G->DisplRowIndex(R);
+                const bool Target = K.Summary ? D >= 0 && G->IsSummary(D) : D >= 0 && G->IsNode(D);
+                if (Target)
+                    V.push_back(G->GetCellsEx(2, R));
+            }
+            return V;
+        };
+        G->GroupSum(2);
+        EXPECT_EQ(Figures(), (std::vector<std::string>{"5.00", "24.00"}));
+        G->GroupAvg(2);
+        EXPECT_EQ(Figures(), (std::vector<std::string>{"2.50", "12.00"}));
+        G->GroupMax(2);
+        EXPECT_EQ(Figures(), (std::vector<std::string>{"4.00", "16.00"}));
+        G->GroupMin(2);
+        EXPECT_EQ(Figures(), (std::vector<std::string>{"1.00", "8.00"}));
+        G->GroupCount(2);
+        EXPECT_EQ(Figures(), (std::vector<std::string>{"3", "2"}));
+        std::vector<std::string> Ranges;
+        G->OnGroupCalc = [&](TObject*, Integer, Integer From, Integer To, Double& Res) {
+            Ranges.push_back(G->Cells(1, From) + ".." + G->Cells(1, To));
+            Res = 0;
+        };
+        G->GroupCustomCalc(2);
+        EXPECT_EQ(Ranges, (std::vector<std::string>{"a1..a3", "b1..b2"}));
+        G->OnGroupCalc = nullptr;
+        G->Free();
+    }
+}
+
+// A node the program put on a data row of a grouped grid covers its own rows through a row moved
+// inside the group: the moved row leaves the node's span when it lands outside it and joins it
+// when it lands between the node's row and the last row it covers; contracting the node then
+// hides exactly the rows it covers.
+TEST_F(GroupingEdgesTest, ProgramNodeSpanFollowsARowMovedInsideTheGroup)
+{
+    // Display rows while grouped: 1 the header of A, 2 r1 .. 6 r5.
+    struct Case {
+        const char* Name;
+        Integer Node, Span, From, To;
+        std::vector<std::string> Hidden; // ids the contracted node hides
+    };
+    const Case Cases[] = {
+        {"a covered row moves out below the next row", 2, 2, 3, 4, {}},
+        {"a row moves in between the node and its rows", 2, 2, 5, 3, {"r4", "r2"}},
+        {"a covered row moves inside the span", 2, 3, 3, 4, {"r3", "r2"}},
+        {"a row from above the node moves in below it", 4, 2, 2, 4, {"r1", "r4"}},
+        {"a row from below moves to right after the span", 2, 2, 6, 4, {"r2"}},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid({{"a1", "A"}, {"a2", "A"}, {"a3", "A"}, {"a4", "A"}, {"a5", "A"}}, 3);
+        G->Group(2);
+        ASSERT_EQ(G->RowCount(), 7);
+        G->AddNode(K.Node, K.Span);
+        const std::string NodeId = G->Cells(0, K.Node);
+        G->MoveRow(K.From, K.To);
+        Integer Node = -1;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == NodeId)
+                Node = R;
+        ASSERT_TRUE(G->IsNode(Node));
+        G->ContractNode(G->RealRowIndex(Node));
+        std::vector<std::string> Hidden;
+        for (Integer R = 0; R < G->TotalRowCount(); ++R)
+            if (G->IsHiddenRow(R))
+                Hidden.push_back(G->GetCellsEx(0, R));
+        EXPECT_EQ(Hidden, K.Hidden);
+        G->ExpandNode(G->RealRowIndex(Node));
+        // Each row's node level counts the nodes covering it: the group's header and the node.
+        for (Integer R = 2; R < G->RowCount(); ++R) {
+            const bool Covered = R > Node && R <= Node + static_cast<Integer>(K.Hidden.size());
+            EXPECT_EQ(G->GetCellProperties(0, R)->NodeLevel(), R == Node || Covered ? 2 : 1)
+                << G->Cells(0, R);
+        }
+        G->UnGroup();
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            EXPECT_EQ(G->Cells(2, R), "A") << G->Cells(0, R);
+        G->Free();
+    }
+}
+
+// Cells of a block merged over the grouped column (its base cell in the column, before it or
+// after it) keep their looks through Group and UnGroup: every cell's colour, gradient end and
+// font colour, the block's and those of the cells under it, are those of the same grid never
+// grouped, with the block in place and once split again.
+TEST_F(GroupingEdgesTest, LooksOfABlockOverTheGroupedColumnComeBackAtUnGroup)
+{
+    struct Case {
+        const char* Name;
+        Integer Col, Row, Cols, Rows; // the block
+    };
+    const Case Cases[] = {
+        {"base cell in the grouped column", 2, 2, 2, 2},
+        {"base cell before the grouped column", 1, 1, 2, 1},
+        {"block across the grouped column", 1, 3, 3, 2},
+    };
+    auto Looks = [](TDidAririzEvar* G) {
+        std::vector<std::string> V;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            for (Integer C = 1; C < G->ColCount(); ++C)
+                V.push_back(std::to_string(C) + "," + std::to_string(R) + ": " +
+                            std::to_string(G->GetColors(C, R)) + " " + std::to_string(G->GetColorsTo(C, R)) +
+                            " " + std::to_string(G->GetFontColors(C, R)));
+        return V;
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        std::vector<std::string> Want[2], Have[2];
+        for (bool Grouped : {false, true}) {
+            MakeGrid({{"a", "A", "x"}, {"b", "A", "y"}, {"c", "A", "z"}, {"d", "B", "w"}, {"e", "B", "v"}},
+                     5);
+            Integer N = 0;
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                for (Integer C = 1; C < G->ColCount(); ++C) {
+                    G->SetColors(C, R, static_cast<TColor>(0x100 + ++N));
+                    G->SetColorsTo(C, R, static_cast<TColor>(0x200 + N));
+                    G->SetFontColors(C, R, static_cast<TColor>(0x300 + N));
+                }
+            G->MergeCells(K.Col, K.Row, K.Cols, K.Rows);
+            if (Grouped) {
+                G->Group(2);
+                G->UnGroup();
+            }
+            auto& Into = Grouped ? Have : Want;
+            Into[0] = Looks(G);
+            G->SplitCells(K.Col, K.Row);
+            Into[1] = Looks(G);
+            G->Free();
+        }
+        EXPECT_EQ(Have[0], Want[0]);
+        EXPECT_EQ(Have[1], Want[1]);
+    }
+}
