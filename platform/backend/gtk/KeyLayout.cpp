@@ -213,24 +213,22 @@ std::shared_ptr<const KeyLayout> KeyLayout::Changed(const unsigned char* Request
         R.At += Padded(I);
         Remasked = true;
     }
-    if (Present & XkbExplicitComponentsMask) {
-        const unsigned First = Request[25], Count = Request[26], Total = Request[27];
+    // A block of a byte for each of some keys (explicit components, real modifiers), its three
+    // header fields at Field: the keys First to First + Count have none but those it lists.
+    const auto SetPerKey = [&](std::array<std::uint8_t, 256>& To, std::size_t Field) {
+        const unsigned First = Request[Field], Count = Request[Field + 1], Total = Request[Field + 2];
         if (!R.Has(Padded(Total * 2)) || First + Count > 256)
-            return nullptr;
-        std::fill(N->Explicit.begin() + First, N->Explicit.begin() + First + Count, 0);
+            return false;
+        std::fill(To.begin() + First, To.begin() + First + Count, 0);
         for (unsigned I = 0; I < Total; ++I)
-            N->Explicit[R.U8(I * 2)] = R.U8(I * 2 + 1);
+            To[R.U8(I * 2)] = R.U8(I * 2 + 1);
         R.At += Padded(Total * 2);
-    }
-    if (Present & XkbModifierMapMask) {
-        const unsigned First = Request[28], Count = Request[29], Total = Request[30];
-        if (!R.Has(Padded(Total * 2)) || First + Count > 256)
-            return nullptr;
-        std::fill(N->ModMap.begin() + First, N->ModMap.begin() + First + Count, 0);
-        for (unsigned I = 0; I < Total; ++I)
-            N->ModMap[R.U8(I * 2)] = R.U8(I * 2 + 1);
-        R.At += Padded(Total * 2);
-    }
+        return true;
+    };
+    if ((Present & XkbExplicitComponentsMask) && !SetPerKey(N->Explicit, 25))
+        return nullptr;
+    if ((Present & XkbModifierMapMask) && !SetPerKey(N->ModMap, 28))
+        return nullptr;
     if (Present & XkbVirtualModMapMask) {
         const unsigned First = Request[31], Count = Request[32], Total = Request[33];
         if (!R.Has(Total * 4) || First + Count > 256)
