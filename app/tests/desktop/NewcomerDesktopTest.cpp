@@ -11,6 +11,7 @@
 
 #include "app/DatabaseDrawStore.h"
 #include "app/DrawStore.h"
+#include "app/MainForm.h"
 #include "app/RewardListForm.h"
 #include "platform/forms/Forms.h"
 #include "platform/testing/Commands.h"
@@ -37,6 +38,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -247,6 +249,19 @@ std::string VisibleWindows()
 {
     return uitest::CommandOutput("for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do "
                                  "xdotool getwindowname $w; done");
+}
+
+// Waits for the program to end by the keys sent (five minutes at most); when it does not, the
+// failure names the windows shown and the focus, and the program is ended.
+bool EndsByTheKeys(Program& P, int& Status)
+{
+    if (P.Ended(std::chrono::seconds(300), Status))
+        return true;
+    ADD_FAILURE() << "the program is still running; windows shown:\n"
+                  << VisibleWindows()
+                  << "the focus on: " << uitest::CommandOutput("xdotool getwindowfocus getwindowname 2>&1");
+    P.Kill();
+    return false;
 }
 
 // The prizes a database folder holds, "name=quantity " each, in the order stored.
@@ -574,14 +589,8 @@ TEST_F(NewcomerDesktop, TypingToolUnderAWindowManagerStoresWhatWasTyped)
                 BusyCores Load;
                 ASSERT_TRUE(Send(Prizes, [&] { return Speed < 0 ? int(Random() % 91) + 60 : Speed; }));
                 int Status = 0;
-                if (!P.Ended(std::chrono::seconds(300), Status)) {
-                    ADD_FAILURE() << "the program is still running; windows shown:\n"
-                                  << VisibleWindows() << "the focus on: "
-                                  << uitest::CommandOutput("xdotool getwindowfocus getwindowname 2>&1");
-                    P.Kill();
-                } else {
+                if (EndsByTheKeys(P, Status))
                     EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
-                }
             }
             EXPECT_EQ(StoredPrizes(Folder()), Stored);
         }
@@ -696,6 +705,62 @@ TEST_F(NewcomerDesktop, TypedNamesOutsideTheKeyMapAreStoredAsTyped)
             ASSERT_TRUE(RunSteps(Folder(), Steps, Delay));
             EXPECT_EQ(StoredPrizes(Folder()), Names[I] + "=4 ");
         }
+    }
+}
+
+// The windows the program opens as it starts, under a window manager with busy loops beside it,
+// each key sent once the window it is meant for shows (as a person waits for it): the prize list
+// opened by the first key as the main window shows (the window manager gives the main window the
+// focus while the list opens over it), the list reopened after it closed, and the message a second
+// copy shows over its main window as it starts. Every key reaches its window: the prizes typed
+// are stored, and the message closes by its key. One round, or DRAWMERE_START_RUNS rounds.
+TEST_F(NewcomerDesktop, KeysReachTheWindowsTheProgramOpensAsItStarts)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    const int Runs =
+        std::getenv("DRAWMERE_START_RUNS") ? std::max(1, std::atoi(std::getenv("DRAWMERE_START_RUNS"))) : 1;
+    // Sends Keys once the window Title shows; false when it did not.
+    const auto Into = [](const char* Title, const Typing& Keys, Program& P) {
+        return WindowShows(Title, P) && Send(Keys, [] { return 0; });
+    };
+    for (int Run = 0; Run < Runs; ++Run) {
+        SCOPED_TRACE("run " + std::to_string(Run));
+        BusyCores Load;
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove_all(Entry.path());
+        {
+            Program P(Folder());
+            ASSERT_TRUE(P.Started());
+            ASSERT_TRUE(Into("Prize Draw Software", Keys({"F2"}), P));
+            ASSERT_TRUE(Into("Prize Listing", Keys({"F2"}), P));
+            ASSERT_TRUE(Into("Prize Record", Type("Start") + Keys({"Tab", "4", "F4", "Escape"}), P));
+            ASSERT_TRUE(WindowGone("Prize Listing")) << VisibleWindows();
+            ASSERT_TRUE(Into("Prize Draw Software", Keys({"F2"}), P));
+            ASSERT_TRUE(Into("Prize Listing", Keys({"F2"}), P));
+            ASSERT_TRUE(
+                Into("Prize Record", Type("Again") + Keys({"Tab", "5", "F4", "Escape"}) + Keys(Exit), P));
+            int Status = 0;
+            EndsByTheKeys(P, Status);
+        }
+        EXPECT_EQ(StoredPrizes(Folder()), "Start=4 Again=5 ");
+        // A second copy: the running copy's lock is held here.
+        const int Lock =
+            ::open((Folder() / InstanceLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(Lock, 0);
+        ASSERT_EQ(::flock(Lock, LOCK_EX | LOCK_NB), 0);
+        {
+            Program P(Folder());
+            ASSERT_TRUE(P.Started());
+            EXPECT_TRUE(Into("Message Box", Keys({"F4"}), P));
+            int Status = 0;
+            EXPECT_TRUE(P.Ended(std::chrono::seconds(300), Status))
+                << "the message did not close by its key; windows shown:\n"
+                << VisibleWindows();
+        }
+        ::close(Lock);
     }
 }
 
@@ -822,12 +887,7 @@ void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturba
             }
             ASSERT_TRUE(Send(Keys({"Escape"}) + Keys(Exit), [] { return 0; }));
             int Status = 0;
-            if (!P.Ended(std::chrono::seconds(300), Status)) {
-                ADD_FAILURE() << "the program is still running; windows shown:\n"
-                              << VisibleWindows() << "the focus on: "
-                              << uitest::CommandOutput("xdotool getwindowfocus getwindowname 2>&1");
-                P.Kill();
-            }
+            EndsByTheKeys(P, Status);
         }
         EXPECT_EQ(StoredPrizes(Folder), Stored);
     }

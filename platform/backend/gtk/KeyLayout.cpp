@@ -10,8 +10,12 @@ namespace {
 // The map request's parts, each a field of the header or a block after it, in the order the
 // blocks follow the header.
 constexpr std::size_t HeaderBytes = 36;
-// The request's flag that makes the types it sets the whole list.
-constexpr unsigned ResizeTypesFlag = 1u << 0;
+// The request's flags that make the types it sets the whole list, and that have the actions of
+// the keys it sets worked out anew.
+constexpr unsigned ResizeTypesFlag = 1u << 0, RecomputeActionsFlag = 1u << 1;
+// The compatibility map request's header, and each symbol interpretation and group's modifiers
+// after it.
+constexpr std::size_t CompatHeaderBytes = 16, InterpretationBytes = 16, GroupModsBytes = 4;
 
 std::size_t Padded(std::size_t Bytes)
 {
@@ -95,9 +99,18 @@ std::shared_ptr<const KeyLayout> KeyLayout::Of(const XkbDescRec* Map)
             L->ModMap[K] = Map->map->modmap[K];
         if (Map->server && Map->server->vmodmap)
             L->VirtualModMap[K] = Map->server->vmodmap[K];
+        if (Map->server && Map->server->c_explicit)
+            L->Explicit[K] = Map->server->c_explicit[K];
     }
     if (Map->server)
         std::copy(std::begin(Map->server->vmods), std::end(Map->server->vmods), L->VirtualMods.begin());
+    if (Map->compat && Map->compat->sym_interpret)
+        for (unsigned short I = 0; I < Map->compat->num_si; ++I) {
+            const XkbSymInterpretRec& From = Map->compat->sym_interpret[I];
+            L->Interpretations.push_back(Interpretation{std::uint32_t(From.sym), From.mods, From.match,
+                                                        From.virtual_mod, From.act.type});
+        }
+    L->InterpretationRoom = L->Interpretations.size();
     L->Build();
     return L;
 }
@@ -105,7 +118,7 @@ std::shared_ptr<const KeyLayout> KeyLayout::Of(const XkbDescRec* Map)
 std::pair<unsigned, unsigned> KeyLayout::KeysSet(const unsigned char* Request, std::size_t Bytes)
 {
     const Reader R{Request, Bytes, false};
-    if (Bytes < HeaderBytes || !(R.Header16(6) & XkbKeySymsMask))
+    if (Bytes < HeaderBytes || Request[1] != X_kbSetMap || !(R.Header16(6) & XkbKeySymsMask))
         return {0, 0};
     return {Request[14], Request[15]};
 }
@@ -113,17 +126,12 @@ std::pair<unsigned, unsigned> KeyLayout::KeysSet(const unsigned char* Request, s
 std::shared_ptr<const KeyLayout> KeyLayout::Changed(const unsigned char* Request, std::size_t Bytes,
                                                     bool Swapped) const
 {
+    if (Bytes >= 2 && Request[1] == X_kbSetCompatMap)
+        return CompatChanged(Request, Bytes, Swapped);
     if (Bytes < HeaderBytes)
         return nullptr;
     Reader R{Request, Bytes, Swapped};
-    auto N = std::make_shared<KeyLayout>();
-    N->Types = Types;
-    N->Keys = Keys;
-    N->VirtualMods = VirtualMods;
-    N->ModMap = ModMap;
-    N->VirtualModMap = VirtualModMap;
-    N->MinKey = MinKey;
-    N->MaxKey = MaxKey;
+    auto N = Copy();
     const unsigned Present = R.Header16(6), Flags = R.Header16(8);
     bool Remasked = false;
 
@@ -205,17 +213,22 @@ std::shared_ptr<const KeyLayout> KeyLayout::Changed(const unsigned char* Request
         R.At += Padded(I);
         Remasked = true;
     }
-    if (Present & XkbExplicitComponentsMask)
-        R.At += Padded(std::size_t(Request[27]) * 2);
-    if (Present & XkbModifierMapMask) {
-        const unsigned First = Request[28], Count = Request[29], Total = Request[30];
+    // A block of a byte for each of some keys (explicit components, real modifiers), its three
+    // header fields at Field: the keys First to First + Count have none but those it lists.
+    const auto SetPerKey = [&](std::array<std::uint8_t, 256>& To, std::size_t Field) {
+        const unsigned First = Request[Field], Count = Request[Field + 1], Total = Request[Field + 2];
         if (!R.Has(Padded(Total * 2)) || First + Count > 256)
-            return nullptr;
-        std::fill(N->ModMap.begin() + First, N->ModMap.begin() + First + Count, 0);
+            return false;
+        std::fill(To.begin() + First, To.begin() + First + Count, 0);
         for (unsigned I = 0; I < Total; ++I)
-            N->ModMap[R.U8(I * 2)] = R.U8(I * 2 + 1);
+            To[R.U8(I * 2)] = R.U8(I * 2 + 1);
         R.At += Padded(Total * 2);
-    }
+        return true;
+    };
+    if ((Present & XkbExplicitComponentsMask) && !SetPerKey(N->Explicit, 25))
+        return nullptr;
+    if ((Present & XkbModifierMapMask) && !SetPerKey(N->ModMap, 28))
+        return nullptr;
     if (Present & XkbVirtualModMapMask) {
         const unsigned First = Request[31], Count = Request[32], Total = Request[33];
         if (!R.Has(Total * 4) || First + Count > 256)
@@ -233,15 +246,178 @@ std::shared_ptr<const KeyLayout> KeyLayout::Changed(const unsigned char* Request
             for (unsigned G = 0; G < XkbNumGroups(N->Keys[K].GroupInfo) && G < XkbNumKbdGroups; ++G)
                 if (N->Keys[K].Types[G] >= N->Types.size())
                     return nullptr;
+    // The actions of the keys given symbols or modifiers are worked out anew from the
+    // compatibility map when the request asks (as the keyboard library's always does), which may
+    // give them other virtual modifiers.
+    bool Interpreted = false;
+    if (Flags & RecomputeActionsFlag) {
+        const unsigned Syms = Present & XkbKeySymsMask ? Request[15] : 0;
+        const unsigned Mods = Present & XkbModifierMapMask ? Request[29] : 0;
+        unsigned First = Syms ? Request[14] : 0, Last = Syms ? std::min(Request[14] + Syms - 1, 255u) : 0;
+        const unsigned FirstMod = Mods ? Request[28] : 0,
+                       LastMod = Mods ? std::min(Request[28] + Mods - 1, 255u) : 0;
+        if (Last > 0 && LastMod > 0) {
+            First = std::min(First, FirstMod);
+            Last = std::max(Last, LastMod);
+        } else if (LastMod > 0) {
+            First = FirstMod;
+            Last = LastMod;
+        }
+        for (unsigned K = std::max(First, N->MinKey); Last > 0 && K <= Last && K <= N->MaxKey; ++K)
+            Interpreted = N->Interpret(K) || Interpreted;
+    }
     // A key's modifiers changed: the virtual modifiers its virtual modifier map names stand for
     // them now.
-    if (Present & (XkbModifierMapMask | XkbVirtualModMapMask))
+    if ((Present & (XkbModifierMapMask | XkbVirtualModMapMask)) || Interpreted)
         Remasked = N->VirtualModsFromKeys() || Remasked;
     if (Remasked)
         for (Type& T : N->Types)
             N->Resolve(T);
     N->Build();
     return N;
+}
+
+std::shared_ptr<KeyLayout> KeyLayout::Copy() const
+{
+    auto N = std::make_shared<KeyLayout>();
+    N->Types = Types;
+    N->Keys = Keys;
+    N->VirtualMods = VirtualMods;
+    N->ModMap = ModMap;
+    N->VirtualModMap = VirtualModMap;
+    N->Explicit = Explicit;
+    N->Interpretations = Interpretations;
+    N->InterpretationRoom = InterpretationRoom;
+    N->MinKey = MinKey;
+    N->MaxKey = MaxKey;
+    return N;
+}
+
+std::shared_ptr<const KeyLayout> KeyLayout::CompatChanged(const unsigned char* Request, std::size_t Bytes,
+                                                          bool Swapped) const
+{
+    if (Bytes < CompatHeaderBytes)
+        return nullptr;
+    Reader R{Request, Bytes, Swapped};
+    R.At = 0;
+    const bool Recompute = Request[7] != 0, Truncate = Request[8] != 0;
+    const unsigned Groups = std::popcount(unsigned(Request[9]) & ((1u << XkbNumKbdGroups) - 1));
+    const std::size_t First = R.U16(10), Count = R.U16(12);
+    // The server refuses a request of another length, and interpretations set past the end.
+    if (Padded(CompatHeaderBytes + Count * InterpretationBytes + Groups * GroupModsBytes) != Bytes)
+        return nullptr;
+    if ((Count > 0 || Truncate) && First > Interpretations.size())
+        return nullptr;
+    auto N = Copy();
+    std::vector<Interpretation>& Set = N->Interpretations;
+    if (Count > 0) {
+        // The list grows to hold them; set inside the room it has, it keeps its length unless
+        // the request cuts it there (those set past its end are not among them).
+        if (First + Count > N->InterpretationRoom) {
+            N->InterpretationRoom = First + Count;
+            Set.resize(First + Count);
+        } else if (Truncate) {
+            Set.resize(First + Count);
+        }
+        std::size_t To = First, Skipped = 0;
+        R.At = CompatHeaderBytes;
+        for (std::size_t I = 0; I < Count; ++I, R.At += InterpretationBytes) {
+            const Interpretation In{R.U32(0), R.U8(4), R.U8(5), R.U8(6), R.U8(8)};
+            // An interpretation of any symbol with any modifiers to a private action, which broken
+            // layouts send, is left out, the ones after it moving up.
+            if (In.Symbol == NoSymbol && In.Match == XkbSI_AnyOfOrNone && In.Mods == 0xff &&
+                In.Action == XkbSA_XFree86Private) {
+                ++Skipped;
+                continue;
+            }
+            if (To < Set.size())
+                Set[To] = In;
+            ++To;
+        }
+        if (Skipped && First + Count < Set.size())
+            Set.erase(Set.begin() + std::ptrdiff_t(To), Set.begin() + std::ptrdiff_t(To + Skipped));
+        else if (Skipped)
+            Set.resize(Set.size() - std::min(Skipped, Set.size()));
+    } else if (Truncate) {
+        Set.resize(First);
+    }
+    if (Recompute) {
+        bool Interpreted = false;
+        for (unsigned K = N->MinKey; K <= N->MaxKey; ++K)
+            Interpreted = N->Interpret(K) || Interpreted;
+        if (Interpreted && N->VirtualModsFromKeys())
+            for (Type& T : N->Types)
+                N->Resolve(T);
+    }
+    N->Build();
+    return N;
+}
+
+const KeyLayout::Interpretation* KeyLayout::InterpretationOf(std::uint32_t Symbol, unsigned Mods,
+                                                             unsigned Level) const
+{
+    const Interpretation* AnySymbol = nullptr;
+    for (const Interpretation& I : Interpretations) {
+        if (I.Symbol != NoSymbol && I.Symbol != Symbol)
+            continue;
+        const unsigned Held = Level == 0 || !(I.Match & XkbSI_LevelOneOnly) ? Mods : 0;
+        bool Matches = false;
+        switch (I.Match & XkbSI_OpMask) {
+        case XkbSI_NoneOf:
+            Matches = (I.Mods & Held) == 0;
+            break;
+        case XkbSI_AnyOfOrNone:
+            Matches = Held == 0 || (I.Mods & Held) != 0;
+            break;
+        case XkbSI_AnyOf:
+            Matches = (I.Mods & Held) != 0;
+            break;
+        case XkbSI_AllOf:
+            Matches = (I.Mods & Held) == I.Mods;
+            break;
+        case XkbSI_Exactly:
+            Matches = I.Mods == Held;
+            break;
+        }
+        if (!Matches)
+            continue;
+        // One of the symbol itself wins over the first of any symbol.
+        if (I.Symbol != NoSymbol)
+            return &I;
+        if (!AnySymbol)
+            AnySymbol = &I;
+    }
+    return AnySymbol;
+}
+
+bool KeyLayout::Interpret(unsigned K)
+{
+    if (Explicit[K] & XkbExplicitInterpretMask)
+        return false;
+    const Key& From = Keys[K];
+    std::vector<const Interpretation*> Found(From.Symbols.size());
+    bool Any = false;
+    for (std::size_t S = 0; S < From.Symbols.size() && From.Width; ++S) {
+        if (From.Symbols[S] == NoSymbol)
+            continue;
+        const Interpretation* I = InterpretationOf(From.Symbols[S], ModMap[K], unsigned(S % From.Width));
+        if (I && I->Action != XkbSA_NoAction) {
+            Found[S] = I;
+            Any = true;
+        }
+    }
+    // No action for the key: its virtual modifier map stays as it is.
+    if (!Any)
+        return false;
+    std::uint16_t Virtual = 0;
+    for (std::size_t S = 0; S < Found.size(); ++S)
+        if (Found[S] && (S == 0 || !(Found[S]->Match & XkbSI_LevelOneOnly)) &&
+            Found[S]->VirtualMod < XkbNumVirtualMods)
+            Virtual |= std::uint16_t(1u << Found[S]->VirtualMod);
+    if ((Explicit[K] & XkbExplicitVModMapMask) || VirtualModMap[K] == Virtual)
+        return false;
+    VirtualModMap[K] = Virtual;
+    return true;
 }
 
 std::uint8_t KeyLayout::RealOf(std::uint16_t Virtual) const

@@ -601,8 +601,9 @@ private:
             // The key names carry the range of key codes, without which no key is translated; the
             // server's part of the symbols what the virtual modifiers stand for, which a later
             // change of the map resolves types by.
-            constexpr unsigned Wanted =
-                XkbGBN_TypesMask | XkbGBN_ClientSymbolsMask | XkbGBN_KeyNamesMask | XkbGBN_ServerSymbolsMask;
+            // The compatibility map, by which the server works keys' virtual modifiers out anew.
+            constexpr unsigned Wanted = XkbGBN_TypesMask | XkbGBN_CompatMapMask | XkbGBN_ClientSymbolsMask |
+                                        XkbGBN_KeyNamesMask | XkbGBN_ServerSymbolsMask;
             XkbDescPtr Map = XkbGetKeyboardByName(Reader, XkbUseCoreKbd, &Names, Wanted, Wanted, False);
             while (XPending(Reader)) {
                 XEvent E;
@@ -639,8 +640,10 @@ private:
         XGetInputFocus(Reader, &Focus, &Revert);
         XkbDescPtr Map = XkbGetMap(Reader,
                                    XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask |
-                                       XkbVirtualModsMask | XkbVirtualModMapMask,
+                                       XkbVirtualModsMask | XkbVirtualModMapMask | XkbExplicitComponentsMask,
                                    XkbUseCoreKbd);
+        if (Map)
+            XkbGetCompatMap(Reader, XkbSymInterpMask, Map);
         XGetInputFocus(Reader, &Focus, &Revert);
         // The keyboard extension's own notices to this connection are of no use.
         while (XPending(Reader)) {
@@ -1434,7 +1437,8 @@ private:
             if (Refused)
                 Restore(*Undo);
             Undo.reset();
-            if (XkbMajor && P[10] == XkbMajor && Card16(P + 8) == X_kbSetMap)
+            if (XkbMajor && P[10] == XkbMajor &&
+                (Card16(P + 8) == X_kbSetMap || Card16(P + 8) == X_kbSetCompatMap))
                 MapRefused(D.id_base);
             return;
         }
@@ -1559,7 +1563,8 @@ private:
                 else
                     Codes[First + I] = std::move(Symbols);
             }
-        } else if (D.category == XRecordFromClient && XkbMajor && P[0] == XkbMajor && P[1] == X_kbSetMap) {
+        } else if (D.category == XRecordFromClient && XkbMajor && P[0] == XkbMajor &&
+                   (P[1] == X_kbSetMap || P[1] == X_kbSetCompatMap)) {
             MapChanged(D, P, Bytes);
         } else if (D.category == XRecordFromClient && XkbMajor && P[0] == XkbMajor &&
                    P[1] == X_kbGetKbdByName && Bytes >= 12 && P[10]) {
@@ -1585,8 +1590,8 @@ private:
     }
 
     // A change of the map through the keyboard extension (of key types, key codes' symbols,
-    // modifiers, whole layouts as a compiler installs them): the keys after it are named by the
-    // layout the request makes of the one before it.
+    // modifiers, whole layouts as a compiler installs them, the compatibility map): the keys after
+    // it are named by the layout the request makes of the one before it.
     void MapChanged(const XRecordInterceptData& D, const unsigned char* P, std::size_t Bytes)
     {
         ++Layout;
@@ -1780,8 +1785,8 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         {ReparentWindowRequest, ReparentWindowRequest},
         {UnmapWindowRequest, UnmapSubwindowsRequest},
     };
-    // And the keyboard extension's requests that load a layout: one range each.
-    const unsigned char LayoutRequests[] = {X_kbSetMap, X_kbGetKbdByName};
+    // And the keyboard extension's requests that load or change a layout: one range each.
+    const unsigned char LayoutRequests[] = {X_kbSetMap, X_kbGetKbdByName, X_kbSetCompatMap};
     constexpr int Core = int(std::size(Requests));
     constexpr int Count = Core + int(std::size(LayoutRequests));
     XRecordRange* Ranges[Count] = {};

@@ -1104,6 +1104,171 @@ TEST_F(KeyRecord, KeysTypedInLayoutsInstalledWholeAreNamedByThem)
     XSync(Program, False);
 }
 
+// The compatibility map changed under the German layout, whose AltGr key (108) is given an action
+// of its own that sets Mod5, and which types the euro sign with e (26) while LevelThree stands for
+// Mod5: the server works the keys' actions out anew from the new map (when asked), which gives
+// keys other virtual modifiers and LevelThree other real ones. AltGr+e typed then, the layout
+// loaded anew at once, is named as the server typed it. A change of names alone changes nothing
+// typed.
+TEST_F(KeyRecord, AKeyTypedAfterTheCompatibilityMapChangedIsNamedAsTheServerTypedIt)
+{
+    constexpr KeyCode AltGr = 108, E = 26;
+    const auto German = [&] { ASSERT_TRUE(LoadLayout("pc+de+inet(evdev)")); };
+    // AltGr sets Mod5 through an action of its own, whatever the compatibility map says.
+    const auto AltGrSetsMod5 = [&] {
+        XkbDescPtr Map = XkbGetMap(
+            Manager, XkbAllClientInfoMask | XkbKeyActionsMask | XkbExplicitComponentsMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Map);
+        XkbAction* Actions = XkbResizeKeyActions(Map, AltGr, XkbKeyNumSyms(Map, AltGr));
+        ASSERT_TRUE(Actions);
+        for (int I = 0; I < XkbKeyNumSyms(Map, AltGr); ++I) {
+            Actions[I] = XkbAction{};
+            Actions[I].mods.type = XkbSA_SetMods;
+            Actions[I].mods.flags = XkbSA_ClearLocks;
+            Actions[I].mods.mask = Actions[I].mods.real_mods = Mod5Mask;
+        }
+        Map->server->c_explicit[AltGr] |= XkbExplicitInterpretMask;
+        XkbMapChangesRec Changes{};
+        Changes.changed = XkbKeyActionsMask | XkbExplicitComponentsMask;
+        Changes.first_key_act = Changes.first_key_explicit = AltGr;
+        Changes.num_key_acts = Changes.num_key_explicit = 1;
+        ASSERT_TRUE(XkbChangeMap(Manager, Map, &Changes));
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+    };
+    // The virtual modifier the Level3 keys' interpretation gives them (LevelThree).
+    const auto LevelThree = [&] {
+        int Found = XkbNoModifier;
+        if (XkbDescPtr Map = XkbGetMap(Manager, 0, XkbUseCoreKbd)) {
+            if (XkbGetCompatMap(Manager, XkbSymInterpMask, Map) == Success)
+                for (int I = 0; I < Map->compat->num_si; ++I)
+                    if (Map->compat->sym_interpret[I].sym == XK_ISO_Level3_Shift &&
+                        Map->compat->sym_interpret[I].virtual_mod != XkbNoModifier)
+                        Found = Map->compat->sym_interpret[I].virtual_mod;
+            XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+        }
+        return Found;
+    };
+    // A compatibility map with an interpretation of each symbol of Bound to the virtual modifier
+    // given (XkbNoModifier: none) before all the others, sent with Recompute as asked.
+    const auto Interpret = [&](std::vector<std::pair<KeySym, int>> Bound, bool Recompute) {
+        XkbDescPtr Map = XkbGetMap(Manager, 0, XkbUseCoreKbd);
+        ASSERT_TRUE(Map);
+        ASSERT_EQ(XkbGetCompatMap(Manager, XkbSymInterpMask, Map), Success);
+        const int Had = Map->compat->num_si;
+        ASSERT_EQ(XkbAllocCompatMap(Map, XkbSymInterpMask, Had + int(Bound.size())), Success);
+        XkbSymInterpretPtr List = Map->compat->sym_interpret;
+        std::move_backward(List, List + Had, List + Had + Bound.size());
+        for (std::size_t I = 0; I < Bound.size(); ++I) {
+            List[I] = XkbSymInterpretRec{};
+            List[I].sym = Bound[I].first;
+            List[I].match = XkbSI_AnyOfOrNone;
+            List[I].mods = 0xff;
+            List[I].virtual_mod = static_cast<unsigned char>(Bound[I].second);
+            List[I].act.type = XkbSA_SetMods;
+            List[I].act.data[0] = XkbSA_UseModMapMods | XkbSA_ClearLocks;
+        }
+        Map->compat->num_si = static_cast<unsigned short>(Had + int(Bound.size()));
+        ASSERT_TRUE(XkbSetCompatMap(Manager, XkbSymInterpMask, Map, Recompute));
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+    };
+    German();
+    const int Three = LevelThree();
+    ASSERT_NE(Three, XkbNoModifier);
+    struct Case {
+        const char* What;
+        bool OwnAction; // AltGr sets Mod5 by an action of its own
+        std::function<void()> Change;
+        KeySym Typed; // as the server types AltGr+e then
+    };
+    const std::vector<Case> Cases = {
+        {"the Level3 keys unbound, the Super key bound to LevelThree", true,
+         [&] {
+             Interpret({{XK_ISO_Level3_Shift, XkbNoModifier}, {XK_Super_L, Three}}, true);
+         },
+         XK_e},
+        {"the Super key bound to LevelThree as well", true,
+         [&] {
+             Interpret({{XK_Super_L, Three}}, true);
+         },
+         XK_e},
+        {"the same map without the actions worked out anew", true,
+         [&] {
+             Interpret({{XK_ISO_Level3_Shift, XkbNoModifier}, {XK_Super_L, Three}}, false);
+         },
+         XK_EuroSign},
+        {"AltGr's action worked out anew too (it sets no modifier then)", false,
+         [&] {
+             Interpret({{XK_ISO_Level3_Shift, XkbNoModifier}, {XK_Super_L, Three}}, true);
+         },
+         XK_e},
+        {"the Super key given the Level3 symbol through the map request", true,
+         [&] {
+             XkbDescPtr Map = XkbGetMap(Manager, XkbAllClientInfoMask, XkbUseCoreKbd);
+             ASSERT_TRUE(Map);
+             constexpr KeyCode Super = 133;
+             ASSERT_EQ(XkbKeycodeToKeysym(Manager, Super, 0, 0), KeySym(XK_Super_L));
+             XkbMapChangesRec Changes{};
+             int Types[XkbNumKbdGroups] = {XkbOneLevelIndex};
+             ASSERT_EQ(XkbChangeTypesOfKey(Map, Super, 1, XkbGroup1Mask, Types, &Changes), Success);
+             ASSERT_TRUE(XkbResizeKeySyms(Map, Super, 1));
+             XkbKeySymsPtr(Map, Super)[0] = XK_ISO_Level3_Shift;
+             Changes.changed |= XkbKeySymsMask;
+             Changes.first_key_sym = Super;
+             Changes.num_key_syms = 1;
+             ASSERT_TRUE(XkbChangeMap(Manager, Map, &Changes));
+             XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+         },
+         XK_e},
+        {"the names of the virtual modifiers and types changed", true,
+         [&] {
+             XkbDescPtr Map = XkbGetMap(Manager, XkbKeyTypesMask, XkbUseCoreKbd);
+             ASSERT_TRUE(Map);
+             ASSERT_EQ(XkbGetNames(Manager, XkbVirtualModNamesMask | XkbKeyTypeNamesMask, Map), Success);
+             Map->names->vmods[Three] = XInternAtom(Manager, "Renamed", False);
+             Map->map->types[0].name = XInternAtom(Manager, "RENAMED_TYPE", False);
+             ASSERT_TRUE(XkbSetNames(Manager, XkbVirtualModNamesMask | XkbKeyTypeNamesMask, 0,
+                                     Map->map->num_types, Map));
+             XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+         },
+         XK_EuroSign},
+    };
+    const Window Ours = FocusedWindowOfOurs();
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        German();
+        if (C.OwnAction)
+            AltGrSetsMod5();
+        C.Change();
+        XSync(Manager, False);
+        // What the server types with each state: its own key types, as it resolved them.
+        XkbDescPtr Server = XkbGetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Server);
+        XTestFakeKeyEvent(Manager, AltGr, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, E, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, E, False, CurrentTime);
+        XTestFakeKeyEvent(Manager, AltGr, False, CurrentTime);
+        // Loaded anew at once: the record cannot read the changed layout from the server.
+        German();
+        XSync(Manager, False);
+        XKeyEvent Press;
+        do
+            Press = NextPress();
+        while (Press.keycode != E);
+        KeySym Typed = NoSymbol;
+        unsigned Consumed = 0;
+        ASSERT_TRUE(XkbTranslateKeyCode(Server, E, Press.state, &Consumed, &Typed));
+        XkbFreeKeyboard(Server, XkbAllComponentsMask, True);
+        EXPECT_EQ(Typed, C.Typed) << "the server typed " << XKeysymToString(Typed);
+        std::vector<KeyMapWatch::Stray> Before;
+        // GDK came to the key after the layout was loaded anew, and read what it reads now.
+        EXPECT_EQ(Watch->Pressed(E, std::uint32_t(Press.time), 0, Press.state, Before), unsigned(Typed))
+            << "state " << std::hex << Press.state;
+    }
+    ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+}
+
 // The program's window in a frame of the window manager's goes with the focus, which the server
 // moves to the frame: keys typed then reached no window and are the program's strays. Unless a
 // grab of the keyboard took them: another program's grab (of the keyboard, of the test input's
