@@ -1012,6 +1012,7 @@ private:
             if (Grabbed && Grabbed->Client == Client)
                 Grabbed.reset();
         } else if (!Extension && Request == GrabKeyRequest && Bytes >= 16) {
+            KeyGrabAsked = {Client, P[0], 0, KeysGrabbed};
             KeyGrabbed(
                 {Client, Card32(P + 4, Swapped), P[10], Card16(P + 8, Swapped), 0, P[12] == GrabModeSync});
         } else if (!Extension && Request == AllowEventsRequest) {
@@ -1032,6 +1033,7 @@ private:
         } else if (!Extension && Request == UngrabKeyRequest && Bytes >= 12) {
             KeysUngrabbed({Client, Card32(P + 4, Swapped), P[1], Card16(P + 8, Swapped)});
         } else if (Extension && (Request == GrabDeviceKeyRequest || Request == XIPassiveGrabDeviceRequest)) {
+            KeyGrabAsked = {Client, P[0], P[1], KeysGrabbed};
             for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
                 KeyGrabbed(G);
         } else if (Extension &&
@@ -1188,6 +1190,43 @@ private:
             break;
         }
         return Grabs;
+    }
+
+    // The server refused the key grab asked for last (an error comes back while it carries the
+    // request out, before it does anything else): the key grabs are as they were.
+    void KeyGrabRefused(unsigned long Client, const unsigned char* P, bool Swapped)
+    {
+        if (KeyGrabAsked && KeyGrabAsked->Client == Client && P[10] == KeyGrabAsked->Major &&
+            (!KeyGrabAsked->Minor || Card16(P + 8, Swapped) == KeyGrabAsked->Minor))
+            KeysGrabbed = KeyGrabAsked->Was;
+        KeyGrabAsked.reset();
+    }
+
+    // The server's answer to the key grab asked for last through the newer input extension: the
+    // modifier combinations it names are not grabbed (another client holds them), the others are.
+    void KeyGrabAnswered(unsigned long Client, const unsigned char* P, std::size_t Bytes, bool Swapped)
+    {
+        if (!KeyGrabAsked || KeyGrabAsked->Client != Client ||
+            KeyGrabAsked->Minor != XIPassiveGrabDeviceRequest || P[1] != XIPassiveGrabDeviceRequest ||
+            Bytes < 32)
+            return;
+        constexpr std::uint32_t Any = 1u << 31;
+        std::vector<unsigned> Failed;
+        for (std::size_t I = 0, Count = Card16(P + 8, Swapped); I < Count && 32 + 8 * (I + 1) <= Bytes; ++I) {
+            const std::uint32_t M = Card32(P + 32 + 8 * I, Swapped);
+            Failed.push_back(M & Any ? unsigned(AnyModifier) : M & 0xff);
+        }
+        // The grabs the request made, but those of the modifiers refused.
+        std::vector<KeyGrab> Made = KeysGrabbed;
+        KeysGrabbed = KeyGrabAsked->Was;
+        KeyGrabAsked.reset();
+        for (const KeyGrab& G : Made)
+            if (G.Client == Client && std::find(Failed.begin(), Failed.end(), G.Modifiers) == Failed.end() &&
+                std::none_of(KeysGrabbed.begin(), KeysGrabbed.end(), [&](const KeyGrab& Was) {
+                    return Was.Client == G.Client && Was.Window == G.Window && Was.Key == G.Key &&
+                           Was.Modifiers == G.Modifiers && Was.Device == G.Device && Was.Freezes == G.Freezes;
+                }))
+                KeyGrabbed(G);
     }
 
     // The server's answer to the grab asked for last (it answers before it does anything else):
@@ -1400,8 +1439,14 @@ private:
         const unsigned char* P = D.data;
         if (D.category == XRecordFromServer && P[0] == 1) { // a reply
             std::lock_guard<std::mutex> Lock(Mutex);
+            KeyGrabAnswered(D.id_base, P, Bytes, D.client_swapped);
             GrabAnswered(D.id_base, P, Bytes);
             return;
+        }
+        // Anything else recorded comes after the answer to a key grab asked for: granted.
+        if (!(D.category == XRecordFromServer && P[0] == 0)) {
+            std::lock_guard<std::mutex> Lock(Mutex);
+            KeyGrabAsked.reset();
         }
         if (D.category == XRecordFromClient && ((P[0] >= GrabKeyboardRequest && P[0] <= AllowEventsRequest) ||
                                                 (Input.Major && P[0] == Input.Major && GrabsInput(P[1])))) {
@@ -1434,6 +1479,7 @@ private:
             if (Refused)
                 Restore(*Undo);
             Undo.reset();
+            KeyGrabRefused(D.id_base, P, D.client_swapped);
             if (XkbMajor && P[10] == XkbMajor && Card16(P + 8) == X_kbSetMap)
                 MapRefused(D.id_base);
             return;
@@ -1673,6 +1719,14 @@ private:
     std::optional<Grab> Grabbed, Asked;
     unsigned char AskedMinor = 0;
     std::vector<KeyGrab> KeysGrabbed;
+    // The key grabs before the last request that grabs keys, while the server may still refuse it
+    // (Major, Minor: the request).
+    struct KeyGrabRequest {
+        unsigned long Client;
+        unsigned char Major, Minor;
+        std::vector<KeyGrab> Was;
+    };
+    std::optional<KeyGrabRequest> KeyGrabAsked;
     bool HeldWaiting = false;         // keys held by a grab that froze the keyboard may wait
     std::vector<Grab> DevicesGrabbed; // keyboards behind the master, grabbed alone
     std::bitset<256> Keyboards;       // the ids of the keyboards behind the master
@@ -1748,7 +1802,8 @@ void RecordInput(const InputExtension& In, std::vector<XRecordRange*>& Ranges)
         Ranges.push_back(R);
         R->ext_requests.ext_major.first = R->ext_requests.ext_major.last = (unsigned char)In.Major;
         R->ext_requests.ext_minor.first = R->ext_requests.ext_minor.last = Minor;
-        if (Minor == XIGrabDeviceRequest || Minor == GrabDeviceRequest) {
+        if (Minor == XIGrabDeviceRequest || Minor == GrabDeviceRequest ||
+            Minor == XIPassiveGrabDeviceRequest) {
             R->ext_replies.ext_major.first = R->ext_replies.ext_major.last = (unsigned char)In.Major;
             R->ext_replies.ext_minor.first = R->ext_replies.ext_minor.last = Minor;
         }
@@ -1804,8 +1859,9 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         // value.
         Ranges[0]->errors.first = BadValue;
         Ranges[0]->errors.last = BadMatch;
-        // And those that refuse a change of the key map: no room, a request of the wrong length.
-        Ranges[1]->errors.first = BadAlloc;
+        // And those that refuse a change of the key map (no room, a request of the wrong length)
+        // or a key's grab (another client holds it).
+        Ranges[1]->errors.first = BadAccess;
         Ranges[1]->errors.last = BadLength;
         for (int I = Core; XkbMajor && I < Count; ++I) {
             Ranges[I]->ext_requests.ext_major.first = Ranges[I]->ext_requests.ext_major.last =

@@ -1931,3 +1931,95 @@ TEST_F(KeyRecord, KeysTypedAfterAFocusedInnerWindowWentWaitAlsoAfterManyWindowsW
         Watch->Strays(Watch->Mark());
     }
 }
+
+// A key's grab the server refuses (another program holds that grab already, as two shortcut
+// programs asking for the same key do) takes nothing, through the core request and through either
+// input extension (the older one sends an error back, the newer one names the modifiers it could
+// not grab): once the program that held it lets it go, the key typed while the focus is on none
+// of any program's windows is the program's.
+TEST_F(KeyRecord, AKeyGrabTheServerRefusedTakesNoKey)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    // Grabs the key on the root window; true when the server granted it. The returned function
+    // lets it go.
+    using Grab = std::function<bool(Display * X, std::function<void()> & Release)>;
+    static int Refused = 0;
+    const auto Checked = [](Display* X, const std::function<void()>& Request) {
+        Refused = 0;
+        XSync(X, False);
+        const auto Was = XSetErrorHandler([](Display*, XErrorEvent* E) {
+            Refused += E->error_code == BadAccess;
+            return 0;
+        });
+        Request();
+        XSync(X, False);
+        XSetErrorHandler(Was);
+        return Refused == 0;
+    };
+    const KeyCode Key = Keycode;
+    const Grab Core = [&](Display* X, std::function<void()>& Release) {
+        Release = [X, Key, Root] { XUngrabKey(X, Key, AnyModifier, Root); };
+        return Checked(X, [&] { XGrabKey(X, Key, AnyModifier, Root, False, GrabModeAsync, GrabModeAsync); });
+    };
+    const Grab Older = [&](Display* X, std::function<void()>& Release) {
+        XDevice* Device = TestKeyboard(X);
+        if (!Device)
+            return false;
+        XEventClass Classes[2];
+        int Type = 0;
+        DeviceKeyPress(Device, Type, Classes[0]);
+        DeviceKeyRelease(Device, Type, Classes[1]);
+        Release = [X, Device, Key, Root] {
+            XUngrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root);
+            XCloseDevice(X, Device);
+        };
+        return Checked(X, [&] {
+            XGrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root, False, 2, Classes, GrabModeAsync,
+                           GrabModeAsync);
+        });
+    };
+    const Grab Newer = [&](Display* X, std::function<void()>& Release) {
+        unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(Bits, XI_KeyPress);
+        XISetMask(Bits, XI_KeyRelease);
+        XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
+        // Two combinations: the one another program holds is refused, the other granted.
+        XIGrabModifiers Modifiers[] = {{int(XIAnyModifier), 0}, {int(Mod4Mask), 0}};
+        const int Id = MasterKeyboard(X);
+        Release = [X, Id, Key, Root] {
+            XIGrabModifiers Any[] = {{int(XIAnyModifier), 0}, {int(Mod4Mask), 0}};
+            XIUngrabKeycode(X, Id, Key, Root, 2, Any);
+        };
+        const int Failed =
+            XIGrabKeycode(X, Id, Key, Root, XIGrabModeAsync, XIGrabModeAsync, False, &Mask, 2, Modifiers);
+        return Failed == 0;
+    };
+    const std::pair<const char*, Grab> Ways[] = {{"the core request", Core},
+                                                 {"the older input extension", Older},
+                                                 {"the newer input extension", Newer}};
+    for (const auto& [Name, Take] : Ways) {
+        SCOPED_TRACE(Name);
+        Other First(XOpenDisplay(nullptr), XCloseDisplay), Second(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(First && Second);
+        std::function<void()> LetGo, Unused;
+        ASSERT_TRUE(Take(First.get(), LetGo)) << "the first grab was refused";
+        ASSERT_FALSE(Take(Second.get(), Unused)) << "the server took the second grab";
+        if (Unused)
+            Unused();
+        LetGo();
+        XSync(First.get(), False);
+        // The program's window in a frame of the manager's goes: the focus reverts to the frame.
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+        XSync(Manager, False);
+        Window Frame = None;
+        const Window Ours = FramedWithFocus(Program, Manager, Frame);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+}
