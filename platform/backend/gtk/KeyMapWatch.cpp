@@ -401,8 +401,9 @@ private:
         unsigned long Window;
         unsigned Key = 0;
         unsigned Device = 0;      // a keyboard behind the master, grabbed alone
-        bool Frozen = false;      // the keyboard frozen at the key that started it
-        std::uint64_t Serial = 0; // that key's
+        bool Frozen = false;      // the keyboard frozen (at the key that started it, or from the start)
+        std::uint64_t Serial = 0; // the key the keyboard froze at, once sent to the grab (0: none)
+        bool Refreeze = false;    // let go on for one key: the keyboard freezes again at the next
     };
     struct KeyGrab {
         unsigned long Client;
@@ -427,6 +428,8 @@ private:
         std::shared_ptr<const std::vector<unsigned>> Remapped;
         // Held: the windows under the pointer when it was typed, if they decide where it goes.
         std::shared_ptr<const std::vector<unsigned long>> Under;
+        // Held: sent to the grab, which froze the keyboard at it (it may yet give it back).
+        bool Froze = false;
     };
 
     // Server times wrap after 49 days: compared by their difference.
@@ -986,12 +989,13 @@ private:
         Asked.reset();
         const bool Extension = Input.Major && P[0] == Input.Major;
         const unsigned Request = Extension ? P[1] : P[0];
-        if (!Extension && Request == GrabKeyboardRequest && Bytes >= 12) {
-            Asked = Grab{Client, Card32(P + 4, Swapped)};
+        if (!Extension && Request == GrabKeyboardRequest && Bytes >= 14) {
+            // Synchronous, the keyboard is frozen from the start: the server holds the keys.
+            Asked = Grab{Client, Card32(P + 4, Swapped), 0, 0, P[13] == GrabModeSync};
         } else if (Extension && Request == XIGrabDeviceRequest && Bytes >= 20) {
             // The master keyboard's grab; a pointer's takes no keys.
             if (Card16(P + 16, Swapped) == Input.Keyboard)
-                Asked = Grab{Client, Card32(P + 4, Swapped)};
+                Asked = Grab{Client, Card32(P + 4, Swapped), 0, 0, Bytes >= 20 && P[18] == XIGrabModeSync};
             AskedMinor = XIGrabDeviceRequest;
             return;
         } else if (Extension && Request == GrabDeviceRequest && Bytes >= 20) {
@@ -1019,17 +1023,17 @@ private:
             if (P[1] == ReplayKeyboard)
                 Allowed(Client, true);
             else if (P[1] == AsyncKeyboard || P[1] == SyncKeyboard || P[1] == AsyncBoth || P[1] == SyncBoth)
-                Allowed(Client, false);
+                Allowed(Client, false, P[1] == SyncKeyboard || P[1] == SyncBoth);
         } else if (Extension && (Request == XIAllowEventsRequest || Request == AllowDeviceEventsRequest) &&
                    Bytes >= 12) {
-            // Both name the keyboard and the mode alike: 0, 1 let it go on to the grab, 2 gives the
-            // key back, 4, 5 let every device go on.
+            // Both name the keyboard and the mode alike: 0, 1 let it go on to the grab (1 for one
+            // key), 2 gives the key back, 4, 5 let every device go on (5 for one key).
             const bool Newer = Request == XIAllowEventsRequest;
             const unsigned Device = Newer ? Card16(P + 8, Swapped) : P[9], Mode = Newer ? P[10] : P[8];
             if (KeyDevice(Device) && Mode == 2)
                 Allowed(Client, true);
             else if (KeyDevice(Device) && (Mode <= 1 || Mode == 4 || Mode == 5))
-                Allowed(Client, false);
+                Allowed(Client, false, Mode == 1 || Mode == 5);
         } else if (!Extension && Request == UngrabKeyRequest && Bytes >= 12) {
             KeysUngrabbed({Client, Card32(P + 4, Swapped), P[1], Card16(P + 8, Swapped)});
         } else if (Extension && (Request == GrabDeviceKeyRequest || Request == XIPassiveGrabDeviceRequest)) {
@@ -1059,17 +1063,29 @@ private:
 
     // The client Client that froze the keyboard with its grab lets the key go on: to the grab, or
     // with Replay where it would have gone without the grab (the grabs on the grab's window and
-    // those around it passed over), the grab ended.
-    void Allowed(unsigned long Client, bool Replay)
+    // those around it passed over), the grab ended; with Once, the keyboard freezes again at the
+    // next key sent to the grab. A keyboard frozen from the grab's start, at no key, has none to
+    // give back.
+    void Allowed(unsigned long Client, bool Replay, bool Once = false)
     {
-        if (!Grabbed || !Grabbed->Frozen || Grabbed->Client != Client)
+        if (!Grabbed || !Grabbed->Frozen || Grabbed->Client != Client || (Replay && !Grabbed->Serial))
             return;
         const Grab G = *Grabbed;
-        if (Replay)
+        if (Replay) {
             Grabbed.reset();
-        else
+        } else {
             Grabbed->Frozen = false;
+            Grabbed->Refreeze = Once;
+        }
         Thaw(G.Serial, Replay, G.Window);
+    }
+
+    // Where the key K went (see Destination), noting the key a grab froze the keyboard at.
+    Went Placed(Key& K, const std::vector<unsigned long>* Under, unsigned long After)
+    {
+        const Went To = Destination(K, Under, After);
+        K.Froze = To == Went::Held && Grabbed && Grabbed->Frozen && Grabbed->Serial == K.Serial;
+        return To;
     }
 
     // The keyboard goes on after a grab froze it at the key Serial: that key goes to the grab,
@@ -1083,8 +1099,8 @@ private:
                 continue;
             if (Grabbed && Grabbed->Frozen)
                 return;
-            K.To = K.Serial != Serial ? Destination(K, K.Under.get(), None)
-                   : Replay           ? Destination(K, K.Under.get(), After)
+            K.To = K.Serial != Serial ? Placed(K, K.Under.get(), None)
+                   : Replay           ? Placed(K, K.Under.get(), After)
                                       : Went::Others;
             if (K.To == Went::Stray || K.To == Went::Maybe)
                 Notify = true;
@@ -1095,7 +1111,8 @@ private:
     }
 
     // A grab that froze the keyboard and ended without letting the key go on (let go, its window
-    // or its client gone) had the key; the keys held after it go on.
+    // or its client gone) had the key it froze at, if any; the keys held after it go where they go
+    // now.
     void ReleaseHeld()
     {
         if (!HeldWaiting || (Grabbed && Grabbed->Frozen))
@@ -1105,7 +1122,7 @@ private:
         if (First == Keys.end())
             HeldWaiting = false;
         else
-            Thaw(First->Serial, false, None);
+            Thaw(First->Froze ? First->Serial : 0, false, None);
     }
 
     // The key grabs that Which (with AnyKey, AnyModifier: any key, any modifiers) lets go.
@@ -1313,6 +1330,12 @@ private:
         // A grab takes the key whatever has the focus: the program's own (its popup's) or
         // another program's; one that froze the keyboard may yet give it back.
         const std::optional<unsigned long> Grabber = GrabbedBy(K, Under, After);
+        // Let go on for one key: the keyboard freezes again once the grab is sent the next.
+        if (Grabber && Grabbed && Grabbed->Refreeze) {
+            Grabbed->Refreeze = false;
+            Grabbed->Frozen = true;
+            Grabbed->Serial = K.Serial;
+        }
         if (Grabber && Grabbed && Grabbed->Frozen && Grabbed->Serial == K.Serial)
             return Went::Held;
         return Grabber       ? (OurMask && *Grabber == OurBase ? Went::Ours : Went::Others)
@@ -1546,7 +1569,7 @@ private:
             K.Serial = ++Serials;
             // While a grab keeps the keyboard frozen, the server holds the keys typed and sends them
             // on once it goes on.
-            K.To = Grabbed && Grabbed->Frozen ? Went::Held : Destination(K, Under ? &*Under : nullptr, None);
+            K.To = Grabbed && Grabbed->Frozen ? Went::Held : Placed(K, Under ? &*Under : nullptr, None);
             if (K.To == Went::Held && Under)
                 K.Under = std::make_shared<const std::vector<unsigned long>>(std::move(*Under));
             HeldWaiting = HeldWaiting || K.To == Went::Held;

@@ -2023,3 +2023,118 @@ TEST_F(KeyRecord, AKeyGrabTheServerRefusedTakesNoKey)
         Watch->Strays(Watch->Mark());
     }
 }
+
+// Another program's grab of the whole keyboard that freezes it (synchronous, through the core
+// request or the input extension's grab of the master keyboard) holds the keys typed meanwhile.
+// Let go without letting the keyboard go on, it leaves them to go where they go then: here, with
+// the focus on the frame of the program's window that went, to none, so they are the program's.
+// Let go on first, they are the grab's; let go on for one key (the press), the keyboard freezes
+// again after it, and the release held then is the program's once the grab ends; that press given
+// back goes where it would have gone without the grab. A keyboard frozen from the grab's start has
+// no key to give back.
+TEST_F(KeyRecord, KeysAFrozenGrabOfTheKeyboardHeldGoWhereTheyGoOnceItEnds)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    enum class Go { On, OneKey, Back };
+    struct Api {
+        const char* Name;
+        std::function<bool(Display* X, Window W)> Grab;
+        std::function<void(Display* X, Go How)> Allow;
+        std::function<void(Display* X)> LetGo;
+    };
+    const auto MasterMask = [] {
+        static unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(Bits, XI_KeyPress);
+        XISetMask(Bits, XI_KeyRelease);
+        return XIEventMask{XIAllMasterDevices, int(sizeof Bits), Bits};
+    };
+    const Api Apis[] = {
+        {"the core grab",
+         [](Display* X, Window W) {
+             return XGrabKeyboard(X, W, False, GrabModeAsync, GrabModeSync, CurrentTime) == GrabSuccess;
+         },
+         [](Display* X, Go How) {
+             XAllowEvents(X,
+                          How == Go::On       ? AsyncKeyboard
+                          : How == Go::OneKey ? SyncKeyboard
+                                              : ReplayKeyboard,
+                          CurrentTime);
+         },
+         [](Display* X) { XUngrabKeyboard(X, CurrentTime); }},
+        {"the input extension's grab of the master keyboard",
+         [&](Display* X, Window W) {
+             XIEventMask Mask = MasterMask();
+             return XIGrabDevice(X, MasterKeyboard(X), W, CurrentTime, None, XIGrabModeSync, XIGrabModeAsync,
+                                 False, &Mask) == Success;
+         },
+         [](Display* X, Go How) {
+             XIAllowEvents(X, MasterKeyboard(X),
+                           How == Go::On       ? XIAsyncDevice
+                           : How == Go::OneKey ? XISyncDevice
+                                               : XIReplayDevice,
+                           CurrentTime);
+         },
+         [](Display* X) { XIUngrabDevice(X, MasterKeyboard(X), CurrentTime); }},
+    };
+    struct Way {
+        const char* Name;
+        std::vector<Go> Steps; // before the grab is let go
+        int Given;             // presses the grab is sent
+        std::vector<std::string> Strays;
+    };
+    const Way Ways[] = {
+        {"let go at once", {}, 0, {"down", "up"}},
+        {"let go on first", {Go::On}, 1, {}},
+        {"let go on for one key", {Go::OneKey}, 1, {"up"}},
+        {"let go on for one key, given back", {Go::OneKey, Go::Back}, 1, {"down", "up"}},
+        {"given back with no key sent, then let go on", {Go::Back, Go::On}, 1, {}},
+    };
+    for (const Api& A : Apis) {
+        for (const Way& W : Ways) {
+            SCOPED_TRACE(std::string(A.Name) + ", " + W.Name);
+            Other O(XOpenDisplay(nullptr), XCloseDisplay);
+            ASSERT_TRUE(O);
+            const Window Popup = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+            XSelectInput(O.get(), Popup, KeyPressMask | KeyReleaseMask);
+            XSync(O.get(), False);
+            Window Frame = None;
+            const Window Ours = FramedWithFocus(Program, Manager, Frame);
+            XDestroyWindow(Program, Ours);
+            XSync(Program, False);
+            ASSERT_TRUE(Eventually([&] {
+                const bool Took = A.Grab(O.get(), Popup);
+                XSync(O.get(), False);
+                return Took;
+            }));
+            const std::uint64_t Before = Watch->Mark();
+            Type();
+            ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; }))
+                << "the key was not recorded";
+            for (const Go How : W.Steps) {
+                A.Allow(O.get(), How);
+                XSync(O.get(), False);
+            }
+            A.LetGo(O.get());
+            // The server has sent what it sends the grab by the time it answers.
+            XSync(O.get(), False);
+            int Given = 0;
+            while (XPending(O.get())) {
+                XEvent E;
+                XNextEvent(O.get(), &E);
+                Given += E.type == KeyPress || (E.type == GenericEvent && E.xcookie.evtype == XI_KeyPress);
+            }
+            EXPECT_EQ(Given, W.Given) << "the server sent the key elsewhere";
+            // The next key, typed with the grab gone, is a stray after the ones held.
+            std::vector<std::string> Keys = W.Strays;
+            Keys.insert(Keys.end(), {"down", "up"});
+            EXPECT_EQ(TypedAndRecorded(), Keys);
+            XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+            XDestroyWindow(Manager, Frame);
+            XSync(Manager, False);
+            Watch->Strays(Watch->Mark());
+        }
+    }
+}
