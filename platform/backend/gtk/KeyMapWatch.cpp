@@ -412,6 +412,17 @@ private:
         unsigned Modifiers;
         unsigned Device = 0;  // through the input extension: the keyboard named (0: the core grab)
         bool Freezes = false; // the keyboard frozen at the key until the grabbing client lets it go on
+        // A grab of any key (or any modifiers) that its client let go for some keys (or some
+        // modifier combinations) takes the others only.
+        std::bitset<256> KeysLetGo{}, ModifiersLetGo{};
+
+        // Whether it takes Keycode pressed with the modifiers Modifiers.
+        bool Takes(unsigned Keycode, unsigned Modifiers) const
+        {
+            return (Key == AnyKey ? !KeysLetGo.test(Keycode & 0xff) : Key == Keycode) &&
+                   (this->Modifiers == AnyModifier ? !ModifiersLetGo.test(Modifiers & 0xff)
+                                                   : this->Modifiers == Modifiers);
+        }
     };
     // A key as the record has it, with the symbols a core change of the map gave its key code
     // (none: the key code's symbols are the keyboard layout's, which GDK reads rightly).
@@ -1125,18 +1136,48 @@ private:
             Thaw(First->Froze ? First->Serial : 0, false, None);
     }
 
-    // The key grabs that Which (with AnyKey, AnyModifier: any key, any modifiers) lets go.
+    // The key grabs that Which (with AnyKey, AnyModifier: any key, any modifiers) lets go, as the
+    // server lets them go: a grab Which covers goes; of one it covers in part (a grab of any key,
+    // or of any modifiers, let go for one key or one combination), the rest stays grabbed.
     void KeysUngrabbed(const KeyGrab& Which)
     {
-        KeysGrabbed.erase(std::remove_if(KeysGrabbed.begin(), KeysGrabbed.end(),
-                                         [&](const KeyGrab& G) {
-                                             return G.Client == Which.Client && G.Window == Which.Window &&
-                                                    G.Device == Which.Device &&
-                                                    (Which.Key == AnyKey || G.Key == Which.Key) &&
-                                                    (Which.Modifiers == AnyModifier ||
-                                                     G.Modifiers == Which.Modifiers);
-                                         }),
-                          KeysGrabbed.end());
+        const bool AnyKeyLetGo = Which.Key == AnyKey, AnyModsLetGo = Which.Modifiers == AnyModifier;
+        std::vector<KeyGrab> Split;
+        for (auto It = KeysGrabbed.begin(); It != KeysGrabbed.end();) {
+            KeyGrab& G = *It;
+            const bool AnyKeyGrabbed = G.Key == AnyKey, AnyModsGrabbed = G.Modifiers == AnyModifier;
+            const bool Keys =
+                AnyKeyLetGo || (AnyKeyGrabbed ? !G.KeysLetGo.test(Which.Key & 0xff) : G.Key == Which.Key);
+            const bool Mods = AnyModsLetGo || (AnyModsGrabbed ? !G.ModifiersLetGo.test(Which.Modifiers & 0xff)
+                                                              : G.Modifiers == Which.Modifiers);
+            if (G.Client != Which.Client || G.Window != Which.Window || G.Device != Which.Device || !Keys ||
+                !Mods) {
+                ++It;
+                continue;
+            }
+            const bool Whole = (AnyKeyLetGo || !AnyKeyGrabbed) && (AnyModsLetGo || !AnyModsGrabbed);
+            if (Whole) {
+                It = KeysGrabbed.erase(It);
+                continue;
+            }
+            if (AnyKeyGrabbed && AnyModsGrabbed && !AnyKeyLetGo && !AnyModsLetGo) {
+                // One key with one combination let go from a grab of any key with any modifiers:
+                // that key stays grabbed with the other combinations.
+                G.KeysLetGo.set(Which.Key & 0xff);
+                KeyGrab Rest = G;
+                Rest.Key = Which.Key;
+                Rest.KeysLetGo.reset();
+                Rest.ModifiersLetGo.reset();
+                Rest.ModifiersLetGo.set(Which.Modifiers & 0xff);
+                Split.push_back(Rest);
+            } else if (AnyKeyGrabbed && !AnyKeyLetGo) {
+                G.KeysLetGo.set(Which.Key & 0xff);
+            } else {
+                G.ModifiersLetGo.set(Which.Modifiers & 0xff);
+            }
+            ++It;
+        }
+        KeysGrabbed.insert(KeysGrabbed.end(), Split.begin(), Split.end());
     }
 
     // Whether the input extension's device Id takes keys: the master keyboard, every device or
@@ -1297,8 +1338,7 @@ private:
             }
             for (std::size_t I = From; I < Path.size() && !Grabbed; ++I)
                 for (const KeyGrab& G : KeysGrabbed)
-                    if (G.Window == Path[I] && (G.Key == AnyKey || G.Key == K.Keycode) &&
-                        (G.Modifiers == AnyModifier || G.Modifiers == (K.State & 0xff))) {
+                    if (G.Window == Path[I] && G.Takes(K.Keycode, K.State & 0xff)) {
                         Grabbed = Grab{G.Client, G.Window, K.Keycode, 0, G.Freezes, K.Serial};
                         break;
                     }

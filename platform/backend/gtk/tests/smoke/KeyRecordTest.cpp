@@ -2138,3 +2138,99 @@ TEST_F(KeyRecord, KeysAFrozenGrabOfTheKeyboardHeldGoWhereTheyGoOnceItEnds)
         }
     }
 }
+
+// A key's grab of any key, or with any modifiers, from which its program then lets go one key, or
+// one combination of modifiers (through the core requests or the input extension's), no longer
+// takes that one, and still takes the rest: the key typed without modifiers while the focus is on
+// none of any program's windows is the program's unless a grab still takes it.
+TEST_F(KeyRecord, AKeyLetGoFromAGrabOfAnyKeyOrAnyModifiersIsNotTaken)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    // Key and modifiers, or any (-1).
+    constexpr int Any = -1;
+    struct Api {
+        const char* Name;
+        std::function<void(Display*X, int Key, int Modifiers)> Grab, LetGo;
+    };
+    const auto Modifiers = [](int M) { return XIGrabModifiers{M == Any ? int(XIAnyModifier) : M, 0}; };
+    const auto XIMask = [] {
+        static unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(Bits, XI_KeyPress);
+        XISetMask(Bits, XI_KeyRelease);
+        return XIEventMask{XIAllMasterDevices, int(sizeof Bits), Bits};
+    };
+    const Api Apis[] = {
+        {"the core requests",
+         [&](Display* X, int Key, int M) {
+             XGrabKey(X, Key == Any ? AnyKey : Key, M == Any ? AnyModifier : unsigned(M), Root, False,
+                      GrabModeAsync, GrabModeAsync);
+         },
+         [&](Display* X, int Key, int M) {
+             XUngrabKey(X, Key == Any ? AnyKey : Key, M == Any ? AnyModifier : unsigned(M), Root);
+         }},
+        {"the input extension's requests",
+         [&](Display* X, int Key, int M) {
+             XIGrabModifiers Mods = Modifiers(M);
+             XIEventMask Mask = XIMask();
+             XIGrabKeycode(X, MasterKeyboard(X), Key == Any ? int(XIAnyKeycode) : Key, Root, XIGrabModeAsync,
+                           XIGrabModeAsync, False, &Mask, 1, &Mods);
+         },
+         [&](Display* X, int Key, int M) {
+             XIGrabModifiers Mods = Modifiers(M);
+             XIUngrabKeycode(X, MasterKeyboard(X), Key == Any ? int(XIAnyKeycode) : Key, Root, 1, &Mods);
+         }},
+    };
+    const int Typed = Keycode, Another = Keycode + 1;
+    struct Way {
+        const char* Name;
+        int GrabKey, GrabModifiers, LetGoKey, LetGoModifiers;
+        bool Taken; // the grab still takes the key typed
+    };
+    const Way Ways[] = {
+        {"any key with any modifiers, the key let go", Any, Any, Typed, Any, false},
+        {"any key with any modifiers, no modifiers let go", Any, Any, Any, 0, false},
+        {"any key with any modifiers, the key without modifiers let go", Any, Any, Typed, 0, false},
+        {"any key with any modifiers, the key with Shift let go", Any, Any, Typed, ShiftMask, true},
+        {"any key with any modifiers, another key let go", Any, Any, Another, Any, true},
+        {"any key without modifiers, the key let go", Any, 0, Typed, 0, false},
+        {"the key with any modifiers, no modifiers let go", Typed, Any, Typed, 0, false},
+        {"the key with any modifiers, Shift let go", Typed, Any, Typed, ShiftMask, true},
+    };
+    for (const Api& A : Apis) {
+        for (const Way& W : Ways) {
+            // One key with one combination let go from the input extension's grab of any key with
+            // any modifiers ends the X server itself (it fails to split the grab).
+            if (&A != Apis && W.GrabKey == Any && W.GrabModifiers == Any && W.LetGoKey != Any &&
+                W.LetGoModifiers != Any)
+                continue;
+            SCOPED_TRACE(std::string(A.Name) + ", " + W.Name);
+            Other O(XOpenDisplay(nullptr), XCloseDisplay);
+            ASSERT_TRUE(O);
+            A.Grab(O.get(), W.GrabKey, W.GrabModifiers);
+            A.LetGo(O.get(), W.LetGoKey, W.LetGoModifiers);
+            XSync(O.get(), False);
+            XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+            XSync(Manager, False);
+            // The program's window in a frame of the manager's goes: the focus reverts to the frame.
+            Window Frame = None;
+            const Window Ours = FramedWithFocus(Program, Manager, Frame);
+            XDestroyWindow(Program, Ours);
+            XSync(Program, False);
+            EXPECT_EQ(TypedAndRecorded(),
+                      (W.Taken ? std::vector<std::string>{} : std::vector<std::string>{"down", "up"}));
+            XSync(O.get(), False);
+            int Given = 0;
+            while (XPending(O.get())) {
+                XEvent E;
+                XNextEvent(O.get(), &E);
+                Given += E.type == KeyPress || (E.type == GenericEvent && E.xcookie.evtype == XI_KeyPress);
+            }
+            EXPECT_EQ(Given, W.Taken ? 1 : 0) << "the server sent the key elsewhere";
+            XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+            XDestroyWindow(Manager, Frame);
+            XSync(Manager, False);
+            Watch->Strays(Watch->Mark());
+        }
+    }
+}
