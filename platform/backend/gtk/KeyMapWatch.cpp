@@ -1506,10 +1506,12 @@ private:
             GrabAnswered(D.id_base, P, Bytes);
             return;
         }
-        // Anything else recorded comes after the answer to a key grab asked for: granted.
+        // Anything else recorded comes after the answer to a key grab or a change of the key map
+        // asked for: carried out.
         if (!(D.category == XRecordFromServer && P[0] == 0)) {
             std::lock_guard<std::mutex> Lock(Mutex);
             KeyGrabAsked.reset();
+            CodesAsked.reset();
         }
         if (D.category == XRecordFromClient && ((P[0] >= GrabKeyboardRequest && P[0] <= AllowEventsRequest) ||
                                                 (Input.Major && P[0] == Input.Major && GrabsInput(P[1])))) {
@@ -1543,6 +1545,11 @@ private:
                 Restore(*Undo);
             Undo.reset();
             KeyGrabRefused(D.id_base, P, D.client_swapped);
+            // A change of the key map refused (key codes outside the server's range, no symbols
+            // per key): the key codes keep their symbols.
+            if (CodesAsked && CodesAsked->first == D.id_base && P[10] == ChangeKeyboardMappingRequest)
+                Codes = std::move(CodesAsked->second);
+            CodesAsked.reset();
             if (XkbMajor && P[10] == XkbMajor && Card16(P + 8) == X_kbSetMap)
                 MapRefused(D.id_base);
             return;
@@ -1657,6 +1664,7 @@ private:
             const unsigned Count = P[1], First = P[4], PerKey = P[5];
             if (PerKey == 0 || Bytes < 8 + std::size_t(Count) * PerKey * 4)
                 return;
+            CodesAsked = {D.id_base, Codes};
             for (unsigned I = 0; I < Count; ++I) {
                 const unsigned char* Levels = P + 8 + std::size_t(I) * PerKey * 4;
                 auto Symbols = std::make_shared<std::vector<unsigned>>(PerKey);
@@ -1763,7 +1771,10 @@ private:
     std::mutex Mutex;
     std::condition_variable Arrived;
     std::map<unsigned, std::shared_ptr<const std::vector<unsigned>>>
-        Codes;                                                 // key codes a core request gave symbols
+        Codes; // key codes a core request gave symbols
+    // The key codes' symbols before the last core change of the map, while the server may still
+    // refuse it (with the client that asked).
+    std::optional<std::pair<unsigned long, decltype(Codes)>> CodesAsked;
     std::deque<Key> Keys;                                      // not yet asked for, oldest first
     unsigned long OurBase = 0, OurMask = 0;                    // our windows' ids
     unsigned long Focus = None;                                // the focus as last set

@@ -2234,3 +2234,46 @@ TEST_F(KeyRecord, AKeyLetGoFromAGrabOfAnyKeyOrAnyModifiersIsNotTaken)
         }
     }
 }
+
+// A change of the key map through the core request that the server refuses (key codes past the
+// last one, or from before the first: a broken or hostile program) changes nothing: the keys it
+// named are read as before.
+TEST_F(KeyRecord, AKeyMapChangeTheServerRefusedChangesNoKey)
+{
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    Other O(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(O);
+    int Min = 0, Max = 0;
+    XDisplayKeycodes(O.get(), &Min, &Max);
+    ASSERT_LE(int(Keycode) + 30, Max + 1);
+    struct Way {
+        const char* Name;
+        int First, Count; // the key codes named, one symbol each
+    };
+    const Way Ways[] = {
+        {"from the key typed on, past the last key code", Keycode, Max + 10 - int(Keycode)},
+        {"from before the first key code up to the key typed", Min - 1, int(Keycode) - Min + 2},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        std::vector<KeySym> Symbols(std::size_t(W.Count), XK_q);
+        static int Refused = 0;
+        Refused = 0;
+        const auto Was = XSetErrorHandler([](Display*, XErrorEvent* E) {
+            Refused += E->error_code == BadValue;
+            return 0;
+        });
+        XChangeKeyboardMapping(O.get(), W.First, 1, Symbols.data(), W.Count);
+        XSync(O.get(), False);
+        XSetErrorHandler(Was);
+        ASSERT_EQ(Refused, 1) << "the server took the change";
+        ASSERT_EQ(XkbKeycodeToKeysym(O.get(), Keycode, 0, 0), KeySym(XK_a));
+        const Window Ours = FocusedWindowOfOurs();
+        Type();
+        const XKeyEvent E = NextPress();
+        std::vector<KeyMapWatch::Stray> Before;
+        EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), XK_a, E.state, Before), unsigned(XK_a));
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+    }
+}
