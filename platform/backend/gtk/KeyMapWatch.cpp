@@ -312,12 +312,18 @@ public:
             });
         };
         auto It = Match();
-        // The record comes on its own connection and may lag the event GDK read; a press that
-        // never shows in it (one the server did not make, a record that stopped) is waited for
-        // once only, so that a broken record slows no more than one key.
+        // The record comes on its own connection and may lag the event GDK read. It is waited
+        // for while the record's thread works through what the server sent (or waits for the
+        // server's answer to a question of its own, which another program holding the server
+        // keeps it waiting for), a minute at most, and two seconds once that thread has nothing
+        // left to do. A press that never shows in it (one the server did not make, a record that
+        // stopped) is waited for once only, so that a broken record slows no more than one key.
         if (It == Keys.end() && !Lagging && !Ended) {
-            Arrived.wait_for(Lock, std::chrono::seconds(2),
-                             [&] { return Ended || (It = Match()) != Keys.end(); });
+            const auto Since = std::chrono::steady_clock::now();
+            while (!Arrived.wait_for(Lock, std::chrono::seconds(2),
+                                     [&] { return Ended || (It = Match()) != Keys.end(); }))
+                if (!Working || std::chrono::steady_clock::now() - Since > std::chrono::minutes(1))
+                    break;
             if (It == Keys.end())
                 Lagging = true;
         }
@@ -1744,8 +1750,10 @@ private:
         }
         pollfd Fds[2] = {{ConnectionNumber(Data), POLLIN, 0}, {Stop[0], POLLIN, 0}};
         for (;;) {
+            Working = true;
             XRecordProcessReplies(Data);
             ReadLayout();
+            Working = false;
             if (poll(Fds, Stop[0] >= 0 ? 2 : 1, -1) < 0)
                 continue;
             if (Fds[1].revents || (Fds[0].revents & (POLLERR | POLLHUP))) {
@@ -1813,6 +1821,8 @@ private:
     std::optional<FocusState> Undo;   // before the last focus request, while it may fail
     bool Lagging = false;
     bool Ended = false;
+    // The record's thread works through what the server sent, or waits for the server's answer.
+    std::atomic<bool> Working{true};
     // The keyboard layouts: those loaded since the start, those read (by their number), and the
     // reading under way.
     enum class Read { Idle, Before, After };

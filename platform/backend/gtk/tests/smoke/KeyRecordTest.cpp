@@ -231,6 +231,28 @@ protected:
         XSync(Manager, False);
     }
 
+    // The pointer on the root, and the program's window in a frame of the manager's gone with the
+    // focus on it: the focus reverts to the frame, on which keys reach no program. The frame.
+    Window FocusLeftOnAFrame()
+    {
+        XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 600, 500);
+        XSync(Manager, False);
+        Window Frame = None;
+        const Window Ours = FramedWithFocus(Program, Manager, Frame);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        return Frame;
+    }
+
+    // After a case: the focus on none, Frame gone, the strays left dropped.
+    void EndCase(Window Frame)
+    {
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+
     // The strays waiting, as "down"/"up" of the key typed, once the record has told of one.
     std::vector<std::string> Taken()
     {
@@ -273,6 +295,28 @@ int MasterKeyboard(Display* X)
     return Keyboard;
 }
 
+// The input extension's mask of key presses and releases, of every master device.
+XIEventMask KeyEventsMask()
+{
+    static unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(Bits, XI_KeyPress);
+    XISetMask(Bits, XI_KeyRelease);
+    return XIEventMask{XIAllMasterDevices, int(sizeof Bits), Bits};
+}
+
+// The key presses X has been sent (core or through the input extension) and not yet read.
+int PressesSent(Display* X)
+{
+    XSync(X, False);
+    int Given = 0;
+    while (XPending(X)) {
+        XEvent E;
+        XNextEvent(X, &E);
+        Given += E.type == KeyPress || (E.type == GenericEvent && E.xcookie.evtype == XI_KeyPress);
+    }
+    return Given;
+}
+
 // The keyboard grabbed on W through the input extension, as toolkits' popups grab it.
 bool GrabMasterKeyboard(Display* X, Window W)
 {
@@ -297,6 +341,19 @@ XDevice* TestKeyboard(Display* X)
         XFreeDeviceList(Devices);
     }
     return Opened;
+}
+
+// The test input's keyboard opened (nullptr: none), with the event classes of its key presses
+// and releases in Classes.
+XDevice* TestKeyboardKeys(Display* X, XEventClass (&Classes)[2])
+{
+    XDevice* Device = TestKeyboard(X);
+    int Type = 0;
+    if (Device) {
+        DeviceKeyPress(Device, Type, Classes[0]);
+        DeviceKeyRelease(Device, Type, Classes[1]);
+    }
+    return Device;
 }
 
 } // namespace
@@ -1956,13 +2013,10 @@ TEST_F(KeyRecord, AKeyGrabTheServerRefusedTakesNoKey)
         return Checked(X, [&] { XGrabKey(X, Key, AnyModifier, Root, False, GrabModeAsync, GrabModeAsync); });
     };
     const Grab Older = [&](Display* X, std::function<void()>& Release) {
-        XDevice* Device = TestKeyboard(X);
+        XEventClass Classes[2];
+        XDevice* Device = TestKeyboardKeys(X, Classes);
         if (!Device)
             return false;
-        XEventClass Classes[2];
-        int Type = 0;
-        DeviceKeyPress(Device, Type, Classes[0]);
-        DeviceKeyRelease(Device, Type, Classes[1]);
         Release = [X, Device, Key, Root] {
             XUngrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root);
             XCloseDevice(X, Device);
@@ -1973,10 +2027,7 @@ TEST_F(KeyRecord, AKeyGrabTheServerRefusedTakesNoKey)
         });
     };
     const Grab Newer = [&](Display* X, std::function<void()>& Release) {
-        unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
-        XISetMask(Bits, XI_KeyPress);
-        XISetMask(Bits, XI_KeyRelease);
-        XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
+        XIEventMask Mask = KeyEventsMask();
         // Two combinations: the one another program holds is refused, the other granted.
         XIGrabModifiers Modifiers[] = {{int(XIAnyModifier), 0}, {int(Mod4Mask), 0}};
         const int Id = MasterKeyboard(X);
@@ -2002,18 +2053,9 @@ TEST_F(KeyRecord, AKeyGrabTheServerRefusedTakesNoKey)
             Unused();
         LetGo();
         XSync(First.get(), False);
-        // The program's window in a frame of the manager's goes: the focus reverts to the frame.
-        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
-        XSync(Manager, False);
-        Window Frame = None;
-        const Window Ours = FramedWithFocus(Program, Manager, Frame);
-        XDestroyWindow(Program, Ours);
-        XSync(Program, False);
+        const Window Frame = FocusLeftOnAFrame();
         EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XDestroyWindow(Manager, Frame);
-        XSync(Manager, False);
-        Watch->Strays(Watch->Mark());
+        EndCase(Frame);
     }
 }
 
@@ -2027,9 +2069,6 @@ TEST_F(KeyRecord, AKeyGrabTheServerRefusedTakesNoKey)
 // no key to give back.
 TEST_F(KeyRecord, KeysAFrozenGrabOfTheKeyboardHeldGoWhereTheyGoOnceItEnds)
 {
-    const Window Root = DefaultRootWindow(Manager);
-    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
-    XSync(Manager, False);
     using Other = std::unique_ptr<Display, int (*)(Display*)>;
     enum class Go { On, OneKey, Back };
     struct Api {
@@ -2037,12 +2076,6 @@ TEST_F(KeyRecord, KeysAFrozenGrabOfTheKeyboardHeldGoWhereTheyGoOnceItEnds)
         std::function<bool(Display* X, Window W)> Grab;
         std::function<void(Display* X, Go How)> Allow;
         std::function<void(Display* X)> LetGo;
-    };
-    const auto MasterMask = [] {
-        static unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
-        XISetMask(Bits, XI_KeyPress);
-        XISetMask(Bits, XI_KeyRelease);
-        return XIEventMask{XIAllMasterDevices, int(sizeof Bits), Bits};
     };
     const Api Apis[] = {
         {"the core grab",
@@ -2059,7 +2092,7 @@ TEST_F(KeyRecord, KeysAFrozenGrabOfTheKeyboardHeldGoWhereTheyGoOnceItEnds)
          [](Display* X) { XUngrabKeyboard(X, CurrentTime); }},
         {"the input extension's grab of the master keyboard",
          [&](Display* X, Window W) {
-             XIEventMask Mask = MasterMask();
+             XIEventMask Mask = KeyEventsMask();
              return XIGrabDevice(X, MasterKeyboard(X), W, CurrentTime, None, XIGrabModeSync, XIGrabModeAsync,
                                  False, &Mask) == Success;
          },
@@ -2093,10 +2126,7 @@ TEST_F(KeyRecord, KeysAFrozenGrabOfTheKeyboardHeldGoWhereTheyGoOnceItEnds)
             const Window Popup = MappedWindow(O.get(), DefaultRootWindow(O.get()));
             XSelectInput(O.get(), Popup, KeyPressMask | KeyReleaseMask);
             XSync(O.get(), False);
-            Window Frame = None;
-            const Window Ours = FramedWithFocus(Program, Manager, Frame);
-            XDestroyWindow(Program, Ours);
-            XSync(Program, False);
+            const Window Frame = FocusLeftOnAFrame();
             ASSERT_TRUE(Eventually([&] {
                 const bool Took = A.Grab(O.get(), Popup);
                 XSync(O.get(), False);
@@ -2112,22 +2142,12 @@ TEST_F(KeyRecord, KeysAFrozenGrabOfTheKeyboardHeldGoWhereTheyGoOnceItEnds)
             }
             A.LetGo(O.get());
             // The server has sent what it sends the grab by the time it answers.
-            XSync(O.get(), False);
-            int Given = 0;
-            while (XPending(O.get())) {
-                XEvent E;
-                XNextEvent(O.get(), &E);
-                Given += E.type == KeyPress || (E.type == GenericEvent && E.xcookie.evtype == XI_KeyPress);
-            }
-            EXPECT_EQ(Given, W.Given) << "the server sent the key elsewhere";
+            EXPECT_EQ(PressesSent(O.get()), W.Given) << "the server sent the key elsewhere";
             // The next key, typed with the grab gone, is a stray after the ones held.
             std::vector<std::string> Keys = W.Strays;
             Keys.insert(Keys.end(), {"down", "up"});
             EXPECT_EQ(TypedAndRecorded(), Keys);
-            XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-            XDestroyWindow(Manager, Frame);
-            XSync(Manager, False);
-            Watch->Strays(Watch->Mark());
+            EndCase(Frame);
         }
     }
 }
@@ -2147,12 +2167,6 @@ TEST_F(KeyRecord, AKeyLetGoFromAGrabOfAnyKeyOrAnyModifiersIsNotTaken)
         std::function<void(Display*X, int Key, int Modifiers)> Grab, LetGo;
     };
     const auto Modifiers = [](int M) { return XIGrabModifiers{M == Any ? int(XIAnyModifier) : M, 0}; };
-    const auto XIMask = [] {
-        static unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
-        XISetMask(Bits, XI_KeyPress);
-        XISetMask(Bits, XI_KeyRelease);
-        return XIEventMask{XIAllMasterDevices, int(sizeof Bits), Bits};
-    };
     const Api Apis[] = {
         {"the core requests",
          [&](Display* X, int Key, int M) {
@@ -2165,7 +2179,7 @@ TEST_F(KeyRecord, AKeyLetGoFromAGrabOfAnyKeyOrAnyModifiersIsNotTaken)
         {"the input extension's requests",
          [&](Display* X, int Key, int M) {
              XIGrabModifiers Mods = Modifiers(M);
-             XIEventMask Mask = XIMask();
+             XIEventMask Mask = KeyEventsMask();
              XIGrabKeycode(X, MasterKeyboard(X), Key == Any ? int(XIAnyKeycode) : Key, Root, XIGrabModeAsync,
                            XIGrabModeAsync, False, &Mask, 1, &Mods);
          },
@@ -2203,27 +2217,11 @@ TEST_F(KeyRecord, AKeyLetGoFromAGrabOfAnyKeyOrAnyModifiersIsNotTaken)
             A.Grab(O.get(), W.GrabKey, W.GrabModifiers);
             A.LetGo(O.get(), W.LetGoKey, W.LetGoModifiers);
             XSync(O.get(), False);
-            XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
-            XSync(Manager, False);
-            // The program's window in a frame of the manager's goes: the focus reverts to the frame.
-            Window Frame = None;
-            const Window Ours = FramedWithFocus(Program, Manager, Frame);
-            XDestroyWindow(Program, Ours);
-            XSync(Program, False);
+            const Window Frame = FocusLeftOnAFrame();
             EXPECT_EQ(TypedAndRecorded(),
                       (W.Taken ? std::vector<std::string>{} : std::vector<std::string>{"down", "up"}));
-            XSync(O.get(), False);
-            int Given = 0;
-            while (XPending(O.get())) {
-                XEvent E;
-                XNextEvent(O.get(), &E);
-                Given += E.type == KeyPress || (E.type == GenericEvent && E.xcookie.evtype == XI_KeyPress);
-            }
-            EXPECT_EQ(Given, W.Taken ? 1 : 0) << "the server sent the key elsewhere";
-            XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-            XDestroyWindow(Manager, Frame);
-            XSync(Manager, False);
-            Watch->Strays(Watch->Mark());
+            EXPECT_EQ(PressesSent(O.get()), W.Taken ? 1 : 0) << "the server sent the key elsewhere";
+            EndCase(Frame);
         }
     }
 }
@@ -2337,4 +2335,83 @@ TEST_F(KeyRecord, ASmallLetterGivenAloneToAKeyIsTypedCapitalWithShiftOrCapsLock)
     XDestroyWindow(Program, Ours);
     XSync(Program, False);
     XSync(Manager, False);
+}
+
+// A typing tool's character reaches the program while another program holds the server for a
+// few seconds (a window manager moving an outline, a screen grabber), before the record could
+// read where the key went (it asks the server which windows are under the pointer, or which
+// window is the window manager's, and waits for the answer): the press is still named by the
+// symbol the tool gave its key code, once the record comes to it, however long the server was
+// held.
+TEST_F(KeyRecord, ACharacterReadWhileAnotherProgramHoldsTheServerIsNamedByItsSymbol)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    struct Way {
+        const char* Name;
+        bool Framed; // the program's window in a frame, the focus on the frame (else on the window)
+    };
+    const Way Ways[] = {
+        {"the focus on the frame, the pointer on the program's window in it", true},
+        {"the focus set to another program's window, then to the program's", false},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+        XSync(O.get(), False);
+        Window Frame = None;
+        const Window Ours = W.Framed ? FramedWithFocus(Program, Manager, Frame)
+                                     : MappedWindow(Program, DefaultRootWindow(Program));
+        XSelectInput(Program, Ours, KeyPressMask);
+        if (W.Framed) {
+            // The server sends the keys to the window under the pointer inside the frame.
+            XSetInputFocus(Manager, Frame, RevertToPointerRoot, CurrentTime);
+            XWarpPointer(Manager, None, Ours, 0, 0, 0, 0, 10, 10);
+        }
+        XSync(Program, False);
+        XSync(Manager, False);
+        const KeySym Ka = 0x10030ab, Nothing = NoSymbol;
+        const std::uint64_t Before = Watch->Mark();
+        XGrabServer(O.get());
+        if (!W.Framed) {
+            XSetInputFocus(O.get(), Theirs, RevertToParent, CurrentTime);
+            XSetInputFocus(O.get(), Ours, RevertToParent, CurrentTime);
+        }
+        KeySym Given = Ka;
+        XChangeKeyboardMapping(O.get(), int(Spare), 1, &Given, 1);
+        XTestFakeKeyEvent(O.get(), Spare, True, CurrentTime);
+        XTestFakeKeyEvent(O.get(), Spare, False, CurrentTime);
+        Given = Nothing;
+        XChangeKeyboardMapping(O.get(), int(Spare), 1, &Given, 1);
+        XSync(O.get(), False);
+        XKeyEvent E;
+        do
+            E = NextPress();
+        while (E.keycode != Spare);
+        // GDK read no symbol: the map was changed back by the time it came to the key.
+        std::vector<KeyMapWatch::Stray> Strays;
+        std::atomic<unsigned> Named{0};
+        std::thread Reads([&] { Named = Watch->Pressed(Spare, std::uint32_t(E.time), 0, E.state, Strays); });
+        // The server held for three seconds, while the program reads the key.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        XUngrabServer(O.get());
+        XSync(O.get(), False);
+        Reads.join();
+        EXPECT_EQ(Named, unsigned(Ka));
+        EXPECT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; }));
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        if (Frame)
+            XDestroyWindow(Manager, Frame);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
 }
