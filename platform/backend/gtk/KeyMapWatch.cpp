@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/record.h>
 #include <fcntl.h>
@@ -311,12 +312,18 @@ public:
             });
         };
         auto It = Match();
-        // The record comes on its own connection and may lag the event GDK read; a press that
-        // never shows in it (one the server did not make, a record that stopped) is waited for
-        // once only, so that a broken record slows no more than one key.
+        // The record comes on its own connection and may lag the event GDK read. It is waited
+        // for while the record's thread works through what the server sent (or waits for the
+        // server's answer to a question of its own, which another program holding the server
+        // keeps it waiting for), a minute at most, and two seconds once that thread has nothing
+        // left to do. A press that never shows in it (one the server did not make, a record that
+        // stopped) is waited for once only, so that a broken record slows no more than one key.
         if (It == Keys.end() && !Lagging && !Ended) {
-            Arrived.wait_for(Lock, std::chrono::seconds(2),
-                             [&] { return Ended || (It = Match()) != Keys.end(); });
+            const auto Since = std::chrono::steady_clock::now();
+            while (!Arrived.wait_for(Lock, std::chrono::seconds(2),
+                                     [&] { return Ended || (It = Match()) != Keys.end(); }))
+                if (!Working || std::chrono::steady_clock::now() - Since > std::chrono::minutes(1))
+                    break;
             if (It == Keys.end())
                 Lagging = true;
         }
@@ -401,8 +408,9 @@ private:
         unsigned long Window;
         unsigned Key = 0;
         unsigned Device = 0;      // a keyboard behind the master, grabbed alone
-        bool Frozen = false;      // the keyboard frozen at the key that started it
-        std::uint64_t Serial = 0; // that key's
+        bool Frozen = false;      // the keyboard frozen (at the key that started it, or from the start)
+        std::uint64_t Serial = 0; // the key the keyboard froze at, once sent to the grab (0: none)
+        bool Refreeze = false;    // let go on for one key: the keyboard freezes again at the next
     };
     struct KeyGrab {
         unsigned long Client;
@@ -411,6 +419,17 @@ private:
         unsigned Modifiers;
         unsigned Device = 0;  // through the input extension: the keyboard named (0: the core grab)
         bool Freezes = false; // the keyboard frozen at the key until the grabbing client lets it go on
+        // A grab of any key (or any modifiers) that its client let go for some keys (or some
+        // modifier combinations) takes the others only.
+        std::bitset<256> KeysLetGo{}, ModifiersLetGo{};
+
+        // Whether it takes Keycode pressed with the modifiers Modifiers.
+        bool Takes(unsigned Keycode, unsigned Modifiers) const
+        {
+            return (Key == AnyKey ? !KeysLetGo.test(Keycode & 0xff) : Key == Keycode) &&
+                   (this->Modifiers == AnyModifier ? !ModifiersLetGo.test(Modifiers & 0xff)
+                                                   : this->Modifiers == Modifiers);
+        }
     };
     // A key as the record has it, with the symbols a core change of the map gave its key code
     // (none: the key code's symbols are the keyboard layout's, which GDK reads rightly).
@@ -427,6 +446,8 @@ private:
         std::shared_ptr<const std::vector<unsigned>> Remapped;
         // Held: the windows under the pointer when it was typed, if they decide where it goes.
         std::shared_ptr<const std::vector<unsigned long>> Under;
+        // Held: sent to the grab, which froze the keyboard at it (it may yet give it back).
+        bool Froze = false;
     };
 
     // Server times wrap after 49 days: compared by their difference.
@@ -454,8 +475,9 @@ private:
     // symbols as the keyboard extension lays down (a letter's two cases: Caps Lock takes the
     // second; the second group's symbols only when they differ from the first's), with the
     // layout's own types; a group past the key's last is brought into range as the key's setting
-    // says (wrapped when it has none). A symbol given alone for a group is the one character the
-    // tool sends, at every level. Without a layout read, Shift alone picks the level.
+    // says (wrapped when it has none). A letter given alone for a group is read as the server
+    // reads it, small or capital by Shift and Caps Lock. Without a layout read, Shift or Caps Lock
+    // picks a letter's case.
     unsigned NamedRemapped(const std::vector<unsigned>& Core, unsigned Keycode, std::uint64_t In,
                            unsigned State) const
     {
@@ -464,9 +486,16 @@ private:
             L = Layouts.begin(); // the canonical types are every layout's
         XkbDescPtr Map = L != Layouts.end() ? L->second->Map() : nullptr;
         if (!Map || !Map->map || Map->map->num_types < XkbNumRequiredTypes) {
-            const unsigned First = Core.empty() ? 0 : Core[0];
-            const unsigned Second = Core.size() > 1 && Core[1] ? Core[1] : First;
-            return State & ShiftMask ? Second : First ? First : Second;
+            unsigned First = Core.empty() ? 0 : Core[0];
+            const bool Alone = !(Core.size() > 1 && Core[1]);
+            unsigned Second = Alone ? First : Core[1];
+            if (First && Alone) {
+                KeySym Lower = NoSymbol, Upper = NoSymbol;
+                XConvertCase(First, &Lower, &Upper);
+                First = unsigned(Lower);
+                Second = unsigned(Upper);
+            }
+            return State & (ShiftMask | LockMask) ? Second : First ? First : Second;
         }
         std::vector<KeySym> Symbols(Core.begin(), Core.end());
         int Types[XkbNumKbdGroups] = {};
@@ -492,12 +521,6 @@ private:
                 Group %= Groups;
             }
         }
-        // A group given one symbol alone is named by it at every level: the server makes a
-        // letter's two cases from it, which would turn a capital that a typing tool sends alone
-        // (and presses without Shift) into a small letter.
-        const std::size_t At = Group < 2 ? std::size_t(Group) * 2 : 4 + std::size_t(Group - 2) * 2;
-        if (At < Core.size() && Core[At] && (At + 1 >= Core.size() || !Core[At + 1]))
-            return Core[At];
         if (Types[Group] < 0 || Types[Group] >= Map->map->num_types)
             return 0;
         const XkbKeyTypeRec& Type = Map->map->types[Types[Group]];
@@ -989,12 +1012,13 @@ private:
         Asked.reset();
         const bool Extension = Input.Major && P[0] == Input.Major;
         const unsigned Request = Extension ? P[1] : P[0];
-        if (!Extension && Request == GrabKeyboardRequest && Bytes >= 12) {
-            Asked = Grab{Client, Card32(P + 4, Swapped)};
+        if (!Extension && Request == GrabKeyboardRequest && Bytes >= 14) {
+            // Synchronous, the keyboard is frozen from the start: the server holds the keys.
+            Asked = Grab{Client, Card32(P + 4, Swapped), 0, 0, P[13] == GrabModeSync};
         } else if (Extension && Request == XIGrabDeviceRequest && Bytes >= 20) {
             // The master keyboard's grab; a pointer's takes no keys.
             if (Card16(P + 16, Swapped) == Input.Keyboard)
-                Asked = Grab{Client, Card32(P + 4, Swapped)};
+                Asked = Grab{Client, Card32(P + 4, Swapped), 0, 0, Bytes >= 20 && P[18] == XIGrabModeSync};
             AskedMinor = XIGrabDeviceRequest;
             return;
         } else if (Extension && Request == GrabDeviceRequest && Bytes >= 20) {
@@ -1015,26 +1039,28 @@ private:
             if (Grabbed && Grabbed->Client == Client)
                 Grabbed.reset();
         } else if (!Extension && Request == GrabKeyRequest && Bytes >= 16) {
+            KeyGrabAsked = {Client, P[0], 0, KeysGrabbed};
             KeyGrabbed(
                 {Client, Card32(P + 4, Swapped), P[10], Card16(P + 8, Swapped), 0, P[12] == GrabModeSync});
         } else if (!Extension && Request == AllowEventsRequest) {
             if (P[1] == ReplayKeyboard)
                 Allowed(Client, true);
             else if (P[1] == AsyncKeyboard || P[1] == SyncKeyboard || P[1] == AsyncBoth || P[1] == SyncBoth)
-                Allowed(Client, false);
+                Allowed(Client, false, P[1] == SyncKeyboard || P[1] == SyncBoth);
         } else if (Extension && (Request == XIAllowEventsRequest || Request == AllowDeviceEventsRequest) &&
                    Bytes >= 12) {
-            // Both name the keyboard and the mode alike: 0, 1 let it go on to the grab, 2 gives the
-            // key back, 4, 5 let every device go on.
+            // Both name the keyboard and the mode alike: 0, 1 let it go on to the grab (1 for one
+            // key), 2 gives the key back, 4, 5 let every device go on (5 for one key).
             const bool Newer = Request == XIAllowEventsRequest;
             const unsigned Device = Newer ? Card16(P + 8, Swapped) : P[9], Mode = Newer ? P[10] : P[8];
             if (KeyDevice(Device) && Mode == 2)
                 Allowed(Client, true);
             else if (KeyDevice(Device) && (Mode <= 1 || Mode == 4 || Mode == 5))
-                Allowed(Client, false);
+                Allowed(Client, false, Mode == 1 || Mode == 5);
         } else if (!Extension && Request == UngrabKeyRequest && Bytes >= 12) {
             KeysUngrabbed({Client, Card32(P + 4, Swapped), P[1], Card16(P + 8, Swapped)});
         } else if (Extension && (Request == GrabDeviceKeyRequest || Request == XIPassiveGrabDeviceRequest)) {
+            KeyGrabAsked = {Client, P[0], P[1], KeysGrabbed};
             for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
                 KeyGrabbed(G);
         } else if (Extension &&
@@ -1060,17 +1086,29 @@ private:
 
     // The client Client that froze the keyboard with its grab lets the key go on: to the grab, or
     // with Replay where it would have gone without the grab (the grabs on the grab's window and
-    // those around it passed over), the grab ended.
-    void Allowed(unsigned long Client, bool Replay)
+    // those around it passed over), the grab ended; with Once, the keyboard freezes again at the
+    // next key sent to the grab. A keyboard frozen from the grab's start, at no key, has none to
+    // give back.
+    void Allowed(unsigned long Client, bool Replay, bool Once = false)
     {
-        if (!Grabbed || !Grabbed->Frozen || Grabbed->Client != Client)
+        if (!Grabbed || !Grabbed->Frozen || Grabbed->Client != Client || (Replay && !Grabbed->Serial))
             return;
         const Grab G = *Grabbed;
-        if (Replay)
+        if (Replay) {
             Grabbed.reset();
-        else
+        } else {
             Grabbed->Frozen = false;
+            Grabbed->Refreeze = Once;
+        }
         Thaw(G.Serial, Replay, G.Window);
+    }
+
+    // Where the key K went (see Destination), noting the key a grab froze the keyboard at.
+    Went Placed(Key& K, const std::vector<unsigned long>* Under, unsigned long After)
+    {
+        const Went To = Destination(K, Under, After);
+        K.Froze = To == Went::Held && Grabbed && Grabbed->Frozen && Grabbed->Serial == K.Serial;
+        return To;
     }
 
     // The keyboard goes on after a grab froze it at the key Serial: that key goes to the grab,
@@ -1084,8 +1122,8 @@ private:
                 continue;
             if (Grabbed && Grabbed->Frozen)
                 return;
-            K.To = K.Serial != Serial ? Destination(K, K.Under.get(), None)
-                   : Replay           ? Destination(K, K.Under.get(), After)
+            K.To = K.Serial != Serial ? Placed(K, K.Under.get(), None)
+                   : Replay           ? Placed(K, K.Under.get(), After)
                                       : Went::Others;
             if (K.To == Went::Stray || K.To == Went::Maybe)
                 Notify = true;
@@ -1096,7 +1134,8 @@ private:
     }
 
     // A grab that froze the keyboard and ended without letting the key go on (let go, its window
-    // or its client gone) had the key; the keys held after it go on.
+    // or its client gone) had the key it froze at, if any; the keys held after it go where they go
+    // now.
     void ReleaseHeld()
     {
         if (!HeldWaiting || (Grabbed && Grabbed->Frozen))
@@ -1106,21 +1145,51 @@ private:
         if (First == Keys.end())
             HeldWaiting = false;
         else
-            Thaw(First->Serial, false, None);
+            Thaw(First->Froze ? First->Serial : 0, false, None);
     }
 
-    // The key grabs that Which (with AnyKey, AnyModifier: any key, any modifiers) lets go.
+    // The key grabs that Which (with AnyKey, AnyModifier: any key, any modifiers) lets go, as the
+    // server lets them go: a grab Which covers goes; of one it covers in part (a grab of any key,
+    // or of any modifiers, let go for one key or one combination), the rest stays grabbed.
     void KeysUngrabbed(const KeyGrab& Which)
     {
-        KeysGrabbed.erase(std::remove_if(KeysGrabbed.begin(), KeysGrabbed.end(),
-                                         [&](const KeyGrab& G) {
-                                             return G.Client == Which.Client && G.Window == Which.Window &&
-                                                    G.Device == Which.Device &&
-                                                    (Which.Key == AnyKey || G.Key == Which.Key) &&
-                                                    (Which.Modifiers == AnyModifier ||
-                                                     G.Modifiers == Which.Modifiers);
-                                         }),
-                          KeysGrabbed.end());
+        const bool AnyKeyLetGo = Which.Key == AnyKey, AnyModsLetGo = Which.Modifiers == AnyModifier;
+        std::vector<KeyGrab> Split;
+        for (auto It = KeysGrabbed.begin(); It != KeysGrabbed.end();) {
+            KeyGrab& G = *It;
+            const bool AnyKeyGrabbed = G.Key == AnyKey, AnyModsGrabbed = G.Modifiers == AnyModifier;
+            const bool Keys =
+                AnyKeyLetGo || (AnyKeyGrabbed ? !G.KeysLetGo.test(Which.Key & 0xff) : G.Key == Which.Key);
+            const bool Mods = AnyModsLetGo || (AnyModsGrabbed ? !G.ModifiersLetGo.test(Which.Modifiers & 0xff)
+                                                              : G.Modifiers == Which.Modifiers);
+            if (G.Client != Which.Client || G.Window != Which.Window || G.Device != Which.Device || !Keys ||
+                !Mods) {
+                ++It;
+                continue;
+            }
+            const bool Whole = (AnyKeyLetGo || !AnyKeyGrabbed) && (AnyModsLetGo || !AnyModsGrabbed);
+            if (Whole) {
+                It = KeysGrabbed.erase(It);
+                continue;
+            }
+            if (AnyKeyGrabbed && AnyModsGrabbed && !AnyKeyLetGo && !AnyModsLetGo) {
+                // One key with one combination let go from a grab of any key with any modifiers:
+                // that key stays grabbed with the other combinations.
+                G.KeysLetGo.set(Which.Key & 0xff);
+                KeyGrab Rest = G;
+                Rest.Key = Which.Key;
+                Rest.KeysLetGo.reset();
+                Rest.ModifiersLetGo.reset();
+                Rest.ModifiersLetGo.set(Which.Modifiers & 0xff);
+                Split.push_back(Rest);
+            } else if (AnyKeyGrabbed && !AnyKeyLetGo) {
+                G.KeysLetGo.set(Which.Key & 0xff);
+            } else {
+                G.ModifiersLetGo.set(Which.Modifiers & 0xff);
+            }
+            ++It;
+        }
+        KeysGrabbed.insert(KeysGrabbed.end(), Split.begin(), Split.end());
     }
 
     // Whether the input extension's device Id takes keys: the master keyboard, every device or
@@ -1193,6 +1262,43 @@ private:
         return Grabs;
     }
 
+    // The server refused the key grab asked for last (an error comes back while it carries the
+    // request out, before it does anything else): the key grabs are as they were.
+    void KeyGrabRefused(unsigned long Client, const unsigned char* P, bool Swapped)
+    {
+        if (KeyGrabAsked && KeyGrabAsked->Client == Client && P[10] == KeyGrabAsked->Major &&
+            (!KeyGrabAsked->Minor || Card16(P + 8, Swapped) == KeyGrabAsked->Minor))
+            KeysGrabbed = KeyGrabAsked->Was;
+        KeyGrabAsked.reset();
+    }
+
+    // The server's answer to the key grab asked for last through the newer input extension: the
+    // modifier combinations it names are not grabbed (another client holds them), the others are.
+    void KeyGrabAnswered(unsigned long Client, const unsigned char* P, std::size_t Bytes, bool Swapped)
+    {
+        if (!KeyGrabAsked || KeyGrabAsked->Client != Client ||
+            KeyGrabAsked->Minor != XIPassiveGrabDeviceRequest || P[1] != XIPassiveGrabDeviceRequest ||
+            Bytes < 32)
+            return;
+        constexpr std::uint32_t Any = 1u << 31;
+        std::vector<unsigned> Failed;
+        for (std::size_t I = 0, Count = Card16(P + 8, Swapped); I < Count && 32 + 8 * (I + 1) <= Bytes; ++I) {
+            const std::uint32_t M = Card32(P + 32 + 8 * I, Swapped);
+            Failed.push_back(M & Any ? unsigned(AnyModifier) : M & 0xff);
+        }
+        // The grabs the request made, but those of the modifiers refused.
+        std::vector<KeyGrab> Made = KeysGrabbed;
+        KeysGrabbed = KeyGrabAsked->Was;
+        KeyGrabAsked.reset();
+        for (const KeyGrab& G : Made)
+            if (G.Client == Client && std::find(Failed.begin(), Failed.end(), G.Modifiers) == Failed.end() &&
+                std::none_of(KeysGrabbed.begin(), KeysGrabbed.end(), [&](const KeyGrab& Was) {
+                    return Was.Client == G.Client && Was.Window == G.Window && Was.Key == G.Key &&
+                           Was.Modifiers == G.Modifiers && Was.Device == G.Device && Was.Freezes == G.Freezes;
+                }))
+                KeyGrabbed(G);
+    }
+
     // The server's answer to the grab asked for last (it answers before it does anything else):
     // granted, the keyboard's keys go to the grabbing client until it lets them go.
     void GrabAnswered(unsigned long Client, const unsigned char* P, std::size_t Bytes)
@@ -1244,8 +1350,7 @@ private:
             }
             for (std::size_t I = From; I < Path.size() && !Grabbed; ++I)
                 for (const KeyGrab& G : KeysGrabbed)
-                    if (G.Window == Path[I] && (G.Key == AnyKey || G.Key == K.Keycode) &&
-                        (G.Modifiers == AnyModifier || G.Modifiers == (K.State & 0xff))) {
+                    if (G.Window == Path[I] && G.Takes(K.Keycode, K.State & 0xff)) {
                         Grabbed = Grab{G.Client, G.Window, K.Keycode, 0, G.Freezes, K.Serial};
                         break;
                     }
@@ -1277,6 +1382,12 @@ private:
         // A grab takes the key whatever has the focus: the program's own (its popup's) or
         // another program's; one that froze the keyboard may yet give it back.
         const std::optional<unsigned long> Grabber = GrabbedBy(K, Under, After);
+        // Let go on for one key: the keyboard freezes again once the grab is sent the next.
+        if (Grabber && Grabbed && Grabbed->Refreeze) {
+            Grabbed->Refreeze = false;
+            Grabbed->Frozen = true;
+            Grabbed->Serial = K.Serial;
+        }
         if (Grabber && Grabbed && Grabbed->Frozen && Grabbed->Serial == K.Serial)
             return Went::Held;
         return Grabber       ? (OurMask && *Grabber == OurBase ? Went::Ours : Went::Others)
@@ -1403,8 +1514,16 @@ private:
         const unsigned char* P = D.data;
         if (D.category == XRecordFromServer && P[0] == 1) { // a reply
             std::lock_guard<std::mutex> Lock(Mutex);
+            KeyGrabAnswered(D.id_base, P, Bytes, D.client_swapped);
             GrabAnswered(D.id_base, P, Bytes);
             return;
+        }
+        // Anything else recorded comes after the answer to a key grab or a change of the key map
+        // asked for: carried out.
+        if (!(D.category == XRecordFromServer && P[0] == 0)) {
+            std::lock_guard<std::mutex> Lock(Mutex);
+            KeyGrabAsked.reset();
+            CodesAsked.reset();
         }
         if (D.category == XRecordFromClient && ((P[0] >= GrabKeyboardRequest && P[0] <= AllowEventsRequest) ||
                                                 (Input.Major && P[0] == Input.Major && GrabsInput(P[1])))) {
@@ -1437,6 +1556,12 @@ private:
             if (Refused)
                 Restore(*Undo);
             Undo.reset();
+            KeyGrabRefused(D.id_base, P, D.client_swapped);
+            // A change of the key map refused (key codes outside the server's range, no symbols
+            // per key): the key codes keep their symbols.
+            if (CodesAsked && CodesAsked->first == D.id_base && P[10] == ChangeKeyboardMappingRequest)
+                Codes = std::move(CodesAsked->second);
+            CodesAsked.reset();
             if (XkbMajor && P[10] == XkbMajor &&
                 (Card16(P + 8) == X_kbSetMap || Card16(P + 8) == X_kbSetCompatMap))
                 MapRefused(D.id_base);
@@ -1504,7 +1629,7 @@ private:
             K.Serial = ++Serials;
             // While a grab keeps the keyboard frozen, the server holds the keys typed and sends them
             // on once it goes on.
-            K.To = Grabbed && Grabbed->Frozen ? Went::Held : Destination(K, Under ? &*Under : nullptr, None);
+            K.To = Grabbed && Grabbed->Frozen ? Went::Held : Placed(K, Under ? &*Under : nullptr, None);
             if (K.To == Went::Held && Under)
                 K.Under = std::make_shared<const std::vector<unsigned long>>(std::move(*Under));
             HeldWaiting = HeldWaiting || K.To == Went::Held;
@@ -1552,6 +1677,7 @@ private:
             const unsigned Count = P[1], First = P[4], PerKey = P[5];
             if (PerKey == 0 || Bytes < 8 + std::size_t(Count) * PerKey * 4)
                 return;
+            CodesAsked = {D.id_base, Codes};
             for (unsigned I = 0; I < Count; ++I) {
                 const unsigned char* Levels = P + 8 + std::size_t(I) * PerKey * 4;
                 auto Symbols = std::make_shared<std::vector<unsigned>>(PerKey);
@@ -1629,8 +1755,10 @@ private:
         }
         pollfd Fds[2] = {{ConnectionNumber(Data), POLLIN, 0}, {Stop[0], POLLIN, 0}};
         for (;;) {
+            Working = true;
             XRecordProcessReplies(Data);
             ReadLayout();
+            Working = false;
             if (poll(Fds, Stop[0] >= 0 ? 2 : 1, -1) < 0)
                 continue;
             if (Fds[1].revents || (Fds[0].revents & (POLLERR | POLLHUP))) {
@@ -1659,7 +1787,10 @@ private:
     std::mutex Mutex;
     std::condition_variable Arrived;
     std::map<unsigned, std::shared_ptr<const std::vector<unsigned>>>
-        Codes;                                                 // key codes a core request gave symbols
+        Codes; // key codes a core request gave symbols
+    // The key codes' symbols before the last core change of the map, while the server may still
+    // refuse it (with the client that asked).
+    std::optional<std::pair<unsigned long, decltype(Codes)>> CodesAsked;
     std::deque<Key> Keys;                                      // not yet asked for, oldest first
     unsigned long OurBase = 0, OurMask = 0;                    // our windows' ids
     unsigned long Focus = None;                                // the focus as last set
@@ -1678,6 +1809,14 @@ private:
     std::optional<Grab> Grabbed, Asked;
     unsigned char AskedMinor = 0;
     std::vector<KeyGrab> KeysGrabbed;
+    // The key grabs before the last request that grabs keys, while the server may still refuse it
+    // (Major, Minor: the request).
+    struct KeyGrabRequest {
+        unsigned long Client;
+        unsigned char Major, Minor;
+        std::vector<KeyGrab> Was;
+    };
+    std::optional<KeyGrabRequest> KeyGrabAsked;
     bool HeldWaiting = false;         // keys held by a grab that froze the keyboard may wait
     std::vector<Grab> DevicesGrabbed; // keyboards behind the master, grabbed alone
     std::bitset<256> Keyboards;       // the ids of the keyboards behind the master
@@ -1687,6 +1826,8 @@ private:
     std::optional<FocusState> Undo;   // before the last focus request, while it may fail
     bool Lagging = false;
     bool Ended = false;
+    // The record's thread works through what the server sent, or waits for the server's answer.
+    std::atomic<bool> Working{true};
     // The keyboard layouts: those loaded since the start, those read (by their number), and the
     // reading under way.
     enum class Read { Idle, Before, After };
@@ -1753,7 +1894,8 @@ void RecordInput(const InputExtension& In, std::vector<XRecordRange*>& Ranges)
         Ranges.push_back(R);
         R->ext_requests.ext_major.first = R->ext_requests.ext_major.last = (unsigned char)In.Major;
         R->ext_requests.ext_minor.first = R->ext_requests.ext_minor.last = Minor;
-        if (Minor == XIGrabDeviceRequest || Minor == GrabDeviceRequest) {
+        if (Minor == XIGrabDeviceRequest || Minor == GrabDeviceRequest ||
+            Minor == XIPassiveGrabDeviceRequest) {
             R->ext_replies.ext_major.first = R->ext_replies.ext_major.last = (unsigned char)In.Major;
             R->ext_replies.ext_minor.first = R->ext_replies.ext_minor.last = Minor;
         }
@@ -1809,8 +1951,9 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         // value.
         Ranges[0]->errors.first = BadValue;
         Ranges[0]->errors.last = BadMatch;
-        // And those that refuse a change of the key map: no room, a request of the wrong length.
-        Ranges[1]->errors.first = BadAlloc;
+        // And those that refuse a change of the key map (no room, a request of the wrong length)
+        // or a key's grab (another client holds it).
+        Ranges[1]->errors.first = BadAccess;
         Ranges[1]->errors.last = BadLength;
         for (int I = Core; XkbMajor && I < Count; ++I) {
             Ranges[I]->ext_requests.ext_major.first = Ranges[I]->ext_requests.ext_major.last =

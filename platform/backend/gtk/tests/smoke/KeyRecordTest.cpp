@@ -14,6 +14,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -230,6 +231,28 @@ protected:
         XSync(Manager, False);
     }
 
+    // The pointer on the root, and the program's window in a frame of the manager's gone with the
+    // focus on it: the focus reverts to the frame, on which keys reach no program. The frame.
+    Window FocusLeftOnAFrame()
+    {
+        XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 600, 500);
+        XSync(Manager, False);
+        Window Frame = None;
+        const Window Ours = FramedWithFocus(Program, Manager, Frame);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        return Frame;
+    }
+
+    // After a case: the focus on none, Frame gone, the strays left dropped.
+    void EndCase(Window Frame)
+    {
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+
     // The strays waiting, as "down"/"up" of the key typed, once the record has told of one.
     std::vector<std::string> Taken()
     {
@@ -272,6 +295,28 @@ int MasterKeyboard(Display* X)
     return Keyboard;
 }
 
+// The input extension's mask of key presses and releases, of every master device.
+XIEventMask KeyEventsMask()
+{
+    static unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(Bits, XI_KeyPress);
+    XISetMask(Bits, XI_KeyRelease);
+    return XIEventMask{XIAllMasterDevices, int(sizeof Bits), Bits};
+}
+
+// The key presses X has been sent (core or through the input extension) and not yet read.
+int PressesSent(Display* X)
+{
+    XSync(X, False);
+    int Given = 0;
+    while (XPending(X)) {
+        XEvent E;
+        XNextEvent(X, &E);
+        Given += E.type == KeyPress || (E.type == GenericEvent && E.xcookie.evtype == XI_KeyPress);
+    }
+    return Given;
+}
+
 // The keyboard grabbed on W through the input extension, as toolkits' popups grab it.
 bool GrabMasterKeyboard(Display* X, Window W)
 {
@@ -296,6 +341,19 @@ XDevice* TestKeyboard(Display* X)
         XFreeDeviceList(Devices);
     }
     return Opened;
+}
+
+// The test input's keyboard opened (nullptr: none), with the event classes of its key presses
+// and releases in Classes.
+XDevice* TestKeyboardKeys(Display* X, XEventClass (&Classes)[2])
+{
+    XDevice* Device = TestKeyboard(X);
+    int Type = 0;
+    if (Device) {
+        DeviceKeyPress(Device, Type, Classes[0]);
+        DeviceKeyRelease(Device, Type, Classes[1]);
+    }
+    return Device;
 }
 
 } // namespace
@@ -591,7 +649,7 @@ TEST_F(KeyRecord, AKeyTypedInALayoutReplacedAtOnceIsNamedByIt)
 // A typing tool or a user switching keyboard layouts in bursts, keys typed between the switches
 // and characters sent through a spare key code (given the character's symbols for the press and
 // mapped back), all before the program reads a single key: every key is named by the layout it
-// was typed in, a remapped one by the symbols it was given (one given alone at every level), each
+// was typed in, a remapped one by the symbols it was given (as the server makes its levels), each
 // with the group and the modifiers of its press (Shift, Caps Lock, the second group); also those
 // typed while a window manager moved the focus (strays, handed on before the next key). Layouts are
 // also installed whole through the keyboard extension's map request (all of the map, or its types,
@@ -621,7 +679,7 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
                                Mod5Mask,
                                Mod5Mask | ShiftMask};
     // The symbols tools give a spare key code: one symbol twice, a letter's two cases, a small and
-    // a capital letter alone (as xdotool gives every character), two groups' letters, a character
+    // a capital letter alone, two groups' letters, a character
     // beyond the keyboard's, an emoji alone.
     const std::vector<std::vector<KeySym>> Remaps = {
         {XK_adiaeresis, XK_adiaeresis},
@@ -668,12 +726,6 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
         ASSERT_EQ(std::count(Unmapped.begin(), Unmapped.end(), NoSymbol), std::ptrdiff_t(Modes))
             << "key code " << Spare << " is not spare in " << Layouts[L];
         for (const std::vector<KeySym>& R : Remaps) {
-            // A symbol given alone is the character sent, at every level (the server would make a
-            // letter's two cases of it, and name a capital pressed without Shift small).
-            if (R.size() == 1) {
-                Remapped[L].insert(Remapped[L].end(), Modes, R[0]);
-                continue;
-            }
             Remap(R);
             XSync(Manager, False);
             Read(Spare, Remapped[L]);
@@ -868,11 +920,9 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
             const unsigned Keycode = T.Remapped ? Spare : Keycodes[T.Key];
             if (T.Remapped)
                 Remap(Remaps[T.Key]);
-            // A symbol given alone through the core request is the character sent, at every level.
             T.Live = Extended;
             if (Extended)
-                T.Read = T.Remapped && Remaps[T.Key].size() == 1 ? Remaps[T.Key][0]
-                                                                 : ReadNow(Keycode, States[T.State]);
+                T.Read = ReadNow(Keycode, States[T.State]);
             Press(Keycode);
             if (T.Remapped)
                 Remap(Back);
@@ -2093,6 +2143,440 @@ TEST_F(KeyRecord, KeysTypedAfterAFocusedInnerWindowWentWaitAlsoAfterManyWindowsW
         XGetInputFocus(Manager, &Focus, &Revert);
         ASSERT_EQ(Focus, Root) << "the server moved the focus elsewhere";
         TypedThenOursFocused(true);
+        Watch->Strays(Watch->Mark());
+    }
+}
+
+// A key's grab the server refuses (another program holds that grab already, as two shortcut
+// programs asking for the same key do) takes nothing, through the core request and through either
+// input extension (the older one sends an error back, the newer one names the modifiers it could
+// not grab): once the program that held it lets it go, the key typed while the focus is on none
+// of any program's windows is the program's.
+TEST_F(KeyRecord, AKeyGrabTheServerRefusedTakesNoKey)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    // Grabs the key on the root window; true when the server granted it. The returned function
+    // lets it go.
+    using Grab = std::function<bool(Display * X, std::function<void()> & Release)>;
+    static int Refused = 0;
+    const auto Checked = [](Display* X, const std::function<void()>& Request) {
+        Refused = 0;
+        XSync(X, False);
+        const auto Was = XSetErrorHandler([](Display*, XErrorEvent* E) {
+            Refused += E->error_code == BadAccess;
+            return 0;
+        });
+        Request();
+        XSync(X, False);
+        XSetErrorHandler(Was);
+        return Refused == 0;
+    };
+    const KeyCode Key = Keycode;
+    const Grab Core = [&](Display* X, std::function<void()>& Release) {
+        Release = [X, Key, Root] { XUngrabKey(X, Key, AnyModifier, Root); };
+        return Checked(X, [&] { XGrabKey(X, Key, AnyModifier, Root, False, GrabModeAsync, GrabModeAsync); });
+    };
+    const Grab Older = [&](Display* X, std::function<void()>& Release) {
+        XEventClass Classes[2];
+        XDevice* Device = TestKeyboardKeys(X, Classes);
+        if (!Device)
+            return false;
+        Release = [X, Device, Key, Root] {
+            XUngrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root);
+            XCloseDevice(X, Device);
+        };
+        return Checked(X, [&] {
+            XGrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root, False, 2, Classes, GrabModeAsync,
+                           GrabModeAsync);
+        });
+    };
+    const Grab Newer = [&](Display* X, std::function<void()>& Release) {
+        XIEventMask Mask = KeyEventsMask();
+        // Two combinations: the one another program holds is refused, the other granted.
+        XIGrabModifiers Modifiers[] = {{int(XIAnyModifier), 0}, {int(Mod4Mask), 0}};
+        const int Id = MasterKeyboard(X);
+        Release = [X, Id, Key, Root] {
+            XIGrabModifiers Any[] = {{int(XIAnyModifier), 0}, {int(Mod4Mask), 0}};
+            XIUngrabKeycode(X, Id, Key, Root, 2, Any);
+        };
+        const int Failed =
+            XIGrabKeycode(X, Id, Key, Root, XIGrabModeAsync, XIGrabModeAsync, False, &Mask, 2, Modifiers);
+        return Failed == 0;
+    };
+    const std::pair<const char*, Grab> Ways[] = {{"the core request", Core},
+                                                 {"the older input extension", Older},
+                                                 {"the newer input extension", Newer}};
+    for (const auto& [Name, Take] : Ways) {
+        SCOPED_TRACE(Name);
+        Other First(XOpenDisplay(nullptr), XCloseDisplay), Second(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(First && Second);
+        std::function<void()> LetGo, Unused;
+        ASSERT_TRUE(Take(First.get(), LetGo)) << "the first grab was refused";
+        ASSERT_FALSE(Take(Second.get(), Unused)) << "the server took the second grab";
+        if (Unused)
+            Unused();
+        LetGo();
+        XSync(First.get(), False);
+        const Window Frame = FocusLeftOnAFrame();
+        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        EndCase(Frame);
+    }
+}
+
+// Another program's grab of the whole keyboard that freezes it (synchronous, through the core
+// request or the input extension's grab of the master keyboard) holds the keys typed meanwhile.
+// Let go without letting the keyboard go on, it leaves them to go where they go then: here, with
+// the focus on the frame of the program's window that went, to none, so they are the program's.
+// Let go on first, they are the grab's; let go on for one key (the press), the keyboard freezes
+// again after it, and the release held then is the program's once the grab ends; that press given
+// back goes where it would have gone without the grab. A keyboard frozen from the grab's start has
+// no key to give back.
+TEST_F(KeyRecord, KeysAFrozenGrabOfTheKeyboardHeldGoWhereTheyGoOnceItEnds)
+{
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    enum class Go { On, OneKey, Back };
+    struct Api {
+        const char* Name;
+        std::function<bool(Display* X, Window W)> Grab;
+        std::function<void(Display* X, Go How)> Allow;
+        std::function<void(Display* X)> LetGo;
+    };
+    const Api Apis[] = {
+        {"the core grab",
+         [](Display* X, Window W) {
+             return XGrabKeyboard(X, W, False, GrabModeAsync, GrabModeSync, CurrentTime) == GrabSuccess;
+         },
+         [](Display* X, Go How) {
+             XAllowEvents(X,
+                          How == Go::On       ? AsyncKeyboard
+                          : How == Go::OneKey ? SyncKeyboard
+                                              : ReplayKeyboard,
+                          CurrentTime);
+         },
+         [](Display* X) { XUngrabKeyboard(X, CurrentTime); }},
+        {"the input extension's grab of the master keyboard",
+         [&](Display* X, Window W) {
+             XIEventMask Mask = KeyEventsMask();
+             return XIGrabDevice(X, MasterKeyboard(X), W, CurrentTime, None, XIGrabModeSync, XIGrabModeAsync,
+                                 False, &Mask) == Success;
+         },
+         [](Display* X, Go How) {
+             XIAllowEvents(X, MasterKeyboard(X),
+                           How == Go::On       ? XIAsyncDevice
+                           : How == Go::OneKey ? XISyncDevice
+                                               : XIReplayDevice,
+                           CurrentTime);
+         },
+         [](Display* X) { XIUngrabDevice(X, MasterKeyboard(X), CurrentTime); }},
+    };
+    struct Way {
+        const char* Name;
+        std::vector<Go> Steps; // before the grab is let go
+        int Given;             // presses the grab is sent
+        std::vector<std::string> Strays;
+    };
+    const Way Ways[] = {
+        {"let go at once", {}, 0, {"down", "up"}},
+        {"let go on first", {Go::On}, 1, {}},
+        {"let go on for one key", {Go::OneKey}, 1, {"up"}},
+        {"let go on for one key, given back", {Go::OneKey, Go::Back}, 1, {"down", "up"}},
+        {"given back with no key sent, then let go on", {Go::Back, Go::On}, 1, {}},
+    };
+    for (const Api& A : Apis) {
+        for (const Way& W : Ways) {
+            SCOPED_TRACE(std::string(A.Name) + ", " + W.Name);
+            Other O(XOpenDisplay(nullptr), XCloseDisplay);
+            ASSERT_TRUE(O);
+            const Window Popup = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+            XSelectInput(O.get(), Popup, KeyPressMask | KeyReleaseMask);
+            XSync(O.get(), False);
+            const Window Frame = FocusLeftOnAFrame();
+            ASSERT_TRUE(Eventually([&] {
+                const bool Took = A.Grab(O.get(), Popup);
+                XSync(O.get(), False);
+                return Took;
+            }));
+            const std::uint64_t Before = Watch->Mark();
+            Type();
+            ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; }))
+                << "the key was not recorded";
+            for (const Go How : W.Steps) {
+                A.Allow(O.get(), How);
+                XSync(O.get(), False);
+            }
+            A.LetGo(O.get());
+            // The server has sent what it sends the grab by the time it answers.
+            EXPECT_EQ(PressesSent(O.get()), W.Given) << "the server sent the key elsewhere";
+            // The next key, typed with the grab gone, is a stray after the ones held.
+            std::vector<std::string> Keys = W.Strays;
+            Keys.insert(Keys.end(), {"down", "up"});
+            EXPECT_EQ(TypedAndRecorded(), Keys);
+            EndCase(Frame);
+        }
+    }
+}
+
+// A key's grab of any key, or with any modifiers, from which its program then lets go one key, or
+// one combination of modifiers (through the core requests or the input extension's), no longer
+// takes that one, and still takes the rest: the key typed without modifiers while the focus is on
+// none of any program's windows is the program's unless a grab still takes it.
+TEST_F(KeyRecord, AKeyLetGoFromAGrabOfAnyKeyOrAnyModifiersIsNotTaken)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    // Key and modifiers, or any (-1).
+    constexpr int Any = -1;
+    struct Api {
+        const char* Name;
+        std::function<void(Display*X, int Key, int Modifiers)> Grab, LetGo;
+    };
+    const auto Modifiers = [](int M) { return XIGrabModifiers{M == Any ? int(XIAnyModifier) : M, 0}; };
+    const Api Apis[] = {
+        {"the core requests",
+         [&](Display* X, int Key, int M) {
+             XGrabKey(X, Key == Any ? AnyKey : Key, M == Any ? AnyModifier : unsigned(M), Root, False,
+                      GrabModeAsync, GrabModeAsync);
+         },
+         [&](Display* X, int Key, int M) {
+             XUngrabKey(X, Key == Any ? AnyKey : Key, M == Any ? AnyModifier : unsigned(M), Root);
+         }},
+        {"the input extension's requests",
+         [&](Display* X, int Key, int M) {
+             XIGrabModifiers Mods = Modifiers(M);
+             XIEventMask Mask = KeyEventsMask();
+             XIGrabKeycode(X, MasterKeyboard(X), Key == Any ? int(XIAnyKeycode) : Key, Root, XIGrabModeAsync,
+                           XIGrabModeAsync, False, &Mask, 1, &Mods);
+         },
+         [&](Display* X, int Key, int M) {
+             XIGrabModifiers Mods = Modifiers(M);
+             XIUngrabKeycode(X, MasterKeyboard(X), Key == Any ? int(XIAnyKeycode) : Key, Root, 1, &Mods);
+         }},
+    };
+    const int Typed = Keycode, Another = Keycode + 1;
+    struct Way {
+        const char* Name;
+        int GrabKey, GrabModifiers, LetGoKey, LetGoModifiers;
+        bool Taken; // the grab still takes the key typed
+    };
+    const Way Ways[] = {
+        {"any key with any modifiers, the key let go", Any, Any, Typed, Any, false},
+        {"any key with any modifiers, no modifiers let go", Any, Any, Any, 0, false},
+        {"any key with any modifiers, the key without modifiers let go", Any, Any, Typed, 0, false},
+        {"any key with any modifiers, the key with Shift let go", Any, Any, Typed, ShiftMask, true},
+        {"any key with any modifiers, another key let go", Any, Any, Another, Any, true},
+        {"any key without modifiers, the key let go", Any, 0, Typed, 0, false},
+        {"the key with any modifiers, no modifiers let go", Typed, Any, Typed, 0, false},
+        {"the key with any modifiers, Shift let go", Typed, Any, Typed, ShiftMask, true},
+    };
+    for (const Api& A : Apis) {
+        for (const Way& W : Ways) {
+            // One key with one combination let go from the input extension's grab of any key with
+            // any modifiers ends the X server itself (it fails to split the grab).
+            if (&A != Apis && W.GrabKey == Any && W.GrabModifiers == Any && W.LetGoKey != Any &&
+                W.LetGoModifiers != Any)
+                continue;
+            SCOPED_TRACE(std::string(A.Name) + ", " + W.Name);
+            Other O(XOpenDisplay(nullptr), XCloseDisplay);
+            ASSERT_TRUE(O);
+            A.Grab(O.get(), W.GrabKey, W.GrabModifiers);
+            A.LetGo(O.get(), W.LetGoKey, W.LetGoModifiers);
+            XSync(O.get(), False);
+            const Window Frame = FocusLeftOnAFrame();
+            EXPECT_EQ(TypedAndRecorded(),
+                      (W.Taken ? std::vector<std::string>{} : std::vector<std::string>{"down", "up"}));
+            EXPECT_EQ(PressesSent(O.get()), W.Taken ? 1 : 0) << "the server sent the key elsewhere";
+            EndCase(Frame);
+        }
+    }
+}
+
+// A change of the key map through the core request that the server refuses (key codes past the
+// last one, or from before the first: a broken or hostile program) changes nothing: the keys it
+// named are read as before.
+TEST_F(KeyRecord, AKeyMapChangeTheServerRefusedChangesNoKey)
+{
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    Other O(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(O);
+    int Min = 0, Max = 0;
+    XDisplayKeycodes(O.get(), &Min, &Max);
+    ASSERT_LE(int(Keycode) + 30, Max + 1);
+    struct Way {
+        const char* Name;
+        int First, Count; // the key codes named, one symbol each
+    };
+    const Way Ways[] = {
+        {"from the key typed on, past the last key code", Keycode, Max + 10 - int(Keycode)},
+        {"from before the first key code up to the key typed", Min - 1, int(Keycode) - Min + 2},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        std::vector<KeySym> Symbols(std::size_t(W.Count), XK_q);
+        static int Refused = 0;
+        Refused = 0;
+        const auto Was = XSetErrorHandler([](Display*, XErrorEvent* E) {
+            Refused += E->error_code == BadValue;
+            return 0;
+        });
+        XChangeKeyboardMapping(O.get(), W.First, 1, Symbols.data(), W.Count);
+        XSync(O.get(), False);
+        XSetErrorHandler(Was);
+        ASSERT_EQ(Refused, 1) << "the server took the change";
+        ASSERT_EQ(XkbKeycodeToKeysym(O.get(), Keycode, 0, 0), KeySym(XK_a));
+        const Window Ours = FocusedWindowOfOurs();
+        Type();
+        const XKeyEvent E = NextPress();
+        std::vector<KeyMapWatch::Stray> Before;
+        EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), XK_a, E.state, Before), unsigned(XK_a));
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+    }
+}
+
+// A key given one symbol alone through the core request (as a user's key map file gives it, or
+// a typing tool): the server makes a letter's two cases of it, and the key pressed with Shift, or
+// with Caps Lock on, types the capital, pressed alone the small letter, as every other program
+// reads it; another symbol alone is typed at every level.
+TEST_F(KeyRecord, ASmallLetterGivenAloneToAKeyIsTypedCapitalWithShiftOrCapsLock)
+{
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    const KeyCode Shift = XKeysymToKeycode(Manager, XK_Shift_L),
+                  Caps = XKeysymToKeycode(Manager, XK_Caps_Lock);
+    const auto Tap = [&](KeyCode K) {
+        XTestFakeKeyEvent(Manager, K, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, K, False, CurrentTime);
+    };
+    struct Case {
+        const char* Name;
+        KeySym Given;
+        int Held; // 0: nothing, 1: Shift held, 2: Caps Lock on
+        KeySym Typed;
+    };
+    const Case Cases[] = {
+        {"ñ alone, pressed alone", XK_ntilde, 0, XK_ntilde},
+        {"ñ alone, with Shift", XK_ntilde, 1, XK_Ntilde},
+        {"ñ alone, with Caps Lock on", XK_ntilde, 2, XK_Ntilde},
+        {"b alone, with Shift", XK_b, 1, XK_B},
+        {"À alone, pressed alone", XK_Agrave, 0, XK_agrave},
+        {"À alone, with Shift", XK_Agrave, 1, XK_Agrave},
+        {"an emoji alone, with Shift", 0x101f600, 1, 0x101f600},
+        {"a digit alone, with Caps Lock on", XK_7, 2, XK_7},
+    };
+    const Window Ours = FocusedWindowOfOurs();
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        KeySym Given = C.Given;
+        XChangeKeyboardMapping(Manager, Spare, 1, &Given, 1);
+        XSync(Manager, False);
+        if (C.Held == 1)
+            XTestFakeKeyEvent(Manager, Shift, True, CurrentTime);
+        if (C.Held == 2)
+            Tap(Caps);
+        Tap(KeyCode(Spare));
+        if (C.Held == 1)
+            XTestFakeKeyEvent(Manager, Shift, False, CurrentTime);
+        if (C.Held == 2)
+            Tap(Caps);
+        XSync(Manager, False);
+        XKeyEvent E;
+        do
+            E = NextPress();
+        while (E.keycode != Spare);
+        // As every program reads it from the server.
+        KeySym Read = NoSymbol;
+        char Text[8];
+        XLookupString(&E, Text, sizeof Text, &Read, nullptr);
+        ASSERT_EQ(Read, C.Typed) << "the server's reading";
+        std::vector<KeyMapWatch::Stray> Before;
+        EXPECT_EQ(Watch->Pressed(Spare, std::uint32_t(E.time), unsigned(Read), E.state, Before),
+                  unsigned(C.Typed));
+    }
+    KeySym None_ = NoSymbol;
+    XChangeKeyboardMapping(Manager, Spare, 1, &None_, 1);
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+    XSync(Manager, False);
+}
+
+// A typing tool's character reaches the program while another program holds the server for a
+// few seconds (a window manager moving an outline, a screen grabber), before the record could
+// read where the key went (it asks the server which windows are under the pointer, or which
+// window is the window manager's, and waits for the answer): the press is still named by the
+// symbol the tool gave its key code, once the record comes to it, however long the server was
+// held.
+TEST_F(KeyRecord, ACharacterReadWhileAnotherProgramHoldsTheServerIsNamedByItsSymbol)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    struct Way {
+        const char* Name;
+        bool Framed; // the program's window in a frame, the focus on the frame (else on the window)
+    };
+    const Way Ways[] = {
+        {"the focus on the frame, the pointer on the program's window in it", true},
+        {"the focus set to another program's window, then to the program's", false},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+        XSync(O.get(), False);
+        Window Frame = None;
+        const Window Ours = W.Framed ? FramedWithFocus(Program, Manager, Frame)
+                                     : MappedWindow(Program, DefaultRootWindow(Program));
+        XSelectInput(Program, Ours, KeyPressMask);
+        if (W.Framed) {
+            // The server sends the keys to the window under the pointer inside the frame.
+            XSetInputFocus(Manager, Frame, RevertToPointerRoot, CurrentTime);
+            XWarpPointer(Manager, None, Ours, 0, 0, 0, 0, 10, 10);
+        }
+        XSync(Program, False);
+        XSync(Manager, False);
+        const KeySym Ka = 0x10030ab, Nothing = NoSymbol;
+        const std::uint64_t Before = Watch->Mark();
+        XGrabServer(O.get());
+        if (!W.Framed) {
+            XSetInputFocus(O.get(), Theirs, RevertToParent, CurrentTime);
+            XSetInputFocus(O.get(), Ours, RevertToParent, CurrentTime);
+        }
+        KeySym Given = Ka;
+        XChangeKeyboardMapping(O.get(), int(Spare), 1, &Given, 1);
+        XTestFakeKeyEvent(O.get(), Spare, True, CurrentTime);
+        XTestFakeKeyEvent(O.get(), Spare, False, CurrentTime);
+        Given = Nothing;
+        XChangeKeyboardMapping(O.get(), int(Spare), 1, &Given, 1);
+        XSync(O.get(), False);
+        XKeyEvent E;
+        do
+            E = NextPress();
+        while (E.keycode != Spare);
+        // GDK read no symbol: the map was changed back by the time it came to the key.
+        std::vector<KeyMapWatch::Stray> Strays;
+        std::atomic<unsigned> Named{0};
+        std::thread Reads([&] { Named = Watch->Pressed(Spare, std::uint32_t(E.time), 0, E.state, Strays); });
+        // The server held for three seconds, while the program reads the key.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        XUngrabServer(O.get());
+        XSync(O.get(), False);
+        Reads.join();
+        EXPECT_EQ(Named, unsigned(Ka));
+        EXPECT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; }));
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        if (Frame)
+            XDestroyWindow(Manager, Frame);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+        XSync(Manager, False);
         Watch->Strays(Watch->Mark());
     }
 }
