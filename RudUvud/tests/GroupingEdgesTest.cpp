@@ -781,6 +781,57 @@ TEST_F(GroupingEdgesTest, ReadingIntoAGroupedGridKeepsWhatWasReadAtUnGroup)
         }
 }
 
+// Another grid copied into a grouped grid (whole, or its cells alone) lands in the grid's own rows
+// and columns: UnGroup afterwards leaves the copy as it came, neither removing copied rows (taken
+// for the header rows Group made) nor putting the grouped column's old texts back into it.
+TEST_F(GroupingEdgesTest, GridCopiedIntoAGroupedGridStaysACopyAtUnGroup)
+{
+    struct Case {
+        const char* Name;
+        bool Whole; // Assign (the source's size and settings too), else AssignCells
+    };
+    const Case Cases[] = {{"Assign", true}, {"AssignCells", false}};
+    const std::vector<std::vector<std::string>> Data = {
+        {"a1", "A", "1"}, {"a2", "A", "2"}, {"b1", "B", "3"}, {"b2", "B", "4"}, {"c1", "C", "5"}};
+    for (const Case& K : Cases)
+        for (bool Summary : {false, true}) {
+            SCOPED_TRACE(std::string(K.Name) + (Summary ? " with summaries" : ""));
+            MakeGrid(Data, 4);
+            const Integer Cols = G->ColCount(), Rows = G->RowCount();
+            G->Grouping()->Summary = Summary;
+            G->Group(2);
+            // The whole copy takes the grouped grid's size, so that no row or column count
+            // changes while grouped; the cells alone come in the size of the grid never grouped.
+            TDidAririzEvar* Source = K.Whole ? gridtest::NewShownGrid(Form, G->ColCount(), G->RowCount())
+                                             : gridtest::NewShownGrid(Form, Cols, Rows);
+            Source->SetFixedRows(1);
+            for (Integer R = 0; R < Source->RowCount(); ++R)
+                for (Integer C = 0; C < Source->ColCount(); ++C)
+                    Source->SetCells(C, R, "x" + std::to_string(C) + "." + std::to_string(R));
+            try {
+                if (K.Whole)
+                    G->Assign(Source);
+                else
+                    G->AssignCells(Source);
+                G->UnGroup();
+            } catch (const std::exception& E) {
+                ADD_FAILURE() << "threw " << E.what();
+            }
+            EXPECT_EQ(G->GroupColumn(), -1);
+            EXPECT_EQ(G->RowCount(), Source->RowCount());
+            EXPECT_EQ(G->ColCount(), Source->ColCount());
+            std::vector<std::string> Got, Want;
+            for (Integer R = 0; R < Source->RowCount(); ++R)
+                for (Integer C = 0; C < Source->ColCount(); ++C) {
+                    Want.push_back(Source->Cells(C, R));
+                    Got.push_back(R < G->RowCount() && C < G->ColCount() ? G->Cells(C, R) : "(none)");
+                }
+            EXPECT_EQ(Got, Want);
+            Source->Free();
+            G->Free();
+        }
+}
+
 // Clearing the cells of a grouped grid clears the rows' cells of the grouped column too: UnGroup
 // brings back no text that was cleared.
 TEST_F(GroupingEdgesTest, CellsClearedWhileGroupedStayClearedAfterUnGroup)
