@@ -832,6 +832,67 @@ TEST_F(GroupingEdgesTest, GridCopiedIntoAGroupedGridStaysACopyAtUnGroup)
         }
 }
 
+// A block of cells streamed into a grouped grid at a point writes no row grouping made (a group's
+// header or summary), as a drop does not: every streamed text the grid shows is still there after
+// UnGroup, which takes those rows away.
+TEST_F(GroupingEdgesTest, CellStreamPlacedOnAGroupedGridWritesNoRowGroupingMade)
+{
+    struct Case {
+        const char* Name;
+        bool Merged;  // the streamed block holds a merged block down its first column
+        bool AtPoint; // LoadAtPointFromBinStream at the row of "r2", else LoadFromBinStream
+    };
+    const Case Cases[] = {{"placed over a header", false, true},
+                          {"placed with a merged block", true, true},
+                          {"a block stream read whole", false, false}};
+    const std::vector<std::vector<std::string>> Data = {
+        {"a1", "A", "1"}, {"a2", "A", "2"}, {"b1", "B", "3"}, {"b2", "B", "4"}, {"c1", "C", "5"}};
+    for (const Case& K : Cases)
+        for (bool Summary : {false, true}) {
+            SCOPED_TRACE(std::string(K.Name) + (Summary ? " with summaries" : ""));
+            // Four rows of two columns, "pCR" each.
+            TDidAririzEvar* Source = gridtest::NewShownGrid(Form, 3, 5);
+            for (Integer R = 0; R < 5; ++R)
+                for (Integer C = 0; C < 3; ++C)
+                    Source->SetCells(C, R, "p" + std::to_string(C) + std::to_string(R));
+            if (K.Merged)
+                Source->MergeCells(1, 1, 1, 4);
+            TStringStream Stream("");
+            Source->SaveRectToBinStream(TRect{1, 1, 2, 4}, &Stream);
+            Source->Free();
+            MakeGrid(Data, 4);
+            G->Grouping()->Summary = Summary;
+            G->Group(2);
+            Integer At = -1;
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                if (G->Cells(0, R) == "r2")
+                    At = R;
+            ASSERT_GE(At, 0);
+            Stream.SetPosition(0);
+            try {
+                if (K.AtPoint)
+                    G->LoadAtPointFromBinStream(TPoint{1, At}, &Stream);
+                else
+                    G->LoadFromBinStream(&Stream);
+            } catch (const ERudUvudError&) {
+                // Refused whole: nothing to check beyond the texts below.
+            }
+            auto Streamed = [this] {
+                std::multiset<std::string> S;
+                for (Integer R = 0; R < G->RowCount(); ++R)
+                    for (Integer C = 0; C < G->ColCount(); ++C)
+                        if (G->Cells(C, R).rfind("p", 0) == 0)
+                            S.insert(G->Cells(C, R));
+                return S;
+            };
+            const auto Shown = Streamed();
+            G->UnGroup();
+            EXPECT_EQ(Streamed(), Shown) << "streamed texts the grid showed are gone after UnGroup";
+            EXPECT_EQ(G->RowCount(), 6);
+            G->Free();
+        }
+}
+
 // Clearing the cells of a grouped grid clears the rows' cells of the grouped column too: UnGroup
 // brings back no text that was cleared.
 TEST_F(GroupingEdgesTest, CellsClearedWhileGroupedStayClearedAfterUnGroup)
