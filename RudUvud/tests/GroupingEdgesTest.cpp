@@ -959,6 +959,35 @@ TEST_F(GroupingEdgesTest, GroupedColumnsCellsInEveryFixedRowComeBack)
         }
 }
 
+// Footer rows fixed while grouped may take in the last rows grouping made (the last group's header,
+// its summary): UnGroup still takes away every row Group made and leaves the user's rows only,
+// each with its own texts.
+TEST_F(GroupingEdgesTest, FootersFixedWhileGroupedLeaveNoRowGroupingMadeAtUnGroup)
+{
+    struct Case {
+        const char* Name;
+        Integer Footers;
+        bool Summary;
+    };
+    const Case Cases[] = {
+        {"the last summary fixed", 1, true},
+        {"the last header fixed", 2, false},
+        {"the last header and summary fixed", 3, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid({{"a1", "A", "1"}, {"a2", "A", "2"}, {"b1", "B", "3"}, {"c1", "C", "4"}}, 4);
+        const auto Before = Cells();
+        G->Grouping()->Summary = K.Summary;
+        G->Group(2);
+        G->SetFixedFooters(K.Footers);
+        G->UnGroup();
+        EXPECT_EQ(G->GroupColumn(), -1);
+        EXPECT_EQ(Cells(), Before);
+        G->Free();
+    }
+}
+
 // RemoveDuplicates by a sub-grouped column goes by the rows' own values, which the sub-group
 // only shows in its sub-headers: no row is taken for a duplicate because its cell shows empty,
 // and every value keeps a row.
