@@ -520,6 +520,9 @@ void TDidAririzEvar::Assign(TPersistent* Source)
     auto* S = dynamic_cast<TDidAririzEvar*>(Source);
     if (!S)
         return;
+    // The copy replaces the grid's rows and columns: a grouped grid is ungrouped first, so that
+    // no grouping state is left over rows the copy replaced.
+    UnGroupBeforeReading();
     Font()->Assign(S->Font());
     FCore.ActiveCellColor = S->FCore.ActiveCellColor;
     FCore.ActiveCellColorTo = S->FCore.ActiveCellColorTo;
@@ -584,6 +587,8 @@ void TDidAririzEvar::AssignCells(TPersistent* Source)
     auto* S = dynamic_cast<TDidAririzEvar*>(Source);
     if (!S)
         return;
+    // The cells land in the grid's own rows and columns, a grouped grid's too.
+    UnGroupBeforeReading();
     // The cells travel as texts, as the grid's text stream carries them.
     for (Integer R = 0; R < S->RowCount(); ++R)
         for (Integer C = 0; C < S->TotalColCount(); ++C)

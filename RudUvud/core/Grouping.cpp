@@ -740,17 +740,23 @@ void TDidAririzEvar::UnGroupRows()
         const Integer Head = FNodes.GroupHeaderRows;
         AnsiString Value;
         std::vector<Integer> Gone;
+        // A row Group made goes even when fixed rows or footers set while grouped took it in.
+        Integer GoneTitles = 0, GoneFooters = 0;
         for (Integer R = 0; R < Total; ++R) {
             const Integer Key = FCore.Rows.RowKey(TRealRow(R), Total);
+            if (const auto It = FNodes.GroupRows.find(Key); It != FNodes.GroupRows.end()) {
+                Value = FNodes.GroupSummaries.count(Key) ? AnsiString() : It->second;
+                if (!IsHiddenRow(R)) {
+                    const Integer D = DisplRowIndex(R);
+                    Gone.push_back(D);
+                    GoneTitles += D < FixedRows() ? 1 : 0;
+                    GoneFooters += D >= RowCount() - FCore.FixedFooters ? 1 : 0;
+                }
+                continue;
+            }
             if (R < Head || R >= Total - FCore.FixedFooters) {
                 const auto It = FNodes.GroupValues.find(Key);
                 SetOwnCell(RC, R, It != FNodes.GroupValues.end() ? It->second : AnsiString());
-                continue;
-            }
-            if (const auto It = FNodes.GroupRows.find(Key); It != FNodes.GroupRows.end()) {
-                Value = FNodes.GroupSummaries.count(Key) ? AnsiString() : It->second;
-                if (!IsHiddenRow(R))
-                    Gone.push_back(DisplRowIndex(R));
                 continue;
             }
             const auto It = FNodes.GroupValues.find(Key);
@@ -771,6 +777,10 @@ void TDidAririzEvar::UnGroupRows()
                 ResetRowColors(I, Look->SummaryColor, Look->SummaryColorTo);
         }
         RemoveRowsAt(Gone);
+        // The fixed rows and footers that took such rows in keep the user's rows only.
+        if (GoneTitles > 0)
+            SetFixedRows(FixedRows() - GoneTitles);
+        FCore.FixedFooters -= GoneFooters;
         for (const TWide& W : Wide) {
             const Integer First = FCore.Rows.RowOfKey(W.FirstKey, TotalRowCount());
             const Integer Last = FCore.Rows.RowOfKey(W.LastKey, TotalRowCount());
@@ -977,7 +987,13 @@ void TDidAririzEvar::SubUnGroupRows(size_t Index)
         } else if (!Look->MergeSummary) {
             ResetRowColors(D, Look->SummaryColor, Look->SummaryColorTo);
         }
+        // Fixed rows or footers set since that took the row in keep the user's rows only.
+        const bool Title = D < FixedRows(), Footer = D >= RowCount() - FCore.FixedFooters;
         RemoveChildRow(R);
+        if (Title)
+            SetFixedRows(FixedRows() - 1);
+        if (Footer)
+            --FCore.FixedFooters;
     }
     // Each row it emptied gets its own value back, unless something was written there since.
     if (const Integer RC = FCore.Rows.ColOfKey(Keep.ColKey); RC >= 0) {

@@ -837,9 +837,12 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
         return TDisplCell{TDisplCol(X0 + static_cast<Integer>(I % static_cast<std::size_t>(P.ColCount))),
                           TDisplRow(Y0 + static_cast<Integer>(I / static_cast<std::size_t>(P.ColCount)))};
     };
+    // A row grouping made (a group's header or summary, a sub-group's row) holds no data of the
+    // grid's: a block placed over a grouped grid leaves it out, as a drop does, so that UnGroup
+    // takes no text read away and no block reaches over it.
     auto Inside = [&](TDisplCell At) {
         return At.Col.Value() >= 0 && At.Row.Value() >= 0 && At.Col.Value() < ColCount() &&
-               At.Row.Value() < RowCount();
+               At.Row.Value() < RowCount() && !GroupMadeRow(RealRowIndex(At.Row.Value()));
     };
     // Cells that bring their records replace the blocks they land in: a block of the grid is
     // split there before, so that no block is left half covered by cells of another.
@@ -1108,6 +1111,14 @@ void TDidAririzEvar::SaveToBinStream(TStream* Stream)
 
 void TDidAririzEvar::LoadFromBinStream(TStream* Stream)
 {
+    // A stream read whole lands in the grid's own rows and columns, a block stream too: a grouped
+    // grid is ungrouped once the stream is known to parse (one that does not leaves it as it was).
+    if (GroupColumn() != -1) {
+        const Int64 Start = Stream->Position();
+        ParseCellStream(Stream, FStreamFilesOwn);
+        Stream->SetPosition(Start);
+        UnGroupBeforeReading();
+    }
     LoadAtPointFromBinStream(TPoint{0, 0}, Stream);
     Integer Nodes = 0;
     for (Integer R = FixedRows(); R < RowCount(); ++R)

@@ -425,8 +425,10 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             // either, unless the whole grid is pasted with its fixed cells.
             // An empty line in insert mode opened no row: it empties no cell of the row it meets.
             // A covered cell of a merged block takes no field: its text would be stored where no
-            // cell shows it, over the text kept there.
+            // cell shows it, over the text kept there. Nor does a row grouping made (a group's
+            // header or summary, a sub-group's row), whose texts go with the next UnGroup.
             if (!(Insert && Empty) && Col < ColCount() && Row < RowCount() &&
+                !GroupMadeRow(RealRowIndex(Row)) &&
                 (WholeWithFixed || !IsFarFixedCell(TDisplCell{TDisplCol(Col), TDisplRow(Row)})) &&
                 !IsMergedNonBaseCell(TStoredCell{RealCol(TDisplCol(Col)), TDisplRow(Row)}) &&
                 (Always || IsEditable(RealCol(TDisplCol(Col)), TDisplRow(Row)))) {
@@ -513,7 +515,8 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
         if (ReadBlock(CB, RtfFormat, MaxPasteRtfBytes, Data, TooLarge)) {
             Data.resize(std::strlen(Data.c_str()));
             // Only RTF goes into a cell as RTF: anything else under the format is not pasted.
-            if (StartsWith(Data, "{\\rtf") && IsEditable(RealCol(TDisplCol(ACol)), TDisplRow(ARow)))
+            if (StartsWith(Data, "{\\rtf") && IsEditable(RealCol(TDisplCol(ACol)), TDisplRow(ARow)) &&
+                ARow < RowCount() && !GroupMadeRow(RealRowIndex(ARow)))
                 PasteInCell(TDisplCell{TDisplCol(ACol), TDisplRow(ARow)}, Data);
             Cols = 1;
             Rows = 1;

@@ -534,13 +534,8 @@ void TDidAririzEvar::RemoveDuplicates(Integer ACol, bool)
         if (!Seen.insert(UndoOwnText(ColKey, Real, Cells(RC, R))).second)
             Rows.push_back(R);
     }
-    for (size_t I = Rows.size(); I > 0;) {
-        size_t J = I - 1;
-        while (J > 0 && Rows[J - 1] == Rows[J] - 1)
-            --J;
-        RemoveRows(TDisplRow(Rows[J]), static_cast<Integer>(I - J));
-        I = J;
-    }
+    // The duplicates go together in one pass over the rows, however scattered they are.
+    RemoveRowsAt(Rows);
 }
 
 // ---- Merging and splitting --------------------------------------------------------------------------

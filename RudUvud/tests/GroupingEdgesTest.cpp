@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -55,6 +57,30 @@ protected:
             if (G->IsNode(R))
                 V.push_back(G->Cells(1, R));
         return V;
+    }
+    // Another grid of 5 columns and 7 rows, "xC.R" in each cell, copied into T whole (Assign) or
+    // its cells alone (AssignCells).
+    void CopyIn(TDidAririzEvar* T, bool Whole)
+    {
+        TDidAririzEvar* Source = gridtest::NewShownGrid(Form, 5, 7);
+        Source->SetFixedRows(1);
+        for (Integer R = 0; R < Source->RowCount(); ++R)
+            for (Integer C = 0; C < Source->ColCount(); ++C)
+                Source->SetCells(C, R, "x" + std::to_string(C) + "." + std::to_string(R));
+        if (Whole)
+            T->Assign(Source);
+        else
+            T->AssignCells(Source);
+        Source->Free();
+    }
+    static std::string FileText(const std::string& F)
+    {
+        std::ifstream In(F, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(In), {});
+    }
+    static void WriteText(const std::string& F, const std::string& Text)
+    {
+        std::ofstream(F, std::ios::binary) << Text;
     }
     TForm* Form = nullptr;
     TDidAririzEvar* G = nullptr;
@@ -748,37 +774,194 @@ TEST_F(GroupingEdgesTest, ReadingIntoAGroupedGridKeepsWhatWasReadAtUnGroup)
              G->LoadFromFixed(F, P);
          },
          false},
+        {"native text stream", [](TDidAririzEvar* G, const std::string& F) { G->SaveToFile(F); },
+         [](TDidAririzEvar* G, const std::string& F) {
+             TStringStream S(FileText(F));
+             G->LoadFromStream(&S);
+         },
+         false},
+        {"block stream read whole",
+         [](TDidAririzEvar* G, const std::string& F) {
+             TStringStream S("");
+             G->SaveRectToBinStream(TRect{1, 1, 3, 4}, &S);
+             WriteText(F, S.DataString());
+         },
+         [](TDidAririzEvar* G, const std::string& F) {
+             TStringStream S(FileText(F));
+             G->LoadFromBinStream(&S);
+         },
+         false},
+        {"another grid assigned", nullptr, [this](TDidAririzEvar* G, const std::string&) { CopyIn(G, true); },
+         false},
+        {"another grid's cells assigned", nullptr,
+         [this](TDidAririzEvar* G, const std::string&) { CopyIn(G, false); }, false},
     };
     const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "1"}, {"a2", "A", "s1", "2"},
                                                         {"a3", "A", "s2", "3"}, {"b1", "B", "s1", "4"},
                                                         {"b2", "B", "s2", "5"}, {"c1", "C", "s3", "6"}};
     for (const Case& K : Cases)
+        for (bool Summary : {false, true})
+            for (bool Sub : {false, true}) {
+                SCOPED_TRACE(std::string(K.Name) + (Summary ? " with summaries" : "") +
+                             (Sub ? ", sub-grouped" : ""));
+                const std::string File = ::testing::TempDir() + "grouped-read." + std::to_string(Summary);
+                // What the reading makes of the grid never grouped.
+                MakeGrid(Data, 5);
+                if (K.Save)
+                    K.Save(G, File);
+                const auto Read = Cells();
+                K.Load(G, File);
+                const auto Want = Cells();
+                G->Free();
+                if (K.Replaces)
+                    EXPECT_EQ(Want, Read);
+                MakeGrid(Data, 5);
+                G->Grouping()->Summary = Summary;
+                G->Group(2);
+                if (Sub)
+                    G->SubGroup(2); // by the "s" column, now at 2
+                try {
+                    K.Load(G, File);
+                    G->UnGroup();
+                } catch (const std::exception& E) {
+                    ADD_FAILURE() << "threw " << E.what();
+                }
+                EXPECT_EQ(G->GroupColumn(), -1);
+                EXPECT_EQ(Cells(), Want);
+                std::remove(File.c_str());
+                G->Free();
+            }
+}
+
+// Another grid copied into a grouped grid (whole, or its cells alone) lands in the grid's own rows
+// and columns: UnGroup afterwards leaves the copy as it came, neither removing copied rows (taken
+// for the header rows Group made) nor putting the grouped column's old texts back into it.
+TEST_F(GroupingEdgesTest, GridCopiedIntoAGroupedGridStaysACopyAtUnGroup)
+{
+    struct Case {
+        const char* Name;
+        bool Whole; // Assign (the source's size and settings too), else AssignCells
+    };
+    const Case Cases[] = {{"Assign", true}, {"AssignCells", false}};
+    const std::vector<std::vector<std::string>> Data = {
+        {"a1", "A", "1"}, {"a2", "A", "2"}, {"b1", "B", "3"}, {"b2", "B", "4"}, {"c1", "C", "5"}};
+    for (const Case& K : Cases)
         for (bool Summary : {false, true}) {
             SCOPED_TRACE(std::string(K.Name) + (Summary ? " with summaries" : ""));
-            const std::string File = ::testing::TempDir() + "grouped-read." + std::to_string(Summary);
-            // What the reading makes of the grid never grouped.
-            MakeGrid(Data, 5);
-            K.Save(G, File);
-            const auto Read = Cells();
-            K.Load(G, File);
-            const auto Want = Cells();
-            G->Free();
-            if (K.Replaces)
-                EXPECT_EQ(Want, Read);
-            MakeGrid(Data, 5);
+            MakeGrid(Data, 4);
+            const Integer Cols = G->ColCount(), Rows = G->RowCount();
             G->Grouping()->Summary = Summary;
             G->Group(2);
+            // The whole copy takes the grouped grid's size, so that no row or column count
+            // changes while grouped; the cells alone come in the size of the grid never grouped.
+            TDidAririzEvar* Source = K.Whole ? gridtest::NewShownGrid(Form, G->ColCount(), G->RowCount())
+                                             : gridtest::NewShownGrid(Form, Cols, Rows);
+            Source->SetFixedRows(1);
+            for (Integer R = 0; R < Source->RowCount(); ++R)
+                for (Integer C = 0; C < Source->ColCount(); ++C)
+                    Source->SetCells(C, R, "x" + std::to_string(C) + "." + std::to_string(R));
             try {
-                K.Load(G, File);
+                if (K.Whole)
+                    G->Assign(Source);
+                else
+                    G->AssignCells(Source);
                 G->UnGroup();
             } catch (const std::exception& E) {
                 ADD_FAILURE() << "threw " << E.what();
             }
             EXPECT_EQ(G->GroupColumn(), -1);
-            EXPECT_EQ(Cells(), Want);
-            std::remove(File.c_str());
+            EXPECT_EQ(G->RowCount(), Source->RowCount());
+            EXPECT_EQ(G->ColCount(), Source->ColCount());
+            std::vector<std::string> Got, Want;
+            for (Integer R = 0; R < Source->RowCount(); ++R)
+                for (Integer C = 0; C < Source->ColCount(); ++C) {
+                    Want.push_back(Source->Cells(C, R));
+                    Got.push_back(R < G->RowCount() && C < G->ColCount() ? G->Cells(C, R) : "(none)");
+                }
+            EXPECT_EQ(Got, Want);
+            Source->Free();
             G->Free();
         }
+}
+
+// A block of cells streamed, pasted or read into a grouped or sub-grouped grid writes no row
+// grouping made (a group's header or summary, a sub-group's row), as a drop does not: every
+// streamed or pasted text the grid shows is still there after UnGroup, which takes those rows
+// away, and no row is left over.
+TEST_F(GroupingEdgesTest, CellStreamPlacedOnAGroupedGridWritesNoRowGroupingMade)
+{
+    enum THow { hLoadAtPoint, hLoadWhole, hPasteText, hPasteCells };
+    struct Case {
+        const char* Name;
+        bool Merged; // the streamed block holds a merged block down its first column
+        THow How;
+    };
+    const Case Cases[] = {{"placed over a header", false, hLoadAtPoint},
+                          {"placed with a merged block", true, hLoadAtPoint},
+                          {"a block stream read whole", false, hLoadWhole},
+                          {"text pasted over a header", false, hPasteText},
+                          {"cells pasted over a header", false, hPasteCells},
+                          {"cells pasted with a merged block", true, hPasteCells}};
+    const std::vector<std::vector<std::string>> Data = {
+        {"a1", "A", "1"}, {"a2", "A", "2"}, {"b1", "B", "3"}, {"b2", "B", "4"}, {"c1", "C", "5"}};
+    for (const Case& K : Cases)
+        for (bool Summary : {false, true})
+            for (bool Sub : {false, true}) {
+                SCOPED_TRACE(std::string(K.Name) + (Summary ? " with summaries" : "") +
+                             (Sub ? ", sub-grouped" : ""));
+                // Four rows of two columns, "pCR" each.
+                TDidAririzEvar* Source = gridtest::NewShownGrid(Form, 3, 5);
+                for (Integer R = 0; R < 5; ++R)
+                    for (Integer C = 0; C < 3; ++C)
+                        Source->SetCells(C, R, "p" + std::to_string(C) + std::to_string(R));
+                if (K.Merged)
+                    Source->MergeCells(1, 1, 1, 4);
+                TStringStream Stream("");
+                Source->SaveRectToBinStream(TRect{1, 1, 2, 4}, &Stream);
+                Source->Navigation()->AllowFmtClipboard = K.How == hPasteCells;
+                Source->SetSelection(TGridRect{1, 1, 2, 4});
+                Source->CopySelectionToClipboard();
+                Source->Free();
+                MakeGrid(Data, 4);
+                G->SetOptions(G->Options() + TGridOptions{goEditing});
+                G->Navigation()->AllowFmtClipboard = K.How == hPasteCells;
+                G->Grouping()->Summary = Summary;
+                G->Group(2);
+                if (Sub)
+                    G->SubGroup(2); // every row a sub-group of its own
+                Integer At = -1;
+                for (Integer R = 0; R < G->RowCount(); ++R)
+                    if (G->Cells(0, R) == "r2")
+                        At = R;
+                ASSERT_GE(At, 0);
+                Stream.SetPosition(0);
+                try {
+                    if (K.How == hLoadAtPoint) {
+                        G->LoadAtPointFromBinStream(TPoint{1, At}, &Stream);
+                    } else if (K.How == hLoadWhole) {
+                        G->LoadFromBinStream(&Stream);
+                    } else {
+                        G->SetSelection(TGridRect{1, At, 1, At});
+                        G->PasteSelectionFromClipboard();
+                    }
+                } catch (const ERudUvudError&) {
+                    // Refused whole: nothing to check beyond the texts below.
+                }
+                auto Streamed = [this] {
+                    std::multiset<std::string> S;
+                    for (Integer R = 0; R < G->RowCount(); ++R)
+                        for (Integer C = 0; C < G->ColCount(); ++C)
+                            if (G->Cells(C, R).rfind("p", 0) == 0)
+                                S.insert(G->Cells(C, R));
+                    return S;
+                };
+                const auto Shown = Streamed();
+                EXPECT_FALSE(Shown.empty());
+                G->UnGroup();
+                EXPECT_EQ(Streamed(), Shown) << "streamed texts the grid showed are gone after UnGroup";
+                EXPECT_EQ(G->RowCount(), 6);
+                G->Free();
+            }
 }
 
 // Clearing the cells of a grouped grid clears the rows' cells of the grouped column too: UnGroup
@@ -843,6 +1026,53 @@ TEST_F(GroupingEdgesTest, GroupedColumnsCellsInEveryFixedRowComeBack)
             ASSERT_EQ(G->GroupColumn(), 2);
             G->UnGroup();
             EXPECT_EQ(Cells(), Before);
+            G->Free();
+        }
+}
+
+// Title rows or footer rows fixed while grouped or sub-grouped may take in rows grouping made (the
+// first group's header, the last one's header or summary, sub-group rows): UnGroup and SubUnGroup
+// still take away every row they made, leave the user's rows only, each with its own texts, and
+// the fixed rows and footers only the user's rows they held.
+TEST_F(GroupingEdgesTest, FootersFixedWhileGroupedLeaveNoRowGroupingMadeAtUnGroup)
+{
+    struct Case {
+        const char* Name;
+        Integer Titles, Footers;
+        bool Summary, Sub;
+        Integer WantFooters;
+    };
+    const Case Cases[] = {
+        {"the last summary fixed", 1, 1, true, false, 0},
+        {"the last header fixed", 1, 2, false, false, 1},
+        {"the last header and summary fixed", 1, 3, true, false, 1},
+        {"the first header a title", 2, 0, false, false, 0},
+        {"the last sub-group rows fixed", 1, 3, false, true, 1},
+        {"the last sub-group and group summaries fixed", 1, 3, true, true, 1},
+        {"the first header and sub-header titles", 3, 1, true, true, 0},
+    };
+    for (const Case& K : Cases)
+        for (bool SubFirst : {false, true}) {
+            if (SubFirst && !K.Sub)
+                continue;
+            SCOPED_TRACE(std::string(K.Name) + (SubFirst ? ", SubUnGroup first" : ""));
+            MakeGrid({{"a1", "A", "1"}, {"a2", "A", "2"}, {"b1", "B", "3"}, {"c1", "C", "4"}}, 4);
+            const auto Before = Cells();
+            G->Grouping()->Summary = K.Summary;
+            G->Group(2);
+            if (K.Sub)
+                G->SubGroup(2); // every row a sub-group of its own
+            G->SetFixedRows(K.Titles);
+            G->SetFixedFooters(K.Footers);
+            if (SubFirst) {
+                G->SubUnGroup(2);
+                EXPECT_TRUE(G->SubGroupColumns().empty());
+            }
+            G->UnGroup();
+            EXPECT_EQ(G->GroupColumn(), -1);
+            EXPECT_EQ(Cells(), Before);
+            EXPECT_EQ(G->FixedRows(), 1);
+            EXPECT_EQ(G->FixedFooters(), K.WantFooters);
             G->Free();
         }
 }

@@ -6,6 +6,9 @@
 // - Contracting and expanding one group of 100 rows, at 10,000 and at 100,000 rows: the cost
 //   follows the node's rows, not the grid, so the two sizes give about the same figure
 //   (counter budget_us: 1,000 at either size).
+// - RemoveDuplicates by a column with one duplicate in every ten rows, scattered over the grid, on
+//   the grid ungrouped (the anchor), grouped and sub-grouped: the duplicates go in one pass, so
+//   the grouped figures stay a small multiple of the anchor.
 
 #include "RudUvud/core/RudUvud.h"
 #include "platform/forms/Forms.h"
@@ -143,6 +146,45 @@ void BM_GridContractAllExpandAll(benchmark::State& State)
     G->Free();
 }
 BENCHMARK(BM_GridContractAllExpandAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Column 2 holds "D<r>" but in every tenth row, which repeats the row before it, and column 3 a
+// key per ten rows; the grid is then left ungrouped (Arg 0), grouped by column 1 (Arg 1) or also
+// sub-grouped by column 3 (Arg 2), 10,000 sub-groups.
+void BM_GridRemoveDuplicates(benchmark::State& State)
+{
+    const Integer Rows = 100000;
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto* G = MakeGrid(Rows);
+        char Text[32];
+        for (Integer R = 1; R <= Rows; ++R) {
+            std::snprintf(Text, sizeof Text, "D%d", static_cast<int>(R % 10 == 0 ? R - 1 : R));
+            G->SetCells(2, R, Text);
+            std::snprintf(Text, sizeof Text, "S%05d", static_cast<int>((R - 1) / 10));
+            G->SetCells(3, R, Text);
+        }
+        if (State.range(0) >= 1)
+            G->Group(1);
+        if (State.range(0) >= 2)
+            G->SubGroup(2); // column 3 once column 1 is grouped
+        const Integer Before = G->RowCount();
+        State.ResumeTiming();
+        G->RemoveDuplicates(State.range(0) >= 1 ? 1 : 2, true); // column 2 as shown
+        State.PauseTiming();
+        if (Before - G->RowCount() != Rows / 10)
+            State.SkipWithError("duplicates not removed");
+        G->Free();
+        State.ResumeTiming();
+    }
+    State.counters["duplicates"] = Rows / 10;
+}
+BENCHMARK(BM_GridRemoveDuplicates)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("grouping")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

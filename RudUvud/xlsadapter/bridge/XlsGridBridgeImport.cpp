@@ -147,6 +147,8 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
 {
     CheckGrid();
     TDidAririzEvar* G = FGrid;
+    // The sheet lands in the grid's own rows and columns, a grouped grid's too.
+    G->UnGroupBeforeReading();
     const TDAEIOOptions& O = *FOptions;
     const TPoint Offset = G->XYOffset();
 

@@ -540,4 +540,49 @@ TEST_F(GridBridgeImport, ExportedGridComesBackTheSame)
     EXPECT_EQ(Grid->GetWideCells(1, 2), u"12");
 }
 
+// A sheet imported into a grouped grid lands in the grid's own rows and columns, as into the grid
+// never grouped: UnGroup afterwards neither removes imported rows (taken for the rows grouping
+// made) nor puts the grouped column's old texts back among them.
+TEST_F(GridBridgeImport, SheetImportedIntoAGroupedGridStaysAsImportedAtUnGroup)
+{
+    for (const bool Summary : {false, true}) {
+        SCOPED_TRACE(Summary ? "with summaries" : "headers only");
+        const char* Groups[] = {"A", "A", "B", "B", "B"};
+        Grid->SetColCount(3);
+        Grid->SetRowCount(5);
+        Grid->SortSettings()->AutoSortForGrouping = false;
+        for (Integer R = 0; R < 5; ++R) {
+            Grid->SetCells(0, R, "n" + std::to_string(R));
+            Grid->SetCells(1, R, Groups[R]);
+            Grid->SetCells(2, R, "id" + std::to_string(R));
+        }
+        Grid->Grouping()->Summary = Summary;
+        Grid->Group(1);
+        ASSERT_EQ(Grid->GroupColumn(), 1);
+        // A sheet of the grouped grid's size: the import changes no row or column count.
+        const Integer Rows = Grid->RowCount(), Cols = Grid->ColCount();
+        auto Text = [](Integer C, Integer R) { return "x" + std::to_string(C) + "." + std::to_string(R); };
+        W = EmptyWorkbook(1);
+        for (Integer R = 0; R < Rows; ++R)
+            for (Integer C = 0; C < Cols; ++C)
+                W.Sheets[0].Cells[{R + 1, C + 1}] = {TXlsVariant::FromString(AnsiToWide(Text(C, R))), u"",
+                                                     -1};
+        SaveWorkbook(W, Path);
+        IO->XLSImport(Path);
+        Grid->UnGroup();
+        EXPECT_EQ(Grid->GroupColumn(), -1);
+        EXPECT_EQ(Grid->RowCount(), Rows);
+        EXPECT_EQ(Grid->ColCount(), Cols);
+        std::vector<std::string> Got, Want;
+        for (Integer R = 0; R < Rows; ++R)
+            for (Integer C = 0; C < Cols; ++C) {
+                Want.push_back(Text(C, R));
+                Got.push_back(R < Grid->RowCount() && C < Grid->ColCount()
+                                  ? WideToAnsi(Grid->GetWideCells(C, R))
+                                  : "(none)");
+            }
+        EXPECT_EQ(Got, Want);
+    }
+}
+
 } // namespace
