@@ -207,7 +207,8 @@ void TDidAririzEvar::UndoOpened(const std::vector<std::pair<Integer, Integer>>& 
     if (ColCount() < Cols)
         SetColCount(Cols);
     for (const auto& [Row, Key] : Rows) {
-        const Integer R = std::clamp<Integer>(Row, FixedRows(), RowCount());
+        // Where the rows were opened, above the fixed rows too.
+        const Integer R = std::clamp<Integer>(Row, 0, RowCount());
         InsertRows(R, 1);
         if (R < RowCount())
             FCore.Rows.RestoreKey(RealRow(TDisplRow(R)), Key, TotalRowCount());
