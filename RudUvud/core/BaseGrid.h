@@ -29,6 +29,13 @@
 class TBaseGrid;
 class TRudUvudUndoRedo;
 
+// The whole grid as a grid writes it down for undo (see TBaseGrid::UndoGridImage); each grid class
+// derives its own.
+class TUndoGridImage {
+public:
+    virtual ~TUndoGridImage() = default;
+};
+
 class TCellProperties : public TPersistent {
 public:
     TCellProperties(TBaseGrid* AOwner, Integer ACol, Integer ARow);
@@ -313,6 +320,16 @@ public:
     {
         (void)ACol, (void)ARealRow, (void)Look;
     }
+    // Rows (display row and key each, ascending) and columns a paste or a drop opened: removed
+    // again (the column count back to Cols) or, with Open, opened again at their display rows
+    // with their keys (the column count up to Cols). The base grid does neither.
+    virtual void UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows, Integer Cols, bool Open)
+    {
+        (void)Rows, (void)Cols, (void)Open;
+    }
+    // Gives the grid back as an image it wrote down (see TRudUvudUndoRedo::RegisterImage). The
+    // base grid writes down none.
+    virtual void UndoGridImage(const TUndoGridImage& Image) { (void)Image; }
     // The key of real row ARealRow (see UndoRowKey), for a change of a cell out of view.
     virtual Integer UndoRealRowKey(Integer ARealRow) { return ARealRow; }
     // The rows a merged block reaches: blocks are kept by real row (a covered cell's offset is

@@ -735,6 +735,15 @@ Integer TGridRowTables::RowKey(TRealRow Row, Integer Total)
     return FKeys[static_cast<size_t>(RealRow)];
 }
 
+void TGridRowTables::RestoreKey(TRealRow RealRow, Integer Key, Integer Total)
+{
+    const Integer R = RealRow.Value();
+    if (Key < 0 || Key >= FNextKey || RowOfKey(Key, Total) >= 0 || RowKey(RealRow, Total) < 0)
+        return;
+    FKeys[static_cast<size_t>(R)] = Key;
+    FKeyRowStale = true;
+}
+
 Integer TGridRowTables::RowOfKey(Integer Key, Integer Total)
 {
     Resized(Total);

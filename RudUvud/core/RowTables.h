@@ -355,6 +355,9 @@ public:
     Integer RowKey(TRealRow RealRow, Integer Total);
     // The real row of a key, -1 when that row was removed.
     Integer RowOfKey(Integer Key, Integer Total);
+    // Real row RealRow, opened again by redo, takes back the key of the row undo removed there (a
+    // key no row holds now), so that the step's changes find it.
+    void RestoreKey(TRealRow RealRow, Integer Key, Integer Total);
     // The grid's real row count changed at its end (rows appended or cut off there).
     void Resized(Integer Total);
     // Real rows renumbered at once: row I is now row NewIndex[I] (marks kept by real row, the

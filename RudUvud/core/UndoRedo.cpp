@@ -174,6 +174,44 @@ void TRudUvudUndoRedo::RegisterLook(TBaseGrid* AGrid, Integer ACol, Integer ARea
     ++FRegistered;
 }
 
+void TRudUvudUndoRedo::RegisterImage(TBaseGrid* AGrid, std::shared_ptr<const TUndoGridImage> Before,
+                                     std::shared_ptr<const TUndoGridImage> After)
+{
+    if (!AGrid || !Before || !After)
+        return;
+    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
+        DropOldest();
+    TUndoRedoItem* I = AddItem();
+    I->SetCol(-1);
+    I->SetRow(-1);
+    I->SetImages(std::move(Before), std::move(After));
+    if (AGrid != FGrid) {
+        I->SetGrid(AGrid);
+        AGrid->FreeNotification(this);
+    }
+    FLevel = FItems->Count();
+    ++FRegistered;
+}
+
+void TRudUvudUndoRedo::RegisterOpened(TBaseGrid* AGrid, std::vector<std::pair<Integer, Integer>> Rows,
+                                      Integer ColsBefore, Integer ColsAfter)
+{
+    if (!AGrid || (Rows.empty() && ColsBefore == ColsAfter))
+        return;
+    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
+        DropOldest();
+    TUndoRedoItem* I = AddItem();
+    I->SetCol(-1);
+    I->SetRow(-1);
+    I->SetOpened(std::move(Rows), ColsBefore, ColsAfter);
+    if (AGrid != FGrid) {
+        I->SetGrid(AGrid);
+        AGrid->FreeNotification(this);
+    }
+    FLevel = FItems->Count();
+    ++FRegistered;
+}
+
 void TRudUvudUndoRedo::AddMarker(bool Start)
 {
     TUndoRedoItem* I = AddItem();
@@ -310,8 +348,24 @@ void TRudUvudUndoRedo::PlaceLook(TUndoRedoItem* I, const AnsiString& Look)
         G->UndoCellLook(Col, Real, Look);
 }
 
+// A whole grid is given back as it was written down; nothing once its grid is freed.
+void TRudUvudUndoRedo::PlaceImage(TUndoRedoItem* I, const TUndoGridImage& Image)
+{
+    if (TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid)
+        G->UndoGridImage(Image);
+}
+
 Integer TRudUvudUndoRedo::UndoItem(TUndoRedoItem* I)
 {
+    if (I->Opened()) {
+        if (TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid)
+            G->UndoOpened(I->OpenedRows(), I->ColsBefore(), false);
+        return -1;
+    }
+    if (I->Image()) {
+        PlaceImage(I, *I->ImageBefore());
+        return -1;
+    }
     if (I->Look()) {
         PlaceLook(I, I->OrigValue());
         return -1;
@@ -329,6 +383,15 @@ Integer TRudUvudUndoRedo::UndoItem(TUndoRedoItem* I)
 
 Integer TRudUvudUndoRedo::RedoItem(TUndoRedoItem* I)
 {
+    if (I->Opened()) {
+        if (TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid)
+            G->UndoOpened(I->OpenedRows(), I->ColsAfter(), true);
+        return -1;
+    }
+    if (I->Image()) {
+        PlaceImage(I, *I->ImageAfter());
+        return -1;
+    }
     if (I->Look()) {
         PlaceLook(I, I->Value());
         return -1;
@@ -351,10 +414,18 @@ void TRudUvudUndoRedo::Undo()
     TUndoRedoItem* I = FItems->Items(FLevel - 1);
     if (I->SequenceStop()) {
         --FLevel;
+        // The rows and columns the step opened go after its other changes are taken back.
+        std::vector<TUndoRedoItem*> Opened;
         while (FLevel > 0 && !FItems->Items(FLevel - 1)->SequenceStart()) {
-            UndoItem(FItems->Items(FLevel - 1));
+            TUndoRedoItem* Item = FItems->Items(FLevel - 1);
+            if (Item->Opened())
+                Opened.push_back(Item);
+            else
+                UndoItem(Item);
             --FLevel;
         }
+        for (TUndoRedoItem* Item : Opened)
+            UndoItem(Item);
         // Over the start marker; a sequence that lost its start ends at the first item.
         if (FLevel > 0)
             --FLevel;
@@ -374,8 +445,16 @@ void TRudUvudUndoRedo::Redo()
     ++FLevel;
     TUndoRedoItem* I = FItems->Items(FLevel - 1);
     if (I->SequenceStart()) {
+        // The rows and columns the step opened come first, so that its other changes find them.
+        for (Integer K = FLevel; K < FItems->Count() && !FItems->Items(K)->SequenceStop(); ++K)
+            if (FItems->Items(K)->Opened())
+                RedoItem(FItems->Items(K));
         ++FLevel;
         while (FLevel <= FItems->Count() && !FItems->Items(FLevel - 1)->SequenceStop()) {
+            if (FItems->Items(FLevel - 1)->Opened()) {
+                ++FLevel;
+                continue;
+            }
             RedoItem(FItems->Items(FLevel - 1));
             ++FLevel;
         }

@@ -5,8 +5,9 @@
 // the grid then registers its own changes (accepted edits, toggled check boxes). Texts are
 // recorded, and merged blocks a change makes or splits (RegisterBlock); cell properties,
 // graphics, inserted rows are not, but for the look of a cell a paste or a drop wrote (its
-// property record and graphic, RegisterLook). Several changes between StartSequence and
-// StopSequence are undone and redone as one step.
+// property record and graphic, RegisterLook), the rows and columns a paste or drop opened
+// (RegisterOpened) and a grid changed as a whole by a dropped file (RegisterImage). Several
+// changes between StartSequence and StopSequence are undone and redone as one step.
 //
 // The items are kept oldest first; items 0 .. level - 1 are done (can be undone), items
 // level .. count - 1 were undone (can be redone). Sequence markers count as items.
@@ -30,9 +31,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class TBaseGrid;
+class TUndoGridImage;
 
 // (Sender, Grid, Col, Row, OrigValue, NewValue): OrigValue is the text the cell holds now,
 // NewValue the text about to be written; Row is the cell's display row now (its real row while
@@ -107,6 +111,31 @@ public:
         FValue = After;
     }
 
+    // Rows and columns a paste or a drop opened: the rows by (display row, key) as they stood after
+    // it, the column count before and after it. Undo removes those rows and columns after the rest
+    // of the step; redo opens them again (the rows with their keys) before the rest.
+    bool Opened() const { return FOpened; }
+    const std::vector<std::pair<Integer, Integer>>& OpenedRows() const { return FOpenedRows; }
+    Integer ColsBefore() const { return FColsBefore; }
+    Integer ColsAfter() const { return FColsAfter; }
+    void SetOpened(std::vector<std::pair<Integer, Integer>> Rows, Integer ColsBefore, Integer ColsAfter)
+    {
+        FOpened = true;
+        FOpenedRows = std::move(Rows);
+        FColsBefore = ColsBefore;
+        FColsAfter = ColsAfter;
+    }
+    // The whole grid before the change in ImageBefore() and after it in ImageAfter() (a file a drop
+    // loaded), instead of a cell.
+    bool Image() const { return FImageBefore != nullptr; }
+    const std::shared_ptr<const TUndoGridImage>& ImageBefore() const { return FImageBefore; }
+    const std::shared_ptr<const TUndoGridImage>& ImageAfter() const { return FImageAfter; }
+    void SetImages(std::shared_ptr<const TUndoGridImage> Before, std::shared_ptr<const TUndoGridImage> After)
+    {
+        FImageBefore = std::move(Before);
+        FImageAfter = std::move(After);
+    }
+
 private:
     Integer FRow = 0;
     Integer FRowKey = -1;
@@ -124,6 +153,10 @@ private:
     Integer FBlockRows = 0;
     bool FMerged = false;
     bool FLook = false;
+    std::shared_ptr<const TUndoGridImage> FImageBefore, FImageAfter;
+    bool FOpened = false;
+    std::vector<std::pair<Integer, Integer>> FOpenedRows;
+    Integer FColsBefore = 0, FColsAfter = 0;
 };
 
 class TUndoRedoCollection : public TCollection {
@@ -165,6 +198,14 @@ public:
     // TUndoRedoItem::Look): undo puts Before back, redo After.
     void RegisterLook(TBaseGrid* AGrid, Integer ACol, Integer ARealRow, const AnsiString& Before,
                       const AnsiString& After);
+    // AGrid changed as a whole (a file a drop loaded) from the image Before to After, both written
+    // down by the grid itself: undo gives it Before back, redo After.
+    void RegisterImage(TBaseGrid* AGrid, std::shared_ptr<const TUndoGridImage> Before,
+                       std::shared_ptr<const TUndoGridImage> After);
+    // A paste or drop of AGrid opened Rows (display row and key each, as they are now) and grew its
+    // columns from ColsBefore to ColsAfter (see TUndoRedoItem::Opened). Nothing when it opened none.
+    void RegisterOpened(TBaseGrid* AGrid, std::vector<std::pair<Integer, Integer>> Rows, Integer ColsBefore,
+                        Integer ColsAfter);
     // Display row ARow of AGrid, holding Texts (by real column), is about to be removed.
     void RegisterRowRemoval(TBaseGrid* AGrid, Integer ARow, std::vector<AnsiString> Texts);
     // Open and close a sequence: the changes between them are undone and redone as one step.
@@ -217,6 +258,7 @@ private:
     TBaseGrid* CellNow(TUndoRedoItem* I, Integer& Col, Integer& Real);
     void PlaceBlock(TUndoRedoItem* I, bool Merged);
     void PlaceLook(TUndoRedoItem* I, const AnsiString& Look);
+    void PlaceImage(TUndoRedoItem* I, const TUndoGridImage& Image);
     Integer WriteOtherGrid(TUndoRedoItem* I, const AnsiString& Text, const TRudUvudUndoRedoEvent& Event);
     void FocusCell(Integer ACol, Integer ARow);
 

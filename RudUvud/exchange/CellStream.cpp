@@ -948,7 +948,11 @@ void TDidAririzEvar::PlaceStreamCell(TStreamCell& Cell, TStoredCell At)
 AnsiString TDidAririzEvar::CellLook(TStoredCell At)
 {
     const Integer C = At.Col.Value(), R = At.Row.Value();
-    TCellProperties* CP = RecordAt(C, R);
+    return RecordLook(RecordAt(C, R), GetCellGraphic(C, R), GetCellType(C, R));
+}
+
+AnsiString TDidAririzEvar::RecordLook(TCellProperties* CP, TCellGraphic* G, TCellType Type)
+{
     if (!CP)
         return AnsiString();
     DeclareCellStreamClasses();
@@ -956,8 +960,7 @@ AnsiString TDidAririzEvar::CellLook(TStoredCell At)
     auto PropIO = NewCarrier<TGridCellPropIO>();
     CopyCarried(*CP, *PropIO->CellProperties());
     MakePlain(*PropIO->CellProperties());
-    TCellGraphic* G = GetCellGraphic(C, R);
-    PropIO->HasGraphic = GraphicTravels(G, GetCellType(C, R));
+    PropIO->HasGraphic = GraphicTravels(G, Type);
     Stream.WriteComponent(PropIO.get());
     if (PropIO->HasGraphic) {
         TGraphicCarriers GraphicIO;
@@ -995,6 +998,102 @@ void TDidAririzEvar::PutCellLook(TStoredCell At, const AnsiString& Look)
             PlaceGraphic(this, C, R, *G);
     }
     RepaintCell(DisplColIndex(C), R);
+}
+
+std::shared_ptr<TDidAririzEvar::TGridImage> TDidAririzEvar::TakeGridImage()
+{
+    auto I = std::make_shared<TGridImage>();
+    I->FixedC = FixedCols();
+    I->FixedR = FixedRows();
+    for (Integer D = 0; D < ColCount(); ++D)
+        I->Shown.push_back(RealColIndex(D));
+    const Integer Rows = TotalRowCount(), Cols = TotalColCount();
+    const std::size_t W = static_cast<std::size_t>(Cols);
+    I->Hidden.resize(static_cast<std::size_t>(Rows));
+    I->Texts.assign(static_cast<std::size_t>(Rows), std::vector<AnsiString>(W));
+    I->Looks.assign(static_cast<std::size_t>(Rows), std::vector<AnsiString>(W));
+    I->Lent.assign(static_cast<std::size_t>(Rows), std::vector<std::shared_ptr<TCellGraphic>>(W));
+    for (Integer R = 0; R < Rows; ++R) {
+        const std::size_t Y = static_cast<std::size_t>(R);
+        I->Hidden[Y] = HiddenRow(R) != nullptr;
+        for (Integer C = 0; C < Cols; ++C) {
+            const std::size_t X = static_cast<std::size_t>(C);
+            I->Texts[Y][X] = GetRealRowCell(C, R);
+            TCellProperties* CP = RealRecordAt(C, R);
+            if (!CP)
+                continue;
+            auto* G = dynamic_cast<TCellGraphic*>(CP->GraphicObject());
+            const TCellType Type = G ? G->CellType : ctEmpty;
+            I->Looks[Y][X] = RecordLook(CP, G, Type);
+            if (G && !GraphicTravels(G, Type) && !G->CellCreated) {
+                // The objects stay the program's: the copy only names them again.
+                auto L = std::make_shared<TCellGraphic>();
+                L->Assign(G);
+                L->SetGraphic(G->Graphic());
+                L->SetGraphicExtra(G->GraphicExtra());
+                L->SetGraphicColor(G->GraphicColor());
+                L->SetGraphicExtraColor(G->GraphicExtraColor());
+                I->Lent[Y][X] = std::move(L);
+            }
+        }
+    }
+    return I;
+}
+
+void TDidAririzEvar::PutGridImage(const TGridImage& I)
+{
+    // Every row and column shown, real ones where they are shown; the image's size.
+    UnHideRowsAll();
+    UnHideColumnsAll();
+    const Integer Rows = static_cast<Integer>(I.Texts.size());
+    const Integer Cols =
+        Rows > 0 ? static_cast<Integer>(I.Texts[0].size()) : static_cast<Integer>(I.Shown.size());
+    if (Cols != ColCount())
+        SetColCount(Cols);
+    if (Rows != RowCount())
+        SetRowCount(Rows);
+    for (Integer R = 0; R < Rows; ++R)
+        for (Integer C = 0; C < Cols; ++C) {
+            const std::size_t Y = static_cast<std::size_t>(R), X = static_cast<std::size_t>(C);
+            const TStoredCell S{TRealCol(C), TDisplRow(R)};
+            if (GetGridCell(S) != I.Texts[Y][X])
+                SetGridCell(S, I.Texts[Y][X]);
+            PutCellLook(S, I.Looks[Y][X]);
+            const TCellGraphic* L = I.Lent[Y][X].get();
+            TCellGraphic* G = GetCellGraphic(C, R);
+            if (!L && G && !G->CellCreated && G->Graphic() && !GraphicTravels(G, G->CellType)) {
+                // A lent graphic the cell did not hold goes (its object stays the program's).
+                FreeCellGraphic(C, R);
+            } else if (L && (!G || G->Graphic() != L->Graphic() || G->CellType != L->CellType)) {
+                G = CreateCellGraphic(C, R);
+                G->Assign(const_cast<TCellGraphic*>(L));
+                G->SetGraphic(L->Graphic());
+                G->SetGraphicExtra(L->GraphicExtra());
+                G->SetGraphicColor(L->GraphicColor());
+                G->SetGraphicExtraColor(L->GraphicExtraColor());
+            }
+        }
+    if (FixedCols() != I.FixedC && I.FixedC < ColCount())
+        SetFixedCols(I.FixedC);
+    if (FixedRows() != I.FixedR && I.FixedR < RowCount())
+        SetFixedRows(I.FixedR);
+    for (Integer D = ColCount(); D-- > 0;)
+        if (std::find(I.Shown.begin(), I.Shown.end(), RealColIndex(D)) == I.Shown.end())
+            HideColumn(D);
+    std::vector<Integer> Hide;
+    for (Integer R = 0; R < Rows; ++R)
+        if (I.Hidden[static_cast<std::size_t>(R)])
+            Hide.push_back(R);
+    if (!Hide.empty())
+        HideRowList(Hide);
+    CellsChanged(TRect{0, 0, ColCount(), RowCount()});
+    Invalidate();
+}
+
+void TDidAririzEvar::UndoGridImage(const TUndoGridImage& Image)
+{
+    if (const auto* I = dynamic_cast<const TGridImage*>(&Image))
+        PutGridImage(*I);
 }
 
 void TDidAririzEvar::UndoCellLook(Integer ACol, Integer ARealRow, const AnsiString& Look)
@@ -1062,7 +1161,7 @@ bool TDidAririzEvar::GrowsPastCellLimit(Int64 Cols, Int64 Rows) const
     return Cols * Rows > importlimits::MaxCells && Cols * Rows > Int64(ColCount()) * RowCount();
 }
 
-Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin)
+Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin, const TOpening& Opening)
 {
     const Integer X0 = Origin.Col.Value(), Y0 = Origin.Row.Value();
     // The places are decided before anything is written (a carried merged block lands only where
@@ -1082,6 +1181,7 @@ Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin)
         if (U)
             U->StopSequence();
     });
+    RegisterOpening(Opening);
     std::vector<TArrivedCell> Arrived;
     for (std::size_t I = 0; I < P.Cells.size(); ++I) {
         if (!Takes[I])

@@ -386,10 +386,12 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             TooLargeToPaste();
     }
 
+    const TOpening Opening = WatchOpening();
     TRudUvudUndoRedo* U = UndoRedo();
     if (U)
         U->StartSequence();
-    TScopeExit Stop([U] {
+    TScopeExit Stop([&] {
+        RegisterOpening(Opening);
         if (U)
             U->StopSequence();
     });
@@ -449,6 +451,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
         }
     }
     Stop.Dismiss();
+    RegisterOpening(Opening);
     if (U)
         U->StopSequence();
     const TGridRect Area{ACol, ARow, MaxCol, LastRow};
@@ -486,6 +489,7 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
                 if (GrowsPastCellLimit(NewCols, NewRows))
                     TooLargeToPaste();
             }
+            const TOpening Opening = WatchOpening();
             if (Nav.AllowClipboardRowGrow || Nav.AllowClipboardColGrow || Insert) {
                 if (Nav.AllowClipboardColGrow && ACol + P.ColCount >= ColCount())
                     SetColCount(ACol + P.ColCount);
@@ -498,7 +502,7 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
             }
             // The cells land at the paste point, whatever grid the stream says it came from;
             // cells that may not take what arrives keep what they hold (see TakesArrivingCell).
-            PlaceCellStream(P, TDisplCell{TDisplCol(ACol), TDisplRow(ARow)});
+            PlaceCellStream(P, TDisplCell{TDisplCol(ACol), TDisplRow(ARow)}, Opening);
             const Integer Own =
                 HandleAllocated() ? static_cast<Integer>(reinterpret_cast<std::intptr_t>(Handle())) : 0;
             const TPoint Origin = Own != 0 && P.ID == Own ? FCopyOrigin : TPoint{-1, -1};

@@ -75,7 +75,7 @@ void TDidAririzEvar::OutputToCSV(const AnsiString& FileName, bool Append)
     File.Commit();
 }
 
-bool TDidAririzEvar::ReadCSV(const AnsiString& FileName, bool Insert, Integer MaxRows, bool KeepProtected)
+void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integer MaxRows)
 {
     const Integer FC = IncludeFixedCells() ? 0 : FixedCols();
     const Integer FR = IncludeFixedCells() ? 0 : FixedRows();
@@ -161,36 +161,6 @@ bool TDidAririzEvar::ReadCSV(const AnsiString& FileName, bool Insert, Integer Ma
     // A file written with the fixed cells holds the footer rows among its lines: loaded, they
     // take their own rows back, and no footer rows are added after them.
     const Integer Footers = !Insert && IncludeFixedCells() ? 0 : FixedFooters();
-    // A load that would change the text of a protected cell (write another text there, or take
-    // its row away) is refused before the grid changes. Cells of the rows and columns a load adds
-    // are new; inserted lines only add rows. With IncludeFixedCells the fixed cells are the file's
-    // as much as the others (its first line is their header row).
-    if (KeepProtected && !Insert) {
-        const bool FixedToo = !IncludeFixedCells();
-        const Integer Kept = RowCount() - Footers;
-        const Integer Existing = GetSaveColCount() + H;
-        auto Changes = [&](Integer RC, Integer Row, const AnsiString& Text) {
-            const TStoredCell S{TRealCol(RC), TDisplRow(Row)};
-            return IsProtectedCell(S.Col, S.Row, FixedToo) && GetGridCell(S) != Text;
-        };
-        bool Found = false;
-        std::vector<AnsiString> Fields;
-        EachLine([&](Integer L, std::string_view Line) {
-            const Integer Row = Row0 + L;
-            if (Found || Row >= Kept)
-                return;
-            const size_t N = std::min(csvcodec::SplitLineInto(Line, Sep, Tilde, Fields, MaxFields), Widest);
-            for (size_t K = 0; K < N && !Found && static_cast<Integer>(K) < Existing; ++K) {
-                const Integer At = FC + static_cast<Integer>(K);
-                Found = Changes(Hidden ? At : RemapCol(At), Row, Fields[K]);
-            }
-        });
-        for (Integer Row = Row0 + Lines; !Found && Row < Kept; ++Row)
-            for (Integer RC = 0; !Found && RC < TotalColCount(); ++RC)
-                Found = Changes(RC, Row, AnsiString());
-        if (Found)
-            return false;
-    }
     if (Insert && FixedFooters() > 0)
         InsertRows(TDisplRow(Row0), Lines);
     else
@@ -227,7 +197,6 @@ bool TDidAririzEvar::ReadCSV(const AnsiString& FileName, bool Insert, Integer Ma
     SetRowCount(Row0 + Lines + Footers);
     CellsChanged(TRect{0, 0, ColCount(), RowCount()});
     CellsLoaded();
-    return true;
 }
 
 namespace importlimits {

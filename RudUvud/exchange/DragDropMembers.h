@@ -111,6 +111,12 @@ struct TDropWay {
 // Answers whether it landed; Area receives the block it wrote.
 bool LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer H, TDisplCell At, const TDropWay& Way,
               TGridRect& Area);
+// Loads a dropped file (CSV, or xls with Csv off) as LoadFromCSV and LoadFromXLS load it, unless
+// that changes the text of a protected cell (IsProtectedCell, with the fixed cells the file's
+// under IncludeFixedCells; in a hidden row a read-only record or a fixed column): by another text
+// or by taking its row or column away. Then the grid is given back as it was and the answer is
+// false. A file that lands is one undo step, which gives back the grid as it was.
+bool LandFile(const AnsiString& FileName, bool Csv);
 // Whether the cell's data must stay whatever a drop or move does: a read-only record, a refusal
 // of OnCanEditCell, a fixed cell (unless FixedToo is off) or a row grouping made. Asked also when
 // the grid is not in editing mode.

@@ -137,14 +137,7 @@ void InsertFromCSV(const AnsiString& FileName, Integer MaxRows = 0)
 }
 // Reads the whole file before the grid changes; a file that would make more than 1,048,576
 // rows or 16,384 columns raises ERudUvudError and leaves the grid as it was.
-void InputFromCSV(const AnsiString& FileName, bool Insert, Integer MaxRows)
-{
-    ReadCSV(FileName, Insert, MaxRows, false);
-}
-// InputFromCSV; with KeepProtected the load is refused whole (false, the grid unchanged) when it
-// would change the text of a protected cell (IsProtectedCell): by writing another text there, or
-// by taking away a row that holds one.
-bool ReadCSV(const AnsiString& FileName, bool Insert, Integer MaxRows, bool KeepProtected);
+void InputFromCSV(const AnsiString& FileName, bool Insert, Integer MaxRows);
 // Called after every import: the rectangle whose cells changed, then the end of the load.
 // CellsChanged fires OnCellsChanged, then tells every registered notifier in the order they
 // were registered.
@@ -224,10 +217,19 @@ bool IsFarFixedCell(TDisplCell At);
 // Whether every cell of the block of Cols by Rows with its top left at the display cell At that
 // lies inside the grid takes an arriving cell.
 bool TakesArrivingBlock(TDisplCell At, Integer Cols, Integer Rows, bool EntireRows, bool NoMerged);
+// What a paste or drop may open, written down before it changes the grid (only while an undo is
+// linked): the keys of the real rows and the column count. RegisterOpening then records in the
+// open undo step the rows and columns opened since (see TRudUvudUndoRedo::RegisterOpened).
+struct TOpening {
+    bool Watching = false;
+    std::vector<Integer> Keys; // ascending
+    Integer Cols = 0;
+};
 // Writes the cells of a parsed stream with their top left at the display cell At, whatever place
 // the stream says it was written from; only cells that TakesArrivingCell allows change, each text
-// recorded for undo as one step. Answers how many did.
-Integer PlaceCellStream(TParsedCellStream& P, TDisplCell At);
+// recorded for undo as one step, with the rows and columns opened since Opening. Answers how many
+// did.
+Integer PlaceCellStream(TParsedCellStream& P, TDisplCell At, const TOpening& Opening);
 // Writes one carried cell (text, properties, graphic) at the stored cell At, unchecked; the cell
 // lands outside any block (see MergeArrivedBlocks).
 void PlaceStreamCell(TStreamCell& Cell, TStoredCell At);
@@ -239,6 +241,24 @@ void PlaceStreamCell(TStreamCell& Cell, TStoredCell At);
 AnsiString CellLook(TStoredCell At);
 void PutCellLook(TStoredCell At, const AnsiString& Look);
 void UndoCellLook(Integer ACol, Integer ARealRow, const AnsiString& Look) override;
+// The look of a record with the graphic G of type Type (see CellLook); empty without a record.
+AnsiString RecordLook(TCellProperties* CP, TCellGraphic* G, TCellType Type);
+// The whole grid as its user has it, for a change of it as a whole that undo takes back: the
+// fixed cells, the shown columns' real columns, and for every real row (hidden ones marked) the
+// texts and looks of every real column, with the graphics the program lent to cells (AddBitmap
+// and the like: the look writes down only a cell's own graphic), which stay the program's.
+struct TGridImage : TUndoGridImage {
+    Integer FixedC = 0, FixedR = 0;
+    std::vector<Integer> Shown;
+    std::vector<char> Hidden;
+    std::vector<std::vector<AnsiString>> Texts, Looks;
+    std::vector<std::vector<std::shared_ptr<TCellGraphic>>> Lent;
+};
+std::shared_ptr<TGridImage> TakeGridImage();
+// Gives the grid the image back: its size, fixed cells, texts, looks and lent graphics, and its
+// hidden rows and columns (hidden again at one level).
+void PutGridImage(const TGridImage& Image);
+void UndoGridImage(const TUndoGridImage& Image) override;
 // A carried cell and the display cell it was written to.
 struct TArrivedCell {
     const TStreamCell* Cell;
@@ -282,6 +302,9 @@ virtual void RemoveRowsEx(Integer ARow, Integer RCount);
 virtual void InsertRows(Integer ARow, Integer ACount, bool UpdateControls = true);
 Integer UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts) override;
 void UndoRemoveRow(Integer Key) override;
+void UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows, Integer Cols, bool Open) override;
+TOpening WatchOpening();
+void RegisterOpening(const TOpening& Before);
 void UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge) override;
 void RemoveRows(TDisplRow ARow, Integer ACount)
 {

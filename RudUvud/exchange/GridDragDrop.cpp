@@ -501,10 +501,7 @@ bool TGridDropTarget::DropFiles(TPoint Pt, TStrings* Files)
             return false;
         // A file lands through the checks of every drop: a load that would change a protected
         // cell is refused whole.
-        if (Ext == ".CSV")
-            return G->ReadCSV(Name, false, -1, true);
-        G->LoadFromXLS(Name);
-        return true;
+        return G->LandFile(Name, Ext == ".CSV");
     });
 }
 
@@ -551,6 +548,7 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
         return false;
 
     // From here on every change is taken back when a planned cell refuses.
+    const TOpening Opening = WatchOpening();
     const Integer OldRows = RowCount(), OldCols = ColCount(), OldTop = TopRow();
     bool Opened = false;
     if (Way.InsertRows) {
@@ -615,6 +613,8 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
             if (U)
                 U->StopSequence();
         });
+        // The rows and columns the drop opened come first in its step: undo takes them away last.
+        RegisterOpening(Opening);
         for (std::size_t I = 0; I < Cells.size(); ++I) {
             const TDisplCell P = Planned(Cells[I]);
             const TStoredCell S{RealCol(P.Col), P.Row};
@@ -669,6 +669,53 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
     Area = TGridRect{ACol, ARow, static_cast<Integer>(Right), static_cast<Integer>(Bottom)};
     CellsChanged(TRect{RealCol(At.Col).Value(), ARow, RealCol(TDisplCol(static_cast<Integer>(Right))).Value(),
                        static_cast<Integer>(Bottom)});
+    return true;
+}
+
+bool TDidAririzEvar::LandFile(const AnsiString& FileName, bool Csv)
+{
+    // The file's rows go to the grid's own rows: the grouping ends first, as for any file read.
+    UnGroupBeforeReading();
+    const std::shared_ptr<TGridImage> Before = TakeGridImage();
+    // The text of every protected cell, found again after the load by the keys undo keeps.
+    struct TKept {
+        Integer RowKey, ColKey;
+        AnsiString Text;
+    };
+    std::vector<TKept> Kept;
+    const bool FixedToo = !IncludeFixedCells();
+    for (Integer R = 0, Rows = TotalRowCount(); R < Rows; ++R) {
+        const Integer Shown = HiddenRow(R) ? -1 : ShownRowOf(R);
+        for (Integer C = 0, Cols = TotalColCount(); C < Cols; ++C) {
+            bool Protected = false;
+            if (Shown >= 0) {
+                Protected = IsProtectedCell(TRealCol(C), TDisplRow(Shown), FixedToo);
+            } else {
+                // A hidden row has no display row to ask OnCanEditCell about: its read-only
+                // records and fixed columns keep it.
+                const TCellProperties* CP = RealRecordAt(C, R);
+                const Integer D = DisplColIndex(C);
+                Protected = (CP && CP->ReadOnly()) ||
+                            (FixedToo && D >= 0 && (D < FixedCols() || D >= ColCount() - FixedRightCols()));
+            }
+            if (Protected)
+                Kept.push_back({UndoRealRowKey(R), UndoColKey(C), GetRealRowCell(C, R)});
+        }
+    }
+    // A load that raises or changes a protected text gives the grid back as it was.
+    TScopeExit Back([&] { PutGridImage(*Before); });
+    if (Csv)
+        InputFromCSV(FileName, false, -1);
+    else
+        LoadFromXLS(FileName);
+    for (const TKept& K : Kept) {
+        const Integer R = UndoKeyRow(K.RowKey), C = UndoKeyCol(K.ColKey);
+        if ((R < 0 || C < 0 ? AnsiString() : GetRealRowCell(C, R)) != K.Text)
+            return false;
+    }
+    Back.Dismiss();
+    if (TRudUvudUndoRedo* U = UndoRedo())
+        U->RegisterImage(this, Before, TakeGridImage());
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/core/GridSelectionState.h"
+#include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/edit/GridEditState.h"
 #include "RudUvud/exchange/GridExchangeState.h"
 
@@ -192,6 +193,56 @@ void TDidAririzEvar::UndoRemoveRow(Integer Key)
     const Integer Shown = Real < 0 ? -1 : ShownRowOf(Real);
     if (Shown >= 0)
         RemoveRowsInternal(Shown, 1);
+}
+
+void TDidAririzEvar::UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows, Integer Cols, bool Open)
+{
+    if (!Open) {
+        for (auto It = Rows.rbegin(); It != Rows.rend(); ++It)
+            UndoRemoveRow(It->second);
+        if (ColCount() > Cols && Cols > FixedCols())
+            SetColCount(Cols);
+        return;
+    }
+    if (ColCount() < Cols)
+        SetColCount(Cols);
+    for (const auto& [Row, Key] : Rows) {
+        // Where the rows were opened, above the fixed rows too.
+        const Integer R = std::clamp<Integer>(Row, 0, RowCount());
+        InsertRows(R, 1);
+        if (R < RowCount())
+            FCore.Rows.RestoreKey(RealRow(TDisplRow(R)), Key, TotalRowCount());
+    }
+}
+
+TDidAririzEvar::TOpening TDidAririzEvar::WatchOpening()
+{
+    TOpening O;
+    if (!UndoRedo())
+        return O;
+    O.Watching = true;
+    O.Cols = ColCount();
+    const Integer Total = TotalRowCount();
+    O.Keys.reserve(static_cast<std::size_t>(Total));
+    for (Integer R = 0; R < Total; ++R)
+        O.Keys.push_back(UndoRealRowKey(R));
+    std::sort(O.Keys.begin(), O.Keys.end());
+    return O;
+}
+
+void TDidAririzEvar::RegisterOpening(const TOpening& Before)
+{
+    TRudUvudUndoRedo* U = UndoRedo();
+    if (!Before.Watching || !U)
+        return;
+    std::vector<std::pair<Integer, Integer>> Rows;
+    if (TotalRowCount() > static_cast<Integer>(Before.Keys.size()))
+        for (Integer R = 0; R < RowCount(); ++R) {
+            const Integer Key = UndoRowKey(R);
+            if (!std::binary_search(Before.Keys.begin(), Before.Keys.end(), Key))
+                Rows.push_back({R, Key});
+        }
+    U->RegisterOpened(this, std::move(Rows), Before.Cols, ColCount());
 }
 
 void TDidAririzEvar::UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge)

@@ -181,15 +181,14 @@ HRESULT TDAEDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINTL, DWO
                 OfferedFormats.Include(Format);
     }
     if (effect)
-        *effect = DropAllowed ? StandardEffect(KeyStateToShift(keyState), *effect) : DROPEFFECT_NONE;
+        *effect = OfferedEffect(keyState, *effect);
     DragMouseEnter();
     return S_OK;
 }
 
 HRESULT TDAEDropTarget::DragOver(DWORD keyState, POINTL pt, DWORD* effect)
 {
-    DWORD E = effect ? *effect : DROPEFFECT_NONE;
-    E = DropAllowed ? StandardEffect(KeyStateToShift(keyState), E) : DROPEFFECT_NONE;
+    DWORD E = OfferedEffect(keyState, effect ? *effect : DROPEFFECT_NONE);
     bool Accept = E != DROPEFFECT_NONE;
     DragMouseMove(ToPoint(pt), Accept, OfferedFormats);
     if (!Accept)
@@ -197,6 +196,16 @@ HRESULT TDAEDropTarget::DragOver(DWORD keyState, POINTL pt, DWORD* effect)
     if (effect)
         *effect = E;
     return S_OK;
+}
+
+DWORD TDAEDropTarget::OfferedEffect(DWORD keyState, DWORD Allowed) const
+{
+    if (!DropAllowed)
+        return DROPEFFECT_NONE;
+    const bool ReadOnly =
+        (OfferedFormats.Contains(dfFile) && AllowFiles) ||
+        (OfferedFormats.Contains(dfURL) && AllowURLs && !OfferedFormats.Contains(dfGridCells));
+    return ReadOnly ? (Allowed & DROPEFFECT_COPY) : StandardEffect(KeyStateToShift(keyState), Allowed);
 }
 
 HRESULT TDAEDropTarget::DragLeave()

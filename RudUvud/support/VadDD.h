@@ -85,6 +85,9 @@ public:
     virtual bool DropRTF(TPoint Pt, const AnsiString& RTF);
     virtual bool DropFiles(TPoint Pt, TStrings* Files);
     virtual bool DropURL(TPoint Pt, const AnsiString& URL);
+    // The effect the drag-over shows for the offered data and keys: a file or a link is only read,
+    // so its drop answers copy and shows copy (none when the source does not allow copying).
+    DWORD OfferedEffect(DWORD keyState, DWORD Allowed) const;
     // Every drag-over; clearing Accept refuses the position.
     virtual void DragMouseMove(TPoint Pt, bool& Accept, TDropFormats Formats);
     virtual void DragMouseEnter();

@@ -752,11 +752,11 @@ TEST_F(ClipboardTest, PastedMarkupNamesNoFileBehindAFieldMark)
 namespace {
 
 // Undo after a paste or a drop gives back the grid as it was, cell properties and graphics too,
-// and redo the grid as the paste or drop left it. Generated: grids with colours, font colours and
-// styles, check boxes and bitmaps on random cells on both sides; a random block copied (as text
-// and cell stream) and pasted at a random place as cell stream or as text, or dropped there as
-// cell stream by another program. GRID_PASTE_UNDO_CASES sets the
-// number of cases.
+// its size and rows, and redo the grid as the paste or drop left it. Generated: grids with
+// colours, font colours and styles, check boxes and bitmaps on random cells on both sides; a
+// random block copied (as text and cell stream) and pasted at a random place as cell stream or as
+// text, or dropped there as cell stream by another program, with the grid growing its rows and
+// columns or opening rows for it or not. GRID_PASTE_UNDO_CASES sets the number of cases.
 TEST_F(ClipboardTest, UndoAfterAPasteGivesBackCellPropertiesAndGraphics)
 {
     const char* Env = std::getenv("GRID_PASTE_UNDO_CASES");
@@ -765,8 +765,9 @@ TEST_F(ClipboardTest, UndoAfterAPasteGivesBackCellPropertiesAndGraphics)
     // Each cell as it shows: text, colours, font, check box and graphic kind.
     auto State = [&](TDidAririzEvar* X) {
         std::ostringstream S;
-        for (Integer R = 0; R < std::min(X->RowCount(), Size); ++R) {
-            for (Integer C = 0; C < std::min(X->ColCount(), Size); ++C) {
+        S << X->ColCount() << " x " << X->RowCount() << "\n";
+        for (Integer R = 0; R < X->RowCount(); ++R) {
+            for (Integer C = 0; C < X->ColCount(); ++C) {
                 bool Checked = false;
                 const bool Box = X->GetCheckBoxState(C, R, Checked);
                 S << X->Cells(C, R) << "|" << X->GetColors(C, R) << "|" << X->GetFontColors(C, R) << "|"
@@ -816,6 +817,13 @@ TEST_F(ClipboardTest, UndoAfterAPasteGivesBackCellPropertiesAndGraphics)
         const bool Stream = Way != 0;
         A->Navigation()->AllowFmtClipboard = true;
         T->Navigation()->AllowFmtClipboard = Way == 1;
+        // The grid may grow its rows and columns for the block, or open rows for it.
+        T->Navigation()->AllowClipboardRowGrow = Pick(2) == 0;
+        T->Navigation()->AllowClipboardColGrow = Pick(2) == 0;
+        const bool Opens = Pick(4) == 0;
+        if (Opens)
+            T->Navigation()->ClipboardPasteAction = paInsert;
+        T->DragDropSettings()->OleInsertRows = Opens;
         const Integer L = Pick(Size - 1), Tp = Pick(Size - 1);
         const TGridRect From{L, Tp, L + Pick(Size - L), Tp + Pick(Size - Tp)};
         A->SetSelection(From);
@@ -864,7 +872,10 @@ TEST_F(ClipboardTest, UndoAfterAPasteGivesBackCellPropertiesAndGraphics)
                               : Stream ? ", cell stream"
                                        : ", text")
                           << ", block " << From.Left << "," << From.Top << "-" << From.Right << ","
-                          << From.Bottom << " pasted at " << X0 << "," << Y0 << "\n"
+                          << From.Bottom << " pasted at " << X0 << "," << Y0
+                          << (T->Navigation()->AllowClipboardRowGrow ? ", rows grow" : "")
+                          << (T->Navigation()->AllowClipboardColGrow ? ", columns grow" : "")
+                          << (Opens ? ", rows opened" : "") << "\n"
                           << Out.str();
             ++Failed;
         }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,19 @@ inline DWORD DropFromOutside(TDidAririzEvar* G, IDataObject* D, TPoint P, DWORD 
     Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
     Target->Drop(D, Keys, POINTL{P.X, P.Y}, &Ef);
     return Ef;
+}
+
+// A DROPFILES block of narrow names, as a file manager offers files.
+inline std::vector<std::uint8_t> FileList(const std::vector<std::string>& Names)
+{
+    std::vector<std::uint8_t> B(20, 0);
+    B[0] = 20;
+    for (const std::string& N : Names) {
+        B.insert(B.end(), N.begin(), N.end());
+        B.push_back(0);
+    }
+    B.push_back(0);
+    return B;
 }
 
 // Drags the selection S of A by the grid's own drag loop and drops it on the display cell

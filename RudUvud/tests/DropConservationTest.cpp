@@ -9,7 +9,7 @@
 // grid's own drop code; after each drop every text of both grids is where the model says: where it
 // was or where it landed. A drop that may not land whole changes nothing in either grid. With an
 // undo on the grids, undoing the drop loses no text either: every text the grids held before is
-// in one of them after the undo.
+// in one of them after the undo, and each grid is as it was.
 //
 // GRID_DROP_CASES sets the number of generated cases (default 2000); GRID_DROP_SEED the first seed.
 
@@ -218,8 +218,6 @@ std::multiset<std::string> Texts(const TModel& M)
 struct TExpected {
     bool Lands = false;
     TModel Source, Target;
-    // Rows the drop opens in its target (OleInsertRows), which undo keeps.
-    Integer OpenedAt = -1, Opened = 0;
 };
 
 TExpected Expect(const TCase& K, const TModel& Src, const TModel& Tgt)
@@ -292,11 +290,8 @@ TExpected Expect(const TCase& K, const TModel& Src, const TModel& Tgt)
         return E;
     // The target as the drop makes it: rows opened or grown, columns grown.
     TModel After = T;
-    if (Insert) {
+    if (Insert)
         After.InsertRows(Row, H);
-        E.OpenedAt = Row;
-        E.Opened = H;
-    }
     while (After.RowCount() < Row + H)
         After.AddRow();
     while (After.ColCount() < Col + W)
@@ -688,54 +683,14 @@ protected:
             if (Effect != Want)
                 Out << "the drop answered " << Effect << ", expected " << Want << "\n";
         }
-        // Undone, the drop leaves every text the grids held before in one of them; where it opened
-        // no rows (undo keeps rows it opened) each grid is as it was, texts and merged blocks, and
-        // redone, as the drop left it.
+        // Undone, the drop leaves each grid as it was (texts, size, merged blocks), and redone, as
+        // the drop left it.
         if (U && E.Lands) {
-            // Rows and columns the drop opened or grew stay after the undo, empty and in no block
-            // (every block the drop merged is in its step); the rest is compared as it was.
-            auto Exactly = [&](const char* Name, const TModel& Undone, const TModel& Want, bool Target) {
-                TModel Got = Undone;
-                auto Opened = [&](Integer R, const char* How) {
-                    for (Integer C = 0; C < Got.TotalCols(); ++C)
-                        if (!Got.Text[R][C].empty() || Got.Merged[R][C])
-                            Out << Name << " real col " << C << " of the row " << How << " at " << R
-                                << " holds \"" << Got.Text[R][C] << "\""
-                                << (Got.Merged[R][C] ? " in a block" : "") << "\n";
-                    Got.EraseRow(R);
-                    // Cells below name their base cells by the rows they now have.
-                    for (auto& Row : Got.Base)
-                        for (TPoint& B : Row)
-                            if (B.Y > R)
-                                --B.Y;
-                };
-                if (Target && E.Opened > 0 && Got.RowCount() >= Want.RowCount() + E.Opened)
-                    for (Integer N = 0; N < E.Opened; ++N)
-                        Opened(E.OpenedAt, "opened");
-                while (Got.RowCount() > Want.RowCount())
-                    Opened(Want.RowCount(), "grown");
-                if (Got.TotalCols() > Want.TotalCols()) {
-                    for (Integer R = 0; R < Got.RowCount(); ++R)
-                        for (Integer C = Want.TotalCols(); C < Got.TotalCols(); ++C)
-                            if (!Got.Text[R][C].empty() || Got.Merged[R][C])
-                                Out << Name << " grown real col " << C << " row " << R << " holds \""
-                                    << Got.Text[R][C] << "\"" << (Got.Merged[R][C] ? " in a block" : "")
-                                    << "\n";
-                    const std::size_t W = static_cast<std::size_t>(Want.TotalCols());
-                    for (auto* V : {&Got.Text, &Got.Shown})
-                        for (auto& Row : *V)
-                            Row.resize(W);
-                    for (auto* V : {&Got.Covered, &Got.Merged, &Got.ReadOnly})
-                        for (auto& Row : *V)
-                            Row.resize(W);
-                    for (auto& Row : Got.Base)
-                        Row.resize(W);
-                    Got.DisplToReal.erase(std::remove_if(Got.DisplToReal.begin(), Got.DisplToReal.end(),
-                                                         [&](Integer C) { return C >= Want.TotalCols(); }),
-                                          Got.DisplToReal.end());
-                }
+            // Rows and columns the drop opened or grew go again, and every block the drop merged
+            // is in its step: each grid is as it was.
+            auto Exactly = [&](const char* Name, const TModel& Got, const TModel& Want) {
                 if (Got.RowCount() != Want.RowCount() || Got.TotalCols() != Want.TotalCols()) {
-                    Out << Name << " has " << Undone.TotalCols() << " x " << Undone.RowCount()
+                    Out << Name << " has " << Got.TotalCols() << " x " << Got.RowCount()
                         << " cells, expected " << Want.TotalCols() << " x " << Want.RowCount() << "\n";
                     return;
                 }
@@ -759,15 +714,15 @@ protected:
             for (auto It = Had.begin(); It != Had.end(); It = Had.upper_bound(*It))
                 if (Have.count(*It) < Had.count(*It))
                     Out << "after the undo \"" << *It << "\" is in neither grid\n";
-            Exactly(K.SameGrid ? "undone grid" : "undone source", UndoneA, Src, K.SameGrid);
+            Exactly(K.SameGrid ? "undone grid" : "undone source", UndoneA, Src);
             if (!K.SameGrid)
-                Exactly("undone target", UndoneB, Tgt, true);
+                Exactly("undone target", UndoneB, Tgt);
             if (UndoneA.RowCount() == Src.RowCount() && UndoneB.RowCount() == Tgt.RowCount()) {
                 U->Redo();
                 uitest::PumpUntilIdle();
-                Exactly(K.SameGrid ? "redone grid" : "redone source", Snapshot(A, {}), AfterA, false);
+                Exactly(K.SameGrid ? "redone grid" : "redone source", Snapshot(A, {}), AfterA);
                 if (!K.SameGrid)
-                    Exactly("redone target", Snapshot(B, {}), AfterB, false);
+                    Exactly("redone target", Snapshot(B, {}), AfterB);
             }
         }
         // A drag the target refused ends as cancelled, without OnOleDragStop.

@@ -54,18 +54,7 @@ OlePtr<IDataObject> Object(const std::vector<std::pair<UINT, std::vector<std::ui
     return D;
 }
 
-// A DROPFILES block of narrow names.
-std::vector<std::uint8_t> FileList(const std::vector<std::string>& Names)
-{
-    std::vector<std::uint8_t> B(20, 0);
-    B[0] = 20;
-    for (const std::string& N : Names) {
-        B.insert(B.end(), N.begin(), N.end());
-        B.push_back(0);
-    }
-    B.push_back(0);
-    return B;
-}
+using dragtest::FileList;
 
 OlePtr<IDataObject> TextObject(const std::string& S)
 {
