@@ -42,8 +42,11 @@ constexpr unsigned char CreateWindowRequest = 1;
 constexpr unsigned char DestroyWindowRequest = 4;
 constexpr unsigned char DestroySubwindowsRequest = 5;
 constexpr unsigned char ReparentWindowRequest = 7;
+constexpr unsigned char MapWindowRequest = 8;
+constexpr unsigned char MapSubwindowsRequest = 9;
 constexpr unsigned char UnmapWindowRequest = 10;
 constexpr unsigned char UnmapSubwindowsRequest = 11;
+constexpr unsigned char CirculateWindowRequest = 13;
 // A request that changes nothing: sent around a reading of the keyboard layout, it marks in the
 // record where the reading fell among the changes of the layout.
 constexpr unsigned char GetInputFocusRequest = 43;
@@ -256,6 +259,7 @@ public:
           XkbMajor(XkbOpcode), Input(In), OnStray(std::move(Strayed))
     {
         Root = DefaultRootWindow(Control);
+        ControlBase = xcb_get_setup(XGetXCBConnection(Control))->resource_id_base;
         if (const xcb_setup_t* Setup = Reader ? xcb_get_setup(XGetXCBConnection(Reader)) : nullptr)
             ReaderBase = Setup->resource_id_base;
         Window F = None;
@@ -326,6 +330,19 @@ public:
         // The layout of the press is read from the server just after it was loaded; waited for
         // as the press itself is (once only while it does not come, never without a connection
         // to read it on), so that this key and the strays before it are named by it.
+        // Keys before it still being placed are settled first (bounded as the press itself is).
+        auto Placing = [&] {
+            return std::any_of(Keys.begin(), It, [](const Key& B) { return B.To == Went::Placing; });
+        };
+        if (Placing() && !Ended) {
+            const std::uint64_t Serial = It->Serial;
+            Arrived.wait_for(Lock, std::chrono::seconds(2), [&] {
+                It = std::find_if(Keys.begin(), Keys.end(), [&](const Key& K) { return K.Serial == Serial; });
+                return Ended || It == Keys.end() || !Placing();
+            });
+            if (It == Keys.end())
+                return Keyval;
+        }
         const std::int64_t Needed = std::int64_t(It->Layout);
         if (Settled < Needed && !LayoutLagging && !Ended && ReaderBase) {
             WaitForLayout(Lock, Needed);
@@ -355,14 +372,23 @@ public:
 
     std::vector<Stray> Strays(std::uint64_t Upto) override
     {
-        std::lock_guard<std::mutex> Lock(Mutex);
+        std::unique_lock<std::mutex> Lock(Mutex);
+        // Up to a mark, the keys before it still being placed are waited for (bounded, as a press
+        // waits for the record): the record has them placed once the server answers it.
+        if (Upto && !Ended)
+            Arrived.wait_for(Lock, std::chrono::seconds(2), [&] {
+                return Ended || std::none_of(Keys.begin(), Keys.end(), [&](const Key& K) {
+                           return K.To == Went::Placing && K.Serial <= Upto;
+                       });
+            });
         ReleaseHeld();
         std::vector<Stray> Out;
         // Up to the first press GDK is still to give the program, or the first key that may
         // still come from GDK (known when GDK gives a later one, or has given all it had).
         while (!Keys.empty() && !(Keys.front().Press && Keys.front().To == Went::Ours)) {
             const Key& K = Keys.front();
-            if ((K.To == Went::Maybe && K.Serial > Upto) || Undecided(K.To) || K.To == Went::Held)
+            if ((K.To == Went::Maybe && K.Serial > Upto) || Undecided(K.To) || K.To == Went::Held ||
+                K.To == Went::Placing)
                 break;
             if (K.To == Went::Stray || K.To == Went::Maybe)
                 Out.push_back(StrayOf(K));
@@ -390,7 +416,10 @@ private:
     // another program that had the focus went; the keys are ours if the next window given the
     // focus is.
     // Held: taken by a grab that froze the keyboard, which may yet give it back.
-    enum class Went { Ours, Others, Stray, Maybe, Waiting, WaitingMaybe, Held };
+    // Placing: the window under the pointer decides, and windows may have been shown or hidden
+    // between the key and the record's look at the screen: settled once the record has read up to
+    // a point where it holds the server still.
+    enum class Went { Ours, Others, Stray, Maybe, Waiting, WaitingMaybe, Held, Placing };
 
     static bool Undecided(Went To) { return To == Went::Waiting || To == Went::WaitingMaybe; }
 
@@ -841,6 +870,9 @@ private:
             return false;
         const bool Ours = Mine(W);
         bool Taken = false;
+        for (Placement& Pl : Placements)
+            if (!Pl.Decided)
+                Pl.Decided = Ours ? 1 : 2;
         for (Key& K : Keys)
             if (Undecided(K.To)) {
                 K.To = !Ours ? Went::Others : K.To == Went::Waiting ? Went::Stray : Went::Maybe;
@@ -1255,11 +1287,174 @@ private:
         return Client;
     }
 
+    // What decides where a key no grab took went: the focus as the record follows it.
+    struct Aim {
+        unsigned long Focus;
+        bool Reverted;
+        bool LastOurs;
+        bool Orphaned;
+        bool DeviceGrabbed; // a keyboard behind the master grabbed alone
+    };
+
+    // A key the window under the pointer decides, as the record saw it, and the windows shown or
+    // hidden since (whether they were shown when it was typed).
+    struct Placement {
+        std::uint64_t Serial;
+        int X, Y; // on the root
+        Aim At;
+        std::vector<unsigned long> Seen; // the windows under the pointer when first asked
+        Went Tentative;                  // where the key went as they have it
+        std::map<unsigned long, bool> ShownThen = {};
+        int Decided = 0; // the focus set since on a window of ours (1), of another program's (2)
+    };
+
+    // Windows W (with Inside, those inside it) shown (Map) or hidden: the keys being placed
+    // note how they were before, as far as the record knows (those it saw made; any other is
+    // taken to have been the opposite).
+    void ShownAs(unsigned long W, bool Inside, bool Map)
+    {
+        std::vector<unsigned long> Which;
+        if (!Inside)
+            Which.push_back(W);
+        else if (const auto In = Children.find(W); In != Children.end())
+            Which.assign(In->second.begin(), In->second.end());
+        for (const unsigned long C : Which) {
+            const auto Known = Shown.find(C);
+            const bool Before = Known != Shown.end() ? Known->second : !Map;
+            for (Placement& Pl : Placements)
+                Pl.ShownThen.emplace(C, Before);
+            if (Known != Shown.end())
+                Known->second = Map;
+        }
+    }
+
+    // Holds the server still at a mark the record will show: every change made before it is read
+    // by then, and the screen is as it was at the mark.
+    void HoldServer()
+    {
+        xcb_connection_t* C = XGetXCBConnection(Control);
+        xcb_grab_server(C);
+        xcb_discard_reply(C, xcb_get_input_focus(C).sequence);
+        xcb_flush(C);
+    }
+
+    // The mark read, the server held still: the keys being placed are placed by the windows that
+    // were under the pointer when they were typed (those shown since left out, those hidden since
+    // put back).
+    void Place()
+    {
+        std::vector<Placement> Todo;
+        {
+            std::lock_guard<std::mutex> Lock(Mutex);
+            Todo.assign(Placements.begin(), Placements.end());
+        }
+        std::vector<std::vector<unsigned long>> Then;
+        for (const Placement& Pl : Todo)
+            Then.push_back(WindowsBefore(Pl.X, Pl.Y, Pl.ShownThen));
+        xcb_connection_t* C = XGetXCBConnection(Control);
+        xcb_ungrab_server(C);
+        xcb_flush(C);
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Holding = false;
+        for (std::size_t I = 0; I < Todo.size(); ++I) {
+            const Placement& Pl = Placements[I];
+            auto K =
+                std::find_if(Keys.begin(), Keys.end(), [&](const Key& K) { return K.Serial == Pl.Serial; });
+            if (K == Keys.end() || K->To != Went::Placing)
+                continue;
+            Went To = Then[I] == Pl.Seen ? Pl.Tentative : Ungrabbed(Pl.At, &Then[I]);
+            // The focus was set anew meanwhile: keys waiting for a window are that window's.
+            if (Undecided(To) && Pl.Decided)
+                To = Pl.Decided == 2 ? Went::Others : To == Went::Waiting ? Went::Stray : Went::Maybe;
+            K->To = To;
+            if (To == Went::Stray || To == Went::Maybe)
+                Notify = true;
+        }
+        Placements.erase(Placements.begin(), Placements.begin() + std::ptrdiff_t(Todo.size()));
+        Expire(Latest);
+        Arrived.notify_all();
+    }
+
+    // The windows that held the point X, Y of the root, the outermost first, with the windows of
+    // ShownThen shown or hidden as it says, read window by window from the server (held still).
+    std::vector<unsigned long> WindowsBefore(int X, int Y, const std::map<unsigned long, bool>& ShownThen)
+    {
+        if (ShownThen.empty())
+            return WindowsAt(X, Y);
+        std::vector<unsigned long> Chain;
+        xcb_connection_t* C = XGetXCBConnection(Control);
+        xcb_window_t In = xcb_window_t(Root);
+        for (int Depth = 0; Depth < 32; ++Depth) {
+            xcb_query_tree_reply_t* Tree = xcb_query_tree_reply(C, xcb_query_tree(C, In), nullptr);
+            if (!Tree)
+                break;
+            const xcb_window_t* Kids = xcb_query_tree_children(Tree);
+            const int Count = xcb_query_tree_children_length(Tree);
+            std::vector<xcb_get_window_attributes_cookie_t> Attributes;
+            std::vector<xcb_get_geometry_cookie_t> Places;
+            for (int I = 0; I < Count; ++I) {
+                Attributes.push_back(xcb_get_window_attributes(C, Kids[I]));
+                Places.push_back(xcb_get_geometry(C, Kids[I]));
+            }
+            xcb_window_t Found = XCB_NONE;
+            int FoundX = 0, FoundY = 0;
+            // The topmost first: the last child is on top.
+            for (int I = Count - 1; I >= 0; --I) {
+                xcb_get_window_attributes_reply_t* A =
+                    xcb_get_window_attributes_reply(C, Attributes[std::size_t(I)], nullptr);
+                xcb_get_geometry_reply_t* G = xcb_get_geometry_reply(C, Places[std::size_t(I)], nullptr);
+                if (A && G && Found == XCB_NONE) {
+                    const auto Then = ShownThen.find(Kids[I]);
+                    const bool Mapped =
+                        Then != ShownThen.end() ? Then->second : A->map_state != XCB_MAP_STATE_UNMAPPED;
+                    const int Width = G->width + 2 * G->border_width,
+                              Height = G->height + 2 * G->border_width;
+                    if (Mapped && X >= G->x && Y >= G->y && X < G->x + Width && Y < G->y + Height) {
+                        Found = Kids[I];
+                        FoundX = X - G->x - G->border_width;
+                        FoundY = Y - G->y - G->border_width;
+                    }
+                }
+                std::free(A);
+                std::free(G);
+            }
+            std::free(Tree);
+            if (Found == XCB_NONE)
+                break;
+            Chain.push_back(Found);
+            In = Found;
+            X = FoundX;
+            Y = FoundY;
+        }
+        return Chain;
+    }
+
+    Aim AimNow() const { return Aim{Focus, Reverted, LastOurs, Orphaned, !DevicesGrabbed.empty()}; }
+
     // Where the key K went, as the focus and the grabs are now (the windows under the pointer
     // Under, when they decide it; After: the grabs of that window and around it passed over).
-    Went Destination(const Key& K, const std::vector<unsigned long>* Under, unsigned long After)
+    Went Destination(const Key& K, const std::vector<unsigned long>* Under, unsigned long After,
+                     bool* ByGrab = nullptr)
     {
-        const bool OnPointer = (Focus == PointerRoot || Focus == Root) && Reverted;
+        // A grab takes the key whatever has the focus: the program's own (its popup's) or
+        // another program's; one that froze the keyboard may yet give it back.
+        const std::optional<unsigned long> Grabber = GrabbedBy(K, Under, After);
+        if (Grabber && Grabbed && Grabbed->Frozen && Grabbed->Serial == K.Serial)
+            return Went::Held;
+        if (ByGrab)
+            *ByGrab = Grabber.has_value();
+        if (Grabber)
+            return OurMask && *Grabber == OurBase ? Went::Ours : Went::Others;
+        return Ungrabbed(AimNow(), Under);
+    }
+
+    // Where a key no grab took went, with the focus as A has it and the windows under the
+    // pointer Under (when they decide it).
+    Went Ungrabbed(const Aim& A, const std::vector<unsigned long>* Under) const
+    {
+        const unsigned long Focus = A.Focus;
+        const bool LastOurs = A.LastOurs, Orphaned = A.Orphaned;
+        const bool OnPointer = (Focus == PointerRoot || Focus == Root) && A.Reverted;
         // The deepest window under the pointer, and whether the server sends the key there:
         // the focus follows the pointer, or the pointer is inside the focused frame.
         const unsigned long Sprite = Under && !Under->empty() ? Under->back() : Root;
@@ -1271,16 +1466,10 @@ private:
         // typed in the same millisecond as the next press of the same key, could not be told
         // from it).
         const bool Nowhere = Under && (Sprite == Root || (!Mine(Sprite) && Managers(Sprite)));
-        // A grab takes the key whatever has the focus: the program's own (its popup's) or
-        // another program's; one that froze the keyboard may yet give it back.
-        const std::optional<unsigned long> Grabber = GrabbedBy(K, Under, After);
-        if (Grabber && Grabbed && Grabbed->Frozen && Grabbed->Serial == K.Serial)
-            return Went::Held;
-        return Grabber       ? (OurMask && *Grabber == OurBase ? Went::Ours : Went::Others)
-               : Mine(Focus) ? Went::Ours
+        return Mine(Focus) ? Went::Ours
                // A keyboard grabbed alone: its keys went to the grab (and to the focus, none of
                // ours).
-               : !DevicesGrabbed.empty() ? Went::Others
+               : A.DeviceGrabbed ? Went::Others
                // Given to a window of ours inside the focused frame: GDK gives it.
                : ToSprite && !OnPointer && Mine(Sprite) ? Went::Ours
                // Given to another program's window under the pointer: its own.
@@ -1439,6 +1628,8 @@ private:
             return;
         }
         if (D.category == XRecordFromClient && P[0] == GetInputFocusRequest) {
+            if (D.id_base == ControlBase && Holding)
+                Place();
             if (D.id_base == ReaderBase) {
                 std::lock_guard<std::mutex> Lock(Mutex);
                 Marked();
@@ -1470,6 +1661,7 @@ private:
         }
         const bool KeyEvent = D.category == XRecordFromServer &&
                               ((P[0] & 0x7f) == KeyPress || (P[0] & 0x7f) == KeyRelease) && Bytes >= 32;
+        bool Hold = false;
         // The windows under the pointer as the key was typed (its place on the root is the key
         // event's), when they decide where the key went.
         std::optional<std::vector<unsigned long>> Under;
@@ -1500,9 +1692,21 @@ private:
             K.Serial = ++Serials;
             // While a grab keeps the keyboard frozen, the server holds the keys typed and sends them
             // on once it goes on.
-            K.To = Grabbed && Grabbed->Frozen ? Went::Held : Destination(K, Under ? &*Under : nullptr, None);
+            bool ByGrab = false;
+            const Aim At = AimNow();
+            K.To = Grabbed && Grabbed->Frozen ? Went::Held
+                                              : Destination(K, Under ? &*Under : nullptr, None, &ByGrab);
             if (K.To == Went::Held && Under)
                 K.Under = std::make_shared<const std::vector<unsigned long>>(std::move(*Under));
+            // The windows under the pointer were asked after the key: placed anew once the
+            // record holds the server still, as they were when it was typed.
+            if (Under && !ByGrab && K.To != Went::Held) {
+                Placements.push_back(Placement{K.Serial, std::int16_t(Card16(P + 20)),
+                                               std::int16_t(Card16(P + 22)), At, std::move(*Under), K.To});
+                K.To = Went::Placing;
+                Hold = !Holding;
+                Holding = true;
+            }
             HeldWaiting = HeldWaiting || K.To == Went::Held;
             K.Layout = Layout;
             if (Latest == 0 || Later(K.Time, Latest))
@@ -1513,14 +1717,24 @@ private:
             Arrived.notify_all();
             if (K.To == Went::Stray || K.To == Went::Maybe)
                 Notify = true;
+            if (Hold)
+                HoldServer();
         } else if (D.category == XRecordFromClient && P[0] == CreateWindowRequest && Bytes >= 12) {
             Parented(Card32(P + 4, D.client_swapped), Card32(P + 8, D.client_swapped));
+            Shown[Card32(P + 4, D.client_swapped)] = false;
+        } else if (D.category == XRecordFromClient && Bytes >= 8 &&
+                   (P[0] == MapWindowRequest || P[0] == MapSubwindowsRequest)) {
+            ShownAs(Card32(P + 4, D.client_swapped), P[0] == MapSubwindowsRequest, true);
         } else if (D.category == XRecordFromClient && Bytes >= 8 &&
                    (P[0] == UnmapWindowRequest || P[0] == DestroyWindowRequest ||
                     P[0] == ReparentWindowRequest || P[0] == UnmapSubwindowsRequest ||
                     P[0] == DestroySubwindowsRequest)) {
             const unsigned long W = Card32(P + 4, D.client_swapped);
             const bool Inside = P[0] == UnmapSubwindowsRequest || P[0] == DestroySubwindowsRequest;
+            if (P[0] == UnmapWindowRequest || P[0] == UnmapSubwindowsRequest)
+                ShownAs(W, Inside, false);
+            if (P[0] == DestroyWindowRequest)
+                Shown.erase(W);
             // Keys typed after a window holding the focus went, and before the focus is set
             // anew, go where the server moved the focus: to none, or to the window manager's frame.
             // The same when the focus was on a window manager's window (a frame it takes away
@@ -1625,7 +1839,9 @@ private:
         pollfd Fds[2] = {{ConnectionNumber(Data), POLLIN, 0}, {Stop[0], POLLIN, 0}};
         for (;;) {
             XRecordProcessReplies(Data);
-            ReadLayout();
+            // The server held still for keys being placed serves no other connection of ours.
+            if (!Holding)
+                ReadLayout();
             if (poll(Fds, Stop[0] >= 0 ? 2 : 1, -1) < 0)
                 continue;
             if (Fds[1].revents || (Fds[0].revents & (POLLERR | POLLHUP))) {
@@ -1673,13 +1889,17 @@ private:
     std::optional<Grab> Grabbed, Asked;
     unsigned char AskedMinor = 0;
     std::vector<KeyGrab> KeysGrabbed;
-    bool HeldWaiting = false;         // keys held by a grab that froze the keyboard may wait
-    std::vector<Grab> DevicesGrabbed; // keyboards behind the master, grabbed alone
-    std::bitset<256> Keyboards;       // the ids of the keyboards behind the master
-    bool LastOurs = false;            // the focus was on one of ours when last on a program's
-    bool Orphaned = false;            // moved from another program's window taken away
-    unsigned long GivenUp = None;     // another program's window that gave the focus up
-    std::optional<FocusState> Undo;   // before the last focus request, while it may fail
+    bool HeldWaiting = false;            // keys held by a grab that froze the keyboard may wait
+    std::vector<Grab> DevicesGrabbed;    // keyboards behind the master, grabbed alone
+    std::bitset<256> Keyboards;          // the ids of the keyboards behind the master
+    bool LastOurs = false;               // the focus was on one of ours when last on a program's
+    bool Orphaned = false;               // moved from another program's window taken away
+    unsigned long GivenUp = None;        // another program's window that gave the focus up
+    std::optional<FocusState> Undo;      // before the last focus request, while it may fail
+    std::deque<Placement> Placements;    // keys the window under the pointer decides, being placed
+    std::map<unsigned long, bool> Shown; // whether windows made since the start are shown
+    unsigned long ControlBase = 0;       // the ids of the record's own requests
+    bool Holding = false;                // the server held still, its mark not yet read
     bool Lagging = false;
     bool Ended = false;
     // The keyboard layouts: those loaded since the start, those read (by their number), and the
@@ -1777,8 +1997,7 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         {SetInputFocusRequest, GetInputFocusRequest},
         {CreateWindowRequest, CreateWindowRequest},
         {DestroyWindowRequest, DestroySubwindowsRequest},
-        {ReparentWindowRequest, ReparentWindowRequest},
-        {UnmapWindowRequest, UnmapSubwindowsRequest},
+        {ReparentWindowRequest, CirculateWindowRequest},
     };
     // And the keyboard extension's requests that load a layout: one range each.
     const unsigned char LayoutRequests[] = {X_kbSetMap, X_kbGetKbdByName};

@@ -1931,3 +1931,76 @@ TEST_F(KeyRecord, KeysTypedAfterAFocusedInnerWindowWentWaitAlsoAfterManyWindowsW
         Watch->Strays(Watch->Mark());
     }
 }
+
+// With the focus following the pointer after the program's window went, a key goes to the window
+// under the pointer as the key was typed: one that another program shows (or takes away) there
+// just after the key, before the record has come to it (a busy machine, here the server held by
+// another program meanwhile), changes nothing. A key that reached no window is the program's; one
+// that reached another program's window is never the program's as well.
+TEST_F(KeyRecord, AWindowShownOrHiddenUnderThePointerAfterAKeyChangesNotWhereItWent)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    enum class After { Shown, Hidden, ShownAndHidden };
+    struct Way {
+        const char* Name;
+        After Change;
+        bool ThereAtTheKey; // another program's window was under the pointer as the key was typed
+    };
+    const Way Ways[] = {
+        {"another program's window shown under the pointer just after the key", After::Shown, false},
+        {"another program's window under the pointer hidden just after the key", After::Hidden, true},
+        {"another program's window shown and hidden again just after the key", After::ShownAndHidden, false},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        const Window Theirs =
+            XCreateSimpleWindow(O.get(), DefaultRootWindow(O.get()), 500, 400, 200, 200, 0, 0, 0);
+        XSelectInput(O.get(), Theirs, KeyPressMask | KeyReleaseMask);
+        if (W.ThereAtTheKey)
+            XMapWindow(O.get(), Theirs);
+        XSync(O.get(), False);
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+        XSync(Manager, False);
+        // The program's window has the focus and goes: the focus follows the pointer.
+        const Window Ours = FocusedWindowOfOurs();
+        XSetInputFocus(Program, Ours, RevertToPointerRoot, CurrentTime);
+        XSync(Program, False);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        // The key typed, and the other window shown or hidden, while the server serves no one else.
+        const std::uint64_t Before = Watch->Mark();
+        XGrabServer(O.get());
+        XTestFakeKeyEvent(O.get(), Keycode, True, CurrentTime);
+        XTestFakeKeyEvent(O.get(), Keycode, False, CurrentTime);
+        XSync(O.get(), False);
+        if (W.Change == After::Shown || W.Change == After::ShownAndHidden)
+            XMapWindow(O.get(), Theirs);
+        if (W.Change == After::Hidden || W.Change == After::ShownAndHidden)
+            XUnmapWindow(O.get(), Theirs);
+        XSync(O.get(), False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        XUngrabServer(O.get());
+        XSync(O.get(), False);
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; })) << "the key was not recorded";
+        std::vector<std::string> Keys;
+        for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+            if (S.Keycode == Keycode)
+                Keys.push_back(S.Press ? "down" : "up");
+        EXPECT_EQ(Keys,
+                  (W.ThereAtTheKey ? std::vector<std::string>{} : std::vector<std::string>{"down", "up"}));
+        // The other program was given the key when its window was there.
+        int Given = 0;
+        while (XPending(O.get())) {
+            XEvent E;
+            XNextEvent(O.get(), &E);
+            Given += E.type == KeyPress;
+        }
+        EXPECT_EQ(Given, W.ThereAtTheKey ? 1 : 0) << "the server sent the key elsewhere";
+        Strayed = 0;
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+    }
+}
