@@ -814,6 +814,14 @@ private:
         FocusTakenFrom(Client ? Focus : W, !Client && Inside, Client);
     }
 
+    // Whether a window of ours is inside W.
+    bool HoldsOurs(unsigned long W) const
+    {
+        const auto In = Children.find(W);
+        return In != Children.end() &&
+               std::any_of(In->second.begin(), In->second.end(), [&](unsigned long C) { return Mine(C); });
+    }
+
     // The client that made W (0: not known yet).
     unsigned long ClientOf(unsigned long W) const { return OurMask && W > PointerRoot ? W & ~OurMask : 0; }
 
@@ -1520,6 +1528,12 @@ private:
         if (Manager)
             WmWindow = Manager;
         Undo.reset();
+        // A window taken for a frame around another program's window, which its own program
+        // gives the focus to, is part of that program holding a third one's window inside (an
+        // embedder): the keys typed into it are its own. (A window manager may focus the frame
+        // around one of ours, whose keys reach no program.)
+        if (Frames.count(W) && ClientOf(W) == D.id_base && !HoldsOurs(W))
+            Frames.erase(W);
         // The server ignores a focus set with a time before the focus last changed (a program
         // answering late) or past its own clock: the keys keep going where they went.
         const std::uint32_t Now = std::uint32_t(D.server_time);

@@ -2004,3 +2004,48 @@ TEST_F(KeyRecord, AWindowShownOrHiddenUnderThePointerAfterAKeyChangesNotWhereItW
         XSync(Manager, False);
     }
 }
+
+// Another program that holds a third program's window inside one of its own (as terminals in
+// tabs, panels holding icons and other embedders do) is no window manager: with the focus on its
+// window, keys typed are its own, never the program's, wherever the pointer rests.
+TEST_F(KeyRecord, KeysTypedIntoAnotherProgramsWindowHoldingAThirdsAreNotOurs)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    const struct {
+        const char* Name;
+        int X, Y; // where the pointer rests
+    } Places[] = {{"the pointer away from every window", 600, 500},
+                  {"the pointer on the embedder's own part", 110, 180}};
+    for (const auto& At : Places) {
+        SCOPED_TRACE(At.Name);
+        Other Embedder(XOpenDisplay(nullptr), XCloseDisplay), Embedded(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(Embedder && Embedded);
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, At.X, At.Y);
+        XSync(Manager, False);
+        FocusedWindowOfOurs();
+        const Window Holder = XCreateSimpleWindow(Embedder.get(), DefaultRootWindow(Embedder.get()), 100, 100,
+                                                  100, 100, 0, 0, 0);
+        XSelectInput(Embedder.get(), Holder, KeyPressMask | KeyReleaseMask);
+        XMapWindow(Embedder.get(), Holder);
+        const Window Plug =
+            XCreateSimpleWindow(Embedded.get(), DefaultRootWindow(Embedded.get()), 0, 0, 100, 50, 0, 0, 0);
+        XSync(Embedded.get(), False);
+        XReparentWindow(Embedder.get(), Plug, Holder, 0, 0);
+        XMapWindow(Embedder.get(), Plug);
+        XSync(Embedder.get(), False);
+        XSetInputFocus(Embedder.get(), Holder, RevertToParent, CurrentTime);
+        XSync(Embedder.get(), False);
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "a key the other program took is ours";
+        int Given = 0;
+        while (XPending(Embedder.get())) {
+            XEvent E;
+            XNextEvent(Embedder.get(), &E);
+            Given += E.type == KeyPress;
+        }
+        EXPECT_EQ(Given, 1) << "the server sent the key elsewhere";
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+}
