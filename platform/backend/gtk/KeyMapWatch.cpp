@@ -1549,7 +1549,11 @@ private:
         // stays given up.
         if (W == Focus)
             return;
-        Reverted = false;
+        // Set to follow the pointer (as window managers that focus the window under the pointer
+        // set it between two windows), the keys go to the window under the pointer, as when the
+        // server moved the focus so.
+        const bool OnPointer = W == PointerRoot || W == Root;
+        Reverted = OnPointer;
         // Another program giving up the focus of its window (to none, or to follow the
         // pointer), as it does before it closes the window.
         const unsigned long Was = Focus;
@@ -1558,9 +1562,10 @@ private:
                       ? Was
                       : None;
         Focus = W;
+        // Following the pointer, the keys are whose window is under it: still strays after ours.
         if (Mine(W))
             LastOurs = true;
-        else if (!Nobodys(W))
+        else if (!Nobodys(W) && !OnPointer)
             LastOurs = false;
         if (Decide(W, Now ? Now : Latest))
             Notify = true;

@@ -2049,3 +2049,63 @@ TEST_F(KeyRecord, KeysTypedIntoAnotherProgramsWindowHoldingAThirdsAreNotOurs)
         Watch->Strays(Watch->Mark());
     }
 }
+
+// A window manager that lets the focus follow the pointer sets it so itself between two of the
+// program's windows: a key typed with the pointer on no window reached no program, as when the
+// server moved the focus so from the program's window that went, and is the program's.
+TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    struct Way {
+        const char* Name;
+        std::function<void(Display* Program, Display* Manager, Window Ours)> Move;
+    };
+    const Way Ways[] = {
+        {"the server moves the focus to the pointer as the program's window goes",
+         [](Display* P, Display*, Window Ours) {
+             XSetInputFocus(P, Ours, RevertToPointerRoot, CurrentTime);
+             XSync(P, False);
+             XDestroyWindow(P, Ours);
+         }},
+        {"the manager sets the focus to the pointer from the program's window",
+         [](Display* P, Display* M, Window Ours) {
+             XSetInputFocus(P, Ours, RevertToNone, CurrentTime);
+             XSync(P, False);
+             XSetInputFocus(M, PointerRoot, RevertToPointerRoot, CurrentTime);
+             XSync(M, False);
+             XDestroyWindow(P, Ours);
+         }},
+        {"the manager sets the focus to the root from the program's window",
+         [](Display* P, Display* M, Window Ours) {
+             XSetInputFocus(P, Ours, RevertToNone, CurrentTime);
+             XSync(P, False);
+             XSetInputFocus(M, DefaultRootWindow(M), RevertToPointerRoot, CurrentTime);
+             XSync(M, False);
+             XDestroyWindow(P, Ours);
+         }},
+        {"the manager sets the focus to none and then to the pointer",
+         [](Display* P, Display* M, Window Ours) {
+             XSetInputFocus(P, Ours, RevertToNone, CurrentTime);
+             XSync(P, False);
+             XSetInputFocus(M, None, RevertToNone, CurrentTime);
+             XSync(M, False);
+             XSetInputFocus(M, PointerRoot, RevertToPointerRoot, CurrentTime);
+             XSync(M, False);
+             XDestroyWindow(P, Ours);
+         }},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        const Window Ours = MappedWindow(Program, Root);
+        XSync(Program, False);
+        W.Move(Program, Manager, Ours);
+        XSync(Program, False);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+}
