@@ -973,6 +973,33 @@ private:
         return W;
     }
 
+    // Every window on the server with its parent, read level by level from the root.
+    std::vector<std::pair<unsigned long, unsigned long>> WindowTree()
+    {
+        std::vector<std::pair<unsigned long, unsigned long>> Tree;
+        xcb_connection_t* C = XGetXCBConnection(Control);
+        std::vector<xcb_window_t> Level{xcb_window_t(Root)};
+        while (!Level.empty()) {
+            std::vector<xcb_query_tree_cookie_t> Asked;
+            for (const xcb_window_t W : Level)
+                Asked.push_back(xcb_query_tree(C, W));
+            std::vector<xcb_window_t> Next;
+            for (std::size_t I = 0; I < Asked.size(); ++I) {
+                xcb_query_tree_reply_t* R = xcb_query_tree_reply(C, Asked[I], nullptr);
+                if (!R)
+                    continue; // gone meanwhile
+                const xcb_window_t* Kids = xcb_query_tree_children(R);
+                for (int K = 0; K < xcb_query_tree_children_length(R); ++K) {
+                    Tree.emplace_back(Kids[K], Level[I]);
+                    Next.push_back(Kids[K]);
+                }
+                std::free(R);
+            }
+            Level = std::move(Next);
+        }
+        return Tree;
+    }
+
     // The windows that hold the point X, Y of the root, the outermost first, asked of the server
     // (a window gone meanwhile ends the list: the error is the question's, not the connection's).
     std::vector<unsigned long> WindowsAt(int X, int Y)
@@ -1598,9 +1625,14 @@ private:
             return;
         }
         if (D.category == XRecordStartOfData) {
-            // Recording: the marks around a reading of the layout are seen from now on.
+            // Recording: the marks around a reading of the layout are seen from now on, and the
+            // windows made from now on. Those made before are read from the server once (those
+            // made or changed while it is read come again in the record, after this).
+            const std::vector<std::pair<unsigned long, unsigned long>> Older = WindowTree();
             std::lock_guard<std::mutex> Lock(Mutex);
             Recording = true;
+            for (const auto& [W, Parent] : Older)
+                Parented(W, Parent);
             return;
         }
         if (!D.data || Bytes < 4)

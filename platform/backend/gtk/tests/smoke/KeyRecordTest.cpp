@@ -2109,3 +2109,49 @@ TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray
         Watch->Strays(Watch->Mark());
     }
 }
+
+// Windows another program made before the record started (a program, and the window manager's
+// frames around its windows, older than ours) are known as well: when the window around its
+// focused one goes, the keys typed until the focus is set anew wait for the next window, here the
+// program's.
+TEST_F(KeyRecord, KeysTypedAfterAnOlderProgramsFocusedWindowWentWaitForTheNextWindow)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    for (const bool Older : {false, true}) {
+        SCOPED_TRACE(Older ? "the windows made before the record started" : "the windows made after");
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        std::vector<Window> Nested;
+        if (Older)
+            Nested = NestedWithFocus(O.get(), 2);
+        // The record started anew: it runs once it records a key.
+        Watch.reset();
+        Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
+        ASSERT_TRUE(Watch);
+        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
+        Watch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
+        ASSERT_TRUE(Eventually([&] {
+            const std::uint64_t Before = Watch->Mark();
+            Type();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return Watch->Mark() >= Before + 2;
+        }));
+        if (!Older)
+            Nested = NestedWithFocus(O.get(), 2);
+        // The focus set on the inner window again, now that the record runs.
+        XSetInputFocus(O.get(), Nested[1], RevertToParent, CurrentTime);
+        XSync(O.get(), False);
+        Watch->Strays(Watch->Mark());
+        Strayed = 0;
+        XUnmapWindow(O.get(), Nested[0]);
+        XSync(O.get(), False);
+        Window Focus = None;
+        int Revert = 0;
+        XGetInputFocus(Manager, &Focus, &Revert);
+        ASSERT_EQ(Focus, Root) << "the server moved the focus elsewhere";
+        TypedThenOursFocused(true);
+    }
+}
