@@ -814,6 +814,18 @@ private:
         FocusTakenFrom(Client ? Focus : W, !Client && Inside, Client);
     }
 
+    // Whether W, or a window around it, is one of Client's.
+    bool WithinClient(unsigned long W, unsigned long Client) const
+    {
+        for (int Depth = 0; Depth < 16 && W != None && W != Root; ++Depth) {
+            if (ClientOf(W) == Client)
+                return true;
+            const auto Up = Parents.find(W);
+            W = Up != Parents.end() ? Up->second : None;
+        }
+        return false;
+    }
+
     // Whether a window of ours is inside W.
     bool HoldsOurs(unsigned long W) const
     {
@@ -1611,6 +1623,15 @@ private:
             // A program ended: its windows went with it, and the focus if one had it.
             std::lock_guard<std::mutex> Lock(Mutex);
             Undo.reset();
+            // The focus on a window of ours (or on a frame) inside a window of that program's (a
+            // window manager's frame): the window leaves the frame as it goes (put back on the
+            // root from the manager's save set, or destroyed with it), and the focus moves as it
+            // was set to; reverted to the frame, it goes on to none as the frame goes.
+            if ((Mine(Focus) || (Focus != None && Nobodys(Focus))) && WithinClient(Focus, D.id_base)) {
+                if (FocusRevert == RevertToParent)
+                    FocusRevert = RevertToNone;
+                FocusTakenFrom(Focus, false);
+            }
             OthersTakenAway(None, false, D.id_base);
             GrabWindowGone(None, false, D.id_base, true);
             if (OurMask) {

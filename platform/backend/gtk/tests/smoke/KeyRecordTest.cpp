@@ -2155,3 +2155,41 @@ TEST_F(KeyRecord, KeysTypedAfterAnOlderProgramsFocusedWindowWentWaitForTheNextWi
         TypedThenOursFocused(true);
     }
 }
+
+// The window manager ends (a crash, a restart) while the program's window in its frame has the
+// focus: the server puts the window back on the root (the manager kept it in its save set) and
+// moves the focus as it was set to, off the program's window. A key typed before anyone sets the
+// focus anew reached no program's window: it is the program's.
+TEST_F(KeyRecord, AKeyTypedAfterTheWindowManagerEndedIsAStray)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    for (const int Revert : {RevertToParent, RevertToNone, RevertToPointerRoot}) {
+        SCOPED_TRACE(Revert == RevertToParent ? "the focus reverting to the parent"
+                     : Revert == RevertToNone ? "the focus reverting to none"
+                                              : "the focus reverting to the pointer");
+        Other Wm(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(Wm);
+        Window Frame = None;
+        const Window Ours = FramedWithFocus(Program, Wm.get(), Frame);
+        XAddToSaveSet(Wm.get(), Ours);
+        XSync(Wm.get(), False);
+        XSetInputFocus(Program, Ours, Revert, CurrentTime);
+        XSync(Program, False);
+        Wm.reset();
+        Window Focus = Ours;
+        ASSERT_TRUE(Eventually([&] {
+            int Was = 0;
+            XGetInputFocus(Manager, &Focus, &Was);
+            return Focus != Ours;
+        }));
+        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+}
