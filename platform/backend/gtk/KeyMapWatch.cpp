@@ -800,7 +800,7 @@ private:
     {
         // The window that gave the focus up goes: the keys typed from now on wait as they do
         // when the window goes with the focus on it.
-        if (GivenUp && (Focus == None || Focus == PointerRoot) &&
+        if (GivenUp && (Focus == PointerRoot || Nobodys(Focus)) &&
             (Client ? ClientOf(GivenUp) == Client : Around(GivenUp, W, Inside))) {
             GivenUp = None;
             Orphaned = true;
@@ -1593,11 +1593,12 @@ private:
         // server moved the focus so.
         const bool OnPointer = W == PointerRoot || W == Root;
         Reverted = OnPointer;
-        // Another program giving up the focus of its window (to none, or to follow the
-        // pointer), as it does before it closes the window.
+        // Another program's window giving up the focus (to none, or to follow the pointer), as
+        // the program does before it closes the window; or the window manager taking it off to
+        // none or to its own window, as it does before it hides the window (a desktop switch).
         const unsigned long Was = Focus;
         GivenUp = Was > PointerRoot && Was != Root && !Mine(Was) && !Nobodys(Was) &&
-                          (W == None || W == PointerRoot) && ClientOf(Was) == D.id_base
+                          (W == None || W == PointerRoot || Nobodys(W))
                       ? Was
                       : None;
         Focus = W;

@@ -2193,3 +2193,64 @@ TEST_F(KeyRecord, AKeyTypedAfterTheWindowManagerEndedIsAStray)
         Watch->Strays(Watch->Mark());
     }
 }
+
+// The window manager hides another program's focused window (as it does switching desktops) and
+// gives the focus to no program's window (to none, or to its own window), in either order: the
+// keys typed after both reached no window and wait for the window given the focus next, here the
+// program's, whichever order the manager chose.
+TEST_F(KeyRecord, KeysTypedAfterTheManagerHidAnotherProgramsFocusedWindowWaitWhateverItsOrder)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    // The manager's own window, named on the root as window managers name it.
+    XSetWindowAttributes Attributes{};
+    Attributes.override_redirect = True;
+    const Window Own = XCreateWindow(Manager, Root, -100, -100, 1, 1, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect, &Attributes);
+    XMapWindow(Manager, Own);
+    const Atom Check = XInternAtom(Manager, "_NET_SUPPORTING_WM_CHECK", False);
+    XChangeProperty(Manager, Root, Check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Own), 1);
+    XChangeProperty(Manager, Own, Check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Own), 1);
+    XSync(Manager, False);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    struct Way {
+        const char* Name;
+        bool HideFirst;
+        bool ToOwn; // the focus given to the manager's own window (else to none)
+    };
+    const Way Ways[] = {
+        {"hidden, then the focus on the manager's window", true, true},
+        {"the focus on the manager's window, then hidden", false, true},
+        {"hidden, then the focus on none", true, false},
+        {"the focus on none, then hidden", false, false},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        Window Frame = None;
+        FramedWithFocus(O.get(), Manager, Frame);
+        const auto Hide = [&] { XUnmapWindow(Manager, Frame); };
+        const auto Unfocus = [&] {
+            XSetInputFocus(Manager, W.ToOwn ? Own : None, RevertToPointerRoot, CurrentTime);
+        };
+        if (W.HideFirst) {
+            Hide();
+            Unfocus();
+        } else {
+            Unfocus();
+            Hide();
+        }
+        XSync(Manager, False);
+        TypedThenOursFocused(true);
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+    XDeleteProperty(Manager, Root, Check);
+    XDestroyWindow(Manager, Own);
+    XSync(Manager, False);
+}
