@@ -230,6 +230,32 @@ protected:
         XSync(Manager, False);
     }
 
+    // With the focus moved to the root by the server (a window around the focused one went),
+    // keys typed wait for the program's window focused next.
+    void OnRootThenOursFocused()
+    {
+        Window Focus = None;
+        int Revert = 0;
+        XGetInputFocus(Manager, &Focus, &Revert);
+        ASSERT_EQ(Focus, DefaultRootWindow(Manager)) << "the server moved the focus elsewhere";
+        TypedThenOursFocused(true);
+    }
+
+    // The pointer on the root, where no window is.
+    void PointerAway()
+    {
+        XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 600, 500);
+        XSync(Manager, False);
+    }
+
+    // The focus on none and the strays left taken: the next case starts afresh.
+    void Afresh()
+    {
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+
     // The strays waiting, as "down"/"up" of the key typed, once the record has told of one.
     std::vector<std::string> Taken()
     {
@@ -1923,11 +1949,7 @@ TEST_F(KeyRecord, KeysTypedAfterAFocusedInnerWindowWentWaitAlsoAfterManyWindowsW
         XSync(Busy.get(), False);
         XDestroyWindow(O.get(), Outer);
         XSync(O.get(), False);
-        Window Focus = None;
-        int Revert = 0;
-        XGetInputFocus(Manager, &Focus, &Revert);
-        ASSERT_EQ(Focus, Root) << "the server moved the focus elsewhere";
-        TypedThenOursFocused(true);
+        OnRootThenOursFocused();
         Watch->Strays(Watch->Mark());
     }
 }
@@ -2044,9 +2066,7 @@ TEST_F(KeyRecord, KeysTypedIntoAnotherProgramsWindowHoldingAThirdsAreNotOurs)
             Given += E.type == KeyPress;
         }
         EXPECT_EQ(Given, 1) << "the server sent the key elsewhere";
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XSync(Manager, False);
-        Watch->Strays(Watch->Mark());
+        Afresh();
     }
 }
 
@@ -2056,57 +2076,33 @@ TEST_F(KeyRecord, KeysTypedIntoAnotherProgramsWindowHoldingAThirdsAreNotOurs)
 TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray)
 {
     const Window Root = DefaultRootWindow(Manager);
-    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
-    XSync(Manager, False);
+    PointerAway();
     struct Way {
         const char* Name;
-        std::function<void(Display* Program, Display* Manager, Window Ours)> Move;
+        int Revert;                       // how the program sets the focus on its window
+        std::vector<unsigned long> Focus; // where the manager then sets the focus, in turn
     };
     const Way Ways[] = {
-        {"the server moves the focus to the pointer as the program's window goes",
-         [](Display* P, Display*, Window Ours) {
-             XSetInputFocus(P, Ours, RevertToPointerRoot, CurrentTime);
-             XSync(P, False);
-             XDestroyWindow(P, Ours);
-         }},
-        {"the manager sets the focus to the pointer from the program's window",
-         [](Display* P, Display* M, Window Ours) {
-             XSetInputFocus(P, Ours, RevertToNone, CurrentTime);
-             XSync(P, False);
-             XSetInputFocus(M, PointerRoot, RevertToPointerRoot, CurrentTime);
-             XSync(M, False);
-             XDestroyWindow(P, Ours);
-         }},
-        {"the manager sets the focus to the root from the program's window",
-         [](Display* P, Display* M, Window Ours) {
-             XSetInputFocus(P, Ours, RevertToNone, CurrentTime);
-             XSync(P, False);
-             XSetInputFocus(M, DefaultRootWindow(M), RevertToPointerRoot, CurrentTime);
-             XSync(M, False);
-             XDestroyWindow(P, Ours);
-         }},
-        {"the manager sets the focus to none and then to the pointer",
-         [](Display* P, Display* M, Window Ours) {
-             XSetInputFocus(P, Ours, RevertToNone, CurrentTime);
-             XSync(P, False);
-             XSetInputFocus(M, None, RevertToNone, CurrentTime);
-             XSync(M, False);
-             XSetInputFocus(M, PointerRoot, RevertToPointerRoot, CurrentTime);
-             XSync(M, False);
-             XDestroyWindow(P, Ours);
-         }},
+        {"the server moves the focus to the pointer as the program's window goes", RevertToPointerRoot, {}},
+        {"the manager sets the focus to the pointer from the program's window", RevertToNone, {PointerRoot}},
+        {"the manager sets the focus to the root from the program's window", RevertToNone, {Root}},
+        {"the manager sets the focus to none and then to the pointer", RevertToNone, {None, PointerRoot}},
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
         const Window Ours = MappedWindow(Program, Root);
         XSync(Program, False);
-        W.Move(Program, Manager, Ours);
+        XSetInputFocus(Program, Ours, W.Revert, CurrentTime);
+        XSync(Program, False);
+        for (const unsigned long To : W.Focus) {
+            XSetInputFocus(Manager, To, RevertToPointerRoot, CurrentTime);
+            XSync(Manager, False);
+        }
+        XDestroyWindow(Program, Ours);
         XSync(Program, False);
         XSync(Manager, False);
         EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XSync(Manager, False);
-        Watch->Strays(Watch->Mark());
+        Afresh();
     }
 }
 
@@ -2116,9 +2112,7 @@ TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray
 // program's.
 TEST_F(KeyRecord, KeysTypedAfterAnOlderProgramsFocusedWindowWentWaitForTheNextWindow)
 {
-    const Window Root = DefaultRootWindow(Manager);
-    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
-    XSync(Manager, False);
+    PointerAway();
     using Other = std::unique_ptr<Display, int (*)(Display*)>;
     for (const bool Older : {false, true}) {
         SCOPED_TRACE(Older ? "the windows made before the record started" : "the windows made after");
@@ -2148,11 +2142,7 @@ TEST_F(KeyRecord, KeysTypedAfterAnOlderProgramsFocusedWindowWentWaitForTheNextWi
         Strayed = 0;
         XUnmapWindow(O.get(), Nested[0]);
         XSync(O.get(), False);
-        Window Focus = None;
-        int Revert = 0;
-        XGetInputFocus(Manager, &Focus, &Revert);
-        ASSERT_EQ(Focus, Root) << "the server moved the focus elsewhere";
-        TypedThenOursFocused(true);
+        OnRootThenOursFocused();
     }
 }
 
@@ -2162,9 +2152,7 @@ TEST_F(KeyRecord, KeysTypedAfterAnOlderProgramsFocusedWindowWentWaitForTheNextWi
 // focus anew reached no program's window: it is the program's.
 TEST_F(KeyRecord, AKeyTypedAfterTheWindowManagerEndedIsAStray)
 {
-    const Window Root = DefaultRootWindow(Manager);
-    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
-    XSync(Manager, False);
+    PointerAway();
     using Other = std::unique_ptr<Display, int (*)(Display*)>;
     for (const int Revert : {RevertToParent, RevertToNone, RevertToPointerRoot}) {
         SCOPED_TRACE(Revert == RevertToParent ? "the focus reverting to the parent"
@@ -2188,9 +2176,7 @@ TEST_F(KeyRecord, AKeyTypedAfterTheWindowManagerEndedIsAStray)
         EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
         XDestroyWindow(Program, Ours);
         XSync(Program, False);
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XSync(Manager, False);
-        Watch->Strays(Watch->Mark());
+        Afresh();
     }
 }
 
@@ -2201,8 +2187,7 @@ TEST_F(KeyRecord, AKeyTypedAfterTheWindowManagerEndedIsAStray)
 TEST_F(KeyRecord, KeysTypedAfterTheManagerHidAnotherProgramsFocusedWindowWaitWhateverItsOrder)
 {
     const Window Root = DefaultRootWindow(Manager);
-    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
-    XSync(Manager, False);
+    PointerAway();
     // The manager's own window, named on the root as window managers name it.
     XSetWindowAttributes Attributes{};
     Attributes.override_redirect = True;
