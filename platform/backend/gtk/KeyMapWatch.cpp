@@ -43,8 +43,11 @@ constexpr unsigned char CreateWindowRequest = 1;
 constexpr unsigned char DestroyWindowRequest = 4;
 constexpr unsigned char DestroySubwindowsRequest = 5;
 constexpr unsigned char ReparentWindowRequest = 7;
+constexpr unsigned char MapWindowRequest = 8;
+constexpr unsigned char MapSubwindowsRequest = 9;
 constexpr unsigned char UnmapWindowRequest = 10;
 constexpr unsigned char UnmapSubwindowsRequest = 11;
+constexpr unsigned char CirculateWindowRequest = 13;
 // A request that changes nothing: sent around a reading of the keyboard layout, it marks in the
 // record where the reading fell among the changes of the layout.
 constexpr unsigned char GetInputFocusRequest = 43;
@@ -257,6 +260,7 @@ public:
           XkbMajor(XkbOpcode), Input(In), OnStray(std::move(Strayed))
     {
         Root = DefaultRootWindow(Control);
+        ControlBase = xcb_get_setup(XGetXCBConnection(Control))->resource_id_base;
         if (const xcb_setup_t* Setup = Reader ? xcb_get_setup(XGetXCBConnection(Reader)) : nullptr)
             ReaderBase = Setup->resource_id_base;
         Window F = None;
@@ -333,6 +337,19 @@ public:
         // The layout of the press is read from the server just after it was loaded; waited for
         // as the press itself is (once only while it does not come, never without a connection
         // to read it on), so that this key and the strays before it are named by it.
+        // Keys before it still being placed are settled first (bounded as the press itself is).
+        auto Placing = [&] {
+            return std::any_of(Keys.begin(), It, [](const Key& B) { return B.To == Went::Placing; });
+        };
+        if (Placing() && !Ended) {
+            const std::uint64_t Serial = It->Serial;
+            Arrived.wait_for(Lock, std::chrono::seconds(2), [&] {
+                It = std::find_if(Keys.begin(), Keys.end(), [&](const Key& K) { return K.Serial == Serial; });
+                return Ended || It == Keys.end() || !Placing();
+            });
+            if (It == Keys.end())
+                return Keyval;
+        }
         const std::int64_t Needed = std::int64_t(It->Layout);
         if (Settled < Needed && !LayoutLagging && !Ended && ReaderBase) {
             WaitForLayout(Lock, Needed);
@@ -362,14 +379,23 @@ public:
 
     std::vector<Stray> Strays(std::uint64_t Upto) override
     {
-        std::lock_guard<std::mutex> Lock(Mutex);
+        std::unique_lock<std::mutex> Lock(Mutex);
+        // Up to a mark, the keys before it still being placed are waited for (bounded, as a press
+        // waits for the record): the record has them placed once the server answers it.
+        if (Upto && !Ended)
+            Arrived.wait_for(Lock, std::chrono::seconds(2), [&] {
+                return Ended || std::none_of(Keys.begin(), Keys.end(), [&](const Key& K) {
+                           return K.To == Went::Placing && K.Serial <= Upto;
+                       });
+            });
         ReleaseHeld();
         std::vector<Stray> Out;
         // Up to the first press GDK is still to give the program, or the first key that may
         // still come from GDK (known when GDK gives a later one, or has given all it had).
         while (!Keys.empty() && !(Keys.front().Press && Keys.front().To == Went::Ours)) {
             const Key& K = Keys.front();
-            if ((K.To == Went::Maybe && K.Serial > Upto) || Undecided(K.To) || K.To == Went::Held)
+            if ((K.To == Went::Maybe && K.Serial > Upto) || Undecided(K.To) || K.To == Went::Held ||
+                K.To == Went::Placing)
                 break;
             if (K.To == Went::Stray || K.To == Went::Maybe)
                 Out.push_back(StrayOf(K));
@@ -397,7 +423,10 @@ private:
     // another program that had the focus went; the keys are ours if the next window given the
     // focus is.
     // Held: taken by a grab that froze the keyboard, which may yet give it back.
-    enum class Went { Ours, Others, Stray, Maybe, Waiting, WaitingMaybe, Held };
+    // Placing: the window under the pointer decides, and windows may have been shown or hidden
+    // between the key and the record's look at the screen: settled once the record has read up to
+    // a point where it holds the server still.
+    enum class Went { Ours, Others, Stray, Maybe, Waiting, WaitingMaybe, Held, Placing };
 
     static bool Undecided(Went To) { return To == Went::Waiting || To == Went::WaitingMaybe; }
 
@@ -797,7 +826,7 @@ private:
     {
         // The window that gave the focus up goes: the keys typed from now on wait as they do
         // when the window goes with the focus on it.
-        if (GivenUp && (Focus == None || Focus == PointerRoot) &&
+        if (GivenUp && (Focus == PointerRoot || Nobodys(Focus)) &&
             (Client ? ClientOf(GivenUp) == Client : Around(GivenUp, W, Inside))) {
             GivenUp = None;
             Orphaned = true;
@@ -809,6 +838,26 @@ private:
         if (Client ? !OurMask || (Focus & ~OurMask) != Client : !HoldsFocus(W, Inside))
             return;
         FocusTakenFrom(Client ? Focus : W, !Client && Inside, Client);
+    }
+
+    // Whether W, or a window around it, is one of Client's.
+    bool WithinClient(unsigned long W, unsigned long Client) const
+    {
+        for (int Depth = 0; Depth < 16 && W != None && W != Root; ++Depth) {
+            if (ClientOf(W) == Client)
+                return true;
+            const auto Up = Parents.find(W);
+            W = Up != Parents.end() ? Up->second : None;
+        }
+        return false;
+    }
+
+    // Whether a window of ours is inside W.
+    bool HoldsOurs(unsigned long W) const
+    {
+        const auto In = Children.find(W);
+        return In != Children.end() &&
+               std::any_of(In->second.begin(), In->second.end(), [&](unsigned long C) { return Mine(C); });
     }
 
     // The client that made W (0: not known yet).
@@ -867,6 +916,9 @@ private:
             return false;
         const bool Ours = Mine(W);
         bool Taken = false;
+        for (Placement& Pl : Placements)
+            if (!Pl.Decided)
+                Pl.Decided = Ours ? 1 : 2;
         for (Key& K : Keys)
             if (Undecided(K.To)) {
                 K.To = !Ours ? Went::Others : K.To == Went::Waiting ? Went::Stray : Went::Maybe;
@@ -957,6 +1009,33 @@ private:
             XFree(Value);
         }
         return W;
+    }
+
+    // Every window on the server with its parent, read level by level from the root.
+    std::vector<std::pair<unsigned long, unsigned long>> WindowTree()
+    {
+        std::vector<std::pair<unsigned long, unsigned long>> Tree;
+        xcb_connection_t* C = XGetXCBConnection(Control);
+        std::vector<xcb_window_t> Level{xcb_window_t(Root)};
+        while (!Level.empty()) {
+            std::vector<xcb_query_tree_cookie_t> Asked;
+            for (const xcb_window_t W : Level)
+                Asked.push_back(xcb_query_tree(C, W));
+            std::vector<xcb_window_t> Next;
+            for (std::size_t I = 0; I < Asked.size(); ++I) {
+                xcb_query_tree_reply_t* R = xcb_query_tree_reply(C, Asked[I], nullptr);
+                if (!R)
+                    continue; // gone meanwhile
+                const xcb_window_t* Kids = xcb_query_tree_children(R);
+                for (int K = 0; K < xcb_query_tree_children_length(R); ++K) {
+                    Tree.emplace_back(Kids[K], Level[I]);
+                    Next.push_back(Kids[K]);
+                }
+                std::free(R);
+            }
+            Level = std::move(Next);
+        }
+        return Tree;
     }
 
     // The windows that hold the point X, Y of the root, the outermost first, asked of the server
@@ -1104,9 +1183,9 @@ private:
     }
 
     // Where the key K went (see Destination), noting the key a grab froze the keyboard at.
-    Went Placed(Key& K, const std::vector<unsigned long>* Under, unsigned long After)
+    Went Placed(Key& K, const std::vector<unsigned long>* Under, unsigned long After, bool* ByGrab = nullptr)
     {
-        const Went To = Destination(K, Under, After);
+        const Went To = Destination(K, Under, After, ByGrab);
         K.Froze = To == Went::Held && Grabbed && Grabbed->Frozen && Grabbed->Serial == K.Serial;
         return To;
     }
@@ -1363,22 +1442,155 @@ private:
         return Client;
     }
 
+    // What decides where a key no grab took went: the focus as the record follows it.
+    struct Aim {
+        unsigned long Focus;
+        bool Reverted;
+        bool LastOurs;
+        bool Orphaned;
+        bool DeviceGrabbed; // a keyboard behind the master grabbed alone
+    };
+
+    // A key the window under the pointer decides, as the record saw it, and the windows shown or
+    // hidden since (whether they were shown when it was typed).
+    struct Placement {
+        std::uint64_t Serial;
+        int X, Y; // on the root
+        Aim At;
+        std::vector<unsigned long> Seen; // the windows under the pointer when first asked
+        Went Tentative;                  // where the key went as they have it
+        std::map<unsigned long, bool> ShownThen = {};
+        int Decided = 0; // the focus set since on a window of ours (1), of another program's (2)
+    };
+
+    // Windows W (with Inside, those inside it) shown (Map) or hidden: the keys being placed
+    // note how they were before, as far as the record knows (those it saw made; any other is
+    // taken to have been the opposite).
+    void ShownAs(unsigned long W, bool Inside, bool Map)
+    {
+        std::vector<unsigned long> Which;
+        if (!Inside)
+            Which.push_back(W);
+        else if (const auto In = Children.find(W); In != Children.end())
+            Which.assign(In->second.begin(), In->second.end());
+        for (const unsigned long C : Which) {
+            const auto Known = Shown.find(C);
+            const bool Before = Known != Shown.end() ? Known->second : !Map;
+            for (Placement& Pl : Placements)
+                Pl.ShownThen.emplace(C, Before);
+            if (Known != Shown.end())
+                Known->second = Map;
+        }
+    }
+
+    // Holds the server still at a mark the record will show: every change made before it is read
+    // by then, and the screen is as it was at the mark.
+    void HoldServer()
+    {
+        xcb_connection_t* C = XGetXCBConnection(Control);
+        xcb_grab_server(C);
+        xcb_discard_reply(C, xcb_get_input_focus(C).sequence);
+        xcb_flush(C);
+    }
+
+    // The mark read, the server held still: the keys being placed are placed by the windows that
+    // were under the pointer when they were typed (those shown since left out, those hidden since
+    // put back).
+    void Place()
+    {
+        std::vector<Placement> Todo;
+        {
+            std::lock_guard<std::mutex> Lock(Mutex);
+            Todo.assign(Placements.begin(), Placements.end());
+        }
+        std::vector<std::vector<unsigned long>> Then;
+        for (const Placement& Pl : Todo)
+            Then.push_back(WindowsBefore(Pl.X, Pl.Y, Pl.ShownThen));
+        xcb_connection_t* C = XGetXCBConnection(Control);
+        xcb_ungrab_server(C);
+        xcb_flush(C);
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Holding = false;
+        for (std::size_t I = 0; I < Todo.size(); ++I) {
+            const Placement& Pl = Placements[I];
+            auto K =
+                std::find_if(Keys.begin(), Keys.end(), [&](const Key& K) { return K.Serial == Pl.Serial; });
+            if (K == Keys.end() || K->To != Went::Placing)
+                continue;
+            Went To = Then[I] == Pl.Seen ? Pl.Tentative : Ungrabbed(Pl.At, &Then[I]);
+            // The focus was set anew meanwhile: keys waiting for a window are that window's.
+            if (Undecided(To) && Pl.Decided)
+                To = Pl.Decided == 2 ? Went::Others : To == Went::Waiting ? Went::Stray : Went::Maybe;
+            K->To = To;
+            if (To == Went::Stray || To == Went::Maybe)
+                Notify = true;
+        }
+        Placements.erase(Placements.begin(), Placements.begin() + std::ptrdiff_t(Todo.size()));
+        Expire(Latest);
+        Arrived.notify_all();
+    }
+
+    // The windows that held the point X, Y of the root, the outermost first, with the windows of
+    // ShownThen shown or hidden as it says, read window by window from the server (held still).
+    std::vector<unsigned long> WindowsBefore(int X, int Y, const std::map<unsigned long, bool>& ShownThen)
+    {
+        if (ShownThen.empty())
+            return WindowsAt(X, Y);
+        std::vector<unsigned long> Chain;
+        xcb_connection_t* C = XGetXCBConnection(Control);
+        xcb_window_t In = xcb_window_t(Root);
+        for (int Depth = 0; Depth < 32; ++Depth) {
+            xcb_query_tree_reply_t* Tree = xcb_query_tree_reply(C, xcb_query_tree(C, In), nullptr);
+            if (!Tree)
+                break;
+            const xcb_window_t* Kids = xcb_query_tree_children(Tree);
+            const int Count = xcb_query_tree_children_length(Tree);
+            std::vector<xcb_get_window_attributes_cookie_t> Attributes;
+            std::vector<xcb_get_geometry_cookie_t> Places;
+            for (int I = 0; I < Count; ++I) {
+                Attributes.push_back(xcb_get_window_attributes(C, Kids[I]));
+                Places.push_back(xcb_get_geometry(C, Kids[I]));
+            }
+            xcb_window_t Found = XCB_NONE;
+            int FoundX = 0, FoundY = 0;
+            // The topmost first: the last child is on top.
+            for (int I = Count - 1; I >= 0; --I) {
+                xcb_get_window_attributes_reply_t* A =
+                    xcb_get_window_attributes_reply(C, Attributes[std::size_t(I)], nullptr);
+                xcb_get_geometry_reply_t* G = xcb_get_geometry_reply(C, Places[std::size_t(I)], nullptr);
+                if (A && G && Found == XCB_NONE) {
+                    const auto Then = ShownThen.find(Kids[I]);
+                    const bool Mapped =
+                        Then != ShownThen.end() ? Then->second : A->map_state != XCB_MAP_STATE_UNMAPPED;
+                    const int Width = G->width + 2 * G->border_width,
+                              Height = G->height + 2 * G->border_width;
+                    if (Mapped && X >= G->x && Y >= G->y && X < G->x + Width && Y < G->y + Height) {
+                        Found = Kids[I];
+                        FoundX = X - G->x - G->border_width;
+                        FoundY = Y - G->y - G->border_width;
+                    }
+                }
+                std::free(A);
+                std::free(G);
+            }
+            std::free(Tree);
+            if (Found == XCB_NONE)
+                break;
+            Chain.push_back(Found);
+            In = Found;
+            X = FoundX;
+            Y = FoundY;
+        }
+        return Chain;
+    }
+
+    Aim AimNow() const { return Aim{Focus, Reverted, LastOurs, Orphaned, !DevicesGrabbed.empty()}; }
+
     // Where the key K went, as the focus and the grabs are now (the windows under the pointer
     // Under, when they decide it; After: the grabs of that window and around it passed over).
-    Went Destination(const Key& K, const std::vector<unsigned long>* Under, unsigned long After)
+    Went Destination(const Key& K, const std::vector<unsigned long>* Under, unsigned long After,
+                     bool* ByGrab = nullptr)
     {
-        const bool OnPointer = (Focus == PointerRoot || Focus == Root) && Reverted;
-        // The deepest window under the pointer, and whether the server sends the key there:
-        // the focus follows the pointer, or the pointer is inside the focused frame.
-        const unsigned long Sprite = Under && !Under->empty() ? Under->back() : Root;
-        const bool ToSprite = Under && Sprite != Root &&
-                              (OnPointer || (Sprite != Focus &&
-                                             std::find(Under->begin(), Under->end(), Focus) != Under->end()));
-        // Following the pointer, a key with no window of ours under the pointer (the root, or
-        // the window manager's) reached none: known so, it is not one GDK may yet give (which,
-        // typed in the same millisecond as the next press of the same key, could not be told
-        // from it).
-        const bool Nowhere = Under && (Sprite == Root || (!Mine(Sprite) && Managers(Sprite)));
         // A grab takes the key whatever has the focus: the program's own (its popup's) or
         // another program's; one that froze the keyboard may yet give it back.
         const std::optional<unsigned long> Grabber = GrabbedBy(K, Under, After);
@@ -1390,11 +1602,35 @@ private:
         }
         if (Grabber && Grabbed && Grabbed->Frozen && Grabbed->Serial == K.Serial)
             return Went::Held;
-        return Grabber       ? (OurMask && *Grabber == OurBase ? Went::Ours : Went::Others)
-               : Mine(Focus) ? Went::Ours
+        if (ByGrab)
+            *ByGrab = Grabber.has_value();
+        if (Grabber)
+            return OurMask && *Grabber == OurBase ? Went::Ours : Went::Others;
+        return Ungrabbed(AimNow(), Under);
+    }
+
+    // Where a key no grab took went, with the focus as A has it and the windows under the
+    // pointer Under (when they decide it).
+    Went Ungrabbed(const Aim& A, const std::vector<unsigned long>* Under) const
+    {
+        const unsigned long Focus = A.Focus;
+        const bool LastOurs = A.LastOurs, Orphaned = A.Orphaned;
+        const bool OnPointer = (Focus == PointerRoot || Focus == Root) && A.Reverted;
+        // The deepest window under the pointer, and whether the server sends the key there:
+        // the focus follows the pointer, or the pointer is inside the focused frame.
+        const unsigned long Sprite = Under && !Under->empty() ? Under->back() : Root;
+        const bool ToSprite = Under && Sprite != Root &&
+                              (OnPointer || (Sprite != Focus &&
+                                             std::find(Under->begin(), Under->end(), Focus) != Under->end()));
+        // Following the pointer, a key with no window of ours under the pointer (the root, or
+        // the window manager's) reached none: known so, it is not one GDK may yet give (which,
+        // typed in the same millisecond as the next press of the same key, could not be told
+        // from it).
+        const bool Nowhere = Under && (Sprite == Root || (!Mine(Sprite) && Managers(Sprite)));
+        return Mine(Focus) ? Went::Ours
                // A keyboard grabbed alone: its keys went to the grab (and to the focus, none of
                // ours).
-               : !DevicesGrabbed.empty() ? Went::Others
+               : A.DeviceGrabbed ? Went::Others
                // Given to a window of ours inside the focused frame: GDK gives it.
                : ToSprite && !OnPointer && Mine(Sprite) ? Went::Ours
                // Given to another program's window under the pointer: its own.
@@ -1445,6 +1681,12 @@ private:
         if (Manager)
             WmWindow = Manager;
         Undo.reset();
+        // A window taken for a frame around another program's window, which its own program
+        // gives the focus to, is part of that program holding a third one's window inside (an
+        // embedder): the keys typed into it are its own. (A window manager may focus the frame
+        // around one of ours, whose keys reach no program.)
+        if (Frames.count(W) && ClientOf(W) == D.id_base && !HoldsOurs(W))
+            Frames.erase(W);
         // The server ignores a focus set with a time before the focus last changed (a program
         // answering late) or past its own clock: the keys keep going where they went.
         const std::uint32_t Now = std::uint32_t(D.server_time);
@@ -1460,18 +1702,24 @@ private:
         // stays given up.
         if (W == Focus)
             return;
-        Reverted = false;
-        // Another program giving up the focus of its window (to none, or to follow the
-        // pointer), as it does before it closes the window.
+        // Set to follow the pointer (as window managers that focus the window under the pointer
+        // set it between two windows), the keys go to the window under the pointer, as when the
+        // server moved the focus so.
+        const bool OnPointer = W == PointerRoot || W == Root;
+        Reverted = OnPointer;
+        // Another program's window giving up the focus (to none, or to follow the pointer), as
+        // the program does before it closes the window; or the window manager taking it off to
+        // none or to its own window, as it does before it hides the window (a desktop switch).
         const unsigned long Was = Focus;
         GivenUp = Was > PointerRoot && Was != Root && !Mine(Was) && !Nobodys(Was) &&
-                          (W == None || W == PointerRoot) && ClientOf(Was) == D.id_base
+                          (W == None || W == PointerRoot || Nobodys(W))
                       ? Was
                       : None;
         Focus = W;
+        // Following the pointer, the keys are whose window is under it: still strays after ours.
         if (Mine(W))
             LastOurs = true;
-        else if (!Nobodys(W))
+        else if (!Nobodys(W) && !OnPointer)
             LastOurs = false;
         if (Decide(W, Now ? Now : Latest))
             Notify = true;
@@ -1490,6 +1738,15 @@ private:
             // A program ended: its windows went with it, and the focus if one had it.
             std::lock_guard<std::mutex> Lock(Mutex);
             Undo.reset();
+            // The focus on a window of ours (or on a frame) inside a window of that program's (a
+            // window manager's frame): the window leaves the frame as it goes (put back on the
+            // root from the manager's save set, or destroyed with it), and the focus moves as it
+            // was set to; reverted to the frame, it goes on to none as the frame goes.
+            if ((Mine(Focus) || (Focus != None && Nobodys(Focus))) && WithinClient(Focus, D.id_base)) {
+                if (FocusRevert == RevertToParent)
+                    FocusRevert = RevertToNone;
+                FocusTakenFrom(Focus, false);
+            }
             OthersTakenAway(None, false, D.id_base);
             GrabWindowGone(None, false, D.id_base, true);
             if (OurMask) {
@@ -1504,9 +1761,14 @@ private:
             return;
         }
         if (D.category == XRecordStartOfData) {
-            // Recording: the marks around a reading of the layout are seen from now on.
+            // Recording: the marks around a reading of the layout are seen from now on, and the
+            // windows made from now on. Those made before are read from the server once (those
+            // made or changed while it is read come again in the record, after this).
+            const std::vector<std::pair<unsigned long, unsigned long>> Older = WindowTree();
             std::lock_guard<std::mutex> Lock(Mutex);
             Recording = true;
+            for (const auto& [W, Parent] : Older)
+                Parented(W, Parent);
             return;
         }
         if (!D.data || Bytes < 4)
@@ -1568,6 +1830,8 @@ private:
             return;
         }
         if (D.category == XRecordFromClient && P[0] == GetInputFocusRequest) {
+            if (D.id_base == ControlBase && Holding)
+                Place();
             if (D.id_base == ReaderBase) {
                 std::lock_guard<std::mutex> Lock(Mutex);
                 Marked();
@@ -1599,6 +1863,7 @@ private:
         }
         const bool KeyEvent = D.category == XRecordFromServer &&
                               ((P[0] & 0x7f) == KeyPress || (P[0] & 0x7f) == KeyRelease) && Bytes >= 32;
+        bool Hold = false;
         // The windows under the pointer as the key was typed (its place on the root is the key
         // event's), when they decide where the key went.
         std::optional<std::vector<unsigned long>> Under;
@@ -1629,9 +1894,21 @@ private:
             K.Serial = ++Serials;
             // While a grab keeps the keyboard frozen, the server holds the keys typed and sends them
             // on once it goes on.
-            K.To = Grabbed && Grabbed->Frozen ? Went::Held : Placed(K, Under ? &*Under : nullptr, None);
+            bool ByGrab = false;
+            const Aim At = AimNow();
+            K.To =
+                Grabbed && Grabbed->Frozen ? Went::Held : Placed(K, Under ? &*Under : nullptr, None, &ByGrab);
             if (K.To == Went::Held && Under)
                 K.Under = std::make_shared<const std::vector<unsigned long>>(std::move(*Under));
+            // The windows under the pointer were asked after the key: placed anew once the
+            // record holds the server still, as they were when it was typed.
+            if (Under && !ByGrab && K.To != Went::Held) {
+                Placements.push_back(Placement{K.Serial, std::int16_t(Card16(P + 20)),
+                                               std::int16_t(Card16(P + 22)), At, std::move(*Under), K.To});
+                K.To = Went::Placing;
+                Hold = !Holding;
+                Holding = true;
+            }
             HeldWaiting = HeldWaiting || K.To == Went::Held;
             K.Layout = Layout;
             if (Latest == 0 || Later(K.Time, Latest))
@@ -1642,14 +1919,24 @@ private:
             Arrived.notify_all();
             if (K.To == Went::Stray || K.To == Went::Maybe)
                 Notify = true;
+            if (Hold)
+                HoldServer();
         } else if (D.category == XRecordFromClient && P[0] == CreateWindowRequest && Bytes >= 12) {
             Parented(Card32(P + 4, D.client_swapped), Card32(P + 8, D.client_swapped));
+            Shown[Card32(P + 4, D.client_swapped)] = false;
+        } else if (D.category == XRecordFromClient && Bytes >= 8 &&
+                   (P[0] == MapWindowRequest || P[0] == MapSubwindowsRequest)) {
+            ShownAs(Card32(P + 4, D.client_swapped), P[0] == MapSubwindowsRequest, true);
         } else if (D.category == XRecordFromClient && Bytes >= 8 &&
                    (P[0] == UnmapWindowRequest || P[0] == DestroyWindowRequest ||
                     P[0] == ReparentWindowRequest || P[0] == UnmapSubwindowsRequest ||
                     P[0] == DestroySubwindowsRequest)) {
             const unsigned long W = Card32(P + 4, D.client_swapped);
             const bool Inside = P[0] == UnmapSubwindowsRequest || P[0] == DestroySubwindowsRequest;
+            if (P[0] == UnmapWindowRequest || P[0] == UnmapSubwindowsRequest)
+                ShownAs(W, Inside, false);
+            if (P[0] == DestroyWindowRequest)
+                Shown.erase(W);
             // Keys typed after a window holding the focus went, and before the focus is set
             // anew, go where the server moved the focus: to none, or to the window manager's frame.
             // The same when the focus was on a window manager's window (a frame it takes away
@@ -1757,7 +2044,9 @@ private:
         for (;;) {
             Working = true;
             XRecordProcessReplies(Data);
-            ReadLayout();
+            // The server held still for keys being placed serves no other connection of ours.
+            if (!Holding)
+                ReadLayout();
             Working = false;
             if (poll(Fds, Stop[0] >= 0 ? 2 : 1, -1) < 0)
                 continue;
@@ -1817,13 +2106,17 @@ private:
         std::vector<KeyGrab> Was;
     };
     std::optional<KeyGrabRequest> KeyGrabAsked;
-    bool HeldWaiting = false;         // keys held by a grab that froze the keyboard may wait
-    std::vector<Grab> DevicesGrabbed; // keyboards behind the master, grabbed alone
-    std::bitset<256> Keyboards;       // the ids of the keyboards behind the master
-    bool LastOurs = false;            // the focus was on one of ours when last on a program's
-    bool Orphaned = false;            // moved from another program's window taken away
-    unsigned long GivenUp = None;     // another program's window that gave the focus up
-    std::optional<FocusState> Undo;   // before the last focus request, while it may fail
+    bool HeldWaiting = false;            // keys held by a grab that froze the keyboard may wait
+    std::vector<Grab> DevicesGrabbed;    // keyboards behind the master, grabbed alone
+    std::bitset<256> Keyboards;          // the ids of the keyboards behind the master
+    bool LastOurs = false;               // the focus was on one of ours when last on a program's
+    bool Orphaned = false;               // moved from another program's window taken away
+    unsigned long GivenUp = None;        // another program's window that gave the focus up
+    std::optional<FocusState> Undo;      // before the last focus request, while it may fail
+    std::deque<Placement> Placements;    // keys the window under the pointer decides, being placed
+    std::map<unsigned long, bool> Shown; // whether windows made since the start are shown
+    unsigned long ControlBase = 0;       // the ids of the record's own requests
+    bool Holding = false;                // the server held still, its mark not yet read
     bool Lagging = false;
     bool Ended = false;
     // The record's thread works through what the server sent, or waits for the server's answer.
@@ -1924,8 +2217,7 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         {SetInputFocusRequest, GetInputFocusRequest},
         {CreateWindowRequest, CreateWindowRequest},
         {DestroyWindowRequest, DestroySubwindowsRequest},
-        {ReparentWindowRequest, ReparentWindowRequest},
-        {UnmapWindowRequest, UnmapSubwindowsRequest},
+        {ReparentWindowRequest, CirculateWindowRequest},
     };
     // And the keyboard extension's requests that load or change a layout: one range each.
     const unsigned char LayoutRequests[] = {X_kbSetMap, X_kbGetKbdByName, X_kbSetCompatMap};

@@ -253,6 +253,32 @@ protected:
         Watch->Strays(Watch->Mark());
     }
 
+    // With the focus moved to the root by the server (a window around the focused one went),
+    // keys typed wait for the program's window focused next.
+    void OnRootThenOursFocused()
+    {
+        Window Focus = None;
+        int Revert = 0;
+        XGetInputFocus(Manager, &Focus, &Revert);
+        ASSERT_EQ(Focus, DefaultRootWindow(Manager)) << "the server moved the focus elsewhere";
+        TypedThenOursFocused(true);
+    }
+
+    // The pointer on the root, where no window is.
+    void PointerAway()
+    {
+        XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 600, 500);
+        XSync(Manager, False);
+    }
+
+    // The focus on none and the strays left taken: the next case starts afresh.
+    void Afresh()
+    {
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+
     // The strays waiting, as "down"/"up" of the key typed, once the record has told of one.
     std::vector<std::string> Taken()
     {
@@ -2138,11 +2164,7 @@ TEST_F(KeyRecord, KeysTypedAfterAFocusedInnerWindowWentWaitAlsoAfterManyWindowsW
         XSync(Busy.get(), False);
         XDestroyWindow(O.get(), Outer);
         XSync(O.get(), False);
-        Window Focus = None;
-        int Revert = 0;
-        XGetInputFocus(Manager, &Focus, &Revert);
-        ASSERT_EQ(Focus, Root) << "the server moved the focus elsewhere";
-        TypedThenOursFocused(true);
+        OnRootThenOursFocused();
         Watch->Strays(Watch->Mark());
     }
 }
@@ -2579,4 +2601,290 @@ TEST_F(KeyRecord, ACharacterReadWhileAnotherProgramHoldsTheServerIsNamedByItsSym
         XSync(Manager, False);
         Watch->Strays(Watch->Mark());
     }
+}
+
+// With the focus following the pointer after the program's window went, a key goes to the window
+// under the pointer as the key was typed: one that another program shows (or takes away) there
+// just after the key, before the record has come to it (a busy machine, here the server held by
+// another program meanwhile), changes nothing. A key that reached no window is the program's; one
+// that reached another program's window is never the program's as well.
+TEST_F(KeyRecord, AWindowShownOrHiddenUnderThePointerAfterAKeyChangesNotWhereItWent)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    enum class After { Shown, Hidden, ShownAndHidden };
+    struct Way {
+        const char* Name;
+        After Change;
+        bool ThereAtTheKey; // another program's window was under the pointer as the key was typed
+    };
+    const Way Ways[] = {
+        {"another program's window shown under the pointer just after the key", After::Shown, false},
+        {"another program's window under the pointer hidden just after the key", After::Hidden, true},
+        {"another program's window shown and hidden again just after the key", After::ShownAndHidden, false},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        const Window Theirs =
+            XCreateSimpleWindow(O.get(), DefaultRootWindow(O.get()), 500, 400, 200, 200, 0, 0, 0);
+        XSelectInput(O.get(), Theirs, KeyPressMask | KeyReleaseMask);
+        if (W.ThereAtTheKey)
+            XMapWindow(O.get(), Theirs);
+        XSync(O.get(), False);
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+        XSync(Manager, False);
+        // The program's window has the focus and goes: the focus follows the pointer.
+        const Window Ours = FocusedWindowOfOurs();
+        XSetInputFocus(Program, Ours, RevertToPointerRoot, CurrentTime);
+        XSync(Program, False);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        // The key typed, and the other window shown or hidden, while the server serves no one else.
+        const std::uint64_t Before = Watch->Mark();
+        XGrabServer(O.get());
+        XTestFakeKeyEvent(O.get(), Keycode, True, CurrentTime);
+        XTestFakeKeyEvent(O.get(), Keycode, False, CurrentTime);
+        XSync(O.get(), False);
+        if (W.Change == After::Shown || W.Change == After::ShownAndHidden)
+            XMapWindow(O.get(), Theirs);
+        if (W.Change == After::Hidden || W.Change == After::ShownAndHidden)
+            XUnmapWindow(O.get(), Theirs);
+        XSync(O.get(), False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        XUngrabServer(O.get());
+        XSync(O.get(), False);
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; })) << "the key was not recorded";
+        std::vector<std::string> Keys;
+        for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+            if (S.Keycode == Keycode)
+                Keys.push_back(S.Press ? "down" : "up");
+        EXPECT_EQ(Keys,
+                  (W.ThereAtTheKey ? std::vector<std::string>{} : std::vector<std::string>{"down", "up"}));
+        // The other program was given the key when its window was there.
+        int Given = 0;
+        while (XPending(O.get())) {
+            XEvent E;
+            XNextEvent(O.get(), &E);
+            Given += E.type == KeyPress;
+        }
+        EXPECT_EQ(Given, W.ThereAtTheKey ? 1 : 0) << "the server sent the key elsewhere";
+        Strayed = 0;
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+    }
+}
+
+// Another program that holds a third program's window inside one of its own (as terminals in
+// tabs, panels holding icons and other embedders do) is no window manager: with the focus on its
+// window, keys typed are its own, never the program's, wherever the pointer rests.
+TEST_F(KeyRecord, KeysTypedIntoAnotherProgramsWindowHoldingAThirdsAreNotOurs)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    const struct {
+        const char* Name;
+        int X, Y; // where the pointer rests
+    } Places[] = {{"the pointer away from every window", 600, 500},
+                  {"the pointer on the embedder's own part", 110, 180}};
+    for (const auto& At : Places) {
+        SCOPED_TRACE(At.Name);
+        Other Embedder(XOpenDisplay(nullptr), XCloseDisplay), Embedded(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(Embedder && Embedded);
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, At.X, At.Y);
+        XSync(Manager, False);
+        FocusedWindowOfOurs();
+        const Window Holder = XCreateSimpleWindow(Embedder.get(), DefaultRootWindow(Embedder.get()), 100, 100,
+                                                  100, 100, 0, 0, 0);
+        XSelectInput(Embedder.get(), Holder, KeyPressMask | KeyReleaseMask);
+        XMapWindow(Embedder.get(), Holder);
+        const Window Plug =
+            XCreateSimpleWindow(Embedded.get(), DefaultRootWindow(Embedded.get()), 0, 0, 100, 50, 0, 0, 0);
+        XSync(Embedded.get(), False);
+        XReparentWindow(Embedder.get(), Plug, Holder, 0, 0);
+        XMapWindow(Embedder.get(), Plug);
+        XSync(Embedder.get(), False);
+        XSetInputFocus(Embedder.get(), Holder, RevertToParent, CurrentTime);
+        XSync(Embedder.get(), False);
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "a key the other program took is ours";
+        int Given = 0;
+        while (XPending(Embedder.get())) {
+            XEvent E;
+            XNextEvent(Embedder.get(), &E);
+            Given += E.type == KeyPress;
+        }
+        EXPECT_EQ(Given, 1) << "the server sent the key elsewhere";
+        Afresh();
+    }
+}
+
+// A window manager that lets the focus follow the pointer sets it so itself between two of the
+// program's windows: a key typed with the pointer on no window reached no program, as when the
+// server moved the focus so from the program's window that went, and is the program's.
+TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    PointerAway();
+    struct Way {
+        const char* Name;
+        int Revert;                       // how the program sets the focus on its window
+        std::vector<unsigned long> Focus; // where the manager then sets the focus, in turn
+    };
+    const Way Ways[] = {
+        {"the server moves the focus to the pointer as the program's window goes", RevertToPointerRoot, {}},
+        {"the manager sets the focus to the pointer from the program's window", RevertToNone, {PointerRoot}},
+        {"the manager sets the focus to the root from the program's window", RevertToNone, {Root}},
+        {"the manager sets the focus to none and then to the pointer", RevertToNone, {None, PointerRoot}},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        const Window Ours = MappedWindow(Program, Root);
+        XSync(Program, False);
+        XSetInputFocus(Program, Ours, W.Revert, CurrentTime);
+        XSync(Program, False);
+        for (const unsigned long To : W.Focus) {
+            XSetInputFocus(Manager, To, RevertToPointerRoot, CurrentTime);
+            XSync(Manager, False);
+        }
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        Afresh();
+    }
+}
+
+// Windows another program made before the record started (a program, and the window manager's
+// frames around its windows, older than ours) are known as well: when the window around its
+// focused one goes, the keys typed until the focus is set anew wait for the next window, here the
+// program's.
+TEST_F(KeyRecord, KeysTypedAfterAnOlderProgramsFocusedWindowWentWaitForTheNextWindow)
+{
+    PointerAway();
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    for (const bool Older : {false, true}) {
+        SCOPED_TRACE(Older ? "the windows made before the record started" : "the windows made after");
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        std::vector<Window> Nested;
+        if (Older)
+            Nested = NestedWithFocus(O.get(), 2);
+        // The record started anew: it runs once it records a key.
+        Watch.reset();
+        Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
+        ASSERT_TRUE(Watch);
+        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
+        Watch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
+        ASSERT_TRUE(Eventually([&] {
+            const std::uint64_t Before = Watch->Mark();
+            Type();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return Watch->Mark() >= Before + 2;
+        }));
+        if (!Older)
+            Nested = NestedWithFocus(O.get(), 2);
+        // The focus set on the inner window again, now that the record runs.
+        XSetInputFocus(O.get(), Nested[1], RevertToParent, CurrentTime);
+        XSync(O.get(), False);
+        Watch->Strays(Watch->Mark());
+        Strayed = 0;
+        XUnmapWindow(O.get(), Nested[0]);
+        XSync(O.get(), False);
+        OnRootThenOursFocused();
+    }
+}
+
+// The window manager ends (a crash, a restart) while the program's window in its frame has the
+// focus: the server puts the window back on the root (the manager kept it in its save set) and
+// moves the focus as it was set to, off the program's window. A key typed before anyone sets the
+// focus anew reached no program's window: it is the program's.
+TEST_F(KeyRecord, AKeyTypedAfterTheWindowManagerEndedIsAStray)
+{
+    PointerAway();
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    for (const int Revert : {RevertToParent, RevertToNone, RevertToPointerRoot}) {
+        SCOPED_TRACE(Revert == RevertToParent ? "the focus reverting to the parent"
+                     : Revert == RevertToNone ? "the focus reverting to none"
+                                              : "the focus reverting to the pointer");
+        Other Wm(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(Wm);
+        Window Frame = None;
+        const Window Ours = FramedWithFocus(Program, Wm.get(), Frame);
+        XAddToSaveSet(Wm.get(), Ours);
+        XSync(Wm.get(), False);
+        XSetInputFocus(Program, Ours, Revert, CurrentTime);
+        XSync(Program, False);
+        Wm.reset();
+        Window Focus = Ours;
+        ASSERT_TRUE(Eventually([&] {
+            int Was = 0;
+            XGetInputFocus(Manager, &Focus, &Was);
+            return Focus != Ours;
+        }));
+        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        Afresh();
+    }
+}
+
+// The window manager hides another program's focused window (as it does switching desktops) and
+// gives the focus to no program's window (to none, or to its own window), in either order: the
+// keys typed after both reached no window and wait for the window given the focus next, here the
+// program's, whichever order the manager chose.
+TEST_F(KeyRecord, KeysTypedAfterTheManagerHidAnotherProgramsFocusedWindowWaitWhateverItsOrder)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    PointerAway();
+    // The manager's own window, named on the root as window managers name it.
+    XSetWindowAttributes Attributes{};
+    Attributes.override_redirect = True;
+    const Window Own = XCreateWindow(Manager, Root, -100, -100, 1, 1, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect, &Attributes);
+    XMapWindow(Manager, Own);
+    const Atom Check = XInternAtom(Manager, "_NET_SUPPORTING_WM_CHECK", False);
+    XChangeProperty(Manager, Root, Check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Own), 1);
+    XChangeProperty(Manager, Own, Check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Own), 1);
+    XSync(Manager, False);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    struct Way {
+        const char* Name;
+        bool HideFirst;
+        bool ToOwn; // the focus given to the manager's own window (else to none)
+    };
+    const Way Ways[] = {
+        {"hidden, then the focus on the manager's window", true, true},
+        {"the focus on the manager's window, then hidden", false, true},
+        {"hidden, then the focus on none", true, false},
+        {"the focus on none, then hidden", false, false},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        Window Frame = None;
+        FramedWithFocus(O.get(), Manager, Frame);
+        const auto Hide = [&] { XUnmapWindow(Manager, Frame); };
+        const auto Unfocus = [&] {
+            XSetInputFocus(Manager, W.ToOwn ? Own : None, RevertToPointerRoot, CurrentTime);
+        };
+        if (W.HideFirst) {
+            Hide();
+            Unfocus();
+        } else {
+            Unfocus();
+            Hide();
+        }
+        XSync(Manager, False);
+        TypedThenOursFocused(true);
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+    }
+    XDeleteProperty(Manager, Root, Check);
+    XDestroyWindow(Manager, Own);
+    XSync(Manager, False);
 }
