@@ -378,7 +378,12 @@ void TDidAririzEvar::LoadXLS(const AnsiString& FileName, const AnsiString& Sheet
     if (Usable) {
         UnGroupBeforeReading();
         const Integer OldFC = FixedCols(), OldFR = FixedRows();
-        SetColCount(NC + FC);
+        // Columns the sheet leaves out go past the hidden ones, as a removed column does: a
+        // hidden column at the end stays among the grid's columns.
+        if (NumHiddenColumns() > 0 && NC + FC < ColCount())
+            RemoveCols(NC + FC, ColCount() - NC - FC);
+        else
+            SetColCount(NC + FC);
         SetRowCount(NR + FR);
         // The sheet's columns are the grid's shown columns from FC on, stored under their real
         // columns.

@@ -325,6 +325,50 @@ TEST_F(AutomationExchangeTest, ImportsBesideAHiddenColumnFillTheShownColumns)
     std::remove(Db.c_str());
 }
 
+// A sheet loaded beside a hidden column, wherever it stands and whether the grid grows or shrinks,
+// keeps the hidden column among the grid's columns: shown again, it stands between the sheet's
+// fields with its text.
+TEST_F(AutomationExchangeTest, SheetLoadedBesideAHiddenColumnKeepsItInTheGrid)
+{
+    auto Log = std::make_shared<TSheetLog>();
+    RegisterOleServer("Excel.Application", [Log] { return std::make_shared<TFakeObject>(Log, "App"); });
+    const struct {
+        Integer Hidden, Fields;
+    } Cases[] = {{1, 1}, {2, 1}, {3, 1}, {1, 6}, {2, 6}, {3, 6}, {3, 2}};
+    for (const auto& K : Cases) {
+        SCOPED_TRACE("column " + std::to_string(K.Hidden) + " hidden, " + std::to_string(K.Fields) +
+                     " fields");
+        Log->Used = VarArrayCreate({1, 1, 1, K.Fields}, varVariant);
+        for (Integer J = 1; J <= K.Fields; ++J)
+            Log->Used.PutElement({1, J}, Variant("v" + std::to_string(J)));
+        Log->UsedRange = "$A$1:$" + std::string(1, char('A' + K.Fields - 1)) + "$1";
+        TDidAririzEvar* B = gridtest::NewShownGrid(Form, 4, 7);
+        for (Integer R = 0; R < 7; ++R)
+            B->SetCells(K.Hidden, R, "hidden");
+        B->HideColumn(K.Hidden);
+        B->SetIncludeFixedCells(false);
+        B->LoadFromXLS("/tmp/in.xls");
+        EXPECT_EQ(B->ColCount(), 1 + K.Fields);
+        EXPECT_EQ(B->TotalColCount(), 2 + K.Fields);
+        ASSERT_NO_THROW(B->UnHideColumnsAll());
+        ASSERT_EQ(B->ColCount(), 2 + K.Fields);
+        // Row 1 read left to right, the hidden column's text aside: the sheet's fields in order.
+        std::string Fields, Hidden;
+        for (Integer C = 1; C < B->ColCount(); ++C) {
+            const std::string T = B->Cells(C, 1);
+            (T == "hidden" ? Hidden : Fields) += T + " ";
+        }
+        std::string Want;
+        for (Integer J = 1; J <= K.Fields; ++J)
+            Want += "v" + std::to_string(J) + " ";
+        EXPECT_EQ(Fields, Want);
+        EXPECT_EQ(Hidden, "hidden ");
+        EXPECT_EQ(B->RowCount(), 2);
+        B->Free();
+    }
+    UnregisterOleServer("Excel.Application");
+}
+
 TEST_F(AutomationExchangeTest, ScalingScalesTheGridsOwnFonts)
 {
     G->FixedFont()->SetSize(10);
