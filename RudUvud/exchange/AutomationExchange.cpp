@@ -378,13 +378,16 @@ void TDidAririzEvar::LoadXLS(const AnsiString& FileName, const AnsiString& Sheet
     if (Usable) {
         UnGroupBeforeReading();
         const Integer OldFC = FixedCols(), OldFR = FixedRows();
-        // Columns the sheet leaves out go past the hidden ones, as a removed column does: a
-        // hidden column at the end stays among the grid's columns.
+        // Rows and columns the sheet leaves out go past the hidden ones, as removed ones do: a
+        // hidden row or column at the end stays in the grid.
         if (NumHiddenColumns() > 0 && NC + FC < ColCount())
             RemoveCols(NC + FC, ColCount() - NC - FC);
         else
             SetColCount(NC + FC);
-        SetRowCount(NR + FR);
+        if (NumHiddenRows() > 0 && NR + FR < RowCount())
+            RemoveRowsInternal(NR + FR, RowCount() - NR - FR);
+        else
+            SetRowCount(NR + FR);
         // The sheet's columns are the grid's shown columns from FC on, stored under their real
         // columns.
         for (Integer I = 0; I < NR; ++I)

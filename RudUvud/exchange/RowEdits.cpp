@@ -350,6 +350,12 @@ void TDidAririzEvar::SetLoadRowCount(Integer Count)
 {
     const Integer Footers = IncludeFixedCells() ? 0 : std::min(FixedFooters(), RowCount());
     const Integer First = RowCount() - Footers;
+    // Rows the load leaves out are removed as rows are, so that the hidden rows below them stay
+    // hidden rows of the grid instead of falling past its end.
+    if (Footers <= 0 && NumHiddenRows() > 0 && Count >= 1 && Count < RowCount()) {
+        RemoveRowsInternal(Count, RowCount() - Count);
+        return;
+    }
     if (Footers <= 0 || Count == RowCount() || Count < FixedRows() + Footers) {
         SetRowCount(Count);
         return;

@@ -1,0 +1,355 @@
+// Files dropped on the grid by another program (a CSV file, an xls file read through the
+// spreadsheet server), generated over grids with hidden rows and columns, read-only cells, cells
+// OnCanEditCell refuses, row labels, colours and pictures (the grid's own and one added with
+// AddBitmap), with and without IncludeFixedCells, and files that keep or change the protected
+// texts.
+//
+// A twin grid built the same way reads the same file with the plain load; the drop must leave the
+// grid as that load does, or be refused with the grid unchanged exactly when the load changes the
+// text of a protected cell (a read-only one, one OnCanEditCell refuses, a fixed one the file does
+// not cover; in hidden rows too, where the row may be taken away). Undo then gives back the grid
+// as it was before the drop (texts of shown and hidden rows, size, hidden rows and columns, the
+// cells' looks and pictures), redo the grid as the drop left it.
+//
+// GRID_FILE_DROP_CASES sets the number of generated cases (default 150).
+
+#include "RudUvud/tests/ConservationTestSupport.h"
+#include "RudUvud/tests/DragTestSupport.h"
+#include "RudUvud/tests/FakeSpreadsheet.h"
+
+#include "RudUvud/core/CellGraphic.h"
+#include "RudUvud/core/UndoRedo.h"
+#include "platform/testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace filedroptest {
+
+struct TCase {
+    unsigned Seed = 0;
+    bool Xls = false, IncludeFixed = false;
+    Integer Cols = 0, Rows = 0;
+    std::vector<Integer> HiddenRows; // display rows, hidden from the bottom
+    Integer HiddenCol = -1;
+    std::vector<TPoint> ReadOnly; // (column, row) before hiding
+    std::vector<std::vector<std::string>> File;
+
+    std::string Describe() const
+    {
+        std::ostringstream S;
+        S << "seed " << Seed << ": " << (Xls ? "xls" : "csv") << " file of " << File.size() << " lines on "
+          << Cols << " x " << Rows << (IncludeFixed ? ", fixed cells included" : "");
+        for (Integer R : HiddenRows)
+            S << ", row " << R << " hidden";
+        if (HiddenCol >= 0)
+            S << ", column " << HiddenCol << " hidden";
+        for (const TPoint& P : ReadOnly)
+            S << ", read-only " << P.X << "," << P.Y;
+        return S.str();
+    }
+};
+
+class FileDrop : public dragtest::TDragTest {
+protected:
+    void SetUp() override
+    {
+        TDragTest::SetUp();
+        Added.reset(New<TBitmap>());
+        Added->SetSize(3, 3);
+        Log = std::make_shared<fakesheet::TSheetLog>();
+        RegisterOleServer("Excel.Application",
+                          [L = Log] { return std::make_shared<fakesheet::TFakeObject>(L, "App"); });
+    }
+    void TearDown() override
+    {
+        UnregisterOleServer("Excel.Application");
+        TDragTest::TearDown();
+    }
+
+    TCase Generate(unsigned Seed)
+    {
+        std::mt19937 Rng(Seed);
+        auto Pick = [&](Integer N) {
+            return N <= 0 ? 0 : static_cast<Integer>(Rng() % static_cast<unsigned>(N));
+        };
+        TCase K;
+        K.Seed = Seed;
+        K.Xls = Pick(2) == 0;
+        K.IncludeFixed = Pick(3) == 0;
+        K.Cols = 3 + Pick(4);
+        K.Rows = 3 + Pick(7);
+        for (Integer N = Pick(3); N > 0; --N)
+            K.HiddenRows.push_back(1 + Pick(K.Rows - 1));
+        if (Pick(3) == 0)
+            K.HiddenCol = 1 + Pick(K.Cols - 1);
+        for (Integer N = Pick(3); N > 0; --N)
+            K.ReadOnly.push_back(TPoint{Pick(K.Cols), Pick(K.Rows)});
+        // The file: lines and fields, each the text of the cell it would go to (so that protected
+        // cells often keep theirs) or a new one.
+        const Integer Lines = 1 + Pick(K.Rows + 2), Fields = 1 + Pick(K.Cols + 1);
+        for (Integer L = 0; L < Lines; ++L) {
+            K.File.emplace_back();
+            for (Integer F = 0; F < Fields; ++F)
+                K.File.back().push_back(Pick(3) == 0 ? "f" + std::to_string(L) + "." + std::to_string(F)
+                                                     : "");
+        }
+        return K;
+    }
+
+    // The case's grid: texts (some locked, starting with 'L'), row labels, read-only cells,
+    // colours, a picture of its own and one added, hidden rows and column.
+    dragtest::TMoveGrid* Build(const TCase& K)
+    {
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, K.Cols, K.Rows, "t");
+        std::mt19937 Rng(K.Seed * 31u + 5);
+        for (Integer R = 0; R < K.Rows; ++R) {
+            G->SetCells(0, R, "row" + std::to_string(R));
+            for (Integer C = 1; C < K.Cols; ++C) {
+                const unsigned D = Rng() % 12;
+                if (D == 0)
+                    G->SetCells(C, R, "L" + std::to_string(C) + "." + std::to_string(R));
+                else if (D == 1)
+                    G->SetColors(C, R, TColor(0x0000F0 + C * 16 + R));
+                else if (D == 2)
+                    G->CreateBitmap(C, R, false, haLeft, vaTop)->SetSize(2 + C, 2 + R);
+                else if (D == 3)
+                    G->AddBitmap(C, R, Added.get(), false, haLeft, vaTop);
+            }
+        }
+        for (const TPoint& P : K.ReadOnly)
+            G->SetReadOnly(P.X, P.Y, true);
+        G->OnCanEditCell = [G](TObject*, Integer ARow, Integer ACol, bool& Can) {
+            const std::string T = G->Cells(ACol, ARow);
+            if (!T.empty() && T[0] == 'L')
+                Can = false;
+        };
+        G->SetIncludeFixedCells(K.IncludeFixed);
+        std::vector<Integer> Hide = K.HiddenRows;
+        std::sort(Hide.rbegin(), Hide.rend());
+        Hide.erase(std::unique(Hide.begin(), Hide.end()), Hide.end());
+        for (Integer R : Hide)
+            G->HideRow(R);
+        if (K.HiddenCol >= 0)
+            G->HideColumn(K.HiddenCol);
+        uitest::PumpUntilIdle();
+        return G;
+    }
+
+    // Fills the empty fields of the file with the texts of the cells they go to in G, and writes
+    // it where the drop finds it.
+    std::string WriteFile(TCase& K, TDidAririzEvar* G)
+    {
+        const Integer FC = K.IncludeFixed ? 0 : G->FixedCols(), FR = K.IncludeFixed ? 0 : G->FixedRows();
+        for (std::size_t L = 0; L < K.File.size(); ++L)
+            for (std::size_t F = 0; F < K.File[L].size(); ++F)
+                if (K.File[L][F].empty()) {
+                    const Integer C = FC + static_cast<Integer>(F), R = FR + static_cast<Integer>(L);
+                    K.File[L][F] = C < G->ColCount() && R < G->RowCount() ? std::string(G->Cells(C, R)) : "";
+                }
+        const std::string Name = Folder.File("drop" + std::to_string(K.Seed) + (K.Xls ? ".xls" : ".csv"));
+        std::ofstream Out(Name);
+        for (const auto& Line : K.File) {
+            for (std::size_t F = 0; F < Line.size(); ++F)
+                Out << (F ? "," : "") << '"' << Line[F] << '"';
+            Out << "\n";
+        }
+        const Integer Lines = static_cast<Integer>(K.File.size()),
+                      Fields = static_cast<Integer>(K.File[0].size());
+        Log->Used = VarArrayCreate({1, Lines, 1, Fields}, varVariant);
+        for (Integer L = 0; L < Lines; ++L)
+            for (Integer F = 0; F < Fields; ++F)
+                if (!K.File[L][F].empty())
+                    Log->Used.PutElement({L + 1, F + 1}, Variant(K.File[L][F]));
+        Log->UsedRange = "$A$1:$" + std::string(1, char('A' + Fields - 1)) + "$" + std::to_string(Lines);
+        return Name;
+    }
+
+    // The grid as its user has it: size, fixed cells, hidden columns, and every real row (hidden
+    // ones marked) with the texts of every real column.
+    static std::string Contents(TDidAririzEvar* G)
+    {
+        std::ostringstream S;
+        S << G->ColCount() << " x " << G->RowCount() << ", fixed " << G->FixedCols() << "," << G->FixedRows()
+          << ", real columns shown:";
+        const Integer Total = G->TotalColCount();
+        for (Integer D = 0; D < G->ColCount(); ++D)
+            S << " " << G->RealColIndex(D);
+        S << "\n";
+        for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+            S << (G->HiddenRow(R) ? "hidden:" : "shown:");
+            for (Integer C = 0; C < Total; ++C)
+                S << " " << std::string(G->GetRealRowCell(C, R));
+            S << "\n";
+        }
+        return S.str();
+    }
+
+    // The looks of every cell, with every row shown (the rows are shown for it).
+    std::string Looks(TDidAririzEvar* G)
+    {
+        G->UnHideRowsAll();
+        G->UnHideColumnsAll();
+        std::ostringstream S;
+        for (Integer R = 0; R < G->RowCount(); ++R) {
+            for (Integer C = 0; C < G->ColCount(); ++C) {
+                TCellGraphic* Gr = G->GetCellGraphic(C, R);
+                S << G->GetColors(C, R) << "/" << G->GetReadOnly(C, R) << "/" << (Gr ? int(Gr->CellType) : -1)
+                  << "/" << (Gr && Gr->Bitmap() == Added.get()) << "/"
+                  << (Gr && Gr->Bitmap() ? Gr->Bitmap()->Width() : 0) << " ";
+            }
+            S << "\n";
+        }
+        return S.str();
+    }
+
+    // Whether the plain load of the file changes the text of a cell the drop must keep: G before
+    // the load, found again by the keys undo keeps.
+    static bool ChangesProtected(TDidAririzEvar* G, const TCase& K, const std::function<void()>& Load)
+    {
+        struct TKept {
+            Integer RowKey, ColKey;
+            std::string Text;
+        };
+        std::vector<TKept> Kept;
+        std::set<std::pair<Integer, Integer>> ReadOnly;
+        for (const TPoint& P : K.ReadOnly)
+            ReadOnly.insert({P.X, P.Y});
+        // Real rows before hiding: the shown rows and the hidden ones in their first order.
+        for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+            const bool Hidden = G->HiddenRow(R) != nullptr;
+            const Integer Shown = G->ShownRowOf(R);
+            for (Integer C = 0; C < G->TotalColCount(); ++C) {
+                const std::string T = G->GetRealRowCell(C, R);
+                const Integer D = G->DisplColIndex(C);
+                bool Guard = ReadOnly.count({C, R}) != 0;
+                if (!Hidden && !T.empty() && T[0] == 'L')
+                    Guard = true;
+                if (!K.IncludeFixed && (D < G->FixedCols() || (!Hidden && Shown < G->FixedRows())))
+                    Guard = true;
+                if (Guard)
+                    Kept.push_back({G->UndoRealRowKey(R), G->UndoColKey(C), T});
+            }
+        }
+        Load();
+        for (const TKept& P : Kept) {
+            const Integer R = G->UndoKeyRow(P.RowKey), C = G->UndoKeyCol(P.ColKey);
+            const std::string Now = R < 0 || C < 0 ? std::string() : std::string(G->GetRealRowCell(C, R));
+            if (Now != P.Text)
+                return true;
+        }
+        return false;
+    }
+
+    std::string Run(TCase K)
+    {
+        std::ostringstream Out;
+        dragtest::TMoveGrid* Before = Build(K);
+        const std::string Name = WriteFile(K, Before);
+        dragtest::TMoveGrid* Twin = Build(K);
+        dragtest::TMoveGrid* G = Build(K);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        TScopeExit Free([&] {
+            for (TDidAririzEvar* X : {static_cast<TDidAririzEvar*>(Before),
+                                      static_cast<TDidAririzEvar*>(Twin), static_cast<TDidAririzEvar*>(G)})
+                X->Free();
+            U->Free();
+        });
+        // The read-only flags are set before hiding: the rows they name are real rows there.
+        const bool Refused = ChangesProtected(Twin, K, [&] {
+            if (K.Xls)
+                Twin->LoadFromXLS(Name);
+            else
+                Twin->LoadFromCSV(Name, -1);
+        });
+        const std::string Was = Contents(Before), Loaded = Contents(Twin);
+        // The load keeps every hidden row and column within the grid.
+        Integer Seen = 0;
+        for (Integer R = 0; R < Twin->TotalRowCount(); ++R)
+            Seen += Twin->HiddenRow(R) != nullptr;
+        if (Seen != Twin->NumHiddenRows())
+            Out << "the load leaves " << Twin->NumHiddenRows() - Seen << " hidden rows past the grid's end\n";
+        for (Integer D = 0; D < Twin->ColCount(); ++D)
+            if (Twin->RealColIndex(D) >= Twin->TotalColCount())
+                Out << "the load shows real column " << Twin->RealColIndex(D) << " past the grid's end\n";
+
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto Block = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, Block.data(), Block.size());
+        const TPoint P = dragtest::CellPoint(G, G->ColCount() - 1, G->RowCount() - 1);
+        // The drag-over shows what the drop answers: a file is taken as a copy.
+        {
+            IDropTarget* T = FindDropTarget(G->Handle());
+            DWORD Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+            T->DragEnter(D.get(), MK_LBUTTON, POINTL{P.X, P.Y}, &Ef);
+            Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+            T->DragOver(MK_LBUTTON, POINTL{P.X, P.Y}, &Ef);
+            if (Ef != DROPEFFECT_COPY)
+                Out << "the drag-over of a file shows " << Ef << ", expected copy\n";
+            T->DragLeave();
+        }
+        const DWORD Effect = dragtest::DropFromOutside(G, D.get(), P, MK_LBUTTON);
+        uitest::PumpUntilIdle();
+        const std::string Dropped = Contents(G);
+        if (Effect != (Refused ? DWORD(DROPEFFECT_NONE) : DWORD(DROPEFFECT_COPY)))
+            Out << "the drop answered " << Effect << "\n";
+        if (Dropped != (Refused ? Was : Loaded))
+            Out << "after the drop:\n" << Dropped << "expected:\n" << (Refused ? Was : Loaded);
+        if (!Refused) {
+            U->Undo();
+            if (Contents(G) != Was)
+                Out << "after undo:\n" << Contents(G) << "expected:\n" << Was;
+            U->Redo();
+            if (Contents(G) != Dropped)
+                Out << "after redo:\n" << Contents(G) << "expected:\n" << Dropped;
+            U->Undo();
+        }
+        if (Looks(G) != Looks(Before))
+            Out << "the looks after " << (Refused ? "the refused drop" : "undo") << ":\n"
+                << Looks(G) << "expected:\n"
+                << Looks(Before);
+        if (!Errors.empty()) {
+            Out << "error: " << Errors.front() << "\n";
+            Errors.clear();
+        }
+        Refusals += Refused;
+        const std::string Found = Out.str();
+        return Found.empty() ? Found
+                             : K.Describe() + (Refused ? " (must be refused)\n" : " (must land)\n") + Found;
+    }
+
+    const uitest::TempFolder Folder{"grid-file-drop"};
+    std::unique_ptr<TBitmap> Added;
+    std::shared_ptr<fakesheet::TSheetLog> Log;
+    unsigned Refusals = 0;
+};
+
+TEST_F(FileDrop, LandsAsTheLoadOrIsRefusedAndUndoGivesTheGridBack)
+{
+    const unsigned Cases = conservationtest::EnvNumber("GRID_FILE_DROP_CASES", 150);
+    unsigned Failed = 0;
+    for (unsigned Seed = 1; Seed <= Cases && Failed < 5; ++Seed) {
+        const std::string Found = Run(Generate(Seed));
+        if (!Found.empty()) {
+            ADD_FAILURE() << Found;
+            ++Failed;
+        }
+    }
+    // Both ends are reached: many drops land, many are refused.
+    if (Failed == 0) {
+        EXPECT_GT(Refusals, Cases / 10);
+        EXPECT_LT(Refusals, Cases - Cases / 4);
+    }
+}
+
+} // namespace filedroptest
