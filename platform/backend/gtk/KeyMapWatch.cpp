@@ -6,7 +6,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/record.h>
 #include <fcntl.h>
@@ -504,9 +503,8 @@ private:
     // symbols as the keyboard extension lays down (a letter's two cases: Caps Lock takes the
     // second; the second group's symbols only when they differ from the first's), with the
     // layout's own types; a group past the key's last is brought into range as the key's setting
-    // says (wrapped when it has none). A letter given alone for a group is read as the server
-    // reads it, small or capital by Shift and Caps Lock. Without a layout read, Shift or Caps Lock
-    // picks a letter's case.
+    // says (wrapped when it has none). A symbol given alone for a group is the one character the
+    // tool sends, at every level. Without a layout read, Shift alone picks the level.
     unsigned NamedRemapped(const std::vector<unsigned>& Core, unsigned Keycode, std::uint64_t In,
                            unsigned State) const
     {
@@ -515,16 +513,9 @@ private:
             L = Layouts.begin(); // the canonical types are every layout's
         XkbDescPtr Map = L != Layouts.end() ? L->second->Map() : nullptr;
         if (!Map || !Map->map || Map->map->num_types < XkbNumRequiredTypes) {
-            unsigned First = Core.empty() ? 0 : Core[0];
-            const bool Alone = !(Core.size() > 1 && Core[1]);
-            unsigned Second = Alone ? First : Core[1];
-            if (First && Alone) {
-                KeySym Lower = NoSymbol, Upper = NoSymbol;
-                XConvertCase(First, &Lower, &Upper);
-                First = unsigned(Lower);
-                Second = unsigned(Upper);
-            }
-            return State & (ShiftMask | LockMask) ? Second : First ? First : Second;
+            const unsigned First = Core.empty() ? 0 : Core[0];
+            const unsigned Second = Core.size() > 1 && Core[1] ? Core[1] : First;
+            return State & ShiftMask ? Second : First ? First : Second;
         }
         std::vector<KeySym> Symbols(Core.begin(), Core.end());
         int Types[XkbNumKbdGroups] = {};
@@ -550,6 +541,12 @@ private:
                 Group %= Groups;
             }
         }
+        // A group given one symbol alone is named by it at every level: the server makes a
+        // letter's two cases from it, which would turn a capital that a typing tool sends alone
+        // (and presses without Shift) into a small letter.
+        const std::size_t At = Group < 2 ? std::size_t(Group) * 2 : 4 + std::size_t(Group - 2) * 2;
+        if (At < Core.size() && Core[At] && (At + 1 >= Core.size() || !Core[At + 1]))
+            return Core[At];
         if (Types[Group] < 0 || Types[Group] >= Map->map->num_types)
             return 0;
         const XkbKeyTypeRec& Type = Map->map->types[Types[Group]];
