@@ -331,7 +331,7 @@ public:
                 Lagging = true;
         }
         if (It == Keys.end())
-            return Keyval;
+            return GaveUp(Keycode, Time, Keyval, State);
         Lagging = false;
         // The layout of the press is read from the server just after it was loaded; waited for
         // as the press itself is (once only while it does not come, never without a connection
@@ -374,6 +374,26 @@ public:
         if (const unsigned Symbol = NameOf(K, State))
             return Symbol;
         return Keyval;
+    }
+
+    // A press the record could not answer for in time (it lags, or stopped): GDK's reading
+    // stands; with none, the symbols the record last heard a core change give its key code name
+    // it. Read by neither, the press is handed on as a stray once the record comes to it, so that
+    // the character still reaches the program; read, it is not handed on again.
+    unsigned GaveUp(unsigned Keycode, std::uint32_t Time, unsigned Keyval, unsigned State)
+    {
+        unsigned Symbol = Keyval;
+        const bool Recorded = std::any_of(Keys.begin(), Keys.end(), [&](const Key& K) {
+            return K.Press && K.Keycode == Keycode && K.Time == Time;
+        });
+        if (Recorded)
+            return Keyval;
+        if (const auto C = Codes.find(Keycode); !Symbol && C != Codes.end())
+            Symbol = NamedRemapped(*C->second, Keycode, Layout, State);
+        Unanswered.push_back(Unanswer{Keycode, Time, Symbol != 0});
+        if (Unanswered.size() > 64)
+            Unanswered.pop_front();
+        return Symbol;
     }
 
     std::vector<Stray> Strays(std::uint64_t Upto) override
@@ -1895,6 +1915,16 @@ private:
             const Aim At = AimNow();
             K.To =
                 Grabbed && Grabbed->Frozen ? Went::Held : Placed(K, Under ? &*Under : nullptr, None, &ByGrab);
+            // A press the program was given and stopped waiting for: it reached a window of ours.
+            // Read then, it is done with; unread, it is handed on now.
+            if (const auto G = std::find_if(
+                    Unanswered.begin(), Unanswered.end(),
+                    [&](const Unanswer& U) { return K.Press && U.Keycode == K.Keycode && U.Time == K.Time; });
+                G != Unanswered.end()) {
+                K.To = G->Read ? Went::Others : Went::Stray;
+                Unanswered.erase(G);
+                Under.reset();
+            }
             if (K.To == Went::Held && Under)
                 K.Under = std::make_shared<const std::vector<unsigned long>>(std::move(*Under));
             // The windows under the pointer were asked after the key: placed anew once the
@@ -2116,6 +2146,14 @@ private:
     bool Holding = false;                // the server held still, its mark not yet read
     bool Lagging = false;
     bool Ended = false;
+    // The presses the program stopped waiting for before the record had them, and whether their
+    // symbol was known then.
+    struct Unanswer {
+        unsigned Keycode;
+        std::uint32_t Time;
+        bool Read;
+    };
+    std::deque<Unanswer> Unanswered;
     // The record's thread works through what the server sent, or waits for the server's answer.
     std::atomic<bool> Working{true};
     // The keyboard layouts: those loaded since the start, those read (by their number), and the

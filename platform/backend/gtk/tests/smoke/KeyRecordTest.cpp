@@ -2827,3 +2827,69 @@ TEST_F(KeyRecord, KeysTypedAfterTheManagerHidAnotherProgramsFocusedWindowWaitWha
     XDestroyWindow(Manager, Own);
     XSync(Manager, False);
 }
+
+// A typing tool's character that the program stops waiting for before the record has it (the
+// record behind, here held up while another program holds the server, and the program no longer
+// waiting after a press the record never had): the character still reaches the program, once.
+// GDK read no symbol (the map was changed back by then): the press is handed on as a stray, named
+// by the symbol the tool gave, when the record comes to it. GDK read it: it is not handed on again.
+TEST_F(KeyRecord, ACharacterThePressStoppedWaitingForStillReachesTheProgramOnce)
+{
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    const KeySym Ka = 0x10030ab;
+    for (const bool GdkRead : {false, true}) {
+        SCOPED_TRACE(GdkRead ? "GDK read the symbol" : "GDK read no symbol");
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+        XSync(O.get(), False);
+        const Window Ours = FocusedWindowOfOurs();
+        Watch->Strays(Watch->Mark());
+        // A press the record never has: the program waits for it once, then no longer.
+        std::vector<KeyMapWatch::Stray> Before;
+        EXPECT_EQ(Watch->Pressed(Keycode, 1, XK_a, 0, Before), unsigned(XK_a));
+        const std::uint64_t Mark = Watch->Mark();
+        // The record is held up at the focus set to another program's window while the server is
+        // held: it asks the server which window is the window manager's.
+        XGrabServer(O.get());
+        XSetInputFocus(O.get(), Theirs, RevertToParent, CurrentTime);
+        XSetInputFocus(O.get(), Ours, RevertToParent, CurrentTime);
+        KeySym Given = Ka;
+        XChangeKeyboardMapping(O.get(), int(Spare), 1, &Given, 1);
+        XTestFakeKeyEvent(O.get(), Spare, True, CurrentTime);
+        XTestFakeKeyEvent(O.get(), Spare, False, CurrentTime);
+        Given = NoSymbol;
+        XChangeKeyboardMapping(O.get(), int(Spare), 1, &Given, 1);
+        XSync(O.get(), False);
+        XKeyEvent E;
+        do
+            E = NextPress();
+        while (E.keycode != Spare);
+        const unsigned Named =
+            Watch->Pressed(Spare, std::uint32_t(E.time), GdkRead ? Ka : 0, E.state, Before);
+        XUngrabServer(O.get());
+        XSync(O.get(), False);
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Mark + 2; })) << "the key was not recorded";
+        int Reached = Named == Ka;
+        std::vector<KeyMapWatch::Stray> Strays;
+        for (const KeyMapWatch::Stray& S : Before)
+            Strays.push_back(S);
+        Eventually([&] {
+            for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+                Strays.push_back(S);
+            return GdkRead || !Strays.empty();
+        });
+        for (const KeyMapWatch::Stray& S : Strays)
+            if (S.Press && S.Keycode == Spare)
+                Reached += S.Symbol == Ka ? 1 : 100;
+        EXPECT_EQ(Reached, 1) << "returned " << Named << ", " << Strays.size() << " strays";
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        Afresh();
+        Strayed = 0;
+    }
+}
