@@ -172,6 +172,19 @@ void TakeInputFocus(GtkWidget* window)
     gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(g));
 }
 
+void NoteUserTime(GtkWidget* window, std::uint32_t time)
+{
+    GdkWindow* g = gtk_widget_get_window(window);
+    if (g && GDK_IS_X11_WINDOW(g) && time)
+        gdk_x11_window_set_user_time(g, time);
+}
+
+std::uint32_t LastUserTime()
+{
+    GdkDisplay* Gdk = gdk_display_get_default();
+    return Gdk && GDK_IS_X11_DISPLAY(Gdk) ? gdk_x11_display_get_user_time(Gdk) : 0;
+}
+
 namespace {
 
 // The parent of W, or None at the root.

@@ -266,6 +266,9 @@ public:
         int Revert = 0;
         XGetInputFocus(Control, &F, &Revert);
         Focus = F;
+        // A window manager that started before the record may hold the focus on its own window
+        // already (one that focuses no window as it maps): keys typed into it reach no program.
+        WmWindow = ManagerWindow();
         if (pipe2(Stop, O_CLOEXEC) != 0)
             Stop[0] = Stop[1] = -1;
         Thread = std::thread([this] { Run(); });

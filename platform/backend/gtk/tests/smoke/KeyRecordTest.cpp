@@ -2893,3 +2893,54 @@ TEST_F(KeyRecord, ACharacterThePressStoppedWaitingForStillReachesTheProgramOnce)
         Strayed = 0;
     }
 }
+
+// A window manager that gives no window the focus as it maps (the focus left on its own window)
+// and started before the program: a key typed while the focus is still on the manager's window
+// reached no program and is the program's; one typed while another program's window has had the
+// focus since before the start is that program's.
+TEST_F(KeyRecord, AKeyTypedIntoTheWindowManagersWindowFocusedBeforeTheStartIsAStray)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    PointerAway();
+    const Window Own = MappedWindow(Manager, Root);
+    const Atom Check = XInternAtom(Manager, "_NET_SUPPORTING_WM_CHECK", False);
+    XChangeProperty(Manager, Root, Check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Own), 1);
+    XChangeProperty(Manager, Own, Check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Own), 1);
+    XSync(Manager, False);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    for (const bool OnManagers : {true, false}) {
+        SCOPED_TRACE(OnManagers ? "the focus on the manager's window"
+                                : "the focus on another program's window");
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+        XSelectInput(O.get(), Theirs, KeyPressMask);
+        XSync(O.get(), False);
+        XSetInputFocus(Manager, OnManagers ? Own : Theirs, RevertToPointerRoot, CurrentTime);
+        XSync(Manager, False);
+        // The record started anew, with the focus there: it runs once it records a key.
+        Watch.reset();
+        Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
+        ASSERT_TRUE(Watch);
+        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
+        Watch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
+        ASSERT_TRUE(Eventually([&] {
+            const std::uint64_t Before = Watch->Mark();
+            Type();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return Watch->Mark() >= Before + 2;
+        }));
+        // The keys typed while the record started are left.
+        Watch->Strays(Watch->Mark());
+        PressesSent(O.get());
+        EXPECT_EQ(TypedAndRecorded(),
+                  (OnManagers ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
+        EXPECT_EQ(PressesSent(O.get()) > 0, !OnManagers) << "the server sent the key elsewhere";
+        Afresh();
+    }
+    XDeleteProperty(Manager, Root, Check);
+    XDestroyWindow(Manager, Own);
+    XSync(Manager, False);
+}
