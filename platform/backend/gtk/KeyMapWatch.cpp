@@ -54,6 +54,9 @@ constexpr unsigned char GetInputFocusRequest = 43;
 // the input extension (as toolkits grab the master keyboard for their popups), whose request that
 // sets a keyboard's focus is followed too.
 constexpr unsigned char GrabKeyboardRequest = 31;
+// A grab of the pointer may freeze the keyboard until its client lets it go on.
+constexpr unsigned char GrabPointerRequest = 26;
+constexpr unsigned char UngrabPointerRequest = 27;
 constexpr unsigned char UngrabKeyboardRequest = 32;
 constexpr unsigned char GrabKeyRequest = 33;
 constexpr unsigned char UngrabKeyRequest = 34;
@@ -92,6 +95,7 @@ constexpr bool GrabsInput(unsigned char Minor)
 struct InputExtension {
     int Major = 0;
     unsigned Keyboard = 0;
+    unsigned Pointer = 0; // the master pointer, paired with the keyboard
 };
 
 class XKeyMapWatch final : public KeyMapWatch {
@@ -462,6 +466,8 @@ private:
         bool Frozen = false;      // the keyboard frozen (at the key that started it, or from the start)
         std::uint64_t Serial = 0; // the key the keyboard froze at, once sent to the grab (0: none)
         bool Refreeze = false;    // let go on for one key: the keyboard freezes again at the next
+        bool Pointer = false;     // a grab of the pointer (Frozen: the keyboard too, taking no key)
+        bool PointerFrozen = false;
     };
     struct KeyGrab {
         unsigned long Client;
@@ -1114,10 +1120,22 @@ private:
         if (!Extension && Request == GrabKeyboardRequest && Bytes >= 14) {
             // Synchronous, the keyboard is frozen from the start: the server holds the keys.
             Asked = Grab{Client, Card32(P + 4, Swapped), 0, 0, P[13] == GrabModeSync};
+        } else if (!Extension && Request == GrabPointerRequest && Bytes >= 24) {
+            // The pointer's grab takes no keys; with the keyboard synchronous, it holds them.
+            Asked = PointerGrab(Client, Card32(P + 4, Swapped), P[11] == GrabModeSync, P[10] == GrabModeSync);
+        } else if (!Extension && Request == UngrabPointerRequest) {
+            if (PointerGrabbed && PointerGrabbed->Client == Client)
+                PointerGrabbed.reset();
         } else if (Extension && Request == XIGrabDeviceRequest && Bytes >= 20) {
-            // The master keyboard's grab; a pointer's takes no keys.
-            if (Card16(P + 16, Swapped) == Input.Keyboard)
+            // The master keyboard's grab; the master pointer's takes no keys, but holds them with
+            // the keyboard paired with it synchronous. Another keyboard's takes its own keys, which
+            // the server records only once it sends them on, to the grab alone.
+            const unsigned Device = Card16(P + 16, Swapped);
+            if (Device == Input.Keyboard)
                 Asked = Grab{Client, Card32(P + 4, Swapped), 0, 0, Bytes >= 20 && P[18] == XIGrabModeSync};
+            else if (Input.Pointer && Device == Input.Pointer)
+                Asked = PointerGrab(Client, Card32(P + 4, Swapped), P[19] == XIGrabModeSync,
+                                    P[18] == XIGrabModeSync);
             AskedMinor = XIGrabDeviceRequest;
             return;
         } else if (Extension && Request == GrabDeviceRequest && Bytes >= 20) {
@@ -1137,11 +1155,20 @@ private:
                     Card16(P + 8, Swapped) == Input.Keyboard)) {
             if (Grabbed && Grabbed->Client == Client)
                 Grabbed.reset();
+        } else if (Extension && Request == XIUngrabDeviceRequest && Bytes >= 12 && Input.Pointer &&
+                   Card16(P + 8, Swapped) == Input.Pointer) {
+            if (PointerGrabbed && PointerGrabbed->Client == Client)
+                PointerGrabbed.reset();
         } else if (!Extension && Request == GrabKeyRequest && Bytes >= 16) {
             KeyGrabAsked = {Client, P[0], 0, KeysGrabbed};
             KeyGrabbed(
                 {Client, Card32(P + 4, Swapped), P[10], Card16(P + 8, Swapped), 0, P[12] == GrabModeSync});
         } else if (!Extension && Request == AllowEventsRequest) {
+            // The keyboard a grab of the pointer froze goes on: by itself, or with the pointer
+            // when both are frozen.
+            if (P[1] == AsyncKeyboard ||
+                ((P[1] == AsyncBoth || P[1] == SyncBoth) && PointerGrabbed && PointerGrabbed->PointerFrozen))
+                PointerAllowed(Client);
             if (P[1] == ReplayKeyboard)
                 Allowed(Client, true);
             else if (P[1] == AsyncKeyboard || P[1] == SyncKeyboard || P[1] == AsyncBoth || P[1] == SyncBoth)
@@ -1152,6 +1179,13 @@ private:
             // key), 2 gives the key back, 4, 5 let every device go on (5 for one key).
             const bool Newer = Request == XIAllowEventsRequest;
             const unsigned Device = Newer ? Card16(P + 8, Swapped) : P[9], Mode = Newer ? P[10] : P[8];
+            // The keyboard the master pointer's grab froze goes on: let go on itself, or as the
+            // pointer's paired device, or with the pointer when both are frozen.
+            if (Newer && PointerGrabbed &&
+                ((Device == Input.Keyboard && Mode == 0) || (Device == Input.Pointer && Mode == 3) ||
+                 ((Device == Input.Pointer || Device == Input.Keyboard) && (Mode == 4 || Mode == 5) &&
+                  PointerGrabbed->PointerFrozen)))
+                PointerAllowed(Client);
             if (KeyDevice(Device) && Mode == 2)
                 Allowed(Client, true);
             else if (KeyDevice(Device) && (Mode <= 1 || Mode == 4 || Mode == 5))
@@ -1202,6 +1236,29 @@ private:
         Thaw(G.Serial, Replay, G.Window);
     }
 
+    // A grab of the pointer by Client (on Window) that freezes the keyboard (and the pointer).
+    static Grab PointerGrab(unsigned long Client, unsigned long Window, bool Keyboard, bool Pointer)
+    {
+        Grab G{Client, Window, 0, 0, Keyboard};
+        G.Pointer = true;
+        G.PointerFrozen = Pointer;
+        return G;
+    }
+
+    // Client lets the keyboard its grab of the pointer froze go on: the keys held go where they
+    // go then.
+    void PointerAllowed(unsigned long Client)
+    {
+        if (PointerGrabbed && PointerGrabbed->Client == Client)
+            PointerGrabbed->Frozen = false;
+    }
+
+    // Whether the server holds the keys typed now: a grab froze the keyboard.
+    bool KeyboardFrozen() const
+    {
+        return (Grabbed && Grabbed->Frozen) || (PointerGrabbed && PointerGrabbed->Frozen);
+    }
+
     // Where the key K went (see Destination), noting the key a grab froze the keyboard at.
     Went Placed(Key& K, const std::vector<unsigned long>* Under, unsigned long After, bool* ByGrab = nullptr)
     {
@@ -1219,7 +1276,7 @@ private:
         for (Key& K : Keys) {
             if (K.To != Went::Held)
                 continue;
-            if (Grabbed && Grabbed->Frozen)
+            if (KeyboardFrozen())
                 return;
             K.To = K.Serial != Serial ? Placed(K, K.Under.get(), None)
                    : Replay           ? Placed(K, K.Under.get(), After)
@@ -1237,7 +1294,7 @@ private:
     // now.
     void ReleaseHeld()
     {
-        if (!HeldWaiting || (Grabbed && Grabbed->Frozen))
+        if (!HeldWaiting || KeyboardFrozen())
             return;
         const auto First =
             std::find_if(Keys.begin(), Keys.end(), [](const Key& K) { return K.To == Went::Held; });
@@ -1403,7 +1460,9 @@ private:
     void GrabAnswered(unsigned long Client, const unsigned char* P, std::size_t Bytes)
     {
         if (Asked && Asked->Client == Client && Bytes >= 12 && (AskedMinor ? P[8] : P[1]) == GrabSuccess) {
-            if (Asked->Device)
+            if (Asked->Pointer)
+                PointerGrabbed = Asked;
+            else if (Asked->Device)
                 DevicesGrabbed.push_back(*Asked);
             else
                 Grabbed = Asked;
@@ -1670,6 +1729,9 @@ private:
     {
         if (Grabbed && (Client ? Grabbed->Client == Client : Around(Grabbed->Window, W, Inside)))
             Grabbed.reset();
+        if (PointerGrabbed &&
+            (Client ? PointerGrabbed->Client == Client : Around(PointerGrabbed->Window, W, Inside)))
+            PointerGrabbed.reset();
         DevicesGrabbed.erase(std::remove_if(DevicesGrabbed.begin(), DevicesGrabbed.end(),
                                             [&](const Grab& G) {
                                                 return Client ? G.Client == Client
@@ -1807,8 +1869,9 @@ private:
             KeyGrabAsked.reset();
             CodesAsked.reset();
         }
-        if (D.category == XRecordFromClient && ((P[0] >= GrabKeyboardRequest && P[0] <= AllowEventsRequest) ||
-                                                (Input.Major && P[0] == Input.Major && GrabsInput(P[1])))) {
+        if (D.category == XRecordFromClient &&
+            ((P[0] >= GrabKeyboardRequest && P[0] <= AllowEventsRequest) || P[0] == GrabPointerRequest ||
+             P[0] == UngrabPointerRequest || (Input.Major && P[0] == Input.Major && GrabsInput(P[1])))) {
             // Whether the device a grab names is a keyboard behind the master, asked of the server
             // now (devices come and go).
             const unsigned Id = P[0] == Input.Major ? DeviceOf(P, Bytes, D.client_swapped) : 0;
@@ -1916,8 +1979,7 @@ private:
             // on once it goes on.
             bool ByGrab = false;
             const Aim At = AimNow();
-            K.To =
-                Grabbed && Grabbed->Frozen ? Went::Held : Placed(K, Under ? &*Under : nullptr, None, &ByGrab);
+            K.To = KeyboardFrozen() ? Went::Held : Placed(K, Under ? &*Under : nullptr, None, &ByGrab);
             // A press the program was given and stopped waiting for: it reached a window of ours.
             // Read then, it is done with; unread, it is handed on now.
             if (const auto G = std::find_if(
@@ -2126,6 +2188,7 @@ private:
     std::atomic<bool> Notify{false}; // strays to tell of once the record's lock is left
     // The keyboard's active grab, the one asked for and not yet answered, the keys grabbed.
     std::optional<Grab> Grabbed, Asked;
+    std::optional<Grab> PointerGrabbed; // the pointer's active grab
     unsigned char AskedMinor = 0;
     std::vector<KeyGrab> KeysGrabbed;
     // The key grabs before the last request that grabs keys, while the server may still refuse it
@@ -2202,6 +2265,8 @@ InputExtension InputOf(::Display* Control)
         for (int I = 0; I < Count; ++I)
             if (Devices[I].use == XIMasterKeyboard && !In.Keyboard)
                 In.Keyboard = unsigned(Devices[I].deviceid);
+            else if (Devices[I].use == XIMasterPointer && !In.Pointer)
+                In.Pointer = unsigned(Devices[I].deviceid);
         XIFreeDeviceInfo(Devices);
     }
     return In;
@@ -2217,6 +2282,12 @@ void RecordInput(const InputExtension& In, std::vector<XRecordRange*>& Ranges)
         Core->core_requests.first = GrabKeyboardRequest;
         Core->core_requests.last = AllowEventsRequest;
         Core->core_replies.first = Core->core_replies.last = GrabKeyboardRequest;
+    }
+    if (XRecordRange* Pointer = XRecordAllocRange()) {
+        Ranges.push_back(Pointer);
+        Pointer->core_requests.first = GrabPointerRequest;
+        Pointer->core_requests.last = UngrabPointerRequest;
+        Pointer->core_replies.first = Pointer->core_replies.last = GrabPointerRequest;
     }
     for (const unsigned char Minor : InputRequests) {
         XRecordRange* R = In.Major ? XRecordAllocRange() : nullptr;

@@ -2944,3 +2944,137 @@ TEST_F(KeyRecord, AKeyTypedIntoTheWindowManagersWindowFocusedBeforeTheStartIsASt
     XDestroyWindow(Manager, Own);
     XSync(Manager, False);
 }
+
+namespace {
+
+// The id of the server's master pointer, through the input extension.
+int MasterPointer(Display* X)
+{
+    int Count = 0, Pointer = 0;
+    if (XIDeviceInfo* Devices = XIQueryDevice(X, XIAllMasterDevices, &Count)) {
+        for (int I = 0; I < Count; ++I)
+            if (Devices[I].use == XIMasterPointer)
+                Pointer = Devices[I].deviceid;
+        XIFreeDeviceInfo(Devices);
+    }
+    return Pointer;
+}
+
+// The input extension's id of the test input's own keyboard, behind the master (0: none).
+int TestKeyboardId(Display* X)
+{
+    int Count = 0, Id = 0;
+    if (XIDeviceInfo* Devices = XIQueryDevice(X, XIAllDevices, &Count)) {
+        for (int I = 0; I < Count; ++I)
+            if (Devices[I].use == XISlaveKeyboard &&
+                std::string(Devices[I].name).find("XTEST") != std::string::npos)
+                Id = Devices[I].deviceid;
+        XIFreeDeviceInfo(Devices);
+    }
+    return Id;
+}
+
+} // namespace
+
+// Grabs that freeze the keyboard without taking it (another program's grab of the pointer with
+// the keyboard frozen, through the core request or the input extension's grab of the master
+// pointer with its keyboard frozen), and the input extension's frozen grab of the one keyboard
+// behind the master that types the keys: the server holds the keys typed meanwhile. Let go, or
+// let go on, a grab of the pointer leaves them to go where the focus sends them then (here the
+// frame of the program's window that went: the program's; or another program's window focused
+// meanwhile: its own). The grab of the keyboard has them sent to it once let go on, and the server
+// drops them when it is let go without going on. No key is lost to the program, none doubled.
+TEST_F(KeyRecord, KeysAGrabThatFreezesTheKeyboardHeldGoWhereTheServerSendsThem)
+{
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    // Asked once: grabbed alone, the keyboard floats apart from the master.
+    static int Typing = 0;
+    Typing = TestKeyboardId(Manager);
+    ASSERT_NE(Typing, 0) << "the server has no test keyboard";
+    struct Api {
+        const char* Name;
+        bool TakesKeys; // the grab is sent the keys once let go on
+        std::function<bool(Display* X, Window W)> Grab;
+        std::function<void(Display*X)> GoOn, LetGo;
+    };
+    const Api Apis[] = {
+        {"the core grab of the pointer", false,
+         [](Display* X, Window W) {
+             return XGrabPointer(X, W, False, ButtonPressMask, GrabModeAsync, GrabModeSync, None, None,
+                                 CurrentTime) == GrabSuccess;
+         },
+         [](Display* X) { XAllowEvents(X, AsyncKeyboard, CurrentTime); },
+         [](Display* X) { XUngrabPointer(X, CurrentTime); }},
+        {"the input extension's grab of the master pointer", false,
+         [](Display* X, Window W) {
+             unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
+             XISetMask(Bits, XI_ButtonPress);
+             XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
+             return XIGrabDevice(X, MasterPointer(X), W, CurrentTime, None, XIGrabModeAsync, XIGrabModeSync,
+                                 False, &Mask) == Success;
+         },
+         [](Display* X) { XIAllowEvents(X, MasterPointer(X), XIAsyncPairedDevice, CurrentTime); },
+         [](Display* X) { XIUngrabDevice(X, MasterPointer(X), CurrentTime); }},
+        {"the input extension's grab of the keyboard behind the master", true,
+         [](Display* X, Window W) {
+             XIEventMask Mask = KeyEventsMask();
+             Mask.deviceid = XIAllDevices;
+             return XIGrabDevice(X, Typing, W, CurrentTime, None, XIGrabModeSync, XIGrabModeAsync, False,
+                                 &Mask) == Success;
+         },
+         [](Display* X) { XIAllowEvents(X, Typing, XIAsyncDevice, CurrentTime); },
+         [](Display* X) { XIUngrabDevice(X, Typing, CurrentTime); }},
+    };
+    enum class Then { LetGo, GoOn, FocusTheirsAndGoOn };
+    const struct {
+        const char* Name;
+        Then How;
+    } Ways[] = {{"let go at once", Then::LetGo},
+                {"let go on, then let go", Then::GoOn},
+                {"another program's window focused, then let go on and let go", Then::FocusTheirsAndGoOn}};
+    for (const Api& A : Apis) {
+        for (const auto& W : Ways) {
+            SCOPED_TRACE(std::string(A.Name) + ", " + W.Name);
+            Other O(XOpenDisplay(nullptr), XCloseDisplay);
+            ASSERT_TRUE(O);
+            const Window Popup = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+            XSelectInput(O.get(), Popup, KeyPressMask | KeyReleaseMask);
+            XIEventMask Keys = KeyEventsMask();
+            Keys.deviceid = XIAllDevices;
+            XISelectEvents(O.get(), Popup, &Keys, 1);
+            XSync(O.get(), False);
+            const Window Frame = FocusLeftOnAFrame();
+            ASSERT_TRUE(Eventually([&] {
+                const bool Took = A.Grab(O.get(), Popup);
+                XSync(O.get(), False);
+                return Took;
+            }));
+            // The server records the keys of the keyboard grabbed alone only once it sends them on.
+            const std::uint64_t Before = Watch->Mark();
+            Type();
+            if (!A.TakesKeys)
+                ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; }))
+                    << "the key was not recorded";
+            if (W.How == Then::FocusTheirsAndGoOn) {
+                XSetInputFocus(O.get(), Popup, RevertToParent, CurrentTime);
+                XSync(O.get(), False);
+            }
+            if (W.How != Then::LetGo) {
+                A.GoOn(O.get());
+                XSync(O.get(), False);
+            }
+            A.LetGo(O.get());
+            // Sent to the other program: by the grab once let go on, or to its window focused.
+            // The keyboard grabbed alone and let go without going on: the server drops the key.
+            const bool Theirs = A.TakesKeys ? W.How != Then::LetGo : W.How == Then::FocusTheirsAndGoOn;
+            EXPECT_EQ(PressesSent(O.get()) > 0, Theirs) << "the server sent the key elsewhere";
+            std::vector<std::string> Strays =
+                Theirs || A.TakesKeys ? std::vector<std::string>{} : std::vector<std::string>{"down", "up"};
+            // The next key, typed with the grab gone, goes where the focus is.
+            if (W.How != Then::FocusTheirsAndGoOn)
+                Strays.insert(Strays.end(), {"down", "up"});
+            EXPECT_EQ(TypedAndRecorded(), Strays);
+            EndCase(Frame);
+        }
+    }
+}
