@@ -273,6 +273,23 @@ public:
         // A window manager that started before the record may hold the focus on its own window
         // already (one that focuses no window as it maps): keys typed into it reach no program.
         WmWindow = ManagerWindow();
+        // A connection of its own is told of every change of the windows on the root, in the
+        // record among the keys (the record leaves out what it sends the connection that made it).
+        if ((Notices = XOpenDisplay(DisplayString(Control)))) {
+            NoticesBase = xcb_get_setup(XGetXCBConnection(Notices))->resource_id_base;
+            XSelectInput(Notices, Root, SubstructureNotifyMask);
+            XSync(Notices, False);
+            // Recorded for that connection alone: the server records no event it sends a client
+            // whose requests are recorded with their errors.
+            if (XRecordRange* Sent = XRecordAllocRange()) {
+                Sent->delivered_events.first = CreateNotify;
+                Sent->delivered_events.last = CirculateNotify;
+                XRecordClientSpec Spec = NoticesBase;
+                XRecordRegisterClients(Control, Context, XRecordFromClientTime, &Spec, 1, &Sent, 1);
+                XFree(Sent);
+                XSync(Control, False);
+            }
+        }
         if (pipe2(Stop, O_CLOEXEC) != 0)
             Stop[0] = Stop[1] = -1;
         Thread = std::thread([this] { Run(); });
@@ -293,6 +310,8 @@ public:
         XCloseDisplay(Control);
         if (Reader)
             XCloseDisplay(Reader);
+        if (Notices)
+            XCloseDisplay(Notices);
         for (int Fd : Stop)
             if (Fd >= 0)
                 close(Fd);
@@ -1530,6 +1549,133 @@ private:
         bool DeviceGrabbed; // a keyboard behind the master grabbed alone
     };
 
+    // A window on the root as the server has it: its place and size (with its border) and whether
+    // it is shown.
+    struct Top {
+        unsigned long Window;
+        int X, Y, Width, Height;
+        bool Mapped;
+    };
+
+    // The windows on the root, the lowest first, as the server has them: read once as the record
+    // starts, then followed through the server's notices of their changes, in their order among
+    // the keys.
+    std::vector<Top> ReadTops()
+    {
+        std::vector<Top> Read;
+        xcb_connection_t* C = XGetXCBConnection(Control);
+        xcb_query_tree_reply_t* Tree =
+            xcb_query_tree_reply(C, xcb_query_tree(C, xcb_window_t(Root)), nullptr);
+        if (!Tree)
+            return Read;
+        const xcb_window_t* Kids = xcb_query_tree_children(Tree);
+        const int Count = xcb_query_tree_children_length(Tree);
+        std::vector<xcb_get_window_attributes_cookie_t> Attributes;
+        std::vector<xcb_get_geometry_cookie_t> Places;
+        for (int I = 0; I < Count; ++I) {
+            Attributes.push_back(xcb_get_window_attributes(C, Kids[I]));
+            Places.push_back(xcb_get_geometry(C, Kids[I]));
+        }
+        for (int I = 0; I < Count; ++I) {
+            xcb_get_window_attributes_reply_t* A =
+                xcb_get_window_attributes_reply(C, Attributes[std::size_t(I)], nullptr);
+            xcb_get_geometry_reply_t* G = xcb_get_geometry_reply(C, Places[std::size_t(I)], nullptr);
+            if (A && G)
+                Read.push_back(Top{Kids[I], G->x, G->y, G->width + 2 * G->border_width,
+                                   G->height + 2 * G->border_width, A->map_state != XCB_MAP_STATE_UNMAPPED});
+            std::free(A);
+            std::free(G);
+        }
+        std::free(Tree);
+        return Read;
+    }
+
+    // The server's notice E of a change of the windows on the root (a structure event sent to the
+    // record's own connection): the keys being placed keep the windows as they were before it.
+    // Reparented onto the root, a window's size is asked of the server.
+    void RootChanged(const unsigned char* E)
+    {
+        const unsigned Type = E[0] & 0x7f;
+        const unsigned long Event = Card32(E + 4, false);
+        const unsigned long W = Card32(E + 8, false);
+        std::optional<Top> Reparented;
+        if (Type == ReparentNotify && Card32(E + 12, false) == Root) {
+            xcb_connection_t* C = XGetXCBConnection(Control);
+            xcb_get_geometry_reply_t* G =
+                xcb_get_geometry_reply(C, xcb_get_geometry(C, xcb_window_t(W)), nullptr);
+            if (G)
+                Reparented = Top{W,
+                                 std::int16_t(Card16(E + 16)),
+                                 std::int16_t(Card16(E + 18)),
+                                 G->width + 2 * G->border_width,
+                                 G->height + 2 * G->border_width,
+                                 false};
+            std::free(G);
+        }
+        std::lock_guard<std::mutex> Lock(Mutex);
+        if (Event != Root)
+            return;
+        for (Placement& Pl : Placements)
+            if (!Pl.TopsThen)
+                Pl.TopsThen = Tops;
+        const auto Of = [&](unsigned long Window) {
+            return std::find_if(Tops.begin(), Tops.end(), [&](const Top& T) { return T.Window == Window; });
+        };
+        const auto It = Of(W);
+        switch (Type) {
+        case CreateNotify:
+            if (It == Tops.end())
+                Tops.push_back(Top{W, std::int16_t(Card16(E + 12)), std::int16_t(Card16(E + 14)),
+                                   Card16(E + 16) + 2 * Card16(E + 20), Card16(E + 18) + 2 * Card16(E + 20),
+                                   false});
+            break;
+        case DestroyNotify:
+            if (It != Tops.end())
+                Tops.erase(It);
+            break;
+        case MapNotify:
+        case UnmapNotify:
+            if (It != Tops.end())
+                It->Mapped = Type == MapNotify;
+            break;
+        case ReparentNotify:
+            if (It != Tops.end())
+                Tops.erase(It);
+            if (Reparented && Of(W) == Tops.end())
+                Tops.push_back(*Reparented);
+            break;
+        case GravityNotify:
+            if (It != Tops.end()) {
+                It->X = std::int16_t(Card16(E + 12));
+                It->Y = std::int16_t(Card16(E + 14));
+            }
+            break;
+        case ConfigureNotify:
+            if (It != Tops.end()) {
+                Top T = *It;
+                T.X = std::int16_t(Card16(E + 16));
+                T.Y = std::int16_t(Card16(E + 18));
+                T.Width = Card16(E + 20) + 2 * Card16(E + 24);
+                T.Height = Card16(E + 22) + 2 * Card16(E + 24);
+                Tops.erase(It);
+                // Just above the sibling named (none: the lowest).
+                const unsigned long Sibling = Card32(E + 12, false);
+                const auto Under = Sibling == None ? Tops.end() : Of(Sibling);
+                Tops.insert(Sibling == None ? Tops.begin() : Under == Tops.end() ? Tops.end() : Under + 1, T);
+            }
+            break;
+        case CirculateNotify:
+            if (It != Tops.end()) {
+                const Top T = *It;
+                Tops.erase(It);
+                Tops.insert(E[16] == PlaceOnTop ? Tops.end() : Tops.begin(), T);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
     // A key the window under the pointer decides, as the record saw it, and the windows shown or
     // hidden since (whether they were shown when it was typed).
     struct Placement {
@@ -1540,6 +1686,9 @@ private:
         Went Tentative;                  // where the key went as they have it
         std::map<unsigned long, bool> ShownThen = {};
         int Decided = 0; // the focus set since on a window of ours (1), of another program's (2)
+        // The windows on the root as they were when it was typed, once one was made, destroyed,
+        // moved, resized, restacked, shown or hidden since.
+        std::optional<std::vector<Top>> TopsThen = std::nullopt;
     };
 
     // Windows W (with Inside, those inside it) shown (Map) or hidden: the keys being placed
@@ -1584,7 +1733,7 @@ private:
         }
         std::vector<std::vector<unsigned long>> Then;
         for (const Placement& Pl : Todo)
-            Then.push_back(WindowsBefore(Pl.X, Pl.Y, Pl.ShownThen));
+            Then.push_back(WindowsBefore(Pl.X, Pl.Y, Pl.ShownThen, Pl.TopsThen ? &*Pl.TopsThen : nullptr));
         xcb_connection_t* C = XGetXCBConnection(Control);
         xcb_ungrab_server(C);
         xcb_flush(C);
@@ -1611,13 +1760,30 @@ private:
 
     // The windows that held the point X, Y of the root, the outermost first, with the windows of
     // ShownThen shown or hidden as it says, read window by window from the server (held still).
-    std::vector<unsigned long> WindowsBefore(int X, int Y, const std::map<unsigned long, bool>& ShownThen)
+    // With TopsThen, the windows on the root are those it holds, as it has them (one destroyed
+    // since ends the list: the windows inside it are gone).
+    std::vector<unsigned long> WindowsBefore(int X, int Y, const std::map<unsigned long, bool>& ShownThen,
+                                             const std::vector<Top>* TopsThen)
     {
-        if (ShownThen.empty())
+        if (ShownThen.empty() && !TopsThen)
             return WindowsAt(X, Y);
         std::vector<unsigned long> Chain;
         xcb_connection_t* C = XGetXCBConnection(Control);
         xcb_window_t In = xcb_window_t(Root);
+        if (TopsThen) {
+            const auto On = std::find_if(TopsThen->rbegin(), TopsThen->rend(), [&](const Top& T) {
+                return T.Mapped && X >= T.X && Y >= T.Y && X < T.X + T.Width && Y < T.Y + T.Height;
+            });
+            if (On == TopsThen->rend())
+                return Chain;
+            Chain.push_back(On->Window);
+            In = xcb_window_t(On->Window);
+            xcb_get_geometry_reply_t* G = xcb_get_geometry_reply(C, xcb_get_geometry(C, In), nullptr);
+            const int Border = G ? G->border_width : 0;
+            std::free(G);
+            X -= On->X + Border;
+            Y -= On->Y + Border;
+        }
         for (int Depth = 0; Depth < 32; ++Depth) {
             xcb_query_tree_reply_t* Tree = xcb_query_tree_reply(C, xcb_query_tree(C, In), nullptr);
             if (!Tree)
@@ -1847,7 +2013,9 @@ private:
             // windows made from now on. Those made before are read from the server once (those
             // made or changed while it is read come again in the record, after this).
             const std::vector<std::pair<unsigned long, unsigned long>> Older = WindowTree();
+            std::vector<Top> Read = ReadTops();
             std::lock_guard<std::mutex> Lock(Mutex);
+            Tops = std::move(Read);
             Recording = true;
             for (const auto& [W, Parent] : Older)
                 Parented(W, Parent);
@@ -1856,6 +2024,13 @@ private:
         if (!D.data || Bytes < 4)
             return;
         const unsigned char* P = D.data;
+        if (D.category == XRecordFromServer && (P[0] & 0x7f) >= CreateNotify &&
+            (P[0] & 0x7f) <= CirculateNotify) {
+            // A change of the windows on the root as the server told this connection of it.
+            if (Notices && D.id_base == NoticesBase && !(P[0] & 0x80) && Bytes >= 32)
+                RootChanged(P);
+            return;
+        }
         if (D.category == XRecordFromServer && P[0] == 1) { // a reply
             std::lock_guard<std::mutex> Lock(Mutex);
             KeyGrabAnswered(D.id_base, P, Bytes, D.client_swapped);
@@ -2136,6 +2311,11 @@ private:
         for (;;) {
             Working = true;
             XRecordProcessReplies(Data);
+            // The notices that connection is sent are read from the record.
+            while (Notices && XPending(Notices)) {
+                XEvent E;
+                XNextEvent(Notices, &E);
+            }
             // The server held still for keys being placed serves no other connection of ours.
             if (!Holding)
                 ReadLayout();
@@ -2158,7 +2338,9 @@ private:
 
     ::Display* Control; // set-up, then the record thread's
     ::Display* Data;
-    ::Display* Reader; // the record thread's, for reading the layout
+    ::Display* Reader;            // the record thread's, for reading the layout
+    ::Display* Notices = nullptr; // told of the changes of the windows on the root (nullptr: none)
+    unsigned long NoticesBase = 0;
     XRecordContext Context;
     int XkbMajor;
     InputExtension Input;
@@ -2208,6 +2390,7 @@ private:
     std::optional<FocusState> Undo;      // before the last focus request, while it may fail
     std::deque<Placement> Placements;    // keys the window under the pointer decides, being placed
     std::map<unsigned long, bool> Shown; // whether windows made since the start are shown
+    std::vector<Top> Tops;               // the windows on the root, the lowest first
     unsigned long ControlBase = 0;       // the ids of the record's own requests
     bool Holding = false;                // the server held still, its mark not yet read
     bool Lagging = false;

@@ -3078,3 +3078,118 @@ TEST_F(KeyRecord, KeysAGrabThatFreezesTheKeyboardHeldGoWhereTheServerSendsThem)
         }
     }
 }
+
+// With the focus following the pointer after the program's window went, a key goes to the window
+// under the pointer as the key was typed, whatever happens to the windows on the screen just
+// after it, before the record has come to it (the server held by another program meanwhile): a
+// window destroyed, moved, resized or raised there changes nothing. Each key reaches one place
+// only: a window of the program's (given by the server) or of another program's, or, when it
+// reached none, the program as a stray.
+TEST_F(KeyRecord, AWindowChangedUnderThePointerAfterAKeyChangesNotWhereItWent)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    enum class At { Nowhere, Under, Away };
+    struct Way {
+        const char* Name;
+        At Theirs, Ours;
+        bool TheirsFirst; // made (and so stacked) below the program's window
+        std::function<void(Display* X, Window Theirs, Window Ours)> Change;
+        bool ToTheirs, ToOurs; // where the server sent the key
+    };
+    const Way Ways[] = {
+        {"another program's window under the pointer destroyed", At::Under, At::Nowhere, true,
+         [](Display* X, Window T, Window) { XDestroyWindow(X, T); }, true, false},
+        {"another program's window under the pointer moved away", At::Under, At::Nowhere, true,
+         [](Display* X, Window T, Window) { XMoveWindow(X, T, 0, 0); }, true, false},
+        {"another program's window moved under the pointer", At::Away, At::Nowhere, true,
+         [](Display* X, Window T, Window) { XMoveWindow(X, T, 500, 400); }, false, false},
+        {"another program's window under the pointer made smaller", At::Under, At::Nowhere, true,
+         [](Display* X, Window T, Window) { XResizeWindow(X, T, 50, 50); }, true, false},
+        {"the program's window under the pointer moved away", At::Nowhere, At::Under, true,
+         [](Display* X, Window, Window O) { XMoveWindow(X, O, 0, 0); }, false, true},
+        {"the program's window under the pointer destroyed", At::Nowhere, At::Under, true,
+         [](Display* X, Window, Window O) { XDestroyWindow(X, O); }, false, true},
+        {"the program's window moved under the pointer", At::Nowhere, At::Away, true,
+         [](Display* X, Window, Window O) { XMoveWindow(X, O, 500, 400); }, false, false},
+        {"the program's window raised over another program's under the pointer", At::Under, At::Under, false,
+         [](Display* X, Window, Window O) { XRaiseWindow(X, O); }, true, false},
+        {"another program's window raised over the program's under the pointer", At::Under, At::Under, true,
+         [](Display* X, Window T, Window) { XRaiseWindow(X, T); }, false, true},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+        XSync(Manager, False);
+        Window Theirs = None, Ours = None;
+        const auto Made = [&](Display* X, At Where) {
+            const int Place = Where == At::Under ? 500 : 0;
+            const Window M =
+                XCreateSimpleWindow(X, DefaultRootWindow(X), Place, Place * 4 / 5, 200, 200, 0, 0, 0);
+            XSelectInput(X, M, KeyPressMask | KeyReleaseMask);
+            XMapWindow(X, M);
+            XSync(X, False);
+            return M;
+        };
+        for (const bool First : {true, false}) {
+            if (First == W.TheirsFirst && W.Theirs != At::Nowhere)
+                Theirs = Made(O.get(), W.Theirs);
+            if (First != W.TheirsFirst && W.Ours != At::Nowhere)
+                Ours = Made(Program, W.Ours);
+        }
+        // The program's window that had the focus goes: the focus follows the pointer.
+        const Window Focused = FocusedWindowOfOurs();
+        XSetInputFocus(Program, Focused, RevertToPointerRoot, CurrentTime);
+        XSync(Program, False);
+        XDestroyWindow(Program, Focused);
+        XSync(Program, False);
+        const std::uint64_t Before = Watch->Mark();
+        XGrabServer(O.get());
+        XTestFakeKeyEvent(O.get(), Keycode, True, CurrentTime);
+        XTestFakeKeyEvent(O.get(), Keycode, False, CurrentTime);
+        XSync(O.get(), False);
+        W.Change(O.get(), Theirs, Ours);
+        XSync(O.get(), False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        XUngrabServer(O.get());
+        XSync(O.get(), False);
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; })) << "the key was not recorded";
+        // The program takes the press the server sent it, as GDK gives it.
+        XSync(Program, False);
+        int ToOurs = 0;
+        std::vector<KeyMapWatch::Stray> Strays;
+        while (XPending(Program)) {
+            XEvent E;
+            XNextEvent(Program, &E);
+            if (E.type == KeyPress && E.xkey.keycode == Keycode) {
+                ++ToOurs;
+                Watch->Pressed(E.xkey.keycode, std::uint32_t(E.xkey.time), XK_a, E.xkey.state, Strays);
+            }
+        }
+        for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+            Strays.push_back(S);
+        const int Strayed = int(std::count_if(Strays.begin(), Strays.end(), [&](const KeyMapWatch::Stray& S) {
+            return S.Press && S.Keycode == Keycode;
+        }));
+        const int ToTheirs = PressesSent(O.get());
+        EXPECT_EQ(ToTheirs, W.ToTheirs ? 1 : 0) << "the server sent the key elsewhere";
+        EXPECT_EQ(ToOurs, W.ToOurs ? 1 : 0) << "the server sent the key elsewhere";
+        EXPECT_EQ(ToTheirs + ToOurs + Strayed, 1)
+            << "the key reached " << ToTheirs << " + " << ToOurs << " + " << Strayed << " places";
+        // Gone already when the change destroyed it.
+        const auto Was = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        if (Ours)
+            XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XSetErrorHandler(Was);
+        XSync(Program, False);
+        while (XPending(Program)) {
+            XEvent E;
+            XNextEvent(Program, &E);
+        }
+        Afresh();
+        this->Strayed = 0;
+    }
+}
