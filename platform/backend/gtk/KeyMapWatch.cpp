@@ -1555,17 +1555,16 @@ private:
         unsigned long Window;
         int X, Y, Width, Height;
         bool Mapped;
+        int Border = 0;
     };
 
-    // The windows on the root, the lowest first, as the server has them: read once as the record
-    // starts, then followed through the server's notices of their changes, in their order among
-    // the keys.
-    std::vector<Top> ReadTops()
+    // The windows inside In as the server has them, the lowest first, with their place and size
+    // (with their border), and whether they are shown (none when In is gone).
+    std::vector<Top> WindowsIn(xcb_window_t In)
     {
         std::vector<Top> Read;
         xcb_connection_t* C = XGetXCBConnection(Control);
-        xcb_query_tree_reply_t* Tree =
-            xcb_query_tree_reply(C, xcb_query_tree(C, xcb_window_t(Root)), nullptr);
+        xcb_query_tree_reply_t* Tree = xcb_query_tree_reply(C, xcb_query_tree(C, In), nullptr);
         if (!Tree)
             return Read;
         const xcb_window_t* Kids = xcb_query_tree_children(Tree);
@@ -1582,7 +1581,8 @@ private:
             xcb_get_geometry_reply_t* G = xcb_get_geometry_reply(C, Places[std::size_t(I)], nullptr);
             if (A && G)
                 Read.push_back(Top{Kids[I], G->x, G->y, G->width + 2 * G->border_width,
-                                   G->height + 2 * G->border_width, A->map_state != XCB_MAP_STATE_UNMAPPED});
+                                   G->height + 2 * G->border_width, A->map_state != XCB_MAP_STATE_UNMAPPED,
+                                   G->border_width});
             std::free(A);
             std::free(G);
         }
@@ -1609,7 +1609,8 @@ private:
                                  std::int16_t(Card16(E + 18)),
                                  G->width + 2 * G->border_width,
                                  G->height + 2 * G->border_width,
-                                 false};
+                                 false,
+                                 G->border_width};
             std::free(G);
         }
         std::lock_guard<std::mutex> Lock(Mutex);
@@ -1627,7 +1628,7 @@ private:
             if (It == Tops.end())
                 Tops.push_back(Top{W, std::int16_t(Card16(E + 12)), std::int16_t(Card16(E + 14)),
                                    Card16(E + 16) + 2 * Card16(E + 20), Card16(E + 18) + 2 * Card16(E + 20),
-                                   false});
+                                   false, Card16(E + 20)});
             break;
         case DestroyNotify:
             if (It != Tops.end())
@@ -1657,6 +1658,7 @@ private:
                 T.Y = std::int16_t(Card16(E + 18));
                 T.Width = Card16(E + 20) + 2 * Card16(E + 24);
                 T.Height = Card16(E + 22) + 2 * Card16(E + 24);
+                T.Border = Card16(E + 24);
                 Tops.erase(It);
                 // Just above the sibling named (none: the lowest).
                 const unsigned long Sibling = Card32(E + 12, false);
@@ -1768,7 +1770,6 @@ private:
         if (ShownThen.empty() && !TopsThen)
             return WindowsAt(X, Y);
         std::vector<unsigned long> Chain;
-        xcb_connection_t* C = XGetXCBConnection(Control);
         xcb_window_t In = xcb_window_t(Root);
         if (TopsThen) {
             const auto On = std::find_if(TopsThen->rbegin(), TopsThen->rend(), [&](const Top& T) {
@@ -1778,47 +1779,23 @@ private:
                 return Chain;
             Chain.push_back(On->Window);
             In = xcb_window_t(On->Window);
-            xcb_get_geometry_reply_t* G = xcb_get_geometry_reply(C, xcb_get_geometry(C, In), nullptr);
-            const int Border = G ? G->border_width : 0;
-            std::free(G);
-            X -= On->X + Border;
-            Y -= On->Y + Border;
+            X -= On->X + On->Border;
+            Y -= On->Y + On->Border;
         }
         for (int Depth = 0; Depth < 32; ++Depth) {
-            xcb_query_tree_reply_t* Tree = xcb_query_tree_reply(C, xcb_query_tree(C, In), nullptr);
-            if (!Tree)
-                break;
-            const xcb_window_t* Kids = xcb_query_tree_children(Tree);
-            const int Count = xcb_query_tree_children_length(Tree);
-            std::vector<xcb_get_window_attributes_cookie_t> Attributes;
-            std::vector<xcb_get_geometry_cookie_t> Places;
-            for (int I = 0; I < Count; ++I) {
-                Attributes.push_back(xcb_get_window_attributes(C, Kids[I]));
-                Places.push_back(xcb_get_geometry(C, Kids[I]));
-            }
+            const std::vector<Top> Kids = WindowsIn(In);
             xcb_window_t Found = XCB_NONE;
             int FoundX = 0, FoundY = 0;
             // The topmost first: the last child is on top.
-            for (int I = Count - 1; I >= 0; --I) {
-                xcb_get_window_attributes_reply_t* A =
-                    xcb_get_window_attributes_reply(C, Attributes[std::size_t(I)], nullptr);
-                xcb_get_geometry_reply_t* G = xcb_get_geometry_reply(C, Places[std::size_t(I)], nullptr);
-                if (A && G && Found == XCB_NONE) {
-                    const auto Then = ShownThen.find(Kids[I]);
-                    const bool Mapped =
-                        Then != ShownThen.end() ? Then->second : A->map_state != XCB_MAP_STATE_UNMAPPED;
-                    const int Width = G->width + 2 * G->border_width,
-                              Height = G->height + 2 * G->border_width;
-                    if (Mapped && X >= G->x && Y >= G->y && X < G->x + Width && Y < G->y + Height) {
-                        Found = Kids[I];
-                        FoundX = X - G->x - G->border_width;
-                        FoundY = Y - G->y - G->border_width;
-                    }
+            for (auto K = Kids.rbegin(); K != Kids.rend() && Found == XCB_NONE; ++K) {
+                const auto Then = ShownThen.find(K->Window);
+                const bool Mapped = Then != ShownThen.end() ? Then->second : K->Mapped;
+                if (Mapped && X >= K->X && Y >= K->Y && X < K->X + K->Width && Y < K->Y + K->Height) {
+                    Found = xcb_window_t(K->Window);
+                    FoundX = X - K->X - K->Border;
+                    FoundY = Y - K->Y - K->Border;
                 }
-                std::free(A);
-                std::free(G);
             }
-            std::free(Tree);
             if (Found == XCB_NONE)
                 break;
             Chain.push_back(Found);
@@ -2013,7 +1990,7 @@ private:
             // windows made from now on. Those made before are read from the server once (those
             // made or changed while it is read come again in the record, after this).
             const std::vector<std::pair<unsigned long, unsigned long>> Older = WindowTree();
-            std::vector<Top> Read = ReadTops();
+            std::vector<Top> Read = WindowsIn(xcb_window_t(Root));
             std::lock_guard<std::mutex> Lock(Mutex);
             Tops = std::move(Read);
             Recording = true;
@@ -2390,7 +2367,6 @@ private:
     std::optional<FocusState> Undo;      // before the last focus request, while it may fail
     std::deque<Placement> Placements;    // keys the window under the pointer decides, being placed
     std::map<unsigned long, bool> Shown; // whether windows made since the start are shown
-    std::vector<Top> Tops;               // the windows on the root, the lowest first
     unsigned long ControlBase = 0;       // the ids of the record's own requests
     bool Holding = false;                // the server held still, its mark not yet read
     bool Lagging = false;
@@ -2403,6 +2379,9 @@ private:
         bool Read;
     };
     std::deque<Unanswer> Unanswered;
+    // The windows on the root, the lowest first: read once as the record starts, then followed
+    // through the server's notices of their changes, in their order among the keys.
+    std::vector<Top> Tops;
     // The record's thread works through what the server sent, or waits for the server's answer.
     std::atomic<bool> Working{true};
     // The keyboard layouts: those loaded since the start, those read (by their number), and the
