@@ -722,12 +722,13 @@ void GtkBackend::WindowShown(HWND hwnd, bool visible)
     // Shown active, the window asks the desktop for the focus (a window manager may give a new
     // window none as it maps, and keep it on its own window): with the time of the user's last
     // key or click, so that the manager refuses it while the user works in another program
-    // since.
+    // since; and not at all once another program's window has the focus (the desktop gave it to
+    // that window meanwhile: taken back, the keys typed into it would go with it).
     if (!n.Popup && !(DWORD(GetWindowLong(hwnd, GWL_EXSTYLE)) & WS_EX_NOACTIVATE))
         Defer([this, hwnd] {
             Native* w = Find(hwnd);
             if (w && w->Visible && !w->Minimized && GetActiveWindow() == hwnd && IsWindowEnabled(hwnd) &&
-                !HasInputFocus(w->Window))
+                !HasInputFocus(w->Window) && !InputFocusWithAnotherProgram())
                 gtk_window_present_with_time(GTK_WINDOW(w->Window), LastUserTime());
         });
 }

@@ -39,6 +39,9 @@ GdkVisual* ScreenDefaultVisual(GdkScreen* screen);
 // (not one of ours, not one inside ours, not a window manager's frame around ours). False off X
 // and while the focus follows the pointer.
 bool InputFocusOutsideProgram();
+// Whether the X input focus is on a window of another program's (not none, not the window
+// manager's own window, not one of ours or a frame around one); false off X.
+bool InputFocusWithAnotherProgram();
 // Whether the X input focus is on this top-level window (or a window inside it); false off X.
 bool HasInputFocus(GtkWidget* window);
 // Gives the X input focus to this top-level window at once, when it is on the screen (off X:
