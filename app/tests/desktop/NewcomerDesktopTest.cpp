@@ -309,15 +309,19 @@ bool RunWithKeys(const std::filesystem::path& Folder, const Script& Keys)
 }
 
 // A window manager on the test's X server for the life of the object (openbox, which moves the
-// focus as desktops do: to a window as it maps, back to the one below as it goes), ended and
-// reaped when the test leaves. Started() is false when none could be started.
+// focus as desktops do: to a window as it maps, back to the one below as it goes; or as the
+// configuration file Config sets it), ended and reaped when the test leaves. Started() is false
+// when none could be started.
 class WindowManager {
 public:
-    WindowManager()
+    explicit WindowManager(std::string Config = "")
     {
-        std::string Path = "/usr/bin/openbox";
-        char* Argv[] = {Path.data(), nullptr};
-        if (posix_spawn(&FPid, Path.c_str(), nullptr, nullptr, Argv, environ) != 0)
+        std::string Path = "/usr/bin/openbox", Option = "--config-file";
+        std::vector<char*> Argv{Path.data()};
+        if (!Config.empty())
+            Argv.insert(Argv.end(), {Option.data(), Config.data()});
+        Argv.push_back(nullptr);
+        if (posix_spawn(&FPid, Path.c_str(), nullptr, nullptr, Argv.data(), environ) != 0)
             return;
         FStarted = true;
         // It runs once it names itself on the root window.
@@ -985,4 +989,37 @@ TEST_F(NewcomerDesktop, LayoutsChangedTwiceUnderTheKeysReadEachKeyAsTyped)
                      Typed(Letters("gr") + std::vector<Tap>{UsRu, Y, Second, Y, First, Y, Us}), "gryнy"},
                 });
     Shell("setxkbmap us");
+}
+
+// A window manager set to give no window the focus as it maps (the focus stays on its own window
+// until the user or a program asks): each window the program opens asks for the focus and gets
+// it, and every key sent once the window shows reaches it, with busy loops beside the program.
+TEST_F(NewcomerDesktop, KeysReachTheWindowsUnderAManagerThatFocusesNoNewWindow)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    uitest::TempFolder Settings("drawmere-openbox");
+    const std::string Config = (Settings.Path() / "rc.xml").string();
+    ASSERT_TRUE(Shell("printf '%s' '<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><focus>"
+                      "<focusNew>no</focusNew></focus></openbox_config>' >'" +
+                      Config + "'"));
+    WindowManager Wm(Config);
+    ASSERT_TRUE(Wm.Started());
+    BusyCores Load;
+    Program P(Folder());
+    ASSERT_TRUE(P.Started());
+    // Sends Keys once the window Title shows and has the focus; false when it did not.
+    const auto Into = [&P](const char* Title, const Typing& Keys) {
+        const bool Focused = WindowShows(Title, P) && ActiveWindowIs(Title, P);
+        EXPECT_TRUE(Focused) << Title << " has not the focus; windows shown:\n" << VisibleWindows();
+        return Focused && Send(Keys, [] { return 0; });
+    };
+    ASSERT_TRUE(Into("Prize Draw Software", Keys({"F2"})));
+    ASSERT_TRUE(Into("Prize Listing", Keys({"F2"})));
+    ASSERT_TRUE(Into("Prize Record", Type("Quiet") + Keys({"Tab", "4", "F4", "Escape"})));
+    ASSERT_TRUE(WindowGone("Prize Listing")) << VisibleWindows();
+    ASSERT_TRUE(Into("Prize Draw Software", Keys(Exit)));
+    int Status = 0;
+    EndsByTheKeys(P, Status);
+    EXPECT_EQ(StoredPrizes(Folder()), "Quiet=4 ");
 }

@@ -719,6 +719,18 @@ void GtkBackend::WindowShown(HWND hwnd, bool visible)
         gdk_display_sync(gdk_display_get_default());
     }
     ApplyState(n, (style & WS_MINIMIZE) != 0, (style & WS_MAXIMIZE) != 0);
+    // Shown active, the window asks the desktop for the focus (a window manager may give a new
+    // window none as it maps, and keep it on its own window): with the time of the user's last
+    // key or click, so that the manager refuses it while the user works in another program
+    // since; and not at all once another program's window has the focus (the desktop gave it to
+    // that window meanwhile: taken back, the keys typed into it would go with it).
+    if (!n.Popup && !(DWORD(GetWindowLong(hwnd, GWL_EXSTYLE)) & WS_EX_NOACTIVATE))
+        Defer([this, hwnd] {
+            Native* w = Find(hwnd);
+            if (w && w->Visible && !w->Minimized && GetActiveWindow() == hwnd && IsWindowEnabled(hwnd) &&
+                !HasInputFocus(w->Window) && !InputFocusWithAnotherProgram())
+                gtk_window_present_with_time(GTK_WINDOW(w->Window), LastUserTime());
+        });
 }
 
 void GtkBackend::UpdateTitle(Native& n)
@@ -1055,6 +1067,8 @@ void GtkBackend::Replay(unsigned keycode, std::uint32_t time, bool press, unsign
     k->hardware_keycode = guint16(keycode);
     k->group = guint8(group);
     gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    if (press)
+        NoteUserTime(n->Window, time);
     const bool was = Replaying;
     Replaying = recorded;
     KeyEvent(*n, k);

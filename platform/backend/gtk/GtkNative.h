@@ -39,11 +39,20 @@ GdkVisual* ScreenDefaultVisual(GdkScreen* screen);
 // (not one of ours, not one inside ours, not a window manager's frame around ours). False off X
 // and while the focus follows the pointer.
 bool InputFocusOutsideProgram();
+// Whether the X input focus is on a window of another program's (not none, not the window
+// manager's own window, not one of ours or a frame around one); false off X.
+bool InputFocusWithAnotherProgram();
 // Whether the X input focus is on this top-level window (or a window inside it); false off X.
 bool HasInputFocus(GtkWidget* window);
 // Gives the X input focus to this top-level window at once, when it is on the screen (off X:
 // nothing).
 void TakeInputFocus(GtkWidget* window);
+// Notes a key of the user's at server time Time, typed into this top-level window, which the
+// program read from the key record rather than from GDK: the window manager weighs a window's
+// request for the focus by it (off X: nothing).
+void NoteUserTime(GtkWidget* window, std::uint32_t time);
+// The server time of the user's last key or click the program read (0: none; off X: 0).
+std::uint32_t LastUserTime();
 // The ids of the X resources GDK's connection makes (its windows among them): those whose bits
 // outside Mask are Base. False off X.
 bool X11ResourceIds(unsigned long& Base, unsigned long& Mask);

@@ -3,6 +3,7 @@
 #include "platform/backend/gtk/GtkNative.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
@@ -170,6 +171,47 @@ void TakeInputFocus(GtkWidget* window)
     // meanwhile going to the window it hides.
     XFlush(GDK_WINDOW_XDISPLAY(g));
     gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(g));
+}
+
+bool InputFocusWithAnotherProgram()
+{
+    GdkDisplay* Gdk = gdk_display_get_default();
+    if (!Gdk || !GDK_IS_X11_DISPLAY(Gdk) || !InputFocusOutsideProgram())
+        return false;
+    const IgnoredErrors Trap(Gdk);
+    ::Display* X = gdk_x11_display_get_xdisplay(Gdk);
+    Window Focus = None;
+    int Revert = 0;
+    XGetInputFocus(X, &Focus, &Revert);
+    if (Focus == None)
+        return false;
+    // The window manager's own window, which it names on the root.
+    Atom Type = None;
+    int Format = 0;
+    unsigned long Count = 0, After = 0;
+    unsigned char* Value = nullptr;
+    Window Manager = None;
+    if (XGetWindowProperty(X, DefaultRootWindow(X), XInternAtom(X, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
+                           False, XA_WINDOW, &Type, &Format, &Count, &After, &Value) == Success &&
+        Value) {
+        if (Type == XA_WINDOW && Format == 32 && Count == 1)
+            Manager = reinterpret_cast<Window*>(Value)[0];
+        XFree(Value);
+    }
+    return Focus != Manager;
+}
+
+void NoteUserTime(GtkWidget* window, std::uint32_t time)
+{
+    GdkWindow* g = gtk_widget_get_window(window);
+    if (g && GDK_IS_X11_WINDOW(g) && time)
+        gdk_x11_window_set_user_time(g, time);
+}
+
+std::uint32_t LastUserTime()
+{
+    GdkDisplay* Gdk = gdk_display_get_default();
+    return Gdk && GDK_IS_X11_DISPLAY(Gdk) ? gdk_x11_display_get_user_time(Gdk) : 0;
 }
 
 namespace {

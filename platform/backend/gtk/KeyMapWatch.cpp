@@ -54,6 +54,9 @@ constexpr unsigned char GetInputFocusRequest = 43;
 // the input extension (as toolkits grab the master keyboard for their popups), whose request that
 // sets a keyboard's focus is followed too.
 constexpr unsigned char GrabKeyboardRequest = 31;
+// A grab of the pointer may freeze the keyboard until its client lets it go on.
+constexpr unsigned char GrabPointerRequest = 26;
+constexpr unsigned char UngrabPointerRequest = 27;
 constexpr unsigned char UngrabKeyboardRequest = 32;
 constexpr unsigned char GrabKeyRequest = 33;
 constexpr unsigned char UngrabKeyRequest = 34;
@@ -92,6 +95,7 @@ constexpr bool GrabsInput(unsigned char Minor)
 struct InputExtension {
     int Major = 0;
     unsigned Keyboard = 0;
+    unsigned Pointer = 0; // the master pointer, paired with the keyboard
 };
 
 class XKeyMapWatch final : public KeyMapWatch {
@@ -266,6 +270,26 @@ public:
         int Revert = 0;
         XGetInputFocus(Control, &F, &Revert);
         Focus = F;
+        // A window manager that started before the record may hold the focus on its own window
+        // already (one that focuses no window as it maps): keys typed into it reach no program.
+        WmWindow = ManagerWindow();
+        // A connection of its own is told of every change of the windows on the root, in the
+        // record among the keys (the record leaves out what it sends the connection that made it).
+        if ((Notices = XOpenDisplay(DisplayString(Control)))) {
+            NoticesBase = xcb_get_setup(XGetXCBConnection(Notices))->resource_id_base;
+            XSelectInput(Notices, Root, SubstructureNotifyMask);
+            XSync(Notices, False);
+            // Recorded for that connection alone: the server records no event it sends a client
+            // whose requests are recorded with their errors.
+            if (XRecordRange* Sent = XRecordAllocRange()) {
+                Sent->delivered_events.first = CreateNotify;
+                Sent->delivered_events.last = CirculateNotify;
+                XRecordClientSpec Spec = NoticesBase;
+                XRecordRegisterClients(Control, Context, XRecordFromClientTime, &Spec, 1, &Sent, 1);
+                XFree(Sent);
+                XSync(Control, False);
+            }
+        }
         if (pipe2(Stop, O_CLOEXEC) != 0)
             Stop[0] = Stop[1] = -1;
         Thread = std::thread([this] { Run(); });
@@ -286,6 +310,8 @@ public:
         XCloseDisplay(Control);
         if (Reader)
             XCloseDisplay(Reader);
+        if (Notices)
+            XCloseDisplay(Notices);
         for (int Fd : Stop)
             if (Fd >= 0)
                 close(Fd);
@@ -331,7 +357,7 @@ public:
                 Lagging = true;
         }
         if (It == Keys.end())
-            return Keyval;
+            return GaveUp(Keycode, Time, Keyval, State);
         Lagging = false;
         // The layout of the press is read from the server just after it was loaded; waited for
         // as the press itself is (once only while it does not come, never without a connection
@@ -374,6 +400,26 @@ public:
         if (const unsigned Symbol = NameOf(K, State))
             return Symbol;
         return Keyval;
+    }
+
+    // A press the record could not answer for in time (it lags, or stopped): GDK's reading
+    // stands; with none, the symbols the record last heard a core change give its key code name
+    // it. Read by neither, the press is handed on as a stray once the record comes to it, so that
+    // the character still reaches the program; read, it is not handed on again.
+    unsigned GaveUp(unsigned Keycode, std::uint32_t Time, unsigned Keyval, unsigned State)
+    {
+        unsigned Symbol = Keyval;
+        const bool Recorded = std::any_of(Keys.begin(), Keys.end(), [&](const Key& K) {
+            return K.Press && K.Keycode == Keycode && K.Time == Time;
+        });
+        if (Recorded)
+            return Keyval;
+        if (const auto C = Codes.find(Keycode); !Symbol && C != Codes.end())
+            Symbol = NamedRemapped(*C->second, Keycode, Layout, State);
+        Unanswered.push_back(Unanswer{Keycode, Time, Symbol != 0});
+        if (Unanswered.size() > 64)
+            Unanswered.pop_front();
+        return Symbol;
     }
 
     std::vector<Stray> Strays(std::uint64_t Upto) override
@@ -439,6 +485,8 @@ private:
         bool Frozen = false;      // the keyboard frozen (at the key that started it, or from the start)
         std::uint64_t Serial = 0; // the key the keyboard froze at, once sent to the grab (0: none)
         bool Refreeze = false;    // let go on for one key: the keyboard freezes again at the next
+        bool Pointer = false;     // a grab of the pointer (Frozen: the keyboard too, taking no key)
+        bool PointerFrozen = false;
     };
     struct KeyGrab {
         unsigned long Client;
@@ -1091,10 +1139,22 @@ private:
         if (!Extension && Request == GrabKeyboardRequest && Bytes >= 14) {
             // Synchronous, the keyboard is frozen from the start: the server holds the keys.
             Asked = Grab{Client, Card32(P + 4, Swapped), 0, 0, P[13] == GrabModeSync};
+        } else if (!Extension && Request == GrabPointerRequest && Bytes >= 24) {
+            // The pointer's grab takes no keys; with the keyboard synchronous, it holds them.
+            Asked = PointerGrab(Client, Card32(P + 4, Swapped), P[11] == GrabModeSync, P[10] == GrabModeSync);
+        } else if (!Extension && Request == UngrabPointerRequest) {
+            if (PointerGrabbed && PointerGrabbed->Client == Client)
+                PointerGrabbed.reset();
         } else if (Extension && Request == XIGrabDeviceRequest && Bytes >= 20) {
-            // The master keyboard's grab; a pointer's takes no keys.
-            if (Card16(P + 16, Swapped) == Input.Keyboard)
+            // The master keyboard's grab; the master pointer's takes no keys, but holds them with
+            // the keyboard paired with it synchronous. Another keyboard's takes its own keys, which
+            // the server records only once it sends them on, to the grab alone.
+            const unsigned Device = Card16(P + 16, Swapped);
+            if (Device == Input.Keyboard)
                 Asked = Grab{Client, Card32(P + 4, Swapped), 0, 0, Bytes >= 20 && P[18] == XIGrabModeSync};
+            else if (Input.Pointer && Device == Input.Pointer)
+                Asked = PointerGrab(Client, Card32(P + 4, Swapped), P[19] == XIGrabModeSync,
+                                    P[18] == XIGrabModeSync);
             AskedMinor = XIGrabDeviceRequest;
             return;
         } else if (Extension && Request == GrabDeviceRequest && Bytes >= 20) {
@@ -1114,11 +1174,20 @@ private:
                     Card16(P + 8, Swapped) == Input.Keyboard)) {
             if (Grabbed && Grabbed->Client == Client)
                 Grabbed.reset();
+        } else if (Extension && Request == XIUngrabDeviceRequest && Bytes >= 12 && Input.Pointer &&
+                   Card16(P + 8, Swapped) == Input.Pointer) {
+            if (PointerGrabbed && PointerGrabbed->Client == Client)
+                PointerGrabbed.reset();
         } else if (!Extension && Request == GrabKeyRequest && Bytes >= 16) {
             KeyGrabAsked = {Client, P[0], 0, KeysGrabbed};
             KeyGrabbed(
                 {Client, Card32(P + 4, Swapped), P[10], Card16(P + 8, Swapped), 0, P[12] == GrabModeSync});
         } else if (!Extension && Request == AllowEventsRequest) {
+            // The keyboard a grab of the pointer froze goes on: by itself, or with the pointer
+            // when both are frozen.
+            if (P[1] == AsyncKeyboard ||
+                ((P[1] == AsyncBoth || P[1] == SyncBoth) && PointerGrabbed && PointerGrabbed->PointerFrozen))
+                PointerAllowed(Client);
             if (P[1] == ReplayKeyboard)
                 Allowed(Client, true);
             else if (P[1] == AsyncKeyboard || P[1] == SyncKeyboard || P[1] == AsyncBoth || P[1] == SyncBoth)
@@ -1129,6 +1198,13 @@ private:
             // key), 2 gives the key back, 4, 5 let every device go on (5 for one key).
             const bool Newer = Request == XIAllowEventsRequest;
             const unsigned Device = Newer ? Card16(P + 8, Swapped) : P[9], Mode = Newer ? P[10] : P[8];
+            // The keyboard the master pointer's grab froze goes on: let go on itself, or as the
+            // pointer's paired device, or with the pointer when both are frozen.
+            if (Newer && PointerGrabbed &&
+                ((Device == Input.Keyboard && Mode == 0) || (Device == Input.Pointer && Mode == 3) ||
+                 ((Device == Input.Pointer || Device == Input.Keyboard) && (Mode == 4 || Mode == 5) &&
+                  PointerGrabbed->PointerFrozen)))
+                PointerAllowed(Client);
             if (KeyDevice(Device) && Mode == 2)
                 Allowed(Client, true);
             else if (KeyDevice(Device) && (Mode <= 1 || Mode == 4 || Mode == 5))
@@ -1179,6 +1255,29 @@ private:
         Thaw(G.Serial, Replay, G.Window);
     }
 
+    // A grab of the pointer by Client (on Window) that freezes the keyboard (and the pointer).
+    static Grab PointerGrab(unsigned long Client, unsigned long Window, bool Keyboard, bool Pointer)
+    {
+        Grab G{Client, Window, 0, 0, Keyboard};
+        G.Pointer = true;
+        G.PointerFrozen = Pointer;
+        return G;
+    }
+
+    // Client lets the keyboard its grab of the pointer froze go on: the keys held go where they
+    // go then.
+    void PointerAllowed(unsigned long Client)
+    {
+        if (PointerGrabbed && PointerGrabbed->Client == Client)
+            PointerGrabbed->Frozen = false;
+    }
+
+    // Whether the server holds the keys typed now: a grab froze the keyboard.
+    bool KeyboardFrozen() const
+    {
+        return (Grabbed && Grabbed->Frozen) || (PointerGrabbed && PointerGrabbed->Frozen);
+    }
+
     // Where the key K went (see Destination), noting the key a grab froze the keyboard at.
     Went Placed(Key& K, const std::vector<unsigned long>* Under, unsigned long After, bool* ByGrab = nullptr)
     {
@@ -1196,7 +1295,7 @@ private:
         for (Key& K : Keys) {
             if (K.To != Went::Held)
                 continue;
-            if (Grabbed && Grabbed->Frozen)
+            if (KeyboardFrozen())
                 return;
             K.To = K.Serial != Serial ? Placed(K, K.Under.get(), None)
                    : Replay           ? Placed(K, K.Under.get(), After)
@@ -1214,7 +1313,7 @@ private:
     // now.
     void ReleaseHeld()
     {
-        if (!HeldWaiting || (Grabbed && Grabbed->Frozen))
+        if (!HeldWaiting || KeyboardFrozen())
             return;
         const auto First =
             std::find_if(Keys.begin(), Keys.end(), [](const Key& K) { return K.To == Went::Held; });
@@ -1380,7 +1479,9 @@ private:
     void GrabAnswered(unsigned long Client, const unsigned char* P, std::size_t Bytes)
     {
         if (Asked && Asked->Client == Client && Bytes >= 12 && (AskedMinor ? P[8] : P[1]) == GrabSuccess) {
-            if (Asked->Device)
+            if (Asked->Pointer)
+                PointerGrabbed = Asked;
+            else if (Asked->Device)
                 DevicesGrabbed.push_back(*Asked);
             else
                 Grabbed = Asked;
@@ -1448,6 +1549,135 @@ private:
         bool DeviceGrabbed; // a keyboard behind the master grabbed alone
     };
 
+    // A window on the root as the server has it: its place and size (with its border) and whether
+    // it is shown.
+    struct Top {
+        unsigned long Window;
+        int X, Y, Width, Height;
+        bool Mapped;
+        int Border = 0;
+    };
+
+    // The windows inside In as the server has them, the lowest first, with their place and size
+    // (with their border), and whether they are shown (none when In is gone).
+    std::vector<Top> WindowsIn(xcb_window_t In)
+    {
+        std::vector<Top> Read;
+        xcb_connection_t* C = XGetXCBConnection(Control);
+        xcb_query_tree_reply_t* Tree = xcb_query_tree_reply(C, xcb_query_tree(C, In), nullptr);
+        if (!Tree)
+            return Read;
+        const xcb_window_t* Kids = xcb_query_tree_children(Tree);
+        const int Count = xcb_query_tree_children_length(Tree);
+        std::vector<xcb_get_window_attributes_cookie_t> Attributes;
+        std::vector<xcb_get_geometry_cookie_t> Places;
+        for (int I = 0; I < Count; ++I) {
+            Attributes.push_back(xcb_get_window_attributes(C, Kids[I]));
+            Places.push_back(xcb_get_geometry(C, Kids[I]));
+        }
+        for (int I = 0; I < Count; ++I) {
+            xcb_get_window_attributes_reply_t* A =
+                xcb_get_window_attributes_reply(C, Attributes[std::size_t(I)], nullptr);
+            xcb_get_geometry_reply_t* G = xcb_get_geometry_reply(C, Places[std::size_t(I)], nullptr);
+            if (A && G)
+                Read.push_back(Top{Kids[I], G->x, G->y, G->width + 2 * G->border_width,
+                                   G->height + 2 * G->border_width, A->map_state != XCB_MAP_STATE_UNMAPPED,
+                                   G->border_width});
+            std::free(A);
+            std::free(G);
+        }
+        std::free(Tree);
+        return Read;
+    }
+
+    // The server's notice E of a change of the windows on the root (a structure event sent to the
+    // record's own connection): the keys being placed keep the windows as they were before it.
+    // Reparented onto the root, a window's size is asked of the server.
+    void RootChanged(const unsigned char* E)
+    {
+        const unsigned Type = E[0] & 0x7f;
+        const unsigned long Event = Card32(E + 4, false);
+        const unsigned long W = Card32(E + 8, false);
+        std::optional<Top> Reparented;
+        if (Type == ReparentNotify && Card32(E + 12, false) == Root) {
+            xcb_connection_t* C = XGetXCBConnection(Control);
+            xcb_get_geometry_reply_t* G =
+                xcb_get_geometry_reply(C, xcb_get_geometry(C, xcb_window_t(W)), nullptr);
+            if (G)
+                Reparented = Top{W,
+                                 std::int16_t(Card16(E + 16)),
+                                 std::int16_t(Card16(E + 18)),
+                                 G->width + 2 * G->border_width,
+                                 G->height + 2 * G->border_width,
+                                 false,
+                                 G->border_width};
+            std::free(G);
+        }
+        std::lock_guard<std::mutex> Lock(Mutex);
+        if (Event != Root)
+            return;
+        for (Placement& Pl : Placements)
+            if (!Pl.TopsThen)
+                Pl.TopsThen = Tops;
+        const auto Of = [&](unsigned long Window) {
+            return std::find_if(Tops.begin(), Tops.end(), [&](const Top& T) { return T.Window == Window; });
+        };
+        const auto It = Of(W);
+        switch (Type) {
+        case CreateNotify:
+            if (It == Tops.end())
+                Tops.push_back(Top{W, std::int16_t(Card16(E + 12)), std::int16_t(Card16(E + 14)),
+                                   Card16(E + 16) + 2 * Card16(E + 20), Card16(E + 18) + 2 * Card16(E + 20),
+                                   false, Card16(E + 20)});
+            break;
+        case DestroyNotify:
+            if (It != Tops.end())
+                Tops.erase(It);
+            break;
+        case MapNotify:
+        case UnmapNotify:
+            if (It != Tops.end())
+                It->Mapped = Type == MapNotify;
+            break;
+        case ReparentNotify:
+            if (It != Tops.end())
+                Tops.erase(It);
+            if (Reparented && Of(W) == Tops.end())
+                Tops.push_back(*Reparented);
+            break;
+        case GravityNotify:
+            if (It != Tops.end()) {
+                It->X = std::int16_t(Card16(E + 12));
+                It->Y = std::int16_t(Card16(E + 14));
+            }
+            break;
+        case ConfigureNotify:
+            if (It != Tops.end()) {
+                Top T = *It;
+                T.X = std::int16_t(Card16(E + 16));
+                T.Y = std::int16_t(Card16(E + 18));
+                T.Width = Card16(E + 20) + 2 * Card16(E + 24);
+                T.Height = Card16(E + 22) + 2 * Card16(E + 24);
+                T.Border = Card16(E + 24);
+                Tops.erase(It);
+                // Just above the sibling named (none: the lowest).
+                const unsigned long Sibling = Card32(E + 12, false);
+                const auto Under = Sibling == None ? Tops.end() : Of(Sibling);
+                Tops.insert(Sibling == None ? Tops.begin() : Under == Tops.end() ? Tops.end() : Under + 1, T);
+            }
+            break;
+        case CirculateNotify:
+            if (It != Tops.end()) {
+                const Top T = *It;
+                Tops.erase(It);
+                Tops.insert(E[16] == PlaceOnTop ? Tops.end() : Tops.begin(), T);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
     // A key the window under the pointer decides, as the record saw it, and the windows shown or
     // hidden since (whether they were shown when it was typed).
     struct Placement {
@@ -1458,6 +1688,9 @@ private:
         Went Tentative;                  // where the key went as they have it
         std::map<unsigned long, bool> ShownThen = {};
         int Decided = 0; // the focus set since on a window of ours (1), of another program's (2)
+        // The windows on the root as they were when it was typed, once one was made, destroyed,
+        // moved, resized, restacked, shown or hidden since.
+        std::optional<std::vector<Top>> TopsThen = std::nullopt;
     };
 
     // Windows W (with Inside, those inside it) shown (Map) or hidden: the keys being placed
@@ -1502,7 +1735,7 @@ private:
         }
         std::vector<std::vector<unsigned long>> Then;
         for (const Placement& Pl : Todo)
-            Then.push_back(WindowsBefore(Pl.X, Pl.Y, Pl.ShownThen));
+            Then.push_back(WindowsBefore(Pl.X, Pl.Y, Pl.ShownThen, Pl.TopsThen ? &*Pl.TopsThen : nullptr));
         xcb_connection_t* C = XGetXCBConnection(Control);
         xcb_ungrab_server(C);
         xcb_flush(C);
@@ -1529,48 +1762,40 @@ private:
 
     // The windows that held the point X, Y of the root, the outermost first, with the windows of
     // ShownThen shown or hidden as it says, read window by window from the server (held still).
-    std::vector<unsigned long> WindowsBefore(int X, int Y, const std::map<unsigned long, bool>& ShownThen)
+    // With TopsThen, the windows on the root are those it holds, as it has them (one destroyed
+    // since ends the list: the windows inside it are gone).
+    std::vector<unsigned long> WindowsBefore(int X, int Y, const std::map<unsigned long, bool>& ShownThen,
+                                             const std::vector<Top>* TopsThen)
     {
-        if (ShownThen.empty())
+        if (ShownThen.empty() && !TopsThen)
             return WindowsAt(X, Y);
         std::vector<unsigned long> Chain;
-        xcb_connection_t* C = XGetXCBConnection(Control);
         xcb_window_t In = xcb_window_t(Root);
+        if (TopsThen) {
+            const auto On = std::find_if(TopsThen->rbegin(), TopsThen->rend(), [&](const Top& T) {
+                return T.Mapped && X >= T.X && Y >= T.Y && X < T.X + T.Width && Y < T.Y + T.Height;
+            });
+            if (On == TopsThen->rend())
+                return Chain;
+            Chain.push_back(On->Window);
+            In = xcb_window_t(On->Window);
+            X -= On->X + On->Border;
+            Y -= On->Y + On->Border;
+        }
         for (int Depth = 0; Depth < 32; ++Depth) {
-            xcb_query_tree_reply_t* Tree = xcb_query_tree_reply(C, xcb_query_tree(C, In), nullptr);
-            if (!Tree)
-                break;
-            const xcb_window_t* Kids = xcb_query_tree_children(Tree);
-            const int Count = xcb_query_tree_children_length(Tree);
-            std::vector<xcb_get_window_attributes_cookie_t> Attributes;
-            std::vector<xcb_get_geometry_cookie_t> Places;
-            for (int I = 0; I < Count; ++I) {
-                Attributes.push_back(xcb_get_window_attributes(C, Kids[I]));
-                Places.push_back(xcb_get_geometry(C, Kids[I]));
-            }
+            const std::vector<Top> Kids = WindowsIn(In);
             xcb_window_t Found = XCB_NONE;
             int FoundX = 0, FoundY = 0;
             // The topmost first: the last child is on top.
-            for (int I = Count - 1; I >= 0; --I) {
-                xcb_get_window_attributes_reply_t* A =
-                    xcb_get_window_attributes_reply(C, Attributes[std::size_t(I)], nullptr);
-                xcb_get_geometry_reply_t* G = xcb_get_geometry_reply(C, Places[std::size_t(I)], nullptr);
-                if (A && G && Found == XCB_NONE) {
-                    const auto Then = ShownThen.find(Kids[I]);
-                    const bool Mapped =
-                        Then != ShownThen.end() ? Then->second : A->map_state != XCB_MAP_STATE_UNMAPPED;
-                    const int Width = G->width + 2 * G->border_width,
-                              Height = G->height + 2 * G->border_width;
-                    if (Mapped && X >= G->x && Y >= G->y && X < G->x + Width && Y < G->y + Height) {
-                        Found = Kids[I];
-                        FoundX = X - G->x - G->border_width;
-                        FoundY = Y - G->y - G->border_width;
-                    }
+            for (auto K = Kids.rbegin(); K != Kids.rend() && Found == XCB_NONE; ++K) {
+                const auto Then = ShownThen.find(K->Window);
+                const bool Mapped = Then != ShownThen.end() ? Then->second : K->Mapped;
+                if (Mapped && X >= K->X && Y >= K->Y && X < K->X + K->Width && Y < K->Y + K->Height) {
+                    Found = xcb_window_t(K->Window);
+                    FoundX = X - K->X - K->Border;
+                    FoundY = Y - K->Y - K->Border;
                 }
-                std::free(A);
-                std::free(G);
             }
-            std::free(Tree);
             if (Found == XCB_NONE)
                 break;
             Chain.push_back(Found);
@@ -1647,6 +1872,9 @@ private:
     {
         if (Grabbed && (Client ? Grabbed->Client == Client : Around(Grabbed->Window, W, Inside)))
             Grabbed.reset();
+        if (PointerGrabbed &&
+            (Client ? PointerGrabbed->Client == Client : Around(PointerGrabbed->Window, W, Inside)))
+            PointerGrabbed.reset();
         DevicesGrabbed.erase(std::remove_if(DevicesGrabbed.begin(), DevicesGrabbed.end(),
                                             [&](const Grab& G) {
                                                 return Client ? G.Client == Client
@@ -1762,7 +1990,9 @@ private:
             // windows made from now on. Those made before are read from the server once (those
             // made or changed while it is read come again in the record, after this).
             const std::vector<std::pair<unsigned long, unsigned long>> Older = WindowTree();
+            std::vector<Top> Read = WindowsIn(xcb_window_t(Root));
             std::lock_guard<std::mutex> Lock(Mutex);
+            Tops = std::move(Read);
             Recording = true;
             for (const auto& [W, Parent] : Older)
                 Parented(W, Parent);
@@ -1771,6 +2001,13 @@ private:
         if (!D.data || Bytes < 4)
             return;
         const unsigned char* P = D.data;
+        if (D.category == XRecordFromServer && (P[0] & 0x7f) >= CreateNotify &&
+            (P[0] & 0x7f) <= CirculateNotify) {
+            // A change of the windows on the root as the server told this connection of it.
+            if (Notices && D.id_base == NoticesBase && !(P[0] & 0x80) && Bytes >= 32)
+                RootChanged(P);
+            return;
+        }
         if (D.category == XRecordFromServer && P[0] == 1) { // a reply
             std::lock_guard<std::mutex> Lock(Mutex);
             KeyGrabAnswered(D.id_base, P, Bytes, D.client_swapped);
@@ -1784,8 +2021,9 @@ private:
             KeyGrabAsked.reset();
             CodesAsked.reset();
         }
-        if (D.category == XRecordFromClient && ((P[0] >= GrabKeyboardRequest && P[0] <= AllowEventsRequest) ||
-                                                (Input.Major && P[0] == Input.Major && GrabsInput(P[1])))) {
+        if (D.category == XRecordFromClient &&
+            ((P[0] >= GrabKeyboardRequest && P[0] <= AllowEventsRequest) || P[0] == GrabPointerRequest ||
+             P[0] == UngrabPointerRequest || (Input.Major && P[0] == Input.Major && GrabsInput(P[1])))) {
             // Whether the device a grab names is a keyboard behind the master, asked of the server
             // now (devices come and go).
             const unsigned Id = P[0] == Input.Major ? DeviceOf(P, Bytes, D.client_swapped) : 0;
@@ -1893,8 +2131,17 @@ private:
             // on once it goes on.
             bool ByGrab = false;
             const Aim At = AimNow();
-            K.To =
-                Grabbed && Grabbed->Frozen ? Went::Held : Placed(K, Under ? &*Under : nullptr, None, &ByGrab);
+            K.To = KeyboardFrozen() ? Went::Held : Placed(K, Under ? &*Under : nullptr, None, &ByGrab);
+            // A press the program was given and stopped waiting for: it reached a window of ours.
+            // Read then, it is done with; unread, it is handed on now.
+            if (const auto G = std::find_if(
+                    Unanswered.begin(), Unanswered.end(),
+                    [&](const Unanswer& U) { return K.Press && U.Keycode == K.Keycode && U.Time == K.Time; });
+                G != Unanswered.end()) {
+                K.To = G->Read ? Went::Others : Went::Stray;
+                Unanswered.erase(G);
+                Under.reset();
+            }
             if (K.To == Went::Held && Under)
                 K.Under = std::make_shared<const std::vector<unsigned long>>(std::move(*Under));
             // The windows under the pointer were asked after the key: placed anew once the
@@ -2041,6 +2288,11 @@ private:
         for (;;) {
             Working = true;
             XRecordProcessReplies(Data);
+            // The notices that connection is sent are read from the record.
+            while (Notices && XPending(Notices)) {
+                XEvent E;
+                XNextEvent(Notices, &E);
+            }
             // The server held still for keys being placed serves no other connection of ours.
             if (!Holding)
                 ReadLayout();
@@ -2063,7 +2315,9 @@ private:
 
     ::Display* Control; // set-up, then the record thread's
     ::Display* Data;
-    ::Display* Reader; // the record thread's, for reading the layout
+    ::Display* Reader;            // the record thread's, for reading the layout
+    ::Display* Notices = nullptr; // told of the changes of the windows on the root (nullptr: none)
+    unsigned long NoticesBase = 0;
     XRecordContext Context;
     int XkbMajor;
     InputExtension Input;
@@ -2093,6 +2347,7 @@ private:
     std::atomic<bool> Notify{false}; // strays to tell of once the record's lock is left
     // The keyboard's active grab, the one asked for and not yet answered, the keys grabbed.
     std::optional<Grab> Grabbed, Asked;
+    std::optional<Grab> PointerGrabbed; // the pointer's active grab
     unsigned char AskedMinor = 0;
     std::vector<KeyGrab> KeysGrabbed;
     // The key grabs before the last request that grabs keys, while the server may still refuse it
@@ -2116,6 +2371,17 @@ private:
     bool Holding = false;                // the server held still, its mark not yet read
     bool Lagging = false;
     bool Ended = false;
+    // The presses the program stopped waiting for before the record had them, and whether their
+    // symbol was known then.
+    struct Unanswer {
+        unsigned Keycode;
+        std::uint32_t Time;
+        bool Read;
+    };
+    std::deque<Unanswer> Unanswered;
+    // The windows on the root, the lowest first: read once as the record starts, then followed
+    // through the server's notices of their changes, in their order among the keys.
+    std::vector<Top> Tops;
     // The record's thread works through what the server sent, or waits for the server's answer.
     std::atomic<bool> Working{true};
     // The keyboard layouts: those loaded since the start, those read (by their number), and the
@@ -2161,6 +2427,8 @@ InputExtension InputOf(::Display* Control)
         for (int I = 0; I < Count; ++I)
             if (Devices[I].use == XIMasterKeyboard && !In.Keyboard)
                 In.Keyboard = unsigned(Devices[I].deviceid);
+            else if (Devices[I].use == XIMasterPointer && !In.Pointer)
+                In.Pointer = unsigned(Devices[I].deviceid);
         XIFreeDeviceInfo(Devices);
     }
     return In;
@@ -2176,6 +2444,12 @@ void RecordInput(const InputExtension& In, std::vector<XRecordRange*>& Ranges)
         Core->core_requests.first = GrabKeyboardRequest;
         Core->core_requests.last = AllowEventsRequest;
         Core->core_replies.first = Core->core_replies.last = GrabKeyboardRequest;
+    }
+    if (XRecordRange* Pointer = XRecordAllocRange()) {
+        Ranges.push_back(Pointer);
+        Pointer->core_requests.first = GrabPointerRequest;
+        Pointer->core_requests.last = UngrabPointerRequest;
+        Pointer->core_replies.first = Pointer->core_replies.last = GrabPointerRequest;
     }
     for (const unsigned char Minor : InputRequests) {
         XRecordRange* R = In.Major ? XRecordAllocRange() : nullptr;

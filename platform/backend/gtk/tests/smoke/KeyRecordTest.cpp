@@ -2827,3 +2827,369 @@ TEST_F(KeyRecord, KeysTypedAfterTheManagerHidAnotherProgramsFocusedWindowWaitWha
     XDestroyWindow(Manager, Own);
     XSync(Manager, False);
 }
+
+// A typing tool's character that the program stops waiting for before the record has it (the
+// record behind, here held up while another program holds the server, and the program no longer
+// waiting after a press the record never had): the character still reaches the program, once.
+// GDK read no symbol (the map was changed back by then): the press is handed on as a stray, named
+// by the symbol the tool gave, when the record comes to it. GDK read it: it is not handed on again.
+TEST_F(KeyRecord, ACharacterThePressStoppedWaitingForStillReachesTheProgramOnce)
+{
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    const KeySym Ka = 0x10030ab;
+    for (const bool GdkRead : {false, true}) {
+        SCOPED_TRACE(GdkRead ? "GDK read the symbol" : "GDK read no symbol");
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+        XSync(O.get(), False);
+        const Window Ours = FocusedWindowOfOurs();
+        Watch->Strays(Watch->Mark());
+        // A press the record never has: the program waits for it once, then no longer.
+        std::vector<KeyMapWatch::Stray> Before;
+        EXPECT_EQ(Watch->Pressed(Keycode, 1, XK_a, 0, Before), unsigned(XK_a));
+        const std::uint64_t Mark = Watch->Mark();
+        // The record is held up at the focus set to another program's window while the server is
+        // held: it asks the server which window is the window manager's.
+        XGrabServer(O.get());
+        XSetInputFocus(O.get(), Theirs, RevertToParent, CurrentTime);
+        XSetInputFocus(O.get(), Ours, RevertToParent, CurrentTime);
+        KeySym Given = Ka;
+        XChangeKeyboardMapping(O.get(), int(Spare), 1, &Given, 1);
+        XTestFakeKeyEvent(O.get(), Spare, True, CurrentTime);
+        XTestFakeKeyEvent(O.get(), Spare, False, CurrentTime);
+        Given = NoSymbol;
+        XChangeKeyboardMapping(O.get(), int(Spare), 1, &Given, 1);
+        XSync(O.get(), False);
+        XKeyEvent E;
+        do
+            E = NextPress();
+        while (E.keycode != Spare);
+        const unsigned Named =
+            Watch->Pressed(Spare, std::uint32_t(E.time), GdkRead ? Ka : 0, E.state, Before);
+        XUngrabServer(O.get());
+        XSync(O.get(), False);
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Mark + 2; })) << "the key was not recorded";
+        int Reached = Named == Ka;
+        std::vector<KeyMapWatch::Stray> Strays;
+        for (const KeyMapWatch::Stray& S : Before)
+            Strays.push_back(S);
+        Eventually([&] {
+            for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+                Strays.push_back(S);
+            return GdkRead || !Strays.empty();
+        });
+        for (const KeyMapWatch::Stray& S : Strays)
+            if (S.Press && S.Keycode == Spare)
+                Reached += S.Symbol == Ka ? 1 : 100;
+        EXPECT_EQ(Reached, 1) << "returned " << Named << ", " << Strays.size() << " strays";
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        Afresh();
+        Strayed = 0;
+    }
+}
+
+// A window manager that gives no window the focus as it maps (the focus left on its own window)
+// and started before the program: a key typed while the focus is still on the manager's window
+// reached no program and is the program's; one typed while another program's window has had the
+// focus since before the start is that program's.
+TEST_F(KeyRecord, AKeyTypedIntoTheWindowManagersWindowFocusedBeforeTheStartIsAStray)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    PointerAway();
+    const Window Own = MappedWindow(Manager, Root);
+    const Atom Check = XInternAtom(Manager, "_NET_SUPPORTING_WM_CHECK", False);
+    XChangeProperty(Manager, Root, Check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Own), 1);
+    XChangeProperty(Manager, Own, Check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Own), 1);
+    XSync(Manager, False);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    for (const bool OnManagers : {true, false}) {
+        SCOPED_TRACE(OnManagers ? "the focus on the manager's window"
+                                : "the focus on another program's window");
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+        XSelectInput(O.get(), Theirs, KeyPressMask);
+        XSync(O.get(), False);
+        XSetInputFocus(Manager, OnManagers ? Own : Theirs, RevertToPointerRoot, CurrentTime);
+        XSync(Manager, False);
+        // The record started anew, with the focus there: it runs once it records a key.
+        Watch.reset();
+        Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
+        ASSERT_TRUE(Watch);
+        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
+        Watch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
+        ASSERT_TRUE(Eventually([&] {
+            const std::uint64_t Before = Watch->Mark();
+            Type();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return Watch->Mark() >= Before + 2;
+        }));
+        // The keys typed while the record started are left.
+        Watch->Strays(Watch->Mark());
+        PressesSent(O.get());
+        EXPECT_EQ(TypedAndRecorded(),
+                  (OnManagers ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
+        EXPECT_EQ(PressesSent(O.get()) > 0, !OnManagers) << "the server sent the key elsewhere";
+        Afresh();
+    }
+    XDeleteProperty(Manager, Root, Check);
+    XDestroyWindow(Manager, Own);
+    XSync(Manager, False);
+}
+
+namespace {
+
+// The id of the server's master pointer, through the input extension.
+int MasterPointer(Display* X)
+{
+    int Count = 0, Pointer = 0;
+    if (XIDeviceInfo* Devices = XIQueryDevice(X, XIAllMasterDevices, &Count)) {
+        for (int I = 0; I < Count; ++I)
+            if (Devices[I].use == XIMasterPointer)
+                Pointer = Devices[I].deviceid;
+        XIFreeDeviceInfo(Devices);
+    }
+    return Pointer;
+}
+
+// The input extension's id of the test input's own keyboard, behind the master (0: none).
+int TestKeyboardId(Display* X)
+{
+    int Count = 0, Id = 0;
+    if (XIDeviceInfo* Devices = XIQueryDevice(X, XIAllDevices, &Count)) {
+        for (int I = 0; I < Count; ++I)
+            if (Devices[I].use == XISlaveKeyboard &&
+                std::string(Devices[I].name).find("XTEST") != std::string::npos)
+                Id = Devices[I].deviceid;
+        XIFreeDeviceInfo(Devices);
+    }
+    return Id;
+}
+
+} // namespace
+
+// Grabs that freeze the keyboard without taking it (another program's grab of the pointer with
+// the keyboard frozen, through the core request or the input extension's grab of the master
+// pointer with its keyboard frozen), and the input extension's frozen grab of the one keyboard
+// behind the master that types the keys: the server holds the keys typed meanwhile. Let go, or
+// let go on, a grab of the pointer leaves them to go where the focus sends them then (here the
+// frame of the program's window that went: the program's; or another program's window focused
+// meanwhile: its own). The grab of the keyboard has them sent to it once let go on, and the server
+// drops them when it is let go without going on. No key is lost to the program, none doubled.
+TEST_F(KeyRecord, KeysAGrabThatFreezesTheKeyboardHeldGoWhereTheServerSendsThem)
+{
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    // Asked once: grabbed alone, the keyboard floats apart from the master.
+    static int Typing = 0;
+    Typing = TestKeyboardId(Manager);
+    ASSERT_NE(Typing, 0) << "the server has no test keyboard";
+    struct Api {
+        const char* Name;
+        bool TakesKeys; // the grab is sent the keys once let go on
+        std::function<bool(Display* X, Window W)> Grab;
+        std::function<void(Display*X)> GoOn, LetGo;
+    };
+    const Api Apis[] = {
+        {"the core grab of the pointer", false,
+         [](Display* X, Window W) {
+             return XGrabPointer(X, W, False, ButtonPressMask, GrabModeAsync, GrabModeSync, None, None,
+                                 CurrentTime) == GrabSuccess;
+         },
+         [](Display* X) { XAllowEvents(X, AsyncKeyboard, CurrentTime); },
+         [](Display* X) { XUngrabPointer(X, CurrentTime); }},
+        {"the input extension's grab of the master pointer", false,
+         [](Display* X, Window W) {
+             unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
+             XISetMask(Bits, XI_ButtonPress);
+             XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
+             return XIGrabDevice(X, MasterPointer(X), W, CurrentTime, None, XIGrabModeAsync, XIGrabModeSync,
+                                 False, &Mask) == Success;
+         },
+         [](Display* X) { XIAllowEvents(X, MasterPointer(X), XIAsyncPairedDevice, CurrentTime); },
+         [](Display* X) { XIUngrabDevice(X, MasterPointer(X), CurrentTime); }},
+        {"the input extension's grab of the keyboard behind the master", true,
+         [](Display* X, Window W) {
+             XIEventMask Mask = KeyEventsMask();
+             Mask.deviceid = XIAllDevices;
+             return XIGrabDevice(X, Typing, W, CurrentTime, None, XIGrabModeSync, XIGrabModeAsync, False,
+                                 &Mask) == Success;
+         },
+         [](Display* X) { XIAllowEvents(X, Typing, XIAsyncDevice, CurrentTime); },
+         [](Display* X) { XIUngrabDevice(X, Typing, CurrentTime); }},
+    };
+    enum class Then { LetGo, GoOn, FocusTheirsAndGoOn };
+    const struct {
+        const char* Name;
+        Then How;
+    } Ways[] = {{"let go at once", Then::LetGo},
+                {"let go on, then let go", Then::GoOn},
+                {"another program's window focused, then let go on and let go", Then::FocusTheirsAndGoOn}};
+    for (const Api& A : Apis) {
+        for (const auto& W : Ways) {
+            SCOPED_TRACE(std::string(A.Name) + ", " + W.Name);
+            Other O(XOpenDisplay(nullptr), XCloseDisplay);
+            ASSERT_TRUE(O);
+            const Window Popup = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+            XSelectInput(O.get(), Popup, KeyPressMask | KeyReleaseMask);
+            XIEventMask Keys = KeyEventsMask();
+            Keys.deviceid = XIAllDevices;
+            XISelectEvents(O.get(), Popup, &Keys, 1);
+            XSync(O.get(), False);
+            const Window Frame = FocusLeftOnAFrame();
+            ASSERT_TRUE(Eventually([&] {
+                const bool Took = A.Grab(O.get(), Popup);
+                XSync(O.get(), False);
+                return Took;
+            }));
+            // The server records the keys of the keyboard grabbed alone only once it sends them on.
+            const std::uint64_t Before = Watch->Mark();
+            Type();
+            if (!A.TakesKeys)
+                ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; }))
+                    << "the key was not recorded";
+            if (W.How == Then::FocusTheirsAndGoOn) {
+                XSetInputFocus(O.get(), Popup, RevertToParent, CurrentTime);
+                XSync(O.get(), False);
+            }
+            if (W.How != Then::LetGo) {
+                A.GoOn(O.get());
+                XSync(O.get(), False);
+            }
+            A.LetGo(O.get());
+            // Sent to the other program: by the grab once let go on, or to its window focused.
+            // The keyboard grabbed alone and let go without going on: the server drops the key.
+            const bool Theirs = A.TakesKeys ? W.How != Then::LetGo : W.How == Then::FocusTheirsAndGoOn;
+            EXPECT_EQ(PressesSent(O.get()) > 0, Theirs) << "the server sent the key elsewhere";
+            std::vector<std::string> Strays =
+                Theirs || A.TakesKeys ? std::vector<std::string>{} : std::vector<std::string>{"down", "up"};
+            // The next key, typed with the grab gone, goes where the focus is.
+            if (W.How != Then::FocusTheirsAndGoOn)
+                Strays.insert(Strays.end(), {"down", "up"});
+            EXPECT_EQ(TypedAndRecorded(), Strays);
+            EndCase(Frame);
+        }
+    }
+}
+
+// With the focus following the pointer after the program's window went, a key goes to the window
+// under the pointer as the key was typed, whatever happens to the windows on the screen just
+// after it, before the record has come to it (the server held by another program meanwhile): a
+// window destroyed, moved, resized or raised there changes nothing. Each key reaches one place
+// only: a window of the program's (given by the server) or of another program's, or, when it
+// reached none, the program as a stray.
+TEST_F(KeyRecord, AWindowChangedUnderThePointerAfterAKeyChangesNotWhereItWent)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    enum class At { Nowhere, Under, Away };
+    struct Way {
+        const char* Name;
+        At Theirs, Ours;
+        bool TheirsFirst; // made (and so stacked) below the program's window
+        std::function<void(Display* X, Window Theirs, Window Ours)> Change;
+        bool ToTheirs, ToOurs; // where the server sent the key
+    };
+    const Way Ways[] = {
+        {"another program's window under the pointer destroyed", At::Under, At::Nowhere, true,
+         [](Display* X, Window T, Window) { XDestroyWindow(X, T); }, true, false},
+        {"another program's window under the pointer moved away", At::Under, At::Nowhere, true,
+         [](Display* X, Window T, Window) { XMoveWindow(X, T, 0, 0); }, true, false},
+        {"another program's window moved under the pointer", At::Away, At::Nowhere, true,
+         [](Display* X, Window T, Window) { XMoveWindow(X, T, 500, 400); }, false, false},
+        {"another program's window under the pointer made smaller", At::Under, At::Nowhere, true,
+         [](Display* X, Window T, Window) { XResizeWindow(X, T, 50, 50); }, true, false},
+        {"the program's window under the pointer moved away", At::Nowhere, At::Under, true,
+         [](Display* X, Window, Window O) { XMoveWindow(X, O, 0, 0); }, false, true},
+        {"the program's window under the pointer destroyed", At::Nowhere, At::Under, true,
+         [](Display* X, Window, Window O) { XDestroyWindow(X, O); }, false, true},
+        {"the program's window moved under the pointer", At::Nowhere, At::Away, true,
+         [](Display* X, Window, Window O) { XMoveWindow(X, O, 500, 400); }, false, false},
+        {"the program's window raised over another program's under the pointer", At::Under, At::Under, false,
+         [](Display* X, Window, Window O) { XRaiseWindow(X, O); }, true, false},
+        {"another program's window raised over the program's under the pointer", At::Under, At::Under, true,
+         [](Display* X, Window T, Window) { XRaiseWindow(X, T); }, false, true},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+        XSync(Manager, False);
+        Window Theirs = None, Ours = None;
+        const auto Made = [&](Display* X, At Where) {
+            const int Place = Where == At::Under ? 500 : 0;
+            const Window M =
+                XCreateSimpleWindow(X, DefaultRootWindow(X), Place, Place * 4 / 5, 200, 200, 0, 0, 0);
+            XSelectInput(X, M, KeyPressMask | KeyReleaseMask);
+            XMapWindow(X, M);
+            XSync(X, False);
+            return M;
+        };
+        for (const bool First : {true, false}) {
+            if (First == W.TheirsFirst && W.Theirs != At::Nowhere)
+                Theirs = Made(O.get(), W.Theirs);
+            if (First != W.TheirsFirst && W.Ours != At::Nowhere)
+                Ours = Made(Program, W.Ours);
+        }
+        // The program's window that had the focus goes: the focus follows the pointer.
+        const Window Focused = FocusedWindowOfOurs();
+        XSetInputFocus(Program, Focused, RevertToPointerRoot, CurrentTime);
+        XSync(Program, False);
+        XDestroyWindow(Program, Focused);
+        XSync(Program, False);
+        const std::uint64_t Before = Watch->Mark();
+        XGrabServer(O.get());
+        XTestFakeKeyEvent(O.get(), Keycode, True, CurrentTime);
+        XTestFakeKeyEvent(O.get(), Keycode, False, CurrentTime);
+        XSync(O.get(), False);
+        W.Change(O.get(), Theirs, Ours);
+        XSync(O.get(), False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        XUngrabServer(O.get());
+        XSync(O.get(), False);
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; })) << "the key was not recorded";
+        // The program takes the press the server sent it, as GDK gives it.
+        XSync(Program, False);
+        int ToOurs = 0;
+        std::vector<KeyMapWatch::Stray> Strays;
+        while (XPending(Program)) {
+            XEvent E;
+            XNextEvent(Program, &E);
+            if (E.type == KeyPress && E.xkey.keycode == Keycode) {
+                ++ToOurs;
+                Watch->Pressed(E.xkey.keycode, std::uint32_t(E.xkey.time), XK_a, E.xkey.state, Strays);
+            }
+        }
+        for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+            Strays.push_back(S);
+        const int Strayed = int(std::count_if(Strays.begin(), Strays.end(), [&](const KeyMapWatch::Stray& S) {
+            return S.Press && S.Keycode == Keycode;
+        }));
+        const int ToTheirs = PressesSent(O.get());
+        EXPECT_EQ(ToTheirs, W.ToTheirs ? 1 : 0) << "the server sent the key elsewhere";
+        EXPECT_EQ(ToOurs, W.ToOurs ? 1 : 0) << "the server sent the key elsewhere";
+        EXPECT_EQ(ToTheirs + ToOurs + Strayed, 1)
+            << "the key reached " << ToTheirs << " + " << ToOurs << " + " << Strayed << " places";
+        // Gone already when the change destroyed it.
+        const auto Was = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        if (Ours)
+            XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XSetErrorHandler(Was);
+        XSync(Program, False);
+        while (XPending(Program)) {
+            XEvent E;
+            XNextEvent(Program, &E);
+        }
+        Afresh();
+        this->Strayed = 0;
+    }
+}
