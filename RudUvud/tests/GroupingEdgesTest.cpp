@@ -1441,3 +1441,35 @@ TEST_F(GroupingEdgesTest, GroupedColumnsCellLookComesBackUnderABlockOrInAHiddenR
         G->Free();
     }
 }
+
+// A grouped (or sub-grouped) grid copied into another, whole or its cells alone, is refused
+// before anything changes: its cells hold the rows grouping made and lack the grouped column,
+// not the user's data. Both grids stay as they were; ungrouped, the same grid copies whole.
+TEST_F(GroupingEdgesTest, GroupedGridIsNotCopiedIntoAnother)
+{
+    for (bool Whole : {false, true})
+        for (bool Sub : {false, true}) {
+            SCOPED_TRACE(std::string(Whole ? "Assign" : "AssignCells") + (Sub ? ", sub-grouped" : ""));
+            MakeGrid({{"a1", "A", "1"}, {"a2", "A", "2"}, {"b1", "B", "3"}}, 4);
+            TDidAririzEvar* Source = G;
+            const std::vector<std::string> Own = Cells();
+            Source->Group(2);
+            if (Sub)
+                Source->SubGroup(2);
+            const std::vector<std::string> SourceGrouped = Cells();
+            MakeGrid({{"t1", "T", "9"}, {"t2", "T", "8"}, {"t3", "U", "7"}}, 4);
+            const std::vector<std::string> Target = Cells();
+            EXPECT_THROW(Whole ? G->Assign(Source) : G->AssignCells(Source), ERudUvudError);
+            EXPECT_EQ(Cells(), Target);
+            TDidAririzEvar* T = G;
+            G = Source;
+            EXPECT_EQ(Cells(), SourceGrouped);
+            Source->UnGroup();
+            EXPECT_EQ(Cells(), Own);
+            Whole ? T->Assign(Source) : T->AssignCells(Source);
+            G = T;
+            EXPECT_EQ(Cells(), Own);
+            Source->Free();
+            T->Free();
+        }
+}
