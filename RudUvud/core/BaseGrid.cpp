@@ -705,23 +705,9 @@ void TBaseGrid::MergeRealRows(Integer ACol, Integer Top, Integer NCols, Integer 
         }
     for (Integer I = ACol; I < ACol + NCols; ++I)
         for (Integer J = Top; J <= Last; ++J) {
-            TCellProperties* CP = nullptr;
-            if (BlockRowHidden(J)) {
-                TGridCell* H = BlockHiddenCell(I, J, true);
-                if (!H)
-                    continue;
-                CP = AsRecord(H->Object);
-                if (!CP) {
-                    if (H->Object)
-                        continue; // a foreign object keeps its slot; the cell stays plain
-                    CP = new (FRecordStore.Allocate())
-                        TCellProperties(this, I, J, TCellProperties::TInStore{});
-                    H->Object = CP;
-                    FPropsCreated = true;
-                }
-            } else {
-                CP = GetCellProperties(I, BlockShownRow(J));
-            }
+            TCellProperties* CP = RealCellProperties(I, J);
+            if (!CP)
+                continue; // a foreign object keeps its slot; the cell stays plain
             const bool Base = I == ACol && J == Top;
             CP->SetIsBaseCell(Base);
             CP->SetCellSpanX(Base ? NCols - 1 : I - ACol);
@@ -731,6 +717,26 @@ void TBaseGrid::MergeRealRows(Integer ACol, Integer Top, Integer NCols, Integer 
     for (Integer I = ACol; I < ACol + NCols; ++I)
         for (Integer J = BlockShownRow(Top); J < BlockShownRow(Last + 1); ++J)
             RepaintCell(I, J);
+}
+
+TCellProperties* TBaseGrid::RealCellProperties(Integer ACol, Integer ARealRow)
+{
+    if (ACol < 0 || ARealRow < 0)
+        return nullptr;
+    if (!BlockRowHidden(ARealRow))
+        return GetCellProperties(ACol, BlockShownRow(ARealRow));
+    TGridCell* H = BlockHiddenCell(ACol, ARealRow, true);
+    if (!H)
+        return nullptr;
+    if (TCellProperties* CP = AsRecord(H->Object))
+        return CP;
+    if (H->Object)
+        return nullptr;
+    auto* CP =
+        new (FRecordStore.Allocate()) TCellProperties(this, ACol, ARealRow, TCellProperties::TInStore{});
+    H->Object = CP;
+    FPropsCreated = true;
+    return CP;
 }
 
 TCellProperties* TBaseGrid::RealRecordAt(Integer ACol, Integer ARealRow) const

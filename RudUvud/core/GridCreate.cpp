@@ -515,11 +515,25 @@ void TDidAririzEvar::WndProc(TMessage& Message)
 
 // ---- Copying -----------------------------------------------------------------------------------
 
+namespace {
+
+void RefuseGroupedSource(const TDidAririzEvar* T, const TDidAririzEvar* S)
+{
+    // A grouped grid shows the rows grouping made (headers, summaries, sub-group rows) among the
+    // user's, without the grouped column, and with sub-grouped cells emptied: its cells are not
+    // the user's data. The copy is refused before anything changes; ungrouped, the grid copies.
+    if (S != T && S->GroupColumn() != -1)
+        throw ERudUvudError("A grouped grid cannot be copied: ungroup it first");
+}
+
+} // namespace
+
 void TDidAririzEvar::Assign(TPersistent* Source)
 {
     auto* S = dynamic_cast<TDidAririzEvar*>(Source);
     if (!S)
         return;
+    RefuseGroupedSource(this, S);
     // The copy replaces the grid's rows and columns: a grouped grid is ungrouped first, so that
     // no grouping state is left over rows the copy replaced.
     UnGroupBeforeReading();
@@ -587,6 +601,7 @@ void TDidAririzEvar::AssignCells(TPersistent* Source)
     auto* S = dynamic_cast<TDidAririzEvar*>(Source);
     if (!S)
         return;
+    RefuseGroupedSource(this, S);
     // The cells land in the grid's own rows and columns, a grouped grid's too.
     UnGroupBeforeReading();
     // The cells travel as texts, as the grid's text stream carries them.

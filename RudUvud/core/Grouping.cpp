@@ -203,40 +203,59 @@ void TDidAririzEvar::KeepGroupRecords(Integer RC)
     }
 }
 
+bool TDidAririzEvar::PutCellLook(Integer RC, Integer ARealRow, TCellProperties* Kept, bool Take)
+{
+    if (TCellProperties* Has = RealRecordAt(RC, ARealRow)) {
+        // A block laid over the cell since holds a record of its own: the cell keeps its place
+        // in the block and takes its look on that record, and its graphic (check box, comment,
+        // picture) and object when that record has none.
+        CopyCellLook(Has, Kept);
+        if (Take && !Has->GraphicObject() && Kept->GraphicObject()) {
+            Has->SetGraphicObject(Kept->GraphicObject());
+            Kept->SetGraphicObject(nullptr);
+        }
+        if (Take && !Has->CellObject() && Kept->CellObject()) {
+            Has->SetCellObject(Kept->CellObject());
+            Kept->SetCellObject(nullptr);
+        }
+        return false;
+    }
+    if (Take) {
+        if (IsHiddenRow(ARealRow)) {
+            TGridCell* C = FCore.Rows.HiddenCell(TRealRow(ARealRow), TRealCol(RC), true);
+            if (!C || C->Object)
+                return false; // an object of the program's keeps its slot
+            C->Object = Kept;
+        } else {
+            const Integer D = DisplRowIndex(ARealRow);
+            if (Objects(RC, D))
+                return false;
+            SetObjects(RC, D, Kept);
+        }
+        return true;
+    }
+    if (TCellProperties* To = RealCellProperties(RC, ARealRow))
+        CopyCellLook(To, Kept);
+    return false;
+}
+
 void TDidAririzEvar::PutGroupRecordsBack(Integer RC)
 {
     const Integer Total = TotalRowCount();
     for (auto It = FNodes.GroupRecords.begin(); It != FNodes.GroupRecords.end();) {
         const Integer R = FCore.Rows.RowOfKey(It->first, Total);
-        if (R >= 0 && !FNodes.GroupRows.count(It->first)) {
-            if (IsHiddenRow(R)) {
-                TGridCell* C = FCore.Rows.HiddenCell(TRealRow(R), TRealCol(RC), true);
-                if (C && !AsRecord(C->Object)) {
-                    C->Object = It->second;
-                    It = FNodes.GroupRecords.erase(It);
-                    continue;
-                }
-            } else if (const Integer D = DisplRowIndex(R); D >= 0 && !RecordAt(RC, D)) {
-                SetObjects(RC, D, It->second);
-                It = FNodes.GroupRecords.erase(It);
-                continue;
-            }
+        if (R >= 0 && !FNodes.GroupRows.count(It->first) && PutCellLook(RC, R, It->second, true)) {
+            It = FNodes.GroupRecords.erase(It);
+            continue;
         }
         ++It;
     }
     // The looks of the cells that stood in blocks, onto the records the cells have now (a block
-    // made again over them keeps its shape).
+    // made again over them keeps its shape), or onto new ones.
     for (const auto& [Key, Look] : FNodes.GroupLooks) {
         const Integer R = FCore.Rows.RowOfKey(Key, Total);
-        if (R < 0 || FNodes.GroupRows.count(Key))
-            continue;
-        if (IsHiddenRow(R)) {
-            // A hidden row takes it on the record its cell has (a block made again over it).
-            if (TGridCell* C = FCore.Rows.HiddenCell(TRealRow(R), TRealCol(RC)); C && AsRecord(C->Object))
-                CopyCellLook(AsRecord(C->Object), Look);
-        } else if (const Integer D = DisplRowIndex(R); D >= 0) {
-            CopyCellLook(GetCellProperties(RC, D), Look);
-        }
+        if (R >= 0 && !FNodes.GroupRows.count(Key))
+            PutCellLook(RC, R, Look, false);
     }
     DropGroupRecords();
 }

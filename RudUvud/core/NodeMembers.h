@@ -155,11 +155,16 @@ private:
 AnsiString OwnCell(Integer RC, Integer ARealRow);
 void SetOwnCell(Integer RC, Integer ARealRow, const AnsiString& Value);
 // The grouped column's records of the data rows: taken out of real column RC at Group (plain
-// cells only, a block keeps its own), put back into it at UnGroup by row key; a record whose row
-// is gone, or whose cell holds one of its own by then, is freed.
+// cells only, a block keeps its own and a copy of the cell's look is kept), put back into it at
+// UnGroup by row key; a cell that holds a record by then (a block laid over it) takes the kept
+// look on that record. A record whose row is gone is freed.
 void KeepGroupRecords(Integer RC);
 void PutGroupRecordsBack(Integer RC);
 void DropGroupRecords();
+// Puts a kept record (Take: the record itself, else a copy of its look) into real cell (RC,
+// ARealRow), shown or hidden; a record the cell holds already takes the look instead. Returns
+// whether Kept was taken in.
+bool PutCellLook(Integer RC, Integer ARealRow, TCellProperties* Kept, bool Take);
 // The key of real row ARealRow, and whether that row is one grouping made (a group header or
 // summary, or a row of a sub-group).
 Integer GroupRowKey(Integer ARealRow);

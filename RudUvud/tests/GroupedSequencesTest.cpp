@@ -516,9 +516,14 @@ private:
             if (Span <= 0)
                 break; // a span up to the next node: not followed here
         }
+        // Each row's own text of the column (a block over it shows its base cell's text, which
+        // is the base row's own).
+        auto Own = [&](Integer R) {
+            return G->IsHiddenRow(R) ? G->GetCellsEx(RC, R) : G->Cells(RC, G->DisplRowIndex(R));
+        };
         std::vector<std::string> Before;
         for (Integer R = 0; R < G->TotalRowCount(); ++R)
-            Before.push_back(G->GetCellsEx(RC, R));
+            Before.push_back(Own(R));
         Do("GroupCalc(" + std::to_string(RC) + "," + std::to_string(Kind) + ")",
            [&] { G->GroupCalc(RC, Kind); });
         for (const TWant& W : Wanted) {
@@ -533,7 +538,7 @@ private:
         }
         // A user's row takes a figure only in its own cell, on a node the program put on it.
         for (Integer R = 0; R < G->TotalRowCount() && R < static_cast<Integer>(Before.size()); ++R) {
-            const std::string Id = G->GetCellsEx(0, R), Now = G->GetCellsEx(RC, R);
+            const std::string Id = G->GetCellsEx(0, R), Now = Own(R);
             if (Now == Before[static_cast<size_t>(R)] || !Want.count(Id))
                 continue;
             if (G->IsHiddenRow(R) || !G->IsNode(G->DisplRowIndex(R))) {

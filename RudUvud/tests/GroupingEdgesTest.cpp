@@ -1380,3 +1380,96 @@ TEST_F(GroupingEdgesTest, LooksOfABlockOverTheGroupedColumnComeBackAtUnGroup)
         EXPECT_EQ(Have[1], Want[1]);
     }
 }
+
+// A cell of the grouped column gets its look back at UnGroup whatever stands over its place by
+// then: a block merged while grouped over the columns on both sides of the place (the cell comes
+// back inside it, with its colour and its check box), or a block the cell stood in at Group; its
+// row shown or hidden at UnGroup.
+TEST_F(GroupingEdgesTest, GroupedColumnsCellLookComesBackUnderABlockOrInAHiddenRow)
+{
+    struct Case {
+        const char* Name;
+        bool BlockBefore;   // b's cell of h2 in a block over h2..h3 of rows b and c at Group
+        bool BlockWhile;    // a block over h1 and h3 of rows b and c merged while grouped
+        bool SplitWhile;    // the block of Group's time split while grouped
+        bool HideAtUnGroup; // row b hidden at UnGroup
+    };
+    const Case Cases[] = {
+        {"a block over the place, shown", false, true, false, false},
+        {"a block over the place, hidden", false, true, false, true},
+        {"in a block at Group, hidden", true, false, false, true},
+        {"in a block at Group split while grouped, hidden", true, false, true, true},
+        {"in a block at Group, a block over the place too, hidden", true, true, false, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid({{"a", "A", "x"}, {"b", "A", "y"}, {"c", "A", "z"}, {"d", "B", "w"}}, 4);
+        G->SetColors(2, 2, clRed);
+        if (!K.BlockBefore)
+            G->AddCheckBox(2, 2, true, false);
+        if (K.BlockBefore)
+            G->MergeCells(2, 2, 2, 2);
+        G->Group(2);
+        // Display rows: 1 header A, 2 a, 3 b, 4 c, 5 header B, 6 d; columns 0, h1, h3.
+        ASSERT_EQ(G->Cells(0, 3), "r2");
+        if (K.SplitWhile)
+            G->SplitCells(2, 3);
+        if (K.BlockWhile) {
+            if (K.BlockBefore)
+                G->SplitCells(2, 3);
+            G->MergeCells(1, 3, 2, 2);
+            ASSERT_TRUE(G->IsMergedCell(1, 3));
+        }
+        if (K.HideAtUnGroup)
+            G->HideRow(3);
+        G->UnGroup();
+        G->UnHideRowsAll();
+        ASSERT_EQ(G->Cells(2, 0), "h2");
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            for (Integer C = 1; C < G->ColCount(); ++C)
+                if (G->IsMergedCell(C, R) && G->IsBaseCell(C, R))
+                    G->SplitCells(C, R);
+        ASSERT_EQ(G->Cells(0, 2), "r2");
+        EXPECT_EQ(G->Cells(2, 2), "A");
+        EXPECT_EQ(G->GetColors(2, 2), clRed);
+        if (!K.BlockBefore) {
+            bool State = false;
+            EXPECT_TRUE(G->HasCheckBox(2, 2));
+            EXPECT_TRUE(G->GetCheckBoxState(2, 2, State) && State);
+        }
+        EXPECT_NE(G->GetColors(2, 3), clRed) << "c's cell keeps its own look";
+        G->Free();
+    }
+}
+
+// A grouped (or sub-grouped) grid copied into another, whole or its cells alone, is refused
+// before anything changes: its cells hold the rows grouping made and lack the grouped column,
+// not the user's data. Both grids stay as they were; ungrouped, the same grid copies whole.
+TEST_F(GroupingEdgesTest, GroupedGridIsNotCopiedIntoAnother)
+{
+    for (bool Whole : {false, true})
+        for (bool Sub : {false, true}) {
+            SCOPED_TRACE(std::string(Whole ? "Assign" : "AssignCells") + (Sub ? ", sub-grouped" : ""));
+            MakeGrid({{"a1", "A", "1"}, {"a2", "A", "2"}, {"b1", "B", "3"}}, 4);
+            TDidAririzEvar* Source = G;
+            const std::vector<std::string> Own = Cells();
+            Source->Group(2);
+            if (Sub)
+                Source->SubGroup(2);
+            const std::vector<std::string> SourceGrouped = Cells();
+            MakeGrid({{"t1", "T", "9"}, {"t2", "T", "8"}, {"t3", "U", "7"}}, 4);
+            const std::vector<std::string> Target = Cells();
+            EXPECT_THROW(Whole ? G->Assign(Source) : G->AssignCells(Source), ERudUvudError);
+            EXPECT_EQ(Cells(), Target);
+            TDidAririzEvar* T = G;
+            G = Source;
+            EXPECT_EQ(Cells(), SourceGrouped);
+            Source->UnGroup();
+            EXPECT_EQ(Cells(), Own);
+            Whole ? T->Assign(Source) : T->AssignCells(Source);
+            G = T;
+            EXPECT_EQ(Cells(), Own);
+            Source->Free();
+            T->Free();
+        }
+}
