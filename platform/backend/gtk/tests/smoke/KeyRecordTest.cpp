@@ -14,6 +14,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -2825,5 +2826,68 @@ TEST_F(KeyRecord, KeysTypedAfterTheManagerHidAnotherProgramsFocusedWindowWaitWha
     }
     XDeleteProperty(Manager, Root, Check);
     XDestroyWindow(Manager, Own);
+    XSync(Manager, False);
+}
+
+// A key given one small letter alone through the core request (as a user's key map file gives
+// it): the server makes the letter's two cases of it, and the key pressed with Shift, or with Caps
+// Lock on, types the capital, as every other program reads it.
+TEST_F(KeyRecord, ASmallLetterGivenAloneToAKeyIsTypedCapitalWithShiftOrCapsLock)
+{
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    const KeyCode Shift = XKeysymToKeycode(Manager, XK_Shift_L),
+                  Caps = XKeysymToKeycode(Manager, XK_Caps_Lock);
+    const auto Tap = [&](KeyCode K) {
+        XTestFakeKeyEvent(Manager, K, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, K, False, CurrentTime);
+    };
+    struct Case {
+        const char* Name;
+        KeySym Given;
+        int Held; // 0: nothing, 1: Shift held, 2: Caps Lock on
+        KeySym Typed;
+    };
+    const Case Cases[] = {
+        {"ñ alone, pressed alone", XK_ntilde, 0, XK_ntilde},
+        {"ñ alone, with Shift", XK_ntilde, 1, XK_Ntilde},
+        {"ñ alone, with Caps Lock on", XK_ntilde, 2, XK_Ntilde},
+        {"b alone, with Shift", XK_b, 1, XK_B},
+    };
+    const Window Ours = FocusedWindowOfOurs();
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        KeySym Given = C.Given;
+        XChangeKeyboardMapping(Manager, Spare, 1, &Given, 1);
+        XSync(Manager, False);
+        if (C.Held == 1)
+            XTestFakeKeyEvent(Manager, Shift, True, CurrentTime);
+        if (C.Held == 2)
+            Tap(Caps);
+        Tap(KeyCode(Spare));
+        if (C.Held == 1)
+            XTestFakeKeyEvent(Manager, Shift, False, CurrentTime);
+        if (C.Held == 2)
+            Tap(Caps);
+        XSync(Manager, False);
+        XKeyEvent E;
+        do
+            E = NextPress();
+        while (E.keycode != Spare);
+        // As every program reads it from the server.
+        KeySym Read = NoSymbol;
+        char Text[8];
+        XLookupString(&E, Text, sizeof Text, &Read, nullptr);
+        ASSERT_EQ(Read, C.Typed) << "the server's reading";
+        std::vector<KeyMapWatch::Stray> Before;
+        EXPECT_EQ(Watch->Pressed(Spare, std::uint32_t(E.time), unsigned(Read), E.state, Before),
+                  unsigned(C.Typed));
+    }
+    KeySym None_ = NoSymbol;
+    XChangeKeyboardMapping(Manager, Spare, 1, &None_, 1);
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
     XSync(Manager, False);
 }
