@@ -7,6 +7,7 @@
 
 #include "platform/backend/gtk/KeyMapWatch.h"
 #include "platform/testing/Commands.h"
+#include "platform/testing/XDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -92,10 +93,11 @@ class KeyRecord : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Program = XOpenDisplay(nullptr);
-        Manager = XOpenDisplay(nullptr);
-        if (!Program || !Manager)
-            GTEST_SKIP() << "no X server";
+        if (!std::getenv("DISPLAY"))
+            return uitest::SkipMissing("no X display");
+        Program = uitest::OpenDisplay();
+        Manager = Program ? uitest::OpenDisplay() : nullptr;
+        ASSERT_TRUE(Program && Manager) << "the X server of DISPLAY takes no connection";
         Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
         ASSERT_TRUE(Watch) << "the X server has no record extension";
         const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
@@ -467,7 +469,7 @@ TEST_F(KeyRecord, AKeyTypedAfterAnotherProgramsFocusedWindowWentWaitsForTheNextW
                 SCOPED_TRACE(std::string(W.Name) +
                              (Revert == RevertToNone ? ", to none" : ", to the pointer") +
                              (ToOurs ? ", then to ours" : ", then to another program's"));
-                Other O(XOpenDisplay(nullptr), XCloseDisplay);
+                Other O(uitest::OpenDisplay(), XCloseDisplay);
                 ASSERT_TRUE(O);
                 const Window Frame = W.Framed ? MappedWindow(Manager, DefaultRootWindow(Manager)) : None;
                 XSync(Manager, False);
@@ -1424,7 +1426,7 @@ TEST_F(KeyRecord, AKeyAGrabTookGoesToTheGrabOnly)
             SCOPED_TRACE(std::string(G.Name) +
                          (Waiting ? ", another program's window gone" : ", the program's window gone"));
             using Other = std::unique_ptr<Display, int (*)(Display*)>;
-            Other O(XOpenDisplay(nullptr), XCloseDisplay);
+            Other O(uitest::OpenDisplay(), XCloseDisplay);
             ASSERT_TRUE(O);
             Display* Grabber = G.Ours ? Program : O.get();
             const Window Popup = MappedWindow(Grabber, DefaultRootWindow(Grabber));
@@ -1549,7 +1551,7 @@ TEST_F(KeyRecord, TheFocusIsFollowedAsTheServerMovesIt)
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         const Window Ours = MappedWindow(Program, Root);
         const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
@@ -1587,7 +1589,7 @@ TEST_F(KeyRecord, KeysTypedIntoNoWindowWaitFiveSecondsAtMost)
     const Window Ours = MappedWindow(Program, Root);
     XSelectInput(Program, Ours, KeyPressMask);
     XSync(Program, False);
-    Other O(XOpenDisplay(nullptr), XCloseDisplay);
+    Other O(uitest::OpenDisplay(), XCloseDisplay);
     ASSERT_TRUE(O);
     const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
     XSync(O.get(), False);
@@ -1759,7 +1761,7 @@ TEST_F(KeyRecord, AKeyAShortcutGrabbedThroughTheInputExtensionTookIsNoStray)
     for (const Grab& G : Grabs) {
         SCOPED_TRACE(G.Name);
         using Other = std::unique_ptr<Display, int (*)(Display*)>;
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         const std::function<void()> Release = G.Take(O.get(), Keycode);
         XSync(O.get(), False);
@@ -1851,7 +1853,7 @@ TEST_F(KeyRecord, AFocusSetThroughTheOlderInputExtensionIsFollowed)
     const Window Root = DefaultRootWindow(Manager);
     XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
     XSync(Manager, False);
-    Other O(XOpenDisplay(nullptr), XCloseDisplay);
+    Other O(uitest::OpenDisplay(), XCloseDisplay);
     ASSERT_TRUE(O);
     const Window Ours = MappedWindow(Program, Root);
     const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
@@ -1937,7 +1939,7 @@ TEST_F(KeyRecord, AKeyAGrabGaveBackGoesWhereItWouldHaveGone)
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         const std::function<void()> Release = W.Grab(O.get(), Keycode);
         ASSERT_TRUE(Release);
@@ -2058,7 +2060,7 @@ TEST_F(KeyRecord, KeysTypedAfterAnotherProgramsFocusedInnerWindowWentWaitForTheN
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         const std::vector<Window> Nested = NestedWithFocus(O.get(), 3);
         const Window Outer = Nested[0], Middle = Nested[1], Inner = Nested[2];
@@ -2088,7 +2090,7 @@ TEST_F(KeyRecord, APressOfTheSameKeyInTheSameMillisecondLeavesTheKeyWaitingForTh
     XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
     XSync(Manager, False);
     // The time of each key as the server made it, heard on a connection of its own.
-    std::unique_ptr<Display, int (*)(Display*)> Spy(XOpenDisplay(nullptr), XCloseDisplay);
+    std::unique_ptr<Display, int (*)(Display*)> Spy(uitest::OpenDisplay(), XCloseDisplay);
     ASSERT_TRUE(Spy);
     int Opcode = 0, Event = 0, Error = 0;
     ASSERT_TRUE(XQueryExtension(Spy.get(), "XInputExtension", &Opcode, &Event, &Error));
@@ -2097,7 +2099,7 @@ TEST_F(KeyRecord, APressOfTheSameKeyInTheSameMillisecondLeavesTheKeyWaitingForTh
     XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
     XISelectEvents(Spy.get(), DefaultRootWindow(Spy.get()), &Mask, 1);
     XSync(Spy.get(), False);
-    std::unique_ptr<Display, int (*)(Display*)> O(XOpenDisplay(nullptr), XCloseDisplay);
+    std::unique_ptr<Display, int (*)(Display*)> O(uitest::OpenDisplay(), XCloseDisplay);
     ASSERT_TRUE(O);
     XDestroyWindow(O.get(), NestedWithFocus(O.get(), 2)[0]);
     XSync(O.get(), False);
@@ -2173,7 +2175,7 @@ TEST_F(KeyRecord, KeysTypedAfterAFocusedInnerWindowWentWaitAlsoAfterManyWindowsW
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        Other O(XOpenDisplay(nullptr), XCloseDisplay), Busy(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay), Busy(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O && Busy);
         const Window Outer = NestedWithFocus(O.get(), 2)[0];
         W.Make(Busy.get());
@@ -2247,7 +2249,7 @@ TEST_F(KeyRecord, AKeyGrabTheServerRefusedTakesNoKey)
                                                  {"the newer input extension", Newer}};
     for (const auto& [Name, Take] : Ways) {
         SCOPED_TRACE(Name);
-        Other First(XOpenDisplay(nullptr), XCloseDisplay), Second(XOpenDisplay(nullptr), XCloseDisplay);
+        Other First(uitest::OpenDisplay(), XCloseDisplay), Second(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(First && Second);
         std::function<void()> LetGo, Unused;
         ASSERT_TRUE(Take(First.get(), LetGo)) << "the first grab was refused";
@@ -2324,7 +2326,7 @@ TEST_F(KeyRecord, KeysAFrozenGrabOfTheKeyboardHeldGoWhereTheyGoOnceItEnds)
     for (const Api& A : Apis) {
         for (const Way& W : Ways) {
             SCOPED_TRACE(std::string(A.Name) + ", " + W.Name);
-            Other O(XOpenDisplay(nullptr), XCloseDisplay);
+            Other O(uitest::OpenDisplay(), XCloseDisplay);
             ASSERT_TRUE(O);
             const Window Popup = MappedWindow(O.get(), DefaultRootWindow(O.get()));
             XSelectInput(O.get(), Popup, KeyPressMask | KeyReleaseMask);
@@ -2415,7 +2417,7 @@ TEST_F(KeyRecord, AKeyLetGoFromAGrabOfAnyKeyOrAnyModifiersIsNotTaken)
                 W.LetGoModifiers != Any)
                 continue;
             SCOPED_TRACE(std::string(A.Name) + ", " + W.Name);
-            Other O(XOpenDisplay(nullptr), XCloseDisplay);
+            Other O(uitest::OpenDisplay(), XCloseDisplay);
             ASSERT_TRUE(O);
             A.Grab(O.get(), W.GrabKey, W.GrabModifiers);
             A.LetGo(O.get(), W.LetGoKey, W.LetGoModifiers);
@@ -2435,7 +2437,7 @@ TEST_F(KeyRecord, AKeyLetGoFromAGrabOfAnyKeyOrAnyModifiersIsNotTaken)
 TEST_F(KeyRecord, AKeyMapChangeTheServerRefusedChangesNoKey)
 {
     using Other = std::unique_ptr<Display, int (*)(Display*)>;
-    Other O(XOpenDisplay(nullptr), XCloseDisplay);
+    Other O(uitest::OpenDisplay(), XCloseDisplay);
     ASSERT_TRUE(O);
     int Min = 0, Max = 0;
     XDisplayKeycodes(O.get(), &Min, &Max);
@@ -2496,7 +2498,7 @@ TEST_F(KeyRecord, ACharacterReadWhileAnotherProgramHoldsTheServerIsNamedByItsSym
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
         XSync(O.get(), False);
@@ -2573,7 +2575,7 @@ TEST_F(KeyRecord, AWindowShownOrHiddenUnderThePointerAfterAKeyChangesNotWhereItW
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         const Window Theirs =
             XCreateSimpleWindow(O.get(), DefaultRootWindow(O.get()), 500, 400, 200, 200, 0, 0, 0);
@@ -2638,7 +2640,7 @@ TEST_F(KeyRecord, KeysTypedIntoAnotherProgramsWindowHoldingAThirdsAreNotOurs)
                   {"the pointer on the embedder's own part", 110, 180}};
     for (const auto& At : Places) {
         SCOPED_TRACE(At.Name);
-        Other Embedder(XOpenDisplay(nullptr), XCloseDisplay), Embedded(XOpenDisplay(nullptr), XCloseDisplay);
+        Other Embedder(uitest::OpenDisplay(), XCloseDisplay), Embedded(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(Embedder && Embedded);
         XWarpPointer(Manager, None, Root, 0, 0, 0, 0, At.X, At.Y);
         XSync(Manager, False);
@@ -2713,7 +2715,7 @@ TEST_F(KeyRecord, KeysTypedAfterAnOlderProgramsFocusedWindowWentWaitForTheNextWi
     using Other = std::unique_ptr<Display, int (*)(Display*)>;
     for (const bool Older : {false, true}) {
         SCOPED_TRACE(Older ? "the windows made before the record started" : "the windows made after");
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         std::vector<Window> Nested;
         if (Older)
@@ -2755,7 +2757,7 @@ TEST_F(KeyRecord, AKeyTypedAfterTheWindowManagerEndedIsAStray)
         SCOPED_TRACE(Revert == RevertToParent ? "the focus reverting to the parent"
                      : Revert == RevertToNone ? "the focus reverting to none"
                                               : "the focus reverting to the pointer");
-        Other Wm(XOpenDisplay(nullptr), XCloseDisplay);
+        Other Wm(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(Wm);
         Window Frame = None;
         const Window Ours = FramedWithFocus(Program, Wm.get(), Frame);
@@ -2811,7 +2813,7 @@ TEST_F(KeyRecord, KeysTypedAfterTheManagerHidAnotherProgramsFocusedWindowWaitWha
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         Window Frame = None;
         FramedWithFocus(O.get(), Manager, Frame);
