@@ -5,6 +5,8 @@
 
 #include "OtherClient.h"
 
+#include "platform/testing/XDisplay.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -20,7 +22,7 @@ namespace otherclient {
 namespace {
 
 struct Connection {
-    ::Display* D = XOpenDisplay(nullptr);
+    ::Display* D = uitest::OpenDisplay();
     ~Connection()
     {
         if (D)

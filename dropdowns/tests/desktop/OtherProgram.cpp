@@ -1,8 +1,10 @@
 #include "OtherProgram.h"
 
+#include "platform/testing/XDisplay.h"
+
 #include <X11/Xlib.h>
 
-TOtherProgram::TOtherProgram() : FDisplay(XOpenDisplay(nullptr))
+TOtherProgram::TOtherProgram() : FDisplay(uitest::OpenDisplay())
 {
     if (!FDisplay)
         return;

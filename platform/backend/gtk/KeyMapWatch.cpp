@@ -2,10 +2,13 @@
 
 #include "platform/backend/gtk/KeyLayout.h"
 
+#include <gdk/gdk.h>
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/record.h>
 #include <fcntl.h>
@@ -83,6 +86,28 @@ constexpr unsigned char InputRequests[] = {
     XIGrabDeviceRequest,    XIUngrabDeviceRequest,      GrabDeviceKeyRequest,
     UngrabDeviceKeyRequest, XIPassiveGrabDeviceRequest, XIPassiveUngrabDeviceRequest,
     SetDeviceFocusRequest,  AllowDeviceEventsRequest,   XIAllowEventsRequest};
+
+// A symbol given alone to a key's group through the core change of the map, as the server makes
+// the group and GDK reads it.
+struct KeyAlone {
+    unsigned Small = 0;   // a letter of the server's case pairs: its small letter (else 0)
+    unsigned Capital = 0; // its capital; another symbol: what GDK reads with Caps Lock on
+};
+
+KeyAlone CoreAlone(unsigned Symbol)
+{
+    KeySym Lower = NoSymbol, Upper = NoSymbol;
+    XConvertCase(Symbol, &Lower, &Upper);
+    // The server pairs the cases of the letters of the older symbol sets only (Latin 1 to 4,
+    // Cyrillic, Greek), both cases within the letter's own set, and leaves the final small sigma
+    // without a capital: such a group has the alphabetic type. Any other symbol (a Unicode one,
+    // as typing tools give most characters; µ, ÿ) makes a group of one level.
+    if (Lower != Upper && Symbol < 0x800 && Lower >> 8 == Symbol >> 8 && Upper >> 8 == Symbol >> 8 &&
+        Symbol != XK_Greek_finalsmallsigma)
+        return {unsigned(Lower), unsigned(Upper)};
+    // Caps Lock, which a one-level type leaves, has GDK read the symbol as its capital.
+    return {0, gdk_keyval_to_upper(Symbol)};
+}
 
 // Whether the input extension's request Minor grabs or lets go.
 constexpr bool GrabsInput(unsigned char Minor)
@@ -551,8 +576,12 @@ private:
     // symbols as the keyboard extension lays down (a letter's two cases: Caps Lock takes the
     // second; the second group's symbols only when they differ from the first's), with the
     // layout's own types; a group past the key's last is brought into range as the key's setting
-    // says (wrapped when it has none). A symbol given alone for a group is the one character the
-    // tool sends, at every level. Without a layout read, Shift alone picks the level.
+    // says (wrapped when it has none). A symbol given alone for a group is read as the server
+    // makes it and GDK reads it (CoreAlone): a small letter of the server's case pairs types its
+    // capital with Shift or with Caps Lock on; any other symbol is typed at every level, as its
+    // capital with Caps Lock on. Except that a capital given alone is the capital at every level:
+    // typing tools give a capital alone and press it without Shift (the server would read the
+    // small letter). Without a layout read, Shift or Caps Lock picks a letter's case.
     unsigned NamedRemapped(const std::vector<unsigned>& Core, unsigned Keycode, std::uint64_t In,
                            unsigned State) const
     {
@@ -562,6 +591,12 @@ private:
         XkbDescPtr Map = L != Layouts.end() ? L->second->Map() : nullptr;
         if (!Map || !Map->map || Map->map->num_types < XkbNumRequiredTypes) {
             const unsigned First = Core.empty() ? 0 : Core[0];
+            if (First && !(Core.size() > 1 && Core[1])) {
+                const KeyAlone A = CoreAlone(First);
+                if (A.Small)
+                    return First == A.Capital || State & (ShiftMask | LockMask) ? A.Capital : A.Small;
+                return State & LockMask ? A.Capital : First;
+            }
             const unsigned Second = Core.size() > 1 && Core[1] ? Core[1] : First;
             return State & ShiftMask ? Second : First ? First : Second;
         }
@@ -589,12 +624,18 @@ private:
                 Group %= Groups;
             }
         }
-        // A group given one symbol alone is named by it at every level: the server makes a
-        // letter's two cases from it, which would turn a capital that a typing tool sends alone
-        // (and presses without Shift) into a small letter.
+        // A group given one symbol alone: a letter of the server's case pairs has the alphabetic
+        // type's levels (small, capital), which the layout's type picks from; a capital given
+        // alone is the capital at every level; any other symbol has one level.
         const std::size_t At = Group < 2 ? std::size_t(Group) * 2 : 4 + std::size_t(Group - 2) * 2;
-        if (At < Core.size() && Core[At] && (At + 1 >= Core.size() || !Core[At + 1]))
-            return Core[At];
+        if (At < Core.size() && Core[At] && (At + 1 >= Core.size() || !Core[At + 1])) {
+            const KeyAlone A = CoreAlone(Core[At]);
+            if (!A.Small || Core[At] == A.Capital)
+                return State & LockMask && !A.Small ? A.Capital : Core[At];
+            Types[Group] = XkbAlphabeticIndex;
+            Levels[Group * 2] = A.Small;
+            Levels[Group * 2 + 1] = A.Capital;
+        }
         if (Types[Group] < 0 || Types[Group] >= Map->map->num_types)
             return 0;
         const XkbKeyTypeRec& Type = Map->map->types[Types[Group]];

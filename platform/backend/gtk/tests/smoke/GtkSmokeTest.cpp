@@ -14,6 +14,7 @@
 #include "platform/backend/gtk/GtkNative.h"
 #include "platform/testing/Commands.h"
 #include "platform/testing/DesktopPump.h"
+#include "platform/testing/XDisplay.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Colors.h"
 #include "platform/win/FileIcons.h"
@@ -491,7 +492,7 @@ TEST_F(GtkSmoke, TheFocusOnAnotherProgramsWindowGoneWhileAskedAboutIsNotOurs)
     ASSERT_NE(native, nullptr);
     PumpUntil([&] { return gtk_widget_get_mapped(native); });
     ::Display* Ours = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    ::Display* Other = XOpenDisplay(nullptr);
+    ::Display* Other = uitest::OpenDisplay();
     ASSERT_NE(Other, nullptr);
     struct Question {
         const char* What;

@@ -7,13 +7,17 @@
 
 #include "platform/backend/gtk/KeyMapWatch.h"
 #include "platform/testing/Commands.h"
+#include "platform/testing/XDisplay.h"
 
 #include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -89,10 +93,11 @@ class KeyRecord : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Program = XOpenDisplay(nullptr);
-        Manager = XOpenDisplay(nullptr);
-        if (!Program || !Manager)
-            GTEST_SKIP() << "no X server";
+        if (!std::getenv("DISPLAY"))
+            return uitest::SkipMissing("no X display");
+        Program = uitest::OpenDisplay();
+        Manager = Program ? uitest::OpenDisplay() : nullptr;
+        ASSERT_TRUE(Program && Manager) << "the X server of DISPLAY takes no connection";
         Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
         ASSERT_TRUE(Watch) << "the X server has no record extension";
         const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
@@ -464,7 +469,7 @@ TEST_F(KeyRecord, AKeyTypedAfterAnotherProgramsFocusedWindowWentWaitsForTheNextW
                 SCOPED_TRACE(std::string(W.Name) +
                              (Revert == RevertToNone ? ", to none" : ", to the pointer") +
                              (ToOurs ? ", then to ours" : ", then to another program's"));
-                Other O(XOpenDisplay(nullptr), XCloseDisplay);
+                Other O(uitest::OpenDisplay(), XCloseDisplay);
                 ASSERT_TRUE(O);
                 const Window Frame = W.Framed ? MappedWindow(Manager, DefaultRootWindow(Manager)) : None;
                 XSync(Manager, False);
@@ -674,7 +679,7 @@ TEST_F(KeyRecord, AKeyTypedInALayoutReplacedAtOnceIsNamedByIt)
 // A typing tool or a user switching keyboard layouts in bursts, keys typed between the switches
 // and characters sent through a spare key code (given the character's symbols for the press and
 // mapped back), all before the program reads a single key: every key is named by the layout it
-// was typed in, a remapped one by the symbols it was given (one given alone at every level), each
+// was typed in, a remapped one by the symbols it was given (a capital given alone at every level), each
 // with the group and the modifiers of its press (Shift, Caps Lock, the second group); also those
 // typed while a window manager moved the focus (strays, handed on before the next key). Layouts are
 // also installed whole through the keyboard extension's map request (all of the map, or its types,
@@ -740,6 +745,15 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
                                1);
     };
     const std::vector<KeySym> Back(2, NoSymbol);
+    // A capital given alone is the character sent, at every level (the server would make a
+    // letter's two cases of it, and name it small pressed without Shift); any other symbol given
+    // alone is read as the server makes its key.
+    const auto CapitalAlone = [](const std::vector<KeySym>& R) {
+        KeySym Lower = NoSymbol, Upper = NoSymbol;
+        if (R.size() == 1)
+            XConvertCase(R[0], &Lower, &Upper);
+        return R.size() == 1 && Lower != Upper && R[0] == Upper;
+    };
     std::vector<std::vector<KeySym>> Named(Layers);    // [layout][keycode * Modes + state]
     std::vector<std::vector<KeySym>> Remapped(Layers); // [layout][remap * Modes + state]
     for (std::size_t L = 0; L < Layers; ++L) {
@@ -751,9 +765,7 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
         ASSERT_EQ(std::count(Unmapped.begin(), Unmapped.end(), NoSymbol), std::ptrdiff_t(Modes))
             << "key code " << Spare << " is not spare in " << Layouts[L];
         for (const std::vector<KeySym>& R : Remaps) {
-            // A symbol given alone is the character sent, at every level (the server would make a
-            // letter's two cases of it, and name a capital pressed without Shift small).
-            if (R.size() == 1) {
+            if (CapitalAlone(R)) {
                 Remapped[L].insert(Remapped[L].end(), Modes, R[0]);
                 continue;
             }
@@ -951,11 +963,10 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
             const unsigned Keycode = T.Remapped ? Spare : Keycodes[T.Key];
             if (T.Remapped)
                 Remap(Remaps[T.Key]);
-            // A symbol given alone through the core request is the character sent, at every level.
             T.Live = Extended;
             if (Extended)
-                T.Read = T.Remapped && Remaps[T.Key].size() == 1 ? Remaps[T.Key][0]
-                                                                 : ReadNow(Keycode, States[T.State]);
+                T.Read = T.Remapped && CapitalAlone(Remaps[T.Key]) ? Remaps[T.Key][0]
+                                                                   : ReadNow(Keycode, States[T.State]);
             Press(Keycode);
             if (T.Remapped)
                 Remap(Back);
@@ -1415,7 +1426,7 @@ TEST_F(KeyRecord, AKeyAGrabTookGoesToTheGrabOnly)
             SCOPED_TRACE(std::string(G.Name) +
                          (Waiting ? ", another program's window gone" : ", the program's window gone"));
             using Other = std::unique_ptr<Display, int (*)(Display*)>;
-            Other O(XOpenDisplay(nullptr), XCloseDisplay);
+            Other O(uitest::OpenDisplay(), XCloseDisplay);
             ASSERT_TRUE(O);
             Display* Grabber = G.Ours ? Program : O.get();
             const Window Popup = MappedWindow(Grabber, DefaultRootWindow(Grabber));
@@ -1540,7 +1551,7 @@ TEST_F(KeyRecord, TheFocusIsFollowedAsTheServerMovesIt)
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         const Window Ours = MappedWindow(Program, Root);
         const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
@@ -1578,7 +1589,7 @@ TEST_F(KeyRecord, KeysTypedIntoNoWindowWaitFiveSecondsAtMost)
     const Window Ours = MappedWindow(Program, Root);
     XSelectInput(Program, Ours, KeyPressMask);
     XSync(Program, False);
-    Other O(XOpenDisplay(nullptr), XCloseDisplay);
+    Other O(uitest::OpenDisplay(), XCloseDisplay);
     ASSERT_TRUE(O);
     const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
     XSync(O.get(), False);
@@ -1750,7 +1761,7 @@ TEST_F(KeyRecord, AKeyAShortcutGrabbedThroughTheInputExtensionTookIsNoStray)
     for (const Grab& G : Grabs) {
         SCOPED_TRACE(G.Name);
         using Other = std::unique_ptr<Display, int (*)(Display*)>;
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         const std::function<void()> Release = G.Take(O.get(), Keycode);
         XSync(O.get(), False);
@@ -1842,7 +1853,7 @@ TEST_F(KeyRecord, AFocusSetThroughTheOlderInputExtensionIsFollowed)
     const Window Root = DefaultRootWindow(Manager);
     XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
     XSync(Manager, False);
-    Other O(XOpenDisplay(nullptr), XCloseDisplay);
+    Other O(uitest::OpenDisplay(), XCloseDisplay);
     ASSERT_TRUE(O);
     const Window Ours = MappedWindow(Program, Root);
     const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
@@ -1928,7 +1939,7 @@ TEST_F(KeyRecord, AKeyAGrabGaveBackGoesWhereItWouldHaveGone)
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         const std::function<void()> Release = W.Grab(O.get(), Keycode);
         ASSERT_TRUE(Release);
@@ -2049,7 +2060,7 @@ TEST_F(KeyRecord, KeysTypedAfterAnotherProgramsFocusedInnerWindowWentWaitForTheN
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         const std::vector<Window> Nested = NestedWithFocus(O.get(), 3);
         const Window Outer = Nested[0], Middle = Nested[1], Inner = Nested[2];
@@ -2079,7 +2090,7 @@ TEST_F(KeyRecord, APressOfTheSameKeyInTheSameMillisecondLeavesTheKeyWaitingForTh
     XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
     XSync(Manager, False);
     // The time of each key as the server made it, heard on a connection of its own.
-    std::unique_ptr<Display, int (*)(Display*)> Spy(XOpenDisplay(nullptr), XCloseDisplay);
+    std::unique_ptr<Display, int (*)(Display*)> Spy(uitest::OpenDisplay(), XCloseDisplay);
     ASSERT_TRUE(Spy);
     int Opcode = 0, Event = 0, Error = 0;
     ASSERT_TRUE(XQueryExtension(Spy.get(), "XInputExtension", &Opcode, &Event, &Error));
@@ -2088,7 +2099,7 @@ TEST_F(KeyRecord, APressOfTheSameKeyInTheSameMillisecondLeavesTheKeyWaitingForTh
     XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
     XISelectEvents(Spy.get(), DefaultRootWindow(Spy.get()), &Mask, 1);
     XSync(Spy.get(), False);
-    std::unique_ptr<Display, int (*)(Display*)> O(XOpenDisplay(nullptr), XCloseDisplay);
+    std::unique_ptr<Display, int (*)(Display*)> O(uitest::OpenDisplay(), XCloseDisplay);
     ASSERT_TRUE(O);
     XDestroyWindow(O.get(), NestedWithFocus(O.get(), 2)[0]);
     XSync(O.get(), False);
@@ -2164,7 +2175,7 @@ TEST_F(KeyRecord, KeysTypedAfterAFocusedInnerWindowWentWaitAlsoAfterManyWindowsW
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        Other O(XOpenDisplay(nullptr), XCloseDisplay), Busy(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay), Busy(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O && Busy);
         const Window Outer = NestedWithFocus(O.get(), 2)[0];
         W.Make(Busy.get());
@@ -2238,7 +2249,7 @@ TEST_F(KeyRecord, AKeyGrabTheServerRefusedTakesNoKey)
                                                  {"the newer input extension", Newer}};
     for (const auto& [Name, Take] : Ways) {
         SCOPED_TRACE(Name);
-        Other First(XOpenDisplay(nullptr), XCloseDisplay), Second(XOpenDisplay(nullptr), XCloseDisplay);
+        Other First(uitest::OpenDisplay(), XCloseDisplay), Second(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(First && Second);
         std::function<void()> LetGo, Unused;
         ASSERT_TRUE(Take(First.get(), LetGo)) << "the first grab was refused";
@@ -2315,7 +2326,7 @@ TEST_F(KeyRecord, KeysAFrozenGrabOfTheKeyboardHeldGoWhereTheyGoOnceItEnds)
     for (const Api& A : Apis) {
         for (const Way& W : Ways) {
             SCOPED_TRACE(std::string(A.Name) + ", " + W.Name);
-            Other O(XOpenDisplay(nullptr), XCloseDisplay);
+            Other O(uitest::OpenDisplay(), XCloseDisplay);
             ASSERT_TRUE(O);
             const Window Popup = MappedWindow(O.get(), DefaultRootWindow(O.get()));
             XSelectInput(O.get(), Popup, KeyPressMask | KeyReleaseMask);
@@ -2406,7 +2417,7 @@ TEST_F(KeyRecord, AKeyLetGoFromAGrabOfAnyKeyOrAnyModifiersIsNotTaken)
                 W.LetGoModifiers != Any)
                 continue;
             SCOPED_TRACE(std::string(A.Name) + ", " + W.Name);
-            Other O(XOpenDisplay(nullptr), XCloseDisplay);
+            Other O(uitest::OpenDisplay(), XCloseDisplay);
             ASSERT_TRUE(O);
             A.Grab(O.get(), W.GrabKey, W.GrabModifiers);
             A.LetGo(O.get(), W.LetGoKey, W.LetGoModifiers);
@@ -2426,7 +2437,7 @@ TEST_F(KeyRecord, AKeyLetGoFromAGrabOfAnyKeyOrAnyModifiersIsNotTaken)
 TEST_F(KeyRecord, AKeyMapChangeTheServerRefusedChangesNoKey)
 {
     using Other = std::unique_ptr<Display, int (*)(Display*)>;
-    Other O(XOpenDisplay(nullptr), XCloseDisplay);
+    Other O(uitest::OpenDisplay(), XCloseDisplay);
     ASSERT_TRUE(O);
     int Min = 0, Max = 0;
     XDisplayKeycodes(O.get(), &Min, &Max);
@@ -2487,7 +2498,7 @@ TEST_F(KeyRecord, ACharacterReadWhileAnotherProgramHoldsTheServerIsNamedByItsSym
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
         XSync(O.get(), False);
@@ -2564,7 +2575,7 @@ TEST_F(KeyRecord, AWindowShownOrHiddenUnderThePointerAfterAKeyChangesNotWhereItW
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         const Window Theirs =
             XCreateSimpleWindow(O.get(), DefaultRootWindow(O.get()), 500, 400, 200, 200, 0, 0, 0);
@@ -2629,7 +2640,7 @@ TEST_F(KeyRecord, KeysTypedIntoAnotherProgramsWindowHoldingAThirdsAreNotOurs)
                   {"the pointer on the embedder's own part", 110, 180}};
     for (const auto& At : Places) {
         SCOPED_TRACE(At.Name);
-        Other Embedder(XOpenDisplay(nullptr), XCloseDisplay), Embedded(XOpenDisplay(nullptr), XCloseDisplay);
+        Other Embedder(uitest::OpenDisplay(), XCloseDisplay), Embedded(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(Embedder && Embedded);
         XWarpPointer(Manager, None, Root, 0, 0, 0, 0, At.X, At.Y);
         XSync(Manager, False);
@@ -2704,7 +2715,7 @@ TEST_F(KeyRecord, KeysTypedAfterAnOlderProgramsFocusedWindowWentWaitForTheNextWi
     using Other = std::unique_ptr<Display, int (*)(Display*)>;
     for (const bool Older : {false, true}) {
         SCOPED_TRACE(Older ? "the windows made before the record started" : "the windows made after");
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         std::vector<Window> Nested;
         if (Older)
@@ -2746,7 +2757,7 @@ TEST_F(KeyRecord, AKeyTypedAfterTheWindowManagerEndedIsAStray)
         SCOPED_TRACE(Revert == RevertToParent ? "the focus reverting to the parent"
                      : Revert == RevertToNone ? "the focus reverting to none"
                                               : "the focus reverting to the pointer");
-        Other Wm(XOpenDisplay(nullptr), XCloseDisplay);
+        Other Wm(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(Wm);
         Window Frame = None;
         const Window Ours = FramedWithFocus(Program, Wm.get(), Frame);
@@ -2802,7 +2813,7 @@ TEST_F(KeyRecord, KeysTypedAfterTheManagerHidAnotherProgramsFocusedWindowWaitWha
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         Window Frame = None;
         FramedWithFocus(O.get(), Manager, Frame);
@@ -3192,4 +3203,200 @@ TEST_F(KeyRecord, AWindowChangedUnderThePointerAfterAKeyChangesNotWhereItWent)
         Afresh();
         this->Strayed = 0;
     }
+}
+
+namespace {
+
+// The symbol GDK reads key code Keycode as with the modifiers State (the first group), once it has
+// heard of every change of the key map made so far: what a GTK entry takes for the key.
+unsigned GdkReads(unsigned Keycode, unsigned State)
+{
+    static const bool Started = gtk_init_check(nullptr, nullptr);
+    GdkDisplay* D = Started ? gdk_display_get_default() : nullptr;
+    if (!D)
+        return NoSymbol;
+    gdk_display_sync(D);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    guint Keyval = 0;
+    if (!gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(D), Keycode, GdkModifierType(State),
+                                             0, &Keyval, nullptr, nullptr, nullptr))
+        return NoSymbol;
+    return Keyval;
+}
+
+// The last key code without symbols.
+unsigned SpareKeycode(Display* X)
+{
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(X, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    return Spare;
+}
+
+// Unshifted, with Shift, with Caps Lock on, with both.
+constexpr unsigned AloneStates[] = {0, ShiftMask, LockMask, ShiftMask | LockMask};
+
+} // namespace
+
+// A key given one symbol alone through the core request (as a user's key map file gives it, or a
+// typing tool the character it sends), pressed with Shift held, with Caps Lock on, with both or
+// with neither: the key is read as GDK reads it from the key map the server makes (a plain GTK
+// entry takes that): a letter of the server's case pairs (Latin 1 to 4, Cyrillic, Greek) has the
+// alphabetic type, and a small one types its capital with Shift or Caps Lock; any other symbol
+// (a Unicode one, as typing tools give most characters) has one level, which Caps Lock reads as
+// its capital where GDK knows one. A capital given alone is typed as the capital at every level,
+// as the typing tool sends it, where the server reads its small letter unshifted.
+TEST_F(KeyRecord, ASmallLetterGivenAloneToAKeyIsTypedCapitalWithShiftOrCapsLock)
+{
+    const unsigned Spare = SpareKeycode(Manager);
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    const KeyCode Shift = XKeysymToKeycode(Manager, XK_Shift_L),
+                  Caps = XKeysymToKeycode(Manager, XK_Caps_Lock);
+    const auto Tap = [&](KeyCode K) {
+        XTestFakeKeyEvent(Manager, K, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, K, False, CurrentTime);
+    };
+    struct Case {
+        const char* Name;
+        KeySym Given;
+        KeySym Gdk[4]; // as GDK reads it in each of AloneStates
+        bool AsSent;   // a capital: typed as given at every level
+    };
+    const Case Cases[] = {
+        {"ñ", XK_ntilde, {XK_ntilde, XK_Ntilde, XK_Ntilde, XK_ntilde}, false},
+        {"b", XK_b, {XK_b, XK_B, XK_B, XK_b}, false},
+        {"ą (Latin 2)", XK_aogonek, {XK_aogonek, XK_Aogonek, XK_Aogonek, XK_aogonek}, false},
+        {"ж (Cyrillic)",
+         XK_Cyrillic_zhe,
+         {XK_Cyrillic_zhe, XK_Cyrillic_ZHE, XK_Cyrillic_ZHE, XK_Cyrillic_zhe},
+         false},
+        {"α (Greek)",
+         XK_Greek_alpha,
+         {XK_Greek_alpha, XK_Greek_ALPHA, XK_Greek_ALPHA, XK_Greek_alpha},
+         false},
+        {"À", XK_Agrave, {XK_agrave, XK_Agrave, XK_Agrave, XK_agrave}, true},
+        {"Ñ", XK_Ntilde, {XK_ntilde, XK_Ntilde, XK_Ntilde, XK_ntilde}, true},
+        {"Ж (Cyrillic)",
+         XK_Cyrillic_ZHE,
+         {XK_Cyrillic_zhe, XK_Cyrillic_ZHE, XK_Cyrillic_ZHE, XK_Cyrillic_zhe},
+         true},
+        // No case.
+        {"7", XK_7, {XK_7, XK_7, XK_7, XK_7}, false},
+        {"an emoji", 0x101f600, {0x101f600, 0x101f600, 0x101f600, 0x101f600}, false},
+        {"カ", 0x10030ab, {0x10030ab, 0x10030ab, XK_kana_KA, XK_kana_KA}, false},
+        // Cases the server does not pair: one level.
+        {"ß", XK_ssharp, {XK_ssharp, XK_ssharp, XK_ssharp, XK_ssharp}, false},
+        {"ÿ", XK_ydiaeresis, {XK_ydiaeresis, XK_ydiaeresis, XK_ydiaeresis, XK_ydiaeresis}, false},
+        {"œ (Latin 9)", XK_oe, {XK_oe, XK_oe, XK_oe, XK_oe}, false},
+        {"ς",
+         XK_Greek_finalsmallsigma,
+         {XK_Greek_finalsmallsigma, XK_Greek_finalsmallsigma, XK_Greek_finalsmallsigma,
+          XK_Greek_finalsmallsigma},
+         false},
+        // As typing tools give characters beyond Latin 1: Unicode symbols, one level.
+        {"U+0436 ж", 0x1000436, {0x1000436, 0x1000436, XK_Cyrillic_ZHE, XK_Cyrillic_ZHE}, false},
+        {"U+0416 Ж", 0x1000416, {0x1000416, 0x1000416, XK_Cyrillic_ZHE, XK_Cyrillic_ZHE}, false},
+        {"µ", XK_mu, {XK_mu, XK_mu, XK_mu, XK_mu}, false},
+        {"ŵ", XK_wcircumflex, {XK_wcircumflex, XK_wcircumflex, XK_Wcircumflex, XK_Wcircumflex}, false},
+        {"U+0131 ı", 0x1000131, {0x1000131, 0x1000131, XK_I, XK_I}, false},
+        {"U+0153 œ", 0x1000153, {0x1000153, 0x1000153, XK_OE, XK_OE}, false},
+    };
+    const Window Ours = FocusedWindowOfOurs();
+    for (const Case& C : Cases) {
+        for (std::size_t S = 0; S < std::size(AloneStates); ++S) {
+            const unsigned State = AloneStates[S];
+            SCOPED_TRACE(std::string(C.Name) + " with the state " + std::to_string(State));
+            KeySym Given = C.Given;
+            XChangeKeyboardMapping(Manager, int(Spare), 1, &Given, 1);
+            XSync(Manager, False);
+            ASSERT_EQ(GdkReads(Spare, State), unsigned(C.Gdk[S])) << "GDK's reading";
+            if (State & ShiftMask)
+                XTestFakeKeyEvent(Manager, Shift, True, CurrentTime);
+            if (State & LockMask)
+                Tap(Caps);
+            Tap(KeyCode(Spare));
+            if (State & ShiftMask)
+                XTestFakeKeyEvent(Manager, Shift, False, CurrentTime);
+            if (State & LockMask)
+                Tap(Caps);
+            XSync(Manager, False);
+            XKeyEvent E;
+            do
+                E = NextPress();
+            while (E.keycode != Spare);
+            ASSERT_EQ(E.state & (ShiftMask | LockMask), State);
+            std::vector<KeyMapWatch::Stray> Before;
+            EXPECT_EQ(Watch->Pressed(Spare, std::uint32_t(E.time), 0, E.state, Before),
+                      unsigned(C.AsSent ? C.Given : C.Gdk[S]));
+        }
+    }
+    KeySym None_ = NoSymbol;
+    XChangeKeyboardMapping(Manager, int(Spare), 1, &None_, 1);
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+    XSync(Manager, False);
+}
+
+// Every symbol with a small and a capital letter, of the older symbol sets and of Unicode ranges
+// with case, given alone to a spare key code and pressed: the record reads it in each state as
+// GDK reads the key map the server made of it, but for a capital given alone, which the server
+// pairs with its small letter (the key has two levels), typed as the capital at every level.
+TEST_F(KeyRecord, EverySymbolGivenAloneIsReadAsTheServerMakesItsKey)
+{
+    const unsigned Spare = SpareKeycode(Manager);
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    std::vector<KeySym> Symbols;
+    for (KeySym S = 0x20; S < 0x1500; ++S)
+        if (XKeysymToString(S))
+            Symbols.push_back(S);
+    for (const auto& [First, Last] : {std::pair{0x100, 0x24f},
+                                      {0x370, 0x3ff},
+                                      {0x400, 0x52f},
+                                      {0x531, 0x586},
+                                      {0x1e00, 0x1eff},
+                                      {0xff21, 0xff5a}})
+        for (KeySym C = KeySym(First); C <= KeySym(Last); ++C)
+            Symbols.push_back(0x1000000 + C);
+    const auto Tap = [&](KeyCode K) {
+        XTestFakeKeyEvent(Manager, K, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, K, False, CurrentTime);
+    };
+    const Window Ours = FocusedWindowOfOurs();
+    int Wrong = 0;
+    for (const KeySym Given : Symbols) {
+        KeySym G = Given;
+        XChangeKeyboardMapping(Manager, int(Spare), 1, &G, 1);
+        XSync(Manager, False);
+        const std::unique_ptr<XkbDescRec, void (*)(XkbDescPtr)> Server(
+            XkbGetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd),
+            [](XkbDescPtr M) { XkbFreeKeyboard(M, XkbAllComponentsMask, True); });
+        ASSERT_TRUE(Server);
+        // The server paired the capital given with its small letter.
+        const bool AsSent = XkbKeyGroupWidth(Server.get(), Spare, 0) == 2 &&
+                            XkbKeySymEntry(Server.get(), Spare, 1, 0) == Given;
+        unsigned Expected[std::size(AloneStates)];
+        for (std::size_t S = 0; S < std::size(AloneStates); ++S)
+            Expected[S] = AsSent ? unsigned(Given) : GdkReads(Spare, AloneStates[S]);
+        for (std::size_t S = 0; S < std::size(AloneStates); ++S)
+            Tap(KeyCode(Spare));
+        XSync(Manager, False);
+        for (std::size_t S = 0; S < std::size(AloneStates); ++S) {
+            XKeyEvent E;
+            do
+                E = NextPress();
+            while (E.keycode != Spare);
+            std::vector<KeyMapWatch::Stray> Before;
+            const unsigned Read = Watch->Pressed(Spare, std::uint32_t(E.time), 0, AloneStates[S], Before);
+            if (Read != Expected[S] && ++Wrong <= 20)
+                ADD_FAILURE() << XKeysymToString(Given) << " (0x" << std::hex << Given << ") with the state "
+                              << AloneStates[S] << ": read 0x" << Read << ", GDK reads 0x" << Expected[S];
+        }
+    }
+    EXPECT_EQ(Wrong, 0) << "of " << Symbols.size() << " symbols";
+    KeySym None_ = NoSymbol;
+    XChangeKeyboardMapping(Manager, int(Spare), 1, &None_, 1);
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+    XSync(Manager, False);
 }
