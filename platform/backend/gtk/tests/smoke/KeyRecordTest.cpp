@@ -2854,7 +2854,7 @@ TEST_F(KeyRecord, ACharacterThePressStoppedWaitingForStillReachesTheProgramOnce)
     const KeySym Ka = 0x10030ab;
     for (const bool GdkRead : {false, true}) {
         SCOPED_TRACE(GdkRead ? "GDK read the symbol" : "GDK read no symbol");
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
         XSync(O.get(), False);
@@ -2924,7 +2924,7 @@ TEST_F(KeyRecord, AKeyTypedIntoTheWindowManagersWindowFocusedBeforeTheStartIsASt
     for (const bool OnManagers : {true, false}) {
         SCOPED_TRACE(OnManagers ? "the focus on the manager's window"
                                 : "the focus on another program's window");
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         const Window Theirs = MappedWindow(O.get(), DefaultRootWindow(O.get()));
         XSelectInput(O.get(), Theirs, KeyPressMask);
@@ -3046,7 +3046,7 @@ TEST_F(KeyRecord, KeysAGrabThatFreezesTheKeyboardHeldGoWhereTheServerSendsThem)
     for (const Api& A : Apis) {
         for (const auto& W : Ways) {
             SCOPED_TRACE(std::string(A.Name) + ", " + W.Name);
-            Other O(XOpenDisplay(nullptr), XCloseDisplay);
+            Other O(uitest::OpenDisplay(), XCloseDisplay);
             ASSERT_TRUE(O);
             const Window Popup = MappedWindow(O.get(), DefaultRootWindow(O.get()));
             XSelectInput(O.get(), Popup, KeyPressMask | KeyReleaseMask);
@@ -3130,7 +3130,7 @@ TEST_F(KeyRecord, AWindowChangedUnderThePointerAfterAKeyChangesNotWhereItWent)
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        Other O(XOpenDisplay(nullptr), XCloseDisplay);
+        Other O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
         XSync(Manager, False);
