@@ -36,6 +36,10 @@ namespace {
 // The core requests that set key codes' symbols and the input focus (their numbers in the X
 // protocol).
 constexpr unsigned char ChangeKeyboardMappingRequest = 100;
+// The core request that sets which keys set which modifiers.
+constexpr unsigned char SetModifierMappingRequest = 118;
+// The keyboard extension's name of the core keyboard (the master keyboard) in its requests.
+constexpr unsigned UseCoreKeyboard = 0x100;
 constexpr unsigned char SetInputFocusRequest = 42;
 // The requests that make, move and take away windows (the focus goes with a window taken away).
 constexpr unsigned char CreateWindowRequest = 1;
@@ -262,6 +266,9 @@ public:
         ControlBase = xcb_get_setup(XGetXCBConnection(Control))->resource_id_base;
         if (const xcb_setup_t* Setup = Reader ? xcb_get_setup(XGetXCBConnection(Reader)) : nullptr)
             ReaderBase = Setup->resource_id_base;
+        Marker = XOpenDisplay(DisplayString(Control));
+        if (const xcb_setup_t* Setup = Marker ? xcb_get_setup(XGetXCBConnection(Marker)) : nullptr)
+            MarkerBase = Setup->resource_id_base;
         Window F = None;
         int Revert = 0;
         XGetInputFocus(Control, &F, &Revert);
@@ -286,6 +293,8 @@ public:
         XCloseDisplay(Control);
         if (Reader)
             XCloseDisplay(Reader);
+        if (Marker)
+            XCloseDisplay(Marker);
         for (int Fd : Stop)
             if (Fd >= 0)
                 close(Fd);
@@ -333,6 +342,25 @@ public:
         if (It == Keys.end())
             return Keyval;
         Lagging = false;
+        // GDK read the key by the key map the server had when GDK came to it. With no change of
+        // the map since the press, that is the map of the press, and GDK's reading (a symbol, or
+        // none) is right
+        // whatever the record makes of the map (a layout set for another keyboard, a change the
+        // server refused or made otherwise than the record takes it to). Every change the server
+        // made before GDK's reading is in the record once it shows a mark asked for now.
+        if (It->Changed == MapChanges && Marker && !Ended) {
+            const std::uint64_t Asked = ++MarksAsked;
+            Lock.unlock();
+            Window Focus = None;
+            int Revert = 0;
+            XGetInputFocus(Marker, &Focus, &Revert);
+            Lock.lock();
+            Arrived.wait_for(Lock, std::chrono::seconds(2), [&] { return Ended || MarksShown >= Asked; });
+            It = Match();
+            if (It == Keys.end())
+                return Keyval;
+        }
+        const bool ReadRightly = It->Changed == MapChanges && Marker && MarksShown >= MarksAsked;
         // The layout of the press is read from the server just after it was loaded; waited for
         // as the press itself is (once only while it does not come, never without a connection
         // to read it on), so that this key and the strays before it are named by it.
@@ -368,6 +396,8 @@ public:
                 Before.push_back(StrayOf(*B));
         Keys.erase(Keys.begin(), It + 1);
         ForgetLayouts();
+        if (ReadRightly)
+            return Keyval;
         // GDK read the key by the layout the server had when GDK came to it, which may be a later
         // one; the layout of the press names it (or the symbols a change of the map gave its key
         // code then), with the press's own group and modifiers.
@@ -476,6 +506,7 @@ private:
         std::shared_ptr<const std::vector<unsigned long>> Under;
         // Held: sent to the grab, which froze the keyboard at it (it may yet give it back).
         bool Froze = false;
+        std::uint64_t Changed = 0; // the changes of the key map recorded before it
     };
 
     // Server times wrap after 49 days: compared by their difference.
@@ -640,7 +671,16 @@ private:
                     return;
                 Next = std::move(ByName.front());
                 ByName.pop_front();
-                AskingServer = true;
+                AskingServer = !Next.second.empty();
+                // A load the server did not make: the layout before it stays.
+                if (Next.second.empty()) {
+                    if (const auto Before = Layouts.find(Next.first - 1); Before != Layouts.end())
+                        Layouts[Next.first] = Before->second;
+                    Settled = std::max(Settled, std::int64_t(Next.first));
+                    MakeEdited();
+                    Arrived.notify_all();
+                    continue;
+                }
             }
             std::vector<std::string>& Parts = Next.second;
             XkbComponentNamesRec Names{};
@@ -1773,6 +1813,10 @@ private:
         const unsigned char* P = D.data;
         if (D.category == XRecordFromServer && P[0] == 1) { // a reply
             std::lock_guard<std::mutex> Lock(Mutex);
+            // The answer to a load by name: whether the server made the layout and loaded it.
+            if (LoadAsked && LoadAsked->first == D.id_base && Bytes >= 12 && !P[10])
+                MapRefused(D.id_base);
+            LoadAsked.reset();
             KeyGrabAnswered(D.id_base, P, Bytes, D.client_swapped);
             GrabAnswered(D.id_base, P, Bytes);
             return;
@@ -1783,6 +1827,7 @@ private:
             std::lock_guard<std::mutex> Lock(Mutex);
             KeyGrabAsked.reset();
             CodesAsked.reset();
+            LoadAsked.reset();
         }
         if (D.category == XRecordFromClient && ((P[0] >= GrabKeyboardRequest && P[0] <= AllowEventsRequest) ||
                                                 (Input.Major && P[0] == Input.Major && GrabsInput(P[1])))) {
@@ -1822,8 +1867,10 @@ private:
                 Codes = std::move(CodesAsked->second);
             CodesAsked.reset();
             if (XkbMajor && P[10] == XkbMajor &&
-                (Card16(P + 8) == X_kbSetMap || Card16(P + 8) == X_kbSetCompatMap))
+                (Card16(P + 8) == X_kbSetMap || Card16(P + 8) == X_kbSetCompatMap ||
+                 Card16(P + 8) == X_kbGetKbdByName))
                 MapRefused(D.id_base);
+            LoadAsked.reset();
             return;
         }
         if (D.category == XRecordFromClient && P[0] == GetInputFocusRequest) {
@@ -1832,6 +1879,11 @@ private:
             if (D.id_base == ReaderBase) {
                 std::lock_guard<std::mutex> Lock(Mutex);
                 Marked();
+            }
+            if (MarkerBase && D.id_base == MarkerBase) {
+                std::lock_guard<std::mutex> Lock(Mutex);
+                ++MarksShown;
+                Arrived.notify_all();
             }
             return;
         }
@@ -1908,6 +1960,7 @@ private:
             }
             HeldWaiting = HeldWaiting || K.To == Went::Held;
             K.Layout = Layout;
+            K.Changed = MapChanges;
             if (Latest == 0 || Later(K.Time, Latest))
                 Latest = K.Time;
             Expire(K.Time);
@@ -1956,7 +2009,15 @@ private:
             } else if (P[0] == DestroyWindowRequest || P[0] == DestroySubwindowsRequest) {
                 Destroyed(W, P[0] == DestroySubwindowsRequest);
             }
+        } else if (D.category == XRecordFromClient && P[0] == SetModifierMappingRequest) {
+            // Keys moved to other modifiers: the virtual modifiers stand for other real ones, which
+            // decides the level keys type at. The layout the server made of it is read from the
+            // server.
+            ++MapChanges;
+            ++Layout;
+            LayoutWanted = true;
         } else if (D.category == XRecordFromClient && P[0] == ChangeKeyboardMappingRequest) {
+            ++MapChanges;
             // The symbols of key codes First.. as the request sets them.
             const unsigned Count = P[1], First = P[4], PerKey = P[5];
             if (PerKey == 0 || Bytes < 8 + std::size_t(Count) * PerKey * 4)
@@ -1975,13 +2036,24 @@ private:
             }
         } else if (D.category == XRecordFromClient && XkbMajor && P[0] == XkbMajor &&
                    (P[1] == X_kbSetMap || P[1] == X_kbSetCompatMap)) {
+            // Only the core keyboard's layout names the keys the program is given: another
+            // keyboard's (a second one plugged in, another master) changes none of them.
+            if (!CoreKeyboard(Card16(P + 4, D.client_swapped)))
+                return;
+            ++MapChanges;
             MapChanged(D, P, Bytes);
         } else if (D.category == XRecordFromClient && XkbMajor && P[0] == XkbMajor &&
                    P[1] == X_kbGetKbdByName && Bytes >= 12 && P[10]) {
+            if (!CoreKeyboard(Card16(P + 4, D.client_swapped)))
+                return;
+            ++MapChanges;
             // A keyboard layout loaded by name (not only asked for): the keys after it are named
-            // by it, read by its names, which give the same layout also once it is replaced.
+            // by it, read by its names, which give the same layout also once it is replaced; unless
+            // the server answers that it could not make it, or refuses the request.
             Codes.clear();
             ++Layout;
+            LastEdit = {D.id_base, Layout};
+            LoadAsked = {D.id_base, Layout};
             std::vector<std::string> Names;
             if (P[1] == X_kbGetKbdByName && Reader) {
                 // The names of the whole map and of its keycodes, types, compatibility map and
@@ -2013,13 +2085,26 @@ private:
         MakeEdited();
     }
 
-    // The server refused the map request of Client just recorded (an error comes back while the
-    // server carries it out): the layout it would have made is the one before.
+    // Whether the keyboard extension's device Id is the core keyboard: named so, or the master
+    // keyboard by its id.
+    bool CoreKeyboard(unsigned Id) const
+    {
+        return Id == UseCoreKeyboard || (Input.Keyboard && Id == Input.Keyboard);
+    }
+
+    // The server refused the map request or the load of Client just recorded (an error comes back
+    // while the server carries it out, or its answer says that nothing was loaded): the layout it
+    // would have made is the one before.
     void MapRefused(unsigned long Client)
     {
         if (LastEdit.first != Client || LastEdit.second != Layout)
             return;
-        if (auto E = Edits.find(Layout); E != Edits.end()) {
+        const auto Named =
+            std::find_if(ByName.begin(), ByName.end(), [&](const auto& B) { return B.first == Layout; });
+        if (Named != ByName.end()) {
+            // Not read yet: read as the one before, once that is.
+            Named->second.clear();
+        } else if (auto E = Edits.find(Layout); E != Edits.end()) {
             E->second.Refused = true;
         } else if (auto Before = Layouts.find(Layout - 1); Before != Layouts.end()) {
             Layouts[Layout] = Before->second;
@@ -2064,6 +2149,10 @@ private:
     ::Display* Control; // set-up, then the record thread's
     ::Display* Data;
     ::Display* Reader; // the record thread's, for reading the layout
+    // The connection a press asks its mark on (nullptr: none; the program's thread's), and the ids
+    // of its requests.
+    ::Display* Marker = nullptr;
+    unsigned long MarkerBase = 0;
     XRecordContext Context;
     int XkbMajor;
     InputExtension Input;
@@ -2084,12 +2173,17 @@ private:
     std::map<unsigned long, unsigned long> Parents;            // windows' parents
     std::map<unsigned long, std::set<unsigned long>> Children; // the windows inside each
     std::set<unsigned long> Frames;                            // the window manager's frames around windows
-    int FocusRevert = RevertToNone;  // where the server moves the focus from a window gone
-    bool Reverted = false;           // the focus moved so, not set since
-    bool FocusSet = false;           // FocusTime known
-    std::uint32_t FocusTime = 0;     // the server time the focus was last set
-    std::uint32_t Latest = 0;        // the latest server time heard of
-    std::uint64_t Serials = 0;       // keys recorded
+    int FocusRevert = RevertToNone; // where the server moves the focus from a window gone
+    bool Reverted = false;          // the focus moved so, not set since
+    bool FocusSet = false;          // FocusTime known
+    std::uint32_t FocusTime = 0;    // the server time the focus was last set
+    std::uint32_t Latest = 0;       // the latest server time heard of
+    std::uint64_t Serials = 0;      // keys recorded
+    // Every request recorded that may change how the core keyboard's keys read (refused or not).
+    std::uint64_t MapChanges = 0;
+    // The marks a press asks the server for, and those the record has shown: every request the
+    // server carried out before the mark is in the record once it shows the mark.
+    std::uint64_t MarksAsked = 0, MarksShown = 0;
     std::atomic<bool> Notify{false}; // strays to tell of once the record's lock is left
     // The keyboard's active grab, the one asked for and not yet answered, the keys grabbed.
     std::optional<Grab> Grabbed, Asked;
@@ -2132,6 +2226,8 @@ private:
         bool Refused; // the server sent an error back: nothing changed
     };
     std::map<std::uint64_t, Edit> Edits;
+    // A load by name recorded, its answer still to come (the client and the layout it makes).
+    std::optional<std::pair<unsigned long, std::uint64_t>> LoadAsked;
     std::pair<unsigned long, std::uint64_t> LastEdit{0, 0}; // the client and layout of the last
     std::deque<std::pair<std::uint64_t, std::vector<std::string>>> ByName; // loaded by name, to read
     std::shared_ptr<const KeyLayout> Candidate; // read, its place among the changes not yet known
@@ -2206,11 +2302,13 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         return nullptr;
     }
     const int XkbMajor = XQueryExtension(Control, "XKEYBOARD", &Opcode, &Event, &Error) ? Opcode : 0;
+    const int XkbError = Error;
     // The connection the keyboard layout is read on, its marks recorded as any program's requests.
     ::Display* Reader = XkbMajor ? XOpenDisplay(displayName) : nullptr;
     // The core requests recorded, each range first..last; the keys with the first.
     const std::pair<unsigned char, unsigned char> Requests[] = {
         {ChangeKeyboardMappingRequest, ChangeKeyboardMappingRequest},
+        {SetModifierMappingRequest, SetModifierMappingRequest},
         {SetInputFocusRequest, GetInputFocusRequest},
         {CreateWindowRequest, CreateWindowRequest},
         {DestroyWindowRequest, DestroySubwindowsRequest},
@@ -2249,6 +2347,12 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
                 (unsigned char)XkbMajor;
             Ranges[I]->ext_requests.ext_minor.first = Ranges[I]->ext_requests.ext_minor.last =
                 LayoutRequests[I - Core];
+            // A load's answer (whether the server made the layout), and the keyboard extension's
+            // own error (a keyboard that is not there), which refuse it.
+            if (LayoutRequests[I - Core] == X_kbGetKbdByName) {
+                Ranges[I]->ext_replies = Ranges[I]->ext_requests;
+                Ranges[I]->errors.first = Ranges[I]->errors.last = (unsigned char)XkbError;
+            }
         }
         std::vector<XRecordRange*> All(Ranges, Ranges + (XkbMajor ? Count : Core));
         RecordInput(Input, Extra);

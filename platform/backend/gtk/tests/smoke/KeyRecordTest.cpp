@@ -623,12 +623,15 @@ TEST_F(KeyRecord, AKeyIsNamedByTheLayoutItWasTypedIn)
     const Window Ours = FocusedWindowOfOurs();
     for (const Case& C : Cases) {
         SCOPED_TRACE(std::string(C.Layout) + " key " + std::to_string(C.Keycode));
-        ASSERT_TRUE(uitest::CommandOutput(std::string("setxkbmap ") + C.Layout + " && echo set") == "set\n");
-        // GDK came to the key late, reading the US symbol of its place, or none at all.
+        // GDK came to the key late, once the US layout was loaded, reading the US symbol of its
+        // place, or none at all.
         for (const unsigned Late : {unsigned(XK_z), 0u}) {
+            ASSERT_TRUE(uitest::CommandOutput(std::string("setxkbmap ") + C.Layout + " && echo set") ==
+                        "set\n");
             XTestFakeKeyEvent(Manager, C.Keycode, True, CurrentTime);
             XTestFakeKeyEvent(Manager, C.Keycode, False, CurrentTime);
             XSync(Manager, False);
+            ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
             XKeyEvent E;
             do
                 E = NextPress();
@@ -1012,6 +1015,8 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
             }
         }
         Type(false);
+        // The US layout loaded after the last key, before the program comes to them.
+        ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
         XSync(Manager, False);
         const auto Say = [&](std::size_t I) {
             const Typed& T = Keys[I];
