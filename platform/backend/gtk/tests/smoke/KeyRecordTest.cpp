@@ -2832,3 +2832,76 @@ TEST_F(KeyRecord, KeysTypedAfterTheManagerHidAnotherProgramsFocusedWindowWaitWha
     XDestroyWindow(Manager, Own);
     XSync(Manager, False);
 }
+
+// Another program moves a modifier key to another modifier through the core request that sets
+// the modifier map (as xmodmap's "clear" and "add" do): the virtual modifiers the key types use
+// stand for the new real modifier, and a key typed with it held (or locked) is named as the
+// server types it.
+TEST_F(KeyRecord, AKeyTypedAfterTheModifierMapChangedIsNamedAsTheServerTypedIt)
+{
+    struct Case {
+        const char* Name;
+        const char* Layout;
+        KeySym Moved;      // the symbol of the modifier key moved
+        unsigned From, To; // the real modifier it set, and the one it sets now
+        KeyCode Held, Key; // the modifier key held (0: the new modifier locked), the key typed
+    };
+    const Case Cases[] = {
+        {"AltGr moved from Mod5 to Mod3, AltGr+q", "pc+de+inet(evdev)", XK_ISO_Level3_Shift, Mod5MapIndex,
+         Mod3MapIndex, 108, 24},
+        {"AltGr moved from Mod5 to Mod4, AltGr+e", "pc+de+inet(evdev)", XK_ISO_Level3_Shift, Mod5MapIndex,
+         Mod4MapIndex, 108, 26},
+        {"Num Lock moved from Mod2 to Mod3, keypad 1 with it locked", "pc+us+inet(evdev)", XK_Num_Lock,
+         Mod2MapIndex, Mod3MapIndex, 0, 87},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(LoadLayout(C.Layout));
+        XSync(Manager, False);
+        // The modifier map with every key of the symbol moved from one modifier to the other.
+        XModifierKeymap* Mods = XGetModifierMapping(Manager);
+        ASSERT_TRUE(Mods);
+        const int Per = Mods->max_keypermod;
+        for (int K = 0; K < Per; ++K) {
+            KeyCode& Code = Mods->modifiermap[C.From * Per + K];
+            if (Code && XkbKeycodeToKeysym(Manager, Code, 0, 0) == C.Moved) {
+                Mods = XInsertModifiermapEntry(Mods, Code, int(C.To));
+                Mods->modifiermap[C.From * Mods->max_keypermod + K] = 0;
+            }
+        }
+        ASSERT_EQ(XSetModifierMapping(Manager, Mods), MappingSuccess);
+        XFreeModifiermap(Mods);
+        XSync(Manager, False);
+        const Window Ours = FocusedWindowOfOurs();
+        const unsigned Real = 1u << C.To;
+        if (!C.Held)
+            XkbLockModifiers(Manager, XkbUseCoreKbd, Real, Real);
+        else
+            XTestFakeKeyEvent(Manager, C.Held, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, C.Key, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, C.Key, False, CurrentTime);
+        if (C.Held)
+            XTestFakeKeyEvent(Manager, C.Held, False, CurrentTime);
+        XSync(Manager, False);
+        XKeyEvent E;
+        do
+            E = NextPress();
+        while (E.keycode != C.Key);
+        // The server's own reading of the key, with the modifiers of its press.
+        XkbDescPtr Map = XkbGetMap(Manager, XkbAllClientInfoMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Map);
+        KeySym Server = NoSymbol;
+        unsigned Consumed = 0;
+        XkbTranslateKeyCode(Map, KeyCode(E.keycode), E.state, &Consumed, &Server);
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+        EXPECT_TRUE(E.state & Real) << "the key was typed without the modifier moved";
+        std::vector<KeyMapWatch::Stray> Before;
+        EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), unsigned(Server), E.state, Before),
+                  unsigned(Server));
+        if (!C.Held)
+            XkbLockModifiers(Manager, XkbUseCoreKbd, Real, 0);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XSync(Manager, False);
+    }
+}
