@@ -2905,3 +2905,138 @@ TEST_F(KeyRecord, AKeyTypedAfterTheModifierMapChangedIsNamedAsTheServerTypedIt)
         XSync(Manager, False);
     }
 }
+
+namespace {
+
+// The id of a keyboard of the server other than the test input's, attached to the master keyboard
+// (two keyboards plugged in; the virtual server has one of its own), or 0.
+int OtherKeyboard(Display* X)
+{
+    int Count = 0, Found = 0;
+    if (XIDeviceInfo* Devices = XIQueryDevice(X, XIAllDevices, &Count)) {
+        for (int I = 0; I < Count && !Found; ++I)
+            if (Devices[I].use == XISlaveKeyboard && Devices[I].attachment == MasterKeyboard(X) &&
+                std::string(Devices[I].name).find("XTEST") == std::string::npos)
+                Found = Devices[I].deviceid;
+        XIFreeDeviceInfo(Devices);
+    }
+    return Found;
+}
+
+} // namespace
+
+// Another program changes the layout of one keyboard alone (as a layout is set for a second
+// keyboard plugged in), loaded by name or a key's symbol changed through the map request, or the
+// layout of another master keyboard: the keys typed on the keyboard the user types on are named by
+// its own layout, which nothing changed.
+TEST_F(KeyRecord, AKeyIsNotNamedByTheLayoutOfAnotherKeyboard)
+{
+    ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+    const int Other = OtherKeyboard(Manager);
+    ASSERT_NE(Other, 0) << "the server has one keyboard only";
+    // Loads the German layout on keyboard Device by its names.
+    const auto German = [&](int Device) {
+        XkbComponentNamesRec Names{};
+        Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+        Names.types = const_cast<char*>("complete");
+        Names.compat = const_cast<char*>("complete");
+        Names.symbols = const_cast<char*>("pc+de+inet(evdev)");
+        XkbDescPtr Loaded = XkbGetKeyboardByName(Manager, unsigned(Device), &Names, XkbGBN_AllComponentsMask,
+                                                 XkbGBN_AllComponentsMask, True);
+        ASSERT_TRUE(Loaded);
+        XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
+    };
+    // Gives the key typed the symbol of q on keyboard Device, through the map request.
+    const auto KeyGivenQ = [&](int Device) {
+        XkbDescPtr Map = XkbGetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask, unsigned(Device));
+        ASSERT_TRUE(Map);
+        ASSERT_GT(XkbKeyNumSyms(Map, Keycode), 1);
+        XkbKeySymsPtr(Map, Keycode)[0] = XK_q;
+        XkbKeySymsPtr(Map, Keycode)[1] = XK_Q;
+        XkbMapChangesRec Changes{};
+        Changes.changed = XkbKeySymsMask;
+        Changes.first_key_sym = Keycode;
+        Changes.num_key_syms = 1;
+        ASSERT_TRUE(XkbChangeMap(Manager, Map, &Changes));
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+    };
+    // A master keyboard of its own (with its pointer and test input), made for a case and removed.
+    const auto SecondMaster = [&] {
+        XIAddMasterInfo Add{};
+        Add.type = XIAddMaster;
+        Add.name = const_cast<char*>("key record second");
+        Add.send_core = True;
+        Add.enable = True;
+        XIChangeHierarchy(Manager, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&Add), 1);
+        XSync(Manager, False);
+        int Count = 0, Found = 0;
+        if (XIDeviceInfo* Devices = XIQueryDevice(Manager, XIAllMasterDevices, &Count)) {
+            for (int I = 0; I < Count; ++I)
+                if (Devices[I].use == XIMasterKeyboard &&
+                    std::string(Devices[I].name) == "key record second keyboard")
+                    Found = Devices[I].deviceid;
+            XIFreeDeviceInfo(Devices);
+        }
+        return Found;
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Change;
+    };
+    int Second = 0;
+    const Case Cases[] = {
+        {"the German layout loaded on the other keyboard", [&] { German(Other); }},
+        {"the key given q on the other keyboard", [&] { KeyGivenQ(Other); }},
+        {"the German layout loaded on another master keyboard",
+         [&] {
+             Second = SecondMaster();
+             ASSERT_NE(Second, 0);
+             German(Second);
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+        C.Change();
+        XSync(Manager, False);
+        const Window Ours = FocusedWindowOfOurs();
+        for (const KeyCode Key : {KeyCode(29), Keycode}) { // y on the US keyboard (z on the German), a
+            XTestFakeKeyEvent(Manager, Key, True, CurrentTime);
+            XTestFakeKeyEvent(Manager, Key, False, CurrentTime);
+            XSync(Manager, False);
+            const XKeyEvent E = NextPress();
+            // The server's own reading of the key typed.
+            XkbDescPtr Map = XkbGetMap(Manager, XkbAllClientInfoMask, XkbUseCoreKbd);
+            ASSERT_TRUE(Map);
+            KeySym Server = NoSymbol;
+            unsigned Consumed = 0;
+            XkbTranslateKeyCode(Map, KeyCode(E.keycode), E.state, &Consumed, &Server);
+            XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+            EXPECT_EQ(Server, Key == Keycode ? KeySym(XK_a) : KeySym(XK_y));
+            std::vector<KeyMapWatch::Stray> Before;
+            EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), unsigned(Server), E.state, Before),
+                      unsigned(Server));
+        }
+        if (Second) {
+            XIRemoveMasterInfo Remove{};
+            Remove.type = XIRemoveMaster;
+            Remove.deviceid = Second;
+            Remove.return_mode = XIFloating;
+            XIChangeHierarchy(Manager, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&Remove), 1);
+            Second = 0;
+        }
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XSync(Manager, False);
+    }
+    // The other keyboard's layout as the others'.
+    XkbComponentNamesRec Names{};
+    Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+    Names.types = const_cast<char*>("complete");
+    Names.compat = const_cast<char*>("complete");
+    Names.symbols = const_cast<char*>("pc+us+inet(evdev)");
+    if (XkbDescPtr Loaded = XkbGetKeyboardByName(Manager, unsigned(Other), &Names, XkbGBN_AllComponentsMask,
+                                                 XkbGBN_AllComponentsMask, True))
+        XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
+    XSync(Manager, False);
+}
