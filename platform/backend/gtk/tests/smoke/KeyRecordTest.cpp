@@ -3040,3 +3040,86 @@ TEST_F(KeyRecord, AKeyIsNotNamedByTheLayoutOfAnotherKeyboard)
         XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
     XSync(Manager, False);
 }
+
+// Another program holds a keyboard of its own grabbed (a second keyboard plugged in, as a barcode
+// scanner or a keypad of shortcuts is kept from the desktop): the whole keyboard, or a key of it on
+// the root window through either input extension. A key typed on the keyboard the user types on,
+// after the program's framed window went with the focus, reached no window and no grab: it is the
+// program's stray.
+TEST_F(KeyRecord, AGrabOfAnotherKeyboardTakesNoKeyTypedOnTheUsersOwn)
+{
+    const int Other = OtherKeyboard(Manager);
+    ASSERT_NE(Other, 0) << "the server has one keyboard only";
+    using Take = std::function<std::function<void()>(Display * X, XDevice * Device, Window W)>;
+    const auto Classes = [](XDevice* Device, XEventClass(&Into)[2]) {
+        int Type = 0;
+        DeviceKeyPress(Device, Type, Into[0]);
+        DeviceKeyRelease(Device, Type, Into[1]);
+    };
+    struct Way {
+        const char* Name;
+        Take Grab;
+    };
+    const Way Ways[] = {
+        {"the whole other keyboard",
+         [&](Display* X, XDevice* Device, Window W) -> std::function<void()> {
+             XEventClass Keys[2];
+             Classes(Device, Keys);
+             if (XGrabDevice(X, Device, W, False, 2, Keys, GrabModeAsync, GrabModeAsync, CurrentTime) !=
+                 GrabSuccess)
+                 return nullptr;
+             return [X, Device] { XUngrabDevice(X, Device, CurrentTime); };
+         }},
+        {"the key of the other keyboard on the root window",
+         [&](Display* X, XDevice* Device, Window) -> std::function<void()> {
+             XEventClass Keys[2];
+             Classes(Device, Keys);
+             const Window Root = DefaultRootWindow(X);
+             const KeyCode Key = Keycode;
+             XGrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root, False, 2, Keys, GrabModeAsync,
+                            GrabModeAsync);
+             return [X, Device, Key, Root] { XUngrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root); };
+         }},
+        {"the key of the other keyboard on the root window, through the newer extension",
+         [&](Display* X, XDevice*, Window) -> std::function<void()> {
+             XIEventMask Mask = KeyEventsMask();
+             Mask.deviceid = Other;
+             XIGrabModifiers Any{int(XIAnyModifier), 0};
+             const Window Root = DefaultRootWindow(X);
+             const int Key = Keycode;
+             if (XIGrabKeycode(X, Other, Key, Root, XIGrabModeAsync, XIGrabModeAsync, False, &Mask, 1,
+                               &Any) != 0)
+                 return nullptr;
+             return [X, Key, Root, Other] {
+                 XIGrabModifiers Any{int(XIAnyModifier), 0};
+                 XIUngrabKeycode(X, Other, Key, Root, 1, &Any);
+             };
+         }},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        using Connection = std::unique_ptr<Display, int (*)(Display*)>;
+        Connection O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        XDevice* Device = XOpenDevice(O.get(), XID(Other));
+        ASSERT_TRUE(Device);
+        const Window Own = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+        XSync(O.get(), False);
+        std::function<void()> Release;
+        ASSERT_TRUE(Eventually([&] {
+            Release = W.Grab(O.get(), Device, Own);
+            XSync(O.get(), False);
+            return bool(Release);
+        }));
+        PointerAway();
+        const Window Frame = FocusLeftOnAFrame();
+        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        // The grabbing program selected nothing else: any event it was sent is the key's.
+        XSync(O.get(), False);
+        EXPECT_EQ(XPending(O.get()), 0) << "the grab took the key";
+        Release();
+        XCloseDevice(O.get(), Device);
+        XSync(O.get(), False);
+        EndCase(Frame);
+    }
+}
