@@ -3123,3 +3123,70 @@ TEST_F(KeyRecord, AGrabOfAnotherKeyboardTakesNoKeyTypedOnTheUsersOwn)
         EndCase(Frame);
     }
 }
+
+// A user's key map file applied through the core change of the map (as "xmodmap -pke" prints the
+// map and xmodmap writes it back at each login): every key code given the core symbols it has
+// already, the third level's and the fourth's among them. The server keeps each key as it was, and
+// the keys typed then (with AltGr, Shift, Caps Lock, in the first group or the second) are named as
+// the server types them.
+TEST_F(KeyRecord, KeysTypedAfterTheKeyMapWasWrittenBackAsItWasAreNamedAsTheServerTypesThem)
+{
+    const char* const Layouts[] = {"pc+de+inet(evdev)", "pc+fr+inet(evdev)", "pc+us+ru:2+inet(evdev)"};
+    // The digits' row, the letters' rows and the key beside the left Shift.
+    std::vector<KeyCode> Keys;
+    for (KeyCode K = 10; K <= 61; ++K)
+        if (K != 22 && K != 23 && K != 36 && K != 37 && K != 50)
+            Keys.push_back(K);
+    Keys.push_back(94);
+    const unsigned Mods[] = {0, ShiftMask, LockMask, Mod5Mask, Mod5Mask | ShiftMask};
+    for (const char* Layout : Layouts) {
+        SCOPED_TRACE(Layout);
+        ASSERT_TRUE(LoadLayout(Layout));
+        int Min = 0, Max = 0, Per = 0;
+        XDisplayKeycodes(Manager, &Min, &Max);
+        KeySym* Map = XGetKeyboardMapping(Manager, KeyCode(Min), Max - Min + 1, &Per);
+        ASSERT_TRUE(Map);
+        XChangeKeyboardMapping(Manager, Min, Per, Map, Max - Min + 1);
+        XFree(Map);
+        XSync(Manager, False);
+        const Window Ours = FocusedWindowOfOurs();
+        std::vector<std::string> Misnamed;
+        for (unsigned Group = 0; Group < 2; ++Group)
+            for (const unsigned Locked : Mods) {
+                XkbLockGroup(Manager, XkbUseCoreKbd, Group);
+                XkbLockModifiers(Manager, XkbUseCoreKbd, 0xff, Locked);
+                for (const KeyCode K : Keys) {
+                    XTestFakeKeyEvent(Manager, K, True, CurrentTime);
+                    XTestFakeKeyEvent(Manager, K, False, CurrentTime);
+                    XSync(Manager, False);
+                    XKeyEvent E;
+                    do
+                        E = NextPress();
+                    while (E.keycode != K);
+                    // The server's own reading of the key, with the modifiers and group of its press.
+                    XkbDescPtr Now = XkbGetMap(Manager, XkbAllClientInfoMask, XkbUseCoreKbd);
+                    ASSERT_TRUE(Now);
+                    KeySym Server = NoSymbol;
+                    unsigned Consumed = 0;
+                    XkbTranslateKeyCode(Now, KeyCode(E.keycode), E.state, &Consumed, &Server);
+                    XkbFreeKeyboard(Now, XkbAllComponentsMask, True);
+                    std::vector<KeyMapWatch::Stray> Before;
+                    const unsigned Named =
+                        Watch->Pressed(E.keycode, std::uint32_t(E.time), unsigned(Server), E.state, Before);
+                    if (Named != Server) {
+                        const char* Read = XKeysymToString(KeySym(Named));
+                        const char* Typed = XKeysymToString(Server);
+                        Misnamed.push_back("key " + std::to_string(K) + " state " + std::to_string(E.state) +
+                                           ": " + (Read ? Read : "none") + " for " +
+                                           (Typed ? Typed : "none"));
+                    }
+                }
+            }
+        XkbLockGroup(Manager, XkbUseCoreKbd, 0);
+        XkbLockModifiers(Manager, XkbUseCoreKbd, 0xff, 0);
+        XSync(Manager, False);
+        EXPECT_EQ(Misnamed, std::vector<std::string>{});
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+    }
+}
