@@ -3190,3 +3190,34 @@ TEST_F(KeyRecord, KeysTypedAfterTheKeyMapWasWrittenBackAsItWasAreNamedAsTheServe
         XSync(Program, False);
     }
 }
+
+// A layout asked for by names the server has no layout for (a layout or a variant this machine
+// lacks, as a layout switcher set up elsewhere asks for) is not loaded: the server keeps the one
+// it had. A key typed then, the next layout loaded at once (before the program reads the key), is
+// named by the layout the server kept.
+TEST_F(KeyRecord, AKeyTypedAfterALayoutTheServerCouldNotMakeIsNamedByTheLayoutItKept)
+{
+    const char* const Missing[] = {"pc+nosuchlayout+inet(evdev)", "pc+us(nosuchvariant)+inet(evdev)"};
+    constexpr KeyCode Y = 29; // y on the US keyboard, z on the German
+    for (const char* Names : Missing) {
+        SCOPED_TRACE(Names);
+        ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+        const Window Ours = FocusedWindowOfOurs();
+        ASSERT_FALSE(LoadLayout(Names)) << "the server made a layout of these names";
+        XTestFakeKeyEvent(Manager, Y, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, Y, False, CurrentTime);
+        XSync(Manager, False);
+        ASSERT_EQ(XkbKeycodeToKeysym(Manager, Y, 0, 0), KeySym(XK_y)) << "the server changed its layout";
+        ASSERT_TRUE(LoadLayout("pc+de+inet(evdev)"));
+        XSync(Manager, False);
+        XKeyEvent E;
+        do
+            E = NextPress();
+        while (E.keycode != Y);
+        std::vector<KeyMapWatch::Stray> Before;
+        // GDK came to the key once the German layout was loaded, and read it by that.
+        EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), XK_z, E.state, Before), unsigned(XK_y));
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+    }
+}
