@@ -3221,3 +3221,72 @@ TEST_F(KeyRecord, AKeyTypedAfterALayoutTheServerCouldNotMakeIsNamedByTheLayoutIt
         XSync(Program, False);
     }
 }
+
+// A change of the layout asked of a keyboard the server does not have (a broken or hostile
+// program naming a device that is not there): the server refuses it with the keyboard
+// extension's own error, and changes no key. Keys typed then are named as before.
+TEST_F(KeyRecord, ALayoutChangeForAKeyboardThatIsNotThereChangesNoKey)
+{
+    constexpr unsigned NoSuchKeyboard = 77;
+    struct Way {
+        const char* Name;
+        std::function<void()> Change;
+    };
+    const Way Ways[] = {
+        {"the key typed given q through the map request",
+         [&] {
+             XkbDescPtr Map = XkbGetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+             ASSERT_TRUE(Map);
+             XkbKeySymsPtr(Map, Keycode)[0] = XK_q;
+             XkbKeySymsPtr(Map, Keycode)[1] = XK_Q;
+             Map->device_spec = NoSuchKeyboard;
+             XkbMapChangesRec Changes{};
+             Changes.changed = XkbKeySymsMask;
+             Changes.first_key_sym = Keycode;
+             Changes.num_key_syms = 1;
+             XkbChangeMap(Manager, Map, &Changes);
+             XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+         }},
+        {"the German layout loaded by name",
+         [&] {
+             XkbComponentNamesRec Names{};
+             Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+             Names.types = const_cast<char*>("complete");
+             Names.compat = const_cast<char*>("complete");
+             Names.symbols = const_cast<char*>("pc+de+inet(evdev)");
+             if (XkbDescPtr Loaded =
+                     XkbGetKeyboardByName(Manager, NoSuchKeyboard, &Names, XkbGBN_AllComponentsMask,
+                                          XkbGBN_AllComponentsMask, True))
+                 XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
+         }},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+        XSync(Manager, False);
+        static int Refused = 0;
+        Refused = 0;
+        const auto Was = XSetErrorHandler([](Display*, XErrorEvent*) {
+            ++Refused;
+            return 0;
+        });
+        W.Change();
+        XSync(Manager, False);
+        XSetErrorHandler(Was);
+        ASSERT_EQ(Refused, 1) << "the server took the change";
+        ASSERT_EQ(XkbKeycodeToKeysym(Manager, Keycode, 0, 0), KeySym(XK_a));
+        const Window Ours = FocusedWindowOfOurs();
+        for (const KeyCode Key : {Keycode, KeyCode(29)}) { // a, and y on the US keyboard (z on the German)
+            XTestFakeKeyEvent(Manager, Key, True, CurrentTime);
+            XTestFakeKeyEvent(Manager, Key, False, CurrentTime);
+            XSync(Manager, False);
+            const XKeyEvent E = NextPress();
+            const KeySym Typed = Key == Keycode ? XK_a : XK_y;
+            std::vector<KeyMapWatch::Stray> Before;
+            EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), unsigned(Typed), E.state, Before),
+                      unsigned(Typed));
+        }
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+    }
+}
