@@ -37,6 +37,8 @@ public:
 
     // The layout as the keyboard library reads it (types and symbols), owned by this layout.
     XkbDescPtr Map() const { return Desc.get(); }
+    // The components key K holds explicitly (XkbExplicit…Mask), which a core change leaves.
+    unsigned ExplicitOf(unsigned K) const { return K < Explicit.size() ? Explicit[K] : 0; }
 
     KeyLayout(const KeyLayout&) = delete;
     KeyLayout& operator=(const KeyLayout&) = delete;

@@ -549,10 +549,22 @@ private:
             return State & ShiftMask ? Second : First ? First : Second;
         }
         std::vector<KeySym> Symbols(Core.begin(), Core.end());
+        // The key's groups whose types the layout set explicitly keep them, and so their levels:
+        // the core symbols past a group's first two are its further levels (a key map written back
+        // as it was keeps every key's AltGr levels).
         int Types[XkbNumKbdGroups] = {};
-        KeySym Levels[XkbMaxSymsPerKey] = {};
+        unsigned Kept = 0;
+        if (Keycode >= Map->min_key_code && Keycode <= Map->max_key_code && Map->map->key_sym_map) {
+            Kept = L->second->ExplicitOf(Keycode) & XkbExplicitKeyTypesMask;
+            for (int G = 0; G < XkbKeyNumGroups(Map, Keycode) && G < XkbNumKbdGroups; ++G)
+                Types[G] = XkbKeyKeyTypeIndex(Map, Keycode, G);
+            for (int G = 0; G < XkbNumKbdGroups; ++G)
+                if (Types[G] >= Map->map->num_types)
+                    Kept &= ~(1u << G);
+        }
+        KeySym Levels[XkbNumKbdGroups * XkbMaxShiftLevel] = {};
         const int Groups =
-            XkbKeyTypesForCoreSymbols(Map, int(Symbols.size()), Symbols.data(), 0, Types, Levels);
+            XkbKeyTypesForCoreSymbols(Map, int(Symbols.size()), Symbols.data(), Kept, Types, Levels);
         if (Groups <= 0)
             return 0;
         int Group = int((State >> 13) & 3);
@@ -588,8 +600,14 @@ private:
                 Level = Type.map[E].level;
                 break;
             }
-        // Made from core symbols, every group has two levels.
-        return Level < 2 ? unsigned(Levels[Group * 2 + Level]) : 0;
+        // The groups lie side by side, each as wide as the widest.
+        int Width = 2;
+        for (int G = 0; G < Groups; ++G)
+            if (Types[G] >= 0 && Types[G] < Map->map->num_types)
+                Width = std::max(Width, int(Map->map->types[Types[G]].num_levels));
+        return Level < Type.num_levels && Group * Width + Level < int(std::size(Levels))
+                   ? unsigned(Levels[Group * Width + Level])
+                   : 0;
     }
 
     // The layouts kept: those of the keys still recorded (GDK may yet give them, or they are to

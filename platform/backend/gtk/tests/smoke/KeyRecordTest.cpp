@@ -3292,3 +3292,70 @@ TEST_F(KeyRecord, ALayoutChangeForAKeyboardThatIsNotThereChangesNoKey)
         XSync(Program, False);
     }
 }
+
+// The same key map written back, the keys typed then read by the program only once the next
+// layout was loaded (GDK read them by that one): each is named by the symbols the core change
+// gave its key code, as the server made its groups and levels of them, with the modifiers and
+// group of its press.
+TEST_F(KeyRecord, KeysTypedAfterTheKeyMapWasWrittenBackAndReadLateAreNamedAsTheServerTypedThem)
+{
+    const char* const Layouts[] = {"pc+de+inet(evdev)", "pc+fr+inet(evdev)", "pc+us+ru:2+inet(evdev)"};
+    std::vector<KeyCode> Keys;
+    for (KeyCode K = 10; K <= 61; ++K)
+        if (K != 22 && K != 23 && K != 36 && K != 37 && K != 50)
+            Keys.push_back(K);
+    Keys.push_back(94);
+    const unsigned Mods[] = {0, ShiftMask, LockMask, Mod5Mask, Mod5Mask | ShiftMask};
+    for (const char* Layout : Layouts)
+        for (unsigned Group = 0; Group < 2; ++Group) {
+            SCOPED_TRACE(std::string(Layout) + " group " + std::to_string(Group + 1));
+            ASSERT_TRUE(LoadLayout(Layout));
+            int Min = 0, Max = 0, Per = 0;
+            XDisplayKeycodes(Manager, &Min, &Max);
+            KeySym* Map = XGetKeyboardMapping(Manager, KeyCode(Min), Max - Min + 1, &Per);
+            ASSERT_TRUE(Map);
+            XChangeKeyboardMapping(Manager, Min, Per, Map, Max - Min + 1);
+            XFree(Map);
+            XSync(Manager, False);
+            // The server's map the keys are typed in.
+            XkbDescPtr Then = XkbGetMap(Manager, XkbAllClientInfoMask, XkbUseCoreKbd);
+            ASSERT_TRUE(Then);
+            const Window Ours = FocusedWindowOfOurs();
+            std::size_t Typed = 0;
+            for (const unsigned Locked : Mods) {
+                XkbLockGroup(Manager, XkbUseCoreKbd, Group);
+                XkbLockModifiers(Manager, XkbUseCoreKbd, 0xff, Locked);
+                for (const KeyCode K : Keys) {
+                    XTestFakeKeyEvent(Manager, K, True, CurrentTime);
+                    XTestFakeKeyEvent(Manager, K, False, CurrentTime);
+                    ++Typed;
+                }
+            }
+            XkbLockGroup(Manager, XkbUseCoreKbd, 0);
+            XkbLockModifiers(Manager, XkbUseCoreKbd, 0xff, 0);
+            ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+            XSync(Manager, False);
+            std::vector<std::string> Misnamed;
+            for (std::size_t I = 0; I < Typed; ++I) {
+                const XKeyEvent E = NextPress();
+                KeySym Server = NoSymbol;
+                unsigned Consumed = 0;
+                XkbTranslateKeyCode(Then, KeyCode(E.keycode), E.state, &Consumed, &Server);
+                std::vector<KeyMapWatch::Stray> Before;
+                const unsigned Named =
+                    Watch->Pressed(E.keycode, std::uint32_t(E.time), XK_z, E.state, Before);
+                // A key without a symbol at its press keeps GDK's reading.
+                if (Named != (Server ? unsigned(Server) : unsigned(XK_z))) {
+                    const char* Read = XKeysymToString(KeySym(Named));
+                    const char* Was = XKeysymToString(Server);
+                    Misnamed.push_back("key " + std::to_string(E.keycode) + " state " +
+                                       std::to_string(E.state) + ": " + (Read ? Read : "none") + " for " +
+                                       (Was ? Was : "none"));
+                }
+            }
+            XkbFreeKeyboard(Then, XkbAllComponentsMask, True);
+            EXPECT_EQ(Misnamed, std::vector<std::string>{});
+            XDestroyWindow(Program, Ours);
+            XSync(Program, False);
+        }
+}
