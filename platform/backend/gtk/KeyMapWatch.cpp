@@ -806,7 +806,9 @@ private:
             } else {
                 const std::vector<unsigned char>& Request = E->second.Request;
                 const std::shared_ptr<const KeyLayout> Made =
-                    Base->second->Changed(Request.data(), Request.size(), E->second.Swapped);
+                    Request[0] == SetModifierMappingRequest
+                        ? Base->second->ModifiersSet(Request.data() + 4, Request[1])
+                        : Base->second->Changed(Request.data(), Request.size(), E->second.Swapped);
                 // A request cut short changes nothing: the server refuses it.
                 Layouts[E->first] = Made ? Made : Base->second;
             }
@@ -1835,6 +1837,10 @@ private:
             if (LoadAsked && LoadAsked->first == D.id_base && Bytes >= 12 && !P[10])
                 MapRefused(D.id_base);
             LoadAsked.reset();
+            // The answer to a change of the modifier map: done only on success.
+            if (ModifiersAsked && ModifiersAsked->first == D.id_base && P[1] != MappingSuccess)
+                MapRefused(D.id_base);
+            ModifiersAsked.reset();
             KeyGrabAnswered(D.id_base, P, Bytes, D.client_swapped);
             GrabAnswered(D.id_base, P, Bytes);
             return;
@@ -1846,6 +1852,7 @@ private:
             KeyGrabAsked.reset();
             CodesAsked.reset();
             LoadAsked.reset();
+            ModifiersAsked.reset();
         }
         if (D.category == XRecordFromClient && ((P[0] >= GrabKeyboardRequest && P[0] <= AllowEventsRequest) ||
                                                 (Input.Major && P[0] == Input.Major && GrabsInput(P[1])))) {
@@ -1888,6 +1895,9 @@ private:
                 (Card16(P + 8) == X_kbSetMap || Card16(P + 8) == X_kbSetCompatMap ||
                  Card16(P + 8) == X_kbGetKbdByName))
                 MapRefused(D.id_base);
+            if (ModifiersAsked && ModifiersAsked->first == D.id_base && P[10] == SetModifierMappingRequest)
+                MapRefused(D.id_base);
+            ModifiersAsked.reset();
             LoadAsked.reset();
             return;
         }
@@ -2029,11 +2039,16 @@ private:
             }
         } else if (D.category == XRecordFromClient && P[0] == SetModifierMappingRequest) {
             // Keys moved to other modifiers: the virtual modifiers stand for other real ones, which
-            // decides the level keys type at. The layout the server made of it is read from the
-            // server.
+            // decides the level keys type at. Made from the layout before, as the server makes it,
+            // unless the server answers that it could not (a modifier key held down) or refuses it.
+            if (Bytes < 4 + 8 * std::size_t(P[1]))
+                return;
             ++MapChanges;
             ++Layout;
-            LayoutWanted = true;
+            Edits[Layout] = Edit{std::vector<unsigned char>(P, P + Bytes), bool(D.client_swapped), false};
+            LastEdit = {D.id_base, Layout};
+            ModifiersAsked = {D.id_base, Layout};
+            MakeEdited();
         } else if (D.category == XRecordFromClient && P[0] == ChangeKeyboardMappingRequest) {
             ++MapChanges;
             // The symbols of key codes First.. as the request sets them.
@@ -2246,6 +2261,8 @@ private:
     std::map<std::uint64_t, Edit> Edits;
     // A load by name recorded, its answer still to come (the client and the layout it makes).
     std::optional<std::pair<unsigned long, std::uint64_t>> LoadAsked;
+    // A change of the modifier map recorded, its answer still to come.
+    std::optional<std::pair<unsigned long, std::uint64_t>> ModifiersAsked;
     std::pair<unsigned long, std::uint64_t> LastEdit{0, 0}; // the client and layout of the last
     std::deque<std::pair<std::uint64_t, std::vector<std::string>>> ByName; // loaded by name, to read
     std::shared_ptr<const KeyLayout> Candidate; // read, its place among the changes not yet known
@@ -2347,6 +2364,9 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         for (int I = 0; I < Core; ++I) {
             Ranges[I]->core_requests.first = Requests[I].first;
             Ranges[I]->core_requests.last = Requests[I].second;
+            // The answer to a change of the modifier map (whether the server made it).
+            if (Requests[I].first == SetModifierMappingRequest)
+                Ranges[I]->core_replies = Ranges[I]->core_requests;
         }
         // And the end of every program (its windows go with it).
         Ranges[0]->client_died = True;

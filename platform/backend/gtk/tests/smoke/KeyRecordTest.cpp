@@ -3359,3 +3359,78 @@ TEST_F(KeyRecord, KeysTypedAfterTheKeyMapWasWrittenBackAndReadLateAreNamedAsTheS
             XSync(Program, False);
         }
 }
+
+// A modifier key moved to another modifier through the core request, a key typed with it, and
+// the next layout loaded before the program reads the key (GDK read it by that one): the key is
+// named as the server typed it, by the layout the change made of the one before.
+TEST_F(KeyRecord, AKeyTypedAfterTheModifierMapChangedAndReadLateIsNamedAsTheServerTypedIt)
+{
+    struct Case {
+        const char* Name;
+        const char* Layout;
+        KeySym Moved;
+        unsigned From, To;
+        KeyCode Held, Key; // the modifier key held (0: the new modifier locked), the key typed
+    };
+    const Case Cases[] = {
+        {"AltGr moved from Mod5 to Mod3, AltGr+q", "pc+de+inet(evdev)", XK_ISO_Level3_Shift, Mod5MapIndex,
+         Mod3MapIndex, 108, 24},
+        {"AltGr moved from Mod5 to Mod1, AltGr+e", "pc+de+inet(evdev)", XK_ISO_Level3_Shift, Mod5MapIndex,
+         Mod1MapIndex, 108, 26},
+        {"Num Lock moved from Mod2 to Mod3, keypad 1 with it locked", "pc+us+inet(evdev)", XK_Num_Lock,
+         Mod2MapIndex, Mod3MapIndex, 0, 87},
+        {"Num Lock moved from Mod2 to Mod4, keypad 5 with it locked", "pc+us+inet(evdev)", XK_Num_Lock,
+         Mod2MapIndex, Mod4MapIndex, 0, 84},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(LoadLayout(C.Layout));
+        XSync(Manager, False);
+        XModifierKeymap* Mods = XGetModifierMapping(Manager);
+        ASSERT_TRUE(Mods);
+        const int Per = Mods->max_keypermod;
+        for (int K = 0; K < Per; ++K) {
+            KeyCode& Code = Mods->modifiermap[C.From * Per + K];
+            if (Code && XkbKeycodeToKeysym(Manager, Code, 0, 0) == C.Moved) {
+                Mods = XInsertModifiermapEntry(Mods, Code, int(C.To));
+                Mods->modifiermap[C.From * Mods->max_keypermod + K] = 0;
+            }
+        }
+        ASSERT_EQ(XSetModifierMapping(Manager, Mods), MappingSuccess);
+        XFreeModifiermap(Mods);
+        XSync(Manager, False);
+        const Window Ours = FocusedWindowOfOurs();
+        const unsigned Real = 1u << C.To;
+        if (!C.Held)
+            XkbLockModifiers(Manager, XkbUseCoreKbd, Real, Real);
+        else
+            XTestFakeKeyEvent(Manager, C.Held, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, C.Key, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, C.Key, False, CurrentTime);
+        if (C.Held)
+            XTestFakeKeyEvent(Manager, C.Held, False, CurrentTime);
+        else
+            XkbLockModifiers(Manager, XkbUseCoreKbd, Real, 0);
+        XSync(Manager, False);
+        // The server's map the key was typed in, then the next layout.
+        XkbDescPtr Then = XkbGetMap(Manager, XkbAllClientInfoMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Then);
+        ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+        XSync(Manager, False);
+        XKeyEvent E;
+        do
+            E = NextPress();
+        while (E.keycode != C.Key);
+        KeySym Server = NoSymbol;
+        unsigned Consumed = 0;
+        XkbTranslateKeyCode(Then, KeyCode(E.keycode), E.state, &Consumed, &Server);
+        XkbFreeKeyboard(Then, XkbAllComponentsMask, True);
+        EXPECT_TRUE(E.state & Real) << "the key was typed without the modifier moved";
+        std::vector<KeyMapWatch::Stray> Before;
+        EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), XK_z, E.state, Before), unsigned(Server))
+            << "the server typed " << XKeysymToString(Server);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XSync(Manager, False);
+    }
+}
