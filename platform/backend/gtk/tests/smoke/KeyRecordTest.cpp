@@ -3434,3 +3434,82 @@ TEST_F(KeyRecord, AKeyTypedAfterTheModifierMapChangedAndReadLateIsNamedAsTheServ
         XSync(Manager, False);
     }
 }
+
+// A layout change that names another keyboard, or one that is not there (refused with the
+// keyboard extension's own error), then keys typed, then the next layout loaded before the
+// program reads them (GDK read them by that one): each key is named by the layout the core
+// keyboard had, which nothing changed.
+TEST_F(KeyRecord, KeysReadLateAfterAChangeOfAnotherKeyboardAreNamedByTheCoreKeyboardsLayout)
+{
+    const int Other = OtherKeyboard(Manager);
+    ASSERT_NE(Other, 0) << "the server has one keyboard only";
+    constexpr unsigned NoSuchKeyboard = 77;
+    constexpr KeyCode Z = 52; // z on the US keyboard, y on the German, w on the French
+    const auto ByName = [&](unsigned Device, const char* Symbols) {
+        XkbComponentNamesRec Names{};
+        Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+        Names.types = const_cast<char*>("complete");
+        Names.compat = const_cast<char*>("complete");
+        Names.symbols = const_cast<char*>(Symbols);
+        if (XkbDescPtr Loaded = XkbGetKeyboardByName(Manager, Device, &Names, XkbGBN_AllComponentsMask,
+                                                     XkbGBN_AllComponentsMask, True))
+            XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
+    };
+    // The key "a" given q on keyboard Device (its map read from the core keyboard's).
+    const auto GivenQ = [&](unsigned Device) {
+        XkbDescPtr Map = XkbGetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Map);
+        XkbKeySymsPtr(Map, Keycode)[0] = XK_q;
+        XkbKeySymsPtr(Map, Keycode)[1] = XK_Q;
+        Map->device_spec = Device;
+        XkbMapChangesRec Changes{};
+        Changes.changed = XkbKeySymsMask;
+        Changes.first_key_sym = Keycode;
+        Changes.num_key_syms = 1;
+        XkbChangeMap(Manager, Map, &Changes);
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Change;
+    };
+    const Case Cases[] = {
+        {"the German layout loaded on the other keyboard",
+         [&] { ByName(unsigned(Other), "pc+de+inet(evdev)"); }},
+        {"the key given q on the other keyboard", [&] { GivenQ(unsigned(Other)); }},
+        {"the German layout loaded on a keyboard not there",
+         [&] { ByName(NoSuchKeyboard, "pc+de+inet(evdev)"); }},
+        {"the key given q on a keyboard not there", [&] { GivenQ(NoSuchKeyboard); }},
+        {"a layout the server lacks loaded", [&] { ByName(XkbUseCoreKbd, "pc+nosuchlayout+inet(evdev)"); }},
+    };
+    // The refusals come back as errors to the other program's connection: expected here.
+    const XErrorHandler Was = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+        C.Change();
+        XSync(Manager, False);
+        ASSERT_EQ(XkbKeycodeToKeysym(Manager, Keycode, 0, 0), KeySym(XK_a));
+        ASSERT_EQ(XkbKeycodeToKeysym(Manager, Z, 0, 0), KeySym(XK_z));
+        const Window Ours = FocusedWindowOfOurs();
+        for (const KeyCode Key : {Keycode, Z}) {
+            XTestFakeKeyEvent(Manager, Key, True, CurrentTime);
+            XTestFakeKeyEvent(Manager, Key, False, CurrentTime);
+        }
+        ASSERT_TRUE(LoadLayout("pc+fr+inet(evdev)"));
+        XSync(Manager, False);
+        for (const KeySym Typed : {KeySym(XK_a), KeySym(XK_z)}) {
+            const XKeyEvent E = NextPress();
+            std::vector<KeyMapWatch::Stray> Before;
+            // GDK read the key by the French layout.
+            const unsigned Late = Typed == XK_a ? XK_q : XK_w;
+            EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), Late, E.state, Before),
+                      unsigned(Typed));
+        }
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+    }
+    XSetErrorHandler(Was);
+    ByName(unsigned(Other), "pc+us+inet(evdev)");
+    XSync(Manager, False);
+}
