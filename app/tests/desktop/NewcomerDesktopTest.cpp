@@ -1023,3 +1023,36 @@ TEST_F(NewcomerDesktop, KeysReachTheWindowsUnderAManagerThatFocusesNoNewWindow)
     EndsByTheKeys(P, Status);
     EXPECT_EQ(StoredPrizes(Folder()), "Quiet=4 ");
 }
+
+// Characters typed with AltGr after the key map was changed as users change it by hand: AltGr
+// moved to another modifier, or the whole map written back as "xmodmap -pke" printed it (a key
+// map file applied at each login). Every prize is stored as typed.
+TEST_F(NewcomerDesktop, CharactersTypedWithAltGrAfterTheKeyMapWasChangedByHandAreStoredAsTyped)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") ||
+        !uitest::HaveCommand("setxkbmap") || !uitest::HaveCommand("xmodmap"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox, x11-utils and x11-xkb-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    // The German layout changed by Change, Text typed in it, the US layout loaded again.
+    const auto TypedAfter = [](std::string Change, std::string Text) {
+        return [Change, Text](const std::function<int()>& Delays) -> std::string {
+            if (!Shell("setxkbmap de && " + Change))
+                return "the key map was not changed";
+            const bool Sent = Send(Type(Text), Delays);
+            Shell("setxkbmap us");
+            return Sent ? "" : "not typed";
+        };
+    };
+    TypeThrough(
+        Folder(),
+        {
+            {"AltGr moved to Mod3",
+             TypedAfter("xmodmap -e 'clear mod5' -e 'add mod3 = ISO_Level3_Shift'", "at@home"), "at@home"},
+            {"the key map written back",
+             TypedAfter("F=$(mktemp) && xmodmap -pke >\"$F\" && xmodmap \"$F\"; S=$?; rm -f \"$F\"; exit $S",
+                        "mail@€{5}"),
+             "mail@€{5}"},
+        });
+    Shell("setxkbmap us");
+}

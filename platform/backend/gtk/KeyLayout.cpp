@@ -277,6 +277,24 @@ std::shared_ptr<const KeyLayout> KeyLayout::Changed(const unsigned char* Request
     return N;
 }
 
+std::shared_ptr<const KeyLayout> KeyLayout::ModifiersSet(const unsigned char* Keycodes,
+                                                         unsigned PerModifier) const
+{
+    std::shared_ptr<KeyLayout> N = Copy();
+    N->ModMap.fill(0);
+    for (unsigned M = 0; M < 8; ++M)
+        for (unsigned I = 0; I < PerModifier; ++I)
+            if (const unsigned K = Keycodes[M * PerModifier + I])
+                N->ModMap[K] |= std::uint8_t(1u << M);
+    for (unsigned K = N->MinKey; K <= N->MaxKey && K < N->Keys.size(); ++K)
+        N->Interpret(K);
+    N->VirtualModsFromKeys();
+    for (Type& T : N->Types)
+        N->Resolve(T);
+    N->Build();
+    return N;
+}
+
 std::shared_ptr<KeyLayout> KeyLayout::Copy() const
 {
     auto N = std::make_shared<KeyLayout>();

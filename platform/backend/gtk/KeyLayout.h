@@ -32,11 +32,19 @@ public:
     std::shared_ptr<const KeyLayout> Changed(const unsigned char* Request, std::size_t Bytes,
                                              bool Swapped) const;
 
+    // The layout after the core request that sets the modifier map, of the key codes Keycodes
+    // (PerModifier for each of the eight real modifiers in turn, 0: none): the keys' real modifiers
+    // as it lists them, their actions worked out anew, and the virtual modifiers standing for the
+    // real ones of their keys.
+    std::shared_ptr<const KeyLayout> ModifiersSet(const unsigned char* Keycodes, unsigned PerModifier) const;
+
     // The key codes whose symbols the map request Request sets: First, Count (none: 0, 0).
     static std::pair<unsigned, unsigned> KeysSet(const unsigned char* Request, std::size_t Bytes);
 
     // The layout as the keyboard library reads it (types and symbols), owned by this layout.
     XkbDescPtr Map() const { return Desc.get(); }
+    // The components key K holds explicitly (XkbExplicit…Mask), which a core change leaves.
+    unsigned ExplicitOf(unsigned K) const { return K < Explicit.size() ? Explicit[K] : 0; }
 
     KeyLayout(const KeyLayout&) = delete;
     KeyLayout& operator=(const KeyLayout&) = delete;

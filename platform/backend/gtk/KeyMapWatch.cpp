@@ -39,6 +39,10 @@ namespace {
 // The core requests that set key codes' symbols and the input focus (their numbers in the X
 // protocol).
 constexpr unsigned char ChangeKeyboardMappingRequest = 100;
+// The core request that sets which keys set which modifiers.
+constexpr unsigned char SetModifierMappingRequest = 118;
+// The keyboard extension's name of the core keyboard (the master keyboard) in its requests.
+constexpr unsigned UseCoreKeyboard = 0x100;
 constexpr unsigned char SetInputFocusRequest = 42;
 // The requests that make, move and take away windows (the focus goes with a window taken away).
 constexpr unsigned char CreateWindowRequest = 1;
@@ -291,6 +295,9 @@ public:
         ControlBase = xcb_get_setup(XGetXCBConnection(Control))->resource_id_base;
         if (const xcb_setup_t* Setup = Reader ? xcb_get_setup(XGetXCBConnection(Reader)) : nullptr)
             ReaderBase = Setup->resource_id_base;
+        Marker = XOpenDisplay(DisplayString(Control));
+        if (const xcb_setup_t* Setup = Marker ? xcb_get_setup(XGetXCBConnection(Marker)) : nullptr)
+            MarkerBase = Setup->resource_id_base;
         Window F = None;
         int Revert = 0;
         XGetInputFocus(Control, &F, &Revert);
@@ -337,6 +344,8 @@ public:
             XCloseDisplay(Reader);
         if (Notices)
             XCloseDisplay(Notices);
+        if (Marker)
+            XCloseDisplay(Marker);
         for (int Fd : Stop)
             if (Fd >= 0)
                 close(Fd);
@@ -384,6 +393,25 @@ public:
         if (It == Keys.end())
             return GaveUp(Keycode, Time, Keyval, State);
         Lagging = false;
+        // GDK read the key by the key map the server had when GDK came to it. With no change of
+        // the map since the press, that is the map of the press, and GDK's reading (a symbol, or
+        // none) is right
+        // whatever the record makes of the map (a layout set for another keyboard, a change the
+        // server refused or made otherwise than the record takes it to). Every change the server
+        // made before GDK's reading is in the record once it shows a mark asked for now.
+        if (It->Changed == MapChanges && Marker && !Ended) {
+            const std::uint64_t Asked = ++MarksAsked;
+            Lock.unlock();
+            Window Focus = None;
+            int Revert = 0;
+            XGetInputFocus(Marker, &Focus, &Revert);
+            Lock.lock();
+            Arrived.wait_for(Lock, std::chrono::seconds(2), [&] { return Ended || MarksShown >= Asked; });
+            It = Match();
+            if (It == Keys.end())
+                return Keyval;
+        }
+        const bool ReadRightly = It->Changed == MapChanges && Marker && MarksShown >= MarksAsked;
         // The layout of the press is read from the server just after it was loaded; waited for
         // as the press itself is (once only while it does not come, never without a connection
         // to read it on), so that this key and the strays before it are named by it.
@@ -419,6 +447,8 @@ public:
                 Before.push_back(StrayOf(*B));
         Keys.erase(Keys.begin(), It + 1);
         ForgetLayouts();
+        if (ReadRightly)
+            return Keyval;
         // GDK read the key by the layout the server had when GDK came to it, which may be a later
         // one; the layout of the press names it (or the symbols a change of the map gave its key
         // code then), with the press's own group and modifiers.
@@ -549,6 +579,7 @@ private:
         std::shared_ptr<const std::vector<unsigned long>> Under;
         // Held: sent to the grab, which froze the keyboard at it (it may yet give it back).
         bool Froze = false;
+        std::uint64_t Changed = 0; // the changes of the key map recorded before it
     };
 
     // Server times wrap after 49 days: compared by their difference.
@@ -601,10 +632,22 @@ private:
             return State & ShiftMask ? Second : First ? First : Second;
         }
         std::vector<KeySym> Symbols(Core.begin(), Core.end());
+        // The key's groups whose types the layout set explicitly keep them, and so their levels:
+        // the core symbols past a group's first two are its further levels (a key map written back
+        // as it was keeps every key's AltGr levels).
         int Types[XkbNumKbdGroups] = {};
-        KeySym Levels[XkbMaxSymsPerKey] = {};
+        unsigned Kept = 0;
+        if (Keycode >= Map->min_key_code && Keycode <= Map->max_key_code && Map->map->key_sym_map) {
+            Kept = L->second->ExplicitOf(Keycode) & XkbExplicitKeyTypesMask;
+            for (int G = 0; G < XkbKeyNumGroups(Map, Keycode) && G < XkbNumKbdGroups; ++G)
+                Types[G] = XkbKeyKeyTypeIndex(Map, Keycode, G);
+            for (int G = 0; G < XkbNumKbdGroups; ++G)
+                if (Types[G] >= Map->map->num_types)
+                    Kept &= ~(1u << G);
+        }
+        KeySym Levels[XkbNumKbdGroups * XkbMaxShiftLevel] = {};
         const int Groups =
-            XkbKeyTypesForCoreSymbols(Map, int(Symbols.size()), Symbols.data(), 0, Types, Levels);
+            XkbKeyTypesForCoreSymbols(Map, int(Symbols.size()), Symbols.data(), Kept, Types, Levels);
         if (Groups <= 0)
             return 0;
         int Group = int((State >> 13) & 3);
@@ -646,8 +689,14 @@ private:
                 Level = Type.map[E].level;
                 break;
             }
-        // Made from core symbols, every group has two levels.
-        return Level < 2 ? unsigned(Levels[Group * 2 + Level]) : 0;
+        // The groups lie side by side, each as wide as the widest.
+        int Width = 2;
+        for (int G = 0; G < Groups; ++G)
+            if (Types[G] >= 0 && Types[G] < Map->map->num_types)
+                Width = std::max(Width, int(Map->map->types[Types[G]].num_levels));
+        return Level < Type.num_levels && Group * Width + Level < int(std::size(Levels))
+                   ? unsigned(Levels[Group * Width + Level])
+                   : 0;
     }
 
     // The layouts kept: those of the keys still recorded (GDK may yet give them, or they are to
@@ -729,7 +778,16 @@ private:
                     return;
                 Next = std::move(ByName.front());
                 ByName.pop_front();
-                AskingServer = true;
+                AskingServer = !Next.second.empty();
+                // A load the server did not make: the layout before it stays.
+                if (Next.second.empty()) {
+                    if (const auto Before = Layouts.find(Next.first - 1); Before != Layouts.end())
+                        Layouts[Next.first] = Before->second;
+                    Settled = std::max(Settled, std::int64_t(Next.first));
+                    MakeEdited();
+                    Arrived.notify_all();
+                    continue;
+                }
             }
             std::vector<std::string>& Parts = Next.second;
             XkbComponentNamesRec Names{};
@@ -837,7 +895,9 @@ private:
             } else {
                 const std::vector<unsigned char>& Request = E->second.Request;
                 const std::shared_ptr<const KeyLayout> Made =
-                    Base->second->Changed(Request.data(), Request.size(), E->second.Swapped);
+                    Request[0] == SetModifierMappingRequest
+                        ? Base->second->ModifiersSet(Request.data() + 4, Request[1])
+                        : Base->second->Changed(Request.data(), Request.size(), E->second.Swapped);
                 // A request cut short changes nothing: the server refuses it.
                 Layouts[E->first] = Made ? Made : Base->second;
             }
@@ -2051,6 +2111,14 @@ private:
         }
         if (D.category == XRecordFromServer && P[0] == 1) { // a reply
             std::lock_guard<std::mutex> Lock(Mutex);
+            // The answer to a load by name: whether the server made the layout and loaded it.
+            if (LoadAsked && LoadAsked->first == D.id_base && Bytes >= 12 && !P[10])
+                MapRefused(D.id_base);
+            LoadAsked.reset();
+            // The answer to a change of the modifier map: done only on success.
+            if (ModifiersAsked && ModifiersAsked->first == D.id_base && P[1] != MappingSuccess)
+                MapRefused(D.id_base);
+            ModifiersAsked.reset();
             KeyGrabAnswered(D.id_base, P, Bytes, D.client_swapped);
             GrabAnswered(D.id_base, P, Bytes);
             return;
@@ -2061,6 +2129,8 @@ private:
             std::lock_guard<std::mutex> Lock(Mutex);
             KeyGrabAsked.reset();
             CodesAsked.reset();
+            LoadAsked.reset();
+            ModifiersAsked.reset();
         }
         if (D.category == XRecordFromClient &&
             ((P[0] >= GrabKeyboardRequest && P[0] <= AllowEventsRequest) || P[0] == GrabPointerRequest ||
@@ -2101,8 +2171,13 @@ private:
                 Codes = std::move(CodesAsked->second);
             CodesAsked.reset();
             if (XkbMajor && P[10] == XkbMajor &&
-                (Card16(P + 8) == X_kbSetMap || Card16(P + 8) == X_kbSetCompatMap))
+                (Card16(P + 8) == X_kbSetMap || Card16(P + 8) == X_kbSetCompatMap ||
+                 Card16(P + 8) == X_kbGetKbdByName))
                 MapRefused(D.id_base);
+            if (ModifiersAsked && ModifiersAsked->first == D.id_base && P[10] == SetModifierMappingRequest)
+                MapRefused(D.id_base);
+            ModifiersAsked.reset();
+            LoadAsked.reset();
             return;
         }
         if (D.category == XRecordFromClient && P[0] == GetInputFocusRequest) {
@@ -2111,6 +2186,11 @@ private:
             if (D.id_base == ReaderBase) {
                 std::lock_guard<std::mutex> Lock(Mutex);
                 Marked();
+            }
+            if (MarkerBase && D.id_base == MarkerBase) {
+                std::lock_guard<std::mutex> Lock(Mutex);
+                ++MarksShown;
+                Arrived.notify_all();
             }
             return;
         }
@@ -2196,6 +2276,7 @@ private:
             }
             HeldWaiting = HeldWaiting || K.To == Went::Held;
             K.Layout = Layout;
+            K.Changed = MapChanges;
             if (Latest == 0 || Later(K.Time, Latest))
                 Latest = K.Time;
             Expire(K.Time);
@@ -2244,7 +2325,20 @@ private:
             } else if (P[0] == DestroyWindowRequest || P[0] == DestroySubwindowsRequest) {
                 Destroyed(W, P[0] == DestroySubwindowsRequest);
             }
+        } else if (D.category == XRecordFromClient && P[0] == SetModifierMappingRequest) {
+            // Keys moved to other modifiers: the virtual modifiers stand for other real ones, which
+            // decides the level keys type at. Made from the layout before, as the server makes it,
+            // unless the server answers that it could not (a modifier key held down) or refuses it.
+            if (Bytes < 4 + 8 * std::size_t(P[1]))
+                return;
+            ++MapChanges;
+            ++Layout;
+            Edits[Layout] = Edit{std::vector<unsigned char>(P, P + Bytes), bool(D.client_swapped), false};
+            LastEdit = {D.id_base, Layout};
+            ModifiersAsked = {D.id_base, Layout};
+            MakeEdited();
         } else if (D.category == XRecordFromClient && P[0] == ChangeKeyboardMappingRequest) {
+            ++MapChanges;
             // The symbols of key codes First.. as the request sets them.
             const unsigned Count = P[1], First = P[4], PerKey = P[5];
             if (PerKey == 0 || Bytes < 8 + std::size_t(Count) * PerKey * 4)
@@ -2263,13 +2357,24 @@ private:
             }
         } else if (D.category == XRecordFromClient && XkbMajor && P[0] == XkbMajor &&
                    (P[1] == X_kbSetMap || P[1] == X_kbSetCompatMap)) {
+            // Only the core keyboard's layout names the keys the program is given: another
+            // keyboard's (a second one plugged in, another master) changes none of them.
+            if (!CoreKeyboard(Card16(P + 4, D.client_swapped)))
+                return;
+            ++MapChanges;
             MapChanged(D, P, Bytes);
         } else if (D.category == XRecordFromClient && XkbMajor && P[0] == XkbMajor &&
                    P[1] == X_kbGetKbdByName && Bytes >= 12 && P[10]) {
+            if (!CoreKeyboard(Card16(P + 4, D.client_swapped)))
+                return;
+            ++MapChanges;
             // A keyboard layout loaded by name (not only asked for): the keys after it are named
-            // by it, read by its names, which give the same layout also once it is replaced.
+            // by it, read by its names, which give the same layout also once it is replaced; unless
+            // the server answers that it could not make it, or refuses the request.
             Codes.clear();
             ++Layout;
+            LastEdit = {D.id_base, Layout};
+            LoadAsked = {D.id_base, Layout};
             std::vector<std::string> Names;
             if (P[1] == X_kbGetKbdByName && Reader) {
                 // The names of the whole map and of its keycodes, types, compatibility map and
@@ -2301,13 +2406,26 @@ private:
         MakeEdited();
     }
 
-    // The server refused the map request of Client just recorded (an error comes back while the
-    // server carries it out): the layout it would have made is the one before.
+    // Whether the keyboard extension's device Id is the core keyboard: named so, or the master
+    // keyboard by its id.
+    bool CoreKeyboard(unsigned Id) const
+    {
+        return Id == UseCoreKeyboard || (Input.Keyboard && Id == Input.Keyboard);
+    }
+
+    // The server refused the map request or the load of Client just recorded (an error comes back
+    // while the server carries it out, or its answer says that nothing was loaded): the layout it
+    // would have made is the one before.
     void MapRefused(unsigned long Client)
     {
         if (LastEdit.first != Client || LastEdit.second != Layout)
             return;
-        if (auto E = Edits.find(Layout); E != Edits.end()) {
+        const auto Named =
+            std::find_if(ByName.begin(), ByName.end(), [&](const auto& B) { return B.first == Layout; });
+        if (Named != ByName.end()) {
+            // Not read yet: read as the one before, once that is.
+            Named->second.clear();
+        } else if (auto E = Edits.find(Layout); E != Edits.end()) {
             E->second.Refused = true;
         } else if (auto Before = Layouts.find(Layout - 1); Before != Layouts.end()) {
             Layouts[Layout] = Before->second;
@@ -2359,6 +2477,10 @@ private:
     ::Display* Reader;            // the record thread's, for reading the layout
     ::Display* Notices = nullptr; // told of the changes of the windows on the root (nullptr: none)
     unsigned long NoticesBase = 0;
+    // The connection a press asks its mark on (nullptr: none; the program's thread's), and the ids
+    // of its requests.
+    ::Display* Marker = nullptr;
+    unsigned long MarkerBase = 0;
     XRecordContext Context;
     int XkbMajor;
     InputExtension Input;
@@ -2379,12 +2501,17 @@ private:
     std::map<unsigned long, unsigned long> Parents;            // windows' parents
     std::map<unsigned long, std::set<unsigned long>> Children; // the windows inside each
     std::set<unsigned long> Frames;                            // the window manager's frames around windows
-    int FocusRevert = RevertToNone;  // where the server moves the focus from a window gone
-    bool Reverted = false;           // the focus moved so, not set since
-    bool FocusSet = false;           // FocusTime known
-    std::uint32_t FocusTime = 0;     // the server time the focus was last set
-    std::uint32_t Latest = 0;        // the latest server time heard of
-    std::uint64_t Serials = 0;       // keys recorded
+    int FocusRevert = RevertToNone; // where the server moves the focus from a window gone
+    bool Reverted = false;          // the focus moved so, not set since
+    bool FocusSet = false;          // FocusTime known
+    std::uint32_t FocusTime = 0;    // the server time the focus was last set
+    std::uint32_t Latest = 0;       // the latest server time heard of
+    std::uint64_t Serials = 0;      // keys recorded
+    // Every request recorded that may change how the core keyboard's keys read (refused or not).
+    std::uint64_t MapChanges = 0;
+    // The marks a press asks the server for, and those the record has shown: every request the
+    // server carried out before the mark is in the record once it shows the mark.
+    std::uint64_t MarksAsked = 0, MarksShown = 0;
     std::atomic<bool> Notify{false}; // strays to tell of once the record's lock is left
     // The keyboard's active grab, the one asked for and not yet answered, the keys grabbed.
     std::optional<Grab> Grabbed, Asked;
@@ -2439,6 +2566,10 @@ private:
         bool Refused; // the server sent an error back: nothing changed
     };
     std::map<std::uint64_t, Edit> Edits;
+    // A load by name recorded, its answer still to come (the client and the layout it makes).
+    std::optional<std::pair<unsigned long, std::uint64_t>> LoadAsked;
+    // A change of the modifier map recorded, its answer still to come.
+    std::optional<std::pair<unsigned long, std::uint64_t>> ModifiersAsked;
     std::pair<unsigned long, std::uint64_t> LastEdit{0, 0}; // the client and layout of the last
     std::deque<std::pair<std::uint64_t, std::vector<std::string>>> ByName; // loaded by name, to read
     std::shared_ptr<const KeyLayout> Candidate; // read, its place among the changes not yet known
@@ -2521,11 +2652,13 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         return nullptr;
     }
     const int XkbMajor = XQueryExtension(Control, "XKEYBOARD", &Opcode, &Event, &Error) ? Opcode : 0;
+    const int XkbError = Error;
     // The connection the keyboard layout is read on, its marks recorded as any program's requests.
     ::Display* Reader = XkbMajor ? XOpenDisplay(displayName) : nullptr;
     // The core requests recorded, each range first..last; the keys with the first.
     const std::pair<unsigned char, unsigned char> Requests[] = {
         {ChangeKeyboardMappingRequest, ChangeKeyboardMappingRequest},
+        {SetModifierMappingRequest, SetModifierMappingRequest},
         {SetInputFocusRequest, GetInputFocusRequest},
         {CreateWindowRequest, CreateWindowRequest},
         {DestroyWindowRequest, DestroySubwindowsRequest},
@@ -2546,6 +2679,9 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         for (int I = 0; I < Core; ++I) {
             Ranges[I]->core_requests.first = Requests[I].first;
             Ranges[I]->core_requests.last = Requests[I].second;
+            // The answer to a change of the modifier map (whether the server made it).
+            if (Requests[I].first == SetModifierMappingRequest)
+                Ranges[I]->core_replies = Ranges[I]->core_requests;
         }
         // And the end of every program (its windows go with it).
         Ranges[0]->client_died = True;
@@ -2564,6 +2700,12 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
                 (unsigned char)XkbMajor;
             Ranges[I]->ext_requests.ext_minor.first = Ranges[I]->ext_requests.ext_minor.last =
                 LayoutRequests[I - Core];
+            // A load's answer (whether the server made the layout), and the keyboard extension's
+            // own error (a keyboard that is not there), which refuse it.
+            if (LayoutRequests[I - Core] == X_kbGetKbdByName) {
+                Ranges[I]->ext_replies = Ranges[I]->ext_requests;
+                Ranges[I]->errors.first = Ranges[I]->errors.last = (unsigned char)XkbError;
+            }
         }
         std::vector<XRecordRange*> All(Ranges, Ranges + (XkbMajor ? Count : Core));
         RecordInput(Input, Extra);

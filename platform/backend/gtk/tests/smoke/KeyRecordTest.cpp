@@ -628,12 +628,15 @@ TEST_F(KeyRecord, AKeyIsNamedByTheLayoutItWasTypedIn)
     const Window Ours = FocusedWindowOfOurs();
     for (const Case& C : Cases) {
         SCOPED_TRACE(std::string(C.Layout) + " key " + std::to_string(C.Keycode));
-        ASSERT_TRUE(uitest::CommandOutput(std::string("setxkbmap ") + C.Layout + " && echo set") == "set\n");
-        // GDK came to the key late, reading the US symbol of its place, or none at all.
+        // GDK came to the key late, once the US layout was loaded, reading the US symbol of its
+        // place, or none at all.
         for (const unsigned Late : {unsigned(XK_z), 0u}) {
+            ASSERT_TRUE(uitest::CommandOutput(std::string("setxkbmap ") + C.Layout + " && echo set") ==
+                        "set\n");
             XTestFakeKeyEvent(Manager, C.Keycode, True, CurrentTime);
             XTestFakeKeyEvent(Manager, C.Keycode, False, CurrentTime);
             XSync(Manager, False);
+            ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
             XKeyEvent E;
             do
                 E = NextPress();
@@ -1023,6 +1026,8 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
             }
         }
         Type(false);
+        // The US layout loaded after the last key, before the program comes to them.
+        ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
         XSync(Manager, False);
         const auto Say = [&](std::size_t I) {
             const Typed& T = Keys[I];
@@ -2956,6 +2961,79 @@ TEST_F(KeyRecord, AKeyTypedIntoTheWindowManagersWindowFocusedBeforeTheStartIsASt
     XSync(Manager, False);
 }
 
+// Another program moves a modifier key to another modifier through the core request that sets
+// the modifier map (as xmodmap's "clear" and "add" do): the virtual modifiers the key types use
+// stand for the new real modifier, and a key typed with it held (or locked) is named as the
+// server types it.
+TEST_F(KeyRecord, AKeyTypedAfterTheModifierMapChangedIsNamedAsTheServerTypedIt)
+{
+    struct Case {
+        const char* Name;
+        const char* Layout;
+        KeySym Moved;      // the symbol of the modifier key moved
+        unsigned From, To; // the real modifier it set, and the one it sets now
+        KeyCode Held, Key; // the modifier key held (0: the new modifier locked), the key typed
+    };
+    const Case Cases[] = {
+        {"AltGr moved from Mod5 to Mod3, AltGr+q", "pc+de+inet(evdev)", XK_ISO_Level3_Shift, Mod5MapIndex,
+         Mod3MapIndex, 108, 24},
+        {"AltGr moved from Mod5 to Mod4, AltGr+e", "pc+de+inet(evdev)", XK_ISO_Level3_Shift, Mod5MapIndex,
+         Mod4MapIndex, 108, 26},
+        {"Num Lock moved from Mod2 to Mod3, keypad 1 with it locked", "pc+us+inet(evdev)", XK_Num_Lock,
+         Mod2MapIndex, Mod3MapIndex, 0, 87},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(LoadLayout(C.Layout));
+        XSync(Manager, False);
+        // The modifier map with every key of the symbol moved from one modifier to the other.
+        XModifierKeymap* Mods = XGetModifierMapping(Manager);
+        ASSERT_TRUE(Mods);
+        const int Per = Mods->max_keypermod;
+        for (int K = 0; K < Per; ++K) {
+            KeyCode& Code = Mods->modifiermap[C.From * Per + K];
+            if (Code && XkbKeycodeToKeysym(Manager, Code, 0, 0) == C.Moved) {
+                Mods = XInsertModifiermapEntry(Mods, Code, int(C.To));
+                Mods->modifiermap[C.From * Mods->max_keypermod + K] = 0;
+            }
+        }
+        ASSERT_EQ(XSetModifierMapping(Manager, Mods), MappingSuccess);
+        XFreeModifiermap(Mods);
+        XSync(Manager, False);
+        const Window Ours = FocusedWindowOfOurs();
+        const unsigned Real = 1u << C.To;
+        if (!C.Held)
+            XkbLockModifiers(Manager, XkbUseCoreKbd, Real, Real);
+        else
+            XTestFakeKeyEvent(Manager, C.Held, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, C.Key, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, C.Key, False, CurrentTime);
+        if (C.Held)
+            XTestFakeKeyEvent(Manager, C.Held, False, CurrentTime);
+        XSync(Manager, False);
+        XKeyEvent E;
+        do
+            E = NextPress();
+        while (E.keycode != C.Key);
+        // The server's own reading of the key, with the modifiers of its press.
+        XkbDescPtr Map = XkbGetMap(Manager, XkbAllClientInfoMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Map);
+        KeySym Server = NoSymbol;
+        unsigned Consumed = 0;
+        XkbTranslateKeyCode(Map, KeyCode(E.keycode), E.state, &Consumed, &Server);
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+        EXPECT_TRUE(E.state & Real) << "the key was typed without the modifier moved";
+        std::vector<KeyMapWatch::Stray> Before;
+        EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), unsigned(Server), E.state, Before),
+                  unsigned(Server));
+        if (!C.Held)
+            XkbLockModifiers(Manager, XkbUseCoreKbd, Real, 0);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XSync(Manager, False);
+    }
+}
+
 namespace {
 
 // The id of the server's master pointer, through the input extension.
@@ -2983,6 +3061,21 @@ int TestKeyboardId(Display* X)
         XIFreeDeviceInfo(Devices);
     }
     return Id;
+}
+
+// The id of a keyboard of the server other than the test input's, attached to the master keyboard
+// (two keyboards plugged in; the virtual server has one of its own), or 0.
+int OtherKeyboard(Display* X)
+{
+    int Count = 0, Found = 0;
+    if (XIDeviceInfo* Devices = XIQueryDevice(X, XIAllDevices, &Count)) {
+        for (int I = 0; I < Count && !Found; ++I)
+            if (Devices[I].use == XISlaveKeyboard && Devices[I].attachment == MasterKeyboard(X) &&
+                std::string(Devices[I].name).find("XTEST") == std::string::npos)
+                Found = Devices[I].deviceid;
+        XIFreeDeviceInfo(Devices);
+    }
+    return Found;
 }
 
 } // namespace
@@ -3398,5 +3491,594 @@ TEST_F(KeyRecord, EverySymbolGivenAloneIsReadAsTheServerMakesItsKey)
     XChangeKeyboardMapping(Manager, int(Spare), 1, &None_, 1);
     XDestroyWindow(Program, Ours);
     XSync(Program, False);
+    XSync(Manager, False);
+}
+
+// Another program changes the layout of one keyboard alone (as a layout is set for a second
+// keyboard plugged in), loaded by name or a key's symbol changed through the map request, or the
+// layout of another master keyboard: the keys typed on the keyboard the user types on are named by
+// its own layout, which nothing changed.
+TEST_F(KeyRecord, AKeyIsNotNamedByTheLayoutOfAnotherKeyboard)
+{
+    ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+    const int Other = OtherKeyboard(Manager);
+    ASSERT_NE(Other, 0) << "the server has one keyboard only";
+    // Loads the German layout on keyboard Device by its names.
+    const auto German = [&](int Device) {
+        XkbComponentNamesRec Names{};
+        Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+        Names.types = const_cast<char*>("complete");
+        Names.compat = const_cast<char*>("complete");
+        Names.symbols = const_cast<char*>("pc+de+inet(evdev)");
+        XkbDescPtr Loaded = XkbGetKeyboardByName(Manager, unsigned(Device), &Names, XkbGBN_AllComponentsMask,
+                                                 XkbGBN_AllComponentsMask, True);
+        ASSERT_TRUE(Loaded);
+        XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
+    };
+    // Gives the key typed the symbol of q on keyboard Device, through the map request.
+    const auto KeyGivenQ = [&](int Device) {
+        XkbDescPtr Map = XkbGetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask, unsigned(Device));
+        ASSERT_TRUE(Map);
+        ASSERT_GT(XkbKeyNumSyms(Map, Keycode), 1);
+        XkbKeySymsPtr(Map, Keycode)[0] = XK_q;
+        XkbKeySymsPtr(Map, Keycode)[1] = XK_Q;
+        XkbMapChangesRec Changes{};
+        Changes.changed = XkbKeySymsMask;
+        Changes.first_key_sym = Keycode;
+        Changes.num_key_syms = 1;
+        ASSERT_TRUE(XkbChangeMap(Manager, Map, &Changes));
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+    };
+    // A master keyboard of its own (with its pointer and test input), made for a case and removed.
+    const auto SecondMaster = [&] {
+        XIAddMasterInfo Add{};
+        Add.type = XIAddMaster;
+        Add.name = const_cast<char*>("key record second");
+        Add.send_core = True;
+        Add.enable = True;
+        XIChangeHierarchy(Manager, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&Add), 1);
+        XSync(Manager, False);
+        int Count = 0, Found = 0;
+        if (XIDeviceInfo* Devices = XIQueryDevice(Manager, XIAllMasterDevices, &Count)) {
+            for (int I = 0; I < Count; ++I)
+                if (Devices[I].use == XIMasterKeyboard &&
+                    std::string(Devices[I].name) == "key record second keyboard")
+                    Found = Devices[I].deviceid;
+            XIFreeDeviceInfo(Devices);
+        }
+        return Found;
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Change;
+    };
+    int Second = 0;
+    const Case Cases[] = {
+        {"the German layout loaded on the other keyboard", [&] { German(Other); }},
+        {"the key given q on the other keyboard", [&] { KeyGivenQ(Other); }},
+        {"the German layout loaded on another master keyboard",
+         [&] {
+             Second = SecondMaster();
+             ASSERT_NE(Second, 0);
+             German(Second);
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+        C.Change();
+        XSync(Manager, False);
+        const Window Ours = FocusedWindowOfOurs();
+        for (const KeyCode Key : {KeyCode(29), Keycode}) { // y on the US keyboard (z on the German), a
+            XTestFakeKeyEvent(Manager, Key, True, CurrentTime);
+            XTestFakeKeyEvent(Manager, Key, False, CurrentTime);
+            XSync(Manager, False);
+            const XKeyEvent E = NextPress();
+            // The server's own reading of the key typed.
+            XkbDescPtr Map = XkbGetMap(Manager, XkbAllClientInfoMask, XkbUseCoreKbd);
+            ASSERT_TRUE(Map);
+            KeySym Server = NoSymbol;
+            unsigned Consumed = 0;
+            XkbTranslateKeyCode(Map, KeyCode(E.keycode), E.state, &Consumed, &Server);
+            XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+            EXPECT_EQ(Server, Key == Keycode ? KeySym(XK_a) : KeySym(XK_y));
+            std::vector<KeyMapWatch::Stray> Before;
+            EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), unsigned(Server), E.state, Before),
+                      unsigned(Server));
+        }
+        if (Second) {
+            XIRemoveMasterInfo Remove{};
+            Remove.type = XIRemoveMaster;
+            Remove.deviceid = Second;
+            Remove.return_mode = XIFloating;
+            XIChangeHierarchy(Manager, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&Remove), 1);
+            Second = 0;
+        }
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XSync(Manager, False);
+    }
+    // The other keyboard's layout as the others'.
+    XkbComponentNamesRec Names{};
+    Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+    Names.types = const_cast<char*>("complete");
+    Names.compat = const_cast<char*>("complete");
+    Names.symbols = const_cast<char*>("pc+us+inet(evdev)");
+    if (XkbDescPtr Loaded = XkbGetKeyboardByName(Manager, unsigned(Other), &Names, XkbGBN_AllComponentsMask,
+                                                 XkbGBN_AllComponentsMask, True))
+        XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
+    XSync(Manager, False);
+}
+
+// Another program holds a keyboard of its own grabbed (a second keyboard plugged in, as a barcode
+// scanner or a keypad of shortcuts is kept from the desktop): the whole keyboard, or a key of it on
+// the root window through either input extension. A key typed on the keyboard the user types on,
+// after the program's framed window went with the focus, reached no window and no grab: it is the
+// program's stray.
+// Not yet so: the record does not know which keyboard behind the master a key was typed on, and
+// takes every key typed during such a grab as the grab's.
+TEST_F(KeyRecord, DISABLED_AGrabOfAnotherKeyboardTakesNoKeyTypedOnTheUsersOwn)
+{
+    const int Other = OtherKeyboard(Manager);
+    ASSERT_NE(Other, 0) << "the server has one keyboard only";
+    using Take = std::function<std::function<void()>(Display * X, XDevice * Device, Window W)>;
+    const auto Classes = [](XDevice* Device, XEventClass(&Into)[2]) {
+        int Type = 0;
+        DeviceKeyPress(Device, Type, Into[0]);
+        DeviceKeyRelease(Device, Type, Into[1]);
+    };
+    struct Way {
+        const char* Name;
+        Take Grab;
+    };
+    const Way Ways[] = {
+        {"the whole other keyboard",
+         [&](Display* X, XDevice* Device, Window W) -> std::function<void()> {
+             XEventClass Keys[2];
+             Classes(Device, Keys);
+             if (XGrabDevice(X, Device, W, False, 2, Keys, GrabModeAsync, GrabModeAsync, CurrentTime) !=
+                 GrabSuccess)
+                 return nullptr;
+             return [X, Device] { XUngrabDevice(X, Device, CurrentTime); };
+         }},
+        {"the key of the other keyboard on the root window",
+         [&](Display* X, XDevice* Device, Window) -> std::function<void()> {
+             XEventClass Keys[2];
+             Classes(Device, Keys);
+             const Window Root = DefaultRootWindow(X);
+             const KeyCode Key = Keycode;
+             XGrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root, False, 2, Keys, GrabModeAsync,
+                            GrabModeAsync);
+             return [X, Device, Key, Root] { XUngrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root); };
+         }},
+        {"the key of the other keyboard on the root window, through the newer extension",
+         [&](Display* X, XDevice*, Window) -> std::function<void()> {
+             XIEventMask Mask = KeyEventsMask();
+             Mask.deviceid = Other;
+             XIGrabModifiers Any{int(XIAnyModifier), 0};
+             const Window Root = DefaultRootWindow(X);
+             const int Key = Keycode;
+             if (XIGrabKeycode(X, Other, Key, Root, XIGrabModeAsync, XIGrabModeAsync, False, &Mask, 1,
+                               &Any) != 0)
+                 return nullptr;
+             return [X, Key, Root, Other] {
+                 XIGrabModifiers Any{int(XIAnyModifier), 0};
+                 XIUngrabKeycode(X, Other, Key, Root, 1, &Any);
+             };
+         }},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        using Connection = std::unique_ptr<Display, int (*)(Display*)>;
+        Connection O(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(O);
+        XDevice* Device = XOpenDevice(O.get(), XID(Other));
+        ASSERT_TRUE(Device);
+        const Window Own = MappedWindow(O.get(), DefaultRootWindow(O.get()));
+        XSync(O.get(), False);
+        std::function<void()> Release;
+        ASSERT_TRUE(Eventually([&] {
+            Release = W.Grab(O.get(), Device, Own);
+            XSync(O.get(), False);
+            return bool(Release);
+        }));
+        PointerAway();
+        const Window Frame = FocusLeftOnAFrame();
+        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        // The grabbing program selected nothing else: any event it was sent is the key's.
+        XSync(O.get(), False);
+        EXPECT_EQ(XPending(O.get()), 0) << "the grab took the key";
+        Release();
+        XCloseDevice(O.get(), Device);
+        XSync(O.get(), False);
+        EndCase(Frame);
+    }
+}
+
+// A user's key map file applied through the core change of the map (as "xmodmap -pke" prints the
+// map and xmodmap writes it back at each login): every key code given the core symbols it has
+// already, the third level's and the fourth's among them. The server keeps each key as it was, and
+// the keys typed then (with AltGr, Shift, Caps Lock, in the first group or the second) are named as
+// the server types them.
+TEST_F(KeyRecord, KeysTypedAfterTheKeyMapWasWrittenBackAsItWasAreNamedAsTheServerTypesThem)
+{
+    const char* const Layouts[] = {"pc+de+inet(evdev)", "pc+fr+inet(evdev)", "pc+us+ru:2+inet(evdev)"};
+    // The digits' row, the letters' rows and the key beside the left Shift.
+    std::vector<KeyCode> Keys;
+    for (KeyCode K = 10; K <= 61; ++K)
+        if (K != 22 && K != 23 && K != 36 && K != 37 && K != 50)
+            Keys.push_back(K);
+    Keys.push_back(94);
+    const unsigned Mods[] = {0, ShiftMask, LockMask, Mod5Mask, Mod5Mask | ShiftMask};
+    for (const char* Layout : Layouts) {
+        SCOPED_TRACE(Layout);
+        ASSERT_TRUE(LoadLayout(Layout));
+        int Min = 0, Max = 0, Per = 0;
+        XDisplayKeycodes(Manager, &Min, &Max);
+        KeySym* Map = XGetKeyboardMapping(Manager, KeyCode(Min), Max - Min + 1, &Per);
+        ASSERT_TRUE(Map);
+        XChangeKeyboardMapping(Manager, Min, Per, Map, Max - Min + 1);
+        XFree(Map);
+        XSync(Manager, False);
+        const Window Ours = FocusedWindowOfOurs();
+        std::vector<std::string> Misnamed;
+        for (unsigned Group = 0; Group < 2; ++Group)
+            for (const unsigned Locked : Mods) {
+                XkbLockGroup(Manager, XkbUseCoreKbd, Group);
+                XkbLockModifiers(Manager, XkbUseCoreKbd, 0xff, Locked);
+                for (const KeyCode K : Keys) {
+                    XTestFakeKeyEvent(Manager, K, True, CurrentTime);
+                    XTestFakeKeyEvent(Manager, K, False, CurrentTime);
+                    XSync(Manager, False);
+                    XKeyEvent E;
+                    do
+                        E = NextPress();
+                    while (E.keycode != K);
+                    // The server's own reading of the key, with the modifiers and group of its press.
+                    XkbDescPtr Now = XkbGetMap(Manager, XkbAllClientInfoMask, XkbUseCoreKbd);
+                    ASSERT_TRUE(Now);
+                    KeySym Server = NoSymbol;
+                    unsigned Consumed = 0;
+                    XkbTranslateKeyCode(Now, KeyCode(E.keycode), E.state, &Consumed, &Server);
+                    XkbFreeKeyboard(Now, XkbAllComponentsMask, True);
+                    std::vector<KeyMapWatch::Stray> Before;
+                    const unsigned Named =
+                        Watch->Pressed(E.keycode, std::uint32_t(E.time), unsigned(Server), E.state, Before);
+                    if (Named != Server) {
+                        const char* Read = XKeysymToString(KeySym(Named));
+                        const char* Typed = XKeysymToString(Server);
+                        Misnamed.push_back("key " + std::to_string(K) + " state " + std::to_string(E.state) +
+                                           ": " + (Read ? Read : "none") + " for " +
+                                           (Typed ? Typed : "none"));
+                    }
+                }
+            }
+        XkbLockGroup(Manager, XkbUseCoreKbd, 0);
+        XkbLockModifiers(Manager, XkbUseCoreKbd, 0xff, 0);
+        XSync(Manager, False);
+        EXPECT_EQ(Misnamed, std::vector<std::string>{});
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+    }
+}
+
+// A layout asked for by names the server has no layout for (a layout or a variant this machine
+// lacks, as a layout switcher set up elsewhere asks for) is not loaded: the server keeps the one
+// it had. A key typed then, the next layout loaded at once (before the program reads the key), is
+// named by the layout the server kept.
+TEST_F(KeyRecord, AKeyTypedAfterALayoutTheServerCouldNotMakeIsNamedByTheLayoutItKept)
+{
+    const char* const Missing[] = {"pc+nosuchlayout+inet(evdev)", "pc+us(nosuchvariant)+inet(evdev)"};
+    constexpr KeyCode Y = 29; // y on the US keyboard, z on the German
+    for (const char* Names : Missing) {
+        SCOPED_TRACE(Names);
+        ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+        const Window Ours = FocusedWindowOfOurs();
+        ASSERT_FALSE(LoadLayout(Names)) << "the server made a layout of these names";
+        XTestFakeKeyEvent(Manager, Y, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, Y, False, CurrentTime);
+        XSync(Manager, False);
+        ASSERT_EQ(XkbKeycodeToKeysym(Manager, Y, 0, 0), KeySym(XK_y)) << "the server changed its layout";
+        ASSERT_TRUE(LoadLayout("pc+de+inet(evdev)"));
+        XSync(Manager, False);
+        XKeyEvent E;
+        do
+            E = NextPress();
+        while (E.keycode != Y);
+        std::vector<KeyMapWatch::Stray> Before;
+        // GDK came to the key once the German layout was loaded, and read it by that.
+        EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), XK_z, E.state, Before), unsigned(XK_y));
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+    }
+}
+
+// A change of the layout asked of a keyboard the server does not have (a broken or hostile
+// program naming a device that is not there): the server refuses it with the keyboard
+// extension's own error, and changes no key. Keys typed then are named as before.
+TEST_F(KeyRecord, ALayoutChangeForAKeyboardThatIsNotThereChangesNoKey)
+{
+    constexpr unsigned NoSuchKeyboard = 77;
+    struct Way {
+        const char* Name;
+        std::function<void()> Change;
+    };
+    const Way Ways[] = {
+        {"the key typed given q through the map request",
+         [&] {
+             XkbDescPtr Map = XkbGetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+             ASSERT_TRUE(Map);
+             XkbKeySymsPtr(Map, Keycode)[0] = XK_q;
+             XkbKeySymsPtr(Map, Keycode)[1] = XK_Q;
+             Map->device_spec = NoSuchKeyboard;
+             XkbMapChangesRec Changes{};
+             Changes.changed = XkbKeySymsMask;
+             Changes.first_key_sym = Keycode;
+             Changes.num_key_syms = 1;
+             XkbChangeMap(Manager, Map, &Changes);
+             XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+         }},
+        {"the German layout loaded by name",
+         [&] {
+             XkbComponentNamesRec Names{};
+             Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+             Names.types = const_cast<char*>("complete");
+             Names.compat = const_cast<char*>("complete");
+             Names.symbols = const_cast<char*>("pc+de+inet(evdev)");
+             if (XkbDescPtr Loaded =
+                     XkbGetKeyboardByName(Manager, NoSuchKeyboard, &Names, XkbGBN_AllComponentsMask,
+                                          XkbGBN_AllComponentsMask, True))
+                 XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
+         }},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+        XSync(Manager, False);
+        static int Refused = 0;
+        Refused = 0;
+        const auto Was = XSetErrorHandler([](Display*, XErrorEvent*) {
+            ++Refused;
+            return 0;
+        });
+        W.Change();
+        XSync(Manager, False);
+        XSetErrorHandler(Was);
+        ASSERT_EQ(Refused, 1) << "the server took the change";
+        ASSERT_EQ(XkbKeycodeToKeysym(Manager, Keycode, 0, 0), KeySym(XK_a));
+        const Window Ours = FocusedWindowOfOurs();
+        for (const KeyCode Key : {Keycode, KeyCode(29)}) { // a, and y on the US keyboard (z on the German)
+            XTestFakeKeyEvent(Manager, Key, True, CurrentTime);
+            XTestFakeKeyEvent(Manager, Key, False, CurrentTime);
+            XSync(Manager, False);
+            const XKeyEvent E = NextPress();
+            const KeySym Typed = Key == Keycode ? XK_a : XK_y;
+            std::vector<KeyMapWatch::Stray> Before;
+            EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), unsigned(Typed), E.state, Before),
+                      unsigned(Typed));
+        }
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+    }
+}
+
+// The same key map written back, the keys typed then read by the program only once the next
+// layout was loaded (GDK read them by that one): each is named by the symbols the core change
+// gave its key code, as the server made its groups and levels of them, with the modifiers and
+// group of its press.
+TEST_F(KeyRecord, KeysTypedAfterTheKeyMapWasWrittenBackAndReadLateAreNamedAsTheServerTypedThem)
+{
+    const char* const Layouts[] = {"pc+de+inet(evdev)", "pc+fr+inet(evdev)", "pc+us+ru:2+inet(evdev)"};
+    std::vector<KeyCode> Keys;
+    for (KeyCode K = 10; K <= 61; ++K)
+        if (K != 22 && K != 23 && K != 36 && K != 37 && K != 50)
+            Keys.push_back(K);
+    Keys.push_back(94);
+    const unsigned Mods[] = {0, ShiftMask, LockMask, Mod5Mask, Mod5Mask | ShiftMask};
+    for (const char* Layout : Layouts)
+        for (unsigned Group = 0; Group < 2; ++Group) {
+            SCOPED_TRACE(std::string(Layout) + " group " + std::to_string(Group + 1));
+            ASSERT_TRUE(LoadLayout(Layout));
+            int Min = 0, Max = 0, Per = 0;
+            XDisplayKeycodes(Manager, &Min, &Max);
+            KeySym* Map = XGetKeyboardMapping(Manager, KeyCode(Min), Max - Min + 1, &Per);
+            ASSERT_TRUE(Map);
+            XChangeKeyboardMapping(Manager, Min, Per, Map, Max - Min + 1);
+            XFree(Map);
+            XSync(Manager, False);
+            // The server's map the keys are typed in.
+            XkbDescPtr Then = XkbGetMap(Manager, XkbAllClientInfoMask, XkbUseCoreKbd);
+            ASSERT_TRUE(Then);
+            const Window Ours = FocusedWindowOfOurs();
+            std::size_t Typed = 0;
+            for (const unsigned Locked : Mods) {
+                XkbLockGroup(Manager, XkbUseCoreKbd, Group);
+                XkbLockModifiers(Manager, XkbUseCoreKbd, 0xff, Locked);
+                for (const KeyCode K : Keys) {
+                    XTestFakeKeyEvent(Manager, K, True, CurrentTime);
+                    XTestFakeKeyEvent(Manager, K, False, CurrentTime);
+                    ++Typed;
+                }
+            }
+            XkbLockGroup(Manager, XkbUseCoreKbd, 0);
+            XkbLockModifiers(Manager, XkbUseCoreKbd, 0xff, 0);
+            ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+            XSync(Manager, False);
+            std::vector<std::string> Misnamed;
+            for (std::size_t I = 0; I < Typed; ++I) {
+                const XKeyEvent E = NextPress();
+                KeySym Server = NoSymbol;
+                unsigned Consumed = 0;
+                XkbTranslateKeyCode(Then, KeyCode(E.keycode), E.state, &Consumed, &Server);
+                std::vector<KeyMapWatch::Stray> Before;
+                const unsigned Named =
+                    Watch->Pressed(E.keycode, std::uint32_t(E.time), XK_z, E.state, Before);
+                // A key without a symbol at its press keeps GDK's reading.
+                if (Named != (Server ? unsigned(Server) : unsigned(XK_z))) {
+                    const char* Read = XKeysymToString(KeySym(Named));
+                    const char* Was = XKeysymToString(Server);
+                    Misnamed.push_back("key " + std::to_string(E.keycode) + " state " +
+                                       std::to_string(E.state) + ": " + (Read ? Read : "none") + " for " +
+                                       (Was ? Was : "none"));
+                }
+            }
+            XkbFreeKeyboard(Then, XkbAllComponentsMask, True);
+            EXPECT_EQ(Misnamed, std::vector<std::string>{});
+            XDestroyWindow(Program, Ours);
+            XSync(Program, False);
+        }
+}
+
+// A modifier key moved to another modifier through the core request, a key typed with it, and
+// the next layout loaded before the program reads the key (GDK read it by that one): the key is
+// named as the server typed it, by the layout the change made of the one before.
+TEST_F(KeyRecord, AKeyTypedAfterTheModifierMapChangedAndReadLateIsNamedAsTheServerTypedIt)
+{
+    struct Case {
+        const char* Name;
+        const char* Layout;
+        KeySym Moved;
+        unsigned From, To;
+        KeyCode Held, Key; // the modifier key held (0: the new modifier locked), the key typed
+    };
+    const Case Cases[] = {
+        {"AltGr moved from Mod5 to Mod3, AltGr+q", "pc+de+inet(evdev)", XK_ISO_Level3_Shift, Mod5MapIndex,
+         Mod3MapIndex, 108, 24},
+        {"AltGr moved from Mod5 to Mod1, AltGr+e", "pc+de+inet(evdev)", XK_ISO_Level3_Shift, Mod5MapIndex,
+         Mod1MapIndex, 108, 26},
+        {"Num Lock moved from Mod2 to Mod3, keypad 1 with it locked", "pc+us+inet(evdev)", XK_Num_Lock,
+         Mod2MapIndex, Mod3MapIndex, 0, 87},
+        {"Num Lock moved from Mod2 to Mod4, keypad 5 with it locked", "pc+us+inet(evdev)", XK_Num_Lock,
+         Mod2MapIndex, Mod4MapIndex, 0, 84},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(LoadLayout(C.Layout));
+        XSync(Manager, False);
+        XModifierKeymap* Mods = XGetModifierMapping(Manager);
+        ASSERT_TRUE(Mods);
+        const int Per = Mods->max_keypermod;
+        for (int K = 0; K < Per; ++K) {
+            KeyCode& Code = Mods->modifiermap[C.From * Per + K];
+            if (Code && XkbKeycodeToKeysym(Manager, Code, 0, 0) == C.Moved) {
+                Mods = XInsertModifiermapEntry(Mods, Code, int(C.To));
+                Mods->modifiermap[C.From * Mods->max_keypermod + K] = 0;
+            }
+        }
+        ASSERT_EQ(XSetModifierMapping(Manager, Mods), MappingSuccess);
+        XFreeModifiermap(Mods);
+        XSync(Manager, False);
+        const Window Ours = FocusedWindowOfOurs();
+        const unsigned Real = 1u << C.To;
+        if (!C.Held)
+            XkbLockModifiers(Manager, XkbUseCoreKbd, Real, Real);
+        else
+            XTestFakeKeyEvent(Manager, C.Held, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, C.Key, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, C.Key, False, CurrentTime);
+        if (C.Held)
+            XTestFakeKeyEvent(Manager, C.Held, False, CurrentTime);
+        else
+            XkbLockModifiers(Manager, XkbUseCoreKbd, Real, 0);
+        XSync(Manager, False);
+        // The server's map the key was typed in, then the next layout.
+        XkbDescPtr Then = XkbGetMap(Manager, XkbAllClientInfoMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Then);
+        ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+        XSync(Manager, False);
+        XKeyEvent E;
+        do
+            E = NextPress();
+        while (E.keycode != C.Key);
+        KeySym Server = NoSymbol;
+        unsigned Consumed = 0;
+        XkbTranslateKeyCode(Then, KeyCode(E.keycode), E.state, &Consumed, &Server);
+        XkbFreeKeyboard(Then, XkbAllComponentsMask, True);
+        EXPECT_TRUE(E.state & Real) << "the key was typed without the modifier moved";
+        std::vector<KeyMapWatch::Stray> Before;
+        EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), XK_z, E.state, Before), unsigned(Server))
+            << "the server typed " << XKeysymToString(Server);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XSync(Manager, False);
+    }
+}
+
+// A layout change that names another keyboard, or one that is not there (refused with the
+// keyboard extension's own error), then keys typed, then the next layout loaded before the
+// program reads them (GDK read them by that one): each key is named by the layout the core
+// keyboard had, which nothing changed.
+TEST_F(KeyRecord, KeysReadLateAfterAChangeOfAnotherKeyboardAreNamedByTheCoreKeyboardsLayout)
+{
+    const int Other = OtherKeyboard(Manager);
+    ASSERT_NE(Other, 0) << "the server has one keyboard only";
+    constexpr unsigned NoSuchKeyboard = 77;
+    constexpr KeyCode Z = 52; // z on the US keyboard, y on the German, w on the French
+    const auto ByName = [&](unsigned Device, const char* Symbols) {
+        XkbComponentNamesRec Names{};
+        Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+        Names.types = const_cast<char*>("complete");
+        Names.compat = const_cast<char*>("complete");
+        Names.symbols = const_cast<char*>(Symbols);
+        if (XkbDescPtr Loaded = XkbGetKeyboardByName(Manager, Device, &Names, XkbGBN_AllComponentsMask,
+                                                     XkbGBN_AllComponentsMask, True))
+            XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
+    };
+    // The key "a" given q on keyboard Device (its map read from the core keyboard's).
+    const auto GivenQ = [&](unsigned Device) {
+        XkbDescPtr Map = XkbGetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Map);
+        XkbKeySymsPtr(Map, Keycode)[0] = XK_q;
+        XkbKeySymsPtr(Map, Keycode)[1] = XK_Q;
+        Map->device_spec = Device;
+        XkbMapChangesRec Changes{};
+        Changes.changed = XkbKeySymsMask;
+        Changes.first_key_sym = Keycode;
+        Changes.num_key_syms = 1;
+        XkbChangeMap(Manager, Map, &Changes);
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Change;
+    };
+    const Case Cases[] = {
+        {"the German layout loaded on the other keyboard",
+         [&] { ByName(unsigned(Other), "pc+de+inet(evdev)"); }},
+        {"the key given q on the other keyboard", [&] { GivenQ(unsigned(Other)); }},
+        {"the German layout loaded on a keyboard not there",
+         [&] { ByName(NoSuchKeyboard, "pc+de+inet(evdev)"); }},
+        {"the key given q on a keyboard not there", [&] { GivenQ(NoSuchKeyboard); }},
+        {"a layout the server lacks loaded", [&] { ByName(XkbUseCoreKbd, "pc+nosuchlayout+inet(evdev)"); }},
+    };
+    // The refusals come back as errors to the other program's connection: expected here.
+    const XErrorHandler Was = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+        C.Change();
+        XSync(Manager, False);
+        ASSERT_EQ(XkbKeycodeToKeysym(Manager, Keycode, 0, 0), KeySym(XK_a));
+        ASSERT_EQ(XkbKeycodeToKeysym(Manager, Z, 0, 0), KeySym(XK_z));
+        const Window Ours = FocusedWindowOfOurs();
+        for (const KeyCode Key : {Keycode, Z}) {
+            XTestFakeKeyEvent(Manager, Key, True, CurrentTime);
+            XTestFakeKeyEvent(Manager, Key, False, CurrentTime);
+        }
+        ASSERT_TRUE(LoadLayout("pc+fr+inet(evdev)"));
+        XSync(Manager, False);
+        for (const KeySym Typed : {KeySym(XK_a), KeySym(XK_z)}) {
+            const XKeyEvent E = NextPress();
+            std::vector<KeyMapWatch::Stray> Before;
+            // GDK read the key by the French layout.
+            const unsigned Late = Typed == XK_a ? XK_q : XK_w;
+            EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), Late, E.state, Before),
+                      unsigned(Typed));
+        }
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+    }
+    XSetErrorHandler(Was);
+    ByName(unsigned(Other), "pc+us+inet(evdev)");
     XSync(Manager, False);
 }
