@@ -3670,7 +3670,7 @@ TEST_F(KeyRecord, DISABLED_AGrabOfAnotherKeyboardTakesNoKeyTypedOnTheUsersOwn)
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
         using Connection = std::unique_ptr<Display, int (*)(Display*)>;
-        Connection O(XOpenDisplay(nullptr), XCloseDisplay);
+        Connection O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
         XDevice* Device = XOpenDevice(O.get(), XID(Other));
         ASSERT_TRUE(Device);
