@@ -38,6 +38,11 @@ struct TGridNodeState {
     // UnGroup gives each cell its own look back, by row key.
     std::unordered_map<Integer, TCellProperties*> GroupLooks;
     std::unordered_map<Integer, AnsiString> GroupRows;
+    // The text each group header shows, by the header's key, and the key of the column that
+    // holds it: a header text changed while grouped (an edit, Replace, the program, undo) is the
+    // group's new value, which UnGroup gives to the group's rows that held the old one.
+    std::unordered_map<Integer, AnsiString> GroupHeaderTexts;
+    Integer GroupTextColKey = -1;
     std::unordered_set<Integer> GroupSummaries; // which of the rows Group made are summaries
     // Rows Group made hidden, their group's rows being all hidden then: each comes back when a
     // row of its group is shown.
@@ -50,6 +55,10 @@ struct TGridNodeState {
         Integer ColKey = -1;
         std::unordered_map<Integer, AnsiString> Emptied;
         std::unordered_set<Integer> Rows;
+        // The text each of its headers shows (by the header's key) and the key of the column
+        // holding it: a header text changed while it stands goes to the rows that held the old.
+        std::unordered_map<Integer, AnsiString> Texts;
+        Integer TextColKey = -1;
     };
     // The sub-groups in force, oldest first. Kept apart from the grouped column, so that
     // ungrouping brings back the column Group took out.

@@ -433,6 +433,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
     // back whatever happens to the rows and columns in between.
     FNodes.GroupValues.clear();
     FNodes.GroupRows.clear();
+    FNodes.GroupHeaderTexts.clear();
     FNodes.GroupSummaries.clear();
     FNodes.GroupHiddenRows.clear();
     Integer ShownEnd = First; // shown rows before End
@@ -503,6 +504,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
         RemoveRowsAt(Pos);
         FNodes.GroupValues.clear();
         FNodes.GroupRows.clear();
+        FNodes.GroupHeaderTexts.clear();
         FNodes.GroupSummaries.clear();
         FNodes.GroupHiddenRows.clear();
     });
@@ -515,6 +517,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
             // Into the header's own cell: a header opened inside a merged block must not write
             // over the block's text.
             SetGridCell(HC, D, Plan[K].Value);
+            FNodes.GroupHeaderTexts[GroupRowKey(RealRowIndex(D))] = Plan[K].Value;
             if (!Look->MergeHeader)
                 ApplyRowColors(D, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
             AddNode(RealRowIndex(D), Plan[K].Span);
@@ -530,6 +533,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
     FNodes.GroupColWidth = ColWidths(ACol);
     FNodes.GroupHeaderRows = First;
     FNodes.GroupColKey = FCore.Rows.ColKey(TRealCol(RC));
+    FNodes.GroupTextColKey = FCore.Rows.ColKey(TRealCol(HC));
     FNodes.GroupColPrevKeys.clear();
     for (Integer C = RC - 1; C >= 0; --C)
         FNodes.GroupColPrevKeys.push_back(FCore.Rows.ColKey(TRealCol(C)));
@@ -757,7 +761,11 @@ void TDidAririzEvar::UnGroupRows()
         // their keys) are emptied here and removed together in one pass.
         const Integer Total = TotalRowCount();
         const Integer Head = FNodes.GroupHeaderRows;
-        AnsiString Value;
+        // A header whose text was changed while grouped gives its new text to the rows of its
+        // group that held the group's value (Was): the change shown as taken is never dropped.
+        const Integer TC = FCore.Rows.ColOfKey(FNodes.GroupTextColKey);
+        AnsiString Value, Was;
+        bool Renamed = false;
         std::vector<Integer> Gone;
         // A row Group made goes even when fixed rows or footers set while grouped took it in.
         Integer GoneTitles = 0, GoneFooters = 0;
@@ -765,6 +773,14 @@ void TDidAririzEvar::UnGroupRows()
             const Integer Key = FCore.Rows.RowKey(TRealRow(R), Total);
             if (const auto It = FNodes.GroupRows.find(Key); It != FNodes.GroupRows.end()) {
                 Value = FNodes.GroupSummaries.count(Key) ? AnsiString() : It->second;
+                Renamed = false;
+                if (const auto T = FNodes.GroupHeaderTexts.find(Key);
+                    T != FNodes.GroupHeaderTexts.end() && TC >= 0 && !FNodes.GroupSummaries.count(Key))
+                    if (AnsiString Now = OwnCell(TC, R); Now != T->second) {
+                        Renamed = true;
+                        Was = std::move(Value);
+                        Value = std::move(Now);
+                    }
                 if (!IsHiddenRow(R)) {
                     const Integer D = DisplRowIndex(R);
                     Gone.push_back(D);
@@ -779,7 +795,8 @@ void TDidAririzEvar::UnGroupRows()
                 continue;
             }
             const auto It = FNodes.GroupValues.find(Key);
-            SetOwnCell(RC, R, It != FNodes.GroupValues.end() ? It->second : Value);
+            const bool Kept = It != FNodes.GroupValues.end();
+            SetOwnCell(RC, R, Kept && !(Renamed && It->second == Was) ? It->second : Value);
         }
         // The rows go with their cells and records in one pass, which keeps the data blocks they
         // stand in (over a group's edge) by their other rows: clearing their cells first would
@@ -813,6 +830,8 @@ void TDidAririzEvar::UnGroupRows()
                 FSel.SelectedCells.AddReal(TRealCol(RC), TRealRow(R));
         FNodes.GroupValues.clear();
         FNodes.GroupRows.clear();
+        FNodes.GroupHeaderTexts.clear();
+        FNodes.GroupTextColKey = -1;
         FNodes.GroupSummaries.clear();
         FNodes.GroupHiddenRows.clear();
         FNodes.GroupColSelected.clear();
@@ -849,10 +868,13 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
     // Contracted groups would hide the rows the walk has to see.
     ExpandAll();
     TGrouping* Look = FGrouping.get();
-    const Integer H = ACol + 1;
+    // The sub-header's text stands in the column after the sub-grouped one, or in that column
+    // itself when it is the last: a header row has no cell past the last column.
+    const Integer H = ACol + 1 < ColCount() ? ACol + 1 : ACol;
     const Integer RC = RealColIndex(ACol);
-    const Integer HC = H < ColCount() ? RealColIndex(H) : H + NumHiddenColumns();
-    FNodes.SubGroups.push_back({ACol, FCore.Rows.ColKey(TRealCol(RC)), {}, {}});
+    const Integer HC = RealColIndex(H);
+    FNodes.SubGroups.push_back(
+        {ACol, FCore.Rows.ColKey(TRealCol(RC)), {}, {}, {}, FCore.Rows.ColKey(TRealCol(HC))});
     const size_t Index = FNodes.SubGroups.size() - 1;
     // Anything that fails on the way takes the sub-group back.
     TScopeExit Rollback([this, Index] { SubUnGroupRows(Index); });
@@ -894,6 +916,7 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
                 // Into the header's own cell: a header opened inside a merged block must not
                 // write over the block's text.
                 SetGridCell(HC, J, Cur);
+                Keep().Texts[GroupRowKey(RealRowIndex(J))] = Cur;
                 if (Look->MergeHeader) {
                     MergeGroupRow(H, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
                 } else {
@@ -984,20 +1007,41 @@ void TDidAririzEvar::SubUnGroupRows(size_t Index)
         return;
     TCounterHold Bulk(FNodes.Bulk);
     ExpandAll();
-    const TGridNodeState::TSubGroupKeep Keep = FNodes.SubGroups[Index];
+    TGridNodeState::TSubGroupKeep Keep = FNodes.SubGroups[Index];
+    const Integer Total = TotalRowCount();
+    // A sub-header whose text was changed while the sub-group stood gives its new text to the
+    // rows of its sub-group (up to the next row grouping made) that held the old one.
+    if (const Integer TC = FCore.Rows.ColOfKey(Keep.TextColKey); TC >= 0)
+        for (const auto& [HeadKey, Was] : Keep.Texts) {
+            const Integer R = FCore.Rows.RowOfKey(HeadKey, Total);
+            if (R < 0)
+                continue;
+            const AnsiString Now = OwnCell(TC, R);
+            if (Now == Was)
+                continue;
+            for (Integer J = R + 1; J < Total && !GroupMadeRow(J); ++J)
+                if (const auto It = Keep.Emptied.find(GroupRowKey(J));
+                    It != Keep.Emptied.end() && It->second == Was)
+                    It->second = Now;
+        }
     // The rows it made are no longer rows grouping made once they go.
     FNodes.SubGroups.erase(FNodes.SubGroups.begin() + static_cast<std::ptrdiff_t>(Index));
     TGrouping* Look = FGrouping.get();
-    // The rows it made go, hidden or shown, the covering nodes shrinking; the last first.
+    // The rows it made go, hidden or shown, in one pass: each row of the grid moves once however
+    // many sub-groups there are.
     std::vector<Integer> Made;
     for (Integer Key : Keep.Rows)
-        if (const Integer R = FCore.Rows.RowOfKey(Key, TotalRowCount()); R >= 0)
+        if (const Integer R = FCore.Rows.RowOfKey(Key, Total); R >= 0)
             Made.push_back(R);
     std::sort(Made.begin(), Made.end());
-    for (auto It = Made.rbegin(); It != Made.rend(); ++It) {
-        const Integer R = *It;
-        if (IsHiddenRow(R))
-            UnHideRow(R);
+    for (auto It = Made.rbegin(); It != Made.rend(); ++It)
+        if (IsHiddenRow(*It))
+            UnHideRow(*It);
+    std::vector<Integer> Gone;
+    Gone.reserve(Made.size());
+    // Fixed rows or footers set since that took such rows in keep the user's rows only.
+    Integer Titles = 0, Footers = 0;
+    for (const Integer R : Made) {
         const Integer D = DisplRowIndex(R);
         if (NodeGraphic(D)) {
             RemoveNode(R);
@@ -1006,19 +1050,35 @@ void TDidAririzEvar::SubUnGroupRows(size_t Index)
         } else if (!Look->MergeSummary) {
             ResetRowColors(D, Look->SummaryColor, Look->SummaryColorTo);
         }
-        // Fixed rows or footers set since that took the row in keep the user's rows only.
-        const bool Title = D < FixedRows(), Footer = D >= RowCount() - FCore.FixedFooters;
-        RemoveChildRow(R);
-        if (Title)
-            SetFixedRows(FixedRows() - 1);
-        if (Footer)
-            --FCore.FixedFooters;
+        Titles += D < FixedRows() ? 1 : 0;
+        Footers += D >= RowCount() - FCore.FixedFooters ? 1 : 0;
+        Gone.push_back(D);
     }
+    // Every node left shrinks by the rows it loses (its span counts real rows, hidden ones too).
+    if (!Made.empty())
+        for (Integer D = FixedRows(); D < RowCount(); ++D) {
+            TCellGraphic* G = NodeGraphic(D);
+            if (!G || G->CellIndex <= 1)
+                continue;
+            const Integer At = RealRowIndex(D);
+            const auto Lost = std::lower_bound(Made.begin(), Made.end(), At + G->CellIndex) -
+                              std::upper_bound(Made.begin(), Made.end(), At);
+            if (Lost <= 0)
+                continue;
+            const Integer N = std::min<Integer>(static_cast<Integer>(Lost), G->CellIndex - 1);
+            G->CellIndex -= N;
+            G->CellErrFrom -= N;
+        }
+    RemoveRowsAt(Gone);
+    FCore.LargestRowCount = std::max<Integer>(FCore.LargestRowCount - static_cast<Integer>(Gone.size()), 0);
+    if (Titles > 0)
+        SetFixedRows(FixedRows() - Titles);
+    FCore.FixedFooters -= Footers;
     // Each row it emptied gets its own value back, unless something was written there since.
     if (const Integer RC = FCore.Rows.ColOfKey(Keep.ColKey); RC >= 0) {
-        const Integer Total = TotalRowCount();
+        const Integer Left = TotalRowCount();
         for (const auto& [Key, Text] : Keep.Emptied)
-            if (const Integer R = FCore.Rows.RowOfKey(Key, Total); R >= 0 && OwnCell(RC, R).empty())
+            if (const Integer R = FCore.Rows.RowOfKey(Key, Left); R >= 0 && OwnCell(RC, R).empty())
                 SetOwnCell(RC, R, Text);
     }
     Bulk.End();
@@ -1094,6 +1154,15 @@ void TDidAririzEvar::GroupCalc(Integer ACol, Integer Kind)
                 SetCellEx(ACol, Target, Text);
             // else: a data block a group row was opened in covers the cell; its text is a user's
             // row's and takes no figure.
+            // A figure written over a header's text is no new value of the group: UnGroup gives
+            // the group's rows their own values still.
+            if (FNodes.GroupHeaderTexts.empty())
+                return;
+            const Integer RT = TargetHidden ? Target : RealRowIndex(Target);
+            if (const auto T = FNodes.GroupHeaderTexts.find(GroupRowKey(RT));
+                T != FNodes.GroupHeaderTexts.end())
+                if (const Integer TC = FCore.Rows.ColOfKey(FNodes.GroupTextColKey); TC >= 0)
+                    T->second = OwnCell(TC, RT);
         };
         auto PutFloat = [&](Double V) { Put(Format(FCore.FloatFormat, {V})); };
         switch (Kind) {

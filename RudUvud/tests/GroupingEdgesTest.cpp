@@ -1473,3 +1473,153 @@ TEST_F(GroupingEdgesTest, GroupedGridIsNotCopiedIntoAnother)
             T->Free();
         }
 }
+
+// The text of a group's or a sub-group's header, changed while grouped by any path that writes a
+// cell (a typed edit, Replace, the program, a data check box, undo and redo), is the group's new
+// value: the rows of that group that held the old one hold it once the grouping ends. A figure
+// written over a group header's text is no such change: the rows keep their own values.
+TEST_F(GroupingEdgesTest, HeaderTextChangedWhileGroupedComesBackInItsRows)
+{
+    enum THow { hTyped, hReplaced, hProgram, hCheckBox, hUndone, hRedone, hFigure };
+    // Where the header is: a group's (0), a sub-group's by a middle column, its text in the
+    // column after (1), a sub-group's by the last column, its text in that column (2).
+    struct Place {
+        const char* Name;
+        Integer SubCol, TextCol, OwnCol; // OwnCol: where the rows' value is once ungrouped
+        const char* Old;
+    };
+    const Place Places[] = {{"group header", -1, 1, 2, "B"},
+                            {"sub-group header", 2, 3, 3, "z"},
+                            {"sub-group header by the last column", 3, 3, 4, "s"}};
+    struct Case {
+        const char* Name;
+        THow How;
+        bool Taken; // the rows end with the header's new text (else with their old value)
+    };
+    const Case Cases[] = {
+        {"typed", hTyped, true},
+        {"replaced", hReplaced, true},
+        {"by the program", hProgram, true},
+        {"check box", hCheckBox, true},
+        {"typed, undone", hUndone, false},
+        {"typed, undone, redone", hRedone, true},
+        {"figure", hFigure, false},
+    };
+    for (const bool Merge : {false, true})
+        for (const Place& P : Places)
+            for (const Case& K : Cases) {
+                if (K.How == hFigure && P.SubCol >= 0)
+                    continue; // figures go into group rows only
+                SCOPED_TRACE(std::string(P.Name) + ", " + K.Name + (Merge ? ", merged headers" : ""));
+                // Column 2 is grouped; "x".."z" and "p".."s" are then columns 2 and 3.
+                MakeGrid(
+                    {{"a", "A", "x", "p"}, {"b", "A", "y", "q"}, {"c", "B", "z", "s"}, {"d", "B", "z", "s"}},
+                    5);
+                G->SetOptions(G->Options() + TGridOptions{goEditing});
+                G->Grouping()->MergeHeader = Merge;
+                auto* U = New<TRudUvudUndoRedo>(Form);
+                G->SetUndoRedo(U);
+                G->Group(2);
+                if (P.SubCol >= 0)
+                    G->SubGroup(P.SubCol);
+                Integer At = -1;
+                for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+                    if (G->IsNode(R) && G->Cells(P.TextCol, R) == P.Old)
+                        At = R;
+                ASSERT_GE(At, 0);
+                auto Type = [&] {
+                    G->SetFocus();
+                    G->GotoCell(P.TextCol, At);
+                    ASSERT_EQ(G->Row(), At);
+                    uitest::PressKey(VK_F2);
+                    ASSERT_TRUE(G->Editing().Active);
+                    SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+                    uitest::TypeText("Q");
+                    uitest::PressKey(VK_RETURN);
+                    uitest::PumpUntilIdle();
+                };
+                std::string New = "Q";
+                switch (K.How) {
+                case hTyped:
+                    Type();
+                    break;
+                case hReplaced:
+                    G->Replace(P.Old, "Q", TFindParams{fnMatchFull});
+                    break;
+                case hProgram:
+                    G->SetCells(P.TextCol, At, "Q");
+                    break;
+                case hCheckBox:
+                    G->AddCheckBox(P.TextCol, At, false, true);
+                    G->ToggleCheckBox(P.TextCol, At);
+                    New = G->Cells(P.TextCol, At);
+                    ASSERT_NE(New, P.Old);
+                    break;
+                case hUndone:
+                case hRedone:
+                    Type();
+                    ASSERT_TRUE(U->CanUndo());
+                    U->Undo();
+                    if (K.How == hRedone)
+                        U->Redo();
+                    break;
+                case hFigure:
+                    G->GroupSum(1);
+                    New = G->Cells(P.TextCol, At);
+                    ASSERT_NE(New, P.Old);
+                    break;
+                }
+                if (HasFatalFailure())
+                    return;
+                ASSERT_EQ(G->Cells(P.TextCol, At), K.How == hUndone ? P.Old : New);
+                if (P.SubCol >= 0)
+                    G->SubUnGroup(P.SubCol);
+                G->UnGroup();
+                // Rows 3 and 4 ("c" and "d") make up the group whose header changed.
+                const std::string Want = K.Taken ? New : P.Old;
+                EXPECT_EQ(G->Cells(P.OwnCol, 3), Want);
+                EXPECT_EQ(G->Cells(P.OwnCol, 4), Want);
+                // The other group's rows keep theirs.
+                EXPECT_EQ(G->Cells(P.OwnCol, 1), P.SubCol < 0 ? "A" : P.SubCol == 2 ? "x" : "p");
+                G->SetUndoRedo(nullptr);
+                G->Free();
+                U->Free();
+            }
+}
+
+// A sub-group's header shows the value its rows share, whichever column is sub-grouped: by the
+// last column too, whose rows' cells are emptied while the sub-group stands.
+TEST_F(GroupingEdgesTest, SubGroupHeadersShowTheirValueByAnyColumn)
+{
+    const std::vector<std::vector<std::string>> Data = {
+        {"a", "A", "x", "p"}, {"b", "A", "y", "p"}, {"c", "B", "y", "q"}};
+    for (const Integer Cols : {5, 4}) {
+        // Grouped by column 2, the grid shows Cols - 1 columns; the sub-grouped one is the last
+        // but one (5) or the last (4).
+        SCOPED_TRACE(Cols);
+        std::vector<std::vector<std::string>> D = Data;
+        for (auto& Row : D)
+            Row.resize(static_cast<size_t>(Cols) - 1);
+        MakeGrid(D, Cols);
+        G->Group(2);
+        const Integer SubCol = 2; // "x", "y"
+        G->SubGroup(SubCol);
+        std::vector<std::string> Shown;
+        for (Integer R = G->FixedRows(); R < G->RowCount(); ++R) {
+            if (!G->IsNode(R) || G->GetNodeLevel(R) < 2)
+                continue; // group headers and data rows
+            std::string Line;
+            for (Integer C = 1; C < G->ColCount(); ++C)
+                Line += G->Cells(C, R);
+            Shown.push_back(Line);
+        }
+        EXPECT_EQ(Shown, (std::vector<std::string>{"x", "y", "y"}));
+        G->SubUnGroup(SubCol);
+        G->UnGroup();
+        EXPECT_EQ(Cells(), (std::vector<std::string>{Cols == 5 ? "h0|h1|h2|h3|h4" : "h0|h1|h2|h3",
+                                                     Cols == 5 ? "r1|a|A|x|p" : "r1|a|A|x",
+                                                     Cols == 5 ? "r2|b|A|y|p" : "r2|b|A|y",
+                                                     Cols == 5 ? "r3|c|B|y|q" : "r3|c|B|y"}));
+        G->Free();
+    }
+}

@@ -519,3 +519,42 @@ TEST_F(NodesTest, EmptyAndSingleRowGrids)
 }
 
 } // namespace
+
+// A row moved out of or into the spans of nested nodes above it leaves or joins every node that
+// covered it or covers its new place, however far above the node stands, and takes their level.
+// Nodes: r2 over r2..r6, r3 (inside it) over r3..r4, r8 over r8..r9.
+TEST_F(NodesTest, MovedRowLeavesAndJoinsTheSpansOfTheNodesAboveIt)
+{
+    struct Case {
+        Integer From, To;
+        Integer Span2, Span3, Span8, Level;
+    };
+    const Case Cases[] = {
+        {4, 10, 4, 1, 2, 0}, // out of both nested nodes, past the third
+        {10, 4, 6, 3, 2, 2}, // into both
+        {6, 9, 4, 2, 2, 0},  // the outer node's last row, out of it below the third node
+        {9, 5, 6, 2, 1, 1},  // out of the third node into the outer one only
+        {5, 6, 5, 2, 2, 1},  // inside the outer node
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(std::to_string(K.From) + " -> " + std::to_string(K.To));
+        MakeGrid(12);
+        G->AddNode(2, 5);
+        G->AddNode(3, 2);
+        G->AddNode(8, 2);
+        const std::string Moved = G->Cells(1, K.From);
+        G->MoveRow(K.From, K.To);
+        ASSERT_EQ(G->Cells(1, K.To), Moved);
+        auto SpanOf = [&](const std::string& Text) {
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                if (G->Cells(1, R) == Text)
+                    return G->GetNodeSpan(R);
+            return Integer(-1);
+        };
+        EXPECT_EQ(SpanOf("r2"), K.Span2);
+        EXPECT_EQ(SpanOf("r3"), K.Span3);
+        EXPECT_EQ(SpanOf("r8"), K.Span8);
+        EXPECT_EQ(Level(K.To), K.Level);
+        G->Free();
+    }
+}

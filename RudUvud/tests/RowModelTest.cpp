@@ -56,6 +56,10 @@ struct TModelRow {
     bool HasKept = false;
     std::string Kept;
     bool KeptSel = false;
+    // A header grouping made: the identity of the column holding its text and the text it was
+    // given. A text changed since is its group's new value once the grouping ends.
+    Integer TextColId = -1;
+    std::string HeadText;
 };
 
 // The undo steps of the grouped column while it is out of the grid.
@@ -1045,6 +1049,15 @@ public:
         FGrouped = true;
         GroupedColId = ColIds[RC];
         Anchors.assign(ColIds.rend() - RC, ColIds.rend());
+        // The header texts stand in the first shown column after column 0, or the second when the
+        // grouped column is the first.
+        Integer TextColId = -1;
+        {
+            const Integer Want = std::count(FColHidden.begin(), FColHidden.begin() + RC, false) == 1 ? 2 : 1;
+            for (Integer K = 0, Shown = 0; K < static_cast<Integer>(FColHidden.size()); ++K)
+                if (!FColHidden[K] && Shown++ == Want)
+                    TextColId = ColIds[K];
+        }
         for (TModelRow& M : Rows) {
             M.HasKept = true;
             M.Kept = M.Texts[RC];
@@ -1075,7 +1088,39 @@ public:
             }
         }
         GroupValues();
+        NoteHeaders(1, TextColId, [&](size_t R) { return Rows[R].GroupVal; });
         return CheckGrouped();
+    }
+
+    // The headers of kind Kind not noted yet: their text column and the text they show.
+    template <class TValue> void NoteHeaders(Integer Kind, Integer TextColId, TValue Value)
+    {
+        const Integer K = IndexOfCol(TextColId);
+        for (size_t R = 0; R < Rows.size(); ++R)
+            // A header has its group's rows after it (a sub-group's summary at the end has none).
+            if (TModelRow& M = Rows[R]; M.Made == Kind && M.TextColId < 0 && !M.Summary && K >= 0 &&
+                                        R + 1 < Rows.size() && !Rows[R + 1].Made) {
+                M.TextColId = TextColId;
+                M.HeadText = M.Texts[K] = Value(R);
+            }
+    }
+
+    Integer IndexOfCol(Integer Id) const
+    {
+        for (Integer K = 0; K < static_cast<Integer>(ColIds.size()); ++K)
+            if (ColIds[K] == Id)
+                return K;
+        return -1;
+    }
+
+    // The text a header of grouping shows now, when changed since it was made.
+    bool Renamed(const TModelRow& M, std::string& Now) const
+    {
+        const Integer K = IndexOfCol(M.TextColId);
+        if (M.TextColId < 0 || K < 0 || M.Texts[K] == M.HeadText)
+            return false;
+        Now = M.Texts[K];
+        return true;
     }
 
     // The rows Group hid with their groups come back once a row of their group is shown: a
@@ -1188,7 +1233,15 @@ public:
     // gets its own value back unless something was written there since.
     void LeaveSub(size_t Index)
     {
-        const TSub S = Subs[Index];
+        TSub S = Subs[Index];
+        // A sub-header's text changed since goes to the rows of its sub-group that held the old.
+        std::string Text;
+        for (size_t R = 0; R < Rows.size(); ++R)
+            if (std::count(S.Rows.begin(), S.Rows.end(), Rows[R].Id) && Renamed(Rows[R], Text))
+                for (size_t N = R + 1; N < Rows.size() && !Rows[N].Made; ++N)
+                    if (const auto It = S.Emptied.find(Rows[N].Id);
+                        It != S.Emptied.end() && It->second == Rows[R].HeadText)
+                        It->second = Text;
         Subs.erase(Subs.begin() + static_cast<std::ptrdiff_t>(Index));
         std::vector<TModelRow> Now;
         for (TModelRow& M : Rows)
@@ -1216,13 +1269,21 @@ public:
         // the rows are copied below).
         ColumnsEdited([Pos](Integer I) { return I >= Pos ? I + 1 : I; });
         std::vector<TModelRow> Now;
-        std::string Value;
+        std::string Value, Was, Text;
+        bool Changed = false;
         for (TModelRow& M : Rows) {
             if (M.Made) {
-                Value = M.Summary ? std::string() : M.GroupVal;
+                if (M.Made == 1) {
+                    Value = M.Summary ? std::string() : M.GroupVal;
+                    Changed = !M.Summary && Renamed(M, Text);
+                    if (Changed) {
+                        Was = Value;
+                        Value = Text;
+                    }
+                }
                 continue;
             }
-            const std::string V = M.HasKept ? M.Kept : Value;
+            const std::string V = M.HasKept && !(Changed && M.Kept == Was) ? M.Kept : Value;
             M.Texts.insert(M.Texts.begin() + Pos, V);
             if (M.Hidden && M.Level == -1)
                 M.Hidden = false;
@@ -1412,6 +1473,14 @@ public:
             return Fail(Name + ": " + Fault);
         TSub S;
         S.ColId = ColIds[RC];
+        // The sub-headers' texts stand in the next shown column, or in the column itself when it
+        // is the last shown one.
+        Integer TextCol = RC;
+        for (Integer K = static_cast<Integer>(FColHidden.size()) - 1; K > RC; --K)
+            if (!FColHidden[K])
+                TextCol = K;
+        NoteHeaders(2, ColIds[TextCol],
+                    [&](size_t R) { return G->GetCellsEx(TextCol, static_cast<Integer>(R)); });
         for (Integer R = 0; R < static_cast<Integer>(Rows.size()); ++R) {
             TModelRow& M = Rows[R];
             if (!std::count(Before.begin(), Before.end(), M.Id)) {

@@ -9,6 +9,10 @@
 // - RemoveDuplicates by a column with one duplicate in every ten rows, scattered over the grid, on
 //   the grid ungrouped (the anchor), grouped and sub-grouped: the duplicates go in one pass, so
 //   the grouped figures stay a small multiple of the anchor.
+// - Taking 10,000 sub-groups away (SubUnGroup, and UnGroup of the sub-grouped grid) against
+//   UnGroup of as many groups (the anchor, same run): each row moves once, not once per sub-group.
+// - One row moved (MoveRow) or removed (RemoveRows) inside a group of the grouped grid against
+//   the same call on the grid never grouped (the anchor, same run): the other rows are not walked.
 
 #include "RudUvud/core/RudUvud.h"
 #include "platform/forms/Forms.h"
@@ -185,6 +189,78 @@ BENCHMARK(BM_GridRemoveDuplicates)
     ->ArgName("grouping")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Column 2 holds a key per ten rows. Arg 0 (the anchor): UnGroup of the grid grouped by that
+// column (10,000 groups); Arg 1: SubUnGroup of the grid grouped by column 1 and sub-grouped by it
+// (10,000 sub-groups); Arg 2: UnGroup of that sub-grouped grid.
+void BM_GridTakeSubGroupsAway(benchmark::State& State)
+{
+    const Integer Rows = 100000;
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto* G = MakeGrid(Rows);
+        G->SortSettings()->AutoSortForGrouping = false;
+        char Text[32];
+        for (Integer R = 1; R <= Rows; ++R) {
+            std::snprintf(Text, sizeof Text, "S%05d", static_cast<int>((R - 1) / 10));
+            G->SetCells(2, R, Text);
+        }
+        if (State.range(0) == 0) {
+            G->Group(2);
+        } else {
+            G->Group(1);
+            G->SubGroup(1); // column 2 once column 1 is out
+        }
+        State.ResumeTiming();
+        if (State.range(0) == 1)
+            G->SubUnGroup(1);
+        else
+            G->UnGroup();
+        State.PauseTiming();
+        if (G->RowCount() != Rows + 1 + (State.range(0) == 1 ? Rows / RowsPerGroup : 0))
+            State.SkipWithError("rows not given back");
+        G->Free();
+        State.ResumeTiming();
+    }
+    State.counters["groups"] = Rows / 10;
+}
+BENCHMARK(BM_GridTakeSubGroupsAway)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("anchor0_sub1_ungroup2")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// One row of the first group moved down and back (Arg 1 = 0) or removed (Arg 1 = 1), the grid
+// never grouped (Arg 0 = 0, the anchor) or grouped by column 1 (Arg 0 = 1). 40 calls a run.
+void BM_GridOneRowInAGroup(benchmark::State& State)
+{
+    auto* G = MakeGrid(100000);
+    G->SortSettings()->AutoSortForGrouping = false;
+    if (State.range(0))
+        G->Group(1);
+    const Integer Before = G->RowCount();
+    int N = 0;
+    for (auto _ : State) {
+        if (State.range(1))
+            G->RemoveRows(55, 1);
+        else
+            G->MoveRow(52 + N % 2, 53 + N % 2);
+        ++N;
+    }
+    if (State.range(1) && G->RowCount() != Before - N)
+        State.SkipWithError("rows not removed");
+    G->Free();
+}
+BENCHMARK(BM_GridOneRowInAGroup)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->ArgNames({"grouped", "remove"})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(40);
 
 } // namespace
 
