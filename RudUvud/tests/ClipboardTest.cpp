@@ -19,8 +19,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -890,3 +892,52 @@ TEST_F(ClipboardTest, UndoAfterAPasteGivesBackCellPropertiesAndGraphics)
 }
 
 } // namespace
+
+// Undo of a paste that grew the grid's columns takes away the columns it grew, wherever they went
+// since: a user's column that stands last by then keeps its texts. Each case pastes two fields
+// past the last column of a 4 x 4 grid (growing it to 5 columns), changes the columns' order or
+// number, and undoes the paste: every text the grid held before the paste is still in it, and the
+// pasted texts are gone.
+TEST_F(ClipboardTest, UndoOfGrownColumnsKeepsTheUsersColumns)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TRecordingGrid*)> Change;
+    };
+    const TCase Cases[] = {
+        {"the grown column moved to the front", [](TRecordingGrid* X) { X->MoveColumn(4, 1); }},
+        {"a column moved behind the grown one", [](TRecordingGrid* X) { X->MoveColumn(1, 4); }},
+        {"a column inserted before the grown one", [](TRecordingGrid* X) { X->InsertCols(1, 1); }},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TRecordingGrid* X = NewGrid(420);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        X->SetUndoRedo(U);
+        X->SetColCount(4);
+        X->SetRowCount(4);
+        std::multiset<std::string> Before;
+        for (Integer R = 0; R < 4; ++R)
+            for (Integer C = 0; C < 4; ++C) {
+                const std::string T = "h" + std::to_string(C) + "." + std::to_string(R);
+                X->SetCells(C, R, T);
+                Before.insert(T);
+            }
+        X->Navigation()->AllowClipboardColGrow = true;
+        Clipboard()->SetAsText("pa\tpb");
+        X->SetSelection(TGridRect{3, 1, 3, 1});
+        X->PasteSelectionFromClipboard();
+        ASSERT_EQ(X->ColCount(), 5);
+        ASSERT_EQ(X->Cells(4, 1), "pb");
+        K.Change(X);
+        U->Undo();
+        std::multiset<std::string> After;
+        for (Integer R = 0; R < X->RowCount(); ++R)
+            for (Integer C = 0; C < X->ColCount(); ++C)
+                if (!X->Cells(C, R).empty())
+                    After.insert(X->Cells(C, R));
+        EXPECT_EQ(After, Before);
+        X->Free();
+        U->Free();
+    }
+}
