@@ -4,6 +4,7 @@
 #include "RudUvud/tests/DragTestSupport.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/exchange/ImportLimits.h"
 #include "platform/forms/Clipbrd.h"
@@ -497,6 +498,60 @@ TEST_F(OleDrop, ALoadedFileIsTakenAsACopy)
         const DWORD Effect = DropAt(B, One.get(), CellPoint(B, 2, 3), K.Keys);
         ASSERT_EQ(B->Cells(1, 1), "Kettle") << "the file was loaded";
         EXPECT_EQ(Effect, DWORD(DROPEFFECT_COPY));
+    }
+}
+
+// A file manager on this desktop offers a dragged file as a file and as its path in plain text.
+// Such a drop never answers move (the file manager would delete the file it was told was moved),
+// whether the file lands, its load is refused, or it is no file the grid loads. A CSV file is the
+// drop's one payload: its path is not written into a cell besides, a refused load leaves the grid
+// as it was, and undo after a load that landed gives back the grid as it was in one step.
+TEST_F(OleDrop, AFileOfferedWithItsPathAsTextIsTakenOnlyAsAFile)
+{
+    static const uitest::TempFolder Folder("ole-drop-path");
+    const std::string Csv = Folder.File("guests.csv"), Txt = Folder.File("notes.txt");
+    std::ofstream(Csv) << "Name,Prize\nAnn,Kettle\n";
+    std::ofstream(Txt) << "some notes\n";
+    struct TCase {
+        const char* Name;
+        std::string File;
+        bool ReadOnly; // a read-only cell the load would write over: the load is refused
+        bool Lands;
+        bool Loads; // a file the grid loads
+    };
+    const TCase Cases[] = {
+        {"a CSV file that lands", Csv, false, true, true},
+        {"a CSV file whose load is refused", Csv, true, false, true},
+        {"a file the grid does not load", Txt, false, false, false},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDropGrid* G = NewGrid(400);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                G->SetCells(C, R, "g" + std::to_string(C) + "_" + std::to_string(R));
+        G->SetReadOnly(1, 1, K.ReadOnly);
+        const auto Before = AllCells(G);
+        auto D = Object({{CF_TEXT, Bytes(K.File)}, {CF_HDROP, FileList({K.File})}});
+        const DWORD Effect = DropAt(G, D.get(), CellPoint(G, 2, 3));
+        EXPECT_NE(Effect & DROPEFFECT_MOVE, DWORD(DROPEFFECT_MOVE)) << "answered " << Effect;
+        if (!K.Loads) {
+            G->Free();
+            U->Free();
+            continue;
+        }
+        for (const auto& Col : AllCells(G))
+            for (const std::string& T : Col)
+                EXPECT_EQ(T.find(K.File), std::string::npos) << "the file's path is in a cell";
+        if (K.Lands) {
+            EXPECT_EQ(G->Cells(1, 1), "Kettle");
+            U->Undo();
+        }
+        EXPECT_EQ(AllCells(G), Before);
+        G->Free();
+        U->Free();
     }
 }
 
