@@ -631,6 +631,47 @@ TEST_F(OleDrop, ADroppedFileOnAGroupedGridLandsAsOnTheGridUngrouped)
     EXPECT_EQ(B->Cells(1, 1), "Kettle") << "the file was loaded";
 }
 
+// A CSV file dropped on a grouped grid whose load is refused (it would write over a read-only
+// cell) leaves the grid as it was, grouped; one that lands is one undo step, after which the grid
+// is again as it was, grouped, with every row grouping made.
+TEST_F(OleDrop, AFileDropOnAGroupedGridThatIsRefusedOrUndoneLeavesItGrouped)
+{
+    static const uitest::TempFolder Folder("ole-drop-grouped-back");
+    const std::string Csv = Folder.File("guests.csv");
+    std::ofstream(Csv) << "Name,Prize\nAnn,Kettle\n";
+    struct TCase {
+        const char* Name;
+        bool ReadOnly; // refused
+    };
+    for (const TCase& K : {TCase{"refused", true}, TCase{"landed and undone", false}}) {
+        SCOPED_TRACE(K.Name);
+        TDropGrid* G = NewGrid(400);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        for (Integer R = 0; R < 12; ++R)
+            for (Integer C = 0; C < 6; ++C)
+                G->SetCells(C, R, "g" + std::to_string(C) + "_" + std::to_string(R % 3));
+        G->SetReadOnly(1, 5, K.ReadOnly);
+        G->SortSettings()->AutoSortForGrouping = false;
+        G->Group(2);
+        const Integer Rows = G->RowCount();
+        const auto Before = AllCells(G);
+        auto One = Object({{CF_HDROP, FileList({Csv})}});
+        const DWORD Effect = DropAt(G, One.get(), CellPoint(G, 2, 3));
+        if (K.ReadOnly) {
+            EXPECT_EQ(Effect, DWORD(DROPEFFECT_NONE));
+        } else {
+            ASSERT_EQ(G->Cells(1, 1), "Kettle") << "the file was loaded";
+            U->Undo();
+        }
+        EXPECT_EQ(G->GroupColumn(), 2) << "the grid is no longer grouped";
+        EXPECT_EQ(G->RowCount(), Rows);
+        EXPECT_EQ(AllCells(G), Before);
+        G->Free();
+        U->Free();
+    }
+}
+
 TEST_F(OleDrop, CellStreamTravelsBetweenGrids)
 {
     A->SetCells(1, 1, "prize");
