@@ -941,3 +941,45 @@ TEST_F(ClipboardTest, UndoOfGrownColumnsKeepsTheUsersColumns)
         U->Free();
     }
 }
+
+// A paste that grows the grid past its footer row or its right fixed column keeps them the grid's
+// last row and column: the footer's and the fixed column's texts stay in them, and no row or
+// column of the user's data becomes the footer or the fixed column.
+TEST_F(ClipboardTest, AGrowingPasteKeepsTheFooterAndTheRightFixedColumnLast)
+{
+    struct TCase {
+        const char* Name;
+        bool Footer; // else a right fixed column
+        const char* Text;
+    };
+    const TCase Cases[] = {
+        {"a footer row, the paste growing the rows", true, "a\r\nb\r\nc\r\nd"},
+        {"a right fixed column, the paste growing the columns", false, "a\tb\tc\td"},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TRecordingGrid* X = NewGrid(420);
+        X->SetColCount(5);
+        X->SetRowCount(5);
+        for (Integer R = 0; R < 5; ++R)
+            for (Integer C = 0; C < 5; ++C)
+                X->SetCells(C, R, "h" + std::to_string(C) + "." + std::to_string(R));
+        if (K.Footer)
+            X->SetFixedFooters(1);
+        else
+            X->SetFixedRightCols(1);
+        X->Navigation()->AllowClipboardColGrow = true;
+        X->Navigation()->AllowClipboardRowGrow = true;
+        Clipboard()->SetAsText(K.Text);
+        X->SetSelection(TGridRect{2, 2, 2, 2});
+        X->PasteSelectionFromClipboard();
+        std::vector<std::string> Got, Want;
+        for (Integer I = 0; I < 5; ++I) {
+            Want.push_back(K.Footer ? "h" + std::to_string(I) + ".4" : "h4." + std::to_string(I));
+            Got.push_back(K.Footer ? X->Cells(I, X->RowCount() - 1) : X->Cells(X->ColCount() - 1, I));
+        }
+        EXPECT_EQ(Got, Want) << "the fixed texts left the last " << (K.Footer ? "row" : "column") << " of "
+                             << X->ColCount() << " x " << X->RowCount();
+        X->Free();
+    }
+}
