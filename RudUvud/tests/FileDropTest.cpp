@@ -353,3 +353,58 @@ TEST_F(FileDrop, LandsAsTheLoadOrIsRefusedAndUndoGivesTheGridBack)
 }
 
 } // namespace filedroptest
+
+namespace filedroptest {
+
+// A file dropped on a grid with a contracted outline node, and undone: the grid is as it was, so
+// expanding or contracting the node afterwards shows and hides the same rows as in a twin grid
+// the file never touched.
+TEST_F(FileDrop, UndoKeepsAContractedNodeWorking)
+{
+    const std::string Name = Folder.File("nodes.csv");
+    std::ofstream(Name) << "a,b\nc,d\ne,f\n";
+    struct TCase {
+        const char* Name;
+        Integer HiddenRow; // -1: none
+        bool ExpandAll;
+    };
+    const TCase Cases[] = {
+        {"the node expanded", -1, false},
+        {"every node expanded", -1, true},
+        {"the node expanded, a row hidden below it", 5, false},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        dragtest::TMoveGrid* Grids[2] = {};
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        for (auto*& G : Grids) {
+            G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 8, "t");
+            G->AddNode(1, 3);
+            G->ContractNode(1);
+            if (K.HiddenRow >= 0)
+                G->HideRow(K.HiddenRow);
+        }
+        dragtest::TMoveGrid* G = Grids[0];
+        G->SetUndoRedo(U);
+        uitest::PumpUntilIdle();
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto Block = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, Block.data(), Block.size());
+        ASSERT_EQ(dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 1, 1), MK_LBUTTON),
+                  DWORD(DROPEFFECT_COPY));
+        U->Undo();
+        EXPECT_EQ(Contents(G), Contents(Grids[1])) << "after undo";
+        for (auto* X : Grids) {
+            if (K.ExpandAll)
+                X->ExpandAll();
+            else
+                X->ExpandNode(1);
+        }
+        EXPECT_EQ(Contents(G), Contents(Grids[1])) << "expanded";
+        for (auto* X : Grids)
+            X->Free();
+        U->Free();
+    }
+}
+
+} // namespace filedroptest
