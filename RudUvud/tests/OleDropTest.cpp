@@ -477,6 +477,34 @@ TEST_F(OleDrop, FilesOneCsvOrXlsLoadsSeveralAreIgnored)
     EXPECT_EQ(AllCells(B), Loaded);
 }
 
+// The drag-over of files shows what their drop answers: copy over a grid that loads the file,
+// no effect for files the grid never loads (more than one, or one of another kind), so that the
+// pointer does not promise a drop that then does nothing.
+TEST_F(OleDrop, TheDragOverOfFilesShowsWhatTheirDropAnswers)
+{
+    static const uitest::TempFolder Folder("ole-drop-over");
+    const std::string Csv = Folder.File("guests.csv"), Txt = Folder.File("notes.txt");
+    std::ofstream(Csv) << "Name,Prize\nAnn,Kettle\n";
+    std::ofstream(Txt) << "notes\n";
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Files;
+    };
+    const TCase Cases[] = {
+        {"one CSV file", {Csv}},
+        {"two CSV files", {Csv, Csv}},
+        {"a text file", {Txt}},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto D = Object({{CF_HDROP, FileList(K.Files)}});
+        const TPoint P = CellPoint(B, 2, 3);
+        const DWORD Shown = Over(B, D.get(), P);
+        TargetOf(B)->DragLeave();
+        EXPECT_EQ(Shown, DropAt(B, D.get(), P));
+    }
+}
+
 // A file dropped by another program (a file manager offering copy and move) is only read: the
 // grid loads its rows and the file stays the other program's. The drop answers copy, so that the
 // program that offered it never deletes the file it let go as moved.
