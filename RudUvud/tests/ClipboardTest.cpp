@@ -930,13 +930,26 @@ TEST_F(ClipboardTest, UndoOfGrownColumnsKeepsTheUsersColumns)
         ASSERT_EQ(X->ColCount(), 5);
         ASSERT_EQ(X->Cells(4, 1), "pb");
         K.Change(X);
+        const auto Texts = [X] {
+            std::multiset<std::string> T;
+            for (Integer R = 0; R < X->RowCount(); ++R)
+                for (Integer C = 0; C < X->ColCount(); ++C)
+                    if (!X->Cells(C, R).empty())
+                        T.insert(X->Cells(C, R));
+            return T;
+        };
+        const Integer Cols = X->ColCount();
         U->Undo();
-        std::multiset<std::string> After;
-        for (Integer R = 0; R < X->RowCount(); ++R)
-            for (Integer C = 0; C < X->ColCount(); ++C)
-                if (!X->Cells(C, R).empty())
-                    After.insert(X->Cells(C, R));
-        EXPECT_EQ(After, Before);
+        EXPECT_EQ(Texts(), Before);
+        // Redo opens the column again with the pasted texts; undo takes it away again.
+        U->Redo();
+        std::multiset<std::string> Pasted = Before;
+        Pasted.insert({"pa", "pb"});
+        Pasted.erase(Pasted.find("h3.1"));
+        EXPECT_EQ(Texts(), Pasted);
+        EXPECT_EQ(X->ColCount(), Cols);
+        U->Undo();
+        EXPECT_EQ(Texts(), Before);
         X->Free();
         U->Free();
     }
