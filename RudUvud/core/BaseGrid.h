@@ -320,10 +320,11 @@ public:
     {
         (void)ACol, (void)ARealRow, (void)Look;
     }
-    // Rows (display row and key each, ascending) and columns a paste or a drop opened: removed
-    // again (the column count back to Cols) or, with Open, opened again at their display rows
-    // with their keys (the column count up to Cols). The base grid does neither.
-    virtual void UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows, Integer Cols, bool Open)
+    // Rows (display row and key each, ascending) and columns (display column and key each,
+    // ascending) a paste or a drop opened: removed again, found by their keys, or, with Open,
+    // opened again at their display rows and columns with their keys. The base grid does neither.
+    virtual void UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows,
+                            const std::vector<std::pair<Integer, Integer>>& Cols, bool Open)
     {
         (void)Rows, (void)Cols, (void)Open;
     }

@@ -194,16 +194,16 @@ void TRudUvudUndoRedo::RegisterImage(TBaseGrid* AGrid, std::shared_ptr<const TUn
 }
 
 void TRudUvudUndoRedo::RegisterOpened(TBaseGrid* AGrid, std::vector<std::pair<Integer, Integer>> Rows,
-                                      Integer ColsBefore, Integer ColsAfter)
+                                      std::vector<std::pair<Integer, Integer>> Cols)
 {
-    if (!AGrid || (Rows.empty() && ColsBefore == ColsAfter))
+    if (!AGrid || (Rows.empty() && Cols.empty()))
         return;
     if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
         DropOldest();
     TUndoRedoItem* I = AddItem();
     I->SetCol(-1);
     I->SetRow(-1);
-    I->SetOpened(std::move(Rows), ColsBefore, ColsAfter);
+    I->SetOpened(std::move(Rows), std::move(Cols));
     if (AGrid != FGrid) {
         I->SetGrid(AGrid);
         AGrid->FreeNotification(this);
@@ -359,7 +359,7 @@ Integer TRudUvudUndoRedo::UndoItem(TUndoRedoItem* I)
 {
     if (I->Opened()) {
         if (TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid)
-            G->UndoOpened(I->OpenedRows(), I->ColsBefore(), false);
+            G->UndoOpened(I->OpenedRows(), I->OpenedCols(), false);
         return -1;
     }
     if (I->Image()) {
@@ -385,7 +385,7 @@ Integer TRudUvudUndoRedo::RedoItem(TUndoRedoItem* I)
 {
     if (I->Opened()) {
         if (TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid)
-            G->UndoOpened(I->OpenedRows(), I->ColsAfter(), true);
+            G->UndoOpened(I->OpenedRows(), I->OpenedCols(), true);
         return -1;
     }
     if (I->Image()) {

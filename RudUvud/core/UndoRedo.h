@@ -111,19 +111,19 @@ public:
         FValue = After;
     }
 
-    // Rows and columns a paste or a drop opened: the rows by (display row, key) as they stood after
-    // it, the column count before and after it. Undo removes those rows and columns after the rest
-    // of the step; redo opens them again (the rows with their keys) before the rest.
+    // Rows and columns a paste or a drop opened: the rows by (display row, key) and the columns by
+    // (display column, key) as they stood after it. Undo removes those rows and columns, found by
+    // their keys wherever they went since, after the rest of the step; redo opens them again (with
+    // their keys) before the rest.
     bool Opened() const { return FOpened; }
     const std::vector<std::pair<Integer, Integer>>& OpenedRows() const { return FOpenedRows; }
-    Integer ColsBefore() const { return FColsBefore; }
-    Integer ColsAfter() const { return FColsAfter; }
-    void SetOpened(std::vector<std::pair<Integer, Integer>> Rows, Integer ColsBefore, Integer ColsAfter)
+    const std::vector<std::pair<Integer, Integer>>& OpenedCols() const { return FOpenedCols; }
+    void SetOpened(std::vector<std::pair<Integer, Integer>> Rows,
+                   std::vector<std::pair<Integer, Integer>> Cols)
     {
         FOpened = true;
         FOpenedRows = std::move(Rows);
-        FColsBefore = ColsBefore;
-        FColsAfter = ColsAfter;
+        FOpenedCols = std::move(Cols);
     }
     // The whole grid before the change in ImageBefore() and after it in ImageAfter() (a file a drop
     // loaded), instead of a cell.
@@ -155,8 +155,7 @@ private:
     bool FLook = false;
     std::shared_ptr<const TUndoGridImage> FImageBefore, FImageAfter;
     bool FOpened = false;
-    std::vector<std::pair<Integer, Integer>> FOpenedRows;
-    Integer FColsBefore = 0, FColsAfter = 0;
+    std::vector<std::pair<Integer, Integer>> FOpenedRows, FOpenedCols;
 };
 
 class TUndoRedoCollection : public TCollection {
@@ -202,10 +201,10 @@ public:
     // down by the grid itself: undo gives it Before back, redo After.
     void RegisterImage(TBaseGrid* AGrid, std::shared_ptr<const TUndoGridImage> Before,
                        std::shared_ptr<const TUndoGridImage> After);
-    // A paste or drop of AGrid opened Rows (display row and key each, as they are now) and grew its
-    // columns from ColsBefore to ColsAfter (see TUndoRedoItem::Opened). Nothing when it opened none.
-    void RegisterOpened(TBaseGrid* AGrid, std::vector<std::pair<Integer, Integer>> Rows, Integer ColsBefore,
-                        Integer ColsAfter);
+    // A paste or drop of AGrid opened Rows (display row and key each, as they are now) and Cols
+    // (display column and key each) (see TUndoRedoItem::Opened). Nothing when it opened none.
+    void RegisterOpened(TBaseGrid* AGrid, std::vector<std::pair<Integer, Integer>> Rows,
+                        std::vector<std::pair<Integer, Integer>> Cols);
     // Display row ARow of AGrid, holding Texts (by real column), is about to be removed.
     void RegisterRowRemoval(TBaseGrid* AGrid, Integer ARow, std::vector<AnsiString> Texts);
     // Open and close a sequence: the changes between them are undone and redone as one step.

@@ -1010,12 +1010,15 @@ std::shared_ptr<TDidAririzEvar::TGridImage> TDidAririzEvar::TakeGridImage()
     const Integer Rows = TotalRowCount(), Cols = TotalColCount();
     const std::size_t W = static_cast<std::size_t>(Cols);
     I->Hidden.resize(static_cast<std::size_t>(Rows));
+    I->HideLevels.resize(static_cast<std::size_t>(Rows));
     I->Texts.assign(static_cast<std::size_t>(Rows), std::vector<AnsiString>(W));
     I->Looks.assign(static_cast<std::size_t>(Rows), std::vector<AnsiString>(W));
     I->Lent.assign(static_cast<std::size_t>(Rows), std::vector<std::shared_ptr<TCellGraphic>>(W));
     for (Integer R = 0; R < Rows; ++R) {
         const std::size_t Y = static_cast<std::size_t>(R);
-        I->Hidden[Y] = HiddenRow(R) != nullptr;
+        const TGridItem* H = HiddenRow(R);
+        I->Hidden[Y] = H != nullptr;
+        I->HideLevels[Y] = H ? H->Level : 0;
         for (Integer C = 0; C < Cols; ++C) {
             const std::size_t X = static_cast<std::size_t>(C);
             I->Texts[Y][X] = GetRealRowCell(C, R);
@@ -1042,7 +1045,8 @@ std::shared_ptr<TDidAririzEvar::TGridImage> TDidAririzEvar::TakeGridImage()
 
 void TDidAririzEvar::PutGridImage(const TGridImage& I)
 {
-    // Every row and column shown, real ones where they are shown; the image's size.
+    // Ungrouped, every row and column shown, real ones where they are shown; the image's size.
+    UnGroupBeforeReading();
     UnHideRowsAll();
     UnHideColumnsAll();
     const Integer Rows = static_cast<Integer>(I.Texts.size());
@@ -1080,12 +1084,27 @@ void TDidAririzEvar::PutGridImage(const TGridImage& I)
     for (Integer D = ColCount(); D-- > 0;)
         if (std::find(I.Shown.begin(), I.Shown.end(), RealColIndex(D)) == I.Shown.end())
             HideColumn(D);
-    std::vector<Integer> Hide;
+    // Each hidden row goes back to its own level: a contracted node's rows show again when the
+    // node is expanded, a filter's when the filter goes.
+    std::vector<Integer> Levels;
     for (Integer R = 0; R < Rows; ++R)
         if (I.Hidden[static_cast<std::size_t>(R)])
-            Hide.push_back(R);
-    if (!Hide.empty())
-        HideRowList(Hide);
+            Levels.push_back(I.HideLevels[static_cast<std::size_t>(R)]);
+    std::sort(Levels.begin(), Levels.end());
+    Levels.erase(std::unique(Levels.begin(), Levels.end()), Levels.end());
+    for (const Integer Level : Levels) {
+        std::vector<Integer> Hide;
+        for (Integer R = 0; R < Rows; ++R)
+            if (I.Hidden[static_cast<std::size_t>(R)] && I.HideLevels[static_cast<std::size_t>(R)] == Level &&
+                !IsHiddenRow(R))
+                Hide.push_back(DisplRowIndex(R));
+        HideRowsInLevel(Hide, Level);
+    }
+    if (I.GroupCol >= 0) {
+        Group(I.GroupCol);
+        for (const Integer C : I.SubGroups)
+            SubGroup(C);
+    }
     CellsChanged(TRect{0, 0, ColCount(), RowCount()});
     Invalidate();
 }

@@ -419,8 +419,15 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             ++Count;
             ++Cols;
             const bool LastField = F + 1 == L.Fields.size();
-            if (Col >= ColCount() && Nav.AllowClipboardColGrow)
+            // A field past the last data column opens a new one, before the fixed columns on the
+            // right: they stay the grid's last.
+            const Integer RightFixed = WholeWithFixed ? 0 : std::min(FixedRightCols(), ColCount());
+            if (Nav.AllowClipboardColGrow && RightFixed > 0) {
+                if (Col == ColCount() - RightFixed)
+                    InsertCols(TDisplCol(Col), 1);
+            } else if (Col >= ColCount() && Nav.AllowClipboardColGrow) {
                 SetColCount(Col + 1);
+            }
             bool Stored = false;
             // Fields beyond the grid's last row or column are dropped, not written where no
             // cell shows them. The fixed columns on the right and the footer rows take none
@@ -445,9 +452,16 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
         const bool More = I + 1 < Lines.size() && !Lines[I + 1].Remainder;
         if (More) {
             ++Row;
-            const Integer End = FooterRow ? RowCount() - 1 : RowCount();
-            if (Row >= End && Nav.AllowClipboardRowGrow)
+            // A line past the last data row opens a new one, before the footer rows: they stay
+            // the grid's last.
+            const Integer Footers = WholeWithFixed ? 0 : std::min(FixedFooters(), RowCount());
+            const Integer End = RowCount() - Footers - (FooterRow ? 1 : 0);
+            if (Nav.AllowClipboardRowGrow && Footers > 0) {
+                if (Row == End)
+                    InsertRows(TDisplRow(Row), 1);
+            } else if (Row >= End && Nav.AllowClipboardRowGrow) {
                 SetRowCount(RowCount() + 1);
+            }
         }
     }
     Stop.Dismiss();
@@ -491,10 +505,25 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
             }
             const TOpening Opening = WatchOpening();
             if (Nav.AllowClipboardRowGrow || Nav.AllowClipboardColGrow || Insert) {
-                if (Nav.AllowClipboardColGrow && ACol + P.ColCount >= ColCount())
-                    SetColCount(ACol + P.ColCount);
-                if (Nav.AllowClipboardRowGrow && ARow + P.RowCount >= RowCount())
-                    SetRowCount(ARow + P.RowCount);
+                // The grid grows before its fixed columns on the right and its footer rows, which
+                // stay its last.
+                const Integer Right = IncludeFixedCells() ? 0 : std::min(FixedRightCols(), ColCount());
+                const Integer Footers = IncludeFixedCells() ? 0 : std::min(FixedFooters(), RowCount());
+                const Integer DataCols = ColCount() - Right, DataRows = RowCount() - Footers;
+                if (Nav.AllowClipboardColGrow && ACol + P.ColCount > DataCols &&
+                    (Right == 0 || ACol < DataCols)) {
+                    if (Right > 0)
+                        InsertCols(TDisplCol(DataCols), ACol + P.ColCount - DataCols);
+                    else
+                        SetColCount(ACol + P.ColCount);
+                }
+                if (Nav.AllowClipboardRowGrow && ARow + P.RowCount > DataRows &&
+                    (Footers == 0 || ARow < DataRows)) {
+                    if (Footers > 0)
+                        InsertRows(TDisplRow(DataRows), ARow + P.RowCount - DataRows);
+                    else
+                        SetRowCount(ARow + P.RowCount);
+                }
                 Cols = ColCount();
                 Rows = RowCount();
                 if (Insert)

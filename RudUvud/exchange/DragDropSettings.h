@@ -100,6 +100,10 @@ public:
     // A drag enters: the accept switches are taken from the grid's DragDropSettings first, so
     // that a switch changed at run time counts.
     HRESULT DragEnter(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) override;
+    // A drag that offers files (a file manager's, which offers their paths as text besides) is
+    // a file drop alone while the grid accepts files: nothing else it offers lands, and the
+    // drag-over shows copy only for a file the drop would load.
+    HRESULT Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) override;
 
     // Tab- and line-separated text at the cell under Pt (inserted as rows with OleInsertRows);
     // the pasted area becomes the selection.
@@ -120,6 +124,8 @@ protected:
     TDidAririzEvar* FGrid;
 
 private:
+    // The entered drag offers files the grid accepts (FFileDrop), and they are files a drop loads.
+    bool FFileDrop = false, FFilesLoad = false;
     // Whether data of the formats may land on the cell (ACol, ARow).
     bool AreaAllows(Integer ACol, Integer ARow, bool Column) const;
     // Text, RTF or a URL put in the cell under Pt as it stands, after Ask allows it.

@@ -218,12 +218,12 @@ bool IsFarFixedCell(TDisplCell At);
 // lies inside the grid takes an arriving cell.
 bool TakesArrivingBlock(TDisplCell At, Integer Cols, Integer Rows, bool EntireRows, bool NoMerged);
 // What a paste or drop may open, written down before it changes the grid (only while an undo is
-// linked): the keys of the real rows and the column count. RegisterOpening then records in the
+// linked): the keys of the real rows and of the real columns. RegisterOpening then records in the
 // open undo step the rows and columns opened since (see TRudUvudUndoRedo::RegisterOpened).
 struct TOpening {
     bool Watching = false;
-    std::vector<Integer> Keys; // ascending
-    Integer Cols = 0;
+    std::vector<Integer> Keys;    // ascending
+    std::vector<Integer> ColKeys; // ascending
 };
 // Writes the cells of a parsed stream with their top left at the display cell At, whatever place
 // the stream says it was written from; only cells that TakesArrivingCell allows change, each text
@@ -251,12 +251,18 @@ struct TGridImage : TUndoGridImage {
     Integer FixedC = 0, FixedR = 0;
     std::vector<Integer> Shown;
     std::vector<char> Hidden;
+    // The hide level of each hidden row (a contracted node's, a filter's, a hand-hidden one's).
+    std::vector<Integer> HideLevels;
+    // The grouped column (-1: none) and the sub-grouped ones, oldest first, given back on top of
+    // the texts (which are the ungrouped grid's).
+    Integer GroupCol = -1;
+    std::vector<Integer> SubGroups;
     std::vector<std::vector<AnsiString>> Texts, Looks;
     std::vector<std::vector<std::shared_ptr<TCellGraphic>>> Lent;
 };
 std::shared_ptr<TGridImage> TakeGridImage();
-// Gives the grid the image back: its size, fixed cells, texts, looks and lent graphics, and its
-// hidden rows and columns (hidden again at one level).
+// Gives the grid the image back: its size, fixed cells, texts, looks and lent graphics, its
+// hidden rows (each at its own hide level) and columns, and its grouping.
 void PutGridImage(const TGridImage& Image);
 void UndoGridImage(const TUndoGridImage& Image) override;
 // A carried cell and the display cell it was written to.
@@ -302,7 +308,8 @@ virtual void RemoveRowsEx(Integer ARow, Integer RCount);
 virtual void InsertRows(Integer ARow, Integer ACount, bool UpdateControls = true);
 Integer UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts) override;
 void UndoRemoveRow(Integer Key) override;
-void UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows, Integer Cols, bool Open) override;
+void UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows,
+                const std::vector<std::pair<Integer, Integer>>& Cols, bool Open) override;
 TOpening WatchOpening();
 void RegisterOpening(const TOpening& Before);
 void UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge) override;

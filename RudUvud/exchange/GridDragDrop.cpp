@@ -173,11 +173,66 @@ void TGridDropSource::QueryDrag()
 
 // ---- TGridDropTarget: drag-over --------------------------------------------------------------------------
 
+namespace {
+
+// The files a grid loads from a drop: one .csv or .xls file, its kind told by its extension
+// ("a.csv.bak" is no CSV file, "b.xlsx" no xls file).
+bool LoadedFileKind(TStrings* Files, bool* Csv = nullptr)
+{
+    if (!Files || Files->Count() != 1)
+        return false;
+    const AnsiString Ext = UpperCase(ExtractFileExt(Files->Strings(0)));
+    if (Csv)
+        *Csv = Ext == ".CSV";
+    return Ext == ".CSV" || Ext == ".XLS";
+}
+
+// Whether a drag offers files (their names into List); false when it cannot be read.
+bool OffersFiles(IDataObject* Data, TStrings* List)
+{
+    try {
+        TEnumFormats Reader(Data);
+        if (!Reader.HasFile())
+            return false;
+        Reader.SomeFiles(List);
+        return true;
+    } catch (const EAssertionFailed&) {
+        return false;
+    }
+}
+
+} // namespace
+
 HRESULT TGridDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect)
 {
     if (FGrid)
         FGrid->DragDropLoaded();
-    return TDAEDropTarget::DragEnter(data, keyState, pt, effect);
+    FFileDrop = FFilesLoad = false;
+    if (FGrid && data && AllowFiles) {
+        TStringList Files;
+        FFileDrop = OffersFiles(data, &Files);
+        FFilesLoad = FFileDrop && LoadedFileKind(&Files);
+    }
+    const HRESULT Result = TDAEDropTarget::DragEnter(data, keyState, pt, effect);
+    if (FFileDrop && !FFilesLoad && effect)
+        *effect = DROPEFFECT_NONE;
+    return Result;
+}
+
+HRESULT TGridDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect)
+{
+    if (!FFileDrop)
+        return TDAEDropTarget::Drop(data, keyState, pt, effect);
+    FFileDrop = false;
+    // A file is only read: taken, it is answered as a copy, so that the program that offered it
+    // never deletes it; its path offered as text lands nowhere.
+    const DWORD Allowed = effect ? *effect : DROPEFFECT_NONE;
+    if (effect)
+        *effect = DROPEFFECT_NONE;
+    TStringList Files;
+    if (data && OffersFiles(data, &Files) && DropFiles(TPoint{pt.X, pt.Y}, &Files) && effect)
+        *effect = Allowed & DROPEFFECT_COPY;
+    return S_OK;
 }
 
 bool TGridDropTarget::AreaAllows(Integer ACol, Integer ARow, bool Column) const
@@ -219,7 +274,7 @@ void PlaceArrow(TArrowWindow* A, Integer X, Integer Y)
 void TGridDropTarget::DragMouseMove(TPoint Pt, bool& Allow, TDropFormats DropFormats)
 {
     TDAEDropTarget::DragMouseMove(Pt, Allow, DropFormats);
-    if (!FGrid) {
+    if (!FGrid || (FFileDrop && !FFilesLoad)) {
         Allow = false;
         return;
     }
@@ -491,9 +546,8 @@ bool TGridDropTarget::DropFiles(TPoint Pt, TStrings* Files)
         }
         if (!Allow)
             return false;
-        // The kind of file is its extension ("a.csv.bak" is no CSV file, "b.xlsx" no xls file).
-        const AnsiString Ext = UpperCase(ExtractFileExt(Name));
-        if (Ext != ".CSV" && Ext != ".XLS")
+        bool Csv = false;
+        if (!LoadedFileKind(Files, &Csv))
             return false;
         if (G->OnOleDrop)
             G->OnOleDrop(G, -1, -1, Name, Allow);
@@ -501,7 +555,7 @@ bool TGridDropTarget::DropFiles(TPoint Pt, TStrings* Files)
             return false;
         // A file lands through the checks of every drop: a load that would change a protected
         // cell is refused whole.
-        return G->LandFile(Name, Ext == ".CSV");
+        return G->LandFile(Name, Csv);
     });
 }
 
@@ -674,9 +728,14 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
 
 bool TDidAririzEvar::LandFile(const AnsiString& FileName, bool Csv)
 {
-    // The file's rows go to the grid's own rows: the grouping ends first, as for any file read.
+    // The file's rows go to the grid's own rows: the grouping ends first, as for any file read,
+    // and comes back with the grid when the load is refused or undone.
+    const Integer Grouped = GroupColumn();
+    const std::vector<Integer> SubGrouped = SubGroupColumns();
     UnGroupBeforeReading();
     const std::shared_ptr<TGridImage> Before = TakeGridImage();
+    Before->GroupCol = Grouped;
+    Before->SubGroups = SubGrouped;
     // The text of every protected cell, found again after the load by the keys undo keeps.
     struct TKept {
         Integer RowKey, ColKey;

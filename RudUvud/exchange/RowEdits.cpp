@@ -195,17 +195,30 @@ void TDidAririzEvar::UndoRemoveRow(Integer Key)
         RemoveRowsInternal(Shown, 1);
 }
 
-void TDidAririzEvar::UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows, Integer Cols, bool Open)
+void TDidAririzEvar::UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows,
+                                const std::vector<std::pair<Integer, Integer>>& Cols, bool Open)
 {
     if (!Open) {
         for (auto It = Rows.rbegin(); It != Rows.rend(); ++It)
             UndoRemoveRow(It->second);
-        if (ColCount() > Cols && Cols > FixedCols())
-            SetColCount(Cols);
+        // Each column goes where it is now: columns moved or inserted since keep their places and
+        // texts. A column that is hidden by now stays.
+        for (auto It = Cols.rbegin(); It != Cols.rend(); ++It) {
+            const Integer Real = UndoKeyCol(It->second);
+            if (Real < 0 || IsHiddenColumn(Real))
+                continue;
+            const Integer Shown = DisplColIndex(Real);
+            if (Shown >= FixedCols() && Shown < ColCount())
+                RemoveCols(TDisplCol(Shown), 1);
+        }
         return;
     }
-    if (ColCount() < Cols)
-        SetColCount(Cols);
+    for (const auto& [Col, Key] : Cols) {
+        const Integer C = std::clamp<Integer>(Col, 0, ColCount());
+        InsertCols(TDisplCol(C), 1);
+        if (C < ColCount())
+            FCore.Rows.RestoreColKey(TRealCol(RealColIndex(C)), Key);
+    }
     for (const auto& [Row, Key] : Rows) {
         // Where the rows were opened, above the fixed rows too.
         const Integer R = std::clamp<Integer>(Row, 0, RowCount());
@@ -221,12 +234,14 @@ TDidAririzEvar::TOpening TDidAririzEvar::WatchOpening()
     if (!UndoRedo())
         return O;
     O.Watching = true;
-    O.Cols = ColCount();
     const Integer Total = TotalRowCount();
     O.Keys.reserve(static_cast<std::size_t>(Total));
     for (Integer R = 0; R < Total; ++R)
         O.Keys.push_back(UndoRealRowKey(R));
     std::sort(O.Keys.begin(), O.Keys.end());
+    for (Integer C = 0; C < TotalColCount(); ++C)
+        O.ColKeys.push_back(UndoColKey(C));
+    std::sort(O.ColKeys.begin(), O.ColKeys.end());
     return O;
 }
 
@@ -235,14 +250,20 @@ void TDidAririzEvar::RegisterOpening(const TOpening& Before)
     TRudUvudUndoRedo* U = UndoRedo();
     if (!Before.Watching || !U)
         return;
-    std::vector<std::pair<Integer, Integer>> Rows;
+    std::vector<std::pair<Integer, Integer>> Rows, Cols;
     if (TotalRowCount() > static_cast<Integer>(Before.Keys.size()))
         for (Integer R = 0; R < RowCount(); ++R) {
             const Integer Key = UndoRowKey(R);
             if (!std::binary_search(Before.Keys.begin(), Before.Keys.end(), Key))
                 Rows.push_back({R, Key});
         }
-    U->RegisterOpened(this, std::move(Rows), Before.Cols, ColCount());
+    if (TotalColCount() > static_cast<Integer>(Before.ColKeys.size()))
+        for (Integer C = 0; C < ColCount(); ++C) {
+            const Integer Key = UndoColKey(RealColIndex(C));
+            if (!std::binary_search(Before.ColKeys.begin(), Before.ColKeys.end(), Key))
+                Cols.push_back({C, Key});
+        }
+    U->RegisterOpened(this, std::move(Rows), std::move(Cols));
 }
 
 void TDidAririzEvar::UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge)

@@ -19,8 +19,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -890,3 +892,107 @@ TEST_F(ClipboardTest, UndoAfterAPasteGivesBackCellPropertiesAndGraphics)
 }
 
 } // namespace
+
+// Undo of a paste that grew the grid's columns takes away the columns it grew, wherever they went
+// since: a user's column that stands last by then keeps its texts. Each case pastes two fields
+// past the last column of a 4 x 4 grid (growing it to 5 columns), changes the columns' order or
+// number, and undoes the paste: every text the grid held before the paste is still in it, and the
+// pasted texts are gone.
+TEST_F(ClipboardTest, UndoOfGrownColumnsKeepsTheUsersColumns)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TRecordingGrid*)> Change;
+    };
+    const TCase Cases[] = {
+        {"the grown column moved to the front", [](TRecordingGrid* X) { X->MoveColumn(4, 1); }},
+        {"a column moved behind the grown one", [](TRecordingGrid* X) { X->MoveColumn(1, 4); }},
+        {"a column inserted before the grown one", [](TRecordingGrid* X) { X->InsertCols(1, 1); }},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TRecordingGrid* X = NewGrid(420);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        X->SetUndoRedo(U);
+        X->SetColCount(4);
+        X->SetRowCount(4);
+        std::multiset<std::string> Before;
+        for (Integer R = 0; R < 4; ++R)
+            for (Integer C = 0; C < 4; ++C) {
+                const std::string T = "h" + std::to_string(C) + "." + std::to_string(R);
+                X->SetCells(C, R, T);
+                Before.insert(T);
+            }
+        X->Navigation()->AllowClipboardColGrow = true;
+        Clipboard()->SetAsText("pa\tpb");
+        X->SetSelection(TGridRect{3, 1, 3, 1});
+        X->PasteSelectionFromClipboard();
+        ASSERT_EQ(X->ColCount(), 5);
+        ASSERT_EQ(X->Cells(4, 1), "pb");
+        K.Change(X);
+        const auto Texts = [X] {
+            std::multiset<std::string> T;
+            for (Integer R = 0; R < X->RowCount(); ++R)
+                for (Integer C = 0; C < X->ColCount(); ++C)
+                    if (!X->Cells(C, R).empty())
+                        T.insert(X->Cells(C, R));
+            return T;
+        };
+        const Integer Cols = X->ColCount();
+        U->Undo();
+        EXPECT_EQ(Texts(), Before);
+        // Redo opens the column again with the pasted texts; undo takes it away again.
+        U->Redo();
+        std::multiset<std::string> Pasted = Before;
+        Pasted.insert({"pa", "pb"});
+        Pasted.erase(Pasted.find("h3.1"));
+        EXPECT_EQ(Texts(), Pasted);
+        EXPECT_EQ(X->ColCount(), Cols);
+        U->Undo();
+        EXPECT_EQ(Texts(), Before);
+        X->Free();
+        U->Free();
+    }
+}
+
+// A paste that grows the grid past its footer row or its right fixed column keeps them the grid's
+// last row and column: the footer's and the fixed column's texts stay in them, and no row or
+// column of the user's data becomes the footer or the fixed column.
+TEST_F(ClipboardTest, AGrowingPasteKeepsTheFooterAndTheRightFixedColumnLast)
+{
+    struct TCase {
+        const char* Name;
+        bool Footer; // else a right fixed column
+        const char* Text;
+    };
+    const TCase Cases[] = {
+        {"a footer row, the paste growing the rows", true, "a\r\nb\r\nc\r\nd"},
+        {"a right fixed column, the paste growing the columns", false, "a\tb\tc\td"},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TRecordingGrid* X = NewGrid(420);
+        X->SetColCount(5);
+        X->SetRowCount(5);
+        for (Integer R = 0; R < 5; ++R)
+            for (Integer C = 0; C < 5; ++C)
+                X->SetCells(C, R, "h" + std::to_string(C) + "." + std::to_string(R));
+        if (K.Footer)
+            X->SetFixedFooters(1);
+        else
+            X->SetFixedRightCols(1);
+        X->Navigation()->AllowClipboardColGrow = true;
+        X->Navigation()->AllowClipboardRowGrow = true;
+        Clipboard()->SetAsText(K.Text);
+        X->SetSelection(TGridRect{2, 2, 2, 2});
+        X->PasteSelectionFromClipboard();
+        std::vector<std::string> Got, Want;
+        for (Integer I = 0; I < 5; ++I) {
+            Want.push_back(K.Footer ? "h" + std::to_string(I) + ".4" : "h4." + std::to_string(I));
+            Got.push_back(K.Footer ? X->Cells(I, X->RowCount() - 1) : X->Cells(X->ColCount() - 1, I));
+        }
+        EXPECT_EQ(Got, Want) << "the fixed texts left the last " << (K.Footer ? "row" : "column") << " of "
+                             << X->ColCount() << " x " << X->RowCount();
+        X->Free();
+    }
+}

@@ -43,6 +43,9 @@ struct TCase {
     Integer HiddenCol = -1;
     std::vector<TPoint> ReadOnly; // (column, row) before hiding
     std::vector<std::vector<std::string>> File;
+    Integer NodeRow = -1, NodeSpan = 0; // a contracted node over rows NodeRow .. NodeRow + NodeSpan - 1
+    bool PathAsText = false;            // the drag offers the file's path as text too
+    Integer Offer = 0;                  // 0: the file; 1: it twice; 2: a file of another kind (no drop lands)
 
     std::string Describe() const
     {
@@ -55,6 +58,12 @@ struct TCase {
             S << ", column " << HiddenCol << " hidden";
         for (const TPoint& P : ReadOnly)
             S << ", read-only " << P.X << "," << P.Y;
+        if (NodeRow >= 0)
+            S << ", node of " << NodeSpan << " rows at row " << NodeRow << " contracted";
+        if (PathAsText)
+            S << ", its path offered as text";
+        if (Offer != 0)
+            S << (Offer == 1 ? ", offered twice" : ", offered as a .txt file");
         return S.str();
     }
 };
@@ -94,6 +103,12 @@ protected:
             K.HiddenCol = 1 + Pick(K.Cols - 1);
         for (Integer N = Pick(3); N > 0; --N)
             K.ReadOnly.push_back(TPoint{Pick(K.Cols), Pick(K.Rows)});
+        if (K.Rows >= 4 && Pick(3) == 0) {
+            K.NodeRow = 1 + Pick(K.Rows - 3);
+            K.NodeSpan = 2 + Pick(std::min<Integer>(3, K.Rows - K.NodeRow - 1));
+        }
+        K.PathAsText = Pick(2) == 0;
+        K.Offer = Pick(6) == 0 ? 1 + Pick(2) : 0;
         // The file: lines and fields, each the text of the cell it would go to (so that protected
         // cells often keep theirs) or a new one.
         const Integer Lines = 1 + Pick(K.Rows + 2), Fields = 1 + Pick(K.Cols + 1);
@@ -134,6 +149,10 @@ protected:
                 Can = false;
         };
         G->SetIncludeFixedCells(K.IncludeFixed);
+        if (K.NodeRow >= 0) {
+            G->AddNode(K.NodeRow, K.NodeSpan);
+            G->ContractNode(K.NodeRow);
+        }
         std::vector<Integer> Hide = K.HiddenRows;
         std::sort(Hide.rbegin(), Hide.rend());
         Hide.erase(std::unique(Hide.begin(), Hide.end()), Hide.end());
@@ -175,7 +194,7 @@ protected:
     }
 
     // The grid as its user has it: size, fixed cells, hidden columns, and every real row (hidden
-    // ones marked) with the texts of every real column.
+    // ones marked with their hide level) with the texts of every real column.
     static std::string Contents(TDidAririzEvar* G)
     {
         std::ostringstream S;
@@ -186,7 +205,10 @@ protected:
             S << " " << G->RealColIndex(D);
         S << "\n";
         for (Integer R = 0; R < G->TotalRowCount(); ++R) {
-            S << (G->HiddenRow(R) ? "hidden:" : "shown:");
+            if (const TGridItem* H = G->HiddenRow(R))
+                S << "hidden at " << H->Level << ":";
+            else
+                S << "shown:";
             for (Integer C = 0; C < Total; ++C)
                 S << " " << std::string(G->GetRealRowCell(C, R));
             S << "\n";
@@ -266,7 +288,7 @@ protected:
             U->Free();
         });
         // The read-only flags are set before hiding: the rows they name are real rows there.
-        const bool Refused = ChangesProtected(Twin, K, [&] {
+        const bool Protected = ChangesProtected(Twin, K, [&] {
             if (K.Xls)
                 Twin->LoadFromXLS(Name);
             else
@@ -284,8 +306,19 @@ protected:
                 Out << "the load shows real column " << Twin->RealColIndex(D) << " past the grid's end\n";
 
         OlePtr<IDataObject> D(CreateDataObject());
-        const auto Block = dragtest::FileList({Name});
+        std::string Offered = Name;
+        if (K.Offer == 2) {
+            Offered = Name + ".txt";
+            std::ofstream(Offered) << "a,b\n";
+        }
+        const auto Block = dragtest::FileList(K.Offer == 1 ? std::vector<std::string>{Name, Name}
+                                                           : std::vector<std::string>{Offered});
         SetDataBytes(D.get(), CF_HDROP, Block.data(), Block.size());
+        // A file manager offers the path as text besides: it lands nowhere.
+        if (K.PathAsText)
+            SetDataBytes(D.get(), CF_TEXT, Offered.c_str(), Offered.size() + 1);
+        // Files the grid does not load are no drop: it leaves the grid as it was.
+        const bool Refused = Protected || K.Offer != 0;
         const TPoint P = dragtest::CellPoint(G, G->ColCount() - 1, G->RowCount() - 1);
         // The drag-over shows what the drop answers: a file is taken as a copy.
         {
@@ -294,8 +327,8 @@ protected:
             T->DragEnter(D.get(), MK_LBUTTON, POINTL{P.X, P.Y}, &Ef);
             Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
             T->DragOver(MK_LBUTTON, POINTL{P.X, P.Y}, &Ef);
-            if (Ef != DROPEFFECT_COPY)
-                Out << "the drag-over of a file shows " << Ef << ", expected copy\n";
+            if (Ef != (K.Offer != 0 ? DWORD(DROPEFFECT_NONE) : DWORD(DROPEFFECT_COPY)))
+                Out << "the drag-over of the files shows " << Ef << "\n";
             T->DragLeave();
         }
         const DWORD Effect = dragtest::DropFromOutside(G, D.get(), P, MK_LBUTTON);
@@ -322,7 +355,7 @@ protected:
             Out << "error: " << Errors.front() << "\n";
             Errors.clear();
         }
-        Refusals += Refused;
+        Refusals += Protected;
         const std::string Found = Out.str();
         return Found.empty() ? Found
                              : K.Describe() + (Refused ? " (must be refused)\n" : " (must land)\n") + Found;
@@ -349,6 +382,61 @@ TEST_F(FileDrop, LandsAsTheLoadOrIsRefusedAndUndoGivesTheGridBack)
     if (Failed == 0) {
         EXPECT_GT(Refusals, Cases / 10);
         EXPECT_LT(Refusals, Cases - Cases / 4);
+    }
+}
+
+} // namespace filedroptest
+
+namespace filedroptest {
+
+// A file dropped on a grid with a contracted outline node, and undone: the grid is as it was, so
+// expanding or contracting the node afterwards shows and hides the same rows as in a twin grid
+// the file never touched.
+TEST_F(FileDrop, UndoKeepsAContractedNodeWorking)
+{
+    const std::string Name = Folder.File("nodes.csv");
+    std::ofstream(Name) << "a,b\nc,d\ne,f\n";
+    struct TCase {
+        const char* Name;
+        Integer HiddenRow; // -1: none
+        bool ExpandAll;
+    };
+    const TCase Cases[] = {
+        {"the node expanded", -1, false},
+        {"every node expanded", -1, true},
+        {"the node expanded, a row hidden below it", 5, false},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        dragtest::TMoveGrid* Grids[2] = {};
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        for (auto*& G : Grids) {
+            G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 8, "t");
+            G->AddNode(1, 3);
+            G->ContractNode(1);
+            if (K.HiddenRow >= 0)
+                G->HideRow(K.HiddenRow);
+        }
+        dragtest::TMoveGrid* G = Grids[0];
+        G->SetUndoRedo(U);
+        uitest::PumpUntilIdle();
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto Block = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, Block.data(), Block.size());
+        ASSERT_EQ(dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 1, 1), MK_LBUTTON),
+                  DWORD(DROPEFFECT_COPY));
+        U->Undo();
+        EXPECT_EQ(Contents(G), Contents(Grids[1])) << "after undo";
+        for (auto* X : Grids) {
+            if (K.ExpandAll)
+                X->ExpandAll();
+            else
+                X->ExpandNode(1);
+        }
+        EXPECT_EQ(Contents(G), Contents(Grids[1])) << "expanded";
+        for (auto* X : Grids)
+            X->Free();
+        U->Free();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "RudUvud/tests/DragTestSupport.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/exchange/ImportLimits.h"
 #include "platform/forms/Clipbrd.h"
@@ -476,6 +477,34 @@ TEST_F(OleDrop, FilesOneCsvOrXlsLoadsSeveralAreIgnored)
     EXPECT_EQ(AllCells(B), Loaded);
 }
 
+// The drag-over of files shows what their drop answers: copy over a grid that loads the file,
+// no effect for files the grid never loads (more than one, or one of another kind), so that the
+// pointer does not promise a drop that then does nothing.
+TEST_F(OleDrop, TheDragOverOfFilesShowsWhatTheirDropAnswers)
+{
+    static const uitest::TempFolder Folder("ole-drop-over");
+    const std::string Csv = Folder.File("guests.csv"), Txt = Folder.File("notes.txt");
+    std::ofstream(Csv) << "Name,Prize\nAnn,Kettle\n";
+    std::ofstream(Txt) << "notes\n";
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Files;
+    };
+    const TCase Cases[] = {
+        {"one CSV file", {Csv}},
+        {"two CSV files", {Csv, Csv}},
+        {"a text file", {Txt}},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto D = Object({{CF_HDROP, FileList(K.Files)}});
+        const TPoint P = CellPoint(B, 2, 3);
+        const DWORD Shown = Over(B, D.get(), P);
+        TargetOf(B)->DragLeave();
+        EXPECT_EQ(Shown, DropAt(B, D.get(), P));
+    }
+}
+
 // A file dropped by another program (a file manager offering copy and move) is only read: the
 // grid loads its rows and the file stays the other program's. The drop answers copy, so that the
 // program that offered it never deletes the file it let go as moved.
@@ -497,6 +526,60 @@ TEST_F(OleDrop, ALoadedFileIsTakenAsACopy)
         const DWORD Effect = DropAt(B, One.get(), CellPoint(B, 2, 3), K.Keys);
         ASSERT_EQ(B->Cells(1, 1), "Kettle") << "the file was loaded";
         EXPECT_EQ(Effect, DWORD(DROPEFFECT_COPY));
+    }
+}
+
+// A file manager on this desktop offers a dragged file as a file and as its path in plain text.
+// Such a drop never answers move (the file manager would delete the file it was told was moved),
+// whether the file lands, its load is refused, or it is no file the grid loads. A CSV file is the
+// drop's one payload: its path is not written into a cell besides, a refused load leaves the grid
+// as it was, and undo after a load that landed gives back the grid as it was in one step.
+TEST_F(OleDrop, AFileOfferedWithItsPathAsTextIsTakenOnlyAsAFile)
+{
+    static const uitest::TempFolder Folder("ole-drop-path");
+    const std::string Csv = Folder.File("guests.csv"), Txt = Folder.File("notes.txt");
+    std::ofstream(Csv) << "Name,Prize\nAnn,Kettle\n";
+    std::ofstream(Txt) << "some notes\n";
+    struct TCase {
+        const char* Name;
+        std::string File;
+        bool ReadOnly; // a read-only cell the load would write over: the load is refused
+        bool Lands;
+        bool Loads; // a file the grid loads
+    };
+    const TCase Cases[] = {
+        {"a CSV file that lands", Csv, false, true, true},
+        {"a CSV file whose load is refused", Csv, true, false, true},
+        {"a file the grid does not load", Txt, false, false, false},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDropGrid* G = NewGrid(400);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                G->SetCells(C, R, "g" + std::to_string(C) + "_" + std::to_string(R));
+        G->SetReadOnly(1, 1, K.ReadOnly);
+        const auto Before = AllCells(G);
+        auto D = Object({{CF_TEXT, Bytes(K.File)}, {CF_HDROP, FileList({K.File})}});
+        const DWORD Effect = DropAt(G, D.get(), CellPoint(G, 2, 3));
+        EXPECT_NE(Effect & DROPEFFECT_MOVE, DWORD(DROPEFFECT_MOVE)) << "answered " << Effect;
+        if (!K.Loads) {
+            G->Free();
+            U->Free();
+            continue;
+        }
+        for (const auto& Col : AllCells(G))
+            for (const std::string& T : Col)
+                EXPECT_EQ(T.find(K.File), std::string::npos) << "the file's path is in a cell";
+        if (K.Lands) {
+            EXPECT_EQ(G->Cells(1, 1), "Kettle");
+            U->Undo();
+        }
+        EXPECT_EQ(AllCells(G), Before);
+        G->Free();
+        U->Free();
     }
 }
 
@@ -574,6 +657,47 @@ TEST_F(OleDrop, ADroppedFileOnAGroupedGridLandsAsOnTheGridUngrouped)
     }
     EXPECT_EQ(Landed[1], Landed[0]);
     EXPECT_EQ(B->Cells(1, 1), "Kettle") << "the file was loaded";
+}
+
+// A CSV file dropped on a grouped grid whose load is refused (it would write over a read-only
+// cell) leaves the grid as it was, grouped; one that lands is one undo step, after which the grid
+// is again as it was, grouped, with every row grouping made.
+TEST_F(OleDrop, AFileDropOnAGroupedGridThatIsRefusedOrUndoneLeavesItGrouped)
+{
+    static const uitest::TempFolder Folder("ole-drop-grouped-back");
+    const std::string Csv = Folder.File("guests.csv");
+    std::ofstream(Csv) << "Name,Prize\nAnn,Kettle\n";
+    struct TCase {
+        const char* Name;
+        bool ReadOnly; // refused
+    };
+    for (const TCase& K : {TCase{"refused", true}, TCase{"landed and undone", false}}) {
+        SCOPED_TRACE(K.Name);
+        TDropGrid* G = NewGrid(400);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        for (Integer R = 0; R < 12; ++R)
+            for (Integer C = 0; C < 6; ++C)
+                G->SetCells(C, R, "g" + std::to_string(C) + "_" + std::to_string(R % 3));
+        G->SetReadOnly(1, 5, K.ReadOnly);
+        G->SortSettings()->AutoSortForGrouping = false;
+        G->Group(2);
+        const Integer Rows = G->RowCount();
+        const auto Before = AllCells(G);
+        auto One = Object({{CF_HDROP, FileList({Csv})}});
+        const DWORD Effect = DropAt(G, One.get(), CellPoint(G, 2, 3));
+        if (K.ReadOnly) {
+            EXPECT_EQ(Effect, DWORD(DROPEFFECT_NONE));
+        } else {
+            ASSERT_EQ(G->Cells(1, 1), "Kettle") << "the file was loaded";
+            U->Undo();
+        }
+        EXPECT_EQ(G->GroupColumn(), 2) << "the grid is no longer grouped";
+        EXPECT_EQ(G->RowCount(), Rows);
+        EXPECT_EQ(AllCells(G), Before);
+        G->Free();
+        U->Free();
+    }
 }
 
 TEST_F(OleDrop, CellStreamTravelsBetweenGrids)
