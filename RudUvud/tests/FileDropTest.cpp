@@ -19,6 +19,7 @@
 
 #include "RudUvud/core/CellGraphic.h"
 #include "RudUvud/core/UndoRedo.h"
+#include "platform/forms/Clipbrd.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -349,6 +350,60 @@ TEST_F(FileDrop, LandsAsTheLoadOrIsRefusedAndUndoGivesTheGridBack)
     if (Failed == 0) {
         EXPECT_GT(Refusals, Cases / 10);
         EXPECT_LT(Refusals, Cases - Cases / 4);
+    }
+}
+
+} // namespace filedroptest
+namespace filedroptest {
+
+// Undo goes back past a file drop to the steps before it: a paste into a row or column the file
+// leaves out (taken away by the load, given back by undoing the drop) is undone too, so two undos
+// give back the grid as it was before the paste. The grid has a hidden row (CSV) or a hidden column
+// (xls), so the load takes the rows or columns it leaves out away.
+TEST_F(FileDrop, UndoPastAFileDropReachesTheStepsBeforeIt)
+{
+    struct TCase {
+        const char* Name;
+        bool Xls;
+        TPoint Paste; // display cell
+    };
+    const TCase Cases[] = {
+        {"csv file, paste in a row the file leaves out", false, {2, 4}},
+        {"xls file, paste in a column the sheet leaves out", true, {3, 2}},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 6, "t");
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        if (K.Xls)
+            G->HideColumn(1);
+        else
+            G->HideRow(1);
+        uitest::PumpUntilIdle();
+        const std::string Was = Contents(G);
+        Clipboard()->SetAsText("pasted");
+        G->SetSelection(TGridRect{K.Paste.X, K.Paste.Y, K.Paste.X, K.Paste.Y});
+        G->PasteSelectionFromClipboard();
+        ASSERT_NE(Contents(G), Was) << "the paste landed";
+        // Two lines of two fields.
+        const std::string Name = Folder.File(K.Xls ? "narrow.xls" : "short.csv");
+        std::ofstream(Name) << "a,b\nc,d\n";
+        Log->Used = VarArrayCreate({1, 2, 1, 2}, varVariant);
+        for (Integer L = 0; L < 2; ++L)
+            for (Integer F = 0; F < 2; ++F)
+                Log->Used.PutElement({L + 1, F + 1}, Variant(AnsiString(1, char('a' + L * 2 + F))));
+        Log->UsedRange = "$A$1:$B$2";
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto Block = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, Block.data(), Block.size());
+        ASSERT_EQ(dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 1, 1), MK_LBUTTON),
+                  DWORD(DROPEFFECT_COPY));
+        U->Undo();
+        U->Undo();
+        EXPECT_EQ(Contents(G), Was);
+        G->Free();
+        U->Free();
     }
 }
 
