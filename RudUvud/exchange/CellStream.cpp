@@ -1013,6 +1013,10 @@ std::shared_ptr<TDidAririzEvar::TGridImage> TDidAririzEvar::TakeGridImage()
     I->Texts.assign(static_cast<std::size_t>(Rows), std::vector<AnsiString>(W));
     I->Looks.assign(static_cast<std::size_t>(Rows), std::vector<AnsiString>(W));
     I->Lent.assign(static_cast<std::size_t>(Rows), std::vector<std::shared_ptr<TCellGraphic>>(W));
+    for (Integer R = 0; R < Rows; ++R)
+        I->RowKeys.push_back(UndoRealRowKey(R));
+    for (Integer C = 0; C < Cols; ++C)
+        I->ColKeys.push_back(UndoColKey(C));
     for (Integer R = 0; R < Rows; ++R) {
         const std::size_t Y = static_cast<std::size_t>(R);
         I->Hidden[Y] = HiddenRow(R) != nullptr;
@@ -1086,6 +1090,7 @@ void TDidAririzEvar::PutGridImage(const TGridImage& I)
             Hide.push_back(R);
     if (!Hide.empty())
         HideRowList(Hide);
+    FCore.Rows.RestoreAllKeys(I.RowKeys, I.ColKeys);
     CellsChanged(TRect{0, 0, ColCount(), RowCount()});
     Invalidate();
 }

@@ -246,17 +246,19 @@ AnsiString RecordLook(TCellProperties* CP, TCellGraphic* G, TCellType Type);
 // The whole grid as its user has it, for a change of it as a whole that undo takes back: the
 // fixed cells, the shown columns' real columns, and for every real row (hidden ones marked) the
 // texts and looks of every real column, with the graphics the program lent to cells (AddBitmap
-// and the like: the look writes down only a cell's own graphic), which stay the program's.
+// and the like: the look writes down only a cell's own graphic), which stay the program's; and the
+// undo keys of every real row and column, which the rows and columns take back with the image.
 struct TGridImage : TUndoGridImage {
     Integer FixedC = 0, FixedR = 0;
     std::vector<Integer> Shown;
+    std::vector<Integer> RowKeys, ColKeys;
     std::vector<char> Hidden;
     std::vector<std::vector<AnsiString>> Texts, Looks;
     std::vector<std::vector<std::shared_ptr<TCellGraphic>>> Lent;
 };
 std::shared_ptr<TGridImage> TakeGridImage();
-// Gives the grid the image back: its size, fixed cells, texts, looks and lent graphics, and its
-// hidden rows and columns (hidden again at one level).
+// Gives the grid the image back: its size, fixed cells, texts, looks and lent graphics, its
+// hidden rows and columns (hidden again at one level), and its rows' and columns' undo keys.
 void PutGridImage(const TGridImage& Image);
 void UndoGridImage(const TUndoGridImage& Image) override;
 // A carried cell and the display cell it was written to.
