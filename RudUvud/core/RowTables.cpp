@@ -963,6 +963,21 @@ void TGridRowTables::RestoreColKey(TRealCol RealCol, Integer Key)
     FKeyColStale = true;
 }
 
+void TGridRowTables::RestoreAllKeys(const std::vector<Integer>& RowKeys, const std::vector<Integer>& ColKeys)
+{
+    FKeys = RowKeys;
+    for (Integer K : RowKeys)
+        FNextKey = std::max(FNextKey, K + 1);
+    // A key a row holds again is no longer one kept for a row cut at the end.
+    std::erase_if(FCutKeys,
+                  [&](Integer K) { return std::find(RowKeys.begin(), RowKeys.end(), K) != RowKeys.end(); });
+    FKeyRowStale = true;
+    FColKeys = ColKeys;
+    for (Integer K : ColKeys)
+        FNextColKey = std::max(FNextColKey, K + 1);
+    FKeyColStale = true;
+}
+
 void TGridRowTables::Renumbered(const std::vector<Integer>& NewIndex, bool MarksReal)
 {
     auto Map = [&](Integer I) {

@@ -385,6 +385,11 @@ public:
     // Real columns A and B exchanged their cells: the hidden rows' cells, the keys and every
     // registered table follow.
     void RealColumnsExchanged(TRealCol A, TRealCol B);
+    // The grid was given back as a whole (undo or redo of a change of it as a whole): real row R is
+    // again the row of RowKeys[R] and real column C the column of ColKeys[C] (-1: none yet), as
+    // they were when the grid was written down, so that the changes recorded before and after
+    // find their rows and columns. Keys not named are gone with their rows and columns.
+    void RestoreAllKeys(const std::vector<Integer>& RowKeys, const std::vector<Integer>& ColKeys);
 
     // The disjunct column marks, by display column. A hidden column takes its mark along and
     // brings it back when it is shown again.

@@ -1014,6 +1014,10 @@ std::shared_ptr<TDidAririzEvar::TGridImage> TDidAririzEvar::TakeGridImage()
     I->Texts.assign(static_cast<std::size_t>(Rows), std::vector<AnsiString>(W));
     I->Looks.assign(static_cast<std::size_t>(Rows), std::vector<AnsiString>(W));
     I->Lent.assign(static_cast<std::size_t>(Rows), std::vector<std::shared_ptr<TCellGraphic>>(W));
+    for (Integer R = 0; R < Rows; ++R)
+        I->RowKeys.push_back(UndoRealRowKey(R));
+    for (Integer C = 0; C < Cols; ++C)
+        I->ColKeys.push_back(UndoColKey(C));
     for (Integer R = 0; R < Rows; ++R) {
         const std::size_t Y = static_cast<std::size_t>(R);
         const TGridItem* H = HiddenRow(R);
@@ -1100,6 +1104,7 @@ void TDidAririzEvar::PutGridImage(const TGridImage& I)
                 Hide.push_back(DisplRowIndex(R));
         HideRowsInLevel(Hide, Level);
     }
+    FCore.Rows.RestoreAllKeys(I.RowKeys, I.ColKeys);
     if (I.GroupCol >= 0) {
         Group(I.GroupCol);
         for (const Integer C : I.SubGroups)

@@ -246,10 +246,12 @@ AnsiString RecordLook(TCellProperties* CP, TCellGraphic* G, TCellType Type);
 // The whole grid as its user has it, for a change of it as a whole that undo takes back: the
 // fixed cells, the shown columns' real columns, and for every real row (hidden ones marked) the
 // texts and looks of every real column, with the graphics the program lent to cells (AddBitmap
-// and the like: the look writes down only a cell's own graphic), which stay the program's.
+// and the like: the look writes down only a cell's own graphic), which stay the program's; and the
+// undo keys of every real row and column, which the rows and columns take back with the image.
 struct TGridImage : TUndoGridImage {
     Integer FixedC = 0, FixedR = 0;
     std::vector<Integer> Shown;
+    std::vector<Integer> RowKeys, ColKeys;
     std::vector<char> Hidden;
     // The hide level of each hidden row (a contracted node's, a filter's, a hand-hidden one's).
     std::vector<Integer> HideLevels;
@@ -262,7 +264,8 @@ struct TGridImage : TUndoGridImage {
 };
 std::shared_ptr<TGridImage> TakeGridImage();
 // Gives the grid the image back: its size, fixed cells, texts, looks and lent graphics, its
-// hidden rows (each at its own hide level) and columns, and its grouping.
+// hidden rows (each at its own hide level) and columns, its rows' and columns' undo keys and its
+// grouping.
 void PutGridImage(const TGridImage& Image);
 void UndoGridImage(const TUndoGridImage& Image) override;
 // A carried cell and the display cell it was written to.

@@ -19,6 +19,8 @@
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
 
+#include <libxml/encoding.h>
+#include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -37,27 +40,50 @@ bool IsUtf8Name(const AnsiString& Encoding)
     return SameText(Encoding, "UTF-8") || SameText(Encoding, "UTF8");
 }
 
-// Whether a document of ASCII text with character references may declare the encoding: UTF-8 or
-// an encoding of single bytes that agrees with ASCII (an encoding of wider code units, or one
-// whose bytes mean other letters, would make a reader read other characters or none).
+void Quiet(void*, const char*, ...) {}
+
+// Whether a document of ASCII text with character references may declare the encoding: UTF-8, or
+// a name written as the XML declaration allows that names an encoding the XML library decodes
+// with every ASCII character as its own byte. The decoder itself is asked, so a name of a familiar
+// shape that no encoding has (a family number never issued) is refused, as are encodings of wider
+// code units and those whose bytes mean other letters (a reader would read other characters or
+// none).
 bool IsAsciiCompatibleName(const AnsiString& Encoding)
 {
-    const AnsiString E = UpperCase(Encoding);
-    auto Numbered = [&E](const char* Prefix, int Lo, int Hi) {
-        const std::size_t N = std::strlen(Prefix);
-        if (E.size() <= N || E.compare(0, N, Prefix) != 0 || E.size() > N + 2)
+    auto Letter = [](char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); };
+    if (Encoding.empty() || !Letter(Encoding[0]))
+        return false;
+    for (char C : Encoding)
+        if (!Letter(C) && !(C >= '0' && C <= '9') && C != '.' && C != '_' && C != '-')
             return false;
-        int V = 0;
-        for (std::size_t I = N; I < E.size(); ++I) {
-            if (E[I] < '0' || E[I] > '9')
-                return false;
-            V = V * 10 + (E[I] - '0');
-        }
-        return V >= Lo && V <= Hi;
-    };
-    return IsUtf8Name(E) || E == "US-ASCII" || E == "ASCII" || E == "KOI8-R" || E == "KOI8-U" ||
-           Numbered("ISO-8859-", 1, 16) || Numbered("ISO8859-", 1, 16) || Numbered("LATIN", 1, 10) ||
-           Numbered("WINDOWS-125", 0, 8) || Numbered("CP125", 0, 8);
+    if (IsUtf8Name(Encoding))
+        return true;
+    xmlCharEncodingHandlerPtr Handler = xmlFindCharEncodingHandler(Encoding.c_str());
+    if (!Handler)
+        return false;
+    // What the writer puts in such a document: tab, line ends and the printable ASCII characters.
+    std::string Ascii = "\t\n\r";
+    for (char C = 0x20; C < 0x7F; ++C)
+        Ascii += C;
+    // A decoder that fails on these bytes says so through the library's error channel: the answer
+    // is the refusal, so the message is kept quiet.
+    const xmlGenericErrorFunc WasError = xmlGenericError;
+    void* const WasContext = xmlGenericErrorContext;
+    xmlSetGenericErrorFunc(nullptr, Quiet);
+    TScopeExit Loud([&] { xmlSetGenericErrorFunc(WasContext, WasError); });
+    xmlBufferPtr In = xmlBufferCreate(), Out = xmlBufferCreate();
+    bool Same = false;
+    if (In && Out &&
+        xmlBufferAdd(In, reinterpret_cast<const xmlChar*>(Ascii.data()), static_cast<int>(Ascii.size())) ==
+            0) {
+        const int N = xmlCharEncInFunc(Handler, Out, In);
+        Same = N >= 0 && static_cast<std::size_t>(xmlBufferLength(Out)) == Ascii.size() &&
+               std::memcmp(xmlBufferContent(Out), Ascii.data(), Ascii.size()) == 0;
+    }
+    xmlBufferFree(In);
+    xmlBufferFree(Out);
+    xmlCharEncCloseFunc(Handler);
+    return Same;
 }
 
 } // namespace
@@ -169,12 +195,8 @@ void TDidAririzEvar::SaveToXML(const AnsiString& FileName, const AnsiString& Lis
         CheckElementName(Tag, Utf8);
         Tags.push_back(Tag);
     }
-    AnsiString Encoding = XMLEncodingName();
-    for (char& C : Encoding)
-        if (C == '"' || C == '<' || C == '>' || C == '&' || static_cast<unsigned char>(C) < 0x20)
-            C = '_';
-
-    AnsiString Out = "<?xml version=\"1.0\" encoding=\"" + Encoding + "\" ?>\r\n";
+    // The name is one the declaration's grammar allows (checked above), written as it is.
+    AnsiString Out = "<?xml version=\"1.0\" encoding=\"" + XMLEncodingName() + "\" ?>\r\n";
     Out += "<" + ListName + ">\r\n";
     ExportNotification(esExportStart, R0);
     Integer Last = -1;

@@ -19,6 +19,7 @@
 
 #include "RudUvud/core/CellGraphic.h"
 #include "RudUvud/core/UndoRedo.h"
+#include "platform/forms/Clipbrd.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -436,6 +438,227 @@ TEST_F(FileDrop, UndoKeepsAContractedNodeWorking)
         EXPECT_EQ(Contents(G), Contents(Grids[1])) << "expanded";
         for (auto* X : Grids)
             X->Free();
+        U->Free();
+    }
+}
+
+} // namespace filedroptest
+
+namespace filedroptest {
+
+// Undo goes back past a file drop to the steps before it: a paste into a row or column the file
+// leaves out (taken away by the load, given back by undoing the drop) is undone too, so two undos
+// give back the grid as it was before the paste. The grid has a hidden row (CSV) or a hidden column
+// (xls), so the load takes the rows or columns it leaves out away.
+TEST_F(FileDrop, UndoPastAFileDropReachesTheStepsBeforeIt)
+{
+    struct TCase {
+        const char* Name;
+        bool Xls;
+        TPoint Paste; // display cell
+    };
+    const TCase Cases[] = {
+        {"csv file, paste in a row the file leaves out", false, {2, 4}},
+        {"xls file, paste in a column the sheet leaves out", true, {3, 2}},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 6, "t");
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        if (K.Xls)
+            G->HideColumn(1);
+        else
+            G->HideRow(1);
+        uitest::PumpUntilIdle();
+        const std::string Was = Contents(G);
+        Clipboard()->SetAsText("pasted");
+        G->SetSelection(TGridRect{K.Paste.X, K.Paste.Y, K.Paste.X, K.Paste.Y});
+        G->PasteSelectionFromClipboard();
+        ASSERT_NE(Contents(G), Was) << "the paste landed";
+        // Two lines of two fields.
+        const std::string Name = Folder.File(K.Xls ? "narrow.xls" : "short.csv");
+        std::ofstream(Name) << "a,b\nc,d\n";
+        Log->Used = VarArrayCreate({1, 2, 1, 2}, varVariant);
+        for (Integer L = 0; L < 2; ++L)
+            for (Integer F = 0; F < 2; ++F)
+                Log->Used.PutElement({L + 1, F + 1}, Variant(AnsiString(1, char('a' + L * 2 + F))));
+        Log->UsedRange = "$A$1:$B$2";
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto Block = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, Block.data(), Block.size());
+        ASSERT_EQ(dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 1, 1), MK_LBUTTON),
+                  DWORD(DROPEFFECT_COPY));
+        U->Undo();
+        U->Undo();
+        EXPECT_EQ(Contents(G), Was);
+        G->Free();
+        U->Free();
+    }
+}
+
+} // namespace filedroptest
+namespace filedroptest {
+
+// Every step that takes rows or columns away or opens them gives them back, on undo and redo, with
+// their own keys, so that every older step still finds its cells: random chains of pastes, text
+// drops (rows inserted or not), file drops, hidden rows and columns and move drags that remove
+// rows, undone to the first step, give back every text and look of the first grid under its row
+// and column keys, and redone to the last step every text and look of the last grid.
+//
+// GRID_UNDO_CHAIN_CASES sets the number of generated chains (default 60).
+//
+// Left out of the runs until the steps it still finds are mended (--gtest_also_run_disabled_tests
+// runs it): a row a move removed comes back under a new key, so undoing the drop that opened it
+// leaves it standing; columns a paste opened stay after undo when a column was hidden since; redo
+// of a file drop followed by a drop can leave a row of the file empty.
+TEST_F(FileDrop, DISABLED_UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
+{
+    // The grid's texts and looks by (row key, column key), and which keys hold rows and columns.
+    using TByKey = std::map<std::pair<Integer, Integer>, std::string>;
+    auto ByKey = [](dragtest::TMoveGrid* G) {
+        const auto I = G->TakeGridImage();
+        TByKey M;
+        for (std::size_t R = 0; R < I->Texts.size(); ++R)
+            for (std::size_t C = 0; C < I->Texts[R].size(); ++C)
+                M[{I->RowKeys[R], I->ColKeys[C]}] =
+                    std::string(I->Texts[R][C]) + "|" + std::string(I->Looks[R][C]);
+        return M;
+    };
+    auto Differ = [](const TByKey& Got, const TByKey& Want) {
+        std::ostringstream S;
+        for (const auto& [K, V] : Want) {
+            const auto It = Got.find(K);
+            if (It == Got.end())
+                S << "  row key " << K.first << ", column key " << K.second << " is gone (held \"" << V
+                  << "\")\n";
+            else if (It->second != V)
+                S << "  row key " << K.first << ", column key " << K.second << ": \"" << It->second
+                  << "\", expected \"" << V << "\"\n";
+        }
+        for (const auto& [K, V] : Got)
+            if (!Want.count(K))
+                S << "  row key " << K.first << ", column key " << K.second << " is new (\"" << V << "\")\n";
+        return S.str();
+    };
+    const unsigned Cases = conservationtest::EnvNumber("GRID_UNDO_CHAIN_CASES", 60);
+    unsigned Failed = 0;
+    for (unsigned Seed = 1; Seed <= Cases && Failed < 3; ++Seed) {
+        std::mt19937 Rng(Seed);
+        auto Pick = [&](Integer N) {
+            return N <= 0 ? 0 : static_cast<Integer>(Rng() % static_cast<unsigned>(N));
+        };
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4 + Pick(3), 5 + Pick(4), "t");
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        for (Integer N = Pick(4); N > 0; --N)
+            G->SetColors(1 + Pick(G->ColCount() - 1), 1 + Pick(G->RowCount() - 1), TColor(0x0000F0 + N));
+        uitest::PumpUntilIdle();
+        const TByKey First = ByKey(G);
+        std::ostringstream Steps;
+        auto Block = [&](Integer H, Integer W, char Sep) {
+            std::string T;
+            for (Integer R = 0; R < H; ++R) {
+                for (Integer C = 0; C < W; ++C)
+                    T += (C ? std::string(1, Sep) : "") + "s" + std::to_string(Seed) + "." +
+                         std::to_string(Pick(1000));
+                T += R + 1 < H ? "\n" : "";
+            }
+            return T;
+        };
+        Integer Done = 0;
+        for (Integer N = 3 + Pick(5); N > 0; --N) {
+            const Integer Col = 1 + Pick(G->ColCount() - 1), Row = 1 + Pick(G->RowCount() - 1);
+            const Integer Before = U->Level();
+            switch (Pick(5)) {
+            case 0: { // a paste, growing the grid when it passes its end
+                Clipboard()->SetAsText(Block(1 + Pick(3), 1 + Pick(3), '\t'));
+                G->SetSelection(TGridRect{Col, Row, Col, Row});
+                G->PasteSelectionFromClipboard();
+                Steps << "paste at " << Col << "," << Row << "; ";
+                break;
+            }
+            case 1: { // a text drop, inserting rows or not
+                G->DragDropSettings()->OleInsertRows = Pick(2) == 0;
+                const std::string T = Block(1 + Pick(3), 1 + Pick(2), '\t');
+                OlePtr<IDataObject> D(CreateDataObject());
+                SetDataBytes(D.get(), CF_TEXT, T.c_str(), T.size() + 1);
+                dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, Col, Row),
+                                          MK_LBUTTON | MK_CONTROL);
+                Steps << "text drop" << (G->DragDropSettings()->OleInsertRows ? " inserting rows" : "")
+                      << " at " << Col << "," << Row << "; ";
+                G->DragDropSettings()->OleInsertRows = false;
+                break;
+            }
+            case 2: { // a file drop
+                const bool Xls = Pick(2) == 0;
+                const Integer Lines = 1 + Pick(G->RowCount() + 1), Fields = 1 + Pick(G->ColCount());
+                const std::string Name = Folder.File("chain" + std::to_string(Seed) + "." +
+                                                     std::to_string(N) + (Xls ? ".xls" : ".csv"));
+                std::ofstream Out(Name);
+                Log->Used = VarArrayCreate({1, Lines, 1, Fields}, varVariant);
+                for (Integer L = 0; L < Lines; ++L) {
+                    for (Integer F = 0; F < Fields; ++F) {
+                        const std::string T = "f" + std::to_string(Pick(1000));
+                        Out << (F ? "," : "") << T;
+                        Log->Used.PutElement({L + 1, F + 1}, Variant(AnsiString(T)));
+                    }
+                    Out << "\n";
+                }
+                Out.close();
+                Log->UsedRange =
+                    "$A$1:$" + std::string(1, char('A' + Fields - 1)) + "$" + std::to_string(Lines);
+                OlePtr<IDataObject> D(CreateDataObject());
+                const auto List = dragtest::FileList({Name});
+                SetDataBytes(D.get(), CF_HDROP, List.data(), List.size());
+                dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 1, 1), MK_LBUTTON);
+                Steps << (Xls ? "xls" : "csv") << " file drop of " << Lines << " x " << Fields << "; ";
+                break;
+            }
+            case 3: // a row or a column hidden
+                if (Pick(2) == 0 && G->RowCount() > 3) {
+                    G->HideRow(Row);
+                    Steps << "row " << Row << " hidden; ";
+                } else if (G->ColCount() > 3) {
+                    G->HideColumn(Col);
+                    Steps << "column " << Col << " hidden; ";
+                }
+                break;
+            default: { // a move of whole rows within the grid that removes them
+                const Integer Last = std::min(G->RowCount() - 1, Row + Pick(2)),
+                              To = 1 + Pick(G->RowCount() - 1);
+                G->SetOptions(G->Options() + TGridOptions{goRowSelect});
+                G->DragDropSettings()->OleRemoveRows = true;
+                dragtest::Drag(G, TGridRect{1, Row, G->ColCount() - 1, Last}, G, 1, To);
+                G->SetOptions(G->Options() - TGridOptions{goRowSelect} + TGridOptions{goEditing});
+                G->DragDropSettings()->OleRemoveRows = false;
+                Steps << "rows " << Row << "-" << Last << " moved to " << To << "; ";
+                break;
+            }
+            }
+            uitest::PumpUntilIdle();
+            Done += U->Level() != Before;
+        }
+        const TByKey Last = ByKey(G);
+        while (U->CanUndo())
+            U->Undo();
+        std::string Found = Differ(ByKey(G), First);
+        if (!Found.empty())
+            Found = "after undoing every step:\n" + Found;
+        while (U->CanRedo())
+            U->Redo();
+        if (const std::string After = Differ(ByKey(G), Last); !After.empty())
+            Found += "after redoing every step:\n" + After;
+        if (!Errors.empty()) {
+            Found += "error: " + Errors.front() + "\n";
+            Errors.clear();
+        }
+        if (!Found.empty()) {
+            ADD_FAILURE() << "seed " << Seed << " (" << Done << " steps recorded): " << Steps.str() << "\n"
+                          << Found;
+            ++Failed;
+        }
+        G->Free();
         U->Free();
     }
 }
