@@ -3413,6 +3413,10 @@ TEST_F(KeyRecord, ASmallLetterGivenAloneToAKeyIsTypedCapitalWithShiftOrCapsLock)
                 XTestFakeKeyEvent(Manager, Shift, False, CurrentTime);
             if (State & LockMask)
                 Tap(Caps);
+            // The key code given back as the typing tool does once the character is sent: GDK's
+            // reading is then late, and the record names the key.
+            KeySym Unbound = NoSymbol;
+            XChangeKeyboardMapping(Manager, int(Spare), 1, &Unbound, 1);
             XSync(Manager, False);
             XKeyEvent E;
             do
@@ -3473,6 +3477,9 @@ TEST_F(KeyRecord, EverySymbolGivenAloneIsReadAsTheServerMakesItsKey)
             Expected[S] = AsSent ? unsigned(Given) : GdkReads(Spare, AloneStates[S]);
         for (std::size_t S = 0; S < std::size(AloneStates); ++S)
             Tap(KeyCode(Spare));
+        // Given back as the typing tool does: the record, not GDK's late reading, names the keys.
+        KeySym Unbound = NoSymbol;
+        XChangeKeyboardMapping(Manager, int(Spare), 1, &Unbound, 1);
         XSync(Manager, False);
         for (std::size_t S = 0; S < std::size(AloneStates); ++S) {
             XKeyEvent E;
