@@ -723,8 +723,10 @@ void GtkBackend::WindowShown(HWND hwnd, bool visible)
     // window none as it maps, and keep it on its own window): with the time of the user's last
     // key or click, so that the manager refuses it while the user works in another program
     // since; and not at all once another program's window has the focus (the desktop gave it to
-    // that window meanwhile: taken back, the keys typed into it would go with it).
-    if (!n.Popup && !(DWORD(GetWindowLong(hwnd, GWL_EXSTYLE)) & WS_EX_NOACTIVATE))
+    // that window meanwhile: taken back, the keys typed into it would go with it). With no
+    // manager that hands the focus on, the pointer decides where keys go and nothing is asked.
+    if (!n.Popup && !(DWORD(GetWindowLong(hwnd, GWL_EXSTYLE)) & WS_EX_NOACTIVATE) &&
+        WindowManagerActivates(n.Window))
         Defer([this, hwnd] {
             Native* w = Find(hwnd);
             if (w && w->Visible && !w->Minimized && GetActiveWindow() == hwnd && IsWindowEnabled(hwnd) &&

@@ -44,6 +44,8 @@ bool InputFocusOutsideProgram();
 bool InputFocusWithAnotherProgram();
 // Whether the X input focus is on this top-level window (or a window inside it); false off X.
 bool HasInputFocus(GtkWidget* window);
+// A window manager that gives the focus to the window a program asks it for is running.
+bool WindowManagerActivates(GtkWidget* window);
 // Gives the X input focus to this top-level window at once, when it is on the screen (off X:
 // nothing).
 void TakeInputFocus(GtkWidget* window);

@@ -16,6 +16,13 @@ bool WindowManagerCanIconify(GtkWidget* window)
            gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_HIDDEN"));
 }
 
+bool WindowManagerActivates(GtkWidget* window)
+{
+    GdkScreen* screen = gtk_widget_get_screen(window);
+    return GDK_IS_X11_SCREEN(screen) &&
+           gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"));
+}
+
 GdkVisual* ScreenDefaultVisual(GdkScreen* screen)
 {
     if (!GDK_IS_X11_SCREEN(screen))
