@@ -718,13 +718,29 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
         // counts the nodes covering it (itself too when it is a node), so the walk up stops once
         // they are all found, or at a node no other covers.
         const Integer Low = std::min(FromIndex, ToIndex), High = std::max(FromIndex, ToIndex);
-        for (Integer D = Low; D <= High; ++D)
+        const Integer RealLow = RealRowIndex(Low), RealHigh = RealRowIndex(High);
+        // The nodes between the two rows (the upper one too) that cover the lower one.
+        Integer StartedCoveringHigh = 0;
+        for (Integer D = Low; D <= High; ++D) {
             Visit(D);
-        const TCellProperties* LowCP = RecordAt(0, Low);
-        Integer Covering = LowCP ? LowCP->NodeLevel() : 0;
+            if (TCellGraphic* N = NodeGraphic(D);
+                N && N->CellIndex > 0 && RealRowIndex(D) + N->CellIndex > RealHigh)
+                ++StartedCoveringHigh;
+        }
+        auto LevelOf = [&](Integer D) {
+            const TCellProperties* CP = RecordAt(0, D);
+            return CP ? CP->NodeLevel() : 0;
+        };
+        Integer Covering = LevelOf(Low);
         if (NodeGraphic(Low))
             --Covering;
-        const Integer RealLow = RealRowIndex(Low);
+        // A node above covering the upper row changes only when its span ends between the two
+        // rows: those covering the lower row too are the lower row's level less the nodes that
+        // start between them. When every node covering the upper row covers the lower one as
+        // well (a move inside one large group), its header is not looked for. With hidden rows
+        // between the two, a hidden node there could count: the nodes above are looked for.
+        if (RealHigh - RealLow == High - Low && Covering - (LevelOf(High) - StartedCoveringHigh) <= 0)
+            Covering = 0;
         for (Integer D = Low - 1; D >= FixedRows() && Covering > 0; --D) {
             TCellGraphic* N = NodeGraphic(D);
             if (!N || RealRowIndex(D) + N->CellIndex <= RealLow)

@@ -530,17 +530,20 @@ void TGridRowTables::InsertedAt(TDisplRowList DisplPos, TRealRowList RealList, I
         for (Integer H = HiddenBefore(RealPos.front()); H < HiddenCount(); ++H)
             FHiddenRowStore[H].Idx = OpenedIndex(FHiddenRowStore[H].Idx, RealPos);
     }
-    if (!FKeys.empty() && RealPos.size() == 1) {
+    if (!FKeys.empty() && RealPos.size() <= 16) {
+        // Each new row takes its final place in turn (ascending, so the rows before it are all
+        // there already).
         Resized(OldTotal);
-        FKeys.insert(FKeys.begin() + std::min<Integer>(RealPos[0], static_cast<Integer>(FKeys.size())),
-                     FNextKey++);
+        for (Integer P : RealPos)
+            FKeys.Insert(std::min<Integer>(P, FKeys.Count()), FNextKey++);
         FKeyRowStale = true;
     } else if (!FKeys.empty()) {
         Resized(OldTotal);
         std::vector<Integer> K;
         K.reserve(FKeys.size() + RealPos.size());
-        size_t Old = 0, J = 0;
-        while (Old < FKeys.size() || J < RealPos.size()) {
+        Integer Old = 0;
+        size_t J = 0;
+        while (Old < FKeys.Count() || J < RealPos.size()) {
             if (J < RealPos.size() && RealPos[J] == static_cast<Integer>(K.size())) {
                 K.push_back(FNextKey++);
                 ++J;
@@ -548,7 +551,7 @@ void TGridRowTables::InsertedAt(TDisplRowList DisplPos, TRealRowList RealList, I
                 K.push_back(FKeys[Old++]);
             }
         }
-        FKeys = std::move(K);
+        AssignKeys(K);
         FKeyRowStale = true;
     }
     Follow([&](Integer I) { return OpenedIndex(I, RealPos); });
@@ -600,17 +603,26 @@ void TGridRowTables::RemovedAt(TDisplRowList DisplList, TRealRowList RealList, I
                                           RealGone.begin());
         }
     }
-    if (!FKeys.empty()) {
+    if (!FKeys.empty() && RealGone.size() <= 16) {
+        // A few rows: each goes on its own, the last first (the rows of the other blocks only
+        // shift their block's start).
         Resized(OldTotal);
-        size_t W = 0;
-        for (size_t I = 0, G = 0; I < FKeys.size(); ++I) {
-            if (G < RealGone.size() && RealGone[G] == static_cast<Integer>(I)) {
+        for (auto G = RealGone.rbegin(); G != RealGone.rend(); ++G)
+            if (*G >= 0 && *G < FKeys.Count())
+                FKeys.Erase(*G);
+        FKeyRowStale = true;
+    } else if (!FKeys.empty()) {
+        Resized(OldTotal);
+        Integer W = RealGone.front();
+        size_t G = 0;
+        for (Integer I = RealGone.front(); I < FKeys.Count(); ++I) {
+            if (G < RealGone.size() && RealGone[G] == I) {
                 ++G;
                 continue;
             }
             FKeys[W++] = FKeys[I];
         }
-        FKeys.resize(W);
+        FKeys.Resize(W);
         FKeyRowStale = true;
     }
     Follow([&](Integer I) { return RemovedIndex(I, RealGone); });
@@ -654,8 +666,9 @@ void TGridRowTables::Moved(TDisplRow DisplFrom, TDisplRow DisplTo, TRealRow Real
     FMarks.Move(MF, MT);
     FModified.Move(From, To);
     MoveItem(FXRef, RealFrom, RealTo);
-    if (!FKeys.empty()) {
-        MoveItem(FKeys, RealFrom, RealTo);
+    if (!FKeys.empty() && RealFrom != RealTo && RealFrom >= 0 && RealTo >= 0 && RealFrom < FKeys.Count() &&
+        RealTo < FKeys.Count()) {
+        FKeys.Move(RealFrom, RealTo);
         FKeyRowStale = true;
     }
 }
@@ -671,12 +684,11 @@ void TGridRowTables::Exchanged(TDisplRow DisplA, TDisplRow DisplB, TRealRow Real
         std::swap(FXRef[static_cast<size_t>(RealA)], FXRef[static_cast<size_t>(RealB)]);
     for (TRealRowTable* T : FFollowers)
         T->RealRowsExchanged(RealA, RealB);
-    if (RealA >= 0 && RealB >= 0 && RealA < static_cast<Integer>(FKeys.size()) &&
-        RealB < static_cast<Integer>(FKeys.size())) {
-        std::swap(FKeys[static_cast<size_t>(RealA)], FKeys[static_cast<size_t>(RealB)]);
+    if (RealA >= 0 && RealB >= 0 && RealA < FKeys.Count() && RealB < FKeys.Count()) {
+        FKeys.Swap(RealA, RealB);
         if (!FKeyRowStale) {
-            FKeyRow[static_cast<size_t>(FKeys[static_cast<size_t>(RealA)])] = RealA;
-            FKeyRow[static_cast<size_t>(FKeys[static_cast<size_t>(RealB)])] = RealB;
+            FKeyRow[static_cast<size_t>(FKeys[RealA])] = RealA;
+            FKeyRow[static_cast<size_t>(FKeys[RealB])] = RealB;
         }
     }
 }
@@ -712,11 +724,15 @@ void TGridRowTables::Resized(Integer Total)
     if (static_cast<Integer>(FKeys.size()) > Total) {
         // The grid keeps the cells of rows cut at its end and brings them back when it grows
         // again: the rows keep their keys for then (those cut last come back first).
-        FCutKeys.insert(FCutKeys.begin(), FKeys.begin() + Total, FKeys.end());
-        FKeys.resize(static_cast<size_t>(Total));
+        std::vector<Integer> Cut;
+        for (Integer R = Total; R < FKeys.Count(); ++R)
+            Cut.push_back(FKeys[R]);
+        FCutKeys.insert(FCutKeys.begin(), Cut.begin(), Cut.end());
+        FKeys.Resize(Total);
     }
     const auto Back = std::min(FCutKeys.size(), static_cast<size_t>(Total) - FKeys.size());
-    FKeys.insert(FKeys.end(), FCutKeys.begin(), FCutKeys.begin() + static_cast<std::ptrdiff_t>(Back));
+    for (size_t K = 0; K < Back; ++K)
+        FKeys.push_back(FCutKeys[K]);
     FCutKeys.erase(FCutKeys.begin(), FCutKeys.begin() + static_cast<std::ptrdiff_t>(Back));
     while (static_cast<Integer>(FKeys.size()) < Total)
         FKeys.push_back(FNextKey++);
@@ -732,7 +748,7 @@ Integer TGridRowTables::RowKey(TRealRow Row, Integer Total)
     Resized(Total);
     if (RealRow < 0 || RealRow >= static_cast<Integer>(FKeys.size()))
         return -1;
-    return FKeys[static_cast<size_t>(RealRow)];
+    return FKeys[RealRow];
 }
 
 void TGridRowTables::RestoreKey(TRealRow RealRow, Integer Key, Integer Total)
@@ -740,7 +756,7 @@ void TGridRowTables::RestoreKey(TRealRow RealRow, Integer Key, Integer Total)
     const Integer R = RealRow.Value();
     if (Key < 0 || Key >= FNextKey || RowOfKey(Key, Total) >= 0 || RowKey(RealRow, Total) < 0)
         return;
-    FKeys[static_cast<size_t>(R)] = Key;
+    FKeys[R] = Key;
     FKeyRowStale = true;
 }
 
@@ -751,8 +767,8 @@ Integer TGridRowTables::RowOfKey(Integer Key, Integer Total)
         return -1;
     if (FKeyRowStale) {
         FKeyRow.assign(static_cast<size_t>(FNextKey), -1);
-        for (size_t R = 0; R < FKeys.size(); ++R)
-            FKeyRow[static_cast<size_t>(FKeys[R])] = static_cast<Integer>(R);
+        for (Integer R = 0; R < FKeys.Count(); ++R)
+            FKeyRow[static_cast<size_t>(FKeys[R])] = R;
         FKeyRowStale = false;
     }
     return FKeyRow[static_cast<size_t>(Key)];
@@ -963,9 +979,16 @@ void TGridRowTables::RestoreColKey(TRealCol RealCol, Integer Key)
     FKeyColStale = true;
 }
 
+void TGridRowTables::AssignKeys(const std::vector<Integer>& Keys)
+{
+    FKeys.Resize(static_cast<Integer>(Keys.size()));
+    for (Integer R = 0; R < FKeys.Count(); ++R)
+        FKeys[R] = Keys[static_cast<size_t>(R)];
+}
+
 void TGridRowTables::RestoreAllKeys(const std::vector<Integer>& RowKeys, const std::vector<Integer>& ColKeys)
 {
-    FKeys = RowKeys;
+    AssignKeys(RowKeys);
     for (Integer K : RowKeys)
         FNextKey = std::max(FNextKey, K + 1);
     // A key a row holds again is no longer one kept for a row cut at the end.
@@ -990,9 +1013,9 @@ void TGridRowTables::Renumbered(const std::vector<Integer>& NewIndex, bool Marks
     Follow(Map);
     if (!FKeys.empty() && FKeys.size() == NewIndex.size()) {
         std::vector<Integer> K(FKeys.size());
-        for (size_t I = 0; I < FKeys.size(); ++I)
-            K[static_cast<size_t>(Map(static_cast<Integer>(I)))] = FKeys[I];
-        FKeys = std::move(K);
+        for (Integer I = 0; I < FKeys.Count(); ++I)
+            K[static_cast<size_t>(Map(I))] = FKeys[I];
+        AssignKeys(K);
         FKeyRowStale = true;
     }
 }

@@ -477,6 +477,8 @@ private:
     Integer DisplColAt(Integer RealCol) const;
     // The store becomes Entries (ascending real index).
     void SetHidden(std::vector<TGridItem>&& Entries);
+    // The row keys become Keys, in real row order.
+    void AssignKeys(const std::vector<Integer>& Keys);
     THiddenRows FHiddenRowStore;
     Integer FHideLevel = 0;
     TSelectionList FMarks;
@@ -484,8 +486,10 @@ private:
     std::vector<Integer> FXRef;
     mutable std::vector<Integer> FXRefInverse;
     // Key of each real row (empty until the first key is asked for), the next key to give, and
-    // the real row of each key (rebuilt on demand after a change; -1 for a removed row).
-    std::vector<Integer> FKeys;
+    // the real row of each key (rebuilt on demand after a change; -1 for a removed row). The keys
+    // are kept in blocks, so that one row inserted, removed or moved costs the same at 10,000 and
+    // at 100,000 rows.
+    TTieredArray<Integer> FKeys;
     Integer FNextKey = 0;
     std::vector<Integer> FKeyRow;
     bool FKeyRowStale = true;

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -555,6 +559,92 @@ TEST_F(NodesTest, MovedRowLeavesAndJoinsTheSpansOfTheNodesAboveIt)
         EXPECT_EQ(SpanOf("r3"), K.Span3);
         EXPECT_EQ(SpanOf("r8"), K.Span8);
         EXPECT_EQ(Level(K.To), K.Level);
+        G->Free();
+    }
+}
+
+// Rows moved one at a time through a grid of nested nodes (some large, some rows hidden by hand)
+// keep every node's span and every shown row's node level as a walk over every node gives them:
+// a node gains the row it lands inside and loses the row that leaves it, wherever its own row
+// stands above. Seeds: NODE_MOVE_SEEDS (default 20), 60 moves each.
+TEST_F(NodesTest, MovedRowsKeepEverySpanAndLevelOfAWalkOverAllNodes)
+{
+    const char* Env = std::getenv("NODE_MOVE_SEEDS");
+    const int Seeds = Env ? std::max(1, std::atoi(Env)) : 20;
+    constexpr Integer Rows = 60;
+    for (int Seed = 0; Seed < Seeds; ++Seed) {
+        SCOPED_TRACE("seed " + std::to_string(Seed));
+        std::mt19937 Rng(static_cast<unsigned>(Seed));
+        auto Pick = [&](Integer Lo, Integer Hi) {
+            return std::uniform_int_distribution<Integer>(Lo, Hi)(Rng);
+        };
+        MakeGrid(Rows);
+        // The model: the rows' texts in real order, and each node's span by its row's text.
+        std::vector<std::string> Order;
+        for (Integer R = 0; R < Rows; ++R)
+            Order.push_back("r" + std::to_string(R));
+        std::map<std::string, Integer> Span;
+        // Nested nodes: each new one lies inside or outside every other, on a row of its own; the
+        // first covers most of the grid.
+        std::vector<std::pair<Integer, Integer>> Made; // first and last real row
+        for (int Tries = 0; Tries < 60 && Made.size() < 9; ++Tries) {
+            const Integer First = Made.empty() ? 2 : Pick(1, Rows - 2);
+            const Integer Last = Made.empty() ? Rows - 3 : std::min(Rows - 1, First + Pick(1, 20));
+            bool Nests = true;
+            for (const auto& [F, L] : Made)
+                Nests = Nests && F != First &&
+                        (Last < F || First > L || (First > F && Last <= L) || (First < F && Last >= L));
+            if (!Nests)
+                continue;
+            Made.emplace_back(First, Last);
+            G->AddNode(First, Last - First + 1);
+            Span[Order[static_cast<size_t>(First)]] = Last - First + 1;
+        }
+        for (int H = Pick(0, 3); H > 0; --H) {
+            const Integer R = Pick(1, Rows - 1);
+            if (!Span.count(Order[static_cast<size_t>(R)]))
+                G->HideRow(R);
+        }
+        auto Check = [&] {
+            for (Integer R = G->FixedRows(); R < G->RowCount(); ++R) {
+                const std::string Text = G->Cells(1, R);
+                const Integer Real = G->RealRowIndex(R);
+                ASSERT_EQ(Order[static_cast<size_t>(Real)], Text);
+                Integer Covering = 0;
+                for (Integer N = 0; N < Rows; ++N)
+                    if (auto It = Span.find(Order[static_cast<size_t>(N)]);
+                        It != Span.end() && N <= Real && Real < N + It->second)
+                        ++Covering;
+                EXPECT_EQ(Level(R), Covering) << Text;
+                EXPECT_EQ(G->GetNodeSpan(R), Span.count(Text) ? Span[Text] : -1) << Text;
+            }
+        };
+        Check();
+        for (int Step = 0; Step < 60 && !HasFailure(); ++Step) {
+            const Integer From = Pick(G->FixedRows(), G->RowCount() - 1);
+            const Integer To = Pick(G->FixedRows(), G->RowCount() - 1);
+            if (From == To || G->IsNode(From))
+                continue;
+            SCOPED_TRACE("move " + std::to_string(From) + " -> " + std::to_string(To));
+            const Integer RealFrom = G->RealRowIndex(From), RealTo = G->RealRowIndex(To);
+            for (Integer At = 0; At < Rows; ++At) {
+                auto It = Span.find(Order[static_cast<size_t>(At)]);
+                if (It == Span.end())
+                    continue;
+                const Integer Now = RealFrom < At && At <= RealTo   ? At - 1
+                                    : RealTo <= At && At < RealFrom ? At + 1
+                                                                    : At;
+                const bool Was = RealFrom > At && RealFrom < At + It->second;
+                const bool Is = RealTo > Now && RealTo < Now + It->second;
+                if (Was != Is)
+                    It->second += Is ? 1 : -1;
+            }
+            const std::string Moved = Order[static_cast<size_t>(RealFrom)];
+            Order.erase(Order.begin() + RealFrom);
+            Order.insert(Order.begin() + RealTo, Moved);
+            G->MoveRow(From, To);
+            Check();
+        }
         G->Free();
     }
 }

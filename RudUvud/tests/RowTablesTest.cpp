@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <random>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -155,3 +161,94 @@ TEST(RowTablesLarge, SingleHidesAndShowsMatchAModel)
 }
 
 } // namespace
+
+// Every row keeps its key through rows inserted, removed (one, a few or many at once), moved near
+// and far, swapped, hidden and shown in a grid of over two thousand rows, and each key finds its
+// row again; a new row gets a key no other row had. Checked against the keys first seen per row
+// text after every step. Seeds: ROW_KEY_SEEDS (default 3), 120 steps each.
+TEST(RowTablesLarge, RowKeysStayWithTheirRowsThroughEveryRowEdit)
+{
+    const char* Env = std::getenv("ROW_KEY_SEEDS");
+    const int Seeds = Env ? std::max(1, std::atoi(Env)) : 3;
+    for (int Seed = 0; Seed < Seeds; ++Seed) {
+        SCOPED_TRACE("seed " + std::to_string(Seed));
+        TForm* Form = gridtest::NewForm();
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, 2, 2500);
+        Integer NextText = 0;
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            G->SetCells(1, R, std::to_string(NextText++));
+        std::map<std::string, Integer> KeyOf; // by row text, as first seen
+        std::set<Integer> Given;
+        std::vector<Integer> HiddenReal;
+        std::mt19937 Rng(static_cast<unsigned>(Seed));
+        auto Pick = [&](Integer Lo, Integer Hi) {
+            return std::uniform_int_distribution<Integer>(Lo, Hi)(Rng);
+        };
+        auto Check = [&](const std::string& Step) {
+            for (Integer R = 0; R < G->RowCount(); ++R) {
+                std::string Text = G->Cells(1, R);
+                if (Text.empty()) { // a new row: it gets a text of its own
+                    Text = std::to_string(NextText++);
+                    G->SetCells(1, R, Text);
+                }
+                const Integer Key = G->UndoRowKey(R);
+                if (auto It = KeyOf.find(Text); It != KeyOf.end()) {
+                    ASSERT_EQ(Key, It->second) << Step << ": row " << R << " (" << Text << ")";
+                } else {
+                    ASSERT_TRUE(Given.insert(Key).second)
+                        << Step << ": row " << R << " took a key given before";
+                    KeyOf[Text] = Key;
+                }
+                ASSERT_EQ(G->UndoKeyRow(Key), G->RealRowIndex(R)) << Step << ": row " << R;
+            }
+        };
+        Check("start");
+        const Integer Counts[] = {1, 2, 5, 16, 17, 40};
+        for (int Step = 0; Step < 120 && !::testing::Test::HasFailure(); ++Step) {
+            const Integer Last = G->RowCount() - 1;
+            const Integer R = Pick(0, Last);
+            const Integer N = Counts[Pick(0, 5)];
+            std::string Name;
+            switch (Pick(0, 5)) {
+            case 0:
+                G->InsertRows(R, N);
+                Name = "insert " + std::to_string(N) + " at " + std::to_string(R);
+                break;
+            case 1:
+                if (G->RowCount() > 1200) {
+                    G->RemoveRows(R, N);
+                    Name = "remove " + std::to_string(N) + " at " + std::to_string(R);
+                }
+                break;
+            case 2: { // near (inside a block of keys) or far (over several)
+                const Integer To =
+                    Pick(0, 1) ? std::clamp<Integer>(R + Pick(-20, 20), 0, Last) : Pick(0, Last);
+                G->MoveRow(R, To);
+                Name = "move " + std::to_string(R) + " to " + std::to_string(To);
+                break;
+            }
+            case 3: {
+                const Integer Other = Pick(0, Last);
+                G->SwapRows(R, Other);
+                Name = "swap " + std::to_string(R) + " and " + std::to_string(Other);
+                break;
+            }
+            case 4: {
+                const Integer Real = G->RealRowIndex(R);
+                G->HideRow(Real);
+                HiddenReal.push_back(Real);
+                Name = "hide " + std::to_string(Real);
+                break;
+            }
+            default:
+                G->UnHideRowsAll();
+                Name = "show all";
+                break;
+            }
+            Check("step " + std::to_string(Step) + ", " + Name);
+        }
+        G->UnHideRowsAll();
+        Check("all shown");
+        Form->Free();
+    }
+}

@@ -13,8 +13,15 @@
 //   UnGroup of as many groups (the anchor, same run): each row moves once, not once per sub-group.
 // - One row moved (MoveRow) or removed (RemoveRows) inside a group of the grouped grid against
 //   the same call on the grid never grouped (the anchor, same run): the other rows are not walked.
+// - Every row operation touching a few rows in the middle of the grid, at 10,000 and 100,000
+//   rows, on the grid never grouped (the anchor, same run), grouped, grouped by a column of one
+//   value (one group of every row), sub-grouped and with nested nodes added by the program: one
+//   row inserted, removed, moved down and back, two rows swapped, a row hidden and shown, a cell
+//   typed into and its undo, a group header's text written and its undo, a node contracted and
+//   expanded, a cell written. Each figure should stay within twice its anchor at either size.
 
 #include "RudUvud/core/RudUvud.h"
+#include "RudUvud/core/UndoRedo.h"
 #include "platform/forms/Forms.h"
 #include "platform/testing/BenchStart.h"
 #include "platform/testing/Harness.h"
@@ -22,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -261,6 +269,187 @@ BENCHMARK(BM_GridOneRowInAGroup)
     ->ArgNames({"grouped", "remove"})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(40);
+
+enum TLayout { lyPlain, lyGrouped, lyOneGroup, lySubGrouped, lyNoded, lyLayouts };
+const char* const LayoutNames[] = {"plain", "grouped", "one_group", "sub_grouped", "noded"};
+
+enum TRowOp {
+    opInsert,
+    opRemove,
+    opMove,
+    opSwap,
+    opHideShow,
+    opType,
+    opTypeUndo,
+    opHeaderWrite,
+    opHeaderUndo,
+    opNode,
+    opCells,
+    opOps
+};
+const char* const OpNames[] = {"insert",    "remove",       "move",        "swap", "hide_show", "type",
+                               "type_undo", "header_write", "header_undo", "node", "cells"};
+
+// The grid of Rows data rows in layout L: column 1 holds a key per 100 rows ("one" in every row
+// for lyOneGroup), column 3 a key per 10 rows; lySubGrouped groups by column 1, then by column 3;
+// lyNoded adds a node over every data row and one over each 100 rows inside it.
+TDidAririzEvar* LayoutGrid(Integer Rows, TLayout L, TRudUvudUndoRedo* U)
+{
+    auto* G = MakeGrid(Rows);
+    G->SortSettings()->AutoSortForGrouping = false;
+    char Text[32];
+    for (Integer R = 1; R <= Rows; ++R) {
+        std::snprintf(Text, sizeof Text, "S%05d", static_cast<int>((R - 1) / 10));
+        G->SetCells(3, R, Text);
+        if (L == lyOneGroup)
+            G->SetCells(1, R, "one");
+    }
+    G->SetUndoRedo(U);
+    G->SetOptions(G->Options() + TGridOptions{goEditing});
+    if (L == lyGrouped || L == lyOneGroup || L == lySubGrouped)
+        G->Group(1);
+    if (L == lySubGrouped)
+        G->SubGroup(2); // column 3 once column 1 is out
+    if (L == lyNoded) {
+        G->AddNode(1, Rows);
+        for (Integer R = 2; R + 1 < Rows; R += RowsPerGroup)
+            G->AddNode(R, RowsPerGroup - 1);
+    }
+    G->SetFocus();
+    uitest::PumpUntilIdle();
+    return G;
+}
+
+// A shown data row in the middle of the grid with three data rows after it (no node, header or
+// sub-group row among them).
+Integer MiddleDataRow(TDidAririzEvar* G)
+{
+    for (Integer R = G->RowCount() / 2; R + 3 < G->RowCount(); ++R)
+        if (!G->IsNode(R) && !G->IsNode(R + 1) && !G->IsNode(R + 2) && !G->IsNode(R + 3))
+            return R;
+    return -1;
+}
+
+// The nearest node row above display row R (the group header of a grouped grid).
+Integer NodeAbove(TDidAririzEvar* G, Integer R)
+{
+    while (R > 0 && !G->IsNode(R))
+        --R;
+    return R;
+}
+
+void TypeInto(TDidAririzEvar* G, Integer C, Integer R, const std::string& Text)
+{
+    G->GotoCell(C, R);
+    uitest::PressKey(VK_F2);
+    SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+    uitest::TypeText(Text);
+    uitest::PressKey(VK_RETURN);
+}
+
+// One operation on the rows around the middle of the grid; the anchor is the same call on the
+// grid never grouped (lyPlain). 100 calls a run, after one row moved down and back.
+void BM_GridRowOps(benchmark::State& State)
+{
+    const Integer Rows = static_cast<Integer>(State.range(0));
+    const auto L = static_cast<TLayout>(State.range(1));
+    const auto Op = static_cast<TRowOp>(State.range(2));
+    auto* U = New<TRudUvudUndoRedo>(BenchForm());
+    auto* G = LayoutGrid(Rows, L, U);
+    const Integer R = MiddleDataRow(G);
+    // The row whose text a header write changes: the group header above (a plain row of the
+    // anchor).
+    const Integer Header = L == lyPlain ? R : NodeAbove(G, R);
+    const Integer HeaderCol = L == lyPlain || L == lyNoded ? 2 : 1;
+    // A row moved down and back first: the grid's row keys, made on the first move, are not
+    // timed.
+    if (R > 0) {
+        G->MoveRow(R, R + 1);
+        G->MoveRow(R + 1, R);
+    }
+    const AnsiString Before = R > 0 ? G->Cells(2, R) : AnsiString();
+    Integer N = 0;
+    bool Good = R > 0;
+    for (auto _ : State) {
+        if (!Good)
+            break;
+        const std::string Text = "v" + std::to_string(N);
+        switch (Op) {
+        case opInsert:
+            G->InsertRows(R, 1);
+            break;
+        case opRemove:
+            G->RemoveRows(R, 1);
+            break;
+        case opMove:
+            G->MoveRow(R + N % 2, R + 1 + N % 2);
+            break;
+        case opSwap:
+            G->SwapRows(R, R + 1);
+            break;
+        case opHideShow: {
+            const Integer Real = G->RealRowIndex(R);
+            G->HideRow(Real);
+            G->UnHideRow(Real);
+            break;
+        }
+        case opType:
+            TypeInto(G, 2, R, Text);
+            break;
+        case opTypeUndo:
+            State.PauseTiming();
+            TypeInto(G, 2, R, Text);
+            State.ResumeTiming();
+            U->Undo();
+            break;
+        case opHeaderWrite:
+            G->SetCells(HeaderCol, Header, Text);
+            break;
+        case opHeaderUndo:
+            State.PauseTiming();
+            TypeInto(G, HeaderCol, Header, Text);
+            State.ResumeTiming();
+            U->Undo();
+            break;
+        case opNode: {
+            if (L == lyPlain) { // the anchor: the same rows hidden and shown by hand
+                G->HideRows(G->RealRowIndex(R), G->RealRowIndex(R) + RowsPerGroup - 1);
+                G->UnHideRows(G->RealRowIndex(R), G->RealRowIndex(R) + RowsPerGroup - 1);
+            } else {
+                const Integer Real = G->RealRowIndex(Header);
+                G->ContractNode(Real);
+                G->ExpandNode(Real);
+            }
+            break;
+        }
+        case opCells:
+            G->SetCells(2, R, Text);
+            break;
+        default:
+            break;
+        }
+        ++N;
+    }
+    if (!Good)
+        State.SkipWithError("no data row in the middle of the grid");
+    else if ((Op == opType && G->Cells(2, R) != "v" + std::to_string(N - 1)) ||
+             (Op == opTypeUndo && G->Cells(2, R) != Before))
+        State.SkipWithError("the typed text did not land or was not undone");
+    State.SetLabel(std::string(LayoutNames[L]) + "/" + OpNames[Op]);
+    G->SetUndoRedo(nullptr);
+    G->Free();
+    U->Free();
+}
+
+void RowOpArgs(benchmark::internal::Benchmark* B)
+{
+    B->ArgNames({"rows", "layout", "op"});
+    for (Integer Op = 0; Op < opOps; ++Op)
+        for (Integer L = 0; L < lyLayouts; ++L)
+            for (Integer Rows : {10000, 100000})
+                B->Args({Rows, L, Op});
+}
+BENCHMARK(BM_GridRowOps)->Apply(RowOpArgs)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 } // namespace
 
