@@ -84,6 +84,11 @@ constexpr unsigned char UngrabDeviceKeyRequest = 16;
 constexpr unsigned char XIPassiveGrabDeviceRequest = 54;
 constexpr unsigned char XIPassiveUngrabDeviceRequest = 55;
 
+// The older input extension's events of a key pressed and released on one device, after its
+// first event; the last byte names the device.
+constexpr int DeviceKeyPressOffset = 1;
+constexpr int DeviceKeyReleaseOffset = 2;
+
 // The input extension's requests the record follows: grabs, and changes of the focus.
 constexpr unsigned char InputRequests[] = {
     GrabDeviceRequest,      UngrabDeviceRequest,        XISetFocusRequest,
@@ -125,6 +130,7 @@ struct InputExtension {
     int Major = 0;
     unsigned Keyboard = 0;
     unsigned Pointer = 0; // the master pointer, paired with the keyboard
+    int EventBase = 0;    // the first of its events (0: none)
 };
 
 class XKeyMapWatch final : public KeyMapWatch {
@@ -580,6 +586,7 @@ private:
         // Held: sent to the grab, which froze the keyboard at it (it may yet give it back).
         bool Froze = false;
         std::uint64_t Changed = 0; // the changes of the key map recorded before it
+        unsigned Device = 0;       // the keyboard behind the master it was typed on (0: not known)
     };
 
     // Server times wrap after 49 days: compared by their difference.
@@ -1492,8 +1499,7 @@ private:
     }
 
     // The key grabs a request of the input extension makes or lets go, one per modifier
-    // combination it names (a keyboard behind the master takes the keys typed on it, which the
-    // record cannot tell from the others: taken as any key's grab).
+    // combination it names (one of a keyboard behind the master takes only the keys typed on it).
     std::vector<KeyGrab> DeviceKeyGrabs(unsigned long Client, const unsigned char* P, std::size_t Bytes,
                                         bool Swapped) const
     {
@@ -1628,7 +1634,7 @@ private:
             }
             for (std::size_t I = From; I < Path.size() && !Grabbed; ++I)
                 for (const KeyGrab& G : KeysGrabbed)
-                    if (G.Window == Path[I] && G.Takes(K.Keycode, K.State & 0xff)) {
+                    if (G.Window == Path[I] && G.Takes(K.Keycode, K.State & 0xff) && TypedOn(K, G.Device)) {
                         Grabbed = Grab{G.Client, G.Window, K.Keycode, 0, G.Freezes, K.Serial};
                         break;
                     }
@@ -1647,7 +1653,7 @@ private:
         bool Reverted;
         bool LastOurs;
         bool Orphaned;
-        bool DeviceGrabbed; // a keyboard behind the master grabbed alone
+        bool DeviceGrabbed; // the keyboard behind the master the key was typed on grabbed alone
     };
 
     // A window on the root as the server has it: its place and size (with its border) and whether
@@ -1907,7 +1913,23 @@ private:
         return Chain;
     }
 
-    Aim AimNow() const { return Aim{Focus, Reverted, LastOurs, Orphaned, !DevicesGrabbed.empty()}; }
+    // The aim for the key K: a grab of a keyboard behind the master alone counts for the keys typed
+    // on that keyboard (a key whose keyboard is not known may have been).
+    Aim AimNow(const Key& K) const
+    {
+        const bool Device = std::any_of(DevicesGrabbed.begin(), DevicesGrabbed.end(),
+                                        [&](const Grab& G) { return TypedOn(K, G.Device); });
+        return Aim{Focus, Reverted, LastOurs, Orphaned, Device};
+    }
+
+    // Whether a grab naming the input extension's device Device (0: the core keyboard) takes the
+    // key K: the master keyboard's, or every device's, takes every key; a keyboard's behind the
+    // master only those typed on it.
+    bool TypedOn(const Key& K, unsigned Device) const
+    {
+        return Device == XIAllDevices || Device == XIAllMasterDevices || Device == Input.Keyboard ||
+               !K.Device || K.Device == Device;
+    }
 
     // Where the key K went, as the focus and the grabs are now (the windows under the pointer
     // Under, when they decide it; After: the grabs of that window and around it passed over).
@@ -1929,7 +1951,7 @@ private:
             *ByGrab = Grabber.has_value();
         if (Grabber)
             return OurMask && *Grabber == OurBase ? Went::Ours : Went::Others;
-        return Ungrabbed(AimNow(), Under);
+        return Ungrabbed(AimNow(K), Under);
     }
 
     // Where a key no grab took went, with the focus as A has it and the windows under the
@@ -2109,6 +2131,22 @@ private:
                 RootChanged(P);
             return;
         }
+        if (D.category == XRecordFromServer && Input.EventBase && Bytes >= 32 &&
+            ((P[0] & 0x7f) == Input.EventBase + DeviceKeyPressOffset ||
+             (P[0] & 0x7f) == Input.EventBase + DeviceKeyReleaseOffset)) {
+            // A key as one device typed it: a keyboard behind the master names the keyboard of the
+            // core event that follows (a master's own comes after its core event). One that a grab
+            // of that keyboard alone took makes no core event: the oldest go past a bound.
+            const unsigned Device = P[31] & 0x7f;
+            std::lock_guard<std::mutex> Lock(Mutex);
+            if (Device != Input.Keyboard) {
+                Sources.push_back(Source{P[1], Card32(P + 4, false),
+                                         (P[0] & 0x7f) == Input.EventBase + DeviceKeyPressOffset, Device});
+                if (Sources.size() > 64)
+                    Sources.pop_front();
+            }
+            return;
+        }
         if (D.category == XRecordFromServer && P[0] == 1) { // a reply
             std::lock_guard<std::mutex> Lock(Mutex);
             // The answer to a load by name: whether the server made the layout and loaded it.
@@ -2247,11 +2285,20 @@ private:
                   nullptr};
             if (auto Found = Codes.find(K.Keycode); Found != Codes.end())
                 K.Remapped = Found->second;
+            if (const auto S = std::find_if(Sources.begin(), Sources.end(),
+                                            [&](const Source& S) {
+                                                return S.Keycode == K.Keycode && S.Time == K.Time &&
+                                                       S.Press == K.Press;
+                                            });
+                S != Sources.end()) {
+                K.Device = S->Device;
+                Sources.erase(S);
+            }
             K.Serial = ++Serials;
             // While a grab keeps the keyboard frozen, the server holds the keys typed and sends them
             // on once it goes on.
             bool ByGrab = false;
-            const Aim At = AimNow();
+            const Aim At = AimNow(K);
             K.To = KeyboardFrozen() ? Went::Held : Placed(K, Under ? &*Under : nullptr, None, &ByGrab);
             // A press the program was given and stopped waiting for: it reached a window of ours.
             // Read then, it is done with; unread, it is handed on now.
@@ -2526,9 +2573,17 @@ private:
         std::vector<KeyGrab> Was;
     };
     std::optional<KeyGrabRequest> KeyGrabAsked;
-    bool HeldWaiting = false;            // keys held by a grab that froze the keyboard may wait
-    std::vector<Grab> DevicesGrabbed;    // keyboards behind the master, grabbed alone
-    std::bitset<256> Keyboards;          // the ids of the keyboards behind the master
+    bool HeldWaiting = false;         // keys held by a grab that froze the keyboard may wait
+    std::vector<Grab> DevicesGrabbed; // keyboards behind the master, grabbed alone
+    std::bitset<256> Keyboards;       // the ids of the keyboards behind the master
+    // Keys as the keyboards behind the master typed them, their core events still to come.
+    struct Source {
+        unsigned Keycode;
+        std::uint32_t Time;
+        bool Press;
+        unsigned Device;
+    };
+    std::deque<Source> Sources;
     bool LastOurs = false;               // the focus was on one of ours when last on a program's
     bool Orphaned = false;               // moved from another program's window taken away
     unsigned long GivenUp = None;        // another program's window that gave the focus up
@@ -2592,6 +2647,7 @@ InputExtension InputOf(::Display* Control)
     int Event = 0, Error = 0, Major = 2, Minor = 0;
     if (!XQueryExtension(Control, "XInputExtension", &In.Major, &Event, &Error))
         return {};
+    In.EventBase = Event;
     if (XIQueryVersion(Control, &Major, &Minor) != Success)
         return In;
     int Count = 0;
@@ -2622,6 +2678,14 @@ void RecordInput(const InputExtension& In, std::vector<XRecordRange*>& Ranges)
         Pointer->core_requests.first = GrabPointerRequest;
         Pointer->core_requests.last = UngrabPointerRequest;
         Pointer->core_replies.first = Pointer->core_replies.last = GrabPointerRequest;
+    }
+    // The keys as each keyboard behind the master typed them (the older extension's events, which
+    // name the keyboard): the server records a key's on the keyboard it was typed on just before
+    // the core event the master makes of it.
+    if (XRecordRange* Devices = In.EventBase ? XRecordAllocRange() : nullptr) {
+        Ranges.push_back(Devices);
+        Devices->device_events.first = (unsigned char)(In.EventBase + DeviceKeyPressOffset);
+        Devices->device_events.last = (unsigned char)(In.EventBase + DeviceKeyReleaseOffset);
     }
     for (const unsigned char Minor : InputRequests) {
         XRecordRange* R = In.Major ? XRecordAllocRange() : nullptr;

@@ -3619,68 +3619,148 @@ TEST_F(KeyRecord, AKeyIsNotNamedByTheLayoutOfAnotherKeyboard)
 
 // Another program holds a keyboard of its own grabbed (a second keyboard plugged in, as a barcode
 // scanner or a keypad of shortcuts is kept from the desktop): the whole keyboard, or a key of it on
-// the root window through either input extension. A key typed on the keyboard the user types on,
-// after the program's framed window went with the focus, reached no window and no grab: it is the
-// program's stray.
-// Not yet so: the record does not know which keyboard behind the master a key was typed on, and
-// takes every key typed during such a grab as the grab's.
-TEST_F(KeyRecord, DISABLED_AGrabOfAnotherKeyboardTakesNoKeyTypedOnTheUsersOwn)
+// the root window, through either input extension, the keyboard frozen or not; also the test
+// input's keyboard of another master. A key typed on the keyboard the user types on, after the
+// program's framed window went with the focus, reached no window and no grab: it is the program's
+// stray. A key's grab of the master keyboard, or of the keyboard the user types on, takes its key
+// (and no other).
+TEST_F(KeyRecord, AGrabOfAnotherKeyboardTakesNoKeyTypedOnTheUsersOwn)
 {
-    const int Other = OtherKeyboard(Manager);
+    const int Other = OtherKeyboard(Manager), Typing = TestKeyboardId(Manager),
+              Master = MasterKeyboard(Manager);
     ASSERT_NE(Other, 0) << "the server has one keyboard only";
-    using Take = std::function<std::function<void()>(Display * X, XDevice * Device, Window W)>;
-    const auto Classes = [](XDevice* Device, XEventClass(&Into)[2]) {
-        int Type = 0;
-        DeviceKeyPress(Device, Type, Into[0]);
-        DeviceKeyRelease(Device, Type, Into[1]);
+    ASSERT_NE(Typing, 0) << "the server has no test input";
+    // Grabs in the connection X, for the window W, the keyboard Device (nullptr: could not); the
+    // returned function lets it go.
+    using Take = std::function<std::function<void()>(Display * X, int Device, Window W)>;
+    // The whole keyboard, through the older extension.
+    const auto Whole = [](int Mode) -> Take {
+        return [Mode](Display* X, int Id, Window W) -> std::function<void()> {
+            XDevice* Device = XOpenDevice(X, XID(Id));
+            if (!Device)
+                return nullptr;
+            XEventClass Keys[2];
+            int Type = 0;
+            DeviceKeyPress(Device, Type, Keys[0]);
+            DeviceKeyRelease(Device, Type, Keys[1]);
+            if (XGrabDevice(X, Device, W, False, 2, Keys, Mode, GrabModeAsync, CurrentTime) != GrabSuccess) {
+                XCloseDevice(X, Device);
+                return nullptr;
+            }
+            return [X, Device] {
+                XUngrabDevice(X, Device, CurrentTime);
+                XCloseDevice(X, Device);
+            };
+        };
+    };
+    // The whole keyboard, through the newer extension.
+    const auto WholeXI = [](int Mode) -> Take {
+        return [Mode](Display* X, int Id, Window W) -> std::function<void()> {
+            XIEventMask Mask = KeyEventsMask();
+            Mask.deviceid = Id;
+            if (XIGrabDevice(X, Id, W, CurrentTime, None, Mode, XIGrabModeAsync, False, &Mask) != Success)
+                return nullptr;
+            return [X, Id] { XIUngrabDevice(X, Id, CurrentTime); };
+        };
+    };
+    // The key typed on the root window, through the older extension.
+    const auto Key = [this](int Mode) -> Take {
+        return [Mode, this](Display* X, int Id, Window) -> std::function<void()> {
+            XDevice* Device = XOpenDevice(X, XID(Id));
+            if (!Device)
+                return nullptr;
+            XEventClass Keys[2];
+            int Type = 0;
+            DeviceKeyPress(Device, Type, Keys[0]);
+            DeviceKeyRelease(Device, Type, Keys[1]);
+            const Window Root = DefaultRootWindow(X);
+            const KeyCode Code = Keycode;
+            XGrabDeviceKey(X, Device, Code, AnyModifier, nullptr, Root, False, 2, Keys, Mode, GrabModeAsync);
+            return [X, Device, Code, Root] {
+                XUngrabDeviceKey(X, Device, Code, AnyModifier, nullptr, Root);
+                XCloseDevice(X, Device);
+            };
+        };
+    };
+    // The key typed on the root window, through the newer extension.
+    const auto KeyXI = [this](int Mode) -> Take {
+        return [Mode, this](Display* X, int Id, Window) -> std::function<void()> {
+            XIEventMask Mask = KeyEventsMask();
+            Mask.deviceid = Id;
+            XIGrabModifiers Any{int(XIAnyModifier), 0};
+            const Window Root = DefaultRootWindow(X);
+            const int Code = Keycode;
+            if (XIGrabKeycode(X, Id, Code, Root, Mode, XIGrabModeAsync, False, &Mask, 1, &Any) != 0)
+                return nullptr;
+            return [X, Code, Root, Id] {
+                XIGrabModifiers Any{int(XIAnyModifier), 0};
+                XIUngrabKeycode(X, Id, Code, Root, 1, &Any);
+            };
+        };
+    };
+    // A master keyboard of its own, with its test input (removed at the end).
+    int Second = 0, SecondTyping = 0;
+    const auto SecondMasterTyping = [&] {
+        if (!SecondTyping) {
+            XIAddMasterInfo Add{};
+            Add.type = XIAddMaster;
+            Add.name = const_cast<char*>("key record grabbed");
+            Add.send_core = True;
+            Add.enable = True;
+            XIChangeHierarchy(Manager, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&Add), 1);
+            XSync(Manager, False);
+            int Count = 0;
+            if (XIDeviceInfo* Devices = XIQueryDevice(Manager, XIAllDevices, &Count)) {
+                for (int I = 0; I < Count; ++I) {
+                    const std::string Name = Devices[I].name;
+                    if (Devices[I].use == XIMasterKeyboard && Name == "key record grabbed keyboard")
+                        Second = Devices[I].deviceid;
+                    if (Devices[I].use == XISlaveKeyboard && Name == "key record grabbed XTEST keyboard")
+                        SecondTyping = Devices[I].deviceid;
+                }
+                XIFreeDeviceInfo(Devices);
+            }
+        }
+        return SecondTyping;
     };
     struct Way {
         const char* Name;
+        std::function<int()> Device; // the keyboard grabbed
         Take Grab;
+        bool Taken; // the grab takes the key typed
     };
+    const auto Id = [](const int& Device) { return [&Device] { return Device; }; };
     const Way Ways[] = {
-        {"the whole other keyboard",
-         [&](Display* X, XDevice* Device, Window W) -> std::function<void()> {
-             XEventClass Keys[2];
-             Classes(Device, Keys);
-             if (XGrabDevice(X, Device, W, False, 2, Keys, GrabModeAsync, GrabModeAsync, CurrentTime) !=
-                 GrabSuccess)
-                 return nullptr;
-             return [X, Device] { XUngrabDevice(X, Device, CurrentTime); };
-         }},
-        {"the key of the other keyboard on the root window",
-         [&](Display* X, XDevice* Device, Window) -> std::function<void()> {
-             XEventClass Keys[2];
-             Classes(Device, Keys);
-             const Window Root = DefaultRootWindow(X);
-             const KeyCode Key = Keycode;
-             XGrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root, False, 2, Keys, GrabModeAsync,
-                            GrabModeAsync);
-             return [X, Device, Key, Root] { XUngrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root); };
-         }},
-        {"the key of the other keyboard on the root window, through the newer extension",
-         [&](Display* X, XDevice*, Window) -> std::function<void()> {
-             XIEventMask Mask = KeyEventsMask();
-             Mask.deviceid = Other;
-             XIGrabModifiers Any{int(XIAnyModifier), 0};
-             const Window Root = DefaultRootWindow(X);
-             const int Key = Keycode;
-             if (XIGrabKeycode(X, Other, Key, Root, XIGrabModeAsync, XIGrabModeAsync, False, &Mask, 1,
-                               &Any) != 0)
-                 return nullptr;
-             return [X, Key, Root, Other] {
-                 XIGrabModifiers Any{int(XIAnyModifier), 0};
-                 XIUngrabKeycode(X, Other, Key, Root, 1, &Any);
-             };
-         }},
+        {"the whole other keyboard", Id(Other), Whole(GrabModeAsync), false},
+        {"the whole other keyboard, frozen", Id(Other), Whole(GrabModeSync), false},
+        {"the whole other keyboard, through the newer extension", Id(Other), WholeXI(XIGrabModeAsync), false},
+        {"the whole other keyboard, frozen, through the newer extension", Id(Other), WholeXI(XIGrabModeSync),
+         false},
+        {"the key of the other keyboard on the root window", Id(Other), Key(GrabModeAsync), false},
+        {"the key of the other keyboard on the root window, freezing it", Id(Other), Key(GrabModeSync),
+         false},
+        {"the key of the other keyboard on the root window, through the newer extension", Id(Other),
+         KeyXI(XIGrabModeAsync), false},
+        {"the key of the other keyboard on the root window, freezing it, through the newer extension",
+         Id(Other), KeyXI(XIGrabModeSync), false},
+        {"the key of another master's test input, through the newer extension", SecondMasterTyping,
+         KeyXI(XIGrabModeAsync), false},
+        {"the whole test input of another master, through the newer extension", SecondMasterTyping,
+         WholeXI(XIGrabModeAsync), false},
+        {"the key of the master keyboard, through the newer extension", Id(Master), KeyXI(XIGrabModeAsync),
+         true},
+        {"the key of the keyboard typed on", Id(Typing), Key(GrabModeAsync), true},
+        {"the key of the keyboard typed on, through the newer extension", Id(Typing), KeyXI(XIGrabModeAsync),
+         true},
     };
+    const KeyCode B = XKeysymToKeycode(Manager, XK_b);
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
         using Connection = std::unique_ptr<Display, int (*)(Display*)>;
         Connection O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
-        XDevice* Device = XOpenDevice(O.get(), XID(Other));
-        ASSERT_TRUE(Device);
+        const int Device = W.Device();
+        ASSERT_NE(Device, 0);
         const Window Own = MappedWindow(O.get(), DefaultRootWindow(O.get()));
         XSync(O.get(), False);
         std::function<void()> Release;
@@ -3691,14 +3771,39 @@ TEST_F(KeyRecord, DISABLED_AGrabOfAnotherKeyboardTakesNoKeyTypedOnTheUsersOwn)
         }));
         PointerAway();
         const Window Frame = FocusLeftOnAFrame();
-        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        // The key "a", then "b", which no grab takes: the strays once both are recorded.
+        Type();
+        XTestFakeKeyEvent(Manager, B, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, B, False, CurrentTime);
+        XSync(Manager, False);
+        std::vector<std::string> Keys;
+        EXPECT_TRUE(Eventually([&] {
+            for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+                Keys.push_back(std::string(S.Keycode == B         ? "b "
+                                           : S.Keycode == Keycode ? "a "
+                                                                  : "? ") +
+                               (S.Press ? "down" : "up"));
+            return !Keys.empty() && Keys.back() == "b up";
+        }));
+        const std::vector<std::string> Expected =
+            W.Taken ? std::vector<std::string>{"b down", "b up"}
+                    : std::vector<std::string>{"a down", "a up", "b down", "b up"};
+        EXPECT_EQ(Keys, Expected);
         // The grabbing program selected nothing else: any event it was sent is the key's.
         XSync(O.get(), False);
-        EXPECT_EQ(XPending(O.get()), 0) << "the grab took the key";
+        EXPECT_EQ(XPending(O.get()) > 0, W.Taken) << "where the grab took the key";
         Release();
-        XCloseDevice(O.get(), Device);
         XSync(O.get(), False);
         EndCase(Frame);
+        Strayed = 0;
+    }
+    if (Second) {
+        XIRemoveMasterInfo Remove{};
+        Remove.type = XIRemoveMaster;
+        Remove.deviceid = Second;
+        Remove.return_mode = XIFloating;
+        XIChangeHierarchy(Manager, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&Remove), 1);
+        XSync(Manager, False);
     }
 }
 
