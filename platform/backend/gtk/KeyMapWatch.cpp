@@ -21,6 +21,7 @@
 #include <bitset>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -292,16 +293,19 @@ class RecordedKeyMap final : public KeyMapWatch {
 public:
     // LayoutConnection: the one the keyboard layout is read on (nullptr: none), recorded as any
     // other program's.
+    // MarkConnection, NoticesConnection: the connections a press asks its mark on and the
+    // changes of the windows on the root are told to.
     RecordedKeyMap(::Display* ControlConnection, ::Display* DataConnection, ::Display* LayoutConnection,
-                   XRecordContext C, int XkbOpcode, InputExtension In, std::function<void()> Strayed)
-        : Control(ControlConnection), Data(DataConnection), Reader(LayoutConnection), Context(C),
-          XkbMajor(XkbOpcode), Input(In), OnStray(std::move(Strayed))
+                   ::Display* MarkConnection, ::Display* NoticesConnection, XRecordContext C, int XkbOpcode,
+                   InputExtension In, std::function<void()> Strayed)
+        : Control(ControlConnection), Data(DataConnection), Reader(LayoutConnection),
+          Notices(NoticesConnection), Marker(MarkConnection), Context(C), XkbMajor(XkbOpcode), Input(In),
+          OnStray(std::move(Strayed))
     {
         Root = DefaultRootWindow(Control);
         ControlBase = xcb_get_setup(XGetXCBConnection(Control))->resource_id_base;
         if (const xcb_setup_t* Setup = Reader ? xcb_get_setup(XGetXCBConnection(Reader)) : nullptr)
             ReaderBase = Setup->resource_id_base;
-        Marker = XOpenDisplay(DisplayString(Control));
         if (const xcb_setup_t* Setup = Marker ? xcb_get_setup(XGetXCBConnection(Marker)) : nullptr)
             MarkerBase = Setup->resource_id_base;
         Window F = None;
@@ -313,7 +317,7 @@ public:
         WmWindow = ManagerWindow();
         // A connection of its own is told of every change of the windows on the root, in the
         // record among the keys (the record leaves out what it sends the connection that made it).
-        if ((Notices = XOpenDisplay(DisplayString(Control)))) {
+        if (Notices) {
             NoticesBase = xcb_get_setup(XGetXCBConnection(Notices))->resource_id_base;
             XSelectInput(Notices, Root, SubstructureNotifyMask);
             XSync(Notices, False);
@@ -2702,23 +2706,67 @@ void RecordInput(const InputExtension& In, std::vector<XRecordRange*>& Ranges)
     }
 }
 
-std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<void()> Strayed)
+// A connection to the server named, through Connect. A busy server with other clients connecting
+// refuses a connection now and then for a moment (its queue of connections waiting to be taken is
+// full) and lets the next one in: a refused connection is tried again, with a pause growing from a
+// millisecond to a tenth of a second, for ten seconds in all (nullptr then).
+::Display* Connected(const KeyMapWatch::Connector& Connect, const char* displayName)
 {
-    ::Display* Control = XOpenDisplay(displayName);
-    if (!Control)
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto Pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::Display* D = Connect(displayName))
+            return D;
+        if (std::chrono::steady_clock::now() + Pause > End)
+            return nullptr;
+        std::this_thread::sleep_for(Pause);
+        Pause = std::min(Pause * 2, std::chrono::milliseconds(100));
+    }
+}
+
+// The record's connections; those not handed on are closed with it.
+struct Connections {
+    ::Display* Control = nullptr;
+    ::Display* Data = nullptr;
+    ::Display* Reader = nullptr;
+    ::Display* Marker = nullptr;
+    ::Display* Notices = nullptr;
+
+    Connections() = default;
+    Connections(const Connections&) = delete;
+    Connections& operator=(const Connections&) = delete;
+    ~Connections()
+    {
+        for (::Display* D : {Control, Data, Reader, Marker, Notices})
+            if (D)
+                XCloseDisplay(D);
+    }
+};
+
+// Starts the record of the server named, every connection it needs made through Connect (a
+// refused one tried again). Refused is set when one stayed refused (nullptr then); a server
+// without the record extension gives nullptr too.
+std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<void()> Strayed,
+                                         const KeyMapWatch::Connector& Connect, bool& Refused)
+{
+    Connections Open;
+    Refused = !(Open.Control = Connected(Connect, displayName));
+    if (Refused)
         return nullptr;
     int Major = 0, Minor = 0, Opcode = 0, Event = 0, Error = 0;
-    ::Display* Data = nullptr;
-    if (XRecordQueryVersion(Control, &Major, &Minor))
-        Data = XOpenDisplay(displayName);
-    if (!Data) {
-        XCloseDisplay(Control);
+    if (!XRecordQueryVersion(Open.Control, &Major, &Minor))
         return nullptr;
-    }
+    ::Display* const Control = Open.Control;
     const int XkbMajor = XQueryExtension(Control, "XKEYBOARD", &Opcode, &Event, &Error) ? Opcode : 0;
     const int XkbError = Error;
-    // The connection the keyboard layout is read on, its marks recorded as any program's requests.
-    ::Display* Reader = XkbMajor ? XOpenDisplay(displayName) : nullptr;
+    // The record's own, the one the keyboard layout is read on (its marks recorded as any
+    // program's requests), the one a press asks its mark on and the one told of the changes of
+    // the windows on the root.
+    for (::Display** D : {&Open.Data, XkbMajor ? &Open.Reader : nullptr, &Open.Marker, &Open.Notices})
+        if (D && !(*D = Connected(Connect, displayName))) {
+            Refused = true;
+            return nullptr;
+        }
     // The core requests recorded, each range first..last; the keys with the first.
     const std::pair<unsigned char, unsigned char> Requests[] = {
         {ChangeKeyboardMappingRequest, ChangeKeyboardMappingRequest},
@@ -2784,31 +2832,43 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
             XFree(R);
     for (XRecordRange* R : Extra)
         XFree(R);
-    if (!Context) {
-        if (Reader)
-            XCloseDisplay(Reader);
-        XCloseDisplay(Data);
-        XCloseDisplay(Control);
+    if (!Context)
         return nullptr;
-    }
     // The context must be known to the server before the other connection enables it.
     XSync(Control, False);
-    return std::make_unique<RecordedKeyMap>(Control, Data, Reader, Context, XkbMajor, Input,
-                                            std::move(Strayed));
+    auto Recorded =
+        std::make_unique<RecordedKeyMap>(Open.Control, Open.Data, Open.Reader, Open.Marker, Open.Notices,
+                                         Context, XkbMajor, Input, std::move(Strayed));
+    Open.Control = Open.Data = Open.Reader = Open.Marker = Open.Notices = nullptr;
+    return Recorded;
 }
 
 } // namespace
 
-std::unique_ptr<KeyMapWatch> KeyMapWatch::Start(const char* displayName, std::function<void()> Strayed)
+std::unique_ptr<KeyMapWatch> KeyMapWatch::Start(const char* displayName, std::function<void()> Strayed,
+                                                Connector Connect)
 {
-    if (std::unique_ptr<KeyMapWatch> Recorded = StartRecord(displayName, std::move(Strayed)))
+    if (!Connect)
+        Connect = XOpenDisplay;
+    bool Refused = false;
+    if (std::unique_ptr<KeyMapWatch> Recorded =
+            StartRecord(displayName, std::move(Strayed), Connect, Refused))
         return Recorded;
-    int Opcode = 0, EventBase = 0, ErrorBase = 0, Major = XkbMajorVersion, Minor = XkbMinorVersion;
-    ::Display* X =
-        XkbOpenDisplay(const_cast<char*>(displayName), &EventBase, &ErrorBase, &Major, &Minor, nullptr);
-    if (!X)
+    // The server kept refusing a connection (none half made is kept): the keys are read as GDK
+    // reads them, every one still given to the program.
+    if (Refused) {
+        std::fprintf(stderr, "drawmere: the X server refused the key record's connections; keys are read "
+                             "without it (a character a typing tool sends may be misread).\n");
         return nullptr;
-    (void)Opcode;
+    }
+    // Without the record extension: the changes of the key map are heard of as they come.
+    ::Display* X = Connected(Connect, displayName);
+    int Opcode = 0, EventBase = 0, ErrorBase = 0, Major = XkbMajorVersion, Minor = XkbMinorVersion;
+    if (!X || !XkbQueryExtension(X, &Opcode, &EventBase, &ErrorBase, &Major, &Minor)) {
+        if (X)
+            XCloseDisplay(X);
+        return nullptr;
+    }
     if (!XkbSelectEventDetails(X, XkbUseCoreKbd, XkbMapNotify, XkbKeySymsMask, XkbKeySymsMask)) {
         XCloseDisplay(X);
         return nullptr;

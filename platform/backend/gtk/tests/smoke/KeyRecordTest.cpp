@@ -100,26 +100,33 @@ protected:
         ASSERT_TRUE(Program && Manager) << "the X server of DISPLAY takes no connection";
         Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
         ASSERT_TRUE(Watch) << "the X server has no record extension";
-        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
-        Watch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
         Keycode = XKeysymToKeycode(Manager, XK_a);
-        // The record starts on a thread of its own: it runs once a key typed with the focus
-        // taken from one of ours to none comes back as a stray.
+        ASSERT_TRUE(Runs(*Watch, Strayed));
+        Taken();
+    }
+
+    // Whether the record W, told of strays through Count, runs (it starts on a thread of its
+    // own): the program's windows named as ours, a key typed with the focus taken from one of
+    // ours to none comes back as a stray.
+    bool Runs(KeyMapWatch& W, std::atomic<int>& Count)
+    {
+        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
+        W.Ours(Setup->resource_id_base, Setup->resource_id_mask);
         const Window Probe = MappedWindow(Program, DefaultRootWindow(Program));
         XSync(Program, False);
-        ASSERT_TRUE(Eventually([&] {
+        const bool Ran = Eventually([&] {
             XSetInputFocus(Program, Probe, RevertToParent, CurrentTime);
             XSync(Program, False);
             XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
             Type();
             const auto Start = std::chrono::steady_clock::now();
-            while (!Strayed && std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
+            while (!Count && std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return Strayed > 0;
-        }));
-        Taken();
+            return Count > 0;
+        });
         XDestroyWindow(Program, Probe);
         XSync(Program, False);
+        return Ran;
     }
     void TearDown() override
     {
@@ -4193,4 +4200,48 @@ TEST_F(KeyRecord, KeysReadLateAfterAChangeOfAnotherKeyboardAreNamedByTheCoreKeyb
     XSetErrorHandler(Was);
     ByName(unsigned(Other), "pc+us+inet(evdev)");
     XSync(Manager, False);
+}
+
+// The server refuses some of the record's connections as it starts (a busy server's queue of
+// connections waiting to be taken is full for a moment): each refused one is asked for again and
+// the record runs, hearing the keys as ever. One refused for good leaves no record (the program
+// then reads the keys as GDK gives them).
+TEST_F(KeyRecord, ARefusedConnectionOfTheRecordIsAskedForAgain)
+{
+    struct Case {
+        const char* Name;
+        // Whether the server refuses the connection asked for as the Asked-th (from 1).
+        std::function<bool(int Asked)> Refuses;
+        bool Starts;
+    };
+    const Case Cases[] = {
+        {"the first refused once", [](int Asked) { return Asked == 1; }, true},
+        {"the second refused once", [](int Asked) { return Asked == 2; }, true},
+        {"the last refused three times", [](int Asked) { return Asked >= 5 && Asked <= 7; }, true},
+        {"every other one refused", [](int Asked) { return Asked % 2 == 1; }, true},
+        {"the second refused for good", [](int Asked) { return Asked >= 2; }, false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::atomic<int> Count{0};
+        int Asked = 0, Refused = 0, Made = 0;
+        const KeyMapWatch::Connector Connect = [&](const char* Name) -> Display* {
+            if (C.Refuses(++Asked)) {
+                ++Refused;
+                return nullptr;
+            }
+            ++Made;
+            return XOpenDisplay(Name);
+        };
+        std::unique_ptr<KeyMapWatch> W = KeyMapWatch::Start(
+            DisplayString(Program), [&] { ++Count; }, Connect);
+        EXPECT_GT(Refused, 0);
+        ASSERT_EQ(bool(W), C.Starts);
+        if (W) {
+            EXPECT_TRUE(Runs(*W, Count)) << "the record hears no key";
+            W.reset();
+            continue;
+        }
+        EXPECT_EQ(Made, 1) << "the first connection";
+    }
 }
