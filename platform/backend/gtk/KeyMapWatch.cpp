@@ -384,21 +384,46 @@ public:
                        K.To != Went::Waiting;
             });
         };
+        // Another press of the same key in the same millisecond that the window under the pointer
+        // decides is settled first: one that reached no window, taken for the press GDK gives,
+        // would be lost.
+        const auto Settling = [&] {
+            return std::any_of(Keys.begin(), Keys.end(), [&](const Key& K) {
+                return K.Press && K.Keycode == Keycode && K.Time == Time && K.To == Went::Placing;
+            });
+        };
+        if (Settling() && !Ended)
+            Arrived.wait_for(Lock, std::chrono::seconds(2), [&] { return Ended || !Settling(); });
         auto It = Match();
-        // The record comes on its own connection and may lag the event GDK read. It is waited
-        // for while the record's thread works through what the server sent (or waits for the
-        // server's answer to a question of its own, which another program holding the server
-        // keeps it waiting for), a minute at most, and two seconds once that thread has nothing
-        // left to do. A press that never shows in it (one the server did not make, a record that
-        // stopped) is waited for once only, so that a broken record slows no more than one key.
-        if (It == Keys.end() && !Lagging && !Ended) {
-            const auto Since = std::chrono::steady_clock::now();
+        // The record comes on its own connection and may lag the event GDK read, by many keys in a
+        // burst. It is waited for while it gets on (records a key within two seconds), or while
+        // its thread works through what the server sent or waits for the server's answer to a
+        // question of its own (which another program holding the server keeps it waiting for), a
+        // minute at most without a key recorded, and two seconds once that thread has nothing
+        // left to do. The record is in the server's order: once it holds a later key, the press
+        // never shows (one the server did not make). After a press that did not show, while the
+        // record has recorded no key since, the next is waited for only while the record's thread
+        // works and for as long as it gets on (two seconds without a key recorded at most), so
+        // that a record that stopped slows no more than one key.
+        const auto Passed = [&] { return Latest && Later(Latest, Time); };
+        const bool Recovering = Lagging && Serials == LaggedAt;
+        if (It == Keys.end() && !Ended && !Passed() && !(Recovering && !Working)) {
+            auto Since = std::chrono::steady_clock::now();
+            std::uint64_t Seen = Serials;
             while (!Arrived.wait_for(Lock, std::chrono::seconds(2),
-                                     [&] { return Ended || (It = Match()) != Keys.end(); }))
-                if (!Working || std::chrono::steady_clock::now() - Since > std::chrono::minutes(1))
+                                     [&] { return Ended || (It = Match()) != Keys.end() || Passed(); })) {
+                if (Serials != Seen) {
+                    Seen = Serials;
+                    Since = std::chrono::steady_clock::now();
+                } else if (!Working || Recovering ||
+                           std::chrono::steady_clock::now() - Since > std::chrono::minutes(1)) {
                     break;
-            if (It == Keys.end())
+                }
+            }
+            if (It == Keys.end() && !Passed()) {
                 Lagging = true;
+                LaggedAt = Serials;
+            }
         }
         if (It == Keys.end())
             return GaveUp(Keycode, Time, Keyval, State);
@@ -481,8 +506,9 @@ public:
             return Keyval;
         if (const auto C = Codes.find(Keycode); !Symbol && C != Codes.end())
             Symbol = NamedRemapped(*C->second, Keycode, Layout, State);
+        // Kept until the record comes to the press or passes it (a bound for a record that stopped).
         Unanswered.push_back(Unanswer{Keycode, Time, Symbol != 0});
-        if (Unanswered.size() > 64)
+        if (Unanswered.size() > 4096)
             Unanswered.pop_front();
         return Symbol;
     }
@@ -2314,6 +2340,11 @@ private:
                 Unanswered.erase(G);
                 Under.reset();
             }
+            // The presses the program stopped waiting for that were typed before this key never
+            // show.
+            Unanswered.erase(std::remove_if(Unanswered.begin(), Unanswered.end(),
+                                            [&](const Unanswer& U) { return Later(K.Time, U.Time); }),
+                             Unanswered.end());
             if (K.To == Went::Held && Under)
                 K.Under = std::make_shared<const std::vector<unsigned long>>(std::move(*Under));
             // The windows under the pointer were asked after the key: placed anew once the
@@ -2597,6 +2628,7 @@ private:
     unsigned long ControlBase = 0;       // the ids of the record's own requests
     bool Holding = false;                // the server held still, its mark not yet read
     bool Lagging = false;
+    std::uint64_t LaggedAt = 0; // the keys recorded when a press last did not show
     bool Ended = false;
     // The presses the program stopped waiting for before the record had them, and whether their
     // symbol was known then.

@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -2872,9 +2873,10 @@ TEST_F(KeyRecord, ACharacterThePressStoppedWaitingForStillReachesTheProgramOnce)
         XSync(O.get(), False);
         const Window Ours = FocusedWindowOfOurs();
         Watch->Strays(Watch->Mark());
-        // A press the record never has: the program waits for it once, then no longer.
+        // A press the record never has, typed (as its time says) after every key recorded: the
+        // program waits for it once, then no longer while the record records no key.
         std::vector<KeyMapWatch::Stray> Before;
-        EXPECT_EQ(Watch->Pressed(Keycode, 1, XK_a, 0, Before), unsigned(XK_a));
+        EXPECT_EQ(Watch->Pressed(Keycode, 0x40000000, XK_a, 0, Before), unsigned(XK_a));
         const std::uint64_t Mark = Watch->Mark();
         // The record is held up at the focus set to another program's window while the server is
         // held: it asks the server which window is the window manager's.
@@ -4244,4 +4246,90 @@ TEST_F(KeyRecord, ARefusedConnectionOfTheRecordIsAskedForAgain)
         }
         EXPECT_EQ(Made, 1) << "the first connection";
     }
+}
+// A typing tool sends a long text at full speed, holding the server meanwhile: each character
+// outside the key map given to a spare key code, pressed, released and given back, and the letters
+// the map has typed on their own keys, doubled letters among them (two presses of one key, often in
+// the same millisecond). The focus is on the frame of the program's window, the pointer on the
+// window, so that the record asks the server where each key went and lags far behind the program,
+// which reads the presses as they come, GDK naming the spare key code's by no symbol; once before,
+// the program stopped waiting for a press the record never had. Every press is named by the
+// character it typed, none is taken as a stray, and no key is left over.
+TEST_F(KeyRecord, ALongBurstOfCharactersIsReadWholeInOrder)
+{
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    // Letters of the key map (typed on their keys) and characters outside it (through the spare
+    // key code), doubled ones among both.
+    const std::u32string Words = U"inner коффее カメラ ballroom ааб ℃℃ ";
+    std::vector<KeySym> Text;
+    while (Text.size() < 1000)
+        for (const char32_t C : Words)
+            Text.push_back(C < 0x80 ? KeySym(C) : KeySym(0x1000000 + C));
+    Text.resize(1000);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    Other Tool(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(Tool);
+    Window Frame = None;
+    const Window Ours = FramedWithFocus(Program, Manager, Frame);
+    XSelectInput(Program, Ours, KeyPressMask);
+    XSync(Program, False);
+    XSetInputFocus(Manager, Frame, RevertToPointerRoot, CurrentTime);
+    XWarpPointer(Manager, None, Ours, 0, 0, 0, 0, 10, 10);
+    XSync(Manager, False);
+    // GDK's reading of the letters' keys, known before the server is held.
+    std::map<unsigned, unsigned> Letters;
+    for (const KeySym S : Text)
+        if (S < 0x1000000)
+            Letters[XKeysymToKeycode(Manager, S)] = unsigned(S);
+    Watch->Strays(Watch->Mark());
+    // Once before, a press the record never had (one typed, as its time says, after every key
+    // recorded) was not waited for in the end.
+    std::vector<KeyMapWatch::Stray> Earlier;
+    Watch->Pressed(Keycode, 0x40000000, XK_a, 0, Earlier);
+    // Sent while the program reads, as a typing tool sends it.
+    std::thread Typing([&] {
+        XGrabServer(Tool.get());
+        for (const KeySym S : Text) {
+            KeyCode Code = XKeysymToKeycode(Tool.get(), S);
+            KeySym Given = S;
+            const bool Remapped = S >= 0x1000000;
+            if (Remapped) {
+                Code = KeyCode(Spare);
+                XChangeKeyboardMapping(Tool.get(), int(Spare), 1, &Given, 1);
+            }
+            XTestFakeKeyEvent(Tool.get(), Code, True, CurrentTime);
+            XTestFakeKeyEvent(Tool.get(), Code, False, CurrentTime);
+            if (Remapped) {
+                Given = NoSymbol;
+                XChangeKeyboardMapping(Tool.get(), int(Spare), 1, &Given, 1);
+            }
+            XFlush(Tool.get());
+        }
+        XUngrabServer(Tool.get());
+        XSync(Tool.get(), False);
+    });
+    std::vector<KeySym> Read;
+    std::size_t Strays = 0;
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        const XKeyEvent E = NextPress();
+        std::vector<KeyMapWatch::Stray> Before;
+        // GDK reads a letter's key rightly; the spare key code no longer has a symbol.
+        const unsigned Gdk = E.keycode == Spare ? 0u : Letters[E.keycode];
+        Read.push_back(Watch->Pressed(E.keycode, std::uint32_t(E.time), Gdk, E.state, Before));
+        Strays += Before.size();
+    }
+    Typing.join();
+    EXPECT_EQ(Read, Text);
+    EXPECT_EQ(Strays, 0u);
+    EXPECT_TRUE(Watch->Strays(Watch->Mark()).empty());
+    XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+    XDestroyWindow(Manager, Frame);
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+    XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    Watch->Strays(Watch->Mark());
 }
