@@ -601,6 +601,40 @@ TEST_F(NewcomerDesktop, TypingToolUnderAWindowManagerStoresWhatWasTyped)
     }
 }
 
+// A typing tool sends a prize's long name in one burst at full speed, with busy loops beside the
+// program: a thousand characters, letters of the keyboard's map and characters outside it (given to
+// a spare key code for the press alone), doubled ones among both. The name is stored whole, every
+// character once and in order.
+// Not yet so: now and then a few characters sent through the spare key code are missing from the
+// name stored (a word or two of a thousand characters), which the key record's own burst test,
+// reading the presses as they come, does not show.
+TEST_F(NewcomerDesktop, DISABLED_ALongBurstOfTypedCharactersIsStoredWholeInOrder)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    const std::vector<std::string> Words = {"inner", "коффее", "カメラ", "ballroom", "ааб", "℃℃", "seed"};
+    std::string Name;
+    // The characters of Name: every byte but those that go on a character.
+    const auto Characters = [&] {
+        return std::count_if(Name.begin(), Name.end(), [](char C) { return (C & 0xC0) != 0x80; });
+    };
+    for (std::size_t I = 0; Characters() < 1000; ++I)
+        Name += (Name.empty() ? "" : " ") + Words[I % Words.size()];
+    Program P(Folder());
+    ASSERT_TRUE(P.Started());
+    ASSERT_TRUE(WindowShows("Prize Draw Software", P));
+    {
+        BusyCores Load;
+        ASSERT_TRUE(Send(Keys({"F2", "F2"}) + Type(Name) + Keys({"Tab", "4", "F4", "Escape"}) + Keys(Exit),
+                         [] { return 0; }));
+        int Status = 0;
+        EndsByTheKeys(P, Status);
+    }
+    EXPECT_EQ(StoredPrizes(Folder()), Name + "=4 ");
+}
+
 // Keys typed into another program's window, made active by the window manager while the editor
 // is open, are that program's: the prize stored holds only what was typed into the editor, before
 // and after. Once, or DRAWMERE_INTRUDER_RUNS times.

@@ -21,6 +21,7 @@
 #include <bitset>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -84,6 +85,11 @@ constexpr unsigned char UngrabDeviceKeyRequest = 16;
 constexpr unsigned char XIPassiveGrabDeviceRequest = 54;
 constexpr unsigned char XIPassiveUngrabDeviceRequest = 55;
 
+// The older input extension's events of a key pressed and released on one device, after its
+// first event; the last byte names the device.
+constexpr int DeviceKeyPressOffset = 1;
+constexpr int DeviceKeyReleaseOffset = 2;
+
 // The input extension's requests the record follows: grabs, and changes of the focus.
 constexpr unsigned char InputRequests[] = {
     GrabDeviceRequest,      UngrabDeviceRequest,        XISetFocusRequest,
@@ -125,6 +131,7 @@ struct InputExtension {
     int Major = 0;
     unsigned Keyboard = 0;
     unsigned Pointer = 0; // the master pointer, paired with the keyboard
+    int EventBase = 0;    // the first of its events (0: none)
 };
 
 class XKeyMapWatch final : public KeyMapWatch {
@@ -286,16 +293,19 @@ class RecordedKeyMap final : public KeyMapWatch {
 public:
     // LayoutConnection: the one the keyboard layout is read on (nullptr: none), recorded as any
     // other program's.
+    // MarkConnection, NoticesConnection: the connections a press asks its mark on and the
+    // changes of the windows on the root are told to.
     RecordedKeyMap(::Display* ControlConnection, ::Display* DataConnection, ::Display* LayoutConnection,
-                   XRecordContext C, int XkbOpcode, InputExtension In, std::function<void()> Strayed)
-        : Control(ControlConnection), Data(DataConnection), Reader(LayoutConnection), Context(C),
-          XkbMajor(XkbOpcode), Input(In), OnStray(std::move(Strayed))
+                   ::Display* MarkConnection, ::Display* NoticesConnection, XRecordContext C, int XkbOpcode,
+                   InputExtension In, std::function<void()> Strayed)
+        : Control(ControlConnection), Data(DataConnection), Reader(LayoutConnection),
+          Notices(NoticesConnection), Marker(MarkConnection), Context(C), XkbMajor(XkbOpcode), Input(In),
+          OnStray(std::move(Strayed))
     {
         Root = DefaultRootWindow(Control);
         ControlBase = xcb_get_setup(XGetXCBConnection(Control))->resource_id_base;
         if (const xcb_setup_t* Setup = Reader ? xcb_get_setup(XGetXCBConnection(Reader)) : nullptr)
             ReaderBase = Setup->resource_id_base;
-        Marker = XOpenDisplay(DisplayString(Control));
         if (const xcb_setup_t* Setup = Marker ? xcb_get_setup(XGetXCBConnection(Marker)) : nullptr)
             MarkerBase = Setup->resource_id_base;
         Window F = None;
@@ -307,7 +317,7 @@ public:
         WmWindow = ManagerWindow();
         // A connection of its own is told of every change of the windows on the root, in the
         // record among the keys (the record leaves out what it sends the connection that made it).
-        if ((Notices = XOpenDisplay(DisplayString(Control)))) {
+        if (Notices) {
             NoticesBase = xcb_get_setup(XGetXCBConnection(Notices))->resource_id_base;
             XSelectInput(Notices, Root, SubstructureNotifyMask);
             XSync(Notices, False);
@@ -374,21 +384,46 @@ public:
                        K.To != Went::Waiting;
             });
         };
+        // Another press of the same key in the same millisecond that the window under the pointer
+        // decides is settled first: one that reached no window, taken for the press GDK gives,
+        // would be lost.
+        const auto Settling = [&] {
+            return std::any_of(Keys.begin(), Keys.end(), [&](const Key& K) {
+                return K.Press && K.Keycode == Keycode && K.Time == Time && K.To == Went::Placing;
+            });
+        };
+        if (Settling() && !Ended)
+            Arrived.wait_for(Lock, std::chrono::seconds(2), [&] { return Ended || !Settling(); });
         auto It = Match();
-        // The record comes on its own connection and may lag the event GDK read. It is waited
-        // for while the record's thread works through what the server sent (or waits for the
-        // server's answer to a question of its own, which another program holding the server
-        // keeps it waiting for), a minute at most, and two seconds once that thread has nothing
-        // left to do. A press that never shows in it (one the server did not make, a record that
-        // stopped) is waited for once only, so that a broken record slows no more than one key.
-        if (It == Keys.end() && !Lagging && !Ended) {
-            const auto Since = std::chrono::steady_clock::now();
+        // The record comes on its own connection and may lag the event GDK read, by many keys in a
+        // burst. It is waited for while it gets on (records a key within two seconds), or while
+        // its thread works through what the server sent or waits for the server's answer to a
+        // question of its own (which another program holding the server keeps it waiting for), a
+        // minute at most without a key recorded, and two seconds once that thread has nothing
+        // left to do. The record is in the server's order: once it holds a later key, the press
+        // never shows (one the server did not make). After a press that did not show, while the
+        // record has recorded no key since, the next is waited for only while the record's thread
+        // works and for as long as it gets on (two seconds without a key recorded at most), so
+        // that a record that stopped slows no more than one key.
+        const auto Passed = [&] { return Latest && Later(Latest, Time); };
+        const bool Recovering = Lagging && Serials == LaggedAt;
+        if (It == Keys.end() && !Ended && !Passed() && !(Recovering && !Working)) {
+            auto Since = std::chrono::steady_clock::now();
+            std::uint64_t Seen = Serials;
             while (!Arrived.wait_for(Lock, std::chrono::seconds(2),
-                                     [&] { return Ended || (It = Match()) != Keys.end(); }))
-                if (!Working || std::chrono::steady_clock::now() - Since > std::chrono::minutes(1))
+                                     [&] { return Ended || (It = Match()) != Keys.end() || Passed(); })) {
+                if (Serials != Seen) {
+                    Seen = Serials;
+                    Since = std::chrono::steady_clock::now();
+                } else if (!Working || Recovering ||
+                           std::chrono::steady_clock::now() - Since > std::chrono::minutes(1)) {
                     break;
-            if (It == Keys.end())
+                }
+            }
+            if (It == Keys.end() && !Passed()) {
                 Lagging = true;
+                LaggedAt = Serials;
+            }
         }
         if (It == Keys.end())
             return GaveUp(Keycode, Time, Keyval, State);
@@ -471,8 +506,9 @@ public:
             return Keyval;
         if (const auto C = Codes.find(Keycode); !Symbol && C != Codes.end())
             Symbol = NamedRemapped(*C->second, Keycode, Layout, State);
+        // Kept until the record comes to the press or passes it (a bound for a record that stopped).
         Unanswered.push_back(Unanswer{Keycode, Time, Symbol != 0});
-        if (Unanswered.size() > 64)
+        if (Unanswered.size() > 4096)
             Unanswered.pop_front();
         return Symbol;
     }
@@ -580,6 +616,7 @@ private:
         // Held: sent to the grab, which froze the keyboard at it (it may yet give it back).
         bool Froze = false;
         std::uint64_t Changed = 0; // the changes of the key map recorded before it
+        unsigned Device = 0;       // the keyboard behind the master it was typed on (0: not known)
     };
 
     // Server times wrap after 49 days: compared by their difference.
@@ -1492,8 +1529,7 @@ private:
     }
 
     // The key grabs a request of the input extension makes or lets go, one per modifier
-    // combination it names (a keyboard behind the master takes the keys typed on it, which the
-    // record cannot tell from the others: taken as any key's grab).
+    // combination it names (one of a keyboard behind the master takes only the keys typed on it).
     std::vector<KeyGrab> DeviceKeyGrabs(unsigned long Client, const unsigned char* P, std::size_t Bytes,
                                         bool Swapped) const
     {
@@ -1628,7 +1664,7 @@ private:
             }
             for (std::size_t I = From; I < Path.size() && !Grabbed; ++I)
                 for (const KeyGrab& G : KeysGrabbed)
-                    if (G.Window == Path[I] && G.Takes(K.Keycode, K.State & 0xff)) {
+                    if (G.Window == Path[I] && G.Takes(K.Keycode, K.State & 0xff) && TypedOn(K, G.Device)) {
                         Grabbed = Grab{G.Client, G.Window, K.Keycode, 0, G.Freezes, K.Serial};
                         break;
                     }
@@ -1647,7 +1683,7 @@ private:
         bool Reverted;
         bool LastOurs;
         bool Orphaned;
-        bool DeviceGrabbed; // a keyboard behind the master grabbed alone
+        bool DeviceGrabbed; // the keyboard behind the master the key was typed on grabbed alone
     };
 
     // A window on the root as the server has it: its place and size (with its border) and whether
@@ -1907,7 +1943,23 @@ private:
         return Chain;
     }
 
-    Aim AimNow() const { return Aim{Focus, Reverted, LastOurs, Orphaned, !DevicesGrabbed.empty()}; }
+    // The aim for the key K: a grab of a keyboard behind the master alone counts for the keys typed
+    // on that keyboard (a key whose keyboard is not known may have been).
+    Aim AimNow(const Key& K) const
+    {
+        const bool Device = std::any_of(DevicesGrabbed.begin(), DevicesGrabbed.end(),
+                                        [&](const Grab& G) { return TypedOn(K, G.Device); });
+        return Aim{Focus, Reverted, LastOurs, Orphaned, Device};
+    }
+
+    // Whether a grab naming the input extension's device Device (0: the core keyboard) takes the
+    // key K: the master keyboard's, or every device's, takes every key; a keyboard's behind the
+    // master only those typed on it.
+    bool TypedOn(const Key& K, unsigned Device) const
+    {
+        return Device == XIAllDevices || Device == XIAllMasterDevices || Device == Input.Keyboard ||
+               !K.Device || K.Device == Device;
+    }
 
     // Where the key K went, as the focus and the grabs are now (the windows under the pointer
     // Under, when they decide it; After: the grabs of that window and around it passed over).
@@ -1929,7 +1981,7 @@ private:
             *ByGrab = Grabber.has_value();
         if (Grabber)
             return OurMask && *Grabber == OurBase ? Went::Ours : Went::Others;
-        return Ungrabbed(AimNow(), Under);
+        return Ungrabbed(AimNow(K), Under);
     }
 
     // Where a key no grab took went, with the focus as A has it and the windows under the
@@ -2109,6 +2161,22 @@ private:
                 RootChanged(P);
             return;
         }
+        if (D.category == XRecordFromServer && Input.EventBase && Bytes >= 32 &&
+            ((P[0] & 0x7f) == Input.EventBase + DeviceKeyPressOffset ||
+             (P[0] & 0x7f) == Input.EventBase + DeviceKeyReleaseOffset)) {
+            // A key as one device typed it: a keyboard behind the master names the keyboard of the
+            // core event that follows (a master's own comes after its core event). One that a grab
+            // of that keyboard alone took makes no core event: the oldest go past a bound.
+            const unsigned Device = P[31] & 0x7f;
+            std::lock_guard<std::mutex> Lock(Mutex);
+            if (Device != Input.Keyboard) {
+                Sources.push_back(Source{P[1], Card32(P + 4, false),
+                                         (P[0] & 0x7f) == Input.EventBase + DeviceKeyPressOffset, Device});
+                if (Sources.size() > 64)
+                    Sources.pop_front();
+            }
+            return;
+        }
         if (D.category == XRecordFromServer && P[0] == 1) { // a reply
             std::lock_guard<std::mutex> Lock(Mutex);
             // The answer to a load by name: whether the server made the layout and loaded it.
@@ -2247,11 +2315,20 @@ private:
                   nullptr};
             if (auto Found = Codes.find(K.Keycode); Found != Codes.end())
                 K.Remapped = Found->second;
+            if (const auto S = std::find_if(Sources.begin(), Sources.end(),
+                                            [&](const Source& S) {
+                                                return S.Keycode == K.Keycode && S.Time == K.Time &&
+                                                       S.Press == K.Press;
+                                            });
+                S != Sources.end()) {
+                K.Device = S->Device;
+                Sources.erase(S);
+            }
             K.Serial = ++Serials;
             // While a grab keeps the keyboard frozen, the server holds the keys typed and sends them
             // on once it goes on.
             bool ByGrab = false;
-            const Aim At = AimNow();
+            const Aim At = AimNow(K);
             K.To = KeyboardFrozen() ? Went::Held : Placed(K, Under ? &*Under : nullptr, None, &ByGrab);
             // A press the program was given and stopped waiting for: it reached a window of ours.
             // Read then, it is done with; unread, it is handed on now.
@@ -2263,6 +2340,11 @@ private:
                 Unanswered.erase(G);
                 Under.reset();
             }
+            // The presses the program stopped waiting for that were typed before this key never
+            // show.
+            Unanswered.erase(std::remove_if(Unanswered.begin(), Unanswered.end(),
+                                            [&](const Unanswer& U) { return Later(K.Time, U.Time); }),
+                             Unanswered.end());
             if (K.To == Went::Held && Under)
                 K.Under = std::make_shared<const std::vector<unsigned long>>(std::move(*Under));
             // The windows under the pointer were asked after the key: placed anew once the
@@ -2526,9 +2608,17 @@ private:
         std::vector<KeyGrab> Was;
     };
     std::optional<KeyGrabRequest> KeyGrabAsked;
-    bool HeldWaiting = false;            // keys held by a grab that froze the keyboard may wait
-    std::vector<Grab> DevicesGrabbed;    // keyboards behind the master, grabbed alone
-    std::bitset<256> Keyboards;          // the ids of the keyboards behind the master
+    bool HeldWaiting = false;         // keys held by a grab that froze the keyboard may wait
+    std::vector<Grab> DevicesGrabbed; // keyboards behind the master, grabbed alone
+    std::bitset<256> Keyboards;       // the ids of the keyboards behind the master
+    // Keys as the keyboards behind the master typed them, their core events still to come.
+    struct Source {
+        unsigned Keycode;
+        std::uint32_t Time;
+        bool Press;
+        unsigned Device;
+    };
+    std::deque<Source> Sources;
     bool LastOurs = false;               // the focus was on one of ours when last on a program's
     bool Orphaned = false;               // moved from another program's window taken away
     unsigned long GivenUp = None;        // another program's window that gave the focus up
@@ -2538,6 +2628,7 @@ private:
     unsigned long ControlBase = 0;       // the ids of the record's own requests
     bool Holding = false;                // the server held still, its mark not yet read
     bool Lagging = false;
+    std::uint64_t LaggedAt = 0; // the keys recorded when a press last did not show
     bool Ended = false;
     // The presses the program stopped waiting for before the record had them, and whether their
     // symbol was known then.
@@ -2592,6 +2683,7 @@ InputExtension InputOf(::Display* Control)
     int Event = 0, Error = 0, Major = 2, Minor = 0;
     if (!XQueryExtension(Control, "XInputExtension", &In.Major, &Event, &Error))
         return {};
+    In.EventBase = Event;
     if (XIQueryVersion(Control, &Major, &Minor) != Success)
         return In;
     int Count = 0;
@@ -2623,6 +2715,14 @@ void RecordInput(const InputExtension& In, std::vector<XRecordRange*>& Ranges)
         Pointer->core_requests.last = UngrabPointerRequest;
         Pointer->core_replies.first = Pointer->core_replies.last = GrabPointerRequest;
     }
+    // The keys as each keyboard behind the master typed them (the older extension's events, which
+    // name the keyboard): the server records a key's on the keyboard it was typed on just before
+    // the core event the master makes of it.
+    if (XRecordRange* Devices = In.EventBase ? XRecordAllocRange() : nullptr) {
+        Ranges.push_back(Devices);
+        Devices->device_events.first = (unsigned char)(In.EventBase + DeviceKeyPressOffset);
+        Devices->device_events.last = (unsigned char)(In.EventBase + DeviceKeyReleaseOffset);
+    }
     for (const unsigned char Minor : InputRequests) {
         XRecordRange* R = In.Major ? XRecordAllocRange() : nullptr;
         if (!R)
@@ -2638,23 +2738,67 @@ void RecordInput(const InputExtension& In, std::vector<XRecordRange*>& Ranges)
     }
 }
 
-std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<void()> Strayed)
+// A connection to the server named, through Connect. A busy server with other clients connecting
+// refuses a connection now and then for a moment (its queue of connections waiting to be taken is
+// full) and lets the next one in: a refused connection is tried again, with a pause growing from a
+// millisecond to a tenth of a second, for ten seconds in all (nullptr then).
+::Display* Connected(const KeyMapWatch::Connector& Connect, const char* displayName)
 {
-    ::Display* Control = XOpenDisplay(displayName);
-    if (!Control)
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto Pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::Display* D = Connect(displayName))
+            return D;
+        if (std::chrono::steady_clock::now() + Pause > End)
+            return nullptr;
+        std::this_thread::sleep_for(Pause);
+        Pause = std::min(Pause * 2, std::chrono::milliseconds(100));
+    }
+}
+
+// The record's connections; those not handed on are closed with it.
+struct Connections {
+    ::Display* Control = nullptr;
+    ::Display* Data = nullptr;
+    ::Display* Reader = nullptr;
+    ::Display* Marker = nullptr;
+    ::Display* Notices = nullptr;
+
+    Connections() = default;
+    Connections(const Connections&) = delete;
+    Connections& operator=(const Connections&) = delete;
+    ~Connections()
+    {
+        for (::Display* D : {Control, Data, Reader, Marker, Notices})
+            if (D)
+                XCloseDisplay(D);
+    }
+};
+
+// Starts the record of the server named, every connection it needs made through Connect (a
+// refused one tried again). Refused is set when one stayed refused (nullptr then); a server
+// without the record extension gives nullptr too.
+std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<void()> Strayed,
+                                         const KeyMapWatch::Connector& Connect, bool& Refused)
+{
+    Connections Open;
+    Refused = !(Open.Control = Connected(Connect, displayName));
+    if (Refused)
         return nullptr;
     int Major = 0, Minor = 0, Opcode = 0, Event = 0, Error = 0;
-    ::Display* Data = nullptr;
-    if (XRecordQueryVersion(Control, &Major, &Minor))
-        Data = XOpenDisplay(displayName);
-    if (!Data) {
-        XCloseDisplay(Control);
+    if (!XRecordQueryVersion(Open.Control, &Major, &Minor))
         return nullptr;
-    }
+    ::Display* const Control = Open.Control;
     const int XkbMajor = XQueryExtension(Control, "XKEYBOARD", &Opcode, &Event, &Error) ? Opcode : 0;
     const int XkbError = Error;
-    // The connection the keyboard layout is read on, its marks recorded as any program's requests.
-    ::Display* Reader = XkbMajor ? XOpenDisplay(displayName) : nullptr;
+    // The record's own, the one the keyboard layout is read on (its marks recorded as any
+    // program's requests), the one a press asks its mark on and the one told of the changes of
+    // the windows on the root.
+    for (::Display** D : {&Open.Data, XkbMajor ? &Open.Reader : nullptr, &Open.Marker, &Open.Notices})
+        if (D && !(*D = Connected(Connect, displayName))) {
+            Refused = true;
+            return nullptr;
+        }
     // The core requests recorded, each range first..last; the keys with the first.
     const std::pair<unsigned char, unsigned char> Requests[] = {
         {ChangeKeyboardMappingRequest, ChangeKeyboardMappingRequest},
@@ -2720,31 +2864,43 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
             XFree(R);
     for (XRecordRange* R : Extra)
         XFree(R);
-    if (!Context) {
-        if (Reader)
-            XCloseDisplay(Reader);
-        XCloseDisplay(Data);
-        XCloseDisplay(Control);
+    if (!Context)
         return nullptr;
-    }
     // The context must be known to the server before the other connection enables it.
     XSync(Control, False);
-    return std::make_unique<RecordedKeyMap>(Control, Data, Reader, Context, XkbMajor, Input,
-                                            std::move(Strayed));
+    auto Recorded =
+        std::make_unique<RecordedKeyMap>(Open.Control, Open.Data, Open.Reader, Open.Marker, Open.Notices,
+                                         Context, XkbMajor, Input, std::move(Strayed));
+    Open.Control = Open.Data = Open.Reader = Open.Marker = Open.Notices = nullptr;
+    return Recorded;
 }
 
 } // namespace
 
-std::unique_ptr<KeyMapWatch> KeyMapWatch::Start(const char* displayName, std::function<void()> Strayed)
+std::unique_ptr<KeyMapWatch> KeyMapWatch::Start(const char* displayName, std::function<void()> Strayed,
+                                                Connector Connect)
 {
-    if (std::unique_ptr<KeyMapWatch> Recorded = StartRecord(displayName, std::move(Strayed)))
+    if (!Connect)
+        Connect = XOpenDisplay;
+    bool Refused = false;
+    if (std::unique_ptr<KeyMapWatch> Recorded =
+            StartRecord(displayName, std::move(Strayed), Connect, Refused))
         return Recorded;
-    int Opcode = 0, EventBase = 0, ErrorBase = 0, Major = XkbMajorVersion, Minor = XkbMinorVersion;
-    ::Display* X =
-        XkbOpenDisplay(const_cast<char*>(displayName), &EventBase, &ErrorBase, &Major, &Minor, nullptr);
-    if (!X)
+    // The server kept refusing a connection (none half made is kept): the keys are read as GDK
+    // reads them, every one still given to the program.
+    if (Refused) {
+        std::fprintf(stderr, "drawmere: the X server refused the key record's connections; keys are read "
+                             "without it (a character a typing tool sends may be misread).\n");
         return nullptr;
-    (void)Opcode;
+    }
+    // Without the record extension: the changes of the key map are heard of as they come.
+    ::Display* X = Connected(Connect, displayName);
+    int Opcode = 0, EventBase = 0, ErrorBase = 0, Major = XkbMajorVersion, Minor = XkbMinorVersion;
+    if (!X || !XkbQueryExtension(X, &Opcode, &EventBase, &ErrorBase, &Major, &Minor)) {
+        if (X)
+            XCloseDisplay(X);
+        return nullptr;
+    }
     if (!XkbSelectEventDetails(X, XkbUseCoreKbd, XkbMapNotify, XkbKeySymsMask, XkbKeySymsMask)) {
         XCloseDisplay(X);
         return nullptr;

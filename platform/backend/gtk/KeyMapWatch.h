@@ -24,6 +24,8 @@
 #include <memory>
 #include <vector>
 
+struct _XDisplay;
+
 class KeyMapWatch {
 public:
     // A key pressed or released while the focus was on no program's window.
@@ -36,9 +38,15 @@ public:
         unsigned Shifted;
     };
 
-    // Watches the server of the display named (nullptr when it cannot be reached). Strayed is
-    // called, from another thread, when strays wait to be taken.
-    static std::unique_ptr<KeyMapWatch> Start(const char* displayName, std::function<void()> Strayed);
+    // Makes a connection to the display named (nullptr: refused).
+    using Connector = std::function<_XDisplay*(const char* displayName)>;
+
+    // Watches the server of the display named (nullptr when it cannot be reached: the program
+    // reads the keys as GDK gives them). Strayed is called, from another thread, when strays wait
+    // to be taken. Each connection is made through Connect (nullptr: XOpenDisplay); one the server
+    // refuses is tried again for a while, and the watch does not start when it stays refused.
+    static std::unique_ptr<KeyMapWatch> Start(const char* displayName, std::function<void()> Strayed,
+                                              Connector Connect = nullptr);
     virtual ~KeyMapWatch() = default;
 
     // Our windows, by their X ids (those whose bits outside Mask are Base): keys typed while one

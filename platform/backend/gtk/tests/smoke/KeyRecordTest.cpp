@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -100,26 +101,33 @@ protected:
         ASSERT_TRUE(Program && Manager) << "the X server of DISPLAY takes no connection";
         Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
         ASSERT_TRUE(Watch) << "the X server has no record extension";
-        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
-        Watch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
         Keycode = XKeysymToKeycode(Manager, XK_a);
-        // The record starts on a thread of its own: it runs once a key typed with the focus
-        // taken from one of ours to none comes back as a stray.
+        ASSERT_TRUE(Runs(*Watch, Strayed));
+        Taken();
+    }
+
+    // Whether the record W, told of strays through Count, runs (it starts on a thread of its
+    // own): the program's windows named as ours, a key typed with the focus taken from one of
+    // ours to none comes back as a stray.
+    bool Runs(KeyMapWatch& W, std::atomic<int>& Count)
+    {
+        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
+        W.Ours(Setup->resource_id_base, Setup->resource_id_mask);
         const Window Probe = MappedWindow(Program, DefaultRootWindow(Program));
         XSync(Program, False);
-        ASSERT_TRUE(Eventually([&] {
+        const bool Ran = Eventually([&] {
             XSetInputFocus(Program, Probe, RevertToParent, CurrentTime);
             XSync(Program, False);
             XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
             Type();
             const auto Start = std::chrono::steady_clock::now();
-            while (!Strayed && std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
+            while (!Count && std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return Strayed > 0;
-        }));
-        Taken();
+            return Count > 0;
+        });
         XDestroyWindow(Program, Probe);
         XSync(Program, False);
+        return Ran;
     }
     void TearDown() override
     {
@@ -2865,9 +2873,10 @@ TEST_F(KeyRecord, ACharacterThePressStoppedWaitingForStillReachesTheProgramOnce)
         XSync(O.get(), False);
         const Window Ours = FocusedWindowOfOurs();
         Watch->Strays(Watch->Mark());
-        // A press the record never has: the program waits for it once, then no longer.
+        // A press the record never has, typed (as its time says) after every key recorded: the
+        // program waits for it once, then no longer while the record records no key.
         std::vector<KeyMapWatch::Stray> Before;
-        EXPECT_EQ(Watch->Pressed(Keycode, 1, XK_a, 0, Before), unsigned(XK_a));
+        EXPECT_EQ(Watch->Pressed(Keycode, 0x40000000, XK_a, 0, Before), unsigned(XK_a));
         const std::uint64_t Mark = Watch->Mark();
         // The record is held up at the focus set to another program's window while the server is
         // held: it asks the server which window is the window manager's.
@@ -3619,68 +3628,148 @@ TEST_F(KeyRecord, AKeyIsNotNamedByTheLayoutOfAnotherKeyboard)
 
 // Another program holds a keyboard of its own grabbed (a second keyboard plugged in, as a barcode
 // scanner or a keypad of shortcuts is kept from the desktop): the whole keyboard, or a key of it on
-// the root window through either input extension. A key typed on the keyboard the user types on,
-// after the program's framed window went with the focus, reached no window and no grab: it is the
-// program's stray.
-// Not yet so: the record does not know which keyboard behind the master a key was typed on, and
-// takes every key typed during such a grab as the grab's.
-TEST_F(KeyRecord, DISABLED_AGrabOfAnotherKeyboardTakesNoKeyTypedOnTheUsersOwn)
+// the root window, through either input extension, the keyboard frozen or not; also the test
+// input's keyboard of another master. A key typed on the keyboard the user types on, after the
+// program's framed window went with the focus, reached no window and no grab: it is the program's
+// stray. A key's grab of the master keyboard, or of the keyboard the user types on, takes its key
+// (and no other).
+TEST_F(KeyRecord, AGrabOfAnotherKeyboardTakesNoKeyTypedOnTheUsersOwn)
 {
-    const int Other = OtherKeyboard(Manager);
+    const int Other = OtherKeyboard(Manager), Typing = TestKeyboardId(Manager),
+              Master = MasterKeyboard(Manager);
     ASSERT_NE(Other, 0) << "the server has one keyboard only";
-    using Take = std::function<std::function<void()>(Display * X, XDevice * Device, Window W)>;
-    const auto Classes = [](XDevice* Device, XEventClass(&Into)[2]) {
-        int Type = 0;
-        DeviceKeyPress(Device, Type, Into[0]);
-        DeviceKeyRelease(Device, Type, Into[1]);
+    ASSERT_NE(Typing, 0) << "the server has no test input";
+    // Grabs in the connection X, for the window W, the keyboard Device (nullptr: could not); the
+    // returned function lets it go.
+    using Take = std::function<std::function<void()>(Display * X, int Device, Window W)>;
+    // The whole keyboard, through the older extension.
+    const auto Whole = [](int Mode) -> Take {
+        return [Mode](Display* X, int Id, Window W) -> std::function<void()> {
+            XDevice* Device = XOpenDevice(X, XID(Id));
+            if (!Device)
+                return nullptr;
+            XEventClass Keys[2];
+            int Type = 0;
+            DeviceKeyPress(Device, Type, Keys[0]);
+            DeviceKeyRelease(Device, Type, Keys[1]);
+            if (XGrabDevice(X, Device, W, False, 2, Keys, Mode, GrabModeAsync, CurrentTime) != GrabSuccess) {
+                XCloseDevice(X, Device);
+                return nullptr;
+            }
+            return [X, Device] {
+                XUngrabDevice(X, Device, CurrentTime);
+                XCloseDevice(X, Device);
+            };
+        };
+    };
+    // The whole keyboard, through the newer extension.
+    const auto WholeXI = [](int Mode) -> Take {
+        return [Mode](Display* X, int Id, Window W) -> std::function<void()> {
+            XIEventMask Mask = KeyEventsMask();
+            Mask.deviceid = Id;
+            if (XIGrabDevice(X, Id, W, CurrentTime, None, Mode, XIGrabModeAsync, False, &Mask) != Success)
+                return nullptr;
+            return [X, Id] { XIUngrabDevice(X, Id, CurrentTime); };
+        };
+    };
+    // The key typed on the root window, through the older extension.
+    const auto Key = [this](int Mode) -> Take {
+        return [Mode, this](Display* X, int Id, Window) -> std::function<void()> {
+            XDevice* Device = XOpenDevice(X, XID(Id));
+            if (!Device)
+                return nullptr;
+            XEventClass Keys[2];
+            int Type = 0;
+            DeviceKeyPress(Device, Type, Keys[0]);
+            DeviceKeyRelease(Device, Type, Keys[1]);
+            const Window Root = DefaultRootWindow(X);
+            const KeyCode Code = Keycode;
+            XGrabDeviceKey(X, Device, Code, AnyModifier, nullptr, Root, False, 2, Keys, Mode, GrabModeAsync);
+            return [X, Device, Code, Root] {
+                XUngrabDeviceKey(X, Device, Code, AnyModifier, nullptr, Root);
+                XCloseDevice(X, Device);
+            };
+        };
+    };
+    // The key typed on the root window, through the newer extension.
+    const auto KeyXI = [this](int Mode) -> Take {
+        return [Mode, this](Display* X, int Id, Window) -> std::function<void()> {
+            XIEventMask Mask = KeyEventsMask();
+            Mask.deviceid = Id;
+            XIGrabModifiers Any{int(XIAnyModifier), 0};
+            const Window Root = DefaultRootWindow(X);
+            const int Code = Keycode;
+            if (XIGrabKeycode(X, Id, Code, Root, Mode, XIGrabModeAsync, False, &Mask, 1, &Any) != 0)
+                return nullptr;
+            return [X, Code, Root, Id] {
+                XIGrabModifiers Any{int(XIAnyModifier), 0};
+                XIUngrabKeycode(X, Id, Code, Root, 1, &Any);
+            };
+        };
+    };
+    // A master keyboard of its own, with its test input (removed at the end).
+    int Second = 0, SecondTyping = 0;
+    const auto SecondMasterTyping = [&] {
+        if (!SecondTyping) {
+            XIAddMasterInfo Add{};
+            Add.type = XIAddMaster;
+            Add.name = const_cast<char*>("key record grabbed");
+            Add.send_core = True;
+            Add.enable = True;
+            XIChangeHierarchy(Manager, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&Add), 1);
+            XSync(Manager, False);
+            int Count = 0;
+            if (XIDeviceInfo* Devices = XIQueryDevice(Manager, XIAllDevices, &Count)) {
+                for (int I = 0; I < Count; ++I) {
+                    const std::string Name = Devices[I].name;
+                    if (Devices[I].use == XIMasterKeyboard && Name == "key record grabbed keyboard")
+                        Second = Devices[I].deviceid;
+                    if (Devices[I].use == XISlaveKeyboard && Name == "key record grabbed XTEST keyboard")
+                        SecondTyping = Devices[I].deviceid;
+                }
+                XIFreeDeviceInfo(Devices);
+            }
+        }
+        return SecondTyping;
     };
     struct Way {
         const char* Name;
+        std::function<int()> Device; // the keyboard grabbed
         Take Grab;
+        bool Taken; // the grab takes the key typed
     };
+    const auto Id = [](const int& Device) { return [&Device] { return Device; }; };
     const Way Ways[] = {
-        {"the whole other keyboard",
-         [&](Display* X, XDevice* Device, Window W) -> std::function<void()> {
-             XEventClass Keys[2];
-             Classes(Device, Keys);
-             if (XGrabDevice(X, Device, W, False, 2, Keys, GrabModeAsync, GrabModeAsync, CurrentTime) !=
-                 GrabSuccess)
-                 return nullptr;
-             return [X, Device] { XUngrabDevice(X, Device, CurrentTime); };
-         }},
-        {"the key of the other keyboard on the root window",
-         [&](Display* X, XDevice* Device, Window) -> std::function<void()> {
-             XEventClass Keys[2];
-             Classes(Device, Keys);
-             const Window Root = DefaultRootWindow(X);
-             const KeyCode Key = Keycode;
-             XGrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root, False, 2, Keys, GrabModeAsync,
-                            GrabModeAsync);
-             return [X, Device, Key, Root] { XUngrabDeviceKey(X, Device, Key, AnyModifier, nullptr, Root); };
-         }},
-        {"the key of the other keyboard on the root window, through the newer extension",
-         [&](Display* X, XDevice*, Window) -> std::function<void()> {
-             XIEventMask Mask = KeyEventsMask();
-             Mask.deviceid = Other;
-             XIGrabModifiers Any{int(XIAnyModifier), 0};
-             const Window Root = DefaultRootWindow(X);
-             const int Key = Keycode;
-             if (XIGrabKeycode(X, Other, Key, Root, XIGrabModeAsync, XIGrabModeAsync, False, &Mask, 1,
-                               &Any) != 0)
-                 return nullptr;
-             return [X, Key, Root, Other] {
-                 XIGrabModifiers Any{int(XIAnyModifier), 0};
-                 XIUngrabKeycode(X, Other, Key, Root, 1, &Any);
-             };
-         }},
+        {"the whole other keyboard", Id(Other), Whole(GrabModeAsync), false},
+        {"the whole other keyboard, frozen", Id(Other), Whole(GrabModeSync), false},
+        {"the whole other keyboard, through the newer extension", Id(Other), WholeXI(XIGrabModeAsync), false},
+        {"the whole other keyboard, frozen, through the newer extension", Id(Other), WholeXI(XIGrabModeSync),
+         false},
+        {"the key of the other keyboard on the root window", Id(Other), Key(GrabModeAsync), false},
+        {"the key of the other keyboard on the root window, freezing it", Id(Other), Key(GrabModeSync),
+         false},
+        {"the key of the other keyboard on the root window, through the newer extension", Id(Other),
+         KeyXI(XIGrabModeAsync), false},
+        {"the key of the other keyboard on the root window, freezing it, through the newer extension",
+         Id(Other), KeyXI(XIGrabModeSync), false},
+        {"the key of another master's test input, through the newer extension", SecondMasterTyping,
+         KeyXI(XIGrabModeAsync), false},
+        {"the whole test input of another master, through the newer extension", SecondMasterTyping,
+         WholeXI(XIGrabModeAsync), false},
+        {"the key of the master keyboard, through the newer extension", Id(Master), KeyXI(XIGrabModeAsync),
+         true},
+        {"the key of the keyboard typed on", Id(Typing), Key(GrabModeAsync), true},
+        {"the key of the keyboard typed on, through the newer extension", Id(Typing), KeyXI(XIGrabModeAsync),
+         true},
     };
+    const KeyCode B = XKeysymToKeycode(Manager, XK_b);
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
         using Connection = std::unique_ptr<Display, int (*)(Display*)>;
         Connection O(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(O);
-        XDevice* Device = XOpenDevice(O.get(), XID(Other));
-        ASSERT_TRUE(Device);
+        const int Device = W.Device();
+        ASSERT_NE(Device, 0);
         const Window Own = MappedWindow(O.get(), DefaultRootWindow(O.get()));
         XSync(O.get(), False);
         std::function<void()> Release;
@@ -3691,14 +3780,39 @@ TEST_F(KeyRecord, DISABLED_AGrabOfAnotherKeyboardTakesNoKeyTypedOnTheUsersOwn)
         }));
         PointerAway();
         const Window Frame = FocusLeftOnAFrame();
-        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        // The key "a", then "b", which no grab takes: the strays once both are recorded.
+        Type();
+        XTestFakeKeyEvent(Manager, B, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, B, False, CurrentTime);
+        XSync(Manager, False);
+        std::vector<std::string> Keys;
+        EXPECT_TRUE(Eventually([&] {
+            for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+                Keys.push_back(std::string(S.Keycode == B         ? "b "
+                                           : S.Keycode == Keycode ? "a "
+                                                                  : "? ") +
+                               (S.Press ? "down" : "up"));
+            return !Keys.empty() && Keys.back() == "b up";
+        }));
+        const std::vector<std::string> Expected =
+            W.Taken ? std::vector<std::string>{"b down", "b up"}
+                    : std::vector<std::string>{"a down", "a up", "b down", "b up"};
+        EXPECT_EQ(Keys, Expected);
         // The grabbing program selected nothing else: any event it was sent is the key's.
         XSync(O.get(), False);
-        EXPECT_EQ(XPending(O.get()), 0) << "the grab took the key";
+        EXPECT_EQ(XPending(O.get()) > 0, W.Taken) << "where the grab took the key";
         Release();
-        XCloseDevice(O.get(), Device);
         XSync(O.get(), False);
         EndCase(Frame);
+        Strayed = 0;
+    }
+    if (Second) {
+        XIRemoveMasterInfo Remove{};
+        Remove.type = XIRemoveMaster;
+        Remove.deviceid = Second;
+        Remove.return_mode = XIFloating;
+        XIChangeHierarchy(Manager, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&Remove), 1);
+        XSync(Manager, False);
     }
 }
 
@@ -4088,4 +4202,134 @@ TEST_F(KeyRecord, KeysReadLateAfterAChangeOfAnotherKeyboardAreNamedByTheCoreKeyb
     XSetErrorHandler(Was);
     ByName(unsigned(Other), "pc+us+inet(evdev)");
     XSync(Manager, False);
+}
+
+// The server refuses some of the record's connections as it starts (a busy server's queue of
+// connections waiting to be taken is full for a moment): each refused one is asked for again and
+// the record runs, hearing the keys as ever. One refused for good leaves no record (the program
+// then reads the keys as GDK gives them).
+TEST_F(KeyRecord, ARefusedConnectionOfTheRecordIsAskedForAgain)
+{
+    struct Case {
+        const char* Name;
+        // Whether the server refuses the connection asked for as the Asked-th (from 1).
+        std::function<bool(int Asked)> Refuses;
+        bool Starts;
+    };
+    const Case Cases[] = {
+        {"the first refused once", [](int Asked) { return Asked == 1; }, true},
+        {"the second refused once", [](int Asked) { return Asked == 2; }, true},
+        {"the last refused three times", [](int Asked) { return Asked >= 5 && Asked <= 7; }, true},
+        {"every other one refused", [](int Asked) { return Asked % 2 == 1; }, true},
+        {"the second refused for good", [](int Asked) { return Asked >= 2; }, false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::atomic<int> Count{0};
+        int Asked = 0, Refused = 0, Made = 0;
+        const KeyMapWatch::Connector Connect = [&](const char* Name) -> Display* {
+            if (C.Refuses(++Asked)) {
+                ++Refused;
+                return nullptr;
+            }
+            ++Made;
+            return XOpenDisplay(Name);
+        };
+        std::unique_ptr<KeyMapWatch> W = KeyMapWatch::Start(
+            DisplayString(Program), [&] { ++Count; }, Connect);
+        EXPECT_GT(Refused, 0);
+        ASSERT_EQ(bool(W), C.Starts);
+        if (W) {
+            EXPECT_TRUE(Runs(*W, Count)) << "the record hears no key";
+            W.reset();
+            continue;
+        }
+        EXPECT_EQ(Made, 1) << "the first connection";
+    }
+}
+// A typing tool sends a long text at full speed, holding the server meanwhile: each character
+// outside the key map given to a spare key code, pressed, released and given back, and the letters
+// the map has typed on their own keys, doubled letters among them (two presses of one key, often in
+// the same millisecond). The focus is on the frame of the program's window, the pointer on the
+// window, so that the record asks the server where each key went and lags far behind the program,
+// which reads the presses as they come, GDK naming the spare key code's by no symbol; once before,
+// the program stopped waiting for a press the record never had. Every press is named by the
+// character it typed, none is taken as a stray, and no key is left over.
+TEST_F(KeyRecord, ALongBurstOfCharactersIsReadWholeInOrder)
+{
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    // Letters of the key map (typed on their keys) and characters outside it (through the spare
+    // key code), doubled ones among both.
+    const std::u32string Words = U"inner коффее カメラ ballroom ааб ℃℃ ";
+    std::vector<KeySym> Text;
+    while (Text.size() < 1000)
+        for (const char32_t C : Words)
+            Text.push_back(C < 0x80 ? KeySym(C) : KeySym(0x1000000 + C));
+    Text.resize(1000);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    Other Tool(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(Tool);
+    Window Frame = None;
+    const Window Ours = FramedWithFocus(Program, Manager, Frame);
+    XSelectInput(Program, Ours, KeyPressMask);
+    XSync(Program, False);
+    XSetInputFocus(Manager, Frame, RevertToPointerRoot, CurrentTime);
+    XWarpPointer(Manager, None, Ours, 0, 0, 0, 0, 10, 10);
+    XSync(Manager, False);
+    // GDK's reading of the letters' keys, known before the server is held.
+    std::map<unsigned, unsigned> Letters;
+    for (const KeySym S : Text)
+        if (S < 0x1000000)
+            Letters[XKeysymToKeycode(Manager, S)] = unsigned(S);
+    Watch->Strays(Watch->Mark());
+    // Once before, a press the record never had (one typed, as its time says, after every key
+    // recorded) was not waited for in the end.
+    std::vector<KeyMapWatch::Stray> Earlier;
+    Watch->Pressed(Keycode, 0x40000000, XK_a, 0, Earlier);
+    // Sent while the program reads, as a typing tool sends it.
+    std::thread Typing([&] {
+        XGrabServer(Tool.get());
+        for (const KeySym S : Text) {
+            KeyCode Code = XKeysymToKeycode(Tool.get(), S);
+            KeySym Given = S;
+            const bool Remapped = S >= 0x1000000;
+            if (Remapped) {
+                Code = KeyCode(Spare);
+                XChangeKeyboardMapping(Tool.get(), int(Spare), 1, &Given, 1);
+            }
+            XTestFakeKeyEvent(Tool.get(), Code, True, CurrentTime);
+            XTestFakeKeyEvent(Tool.get(), Code, False, CurrentTime);
+            if (Remapped) {
+                Given = NoSymbol;
+                XChangeKeyboardMapping(Tool.get(), int(Spare), 1, &Given, 1);
+            }
+            XFlush(Tool.get());
+        }
+        XUngrabServer(Tool.get());
+        XSync(Tool.get(), False);
+    });
+    std::vector<KeySym> Read;
+    std::size_t Strays = 0;
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        const XKeyEvent E = NextPress();
+        std::vector<KeyMapWatch::Stray> Before;
+        // GDK reads a letter's key rightly; the spare key code no longer has a symbol.
+        const unsigned Gdk = E.keycode == Spare ? 0u : Letters[E.keycode];
+        Read.push_back(Watch->Pressed(E.keycode, std::uint32_t(E.time), Gdk, E.state, Before));
+        Strays += Before.size();
+    }
+    Typing.join();
+    EXPECT_EQ(Read, Text);
+    EXPECT_EQ(Strays, 0u);
+    EXPECT_TRUE(Watch->Strays(Watch->Mark()).empty());
+    XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+    XDestroyWindow(Manager, Frame);
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+    XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    Watch->Strays(Watch->Mark());
 }
