@@ -272,26 +272,30 @@ void TDidAririzEvar::RegisterOpening(const TOpening& Before)
     // Rows and columns cut at the grid's end come back with the cells the grid kept of them. Redo
     // opens them empty: their texts and looks are changes of the step, so that redo writes them
     // again after opening them (and undo empties them before taking them away).
-    auto Revived = [&](Integer Col, Integer Row) {
-        const TStoredCell S{TRealCol(Col), TDisplRow(Row)};
-        const Integer Real = RealRow(S.Row).Value();
-        if (const AnsiString T = GetGridCell(S); !T.empty())
+    auto Revived = [&](Integer Col, Integer Real) {
+        if (const AnsiString T = GetRealRowCell(Col, Real); !T.empty())
             U->RegisterGridChange(this, Col, Real, AnsiString(), T);
-        U->RegisterLook(this, Col, Real, AnsiString(), CellLook(S));
+        // A hidden row's cell keeps its look through undo and redo.
+        if (!IsHiddenRow(Real))
+            U->RegisterLook(this, Col, Real, AnsiString(),
+                            CellLook(TStoredCell{TRealCol(Col), TDisplRow(ShownRowOf(Real))}));
     };
     const Integer TotalCols = TotalColCount();
-    const std::vector<std::pair<Integer, Integer>> OpenedRows = Rows;
-    std::vector<Integer> OpenedCols;
+    std::vector<Integer> OpenedRows, OpenedCols;
+    for (const auto& [R, Key] : Rows)
+        OpenedRows.push_back(RealRow(TDisplRow(R)).Value());
+    std::sort(OpenedRows.begin(), OpenedRows.end());
     for (const auto& [C, Key] : Cols)
         OpenedCols.push_back(RealColIndex(C));
     U->RegisterOpened(this, std::move(Rows), std::move(Cols));
-    for (const auto& [R, Key] : OpenedRows)
+    for (const Integer Real : OpenedRows)
         for (Integer C = 0; C < TotalCols; ++C)
-            Revived(C, R);
-    for (Integer R = 0; R < RowCount() && !OpenedCols.empty(); ++R)
-        if (std::none_of(OpenedRows.begin(), OpenedRows.end(), [R](const auto& P) { return P.first == R; }))
+            Revived(C, Real);
+    // Hidden rows keep the cells of columns cut at the end too.
+    for (Integer Real = 0, Total = TotalRowCount(); Real < Total && !OpenedCols.empty(); ++Real)
+        if (!std::binary_search(OpenedRows.begin(), OpenedRows.end(), Real))
             for (const Integer C : OpenedCols)
-                Revived(C, R);
+                Revived(C, Real);
 }
 
 void TDidAririzEvar::UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge)

@@ -543,7 +543,8 @@ namespace filedroptest {
 // what the steps wrote), a row or column it removed is left out, and what it moved keeps its key.
 // A step the grid did not record (a drop it refused) changes no text and no look.
 //
-// GRID_UNDO_CHAIN_CASES sets the number of generated chains (default 60).
+// GRID_UNDO_CHAIN_CASES sets the number of generated chains (default 60), GRID_UNDO_CHAIN_FIRST the
+// seed of the first (default 1), to run again the chain a failure names.
 TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
 {
     auto Keys = [](const TByKey& M, bool Rows) {
@@ -552,9 +553,10 @@ TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
             K.insert(Rows ? P.first : P.second);
         return K;
     };
-    const unsigned Cases = conservationtest::EnvNumber("GRID_UNDO_CHAIN_CASES", 60);
+    const unsigned Cases = conservationtest::EnvNumber("GRID_UNDO_CHAIN_CASES", 60),
+                   First = conservationtest::EnvNumber("GRID_UNDO_CHAIN_FIRST", 1);
     unsigned Failed = 0;
-    for (unsigned Seed = 1; Seed <= Cases && Failed < 3; ++Seed) {
+    for (unsigned Seed = First; Seed < First + Cases && Failed < 3; ++Seed) {
         std::mt19937 Rng(Seed);
         auto Pick = [&](Integer N) {
             return N <= 0 ? 0 : static_cast<Integer>(Rng() % static_cast<unsigned>(N));
