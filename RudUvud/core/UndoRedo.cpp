@@ -135,6 +135,7 @@ void TRudUvudUndoRedo::RegisterRowRemoval(TBaseGrid* AGrid, Integer ARow, std::v
     TUndoRedoItem* I = AddItem();
     I->SetCol(-1);
     I->SetRow(ARow);
+    I->SetRowKey(AGrid->UndoRowKey(ARow));
     I->SetRemovedRow(std::move(Texts));
     if (AGrid != FGrid) {
         I->SetGrid(AGrid);
@@ -305,19 +306,17 @@ Integer TRudUvudUndoRedo::WriteOtherGrid(TUndoRedoItem* I, const AnsiString& Tex
     return -1;
 }
 
-// A removed row comes back where it was shown, and goes again on redo.
+// A removed row comes back where it was shown, with its own key, and goes again on redo.
 void TRudUvudUndoRedo::PlaceRemovedRow(TUndoRedoItem* I, bool Back)
 {
     TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid;
-    if (!G)
+    if (!G || I->RowOut() != Back)
         return;
-    if (Back) {
-        if (I->RowKey() < 0)
-            I->SetRowKey(G->UndoInsertRow(I->Row(), I->RowTexts()));
-    } else if (I->RowKey() >= 0) {
+    if (Back)
+        I->SetRowKey(G->UndoInsertRow(I->Row(), I->RowTexts(), I->RowKey()));
+    else if (I->RowKey() >= 0)
         G->UndoRemoveRow(I->RowKey());
-        I->SetRowKey(-1);
-    }
+    I->SetRowOut(!Back);
 }
 
 // The grid of an item's cell, with the cell's column and real row where it is now; none once its

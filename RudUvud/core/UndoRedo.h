@@ -21,8 +21,8 @@
 // An item may name a grid other than the linked one (RegisterGridChange): a move by drag records
 // the cells it emptied in its source grid in the step of the drop, so that one undo takes back
 // both. Such an item is written into its own grid, and left out once that grid is freed. A row
-// the move removed is an item too (RegisterRowRemoval): undo puts the row back with its texts at
-// its display row, redo removes it again.
+// the move removed is an item too (RegisterRowRemoval): undo puts the row back with its texts and
+// its own key at its display row, redo removes it again.
 
 #include "RudUvud/core/GridTypes.h"
 
@@ -79,15 +79,19 @@ public:
         FOtherGrid = Value != nullptr;
     }
     void GridFreed() { FGrid = nullptr; }
-    // A removed row: its texts by real column (Row() is where it was shown; RowKey() the key of
-    // the row undo put back, -1 while it is removed).
+    // A removed row: its texts by real column (Row() is where it was shown; RowKey() the row's own
+    // key, which undo gives back to the row it puts back, so that the steps before and after find
+    // it). RowOut(): the row is removed now (done, or redone).
     bool RemovedRow() const { return FRemovedRow; }
     const std::vector<AnsiString>& RowTexts() const { return FRowTexts; }
     void SetRemovedRow(std::vector<AnsiString> Texts)
     {
         FRemovedRow = true;
+        FRowOut = true;
         FRowTexts = std::move(Texts);
     }
+    bool RowOut() const { return FRowOut; }
+    void SetRowOut(bool Value) { FRowOut = Value; }
     // A merged block the change made (Merged()) or split: its base cell by ColKey() and RowKey()
     // (of its real row), BlockCols() real columns by BlockRows() real rows. Undo splits a block
     // made and merges a split one again; redo does it again.
@@ -148,6 +152,7 @@ private:
     TBaseGrid* FGrid = nullptr;
     bool FOtherGrid = false;
     bool FRemovedRow = false;
+    bool FRowOut = false;
     std::vector<AnsiString> FRowTexts;
     Integer FBlockCols = 0;
     Integer FBlockRows = 0;

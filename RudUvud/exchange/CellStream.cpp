@@ -974,6 +974,12 @@ void TDidAririzEvar::PutCellLook(TStoredCell At, const AnsiString& Look)
     const Integer C = At.Col.Value(), R = At.Row.Value();
     if ((Look.empty() && !RecordAt(C, R)) || CellLook(At) == Look)
         return;
+    // No look is no record: one that holds no block and no graphic goes, as it was not there.
+    if (Look.empty() && !IsMergedCell(At) && !GetCellGraphic(C, R)) {
+        ClearPropCell(C, R);
+        RepaintCell(DisplColIndex(C), R);
+        return;
+    }
     DeclareCellStreamClasses();
     TStringStream Stream(Look);
     auto PropIO = NewCarrier<TGridCellPropIO>();

@@ -953,12 +953,18 @@ void TDidAririzEvar::ApplyCellMove()
         if (R < 0 || R >= RowCount())
             continue;
         if (Remove && D.Taken != TCellDragRecord::dtRTFCell && RemovesWhole(Ri)) {
-            // Undo puts the row back with its texts.
+            // Undo puts the row back with its key, then its texts and looks by their columns'
+            // keys (registered first, so that undo takes them back after the row is back, into
+            // the columns that held them whatever moved since).
             if (Undo()) {
-                std::vector<AnsiString> Texts;
-                for (Integer C = 0, Total = ColCount() + NumHiddenColumns(); C < Total; ++C)
-                    Texts.push_back(GetGridCell(TStoredCell{TRealCol(C), DR}));
-                U->RegisterRowRemoval(this, R, std::move(Texts));
+                const Integer Real = RealRow(DR).Value();
+                for (Integer C = 0, Total = ColCount() + NumHiddenColumns(); C < Total; ++C) {
+                    const TStoredCell S{TRealCol(C), DR};
+                    if (const AnsiString T = GetGridCell(S); !T.empty())
+                        U->RegisterGridChange(this, C, Real, T, AnsiString());
+                    U->RegisterLook(this, C, Real, CellLook(S), AnsiString());
+                }
+                U->RegisterRowRemoval(this, R, {});
             }
             RemoveRowsInternal(DR, 1);
         } else if (!DD.OleCopyAlways) {

@@ -175,20 +175,24 @@ void TDidAririzEvar::RemoveRowsInternal(Integer ARow, Integer ACount)
     PutBlocksBack(Blocks);
 }
 
-Integer TDidAririzEvar::UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts)
+Integer TDidAririzEvar::UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts, Integer Key)
 {
     const Integer R = std::clamp<Integer>(ARow, FixedRows(), RowCount());
     InsertRows(R, 1);
     if (R >= RowCount())
         return -1;
+    FCore.Rows.RestoreKey(RealRow(TDisplRow(R)), Key, TotalRowCount());
     const Integer Total = ColCount() + NumHiddenColumns();
     for (Integer C = 0; C < Total && C < static_cast<Integer>(Texts.size()); ++C)
-        SetCells(C, R, Texts[static_cast<std::size_t>(C)]);
+        SetGridCell(TStoredCell{TRealCol(C), TDisplRow(R)}, Texts[static_cast<std::size_t>(C)]);
     return UndoRowKey(R);
 }
 
 void TDidAririzEvar::UndoRemoveRow(Integer Key)
 {
+    // A row hidden since is shown to go.
+    if (const Integer Hidden = UndoKeyRow(Key); Hidden >= 0 && IsHiddenRow(Hidden))
+        UnHideRow(Hidden);
     const Integer Real = UndoKeyRow(Key);
     const Integer Shown = Real < 0 ? -1 : ShownRowOf(Real);
     if (Shown >= 0)
@@ -202,11 +206,13 @@ void TDidAririzEvar::UndoOpened(const std::vector<std::pair<Integer, Integer>>& 
         for (auto It = Rows.rbegin(); It != Rows.rend(); ++It)
             UndoRemoveRow(It->second);
         // Each column goes where it is now: columns moved or inserted since keep their places and
-        // texts. A column that is hidden by now stays.
+        // texts. A column hidden since is shown to go.
         for (auto It = Cols.rbegin(); It != Cols.rend(); ++It) {
             const Integer Real = UndoKeyCol(It->second);
-            if (Real < 0 || IsHiddenColumn(Real))
+            if (Real < 0)
                 continue;
+            if (IsHiddenColumn(Real))
+                UnHideColumn(Real);
             const Integer Shown = DisplColIndex(Real);
             if (Shown >= FixedCols() && Shown < ColCount())
                 RemoveCols(TDisplCol(Shown), 1);
@@ -263,7 +269,33 @@ void TDidAririzEvar::RegisterOpening(const TOpening& Before)
             if (!std::binary_search(Before.ColKeys.begin(), Before.ColKeys.end(), Key))
                 Cols.push_back({C, Key});
         }
+    // Rows and columns cut at the grid's end come back with the cells the grid kept of them. Redo
+    // opens them empty: their texts and looks are changes of the step, so that redo writes them
+    // again after opening them (and undo empties them before taking them away).
+    auto Revived = [&](Integer Col, Integer Real) {
+        if (const AnsiString T = GetRealRowCell(Col, Real); !T.empty())
+            U->RegisterGridChange(this, Col, Real, AnsiString(), T);
+        // A hidden row's cell keeps its look through undo and redo.
+        if (!IsHiddenRow(Real))
+            U->RegisterLook(this, Col, Real, AnsiString(),
+                            CellLook(TStoredCell{TRealCol(Col), TDisplRow(ShownRowOf(Real))}));
+    };
+    const Integer TotalCols = TotalColCount();
+    std::vector<Integer> OpenedRows, OpenedCols;
+    for (const auto& [R, Key] : Rows)
+        OpenedRows.push_back(RealRow(TDisplRow(R)).Value());
+    std::sort(OpenedRows.begin(), OpenedRows.end());
+    for (const auto& [C, Key] : Cols)
+        OpenedCols.push_back(RealColIndex(C));
     U->RegisterOpened(this, std::move(Rows), std::move(Cols));
+    for (const Integer Real : OpenedRows)
+        for (Integer C = 0; C < TotalCols; ++C)
+            Revived(C, Real);
+    // Hidden rows keep the cells of columns cut at the end too.
+    for (Integer Real = 0, Total = TotalRowCount(); Real < Total && !OpenedCols.empty(); ++Real)
+        if (!std::binary_search(OpenedRows.begin(), OpenedRows.end(), Real))
+            for (const Integer C : OpenedCols)
+                Revived(C, Real);
 }
 
 void TDidAririzEvar::UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge)

@@ -363,6 +363,37 @@ protected:
                              : K.Describe() + (Refused ? " (must be refused)\n" : " (must land)\n") + Found;
     }
 
+    // The grid's texts and looks by (row key, column key), hidden rows and columns too.
+    using TByKey = std::map<std::pair<Integer, Integer>, std::string>;
+    static TByKey ByKey(TDidAririzEvar* G)
+    {
+        const auto I = G->TakeGridImage();
+        TByKey M;
+        for (std::size_t R = 0; R < I->Texts.size(); ++R)
+            for (std::size_t C = 0; C < I->Texts[R].size(); ++C)
+                M[{I->RowKeys[R], I->ColKeys[C]}] =
+                    std::string(I->Texts[R][C]) + "|" + std::string(I->Looks[R][C]);
+        return M;
+    }
+    // What Got lacks, holds otherwise or holds besides against Want; empty when they agree.
+    static std::string Differ(const TByKey& Got, const TByKey& Want)
+    {
+        std::ostringstream S;
+        for (const auto& [K, V] : Want) {
+            const auto It = Got.find(K);
+            if (It == Got.end())
+                S << "  row key " << K.first << ", column key " << K.second << " is gone (held \"" << V
+                  << "\")\n";
+            else if (It->second != V)
+                S << "  row key " << K.first << ", column key " << K.second << ": \"" << It->second
+                  << "\", expected \"" << V << "\"\n";
+        }
+        for (const auto& [K, V] : Got)
+            if (!Want.count(K))
+                S << "  row key " << K.first << ", column key " << K.second << " is new (\"" << V << "\")\n";
+        return S.str();
+    }
+
     const uitest::TempFolder Folder{"grid-file-drop"};
     std::unique_ptr<TBitmap> Added;
     std::shared_ptr<fakesheet::TSheetLog> Log;
@@ -501,49 +532,31 @@ TEST_F(FileDrop, UndoPastAFileDropReachesTheStepsBeforeIt)
 namespace filedroptest {
 
 // Every step that takes rows or columns away or opens them gives them back, on undo and redo, with
-// their own keys, so that every older step still finds its cells: random chains of pastes, text
-// drops (rows inserted or not), file drops, hidden rows and columns and move drags that remove
-// rows, undone to the first step, give back every text and look of the first grid under its row
-// and column keys, and redone to the last step every text and look of the last grid.
+// their own keys, so that every older and newer step still finds its cells: random chains of
+// pastes (over the cells or inserting rows), text drops (rows inserted or not), file drops, hidden
+// and shown rows and columns and move drags of rows within the grid (inserting rows at the drop,
+// removing the dragged rows or neither), on grids of zero to two fixed columns and one or two
+// fixed rows, with the program inserting, removing and moving rows and moving columns between the
+// steps. Undone one step at a time to the first step and redone to the last, the grid holds after
+// each undo and redo every text and look it held when that step was done, under each row's and
+// column's key. The program's own changes are not undone: a row it inserted stays (emptied of
+// what the steps wrote), a row or column it removed is left out, and what it moved keeps its key.
+// A step the grid did not record (a drop it refused) changes no text and no look.
 //
-// GRID_UNDO_CHAIN_CASES sets the number of generated chains (default 60).
-//
-// Left out of the runs until the steps it still finds are mended (--gtest_also_run_disabled_tests
-// runs it): a row a move removed comes back under a new key, so undoing the drop that opened it
-// leaves it standing; columns a paste opened stay after undo when a column was hidden since; redo
-// of a file drop followed by a drop can leave a row of the file empty.
-TEST_F(FileDrop, DISABLED_UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
+// GRID_UNDO_CHAIN_CASES sets the number of generated chains (default 60), GRID_UNDO_CHAIN_FIRST the
+// seed of the first (default 1), to run again the chain a failure names.
+TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
 {
-    // The grid's texts and looks by (row key, column key), and which keys hold rows and columns.
-    using TByKey = std::map<std::pair<Integer, Integer>, std::string>;
-    auto ByKey = [](dragtest::TMoveGrid* G) {
-        const auto I = G->TakeGridImage();
-        TByKey M;
-        for (std::size_t R = 0; R < I->Texts.size(); ++R)
-            for (std::size_t C = 0; C < I->Texts[R].size(); ++C)
-                M[{I->RowKeys[R], I->ColKeys[C]}] =
-                    std::string(I->Texts[R][C]) + "|" + std::string(I->Looks[R][C]);
-        return M;
+    auto Keys = [](const TByKey& M, bool Rows) {
+        std::set<Integer> K;
+        for (const auto& [P, V] : M)
+            K.insert(Rows ? P.first : P.second);
+        return K;
     };
-    auto Differ = [](const TByKey& Got, const TByKey& Want) {
-        std::ostringstream S;
-        for (const auto& [K, V] : Want) {
-            const auto It = Got.find(K);
-            if (It == Got.end())
-                S << "  row key " << K.first << ", column key " << K.second << " is gone (held \"" << V
-                  << "\")\n";
-            else if (It->second != V)
-                S << "  row key " << K.first << ", column key " << K.second << ": \"" << It->second
-                  << "\", expected \"" << V << "\"\n";
-        }
-        for (const auto& [K, V] : Got)
-            if (!Want.count(K))
-                S << "  row key " << K.first << ", column key " << K.second << " is new (\"" << V << "\")\n";
-        return S.str();
-    };
-    const unsigned Cases = conservationtest::EnvNumber("GRID_UNDO_CHAIN_CASES", 60);
+    const unsigned Cases = conservationtest::EnvNumber("GRID_UNDO_CHAIN_CASES", 60),
+                   First = conservationtest::EnvNumber("GRID_UNDO_CHAIN_FIRST", 1);
     unsigned Failed = 0;
-    for (unsigned Seed = 1; Seed <= Cases && Failed < 3; ++Seed) {
+    for (unsigned Seed = First; Seed < First + Cases && Failed < 3; ++Seed) {
         std::mt19937 Rng(Seed);
         auto Pick = [&](Integer N) {
             return N <= 0 ? 0 : static_cast<Integer>(Rng() % static_cast<unsigned>(N));
@@ -551,11 +564,45 @@ TEST_F(FileDrop, DISABLED_UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
         auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4 + Pick(3), 5 + Pick(4), "t");
         auto* U = New<TRudUvudUndoRedo>(Form);
         G->SetUndoRedo(U);
+        std::ostringstream Steps;
+        if (const Integer F = Pick(4); F != 1) {
+            G->SetFixedCols(F == 0 ? 0 : 2);
+            Steps << "fixed columns " << G->FixedCols() << "; ";
+        }
+        if (Pick(4) == 0) {
+            G->SetFixedRows(2);
+            Steps << "fixed rows 2; ";
+        }
         for (Integer N = Pick(4); N > 0; --N)
             G->SetColors(1 + Pick(G->ColCount() - 1), 1 + Pick(G->RowCount() - 1), TColor(0x0000F0 + N));
         uitest::PumpUntilIdle();
-        const TByKey First = ByKey(G);
-        std::ostringstream Steps;
+        // The grid after each recorded step, by the undo level it ended at.
+        std::map<Integer, TByKey> AtLevel{{U->Level(), ByKey(G)}};
+        // The rows the program may remove: its own and those of the first grid (not one a step
+        // opened, which redo opens again).
+        std::set<Integer> Removable = Keys(AtLevel[0], true);
+        // The program's change of the grid's structure: every grid written down follows it.
+        auto ProgramChanged = [&](const TByKey& Was) {
+            const TByKey Now = ByKey(G);
+            const std::set<Integer> RowsWere = Keys(Was, true), RowsNow = Keys(Now, true),
+                                    ColsWere = Keys(Was, false), ColsNow = Keys(Now, false);
+            auto Gone = [&](const std::pair<Integer, Integer>& K) {
+                return (RowsWere.count(K.first) && !RowsNow.count(K.first)) ||
+                       (ColsWere.count(K.second) && !ColsNow.count(K.second));
+            };
+            for (auto& [L, M] : AtLevel) {
+                const std::set<Integer> Cols = Keys(M, false);
+                for (auto It = M.begin(); It != M.end();)
+                    It = Gone(It->first) ? M.erase(It) : std::next(It);
+                for (Integer R : RowsNow)
+                    if (!RowsWere.count(R)) {
+                        Removable.insert(R);
+                        for (Integer C : Cols)
+                            if (const auto It = Now.find({R, C}); It != Now.end())
+                                M[{R, C}] = It->second;
+                    }
+            }
+        };
         auto Block = [&](Integer H, Integer W, char Sep) {
             std::string T;
             for (Integer R = 0; R < H; ++R) {
@@ -567,15 +614,22 @@ TEST_F(FileDrop, DISABLED_UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
             return T;
         };
         Integer Done = 0;
-        for (Integer N = 3 + Pick(5); N > 0; --N) {
-            const Integer Col = 1 + Pick(G->ColCount() - 1), Row = 1 + Pick(G->RowCount() - 1);
+        bool FileDropped = false;
+        for (Integer N = 3 + Pick(6); N > 0; --N) {
+            const Integer FC = G->FixedCols(), FR = G->FixedRows();
+            const Integer Col = FC + Pick(G->ColCount() - FC), Row = FR + Pick(G->RowCount() - FR);
             const Integer Before = U->Level();
-            switch (Pick(5)) {
-            case 0: { // a paste, growing the grid when it passes its end
+            const TByKey Was = ByKey(G);
+            bool Structure = false; // the step changes rows or columns, not texts
+            switch (Pick(7)) {
+            case 0: { // a paste, growing the grid when it passes its end, or inserting its rows
+                const bool Insert = Pick(3) == 0;
+                G->Navigation()->ClipboardPasteAction = Insert ? paInsert : paReplace;
                 Clipboard()->SetAsText(Block(1 + Pick(3), 1 + Pick(3), '\t'));
                 G->SetSelection(TGridRect{Col, Row, Col, Row});
                 G->PasteSelectionFromClipboard();
-                Steps << "paste at " << Col << "," << Row << "; ";
+                G->Navigation()->ClipboardPasteAction = paReplace;
+                Steps << "paste" << (Insert ? " inserting rows" : "") << " at " << Col << "," << Row << "; ";
                 break;
             }
             case 1: { // a text drop, inserting rows or not
@@ -611,44 +665,111 @@ TEST_F(FileDrop, DISABLED_UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
                 OlePtr<IDataObject> D(CreateDataObject());
                 const auto List = dragtest::FileList({Name});
                 SetDataBytes(D.get(), CF_HDROP, List.data(), List.size());
-                dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 1, 1), MK_LBUTTON);
+                dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, Col, Row), MK_LBUTTON);
+                FileDropped = FileDropped || U->Level() != Before;
                 Steps << (Xls ? "xls" : "csv") << " file drop of " << Lines << " x " << Fields << "; ";
                 break;
             }
-            case 3: // a row or a column hidden
-                if (Pick(2) == 0 && G->RowCount() > 3) {
+            case 3: // a row or a column hidden, or the hidden columns shown
+                Structure = true;
+                if (const Integer K = Pick(3); K == 0 && G->RowCount() > FR + 2) {
                     G->HideRow(Row);
                     Steps << "row " << Row << " hidden; ";
-                } else if (G->ColCount() > 3) {
-                    G->HideColumn(Col);
+                } else if (K == 1 && G->ColCount() > FC + 2) {
+                    G->HideColumn(G->RealColIndex(Col));
                     Steps << "column " << Col << " hidden; ";
+                } else if (G->NumHiddenColumns() > 0) {
+                    G->UnHideColumnsAll();
+                    Steps << "hidden columns shown; ";
                 }
                 break;
-            default: { // a move of whole rows within the grid that removes them
+            case 4: { // the program inserts, removes or moves a row or moves a column
+                Structure = true;
+                const Integer To = FR + Pick(G->RowCount() - FR);
+                // Undo of a file drop gives back the grid as it was before the drop, without the
+                // rows the program inserted or removed since: those come before the first one.
+                switch (Pick(FileDropped ? 2 : 4)) {
+                case 2:
+                    G->InsertRows(Row, 1);
+                    Steps << "the program inserts row " << Row << "; ";
+                    break;
+                case 3:
+                    if (G->RowCount() > FR + 2 && Removable.count(G->UndoRowKey(Row))) {
+                        G->RemoveRows(Row, 1);
+                        Steps << "the program removes row " << Row << "; ";
+                    }
+                    break;
+                case 0:
+                    G->MoveRow(Row, To);
+                    Steps << "the program moves row " << Row << " to " << To << "; ";
+                    break;
+                case 1: {
+                    const Integer ToCol = FC + Pick(G->ColCount() - FC);
+                    G->MoveColumn(Col, ToCol);
+                    Steps << "the program moves column " << Col << " to " << ToCol << "; ";
+                    break;
+                }
+                }
+                break;
+            }
+            default: { // a move of rows within the grid
                 const Integer Last = std::min(G->RowCount() - 1, Row + Pick(2)),
-                              To = 1 + Pick(G->RowCount() - 1);
+                              To = FR + Pick(G->RowCount() - FR);
+                const bool Remove = Pick(3) != 0, Insert = Pick(2) == 0;
                 G->SetOptions(G->Options() + TGridOptions{goRowSelect});
-                G->DragDropSettings()->OleRemoveRows = true;
-                dragtest::Drag(G, TGridRect{1, Row, G->ColCount() - 1, Last}, G, 1, To);
+                G->DragDropSettings()->OleRemoveRows = Remove;
+                G->DragDropSettings()->OleInsertRows = Insert;
+                dragtest::Drag(G, TGridRect{FC, Row, G->ColCount() - 1, Last}, G, std::max<Integer>(FC, 1),
+                               To);
                 G->SetOptions(G->Options() - TGridOptions{goRowSelect} + TGridOptions{goEditing});
                 G->DragDropSettings()->OleRemoveRows = false;
-                Steps << "rows " << Row << "-" << Last << " moved to " << To << "; ";
+                G->DragDropSettings()->OleInsertRows = false;
+                Steps << "rows " << Row << "-" << Last << " moved to " << To
+                      << (Remove ? " removing them" : "") << (Insert ? " inserting rows" : "") << "; ";
                 break;
             }
             }
             uitest::PumpUntilIdle();
-            Done += U->Level() != Before;
+            if (U->Level() != Before) {
+                ++Done;
+                AtLevel[U->Level()] = ByKey(G);
+            } else if (Structure) {
+                ProgramChanged(Was);
+            } else if (const std::string D = Differ(ByKey(G), Was); !D.empty()) {
+                ADD_FAILURE() << "seed " << Seed << ": " << Steps.str()
+                              << "\nthe last step recorded nothing:\n"
+                              << D;
+                ++Failed;
+                AtLevel[U->Level()] = ByKey(G);
+            }
         }
-        const TByKey Last = ByKey(G);
-        while (U->CanUndo())
+        // Undo, with the hidden rows kept hidden or shown first (the rows the steps opened may be
+        // all the grid shows).
+        if (Pick(2) == 0) {
+            G->UnHideRowsAll();
+            Steps << "hidden rows shown";
+        }
+        const Integer Top = U->Level();
+        std::string Found;
+        auto Check = [&](const char* Way) {
+            const auto It = AtLevel.find(U->Level());
+            if (It == AtLevel.end())
+                Found += std::string(Way) + " stopped at level " + std::to_string(U->Level()) +
+                         ", where no step ended\n";
+            else if (const std::string D = Differ(ByKey(G), It->second); !D.empty())
+                Found += std::string(Way) + " to level " + std::to_string(U->Level()) + ":\n" + D;
+        };
+        while (U->CanUndo() && Found.empty()) {
             U->Undo();
-        std::string Found = Differ(ByKey(G), First);
-        if (!Found.empty())
-            Found = "after undoing every step:\n" + Found;
-        while (U->CanRedo())
+            Check("after undo");
+        }
+        while (U->CanRedo() && Found.empty()) {
             U->Redo();
-        if (const std::string After = Differ(ByKey(G), Last); !After.empty())
-            Found += "after redoing every step:\n" + After;
+            Check("after redo");
+        }
+        if (Found.empty() && U->Level() != Top)
+            Found =
+                "redo ended at level " + std::to_string(U->Level()) + ", not " + std::to_string(Top) + "\n";
         if (!Errors.empty()) {
             Found += "error: " + Errors.front() + "\n";
             Errors.clear();
@@ -658,6 +779,60 @@ TEST_F(FileDrop, DISABLED_UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
                           << Found;
             ++Failed;
         }
+        G->Free();
+        U->Free();
+    }
+}
+
+} // namespace filedroptest
+
+namespace filedroptest {
+
+// A move that removes the rows it dragged, undone, gives the rows back under their own keys with
+// every text in the column that held it, whichever columns are hidden or were moved since; redo
+// removes them again.
+TEST_F(FileDrop, UndoOfAMoveThatRemovedRowsGivesThemBackUnderTheirKeys)
+{
+    struct TCase {
+        const char* Name;
+        Integer Hidden;  // real column hidden before the move, -1: none
+        bool MovedSince; // the program moves a column between the move and undo
+    };
+    const TCase Cases[] = {
+        {"no column hidden", -1, false},
+        {"column 1 hidden", 1, false},
+        {"column 3 hidden, a column moved since", 3, true},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 7, "t");
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetColors(2, 3, TColor(0x0000F0));
+        if (K.Hidden >= 0) {
+            // A hidden column's texts do not travel: empty, the rows can go.
+            for (Integer R = 2; R <= 3; ++R)
+                G->SetCells(K.Hidden, R, "");
+            G->HideColumn(K.Hidden);
+        }
+        uitest::PumpUntilIdle();
+        const Integer Keys[] = {G->UndoRowKey(2), G->UndoRowKey(3)};
+        const TByKey Before = ByKey(G);
+        G->SetOptions(G->Options() + TGridOptions{goRowSelect});
+        G->DragDropSettings()->OleRemoveRows = true;
+        dragtest::Drag(G, TGridRect{1, 2, G->ColCount() - 1, 3}, G, 1, 6);
+        for (const Integer Key : Keys)
+            ASSERT_LT(G->UndoKeyRow(Key), 0) << "the move removed the row of key " << Key;
+        if (K.MovedSince)
+            G->MoveColumn(2, 3);
+        const TByKey After = ByKey(G);
+        U->Undo();
+        EXPECT_EQ(Differ(ByKey(G), Before), "") << "after undo";
+        U->Redo();
+        EXPECT_EQ(Differ(ByKey(G), After), "") << "after redo";
+        U->Undo();
+        EXPECT_EQ(Differ(ByKey(G), Before), "") << "after undo again";
+        EXPECT_TRUE(Errors.empty());
         G->Free();
         U->Free();
     }
