@@ -700,11 +700,10 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
     if (FCore.FNodeCount > 0 && FromIndex != ToIndex && FromIndex >= FixedRows() && ToIndex >= FixedRows() &&
         FromIndex < RowCount() && ToIndex < RowCount()) {
         const Integer RealFrom = RealRowIndex(FromIndex), RealTo = RealRowIndex(ToIndex);
-        auto Visit = [&](Integer D) {
-            TCellGraphic* N = D == FromIndex ? nullptr : NodeGraphic(D);
-            if (!N || N->CellIndex <= 0)
+        auto Visit = [&](Integer At, TCellGraphic* N) {
+            if (At == RealFrom || !N || N->CellIndex <= 0)
                 return;
-            const Integer At = RealRowIndex(D), Span = N->CellIndex;
+            const Integer Span = N->CellIndex;
             const Integer Now = MovedIndex(At, RealFrom, RealTo);
             const bool Was = RealFrom > At && RealFrom < At + Span;
             const bool Is = RealTo > Now && RealTo < Now + Span;
@@ -713,28 +712,12 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
                 LevelDelta += Is ? 1 : -1;
             }
         };
-        // Only nodes between the two rows, and nodes above them covering the upper one, can
-        // gain or lose the row: the rest of the grid is not walked. The upper row's node level
-        // counts the nodes covering it (itself too when it is a node), so the walk up stops once
-        // they are all found, or at a node no other covers.
-        const Integer Low = std::min(FromIndex, ToIndex), High = std::max(FromIndex, ToIndex);
-        for (Integer D = Low; D <= High; ++D)
-            Visit(D);
-        const TCellProperties* LowCP = RecordAt(0, Low);
-        Integer Covering = LowCP ? LowCP->NodeLevel() : 0;
-        if (NodeGraphic(Low))
-            --Covering;
-        const Integer RealLow = RealRowIndex(Low);
-        for (Integer D = Low - 1; D >= FixedRows() && Covering > 0; --D) {
-            TCellGraphic* N = NodeGraphic(D);
-            if (!N || RealRowIndex(D) + N->CellIndex <= RealLow)
-                continue;
-            Visit(D);
-            --Covering;
-            const TCellProperties* CP = RecordAt(0, D);
-            if (!CP || CP->NodeLevel() <= 1)
-                break;
-        }
+        // Only nodes between the two rows (by real rows: hidden ones too), and nodes above them
+        // covering the upper one, can gain or lose the row: the rest of the grid is not walked.
+        const Integer Low = std::min(RealFrom, RealTo), High = std::max(RealFrom, RealTo);
+        for (const auto& [At, N] : NodesAround({Low, High}))
+            if (At >= Low || At + N->CellIndex > Low)
+                Visit(At, N);
     }
     const std::vector<TKeptBlock> Blocks = TakeBlocks({FromIndex, ToIndex});
     TBaseGrid::MoveRow(FromIndex, ToIndex);
