@@ -77,4 +77,11 @@ struct TGridNodeState {
     Integer Bulk = 0;
     // True while the changed-cells listener is told of a grouping change before it begins.
     bool TellingBefore = false;
+    // Above 0 while an operation that sets the spans of the nodes around the rows it opens or
+    // removes itself runs (a child row opened or removed, a sub-group taken away): the rows
+    // change without the nodes growing or shrinking on their own.
+    Integer SpansByHand = 0;
+    // True while Group sorts the rows by the grouped column first: the sort takes the whole grid,
+    // not only the rows inside the nodes there.
+    bool SortingToGroup = false;
 };

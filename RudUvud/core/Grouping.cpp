@@ -413,6 +413,8 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
         const Integer WasColumn = FSortSettings->Column;
         TScopeExit Back([this, WasColumn] { FSortSettings->Column = WasColumn; });
         FSortSettings->Column = RC;
+        FNodes.SortingToGroup = true;
+        TScopeExit Whole([this] { FNodes.SortingToGroup = false; });
         QSort();
         Back.Dismiss();
     }
@@ -892,8 +894,12 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
                 return false;
         return true;
     };
-    auto MakeNode = [&](Integer At, Integer Span) {
-        AddNode(RealRowIndex(At), Span);
+    // A sub-group spans real rows: up to the row before display row End, the rows hidden after
+    // its last shown row among them (up to the next row grouping made, or the next sub-group's
+    // header opened right before End), so that no hidden row stands between two sub-groups.
+    auto MakeNode = [&](Integer At, Integer End) {
+        const Integer RealEnd = End < RowCount() ? RealRowIndex(End) : TotalRowCount() - FCore.FixedFooters;
+        AddNode(RealRowIndex(At), RealEnd - RealRowIndex(At));
         if (TCellGraphic* G = NodeGraphic(At))
             G->SetGroupTag(ACol);
     };
@@ -907,7 +913,7 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
         const AnsiString Cur = GetGridCell(RC, J);
         if (!HavePrev || Cur != Prev || !Plain(J)) {
             if (Last != -1 && Plain(Last))
-                MakeNode(Last, J - Last);
+                MakeNode(Last, J);
             if (Plain(J)) {
                 // Above a node the program put on the row: the row keeps its node, selection and
                 // mark, and the header is a row of its own.
@@ -954,7 +960,7 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
         }
     }
     if (Last != -1 && Plain(Last)) {
-        MakeNode(Last, J - Last);
+        MakeNode(Last, J);
         if (Look->Summary) {
             InsertRows(J, 1, true);
             Keep().Rows.insert(GroupRowKey(RealRowIndex(J)));
@@ -1054,7 +1060,8 @@ void TDidAririzEvar::SubUnGroupRows(size_t Index)
         Footers += D >= RowCount() - FCore.FixedFooters ? 1 : 0;
         Gone.push_back(D);
     }
-    // Every node left shrinks by the rows it loses (its span counts real rows, hidden ones too).
+    // Every node left shrinks by the rows it loses (its span counts real rows, hidden ones too)
+    // with their removal; its sub-node count here.
     if (!Made.empty())
         for (Integer D = FixedRows(); D < RowCount(); ++D) {
             TCellGraphic* G = NodeGraphic(D);
@@ -1065,9 +1072,7 @@ void TDidAririzEvar::SubUnGroupRows(size_t Index)
                               std::upper_bound(Made.begin(), Made.end(), At);
             if (Lost <= 0)
                 continue;
-            const Integer N = std::min<Integer>(static_cast<Integer>(Lost), G->CellIndex - 1);
-            G->CellIndex -= N;
-            G->CellErrFrom -= N;
+            G->CellErrFrom -= std::min<Integer>(static_cast<Integer>(Lost), G->CellIndex - 1);
         }
     RemoveRowsAt(Gone);
     FCore.LargestRowCount = std::max<Integer>(FCore.LargestRowCount - static_cast<Integer>(Gone.size()), 0);

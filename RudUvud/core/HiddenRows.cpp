@@ -700,11 +700,10 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
     if (FCore.FNodeCount > 0 && FromIndex != ToIndex && FromIndex >= FixedRows() && ToIndex >= FixedRows() &&
         FromIndex < RowCount() && ToIndex < RowCount()) {
         const Integer RealFrom = RealRowIndex(FromIndex), RealTo = RealRowIndex(ToIndex);
-        auto Visit = [&](Integer D) {
-            TCellGraphic* N = D == FromIndex ? nullptr : NodeGraphic(D);
-            if (!N || N->CellIndex <= 0)
+        auto Visit = [&](Integer At, TCellGraphic* N) {
+            if (At == RealFrom || !N || N->CellIndex <= 0)
                 return;
-            const Integer At = RealRowIndex(D), Span = N->CellIndex;
+            const Integer Span = N->CellIndex;
             const Integer Now = MovedIndex(At, RealFrom, RealTo);
             const bool Was = RealFrom > At && RealFrom < At + Span;
             const bool Is = RealTo > Now && RealTo < Now + Span;
@@ -713,44 +712,12 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
                 LevelDelta += Is ? 1 : -1;
             }
         };
-        // Only nodes between the two rows, and nodes above them covering the upper one, can
-        // gain or lose the row: the rest of the grid is not walked. The upper row's node level
-        // counts the nodes covering it (itself too when it is a node), so the walk up stops once
-        // they are all found, or at a node no other covers.
-        const Integer Low = std::min(FromIndex, ToIndex), High = std::max(FromIndex, ToIndex);
-        const Integer RealLow = RealRowIndex(Low), RealHigh = RealRowIndex(High);
-        // The nodes between the two rows (the upper one too) that cover the lower one.
-        Integer StartedCoveringHigh = 0;
-        for (Integer D = Low; D <= High; ++D) {
-            Visit(D);
-            if (TCellGraphic* N = NodeGraphic(D);
-                N && N->CellIndex > 0 && RealRowIndex(D) + N->CellIndex > RealHigh)
-                ++StartedCoveringHigh;
-        }
-        auto LevelOf = [&](Integer D) {
-            const TCellProperties* CP = RecordAt(0, D);
-            return CP ? CP->NodeLevel() : 0;
-        };
-        Integer Covering = LevelOf(Low);
-        if (NodeGraphic(Low))
-            --Covering;
-        // A node above covering the upper row changes only when its span ends between the two
-        // rows: those covering the lower row too are the lower row's level less the nodes that
-        // start between them. When every node covering the upper row covers the lower one as
-        // well (a move inside one large group), its header is not looked for. With hidden rows
-        // between the two, a hidden node there could count: the nodes above are looked for.
-        if (RealHigh - RealLow == High - Low && Covering - (LevelOf(High) - StartedCoveringHigh) <= 0)
-            Covering = 0;
-        for (Integer D = Low - 1; D >= FixedRows() && Covering > 0; --D) {
-            TCellGraphic* N = NodeGraphic(D);
-            if (!N || RealRowIndex(D) + N->CellIndex <= RealLow)
-                continue;
-            Visit(D);
-            --Covering;
-            const TCellProperties* CP = RecordAt(0, D);
-            if (!CP || CP->NodeLevel() <= 1)
-                break;
-        }
+        // Only nodes between the two rows (by real rows: hidden ones too), and nodes above them
+        // covering the upper one, can gain or lose the row: the rest of the grid is not walked.
+        const Integer Low = std::min(RealFrom, RealTo), High = std::max(RealFrom, RealTo);
+        for (const auto& [At, N] : NodesAround({Low, High}))
+            if (At >= Low || At + N->CellIndex > Low)
+                Visit(At, N);
     }
     const std::vector<TKeptBlock> Blocks = TakeBlocks({FromIndex, ToIndex});
     TBaseGrid::MoveRow(FromIndex, ToIndex);

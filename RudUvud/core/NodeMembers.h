@@ -115,6 +115,22 @@ Integer NodeEnd(Integer R, TCellGraphic* G);
 // rows among them included).
 void AddNodeLevels(Integer R, Integer Span, Integer Delta);
 void DropNode(Integer R);
+// The node graphic of real row ARealRow, shown or hidden (nullptr for a row that is no node).
+TCellGraphic* RealNodeGraphic(Integer ARealRow);
+// The nodes around rows about to open or go, by their real rows (ascending; a place where rows
+// open is the real row they open before, or the row count for the end): the nodes covering the
+// row above the first of them and the one at it, and the nodes starting among them.
+std::vector<std::pair<Integer, TCellGraphic*>> NodesAround(const std::vector<Integer>& Real);
+// Rows opening at the real places At (as NodesAround takes them): every node covering the row
+// before a place and the row at it grows by the rows opened there. Returns, per place, the node
+// level the rows opened there take; NodesOpened gives it to them once they are in (at display
+// rows Displ, one per place).
+std::vector<Integer> NodesOpening(const std::vector<Integer>& At);
+void NodesOpened(const std::vector<Integer>& Levels, const std::vector<Integer>& Displ);
+// Real rows Gone (ascending) about to be removed: every node covering one of them below its own
+// row shrinks by those it loses; a node whose own row goes is gone with it, and the rows it
+// covered that stay lose its level.
+void NodesRemoving(const std::vector<Integer>& Gone);
 // The footer after a node changed, unless a bulk operation recalculates it once at its end.
 void NodeFooter();
 void ApplyRowColors(Integer ARow, TColor Color, TColor ColorTo, TColor TextColor);

@@ -59,11 +59,12 @@ void TDidAririzEvar::AddNodeLevels(Integer R, Integer Span, Integer Delta)
         else if (TCellProperties* CP = RecordAt(0, D))
             Add(CP);
     }
+    // A hidden row without a record of column 0 gets one to hold its level.
     const auto& Hidden = FCore.Rows.Hidden();
-    for (Integer K = HiddenBelow(RealR); K < NumHiddenRows() && Hidden[K].Idx < RealR + Span; ++K)
-        if (!Hidden[K].Items.empty())
-            if (TCellProperties* CP = AsRecord(Hidden[K].Items[0].Object))
-                Add(CP);
+    for (Integer K = HiddenBelow(RealR); K < NumHiddenRows() && Hidden.IdxAt(K) < RealR + Span; ++K)
+        if (TCellProperties* CP =
+                Delta > 0 ? RealCellProperties(0, Hidden.IdxAt(K)) : RealRecordAt(0, Hidden.IdxAt(K)))
+            Add(CP);
 }
 
 void TDidAririzEvar::NodeFooter()
@@ -440,40 +441,34 @@ void TDidAririzEvar::OpenChildRow(Integer ARow, Integer Position, bool AboveNode
     Integer R = DisplRowIndex(ARow);
     if (ARow < 0 || R > RowCount())
         return;
-    Integer Level = 1;
+    // The nodes around the row grow here, whichever edge of them the row opens at.
+    TCounterHold ByHand(FNodes.SpansByHand);
     // A row opened above a node belongs to the node around that one (none: to no node).
     const bool Above = AboveNode && Position == 0 && NodeGraphic(R);
-    Integer P = GetParentRow(R);
-    if (Above && P == R)
-        P = -1;
-    auto Grow = [&](Integer N) {
-        UpdateNodeSpan(N, 1);
-        UpdateSubNodeCount(N, 1);
-        ExpandNode(RealRowIndex(N));
-        TCellProperties* CP = RecordAt(0, N);
-        return CP ? CP->NodeLevel() : 0;
-    };
-    if (P != -1)
-        Level = Grow(P);
-    // The nodes above the parent grow too, each ancestor once.
-    Integer L = Level, Q = P;
-    while (L > 1 && Q != -1 && Q >= FixedRows()) {
-        const Integer Up = GetParentRow(Q);
-        if (Up == Q)
-            break;
-        Q = Up;
-        TCellProperties* CP = Q != -1 ? RecordAt(0, Q) : nullptr;
-        if (CP && CP->NodeLevel() >= L)
-            continue;
-        L = 0;
-        if (Q != -1)
-            L = Grow(Q);
-    }
-    // Expanding may have shown rows above the row: find it again.
-    R = DisplRowIndex(ARow);
     const bool MoveDown = !Above && NodeGraphic(R) && Position == 0;
     if (MoveDown)
         Position = 1;
+    // The nodes the row opens in, by real rows (hidden rows and nodes among them too): those
+    // covering ARow, and for a row opened above it only those covering the row before it as well.
+    // A node ending at the row before is not one of them.
+    // At a node row whose texts move down into the new row, the nodes around it take the row (the
+    // node itself only when no other covers it).
+    std::vector<Integer> Heads;
+    if (ARow < TotalRowCount())
+        for (const auto& [Head, G] : NodesAround({ARow}))
+            if (Head + G->CellIndex > ARow && (Position > 0 || Head < ARow) && (!MoveDown || Head < ARow))
+                Heads.push_back(Head);
+    if (MoveDown && Heads.empty())
+        Heads.push_back(ARow);
+    for (Integer Head : Heads) {
+        TCellGraphic* G = RealNodeGraphic(Head);
+        G->CellIndex += 1;
+        G->CellErrFrom += 1;
+        ExpandNode(Head);
+    }
+    const Integer Level = static_cast<Integer>(Heads.size());
+    // Expanding may have shown rows above the row: find it again.
+    R = DisplRowIndex(ARow);
     // A row under the node goes right below it in the real rows too, ahead of hidden rows
     // there, so that the node's texts keep their place among the rows.
     if (Position > 0)
@@ -493,7 +488,7 @@ void TDidAririzEvar::OpenChildRow(Integer ARow, Integer Position, bool AboveNode
                 }
         }
     }
-    if (P != -1)
+    if (Level > 0)
         GetCellProperties(0, R + Position)->SetNodeLevel(Level);
 }
 
@@ -507,11 +502,11 @@ void TDidAririzEvar::RemoveChildRow(Integer ARow)
     Integer B = GetParentRow(R);
     if (B != -1) {
         const Integer Level = GetNodeLevel(B);
+        // The spans shrink with the removal itself (every node covering the row, shown or not);
+        // the sub-node counts here.
         auto Shrink = [&](Integer N) {
-            if (GetNodeSpan(N) > 1) {
-                UpdateNodeSpan(N, -1);
+            if (GetNodeSpan(N) > 1)
                 UpdateSubNodeCount(N, -1);
-            }
         };
         Shrink(B);
         for (;;) {
@@ -527,6 +522,99 @@ void TDidAririzEvar::RemoveChildRow(Integer ARow)
     }
     RemoveRowsInternal(DisplRowIndex(ARow), 1);
     FCore.LargestRowCount = std::max<Integer>(FCore.LargestRowCount - 1, 0);
+}
+
+// ---- Node spans over rows opened and removed ---------------------------------------------------
+
+TCellGraphic* TDidAririzEvar::RealNodeGraphic(Integer ARealRow)
+{
+    const TCellProperties* CP =
+        ARealRow >= 0 && ARealRow < TotalRowCount() ? RealRecordAt(0, ARealRow) : nullptr;
+    auto* G = CP ? dynamic_cast<TCellGraphic*>(CP->GraphicObject()) : nullptr;
+    return G && G->CellType == ctNode ? G : nullptr;
+}
+
+std::vector<std::pair<Integer, TCellGraphic*>> TDidAririzEvar::NodesAround(const std::vector<Integer>& Real)
+{
+    std::vector<std::pair<Integer, TCellGraphic*>> Found;
+    if (FCore.FNodeCount <= 0 || Real.empty())
+        return Found;
+    const Integer Total = TotalRowCount();
+    const Integer First = Real.front(), Last = std::min(Real.back(), Total - 1);
+    if (First > 0) {
+        // The nodes covering the row above the first one (those covering the first one among
+        // them): its level counts them, itself too when it is a node, so the walk up stops once
+        // they are all found.
+        const Integer Above = std::min(First, Total) - 1;
+        const TCellProperties* CP = RealRecordAt(0, Above);
+        Integer Want = CP ? CP->NodeLevel() : 0;
+        for (Integer R = Above; R >= 0 && Want > 0; --R)
+            if (TCellGraphic* G = RealNodeGraphic(R); G && R + G->CellIndex > Above) {
+                Found.emplace_back(R, G);
+                --Want;
+            }
+        std::reverse(Found.begin(), Found.end());
+    }
+    for (Integer R = std::max<Integer>(First, 0); R <= Last; ++R)
+        if (TCellGraphic* G = RealNodeGraphic(R); G && G->CellIndex > 0)
+            Found.emplace_back(R, G);
+    return Found;
+}
+
+std::vector<Integer> TDidAririzEvar::NodesOpening(const std::vector<Integer>& At)
+{
+    std::vector<Integer> Levels(At.size(), 0);
+    if (FNodes.SpansByHand > 0)
+        return Levels;
+    // Rows open inside a node of the program's only between two of its rows: above the node's
+    // row or after its last row they stay out of it. A group's rows reach up to the next row
+    // grouping made (a header or summary) or the end: rows opened after a group's last row stand
+    // in that group, as UnGroup gives them its value.
+    std::vector<Integer> Diff(At.size() + 1, 0);
+    for (const auto& [Head, G] : NodesAround(At)) {
+        const Integer End = Head + G->CellIndex - (GroupMadeRow(Head) ? 0 : 1);
+        const auto Lo = std::upper_bound(At.begin(), At.end(), Head) - At.begin();
+        const auto Hi = std::upper_bound(At.begin(), At.end(), End) - At.begin();
+        if (Hi <= Lo)
+            continue;
+        G->CellIndex += static_cast<Integer>(Hi - Lo);
+        ++Diff[static_cast<size_t>(Lo)];
+        --Diff[static_cast<size_t>(Hi)];
+    }
+    Integer Level = 0;
+    for (size_t K = 0; K < At.size(); ++K)
+        Levels[K] = Level += Diff[K];
+    return Levels;
+}
+
+void TDidAririzEvar::NodesOpened(const std::vector<Integer>& Levels, const std::vector<Integer>& Displ)
+{
+    for (size_t K = 0; K < Levels.size() && K < Displ.size(); ++K)
+        if (Levels[K] > 0 && Displ[K] >= 0 && Displ[K] < RowCount())
+            GetCellProperties(0, Displ[K])->SetNodeLevel(Levels[K]);
+}
+
+void TDidAririzEvar::NodesRemoving(const std::vector<Integer>& Gone)
+{
+    if (FNodes.SpansByHand > 0)
+        return;
+    const Integer Total = TotalRowCount();
+    auto Going = [&](Integer R) { return std::binary_search(Gone.begin(), Gone.end(), R); };
+    for (const auto& [Head, G] : NodesAround(Gone)) {
+        const Integer Last = Head + G->CellIndex - 1;
+        if (Going(Head)) {
+            // The node goes with its row: the rows it covered that stay are under one node less.
+            for (Integer R = Head + 1; R <= Last && R < Total; ++R)
+                if (!Going(R))
+                    if (TCellProperties* CP = RealRecordAt(0, R))
+                        CP->SetNodeLevel(std::max<Integer>(CP->NodeLevel() - 1, 0));
+            FCore.FNodeCount = std::max<Integer>(FCore.FNodeCount - 1, 0);
+            continue;
+        }
+        const auto Lost = std::upper_bound(Gone.begin(), Gone.end(), Last) -
+                          std::upper_bound(Gone.begin(), Gone.end(), Head);
+        G->CellIndex = std::max<Integer>(G->CellIndex - static_cast<Integer>(Lost), 1);
+    }
 }
 
 // ---- Rows opened and removed at once -------------------------------------------------------------
@@ -561,9 +649,16 @@ void TDidAririzEvar::InsertRowsAt(const std::vector<Integer>& Pos, const std::ve
     for (size_t K = 0; K < Pos.size(); ++K)
         At.push_back(Pos[K] - static_cast<Integer>(K));
     const std::vector<TKeptBlock> Blocks = TakeBlocks(At);
+    // Rows opened between two rows of a node join it.
+    std::vector<Integer> Before;
+    Before.reserve(RealPos.size());
+    for (size_t K = 0; K < RealPos.size(); ++K)
+        Before.push_back(RealPos[K] - static_cast<Integer>(K));
+    const std::vector<Integer> Levels = NodesOpening(Before);
     ExpandRows(Pos, nullptr);
     FCore.Rows.InsertedAt(TDisplRowList(Pos), TRealRowList(RealPos), OldTotal,
                           MouseActions()->RowSelectPersistent);
+    NodesOpened(Levels, Pos);
     PutBlocksBack(Blocks);
     // The current cell stays with its row.
     auto Opened = [&](Integer Y) {
@@ -589,6 +684,7 @@ void TDidAririzEvar::RemoveRowsAt(const std::vector<Integer>& Displ)
         RealGone.push_back(RealRowIndex(D));
     const Integer OldTotal = TotalRowCount();
     const TGridCoord Cur = FCurrent, Anc = FAnchor;
+    NodesRemoving(RealGone);
     // A merged block loses the removed rows and keeps the rest, as with RemoveRows.
     const std::vector<TKeptBlock> Blocks = TakeBlocks(Displ);
     CompactRows(Displ, nullptr);

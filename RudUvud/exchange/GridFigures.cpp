@@ -436,6 +436,17 @@ void TDidAririzEvar::SwapRows(Integer ARow1, Integer ARow2)
     // Whole rows (hidden columns included) and their heights, and everything kept of them: undo
     // keys, marks, modified flags and selected cells go with their rows.
     ExchangeRowData(ARow1, ARow2);
+    // The nodes cover places: each row takes the node level of the place it comes to, so that
+    // it stands in the nodes of the row it was exchanged with.
+    if (FCore.FNodeCount > 0) {
+        TCellProperties* At1 = RecordAt(0, ARow1);
+        TCellProperties* At2 = RecordAt(0, ARow2);
+        const Integer L1 = At1 ? At1->NodeLevel() : 0, L2 = At2 ? At2->NodeLevel() : 0;
+        if (L1 != L2) {
+            GetCellProperties(0, ARow1)->SetNodeLevel(L2);
+            GetCellProperties(0, ARow2)->SetNodeLevel(L1);
+        }
+    }
     const TDisplRow A(ARow1), B(ARow2);
     FCore.Rows.Exchanged(A, B, RealRow(A), RealRow(B), MouseActions()->RowSelectPersistent);
     for (size_t I = 0; I < Blocks.size(); ++I)

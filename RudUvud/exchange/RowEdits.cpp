@@ -26,6 +26,16 @@ Integer Shifted(Integer I, Integer At, Integer Count)
     return I >= At ? I + Count : I;
 }
 
+// The real rows of display rows (in their order).
+std::vector<Integer> RealRowsOf(TDidAririzEvar* G, const std::vector<Integer>& Displ)
+{
+    std::vector<Integer> Real;
+    Real.reserve(Displ.size());
+    for (Integer D : Displ)
+        Real.push_back(G->RealRowIndex(D));
+    return Real;
+}
+
 } // namespace
 
 // ---- Moves ------------------------------------------------------------------------------------------
@@ -102,9 +112,16 @@ void TDidAririzEvar::InsertRows(Integer ARow, Integer ACount, bool)
     const TGridCoord Cur = FCurrent, Anc = FAnchor;
     // Rows opened inside a merged block join it; at its first row they go above it.
     const std::vector<TKeptBlock> Blocks = TakeBlocks({ARow});
+    // Rows opened between two rows of a node join it.
+    const std::vector<Integer> Levels =
+        NodesOpening(std::vector<Integer>(static_cast<size_t>(ACount), RealAt));
     InsertRowsEx(ARow, ACount);
     FCore.Rows.Inserted(TDisplRow(ARow), TRealRow(RealAt), ACount, OldCount,
                         MouseActions()->RowSelectPersistent);
+    std::vector<Integer> Opened;
+    for (Integer K = 0; K < ACount && Levels.front() > 0; ++K)
+        Opened.push_back(ARow + K);
+    NodesOpened(Levels, Opened);
     PutBlocksBack(Blocks);
     // Rows opened after a group whose rows were all hidden (its header hidden with them) stand in
     // that group: its header shows again above them.
@@ -128,6 +145,7 @@ void TDidAririzEvar::RemoveRows(Integer ARow, Integer ACount)
     std::vector<Integer> Gone;
     for (Integer R = ARow; R < ARow + ACount; ++R)
         Gone.push_back(R);
+    NodesRemoving(RealRowsOf(this, Gone));
     const std::vector<TKeptBlock> Blocks = TakeBlocks(Gone);
     RemoveRowsEx(TDisplRow(ARow), ACount);
     PutBlocksBack(Blocks);
@@ -169,6 +187,8 @@ void TDidAririzEvar::RemoveRowsInternal(Integer ARow, Integer ACount)
     std::vector<Integer> Gone;
     for (Integer R = ARow; R < ARow + ACount; ++R)
         Gone.push_back(R);
+    // The nodes around lose the rows (a node on one of them goes) before their records are cleared.
+    NodesRemoving(RealRowsOf(this, Gone));
     const std::vector<TKeptBlock> Blocks = TakeBlocks(Gone);
     ClearPropRect(0, ARow, ColCount() - 1, ARow + ACount - 1);
     RemoveRowsEx(TDisplRow(ARow), ACount);

@@ -13,6 +13,7 @@
 #include "RudUvud/core/UpdateGuards.h"
 
 #include "RudUvud/core/GridCoreState.h"
+#include "RudUvud/core/GridNodeState.h"
 #include "RudUvud/exchange/GridSortState.h"
 
 #include "RudUvud/support/DerOdoz.h"
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <deque>
 #include <numeric>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -1453,9 +1455,10 @@ void TDidAririzEvar::QSort()
     TSortSettings* S = FSortSettings.get();
     if (S->Column < 0)
         return;
-    // On a grouped grid the rows are sorted inside their groups, as a header click does: header
-    // and summary rows keep their places.
-    if (GroupColumn() != -1) {
+    // On a grouped grid, or one with nodes, the rows are sorted inside their groups or nodes, as
+    // a header click does: header and summary rows keep their places, and every node keeps
+    // covering its own rows.
+    if (GroupColumn() != -1 || (HasNodes() && !FNodes.SortingToGroup)) {
         QSortGroup();
         return;
     }
@@ -1487,7 +1490,7 @@ void TDidAririzEvar::QSortIndexed()
     TSortSettings* S = FSortSettings.get();
     if (S->SortIndexes.Count() == 0)
         return;
-    if (GroupColumn() != -1) {
+    if (GroupColumn() != -1 || HasNodes()) {
         QSortGroupIndexed();
         return;
     }
@@ -1548,23 +1551,42 @@ void TDidAririzEvar::QSortGroupInt(bool Indexed)
         // Grouped: the rows grouping made (known as such, whatever the node spans say after the
         // rows changed) keep their places; the data rows between them are sorted. A hidden one
         // (the header of a group whose rows are all hidden) parts the shown rows around it too:
-        // no row is sorted into another group.
+        // no row is sorted into another group. A node the program put on a data row stays too,
+        // and the rows it covers are sorted among themselves: every node keeps its own rows.
         Integer Start = First;
         Integer PrevReal = First > 0 ? RealRowIndex(First - 1) : -1;
+        std::multiset<Integer> Ends; // the first real row after each program node met
+        auto Stays = [&](Integer Real) {
+            if (GroupMadeRow(Real))
+                return true;
+            TCellGraphic* N = RealNodeGraphic(Real);
+            if (!N)
+                return false;
+            Ends.insert(Real + std::max<Integer>(N->CellIndex, 1));
+            return true;
+        };
+        auto Parts = [&](Integer Real) {
+            const bool End = Ends.erase(Real) > 0;
+            return Stays(Real) || End;
+        };
         for (Integer R = First; R <= Last + 1; ++R) {
             bool Break = R > Last;
+            bool Stay = false;
             if (!Break) {
                 const Integer Real = RealRowIndex(R);
-                for (Integer J = PrevReal + 1; J <= Real && !Break; ++J)
-                    Break = GroupMadeRow(J);
+                // Every real row up to this one is looked at: a hidden node's end counts too.
+                for (Integer J = PrevReal + 1; J <= Real; ++J)
+                    Break = Parts(J) || Break;
+                Stay = Break && (GroupMadeRow(Real) || RealNodeGraphic(Real));
                 PrevReal = Real;
             }
             if (!Break)
                 continue;
             if (R - 1 > Start)
                 SortRows(Start, R - 1);
-            // A shown row made by grouping stays; a data row after a hidden one opens a run.
-            Start = R <= Last && GroupMadeRow(RealRowIndex(R)) ? R + 1 : R;
+            // A shown row made by grouping or holding a node stays; a data row after a hidden one,
+            // or after the rows of a node, opens a run.
+            Start = Stay ? R + 1 : R;
         }
         Back.Dismiss();
         Frame.Finish(Followed);

@@ -575,19 +575,41 @@ TEST_F(GroupingTest, ProgramSortOfAGroupedGridSortsInsideTheGroups)
 
 // A node the program puts on a data row, whatever its span, is no group: a sort by the program or
 // by a header click moves the data rows inside their groups and leaves every header and summary
-// row where it stands.
+// row where it stands. The node keeps its row and the rows it covers: they are sorted among
+// themselves, and the rows of the group around them among themselves.
 TEST_F(GroupingTest, SortsKeepTheRowsGroupingMadeBesideAProgramNode)
 {
     struct Case {
         const char* Name;
         Integer NodeRow, Span; // display row of the program's node
         bool ByHeader;
+        Rows Sorted, Back;
     };
     const Case Cases[] = {
-        {"node over its group's end", 2, 3, false},
-        {"node over the next header", 2, 5, false},
-        {"node over its group's end, header click", 2, 3, true},
-        {"node of one row, header click", 6, 1, true},
+        {"node over its group's end",
+         2,
+         3,
+         false,
+         {"A", "a1", "a2", "S", "B", "b2", "b1", "S"},
+         {"a1A", "a2A", "b2B", "b1B"}},
+        {"node over the next header",
+         2,
+         5,
+         false,
+         {"A", "a1", "a2", "S", "B", "b1", "b2", "S"},
+         {"a1A", "a2A", "b1B", "b2B"}},
+        {"node over its group's end, header click",
+         2,
+         3,
+         true,
+         {"A", "a1", "a2", "S", "B", "b2", "b1", "S"},
+         {"a1A", "a2A", "b2B", "b1B"}},
+        {"node of one row, header click",
+         6,
+         1,
+         true,
+         {"A", "a2", "a1", "S", "B", "b1", "b2", "S"},
+         {"a2A", "a1A", "b1B", "b2B"}},
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
@@ -607,12 +629,12 @@ TEST_F(GroupingTest, SortsKeepTheRowsGroupingMadeBesideAProgramNode)
         std::vector<std::string> Texts;
         for (Integer R = 1; R < G->RowCount(); ++R)
             Texts.push_back(G->Cells(1, R) + (G->IsSummary(R) ? "S" : ""));
-        EXPECT_EQ(Texts, (Rows{"A", "a2", "a1", "S", "B", "b2", "b1", "S"}));
+        EXPECT_EQ(Texts, K.Sorted);
         G->UnGroup();
         std::vector<std::string> Back;
         for (Integer R = 1; R < G->RowCount(); ++R)
             Back.push_back(G->Cells(1, R) + G->Cells(2, R));
-        EXPECT_EQ(Back, (Rows{"a2A", "a1A", "b2B", "b1B"}));
+        EXPECT_EQ(Back, K.Back);
     }
 }
 
