@@ -996,3 +996,58 @@ TEST_F(ClipboardTest, AGrowingPasteKeepsTheFooterAndTheRightFixedColumnLast)
         X->Free();
     }
 }
+
+// The same for a paste of the cell format (cells copied in another grid): the block lands whole
+// in rows and columns opened before the footer row or the right fixed column, which keep their
+// texts and stay last, and no footer or fixed cell is written.
+TEST_F(ClipboardTest, AGrowingCellFormatPasteKeepsTheFooterAndTheRightFixedColumnLast)
+{
+    struct TCase {
+        const char* Name;
+        bool Footer; // else a right fixed column
+        TGridRect Copied;
+        Integer PasteCol, PasteRow;
+    };
+    const TCase Cases[] = {
+        {"a footer row, three rows pasted on the last data row", true, {1, 1, 1, 3}, 2, 3},
+        {"a footer row, two rows pasted on the last data row", true, {1, 1, 1, 2}, 2, 3},
+        {"a right fixed column, three columns pasted on the last data column", false, {1, 1, 3, 1}, 3, 2},
+        {"a right fixed column, two columns pasted on the last data column", false, {1, 1, 2, 1}, 3, 2},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TRecordingGrid* X = NewGrid(420);
+        X->SetColCount(5);
+        X->SetRowCount(5);
+        for (Integer R = 0; R < 5; ++R)
+            for (Integer C = 0; C < 5; ++C)
+                X->SetCells(C, R, "h" + std::to_string(C) + "." + std::to_string(R));
+        if (K.Footer)
+            X->SetFixedFooters(1);
+        else
+            X->SetFixedRightCols(1);
+        X->Navigation()->AllowClipboardColGrow = true;
+        X->Navigation()->AllowClipboardRowGrow = true;
+        for (TDidAririzEvar* Y : {static_cast<TDidAririzEvar*>(G), static_cast<TDidAririzEvar*>(X)})
+            Y->Navigation()->AllowFmtClipboard = true;
+        G->SetSelection(K.Copied);
+        G->CopySelectionToClipboard();
+        ASSERT_FALSE(ClipboardBytes(GridCellsClipboardFormat()).empty());
+        X->SetSelection(TGridRect{K.PasteCol, K.PasteRow, K.PasteCol, K.PasteRow});
+        X->PasteSelectionFromClipboard();
+        std::vector<std::string> Got, Want;
+        for (Integer I = 0; I < 5; ++I) {
+            Want.push_back(K.Footer ? "h" + std::to_string(I) + ".4" : "h4." + std::to_string(I));
+            Got.push_back(K.Footer ? X->Cells(I, X->RowCount() - 1) : X->Cells(X->ColCount() - 1, I));
+        }
+        EXPECT_EQ(Got, Want) << "the fixed texts left the last " << (K.Footer ? "row" : "column") << " of "
+                             << X->ColCount() << " x " << X->RowCount();
+        // Every copied text landed, each where the block puts it.
+        for (Integer R = K.Copied.Top; R <= K.Copied.Bottom; ++R)
+            for (Integer C = K.Copied.Left; C <= K.Copied.Right; ++C)
+                EXPECT_EQ(X->Cells(K.PasteCol + C - K.Copied.Left, K.PasteRow + R - K.Copied.Top),
+                          G->Cells(C, R))
+                    << "copied cell " << C << "," << R;
+        X->Free();
+    }
+}
