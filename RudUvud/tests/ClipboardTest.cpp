@@ -1051,3 +1051,69 @@ TEST_F(ClipboardTest, AGrowingCellFormatPasteKeepsTheFooterAndTheRightFixedColum
         X->Free();
     }
 }
+
+namespace {
+
+// Redo of a paste or drop that grew the columns of a grid whose last column is hidden opens the
+// column where the paste opened it: each real column holds again the texts it held after the
+// paste, and the hidden column stays the one that holds the hidden texts.
+TEST_F(ClipboardTest, RedoOfAGrowingPasteOpensTheColumnWhereThePasteDid)
+{
+    const auto State = [](TDidAririzEvar* X) {
+        std::ostringstream S;
+        S << "shown real columns:";
+        for (Integer D = 0; D < X->ColCount(); ++D)
+            S << " " << X->RealColIndex(D);
+        S << "\n";
+        for (Integer R = 0; R < X->RowCount(); ++R) {
+            for (Integer C = 0; C < X->ColCount() + X->NumHiddenColumns(); ++C)
+                S << "[" << std::string(X->Cells(C, R)) << "]";
+            S << "\n";
+        }
+        return S.str();
+    };
+    for (bool Drop : {false, true}) {
+        SCOPED_TRACE(Drop ? "text dropped by another program" : "text pasted");
+        TRecordingGrid* X = NewGrid(420);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        X->SetUndoRedo(U);
+        X->SetColCount(5);
+        X->SetRowCount(4);
+        for (Integer R = 0; R < 4; ++R)
+            for (Integer C = 0; C < 5; ++C)
+                X->SetCells(C, R, "h" + std::to_string(C) + "." + std::to_string(R));
+        X->Navigation()->AllowClipboardColGrow = true;
+        X->HideColumn(4);
+        X->DragDropSettings()->SetOleDropTarget(true);
+        uitest::PumpUntilIdle();
+        const std::string Before = State(X);
+        if (Drop) {
+            const std::string Text = "pa\tpb";
+            OlePtr<IDataObject> D(CreateDataObject());
+            SetDataBytes(D.get(), CF_TEXT, Text.c_str(), Text.size() + 1);
+            const TRect Rc = X->CellRect(3, 1);
+            const TPoint P = X->ClientToScreen(TPoint{(Rc.Left + Rc.Right) / 2, (Rc.Top + Rc.Bottom) / 2});
+            IDropTarget* Target = FindDropTarget(X->Handle());
+            DWORD E = DROPEFFECT_COPY;
+            Target->DragEnter(D.get(), MK_LBUTTON, POINTL{P.X, P.Y}, &E);
+            E = DROPEFFECT_COPY;
+            Target->DragOver(MK_LBUTTON, POINTL{P.X, P.Y}, &E);
+            E = DROPEFFECT_COPY;
+            Target->Drop(D.get(), MK_LBUTTON, POINTL{P.X, P.Y}, &E);
+        } else {
+            Clipboard()->SetAsText("pa\tpb");
+            X->SetSelection(TGridRect{3, 1, 3, 1});
+            X->PasteSelectionFromClipboard();
+        }
+        const std::string Pasted = State(X);
+        ASSERT_NE(Pasted, Before);
+        U->Undo();
+        EXPECT_EQ(State(X), Before) << "after undo";
+        U->Redo();
+        EXPECT_EQ(State(X), Pasted) << "after redo";
+        X->Free();
+        U->Free();
+    }
+}
+
+} // namespace
