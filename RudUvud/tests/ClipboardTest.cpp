@@ -1117,3 +1117,40 @@ TEST_F(ClipboardTest, RedoOfAGrowingPasteOpensTheColumnWhereThePasteDid)
 }
 
 } // namespace
+
+namespace {
+
+// Text on the clipboard with a zero inside (another program's text block holds it before further
+// text) is not whole: a paste refuses it and changes nothing, as a drop of the same text does,
+// rather than taking the text cut at the zero.
+TEST_F(ClipboardTest, PastedTextWithAZeroInsideChangesNothing)
+{
+    struct Case {
+        const char* Name;
+        UINT Format;
+        std::string Bytes;
+    } Cases[] = {
+        {"UTF-8 text, the zero in the first field", CF_TEXT, std::string("a\0b\tc\0", 6)},
+        {"UTF-8 text, the zero in the second line", CF_TEXT, std::string("x\ty\r\na\0b\0", 10)},
+        {"UTF-16 text, the zero in the first field", CF_UNICODETEXT,
+         std::string("a\0\0\0b\0\t\0c\0\0\0", 12)},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        H->SetCells(1, 1, "keep");
+        H->SetCells(2, 1, "keep2");
+        H->SetCells(1, 2, "keep3");
+        const exchangetest::Table Before = Texts(H);
+        PutOnClipboard(K.Format, K.Bytes);
+        H->SetSelection(TGridRect{1, 1, 1, 1});
+        try {
+            H->PasteSelectionFromClipboard();
+        } catch (const Exception&) {
+            // Refusing with an error is fine; changing the grid is not.
+        }
+        EXPECT_EQ(Texts(H), Before) << "the text was taken cut at its zero: \"" << std::string(H->Cells(1, 1))
+                                    << "\"";
+    }
+}
+
+} // namespace
