@@ -1154,3 +1154,138 @@ TEST_F(ClipboardTest, PastedTextWithAZeroInsideChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Every way a block arrives (a text or cell-format paste, each also in insert mode, a text or
+// cell-stream drop) treats the footer rows and the right fixed columns alike: they stay the grid's
+// last with their texts, and take none of the block. A paste that may grow and starts among the
+// data lands the block whole, before them; any other arrival lands it whole or changes nothing.
+TEST_F(ClipboardTest, EveryArrivalKeepsTheFooterAndTheRightFixedColumnsLast)
+{
+    enum TKind { kText, kTextInsert, kCells, kCellsInsert, kTextDrop, kStreamDrop };
+    const char* const KindNames[] = {"text paste",        "text paste, insert mode",
+                                     "cell-format paste", "cell-format paste, insert mode",
+                                     "text drop",         "cell-stream drop"};
+    struct TShape {
+        bool Footer;    // else two right fixed columns
+        Integer Length; // the block's rows (columns) across the footer (fixed columns)
+        Integer Start;  // the row (column) it starts at; 3 is the last data one
+        bool Fixed2;    // two footer rows (fixed columns) rather than one
+    };
+    const TShape Shapes[] = {
+        {true, 2, 3, false},  {true, 3, 3, false},  {true, 3, 2, true},   {true, 1, 3, false},
+        {true, 2, 4, false},  {false, 2, 3, false}, {false, 3, 3, false}, {false, 3, 2, true},
+        {false, 1, 3, false}, {false, 2, 4, false},
+    };
+    for (int Kind = kText; Kind <= kStreamDrop; ++Kind)
+        for (const TShape& S : Shapes) {
+            const Integer Fixed = S.Fixed2 ? 2 : 1, Size = 4 + Fixed;
+            SCOPED_TRACE(std::string(KindNames[Kind]) +
+                         (S.Footer ? ", footer rows " : ", right fixed columns ") + std::to_string(Fixed) +
+                         ", block of " + std::to_string(S.Length) + " from " + std::to_string(S.Start));
+            TRecordingGrid* X = NewGrid(420);
+            X->SetColCount(Size);
+            X->SetRowCount(Size);
+            for (Integer R = 0; R < Size; ++R)
+                for (Integer C = 0; C < Size; ++C)
+                    X->SetCells(C, R, "h" + std::to_string(C) + "." + std::to_string(R));
+            if (S.Footer)
+                X->SetFixedFooters(Fixed);
+            else
+                X->SetFixedRightCols(Fixed);
+            X->Navigation()->AllowClipboardColGrow = true;
+            X->Navigation()->AllowClipboardRowGrow = true;
+            X->Navigation()->AllowFmtClipboard = true;
+            G->Navigation()->AllowFmtClipboard = true;
+            const bool Insert = Kind == kTextInsert || Kind == kCellsInsert;
+            if (Insert)
+                X->Navigation()->ClipboardPasteAction = paInsert;
+            X->DragDropSettings()->SetOleDropTarget(true);
+            uitest::PumpUntilIdle();
+            // The block: S.Length texts down (footer) or across (fixed columns), from the source grid.
+            const TGridRect Copied = S.Footer ? TGridRect{1, 1, 1, S.Length} : TGridRect{1, 1, S.Length, 1};
+            std::vector<std::string> Block;
+            std::string Text;
+            for (Integer I = 0; I < S.Length; ++I) {
+                Block.push_back("b" + std::to_string(I));
+                G->SetCells(S.Footer ? 1 : 1 + I, S.Footer ? 1 + I : 1, Block.back());
+                Text += (I ? (S.Footer ? "\r\n" : "\t") : "") + Block.back();
+            }
+            const Integer PC = S.Footer ? 2 : S.Start, PR = S.Footer ? S.Start : 2;
+            const auto Drop = [&](UINT Format, const void* Bytes, std::size_t N) {
+                OlePtr<IDataObject> D(CreateDataObject());
+                SetDataBytes(D.get(), Format, Bytes, N);
+                const TRect Rc = X->CellRect(PC, PR);
+                const TPoint P =
+                    X->ClientToScreen(TPoint{(Rc.Left + Rc.Right) / 2, (Rc.Top + Rc.Bottom) / 2});
+                IDropTarget* Target = FindDropTarget(X->Handle());
+                DWORD E = DROPEFFECT_COPY;
+                Target->DragEnter(D.get(), MK_LBUTTON, POINTL{P.X, P.Y}, &E);
+                E = DROPEFFECT_COPY;
+                Target->DragOver(MK_LBUTTON, POINTL{P.X, P.Y}, &E);
+                E = DROPEFFECT_COPY;
+                Target->Drop(D.get(), MK_LBUTTON, POINTL{P.X, P.Y}, &E);
+            };
+            if (Kind == kText || Kind == kTextInsert) {
+                Clipboard()->SetAsText(Text.c_str());
+            } else if (Kind == kCells || Kind == kCellsInsert) {
+                G->SetSelection(Copied);
+                G->CopySelectionToClipboard();
+                ASSERT_FALSE(ClipboardBytes(GridCellsClipboardFormat()).empty());
+            }
+            if (Kind == kTextDrop) {
+                Drop(CF_TEXT, Text.c_str(), Text.size() + 1);
+            } else if (Kind == kStreamDrop) {
+                TMemoryStream Cells;
+                G->SaveRectToBinStream(TRect{Copied.Left, Copied.Top, Copied.Right, Copied.Bottom}, &Cells);
+                std::vector<std::uint8_t> Bytes(4 + static_cast<std::size_t>(Cells.Size()));
+                const std::uint32_t N = static_cast<std::uint32_t>(Cells.Size());
+                std::memcpy(Bytes.data(), &N, 4);
+                std::memcpy(Bytes.data() + 4, Cells.Memory(), N);
+                Drop(CF_GridCells(), Bytes.data(), Bytes.size());
+            } else {
+                X->SetSelection(TGridRect{PC, PR, PC, PR});
+                X->PasteSelectionFromClipboard();
+            }
+            // The fixed texts are still the last rows (columns), each once, in their order (an
+            // inserted row passes a fixed column as an empty cell).
+            for (Integer F = 0; F < Fixed; ++F) {
+                std::vector<std::string> Got, Want;
+                const Integer Was = 4 + F;
+                for (Integer I = 0; I < 4 + Fixed; ++I)
+                    Want.push_back(S.Footer ? "h" + std::to_string(I) + "." + std::to_string(Was)
+                                            : "h" + std::to_string(Was) + "." + std::to_string(I));
+                for (Integer I = 0; I < (S.Footer ? X->ColCount() : X->RowCount()); ++I) {
+                    const std::string T = S.Footer ? X->Cells(I, X->RowCount() - Fixed + F)
+                                                   : X->Cells(X->ColCount() - Fixed + F, I);
+                    if (!T.empty())
+                        Got.push_back(T);
+                }
+                EXPECT_EQ(Got, Want) << "fixed " << F << " of " << X->ColCount() << " x " << X->RowCount();
+            }
+            std::multiset<std::string> All;
+            for (const auto& Row : Texts(X))
+                All.insert(Row.begin(), Row.end());
+            for (Integer F = 4; F < 4 + Fixed; ++F)
+                for (Integer I = 0; I < 4 + Fixed; ++I)
+                    EXPECT_EQ(All.count(S.Footer ? "h" + std::to_string(I) + "." + std::to_string(F)
+                                                 : "h" + std::to_string(F) + "." + std::to_string(I)),
+                              1u);
+            // The block landed whole at its place, or (where the grid may refuse it) not at all.
+            std::vector<std::string> Landed;
+            for (Integer I = 0; I < S.Length; ++I) {
+                const Integer C = S.Footer ? PC : PC + I, R = S.Footer ? PR + I : PR;
+                Landed.push_back(C < X->ColCount() && R < X->RowCount() ? std::string(X->Cells(C, R)) : "");
+            }
+            const bool MustLand = Kind <= kCellsInsert && (S.Start < 4 || (Insert && S.Footer));
+            bool Any = false;
+            for (const std::string& B : Block)
+                Any = Any || All.count(B) > 0;
+            if (MustLand || Any)
+                EXPECT_EQ(Landed, Block) << "in " << X->ColCount() << " x " << X->RowCount();
+            X->Free();
+        }
+}
+
+} // namespace
