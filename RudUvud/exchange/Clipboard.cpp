@@ -8,6 +8,7 @@
 #include "RudUvud/exchange/ImportLimits.h"
 #include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/DerOdoz.h"
+#include "RudUvud/support/VadDD.h"
 #include "platform/forms/Clipbrd.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
@@ -59,6 +60,13 @@ bool ReadBlock(TClipboard* CB, UINT Format, std::size_t Max, AnsiString& Out, bo
 [[noreturn]] void TooLargeToPaste()
 {
     throw ERudUvudError("The clipboard holds more than a grid can take");
+}
+
+// Text with a zero inside is not whole: it is refused as a drop of it is, not taken cut there.
+void CheckPastedTextWhole(const AnsiString& Block)
+{
+    if (TextCutAtZero(Block.data(), Block.size()))
+        throw ERudUvudError("The clipboard's text holds a zero inside: it is not pasted");
 }
 
 bool Contains(const AnsiString& S, char C)
@@ -552,6 +560,7 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
     const UINT RtfFormat = RegisterClipboardFormat(RtfFormatName);
     if (Nav.AllowRTFClipboard && CB->HasFormat(RtfFormat)) {
         if (ReadBlock(CB, RtfFormat, MaxPasteRtfBytes, Data, TooLarge)) {
+            CheckPastedTextWhole(Data);
             Data.resize(std::strlen(Data.c_str()));
             // Only RTF goes into a cell as RTF: anything else under the format is not pasted.
             if (StartsWith(Data, "{\\rtf") && IsEditable(RealCol(TDisplCol(ACol)), TDisplRow(ARow)) &&
@@ -571,6 +580,7 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
             TooLargeToPaste();
         return 0;
     }
+    CheckPastedTextWhole(Data);
     Data.resize(std::strlen(Data.c_str()));
     return PasteText(ACol, ARow, Data.c_str(), Cols, Rows);
 }
