@@ -207,7 +207,7 @@ public:
     void RegisterImage(TBaseGrid* AGrid, std::shared_ptr<const TUndoGridImage> Before,
                        std::shared_ptr<const TUndoGridImage> After);
     // A paste or drop of AGrid opened Rows (display row and key each, as they are now) and Cols
-    // (display column and key each) (see TUndoRedoItem::Opened). Nothing when it opened none.
+    // (real column and key each) (see TUndoRedoItem::Opened). Nothing when it opened none.
     void RegisterOpened(TBaseGrid* AGrid, std::vector<std::pair<Integer, Integer>> Rows,
                         std::vector<std::pair<Integer, Integer>> Cols);
     // Display row ARow of AGrid, holding Texts (by real column), is about to be removed.

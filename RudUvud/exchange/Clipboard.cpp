@@ -8,6 +8,7 @@
 #include "RudUvud/exchange/ImportLimits.h"
 #include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/DerOdoz.h"
+#include "RudUvud/support/VadDD.h"
 #include "platform/forms/Clipbrd.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
@@ -59,6 +60,13 @@ bool ReadBlock(TClipboard* CB, UINT Format, std::size_t Max, AnsiString& Out, bo
 [[noreturn]] void TooLargeToPaste()
 {
     throw ERudUvudError("The clipboard holds more than a grid can take");
+}
+
+// Text with a zero inside is not whole: it is refused as a drop of it is, not taken cut there.
+void CheckPastedTextWhole(const AnsiString& Block)
+{
+    if (TextCutAtZero(Block.data(), Block.size()))
+        throw ERudUvudError("The clipboard's text holds a zero inside: it is not pasted");
 }
 
 bool Contains(const AnsiString& S, char C)
@@ -357,6 +365,42 @@ TPoint TDidAririzEvar::PasteSize(const char* Text)
     return P;
 }
 
+bool TDidAririzEvar::PasteTakesFixedCells() const
+{
+    return FPastingAll && IncludeFixedCells();
+}
+
+void TDidAririzEvar::GrowPasteCols(Integer From, Int64 End)
+{
+    if (!Navigation()->AllowClipboardColGrow)
+        return;
+    const Integer Right = PasteTakesFixedCells() ? 0 : std::min(FixedRightCols(), ColCount());
+    const Integer Data = ColCount() - Right;
+    if (End <= Data || From >= Data)
+        return;
+    if (Right > 0)
+        InsertCols(TDisplCol(Data), static_cast<Integer>(End - Data));
+    else
+        SetColCount(static_cast<Integer>(End));
+}
+
+void TDidAririzEvar::GrowPasteRows(Integer From, Int64 End)
+{
+    if (!Navigation()->AllowClipboardRowGrow)
+        return;
+    // A floating footer shown as the grid's last row is a footer row too.
+    const bool FooterRow = FloatingFooter()->Visible() && FloatingFooter()->FooterStyle() == fsFixedLastRow;
+    const Integer Footers =
+        PasteTakesFixedCells() ? 0 : std::min(FixedFooters() + (FooterRow ? 1 : 0), RowCount());
+    const Integer Data = RowCount() - Footers;
+    if (End <= Data || From >= Data)
+        return;
+    if (Footers > 0)
+        InsertRows(TDisplRow(Data), static_cast<Integer>(End - Data));
+    else
+        SetRowCount(static_cast<Integer>(End));
+}
+
 Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, Integer& Cols, Integer& Rows)
 {
     TNavigation& Nav = *Navigation();
@@ -396,8 +440,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             U->StopSequence();
     });
     const bool Always = Nav.AllowClipboardAlways;
-    const bool FooterRow = FloatingFooter()->Visible() && FloatingFooter()->FooterStyle() == fsFixedLastRow;
-    const bool WholeWithFixed = FPastingAll && IncludeFixedCells();
+    const bool WholeWithFixed = PasteTakesFixedCells();
     Integer Count = 0, MaxCol = ACol, LastRow = ARow;
     Integer Row = ARow;
     Rows = 0;
@@ -421,13 +464,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             const bool LastField = F + 1 == L.Fields.size();
             // A field past the last data column opens a new one, before the fixed columns on the
             // right: they stay the grid's last.
-            const Integer RightFixed = WholeWithFixed ? 0 : std::min(FixedRightCols(), ColCount());
-            if (Nav.AllowClipboardColGrow && RightFixed > 0) {
-                if (Col == ColCount() - RightFixed)
-                    InsertCols(TDisplCol(Col), 1);
-            } else if (Col >= ColCount() && Nav.AllowClipboardColGrow) {
-                SetColCount(Col + 1);
-            }
+            GrowPasteCols(ACol, Int64(Col) + 1);
             bool Stored = false;
             // Fields beyond the grid's last row or column are dropped, not written where no
             // cell shows them. The fixed columns on the right and the footer rows take none
@@ -454,14 +491,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             ++Row;
             // A line past the last data row opens a new one, before the footer rows: they stay
             // the grid's last.
-            const Integer Footers = WholeWithFixed ? 0 : std::min(FixedFooters(), RowCount());
-            const Integer End = RowCount() - Footers - (FooterRow ? 1 : 0);
-            if (Nav.AllowClipboardRowGrow && Footers > 0) {
-                if (Row == End)
-                    InsertRows(TDisplRow(Row), 1);
-            } else if (Row >= End && Nav.AllowClipboardRowGrow) {
-                SetRowCount(RowCount() + 1);
-            }
+            GrowPasteRows(ARow, Int64(Row) + 1);
         }
     }
     Stop.Dismiss();
@@ -505,25 +535,9 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
             }
             const TOpening Opening = WatchOpening();
             if (Nav.AllowClipboardRowGrow || Nav.AllowClipboardColGrow || Insert) {
-                // The grid grows before its fixed columns on the right and its footer rows, which
-                // stay its last.
-                const Integer Right = IncludeFixedCells() ? 0 : std::min(FixedRightCols(), ColCount());
-                const Integer Footers = IncludeFixedCells() ? 0 : std::min(FixedFooters(), RowCount());
-                const Integer DataCols = ColCount() - Right, DataRows = RowCount() - Footers;
-                if (Nav.AllowClipboardColGrow && ACol + P.ColCount > DataCols &&
-                    (Right == 0 || ACol < DataCols)) {
-                    if (Right > 0)
-                        InsertCols(TDisplCol(DataCols), ACol + P.ColCount - DataCols);
-                    else
-                        SetColCount(ACol + P.ColCount);
-                }
-                if (Nav.AllowClipboardRowGrow && ARow + P.RowCount > DataRows &&
-                    (Footers == 0 || ARow < DataRows)) {
-                    if (Footers > 0)
-                        InsertRows(TDisplRow(DataRows), ARow + P.RowCount - DataRows);
-                    else
-                        SetRowCount(ARow + P.RowCount);
-                }
+                // The grid grows as for a text paste of the block's shape.
+                GrowPasteCols(ACol, Int64(ACol) + P.ColCount);
+                GrowPasteRows(ARow, Int64(ARow) + P.RowCount);
                 Cols = ColCount();
                 Rows = RowCount();
                 if (Insert)
@@ -546,6 +560,7 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
     const UINT RtfFormat = RegisterClipboardFormat(RtfFormatName);
     if (Nav.AllowRTFClipboard && CB->HasFormat(RtfFormat)) {
         if (ReadBlock(CB, RtfFormat, MaxPasteRtfBytes, Data, TooLarge)) {
+            CheckPastedTextWhole(Data);
             Data.resize(std::strlen(Data.c_str()));
             // Only RTF goes into a cell as RTF: anything else under the format is not pasted.
             if (StartsWith(Data, "{\\rtf") && IsEditable(RealCol(TDisplCol(ACol)), TDisplRow(ARow)) &&
@@ -565,6 +580,7 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
             TooLargeToPaste();
         return 0;
     }
+    CheckPastedTextWhole(Data);
     Data.resize(std::strlen(Data.c_str()));
     return PasteText(ACol, ARow, Data.c_str(), Cols, Rows);
 }

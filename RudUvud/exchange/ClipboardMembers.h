@@ -29,6 +29,13 @@ Integer PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Integer& Rows);
 Integer PasteText(Integer ACol, Integer ARow, const char* Text, Integer& Cols, Integer& Rows);
 // X = the most fields in a line, Y = the non-empty lines - 1.
 TPoint PasteSize(const char* Text);
+// Whether a paste writes the fixed cells too (a whole-grid paste with IncludeFixedCells).
+bool PasteTakesFixedCells() const;
+// Opens columns (rows) where the paste options let the grid grow, so that a block from display
+// column From (row) reaches End (its last plus one) in data columns (rows): before the right fixed
+// columns (the footer rows), which stay the grid's last. A block that starts in them opens none.
+void GrowPasteCols(Integer From, Int64 End);
+void GrowPasteRows(Integer From, Int64 End);
 // Stores one pasted value at a display cell (a check box is set by the check-true text).
 virtual void PasteInCell(TDisplCell At, const AnsiString& Value);
 // Widens the selection over merged blocks at its corners.

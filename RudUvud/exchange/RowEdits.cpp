@@ -239,11 +239,19 @@ void TDidAririzEvar::UndoOpened(const std::vector<std::pair<Integer, Integer>>& 
         }
         return;
     }
-    for (const auto& [Col, Key] : Cols) {
-        const Integer C = std::clamp<Integer>(Col, 0, ColCount());
+    // Each column opens again at its real place, also behind hidden columns there (a grid grown
+    // at its end puts a new column after its hidden last one, inserting puts it before them).
+    for (const auto& [Real, Key] : Cols) {
+        Integer C = 0;
+        while (C < ColCount() && RealColIndex(C) < Real)
+            ++C;
         InsertCols(TDisplCol(C), 1);
-        if (C < ColCount())
-            FCore.Rows.RestoreColKey(TRealCol(RealColIndex(C)), Key);
+        if (C >= ColCount())
+            continue;
+        const Integer Want = std::clamp<Integer>(Real, 0, TotalColCount() - 1);
+        if (RealColIndex(C) != Want)
+            RealColumnMoved(RealColIndex(C), Want);
+        FCore.Rows.RestoreColKey(TRealCol(RealColIndex(C)), Key);
     }
     for (const auto& [Row, Key] : Rows) {
         // Where the rows were opened, above the fixed rows too.
@@ -287,7 +295,7 @@ void TDidAririzEvar::RegisterOpening(const TOpening& Before)
         for (Integer C = 0; C < ColCount(); ++C) {
             const Integer Key = UndoColKey(RealColIndex(C));
             if (!std::binary_search(Before.ColKeys.begin(), Before.ColKeys.end(), Key))
-                Cols.push_back({C, Key});
+                Cols.push_back({RealColIndex(C), Key});
         }
     // Rows and columns cut at the grid's end come back with the cells the grid kept of them. Redo
     // opens them empty: their texts and looks are changes of the step, so that redo writes them

@@ -625,8 +625,14 @@ bool TEnumFormats::SomeTextCut(UINT Format)
     const auto B = Block();
     if (!B)
         return false;
-    const auto Nul = std::find(B->begin(), B->end(), std::uint8_t(0));
-    return std::any_of(Nul, B->end(), [](std::uint8_t C) { return C != 0; });
+    return TextCutAtZero(B->data(), B->size());
+}
+
+bool TextCutAtZero(const void* Data, std::size_t Size)
+{
+    const auto* P = static_cast<const std::uint8_t*>(Data);
+    const auto* Nul = std::find(P, P + Size, std::uint8_t(0));
+    return std::any_of(Nul, P + Size, [](std::uint8_t C) { return C != 0; });
 }
 
 bool TEnumFormats::SomeFiles(TStrings* List)

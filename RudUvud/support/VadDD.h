@@ -22,6 +22,7 @@
 #include "platform/rtl/StringLists.h"
 #include "platform/win/Ole.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +43,10 @@ UINT CF_URLFormat();
 // The process-wide switch for the RTF format (off at start).
 void SetRTFAware(bool Flag);
 bool RTFAware();
+
+// Whether a text block (UTF-8 or RTF, ended by a zero) is not whole: it holds a byte other than
+// zero after its first zero. Such text is refused, never taken cut at the zero.
+bool TextCutAtZero(const void* Data, std::size_t Size);
 
 // Copy with Ctrl, else move when allowed, else copy; an effect the source does not allow gives
 // DROPEFFECT_NONE.

@@ -996,3 +996,296 @@ TEST_F(ClipboardTest, AGrowingPasteKeepsTheFooterAndTheRightFixedColumnLast)
         X->Free();
     }
 }
+
+// The same for a paste of the cell format (cells copied in another grid): the block lands whole
+// in rows and columns opened before the footer row or the right fixed column, which keep their
+// texts and stay last, and no footer or fixed cell is written.
+TEST_F(ClipboardTest, AGrowingCellFormatPasteKeepsTheFooterAndTheRightFixedColumnLast)
+{
+    struct TCase {
+        const char* Name;
+        bool Footer; // else a right fixed column
+        TGridRect Copied;
+        Integer PasteCol, PasteRow;
+    };
+    const TCase Cases[] = {
+        {"a footer row, three rows pasted on the last data row", true, {1, 1, 1, 3}, 2, 3},
+        {"a footer row, two rows pasted on the last data row", true, {1, 1, 1, 2}, 2, 3},
+        {"a right fixed column, three columns pasted on the last data column", false, {1, 1, 3, 1}, 3, 2},
+        {"a right fixed column, two columns pasted on the last data column", false, {1, 1, 2, 1}, 3, 2},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TRecordingGrid* X = NewGrid(420);
+        X->SetColCount(5);
+        X->SetRowCount(5);
+        for (Integer R = 0; R < 5; ++R)
+            for (Integer C = 0; C < 5; ++C)
+                X->SetCells(C, R, "h" + std::to_string(C) + "." + std::to_string(R));
+        if (K.Footer)
+            X->SetFixedFooters(1);
+        else
+            X->SetFixedRightCols(1);
+        X->Navigation()->AllowClipboardColGrow = true;
+        X->Navigation()->AllowClipboardRowGrow = true;
+        for (TDidAririzEvar* Y : {static_cast<TDidAririzEvar*>(G), static_cast<TDidAririzEvar*>(X)})
+            Y->Navigation()->AllowFmtClipboard = true;
+        G->SetSelection(K.Copied);
+        G->CopySelectionToClipboard();
+        ASSERT_FALSE(ClipboardBytes(GridCellsClipboardFormat()).empty());
+        X->SetSelection(TGridRect{K.PasteCol, K.PasteRow, K.PasteCol, K.PasteRow});
+        X->PasteSelectionFromClipboard();
+        std::vector<std::string> Got, Want;
+        for (Integer I = 0; I < 5; ++I) {
+            Want.push_back(K.Footer ? "h" + std::to_string(I) + ".4" : "h4." + std::to_string(I));
+            Got.push_back(K.Footer ? X->Cells(I, X->RowCount() - 1) : X->Cells(X->ColCount() - 1, I));
+        }
+        EXPECT_EQ(Got, Want) << "the fixed texts left the last " << (K.Footer ? "row" : "column") << " of "
+                             << X->ColCount() << " x " << X->RowCount();
+        // Every copied text landed, each where the block puts it.
+        for (Integer R = K.Copied.Top; R <= K.Copied.Bottom; ++R)
+            for (Integer C = K.Copied.Left; C <= K.Copied.Right; ++C)
+                EXPECT_EQ(X->Cells(K.PasteCol + C - K.Copied.Left, K.PasteRow + R - K.Copied.Top),
+                          G->Cells(C, R))
+                    << "copied cell " << C << "," << R;
+        X->Free();
+    }
+}
+
+namespace {
+
+// Redo of a paste or drop that grew the columns of a grid whose last column is hidden opens the
+// column where the paste opened it: each real column holds again the texts it held after the
+// paste, and the hidden column stays the one that holds the hidden texts.
+TEST_F(ClipboardTest, RedoOfAGrowingPasteOpensTheColumnWhereThePasteDid)
+{
+    const auto State = [](TDidAririzEvar* X) {
+        std::ostringstream S;
+        S << "shown real columns:";
+        for (Integer D = 0; D < X->ColCount(); ++D)
+            S << " " << X->RealColIndex(D);
+        S << "\n";
+        for (Integer R = 0; R < X->RowCount(); ++R) {
+            for (Integer C = 0; C < X->ColCount() + X->NumHiddenColumns(); ++C)
+                S << "[" << std::string(X->Cells(C, R)) << "]";
+            S << "\n";
+        }
+        return S.str();
+    };
+    for (bool Drop : {false, true}) {
+        SCOPED_TRACE(Drop ? "text dropped by another program" : "text pasted");
+        TRecordingGrid* X = NewGrid(420);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        X->SetUndoRedo(U);
+        X->SetColCount(5);
+        X->SetRowCount(4);
+        for (Integer R = 0; R < 4; ++R)
+            for (Integer C = 0; C < 5; ++C)
+                X->SetCells(C, R, "h" + std::to_string(C) + "." + std::to_string(R));
+        X->Navigation()->AllowClipboardColGrow = true;
+        X->HideColumn(4);
+        X->DragDropSettings()->SetOleDropTarget(true);
+        uitest::PumpUntilIdle();
+        const std::string Before = State(X);
+        if (Drop) {
+            const std::string Text = "pa\tpb";
+            OlePtr<IDataObject> D(CreateDataObject());
+            SetDataBytes(D.get(), CF_TEXT, Text.c_str(), Text.size() + 1);
+            const TRect Rc = X->CellRect(3, 1);
+            const TPoint P = X->ClientToScreen(TPoint{(Rc.Left + Rc.Right) / 2, (Rc.Top + Rc.Bottom) / 2});
+            IDropTarget* Target = FindDropTarget(X->Handle());
+            DWORD E = DROPEFFECT_COPY;
+            Target->DragEnter(D.get(), MK_LBUTTON, POINTL{P.X, P.Y}, &E);
+            E = DROPEFFECT_COPY;
+            Target->DragOver(MK_LBUTTON, POINTL{P.X, P.Y}, &E);
+            E = DROPEFFECT_COPY;
+            Target->Drop(D.get(), MK_LBUTTON, POINTL{P.X, P.Y}, &E);
+        } else {
+            Clipboard()->SetAsText("pa\tpb");
+            X->SetSelection(TGridRect{3, 1, 3, 1});
+            X->PasteSelectionFromClipboard();
+        }
+        const std::string Pasted = State(X);
+        ASSERT_NE(Pasted, Before);
+        U->Undo();
+        EXPECT_EQ(State(X), Before) << "after undo";
+        U->Redo();
+        EXPECT_EQ(State(X), Pasted) << "after redo";
+        X->Free();
+        U->Free();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Text on the clipboard with a zero inside (another program's text block holds it before further
+// text) is not whole: a paste refuses it and changes nothing, as a drop of the same text does,
+// rather than taking the text cut at the zero.
+TEST_F(ClipboardTest, PastedTextWithAZeroInsideChangesNothing)
+{
+    struct Case {
+        const char* Name;
+        UINT Format;
+        std::string Bytes;
+    } Cases[] = {
+        {"UTF-8 text, the zero in the first field", CF_TEXT, std::string("a\0b\tc\0", 6)},
+        {"UTF-8 text, the zero in the second line", CF_TEXT, std::string("x\ty\r\na\0b\0", 10)},
+        {"UTF-16 text, the zero in the first field", CF_UNICODETEXT,
+         std::string("a\0\0\0b\0\t\0c\0\0\0", 12)},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        H->SetCells(1, 1, "keep");
+        H->SetCells(2, 1, "keep2");
+        H->SetCells(1, 2, "keep3");
+        const exchangetest::Table Before = Texts(H);
+        PutOnClipboard(K.Format, K.Bytes);
+        H->SetSelection(TGridRect{1, 1, 1, 1});
+        try {
+            H->PasteSelectionFromClipboard();
+        } catch (const Exception&) {
+            // Refusing with an error is fine; changing the grid is not.
+        }
+        EXPECT_EQ(Texts(H), Before) << "the text was taken cut at its zero: \"" << std::string(H->Cells(1, 1))
+                                    << "\"";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every way a block arrives (a text or cell-format paste, each also in insert mode, a text or
+// cell-stream drop) treats the footer rows and the right fixed columns alike: they stay the grid's
+// last with their texts, and take none of the block. A paste that may grow and starts among the
+// data lands the block whole, before them; any other arrival lands it whole or changes nothing.
+TEST_F(ClipboardTest, EveryArrivalKeepsTheFooterAndTheRightFixedColumnsLast)
+{
+    enum TKind { kText, kTextInsert, kCells, kCellsInsert, kTextDrop, kStreamDrop };
+    const char* const KindNames[] = {"text paste",        "text paste, insert mode",
+                                     "cell-format paste", "cell-format paste, insert mode",
+                                     "text drop",         "cell-stream drop"};
+    struct TShape {
+        bool Footer;    // else two right fixed columns
+        Integer Length; // the block's rows (columns) across the footer (fixed columns)
+        Integer Start;  // the row (column) it starts at; 3 is the last data one
+        bool Fixed2;    // two footer rows (fixed columns) rather than one
+    };
+    const TShape Shapes[] = {
+        {true, 2, 3, false},  {true, 3, 3, false},  {true, 3, 2, true},   {true, 1, 3, false},
+        {true, 2, 4, false},  {false, 2, 3, false}, {false, 3, 3, false}, {false, 3, 2, true},
+        {false, 1, 3, false}, {false, 2, 4, false},
+    };
+    for (int Kind = kText; Kind <= kStreamDrop; ++Kind)
+        for (const TShape& S : Shapes) {
+            const Integer Fixed = S.Fixed2 ? 2 : 1, Size = 4 + Fixed;
+            SCOPED_TRACE(std::string(KindNames[Kind]) +
+                         (S.Footer ? ", footer rows " : ", right fixed columns ") + std::to_string(Fixed) +
+                         ", block of " + std::to_string(S.Length) + " from " + std::to_string(S.Start));
+            TRecordingGrid* X = NewGrid(420);
+            X->SetColCount(Size);
+            X->SetRowCount(Size);
+            for (Integer R = 0; R < Size; ++R)
+                for (Integer C = 0; C < Size; ++C)
+                    X->SetCells(C, R, "h" + std::to_string(C) + "." + std::to_string(R));
+            if (S.Footer)
+                X->SetFixedFooters(Fixed);
+            else
+                X->SetFixedRightCols(Fixed);
+            X->Navigation()->AllowClipboardColGrow = true;
+            X->Navigation()->AllowClipboardRowGrow = true;
+            X->Navigation()->AllowFmtClipboard = true;
+            G->Navigation()->AllowFmtClipboard = true;
+            const bool Insert = Kind == kTextInsert || Kind == kCellsInsert;
+            if (Insert)
+                X->Navigation()->ClipboardPasteAction = paInsert;
+            X->DragDropSettings()->SetOleDropTarget(true);
+            uitest::PumpUntilIdle();
+            // The block: S.Length texts down (footer) or across (fixed columns), from the source grid.
+            const TGridRect Copied = S.Footer ? TGridRect{1, 1, 1, S.Length} : TGridRect{1, 1, S.Length, 1};
+            std::vector<std::string> Block;
+            std::string Text;
+            for (Integer I = 0; I < S.Length; ++I) {
+                Block.push_back("b" + std::to_string(I));
+                G->SetCells(S.Footer ? 1 : 1 + I, S.Footer ? 1 + I : 1, Block.back());
+                Text += (I ? (S.Footer ? "\r\n" : "\t") : "") + Block.back();
+            }
+            const Integer PC = S.Footer ? 2 : S.Start, PR = S.Footer ? S.Start : 2;
+            const auto Drop = [&](UINT Format, const void* Bytes, std::size_t N) {
+                OlePtr<IDataObject> D(CreateDataObject());
+                SetDataBytes(D.get(), Format, Bytes, N);
+                const TRect Rc = X->CellRect(PC, PR);
+                const TPoint P =
+                    X->ClientToScreen(TPoint{(Rc.Left + Rc.Right) / 2, (Rc.Top + Rc.Bottom) / 2});
+                IDropTarget* Target = FindDropTarget(X->Handle());
+                DWORD E = DROPEFFECT_COPY;
+                Target->DragEnter(D.get(), MK_LBUTTON, POINTL{P.X, P.Y}, &E);
+                E = DROPEFFECT_COPY;
+                Target->DragOver(MK_LBUTTON, POINTL{P.X, P.Y}, &E);
+                E = DROPEFFECT_COPY;
+                Target->Drop(D.get(), MK_LBUTTON, POINTL{P.X, P.Y}, &E);
+            };
+            if (Kind == kText || Kind == kTextInsert) {
+                Clipboard()->SetAsText(Text.c_str());
+            } else if (Kind == kCells || Kind == kCellsInsert) {
+                G->SetSelection(Copied);
+                G->CopySelectionToClipboard();
+                ASSERT_FALSE(ClipboardBytes(GridCellsClipboardFormat()).empty());
+            }
+            if (Kind == kTextDrop) {
+                Drop(CF_TEXT, Text.c_str(), Text.size() + 1);
+            } else if (Kind == kStreamDrop) {
+                TMemoryStream Cells;
+                G->SaveRectToBinStream(TRect{Copied.Left, Copied.Top, Copied.Right, Copied.Bottom}, &Cells);
+                std::vector<std::uint8_t> Bytes(4 + static_cast<std::size_t>(Cells.Size()));
+                const std::uint32_t N = static_cast<std::uint32_t>(Cells.Size());
+                std::memcpy(Bytes.data(), &N, 4);
+                std::memcpy(Bytes.data() + 4, Cells.Memory(), N);
+                Drop(CF_GridCells(), Bytes.data(), Bytes.size());
+            } else {
+                X->SetSelection(TGridRect{PC, PR, PC, PR});
+                X->PasteSelectionFromClipboard();
+            }
+            // The fixed texts are still the last rows (columns), each once, in their order (an
+            // inserted row passes a fixed column as an empty cell).
+            for (Integer F = 0; F < Fixed; ++F) {
+                std::vector<std::string> Got, Want;
+                const Integer Was = 4 + F;
+                for (Integer I = 0; I < 4 + Fixed; ++I)
+                    Want.push_back(S.Footer ? "h" + std::to_string(I) + "." + std::to_string(Was)
+                                            : "h" + std::to_string(Was) + "." + std::to_string(I));
+                for (Integer I = 0; I < (S.Footer ? X->ColCount() : X->RowCount()); ++I) {
+                    const std::string T = S.Footer ? X->Cells(I, X->RowCount() - Fixed + F)
+                                                   : X->Cells(X->ColCount() - Fixed + F, I);
+                    if (!T.empty())
+                        Got.push_back(T);
+                }
+                EXPECT_EQ(Got, Want) << "fixed " << F << " of " << X->ColCount() << " x " << X->RowCount();
+            }
+            std::multiset<std::string> All;
+            for (const auto& Row : Texts(X))
+                All.insert(Row.begin(), Row.end());
+            for (Integer F = 4; F < 4 + Fixed; ++F)
+                for (Integer I = 0; I < 4 + Fixed; ++I)
+                    EXPECT_EQ(All.count(S.Footer ? "h" + std::to_string(I) + "." + std::to_string(F)
+                                                 : "h" + std::to_string(F) + "." + std::to_string(I)),
+                              1u);
+            // The block landed whole at its place, or (where the grid may refuse it) not at all.
+            std::vector<std::string> Landed;
+            for (Integer I = 0; I < S.Length; ++I) {
+                const Integer C = S.Footer ? PC : PC + I, R = S.Footer ? PR + I : PR;
+                Landed.push_back(C < X->ColCount() && R < X->RowCount() ? std::string(X->Cells(C, R)) : "");
+            }
+            const bool MustLand = Kind <= kCellsInsert && (S.Start < 4 || (Insert && S.Footer));
+            bool Any = false;
+            for (const std::string& B : Block)
+                Any = Any || All.count(B) > 0;
+            if (MustLand || Any)
+                EXPECT_EQ(Landed, Block) << "in " << X->ColCount() << " x " << X->RowCount();
+            X->Free();
+        }
+}
+
+} // namespace

@@ -83,22 +83,23 @@ ClipboardFormats Current()
     return IsOpen ? Working : Backend().ReadClipboard();
 }
 
-// Text up to its first terminating zero.
+// A text block's text: all of it but the zeros that end it. A zero inside stays, so that a reader
+// sees the text is not whole rather than taking it cut there.
 std::string AnsiText(const std::vector<std::uint8_t>& b)
 {
-    auto end = std::find(b.begin(), b.end(), std::uint8_t(0));
+    auto end = b.end();
+    while (end != b.begin() && *(end - 1) == 0)
+        --end;
     return std::string(b.begin(), end);
 }
 
 std::u16string WideText(const std::vector<std::uint8_t>& b)
 {
     std::u16string s;
-    for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
-        char16_t c = char16_t(b[i] | (b[i + 1] << 8));
-        if (!c)
-            break;
-        s.push_back(c);
-    }
+    for (std::size_t i = 0; i + 1 < b.size(); i += 2)
+        s.push_back(char16_t(b[i] | (b[i + 1] << 8)));
+    while (!s.empty() && s.back() == 0)
+        s.pop_back();
     return s;
 }
 
