@@ -1056,3 +1056,38 @@ TEST_F(NewcomerDesktop, CharactersTypedWithAltGrAfterTheKeyMapWasChangedByHandAr
         });
     Shell("setxkbmap us");
 }
+
+// The file windows of the list (Export F5's and Import F6's) under a window manager: Esc typed
+// while one opens, at full speed and at a person's speed, cancels that window alone, and the keys
+// after it reach the list and the editor: the prize typed is stored and the program ends by the
+// keys.
+TEST_F(NewcomerDesktop, EscTypedWhileAFileWindowOpensCancelsItAlone)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    const Typing Prize =
+        Keys({"F2"}) + Type("Lamp") + Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit);
+    struct Case {
+        const char* What;
+        const char* Key;
+        int Delay;
+    };
+    const std::vector<Case> Cases = {
+        {"the export's file window at full speed", "F5", 0},
+        {"the import's file window at 100 ms a key", "F6", 100},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove_all(Entry.path());
+        Program P(Folder());
+        ASSERT_TRUE(P.Started());
+        ASSERT_TRUE(WindowShows("Prize Draw Software", P));
+        ASSERT_TRUE(Send(Keys({"F2", C.Key, "Escape"}) + Prize, [&C] { return C.Delay; }));
+        int Status = 0;
+        EndsByTheKeys(P, Status);
+        EXPECT_EQ(StoredPrizes(Folder()), "Lamp=4 ");
+    }
+}
