@@ -362,6 +362,20 @@ bool KeyInputQueued()
     return std::any_of(Posted.begin(), Posted.end(), [](const QueuedMessage& q) { return q.Key; });
 }
 
+bool TakeKeyInput(MSG& taken)
+{
+    {
+        std::lock_guard<std::mutex> lock(QueueMutex);
+        auto it = std::find_if(Posted.begin(), Posted.end(), [](const QueuedMessage& q) { return q.Key; });
+        if (it == Posted.end())
+            return false;
+        taken = it->Msg;
+        Posted.erase(it);
+    }
+    UpdateKeyStateForMessage(taken);
+    return true;
+}
+
 namespace winlayer {
 
 HWND AllocateHandle()

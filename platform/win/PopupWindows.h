@@ -26,6 +26,10 @@ void InputFocusLeftProgram();
 
 // Whether keys given through InputKey or InputChar wait in the queue, not yet read by the program.
 bool KeyInputQueued();
+// Takes the oldest key given through InputKey or InputChar that waits in the queue (false: none),
+// as if the program had read it (the keyboard state follows it): for a window of the desktop's
+// own that the program runs in front of its windows, the window the key was typed toward.
+bool TakeKeyInput(MSG& taken);
 
 namespace winlayer {
 // The input stage's part: a press at the screen point is about to be delivered.

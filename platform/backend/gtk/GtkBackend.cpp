@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -289,6 +290,9 @@ void OnGdkEvent(GdkEvent* e, gpointer)
             b->KeyOfWindowGone(&e->key);
             return;
         }
+    if (e->type == GDK_KEY_PRESS || e->type == GDK_KEY_RELEASE)
+        if (GtkBackend* b = Gtk(); b && b->KeyOfOwnDialog(&e->key))
+            return;
     gtk_main_do_event(e);
 }
 
@@ -894,20 +898,9 @@ void GtkBackend::KeyEvent(Native& n, GdkEventKey* e)
     // A character given to a spare key code for the press alone (a typing tool's, an on-screen
     // keyboard's): GDK read the key map after it was changed back and named no symbol; the symbol
     // the key code had at the press is taken from the watch of the key map's changes.
-    if (press && e->hardware_keycode && KeyMapChanges && !Replaying && !e->send_event) {
-        const bool none = e->keyval == 0 || e->keyval == GDK_KEY_VoidSymbol;
-        std::vector<KeyMapWatch::Stray> before;
-        // The modifiers with the key's own group, as the server had them at the press.
-        const unsigned state = (e->state & ~KeyGroupBits) | (unsigned(e->group) & 3) << 13;
-        const unsigned had =
-            KeyMapChanges->Pressed(e->hardware_keycode, e->time, none ? 0 : e->keyval, state, before);
-        // Keys typed before this one while the focus was on no window come first.
-        for (const KeyMapWatch::Stray& s : before)
-            Replay(s.Keycode, s.Time, s.Press, s.State, s.State & GDK_SHIFT_MASK ? s.Shifted : s.Symbol,
-                   true);
-        if (had)
+    if (press && !Replaying)
+        if (const unsigned had = RecordedPress(e))
             e->keyval = had;
-    }
     if (e->hardware_keycode) {
         // A key is released as the symbol it was pressed as, whatever layout GDK read the release
         // by, so that the key the layer was told is down goes up.
@@ -1008,6 +1001,38 @@ void GtkBackend::KeyEvent(Native& n, GdkEventKey* e)
     }
 }
 
+unsigned GtkBackend::RecordedPress(GdkEventKey* e)
+{
+    if (!e->hardware_keycode || !KeyMapChanges || e->send_event)
+        return 0;
+    const bool none = e->keyval == 0 || e->keyval == GDK_KEY_VoidSymbol;
+    std::vector<KeyMapWatch::Stray> before;
+    // The modifiers with the key's own group, as the server had them at the press.
+    const unsigned state = (e->state & ~KeyGroupBits) | (unsigned(e->group) & 3) << 13;
+    const unsigned had =
+        KeyMapChanges->Pressed(e->hardware_keycode, e->time, none ? 0 : e->keyval, state, before);
+    // Keys typed before this one while the focus was on no window come first.
+    for (const KeyMapWatch::Stray& s : before)
+        Replay(s.Keycode, s.Time, s.Press, s.State, s.State & GDK_SHIFT_MASK ? s.Shifted : s.Symbol, true);
+    return had;
+}
+
+GtkBackend::Native* GtkBackend::KeysWindow()
+{
+    // The layer's active window, else the one the input method follows, else any of ours on the
+    // screen.
+    Native* n = Find(GetActiveWindow());
+    if (!n || !n->Visible || n->Popup)
+        n = ImWindow;
+    if (!n || !n->Visible) {
+        n = nullptr;
+        for (auto& [h, w] : Natives)
+            if (w->Visible && !w->Popup)
+                n = w.get();
+    }
+    return n;
+}
+
 void GtkBackend::ReplayStrays()
 {
     if (!KeyMapChanges)
@@ -1037,18 +1062,12 @@ void GtkBackend::KeyOfWindowGone(GdkEventKey* e)
 void GtkBackend::Replay(unsigned keycode, std::uint32_t time, bool press, unsigned state, unsigned symbol,
                         bool recorded)
 {
-    // The window that takes the keys now: the layer's active one, else the one the input method
-    // follows, else any of ours on the screen.
-    Native* n = Find(GetActiveWindow());
-    if (!n || !n->Visible || n->Popup)
-        n = ImWindow;
-    if (!n || !n->Visible) {
-        n = nullptr;
-        for (auto& [h, w] : Natives)
-            if (w->Visible && !w->Popup)
-                n = w.get();
-    }
-    GdkWindow* window = n ? gtk_widget_get_window(n->Window) : nullptr;
+    // The window that takes the keys now: a dialog of GTK's own running in front, else ours.
+    GtkWidget* dialog = OwnDialogs.empty() ? nullptr : OwnDialogs.back().Widget;
+    Native* n = dialog ? nullptr : KeysWindow();
+    GdkWindow* window = dialog ? gtk_widget_get_window(dialog)
+                        : n    ? gtk_widget_get_window(n->Window)
+                               : nullptr;
     if (!window)
         return;
     GdkDisplay* display = gdk_window_get_display(window);
@@ -1070,12 +1089,213 @@ void GtkBackend::Replay(unsigned keycode, std::uint32_t time, bool press, unsign
     k->group = guint8(group);
     gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
     if (press)
-        NoteUserTime(n->Window, time);
+        NoteUserTime(dialog ? dialog : n->Window, time);
+    if (dialog) {
+        ForOwnDialog.push_back(ev); // in its turn
+        return;
+    }
     const bool was = Replaying;
     Replaying = recorded;
     KeyEvent(*n, k);
     Replaying = was;
     gdk_event_free(ev);
+}
+
+namespace {
+
+// While a dialog of GTK's own runs, the keys waiting for it are handed to it one at a time, each
+// once the dialog has done what the one before asked (GTK closes a dialog from an idle call).
+struct OwnDialogKeys {
+    GSource Base;
+    GtkBackend* Owner;
+};
+
+gboolean OwnDialogKeysWait(GSource* s, gint* timeout)
+{
+    *timeout = -1;
+    return reinterpret_cast<OwnDialogKeys*>(s)->Owner->KeysWaitForOwnDialog();
+}
+
+gboolean OwnDialogKeysWaitNow(GSource* s)
+{
+    return reinterpret_cast<OwnDialogKeys*>(s)->Owner->KeysWaitForOwnDialog();
+}
+
+gboolean GiveOwnDialogKeys(GSource* s, GSourceFunc, gpointer)
+{
+    reinterpret_cast<OwnDialogKeys*>(s)->Owner->GiveKeyToOwnDialog();
+    return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs OwnDialogKeysFuncs = {
+    OwnDialogKeysWait, OwnDialogKeysWaitNow, GiveOwnDialogKeys, nullptr, nullptr, nullptr};
+
+void OnOwnDialogAnswer(GtkDialog*, gint, gpointer answered)
+{
+    *static_cast<bool*>(answered) = true;
+}
+
+// The symbol of a key the layer was given, for a window of GTK's: the named keys by their own
+// symbol, the others by the character they type (0: a key with neither).
+guint SymbolOfLayerKey(UINT vk, bool shift, bool caps)
+{
+    static const std::map<UINT, guint> Named = [] {
+        std::map<UINT, guint> m;
+        for (guint k = 0xFF00; k <= 0xFFFF; ++k)
+            if (UINT v = TranslateKey(k, 0).Vk)
+                m.emplace(v, k); // the first: the main block's before the keypad's
+        return m;
+    }();
+    if (auto it = Named.find(vk); it != Named.end())
+        return it->second;
+    if (char16_t c = UsKeyChar(vk, shift, caps))
+        return gdk_unicode_to_keyval(c);
+    return 0;
+}
+
+} // namespace
+
+int GtkBackend::RunOwnDialog(GtkWidget* dialog)
+{
+    // Keys GDK read and strays the record holds join the layer's queue first, where they wait
+    // for the dialog in the order typed.
+    if (StraysWaiting.exchange(false))
+        ReplayStrays();
+    RunDeferred();
+    OwnDialogs.push_back(OwnDialog{dialog});
+    HighSurrogate = 0;
+    const gulong answer =
+        g_signal_connect(dialog, "response", G_CALLBACK(OnOwnDialogAnswer), &OwnDialogs.back().Answered);
+    GSource* keys = g_source_new(&OwnDialogKeysFuncs, sizeof(OwnDialogKeys));
+    reinterpret_cast<OwnDialogKeys*>(keys)->Owner = this;
+    g_source_set_priority(keys, G_PRIORITY_DEFAULT + 1);
+    g_source_attach(keys, nullptr);
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    g_source_destroy(keys);
+    g_source_unref(keys);
+    g_signal_handler_disconnect(dialog, answer);
+    OwnDialogs.pop_back();
+    // Keys typed after the one that answered go where keys go now, after those the program has
+    // not read yet.
+    std::deque<GdkEvent*> left;
+    left.swap(ForOwnDialog);
+    for (GdkEvent* ev : left) {
+        GtkWidget* to = nullptr;
+        Native* n = nullptr;
+        if (!OwnDialogs.empty())
+            to = OwnDialogs.back().Widget;
+        else if ((n = KeysWindow()))
+            to = n->Window;
+        if (GdkWindow* w = to ? gtk_widget_get_window(to) : nullptr) {
+            g_object_unref(ev->key.window);
+            ev->key.window = GDK_WINDOW(g_object_ref(w));
+            if (!n) {
+                ForOwnDialog.push_back(ev);
+                continue;
+            }
+            const bool was = Replaying;
+            Replaying = true; // the record has named it already
+            KeyEvent(*n, &ev->key);
+            Replaying = was;
+        }
+        gdk_event_free(ev);
+    }
+    return response;
+}
+
+bool GtkBackend::KeysWaitForOwnDialog() const
+{
+    return !OwnDialogs.empty() && !OwnDialogs.back().Answered &&
+           (StraysWaiting || !ForOwnDialog.empty() || KeyInputQueued());
+}
+
+void GtkBackend::GiveKeyToOwnDialog()
+{
+    if (OwnDialogs.empty() || OwnDialogs.back().Answered)
+        return;
+    GdkWindow* window = gtk_widget_get_window(OwnDialogs.back().Widget);
+    if (!window)
+        return;
+    GdkDisplay* display = gdk_window_get_display(window);
+    // First the keys the program had not read when the dialog opened (typed before any other).
+    MSG m;
+    while (TakeKeyInput(m)) {
+        const bool shift = GetKeyState(VK_SHIFT) & 0x8000, control = GetKeyState(VK_CONTROL) & 0x8000,
+                   alt = GetKeyState(VK_MENU) & 0x8000, caps = GetKeyState(VK_CAPITAL) & 1;
+        guint symbol = 0;
+        std::vector<GdkEventType> types;
+        if (m.message == WM_CHAR) {
+            const char16_t u = char16_t(m.wParam);
+            if (u >= 0xD800 && u < 0xDC00) {
+                HighSurrogate = u;
+                continue;
+            }
+            gunichar c = u;
+            if (u >= 0xDC00 && u < 0xE000 && HighSurrogate)
+                c = 0x10000 + ((gunichar(HighSurrogate) - 0xD800) << 10) + (u - 0xDC00);
+            HighSurrogate = 0;
+            symbol = gdk_unicode_to_keyval(c);
+            types = {GDK_KEY_PRESS, GDK_KEY_RELEASE}; // an input method's text: a key typed
+        } else if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN || m.message == WM_KEYUP ||
+                   m.message == WM_SYSKEYUP) {
+            const UINT vk = UINT(m.wParam & 0xFF);
+            // The modifiers are in each key's state; the input method's keys in their text.
+            if (vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU && vk != VK_PROCESSKEY)
+                symbol = SymbolOfLayerKey(vk, shift, caps);
+            types = {m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN ? GDK_KEY_PRESS : GDK_KEY_RELEASE};
+        }
+        if (!symbol)
+            continue;
+        guint keycode = 0;
+        gint group = 0;
+        GdkKeymapKey* found = nullptr;
+        gint count = 0;
+        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), symbol, &found, &count) &&
+            count > 0) {
+            keycode = found[0].keycode;
+            group = found[0].group;
+        }
+        g_free(found);
+        const unsigned state = (shift ? GDK_SHIFT_MASK : 0) | (control ? GDK_CONTROL_MASK : 0) |
+                               (alt ? GDK_MOD1_MASK : 0) | (caps ? GDK_LOCK_MASK : 0);
+        for (GdkEventType type : types) {
+            GdkEvent* ev = gdk_event_new(type);
+            GdkEventKey* k = &ev->key;
+            k->window = GDK_WINDOW(g_object_ref(window));
+            k->time = GDK_CURRENT_TIME;
+            k->state = state;
+            k->keyval = symbol;
+            k->hardware_keycode = guint16(keycode);
+            k->group = guint8(group);
+            gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+            gtk_main_do_event(ev);
+            gdk_event_free(ev);
+        }
+        return;
+    }
+    // Then those typed into no window while it shows, and those GDK gave behind them.
+    if (ForOwnDialog.empty() && StraysWaiting.exchange(false))
+        ReplayStrays();
+    if (!ForOwnDialog.empty() && !OwnDialogs.back().Answered) {
+        GdkEvent* ev = ForOwnDialog.front();
+        ForOwnDialog.pop_front();
+        gtk_main_do_event(ev);
+        gdk_event_free(ev);
+    }
+}
+
+bool GtkBackend::KeyOfOwnDialog(GdkEventKey* e)
+{
+    if (OwnDialogs.empty() || Replaying)
+        return false;
+    if (e->type == GDK_KEY_PRESS)
+        if (const unsigned had = RecordedPress(e))
+            e->keyval = had;
+    // With nothing typed before it still waiting, GTK hands it to the dialog now.
+    if (!OwnDialogs.back().Answered && ForOwnDialog.empty() && !KeyInputQueued())
+        return false;
+    ForOwnDialog.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(e)));
+    return true;
 }
 
 void GtkBackend::ImCommit(const char* utf8)

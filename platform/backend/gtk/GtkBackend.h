@@ -18,10 +18,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkIMContext GtkIMContext;
 typedef struct _GdkEventKey GdkEventKey;
+typedef union _GdkEvent GdkEvent;
 typedef struct _GdkDragContext GdkDragContext;
 typedef struct _GtkSelectionData GtkSelectionData;
 
@@ -73,6 +75,16 @@ public:
     void KeyEvent(Native& n, GdkEventKey* event);
     // A key event of a window of ours that was hidden or gone before GTK came to it.
     void KeyOfWindowGone(GdkEventKey* event);
+    // Runs a dialog of GTK's own (a file, colour, font or print dialog) in front of our windows
+    // until it answers. The keys typed toward it go to it, once and in order: those the program
+    // had not read when it opened, those typed into no window while it shows, and its own.
+    int RunOwnDialog(GtkWidget* dialog);
+    // While such a dialog runs: a key event GDK gives, the keys typed before it into no window
+    // given first (true: it waits behind keys typed before it, taken); whether keys wait for the
+    // dialog, and handing the oldest to it.
+    bool KeyOfOwnDialog(GdkEventKey* event);
+    bool KeysWaitForOwnDialog() const;
+    void GiveKeyToOwnDialog();
     void ImCommit(const char* utf8);
     void ImPreeditChanged();
     void FocusIn(Native& n);
@@ -122,6 +134,10 @@ private:
     void Replay(unsigned keycode, std::uint32_t time, bool press, unsigned state, unsigned symbol,
                 bool recorded);
     void ReplayStrays();
+    Native* KeysWindow();
+    // The symbol the record names for a press GDK gives, the keys typed into no window before it
+    // given first (0: as GDK read it).
+    unsigned RecordedPress(GdkEventKey* e);
     void ActivateFromDesktop(HWND h);
     void SyncModifiers(guint state);
 
@@ -139,7 +155,14 @@ private:
     std::unique_ptr<class KeyMapWatch> KeyMapChanges; // the server's record of the keys (X only)
     std::atomic<bool> StraysWaiting{false};           // keys typed to no window wait in it
     bool Replaying = false;                           // a key from the record goes to the layer
-    HWND PendingActivation = nullptr; // focused by the desktop while typed keys were still queued
+    struct OwnDialog {
+        GtkWidget* Widget;
+        bool Answered = false;
+    };
+    std::deque<OwnDialog> OwnDialogs;   // GTK's dialogs running, the innermost last
+    std::deque<GdkEvent*> ForOwnDialog; // keys given after those the program had not read
+    char16_t HighSurrogate = 0;         // of a character handed to such a dialog in two units
+    HWND PendingActivation = nullptr;   // focused by the desktop while typed keys were still queued
     TRect LastImCursor{-1, -1, -1, -1};
     HWND Captured = nullptr;
     HWND Grabbed = nullptr;

@@ -103,7 +103,7 @@ std::optional<FileDialogAnswer> GtkBackend::RunFileDialog(HWND owner, const File
             gtk_file_chooser_set_filter(chooser, f);
     }
     std::optional<FileDialogAnswer> answer;
-    if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
+    if (RunOwnDialog(d) == GTK_RESPONSE_ACCEPT) {
         FileDialogAnswer a;
         const THandleOwner<GSList, FreeNames> names(gtk_file_chooser_get_filenames(chooser));
         for (GSList* l = names.get(); l; l = l->next)
@@ -127,7 +127,7 @@ std::optional<TColor> GtkBackend::RunColorDialog(HWND owner, TColor initial)
     GdkRGBA rgba{GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0, 1.0};
     gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &rgba);
     std::optional<TColor> answer;
-    if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK) {
+    if (RunOwnDialog(d) == GTK_RESPONSE_OK) {
         gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(d), &rgba);
         auto byte = [](double v) { return BYTE(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
         answer = TColor(RGB(byte(rgba.red), byte(rgba.green), byte(rgba.blue)));
@@ -151,7 +151,7 @@ std::optional<FontDialogChoice> GtkBackend::RunFontDialog(HWND owner, const Font
         gtk_font_chooser_set_font_desc(GTK_FONT_CHOOSER(d), desc);
     }
     std::optional<FontDialogChoice> answer;
-    if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK) {
+    if (RunOwnDialog(d) == GTK_RESPONSE_OK) {
         if (const TOwnedFontDescription owned{gtk_font_chooser_get_font_desc(GTK_FONT_CHOOSER(d))}) {
             const PangoFontDescription* got = owned.get();
             FontDialogChoice c = initial; // underline and strike-out are not the chooser's to change
@@ -235,7 +235,7 @@ std::optional<PrintDialogChoice> GtkBackend::RunPrintDialog(HWND owner, const Pr
     }
     gtk_widget_show_all(d);
     std::optional<PrintDialogChoice> answer;
-    if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK) {
+    if (RunOwnDialog(d) == GTK_RESPONSE_OK) {
         PrintDialogChoice c;
         if (const TOwnedGChars name{gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(printers))})
             c.Printer = name.get();

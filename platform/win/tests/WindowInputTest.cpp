@@ -2,6 +2,8 @@
 
 #include "WindowTestSupport.h"
 
+#include "platform/win/PopupWindows.h"
+
 using namespace wintest;
 
 namespace {
@@ -923,6 +925,54 @@ TEST_F(WindowInputTest, RightReleaseShiftF10AndTheMenuKeyAskForTheContextMenu)
     Press(POINT{115, 126});
     Release(POINT{115, 126});
     EXPECT_TRUE(Trace({{top, "top"}, {child, "child"}}, {WM_CONTEXTMENU}).empty());
+}
+
+// Keys taken from the queue for a window the program does not run itself (a desktop's own
+// dialog) come oldest first, each once, with the keyboard state following them as if read; the
+// other messages stay for the program.
+TEST_F(WindowInputTest, KeysTakenFromTheQueueComeInOrderOnceAndMoveTheKeyState)
+{
+    HWND top = Top(0, 0, 300, 200);
+    SetFocus(top);
+    Pump();
+    Log().clear();
+    Key('A', true);
+    PostMessage(top, WM_USER + 7, 0, 0);
+    Key('A', false);
+    Key(VK_SHIFT, true);
+    Key('B', true);
+    Key('B', false);
+    Key(VK_SHIFT, false);
+    InputChar(u'\u00e9');
+    ASSERT_TRUE(KeyInputQueued());
+    struct Expected {
+        UINT Msg;
+        WPARAM WParam;
+        bool ShiftAfter;
+    };
+    const std::vector<Expected> Order = {
+        {WM_KEYDOWN, 'A', false},       {WM_KEYUP, 'A', false}, {WM_KEYDOWN, VK_SHIFT, true},
+        {WM_KEYDOWN, 'B', true},        {WM_KEYUP, 'B', true},  {WM_KEYUP, VK_SHIFT, false},
+        {WM_CHAR, WPARAM(0xE9), false},
+    };
+    for (size_t i = 0; i < Order.size(); ++i) {
+        SCOPED_TRACE(i);
+        MSG m{};
+        ASSERT_TRUE(TakeKeyInput(m));
+        EXPECT_EQ(m.message, Order[i].Msg);
+        EXPECT_EQ(m.wParam, Order[i].WParam);
+        EXPECT_EQ((GetKeyState(VK_SHIFT) & 0x8000) != 0, Order[i].ShiftAfter);
+    }
+    MSG none{};
+    EXPECT_FALSE(TakeKeyInput(none));
+    EXPECT_FALSE(KeyInputQueued());
+    Pump();
+    std::vector<UINT> read;
+    for (const Entry& e : Log())
+        if (e.Hwnd == top &&
+            (e.Msg == WM_KEYDOWN || e.Msg == WM_KEYUP || e.Msg == WM_CHAR || e.Msg == WM_USER + 7))
+            read.push_back(e.Msg);
+    EXPECT_EQ(read, std::vector<UINT>{WM_USER + 7}) << "no key read twice; the posted message kept";
 }
 
 } // namespace
