@@ -1709,3 +1709,80 @@ TEST_F(GroupingEdgesTest, HeaderTextChangeUndoneOrRedoneAfterTheGroupingEnds)
         U->Free();
     }
 }
+
+// A sub-group's header text changed while it stands is given at SubUnGroup to every row of the
+// sub-group that held the old value, as a group's is at UnGroup: a row of it hidden (by hand or
+// by a filter) when the sub-group was made, shown again or not, takes the new text too.
+TEST_F(GroupingEdgesTest, SubGroupHeaderTextReachesItsHiddenRows)
+{
+    enum THide { hByHand, hByFilter };
+    struct Case {
+        const char* Name;
+        bool Sub; // the header of a sub-group by h3 (else of the group by h2, hidden before Group)
+        THide Hide;
+        bool ShownFirst; // shown again before the grouping ends
+    };
+    const Case Cases[] = {
+        {"group, row hidden by hand", false, hByHand, false},
+        {"sub-group, row hidden by hand", true, hByHand, false},
+        {"sub-group, row hidden by hand, shown again first", true, hByHand, true},
+        {"sub-group, row hidden by a filter", true, hByFilter, false},
+        {"sub-group, row hidden by a filter, shown again first", true, hByFilter, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        // r3, r4 and r5 share "B" in h2 and "z" in h3; r4 is hidden.
+        MakeGrid({{"a", "A", "x", "1"},
+                  {"b", "A", "y", "2"},
+                  {"c", "B", "z", "3"},
+                  {"d", "B", "z", "4"},
+                  {"e", "B", "z", "5"}},
+                 5);
+        auto Hide = [&] {
+            if (K.Hide == hByHand) {
+                for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+                    if (G->Cells(0, R) == "r4")
+                        G->HideRow(R);
+            } else {
+                TFilterData* F = G->Filter()->Add();
+                F->Column = 0;
+                F->Condition = "!r4";
+                G->ApplyFilter();
+            }
+        };
+        auto Show = [&] {
+            if (K.Hide == hByHand)
+                G->UnHideRowsAll();
+            else
+                G->RemoveLastFilter();
+        };
+        if (!K.Sub)
+            Hide();
+        G->Group(2);
+        if (K.Sub) {
+            Hide();
+            G->SubGroup(2); // by h3; a sub-header shows its text in the column after
+        }
+        const Integer TextCol = K.Sub ? 3 : 1;
+        const std::string Old = K.Sub ? "z" : "B";
+        Integer At = -1;
+        for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+            if (G->IsNode(R) && G->Cells(TextCol, R) == Old)
+                At = R;
+        ASSERT_GE(At, 0);
+        G->SetCells(TextCol, At, "Q");
+        if (K.ShownFirst)
+            Show();
+        if (K.Sub)
+            G->SubUnGroup(2);
+        G->UnGroup();
+        if (!K.ShownFirst)
+            Show();
+        ASSERT_EQ(G->RowCount(), 6);
+        const Integer OwnCol = K.Sub ? 3 : 2;
+        for (Integer R = 3; R <= 5; ++R)
+            EXPECT_EQ(G->Cells(OwnCol, R), "Q") << "row " << G->Cells(0, R);
+        EXPECT_EQ(G->Cells(OwnCol, 1), K.Sub ? "x" : "A");
+        G->Free();
+    }
+}
