@@ -1786,3 +1786,52 @@ TEST_F(GroupingEdgesTest, SubGroupHeaderTextReachesItsHiddenRows)
         G->Free();
     }
 }
+
+// A row the program inserts inside a sub-group while it stands takes the sub-group's value of
+// its column at SubUnGroup, as a row inserted inside a group takes the group's value at UnGroup.
+TEST_F(GroupingEdgesTest, RowInsertedInsideASubGroupTakesItsValue)
+{
+    struct Case {
+        const char* Name;
+        bool Sub;           // a sub-group by h3 stands (else the group by h2 alone)
+        const char* Before; // the id of the row the new one is inserted above
+        bool SubUnGroupFirst;
+    };
+    const Case Cases[] = {
+        {"group", false, "r4", false},
+        {"sub-group, inside it", true, "r4", true},
+        {"sub-group, inside it, ended by UnGroup", true, "r4", false},
+        {"sub-group, inside it, above its last row", true, "r5", true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        // r3, r4 and r5 share "B" in h2 and "z" in h3.
+        MakeGrid({{"a", "A", "x", "1"},
+                  {"b", "A", "y", "2"},
+                  {"c", "B", "z", "3"},
+                  {"d", "B", "z", "4"},
+                  {"e", "B", "z", "5"}},
+                 5);
+        G->Group(2);
+        if (K.Sub)
+            G->SubGroup(2);
+        Integer At = -1;
+        for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == K.Before)
+                At = R;
+        ASSERT_GE(At, 0);
+        G->InsertRows(At, 1);
+        G->SetCells(0, At, "new");
+        if (K.Sub && K.SubUnGroupFirst)
+            G->SubUnGroup(2);
+        G->UnGroup();
+        Integer New = -1;
+        for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == "new")
+                New = R;
+        ASSERT_GE(New, 0);
+        EXPECT_EQ(G->Cells(2, New), "B");
+        EXPECT_EQ(G->Cells(3, New), K.Sub ? "z" : "");
+        G->Free();
+    }
+}
