@@ -59,6 +59,10 @@ struct TGridNodeState {
         // holding it: a header text changed while it stands goes to the rows that held the old.
         std::unordered_map<Integer, AnsiString> Texts;
         Integer TextColKey = -1;
+        // Every data row when it was made, with its own value of the column: hidden rows (by
+        // hand, by a filter) are not walked, so not emptied, yet rows of the sub-group they stand
+        // in; a row with no entry was added while it stood.
+        std::unordered_map<Integer, AnsiString> Before;
     };
     // The sub-groups in force, oldest first. Kept apart from the grouped column, so that
     // ungrouping brings back the column Group took out.

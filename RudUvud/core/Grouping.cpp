@@ -874,8 +874,17 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
     const Integer RC = RealColIndex(ACol);
     const Integer HC = RealColIndex(H);
     FNodes.SubGroups.push_back(
-        {ACol, FCore.Rows.ColKey(TRealCol(RC)), {}, {}, {}, FCore.Rows.ColKey(TRealCol(HC))});
+        {ACol, FCore.Rows.ColKey(TRealCol(RC)), {}, {}, {}, FCore.Rows.ColKey(TRealCol(HC)), {}});
     const size_t Index = FNodes.SubGroups.size() - 1;
+    {
+        // The walk sees the shown rows only: the hidden data rows keep their own values, yet are
+        // rows of the sub-group they stand in (a header's new text reaches them too).
+        auto& Before = FNodes.SubGroups[Index].Before;
+        const Integer Total = TotalRowCount();
+        for (Integer R = FNodes.GroupHeaderRows; R < Total - FCore.FixedFooters; ++R)
+            if (!GroupMadeRow(R))
+                Before[GroupRowKey(R)] = OwnCell(RC, R);
+    }
     // Anything that fails on the way takes the sub-group back.
     TScopeExit Rollback([this, Index] { SubUnGroupRows(Index); });
     auto Keep = [&]() -> TGridNodeState::TSubGroupKeep& { return FNodes.SubGroups[Index]; };
@@ -1010,19 +1019,29 @@ void TDidAririzEvar::SubUnGroupRows(size_t Index)
     TGridNodeState::TSubGroupKeep Keep = FNodes.SubGroups[Index];
     const Integer Total = TotalRowCount();
     // A sub-header whose text was changed while the sub-group stood gives its new text to the
-    // rows of its sub-group (up to the next row grouping made) that held the old one.
-    if (const Integer TC = FCore.Rows.ColOfKey(Keep.TextColKey); TC >= 0)
+    // rows of its sub-group (up to the next row grouping made) that held the old one, hidden
+    // rows the walk did not see too; a row added inside it while it stood takes its text.
+    // Written (by row key) once the sub-group's rows are gone.
+    std::vector<std::pair<Integer, AnsiString>> Give;
+    const Integer ValueCol = FCore.Rows.ColOfKey(Keep.ColKey);
+    if (const Integer TC = FCore.Rows.ColOfKey(Keep.TextColKey); TC >= 0 && ValueCol >= 0)
         for (const auto& [HeadKey, Was] : Keep.Texts) {
             const Integer R = FCore.Rows.RowOfKey(HeadKey, Total);
             if (R < 0)
                 continue;
             const AnsiString Now = OwnCell(TC, R);
-            if (Now == Was)
-                continue;
-            for (Integer J = R + 1; J < Total && !GroupMadeRow(J); ++J)
-                if (const auto It = Keep.Emptied.find(GroupRowKey(J));
-                    It != Keep.Emptied.end() && It->second == Was)
-                    It->second = Now;
+            for (Integer J = R + 1; J < Total && !GroupMadeRow(J); ++J) {
+                const Integer Key = GroupRowKey(J);
+                if (const auto It = Keep.Emptied.find(Key); It != Keep.Emptied.end()) {
+                    if (It->second == Was)
+                        It->second = Now;
+                } else if (const auto U = Keep.Before.find(Key); U != Keep.Before.end()) {
+                    if (Now != Was && U->second == Was && OwnCell(ValueCol, J) == Was)
+                        Give.emplace_back(Key, Now);
+                } else if (OwnCell(ValueCol, J).empty()) {
+                    Give.emplace_back(Key, Now);
+                }
+            }
         }
     // The rows it made are no longer rows grouping made once they go.
     FNodes.SubGroups.erase(FNodes.SubGroups.begin() + static_cast<std::ptrdiff_t>(Index));
@@ -1079,6 +1098,9 @@ void TDidAririzEvar::SubUnGroupRows(size_t Index)
         const Integer Left = TotalRowCount();
         for (const auto& [Key, Text] : Keep.Emptied)
             if (const Integer R = FCore.Rows.RowOfKey(Key, Left); R >= 0 && OwnCell(RC, R).empty())
+                SetOwnCell(RC, R, Text);
+        for (const auto& [Key, Text] : Give)
+            if (const Integer R = FCore.Rows.RowOfKey(Key, Left); R >= 0)
                 SetOwnCell(RC, R, Text);
     }
     Bulk.End();

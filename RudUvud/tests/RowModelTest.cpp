@@ -1234,14 +1234,33 @@ public:
     void LeaveSub(size_t Index)
     {
         TSub S = Subs[Index];
-        // A sub-header's text changed since goes to the rows of its sub-group that held the old.
-        std::string Text;
-        for (size_t R = 0; R < Rows.size(); ++R)
-            if (std::count(S.Rows.begin(), S.Rows.end(), Rows[R].Id) && Renamed(Rows[R], Text))
-                for (size_t N = R + 1; N < Rows.size() && !Rows[N].Made; ++N)
-                    if (const auto It = S.Emptied.find(Rows[N].Id);
-                        It != S.Emptied.end() && It->second == Rows[R].HeadText)
+        // A sub-header's text changed since goes to the rows of its sub-group that held the old
+        // (the rows hidden when it was made, which it did not empty, too); a row added inside it
+        // while it stood takes its text.
+        std::map<Integer, std::string> Give;
+        const Integer VK = IndexOfCol(S.ColId);
+        for (size_t R = 0; R < Rows.size(); ++R) {
+            const TModelRow& H = Rows[R];
+            if (!std::count(S.Rows.begin(), S.Rows.end(), H.Id) || H.TextColId < 0 || H.Summary)
+                continue;
+            const Integer K = IndexOfCol(H.TextColId);
+            if (K < 0 || VK < 0)
+                continue;
+            const std::string& Text = H.Texts[K];
+            const bool Changed = Text != H.HeadText;
+            for (size_t N = R + 1; N < Rows.size() && !Rows[N].Made; ++N) {
+                const TModelRow& M = Rows[N];
+                if (const auto It = S.Emptied.find(M.Id); It != S.Emptied.end()) {
+                    if (Changed && It->second == H.HeadText)
                         It->second = Text;
+                } else if (const auto B = S.Before.find(M.Id); B != S.Before.end()) {
+                    if (Changed && B->second == H.HeadText && M.Texts[VK] == H.HeadText)
+                        Give[M.Id] = Text;
+                } else if (M.Texts[VK].empty()) {
+                    Give[M.Id] = Text;
+                }
+            }
+        }
         Subs.erase(Subs.begin() + static_cast<std::ptrdiff_t>(Index));
         std::vector<TModelRow> Now;
         for (TModelRow& M : Rows)
@@ -1253,6 +1272,10 @@ public:
                 for (TModelRow& M : Rows)
                     if (const auto It = S.Emptied.find(M.Id); It != S.Emptied.end() && M.Texts[K].empty())
                         M.Texts[K] = It->second;
+        if (VK >= 0)
+            for (TModelRow& M : Rows)
+                if (const auto It = Give.find(M.Id); It != Give.end())
+                    M.Texts[VK] = It->second;
     }
 
     // The model follows UnGroup: the sub-groups go, newest first; every data row gets its own
@@ -1489,6 +1512,7 @@ public:
             }
             if (M.Made)
                 continue;
+            S.Before[M.Id] = M.Texts[RC];
             const std::string Now = G->GetCellsEx(RC, R);
             // A shown row's value an older sub-group of the column keeps passes to this one: from
             // then on only this one gives it back.
@@ -1774,6 +1798,7 @@ private:
         Integer ColId = -1;
         std::vector<Integer> Rows;
         std::map<Integer, std::string> Emptied;
+        std::map<Integer, std::string> Before; // each data row's value when it was made
     };
     std::vector<TSub> Subs;
     std::vector<Integer> UserNodes;
