@@ -76,6 +76,14 @@ struct TGridNodeState {
             if (K.ColKey == ColKey)
                 K.Emptied.erase(RowKey);
     }
+    // Headers of groups and sub-groups gone at UnGroup or SubUnGroup that a step of the undo list
+    // names, by the header's key, with the key of the column that held their text: undoing or
+    // redoing a change of that text reaches the rows the header stood for.
+    struct TStandIn {
+        Integer TextColKey = -1;
+        TUndoStandIn Rows;
+    };
+    std::unordered_map<Integer, TStandIn> StandIns;
     // Above 0 while an operation over many nodes runs: the footer is recalculated once at its
     // end instead of after every node.
     Integer Bulk = 0;
