@@ -302,6 +302,17 @@ public:
         (void)ColKey, (void)ARealRow;
         return Own;
     }
+    // A row the grid took away stood for other rows (a group's header, whose text was the value
+    // of its rows' cells of a column): a change of its cell in the column with key ColKey, undone
+    // or redone after it went, is made in the cells of those rows (RowKeys, column ValueColKey)
+    // that still hold the value it stood for (Current), which then follows the change. Null when
+    // the row of key RowKey stood for none.
+    // (TUndoStandIn: see GridTypes.h.)
+    virtual TUndoStandIn* UndoStandIn(Integer ColKey, Integer RowKey)
+    {
+        (void)ColKey, (void)RowKey;
+        return nullptr;
+    }
     // A row removed by a change undo takes back: inserted again at display row ARow (at the end
     // past the last row) with Texts by real column, taking back Key, the key it had (when no row
     // holds it now); answers the row's key, -1 when the grid cannot. And removes the row of key Key

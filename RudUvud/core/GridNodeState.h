@@ -59,6 +59,10 @@ struct TGridNodeState {
         // holding it: a header text changed while it stands goes to the rows that held the old.
         std::unordered_map<Integer, AnsiString> Texts;
         Integer TextColKey = -1;
+        // Every data row when it was made, with its own value of the column: hidden rows (by
+        // hand, by a filter) are not walked, so not emptied, yet rows of the sub-group they stand
+        // in; a row with no entry was added while it stood.
+        std::unordered_map<Integer, AnsiString> Before;
     };
     // The sub-groups in force, oldest first. Kept apart from the grouped column, so that
     // ungrouping brings back the column Group took out.
@@ -72,6 +76,14 @@ struct TGridNodeState {
             if (K.ColKey == ColKey)
                 K.Emptied.erase(RowKey);
     }
+    // Headers of groups and sub-groups gone at UnGroup or SubUnGroup that a step of the undo list
+    // names, by the header's key, with the key of the column that held their text: undoing or
+    // redoing a change of that text reaches the rows the header stood for.
+    struct TStandIn {
+        Integer TextColKey = -1;
+        TUndoStandIn Rows;
+    };
+    std::unordered_map<Integer, TStandIn> StandIns;
     // Above 0 while an operation over many nodes runs: the footer is recalculated once at its
     // end instead of after every node.
     Integer Bulk = 0;

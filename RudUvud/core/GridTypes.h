@@ -12,6 +12,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <functional>
+#include <vector>
 
 // The grid's own error: bad row or column indexes and similar misuse of the grid's interface.
 class ERudUvudError : public Exception {
@@ -247,3 +248,12 @@ using TFilterSelectEvent = std::function<void(TObject* Sender, Integer Column, I
                                               const AnsiString& FriendlyName, AnsiString& FilterCondition)>;
 using TFilterProgressEvent = std::function<void(TObject* Sender, SmallInt Progress)>;
 using TFooterCalcEvent = std::function<void(TObject* Sender, Integer ACol, Integer ARow, AnsiString& Value)>;
+
+// The rows a row the grid took away stood for (a group's header): their keys, the key of the
+// column whose cells held the value it stood for, and that value now (see
+// TBaseGrid::UndoStandIn).
+struct TUndoStandIn {
+    Integer ValueColKey = -1;
+    std::vector<Integer> RowKeys;
+    AnsiString Current;
+};

@@ -8,6 +8,7 @@
 // UnGroup brings back.
 
 #include "RudUvud/core/RudUvud.h"
+#include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/core/UpdateGuards.h"
 
 #include "RudUvud/core/GridCoreState.h"
@@ -17,6 +18,7 @@
 #include "platform/rtl/Guards.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 // ---- Colours ---------------------------------------------------------------------------------------
 
@@ -152,6 +154,27 @@ void CopyCellLook(TCellProperties* To, TCellProperties* From)
     To->SetControl(Control);
     To->SetBrushColorTo(From->BrushColorTo());
     To->SetGradientDirection(From->GradientDirection());
+}
+
+// The keys of the rows the grid's undo list names (done or undone steps of the grid itself).
+std::unordered_set<Integer> UndoRowKeysInUse(const TBaseGrid* Grid)
+{
+    std::unordered_set<Integer> Keys;
+    const TRudUvudUndoRedo* U = Grid->UndoRedo();
+    if (!U)
+        return Keys;
+    for (Integer K = 0; K < U->Items()->Count(); ++K)
+        if (const TUndoRedoItem* I = U->Items()->Items(K); !I->OtherGrid() && I->RowKey() >= 0)
+            Keys.insert(I->RowKey());
+    return Keys;
+}
+
+// The headers gone that grouping kept for undo, but those a step still names.
+void DropUnusedStandIns(std::unordered_map<Integer, TGridNodeState::TStandIn>& StandIns,
+                        const std::unordered_set<Integer>& InUse)
+{
+    for (auto It = StandIns.begin(); It != StandIns.end();)
+        It = InUse.count(It->first) ? std::next(It) : StandIns.erase(It);
 }
 
 } // namespace
@@ -342,6 +365,14 @@ AnsiString TDidAririzEvar::UndoShownText(Integer ColKey, Integer ARealRow, const
             if (const auto It = K->Emptied.find(Key); It != K->Emptied.end() && It->second == Own)
                 return AnsiString();
     return Own;
+}
+
+TUndoStandIn* TDidAririzEvar::UndoStandIn(Integer ColKey, Integer RowKey)
+{
+    const auto It = FNodes.StandIns.find(RowKey);
+    if (It == FNodes.StandIns.end() || It->second.TextColKey != ColKey)
+        return nullptr;
+    return &It->second.Rows;
 }
 
 // ---- Group and UnGroup ----------------------------------------------------------------------------
@@ -768,6 +799,11 @@ void TDidAririzEvar::UnGroupRows()
         const Integer TC = FCore.Rows.ColOfKey(FNodes.GroupTextColKey);
         AnsiString Value, Was;
         bool Renamed = false;
+        // A header a step of the undo list names stands, once gone, for the rows of its group.
+        const std::unordered_set<Integer> InUse = UndoRowKeysInUse(this);
+        DropUnusedStandIns(FNodes.StandIns, InUse);
+        TUndoStandIn* StandIn = nullptr;
+        const Integer ValueColKey = FCore.Rows.ColKey(TRealCol(RC));
         std::vector<Integer> Gone;
         // A row Group made goes even when fixed rows or footers set while grouped took it in.
         Integer GoneTitles = 0, GoneFooters = 0;
@@ -783,6 +819,12 @@ void TDidAririzEvar::UnGroupRows()
                         Was = std::move(Value);
                         Value = std::move(Now);
                     }
+                StandIn = nullptr;
+                if (!FNodes.GroupSummaries.count(Key) && InUse.count(Key)) {
+                    auto& Kept = FNodes.StandIns[Key];
+                    Kept = {FNodes.GroupTextColKey, {ValueColKey, {}, Value}};
+                    StandIn = &Kept.Rows;
+                }
                 if (!IsHiddenRow(R)) {
                     const Integer D = DisplRowIndex(R);
                     Gone.push_back(D);
@@ -799,6 +841,8 @@ void TDidAririzEvar::UnGroupRows()
             const auto It = FNodes.GroupValues.find(Key);
             const bool Kept = It != FNodes.GroupValues.end();
             SetOwnCell(RC, R, Kept && !(Renamed && It->second == Was) ? It->second : Value);
+            if (StandIn)
+                StandIn->RowKeys.push_back(Key);
         }
         // The rows go with their cells and records in one pass, which keeps the data blocks they
         // stand in (over a group's edge) by their other rows: clearing their cells first would
@@ -876,8 +920,17 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
     const Integer RC = RealColIndex(ACol);
     const Integer HC = RealColIndex(H);
     FNodes.SubGroups.push_back(
-        {ACol, FCore.Rows.ColKey(TRealCol(RC)), {}, {}, {}, FCore.Rows.ColKey(TRealCol(HC))});
+        {ACol, FCore.Rows.ColKey(TRealCol(RC)), {}, {}, {}, FCore.Rows.ColKey(TRealCol(HC)), {}});
     const size_t Index = FNodes.SubGroups.size() - 1;
+    {
+        // The walk sees the shown rows only: the hidden data rows keep their own values, yet are
+        // rows of the sub-group they stand in (a header's new text reaches them too).
+        auto& Before = FNodes.SubGroups[Index].Before;
+        const Integer Total = TotalRowCount();
+        for (Integer R = FNodes.GroupHeaderRows; R < Total - FCore.FixedFooters; ++R)
+            if (!GroupMadeRow(R))
+                Before[GroupRowKey(R)] = OwnCell(RC, R);
+    }
     // Anything that fails on the way takes the sub-group back.
     TScopeExit Rollback([this, Index] { SubUnGroupRows(Index); });
     auto Keep = [&]() -> TGridNodeState::TSubGroupKeep& { return FNodes.SubGroups[Index]; };
@@ -1016,19 +1069,40 @@ void TDidAririzEvar::SubUnGroupRows(size_t Index)
     TGridNodeState::TSubGroupKeep Keep = FNodes.SubGroups[Index];
     const Integer Total = TotalRowCount();
     // A sub-header whose text was changed while the sub-group stood gives its new text to the
-    // rows of its sub-group (up to the next row grouping made) that held the old one.
-    if (const Integer TC = FCore.Rows.ColOfKey(Keep.TextColKey); TC >= 0)
+    // rows of its sub-group (up to the next row grouping made) that held the old one, hidden
+    // rows the walk did not see too; a row added inside it while it stood takes its text.
+    // Written (by row key) once the sub-group's rows are gone.
+    std::vector<std::pair<Integer, AnsiString>> Give;
+    const Integer ValueCol = FCore.Rows.ColOfKey(Keep.ColKey);
+    // A header a step of the undo list names stands, once gone, for the rows of its sub-group.
+    const std::unordered_set<Integer> InUse = UndoRowKeysInUse(this);
+    DropUnusedStandIns(FNodes.StandIns, InUse);
+    if (const Integer TC = FCore.Rows.ColOfKey(Keep.TextColKey); TC >= 0 && ValueCol >= 0)
         for (const auto& [HeadKey, Was] : Keep.Texts) {
             const Integer R = FCore.Rows.RowOfKey(HeadKey, Total);
             if (R < 0)
                 continue;
             const AnsiString Now = OwnCell(TC, R);
-            if (Now == Was)
-                continue;
-            for (Integer J = R + 1; J < Total && !GroupMadeRow(J); ++J)
-                if (const auto It = Keep.Emptied.find(GroupRowKey(J));
-                    It != Keep.Emptied.end() && It->second == Was)
-                    It->second = Now;
+            TUndoStandIn* StandIn = nullptr;
+            if (InUse.count(HeadKey)) {
+                auto& Kept = FNodes.StandIns[HeadKey];
+                Kept = {Keep.TextColKey, {Keep.ColKey, {}, Now}};
+                StandIn = &Kept.Rows;
+            }
+            for (Integer J = R + 1; J < Total && !GroupMadeRow(J); ++J) {
+                const Integer Key = GroupRowKey(J);
+                if (StandIn)
+                    StandIn->RowKeys.push_back(Key);
+                if (const auto It = Keep.Emptied.find(Key); It != Keep.Emptied.end()) {
+                    if (It->second == Was)
+                        It->second = Now;
+                } else if (const auto U = Keep.Before.find(Key); U != Keep.Before.end()) {
+                    if (Now != Was && U->second == Was && OwnCell(ValueCol, J) == Was)
+                        Give.emplace_back(Key, Now);
+                } else if (OwnCell(ValueCol, J).empty()) {
+                    Give.emplace_back(Key, Now);
+                }
+            }
         }
     // The rows it made are no longer rows grouping made once they go.
     FNodes.SubGroups.erase(FNodes.SubGroups.begin() + static_cast<std::ptrdiff_t>(Index));
@@ -1084,6 +1158,9 @@ void TDidAririzEvar::SubUnGroupRows(size_t Index)
         const Integer Left = TotalRowCount();
         for (const auto& [Key, Text] : Keep.Emptied)
             if (const Integer R = FCore.Rows.RowOfKey(Key, Left); R >= 0 && OwnCell(RC, R).empty())
+                SetOwnCell(RC, R, Text);
+        for (const auto& [Key, Text] : Give)
+            if (const Integer R = FCore.Rows.RowOfKey(Key, Left); R >= 0)
                 SetOwnCell(RC, R, Text);
     }
     Bulk.End();

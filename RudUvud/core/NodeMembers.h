@@ -198,5 +198,6 @@ public:
 bool KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Value, bool Write) override;
 AnsiString UndoOwnText(Integer ColKey, Integer ARealRow, const AnsiString& Shown) override;
 AnsiString UndoShownText(Integer ColKey, Integer ARealRow, const AnsiString& Own) override;
+TUndoStandIn* UndoStandIn(Integer ColKey, Integer RowKey) override;
 
 public:

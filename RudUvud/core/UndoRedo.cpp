@@ -258,8 +258,11 @@ Integer TRudUvudUndoRedo::WriteItem(TUndoRedoItem* I, const AnsiString& Text,
     if (I->OtherGrid())
         return WriteOtherGrid(I, Text, Event);
     const Integer Real = I->RowKey() >= 0 ? FGrid->UndoKeyRow(I->RowKey()) : I->Row();
-    if (Real < 0)
-        return -1; // the row was removed
+    if (Real < 0) {
+        // The row was removed; a group header gone with its grouping stands for its rows.
+        WriteStandIn(FGrid, I, Text, Event);
+        return -1;
+    }
     const Integer Col = I->ColKey() >= 0 ? FGrid->UndoKeyCol(I->ColKey()) : I->Col();
     if (Col < 0) {
         // A column out of the grid for a while (grouped) keeps its cells: the change is made
@@ -289,8 +292,10 @@ Integer TRudUvudUndoRedo::WriteOtherGrid(TUndoRedoItem* I, const AnsiString& Tex
     if (!G)
         return -1; // the grid was freed
     const Integer Real = G->UndoKeyRow(I->RowKey());
-    if (Real < 0)
-        return -1; // the row was removed
+    if (Real < 0) {
+        WriteStandIn(G, I, Text, Event); // as in the linked grid
+        return -1;
+    }
     const Integer Col = G->UndoKeyCol(I->ColKey());
     if (Col < 0) {
         AnsiString Value = Text; // a column out of the grid for a while keeps its cells
@@ -304,6 +309,44 @@ Integer TRudUvudUndoRedo::WriteOtherGrid(TUndoRedoItem* I, const AnsiString& Tex
     G->SetRealRowCell(Col, Real, Put);
     G->Invalidate();
     return -1;
+}
+
+// The change of a row gone that stood for others (a group's header: its text was the value of its
+// group's rows) is made in those of the rows that still hold the value it stood for, in the
+// column out of the grid for a while as well.
+void TRudUvudUndoRedo::WriteStandIn(TBaseGrid* G, TUndoRedoItem* I, const AnsiString& Text,
+                                    const TRudUvudUndoRedoEvent& Event)
+{
+    if (I->RowKey() < 0 || I->ColKey() < 0)
+        return;
+    TUndoStandIn* S = G->UndoStandIn(I->ColKey(), I->RowKey());
+    if (!S)
+        return;
+    for (const Integer Key : S->RowKeys) {
+        const Integer Real = G->UndoKeyRow(Key);
+        if (Real < 0)
+            continue;
+        const Integer Col = G->UndoKeyCol(S->ValueColKey);
+        if (Col < 0) {
+            AnsiString Own;
+            if (G->KeptCell(S->ValueColKey, Real, Own, false) && Own == S->Current) {
+                AnsiString Value = Text;
+                G->KeptCell(S->ValueColKey, Real, Value, true);
+            }
+            continue;
+        }
+        const AnsiString Shown = G->GetRealRowCell(Col, Real);
+        if (G->UndoOwnText(S->ValueColKey, Real, Shown) != S->Current)
+            continue;
+        const AnsiString Put = G->UndoShownText(S->ValueColKey, Real, Text);
+        if (Event) {
+            const Integer At = G->ShownRowOf(Real);
+            Event(this, G, Col, At >= 0 ? At : Real, Shown, Put);
+        }
+        G->SetRealRowCell(Col, Real, Put);
+    }
+    S->Current = Text;
+    G->Invalidate();
 }
 
 // A removed row comes back where it was shown, with its own key, and goes again on redo.

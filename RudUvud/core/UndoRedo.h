@@ -258,6 +258,8 @@ private:
     Integer UndoItem(TUndoRedoItem* I);
     Integer RedoItem(TUndoRedoItem* I);
     Integer WriteItem(TUndoRedoItem* I, const AnsiString& Text, const TRudUvudUndoRedoEvent& Event);
+    void WriteStandIn(TBaseGrid* G, TUndoRedoItem* I, const AnsiString& Text,
+                      const TRudUvudUndoRedoEvent& Event);
     void PlaceRemovedRow(TUndoRedoItem* I, bool Back);
     TBaseGrid* CellNow(TUndoRedoItem* I, Integer& Col, Integer& Real);
     void PlaceBlock(TUndoRedoItem* I, bool Merged);

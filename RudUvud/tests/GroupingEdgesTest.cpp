@@ -1623,3 +1623,215 @@ TEST_F(GroupingEdgesTest, SubGroupHeadersShowTheirValueByAnyColumn)
         G->Free();
     }
 }
+
+// A group's or sub-group's header text typed while grouped is given to the group's rows when the
+// grouping ends; undoing that typing afterwards (or redoing it once undone) reaches those rows:
+// the step is not spent on a header row that is gone while the rows keep the other text.
+TEST_F(GroupingEdgesTest, HeaderTextChangeUndoneOrRedoneAfterTheGroupingEnds)
+{
+    enum TAfter { aUnGroup, aGroupAgain, aSubUnGroup, aSubUnGroupAndUnGroup };
+    struct Case {
+        const char* Name;
+        bool Sub;       // the header of a sub-group by column h3 (else of the group by h2)
+        bool UndoFirst; // undone while grouped, redone after (else undone after)
+        TAfter After;
+        const char* Want; // the rows' value of the column after the undo or redo
+    };
+    const Case Cases[] = {
+        {"group header, undone after UnGroup", false, false, aUnGroup, "B"},
+        {"group header, undone after grouping again", false, false, aGroupAgain, "B"},
+        {"group header, undone while grouped, redone after UnGroup", false, true, aUnGroup, "Q"},
+        {"sub-group header, undone after SubUnGroup", true, false, aSubUnGroup, "z"},
+        {"sub-group header, undone after SubUnGroup and UnGroup", true, false, aSubUnGroupAndUnGroup, "z"},
+        {"sub-group header, undone while grouped, redone after SubUnGroup", true, true, aSubUnGroup, "Q"},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        MakeGrid({{"a", "A", "x", "p"}, {"b", "A", "y", "q"}, {"c", "B", "z", "s"}, {"d", "B", "z", "s"}}, 5);
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->Group(2);
+        if (K.Sub)
+            G->SubGroup(2); // by h3, its header text in the column after (h4's place)
+        // Grouped: display columns 0 h0, 1 h1, 2 h3, 3 h4; a group header shows its text in
+        // column 1, a sub-group header in column 3.
+        const Integer TextCol = K.Sub ? 3 : 1;
+        const std::string Old = K.Sub ? "z" : "B";
+        Integer At = -1;
+        for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+            if (G->IsNode(R) && G->Cells(TextCol, R) == Old)
+                At = R;
+        ASSERT_GE(At, 0);
+        G->SetFocus();
+        G->GotoCell(TextCol, At);
+        uitest::PressKey(VK_F2);
+        ASSERT_TRUE(G->Editing().Active);
+        SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+        uitest::TypeText("Q");
+        uitest::PressKey(VK_RETURN);
+        uitest::PumpUntilIdle();
+        ASSERT_EQ(G->Cells(TextCol, At), "Q");
+        if (K.UndoFirst)
+            U->Undo();
+        switch (K.After) {
+        case aUnGroup:
+            G->UnGroup();
+            break;
+        case aGroupAgain:
+            G->UnGroup();
+            G->Group(2);
+            break;
+        case aSubUnGroup:
+            G->SubUnGroup(2);
+            break;
+        case aSubUnGroupAndUnGroup:
+            G->SubUnGroup(2);
+            G->UnGroup();
+            break;
+        }
+        if (K.UndoFirst)
+            U->Redo();
+        else
+            U->Undo();
+        if (G->GroupColumn() != -1) {
+            G->SubUnGroup(2);
+            G->UnGroup();
+        }
+        // Rows 3 and 4 ("c" and "d") make up the group whose header was typed; h2 is column 2
+        // and h3 column 3 again.
+        const Integer OwnCol = K.Sub ? 3 : 2;
+        EXPECT_EQ(G->Cells(OwnCol, 3), K.Want);
+        EXPECT_EQ(G->Cells(OwnCol, 4), K.Want);
+        EXPECT_EQ(G->Cells(OwnCol, 1), K.Sub ? "x" : "A");
+        G->SetUndoRedo(nullptr);
+        G->Free();
+        U->Free();
+    }
+}
+
+// A sub-group's header text changed while it stands is given at SubUnGroup to every row of the
+// sub-group that held the old value, as a group's is at UnGroup: a row of it hidden (by hand or
+// by a filter) when the sub-group was made, shown again or not, takes the new text too.
+TEST_F(GroupingEdgesTest, SubGroupHeaderTextReachesItsHiddenRows)
+{
+    enum THide { hByHand, hByFilter };
+    struct Case {
+        const char* Name;
+        bool Sub; // the header of a sub-group by h3 (else of the group by h2, hidden before Group)
+        THide Hide;
+        bool ShownFirst; // shown again before the grouping ends
+    };
+    const Case Cases[] = {
+        {"group, row hidden by hand", false, hByHand, false},
+        {"sub-group, row hidden by hand", true, hByHand, false},
+        {"sub-group, row hidden by hand, shown again first", true, hByHand, true},
+        {"sub-group, row hidden by a filter", true, hByFilter, false},
+        {"sub-group, row hidden by a filter, shown again first", true, hByFilter, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        // r3, r4 and r5 share "B" in h2 and "z" in h3; r4 is hidden.
+        MakeGrid({{"a", "A", "x", "1"},
+                  {"b", "A", "y", "2"},
+                  {"c", "B", "z", "3"},
+                  {"d", "B", "z", "4"},
+                  {"e", "B", "z", "5"}},
+                 5);
+        auto Hide = [&] {
+            if (K.Hide == hByHand) {
+                for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+                    if (G->Cells(0, R) == "r4")
+                        G->HideRow(R);
+            } else {
+                TFilterData* F = G->Filter()->Add();
+                F->Column = 0;
+                F->Condition = "!r4";
+                G->ApplyFilter();
+            }
+        };
+        auto Show = [&] {
+            if (K.Hide == hByHand)
+                G->UnHideRowsAll();
+            else
+                G->RemoveLastFilter();
+        };
+        if (!K.Sub)
+            Hide();
+        G->Group(2);
+        if (K.Sub) {
+            Hide();
+            G->SubGroup(2); // by h3; a sub-header shows its text in the column after
+        }
+        const Integer TextCol = K.Sub ? 3 : 1;
+        const std::string Old = K.Sub ? "z" : "B";
+        Integer At = -1;
+        for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+            if (G->IsNode(R) && G->Cells(TextCol, R) == Old)
+                At = R;
+        ASSERT_GE(At, 0);
+        G->SetCells(TextCol, At, "Q");
+        if (K.ShownFirst)
+            Show();
+        if (K.Sub)
+            G->SubUnGroup(2);
+        G->UnGroup();
+        if (!K.ShownFirst)
+            Show();
+        ASSERT_EQ(G->RowCount(), 6);
+        const Integer OwnCol = K.Sub ? 3 : 2;
+        for (Integer R = 3; R <= 5; ++R)
+            EXPECT_EQ(G->Cells(OwnCol, R), "Q") << "row " << G->Cells(0, R);
+        EXPECT_EQ(G->Cells(OwnCol, 1), K.Sub ? "x" : "A");
+        G->Free();
+    }
+}
+
+// A row the program inserts inside a sub-group while it stands takes the sub-group's value of
+// its column at SubUnGroup, as a row inserted inside a group takes the group's value at UnGroup.
+TEST_F(GroupingEdgesTest, RowInsertedInsideASubGroupTakesItsValue)
+{
+    struct Case {
+        const char* Name;
+        bool Sub;           // a sub-group by h3 stands (else the group by h2 alone)
+        const char* Before; // the id of the row the new one is inserted above
+        bool SubUnGroupFirst;
+    };
+    const Case Cases[] = {
+        {"group", false, "r4", false},
+        {"sub-group, inside it", true, "r4", true},
+        {"sub-group, inside it, ended by UnGroup", true, "r4", false},
+        {"sub-group, inside it, above its last row", true, "r5", true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        // r3, r4 and r5 share "B" in h2 and "z" in h3.
+        MakeGrid({{"a", "A", "x", "1"},
+                  {"b", "A", "y", "2"},
+                  {"c", "B", "z", "3"},
+                  {"d", "B", "z", "4"},
+                  {"e", "B", "z", "5"}},
+                 5);
+        G->Group(2);
+        if (K.Sub)
+            G->SubGroup(2);
+        Integer At = -1;
+        for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == K.Before)
+                At = R;
+        ASSERT_GE(At, 0);
+        G->InsertRows(At, 1);
+        G->SetCells(0, At, "new");
+        if (K.Sub && K.SubUnGroupFirst)
+            G->SubUnGroup(2);
+        G->UnGroup();
+        Integer New = -1;
+        for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == "new")
+                New = R;
+        ASSERT_GE(New, 0);
+        EXPECT_EQ(G->Cells(2, New), "B");
+        EXPECT_EQ(G->Cells(3, New), K.Sub ? "z" : "");
+        G->Free();
+    }
+}

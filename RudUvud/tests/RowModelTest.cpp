@@ -1234,14 +1234,36 @@ public:
     void LeaveSub(size_t Index)
     {
         TSub S = Subs[Index];
-        // A sub-header's text changed since goes to the rows of its sub-group that held the old.
-        std::string Text;
-        for (size_t R = 0; R < Rows.size(); ++R)
-            if (std::count(S.Rows.begin(), S.Rows.end(), Rows[R].Id) && Renamed(Rows[R], Text))
-                for (size_t N = R + 1; N < Rows.size() && !Rows[N].Made; ++N)
-                    if (const auto It = S.Emptied.find(Rows[N].Id);
-                        It != S.Emptied.end() && It->second == Rows[R].HeadText)
+        // A sub-header's text changed since goes to the rows of its sub-group that held the old
+        // (the rows hidden when it was made, which it did not empty, too); a row added inside it
+        // while it stood takes its text.
+        std::map<Integer, std::string> Give;
+        const Integer VK = IndexOfCol(S.ColId);
+        for (size_t R = 0; R < Rows.size(); ++R) {
+            const TModelRow& H = Rows[R];
+            if (!std::count(S.Rows.begin(), S.Rows.end(), H.Id) || H.TextColId < 0 || H.Summary)
+                continue;
+            const Integer K = IndexOfCol(H.TextColId);
+            if (K < 0 || VK < 0)
+                continue;
+            const std::string& Text = H.Texts[K];
+            const bool Changed = Text != H.HeadText;
+            TStandIn* In = Named(H.Id) ? &(StandIns[H.Id] = {H.TextColId, S.ColId, {}, Text}) : nullptr;
+            for (size_t N = R + 1; N < Rows.size() && !Rows[N].Made; ++N) {
+                const TModelRow& M = Rows[N];
+                if (In)
+                    In->Ids.push_back(M.Id);
+                if (const auto It = S.Emptied.find(M.Id); It != S.Emptied.end()) {
+                    if (Changed && It->second == H.HeadText)
                         It->second = Text;
+                } else if (const auto B = S.Before.find(M.Id); B != S.Before.end()) {
+                    if (Changed && B->second == H.HeadText && M.Texts[VK] == H.HeadText)
+                        Give[M.Id] = Text;
+                } else if (M.Texts[VK].empty()) {
+                    Give[M.Id] = Text;
+                }
+            }
+        }
         Subs.erase(Subs.begin() + static_cast<std::ptrdiff_t>(Index));
         std::vector<TModelRow> Now;
         for (TModelRow& M : Rows)
@@ -1253,6 +1275,10 @@ public:
                 for (TModelRow& M : Rows)
                     if (const auto It = S.Emptied.find(M.Id); It != S.Emptied.end() && M.Texts[K].empty())
                         M.Texts[K] = It->second;
+        if (VK >= 0)
+            for (TModelRow& M : Rows)
+                if (const auto It = Give.find(M.Id); It != Give.end())
+                    M.Texts[VK] = It->second;
     }
 
     // The model follows UnGroup: the sub-groups go, newest first; every data row gets its own
@@ -1271,6 +1297,7 @@ public:
         std::vector<TModelRow> Now;
         std::string Value, Was, Text;
         bool Changed = false;
+        TStandIn* In = nullptr;
         for (TModelRow& M : Rows) {
             if (M.Made) {
                 if (M.Made == 1) {
@@ -1280,9 +1307,14 @@ public:
                         Was = Value;
                         Value = Text;
                     }
+                    In = !M.Summary && M.TextColId >= 0 && Named(M.Id)
+                             ? &(StandIns[M.Id] = {M.TextColId, GroupedColId, {}, Value})
+                             : nullptr;
                 }
                 continue;
             }
+            if (In)
+                In->Ids.push_back(M.Id);
             const std::string V = M.HasKept && !(Changed && M.Kept == Was) ? M.Kept : Value;
             M.Texts.insert(M.Texts.begin() + Pos, V);
             if (M.Hidden && M.Level == -1)
@@ -1489,6 +1521,7 @@ public:
             }
             if (M.Made)
                 continue;
+            S.Before[M.Id] = M.Texts[RC];
             const std::string Now = G->GetCellsEx(RC, R);
             // A shown row's value an older sub-group of the column keeps passes to this one: from
             // then on only this one gives it back.
@@ -1715,8 +1748,43 @@ private:
         G->UnGroup();
         return Name + ", ungroup";
     }
+    // A step of a row gone: a header of grouping a step names stands, once gone, for the rows of
+    // its group that still hold the value it stood for.
+    bool Named(Integer Id) const
+    {
+        for (const TUndoStep& S : Steps)
+            if (S.Id == Id)
+                return true;
+        return false;
+    }
+    void ApplyStandIn(const TUndoStep& S, bool Undo)
+    {
+        const auto It = StandIns.find(S.Id);
+        if (It == StandIns.end() || S.Col < 0 || S.Col != IndexOfCol(It->second.TextColId))
+            return;
+        TStandIn& In = It->second;
+        const std::string& V = Undo ? S.Orig : S.Value;
+        const Integer VK = IndexOfCol(In.ValueColId);
+        for (Integer Id : In.Ids)
+            for (TModelRow& M : Rows)
+                if (M.Id == Id && !M.Made) {
+                    if (VK < 0) {
+                        if (In.ValueColId == GroupedColId && M.HasKept && M.Kept == In.Current)
+                            M.Kept = V;
+                        continue;
+                    }
+                    const std::string* E = EmptiedOf(M, VK);
+                    const std::string Own = M.Texts[VK].empty() && E ? *E : M.Texts[VK];
+                    if (Own == In.Current)
+                        M.Texts[VK] = E && *E == V ? std::string() : V;
+                }
+        In.Current = V;
+    }
+
     void Apply(const TUndoStep& S, bool Undo)
     {
+        if (std::none_of(Rows.begin(), Rows.end(), [&](const TModelRow& M) { return M.Id == S.Id; }))
+            ApplyStandIn(S, Undo);
         for (TModelRow& M : Rows)
             if (M.Id == S.Id) {
                 // A change of the grouped column while grouped is made in the row's own cell.
@@ -1774,8 +1842,17 @@ private:
         Integer ColId = -1;
         std::vector<Integer> Rows;
         std::map<Integer, std::string> Emptied;
+        std::map<Integer, std::string> Before; // each data row's value when it was made
     };
     std::vector<TSub> Subs;
+    // Headers of grouping gone that a step names, by id: the column of their text, the column of
+    // the value they stood for, the rows they stood for and that value now.
+    struct TStandIn {
+        Integer TextColId = -1, ValueColId = -1;
+        std::vector<Integer> Ids;
+        std::string Current;
+    };
+    std::map<Integer, TStandIn> StandIns;
     std::vector<Integer> UserNodes;
     Integer NextId = 0, NextEdit = 0, Levels = 0;
     std::vector<TUndoStep> Steps;
