@@ -314,6 +314,23 @@ std::int64_t Monotonic()
     return g_get_monotonic_time();
 }
 
+// A key event for one of the program's windows, from the seat's keyboard.
+GdkEvent* NewKeyEvent(GdkEventType type, GdkWindow* window, std::uint32_t time, unsigned state, guint keyval,
+                      unsigned keycode, gint group)
+{
+    GdkEvent* ev = gdk_event_new(type);
+    GdkEventKey* k = &ev->key;
+    k->window = GDK_WINDOW(g_object_ref(window));
+    k->time = time;
+    k->state = state;
+    k->keyval = keyval;
+    k->hardware_keycode = guint16(keycode);
+    k->group = guint8(group);
+    GdkDisplay* display = gdk_window_get_display(window);
+    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    return ev;
+}
+
 } // namespace
 
 // ---- Life -------------------------------------------------------------------------------------------
@@ -1079,15 +1096,8 @@ void GtkBackend::Replay(unsigned keycode, std::uint32_t time, bool press, unsign
         gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(display), keycode,
                                             GdkModifierType(state), group, &keyval, nullptr, nullptr,
                                             &consumed);
-    GdkEvent* ev = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
-    GdkEventKey* k = &ev->key;
-    k->window = GDK_WINDOW(g_object_ref(window));
-    k->time = time;
-    k->state = state;
-    k->keyval = keyval;
-    k->hardware_keycode = guint16(keycode);
-    k->group = guint8(group);
-    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    GdkEvent* ev =
+        NewKeyEvent(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE, window, time, state, keyval, keycode, group);
     if (press)
         NoteUserTime(dialog ? dialog : n->Window, time);
     if (dialog) {
@@ -1096,7 +1106,7 @@ void GtkBackend::Replay(unsigned keycode, std::uint32_t time, bool press, unsign
     }
     const bool was = Replaying;
     Replaying = recorded;
-    KeyEvent(*n, k);
+    KeyEvent(*n, &ev->key);
     Replaying = was;
     gdk_event_free(ev);
 }
@@ -1259,15 +1269,7 @@ void GtkBackend::GiveKeyToOwnDialog()
         const unsigned state = (shift ? GDK_SHIFT_MASK : 0) | (control ? GDK_CONTROL_MASK : 0) |
                                (alt ? GDK_MOD1_MASK : 0) | (caps ? GDK_LOCK_MASK : 0);
         for (GdkEventType type : types) {
-            GdkEvent* ev = gdk_event_new(type);
-            GdkEventKey* k = &ev->key;
-            k->window = GDK_WINDOW(g_object_ref(window));
-            k->time = GDK_CURRENT_TIME;
-            k->state = state;
-            k->keyval = symbol;
-            k->hardware_keycode = guint16(keycode);
-            k->group = guint8(group);
-            gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+            GdkEvent* ev = NewKeyEvent(type, window, GDK_CURRENT_TIME, state, symbol, keycode, group);
             gtk_main_do_event(ev);
             gdk_event_free(ev);
         }
