@@ -23,6 +23,7 @@ public:
     void Clear()
     {
         FBuilt = false;
+        FWalked = 0;
         FRow.clear();
         FParent.clear();
         FTree.clear();
@@ -43,6 +44,7 @@ public:
         }
         FBuilt = true;
         FGaveUp = false;
+        FWalked = 0;
     }
     Integer Count() const { return static_cast<Integer>(FRow.size()); }
     // The real row of node I (0 <= I < Count).
@@ -74,6 +76,28 @@ public:
         const Integer I = FirstFrom(R);
         return I < Count() && RowAt(I) == R;
     }
+    // The node at real row R (if any) is gone: the nodes it stood inside take its own ones in.
+    void Erase(Integer R)
+    {
+        const Integer I = FirstFrom(R);
+        if (I >= Count() || RowAt(I) != R)
+            return;
+        // Every node's row with the shifts taken in (a prefix of the tree is the one before it
+        // less the lowest bit, plus the entry), then the tree starts again from nothing.
+        std::vector<Integer> Sum(FTree.size(), 0);
+        for (size_t J = 1; J < FTree.size(); ++J)
+            Sum[J] = FTree[J] + Sum[J - (J & (~J + 1))];
+        const Integer Up = FParent[static_cast<size_t>(I)];
+        for (Integer K = 0; K < Count(); ++K) {
+            const size_t S = static_cast<size_t>(K);
+            FRow[S] += Sum[S + 1];
+            Integer& P = FParent[S];
+            P = P == I ? Up : P > I ? P - 1 : P;
+        }
+        FRow.erase(FRow.begin() + I);
+        FParent.erase(FParent.begin() + I);
+        FTree.assign(FRow.size() + 1, 0);
+    }
     // Every node at real rows Lo .. Hi moves Delta rows.
     void Shift(Integer Lo, Integer Hi, Integer Delta)
     {
@@ -93,23 +117,31 @@ public:
         FGaveUpAt = Nodes;
     }
     bool GivenUp(Integer Nodes) const { return FGaveUp && FGaveUpAt == Nodes; }
+    // Rows walked up one by one while the index was not built: once they come to a quarter of
+    // the grid's rows, the next reader builds it (a grid whose nodes are all small never pays
+    // for it).
+    void Walked(Integer Rows) { FWalked += Rows; }
 
     // The Want nodes covering real row Row (its node level), outermost first, into Found, in a
-    // grid of Nodes nodes. NodeAt(R): the node graphic at real row R (its span in CellIndex), or
-    // null; Rebuild(): builds the index again from the grid's rows. The nearest node at or
-    // before the row is looked at first; every node covering the row is that one or one it
-    // stands inside (nodes nest), so the climb goes from each node to its parent. Each node
-    // named is checked against the grid, and those found must be all the row's level counts:
-    // the index is built again once when they are not, and false returned (the caller walks the
-    // rows) when even a new index cannot name them.
+    // grid of Total rows and Nodes nodes. NodeAt(R): the node graphic at real row R (its span in
+    // CellIndex), or null; Rebuild(): builds the index from the grid's rows. The nearest node at
+    // or before the row is looked at first; every node covering the row is that one or one it
+    // stands inside (nodes nest), so the climb goes from each node to its parent. Each node named
+    // is checked against the grid, and those found must be all the row's level counts. False,
+    // with Found empty, when the caller is to walk the rows up instead (and tell Walked): the
+    // index is not built and the rows walked so far cost less than building it, or it named
+    // nodes the grid does not hold (it is dropped; one that fails as soon as it is built is left
+    // alone while the grid keeps its count of nodes).
     template <class TGraphic, class FNodeAt, class FRebuild>
-    bool Covering(Integer Row, Integer Want, Integer Nodes, std::vector<std::pair<Integer, TGraphic*>>& Found,
-                  FNodeAt NodeAt, FRebuild Rebuild)
+    bool Covering(Integer Row, Integer Want, Integer Total, Integer Nodes,
+                  std::vector<std::pair<Integer, TGraphic*>>& Found, FNodeAt NodeAt, FRebuild Rebuild)
     {
         if (GivenUp(Nodes))
             return false;
         for (;;) {
             const bool Fresh = !FBuilt;
+            if (Fresh && FWalked < Total / 4)
+                return false;
             if (Fresh)
                 Rebuild();
             Found.clear();
@@ -150,6 +182,7 @@ private:
     bool FBuilt = false;
     bool FGaveUp = false;
     Integer FGaveUpAt = 0;
+    Int64 FWalked = 0;
     std::vector<Integer> FRow;    // each node's real row when the index was built
     std::vector<Integer> FParent; // the node each one stands inside, -1 for none
     std::vector<Integer> FTree;   // shifts since (1-based tree over the nodes; entry 0 unused)

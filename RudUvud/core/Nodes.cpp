@@ -572,15 +572,16 @@ std::vector<std::pair<Integer, TCellGraphic*>> TDidAririzEvar::NodesAround(const
             }
             FNodes.Index.Build(std::move(Rows), Ends);
         };
-        if (Want > 0 &&
-            !FNodes.Index.Covering(
-                Above, Want, FCore.FNodeCount, Found, [&](Integer R) { return RealNodeGraphic(R); }, Build)) {
-            Found.clear();
-            for (Integer R = Above; R >= 0 && Want > 0; --R)
+        if (Want > 0 && !FNodes.Index.Covering(
+                            Above, Want, Total, FCore.FNodeCount, Found,
+                            [&](Integer R) { return RealNodeGraphic(R); }, Build)) {
+            Integer R = Above;
+            for (; R >= 0 && Want > 0; --R)
                 if (TCellGraphic* G = RealNodeGraphic(R); G && R + G->CellIndex > Above) {
                     Found.emplace_back(R, G);
                     --Want;
                 }
+            FNodes.Index.Walked(Above - R);
             std::reverse(Found.begin(), Found.end());
         }
     }
@@ -631,12 +632,11 @@ void TDidAririzEvar::NodesOpened(const std::vector<Integer>& Levels, const std::
 
 void TDidAririzEvar::NodesRemoving(const std::vector<Integer>& Gone)
 {
-    // Once the nodes around are found, the nodes after each removed row move up; a node row
-    // going takes the index with it.
+    // Once the nodes around are found, the nodes after each removed row move up; a node whose
+    // row goes leaves the index.
     TScopeExit Shift([&] {
         for (auto It = Gone.rbegin(); It != Gone.rend() && FNodes.Index.Built(); ++It) {
-            if (FNodes.Index.Has(*It))
-                FNodes.Index.Clear();
+            FNodes.Index.Erase(*It);
             FNodes.Index.Shift(*It + 1, std::numeric_limits<Integer>::max() - 1, -1);
         }
     });

@@ -361,11 +361,14 @@ void BM_GridRowOps(benchmark::State& State)
     // anchor).
     const Integer Header = L == lyPlain ? R : NodeAbove(G, R);
     const Integer HeaderCol = L == lyPlain || L == lyNoded ? 2 : 1;
-    // A row moved down and back first: the grid's row keys, made on the first move, are not
-    // timed.
+    // A row moved down and back first, and one inserted and removed: the grid's row keys, made on
+    // the first move, and the index of the node rows, built once rows opened and removed inside a
+    // large node have walked a quarter of the grid, are not timed.
     if (R > 0) {
         G->MoveRow(R, R + 1);
         G->MoveRow(R + 1, R);
+        G->InsertRows(R, 1);
+        G->RemoveRows(R, 1);
     }
     const AnsiString Before = R > 0 ? G->Cells(2, R) : AnsiString();
     Integer N = 0;
