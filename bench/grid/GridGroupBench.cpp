@@ -416,8 +416,11 @@ void BM_GridRowOps(benchmark::State& State)
             break;
         case opNode: {
             if (L == lyPlain) { // the anchor: the same rows hidden and shown by hand
-                G->HideRows(G->RealRowIndex(R), G->RealRowIndex(R) + RowsPerGroup - 1);
-                G->UnHideRows(G->RealRowIndex(R), G->RealRowIndex(R) + RowsPerGroup - 1);
+                // By real rows found before they are hidden: once they are, display row R shows
+                // the row after them.
+                const Integer Real = G->RealRowIndex(R);
+                G->HideRows(Real, Real + RowsPerGroup - 1);
+                G->UnHideRows(Real, Real + RowsPerGroup - 1);
             } else {
                 const Integer Real = G->RealRowIndex(Header);
                 G->ContractNode(Real);
