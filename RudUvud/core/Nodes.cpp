@@ -591,13 +591,24 @@ std::vector<std::pair<Integer, TCellGraphic*>> TDidAririzEvar::NodesAround(const
     return Found;
 }
 
+namespace {
+
+// Rows opened or removed at more places than this at once drop the node index rather than shift
+// it place by place.
+constexpr size_t ManyPlaces = 64;
+
+} // namespace
+
 std::vector<Integer> TDidAririzEvar::NodesOpening(const std::vector<Integer>& At)
 {
     std::vector<Integer> Levels(At.size(), 0);
     // Once the nodes around are found, the nodes at or after each place move down by the rows
     // opening before them (from the last place: the places are numbered before anything opens).
+    // Many places at once drop the index instead.
     TScopeExit Shift([&] {
-        for (auto It = At.rbegin(); It != At.rend(); ++It)
+        if (At.size() > ManyPlaces)
+            FNodes.Index.Clear();
+        for (auto It = At.rbegin(); It != At.rend() && FNodes.Index.Built(); ++It)
             FNodes.Index.Shift(*It, std::numeric_limits<Integer>::max() - 1, 1);
     });
     if (FNodes.SpansByHand > 0)
@@ -633,9 +644,15 @@ void TDidAririzEvar::NodesOpened(const std::vector<Integer>& Levels, const std::
 void TDidAririzEvar::NodesRemoving(const std::vector<Integer>& Gone)
 {
     // Once the nodes around are found, the nodes after each removed row move up; a node whose
-    // row goes leaves the index.
+    // row goes leaves the index (each costs a pass over the index: many rows, or more than a few
+    // nodes, going at once drop it instead).
     TScopeExit Shift([&] {
+        if (Gone.size() > ManyPlaces)
+            FNodes.Index.Clear();
+        Integer Erased = 0;
         for (auto It = Gone.rbegin(); It != Gone.rend() && FNodes.Index.Built(); ++It) {
+            if (FNodes.Index.Has(*It) && ++Erased > 4)
+                FNodes.Index.Clear();
             FNodes.Index.Erase(*It);
             FNodes.Index.Shift(*It + 1, std::numeric_limits<Integer>::max() - 1, -1);
         }
