@@ -5,6 +5,7 @@
 // sources that read or write it include this header.
 
 #include "RudUvud/core/GridTypes.h"
+#include "RudUvud/core/NodeRowIndex.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -93,6 +94,9 @@ struct TGridNodeState {
     // removes itself runs (a child row opened or removed, a sub-group taken away): the rows
     // change without the nodes growing or shrinking on their own.
     Integer SpansByHand = 0;
+    // Where the node rows stand (a hint the readers check): the nodes covering a row are found
+    // from node to node.
+    TNodeRowIndex Index;
     // True while Group sorts the rows by the grouped column first: the sort takes the whole grid,
     // not only the rows inside the nodes there.
     bool SortingToGroup = false;

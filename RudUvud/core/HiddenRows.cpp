@@ -715,9 +715,36 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
         // Only nodes between the two rows (by real rows: hidden ones too), and nodes above them
         // covering the upper one, can gain or lose the row: the rest of the grid is not walked.
         const Integer Low = std::min(RealFrom, RealTo), High = std::max(RealFrom, RealTo);
-        for (const auto& [At, N] : NodesAround({Low, High}))
-            if (At >= Low || At + N->CellIndex > Low)
-                Visit(At, N);
+        // A node above covering both rows keeps the row, wherever in it the row goes: those
+        // above are looked for only when one covering the upper row ends before the lower one.
+        // The levels tell: the nodes starting above the upper row and covering the lower one are
+        // those covering the lower one (the level, less its own node) less those starting between
+        // the two rows that reach it; each of them covers the upper row too, so when they are as
+        // many as the nodes covering the upper row from above, they are the same nodes.
+        auto Level = [&](Integer R) {
+            const TCellProperties* CP = RealRecordAt(0, R);
+            const TCellGraphic* N = RealNodeGraphic(R);
+            return (CP ? CP->NodeLevel() : 0) - (N && N->CellIndex > 0 ? 1 : 0);
+        };
+        Integer Reaching = 0;
+        for (Integer R = Low; R <= High; ++R)
+            if (TCellGraphic* N = RealNodeGraphic(R); N && N->CellIndex > 0) {
+                Visit(R, N);
+                if (R < High && R + N->CellIndex > High)
+                    ++Reaching;
+            }
+        if (Level(High) - Reaching != Level(Low))
+            for (const auto& [At, N] : NodesAround({Low}))
+                if (At < Low && At + N->CellIndex > Low)
+                    Visit(At, N);
+        // The node index follows the rows between the two places; a node row moving takes it
+        // with it.
+        if (RealNodeGraphic(RealFrom))
+            FNodes.Index.Clear();
+        else if (RealFrom < RealTo)
+            FNodes.Index.Shift(RealFrom + 1, RealTo, -1);
+        else
+            FNodes.Index.Shift(RealTo, RealFrom - 1, 1);
     }
     const std::vector<TKeptBlock> Blocks = TakeBlocks({FromIndex, ToIndex});
     TBaseGrid::MoveRow(FromIndex, ToIndex);

@@ -19,6 +19,7 @@
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <limits>
 
 // ---- Node graphics and levels ---------------------------------------------------------------------
 
@@ -543,17 +544,46 @@ std::vector<std::pair<Integer, TCellGraphic*>> TDidAririzEvar::NodesAround(const
     const Integer First = Real.front(), Last = std::min(Real.back(), Total - 1);
     if (First > 0) {
         // The nodes covering the row above the first one (those covering the first one among
-        // them): its level counts them, itself too when it is a node, so the walk up stops once
-        // they are all found.
+        // them): its level counts them, itself too when it is a node. The node index names them
+        // from node to node; failing that, the walk up the rows stops once they are all found.
         const Integer Above = std::min(First, Total) - 1;
         const TCellProperties* CP = RealRecordAt(0, Above);
         Integer Want = CP ? CP->NodeLevel() : 0;
-        for (Integer R = Above; R >= 0 && Want > 0; --R)
-            if (TCellGraphic* G = RealNodeGraphic(R); G && R + G->CellIndex > Above) {
-                Found.emplace_back(R, G);
-                --Want;
+        // The index is built in one pass over the real rows, the shown ones and the store's
+        // entries side by side.
+        auto Build = [&] {
+            std::vector<Integer> Rows, Ends;
+            const auto& H = FCore.Rows.Hidden();
+            const Integer Hidden = NumHiddenRows();
+            Integer K = 0;
+            for (Integer R = 0; R < Total; ++R) {
+                const TCellProperties* P = nullptr;
+                if (K < Hidden && H.IdxAt(K) == R) {
+                    const TGridItem& E = H[K++];
+                    P = E.Items.empty() ? nullptr : AsRecord(E.Items[0].Object);
+                } else {
+                    P = RecordAt(0, R - K);
+                }
+                const auto* G = P ? dynamic_cast<const TCellGraphic*>(P->GraphicObject()) : nullptr;
+                if (G && G->CellType == ctNode) {
+                    Rows.push_back(R);
+                    Ends.push_back(R + std::max<Integer>(G->CellIndex, 1));
+                }
             }
-        std::reverse(Found.begin(), Found.end());
+            FNodes.Index.Build(std::move(Rows), Ends);
+        };
+        if (Want > 0 && !FNodes.Index.Covering(
+                            Above, Want, Total, FCore.FNodeCount, Found,
+                            [&](Integer R) { return RealNodeGraphic(R); }, Build)) {
+            Integer R = Above;
+            for (; R >= 0 && Want > 0; --R)
+                if (TCellGraphic* G = RealNodeGraphic(R); G && R + G->CellIndex > Above) {
+                    Found.emplace_back(R, G);
+                    --Want;
+                }
+            FNodes.Index.Walked(Above - R);
+            std::reverse(Found.begin(), Found.end());
+        }
     }
     for (Integer R = std::max<Integer>(First, 0); R <= Last; ++R)
         if (TCellGraphic* G = RealNodeGraphic(R); G && G->CellIndex > 0)
@@ -561,9 +591,26 @@ std::vector<std::pair<Integer, TCellGraphic*>> TDidAririzEvar::NodesAround(const
     return Found;
 }
 
+namespace {
+
+// Rows opened or removed at more places than this at once drop the node index rather than shift
+// it place by place.
+constexpr size_t ManyPlaces = 64;
+
+} // namespace
+
 std::vector<Integer> TDidAririzEvar::NodesOpening(const std::vector<Integer>& At)
 {
     std::vector<Integer> Levels(At.size(), 0);
+    // Once the nodes around are found, the nodes at or after each place move down by the rows
+    // opening before them (from the last place: the places are numbered before anything opens).
+    // Many places at once drop the index instead.
+    TScopeExit Shift([&] {
+        if (At.size() > ManyPlaces)
+            FNodes.Index.Clear();
+        for (auto It = At.rbegin(); It != At.rend() && FNodes.Index.Built(); ++It)
+            FNodes.Index.Shift(*It, std::numeric_limits<Integer>::max() - 1, 1);
+    });
     if (FNodes.SpansByHand > 0)
         return Levels;
     // Rows open inside a node of the program's only between two of its rows: above the node's
@@ -596,6 +643,20 @@ void TDidAririzEvar::NodesOpened(const std::vector<Integer>& Levels, const std::
 
 void TDidAririzEvar::NodesRemoving(const std::vector<Integer>& Gone)
 {
+    // Once the nodes around are found, the nodes after each removed row move up; a node whose
+    // row goes leaves the index (each costs a pass over the index: many rows, or more than a few
+    // nodes, going at once drop it instead).
+    TScopeExit Shift([&] {
+        if (Gone.size() > ManyPlaces)
+            FNodes.Index.Clear();
+        Integer Erased = 0;
+        for (auto It = Gone.rbegin(); It != Gone.rend() && FNodes.Index.Built(); ++It) {
+            if (FNodes.Index.Has(*It) && ++Erased > 4)
+                FNodes.Index.Clear();
+            FNodes.Index.Erase(*It);
+            FNodes.Index.Shift(*It + 1, std::numeric_limits<Integer>::max() - 1, -1);
+        }
+    });
     if (FNodes.SpansByHand > 0)
         return;
     const Integer Total = TotalRowCount();

@@ -361,11 +361,14 @@ void BM_GridRowOps(benchmark::State& State)
     // anchor).
     const Integer Header = L == lyPlain ? R : NodeAbove(G, R);
     const Integer HeaderCol = L == lyPlain || L == lyNoded ? 2 : 1;
-    // A row moved down and back first: the grid's row keys, made on the first move, are not
-    // timed.
+    // A row moved down and back first, and one inserted and removed: the grid's row keys, made on
+    // the first move, and the index of the node rows, built once rows opened and removed inside a
+    // large node have walked a quarter of the grid, are not timed.
     if (R > 0) {
         G->MoveRow(R, R + 1);
         G->MoveRow(R + 1, R);
+        G->InsertRows(R, 1);
+        G->RemoveRows(R, 1);
     }
     const AnsiString Before = R > 0 ? G->Cells(2, R) : AnsiString();
     Integer N = 0;
@@ -413,8 +416,11 @@ void BM_GridRowOps(benchmark::State& State)
             break;
         case opNode: {
             if (L == lyPlain) { // the anchor: the same rows hidden and shown by hand
-                G->HideRows(G->RealRowIndex(R), G->RealRowIndex(R) + RowsPerGroup - 1);
-                G->UnHideRows(G->RealRowIndex(R), G->RealRowIndex(R) + RowsPerGroup - 1);
+                // By real rows found before they are hidden: once they are, display row R shows
+                // the row after them.
+                const Integer Real = G->RealRowIndex(R);
+                G->HideRows(Real, Real + RowsPerGroup - 1);
+                G->UnHideRows(Real, Real + RowsPerGroup - 1);
             } else {
                 const Integer Real = G->RealRowIndex(Header);
                 G->ContractNode(Real);
