@@ -249,16 +249,16 @@ TEST_F(CellStreamTest, CellStreamFilesThatCannotBeLoadedLeaveTheGridAsItWas)
     TStringStream S;
     G->SaveToBinStream(&S);
     const std::string Data = S.DataString();
-    const std::string Dir = testing::TempDir() + "/cell-stream-dir";
+    const std::string Dir = exchangetest::TempPath("cell-stream-dir", "");
     std::filesystem::create_directories(Dir);
-    const std::string File = testing::TempDir() + "/cell-stream-file.bin";
+    const std::string File = exchangetest::TempPath("cell-stream-file", ".bin");
     struct Case {
         const char* Name;
         std::optional<std::string> Content; // none: the path is not written
         std::string Path;
     };
     const Case Cases[] = {
-        {"missing file", std::nullopt, testing::TempDir() + "/no-such-cell-stream.bin"},
+        {"missing file", std::nullopt, exchangetest::TempPath("no-such-cell-stream", ".bin")},
         {"directory", std::nullopt, Dir},
         {"empty file", std::string(), File},
         {"cut after its header", Data.substr(0, 40), File},
@@ -350,7 +350,7 @@ TEST_F(CellStreamTest, StreamsBeyondTheImportLimitsAreRefusedWhole)
         S->SetPosition(0);
         return S;
     };
-    const std::string File = testing::TempDir() + "/wide.bin";
+    const std::string File = exchangetest::TempPath("wide", ".bin");
     {
         auto Wide = Stream(1000000, 0, true);
         EXPECT_THROW(G->LoadFromBinStream(Wide.get()), ERudUvudError);

@@ -3,6 +3,7 @@
 
 #include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/tests/GridTestSupport.h"
+#include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -799,12 +800,13 @@ TEST_F(GroupingEdgesTest, ReadingIntoAGroupedGridKeepsWhatWasReadAtUnGroup)
     const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "1"}, {"a2", "A", "s1", "2"},
                                                         {"a3", "A", "s2", "3"}, {"b1", "B", "s1", "4"},
                                                         {"b2", "B", "s2", "5"}, {"c1", "C", "s3", "6"}};
+    const uitest::TempFolder Folder("grouped-read");
     for (const Case& K : Cases)
         for (bool Summary : {false, true})
             for (bool Sub : {false, true}) {
                 SCOPED_TRACE(std::string(K.Name) + (Summary ? " with summaries" : "") +
                              (Sub ? ", sub-grouped" : ""));
-                const std::string File = ::testing::TempDir() + "grouped-read." + std::to_string(Summary);
+                const std::string File = Folder.File("grid." + std::to_string(Summary));
                 // What the reading makes of the grid never grouped.
                 MakeGrid(Data, 5);
                 if (K.Save)
