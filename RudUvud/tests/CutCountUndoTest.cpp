@@ -19,6 +19,7 @@
 #include "RudUvud/tests/ConservationTestSupport.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "RudUvud/core/CellGraphic.h"
 #include "RudUvud/core/UndoRedo.h"
 #include "platform/forms/Clipbrd.h"
 
@@ -549,6 +550,79 @@ TEST(CutCountUndo, EveryCellStaysWithItsRowAndColumnThroughCountsHidingAndUndo)
             ++Failed;
         }
         G->Free();
+        U->Free();
+    }
+    Form->Free();
+}
+
+} // namespace cutcounttest
+
+namespace cutcounttest {
+
+// The looks a paste of cells gave (their colours and pictures, with their texts) come and go with
+// undo and redo also in a row hidden since the paste or since its undo: the look is written where
+// the row is kept, and is there when the row is shown.
+TEST(CutCountUndo, LooksOfAPasteComeBackInARowHiddenSince)
+{
+    struct TCase {
+        const char* Name;
+        bool HideBeforeUndo, HideBeforeRedo;
+    } Cases[] = {
+        {"hidden before undo", true, false},
+        {"hidden before redo", false, true},
+        {"hidden before both", true, true},
+    };
+    TForm* Form = gridtest::NewForm();
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* Source = gridtest::NewShownGrid(Form, 4, 5);
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, 4, 6);
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        Source->SetOptions(Source->Options() + TGridOptions{goRangeSelect});
+        Source->Navigation()->AllowFmtClipboard = true;
+        G->Navigation()->AllowFmtClipboard = true;
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        Source->SetCells(1, 1, "red");
+        Source->SetColors(1, 1, TColor(0x0000F0));
+        Source->SetCells(2, 1, "pictured");
+        Source->CreateBitmap(2, 1, false, haLeft, vaTop)->SetSize(5, 3);
+        // The target's own picture and colour under the paste.
+        G->CreateBitmap(2, 3, false, haLeft, vaTop)->SetSize(4, 4);
+        G->SetColors(1, 3, TColor(0x00F000));
+        for (Integer R = 1; R < 6; ++R)
+            G->SetCells(0, R, "row" + std::to_string(R));
+        auto Look = [&](Integer C) {
+            // The look of column C in the row named row3, wherever it is shown.
+            Integer D = 1;
+            while (D < G->RowCount() && G->Cells(0, D) != "row3")
+                ++D;
+            TCellGraphic* Gr = G->GetCellGraphic(C, D);
+            return std::string(G->Cells(C, D)) + "|" + std::to_string(G->GetColors(C, D)) + "|" +
+                   (Gr && Gr->Bitmap() ? std::to_string(Gr->Bitmap()->Width()) : "-");
+        };
+        const std::string Before[] = {Look(1), Look(2)};
+        Source->SetSelection(TGridRect{1, 1, 2, 1});
+        Source->CopySelectionToClipboard();
+        G->SetSelection(TGridRect{1, 3, 1, 3});
+        G->PasteSelectionFromClipboard();
+        const std::string After[] = {Look(1), Look(2)};
+        ASSERT_NE(After[0], Before[0]) << "the paste brought its look";
+        ASSERT_NE(After[1], Before[1]) << "the paste brought its picture";
+        if (K.HideBeforeUndo)
+            G->HideRow(3);
+        U->Undo();
+        G->UnHideRowsAll();
+        EXPECT_EQ(Look(1), Before[0]) << "after undo";
+        EXPECT_EQ(Look(2), Before[1]) << "after undo";
+        if (K.HideBeforeRedo)
+            G->HideRow(3);
+        U->Redo();
+        G->UnHideRowsAll();
+        EXPECT_EQ(Look(1), After[0]) << "after redo";
+        EXPECT_EQ(Look(2), After[1]) << "after redo";
+        G->Free();
+        Source->Free();
         U->Free();
     }
     Form->Free();
