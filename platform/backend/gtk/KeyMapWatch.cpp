@@ -473,6 +473,8 @@ public:
         if (Settled >= Needed)
             LayoutLagging = false;
         const Key K = *It;
+        if (K.Given)
+            LastGiven[K.Keycode] = K.Given;
         // The keys before it went to other programs, or to none (strays, taken first). Keys that
         // may have reached a window of ours and did not, as GDK gave a later one, reached none.
         // Keys typed with the focus on none after another program's window went wait for the
@@ -504,6 +506,27 @@ public:
         });
         if (Recorded)
             return Keyval;
+        // The server leaves keys out of the record now and then when the record's connection is
+        // backed up (it never leaves out a request): a key code given its symbol for the press
+        // alone is named by the change in force at the press, the first after the one the last
+        // press of that key code had (GDK read the key map later, and found none or the next
+        // character's).
+        if (const auto H = Givens.find(Keycode); H != Givens.end()) {
+            const auto& Changes = H->second;
+            const std::uint64_t After = LastGiven[Keycode];
+            for (std::size_t I = 0; I < Changes.size(); ++I) {
+                const Given& C = Changes[I];
+                if (C.Index <= After || !C.Symbols || Later(C.Time, Time))
+                    continue;
+                // Changed again before the press: not the one in force then.
+                if (I + 1 < Changes.size() && Later(Time, Changes[I + 1].Time))
+                    continue;
+                LastGiven[Keycode] = C.Index;
+                if (const unsigned Named = NamedRemapped(*C.Symbols, Keycode, Layout, State))
+                    Symbol = Named;
+                break;
+            }
+        }
         if (const auto C = Codes.find(Keycode); !Symbol && C != Codes.end())
             Symbol = NamedRemapped(*C->second, Keycode, Layout, State);
         // Kept until the record comes to the press or passes it (a bound for a record that stopped).
@@ -617,6 +640,7 @@ private:
         bool Froze = false;
         std::uint64_t Changed = 0; // the changes of the key map recorded before it
         unsigned Device = 0;       // the keyboard behind the master it was typed on (0: not known)
+        std::uint64_t Given = 0;   // the last core change of its key code's symbols before it (0: none)
     };
 
     // Server times wrap after 49 days: compared by their difference.
@@ -1147,17 +1171,39 @@ private:
         GivenUp = S.GivenUp;
     }
 
+    // What the server recorded, copied off the record's connection as it comes: that connection is
+    // read by a thread that does nothing else, so that the server never waits to write to it
+    // while the thread working through the record waits for an answer on another connection.
+    struct Recorded {
+        XRecordInterceptData Head;
+        std::vector<unsigned char> Bytes;
+    };
+
     static void Intercepted(XPointer Self, XRecordInterceptData* D)
     {
         auto* Record = reinterpret_cast<RecordedKeyMap*>(Self);
-        Record->Take(*D);
+        Recorded R{*D, {}};
+        if (D->data && D->data_len)
+            R.Bytes.assign(D->data, D->data + std::size_t(D->data_len) * 4);
+        R.Head.data = nullptr;
         XRecordFreeData(D);
+        std::lock_guard<std::mutex> Lock(Record->QueueMutex);
+        Record->Queue.push_back(std::move(R));
+        Record->Working = true;
+        Record->QueueArrived.notify_one();
+    }
+
+    // Works through one piece of the record, as the server recorded it.
+    void Handle(Recorded& R)
+    {
+        R.Head.data = R.Bytes.empty() ? nullptr : R.Bytes.data();
+        Take(R.Head);
         {
-            std::lock_guard<std::mutex> Lock(Record->Mutex);
-            Record->ReleaseHeld();
+            std::lock_guard<std::mutex> Lock(Mutex);
+            ReleaseHeld();
         }
-        if (Record->Notify.exchange(false) && Record->OnStray)
-            Record->OnStray();
+        if (Notify.exchange(false) && OnStray)
+            OnStray();
     }
 
     static std::uint32_t Card32(const unsigned char* P, bool Swapped)
@@ -2315,6 +2361,8 @@ private:
                   nullptr};
             if (auto Found = Codes.find(K.Keycode); Found != Codes.end())
                 K.Remapped = Found->second;
+            if (const auto H = Givens.find(K.Keycode); H != Givens.end() && !H->second.empty())
+                K.Given = H->second.back().Index;
             if (const auto S = std::find_if(Sources.begin(), Sources.end(),
                                             [&](const Source& S) {
                                                 return S.Keycode == K.Keycode && S.Time == K.Time &&
@@ -2432,7 +2480,15 @@ private:
                 for (unsigned Level = 0; Level < PerKey; ++Level)
                     (*Symbols)[Level] = Card32(Levels + Level * 4, D.client_swapped);
                 // Mapped back to nothing: the layout's again.
-                if (std::all_of(Symbols->begin(), Symbols->end(), [](unsigned S) { return S == 0; }))
+                const bool Back =
+                    std::all_of(Symbols->begin(), Symbols->end(), [](unsigned S) { return S == 0; });
+                auto& History = Givens[First + I];
+                History.push_back(
+                    Given{++GivenCount, std::uint32_t(D.server_time), Back ? nullptr : Symbols});
+                const std::uint32_t Old = std::uint32_t(D.server_time) - 10000;
+                while (History.size() > 4096 || (History.size() > 1 && Later(Old, History.front().Time)))
+                    History.pop_front();
+                if (Back)
                     Codes.erase(First + I);
                 else
                     Codes[First + I] = std::move(Symbols);
@@ -2518,6 +2574,33 @@ private:
         LastEdit = {0, 0};
     }
 
+    // The record's connection, read as it comes; what it holds is worked through by Run.
+    void Drain()
+    {
+        pollfd Fds[3] = {{ConnectionNumber(Data), POLLIN, 0},
+                         {Notices ? ConnectionNumber(Notices) : -1, POLLIN, 0},
+                         {Stop[0], POLLIN, 0}};
+        for (;;) {
+            XRecordProcessReplies(Data);
+            // The notices that connection is sent are read from the record.
+            while (Notices && XPending(Notices)) {
+                XEvent E;
+                XNextEvent(Notices, &E);
+            }
+            if (poll(Fds, 3, -1) < 0)
+                continue;
+            if (Fds[2].revents || (Fds[0].revents & (POLLERR | POLLHUP)) ||
+                (Fds[1].revents & (POLLERR | POLLHUP))) {
+                if (!(Fds[2].revents))
+                    XRecordProcessReplies(Data);
+                std::lock_guard<std::mutex> Lock(QueueMutex);
+                Drained = true;
+                QueueArrived.notify_one();
+                return;
+            }
+        }
+    }
+
     void Run()
     {
         if (!XRecordEnableContextAsync(Data, Context, &RecordedKeyMap::Intercepted,
@@ -2525,26 +2608,27 @@ private:
             Finish();
             return;
         }
-        pollfd Fds[2] = {{ConnectionNumber(Data), POLLIN, 0}, {Stop[0], POLLIN, 0}};
+        DataThread = std::thread([this] { Drain(); });
         for (;;) {
-            Working = true;
-            XRecordProcessReplies(Data);
-            // The notices that connection is sent are read from the record.
-            while (Notices && XPending(Notices)) {
-                XEvent E;
-                XNextEvent(Notices, &E);
+            std::deque<Recorded> Batch;
+            {
+                std::unique_lock<std::mutex> Lock(QueueMutex);
+                if (Queue.empty()) {
+                    Working = false;
+                    QueueArrived.wait(Lock, [&] { return !Queue.empty() || Drained; });
+                }
+                if (Queue.empty() && Drained)
+                    break;
+                Batch.swap(Queue);
             }
+            for (Recorded& R : Batch)
+                Handle(R);
             // The server held still for keys being placed serves no other connection of ours.
             if (!Holding)
                 ReadLayout();
-            Working = false;
-            if (poll(Fds, Stop[0] >= 0 ? 2 : 1, -1) < 0)
-                continue;
-            if (Fds[1].revents || (Fds[0].revents & (POLLERR | POLLHUP))) {
-                Finish();
-                return;
-            }
         }
+        DataThread.join();
+        Finish();
     }
 
     void Finish()
@@ -2571,8 +2655,25 @@ private:
     int Stop[2] = {-1, -1};
     std::mutex Mutex;
     std::condition_variable Arrived;
+    // What the record's connection brought, not yet worked through; Drained once that connection
+    // is read no more.
+    std::mutex QueueMutex;
+    std::condition_variable QueueArrived;
+    std::deque<Recorded> Queue;
+    bool Drained = false;
+    std::thread DataThread;
     std::map<unsigned, std::shared_ptr<const std::vector<unsigned>>>
         Codes; // key codes a core request gave symbols
+    // Every core change of a key code's symbols recorded in the last ten seconds (nullptr: given
+    // back to the layout), numbered in order, and the one the last press read of each key code had.
+    struct Given {
+        std::uint64_t Index;
+        std::uint32_t Time;
+        std::shared_ptr<const std::vector<unsigned>> Symbols;
+    };
+    std::map<unsigned, std::deque<Given>> Givens;
+    std::map<unsigned, std::uint64_t> LastGiven;
+    std::uint64_t GivenCount = 0;
     // The key codes' symbols before the last core change of the map, while the server may still
     // refuse it (with the client that asked).
     std::optional<std::pair<unsigned long, decltype(Codes)>> CodesAsked;

@@ -2919,6 +2919,59 @@ TEST_F(KeyRecord, ACharacterThePressStoppedWaitingForStillReachesTheProgramOnce)
     }
 }
 
+// The server leaves a key out of the record now and then when the record's connection is backed
+// up, never a request. A typing tool gives a spare key code each character for its press alone:
+// a press the record never has (typed, as its time says, between the change that gave the
+// character and the one that took it back, a key recorded after it) is named by the character
+// in force then, in order for the same character twice, whether GDK read no symbol or the next
+// character's.
+TEST_F(KeyRecord, ACharacterWhosePressTheRecordLeftOutIsNamedByTheChangeInForce)
+{
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    const std::vector<KeySym> Text = {0x10030ab, 0x10030e1, 0x10030e9, 0x10030e1};
+    for (const bool NextRead : {false, true}) {
+        SCOPED_TRACE(NextRead ? "GDK read the next character" : "GDK read no symbol");
+        Other Tool(uitest::OpenDisplay(), XCloseDisplay);
+        ASSERT_TRUE(Tool);
+        const Window Clock =
+            XCreateSimpleWindow(Tool.get(), DefaultRootWindow(Tool.get()), 0, 0, 1, 1, 0, 0, 0);
+        const Window Ours = FocusedWindowOfOurs();
+        Watch->Strays(Watch->Mark());
+        // Each character given to the spare key code and taken back, the time of its press (the
+        // server's clock between the two) kept for a press the record has not got.
+        std::vector<std::uint32_t> Times;
+        for (KeySym Given : Text) {
+            XChangeKeyboardMapping(Tool.get(), int(Spare), 1, &Given, 1);
+            Times.push_back(std::uint32_t(ServerTime(Tool.get(), Clock)));
+            Given = NoSymbol;
+            XChangeKeyboardMapping(Tool.get(), int(Spare), 1, &Given, 1);
+            XSync(Tool.get(), False);
+        }
+        // A key the record has, typed after them.
+        const std::uint64_t Mark = Watch->Mark();
+        Type();
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Mark + 2; })) << "the key was not recorded";
+        std::vector<KeySym> Read;
+        std::vector<KeyMapWatch::Stray> Before;
+        for (std::size_t I = 0; I < Text.size(); ++I) {
+            const unsigned Gdk = NextRead && I + 1 < Text.size() ? unsigned(Text[I + 1]) : 0u;
+            Read.push_back(Watch->Pressed(Spare, Times[I], Gdk, 0, Before));
+        }
+        const XKeyEvent E = NextPress();
+        EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), XK_a, E.state, Before), unsigned(XK_a));
+        EXPECT_EQ(Read, Text);
+        EXPECT_TRUE(Before.empty()) << Before.size() << " strays";
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        Afresh();
+        Strayed = 0;
+    }
+}
+
 // A window manager that gives no window the focus as it maps (the focus left on its own window)
 // and started before the program: a key typed while the focus is still on the manager's window
 // reached no program and is the program's; one typed while another program's window has had the
