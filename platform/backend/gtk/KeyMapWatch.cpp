@@ -428,6 +428,13 @@ public:
         if (It == Keys.end())
             return GaveUp(Keycode, Time, Keyval, State);
         Lagging = false;
+        // The record holds a press of the key code in this millisecond, but one given the
+        // character of a later change: this press's own was left out of the record.
+        if (const Given* Own = LeftOut(*It, Time)) {
+            LastGiven[Keycode] = Own->Index;
+            if (const unsigned Symbol = NamedRemapped(*Own->Symbols, Keycode, Layout, State))
+                return Symbol;
+        }
         // GDK read the key by the key map the server had when GDK came to it. With no change of
         // the map since the press, that is the map of the press, and GDK's reading (a symbol, or
         // none) is right
@@ -473,8 +480,6 @@ public:
         if (Settled >= Needed)
             LayoutLagging = false;
         const Key K = *It;
-        if (K.Given)
-            LastGiven[K.Keycode] = K.Given;
         // The keys before it went to other programs, or to none (strays, taken first). Keys that
         // may have reached a window of ours and did not, as GDK gave a later one, reached none.
         // Keys typed with the focus on none after another program's window went wait for the
@@ -482,7 +487,16 @@ public:
         for (auto B = Keys.begin(); B != It; ++B)
             if (B->To == Went::Stray || B->To == Went::Maybe || Undecided(B->To))
                 Before.push_back(StrayOf(*B));
-        Keys.erase(Keys.begin(), It + 1);
+        // Presses of ours recorded in the same millisecond before it stay: the record may have
+        // left this press out and taken it for a later one of the same key, and GDK gives those
+        // still.
+        const auto Kept = [&](const Key& B) {
+            return B.Serial != K.Serial && B.Press && B.To == Went::Ours && B.Time == Time;
+        };
+        for (auto B = Keys.begin(); B != It + 1; ++B)
+            if (!Kept(*B))
+                Consumed(*B);
+        Keys.erase(std::remove_if(Keys.begin(), It + 1, [&](const Key& B) { return !Kept(B); }), It + 1);
         ForgetLayouts();
         if (ReadRightly)
             return Keyval;
@@ -508,18 +522,23 @@ public:
             return Keyval;
         // The server leaves keys out of the record now and then when the record's connection is
         // backed up (it never leaves out a request): a key code given its symbol for the press
-        // alone is named by the change in force at the press, the first after the one the last
-        // press of that key code had (GDK read the key map later, and found none or the next
-        // character's).
+        // alone is named by the first change of its symbols after the one the last press of that
+        // key code had, made before the press and after the presses recorded before it (GDK read
+        // the key map later, and found none or the next character's).
         if (const auto H = Givens.find(Keycode); H != Givens.end()) {
             const auto& Changes = H->second;
             const std::uint64_t After = LastGiven[Keycode];
-            for (std::size_t I = 0; I < Changes.size(); ++I) {
-                const Given& C = Changes[I];
-                if (C.Index <= After || !C.Symbols || Later(C.Time, Time))
-                    continue;
-                // Changed again before the press: not the one in force then.
-                if (I + 1 < Changes.size() && Later(Time, Changes[I + 1].Time))
+            // The press came after every press recorded before its time.
+            std::uint64_t Earlier = 0;
+            for (auto R = Recent.rbegin(); R != Recent.rend(); ++R)
+                if (Later(Time, R->second)) {
+                    Earlier = R->first;
+                    break;
+                }
+            for (const Given& C : Changes) {
+                // A request's time is the server's clock as it last read it, which may be behind
+                // a key's: only a change whose time is after the press's is surely not its own.
+                if (C.Index <= After || !C.Symbols || Later(C.Time, Time) || C.After < Earlier)
                     continue;
                 LastGiven[Keycode] = C.Index;
                 if (const unsigned Named = NamedRemapped(*C.Symbols, Keycode, Layout, State))
@@ -558,6 +577,7 @@ public:
                 break;
             if (K.To == Went::Stray || K.To == Went::Maybe)
                 Out.push_back(StrayOf(K));
+            Consumed(Keys.front());
             Keys.pop_front();
         }
         ForgetLayouts();
@@ -641,6 +661,16 @@ private:
         std::uint64_t Changed = 0; // the changes of the key map recorded before it
         unsigned Device = 0;       // the keyboard behind the master it was typed on (0: not known)
         std::uint64_t Given = 0;   // the last core change of its key code's symbols before it (0: none)
+        std::uint64_t Presses = 0; // the presses recorded up to this one
+    };
+
+    // A core change of a key code's symbols, numbered in order (Symbols nullptr: given back to
+    // the layout).
+    struct Given {
+        std::uint64_t Index;
+        std::uint32_t Time;
+        std::shared_ptr<const std::vector<unsigned>> Symbols;
+        std::uint64_t After; // the presses recorded before it
     };
 
     // Server times wrap after 49 days: compared by their difference.
@@ -758,6 +788,43 @@ private:
         return Level < Type.num_levels && Group * Width + Level < int(std::size(Levels))
                    ? unsigned(Levels[Group * Width + Level])
                    : 0;
+    }
+
+    // A press of the key code of Recorded, at Time, whose own character the record left out: a
+    // change of that key code's symbols after the one the last press read had, made before the
+    // press and given back before the change Recorded was typed in, with no press recorded between
+    // it and Recorded (nullptr: none; the press is Recorded).
+    const Given* LeftOut(const Key& Recorded, std::uint32_t Time) const
+    {
+        const auto H = Givens.find(Recorded.Keycode);
+        if (H == Givens.end() || !Recorded.Given)
+            return nullptr;
+        const auto L = LastGiven.find(Recorded.Keycode);
+        const std::uint64_t After = L != LastGiven.end() ? L->second : 0;
+        const std::deque<Given>& Changes = H->second;
+        for (std::size_t I = 0; I + 1 < Changes.size() && Changes[I + 1].Index < Recorded.Given; ++I) {
+            const Given& C = Changes[I];
+            // Made just before the press recorded, and given back: no press was recorded in between.
+            if (C.Index <= After || !C.Symbols || Later(C.Time, Time) || Changes[I + 1].Symbols ||
+                C.After + 1 != Recorded.Presses)
+                continue;
+            const bool Pressed = std::any_of(Keys.begin(), Keys.end(), [&](const Key& K) {
+                return K.Press && K.Keycode == Recorded.Keycode && K.Given == C.Index;
+            });
+            if (!Pressed)
+                return &C;
+        }
+        return nullptr;
+    }
+
+    // A press recorded is done with (read, or gone elsewhere): the change of its key code's
+    // symbols it was typed in is passed.
+    void Consumed(const Key& K)
+    {
+        if (K.Press && K.Given) {
+            std::uint64_t& Last = LastGiven[K.Keycode];
+            Last = std::max(Last, K.Given);
+        }
     }
 
     // The layouts kept: those of the keys still recorded (GDK may yet give them, or they are to
@@ -2373,6 +2440,7 @@ private:
                 Sources.erase(S);
             }
             K.Serial = ++Serials;
+            K.Presses = K.Press ? ++Presses : Presses;
             // While a grab keeps the keyboard frozen, the server holds the keys typed and sends them
             // on once it goes on.
             bool ByGrab = false;
@@ -2411,6 +2479,11 @@ private:
                 Latest = K.Time;
             Expire(K.Time);
             Keys.push_back(K);
+            if (K.Press) {
+                Recent.emplace_back(K.Presses, K.Time);
+                if (Recent.size() > 4096)
+                    Recent.pop_front();
+            }
             KeepWithinBound();
             Arrived.notify_all();
             if (K.To == Went::Stray || K.To == Went::Maybe)
@@ -2484,7 +2557,7 @@ private:
                     std::all_of(Symbols->begin(), Symbols->end(), [](unsigned S) { return S == 0; });
                 auto& History = Givens[First + I];
                 History.push_back(
-                    Given{++GivenCount, std::uint32_t(D.server_time), Back ? nullptr : Symbols});
+                    Given{++GivenCount, std::uint32_t(D.server_time), Back ? nullptr : Symbols, Presses});
                 const std::uint32_t Old = std::uint32_t(D.server_time) - 10000;
                 while (History.size() > 4096 || (History.size() > 1 && Later(Old, History.front().Time)))
                     History.pop_front();
@@ -2664,16 +2737,13 @@ private:
     std::thread DataThread;
     std::map<unsigned, std::shared_ptr<const std::vector<unsigned>>>
         Codes; // key codes a core request gave symbols
-    // Every core change of a key code's symbols recorded in the last ten seconds (nullptr: given
-    // back to the layout), numbered in order, and the one the last press read of each key code had.
-    struct Given {
-        std::uint64_t Index;
-        std::uint32_t Time;
-        std::shared_ptr<const std::vector<unsigned>> Symbols;
-    };
+    // Every core change of a key code's symbols recorded in the last ten seconds, and the last one
+    // a press read, or recorded and passed, of each key code was typed in.
     std::map<unsigned, std::deque<Given>> Givens;
     std::map<unsigned, std::uint64_t> LastGiven;
     std::uint64_t GivenCount = 0;
+    std::uint64_t Presses = 0;                                  // presses recorded
+    std::deque<std::pair<std::uint64_t, std::uint32_t>> Recent; // the presses last recorded: count, time
     // The key codes' symbols before the last core change of the map, while the server may still
     // refuse it (with the client that asked).
     std::optional<std::pair<unsigned long, decltype(Codes)>> CodesAsked;
