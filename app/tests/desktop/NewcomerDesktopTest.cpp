@@ -1194,11 +1194,9 @@ TEST_F(NewcomerDesktop, KeysAroundTheFileWindowsGoToTheWindowInFront)
                                     });
 }
 
-// Left out of the runs until the fault it finds is mended: with no window manager, on a machine
-// whose cores other work keeps busy, the keys typed after the file windows closed were lost once
-// in each case (nothing stored, the program still running with the X focus on the pointer's
-// root); on a quiet machine both pass.
-TEST_F(NewcomerDesktop, DISABLED_KeysAroundTwoFileWindowsWithNoManagerAtFullSpeed)
+// The same with no window manager, where the keys go to the window under the pointer once a
+// file window closes (the X focus on the pointer's root), on a quiet and on a loaded machine.
+TEST_F(NewcomerDesktop, KeysAroundTwoFileWindowsWithNoManagerAtFullSpeed)
 {
     TypeAroundFileWindows(Folder(), {
                                         {"export, then import, at full speed with no window manager",
