@@ -2664,8 +2664,6 @@ private:
                 continue;
             if (Fds[2].revents || (Fds[0].revents & (POLLERR | POLLHUP)) ||
                 (Fds[1].revents & (POLLERR | POLLHUP))) {
-                if (!(Fds[2].revents))
-                    XRecordProcessReplies(Data);
                 std::lock_guard<std::mutex> Lock(QueueMutex);
                 Drained = true;
                 QueueArrived.notify_one();
