@@ -428,6 +428,13 @@ public:
         if (It == Keys.end())
             return GaveUp(Keycode, Time, Keyval, State);
         Lagging = false;
+        // The record holds a press of the key code in this millisecond, but one given the
+        // character of a later change: this press's own was left out of the record.
+        if (const Given* Own = LeftOut(*It, Time)) {
+            LastGiven[Keycode] = Own->Index;
+            if (const unsigned Symbol = NamedRemapped(*Own->Symbols, Keycode, Layout, State))
+                return Symbol;
+        }
         // GDK read the key by the key map the server had when GDK came to it. With no change of
         // the map since the press, that is the map of the press, and GDK's reading (a symbol, or
         // none) is right
@@ -480,7 +487,16 @@ public:
         for (auto B = Keys.begin(); B != It; ++B)
             if (B->To == Went::Stray || B->To == Went::Maybe || Undecided(B->To))
                 Before.push_back(StrayOf(*B));
-        Keys.erase(Keys.begin(), It + 1);
+        // Presses of ours recorded in the same millisecond before it stay: the record may have
+        // left this press out and taken it for a later one of the same key, and GDK gives those
+        // still.
+        const auto Kept = [&](const Key& B) {
+            return B.Serial != K.Serial && B.Press && B.To == Went::Ours && B.Time == Time;
+        };
+        for (auto B = Keys.begin(); B != It + 1; ++B)
+            if (!Kept(*B))
+                Consumed(*B);
+        Keys.erase(std::remove_if(Keys.begin(), It + 1, [&](const Key& B) { return !Kept(B); }), It + 1);
         ForgetLayouts();
         if (ReadRightly)
             return Keyval;
@@ -504,6 +520,32 @@ public:
         });
         if (Recorded)
             return Keyval;
+        // The server leaves keys out of the record now and then when the record's connection is
+        // backed up (it never leaves out a request): a key code given its symbol for the press
+        // alone is named by the first change of its symbols after the one the last press of that
+        // key code had, made before the press and after the presses recorded before it (GDK read
+        // the key map later, and found none or the next character's).
+        if (const auto H = Givens.find(Keycode); H != Givens.end()) {
+            const auto& Changes = H->second;
+            const std::uint64_t After = LastGiven[Keycode];
+            // The press came after every press recorded before its time.
+            std::uint64_t Earlier = 0;
+            for (auto R = Recent.rbegin(); R != Recent.rend(); ++R)
+                if (Later(Time, R->second)) {
+                    Earlier = R->first;
+                    break;
+                }
+            for (const Given& C : Changes) {
+                // A request's time is the server's clock as it last read it, which may be behind
+                // a key's: only a change whose time is after the press's is surely not its own.
+                if (C.Index <= After || !C.Symbols || Later(C.Time, Time) || C.After < Earlier)
+                    continue;
+                LastGiven[Keycode] = C.Index;
+                if (const unsigned Named = NamedRemapped(*C.Symbols, Keycode, Layout, State))
+                    Symbol = Named;
+                break;
+            }
+        }
         if (const auto C = Codes.find(Keycode); !Symbol && C != Codes.end())
             Symbol = NamedRemapped(*C->second, Keycode, Layout, State);
         // Kept until the record comes to the press or passes it (a bound for a record that stopped).
@@ -535,6 +577,7 @@ public:
                 break;
             if (K.To == Went::Stray || K.To == Went::Maybe)
                 Out.push_back(StrayOf(K));
+            Consumed(Keys.front());
             Keys.pop_front();
         }
         ForgetLayouts();
@@ -617,6 +660,17 @@ private:
         bool Froze = false;
         std::uint64_t Changed = 0; // the changes of the key map recorded before it
         unsigned Device = 0;       // the keyboard behind the master it was typed on (0: not known)
+        std::uint64_t Given = 0;   // the last core change of its key code's symbols before it (0: none)
+        std::uint64_t Presses = 0; // the presses recorded up to this one
+    };
+
+    // A core change of a key code's symbols, numbered in order (Symbols nullptr: given back to
+    // the layout).
+    struct Given {
+        std::uint64_t Index;
+        std::uint32_t Time;
+        std::shared_ptr<const std::vector<unsigned>> Symbols;
+        std::uint64_t After; // the presses recorded before it
     };
 
     // Server times wrap after 49 days: compared by their difference.
@@ -734,6 +788,43 @@ private:
         return Level < Type.num_levels && Group * Width + Level < int(std::size(Levels))
                    ? unsigned(Levels[Group * Width + Level])
                    : 0;
+    }
+
+    // A press of the key code of Recorded, at Time, whose own character the record left out: a
+    // change of that key code's symbols after the one the last press read had, made before the
+    // press and given back before the change Recorded was typed in, with no press recorded between
+    // it and Recorded (nullptr: none; the press is Recorded).
+    const Given* LeftOut(const Key& Recorded, std::uint32_t Time) const
+    {
+        const auto H = Givens.find(Recorded.Keycode);
+        if (H == Givens.end() || !Recorded.Given)
+            return nullptr;
+        const auto L = LastGiven.find(Recorded.Keycode);
+        const std::uint64_t After = L != LastGiven.end() ? L->second : 0;
+        const std::deque<Given>& Changes = H->second;
+        for (std::size_t I = 0; I + 1 < Changes.size() && Changes[I + 1].Index < Recorded.Given; ++I) {
+            const Given& C = Changes[I];
+            // Made just before the press recorded, and given back: no press was recorded in between.
+            if (C.Index <= After || !C.Symbols || Later(C.Time, Time) || Changes[I + 1].Symbols ||
+                C.After + 1 != Recorded.Presses)
+                continue;
+            const bool Pressed = std::any_of(Keys.begin(), Keys.end(), [&](const Key& K) {
+                return K.Press && K.Keycode == Recorded.Keycode && K.Given == C.Index;
+            });
+            if (!Pressed)
+                return &C;
+        }
+        return nullptr;
+    }
+
+    // A press recorded is done with (read, or gone elsewhere): the change of its key code's
+    // symbols it was typed in is passed.
+    void Consumed(const Key& K)
+    {
+        if (K.Press && K.Given) {
+            std::uint64_t& Last = LastGiven[K.Keycode];
+            Last = std::max(Last, K.Given);
+        }
     }
 
     // The layouts kept: those of the keys still recorded (GDK may yet give them, or they are to
@@ -1147,17 +1238,39 @@ private:
         GivenUp = S.GivenUp;
     }
 
+    // What the server recorded, copied off the record's connection as it comes: that connection is
+    // read by a thread that does nothing else, so that the server never waits to write to it
+    // while the thread working through the record waits for an answer on another connection.
+    struct Recorded {
+        XRecordInterceptData Head;
+        std::vector<unsigned char> Bytes;
+    };
+
     static void Intercepted(XPointer Self, XRecordInterceptData* D)
     {
         auto* Record = reinterpret_cast<RecordedKeyMap*>(Self);
-        Record->Take(*D);
+        Recorded R{*D, {}};
+        if (D->data && D->data_len)
+            R.Bytes.assign(D->data, D->data + std::size_t(D->data_len) * 4);
+        R.Head.data = nullptr;
         XRecordFreeData(D);
+        std::lock_guard<std::mutex> Lock(Record->QueueMutex);
+        Record->Queue.push_back(std::move(R));
+        Record->Working = true;
+        Record->QueueArrived.notify_one();
+    }
+
+    // Works through one piece of the record, as the server recorded it.
+    void Handle(Recorded& R)
+    {
+        R.Head.data = R.Bytes.empty() ? nullptr : R.Bytes.data();
+        Take(R.Head);
         {
-            std::lock_guard<std::mutex> Lock(Record->Mutex);
-            Record->ReleaseHeld();
+            std::lock_guard<std::mutex> Lock(Mutex);
+            ReleaseHeld();
         }
-        if (Record->Notify.exchange(false) && Record->OnStray)
-            Record->OnStray();
+        if (Notify.exchange(false) && OnStray)
+            OnStray();
     }
 
     static std::uint32_t Card32(const unsigned char* P, bool Swapped)
@@ -2315,6 +2428,8 @@ private:
                   nullptr};
             if (auto Found = Codes.find(K.Keycode); Found != Codes.end())
                 K.Remapped = Found->second;
+            if (const auto H = Givens.find(K.Keycode); H != Givens.end() && !H->second.empty())
+                K.Given = H->second.back().Index;
             if (const auto S = std::find_if(Sources.begin(), Sources.end(),
                                             [&](const Source& S) {
                                                 return S.Keycode == K.Keycode && S.Time == K.Time &&
@@ -2325,6 +2440,7 @@ private:
                 Sources.erase(S);
             }
             K.Serial = ++Serials;
+            K.Presses = K.Press ? ++Presses : Presses;
             // While a grab keeps the keyboard frozen, the server holds the keys typed and sends them
             // on once it goes on.
             bool ByGrab = false;
@@ -2363,6 +2479,11 @@ private:
                 Latest = K.Time;
             Expire(K.Time);
             Keys.push_back(K);
+            if (K.Press) {
+                Recent.emplace_back(K.Presses, K.Time);
+                if (Recent.size() > 4096)
+                    Recent.pop_front();
+            }
             KeepWithinBound();
             Arrived.notify_all();
             if (K.To == Went::Stray || K.To == Went::Maybe)
@@ -2432,7 +2553,15 @@ private:
                 for (unsigned Level = 0; Level < PerKey; ++Level)
                     (*Symbols)[Level] = Card32(Levels + Level * 4, D.client_swapped);
                 // Mapped back to nothing: the layout's again.
-                if (std::all_of(Symbols->begin(), Symbols->end(), [](unsigned S) { return S == 0; }))
+                const bool Back =
+                    std::all_of(Symbols->begin(), Symbols->end(), [](unsigned S) { return S == 0; });
+                auto& History = Givens[First + I];
+                History.push_back(
+                    Given{++GivenCount, std::uint32_t(D.server_time), Back ? nullptr : Symbols, Presses});
+                const std::uint32_t Old = std::uint32_t(D.server_time) - 10000;
+                while (History.size() > 4096 || (History.size() > 1 && Later(Old, History.front().Time)))
+                    History.pop_front();
+                if (Back)
                     Codes.erase(First + I);
                 else
                     Codes[First + I] = std::move(Symbols);
@@ -2518,6 +2647,31 @@ private:
         LastEdit = {0, 0};
     }
 
+    // The record's connection, read as it comes; what it holds is worked through by Run.
+    void Drain()
+    {
+        pollfd Fds[3] = {{ConnectionNumber(Data), POLLIN, 0},
+                         {Notices ? ConnectionNumber(Notices) : -1, POLLIN, 0},
+                         {Stop[0], POLLIN, 0}};
+        for (;;) {
+            XRecordProcessReplies(Data);
+            // The notices that connection is sent are read from the record.
+            while (Notices && XPending(Notices)) {
+                XEvent E;
+                XNextEvent(Notices, &E);
+            }
+            if (poll(Fds, 3, -1) < 0)
+                continue;
+            if (Fds[2].revents || (Fds[0].revents & (POLLERR | POLLHUP)) ||
+                (Fds[1].revents & (POLLERR | POLLHUP))) {
+                std::lock_guard<std::mutex> Lock(QueueMutex);
+                Drained = true;
+                QueueArrived.notify_one();
+                return;
+            }
+        }
+    }
+
     void Run()
     {
         if (!XRecordEnableContextAsync(Data, Context, &RecordedKeyMap::Intercepted,
@@ -2525,26 +2679,27 @@ private:
             Finish();
             return;
         }
-        pollfd Fds[2] = {{ConnectionNumber(Data), POLLIN, 0}, {Stop[0], POLLIN, 0}};
+        DataThread = std::thread([this] { Drain(); });
         for (;;) {
-            Working = true;
-            XRecordProcessReplies(Data);
-            // The notices that connection is sent are read from the record.
-            while (Notices && XPending(Notices)) {
-                XEvent E;
-                XNextEvent(Notices, &E);
+            std::deque<Recorded> Batch;
+            {
+                std::unique_lock<std::mutex> Lock(QueueMutex);
+                if (Queue.empty()) {
+                    Working = false;
+                    QueueArrived.wait(Lock, [&] { return !Queue.empty() || Drained; });
+                }
+                if (Queue.empty() && Drained)
+                    break;
+                Batch.swap(Queue);
             }
+            for (Recorded& R : Batch)
+                Handle(R);
             // The server held still for keys being placed serves no other connection of ours.
             if (!Holding)
                 ReadLayout();
-            Working = false;
-            if (poll(Fds, Stop[0] >= 0 ? 2 : 1, -1) < 0)
-                continue;
-            if (Fds[1].revents || (Fds[0].revents & (POLLERR | POLLHUP))) {
-                Finish();
-                return;
-            }
         }
+        DataThread.join();
+        Finish();
     }
 
     void Finish()
@@ -2571,8 +2726,22 @@ private:
     int Stop[2] = {-1, -1};
     std::mutex Mutex;
     std::condition_variable Arrived;
+    // What the record's connection brought, not yet worked through; Drained once that connection
+    // is read no more.
+    std::mutex QueueMutex;
+    std::condition_variable QueueArrived;
+    std::deque<Recorded> Queue;
+    bool Drained = false;
+    std::thread DataThread;
     std::map<unsigned, std::shared_ptr<const std::vector<unsigned>>>
         Codes; // key codes a core request gave symbols
+    // Every core change of a key code's symbols recorded in the last ten seconds, and the last one
+    // a press read, or recorded and passed, of each key code was typed in.
+    std::map<unsigned, std::deque<Given>> Givens;
+    std::map<unsigned, std::uint64_t> LastGiven;
+    std::uint64_t GivenCount = 0;
+    std::uint64_t Presses = 0;                                  // presses recorded
+    std::deque<std::pair<std::uint64_t, std::uint32_t>> Recent; // the presses last recorded: count, time
     // The key codes' symbols before the last core change of the map, while the server may still
     // refuse it (with the client that asked).
     std::optional<std::pair<unsigned long, decltype(Codes)>> CodesAsked;

@@ -2919,6 +2919,76 @@ TEST_F(KeyRecord, ACharacterThePressStoppedWaitingForStillReachesTheProgramOnce)
     }
 }
 
+// The server leaves a key out of the record now and then when the record's connection is backed
+// up, never a request. A typing tool gives a spare key code each character for its press alone:
+// a press the record never has (typed, as its time says, after the change that gave the character,
+// a key recorded after it) is named by the character in force then, in order for the same
+// character twice, whether GDK read no symbol or the next character's, and also when the record
+// holds the next character's press in the same millisecond.
+TEST_F(KeyRecord, ACharacterWhosePressTheRecordLeftOutIsNamedByTheChangeInForce)
+{
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    const std::vector<KeySym> Text = {0x10030ab, 0x10030e1, 0x10030e9, 0x10030e1};
+    enum class Case { NoneRead, NextRead, LastRecorded };
+    for (const Case C : {Case::NoneRead, Case::NextRead, Case::LastRecorded}) {
+        SCOPED_TRACE(C == Case::NoneRead   ? "GDK read no symbol"
+                     : C == Case::NextRead ? "GDK read the next character"
+                                           : "the record has the last press alone");
+        Other Tool(uitest::OpenDisplay(), XCloseDisplay);
+        ASSERT_TRUE(Tool);
+        const Window Clock =
+            XCreateSimpleWindow(Tool.get(), DefaultRootWindow(Tool.get()), 0, 0, 1, 1, 0, 0, 0);
+        const Window Ours = FocusedWindowOfOurs();
+        Watch->Strays(Watch->Mark());
+        const std::uint64_t Mark = Watch->Mark();
+        // Each character given to the spare key code and taken back, the time of its press (the
+        // server's clock between the two) kept for a press the record has not got; or the last
+        // one pressed.
+        std::vector<std::uint32_t> Times;
+        for (std::size_t I = 0; I < Text.size(); ++I) {
+            KeySym Given = Text[I];
+            XChangeKeyboardMapping(Tool.get(), int(Spare), 1, &Given, 1);
+            if (C == Case::LastRecorded && I + 1 == Text.size()) {
+                XTestFakeKeyEvent(Tool.get(), Spare, True, CurrentTime);
+                XTestFakeKeyEvent(Tool.get(), Spare, False, CurrentTime);
+            } else {
+                Times.push_back(std::uint32_t(ServerTime(Tool.get(), Clock)));
+            }
+            Given = NoSymbol;
+            XChangeKeyboardMapping(Tool.get(), int(Spare), 1, &Given, 1);
+            XSync(Tool.get(), False);
+        }
+        // A key the record has, typed after them.
+        Type();
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Mark + (C == Case::LastRecorded ? 4 : 2); }))
+            << "the keys were not recorded";
+        // The last character's press, in the same millisecond as those before it.
+        if (C == Case::LastRecorded) {
+            const XKeyEvent E = NextPress();
+            ASSERT_EQ(E.keycode, Spare);
+            Times.assign(Text.size(), std::uint32_t(E.time));
+        }
+        std::vector<KeySym> Read;
+        std::vector<KeyMapWatch::Stray> Before;
+        for (std::size_t I = 0; I < Text.size(); ++I) {
+            const unsigned Gdk = C == Case::NextRead && I + 1 < Text.size() ? unsigned(Text[I + 1]) : 0u;
+            Read.push_back(Watch->Pressed(Spare, Times[I], Gdk, 0, Before));
+        }
+        const XKeyEvent E = NextPress();
+        EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), XK_a, E.state, Before), unsigned(XK_a));
+        EXPECT_EQ(Read, Text);
+        EXPECT_TRUE(Before.empty()) << Before.size() << " strays";
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        Afresh();
+        Strayed = 0;
+    }
+}
+
 // A window manager that gives no window the focus as it maps (the focus left on its own window)
 // and started before the program: a key typed while the focus is still on the manager's window
 // reached no program and is the program's; one typed while another program's window has had the
