@@ -1175,6 +1175,19 @@ void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
     for (std::size_t R = 0; R < From.RowKeys.size(); ++R)
         if (const Integer Key = From.RowKeys[R]; Key >= 0 && !ToRows.count(Key) && RowNow(Key) >= 0)
             UndoRemoveRow(Key);
+    // The rows of To that are hidden now are shown while rows come back between them, so that each
+    // comes back at its real place among them (they are hidden again at their levels below).
+    std::map<Integer, Integer> ShownFor; // row key: the hide level it had
+    const bool Back = std::any_of(To.RowKeys.begin(), To.RowKeys.end(), [&](Integer Key) {
+        return Key >= 0 && !FromRows.count(Key) && RowNow(Key) < 0;
+    });
+    for (std::size_t R = 0; R < To.RowKeys.size() && Back; ++R) {
+        const Integer Real = RowNow(To.RowKeys[R]);
+        if (const TGridItem* H = Real < 0 ? nullptr : HiddenRow(Real)) {
+            ShownFor[To.RowKeys[R]] = H->Level;
+            UnHideRow(Real);
+        }
+    }
     std::set<Integer> NewRows;
     for (std::size_t R = 0; R < To.RowKeys.size(); ++R) {
         const Integer Key = To.RowKeys[R];
@@ -1199,7 +1212,6 @@ void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
     // The cells whose text or look the change made differ, and every cell of a row or column that
     // came back. A hidden row whose cells take another look is shown for it and hidden again at
     // its level below.
-    std::map<Integer, Integer> ShownFor; // row key: the hide level it had
     for (std::size_t R = 0; R < To.RowKeys.size(); ++R) {
         const Integer Real = RowNow(To.RowKeys[R]);
         const TGridItem* H = Real < 0 ? nullptr : HiddenRow(Real);
@@ -1293,7 +1305,7 @@ void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
         const Integer Level = To.HideLevels[R];
         const bool Was = !New && From.Hidden[FR->second] != 0;
         if (Want == Was && (!Want || Level == From.HideLevels[FR->second])) {
-            // Shown above for its looks only: hidden again as it was.
+            // Shown above for the rows coming back or its looks only: hidden again as it was.
             if (const auto S = ShownFor.find(Key); S != ShownFor.end())
                 HideKeys[S->second].push_back(Key);
             continue;

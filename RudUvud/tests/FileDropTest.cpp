@@ -536,13 +536,14 @@ namespace filedroptest {
 // pastes (over the cells or inserting rows), text drops (rows inserted or not), file drops, hidden
 // and shown rows and columns and move drags of rows within the grid (inserting rows at the drop,
 // removing the dragged rows or neither), on grids of zero to two fixed columns and one or two
-// fixed rows, with the program inserting, removing and moving rows and moving columns between the
-// steps. Undone one step at a time to the first step and redone to the last, the grid holds after
-// each undo and redo every text and look it held when that step was done, under each row's and
-// column's key. The program's own changes, anywhere in the chain (before and after file drops
-// too), are not undone: a row it inserted stays with the texts it wrote there itself (emptied of
-// what the steps wrote), a row or column it removed is left out, and what it moved keeps its key.
-// A step the grid did not record (a drop it refused) changes no text and no look.
+// fixed rows, with the program inserting, removing and moving rows, moving columns and writing
+// cells between the steps. Undone and redone back and forth, then one step at a time to the first
+// step and redone to the last, the grid holds after each undo and redo every text and look it held
+// when that step was done, under each row's and column's key. The program's own changes, anywhere
+// in the chain (after file drops too), are not undone: a row it inserted stays with the texts it
+// wrote there itself (emptied of what the steps wrote), a row or column it removed is left out,
+// and what it moved keeps its key. A step the grid did not record (a drop it refused) changes no
+// text and no look.
 //
 // GRID_UNDO_CHAIN_CASES sets the number of generated chains (default 60), GRID_UNDO_CHAIN_FIRST the
 // seed of the first (default 1), to run again the chain a failure names.
@@ -582,8 +583,8 @@ TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
         // The rows the program may remove: its own and those of the first grid (not one a step
         // opened, which redo opens again).
         std::set<Integer> Removable = Keys(AtLevel[0], true);
-        // The rows the program inserted: no step wrote their cells before, so what the program
-        // writes there itself is what every step's undo and redo leaves there.
+        // The rows the program inserted that no step wrote to since: what the program writes there
+        // itself is what every step's undo and redo leaves there.
         std::set<Integer> Own;
         // The program's change of the grid's structure: every grid written down follows it.
         auto ProgramChanged = [&](const TByKey& Was) {
@@ -760,13 +761,19 @@ TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
                 ++Done;
                 AtLevel[U->Level()] = ByKey(G);
                 // A row the step opened (a row cut at the grid's end comes back with its key when
-                // the grid grows again) is the step's: redo opens it again.
+                // the grid grows again) is the step's: redo opens it again. A row of the
+                // program's whose cells a step wrote takes the step's texts back on undo and redo:
+                // the program writes no more there.
+                const TByKey& Now = AtLevel[U->Level()];
                 const std::set<Integer> RowsWere = Keys(Was, true);
-                for (const Integer R : Keys(AtLevel[U->Level()], true))
+                for (const Integer R : Keys(Now, true))
                     if (!RowsWere.count(R)) {
                         Removable.erase(R);
                         Own.erase(R);
                     }
+                for (const auto& [K, V] : Now)
+                    if (const auto It = Was.find(K); It != Was.end() && It->second != V)
+                        Own.erase(K.first);
             } else if (Structure) {
                 ProgramChanged(Was);
             } else if (const std::string D = Differ(ByKey(G), Was); !D.empty()) {
@@ -793,6 +800,28 @@ TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
             else if (const std::string D = Differ(ByKey(G), It->second); !D.empty())
                 Found += std::string(Way) + " to level " + std::to_string(U->Level()) + ":\n" + D;
         };
+        // First back and forth in any order undo allows (a step undone and redone again, several
+        // undone before some are redone), then all the way down and up.
+        std::ostringstream Walk;
+        for (Integer Moves = Pick(2 * Done + 1); Moves > 0 && Found.empty(); --Moves) {
+            if (Pick(4) == 0 && G->RowCount() > G->FixedRows()) {
+                // The program inserts a row between the undos and redos too.
+                const Integer Row = G->FixedRows() + Pick(G->RowCount() - G->FixedRows());
+                const TByKey Was = ByKey(G);
+                G->InsertRows(Row, 1);
+                ProgramChanged(Was);
+                Walk << "i" << Row;
+            }
+            const bool Back = U->CanUndo() && (!U->CanRedo() || Pick(2) == 0);
+            if (Back)
+                U->Undo();
+            else
+                U->Redo();
+            Walk << (Back ? "u" : "r");
+            Check(Back ? "after undo" : "after redo");
+        }
+        if (!Walk.str().empty())
+            Steps << "; undone and redone " << Walk.str();
         while (U->CanUndo() && Found.empty()) {
             U->Undo();
             Check("after undo");
