@@ -586,6 +586,9 @@ TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
         // The rows the program inserted that no step wrote to since: what the program writes there
         // itself is what every step's undo and redo leaves there.
         std::set<Integer> Own;
+        // The columns of the first grid: a column a step opened goes with the step's undo, and
+        // what the program wrote there with it.
+        const std::set<Integer> FirstCols = Keys(AtLevel[0], false);
         // The program's change of the grid's structure: every grid written down follows it.
         auto ProgramChanged = [&](const TByKey& Was) {
             const TByKey Now = ByKey(G);
@@ -716,8 +719,9 @@ TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
                     break;
                 }
                 case 4: {
-                    // A cell of a shown row the program inserted: what it writes there stays
-                    // through the undo and redo of every step done so far.
+                    // A cell of a shown row the program inserted, in a column of the first grid:
+                    // what it writes there stays through the undo and redo of every step done so
+                    // far.
                     std::vector<Integer> Mine;
                     for (Integer R = FR; R < G->RowCount(); ++R)
                         if (Own.count(G->UndoRowKey(R)))
@@ -726,6 +730,8 @@ TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
                         break;
                     const Integer R = Mine[static_cast<std::size_t>(Pick(static_cast<Integer>(Mine.size())))];
                     const Integer Real = G->RealColIndex(Col);
+                    if (!FirstCols.count(G->UndoColKey(Real)))
+                        break;
                     const std::string T = "p" + std::to_string(Seed) + "." + std::to_string(Pick(1000));
                     G->SetCells(Real, R, T);
                     const std::pair<Integer, Integer> Key{G->UndoRowKey(R), G->UndoColKey(Real)};
