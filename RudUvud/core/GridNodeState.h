@@ -93,7 +93,4 @@ struct TGridNodeState {
     // removes itself runs (a child row opened or removed, a sub-group taken away): the rows
     // change without the nodes growing or shrinking on their own.
     Integer SpansByHand = 0;
-    // True while Group sorts the rows by the grouped column first: the sort takes the whole grid,
-    // not only the rows inside the nodes there.
-    bool SortingToGroup = false;
 };

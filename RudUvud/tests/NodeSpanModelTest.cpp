@@ -305,8 +305,7 @@ private:
                 Do("ExpandAll", [&] { G->ExpandAll(); });
             return;
         case 5: { // two rows exchanged
-            if (D == D2 || Made(G->RealRowIndex(D)) || Made(G->RealRowIndex(D2)) || G->IsNode(D) ||
-                G->IsNode(D2)) {
+            if (D == D2 || Made(G->RealRowIndex(D)) || Made(G->RealRowIndex(D2))) {
                 Done.push_back("no swap");
                 return;
             }
@@ -321,6 +320,11 @@ private:
                 Set.erase(InA ? A : B);
                 Set.insert(InA ? B : A);
             }
+            // A node stays on its place: the row that comes to a node's row heads it.
+            std::map<Integer, std::set<Integer>> Moved;
+            for (auto& [Head, Set] : Nodes)
+                Moved[Head == A ? B : Head == B ? A : Head] = std::move(Set);
+            Nodes = std::move(Moved);
             return;
         }
         case 6:
@@ -407,8 +411,12 @@ private:
         }
         case 15: { // grouped, sub-grouped, or back
             if (G->GroupColumn() == -1) {
+                // Sorted first or not: a sort for grouping keeps every node's rows too.
                 const Integer C = 1 + Any(0, 2);
-                Do("Group(" + std::to_string(C) + ")", [&] { G->Group(C); });
+                const bool Sorted = Any(0, 2) == 0;
+                G->SortSettings()->AutoSortForGrouping = Sorted;
+                Do(std::string(Sorted ? "sorted " : "") + "Group(" + std::to_string(C) + ")",
+                   [&] { G->Group(C); });
             } else if (Any(0, 3) == 0)
                 Do("UnGroup", [&] { G->UnGroup(); });
             else if (G->SubGroupColumns().empty()) {
