@@ -1246,8 +1246,9 @@ void TDidAririzEvar::GroupCalc(Integer ACol, Integer Kind)
     Integer B = FixedRows();
     while (B < RowCount()) {
         TCellGraphic* G = NodeGraphic(B);
-        if (!G || G->CellBoolean) {
-            // A contracted group gets no figure.
+        // A contracted group gets no figure; while grouped, neither does a node the program put on
+        // a data row (its row holds the user's cells), met where its group's header is hidden.
+        if (!G || G->CellBoolean || (FNodes.GroupColumn != -1 && !GroupMadeRow(RealRowIndex(B)))) {
             ++B;
             continue;
         }
