@@ -74,8 +74,8 @@ struct TUndoStep {
     Integer Id;
     Integer Col;
     std::string Orig, Value;
-    // The identity of the column a header's text was written in (-1: not known): a header gone
-    // with its grouping stands for its rows' value even once that column is gone.
+    // The identity of the column written: a header gone with its grouping stands for its rows'
+    // value even once the column its text was written in is gone.
     Integer ColId = -1;
 };
 
@@ -307,7 +307,7 @@ public:
             U->RegisterChange(RC, D, G->Cells(RC, D), V);
             G->SetCells(RC, D, V);
             // Undone steps stay in the list before the new one (see TRudUvudUndoRedo).
-            Steps.push_back({M.Id, RC, Own(M, RC), V});
+            Steps.push_back({M.Id, RC, Own(M, RC), V, ColIds[RC]});
             Level = static_cast<Integer>(Steps.size());
             M.Texts[RC] = V;
             return "edit " + std::to_string(RC) + "," + std::to_string(D) + "=" + V + " of " + M.Texts[0];
@@ -507,7 +507,7 @@ public:
         auto Accept = [&] {
             if (Refused || M.Texts[RC] == V)
                 return;
-            Steps.push_back({Id, RC, Own(M, RC), V});
+            Steps.push_back({Id, RC, Own(M, RC), V, ColIds[RC]});
             Level = static_cast<Integer>(Steps.size());
             M.Texts[RC] = V;
         };
@@ -605,7 +605,7 @@ public:
             return Fail(What + (Refused ? ": a refused value ended the edit" : ": Enter left the edit open"));
         }
         if (!Refused && M.Texts[RC] != V) {
-            Steps.push_back({M.Id, RC, Own(M, RC), V});
+            Steps.push_back({M.Id, RC, Own(M, RC), V, ColIds[RC]});
             Level = static_cast<Integer>(Steps.size());
             M.Texts[RC] = V;
         }
@@ -767,7 +767,7 @@ public:
                 return Refused ? "a refused value ended the edit" : "Enter left the edit open";
             TModelRow& M = Rows[Base];
             if (!Refused && M.Texts[RC] != V) {
-                Steps.push_back({M.Id, RC, Own(M, RC), V});
+                Steps.push_back({M.Id, RC, Own(M, RC), V, ColIds[RC]});
                 Level = static_cast<Integer>(Steps.size());
                 M.Texts[RC] = V;
             }
@@ -1795,8 +1795,9 @@ private:
     void ApplyStandIn(const TUndoStep& S, bool Undo)
     {
         const auto It = StandIns.find(S.Id);
-        if (It == StandIns.end() || !(S.ColId >= 0 ? S.ColId == It->second.TextColId
-                                                   : S.Col >= 0 && S.Col == IndexOfCol(It->second.TextColId)))
+        if (It == StandIns.end())
+            return;
+        if (S.ColId != It->second.TextColId)
             return;
         TStandIn& In = It->second;
         const std::string& V = Undo ? S.Orig : S.Value;
