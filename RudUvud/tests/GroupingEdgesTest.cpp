@@ -2045,3 +2045,21 @@ TEST_F(GroupingEdgesTest, PasteIntoAGroupedGridConservesEveryCell)
             return;
     }
 }
+
+// A grid freed while grouped (and sub-grouped) frees with it what the grouping keeps of the
+// grouped column's cells: their records (a check box, a colour) and the looks of cells in merged
+// blocks. The sanitizers' leak check of the run holds the test.
+TEST_F(GroupingEdgesTest, GridFreedWhileGroupedKeepsNothingBehind)
+{
+    for (const bool Sub : {false, true}) {
+        MakeGrid({{"a", "A", "x"}, {"b", "A", "y"}, {"c", "B", "z"}, {"d", "B", "z"}}, 4);
+        G->AddCheckBox(2, 1, true, false);
+        G->SetColors(2, 3, clRed);
+        G->MergeCells(1, 2, 2, 2); // over the grouped column's cells of rows 2 and 3
+        G->Group(2);
+        ASSERT_EQ(G->GroupColumn(), 2);
+        if (Sub)
+            G->SubGroup(2);
+        G->Free();
+    }
+}
