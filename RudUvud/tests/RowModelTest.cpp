@@ -20,6 +20,7 @@
 #include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "platform/forms/Clipbrd.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/win/StdControls.h"
 #include "platform/win/Windows.h"
@@ -1347,7 +1348,7 @@ public:
     std::string GroupedStep()
     {
         const Integer Data = ShownCount() - 1;
-        switch (Pick(17)) {
+        switch (Pick(18)) {
         case 0:
         case 1:
             return Edit();
@@ -1443,6 +1444,25 @@ public:
             Level = static_cast<Integer>(Steps.size());
             M.Texts[K] = V;
             return "header " + std::to_string(K) + "," + std::to_string(At) + "=" + V;
+        }
+        case 16: { // a value pasted into a data row's cell, one undo step
+            if (Data < 1)
+                return "none";
+            const Integer D = 1 + Pick(Data), C = 1 + Pick(G->ColCount() - 1);
+            const Integer RC = G->RealColIndex(C);
+            TModelRow& M = Rows[RealOf(D)];
+            if (M.Made || G->IsMergedCell(C, D))
+                return "none";
+            const std::string V = "q" + std::to_string(NextEdit++);
+            Clipboard()->SetAsText(V);
+            G->Navigation()->AllowClipboardAlways = true;
+            G->SetSelection(TGridRect{C, D, C, D});
+            G->PasteSelectionFromClipboard();
+            G->Navigation()->AllowClipboardAlways = false;
+            Steps.push_back({M.Id, RC, Own(M, RC), V, ColIds[RC]});
+            Level = static_cast<Integer>(Steps.size());
+            M.Texts[RC] = V;
+            return "paste " + std::to_string(RC) + "," + std::to_string(D) + "=" + V + " of " + M.Texts[0];
         }
         default:
             return SubStep();
