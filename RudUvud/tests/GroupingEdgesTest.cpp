@@ -1859,7 +1859,14 @@ TEST_F(GroupingEdgesTest, PasteIntoAGroupedGridConservesEveryCell)
     const char* F = std::getenv("GROUPED_PASTE_SEED");
     const int First = F ? std::atoi(F) : 1;
     constexpr Integer Cols = 6, DataRows = 12;
-    for (int Seed = First; Seed < First + Count; ++Seed) {
+    // Besides the generated seeds, one that met a group whose rows are all hidden: rows opened
+    // after it show its header again, above the row the first line is meant for.
+    std::vector<int> Seeds;
+    for (int Seed = First; Seed < First + Count; ++Seed)
+        Seeds.push_back(Seed);
+    if (!E && !F)
+        Seeds.push_back(1284);
+    for (const int Seed : Seeds) {
         std::mt19937 Rnd(static_cast<unsigned>(Seed));
         auto Pick = [&](Integer N) { return static_cast<Integer>(Rnd() % static_cast<unsigned>(N)); };
         // Runs of equal values of several lengths in columns 1 to 3, values of their own after.
