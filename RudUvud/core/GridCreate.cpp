@@ -316,6 +316,8 @@ TDidAririzEvar::~TDidAririzEvar()
         } catch (const std::exception&) {
         }
     }
+    // What a grouping keeps of the grouped column's cells goes with a grid freed while grouped.
+    DropGroupRecords();
     // 4. Cells up to the largest counts ever set, hidden rows included (their records are
     // released with the grid's record registry).
     Integer Rows = RowCount(), Cols = ColCount();

@@ -320,13 +320,15 @@ template <class F> Integer TDidAririzEvar::WalkColumn(Integer ACol, Integer From
     const bool Footer = FFloatingFooter && FFloatingFooter->Visible();
     const bool RealRows = ToRow > RowCount() - (Footer ? 2 : 1);
     ExportNotification(esExportStart, FromRow);
-    // While grouped, header and summary rows hold no figures of the column.
+    // While grouped, the rows grouping made (headers and summaries, shown or hidden) and summary
+    // rows hold no figures of the column; a node the program put on a data row is a data row.
     const bool Grouped = GroupColumn() != -1;
     for (Integer R = FromRow; R <= ToRow; ++R) {
         try {
-            if (Grouped && !(RealRows && IsHiddenRow(R))) {
-                const Integer D = RealRows ? DisplRowIndex(R) : R;
-                if (IsNode(D) || IsSummary(D)) {
+            if (Grouped) {
+                const bool Shown = !(RealRows && IsHiddenRow(R));
+                const Integer D = !Shown ? -1 : RealRows ? DisplRowIndex(R) : R;
+                if (GroupMadeRow(RealRows ? R : RealRowIndex(R)) || (Shown && IsSummary(D))) {
                     --Rows;
                     continue;
                 }

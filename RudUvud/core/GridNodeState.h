@@ -97,7 +97,4 @@ struct TGridNodeState {
     // Where the node rows stand (a hint the readers check): the nodes covering a row are found
     // from node to node.
     TNodeRowIndex Index;
-    // True while Group sorts the rows by the grouped column first: the sort takes the whole grid,
-    // not only the rows inside the nodes there.
-    bool SortingToGroup = false;
 };

@@ -330,13 +330,53 @@ bool TDidAririzEvar::KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Valu
     const Integer Key = GroupRowKey(ARealRow);
     if (FNodes.GroupRows.count(Key))
         return false; // a header row has no cell of the column
-    if (Write)
+    if (Write) {
         FNodes.GroupValues[Key] = Value;
-    else if (const auto It = FNodes.GroupValues.find(Key); It != FNodes.GroupValues.end())
+        HeaderFollowsKept(ARealRow);
+    } else if (const auto It = FNodes.GroupValues.find(Key); It != FNodes.GroupValues.end())
         Value = It->second;
     else
         Value.clear();
     return true;
+}
+
+void TDidAririzEvar::HeaderFollowsKept(Integer ARealRow)
+{
+    const Integer Total = TotalRowCount();
+    const Integer TC = FCore.Rows.ColOfKey(FNodes.GroupTextColKey);
+    if (TC < 0)
+        return;
+    // The group's header: the nearest row above that Group made (a sub-group's rows lie inside
+    // the group); a summary closes the group before, and a row after it stands in none.
+    Integer Head = ARealRow - 1;
+    while (Head >= 0 && !FNodes.GroupRows.count(GroupRowKey(Head)))
+        --Head;
+    if (Head < 0)
+        return;
+    const Integer HeadKey = GroupRowKey(Head);
+    if (FNodes.GroupSummaries.count(HeadKey))
+        return;
+    const auto Shown = FNodes.GroupHeaderTexts.find(HeadKey);
+    if (Shown == FNodes.GroupHeaderTexts.end() || OwnCell(TC, Head) != Shown->second)
+        return;
+    const AnsiString Value = FNodes.GroupValues[GroupRowKey(ARealRow)];
+    for (Integer R = Head + 1; R < Total - FCore.FixedFooters; ++R) {
+        const Integer Key = GroupRowKey(R);
+        if (FNodes.GroupRows.count(Key))
+            break;
+        if (GroupMadeRow(R))
+            continue;
+        // A row added while grouped holds no value of its own: it takes its group's.
+        if (const auto It = FNodes.GroupValues.find(Key);
+            It != FNodes.GroupValues.end() && It->second != Value)
+            return;
+    }
+    if (FNodes.GroupRows[HeadKey] == Value)
+        return;
+    FNodes.GroupRows[HeadKey] = Value;
+    Shown->second = Value;
+    SetOwnCell(TC, Head, Value);
+    Invalidate();
 }
 
 AnsiString TDidAririzEvar::UndoOwnText(Integer ColKey, Integer ARealRow, const AnsiString& Shown)
@@ -439,13 +479,13 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
     const bool Summary = Look->Summary;
     const Integer RC = RealColIndex(ACol);
     // The program's handlers (formats and comparisons of the sort) have their say before the
-    // grid changes: one that cancels leaves the grid as it was, its sort column too.
+    // grid changes: one that cancels leaves the grid as it was, its sort column too. With the
+    // program's nodes the rows are sorted inside them, as a header click does: every node keeps
+    // covering its own rows.
     if (FSortSettings->AutoSortForGrouping) {
         const Integer WasColumn = FSortSettings->Column;
         TScopeExit Back([this, WasColumn] { FSortSettings->Column = WasColumn; });
         FSortSettings->Column = RC;
-        FNodes.SortingToGroup = true;
-        TScopeExit Whole([this] { FNodes.SortingToGroup = false; });
         QSort();
         Back.Dismiss();
     }
@@ -1206,8 +1246,9 @@ void TDidAririzEvar::GroupCalc(Integer ACol, Integer Kind)
     Integer B = FixedRows();
     while (B < RowCount()) {
         TCellGraphic* G = NodeGraphic(B);
-        if (!G || G->CellBoolean) {
-            // A contracted group gets no figure.
+        // A contracted group gets no figure; while grouped, neither does a node the program put on
+        // a data row (its row holds the user's cells), met where its group's header is hidden.
+        if (!G || G->CellBoolean || (FNodes.GroupColumn != -1 && !GroupMadeRow(RealRowIndex(B)))) {
             ++B;
             continue;
         }

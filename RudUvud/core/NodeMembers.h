@@ -185,6 +185,10 @@ bool PutCellLook(Integer RC, Integer ARealRow, TCellProperties* Kept, bool Take)
 // summary, or a row of a sub-group).
 Integer GroupRowKey(Integer ARealRow);
 bool GroupMadeRow(Integer ARealRow);
+// The kept value of the grouped column changed in real row ARealRow (undo or redo while grouped):
+// when every data row of its group now holds one value, its header shows that value (a header
+// whose text was changed since stays as it is).
+void HeaderFollowsKept(Integer ARealRow);
 // Whether display rows ARow1 and ARow2 are data rows of one group (or the grid is not grouped):
 // no row grouping made lies between them or on them, hidden ones included.
 bool RowsOfOneGroup(Integer ARow1, Integer ARow2);

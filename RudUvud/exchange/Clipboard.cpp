@@ -455,7 +455,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
         ImportNotification(FPastingAll ? isImportNewRow : isImportSelRow, Row);
         const bool Empty = L.Fields.size() == 1 && L.Fields.front().empty();
         if (Insert && !Empty)
-            InsertRows(TDisplRow(Row), 1);
+            Row = InsertPastedRows(Row, 1);
         Integer Col = ACol;
         Cols = 0;
         for (std::size_t F = 0; F < L.Fields.size(); ++F) {
@@ -506,6 +506,18 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
     return Count;
 }
 
+Integer TDidAririzEvar::InsertPastedRows(Integer ARow, Integer Count)
+{
+    // The rows open before the real row shown at ARow; opening them may show rows above them
+    // (the header of a group whose rows were all hidden, which they join), so the first of them
+    // is found again by its real row: showing a row changes no real index.
+    const Integer Real = ARow < RowCount() ? RealRowIndex(ARow) : -1;
+    InsertRows(TDisplRow(ARow), Count);
+    if (Real < 0 || IsHiddenRow(Real))
+        return ARow;
+    return DisplRowIndex(Real);
+}
+
 Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Integer& Rows)
 {
     TNavigation& Nav = *Navigation();
@@ -544,7 +556,7 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
                 Cols = ColCount();
                 Rows = RowCount();
                 if (Insert)
-                    InsertRows(TDisplRow(ARow), P.RowCount);
+                    ARow = InsertPastedRows(ARow, P.RowCount);
             }
             // The cells land at the paste point, whatever grid the stream says it came from;
             // cells that may not take what arrives keep what they hold (see TakesArrivingCell).

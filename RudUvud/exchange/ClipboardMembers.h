@@ -36,6 +36,9 @@ bool PasteTakesFixedCells() const;
 // columns (the footer rows), which stay the grid's last. A block that starts in them opens none.
 void GrowPasteCols(Integer From, Int64 End);
 void GrowPasteRows(Integer From, Int64 End);
+// Opens Count rows for a paste in insert mode at display row ARow; returns the display row of the
+// first of them.
+Integer InsertPastedRows(Integer ARow, Integer Count);
 // Stores one pasted value at a display cell (a check box is set by the check-true text).
 virtual void PasteInCell(TDisplCell At, const AnsiString& Value);
 // Widens the selection over merged blocks at its corners.

@@ -424,6 +424,17 @@ void TDidAririzEvar::SwapRows(Integer ARow1, Integer ARow2)
     // sub-group row, or a row of another group, would leave rows under the header of another value.
     if (!RowsOfOneGroup(ARow1, ARow2))
         throw ERudUvudError("Rows of different groups cannot be exchanged");
+    // A node stays on its place with the rows it covers, and the row that comes there heads it:
+    // a row whose first cell holds a graphic of its own (a check box, a picture) cannot.
+    auto ColumnGraphic = [this](Integer R) {
+        const TCellProperties* CP = RecordAt(0, R);
+        const auto* G = CP ? dynamic_cast<const TCellGraphic*>(CP->GraphicObject()) : nullptr;
+        return !G ? 0 : G->CellType == ctNode ? 1 : 2;
+    };
+    const int Kind1 = ColumnGraphic(ARow1), Kind2 = ColumnGraphic(ARow2);
+    const bool NodeMoves = Kind1 == 1 || Kind2 == 1;
+    if ((Kind1 == 1 && Kind2 == 2) || (Kind1 == 2 && Kind2 == 1))
+        throw ERudUvudError("A node's row cannot be exchanged with a row holding a graphic in column 0");
     StructureChanging(); // an open edit ends on its own cell before the rows move
     // Merged blocks over either row stay on the rows they cover: the row that comes in takes the
     // place of the one that left, so a block never gets a gap or reaches over the other row.
@@ -445,6 +456,13 @@ void TDidAririzEvar::SwapRows(Integer ARow1, Integer ARow2)
         if (L1 != L2) {
             GetCellProperties(0, ARow1)->SetNodeLevel(L2);
             GetCellProperties(0, ARow2)->SetNodeLevel(L1);
+        }
+        if (NodeMoves) {
+            TCellProperties* P1 = GetCellProperties(0, ARow1);
+            TCellProperties* P2 = GetCellProperties(0, ARow2);
+            TObject* G1 = P1->GraphicObject();
+            P1->SetGraphicObject(P2->GraphicObject());
+            P2->SetGraphicObject(G1);
         }
     }
     const TDisplRow A(ARow1), B(ARow2);

@@ -1458,7 +1458,7 @@ void TDidAririzEvar::QSort()
     // On a grouped grid, or one with nodes, the rows are sorted inside their groups or nodes, as
     // a header click does: header and summary rows keep their places, and every node keeps
     // covering its own rows.
-    if (GroupColumn() != -1 || (HasNodes() && !FNodes.SortingToGroup)) {
+    if (GroupColumn() != -1 || HasNodes()) {
         QSortGroup();
         return;
     }

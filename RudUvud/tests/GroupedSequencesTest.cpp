@@ -479,7 +479,9 @@ private:
         };
         std::vector<TWant> Wanted;
         for (Integer B = 1; B < G->RowCount();) {
-            if (!G->IsNode(B) || G->GetNodeState(B)) {
+            // A node the program put on a user's row (met where its group's header is hidden)
+            // takes no figure: its row holds the user's cells.
+            if (!G->IsNode(B) || G->GetNodeState(B) || !G->GetCellsEx(0, G->RealRowIndex(B)).empty()) {
                 ++B;
                 continue;
             }
@@ -494,9 +496,8 @@ private:
                 if (G->IsHiddenRow(R))
                     continue;
                 const Integer D = G->DisplRowIndex(R);
-                if (G->IsNode(D))
-                    continue; // a node row holds no figures of the column
-                ++Shown;
+                ++Shown; // a node the program put on a user's row is a user's row
+
                 if (!G->IsBaseCell(RC, D))
                     continue;
                 const std::string T = G->GetCellsEx(RC, R);
@@ -536,17 +537,13 @@ private:
                 return;
             }
         }
-        // A user's row takes a figure only in its own cell, on a node the program put on it.
+        // No user's row takes a figure.
         for (Integer R = 0; R < G->TotalRowCount() && R < static_cast<Integer>(Before.size()); ++R) {
             const std::string Id = G->GetCellsEx(0, R), Now = Own(R);
-            if (Now == Before[static_cast<size_t>(R)] || !Want.count(Id))
-                continue;
-            if (G->IsHiddenRow(R) || !G->IsNode(G->DisplRowIndex(R))) {
+            if (Now != Before[static_cast<size_t>(R)] && Want.count(Id)) {
                 Fault = "GroupCalc kind " + std::to_string(Kind) + " wrote '" + Now + "' into row " + Id;
                 return;
             }
-            if (Want[Id].count("h5"))
-                Want[Id]["h5"] = Now;
         }
     }
     // A grouping call the listener cancels at its first or second notice.

@@ -5,6 +5,8 @@
 #include "RudUvud/tests/GridTestSupport.h"
 #include "platform/testing/TempFolder.h"
 
+#include "platform/forms/Clipbrd.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -1643,6 +1646,7 @@ TEST_F(GroupingEdgesTest, HeaderTextChangeUndoneOrRedoneAfterTheGroupingEnds)
         {"group header, undone after UnGroup", false, false, aUnGroup, "B"},
         {"group header, undone after grouping again", false, false, aGroupAgain, "B"},
         {"group header, undone while grouped, redone after UnGroup", false, true, aUnGroup, "Q"},
+        {"group header, undone while grouped, redone after grouping again", false, true, aGroupAgain, "Q"},
         {"sub-group header, undone after SubUnGroup", true, false, aSubUnGroup, "z"},
         {"sub-group header, undone after SubUnGroup and UnGroup", true, false, aSubUnGroupAndUnGroup, "z"},
         {"sub-group header, undone while grouped, redone after SubUnGroup", true, true, aSubUnGroup, "Q"},
@@ -1696,6 +1700,11 @@ TEST_F(GroupingEdgesTest, HeaderTextChangeUndoneOrRedoneAfterTheGroupingEnds)
             U->Redo();
         else
             U->Undo();
+        // Grouped again: the header over rows c and d shows the value they hold now.
+        if (K.After == aGroupAgain)
+            for (Integer R = G->FixedRows(); R + 1 < G->RowCount(); ++R)
+                if (G->IsNode(R) && G->Cells(0, R + 1) == "r3")
+                    EXPECT_EQ(G->Cells(1, R), K.Want) << "the header over c and d";
         if (G->GroupColumn() != -1) {
             G->SubUnGroup(2);
             G->UnGroup();
@@ -1834,6 +1843,232 @@ TEST_F(GroupingEdgesTest, RowInsertedInsideASubGroupTakesItsValue)
         ASSERT_GE(New, 0);
         EXPECT_EQ(G->Cells(2, New), "B");
         EXPECT_EQ(G->Cells(3, New), K.Sub ? "z" : "");
+        G->Free();
+    }
+}
+
+// A paste into a grouped grid, generated: tab-separated text or the grid's own cell format,
+// written over the cells or opening a row for each line, at any cell (over group and sub-group
+// headers and summaries, next to hidden rows, in the column that stands at the grouped column's
+// place). A row grouping made takes no field; every other field lands in the data row and column
+// it is aimed at. After UnGroup every prior cell and every pasted field is where it belongs, and
+// each row the paste opened holds the value of the group (and sub-group) it stands in.
+// GROUPED_PASTE_CASES sets the number of cases, GROUPED_PASTE_SEED the first.
+TEST_F(GroupingEdgesTest, PasteIntoAGroupedGridConservesEveryCell)
+{
+    const char* E = std::getenv("GROUPED_PASTE_CASES");
+    const int Count = E ? std::atoi(E) : 120;
+    const char* F = std::getenv("GROUPED_PASTE_SEED");
+    const int First = F ? std::atoi(F) : 1;
+    constexpr Integer Cols = 6, DataRows = 12;
+    // Besides the generated seeds, one that met a group whose rows are all hidden: rows opened
+    // after it show its header again, above the row the first line is meant for.
+    std::vector<int> Seeds;
+    for (int Seed = First; Seed < First + Count; ++Seed)
+        Seeds.push_back(Seed);
+    if (!E && !F)
+        Seeds.push_back(1284);
+    for (const int Seed : Seeds) {
+        std::mt19937 Rnd(static_cast<unsigned>(Seed));
+        auto Pick = [&](Integer N) { return static_cast<Integer>(Rnd() % static_cast<unsigned>(N)); };
+        // Runs of equal values of several lengths in columns 1 to 3, values of their own after.
+        std::vector<std::vector<std::string>> Data;
+        for (Integer R = 0; R < DataRows; ++R)
+            Data.push_back({"a" + std::to_string(R / 3), "b" + std::to_string(R / 2),
+                            "c" + std::to_string(R / 4), "d" + std::to_string(R), "e" + std::to_string(R)});
+        MakeGrid(Data, Cols);
+        TDidAririzEvar* Source = nullptr;
+        TNavigation& Nav = *G->Navigation();
+        Nav.AllowClipboardAlways = true;
+        Nav.AllowSmartClipboard = false;
+        Nav.AllowClipboardRowGrow = false;
+        Nav.AllowClipboardColGrow = false;
+        const bool Stream = Pick(2), Insert = Pick(2);
+        Nav.AllowFmtClipboard = Stream;
+        Nav.ClipboardPasteAction = Insert ? paInsert : paReplace;
+        G->Grouping()->Summary = Pick(2);
+        G->Grouping()->MergeHeader = Pick(2);
+        std::string Trail = "seed " + std::to_string(Seed) + (Stream ? ": cells" : ": text") +
+                            (Insert ? " inserted" : " over") + (G->Grouping()->Summary ? ", summaries" : "") +
+                            (G->Grouping()->MergeHeader ? ", merged headers" : "");
+        auto HideSome = [&] {
+            for (Integer K = Pick(3); K > 0 && G->RowCount() > 3; --K) {
+                const Integer D = 1 + Pick(G->RowCount() - 1);
+                Trail += ", hide " + std::to_string(D);
+                G->HideRow(D);
+            }
+        };
+        HideSome();
+        const Integer GC = 1 + Pick(3);
+        G->Group(GC);
+        Trail += ", group " + std::to_string(GC);
+        ASSERT_EQ(G->GroupColumn(), GC) << Trail;
+        std::set<Integer> GroupKeys, SubKeys; // the rows Group made, and those SubGroup made
+        for (Integer R = 0; R < G->TotalRowCount(); ++R)
+            if (G->GetCellsEx(0, R).empty())
+                GroupKeys.insert(G->UndoRealRowKey(R));
+        Integer SubTextCol = -1, SC = -1;
+        if (Pick(3) == 0) {
+            SC = 1 + Pick(G->ColCount() - 1);
+            G->SubGroup(SC);
+            SubTextCol = SC + 1 < G->ColCount() ? SC + 1 : SC;
+            Trail += ", sub-group " + std::to_string(SC);
+            for (Integer R = 0; R < G->TotalRowCount(); ++R)
+                if (G->GetCellsEx(0, R).empty() && !GroupKeys.count(G->UndoRealRowKey(R)))
+                    SubKeys.insert(G->UndoRealRowKey(R));
+        }
+        HideSome();
+        // The grid before the paste: each real row's id ("" for a row grouping made), its group's
+        // value and its sub-group's as a row opened right below it would take them, and each
+        // column's title (the grouped column is out: its title comes back with it).
+        const std::string GroupTitle = "h" + std::to_string(GC);
+        const std::string SubTitle = SC >= 0 ? G->GetCellsEx(SC, 0) : "";
+        std::vector<std::string> Ids, GroupOf, SubOf;
+        {
+            std::string Group, Sub;
+            for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+                const Integer Key = G->UndoRealRowKey(R);
+                Ids.push_back(G->GetCellsEx(0, R));
+                if (GroupKeys.count(Key)) {
+                    Group = G->GetCellsEx(1, R); // a header's value, or a summary's ""
+                    Sub.clear();
+                } else if (SubKeys.count(Key)) {
+                    Sub = G->GetCellsEx(SubTextCol, R);
+                }
+                GroupOf.push_back(Group);
+                SubOf.push_back(Sub);
+            }
+        }
+        std::vector<std::string> Titles;
+        for (Integer C = 0; C < G->ColCount(); ++C)
+            Titles.push_back(G->GetCellsEx(C, 0));
+        // The block and where it goes.
+        const Integer H = 1 + Pick(3), W = 1 + Pick(3);
+        // A cell picked in a merged header pastes at the block's first cell.
+        const Integer PickC = 1 + Pick(G->ColCount() - 1), PickR = 1 + Pick(G->RowCount() - 1);
+        G->SetSelection(TGridRect{PickC, PickR, PickC, PickR});
+        G->CorrectSelection();
+        const Integer At = G->Selection().Top, AtC = G->Selection().Left;
+        auto Field = [&](Integer I, Integer J) { return "p" + std::to_string(I) + std::to_string(J); };
+        Trail += ", paste " + std::to_string(H) + "x" + std::to_string(W) + " at " + std::to_string(AtC) +
+                 "," + std::to_string(At);
+        if (Stream) {
+            Source = gridtest::NewShownGrid(Form, W + 1, H + 1);
+            Source->Navigation()->AllowFmtClipboard = true;
+            for (Integer I = 0; I < H; ++I)
+                for (Integer J = 0; J < W; ++J)
+                    Source->SetCells(J + 1, I + 1, Field(I, J));
+            Source->SetSelection(TGridRect{1, 1, W, H});
+            Source->CopySelectionToClipboard();
+        } else {
+            std::string Text;
+            for (Integer I = 0; I < H; ++I) {
+                for (Integer J = 0; J < W; ++J)
+                    Text += (J ? "\t" : "") + Field(I, J);
+                Text += "\r\n";
+            }
+            Clipboard()->SetAsText(Text);
+        }
+        // What the model says: by row id (or by the place of a row opened), column title -> text.
+        std::map<std::string, std::map<std::string, std::string>> Want;
+        const Integer AtReal = G->RealRowIndex(At);
+        struct TOpened {
+            std::map<std::string, std::string> Texts;
+        };
+        std::vector<TOpened> Opened;
+        if (Insert) {
+            for (Integer I = 0; I < H; ++I) {
+                TOpened O;
+                for (Integer J = 0; J < W && AtC + J < G->ColCount(); ++J)
+                    O.Texts[Titles[static_cast<size_t>(AtC + J)]] = Field(I, J);
+                // It stands in the group (and sub-group) of the row above it.
+                O.Texts.emplace(GroupTitle, GroupOf[static_cast<size_t>(AtReal - 1)]);
+                if (SC >= 0)
+                    O.Texts.emplace(SubTitle, SubOf[static_cast<size_t>(AtReal - 1)]);
+                Opened.push_back(O);
+            }
+        } else {
+            for (Integer I = 0; I < H && At + I < G->RowCount(); ++I) {
+                const std::string& Id = Ids[static_cast<size_t>(G->RealRowIndex(At + I))];
+                if (Id.empty())
+                    continue; // a row grouping made takes no field
+                for (Integer J = 0; J < W && AtC + J < G->ColCount(); ++J)
+                    Want[Id][Titles[static_cast<size_t>(AtC + J)]] = Field(I, J);
+            }
+        }
+        G->PasteSelectionFromClipboard();
+        if (Source)
+            Source->Free();
+        // While grouped, no row grouping made holds a pasted field.
+        for (Integer R = 0; R < G->TotalRowCount(); ++R)
+            if (const Integer Key = G->UndoRealRowKey(R); GroupKeys.count(Key) || SubKeys.count(Key))
+                for (Integer C = 0; C < G->TotalColCount(); ++C)
+                    ASSERT_NE(G->GetCellsEx(C, R).rfind("p", 0), 0u)
+                        << Trail << ": a row grouping made at real row " << R << " took a field";
+        if (SC >= 0)
+            G->SubUnGroup(SC);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1) << Trail;
+        // Every row in its order, the opened ones before the row they were opened above.
+        std::vector<std::string> Order;
+        for (size_t R = 0; R < Ids.size(); ++R) {
+            if (Insert && static_cast<Integer>(R) == AtReal)
+                for (size_t K = 0; K < Opened.size(); ++K)
+                    Order.push_back("");
+            if (R > 0 && Ids[R].empty())
+                continue;
+            Order.push_back(Ids[R]);
+        }
+        std::vector<std::string> Has;
+        for (Integer R = 0; R < G->TotalRowCount(); ++R)
+            Has.push_back(G->GetCellsEx(0, R));
+        ASSERT_EQ(Has, Order) << Trail;
+        std::map<std::string, Integer> ColOf;
+        for (Integer C = 0; C < G->TotalColCount(); ++C)
+            ColOf[G->GetCellsEx(C, 0)] = C;
+        ASSERT_EQ(ColOf.size(), static_cast<size_t>(Cols)) << Trail;
+        size_t NextOpened = 0;
+        for (Integer R = 1; R < G->TotalRowCount(); ++R) {
+            const std::string Id = G->GetCellsEx(0, R);
+            for (Integer C = 1; C < Cols; ++C) {
+                const std::string Title = "h" + std::to_string(C);
+                std::string Expect;
+                if (Id.empty()) {
+                    const auto& T = Opened[NextOpened].Texts;
+                    const auto It = T.find(Title);
+                    Expect = It == T.end() ? "" : It->second;
+                } else {
+                    const auto It = Want[Id].find(Title);
+                    Expect = It != Want[Id].end() ? It->second
+                                                  : Data[static_cast<size_t>(std::stoi(Id.substr(1)) - 1)]
+                                                        [static_cast<size_t>(C - 1)];
+                }
+                EXPECT_EQ(G->GetCellsEx(ColOf[Title], R), Expect)
+                    << Trail << ": " << Title << " of real row " << R << " '" << Id << "'";
+            }
+            if (Id.empty())
+                ++NextOpened;
+        }
+        G->Free();
+        if (HasFailure())
+            return;
+    }
+}
+
+// A grid freed while grouped (and sub-grouped) frees with it what the grouping keeps of the
+// grouped column's cells: their records (a check box, a colour) and the looks of cells in merged
+// blocks. The sanitizers' leak check of the run holds the test.
+TEST_F(GroupingEdgesTest, GridFreedWhileGroupedKeepsNothingBehind)
+{
+    for (const bool Sub : {false, true}) {
+        MakeGrid({{"a", "A", "x"}, {"b", "A", "y"}, {"c", "B", "z"}, {"d", "B", "z"}}, 4);
+        G->AddCheckBox(2, 1, true, false);
+        G->SetColors(2, 3, clRed);
+        G->MergeCells(1, 2, 2, 2); // over the grouped column's cells of rows 2 and 3
+        G->Group(2);
+        ASSERT_EQ(G->GroupColumn(), 2);
+        if (Sub)
+            G->SubGroup(2);
         G->Free();
     }
 }

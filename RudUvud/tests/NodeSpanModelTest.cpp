@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -262,7 +263,7 @@ private:
             Done.push_back("none");
             return;
         }
-        switch (Any(0, 20)) {
+        switch (Any(0, 21)) {
         case 0:
         case 1:
         case 2: { // a node of the program's, nested in the nodes there
@@ -305,8 +306,7 @@ private:
                 Do("ExpandAll", [&] { G->ExpandAll(); });
             return;
         case 5: { // two rows exchanged
-            if (D == D2 || Made(G->RealRowIndex(D)) || Made(G->RealRowIndex(D2)) || G->IsNode(D) ||
-                G->IsNode(D2)) {
+            if (D == D2 || Made(G->RealRowIndex(D)) || Made(G->RealRowIndex(D2))) {
                 Done.push_back("no swap");
                 return;
             }
@@ -321,6 +321,11 @@ private:
                 Set.erase(InA ? A : B);
                 Set.insert(InA ? B : A);
             }
+            // A node stays on its place: the row that comes to a node's row heads it.
+            std::map<Integer, std::set<Integer>> Moved;
+            for (auto& [Head, Set] : Nodes)
+                Moved[Head == A ? B : Head == B ? A : Head] = std::move(Set);
+            Nodes = std::move(Moved);
             return;
         }
         case 6:
@@ -407,8 +412,12 @@ private:
         }
         case 15: { // grouped, sub-grouped, or back
             if (G->GroupColumn() == -1) {
+                // Sorted first or not: a sort for grouping keeps every node's rows too.
                 const Integer C = 1 + Any(0, 2);
-                Do("Group(" + std::to_string(C) + ")", [&] { G->Group(C); });
+                const bool Sorted = Any(0, 2) == 0;
+                G->SortSettings()->AutoSortForGrouping = Sorted;
+                Do(std::string(Sorted ? "sorted " : "") + "Group(" + std::to_string(C) + ")",
+                   [&] { G->Group(C); });
             } else if (Any(0, 3) == 0)
                 Do("UnGroup", [&] { G->UnGroup(); });
             else if (G->SubGroupColumns().empty()) {
@@ -445,6 +454,9 @@ private:
             else
                 Do("ExpandAll", [&] { G->ExpandAll(); });
             return;
+        case 19: // a group figure
+            Figures();
+            return;
         default: { // rows opened and removed as a child of the node around them
             const Integer Real = G->RealRowIndex(D);
             if (Any(0, 2) || Made(Real)) {
@@ -454,6 +466,62 @@ private:
             Do("RemoveChildRow(" + Id(Real) + ")", [&] { G->RemoveChildRow(Real); });
             return;
         }
+        }
+    }
+
+    // GroupSum of the numbers' column while grouped: no row but those grouping made takes a figure
+    // (a program's node met where its group's header is hidden neither), and each expanded
+    // group's header shows the sum of its shown data rows, the program's node rows among them.
+    void Figures()
+    {
+        Integer C = -1;
+        for (Integer K = 1; K < G->ColCount(); ++K)
+            if (G->GetCellsEx(K, 0) == "h3")
+                C = K;
+        if (G->GroupColumn() == -1 || C < 0) {
+            Done.push_back("no figures");
+            return;
+        }
+        std::map<Integer, std::vector<std::string>> Before; // every data row's cells, by key
+        auto RowTexts = [&](Integer R) {
+            std::vector<std::string> T;
+            for (Integer K = 0; K < G->TotalColCount(); ++K)
+                T.push_back(G->GetCellsEx(K, R));
+            return T;
+        };
+        for (Integer R = G->FixedRows(); R < G->TotalRowCount(); ++R)
+            if (!Made(R))
+                Before[Key(R)] = RowTexts(R);
+        Do("GroupSum(" + std::to_string(C) + ")", [&] { G->GroupSum(C); });
+        if (!Fault.empty())
+            return;
+        for (Integer R = G->FixedRows(); R < G->TotalRowCount(); ++R)
+            if (!Made(R) && Before[Key(R)] != RowTexts(R)) {
+                Fault = "GroupSum wrote into row " + Id(R);
+                return;
+            }
+        for (Integer D = G->FixedRows(); D < G->RowCount(); ++D) {
+            const Integer Real = G->RealRowIndex(D);
+            const TCellGraphic* N = Col0Graphic(G, Real, ctNode);
+            const TCellProperties* CP = Col0Record(G, Real);
+            if (!Made(Real) || !N || N->CellBoolean || !CP || CP->NodeLevel() != 1)
+                continue;
+            double Sum = 0;
+            Integer End = D + 1;
+            for (; End < G->RowCount() && G->RealRowIndex(End) < Real + N->CellIndex; ++End) {
+                const std::string T = G->GetCellsEx(C, G->RealRowIndex(End));
+                char* Stop = nullptr;
+                const double V = std::strtod(T.c_str(), &Stop);
+                if (!Made(G->RealRowIndex(End)) && !T.empty() && Stop && *Stop == 0)
+                    Sum += V;
+            }
+            const std::string Shown = G->GetCellsEx(C, Real);
+            if (std::abs(std::strtod(Shown.c_str(), nullptr) - Sum) > 0.005) {
+                Fault = "the figure of the header on real row " + std::to_string(Real) + " is '" + Shown +
+                        "', its rows sum to " + std::to_string(Sum);
+                return;
+            }
+            D = End - 1;
         }
     }
 

@@ -20,6 +20,7 @@
 #include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "platform/forms/Clipbrd.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/win/StdControls.h"
 #include "platform/win/Windows.h"
@@ -74,6 +75,9 @@ struct TUndoStep {
     Integer Id;
     Integer Col;
     std::string Orig, Value;
+    // The identity of the column written: a header gone with its grouping stands for its rows'
+    // value even once the column its text was written in is gone.
+    Integer ColId = -1;
 };
 
 class RowModel {
@@ -304,7 +308,7 @@ public:
             U->RegisterChange(RC, D, G->Cells(RC, D), V);
             G->SetCells(RC, D, V);
             // Undone steps stay in the list before the new one (see TRudUvudUndoRedo).
-            Steps.push_back({M.Id, RC, Own(M, RC), V});
+            Steps.push_back({M.Id, RC, Own(M, RC), V, ColIds[RC]});
             Level = static_cast<Integer>(Steps.size());
             M.Texts[RC] = V;
             return "edit " + std::to_string(RC) + "," + std::to_string(D) + "=" + V + " of " + M.Texts[0];
@@ -504,7 +508,7 @@ public:
         auto Accept = [&] {
             if (Refused || M.Texts[RC] == V)
                 return;
-            Steps.push_back({Id, RC, Own(M, RC), V});
+            Steps.push_back({Id, RC, Own(M, RC), V, ColIds[RC]});
             Level = static_cast<Integer>(Steps.size());
             M.Texts[RC] = V;
         };
@@ -602,7 +606,7 @@ public:
             return Fail(What + (Refused ? ": a refused value ended the edit" : ": Enter left the edit open"));
         }
         if (!Refused && M.Texts[RC] != V) {
-            Steps.push_back({M.Id, RC, Own(M, RC), V});
+            Steps.push_back({M.Id, RC, Own(M, RC), V, ColIds[RC]});
             Level = static_cast<Integer>(Steps.size());
             M.Texts[RC] = V;
         }
@@ -764,7 +768,7 @@ public:
                 return Refused ? "a refused value ended the edit" : "Enter left the edit open";
             TModelRow& M = Rows[Base];
             if (!Refused && M.Texts[RC] != V) {
-                Steps.push_back({M.Id, RC, Own(M, RC), V});
+                Steps.push_back({M.Id, RC, Own(M, RC), V, ColIds[RC]});
                 Level = static_cast<Integer>(Steps.size());
                 M.Texts[RC] = V;
             }
@@ -878,7 +882,11 @@ public:
     {
         if (G->ColCount() < 3 || ShownCount() < 3)
             return "none";
-        const Integer C = 1 + Pick(G->ColCount() - 1);
+        Integer C = 1 + Pick(G->ColCount() - 1);
+        // Often the column of the last session again: the steps recorded then (a header's text
+        // among them) are undone and redone with that column out of the grid once more.
+        if (const Integer K = IndexOfCol(LastGroupedColId); K > 0 && !FColHidden[K] && Pick(2))
+            C = G->DisplColIndex(K);
         const Integer RC = G->RealColIndex(C);
         TGrouping* Look = G->Grouping();
         Look->Summary = Pick(2);
@@ -1047,7 +1055,7 @@ public:
     std::string EnterGrouped(Integer RC)
     {
         FGrouped = true;
-        GroupedColId = ColIds[RC];
+        GroupedColId = LastGroupedColId = ColIds[RC];
         Anchors.assign(ColIds.rend() - RC, ColIds.rend());
         // The header texts stand in the first shown column after column 0, or the second when the
         // grouped column is the first.
@@ -1340,7 +1348,7 @@ public:
     std::string GroupedStep()
     {
         const Integer Data = ShownCount() - 1;
-        switch (Pick(16)) {
+        switch (Pick(18)) {
         case 0:
         case 1:
             return Edit();
@@ -1418,6 +1426,44 @@ public:
             return Pick(2) ? Do(22) : Do(23);
         case 14:
             return MergedEdit();
+        case 15: { // the program writes a group header's text, a step undo keeps
+            std::vector<Integer> Heads;
+            for (Integer R = 0; R < static_cast<Integer>(Rows.size()); ++R)
+                if (const Integer K = IndexOfCol(Rows[R].TextColId);
+                    Rows[R].Made == 1 && !Rows[R].Summary && !Rows[R].Hidden && K >= 0 && !FColHidden[K])
+                    Heads.push_back(R);
+            if (Heads.empty())
+                return "none";
+            TModelRow& M = Rows[Heads[Pick(static_cast<Integer>(Heads.size()))]];
+            const Integer K = IndexOfCol(M.TextColId);
+            const Integer At = DisplOf(static_cast<Integer>(&M - Rows.data()));
+            const std::string V = "h" + std::to_string(NextEdit++);
+            U->RegisterChange(K, At, G->Cells(K, At), V);
+            G->SetCells(K, At, V);
+            Steps.push_back({M.Id, K, M.Texts[K], V, M.TextColId});
+            Level = static_cast<Integer>(Steps.size());
+            M.Texts[K] = V;
+            return "header " + std::to_string(K) + "," + std::to_string(At) + "=" + V;
+        }
+        case 16: { // a value pasted into a data row's cell, one undo step
+            if (Data < 1)
+                return "none";
+            const Integer D = 1 + Pick(Data), C = 1 + Pick(G->ColCount() - 1);
+            const Integer RC = G->RealColIndex(C);
+            TModelRow& M = Rows[RealOf(D)];
+            if (M.Made || G->IsMergedCell(C, D))
+                return "none";
+            const std::string V = "q" + std::to_string(NextEdit++);
+            Clipboard()->SetAsText(V);
+            G->Navigation()->AllowClipboardAlways = true;
+            G->SetSelection(TGridRect{C, D, C, D});
+            G->PasteSelectionFromClipboard();
+            G->Navigation()->AllowClipboardAlways = false;
+            Steps.push_back({M.Id, RC, Own(M, RC), V, ColIds[RC]});
+            Level = static_cast<Integer>(Steps.size());
+            M.Texts[RC] = V;
+            return "paste " + std::to_string(RC) + "," + std::to_string(D) + "=" + V + " of " + M.Texts[0];
+        }
         default:
             return SubStep();
         }
@@ -1573,6 +1619,13 @@ public:
             if (M.Made) {
                 if (IsId(T))
                     return "real row " + std::to_string(R) + " is " + T + ", not a group row";
+                // A group's header shows its group's value, or the text it was given since.
+                if (const Integer K = IndexOfCol(M.TextColId); M.Made == 1 && !M.Summary && K >= 0) {
+                    const std::string Has = M.Hidden ? G->GetCellsEx(K, R) : G->Cells(K, G->DisplRowIndex(R));
+                    if (Has != M.Texts[K])
+                        return "header text " + std::to_string(K) + " of real row " + std::to_string(R) +
+                               " '" + Has + "' != '" + M.Texts[K] + "'";
+                }
                 continue;
             }
             for (Integer C = 0; C < static_cast<Integer>(M.Texts.size()); ++C) {
@@ -1695,7 +1748,9 @@ private:
         Look->MergeHeader = Pick(2);
         Look->MergeSummary = Look->Summary && Pick(2);
         const Integer Cols = G->ColCount(), Count = G->RowCount();
-        if (Pick(4) == 0) {
+        // The sort before grouping compares rows of a grid without nodes; with the program's
+        // nodes it sorts inside them only, and may have no rows to compare.
+        if (Pick(4) == 0 && !G->HasNodes()) {
             G->SortSettings()->AutoSortForGrouping = true;
             G->OnGetFormat = [](TObject*, Integer, TSortStyle&, AnsiString&, AnsiString&) { Abort(); };
             bool Cancelled = false;
@@ -1760,17 +1815,21 @@ private:
     void ApplyStandIn(const TUndoStep& S, bool Undo)
     {
         const auto It = StandIns.find(S.Id);
-        if (It == StandIns.end() || S.Col < 0 || S.Col != IndexOfCol(It->second.TextColId))
+        if (It == StandIns.end())
+            return;
+        if (S.ColId != It->second.TextColId)
             return;
         TStandIn& In = It->second;
         const std::string& V = Undo ? S.Orig : S.Value;
         const Integer VK = IndexOfCol(In.ValueColId);
         for (Integer Id : In.Ids)
-            for (TModelRow& M : Rows)
-                if (M.Id == Id && !M.Made) {
+            for (size_t R = 0; R < Rows.size(); ++R)
+                if (TModelRow& M = Rows[R]; M.Id == Id && !M.Made) {
                     if (VK < 0) {
-                        if (In.ValueColId == GroupedColId && M.HasKept && M.Kept == In.Current)
+                        if (In.ValueColId == GroupedColId && M.HasKept && M.Kept == In.Current) {
                             M.Kept = V;
+                            HeaderFollows(R);
+                        }
                         continue;
                     }
                     const std::string* E = EmptiedOf(M, VK);
@@ -1781,16 +1840,39 @@ private:
         In.Current = V;
     }
 
+    // The grouped column's value of row R changed while grouped: when every data row of its group
+    // (those holding a value of their own) holds one value, the group's header shows it, unless
+    // its text was changed since it was made.
+    void HeaderFollows(size_t R)
+    {
+        size_t First = R;
+        while (First > 0 && Rows[First - 1].Made != 1)
+            --First;
+        if (First == 0)
+            return;
+        TModelRow& Head = Rows[First - 1];
+        const Integer K = IndexOfCol(Head.TextColId);
+        if (Head.Summary || K < 0 || Head.Texts[K] != Head.HeadText)
+            return;
+        const std::string V = Rows[R].Kept;
+        for (size_t N = First; N < Rows.size() && Rows[N].Made != 1; ++N)
+            if (!Rows[N].Made && Rows[N].HasKept && Rows[N].Kept != V)
+                return;
+        Head.GroupVal = V;
+        Head.HeadText = Head.Texts[K] = V;
+    }
+
     void Apply(const TUndoStep& S, bool Undo)
     {
         if (std::none_of(Rows.begin(), Rows.end(), [&](const TModelRow& M) { return M.Id == S.Id; }))
             ApplyStandIn(S, Undo);
-        for (TModelRow& M : Rows)
-            if (M.Id == S.Id) {
+        for (size_t R = 0; R < Rows.size(); ++R)
+            if (TModelRow& M = Rows[R]; M.Id == S.Id) {
                 // A change of the grouped column while grouped is made in the row's own cell.
-                if (S.Col == KeptCol && M.HasKept)
+                if (S.Col == KeptCol && M.HasKept) {
                     M.Kept = Undo ? S.Orig : S.Value;
-                else if (S.Col >= 0) {
+                    HeaderFollows(R);
+                } else if (S.Col >= 0) {
                     // A sub-grouped column's emptied cell stays empty for the row's own value.
                     const std::string& V = Undo ? S.Orig : S.Value;
                     const std::string* E = EmptiedOf(M, S.Col);
@@ -1836,7 +1918,7 @@ private:
     // Group (the nearest first), the sub-groups in force (their column, the rows they made and
     // the cells they emptied, by row id) and the rows the program put nodes on.
     bool FGrouped = false;
-    Integer GroupedColId = -1;
+    Integer GroupedColId = -1, LastGroupedColId = -1;
     std::vector<Integer> Anchors;
     struct TSub {
         Integer ColId = -1;
