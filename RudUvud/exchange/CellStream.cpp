@@ -6,6 +6,7 @@
 #include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/exchange/CsvCodec.h"
+#include "RudUvud/exchange/GridExchangeState.h"
 #include "RudUvud/exchange/ImportLimits.h"
 #include "RudUvud/support/Daehtmle.h"
 
@@ -946,10 +947,58 @@ void TDidAririzEvar::PlaceStreamCell(TStreamCell& Cell, TStoredCell At)
     }
 }
 
+namespace {
+
+// A look that names a graphic the program lent to the cell starts with this mark, the graphic's
+// place among the grid's lent graphics and the mark again; the cell stream images follow.
+constexpr char LentMark = '\x01';
+
+// Whether G is a graphic the program lent to the cell (AddBitmap and the like): the cell's own,
+// yet not written down with its look, as its objects stay the program's.
+bool IsLentGraphic(const TCellGraphic* G, TCellType Type)
+{
+    return G && Type != ctEmpty && Type != ctRowCheckBox && Type != ctVirtCheckBox &&
+           !GraphicTravels(G, Type);
+}
+
+// What tells two lent graphics apart: their plain fields and the objects and colours they name.
+std::string LentGraphicKey(const TCellGraphic& G)
+{
+    DeclareCellStreamClasses();
+    TStringStream Stream("");
+    auto Io = NewCarrier<TGridGraphicIO>();
+    Io->CellGraphic()->Assign(const_cast<TCellGraphic*>(&G));
+    Stream.WriteComponent(Io.get());
+    return Stream.DataString() + '|' + std::to_string(reinterpret_cast<std::uintptr_t>(G.Graphic())) + '|' +
+           std::to_string(reinterpret_cast<std::uintptr_t>(G.GraphicExtra())) + '|' +
+           std::to_string(static_cast<Int64>(G.GraphicColor())) + '|' +
+           std::to_string(static_cast<Int64>(G.GraphicExtraColor()));
+}
+
+} // namespace
+
 AnsiString TDidAririzEvar::CellLook(TStoredCell At)
 {
     const Integer C = At.Col.Value(), R = At.Row.Value();
-    return RecordLook(RecordAt(C, R), GetCellGraphic(C, R), GetCellType(C, R));
+    TCellGraphic* G = GetCellGraphic(C, R);
+    const TCellType Type = GetCellType(C, R);
+    AnsiString Look = RecordLook(RecordAt(C, R), G, Type);
+    if (!IsLentGraphic(G, Type))
+        return Look;
+    // The lent graphic is named by its place: the copy kept there only names the program's objects.
+    std::string Key = LentGraphicKey(*G);
+    auto It = FXchg.LentGraphicPlaces.find(Key);
+    if (It == FXchg.LentGraphicPlaces.end()) {
+        auto L = std::make_shared<TCellGraphic>();
+        L->Assign(G);
+        L->SetGraphic(G->Graphic());
+        L->SetGraphicExtra(G->GraphicExtra());
+        L->SetGraphicColor(G->GraphicColor());
+        L->SetGraphicExtraColor(G->GraphicExtraColor());
+        FXchg.LentGraphics.push_back(std::move(L));
+        It = FXchg.LentGraphicPlaces.emplace(std::move(Key), FXchg.LentGraphics.size() - 1).first;
+    }
+    return LentMark + std::to_string(It->second) + LentMark + Look;
 }
 
 AnsiString TDidAririzEvar::RecordLook(TCellProperties* CP, TCellGraphic* G, TCellType Type)
@@ -975,18 +1024,39 @@ void TDidAririzEvar::PutCellLook(TStoredCell At, const AnsiString& Look)
     const Integer C = At.Col.Value(), R = At.Row.Value();
     if ((Look.empty() && !RecordAt(C, R)) || CellLook(At) == Look)
         return;
+    // The graphic the program lent the cell, when the look names one (a place the grid does not
+    // hold names none), and the cell stream images after it.
+    AnsiString Images = Look;
+    const TCellGraphic* Lent = nullptr;
+    if (!Look.empty() && Look[0] == LentMark) {
+        const std::size_t End = Look.find(LentMark, 1);
+        if (End == AnsiString::npos)
+            return;
+        const AnsiString Place = Look.substr(1, End - 1);
+        Images = Look.substr(End + 1);
+        if (!Place.empty() && Place.size() < 10 &&
+            Place.find_first_not_of("0123456789") == AnsiString::npos) {
+            const std::size_t P = std::stoul(Place);
+            if (P < FXchg.LentGraphics.size())
+                Lent = FXchg.LentGraphics[P].get();
+        }
+    }
+    // A lent graphic the look does not name goes (its objects stay the program's).
+    if (TCellGraphic* G = GetCellGraphic(C, R);
+        IsLentGraphic(G, GetCellType(C, R)) && (!Lent || LentGraphicKey(*G) != LentGraphicKey(*Lent)))
+        FreeCellGraphic(C, R);
     // No look is no record: one that holds no block and no graphic goes, as it was not there.
-    if (Look.empty() && !IsMergedCell(At) && !GetCellGraphic(C, R)) {
+    if (Images.empty() && !Lent && !IsMergedCell(At) && !GetCellGraphic(C, R)) {
         ClearPropCell(C, R);
         RepaintCell(DisplColIndex(C), R);
         return;
     }
     DeclareCellStreamClasses();
-    TStringStream Stream(Look);
+    TStringStream Stream(Images);
     auto PropIO = NewCarrier<TGridCellPropIO>();
     PropIO->ResetProperties();
     PropIO->HasGraphic = false;
-    if (!Look.empty())
+    if (!Images.empty())
         Stream.ReadComponent(PropIO.get());
     TCellProperties* CP = GetCellProperties(C, R);
     const bool Base = CP->IsBaseCell();
@@ -1003,6 +1073,15 @@ void TDidAririzEvar::PutCellLook(TStoredCell At, const AnsiString& Look)
         GraphicIO.OwnFiles = true;
         if (std::unique_ptr<TCellGraphic> G = ReadGraphic(&Stream, GraphicIO))
             PlaceGraphic(this, C, R, *G);
+    }
+    if (TCellGraphic* G = GetCellGraphic(C, R);
+        Lent && (!G || !IsLentGraphic(G, GetCellType(C, R)) || LentGraphicKey(*G) != LentGraphicKey(*Lent))) {
+        G = CreateCellGraphic(C, R);
+        G->Assign(const_cast<TCellGraphic*>(Lent));
+        G->SetGraphic(Lent->Graphic());
+        G->SetGraphicExtra(Lent->GraphicExtra());
+        G->SetGraphicColor(Lent->GraphicColor());
+        G->SetGraphicExtraColor(Lent->GraphicExtraColor());
     }
     RepaintCell(DisplColIndex(C), R);
 }

@@ -262,8 +262,13 @@ void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried)
         if (U)
             U->RegisterGridChange(this, RC, RealRow(C.Row).Value(), GetGridCell(C), AnsiString());
         SetGridCell(C, AnsiString());
-        if (Formats)
+        if (Formats) {
+            // Undo gives the look back, the picture the program lent the cell included.
+            const AnsiString Look = U ? CellLook(C) : AnsiString();
             ClearPropRect(C, C);
+            if (U)
+                U->RegisterLook(this, RC, RealRow(C.Row).Value(), Look, CellLook(C));
+        }
     }
     FLastClipOperation = coCut;
     if (NumHiddenColumns() > 0)

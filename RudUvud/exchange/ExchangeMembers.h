@@ -234,9 +234,10 @@ Integer PlaceCellStream(TParsedCellStream& P, TDisplCell At, const TOpening& Ope
 // lands outside any block (see MergeArrivedBlocks).
 void PlaceStreamCell(TStreamCell& Cell, TStoredCell At);
 // The look of the stored cell At (its record's carried values, its spans left out, and its own
-// graphic) written down as cell stream images; empty when it has no record. PutCellLook gives the
-// cell that look back (no record: every value at its default and no graphic of its own), its
-// spans kept. A paste or drop records the look of each cell it changes for undo (see
+// graphic) written down as cell stream images, after the name of the graphic the program lent the
+// cell (AddBitmap and the like), if any; empty when it has no record. PutCellLook gives the cell
+// that look back (no record: every value at its default and no graphic of its own), its spans
+// kept. A paste or drop records the look of each cell it changes for undo (see
 // TRudUvudUndoRedo::RegisterLook).
 AnsiString CellLook(TStoredCell At);
 void PutCellLook(TStoredCell At, const AnsiString& Look);

@@ -916,7 +916,11 @@ void TDidAririzEvar::ApplyCellMove()
                         U->RegisterBlock(this, B.Col, B.RealRow, B.SpanX + 1, B.SpanY + 1, false);
                     SplitCells(Cell.Col.Value(), R.Value());
                 }
+                // Undo gives the look back, the picture the program lent the cell included.
+                const AnsiString Look = CellLook(Cell);
                 ClearPropRect(Cell, Cell);
+                if (const AnsiString Now = CellLook(Cell); Now != Look && Undo())
+                    U->RegisterLook(this, Cell.Col.Value(), RealRow(Cell.Row).Value(), Look, Now);
             }
             if (D.Carried[Ri * NC + Ci] && !GetGridCell(Cell).empty()) {
                 Record(Cell, GetGridCell(Cell));

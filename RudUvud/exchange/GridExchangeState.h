@@ -10,7 +10,12 @@
 
 #include "platform/forms/Grids.h"
 
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
+
+class TCellGraphic;
 
 // Settings of the comma-separated file exchange.
 struct TGridCsvState {
@@ -31,4 +36,9 @@ struct TGridExchangeState {
     TGridPrintState Print;                       // the grid's own printing (exchange/PrintPages.cpp)
     // The window procedure, panning and cell controls (exchange/WindowProc.cpp).
     TGridRuntimeState Runtime;
+    // The graphics the program lent to cells (AddBitmap and the like) as the looks recorded for
+    // undo name them: by their place here (exchange/CellStream.cpp, CellLook). Each is a copy
+    // that only names the program's objects, kept once for every different one.
+    std::vector<std::shared_ptr<TCellGraphic>> LentGraphics;
+    std::map<std::string, std::size_t> LentGraphicPlaces;
 };
