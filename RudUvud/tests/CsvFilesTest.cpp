@@ -635,3 +635,44 @@ TEST_F(CsvFilesTest, LoadedFilesNameNoPictureFileTheGridOpens)
     G->LoadFromCSV(Path);
     EXPECT_EQ(G->Cells(1, 1), Texts[0].Text);
 }
+
+// A grid written with the default settings reads back as it was with the default settings, also
+// when its texts hold characters the reader may take for a separator: a column of dates, names
+// joined by '&', codes holding ';' or '|'. With the separator detected, the written file must
+// still tell its own separator.
+TEST_F(CsvFilesTest, DefaultSettingsReadBackWhatTheyWrote)
+{
+    struct TCase {
+        const char* Name;
+        Integer FixedRows;
+        std::vector<std::vector<std::string>> Cells;
+    };
+    const TCase Cases[] = {
+        {"one column of dates under a title", 1, {{"Drawn"}, {"2024-01-05"}, {"2024-02-11"}}},
+        {"dates and names without a title", 0, {{"2024-01-05", "Smith"}, {"2024-02-11", "Jones"}}},
+        {"codes holding semicolons", 0, {{"a;b;c", "x"}, {"d;e;f", "y"}}},
+        {"names joined by ampersands", 1, {{"Team"}, {"Tom & Jerry & Co"}, {"Bill & Ben & Co"}}},
+        {"codes holding bars", 0, {{"7|8|9", "p"}, {"1|2|3", "q"}}},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        const Integer Rows = static_cast<Integer>(K.Cells.size());
+        const Integer Cols = static_cast<Integer>(K.Cells[0].size());
+        TDidAririzEvar* A = gridtest::NewShownGrid(Form, Cols, Rows);
+        A->SetFixedCols(0);
+        A->SetFixedRows(K.FixedRows);
+        for (Integer R = 0; R < Rows; ++R)
+            for (Integer C = 0; C < Cols; ++C)
+                A->SetCells(C, R, K.Cells[R][C]);
+        A->SaveToCSV(Path);
+        std::ifstream F(Path, std::ios::binary);
+        std::stringstream Written;
+        Written << F.rdbuf();
+
+        TDidAririzEvar* B = gridtest::NewShownGrid(Form, 1, 2);
+        B->SetFixedCols(0);
+        B->SetFixedRows(K.FixedRows);
+        B->LoadFromCSV(Path);
+        EXPECT_EQ(Grid(B), K.Cells) << "file written:\n" << Written.str();
+    }
+}
