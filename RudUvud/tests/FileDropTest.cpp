@@ -838,4 +838,45 @@ TEST_F(FileDrop, UndoOfAMoveThatRemovedRowsGivesThemBackUnderTheirKeys)
     }
 }
 
+// A grid told to take no files (OleAcceptFiles off) loads none, whatever else the drag offers
+// with it: a file manager offers the file's path as text besides, and a grid that takes text may
+// take that text, but the file's contents never reach the grid.
+TEST_F(FileDrop, AGridThatTakesNoFilesLoadsNone)
+{
+    struct TOffer {
+        const char* Name;
+        bool Text, AcceptText;
+    };
+    const TOffer Offers[] = {
+        {"the file alone", false, true},
+        {"the file and its path as text", true, true},
+        {"the file and its path as text, text refused too", true, false},
+    };
+    const std::string Name = Folder.File("refused.csv");
+    std::ofstream(Name) << "from,the\nfile,itself\nand,more\n";
+    for (const TOffer& K : Offers) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 5, "g");
+        G->DragDropSettings()->OleAcceptFiles = false;
+        G->DragDropSettings()->OleAcceptText = K.AcceptText;
+        uitest::PumpUntilIdle();
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto List = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, List.data(), List.size());
+        if (K.Text)
+            SetDataBytes(D.get(), CF_TEXT, Name.c_str(), Name.size() + 1);
+        dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 2, 3), MK_LBUTTON);
+        uitest::PumpUntilIdle();
+        std::vector<std::string> FromFile;
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < G->ColCount() + G->NumHiddenColumns(); ++C)
+                for (const char* T : {"from", "the", "file", "itself", "and", "more"})
+                    if (G->Cells(C, R) == T)
+                        FromFile.push_back(std::to_string(C) + "," + std::to_string(R) + " \"" + T + "\"");
+        EXPECT_EQ(FromFile, std::vector<std::string>{}) << "the file's texts landed in the grid";
+        EXPECT_EQ(G->Cells(1, 1), "g1r1") << "the grid's own text is gone";
+        G->Free();
+    }
+}
+
 } // namespace filedroptest
