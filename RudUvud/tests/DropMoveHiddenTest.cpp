@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,54 @@ TEST_F(DropMoveHidden, DraggedTextOfMarkedRowsKeepsEachRowOnALineOfItsOwn)
             Want.push_back(Line);
         }
         EXPECT_EQ(Lines, Want) << "carried text: \"" << Text << "\"";
+    }
+}
+
+// A program that keeps its list sorted sorts it when a drop has landed (OnOleDropped): a move
+// within the grid then empties the cells that were carried, wherever the sort put their rows, and
+// never a row the sort brought to where the carried one stood. Every text is kept once, but
+// those the drop wrote over.
+TEST_F(DropMoveHidden, AMoveWithinTheGridEmptiesTheCarriedCellsAfterTheProgramSortsOnTheDrop)
+{
+    struct TCase {
+        const char* Name;
+        bool RowSelect, Remove;
+    };
+    for (const TCase& K : {TCase{"cells", false, false}, TCase{"rows, removed", true, true}}) {
+        SCOPED_TRACE(K.Name);
+        TMoveGrid* A = NewGrid(0, 1);
+        TScopeExit Free([&] { A->Free(); });
+        // Names in column 1 from "e" down to "b"; column 2..4 keep their "c<col>r<row>".
+        const char* Names[] = {"", "e", "d", "c", "b"};
+        for (Integer R = 1; R <= 4; ++R)
+            A->SetCells(1, R, Names[R]);
+        if (K.RowSelect)
+            A->SetOptions(A->Options() + TGridOptions{goRowSelect});
+        A->DragDropSettings()->OleRemoveRows = K.Remove;
+        A->DragDropSettings()->OleInsertRows = K.Remove;
+        A->OnOleDropped = [A](TObject*, TGridRect) { A->SortByColumn(1); };
+        std::vector<std::string> Want;
+        for (Integer R = 1; R < A->RowCount(); ++R)
+            for (Integer C = 1; C < A->ColCount(); ++C)
+                Want.push_back(A->Cells(C, R));
+        // Row 1 ("e") goes below row 4: with inserted rows, or over row 4 ("b").
+        if (!K.Remove) {
+            for (Integer C = 1; C <= 4; ++C)
+                Want.erase(std::find(Want.begin(), Want.end(), std::string(A->Cells(C, 4))));
+        }
+        const DWORD Effect = Drag(A, TGridRect{1, 1, A->ColCount() - 1, 1}, A, 1, 4);
+        ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
+        std::vector<std::string> Got;
+        for (Integer R = 1; R < A->RowCount(); ++R)
+            for (Integer C = 1; C < A->ColCount(); ++C)
+                if (!A->Cells(C, R).empty())
+                    Got.push_back(A->Cells(C, R));
+        Want.erase(std::remove(Want.begin(), Want.end(), std::string()), Want.end());
+        std::sort(Want.begin(), Want.end());
+        std::sort(Got.begin(), Got.end());
+        EXPECT_EQ(Got, Want);
+        EXPECT_TRUE(Errors.empty());
+        Errors.clear();
     }
 }
 
