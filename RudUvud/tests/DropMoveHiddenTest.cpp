@@ -172,4 +172,37 @@ TEST_F(DropMoveHidden, AMoveWithinTheGridEmptiesTheCarriedCellsAfterTheProgramSo
     }
 }
 
+// A cell of the program's own grid whose markup shows a picture file moves as any other cell:
+// the text that lands is the text that left, or the source keeps it. A move must never take the
+// markup away from both grids.
+TEST_F(DropMoveHidden, AMovedCellWithAPictureKeepsItsMarkupInOneOfTheGrids)
+{
+    struct TCase {
+        const char* Name;
+        bool Same, Stream;
+    };
+    const std::string Marked = "<IMG src=\"file:///tmp/prize-picture.png\">Prize";
+    for (const TCase& K :
+         {TCase{"text to another grid", false, false}, TCase{"text within one grid", true, false},
+          TCase{"cells to another grid", false, true}, TCase{"cells within one grid", true, true}}) {
+        SCOPED_TRACE(K.Name);
+        TMoveGrid* A = NewGrid(0, 1);
+        TMoveGrid* B = K.Same ? A : NewGrid(400, 1);
+        TScopeExit Free([&] {
+            if (B != A)
+                B->Free();
+            A->Free();
+        });
+        for (TMoveGrid* G : {A, B})
+            G->Navigation()->AllowFmtClipboard = K.Stream;
+        A->SetCells(2, 2, Marked);
+        const DWORD Effect = Drag(A, TGridRect{2, 2, 2, 2}, B, 3, 4);
+        ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
+        EXPECT_EQ(std::string(B->Cells(3, 4)), Marked) << "landed";
+        EXPECT_TRUE(Holds(A, Marked) || Holds(B, Marked)) << "the markup is in neither grid";
+        EXPECT_TRUE(Errors.empty());
+        Errors.clear();
+    }
+}
+
 } // namespace dropmovehidden
