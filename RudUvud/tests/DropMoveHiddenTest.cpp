@@ -3,6 +3,8 @@
 
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "RudUvud/core/UndoRedo.h"
+
 #include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/tests/DragTestSupport.h"
 #include "platform/rtl/Guards.h"
@@ -200,6 +202,53 @@ TEST_F(DropMoveHidden, AMovedCellWithAPictureKeepsItsMarkupInOneOfTheGrids)
         ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
         EXPECT_EQ(std::string(B->Cells(3, 4)), Marked) << "landed";
         EXPECT_TRUE(Holds(A, Marked) || Holds(B, Marked)) << "the markup is in neither grid";
+        EXPECT_TRUE(Errors.empty());
+        Errors.clear();
+    }
+}
+
+// Cells that leave with their looks (the formats travel with them: a cut or a move of the cell
+// stream) lose text and look in the source together; one undo gives both back, as it gives back
+// the look of the cells the drop or paste wrote.
+TEST_F(DropMoveHidden, UndoGivesACutOrMovedCellItsLookBack)
+{
+    struct TCase {
+        const char* Name;
+        bool Cut, Same;
+    };
+    const TColor Red = TColor(0x0000F0);
+    for (const TCase& K : {TCase{"cut", true, false}, TCase{"moved within one grid", false, true},
+                           TCase{"moved to another grid", false, false}}) {
+        SCOPED_TRACE(K.Name);
+        TMoveGrid* A = NewGrid(0, 1);
+        TMoveGrid* B = K.Same ? A : NewGrid(400, 1);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        TScopeExit Free([&] {
+            if (B != A)
+                B->Free();
+            A->Free();
+            U->Free();
+        });
+        for (TMoveGrid* G : {A, B}) {
+            G->Navigation()->AllowFmtClipboard = true;
+            G->SetUndoRedo(U);
+        }
+        A->SetColors(2, 2, Red);
+        ASSERT_EQ(A->GetColors(2, 2), Red);
+        if (K.Cut) {
+            A->SetSelection(TGridRect{2, 2, 2, 2});
+            A->CutToClipboard();
+        } else {
+            ASSERT_EQ(Drag(A, TGridRect{2, 2, 2, 2}, B, 3, 4), DWORD(DROPEFFECT_MOVE));
+            ASSERT_EQ(B->GetColors(3, 4), Red) << "the look did not travel";
+        }
+        ASSERT_EQ(A->Cells(2, 2), "") << "the source kept its text";
+        ASSERT_NE(A->GetColors(2, 2), Red) << "the source kept its look";
+        U->Undo();
+        EXPECT_EQ(A->Cells(2, 2), "c2r2");
+        EXPECT_EQ(A->GetColors(2, 2), Red) << "the look is not given back";
+        if (!K.Cut)
+            EXPECT_EQ(B->Cells(3, 4), "c3r4");
         EXPECT_TRUE(Errors.empty());
         Errors.clear();
     }
