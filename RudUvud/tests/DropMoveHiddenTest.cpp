@@ -254,4 +254,33 @@ TEST_F(DropMoveHidden, UndoGivesACutOrMovedCellItsLookBack)
     }
 }
 
+// The first real column hidden in a grid with a fixed column: the fixed column shown is then the
+// second real one, and the hidden first column holds a text of the row's own that no drag
+// carries. A row-select move with OleRemoveRows must keep the row for it, as it does for a
+// hidden column anywhere else.
+TEST_F(DropMoveHidden, RemovedRowsNeverTakeTheTextOfAHiddenFirstColumn)
+{
+    for (const bool Same : {false, true}) {
+        SCOPED_TRACE(Same ? "within one grid" : "to another grid");
+        TMoveGrid* A = NewGrid(0, 1);
+        TMoveGrid* B = Same ? A : NewGrid(400, 1);
+        TScopeExit Free([&] {
+            if (B != A)
+                B->Free();
+            A->Free();
+        });
+        A->HideColumn(0);
+        ASSERT_EQ(A->RealColIndex(0), 1);
+        A->SetOptions(A->Options() + TGridOptions{goRowSelect});
+        A->DragDropSettings()->OleRemoveRows = true;
+        A->DragDropSettings()->OleInsertRows = Same;
+        ASSERT_TRUE(Holds(A, "c0r2"));
+        const DWORD Effect = Drag(A, TGridRect{1, 2, A->ColCount() - 1, 2}, B, 1, 4);
+        ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
+        EXPECT_TRUE(Holds(A, "c0r2")) << "the hidden first column's text of the moved row is gone";
+        EXPECT_TRUE(Errors.empty());
+        Errors.clear();
+    }
+}
+
 } // namespace dropmovehidden
