@@ -283,4 +283,44 @@ TEST_F(DropMoveHidden, RemovedRowsNeverTakeTheTextOfAHiddenFirstColumn)
     }
 }
 
+// A row-select move with OleRemoveRows removes a row only when nothing of its own stays behind:
+// a comment or a check box in a column the drag does not carry (a hidden one), holding no text,
+// is the row's own as much as a text there is. The row is emptied instead, and the decoration
+// stays in the source grid.
+TEST_F(DropMoveHidden, RemovedRowsNeverTakeTheDecorationsOfAColumnNotCarried)
+{
+    struct TCase {
+        const char* Name;
+        bool Comment;
+    };
+    for (const TCase& K : {TCase{"comment", true}, TCase{"check box", false}}) {
+        SCOPED_TRACE(K.Name);
+        TMoveGrid* A = NewGrid(0, 1);
+        TMoveGrid* B = NewGrid(400, 1);
+        TScopeExit Free([&] {
+            B->Free();
+            A->Free();
+        });
+        A->SetCells(3, 2, "");
+        if (K.Comment)
+            A->AddComment(3, 2, "the winner's note");
+        else
+            A->AddCheckBox(3, 2, true, false);
+        A->HideColumn(3);
+        A->SetOptions(A->Options() + TGridOptions{goRowSelect});
+        A->DragDropSettings()->OleRemoveRows = true;
+        const Integer Rows = A->RowCount();
+        const DWORD Effect = Drag(A, TGridRect{1, 2, A->ColCount() - 1, 2}, B, 1, 3);
+        ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
+        A->UnHideColumnsAll();
+        Integer Found = 0;
+        for (Integer R = 0; R < A->RowCount(); ++R)
+            Found += K.Comment ? A->GetCellType(3, R) == ctComment : A->HasCheckBox(3, R);
+        EXPECT_EQ(Found, 1) << "the " << K.Name << " is gone with the row (rows " << Rows << " -> "
+                            << A->RowCount() << ")";
+        EXPECT_TRUE(Errors.empty());
+        Errors.clear();
+    }
+}
+
 } // namespace dropmovehidden
