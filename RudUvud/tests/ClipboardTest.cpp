@@ -1288,4 +1288,48 @@ TEST_F(ClipboardTest, EveryArrivalKeepsTheFooterAndTheRightFixedColumnsLast)
         }
 }
 
+// A selection paste of one value fills the selection with the value the clipboard holds. When
+// the selection's first cell may not take it (read-only, refused by OnCanEditCell or by the
+// paste handler), that cell keeps its text, and the other cells take the clipboard's value or keep
+// their own, never the first cell's own text, which nobody pasted.
+TEST_F(ClipboardTest, SmartFillSpreadsTheClipboardsValueNotTheFirstCellsText)
+{
+    enum TGuard { gReadOnly, gCanEdit, gPasteHandler };
+    struct TCase {
+        const char* Name;
+        TGuard Guard;
+    };
+    for (const TCase& K : {TCase{"read-only first cell", gReadOnly}, TCase{"OnCanEditCell", gCanEdit},
+                           TCase{"paste handler", gPasteHandler}}) {
+        SCOPED_TRACE(K.Name);
+        TRecordingGrid* X = NewGrid(0);
+        X->SetColCount(4);
+        X->SetRowCount(6);
+        for (Integer R = 1; R < 6; ++R)
+            X->SetCells(1, R, "own" + std::to_string(R));
+        X->Navigation()->AllowSmartClipboard = true;
+        if (K.Guard == gReadOnly)
+            X->SetReadOnly(1, 1, true);
+        else if (K.Guard == gCanEdit)
+            X->OnCanEditCell = [](TObject*, Integer ARow, Integer ACol, bool& CanEdit) {
+                CanEdit = !(ACol == 1 && ARow == 1);
+            };
+        else
+            X->OnClipboardBeforePasteCell = [](TObject*, Integer ACol, Integer ARow, AnsiString&,
+                                               bool& Allow) { Allow = !(ACol == 1 && ARow == 1); };
+        Clipboard()->SetAsText("pasted");
+        X->SetSelection(TGridRect{1, 1, 1, 4});
+        X->PasteSelectionFromClipboard();
+        // Each cell holds its own text or the clipboard's value (whether the rest of a paste
+        // whose first cell refuses lands or not); the first cell's text is nowhere else.
+        EXPECT_EQ(X->Cells(1, 1), "own1");
+        for (Integer R = 2; R < 6; ++R) {
+            const std::string T = X->Cells(1, R);
+            EXPECT_TRUE(T == "own" + std::to_string(R) || (R < 5 && T == "pasted"))
+                << "row " << R << " holds \"" << T << "\"";
+        }
+        X->Free();
+    }
+}
+
 } // namespace
