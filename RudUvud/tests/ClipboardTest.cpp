@@ -5,6 +5,7 @@
 #include "RudUvud/tests/ExchangeTestGrid.h"
 #include "RudUvud/tests/GraphicTestSupport.h"
 
+#include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/support/VadDD.h"
@@ -1329,6 +1330,55 @@ TEST_F(ClipboardTest, SmartFillSpreadsTheClipboardsValueNotTheFirstCellsText)
                 << "row " << R << " holds \"" << T << "\"";
         }
         X->Free();
+    }
+}
+
+// A selection paste is one step of the undo however it fills the selection (one value over many
+// cells, a number series, a pattern, a row or a column repeated over the selection): one undo
+// gives every cell it wrote its text back, and one redo writes them again.
+TEST_F(ClipboardTest, OneUndoTakesBackAWholeSmartPaste)
+{
+    struct TCase {
+        const char* Name;
+        const char* Clip;
+        TGridRect Sel;
+    };
+    const TCase Cases[] = {{"one value over a column", "v", {1, 1, 1, 4}},
+                           {"one value over a block", "v", {1, 1, 3, 3}},
+                           {"a number series", "10\r\n20", {1, 1, 1, 5}},
+                           {"a pattern", "pa\r\npb", {1, 1, 1, 5}},
+                           {"a row repeated", "x\ty\tz", {1, 1, 3, 4}}};
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TRecordingGrid* X = NewGrid(0);
+        X->SetColCount(5);
+        X->SetRowCount(7);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        X->SetUndoRedo(U);
+        X->Navigation()->AllowSmartClipboard = true;
+        auto Texts = [X] {
+            std::vector<std::string> V;
+            for (Integer R = 0; R < X->RowCount(); ++R)
+                for (Integer C = 0; C < X->ColCount(); ++C)
+                    V.push_back(X->Cells(C, R));
+            return V;
+        };
+        for (Integer R = 0; R < 7; ++R)
+            for (Integer C = 0; C < 5; ++C)
+                X->SetCells(C, R, "o" + std::to_string(C) + std::to_string(R));
+        const auto Before = Texts();
+        Clipboard()->SetAsText(K.Clip);
+        X->SetSelection(K.Sel);
+        X->PasteSelectionFromClipboard();
+        const auto Pasted = Texts();
+        ASSERT_NE(Pasted, Before);
+        U->Undo();
+        EXPECT_EQ(Texts(), Before) << "after one undo";
+        U->Redo();
+        EXPECT_EQ(Texts(), Pasted) << "after one redo";
+        X->SetUndoRedo(nullptr);
+        X->Free();
+        U->Free();
     }
 }
 
