@@ -676,3 +676,71 @@ TEST_F(CsvFilesTest, DefaultSettingsReadBackWhatTheyWrote)
         EXPECT_EQ(Grid(B), K.Cells) << "file written:\n" << Written.str();
     }
 }
+
+// A save writes the file its name stands for and no other, and leaves the file as private as it
+// was: a file (or a link planted by another user) under the name the writer uses for its work in
+// progress is not written through, a name that is a link updates the file it links to, and a file
+// only its owner could read stays so.
+TEST_F(CsvFilesTest, SaveWritesOnlyTheNamedFileAndKeepsItsPermissions)
+{
+    namespace fs = std::filesystem;
+    const std::string Victim = Temp.File("victim.txt"), Real = Temp.File("real.csv");
+    auto Read = [](const std::string& P) {
+        std::ifstream F(P, std::ios::binary);
+        std::stringstream S;
+        S << F.rdbuf();
+        return S.str();
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Prepare;
+        std::function<std::string()> Check;
+    };
+    const TCase Cases[] = {
+        {"a link planted under the work file's name",
+         [&] {
+             std::ofstream(Victim) << "precious";
+             fs::create_symlink(Victim, Path + ".tmp" + std::to_string(::getpid()));
+         },
+         [&] { return Read(Victim) == "precious" ? "" : "the linked file was written: " + Read(Victim); }},
+        {"the name is a link to the real file",
+         [&] {
+             std::ofstream(Real) << "old\r\n";
+             fs::create_symlink(Real, Path);
+         },
+         [&] {
+             std::string Out;
+             if (!fs::is_symlink(Path))
+                 Out += "the link was replaced by a file; ";
+             if (Read(Real).find("Name") == std::string::npos)
+                 Out += "the linked file still holds: " + Read(Real);
+             return Out;
+         }},
+        {"a file only its owner may read",
+         [&] {
+             std::ofstream(Path) << "old\r\n";
+             fs::permissions(Path, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         [&] {
+             const fs::perms P = fs::status(Path).permissions();
+             return (P & (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none
+                        ? std::string()
+                        : "the saved file may be read by others";
+         }},
+    };
+    FillFixture();
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        std::error_code Ec;
+        for (const std::string& P : {Path, Victim, Real, Path + ".tmp" + std::to_string(::getpid())})
+            fs::remove(P, Ec);
+        K.Prepare();
+        try {
+            G->SaveToCSV(Path);
+        } catch (const Exception& E) {
+            // Refusing to save is a sound answer too; what may not happen is checked below.
+            std::printf("save refused: %s\n", E.Message().c_str());
+        }
+        EXPECT_EQ(K.Check(), "");
+    }
+}
