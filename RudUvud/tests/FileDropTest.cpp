@@ -394,6 +394,9 @@ protected:
         return S.str();
     }
 
+    // The generated chain of steps below, for the seeds First .. First + Cases - 1.
+    void RunUndoChain(unsigned First, unsigned Cases);
+
     const uitest::TempFolder Folder{"grid-file-drop"};
     std::unique_ptr<TBitmap> Added;
     std::shared_ptr<fakesheet::TSheetLog> Log;
@@ -547,14 +550,29 @@ namespace filedroptest {
 // seed of the first (default 1), to run again the chain a failure names.
 TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
 {
+    RunUndoChain(conservationtest::EnvNumber("GRID_UNDO_CHAIN_FIRST", 1),
+                 conservationtest::EnvNumber("GRID_UNDO_CHAIN_CASES", 60));
+}
+
+// Chains the generated run above found at larger sizes: a file drop, a column hidden and later
+// drops and pastes, undone to the first step and redone to the last; the redo loses the texts of
+// the grid's last column.
+TEST_F(FileDrop, RedoOfAChainAfterAFileDropAndAHiddenColumnKeepsTheLastColumn)
+{
+    for (unsigned Seed : {514u, 658u}) {
+        SCOPED_TRACE("chain of seed " + std::to_string(Seed));
+        RunUndoChain(Seed, 1);
+    }
+}
+
+void FileDrop::RunUndoChain(unsigned First, unsigned Cases)
+{
     auto Keys = [](const TByKey& M, bool Rows) {
         std::set<Integer> K;
         for (const auto& [P, V] : M)
             K.insert(Rows ? P.first : P.second);
         return K;
     };
-    const unsigned Cases = conservationtest::EnvNumber("GRID_UNDO_CHAIN_CASES", 60),
-                   First = conservationtest::EnvNumber("GRID_UNDO_CHAIN_FIRST", 1);
     unsigned Failed = 0;
     for (unsigned Seed = First; Seed < First + Cases && Failed < 3; ++Seed) {
         std::mt19937 Rng(Seed);
