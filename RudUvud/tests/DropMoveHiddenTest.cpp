@@ -323,4 +323,28 @@ TEST_F(DropMoveHidden, RemovedRowsNeverTakeTheDecorationsOfAColumnNotCarried)
     }
 }
 
+// A grid that takes no text from drops (OleAcceptText off) takes no cells either, whatever
+// formats the drag offers with them: cells dragged from another grid of the program, with the
+// cell stream on the drag or not, leave it as it was, and the source keeps its cells.
+TEST_F(DropMoveHidden, AGridThatTakesNoTextTakesNoDraggedCells)
+{
+    for (const bool Stream : {false, true}) {
+        SCOPED_TRACE(Stream ? "with the cell stream" : "text only");
+        TMoveGrid* A = NewGrid(0, 1);
+        TMoveGrid* B = NewGrid(400, 1);
+        TScopeExit Free([&] {
+            B->Free();
+            A->Free();
+        });
+        A->Navigation()->AllowFmtClipboard = Stream;
+        B->Navigation()->AllowFmtClipboard = Stream;
+        B->DragDropSettings()->OleAcceptText = false;
+        Drag(A, TGridRect{2, 2, 3, 2}, B, 3, 4);
+        EXPECT_EQ(std::string(B->Cells(3, 4)), "c3r4") << "the grid took dragged cells";
+        EXPECT_EQ(std::string(A->Cells(2, 2)), "c2r2") << "the source lost its cells";
+        EXPECT_TRUE(Errors.empty());
+        Errors.clear();
+    }
+}
+
 } // namespace dropmovehidden
