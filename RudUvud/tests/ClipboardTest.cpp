@@ -1382,4 +1382,41 @@ TEST_F(ClipboardTest, OneUndoTakesBackAWholeSmartPaste)
     }
 }
 
+// A selection paste of a few texts over a longer column or row repeats them as a pattern, each
+// pasted text once in every period: none of them is overwritten by the repetition.
+TEST_F(ClipboardTest, SmartPastePatternRepeatsEveryPastedText)
+{
+    struct TCase {
+        const char* Name;
+        const char* Clip;
+        bool Row;
+        std::vector<std::string> Want; // the six cells of the selection
+    };
+    const TCase Cases[] = {
+        {"two texts down a column", "pa\r\npb", false, {"pa", "pb", "pa", "pb", "pa", "pb"}},
+        {"three texts down a column", "pa\r\npb\r\npc", false, {"pa", "pb", "pc", "pa", "pb", "pc"}},
+        {"a text, an empty one and a text down a column", "x\r\n\r\ny", false, {"x", "", "y", "x", "", "y"}},
+        {"two texts along a row", "pa\tpb", true, {"pa", "pb", "pa", "pb", "pa", "pb"}},
+        {"three texts along a row", "pa\tpb\tpc", true, {"pa", "pb", "pc", "pa", "pb", "pc"}},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TRecordingGrid* X = NewGrid(0);
+        X->SetColCount(8);
+        X->SetRowCount(8);
+        X->Navigation()->AllowSmartClipboard = true;
+        for (Integer R = 0; R < 8; ++R)
+            for (Integer C = 0; C < 8; ++C)
+                X->SetCells(C, R, "o" + std::to_string(C) + std::to_string(R));
+        Clipboard()->SetAsText(K.Clip);
+        X->SetSelection(K.Row ? TGridRect{1, 1, 6, 1} : TGridRect{1, 1, 1, 6});
+        X->PasteSelectionFromClipboard();
+        std::vector<std::string> Got;
+        for (Integer I = 1; I <= 6; ++I)
+            Got.push_back(K.Row ? X->Cells(I, 1) : X->Cells(1, I));
+        EXPECT_EQ(Got, K.Want);
+        X->Free();
+    }
+}
+
 } // namespace
