@@ -565,6 +565,14 @@ TEST_F(FileDrop, RedoOfAChainAfterAFileDropAndAHiddenColumnKeepsTheLastColumn)
     }
 }
 
+// A chain the generated run above found at larger sizes: drops and pastes inserting rows, an xls
+// file drop of a single column, row moves and the program moving a column; undone step by step,
+// the grid holds a column (empty) at a step where it had none.
+TEST_F(FileDrop, UndoOfAChainWithAOneColumnXlsDropGivesBackEachStep)
+{
+    RunUndoChain(1441, 1);
+}
+
 void FileDrop::RunUndoChain(unsigned First, unsigned Cases)
 {
     auto Keys = [](const TByKey& M, bool Rows) {
