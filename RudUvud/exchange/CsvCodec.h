@@ -49,7 +49,9 @@ std::vector<AnsiString> SplitFileLines(const AnsiString& Text);
 bool NextLine(std::string_view Text, std::size_t& Pos, std::string_view& Line);
 
 // Replaces the file under Name with Text: written to a temporary file beside it and renamed, so
-// that a failure never leaves half a file under the user's name. Raises Exception on failure.
+// that a failure never leaves half a file under the user's name. A name that is a symbolic link
+// writes the file it points at; a file with other names (hard links) is written in place once
+// the new content is complete; the file keeps its permissions. Raises Exception on failure.
 void WriteFileAtomic(const AnsiString& Name, const AnsiString& Text);
 
 // The same in pieces, for files too large to build in memory first: Write as often as needed,
@@ -63,13 +65,16 @@ public:
     TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
     void Write(const char* Data, std::size_t Size);
     void Write(const AnsiString& Text) { Write(Text.data(), Text.size()); }
-    // Closes the temporary file and renames it to the name; raises Exception on failure.
+    // Closes the temporary file and puts it in the named file's place; raises Exception on
+    // failure.
     void Commit();
 
 private:
-    AnsiString FName, FTmp;
+    AnsiString FName, FTarget, FTmp;
     std::FILE* FFile = nullptr;
     bool FFailed = false;
+    bool FExisted = false, FShared = false;
+    unsigned FMode = 0;
 };
 // The whole file; raises Exception "Cannot open file <name>" when it cannot be read.
 AnsiString ReadFile(const AnsiString& Name);

@@ -16,9 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -743,4 +745,111 @@ TEST_F(CsvFilesTest, SaveWritesOnlyTheNamedFileAndKeepsItsPermissions)
         }
         EXPECT_EQ(K.Check(), "");
     }
+}
+
+// Every save of the grid that writes a file, over every shape the named file may have: a link
+// planted under the name the writer's work file once had, a name that is a link, a file with a
+// second (hard) name, an owner-only file and a new file. The save writes the named file and no
+// other, keeps a link a link and both hard names one file, keeps the old mode, gives a new file
+// the mode the umask gives, and leaves nothing else in the folder.
+TEST_F(CsvFilesTest, EverySaveWritesTheNamedFileInPlaceOfTheOldOne)
+{
+    namespace fs = std::filesystem;
+    auto Read = [](const std::string& P) {
+        std::ifstream F(P, std::ios::binary);
+        std::stringstream S;
+        S << F.rdbuf();
+        return S.str();
+    };
+    struct TSave {
+        const char* Name;
+        std::function<void(TDidAririzEvar*, const std::string&)> Save;
+    };
+    const TSave Saves[] = {
+        {"CSV", [](TDidAririzEvar* X, const std::string& P) { X->SaveToCSV(P); }},
+        {"ASCII", [](TDidAririzEvar* X, const std::string& P) { X->SaveToASCII(P); }},
+        {"fixed",
+         [](TDidAririzEvar* X, const std::string& P) {
+             std::vector<Integer> W;
+             X->SaveToFixed(P, W);
+         }},
+        {"HTML", [](TDidAririzEvar* X, const std::string& P) { X->SaveToHTML(P); }},
+        {"native text", [](TDidAririzEvar* X, const std::string& P) { X->SaveToFile(P); }},
+        {"cell stream", [](TDidAririzEvar* X, const std::string& P) { X->SaveToBinFile(P); }},
+        {"XML",
+         [](TDidAririzEvar* X, const std::string& P) {
+             TStringList Names;
+             for (const char* N : {"a", "b", "c", "d"})
+                 Names.Add(N);
+             X->SaveToXML(P, "list", "rec", &Names);
+         }},
+    };
+    enum TShape { Planted, SymLink, HardLink, OwnerOnly, NewFile };
+    const char* ShapeNames[] = {"planted link", "symbolic link", "hard link", "owner-only", "new file"};
+    const fs::path Dir = fs::path(Temp.File("saves"));
+    const std::string Name = (Dir / "out.dat").string(), Other = (Dir / "other.dat").string();
+    const std::string Old = "old contents\r\n";
+    const mode_t Mask = ::umask(027);
+    TScopeExit RestoreMask([&] { ::umask(Mask); });
+    FillFixture();
+    for (const TSave& S : Saves)
+        for (TShape Shape : {Planted, SymLink, HardLink, OwnerOnly, NewFile}) {
+            SCOPED_TRACE(std::string(S.Name) + ", " + ShapeNames[Shape]);
+            std::error_code Ec;
+            fs::remove_all(Dir, Ec);
+            fs::create_directories(Dir);
+            std::set<std::string> Expected{Name};
+            const std::string Planted1 = Name + ".tmp" + std::to_string(::getpid());
+            switch (Shape) {
+            case Planted:
+                std::ofstream(Other) << Old;
+                fs::create_symlink(Other, Planted1);
+                Expected.insert({Other, Planted1});
+                break;
+            case SymLink:
+                std::ofstream(Other) << Old;
+                fs::create_symlink(Other, Name);
+                Expected.insert(Other);
+                break;
+            case HardLink:
+                std::ofstream(Other) << Old;
+                fs::create_hard_link(Other, Name);
+                Expected.insert(Other);
+                break;
+            case OwnerOnly:
+                std::ofstream(Name) << Old;
+                fs::permissions(Name, fs::perms::owner_read | fs::perms::owner_write);
+                break;
+            case NewFile:
+                break;
+            }
+            S.Save(G, Name);
+            const std::string Written = Read(Name);
+            EXPECT_NE(Written, Old);
+            EXPECT_FALSE(Written.empty());
+            std::set<std::string> Found;
+            for (const fs::directory_entry& E : fs::directory_iterator(Dir))
+                Found.insert(E.path().string());
+            EXPECT_EQ(Found, Expected);
+            const fs::perms Mode = fs::status(Name).permissions() & fs::perms::all;
+            switch (Shape) {
+            case Planted:
+                EXPECT_EQ(Read(Other), Old);
+                break;
+            case SymLink:
+                EXPECT_TRUE(fs::is_symlink(Name));
+                EXPECT_EQ(Read(Other), Written);
+                break;
+            case HardLink:
+                EXPECT_EQ(fs::hard_link_count(Name), 2u);
+                EXPECT_EQ(Read(Other), Written);
+                break;
+            case OwnerOnly:
+                EXPECT_EQ(Mode, fs::perms::owner_read | fs::perms::owner_write);
+                break;
+            case NewFile:
+                EXPECT_EQ(Mode, static_cast<fs::perms>(0640));
+                break;
+            }
+        }
 }
