@@ -323,10 +323,10 @@ TEST_F(DropMoveHidden, RemovedRowsNeverTakeTheDecorationsOfAColumnNotCarried)
     }
 }
 
-// A grid that takes no text from drops (OleAcceptText off) takes no cells either, whatever
-// formats the drag offers with them: cells dragged from another grid of the program, with the
-// cell stream on the drag or not, leave it as it was, and the source keeps its cells.
-TEST_F(DropMoveHidden, AGridThatTakesNoTextTakesNoDraggedCells)
+// A grid that takes no text from drops (OleAcceptText off) refuses cells dragged as text alone,
+// and the source keeps them; cells dragged with the cell stream, the grids' own format, are
+// taken whatever the accept flags say, and the move empties the source as any move does.
+TEST_F(DropMoveHidden, AGridThatTakesNoTextTakesDraggedCellsOnlyWithTheCellStream)
 {
     for (const bool Stream : {false, true}) {
         SCOPED_TRACE(Stream ? "with the cell stream" : "text only");
@@ -340,8 +340,9 @@ TEST_F(DropMoveHidden, AGridThatTakesNoTextTakesNoDraggedCells)
         B->Navigation()->AllowFmtClipboard = Stream;
         B->DragDropSettings()->OleAcceptText = false;
         Drag(A, TGridRect{2, 2, 3, 2}, B, 3, 4);
-        EXPECT_EQ(std::string(B->Cells(3, 4)), "c3r4") << "the grid took dragged cells";
-        EXPECT_EQ(std::string(A->Cells(2, 2)), "c2r2") << "the source lost its cells";
+        EXPECT_EQ(std::string(B->Cells(3, 4)), Stream ? "c2r2" : "c3r4");
+        EXPECT_EQ(std::string(B->Cells(4, 4)), Stream ? "c3r2" : "c4r4");
+        EXPECT_EQ(std::string(A->Cells(2, 2)), Stream ? "" : "c2r2");
         EXPECT_TRUE(Errors.empty());
         Errors.clear();
     }

@@ -906,3 +906,62 @@ TEST_F(FileDrop, AGridThatTakesNoFilesLoadsNone)
 }
 
 } // namespace filedroptest
+
+namespace filedroptest {
+
+// Every mix of what another program offers (a file list, text, a link) over every mix of what
+// the grid accepts (OleAcceptText, OleAcceptFiles, OleAcceptURLs): a payload whose kind the grid
+// refuses never lands, riding along with a kind it takes or not, and a drop of nothing accepted
+// leaves the grid as it was.
+TEST_F(FileDrop, EachOfferedKindLandsOnlyWhereTheGridAcceptsIt)
+{
+    const std::string Name = Folder.File("offered.csv");
+    std::ofstream(Name) << "fromfile,x\n";
+    const std::string Text = "dropped-text";
+    for (int Accept = 0; Accept < 8; ++Accept)
+        for (int Offer = 1; Offer < 8; ++Offer) {
+            const bool AText = Accept & 1, AFiles = Accept & 2, AURLs = Accept & 4;
+            // A link's text is read from the plain text offered with it: a link comes with text.
+            const bool OFile = Offer & 1, OURL = Offer & 4, OText = (Offer & 2) || OURL;
+            SCOPED_TRACE("accepts text " + std::to_string(AText) + " files " + std::to_string(AFiles) +
+                         " links " + std::to_string(AURLs) + "; offers file " + std::to_string(OFile) +
+                         " text " + std::to_string(OText) + " link " + std::to_string(OURL));
+            auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 5, "g");
+            G->DragDropSettings()->OleAcceptText = AText;
+            G->DragDropSettings()->OleAcceptFiles = AFiles;
+            G->DragDropSettings()->OleAcceptURLs = AURLs;
+            uitest::PumpUntilIdle();
+            std::vector<std::string> Before;
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                for (Integer C = 0; C < G->ColCount(); ++C)
+                    Before.push_back(G->Cells(C, R));
+            OlePtr<IDataObject> D(CreateDataObject());
+            if (OFile) {
+                const auto List = dragtest::FileList({Name});
+                SetDataBytes(D.get(), CF_HDROP, List.data(), List.size());
+            }
+            if (OText)
+                SetDataBytes(D.get(), CF_TEXT, Text.c_str(), Text.size() + 1);
+            if (OURL)
+                SetDataBytes(D.get(), CF_URLFormat(), Text.c_str(), Text.size() + 1);
+            dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 2, 3), MK_LBUTTON);
+            uitest::PumpUntilIdle();
+            bool FileLanded = false, TextLanded = false;
+            std::vector<std::string> After;
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                for (Integer C = 0; C < G->ColCount(); ++C) {
+                    After.push_back(G->Cells(C, R));
+                    FileLanded |= After.back() == "fromfile";
+                    TextLanded |= After.back() == Text;
+                }
+            if (!AFiles)
+                EXPECT_FALSE(FileLanded) << "the file was loaded";
+            if (!(AText && OText) && !(AURLs && OURL))
+                EXPECT_FALSE(TextLanded) << "refused text landed";
+            if (!(AFiles && OFile) && !(AText && OText) && !(AURLs && OURL))
+                EXPECT_EQ(After, Before) << "a refused drop changed the grid";
+            G->Free();
+        }
+}
+
+} // namespace filedroptest
