@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,126 @@ TEST_F(DropMoveHidden, RemovedRowsNeverTakeTheDecorationsOfAColumnNotCarried)
         EXPECT_TRUE(Errors.empty());
         Errors.clear();
     }
+}
+
+// The same for every kind of decoration a cell may hold without text, in a column the drag does
+// not carry (hidden) and in one it carries as text alone: a text drag carries no decoration, so
+// the row stays with it; a drag with the cell stream carries it, and it lands in the target.
+// Either way exactly one of the two grids holds it afterwards.
+TEST_F(DropMoveHidden, RemovedRowsTakeNoDecorationTheDragDidNotCarry)
+{
+    struct TKind {
+        const char* Name;
+        TCellType Type;
+        std::function<void(TMoveGrid*)> Add;
+    };
+    const TKind Kinds[] = {
+        {"comment", ctComment, [](TMoveGrid* G) { G->AddComment(3, 2, "note"); }},
+        {"check box", ctCheckBox, [](TMoveGrid* G) { G->AddCheckBox(3, 2, true, false); }},
+        {"progress bar", ctProgress, [](TMoveGrid* G) { G->AddProgress(3, 2, clRed, clWhite); }},
+        {"radio button", ctRadioButton, [](TMoveGrid* G) { G->AddRadioButton(3, 2, true); }},
+    };
+    struct TWay {
+        const char* Name;
+        bool Hidden, Stream;
+    };
+    const TWay Ways[] = {{"hidden column, text", true, false},
+                         {"hidden column, stream", true, true},
+                         {"carried column, text", false, false},
+                         {"carried column, stream", false, true}};
+    for (const TKind& K : Kinds)
+        for (const TWay& W : Ways) {
+            SCOPED_TRACE(std::string(K.Name) + ", " + W.Name);
+            TMoveGrid* A = NewGrid(0, 1);
+            TMoveGrid* B = NewGrid(400, 1);
+            TScopeExit Free([&] {
+                B->Free();
+                A->Free();
+            });
+            A->Navigation()->AllowFmtClipboard = W.Stream;
+            B->Navigation()->AllowFmtClipboard = W.Stream;
+            A->SetCells(3, 2, "");
+            K.Add(A);
+            if (W.Hidden)
+                A->HideColumn(3);
+            A->SetOptions(A->Options() + TGridOptions{goRowSelect});
+            A->DragDropSettings()->OleRemoveRows = true;
+            const DWORD Effect = Drag(A, TGridRect{1, 2, A->ColCount() - 1, 2}, B, 1, 3);
+            ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
+            A->UnHideColumnsAll();
+            Integer Found = 0;
+            for (TMoveGrid* G : {A, B})
+                for (Integer R = 0; R < G->RowCount(); ++R)
+                    for (Integer C = 0; C < G->ColCount(); ++C)
+                        Found += G->GetCellType(C, R) == K.Type;
+            EXPECT_EQ(Found, 1);
+            EXPECT_TRUE(Errors.empty());
+            Errors.clear();
+        }
+}
+
+// Whatever a handler of the drop does to the rows before the move empties its source (sorts
+// them either way, moves, swaps or inserts rows above), the move finds the carried rows and the
+// rows it wrote by key: every text is kept once, but those the drop wrote over, for a cell move,
+// a row move that removes its rows and one that inserts them too.
+TEST_F(DropMoveHidden, AMoveFindsItsRowsByKeyWhateverTheDropHandlerDoes)
+{
+    struct THandler {
+        const char* Name;
+        std::function<void(TMoveGrid*)> Act;
+    };
+    const THandler Handlers[] = {
+        {"sort up", [](TMoveGrid* G) { G->SortByColumn(1); }},
+        {"sort down",
+         [](TMoveGrid* G) {
+             G->SortSettings()->Direction = sdDescending;
+             G->SortByColumn(1);
+         }},
+        {"move the last row to the top", [](TMoveGrid* G) { G->MoveRow(G->RowCount() - 1, 1); }},
+        {"swap the first two rows", [](TMoveGrid* G) { G->SwapRows(1, 2); }},
+        {"insert a row at the top", [](TMoveGrid* G) { G->InsertRows(1, 1); }},
+    };
+    struct TWay {
+        const char* Name;
+        bool RowSelect, Remove, Insert;
+    };
+    const TWay Ways[] = {{"cells", false, false, false},
+                         {"rows, removed", true, true, false},
+                         {"rows, inserted and removed", true, true, true}};
+    for (const THandler& H : Handlers)
+        for (const TWay& W : Ways)
+            for (const Integer From : {1, 3}) {
+                SCOPED_TRACE(std::string(H.Name) + ", " + W.Name + ", from row " + std::to_string(From));
+                TMoveGrid* A = NewGrid(0, 1);
+                TScopeExit Free([&] { A->Free(); });
+                const char* Names[] = {"", "e", "a", "d", "b"};
+                for (Integer R = 1; R <= 4; ++R)
+                    A->SetCells(1, R, Names[R]);
+                if (W.RowSelect)
+                    A->SetOptions(A->Options() + TGridOptions{goRowSelect});
+                A->DragDropSettings()->OleRemoveRows = W.Remove;
+                A->DragDropSettings()->OleInsertRows = W.Insert;
+                A->OnOleDropped = [A, &H](TObject*, TGridRect) { H.Act(A); };
+                const Integer To = From == 1 ? 4 : 1;
+                std::vector<std::string> Want;
+                for (Integer R = 1; R < A->RowCount(); ++R)
+                    for (Integer C = 1; C < A->ColCount(); ++C)
+                        if (W.Insert || R != To)
+                            Want.push_back(A->Cells(C, R));
+                const DWORD Effect = Drag(A, TGridRect{1, From, A->ColCount() - 1, From}, A, 1, To);
+                ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
+                std::vector<std::string> Got;
+                for (Integer R = 1; R < A->RowCount(); ++R)
+                    for (Integer C = 1; C < A->ColCount(); ++C)
+                        if (!A->Cells(C, R).empty())
+                            Got.push_back(A->Cells(C, R));
+                Want.erase(std::remove(Want.begin(), Want.end(), std::string()), Want.end());
+                std::sort(Want.begin(), Want.end());
+                std::sort(Got.begin(), Got.end());
+                EXPECT_EQ(Got, Want);
+                EXPECT_TRUE(Errors.empty());
+                Errors.clear();
+            }
 }
 
 // A grid that takes no text from drops (OleAcceptText off) refuses cells dragged as text alone,
