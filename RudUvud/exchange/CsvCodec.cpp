@@ -65,6 +65,11 @@ TCandidateCounts CountCandidates(std::string_view S)
     const std::size_t N = S.size();
     std::size_t I = 0;
     while (I < N) {
+        if (S[I] == '"') {
+            const std::size_t Close = S.find('"', I + 1);
+            I = Close == std::string_view::npos ? N : Close + 1;
+            continue;
+        }
         const unsigned K = Index[static_cast<unsigned char>(S[I])];
         if (!K) {
             ++I;
@@ -157,7 +162,9 @@ AnsiString EncodeField(const AnsiString& Text, const TCsvWriteOptions& Opt)
     const bool HasQuote = T.find('"') != AnsiString::npos;
     if (HasQuote)
         ReplaceAll(T, "\"", "\"\"");
-    const bool HasSep = T.find(S) != AnsiString::npos;
+    const bool HasSep = T.find(S) != AnsiString::npos ||
+                        (Opt.QuoteCandidates &&
+                         T.find_first_of(AnsiString(Candidates, sizeof Candidates)) != AnsiString::npos);
     bool Quoted = false;
     if (Opt.QuoteAll || (!HasSep && HasQuote)) {
         T = "\"" + T + "\"";
@@ -200,7 +207,8 @@ void AppendField(AnsiString& Out, const AnsiString& Text, const TCsvWriteOptions
     bool Plain = !Text.empty() && !Opt.QuoteAll;
     for (std::size_t I = 0; Plain && I < Text.size(); ++I) {
         const char C = Text[I];
-        Plain = C != '"' && C != S && C != '\r' && C != '\n';
+        Plain = C != '"' && C != S && C != '\r' && C != '\n' &&
+                !(Opt.QuoteCandidates && std::memchr(Candidates, C, sizeof Candidates));
     }
     if (Plain)
         Out += Text;

@@ -19,6 +19,9 @@ struct TCsvWriteOptions {
     bool QuoteAll = false;
     bool EmptyCellsAsQuotes = true;
     bool Multilinecells = false;
+    // A file read back with its separator detected: a field holding any character the detection
+    // may take for a separator is quoted too, so that the file tells its own separator.
+    bool QuoteCandidates = false;
 };
 
 // One cell text as it goes between two separators of a line.
@@ -26,7 +29,8 @@ AnsiString EncodeField(const AnsiString& Text, const TCsvWriteOptions& Opt);
 // Out += EncodeField(Text, Opt), without a copy for the common text that needs no encoding.
 void AppendField(AnsiString& Out, const AnsiString& Text, const TCsvWriteOptions& Opt);
 
-// The separator the first two lines of a file agree on, or '\0' when no candidate occurs.
+// The separator the first two lines of a file agree on, or '\0' when no candidate occurs. What
+// stands inside double quotes is a field's text and counts for no separator.
 char DetectSeparator(std::string_view L1, std::string_view L2);
 
 // The fields of one line. With Sep '\0' the whole line is one field.
