@@ -16,6 +16,7 @@
 #include "RudUvud/exchange/ClipboardText.h"
 #include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/exchange/ImportLimits.h"
+#include "RudUvud/support/Daehtmle.h"
 
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Files.h"
@@ -909,6 +910,10 @@ void TDidAririzEvar::ApplyCellMove()
     auto Travelled = [&](std::size_t Ri, std::size_t Ci) {
         const TStoredCell C{D.Cols[Ci], Rows[Ri]};
         if (D.Taken == TCellDragRecord::dtRTFCell && !(C == RTFCell))
+            return false;
+        // A text whose markup names a picture file lands without it (no drop takes a file name
+        // from the exchange): the source keeps that cell, so that the markup stays somewhere.
+        if (const AnsiString T = GetGridCell(C); T != HTMLWithoutFilePictures(T))
             return false;
         return !WasLanded(C) && !IsProtectedCell(C.Col, C.Row);
     };

@@ -175,9 +175,9 @@ TEST_F(DropMoveHidden, AMoveWithinTheGridEmptiesTheCarriedCellsAfterTheProgramSo
     }
 }
 
-// A cell of the program's own grid whose markup shows a picture file moves as any other cell:
-// the text that lands is the text that left, or the source keeps it. A move must never take the
-// markup away from both grids.
+// A cell of the program's own grid whose markup shows a picture file: the drop takes no file name
+// from the exchange, whoever offers it, so the text lands without the picture tag; the move then
+// leaves the source cell as it was, and the markup is never taken away from both grids.
 TEST_F(DropMoveHidden, AMovedCellWithAPictureKeepsItsMarkupInOneOfTheGrids)
 {
     struct TCase {
@@ -201,8 +201,8 @@ TEST_F(DropMoveHidden, AMovedCellWithAPictureKeepsItsMarkupInOneOfTheGrids)
         A->SetCells(2, 2, Marked);
         const DWORD Effect = Drag(A, TGridRect{2, 2, 2, 2}, B, 3, 4);
         ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
-        EXPECT_EQ(std::string(B->Cells(3, 4)), Marked) << "landed";
-        EXPECT_TRUE(Holds(A, Marked) || Holds(B, Marked)) << "the markup is in neither grid";
+        EXPECT_EQ(std::string(B->Cells(3, 4)), "Prize") << "landed";
+        EXPECT_EQ(std::string(A->Cells(2, 2)), Marked) << "the source lost the markup";
         EXPECT_TRUE(Errors.empty());
         Errors.clear();
     }
