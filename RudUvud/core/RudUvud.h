@@ -63,6 +63,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <typeindex>
 #include <typeinfo>
 #include <utility>

@@ -509,3 +509,20 @@ void TRudUvudUndoRedo::Redo()
     }
     RedoItem(I);
 }
+
+void TRudUvudUndoRedo::JoinSince(Integer Count)
+{
+    if (Count < 0 || Count >= FItems->Count() || FLevel != FItems->Count())
+        return;
+    for (Integer I = FItems->Count(); I-- > Count;)
+        if (IsSequenceMarker(FItems->Items(I)))
+            FItems->Delete(I);
+    if (FItems->Count() > Count) {
+        auto* Start = static_cast<TUndoRedoItem*>(FItems->Insert(Count));
+        Start->SetCol(-1);
+        Start->SetRow(-1);
+        Start->SetSequenceStart(true);
+        AddMarker(false);
+    }
+    FLevel = FItems->Count();
+}

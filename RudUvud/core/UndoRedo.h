@@ -219,6 +219,10 @@ public:
     // all done): the next changes up to StopSequence join that step. False, with nothing changed,
     // when the list does not end so.
     bool ReopenSequence(Integer Count);
+    // Makes everything registered after the first Count items (all done) one step: the steps and
+    // single changes among them are undone and redone together. Nothing changes when items were
+    // undone since, or when nothing came after them.
+    void JoinSince(Integer Count);
 
     // Undoes the last done change or sequence / redoes the next undone one; nothing without a grid.
     void Undo();

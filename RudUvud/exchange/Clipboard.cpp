@@ -266,7 +266,7 @@ void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried)
             // Undo gives the look back, the picture the program lent the cell included.
             const AnsiString Look = U ? CellLook(C) : AnsiString();
             ClearPropRect(C, C);
-            if (U)
+            if (U && Look != CellLook(C))
                 U->RegisterLook(this, RC, RealRow(C.Row).Value(), Look, CellLook(C));
         }
     }
@@ -464,6 +464,8 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
         Integer Col = ACol;
         Cols = 0;
         for (std::size_t F = 0; F < L.Fields.size(); ++F) {
+            if (Count == 0)
+                FFirstPasted = L.Fields[F];
             ++Count;
             ++Cols;
             const bool LastField = F + 1 == L.Fields.size();
@@ -529,6 +531,7 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
     TClipboard* CB = Clipboard();
     AnsiString Data;
     bool TooLarge = false;
+    FFirstPasted.reset();
 
     if (DoAllowFmtPaste() && CB->HasFormat(GridCellsClipboardFormat())) {
         if (ReadBlock(CB, GridCellsClipboardFormat(), MaxPasteCellBytes, Data, TooLarge)) {
@@ -565,6 +568,8 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
             }
             // The cells land at the paste point, whatever grid the stream says it came from;
             // cells that may not take what arrives keep what they hold (see TakesArrivingCell).
+            if (!P.Cells.empty())
+                FFirstPasted = P.Cells.front().Text;
             PlaceCellStream(P, TDisplCell{TDisplCol(ACol), TDisplRow(ARow)}, Opening);
             const Integer Own =
                 HandleAllocated() ? static_cast<Integer>(reinterpret_cast<std::intptr_t>(Handle())) : 0;
@@ -624,11 +629,18 @@ void TDidAririzEvar::PasteSelectionFromClipboard()
     CorrectSelection();
     const TGridRect S = Selection();
     const Integer Left = Options().Contains(goRowSelect) ? FixedCols() : S.Left;
+    // The whole selection paste is one step of the undo, however many pastes and cells it takes.
+    TRudUvudUndoRedo* U = UndoRedo();
+    const Integer Done = U && U->Level() == U->Items()->Count() ? U->Items()->Count() : -1;
+    TScopeExit Join([&] {
+        if (Done >= 0 && UndoRedo() == U)
+            U->JoinSince(Done);
+    });
     Integer Cols = 0, Rows = 0;
     const Integer N = PasteFunc(Left, S.Top, Cols, Rows);
     const Int64 Selected = Int64(S.Right - S.Left + 1) * (S.Bottom - S.Top + 1);
     if (Navigation()->AllowSmartClipboard && N - 1 != Selected) {
-        SmartPaste(S, N);
+        SmartPaste(S, N, Rows, Cols);
         // A block repeats over a selection of several rows and columns.
         if (S.Bottom > S.Top && S.Right > S.Left) {
             Integer C = 0, R = 0;
@@ -647,7 +659,7 @@ void TDidAririzEvar::PasteSelectionFromClipboard()
 
 // The smart part of a selection paste: one value fills the selection; two or more in one row or
 // column continue as a date, time, whole-number or decimal series, or repeat as a pattern.
-void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N)
+void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N, Integer Lines, Integer Fields)
 {
     PasteStart();
     const bool Always = Navigation()->AllowClipboardAlways;
@@ -659,15 +671,23 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N)
     auto ShownText = [&](TDisplCell D) { return GetGridCell(Stored(D)); };
     // As in the text paste, the fixed columns on the right, the footer rows and the covered cells
     // of a merged block take no value: it would land where no cell shows it.
-    auto Open = [&](TDisplCell D) { return !IsFarFixedCell(D) && !IsMergedNonBaseCell(Stored(D)); };
+    // Nor do the rows grouping made (a group's header or summary): their texts are no data.
+    auto Open = [&](TDisplCell D) {
+        return D.Row.Value() < RowCount() && !IsFarFixedCell(D) && !IsMergedNonBaseCell(Stored(D)) &&
+               !GroupMadeRow(RealRowIndex(D.Row.Value()));
+    };
     const TDisplCell TopLeft = At(S.Left, S.Top);
 
     if (N == 1 && Selected > 1) {
         const TStoredCell First = Stored(TopLeft);
         const Integer FC = First.Col.Value(), FR = First.Row.Value();
+        // The value the clipboard brought; the first cell's own text only where the paste read
+        // no value (the first cell may have refused it and kept a text nobody pasted).
         AnsiString V = GetGridCell(First);
         bool State = false;
-        if (HasCheckBox(FC, FR) && GetCheckBoxState(FC, FR, State))
+        if (FFirstPasted)
+            V = *FFirstPasted;
+        else if (HasCheckBox(FC, FR) && GetCheckBoxState(FC, FR, State))
             V = State ? GetCheckTrue(FC, FR) : GetCheckFalse(FC, FR);
         for (Integer C = S.Left; C <= S.Right; ++C)
             for (Integer R = S.Top; R <= S.Bottom; ++R) {
@@ -678,7 +698,8 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N)
                 bool Allow = true;
                 if (D != TopLeft && OnClipboardBeforePasteCell)
                     OnClipboardBeforePasteCell(this, C, R, W, Allow);
-                if (Allow)
+                // The first cell was offered the value by the paste itself, and took or refused it.
+                if (Allow && !(D == TopLeft && FFirstPasted))
                     PasteInCell(D, W);
                 PasteNotify(FCopyOrigin, TGridRect{C, R, C, R}, coCopy);
                 if (D != TopLeft && OnClipboardAfterPasteCell)
@@ -733,11 +754,15 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N)
                 for (std::size_t I = 0; I < Targets.size(); ++I)
                     Put(Targets[I], Format(FloatFormat(), {FA + (FB - FA) * Extended(I)}), false);
             } else if (OneCol) {
-                for (Integer R = S.Top + N - 1; R <= S.Bottom; ++R)
-                    Put(At(S.Left, R), ShownText(At(S.Left, R - (N - 1))), false);
-            } else if (S.Right >= S.Left + N) {
-                for (Integer C = S.Left + N; C <= S.Right; ++C)
-                    Put(At(C, S.Top), ShownText(At(C - N, S.Top)), false);
+                // The pattern repeats every pasted line: a text ending in a line end counts one
+                // more in N than it has lines.
+                const Integer P = Fields == 1 && Lines >= 1 && Lines <= N ? Lines : N - 1;
+                for (Integer R = S.Top + P; P > 0 && R <= S.Bottom; ++R)
+                    Put(At(S.Left, R), ShownText(At(S.Left, R - P)), false);
+            } else {
+                const Integer P = Lines == 1 && Fields >= 1 && Fields <= N ? Fields : N;
+                for (Integer C = S.Left + P; P > 0 && C <= S.Right; ++C)
+                    Put(At(C, S.Top), ShownText(At(C - P, S.Top)), false);
             }
         } catch (const EConvertError&) {
             // A value that does not convert ends the series where it stands.

@@ -89,7 +89,11 @@ void StorePastedField(TDisplCell At, AnsiString Value);
 // a handler refuses it. AfterPastedField fires the after-paste event of a stored field.
 bool AskPastedField(TDisplCell At, AnsiString& Value);
 void AfterPastedField(TDisplCell At, const AnsiString& Value);
-void SmartPaste(const TGridRect& S, Integer N);
+// Lines and Fields: the pasted text's lines and the fields of its last line (see PasteFunc).
+void SmartPaste(const TGridRect& S, Integer N, Integer Lines, Integer Fields);
+// The value of the first cell the last paste brought (before any cell took or refused it);
+// unset before a paste reads the clipboard.
+std::optional<AnsiString> FFirstPasted;
 TPoint FCopyOrigin{-1, -1};
 TClipOperation FLastClipOperation = coCut;
 bool FCopyMultiLineAsCSV = false;

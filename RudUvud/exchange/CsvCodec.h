@@ -19,6 +19,9 @@ struct TCsvWriteOptions {
     bool QuoteAll = false;
     bool EmptyCellsAsQuotes = true;
     bool Multilinecells = false;
+    // A file read back with its separator detected: a field holding any character the detection
+    // may take for a separator is quoted too, so that the file tells its own separator.
+    bool QuoteCandidates = false;
 };
 
 // One cell text as it goes between two separators of a line.
@@ -26,7 +29,8 @@ AnsiString EncodeField(const AnsiString& Text, const TCsvWriteOptions& Opt);
 // Out += EncodeField(Text, Opt), without a copy for the common text that needs no encoding.
 void AppendField(AnsiString& Out, const AnsiString& Text, const TCsvWriteOptions& Opt);
 
-// The separator the first two lines of a file agree on, or '\0' when no candidate occurs.
+// The separator the first two lines of a file agree on, or '\0' when no candidate occurs. What
+// stands inside double quotes is a field's text and counts for no separator.
 char DetectSeparator(std::string_view L1, std::string_view L2);
 
 // The fields of one line. With Sep '\0' the whole line is one field.
@@ -49,7 +53,9 @@ std::vector<AnsiString> SplitFileLines(const AnsiString& Text);
 bool NextLine(std::string_view Text, std::size_t& Pos, std::string_view& Line);
 
 // Replaces the file under Name with Text: written to a temporary file beside it and renamed, so
-// that a failure never leaves half a file under the user's name. Raises Exception on failure.
+// that a failure never leaves half a file under the user's name. A name that is a symbolic link
+// writes the file it points at; a file with other names (hard links) is written in place once
+// the new content is complete; the file keeps its permissions. Raises Exception on failure.
 void WriteFileAtomic(const AnsiString& Name, const AnsiString& Text);
 
 // The same in pieces, for files too large to build in memory first: Write as often as needed,
@@ -63,13 +69,16 @@ public:
     TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
     void Write(const char* Data, std::size_t Size);
     void Write(const AnsiString& Text) { Write(Text.data(), Text.size()); }
-    // Closes the temporary file and renames it to the name; raises Exception on failure.
+    // Closes the temporary file and puts it in the named file's place; raises Exception on
+    // failure.
     void Commit();
 
 private:
-    AnsiString FName, FTmp;
+    AnsiString FName, FTarget, FTmp;
     std::FILE* FFile = nullptr;
     bool FFailed = false;
+    bool FExisted = false, FShared = false;
+    unsigned FMode = 0;
 };
 // The whole file; raises Exception "Cannot open file <name>" when it cannot be read.
 AnsiString ReadFile(const AnsiString& Name);

@@ -27,6 +27,7 @@ void TDidAririzEvar::OutputToCSV(const AnsiString& FileName, bool Append)
     Opt.QuoteAll = FXchg.Csv.QuoteAll;
     Opt.EmptyCellsAsQuotes = FXchg.Csv.EmptyCellsAsQuotes;
     Opt.Multilinecells = FXchg.Csv.Multilinecells;
+    Opt.QuoteCandidates = !FXchg.Csv.Separator;
 
     // The file is written as it is made, a block at a time, to a temporary file that replaces
     // the old one only when everything is written. Appending reads the existing lines first; a

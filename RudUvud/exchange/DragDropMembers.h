@@ -65,8 +65,14 @@ struct TCellDragRecord {
     // What a drop of this program took: nothing heard (another program's target: every carried
     // cell counts as landed), the block, or only the RTF slot's cell.
     enum TTaken { dtUnknown, dtBlock, dtRTFCell } Taken = dtUnknown;
-    // Cells the drop wrote into this grid itself (real column, display row after its inserts).
+    // The keys of the dragged rows (see UndoRowKey), one per entry of Rows, and of the RTF
+    // slot's row: a move finds them by key, wherever a handler of the drop sorted or moved them.
+    std::vector<Integer> RowKeys;
+    Integer RTFRowKey = -1;
+    // Cells the drop wrote into this grid itself (real column, display row after its inserts),
+    // and the keys of their rows.
     std::vector<TStoredCell> Landed;
+    std::vector<Integer> LandedKeys;
     // Whether the cells' properties travelled with their texts (the drop took the cell stream):
     // only then does the move empty the source cells' properties as well.
     bool PropsTaken = false;

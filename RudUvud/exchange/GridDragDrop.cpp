@@ -16,6 +16,7 @@
 #include "RudUvud/exchange/ClipboardText.h"
 #include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/exchange/ImportLimits.h"
+#include "RudUvud/support/Daehtmle.h"
 
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Files.h"
@@ -718,6 +719,8 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
                 }
             }
             D.Landed.insert(D.Landed.end(), Written.begin(), Written.end());
+            for (const TStoredCell& W : Written)
+                D.LandedKeys.push_back(UndoRowKey(W.Row.Value()));
         }
     }
     Area = TGridRect{ACol, ARow, static_cast<Integer>(Right), static_cast<Integer>(Bottom)};
@@ -846,6 +849,10 @@ void TDidAririzEvar::BeginCellDrag(TStoredCell RTFCell)
         for (TRealCol C : D->Cols)
             D->Carried.push_back(!IsMergedNonBaseCell(TStoredCell{C, R}));
     D->RTFCell = RTFCell;
+    for (TDisplRow R : D->Rows)
+        D->RowKeys.push_back(UndoRowKey(R.Value()));
+    if (RTFCell.Row.Value() >= 0 && RTFCell.Row.Value() < RowCount())
+        D->RTFRowKey = UndoRowKey(RTFCell.Row.Value());
     FCellDrag = std::move(D);
     GCellDragSource = this;
 }
@@ -887,20 +894,40 @@ void TDidAririzEvar::ApplyCellMove()
         if (Undo())
             U->RegisterGridChange(this, Cell.Col.Value(), RealRow(Cell.Row).Value(), Was, AnsiString());
     };
+    // The dragged rows and the cells the drop wrote, where they are now: found by their rows'
+    // keys, since the drop's own inserts and a handler of the drop (a sort in OnOleDropped) may
+    // have moved them. A row gone or hidden meanwhile is -1 and left alone.
+    auto Now = [&](Integer Key, TDisplRow Was) {
+        if (Key < 0)
+            return Was;
+        const Integer Real = UndoKeyRow(Key);
+        return TDisplRow(Real < 0 ? -1 : ShownRowOf(Real));
+    };
+    std::vector<TDisplRow> Rows(D.Rows.size());
+    for (std::size_t I = 0; I < Rows.size(); ++I)
+        Rows[I] = Now(I < D.RowKeys.size() ? D.RowKeys[I] : -1, D.Rows[I]);
+    TStoredCell RTFCell = D.RTFCell;
+    RTFCell.Row = Now(D.RTFRowKey, RTFCell.Row);
     std::vector<TStoredCell> Landed = D.Landed;
+    for (std::size_t I = 0; I < Landed.size() && I < D.LandedKeys.size(); ++I)
+        Landed[I].Row = Now(D.LandedKeys[I], Landed[I].Row);
     std::sort(Landed.begin(), Landed.end());
     auto WasLanded = [&](TStoredCell C) { return std::binary_search(Landed.begin(), Landed.end(), C); };
     const std::size_t NC = D.Cols.size();
     // Whether the move empties the carried cell at (row index, column index): its data travelled
     // and landed, the drop did not write it, and it is not protected.
     auto Travelled = [&](std::size_t Ri, std::size_t Ci) {
-        const TStoredCell C{D.Cols[Ci], D.Rows[Ri]};
-        if (D.Taken == TCellDragRecord::dtRTFCell && !(C == D.RTFCell))
+        const TStoredCell C{D.Cols[Ci], Rows[Ri]};
+        if (D.Taken == TCellDragRecord::dtRTFCell && !(C == RTFCell))
+            return false;
+        // A text whose markup names a picture file lands without it (no drop takes a file name
+        // from the exchange): the source keeps that cell, so that the markup stays somewhere.
+        if (const AnsiString T = GetGridCell(C); T != HTMLWithoutFilePictures(T))
             return false;
         return !WasLanded(C) && !IsProtectedCell(C.Col, C.Row);
     };
     auto EmptyRow = [&](std::size_t Ri) {
-        const TDisplRow R = D.Rows[Ri];
+        const TDisplRow R = Rows[Ri];
         for (std::size_t Ci = 0; Ci < NC; ++Ci) {
             if (!Travelled(Ri, Ci))
                 continue;
@@ -919,8 +946,8 @@ void TDidAririzEvar::ApplyCellMove()
                 // Undo gives the look back, the picture the program lent the cell included.
                 const AnsiString Look = CellLook(Cell);
                 ClearPropRect(Cell, Cell);
-                if (const AnsiString Now = CellLook(Cell); Now != Look && Undo())
-                    U->RegisterLook(this, Cell.Col.Value(), RealRow(Cell.Row).Value(), Look, Now);
+                if (Look != CellLook(Cell) && Undo())
+                    U->RegisterLook(this, Cell.Col.Value(), RealRow(R).Value(), Look, CellLook(Cell));
             }
             if (D.Carried[Ri * NC + Ci] && !GetGridCell(Cell).empty()) {
                 Record(Cell, GetGridCell(Cell));
@@ -928,40 +955,48 @@ void TDidAririzEvar::ApplyCellMove()
             }
         }
     };
-    // A row is removed only when no data of its own would go with it: every text it holds right
-    // of the left fixed columns (its header, which goes with it) travelled and landed elsewhere,
-    // hidden columns and the right fixed columns (which the drag never carries) included, and no
-    // carried cell of it is protected or was written by the drop.
+    // A row is removed only when nothing of its own would go with it: every cell of it but those
+    // of the left fixed columns shown (its header, which goes with it) holds no text and no
+    // graphic (a comment, a check box, a progress bar) that did not travel and land elsewhere, hidden
+    // columns (wherever they lie, left of the fixed ones too) and the right fixed columns (which
+    // the drag never carries) included; and no carried cell of it is protected or was written by
+    // the drop. A text drag carries texts only: a carried cell's graphic keeps the row.
     auto RemovesWhole = [&](std::size_t Ri) {
-        const TDisplRow R = D.Rows[Ri];
+        const TDisplRow R = Rows[Ri];
         // The values grouping keeps for the row (of the grouped column, of a sub-group's column)
         // travel nowhere: the row stays for them.
         if (RowKeepsValues(R))
             return false;
         const Integer Total = ColCount() + NumHiddenColumns();
-        // The real columns right of the last fixed one: a hidden column just after the fixed
-        // columns (or the first one, without fixed columns) holds a text of the row's own too.
-        const TRealCol First = FixedCols() > 0 ? RealCol(TDisplCol(FixedCols() - 1)) + 1 : TRealCol(0);
-        for (Integer C = First.Value(); C < Total; ++C) {
+        for (Integer C = 0; C < Total; ++C) {
+            if (!IsHiddenColumn(C) && DisplColIndex(C) >= 0 && DisplColIndex(C) < FixedCols())
+                continue;
             const auto It = std::find(D.Cols.begin(), D.Cols.end(), TRealCol(C));
             const TStoredCell Cell{TRealCol(C), R};
+            const bool Record = GetCellGraphic(C, R.Value()) != nullptr;
             if (It == D.Cols.end()) {
-                if (!GetGridCell(Cell).empty())
+                if (!GetGridCell(Cell).empty() || Record)
                     return false;
                 continue;
             }
             const std::size_t Ci = static_cast<std::size_t>(It - D.Cols.begin());
             if (WasLanded(Cell) || IsProtectedCell(Cell.Col, Cell.Row))
                 return false;
-            if (!GetGridCell(Cell).empty() && !(D.Carried[Ri * NC + Ci] && Travelled(Ri, Ci)))
+            const bool Went = D.Carried[Ri * NC + Ci] && Travelled(Ri, Ci);
+            if ((!GetGridCell(Cell).empty() && !Went) || (Record && !(Went && D.PropsTaken)))
                 return false;
         }
         return true;
     };
     Integer Top = -1, Bottom = -1;
     // Bottom up, so the rows above a removed one keep their places.
-    for (std::size_t Ri = D.Rows.size(); Ri-- > 0;) {
-        const TDisplRow DR = D.Rows[Ri];
+    std::vector<std::size_t> Order(Rows.size());
+    for (std::size_t I = 0; I < Order.size(); ++I)
+        Order[I] = I;
+    std::stable_sort(Order.begin(), Order.end(),
+                     [&](std::size_t X, std::size_t Y) { return Rows[X] > Rows[Y]; });
+    for (const std::size_t Ri : Order) {
+        const TDisplRow DR = Rows[Ri];
         const Integer R = DR.Value();
         if (R < 0 || R >= RowCount())
             continue;

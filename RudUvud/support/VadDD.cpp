@@ -230,19 +230,22 @@ HRESULT TDAEDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD
     const bool Link = Reader->HasURL() && AllowURLs;
     // Links and files are only read: taken, they leave the offering program what it offered.
     bool ReadOnlyTaken = false;
+    // Each payload lands only while its kind is accepted: a drag let in for one kind (a file
+    // list, the cell stream) never brings another kind the target refuses along with it. The
+    // cell stream is accepted whatever the flags say.
     if (Reader->HasCol()) {
         Taken = DropCol(P, Reader->Col());
     } else {
         if (Reader->HasGridCells()) {
             if (std::unique_ptr<TMemoryStream> S = Reader->Stream())
                 Taken = DropStream(P, S.get());
-        } else if (GRTFAware && Reader->HasRTF()) {
+        } else if (GRTFAware && Reader->HasRTF() && AllowText) {
             // Text that holds a NUL is not taken cut at it (a moving source would lose the rest).
             Taken = !Reader->SomeTextCut(CF_RTFFormat()) && DropRTF(P, Reader->RTF());
-        } else if (Reader->HasText() && !Link) {
+        } else if (Reader->HasText() && AllowText && !Link) {
             Taken = !Reader->SomeTextCut(CF_TEXT) && DropText(P, Reader->Text());
         }
-        if (Reader->HasFile()) {
+        if (Reader->HasFile() && AllowFiles) {
             TStringList Files;
             if (Reader->SomeFiles(&Files) && DropFiles(P, &Files))
                 Taken = ReadOnlyTaken = true;

@@ -5,6 +5,7 @@
 #include "RudUvud/tests/ExchangeTestGrid.h"
 #include "RudUvud/tests/GraphicTestSupport.h"
 
+#include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/support/VadDD.h"
@@ -1286,6 +1287,136 @@ TEST_F(ClipboardTest, EveryArrivalKeepsTheFooterAndTheRightFixedColumnsLast)
                 EXPECT_EQ(Landed, Block) << "in " << X->ColCount() << " x " << X->RowCount();
             X->Free();
         }
+}
+
+// A selection paste of one value fills the selection with the value the clipboard holds. When
+// the selection's first cell may not take it (read-only, refused by OnCanEditCell or by the
+// paste handler), that cell keeps its text, and the other cells take the clipboard's value or keep
+// their own, never the first cell's own text, which nobody pasted.
+TEST_F(ClipboardTest, SmartFillSpreadsTheClipboardsValueNotTheFirstCellsText)
+{
+    enum TGuard { gReadOnly, gCanEdit, gPasteHandler };
+    struct TCase {
+        const char* Name;
+        TGuard Guard;
+    };
+    for (const TCase& K : {TCase{"read-only first cell", gReadOnly}, TCase{"OnCanEditCell", gCanEdit},
+                           TCase{"paste handler", gPasteHandler}}) {
+        SCOPED_TRACE(K.Name);
+        TRecordingGrid* X = NewGrid(0);
+        X->SetColCount(4);
+        X->SetRowCount(6);
+        for (Integer R = 1; R < 6; ++R)
+            X->SetCells(1, R, "own" + std::to_string(R));
+        X->Navigation()->AllowSmartClipboard = true;
+        if (K.Guard == gReadOnly)
+            X->SetReadOnly(1, 1, true);
+        else if (K.Guard == gCanEdit)
+            X->OnCanEditCell = [](TObject*, Integer ARow, Integer ACol, bool& CanEdit) {
+                CanEdit = !(ACol == 1 && ARow == 1);
+            };
+        else
+            X->OnClipboardBeforePasteCell = [](TObject*, Integer ACol, Integer ARow, AnsiString&,
+                                               bool& Allow) { Allow = !(ACol == 1 && ARow == 1); };
+        Clipboard()->SetAsText("pasted");
+        X->SetSelection(TGridRect{1, 1, 1, 4});
+        X->PasteSelectionFromClipboard();
+        // Each cell holds its own text or the clipboard's value (whether the rest of a paste
+        // whose first cell refuses lands or not); the first cell's text is nowhere else.
+        EXPECT_EQ(X->Cells(1, 1), "own1");
+        for (Integer R = 2; R < 6; ++R) {
+            const std::string T = X->Cells(1, R);
+            EXPECT_TRUE(T == "own" + std::to_string(R) || (R < 5 && T == "pasted"))
+                << "row " << R << " holds \"" << T << "\"";
+        }
+        X->Free();
+    }
+}
+
+// A selection paste is one step of the undo however it fills the selection (one value over many
+// cells, a number series, a pattern, a row or a column repeated over the selection): one undo
+// gives every cell it wrote its text back, and one redo writes them again.
+TEST_F(ClipboardTest, OneUndoTakesBackAWholeSmartPaste)
+{
+    struct TCase {
+        const char* Name;
+        const char* Clip;
+        TGridRect Sel;
+    };
+    const TCase Cases[] = {{"one value over a column", "v", {1, 1, 1, 4}},
+                           {"one value over a block", "v", {1, 1, 3, 3}},
+                           {"a number series", "10\r\n20", {1, 1, 1, 5}},
+                           {"a pattern", "pa\r\npb", {1, 1, 1, 5}},
+                           {"a row repeated", "x\ty\tz", {1, 1, 3, 4}}};
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TRecordingGrid* X = NewGrid(0);
+        X->SetColCount(5);
+        X->SetRowCount(7);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        X->SetUndoRedo(U);
+        X->Navigation()->AllowSmartClipboard = true;
+        auto Texts = [X] {
+            std::vector<std::string> V;
+            for (Integer R = 0; R < X->RowCount(); ++R)
+                for (Integer C = 0; C < X->ColCount(); ++C)
+                    V.push_back(X->Cells(C, R));
+            return V;
+        };
+        for (Integer R = 0; R < 7; ++R)
+            for (Integer C = 0; C < 5; ++C)
+                X->SetCells(C, R, "o" + std::to_string(C) + std::to_string(R));
+        const auto Before = Texts();
+        Clipboard()->SetAsText(K.Clip);
+        X->SetSelection(K.Sel);
+        X->PasteSelectionFromClipboard();
+        const auto Pasted = Texts();
+        ASSERT_NE(Pasted, Before);
+        U->Undo();
+        EXPECT_EQ(Texts(), Before) << "after one undo";
+        U->Redo();
+        EXPECT_EQ(Texts(), Pasted) << "after one redo";
+        X->SetUndoRedo(nullptr);
+        X->Free();
+        U->Free();
+    }
+}
+
+// A selection paste of a few texts over a longer column or row repeats them as a pattern, each
+// pasted text once in every period: none of them is overwritten by the repetition.
+TEST_F(ClipboardTest, SmartPastePatternRepeatsEveryPastedText)
+{
+    struct TCase {
+        const char* Name;
+        const char* Clip;
+        bool Row;
+        std::vector<std::string> Want; // the six cells of the selection
+    };
+    const TCase Cases[] = {
+        {"two texts down a column", "pa\r\npb", false, {"pa", "pb", "pa", "pb", "pa", "pb"}},
+        {"three texts down a column", "pa\r\npb\r\npc", false, {"pa", "pb", "pc", "pa", "pb", "pc"}},
+        {"a text, an empty one and a text down a column", "x\r\n\r\ny", false, {"x", "", "y", "x", "", "y"}},
+        {"two texts along a row", "pa\tpb", true, {"pa", "pb", "pa", "pb", "pa", "pb"}},
+        {"three texts along a row", "pa\tpb\tpc", true, {"pa", "pb", "pc", "pa", "pb", "pc"}},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TRecordingGrid* X = NewGrid(0);
+        X->SetColCount(8);
+        X->SetRowCount(8);
+        X->Navigation()->AllowSmartClipboard = true;
+        for (Integer R = 0; R < 8; ++R)
+            for (Integer C = 0; C < 8; ++C)
+                X->SetCells(C, R, "o" + std::to_string(C) + std::to_string(R));
+        Clipboard()->SetAsText(K.Clip);
+        X->SetSelection(K.Row ? TGridRect{1, 1, 6, 1} : TGridRect{1, 1, 1, 6});
+        X->PasteSelectionFromClipboard();
+        std::vector<std::string> Got;
+        for (Integer I = 1; I <= 6; ++I)
+            Got.push_back(K.Row ? X->Cells(I, 1) : X->Cells(1, I));
+        EXPECT_EQ(Got, K.Want);
+        X->Free();
+    }
 }
 
 } // namespace

@@ -16,9 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -634,4 +636,220 @@ TEST_F(CsvFilesTest, LoadedFilesNameNoPictureFileTheGridOpens)
     G->Clear();
     G->LoadFromCSV(Path);
     EXPECT_EQ(G->Cells(1, 1), Texts[0].Text);
+}
+
+// A grid written with the default settings reads back as it was with the default settings, also
+// when its texts hold characters the reader may take for a separator: a column of dates, names
+// joined by '&', codes holding ';' or '|'. With the separator detected, the written file must
+// still tell its own separator.
+TEST_F(CsvFilesTest, DefaultSettingsReadBackWhatTheyWrote)
+{
+    struct TCase {
+        const char* Name;
+        Integer FixedRows;
+        std::vector<std::vector<std::string>> Cells;
+    };
+    const TCase Cases[] = {
+        {"one column of dates under a title", 1, {{"Drawn"}, {"2024-01-05"}, {"2024-02-11"}}},
+        {"dates and names without a title", 0, {{"2024-01-05", "Smith"}, {"2024-02-11", "Jones"}}},
+        {"codes holding semicolons", 0, {{"a;b;c", "x"}, {"d;e;f", "y"}}},
+        {"names joined by ampersands", 1, {{"Team"}, {"Tom & Jerry & Co"}, {"Bill & Ben & Co"}}},
+        {"codes holding bars", 0, {{"7|8|9", "p"}, {"1|2|3", "q"}}},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        const Integer Rows = static_cast<Integer>(K.Cells.size());
+        const Integer Cols = static_cast<Integer>(K.Cells[0].size());
+        TDidAririzEvar* A = gridtest::NewShownGrid(Form, Cols, Rows);
+        A->SetFixedCols(0);
+        A->SetFixedRows(K.FixedRows);
+        for (Integer R = 0; R < Rows; ++R)
+            for (Integer C = 0; C < Cols; ++C)
+                A->SetCells(C, R, K.Cells[R][C]);
+        A->SaveToCSV(Path);
+        std::ifstream F(Path, std::ios::binary);
+        std::stringstream Written;
+        Written << F.rdbuf();
+
+        TDidAririzEvar* B = gridtest::NewShownGrid(Form, 1, 2);
+        B->SetFixedCols(0);
+        B->SetFixedRows(K.FixedRows);
+        B->LoadFromCSV(Path);
+        EXPECT_EQ(Grid(B), K.Cells) << "file written:\n" << Written.str();
+    }
+}
+
+// A save writes the file its name stands for and no other, and leaves the file as private as it
+// was: a file (or a link planted by another user) under the name the writer uses for its work in
+// progress is not written through, a name that is a link updates the file it links to, and a file
+// only its owner could read stays so.
+TEST_F(CsvFilesTest, SaveWritesOnlyTheNamedFileAndKeepsItsPermissions)
+{
+    namespace fs = std::filesystem;
+    const std::string Victim = Temp.File("victim.txt"), Real = Temp.File("real.csv");
+    auto Read = [](const std::string& P) {
+        std::ifstream F(P, std::ios::binary);
+        std::stringstream S;
+        S << F.rdbuf();
+        return S.str();
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Prepare;
+        std::function<std::string()> Check;
+    };
+    const TCase Cases[] = {
+        {"a link planted under the work file's name",
+         [&] {
+             std::ofstream(Victim) << "precious";
+             fs::create_symlink(Victim, Path + ".tmp" + std::to_string(::getpid()));
+         },
+         [&] { return Read(Victim) == "precious" ? "" : "the linked file was written: " + Read(Victim); }},
+        {"the name is a link to the real file",
+         [&] {
+             std::ofstream(Real) << "old\r\n";
+             fs::create_symlink(Real, Path);
+         },
+         [&] {
+             std::string Out;
+             if (!fs::is_symlink(Path))
+                 Out += "the link was replaced by a file; ";
+             if (Read(Real).find("Name") == std::string::npos)
+                 Out += "the linked file still holds: " + Read(Real);
+             return Out;
+         }},
+        {"a file only its owner may read",
+         [&] {
+             std::ofstream(Path) << "old\r\n";
+             fs::permissions(Path, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         [&] {
+             const fs::perms P = fs::status(Path).permissions();
+             return (P & (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none
+                        ? std::string()
+                        : "the saved file may be read by others";
+         }},
+    };
+    FillFixture();
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        std::error_code Ec;
+        for (const std::string& P : {Path, Victim, Real, Path + ".tmp" + std::to_string(::getpid())})
+            fs::remove(P, Ec);
+        K.Prepare();
+        try {
+            G->SaveToCSV(Path);
+        } catch (const Exception& E) {
+            // Refusing to save is a sound answer too; what may not happen is checked below.
+            std::printf("save refused: %s\n", E.Message().c_str());
+        }
+        EXPECT_EQ(K.Check(), "");
+    }
+}
+
+// Every save of the grid that writes a file, over every shape the named file may have: a link
+// planted under the name the writer's work file once had, a name that is a link, a file with a
+// second (hard) name, an owner-only file and a new file. The save writes the named file and no
+// other, keeps a link a link and both hard names one file, keeps the old mode, gives a new file
+// the mode the umask gives, and leaves nothing else in the folder.
+TEST_F(CsvFilesTest, EverySaveWritesTheNamedFileInPlaceOfTheOldOne)
+{
+    namespace fs = std::filesystem;
+    auto Read = [](const std::string& P) {
+        std::ifstream F(P, std::ios::binary);
+        std::stringstream S;
+        S << F.rdbuf();
+        return S.str();
+    };
+    struct TSave {
+        const char* Name;
+        std::function<void(TDidAririzEvar*, const std::string&)> Save;
+    };
+    const TSave Saves[] = {
+        {"CSV", [](TDidAririzEvar* X, const std::string& P) { X->SaveToCSV(P); }},
+        {"ASCII", [](TDidAririzEvar* X, const std::string& P) { X->SaveToASCII(P); }},
+        {"fixed",
+         [](TDidAririzEvar* X, const std::string& P) {
+             std::vector<Integer> W;
+             X->SaveToFixed(P, W);
+         }},
+        {"HTML", [](TDidAririzEvar* X, const std::string& P) { X->SaveToHTML(P); }},
+        {"native text", [](TDidAririzEvar* X, const std::string& P) { X->SaveToFile(P); }},
+        {"cell stream", [](TDidAririzEvar* X, const std::string& P) { X->SaveToBinFile(P); }},
+        {"XML",
+         [](TDidAririzEvar* X, const std::string& P) {
+             TStringList Names;
+             for (const char* N : {"a", "b", "c", "d"})
+                 Names.Add(N);
+             X->SaveToXML(P, "list", "rec", &Names);
+         }},
+    };
+    enum TShape { Planted, SymLink, HardLink, OwnerOnly, NewFile };
+    const char* ShapeNames[] = {"planted link", "symbolic link", "hard link", "owner-only", "new file"};
+    const fs::path Dir = fs::path(Temp.File("saves"));
+    const std::string Name = (Dir / "out.dat").string(), Other = (Dir / "other.dat").string();
+    const std::string Old = "old contents\r\n";
+    const mode_t Mask = ::umask(027);
+    TScopeExit RestoreMask([&] { ::umask(Mask); });
+    FillFixture();
+    for (const TSave& S : Saves)
+        for (TShape Shape : {Planted, SymLink, HardLink, OwnerOnly, NewFile}) {
+            SCOPED_TRACE(std::string(S.Name) + ", " + ShapeNames[Shape]);
+            std::error_code Ec;
+            fs::remove_all(Dir, Ec);
+            fs::create_directories(Dir);
+            std::set<std::string> Expected{Name};
+            const std::string Planted1 = Name + ".tmp" + std::to_string(::getpid());
+            switch (Shape) {
+            case Planted:
+                std::ofstream(Other) << Old;
+                fs::create_symlink(Other, Planted1);
+                Expected.insert({Other, Planted1});
+                break;
+            case SymLink:
+                std::ofstream(Other) << Old;
+                fs::create_symlink(Other, Name);
+                Expected.insert(Other);
+                break;
+            case HardLink:
+                std::ofstream(Other) << Old;
+                fs::create_hard_link(Other, Name);
+                Expected.insert(Other);
+                break;
+            case OwnerOnly:
+                std::ofstream(Name) << Old;
+                fs::permissions(Name, fs::perms::owner_read | fs::perms::owner_write);
+                break;
+            case NewFile:
+                break;
+            }
+            S.Save(G, Name);
+            const std::string Written = Read(Name);
+            EXPECT_NE(Written, Old);
+            EXPECT_FALSE(Written.empty());
+            std::set<std::string> Found;
+            for (const fs::directory_entry& E : fs::directory_iterator(Dir))
+                Found.insert(E.path().string());
+            EXPECT_EQ(Found, Expected);
+            const fs::perms Mode = fs::status(Name).permissions() & fs::perms::all;
+            switch (Shape) {
+            case Planted:
+                EXPECT_EQ(Read(Other), Old);
+                break;
+            case SymLink:
+                EXPECT_TRUE(fs::is_symlink(Name));
+                EXPECT_EQ(Read(Other), Written);
+                break;
+            case HardLink:
+                EXPECT_EQ(fs::hard_link_count(Name), 2u);
+                EXPECT_EQ(Read(Other), Written);
+                break;
+            case OwnerOnly:
+                EXPECT_EQ(Mode, fs::perms::owner_read | fs::perms::owner_write);
+                break;
+            case NewFile:
+                EXPECT_EQ(Mode, static_cast<fs::perms>(0640));
+                break;
+            }
+        }
 }

@@ -3,6 +3,8 @@
 
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "RudUvud/core/UndoRedo.h"
+
 #include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/tests/DragTestSupport.h"
 #include "platform/rtl/Guards.h"
@@ -10,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,6 +124,348 @@ TEST_F(DropMoveHidden, DraggedTextOfMarkedRowsKeepsEachRowOnALineOfItsOwn)
             Want.push_back(Line);
         }
         EXPECT_EQ(Lines, Want) << "carried text: \"" << Text << "\"";
+    }
+}
+
+// A program that keeps its list sorted sorts it when a drop has landed (OnOleDropped): a move
+// within the grid then empties the cells that were carried, wherever the sort put their rows, and
+// never a row the sort brought to where the carried one stood. Every text is kept once, but
+// those the drop wrote over.
+TEST_F(DropMoveHidden, AMoveWithinTheGridEmptiesTheCarriedCellsAfterTheProgramSortsOnTheDrop)
+{
+    struct TCase {
+        const char* Name;
+        bool RowSelect, Remove;
+    };
+    for (const TCase& K : {TCase{"cells", false, false}, TCase{"rows, removed", true, true}}) {
+        SCOPED_TRACE(K.Name);
+        TMoveGrid* A = NewGrid(0, 1);
+        TScopeExit Free([&] { A->Free(); });
+        // Names in column 1 from "e" down to "b"; column 2..4 keep their "c<col>r<row>".
+        const char* Names[] = {"", "e", "d", "c", "b"};
+        for (Integer R = 1; R <= 4; ++R)
+            A->SetCells(1, R, Names[R]);
+        if (K.RowSelect)
+            A->SetOptions(A->Options() + TGridOptions{goRowSelect});
+        A->DragDropSettings()->OleRemoveRows = K.Remove;
+        A->DragDropSettings()->OleInsertRows = K.Remove;
+        A->OnOleDropped = [A](TObject*, TGridRect) { A->SortByColumn(1); };
+        std::vector<std::string> Want;
+        for (Integer R = 1; R < A->RowCount(); ++R)
+            for (Integer C = 1; C < A->ColCount(); ++C)
+                Want.push_back(A->Cells(C, R));
+        // Row 1 ("e") goes below row 4: with inserted rows, or over row 4 ("b").
+        if (!K.Remove) {
+            for (Integer C = 1; C <= 4; ++C)
+                Want.erase(std::find(Want.begin(), Want.end(), std::string(A->Cells(C, 4))));
+        }
+        const DWORD Effect = Drag(A, TGridRect{1, 1, A->ColCount() - 1, 1}, A, 1, 4);
+        ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
+        std::vector<std::string> Got;
+        for (Integer R = 1; R < A->RowCount(); ++R)
+            for (Integer C = 1; C < A->ColCount(); ++C)
+                if (!A->Cells(C, R).empty())
+                    Got.push_back(A->Cells(C, R));
+        Want.erase(std::remove(Want.begin(), Want.end(), std::string()), Want.end());
+        std::sort(Want.begin(), Want.end());
+        std::sort(Got.begin(), Got.end());
+        EXPECT_EQ(Got, Want);
+        EXPECT_TRUE(Errors.empty());
+        Errors.clear();
+    }
+}
+
+// A cell of the program's own grid whose markup shows a picture file: the drop takes no file name
+// from the exchange, whoever offers it, so the text lands without the picture tag; the move then
+// leaves the source cell as it was, and the markup is never taken away from both grids.
+TEST_F(DropMoveHidden, AMovedCellWithAPictureKeepsItsMarkupInOneOfTheGrids)
+{
+    struct TCase {
+        const char* Name;
+        bool Same, Stream;
+    };
+    const std::string Marked = "<IMG src=\"file:///tmp/prize-picture.png\">Prize";
+    for (const TCase& K :
+         {TCase{"text to another grid", false, false}, TCase{"text within one grid", true, false},
+          TCase{"cells to another grid", false, true}, TCase{"cells within one grid", true, true}}) {
+        SCOPED_TRACE(K.Name);
+        TMoveGrid* A = NewGrid(0, 1);
+        TMoveGrid* B = K.Same ? A : NewGrid(400, 1);
+        TScopeExit Free([&] {
+            if (B != A)
+                B->Free();
+            A->Free();
+        });
+        for (TMoveGrid* G : {A, B})
+            G->Navigation()->AllowFmtClipboard = K.Stream;
+        A->SetCells(2, 2, Marked);
+        const DWORD Effect = Drag(A, TGridRect{2, 2, 2, 2}, B, 3, 4);
+        ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
+        EXPECT_EQ(std::string(B->Cells(3, 4)), "Prize") << "landed";
+        EXPECT_EQ(std::string(A->Cells(2, 2)), Marked) << "the source lost the markup";
+        EXPECT_TRUE(Errors.empty());
+        Errors.clear();
+    }
+}
+
+// Cells that leave with their looks (the formats travel with them: a cut or a move of the cell
+// stream) lose text and look in the source together; one undo gives both back, as it gives back
+// the look of the cells the drop or paste wrote.
+TEST_F(DropMoveHidden, UndoGivesACutOrMovedCellItsLookBack)
+{
+    struct TCase {
+        const char* Name;
+        bool Cut, Same;
+    };
+    const TColor Red = TColor(0x0000F0);
+    for (const TCase& K : {TCase{"cut", true, false}, TCase{"moved within one grid", false, true},
+                           TCase{"moved to another grid", false, false}}) {
+        SCOPED_TRACE(K.Name);
+        TMoveGrid* A = NewGrid(0, 1);
+        TMoveGrid* B = K.Same ? A : NewGrid(400, 1);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        TScopeExit Free([&] {
+            if (B != A)
+                B->Free();
+            A->Free();
+            U->Free();
+        });
+        for (TMoveGrid* G : {A, B}) {
+            G->Navigation()->AllowFmtClipboard = true;
+            G->SetUndoRedo(U);
+        }
+        A->SetColors(2, 2, Red);
+        ASSERT_EQ(A->GetColors(2, 2), Red);
+        if (K.Cut) {
+            A->SetSelection(TGridRect{2, 2, 2, 2});
+            A->CutToClipboard();
+        } else {
+            ASSERT_EQ(Drag(A, TGridRect{2, 2, 2, 2}, B, 3, 4), DWORD(DROPEFFECT_MOVE));
+            ASSERT_EQ(B->GetColors(3, 4), Red) << "the look did not travel";
+        }
+        ASSERT_EQ(A->Cells(2, 2), "") << "the source kept its text";
+        ASSERT_NE(A->GetColors(2, 2), Red) << "the source kept its look";
+        U->Undo();
+        EXPECT_EQ(A->Cells(2, 2), "c2r2");
+        EXPECT_EQ(A->GetColors(2, 2), Red) << "the look is not given back";
+        if (!K.Cut)
+            EXPECT_EQ(B->Cells(3, 4), "c3r4");
+        EXPECT_TRUE(Errors.empty());
+        Errors.clear();
+    }
+}
+
+// The first real column hidden in a grid with a fixed column: the fixed column shown is then the
+// second real one, and the hidden first column holds a text of the row's own that no drag
+// carries. A row-select move with OleRemoveRows must keep the row for it, as it does for a
+// hidden column anywhere else.
+TEST_F(DropMoveHidden, RemovedRowsNeverTakeTheTextOfAHiddenFirstColumn)
+{
+    for (const bool Same : {false, true}) {
+        SCOPED_TRACE(Same ? "within one grid" : "to another grid");
+        TMoveGrid* A = NewGrid(0, 1);
+        TMoveGrid* B = Same ? A : NewGrid(400, 1);
+        TScopeExit Free([&] {
+            if (B != A)
+                B->Free();
+            A->Free();
+        });
+        A->HideColumn(0);
+        ASSERT_EQ(A->RealColIndex(0), 1);
+        A->SetOptions(A->Options() + TGridOptions{goRowSelect});
+        A->DragDropSettings()->OleRemoveRows = true;
+        A->DragDropSettings()->OleInsertRows = Same;
+        ASSERT_TRUE(Holds(A, "c0r2"));
+        const DWORD Effect = Drag(A, TGridRect{1, 2, A->ColCount() - 1, 2}, B, 1, 4);
+        ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
+        EXPECT_TRUE(Holds(A, "c0r2")) << "the hidden first column's text of the moved row is gone";
+        EXPECT_TRUE(Errors.empty());
+        Errors.clear();
+    }
+}
+
+// A row-select move with OleRemoveRows removes a row only when nothing of its own stays behind:
+// a comment or a check box in a column the drag does not carry (a hidden one), holding no text,
+// is the row's own as much as a text there is. The row is emptied instead, and the decoration
+// stays in the source grid.
+TEST_F(DropMoveHidden, RemovedRowsNeverTakeTheDecorationsOfAColumnNotCarried)
+{
+    struct TCase {
+        const char* Name;
+        bool Comment;
+    };
+    for (const TCase& K : {TCase{"comment", true}, TCase{"check box", false}}) {
+        SCOPED_TRACE(K.Name);
+        TMoveGrid* A = NewGrid(0, 1);
+        TMoveGrid* B = NewGrid(400, 1);
+        TScopeExit Free([&] {
+            B->Free();
+            A->Free();
+        });
+        A->SetCells(3, 2, "");
+        if (K.Comment)
+            A->AddComment(3, 2, "the winner's note");
+        else
+            A->AddCheckBox(3, 2, true, false);
+        A->HideColumn(3);
+        A->SetOptions(A->Options() + TGridOptions{goRowSelect});
+        A->DragDropSettings()->OleRemoveRows = true;
+        const Integer Rows = A->RowCount();
+        const DWORD Effect = Drag(A, TGridRect{1, 2, A->ColCount() - 1, 2}, B, 1, 3);
+        ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
+        A->UnHideColumnsAll();
+        Integer Found = 0;
+        for (Integer R = 0; R < A->RowCount(); ++R)
+            Found += K.Comment ? A->GetCellType(3, R) == ctComment : A->HasCheckBox(3, R);
+        EXPECT_EQ(Found, 1) << "the " << K.Name << " is gone with the row (rows " << Rows << " -> "
+                            << A->RowCount() << ")";
+        EXPECT_TRUE(Errors.empty());
+        Errors.clear();
+    }
+}
+
+// The same for every kind of decoration a cell may hold without text, in a column the drag does
+// not carry (hidden) and in one it carries as text alone: a text drag carries no decoration, so
+// the row stays with it; a drag with the cell stream carries it, and it lands in the target.
+// Either way exactly one of the two grids holds it afterwards.
+TEST_F(DropMoveHidden, RemovedRowsTakeNoDecorationTheDragDidNotCarry)
+{
+    struct TKind {
+        const char* Name;
+        TCellType Type;
+        std::function<void(TMoveGrid*)> Add;
+    };
+    const TKind Kinds[] = {
+        {"comment", ctComment, [](TMoveGrid* G) { G->AddComment(3, 2, "note"); }},
+        {"check box", ctCheckBox, [](TMoveGrid* G) { G->AddCheckBox(3, 2, true, false); }},
+        {"progress bar", ctProgress, [](TMoveGrid* G) { G->AddProgress(3, 2, clRed, clWhite); }},
+        {"radio button", ctRadioButton, [](TMoveGrid* G) { G->AddRadioButton(3, 2, true); }},
+    };
+    struct TWay {
+        const char* Name;
+        bool Hidden, Stream;
+    };
+    const TWay Ways[] = {{"hidden column, text", true, false},
+                         {"hidden column, stream", true, true},
+                         {"carried column, text", false, false},
+                         {"carried column, stream", false, true}};
+    for (const TKind& K : Kinds)
+        for (const TWay& W : Ways) {
+            SCOPED_TRACE(std::string(K.Name) + ", " + W.Name);
+            TMoveGrid* A = NewGrid(0, 1);
+            TMoveGrid* B = NewGrid(400, 1);
+            TScopeExit Free([&] {
+                B->Free();
+                A->Free();
+            });
+            A->Navigation()->AllowFmtClipboard = W.Stream;
+            B->Navigation()->AllowFmtClipboard = W.Stream;
+            A->SetCells(3, 2, "");
+            K.Add(A);
+            if (W.Hidden)
+                A->HideColumn(3);
+            A->SetOptions(A->Options() + TGridOptions{goRowSelect});
+            A->DragDropSettings()->OleRemoveRows = true;
+            const DWORD Effect = Drag(A, TGridRect{1, 2, A->ColCount() - 1, 2}, B, 1, 3);
+            ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
+            A->UnHideColumnsAll();
+            Integer Found = 0;
+            for (TMoveGrid* G : {A, B})
+                for (Integer R = 0; R < G->RowCount(); ++R)
+                    for (Integer C = 0; C < G->ColCount(); ++C)
+                        Found += G->GetCellType(C, R) == K.Type;
+            EXPECT_EQ(Found, 1);
+            EXPECT_TRUE(Errors.empty());
+            Errors.clear();
+        }
+}
+
+// Whatever a handler of the drop does to the rows before the move empties its source (sorts
+// them either way, moves, swaps or inserts rows above), the move finds the carried rows and the
+// rows it wrote by key: every text is kept once, but those the drop wrote over, for a cell move,
+// a row move that removes its rows and one that inserts them too.
+TEST_F(DropMoveHidden, AMoveFindsItsRowsByKeyWhateverTheDropHandlerDoes)
+{
+    struct THandler {
+        const char* Name;
+        std::function<void(TMoveGrid*)> Act;
+    };
+    const THandler Handlers[] = {
+        {"sort up", [](TMoveGrid* G) { G->SortByColumn(1); }},
+        {"sort down",
+         [](TMoveGrid* G) {
+             G->SortSettings()->Direction = sdDescending;
+             G->SortByColumn(1);
+         }},
+        {"move the last row to the top", [](TMoveGrid* G) { G->MoveRow(G->RowCount() - 1, 1); }},
+        {"swap the first two rows", [](TMoveGrid* G) { G->SwapRows(1, 2); }},
+        {"insert a row at the top", [](TMoveGrid* G) { G->InsertRows(1, 1); }},
+    };
+    struct TWay {
+        const char* Name;
+        bool RowSelect, Remove, Insert;
+    };
+    const TWay Ways[] = {{"cells", false, false, false},
+                         {"rows, removed", true, true, false},
+                         {"rows, inserted and removed", true, true, true}};
+    for (const THandler& H : Handlers)
+        for (const TWay& W : Ways)
+            for (const Integer From : {1, 3}) {
+                SCOPED_TRACE(std::string(H.Name) + ", " + W.Name + ", from row " + std::to_string(From));
+                TMoveGrid* A = NewGrid(0, 1);
+                TScopeExit Free([&] { A->Free(); });
+                const char* Names[] = {"", "e", "a", "d", "b"};
+                for (Integer R = 1; R <= 4; ++R)
+                    A->SetCells(1, R, Names[R]);
+                if (W.RowSelect)
+                    A->SetOptions(A->Options() + TGridOptions{goRowSelect});
+                A->DragDropSettings()->OleRemoveRows = W.Remove;
+                A->DragDropSettings()->OleInsertRows = W.Insert;
+                A->OnOleDropped = [A, &H](TObject*, TGridRect) { H.Act(A); };
+                const Integer To = From == 1 ? 4 : 1;
+                std::vector<std::string> Want;
+                for (Integer R = 1; R < A->RowCount(); ++R)
+                    for (Integer C = 1; C < A->ColCount(); ++C)
+                        if (W.Insert || R != To)
+                            Want.push_back(A->Cells(C, R));
+                const DWORD Effect = Drag(A, TGridRect{1, From, A->ColCount() - 1, From}, A, 1, To);
+                ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
+                std::vector<std::string> Got;
+                for (Integer R = 1; R < A->RowCount(); ++R)
+                    for (Integer C = 1; C < A->ColCount(); ++C)
+                        if (!A->Cells(C, R).empty())
+                            Got.push_back(A->Cells(C, R));
+                Want.erase(std::remove(Want.begin(), Want.end(), std::string()), Want.end());
+                std::sort(Want.begin(), Want.end());
+                std::sort(Got.begin(), Got.end());
+                EXPECT_EQ(Got, Want);
+                EXPECT_TRUE(Errors.empty());
+                Errors.clear();
+            }
+}
+
+// A grid that takes no text from drops (OleAcceptText off) refuses cells dragged as text alone,
+// and the source keeps them; cells dragged with the cell stream, the grids' own format, are
+// taken whatever the accept flags say, and the move empties the source as any move does.
+TEST_F(DropMoveHidden, AGridThatTakesNoTextTakesDraggedCellsOnlyWithTheCellStream)
+{
+    for (const bool Stream : {false, true}) {
+        SCOPED_TRACE(Stream ? "with the cell stream" : "text only");
+        TMoveGrid* A = NewGrid(0, 1);
+        TMoveGrid* B = NewGrid(400, 1);
+        TScopeExit Free([&] {
+            B->Free();
+            A->Free();
+        });
+        A->Navigation()->AllowFmtClipboard = Stream;
+        B->Navigation()->AllowFmtClipboard = Stream;
+        B->DragDropSettings()->OleAcceptText = false;
+        Drag(A, TGridRect{2, 2, 3, 2}, B, 3, 4);
+        EXPECT_EQ(std::string(B->Cells(3, 4)), Stream ? "c2r2" : "c3r4");
+        EXPECT_EQ(std::string(B->Cells(4, 4)), Stream ? "c3r2" : "c4r4");
+        EXPECT_EQ(std::string(A->Cells(2, 2)), Stream ? "" : "c2r2");
+        EXPECT_TRUE(Errors.empty());
+        Errors.clear();
     }
 }
 

@@ -394,6 +394,9 @@ protected:
         return S.str();
     }
 
+    // The generated chain of steps below, for the seeds First .. First + Cases - 1.
+    void RunUndoChain(unsigned First, unsigned Cases);
+
     const uitest::TempFolder Folder{"grid-file-drop"};
     std::unique_ptr<TBitmap> Added;
     std::shared_ptr<fakesheet::TSheetLog> Log;
@@ -549,14 +552,39 @@ namespace filedroptest {
 // seed of the first (default 1), to run again the chain a failure names.
 TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
 {
+    RunUndoChain(conservationtest::EnvNumber("GRID_UNDO_CHAIN_FIRST", 1),
+                 conservationtest::EnvNumber("GRID_UNDO_CHAIN_CASES", 60));
+}
+
+// Chains the generated run above found at larger sizes: a file drop, a column hidden and later
+// drops and pastes, undone to the first step and redone to the last; the redo loses the texts of
+// the grid's last column.
+// Open: redo after a file drop and a hidden column empties the last column (file-drop undo).
+TEST_F(FileDrop, DISABLED_RedoOfAChainAfterAFileDropAndAHiddenColumnKeepsTheLastColumn)
+{
+    for (unsigned Seed : {514u, 658u}) {
+        SCOPED_TRACE("chain of seed " + std::to_string(Seed));
+        RunUndoChain(Seed, 1);
+    }
+}
+
+// A chain the generated run above found at larger sizes: drops and pastes inserting rows, an xls
+// file drop of a single column, row moves and the program moving a column; undone step by step,
+// the grid holds a column (empty) at a step where it had none.
+// Open: undo shows an empty column after a one-column xls drop and a column move (or oracle).
+TEST_F(FileDrop, DISABLED_UndoOfAChainWithAOneColumnXlsDropGivesBackEachStep)
+{
+    RunUndoChain(1441, 1);
+}
+
+void FileDrop::RunUndoChain(unsigned First, unsigned Cases)
+{
     auto Keys = [](const TByKey& M, bool Rows) {
         std::set<Integer> K;
         for (const auto& [P, V] : M)
             K.insert(Rows ? P.first : P.second);
         return K;
     };
-    const unsigned Cases = conservationtest::EnvNumber("GRID_UNDO_CHAIN_CASES", 60),
-                   First = conservationtest::EnvNumber("GRID_UNDO_CHAIN_FIRST", 1);
     unsigned Failed = 0;
     for (unsigned Seed = First; Seed < First + Cases && Failed < 3; ++Seed) {
         std::mt19937 Rng(Seed);
@@ -905,6 +933,106 @@ TEST_F(FileDrop, UndoOfAMoveThatRemovedRowsGivesThemBackUnderTheirKeys)
         G->Free();
         U->Free();
     }
+}
+
+// A grid told to take no files (OleAcceptFiles off) loads none, whatever else the drag offers
+// with it: a file manager offers the file's path as text besides, and a grid that takes text may
+// take that text, but the file's contents never reach the grid.
+TEST_F(FileDrop, AGridThatTakesNoFilesLoadsNone)
+{
+    struct TOffer {
+        const char* Name;
+        bool Text, AcceptText;
+    };
+    const TOffer Offers[] = {
+        {"the file alone", false, true},
+        {"the file and its path as text", true, true},
+        {"the file and its path as text, text refused too", true, false},
+    };
+    const std::string Name = Folder.File("refused.csv");
+    std::ofstream(Name) << "from,the\nfile,itself\nand,more\n";
+    for (const TOffer& K : Offers) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 5, "g");
+        G->DragDropSettings()->OleAcceptFiles = false;
+        G->DragDropSettings()->OleAcceptText = K.AcceptText;
+        uitest::PumpUntilIdle();
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto List = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, List.data(), List.size());
+        if (K.Text)
+            SetDataBytes(D.get(), CF_TEXT, Name.c_str(), Name.size() + 1);
+        dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 2, 3), MK_LBUTTON);
+        uitest::PumpUntilIdle();
+        std::vector<std::string> FromFile;
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < G->ColCount() + G->NumHiddenColumns(); ++C)
+                for (const char* T : {"from", "the", "file", "itself", "and", "more"})
+                    if (G->Cells(C, R) == T)
+                        FromFile.push_back(std::to_string(C) + "," + std::to_string(R) + " \"" + T + "\"");
+        EXPECT_EQ(FromFile, std::vector<std::string>{}) << "the file's texts landed in the grid";
+        EXPECT_EQ(G->Cells(1, 1), "g1r1") << "the grid's own text is gone";
+        G->Free();
+    }
+}
+
+} // namespace filedroptest
+
+namespace filedroptest {
+
+// Every mix of what another program offers (a file list, text, a link) over every mix of what
+// the grid accepts (OleAcceptText, OleAcceptFiles, OleAcceptURLs): a payload whose kind the grid
+// refuses never lands, riding along with a kind it takes or not, and a drop of nothing accepted
+// leaves the grid as it was.
+TEST_F(FileDrop, EachOfferedKindLandsOnlyWhereTheGridAcceptsIt)
+{
+    const std::string Name = Folder.File("offered.csv");
+    std::ofstream(Name) << "fromfile,x\n";
+    const std::string Text = "dropped-text";
+    for (int Accept = 0; Accept < 8; ++Accept)
+        for (int Offer = 1; Offer < 8; ++Offer) {
+            const bool AText = Accept & 1, AFiles = Accept & 2, AURLs = Accept & 4;
+            // A link's text is read from the plain text offered with it: a link comes with text.
+            const bool OFile = Offer & 1, OURL = Offer & 4, OText = (Offer & 2) || OURL;
+            SCOPED_TRACE("accepts text " + std::to_string(AText) + " files " + std::to_string(AFiles) +
+                         " links " + std::to_string(AURLs) + "; offers file " + std::to_string(OFile) +
+                         " text " + std::to_string(OText) + " link " + std::to_string(OURL));
+            auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 5, "g");
+            G->DragDropSettings()->OleAcceptText = AText;
+            G->DragDropSettings()->OleAcceptFiles = AFiles;
+            G->DragDropSettings()->OleAcceptURLs = AURLs;
+            uitest::PumpUntilIdle();
+            std::vector<std::string> Before;
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                for (Integer C = 0; C < G->ColCount(); ++C)
+                    Before.push_back(G->Cells(C, R));
+            OlePtr<IDataObject> D(CreateDataObject());
+            if (OFile) {
+                const auto List = dragtest::FileList({Name});
+                SetDataBytes(D.get(), CF_HDROP, List.data(), List.size());
+            }
+            if (OText)
+                SetDataBytes(D.get(), CF_TEXT, Text.c_str(), Text.size() + 1);
+            if (OURL)
+                SetDataBytes(D.get(), CF_URLFormat(), Text.c_str(), Text.size() + 1);
+            dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 2, 3), MK_LBUTTON);
+            uitest::PumpUntilIdle();
+            bool FileLanded = false, TextLanded = false;
+            std::vector<std::string> After;
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                for (Integer C = 0; C < G->ColCount(); ++C) {
+                    After.push_back(G->Cells(C, R));
+                    FileLanded |= After.back() == "fromfile";
+                    TextLanded |= After.back() == Text;
+                }
+            if (!AFiles)
+                EXPECT_FALSE(FileLanded) << "the file was loaded";
+            if (!(AText && OText) && !(AURLs && OURL))
+                EXPECT_FALSE(TextLanded) << "refused text landed";
+            if (!(AFiles && OFile) && !(AText && OText) && !(AURLs && OURL))
+                EXPECT_EQ(After, Before) << "a refused drop changed the grid";
+            G->Free();
+        }
 }
 
 } // namespace filedroptest

@@ -3,9 +3,8 @@
 
 #include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/tests/GridTestSupport.h"
-#include "platform/testing/TempFolder.h"
-
 #include "platform/forms/Clipbrd.h"
+#include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +228,62 @@ std::string WholeState(TDidAririzEvar* G)
         }
     }
     return S;
+}
+
+// A selection paste that fills or continues what the clipboard holds (one value filling the
+// selection, a number series, a pattern) over a grouped grid writes no row grouping made, as a
+// plain paste does not: every pasted text the grid shows is still there after UnGroup, and the
+// group headers keep their texts while grouped.
+TEST_F(GroupingEdgesTest, SmartPasteOverAGroupedGridWritesNoRowGroupingMade)
+{
+    struct Case {
+        const char* Name;
+        const char* Clip;
+    };
+    const Case Cases[] = {
+        {"one value filling", "p1"}, {"a number series", "10\r\n20"}, {"a pattern", "pa\r\npb"}};
+    const std::vector<std::vector<std::string>> Data = {
+        {"a1", "A", "1"}, {"a2", "A", "2"}, {"b1", "B", "3"}, {"b2", "B", "4"}, {"c1", "C", "5"}};
+    for (const Case& K : Cases)
+        for (bool Summary : {false, true}) {
+            SCOPED_TRACE(std::string(K.Name) + (Summary ? " with summaries" : ""));
+            MakeGrid(Data, 4);
+            G->SetOptions(G->Options() + TGridOptions{goEditing});
+            G->Navigation()->AllowSmartClipboard = true;
+            G->Grouping()->Summary = Summary;
+            G->Group(2);
+            // The rows grouping made are those without a row's own label.
+            std::vector<std::string> Made;
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                Made.push_back(G->Cells(0, R).rfind("r", 0) != 0 ? std::string(G->Cells(1, R)) : "-");
+            Clipboard()->SetAsText(K.Clip);
+            // Column 1 from the first row of data (below the first group's header) to the last.
+            G->SetSelection(TGridRect{1, 2, 1, G->RowCount() - 1});
+            G->PasteSelectionFromClipboard();
+            std::vector<std::string> MadeAfter;
+            std::multiset<std::string> Shown;
+            for (Integer R = 0; R < G->RowCount(); ++R) {
+                const bool ByGrouping = G->Cells(0, R).rfind("r", 0) != 0;
+                MadeAfter.push_back(ByGrouping ? std::string(G->Cells(1, R)) : "-");
+                if (!ByGrouping && !G->Cells(1, R).empty())
+                    Shown.insert(G->Cells(1, R));
+            }
+            std::string Dump;
+            for (Integer R = 0; R < G->RowCount(); ++R) {
+                for (Integer C = 0; C < G->ColCount(); ++C)
+                    Dump += std::string(G->Cells(C, R)) + "|";
+                Dump += "\n";
+            }
+            EXPECT_EQ(MadeAfter, Made) << "a row grouping made took a pasted value\n" << Dump;
+            G->UnGroup();
+            std::multiset<std::string> After;
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                if (!G->Cells(1, R).empty())
+                    After.insert(G->Cells(1, R));
+            EXPECT_EQ(After, Shown) << "pasted texts the grid showed are gone after UnGroup";
+            EXPECT_EQ(G->RowCount(), 6);
+            G->Free();
+        }
 }
 
 } // namespace
