@@ -5,6 +5,8 @@
 #include "app/RewardListForm.h"
 #include "platform/rtl/Conversions.h"
 
+#include <algorithm>
+
 using uitest::PressKey;
 
 namespace {
@@ -316,6 +318,45 @@ TEST_F(PrizeListTest, CtrlWithANavigationKeyMovesTheSelection)
         PressKey(VK_UP);
         Click(3, true);
         EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE), "Delete 2 records?") << "Ctrl+click adds";
+        PressKey(VK_ESCAPE);
+    });
+}
+
+// Shift with an arrow extends the selection from where it was to the row the arrow alone reaches:
+// after Ctrl+Home or Ctrl+End, the rows from there to the cursor are highlighted and Delete asks
+// for as many. Ctrl held as well changes nothing, as it changes nothing for the arrow alone.
+TEST_F(PrizeListTest, CtrlShiftWithAnArrowExtendsAsShiftAlone)
+{
+    for (int I = 0; I < 60; ++I)
+        Store->AddPrize("Extra " + IntToStr(I), 1);
+    const unsigned Both = uitest::ksShift | uitest::ksCtrl;
+    const struct {
+        UINT Start; // pressed with Ctrl first: Ctrl+Home or Ctrl+End
+        UINT Key;
+        unsigned Held;
+    } Cases[] = {
+        {VK_HOME, VK_DOWN, uitest::ksShift},
+        {VK_HOME, VK_DOWN, Both},
+        {VK_END, VK_UP, uitest::ksShift},
+        {VK_END, VK_UP, Both},
+    };
+    OpenList([&, this] {
+        for (const auto& C : Cases) {
+            PressKey(C.Start, uitest::ksCtrl);
+            PressKey(C.Key);
+            const Integer Reached = L->grid->Row();
+            PressKey(C.Start, uitest::ksCtrl);
+            const Integer From = L->grid->Row();
+            PressKey(C.Key, C.Held);
+            Rows Expected;
+            for (Integer R = std::min(From, Reached); R <= std::max(From, Reached); ++R)
+                Expected.push_back(R);
+            EXPECT_EQ(L->grid->Row(), Reached) << "key " << C.Key << " held " << C.Held;
+            EXPECT_EQ(ShownSelected(), Expected) << "key " << C.Key << " held " << C.Held;
+            EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE),
+                      "Delete " + IntToStr(Integer(Expected.size())) + " records?")
+                << "key " << C.Key << " held " << C.Held;
+        }
         PressKey(VK_ESCAPE);
     });
 }
