@@ -4,6 +4,7 @@
 #include "app/RewardListForm.h"
 #include "platform/forms/Printers.h"
 #include "platform/rtl/Guards.h"
+#include "platform/testing/DialogScript.h"
 
 using uitest::PressKey;
 
@@ -282,4 +283,55 @@ TEST_F(PrintPreviewFormTest, PrintRangeIsCheckedBeforePrinting)
         PressKey('C', uitest::ksAlt);
     });
     F->ShowModal();
+}
+
+namespace {
+
+class PrintPreviewExportTest : public PrintPreviewFormTest {
+protected:
+    // The list (Make's grid) exported to Name, every question answered with Key; returns the
+    // messages shown, in order.
+    std::vector<AnsiString> ExportAnswering(TPrintPreviewForm* F, const std::string& Name, UINT Key)
+    {
+        std::vector<AnsiString> Said;
+        std::function<void()> Answer = [&] {
+            if (auto* M = Active<TYesNoForm>()) {
+                Said.push_back(M->msg->Caption());
+                Inside(Answer);
+                PressKey(Key);
+            }
+        };
+        Inside(Answer);
+        uitest::AnswerSaveDialog(Name);
+        F->exportButton->Click();
+        Steps.clear();
+        return Said;
+    }
+};
+
+} // namespace
+
+// A file name the system takes (up to 255 bytes) takes an export too, whatever the writer: the
+// list is written and the question that claims it is asked; nothing is left beside it.
+TEST_F(PrintPreviewExportTest, ExportToALongFileNameIsWritten)
+{
+    TOwned<TPrintPreviewForm> F(Make(5));
+    const struct {
+        size_t Length; // of the whole file name, ending included
+        const char* Ending;
+    } Cases[] = {{200, "csv"}, {244, "csv"}, {255, "csv"}, {200, "xls"},
+                 {230, "xls"}, {250, "xls"}, {250, "htm"}};
+    for (const auto& C : Cases) {
+        const std::string Base = std::string(C.Length - 4, 'p') + "." + C.Ending;
+        const std::filesystem::path Target = Folder / Base;
+        const std::vector<AnsiString> Said = ExportAnswering(F.get(), Target.string(), VK_ESCAPE);
+        ASSERT_EQ(Said.size(), 1u) << C.Length << " " << C.Ending;
+        EXPECT_EQ(Said[0],
+                  fitPathInMessage("4 records have been exported to ", Target.string(), ", open it now?"))
+            << C.Length << " " << C.Ending;
+        EXPECT_TRUE(std::filesystem::exists(Target)) << C.Length << " " << C.Ending;
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+            EXPECT_NE(Entry.path().filename().string()[0], '.') << Entry.path() << " left after " << C.Length;
+        std::filesystem::remove(Target);
+    }
 }
