@@ -6,6 +6,9 @@
 #include "platform/rtl/Guards.h"
 #include "platform/testing/DialogScript.h"
 
+#include <fstream>
+#include <iterator>
+
 using uitest::PressKey;
 
 namespace {
@@ -307,6 +310,12 @@ protected:
         Steps.clear();
         return Said;
     }
+
+    static std::string Content(const std::filesystem::path& P)
+    {
+        std::ifstream In(P, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(In), {});
+    }
 };
 
 } // namespace
@@ -333,5 +342,27 @@ TEST_F(PrintPreviewExportTest, ExportToALongFileNameIsWritten)
         for (const auto& Entry : std::filesystem::directory_iterator(Folder))
             EXPECT_NE(Entry.path().filename().string()[0], '.') << Entry.path() << " left after " << C.Length;
         std::filesystem::remove(Target);
+    }
+}
+
+// A file with a second name (a hard link, as a list kept in two folders is) is replaced as
+// itself: after the export both names hold the new list, as the spreadsheet writer keeps them
+// when it replaces a file, and as an export through a symbolic link does.
+TEST_F(PrintPreviewExportTest, ExportOverAFileWithASecondNameReachesBothNames)
+{
+    TOwned<TPrintPreviewForm> F(Make(5));
+    for (const char* Ending : {"csv", "htm", "xls"}) {
+        const std::filesystem::path Target = Folder / (std::string("prizes.") + Ending),
+                                    Second = Folder / (std::string("shared-prizes.") + Ending);
+        std::ofstream(Target) << "old";
+        std::filesystem::create_hard_link(Target, Second);
+        const std::vector<AnsiString> Said = ExportAnswering(F.get(), Target.string(), VK_F4);
+        ASSERT_EQ(Said.size(), 2u) << Ending;
+        EXPECT_EQ(Said[0], "File exists, replace it?");
+        EXPECT_NE(Content(Target), "old") << Ending;
+        EXPECT_EQ(Content(Second), Content(Target)) << Ending << ": the second name keeps the old list";
+        EXPECT_TRUE(std::filesystem::equivalent(Target, Second)) << Ending;
+        std::filesystem::remove(Target);
+        std::filesystem::remove(Second);
     }
 }
