@@ -1026,6 +1026,51 @@ TEST_F(NewcomerDesktop, LayoutsChangedTwiceUnderTheKeysReadEachKeyAsTyped)
     Shell("setxkbmap us");
 }
 
+// The window manager's own keys (its "show desktop" key, the keys that go to another desktop and
+// back), pressed at a person's speed while the editor is open and again to come back, are the
+// window manager's: they type nothing into the editor and leave no key held there, and the editor
+// then takes what is typed into it. The prize stored holds only what was typed into the editor,
+// and the program ends by the keys.
+TEST_F(NewcomerDesktop, TheWindowManagersKeysTypeNothingIntoTheEditor)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    // Waits (two minutes at most) until no window is active, or until the editor is.
+    const std::string NoneActive =
+        "for i in $(seq 2400); do xprop -root _NET_ACTIVE_WINDOW | grep -q '# 0x0$' "
+        "&& break; sleep 0.05; done";
+    const std::string EditorActive =
+        "for i in $(seq 2400); do xdotool getactivewindow getwindowname | grep -qx "
+        "'Prize Record' && break; sleep 0.05; done";
+    const Typing Save = Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit);
+    const struct {
+        const char* What;
+        const char* Away; // the window manager's key that leaves the editor's desktop
+        const char* Back; // and the one that comes back
+    } Cases[] = {
+        {"the desktop shown and the windows back", "super+d", "super+d"},
+        {"to the next desktop and back", "ctrl+alt+Right", "ctrl+alt+Left"},
+        {"to the second desktop and back to the first", "super+F2", "super+F1"},
+    };
+    const char* Only = std::getenv("DRAWMERE_PROBE_CASE");
+    for (size_t I = 0; I < std::size(Cases); ++I) {
+        if (Only && std::atoi(Only) != int(I))
+            continue;
+        SCOPED_TRACE(Cases[I].What);
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove_all(Entry.path());
+        const std::vector<Step> Steps = {
+            {Keys({"F2", "F2"}) + Type("ab"),
+             EditorActive + " && xdotool key " + Cases[I].Away + " && " + NoneActive},
+            {{}, "xdotool key " + std::string(Cases[I].Back) + " && " + EditorActive},
+            {Type("cd") + Save, ""}};
+        EXPECT_TRUE(RunSteps(Folder(), Steps, 100));
+        EXPECT_EQ(StoredPrizes(Folder()), "abcd=4 ");
+    }
+}
+
 // A window manager set to give no window the focus as it maps (the focus stays on its own window
 // until the user or a program asks): each window the program opens asks for the focus and gets
 // it, and every key sent once the window shows reaches it, with busy loops beside the program.
