@@ -1071,6 +1071,53 @@ TEST_F(NewcomerDesktop, TheWindowManagersKeysTypeNothingIntoTheEditor)
     }
 }
 
+// Keys a person types while no window has the focus (another desktop chosen, with no window on
+// it, or the desktop's background given the focus) go nowhere, as they go nowhere for any other
+// program; once the editor has the focus again it takes what is typed into it. The prize stored
+// holds only what was typed into the editor.
+TEST_F(NewcomerDesktop, KeysTypedWhileNoWindowHasTheFocusStayOutOfTheEditor)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") || !uitest::HaveCommand("xwininfo"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    // Waits (two minutes at most) until no window is active, or until the editor is.
+    const std::string NoneActive =
+        "for i in $(seq 2400); do xprop -root _NET_ACTIVE_WINDOW | grep -q '# 0x0$' "
+        "&& break; sleep 0.05; done";
+    const std::string EditorActive =
+        "for i in $(seq 2400); do xdotool getactivewindow getwindowname | grep -qx "
+        "'Prize Record' && break; sleep 0.05; done";
+    const Typing Save = Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit);
+    const struct {
+        const char* What;
+        std::string Away, Back;
+    } Cases[] = {
+        {"another desktop chosen", "xdotool set_desktop 1 && " + NoneActive, "xdotool set_desktop 0"},
+        {"the focus given to the desktop's background",
+         "xdotool mousemove --sync 1020 760 && xdotool windowfocus --sync $(xwininfo -root | awk '/Window "
+         "id/ "
+         "{print $4}')",
+         "xdotool search --onlyvisible --name '^Prize Record$' windowactivate --sync %@"},
+    };
+    const char* Only = std::getenv("DRAWMERE_PROBE_CASE");
+    for (const int Delay : {0, 100}) {
+        for (size_t I = 0; I < std::size(Cases); ++I) {
+            if (Only && std::atoi(Only) != int(I))
+                continue;
+            SCOPED_TRACE(std::string(Cases[I].What) + " at " + std::to_string(Delay) + " ms");
+            for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+                std::filesystem::remove_all(Entry.path());
+            const std::vector<Step> Steps = {
+                {Keys({"F2", "F2"}) + Type("ab"), EditorActive + " && " + Cases[I].Away},
+                {Type("zz"), Cases[I].Back + "; " + EditorActive},
+                {Type("cd") + Save, ""}};
+            EXPECT_TRUE(RunSteps(Folder(), Steps, Delay));
+            EXPECT_EQ(StoredPrizes(Folder()), "abcd=4 ");
+        }
+    }
+}
+
 // A window manager set to give no window the focus as it maps (the focus stays on its own window
 // until the user or a program asks): each window the program opens asks for the focus and gets
 // it, and every key sent once the window shows reaches it, with busy loops beside the program.
