@@ -366,3 +366,46 @@ TEST_F(PrintPreviewExportTest, ExportOverAFileWithASecondNameReachesBothNames)
         std::filesystem::remove(Second);
     }
 }
+
+// Long names of characters of several bytes, with every writer: the export is written under the
+// name chosen, whole characters of it are kept in the temporary's name, and a person's own
+// hidden file shaped as a temporary made from that name stays, as does the second name of a
+// file replaced through a symbolic link to one with a hard link.
+TEST_F(PrintPreviewExportTest, LongNamesOfWideCharactersAndLinksKeepEveryOtherFile)
+{
+    TOwned<TPrintPreviewForm> F(Make(5));
+    for (const char* Ending : {"csv", "xls", "htm"}) {
+        std::string Stem;
+        while (Stem.size() + 3 + 4 <= 255)
+            Stem += "獎";
+        const std::filesystem::path Target = Folder / (Stem + "." + Ending);
+        const std::filesystem::path Own = Folder / ("." + Stem.substr(0, 150) + ".notes1.tmp");
+        std::ofstream(Own) << "mine";
+        const std::vector<AnsiString> Said = ExportAnswering(F.get(), Target.string(), VK_ESCAPE);
+        ASSERT_EQ(Said.size(), 1u) << Ending;
+        EXPECT_EQ(Said[0],
+                  fitPathInMessage("4 records have been exported to ", Target.string(), ", open it now?"))
+            << Ending;
+        EXPECT_GT(std::filesystem::file_size(Target), 0u) << Ending;
+        EXPECT_EQ(Content(Own), "mine") << Ending;
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+            EXPECT_TRUE(Entry.path() == Target || Entry.path() == Own)
+                << Entry.path() << " left by " << Ending;
+
+        // Through a symbolic link to a file with a second name: the link stays a link, and both
+        // names of the file it leads to hold the new list.
+        const std::filesystem::path Link = Folder / (std::string("link.") + Ending),
+                                    Second = Folder / (std::string("second.") + Ending);
+        std::filesystem::create_hard_link(Target, Second);
+        std::filesystem::create_symlink(Target, Link);
+        {
+            std::ofstream(Target, std::ios::trunc) << "old";
+        }
+        ExportAnswering(F.get(), Link.string(), VK_F4);
+        EXPECT_TRUE(std::filesystem::is_symlink(Link)) << Ending;
+        EXPECT_NE(Content(Target), "old") << Ending;
+        EXPECT_EQ(Content(Second), Content(Target)) << Ending;
+        for (const auto& P : {Target, Own, Link, Second})
+            std::filesystem::remove(P);
+    }
+}
