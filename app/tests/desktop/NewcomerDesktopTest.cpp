@@ -1031,10 +1031,7 @@ TEST_F(NewcomerDesktop, LayoutsChangedTwiceUnderTheKeysReadEachKeyAsTyped)
 // window manager's: they type nothing into the editor and leave no key held there, and the editor
 // then takes what is typed into it. The prize stored holds only what was typed into the editor,
 // and the program ends by the keys.
-// Not yet so: a key grabbed by a shortcut the window manager set before the program started is
-// unknown to the key record, which takes it (and the modifiers pressed with it into no window)
-// as a stray; telling it apart needs what the server shows of the grab (its focus events).
-TEST_F(NewcomerDesktop, DISABLED_TheWindowManagersKeysTypeNothingIntoTheEditor)
+TEST_F(NewcomerDesktop, TheWindowManagersKeysTypeNothingIntoTheEditor)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
         GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
@@ -1075,6 +1072,43 @@ TEST_F(NewcomerDesktop, DISABLED_TheWindowManagersKeysTypeNothingIntoTheEditor)
             {Type("cd") + Save.Keys, Save.Command},
             {End, ""}};
         EXPECT_TRUE(RunSteps(Folder(), Steps, 100));
+        EXPECT_EQ(StoredPrizes(Folder()), "abcd=4 ");
+    }
+}
+
+// A shortcut another program grabbed on the root before the program started, pressed while no
+// window has the focus (the desktop shown), is that program's: it types nothing into the editor
+// once the editor is back, nor leaves its Super held there.
+TEST_F(NewcomerDesktop, AShortcutGrabbedBeforeTheProgramStartedTypesNothingIntoTheEditor)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    const std::string NoneActive =
+        "for i in $(seq 2400); do xprop -root _NET_ACTIVE_WINDOW | grep -q '# 0x0$' "
+        "&& break; sleep 0.05; done";
+    const std::string EditorActive =
+        "for i in $(seq 2400); do xdotool getactivewindow getwindowname | grep -qx "
+        "'Prize Record' && break; sleep 0.05; done";
+    for (const int Delay : {0, 100}) {
+        SCOPED_TRACE(std::to_string(Delay) + " ms");
+        // A window manager of its own each time, its desktop not shown.
+        WindowManager Wm;
+        ASSERT_TRUE(Wm.Started());
+        otherclient::RootShortcut Shortcut("k");
+        ASSERT_TRUE(Shortcut.Grabbed());
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove_all(Entry.path());
+        const std::vector<Step> Steps = {
+            {Keys({"F2", "F2"}) + Type("ab"),
+             EditorActive + " && xdotool key super+d && " + NoneActive + " && xdotool key super+k super+k"},
+            // The desktop shown again, unless the program has brought the editor back already
+            // (a Super typed into no window is the program's).
+            {{},
+             "xdotool getactivewindow getwindowname | grep -qx 'Prize Record' || xdotool key super+d; " +
+                 EditorActive},
+            {Type("cd") + Keys({"Tab"}) + Type("4") + Keys({"F4"}), "xdotool key ctrl alt super"},
+            {Keys({"Escape", "Escape"}) + Keys(Exit), ""}};
+        EXPECT_TRUE(RunSteps(Folder(), Steps, Delay));
         EXPECT_EQ(StoredPrizes(Folder()), "abcd=4 ");
     }
 }
