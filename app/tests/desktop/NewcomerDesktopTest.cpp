@@ -1068,7 +1068,11 @@ TEST_F(NewcomerDesktop, TheWindowManagersKeysTypeNothingIntoTheEditor)
         const std::vector<Step> Steps = {
             {Keys({"F2", "F2"}) + Type("ab"),
              EditorActive + " && xdotool key " + Cases[I].Away + " && " + NoneActive},
-            {{}, "xdotool key " + std::string(Cases[I].Back) + " && " + EditorActive},
+            // Back, unless the program has brought the editor back already (a modifier typed
+            // into no window is the program's).
+            {{},
+             "xdotool getactivewindow getwindowname | grep -qx 'Prize Record' || xdotool key " +
+                 std::string(Cases[I].Back) + "; " + EditorActive},
             {Type("cd") + Save.Keys, Save.Command},
             {End, ""}};
         EXPECT_TRUE(RunSteps(Folder(), Steps, 100));
