@@ -11,10 +11,13 @@
 #include "platform/rtl/Strings.h"
 #include "platform/win/ShellExecute.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -400,14 +403,51 @@ AnsiString ExportTarget(const AnsiString& FileName)
     return AnsiString(Path.string());
 }
 
-// Gives the finished file Temporary the permission bits the replaced file had (a new file: what
-// the umask leaves of rw-rw-rw-), then puts it in Target's place in one step. False when it
-// cannot; Target is then as it was.
+// Writes the whole of the file open as From over the contents of the file open as To.
+bool CopyOver(int From, int To)
+{
+    if (::ftruncate(To, 0) != 0)
+        return false;
+    char Buffer[65536];
+    for (;;) {
+        const ssize_t N = ::read(From, Buffer, sizeof Buffer);
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0)
+            return N == 0;
+        for (ssize_t Done = 0; Done < N;) {
+            const ssize_t W = ::write(To, Buffer + Done, size_t(N - Done));
+            if (W < 0 && errno == EINTR)
+                continue;
+            if (W <= 0)
+                return false;
+            Done += W;
+        }
+    }
+}
+
+// Puts the finished file Temporary in Target's place. Target with other names (hard links) is
+// written in place, so that every name holds the new list (a rename would give only this name
+// the new file); Temporary is complete by then, and goes. Otherwise Temporary gets the
+// permission bits the replaced file had (a new file: what the umask leaves of rw-rw-rw-) and is
+// renamed over Target in one step. False when it cannot; a rename's Target is then as it was.
 bool ReplaceWith(const AnsiString& Temporary, const AnsiString& Target)
 {
     struct stat Old;
     mode_t Mode;
     if (::stat(Target.c_str(), &Old) == 0) {
+        if (S_ISREG(Old.st_mode) && Old.st_nlink > 1) {
+            const int From = ::open(Temporary.c_str(), O_RDONLY | O_CLOEXEC);
+            const int To = From >= 0 ? ::open(Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+            bool Ok = To >= 0 && CopyOver(From, To) && ::fsync(To) == 0;
+            if (To >= 0)
+                Ok = ::close(To) == 0 && Ok;
+            if (From >= 0)
+                ::close(From);
+            if (Ok)
+                ::unlink(Temporary.c_str());
+            return Ok;
+        }
         Mode = Old.st_mode & 07777;
     } else {
         const mode_t Mask = ::umask(0);
@@ -444,9 +484,15 @@ void TPrintPreviewForm::exportButtonClick(TObject*)
     exporttemp::RemoveLeftOvers();
     AnsiString Temporary;
     try {
+        // ".<name>.XXXXXX.tmp", the name cut when need be so that the temporary's name and the
+        // names the spreadsheet writer makes from it (".partN.~PID-N" after it) fit in the folder
+        // whatever the length of the target's name.
+        constexpr size_t Around = 1 + 1 + 6 + 4;
+        constexpr size_t WriterRoom = 5 + 4 + 2 + 10 + 1 + 10;
         const AnsiString Folder = ExtractFilePath(Target);
+        const AnsiString In = Folder.empty() ? AnsiString("./") : Folder;
         Temporary =
-            GetTempFileName(Folder.empty() ? AnsiString("./") : Folder, "." + ExtractFileName(Target) + ".");
+            GetTempFileName(In, "." + FitNamePart(In, ExtractFileName(Target), Around + WriterRoom) + ".");
     } catch (const Exception&) {
         showInformation(fitPathInMessage("Cannot export to ", FileName, "."), this);
         return;

@@ -383,13 +383,15 @@ void TRewardListForm::FormKeyDown(TObject*, Word& Key, TShiftState Shift)
     // The grid keeps the rows marked before a navigation key held with Ctrl and marks the row it
     // lands on as well; in the list such a key moves the selection as the key alone does, so
     // that Delete never takes a row the person has moved away from (it may be off screen).
-    // Shift still extends the selection; Ctrl+click still adds a row.
+    // With Shift held as well it extends the selection as Shift alone does; Ctrl+click still
+    // adds a row.
     const bool Navigation = Key >= VK_PRIOR && Key <= VK_DOWN;
-    if (!Navigation || !Shift.Contains(ssCtrl) || Shift.Contains(ssShift) || ActiveControl() != grid)
+    if (!Navigation || !Shift.Contains(ssCtrl) || ActiveControl() != grid)
         return;
-    grid->ClearRowSelect();
+    if (!Shift.Contains(ssShift))
+        grid->ClearRowSelect();
     // The grid scrolls by a row under Ctrl+Up and Ctrl+Down and leaves the cursor where it was;
-    // in the list they move the cursor as Up and Down do.
+    // in the list they move the cursor as Up and Down do, with or without Shift.
     if (Key == VK_UP || Key == VK_DOWN) {
         grid->KeyDown(Key, Shift - ssCtrl);
         Key = 0;

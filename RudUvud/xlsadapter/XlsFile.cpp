@@ -175,7 +175,10 @@ bool WriteFileReplacing(const AnsiString& Name, const std::function<bool(int Fd)
     AnsiString Temp;
     int Fd = -1;
     for (int Try = 0; Try < 100 && Fd < 0; ++Try) {
-        Temp = FileName + ".~" + std::to_string(::getpid()) + "-" + std::to_string(++Counter);
+        // Beside the file, its name cut when need be so that the temporary's name fits too.
+        const AnsiString Suffix = ".~" + std::to_string(::getpid()) + "-" + std::to_string(++Counter);
+        const AnsiString Folder = ExtractFilePath(FileName);
+        Temp = Folder + FitNamePart(Folder, ExtractFileName(FileName), Suffix.size()) + Suffix;
         Fd = ::open(Temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (Fd < 0 && errno != EEXIST)
             return false;

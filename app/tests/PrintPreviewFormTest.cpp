@@ -4,6 +4,10 @@
 #include "app/RewardListForm.h"
 #include "platform/forms/Printers.h"
 #include "platform/rtl/Guards.h"
+#include "platform/testing/DialogScript.h"
+
+#include <fstream>
+#include <iterator>
 
 using uitest::PressKey;
 
@@ -282,4 +286,126 @@ TEST_F(PrintPreviewFormTest, PrintRangeIsCheckedBeforePrinting)
         PressKey('C', uitest::ksAlt);
     });
     F->ShowModal();
+}
+
+namespace {
+
+class PrintPreviewExportTest : public PrintPreviewFormTest {
+protected:
+    // The list (Make's grid) exported to Name, every question answered with Key; returns the
+    // messages shown, in order.
+    std::vector<AnsiString> ExportAnswering(TPrintPreviewForm* F, const std::string& Name, UINT Key)
+    {
+        std::vector<AnsiString> Said;
+        std::function<void()> Answer = [&] {
+            if (auto* M = Active<TYesNoForm>()) {
+                Said.push_back(M->msg->Caption());
+                Inside(Answer);
+                PressKey(Key);
+            }
+        };
+        Inside(Answer);
+        uitest::AnswerSaveDialog(Name);
+        F->exportButton->Click();
+        Steps.clear();
+        return Said;
+    }
+
+    static std::string Content(const std::filesystem::path& P)
+    {
+        std::ifstream In(P, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(In), {});
+    }
+};
+
+} // namespace
+
+// A file name the system takes (up to 255 bytes) takes an export too, whatever the writer: the
+// list is written and the question that claims it is asked; nothing is left beside it.
+TEST_F(PrintPreviewExportTest, ExportToALongFileNameIsWritten)
+{
+    TOwned<TPrintPreviewForm> F(Make(5));
+    const struct {
+        size_t Length; // of the whole file name, ending included
+        const char* Ending;
+    } Cases[] = {{200, "csv"}, {244, "csv"}, {255, "csv"}, {200, "xls"},
+                 {230, "xls"}, {250, "xls"}, {250, "htm"}};
+    for (const auto& C : Cases) {
+        const std::string Base = std::string(C.Length - 4, 'p') + "." + C.Ending;
+        const std::filesystem::path Target = Folder / Base;
+        const std::vector<AnsiString> Said = ExportAnswering(F.get(), Target.string(), VK_ESCAPE);
+        ASSERT_EQ(Said.size(), 1u) << C.Length << " " << C.Ending;
+        EXPECT_EQ(Said[0],
+                  fitPathInMessage("4 records have been exported to ", Target.string(), ", open it now?"))
+            << C.Length << " " << C.Ending;
+        EXPECT_TRUE(std::filesystem::exists(Target)) << C.Length << " " << C.Ending;
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+            EXPECT_NE(Entry.path().filename().string()[0], '.') << Entry.path() << " left after " << C.Length;
+        std::filesystem::remove(Target);
+    }
+}
+
+// A file with a second name (a hard link, as a list kept in two folders is) is replaced as
+// itself: after the export both names hold the new list, as the spreadsheet writer keeps them
+// when it replaces a file, and as an export through a symbolic link does.
+TEST_F(PrintPreviewExportTest, ExportOverAFileWithASecondNameReachesBothNames)
+{
+    TOwned<TPrintPreviewForm> F(Make(5));
+    for (const char* Ending : {"csv", "htm", "xls"}) {
+        const std::filesystem::path Target = Folder / (std::string("prizes.") + Ending),
+                                    Second = Folder / (std::string("shared-prizes.") + Ending);
+        std::ofstream(Target) << "old";
+        std::filesystem::create_hard_link(Target, Second);
+        const std::vector<AnsiString> Said = ExportAnswering(F.get(), Target.string(), VK_F4);
+        ASSERT_EQ(Said.size(), 2u) << Ending;
+        EXPECT_EQ(Said[0], "File exists, replace it?");
+        EXPECT_NE(Content(Target), "old") << Ending;
+        EXPECT_EQ(Content(Second), Content(Target)) << Ending << ": the second name keeps the old list";
+        EXPECT_TRUE(std::filesystem::equivalent(Target, Second)) << Ending;
+        std::filesystem::remove(Target);
+        std::filesystem::remove(Second);
+    }
+}
+
+// Long names of characters of several bytes, with every writer: the export is written under the
+// name chosen, whole characters of it are kept in the temporary's name, and a person's own
+// hidden file shaped as a temporary made from that name stays, as does the second name of a
+// file replaced through a symbolic link to one with a hard link.
+TEST_F(PrintPreviewExportTest, LongNamesOfWideCharactersAndLinksKeepEveryOtherFile)
+{
+    TOwned<TPrintPreviewForm> F(Make(5));
+    for (const char* Ending : {"csv", "xls", "htm"}) {
+        std::string Stem;
+        while (Stem.size() + 3 + 4 <= 255)
+            Stem += "獎";
+        const std::filesystem::path Target = Folder / (Stem + "." + Ending);
+        const std::filesystem::path Own = Folder / ("." + Stem.substr(0, 150) + ".notes1.tmp");
+        std::ofstream(Own) << "mine";
+        const std::vector<AnsiString> Said = ExportAnswering(F.get(), Target.string(), VK_ESCAPE);
+        ASSERT_EQ(Said.size(), 1u) << Ending;
+        EXPECT_EQ(Said[0],
+                  fitPathInMessage("4 records have been exported to ", Target.string(), ", open it now?"))
+            << Ending;
+        EXPECT_GT(std::filesystem::file_size(Target), 0u) << Ending;
+        EXPECT_EQ(Content(Own), "mine") << Ending;
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+            EXPECT_TRUE(Entry.path() == Target || Entry.path() == Own)
+                << Entry.path() << " left by " << Ending;
+
+        // Through a symbolic link to a file with a second name: the link stays a link, and both
+        // names of the file it leads to hold the new list.
+        const std::filesystem::path Link = Folder / (std::string("link.") + Ending),
+                                    Second = Folder / (std::string("second.") + Ending);
+        std::filesystem::create_hard_link(Target, Second);
+        std::filesystem::create_symlink(Target, Link);
+        {
+            std::ofstream(Target, std::ios::trunc) << "old";
+        }
+        ExportAnswering(F.get(), Link.string(), VK_F4);
+        EXPECT_TRUE(std::filesystem::is_symlink(Link)) << Ending;
+        EXPECT_NE(Content(Target), "old") << Ending;
+        EXPECT_EQ(Content(Second), Content(Target)) << Ending;
+        for (const auto& P : {Target, Own, Link, Second})
+            std::filesystem::remove(P);
+    }
 }

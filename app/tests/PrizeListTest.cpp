@@ -5,6 +5,8 @@
 #include "app/RewardListForm.h"
 #include "platform/rtl/Conversions.h"
 
+#include <algorithm>
+
 using uitest::PressKey;
 
 namespace {
@@ -316,6 +318,146 @@ TEST_F(PrizeListTest, CtrlWithANavigationKeyMovesTheSelection)
         PressKey(VK_UP);
         Click(3, true);
         EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE), "Delete 2 records?") << "Ctrl+click adds";
+        PressKey(VK_ESCAPE);
+    });
+}
+
+// Shift with an arrow extends the selection from where it was to the row the arrow alone reaches:
+// after Ctrl+Home or Ctrl+End, the rows from there to the cursor are highlighted and Delete asks
+// for as many. Ctrl held as well changes nothing, as it changes nothing for the arrow alone.
+TEST_F(PrizeListTest, CtrlShiftWithAnArrowExtendsAsShiftAlone)
+{
+    for (int I = 0; I < 60; ++I)
+        Store->AddPrize("Extra " + IntToStr(I), 1);
+    const unsigned Both = uitest::ksShift | uitest::ksCtrl;
+    const struct {
+        UINT Start; // pressed with Ctrl first: Ctrl+Home or Ctrl+End
+        UINT Key;
+        unsigned Held;
+    } Cases[] = {
+        {VK_HOME, VK_DOWN, uitest::ksShift},
+        {VK_HOME, VK_DOWN, Both},
+        {VK_END, VK_UP, uitest::ksShift},
+        {VK_END, VK_UP, Both},
+    };
+    OpenList([&, this] {
+        for (const auto& C : Cases) {
+            PressKey(C.Start, uitest::ksCtrl);
+            PressKey(C.Key);
+            const Integer Reached = L->grid->Row();
+            PressKey(C.Start, uitest::ksCtrl);
+            const Integer From = L->grid->Row();
+            PressKey(C.Key, C.Held);
+            Rows Expected;
+            for (Integer R = std::min(From, Reached); R <= std::max(From, Reached); ++R)
+                Expected.push_back(R);
+            EXPECT_EQ(L->grid->Row(), Reached) << "key " << C.Key << " held " << C.Held;
+            EXPECT_EQ(ShownSelected(), Expected) << "key " << C.Key << " held " << C.Held;
+            EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE),
+                      "Delete " + IntToStr(Integer(Expected.size())) + " records?")
+                << "key " << C.Key << " held " << C.Held;
+        }
+        PressKey(VK_ESCAPE);
+    });
+}
+
+// Every navigation key with and without Shift and Ctrl, from the first, a middle and the last
+// row: Shift never changes the row a key reaches and highlights the rows from where the
+// selection was to it; Ctrl changes the row only where it means another row (Home and End to
+// the first and last row, Page Up and Page Down within the page), never what is selected.
+// What shows highlighted is what Delete asks for.
+TEST_F(PrizeListTest, EveryNavigationKeyWithShiftOrCtrlMovesOrExtendsTheSelection)
+{
+    for (int I = 0; I < 60; ++I)
+        Store->AddPrize("Extra " + IntToStr(I), 1);
+    OpenList([this] {
+        const Integer Last = L->grid->RowCount() - 1;
+        auto GoTo = [&](Integer Start) {
+            PressKey(Start == Last ? VK_END : VK_HOME, uitest::ksCtrl);
+            while (L->grid->Row() < Start)
+                PressKey(VK_DOWN);
+            ASSERT_EQ(ShownSelected(), Rows{Start});
+        };
+        auto Span = [](Integer A, Integer B) {
+            Rows R;
+            for (Integer I = std::min(A, B); I <= std::max(A, B); ++I)
+                R.push_back(I);
+            return R;
+        };
+        // Selected (whether on screen or not) and shown highlighted: the rows of Expected on
+        // screen; Delete asks for all of them.
+        auto Check = [&](const Rows& Expected, const std::string& What) {
+            const Integer Top = L->grid->TopRow(), Bottom = Top + L->grid->VisibleRowCount() - 1;
+            auto OnScreen = [&](const Rows& All) {
+                Rows R;
+                std::copy_if(All.begin(), All.end(), std::back_inserter(R),
+                             [&](Integer I) { return I >= Top && I <= Bottom; });
+                return R;
+            };
+            Rows Marked;
+            for (Integer R = 1; R <= Last; ++R)
+                if (L->grid->GetRowSelect(R))
+                    Marked.push_back(R);
+            EXPECT_EQ(Marked, Expected) << What;
+            EXPECT_EQ(OnScreen(ShownSelected()), OnScreen(Expected)) << What;
+        };
+        auto Asked = [&](const Rows& Selected) -> AnsiString {
+            if (Selected.size() == 1)
+                return "Delete '" + L->grid->Cells(1, Selected[0]) + "' ?";
+            return "Delete " + IntToStr(Integer(Selected.size())) + " records?";
+        };
+        const char* Names[] = {"PgUp", "PgDn", "End", "Home", "Left", "Up", "Right", "Down"};
+        for (const Integer Start : {Integer(1), Integer(12), Last})
+            for (UINT Key = VK_PRIOR; Key <= VK_DOWN; ++Key)
+                for (const bool Ctrl : {false, true}) {
+                    const std::string What = std::string(Ctrl ? "Ctrl+" : "") + Names[Key - VK_PRIOR] +
+                                             " from row " + std::to_string(Start);
+                    const unsigned Held = Ctrl ? uitest::ksCtrl : 0;
+                    GoTo(Start);
+                    PressKey(Key, Held);
+                    const Integer Reached = L->grid->Row();
+                    // The row each key reaches, where it does not depend on the page.
+                    Integer Expected = Reached;
+                    switch (Key) {
+                    case VK_UP:
+                        Expected = std::max(Start - 1, Integer(1));
+                        break;
+                    case VK_DOWN:
+                        Expected = std::min(Start + 1, Last);
+                        break;
+                    case VK_LEFT:
+                    case VK_RIGHT:
+                        Expected = Start;
+                        break;
+                    case VK_HOME:
+                        Expected = Ctrl ? 1 : Start;
+                        break;
+                    case VK_END:
+                        Expected = Ctrl ? Last : Start;
+                        break;
+                    case VK_PRIOR:
+                        EXPECT_LE(Reached, Start) << What;
+                        break;
+                    case VK_NEXT:
+                        EXPECT_GE(Reached, Start) << What;
+                        break;
+                    }
+                    EXPECT_EQ(Reached, Expected) << What;
+                    Check({Reached}, What + ": the selection moves");
+                    EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE), Asked({Reached})) << What;
+
+                    GoTo(Start);
+                    PressKey(Key, Held | uitest::ksShift);
+                    EXPECT_EQ(L->grid->Row(), Reached) << "Shift+" << What;
+                    Check(Span(Start, Reached), "Shift+" + What);
+                    // Again with Ctrl the other way round: the selection still reaches back to
+                    // where it was before the first press.
+                    PressKey(Key, (Held ^ uitest::ksCtrl) | uitest::ksShift);
+                    const Rows Twice = Span(Start, L->grid->Row());
+                    Check(Twice, "Shift+" + What + " twice");
+                    EXPECT_EQ(Answered([] { PressKey(VK_F4); }, VK_ESCAPE), Asked(Twice))
+                        << "Shift+" << What << " twice";
+                }
         PressKey(VK_ESCAPE);
     });
 }

@@ -747,6 +747,24 @@ AnsiString GetTempFileName(const AnsiString& Dir, const AnsiString& Prefix)
     return buffer.data();
 }
 
+AnsiString FitNamePart(const AnsiString& Dir, const AnsiString& Part, size_t Around)
+{
+    const long Limit = ::pathconf(Dir.empty() ? "." : Dir.c_str(), _PC_NAME_MAX);
+    const size_t Room = Limit > 0 ? size_t(Limit) : size_t(255);
+    if (Part.size() + Around <= Room)
+        return Part;
+    size_t Keep = Room > Around ? Room - Around : 0;
+    // Not into a character of several bytes.
+    while (Keep > 0 && Keep < Part.size() && (static_cast<unsigned char>(Part[Keep]) & 0xC0) == 0x80)
+        --Keep;
+    if (Keep == 0) {
+        Keep = 1;
+        while (Keep < Part.size() && (static_cast<unsigned char>(Part[Keep]) & 0xC0) == 0x80)
+            ++Keep;
+    }
+    return Part.substr(0, Keep);
+}
+
 AnsiString SysErrorMessage(Integer ErrorCode)
 {
     char buffer[256];

@@ -153,6 +153,10 @@ AnsiString GetTempPath();
 // Creates a new empty file in Dir (the temporary directory when "") whose name starts with
 // Prefix, and returns its full name. Raises EInOutError when no file can be created.
 AnsiString GetTempFileName(const AnsiString& Dir, const AnsiString& Prefix);
+// Part, a piece of a file name to be made in folder Dir ("" for the current folder), cut at the
+// start of a character when need be, so that with Around more bytes it still makes a name no
+// longer than the folder takes. At least its first character is kept.
+AnsiString FitNamePart(const AnsiString& Dir, const AnsiString& Part, size_t Around);
 
 // The text of a system error code, as SysErrorMessage gives it.
 AnsiString SysErrorMessage(Integer ErrorCode);

@@ -48,11 +48,17 @@ WideString ReplaceNoCase(const WideString& S, const WideString& Old, const WideS
     return StringReplace(S, Old, New, {rfReplaceAll, rfIgnoreCase});
 }
 
-// A name beside Target in its folder that no file has yet.
+// A name beside Target in its folder that no file has yet: Target's own name (cut when need be,
+// so that the scratch name and the names the writer makes from it in turn fit) and ".partN".
 AnsiString ScratchName(const AnsiString& Target)
 {
+    // What the writer adds to the name it saves to for its own temporary: ".~PID-N".
+    constexpr size_t WriterRoom = 2 + 10 + 1 + 10;
+    const AnsiString Folder = ExtractFilePath(Target);
     for (Integer i = 0;; ++i) {
-        AnsiString Name = Target + ".part" + IntToStr(i);
+        const AnsiString Suffix = ".part" + IntToStr(i);
+        AnsiString Name =
+            Folder + FitNamePart(Folder, ExtractFileName(Target), Suffix.size() + WriterRoom) + Suffix;
         if (!FileExists(Name))
             return Name;
     }

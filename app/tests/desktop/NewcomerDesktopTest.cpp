@@ -1026,6 +1026,148 @@ TEST_F(NewcomerDesktop, LayoutsChangedTwiceUnderTheKeysReadEachKeyAsTyped)
     Shell("setxkbmap us");
 }
 
+// The window manager's own keys (its "show desktop" key, the keys that go to another desktop and
+// back), pressed at a person's speed while the editor is open and again to come back, are the
+// window manager's: they type nothing into the editor and leave no key held there, and the editor
+// then takes what is typed into it. The prize stored holds only what was typed into the editor,
+// and the program ends by the keys.
+TEST_F(NewcomerDesktop, TheWindowManagersKeysTypeNothingIntoTheEditor)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    // Waits (two minutes at most) until no window is active, or until the editor is.
+    const std::string NoneActive =
+        "for i in $(seq 2400); do xprop -root _NET_ACTIVE_WINDOW | grep -q '# 0x0$' "
+        "&& break; sleep 0.05; done";
+    const std::string EditorActive =
+        "for i in $(seq 2400); do xdotool getactivewindow getwindowname | grep -qx "
+        "'Prize Record' && break; sleep 0.05; done";
+    // Once saved, the modifiers the shortcuts use are pressed and let go, so that a program that
+    // still holds them down ends by the keys all the same (a second Escape closes an editor left
+    // open): the prize stored tells at once, with no wait for a program that cannot end.
+    const Step Save = {Keys({"Tab"}) + Type("4") + Keys({"F4"}), "xdotool key ctrl alt super"};
+    const Typing End = Keys({"Escape", "Escape"}) + Keys(Exit);
+    const struct {
+        const char* What;
+        const char* Away; // the window manager's key that leaves the editor's desktop
+        const char* Back; // and the one that comes back
+    } Cases[] = {
+        {"the desktop shown and the windows back", "super+d", "super+d"},
+        {"to the next desktop and back", "ctrl+alt+Right", "ctrl+alt+Left"},
+        {"to the second desktop and back to the first", "super+F2", "super+F1"},
+    };
+    const char* Only = std::getenv("DRAWMERE_PROBE_CASE");
+    for (size_t I = 0; I < std::size(Cases); ++I) {
+        if (Only && std::atoi(Only) != int(I))
+            continue;
+        SCOPED_TRACE(Cases[I].What);
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove_all(Entry.path());
+        const std::vector<Step> Steps = {
+            {Keys({"F2", "F2"}) + Type("ab"),
+             EditorActive + " && xdotool key " + Cases[I].Away + " && " + NoneActive},
+            // Back, unless the program has brought the editor back already (a modifier typed
+            // into no window is the program's).
+            {{},
+             "xdotool getactivewindow getwindowname | grep -qx 'Prize Record' || xdotool key " +
+                 std::string(Cases[I].Back) + "; " + EditorActive},
+            {Type("cd") + Save.Keys, Save.Command},
+            {End, ""}};
+        EXPECT_TRUE(RunSteps(Folder(), Steps, 100));
+        EXPECT_EQ(StoredPrizes(Folder()), "abcd=4 ");
+    }
+}
+
+// A shortcut another program grabbed on the root before the program started, pressed while no
+// window has the focus (the desktop shown), is that program's: it types nothing into the editor
+// once the editor is back, nor leaves its Super held there.
+TEST_F(NewcomerDesktop, AShortcutGrabbedBeforeTheProgramStartedTypesNothingIntoTheEditor)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    const std::string NoneActive =
+        "for i in $(seq 2400); do xprop -root _NET_ACTIVE_WINDOW | grep -q '# 0x0$' "
+        "&& break; sleep 0.05; done";
+    const std::string EditorActive =
+        "for i in $(seq 2400); do xdotool getactivewindow getwindowname | grep -qx "
+        "'Prize Record' && break; sleep 0.05; done";
+    for (const int Delay : {0, 100}) {
+        SCOPED_TRACE(std::to_string(Delay) + " ms");
+        // A window manager of its own each time, its desktop not shown.
+        WindowManager Wm;
+        ASSERT_TRUE(Wm.Started());
+        otherclient::RootShortcut Shortcut("k");
+        ASSERT_TRUE(Shortcut.Grabbed());
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove_all(Entry.path());
+        const std::vector<Step> Steps = {
+            {Keys({"F2", "F2"}) + Type("ab"),
+             EditorActive + " && xdotool key super+d && " + NoneActive + " && xdotool key super+k super+k"},
+            // The desktop shown again, unless the program has brought the editor back already
+            // (a Super typed into no window is the program's).
+            {{},
+             "xdotool getactivewindow getwindowname | grep -qx 'Prize Record' || xdotool key super+d; " +
+                 EditorActive},
+            {Type("cd") + Keys({"Tab"}) + Type("4") + Keys({"F4"}), "xdotool key ctrl alt super"},
+            {Keys({"Escape", "Escape"}) + Keys(Exit), ""}};
+        EXPECT_TRUE(RunSteps(Folder(), Steps, Delay));
+        EXPECT_EQ(StoredPrizes(Folder()), "abcd=4 ");
+    }
+}
+
+// Keys a person types while no window has the focus (another desktop chosen, with no window on
+// it, or the desktop's background given the focus) go nowhere, as they go nowhere for any other
+// program; once the editor has the focus again it takes what is typed into it. The prize stored
+// holds only what was typed into the editor.
+// Not so by design for now: keys typed into no window after one of ours had the focus are taken
+// as typed to the active window, as a window manager handing the focus from one of our windows
+// to another needs (AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt); the key record cannot
+// yet tell a person's move of the focus to no window from such a hand-over.
+TEST_F(NewcomerDesktop, DISABLED_KeysTypedWhileNoWindowHasTheFocusStayOutOfTheEditor)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") || !uitest::HaveCommand("xwininfo"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    // Waits (two minutes at most) until no window is active, or until the editor is.
+    const std::string NoneActive =
+        "for i in $(seq 2400); do xprop -root _NET_ACTIVE_WINDOW | grep -q '# 0x0$' "
+        "&& break; sleep 0.05; done";
+    const std::string EditorActive =
+        "for i in $(seq 2400); do xdotool getactivewindow getwindowname | grep -qx "
+        "'Prize Record' && break; sleep 0.05; done";
+    const Typing Save = Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit);
+    const struct {
+        const char* What;
+        std::string Away, Back;
+    } Cases[] = {
+        {"another desktop chosen", "xdotool set_desktop 1 && " + NoneActive, "xdotool set_desktop 0"},
+        {"the focus given to the desktop's background",
+         "xdotool mousemove --sync 1020 760 && xdotool windowfocus --sync $(xwininfo -root | awk '/Window "
+         "id/ "
+         "{print $4}')",
+         "xdotool search --onlyvisible --name '^Prize Record$' windowactivate --sync %@"},
+    };
+    const char* Only = std::getenv("DRAWMERE_PROBE_CASE");
+    for (const int Delay : {0, 100}) {
+        for (size_t I = 0; I < std::size(Cases); ++I) {
+            if (Only && std::atoi(Only) != int(I))
+                continue;
+            SCOPED_TRACE(std::string(Cases[I].What) + " at " + std::to_string(Delay) + " ms");
+            for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+                std::filesystem::remove_all(Entry.path());
+            const std::vector<Step> Steps = {
+                {Keys({"F2", "F2"}) + Type("ab"), EditorActive + " && " + Cases[I].Away},
+                {Type("zz"), Cases[I].Back + "; " + EditorActive},
+                {Type("cd") + Save, ""}};
+            EXPECT_TRUE(RunSteps(Folder(), Steps, Delay));
+            EXPECT_EQ(StoredPrizes(Folder()), "abcd=4 ");
+        }
+    }
+}
+
 // A window manager set to give no window the focus as it maps (the focus stays on its own window
 // until the user or a program asks): each window the program opens asks for the focus and gets
 // it, and every key sent once the window shows reaches it, with busy loops beside the program.

@@ -248,4 +248,24 @@ std::string GrabFor(int Milliseconds, const std::vector<Tap>& During, const std:
     return "";
 }
 
+RootShortcut::RootShortcut(const std::string& Name) : D(uitest::OpenDisplay())
+{
+    if (!D)
+        return;
+    const KeyCode Code = XKeysymToKeycode(D, XStringToKeysym(Name.c_str()));
+    if (!Code)
+        return;
+    // With and without Num Lock, as desktops grab their keys.
+    for (const unsigned Extra : {0u, unsigned(Mod2Mask)})
+        XGrabKey(D, Code, Mod4Mask | Extra, DefaultRootWindow(D), True, GrabModeAsync, GrabModeAsync);
+    XSync(D, False);
+    Done = true;
+}
+
+RootShortcut::~RootShortcut()
+{
+    if (D)
+        XCloseDisplay(D);
+}
+
 } // namespace otherclient

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct _XDisplay;
+
 namespace otherclient {
 
 // A key typed through the server's test input, by its symbol's name ("a") or its key code; or,
@@ -67,5 +69,21 @@ bool KeysNeverRepeat();
 // client's keys), lets it go and types After at once. Empty, or why it could not.
 std::string GrabFor(int Milliseconds, const std::vector<Tap>& During, const std::vector<Tap>& After,
                     const std::function<int()>& Delays, const std::vector<Tap>& First = {});
+
+// A shortcut of another client: the key of that symbol's name with Super held, grabbed on the
+// root from now until the object goes, as a desktop grabs its shortcut keys before a program
+// starts. The client takes the keys and does nothing with them.
+class RootShortcut {
+public:
+    explicit RootShortcut(const std::string& Name);
+    ~RootShortcut();
+    RootShortcut(const RootShortcut&) = delete;
+    RootShortcut& operator=(const RootShortcut&) = delete;
+    bool Grabbed() const { return Done; }
+
+private:
+    ::_XDisplay* D = nullptr;
+    bool Done = false;
+};
 
 } // namespace otherclient

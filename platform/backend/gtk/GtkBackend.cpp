@@ -1419,14 +1419,19 @@ void GtkBackend::SyncModifiers(guint state)
     // A key comes with the modifiers the desktop saw held when it was pressed. One the layer
     // was not told of (released for it when the focus moved from one of our windows to
     // another while it was held, or pressed before the program had the focus) is pressed for it
-    // first, so that the key reaches the program with its Shift, Ctrl or Alt.
+    // first, so that the key reaches the program with its Shift, Ctrl or Alt. One the layer
+    // holds down that the desktop saw up (its release went elsewhere: to a window manager's
+    // grab, as a shortcut's modifiers do) is let go first. AltGr is an Alt key for the layer and
+    // sets the third level's modifier.
     const std::pair<UINT, guint> modifiers[] = {
-        {VK_SHIFT, GDK_SHIFT_MASK}, {VK_CONTROL, GDK_CONTROL_MASK}, {VK_MENU, GDK_MOD1_MASK}};
-    for (const auto& [modifier, mask] : modifiers)
-        if ((state & mask) && KeysDown.insert(modifier).second) {
-            const UINT vk = modifier;
+        {VK_SHIFT, GDK_SHIFT_MASK}, {VK_CONTROL, GDK_CONTROL_MASK}, {VK_MENU, GDK_MOD1_MASK | GDK_MOD5_MASK}};
+    for (const auto& [modifier, mask] : modifiers) {
+        const UINT vk = modifier;
+        if ((state & mask) && KeysDown.insert(modifier).second)
             Defer([vk] { InputKey(vk, true); });
-        }
+        else if (!(state & mask) && KeysDown.erase(modifier))
+            Defer([vk] { InputKey(vk, false); });
+    }
 }
 
 void GtkBackend::UpdateImCursor()

@@ -319,18 +319,25 @@ public:
         // record among the keys (the record leaves out what it sends the connection that made it).
         if (Notices) {
             NoticesBase = xcb_get_setup(XGetXCBConnection(Notices))->resource_id_base;
-            XSelectInput(Notices, Root, SubstructureNotifyMask);
+            XSelectInput(Notices, Root, SubstructureNotifyMask | FocusChangeMask);
             XSync(Notices, False);
             // Recorded for that connection alone: the server records no event it sends a client
             // whose requests are recorded with their errors.
-            if (XRecordRange* Sent = XRecordAllocRange()) {
-                Sent->delivered_events.first = CreateNotify;
-                Sent->delivered_events.last = CirculateNotify;
+            // The focus events on the root tell of a grab of the keyboard there, which the
+            // record may not have seen asked for.
+            XRecordRange* Sent[2] = {XRecordAllocRange(), XRecordAllocRange()};
+            if (Sent[0] && Sent[1]) {
+                Sent[0]->delivered_events.first = CreateNotify;
+                Sent[0]->delivered_events.last = CirculateNotify;
+                Sent[1]->delivered_events.first = FocusIn;
+                Sent[1]->delivered_events.last = FocusOut;
                 XRecordClientSpec Spec = NoticesBase;
-                XRecordRegisterClients(Control, Context, XRecordFromClientTime, &Spec, 1, &Sent, 1);
-                XFree(Sent);
+                XRecordRegisterClients(Control, Context, XRecordFromClientTime, &Spec, 1, Sent, 2);
                 XSync(Control, False);
             }
+            for (XRecordRange* R : Sent)
+                if (R)
+                    XFree(R);
         }
         if (pipe2(Stop, O_CLOEXEC) != 0)
             Stop[0] = Stop[1] = -1;
@@ -486,7 +493,7 @@ public:
         // window that takes the keys next: this one of ours.
         for (auto B = Keys.begin(); B != It; ++B)
             if (B->To == Went::Stray || B->To == Went::Maybe || Undecided(B->To))
-                Before.push_back(StrayOf(*B));
+                Before.push_back(HandOn(*B));
         // Presses of ours recorded in the same millisecond before it stay: the record may have
         // left this press out and taken it for a later one of the same key, and GDK gives those
         // still.
@@ -576,7 +583,7 @@ public:
                 K.To == Went::Placing)
                 break;
             if (K.To == Went::Stray || K.To == Went::Maybe)
-                Out.push_back(StrayOf(K));
+                Out.push_back(HandOn(K));
             Consumed(Keys.front());
             Keys.pop_front();
         }
@@ -678,6 +685,13 @@ private:
 
     // How long (in milliseconds of server time) keys typed into no window wait for a window.
     static constexpr std::uint32_t WaitLimit = 5000;
+
+    // K handed on to the program as a stray: a press is down for it until its release is.
+    Stray HandOn(const Key& K)
+    {
+        StrayDown.set(K.Keycode & 0xff, K.Press);
+        return StrayOf(K);
+    }
 
     Stray StrayOf(const Key& K) const
     {
@@ -1840,6 +1854,44 @@ private:
         return Read;
     }
 
+    // The server's notice E of the focus moving on the root. The focus goes to the root for a
+    // grab there (NotifyGrab) just after the press that started it, and comes back from it
+    // (NotifyUngrab) once it ends. A grab the record knows takes its keys already; one it did not
+    // see asked for (a shortcut a window manager grabbed before the record started) took that
+    // press and every key up to its end, and the keys held down with that press belong to the
+    // shortcut: none of them went to a window, nor reach one of ours.
+    void RootFocus(const unsigned char* E)
+    {
+        if (Card32(E + 4, false) != Root)
+            return;
+        const unsigned Mode = E[8];
+        if (Mode == NotifyUngrab) {
+            UnseenGrab = false;
+            return;
+        }
+        if (Mode != NotifyGrab || Grabbed || UnseenGrab)
+            return;
+        UnseenGrab = true;
+        const auto Last = std::find_if(Keys.rbegin(), Keys.rend(), [](const Key& K) { return K.Press; });
+        if (Last == Keys.rend())
+            return;
+        std::bitset<256> Released;
+        for (auto K = Keys.rbegin(); K != Keys.rend(); ++K) {
+            if (!K->Press) {
+                Released.set(K->Keycode & 0xff);
+                continue;
+            }
+            // The press GDK gives the program (a modifier typed into one of our windows) stays
+            // its own; the press the grab took never reaches it.
+            const bool Nowhere =
+                K->To == Went::Stray || K->To == Went::Maybe || K->To == Went::Placing || Undecided(K->To);
+            if ((K == Last && (Nowhere || K->To == Went::Ours)) ||
+                (Nowhere && !Released.test(K->Keycode & 0xff)))
+                K->To = Went::Others;
+            Released.set(K->Keycode & 0xff);
+        }
+    }
+
     // The server's notice E of a change of the windows on the root (a structure event sent to the
     // record's own connection): the keys being placed keep the windows as they were before it.
     // Reparented onto the root, a window's size is asked of the server.
@@ -2094,6 +2146,13 @@ private:
             *ByGrab = Grabber.has_value();
         if (Grabber)
             return OurMask && *Grabber == OurBase ? Went::Ours : Went::Others;
+        // A grab the record did not see asked for takes every key; a key whose press the program
+        // was handed as a stray goes up for it all the same.
+        if (UnseenGrab) {
+            if (ByGrab)
+                *ByGrab = true;
+            return !K.Press && StrayDown.test(K.Keycode & 0xff) ? Went::Stray : Went::Others;
+        }
         return Ungrabbed(AimNow(K), Under);
     }
 
@@ -2267,6 +2326,13 @@ private:
         if (!D.data || Bytes < 4)
             return;
         const unsigned char* P = D.data;
+        if (D.category == XRecordFromServer && ((P[0] & 0x7f) == FocusIn || (P[0] & 0x7f) == FocusOut)) {
+            if (Notices && D.id_base == NoticesBase && !(P[0] & 0x80) && Bytes >= 32) {
+                std::lock_guard<std::mutex> Lock(Mutex);
+                RootFocus(P);
+            }
+            return;
+        }
         if (D.category == XRecordFromServer && (P[0] & 0x7f) >= CreateNotify &&
             (P[0] & 0x7f) <= CirculateNotify) {
             // A change of the windows on the root as the server told this connection of it.
@@ -2777,7 +2843,13 @@ private:
         std::vector<KeyGrab> Was;
     };
     std::optional<KeyGrabRequest> KeyGrabAsked;
-    bool HeldWaiting = false;         // keys held by a grab that froze the keyboard may wait
+    bool HeldWaiting = false; // keys held by a grab that froze the keyboard may wait
+    // A grab of the keyboard on the root that the record did not see asked for (a window
+    // manager's shortcut grabbed before the record started): from the server's notice of the
+    // focus moving to it until the one of its end.
+    bool UnseenGrab = false;
+    // The key codes whose press was handed on as a stray and whose release was not.
+    std::bitset<256> StrayDown;
     std::vector<Grab> DevicesGrabbed; // keyboards behind the master, grabbed alone
     std::bitset<256> Keyboards;       // the ids of the keyboards behind the master
     // Keys as the keyboards behind the master typed them, their core events still to come.

@@ -13,6 +13,8 @@
 #include <ctime>
 #include <cwctype>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <locale.h>
 #include <random>
 #include <set>
@@ -570,6 +572,44 @@ TEST(TemporaryFiles, UniqueNamesInTheGivenDirectory)
         setenv("TMPDIR", saved.c_str(), 1);
     else
         unsetenv("TMPDIR");
+}
+
+// A piece of a name cut to what the folder takes with so many bytes beside it: the longest
+// whole characters that fit, and a name made of it can be created.
+TEST(TemporaryFiles, NamePartsAreCutToWholeCharactersThatFit)
+{
+    TempFolder dir;
+    const AnsiString Folder = dir.Path().string();
+    const std::string Wide = "\xE7\x8D\x8E"; // three bytes
+    const struct {
+        std::string Part;
+        size_t Around;
+        size_t Kept; // bytes of Part kept
+    } Cases[] = {
+        {"short.xls", 12, 9},
+        {std::string(255, 'p'), 0, 255},
+        {std::string(255, 'p'), 1, 254},
+        {std::string(250, 'p'), 40, 215},
+        {std::string(1, 'a') +
+             [&] {
+                 std::string S;
+                 for (int I = 0; I < 84; ++I)
+                     S += Wide;
+                 return S;
+             }(),
+         12, 241},
+        {Wide + Wide, 254, 3}, // too little room: its first character all the same
+        {"ab", 300, 1},
+    };
+    for (const auto& C : Cases) {
+        const AnsiString Kept = FitNamePart(Folder, C.Part, C.Around);
+        EXPECT_EQ(Kept, C.Part.substr(0, C.Kept)) << C.Part.size() << " " << C.Around;
+        if (Kept.size() + C.Around <= 255) {
+            const std::string Name = Folder + "/" + Kept + std::string(C.Around, 'x');
+            EXPECT_TRUE(std::ofstream(Name).good()) << Name.size();
+            std::filesystem::remove(Name);
+        }
+    }
 }
 
 } // namespace
