@@ -1208,7 +1208,8 @@ TEST_F(NewcomerDesktop, CharactersTypedWithAltGrAfterTheKeyMapWasChangedByHandAr
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") ||
         !uitest::HaveCommand("setxkbmap") || !uitest::HaveCommand("xmodmap"))
-        GTEST_FAIL() << "scripts/install-deps installs openbox, x11-utils and x11-xkb-utils";
+        GTEST_FAIL()
+            << "scripts/install-deps installs openbox, x11-utils, x11-xkb-utils and x11-xserver-utils";
     WindowManager Wm;
     ASSERT_TRUE(Wm.Started());
     // The German layout changed by Change, Text typed in it, the US layout loaded again.
