@@ -1,0 +1,69 @@
+// Grouping calls that a program's handler cancels, and what a grouped grid keeps of the cells it
+// takes out: each case starts from a small titled grid grouped (or not) by its column 2.
+
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+class GroupingTransactionsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Form = gridtest::NewForm(); }
+    void TearDown() override { Form->Free(); }
+    // A fixed title row "h0".."h4", eight rows below it: column 2 holds A, A, B, B, B, C, C, C
+    // and every other cell "<col>.<row>".
+    TDidAririzEvar* MakeGrid()
+    {
+        return gridtest::TitledGrid(Form, 5, 8, [](Integer C, Integer R) {
+            if (C == 2)
+                return std::string(R <= 2 ? "A" : R <= 5 ? "B" : "C");
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+    }
+    // Every real cell, hidden rows and columns included, one line per real row.
+    static std::string AllCells(TDidAririzEvar* G)
+    {
+        std::string S;
+        for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+            for (Integer C = 0; C < G->TotalColCount(); ++C)
+                S += G->GetCellsEx(C, R) + "|";
+            S += "\n";
+        }
+        return S;
+    }
+    TForm* Form = nullptr;
+};
+
+// Grouping a grouped grid anew is one change: a sort handler that cancels while the rows are
+// sorted for the new grouping leaves the grid grouped as it was.
+TEST_F(GroupingTransactionsTest, RegroupCancelledWhileSortingLeavesTheOldGrouping)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Call;
+    };
+    const Case Cases[] = {
+        {"Group by the same column", [](TDidAririzEvar* G) { G->Group(2); }},
+        {"Group by another column", [](TDidAririzEvar* G) { G->Group(3); }},
+        {"SetGroupColumn", [](TDidAririzEvar* G) { G->SetGroupColumn(3); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        G->Group(2);
+        const std::string Grouped = AllCells(G);
+        G->SortSettings()->AutoSortForGrouping = true;
+        G->OnGetFormat = [](TObject*, Integer, TSortStyle&, AnsiString&, AnsiString&) { Abort(); };
+        EXPECT_THROW(K.Call(G), EAbort);
+        G->OnGetFormat = nullptr;
+        EXPECT_EQ(G->GroupColumn(), 2);
+        EXPECT_EQ(AllCells(G), Grouped);
+        G->Free();
+    }
+}
+
+} // namespace
