@@ -66,4 +66,44 @@ TEST_F(GroupingTransactionsTest, RegroupCancelledWhileSortingLeavesTheOldGroupin
     }
 }
 
+// The footer's figures are worked out once a grouping call has changed the rows: a custom
+// footer handler that cancels there leaves the grid as it was before the call, as a cancel from
+// the changed-cells listener does.
+TEST_F(GroupingTransactionsTest, FooterHandlerCancellingAGroupingCallLeavesTheGridAsItWas)
+{
+    struct Case {
+        const char* Name;
+        bool Grouped, SubGrouped;
+        std::function<void(TDidAririzEvar*)> Call;
+    };
+    const Case Cases[] = {
+        {"Group", false, false, [](TDidAririzEvar* G) { G->Group(2); }},
+        {"UnGroup", true, false, [](TDidAririzEvar* G) { G->UnGroup(); }},
+        {"SubGroup", true, false, [](TDidAririzEvar* G) { G->SubGroup(3); }},
+        {"SubUnGroup", true, true, [](TDidAririzEvar* G) { G->SubUnGroup(3); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        // The last row is the footer, its column 1 worked out by the program.
+        G->FloatingFooter()->SetVisible(true);
+        G->SetFixedFooters(1);
+        G->GetCellProperties(1, G->RowCount() - 1)->SetCalcType(acCUSTOM);
+        if (K.Grouped)
+            G->Group(2);
+        if (K.SubGrouped)
+            G->SubGroup(3);
+        const Integer Column = G->GroupColumn();
+        const Integer Rows = G->RowCount();
+        const std::string Before = AllCells(G);
+        G->OnFooterCalc = [](TObject*, Integer, Integer, AnsiString&) { Abort(); };
+        EXPECT_THROW(K.Call(G), EAbort);
+        G->OnFooterCalc = nullptr;
+        EXPECT_EQ(G->GroupColumn(), Column);
+        EXPECT_EQ(G->RowCount(), Rows);
+        EXPECT_EQ(AllCells(G), Before);
+        G->Free();
+    }
+}
+
 } // namespace
