@@ -106,4 +106,50 @@ TEST_F(GroupingTransactionsTest, FooterHandlerCancellingAGroupingCallLeavesTheGr
     }
 }
 
+// The grouped column's cells in the title and footer rows keep what they hold besides their text
+// through Group and UnGroup, as its data cells do: a check box, a colour, a comment, the footer's
+// calculation.
+TEST_F(GroupingTransactionsTest, TitleAndFooterCellsOfTheGroupedColumnKeepTheirRecords)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*, Integer)> Put;
+        std::function<bool(TDidAririzEvar*, Integer)> Has;
+    };
+    const Case Cases[] = {
+        {"check box", [](TDidAririzEvar* G, Integer R) { G->AddCheckBox(2, R, true, false); },
+         [](TDidAririzEvar* G, Integer R) {
+             bool State = false;
+             return G->HasCheckBox(2, R) && G->GetCheckBoxState(2, R, State) && State;
+         }},
+        {"colour", [](TDidAririzEvar* G, Integer R) { G->SetColors(2, R, clRed); },
+         [](TDidAririzEvar* G, Integer R) { return G->GetColors(2, R) == clRed; }},
+        {"comment", [](TDidAririzEvar* G, Integer R) { G->AddComment(2, R, "note"); },
+         [](TDidAririzEvar* G, Integer R) {
+             AnsiString Note;
+             return G->IsComment(2, R, Note) && Note == "note";
+         }},
+        {"footer calculation",
+         [](TDidAririzEvar* G, Integer R) { G->GetCellProperties(2, R)->SetCalcType(acCOUNT); },
+         [](TDidAririzEvar* G, Integer R) {
+             return G->HasCellProperties(2, R) && G->GetCellProperties(2, R)->CalcType() == acCOUNT;
+         }},
+    };
+    for (const Case& K : Cases)
+        for (const bool Footer : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << K.Name << (Footer ? " in the footer row" : " in the title row"));
+            TDidAririzEvar* G = MakeGrid();
+            G->SetFixedFooters(1);
+            const Integer R = Footer ? G->RowCount() - 1 : 0;
+            K.Put(G, R);
+            ASSERT_TRUE(K.Has(G, R));
+            const std::string Before = AllCells(G);
+            G->Group(2);
+            G->UnGroup();
+            EXPECT_EQ(AllCells(G), Before);
+            EXPECT_TRUE(K.Has(G, R));
+            G->Free();
+        }
+}
+
 } // namespace
