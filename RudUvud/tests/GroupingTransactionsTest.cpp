@@ -152,4 +152,46 @@ TEST_F(GroupingTransactionsTest, TitleAndFooterCellsOfTheGroupedColumnKeepTheirR
         }
 }
 
+// Taking the sort back (QUnSort) on a grouped grid works inside the groups, as a sort does: the
+// rows grouping made keep their places. Here grouping sorted the rows by the grouped column and
+// each group holds its rows in their first order already, so nothing moves.
+TEST_F(GroupingTransactionsTest, UnSortOfAGroupedGridKeepsEveryRowInItsGroup)
+{
+    struct Case {
+        const char* Name;
+        bool Summary, SubGroup;
+    };
+    const Case Cases[] = {
+        {"grouped", false, false},
+        {"grouped with summaries", true, false},
+        {"sub-grouped", false, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        // Column 2 holds B, A, B, A, B, A; column 3 the row's own text.
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 5, 6, [](Integer C, Integer R) {
+            if (C == 2)
+                return std::string(R % 2 ? "B" : "A");
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+        G->InitSortXRef();
+        G->Grouping()->Summary = K.Summary;
+        G->SortSettings()->AutoSortForGrouping = true;
+        G->Group(2);
+        if (K.SubGroup)
+            G->SubGroup(2);
+        // Each shown row: "N" for a node, "S" for a summary, then its column-1 text.
+        auto View = [G] {
+            std::string V;
+            for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+                V += std::string(G->IsNode(R) ? "N" : G->IsSummary(R) ? "S" : "") + G->Cells(1, R) + " ";
+            return V;
+        };
+        const std::string Grouped = View();
+        G->QUnSort();
+        EXPECT_EQ(View(), Grouped);
+        G->Free();
+    }
+}
+
 } // namespace
