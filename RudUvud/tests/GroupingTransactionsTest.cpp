@@ -194,4 +194,68 @@ TEST_F(GroupingTransactionsTest, UnSortOfAGroupedGridKeepsEveryRowInItsGroup)
     }
 }
 
+// A sub-grouped column's cell shows its value in the sub-header only and comes back at
+// SubUnGroup, unless the user changed it since. A user who typed a value there and then emptied
+// the cell again keeps it empty, whichever way it was emptied.
+TEST_F(GroupingTransactionsTest, ASubGroupedCellTheUserEmptiedStaysEmptyAtSubUnGroup)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Empty; // the current cell (2, 3)
+    };
+    const Case Cases[] = {
+        {"the editor",
+         [](TDidAririzEvar*) {
+             uitest::PressKey(VK_F2);
+             SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+             uitest::PressKey(VK_BACK);
+             uitest::PressKey(VK_RETURN);
+         }},
+        {"cut", [](TDidAririzEvar* G) { G->CutSelectionToClipboard(); }},
+        {"ClearSelection", [](TDidAririzEvar* G) { G->ClearSelection(); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        for (Integer R = 1; R <= 8; ++R)
+            G->SetCells(3, R, "x");
+        G->Group(2);
+        // Display column 2 is column 3 now: one sub-group "x" in each group.
+        G->SubGroup(2);
+        G->SetFocus();
+        uitest::PumpUntilIdle();
+        // Row 1 is A's header, row 2 its sub-header, row 3 the first data row.
+        ASSERT_TRUE(G->IsNode(2));
+        ASSERT_EQ(G->Cells(0, 3), "0.1");
+        ASSERT_EQ(G->Cells(2, 3), "");
+        G->SetCol(2);
+        G->SetRow(3);
+        uitest::PressKey(VK_F2);
+        SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+        uitest::TypeText("Y");
+        uitest::PressKey(VK_RETURN);
+        uitest::PumpUntilIdle();
+        ASSERT_EQ(G->Cells(2, 3), "Y");
+        G->SetCol(2);
+        G->SetRow(3);
+        G->SetSelection(TGridRect{2, 3, 2, 3});
+        K.Empty(G);
+        uitest::PumpUntilIdle();
+        ASSERT_EQ(G->Cells(2, 3), "");
+        G->SubUnGroup(2);
+        Integer Row = -1;
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == "0.1")
+                Row = R;
+        ASSERT_GE(Row, 0);
+        EXPECT_EQ(G->Cells(2, Row), "");
+        // Every other row of the column has its own value back.
+        for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+            if (R != Row && !G->IsNode(R))
+                EXPECT_EQ(G->Cells(2, R), "x") << "row " << R;
+        G->Free();
+    }
+}
+
 } // namespace
