@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -254,6 +255,38 @@ TEST_F(GroupingTransactionsTest, ASubGroupedCellTheUserEmptiedStaysEmptyAtSubUnG
         for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
             if (R != Row && !G->IsNode(R))
                 EXPECT_EQ(G->Cells(2, R), "x") << "row " << R;
+        G->Free();
+    }
+}
+
+// A marked column (SetColSelect) keeps its mark through Group and UnGroup, the grouped column
+// too, as its selected cells do.
+TEST_F(GroupingTransactionsTest, ColumnMarksComeBackWithTheGroupedColumn)
+{
+    struct Case {
+        const char* Name;
+        std::vector<Integer> Marked; // display columns marked before Group (2)
+    };
+    const Case Cases[] = {
+        {"the grouped column", {2}},
+        {"the grouped column and the next", {2, 3}},
+        {"the column before it and the last", {1, 4}},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        auto Marks = [G] {
+            std::string M;
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                M += G->GetColSelect(C) ? '1' : '0';
+            return M;
+        };
+        for (Integer C : K.Marked)
+            G->SetColSelect(C, true);
+        const std::string Before = Marks();
+        G->Group(2);
+        G->UnGroup();
+        EXPECT_EQ(Marks(), Before);
         G->Free();
     }
 }
