@@ -291,4 +291,38 @@ TEST_F(GroupingTransactionsTest, ColumnMarksComeBackWithTheGroupedColumn)
     }
 }
 
+// A row appended to a grouped grid without summaries stands in the last group: the last header's
+// node covers it, and UnGroup gives it that group's value, however the row was added.
+TEST_F(GroupingTransactionsTest, ARowAppendedWhileGroupedJoinsTheLastGroup)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Append;
+    };
+    const Case Cases[] = {
+        {"AddRow", [](TDidAririzEvar* G) { G->AddRow(); }},
+        {"InsertRows at the end", [](TDidAririzEvar* G) { G->InsertRows(G->RowCount(), 1); }},
+        {"a larger RowCount", [](TDidAririzEvar* G) { G->SetRowCount(G->RowCount() + 1); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        G->Group(2);
+        // Rows: title, A's header and 2 rows, B's header and 3 rows, C's header (8) and 3 rows.
+        ASSERT_TRUE(G->IsNode(8));
+        K.Append(G);
+        const Integer New = G->RowCount() - 1;
+        ASSERT_EQ(New, 12);
+        G->SetCells(0, New, "new");
+        EXPECT_EQ(8 + G->GetNodeSpan(8), New + 1) << "C's node covers the new row";
+        G->ContractNode(8);
+        EXPECT_EQ(G->RowCount(), 9) << "the new row is hidden with its group";
+        G->UnGroup();
+        G->UnHideRowsAll();
+        ASSERT_EQ(G->Cells(0, 9), "new");
+        EXPECT_EQ(G->Cells(2, 9), "C");
+        G->Free();
+    }
+}
+
 } // namespace
