@@ -325,4 +325,50 @@ TEST_F(GroupingTransactionsTest, ARowAppendedWhileGroupedJoinsTheLastGroup)
     }
 }
 
+// A merged block over cells of the grouped column is whole again after Group and UnGroup, with
+// the same base cell and size, whether it lies inside the column, starts or ends there, or
+// reaches into the title row; a block across the column's place already is.
+TEST_F(GroupingTransactionsTest, BlocksOverTheGroupedColumnAreWholeAfterUnGroup)
+{
+    struct Case {
+        const char* Name;
+        Integer Col, Row, Cols, Rows; // as MergeCells takes them
+    };
+    const Case Cases[] = {
+        {"across the column", 1, 1, 3, 1},
+        {"inside the column", 2, 1, 1, 2},
+        {"starting at the column", 2, 1, 2, 1},
+        {"ending at the column", 1, 1, 2, 1},
+        {"two by two from the column", 2, 3, 2, 2},
+        {"two by two up to the column", 1, 4, 2, 2},
+        {"title row from the column", 2, 0, 2, 1},
+        {"title row up to the column", 1, 0, 2, 1},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        G->MergeCells(K.Col, K.Row, K.Cols, K.Rows);
+        // Every block as "col,row:spanX x spanY".
+        auto Blocks = [G] {
+            std::string S;
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                for (Integer C = 0; C < G->ColCount(); ++C) {
+                    const TPoint Span = G->CellSpan(C, R);
+                    if (G->IsBaseCell(C, R) && (Span.X > 0 || Span.Y > 0))
+                        S += std::to_string(C) + "," + std::to_string(R) + ":" + std::to_string(Span.X) +
+                             "x" + std::to_string(Span.Y) + " ";
+                }
+            return S;
+        };
+        const std::string Before = Blocks();
+        ASSERT_FALSE(Before.empty());
+        const std::string Cells = AllCells(G);
+        G->Group(2);
+        G->UnGroup();
+        EXPECT_EQ(Blocks(), Before);
+        EXPECT_EQ(AllCells(G), Cells);
+        G->Free();
+    }
+}
+
 } // namespace
