@@ -371,4 +371,41 @@ TEST_F(GroupingTransactionsTest, BlocksOverTheGroupedColumnAreWholeAfterUnGroup)
     }
 }
 
+// Every column keeps its width through Group and UnGroup, whatever columns were moved, swapped,
+// inserted or removed while grouped: column "hC" is 40 + C pixels wide, a column inserted while
+// grouped has the default width.
+TEST_F(GroupingTransactionsTest, ColumnsKeepTheirWidthsThroughChangesWhileGrouped)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> While;
+    };
+    const Case Cases[] = {
+        {"nothing", [](TDidAririzEvar*) {}},
+        {"the last column moved to 1", [](TDidAririzEvar* G) { G->MoveColumn(3, 1); }},
+        {"column 1 moved to the end", [](TDidAririzEvar* G) { G->MoveColumn(1, 3); }},
+        {"columns 1 and 3 swapped", [](TDidAririzEvar* G) { G->SwapColumns(1, 3); }},
+        {"column 1 removed", [](TDidAririzEvar* G) { G->RemoveCols(1, 1); }},
+        {"a column inserted at 2", [](TDidAririzEvar* G) { G->InsertCols(2, 1); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        for (Integer C = 0; C < G->ColCount(); ++C)
+            G->SetColWidths(C, 40 + C);
+        G->Group(2);
+        K.While(G);
+        G->UnGroup();
+        std::string Want, Have;
+        for (Integer C = 0; C < G->ColCount(); ++C) {
+            const std::string Title = G->Cells(C, 0);
+            const Integer Width = Title.empty() ? G->DefaultColWidth() : 40 + std::stoi(Title.substr(1));
+            Want += Title + "=" + std::to_string(Width) + " ";
+            Have += Title + "=" + std::to_string(G->ColWidths(C)) + " ";
+        }
+        EXPECT_EQ(Have, Want);
+        G->Free();
+    }
+}
+
 } // namespace
