@@ -408,4 +408,56 @@ TEST_F(GroupingTransactionsTest, ColumnsKeepTheirWidthsThroughChangesWhileGroupe
     }
 }
 
+// SubGroup puts every shown data row under a sub-header and empties its cell of the sub-grouped
+// column, also when rows above it (its group's header among them) are hidden.
+TEST_F(GroupingTransactionsTest, SubGroupReachesEveryShownRowUnderAHiddenHeader)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Hide;
+    };
+    const Case Cases[] = {
+        {"nothing hidden", [](TDidAririzEvar*) {}},
+        {"A's header hidden", [](TDidAririzEvar* G) { G->HideRow(1); }},
+        {"B's header hidden", [](TDidAririzEvar* G) { G->HideRow(4); }},
+        {"A's header and first row hidden",
+         [](TDidAririzEvar* G) {
+             G->HideRow(1);
+             G->HideRow(2);
+         }},
+        {"every header filtered out",
+         [](TDidAririzEvar* G) {
+             TFilterData* F = G->Filter()->Add();
+             F->Column = 0;
+             F->Condition = "0.*";
+             G->ApplyFilter();
+         }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        // Column 3 holds p and q by turns: every data row is a sub-group of its own.
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 5, 8, [](Integer C, Integer R) {
+            if (C == 2)
+                return std::string(R <= 2 ? "A" : R <= 5 ? "B" : "C");
+            if (C == 3)
+                return std::string(R % 2 ? "p" : "q");
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+        G->Group(2);
+        K.Hide(G);
+        // Display column 2 is column 3 now.
+        G->SubGroup(2);
+        std::string Left;
+        for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+            if (!G->IsNode(R) && !G->Cells(0, R).empty()) {
+                if (!G->Cells(2, R).empty())
+                    Left += G->Cells(0, R) + " holds " + G->Cells(2, R) + "; ";
+                if (R == G->FixedRows() || !G->IsNode(R - 1))
+                    Left += G->Cells(0, R) + " has no sub-header; ";
+            }
+        EXPECT_EQ(Left, "");
+        G->Free();
+    }
+}
+
 } // namespace
