@@ -460,4 +460,49 @@ TEST_F(GroupingTransactionsTest, SubGroupReachesEveryShownRowUnderAHiddenHeader)
     }
 }
 
+// A node the program put on data rows keeps its state through Group and UnGroup, as Group keeps
+// it: contracted before, it is contracted after, its rows hidden under it.
+TEST_F(GroupingTransactionsTest, AProgramsContractedNodeStaysContractedThroughUnGroup)
+{
+    struct Case {
+        const char* Name;
+        bool Summary, SubGroup;
+    };
+    const Case Cases[] = {
+        {"grouped", false, false},
+        {"grouped with summaries", true, false},
+        {"sub-grouped", false, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        G->Grouping()->Summary = K.Summary;
+        // A node over the three B rows, contracted: rows 4 and 5 are hidden under row 3.
+        G->AddNode(3, 3);
+        G->ContractNode(3);
+        // Each shown row's column-0 text, "+" before a contracted node's.
+        auto View = [G] {
+            std::string V;
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                V += std::string(G->IsNode(R) && G->GetNodeState(G->RealRowIndex(R)) ? "+" : "") +
+                     G->Cells(0, R) + " ";
+            return V;
+        };
+        const std::string Before = View();
+        ASSERT_EQ(Before, "h0 0.1 0.2 +0.3 0.6 0.7 0.8 ");
+        const std::string Cells = AllCells(G);
+        G->Group(2);
+        if (K.SubGroup) {
+            G->SubGroup(2);
+            G->SubUnGroup(2);
+        }
+        G->UnGroup();
+        EXPECT_EQ(View(), Before);
+        G->UnHideRowsAll();
+        G->ExpandAll();
+        EXPECT_EQ(AllCells(G), Cells);
+        G->Free();
+    }
+}
+
 } // namespace
