@@ -505,4 +505,48 @@ TEST_F(GroupingTransactionsTest, AProgramsContractedNodeStaysContractedThroughUn
     }
 }
 
+// A text the user types into a row grouping made, outside the column holding its header text, is
+// either refused or still in the grid after UnGroup: a typed value accepted is never dropped when
+// the row goes.
+TEST_F(GroupingTransactionsTest, TextTypedIntoAHeaderOrSummaryRowIsNotDroppedAtUnGroup)
+{
+    struct Case {
+        const char* Name;
+        bool Summary, SubGroup;
+        Integer Col, Row; // the display cell typed into
+    };
+    const Case Cases[] = {
+        {"A's header, column 3", false, false, 3, 1},
+        {"A's header, column 2", false, false, 2, 1},
+        {"A's summary, column 3", true, false, 3, 4},
+        {"the first sub-header, column 1", false, true, 1, 2},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        G->Grouping()->Summary = K.Summary;
+        G->Group(2);
+        if (K.SubGroup)
+            G->SubGroup(2);
+        ASSERT_TRUE(G->IsNode(K.Row) || G->IsSummary(K.Row));
+        G->SetFocus();
+        uitest::PumpUntilIdle();
+        G->SetCol(K.Col);
+        G->SetRow(K.Row);
+        uitest::PressKey(VK_F2);
+        SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+        uitest::TypeText("77");
+        uitest::PressKey(VK_RETURN);
+        uitest::PumpUntilIdle();
+        const bool Accepted = G->Cells(K.Col, K.Row) == "77";
+        if (K.SubGroup)
+            G->SubUnGroup(2);
+        G->UnGroup();
+        if (Accepted)
+            EXPECT_NE(AllCells(G).find("77"), std::string::npos) << "the typed text is gone";
+        G->Free();
+    }
+}
+
 } // namespace
