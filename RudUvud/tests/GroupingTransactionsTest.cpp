@@ -549,4 +549,39 @@ TEST_F(GroupingTransactionsTest, TextTypedIntoAHeaderOrSummaryRowIsNotDroppedAtU
     }
 }
 
+// SubGroup makes its sub-groups inside the groups and leaves a group the user contracted
+// contracted: its rows, sub-headers now among them, stay hidden under its header.
+TEST_F(GroupingTransactionsTest, SubGroupLeavesAContractedGroupContracted)
+{
+    struct Case {
+        const char* Name;
+        Integer Header; // display row of the group contracted
+    };
+    const Case Cases[] = {
+        {"A", 1},
+        {"B", 4},
+        {"C", 8},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        G->Group(2);
+        ASSERT_TRUE(G->IsNode(K.Header));
+        const AnsiString Value = G->Cells(1, K.Header);
+        G->ContractNode(G->RealRowIndex(K.Header));
+        const Integer Shown = G->RowCount();
+        G->SubGroup(2);
+        Integer At = -1;
+        for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+            if (G->IsNode(R) && G->Cells(1, R) == Value)
+                At = R;
+        ASSERT_GE(At, 0);
+        EXPECT_TRUE(G->GetNodeState(G->RealRowIndex(At))) << "the group is expanded";
+        // Every other group has a sub-header per row: three for A, B and C less the contracted one.
+        const Integer Rows = K.Header == 1 ? 2 : 3;
+        EXPECT_EQ(G->RowCount(), Shown + 8 - Rows);
+        G->Free();
+    }
+}
+
 } // namespace
