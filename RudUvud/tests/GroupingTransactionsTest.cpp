@@ -584,4 +584,50 @@ TEST_F(GroupingTransactionsTest, SubGroupLeavesAContractedGroupContracted)
     }
 }
 
+// Group with AutoSortForGrouping sorts every row by the grouped column, hidden ones too: each
+// value makes one group, while rows are hidden and once they are shown again.
+TEST_F(GroupingTransactionsTest, SortedGroupingMakesOneGroupPerValueWithRowsHidden)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Hide, Show;
+    };
+    const Case Cases[] = {
+        {"nothing hidden", [](TDidAririzEvar*) {}, [](TDidAririzEvar*) {}},
+        {"a B row hidden by hand", [](TDidAririzEvar* G) { G->HideRow(3); },
+         [](TDidAririzEvar* G) { G->UnHideRowsAll(); }},
+        {"a B row filtered out",
+         [](TDidAririzEvar* G) {
+             TFilterData* F = G->Filter()->Add();
+             F->Column = 0;
+             F->Condition = "!0.3";
+             G->ApplyFilter();
+         },
+         [](TDidAririzEvar* G) { G->RemoveLastFilter(); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        // Column 2 holds B, A, B, A, B, A.
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 4, 6, [](Integer C, Integer R) {
+            if (C == 2)
+                return std::string(R % 2 ? "B" : "A");
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+        G->SortSettings()->AutoSortForGrouping = true;
+        K.Hide(G);
+        G->Group(2);
+        auto Headers = [G] {
+            std::string V;
+            for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+                if (G->IsNode(R))
+                    V += G->Cells(1, R) + " ";
+            return V;
+        };
+        EXPECT_EQ(Headers(), "A B ") << "while hidden";
+        K.Show(G);
+        EXPECT_EQ(Headers(), "A B ") << "shown again";
+        G->Free();
+    }
+}
+
 } // namespace
