@@ -4,6 +4,7 @@
 #include "RudUvud/core/RudUvud.h"
 
 #include "RudUvud/core/GridCoreState.h"
+#include "RudUvud/core/GridNodeState.h"
 #include "RudUvud/edit/GridPaintState.h"
 #include "RudUvud/support/DerOdoz.h"
 #include "platform/rtl/Guards.h"
@@ -135,6 +136,10 @@ void TDidAririzEvar::GetCellReadOnly(Integer ACol, Integer ARow, bool& CanEdit)
         if (!Options().Contains(goEditing) && !FCore.EditingSuspended && !FMouseActions->RangeSelectAndEdit)
             CanEdit = false;
     }
+    // A row grouping made takes a text in its header's text column only (the group's new value):
+    // any other cell of it goes with the row at UnGroup or SubUnGroup.
+    if (CanEdit && B.Y >= 0 && B.Y < RowCount() && !GroupRowTakesText(B.X, RealRowIndex(B.Y)))
+        CanEdit = false;
     DoCanEditCell(B.X, B.Y, CanEdit);
 }
 
@@ -332,12 +337,32 @@ void TDidAririzEvar::SetRowCount(Integer Value)
     // The floating footer's row moves to the new last row below, with what the platform grid
     // keeps past its end.
     const bool Footer = FFloatingFooter && FFloatingFooter->Visible();
+    const bool Grouped = !(Footer && Old > 0) && FNodes.GroupColumn != -1;
+    // Rows appended to a grouped grid stand in its last group, as rows inserted at the end do:
+    // the group's node reaches over them.
+    const Integer OldTotal = TotalRowCount();
+    std::vector<Integer> Levels;
+    if (Value > Old && Grouped)
+        Levels = NodesOpening(std::vector<Integer>(static_cast<size_t>(Value - Old), OldTotal));
+    // Rows cut off the end leave the group they stood in (a grown grid set back shrinks back).
+    if (Value < Old && Value >= 0 && Grouped) {
+        std::vector<Integer> Gone;
+        for (Integer R = Value; R < Old; ++R)
+            Gone.push_back(RealRowIndex(R));
+        NodesRemoving(Gone);
+    }
     if (!Footer && Value < Old)
         CutShownRows(std::max<Integer>(Value, 1));
     TBaseGrid::SetRowCount(Value);
     FCore.Rows.Resized(TotalRowCount());
     if (!Footer && RowCount() > Old)
         BringBackRows(Old);
+    if (!Levels.empty() && Levels.front() > 0) {
+        std::vector<Integer> Opened;
+        for (Integer R = Old; R < Value; ++R)
+            Opened.push_back(R);
+        NodesOpened(Levels, Opened);
+    }
     if (FCore.RequestedFixedRows < RowCount() && FCore.FixedRowAlways)
         SetFixedRows(FCore.RequestedFixedRows);
     RestoreRequestedFixed();

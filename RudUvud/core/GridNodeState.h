@@ -49,6 +49,14 @@ struct TGridNodeState {
     // row of its group is shown.
     std::unordered_set<Integer> GroupHiddenRows;
     std::vector<Integer> GroupColSelected;
+    bool GroupColMarked = false; // the grouped column's mark (SetColSelect)
+    // Merged blocks that began or ended at the grouped column (not across it), by the keys of
+    // their first and last columns and rows: split at Group, merged whole again at UnGroup.
+    struct TGroupBlock {
+        Integer FirstColKey = -1, LastColKey = -1, FirstRowKey = -1, LastRowKey = -1;
+        Integer SpanX = 0, SpanY = 0; // made whole only where its columns and rows still stand so
+    };
+    std::vector<TGroupBlock> GroupBlocks;
     // A sub-group in force: its column (the display column it was made on and the column's key),
     // the texts it emptied in the data rows (by row key) and the rows it made.
     struct TSubGroupKeep {

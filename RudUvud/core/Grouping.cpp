@@ -201,8 +201,9 @@ void TDidAririzEvar::SetOwnCell(Integer RC, Integer ARealRow, const AnsiString& 
 void TDidAririzEvar::KeepGroupRecords(Integer RC)
 {
     DropGroupRecords();
+    // Every row, the title and footer rows too: their cells of the column come back whole.
     const Integer Total = TotalRowCount();
-    for (Integer R = FNodes.GroupHeaderRows; R < Total - FCore.FixedFooters; ++R) {
+    for (Integer R = 0; R < Total; ++R) {
         const Integer Key = GroupRowKey(R);
         if (FNodes.GroupRows.count(Key))
             continue;
@@ -427,6 +428,13 @@ void TDidAririzEvar::Group(Integer ACol)
         // that a cancel leaves the grid grouped as it was.
         StructureChanging();
         TellBeforeGrouping(TRect{0, FixedRows(), ColCount(), RowCount() - 1});
+        // The sort's format handler is asked of the column the rows will be sorted by, before the
+        // old grouping goes: a cancel from it leaves the grid grouped as it was.
+        if (FSortSettings->AutoSortForGrouping && FNodes.GroupColumn != -1) {
+            TSortStyle Style = ssAutomatic;
+            AnsiString Prefix, Suffix;
+            GetColFormat(RealColAfterUnGroup(ACol), Style, Prefix, Suffix);
+        }
         const bool MoveRow = MoveRowBeforeGrouping(HeaderRowCount());
         THeldListener Held(OnCellsChanged);
         if (FNodes.GroupColumn != -1)
@@ -450,6 +458,24 @@ void TDidAririzEvar::Group(Integer ACol)
     const bool MoveRow = MoveRowBeforeGrouping(HeaderRowCount());
     THeldListener Held(OnCellsChanged);
     GroupRowsBy(ACol, MoveRow);
+}
+
+Integer TDidAririzEvar::RealColAfterUnGroup(Integer ACol)
+{
+    // The grouped column comes back right after the real column that stood before it.
+    Integer Want = 0;
+    for (Integer Key : FNodes.GroupColPrevKeys)
+        if (const Integer Prev = FCore.Rows.ColOfKey(Key); Prev >= 0) {
+            Want = Prev + 1;
+            break;
+        }
+    if (ACol == FNodes.GroupColumn)
+        return Want;
+    const Integer Shown = ACol > FNodes.GroupColumn ? ACol - 1 : ACol;
+    if (Shown < 0 || Shown >= ColCount())
+        return -1;
+    const Integer P = RealColIndex(Shown);
+    return P >= Want ? P + 1 : P;
 }
 
 bool TDidAririzEvar::MoveRowBeforeGrouping(Integer Target)
@@ -613,7 +639,24 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
     FNodes.GroupColSelected.clear();
     for (const TRealRow R : FSel.SelectedCells.RealRowsIn(TRealCol(RC)))
         FNodes.GroupColSelected.push_back(FCore.Rows.RowKey(R, TotalRowCount()));
+    FNodes.GroupColMarked = FCore.Rows.ColMarks().Get(ACol);
     FNodes.GroupColumn = ACol;
+    // A block that begins or ends at the column would lose the column's part with it: it is split
+    // here (its other columns merged again while grouped) and made whole again at UnGroup.
+    FNodes.GroupBlocks.clear();
+    for (const TRealBlock& B : BlocksInRealCols({RC})) {
+        if (B.Col < RC && B.Col + B.SpanX > RC)
+            continue; // across the column: it keeps its other columns
+        const Integer Last = B.RealRow + B.SpanY;
+        FNodes.GroupBlocks.push_back({FCore.Rows.ColKey(TRealCol(B.Col)),
+                                      FCore.Rows.ColKey(TRealCol(B.Col + B.SpanX)), GroupRowKey(B.RealRow),
+                                      GroupRowKey(Last), B.SpanX, B.SpanY});
+        SplitRealBlock(B.Col, B.RealRow);
+        const Integer From = B.Col == RC ? RC + 1 : B.Col;
+        const Integer Cols = B.SpanX; // the block's columns but this one
+        if (Cols > 1 || (Cols == 1 && B.SpanY > 0))
+            MergeRealRows(From, B.RealRow, Cols, Last);
+    }
     KeepGroupRecords(RC);
     RemoveCols(ACol, 1);
     if (Look->MergeHeader || (Look->MergeSummary && Summary)) {
@@ -718,6 +761,27 @@ void TDidAririzEvar::ClearKeptCells(Integer ARow1, Integer ARow2, bool HiddenToo
     }
 }
 
+void TDidAririzEvar::UserEmptiedCell(Integer RC, Integer ARealRow)
+{
+    if (FNodes.SubGroups.empty() || RC < 0 || RC >= TotalColCount() || ARealRow < 0 ||
+        ARealRow >= TotalRowCount())
+        return;
+    FNodes.UserEmptied(FCore.Rows.ColKey(TRealCol(RC)), GroupRowKey(ARealRow));
+}
+
+bool TDidAririzEvar::GroupRowTakesText(Integer RC, Integer ARealRow)
+{
+    if (FNodes.GroupColumn == -1 || ARealRow < 0 || ARealRow >= TotalRowCount())
+        return true;
+    const Integer Key = GroupRowKey(ARealRow);
+    if (FNodes.GroupRows.count(Key))
+        return FNodes.GroupHeaderTexts.count(Key) && RC == FCore.Rows.ColOfKey(FNodes.GroupTextColKey);
+    for (const auto& K : FNodes.SubGroups)
+        if (K.Rows.count(Key))
+            return K.Texts.count(Key) && RC == FCore.Rows.ColOfKey(K.TextColKey);
+    return true;
+}
+
 void TDidAririzEvar::ShowRowsOfShownGroups()
 {
     if (FNodes.GroupHiddenRows.empty() || FNodes.GroupColumn == -1)
@@ -760,6 +824,9 @@ void TDidAririzEvar::TellBeforeGrouping(const TRect& R)
     FNodes.TellingBefore = true;
     TScopeExit Done([this] { FNodes.TellingBefore = false; });
     CellsChanged(R);
+    // The footer's handlers, which work the figures out again once the rows changed, have their
+    // say before too: a cancel from them leaves the grid as it was.
+    CalcFooter(-1);
 }
 
 void TDidAririzEvar::UnGroupRows()
@@ -806,9 +873,18 @@ void TDidAririzEvar::UnGroupRows()
         if (Prev >= 0) {
             const Integer Want = Prev < RC ? Prev + 1 : Prev;
             if (Want != RC) {
+                // The widths are the shown columns': each column keeps its own as the new one
+                // moves past them.
+                std::unordered_map<Integer, Integer> Widths;
+                for (Integer D = 0; D < ColCount(); ++D)
+                    Widths[FCore.Rows.ColKey(RealCol(TDisplCol(D)))] = ColWidths(D);
                 RealColumnMoved(RC, Want);
                 RC = Want;
                 GC = DisplColIndex(RC);
+                for (Integer D = 0; D < ColCount(); ++D)
+                    if (const auto W = Widths.find(FCore.Rows.ColKey(RealCol(TDisplCol(D))));
+                        W != Widths.end() && ColWidths(D) != W->second)
+                        SetColWidths(D, W->second);
             }
         }
         FCore.Rows.RestoreColKey(TRealCol(RC), FNodes.GroupColKey);
@@ -911,6 +987,20 @@ void TDidAririzEvar::UnGroupRows()
                 MergeRealRows(W.Col, First, std::min(W.SpanX + 2, TotalColCount() - W.Col), Last);
         }
         PutGroupRecordsBack(RC);
+        // The blocks Group split at the column, whole again over their columns and rows as they
+        // stand now.
+        for (const auto& B : FNodes.GroupBlocks) {
+            const Integer Total = TotalRowCount();
+            const Integer C1 = FCore.Rows.ColOfKey(B.FirstColKey), C2 = FCore.Rows.ColOfKey(B.LastColKey);
+            const Integer R1 = FCore.Rows.RowOfKey(B.FirstRowKey, Total);
+            const Integer R2 = FCore.Rows.RowOfKey(B.LastRowKey, Total);
+            if (C1 >= 0 && C2 - C1 == B.SpanX && R1 >= 0 && R2 - R1 == B.SpanY && (C2 > C1 || R2 > R1))
+                MergeRealRows(C1, R1, C2 - C1 + 1, R2);
+        }
+        FNodes.GroupBlocks.clear();
+        if (FNodes.GroupColMarked && GC >= 0 && GC < ColCount())
+            SetColSelect(GC, true);
+        FNodes.GroupColMarked = false;
         for (Integer Key : FNodes.GroupColSelected)
             if (const Integer R = FCore.Rows.RowOfKey(Key, TotalRowCount()); R >= 0)
                 FSel.SelectedCells.AddReal(TRealCol(RC), TRealRow(R));
@@ -951,7 +1041,12 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
 {
     const TUpdateBracket Update(this);
     TCounterHold Bulk(FNodes.Bulk);
-    // Contracted groups would hide the rows the walk has to see.
+    // Contracted groups would hide the rows the walk has to see: they are expanded for it and
+    // contracted again after, their new sub-groups with them.
+    std::vector<Integer> Contracted;
+    for (Integer R = 0; R < TotalRowCount(); ++R)
+        if (const TCellGraphic* N = RealNodeGraphic(R); N && N->CellBoolean)
+            Contracted.push_back(GroupRowKey(R));
     ExpandAll();
     TGrouping* Look = FGrouping.get();
     // The sub-header's text stands in the column after the sub-grouped one, or in that column
@@ -1065,6 +1160,10 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
             }
         }
     }
+    // Innermost first: an outer node contracted first would hide the rows of the nodes in it.
+    for (auto It = Contracted.rbegin(); It != Contracted.rend(); ++It)
+        if (const Integer R = FCore.Rows.RowOfKey(*It, TotalRowCount()); R >= 0 && !IsHiddenRow(R))
+            ContractNode(R);
     if (MoveRow)
         SetRowAfterGrouping(FixedRows());
     Rollback.Dismiss();

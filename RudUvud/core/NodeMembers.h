@@ -164,6 +164,14 @@ void UnGroupBeforeReading();
 // sub-grouped columns are emptied with them, so that neither UnGroup nor SubUnGroup brings them
 // back.
 void ClearKeptCells(Integer ARow1, Integer ARow2, bool HiddenToo);
+// The user emptied a cell (real column, real row): a value a sub-group took out of it is no longer
+// the row's own.
+void UserEmptiedCell(Integer RC, Integer ARealRow);
+// Whether the cell of real column RC in real row ARealRow keeps a text written there: true for
+// the user's rows, and for a row grouping made only in the column holding its header's text.
+bool GroupRowTakesText(Integer RC, Integer ARealRow);
+// The real column display column ACol of a grouped grid will be once the grid is ungrouped.
+Integer RealColAfterUnGroup(Integer ACol);
 
 private:
 // The own text of real column RC in real row ARealRow, hidden or shown (never a merged block's

@@ -261,7 +261,10 @@ void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried)
         // Named as this grid's change: the undo may be shared with the grid the cells go to.
         if (U)
             U->RegisterGridChange(this, RC, RealRow(C.Row).Value(), GetGridCell(C), AnsiString());
+        const bool Had = !GetGridCell(C).empty();
         SetGridCell(C, AnsiString());
+        if (Had)
+            UserEmptiedCell(RC, RealRow(C.Row).Value());
         if (Formats) {
             // Undo gives the look back, the picture the program lent the cell included.
             const AnsiString Look = U ? CellLook(C) : AnsiString();
@@ -312,7 +315,10 @@ void TDidAririzEvar::PasteInCell(TDisplCell At, const AnsiString& Field)
     } else {
         if (U)
             U->RegisterGridChange(this, RC, Real, GetGridCell(S), Value);
+        const bool Had = !GetGridCell(S).empty();
         SetGridCell(S, Value);
+        if (Had && Value.empty())
+            UserEmptiedCell(RC, Real);
     }
     if (RC != ACol)
         RepaintCell(ACol, ARow);

@@ -478,8 +478,10 @@ void TDidAririzEvar::ClearRect(Integer ACol1, Integer ARow1, Integer ACol2, Inte
         ClearPropRect(ACol1, ARow1, ACol2, ARow2);
     for (Integer C = ACol1; C <= ACol2; ++C)
         for (Integer R = ARow1; R <= ARow2; ++R)
-            if (!Cells(C, R).empty())
+            if (!Cells(C, R).empty()) {
                 SetCells(C, R, "");
+                UserEmptiedCell(C, RealRowIndex(R));
+            }
     if (!ComponentState().Contains(csDestroying))
         CellsChanged(TRect{ACol1, ARow1, ACol2, ARow2});
 }

@@ -589,6 +589,18 @@ public:
         G->SetFocus();
         G->GotoCell(AtC, AtR);
         uitest::PressKey(VK_F2);
+        // A row grouping made takes a text in its header's text column only: any other would go
+        // with the row when the grouping ends.
+        const TModelRow& At = Rows[RealOf(D)];
+        if (At.Made && !(At.TextColId >= 0 && IndexOfCol(At.TextColId) == RC)) {
+            const bool Opened = G->Editing().Active;
+            uitest::PressKey(VK_ESCAPE);
+            uitest::PumpUntilIdle();
+            G->SplitCells(RC, D);
+            if (Opened)
+                return Fail(What + ": an edit opened outside the text column of a row grouping made");
+            return What + " refused in a row grouping made";
+        }
         if (!G->Editing().Active) {
             G->SplitCells(RC, D);
             return Fail(What + ": F2 opened no editor");
