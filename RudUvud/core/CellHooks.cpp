@@ -543,6 +543,19 @@ void TDidAririzEvar::BringBackCols(Integer From)
     Invalidate();
 }
 
+void TDidAririzEvar::DropCutLines()
+{
+    for (auto* Kept : {&FCore.Rows.CutRows(), &FCore.Rows.CutCols()}) {
+        for (TCutLine& L : *Kept)
+            for (auto& [Key, C] : L.Cells)
+                if (TCellProperties* CP = AsRecord(C.Object)) {
+                    C.Object = nullptr;
+                    FreeCellRecord(CP);
+                }
+        Kept->clear();
+    }
+}
+
 Integer TDidAririzEvar::FixedRows() const
 {
     const Integer F = TBaseGrid::FixedRows();

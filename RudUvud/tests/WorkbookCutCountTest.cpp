@@ -43,7 +43,8 @@ TEST(WorkbookCutCount, ANewSheetShowsNothingAnotherSheetCut)
         for (Integer R = 0; R < G->RowCount(); ++R)
             for (Integer C = 0; C < G->ColCount(); ++C)
                 if (!std::string(G->Cells(C, R)).empty())
-                    Seen += std::to_string(C) + "," + std::to_string(R) + "=" + std::string(G->Cells(C, R)) + " ";
+                    Seen +=
+                        std::to_string(C) + "," + std::to_string(R) + "=" + std::string(G->Cells(C, R)) + " ";
         EXPECT_EQ(Seen, "") << "the new second sheet";
         Form->Free();
     }
