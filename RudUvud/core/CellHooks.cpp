@@ -382,6 +382,21 @@ void TDidAririzEvar::SetRowCount(Integer Value)
     }
 }
 
+namespace {
+
+// The kept-aside row or column with undo key Key, or null.
+TCutLine* FindCutLine(std::deque<TCutLine>& Kept, Integer Key)
+{
+    if (Key < 0)
+        return nullptr;
+    for (TCutLine& L : Kept)
+        if (L.Key == Key)
+            return &L;
+    return nullptr;
+}
+
+} // namespace
+
 void TDidAririzEvar::CutShownRows(Integer From)
 {
     const Integer Old = RowCount(), Total = TotalRowCount(), Cols = TotalColCount();
@@ -433,6 +448,11 @@ void TDidAririzEvar::BringBackRows(Integer From)
         for (auto& [Key, Cell] : L.Cells) {
             const Integer C = FCore.Rows.ColOfKey(Key);
             if (C < 0) {
+                // Its column is cut too: the cell waits with it for this row.
+                if (TCutLine* Col = FindCutLine(FCore.Rows.CutCols(), Key)) {
+                    Col->Cells.push_back({FCore.Rows.RowKey(R, Total), std::move(Cell)});
+                    continue;
+                }
                 // Its column was removed meanwhile.
                 if (TCellProperties* CP = AsRecord(Cell.Object))
                     FreeCellRecord(CP);
@@ -531,7 +551,12 @@ void TDidAririzEvar::BringBackCols(Integer From)
                            : IsHiddenRow(R) ? FCore.Rows.HiddenCell(TRealRow(R), TRealCol(C), true)
                                             : &CellStore().Ensure(C, DisplRowIndex(R));
             if (!Y) {
-                // Its row was removed, or is cut too.
+                // Its row is cut too: the cell waits with it for this column.
+                if (TCutLine* Row = R < 0 ? FindCutLine(FCore.Rows.CutRows(), Key) : nullptr) {
+                    Row->Cells.push_back({FCore.Rows.ColKey(TRealCol(C)), std::move(Cell)});
+                    continue;
+                }
+                // Its row was removed.
                 if (TCellProperties* CP = AsRecord(Cell.Object))
                     FreeCellRecord(CP);
                 continue;
@@ -541,6 +566,19 @@ void TDidAririzEvar::BringBackCols(Integer From)
         }
     }
     Invalidate();
+}
+
+void TDidAririzEvar::DropCutLines()
+{
+    for (auto* Kept : {&FCore.Rows.CutRows(), &FCore.Rows.CutCols()}) {
+        for (TCutLine& L : *Kept)
+            for (auto& [Key, C] : L.Cells)
+                if (TCellProperties* CP = AsRecord(C.Object)) {
+                    C.Object = nullptr;
+                    FreeCellRecord(CP);
+                }
+        Kept->clear();
+    }
 }
 
 Integer TDidAririzEvar::FixedRows() const

@@ -245,6 +245,10 @@ bool FixedColAlways() const;
 void SetFixedColAlways(bool V);
 bool WordWrap() const;
 void SetWordWrap(bool Value);
+// Whatever replaces the grid's whole content drops the rows and columns a smaller count kept
+// aside (with their cell records), before it sizes the grid and again after (those its own
+// counts cut): a larger count afterwards brings back nothing from before.
+void DropCutLines();
 // The names the application and the spreadsheet bridge call.
 Integer GetRowCountEx() const
 {

@@ -335,15 +335,7 @@ TDidAririzEvar::~TDidAririzEvar()
                 FreeCellRecord(CP);
             }
     // And the rows and columns a smaller count cut and keeps aside.
-    for (auto* Kept : {&FCore.Rows.CutRows(), &FCore.Rows.CutCols()}) {
-        for (TCutLine& L : *Kept)
-            for (auto& [Key, C] : L.Cells)
-                if (TCellProperties* CP = AsRecord(C.Object)) {
-                    C.Object = nullptr;
-                    FreeCellRecord(CP);
-                }
-        Kept->clear();
-    }
+    DropCutLines();
     // 5. Owned objects; the child controls before the base grid goes.
     if (!Designing) {
         FEdit.Editing.Shown = nullptr;
@@ -584,8 +576,10 @@ void TDidAririzEvar::Assign(TPersistent* Source)
     FDragDropSettings->Assign(S->FDragDropSettings.get());
     FColumnSize->Assign(S->FColumnSize.get());
     FCore.FixedRowAlways = S->FCore.FixedRowAlways;
+    DropCutLines();
     SetColCount(S->ColCount());
     SetRowCount(S->RowCount());
+    DropCutLines();
     SetFixedRows(S->FixedRows());
     SetFixedCols(S->FixedCols());
     SetDefaultColWidth(S->DefaultColWidth());

@@ -325,6 +325,7 @@ void TVorUvovIzerirez::SetActiveSheet(Integer Value)
         G->SetLeftCol(G->FixedCols());
         G->SetColCount(FInitColCount);
         G->SetRowCount(FInitRowCount);
+        G->DropCutLines(); // those the counts just cut were the other sheet's
         G->SetDefaultRowHeight(FInitRowHeight);
         G->SetDefaultColWidth(FInitColWidth);
     }

@@ -378,6 +378,7 @@ void TDidAririzEvar::LoadXLS(const AnsiString& FileName, const AnsiString& Sheet
     if (Usable) {
         UnGroupBeforeReading();
         const Integer OldFC = FixedCols(), OldFR = FixedRows();
+        DropCutLines();
         // Rows and columns the sheet leaves out go past the hidden ones, as removed ones do: a
         // hidden row or column at the end stays in the grid.
         if (NumHiddenColumns() > 0 && NC + FC < ColCount())
@@ -388,6 +389,7 @@ void TDidAririzEvar::LoadXLS(const AnsiString& FileName, const AnsiString& Sheet
             RemoveRowsInternal(NR + FR, RowCount() - NR - FR);
         else
             SetRowCount(NR + FR);
+        DropCutLines();
         // The sheet's columns are the grid's shown columns from FC on, stored under their real
         // columns.
         for (Integer I = 0; I < NR; ++I)
@@ -457,6 +459,7 @@ void TDidAririzEvar::LoadFromMDBSQL(const AnsiString& FileName, const AnsiString
     // Field I goes to shown column FC + I, stored under its real column.
     UnGroupBeforeReading();
     const Integer FC = FixedCols(), FR = FixedRows();
+    DropCutLines();
     SetColCount(FC + N);
     std::vector<TRealCol> Cols;
     for (Integer I = 0; I < N; ++I)
@@ -485,6 +488,7 @@ void TDidAririzEvar::LoadFromMDBSQL(const AnsiString& FileName, const AnsiString
                 LoadCell(TStoredCell{Cols[static_cast<std::size_t>(I)], TDisplRow(FR)}, AnsiString());
         SetRowCount(std::max<Integer>(R, FR + 1));
     }
+    DropCutLines();
 }
 
 // ---- Scaling -----------------------------------------------------------------------------------

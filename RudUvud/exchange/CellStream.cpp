@@ -820,8 +820,10 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
         X0 = P.OriginCol;
         Y0 = P.OriginRow;
         UnGroupBeforeReading();
+        DropCutLines();
         SetRowCount(std::max<Integer>(1, P.RowCount + Y0));
         SetColCount(std::max<Integer>(1, P.ColCount + X0));
+        DropCutLines();
         // The cells the stream covers are emptied, and only those: the fixed rows and columns
         // before its first cell and the hidden columns, which it does not hold, keep theirs.
         for (Integer X = X0; X < ColCount() && Y0 < RowCount(); ++X)

@@ -162,6 +162,8 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     // A file written with the fixed cells holds the footer rows among its lines: loaded, they
     // take their own rows back, and no footer rows are added after them.
     const Integer Footers = !Insert && IncludeFixedCells() ? 0 : FixedFooters();
+    if (!Insert)
+        DropCutLines();
     if (Insert && FixedFooters() > 0)
         InsertRows(TDisplRow(Row0), Lines);
     else
@@ -170,6 +172,8 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     // without fixed cells leaves out.
     if (GetSaveColCount() + H < static_cast<Integer>(Widest))
         SetLoadColCount(ColCount() + static_cast<Integer>(Widest) - GetSaveColCount() - H);
+    if (!Insert)
+        DropCutLines();
     // Field K of a line goes where the writer took it from: the K-th real column when hidden
     // columns are written too, else the K-th shown column.
     std::vector<Integer> Target(Widest);

@@ -99,8 +99,10 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
     const bool Fixed = IncludeFixedCells();
     if (D.HasHeader) {
         importlimits::CheckSize("File " + FileName, Int64(D.Rows) + FR, Int64(D.Cols) + FC);
+        DropCutLines();
         SetLoadColCount(ColCountForSaved(D.Cols));
         SetLoadRowCount(D.Rows + FR + (Fixed ? 0 : FixedFooters()));
+        DropCutLines();
     }
     for (const auto& [C, W] : D.Widths) {
         if (C < 0 || C >= ColCount() + (Hidden ? NumHiddenColumns() : 0))
@@ -180,8 +182,10 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
     }
     Rewind.Dismiss();
     if (D.HasHeader) {
+        DropCutLines();
         SetLoadColCount(NewCols);
         SetLoadRowCount(D.Rows + R0 + (Fixed ? 0 : FixedFooters()));
+        DropCutLines();
     }
     for (const auto& [C, W] : D.Widths)
         SetColWidths(C, W);

@@ -562,6 +562,7 @@ void TDidAririzEvar::ClearSelection()
 
 void TDidAririzEvar::Clear()
 {
+    DropCutLines();
     ClearKeptCells(0, RowCount() - 1, false);
     ClearRect(TStoredCell{TRealCol(0), TDisplRow(0)},
               TStoredCell{TRealCol(TotalColCount() - 1), TDisplRow(RowCount() - 1)});

@@ -931,8 +931,10 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
         if (GetSaveRowCount() <= 0)
             MaxRow = FR - 1;
     }
+    DropCutLines();
     SetLoadColCount(ColCountForSaved(MaxCol + 1 - FC));
     SetLoadRowCount(MaxRow + 1 + (Fixed ? 0 : FixedFooters()));
+    DropCutLines();
     // The names of the fields go to the header row where it is empty and no record fills it.
     std::vector<bool> HeaderFilled;
     if (Names)

@@ -9,7 +9,8 @@
 // operation the grid holds exactly the model's cells, hidden rows and hidden columns:
 // - a smaller count cuts the last shown rows or columns; hidden ones stay in the grid, hidden;
 // - a larger count brings the rows or columns cut before back first (those cut last first), as
-//   they were cut; further ones are new and empty;
+//   they were cut; further ones are new and empty; a cell whose row and column are both cut
+//   comes back when the second of them does, whichever it is;
 // - undo and redo write a step's cells (before / after) where their rows and columns are now,
 //   hidden ones included; a cell whose row or column was removed or is cut is left as it is.
 //
@@ -203,6 +204,15 @@ private:
         for (const std::string& I : Items)
             S += (S.size() > 1 ? " " : "") + I;
         return S + "}";
+    }
+
+    // The cells kept aside with the cut row or column Name, or null when it is not cut.
+    static TCells* Kept(std::deque<std::pair<std::string, TCells>>& Lines, const std::string& Name)
+    {
+        for (auto& [N, Cells] : Lines)
+            if (N == Name)
+                return &Cells;
+        return nullptr;
     }
 
     // The model's cells without those of rows or columns that left the grid (kept in Cut*).
@@ -406,6 +416,8 @@ private:
             for (const auto& [K2, V] : Back.second)
                 if (Cols.count(K2.second) && !LeavingCols.count(K2.second))
                     Want[K2] = V;
+                else if (auto* Col = Kept(KeptCols, K2.second))
+                    (*Col)[K2] = V; // its column is cut too: it waits there for this row
         }
         for (Integer K = 0; K < GrowCols; ++K) {
             const size_t D = static_cast<size_t>(CC - 1 + K);
@@ -420,6 +432,8 @@ private:
             for (const auto& [K2, V] : Back.second)
                 if (Rows.count(K2.first) && !Leaving.count(K2.first))
                     Want[K2] = V;
+                else if (auto* Row = Kept(KeptRows, K2.first))
+                    (*Row)[K2] = V; // its row is cut too: it waits there for this column
         }
         if (Now.ShownRows.size() + 1 != static_cast<size_t>(G->RowCount()) ||
             Now.ShownCols.size() + 1 != static_cast<size_t>(G->ColCount()))

@@ -299,6 +299,7 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
         G->SetRowCountEx(RowCount);
     if (ColCount - Hidden != G->GetColCountEx())
         G->SetColCountEx(std::max<Integer>(1, ColCount - Hidden));
+    G->DropCutLines(); // what the counts cut belonged to the content the file replaces
     const Integer Numbered = G->GetColCountEx() + Hidden;
     // The real column of a column number, -1 for one outside the grid.
     auto StoredCol = [&](Integer K) {
