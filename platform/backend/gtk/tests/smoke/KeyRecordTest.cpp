@@ -24,6 +24,11 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -4402,4 +4407,66 @@ TEST_F(KeyRecord, ALongBurstOfCharactersIsReadWholeInOrder)
     XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 600, 500);
     XSync(Manager, False);
     Watch->Strays(Watch->Mark());
+}
+
+// A record started as the program's descriptors ran out (every connection made, nothing left after
+// the last) is still dropped at once when the program ends: its reading thread is told to stop
+// and does not wait on the server for ever. Each case is run by a child of its own, ended when it
+// does not end within a minute.
+TEST(KeyRecordEnd, ARecordStartedWithNoDescriptorLeftEndsWhenDropped)
+{
+    if (!std::getenv("DISPLAY"))
+        return uitest::SkipMissing("no X display");
+    struct Case {
+        const char* Name;
+        bool Exhausted; // no descriptor left once the last connection is made
+    };
+    const Case Cases[] = {{"descriptors to spare", false}, {"none left after the last connection", true}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const pid_t Child = fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            rlimit Was{};
+            getrlimit(RLIMIT_NOFILE, &Was);
+            std::vector<int> Held;
+            int Asked = 0;
+            const KeyMapWatch::Connector Connect = [&](const char* Name) -> Display* {
+                Display* D = XOpenDisplay(Name);
+                if (D && ++Asked == 5 && C.Exhausted) {
+                    rlimit Few = Was;
+                    Few.rlim_cur = rlim_t(ConnectionNumber(D)) + 1;
+                    setrlimit(RLIMIT_NOFILE, &Few);
+                    for (int Fd; (Fd = dup(ConnectionNumber(D))) >= 0;)
+                        Held.push_back(Fd);
+                }
+                return D;
+            };
+            // One started and dropped first, with descriptors to spare: the checks of the
+            // sanitized build find the record's types known and need no descriptor of their own.
+            if (!KeyMapWatch::Start(std::getenv("DISPLAY"), [] {}))
+                _exit(2);
+            std::unique_ptr<KeyMapWatch> W = KeyMapWatch::Start(std::getenv("DISPLAY"), [] {}, Connect);
+            for (int Fd : Held)
+                close(Fd);
+            setrlimit(RLIMIT_NOFILE, &Was);
+            if (!W || Asked != 5)
+                _exit(2);
+            W.reset();
+            _exit(0);
+        }
+        int Exit = 0;
+        pid_t Ended = 0;
+        const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while ((Ended = waitpid(Child, &Exit, WNOHANG)) == 0 && std::chrono::steady_clock::now() < End)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (Ended == 0) {
+            kill(Child, SIGKILL);
+            waitpid(Child, &Exit, 0);
+            ADD_FAILURE() << "the record was not dropped within a minute: its thread waits on the server";
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(Exit)) << "the child ended by signal " << WTERMSIG(Exit);
+        EXPECT_EQ(WEXITSTATUS(Exit), 0) << "2: the record did not start on five connections";
+    }
 }
