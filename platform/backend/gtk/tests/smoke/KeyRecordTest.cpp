@@ -4470,3 +4470,85 @@ TEST(KeyRecordEnd, ARecordStartedWithNoDescriptorLeftEndsWhenDropped)
         EXPECT_EQ(WEXITSTATUS(Exit), 0) << "2: the record did not start on five connections";
     }
 }
+
+// A typing tool or an on-screen keyboard gives a spare key code each character for its press
+// alone, through the core request or the keyboard extension. When the record leaves the presses
+// out, each is named by the symbol its key code had at the press, whichever way it was given.
+TEST_F(KeyRecord, ACharacterWhosePressTheRecordLeftOutIsNamedByItsChangeWhicheverWayItWasGiven)
+{
+    ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    Other Tool(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(Tool);
+    // Gives key code Spare the one symbol Symbol, or none (NoSymbol), the one way or the other.
+    const auto Give = [&](KeySym Symbol, bool Extension) {
+        if (!Extension) {
+            XChangeKeyboardMapping(Tool.get(), int(Spare), 1, &Symbol, 1);
+            XSync(Tool.get(), False);
+            return;
+        }
+        XkbDescPtr Map = XkbGetMap(Tool.get(), XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Map);
+        XkbMapChangesRec Changes{};
+        int Types[XkbNumKbdGroups] = {XkbOneLevelIndex};
+        ASSERT_EQ(XkbChangeTypesOfKey(Map, int(Spare), Symbol ? 1 : 0, XkbGroup1Mask, Types, &Changes),
+                  Success);
+        if (Symbol) {
+            ASSERT_TRUE(XkbResizeKeySyms(Map, int(Spare), 1));
+            XkbKeySymsPtr(Map, Spare)[0] = Symbol;
+        }
+        Changes.changed |= XkbKeySymsMask;
+        Changes.first_key_sym = KeyCode(Spare);
+        Changes.num_key_syms = 1;
+        ASSERT_TRUE(XkbChangeMap(Tool.get(), Map, &Changes));
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+        XSync(Tool.get(), False);
+    };
+    const std::vector<KeySym> Text = {0x10030ab, 0x10030e1, 0x10030e9};
+    struct Case {
+        const char* Name;
+        std::vector<bool> Extension; // each character given through the keyboard extension
+    };
+    const Case Cases[] = {
+        {"every one through the core request", {false, false, false}},
+        {"every one through the keyboard extension", {true, true, true}},
+        {"the core request, the extension, the core request", {false, true, false}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const Window Clock =
+            XCreateSimpleWindow(Tool.get(), DefaultRootWindow(Tool.get()), 0, 0, 1, 1, 0, 0, 0);
+        const Window Ours = FocusedWindowOfOurs();
+        Watch->Strays(Watch->Mark());
+        const std::uint64_t Mark = Watch->Mark();
+        // The time of each press the record has not got: the server's clock while the key code
+        // has the character.
+        std::vector<std::uint32_t> Times;
+        for (std::size_t I = 0; I < Text.size(); ++I) {
+            Give(Text[I], C.Extension[I]);
+            Times.push_back(std::uint32_t(ServerTime(Tool.get(), Clock)));
+            Give(NoSymbol, C.Extension[I]);
+        }
+        // A key the record has, typed after them.
+        Type();
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Mark + 2; })) << "the key was not recorded";
+        std::vector<KeySym> Read;
+        std::vector<KeyMapWatch::Stray> Before;
+        // GDK came to each press after its symbol was taken away again, and read none.
+        for (std::size_t I = 0; I < Text.size(); ++I)
+            Read.push_back(Watch->Pressed(Spare, Times[I], 0, 0, Before));
+        const XKeyEvent E = NextPress();
+        EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), XK_a, E.state, Before), unsigned(XK_a));
+        EXPECT_EQ(Read, Text);
+        EXPECT_TRUE(Before.empty()) << Before.size() << " strays";
+        XDestroyWindow(Tool.get(), Clock);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        Afresh();
+        Strayed = 0;
+    }
+}
