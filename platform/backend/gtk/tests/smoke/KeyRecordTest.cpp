@@ -4552,3 +4552,79 @@ TEST_F(KeyRecord, ACharacterWhosePressTheRecordLeftOutIsNamedByItsChangeWhicheve
         Strayed = 0;
     }
 }
+
+// A character given to a spare key code for its press alone, typed with a key pressed after the
+// change and before the press (Shift held for it, or a letter typed on another key meanwhile): when
+// the record leaves the press out, it is still named by the character the change gave.
+TEST_F(KeyRecord, ACharacterWhosePressTheRecordLeftOutIsNamedByItsChangeAlsoAfterAnotherKey)
+{
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    Other Tool(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(Tool);
+    const KeySym Ka = 0x10030ab;
+    struct Case {
+        const char* Name;
+        KeySym Between; // the key pressed after the change (NoSymbol: none)
+        bool Held;      // held down over the press
+    };
+    const Case Cases[] = {
+        {"no key between", NoSymbol, false},
+        {"Shift held for it", XK_Shift_L, true},
+        {"a letter typed meanwhile", XK_b, false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const Window Clock =
+            XCreateSimpleWindow(Tool.get(), DefaultRootWindow(Tool.get()), 0, 0, 1, 1, 0, 0, 0);
+        const Window Ours = FocusedWindowOfOurs();
+        Watch->Strays(Watch->Mark());
+        const std::uint64_t Mark = Watch->Mark();
+        const KeyCode Other = C.Between ? XKeysymToKeycode(Tool.get(), C.Between) : 0;
+        KeySym Given = Ka;
+        XChangeKeyboardMapping(Tool.get(), int(Spare), 1, &Given, 1);
+        if (Other) {
+            XTestFakeKeyEvent(Tool.get(), Other, True, CurrentTime);
+            if (!C.Held)
+                XTestFakeKeyEvent(Tool.get(), Other, False, CurrentTime);
+        }
+        XSync(Tool.get(), False);
+        // The press the record has not got, while the key code has the character, in a later
+        // millisecond than the key between.
+        const Time Was = ServerTime(Tool.get(), Clock);
+        std::uint32_t At = 0;
+        while ((At = std::uint32_t(ServerTime(Tool.get(), Clock))) == std::uint32_t(Was)) {
+        }
+        if (Other && C.Held)
+            XTestFakeKeyEvent(Tool.get(), Other, False, CurrentTime);
+        Given = NoSymbol;
+        XChangeKeyboardMapping(Tool.get(), int(Spare), 1, &Given, 1);
+        XSync(Tool.get(), False);
+        // A key the record has, typed after it.
+        Type();
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Mark + (Other ? 4 : 2); }))
+            << "the keys were not recorded";
+        std::vector<KeyMapWatch::Stray> Before;
+        unsigned State = 0;
+        if (Other) {
+            const XKeyEvent E = NextPress();
+            ASSERT_EQ(E.keycode, Other);
+            EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), unsigned(C.Between), E.state, Before),
+                      unsigned(C.Between));
+            State = C.Held ? ShiftMask : 0;
+        }
+        // GDK came to the press after the character was taken away again, and read none.
+        EXPECT_EQ(Watch->Pressed(Spare, At, 0, State, Before), unsigned(Ka));
+        const XKeyEvent E = NextPress();
+        EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), XK_a, E.state, Before), unsigned(XK_a));
+        EXPECT_TRUE(Before.empty()) << Before.size() << " strays";
+        XDestroyWindow(Tool.get(), Clock);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        Afresh();
+        Strayed = 0;
+    }
+}
