@@ -4628,3 +4628,88 @@ TEST_F(KeyRecord, ACharacterWhosePressTheRecordLeftOutIsNamedByItsChangeAlsoAfte
         Strayed = 0;
     }
 }
+
+// Keyboard layouts loaded one after another (a layout switcher's, then a typing tool's) while keys
+// are typed leave the program running, each key named by its layout; alone, or with a second
+// record at once (a second one in the program, or another program's), both running through it.
+TEST_F(KeyRecord, LayoutsLoadedOneAfterAnotherWhileKeysAreTypedLeaveTheRecordsRunning)
+{
+    if (!uitest::HaveCommand("setxkbmap"))
+        return uitest::SkipMissing("setxkbmap not found (scripts/install-deps installs x11-xkb-utils)");
+    enum class Where { Nowhere, Program, AnotherProgram };
+    for (const Where Second : {Where::Nowhere, Where::AnotherProgram, Where::Program}) {
+        SCOPED_TRACE(Second == Where::Nowhere   ? "no second record"
+                     : Second == Where::Program ? "a second record in the program"
+                                                : "another program's record");
+        std::unique_ptr<KeyMapWatch> Own;
+        pid_t Child = -1;
+        int Ready[2] = {-1, -1}, Done[2] = {-1, -1};
+        if (Second == Where::Nowhere) {
+        } else if (Second == Where::Program) {
+            Own = KeyMapWatch::Start(DisplayString(Program), [] {});
+            ASSERT_TRUE(Own);
+        } else {
+            ASSERT_EQ(pipe(Ready), 0);
+            ASSERT_EQ(pipe(Done), 0);
+            const std::string Name = DisplayString(Program);
+            Child = fork();
+            ASSERT_GE(Child, 0);
+            if (Child == 0) {
+                std::unique_ptr<KeyMapWatch> Theirs = KeyMapWatch::Start(Name.c_str(), [] {});
+                const char Byte = Theirs ? 1 : 0;
+                if (write(Ready[1], &Byte, 1) != 1 || !Theirs)
+                    _exit(2);
+                char Rest = 0;
+                while (read(Done[0], &Rest, 1) > 0) {
+                }
+                Theirs.reset();
+                _exit(0);
+            }
+            close(Ready[1]);
+            close(Done[0]);
+            char Byte = 0;
+            ASSERT_EQ(read(Ready[0], &Byte, 1), 1);
+            ASSERT_EQ(Byte, 1) << "the other program's record did not start";
+            close(Ready[0]);
+        }
+        const Window Ours = FocusedWindowOfOurs();
+        const std::pair<const char*, KeySym> Layouts[] = {{"de", XK_y}, {"us", XK_z}, {"de", XK_y}, {"us", XK_z}};
+        std::vector<KeySym> Named, Typed;
+        for (const auto& [Layout, Symbol] : Layouts) {
+            ASSERT_TRUE(uitest::CommandOutput(std::string("setxkbmap ") + Layout + " && echo set") == "set\n");
+            XTestFakeKeyEvent(Manager, 52, True, CurrentTime);
+            XTestFakeKeyEvent(Manager, 52, False, CurrentTime);
+            XSync(Manager, False);
+            ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+            XKeyEvent E;
+            do
+                E = NextPress();
+            while (E.keycode != 52);
+            std::vector<KeyMapWatch::Stray> Before;
+            Named.push_back(Watch->Pressed(52, std::uint32_t(E.time), 0, 0, Before));
+            Typed.push_back(Symbol);
+        }
+        EXPECT_EQ(Named, Typed);
+        EXPECT_TRUE(uitest::CommandOutput("setxkbmap us && echo set") == "set\n");
+        Own.reset();
+        if (Child > 0) {
+            close(Done[1]);
+            int Exit = 0;
+            pid_t Ended = 0;
+            const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while ((Ended = waitpid(Child, &Exit, WNOHANG)) == 0 && std::chrono::steady_clock::now() < End)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (Ended == 0) {
+                kill(Child, SIGKILL);
+                waitpid(Child, &Exit, 0);
+                ADD_FAILURE() << "the other program's record did not end";
+            } else {
+                EXPECT_TRUE(WIFEXITED(Exit) && WEXITSTATUS(Exit) == 0)
+                    << "the other program's record ended the program: "
+                    << (WIFSIGNALED(Exit) ? WTERMSIG(Exit) : WEXITSTATUS(Exit));
+            }
+        }
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+    }
+}
