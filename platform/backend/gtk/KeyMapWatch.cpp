@@ -297,11 +297,13 @@ public:
     // changes of the windows on the root are told to.
     RecordedKeyMap(::Display* ControlConnection, ::Display* DataConnection, ::Display* LayoutConnection,
                    ::Display* MarkConnection, ::Display* NoticesConnection, XRecordContext C, int XkbOpcode,
-                   InputExtension In, std::function<void()> Strayed)
+                   InputExtension In, std::function<void()> Strayed, const int (&StopPipe)[2])
         : Control(ControlConnection), Data(DataConnection), Reader(LayoutConnection),
           Notices(NoticesConnection), Marker(MarkConnection), Context(C), XkbMajor(XkbOpcode), Input(In),
           OnStray(std::move(Strayed))
     {
+        Stop[0] = StopPipe[0];
+        Stop[1] = StopPipe[1];
         Root = DefaultRootWindow(Control);
         ControlBase = xcb_get_setup(XGetXCBConnection(Control))->resource_id_base;
         if (const xcb_setup_t* Setup = Reader ? xcb_get_setup(XGetXCBConnection(Reader)) : nullptr)
@@ -339,8 +341,6 @@ public:
                 if (R)
                     XFree(R);
         }
-        if (pipe2(Stop, O_CLOEXEC) != 0)
-            Stop[0] = Stop[1] = -1;
         Thread = std::thread([this] { Run(); });
     }
     ~RecordedKeyMap() override
@@ -3004,6 +3004,9 @@ struct Connections {
     ::Display* Reader = nullptr;
     ::Display* Marker = nullptr;
     ::Display* Notices = nullptr;
+    // What wakes the reading thread when the record is dropped: made before any connection, so
+    // that a record never starts with nothing to stop it.
+    int Stop[2] = {-1, -1};
 
     Connections() = default;
     Connections(const Connections&) = delete;
@@ -3013,6 +3016,9 @@ struct Connections {
         for (::Display* D : {Control, Data, Reader, Marker, Notices})
             if (D)
                 XCloseDisplay(D);
+        for (int Fd : Stop)
+            if (Fd >= 0)
+                close(Fd);
     }
 };
 
@@ -3023,6 +3029,9 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
                                          const KeyMapWatch::Connector& Connect, bool& Refused)
 {
     Connections Open;
+    Refused = false;
+    if (pipe2(Open.Stop, O_CLOEXEC) != 0)
+        return nullptr;
     Refused = !(Open.Control = Connected(Connect, displayName));
     if (Refused)
         return nullptr;
@@ -3111,8 +3120,9 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
     XSync(Control, False);
     auto Recorded =
         std::make_unique<RecordedKeyMap>(Open.Control, Open.Data, Open.Reader, Open.Marker, Open.Notices,
-                                         Context, XkbMajor, Input, std::move(Strayed));
+                                         Context, XkbMajor, Input, std::move(Strayed), Open.Stop);
     Open.Control = Open.Data = Open.Reader = Open.Marker = Open.Notices = nullptr;
+    Open.Stop[0] = Open.Stop[1] = -1;
     return Recorded;
 }
 

@@ -24,6 +24,11 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -4402,4 +4407,312 @@ TEST_F(KeyRecord, ALongBurstOfCharactersIsReadWholeInOrder)
     XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 600, 500);
     XSync(Manager, False);
     Watch->Strays(Watch->Mark());
+}
+
+// A record started as the program's descriptors ran out (every connection made, nothing left after
+// the last) is still dropped at once when the program ends: its reading thread is told to stop
+// and does not wait on the server for ever. Each case is run by a child of its own, ended when it
+// does not end within a minute.
+TEST(KeyRecordEnd, ARecordStartedWithNoDescriptorLeftEndsWhenDropped)
+{
+    if (!std::getenv("DISPLAY"))
+        return uitest::SkipMissing("no X display");
+    struct Case {
+        const char* Name;
+        bool Exhausted; // no descriptor left once the last connection is made
+    };
+    const Case Cases[] = {{"descriptors to spare", false}, {"none left after the last connection", true}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const pid_t Child = fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            rlimit Was{};
+            getrlimit(RLIMIT_NOFILE, &Was);
+            std::vector<int> Held;
+            int Asked = 0;
+            const KeyMapWatch::Connector Connect = [&](const char* Name) -> Display* {
+                Display* D = XOpenDisplay(Name);
+                if (D && ++Asked == 5 && C.Exhausted) {
+                    rlimit Few = Was;
+                    Few.rlim_cur = rlim_t(ConnectionNumber(D)) + 1;
+                    setrlimit(RLIMIT_NOFILE, &Few);
+                    for (int Fd; (Fd = dup(ConnectionNumber(D))) >= 0;)
+                        Held.push_back(Fd);
+                }
+                return D;
+            };
+            // One started and dropped first, with descriptors to spare: the checks of the
+            // sanitized build find the record's types known and need no descriptor of their own.
+            if (!KeyMapWatch::Start(std::getenv("DISPLAY"), [] {}))
+                _exit(2);
+            std::unique_ptr<KeyMapWatch> W = KeyMapWatch::Start(std::getenv("DISPLAY"), [] {}, Connect);
+            for (int Fd : Held)
+                close(Fd);
+            setrlimit(RLIMIT_NOFILE, &Was);
+            if (!W || Asked != 5)
+                _exit(2);
+            W.reset();
+            _exit(0);
+        }
+        int Exit = 0;
+        pid_t Ended = 0;
+        const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while ((Ended = waitpid(Child, &Exit, WNOHANG)) == 0 && std::chrono::steady_clock::now() < End)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (Ended == 0) {
+            kill(Child, SIGKILL);
+            waitpid(Child, &Exit, 0);
+            ADD_FAILURE() << "the record was not dropped within a minute: its thread waits on the server";
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(Exit)) << "the child ended by signal " << WTERMSIG(Exit);
+        EXPECT_EQ(WEXITSTATUS(Exit), 0) << "2: the record did not start on five connections";
+    }
+}
+
+// A typing tool or an on-screen keyboard gives a spare key code each character for its press
+// alone, through the core request or the keyboard extension. When the record leaves the presses
+// out, each is named by the symbol its key code had at the press, whichever way it was given.
+// Not mended yet: key codes given through the keyboard extension do not enter the history.
+TEST_F(KeyRecord, DISABLED_ACharacterWhosePressTheRecordLeftOutIsNamedByItsChangeWhicheverWayItWasGiven)
+{
+    ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    Other Tool(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(Tool);
+    // Gives key code Spare the one symbol Symbol, or none (NoSymbol), the one way or the other.
+    const auto Give = [&](KeySym Symbol, bool Extension) {
+        if (!Extension) {
+            XChangeKeyboardMapping(Tool.get(), int(Spare), 1, &Symbol, 1);
+            XSync(Tool.get(), False);
+            return;
+        }
+        XkbDescPtr Map = XkbGetMap(Tool.get(), XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        ASSERT_TRUE(Map);
+        XkbMapChangesRec Changes{};
+        int Types[XkbNumKbdGroups] = {XkbOneLevelIndex};
+        ASSERT_EQ(XkbChangeTypesOfKey(Map, int(Spare), Symbol ? 1 : 0, XkbGroup1Mask, Types, &Changes),
+                  Success);
+        if (Symbol) {
+            ASSERT_TRUE(XkbResizeKeySyms(Map, int(Spare), 1));
+            XkbKeySymsPtr(Map, Spare)[0] = Symbol;
+        }
+        Changes.changed |= XkbKeySymsMask;
+        Changes.first_key_sym = KeyCode(Spare);
+        Changes.num_key_syms = 1;
+        ASSERT_TRUE(XkbChangeMap(Tool.get(), Map, &Changes));
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+        XSync(Tool.get(), False);
+    };
+    const std::vector<KeySym> Text = {0x10030ab, 0x10030e1, 0x10030e9};
+    struct Case {
+        const char* Name;
+        std::vector<bool> Extension; // each character given through the keyboard extension
+    };
+    const Case Cases[] = {
+        {"every one through the core request", {false, false, false}},
+        {"every one through the keyboard extension", {true, true, true}},
+        {"the core request, the extension, the core request", {false, true, false}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const Window Clock =
+            XCreateSimpleWindow(Tool.get(), DefaultRootWindow(Tool.get()), 0, 0, 1, 1, 0, 0, 0);
+        const Window Ours = FocusedWindowOfOurs();
+        Watch->Strays(Watch->Mark());
+        const std::uint64_t Mark = Watch->Mark();
+        // The time of each press the record has not got: the server's clock while the key code
+        // has the character.
+        std::vector<std::uint32_t> Times;
+        for (std::size_t I = 0; I < Text.size(); ++I) {
+            Give(Text[I], C.Extension[I]);
+            Times.push_back(std::uint32_t(ServerTime(Tool.get(), Clock)));
+            Give(NoSymbol, C.Extension[I]);
+        }
+        // A key the record has, typed after them.
+        Type();
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Mark + 2; })) << "the key was not recorded";
+        std::vector<KeySym> Read;
+        std::vector<KeyMapWatch::Stray> Before;
+        // GDK came to each press after its symbol was taken away again, and read none.
+        for (std::size_t I = 0; I < Text.size(); ++I)
+            Read.push_back(Watch->Pressed(Spare, Times[I], 0, 0, Before));
+        const XKeyEvent E = NextPress();
+        EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), XK_a, E.state, Before), unsigned(XK_a));
+        EXPECT_EQ(Read, Text);
+        EXPECT_TRUE(Before.empty()) << Before.size() << " strays";
+        XDestroyWindow(Tool.get(), Clock);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        Afresh();
+        Strayed = 0;
+    }
+}
+
+// A character given to a spare key code for its press alone, typed with a key pressed after the
+// change and before the press (Shift held for it, or a letter typed on another key meanwhile): when
+// the record leaves the press out, it is still named by the character the change gave.
+// Not mended yet: a key recorded between the change and the press hides the change.
+TEST_F(KeyRecord, DISABLED_ACharacterWhosePressTheRecordLeftOutIsNamedByItsChangeAlsoAfterAnotherKey)
+{
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    Other Tool(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(Tool);
+    const KeySym Ka = 0x10030ab;
+    struct Case {
+        const char* Name;
+        KeySym Between; // the key pressed after the change (NoSymbol: none)
+        bool Held;      // held down over the press
+    };
+    const Case Cases[] = {
+        {"no key between", NoSymbol, false},
+        {"Shift held for it", XK_Shift_L, true},
+        {"a letter typed meanwhile", XK_b, false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const Window Clock =
+            XCreateSimpleWindow(Tool.get(), DefaultRootWindow(Tool.get()), 0, 0, 1, 1, 0, 0, 0);
+        const Window Ours = FocusedWindowOfOurs();
+        Watch->Strays(Watch->Mark());
+        const std::uint64_t Mark = Watch->Mark();
+        const KeyCode Other = C.Between ? XKeysymToKeycode(Tool.get(), C.Between) : 0;
+        KeySym Given = Ka;
+        XChangeKeyboardMapping(Tool.get(), int(Spare), 1, &Given, 1);
+        if (Other) {
+            XTestFakeKeyEvent(Tool.get(), Other, True, CurrentTime);
+            if (!C.Held)
+                XTestFakeKeyEvent(Tool.get(), Other, False, CurrentTime);
+        }
+        XSync(Tool.get(), False);
+        // The press the record has not got, while the key code has the character, in a later
+        // millisecond than the key between.
+        const Time Was = ServerTime(Tool.get(), Clock);
+        std::uint32_t At = 0;
+        while ((At = std::uint32_t(ServerTime(Tool.get(), Clock))) == std::uint32_t(Was)) {
+        }
+        if (Other && C.Held)
+            XTestFakeKeyEvent(Tool.get(), Other, False, CurrentTime);
+        Given = NoSymbol;
+        XChangeKeyboardMapping(Tool.get(), int(Spare), 1, &Given, 1);
+        XSync(Tool.get(), False);
+        // A key the record has, typed after it.
+        Type();
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Mark + (Other ? 4 : 2); }))
+            << "the keys were not recorded";
+        std::vector<KeyMapWatch::Stray> Before;
+        unsigned State = 0;
+        if (Other) {
+            const XKeyEvent E = NextPress();
+            ASSERT_EQ(E.keycode, Other);
+            EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), unsigned(C.Between), E.state, Before),
+                      unsigned(C.Between));
+            State = C.Held ? ShiftMask : 0;
+        }
+        // GDK came to the press after the character was taken away again, and read none.
+        EXPECT_EQ(Watch->Pressed(Spare, At, 0, State, Before), unsigned(Ka));
+        const XKeyEvent E = NextPress();
+        EXPECT_EQ(Watch->Pressed(E.keycode, std::uint32_t(E.time), XK_a, E.state, Before), unsigned(XK_a));
+        EXPECT_TRUE(Before.empty()) << Before.size() << " strays";
+        XDestroyWindow(Tool.get(), Clock);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        Afresh();
+        Strayed = 0;
+    }
+}
+
+// Keyboard layouts loaded one after another (a layout switcher's, then a typing tool's) while keys
+// are typed leave the program running, each key named by its layout; alone, or with a second
+// record at once (a second one in the program, or another program's), both running through it.
+// Not mended yet: the record's connection loses Xlib's count of requests when layouts load (abort).
+TEST_F(KeyRecord, DISABLED_LayoutsLoadedOneAfterAnotherWhileKeysAreTypedLeaveTheRecordsRunning)
+{
+    if (!uitest::HaveCommand("setxkbmap"))
+        return uitest::SkipMissing("setxkbmap not found (scripts/install-deps installs x11-xkb-utils)");
+    enum class Where { Nowhere, Program, AnotherProgram };
+    for (const Where Second : {Where::Nowhere, Where::AnotherProgram, Where::Program}) {
+        SCOPED_TRACE(Second == Where::Nowhere   ? "no second record"
+                     : Second == Where::Program ? "a second record in the program"
+                                                : "another program's record");
+        std::unique_ptr<KeyMapWatch> Own;
+        pid_t Child = -1;
+        int Ready[2] = {-1, -1}, Done[2] = {-1, -1};
+        if (Second == Where::Nowhere) {
+        } else if (Second == Where::Program) {
+            Own = KeyMapWatch::Start(DisplayString(Program), [] {});
+            ASSERT_TRUE(Own);
+        } else {
+            ASSERT_EQ(pipe(Ready), 0);
+            ASSERT_EQ(pipe(Done), 0);
+            const std::string Name = DisplayString(Program);
+            Child = fork();
+            ASSERT_GE(Child, 0);
+            if (Child == 0) {
+                std::unique_ptr<KeyMapWatch> Theirs = KeyMapWatch::Start(Name.c_str(), [] {});
+                const char Byte = Theirs ? 1 : 0;
+                if (write(Ready[1], &Byte, 1) != 1 || !Theirs)
+                    _exit(2);
+                char Rest = 0;
+                while (read(Done[0], &Rest, 1) > 0) {
+                }
+                Theirs.reset();
+                _exit(0);
+            }
+            close(Ready[1]);
+            close(Done[0]);
+            char Byte = 0;
+            ASSERT_EQ(read(Ready[0], &Byte, 1), 1);
+            ASSERT_EQ(Byte, 1) << "the other program's record did not start";
+            close(Ready[0]);
+        }
+        const Window Ours = FocusedWindowOfOurs();
+        const std::pair<const char*, KeySym> Layouts[] = {{"de", XK_y}, {"us", XK_z}, {"de", XK_y}, {"us", XK_z}};
+        std::vector<KeySym> Named, Typed;
+        for (const auto& [Layout, Symbol] : Layouts) {
+            ASSERT_TRUE(uitest::CommandOutput(std::string("setxkbmap ") + Layout + " && echo set") == "set\n");
+            XTestFakeKeyEvent(Manager, 52, True, CurrentTime);
+            XTestFakeKeyEvent(Manager, 52, False, CurrentTime);
+            XSync(Manager, False);
+            ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+            XKeyEvent E;
+            do
+                E = NextPress();
+            while (E.keycode != 52);
+            std::vector<KeyMapWatch::Stray> Before;
+            Named.push_back(Watch->Pressed(52, std::uint32_t(E.time), 0, 0, Before));
+            Typed.push_back(Symbol);
+        }
+        EXPECT_EQ(Named, Typed);
+        EXPECT_TRUE(uitest::CommandOutput("setxkbmap us && echo set") == "set\n");
+        Own.reset();
+        if (Child > 0) {
+            close(Done[1]);
+            int Exit = 0;
+            pid_t Ended = 0;
+            const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while ((Ended = waitpid(Child, &Exit, WNOHANG)) == 0 && std::chrono::steady_clock::now() < End)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (Ended == 0) {
+                kill(Child, SIGKILL);
+                waitpid(Child, &Exit, 0);
+                ADD_FAILURE() << "the other program's record did not end";
+            } else {
+                EXPECT_TRUE(WIFEXITED(Exit) && WEXITSTATUS(Exit) == 0)
+                    << "the other program's record ended the program: "
+                    << (WIFSIGNALED(Exit) ? WTERMSIG(Exit) : WEXITSTATUS(Exit));
+            }
+        }
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+    }
 }
