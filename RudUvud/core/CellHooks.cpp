@@ -329,8 +329,15 @@ void TDidAririzEvar::SetRowCount(Integer Value)
     const Integer Old = RowCount();
     if (Old == FixedRows() && FCore.FixedRowAlways)
         UnHideSelection();
+    // The floating footer's row moves to the new last row below, with what the platform grid
+    // keeps past its end.
+    const bool Footer = FFloatingFooter && FFloatingFooter->Visible();
+    if (!Footer && Value < Old)
+        CutShownRows(std::max<Integer>(Value, 1));
     TBaseGrid::SetRowCount(Value);
     FCore.Rows.Resized(TotalRowCount());
+    if (!Footer && RowCount() > Old)
+        BringBackRows(Old);
     if (FCore.RequestedFixedRows < RowCount() && FCore.FixedRowAlways)
         SetFixedRows(FCore.RequestedFixedRows);
     RestoreRequestedFixed();
@@ -350,7 +357,82 @@ void TDidAririzEvar::SetRowCount(Integer Value)
     }
 }
 
+void TDidAririzEvar::CutShownRows(Integer From)
+{
+    const Integer Old = RowCount(), Total = TotalRowCount(), Cols = TotalColCount();
+    if (From >= Old)
+        return;
+    StructureChanging();
+    std::vector<Integer> ColKeys;
+    for (Integer C = 0; C < Cols; ++C)
+        ColKeys.push_back(FCore.Rows.ColKey(TRealCol(C)));
+    std::vector<Integer> Real;
+    std::vector<TCutLine> Cut;
+    for (Integer D = From; D < Old; ++D) {
+        const Integer R = RealRow(TDisplRow(D)).Value();
+        TCutLine L;
+        L.Size = RowHeights(D);
+        L.HiddenBefore = HiddenBelow(R);
+        std::vector<TGridCell> Cells = TakeRowCells(D);
+        for (Integer C = 0; C < static_cast<Integer>(Cells.size()) && C < Cols; ++C)
+            if (!Cells[C].Text.empty() || Cells[C].Object)
+                L.Cells.push_back({ColKeys[static_cast<size_t>(C)], std::move(Cells[C])});
+        Real.push_back(R);
+        Cut.push_back(std::move(L));
+    }
+    // Hidden rows among and after them stay, before them.
+    const std::vector<Integer> Keys =
+        FCore.Rows.CutAtEnd(TRealRowList(Real), Total, MouseActions()->RowSelectPersistent);
+    for (size_t K = 0; K < Cut.size(); ++K)
+        Cut[K].Key = Keys[K];
+    auto& Kept = FCore.Rows.CutRows();
+    Kept.insert(Kept.begin(), std::make_move_iterator(Cut.begin()), std::make_move_iterator(Cut.end()));
+}
+
+void TDidAririzEvar::BringBackRows(Integer From)
+{
+    auto& Kept = FCore.Rows.CutRows();
+    // At the end first, then each among the hidden rows where it was.
+    std::vector<Integer> Before;
+    for (size_t K = 0; K < Kept.size() && From + static_cast<Integer>(K) < RowCount(); ++K)
+        Before.push_back(Kept[K].HiddenBefore);
+    const Integer Total = TotalRowCount();
+    for (Integer D = From; D < RowCount() && !Kept.empty(); ++D) {
+        TCutLine L = std::move(Kept.front());
+        Kept.pop_front();
+        const TRealRow R = RealRow(TDisplRow(D));
+        if (L.Key >= 0)
+            FCore.Rows.RestoreKey(R, L.Key, Total);
+        if (RowHeights(D) != L.Size)
+            SetRowHeights(D, L.Size);
+        for (auto& [Key, Cell] : L.Cells) {
+            const Integer C = FCore.Rows.ColOfKey(Key);
+            if (C < 0) {
+                // Its column was removed meanwhile.
+                if (TCellProperties* CP = AsRecord(Cell.Object))
+                    FreeCellRecord(CP);
+                continue;
+            }
+            TGridCell& Y = CellStore().Ensure(C, D);
+            Y.Text = std::move(Cell.Text);
+            Y.Object = Cell.Object;
+        }
+    }
+    FCore.Rows.BroughtBack(From, Before, MouseActions()->RowSelectPersistent);
+    Invalidate();
+}
+
 void TDidAririzEvar::SetColCount(Integer Value)
+{
+    const Integer Old = ColCount();
+    if (Value < Old)
+        CutShownCols(std::max<Integer>(Value, 1));
+    SetColCountRaw(Value);
+    if (ColCount() > Old)
+        BringBackCols(Old);
+}
+
+void TDidAririzEvar::SetColCountRaw(Integer Value)
 {
     TBaseGrid::SetColCount(Value);
     if (FCore.RequestedFixedCols < ColCount() && FCore.FixedColAlways)
@@ -361,6 +443,79 @@ void TDidAririzEvar::SetColCount(Integer Value)
     UpdateScrollBars(false);
     UpdateVScroller();
     UpdateHScroller();
+}
+
+void TDidAririzEvar::CutShownCols(Integer From)
+{
+    if (From >= ColCount())
+        return;
+    StructureChanging();
+    const Integer Rows = TotalRowCount();
+    std::vector<Integer> RowKeys;
+    for (Integer R = 0; R < Rows; ++R)
+        RowKeys.push_back(FCore.Rows.RowKey(TRealRow(R), Rows));
+    auto& Kept = FCore.Rows.CutCols();
+    // From the last: each is the last shown column when it goes, and goes past the hidden ones.
+    for (Integer D = ColCount() - 1; D >= From; --D) {
+        const Integer C = RealColIndex(D);
+        TCutLine L;
+        L.Key = FCore.Rows.ColKey(TRealCol(C));
+        L.Size = ColWidths(D);
+        L.HiddenBefore = C - D;
+        for (Integer R = 0; R < Rows; ++R) {
+            TGridCell* Cell = IsHiddenRow(R) ? FCore.Rows.HiddenCell(TRealRow(R), TRealCol(C))
+                                             : const_cast<TGridCell*>(CellStore().Find(C, DisplRowIndex(R)));
+            if (!Cell || (Cell->Text.empty() && !Cell->Object))
+                continue;
+            L.Cells.push_back({RowKeys[static_cast<size_t>(R)], std::move(*Cell)});
+            Cell->Text.clear();
+            Cell->Object = nullptr;
+        }
+        // Emptied, the column leaves as a removed one does, its key kept aside.
+        ClearRealColumn(C);
+        const Integer End = TotalColCount() - 1;
+        if (C != End)
+            RealColumnMoved(C, End);
+        FCore.Rows.SetColMark(TDisplCol(D), false);
+        SetColCountRaw(D);
+        Kept.push_front(std::move(L));
+    }
+}
+
+void TDidAririzEvar::BringBackCols(Integer From)
+{
+    auto& Kept = FCore.Rows.CutCols();
+    const Integer Rows = TotalRowCount();
+    for (Integer D = From; D < ColCount() && !Kept.empty(); ++D) {
+        TCutLine L = std::move(Kept.front());
+        Kept.pop_front();
+        Integer C = RealColIndex(D);
+        // Among the hidden columns where it was, after those before the shown column left of it.
+        const Integer Low = D > 0 ? RealColIndex(D - 1) - (D - 1) : 0;
+        const Integer Want = D + std::clamp(L.HiddenBefore, Low, NumHiddenColumns());
+        if (Want != C) {
+            RealColumnMoved(C, Want);
+            C = Want;
+        }
+        if (L.Key >= 0)
+            FCore.Rows.RestoreColKey(TRealCol(C), L.Key);
+        SetColWidths(D, L.Size);
+        for (auto& [Key, Cell] : L.Cells) {
+            const Integer R = FCore.Rows.RowOfKey(Key, Rows);
+            TGridCell* Y = R < 0            ? nullptr
+                           : IsHiddenRow(R) ? FCore.Rows.HiddenCell(TRealRow(R), TRealCol(C), true)
+                                            : &CellStore().Ensure(C, DisplRowIndex(R));
+            if (!Y) {
+                // Its row was removed, or is cut too.
+                if (TCellProperties* CP = AsRecord(Cell.Object))
+                    FreeCellRecord(CP);
+                continue;
+            }
+            Y->Text = std::move(Cell.Text);
+            Y->Object = Cell.Object;
+        }
+    }
+    Invalidate();
 }
 
 Integer TDidAririzEvar::FixedRows() const

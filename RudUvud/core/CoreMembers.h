@@ -545,6 +545,15 @@ void ExchangeRowData(Integer A, Integer B);
 // Fixed rows and columns the counts had lowered come back when the counts allow.
 void RestoreRequestedFixed();
 void SetRowCountRaw(Integer Value);
+// The same for columns: the hiding and column edits move every column themselves.
+void SetColCountRaw(Integer Value);
+// A smaller count cuts the shown rows (columns) from display row (column) From on: they go aside
+// with their keys, heights (widths) and cells, hidden ones before or after them stay; a larger
+// count brings them back from display row (column) From on, the one cut last first.
+void CutShownRows(Integer From);
+void BringBackRows(Integer From);
+void CutShownCols(Integer From);
+void BringBackCols(Integer From);
 Integer HiddenBelow(Integer RealRow) const; // hidden entries with Idx < RealRow
 // Puts entries (ascending real index, removed from the store already) back as rows.
 void RestoreEntries(std::vector<TGridItem>&& Entries);

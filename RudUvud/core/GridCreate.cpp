@@ -332,6 +332,16 @@ TDidAririzEvar::~TDidAririzEvar()
                 C.Object = nullptr;
                 FreeCellRecord(CP);
             }
+    // And the rows and columns a smaller count cut and keeps aside.
+    for (auto* Kept : {&FCore.Rows.CutRows(), &FCore.Rows.CutCols()}) {
+        for (TCutLine& L : *Kept)
+            for (auto& [Key, C] : L.Cells)
+                if (TCellProperties* CP = AsRecord(C.Object)) {
+                    C.Object = nullptr;
+                    FreeCellRecord(CP);
+                }
+        Kept->clear();
+    }
     // 5. Owned objects; the child controls before the base grid goes.
     if (!Designing) {
         FEdit.Editing.Shown = nullptr;

@@ -445,7 +445,7 @@ void TDidAririzEvar::HideColumns(Integer FromCol, Integer ToCol)
         for (Integer I = D; I <= ColCount() - 2; ++I)
             SetColWidths(I, ColWidths(I + 1));
         FCore.Rows.ColumnHidden(TRealCol(X), Width);
-        SetColCount(ColCount() - 1);
+        SetColCountRaw(ColCount() - 1);
     }
     Invalidate();
 }
@@ -462,7 +462,7 @@ void TDidAririzEvar::UnHideColumns(Integer FromCol, Integer ToCol)
         if (!FCore.Rows.ColHidden(TRealCol(X)))
             continue;
         const Integer Width = FCore.Rows.ColumnShown(TRealCol(X));
-        SetColCount(ColCount() + 1);
+        SetColCountRaw(ColCount() + 1);
         const Integer Target = DisplColIndex(X);
         for (Integer I = ColCount() - 1; I > Target; --I)
             SetColWidths(I, ColWidths(I - 1));

@@ -721,22 +721,100 @@ void TGridRowTables::Resized(Integer Total)
     if (FKeys.empty() || static_cast<Integer>(FKeys.size()) == Total)
         return;
     Total = std::max<Integer>(Total, 0);
-    if (static_cast<Integer>(FKeys.size()) > Total) {
-        // The grid keeps the cells of rows cut at its end and brings them back when it grows
-        // again: the rows keep their keys for then (those cut last come back first).
-        std::vector<Integer> Cut;
-        for (Integer R = Total; R < FKeys.Count(); ++R)
-            Cut.push_back(FKeys[R]);
-        FCutKeys.insert(FCutKeys.begin(), Cut.begin(), Cut.end());
+    // Rows cut by a smaller count are kept aside with their keys (CutRows); a row gone past the
+    // end otherwise is gone for undo, and a row opened there is new.
+    if (static_cast<Integer>(FKeys.size()) > Total)
         FKeys.Resize(Total);
-    }
-    const auto Back = std::min(FCutKeys.size(), static_cast<size_t>(Total) - FKeys.size());
-    for (size_t K = 0; K < Back; ++K)
-        FKeys.push_back(FCutKeys[K]);
-    FCutKeys.erase(FCutKeys.begin(), FCutKeys.begin() + static_cast<std::ptrdiff_t>(Back));
     while (static_cast<Integer>(FKeys.size()) < Total)
         FKeys.push_back(FNextKey++);
     FKeyRowStale = true;
+}
+
+std::vector<Integer> TGridRowTables::CutAtEnd(TRealRowList CutList, Integer OldTotal, bool MarksReal)
+{
+    const std::vector<Integer>& Cut = CutList.Values();
+    std::vector<Integer> Keys;
+    if (Cut.empty())
+        return Keys;
+    const Integer NewTotal = OldTotal - static_cast<Integer>(Cut.size());
+    std::vector<Integer> NewIndex(static_cast<size_t>(OldTotal));
+    for (Integer I = 0, Kept = 0, Gone = 0; I < OldTotal; ++I) {
+        const bool IsCut = Gone < static_cast<Integer>(Cut.size()) && Cut[static_cast<size_t>(Gone)] == I;
+        NewIndex[static_cast<size_t>(I)] = IsCut ? NewTotal + Gone++ : Kept++;
+    }
+    auto Map = [&](Integer I) { return I >= 0 && I < OldTotal ? NewIndex[static_cast<size_t>(I)] : I; };
+    if (!FKeys.empty()) {
+        Resized(OldTotal);
+        Integer W = 0;
+        size_t G = 0;
+        for (Integer I = 0; I < FKeys.Count(); ++I) {
+            if (G < Cut.size() && Cut[G] == I) {
+                Keys.push_back(FKeys[I]);
+                ++G;
+                continue;
+            }
+            FKeys[W++] = FKeys[I];
+        }
+        FKeys.Resize(W);
+        FKeyRowStale = true;
+    }
+    Keys.resize(Cut.size(), -1);
+    for (Integer H = HiddenBefore(Cut.front()); H < HiddenCount(); ++H) {
+        TGridItem& E = FHiddenRowStore[H];
+        E.Idx = Map(E.Idx);
+    }
+    if (MarksReal)
+        FMarks.Remap(Map);
+    Follow(Map);
+    if (static_cast<Integer>(FXRef.size()) == OldTotal) {
+        std::vector<Integer> X(FXRef.size());
+        for (Integer I = 0; I < OldTotal; ++I)
+            X[static_cast<size_t>(Map(I))] = FXRef[static_cast<size_t>(I)];
+        FXRef = std::move(X);
+    }
+    return Keys;
+}
+
+void TGridRowTables::BroughtBack(Integer Shown, const std::vector<Integer>& Before, bool MarksReal)
+{
+    const Integer Hidden = HiddenCount(), Back = static_cast<Integer>(Before.size());
+    if (Back == 0 || Hidden == 0)
+        return;
+    const Integer Total = static_cast<Integer>(FKeys.size()) > 0 ? FKeys.Count() : Shown + Back + Hidden;
+    // The hidden rows before the shown row above the first one: it stays after them.
+    Integer Low = 0;
+    while (Low < Hidden && FHiddenRowStore.IdxAt(Low) - Low < Shown)
+        ++Low;
+    std::vector<Integer> After(static_cast<size_t>(Back)); // hidden rows before each, in order
+    for (Integer K = 0; K < Back; ++K)
+        After[static_cast<size_t>(K)] =
+            std::clamp(std::max(Before[static_cast<size_t>(K)], K ? After[static_cast<size_t>(K - 1)] : Low),
+                       Low, Hidden);
+    // Now: the shown rows and the hidden ones in their order, then the rows brought back.
+    const Integer Brought = Shown + Hidden;
+    std::vector<Integer> NewIndex(static_cast<size_t>(std::max(Total, Brought + Back)));
+    for (Integer I = 0; I < static_cast<Integer>(NewIndex.size()); ++I)
+        NewIndex[static_cast<size_t>(I)] = I;
+    size_t K = 0;
+    for (Integer H = 0; H < Hidden; ++H) {
+        while (K < After.size() && After[K] <= H)
+            ++K;
+        const Integer Idx = FHiddenRowStore.IdxAt(H);
+        NewIndex[static_cast<size_t>(Idx)] = Idx + static_cast<Integer>(K);
+    }
+    for (Integer B = 0; B < Back; ++B)
+        NewIndex[static_cast<size_t>(Brought + B)] = Shown + B + After[static_cast<size_t>(B)];
+    for (Integer H = 0; H < Hidden; ++H) {
+        TGridItem& E = FHiddenRowStore[H];
+        E.Idx = NewIndex[static_cast<size_t>(E.Idx)];
+    }
+    if (static_cast<Integer>(FXRef.size()) == Total) {
+        std::vector<Integer> X(FXRef.size());
+        for (Integer I = 0; I < Total; ++I)
+            X[static_cast<size_t>(NewIndex[static_cast<size_t>(I)])] = FXRef[static_cast<size_t>(I)];
+        FXRef = std::move(X);
+    }
+    Renumbered(NewIndex, MarksReal);
 }
 
 Integer TGridRowTables::RowKey(TRealRow Row, Integer Total)
@@ -991,13 +1069,17 @@ void TGridRowTables::RestoreAllKeys(const std::vector<Integer>& RowKeys, const s
     AssignKeys(RowKeys);
     for (Integer K : RowKeys)
         FNextKey = std::max(FNextKey, K + 1);
-    // A key a row holds again is no longer one kept for a row cut at the end.
-    std::erase_if(FCutKeys,
-                  [&](Integer K) { return std::find(RowKeys.begin(), RowKeys.end(), K) != RowKeys.end(); });
+    // A row or column cut before and kept aside keeps its cells but not a key a live one has again.
+    for (TCutLine& L : FCutRows)
+        if (std::find(RowKeys.begin(), RowKeys.end(), L.Key) != RowKeys.end())
+            L.Key = -1;
     FKeyRowStale = true;
     FColKeys = ColKeys;
     for (Integer K : ColKeys)
         FNextColKey = std::max(FNextColKey, K + 1);
+    for (TCutLine& L : FCutCols)
+        if (std::find(ColKeys.begin(), ColKeys.end(), L.Key) != ColKeys.end())
+            L.Key = -1;
     FKeyColStale = true;
 }
 

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <type_traits>
@@ -208,6 +209,18 @@ template <class V> void MoveItem(V& Items, Integer From, Integer To)
         std::rotate(Items.begin() + To, Items.begin() + From, Items.begin() + From + 1);
 }
 
+// A row or column cut at the grid's end by a smaller count, kept until a larger count brings it
+// back: its undo key (-1: none), its height or width, and its cells that hold something, each by
+// the key of its column (a cut row) or of its real row (a cut column), so that the cells find
+// their columns and rows again whatever moved, was inserted or removed meanwhile.
+struct TCutLine {
+    Integer Key = -1;
+    Integer Size = 0;
+    // The hidden rows (columns) before it when it was cut: it comes back after as many.
+    Integer HiddenBefore = 0;
+    std::vector<std::pair<Integer, TGridCell>> Cells;
+};
+
 // The hidden rows, ordered by real index, in blocks of a few hundred. One row goes in or out at a
 // cost that does not grow with the number of rows hidden, and so does shifting the real indexes
 // of every entry from some place on (rows inserted or removed among shown ones): each block keeps
@@ -358,8 +371,24 @@ public:
     // Real row RealRow, opened again by redo, takes back the key of the row undo removed there (a
     // key no row holds now), so that the step's changes find it.
     void RestoreKey(TRealRow RealRow, Integer Key, Integer Total);
-    // The grid's real row count changed at its end (rows appended or cut off there).
+    // The grid's real row count changed at its end without its rows being told (rows appended
+    // there get new keys, the keys of rows gone past it are retired).
     void Resized(Integer Total);
+    // The shown rows at the real rows Cut (ascending) of a grid of OldTotal rows are cut at its
+    // end by a smaller count: the rows kept, shown and hidden, close up in their order, and the
+    // cut ones follow them past the end, in order, so that what is kept by real row for them
+    // stays theirs when a larger count brings them back there. Returns their keys, in order
+    // (-1 for none yet), which no row holds meanwhile.
+    std::vector<Integer> CutAtEnd(TRealRowList Cut, Integer OldTotal, bool MarksReal);
+    // Rows cut before came back at the end of the grid (after every hidden row, Back of them,
+    // the display rows Shown .. Shown + Back - 1): each goes back among the hidden rows after
+    // as many as were before it when it was cut (Before, in order; no fewer than the hidden rows
+    // before the shown row above it), and everything kept by real row follows.
+    void BroughtBack(Integer Shown, const std::vector<Integer>& Before, bool MarksReal);
+    // The rows and columns a smaller count cut, the one cut last first: a larger count brings
+    // them back in this order. Their keys belong to no row or column of the grid meanwhile.
+    std::deque<TCutLine>& CutRows() { return FCutRows; }
+    std::deque<TCutLine>& CutCols() { return FCutCols; }
     // Real rows renumbered at once: row I is now row NewIndex[I] (marks kept by real row, the
     // keys; the caller places the hidden entries).
     void Renumbered(const std::vector<Integer>& NewIndex, bool MarksReal);
@@ -493,8 +522,7 @@ private:
     Integer FNextKey = 0;
     std::vector<Integer> FKeyRow;
     bool FKeyRowStale = true;
-    // Keys of the rows cut at the grid's end, in row order, handed back when it grows again.
-    std::vector<Integer> FCutKeys;
+    std::deque<TCutLine> FCutRows, FCutCols;
     // Key of each real column (-1: none yet), the next key to give, and the real column of each
     // key (rebuilt on demand after a change).
     std::vector<Integer> FColKeys;

@@ -1128,10 +1128,23 @@ void TDidAririzEvar::UndoGridImage(const TUndoGridImage& Image)
 
 void TDidAririzEvar::UndoCellLook(Integer ACol, Integer ARealRow, const AnsiString& Look)
 {
-    // A cell of a row hidden since keeps the look it has.
     const Integer Shown = ShownRowOf(ARealRow);
-    if (Shown >= 0)
+    if (Shown >= 0) {
         PutCellLook(TStoredCell{TRealCol(ACol), TDisplRow(Shown)}, Look);
+        return;
+    }
+    // A cell of a row hidden since takes the look where the row is kept: its record is made up in
+    // a row past the grid's end, as for a shown cell, and goes back into the hidden row.
+    TGridCell* Kept = FCore.Rows.HiddenCell(TRealRow(ARealRow), TRealCol(ACol), true);
+    if (!Kept)
+        return;
+    const Integer Spare = RowCount();
+    std::vector<TGridCell> Was = TakeRowCells(Spare);
+    CellStore().SetObject(ACol, Spare, Kept->Object);
+    PutCellLook(TStoredCell{TRealCol(ACol), TDisplRow(Spare)}, Look);
+    Kept->Object = Objects(ACol, Spare);
+    CellStore().SetObject(ACol, Spare, nullptr);
+    PutRowCells(Spare, std::move(Was));
 }
 
 bool TDidAririzEvar::IsFarFixedCell(TDisplCell At)

@@ -352,7 +352,7 @@ void TDidAririzEvar::InsertCols(Integer ACol, Integer ACount)
     // real places (hidden columns of a block beside them included), and merged again over the
     // real columns from their first to their last: new columns between them join them.
     const std::vector<TKeptColBlock> Blocks = TakeColBlocks({ACol - 1, ACol});
-    SetColCount(Old + ACount);
+    SetColCountRaw(Old + ACount);
     // Each new column starts at the end and moves into place, carrying nothing along. The cells
     // are kept by real column: the new display column's real column is the one cleared. Its real
     // place follows the display column before it, ahead of hidden columns there, so that removing
@@ -395,7 +395,7 @@ void TDidAririzEvar::RemoveCols(Integer ACol, Integer ACount)
         const Integer End = TotalColCount() - 1;
         if (RealColIndex(Last) != End)
             RealColumnMoved(RealColIndex(Last), End);
-        SetColCount(Last);
+        SetColCountRaw(Last);
     }
     PutColBlocksBack(Blocks);
     FEdit.Input.Moved = false;

@@ -5,6 +5,9 @@
 
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "RudUvud/core/UndoRedo.h"
+#include "platform/forms/Clipbrd.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,6 +95,59 @@ TEST_F(RowTablesTest, ModifiedFlagsAndMarksStayWithTheirRowsOverHiding)
         EXPECT_EQ(Modified(), (std::vector<std::string>{"r6", "r9"})) << K.Name;
         EXPECT_EQ(Marked(), (std::vector<std::string>{"r6", "r9"})) << K.Name;
         EXPECT_EQ(G->GetRowSelectCount(), 2) << K.Name;
+        TearDown();
+    }
+    SetUp();
+}
+
+// A row or column hidden past the place where a smaller count cuts the grid stays in the grid,
+// hidden, with its texts; shown again it keeps them, and undo of a paste into a cut row or column
+// does not write over it (the cut one's key is not its key).
+TEST_F(RowTablesTest, HiddenPastASmallerCountStaysAndUndoLeavesItAlone)
+{
+    struct Case {
+        const char* Name;
+        bool Columns;
+    } Cases[] = {{"rows", false}, {"columns", true}};
+    for (const Case& K : Cases) {
+        SetUp();
+        SCOPED_TRACE(K.Name);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        G->SetColCount(6);
+        for (Integer C = 1; C < 6; ++C)
+            for (Integer R = 1; R < 12; ++R)
+                G->SetCells(C, R, "c" + std::to_string(C) + "r" + std::to_string(R));
+        // A paste into row 8 (column 4), which the smaller count cuts; row 10 (column 5) hidden.
+        Clipboard()->SetAsText("v5");
+        const TPoint At = K.Columns ? TPoint{4, 2} : TPoint{2, 8};
+        G->SetSelection(TGridRect{At.X, At.Y, At.X, At.Y});
+        G->PasteSelectionFromClipboard();
+        ASSERT_EQ(G->Cells(At.X, At.Y), "v5");
+        if (K.Columns) {
+            G->HideColumn(5);
+            G->SetColCount(4); // columns 4 and the hidden 5 are past it
+            EXPECT_EQ(G->NumHiddenColumns(), 1);
+            EXPECT_EQ(G->TotalColCount(), 5);
+            G->UnHideColumnsAll();
+            ASSERT_EQ(G->ColCount(), 5);
+            EXPECT_EQ(G->Cells(4, 2), "c5r2") << "the hidden column comes back after the kept ones";
+        } else {
+            G->HideRow(10);
+            G->SetRowCount(8); // rows 8, 9 and 11 cut; the hidden 10 stays
+            EXPECT_EQ(G->NumHiddenRows(), 1);
+            EXPECT_EQ(G->TotalRowCount(), 9);
+            G->UnHideRowsAll();
+            ASSERT_EQ(G->RowCount(), 9);
+            EXPECT_EQ(G->Cells(0, 8), "r10") << "the hidden row comes back after the kept ones";
+            EXPECT_EQ(G->Cells(2, 8), "c2r10");
+        }
+        U->Undo();
+        if (K.Columns)
+            EXPECT_EQ(G->Cells(4, 2), "c5r2") << "undo wrote over the column that was hidden";
+        else
+            EXPECT_EQ(G->Cells(2, 8), "c2r10") << "undo wrote over the row that was hidden";
         TearDown();
     }
     SetUp();

@@ -1,0 +1,631 @@
+// Rows and columns cut by a smaller row or column count, against a model of every cell found by
+// its row and its column: random sequences of the program's structural changes (counts shrunk and
+// grown, rows hidden one by one and by list, every row shown, columns hidden and shown, rows
+// inserted, removed, moved and swapped, columns inserted, removed and moved) between steps the
+// grid records (pastes and cuts), and undo and redo of those steps at any time in between.
+//
+// Each row carries its name in real column 0 and each column its name in row 0; neither is ever
+// hidden, moved or written by a step, so the model needs none of the grid's own keys. After every
+// operation the grid holds exactly the model's cells, hidden rows and hidden columns:
+// - a smaller count cuts the last shown rows or columns; hidden ones stay in the grid, hidden;
+// - a larger count brings the rows or columns cut before back first (those cut last first), as
+//   they were cut; further ones are new and empty;
+// - undo and redo write a step's cells (before / after) where their rows and columns are now,
+//   hidden ones included; a cell whose row or column was removed or is cut is left as it is.
+//
+// GRID_CUT_COUNT_CASES sets the number of sequences (default 40), GRID_CUT_COUNT_FIRST the seed of
+// the first (default 1), to run again the sequence a failure names.
+
+#include "RudUvud/tests/ConservationTestSupport.h"
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include "RudUvud/core/CellGraphic.h"
+#include "RudUvud/core/UndoRedo.h"
+#include "platform/forms/Clipbrd.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace cutcounttest {
+
+using TCellKey = std::pair<std::string, std::string>; // (row name, column name)
+using TCells = std::map<TCellKey, std::string>;
+
+// The grid as its names show it.
+struct TSeen {
+    TCells Cells;                       // every cell of every real row and column
+    std::vector<std::string> ShownRows; // display order, the name row 0 left out
+    std::vector<std::string> ShownCols; // display order, the name column 0 left out
+    std::set<std::string> HiddenRows, HiddenCols;
+    std::string Problem; // names missing or given twice, counts that disagree
+};
+
+TSeen Read(TDidAririzEvar* G)
+{
+    TSeen S;
+    std::ostringstream P;
+    const Integer Rows = G->TotalRowCount(), Cols = G->TotalColCount();
+    if (Rows != G->RowCount() + G->NumHiddenRows())
+        P << "real rows " << Rows << " with " << G->RowCount() << " shown and " << G->NumHiddenRows()
+          << " hidden\n";
+    Integer Hidden = 0;
+    for (Integer R = 0; R < Rows; ++R)
+        Hidden += G->HiddenRow(R) != nullptr;
+    if (Hidden != G->NumHiddenRows())
+        P << G->NumHiddenRows() - Hidden << " hidden rows lie past the grid's end\n";
+    Integer HiddenC = 0;
+    for (Integer C = 0; C < Cols; ++C)
+        HiddenC += G->IsHiddenColumn(C);
+    if (HiddenC != G->NumHiddenColumns())
+        P << G->NumHiddenColumns() - HiddenC << " hidden columns lie past the grid's end\n";
+    if (G->IsHiddenColumn(0) || G->RealColIndex(0) != 0 || G->HiddenRow(0) || G->RealRowIndex(0) != 0)
+        P << "the name row or column moved\n";
+    std::vector<std::string> ColName(static_cast<size_t>(Cols)), RowName(static_cast<size_t>(Rows));
+    std::set<std::string> Names;
+    for (Integer C = 1; C < Cols; ++C) {
+        ColName[C] = G->GetRealRowCell(C, 0);
+        if (ColName[C].empty() || !Names.insert(ColName[C]).second)
+            P << "real column " << C << " is named \"" << ColName[C] << "\"\n";
+        if (G->IsHiddenColumn(C))
+            S.HiddenCols.insert(ColName[C]);
+    }
+    for (Integer R = 1; R < Rows; ++R) {
+        RowName[R] = G->GetRealRowCell(0, R);
+        if (RowName[R].empty() || !Names.insert(RowName[R]).second)
+            P << "real row " << R << " is named \"" << RowName[R] << "\"\n";
+        if (G->HiddenRow(R))
+            S.HiddenRows.insert(RowName[R]);
+    }
+    for (Integer R = 1; R < Rows; ++R)
+        for (Integer C = 1; C < Cols; ++C)
+            if (const std::string T = G->GetRealRowCell(C, R); !T.empty())
+                S.Cells[{RowName[R], ColName[C]}] = T;
+    for (Integer D = 1; D < G->RowCount(); ++D) {
+        const Integer R = G->RealRowIndex(D);
+        S.ShownRows.push_back(R >= 0 && R < Rows ? RowName[R] : "?");
+    }
+    for (Integer D = 1; D < G->ColCount(); ++D) {
+        const Integer C = G->RealColIndex(D);
+        S.ShownCols.push_back(C >= 0 && C < Cols ? ColName[C] : "?");
+    }
+    S.Problem = P.str();
+    return S;
+}
+
+// Where Got and Want differ, one line each (a few at most).
+std::string Differ(const TCells& Got, const TCells& Want)
+{
+    std::ostringstream S;
+    int Lines = 0;
+    auto Line = [&](const TCellKey& K, const std::string& G, const std::string& W) {
+        if (++Lines <= 6)
+            S << "  " << K.first << "/" << K.second << ": \"" << G << "\", expected \"" << W << "\"\n";
+    };
+    for (const auto& [K, V] : Want)
+        if (const auto It = Got.find(K); It == Got.end() || It->second != V)
+            Line(K, It == Got.end() ? "" : It->second, V);
+    for (const auto& [K, V] : Got)
+        if (!Want.count(K))
+            Line(K, V, "");
+    return S.str();
+}
+
+// One recorded step: the cells it changed, and the undo levels before and after it.
+struct TStep {
+    Integer LevelBefore = 0, LevelAfter = 0;
+    TCells Before, After; // "" for an empty cell
+};
+
+class CutCountModel {
+public:
+    CutCountModel(TDidAririzEvar* AGrid, TRudUvudUndoRedo* AUndo, unsigned Seed)
+        : G(AGrid), U(AUndo), Rng(Seed)
+    {
+    }
+
+    // Runs one sequence; returns what went wrong, empty when nothing did.
+    std::string Run(int Steps)
+    {
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        G->Navigation()->AllowClipboardRowGrow = false;
+        G->Navigation()->AllowClipboardColGrow = false;
+        G->SetCells(0, 0, "names");
+        NameNew();
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            for (Integer C = 1; C < G->ColCount(); ++C)
+                if (Pick(3) != 0)
+                    G->SetCells(C, R, Text());
+        Model = Read(G);
+        if (!Model.Problem.empty())
+            return "at the start: " + Model.Problem;
+        for (int K = 0; K < Steps && Found.empty(); ++K)
+            Step();
+        return Found.empty() ? Found : Log.str() + "\n" + Found;
+    }
+
+private:
+    Integer Pick(Integer N) { return N <= 0 ? 0 : static_cast<Integer>(Rng() % static_cast<unsigned>(N)); }
+    std::string Text() { return "t" + std::to_string(NextText++); }
+
+    // Names the rows and columns that have none (new ones), as the program would, unrecorded.
+    void NameNew()
+    {
+        for (Integer C = 1; C < G->TotalColCount(); ++C)
+            if (std::string(G->GetRealRowCell(C, 0)).empty())
+                G->SetRealRowCell(C, 0, "c" + std::to_string(NextCol++));
+        for (Integer R = 1; R < G->TotalRowCount(); ++R)
+            if (std::string(G->GetRealRowCell(0, R)).empty())
+                G->SetRealRowCell(0, R, "r" + std::to_string(NextRow++));
+    }
+
+    bool Live(const TCellKey& K) const { return Rows.count(K.first) && Cols.count(K.second); }
+
+    // The live rows and columns of the model.
+    void Names()
+    {
+        Rows.clear();
+        Cols.clear();
+        for (const std::string& R : Model.ShownRows)
+            Rows.insert(R);
+        Rows.insert(Model.HiddenRows.begin(), Model.HiddenRows.end());
+        for (const std::string& C : Model.ShownCols)
+            Cols.insert(C);
+        Cols.insert(Model.HiddenCols.begin(), Model.HiddenCols.end());
+    }
+
+    void Fail(const std::string& What) { Found += What; }
+
+    // The grid against the model's cells and hidden rows and columns.
+    void Check(const TCells& Want, const std::set<std::string>& HiddenRows,
+               const std::set<std::string>& HiddenCols)
+    {
+        const TSeen Now = Read(G);
+        if (!Now.Problem.empty())
+            Fail(Now.Problem);
+        if (const std::string D = Differ(Now.Cells, Want); !D.empty())
+            Fail("cells:\n" + D);
+        if (Now.HiddenRows != HiddenRows)
+            Fail("hidden rows " + Join(Now.HiddenRows) + ", expected " + Join(HiddenRows) + "\n");
+        if (Now.HiddenCols != HiddenCols)
+            Fail("hidden columns " + Join(Now.HiddenCols) + ", expected " + Join(HiddenCols) + "\n");
+    }
+    template <class C> static std::string Join(const C& Items)
+    {
+        std::string S = "{";
+        for (const std::string& I : Items)
+            S += (S.size() > 1 ? " " : "") + I;
+        return S + "}";
+    }
+
+    // The model's cells without those of rows or columns that left the grid (kept in Cut*).
+    TCells Without(const TCells& All, const std::set<std::string>& GoneRows,
+                   const std::set<std::string>& GoneCols)
+    {
+        TCells Out;
+        for (const auto& [K, V] : All)
+            if (!GoneRows.count(K.first) && !GoneCols.count(K.second))
+                Out[K] = V;
+        return Out;
+    }
+
+    void Step()
+    {
+        Model = Read(G);
+        Names();
+        ItemsBefore = U->Items()->Count();
+        const Integer RC = G->RowCount(), CC = G->ColCount();
+        const Integer Row = 1 + Pick(RC - 1), Col = 1 + Pick(CC - 1);
+        std::set<std::string> GoneRows, GoneCols;  // rows and columns the operation takes away
+        std::vector<std::string> CutRows, CutCols; // the rows and columns a count cuts, in order
+        Integer GrowRows = 0, GrowCols = 0;        // rows and columns a count opens
+        bool Recorded = false;
+        std::set<std::string> HiddenRows = Model.HiddenRows, HiddenCols = Model.HiddenCols;
+        switch (Pick(18)) {
+        case 0: // the row count, smaller or larger
+        case 1: {
+            const Integer V = std::max<Integer>(2, RC - 4 + Pick(9));
+            Log << "row count " << V << "; ";
+            for (Integer D = V; D < RC; ++D)
+                CutRows.push_back(Model.ShownRows[static_cast<size_t>(D - 1)]);
+            GrowRows = std::max<Integer>(0, V - RC);
+            G->SetRowCount(V);
+            break;
+        }
+        case 2: // the column count
+        case 3: {
+            const Integer V = std::max<Integer>(2, CC - 3 + Pick(7));
+            Log << "column count " << V << "; ";
+            for (Integer D = V; D < CC; ++D)
+                CutCols.push_back(Model.ShownCols[static_cast<size_t>(D - 1)]);
+            GrowCols = std::max<Integer>(0, V - CC);
+            G->SetColCount(V);
+            break;
+        }
+        case 4:
+            if (RC > 3) {
+                Log << "row " << G->RealRowIndex(Row) << " hidden; ";
+                HiddenRows.insert(Model.ShownRows[static_cast<size_t>(Row - 1)]);
+                G->HideRow(G->RealRowIndex(Row));
+            }
+            break;
+        case 5: {
+            std::vector<Integer> List;
+            for (Integer D = 1; D < RC; ++D)
+                if (Pick(3) == 0)
+                    List.push_back(D);
+            if (static_cast<Integer>(List.size()) < RC - 2) {
+                Log << "rows " << Join(ToNames(List)) << " hidden by list; ";
+                for (const std::string& N : ToNames(List))
+                    HiddenRows.insert(N);
+                G->HideRowList(List);
+            }
+            break;
+        }
+        case 6:
+            Log << "every row shown; ";
+            HiddenRows.clear();
+            G->UnHideRowsAll();
+            break;
+        case 7:
+            if (Pick(2) == 0 && CC > 3) {
+                Log << "column " << G->RealColIndex(Col) << " hidden; ";
+                HiddenCols.insert(Model.ShownCols[static_cast<size_t>(Col - 1)]);
+                G->HideColumn(G->RealColIndex(Col));
+            } else {
+                Log << "every column shown; ";
+                HiddenCols.clear();
+                G->UnHideColumnsAll();
+            }
+            break;
+        case 8: {
+            const Integer N = 1 + Pick(2);
+            Log << N << " rows inserted at " << Row << "; ";
+            G->InsertRows(Row, N);
+            break;
+        }
+        case 9:
+            if (RC > 4) {
+                const Integer N = std::min<Integer>(1 + Pick(2), RC - Row);
+                Log << N << " rows removed at " << Row << "; ";
+                for (Integer D = Row; D < Row + N; ++D)
+                    GoneRows.insert(Model.ShownRows[static_cast<size_t>(D - 1)]);
+                G->RemoveRows(Row, N);
+            }
+            break;
+        case 10: {
+            const Integer To = 1 + Pick(RC - 1);
+            if (Pick(2) == 0) {
+                Log << "row " << Row << " moved to " << To << "; ";
+                G->MoveRow(Row, To);
+            } else {
+                Log << "rows " << Row << " and " << To << " swapped; ";
+                G->SwapRows(Row, To);
+            }
+            break;
+        }
+        case 11: {
+            const Integer N = 1 + Pick(2);
+            Log << N << " columns inserted at " << Col << "; ";
+            G->InsertCols(Col, N);
+            break;
+        }
+        case 12:
+            if (CC > 3) {
+                Log << "column " << Col << " removed; ";
+                GoneCols.insert(Model.ShownCols[static_cast<size_t>(Col - 1)]);
+                G->RemoveCols(Col, 1);
+            } else {
+                const Integer To = 1 + Pick(CC - 1);
+                Log << "column " << Col << " moved to " << To << "; ";
+                G->MoveColumn(Col, To);
+            }
+            break;
+        case 13: // undo
+        case 14:
+            if (U->CanUndo()) {
+                Log << "undo; ";
+                UndoRedo(true);
+            }
+            return;
+        case 15:
+            if (U->CanRedo()) {
+                Log << "redo; ";
+                UndoRedo(false);
+            }
+            return;
+        case 16: { // a paste of a block of texts
+            const Integer H = 1 + Pick(3), W = 1 + Pick(3);
+            std::string T;
+            for (Integer R = 0; R < H; ++R) {
+                for (Integer C = 0; C < W; ++C)
+                    T += (C ? "\t" : "") + (Pick(5) == 0 ? std::string() : Text());
+                T += R + 1 < H ? "\n" : "";
+            }
+            Log << "paste of " << W << " x " << H << " at " << Col << "," << Row << "; ";
+            Clipboard()->SetAsText(T);
+            G->SetSelection(TGridRect{Col, Row, Col, Row});
+            G->PasteSelectionFromClipboard();
+            Recorded = true;
+            break;
+        }
+        default: { // a cut of a block
+            const Integer R2 = std::min<Integer>(RC - 1, Row + Pick(2)),
+                          C2 = std::min<Integer>(CC - 1, Col + Pick(2));
+            Log << "cut of " << Col << "," << Row << " - " << C2 << "," << R2 << "; ";
+            G->SetSelection(TGridRect{Col, Row, C2, R2});
+            G->CutToClipboard();
+            Recorded = true;
+            break;
+        }
+        }
+        if (Recorded) {
+            Record();
+            return;
+        }
+        // A structural change of the program's: the cells of the rows and columns that stay are
+        // kept; cut ones are kept aside, without the cells of columns or rows cut before; a larger
+        // count brings those back first, as they were cut, and opens new empty ones after them.
+        std::set<std::string> Leaving = GoneRows, LeavingCols = GoneCols;
+        Leaving.insert(CutRows.begin(), CutRows.end());
+        LeavingCols.insert(CutCols.begin(), CutCols.end());
+        TCells Want = Without(Model.Cells, Leaving, LeavingCols);
+        for (auto It = CutRows.rbegin(); It != CutRows.rend(); ++It) {
+            TCells Kept;
+            for (const auto& [K, V] : Model.Cells)
+                if (K.first == *It)
+                    Kept[K] = V;
+            KeptRows.push_front({*It, Kept});
+        }
+        for (auto It = CutCols.rbegin(); It != CutCols.rend(); ++It) {
+            TCells Kept;
+            for (const auto& [K, V] : Model.Cells)
+                if (K.second == *It)
+                    Kept[K] = V;
+            KeptCols.push_front({*It, Kept});
+        }
+        NameNew();
+        const TSeen Now = Read(G);
+        for (Integer K = 0; K < GrowRows; ++K) {
+            const size_t D = static_cast<size_t>(RC - 1 + K);
+            const std::string Name = D < Now.ShownRows.size() ? Now.ShownRows[D] : "?";
+            if (KeptRows.empty())
+                break;
+            const auto Back = KeptRows.front();
+            KeptRows.pop_front();
+            if (Name != Back.first)
+                Fail("row " + std::to_string(D + 1) + " came back as \"" + Name + "\", expected \"" +
+                     Back.first + "\"\n");
+            for (const auto& [K2, V] : Back.second)
+                if (Cols.count(K2.second) && !LeavingCols.count(K2.second))
+                    Want[K2] = V;
+        }
+        for (Integer K = 0; K < GrowCols; ++K) {
+            const size_t D = static_cast<size_t>(CC - 1 + K);
+            const std::string Name = D < Now.ShownCols.size() ? Now.ShownCols[D] : "?";
+            if (KeptCols.empty())
+                break;
+            const auto Back = KeptCols.front();
+            KeptCols.pop_front();
+            if (Name != Back.first)
+                Fail("column " + std::to_string(D + 1) + " came back as \"" + Name + "\", expected \"" +
+                     Back.first + "\"\n");
+            for (const auto& [K2, V] : Back.second)
+                if (Rows.count(K2.first) && !Leaving.count(K2.first))
+                    Want[K2] = V;
+        }
+        if (Now.ShownRows.size() + 1 != static_cast<size_t>(G->RowCount()) ||
+            Now.ShownCols.size() + 1 != static_cast<size_t>(G->ColCount()))
+            Fail("the counts disagree with the shown rows and columns\n");
+        Check(Want, HiddenRows, HiddenCols);
+    }
+
+    std::vector<std::string> ToNames(const std::vector<Integer>& Displ) const
+    {
+        std::vector<std::string> N;
+        for (Integer D : Displ)
+            N.push_back(Model.ShownRows[static_cast<size_t>(D - 1)]);
+        return N;
+    }
+
+    // A step the grid recorded: what it changed is learnt from the grid; it opened, removed,
+    // hid or showed nothing.
+    void Record()
+    {
+        // A step goes behind every item, also behind steps undone before it.
+        const Integer Before = ItemsBefore;
+        const Integer After = U->Level();
+        const TSeen Now = Read(G);
+        if (!Now.Problem.empty())
+            Fail(Now.Problem);
+        if (Now.HiddenRows != Model.HiddenRows || Now.HiddenCols != Model.HiddenCols ||
+            Now.ShownRows != Model.ShownRows || Now.ShownCols != Model.ShownCols)
+            Fail("the step changed the grid's rows or columns\n");
+        if (U->Items()->Count() == ItemsBefore) {
+            if (const std::string D = Differ(Now.Cells, Model.Cells); !D.empty())
+                Fail("a step recorded nothing but changed:\n" + D);
+            return;
+        }
+        TStep S;
+        S.LevelBefore = Before;
+        S.LevelAfter = After;
+        // The cells the step wrote, also those it left as they were: undo writes each one back
+        // (again, when the step is reached by undo after it was undone and a newer one followed).
+        for (Integer I = Before; I < After; ++I) {
+            const TUndoRedoItem* X = U->Items()->Items(I);
+            if (X->SequenceStart() || X->SequenceStop())
+                continue;
+            const Integer R = G->UndoKeyRow(X->RowKey()), C = G->UndoKeyCol(X->ColKey());
+            if (X->Look() || X->Block() || X->RemovedRow() || X->Opened() || X->Image() || R < 1 || C < 1 ||
+                R >= G->TotalRowCount() || C >= G->TotalColCount()) {
+                Fail("the step recorded item " + std::to_string(I) + " that is no cell of the grid\n");
+                continue;
+            }
+            const TCellKey K{std::string(G->GetRealRowCell(0, R)), std::string(G->GetRealRowCell(C, 0))};
+            if (!S.Before.count(K))
+                S.Before[K] = X->OrigValue();
+            S.After[K] = X->Value();
+        }
+        for (const auto& [K, V] : Now.Cells)
+            if (const auto It = Model.Cells.find(K); It == Model.Cells.end() || It->second != V)
+                if (!S.After.count(K) || S.After[K] != V)
+                    Fail("the step changed " + K.first + "/" + K.second + " without recording it\n");
+        for (const auto& [K, V] : Model.Cells)
+            if (!Now.Cells.count(K) && (!S.After.count(K) || !S.After[K].empty()))
+                Fail("the step emptied " + K.first + "/" + K.second + " without recording it\n");
+        Steps.push_back(S);
+        Level = After;
+    }
+
+    void UndoRedo(bool Back)
+    {
+        const TStep* S = nullptr;
+        for (const TStep& X : Steps)
+            if ((Back ? X.LevelAfter : X.LevelBefore) == Level)
+                S = &X;
+        if (!S) {
+            Fail("no step ends at level " + std::to_string(Level) + "\n");
+            return;
+        }
+        if (U->Level() != Level)
+            Fail("the undo level is " + std::to_string(U->Level()) + ", expected " + std::to_string(Level) +
+                 "\n");
+        if (Back)
+            U->Undo();
+        else
+            U->Redo();
+        Level = Back ? S->LevelBefore : S->LevelAfter;
+        if (U->Level() != Level)
+            Fail("the undo level became " + std::to_string(U->Level()) + ", expected " +
+                 std::to_string(Level) + "\n");
+        TCells Want = Model.Cells;
+        for (const auto& [K, V] : Back ? S->Before : S->After)
+            if (Live(K)) {
+                if (V.empty())
+                    Want.erase(K);
+                else
+                    Want[K] = V;
+            }
+        Check(Want, Model.HiddenRows, Model.HiddenCols);
+        const TSeen Now = Read(G);
+        if (Now.ShownRows != Model.ShownRows || Now.ShownCols != Model.ShownCols)
+            Fail(std::string(Back ? "undo" : "redo") + " changed the grid's rows or columns\n");
+    }
+
+    TDidAririzEvar* G;
+    TRudUvudUndoRedo* U;
+    std::mt19937 Rng;
+    TSeen Model;
+    std::set<std::string> Rows, Cols;
+    std::deque<std::pair<std::string, TCells>> KeptRows, KeptCols; // cut, the last cut first
+    std::vector<TStep> Steps;
+    Integer Level = 0, ItemsBefore = 0;
+    int NextText = 0, NextRow = 0, NextCol = 0;
+    std::ostringstream Log;
+    std::string Found;
+};
+
+TEST(CutCountUndo, EveryCellStaysWithItsRowAndColumnThroughCountsHidingAndUndo)
+{
+    const unsigned Cases = conservationtest::EnvNumber("GRID_CUT_COUNT_CASES", 40),
+                   First = conservationtest::EnvNumber("GRID_CUT_COUNT_FIRST", 1);
+    TForm* Form = gridtest::NewForm();
+    unsigned Failed = 0;
+    for (unsigned Seed = First; Seed < First + Cases && Failed < 3; ++Seed) {
+        std::mt19937 Size(Seed);
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, 4 + static_cast<Integer>(Size() % 3),
+                                                   6 + static_cast<Integer>(Size() % 5));
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        CutCountModel M(G, U, Seed);
+        if (const std::string Found = M.Run(40); !Found.empty()) {
+            ADD_FAILURE() << "seed " << Seed << ": " << Found;
+            ++Failed;
+        }
+        G->Free();
+        U->Free();
+    }
+    Form->Free();
+}
+
+} // namespace cutcounttest
+
+namespace cutcounttest {
+
+// The looks a paste of cells gave (their colours and pictures, with their texts) come and go with
+// undo and redo also in a row hidden since the paste or since its undo: the look is written where
+// the row is kept, and is there when the row is shown.
+TEST(CutCountUndo, LooksOfAPasteComeBackInARowHiddenSince)
+{
+    struct TCase {
+        const char* Name;
+        bool HideBeforeUndo, HideBeforeRedo;
+    } Cases[] = {
+        {"hidden before undo", true, false},
+        {"hidden before redo", false, true},
+        {"hidden before both", true, true},
+    };
+    TForm* Form = gridtest::NewForm();
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* Source = gridtest::NewShownGrid(Form, 4, 5);
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, 4, 6);
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        Source->SetOptions(Source->Options() + TGridOptions{goRangeSelect});
+        Source->Navigation()->AllowFmtClipboard = true;
+        G->Navigation()->AllowFmtClipboard = true;
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        Source->SetCells(1, 1, "red");
+        Source->SetColors(1, 1, TColor(0x0000F0));
+        Source->SetCells(2, 1, "pictured");
+        Source->CreateBitmap(2, 1, false, haLeft, vaTop)->SetSize(5, 3);
+        // The target's own picture and colour under the paste.
+        G->CreateBitmap(2, 3, false, haLeft, vaTop)->SetSize(4, 4);
+        G->SetColors(1, 3, TColor(0x00F000));
+        for (Integer R = 1; R < 6; ++R)
+            G->SetCells(0, R, "row" + std::to_string(R));
+        auto Look = [&](Integer C) {
+            // The look of column C in the row named row3, wherever it is shown.
+            Integer D = 1;
+            while (D < G->RowCount() && G->Cells(0, D) != "row3")
+                ++D;
+            TCellGraphic* Gr = G->GetCellGraphic(C, D);
+            return std::string(G->Cells(C, D)) + "|" + std::to_string(G->GetColors(C, D)) + "|" +
+                   (Gr && Gr->Bitmap() ? std::to_string(Gr->Bitmap()->Width()) : "-");
+        };
+        const std::string Before[] = {Look(1), Look(2)};
+        Source->SetSelection(TGridRect{1, 1, 2, 1});
+        Source->CopySelectionToClipboard();
+        G->SetSelection(TGridRect{1, 3, 1, 3});
+        G->PasteSelectionFromClipboard();
+        const std::string After[] = {Look(1), Look(2)};
+        ASSERT_NE(After[0], Before[0]) << "the paste brought its look";
+        ASSERT_NE(After[1], Before[1]) << "the paste brought its picture";
+        if (K.HideBeforeUndo)
+            G->HideRow(3);
+        U->Undo();
+        G->UnHideRowsAll();
+        EXPECT_EQ(Look(1), Before[0]) << "after undo";
+        EXPECT_EQ(Look(2), Before[1]) << "after undo";
+        if (K.HideBeforeRedo)
+            G->HideRow(3);
+        U->Redo();
+        G->UnHideRowsAll();
+        EXPECT_EQ(Look(1), After[0]) << "after redo";
+        EXPECT_EQ(Look(2), After[1]) << "after redo";
+        G->Free();
+        Source->Free();
+        U->Free();
+    }
+    Form->Free();
+}
+
+} // namespace cutcounttest
