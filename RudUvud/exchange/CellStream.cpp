@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -1120,10 +1121,227 @@ void TDidAririzEvar::PutGridImage(const TGridImage& I)
     Invalidate();
 }
 
+void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
+{
+    // The images were taken of the grid ungrouped: the change is made to it so, and the grouping
+    // To had comes back at the end.
+    if (GroupColumn() >= 0 && (From.GroupCol >= 0 || To.GroupCol >= 0))
+        UnGroupBeforeReading();
+    auto Index = [](const std::vector<Integer>& Keys) {
+        std::map<Integer, std::size_t> M;
+        for (std::size_t I = 0; I < Keys.size(); ++I)
+            if (Keys[I] >= 0)
+                M[Keys[I]] = I;
+        return M;
+    };
+    const std::map<Integer, std::size_t> FromRows = Index(From.RowKeys), FromCols = Index(From.ColKeys);
+    const std::map<Integer, std::size_t> ToRows = Index(To.RowKeys), ToCols = Index(To.ColKeys);
+    // The real row and column of a key in the grid now; -1 when none (a column cut at the grid's
+    // end keeps its key for when it grows again, but is no column of it now).
+    auto ColNow = [this](Integer Key) {
+        const Integer C = Key < 0 ? -1 : UndoKeyCol(Key);
+        return C < TotalColCount() ? C : -1;
+    };
+    auto RowNow = [this](Integer Key) {
+        const Integer R = Key < 0 ? -1 : UndoKeyRow(Key);
+        return R < TotalRowCount() ? R : -1;
+    };
+    auto SameLent = [](const TCellGraphic* A, const TCellGraphic* B) {
+        return A == B || (A && B && A->Graphic() == B->Graphic() && A->CellType == B->CellType);
+    };
+    auto Shown = [](const TGridImage& I, Integer Real) {
+        return std::find(I.Shown.begin(), I.Shown.end(), Real) != I.Shown.end();
+    };
+    // Fewer fixed cells first, so that the columns and rows that go are not fixed ones.
+    if (To.FixedC < From.FixedC && FixedCols() == From.FixedC)
+        SetFixedCols(To.FixedC);
+    if (To.FixedR < From.FixedR && FixedRows() == From.FixedR)
+        SetFixedRows(To.FixedR);
+
+    // Columns: those the change took away come back at their real places, those it opened go.
+    for (std::size_t J = 0; J < From.ColKeys.size(); ++J)
+        if (const Integer Key = From.ColKeys[J]; Key >= 0 && !ToCols.count(Key))
+            if (const Integer Real = ColNow(Key); Real >= 0)
+                UndoOpened({}, {{Real, Key}}, false);
+    std::set<Integer> NewCols;
+    for (std::size_t J = 0; J < To.ColKeys.size(); ++J)
+        if (const Integer Key = To.ColKeys[J]; Key >= 0 && !FromCols.count(Key) && ColNow(Key) < 0) {
+            UndoOpened({}, {{static_cast<Integer>(J), Key}}, true);
+            NewCols.insert(Key);
+        }
+
+    // Rows: those the change opened go, those it took away come back after the row before them
+    // in To that is still there (shown), with their keys.
+    for (std::size_t R = 0; R < From.RowKeys.size(); ++R)
+        if (const Integer Key = From.RowKeys[R]; Key >= 0 && !ToRows.count(Key) && RowNow(Key) >= 0)
+            UndoRemoveRow(Key);
+    // The rows of To that are hidden now are shown while rows come back between them, so that each
+    // comes back at its real place among them (they are hidden again at their levels below).
+    std::map<Integer, Integer> ShownFor; // row key: the hide level it had
+    const bool Back = std::any_of(To.RowKeys.begin(), To.RowKeys.end(), [&](Integer Key) {
+        return Key >= 0 && !FromRows.count(Key) && RowNow(Key) < 0;
+    });
+    for (std::size_t R = 0; R < To.RowKeys.size() && Back; ++R) {
+        const Integer Real = RowNow(To.RowKeys[R]);
+        if (const TGridItem* H = Real < 0 ? nullptr : HiddenRow(Real)) {
+            ShownFor[To.RowKeys[R]] = H->Level;
+            UnHideRow(Real);
+        }
+    }
+    std::set<Integer> NewRows;
+    for (std::size_t R = 0; R < To.RowKeys.size(); ++R) {
+        const Integer Key = To.RowKeys[R];
+        if (Key < 0 || FromRows.count(Key) || RowNow(Key) >= 0)
+            continue;
+        Integer At = 0;
+        for (std::size_t P = R; P-- > 0 && At == 0;) {
+            const Integer Real = RowNow(To.RowKeys[P]);
+            for (Integer Q = Real; Q >= 0 && At == 0; --Q)
+                if (const Integer D = ShownRowOf(Q); D >= 0 && !IsHiddenRow(Q))
+                    At = D + 1;
+        }
+        UndoOpened({{At, Key}}, {}, true);
+        if (RowNow(Key) >= 0)
+            NewRows.insert(Key);
+    }
+    if (To.FixedC > FixedCols() && FixedCols() == From.FixedC && To.FixedC < ColCount())
+        SetFixedCols(To.FixedC);
+    if (To.FixedR > FixedRows() && FixedRows() == From.FixedR && To.FixedR < RowCount())
+        SetFixedRows(To.FixedR);
+
+    // The cells whose text or look the change made differ, and every cell of a row or column that
+    // came back. A hidden row whose cells take another look is shown for it and hidden again at
+    // its level below.
+    for (std::size_t R = 0; R < To.RowKeys.size(); ++R) {
+        const Integer Real = RowNow(To.RowKeys[R]);
+        const TGridItem* H = Real < 0 ? nullptr : HiddenRow(Real);
+        if (!H)
+            continue;
+        const auto FR = FromRows.find(To.RowKeys[R]);
+        bool Looks = false;
+        for (std::size_t C = 0; C < To.ColKeys.size() && !Looks; ++C) {
+            const auto FC = FromCols.find(To.ColKeys[C]);
+            const bool Was = FR != FromRows.end() && FC != FromCols.end() && !NewCols.count(To.ColKeys[C]);
+            const bool Plain = To.Looks[R][C].empty() && !To.Lent[R][C];
+            Looks = Was ? From.Looks[FR->second][FC->second] != To.Looks[R][C] ||
+                              !SameLent(From.Lent[FR->second][FC->second].get(), To.Lent[R][C].get())
+                        : !Plain;
+        }
+        if (Looks) {
+            ShownFor[To.RowKeys[R]] = H->Level;
+            UnHideRow(Real);
+        }
+    }
+    for (std::size_t R = 0; R < To.RowKeys.size(); ++R) {
+        const Integer RowKey = To.RowKeys[R];
+        const Integer Real = RowNow(RowKey);
+        if (Real < 0)
+            continue;
+        const auto FR = FromRows.find(RowKey);
+        const bool WholeRow = NewRows.count(RowKey) != 0 || FR == FromRows.end();
+        const Integer Displ = IsHiddenRow(Real) ? -1 : ShownRowOf(Real);
+        for (std::size_t C = 0; C < To.ColKeys.size(); ++C) {
+            const Integer ColKey = To.ColKeys[C];
+            const Integer Col = ColNow(ColKey);
+            if (Col < 0)
+                continue;
+            const auto FC = FromCols.find(ColKey);
+            const bool Whole = WholeRow || NewCols.count(ColKey) != 0 || FC == FromCols.end();
+            const AnsiString* WasText = Whole ? nullptr : &From.Texts[FR->second][FC->second];
+            const AnsiString* WasLook = Whole ? nullptr : &From.Looks[FR->second][FC->second];
+            const TCellGraphic* WasLent = Whole ? nullptr : From.Lent[FR->second][FC->second].get();
+            const AnsiString& Text = To.Texts[R][C];
+            if ((!WasText || *WasText != Text) && GetRealRowCell(Col, Real) != Text)
+                SetRealRowCell(Col, Real, Text);
+            if (Displ < 0)
+                continue;
+            const TCellGraphic* L = To.Lent[R][C].get();
+            const bool LentDiffers = Whole || !SameLent(WasLent, L);
+            if (!Whole && *WasLook == To.Looks[R][C] && !LentDiffers)
+                continue;
+            const TStoredCell S{TRealCol(Col), TDisplRow(Displ)};
+            PutCellLook(S, To.Looks[R][C]);
+            TCellGraphic* G = GetCellGraphic(Col, Displ);
+            if (!L && G && !G->CellCreated && G->Graphic() && !GraphicTravels(G, G->CellType)) {
+                FreeCellGraphic(Col, Displ);
+            } else if (L && (!G || G->Graphic() != L->Graphic() || G->CellType != L->CellType)) {
+                G = CreateCellGraphic(Col, Displ);
+                G->Assign(const_cast<TCellGraphic*>(L));
+                G->SetGraphic(L->Graphic());
+                G->SetGraphicExtra(L->GraphicExtra());
+                G->SetGraphicColor(L->GraphicColor());
+                G->SetGraphicExtraColor(L->GraphicExtraColor());
+            }
+        }
+    }
+
+    std::map<Integer, std::vector<Integer>> HideKeys; // by hide level
+    // Hidden columns and rows where the change made them differ (a column or row that came back
+    // is hidden as To has it).
+    for (std::size_t C = 0; C < To.ColKeys.size(); ++C) {
+        const Integer Key = To.ColKeys[C];
+        const Integer Real = ColNow(Key);
+        if (Real < 0)
+            continue;
+        const auto FC = FromCols.find(Key);
+        const bool Want = Shown(To, static_cast<Integer>(C));
+        const bool Was =
+            FC == FromCols.end() || NewCols.count(Key) ? true : Shown(From, static_cast<Integer>(FC->second));
+        if (Want == Was)
+            continue;
+        if (Want && IsHiddenColumn(Real))
+            UnHideColumn(Real);
+        else if (!Want && !IsHiddenColumn(Real))
+            HideColumn(Real);
+    }
+    for (std::size_t R = 0; R < To.RowKeys.size(); ++R) {
+        const Integer Key = To.RowKeys[R];
+        const Integer Real = RowNow(Key);
+        if (Real < 0)
+            continue;
+        const auto FR = FromRows.find(Key);
+        const bool New = FR == FromRows.end() || NewRows.count(Key);
+        const bool Want = To.Hidden[R] != 0;
+        const Integer Level = To.HideLevels[R];
+        const bool Was = !New && From.Hidden[FR->second] != 0;
+        if (Want == Was && (!Want || Level == From.HideLevels[FR->second])) {
+            // Shown above for the rows coming back or its looks only: hidden again as it was.
+            if (const auto S = ShownFor.find(Key); S != ShownFor.end())
+                HideKeys[S->second].push_back(Key);
+            continue;
+        }
+        if (IsHiddenRow(Real))
+            UnHideRow(Real);
+        if (Want)
+            HideKeys[Level].push_back(Key);
+    }
+    for (const auto& [Level, Keys] : HideKeys) {
+        std::vector<Integer> Hide;
+        for (const Integer Key : Keys)
+            if (const Integer Real = RowNow(Key); Real >= 0 && !IsHiddenRow(Real))
+                Hide.push_back(ShownRowOf(Real));
+        std::sort(Hide.begin(), Hide.end());
+        Hide.erase(std::unique(Hide.begin(), Hide.end()), Hide.end());
+        HideRowsInLevel(Hide, Level);
+    }
+
+    if (To.GroupCol >= 0 && GroupColumn() < 0) {
+        Group(To.GroupCol);
+        for (const Integer C : To.SubGroups)
+            SubGroup(C);
+    }
+    CellsChanged(TRect{0, 0, ColCount(), RowCount()});
+    Invalidate();
+}
+
 void TDidAririzEvar::UndoGridImage(const TUndoGridImage& Image)
 {
-    if (const auto* I = dynamic_cast<const TGridImage*>(&Image))
+    if (const auto* S = dynamic_cast<const TGridStep*>(&Image)) {
+        if (S->From && S->To)
+            PutGridStep(*S->From, *S->To);
+    } else if (const auto* I = dynamic_cast<const TGridImage*>(&Image)) {
         PutGridImage(*I);
+    }
 }
 
 void TDidAririzEvar::UndoCellLook(Integer ACol, Integer ARealRow, const AnsiString& Look)

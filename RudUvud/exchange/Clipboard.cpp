@@ -528,16 +528,19 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
                 const Int64 NewCols =
                     Nav.AllowClipboardColGrow ? std::max<Int64>(ColCount(), ACol + P.ColCount) : ColCount();
                 const Int64 NewRows =
-                    (Insert ? RowCount() : 0) +
-                    (Nav.AllowClipboardRowGrow ? std::max<Int64>(RowCount(), ARow + P.RowCount) : RowCount());
+                    Insert ? RowCount() + Int64(P.RowCount)
+                           : (Nav.AllowClipboardRowGrow ? std::max<Int64>(RowCount(), ARow + P.RowCount)
+                                                        : RowCount());
                 if (GrowsPastCellLimit(NewCols, NewRows))
                     TooLargeToPaste();
             }
             const TOpening Opening = WatchOpening();
             if (Nav.AllowClipboardRowGrow || Nav.AllowClipboardColGrow || Insert) {
-                // The grid grows as for a text paste of the block's shape.
+                // The grid grows as for a text paste of the block's shape; the rows inserted at
+                // the paste point take the whole block, so inserting grows no rows besides them.
                 GrowPasteCols(ACol, Int64(ACol) + P.ColCount);
-                GrowPasteRows(ARow, Int64(ARow) + P.RowCount);
+                if (!Insert)
+                    GrowPasteRows(ARow, Int64(ARow) + P.RowCount);
                 Cols = ColCount();
                 Rows = RowCount();
                 if (Insert)

@@ -267,6 +267,20 @@ std::shared_ptr<TGridImage> TakeGridImage();
 // hidden rows (each at its own hide level) and columns, its rows' and columns' undo keys and its
 // grouping.
 void PutGridImage(const TGridImage& Image);
+// A change of the grid as a whole (a file a drop loaded) as undo and redo make it: the grid was
+// From before the change (or redo) and is made To only where the two images differ, each row,
+// column and cell found by its key (see PutGridStep). Undo hands From = after, To = before; redo
+// the other way round.
+struct TGridStep : TUndoGridImage {
+    std::shared_ptr<const TGridImage> From, To;
+};
+// Makes of the grid what the change from the image From to the image To made of it, and nothing
+// else: the rows and columns From holds and To does not go, those To holds and From does not come
+// back at their places with their keys, texts and looks, the cells whose text or look differ
+// between the two take To's, and the fixed cells, hidden rows and columns and grouping that differ
+// follow To. Rows and columns added, moved or removed since, and cells the change did not touch,
+// stay as they are.
+void PutGridStep(const TGridImage& From, const TGridImage& To);
 void UndoGridImage(const TUndoGridImage& Image) override;
 // A carried cell and the display cell it was written to.
 struct TArrivedCell {

@@ -773,8 +773,17 @@ bool TDidAririzEvar::LandFile(const AnsiString& FileName, bool Csv)
             return false;
     }
     Back.Dismiss();
-    if (TRudUvudUndoRedo* U = UndoRedo())
-        U->RegisterImage(this, Before, TakeGridImage());
+    // Undo and redo make exactly the change the load made, found by the rows' and columns' keys:
+    // rows the program inserts or removes and cells it writes after the drop stay as they are.
+    if (TRudUvudUndoRedo* U = UndoRedo()) {
+        const std::shared_ptr<const TGridImage> After = TakeGridImage();
+        auto Undone = std::make_shared<TGridStep>(), Redone = std::make_shared<TGridStep>();
+        Undone->From = After;
+        Undone->To = Before;
+        Redone->From = Before;
+        Redone->To = After;
+        U->RegisterImage(this, std::move(Undone), std::move(Redone));
+    }
     return true;
 }
 

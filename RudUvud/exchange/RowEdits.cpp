@@ -313,8 +313,9 @@ void TDidAririzEvar::RegisterOpening(const TOpening& Before)
     for (const auto& [R, Key] : Rows)
         OpenedRows.push_back(RealRow(TDisplRow(R)).Value());
     std::sort(OpenedRows.begin(), OpenedRows.end());
+    // Cols holds real columns already.
     for (const auto& [C, Key] : Cols)
-        OpenedCols.push_back(RealColIndex(C));
+        OpenedCols.push_back(C);
     U->RegisterOpened(this, std::move(Rows), std::move(Cols));
     for (const Integer Real : OpenedRows)
         for (Integer C = 0; C < TotalCols; ++C)

@@ -16,6 +16,8 @@
 #include "RudUvud/tests/ConservationTestSupport.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "RudUvud/core/UndoRedo.h"
+
 #include "platform/forms/Clipbrd.h"
 #include "platform/rtl/Guards.h"
 
@@ -467,6 +469,210 @@ TEST_F(ClipboardConservation, EveryTextIsWhereItWasOrWhereItWasPasted)
                 break;
         }
     }
+}
+
+} // namespace clipboardconservation
+
+namespace clipboardconservation {
+
+// A paste that needs more rows or columns than the grid has, generated over both paste actions
+// (over the cells, inserting rows), both formats (text, the grid's own cell stream), blocks that
+// pass the last data row, the last data column, both or neither, on grids with one or two fixed
+// rows, a fixed column or none, a fixed column on the right, a footer row, hidden rows and hidden
+// columns. A model of the shown cells says where every text goes: the grid grows before its
+// footer row and right fixed column by exactly what the block needs (inserting opens exactly the
+// block's rows at the paste point), every pasted text lands in its cell, and every other text of
+// the grid, the hidden rows' and columns' too, stays. Undo gives back the grid as it was (size,
+// hidden rows and columns, every text of every real row), redo the grid as the paste left it.
+//
+// GRID_PASTE_GROWTH_CASES sets the number of generated cases (default 300), GRID_PASTE_GROWTH_FIRST
+// the first seed (default 1).
+class PasteGrowth : public ClipboardConservation {
+protected:
+    // The shown cells by display row and display column.
+    using TShown = std::vector<std::vector<std::string>>;
+    static TShown ShownCells(TDidAririzEvar* G)
+    {
+        TShown S;
+        for (Integer R = 0; R < G->RowCount(); ++R) {
+            S.emplace_back();
+            for (Integer D = 0; D < G->ColCount(); ++D)
+                S.back().push_back(G->Cells(G->RealColIndex(D), R));
+        }
+        return S;
+    }
+    // Every text of every real row and column, hidden ones marked, and the grid's size.
+    static std::string Whole(TDidAririzEvar* G)
+    {
+        std::ostringstream S;
+        S << G->ColCount() << " x " << G->RowCount() << ", " << G->NumHiddenColumns() << " columns and "
+          << G->NumHiddenRows() << " rows hidden\n";
+        for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+            S << (G->HiddenRow(R) ? "hidden:" : "shown:");
+            for (Integer C = 0; C < G->TotalColCount(); ++C)
+                S << " " << std::string(G->GetRealRowCell(C, R));
+            S << "\n";
+        }
+        return S.str();
+    }
+    static std::multiset<std::string> AllTexts(TDidAririzEvar* G)
+    {
+        std::multiset<std::string> T;
+        for (Integer R = 0; R < G->TotalRowCount(); ++R)
+            for (Integer C = 0; C < G->TotalColCount(); ++C)
+                if (const std::string X = G->GetRealRowCell(C, R); !X.empty())
+                    T.insert(X);
+        return T;
+    }
+
+    std::string RunGrowth(unsigned Seed)
+    {
+        std::mt19937 Rng(Seed);
+        auto Pick = [&](Integer N) {
+            return N <= 0 ? 0 : static_cast<Integer>(Rng() % static_cast<unsigned>(N));
+        };
+        const bool Insert = Pick(2) == 0, Stream = Pick(2) == 0;
+        const Integer FixedCols = Pick(2), FixedRows = 1 + Pick(2), Right = Pick(3) == 0 ? 1 : 0,
+                      Footers = Pick(3) == 0 ? 1 : 0;
+        const Integer Cols = 6, NRows = 7, W = 1 + Pick(3), H = 1 + Pick(3);
+        std::ostringstream Case;
+        Case << "seed " << Seed << ": " << (Stream ? "cell stream" : "text") << " of " << W << " x " << H
+             << (Insert ? " inserted" : " pasted over") << "; fixed cols " << FixedCols << ", fixed rows "
+             << FixedRows << ", right fixed " << Right << ", footers " << Footers;
+
+        auto* T = conservationtest::NewGrid<TDidAririzEvar>(Form, 0, Cols, NRows, FixedCols);
+        auto* A = conservationtest::NewGrid<TDidAririzEvar>(Form, 400, W + 1, H + 1, 1);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        TScopeExit Free([&] {
+            T->Free();
+            A->Free();
+            U->Free();
+        });
+        T->SetFixedRows(FixedRows);
+        T->SetFixedRightCols(Right);
+        T->SetFixedFooters(Footers);
+        for (Integer R = 0; R < NRows; ++R)
+            for (Integer C = 0; C < Cols; ++C)
+                T->SetCells(C, R, "t" + std::to_string(C) + "_" + std::to_string(R));
+        // Hidden normal columns and rows (shown ones stay on either side of the paste point).
+        for (Integer N = Pick(3); N > 0; --N) {
+            const Integer C = FixedCols + Pick(Cols - FixedCols - Right);
+            if (T->ColCount() - FixedCols - Right > 2 && !T->IsHiddenColumn(C)) {
+                T->HideColumn(C);
+                Case << ", column " << C << " hidden";
+            }
+        }
+        for (Integer N = Pick(3); N > 0; --N) {
+            const Integer R = FixedRows + Pick(T->RowCount() - FixedRows - Footers);
+            if (T->RowCount() - FixedRows - Footers > 2) {
+                T->HideRow(R);
+                Case << ", row " << R << " hidden";
+            }
+        }
+        T->SetOptions(T->Options() + TGridOptions{goEditing, goRangeSelect});
+        T->SetUndoRedo(U);
+        TNavigation& N = *T->Navigation();
+        N.AllowClipboardRowGrow = true;
+        N.AllowClipboardColGrow = true;
+        N.AllowSmartClipboard = false;
+        N.AllowRTFClipboard = false;
+        N.AllowFmtClipboard = Stream;
+        N.ClipboardPasteAction = Insert ? paInsert : paReplace;
+        T->EndUpdate();
+        A->Navigation()->AllowFmtClipboard = true;
+        std::vector<std::vector<std::string>> Block(static_cast<std::size_t>(H));
+        for (Integer Y = 0; Y < H; ++Y)
+            for (Integer X = 0; X < W; ++X) {
+                Block[static_cast<std::size_t>(Y)].push_back("p" + std::to_string(Seed) + "_" +
+                                                             std::to_string(X) + "_" + std::to_string(Y));
+                A->SetCells(1 + X, 1 + Y, Block[static_cast<std::size_t>(Y)].back());
+            }
+        A->EndUpdate();
+        A->SetSelection(TGridRect{1, 1, W, H});
+        A->CopySelectionToClipboard();
+
+        // The paste point: the block passes the last data row, the last data column, both or
+        // neither, where the grid lets it.
+        const Integer DataRows = T->RowCount() - Footers, DataCols = T->ColCount() - Right;
+        const Integer Growth = Pick(4);
+        auto Place = [&](Integer First, Integer End, Integer Size, bool Pass) {
+            const Integer Last = End - Size; // the last start that stays inside
+            if (Pass)
+                return std::max(First, End - 1 - Pick(std::min(Size - 1, End - First)));
+            return Last >= First ? First + Pick(Last - First + 1) : First;
+        };
+        const Integer PC = Place(FixedCols, DataCols, W, (Growth & 1) != 0);
+        const Integer PR = Place(FixedRows, DataRows, H, (Growth & 2) != 0);
+        Case << "; at " << PC << "," << PR;
+
+        // The model: columns grow before the right fixed one, rows before the footer (or open at
+        // the paste point), and the block lands at the paste point.
+        TShown Want = ShownCells(T);
+        std::multiset<std::string> Texts = AllTexts(T);
+        if (PC + W > DataCols)
+            for (auto& Row : Want)
+                Row.insert(Row.begin() + DataCols, static_cast<std::size_t>(PC + W - DataCols),
+                           std::string());
+        const std::vector<std::string> Empty(Want.front().size());
+        if (Insert)
+            Want.insert(Want.begin() + PR, static_cast<std::size_t>(H), Empty);
+        else if (PR + H > DataRows)
+            Want.insert(Want.begin() + DataRows, static_cast<std::size_t>(PR + H - DataRows), Empty);
+        for (Integer Y = 0; Y < H; ++Y)
+            for (Integer X = 0; X < W; ++X) {
+                std::string& Cell = Want[static_cast<std::size_t>(PR + Y)][static_cast<std::size_t>(PC + X)];
+                if (!Cell.empty())
+                    Texts.erase(Texts.find(Cell));
+                Cell = Block[static_cast<std::size_t>(Y)][static_cast<std::size_t>(X)];
+                Texts.insert(Cell);
+            }
+
+        const std::string Was = Whole(T);
+        T->SetSelection(TGridRect{PC, PR, PC, PR});
+        T->PasteSelectionFromClipboard();
+        std::ostringstream Out;
+        const TShown Got = ShownCells(T);
+        if (Got != Want) {
+            Out << "the shown cells:\n";
+            for (const auto& Row : Got) {
+                for (const std::string& X : Row)
+                    Out << " " << (X.empty() ? "." : X);
+                Out << "\n";
+            }
+            Out << "expected:\n";
+            for (const auto& Row : Want) {
+                for (const std::string& X : Row)
+                    Out << " " << (X.empty() ? "." : X);
+                Out << "\n";
+            }
+        }
+        if (AllTexts(T) != Texts)
+            Out << "the grid's texts (hidden ones too) are not those before with the pasted ones\n";
+        const std::string Pasted = Whole(T);
+        U->Undo();
+        if (Whole(T) != Was)
+            Out << "after undo:\n" << Whole(T) << "expected:\n" << Was;
+        U->Redo();
+        if (Whole(T) != Pasted)
+            Out << "after redo:\n" << Whole(T) << "expected:\n" << Pasted;
+        if (!Errors.empty()) {
+            Out << "error: " << Errors.front() << "\n";
+            Errors.clear();
+        }
+        return Out.str().empty() ? std::string() : Case.str() + "\n" + Out.str();
+    }
+};
+
+TEST_F(PasteGrowth, GrowsByWhatTheBlockNeedsAndUndoGivesTheGridBack)
+{
+    const unsigned Cases = EnvNumber("GRID_PASTE_GROWTH_CASES", 300),
+                   First = EnvNumber("GRID_PASTE_GROWTH_FIRST", 1);
+    unsigned Failed = 0;
+    for (unsigned Seed = First; Seed < First + Cases && Failed < 5; ++Seed)
+        if (const std::string Found = RunGrowth(Seed); !Found.empty()) {
+            ADD_FAILURE() << Found;
+            ++Failed;
+        }
 }
 
 } // namespace clipboardconservation

@@ -536,12 +536,14 @@ namespace filedroptest {
 // pastes (over the cells or inserting rows), text drops (rows inserted or not), file drops, hidden
 // and shown rows and columns and move drags of rows within the grid (inserting rows at the drop,
 // removing the dragged rows or neither), on grids of zero to two fixed columns and one or two
-// fixed rows, with the program inserting, removing and moving rows and moving columns between the
-// steps. Undone one step at a time to the first step and redone to the last, the grid holds after
-// each undo and redo every text and look it held when that step was done, under each row's and
-// column's key. The program's own changes are not undone: a row it inserted stays (emptied of
-// what the steps wrote), a row or column it removed is left out, and what it moved keeps its key.
-// A step the grid did not record (a drop it refused) changes no text and no look.
+// fixed rows, with the program inserting, removing and moving rows, moving columns and writing
+// cells between the steps. Undone and redone back and forth, then one step at a time to the first
+// step and redone to the last, the grid holds after each undo and redo every text and look it held
+// when that step was done, under each row's and column's key. The program's own changes, anywhere
+// in the chain (after file drops too), are not undone: a row it inserted stays with the texts it
+// wrote there itself (emptied of what the steps wrote), a row or column it removed is left out,
+// and what it moved keeps its key. A step the grid did not record (a drop it refused) changes no
+// text and no look.
 //
 // GRID_UNDO_CHAIN_CASES sets the number of generated chains (default 60), GRID_UNDO_CHAIN_FIRST the
 // seed of the first (default 1), to run again the chain a failure names.
@@ -581,6 +583,12 @@ TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
         // The rows the program may remove: its own and those of the first grid (not one a step
         // opened, which redo opens again).
         std::set<Integer> Removable = Keys(AtLevel[0], true);
+        // The rows the program inserted that no step wrote to since: what the program writes there
+        // itself is what every step's undo and redo leaves there.
+        std::set<Integer> Own;
+        // The columns of the first grid: a column a step opened goes with the step's undo, and
+        // what the program wrote there with it.
+        const std::set<Integer> FirstCols = Keys(AtLevel[0], false);
         // The program's change of the grid's structure: every grid written down follows it.
         auto ProgramChanged = [&](const TByKey& Was) {
             const TByKey Now = ByKey(G);
@@ -597,9 +605,14 @@ TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
                 for (Integer R : RowsNow)
                     if (!RowsWere.count(R)) {
                         Removable.insert(R);
+                        Own.insert(R);
+                        // A column that is not in the grid now and comes back with undo or
+                        // redo brings an empty cell into the row.
                         for (Integer C : Cols)
                             if (const auto It = Now.find({R, C}); It != Now.end())
                                 M[{R, C}] = It->second;
+                            else
+                                M[{R, C}] = "|";
                     }
             }
         };
@@ -614,7 +627,6 @@ TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
             return T;
         };
         Integer Done = 0;
-        bool FileDropped = false;
         for (Integer N = 3 + Pick(6); N > 0; --N) {
             const Integer FC = G->FixedCols(), FR = G->FixedRows();
             const Integer Col = FC + Pick(G->ColCount() - FC), Row = FR + Pick(G->RowCount() - FR);
@@ -666,7 +678,6 @@ TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
                 const auto List = dragtest::FileList({Name});
                 SetDataBytes(D.get(), CF_HDROP, List.data(), List.size());
                 dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, Col, Row), MK_LBUTTON);
-                FileDropped = FileDropped || U->Level() != Before;
                 Steps << (Xls ? "xls" : "csv") << " file drop of " << Lines << " x " << Fields << "; ";
                 break;
             }
@@ -683,12 +694,10 @@ TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
                     Steps << "hidden columns shown; ";
                 }
                 break;
-            case 4: { // the program inserts, removes or moves a row or moves a column
+            case 4: { // the program inserts, removes or moves a row, moves a column or writes a cell
                 Structure = true;
                 const Integer To = FR + Pick(G->RowCount() - FR);
-                // Undo of a file drop gives back the grid as it was before the drop, without the
-                // rows the program inserted or removed since: those come before the first one.
-                switch (Pick(FileDropped ? 2 : 4)) {
+                switch (Pick(5)) {
                 case 2:
                     G->InsertRows(Row, 1);
                     Steps << "the program inserts row " << Row << "; ";
@@ -707,6 +716,30 @@ TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
                     const Integer ToCol = FC + Pick(G->ColCount() - FC);
                     G->MoveColumn(Col, ToCol);
                     Steps << "the program moves column " << Col << " to " << ToCol << "; ";
+                    break;
+                }
+                case 4: {
+                    // A cell of a shown row the program inserted, in a column of the first grid:
+                    // what it writes there stays through the undo and redo of every step done so
+                    // far.
+                    std::vector<Integer> Mine;
+                    for (Integer R = FR; R < G->RowCount(); ++R)
+                        if (Own.count(G->UndoRowKey(R)))
+                            Mine.push_back(R);
+                    if (Mine.empty())
+                        break;
+                    const Integer R = Mine[static_cast<std::size_t>(Pick(static_cast<Integer>(Mine.size())))];
+                    const Integer Real = G->RealColIndex(Col);
+                    if (!FirstCols.count(G->UndoColKey(Real)))
+                        break;
+                    const std::string T = "p" + std::to_string(Seed) + "." + std::to_string(Pick(1000));
+                    G->SetCells(Real, R, T);
+                    const std::pair<Integer, Integer> Key{G->UndoRowKey(R), G->UndoColKey(Real)};
+                    const std::string Now = ByKey(G)[Key];
+                    for (auto& [L, M] : AtLevel)
+                        if (M.count(Key))
+                            M[Key] = Now;
+                    Steps << "the program writes " << T << " at " << Col << "," << R << "; ";
                     break;
                 }
                 }
@@ -733,6 +766,20 @@ TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
             if (U->Level() != Before) {
                 ++Done;
                 AtLevel[U->Level()] = ByKey(G);
+                // A row the step opened (a row cut at the grid's end comes back with its key when
+                // the grid grows again) is the step's: redo opens it again. A row of the
+                // program's whose cells a step wrote takes the step's texts back on undo and redo:
+                // the program writes no more there.
+                const TByKey& Now = AtLevel[U->Level()];
+                const std::set<Integer> RowsWere = Keys(Was, true);
+                for (const Integer R : Keys(Now, true))
+                    if (!RowsWere.count(R)) {
+                        Removable.erase(R);
+                        Own.erase(R);
+                    }
+                for (const auto& [K, V] : Now)
+                    if (const auto It = Was.find(K); It != Was.end() && It->second != V)
+                        Own.erase(K.first);
             } else if (Structure) {
                 ProgramChanged(Was);
             } else if (const std::string D = Differ(ByKey(G), Was); !D.empty()) {
@@ -759,6 +806,28 @@ TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
             else if (const std::string D = Differ(ByKey(G), It->second); !D.empty())
                 Found += std::string(Way) + " to level " + std::to_string(U->Level()) + ":\n" + D;
         };
+        // First back and forth in any order undo allows (a step undone and redone again, several
+        // undone before some are redone), then all the way down and up.
+        std::ostringstream Walk;
+        for (Integer Moves = Pick(2 * Done + 1); Moves > 0 && Found.empty(); --Moves) {
+            if (Pick(4) == 0 && G->RowCount() > G->FixedRows()) {
+                // The program inserts a row between the undos and redos too.
+                const Integer Row = G->FixedRows() + Pick(G->RowCount() - G->FixedRows());
+                const TByKey Was = ByKey(G);
+                G->InsertRows(Row, 1);
+                ProgramChanged(Was);
+                Walk << "i" << Row;
+            }
+            const bool Back = U->CanUndo() && (!U->CanRedo() || Pick(2) == 0);
+            if (Back)
+                U->Undo();
+            else
+                U->Redo();
+            Walk << (Back ? "u" : "r");
+            Check(Back ? "after undo" : "after redo");
+        }
+        if (!Walk.str().empty())
+            Steps << "; undone and redone " << Walk.str();
         while (U->CanUndo() && Found.empty()) {
             U->Undo();
             Check("after undo");
@@ -832,6 +901,91 @@ TEST_F(FileDrop, UndoOfAMoveThatRemovedRowsGivesThemBackUnderTheirKeys)
         EXPECT_EQ(Differ(ByKey(G), After), "") << "after redo";
         U->Undo();
         EXPECT_EQ(Differ(ByKey(G), Before), "") << "after undo again";
+        EXPECT_TRUE(Errors.empty());
+        G->Free();
+        U->Free();
+    }
+}
+
+} // namespace filedroptest
+
+namespace filedroptest {
+
+// Undo of a file drop takes back what the drop did and nothing the program did after it: a row the
+// program inserts after the drop keeps its place and the text the program wrote there, a row it
+// removes stays removed, and every other cell is again what it was before the drop (a row the
+// file left out comes back with its texts). Redo writes the file's cells again around the
+// program's rows.
+TEST_F(FileDrop, UndoOfAFileDropKeepsWhatTheProgramDidAfterIt)
+{
+    struct TCase {
+        const char* Name;
+        bool Xls;
+        std::function<void(TDidAririzEvar*)> Program;
+    };
+    const TCase Cases[] = {
+        {"csv file, a row inserted and written", false,
+         [](TDidAririzEvar* G) {
+             G->InsertRows(2, 1);
+             G->SetCells(1, 2, "mine");
+         }},
+        {"xls file, a row inserted at the end and written", true,
+         [](TDidAririzEvar* G) {
+             G->InsertRows(G->RowCount(), 1);
+             G->SetCells(2, G->RowCount() - 1, "mine");
+         }},
+        {"csv file, a row removed", false, [](TDidAririzEvar* G) { G->RemoveRows(1, 1); }},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 6, "t");
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        for (Integer R = 0; R < 6; ++R)
+            for (Integer C = 0; C < 4; ++C)
+                G->SetCells(C, R, "g" + std::to_string(C) + "." + std::to_string(R));
+        uitest::PumpUntilIdle();
+        const TByKey Before = ByKey(G);
+        // Three lines of two fields: the grid keeps its columns and loses rows.
+        const std::string Name = Folder.File(K.Xls ? "after.xls" : "after.csv");
+        std::ofstream(Name) << "a,b\nc,d\ne,f\n";
+        Log->Used = VarArrayCreate({1, 3, 1, 2}, varVariant);
+        for (Integer L = 0; L < 3; ++L)
+            for (Integer F = 0; F < 2; ++F)
+                Log->Used.PutElement({L + 1, F + 1}, Variant(AnsiString(1, char('a' + L * 2 + F))));
+        Log->UsedRange = "$A$1:$B$3";
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto Block = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, Block.data(), Block.size());
+        ASSERT_EQ(dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 1, 1), MK_LBUTTON),
+                  DWORD(DROPEFFECT_COPY));
+        const TByKey Dropped = ByKey(G);
+        ASSERT_LT(Dropped.size(), Before.size()) << "the file left rows out";
+        K.Program(G);
+        const TByKey Changed = ByKey(G);
+        // The grid before the drop as the program's change leaves it: without the row it removed,
+        // with the row it inserted (empty in the columns the file left out, which come back).
+        auto Follow = [&](TByKey Want) {
+            std::set<Integer> RowsDropped, RowsChanged, Cols;
+            for (const auto& [P, V] : Dropped)
+                RowsDropped.insert(P.first);
+            for (const auto& [P, V] : Changed)
+                RowsChanged.insert(P.first);
+            for (auto It = Want.begin(); It != Want.end();) {
+                Cols.insert(It->first.second);
+                const bool Gone = RowsDropped.count(It->first.first) && !RowsChanged.count(It->first.first);
+                It = Gone ? Want.erase(It) : std::next(It);
+            }
+            for (const Integer R : RowsChanged)
+                if (!RowsDropped.count(R))
+                    for (const Integer C : Cols)
+                        Want[{R, C}] = Changed.count({R, C}) ? Changed.at({R, C}) : "|";
+            return Want;
+        };
+        U->Undo();
+        EXPECT_EQ(Differ(ByKey(G), Follow(Before)), "") << "after undo";
+        U->Redo();
+        EXPECT_EQ(Differ(ByKey(G), Changed), "") << "after redo";
         EXPECT_TRUE(Errors.empty());
         G->Free();
         U->Free();
