@@ -334,11 +334,13 @@ public:
     }
     // Rows (display row and key each, ascending) and columns (display column and key each,
     // ascending) a paste or a drop opened: removed again, found by their keys, or, with Open,
-    // opened again at their display rows and columns with their keys. The base grid does neither.
+    // opened again at their display rows and columns with their keys; the fixed columns and rows
+    // go back to what Fixed says they were before (after, with Open). The base grid does neither.
     virtual void UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows,
-                            const std::vector<std::pair<Integer, Integer>>& Cols, bool Open)
+                            const std::vector<std::pair<Integer, Integer>>& Cols, bool Open,
+                            const TOpenedFixed& Fixed)
     {
-        (void)Rows, (void)Cols, (void)Open;
+        (void)Rows, (void)Cols, (void)Open, (void)Fixed;
     }
     // Gives the grid back as an image it wrote down (see TRudUvudUndoRedo::RegisterImage). The
     // base grid writes down none.

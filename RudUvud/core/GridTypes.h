@@ -257,3 +257,9 @@ struct TUndoStandIn {
     std::vector<Integer> RowKeys;
     AnsiString Current;
 };
+
+// The fixed columns and rows a grid had before and after a paste or a drop that opened rows or
+// columns (growing the grid can bring back fixed ones the program asked for); -1: not known.
+struct TOpenedFixed {
+    Integer ColsBefore = -1, RowsBefore = -1, ColsAfter = -1, RowsAfter = -1;
+};

@@ -195,7 +195,8 @@ void TRudUvudUndoRedo::RegisterImage(TBaseGrid* AGrid, std::shared_ptr<const TUn
 }
 
 void TRudUvudUndoRedo::RegisterOpened(TBaseGrid* AGrid, std::vector<std::pair<Integer, Integer>> Rows,
-                                      std::vector<std::pair<Integer, Integer>> Cols)
+                                      std::vector<std::pair<Integer, Integer>> Cols,
+                                      const TOpenedFixed& Fixed)
 {
     if (!AGrid || (Rows.empty() && Cols.empty()))
         return;
@@ -204,7 +205,7 @@ void TRudUvudUndoRedo::RegisterOpened(TBaseGrid* AGrid, std::vector<std::pair<In
     TUndoRedoItem* I = AddItem();
     I->SetCol(-1);
     I->SetRow(-1);
-    I->SetOpened(std::move(Rows), std::move(Cols));
+    I->SetOpened(std::move(Rows), std::move(Cols), Fixed);
     if (AGrid != FGrid) {
         I->SetGrid(AGrid);
         AGrid->FreeNotification(this);
@@ -401,7 +402,7 @@ Integer TRudUvudUndoRedo::UndoItem(TUndoRedoItem* I)
 {
     if (I->Opened()) {
         if (TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid)
-            G->UndoOpened(I->OpenedRows(), I->OpenedCols(), false);
+            G->UndoOpened(I->OpenedRows(), I->OpenedCols(), false, I->OpenedFixed());
         return -1;
     }
     if (I->Image()) {
@@ -427,7 +428,7 @@ Integer TRudUvudUndoRedo::RedoItem(TUndoRedoItem* I)
 {
     if (I->Opened()) {
         if (TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid)
-            G->UndoOpened(I->OpenedRows(), I->OpenedCols(), true);
+            G->UndoOpened(I->OpenedRows(), I->OpenedCols(), true, I->OpenedFixed());
         return -1;
     }
     if (I->Image()) {

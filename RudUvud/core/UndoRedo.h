@@ -122,12 +122,14 @@ public:
     bool Opened() const { return FOpened; }
     const std::vector<std::pair<Integer, Integer>>& OpenedRows() const { return FOpenedRows; }
     const std::vector<std::pair<Integer, Integer>>& OpenedCols() const { return FOpenedCols; }
+    const TOpenedFixed& OpenedFixed() const { return FOpenedFixed; }
     void SetOpened(std::vector<std::pair<Integer, Integer>> Rows,
-                   std::vector<std::pair<Integer, Integer>> Cols)
+                   std::vector<std::pair<Integer, Integer>> Cols, const TOpenedFixed& Fixed)
     {
         FOpened = true;
         FOpenedRows = std::move(Rows);
         FOpenedCols = std::move(Cols);
+        FOpenedFixed = Fixed;
     }
     // The whole grid before the change in ImageBefore() and after it in ImageAfter() (a file a drop
     // loaded), instead of a cell.
@@ -161,6 +163,7 @@ private:
     std::shared_ptr<const TUndoGridImage> FImageBefore, FImageAfter;
     bool FOpened = false;
     std::vector<std::pair<Integer, Integer>> FOpenedRows, FOpenedCols;
+    TOpenedFixed FOpenedFixed;
 };
 
 class TUndoRedoCollection : public TCollection {
@@ -207,9 +210,10 @@ public:
     void RegisterImage(TBaseGrid* AGrid, std::shared_ptr<const TUndoGridImage> Before,
                        std::shared_ptr<const TUndoGridImage> After);
     // A paste or drop of AGrid opened Rows (display row and key each, as they are now) and Cols
-    // (real column and key each) (see TUndoRedoItem::Opened). Nothing when it opened none.
+    // (real column and key each), its fixed columns and rows before and after being Fixed (see
+    // TUndoRedoItem::Opened). Nothing when it opened none.
     void RegisterOpened(TBaseGrid* AGrid, std::vector<std::pair<Integer, Integer>> Rows,
-                        std::vector<std::pair<Integer, Integer>> Cols);
+                        std::vector<std::pair<Integer, Integer>> Cols, const TOpenedFixed& Fixed);
     // Display row ARow of AGrid, holding Texts (by real column), is about to be removed.
     void RegisterRowRemoval(TBaseGrid* AGrid, Integer ARow, std::vector<AnsiString> Texts);
     // Open and close a sequence: the changes between them are undone and redone as one step.

@@ -1243,11 +1243,11 @@ void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
     for (std::size_t J = 0; J < From.ColKeys.size(); ++J)
         if (const Integer Key = From.ColKeys[J]; Key >= 0 && !ToCols.count(Key))
             if (const Integer Real = ColNow(Key); Real >= 0)
-                UndoOpened({}, {{Real, Key}}, false);
+                UndoOpened({}, {{Real, Key}}, false, {});
     std::set<Integer> NewCols;
     for (std::size_t J = 0; J < To.ColKeys.size(); ++J)
         if (const Integer Key = To.ColKeys[J]; Key >= 0 && !FromCols.count(Key) && ColNow(Key) < 0) {
-            UndoOpened({}, {{static_cast<Integer>(J), Key}}, true);
+            UndoOpened({}, {{static_cast<Integer>(J), Key}}, true, {});
             NewCols.insert(Key);
         }
 
@@ -1281,7 +1281,7 @@ void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
                 if (const Integer D = ShownRowOf(Q); D >= 0 && !IsHiddenRow(Q))
                     At = D + 1;
         }
-        UndoOpened({{At, Key}}, {}, true);
+        UndoOpened({{At, Key}}, {}, true, {});
         if (RowNow(Key) >= 0)
             NewRows.insert(Key);
     }

@@ -224,6 +224,7 @@ struct TOpening {
     bool Watching = false;
     std::vector<Integer> Keys;    // ascending
     std::vector<Integer> ColKeys; // ascending
+    Integer FixedCols = -1, FixedRows = -1;
 };
 // Writes the cells of a parsed stream with their top left at the display cell At, whatever place
 // the stream says it was written from; only cells that TakesArrivingCell allows change, each text
@@ -327,7 +328,8 @@ virtual void InsertRows(Integer ARow, Integer ACount, bool UpdateControls = true
 Integer UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts, Integer Key) override;
 void UndoRemoveRow(Integer Key) override;
 void UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows,
-                const std::vector<std::pair<Integer, Integer>>& Cols, bool Open) override;
+                const std::vector<std::pair<Integer, Integer>>& Cols, bool Open,
+                const TOpenedFixed& Fixed) override;
 TOpening WatchOpening();
 void RegisterOpening(const TOpening& Before);
 void UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge) override;

@@ -220,9 +220,30 @@ void TDidAririzEvar::UndoRemoveRow(Integer Key)
 }
 
 void TDidAririzEvar::UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows,
-                                const std::vector<std::pair<Integer, Integer>>& Cols, bool Open)
+                                const std::vector<std::pair<Integer, Integer>>& Cols, bool Open,
+                                const TOpenedFixed& Fixed)
 {
+    // Growing the grid may have brought back fixed columns and rows the program asked for, and
+    // taking the rows and columns away again may lower them: each way the step ends with the
+    // fixed ones it had, unless the program changed them since.
+    const Integer WantCols = Open ? Fixed.ColsAfter : Fixed.ColsBefore,
+                  WantRows = Open ? Fixed.RowsAfter : Fixed.RowsBefore;
+    const bool PutCols =
+        WantCols >= 0 && TBaseGrid::FixedCols() == (Open ? Fixed.ColsBefore : Fixed.ColsAfter);
+    const bool PutRows =
+        WantRows >= 0 && TBaseGrid::FixedRows() == (Open ? Fixed.RowsBefore : Fixed.RowsAfter);
+    auto PutFixed = [&] {
+        if (PutCols && TBaseGrid::FixedCols() != WantCols && WantCols < ColCount())
+            TBaseGrid::SetFixedCols(WantCols);
+        if (PutRows && TBaseGrid::FixedRows() != WantRows && WantRows < RowCount())
+            TBaseGrid::SetFixedRows(WantRows);
+    };
     if (!Open) {
+        // Fewer fixed ones first, so that the columns and rows that go are not fixed ones.
+        if (PutCols && WantCols < TBaseGrid::FixedCols())
+            TBaseGrid::SetFixedCols(WantCols);
+        if (PutRows && WantRows < TBaseGrid::FixedRows())
+            TBaseGrid::SetFixedRows(WantRows);
         for (auto It = Rows.rbegin(); It != Rows.rend(); ++It)
             UndoRemoveRow(It->second);
         // Each column goes where it is now: columns moved or inserted since keep their places and
@@ -237,6 +258,7 @@ void TDidAririzEvar::UndoOpened(const std::vector<std::pair<Integer, Integer>>& 
             if (Shown >= FixedCols() && Shown < ColCount())
                 RemoveCols(TDisplCol(Shown), 1);
         }
+        PutFixed();
         return;
     }
     // Each column opens again at its real place, also behind hidden columns there (a grid grown
@@ -260,6 +282,7 @@ void TDidAririzEvar::UndoOpened(const std::vector<std::pair<Integer, Integer>>& 
         if (R < RowCount())
             FCore.Rows.RestoreKey(RealRow(TDisplRow(R)), Key, TotalRowCount());
     }
+    PutFixed();
 }
 
 TDidAririzEvar::TOpening TDidAririzEvar::WatchOpening()
@@ -268,6 +291,8 @@ TDidAririzEvar::TOpening TDidAririzEvar::WatchOpening()
     if (!UndoRedo())
         return O;
     O.Watching = true;
+    O.FixedCols = TBaseGrid::FixedCols();
+    O.FixedRows = TBaseGrid::FixedRows();
     const Integer Total = TotalRowCount();
     O.Keys.reserve(static_cast<std::size_t>(Total));
     for (Integer R = 0; R < Total; ++R)
@@ -299,14 +324,20 @@ void TDidAririzEvar::RegisterOpening(const TOpening& Before)
         }
     // Rows and columns cut at the grid's end come back with the cells the grid kept of them. Redo
     // opens them empty: their texts and looks are changes of the step, so that redo writes them
-    // again after opening them (and undo empties them before taking them away).
+    // again after opening them (and undo empties them before taking them away), in hidden rows
+    // too.
     auto Revived = [&](Integer Col, Integer Real) {
         if (const AnsiString T = GetRealRowCell(Col, Real); !T.empty())
             U->RegisterGridChange(this, Col, Real, AnsiString(), T);
-        // A hidden row's cell keeps its look through undo and redo.
-        if (!IsHiddenRow(Real))
-            U->RegisterLook(this, Col, Real, AnsiString(),
-                            CellLook(TStoredCell{TRealCol(Col), TDisplRow(ShownRowOf(Real))}));
+        AnsiString Look;
+        if (!IsHiddenRow(Real)) {
+            Look = CellLook(TStoredCell{TRealCol(Col), TDisplRow(ShownRowOf(Real))});
+        } else if (TCellProperties* CP = RealRecordAt(Col, Real)) {
+            auto* G = dynamic_cast<TCellGraphic*>(CP->GraphicObject());
+            Look = RecordLook(CP, G, G ? G->CellType : ctEmpty);
+        }
+        if (!Look.empty())
+            U->RegisterLook(this, Col, Real, AnsiString(), Look);
     };
     const Integer TotalCols = TotalColCount();
     std::vector<Integer> OpenedRows, OpenedCols;
@@ -316,7 +347,9 @@ void TDidAririzEvar::RegisterOpening(const TOpening& Before)
     // Cols holds real columns already.
     for (const auto& [C, Key] : Cols)
         OpenedCols.push_back(C);
-    U->RegisterOpened(this, std::move(Rows), std::move(Cols));
+    U->RegisterOpened(
+        this, std::move(Rows), std::move(Cols),
+        TOpenedFixed{Before.FixedCols, Before.FixedRows, TBaseGrid::FixedCols(), TBaseGrid::FixedRows()});
     for (const Integer Real : OpenedRows)
         for (Integer C = 0; C < TotalCols; ++C)
             Revived(C, Real);

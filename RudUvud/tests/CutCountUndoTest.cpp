@@ -643,3 +643,108 @@ TEST(CutCountUndo, LooksOfAPasteComeBackInARowHiddenSince)
 }
 
 } // namespace cutcounttest
+
+namespace cutcounttest {
+
+// A paste that grows a grid a smaller count had narrowed to its fixed columns (rows) brings back
+// the fixed ones the program asked for. Undo gives the grid back the fixed columns (rows) it had
+// before, also when the program moved a column (row) the paste opened into the fixed ones since,
+// and redo those it had after.
+TEST(CutCountUndo, UndoAndRedoOfAGrowingPasteGiveBackTheFixedCellsEachSideHad)
+{
+    TForm* Form = gridtest::NewForm();
+    for (const bool Cols : {true, false}) {
+        SCOPED_TRACE(Cols ? "columns" : "rows");
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, 4, 6);
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        G->Navigation()->AllowClipboardColGrow = true;
+        G->Navigation()->AllowClipboardRowGrow = true;
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        auto Count = [&] { return Cols ? G->ColCount() : G->RowCount(); };
+        auto Fixed = [&] { return Cols ? G->FixedCols() : G->FixedRows(); };
+        if (Cols) {
+            G->SetFixedRows(0);
+            G->SetFixedCols(1);
+            G->SetColCount(1);
+        } else {
+            G->SetFixedCols(0);
+            G->SetFixedRows(1);
+            G->SetRowCount(1);
+        }
+        ASSERT_EQ(Fixed(), 0) << "the smaller count lowers the fixed ones";
+        G->SetCells(0, 0, "kept");
+        Clipboard()->SetAsText(Cols ? "a\tb\tc" : "a\nb\nc");
+        G->SetSelection(TGridRect{0, 0, 0, 0});
+        G->PasteSelectionFromClipboard();
+        ASSERT_EQ(Count(), 3);
+        ASSERT_EQ(Fixed(), 1) << "growing brings the fixed one back";
+        // The program moves an opened one to the front, into the fixed ones.
+        if (Cols)
+            G->MoveColumn(2, 0);
+        else
+            G->MoveRow(2, 0);
+        U->Undo();
+        EXPECT_EQ(Count(), 1) << "undo takes away what the paste opened";
+        EXPECT_EQ(Fixed(), 0) << "after undo";
+        EXPECT_EQ(G->Cells(0, 0), "kept");
+        U->Redo();
+        EXPECT_EQ(Count(), 3) << "redo opens them again";
+        EXPECT_EQ(Fixed(), 1) << "after redo";
+        U->Undo();
+        EXPECT_EQ(Count(), 1) << "undo again";
+        EXPECT_EQ(Fixed(), 0) << "after undo again";
+        G->Free();
+        U->Free();
+    }
+    Form->Free();
+}
+
+// A column a smaller count cut comes back with its cells when a paste grows the grid over it,
+// hidden rows' cells too. Undo takes it away with them, and redo brings back its texts and looks,
+// also those of a hidden row.
+TEST(CutCountUndo, RedoOfAPasteOverACutColumnGivesBackTheLooksOfItsHiddenRows)
+{
+    TForm* Form = gridtest::NewForm();
+    TDidAririzEvar* G = gridtest::NewShownGrid(Form, 4, 6);
+    G->SetOptions(G->Options() + TGridOptions{goEditing});
+    G->Navigation()->AllowClipboardColGrow = true;
+    auto* U = New<TRudUvudUndoRedo>(Form);
+    G->SetUndoRedo(U);
+    G->SetCells(3, 4, "hidden");
+    G->SetColors(3, 4, TColor(0x0000F0));
+    G->SetCells(3, 2, "shown");
+    G->SetColors(3, 2, TColor(0x00F000));
+    G->HideRow(4);
+    G->SetColCount(3);
+    Clipboard()->SetAsText("p\tq");
+    G->SetSelection(TGridRect{2, 1, 2, 1});
+    G->PasteSelectionFromClipboard();
+    ASSERT_EQ(G->ColCount(), 4);
+    auto Seen = [&] {
+        // Column 3 of the rows that held "shown" and "hidden", every row shown.
+        G->UnHideRowsAll();
+        std::string S;
+        for (const Integer R : {2, 4})
+            S += std::string(G->Cells(3, R)) + "|" + std::to_string(G->GetColors(3, R)) + ";";
+        G->HideRow(4);
+        return S;
+    };
+    const std::string Back = Seen();
+    EXPECT_EQ(Back, "shown|" + std::to_string(TColor(0x00F000)) + ";hidden|" +
+                        std::to_string(TColor(0x0000F0)) + ";")
+        << "the cut column came back with its cells";
+    U->Undo();
+    EXPECT_EQ(G->ColCount(), 3);
+    U->Redo();
+    EXPECT_EQ(G->ColCount(), 4);
+    EXPECT_EQ(Seen(), Back) << "after redo";
+    U->Undo();
+    U->Redo();
+    EXPECT_EQ(Seen(), Back) << "after undo and redo again";
+    G->Free();
+    U->Free();
+    Form->Free();
+}
+
+} // namespace cutcounttest

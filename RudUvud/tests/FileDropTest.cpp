@@ -542,11 +542,11 @@ namespace filedroptest {
 // fixed rows, with the program inserting, removing and moving rows, moving columns and writing
 // cells between the steps. Undone and redone back and forth, then one step at a time to the first
 // step and redone to the last, the grid holds after each undo and redo every text and look it held
-// when that step was done, under each row's and column's key. The program's own changes, anywhere
-// in the chain (after file drops too), are not undone: a row it inserted stays with the texts it
-// wrote there itself (emptied of what the steps wrote), a row or column it removed is left out,
-// and what it moved keeps its key. A step the grid did not record (a drop it refused) changes no
-// text and no look.
+// when that step was done, under each row's and column's key (and, with GRID_UNDO_CHAIN_FIXED=1,
+// the fixed columns and rows it had then). The program's own changes, anywhere in the chain (after file drops
+// too), are not undone: a row it inserted stays with the texts it wrote there itself (emptied of what the
+// steps wrote), a row or column it removed is left out, and what it moved keeps its key. A step the grid did
+// not record (a drop it refused) changes no text and no look.
 //
 // GRID_UNDO_CHAIN_CASES sets the number of generated chains (default 60), GRID_UNDO_CHAIN_FIRST the
 // seed of the first (default 1), to run again the chain a failure names.
@@ -579,10 +579,21 @@ TEST_F(FileDrop, DISABLED_UndoOfAChainWithAOneColumnXlsDropGivesBackEachStep)
 
 void FileDrop::RunUndoChain(unsigned First, unsigned Cases)
 {
+    // The grid by key, and with GRID_UNDO_CHAIN_FIXED=1 its fixed columns and rows under a key no
+    // row or column has (file drops and moves that remove rows do not give them back yet).
+    const bool WithFixed = conservationtest::EnvNumber("GRID_UNDO_CHAIN_FIXED", 0) != 0;
+    auto ByKey = [WithFixed](TDidAririzEvar* G) {
+        TByKey M = FileDrop::ByKey(G);
+        if (WithFixed)
+            M[{-2, -2}] = "fixed columns " + std::to_string(G->FixedCols()) + ", rows " +
+                          std::to_string(G->FixedRows());
+        return M;
+    };
     auto Keys = [](const TByKey& M, bool Rows) {
         std::set<Integer> K;
         for (const auto& [P, V] : M)
-            K.insert(Rows ? P.first : P.second);
+            if (P.first >= -1)
+                K.insert(Rows ? P.first : P.second);
         return K;
     };
     unsigned Failed = 0;
