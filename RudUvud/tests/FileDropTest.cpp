@@ -557,10 +557,9 @@ TEST_F(FileDrop, UndoAndRedoOfAChainFindEveryRowAndColumnByItsKey)
 }
 
 // Chains the generated run above found at larger sizes: a file drop, a column hidden and later
-// drops and pastes, undone to the first step and redone to the last; the redo loses the texts of
-// the grid's last column.
-// Open: redo after a file drop and a hidden column empties the last column (file-drop undo).
-TEST_F(FileDrop, DISABLED_RedoOfAChainAfterAFileDropAndAHiddenColumnKeepsTheLastColumn)
+// drops and pastes, undone to the first step and redone to the last; the redo once lost the texts
+// of the grid's last column.
+TEST_F(FileDrop, RedoOfAChainAfterAFileDropAndAHiddenColumnKeepsTheLastColumn)
 {
     for (unsigned Seed : {514u, 658u}) {
         SCOPED_TRACE("chain of seed " + std::to_string(Seed));
@@ -570,9 +569,8 @@ TEST_F(FileDrop, DISABLED_RedoOfAChainAfterAFileDropAndAHiddenColumnKeepsTheLast
 
 // A chain the generated run above found at larger sizes: drops and pastes inserting rows, an xls
 // file drop of a single column, row moves and the program moving a column; undone step by step,
-// the grid holds a column (empty) at a step where it had none.
-// Open: undo shows an empty column after a one-column xls drop and a column move (or oracle).
-TEST_F(FileDrop, DISABLED_UndoOfAChainWithAOneColumnXlsDropGivesBackEachStep)
+// the grid once held a column (empty) at a step where it had none.
+TEST_F(FileDrop, UndoOfAChainWithAOneColumnXlsDropGivesBackEachStep)
 {
     RunUndoChain(1441, 1);
 }
