@@ -4446,7 +4446,8 @@ TEST(KeyRecordEnd, ARecordStartedWithNoDescriptorLeftEndsWhenDropped)
             // sanitized build find the record's types known and need no descriptor of their own.
             if (!KeyMapWatch::Start(std::getenv("DISPLAY"), [] {}))
                 _exit(2);
-            std::unique_ptr<KeyMapWatch> W = KeyMapWatch::Start(std::getenv("DISPLAY"), [] {}, Connect);
+            std::unique_ptr<KeyMapWatch> W = KeyMapWatch::Start(
+                std::getenv("DISPLAY"), [] {}, Connect);
             for (int Fd : Held)
                 close(Fd);
             setrlimit(RLIMIT_NOFILE, &Was);
@@ -4676,10 +4677,12 @@ TEST_F(KeyRecord, DISABLED_LayoutsLoadedOneAfterAnotherWhileKeysAreTypedLeaveThe
             close(Ready[0]);
         }
         const Window Ours = FocusedWindowOfOurs();
-        const std::pair<const char*, KeySym> Layouts[] = {{"de", XK_y}, {"us", XK_z}, {"de", XK_y}, {"us", XK_z}};
+        const std::pair<const char*, KeySym> Layouts[] = {
+            {"de", XK_y}, {"us", XK_z}, {"de", XK_y}, {"us", XK_z}};
         std::vector<KeySym> Named, Typed;
         for (const auto& [Layout, Symbol] : Layouts) {
-            ASSERT_TRUE(uitest::CommandOutput(std::string("setxkbmap ") + Layout + " && echo set") == "set\n");
+            ASSERT_TRUE(uitest::CommandOutput(std::string("setxkbmap ") + Layout + " && echo set") ==
+                        "set\n");
             XTestFakeKeyEvent(Manager, 52, True, CurrentTime);
             XTestFakeKeyEvent(Manager, 52, False, CurrentTime);
             XSync(Manager, False);
