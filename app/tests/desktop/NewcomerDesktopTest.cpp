@@ -1118,16 +1118,14 @@ TEST_F(NewcomerDesktop, AShortcutGrabbedBeforeTheProgramStartedTypesNothingIntoT
 }
 
 // Keys a person types while no window has the focus (another desktop chosen, with no window on
-// it, or the desktop's background given the focus) go nowhere, as they go nowhere for any other
-// program; once the editor has the focus again it takes what is typed into it. The prize stored
-// holds only what was typed into the editor.
-// Not so by design for now: keys typed into no window after one of ours had the focus are taken
-// as typed to the active window, as a window manager handing the focus from one of our windows
-// to another needs (AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt); the key record cannot
-// yet tell a person's move of the focus to no window from such a hand-over.
-TEST_F(NewcomerDesktop, DISABLED_KeysTypedWhileNoWindowHasTheFocusStayOutOfTheEditor)
+// it, or the desktop shown by the window manager's own key) go nowhere, as they go nowhere for any
+// other program; once the editor has the focus again it takes what is typed into it. The prize
+// stored holds only what was typed into the editor. (The focus given to the desktop's background
+// does not stay there: the window manager gives it back to the editor at once, and what is typed
+// then is the editor's.)
+TEST_F(NewcomerDesktop, KeysTypedWhileNoWindowHasTheFocusStayOutOfTheEditor)
 {
-    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") || !uitest::HaveCommand("xwininfo"))
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
         GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
     WindowManager Wm;
     ASSERT_TRUE(Wm.Started());
@@ -1144,11 +1142,8 @@ TEST_F(NewcomerDesktop, DISABLED_KeysTypedWhileNoWindowHasTheFocusStayOutOfTheEd
         std::string Away, Back;
     } Cases[] = {
         {"another desktop chosen", "xdotool set_desktop 1 && " + NoneActive, "xdotool set_desktop 0"},
-        {"the focus given to the desktop's background",
-         "xdotool mousemove --sync 1020 760 && xdotool windowfocus --sync $(xwininfo -root | awk '/Window "
-         "id/ "
-         "{print $4}')",
-         "xdotool search --onlyvisible --name '^Prize Record$' windowactivate --sync %@"},
+        {"the desktop shown", "xdotool key super+d && " + NoneActive,
+         "xdotool getactivewindow getwindowname | grep -qx 'Prize Record' || xdotool key super+d"},
     };
     const char* Only = std::getenv("DRAWMERE_PROBE_CASE");
     for (const int Delay : {0, 100}) {
