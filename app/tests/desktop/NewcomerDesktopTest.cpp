@@ -1289,6 +1289,9 @@ void TypeAroundFileWindows(const std::filesystem::path& Folder, const std::vecto
         if (C.Manager) {
             Wm.emplace();
             ASSERT_TRUE(Wm->Started());
+        } else {
+            // Whatever the tests before left: the keys go where the pointer is.
+            ASSERT_EQ(otherclient::NoWindowManager(), "");
         }
         std::optional<BusyCores> Busy;
         if (C.Busy)
@@ -1332,8 +1335,9 @@ TEST_F(NewcomerDesktop, KeysAroundTheFileWindowsGoToTheWindowInFront)
                                     });
 }
 
-// The same with no window manager, where the keys go to the window under the pointer once a
-// file window closes (the X focus on the pointer's root), on a quiet and on a loaded machine.
+// The same with no window manager, where the keys go to the window under the pointer (the X focus
+// on the pointer's root, the pointer over the program's windows), on a quiet and on a loaded
+// machine: each file window at full speed and at 100 ms a key.
 TEST_F(NewcomerDesktop, KeysAroundTwoFileWindowsWithNoManagerAtFullSpeed)
 {
     TypeAroundFileWindows(Folder(), {
@@ -1346,6 +1350,16 @@ TEST_F(NewcomerDesktop, KeysAroundTwoFileWindowsWithNoManagerAtFullSpeed)
                                          false,
                                          true,
                                          {"F6", "Escape", "F6", "Escape"},
+                                         100},
+                                        {"export twice at full speed with no window manager, loaded",
+                                         false,
+                                         true,
+                                         {"F5", "Escape", "F5", "Escape"},
+                                         0},
+                                        {"export, then import, at 100 ms a key with no window manager",
+                                         false,
+                                         false,
+                                         {"F5", "Escape", "F6", "Escape"},
                                          100},
                                     });
 }
