@@ -1118,7 +1118,7 @@ TEST_F(NewcomerDesktop, AShortcutGrabbedBeforeTheProgramStartedTypesNothingIntoT
 }
 
 // Keys a person types while no window has the focus (another desktop chosen, with no window on
-// it, or the desktop shown by the window manager's own key) go nowhere, as they go nowhere for any
+// it, through a pager or the window manager's own key) go nowhere, as they go nowhere for any
 // other program; once the editor has the focus again it takes what is typed into it. The prize
 // stored holds only what was typed into the editor. (The focus given to the desktop's background
 // does not stay there: the window manager gives it back to the editor at once, and what is typed
@@ -1142,8 +1142,8 @@ TEST_F(NewcomerDesktop, KeysTypedWhileNoWindowHasTheFocusStayOutOfTheEditor)
         std::string Away, Back;
     } Cases[] = {
         {"another desktop chosen", "xdotool set_desktop 1 && " + NoneActive, "xdotool set_desktop 0"},
-        {"the desktop shown", "xdotool key super+d && " + NoneActive,
-         "xdotool getactivewindow getwindowname | grep -qx 'Prize Record' || xdotool key super+d"},
+        {"the next desktop chosen by the window manager's key", "xdotool key ctrl+alt+Right && " + NoneActive,
+         "xdotool key ctrl+alt+Left"},
     };
     const char* Only = std::getenv("DRAWMERE_PROBE_CASE");
     for (const int Delay : {0, 100}) {
@@ -1160,6 +1160,32 @@ TEST_F(NewcomerDesktop, KeysTypedWhileNoWindowHasTheFocusStayOutOfTheEditor)
             EXPECT_TRUE(RunSteps(Folder(), Steps, Delay));
             EXPECT_EQ(StoredPrizes(Folder()), "abcd=4 ");
         }
+    }
+}
+
+// The window manager restarted while a name is typed into the editor (as after its settings were
+// changed): the program's windows leave its frames for the root as the old one ends, and the new
+// one puts them into frames of its own and gives the focus back. Every key typed meanwhile
+// reaches the editor, in order, at full speed and at 100 ms a key.
+TEST_F(NewcomerDesktop, KeysTypedWhileTheWindowManagerRestartsReachTheEditor)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    const std::string EditorActive =
+        "for i in $(seq 2400); do xdotool getactivewindow getwindowname 2>/dev/null | grep -qx "
+        "'Prize Record' && break; sleep 0.05; done";
+    for (const int Delay : {0, 100}) {
+        SCOPED_TRACE(std::to_string(Delay) + " ms");
+        WindowManager Wm;
+        ASSERT_TRUE(Wm.Started());
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove_all(Entry.path());
+        const std::vector<Step> Steps = {
+            {Keys({"F2", "F2"}) + Type("re"), EditorActive + " && openbox --restart"},
+            {Type("started"), EditorActive},
+            {Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit), ""}};
+        EXPECT_TRUE(RunSteps(Folder(), Steps, Delay));
+        EXPECT_EQ(StoredPrizes(Folder()), "restarted=4 ");
     }
 }
 

@@ -1198,19 +1198,19 @@ private:
     }
 
     // The program shows, hides or destroys its window W (a request of D's): the window manager
-    // may hand the focus on through no window now.
+    // may hand the focus on through no window now. (A focus a person took off ours stays off:
+    // the program hides its windows' companions as its window is hidden.)
     void OursChanging(const XRecordInterceptData& D, unsigned long W)
     {
         if (D.id_base != OurBase || !Mine(W))
             return;
         Changing = D.server_time ? std::uint32_t(D.server_time) : Latest;
-        Left = false;
     }
 
     // Whether the focus taken off a window of ours to no window by Client at server time Now
     // (0: not known) is a person's choice, not the window manager handing it on between our
-    // windows: any other program's doing, or the manager's while none of ours shows or goes (one
-    // of ours last did at Since, before the manager's last request).
+    // windows: any other program's request, or the manager's while none of ours shows or goes
+    // (one of ours last did at Since, before the manager's last request).
     bool LeftBy(unsigned long Client, std::uint32_t Now, std::optional<std::uint32_t> Since) const
     {
         return !ManagersClient(Client) || !Since || Later(Now ? Now : Latest, *Since + HandOverLimit);
@@ -2634,14 +2634,12 @@ private:
             // The same when the focus was on a window manager's window (a frame it takes away
             // after the window it held went): forgotten with the frame, the focus would seem to be
             // on a program's window.
-            if ((Mine(Focus) || (Focus != None && Nobodys(Focus))) && HoldsFocus(W, Inside)) {
-                // Hidden by another program (the window manager showing the desktop), none of
-                // ours showing or going: the keys typed now go nowhere, as the focus went with
-                // a person's choice.
-                if (Mine(Focus) && D.id_base != OurBase)
-                    Left = LeftBy(D.id_base, std::uint32_t(D.server_time), Changing);
+            // (Hidden by the window manager, the keys typed before it sets the focus anew are
+            // ours however it hid it: it hides the program's frames alike as it shows the
+            // desktop and as it ends or restarts, which leaves the windows to the program.)
+            if ((Mine(Focus) || (Focus != None && Nobodys(Focus))) && HoldsFocus(W, Inside))
                 FocusTakenFrom(W, Inside);
-            } else
+            else
                 OthersTakenAway(W, Inside, 0);
             if (P[0] != ReparentWindowRequest)
                 GrabWindowGone(W, Inside, 0,

@@ -433,12 +433,13 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusedWindowWentIsAStray)
 }
 
 // The focus taken off the program's window in the window manager's frame to no window (none, the
-// root, the pointer's root, the frame, or the frame hidden with it) while the program shows and
-// hides nothing, as a person moves it (another desktop chosen, the desktop shown): a key typed
-// then reached no window and is nobody's. The same move right after the program showed, hid or
-// destroyed a window of its own is the manager handing the focus on between the program's
-// windows, and so is the program giving the focus up itself: the key is the program's stray. Once
-// the program's window has the focus again, the key typed into it comes alone.
+// root, the pointer's root, or the frame) while the program shows and hides nothing, as a person
+// moves it (another desktop chosen): a key typed then reached no window and is nobody's. The same
+// move right after the program showed, hid or destroyed a window of its own is the manager
+// handing the focus on between the program's windows, and so is the program giving the focus up
+// itself, or the manager hiding the window or moving it into another frame: the key is the
+// program's stray. Once the program's window has the focus again, the key typed into it comes
+// alone.
 TEST_F(KeyRecord, AKeyTypedAfterTheFocusLeftOursForNoWindowIsAStrayOnlyWhileOursShowOrGo)
 {
     using Other = std::unique_ptr<Display, int (*)(Display*)>;
@@ -449,6 +450,7 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusLeftOursForNoWindowIsAStrayOnlyWhileOurs
         const char* Name;
         // Moves the focus off Ours, in the manager's Frame, by the manager M or another program O.
         std::function<void(Display* P, Display* M, Display* O, Window Frame, Window Ours)> Move;
+        bool HandsOn = false; // the manager's doing with the window, never a person's
     };
     const Way Ways[] = {
         {"another program sets the focus to none",
@@ -471,10 +473,19 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusLeftOursForNoWindowIsAStrayOnlyWhileOurs
          [](Display*, Display* M, Display*, Window F, Window) {
              XSetInputFocus(M, F, RevertToNone, CurrentTime);
          }},
+        // Hidden by the manager as it shows the desktop, and as it ends or restarts: the keys
+        // typed then are kept.
         {"the manager hides its frame",
-         [](Display*, Display* M, Display*, Window F, Window) { XUnmapWindow(M, F); }},
+         [](Display*, Display* M, Display*, Window F, Window) { XUnmapWindow(M, F); }, true},
         {"the manager hides the program's window",
-         [](Display*, Display* M, Display*, Window, Window W) { XUnmapWindow(M, W); }},
+         [](Display*, Display* M, Display*, Window, Window W) { XUnmapWindow(M, W); }, true},
+        // As when it frames the window anew: the server hides the window for the move, and the
+        // focus reverts to the frame it leaves.
+        {"the manager moves the program's window into another frame",
+         [](Display*, Display* M, Display*, Window, Window W) {
+             XReparentWindow(M, W, MappedWindow(M, DefaultRootWindow(M)), 0, 0);
+         },
+         true},
     };
     for (const Way& W : Ways) {
         for (const Before B : {Before::Nothing, Before::Shown, Before::Hidden, Before::Destroyed}) {
@@ -510,7 +521,7 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusLeftOursForNoWindowIsAStrayOnlyWhileOurs
             XSync(O.get(), False);
             XSync(Manager, False);
             // Only the manager hands the focus on; another program's move is a person's.
-            const bool Strays = B != Before::Nothing && !ByOther;
+            const bool Strays = (B != Before::Nothing || W.HandsOn) && !ByOther;
             EXPECT_EQ(TypedAndRecorded(),
                       (Strays ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
             XMapWindow(Manager, Frame);
@@ -2822,8 +2833,9 @@ TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        const Window Ours = MappedWindow(Program, Root);
-        XSync(Program, False);
+        // In a frame of the manager's, which hands the focus on as the window shows.
+        Window Frame = None;
+        const Window Ours = FramedWithFocus(Program, Manager, Frame);
         XSetInputFocus(Program, Ours, W.Revert, CurrentTime);
         XSync(Program, False);
         for (const unsigned long To : W.Focus) {
@@ -2834,7 +2846,7 @@ TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray
         XSync(Program, False);
         XSync(Manager, False);
         EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
-        Afresh();
+        EndCase(Frame);
     }
 }
 
