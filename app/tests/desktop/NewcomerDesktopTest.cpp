@@ -1118,16 +1118,14 @@ TEST_F(NewcomerDesktop, AShortcutGrabbedBeforeTheProgramStartedTypesNothingIntoT
 }
 
 // Keys a person types while no window has the focus (another desktop chosen, with no window on
-// it, or the desktop's background given the focus) go nowhere, as they go nowhere for any other
-// program; once the editor has the focus again it takes what is typed into it. The prize stored
-// holds only what was typed into the editor.
-// Not so by design for now: keys typed into no window after one of ours had the focus are taken
-// as typed to the active window, as a window manager handing the focus from one of our windows
-// to another needs (AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt); the key record cannot
-// yet tell a person's move of the focus to no window from such a hand-over.
-TEST_F(NewcomerDesktop, DISABLED_KeysTypedWhileNoWindowHasTheFocusStayOutOfTheEditor)
+// it, through a pager or the window manager's own key) go nowhere, as they go nowhere for any
+// other program; once the editor has the focus again it takes what is typed into it. The prize
+// stored holds only what was typed into the editor. (The focus given to the desktop's background
+// does not stay there: the window manager gives it back to the editor at once, and what is typed
+// then is the editor's.)
+TEST_F(NewcomerDesktop, KeysTypedWhileNoWindowHasTheFocusStayOutOfTheEditor)
 {
-    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") || !uitest::HaveCommand("xwininfo"))
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
         GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
     WindowManager Wm;
     ASSERT_TRUE(Wm.Started());
@@ -1144,11 +1142,8 @@ TEST_F(NewcomerDesktop, DISABLED_KeysTypedWhileNoWindowHasTheFocusStayOutOfTheEd
         std::string Away, Back;
     } Cases[] = {
         {"another desktop chosen", "xdotool set_desktop 1 && " + NoneActive, "xdotool set_desktop 0"},
-        {"the focus given to the desktop's background",
-         "xdotool mousemove --sync 1020 760 && xdotool windowfocus --sync $(xwininfo -root | awk '/Window "
-         "id/ "
-         "{print $4}')",
-         "xdotool search --onlyvisible --name '^Prize Record$' windowactivate --sync %@"},
+        {"the next desktop chosen by the window manager's key", "xdotool key ctrl+alt+Right && " + NoneActive,
+         "xdotool key ctrl+alt+Left"},
     };
     const char* Only = std::getenv("DRAWMERE_PROBE_CASE");
     for (const int Delay : {0, 100}) {
@@ -1165,6 +1160,32 @@ TEST_F(NewcomerDesktop, DISABLED_KeysTypedWhileNoWindowHasTheFocusStayOutOfTheEd
             EXPECT_TRUE(RunSteps(Folder(), Steps, Delay));
             EXPECT_EQ(StoredPrizes(Folder()), "abcd=4 ");
         }
+    }
+}
+
+// The window manager restarted while a name is typed into the editor (as after its settings were
+// changed): the program's windows leave its frames for the root as the old one ends, and the new
+// one puts them into frames of its own and gives the focus back. Every key typed meanwhile
+// reaches the editor, in order, at full speed and at 100 ms a key.
+TEST_F(NewcomerDesktop, KeysTypedWhileTheWindowManagerRestartsReachTheEditor)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    const std::string EditorActive =
+        "for i in $(seq 2400); do xdotool getactivewindow getwindowname 2>/dev/null | grep -qx "
+        "'Prize Record' && break; sleep 0.05; done";
+    for (const int Delay : {0, 100}) {
+        SCOPED_TRACE(std::to_string(Delay) + " ms");
+        WindowManager Wm;
+        ASSERT_TRUE(Wm.Started());
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove_all(Entry.path());
+        const std::vector<Step> Steps = {
+            {Keys({"F2", "F2"}) + Type("re"), EditorActive + " && openbox --restart"},
+            {Type("started"), EditorActive},
+            {Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit), ""}};
+        EXPECT_TRUE(RunSteps(Folder(), Steps, Delay));
+        EXPECT_EQ(StoredPrizes(Folder()), "restarted=4 ");
     }
 }
 
@@ -1294,6 +1315,9 @@ void TypeAroundFileWindows(const std::filesystem::path& Folder, const std::vecto
         if (C.Manager) {
             Wm.emplace();
             ASSERT_TRUE(Wm->Started());
+        } else {
+            // Whatever the tests before left: the keys go where the pointer is.
+            ASSERT_EQ(otherclient::NoWindowManager(), "");
         }
         std::optional<BusyCores> Busy;
         if (C.Busy)
@@ -1337,11 +1361,10 @@ TEST_F(NewcomerDesktop, KeysAroundTheFileWindowsGoToTheWindowInFront)
                                     });
 }
 
-// The same with no window manager, where the keys go to the window under the pointer once a
-// file window closes (the X focus on the pointer's root), on a quiet and on a loaded machine.
-// Not so yet: at full speed with no window manager the keys typed after the second file window
-// closes are lost now and then (the program stays on its main window, the prize unstored).
-TEST_F(NewcomerDesktop, DISABLED_KeysAroundTwoFileWindowsWithNoManagerAtFullSpeed)
+// The same with no window manager, where the keys go to the window under the pointer (the X focus
+// on the pointer's root, the pointer over the program's windows), on a quiet and on a loaded
+// machine: each file window at full speed and at 100 ms a key.
+TEST_F(NewcomerDesktop, KeysAroundTwoFileWindowsWithNoManagerAtFullSpeed)
 {
     TypeAroundFileWindows(Folder(), {
                                         {"export, then import, at full speed with no window manager",
@@ -1353,6 +1376,16 @@ TEST_F(NewcomerDesktop, DISABLED_KeysAroundTwoFileWindowsWithNoManagerAtFullSpee
                                          false,
                                          true,
                                          {"F6", "Escape", "F6", "Escape"},
+                                         100},
+                                        {"export twice at full speed with no window manager, loaded",
+                                         false,
+                                         true,
+                                         {"F5", "Escape", "F5", "Escape"},
+                                         0},
+                                        {"export, then import, at 100 ms a key with no window manager",
+                                         false,
+                                         false,
+                                         {"F5", "Escape", "F6", "Escape"},
                                          100},
                                     });
 }

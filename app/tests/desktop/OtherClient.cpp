@@ -213,6 +213,43 @@ std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector
     return "";
 }
 
+namespace {
+
+int RefusedCode = 0;
+
+int NoteRefusal(::Display*, XErrorEvent* E)
+{
+    RefusedCode = E->error_code;
+    return 0;
+}
+
+} // namespace
+
+std::string NoWindowManager()
+{
+    Connection Desktop;
+    ::Display* D = Desktop.D;
+    if (!D)
+        return "no connection to the X server";
+    const Window Root = DefaultRootWindow(D);
+    // Only one client at a time may redirect the root's windows: a window manager does.
+    XSync(D, False);
+    RefusedCode = 0;
+    XErrorHandler Was = XSetErrorHandler(NoteRefusal);
+    XSelectInput(D, Root, SubstructureRedirectMask);
+    XSync(D, False);
+    XSelectInput(D, Root, NoEventMask);
+    XSync(D, False);
+    XSetErrorHandler(Was);
+    if (RefusedCode)
+        return "a window manager runs";
+    XSetInputFocus(D, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XWarpPointer(D, None, Root, 0, 0, 0, 0, DisplayWidth(D, DefaultScreen(D)) / 2,
+                 DisplayHeight(D, DefaultScreen(D)) / 2);
+    XSync(D, False);
+    return "";
+}
+
 bool KeysNeverRepeat()
 {
     Connection Keyboard;

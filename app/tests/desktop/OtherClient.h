@@ -60,6 +60,11 @@ enum class Away {
 std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector<Tap>& After,
                        const std::function<int()>& Delays);
 
+// The test's X server as it is with no window manager: none may run (none holds the root's
+// redirection), the focus follows the pointer, and the pointer rests in the middle of the screen,
+// over every window of the program (each is centred or maximized). Empty, or why it is not so.
+std::string NoWindowManager();
+
 // Keys held down do not repeat on the test's X server from now on: a typing tool that a loaded
 // machine stops between a key's press and its release (for longer than the server's repeat
 // delay) would otherwise type that key twice. False when the server could not be reached.

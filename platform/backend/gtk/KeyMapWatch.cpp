@@ -685,6 +685,9 @@ private:
 
     // How long (in milliseconds of server time) keys typed into no window wait for a window.
     static constexpr std::uint32_t WaitLimit = 5000;
+    // How long after one of our windows showed or went the window manager may hand the focus on
+    // through no window (milliseconds of server time).
+    static constexpr std::uint32_t HandOverLimit = 5000;
 
     // K handed on to the program as a stray: a press is down for it until its release is.
     Stray HandOn(const Key& K)
@@ -1194,6 +1197,25 @@ private:
         }
     }
 
+    // The program shows, hides or destroys its window W (a request of D's): the window manager
+    // may hand the focus on through no window now. (A focus a person took off ours stays off:
+    // the program hides its windows' companions as its window is hidden.)
+    void OursChanging(const XRecordInterceptData& D, unsigned long W)
+    {
+        if (D.id_base != OurBase || !Mine(W))
+            return;
+        Changing = D.server_time ? std::uint32_t(D.server_time) : Latest;
+    }
+
+    // Whether the focus taken off a window of ours to no window by Client at server time Now
+    // (0: not known) is a person's choice, not the window manager handing it on between our
+    // windows: any other program's request, or the manager's while none of ours shows or goes
+    // (one of ours last did at Since, before the manager's last request).
+    bool LeftBy(unsigned long Client, std::uint32_t Now, std::optional<std::uint32_t> Since) const
+    {
+        return !ManagersClient(Client) || !Since || Later(Now ? Now : Latest, *Since + HandOverLimit);
+    }
+
     // The focus set on W at server time Now: the keys waiting for a window are ours when W is one
     // of ours, another program's when W is one of its windows; on none they wait on. True when
     // they are ours.
@@ -1238,6 +1260,8 @@ private:
         bool LastOurs;
         bool Orphaned;
         unsigned long GivenUp;
+        bool Left;
+        std::optional<std::uint32_t> Changing;
     };
 
     void Restore(const FocusState& S)
@@ -1250,6 +1274,8 @@ private:
         LastOurs = S.LastOurs;
         Orphaned = S.Orphaned;
         GivenUp = S.GivenUp;
+        Left = S.Left;
+        Changing = S.Changing;
     }
 
     // What the server recorded, copied off the record's connection as it comes: that connection is
@@ -1369,6 +1395,18 @@ private:
             In = Child;
         }
         return Chain;
+    }
+
+    // Whether the client Client is the window manager: it made the frames around windows, or
+    // the window it names as its own.
+    bool ManagersClient(unsigned long Client) const
+    {
+        if (!Client || !OurMask)
+            return false;
+        if (WmWindow && ClientOf(WmWindow) == Client)
+            return true;
+        return std::any_of(Frames.begin(), Frames.end(),
+                           [&](unsigned long F) { return ClientOf(F) == Client; });
     }
 
     // Whether W is the window manager's: a frame, its own window, or another of their client's
@@ -1811,6 +1849,7 @@ private:
         bool LastOurs;
         bool Orphaned;
         bool DeviceGrabbed; // the keyboard behind the master the key was typed on grabbed alone
+        bool Left = false;  // the focus taken off ours by another program, none of ours going
     };
 
     // A window on the root as the server has it: its place and size (with its border) and whether
@@ -2114,7 +2153,7 @@ private:
     {
         const bool Device = std::any_of(DevicesGrabbed.begin(), DevicesGrabbed.end(),
                                         [&](const Grab& G) { return TypedOn(K, G.Device); });
-        return Aim{Focus, Reverted, LastOurs, Orphaned, Device};
+        return Aim{Focus, Reverted, LastOurs, Orphaned, Device, Left};
     }
 
     // Whether a grab naming the input extension's device Device (0: the core keyboard) takes the
@@ -2181,12 +2220,14 @@ private:
                // Given to a window of ours inside the focused frame: GDK gives it.
                : ToSprite && !OnPointer && Mine(Sprite) ? Went::Ours
                // Given to another program's window under the pointer: its own.
-               : ToSprite && !Mine(Sprite) && !Managers(Sprite)         ? Went::Others
-               : (Nobodys(Focus) || (OnPointer && Nowhere)) && LastOurs ? Went::Stray
-               : OnPointer && LastOurs                                  ? Went::Maybe
-               : (Nobodys(Focus) || (OnPointer && Nowhere)) && Orphaned ? Went::Waiting
-               : OnPointer && Orphaned                                  ? Went::WaitingMaybe
-                                                                        : Went::Others;
+               : ToSprite && !Mine(Sprite) && !Managers(Sprite) ? Went::Others
+               // Typed into no window after a person took the focus off ours: nobody's.
+               : (Nobodys(Focus) || (OnPointer && Nowhere)) && LastOurs && A.Left ? Went::Others
+               : (Nobodys(Focus) || (OnPointer && Nowhere)) && LastOurs           ? Went::Stray
+               : OnPointer && LastOurs                                            ? Went::Maybe
+               : (Nobodys(Focus) || (OnPointer && Nowhere)) && Orphaned           ? Went::Waiting
+               : OnPointer && Orphaned                                            ? Went::WaitingMaybe
+                                                                                  : Went::Others;
     }
 
     // The window W taken away (with Inside, the windows inside it; Destroyed: destroyed, not
@@ -2242,11 +2283,15 @@ private:
         const std::uint32_t Now = std::uint32_t(D.server_time);
         if (At != CurrentTime && ((FocusSet && Later(FocusTime, At)) || (Now && Later(At, Now))))
             return;
-        Undo = FocusState{D.id_base,   Minor,    Focus,    FocusTime, FocusSet,
-                          FocusRevert, Reverted, LastOurs, Orphaned,  GivenUp};
+        Undo = FocusState{D.id_base, Minor,    Focus,    FocusTime, FocusSet, FocusRevert,
+                          Reverted,  LastOurs, Orphaned, GivenUp,   Left,     Changing};
         FocusTime = At != CurrentTime ? At : Now ? Now : Latest;
         FocusSet = true;
         FocusRevert = Revert;
+        // Another program's request ends the window manager's handing on, whatever it moves.
+        const std::optional<std::uint32_t> WasChanging = Changing;
+        if (D.id_base != OurBase)
+            Changing.reset();
         // The focus set where it is already moves nothing: the keys go where they went, a focus
         // the server moved from a window gone still follows the pointer, and a window given up
         // stays given up.
@@ -2271,6 +2316,15 @@ private:
             LastOurs = true;
         else if (!Nobodys(W) && !OnPointer)
             LastOurs = false;
+        // Taken off a window of ours to no window by another program (a person choosing another
+        // desktop, or giving the focus to the desktop's background) while none of ours shows or
+        // goes: the keys typed now go nowhere, as for any program. While one of ours shows or
+        // goes, it is the window manager handing the focus on between our windows, and they are
+        // ours. The program's own request, or one that gives a window the focus, ends that.
+        if (D.id_base != OurBase && Mine(Was) && !Mine(W) && (OnPointer || Nobodys(W)))
+            Left = LeftBy(D.id_base, Now, WasChanging);
+        else if (D.id_base == OurBase || !(OnPointer || Nobodys(W)))
+            Left = false;
         if (Decide(W, Now ? Now : Latest))
             Notify = true;
     }
@@ -2562,11 +2616,14 @@ private:
         } else if (D.category == XRecordFromClient && Bytes >= 8 &&
                    (P[0] == MapWindowRequest || P[0] == MapSubwindowsRequest)) {
             ShownAs(Card32(P + 4, D.client_swapped), P[0] == MapSubwindowsRequest, true);
+            OursChanging(D, Card32(P + 4, D.client_swapped));
         } else if (D.category == XRecordFromClient && Bytes >= 8 &&
                    (P[0] == UnmapWindowRequest || P[0] == DestroyWindowRequest ||
                     P[0] == ReparentWindowRequest || P[0] == UnmapSubwindowsRequest ||
                     P[0] == DestroySubwindowsRequest)) {
             const unsigned long W = Card32(P + 4, D.client_swapped);
+            if (P[0] != ReparentWindowRequest)
+                OursChanging(D, W);
             const bool Inside = P[0] == UnmapSubwindowsRequest || P[0] == DestroySubwindowsRequest;
             if (P[0] == UnmapWindowRequest || P[0] == UnmapSubwindowsRequest)
                 ShownAs(W, Inside, false);
@@ -2577,6 +2634,9 @@ private:
             // The same when the focus was on a window manager's window (a frame it takes away
             // after the window it held went): forgotten with the frame, the focus would seem to be
             // on a program's window.
+            // (Hidden by the window manager, the keys typed before it sets the focus anew are
+            // ours however it hid it: it hides the program's frames alike as it shows the
+            // desktop and as it ends or restarts, which leaves the windows to the program.)
             if ((Mine(Focus) || (Focus != None && Nobodys(Focus))) && HoldsFocus(W, Inside))
                 FocusTakenFrom(W, Inside);
             else
@@ -2860,10 +2920,13 @@ private:
         unsigned Device;
     };
     std::deque<Source> Sources;
-    bool LastOurs = false;               // the focus was on one of ours when last on a program's
-    bool Orphaned = false;               // moved from another program's window taken away
-    unsigned long GivenUp = None;        // another program's window that gave the focus up
-    std::optional<FocusState> Undo;      // before the last focus request, while it may fail
+    bool LastOurs = false;          // the focus was on one of ours when last on a program's
+    bool Left = false;              // taken off ours to no window by a person's choice
+    bool Orphaned = false;          // moved from another program's window taken away
+    unsigned long GivenUp = None;   // another program's window that gave the focus up
+    std::optional<FocusState> Undo; // before the last focus request, while it may fail
+    // When one of ours last showed or went, until another program's next focus request.
+    std::optional<std::uint32_t> Changing;
     std::deque<Placement> Placements;    // keys the window under the pointer decides, being placed
     std::map<unsigned long, bool> Shown; // whether windows made since the start are shown
     unsigned long ControlBase = 0;       // the ids of the record's own requests

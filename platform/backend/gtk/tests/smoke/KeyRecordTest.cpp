@@ -112,7 +112,7 @@ protected:
     }
 
     // Whether the record W, told of strays through Count, runs (it starts on a thread of its
-    // own): the program's windows named as ours, a key typed with the focus taken from one of
+    // own): the program's windows named as ours, a key typed with the focus given up by one of
     // ours to none comes back as a stray.
     bool Runs(KeyMapWatch& W, std::atomic<int>& Count)
     {
@@ -123,7 +123,8 @@ protected:
         const bool Ran = Eventually([&] {
             XSetInputFocus(Program, Probe, RevertToParent, CurrentTime);
             XSync(Program, False);
-            XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+            XSetInputFocus(Program, None, RevertToNone, CurrentTime);
+            XSync(Program, False);
             Type();
             const auto Start = std::chrono::steady_clock::now();
             while (!Count && std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
@@ -429,6 +430,127 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusedWindowWentIsAStray)
         XDestroyWindow(Manager, Frame);
         XSync(Manager, False);
     }
+}
+
+// The focus taken off the program's window in the window manager's frame to no window (none, the
+// root, the pointer's root, or the frame) while the program shows and hides nothing, as a person
+// moves it (another desktop chosen): a key typed then reached no window and is nobody's. The same
+// move right after the program showed, hid or destroyed a window of its own is the manager
+// handing the focus on between the program's windows, and so is the program giving the focus up
+// itself, or the manager hiding the window or moving it into another frame: the key is the
+// program's stray. Once the program's window has the focus again, the key typed into it comes
+// alone.
+TEST_F(KeyRecord, AKeyTypedAfterTheFocusLeftOursForNoWindowIsAStrayOnlyWhileOursShowOrGo)
+{
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    PointerAway();
+    const Window Root = DefaultRootWindow(Manager);
+    enum class Before { Nothing, Shown, Hidden, Destroyed };
+    struct Way {
+        const char* Name;
+        // Moves the focus off Ours, in the manager's Frame, by the manager M or another program O.
+        std::function<void(Display* P, Display* M, Display* O, Window Frame, Window Ours)> Move;
+        bool HandsOn = false; // the manager's doing with the window, never a person's
+    };
+    const Way Ways[] = {
+        {"another program sets the focus to none",
+         [](Display*, Display*, Display* O, Window, Window) {
+             XSetInputFocus(O, None, RevertToNone, CurrentTime);
+         }},
+        {"another program sets the focus to the root",
+         [](Display*, Display*, Display* O, Window, Window) {
+             XSetInputFocus(O, DefaultRootWindow(O), RevertToParent, CurrentTime);
+         }},
+        {"another program sets the focus to follow the pointer",
+         [](Display*, Display*, Display* O, Window, Window) {
+             XSetInputFocus(O, PointerRoot, RevertToNone, CurrentTime);
+         }},
+        {"the manager sets the focus to none",
+         [](Display*, Display* M, Display*, Window, Window) {
+             XSetInputFocus(M, None, RevertToNone, CurrentTime);
+         }},
+        {"the manager sets the focus on its frame",
+         [](Display*, Display* M, Display*, Window F, Window) {
+             XSetInputFocus(M, F, RevertToNone, CurrentTime);
+         }},
+        // Hidden by the manager as it shows the desktop, and as it ends or restarts: the keys
+        // typed then are kept.
+        {"the manager hides its frame",
+         [](Display*, Display* M, Display*, Window F, Window) { XUnmapWindow(M, F); }, true},
+        {"the manager hides the program's window",
+         [](Display*, Display* M, Display*, Window, Window W) { XUnmapWindow(M, W); }, true},
+        // As when it frames the window anew: the server hides the window for the move, and the
+        // focus reverts to the frame it leaves.
+        {"the manager moves the program's window into another frame",
+         [](Display*, Display* M, Display*, Window, Window W) {
+             XReparentWindow(M, W, MappedWindow(M, DefaultRootWindow(M)), 0, 0);
+         },
+         true},
+    };
+    for (const Way& W : Ways) {
+        for (const Before B : {Before::Nothing, Before::Shown, Before::Hidden, Before::Destroyed}) {
+            const bool ByOther = std::string(W.Name).rfind("another", 0) == 0;
+            SCOPED_TRACE(std::string(W.Name) + (B == Before::Nothing ? ", the program doing nothing"
+                                                : B == Before::Shown ? ", after the program showed a window"
+                                                : B == Before::Hidden
+                                                    ? ", after the program hid a window"
+                                                    : ", after the program destroyed a window"));
+            Other O(uitest::OpenDisplay(), XCloseDisplay);
+            ASSERT_TRUE(O);
+            Window Frame = None;
+            const Window Ours = FramedWithFocus(Program, Manager, Frame);
+            XSelectInput(Program, Ours, KeyPressMask);
+            // Another window of the program's, shown or not yet.
+            const Window Second = XCreateSimpleWindow(Program, Root, 0, 0, 50, 50, 0, 0, 0);
+            if (B != Before::Shown)
+                XMapWindow(Program, Second);
+            XSync(Program, False);
+            // The manager gives the program's window the focus, as it does once it shows.
+            XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+            XSync(Manager, False);
+            Watch->Strays(Watch->Mark());
+            Strayed = 0;
+            if (B == Before::Shown)
+                XMapWindow(Program, Second);
+            else if (B == Before::Hidden)
+                XUnmapWindow(Program, Second);
+            else if (B == Before::Destroyed)
+                XDestroyWindow(Program, Second);
+            XSync(Program, False);
+            W.Move(Program, Manager, O.get(), Frame, Ours);
+            XSync(O.get(), False);
+            XSync(Manager, False);
+            // Only the manager hands the focus on; another program's move is a person's.
+            const bool Strays = (B != Before::Nothing || W.HandsOn) && !ByOther;
+            EXPECT_EQ(TypedAndRecorded(),
+                      (Strays ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
+            XMapWindow(Manager, Frame);
+            XMapWindow(Program, Ours);
+            XSync(Program, False);
+            XSync(Manager, False);
+            XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+            XSync(Manager, False);
+            EXPECT_EQ(TypedIntoOurs(Ours), std::vector<std::string>{});
+            if (B != Before::Destroyed)
+                XDestroyWindow(Program, Second);
+            XDestroyWindow(Program, Ours);
+            XSync(Program, False);
+            EndCase(Frame);
+        }
+    }
+    // The program giving the focus up itself.
+    Window Frame = None;
+    const Window Ours = FramedWithFocus(Program, Manager, Frame);
+    XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+    XSync(Manager, False);
+    Watch->Strays(Watch->Mark());
+    Strayed = 0;
+    XSetInputFocus(Program, None, RevertToNone, CurrentTime);
+    XSync(Program, False);
+    EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+    EndCase(Frame);
 }
 
 // Another program's window has the focus and goes: the server moves the focus as it was set to
@@ -1022,7 +1144,11 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
                 OwnType = -1;
                 ++Switches;
             } else if (What == 2) {
-                XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+                // Given up by the program's window itself, after the keys typed before: the keys
+                // typed into no window then are its strays.
+                XSync(Manager, False);
+                XSetInputFocus(Program, None, RevertToNone, CurrentTime);
+                XSync(Program, False);
                 for (std::size_t N = 1 + Pick(3); N > 0; --N)
                     Pick(4) ? Type(true) : TypeGiven(true);
                 XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
@@ -2707,8 +2833,9 @@ TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        const Window Ours = MappedWindow(Program, Root);
-        XSync(Program, False);
+        // In a frame of the manager's, which hands the focus on as the window shows.
+        Window Frame = None;
+        const Window Ours = FramedWithFocus(Program, Manager, Frame);
         XSetInputFocus(Program, Ours, W.Revert, CurrentTime);
         XSync(Program, False);
         for (const unsigned long To : W.Focus) {
@@ -2719,7 +2846,7 @@ TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray
         XSync(Program, False);
         XSync(Manager, False);
         EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
-        Afresh();
+        EndCase(Frame);
     }
 }
 
