@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <xcb/record.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <atomic>
@@ -952,8 +954,13 @@ private:
                 XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
             std::lock_guard<std::mutex> Lock(Mutex);
             AskingServer = false;
-            if (Read)
+            if (Read) {
                 Layouts[Next.first] = std::move(Read);
+            } else if (!Map) {
+                // Names the server makes no layout of: it loaded none, and the one before stays.
+                if (const auto Before = Layouts.find(Next.first - 1); Before != Layouts.end())
+                    Layouts[Next.first] = Before->second;
+            }
             Settled = std::max(Settled, std::int64_t(Next.first));
             MakeEdited();
             Arrived.notify_all();
@@ -1260,18 +1267,69 @@ private:
         std::vector<unsigned char> Bytes;
     };
 
-    static void Intercepted(XPointer Self, XRecordInterceptData* D)
+    // The protocol elements of one of the record's replies, as the server packed them (several
+    // of one client and kind may share a reply), queued for Run. An element that would run past
+    // the end of the reply ends it.
+    void Unpacked(const xcb_record_enable_context_reply_t& R)
     {
-        auto* Record = reinterpret_cast<RecordedKeyMap*>(Self);
-        Recorded R{*D, {}};
-        if (D->data && D->data_len)
-            R.Bytes.assign(D->data, D->data + std::size_t(D->data_len) * 4);
-        R.Head.data = nullptr;
-        XRecordFreeData(D);
-        std::lock_guard<std::mutex> Lock(Record->QueueMutex);
-        Record->Queue.push_back(std::move(R));
-        Record->Working = true;
-        Record->QueueArrived.notify_one();
+        const unsigned char* const Data = xcb_record_enable_context_data(&R);
+        const std::size_t Size = std::size_t(xcb_record_enable_context_data_length(&R));
+        const bool Swapped = R.client_swapped;
+        std::vector<Recorded> Out;
+        std::size_t At = 0;
+        do {
+            Recorded E{};
+            E.Head.id_base = R.xid_base;
+            E.Head.server_time = R.server_time;
+            E.Head.client_seq = R.rec_sequence_num;
+            E.Head.category = R.category;
+            E.Head.client_swapped = R.client_swapped;
+            std::size_t Bytes = 0;
+            if (R.category == XRecordFromServer || R.category == XRecordFromClient) {
+                const bool Timed =
+                    R.element_header &
+                    (R.category == XRecordFromServer ? XRecordFromServerTime : XRecordFromClientTime);
+                if (Timed) {
+                    if (At + 4 > Size)
+                        break;
+                    E.Head.server_time = Card32(Data + At, Swapped);
+                    At += 4;
+                }
+                if (R.category == XRecordFromClient && (R.element_header & XRecordFromClientSequence)) {
+                    if (At + 4 > Size)
+                        break;
+                    E.Head.client_seq = Card32(Data + At, Swapped);
+                    At += 4;
+                }
+                // A request says its length in its first four bytes (a big one's follows them), a
+                // reply in its first eight; an event or an error is 32 bytes.
+                const bool Big = R.category == XRecordFromClient && At + 4 <= Size && !Card16(Data + At + 2);
+                if (At + (R.category == XRecordFromServer || Big ? 8 : 4) > Size)
+                    break;
+                if (R.category == XRecordFromServer)
+                    Bytes = Data[At] == 1 ? 32 + std::size_t(Card32(Data + At + 4, Swapped)) * 4 : 32;
+                else if (!Big)
+                    Bytes = std::size_t(Card16(Data + At + 2, Swapped)) * 4;
+                else
+                    Bytes = std::size_t(Card32(Data + At + 4, Swapped)) * 4;
+                if (Bytes < 4 || Bytes > Size - At)
+                    break;
+            } else {
+                // The start or the end of the record, a client's end: the rest is the element's.
+                Bytes = Size - At;
+            }
+            E.Bytes.assign(Data + At, Data + At + Bytes);
+            E.Head.data_len = unsigned(Bytes / 4);
+            At += Bytes;
+            Out.push_back(std::move(E));
+        } while (At < Size);
+        if (Out.empty())
+            return;
+        std::lock_guard<std::mutex> Lock(QueueMutex);
+        for (Recorded& E : Out)
+            Queue.push_back(std::move(E));
+        Working = true;
+        QueueArrived.notify_one();
     }
 
     // Works through one piece of the record, as the server recorded it.
@@ -2358,10 +2416,6 @@ private:
         }
         if (D.category == XRecordFromServer && P[0] == 1) { // a reply
             std::lock_guard<std::mutex> Lock(Mutex);
-            // The answer to a load by name: whether the server made the layout and loaded it.
-            if (LoadAsked && LoadAsked->first == D.id_base && Bytes >= 12 && !P[10])
-                MapRefused(D.id_base);
-            LoadAsked.reset();
             // The answer to a change of the modifier map: done only on success.
             if (ModifiersAsked && ModifiersAsked->first == D.id_base && P[1] != MappingSuccess)
                 MapRefused(D.id_base);
@@ -2376,7 +2430,6 @@ private:
             std::lock_guard<std::mutex> Lock(Mutex);
             KeyGrabAsked.reset();
             CodesAsked.reset();
-            LoadAsked.reset();
             ModifiersAsked.reset();
         }
         if (D.category == XRecordFromClient &&
@@ -2424,7 +2477,6 @@ private:
             if (ModifiersAsked && ModifiersAsked->first == D.id_base && P[10] == SetModifierMappingRequest)
                 MapRefused(D.id_base);
             ModifiersAsked.reset();
-            LoadAsked.reset();
             return;
         }
         if (D.category == XRecordFromClient && P[0] == GetInputFocusRequest) {
@@ -2651,7 +2703,6 @@ private:
             Codes.clear();
             ++Layout;
             LastEdit = {D.id_base, Layout};
-            LoadAsked = {D.id_base, Layout};
             std::vector<std::string> Names;
             if (P[1] == X_kbGetKbdByName && Reader) {
                 // The names of the whole map and of its keycodes, types, compatibility map and
@@ -2713,38 +2764,58 @@ private:
         LastEdit = {0, 0};
     }
 
-    // The record's connection, read as it comes; what it holds is worked through by Run.
+    // The record's connection, read as it comes; what it holds is worked through by Run. It is
+    // read through xcb alone: Xlib, reading replies and events there, keeps a count of the
+    // requests it sent that the record's many replies to one request do not fit. The events sent
+    // to it, and to the connection told of the windows' changes (read from the record), are
+    // dropped as they come.
     void Drain()
     {
-        pollfd Fds[3] = {{ConnectionNumber(Data), POLLIN, 0},
-                         {Notices ? ConnectionNumber(Notices) : -1, POLLIN, 0},
+        xcb_connection_t* const Record = XGetXCBConnection(Data);
+        xcb_connection_t* const Told = Notices ? XGetXCBConnection(Notices) : nullptr;
+        pollfd Fds[3] = {{xcb_get_file_descriptor(Record), POLLIN, 0},
+                         {Told ? xcb_get_file_descriptor(Told) : -1, POLLIN, 0},
                          {Stop[0], POLLIN, 0}};
-        for (;;) {
-            XRecordProcessReplies(Data);
-            // The notices that connection is sent are read from the record.
-            while (Notices && XPending(Notices)) {
-                XEvent E;
-                XNextEvent(Notices, &E);
+        for (bool Over = false; !Over;) {
+            for (;;) {
+                void* Reply = nullptr;
+                xcb_generic_error_t* Error = nullptr;
+                if (!xcb_poll_for_reply(Record, Enabled, &Reply, &Error))
+                    break;
+                // Refused, or the record ended.
+                if (!Reply) {
+                    std::free(Error);
+                    Over = true;
+                    break;
+                }
+                const auto* R = static_cast<const xcb_record_enable_context_reply_t*>(Reply);
+                Over = R->category == XRecordEndOfData;
+                Unpacked(*R);
+                std::free(Reply);
+                if (Over)
+                    break;
             }
+            while (xcb_generic_event_t* E = xcb_poll_for_queued_event(Record))
+                std::free(E);
+            while (xcb_generic_event_t* E = Told ? xcb_poll_for_event(Told) : nullptr)
+                std::free(E);
+            if (Over || xcb_connection_has_error(Record) || (Told && xcb_connection_has_error(Told)))
+                break;
             if (poll(Fds, 3, -1) < 0)
                 continue;
-            if (Fds[2].revents || (Fds[0].revents & (POLLERR | POLLHUP)) ||
-                (Fds[1].revents & (POLLERR | POLLHUP))) {
-                std::lock_guard<std::mutex> Lock(QueueMutex);
-                Drained = true;
-                QueueArrived.notify_one();
-                return;
-            }
+            if (Fds[2].revents)
+                break;
         }
+        std::lock_guard<std::mutex> Lock(QueueMutex);
+        Drained = true;
+        QueueArrived.notify_one();
     }
 
     void Run()
     {
-        if (!XRecordEnableContextAsync(Data, Context, &RecordedKeyMap::Intercepted,
-                                       reinterpret_cast<XPointer>(this))) {
-            Finish();
-            return;
-        }
+        xcb_connection_t* const Record = XGetXCBConnection(Data);
+        Enabled = xcb_record_enable_context(Record, xcb_record_context_t(Context)).sequence;
+        xcb_flush(Record);
         DataThread = std::thread([this] { Drain(); });
         for (;;) {
             std::deque<Recorded> Batch;
@@ -2775,8 +2846,9 @@ private:
         Arrived.notify_all();
     }
 
-    ::Display* Control; // set-up, then the record thread's
-    ::Display* Data;
+    ::Display* Control;           // set-up, then the record thread's
+    ::Display* Data;              // the record's own, read through xcb by Drain
+    unsigned Enabled = 0;         // the request that enabled the record there, which every reply answers
     ::Display* Reader;            // the record thread's, for reading the layout
     ::Display* Notices = nullptr; // told of the changes of the windows on the root (nullptr: none)
     unsigned long NoticesBase = 0;
@@ -2898,8 +2970,6 @@ private:
         bool Refused; // the server sent an error back: nothing changed
     };
     std::map<std::uint64_t, Edit> Edits;
-    // A load by name recorded, its answer still to come (the client and the layout it makes).
-    std::optional<std::pair<unsigned long, std::uint64_t>> LoadAsked;
     // A change of the modifier map recorded, its answer still to come.
     std::optional<std::pair<unsigned long, std::uint64_t>> ModifiersAsked;
     std::pair<unsigned long, std::uint64_t> LastEdit{0, 0}; // the client and layout of the last
@@ -3049,6 +3119,10 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
             Refused = true;
             return nullptr;
         }
+    // The events of the record's own connection and of the one told of the windows' changes are
+    // read through xcb by the thread reading the record, never by Xlib.
+    XSetEventQueueOwner(Open.Data, XCBOwnsEventQueue);
+    XSetEventQueueOwner(Open.Notices, XCBOwnsEventQueue);
     // The core requests recorded, each range first..last; the keys with the first.
     const std::pair<unsigned char, unsigned char> Requests[] = {
         {ChangeKeyboardMappingRequest, ChangeKeyboardMappingRequest},
@@ -3094,12 +3168,14 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
                 (unsigned char)XkbMajor;
             Ranges[I]->ext_requests.ext_minor.first = Ranges[I]->ext_requests.ext_minor.last =
                 LayoutRequests[I - Core];
-            // A load's answer (whether the server made the layout), and the keyboard extension's
-            // own error (a keyboard that is not there), which refuse it.
-            if (LayoutRequests[I - Core] == X_kbGetKbdByName) {
-                Ranges[I]->ext_replies = Ranges[I]->ext_requests;
+            // The keyboard extension's own error (a keyboard that is not there), which refuses a
+            // load. Not a load's answer: the server writes it in pieces, and a record taking a
+            // reply in pieces takes whatever the server writes to any other client in between as
+            // part of it (another record's data, as a second record runs), so that what it sends
+            // no longer says where its replies end. Whether the server had the layout is known
+            // from reading it by its names.
+            if (LayoutRequests[I - Core] == X_kbGetKbdByName)
                 Ranges[I]->errors.first = Ranges[I]->errors.last = (unsigned char)XkbError;
-            }
         }
         std::vector<XRecordRange*> All(Ranges, Ranges + (XkbMajor ? Count : Core));
         RecordInput(Input, Extra);

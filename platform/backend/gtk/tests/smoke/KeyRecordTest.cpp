@@ -4635,8 +4635,7 @@ TEST_F(KeyRecord, DISABLED_ACharacterWhosePressTheRecordLeftOutIsNamedByItsChang
 // Keyboard layouts loaded one after another (a layout switcher's, then a typing tool's) while keys
 // are typed leave the program running, each key named by its layout; alone, or with a second
 // record at once (a second one in the program, or another program's), both running through it.
-// Not mended yet: the record's connection loses Xlib's count of requests when layouts load (abort).
-TEST_F(KeyRecord, DISABLED_LayoutsLoadedOneAfterAnotherWhileKeysAreTypedLeaveTheRecordsRunning)
+TEST_F(KeyRecord, LayoutsLoadedOneAfterAnotherWhileKeysAreTypedLeaveTheRecordsRunning)
 {
     if (!uitest::HaveCommand("setxkbmap"))
         return uitest::SkipMissing("setxkbmap not found (scripts/install-deps installs x11-xkb-utils)");
@@ -4659,6 +4658,9 @@ TEST_F(KeyRecord, DISABLED_LayoutsLoadedOneAfterAnotherWhileKeysAreTypedLeaveThe
             Child = fork();
             ASSERT_GE(Child, 0);
             if (Child == 0) {
+                // Told to end once the test closes its end of Done.
+                close(Done[1]);
+                close(Ready[0]);
                 std::unique_ptr<KeyMapWatch> Theirs = KeyMapWatch::Start(Name.c_str(), [] {});
                 const char Byte = Theirs ? 1 : 0;
                 if (write(Ready[1], &Byte, 1) != 1 || !Theirs)
