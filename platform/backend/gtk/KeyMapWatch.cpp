@@ -441,7 +441,7 @@ public:
         // character of a later change: this press's own was left out of the record.
         if (const Given* Own = LeftOut(*It, Time)) {
             LastGiven[Keycode] = Own->Index;
-            if (const unsigned Symbol = NamedRemapped(*Own->Symbols, Keycode, Layout, State))
+            if (const unsigned Symbol = NamedGiven(*Own, Keycode, State))
                 return Symbol;
         }
         // GDK read the key by the key map the server had when GDK came to it. With no change of
@@ -537,22 +537,35 @@ public:
         if (const auto H = Givens.find(Keycode); H != Givens.end()) {
             const auto& Changes = H->second;
             const std::uint64_t After = LastGiven[Keycode];
-            // The press came after every press recorded before its time.
+            // The press came after every press recorded before its time, and before every one
+            // recorded after it.
             std::uint64_t Earlier = 0;
             for (auto R = Recent.rbegin(); R != Recent.rend(); ++R)
                 if (Later(Time, R->second)) {
                     Earlier = R->first;
                     break;
                 }
+            // The change in force at the press: of those made between the last press recorded
+            // before it and the first after it (the press's own stretch, in which a typing tool
+            // gives the character, presses and gives it back), the first that gives symbols;
+            // with none, the last made before that stretch (another key may be typed between a
+            // change and its press: Shift held for it, a letter typed meanwhile).
+            const Given* Own = nullptr;
+            const Given* Before = nullptr;
             for (const Given& C : Changes) {
                 // A request's time is the server's clock as it last read it, which may be behind
                 // a key's: only a change whose time is after the press's is surely not its own.
-                if (C.Index <= After || !C.Symbols || Later(C.Time, Time) || C.After < Earlier)
+                if (C.Index <= After || Later(C.Time, Time) || C.After > Earlier)
                     continue;
-                LastGiven[Keycode] = C.Index;
-                if (const unsigned Named = NamedRemapped(*C.Symbols, Keycode, Layout, State))
+                if (C.After < Earlier)
+                    Before = &C;
+                else if (!Own && C.Gives())
+                    Own = &C;
+            }
+            if (const Given* C = Own ? Own : Before && Before->Gives() ? Before : nullptr) {
+                LastGiven[Keycode] = C->Index;
+                if (const unsigned Named = NamedGiven(*C, Keycode, State))
                     Symbol = Named;
-                break;
             }
         }
         if (const auto C = Codes.find(Keycode); !Symbol && C != Codes.end())
@@ -673,13 +686,17 @@ private:
         std::uint64_t Presses = 0; // the presses recorded up to this one
     };
 
-    // A core change of a key code's symbols, numbered in order (Symbols nullptr: given back to
-    // the layout).
+    // A change of a key code's symbols, numbered in order: through the core request (Symbols, as
+    // it lists them) or the keyboard extension's map request (Extension, the key as it gives it);
+    // neither: given back to the layout, or given none.
     struct Given {
         std::uint64_t Index;
         std::uint32_t Time;
         std::shared_ptr<const std::vector<unsigned>> Symbols;
         std::uint64_t After; // the presses recorded before it
+        std::shared_ptr<const KeyLayout::KeyGiven> Extension = nullptr;
+
+        bool Gives() const { return Symbols || Extension; }
     };
 
     // Server times wrap after 49 days: compared by their difference.
@@ -720,6 +737,23 @@ private:
     // capital with Caps Lock on. Except that a capital given alone is the capital at every level:
     // typing tools give a capital alone and press it without Shift (the server would read the
     // small letter). Without a layout read, Shift or Caps Lock picks a letter's case.
+    // A press of Keycode with State named by the change C of its symbols (0: none at its level).
+    // The keyboard extension gives the key its types too: its level is the one the layout's type
+    // names for the modifiers.
+    unsigned NamedGiven(const Given& C, unsigned Keycode, unsigned State) const
+    {
+        if (C.Symbols)
+            return NamedRemapped(*C.Symbols, Keycode, Layout, State);
+        if (!C.Extension)
+            return 0;
+        auto L = Layouts.find(Layout);
+        if (L == Layouts.end())
+            L = Layouts.begin(); // the canonical types are every layout's
+        if (L != Layouts.end())
+            return L->second->SymbolOf(*C.Extension, State);
+        return C.Extension->Symbols.empty() ? 0 : C.Extension->Symbols[0];
+    }
+
     unsigned NamedRemapped(const std::vector<unsigned>& Core, unsigned Keycode, std::uint64_t In,
                            unsigned State) const
     {
@@ -821,7 +855,7 @@ private:
         for (std::size_t I = 0; I + 1 < Changes.size() && Changes[I + 1].Index < Recorded.Given; ++I) {
             const Given& C = Changes[I];
             // Made just before the press recorded, and given back: no press was recorded in between.
-            if (C.Index <= After || !C.Symbols || Later(C.Time, Time) || Changes[I + 1].Symbols ||
+            if (C.Index <= After || !C.Gives() || Later(C.Time, Time) || Changes[I + 1].Gives() ||
                 C.After + 1 != Recorded.Presses)
                 continue;
             const bool Pressed = std::any_of(Keys.begin(), Keys.end(), [&](const Key& K) {
@@ -2673,12 +2707,8 @@ private:
                 // Mapped back to nothing: the layout's again.
                 const bool Back =
                     std::all_of(Symbols->begin(), Symbols->end(), [](unsigned S) { return S == 0; });
-                auto& History = Givens[First + I];
-                History.push_back(
-                    Given{++GivenCount, std::uint32_t(D.server_time), Back ? nullptr : Symbols, Presses});
-                const std::uint32_t Old = std::uint32_t(D.server_time) - 10000;
-                while (History.size() > 4096 || (History.size() > 1 && Later(Old, History.front().Time)))
-                    History.pop_front();
+                GivenAnew(First + I, Given{++GivenCount, std::uint32_t(D.server_time),
+                                           Back ? nullptr : Symbols, Presses});
                 if (Back)
                     Codes.erase(First + I);
                 else
@@ -2726,12 +2756,33 @@ private:
     void MapChanged(const XRecordInterceptData& D, const unsigned char* P, std::size_t Bytes)
     {
         ++Layout;
-        // The key codes it gives symbols have the layout's again, not a core change's.
+        // The key codes it gives symbols have the layout's again, not a core change's; their
+        // symbols enter their history as a core change's do (a typing tool may give a spare key
+        // code its character either way).
         const auto [First, Count] = KeyLayout::KeysSet(P, Bytes);
         Codes.erase(Codes.lower_bound(First), Codes.lower_bound(First + Count));
+        std::vector<KeyLayout::KeyGiven> Keys = KeyLayout::KeysGiven(P, Bytes, D.client_swapped);
+        for (std::size_t I = 0; I < Keys.size(); ++I) {
+            const bool Empty = std::all_of(Keys[I].Symbols.begin(), Keys[I].Symbols.end(),
+                                           [](std::uint32_t S) { return S == 0; });
+            GivenAnew(
+                First + unsigned(I),
+                Given{++GivenCount, std::uint32_t(D.server_time), nullptr, Presses,
+                      Empty ? nullptr : std::make_shared<const KeyLayout::KeyGiven>(std::move(Keys[I]))});
+        }
         Edits[Layout] = Edit{std::vector<unsigned char>(P, P + Bytes), bool(D.client_swapped), false};
         LastEdit = {D.id_base, Layout};
         MakeEdited();
+    }
+
+    // C, a change of the symbols of Keycode, added to its history (the last ten seconds of it).
+    void GivenAnew(unsigned Keycode, Given C)
+    {
+        auto& History = Givens[Keycode];
+        const std::uint32_t Old = C.Time - 10000;
+        History.push_back(std::move(C));
+        while (History.size() > 4096 || (History.size() > 1 && Later(Old, History.front().Time)))
+            History.pop_front();
     }
 
     // Whether the keyboard extension's device Id is the core keyboard: named so, or the master
