@@ -537,19 +537,14 @@ public:
         if (const auto H = Givens.find(Keycode); H != Givens.end()) {
             const auto& Changes = H->second;
             const std::uint64_t After = LastGiven[Keycode];
-            // The press came after every press recorded before its time, and before every one
-            // recorded after it.
-            std::uint64_t Earlier = 0;
-            for (auto R = Recent.rbegin(); R != Recent.rend(); ++R)
-                if (Later(Time, R->second)) {
-                    Earlier = R->first;
-                    break;
-                }
-            // The change in force at the press: of those made between the last press recorded
-            // before it and the first after it (the press's own stretch, in which a typing tool
-            // gives the character, presses and gives it back), the first that gives symbols;
-            // with none, the last made before that stretch (another key may be typed between a
-            // change and its press: Shift held for it, a letter typed meanwhile).
+            const std::uint64_t Earlier = PressesBefore(Time);
+            // The change in force at the press: the last made before the last press recorded
+            // before it, when it gives symbols (another key may be typed between a change and its
+            // press: Shift held for it, a letter typed meanwhile; the changes made after that
+            // press may as well be the next character's, given once this press was made); else,
+            // of those made between that press and the first recorded after it (the press's own
+            // stretch, in which a typing tool gives the character, presses and gives it back),
+            // the first that gives symbols.
             const Given* Own = nullptr;
             const Given* Before = nullptr;
             for (const Given& C : Changes) {
@@ -562,7 +557,7 @@ public:
                 else if (!Own && C.Gives())
                     Own = &C;
             }
-            if (const Given* C = Own ? Own : Before && Before->Gives() ? Before : nullptr) {
+            if (const Given* C = Before && Before->Gives() ? Before : Own) {
                 LastGiven[Keycode] = C->Index;
                 if (const unsigned Named = NamedGiven(*C, Keycode, State))
                     Symbol = Named;
@@ -840,10 +835,22 @@ private:
                    : 0;
     }
 
+    // The presses recorded before a press at Time (it came after every press recorded before its
+    // time, and before every one recorded after it).
+    std::uint64_t PressesBefore(std::uint32_t Time) const
+    {
+        for (auto R = Recent.rbegin(); R != Recent.rend(); ++R)
+            if (Later(Time, R->second))
+                return R->first;
+        return 0;
+    }
+
     // A press of the key code of Recorded, at Time, whose own character the record left out: a
-    // change of that key code's symbols after the one the last press read had, made before the
-    // press and given back before the change Recorded was typed in, with no press recorded between
-    // it and Recorded (nullptr: none; the press is Recorded).
+    // change of that key code's symbols after the one the last press read had, in force at the
+    // press (made before the first press recorded after it, given back after the last recorded
+    // before it) and given back before the change Recorded was typed in, that no press recorded
+    // had (nullptr: none; the press is Recorded). Other keys may have been typed in between
+    // (Shift held for either, a letter typed meanwhile).
     const Given* LeftOut(const Key& Recorded, std::uint32_t Time) const
     {
         const auto H = Givens.find(Recorded.Keycode);
@@ -852,11 +859,11 @@ private:
         const auto L = LastGiven.find(Recorded.Keycode);
         const std::uint64_t After = L != LastGiven.end() ? L->second : 0;
         const std::deque<Given>& Changes = H->second;
+        const std::uint64_t Earlier = PressesBefore(Time);
         for (std::size_t I = 0; I + 1 < Changes.size() && Changes[I + 1].Index < Recorded.Given; ++I) {
             const Given& C = Changes[I];
-            // Made just before the press recorded, and given back: no press was recorded in between.
             if (C.Index <= After || !C.Gives() || Later(C.Time, Time) || Changes[I + 1].Gives() ||
-                C.After + 1 != Recorded.Presses)
+                C.After > Earlier || Changes[I + 1].After < Earlier)
                 continue;
             const bool Pressed = std::any_of(Keys.begin(), Keys.end(), [&](const Key& K) {
                 return K.Press && K.Keycode == Recorded.Keycode && K.Given == C.Index;
@@ -886,9 +893,14 @@ private:
         std::set<std::uint64_t> Needed{Layout, Layout - 1};
         for (const Key& K : Keys)
             Needed.insert(K.Layout);
-        // And the one the next change of the map waiting to be made is made from.
+        // And the one the next change of the map waiting to be made is made from, and those the
+        // layouts loaded by name still to be read stay as when the server makes none of them.
         if (!Edits.empty())
             Needed.insert(Edits.begin()->first - 1);
+        for (const auto& B : ByName)
+            Needed.insert(B.first - 1);
+        if (AskingServer)
+            Needed.insert(NamedReading - 1);
         for (auto It = Layouts.begin(); It != Layouts.end();)
             It = Needed.count(It->first) ? std::next(It) : Layouts.erase(It);
     }
@@ -957,6 +969,7 @@ private:
                 Next = std::move(ByName.front());
                 ByName.pop_front();
                 AskingServer = !Next.second.empty();
+                NamedReading = Next.first;
                 // A load the server did not make: the layout before it stays.
                 if (Next.second.empty()) {
                     if (const auto Before = Layouts.find(Next.first - 1); Before != Layouts.end())
@@ -3031,8 +3044,9 @@ private:
     Read Reading = Read::Idle;
     bool LayoutWanted = true;
     bool LayoutLagging = false;
-    bool AskingServer = false; // a layout loaded by name is being read from the server
-    bool Recording = false;    // the record has started
+    bool AskingServer = false;      // a layout loaded by name is being read from the server
+    std::uint64_t NamedReading = 0; // which one
+    bool Recording = false;         // the record has started
     std::thread Thread;
 };
 
