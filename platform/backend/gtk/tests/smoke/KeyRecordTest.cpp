@@ -24,7 +24,9 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -4653,27 +4655,22 @@ TEST_F(KeyRecord, LayoutsLoadedOneAfterAnotherWhileKeysAreTypedLeaveTheRecordsRu
             Own = KeyMapWatch::Start(DisplayString(Program), [] {});
             ASSERT_TRUE(Own);
         } else {
-            ASSERT_EQ(pipe(Ready), 0);
-            ASSERT_EQ(pipe(Done), 0);
+            // A program of its own (a process forked from this one, whose threads may hold locks
+            // at the fork, could hang).
+            ASSERT_EQ(pipe2(Ready, O_CLOEXEC), 0);
+            ASSERT_EQ(pipe2(Done, O_CLOEXEC), 0);
             const std::string Name = DisplayString(Program);
-            Child = fork();
-            ASSERT_GE(Child, 0);
-            if (Child == 0) {
-                // Told to end once the test closes its end of Done.
-                close(Done[1]);
-                close(Ready[0]);
-                std::unique_ptr<KeyMapWatch> Theirs = KeyMapWatch::Start(Name.c_str(), [] {});
-                const char Byte = Theirs ? 1 : 0;
-                if (write(Ready[1], &Byte, 1) != 1 || !Theirs)
-                    _exit(2);
-                char Rest = 0;
-                while (read(Done[0], &Rest, 1) > 0) {
-                }
-                Theirs.reset();
-                _exit(0);
-            }
+            posix_spawn_file_actions_t Actions;
+            posix_spawn_file_actions_init(&Actions);
+            posix_spawn_file_actions_adddup2(&Actions, Done[0], STDIN_FILENO);
+            posix_spawn_file_actions_adddup2(&Actions, Ready[1], STDOUT_FILENO);
+            char* const Argv[] = {const_cast<char*>(DRAWMERE_RECORD_PEER), const_cast<char*>(Name.c_str()),
+                                  nullptr};
+            const int Spawned = posix_spawn(&Child, DRAWMERE_RECORD_PEER, &Actions, nullptr, Argv, environ);
+            posix_spawn_file_actions_destroy(&Actions);
             close(Ready[1]);
             close(Done[0]);
+            ASSERT_EQ(Spawned, 0) << "the other program did not start";
             char Byte = 0;
             ASSERT_EQ(read(Ready[0], &Byte, 1), 1);
             ASSERT_EQ(Byte, 1) << "the other program's record did not start";
