@@ -1583,14 +1583,33 @@ private:
             KeysUngrabbed({Client, Card32(P + 4, Swapped), P[1], Card16(P + 8, Swapped)});
         } else if (Extension && (Request == GrabDeviceKeyRequest || Request == XIPassiveGrabDeviceRequest)) {
             KeyGrabAsked = {Client, P[0], P[1], KeysGrabbed};
+            // The newer extension's request grabs what no other client's grab holds, and refuses
+            // the rest in its answer, which the record does not take (the server writes it in
+            // pieces).
             for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
-                KeyGrabbed(G);
+                if (Request != XIPassiveGrabDeviceRequest || !HeldByAnother(G))
+                    KeyGrabbed(G);
         } else if (Extension &&
                    (Request == UngrabDeviceKeyRequest || Request == XIPassiveUngrabDeviceRequest)) {
             for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
                 KeysUngrabbed(G);
         }
         AskedMinor = 0;
+    }
+
+    // Whether another client's key grab holds the key and the modifiers of G, on its window and
+    // its keyboard (any key or any modifiers holding every one).
+    bool HeldByAnother(const KeyGrab& G) const
+    {
+        return std::any_of(KeysGrabbed.begin(), KeysGrabbed.end(), [&](const KeyGrab& Was) {
+            if (Was.Client == G.Client || Was.Window != G.Window || Was.Device != G.Device)
+                return false;
+            if (G.Key != AnyKey && G.Modifiers != AnyModifier)
+                return Was.Takes(G.Key, G.Modifiers);
+            return (Was.Key == G.Key || Was.Key == AnyKey || G.Key == AnyKey) &&
+                   (Was.Modifiers == G.Modifiers || Was.Modifiers == AnyModifier ||
+                    G.Modifiers == AnyModifier);
+        });
     }
 
     // A key's grab made, in place of the same key's grab by the same client made before.
@@ -1814,33 +1833,6 @@ private:
             (!KeyGrabAsked->Minor || Card16(P + 8, Swapped) == KeyGrabAsked->Minor))
             KeysGrabbed = KeyGrabAsked->Was;
         KeyGrabAsked.reset();
-    }
-
-    // The server's answer to the key grab asked for last through the newer input extension: the
-    // modifier combinations it names are not grabbed (another client holds them), the others are.
-    void KeyGrabAnswered(unsigned long Client, const unsigned char* P, std::size_t Bytes, bool Swapped)
-    {
-        if (!KeyGrabAsked || KeyGrabAsked->Client != Client ||
-            KeyGrabAsked->Minor != XIPassiveGrabDeviceRequest || P[1] != XIPassiveGrabDeviceRequest ||
-            Bytes < 32)
-            return;
-        constexpr std::uint32_t Any = 1u << 31;
-        std::vector<unsigned> Failed;
-        for (std::size_t I = 0, Count = Card16(P + 8, Swapped); I < Count && 32 + 8 * (I + 1) <= Bytes; ++I) {
-            const std::uint32_t M = Card32(P + 32 + 8 * I, Swapped);
-            Failed.push_back(M & Any ? unsigned(AnyModifier) : M & 0xff);
-        }
-        // The grabs the request made, but those of the modifiers refused.
-        std::vector<KeyGrab> Made = KeysGrabbed;
-        KeysGrabbed = KeyGrabAsked->Was;
-        KeyGrabAsked.reset();
-        for (const KeyGrab& G : Made)
-            if (G.Client == Client && std::find(Failed.begin(), Failed.end(), G.Modifiers) == Failed.end() &&
-                std::none_of(KeysGrabbed.begin(), KeysGrabbed.end(), [&](const KeyGrab& Was) {
-                    return Was.Client == G.Client && Was.Window == G.Window && Was.Key == G.Key &&
-                           Was.Modifiers == G.Modifiers && Was.Device == G.Device && Was.Freezes == G.Freezes;
-                }))
-                KeyGrabbed(G);
     }
 
     // The server's answer to the grab asked for last (it answers before it does anything else):
@@ -2467,7 +2459,6 @@ private:
             if (ModifiersAsked && ModifiersAsked->first == D.id_base && P[1] != MappingSuccess)
                 MapRefused(D.id_base);
             ModifiersAsked.reset();
-            KeyGrabAnswered(D.id_base, P, Bytes, D.client_swapped);
             GrabAnswered(D.id_base, P, Bytes);
             return;
         }
@@ -3106,8 +3097,10 @@ void RecordInput(const InputExtension& In, std::vector<XRecordRange*>& Ranges)
         Ranges.push_back(R);
         R->ext_requests.ext_major.first = R->ext_requests.ext_major.last = (unsigned char)In.Major;
         R->ext_requests.ext_minor.first = R->ext_requests.ext_minor.last = Minor;
-        if (Minor == XIGrabDeviceRequest || Minor == GrabDeviceRequest ||
-            Minor == XIPassiveGrabDeviceRequest) {
+        // Not the answer to a passive grab, which the server writes in pieces when it lists
+        // modifiers it refused: a record taking it would take whatever the server writes to
+        // another client in between as part of it.
+        if (Minor == XIGrabDeviceRequest || Minor == GrabDeviceRequest) {
             R->ext_replies.ext_major.first = R->ext_replies.ext_major.last = (unsigned char)In.Major;
             R->ext_replies.ext_minor.first = R->ext_replies.ext_minor.last = Minor;
         }

@@ -39,6 +39,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -2207,11 +2208,54 @@ TEST_F(KeyRecord, KeysTypedAfterAFocusedInnerWindowWentWaitAlsoAfterManyWindowsW
     }
 }
 
+// Another program running a key record of its own (platform_gtk_record_peer) for as long as this
+// lives: two records on one server.
+class OtherRecord {
+public:
+    explicit OtherRecord(const std::string& DisplayName)
+    {
+        int Ready[2] = {-1, -1}, Done[2] = {-1, -1};
+        if (pipe2(Ready, O_CLOEXEC) != 0 || pipe2(Done, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t Actions;
+        posix_spawn_file_actions_init(&Actions);
+        posix_spawn_file_actions_adddup2(&Actions, Done[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&Actions, Ready[1], STDOUT_FILENO);
+        char* const Argv[] = {const_cast<char*>(DRAWMERE_RECORD_PEER), const_cast<char*>(DisplayName.c_str()),
+                              nullptr};
+        if (posix_spawn(&Child, DRAWMERE_RECORD_PEER, &Actions, nullptr, Argv, environ) != 0)
+            Child = -1;
+        posix_spawn_file_actions_destroy(&Actions);
+        close(Ready[1]);
+        close(Done[0]);
+        Stop = Done[1];
+        char Byte = 0;
+        Running = Child > 0 && read(Ready[0], &Byte, 1) == 1 && Byte == 1;
+        close(Ready[0]);
+    }
+    ~OtherRecord()
+    {
+        if (Stop >= 0)
+            close(Stop);
+        if (Child > 0)
+            waitpid(Child, nullptr, 0);
+    }
+    OtherRecord(const OtherRecord&) = delete;
+    OtherRecord& operator=(const OtherRecord&) = delete;
+
+    bool Running = false;
+
+private:
+    pid_t Child = -1;
+    int Stop = -1;
+};
+
 // A key's grab the server refuses (another program holds that grab already, as two shortcut
 // programs asking for the same key do) takes nothing, through the core request and through either
 // input extension (the older one sends an error back, the newer one names the modifiers it could
 // not grab): once the program that held it lets it go, the key typed while the focus is on none
-// of any program's windows is the program's.
+// of any program's windows is the program's. The same with another program's record running (the
+// newer extension's answer, naming the modifiers refused, is written in pieces).
 TEST_F(KeyRecord, AKeyGrabTheServerRefusedTakesNoKey)
 {
     const Window Root = DefaultRootWindow(Manager);
@@ -2267,21 +2311,32 @@ TEST_F(KeyRecord, AKeyGrabTheServerRefusedTakesNoKey)
     const std::pair<const char*, Grab> Ways[] = {{"the core request", Core},
                                                  {"the older input extension", Older},
                                                  {"the newer input extension", Newer}};
-    for (const auto& [Name, Take] : Ways) {
-        SCOPED_TRACE(Name);
-        Other First(uitest::OpenDisplay(), XCloseDisplay), Second(uitest::OpenDisplay(), XCloseDisplay);
-        ASSERT_TRUE(First && Second);
-        std::function<void()> LetGo, Unused;
-        ASSERT_TRUE(Take(First.get(), LetGo)) << "the first grab was refused";
-        ASSERT_FALSE(Take(Second.get(), Unused)) << "the server took the second grab";
-        if (Unused)
-            Unused();
-        LetGo();
-        XSync(First.get(), False);
-        const Window Frame = FocusLeftOnAFrame();
-        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
-        EndCase(Frame);
-    }
+    for (const bool WithOther : {false, true})
+        for (const auto& [Name, Take] : Ways) {
+            SCOPED_TRACE(std::string(Name) + (WithOther ? ", another program's record running" : ""));
+            std::optional<OtherRecord> Theirs;
+            if (WithOther) {
+                // Started first: the server serves the records in the order they started.
+                Watch.reset();
+                Theirs.emplace(DisplayString(Program));
+                ASSERT_TRUE(Theirs->Running) << "the other program's record did not start";
+                Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
+                ASSERT_TRUE(Watch && Runs(*Watch, Strayed));
+                Taken();
+            }
+            Other First(uitest::OpenDisplay(), XCloseDisplay), Second(uitest::OpenDisplay(), XCloseDisplay);
+            ASSERT_TRUE(First && Second);
+            std::function<void()> LetGo, Unused;
+            ASSERT_TRUE(Take(First.get(), LetGo)) << "the first grab was refused";
+            ASSERT_FALSE(Take(Second.get(), Unused)) << "the server took the second grab";
+            if (Unused)
+                Unused();
+            LetGo();
+            XSync(First.get(), False);
+            const Window Frame = FocusLeftOnAFrame();
+            EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+            EndCase(Frame);
+        }
 }
 
 // Another program's grab of the whole keyboard that freezes it (synchronous, through the core
