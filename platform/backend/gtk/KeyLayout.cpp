@@ -123,6 +123,75 @@ std::pair<unsigned, unsigned> KeyLayout::KeysSet(const unsigned char* Request, s
     return {Request[14], Request[15]};
 }
 
+std::vector<KeyLayout::KeyGiven> KeyLayout::KeysGiven(const unsigned char* Request, std::size_t Bytes,
+                                                      bool Swapped)
+{
+    Reader R{Request, Bytes, Swapped};
+    if (Bytes < HeaderBytes || Request[1] != X_kbSetMap || !(R.Header16(6) & XkbKeySymsMask))
+        return {};
+    // The key types come first: passed over.
+    if (R.Header16(6) & XkbKeyTypesMask)
+        for (unsigned I = 0, Count = Request[13]; I < Count; ++I) {
+            if (!R.Has(8))
+                return {};
+            const unsigned Entries = R.U8(5);
+            const bool Preserve = R.U8(6) != 0;
+            R.At += 8 + std::size_t(Entries) * (Preserve ? 8 : 4);
+        }
+    std::vector<KeyGiven> Given;
+    for (unsigned K = 0, Count = Request[15]; K < Count && Request[14] + K < 256; ++K) {
+        if (!R.Has(8))
+            return {};
+        KeyGiven To;
+        for (unsigned G = 0; G < XkbNumKbdGroups; ++G)
+            To.Types[G] = R.U8(G);
+        To.GroupInfo = R.U8(4);
+        To.Width = R.U8(5);
+        const unsigned Symbols = R.U16(6);
+        R.At += 8;
+        if (!R.Has(std::size_t(Symbols) * 4) || Symbols != XkbNumGroups(To.GroupInfo) * unsigned(To.Width))
+            return {};
+        for (unsigned S = 0; S < Symbols; ++S)
+            To.Symbols.push_back(R.U32(S * 4));
+        R.At += std::size_t(Symbols) * 4;
+        Given.push_back(std::move(To));
+    }
+    return Given;
+}
+
+unsigned KeyLayout::SymbolOf(const KeyGiven& K, unsigned State) const
+{
+    const unsigned Groups = XkbNumGroups(K.GroupInfo);
+    if (!Groups || !K.Width)
+        return 0;
+    unsigned Group = (State >> 13) & 3;
+    if (Group >= Groups) {
+        switch (XkbOutOfRangeGroupAction(K.GroupInfo)) {
+        case XkbClampIntoRange:
+            Group = Groups - 1;
+            break;
+        case XkbRedirectIntoRange:
+            Group = XkbOutOfRangeGroupNumber(K.GroupInfo);
+            if (Group >= Groups)
+                Group = 0;
+            break;
+        default:
+            Group %= Groups;
+        }
+    }
+    // The level the type's entry for the modifiers of State names (the first level without one).
+    unsigned Level = 0;
+    if (K.Types[Group] < Types.size()) {
+        const Type& T = Types[K.Types[Group]];
+        for (const Entry& E : T.Map)
+            if (E.Active && E.Mask == (State & T.Mask)) {
+                Level = E.Level;
+                break;
+            }
+    }
+    return Level < K.Width ? K.Symbols[Group * K.Width + Level] : 0;
+}
+
 std::shared_ptr<const KeyLayout> KeyLayout::Changed(const unsigned char* Request, std::size_t Bytes,
                                                     bool Swapped) const
 {

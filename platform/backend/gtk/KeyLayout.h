@@ -41,6 +41,20 @@ public:
     // The key codes whose symbols the map request Request sets: First, Count (none: 0, 0).
     static std::pair<unsigned, unsigned> KeysSet(const unsigned char* Request, std::size_t Bytes);
 
+    // A key code's groups and symbols as a map request gives them: the type of each group, the
+    // number of groups and what a group out of range becomes, the levels per group.
+    struct KeyGiven {
+        std::array<std::uint8_t, XkbNumKbdGroups> Types{};
+        std::uint8_t GroupInfo = 0, Width = 0;
+        std::vector<std::uint32_t> Symbols;
+    };
+    // The keys the map request Request gives symbols, from the first KeysSet names on (empty when
+    // it gives none, or is cut short).
+    static std::vector<KeyGiven> KeysGiven(const unsigned char* Request, std::size_t Bytes, bool Swapped);
+    // The symbol key K types with the modifiers and the group of State (as in a core key event),
+    // by the types of this layout (NoSymbol: none at that level).
+    unsigned SymbolOf(const KeyGiven& K, unsigned State) const;
+
     // The layout as the keyboard library reads it (types and symbols), owned by this layout.
     XkbDescPtr Map() const { return Desc.get(); }
     // The components key K holds explicitly (XkbExplicit…Mask), which a core change leaves.

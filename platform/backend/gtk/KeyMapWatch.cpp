@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <xcb/record.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <atomic>
@@ -439,7 +441,7 @@ public:
         // character of a later change: this press's own was left out of the record.
         if (const Given* Own = LeftOut(*It, Time)) {
             LastGiven[Keycode] = Own->Index;
-            if (const unsigned Symbol = NamedRemapped(*Own->Symbols, Keycode, Layout, State))
+            if (const unsigned Symbol = NamedGiven(*Own, Keycode, State))
                 return Symbol;
         }
         // GDK read the key by the key map the server had when GDK came to it. With no change of
@@ -535,22 +537,30 @@ public:
         if (const auto H = Givens.find(Keycode); H != Givens.end()) {
             const auto& Changes = H->second;
             const std::uint64_t After = LastGiven[Keycode];
-            // The press came after every press recorded before its time.
-            std::uint64_t Earlier = 0;
-            for (auto R = Recent.rbegin(); R != Recent.rend(); ++R)
-                if (Later(Time, R->second)) {
-                    Earlier = R->first;
-                    break;
-                }
+            const std::uint64_t Earlier = PressesBefore(Time);
+            // The change in force at the press: the last made before the last press recorded
+            // before it, when it gives symbols (another key may be typed between a change and its
+            // press: Shift held for it, a letter typed meanwhile; the changes made after that
+            // press may as well be the next character's, given once this press was made); else,
+            // of those made between that press and the first recorded after it (the press's own
+            // stretch, in which a typing tool gives the character, presses and gives it back),
+            // the first that gives symbols.
+            const Given* Own = nullptr;
+            const Given* Before = nullptr;
             for (const Given& C : Changes) {
                 // A request's time is the server's clock as it last read it, which may be behind
                 // a key's: only a change whose time is after the press's is surely not its own.
-                if (C.Index <= After || !C.Symbols || Later(C.Time, Time) || C.After < Earlier)
+                if (C.Index <= After || Later(C.Time, Time) || C.After > Earlier)
                     continue;
-                LastGiven[Keycode] = C.Index;
-                if (const unsigned Named = NamedRemapped(*C.Symbols, Keycode, Layout, State))
+                if (C.After < Earlier)
+                    Before = &C;
+                else if (!Own && C.Gives())
+                    Own = &C;
+            }
+            if (const Given* C = Before && Before->Gives() ? Before : Own) {
+                LastGiven[Keycode] = C->Index;
+                if (const unsigned Named = NamedGiven(*C, Keycode, State))
                     Symbol = Named;
-                break;
             }
         }
         if (const auto C = Codes.find(Keycode); !Symbol && C != Codes.end())
@@ -671,13 +681,17 @@ private:
         std::uint64_t Presses = 0; // the presses recorded up to this one
     };
 
-    // A core change of a key code's symbols, numbered in order (Symbols nullptr: given back to
-    // the layout).
+    // A change of a key code's symbols, numbered in order: through the core request (Symbols, as
+    // it lists them) or the keyboard extension's map request (Extension, the key as it gives it);
+    // neither: given back to the layout, or given none.
     struct Given {
         std::uint64_t Index;
         std::uint32_t Time;
         std::shared_ptr<const std::vector<unsigned>> Symbols;
         std::uint64_t After; // the presses recorded before it
+        std::shared_ptr<const KeyLayout::KeyGiven> Extension = nullptr;
+
+        bool Gives() const { return Symbols || Extension; }
     };
 
     // Server times wrap after 49 days: compared by their difference.
@@ -721,6 +735,23 @@ private:
     // capital with Caps Lock on. Except that a capital given alone is the capital at every level:
     // typing tools give a capital alone and press it without Shift (the server would read the
     // small letter). Without a layout read, Shift or Caps Lock picks a letter's case.
+    // A press of Keycode with State named by the change C of its symbols (0: none at its level).
+    // The keyboard extension gives the key its types too: its level is the one the layout's type
+    // names for the modifiers.
+    unsigned NamedGiven(const Given& C, unsigned Keycode, unsigned State) const
+    {
+        if (C.Symbols)
+            return NamedRemapped(*C.Symbols, Keycode, Layout, State);
+        if (!C.Extension)
+            return 0;
+        auto L = Layouts.find(Layout);
+        if (L == Layouts.end())
+            L = Layouts.begin(); // the canonical types are every layout's
+        if (L != Layouts.end())
+            return L->second->SymbolOf(*C.Extension, State);
+        return C.Extension->Symbols.empty() ? 0 : C.Extension->Symbols[0];
+    }
+
     unsigned NamedRemapped(const std::vector<unsigned>& Core, unsigned Keycode, std::uint64_t In,
                            unsigned State) const
     {
@@ -807,10 +838,22 @@ private:
                    : 0;
     }
 
+    // The presses recorded before a press at Time (it came after every press recorded before its
+    // time, and before every one recorded after it).
+    std::uint64_t PressesBefore(std::uint32_t Time) const
+    {
+        for (auto R = Recent.rbegin(); R != Recent.rend(); ++R)
+            if (Later(Time, R->second))
+                return R->first;
+        return 0;
+    }
+
     // A press of the key code of Recorded, at Time, whose own character the record left out: a
-    // change of that key code's symbols after the one the last press read had, made before the
-    // press and given back before the change Recorded was typed in, with no press recorded between
-    // it and Recorded (nullptr: none; the press is Recorded).
+    // change of that key code's symbols after the one the last press read had, in force at the
+    // press (made before the first press recorded after it, given back after the last recorded
+    // before it) and given back before the change Recorded was typed in, that no press recorded
+    // had (nullptr: none; the press is Recorded). Other keys may have been typed in between
+    // (Shift held for either, a letter typed meanwhile).
     const Given* LeftOut(const Key& Recorded, std::uint32_t Time) const
     {
         const auto H = Givens.find(Recorded.Keycode);
@@ -819,11 +862,11 @@ private:
         const auto L = LastGiven.find(Recorded.Keycode);
         const std::uint64_t After = L != LastGiven.end() ? L->second : 0;
         const std::deque<Given>& Changes = H->second;
+        const std::uint64_t Earlier = PressesBefore(Time);
         for (std::size_t I = 0; I + 1 < Changes.size() && Changes[I + 1].Index < Recorded.Given; ++I) {
             const Given& C = Changes[I];
-            // Made just before the press recorded, and given back: no press was recorded in between.
-            if (C.Index <= After || !C.Symbols || Later(C.Time, Time) || Changes[I + 1].Symbols ||
-                C.After + 1 != Recorded.Presses)
+            if (C.Index <= After || !C.Gives() || Later(C.Time, Time) || Changes[I + 1].Gives() ||
+                C.After > Earlier || Changes[I + 1].After < Earlier)
                 continue;
             const bool Pressed = std::any_of(Keys.begin(), Keys.end(), [&](const Key& K) {
                 return K.Press && K.Keycode == Recorded.Keycode && K.Given == C.Index;
@@ -853,9 +896,14 @@ private:
         std::set<std::uint64_t> Needed{Layout, Layout - 1};
         for (const Key& K : Keys)
             Needed.insert(K.Layout);
-        // And the one the next change of the map waiting to be made is made from.
+        // And the one the next change of the map waiting to be made is made from, and those the
+        // layouts loaded by name still to be read stay as when the server makes none of them.
         if (!Edits.empty())
             Needed.insert(Edits.begin()->first - 1);
+        for (const auto& B : ByName)
+            Needed.insert(B.first - 1);
+        if (AskingServer)
+            Needed.insert(NamedReading - 1);
         for (auto It = Layouts.begin(); It != Layouts.end();)
             It = Needed.count(It->first) ? std::next(It) : Layouts.erase(It);
     }
@@ -924,6 +972,7 @@ private:
                 Next = std::move(ByName.front());
                 ByName.pop_front();
                 AskingServer = !Next.second.empty();
+                NamedReading = Next.first;
                 // A load the server did not make: the layout before it stays.
                 if (Next.second.empty()) {
                     if (const auto Before = Layouts.find(Next.first - 1); Before != Layouts.end())
@@ -955,8 +1004,13 @@ private:
                 XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
             std::lock_guard<std::mutex> Lock(Mutex);
             AskingServer = false;
-            if (Read)
+            if (Read) {
                 Layouts[Next.first] = std::move(Read);
+            } else if (!Map) {
+                // Names the server makes no layout of: it loaded none, and the one before stays.
+                if (const auto Before = Layouts.find(Next.first - 1); Before != Layouts.end())
+                    Layouts[Next.first] = Before->second;
+            }
             Settled = std::max(Settled, std::int64_t(Next.first));
             MakeEdited();
             Arrived.notify_all();
@@ -1286,18 +1340,69 @@ private:
         std::vector<unsigned char> Bytes;
     };
 
-    static void Intercepted(XPointer Self, XRecordInterceptData* D)
+    // The protocol elements of one of the record's replies, as the server packed them (several
+    // of one client and kind may share a reply), queued for Run. An element that would run past
+    // the end of the reply ends it.
+    void Unpacked(const xcb_record_enable_context_reply_t& R)
     {
-        auto* Record = reinterpret_cast<RecordedKeyMap*>(Self);
-        Recorded R{*D, {}};
-        if (D->data && D->data_len)
-            R.Bytes.assign(D->data, D->data + std::size_t(D->data_len) * 4);
-        R.Head.data = nullptr;
-        XRecordFreeData(D);
-        std::lock_guard<std::mutex> Lock(Record->QueueMutex);
-        Record->Queue.push_back(std::move(R));
-        Record->Working = true;
-        Record->QueueArrived.notify_one();
+        const unsigned char* const Data = xcb_record_enable_context_data(&R);
+        const std::size_t Size = std::size_t(xcb_record_enable_context_data_length(&R));
+        const bool Swapped = R.client_swapped;
+        std::vector<Recorded> Out;
+        std::size_t At = 0;
+        do {
+            Recorded E{};
+            E.Head.id_base = R.xid_base;
+            E.Head.server_time = R.server_time;
+            E.Head.client_seq = R.rec_sequence_num;
+            E.Head.category = R.category;
+            E.Head.client_swapped = R.client_swapped;
+            std::size_t Bytes = 0;
+            if (R.category == XRecordFromServer || R.category == XRecordFromClient) {
+                const bool Timed =
+                    R.element_header &
+                    (R.category == XRecordFromServer ? XRecordFromServerTime : XRecordFromClientTime);
+                if (Timed) {
+                    if (At + 4 > Size)
+                        break;
+                    E.Head.server_time = Card32(Data + At, Swapped);
+                    At += 4;
+                }
+                if (R.category == XRecordFromClient && (R.element_header & XRecordFromClientSequence)) {
+                    if (At + 4 > Size)
+                        break;
+                    E.Head.client_seq = Card32(Data + At, Swapped);
+                    At += 4;
+                }
+                // A request says its length in its first four bytes (a big one's follows them), a
+                // reply in its first eight; an event or an error is 32 bytes.
+                const bool Big = R.category == XRecordFromClient && At + 4 <= Size && !Card16(Data + At + 2);
+                if (At + (R.category == XRecordFromServer || Big ? 8 : 4) > Size)
+                    break;
+                if (R.category == XRecordFromServer)
+                    Bytes = Data[At] == 1 ? 32 + std::size_t(Card32(Data + At + 4, Swapped)) * 4 : 32;
+                else if (!Big)
+                    Bytes = std::size_t(Card16(Data + At + 2, Swapped)) * 4;
+                else
+                    Bytes = std::size_t(Card32(Data + At + 4, Swapped)) * 4;
+                if (Bytes < 4 || Bytes > Size - At)
+                    break;
+            } else {
+                // The start or the end of the record, a client's end: the rest is the element's.
+                Bytes = Size - At;
+            }
+            E.Bytes.assign(Data + At, Data + At + Bytes);
+            E.Head.data_len = unsigned(Bytes / 4);
+            At += Bytes;
+            Out.push_back(std::move(E));
+        } while (At < Size);
+        if (Out.empty())
+            return;
+        std::lock_guard<std::mutex> Lock(QueueMutex);
+        for (Recorded& E : Out)
+            Queue.push_back(std::move(E));
+        Working = true;
+        QueueArrived.notify_one();
     }
 
     // Works through one piece of the record, as the server recorded it.
@@ -1516,14 +1621,33 @@ private:
             KeysUngrabbed({Client, Card32(P + 4, Swapped), P[1], Card16(P + 8, Swapped)});
         } else if (Extension && (Request == GrabDeviceKeyRequest || Request == XIPassiveGrabDeviceRequest)) {
             KeyGrabAsked = {Client, P[0], P[1], KeysGrabbed};
+            // The newer extension's request grabs what no other client's grab holds, and refuses
+            // the rest in its answer, which the record does not take (the server writes it in
+            // pieces).
             for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
-                KeyGrabbed(G);
+                if (Request != XIPassiveGrabDeviceRequest || !HeldByAnother(G))
+                    KeyGrabbed(G);
         } else if (Extension &&
                    (Request == UngrabDeviceKeyRequest || Request == XIPassiveUngrabDeviceRequest)) {
             for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
                 KeysUngrabbed(G);
         }
         AskedMinor = 0;
+    }
+
+    // Whether another client's key grab holds the key and the modifiers of G, on its window and
+    // its keyboard (any key or any modifiers holding every one).
+    bool HeldByAnother(const KeyGrab& G) const
+    {
+        return std::any_of(KeysGrabbed.begin(), KeysGrabbed.end(), [&](const KeyGrab& Was) {
+            if (Was.Client == G.Client || Was.Window != G.Window || Was.Device != G.Device)
+                return false;
+            if (G.Key != AnyKey && G.Modifiers != AnyModifier)
+                return Was.Takes(G.Key, G.Modifiers);
+            return (Was.Key == G.Key || Was.Key == AnyKey || G.Key == AnyKey) &&
+                   (Was.Modifiers == G.Modifiers || Was.Modifiers == AnyModifier ||
+                    G.Modifiers == AnyModifier);
+        });
     }
 
     // A key's grab made, in place of the same key's grab by the same client made before.
@@ -1747,33 +1871,6 @@ private:
             (!KeyGrabAsked->Minor || Card16(P + 8, Swapped) == KeyGrabAsked->Minor))
             KeysGrabbed = KeyGrabAsked->Was;
         KeyGrabAsked.reset();
-    }
-
-    // The server's answer to the key grab asked for last through the newer input extension: the
-    // modifier combinations it names are not grabbed (another client holds them), the others are.
-    void KeyGrabAnswered(unsigned long Client, const unsigned char* P, std::size_t Bytes, bool Swapped)
-    {
-        if (!KeyGrabAsked || KeyGrabAsked->Client != Client ||
-            KeyGrabAsked->Minor != XIPassiveGrabDeviceRequest || P[1] != XIPassiveGrabDeviceRequest ||
-            Bytes < 32)
-            return;
-        constexpr std::uint32_t Any = 1u << 31;
-        std::vector<unsigned> Failed;
-        for (std::size_t I = 0, Count = Card16(P + 8, Swapped); I < Count && 32 + 8 * (I + 1) <= Bytes; ++I) {
-            const std::uint32_t M = Card32(P + 32 + 8 * I, Swapped);
-            Failed.push_back(M & Any ? unsigned(AnyModifier) : M & 0xff);
-        }
-        // The grabs the request made, but those of the modifiers refused.
-        std::vector<KeyGrab> Made = KeysGrabbed;
-        KeysGrabbed = KeyGrabAsked->Was;
-        KeyGrabAsked.reset();
-        for (const KeyGrab& G : Made)
-            if (G.Client == Client && std::find(Failed.begin(), Failed.end(), G.Modifiers) == Failed.end() &&
-                std::none_of(KeysGrabbed.begin(), KeysGrabbed.end(), [&](const KeyGrab& Was) {
-                    return Was.Client == G.Client && Was.Window == G.Window && Was.Key == G.Key &&
-                           Was.Modifiers == G.Modifiers && Was.Device == G.Device && Was.Freezes == G.Freezes;
-                }))
-                KeyGrabbed(G);
     }
 
     // The server's answer to the grab asked for last (it answers before it does anything else):
@@ -2412,15 +2509,10 @@ private:
         }
         if (D.category == XRecordFromServer && P[0] == 1) { // a reply
             std::lock_guard<std::mutex> Lock(Mutex);
-            // The answer to a load by name: whether the server made the layout and loaded it.
-            if (LoadAsked && LoadAsked->first == D.id_base && Bytes >= 12 && !P[10])
-                MapRefused(D.id_base);
-            LoadAsked.reset();
             // The answer to a change of the modifier map: done only on success.
             if (ModifiersAsked && ModifiersAsked->first == D.id_base && P[1] != MappingSuccess)
                 MapRefused(D.id_base);
             ModifiersAsked.reset();
-            KeyGrabAnswered(D.id_base, P, Bytes, D.client_swapped);
             GrabAnswered(D.id_base, P, Bytes);
             return;
         }
@@ -2430,7 +2522,6 @@ private:
             std::lock_guard<std::mutex> Lock(Mutex);
             KeyGrabAsked.reset();
             CodesAsked.reset();
-            LoadAsked.reset();
             ModifiersAsked.reset();
         }
         if (D.category == XRecordFromClient &&
@@ -2478,7 +2569,6 @@ private:
             if (ModifiersAsked && ModifiersAsked->first == D.id_base && P[10] == SetModifierMappingRequest)
                 MapRefused(D.id_base);
             ModifiersAsked.reset();
-            LoadAsked.reset();
             return;
         }
         if (D.category == XRecordFromClient && P[0] == GetInputFocusRequest) {
@@ -2681,12 +2771,8 @@ private:
                 // Mapped back to nothing: the layout's again.
                 const bool Back =
                     std::all_of(Symbols->begin(), Symbols->end(), [](unsigned S) { return S == 0; });
-                auto& History = Givens[First + I];
-                History.push_back(
-                    Given{++GivenCount, std::uint32_t(D.server_time), Back ? nullptr : Symbols, Presses});
-                const std::uint32_t Old = std::uint32_t(D.server_time) - 10000;
-                while (History.size() > 4096 || (History.size() > 1 && Later(Old, History.front().Time)))
-                    History.pop_front();
+                GivenAnew(First + I, Given{++GivenCount, std::uint32_t(D.server_time),
+                                           Back ? nullptr : Symbols, Presses});
                 if (Back)
                     Codes.erase(First + I);
                 else
@@ -2711,7 +2797,6 @@ private:
             Codes.clear();
             ++Layout;
             LastEdit = {D.id_base, Layout};
-            LoadAsked = {D.id_base, Layout};
             std::vector<std::string> Names;
             if (P[1] == X_kbGetKbdByName && Reader) {
                 // The names of the whole map and of its keycodes, types, compatibility map and
@@ -2735,12 +2820,33 @@ private:
     void MapChanged(const XRecordInterceptData& D, const unsigned char* P, std::size_t Bytes)
     {
         ++Layout;
-        // The key codes it gives symbols have the layout's again, not a core change's.
+        // The key codes it gives symbols have the layout's again, not a core change's; their
+        // symbols enter their history as a core change's do (a typing tool may give a spare key
+        // code its character either way).
         const auto [First, Count] = KeyLayout::KeysSet(P, Bytes);
         Codes.erase(Codes.lower_bound(First), Codes.lower_bound(First + Count));
+        std::vector<KeyLayout::KeyGiven> Keys = KeyLayout::KeysGiven(P, Bytes, D.client_swapped);
+        for (std::size_t I = 0; I < Keys.size(); ++I) {
+            const bool Empty = std::all_of(Keys[I].Symbols.begin(), Keys[I].Symbols.end(),
+                                           [](std::uint32_t S) { return S == 0; });
+            GivenAnew(
+                First + unsigned(I),
+                Given{++GivenCount, std::uint32_t(D.server_time), nullptr, Presses,
+                      Empty ? nullptr : std::make_shared<const KeyLayout::KeyGiven>(std::move(Keys[I]))});
+        }
         Edits[Layout] = Edit{std::vector<unsigned char>(P, P + Bytes), bool(D.client_swapped), false};
         LastEdit = {D.id_base, Layout};
         MakeEdited();
+    }
+
+    // C, a change of the symbols of Keycode, added to its history (the last ten seconds of it).
+    void GivenAnew(unsigned Keycode, Given C)
+    {
+        auto& History = Givens[Keycode];
+        const std::uint32_t Old = C.Time - 10000;
+        History.push_back(std::move(C));
+        while (History.size() > 4096 || (History.size() > 1 && Later(Old, History.front().Time)))
+            History.pop_front();
     }
 
     // Whether the keyboard extension's device Id is the core keyboard: named so, or the master
@@ -2773,38 +2879,58 @@ private:
         LastEdit = {0, 0};
     }
 
-    // The record's connection, read as it comes; what it holds is worked through by Run.
+    // The record's connection, read as it comes; what it holds is worked through by Run. It is
+    // read through xcb alone: Xlib, reading replies and events there, keeps a count of the
+    // requests it sent that the record's many replies to one request do not fit. The events sent
+    // to it, and to the connection told of the windows' changes (read from the record), are
+    // dropped as they come.
     void Drain()
     {
-        pollfd Fds[3] = {{ConnectionNumber(Data), POLLIN, 0},
-                         {Notices ? ConnectionNumber(Notices) : -1, POLLIN, 0},
+        xcb_connection_t* const Record = XGetXCBConnection(Data);
+        xcb_connection_t* const Told = Notices ? XGetXCBConnection(Notices) : nullptr;
+        pollfd Fds[3] = {{xcb_get_file_descriptor(Record), POLLIN, 0},
+                         {Told ? xcb_get_file_descriptor(Told) : -1, POLLIN, 0},
                          {Stop[0], POLLIN, 0}};
-        for (;;) {
-            XRecordProcessReplies(Data);
-            // The notices that connection is sent are read from the record.
-            while (Notices && XPending(Notices)) {
-                XEvent E;
-                XNextEvent(Notices, &E);
+        for (bool Over = false; !Over;) {
+            for (;;) {
+                void* Reply = nullptr;
+                xcb_generic_error_t* Error = nullptr;
+                if (!xcb_poll_for_reply(Record, Enabled, &Reply, &Error))
+                    break;
+                // Refused, or the record ended.
+                if (!Reply) {
+                    std::free(Error);
+                    Over = true;
+                    break;
+                }
+                const auto* R = static_cast<const xcb_record_enable_context_reply_t*>(Reply);
+                Over = R->category == XRecordEndOfData;
+                Unpacked(*R);
+                std::free(Reply);
+                if (Over)
+                    break;
             }
+            while (xcb_generic_event_t* E = xcb_poll_for_queued_event(Record))
+                std::free(E);
+            while (xcb_generic_event_t* E = Told ? xcb_poll_for_event(Told) : nullptr)
+                std::free(E);
+            if (Over || xcb_connection_has_error(Record) || (Told && xcb_connection_has_error(Told)))
+                break;
             if (poll(Fds, 3, -1) < 0)
                 continue;
-            if (Fds[2].revents || (Fds[0].revents & (POLLERR | POLLHUP)) ||
-                (Fds[1].revents & (POLLERR | POLLHUP))) {
-                std::lock_guard<std::mutex> Lock(QueueMutex);
-                Drained = true;
-                QueueArrived.notify_one();
-                return;
-            }
+            if (Fds[2].revents)
+                break;
         }
+        std::lock_guard<std::mutex> Lock(QueueMutex);
+        Drained = true;
+        QueueArrived.notify_one();
     }
 
     void Run()
     {
-        if (!XRecordEnableContextAsync(Data, Context, &RecordedKeyMap::Intercepted,
-                                       reinterpret_cast<XPointer>(this))) {
-            Finish();
-            return;
-        }
+        xcb_connection_t* const Record = XGetXCBConnection(Data);
+        Enabled = xcb_record_enable_context(Record, xcb_record_context_t(Context)).sequence;
+        xcb_flush(Record);
         DataThread = std::thread([this] { Drain(); });
         for (;;) {
             std::deque<Recorded> Batch;
@@ -2835,8 +2961,9 @@ private:
         Arrived.notify_all();
     }
 
-    ::Display* Control; // set-up, then the record thread's
-    ::Display* Data;
+    ::Display* Control;           // set-up, then the record thread's
+    ::Display* Data;              // the record's own, read through xcb by Drain
+    unsigned Enabled = 0;         // the request that enabled the record there, which every reply answers
     ::Display* Reader;            // the record thread's, for reading the layout
     ::Display* Notices = nullptr; // told of the changes of the windows on the root (nullptr: none)
     unsigned long NoticesBase = 0;
@@ -2961,8 +3088,6 @@ private:
         bool Refused; // the server sent an error back: nothing changed
     };
     std::map<std::uint64_t, Edit> Edits;
-    // A load by name recorded, its answer still to come (the client and the layout it makes).
-    std::optional<std::pair<unsigned long, std::uint64_t>> LoadAsked;
     // A change of the modifier map recorded, its answer still to come.
     std::optional<std::pair<unsigned long, std::uint64_t>> ModifiersAsked;
     std::pair<unsigned long, std::uint64_t> LastEdit{0, 0}; // the client and layout of the last
@@ -2973,8 +3098,9 @@ private:
     Read Reading = Read::Idle;
     bool LayoutWanted = true;
     bool LayoutLagging = false;
-    bool AskingServer = false; // a layout loaded by name is being read from the server
-    bool Recording = false;    // the record has started
+    bool AskingServer = false;      // a layout loaded by name is being read from the server
+    std::uint64_t NamedReading = 0; // which one
+    bool Recording = false;         // the record has started
     std::thread Thread;
 };
 
@@ -3034,8 +3160,10 @@ void RecordInput(const InputExtension& In, std::vector<XRecordRange*>& Ranges)
         Ranges.push_back(R);
         R->ext_requests.ext_major.first = R->ext_requests.ext_major.last = (unsigned char)In.Major;
         R->ext_requests.ext_minor.first = R->ext_requests.ext_minor.last = Minor;
-        if (Minor == XIGrabDeviceRequest || Minor == GrabDeviceRequest ||
-            Minor == XIPassiveGrabDeviceRequest) {
+        // Not the answer to a passive grab, which the server writes in pieces when it lists
+        // modifiers it refused: a record taking it would take whatever the server writes to
+        // another client in between as part of it.
+        if (Minor == XIGrabDeviceRequest || Minor == GrabDeviceRequest) {
             R->ext_replies.ext_major.first = R->ext_replies.ext_major.last = (unsigned char)In.Major;
             R->ext_replies.ext_minor.first = R->ext_replies.ext_minor.last = Minor;
         }
@@ -3112,6 +3240,10 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
             Refused = true;
             return nullptr;
         }
+    // The events of the record's own connection and of the one told of the windows' changes are
+    // read through xcb by the thread reading the record, never by Xlib.
+    XSetEventQueueOwner(Open.Data, XCBOwnsEventQueue);
+    XSetEventQueueOwner(Open.Notices, XCBOwnsEventQueue);
     // The core requests recorded, each range first..last; the keys with the first.
     const std::pair<unsigned char, unsigned char> Requests[] = {
         {ChangeKeyboardMappingRequest, ChangeKeyboardMappingRequest},
@@ -3157,12 +3289,14 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
                 (unsigned char)XkbMajor;
             Ranges[I]->ext_requests.ext_minor.first = Ranges[I]->ext_requests.ext_minor.last =
                 LayoutRequests[I - Core];
-            // A load's answer (whether the server made the layout), and the keyboard extension's
-            // own error (a keyboard that is not there), which refuse it.
-            if (LayoutRequests[I - Core] == X_kbGetKbdByName) {
-                Ranges[I]->ext_replies = Ranges[I]->ext_requests;
+            // The keyboard extension's own error (a keyboard that is not there), which refuses a
+            // load. Not a load's answer: the server writes it in pieces, and a record taking a
+            // reply in pieces takes whatever the server writes to any other client in between as
+            // part of it (another record's data, as a second record runs), so that what it sends
+            // no longer says where its replies end. Whether the server had the layout is known
+            // from reading it by its names.
+            if (LayoutRequests[I - Core] == X_kbGetKbdByName)
                 Ranges[I]->errors.first = Ranges[I]->errors.last = (unsigned char)XkbError;
-            }
         }
         std::vector<XRecordRange*> All(Ranges, Ranges + (XkbMajor ? Count : Core));
         RecordInput(Input, Extra);

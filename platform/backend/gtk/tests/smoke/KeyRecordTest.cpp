@@ -24,7 +24,9 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +39,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -2331,11 +2334,54 @@ TEST_F(KeyRecord, KeysTypedAfterAFocusedInnerWindowWentWaitAlsoAfterManyWindowsW
     }
 }
 
+// Another program running a key record of its own (platform_gtk_record_peer) for as long as this
+// lives: two records on one server.
+class OtherRecord {
+public:
+    explicit OtherRecord(const std::string& DisplayName)
+    {
+        int Ready[2] = {-1, -1}, Done[2] = {-1, -1};
+        if (pipe2(Ready, O_CLOEXEC) != 0 || pipe2(Done, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t Actions;
+        posix_spawn_file_actions_init(&Actions);
+        posix_spawn_file_actions_adddup2(&Actions, Done[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&Actions, Ready[1], STDOUT_FILENO);
+        char* const Argv[] = {const_cast<char*>(DRAWMERE_RECORD_PEER), const_cast<char*>(DisplayName.c_str()),
+                              nullptr};
+        if (posix_spawn(&Child, DRAWMERE_RECORD_PEER, &Actions, nullptr, Argv, environ) != 0)
+            Child = -1;
+        posix_spawn_file_actions_destroy(&Actions);
+        close(Ready[1]);
+        close(Done[0]);
+        Stop = Done[1];
+        char Byte = 0;
+        Running = Child > 0 && read(Ready[0], &Byte, 1) == 1 && Byte == 1;
+        close(Ready[0]);
+    }
+    ~OtherRecord()
+    {
+        if (Stop >= 0)
+            close(Stop);
+        if (Child > 0)
+            waitpid(Child, nullptr, 0);
+    }
+    OtherRecord(const OtherRecord&) = delete;
+    OtherRecord& operator=(const OtherRecord&) = delete;
+
+    bool Running = false;
+
+private:
+    pid_t Child = -1;
+    int Stop = -1;
+};
+
 // A key's grab the server refuses (another program holds that grab already, as two shortcut
 // programs asking for the same key do) takes nothing, through the core request and through either
 // input extension (the older one sends an error back, the newer one names the modifiers it could
 // not grab): once the program that held it lets it go, the key typed while the focus is on none
-// of any program's windows is the program's.
+// of any program's windows is the program's. The same with another program's record running (the
+// newer extension's answer, naming the modifiers refused, is written in pieces).
 TEST_F(KeyRecord, AKeyGrabTheServerRefusedTakesNoKey)
 {
     const Window Root = DefaultRootWindow(Manager);
@@ -2391,21 +2437,32 @@ TEST_F(KeyRecord, AKeyGrabTheServerRefusedTakesNoKey)
     const std::pair<const char*, Grab> Ways[] = {{"the core request", Core},
                                                  {"the older input extension", Older},
                                                  {"the newer input extension", Newer}};
-    for (const auto& [Name, Take] : Ways) {
-        SCOPED_TRACE(Name);
-        Other First(uitest::OpenDisplay(), XCloseDisplay), Second(uitest::OpenDisplay(), XCloseDisplay);
-        ASSERT_TRUE(First && Second);
-        std::function<void()> LetGo, Unused;
-        ASSERT_TRUE(Take(First.get(), LetGo)) << "the first grab was refused";
-        ASSERT_FALSE(Take(Second.get(), Unused)) << "the server took the second grab";
-        if (Unused)
-            Unused();
-        LetGo();
-        XSync(First.get(), False);
-        const Window Frame = FocusLeftOnAFrame();
-        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
-        EndCase(Frame);
-    }
+    for (const bool WithOther : {false, true})
+        for (const auto& [Name, Take] : Ways) {
+            SCOPED_TRACE(std::string(Name) + (WithOther ? ", another program's record running" : ""));
+            std::optional<OtherRecord> Theirs;
+            if (WithOther) {
+                // Started first: the server serves the records in the order they started.
+                Watch.reset();
+                Theirs.emplace(DisplayString(Program));
+                ASSERT_TRUE(Theirs->Running) << "the other program's record did not start";
+                Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
+                ASSERT_TRUE(Watch && Runs(*Watch, Strayed));
+                Taken();
+            }
+            Other First(uitest::OpenDisplay(), XCloseDisplay), Second(uitest::OpenDisplay(), XCloseDisplay);
+            ASSERT_TRUE(First && Second);
+            std::function<void()> LetGo, Unused;
+            ASSERT_TRUE(Take(First.get(), LetGo)) << "the first grab was refused";
+            ASSERT_FALSE(Take(Second.get(), Unused)) << "the server took the second grab";
+            if (Unused)
+                Unused();
+            LetGo();
+            XSync(First.get(), False);
+            const Window Frame = FocusLeftOnAFrame();
+            EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+            EndCase(Frame);
+        }
 }
 
 // Another program's grab of the whole keyboard that freezes it (synchronous, through the core
@@ -4599,11 +4656,36 @@ TEST(KeyRecordEnd, ARecordStartedWithNoDescriptorLeftEndsWhenDropped)
     }
 }
 
+// Gives key code Spare the one symbol Symbol, or none (NoSymbol), through the core request or
+// the keyboard extension's map request (a key type of one level), as typing tools do.
+void GiveSpare(Display* Tool, unsigned Spare, KeySym Symbol, bool Extension)
+{
+    if (!Extension) {
+        XChangeKeyboardMapping(Tool, int(Spare), 1, &Symbol, 1);
+        XSync(Tool, False);
+        return;
+    }
+    XkbDescPtr Map = XkbGetMap(Tool, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+    ASSERT_TRUE(Map);
+    XkbMapChangesRec Changes{};
+    int Types[XkbNumKbdGroups] = {XkbOneLevelIndex};
+    ASSERT_EQ(XkbChangeTypesOfKey(Map, int(Spare), Symbol ? 1 : 0, XkbGroup1Mask, Types, &Changes), Success);
+    if (Symbol) {
+        ASSERT_TRUE(XkbResizeKeySyms(Map, int(Spare), 1));
+        XkbKeySymsPtr(Map, Spare)[0] = Symbol;
+    }
+    Changes.changed |= XkbKeySymsMask;
+    Changes.first_key_sym = KeyCode(Spare);
+    Changes.num_key_syms = 1;
+    ASSERT_TRUE(XkbChangeMap(Tool, Map, &Changes));
+    XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+    XSync(Tool, False);
+}
+
 // A typing tool or an on-screen keyboard gives a spare key code each character for its press
 // alone, through the core request or the keyboard extension. When the record leaves the presses
 // out, each is named by the symbol its key code had at the press, whichever way it was given.
-// Not mended yet: key codes given through the keyboard extension do not enter the history.
-TEST_F(KeyRecord, DISABLED_ACharacterWhosePressTheRecordLeftOutIsNamedByItsChangeWhicheverWayItWasGiven)
+TEST_F(KeyRecord, ACharacterWhosePressTheRecordLeftOutIsNamedByItsChangeWhicheverWayItWasGiven)
 {
     ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
     unsigned Spare = 255;
@@ -4613,30 +4695,7 @@ TEST_F(KeyRecord, DISABLED_ACharacterWhosePressTheRecordLeftOutIsNamedByItsChang
     using Other = std::unique_ptr<Display, int (*)(Display*)>;
     Other Tool(uitest::OpenDisplay(), XCloseDisplay);
     ASSERT_TRUE(Tool);
-    // Gives key code Spare the one symbol Symbol, or none (NoSymbol), the one way or the other.
-    const auto Give = [&](KeySym Symbol, bool Extension) {
-        if (!Extension) {
-            XChangeKeyboardMapping(Tool.get(), int(Spare), 1, &Symbol, 1);
-            XSync(Tool.get(), False);
-            return;
-        }
-        XkbDescPtr Map = XkbGetMap(Tool.get(), XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
-        ASSERT_TRUE(Map);
-        XkbMapChangesRec Changes{};
-        int Types[XkbNumKbdGroups] = {XkbOneLevelIndex};
-        ASSERT_EQ(XkbChangeTypesOfKey(Map, int(Spare), Symbol ? 1 : 0, XkbGroup1Mask, Types, &Changes),
-                  Success);
-        if (Symbol) {
-            ASSERT_TRUE(XkbResizeKeySyms(Map, int(Spare), 1));
-            XkbKeySymsPtr(Map, Spare)[0] = Symbol;
-        }
-        Changes.changed |= XkbKeySymsMask;
-        Changes.first_key_sym = KeyCode(Spare);
-        Changes.num_key_syms = 1;
-        ASSERT_TRUE(XkbChangeMap(Tool.get(), Map, &Changes));
-        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
-        XSync(Tool.get(), False);
-    };
+    const auto Give = [&](KeySym Symbol, bool Extension) { GiveSpare(Tool.get(), Spare, Symbol, Extension); };
     const std::vector<KeySym> Text = {0x10030ab, 0x10030e1, 0x10030e9};
     struct Case {
         const char* Name;
@@ -4685,8 +4744,7 @@ TEST_F(KeyRecord, DISABLED_ACharacterWhosePressTheRecordLeftOutIsNamedByItsChang
 // A character given to a spare key code for its press alone, typed with a key pressed after the
 // change and before the press (Shift held for it, or a letter typed on another key meanwhile): when
 // the record leaves the press out, it is still named by the character the change gave.
-// Not mended yet: a key recorded between the change and the press hides the change.
-TEST_F(KeyRecord, DISABLED_ACharacterWhosePressTheRecordLeftOutIsNamedByItsChangeAlsoAfterAnotherKey)
+TEST_F(KeyRecord, ACharacterWhosePressTheRecordLeftOutIsNamedByItsChangeAlsoAfterAnotherKey)
 {
     unsigned Spare = 255;
     while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
@@ -4762,8 +4820,7 @@ TEST_F(KeyRecord, DISABLED_ACharacterWhosePressTheRecordLeftOutIsNamedByItsChang
 // Keyboard layouts loaded one after another (a layout switcher's, then a typing tool's) while keys
 // are typed leave the program running, each key named by its layout; alone, or with a second
 // record at once (a second one in the program, or another program's), both running through it.
-// Not mended yet: the record's connection loses Xlib's count of requests when layouts load (abort).
-TEST_F(KeyRecord, DISABLED_LayoutsLoadedOneAfterAnotherWhileKeysAreTypedLeaveTheRecordsRunning)
+TEST_F(KeyRecord, LayoutsLoadedOneAfterAnotherWhileKeysAreTypedLeaveTheRecordsRunning)
 {
     if (!uitest::HaveCommand("setxkbmap"))
         return uitest::SkipMissing("setxkbmap not found (scripts/install-deps installs x11-xkb-utils)");
@@ -4780,24 +4837,22 @@ TEST_F(KeyRecord, DISABLED_LayoutsLoadedOneAfterAnotherWhileKeysAreTypedLeaveThe
             Own = KeyMapWatch::Start(DisplayString(Program), [] {});
             ASSERT_TRUE(Own);
         } else {
-            ASSERT_EQ(pipe(Ready), 0);
-            ASSERT_EQ(pipe(Done), 0);
+            // A program of its own (a process forked from this one, whose threads may hold locks
+            // at the fork, could hang).
+            ASSERT_EQ(pipe2(Ready, O_CLOEXEC), 0);
+            ASSERT_EQ(pipe2(Done, O_CLOEXEC), 0);
             const std::string Name = DisplayString(Program);
-            Child = fork();
-            ASSERT_GE(Child, 0);
-            if (Child == 0) {
-                std::unique_ptr<KeyMapWatch> Theirs = KeyMapWatch::Start(Name.c_str(), [] {});
-                const char Byte = Theirs ? 1 : 0;
-                if (write(Ready[1], &Byte, 1) != 1 || !Theirs)
-                    _exit(2);
-                char Rest = 0;
-                while (read(Done[0], &Rest, 1) > 0) {
-                }
-                Theirs.reset();
-                _exit(0);
-            }
+            posix_spawn_file_actions_t Actions;
+            posix_spawn_file_actions_init(&Actions);
+            posix_spawn_file_actions_adddup2(&Actions, Done[0], STDIN_FILENO);
+            posix_spawn_file_actions_adddup2(&Actions, Ready[1], STDOUT_FILENO);
+            char* const Argv[] = {const_cast<char*>(DRAWMERE_RECORD_PEER), const_cast<char*>(Name.c_str()),
+                                  nullptr};
+            const int Spawned = posix_spawn(&Child, DRAWMERE_RECORD_PEER, &Actions, nullptr, Argv, environ);
+            posix_spawn_file_actions_destroy(&Actions);
             close(Ready[1]);
             close(Done[0]);
+            ASSERT_EQ(Spawned, 0) << "the other program did not start";
             char Byte = 0;
             ASSERT_EQ(read(Ready[0], &Byte, 1), 1);
             ASSERT_EQ(Byte, 1) << "the other program's record did not start";
@@ -4844,5 +4899,122 @@ TEST_F(KeyRecord, DISABLED_LayoutsLoadedOneAfterAnotherWhileKeysAreTypedLeaveThe
         }
         XDestroyWindow(Program, Ours);
         XSync(Program, False);
+    }
+}
+
+// Characters a typing tool sends through a spare key code, generated: each given through the core
+// request or the keyboard extension, with nothing, Shift held or a letter typed between the change
+// and the press, and the press recorded or left out of the record (GDK reading no symbol for it
+// either way, the character given back by then). Every press is named by the character its key
+// code had, every other key by its own, in the order typed. KEY_RECORD_SPARE_RUNS sequences
+// (KEY_RECORD_SEED the first seed).
+TEST_F(KeyRecord, CharactersSentThroughASpareKeyCodeAreNamedByTheirChangeHoweverTheyCame)
+{
+    unsigned Spare = 255;
+    while (Spare > 8 && XkbKeycodeToKeysym(Manager, KeyCode(Spare), 0, 0) != NoSymbol)
+        --Spare;
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    Other Tool(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(Tool);
+    const KeyCode Shift = XKeysymToKeycode(Tool.get(), XK_Shift_L), B = XKeysymToKeycode(Tool.get(), XK_b);
+    const auto Tap = [&](KeyCode K) {
+        XTestFakeKeyEvent(Tool.get(), K, True, CurrentTime);
+        XTestFakeKeyEvent(Tool.get(), K, False, CurrentTime);
+    };
+    const char* Scale = std::getenv("KEY_RECORD_SPARE_RUNS");
+    const char* Seeded = std::getenv("KEY_RECORD_SEED");
+    const int Runs = Scale ? std::atoi(Scale) : 4;
+    const unsigned First = Seeded ? unsigned(std::strtoul(Seeded, nullptr, 10)) : 102u;
+    enum class Between { Nothing, ShiftHeld, Letter };
+    for (int Run = 0; Run < Runs; ++Run) {
+        const unsigned Seed = First + unsigned(Run);
+        SCOPED_TRACE("seed " + std::to_string(Seed));
+        std::mt19937 Random(Seed);
+        const Window Clock =
+            XCreateSimpleWindow(Tool.get(), DefaultRootWindow(Tool.get()), 0, 0, 1, 1, 0, 0, 0);
+        const Window Ours = FocusedWindowOfOurs();
+        Watch->Strays(Watch->Mark());
+        const std::uint64_t Mark = Watch->Mark();
+        // Each press in the order typed: its key code, the time of a press left out (0: recorded),
+        // the symbol it must be named by.
+        struct Press {
+            unsigned Keycode;
+            std::uint32_t LeftOut;
+            KeySym Named;
+        };
+        std::vector<Press> Presses;
+        std::uint64_t Recorded = 0; // key events the record has
+        std::string Plan;
+        for (int I = 0, Count = 2 + int(Random() % 4); I < Count; ++I) {
+            const KeySym Character = 0x1003000 + 0xa1 + Random() % 0x50; // katakana
+            const bool Extension = Random() % 2;
+            const Between Key = Between(Random() % 3);
+            const bool Left = Random() % 2;
+            Plan += std::string(Extension ? "X" : "C") +
+                    (Key == Between::ShiftHeld ? "s"
+                     : Key == Between::Letter  ? "b"
+                                               : "") +
+                    (Left ? "-" : "+") + " ";
+            GiveSpare(Tool.get(), Spare, Character, Extension);
+            if (Key == Between::Letter) {
+                Tap(B);
+                Presses.push_back({B, 0, XK_b});
+                Recorded += 2;
+            } else if (Key == Between::ShiftHeld) {
+                XTestFakeKeyEvent(Tool.get(), Shift, True, CurrentTime);
+                Presses.push_back({Shift, 0, XK_Shift_L});
+                Recorded += 2;
+            }
+            XSync(Tool.get(), False);
+            if (Left) {
+                // Pressed in a later millisecond than the key before, while the key code has the
+                // character.
+                const Time Was = ServerTime(Tool.get(), Clock);
+                std::uint32_t At = 0;
+                while ((At = std::uint32_t(ServerTime(Tool.get(), Clock))) == std::uint32_t(Was)) {
+                }
+                Presses.push_back({Spare, At, Character});
+            } else {
+                Tap(KeyCode(Spare));
+                Presses.push_back({Spare, 0, Character});
+                Recorded += 2;
+            }
+            if (Key == Between::ShiftHeld)
+                XTestFakeKeyEvent(Tool.get(), Shift, False, CurrentTime);
+            GiveSpare(Tool.get(), Spare, NoSymbol, Extension);
+        }
+        SCOPED_TRACE(Plan);
+        // A key the record has, typed after them.
+        Type();
+        Presses.push_back({Keycode, 0, XK_a});
+        Recorded += 2;
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Mark + Recorded; }))
+            << "the keys were not recorded";
+        std::vector<KeySym> Named, Typed;
+        std::vector<KeyMapWatch::Stray> Before;
+        unsigned State = 0;
+        for (const Press& P : Presses) {
+            std::uint32_t Time = P.LeftOut;
+            unsigned Read = 0;
+            if (!Time) {
+                const XKeyEvent E = NextPress();
+                EXPECT_EQ(E.keycode, P.Keycode);
+                Time = std::uint32_t(E.time);
+                State = E.state;
+                // GDK read the other keys rightly, the spare one after its character went.
+                Read = P.Keycode == Spare ? 0u : unsigned(P.Named);
+            }
+            Named.push_back(Watch->Pressed(P.Keycode, Time, Read, State, Before));
+            Typed.push_back(P.Named);
+            State = P.Keycode == Shift ? ShiftMask : 0;
+        }
+        EXPECT_EQ(Named, Typed);
+        EXPECT_TRUE(Before.empty()) << Before.size() << " strays";
+        XDestroyWindow(Tool.get(), Clock);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        Afresh();
+        Strayed = 0;
     }
 }
