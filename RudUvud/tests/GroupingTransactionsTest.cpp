@@ -157,8 +157,7 @@ TEST_F(GroupingTransactionsTest, TitleAndFooterCellsOfTheGroupedColumnKeepTheirR
 // Taking the sort back (QUnSort) on a grouped grid works inside the groups, as a sort does: the
 // rows grouping made keep their places. Here grouping sorted the rows by the grouped column and
 // each group holds its rows in their first order already, so nothing moves.
-// Still open: QUnSort takes the sort back over the whole grid, header and summary rows included.
-TEST_F(GroupingTransactionsTest, DISABLED_UnSortOfAGroupedGridKeepsEveryRowInItsGroup)
+TEST_F(GroupingTransactionsTest, UnSortOfAGroupedGridKeepsEveryRowInItsGroup)
 {
     struct Case {
         const char* Name;
