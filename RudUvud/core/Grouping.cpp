@@ -1082,12 +1082,39 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
                 return false;
         return true;
     };
+    // The same by real row: a hidden row grouping made before (a group's header or summary hidden
+    // by hand, by a filter, with its group) breaks the runs as a shown one does.
+    auto PlainReal = [&](Integer R) {
+        const Integer Key = GroupRowKey(R);
+        if (FNodes.GroupRows.count(Key))
+            return false;
+        for (size_t K = 0; K < Index; ++K)
+            if (FNodes.SubGroups[K].Rows.count(Key))
+                return false;
+        return true;
+    };
+    // Whether such a hidden row stands between display row J and the shown row before it.
+    auto HiddenBreak = [&](Integer J) {
+        if (J <= 0 || J >= RowCount())
+            return false;
+        for (Integer R = RealRowIndex(J - 1) + 1, E = RealRowIndex(J); R < E; ++R)
+            if (!PlainReal(R))
+                return true;
+        return false;
+    };
     // A sub-group spans real rows: up to the row before display row End, the rows hidden after
     // its last shown row among them (up to the next row grouping made, or the next sub-group's
     // header opened right before End), so that no hidden row stands between two sub-groups.
     auto MakeNode = [&](Integer At, Integer End) {
-        const Integer RealEnd = End < RowCount() ? RealRowIndex(End) : TotalRowCount() - FCore.FixedFooters;
-        AddNode(RealRowIndex(At), RealEnd - RealRowIndex(At));
+        const Integer From = RealRowIndex(At);
+        Integer RealEnd = End < RowCount() ? RealRowIndex(End) : TotalRowCount() - FCore.FixedFooters;
+        const auto& Store = FCore.Rows.Hidden();
+        for (Integer K = HiddenBelow(From + 1); K < Store.Count() && Store.IdxAt(K) < RealEnd; ++K)
+            if (!PlainReal(Store.IdxAt(K))) {
+                RealEnd = Store.IdxAt(K);
+                break;
+            }
+        AddNode(From, RealEnd - From);
         if (TCellGraphic* G = NodeGraphic(At))
             G->SetGroupTag(ACol);
     };
@@ -1096,10 +1123,12 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
     AnsiString Prev;
     bool HavePrev = false;
     Integer Last = -1;
-    Integer J = FNodes.GroupHeaderRows + 1;
+    // From the first row below the title rows: the first group's header may be hidden, its first
+    // shown row a data row.
+    Integer J = std::max(FNodes.GroupHeaderRows, FixedRows());
     while (J < RowCount() - FCore.FixedFooters) {
         const AnsiString Cur = GetGridCell(RC, J);
-        if (!HavePrev || Cur != Prev || !Plain(J)) {
+        if (!HavePrev || Cur != Prev || !Plain(J) || HiddenBreak(J)) {
             if (Last != -1 && Plain(Last))
                 MakeNode(Last, J);
             if (Plain(J)) {

@@ -407,8 +407,7 @@ TEST_F(GroupingTransactionsTest, ColumnsKeepTheirWidthsThroughChangesWhileGroupe
 
 // SubGroup puts every shown data row under a sub-header and empties its cell of the sub-grouped
 // column, also when rows above it (its group's header among them) are hidden.
-// Still open: SubGroup's walk starts below the first header; starting above it breaks sub-groups.
-TEST_F(GroupingTransactionsTest, DISABLED_SubGroupReachesEveryShownRowUnderAHiddenHeader)
+TEST_F(GroupingTransactionsTest, SubGroupReachesEveryShownRowUnderAHiddenHeader)
 {
     struct Case {
         const char* Name;
