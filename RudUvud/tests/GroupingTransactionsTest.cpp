@@ -583,8 +583,7 @@ TEST_F(GroupingTransactionsTest, SubGroupLeavesAContractedGroupContracted)
 
 // Group with AutoSortForGrouping sorts every row by the grouped column, hidden ones too: each
 // value makes one group, while rows are hidden and once they are shown again.
-// Still open: the sort before grouping leaves hidden rows where they are.
-TEST_F(GroupingTransactionsTest, DISABLED_SortedGroupingMakesOneGroupPerValueWithRowsHidden)
+TEST_F(GroupingTransactionsTest, SortedGroupingMakesOneGroupPerValueWithRowsHidden)
 {
     struct Case {
         const char* Name;
