@@ -417,6 +417,12 @@ TEST_F(GroupingTransactionsTest, SubGroupReachesEveryShownRowUnderAHiddenHeader)
         {"nothing hidden", [](TDidAririzEvar*) {}},
         {"A's header hidden", [](TDidAririzEvar* G) { G->HideRow(1); }},
         {"B's header hidden", [](TDidAririzEvar* G) { G->HideRow(4); }},
+        // A's last shown row and B's first hold p both: no sub-group reaches over B's header.
+        {"B's header and the row above it hidden",
+         [](TDidAririzEvar* G) {
+             G->HideRow(3);
+             G->HideRow(4);
+         }},
         {"A's header and first row hidden",
          [](TDidAririzEvar* G) {
              G->HideRow(1);
