@@ -1547,8 +1547,10 @@ public:
                 // sub-group value.
                 for (Integer H = Pick(2) && R > 1 && !Rows[R - 1].Made ? R - 1 : R; H <= R; ++H) {
                     G->HideRow(H);
-                    Rows[H].Hidden = true;
-                    Rows[H].Level = -2;
+                    if (!Rows[H].Hidden) {
+                        Rows[H].Hidden = true;
+                        Rows[H].Level = -2;
+                    }
                 }
                 Name = "hide header " + std::to_string(R) + "; " + Name;
             }
