@@ -496,6 +496,81 @@ void TDidAririzEvar::SetRowAfterGrouping(Integer Target)
     SetRow(Target);
 }
 
+void TDidAririzEvar::HiddenRowsToTheirValues(Integer RC, Integer First, Integer End)
+{
+    // The program's nodes keep their rows, and merged blocks theirs: the hidden rows stay then.
+    const auto& Store = FCore.Rows.Hidden();
+    if (Store.Count() == 0 || HasNodes() || MergeCount() > 0)
+        return;
+    // One walk over the data rows: the shown rows' values in their order, and each hidden row's
+    // value with the shown rows before it.
+    struct THiddenRow {
+        Integer Store, Slot, Rank; // its entry, the shown rows it goes after, its value's order
+        bool Orphan;
+    };
+    std::vector<THiddenRow> Hidden;
+    std::vector<AnsiString> ShownValues;
+    std::unordered_map<AnsiString, Integer> LastShown;
+    std::vector<AnsiString> HiddenValues;
+    Integer K = HiddenBelow(First);
+    for (Integer R = First; R < End; ++R) {
+        if (K < Store.Count() && Store.IdxAt(K) == R) {
+            Hidden.push_back({K, static_cast<Integer>(ShownValues.size()), 0, false});
+            HiddenValues.push_back(GetCellsEx(RC, R));
+            ++K;
+            continue;
+        }
+        ShownValues.push_back(GetGridCell(RC, R - K));
+        LastShown[ShownValues.back()] = static_cast<Integer>(ShownValues.size()) - 1;
+    }
+    if (Hidden.empty())
+        return;
+    const Integer Shown = static_cast<Integer>(ShownValues.size());
+    // A value no shown row holds: its rows go where the first of them stands, past the end of the
+    // run of equal values it stands in, in the order their values first come.
+    std::unordered_map<AnsiString, std::pair<Integer, Integer>> Orphans; // slot, rank
+    for (size_t I = 0; I < Hidden.size(); ++I) {
+        THiddenRow& H = Hidden[I];
+        if (const auto It = LastShown.find(HiddenValues[I]); It != LastShown.end()) {
+            H.Slot = It->second + 1;
+            continue;
+        }
+        H.Orphan = true;
+        auto [It, New] = Orphans.try_emplace(HiddenValues[I], H.Slot, static_cast<Integer>(Orphans.size()));
+        if (New)
+            while (It->second.first > 0 && It->second.first < Shown &&
+                   ShownValues[static_cast<size_t>(It->second.first)] ==
+                       ShownValues[static_cast<size_t>(It->second.first - 1)])
+                ++It->second.first;
+        H.Slot = It->second.first;
+        H.Rank = It->second.second;
+    }
+    // Within a place: the rows of the value before it first, then the others by value.
+    std::vector<size_t> Order(Hidden.size());
+    for (size_t I = 0; I < Order.size(); ++I)
+        Order[I] = I;
+    std::stable_sort(Order.begin(), Order.end(), [&](size_t A, size_t B) {
+        const THiddenRow &X = Hidden[A], &Y = Hidden[B];
+        if (X.Slot != Y.Slot)
+            return X.Slot < Y.Slot;
+        if (X.Orphan != Y.Orphan)
+            return !X.Orphan;
+        return X.Rank < Y.Rank;
+    });
+    std::vector<Integer> Target(Store.size());
+    for (Integer I = 0; I < Store.Count(); ++I)
+        Target[static_cast<size_t>(I)] = Store.IdxAt(I);
+    bool Moves = false;
+    for (size_t P = 0; P < Order.size(); ++P) {
+        const THiddenRow& H = Hidden[Order[P]];
+        const Integer To = First + H.Slot + static_cast<Integer>(P);
+        Moves = Moves || To != Target[static_cast<size_t>(H.Store)];
+        Target[static_cast<size_t>(H.Store)] = To;
+    }
+    if (Moves)
+        FCore.Rows.HiddenTo(Target, RowCount(), MouseActions()->RowSelectPersistent);
+}
+
 void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
 {
     const Integer First = HeaderRowCount();
@@ -514,6 +589,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
         FSortSettings->Column = RC;
         QSort();
         Back.Dismiss();
+        HiddenRowsToTheirValues(RC, First, TotalRowCount() - FCore.FixedFooters);
     }
     // The column that receives the header texts once the grouped column is gone.
     const Integer H = ACol == 1 ? 2 : 1;
@@ -1082,12 +1158,39 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
                 return false;
         return true;
     };
+    // The same by real row: a hidden row grouping made before (a group's header or summary hidden
+    // by hand, by a filter, with its group) breaks the runs as a shown one does.
+    auto PlainReal = [&](Integer R) {
+        const Integer Key = GroupRowKey(R);
+        if (FNodes.GroupRows.count(Key))
+            return false;
+        for (size_t K = 0; K < Index; ++K)
+            if (FNodes.SubGroups[K].Rows.count(Key))
+                return false;
+        return true;
+    };
+    // Whether such a hidden row stands between display row J and the shown row before it.
+    auto HiddenBreak = [&](Integer J) {
+        if (J <= 0 || J >= RowCount())
+            return false;
+        for (Integer R = RealRowIndex(J - 1) + 1, E = RealRowIndex(J); R < E; ++R)
+            if (!PlainReal(R))
+                return true;
+        return false;
+    };
     // A sub-group spans real rows: up to the row before display row End, the rows hidden after
     // its last shown row among them (up to the next row grouping made, or the next sub-group's
     // header opened right before End), so that no hidden row stands between two sub-groups.
     auto MakeNode = [&](Integer At, Integer End) {
-        const Integer RealEnd = End < RowCount() ? RealRowIndex(End) : TotalRowCount() - FCore.FixedFooters;
-        AddNode(RealRowIndex(At), RealEnd - RealRowIndex(At));
+        const Integer From = RealRowIndex(At);
+        Integer RealEnd = End < RowCount() ? RealRowIndex(End) : TotalRowCount() - FCore.FixedFooters;
+        const auto& Store = FCore.Rows.Hidden();
+        for (Integer K = HiddenBelow(From + 1); K < Store.Count() && Store.IdxAt(K) < RealEnd; ++K)
+            if (!PlainReal(Store.IdxAt(K))) {
+                RealEnd = Store.IdxAt(K);
+                break;
+            }
+        AddNode(From, RealEnd - From);
         if (TCellGraphic* G = NodeGraphic(At))
             G->SetGroupTag(ACol);
     };
@@ -1096,10 +1199,12 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
     AnsiString Prev;
     bool HavePrev = false;
     Integer Last = -1;
-    Integer J = FNodes.GroupHeaderRows + 1;
+    // From the first row below the title rows: the first group's header may be hidden, its first
+    // shown row a data row.
+    Integer J = std::max(FNodes.GroupHeaderRows, FixedRows());
     while (J < RowCount() - FCore.FixedFooters) {
         const AnsiString Cur = GetGridCell(RC, J);
-        if (!HavePrev || Cur != Prev || !Plain(J)) {
+        if (!HavePrev || Cur != Prev || !Plain(J) || HiddenBreak(J)) {
             if (Last != -1 && Plain(Last))
                 MakeNode(Last, J);
             if (Plain(J)) {

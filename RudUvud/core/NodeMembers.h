@@ -146,6 +146,11 @@ void SplitGroupRow(Integer ARow);
 void GroupRowsBy(Integer ACol, bool MoveRow = true);
 void UnGroupRows();
 void SubGroupRows(Integer ACol, bool MoveRow = true);
+// After the shown rows were sorted for grouping by real column RC: each hidden data row (real
+// rows First .. End - 1) goes right after the last shown row holding its value, and one whose
+// value no shown row holds between two shown rows of different values, with the others of its
+// value, so that every value makes one group, hidden rows in it.
+void HiddenRowsToTheirValues(Integer RC, Integer First, Integer End);
 // The current row a grouping call ends on, moved to before anything changes: the program's
 // handlers (row and cell changing, cell selection) have their say while a cancel still leaves
 // the grid as it was. False when they kept the row where it was. Once the grid changed, the

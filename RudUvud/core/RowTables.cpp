@@ -1219,14 +1219,27 @@ std::vector<Integer> ShownRealRows(const THiddenRows& H, Integer Shown)
 
 void TGridRowTables::HiddenToFirstOrder(Integer Shown, bool MarksReal)
 {
+    std::vector<Integer> Target;
+    Target.reserve(FHiddenRowStore.size());
+    for (const TGridItem& E : FHiddenRowStore)
+        Target.push_back(FXRef[static_cast<size_t>(E.Idx)]);
+    HiddenTo(Target, Shown, MarksReal);
+}
+
+void TGridRowTables::HiddenTo(const std::vector<Integer>& Target, Integer Shown, bool MarksReal)
+{
     auto& X = FXRef;
     auto& H = FHiddenRowStore;
+    const Integer Total = Shown + static_cast<Integer>(H.size());
     const std::vector<Integer> OldShown = ShownRealRows(H, Shown);
     std::vector<Integer> OldHidden;
     OldHidden.reserve(H.size());
-    for (TGridItem& E : H) {
-        OldHidden.push_back(E.Idx);
-        E.Idx = X[static_cast<size_t>(E.Idx)];
+    {
+        size_t K = 0;
+        for (TGridItem& E : H) {
+            OldHidden.push_back(E.Idx);
+            E.Idx = Target[K++];
+        }
     }
     std::vector<size_t> Order(H.size());
     std::iota(Order.begin(), Order.end(), size_t{0});
@@ -1239,11 +1252,17 @@ void TGridRowTables::HiddenToFirstOrder(Integer Shown, bool MarksReal)
         Sorted.push_back(std::move(H[static_cast<Integer>(K)]));
     SetHidden(std::move(Sorted));
     const std::vector<Integer> NewShown = ShownRealRows(H, Shown);
-    std::vector<Integer> NewIndex(X.size(), -1);
+    std::vector<Integer> NewIndex(static_cast<size_t>(Total), -1);
     for (size_t D = 0; D < OldShown.size(); ++D)
         NewIndex[static_cast<size_t>(OldShown[D])] = NewShown[D];
-    for (Integer Old : OldHidden)
-        NewIndex[static_cast<size_t>(Old)] = X[static_cast<size_t>(Old)];
+    for (size_t K = 0; K < OldHidden.size(); ++K)
+        NewIndex[static_cast<size_t>(OldHidden[K])] = Target[K];
+    if (static_cast<Integer>(X.size()) == Total) {
+        std::vector<Integer> Moved(X.size());
+        for (size_t I = 0; I < X.size(); ++I)
+            Moved[static_cast<size_t>(NewIndex[I])] = X[I];
+        X = std::move(Moved);
+    }
     Renumbered(NewIndex, MarksReal);
 }
 

@@ -396,6 +396,11 @@ public:
     // order of their places; each hidden row goes back to its own place (XRef) and the shown rows
     // fill the real rows between them in order. Everything kept by real row follows its row.
     void HiddenToFirstOrder(Integer Shown, bool MarksReal);
+    // Each hidden row goes to the real row Target gives it (one entry per hidden row, in the
+    // store's order; distinct, below Shown plus the hidden rows) and the Shown shown rows fill
+    // the real rows between them in order. Everything kept by real row follows its row, the
+    // first order too.
+    void HiddenTo(const std::vector<Integer>& Target, Integer Shown, bool MarksReal);
 
     // A key that finds real column RealCol again after columns are moved, inserted or removed
     // (undo items keep it); the column's key is handed out on the first request.

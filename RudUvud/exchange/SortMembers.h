@@ -58,7 +58,9 @@ std::vector<TSortBlock> TakeSortBlocks(Integer First, Integer Last);
 void PutSortBlocksBack(const std::vector<TSortBlock>& Blocks);
 
 private:
-void QSortGroupInt(bool Indexed);
+// FirstOrder: the rows of each group go back to the order of their places in the first order
+// (QUnSort on a grouped grid) instead of being sorted.
+void QSortGroupInt(bool Indexed, bool FirstOrder = false);
 
 public:
 TCustomCompareEvent OnCustomCompare;

@@ -1513,7 +1513,7 @@ void TDidAririzEvar::QSortGroupIndexed()
         QSortGroupInt(true);
 }
 
-void TDidAririzEvar::QSortGroupInt(bool Indexed)
+void TDidAririzEvar::QSortGroupInt(bool Indexed, bool FirstOrder)
 {
     TSortSettings* S = FSortSettings.get();
     Integer First, Last;
@@ -1540,7 +1540,9 @@ void TDidAririzEvar::QSortGroupInt(bool Indexed)
             [this](Integer A, Integer B) { SortSwapRows(A, B); });
     });
     auto SortRows = [&](Integer From, Integer To) {
-        if (Indexed)
+        if (FirstOrder)
+            QuickSortRowsRef(0, From, To);
+        else if (Indexed)
             QuickSortIndexed(From, To);
         else
             QuickSortRows(S->Column, From, To);
@@ -1642,6 +1644,12 @@ void TDidAririzEvar::QUnSort()
     const auto& X = RowTables().XRef();
     if (static_cast<Integer>(X.size()) != TotalRowCount())
         return; // no order to go back to
+    // Grouped: the sort is taken back inside the groups, as a sort works there; the rows grouping
+    // made keep their places, and the first order is kept for the rows once ungrouped.
+    if (GroupColumn() != -1) {
+        QSortGroupInt(false, true);
+        return;
+    }
     Integer First, Last;
     SortRange(this, First, Last);
     TSortFrame Frame(this, FSortSettings.get(), First, Last);

@@ -157,8 +157,7 @@ TEST_F(GroupingTransactionsTest, TitleAndFooterCellsOfTheGroupedColumnKeepTheirR
 // Taking the sort back (QUnSort) on a grouped grid works inside the groups, as a sort does: the
 // rows grouping made keep their places. Here grouping sorted the rows by the grouped column and
 // each group holds its rows in their first order already, so nothing moves.
-// Still open: QUnSort takes the sort back over the whole grid, header and summary rows included.
-TEST_F(GroupingTransactionsTest, DISABLED_UnSortOfAGroupedGridKeepsEveryRowInItsGroup)
+TEST_F(GroupingTransactionsTest, UnSortOfAGroupedGridKeepsEveryRowInItsGroup)
 {
     struct Case {
         const char* Name;
@@ -408,8 +407,7 @@ TEST_F(GroupingTransactionsTest, ColumnsKeepTheirWidthsThroughChangesWhileGroupe
 
 // SubGroup puts every shown data row under a sub-header and empties its cell of the sub-grouped
 // column, also when rows above it (its group's header among them) are hidden.
-// Still open: SubGroup's walk starts below the first header; starting above it breaks sub-groups.
-TEST_F(GroupingTransactionsTest, DISABLED_SubGroupReachesEveryShownRowUnderAHiddenHeader)
+TEST_F(GroupingTransactionsTest, SubGroupReachesEveryShownRowUnderAHiddenHeader)
 {
     struct Case {
         const char* Name;
@@ -419,6 +417,12 @@ TEST_F(GroupingTransactionsTest, DISABLED_SubGroupReachesEveryShownRowUnderAHidd
         {"nothing hidden", [](TDidAririzEvar*) {}},
         {"A's header hidden", [](TDidAririzEvar* G) { G->HideRow(1); }},
         {"B's header hidden", [](TDidAririzEvar* G) { G->HideRow(4); }},
+        // A's last shown row and B's first hold p both: no sub-group reaches over B's header.
+        {"B's header and the row above it hidden",
+         [](TDidAririzEvar* G) {
+             G->HideRow(3);
+             G->HideRow(4);
+         }},
         {"A's header and first row hidden",
          [](TDidAririzEvar* G) {
              G->HideRow(1);
@@ -585,8 +589,7 @@ TEST_F(GroupingTransactionsTest, SubGroupLeavesAContractedGroupContracted)
 
 // Group with AutoSortForGrouping sorts every row by the grouped column, hidden ones too: each
 // value makes one group, while rows are hidden and once they are shown again.
-// Still open: the sort before grouping leaves hidden rows where they are.
-TEST_F(GroupingTransactionsTest, DISABLED_SortedGroupingMakesOneGroupPerValueWithRowsHidden)
+TEST_F(GroupingTransactionsTest, SortedGroupingMakesOneGroupPerValueWithRowsHidden)
 {
     struct Case {
         const char* Name;

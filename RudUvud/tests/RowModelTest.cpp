@@ -883,13 +883,14 @@ public:
     // ---- Grouped sessions -------------------------------------------------------------------
 
     // A session inside a grouping: Group by a shown column (now and then cancelled by a listener
-    // of the changed cells), then edits in every editor kind, hides, filters, sorts by the program
-    // and by a header click, row and column edits, undo and redo, nodes the program adds on data
-    // rows, sub-groups made and taken away (now and then cancelled), nodes contracted, a merged
-    // block beside the grouped column's place, an UnGroup now and then cancelled, then UnGroup:
-    // every row has its own texts again, the grouped column its own cells, in its own place.
-    // After each step inside, the data rows hold their texts and the rows grouping made stand
-    // where they stood.
+    // of the changed cells, now and then sorting the rows by it first, hidden ones too: one group
+    // per value), then edits in every editor kind, hides, filters, sorts by the program and by a
+    // header click and the sort taken back, row and column edits, undo and redo, nodes the
+    // program adds on data rows, sub-groups made and taken away (now and then cancelled, now and
+    // then under a hidden header), nodes contracted, a merged block beside the grouped column's
+    // place, an UnGroup now and then cancelled, then UnGroup: every row has its own texts again,
+    // the grouped column its own cells, in its own place. After each step inside, the data rows
+    // hold their texts and the rows grouping made stand where they stood.
     std::string GroupedSession()
     {
         if (G->ColCount() < 3 || ShownCount() < 3)
@@ -905,9 +906,18 @@ public:
         Look->MergeHeader = Pick(2);
         Look->MergeSummary = Look->Summary && Pick(2);
         std::string Name = "session: group " + std::to_string(C);
+        // Now and then Group sorts the rows by the column first, hidden ones too.
+        const bool Sorted = Pick(3) == 0;
+        G->SortSettings()->AutoSortForGrouping = Sorted;
+        if (Sorted)
+            Name += " sorted";
+        // Each value makes one group then, unless the program's nodes or merged blocks keep
+        // their rows in place.
+        const bool OneGroupPerValue = Sorted && !G->HasNodes() && G->MergeCount() == 0;
         if (Pick(5) == 0) {
             Integer Left = 1 + Pick(3);
             const bool Cancelled = Cancelling(Left, [&] { G->Group(C); });
+            G->SortSettings()->AutoSortForGrouping = false;
             if (!Cancelled && G->GroupColumn() == -1)
                 return Fail(Name + ": not grouped");
             if (Cancelled) {
@@ -919,10 +929,20 @@ public:
         } else {
             G->Group(C);
         }
+        G->SortSettings()->AutoSortForGrouping = false;
         if (G->GroupColumn() != C)
             return Fail(Name + ": did not group");
+        if (Sorted)
+            if (const std::string F = FollowRealOrder(); !F.empty())
+                return Fail(Name + ": " + F);
         if (const std::string F = EnterGrouped(RC); !F.empty())
             return Fail(Name + ": " + F);
+        if (OneGroupPerValue) {
+            std::set<std::string> Values;
+            for (const TModelRow& M : Rows)
+                if (M.Made == 1 && !M.Summary && !Values.insert(M.GroupVal).second)
+                    return Fail(Name + ": two groups of '" + M.GroupVal + "'");
+        }
         for (Integer K = 1 + Pick(10); K > 0; --K) {
             Name += "; " + GroupedStep();
             if (!FFault.empty())
@@ -1360,10 +1380,15 @@ public:
     std::string GroupedStep()
     {
         const Integer Data = ShownCount() - 1;
-        switch (Pick(18)) {
+        switch (Pick(19)) {
         case 0:
         case 1:
             return Edit();
+        case 17: { // the program takes the sort back: inside the groups, as it sorts
+            G->QUnSort();
+            const std::string Fault = FollowShownOrder();
+            return Fault.empty() ? "unsort" : Fail("unsort: " + Fault);
+        }
         case 2: { // hide any row by hand, or a list of them
             if (Pick(2)) {
                 const Integer R = 1 + Pick(static_cast<Integer>(Rows.size()) - 1);
@@ -1509,6 +1534,27 @@ public:
         const Integer C = 1 + Pick(G->ColCount() - 1);
         const Integer RC = G->RealColIndex(C);
         std::string Name = "sub-group " + std::to_string(C);
+        // Now and then a group's header is hidden by hand first, often the first group's: the
+        // sub-groups are made under it all the same, none reaching over it.
+        if (Pick(3) == 0) {
+            std::vector<Integer> Heads;
+            for (Integer R = 1; R < static_cast<Integer>(Rows.size()); ++R)
+                if (Rows[R].Made == 1 && !Rows[R].Summary && !Rows[R].Hidden)
+                    Heads.push_back(R);
+            if (!Heads.empty()) {
+                const Integer R = Pick(2) ? Heads.front() : Heads[Pick(static_cast<Integer>(Heads.size()))];
+                // Now and then the row above too: the rows around the header may be of one
+                // sub-group value.
+                for (Integer H = Pick(2) && R > 1 && !Rows[R - 1].Made ? R - 1 : R; H <= R; ++H) {
+                    G->HideRow(H);
+                    if (!Rows[H].Hidden) {
+                        Rows[H].Hidden = true;
+                        Rows[H].Level = -2;
+                    }
+                }
+                Name = "hide header " + std::to_string(R) + "; " + Name;
+            }
+        }
         // Now and then a block merged over two data rows stands while the sub-group is made, often
         // over the column and the one its headers are written to (a header may open inside it);
         // split again after, every row keeps its texts.
@@ -1597,6 +1643,18 @@ public:
                 return Fail(Name + ": " + M.Texts[0] + " holds '" + Now + "'");
             S.Emptied[M.Id] = M.Texts[RC];
             M.Texts[RC].clear();
+        }
+        // Every shown data row stands under a sub-header of its own sub-group: the nearest row
+        // above it that is no data row is one this call made, never a title row, nor a group's
+        // header or an older sub-group's row, shown or hidden.
+        for (Integer R = 1; R < static_cast<Integer>(Rows.size()); ++R) {
+            if (Rows[R].Made || Rows[R].Hidden)
+                continue;
+            Integer Up = R - 1;
+            while (Up > 0 && !Rows[Up].Made)
+                --Up;
+            if (Up == 0 || !std::count(S.Rows.begin(), S.Rows.end(), Rows[Up].Id) || Rows[Up].Summary)
+                return Fail(Name + ": " + Rows[R].Texts[0] + " has no sub-header");
         }
         Subs.push_back(S);
         return Name;
@@ -1719,6 +1777,32 @@ private:
                     Now.insert(Map(C));
             M.Cells = Now;
         }
+    }
+    // The rows below the title row, hidden ones too, take the order the grid gives them (a sort
+    // that moves hidden rows as well); the grid's rows without a row id (rows Group made) are left
+    // to the caller.
+    std::string FollowRealOrder()
+    {
+        std::map<std::string, TModelRow> ById;
+        for (size_t R = 1; R < Rows.size(); ++R)
+            ById[Rows[R].Texts[0]] = Rows[R];
+        std::vector<TModelRow> Now(Rows.begin(), Rows.begin() + 1);
+        for (Integer R = 1; R < G->TotalRowCount(); ++R) {
+            const std::string T = G->GetCellsEx(0, R);
+            if (!IsId(T))
+                continue;
+            const auto It = ById.find(T);
+            if (It == ById.end())
+                return "unknown row '" + T + "' at real row " + std::to_string(R);
+            if (It->second.Hidden != G->IsHiddenRow(R))
+                return "hidden state of " + T + " changed by the sort";
+            Now.push_back(It->second);
+            ById.erase(It);
+        }
+        if (!ById.empty())
+            return "row " + ById.begin()->first + " lost by the sort";
+        Rows = Now;
+        return "";
     }
     // The shown rows take the places of the shown rows in the order the grid gives (a sort);
     // rows grouping made keep their places.
