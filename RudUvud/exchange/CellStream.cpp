@@ -825,7 +825,10 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
         SetColCount(std::max<Integer>(1, P.ColCount + X0));
         DropCutLines();
         // The cells the stream covers are emptied, and only those: the fixed rows and columns
-        // before its first cell and the hidden columns, which it does not hold, keep theirs.
+        // before its first cell and the hidden columns, which it does not hold, keep theirs. A
+        // load is no step of undo.
+        ++FXchg.UnrecordedClears;
+        TScopeExit Recorded([this] { --FXchg.UnrecordedClears; });
         for (Integer X = X0; X < ColCount() && Y0 < RowCount(); ++X)
             ClearRect(TStoredCell{RealCol(TDisplCol(X)), TDisplRow(Y0)},
                       TStoredCell{RealCol(TDisplCol(X)), TDisplRow(RowCount() - 1)});

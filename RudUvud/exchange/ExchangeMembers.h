@@ -369,7 +369,10 @@ void SetLoadColCount(Integer Count);
 void SetLoadRowCount(Integer Count);
 // Empties real column RC in every row, shown or hidden: texts and cell properties.
 void ClearRealColumn(Integer RC);
-// Frees the cells' properties too, unless KeepPropsOnClear is set.
+// Frees the cells' properties too, unless KeepPropsOnClear is set; a merged block a freed
+// property lies in is split whole first. With an undo linked, what it empties (texts, looks and
+// blocks) is one undo step, joined by every clear it makes itself (ClearSelection makes one step of
+// all its own). Clear and ClearAll reset the whole content as a load does and record nothing.
 virtual void ClearRect(Integer ACol1, Integer ARow1, Integer ACol2, Integer ARow2);
 // The same by stored cells (real columns, display rows), as the grid's own code calls it.
 void ClearRect(TStoredCell From, TStoredCell To)
@@ -414,3 +417,8 @@ bool FStreamFilesOwn = false;
 // Moves of display columns and rows (the editing part's handlers; their smallest forms).
 void ColumnMoved(Integer FromIndex, Integer ToIndex) override;
 void RowMoved(Integer FromIndex, Integer ToIndex) override;
+// The undo step of the outermost clear (see ClearRect): Begin and End enclose a clear; ClearStep
+// opens the step on the first change (Open) and answers the undo it records in, null when none.
+void BeginClearStep();
+void EndClearStep();
+TRudUvudUndoRedo* ClearStep(bool Open);

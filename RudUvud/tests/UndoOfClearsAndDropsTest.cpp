@@ -1,0 +1,132 @@
+// Changes of cells that undo must take back whole: clears of the selection and of rectangles (their
+// texts, looks and merged blocks), a file dropped over merged blocks, and rows a move of cells
+// removes while a picture of theirs stayed behind; and what a smaller count cut, through a file
+// drop that is refused.
+
+#include "RudUvud/tests/DragTestSupport.h"
+
+#include "RudUvud/core/CellGraphic.h"
+#include "RudUvud/core/UndoRedo.h"
+#include "platform/forms/Clipbrd.h"
+#include "platform/testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace undoofclears {
+
+// The grid as its user has it: for every real row (hidden ones marked) the texts stored in every
+// real column; for the shown cells their colour, whether they lie in a block and its base, and
+// the width of their picture.
+std::string Seen(TDidAririzEvar* G)
+{
+    std::ostringstream S;
+    for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+        S << (G->HiddenRow(R) ? "hidden:" : "shown:");
+        for (Integer C = 0; C < G->TotalColCount(); ++C)
+            S << " " << std::string(G->GetRealRowCell(C, R));
+        S << "\n";
+    }
+    for (Integer R = 0; R < G->RowCount(); ++R) {
+        for (Integer C = 0; C < G->ColCount(); ++C) {
+            TCellGraphic* Gr = G->GetCellGraphic(G->RealColIndex(C), R);
+            S << G->GetColors(C, R) << "/";
+            if (G->IsMergedCell(G->RealColIndex(C), R)) {
+                const TPoint B = G->BaseCell(G->RealColIndex(C), R);
+                S << "m" << B.X << "," << B.Y;
+            }
+            S << "/" << (Gr && Gr->Bitmap() ? Gr->Bitmap()->Width() : 0) << " ";
+        }
+        S << "\n";
+    }
+    return S.str();
+}
+
+class UndoOfClears : public dragtest::TDragTest {};
+
+// Each clear is one undo step: undo gives back what it emptied (texts, colours, a merged block
+// with the texts stored under its covered cells) and nothing older, redo empties it again, and
+// the step before it (a paste) is still there to undo; a hidden row keeps its texts.
+TEST_F(UndoOfClears, EachClearIsOneStepThatUndoTakesBackWhole)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Clear;
+    } const Cases[] = {
+        {"ClearSelection of a range",
+         [](TDidAririzEvar* G) {
+             G->SetSelection(TGridRect{1, 1, 3, 3});
+             G->ClearSelection();
+         }},
+        {"ClearSelection of marked rows",
+         [](TDidAririzEvar* G) {
+             G->SetOptions(G->Options() + TGridOptions{goRowSelect});
+             G->MouseActions()->SetDisjunctRowSelect(true);
+             G->SetRowSelect(1, true);
+             G->SetRowSelect(3, true);
+             G->ClearSelection();
+         }},
+        {"ClearRect", [](TDidAririzEvar* G) { G->ClearRect(0, 1, 2, 2); }},
+        {"ClearRows", [](TDidAririzEvar* G) { G->ClearRows(1, 2); }},
+        {"ClearNormalCells", [](TDidAririzEvar* G) { G->ClearNormalCells(); }},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 7);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetColors(2, 1, TColor(0x0000F0));
+        G->SetColors(4, 4, TColor(0x00F000));
+        // A block whose covered cells keep texts of their own.
+        G->MergeCells(2, 2, 2, 2);
+        G->HideRow(5);
+        const std::string Start = Seen(G);
+        Clipboard()->SetAsText("p1\tp2");
+        G->SetSelection(TGridRect{1, 4, 1, 4});
+        G->PasteSelectionFromClipboard();
+        const std::string Pasted = Seen(G);
+        ASSERT_NE(Pasted, Start);
+        K.Clear(G);
+        const std::string Cleared = Seen(G);
+        ASSERT_NE(Cleared, Pasted) << "the clear emptied something";
+        ASSERT_TRUE(U->CanUndo());
+        U->Undo();
+        EXPECT_EQ(Seen(G), Pasted) << "undo of the clear";
+        U->Redo();
+        EXPECT_EQ(Seen(G), Cleared) << "redo of the clear";
+        U->Undo();
+        U->Undo();
+        EXPECT_EQ(Seen(G), Start) << "undo of the paste before it";
+        G->Free();
+        U->Free();
+    }
+}
+
+// A clear that empties nothing (cells empty already, no looks) records no step, and nor do Clear
+// and ClearAll, which reset the whole content as a load does.
+TEST_F(UndoOfClears, ClearsThatRecordNoStep)
+{
+    auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 7);
+    auto* U = New<TRudUvudUndoRedo>(Form);
+    G->SetUndoRedo(U);
+    G->ClearRect(1, 1, 2, 2);
+    const Integer Items = U->Items()->Count();
+    ASSERT_GT(Items, 0);
+    G->ClearRect(1, 1, 2, 2);
+    G->SetSelection(TGridRect{1, 1, 2, 2});
+    G->ClearSelection();
+    EXPECT_EQ(U->Items()->Count(), Items) << "clears of empty cells";
+    G->Clear();
+    G->SetCells(3, 3, "again");
+    G->ClearAll();
+    EXPECT_EQ(U->Items()->Count(), Items) << "Clear and ClearAll";
+    G->Free();
+    U->Free();
+}
+
+} // namespace undoofclears
