@@ -263,6 +263,13 @@ struct TGridImage : TUndoGridImage {
     std::vector<Integer> SubGroups;
     std::vector<std::vector<AnsiString>> Texts, Looks;
     std::vector<std::vector<std::shared_ptr<TCellGraphic>>> Lent;
+    // The merged blocks (the looks leave spans out): each by its base cell's column and row keys,
+    // and its real columns and real rows.
+    struct TBlock {
+        Integer ColKey = -1, RowKey = -1, Cols = 0, Rows = 0;
+        friend bool operator==(const TBlock&, const TBlock&) = default;
+    };
+    std::vector<TBlock> Blocks;
 };
 std::shared_ptr<TGridImage> TakeGridImage();
 // Gives the grid the image back: its size, fixed cells, texts, looks and lent graphics, its
@@ -283,6 +290,11 @@ struct TGridStep : TUndoGridImage {
 // follow To. Rows and columns added, moved or removed since, and cells the change did not touch,
 // stay as they are.
 void PutGridStep(const TGridImage& From, const TGridImage& To);
+// The merged blocks the shown rows show, as an image writes them down.
+std::vector<TGridImage::TBlock> ImageBlocks();
+// Splits the blocks the grid holds that To does not (of those From holds, when given; all of them
+// otherwise) and merges those of To that From does not hold, each found by its keys.
+void PutImageBlocks(const TGridImage* From, const TGridImage& To);
 void UndoGridImage(const TUndoGridImage& Image) override;
 // A carried cell and the display cell it was written to.
 struct TArrivedCell {

@@ -129,4 +129,50 @@ TEST_F(UndoOfClears, ClearsThatRecordNoStep)
     U->Free();
 }
 
+// A file dropped over merged blocks (the texts stored under their covered cells, a colour, a block
+// reaching into a hidden row) loads as the program's load would; undo gives the blocks back
+// with their texts, and redo and undo again do the same.
+TEST_F(UndoOfClears, UndoOfAFileDropGivesTheMergedBlocksBack)
+{
+    const uitest::TempFolder Folder{"grid-undo-blocks"};
+    const std::string Name = Folder.File("blocks.csv");
+    std::ofstream(Name) << "a,b,c,d\ne,f,g,h\ni,j,k,l\n";
+    struct TCase {
+        const char* Name;
+        TGridRect Block; // base column and row, columns and rows
+        Integer Hidden;  // display row hidden after the merge; -1: none
+    } const Cases[] = {
+        {"a 2 x 2 block", {1, 1, 2, 2}, -1},
+        {"a 3 x 1 block", {2, 3, 3, 1}, -1},
+        {"a block reaching into a hidden row", {1, 2, 2, 3}, 3},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 6);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetColors(K.Block.Left, K.Block.Top, TColor(0x0000F0));
+        G->MergeCells(K.Block.Left, K.Block.Top, K.Block.Right, K.Block.Bottom);
+        if (K.Hidden >= 0)
+            G->HideRow(K.Hidden);
+        const std::string Before = Seen(G);
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto Files = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, Files.data(), Files.size());
+        ASSERT_EQ(dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 3, 2), MK_LBUTTON),
+                  DWORD(DROPEFFECT_COPY));
+        uitest::PumpUntilIdle();
+        const std::string Dropped = Seen(G);
+        ASSERT_NE(Dropped, Before);
+        U->Undo();
+        EXPECT_EQ(Seen(G), Before) << "after undo";
+        U->Redo();
+        EXPECT_EQ(Seen(G), Dropped) << "after redo";
+        U->Undo();
+        EXPECT_EQ(Seen(G), Before) << "after undo again";
+        G->Free();
+        U->Free();
+    }
+}
+
 } // namespace undoofclears
