@@ -1006,6 +1006,12 @@ AnsiString TDidAririzEvar::CellLook(TStoredCell At)
     return LentMark + std::to_string(It->second) + LentMark + Look;
 }
 
+bool TDidAririzEvar::CellGraphicTravels(TStoredCell At)
+{
+    const Integer C = At.Col.Value(), R = At.Row.Value();
+    return GraphicTravels(GetCellGraphic(C, R), GetCellType(C, R));
+}
+
 AnsiString TDidAririzEvar::RecordLook(TCellProperties* CP, TCellGraphic* G, TCellType Type)
 {
     if (!CP)

@@ -241,6 +241,9 @@ void PlaceStreamCell(TStreamCell& Cell, TStoredCell At);
 // kept. A paste or drop records the look of each cell it changes for undo (see
 // TRudUvudUndoRedo::RegisterLook).
 AnsiString CellLook(TStoredCell At);
+// Whether the graphic of the stored cell At travels with the cell in a cell stream (none does
+// without a graphic; a picture the program lent the cell does not).
+bool CellGraphicTravels(TStoredCell At);
 void PutCellLook(TStoredCell At, const AnsiString& Look);
 void UndoCellLook(Integer ACol, Integer ARealRow, const AnsiString& Look) override;
 // The look of a record with the graphic G of type Type (see CellLook); empty without a record.

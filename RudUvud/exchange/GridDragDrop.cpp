@@ -933,8 +933,10 @@ void TDidAririzEvar::ApplyCellMove()
                 continue;
             const TStoredCell Cell{D.Cols[Ci], R};
             // A covered cell of a moved merged block leaves the block but keeps its own text,
-            // which did not travel. Properties go only where they travelled.
-            if (!FXchg.KeepPropsOnClear && D.PropsTaken) {
+            // which did not travel. Properties go only where they travelled: a cell whose graphic
+            // stayed (a picture the program lent it) keeps them with it.
+            if (!FXchg.KeepPropsOnClear && D.PropsTaken &&
+                (!GetCellGraphic(Cell.Col.Value(), R.Value()) || CellGraphicTravels(Cell))) {
                 // A block the cell lies in is split whole before its properties go (a block the
                 // move takes only part of would be left cut), and the step takes it back.
                 if (IsMergedCell(Cell)) {
@@ -960,7 +962,8 @@ void TDidAririzEvar::ApplyCellMove()
     // graphic (a comment, a check box, a progress bar) that did not travel and land elsewhere, hidden
     // columns (wherever they lie, left of the fixed ones too) and the right fixed columns (which
     // the drag never carries) included; and no carried cell of it is protected or was written by
-    // the drop. A text drag carries texts only: a carried cell's graphic keeps the row.
+    // the drop. A text drag carries texts only: a carried cell's graphic keeps the row; so does a
+    // graphic that does not travel with the cell (a picture the program lent it).
     auto RemovesWhole = [&](std::size_t Ri) {
         const TDisplRow R = Rows[Ri];
         // The values grouping keeps for the row (of the grouped column, of a sub-group's column)
@@ -983,7 +986,8 @@ void TDidAririzEvar::ApplyCellMove()
             if (WasLanded(Cell) || IsProtectedCell(Cell.Col, Cell.Row))
                 return false;
             const bool Went = D.Carried[Ri * NC + Ci] && Travelled(Ri, Ci);
-            if ((!GetGridCell(Cell).empty() && !Went) || (Record && !(Went && D.PropsTaken)))
+            if ((!GetGridCell(Cell).empty() && !Went) ||
+                (Record && !(Went && D.PropsTaken && CellGraphicTravels(Cell))))
                 return false;
         }
         return true;

@@ -175,4 +175,58 @@ TEST_F(UndoOfClears, UndoOfAFileDropGivesTheMergedBlocksBack)
     }
 }
 
+// A move of cells with their properties out of a row-select grid that removes the rows it moved
+// keeps a row whose picture did not travel (a bitmap the program lent the cell, which stays the
+// program's): the picture is still in the source, or went with the cells to the target.
+TEST_F(UndoOfClears, AMoveThatRemovesRowsKeepsAPictureThatDidNotTravel)
+{
+    std::unique_ptr<TBitmap> Lent(New<TBitmap>());
+    Lent->SetSize(3, 3);
+    struct TCase {
+        const char* Name;
+        bool Same;
+        bool OwnPicture; // a picture of the cell's own besides, which travels
+    } const Cases[] = {
+        {"to another grid", false, false},
+        {"within one grid", true, false},
+        {"to another grid, an own picture beside it", false, true},
+    };
+    auto Pictures = [&](TDidAririzEvar* G, bool Own) {
+        int N = 0;
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (TCellGraphic* Gr = G->GetCellGraphic(G->RealColIndex(C), R); Gr && Gr->Bitmap())
+                    N += Own ? Gr->Bitmap() != Lent.get() : Gr->Bitmap() == Lent.get();
+        return N;
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* A = PlaceGrid<dragtest::TMoveGrid>(0, 5, 6);
+        auto* B = K.Same ? A : PlaceGrid<dragtest::TMoveGrid>(400, 5, 6);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        A->SetUndoRedo(U);
+        B->SetUndoRedo(U);
+        for (dragtest::TMoveGrid* G : {A, B}) {
+            G->SetOptions(G->Options() + TGridOptions{goRowSelect});
+            G->DragDropSettings()->OleRemoveRows = true;
+            G->Navigation()->AllowFmtClipboard = true;
+        }
+        A->AddBitmap(2, 2, Lent.get(), false, haLeft, vaTop);
+        if (K.OwnPicture)
+            A->CreateBitmap(3, 2, false, haLeft, vaTop)->SetSize(4, 4);
+        uitest::PumpUntilIdle();
+        ASSERT_EQ(dragtest::Drag(A, TGridRect{1, 2, 4, 2}, B, 2, 4), DWORD(DROPEFFECT_MOVE));
+        EXPECT_EQ(Pictures(A, false) + (K.Same ? 0 : Pictures(B, false)), 1) << "the lent picture";
+        if (K.OwnPicture)
+            EXPECT_EQ(Pictures(A, true) + Pictures(B, true), 1) << "the own picture";
+        U->Undo();
+        EXPECT_EQ(A->GetCellGraphic(2, 2) ? A->GetCellGraphic(2, 2)->Bitmap() : nullptr, Lent.get())
+            << "undo";
+        if (B != A)
+            B->Free();
+        A->Free();
+        U->Free();
+    }
+}
+
 } // namespace undoofclears
