@@ -8,6 +8,7 @@
 
 #include "RudUvud/exchange/DragDropSettings.h"
 
+#include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/core/GridNodeState.h"
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/core/UndoRedo.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -764,8 +766,22 @@ bool TDidAririzEvar::LandFile(const AnsiString& FileName, bool Csv)
                 Kept.push_back({UndoRealRowKey(R), UndoColKey(C), GetRealRowCell(C, R)});
         }
     }
-    // A load that raises or changes a protected text gives the grid back as it was.
-    TScopeExit Back([&] { PutGridImage(*Before); });
+    // The rows and columns a smaller count cut belong to the content the file replaces, and the
+    // load drops them; they are kept aside meanwhile. A load that raises or changes a protected
+    // text gives the grid back as it was, those included (and none the load or giving the grid
+    // back cut, which hold the file's texts).
+    std::deque<TCutLine> CutRows, CutCols;
+    CutRows.swap(FCore.Rows.CutRows());
+    CutCols.swap(FCore.Rows.CutCols());
+    auto KeptCut = [&] {
+        DropCutLines();
+        CutRows.swap(FCore.Rows.CutRows());
+        CutCols.swap(FCore.Rows.CutCols());
+    };
+    TScopeExit Back([&] {
+        PutGridImage(*Before);
+        KeptCut();
+    });
     if (Csv)
         InputFromCSV(FileName, false, -1);
     else
@@ -776,6 +792,11 @@ bool TDidAririzEvar::LandFile(const AnsiString& FileName, bool Csv)
             return false;
     }
     Back.Dismiss();
+    // Landed: the rows and columns cut before go, as with any load (those the load itself cut
+    // stay cut).
+    CutRows.swap(FCore.Rows.CutRows());
+    CutCols.swap(FCore.Rows.CutCols());
+    KeptCut();
     // Undo and redo make exactly the change the load made, found by the rows' and columns' keys:
     // rows the program inserts or removes and cells it writes after the drop stay as they are.
     if (TRudUvudUndoRedo* U = UndoRedo()) {

@@ -229,4 +229,55 @@ TEST_F(UndoOfClears, AMoveThatRemovesRowsKeepsAPictureThatDidNotTravel)
     }
 }
 
+// Rows and columns a smaller count cut at the grid's end (cells at both ends, cut by a row and a
+// column, among them) keep their cells through a file drop that is refused, whether the file is
+// smaller or larger than the grid: when the counts grow again every cell comes back where it was,
+// and nothing of the file.
+TEST_F(UndoOfClears, CellsCutAtBothEndsComeBackAfterARefusedFileDrop)
+{
+    const uitest::TempFolder Folder{"grid-cut-ends"};
+    struct TCase {
+        const char* Name;
+        bool ColsFirst;
+        Integer Lines, Fields;
+    } const Cases[] = {
+        {"columns first, a small file", true, 2, 2},
+        {"rows first, a small file", false, 2, 2},
+        {"columns first, a large file", true, 8, 7},
+        {"rows first, a large file", false, 8, 7},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 6, 7);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetReadOnly(1, 1, true);
+        const std::string Full = Seen(G);
+        for (const bool Cols : {K.ColsFirst, !K.ColsFirst}) {
+            if (Cols)
+                G->SetColCount(4);
+            else
+                G->SetRowCount(5);
+        }
+        const std::string Name = Folder.File("ends.csv");
+        {
+            std::ofstream Out(Name);
+            for (Integer L = 0; L < K.Lines; ++L)
+                for (Integer F = 0; F < K.Fields; ++F)
+                    Out << (F ? "," : "") << "f" << L << "." << F << (F + 1 == K.Fields ? "\n" : "");
+        }
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto Files = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, Files.data(), Files.size());
+        const DWORD Effect = dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 2, 2), MK_LBUTTON);
+        uitest::PumpUntilIdle();
+        EXPECT_EQ(Effect, DWORD(DROPEFFECT_NONE)) << "the file changes a read-only cell";
+        G->SetColCount(6);
+        G->SetRowCount(7);
+        EXPECT_EQ(Seen(G), Full);
+        G->Free();
+        U->Free();
+    }
+}
+
 } // namespace undoofclears
