@@ -1069,17 +1069,28 @@ void TGridRowTables::RestoreAllKeys(const std::vector<Integer>& RowKeys, const s
     AssignKeys(RowKeys);
     for (Integer K : RowKeys)
         FNextKey = std::max(FNextKey, K + 1);
-    // A row or column cut before and kept aside keeps its cells but not a key a live one has again.
-    for (TCutLine& L : FCutRows)
-        if (std::find(RowKeys.begin(), RowKeys.end(), L.Key) != RowKeys.end())
-            L.Key = -1;
-    FKeyRowStale = true;
     FColKeys = ColKeys;
     for (Integer K : ColKeys)
         FNextColKey = std::max(FNextColKey, K + 1);
-    for (TCutLine& L : FCutCols)
-        if (std::find(ColKeys.begin(), ColKeys.end(), L.Key) != ColKeys.end())
-            L.Key = -1;
+    // A row or column cut before and kept aside keeps its cells, but not a key a live one has
+    // again: it takes a new one, and the cells cut with it at its other end (kept in the cut
+    // columns by the row's key, in the cut rows by the column's key) follow it there.
+    auto Rekey = [](std::deque<TCutLine>& Lines, const std::vector<Integer>& Live, Integer& Next,
+                    std::deque<TCutLine>& Others) {
+        for (TCutLine& L : Lines) {
+            if (L.Key < 0 || std::find(Live.begin(), Live.end(), L.Key) == Live.end())
+                continue;
+            const Integer Fresh = Next++;
+            for (TCutLine& O : Others)
+                for (auto& [Key, Cell] : O.Cells)
+                    if (Key == L.Key)
+                        Key = Fresh;
+            L.Key = Fresh;
+        }
+    };
+    Rekey(FCutRows, RowKeys, FNextKey, FCutCols);
+    Rekey(FCutCols, ColKeys, FNextColKey, FCutRows);
+    FKeyRowStale = true;
     FKeyColStale = true;
 }
 

@@ -825,7 +825,10 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
         SetColCount(std::max<Integer>(1, P.ColCount + X0));
         DropCutLines();
         // The cells the stream covers are emptied, and only those: the fixed rows and columns
-        // before its first cell and the hidden columns, which it does not hold, keep theirs.
+        // before its first cell and the hidden columns, which it does not hold, keep theirs. A
+        // load is no step of undo.
+        ++FXchg.UnrecordedClears;
+        TScopeExit Recorded([this] { --FXchg.UnrecordedClears; });
         for (Integer X = X0; X < ColCount() && Y0 < RowCount(); ++X)
             ClearRect(TStoredCell{RealCol(TDisplCol(X)), TDisplRow(Y0)},
                       TStoredCell{RealCol(TDisplCol(X)), TDisplRow(RowCount() - 1)});
@@ -1003,6 +1006,12 @@ AnsiString TDidAririzEvar::CellLook(TStoredCell At)
     return LentMark + std::to_string(It->second) + LentMark + Look;
 }
 
+bool TDidAririzEvar::CellGraphicTravels(TStoredCell At)
+{
+    const Integer C = At.Col.Value(), R = At.Row.Value();
+    return GraphicTravels(GetCellGraphic(C, R), GetCellType(C, R));
+}
+
 AnsiString TDidAririzEvar::RecordLook(TCellProperties* CP, TCellGraphic* G, TCellType Type)
 {
     if (!CP)
@@ -1132,7 +1141,48 @@ std::shared_ptr<TDidAririzEvar::TGridImage> TDidAririzEvar::TakeGridImage()
             }
         }
     }
+    I->Blocks = ImageBlocks();
     return I;
+}
+
+std::vector<TDidAririzEvar::TGridImage::TBlock> TDidAririzEvar::ImageBlocks()
+{
+    std::vector<TGridImage::TBlock> Blocks;
+    if (MergeCount() <= 0)
+        return Blocks;
+    for (Integer D = 0; D < RowCount(); ++D)
+        for (Integer C = 0, Cols = TotalColCount(); C < Cols; ++C) {
+            if (!IsMergedCell(C, D))
+                continue;
+            const TBlockBase B = BlockBase(C, D);
+            if (!B.Record)
+                continue;
+            const TGridImage::TBlock K{UndoColKey(B.Col), UndoRealRowKey(B.RealRow), B.SpanX + 1,
+                                       B.SpanY + 1};
+            if (std::find(Blocks.begin(), Blocks.end(), K) == Blocks.end())
+                Blocks.push_back(K);
+        }
+    return Blocks;
+}
+
+void TDidAririzEvar::PutImageBlocks(const TGridImage* From, const TGridImage& To)
+{
+    auto Holds = [](const std::vector<TGridImage::TBlock>& List, const TGridImage::TBlock& B) {
+        return std::find(List.begin(), List.end(), B) != List.end();
+    };
+    auto Place = [this](const TGridImage::TBlock& B, bool Merge) {
+        const Integer C = UndoKeyCol(B.ColKey), R = UndoKeyRow(B.RowKey);
+        if (C < 0 || R < 0 || C + B.Cols > TotalColCount() || R + B.Rows > TotalRowCount())
+            return;
+        UndoMergeBlock(C, R, B.Cols, B.Rows, Merge);
+    };
+    for (const TGridImage::TBlock& B : From ? From->Blocks : ImageBlocks())
+        if (!Holds(To.Blocks, B))
+            Place(B, false);
+    const std::vector<TGridImage::TBlock> Now = ImageBlocks();
+    for (const TGridImage::TBlock& B : To.Blocks)
+        if (!Holds(Now, B) && (!From || !Holds(From->Blocks, B)))
+            Place(B, true);
 }
 
 void TDidAririzEvar::PutGridImage(const TGridImage& I)
@@ -1193,6 +1243,7 @@ void TDidAririzEvar::PutGridImage(const TGridImage& I)
         HideRowsInLevel(Hide, Level);
     }
     FCore.Rows.RestoreAllKeys(I.RowKeys, I.ColKeys);
+    PutImageBlocks(nullptr, I);
     if (I.GroupCol >= 0) {
         Group(I.GroupCol);
         for (const Integer C : I.SubGroups)
@@ -1355,6 +1406,8 @@ void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
             }
         }
     }
+
+    PutImageBlocks(&From, To);
 
     std::map<Integer, std::vector<Integer>> HideKeys; // by hide level
     // Hidden columns and rows where the change made them differ (a column or row that came back

@@ -241,6 +241,9 @@ void PlaceStreamCell(TStreamCell& Cell, TStoredCell At);
 // kept. A paste or drop records the look of each cell it changes for undo (see
 // TRudUvudUndoRedo::RegisterLook).
 AnsiString CellLook(TStoredCell At);
+// Whether the graphic of the stored cell At travels with the cell in a cell stream (none does
+// without a graphic; a picture the program lent the cell does not).
+bool CellGraphicTravels(TStoredCell At);
 void PutCellLook(TStoredCell At, const AnsiString& Look);
 void UndoCellLook(Integer ACol, Integer ARealRow, const AnsiString& Look) override;
 // The look of a record with the graphic G of type Type (see CellLook); empty without a record.
@@ -263,6 +266,13 @@ struct TGridImage : TUndoGridImage {
     std::vector<Integer> SubGroups;
     std::vector<std::vector<AnsiString>> Texts, Looks;
     std::vector<std::vector<std::shared_ptr<TCellGraphic>>> Lent;
+    // The merged blocks (the looks leave spans out): each by its base cell's column and row keys,
+    // and its real columns and real rows.
+    struct TBlock {
+        Integer ColKey = -1, RowKey = -1, Cols = 0, Rows = 0;
+        friend bool operator==(const TBlock&, const TBlock&) = default;
+    };
+    std::vector<TBlock> Blocks;
 };
 std::shared_ptr<TGridImage> TakeGridImage();
 // Gives the grid the image back: its size, fixed cells, texts, looks and lent graphics, its
@@ -283,6 +293,11 @@ struct TGridStep : TUndoGridImage {
 // follow To. Rows and columns added, moved or removed since, and cells the change did not touch,
 // stay as they are.
 void PutGridStep(const TGridImage& From, const TGridImage& To);
+// The merged blocks the shown rows show, as an image writes them down.
+std::vector<TGridImage::TBlock> ImageBlocks();
+// Splits the blocks the grid holds that To does not (of those From holds, when given; all of them
+// otherwise) and merges those of To that From does not hold, each found by its keys.
+void PutImageBlocks(const TGridImage* From, const TGridImage& To);
 void UndoGridImage(const TUndoGridImage& Image) override;
 // A carried cell and the display cell it was written to.
 struct TArrivedCell {
@@ -369,7 +384,10 @@ void SetLoadColCount(Integer Count);
 void SetLoadRowCount(Integer Count);
 // Empties real column RC in every row, shown or hidden: texts and cell properties.
 void ClearRealColumn(Integer RC);
-// Frees the cells' properties too, unless KeepPropsOnClear is set.
+// Frees the cells' properties too, unless KeepPropsOnClear is set; a merged block a freed
+// property lies in is split whole first. With an undo linked, what it empties (texts, looks and
+// blocks) is one undo step, joined by every clear it makes itself (ClearSelection makes one step of
+// all its own). Clear and ClearAll reset the whole content as a load does and record nothing.
 virtual void ClearRect(Integer ACol1, Integer ARow1, Integer ACol2, Integer ARow2);
 // The same by stored cells (real columns, display rows), as the grid's own code calls it.
 void ClearRect(TStoredCell From, TStoredCell To)
@@ -414,3 +432,8 @@ bool FStreamFilesOwn = false;
 // Moves of display columns and rows (the editing part's handlers; their smallest forms).
 void ColumnMoved(Integer FromIndex, Integer ToIndex) override;
 void RowMoved(Integer FromIndex, Integer ToIndex) override;
+// The undo step of the outermost clear (see ClearRect): Begin and End enclose a clear; ClearStep
+// opens the step on the first change (Open) and answers the undo it records in, null when none.
+void BeginClearStep();
+void EndClearStep();
+TRudUvudUndoRedo* ClearStep(bool Open);

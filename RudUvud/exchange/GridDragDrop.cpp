@@ -8,6 +8,7 @@
 
 #include "RudUvud/exchange/DragDropSettings.h"
 
+#include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/core/GridNodeState.h"
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/core/UndoRedo.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -764,8 +766,22 @@ bool TDidAririzEvar::LandFile(const AnsiString& FileName, bool Csv)
                 Kept.push_back({UndoRealRowKey(R), UndoColKey(C), GetRealRowCell(C, R)});
         }
     }
-    // A load that raises or changes a protected text gives the grid back as it was.
-    TScopeExit Back([&] { PutGridImage(*Before); });
+    // The rows and columns a smaller count cut belong to the content the file replaces, and the
+    // load drops them; they are kept aside meanwhile. A load that raises or changes a protected
+    // text gives the grid back as it was, those included (and none the load or giving the grid
+    // back cut, which hold the file's texts).
+    std::deque<TCutLine> CutRows, CutCols;
+    CutRows.swap(FCore.Rows.CutRows());
+    CutCols.swap(FCore.Rows.CutCols());
+    auto KeptCut = [&] {
+        DropCutLines();
+        CutRows.swap(FCore.Rows.CutRows());
+        CutCols.swap(FCore.Rows.CutCols());
+    };
+    TScopeExit Back([&] {
+        PutGridImage(*Before);
+        KeptCut();
+    });
     if (Csv)
         InputFromCSV(FileName, false, -1);
     else
@@ -776,6 +792,11 @@ bool TDidAririzEvar::LandFile(const AnsiString& FileName, bool Csv)
             return false;
     }
     Back.Dismiss();
+    // Landed: the rows and columns cut before go, as with any load (those the load itself cut
+    // stay cut).
+    CutRows.swap(FCore.Rows.CutRows());
+    CutCols.swap(FCore.Rows.CutCols());
+    KeptCut();
     // Undo and redo make exactly the change the load made, found by the rows' and columns' keys:
     // rows the program inserts or removes and cells it writes after the drop stay as they are.
     if (TRudUvudUndoRedo* U = UndoRedo()) {
@@ -933,8 +954,10 @@ void TDidAririzEvar::ApplyCellMove()
                 continue;
             const TStoredCell Cell{D.Cols[Ci], R};
             // A covered cell of a moved merged block leaves the block but keeps its own text,
-            // which did not travel. Properties go only where they travelled.
-            if (!FXchg.KeepPropsOnClear && D.PropsTaken) {
+            // which did not travel. Properties go only where they travelled: a cell whose graphic
+            // stayed (a picture the program lent it) keeps them with it.
+            if (!FXchg.KeepPropsOnClear && D.PropsTaken &&
+                (!GetCellGraphic(Cell.Col.Value(), R.Value()) || CellGraphicTravels(Cell))) {
                 // A block the cell lies in is split whole before its properties go (a block the
                 // move takes only part of would be left cut), and the step takes it back.
                 if (IsMergedCell(Cell)) {
@@ -960,7 +983,8 @@ void TDidAririzEvar::ApplyCellMove()
     // graphic (a comment, a check box, a progress bar) that did not travel and land elsewhere, hidden
     // columns (wherever they lie, left of the fixed ones too) and the right fixed columns (which
     // the drag never carries) included; and no carried cell of it is protected or was written by
-    // the drop. A text drag carries texts only: a carried cell's graphic keeps the row.
+    // the drop. A text drag carries texts only: a carried cell's graphic keeps the row; so does a
+    // graphic that does not travel with the cell (a picture the program lent it).
     auto RemovesWhole = [&](std::size_t Ri) {
         const TDisplRow R = Rows[Ri];
         // The values grouping keeps for the row (of the grouped column, of a sub-group's column)
@@ -983,7 +1007,8 @@ void TDidAririzEvar::ApplyCellMove()
             if (WasLanded(Cell) || IsProtectedCell(Cell.Col, Cell.Row))
                 return false;
             const bool Went = D.Carried[Ri * NC + Ci] && Travelled(Ri, Ci);
-            if ((!GetGridCell(Cell).empty() && !Went) || (Record && !(Went && D.PropsTaken)))
+            if ((!GetGridCell(Cell).empty() && !Went) ||
+                (Record && !(Went && D.PropsTaken && CellGraphicTravels(Cell))))
                 return false;
         }
         return true;

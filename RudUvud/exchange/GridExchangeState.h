@@ -16,6 +16,7 @@
 #include <vector>
 
 class TCellGraphic;
+class TRudUvudUndoRedo;
 
 // Settings of the comma-separated file exchange.
 struct TGridCsvState {
@@ -29,9 +30,15 @@ struct TGridCsvState {
 };
 
 struct TGridExchangeState {
-    TGridCsvState Csv;                           // comma-separated files (exchange/CsvFiles.cpp)
-    AnsiString XMLEncoding = "ISO-8859-1";       // written in the XML declaration
-    bool KeepPropsOnClear = false;               // clearing empties texts only
+    TGridCsvState Csv;                     // comma-separated files (exchange/CsvFiles.cpp)
+    AnsiString XMLEncoding = "ISO-8859-1"; // written in the XML declaration
+    bool KeepPropsOnClear = false;         // clearing empties texts only
+    // The undo step of the clear in progress (exchange/RowEdits.cpp, ClearRect): the clears
+    // nested in the outermost one join its step, opened at the first cell that changes.
+    Integer ClearDepth = 0;
+    TRudUvudUndoRedo* ClearUndo = nullptr;
+    // Above 0 while the grid clears cells as part of a load, which records no step.
+    Integer UnrecordedClears = 0;
     std::vector<TGridChangeNotifier*> Notifiers; // in registration order
     TGridPrintState Print;                       // the grid's own printing (exchange/PrintPages.cpp)
     // The window procedure, panning and cell controls (exchange/WindowProc.cpp).

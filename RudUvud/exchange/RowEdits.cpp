@@ -505,13 +505,68 @@ void TDidAririzEvar::AddColumn()
 
 // ---- Clearing ---------------------------------------------------------------------------------------
 
+void TDidAririzEvar::BeginClearStep()
+{
+    ++FXchg.ClearDepth;
+}
+
+void TDidAririzEvar::EndClearStep()
+{
+    if (--FXchg.ClearDepth > 0 || !FXchg.ClearUndo)
+        return;
+    TRudUvudUndoRedo* U = FXchg.ClearUndo;
+    FXchg.ClearUndo = nullptr;
+    U->StopSequence();
+}
+
+TRudUvudUndoRedo* TDidAririzEvar::ClearStep(bool Open)
+{
+    if (FXchg.ClearUndo)
+        return FXchg.ClearUndo;
+    if (FXchg.UnrecordedClears > 0 || ComponentState().Contains(csDestroying))
+        return nullptr;
+    TRudUvudUndoRedo* U = UndoRedo();
+    if (U && Open) {
+        U->StartSequence();
+        FXchg.ClearUndo = U;
+    }
+    return U;
+}
+
 void TDidAririzEvar::ClearRect(Integer ACol1, Integer ARow1, Integer ACol2, Integer ARow2)
 {
-    if (!FXchg.KeepPropsOnClear)
-        ClearPropRect(ACol1, ARow1, ACol2, ARow2);
+    BeginClearStep();
+    TScopeExit End([this] { EndClearStep(); });
+    const Integer Cols = TotalColCount(), Rows = RowCount();
+    if (!FXchg.KeepPropsOnClear) {
+        // A block loses its cells' properties only whole: it is split first (also where the
+        // rectangle holds part of it), and undo merges it again.
+        const bool Blocks = MergeCount() > 0 && !ComponentState().Contains(csDestroying);
+        for (Integer C = std::max<Integer>(ACol1, 0); C <= ACol2 && C < Cols && Blocks; ++C)
+            for (Integer R = std::max<Integer>(ARow1, 0); R <= ARow2 && R < Rows; ++R)
+                if (IsMergedCell(C, R)) {
+                    const TBlockBase B = BlockBase(C, R);
+                    if (TRudUvudUndoRedo* U = B.Record ? ClearStep(true) : nullptr)
+                        U->RegisterBlock(this, B.Col, B.RealRow, B.SpanX + 1, B.SpanY + 1, false);
+                    SplitCells(C, R);
+                }
+        for (Integer C = std::max<Integer>(ACol1, 0); C <= ACol2 && C < Cols; ++C)
+            for (Integer R = std::max<Integer>(ARow1, 0); R <= ARow2 && R < Rows; ++R) {
+                if (!RecordAt(C, R))
+                    continue;
+                // Undo gives the look back, the picture the program lent the cell included.
+                const TStoredCell S{TRealCol(C), TDisplRow(R)};
+                const AnsiString Look = ClearStep(false) ? CellLook(S) : AnsiString();
+                ClearPropRect(C, R, C, R);
+                if (TRudUvudUndoRedo* U = ClearStep(false); U && Look != CellLook(S))
+                    ClearStep(true)->RegisterLook(this, C, RealRowIndex(R), Look, CellLook(S));
+            }
+    }
     for (Integer C = ACol1; C <= ACol2; ++C)
         for (Integer R = ARow1; R <= ARow2; ++R)
-            if (!Cells(C, R).empty()) {
+            if (const AnsiString Was = Cells(C, R); !Was.empty()) {
+                if (TRudUvudUndoRedo* U = ClearStep(true))
+                    U->RegisterGridChange(this, C, RealRowIndex(R), Was, AnsiString());
                 SetCells(C, R, "");
                 UserEmptiedCell(C, RealRowIndex(R));
             }
@@ -564,6 +619,9 @@ void TDidAririzEvar::ClearNormalCells()
 
 void TDidAririzEvar::ClearSelection()
 {
+    // One undo step for every cell it empties.
+    BeginClearStep();
+    TScopeExit End([this] { EndClearStep(); });
     // Marked rows or columns are what is selected: their normal cells are emptied (marked
     // columns by their real column), the fixed cells keep theirs.
     TMouseActions& MA = *MouseActions();
@@ -595,6 +653,9 @@ void TDidAririzEvar::ClearSelection()
 
 void TDidAririzEvar::Clear()
 {
+    // A reset of the whole content, as a load makes (the loads clear with it): no step of undo.
+    ++FXchg.UnrecordedClears;
+    TScopeExit Recorded([this] { --FXchg.UnrecordedClears; });
     DropCutLines();
     ClearKeptCells(0, RowCount() - 1, false);
     ClearRect(TStoredCell{TRealCol(0), TDisplRow(0)},

@@ -16,8 +16,19 @@
 //
 // GRID_CUT_COUNT_CASES sets the number of sequences (default 40), GRID_CUT_COUNT_FIRST the seed of
 // the first (default 1), to run again the sequence a failure names.
+//
+// A second run adds the cells' looks (colours, font colours, read-only flags) to what each cell
+// holds, and steps that change them as a user does: pastes and cuts that carry the formats,
+// clears of the selection and of rectangles, and drags that move or copy a block within the grid
+// (text or cells with their looks, onto places that overlap it or not). What such a step changed
+// is learnt from the grid; undo must give back exactly the cells before it, redo those after it,
+// and a move keeps every text but those of the cells it wrote over. A merged block a step leaves
+// is read as part of its base cell; the set-up makes none, since the program's row and column
+// changes reshape blocks in ways this model does not follow.
+// GRID_CUT_COUNT_LOOK_CASES sets its number of sequences (default 40).
 
 #include "RudUvud/tests/ConservationTestSupport.h"
+#include "RudUvud/tests/DragTestSupport.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include "RudUvud/core/CellGraphic.h"
@@ -49,7 +60,25 @@ struct TSeen {
     std::string Problem; // names missing or given twice, counts that disagree
 };
 
-TSeen Read(TDidAririzEvar* G)
+// What a cell holds besides its text, as the model compares it: its look written down (a short
+// digest of it) and, for a block's base cell, the block's real columns and rows.
+std::string Digest(const std::string& Look)
+{
+    return Look.empty() ? std::string() : "@" + std::to_string(std::hash<std::string>{}(Look) % 100000);
+}
+
+// The mark of a merged block's spans in its base cell's value.
+const char BlockMark = '#';
+
+std::string WithoutBlocks(const std::string& V)
+{
+    const auto At = V.find(BlockMark);
+    return At == std::string::npos ? V : V.substr(0, At);
+}
+
+// Looks: with the cells' looks and blocks, a look equal to Plain (a record holding every value
+// at its default, which shows as no record) left out.
+TSeen Read(TDidAririzEvar* G, bool Looks = false, const std::string& Plain = std::string())
 {
     TSeen S;
     std::ostringstream P;
@@ -89,6 +118,23 @@ TSeen Read(TDidAririzEvar* G)
         for (Integer C = 1; C < Cols; ++C)
             if (const std::string T = G->GetRealRowCell(C, R); !T.empty())
                 S.Cells[{RowName[R], ColName[C]}] = T;
+    if (Looks) {
+        const auto I = G->TakeGridImage();
+        for (Integer R = 1; R < Rows && R < static_cast<Integer>(I->Looks.size()); ++R)
+            for (Integer C = 1; C < Cols && C < static_cast<Integer>(I->Looks[R].size()); ++C)
+                if (const std::string L = I->Looks[R][C] == Plain ? std::string() : Digest(I->Looks[R][C]);
+                    !L.empty())
+                    S.Cells[{RowName[R], ColName[C]}] += L;
+        for (const auto& B : I->Blocks) {
+            const Integer R = G->UndoKeyRow(B.RowKey), C = G->UndoKeyCol(B.ColKey);
+            if (R < 1 || C < 1 || R >= Rows || C >= Cols) {
+                P << "a block's base lies at " << C << "," << R << "\n";
+                continue;
+            }
+            S.Cells[{RowName[R], ColName[C]}] +=
+                BlockMark + std::to_string(B.Cols) + "x" + std::to_string(B.Rows);
+        }
+    }
     for (Integer D = 1; D < G->RowCount(); ++D) {
         const Integer R = G->RealRowIndex(D);
         S.ShownRows.push_back(R >= 0 && R < Rows ? RowName[R] : "?");
@@ -123,12 +169,21 @@ std::string Differ(const TCells& Got, const TCells& Want)
 struct TStep {
     Integer LevelBefore = 0, LevelAfter = 0;
     TCells Before, After; // "" for an empty cell
+    // The program's changes of rows and columns made before the step, and whether columns were
+    // hidden: its blocks are compared only while neither changed since.
+    unsigned Changes = 0;
+    bool Hidden = false;
+};
+
+// What a sequence draws besides the counts, hiding, rows and columns, pastes and cuts of texts.
+struct TDraws {
+    bool Looks = false; // looks and merged blocks in the cells, formats carried, clears, drags
 };
 
 class CutCountModel {
 public:
-    CutCountModel(TDidAririzEvar* AGrid, TRudUvudUndoRedo* AUndo, unsigned Seed)
-        : G(AGrid), U(AUndo), Rng(Seed)
+    CutCountModel(TDidAririzEvar* AGrid, TRudUvudUndoRedo* AUndo, unsigned Seed, TDraws ADraws = {})
+        : G(AGrid), U(AUndo), Rng(Seed), Draws(ADraws)
     {
     }
 
@@ -144,7 +199,9 @@ public:
             for (Integer C = 1; C < G->ColCount(); ++C)
                 if (Pick(3) != 0)
                     G->SetCells(C, R, Text());
-        Model = Read(G);
+        if (Draws.Looks)
+            Dress();
+        Model = Read(G, Draws.Looks, Plain);
         if (!Model.Problem.empty())
             return "at the start: " + Model.Problem;
         for (int K = 0; K < Steps && Found.empty(); ++K)
@@ -169,6 +226,109 @@ private:
 
     bool Live(const TCellKey& K) const { return Rows.count(K.first) && Cols.count(K.second); }
 
+    // The looks of the program's set-up, unrecorded: colours, font colours, read-only cells,
+    // formats on the clipboard or not, and the grid taking drags of its own cells.
+    void Dress()
+    {
+        // The look of a normal cell's record at its defaults, in a grid made for it.
+        auto* T = New<TDidAririzEvar>(G->Owner());
+        T->SetParent(G->Parent());
+        T->SetColCount(3);
+        T->SetRowCount(3);
+        T->GetCellProperties(1, 1);
+        Plain = T->TakeGridImage()->Looks[1][1];
+        T->Free();
+        G->Navigation()->AllowFmtClipboard = Pick(3) != 0;
+        G->SetOptions(G->Options() + TGridOptions{goRangeSelect});
+        TDragDropSettings& DD = *G->DragDropSettings();
+        DD.OleDropSource = true;
+        DD.SetShowCells(false);
+        DD.SetOleDropTarget(true);
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            for (Integer C = 1; C < G->ColCount(); ++C)
+                switch (Pick(10)) {
+                case 0:
+                    G->SetColors(C, R, TColor(0x000080 + 0x100 * C + R));
+                    break;
+                case 1:
+                    G->SetFontColors(C, R, TColor(0x800000 + 0x100 * R + C));
+                    break;
+                case 2:
+                    if (Pick(3) == 0)
+                        G->SetReadOnly(C, R, true);
+                    break;
+                default:
+                    break;
+                }
+    }
+
+    // A step of the user's on looks and places (Draws.Looks): one the grid records.
+    void LookStep(Integer Kind, Integer Row, Integer Col)
+    {
+        const Integer RC = G->RowCount(), CC = G->ColCount();
+        const Integer R2 = std::min<Integer>(RC - 1, Row + Pick(3)),
+                      C2 = std::min<Integer>(CC - 1, Col + Pick(3));
+        switch (Kind) {
+        case 0:
+            Log << "clear of the selection " << Col << "," << Row << " - " << C2 << "," << R2 << "; ";
+            G->SetSelection(TGridRect{Col, Row, C2, R2});
+            G->ClearSelection();
+            break;
+        case 1: {
+            // The program clears by real columns.
+            const Integer RC1 = G->RealColIndex(Col), RC2 = std::max(RC1, G->RealColIndex(C2));
+            Log << "ClearRect of real columns " << RC1 << " - " << RC2 << ", rows " << Row << " - " << R2
+                << "; ";
+            G->ClearRect(RC1, Row, RC2, R2);
+            break;
+        }
+        case 2: {
+            const Integer ToC = 1 + Pick(CC - 1), ToR = 1 + Pick(RC - 1);
+            Log << "copy of " << Col << "," << Row << " - " << C2 << "," << R2 << " pasted at " << ToC << ","
+                << ToR << "; ";
+            G->SetSelection(TGridRect{Col, Row, C2, R2});
+            G->CopySelectionToClipboard();
+            G->SetSelection(TGridRect{ToC, ToR, ToC, ToR});
+            G->PasteSelectionFromClipboard();
+            break;
+        }
+        default: {
+            // A drag of the block within the grid, near it (often overlapping) or anywhere.
+            const Integer ToC =
+                std::clamp<Integer>(Pick(2) ? Col - 1 + Pick(3) : 1 + Pick(CC - 1), 1, CC - 1);
+            const Integer ToR =
+                std::clamp<Integer>(Pick(2) ? Row - 1 + Pick(3) : 1 + Pick(RC - 1), 1, RC - 1);
+            const bool Copy = Pick(4) == 0;
+            G->DragDropSettings()->OleCopyAlways = Copy;
+            Log << (Copy ? "copy" : "move") << " drag of " << Col << "," << Row << " - " << C2 << "," << R2
+                << " to " << ToC << "," << ToR << "; ";
+            // The texts of the cells the drop may write over: the block's size at the drop cell.
+            std::set<std::string> Under;
+            for (Integer D = ToR; D <= ToR + (R2 - Row) && D < RC; ++D)
+                for (Integer X = ToC; X <= ToC + (C2 - Col) && X < CC; ++X)
+                    Under.insert(std::string(G->Cells(G->RealColIndex(X), D)));
+            std::multiset<std::string> Before;
+            for (const auto& [K, V] : Model.Cells)
+                if (const std::string T = WithoutLook(V); !T.empty())
+                    Before.insert(T);
+            dragtest::Drag(static_cast<dragtest::TMoveGrid*>(G), TGridRect{Col, Row, C2, R2},
+                           static_cast<dragtest::TMoveGrid*>(G), ToC, ToR);
+            const TSeen Now = Read(G, true, Plain);
+            std::set<std::string> After;
+            for (const auto& [K, V] : Now.Cells)
+                After.insert(WithoutLook(V));
+            for (const std::string& T : Before)
+                if (!After.count(T) && !Under.count(T))
+                    Fail("the drag lost the text \"" + T + "\"\n");
+            G->DragDropSettings()->OleCopyAlways = false;
+            break;
+        }
+        }
+    }
+
+    // A cell's text without its look and block.
+    static std::string WithoutLook(const std::string& V) { return V.substr(0, V.find_first_of("@#")); }
+
     // The live rows and columns of the model.
     void Names()
     {
@@ -185,13 +345,26 @@ private:
     void Fail(const std::string& What) { Found += What; }
 
     // The grid against the model's cells and hidden rows and columns.
+    // Blocks: false where a change of the program's rows or columns may reshape merged blocks,
+    // which are then compared by their texts and looks only.
     void Check(const TCells& Want, const std::set<std::string>& HiddenRows,
-               const std::set<std::string>& HiddenCols)
+               const std::set<std::string>& HiddenCols, bool Blocks = true)
     {
-        const TSeen Now = Read(G);
+        const TSeen Now = Read(G, Draws.Looks, Plain);
         if (!Now.Problem.empty())
             Fail(Now.Problem);
-        if (const std::string D = Differ(Now.Cells, Want); !D.empty())
+        // A block over a hidden column shows (and is read) by its shown columns only.
+        Blocks = Blocks && HiddenCols.empty() && Now.HiddenCols.empty();
+        auto Bare = [&](const TCells& C) {
+            if (Blocks)
+                return C;
+            TCells Out;
+            for (const auto& [K, V] : C)
+                if (const std::string W = WithoutBlocks(V); !W.empty())
+                    Out[K] = W;
+            return Out;
+        };
+        if (const std::string D = Differ(Bare(Now.Cells), Bare(Want)); !D.empty())
             Fail("cells:\n" + D);
         if (Now.HiddenRows != HiddenRows)
             Fail("hidden rows " + Join(Now.HiddenRows) + ", expected " + Join(HiddenRows) + "\n");
@@ -228,7 +401,7 @@ private:
 
     void Step()
     {
-        Model = Read(G);
+        Model = Read(G, Draws.Looks, Plain);
         Names();
         ItemsBefore = U->Items()->Count();
         const Integer RC = G->RowCount(), CC = G->ColCount();
@@ -238,7 +411,13 @@ private:
         Integer GrowRows = 0, GrowCols = 0;        // rows and columns a count opens
         bool Recorded = false;
         std::set<std::string> HiddenRows = Model.HiddenRows, HiddenCols = Model.HiddenCols;
-        switch (Pick(18)) {
+        const Integer Kind = Pick(Draws.Looks ? 24 : 18);
+        if (Kind >= 18) {
+            LookStep(Kind - 18, Row, Col);
+            Record();
+            return;
+        }
+        switch (Kind) {
         case 0: // the row count, smaller or larger
         case 1: {
             const Integer V = std::max<Integer>(2, RC - 4 + Pick(9));
@@ -380,6 +559,7 @@ private:
             Record();
             return;
         }
+        ++Changes;
         // A structural change of the program's: the cells of the rows and columns that stay are
         // kept; cut ones are kept aside, without the cells of columns or rows cut before; a larger
         // count brings those back first, as they were cut, and opens new empty ones after them.
@@ -438,7 +618,7 @@ private:
         if (Now.ShownRows.size() + 1 != static_cast<size_t>(G->RowCount()) ||
             Now.ShownCols.size() + 1 != static_cast<size_t>(G->ColCount()))
             Fail("the counts disagree with the shown rows and columns\n");
-        Check(Want, HiddenRows, HiddenCols);
+        Check(Want, HiddenRows, HiddenCols, false);
     }
 
     std::vector<std::string> ToNames(const std::vector<Integer>& Displ) const
@@ -456,7 +636,7 @@ private:
         // A step goes behind every item, also behind steps undone before it.
         const Integer Before = ItemsBefore;
         const Integer After = U->Level();
-        const TSeen Now = Read(G);
+        const TSeen Now = Read(G, Draws.Looks, Plain);
         if (!Now.Problem.empty())
             Fail(Now.Problem);
         if (Now.HiddenRows != Model.HiddenRows || Now.HiddenCols != Model.HiddenCols ||
@@ -470,6 +650,24 @@ private:
         TStep S;
         S.LevelBefore = Before;
         S.LevelAfter = After;
+        S.Changes = Changes;
+        S.Hidden = !Model.HiddenCols.empty();
+        if (Draws.Looks) {
+            // Learnt from the grid: every cell the step changed, text, look or block.
+            for (const auto& [K, V] : Now.Cells)
+                if (const auto It = Model.Cells.find(K); It == Model.Cells.end() || It->second != V) {
+                    S.Before[K] = It == Model.Cells.end() ? std::string() : It->second;
+                    S.After[K] = V;
+                }
+            for (const auto& [K, V] : Model.Cells)
+                if (!Now.Cells.count(K)) {
+                    S.Before[K] = V;
+                    S.After[K] = std::string();
+                }
+            Steps.push_back(S);
+            Level = After;
+            return;
+        }
         // The cells the step wrote, also those it left as they were: undo writes each one back
         // (again, when the step is reached by undo after it was undone and a newer one followed).
         for (Integer I = Before; I < After; ++I) {
@@ -527,8 +725,8 @@ private:
                 else
                     Want[K] = V;
             }
-        Check(Want, Model.HiddenRows, Model.HiddenCols);
-        const TSeen Now = Read(G);
+        Check(Want, Model.HiddenRows, Model.HiddenCols, S->Changes == Changes && !S->Hidden);
+        const TSeen Now = Read(G, Draws.Looks, Plain);
         if (Now.ShownRows != Model.ShownRows || Now.ShownCols != Model.ShownCols)
             Fail(std::string(Back ? "undo" : "redo") + " changed the grid's rows or columns\n");
     }
@@ -536,11 +734,14 @@ private:
     TDidAririzEvar* G;
     TRudUvudUndoRedo* U;
     std::mt19937 Rng;
+    TDraws Draws;
+    std::string Plain;
     TSeen Model;
     std::set<std::string> Rows, Cols;
     std::deque<std::pair<std::string, TCells>> KeptRows, KeptCols; // cut, the last cut first
     std::vector<TStep> Steps;
     Integer Level = 0, ItemsBefore = 0;
+    unsigned Changes = 0; // the program's changes of rows and columns so far
     int NextText = 0, NextRow = 0, NextCol = 0;
     std::ostringstream Log;
     std::string Found;
@@ -567,6 +768,35 @@ TEST(CutCountUndo, EveryCellStaysWithItsRowAndColumnThroughCountsHidingAndUndo)
         U->Free();
     }
     Form->Free();
+}
+
+class CutCountUndoLooks : public dragtest::TDragTest {};
+
+TEST_F(CutCountUndoLooks, LooksClearsAndDragsComeBackWithUndo)
+{
+    const unsigned Cases = conservationtest::EnvNumber("GRID_CUT_COUNT_LOOK_CASES", 40),
+                   First = conservationtest::EnvNumber("GRID_CUT_COUNT_FIRST", 1);
+    unsigned Failed = 0;
+    for (unsigned Seed = First; Seed < First + Cases && Failed < 3; ++Seed) {
+        std::mt19937 Size(Seed);
+        auto* G = New<dragtest::TMoveGrid>(Form);
+        G->SetParent(Form);
+        G->SetBounds(0, 0, 600, 400);
+        G->SetDefaultColWidth(40);
+        G->SetDefaultRowHeight(20);
+        G->SetColCount(4 + static_cast<Integer>(Size() % 3));
+        G->SetRowCount(6 + static_cast<Integer>(Size() % 5));
+        uitest::PumpUntilIdle();
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        CutCountModel M(G, U, Seed, TDraws{true});
+        if (const std::string Found = M.Run(40); !Found.empty()) {
+            ADD_FAILURE() << "seed " << Seed << ": " << Found;
+            ++Failed;
+        }
+        G->Free();
+        U->Free();
+    }
 }
 
 } // namespace cutcounttest

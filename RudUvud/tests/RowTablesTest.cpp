@@ -308,3 +308,46 @@ TEST(RowTablesLarge, RowKeysStayWithTheirRowsThroughEveryRowEdit)
         Form->Free();
     }
 }
+
+namespace rowtablescutkeys {
+
+// The grid given back whole names again keys that rows and columns cut at its end hold: each cut
+// one takes a new key none of the others has, and a cell cut at both ends (kept in a cut column by
+// the cut row's key, or in a cut row by the cut column's key) follows the new key, so that it
+// comes back with its row and column and never into the live one that has the old key.
+TEST(RowTablesCutKeys, RowsAndColumnsCutAtTheEndKeepTheirCellsWhenTheirKeysAreNamedAgain)
+{
+    for (const bool CornerInColumn : {true, false}) {
+        SCOPED_TRACE(CornerInColumn ? "the corner kept in the cut column" : "the corner kept in the cut row");
+        TGridRowTables T;
+        for (Integer R = 0; R < 4; ++R)
+            T.RowKey(TRealRow(R), 4);
+        for (Integer C = 0; C < 3; ++C)
+            T.ColKey(TRealCol(C));
+        // Row key 3 and column key 2 are held by a cut row and a cut column.
+        TCutLine Row, Col;
+        Row.Key = 3;
+        Col.Key = 2;
+        Row.Cells.push_back({1, TGridCell{"row", nullptr}});
+        Col.Cells.push_back({1, TGridCell{"column", nullptr}});
+        if (CornerInColumn)
+            Col.Cells.push_back({3, TGridCell{"corner", nullptr}});
+        else
+            Row.Cells.push_back({2, TGridCell{"corner", nullptr}});
+        T.CutRows().push_back(Row);
+        T.CutCols().push_back(Col);
+        T.RestoreAllKeys({0, 1, 2, 3}, {0, 1, 2});
+        const TCutLine &R = T.CutRows().front(), &C = T.CutCols().front();
+        EXPECT_GT(R.Key, 3) << "the cut row's key";
+        EXPECT_GT(C.Key, 2) << "the cut column's key";
+        EXPECT_EQ(T.RowOfKey(R.Key, 4), -1) << "no live row has it";
+        EXPECT_EQ(T.ColOfKey(C.Key), -1) << "no live column has it";
+        for (const auto& [Key, Cell] : CornerInColumn ? C.Cells : R.Cells)
+            if (Cell.Text == "corner")
+                EXPECT_EQ(Key, CornerInColumn ? R.Key : C.Key) << "the corner follows the new key";
+        EXPECT_EQ(R.Cells.front().first, 1) << "a cell of a live column keeps its key";
+        EXPECT_EQ(C.Cells.front().first, 1) << "a cell of a live row keeps its key";
+    }
+}
+
+} // namespace rowtablescutkeys

@@ -1,0 +1,283 @@
+// Changes of cells that undo must take back whole: clears of the selection and of rectangles (their
+// texts, looks and merged blocks), a file dropped over merged blocks, and rows a move of cells
+// removes while a picture of theirs stayed behind; and what a smaller count cut, through a file
+// drop that is refused.
+
+#include "RudUvud/tests/DragTestSupport.h"
+
+#include "RudUvud/core/CellGraphic.h"
+#include "RudUvud/core/UndoRedo.h"
+#include "platform/forms/Clipbrd.h"
+#include "platform/testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace undoofclears {
+
+// The grid as its user has it: for every real row (hidden ones marked) the texts stored in every
+// real column; for the shown cells their colour, whether they lie in a block and its base, and
+// the width of their picture.
+std::string Seen(TDidAririzEvar* G)
+{
+    std::ostringstream S;
+    for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+        S << (G->HiddenRow(R) ? "hidden:" : "shown:");
+        for (Integer C = 0; C < G->TotalColCount(); ++C)
+            S << " " << std::string(G->GetRealRowCell(C, R));
+        S << "\n";
+    }
+    for (Integer R = 0; R < G->RowCount(); ++R) {
+        for (Integer C = 0; C < G->ColCount(); ++C) {
+            TCellGraphic* Gr = G->GetCellGraphic(G->RealColIndex(C), R);
+            S << G->GetColors(C, R) << "/";
+            if (G->IsMergedCell(G->RealColIndex(C), R)) {
+                const TPoint B = G->BaseCell(G->RealColIndex(C), R);
+                S << "m" << B.X << "," << B.Y;
+            }
+            S << "/" << (Gr && Gr->Bitmap() ? Gr->Bitmap()->Width() : 0) << " ";
+        }
+        S << "\n";
+    }
+    return S.str();
+}
+
+class UndoOfClears : public dragtest::TDragTest {};
+
+// Each clear is one undo step: undo gives back what it emptied (texts, colours, a merged block
+// with the texts stored under its covered cells) and nothing older, redo empties it again, and
+// the step before it (a paste) is still there to undo; a hidden row keeps its texts.
+TEST_F(UndoOfClears, EachClearIsOneStepThatUndoTakesBackWhole)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Clear;
+    } const Cases[] = {
+        {"ClearSelection of a range",
+         [](TDidAririzEvar* G) {
+             G->SetSelection(TGridRect{1, 1, 3, 3});
+             G->ClearSelection();
+         }},
+        {"ClearSelection of marked rows",
+         [](TDidAririzEvar* G) {
+             G->SetOptions(G->Options() + TGridOptions{goRowSelect});
+             G->MouseActions()->SetDisjunctRowSelect(true);
+             G->SetRowSelect(1, true);
+             G->SetRowSelect(3, true);
+             G->ClearSelection();
+         }},
+        {"ClearRect", [](TDidAririzEvar* G) { G->ClearRect(0, 1, 2, 2); }},
+        {"ClearRows", [](TDidAririzEvar* G) { G->ClearRows(1, 2); }},
+        {"ClearNormalCells", [](TDidAririzEvar* G) { G->ClearNormalCells(); }},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 7);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetColors(2, 1, TColor(0x0000F0));
+        G->SetColors(4, 4, TColor(0x00F000));
+        // A block whose covered cells keep texts of their own.
+        G->MergeCells(2, 2, 2, 2);
+        G->HideRow(5);
+        const std::string Start = Seen(G);
+        Clipboard()->SetAsText("p1\tp2");
+        G->SetSelection(TGridRect{1, 4, 1, 4});
+        G->PasteSelectionFromClipboard();
+        const std::string Pasted = Seen(G);
+        ASSERT_NE(Pasted, Start);
+        K.Clear(G);
+        const std::string Cleared = Seen(G);
+        ASSERT_NE(Cleared, Pasted) << "the clear emptied something";
+        ASSERT_TRUE(U->CanUndo());
+        U->Undo();
+        EXPECT_EQ(Seen(G), Pasted) << "undo of the clear";
+        U->Redo();
+        EXPECT_EQ(Seen(G), Cleared) << "redo of the clear";
+        U->Undo();
+        U->Undo();
+        EXPECT_EQ(Seen(G), Start) << "undo of the paste before it";
+        G->Free();
+        U->Free();
+    }
+}
+
+// A clear that empties nothing (cells empty already, no looks) records no step, and nor do Clear
+// and ClearAll, which reset the whole content as a load does.
+TEST_F(UndoOfClears, ClearsThatRecordNoStep)
+{
+    auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 7);
+    auto* U = New<TRudUvudUndoRedo>(Form);
+    G->SetUndoRedo(U);
+    G->ClearRect(1, 1, 2, 2);
+    const Integer Items = U->Items()->Count();
+    ASSERT_GT(Items, 0);
+    G->ClearRect(1, 1, 2, 2);
+    G->SetSelection(TGridRect{1, 1, 2, 2});
+    G->ClearSelection();
+    EXPECT_EQ(U->Items()->Count(), Items) << "clears of empty cells";
+    G->Clear();
+    G->SetCells(3, 3, "again");
+    G->ClearAll();
+    EXPECT_EQ(U->Items()->Count(), Items) << "Clear and ClearAll";
+    G->Free();
+    U->Free();
+}
+
+// A file dropped over merged blocks (the texts stored under their covered cells, a colour, a block
+// reaching into a hidden row) loads as the program's load would; undo gives the blocks back
+// with their texts, and redo and undo again do the same.
+TEST_F(UndoOfClears, UndoOfAFileDropGivesTheMergedBlocksBack)
+{
+    const uitest::TempFolder Folder{"grid-undo-blocks"};
+    const std::string Name = Folder.File("blocks.csv");
+    std::ofstream(Name) << "a,b,c,d\ne,f,g,h\ni,j,k,l\n";
+    struct TCase {
+        const char* Name;
+        TGridRect Block; // base column and row, columns and rows
+        Integer Hidden;  // display row hidden after the merge; -1: none
+    } const Cases[] = {
+        {"a 2 x 2 block", {1, 1, 2, 2}, -1},
+        {"a 3 x 1 block", {2, 3, 3, 1}, -1},
+        {"a block reaching into a hidden row", {1, 2, 2, 3}, 3},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 6);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetColors(K.Block.Left, K.Block.Top, TColor(0x0000F0));
+        G->MergeCells(K.Block.Left, K.Block.Top, K.Block.Right, K.Block.Bottom);
+        if (K.Hidden >= 0)
+            G->HideRow(K.Hidden);
+        const std::string Before = Seen(G);
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto Files = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, Files.data(), Files.size());
+        ASSERT_EQ(dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 3, 2), MK_LBUTTON),
+                  DWORD(DROPEFFECT_COPY));
+        uitest::PumpUntilIdle();
+        const std::string Dropped = Seen(G);
+        ASSERT_NE(Dropped, Before);
+        U->Undo();
+        EXPECT_EQ(Seen(G), Before) << "after undo";
+        U->Redo();
+        EXPECT_EQ(Seen(G), Dropped) << "after redo";
+        U->Undo();
+        EXPECT_EQ(Seen(G), Before) << "after undo again";
+        G->Free();
+        U->Free();
+    }
+}
+
+// A move of cells with their properties out of a row-select grid that removes the rows it moved
+// keeps a row whose picture did not travel (a bitmap the program lent the cell, which stays the
+// program's): the picture is still in the source, or went with the cells to the target.
+TEST_F(UndoOfClears, AMoveThatRemovesRowsKeepsAPictureThatDidNotTravel)
+{
+    std::unique_ptr<TBitmap> Lent(New<TBitmap>());
+    Lent->SetSize(3, 3);
+    struct TCase {
+        const char* Name;
+        bool Same;
+        bool OwnPicture; // a picture of the cell's own besides, which travels
+    } const Cases[] = {
+        {"to another grid", false, false},
+        {"within one grid", true, false},
+        {"to another grid, an own picture beside it", false, true},
+    };
+    auto Pictures = [&](TDidAririzEvar* G, bool Own) {
+        int N = 0;
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (TCellGraphic* Gr = G->GetCellGraphic(G->RealColIndex(C), R); Gr && Gr->Bitmap())
+                    N += Own ? Gr->Bitmap() != Lent.get() : Gr->Bitmap() == Lent.get();
+        return N;
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* A = PlaceGrid<dragtest::TMoveGrid>(0, 5, 6);
+        auto* B = K.Same ? A : PlaceGrid<dragtest::TMoveGrid>(400, 5, 6);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        A->SetUndoRedo(U);
+        B->SetUndoRedo(U);
+        for (dragtest::TMoveGrid* G : {A, B}) {
+            G->SetOptions(G->Options() + TGridOptions{goRowSelect});
+            G->DragDropSettings()->OleRemoveRows = true;
+            G->Navigation()->AllowFmtClipboard = true;
+        }
+        A->AddBitmap(2, 2, Lent.get(), false, haLeft, vaTop);
+        if (K.OwnPicture)
+            A->CreateBitmap(3, 2, false, haLeft, vaTop)->SetSize(4, 4);
+        uitest::PumpUntilIdle();
+        ASSERT_EQ(dragtest::Drag(A, TGridRect{1, 2, 4, 2}, B, 2, 4), DWORD(DROPEFFECT_MOVE));
+        EXPECT_EQ(Pictures(A, false) + (K.Same ? 0 : Pictures(B, false)), 1) << "the lent picture";
+        if (K.OwnPicture)
+            EXPECT_EQ(Pictures(A, true) + Pictures(B, true), 1) << "the own picture";
+        U->Undo();
+        EXPECT_EQ(A->GetCellGraphic(2, 2) ? A->GetCellGraphic(2, 2)->Bitmap() : nullptr, Lent.get())
+            << "undo";
+        if (B != A)
+            B->Free();
+        A->Free();
+        U->Free();
+    }
+}
+
+// Rows and columns a smaller count cut at the grid's end (cells at both ends, cut by a row and a
+// column, among them) keep their cells through a file drop that is refused, whether the file is
+// smaller or larger than the grid: when the counts grow again every cell comes back where it was,
+// and nothing of the file.
+TEST_F(UndoOfClears, CellsCutAtBothEndsComeBackAfterARefusedFileDrop)
+{
+    const uitest::TempFolder Folder{"grid-cut-ends"};
+    struct TCase {
+        const char* Name;
+        bool ColsFirst;
+        Integer Lines, Fields;
+    } const Cases[] = {
+        {"columns first, a small file", true, 2, 2},
+        {"rows first, a small file", false, 2, 2},
+        {"columns first, a large file", true, 8, 7},
+        {"rows first, a large file", false, 8, 7},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 6, 7);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetReadOnly(1, 1, true);
+        const std::string Full = Seen(G);
+        for (const bool Cols : {K.ColsFirst, !K.ColsFirst}) {
+            if (Cols)
+                G->SetColCount(4);
+            else
+                G->SetRowCount(5);
+        }
+        const std::string Name = Folder.File("ends.csv");
+        {
+            std::ofstream Out(Name);
+            for (Integer L = 0; L < K.Lines; ++L)
+                for (Integer F = 0; F < K.Fields; ++F)
+                    Out << (F ? "," : "") << "f" << L << "." << F << (F + 1 == K.Fields ? "\n" : "");
+        }
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto Files = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, Files.data(), Files.size());
+        const DWORD Effect = dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 2, 2), MK_LBUTTON);
+        uitest::PumpUntilIdle();
+        EXPECT_EQ(Effect, DWORD(DROPEFFECT_NONE)) << "the file changes a read-only cell";
+        G->SetColCount(6);
+        G->SetRowCount(7);
+        EXPECT_EQ(Seen(G), Full);
+        G->Free();
+        U->Free();
+    }
+}
+
+} // namespace undoofclears
