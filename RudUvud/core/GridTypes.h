@@ -259,7 +259,10 @@ struct TUndoStandIn {
 };
 
 // The fixed columns and rows a grid had before and after a paste or a drop that opened rows or
-// columns (growing the grid can bring back fixed ones the program asked for); -1: not known.
+// columns (growing the grid can bring back fixed ones the program asked for); -1: not known. And
+// for each row opened, the hidden rows before it in real order after the step: a grid grown at its
+// end opens its rows before hidden last rows, where inserting at the end would put them after.
 struct TOpenedFixed {
     Integer ColsBefore = -1, RowsBefore = -1, ColsAfter = -1, RowsAfter = -1;
+    std::vector<Integer> RowsHiddenBefore;
 };

@@ -607,6 +607,9 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
     // From here on every change is taken back when a planned cell refuses.
     const TOpening Opening = WatchOpening();
     const Integer OldRows = RowCount(), OldCols = ColCount(), OldTop = TopRow();
+    // Growing the grid may bring back fixed columns and rows the program asked for: a drop taken
+    // back leaves the ones it found.
+    const Integer OldFixedCols = TBaseGrid::FixedCols(), OldFixedRows = TBaseGrid::FixedRows();
     bool Opened = false;
     if (Way.InsertRows) {
         const Integer T = TopRow() + (TopRow() > FixedRows() ? 1 : 0);
@@ -626,6 +629,10 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
             SetRowCount(OldRows);
         if (ColCount() != OldCols)
             SetColCount(OldCols);
+        if (TBaseGrid::FixedCols() != OldFixedCols && OldFixedCols < ColCount())
+            TBaseGrid::SetFixedCols(OldFixedCols);
+        if (TBaseGrid::FixedRows() != OldFixedRows && OldFixedRows < RowCount())
+            TBaseGrid::SetFixedRows(OldFixedRows);
         if (TopRow() != OldTop && OldTop < RowCount())
             SetTopRow(OldTop);
     };

@@ -275,12 +275,27 @@ void TDidAririzEvar::UndoOpened(const std::vector<std::pair<Integer, Integer>>& 
             RealColumnMoved(RealColIndex(C), Want);
         FCore.Rows.RestoreColKey(TRealCol(RealColIndex(C)), Key);
     }
-    for (const auto& [Row, Key] : Rows) {
+    // Rows opened at the end stand after every hidden row; those the step opened before hidden
+    // last rows (a grid grown at its end) go back among them as the step left them.
+    Integer EndFrom = -1;
+    std::vector<Integer> EndBefore;
+    for (std::size_t K = 0; K < Rows.size(); ++K) {
         // Where the rows were opened, above the fixed rows too.
-        const Integer R = std::clamp<Integer>(Row, 0, RowCount());
+        const Integer R = std::clamp<Integer>(Rows[K].first, 0, RowCount());
+        const bool AtEnd = R == RowCount();
         InsertRows(R, 1);
-        if (R < RowCount())
-            FCore.Rows.RestoreKey(RealRow(TDisplRow(R)), Key, TotalRowCount());
+        if (R >= RowCount())
+            continue;
+        FCore.Rows.RestoreKey(RealRow(TDisplRow(R)), Rows[K].second, TotalRowCount());
+        if (AtEnd && K < Fixed.RowsHiddenBefore.size()) {
+            if (EndFrom < 0)
+                EndFrom = R;
+            EndBefore.push_back(Fixed.RowsHiddenBefore[K]);
+        }
+    }
+    if (!EndBefore.empty()) {
+        FCore.Rows.BroughtBack(EndFrom, EndBefore, MouseActions()->RowSelectPersistent);
+        Invalidate();
     }
     PutFixed();
 }
@@ -347,9 +362,11 @@ void TDidAririzEvar::RegisterOpening(const TOpening& Before)
     // Cols holds real columns already.
     for (const auto& [C, Key] : Cols)
         OpenedCols.push_back(C);
-    U->RegisterOpened(
-        this, std::move(Rows), std::move(Cols),
-        TOpenedFixed{Before.FixedCols, Before.FixedRows, TBaseGrid::FixedCols(), TBaseGrid::FixedRows()});
+    TOpenedFixed Fixed{
+        Before.FixedCols, Before.FixedRows, TBaseGrid::FixedCols(), TBaseGrid::FixedRows(), {}};
+    for (const Integer Real : OpenedRows)
+        Fixed.RowsHiddenBefore.push_back(HiddenBelow(Real));
+    U->RegisterOpened(this, std::move(Rows), std::move(Cols), Fixed);
     for (const Integer Real : OpenedRows)
         for (Integer C = 0; C < TotalCols; ++C)
             Revived(C, Real);

@@ -565,8 +565,7 @@ protected:
                 Case << ", column " << C << " hidden";
             }
         }
-        // The last row above the footers stays shown: a redo of a growing paste opens its rows
-        // after a hidden last row where the paste opened them before it (DISABLED_ test below).
+        // The last row above the footers stays shown unless the test says otherwise.
         for (Integer N = Pick(3); N > 0; --N) {
             const Integer R = FixedRows + Pick(T->RowCount() - FixedRows - Footers);
             const bool Last = R == T->RowCount() - Footers - 1;
@@ -681,15 +680,20 @@ TEST_F(PasteGrowth, GrowsByWhatTheBlockNeedsAndUndoGivesTheGridBack)
         }
 }
 
-// Open: with the last row above the footers hidden, redo of a paste that grew the rows opens them
-// after the hidden row, where the paste opened them before it (the texts are all there; the hidden
-// row's place among them differs).
-TEST_F(PasteGrowth, DISABLED_RedoOpensGrownRowsWhereThePasteDidWithTheLastRowHidden)
+// With the last row above the footers hidden too: a grid grown at its end opens the rows before
+// that hidden row, and redo opens them there again (once they came back after it). Seeds 5 and 22
+// grow a grid whose last row is hidden.
+TEST_F(PasteGrowth, RedoOpensGrownRowsWhereThePasteDidWithTheLastRowHidden)
 {
     KeepLastRowShown = false;
-    for (unsigned Seed : {5u, 22u})
-        if (const std::string Found = RunGrowth(Seed); !Found.empty())
+    const unsigned Cases = EnvNumber("GRID_PASTE_GROWTH_CASES", 300),
+                   First = EnvNumber("GRID_PASTE_GROWTH_FIRST", 1);
+    unsigned Failed = 0;
+    for (unsigned Seed = First; Seed < First + Cases && Failed < 5; ++Seed)
+        if (const std::string Found = RunGrowth(Seed); !Found.empty()) {
             ADD_FAILURE() << Found;
+            ++Failed;
+        }
 }
 
 } // namespace clipboardconservation

@@ -542,11 +542,11 @@ namespace filedroptest {
 // fixed rows, with the program inserting, removing and moving rows, moving columns and writing
 // cells between the steps. Undone and redone back and forth, then one step at a time to the first
 // step and redone to the last, the grid holds after each undo and redo every text and look it held
-// when that step was done, under each row's and column's key (and, with GRID_UNDO_CHAIN_FIXED=1,
-// the fixed columns and rows it had then). The program's own changes, anywhere in the chain (after file drops
-// too), are not undone: a row it inserted stays with the texts it wrote there itself (emptied of what the
-// steps wrote), a row or column it removed is left out, and what it moved keeps its key. A step the grid did
-// not record (a drop it refused) changes no text and no look.
+// when that step was done, under each row's and column's key, and the fixed columns and rows it had
+// then. The program's own changes, anywhere in the chain (after file drops too), are not undone: a
+// row it inserted stays with the texts it wrote there itself (emptied of what the steps wrote), a
+// row or column it removed is left out, and what it moved keeps its key. A step the grid did not
+// record (a drop it refused) changes no text, no look and no fixed count.
 //
 // GRID_UNDO_CHAIN_CASES sets the number of generated chains (default 60), GRID_UNDO_CHAIN_FIRST the
 // seed of the first (default 1), to run again the chain a failure names.
@@ -575,16 +575,31 @@ TEST_F(FileDrop, UndoOfAChainWithAOneColumnXlsDropGivesBackEachStep)
     RunUndoChain(1441, 1);
 }
 
+// Chains the generated run above found at larger sizes once its fixed columns and rows were
+// checked: a drop refused after it had opened rows (a move inserting rows into a grid that had too
+// few for the fixed rows the program asked for) left the fixed rows their opening brought back.
+TEST_F(FileDrop, ARefusedDropLeavesTheFixedRowsItFound)
+{
+    for (unsigned Seed : {99u, 447u}) {
+        SCOPED_TRACE("chain of seed " + std::to_string(Seed));
+        RunUndoChain(Seed, 1);
+    }
+}
+
 void FileDrop::RunUndoChain(unsigned First, unsigned Cases)
 {
-    // The grid by key, and with GRID_UNDO_CHAIN_FIXED=1 its fixed columns and rows under a key no
-    // row or column has (file drops and moves that remove rows do not give them back yet).
-    const bool WithFixed = conservationtest::EnvNumber("GRID_UNDO_CHAIN_FIXED", 0) != 0;
-    auto ByKey = [WithFixed](TDidAririzEvar* G) {
+    // The grid by key, and its fixed columns and rows and its shown ones under keys no row or
+    // column has: until the program's own change of rows or columns changes the fixed ones
+    // (inserting a row into a grid that had too few for the fixed rows it asked for brings them
+    // back), which no step's undo takes back.
+    bool WithFixed = true;
+    auto ByKey = [&WithFixed](TDidAririzEvar* G) {
         TByKey M = FileDrop::ByKey(G);
-        if (WithFixed)
+        if (WithFixed) {
             M[{-2, -2}] = "fixed columns " + std::to_string(G->FixedCols()) + ", rows " +
                           std::to_string(G->FixedRows());
+            M[{-2, -3}] = "shown " + std::to_string(G->ColCount()) + " x " + std::to_string(G->RowCount());
+        }
         return M;
     };
     auto Keys = [](const TByKey& M, bool Rows) {
@@ -600,6 +615,7 @@ void FileDrop::RunUndoChain(unsigned First, unsigned Cases)
         auto Pick = [&](Integer N) {
             return N <= 0 ? 0 : static_cast<Integer>(Rng() % static_cast<unsigned>(N));
         };
+        WithFixed = true;
         auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4 + Pick(3), 5 + Pick(4), "t");
         auto* U = New<TRudUvudUndoRedo>(Form);
         G->SetUndoRedo(U);
@@ -629,6 +645,13 @@ void FileDrop::RunUndoChain(unsigned First, unsigned Cases)
         // The program's change of the grid's structure: every grid written down follows it.
         auto ProgramChanged = [&](const TByKey& Was) {
             const TByKey Now = ByKey(G);
+            if (const auto F = Was.find({-2, -2}); F != Was.end() && Now.at({-2, -2}) != F->second) {
+                WithFixed = false;
+                for (auto& [L, M] : AtLevel) {
+                    M.erase({-2, -2});
+                    M.erase({-2, -3});
+                }
+            }
             const std::set<Integer> RowsWere = Keys(Was, true), RowsNow = Keys(Now, true),
                                     ColsWere = Keys(Was, false), ColsNow = Keys(Now, false);
             auto Gone = [&](const std::pair<Integer, Integer>& K) {
@@ -830,17 +853,30 @@ void FileDrop::RunUndoChain(unsigned First, unsigned Cases)
         // Undo, with the hidden rows kept hidden or shown first (the rows the steps opened may be
         // all the grid shows).
         if (Pick(2) == 0) {
+            const TByKey Was = ByKey(G);
             G->UnHideRowsAll();
+            ProgramChanged(Was);
             Steps << "hidden rows shown";
         }
         const Integer Top = U->Level();
         std::string Found;
+        // The program's rows and columns shown, inserted or removed since stay through undo and
+        // redo: where a step's grid then has other counts of shown rows or columns than it had, the
+        // fixed ones are those the program asked for as far as the counts allow, no more the step's.
+        auto Reachable = [&](TByKey M) {
+            const TByKey Now = ByKey(G);
+            if (const auto S = M.find({-2, -3}); S != M.end() && S->second != Now.at({-2, -3})) {
+                S->second = Now.at({-2, -3});
+                M[{-2, -2}] = Now.at({-2, -2});
+            }
+            return M;
+        };
         auto Check = [&](const char* Way) {
             const auto It = AtLevel.find(U->Level());
             if (It == AtLevel.end())
                 Found += std::string(Way) + " stopped at level " + std::to_string(U->Level()) +
                          ", where no step ended\n";
-            else if (const std::string D = Differ(ByKey(G), It->second); !D.empty())
+            else if (const std::string D = Differ(ByKey(G), Reachable(It->second)); !D.empty())
                 Found += std::string(Way) + " to level " + std::to_string(U->Level()) + ":\n" + D;
         };
         // First back and forth in any order undo allows (a step undone and redone again, several
