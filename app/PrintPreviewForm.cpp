@@ -6,20 +6,14 @@
 #include "platform/forms/Printers.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/ShellExecute.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -385,81 +379,6 @@ void TPrintPreviewForm::FillExchangeGrid()
     }
 }
 
-namespace {
-
-// Where an export to FileName really writes: the file a symbolic link points to (through a
-// chain of links, also when that file is not there yet), so that the link stays a link.
-AnsiString ExportTarget(const AnsiString& FileName)
-{
-    std::error_code Error;
-    std::filesystem::path Path = FileName.c_str();
-    // As many links as the system itself follows before it gives up on a loop.
-    for (int Hops = 0; Hops < 40 && std::filesystem::is_symlink(Path, Error); ++Hops) {
-        const std::filesystem::path To = std::filesystem::read_symlink(Path, Error);
-        if (Error)
-            return FileName;
-        Path = To.is_absolute() ? To : Path.parent_path() / To;
-    }
-    return AnsiString(Path.string());
-}
-
-// Writes the whole of the file open as From over the contents of the file open as To.
-bool CopyOver(int From, int To)
-{
-    if (::ftruncate(To, 0) != 0)
-        return false;
-    char Buffer[65536];
-    for (;;) {
-        const ssize_t N = ::read(From, Buffer, sizeof Buffer);
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N <= 0)
-            return N == 0;
-        for (ssize_t Done = 0; Done < N;) {
-            const ssize_t W = ::write(To, Buffer + Done, size_t(N - Done));
-            if (W < 0 && errno == EINTR)
-                continue;
-            if (W <= 0)
-                return false;
-            Done += W;
-        }
-    }
-}
-
-// Puts the finished file Temporary in Target's place. Target with other names (hard links) is
-// written in place, so that every name holds the new list (a rename would give only this name
-// the new file); Temporary is complete by then, and goes. Otherwise Temporary gets the
-// permission bits the replaced file had (a new file: what the umask leaves of rw-rw-rw-) and is
-// renamed over Target in one step. False when it cannot; a rename's Target is then as it was.
-bool ReplaceWith(const AnsiString& Temporary, const AnsiString& Target)
-{
-    struct stat Old;
-    mode_t Mode;
-    if (::stat(Target.c_str(), &Old) == 0) {
-        if (S_ISREG(Old.st_mode) && Old.st_nlink > 1) {
-            const int From = ::open(Temporary.c_str(), O_RDONLY | O_CLOEXEC);
-            const int To = From >= 0 ? ::open(Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
-            bool Ok = To >= 0 && CopyOver(From, To) && ::fsync(To) == 0;
-            if (To >= 0)
-                Ok = ::close(To) == 0 && Ok;
-            if (From >= 0)
-                ::close(From);
-            if (Ok)
-                ::unlink(Temporary.c_str());
-            return Ok;
-        }
-        Mode = Old.st_mode & 07777;
-    } else {
-        const mode_t Mask = ::umask(0);
-        ::umask(Mask);
-        Mode = 0666 & ~Mask;
-    }
-    ::chmod(Temporary.c_str(), Mode);
-    return std::rename(Temporary.c_str(), Target.c_str()) == 0;
-}
-
-} // namespace
-
 void TPrintPreviewForm::exportButtonClick(TObject*)
 {
     if (!SaveDialog2->Execute())
@@ -476,10 +395,17 @@ void TPrintPreviewForm::exportButtonClick(TObject*)
     }
     if (FileExists(FileName) && !askConfirmation("File exists, replace it?", this))
         return;
-    // The export is written beside the file it replaces under a temporary name and renamed over
-    // it when complete: whatever happens meanwhile (a failure, the program killed), the person
-    // has either the old file or the whole new one.
-    const AnsiString Target = ExportTarget(FileName);
+    // The export is written beside the file it replaces under a temporary name and put in its
+    // place when complete (ReplaceFileWith): whatever happens meanwhile (a failure, the program
+    // killed), the person has either the old file or the whole new one. Where it really goes is
+    // the file a symbolic link points to (through a chain of links, also when that file is not
+    // there yet), so that the link stays a link; links that go round in a loop name no file, and
+    // the export is refused with the links as they were.
+    AnsiString Target = FileName;
+    if (!FollowFileLinks(Target)) {
+        showInformation(fitPathInMessage("Cannot export to ", FileName, "."), this);
+        return;
+    }
     // What an export the program was killed in left behind goes now; nothing else does.
     exporttemp::RemoveLeftOvers();
     AnsiString Temporary;
@@ -523,7 +449,7 @@ void TPrintPreviewForm::exportButtonClick(TObject*)
         Failure = E.what();
     }
     Screen->SetCursor(crDefault);
-    if (Failure.empty() && !ReplaceWith(Temporary, Target))
+    if (Failure.empty() && !ReplaceFileWith(Temporary, Target))
         Failure = fitPathInMessage("Cannot replace ", FileName, ".");
     if (!Failure.empty()) {
         // What a failed writer left is incomplete and goes; the person's file is untouched.

@@ -63,11 +63,38 @@ void TDidAririzEvar::ExchangeRowData(Integer A, Integer B)
 
 namespace {
 
-// A few rows move one by one (each move costs about the same whatever the row count); many
-// rows move in one pass over the grid.
-bool FewRows(size_t Moving, Integer Count)
+// The runs of consecutive values in Rows (ascending), as [first, last + 1) pairs.
+std::vector<std::pair<Integer, Integer>> RunsOf(const std::vector<Integer>& Rows)
 {
-    return static_cast<Int64>(Moving) * 256 < Count;
+    std::vector<std::pair<Integer, Integer>> Runs;
+    for (Integer R : Rows)
+        if (!Runs.empty() && Runs.back().second == R)
+            ++Runs.back().second;
+        else
+            Runs.emplace_back(R, R + 1);
+    return Runs;
+}
+
+// About how many rows the row store moves to rotate Span rows whose shorter side holds Short:
+// one row is taken out and put back in (a block's rows and one a block); a shorter side below a
+// block moves past the other by whole blocks (that many rows a block); a longer one moves every
+// row of the span.
+Int64 RotateCost(Int64 Span, Int64 Short)
+{
+    constexpr Int64 Block = TTieredArray<Integer>::BlockSize;
+    if (Short <= 0)
+        return 0;
+    if (Short == 1)
+        return 2 * Block + Span / Block;
+    return Short >= Block ? Span : 2 * Block + (Span / Block + 1) * Short;
+}
+
+// Whether moving the runs one at a time (costing Runs rows moved, in the cell store and the
+// heights alike) costs less than one pass of Exchanges exchanges, each a row of cells and a
+// height in the tree of heights.
+bool RunsCostLess(Int64 Runs, Int64 Exchanges)
+{
+    return 2 * Runs < 4 * Exchanges;
 }
 
 } // namespace
@@ -85,14 +112,25 @@ void TDidAririzEvar::CompactRows(const std::vector<Integer>& Rows, std::vector<T
         E.Items = TakeRowCells(I);
         return E;
     };
-    if (FewRows(Rows.size(), Count)) {
-        // From the last: each emptied row moves to the end, past the rows already moved there.
+    const auto Runs = RunsOf(Rows);
+    Int64 RunCost = 0;
+    Integer End = Count;
+    for (auto It = Runs.rbegin(); It != Runs.rend(); ++It) {
+        RunCost += RotateCost(End - It->first, std::min(It->second - It->first, End - It->second));
+        End -= It->second - It->first;
+    }
+    // The pass exchanges every row kept after the first one removed.
+    if (RunsCostLess(RunCost, Count - Rows.front() - static_cast<Integer>(Rows.size()))) {
+        // From the last: each run of emptied rows moves to the end, past the rows already moved
+        // there.
         std::vector<TGridItem> Taken;
-        Integer End = Count;
-        for (auto It = Rows.rbegin(); It != Rows.rend(); ++It, --End) {
-            Taken.push_back(Take(*It));
-            CellStore().MoveRow(*It, End - 1);
-            RowAxis().Move(*It, End - 1);
+        End = Count;
+        for (auto It = Runs.rbegin(); It != Runs.rend(); ++It) {
+            for (Integer R = It->second - 1; R >= It->first; --R)
+                Taken.push_back(Take(R));
+            CellStore().RotateRows(It->first, It->second, End);
+            RowAxis().Rotate(It->first, It->second, End);
+            End -= It->second - It->first;
         }
         if (Out)
             for (auto It = Taken.rbegin(); It != Taken.rend(); ++It)
@@ -140,12 +178,25 @@ void TDidAririzEvar::ExpandRows(const std::vector<Integer>& Positions, std::vect
                 SetRowHeights(D, DefaultRowHeight());
         }
     };
-    if (FewRows(Positions.size(), NewCount)) {
-        // Each new row past the old end moves into its place; the earlier places stay put.
-        for (Integer K = 0; K < N; ++K) {
-            CellStore().MoveRow(OldCount + K, Positions[static_cast<size_t>(K)]);
-            RowAxis().Move(OldCount + K, Positions[static_cast<size_t>(K)]);
-            Put(Positions[static_cast<size_t>(K)], K);
+    const auto Runs = RunsOf(Positions);
+    Int64 RunCost = 0;
+    Integer Before = 0; // new rows already in place
+    for (const auto& [At, End] : Runs) {
+        RunCost +=
+            RotateCost(OldCount + Before + (End - At) - At, std::min(OldCount + Before - At, End - At));
+        Before += End - At;
+    }
+    // The pass exchanges every row shown after the first new one.
+    if (RunsCostLess(RunCost, NewCount - Positions.front() - N)) {
+        // Each run of new rows past the old end moves into its places; the earlier places stay
+        // put.
+        Integer K = 0;
+        for (const auto& [At, End] : Runs) {
+            const Integer Length = End - At;
+            CellStore().RotateRows(At, OldCount + K, OldCount + K + Length);
+            RowAxis().Rotate(At, OldCount + K, OldCount + K + Length);
+            for (Integer D = At; D < End; ++D, ++K)
+                Put(D, K);
         }
         RowHeightsChanged();
         return;

@@ -10,12 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace csvcodec {
@@ -393,155 +390,30 @@ std::vector<AnsiString> SplitFileLines(const AnsiString& Text)
     return Lines;
 }
 
-namespace {
-
-// The file a name stands for through any symbolic links: a save through a link writes the file
-// it points at and keeps the link. A link that points nowhere names the file to create. False
-// when the links go round in a loop, run too deep or cannot be read.
-bool FollowLinks(AnsiString& Name)
+TAtomicFileWriter::TAtomicFileWriter(const AnsiString& Name) : FName(Name), FFile(Name)
 {
-    for (int Hop = 0; Hop < 40; ++Hop) {
-        struct stat Link {};
-        if (::lstat(Name.c_str(), &Link) != 0 || !S_ISLNK(Link.st_mode))
-            return true;
-        std::string Target(static_cast<size_t>(Link.st_size > 0 ? Link.st_size : 255) + 1, '\0');
-        const ssize_t N = ::readlink(Name.c_str(), Target.data(), Target.size());
-        if (N <= 0 || static_cast<size_t>(N) >= Target.size())
-            return false;
-        Target.resize(static_cast<size_t>(N));
-        if (Target[0] != '/') {
-            const size_t Slash = Name.rfind('/');
-            if (Slash != AnsiString::npos)
-                Target = Name.substr(0, Slash + 1) + Target;
-        }
-        Name = Target;
-    }
-    return false;
-}
-
-// Copies the whole of file From over the contents of the file open as To.
-bool CopyInto(int From, int To)
-{
-    if (::lseek(From, 0, SEEK_SET) != 0 || ::ftruncate(To, 0) != 0)
-        return false;
-    char Buffer[65536];
-    for (;;) {
-        const ssize_t N = ::read(From, Buffer, sizeof Buffer);
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N < 0)
-            return false;
-        if (N == 0)
-            return true;
-        for (ssize_t Done = 0; Done < N;) {
-            const ssize_t W = ::write(To, Buffer + Done, static_cast<size_t>(N - Done));
-            if (W < 0 && errno == EINTR)
-                continue;
-            if (W <= 0)
-                return false;
-            Done += W;
-        }
-    }
-}
-
-// The process's umask, read without changing it where the system tells it; otherwise set to 077
-// for the moment of reading, so that a file another thread makes meanwhile is only more private.
-mode_t ProcessUmask()
-{
-    std::ifstream Status("/proc/self/status");
-    std::string Line;
-    while (std::getline(Status, Line))
-        if (Line.compare(0, 6, "Umask:") == 0)
-            return static_cast<mode_t>(std::strtoul(Line.c_str() + 6, nullptr, 8)) & 0777;
-    const mode_t Mask = ::umask(077);
-    ::umask(Mask);
-    return Mask;
-}
-
-} // namespace
-
-// The work file is made beside the target under a name nobody can guess, and only if no file or
-// link of that name is there (O_EXCL): a link planted by another user is never written through.
-TAtomicFileWriter::TAtomicFileWriter(const AnsiString& Name) : FName(Name), FTarget(Name)
-{
-    if (!FollowLinks(FTarget))
+    if (FFile.Handle() < 0)
         throw Exception("Cannot create file " + Name);
-    struct stat Old {};
-    FExisted = ::stat(FTarget.c_str(), &Old) == 0;
-    if (FExisted) {
-        // Only a regular file is replaced; and one the user may not write is refused, as writing
-        // it in place would be, though a rename into its folder would get past its mode.
-        if (!S_ISREG(Old.st_mode))
-            throw Exception("Cannot create file " + Name);
-        const int Probe = ::open(FTarget.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (Probe < 0)
-            throw Exception("Cannot create file " + Name);
-        ::close(Probe);
-        FMode = Old.st_mode & 07777;
-        FShared = Old.st_nlink > 1;
-    }
-    std::random_device Random;
-    int Fd = -1;
-    for (int Try = 0; Try < 100 && Fd < 0; ++Try) {
-        char Suffix[32];
-        std::snprintf(Suffix, sizeof Suffix, ".~%08x%08x", Random(), Random());
-        FTmp = FTarget + Suffix;
-        // 0600 until the whole file is written; Commit gives it the old file's mode or the one a
-        // new file gets.
-        Fd = ::open(FTmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-        if (Fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (Fd < 0)
-        throw Exception("Cannot create file " + Name);
-    FFile = ::fdopen(Fd, "w+b");
-    if (!FFile) {
-        ::close(Fd);
-        ::unlink(FTmp.c_str());
-        throw Exception("Cannot create file " + Name);
-    }
 }
 
-TAtomicFileWriter::~TAtomicFileWriter()
-{
-    if (FFile) {
-        std::fclose(FFile);
-        ::unlink(FTmp.c_str());
-    }
-}
+TAtomicFileWriter::~TAtomicFileWriter() = default;
 
 void TAtomicFileWriter::Write(const char* Data, std::size_t Size)
 {
-    if (Size && !FFailed && std::fwrite(Data, 1, Size, FFile) != Size)
-        FFailed = true;
+    for (std::size_t Done = 0; Done < Size && !FFailed;) {
+        const ssize_t W = ::write(FFile.Handle(), Data + Done, Size - Done);
+        if (W < 0 && errno == EINTR)
+            continue;
+        if (W <= 0)
+            FFailed = true;
+        else
+            Done += static_cast<std::size_t>(W);
+    }
 }
 
-// A file with other names (hard links) is written in place once the whole new content is on the
-// disk beside it: a rename would give this name a new file and leave the others with the old
-// content. Any other file is replaced by a rename, with the old file's mode.
 void TAtomicFileWriter::Commit()
 {
-    const int Fd = ::fileno(FFile);
-    bool Ok = !FFailed && std::fflush(FFile) == 0;
-    if (Ok) {
-        mode_t Mode = FMode;
-        if (!FExisted)
-            Mode = 0666 & ~ProcessUmask();
-        Ok = ::fchmod(Fd, Mode) == 0 && ::fsync(Fd) == 0;
-    }
-    if (Ok && FShared) {
-        const int Target = ::open(FTarget.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        Ok = Target >= 0 && CopyInto(Fd, Target) && ::fsync(Target) == 0;
-        if (Target >= 0)
-            Ok = ::close(Target) == 0 && Ok;
-    }
-    Ok = std::fclose(FFile) == 0 && Ok;
-    FFile = nullptr;
-    if (Ok && !FShared)
-        Ok = std::rename(FTmp.c_str(), FTarget.c_str()) == 0;
-    if (!Ok || FShared)
-        ::unlink(FTmp.c_str());
-    if (!Ok)
+    if (FFailed || !FFile.Commit())
         throw Exception("Cannot write file " + FName);
 }
 

@@ -3,6 +3,7 @@
 // The grid's comma-separated text rules, free of any grid so that the file reader can be fuzzed
 // and benchmarked on its own: field encoding, separator detection and line splitting.
 
+#include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/Types.h"
 
 #include <cstddef>
@@ -52,33 +53,32 @@ std::vector<AnsiString> SplitFileLines(const AnsiString& Text);
 // end of the text.
 bool NextLine(std::string_view Text, std::size_t& Pos, std::string_view& Line);
 
-// Replaces the file under Name with Text: written to a temporary file beside it and renamed, so
-// that a failure never leaves half a file under the user's name. A name that is a symbolic link
-// writes the file it points at; a file with other names (hard links) is written in place once
-// the new content is complete; the file keeps its permissions. Raises Exception on failure.
+// Replaces the file under Name with Text as a TFileReplacement does (platform/rtl/Files.h): a
+// failure never leaves half a file under the user's name, a symbolic link writes the file it
+// points at, a file with other names (hard links) is written in place once the new content is
+// complete, and the file keeps its permissions. Raises Exception on failure.
 void WriteFileAtomic(const AnsiString& Name, const AnsiString& Text);
 
 // The same in pieces, for files too large to build in memory first: Write as often as needed,
 // then Commit. A writer destroyed without Commit removes its temporary file.
 class TAtomicFileWriter {
 public:
-    // Raises Exception "Cannot create file <name>" when the temporary file cannot be made.
+    // Raises Exception "Cannot create file <name>" when the file may not be replaced or the
+    // temporary file cannot be made.
     explicit TAtomicFileWriter(const AnsiString& Name);
     ~TAtomicFileWriter();
     TAtomicFileWriter(const TAtomicFileWriter&) = delete;
     TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
     void Write(const char* Data, std::size_t Size);
     void Write(const AnsiString& Text) { Write(Text.data(), Text.size()); }
-    // Closes the temporary file and puts it in the named file's place; raises Exception on
-    // failure.
+    // Puts the written file in the named file's place; raises Exception "Cannot write file
+    // <name>" on failure.
     void Commit();
 
 private:
-    AnsiString FName, FTarget, FTmp;
-    std::FILE* FFile = nullptr;
+    AnsiString FName;
+    TFileReplacement FFile;
     bool FFailed = false;
-    bool FExisted = false, FShared = false;
-    unsigned FMode = 0;
 };
 // The whole file; raises Exception "Cannot open file <name>" when it cannot be read.
 AnsiString ReadFile(const AnsiString& Name);

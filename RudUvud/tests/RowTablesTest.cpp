@@ -164,8 +164,9 @@ TEST_F(RowTablesTest, PersistentMarksKeepTheirRealRows)
     EXPECT_EQ(Marked(), (std::vector<std::string>{"r7"}));
 }
 
-// Single hides and shows in a grid of 6,000 rows (rows move one by one there) against a plain
-// model of the rows: texts, heights and the real index of every shown row after each step.
+// Hides and shows of single rows and of runs of up to 400 rows in a grid of 6,000 rows (rows
+// move a run at a time there, past blocks of rows) against a plain model of the rows: texts,
+// heights and the real index of every shown row after each step.
 TEST(RowTablesLarge, SingleHidesAndShowsMatchAModel)
 {
     TForm* Form = gridtest::NewForm();
@@ -198,14 +199,17 @@ TEST(RowTablesLarge, SingleHidesAndShowsMatchAModel)
     };
     for (int Step = 0; Step < 200; ++Step) {
         const Integer R = 1 + static_cast<Integer>(Rng() % 5999);
+        const Integer Last = Step % 2 ? std::min<Integer>(5999, R + static_cast<Integer>(Rng() % 400)) : R;
         if (Model[R].Hidden) {
-            G->UnHideRow(R);
-            Model[R].Hidden = false;
+            G->UnHideRows(R, Last);
+            for (Integer K = R; K <= Last; ++K)
+                Model[K].Hidden = false;
         } else {
-            G->HideRow(R);
-            Model[R].Hidden = true;
+            G->HideRows(R, Last);
+            for (Integer K = R; K <= Last; ++K)
+                Model[K].Hidden = true;
         }
-        if (Step % 20 == 0)
+        if (Step % 20 == 0 || Last > R)
             Check(Step);
     }
     Check(200);

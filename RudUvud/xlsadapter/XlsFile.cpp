@@ -5,8 +5,8 @@
 #include "RudUvud/xlsadapter/XlsMessages.h"
 #include "RudUvud/xlsadapter/XlsTemplate.h"
 #include "RudUvud/xlsadapter/XlsWorkbook.h"
+#include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/Files.h"
-#include "platform/rtl/Guards.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <string>
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,119 +98,7 @@ private:
     bool FFailed = false;
 };
 
-// The file a name stands for once symbolic links are followed: a save through a link writes the
-// file it points at and keeps the link. A link that points nowhere names the file to create; a
-// loop of links is left to fail as the name itself.
-// The file a name stands for through any symbolic links; false when the links go round in a
-// loop, run too deep or cannot be read: a rename would then replace a link with a file.
-bool FollowLinks(AnsiString& Name)
-{
-    for (int Hop = 0; Hop < 40; ++Hop) {
-        struct stat Link {};
-        if (::lstat(Name.c_str(), &Link) != 0 || !S_ISLNK(Link.st_mode))
-            return true;
-        std::string Target(static_cast<size_t>(Link.st_size > 0 ? Link.st_size : 255) + 1, '\0');
-        const ssize_t N = ::readlink(Name.c_str(), Target.data(), Target.size());
-        if (N <= 0 || static_cast<size_t>(N) >= Target.size())
-            return false;
-        Target.resize(static_cast<size_t>(N));
-        if (Target[0] != '/') {
-            const size_t Slash = Name.rfind('/');
-            if (Slash != AnsiString::npos)
-                Target = Name.substr(0, Slash + 1) + Target;
-        }
-        Name = Target;
-    }
-    return false;
-}
-
-// Copies the whole of file From over the contents of the file open as To.
-bool CopyInto(int From, int To)
-{
-    if (::lseek(From, 0, SEEK_SET) != 0 || ::ftruncate(To, 0) != 0)
-        return false;
-    char Buffer[65536];
-    for (;;) {
-        const ssize_t N = ::read(From, Buffer, sizeof Buffer);
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N < 0)
-            return false;
-        if (N == 0)
-            return true;
-        for (ssize_t Done = 0; Done < N;) {
-            const ssize_t W = ::write(To, Buffer + Done, static_cast<size_t>(N - Done));
-            if (W < 0 && errno == EINTR)
-                continue;
-            if (W <= 0)
-                return false;
-            Done += W;
-        }
-    }
-}
-
 } // namespace
-
-bool WriteFileReplacing(const AnsiString& Name, const std::function<bool(int Fd)>& Write)
-{
-    AnsiString FileName = NormalizePathDelimiters(Name);
-    if (!FollowLinks(FileName))
-        return false;
-    struct stat Old {};
-    const bool Existed = ::stat(FileName.c_str(), &Old) == 0;
-    // A file with other names (hard links) is written in place, once the whole new content is on
-    // the disk beside it: a rename would give this name a new file and leave the others with the
-    // old content.
-    const bool Shared = Existed && S_ISREG(Old.st_mode) && Old.st_nlink > 1;
-    // The new file takes the old one's place by a rename, which a read-only file does not stop:
-    // a file that cannot be opened for writing is refused, as writing it in place would be.
-    if (Existed) {
-        const int Probe = ::open(FileName.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (Probe < 0)
-            return false;
-        ::close(Probe);
-    }
-    static unsigned Counter = 0;
-    AnsiString Temp;
-    int Fd = -1;
-    for (int Try = 0; Try < 100 && Fd < 0; ++Try) {
-        // Beside the file, its name cut when need be so that the temporary's name fits too.
-        const AnsiString Suffix = ".~" + std::to_string(::getpid()) + "-" + std::to_string(++Counter);
-        const AnsiString Folder = ExtractFilePath(FileName);
-        Temp = Folder + FitNamePart(Folder, ExtractFileName(FileName), Suffix.size()) + Suffix;
-        Fd = ::open(Temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (Fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (Fd < 0)
-        return false;
-    // Write's error leaves no new file behind.
-    TScopeExit Discard([&] {
-        ::close(Fd);
-        ::unlink(Temp.c_str());
-    });
-    bool Ok = Write(Fd);
-    Discard.Dismiss();
-    if (Ok && Existed)
-        Ok = ::fchmod(Fd, Old.st_mode & 07777) == 0;
-    Ok = Ok && ::fsync(Fd) == 0;
-    if (Shared) {
-        if (Ok) {
-            const int Target = ::open(FileName.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            Ok = Target >= 0 && CopyInto(Fd, Target) && ::fsync(Target) == 0;
-            if (Target >= 0)
-                Ok = ::close(Target) == 0 && Ok;
-        }
-        ::close(Fd);
-        ::unlink(Temp.c_str());
-        return Ok;
-    }
-    Ok = ::close(Fd) == 0 && Ok;
-    Ok = Ok && ::rename(Temp.c_str(), FileName.c_str()) == 0;
-    if (!Ok)
-        ::unlink(Temp.c_str());
-    return Ok;
-}
 
 std::unique_ptr<TExcelFile> TXLSAdapter::GetWorkbook()
 {

@@ -13,16 +13,6 @@ class TRowComments;
 
 class TOle2Stream;
 
-// Creates a new file in FileName's folder, lets Write fill it (through the descriptor it is
-// given; false or an exception when that failed), flushes it to the disk and renames it over
-// FileName; an existing file keeps its permissions. A FileName that is a symbolic link stands for
-// the file it points at: that file is replaced, the link stays; links that go round in a loop are
-// refused. A file with other hard links is written in place once the new content is complete
-// beside it, so that every name reads the new content. False, with any existing file as it was
-// and no new file left, when any step fails (writing in place can fail halfway on a full disk);
-// Write's exception is passed on the same way.
-bool WriteFileReplacing(const AnsiString& FileName, const std::function<bool(int Fd)>& Write);
-
 // Where an xls file's PasteFromClipboard finds its "Biff8" block: fills Biff8 and gives true when
 // the clipboard holds one. The engine has no clipboard of its own (a program without windows has
 // none); the grid bridge reads the window layer's (bridge/XlsFileClipboard.h).

@@ -409,3 +409,26 @@ TEST_F(PrintPreviewExportTest, LongNamesOfWideCharactersAndLinksKeepEveryOtherFi
             std::filesystem::remove(P);
     }
 }
+
+// Links that go round in a loop name no file: the export is refused and says so, the links stay
+// as they were, and nothing is left beside them.
+TEST_F(PrintPreviewExportTest, ExportThroughLinksInALoopIsRefusedAndKeepsTheLinks)
+{
+    TOwned<TPrintPreviewForm> F(Make(5));
+    for (const std::string Ending : {"csv", "xls"}) {
+        const std::filesystem::path Ping = Folder / ("ping." + Ending), Pong = Folder / ("pong." + Ending);
+        std::filesystem::create_symlink(Pong.filename(), Ping);
+        std::filesystem::create_symlink(Ping.filename(), Pong);
+        const std::vector<AnsiString> Said = ExportAnswering(F.get(), Ping.string(), VK_ESCAPE);
+        EXPECT_EQ(Said, std::vector<AnsiString>{fitPathInMessage("Cannot export to ", Ping.string(), ".")})
+            << Ending;
+        EXPECT_TRUE(std::filesystem::is_symlink(Ping)) << Ending;
+        EXPECT_TRUE(std::filesystem::is_symlink(Pong)) << Ending;
+        EXPECT_EQ(std::filesystem::read_symlink(Ping), Pong.filename()) << Ending;
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+            EXPECT_TRUE(Entry.path() == Ping || Entry.path() == Pong)
+                << Entry.path() << " left by " << Ending;
+        std::filesystem::remove(Ping);
+        std::filesystem::remove(Pong);
+    }
+}

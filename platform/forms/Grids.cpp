@@ -202,6 +202,66 @@ void TGridAxis::Move(Integer From, Integer To)
             AddToBlock(I >> Bits, Int64(ExtentOf(FSizes[I])) - ExtentOf(Before[static_cast<size_t>(I - Lo)]));
 }
 
+Int64 TGridAxis::BlockSum(Integer Block) const
+{
+    Int64 Sum = 0;
+    for (Integer I = Block + 1; I > 0; I -= LowBit(I))
+        Sum += FTree[I];
+    for (Integer I = Block; I > 0; I -= LowBit(I))
+        Sum -= FTree[I];
+    return Sum;
+}
+
+Int64 TGridAxis::SumOf(Integer First, Integer Last) const
+{
+    Int64 Sum = 0;
+    for (Integer I = First; I < Last; ++I)
+        Sum += ExtentOf(FSizes[I]);
+    return Sum;
+}
+
+void TGridAxis::Rotate(Integer First, Integer Middle, Integer Last)
+{
+    const Integer Left = Middle - First, Right = Last - Middle;
+    if (Left <= 0 || Right <= 0)
+        return;
+    if (Left == 1 || Right == 1) {
+        Left == 1 ? Move(First, Last - 1) : Move(Last - 1, First);
+        return;
+    }
+    constexpr Integer B = TSizes::BlockSize;
+    // The shorter side (K items) goes past the longer, which shifts by K: down from First when
+    // the left side is the shorter, up to Last otherwise. A whole block inside the shifted span
+    // (with the K items it takes from its neighbour) changes its sum by what it takes less what
+    // it gives up, K items each; other blocks the span touches are summed afresh.
+    const bool Down = Left <= Right;
+    const Integer K = Down ? Left : Right;
+    const Integer Lo = Down ? First : First + K, Hi = Down ? Last - K : Last; // the shifted items' new places
+    const Integer FirstBlock = First >> Bits, LastBlock = (Last - 1) >> Bits;
+    std::vector<std::pair<Integer, Int64>> Deltas;
+    std::vector<Integer> Afresh;
+    for (Integer Block = FirstBlock; Block <= LastBlock; ++Block) {
+        const Integer Start = Block << Bits;
+        if (K < B && Start >= Lo && Start + B <= Hi) {
+            Deltas.emplace_back(Block, Down ? SumOf(Start + B, Start + B + K) - SumOf(Start, Start + K)
+                                            : SumOf(Start - K, Start) - SumOf(Start + B - K, Start + B));
+        } else {
+            Deltas.emplace_back(Block, -BlockSum(Block));
+            Afresh.push_back(Block);
+        }
+    }
+    FSizes.Rotate(First, Middle, Last);
+    size_t Next = 0;
+    for (auto& [Block, Delta] : Deltas)
+        if (Next < Afresh.size() && Afresh[Next] == Block) {
+            const Integer Start = Block << Bits;
+            Delta += SumOf(Start, std::min(Count(), Start + B));
+            ++Next;
+        }
+    for (const auto& [Block, Delta] : Deltas)
+        AddToBlock(Block, Delta);
+}
+
 void TGridAxis::Exchange(Integer A, Integer B)
 {
     if (A == B)
@@ -217,9 +277,9 @@ void TGridAxis::Delete(Integer Index, Integer Count)
     if (Index < 0 || Count <= 0)
         return;
     if (Count > 1) {
-        FSizes.Rotate(Index, Index + Count, this->Count());
-        FSizes.Resize(this->Count() - Count);
-        Rebuild();
+        // The run goes to the end and is cut off there.
+        Rotate(Index, Index + Count, this->Count());
+        Resize(this->Count() - Count, 0);
         return;
     }
     // One item: every later block passes one item to the block before it, so only the sums of
@@ -359,6 +419,15 @@ void TGridCellStore::MoveRow(Integer From, Integer To)
     if (Need > RowCapacity())
         FRows.Resize(Need);
     FRows.Move(From, To);
+}
+
+void TGridCellStore::RotateRows(Integer First, Integer Middle, Integer Last)
+{
+    if (First >= Middle || Middle >= Last)
+        return;
+    if (Last > RowCapacity())
+        FRows.Resize(Last);
+    FRows.Rotate(First, Middle, Last);
 }
 
 void TGridCellStore::ExchangeRows(Integer A, Integer B)

@@ -19,6 +19,7 @@
 #include "platform/rtl/IndexIterator.h"
 #include "platform/rtl/StringLists.h"
 
+#include <algorithm>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -209,12 +210,37 @@ public:
         T V = Erase(From);
         Insert(To, std::move(V));
     }
-    // Items Middle .. Last - 1 come before items First .. Middle - 1.
+    // Items Middle .. Last - 1 come before items First .. Middle - 1. The shorter side is set
+    // aside and the longer one shifts past it: by whole blocks, each of which moves its ring
+    // start and passes the shorter side's count of items to its neighbour, when that side is
+    // shorter than a block; one item at a time otherwise (a side of one item moves as Move moves
+    // it). O(BlockSize + S * (Last - First) / BlockSize) for a shorter side of S < BlockSize
+    // items, O(Last - First) at most.
     void Rotate(Integer First, Integer Middle, Integer Last)
     {
-        Reverse(First, Middle);
-        Reverse(Middle, Last);
-        Reverse(First, Last);
+        const Integer Left = Middle - First, Right = Last - Middle;
+        if (Left <= 0 || Right <= 0)
+            return;
+        if (Left == 1 || Right == 1) {
+            Left == 1 ? Move(First, Last - 1) : Move(Last - 1, First);
+            return;
+        }
+        std::vector<T> Aside;
+        if (Left <= Right) {
+            Aside.reserve(static_cast<size_t>(Left));
+            for (Integer I = First; I < Middle; ++I)
+                Aside.push_back(std::move((*this)[I]));
+            ShiftDown(First, Last, Left);
+            for (Integer I = 0; I < Left; ++I)
+                (*this)[Last - Left + I] = std::move(Aside[static_cast<size_t>(I)]);
+        } else {
+            Aside.reserve(static_cast<size_t>(Right));
+            for (Integer I = Middle; I < Last; ++I)
+                Aside.push_back(std::move((*this)[I]));
+            ShiftUp(First, Last, Right);
+            for (Integer I = 0; I < Right; ++I)
+                (*this)[First + I] = std::move(Aside[static_cast<size_t>(I)]);
+        }
     }
 
     // The sequence as a container, for the standard algorithms.
@@ -249,10 +275,50 @@ private:
         Integer Head = 0;
     };
     static T& Slot(Block& B, Integer P) { return B.Items[static_cast<size_t>((B.Head + P) & BlockMask)]; }
-    void Reverse(Integer First, Integer Last)
+    // The items Lo + K .. Hi - 1 move K places down, to Lo .. Hi - K - 1; the items there
+    // before, Lo .. Lo + K - 1, have been taken out (and the slots Hi - K .. Hi - 1 are left
+    // to be filled).
+    void ShiftDown(Integer Lo, Integer Hi, Integer K)
     {
-        for (Integer A = First, B = Last - 1; A < B; ++A, --B)
-            Swap(A, B);
+        Integer P = Lo;
+        if (K < BlockSize) {
+            for (const Integer Edge = std::min((Lo + BlockMask) & ~BlockMask, Hi - K); P < Edge; ++P)
+                (*this)[P] = std::move((*this)[P + K]);
+            // A whole block at P, whose first K items are taken by now: its ring start moves on
+            // past them and their slots, now its last, take the next block's first K items.
+            while (P + BlockSize + K <= Hi) {
+                Block& B = FBlocks[static_cast<size_t>(P >> BlockBits)];
+                Block& Next = FBlocks[static_cast<size_t>(P >> BlockBits) + 1];
+                B.Head = (B.Head + K) & BlockMask;
+                for (Integer J = 0; J < K; ++J)
+                    Slot(B, BlockSize - K + J) = std::move(Slot(Next, J));
+                P += BlockSize;
+            }
+        }
+        for (; P < Hi - K; ++P)
+            (*this)[P] = std::move((*this)[P + K]);
+    }
+    // The items Lo .. Hi - K - 1 move K places up, to Lo + K .. Hi - 1; the items there before
+    // have been taken out (and the slots Lo .. Lo + K - 1 are left to be filled).
+    void ShiftUp(Integer Lo, Integer Hi, Integer K)
+    {
+        Integer P = Hi; // the items below P are still to move
+        if (K < BlockSize) {
+            for (const Integer Edge = std::max(Hi & ~BlockMask, Lo + K); P > Edge; --P)
+                (*this)[P - 1] = std::move((*this)[P - 1 - K]);
+            // A whole block ending at P, whose last K items are taken by now: its ring start
+            // moves back onto their slots, which take the block before's last K items.
+            while (P - BlockSize - K >= Lo) {
+                Block& B = FBlocks[static_cast<size_t>(P >> BlockBits) - 1];
+                Block& Prev = FBlocks[static_cast<size_t>(P >> BlockBits) - 2];
+                B.Head = (B.Head - K) & BlockMask;
+                for (Integer J = 0; J < K; ++J)
+                    Slot(B, J) = std::move(Slot(Prev, BlockSize - K + J));
+                P -= BlockSize;
+            }
+        }
+        for (; P > Lo + K; --P)
+            (*this)[P - 1] = std::move((*this)[P - 1 - K]);
     }
     std::vector<Block> FBlocks;
     Integer FCount = 0;
@@ -283,6 +349,9 @@ public:
     Integer CountFitting(Int64 Pos) const;
     // Moves the item at From to To, shifting those between.
     void Move(Integer From, Integer To);
+    // Items Middle .. Last - 1 come before items First .. Middle - 1, at the cost of the tiered
+    // array's Rotate: the sums of the blocks passed through change by the items each passes on.
+    void Rotate(Integer First, Integer Middle, Integer Last);
     // Swaps two items: O(log n) whatever their distance.
     void Exchange(Integer A, Integer B);
     // Removes Count items at Index; those after it move up.
@@ -296,6 +365,10 @@ private:
     Integer ExtentOf(Integer Size) const { return Size + FLineWidth > 0 ? Size + FLineWidth : 0; }
     Integer Blocks() const { return (Count() + TSizes::BlockMask) >> Bits; }
     void AddToBlock(Integer Block, Int64 Delta);
+    // The sum of a block's extents, from the tree.
+    Int64 BlockSum(Integer Block) const;
+    // The sum of the extents of items First .. Last - 1, read one by one.
+    Int64 SumOf(Integer First, Integer Last) const;
     // Sums of the blocks and the tree over them, from the sizes.
     void Rebuild();
     // The running sums of one block's items, worked out again when stale.
@@ -329,6 +402,9 @@ public:
     void SetText(Integer ACol, Integer ARow, AnsiString&& Value, Integer Width = 0);
     void SetObject(Integer ACol, Integer ARow, TObject* Value, Integer Width = 0);
     void MoveRow(Integer From, Integer To);
+    // Rows Middle .. Last - 1 come before rows First .. Middle - 1, the shorter run moving by
+    // whole blocks of rows past the longer (see TTieredArray::Rotate).
+    void RotateRows(Integer First, Integer Middle, Integer Last);
     void MoveColumn(Integer From, Integer To);
     // Swaps two rows (texts and objects): O(1) whatever their distance.
     void ExchangeRows(Integer A, Integer B);

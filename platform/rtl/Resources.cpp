@@ -13,7 +13,7 @@ std::vector<TEmbeddedResource>& Registry()
     return registry;
 }
 
-bool SameText(std::string_view a, std::string_view b)
+bool SameAsciiText(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -29,7 +29,7 @@ bool RegisterEmbeddedResource(const char* Name, const char* Type, const unsigned
 {
     auto& registry = Registry();
     for (auto& entry : registry)
-        if (SameText(entry.Name, Name) && SameText(entry.Type, Type)) {
+        if (SameAsciiText(entry.Name, Name) && SameAsciiText(entry.Type, Type)) {
             entry = {Name, Type, Data, Size};
             return true;
         }
@@ -40,7 +40,7 @@ bool RegisterEmbeddedResource(const char* Name, const char* Type, const unsigned
 const TEmbeddedResource* FindEmbeddedResource(std::string_view Name, std::string_view Type)
 {
     for (const auto& entry : Registry())
-        if (SameText(entry.Name, Name) && SameText(entry.Type, Type))
+        if (SameAsciiText(entry.Name, Name) && SameAsciiText(entry.Type, Type))
             return &entry;
     return nullptr;
 }

@@ -7,6 +7,7 @@
 #include "RudUvud/xlsadapter/XlsMessages.h"
 #include "RudUvud/xlsadapter/XlsSheet.h"
 #include "RudUvud/xlsadapter/XlsWorkbook.h"
+#include "platform/rtl/FileReplacement.h"
 
 #include "WorkbookDocument.h"
 #include "XlsTestSupport.h"

@@ -109,7 +109,8 @@ TEST(GridAxisTest, OffsetsAndHitTestingMatchPlainSums)
 }
 
 // The same over many blocks, with the insertions, removals and far moves that rows hidden and
-// shown one at a time make, checked against a plain vector after every step.
+// shown one at a time make, and the runs of rows moved at once (rotations, either side the
+// shorter), checked against a plain vector after every step.
 TEST(GridAxisTest, ManyBlocksFollowInsertionsRemovalsAndFarMoves)
 {
     std::mt19937 Rng(11);
@@ -140,12 +141,25 @@ TEST(GridAxisTest, ManyBlocksFollowInsertionsRemovalsAndFarMoves)
             ASSERT_EQ(Axis.CountFitting(P), Expected) << Step << " at " << P;
         }
     };
-    Sizes.assign(1500, 20);
-    Axis.Reset(1500, 20);
+    Sizes.assign(3500, 20);
+    Axis.Reset(3500, 20);
+    // Rows of many heights, so that every item passed on changes a block's sum.
+    for (Integer I = 0; I < 3500; I += 1 + static_cast<Integer>(Rng() % 3)) {
+        Sizes[I] = static_cast<Integer>(Rng() % 60);
+        Axis.SetSize(I, Sizes[I]);
+    }
     for (int Step = 0; Step < 300; ++Step) {
         const Integer N = static_cast<Integer>(Sizes.size());
         const Integer I = static_cast<Integer>(Rng() % static_cast<unsigned>(N));
-        switch (Rng() % 7) {
+        switch (Rng() % 8) {
+        case 7: {
+            const Integer L = I + static_cast<Integer>(Rng() % static_cast<unsigned>(N - I + 1));
+            const Integer Few = static_cast<Integer>(Rng() % 150);
+            const Integer M = std::clamp<Integer>(Rng() % 2 ? I + Few : L - Few, I, L);
+            std::rotate(Sizes.begin() + I, Sizes.begin() + M, Sizes.begin() + L);
+            Axis.Rotate(I, M, L);
+            break;
+        }
         case 0:
         case 1: {
             const Integer V = static_cast<Integer>(Rng() % 40) - 1;
@@ -189,10 +203,15 @@ TEST(GridAxisTest, ManyBlocksFollowInsertionsRemovalsAndFarMoves)
     }
 }
 
-TEST(GridAxisTest, TieredArrayKeepsOrderThroughEveryEdit)
+namespace {
+
+// Every edit of a tiered array of blocks of 2^Bits items against the same edit of a vector, with
+// up to MaxCount items; rotations of every shape (either side the shorter, sides shorter and
+// longer than a block, over one block and over many).
+template <Integer Bits> void TieredArrayFollowsAVector(unsigned Seed, Integer MaxCount)
 {
-    std::mt19937 Rng(5);
-    TTieredArray<int> A;
+    std::mt19937 Rng(Seed);
+    TTieredArray<int, Bits> A;
     std::vector<int> V;
     int Next = 0;
     for (int Step = 0; Step < 3000; ++Step) {
@@ -225,17 +244,23 @@ TEST(GridAxisTest, TieredArrayKeepsOrderThroughEveryEdit)
             break;
         case 4:
             if (N > 2) {
-                Integer F = static_cast<Integer>(Rng() % static_cast<unsigned>(N));
-                Integer L = static_cast<Integer>(Rng() % static_cast<unsigned>(N));
+                Integer F = static_cast<Integer>(Rng() % static_cast<unsigned>(N + 1));
+                Integer L = static_cast<Integer>(Rng() % static_cast<unsigned>(N + 1));
                 if (F > L)
                     std::swap(F, L);
-                const Integer M = F + (L - F) / 3;
+                // A side of a few items, on either end, or anywhere between.
+                const Integer Few = static_cast<Integer>(Rng() % 20);
+                const Integer M = std::clamp<Integer>(
+                    Rng() % 3 == 0   ? F + Few
+                    : Rng() % 2 == 0 ? L - Few
+                                     : F + static_cast<Integer>(Rng() % static_cast<unsigned>(L - F + 1)),
+                    F, L);
                 std::rotate(V.begin() + F, V.begin() + M, V.begin() + L);
                 A.Rotate(F, M, L);
             }
             break;
         default: {
-            const Integer NewCount = static_cast<Integer>(Rng() % 700);
+            const Integer NewCount = static_cast<Integer>(Rng() % static_cast<unsigned>(MaxCount));
             V.resize(static_cast<size_t>(NewCount), 0);
             A.Resize(NewCount);
             break;
@@ -245,6 +270,16 @@ TEST(GridAxisTest, TieredArrayKeepsOrderThroughEveryEdit)
         for (Integer I = 0; I < A.Count(); ++I)
             ASSERT_EQ(A[I], V[I]) << Step << " at " << I;
     }
+}
+
+} // namespace
+
+TEST(GridAxisTest, TieredArrayKeepsOrderThroughEveryEdit)
+{
+    TieredArrayFollowsAVector<10>(5, 700);
+    // Blocks of 8 and of 32 items: every edit crosses many blocks.
+    TieredArrayFollowsAVector<3>(6, 300);
+    TieredArrayFollowsAVector<5>(7, 700);
 }
 
 // ---- Cell store ---------------------------------------------------------------------------------------

@@ -1,0 +1,59 @@
+#pragma once
+
+// Replacing a file whole: a new content written beside the file and put in its place only once
+// it is complete, keeping the user's links, other names and permissions.
+
+#include "platform/rtl/Types.h"
+
+#include <functional>
+
+// The file Name stands for through any symbolic links (a relative link read from its own folder):
+// a write through a link writes the file it points at and keeps the link; a link that points
+// nowhere names the file to create. False when the links go round in a loop, run too deep or
+// cannot be read: a rename would then put a file in place of a link.
+bool FollowFileLinks(AnsiString& Name);
+
+// A new content for a file, written beside it and put in its place only once it is complete on
+// the disk, so that a failure or a crash at any point leaves the old file or the whole new one
+// under its name. The name's symbolic links are followed: the file they lead to is replaced and
+// they stay links. The new file is made in that file's folder, under its name (cut when need be)
+// with ".~<process id>-<number>" after it, only when nothing of that name is there (no link
+// planted under it is written through), and only its owner may read it until Commit gives it the
+// old file's permission bits (a new file: what the umask leaves of rw-rw-rw-) and renames it over
+// the old file. A file with other names (hard links) is written in place instead, once the new
+// content is complete beside it, so that every name reads it (a full disk can then leave it half
+// written).
+class TFileReplacement {
+public:
+    // Handle() is -1 when the replacement is refused: links that cannot be followed, a file of
+    // that name that is not a regular file or that the user may not write (as writing it in place
+    // would be refused, though a rename in its folder would get past its mode), or no new file
+    // beside it.
+    explicit TFileReplacement(const AnsiString& FileName);
+    // Without a Commit the new file goes.
+    ~TFileReplacement();
+    TFileReplacement(const TFileReplacement&) = delete;
+    TFileReplacement& operator=(const TFileReplacement&) = delete;
+
+    // The new file, open for reading and writing; -1 when refused or once committed.
+    int Handle() const { return FFd; }
+    // The file the name stands for, its links followed.
+    const AnsiString& Target() const { return FTarget; }
+    // Puts the new file in the target's place; false, with the new file gone and the old one as
+    // it was (see above for a file written in place), when any step fails.
+    bool Commit();
+
+private:
+    AnsiString FTarget, FTemp;
+    int FFd = -1;
+};
+
+// A TFileReplacement of FileName filled by Write through the descriptor it is given (false or an
+// exception when that failed), then committed. False, with any existing file as it was and no new
+// file left, when any step fails; Write's exception is passed on the same way.
+bool WriteFileReplacing(const AnsiString& FileName, const std::function<bool(int Fd)>& Write);
+
+// Puts the complete file Finished, made by the caller in the folder of Target (a name whose links
+// FollowFileLinks has followed), in Target's place as TFileReplacement::Commit does, the same
+// files refused. Finished is gone afterwards either way.
+bool ReplaceFileWith(const AnsiString& Finished, const AnsiString& Target);
