@@ -2881,7 +2881,8 @@ TEST_F(KeyRecord, ACharacterThePressStoppedWaitingForStillReachesTheProgramOnce)
         const Window Ours = FocusedWindowOfOurs();
         Watch->Strays(Watch->Mark());
         // A press the record never has, typed (as its time says) after every key recorded: the
-        // program waits for it once, then no longer while the record records no key.
+        // program waits for it until the record shows its mark, then, while the record records
+        // nothing, for two seconds at most for one whose mark the server has not answered.
         std::vector<KeyMapWatch::Stray> Before;
         EXPECT_EQ(Watch->Pressed(Keycode, 0x40000000, XK_a, 0, Before), unsigned(XK_a));
         const std::uint64_t Mark = Watch->Mark();
@@ -4400,6 +4401,11 @@ TEST_F(KeyRecord, ALongBurstOfCharactersIsReadWholeInOrder)
     }
     Typing.join();
     EXPECT_EQ(Read, Text);
+    for (std::size_t I = 0; I < Read.size(); ++I)
+        if (Read[I] != Text[I]) {
+            ADD_FAILURE() << "character " << I << " read as " << std::hex << Read[I] << ", typed " << Text[I];
+            break;
+        }
     EXPECT_EQ(Strays, 0u);
     EXPECT_TRUE(Watch->Strays(Watch->Mark()).empty());
     XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
