@@ -4278,7 +4278,9 @@ TEST_F(KeyRecord, KeysReadLateAfterAChangeOfAnotherKeyboardAreNamedByTheCoreKeyb
         XSync(Program, False);
     }
     XSetErrorHandler(Was);
+    // Both keyboards left with the layout they started with.
     ByName(unsigned(Other), "pc+us+inet(evdev)");
+    EXPECT_TRUE(LoadLayout("pc+us+inet(evdev)"));
     XSync(Manager, False);
 }
 
