@@ -13,6 +13,7 @@
 #include <X11/extensions/record.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <xcb/record.h>
 #include <xcb/xcb.h>
@@ -405,33 +406,32 @@ public:
             Arrived.wait_for(Lock, std::chrono::seconds(2), [&] { return Ended || !Settling(); });
         auto It = Match();
         // The record comes on its own connection and may lag the event GDK read, by many keys in a
-        // burst. It is waited for while it gets on (records a key within two seconds), or while
-        // its thread works through what the server sent or waits for the server's answer to a
-        // question of its own (which another program holding the server keeps it waiting for), a
-        // minute at most without a key recorded, and two seconds once that thread has nothing
-        // left to do. The record is in the server's order: once it holds a later key, the press
-        // never shows (one the server did not make). After a press that did not show, while the
-        // record has recorded no key since, the next is waited for only while the record's thread
-        // works and for as long as it gets on (two seconds without a key recorded at most), so
-        // that a record that stopped slows no more than one key.
+        // burst. The server recorded the press before it sent it, so a mark asked for now shows in
+        // the record after it: the press is waited for until the record holds it, a later key (the
+        // record is in the server's order), or the mark (the server left the press out), for as
+        // long as the record gets on (a key or a mark recorded within two seconds) and a minute at
+        // most without: on a busy machine the server and the record's threads may wait long for
+        // their turn, and a press answered before the record came to it would be misnamed. After
+        // a press that did not show, while the record has recorded nothing since, the next is
+        // waited for two seconds without the record getting on, unless the server has answered
+        // the mark or the record's connection holds what its thread has not read yet (the record
+        // is on its way), so that a record held up (another program holding the server) slows no
+        // more than one key for long. Without a connection to ask a mark on, the press is waited
+        // for while the record gets on, or while its thread works through what the server sent or
+        // waits for the server's answer to a question of its own, a minute at most without a key
+        // recorded, and two seconds once that thread has nothing left to do; after a press that
+        // did not show, not once that thread has nothing left to do.
         const auto Passed = [&] { return Latest && Later(Latest, Time); };
-        const bool Recovering = Lagging && Serials == LaggedAt;
-        if (It == Keys.end() && !Ended && !Passed() && !(Recovering && !Working)) {
-            auto Since = std::chrono::steady_clock::now();
-            std::uint64_t Seen = Serials;
-            while (!Arrived.wait_for(Lock, std::chrono::seconds(2),
-                                     [&] { return Ended || (It = Match()) != Keys.end() || Passed(); })) {
-                if (Serials != Seen) {
-                    Seen = Serials;
-                    Since = std::chrono::steady_clock::now();
-                } else if (!Working || Recovering ||
-                           std::chrono::steady_clock::now() - Since > std::chrono::minutes(1)) {
-                    break;
-                }
-            }
+        const bool Recovering = Lagging && Serials == LaggedAt && MarksShown == LaggedMarks;
+        std::uint64_t Asked = 0;
+        if (It == Keys.end() && !Ended && !Passed() && !(Recovering && !Working && !Marker)) {
+            Asked = AskMark(Lock);
+            UntilRecorded(Lock, Asked, Recovering, [&] { return Match() != Keys.end() || Passed(); });
+            It = Match();
             if (It == Keys.end() && !Passed()) {
                 Lagging = true;
                 LaggedAt = Serials;
+                LaggedMarks = MarksShown;
             }
         }
         if (It == Keys.end())
@@ -449,15 +449,10 @@ public:
         // none) is right
         // whatever the record makes of the map (a layout set for another keyboard, a change the
         // server refused or made otherwise than the record takes it to). Every change the server
-        // made before GDK's reading is in the record once it shows a mark asked for now.
+        // made before GDK's reading is in the record once it shows a mark asked for now (the one
+        // asked for above, if any: GDK had read the key by then).
         if (It->Changed == MapChanges && Marker && !Ended) {
-            const std::uint64_t Asked = ++MarksAsked;
-            Lock.unlock();
-            Window Focus = None;
-            int Revert = 0;
-            XGetInputFocus(Marker, &Focus, &Revert);
-            Lock.lock();
-            Arrived.wait_for(Lock, std::chrono::seconds(2), [&] { return Ended || MarksShown >= Asked; });
+            UntilRecorded(Lock, Asked ? Asked : AskMark(Lock), false, [] { return false; });
             It = Match();
             if (It == Keys.end())
                 return Keyval;
@@ -515,6 +510,72 @@ public:
         if (const unsigned Symbol = NameOf(K, State))
             return Symbol;
         return Keyval;
+    }
+
+    // Asks the server for a mark on the press's connection (0: none to ask on), without waiting
+    // for its answer: the record shows the mark after everything the server did before it.
+    std::uint64_t AskMark(std::unique_lock<std::mutex>& Lock)
+    {
+        if (!Marker || Ended)
+            return 0;
+        const std::uint64_t Asked = ++MarksAsked;
+        xcb_connection_t* C = XGetXCBConnection(Marker);
+        Lock.unlock();
+        const unsigned Sequence = xcb_get_input_focus(C).sequence;
+        xcb_flush(C);
+        Lock.lock();
+        MarksOut.emplace_back(Asked, Sequence);
+        return Asked;
+    }
+
+    // Whether the server has answered the mark Asked: the record holds it, on its way to its
+    // thread. The answers are taken as they come.
+    bool MarkAnswered(std::uint64_t Asked)
+    {
+        xcb_connection_t* C = XGetXCBConnection(Marker);
+        while (!MarksOut.empty()) {
+            void* Reply = nullptr;
+            xcb_generic_error_t* Error = nullptr;
+            if (!xcb_poll_for_reply(C, MarksOut.front().second, &Reply, &Error))
+                break;
+            std::free(Reply);
+            std::free(Error);
+            MarksAnswered = MarksOut.front().first;
+            MarksOut.pop_front();
+        }
+        return MarksAnswered >= Asked;
+    }
+
+    // Whether the record's connection holds what its reading thread has not read yet.
+    bool Unread() const
+    {
+        int Bytes = 0;
+        return ioctl(xcb_get_file_descriptor(XGetXCBConnection(Data)), FIONREAD, &Bytes) == 0 && Bytes > 0;
+    }
+
+    // Waits until Done holds or the record shows the mark Asked (0: none asked), for as long as
+    // the record gets on (a key or a mark recorded within two seconds) and a minute at most
+    // without. Quick: two seconds without the record getting on at most, unless the server has
+    // answered the mark or the record's connection holds what was not read yet. With no mark, as
+    // long as the record's thread works (not at all when Quick).
+    void UntilRecorded(std::unique_lock<std::mutex>& Lock, std::uint64_t Asked, bool Quick,
+                       const std::function<bool()>& Done)
+    {
+        auto Since = std::chrono::steady_clock::now();
+        std::uint64_t Seen = Serials, SeenMarks = MarksShown;
+        while (!Arrived.wait_for(Lock, std::chrono::seconds(2),
+                                 [&] { return Ended || Done() || (Asked && MarksShown >= Asked); })) {
+            if (Serials != Seen || MarksShown != SeenMarks) {
+                Seen = Serials;
+                SeenMarks = MarksShown;
+                Since = std::chrono::steady_clock::now();
+                continue;
+            }
+            const bool OnItsWay = Asked ? MarkAnswered(Asked) || Unread() : Working && !Quick;
+            if (std::chrono::steady_clock::now() - Since > std::chrono::minutes(1) ||
+                (!OnItsWay && (Quick || !Asked)))
+                return;
+        }
     }
 
     // A press the record could not answer for in time (it lags, or stopped): GDK's reading
@@ -3016,6 +3077,10 @@ private:
     // The marks a press asks the server for, and those the record has shown: every request the
     // server carried out before the mark is in the record once it shows the mark.
     std::uint64_t MarksAsked = 0, MarksShown = 0;
+    // The marks asked whose answer the server has not given yet (with their requests' sequence
+    // numbers), and the last answered.
+    std::deque<std::pair<std::uint64_t, unsigned>> MarksOut;
+    std::uint64_t MarksAnswered = 0;
     std::atomic<bool> Notify{false}; // strays to tell of once the record's lock is left
     // The keyboard's active grab, the one asked for and not yet answered, the keys grabbed.
     std::optional<Grab> Grabbed, Asked;
@@ -3059,7 +3124,8 @@ private:
     unsigned long ControlBase = 0;       // the ids of the record's own requests
     bool Holding = false;                // the server held still, its mark not yet read
     bool Lagging = false;
-    std::uint64_t LaggedAt = 0; // the keys recorded when a press last did not show
+    std::uint64_t LaggedAt = 0;    // the keys recorded when a press last did not show
+    std::uint64_t LaggedMarks = 0; // and the marks shown
     bool Ended = false;
     // The presses the program stopped waiting for before the record had them, and whether their
     // symbol was known then.

@@ -3063,7 +3063,8 @@ TEST_F(KeyRecord, ACharacterThePressStoppedWaitingForStillReachesTheProgramOnce)
         const Window Ours = FocusedWindowOfOurs();
         Watch->Strays(Watch->Mark());
         // A press the record never has, typed (as its time says) after every key recorded: the
-        // program waits for it once, then no longer while the record records no key.
+        // program waits for it until the record shows its mark, then, while the record records
+        // nothing, for two seconds at most for one whose mark the server has not answered.
         std::vector<KeyMapWatch::Stray> Before;
         EXPECT_EQ(Watch->Pressed(Keycode, 0x40000000, XK_a, 0, Before), unsigned(XK_a));
         const std::uint64_t Mark = Watch->Mark();
@@ -4459,7 +4460,9 @@ TEST_F(KeyRecord, KeysReadLateAfterAChangeOfAnotherKeyboardAreNamedByTheCoreKeyb
         XSync(Program, False);
     }
     XSetErrorHandler(Was);
+    // Both keyboards left with the layout they started with.
     ByName(unsigned(Other), "pc+us+inet(evdev)");
+    EXPECT_TRUE(LoadLayout("pc+us+inet(evdev)"));
     XSync(Manager, False);
 }
 
@@ -4582,6 +4585,11 @@ TEST_F(KeyRecord, ALongBurstOfCharactersIsReadWholeInOrder)
     }
     Typing.join();
     EXPECT_EQ(Read, Text);
+    for (std::size_t I = 0; I < Read.size(); ++I)
+        if (Read[I] != Text[I]) {
+            ADD_FAILURE() << "character " << I << " read as " << std::hex << Read[I] << ", typed " << Text[I];
+            break;
+        }
     EXPECT_EQ(Strays, 0u);
     EXPECT_TRUE(Watch->Strays(Watch->Mark()).empty());
     XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
