@@ -1,0 +1,177 @@
+// Who moved the focus off the program's window to no window, as the key record judges it: a key
+// typed then is the program's only while the window manager hands the focus on between the
+// program's own windows; a person's move (another program's request, or one the program's own
+// focus request has already answered) leaves the key to nobody.
+
+#include "platform/backend/gtk/KeyMapWatch.h"
+#include "platform/testing/Commands.h"
+#include "platform/testing/XDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Conn = std::unique_ptr<Display, int (*)(Display*)>;
+
+bool Eventually(const std::function<bool()>& Done)
+{
+    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() > End)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+Window Shown(Display* X, Window Parent)
+{
+    const Window W = XCreateSimpleWindow(X, Parent, 0, 0, 60, 60, 0, 0, 0);
+    XMapWindow(X, W);
+    XSync(X, False);
+    return W;
+}
+
+class KeyHandOver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            return uitest::SkipMissing("no X display");
+        Program = uitest::OpenDisplay();
+        Manager = Program ? uitest::OpenDisplay() : nullptr;
+        ASSERT_TRUE(Program && Manager);
+        Keycode = XKeysymToKeycode(Manager, XK_a);
+        Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
+        ASSERT_TRUE(Watch);
+        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
+        Watch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
+        // Running once a key typed with the focus given up by one of ours comes back as a stray.
+        const Window Probe = Shown(Program, DefaultRootWindow(Program));
+        ASSERT_TRUE(Eventually([&] {
+            XSetInputFocus(Program, Probe, RevertToParent, CurrentTime);
+            XSync(Program, False);
+            XSetInputFocus(Program, None, RevertToNone, CurrentTime);
+            XSync(Program, False);
+            Type();
+            const auto Start = std::chrono::steady_clock::now();
+            while (!Strayed && std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return Strayed > 0;
+        }));
+        XDestroyWindow(Program, Probe);
+        XSync(Program, False);
+        // The pointer where no window is.
+        XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 900, 700);
+        XSync(Manager, False);
+        Afresh();
+    }
+    void TearDown() override
+    {
+        Watch.reset();
+        if (Program)
+            XCloseDisplay(Program);
+        if (Manager)
+            XCloseDisplay(Manager);
+    }
+
+    void Type()
+    {
+        XTestFakeKeyEvent(Manager, Keycode, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, Keycode, False, CurrentTime);
+        XSync(Manager, False);
+    }
+
+    // Types the key and waits until the record has it: the strays then waiting ("down"/"up").
+    std::vector<std::string> TypedAndRecorded()
+    {
+        const std::uint64_t Before = Watch->Mark();
+        Type();
+        std::vector<std::string> Keys;
+        if (!Eventually([&] { return Watch->Mark() >= Before + 2; }))
+            return {"not recorded"};
+        for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+            if (S.Keycode == Keycode)
+                Keys.push_back(S.Press ? "down" : "up");
+        return Keys;
+    }
+
+    void Afresh()
+    {
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+        Strayed = 0;
+    }
+
+    // A window of the program's in a frame of the manager's, shown, the focus on it as the manager
+    // gives it.
+    Window Framed(Window& Frame)
+    {
+        Frame = Shown(Manager, DefaultRootWindow(Manager));
+        const Window W = XCreateSimpleWindow(Program, DefaultRootWindow(Program), 0, 0, 50, 50, 0, 0, 0);
+        XSync(Program, False);
+        XReparentWindow(Manager, W, Frame, 0, 0);
+        XSync(Manager, False);
+        XMapWindow(Program, W);
+        XSync(Program, False);
+        XSetInputFocus(Manager, W, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        return W;
+    }
+
+    Display* Program = nullptr;
+    Display* Manager = nullptr;
+    std::unique_ptr<KeyMapWatch> Watch;
+    std::atomic<int> Strayed{0};
+    KeyCode Keycode = 0;
+};
+
+// The program closes a window and gives the focus to another of its own windows itself; a moment
+// later a person chooses another desktop, and the window manager takes the focus off the program's
+// window to none. The window manager handed nothing on (the program had already placed the focus),
+// so the key typed on the other desktop is nobody's.
+TEST_F(KeyHandOver, AFocusTheProgramPlacedItselfEndsTheHandOver)
+{
+    const Window Root = DefaultRootWindow(Program);
+    Window FrameA = None, FrameB = None;
+    const Window A = Framed(FrameA);
+    const Window B = Framed(FrameB);
+    const Window Dialog = Shown(Program, Root);
+    XSetInputFocus(Manager, A, RevertToParent, CurrentTime);
+    XSync(Manager, False);
+    Afresh();
+    XSetInputFocus(Manager, A, RevertToParent, CurrentTime);
+    XSync(Manager, False);
+    // The program closes its dialog and focuses B itself.
+    XDestroyWindow(Program, Dialog);
+    XSync(Program, False);
+    XSetInputFocus(Program, B, RevertToParent, CurrentTime);
+    XSync(Program, False);
+    // A person's desktop switch.
+    XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+    XSync(Manager, False);
+    EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "a key typed on another desktop was taken";
+    XDestroyWindow(Program, A);
+    XDestroyWindow(Program, B);
+    XSync(Program, False);
+    XDestroyWindow(Manager, FrameA);
+    XDestroyWindow(Manager, FrameB);
+    XSync(Manager, False);
+}
+
+} // namespace
