@@ -174,4 +174,50 @@ TEST_F(KeyHandOver, AFocusTheProgramPlacedItselfEndsTheHandOver)
     XSync(Manager, False);
 }
 
+// A program that holds another program's window inside one of its own (a panel's tray holding an
+// icon, as embedders do) is no window manager: its taking the focus off the program's window to
+// none, right after the program showed or closed a window, is another program's move, and the key
+// typed then is nobody's, as it is for any other program.
+TEST_F(KeyHandOver, AnEmbedderTakingTheFocusOffIsNoWindowManager)
+{
+    const Window Root = DefaultRootWindow(Program);
+    Conn Panel(uitest::OpenDisplay(), XCloseDisplay);
+    Conn Icon(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(Panel && Icon);
+    const Window Tray = Shown(Panel.get(), Root);
+    const Window Item = XCreateSimpleWindow(Icon.get(), Root, 0, 0, 16, 16, 0, 0, 0);
+    XSync(Icon.get(), False);
+    XReparentWindow(Panel.get(), Item, Tray, 0, 0);
+    XMapWindow(Panel.get(), Item);
+    XSync(Panel.get(), False);
+    for (const bool Showing : {false, true}) {
+        SCOPED_TRACE(Showing ? "after the program showed a window" : "after the program closed a window");
+        Window Frame = None;
+        const Window Ours = Framed(Frame);
+        const Window Second = XCreateSimpleWindow(Program, Root, 0, 0, 40, 40, 0, 0, 0);
+        if (!Showing)
+            XMapWindow(Program, Second);
+        XSync(Program, False);
+        XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        Afresh();
+        XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        if (Showing)
+            XMapWindow(Program, Second);
+        else
+            XUnmapWindow(Program, Second);
+        XSync(Program, False);
+        XSetInputFocus(Panel.get(), None, RevertToNone, CurrentTime);
+        XSync(Panel.get(), False);
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "another program's move was taken as a hand-over";
+        XDestroyWindow(Program, Second);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+        Afresh();
+    }
+}
+
 } // namespace
