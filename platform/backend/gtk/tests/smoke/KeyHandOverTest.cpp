@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib-xcb.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -218,6 +219,72 @@ TEST_F(KeyHandOver, AnEmbedderTakingTheFocusOffIsNoWindowManager)
         XSync(Manager, False);
         Afresh();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A window manager that named its own window ends (a restart, a session switching managers), and
+// the next program connecting is given its connection's place on the server, and with it the
+// same window ids. A person clicks that program's window, just after the program showed one of
+// its own: the key typed then reaches that program's window, and is never the program's too.
+TEST_F(KeyHandOver, AProgramInTheEndedManagersPlaceIsNoWindowManager)
+{
+    const Window Root = DefaultRootWindow(Program);
+    const Atom Check = XInternAtom(Program, "_NET_SUPPORTING_WM_CHECK", False);
+    const unsigned long Mask = xcb_get_setup(XGetXCBConnection(Program))->resource_id_mask;
+    Window Own = None;
+    {
+        Conn Wm(uitest::OpenDisplay(), XCloseDisplay);
+        ASSERT_TRUE(Wm);
+        Own = Shown(Wm.get(), Root);
+        XChangeProperty(Wm.get(), Root, Check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&Own), 1);
+        XChangeProperty(Wm.get(), Own, Check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&Own), 1);
+        XSync(Wm.get(), False);
+        // The manager keeps the focus on its own window while no window is shown.
+        XSetInputFocus(Wm.get(), Own, RevertToPointerRoot, CurrentTime);
+        XSync(Wm.get(), False);
+        const std::uint64_t Before = Watch->Mark();
+        Type();
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; }));
+        XDeleteProperty(Wm.get(), Root, Check);
+        XSync(Wm.get(), False);
+    }
+    // The next connections until one takes the ended manager's place.
+    std::vector<Conn> Others;
+    Display* Other = nullptr;
+    for (int I = 0; I < 64 && !Other; ++I) {
+        Others.emplace_back(uitest::OpenDisplay(), XCloseDisplay);
+        ASSERT_TRUE(Others.back());
+        if ((xcb_get_setup(XGetXCBConnection(Others.back().get()))->resource_id_base & ~Mask) == (Own & ~Mask))
+            Other = Others.back().get();
+    }
+    ASSERT_TRUE(Other) << "no connection took the ended manager's place";
+    const Window Theirs = XCreateSimpleWindow(Other, Root, 0, 0, 80, 80, 0, 0, 0);
+    XSelectInput(Other, Theirs, KeyPressMask);
+    XMapWindow(Other, Theirs);
+    XSync(Other, False);
+    ASSERT_EQ(Theirs, Own) << "the window ids were not taken again";
+    // The program's window shown and focused; a person then clicks the other program's window.
+    const Window Ours = Shown(Program, Root);
+    XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
+    XSync(Program, False);
+    Afresh();
+    XSetInputFocus(Program, Ours, RevertToParent, CurrentTime);
+    XSync(Program, False);
+    const Window Dialog = Shown(Program, Root);
+    XSetInputFocus(Other, Theirs, RevertToParent, CurrentTime);
+    XSync(Other, False);
+    EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "a key typed into another program's window was taken";
+    XEvent E;
+    EXPECT_TRUE(Eventually([&] { return XCheckTypedWindowEvent(Other, Theirs, KeyPress, &E); }))
+        << "the other program's window got no key";
+    XDestroyWindow(Program, Dialog);
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
 }
 
 } // namespace
