@@ -288,3 +288,56 @@ TEST_F(KeyHandOver, AProgramInTheEndedManagersPlaceIsNoWindowManager)
 }
 
 } // namespace
+
+namespace {
+
+// The program asks for a window to be shown, hidden or destroyed where nothing changes on the
+// screen (a window shown already, one hidden already, one inside a hidden window, one never
+// shown destroyed: toolkits do all of these as they go): the window manager sees nothing and has
+// nothing to hand on. A person choosing another desktop right after it moves the focus off the
+// program's window to none, and the key typed then is nobody's.
+TEST_F(KeyHandOver, ARequestThatChangesNothingOnTheScreenStartsNoHandOver)
+{
+    const Window Root = DefaultRootWindow(Program);
+    struct Case {
+        const char* Name;
+        std::function<void(Display* P, Window Ours, Window Hidden, Window Inside)> Do;
+        bool Destroys = false;
+    };
+    const Case Cases[] = {
+        {"the program shows its focused window, shown already",
+         [](Display* P, Window Ours, Window, Window) { XMapWindow(P, Ours); }},
+        {"the program hides a window hidden already",
+         [](Display* P, Window, Window Hidden, Window) { XUnmapWindow(P, Hidden); }},
+        {"the program shows a window inside a hidden one",
+         [](Display* P, Window, Window, Window Inside) { XMapWindow(P, Inside); }},
+        {"the program destroys a window never shown",
+         [](Display* P, Window, Window Hidden, Window) { XDestroyWindow(P, Hidden); }, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Window Frame = None;
+        const Window Ours = Framed(Frame);
+        const Window Hidden = XCreateSimpleWindow(Program, Root, 0, 0, 40, 40, 0, 0, 0);
+        const Window Inside = XCreateSimpleWindow(Program, Hidden, 0, 0, 10, 10, 0, 0, 0);
+        XSync(Program, False);
+        Afresh();
+        XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        C.Do(Program, Ours, Hidden, Inside);
+        XSync(Program, False);
+        // A person's desktop switch.
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "a key typed on another desktop was taken";
+        if (!C.Destroys)
+            XDestroyWindow(Program, Hidden);
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+        Afresh();
+    }
+}
+
+} // namespace
