@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib-xcb.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -57,13 +59,25 @@ protected:
         Manager = Program ? uitest::OpenDisplay() : nullptr;
         ASSERT_TRUE(Program && Manager);
         Keycode = XKeysymToKeycode(Manager, XK_a);
+        ASSERT_TRUE(Started());
+        // The pointer where no window is.
+        XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 900, 700);
+        XSync(Manager, False);
+        Afresh();
+    }
+    // Starts the record and waits until it runs: a key typed with the focus given up by one of
+    // ours comes back as a stray.
+    bool Started()
+    {
+        Watch.reset();
+        Strayed = 0;
         Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
-        ASSERT_TRUE(Watch);
+        if (!Watch)
+            return false;
         const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
         Watch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
-        // Running once a key typed with the focus given up by one of ours comes back as a stray.
         const Window Probe = Shown(Program, DefaultRootWindow(Program));
-        ASSERT_TRUE(Eventually([&] {
+        const bool Ran = Eventually([&] {
             XSetInputFocus(Program, Probe, RevertToParent, CurrentTime);
             XSync(Program, False);
             XSetInputFocus(Program, None, RevertToNone, CurrentTime);
@@ -73,14 +87,12 @@ protected:
             while (!Strayed && std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return Strayed > 0;
-        }));
+        });
         XDestroyWindow(Program, Probe);
         XSync(Program, False);
-        // The pointer where no window is.
-        XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 900, 700);
-        XSync(Manager, False);
-        Afresh();
+        return Ran;
     }
+
     void TearDown() override
     {
         Watch.reset();
@@ -338,6 +350,63 @@ TEST_F(KeyHandOver, ARequestThatChangesNothingOnTheScreenStartsNoHandOver)
         XSync(Manager, False);
         Afresh();
     }
+}
+
+} // namespace
+
+namespace {
+
+int MasterKeyboard(Display* X)
+{
+    int Count = 0, Keyboard = 0;
+    if (XIDeviceInfo* Devices = XIQueryDevice(X, XIAllMasterDevices, &Count)) {
+        for (int I = 0; I < Count; ++I)
+            if (Devices[I].use == XIMasterKeyboard)
+                Keyboard = Devices[I].deviceid;
+        XIFreeDeviceInfo(Devices);
+    }
+    return Keyboard;
+}
+
+// A shortcut program grabbed a key on the root through the newer input extension before the
+// program started; a second shortcut program asks for the same key's grab afterwards, and the
+// server refuses it (its answer names the modifiers refused). The first lets the key go: no
+// program grabs it any more, and the key typed with the focus left on the frame of the program's
+// window that went reaches no window: it is the program's.
+TEST_F(KeyHandOver, AKeyGrabRefusedForAGrabHeldBeforeTheStartTakesNoKey)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    static unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(Bits, XI_KeyPress);
+    XISetMask(Bits, XI_KeyRelease);
+    XIEventMask Mask{XIAllMasterDevices, int(sizeof Bits), Bits};
+    Conn First(uitest::OpenDisplay(), XCloseDisplay), Second(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(First && Second);
+    const int Id = MasterKeyboard(First.get());
+    ASSERT_TRUE(Id);
+    XIGrabModifiers Any[] = {{int(XIAnyModifier), 0}};
+    ASSERT_EQ(XIGrabKeycode(First.get(), Id, Keycode, Root, XIGrabModeAsync, XIGrabModeAsync, False, &Mask, 1, Any), 0)
+        << "the first grab was refused";
+    XSync(First.get(), False);
+    // The program (and its record) starts now.
+    ASSERT_TRUE(Started());
+    XIGrabModifiers Again[] = {{int(XIAnyModifier), 0}};
+    ASSERT_NE(XIGrabKeycode(Second.get(), Id, Keycode, Root, XIGrabModeAsync, XIGrabModeAsync, False, &Mask, 1, Again), 0)
+        << "the server took the second grab";
+    XSync(Second.get(), False);
+    XIGrabModifiers Release[] = {{int(XIAnyModifier), 0}};
+    XIUngrabKeycode(First.get(), Id, Keycode, Root, 1, Release);
+    XSync(First.get(), False);
+    Window Frame = None;
+    const Window Ours = Framed(Frame);
+    Afresh();
+    XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+    XSync(Manager, False);
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+    EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"})) << "the key was taken for the refused grab";
+    XDestroyWindow(Manager, Frame);
+    XSync(Manager, False);
 }
 
 } // namespace
