@@ -410,3 +410,32 @@ TEST_F(KeyHandOver, AKeyGrabRefusedForAGrabHeldBeforeTheStartTakesNoKey)
 }
 
 } // namespace
+
+namespace {
+
+// A person chooses another desktop (the window manager takes the focus off the program's window
+// to none, with none of the program's windows showing or going) and comes back: the manager gives
+// the focus back through the frame of the program's window, as it does before it focuses the window
+// itself. The person is back at the program: the key typed then is the program's.
+TEST_F(KeyHandOver, AKeyTypedAfterThePersonCameBackToTheProgramsFrameIsTheProgramsStray)
+{
+    Window Frame = None;
+    const Window Ours = Framed(Frame);
+    Afresh();
+    XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+    XSync(Manager, False);
+    // Away to another desktop: the key typed there is nobody's.
+    XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+    XSync(Manager, False);
+    ASSERT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "a key typed on another desktop was taken";
+    // Back: the frame first.
+    XSetInputFocus(Manager, Frame, RevertToPointerRoot, CurrentTime);
+    XSync(Manager, False);
+    EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"})) << "a key typed back at the program was lost";
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+    XDestroyWindow(Manager, Frame);
+    XSync(Manager, False);
+}
+
+} // namespace
