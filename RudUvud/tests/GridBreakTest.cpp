@@ -1,0 +1,98 @@
+// Orders and combinations of grid operations the other tests leave out: grouped grids whose rows
+// and columns a smaller count sets aside, undo reaching such cells, and files of awkward names and
+// kinds.
+
+#include "RudUvud/core/UndoRedo.h"
+#include "RudUvud/tests/ExchangeTestGrid.h"
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include "platform/win/StdControls.h"
+#include "platform/win/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace gridbreak {
+
+constexpr Integer Rows = 8;
+constexpr Integer Cols = 6;
+
+// Column 2 runs A A B B B C C C down the rows; every other cell of row N and column C "cCrN".
+std::string Initial(Integer C, Integer Id)
+{
+    if (C == 2)
+        return Id <= 2 ? "A" : Id <= 5 ? "B" : "C";
+    return "c" + std::to_string(C) + "r" + std::to_string(Id);
+}
+
+class GridBreakTest : public ::testing::Test {
+protected:
+    void SetUp() override { Form = gridtest::NewForm(); }
+    void TearDown() override { Form->Free(); }
+    // A fixed title row "h0".."h5" over eight rows; column 0 holds each row's id "rN".
+    TDidAririzEvar* MakeGrid()
+    {
+        return gridtest::TitledGrid(Form, Cols, Rows, [](Integer C, Integer R) {
+            return C == 0 ? "r" + std::to_string(R) : Initial(C, R);
+        });
+    }
+    // Each row below the titles by its id, with its texts by column title; hidden rows and
+    // columns included.
+    static std::map<std::string, std::string> UserRows(TDidAririzEvar* G)
+    {
+        std::map<std::string, std::string> M;
+        for (Integer R = 1; R < G->TotalRowCount(); ++R) {
+            std::string Line;
+            for (Integer C = 1; C < G->TotalColCount(); ++C)
+                Line += G->GetCellsEx(C, 0) + "=" + G->GetCellsEx(C, R) + " ";
+            M[G->GetCellsEx(0, R)] += Line;
+        }
+        return M;
+    }
+    // The user types T into display cell (C, R) and presses Enter.
+    static void Type(TDidAririzEvar* G, Integer C, Integer R, const std::string& T)
+    {
+        G->SetFocus();
+        uitest::PumpUntilIdle();
+        G->GotoCell(C, R);
+        uitest::PressKey(VK_F2);
+        SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+        uitest::TypeText(T);
+        uitest::PressKey(VK_RETURN);
+        uitest::PumpUntilIdle();
+    }
+    TForm* Form = nullptr;
+};
+
+// Rows a smaller row count sets aside while the grid is grouped come back, once it is ungrouped,
+// with their own values of the grouped column; a group's header or summary set aside with them
+// never comes back as a row of the user's.
+TEST_F(GridBreakTest, RowsSetAsideWhileGroupedComeBackWithTheirGroupedValues)
+{
+    for (const bool Summary : {false, true}) {
+        SCOPED_TRACE(Summary ? "with summaries" : "headers only");
+        TDidAririzEvar* G = MakeGrid();
+        G->Grouping()->Summary = Summary;
+        const auto Before = UserRows(G);
+        G->Group(2);
+        // The last five rows go aside: rows r6..r8 and group C's header (and summary) among them.
+        G->SetRowCount(G->RowCount() - 5);
+        G->UnGroup();
+        G->SetRowCount(Rows + 1);
+        EXPECT_EQ(G->TotalRowCount(), Rows + 1);
+        EXPECT_EQ(UserRows(G), Before);
+        G->Free();
+    }
+}
+
+} // namespace gridbreak
