@@ -95,4 +95,39 @@ TEST_F(GridBreakTest, RowsSetAsideWhileGroupedComeBackWithTheirGroupedValues)
     }
 }
 
+// Undo and redo reach a cell whose row or column a smaller count set aside since the change: once
+// the row or column comes back, the cell holds what the undo or redo gave it.
+TEST_F(GridBreakTest, UndoReachesACellASmallerCountSetAside)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> SetAside;
+    };
+    const Case Cases[] = {
+        {"its row set aside", [](TDidAririzEvar* G) { G->SetRowCount(Rows); }},
+        {"its column set aside", [](TDidAririzEvar* G) { G->SetColCount(3); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        Type(G, 3, 8, "x");
+        ASSERT_EQ(G->Cells(3, 8), "x");
+        K.SetAside(G);
+        U->Undo();
+        G->SetRowCount(Rows + 1);
+        G->SetColCount(Cols);
+        EXPECT_EQ(G->Cells(3, 8), "c3r8");
+        K.SetAside(G);
+        U->Redo();
+        G->SetRowCount(Rows + 1);
+        G->SetColCount(Cols);
+        EXPECT_EQ(G->Cells(3, 8), "x");
+        G->Free();
+        U->Free();
+    }
+}
+
 } // namespace gridbreak
