@@ -130,4 +130,34 @@ TEST_F(GridBreakTest, UndoReachesACellASmallerCountSetAside)
     }
 }
 
+// Every file writer takes any name the folder takes: a name of 244 or 255 bytes is saved, with no
+// work file of a longer name standing in the way.
+TEST_F(GridBreakTest, WritersTakeTheLongestNamesAFolderTakes)
+{
+    struct Case {
+        const char* Name;
+        const char* Ext;
+        std::function<void(TDidAririzEvar*, const std::string&)> Save;
+    };
+    const Case Cases[] = {
+        {"CSV", ".csv", [](TDidAririzEvar* G, const std::string& F) { G->SaveToCSV(F); }},
+        {"XML", ".xml", [](TDidAririzEvar* G, const std::string& F) { G->SaveToXML(F, "L", "R", nullptr); }},
+        {"cell stream", ".bin", [](TDidAririzEvar* G, const std::string& F) { G->SaveToBinFile(F); }},
+        {"native", ".dat", [](TDidAririzEvar* G, const std::string& F) { G->SaveToFile(F); }},
+        {"HTML", ".htm", [](TDidAririzEvar* G, const std::string& F) { G->SaveToHTML(F); }},
+        {"text", ".txt", [](TDidAririzEvar* G, const std::string& F) { G->SaveToASCII(F); }},
+    };
+    for (const Case& K : Cases)
+        for (const size_t Length : {244u, 255u}) {
+            SCOPED_TRACE(std::string(K.Name) + ", " + std::to_string(Length) + " bytes");
+            TDidAririzEvar* G = MakeGrid();
+            const std::string File = exchangetest::TempPath(std::string(Length - 4, 'n').c_str(), K.Ext);
+            EXPECT_NO_THROW(K.Save(G, File));
+            struct stat St {};
+            EXPECT_EQ(::stat(File.c_str(), &St), 0);
+            ::unlink(File.c_str());
+            G->Free();
+        }
+}
+
 } // namespace gridbreak
