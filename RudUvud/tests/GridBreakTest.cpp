@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <string>
@@ -33,6 +34,51 @@ std::string Initial(Integer C, Integer Id)
     if (C == 2)
         return Id <= 2 ? "A" : Id <= 5 ? "B" : "C";
     return "c" + std::to_string(C) + "r" + std::to_string(Id);
+}
+
+// A FIFO at Path whose writer waits in a thread: a reader that opens it gets Text and its end, and
+// Opened tells whether anyone did. Whoever opened it or not, the writer is let go at the end.
+struct TFifo {
+    std::string Path;
+    std::atomic<bool> Opened{false};
+    std::thread Writer;
+    TFifo(std::string P, std::string Text) : Path(std::move(P))
+    {
+        // A reader that opens and closes at once leaves the writer's write with no reader.
+        std::signal(SIGPIPE, SIG_IGN);
+        ::unlink(Path.c_str());
+        EXPECT_EQ(::mkfifo(Path.c_str(), 0600), 0);
+        Writer = std::thread([this, Text] {
+            const int Fd = ::open(Path.c_str(), O_WRONLY);
+            Opened = true;
+            if (Fd >= 0) {
+                (void)!::write(Fd, Text.data(), Text.size());
+                ::close(Fd);
+            }
+        });
+    }
+    ~TFifo()
+    {
+        // A reader opened here without waiting lets a writer still waiting in.
+        const int Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK);
+        Writer.join();
+        if (Fd >= 0)
+            ::close(Fd);
+        ::unlink(Path.c_str());
+    }
+};
+
+// Whether Call, handed the FIFO's name, opened it (it would wait for a writer for good).
+inline bool OpensFifo(const std::function<void(const std::string&)>& Call, const std::string& Text)
+{
+    TFifo F(exchangetest::TempPath("pipe", ""), Text);
+    try {
+        Call(F.Path);
+    } catch (const std::exception&) {
+        // refusing the name is fine
+    }
+    // The writer, let in by a reader, says so before the reader has its data.
+    return F.Opened;
 }
 
 class GridBreakTest : public ::testing::Test {
@@ -158,6 +204,16 @@ TEST_F(GridBreakTest, WritersTakeTheLongestNamesAFolderTakes)
             ::unlink(File.c_str());
             G->Free();
         }
+}
+
+// Reading a grid from a file opens a regular file only, as the CSV reader does: a FIFO named
+// there would keep the program waiting for a writer for good.
+TEST_F(GridBreakTest, XmlReaderOpensNoFifo)
+{
+    TDidAririzEvar* G = MakeGrid();
+    EXPECT_FALSE(OpensFifo([G](const std::string& F) { G->LoadFromXML(F); },
+                           "<?xml version=\"1.0\"?><L><R><a>1</a></R></L>"));
+    EXPECT_FALSE(OpensFifo([G](const std::string& F) { G->LoadFromCSV(F); }, "a,b\n"));
 }
 
 } // namespace gridbreak
