@@ -216,4 +216,36 @@ TEST_F(GridBreakTest, XmlReaderOpensNoFifo)
     EXPECT_FALSE(OpensFifo([G](const std::string& F) { G->LoadFromCSV(F); }, "a,b\n"));
 }
 
+// Exports that add to a file or take in a header or footer file read only a regular file: a FIFO
+// named there is never opened (the export would wait for a writer for good).
+TEST_F(GridBreakTest, ExportsOpenNoFifoToAddToOrTakeIn)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*, const std::string&)> Call;
+    };
+    const std::string Out = exchangetest::TempPath("export", ".htm");
+    const Case Cases[] = {
+        {"AppendToHTML", [](TDidAririzEvar* G, const std::string& F) { G->AppendToHTML(F); }},
+        {"AppendToASCII", [](TDidAririzEvar* G, const std::string& F) { G->AppendToASCII(F); }},
+        {"AppendToCSV", [](TDidAririzEvar* G, const std::string& F) { G->AppendToCSV(F); }},
+        {"HTML header file",
+         [Out](TDidAririzEvar* G, const std::string& F) {
+             G->HTMLSettings()->HeaderFile = F;
+             G->SaveToHTML(Out);
+         }},
+        {"HTML footer file",
+         [Out](TDidAririzEvar* G, const std::string& F) {
+             G->HTMLSettings()->FooterFile = F;
+             G->SaveToHTML(Out);
+         }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        EXPECT_FALSE(OpensFifo([&](const std::string& F) { K.Call(G, F); }, "line\n"));
+        G->Free();
+    }
+}
+
 } // namespace gridbreak
