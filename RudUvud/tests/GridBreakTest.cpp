@@ -248,4 +248,24 @@ TEST_F(GridBreakTest, ExportsOpenNoFifoToAddToOrTakeIn)
     }
 }
 
+// Rows a smaller row count set aside before Group, brought back while the grid is grouped, keep
+// their own values of the grouped column through UnGroup: they do not take the value of the
+// group they land in.
+TEST_F(GridBreakTest, RowsSetAsideBeforeGroupKeepTheirValuesWhenBroughtBackWhileGrouped)
+{
+    for (const bool Summary : {false, true}) {
+        SCOPED_TRACE(Summary ? "with summaries" : "headers only");
+        TDidAririzEvar* G = MakeGrid();
+        G->Grouping()->Summary = Summary;
+        const auto Before = UserRows(G);
+        G->SetRowCount(6); // r6, r7 and r8, the rows of value C, go aside
+        G->Group(2);
+        G->SetRowCount(G->RowCount() + 3);
+        G->UnGroup();
+        EXPECT_EQ(G->TotalRowCount(), Rows + 1);
+        EXPECT_EQ(UserRows(G), Before);
+        G->Free();
+    }
+}
+
 } // namespace gridbreak
