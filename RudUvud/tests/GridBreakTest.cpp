@@ -268,4 +268,19 @@ TEST_F(GridBreakTest, RowsSetAsideBeforeGroupKeepTheirValuesWhenBroughtBackWhile
     }
 }
 
+// A hidden row stays when a smaller row count sets the shown rows around it aside; once it is
+// shown again and the rows come back, every row stands in its own order again.
+TEST_F(GridBreakTest, RowsSetAsideAroundAHiddenRowComeBackInTheirOrder)
+{
+    TDidAririzEvar* G = MakeGrid();
+    G->HideRow(7); // r7
+    G->SetRowCount(6); // r6 and r8 go aside, r7 stays hidden
+    G->UnHideRowsAll();
+    G->SetRowCount(Rows + 1);
+    std::string Order;
+    for (Integer R = 1; R < G->RowCount(); ++R)
+        Order += G->Cells(0, R) + " ";
+    EXPECT_EQ(Order, "r1 r2 r3 r4 r5 r6 r7 r8 ");
+}
+
 } // namespace gridbreak
