@@ -283,4 +283,22 @@ TEST_F(GridBreakTest, RowsSetAsideAroundAHiddenRowComeBackInTheirOrder)
     EXPECT_EQ(Order, "r1 r2 r3 r4 r5 r6 r7 r8 ");
 }
 
+// Columns a smaller column count sets aside while grouped, the one before the grouped column
+// among them, come back in their order: UnGroup puts the grouped column back after the column
+// that stood before it, not before that column.
+TEST_F(GridBreakTest, ColumnsSetAsideWhileGroupedComeBackInTheirOrder)
+{
+    TDidAririzEvar* G = MakeGrid();
+    G->Group(2);
+    G->SetColCount(1); // h1, h3, h4 and h5 go aside
+    G->UnGroup();
+    G->SetColCount(Cols);
+    std::string Titles;
+    for (Integer C = 0; C < G->ColCount(); ++C)
+        Titles += G->Cells(C, 0) + " ";
+    EXPECT_EQ(Titles, "h0 h1 h2 h3 h4 h5 ");
+    EXPECT_EQ(G->Cells(1, 4), "c1r4");
+    EXPECT_EQ(G->Cells(2, 4), "B");
+}
+
 } // namespace gridbreak
