@@ -301,4 +301,25 @@ TEST_F(GridBreakTest, ColumnsSetAsideWhileGroupedComeBackInTheirOrder)
     EXPECT_EQ(G->Cells(2, 4), "B");
 }
 
+// The grid's settings files are read only when they are regular files: a FIFO named as the
+// visual properties or print settings file is never opened (its reader would wait for good).
+TEST_F(GridBreakTest, SettingsFilesOpenNoFifo)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*, const std::string&)> Call;
+    };
+    const Case Cases[] = {
+        {"LoadVisualProps", [](TDidAririzEvar* G, const std::string& F) { G->LoadVisualProps(F); }},
+        {"LoadPrintSettings", [](TDidAririzEvar* G, const std::string& F) { G->LoadPrintSettings(F, "Print"); }},
+        {"SavePrintSettings", [](TDidAririzEvar* G, const std::string& F) { G->SavePrintSettings(F, "Print"); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        EXPECT_FALSE(OpensFifo([&](const std::string& F) { K.Call(G, F); }, "[Print]\n"));
+        G->Free();
+    }
+}
+
 } // namespace gridbreak
