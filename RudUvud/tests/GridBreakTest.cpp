@@ -322,4 +322,37 @@ TEST_F(GridBreakTest, SettingsFilesOpenNoFifo)
     }
 }
 
+// A sub-grouped column that a smaller column count sets aside keeps the values the sub-group took
+// out of its cells: once ungrouped and brought back, every row holds its own value again.
+TEST_F(GridBreakTest, SubGroupedColumnSetAsideComesBackWithItsValues)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> TakeBack;
+    };
+    const Case Cases[] = {
+        {"UnGroup", [](TDidAririzEvar* G) { G->UnGroup(); }},
+        {"SubUnGroup, then UnGroup",
+         [](TDidAririzEvar* G) {
+             G->SubUnGroup(2);
+             G->UnGroup();
+         }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        // Column 3 holds runs of its own inside the groups: s0, s1, s1, s2, s2, s3, s3, s4.
+        for (Integer R = 1; R <= Rows; ++R)
+            G->SetCells(3, R, "s" + std::to_string(R / 2));
+        const auto Before = UserRows(G);
+        G->Group(2);
+        G->SubGroup(2); // h3, shown second now
+        G->SetColCount(2); // h3, h4 and h5 go aside
+        K.TakeBack(G);
+        G->SetColCount(Cols);
+        EXPECT_EQ(UserRows(G), Before);
+        G->Free();
+    }
+}
+
 } // namespace gridbreak
