@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <functional>
@@ -351,6 +352,56 @@ TEST_F(GridBreakTest, SubGroupedColumnSetAsideComesBackWithItsValues)
         K.TakeBack(G);
         G->SetColCount(Cols);
         EXPECT_EQ(UserRows(G), Before);
+        G->Free();
+    }
+}
+
+// Saving over a file keeps its group as it keeps its mode: a file shared through its group stays
+// readable to the group's members after the grid wrote it.
+TEST_F(GridBreakTest, SavingOverAFileKeepsItsGroup)
+{
+    // A group the file may be given other than the one a new file of this process gets.
+    gid_t Other = 0;
+    bool Found = false;
+    if (::geteuid() == 0) {
+        Other = ::getegid() == 65534 ? 65533 : 65534;
+        Found = true;
+    } else {
+        std::vector<gid_t> Groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+        Groups.resize(static_cast<size_t>(std::max(::getgroups(static_cast<int>(Groups.size()), Groups.data()), 0)));
+        for (gid_t G : Groups)
+            if (G != ::getegid()) {
+                Other = G;
+                Found = true;
+                break;
+            }
+    }
+    if (!Found)
+        GTEST_SKIP() << "no second group to give the file";
+    struct Case {
+        const char* Name;
+        const char* Ext;
+        std::function<void(TDidAririzEvar*, const std::string&)> Save;
+    };
+    const Case Cases[] = {
+        {"CSV", ".csv", [](TDidAririzEvar* G, const std::string& F) { G->SaveToCSV(F); }},
+        {"XML", ".xml", [](TDidAririzEvar* G, const std::string& F) { G->SaveToXML(F, "L", "R", nullptr); }},
+        {"HTML", ".htm", [](TDidAririzEvar* G, const std::string& F) { G->SaveToHTML(F); }},
+        {"cell stream", ".bin", [](TDidAririzEvar* G, const std::string& F) { G->SaveToBinFile(F); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        const std::string File = exchangetest::TempPath("shared", K.Ext);
+        K.Save(G, File);
+        ASSERT_EQ(::chown(File.c_str(), static_cast<uid_t>(-1), Other), 0);
+        ASSERT_EQ(::chmod(File.c_str(), 0660), 0);
+        K.Save(G, File);
+        struct stat St {};
+        ASSERT_EQ(::stat(File.c_str(), &St), 0);
+        EXPECT_EQ(St.st_gid, Other);
+        EXPECT_EQ(St.st_mode & 07777, 0660u);
+        ::unlink(File.c_str());
         G->Free();
     }
 }
