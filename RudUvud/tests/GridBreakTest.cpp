@@ -3,9 +3,11 @@
 // kinds.
 
 #include "RudUvud/core/UndoRedo.h"
+#include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/tests/ExchangeTestGrid.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "platform/win/Ole.h"
 #include "platform/win/StdControls.h"
 #include "platform/win/Windows.h"
 
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -404,6 +407,37 @@ TEST_F(GridBreakTest, SavingOverAFileKeepsItsGroup)
         ::unlink(File.c_str());
         G->Free();
     }
+}
+
+// Another program's drag may offer a text format whose data is empty (no bytes, not even the
+// closing zero): the drop is taken as an empty text or refused, and the program goes on. Run apart, so that a program stopped by the sanitizers fails this test alone.
+TEST_F(GridBreakTest, DropOfAnEmptyTextBlockIsHarmless)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            OleInitialize(nullptr);
+            TDidAririzEvar* G = MakeGrid();
+            G->SetOptions(G->Options() + TGridOptions{goEditing});
+            G->DragDropSettings()->SetOleDropTarget(true);
+            uitest::PumpUntilIdle();
+            const auto Before = UserRows(G);
+            OlePtr<IDataObject> D(CreateDataObject());
+            SetDataBytes(D.get(), CF_TEXT, "", 0);
+            const TRect Rc = G->CellRect(2, 3);
+            const TPoint P = G->ClientToScreen(TPoint{(Rc.Left + Rc.Right) / 2, (Rc.Top + Rc.Bottom) / 2});
+            IDropTarget* Target = FindDropTarget(G->Handle());
+            DWORD Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+            Target->DragEnter(D.get(), MK_LBUTTON, POINTL{P.X, P.Y}, &Ef);
+            Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+            Target->DragOver(MK_LBUTTON, POINTL{P.X, P.Y}, &Ef);
+            Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+            Target->Drop(D.get(), MK_LBUTTON, POINTL{P.X, P.Y}, &Ef);
+            uitest::PumpUntilIdle();
+            // At most the cell under the pointer took the empty text.
+            std::exit(UserRows(G).size() == Before.size() ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace gridbreak
