@@ -19,8 +19,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -277,7 +277,7 @@ TEST_F(GridBreakTest, RowsSetAsideBeforeGroupKeepTheirValuesWhenBroughtBackWhile
 TEST_F(GridBreakTest, RowsSetAsideAroundAHiddenRowComeBackInTheirOrder)
 {
     TDidAririzEvar* G = MakeGrid();
-    G->HideRow(7); // r7
+    G->HideRow(7);     // r7
     G->SetRowCount(6); // r6 and r8 go aside, r7 stays hidden
     G->UnHideRowsAll();
     G->SetRowCount(Rows + 1);
@@ -315,8 +315,10 @@ TEST_F(GridBreakTest, SettingsFilesOpenNoFifo)
     };
     const Case Cases[] = {
         {"LoadVisualProps", [](TDidAririzEvar* G, const std::string& F) { G->LoadVisualProps(F); }},
-        {"LoadPrintSettings", [](TDidAririzEvar* G, const std::string& F) { G->LoadPrintSettings(F, "Print"); }},
-        {"SavePrintSettings", [](TDidAririzEvar* G, const std::string& F) { G->SavePrintSettings(F, "Print"); }},
+        {"LoadPrintSettings",
+         [](TDidAririzEvar* G, const std::string& F) { G->LoadPrintSettings(F, "Print"); }},
+        {"SavePrintSettings",
+         [](TDidAririzEvar* G, const std::string& F) { G->SavePrintSettings(F, "Print"); }},
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
@@ -350,7 +352,7 @@ TEST_F(GridBreakTest, SubGroupedColumnSetAsideComesBackWithItsValues)
             G->SetCells(3, R, "s" + std::to_string(R / 2));
         const auto Before = UserRows(G);
         G->Group(2);
-        G->SubGroup(2); // h3, shown second now
+        G->SubGroup(2);    // h3, shown second now
         G->SetColCount(2); // h3, h4 and h5 go aside
         K.TakeBack(G);
         G->SetColCount(Cols);
@@ -371,7 +373,8 @@ TEST_F(GridBreakTest, SavingOverAFileKeepsItsGroup)
         Found = true;
     } else {
         std::vector<gid_t> Groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
-        Groups.resize(static_cast<size_t>(std::max(::getgroups(static_cast<int>(Groups.size()), Groups.data()), 0)));
+        Groups.resize(
+            static_cast<size_t>(std::max(::getgroups(static_cast<int>(Groups.size()), Groups.data()), 0)));
         for (gid_t G : Groups)
             if (G != ::getegid()) {
                 Other = G;
@@ -410,7 +413,8 @@ TEST_F(GridBreakTest, SavingOverAFileKeepsItsGroup)
 }
 
 // Another program's drag may offer a text format whose data is empty (no bytes, not even the
-// closing zero): the drop is taken as an empty text or refused, and the program goes on. Run apart, so that a program stopped by the sanitizers fails this test alone.
+// closing zero): the drop is taken as an empty text or refused, and the program goes on. Run
+// apart, so that a program stopped by the sanitizers fails this test alone.
 TEST_F(GridBreakTest, DropOfAnEmptyTextBlockIsHarmless)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
