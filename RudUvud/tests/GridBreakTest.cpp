@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -442,6 +443,128 @@ TEST_F(GridBreakTest, DropOfAnEmptyTextBlockIsHarmless)
             std::exit(UserRows(G).size() == Before.size() ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Grouped grids whose rows and columns smaller counts set aside and larger ones bring back, at
+// random points of a session of Group, SubGroup, summaries, hidden rows, SubUnGroup and UnGroup:
+// once the grid is ungrouped, shown and brought back whole, every row holds its own texts (by its
+// id in column 0) and no row grouping made is left. SET_ASIDE_SEEDS sets the number of seeds.
+TEST_F(GridBreakTest, SetAsideRowsAndColumnsKeepTheirTextsThroughGrouping)
+{
+    const char* E = std::getenv("SET_ASIDE_SEEDS");
+    const int Seeds = E ? std::atoi(E) : 40;
+    for (int Seed = 1; Seed <= Seeds; ++Seed) {
+        std::mt19937 Rng(static_cast<unsigned>(Seed));
+        auto Pick = [&Rng](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+        const Integer N = 4 + Pick(7);
+        // Column 2 and 3 of few values (the grouped and sub-grouped ones), the others unique.
+        std::vector<std::vector<std::string>> Texts(static_cast<size_t>(N + 1));
+        for (Integer R = 1; R <= N; ++R)
+            for (Integer C = 0; C < Cols; ++C)
+                Texts[static_cast<size_t>(R)].push_back(
+                    C == 0   ? "r" + std::to_string(R)
+                    : C == 2 ? std::string(1, static_cast<char>('A' + Pick(3)))
+                    : C == 3 ? "s" + std::to_string(Pick(3))
+                             : "c" + std::to_string(C) + "r" + std::to_string(R));
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, Cols, N, [&](Integer C, Integer R) {
+            return Texts[static_cast<size_t>(R)][static_cast<size_t>(C)];
+        });
+        G->Grouping()->Summary = Pick(2) == 1;
+        const auto Before = UserRows(G);
+        std::string Log;
+        bool SubGrouped = false;
+        for (int Step = 0; Step < 14; ++Step) {
+            const bool Grouped = G->GroupColumn() != -1;
+            switch (Pick(9)) {
+            case 0:
+                if (!Grouped) {
+                    Log += "Group ";
+                    G->Group(2);
+                }
+                break;
+            case 1:
+                if (Grouped && !SubGrouped && G->ColCount() > 2) {
+                    Log += "SubGroup ";
+                    G->SubGroup(2);
+                    SubGrouped = true;
+                }
+                break;
+            case 2:
+                if (Grouped) {
+                    Log += "UnGroup ";
+                    G->UnGroup();
+                    SubGrouped = false;
+                }
+                break;
+            case 3:
+                if (SubGrouped) {
+                    Log += "SubUnGroup ";
+                    G->SubUnGroup(2);
+                    SubGrouped = false;
+                }
+                break;
+            case 4:
+            case 5:
+                if (G->RowCount() > 2) {
+                    const Integer K = 1 + Pick(std::min<Integer>(4, G->RowCount() - 2));
+                    Log += "Rows-" + std::to_string(K) + " ";
+                    G->SetRowCount(G->RowCount() - K);
+                }
+                break;
+            case 6: {
+                const Integer K = 1 + Pick(3);
+                Log += "Rows+" + std::to_string(K) + " ";
+                G->SetRowCount(G->RowCount() + K);
+                break;
+            }
+            case 7:
+                if (Pick(2) && G->ColCount() > 1) {
+                    const Integer K = 1 + Pick(G->ColCount() - 1);
+                    Log += "Cols-" + std::to_string(K) + " ";
+                    G->SetColCount(G->ColCount() - K);
+                } else {
+                    const Integer K = 1 + Pick(3);
+                    Log += "Cols+" + std::to_string(K) + " ";
+                    G->SetColCount(G->ColCount() + K);
+                }
+                break;
+            case 8:
+                if (Pick(3) == 0) {
+                    Log += "ShowAll ";
+                    G->UnHideRowsAll();
+                } else if (G->RowCount() > 2) {
+                    const Integer R = 1 + Pick(G->RowCount() - 1);
+                    Log += "Hide" + std::to_string(R) + " ";
+                    G->HideRow(R);
+                }
+                break;
+            }
+        }
+        if (G->GroupColumn() != -1)
+            G->UnGroup();
+        G->UnHideRowsAll();
+        G->SetRowCount(G->RowCount() + 4 * N);
+        G->SetColCount(std::max<Integer>(G->ColCount(), Cols + 4));
+        // Rows and columns the counts added hold nothing: only the user's rows count, and a row
+        // or column of no id or title holding a text came from no one.
+        std::map<std::string, std::string> After;
+        bool Stray = false;
+        for (Integer R = 1; R < G->TotalRowCount(); ++R) {
+            const std::string Id = G->GetCellsEx(0, R);
+            std::string Line;
+            for (Integer C = 1; C < G->TotalColCount(); ++C) {
+                const std::string Title = G->GetCellsEx(C, 0), Text = G->GetCellsEx(C, R);
+                if (!Title.empty())
+                    Line += Title + "=" + Text + " ";
+                Stray = Stray || ((Title.empty() || Id.empty()) && !Text.empty());
+            }
+            if (!Id.empty())
+                After[Id] += Line;
+        }
+        ASSERT_EQ(After, Before) << "seed " << Seed << ": " << Log;
+        ASSERT_FALSE(Stray) << "seed " << Seed << ": a row or column of no one's texts came back: " << Log;
+        G->Free();
+    }
 }
 
 } // namespace gridbreak
