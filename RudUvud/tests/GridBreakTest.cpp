@@ -556,7 +556,10 @@ TEST_F(GridBreakTest, SetAsideRowsAndColumnsKeepTheirTextsThroughGrouping)
                 const std::string Title = G->GetCellsEx(C, 0), Text = G->GetCellsEx(C, R);
                 if (!Title.empty())
                     Line += Title + "=" + Text + " ";
-                Stray = Stray || ((Title.empty() || Id.empty()) && !Text.empty());
+                // A row added while grouped (sub-grouped) takes the value of the group (sub-group)
+                // it stood in.
+                Stray = Stray ||
+                        ((Title.empty() || (Id.empty() && Title != "h2" && Title != "h3")) && !Text.empty());
             }
             if (!Id.empty())
                 After[Id] += Line;
