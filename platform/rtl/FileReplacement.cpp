@@ -81,7 +81,13 @@ bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target)
     bool Existed = false;
     struct stat Old {};
     bool Ok = Replaceable(Target, Existed, Old);
-    const bool Shared = Ok && Existed && Old.st_nlink > 1;
+    bool Shared = Ok && Existed && Old.st_nlink > 1;
+    // The new file takes the old one's owner and group where the process may give them (before
+    // its mode: a change of owner clears the set-id bits). A group it may not give is kept by
+    // writing the file in place, as a file with other names is.
+    if (Ok && Existed && !Shared && ::fchown(Fd, Old.st_uid, Old.st_gid) != 0 &&
+        ::fchown(Fd, static_cast<uid_t>(-1), Old.st_gid) != 0)
+        Shared = true;
     if (Ok && !Shared)
         Ok = ::fchmod(Fd, Existed ? Old.st_mode & 07777 : 0666 & ~ProcessUmask()) == 0;
     Ok = Ok && ::fsync(Fd) == 0;
