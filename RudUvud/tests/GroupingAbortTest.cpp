@@ -3,7 +3,8 @@
 // for each of its calls in turn, a cancel there leaves the whole grid as it was before the call,
 // and the same call made again without the cancel still works. Grids are made from a product of
 // options: summaries, sorting before grouping, hidden rows (by hand, by a filter), a hidden
-// column, merged blocks, the program's nodes (expanded, contracted).
+// column, merged blocks, the program's nodes (expanded, contracted), merged and coloured group
+// rows, a group contracted or a column moved before the call.
 //
 // GROUPING_ABORT_ALL=1 runs every grid of the product; CI runs an even spread of them.
 
@@ -48,8 +49,11 @@ struct TOptions {
     bool HideCol = false; // column 4 hidden
     Integer Merge = 0;    // 0 none, 1 a block over the grouped column, 2 a block beside it
     Integer Node = 0;     // 0 none, 1 a program's node over data rows, 2 the same contracted
+    bool Merged = false;  // header and summary rows merged and coloured
+    Integer While = 0;    // before a call on a grouped grid: 1 the first group contracted, 2 the
+                          // last column moved to the front
 
-    static constexpr Integer Count = 2 * 2 * 3 * 2 * 3 * 3;
+    static constexpr Integer Count = 2 * 2 * 3 * 2 * 3 * 3 * 2 * 3;
     static TOptions Of(Integer N)
     {
         TOptions O;
@@ -64,6 +68,10 @@ struct TOptions {
         O.Merge = N % 3;
         N /= 3;
         O.Node = N % 3;
+        N /= 3;
+        O.Merged = N % 2;
+        N /= 2;
+        O.While = N % 3;
         return O;
     }
     std::string Name() const
@@ -78,7 +86,11 @@ struct TOptions {
                              : "") +
                (Node == 1   ? "program's node "
                 : Node == 2 ? "contracted program's node "
-                            : "");
+                            : "") +
+               (Merged ? "merged group rows " : "") +
+               (While == 1   ? "a group contracted "
+                : While == 2 ? "a column moved while grouped "
+                             : "");
     }
 };
 
@@ -168,15 +180,19 @@ std::string State(TDidAririzEvar* G)
     return S;
 }
 
-// Each user row's cells by its id, hidden rows too: what grouping and ungrouping keep whatever
-// order the rows stand in. The footer row holds the figures worked out last.
+// Each user row's cells by its id and the column's title, hidden rows too: what grouping and
+// ungrouping keep whatever order the rows and columns stand in. The footer row holds the figures
+// worked out last.
 std::map<std::string, std::string> UserRows(TDidAririzEvar* G)
 {
+    std::map<std::string, Integer> Titles;
+    for (Integer C = 1; C < G->TotalColCount(); ++C)
+        Titles[G->GetCellsEx(C, 0)] = C;
     std::map<std::string, std::string> M;
-    for (Integer R = 0; R < G->TotalRowCount() - G->FixedFooters(); ++R) {
+    for (Integer R = 1; R < G->TotalRowCount() - G->FixedFooters(); ++R) {
         std::string Cells;
-        for (Integer C = 1; C < G->TotalColCount(); ++C)
-            Cells += G->GetCellsEx(C, R) + "|";
+        for (const auto& [Title, C] : Titles)
+            Cells += Title + "=" + G->GetCellsEx(C, R) + "|";
         M[G->GetCellsEx(0, R)] += Cells;
     }
     return M;
@@ -191,6 +207,13 @@ protected:
     {
         TDidAririzEvar* G = gridtest::TitledGrid(Form, Cols, DataRows, Initial);
         G->Grouping()->Summary = O.Summary;
+        if (O.Merged) {
+            TGrouping* L = G->Grouping();
+            L->MergeHeader = true;
+            L->MergeSummary = true;
+            L->HeaderColor = clYellow;
+            L->SummaryColor = clAqua;
+        }
         G->SortSettings()->AutoSortForGrouping = O.Sorted;
         // The last row is the footer, its column 1 worked out by the program.
         G->FloatingFooter()->SetVisible(true);
@@ -218,6 +241,21 @@ protected:
         if (O.HideCol)
             G->HideColumn(4);
         return G;
+    }
+    // What the grouped grid goes through before the call.
+    static void WhileGrouped(TDidAririzEvar* G, const TOptions& O)
+    {
+        if (G->GroupColumn() == -1)
+            return;
+        if (O.While == 1) {
+            for (Integer R = G->FixedRows(); R < G->RowCount(); ++R)
+                if (G->IsNode(R)) {
+                    G->ContractNode(G->RealRowIndex(R));
+                    break;
+                }
+        } else if (O.While == 2) {
+            G->MoveColumn(G->ColCount() - 1, 1);
+        }
     }
     TForm* Form = nullptr;
     TRudUvudUndoRedo* Undo = nullptr;
@@ -254,7 +292,7 @@ TEST_F(GroupingAbortTest, ACancelAtAnyHandlerCallLeavesTheGridAsItWas)
 {
     const bool All = std::getenv("GROUPING_ABORT_ALL") != nullptr;
     // CI: six grids spread over the product that still meet every value of every option.
-    const Integer Step = All ? 1 : 41;
+    const Integer Step = All ? 1 : 247;
     for (Integer N = 0; N < TOptions::Count; N += Step) {
         const TOptions O = TOptions::Of(N);
         for (const TCall& K : Calls) {
@@ -264,6 +302,7 @@ TEST_F(GroupingAbortTest, ACancelAtAnyHandlerCallLeavesTheGridAsItWas)
             {
                 TDidAririzEvar* G = MakeGrid(O);
                 K.Before(G);
+                WhileGrouped(G, O);
                 Count.Install(G);
                 K.Call(G);
                 THandlers::Remove(G);
@@ -276,6 +315,7 @@ TEST_F(GroupingAbortTest, ACancelAtAnyHandlerCallLeavesTheGridAsItWas)
                     TDidAririzEvar* G = MakeGrid(O);
                     const std::map<std::string, std::string> Own = UserRows(G);
                     K.Before(G);
+                    WhileGrouped(G, O);
                     const std::string Before = State(G);
                     THandlers Cancel;
                     Cancel.AbortAt[H] = At;
