@@ -142,7 +142,7 @@ struct THandlers {
 // The whole grid a cancelled call must leave as it found: counts, fixed rows, columns and
 // footers, grouping and sub-groups, the current cell, the undo list, every real cell by real row
 // (which holds the row order), hidden rows and columns, and per shown row its node (span and
-// state) or summary mark and each cell's base cell.
+// state) or summary mark and each cell's base cell, check box and comment.
 std::string State(TDidAririzEvar* G)
 {
     std::string S = "rows " + std::to_string(G->RowCount()) + "/" + std::to_string(G->TotalRowCount()) +
@@ -174,7 +174,9 @@ std::string State(TDidAririzEvar* G)
             S += G->IsSummary(R) ? "S" : "-";
         for (Integer C = 0; C < G->ColCount(); ++C) {
             const TPoint B = G->BaseCell(C, R);
-            S += " " + std::to_string(B.X) + "," + std::to_string(B.Y);
+            AnsiString Note;
+            S += " " + std::to_string(B.X) + "," + std::to_string(B.Y) + (G->HasCheckBox(C, R) ? "c" : "") +
+                 (G->IsComment(C, R, Note) ? "n" + Note : "");
         }
     }
     return S;
@@ -219,6 +221,9 @@ protected:
         G->FloatingFooter()->SetVisible(true);
         G->SetFixedFooters(1);
         G->GetCellProperties(1, G->RowCount() - 1)->SetCalcType(acCUSTOM);
+        // Records with graphics in the grouped and the sub-grouped column.
+        G->AddCheckBox(2, 3, true, false);
+        G->AddComment(3, 5, "note");
         Undo = New<TRudUvudUndoRedo>(Form);
         G->SetUndoRedo(Undo);
         if (O.Merge == 1)
